@@ -1,0 +1,82 @@
+// Named memory spaces. A space is a front object at the start of the memory it manages,
+// a module (system heap or complex link) and a data area. The pointer-sized word just
+// before every block's data holds the owning Space, so any block can be freed from its
+// pointer alone (FreeBlock). Every operation on a space is serialised by its lock.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include <Kiva/Engine/Memory/AllocTag.h>
+
+namespace Varn::Kiva::Engine::Memory {
+
+class IModule;
+class Space;
+
+enum SpaceKind : std::uint32_t { kSystemHeap = 0, kComplexLink = 1 };
+
+using AllocHook = void (*)(std::uint32_t size, const char* label);
+using FreeHook = void (*)(std::uint32_t size, const char* label);
+using ResizeHook = void (*)(std::uint32_t oldSize, std::uint32_t newSize, const char* label);
+
+// Creates a space of the given kind over memory (or, when memory is null, over size bytes
+// taken from CurrentSpace under "Kiva.Memory", which the space then owns). Size 0 makes a
+// space without a data area (system heap without budget). Null on failure.
+Space* CreateSpace(std::uint32_t kind, std::size_t size, void* memory, const char* name);
+// Releases the lock and, when the space owns its memory, that memory. Blocks are not touched.
+void DestroySpace(Space* space);
+
+// The space current for allocations that name none (top of a four-slot stack).
+Space* CurrentSpace();
+void PushCurrentSpace(Space* space);
+void PopCurrentSpace();
+
+// The system-heap space "GlobalSpace" in static storage, created on first call.
+Space* GetGlobalSpace();
+
+// Frees a block of any space through the owner word before it; null does nothing.
+void FreeBlock(void* data);
+// The space that owns a block (the word before its data).
+Space* OwnerOf(const void* data);
+
+class Space {
+public:
+    // Null on failure, after logging "Memory allocation fail, %u bytes, for %s, in %s." at level 3.
+    void* Allocate(std::size_t size, const AllocTag& tag);
+    void* Allocate(std::size_t size, const char* label) { return Allocate(size, MakeTag(label)); }
+    void Free(void* data);  // null does nothing
+    // Moves a system-heap block; stops the program on a complex-link space.
+    void* Reallocate(void* data, std::size_t newSize);
+    std::uint32_t GetBlockSize(const void* data);  // 0 for null
+    const char* GetBlockLabel(const void* data);
+    void SetHooks(AllocHook allocHook, FreeHook freeHook, ResizeHook resizeHook);
+    std::uint32_t GetFreeBytes();
+    std::uint32_t GetLowestFreeBytes();
+    std::uint32_t GetLargestFree();
+    std::uint32_t GetKind();
+    void Verify();  // stops the program on an inconsistency (complex link only)
+    const char* GetName() const { return name_; }
+    std::size_t GetHeaderSize() const { return headerSize_; }
+    std::size_t GetDataSize() const { return dataSize_; }
+    IModule* GetModule() const { return module_; }
+    void SetFill(bool on) { fill_ = on ? 1 : 0; }
+    bool GetFill() const { return fill_ != 0; }
+
+private:
+    friend Space* CreateSpace(std::uint32_t, std::size_t, void*, const char*);
+    friend void DestroySpace(Space*);
+    Space() = default;
+
+    IModule* module_ = nullptr;
+    std::size_t headerSize_ = 0;
+    std::size_t dataSize_ = 0;
+    bool ownsMemory_ = false;
+    const char* name_ = nullptr;
+    std::uint8_t fill_ = 0;
+    AllocHook allocHook_ = nullptr;
+    FreeHook freeHook_ = nullptr;
+    ResizeHook resizeHook_ = nullptr;
+    alignas(8) unsigned char lock_[48];  // plat::os::CriticalSection, kept out of this header
+};
+
+}  // namespace Varn::Kiva::Engine::Memory

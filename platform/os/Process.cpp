@@ -1,0 +1,128 @@
+#include <plat/os/Process.h>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "MallocAllocator.h"
+
+namespace plat::os {
+namespace {
+
+std::mutex& captureLock() {
+    static std::mutex* m = new (std::malloc(sizeof(std::mutex))) std::mutex;
+    return *m;
+}
+using MString = std::basic_string<char, std::char_traits<char>, detail::MallocAllocator<char>>;
+MString* gCapture = nullptr;  // guarded by captureLock
+
+std::atomic<bool> gTerminate{false};
+std::atomic<TerminationHook> gHook{nullptr};
+int gWakePipe[2] = {-1, -1};
+
+void onSignal(int) {
+    gTerminate.store(true);
+    if (gWakePipe[1] >= 0) {
+        char c = 1;
+        [[maybe_unused]] ssize_t n = write(gWakePipe[1], &c, 1);
+    }
+}
+
+}  // namespace
+
+void debugOutput(const char* text) {
+    if (!text) return;
+    {
+        std::lock_guard<std::mutex> g(captureLock());
+        if (gCapture) {
+            gCapture->append(text);
+            return;
+        }
+    }
+    std::fputs(text, stderr);
+}
+
+void fatal(const char* format, ...) {
+    char buffer[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buffer, sizeof buffer, format, ap);
+    va_end(ap);
+    std::fprintf(stderr, "fatal: %s\n", buffer);
+    std::fflush(stderr);
+    std::abort();
+}
+
+void installTerminationHandler(TerminationHook hook) {
+    gHook.store(hook);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (pipe(gWakePipe) != 0) gWakePipe[0] = gWakePipe[1] = -1;
+        struct sigaction sa = {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGTERM, &sa, nullptr);
+        // The hook runs on an ordinary thread, never inside the signal handler.
+        if (gWakePipe[0] >= 0) {
+            std::thread([] {
+                char c;
+                while (read(gWakePipe[0], &c, 1) == 1) {
+                    if (TerminationHook h = gHook.load()) h();
+                }
+            }).detach();
+        }
+    });
+}
+
+bool terminationRequested() { return gTerminate.load(); }
+
+void* reserveAndCommit(std::size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void releaseReserved(void* base, std::size_t bytes) {
+    if (base) munmap(base, bytes);
+}
+
+void exitImmediately(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
+}
+
+namespace testing {
+
+DebugOutputCapture::DebugOutputCapture() {
+    std::lock_guard<std::mutex> g(captureLock());
+    if (gCapture) gCapture->~MString(), std::free(gCapture);
+    gCapture = new (std::malloc(sizeof(MString))) MString;
+}
+
+DebugOutputCapture::~DebugOutputCapture() {
+    std::lock_guard<std::mutex> g(captureLock());
+    if (gCapture) gCapture->~MString(), std::free(gCapture);
+    gCapture = nullptr;
+}
+
+std::string DebugOutputCapture::Text() const {
+    std::lock_guard<std::mutex> g(captureLock());
+    return gCapture ? std::string(gCapture->c_str(), gCapture->size()) : std::string();
+}
+
+void DebugOutputCapture::Clear() {
+    std::lock_guard<std::mutex> g(captureLock());
+    if (gCapture) gCapture->clear();
+}
+
+}  // namespace testing
+}  // namespace plat::os

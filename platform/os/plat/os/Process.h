@@ -1,0 +1,43 @@
+// Process-level services: debugger output, fatal stop, termination requests,
+// reserved memory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat::os {
+
+// Debugger output: to stderr, or to the capture sink while one is installed.
+void debugOutput(const char* text);
+
+// Stops the program at once: writes "fatal: <message>" to stderr and aborts.
+[[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// SIGINT and SIGTERM set a flag (and call the hook, from a helper thread) instead of killing.
+using TerminationHook = void (*)();
+void installTerminationHandler(TerminationHook hook);
+bool terminationRequested();
+
+// One block of address space, reserved and committed together; null on failure.
+void* reserveAndCommit(std::size_t bytes);
+void releaseReserved(void* base, std::size_t bytes);
+
+// Ends the process at once without running destructors or atexit handlers.
+[[noreturn]] void exitImmediately(int code);
+
+namespace testing {
+
+// Captures debugOutput text while alive. Thread-safe.
+class DebugOutputCapture {
+public:
+    DebugOutputCapture();
+    ~DebugOutputCapture();
+    DebugOutputCapture(const DebugOutputCapture&) = delete;
+    DebugOutputCapture& operator=(const DebugOutputCapture&) = delete;
+    // Everything captured so far, joined.
+    std::string Text() const;
+    void Clear();
+};
+
+}  // namespace testing
+}  // namespace plat::os

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <plat/os/Clock.h>
+#include <plat/os/Interlocked.h>
+#include <plat/os/Process.h>
+#include <plat/os/Sync.h>
+#include <plat/os/Thread.h>
+#include <plat/os/Tls.h>
+
+using namespace plat::os;
+
+namespace {
+
+struct Probe {
+    std::atomic<int> ran{0};
+    char name[128] = {};
+    int priority = 99;
+    ThreadId id = 0;
+};
+
+void probeEntry(void* p) {
+    auto* probe = static_cast<Probe*>(p);
+    probe->id = currentThreadId();
+    threadName(probe->id, probe->name, sizeof probe->name);
+    probe->priority = threadPriority(probe->id);
+    probe->ran = 1;
+}
+
+}  // namespace
+
+TEST(OsThread, NamedThreadKeepsLongNameAndRecordsPriority) {
+    Probe probe;
+    std::string longName(40, 'n');
+    Thread t;
+    ASSERT_TRUE(t.Start({probeEntry, &probe, longName.c_str(), 4096, kPriorityHighest, 2}));
+    ASSERT_TRUE(t.Join());
+    EXPECT_EQ(1, probe.ran.load());
+    EXPECT_EQ(longName, probe.name);
+    EXPECT_EQ(kPriorityHighest, probe.priority);
+    EXPECT_NE(currentThreadId(), probe.id);
+    EXPECT_FALSE(t.Join());
+}
+
+TEST(OsThread, ProcessorCountMatchesAffinityMask) {
+    EXPECT_GE(processorCount(), 1u);
+    EXPECT_EQ(processorCount() > 64 ? 64 : processorCount(), std::uint32_t(__builtin_popcountll(processAffinityMask())));
+}
+
+TEST(OsSync, AutoResetEventReleasesOneWaitThenClears) {
+    Event e(false, true);
+    EXPECT_EQ(WaitResult::Signaled, e.Wait(0));
+    EXPECT_EQ(WaitResult::Timeout, e.Wait(0));
+    Event m(true, false);
+    m.Set();
+    EXPECT_EQ(WaitResult::Signaled, m.Wait(0));
+    EXPECT_EQ(WaitResult::Signaled, m.Wait(0));
+    m.Reset();
+    EXPECT_EQ(WaitResult::Timeout, m.Wait(1));
+}
+
+TEST(OsSync, SemaphoreRefusesToPassItsMaximum) {
+    Semaphore s(0, 2);
+    std::int32_t previous = -1;
+    EXPECT_TRUE(s.Release(2, &previous));
+    EXPECT_EQ(0, previous);
+    EXPECT_FALSE(s.Release(1, &previous));
+    EXPECT_EQ(2, previous);
+    EXPECT_EQ(WaitResult::Signaled, s.Wait(0));
+    EXPECT_EQ(WaitResult::Signaled, s.Wait(0));
+    EXPECT_EQ(WaitResult::Timeout, s.Wait(0));
+}
+
+TEST(OsSync, MutexIsRecursiveAndOwnedByOneThread) {
+    Mutex m;
+    ASSERT_EQ(WaitResult::Signaled, m.Lock());
+    ASSERT_EQ(WaitResult::Signaled, m.Lock());
+    std::atomic<int> other{-1};
+    std::thread t([&] {
+        other = m.Lock(10) == WaitResult::Timeout ? 1 : 0;
+        other = other * 10 + (m.Unlock() ? 1 : 0);
+    });
+    t.join();
+    EXPECT_EQ(10, other.load());  // timed out, and may not unlock a mutex it does not own
+    EXPECT_TRUE(m.Unlock());
+    EXPECT_TRUE(m.Unlock());
+    EXPECT_FALSE(m.Unlock());
+}
+
+TEST(OsInterlocked, ReturnConventions) {
+    volatile std::int32_t v = 5;
+    EXPECT_EQ(6, interlockedIncrement(&v));
+    EXPECT_EQ(5, interlockedDecrement(&v));
+    EXPECT_EQ(5, interlockedExchangeAdd(&v, 3));
+    EXPECT_EQ(8, interlockedExchange(&v, 1));
+    EXPECT_EQ(1, interlockedCompareExchange(&v, 7, 2));  // no match: unchanged
+    EXPECT_EQ(1, v);
+    EXPECT_EQ(1, interlockedCompareExchange(&v, 7, 1));
+    EXPECT_EQ(7, v);
+}
+
+TEST(OsTls, SlotsArePerThread) {
+    std::uint32_t slot = tlsAlloc();
+    ASSERT_NE(kTlsInvalid, slot);
+    int a = 1;
+    ASSERT_TRUE(tlsSet(slot, &a));
+    void* seen = &a;
+    std::thread([&] { seen = tlsGet(slot); }).join();
+    EXPECT_EQ(nullptr, seen);
+    EXPECT_EQ(&a, tlsGet(slot));
+    tlsFree(slot);
+}
+
+TEST(OsClock, ManualClockDrivesEveryClockAndSleep) {
+    plat::os::testing::ManualClock clock(5000000);
+    EXPECT_EQ(5000u, milliseconds());
+    EXPECT_EQ(5000000u, microseconds());
+    EXPECT_EQ(5000000u * performanceFrequency() / 1000000u, performanceCounter());
+    sleepMilliseconds(250);
+    EXPECT_EQ(5250u, milliseconds());
+    clock.AdvanceMilliseconds(10);
+    EXPECT_EQ(5260u, milliseconds());
+    clock.SetMicroseconds(0xFFFFFFFFull * 1000u + 3000u);
+    EXPECT_EQ(2u, milliseconds());  // the millisecond tick wraps at 32 bits
+}
+
+TEST(OsProcess, DebugOutputCanBeCaptured) {
+    plat::os::testing::DebugOutputCapture capture;
+    debugOutput("one ");
+    debugOutput("two");
+    EXPECT_EQ("one two", capture.Text());
+}
+
+TEST(OsProcessDeathTest, FatalStopsWithItsMessage) {
+    EXPECT_DEATH(fatal("bad %d", 42), "fatal: bad 42");
+}
+
+TEST(OsProcess, ReservedBlockIsWritable) {
+    const std::size_t size = 8u << 20;
+    auto* p = static_cast<unsigned char*>(reserveAndCommit(size));
+    ASSERT_NE(nullptr, p);
+    p[0] = 1;
+    p[size - 1] = 2;
+    releaseReserved(p, size);
+}
