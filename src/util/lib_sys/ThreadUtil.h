@@ -1,0 +1,85 @@
+// The game's thin layer over threads, semaphores, interlocked words and its owner-tracking
+// lock (MutexEx). MutexEx records come from a fixed pool of 1,004 or are embedded in their
+// owner; the registry of running game threads (32 slots) answers isMainThread.
+// Misuse (null handles, a full registry, destroying a held lock) stops the program.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace plat::os {
+class Mutex;
+}
+
+namespace vireo::ThreadUtil {
+
+constexpr std::uint32_t kLockRecordCount = 1004;
+constexpr std::uint32_t kThreadRegistrySlots = 32;
+constexpr std::uint32_t kWaitObject0 = 0;  // waitMutex's only result: waits never time out
+
+// A recursive lock that also records who holds it (ownerTag) and how deeply (lockCount).
+// Prepare a record (prepare() or the member initialisers), then create() it.
+struct MutexEx {
+    plat::os::Mutex* handle = nullptr;
+    std::uintptr_t ownerTag = 0;  // tag of the last lock, or its caller's return address; 0 after unlock
+    std::int32_t lockCount = 0;   // written only while the lock is held
+    std::int64_t ownerThread = -1;  // kept for its layout; nothing reads or writes it
+
+    static void prepare(MutexEx* record);
+    // Creates the kernel mutex under the pool lock; a failure stops the program.
+    static void create(MutexEx* record);
+    // Closes the kernel mutex; a null record or handle stops the program.
+    static void close(MutexEx* record);
+    // Tag 0 records the caller's return address. Blocks without limit; recursive.
+    static void lock(MutexEx* record, std::uintptr_t tag = 0);
+    // Stops the program when the calling thread does not hold the lock.
+    static void unlock(MutexEx* record);
+    // Stops the program when still held; closes the mutex and returns a pool record.
+    static void destroy(MutexEx* record);
+};
+
+void sleep(std::uint32_t ms);
+void sleep100();
+std::uint64_t getCurrentThreadId();
+
+// Interlocked operations on a 32-bit word; increment/decrement return the new value,
+// the others the old one.
+std::int32_t atomicIncrement(volatile std::int32_t* p);
+std::int32_t atomicDecrement(volatile std::int32_t* p);
+std::int32_t atomicExchangeAdd(volatile std::int32_t* p, std::int32_t v);
+std::int32_t atomicExchange(volatile std::int32_t* p, std::int32_t v);
+std::int32_t atomicCompareExchange(volatile std::int32_t* p, std::int32_t exchange, std::int32_t comparand);
+
+// Semaphore handles (the only waitable handles of this layer); 0 is the null handle.
+std::uint64_t createSemaphore(std::int32_t initial, std::int32_t maximum);
+// False when the count would pass the maximum (the count is left as it was).
+bool releaseSemaphore(std::uint64_t handle, std::int32_t count);
+void waitHandle(std::uint64_t handle);  // waits without limit; a null handle stops the program
+void closeHandle(std::uint64_t handle);  // 0 does nothing
+
+// Wait on / release a record's mutex without touching its count or tag; a null handle stops.
+std::uint32_t waitMutex(MutexEx* record);
+void releaseMutex(MutexEx* record);
+
+// Names the calling thread for debuggers and the thread-name registry.
+void setThreadName(const char* name);
+
+// Sets up the thread registry once (later calls do nothing) and names the caller "Main Thread".
+void initialize();
+// True on every thread that was not started through AppThread::start.
+bool isMainThread();
+
+// The lock-record pool. A size other than sizeof(MutexEx) stops the program; null when all
+// 1,004 records are in use. Records outside the pool are ignored by freeLockRecord.
+MutexEx* allocLockRecord(std::size_t size);
+void freeLockRecord(MutexEx* record);
+
+// Thread registry, for AppThread: register stops the program when all 32 slots are taken.
+void registerThread(std::uint64_t id);
+void unregisterThread(std::uint64_t id);
+
+namespace testing {
+std::uint32_t lockRecordsInUse();
+std::uint32_t registeredThreadCount();
+}  // namespace testing
+
+}  // namespace vireo::ThreadUtil
