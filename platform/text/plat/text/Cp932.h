@@ -1,0 +1,33 @@
+// Code page 932 (Windows Shift_JIS) and UTF-16 (char16_t units, no surrogate pairs in
+// code page 932). The tables are generated at build time from iconv's CP932 converter,
+// so results match `iconv -f CP932 -t UTF-16LE` and its reverse. Thread-safe, no state.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace plat::text {
+
+// A code is one byte, or lead << 8 | trail for a double-byte character.
+// Returns the unit, or 0 when the code has no mapping (code 0 itself gives 0 too).
+char16_t cp932ToUtf16(std::uint16_t code);
+
+// Returns the code (one byte, or lead << 8 | trail), or 0 when the unit has no mapping.
+// Where several codes share a unit, the one iconv writes is returned.
+std::uint16_t utf16ToCp932(char16_t unit);
+
+// True when the byte starts a double-byte code.
+bool isCp932LeadByte(std::uint8_t byte);
+
+// Decodes length bytes. A code without a mapping, or a lead byte at the very end, gives
+// one replacement unit. Writes at most outCapacity units (out may be null) and no
+// terminator; returns the number of units the whole text needs.
+std::size_t decodeCp932(const char* bytes, std::size_t length, char16_t* out, std::size_t outCapacity,
+                        char16_t replacement);
+
+// Encodes count units. A unit without a mapping becomes the replacement byte. A code
+// never gets cut: writing stops before one that does not fit. Writes at most outCapacity
+// bytes (out may be null) and no terminator; returns the bytes the whole text needs.
+std::size_t encodeCp932(const char16_t* units, std::size_t count, char* out, std::size_t outCapacity,
+                        char replacement);
+
+}  // namespace plat::text
