@@ -1,0 +1,15 @@
+// Helpers shared by the maths sources of this folder only.
+#pragma once
+
+#include <cmath>
+
+namespace Varn::Kiva::Engine::Math::detail {
+
+// Reciprocal square root: an estimate refined by one Newton step. 0 gives a non-finite
+// result (inf times NaN), which the fast normalisations pass on on purpose.
+inline float refinedRsqrt(float v) {
+    const float e = 1.0f / std::sqrt(v);
+    return e * (1.5f - 0.5f * v * e * e);
+}
+
+}  // namespace Varn::Kiva::Engine::Math::detail

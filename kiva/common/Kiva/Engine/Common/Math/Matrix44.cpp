@@ -1,0 +1,129 @@
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+
+#include <cmath>
+
+#include "MathLocal.h"
+
+namespace Varn::Kiva::Engine::Math {
+
+void Matrix44::setIdentity() {
+    row[0] = Vector(1, 0, 0, 0);
+    row[1] = Vector(0, 1, 0, 0);
+    row[2] = Vector(0, 0, 1, 0);
+    row[3] = Vector(0, 0, 0, 1);
+}
+
+void Matrix44::makeRotationX(float angle) {
+    const float s = std::sin(angle);
+    const float c = std::cos(angle);
+    row[0] = Vector(1, 0, 0, 0);
+    row[1] = Vector(0, c, s, 0);
+    row[2] = Vector(0, -s, c, 0);
+    row[3] = Vector(0, 0, 0, 1);
+}
+
+void Matrix44::makeRotationY(float angle) {
+    const float s = std::sin(angle);
+    const float c = std::cos(angle);
+    row[0] = Vector(c, 0, -s, 0);
+    row[1] = Vector(0, 1, 0, 0);
+    row[2] = Vector(s, 0, c, 0);
+    row[3] = Vector(0, 0, 0, 1);
+}
+
+void Matrix44::makeRotationZ(float angle) {
+    const float s = std::sin(angle);
+    const float c = std::cos(angle);
+    row[0] = Vector(c, s, 0, 0);
+    row[1] = Vector(-s, c, 0, 0);
+    row[2] = Vector(0, 0, 1, 0);
+    row[3] = Vector(0, 0, 0, 1);
+}
+
+void Matrix44::makeRotationAxis(float angle, const Vector& axis) {
+    const float s = std::sin(angle);
+    const float c = std::cos(angle);
+    const float k = 1.0f - c;
+    const float x = axis.x, y = axis.y, z = axis.z;
+    row[0] = Vector(c + k * x * x, k * x * y + s * z, k * x * z - s * y, 0);
+    row[1] = Vector(k * x * y - s * z, c + k * y * y, k * y * z + s * x, 0);
+    row[2] = Vector(k * x * z + s * y, k * y * z - s * x, c + k * z * z, 0);
+    row[3] = Vector(0, 0, 0, 1);
+}
+
+void Matrix44::transformVector(Vector& out, const Vector& v) const {
+    const Vector p = v;
+    Vector r;
+    for (int i = 0; i < 4; ++i) {
+        r[i] = p.x * row[0][i] + p.y * row[1][i] + p.z * row[2][i] + p.w * row[3][i];
+    }
+    out = r;
+}
+
+void Matrix44::transformDirection(Vector& out, const Vector& v) const {
+    const Vector p = v;
+    Vector r;
+    for (int i = 0; i < 4; ++i) {
+        r[i] = p.x * row[0][i] + p.y * row[1][i] + p.z * row[2][i];
+    }
+    out = r;
+}
+
+void Matrix44::multiply(Matrix44& out, const Matrix44& other) const {
+    Matrix44 r;
+    for (int i = 0; i < 4; ++i) {
+        transformVector(r.row[i], other.row[i]);
+    }
+    out = r;
+}
+
+void Matrix44::inverseRigid(Matrix44& out) const {
+    Matrix44 r;
+    for (int i = 0; i < 3; ++i) {
+        r.row[i] = Vector(row[0][i], row[1][i], row[2][i], 0.0f);
+    }
+    const Vector& t = row[3];
+    for (int j = 0; j < 3; ++j) {
+        r.row[3][j] = -(t.x * row[j].x + t.y * row[j].y + t.z * row[j].z);
+    }
+    r.row[3].w = row[3].w;
+    out = r;
+}
+
+void Matrix44::clearLastColumn() {
+    row[0].w = 0.0f;
+    row[1].w = 0.0f;
+    row[2].w = 0.0f;
+    row[3].w = 1.0f;
+}
+
+bool Matrix44::isFinite() const {
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            if (!std::isfinite(row[i][j])) return false;
+        }
+    }
+    return row[3].w == 1.0f;
+}
+
+void shortestArcRotation(Matrix44& out, const Vector& from, const Vector& to) {
+    const float cx = from.y * to.z - from.z * to.y;
+    const float cy = from.z * to.x - from.x * to.z;
+    const float cz = from.x * to.y - from.y * to.x;
+    const float d = from.x * to.x + from.y * to.y + from.z * to.z;
+    // Opposite vectors give s = 0 and 0 / 0 here: the result is left non-finite.
+    const float s = std::sqrt(2.0f + 2.0f * d);
+    const float inv = 1.0f / s;
+    float qx = cx * inv, qy = cy * inv, qz = cz * inv, qw = s * 0.5f;
+    const float n = detail::refinedRsqrt(qx * qx + qy * qy + qz * qz + qw * qw);
+    qx *= n;
+    qy *= n;
+    qz *= n;
+    qw *= n;
+    out.row[0] = Vector(1 - 2 * (qy * qy + qz * qz), 2 * (qx * qy + qz * qw), 2 * (qx * qz - qy * qw), 0);
+    out.row[1] = Vector(2 * (qx * qy - qz * qw), 1 - 2 * (qx * qx + qz * qz), 2 * (qy * qz + qx * qw), 0);
+    out.row[2] = Vector(2 * (qx * qz + qy * qw), 2 * (qy * qz - qx * qw), 1 - 2 * (qx * qx + qy * qy), 0);
+    out.row[3] = Vector(0, 0, 0, 1);
+}
+
+}  // namespace Varn::Kiva::Engine::Math

@@ -1,0 +1,45 @@
+// Matrix44: four rows of Math::Vector with row vectors (a point p maps to p x M); rows 0-2
+// are the X, Y and Z axes and row 3 the translation. Angles are radians. Every operation
+// with an out argument lets it be the same object as an input.
+#pragma once
+
+#include <Kiva/Engine/Common/Math/Vector.h>
+
+namespace Varn::Kiva::Engine::Math {
+
+struct alignas(16) Matrix44 {
+    Vector row[4];
+
+    Vector& operator[](int i) { return row[i]; }
+    const Vector& operator[](int i) const { return row[i]; }
+
+    void setIdentity();
+    // Right-handed rotations in row-vector form; positive Y turns +Z toward +X.
+    void makeRotationX(float angle);
+    void makeRotationY(float angle);
+    void makeRotationZ(float angle);
+    // Rotation about a unit axis (not normalised here).
+    void makeRotationAxis(float angle, const Vector& axis);
+
+    // out = v x this on all four lanes (x row0 + y row1 + z row2 + w row3).
+    void transformVector(Vector& out, const Vector& v) const;
+    // out = v.x row0 + v.y row1 + v.z row2: no translation, w from the same sum.
+    void transformDirection(Vector& out, const Vector& v) const;
+    // out = other x this: each row of other transformed by this (other applies first).
+    void multiply(Matrix44& out, const Matrix44& other) const;
+    // Inverse of a rotation-plus-translation matrix: transposed rotation (w 0) and
+    // translation row -(t.r0, t.r1, t.r2) with this row 3's w.
+    void inverseRigid(Matrix44& out) const;
+    // Sets the fourth column to (0, 0, 0, 1).
+    void clearLastColumn();
+
+    // True when no entry is infinite or NaN and [3][3] equals 1.
+    bool isFinite() const;
+};
+
+// out = the rotation turning unit `from` onto unit `to` along the shortest arc, through the
+// unit quaternion (from x to / s, s / 2) with s = sqrt(2 + 2 from.to). Not finite when the
+// two are opposite; callers check with Matrix44::isFinite.
+void shortestArcRotation(Matrix44& out, const Vector& from, const Vector& to);
+
+}  // namespace Varn::Kiva::Engine::Math

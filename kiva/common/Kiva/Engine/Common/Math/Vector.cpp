@@ -1,0 +1,42 @@
+#include <Kiva/Engine/Common/Math/Vector.h>
+
+#include <cmath>
+
+#include "MathLocal.h"
+
+namespace Varn::Kiva::Engine::Math {
+
+void Vector::lerp(const Vector& from, const Vector& to, float t) {
+    const Vector a = from;
+    const Vector b = to;
+    x = a.x + (b.x - a.x) * t;
+    y = a.y + (b.y - a.y) * t;
+    z = a.z + (b.z - a.z) * t;
+    w = a.w + (b.w - a.w) * t;
+}
+
+void Vector::normalize3Fast(Vector& out) const {
+    const float r = detail::refinedRsqrt(x * x + y * y + z * z);
+    out = Vector(x * r, y * r, z * r, w);
+}
+
+void Vector::normalize3(Vector& out) const {
+    const float len = std::sqrt(x * x + y * y + z * z);
+    if (len <= 0.0f) {
+        out = *this;
+        return;
+    }
+    const float r = 1.0f / len;
+    out = Vector(x * r, y * r, z * r, w);
+}
+
+float Vector::distanceSquared3(const Vector& other) const {
+    const float dx = x - other.x;
+    const float dy = y - other.y;
+    const float dz = z - other.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+float Vector::distance3(const Vector& other) const { return std::sqrt(distanceSquared3(other)); }
+
+}  // namespace Varn::Kiva::Engine::Math

@@ -1,0 +1,34 @@
+// Math::Vector: four floats, 16-byte aligned. Three-component operations use x, y and z
+// and say what they do with w.
+#pragma once
+
+namespace Varn::Kiva::Engine::Math {
+
+struct alignas(16) Vector {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 0.0f;
+
+    constexpr Vector() = default;
+    constexpr Vector(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+
+    // Lane access 0-3 (x, y, z, w); callers keep the index in range.
+    float& operator[](int i) { return (&x)[i]; }
+    float operator[](int i) const { return (&x)[i]; }
+
+    // this = from + (to - from) t on all four lanes.
+    void lerp(const Vector& from, const Vector& to, float t);
+
+    // out = this with x, y, z times a refined reciprocal square root of their squared
+    // length; w kept. No zero-length check: a zero vector gives non-finite lanes.
+    void normalize3Fast(Vector& out) const;
+
+    // out = this with x, y, z divided by their length; w kept. A zero vector stays zero.
+    void normalize3(Vector& out) const;
+
+    float distanceSquared3(const Vector& other) const;  // over x, y, z
+    float distance3(const Vector& other) const;         // over x, y, z
+};
+
+}  // namespace Varn::Kiva::Engine::Math
