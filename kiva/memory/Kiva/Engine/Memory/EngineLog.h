@@ -7,8 +7,9 @@ namespace Varn::Kiva::Engine {
 using EngineLogFunction = int (*)(const char* text, int level);
 
 // Until the framework installs the game's function, text goes to the debugger output
-// unless the level is 1.
+// unless the level is 1 (DefaultEngineLog). Set from the main thread only.
 extern EngineLogFunction engineLogCallback;
-int EngineLog(const char* text, int level);  // calls the current sink
+int DefaultEngineLog(const char* text, int level);
+int EngineLog(const char* text, int level);  // calls the current sink; null sink drops the text
 
 }  // namespace Varn::Kiva::Engine

@@ -15,23 +15,46 @@ class Space;
 
 enum SpaceKind : std::uint32_t { kSystemHeap = 0, kComplexLink = 1 };
 
+// Layout of a space on this (64-bit) build. Block headers hold pointers, so they are twice
+// the 32-bit figures; the rules (front object, module at the next 16-byte boundary, data
+// area after the header, 16-byte data alignment) are unchanged.
+constexpr std::size_t kSpaceFrontSize = 128;           // front object, module starts right after it
+constexpr std::size_t kSystemHeapModuleSize = 64;
+constexpr std::size_t kComplexLinkModuleSize = 1072;   // 33 ring heads + two counters
+constexpr std::size_t kSystemHeapSpaceHeaderSize = kSpaceFrontSize + kSystemHeapModuleSize;    // 192
+constexpr std::size_t kComplexLinkSpaceHeaderSize = kSpaceFrontSize + kComplexLinkModuleSize;  // 1200
+constexpr std::size_t kSystemHeapBlockHeaderSize = 32;   // {next, prev, roundedSize, owner}
+constexpr std::size_t kSystemHeapBlockTrailerSize = 32;  // {raw, total, alignment, label}
+constexpr std::size_t kComplexLinkHeaderSize = 32;       // {size, previous size|used, label|next, owner|prev}
+constexpr std::size_t kComplexLinkClassCount = 33;
+// A fresh complex-link data area holds a start sentinel, one free block and an end sentinel.
+constexpr std::size_t kComplexLinkSentinelBytes = 3 * kComplexLinkHeaderSize;
+// Largest request a space accepts; block sizes are reported as 32-bit values.
+constexpr std::size_t kMaxBlockSize = 0xFFFF0000u;
+
 using AllocHook = void (*)(std::uint32_t size, const char* label);
 using FreeHook = void (*)(std::uint32_t size, const char* label);
 using ResizeHook = void (*)(std::uint32_t oldSize, std::uint32_t newSize, const char* label);
 
 // Creates a space of the given kind over memory (or, when memory is null, over size bytes
 // taken from CurrentSpace under "Kiva.Memory", which the space then owns). Size 0 makes a
-// space without a data area (system heap without budget). Null on failure.
+// space without a data area (system heap without budget). Memory must be 16-byte aligned.
+// Null (with a log line) on failure, also when the size cannot hold the kind's header, or
+// for a complex-link space, its three sentinel headers.
 Space* CreateSpace(std::uint32_t kind, std::size_t size, void* memory, const char* name);
 // Releases the lock and, when the space owns its memory, that memory. Blocks are not touched.
 void DestroySpace(Space* space);
 
+// Header size of a space kind (kSystemHeapSpaceHeaderSize or kComplexLinkSpaceHeaderSize); 0 for others.
+std::size_t GetSpaceHeaderSize(std::uint32_t kind);
+
 // The space current for allocations that name none (top of a four-slot stack).
+// Push and pop run on the main thread; a fifth push or a pop of the empty stack stops the program.
 Space* CurrentSpace();
 void PushCurrentSpace(Space* space);
 void PopCurrentSpace();
 
-// The system-heap space "GlobalSpace" in static storage, created on first call.
+// The system-heap space "GlobalSpace" in static storage, created on first call; never null.
 Space* GetGlobalSpace();
 
 // Frees a block of any space through the owner word before it; null does nothing.
@@ -45,7 +68,8 @@ public:
     void* Allocate(std::size_t size, const AllocTag& tag);
     void* Allocate(std::size_t size, const char* label) { return Allocate(size, MakeTag(label)); }
     void Free(void* data);  // null does nothing
-    // Moves a system-heap block; stops the program on a complex-link space.
+    // Moves a system-heap block (null when the new block cannot be had; the old one then
+    // stays valid); stops the program on a complex-link space.
     void* Reallocate(void* data, std::size_t newSize);
     std::uint32_t GetBlockSize(const void* data);  // 0 for null
     const char* GetBlockLabel(const void* data);
@@ -58,9 +82,16 @@ public:
     const char* GetName() const { return name_; }
     std::size_t GetHeaderSize() const { return headerSize_; }
     std::size_t GetDataSize() const { return dataSize_; }
+    // Start of the data area (complex link) or of the budget-less nothing (system heap).
+    unsigned char* GetDataArea() { return reinterpret_cast<unsigned char*>(this) + headerSize_; }
     IModule* GetModule() const { return module_; }
+    bool OwnsMemory() const { return ownsMemory_; }
     void SetFill(bool on) { fill_ = on ? 1 : 0; }
     bool GetFill() const { return fill_ != 0; }
+
+    // The space lock, for callers that walk the blocks while others may allocate.
+    void Lock();
+    void Unlock();
 
 private:
     friend Space* CreateSpace(std::uint32_t, std::size_t, void*, const char*);

@@ -1,0 +1,107 @@
+#include <Kiva/Engine/Memory/TagStatistics.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace Varn::Kiva::Engine::Memory {
+
+namespace {
+
+struct Table {
+    TagStatisticsEntry entries[kTagStatisticsCapacity];
+    std::uint32_t count;
+};
+
+constexpr Table MakeEmptyTable() {
+    Table t{};
+    const char null[] = "(NULL)";
+    for (std::size_t i = 0; i < sizeof null; ++i) t.entries[0].label[i] = null[i];
+    t.count = 1;
+    return t;
+}
+
+Table gLive = MakeEmptyTable();
+Table gSnapshot = MakeEmptyTable();
+std::atomic<bool> gDefaultTracked{false};
+std::atomic<bool> gVolatileTracked{false};
+std::atomic<int> gSpin{0};
+
+// A bare exchange loop: the hooks hold it for a few instructions only.
+struct SpinGuard {
+    SpinGuard() {
+        while (gSpin.exchange(1, std::memory_order_acquire) != 0) {
+        }
+    }
+    ~SpinGuard() { gSpin.exchange(0, std::memory_order_release); }
+};
+
+int FindLocked(const char* label) {
+    if (!label) return 0;
+    for (std::uint32_t i = 1; i < gLive.count; ++i)
+        if (std::strncmp(gLive.entries[i].label, label, kTagLabelLength) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+int TagStatistics::Find(const char* label) {
+    SpinGuard guard;
+    return FindLocked(label);
+}
+
+void TagStatistics::OnAllocate(std::uint32_t size, const char* label) {
+    SpinGuard guard;
+    int index = FindLocked(label);
+    if (index < 0) {
+        if (gLive.count >= kTagStatisticsCapacity) return;
+        index = static_cast<int>(gLive.count++);
+        TagStatisticsEntry& e = gLive.entries[index];
+        e = TagStatisticsEntry{};
+        std::strncpy(e.label, label, kTagLabelLength);
+        e.label[kTagLabelLength] = '\0';
+    }
+    TagStatisticsEntry& e = gLive.entries[index];
+    e.bytes += size;
+    e.peakBytes = std::max(e.peakBytes, e.bytes);
+    e.liveBlocks += 1;
+    e.totalAllocations += 1;
+}
+
+void TagStatistics::OnFree(std::uint32_t size, const char* label) {
+    SpinGuard guard;
+    const int index = FindLocked(label);
+    if (index < 0) return;
+    gLive.entries[index].bytes -= size;
+    gLive.entries[index].liveBlocks -= 1;
+}
+
+void TagStatistics::OnResize(std::uint32_t oldSize, std::uint32_t newSize, const char* label) {
+    SpinGuard guard;
+    const int index = FindLocked(label);
+    if (index < 0) return;
+    TagStatisticsEntry& e = gLive.entries[index];
+    e.bytes += newSize - oldSize;
+    e.peakBytes = std::max(e.peakBytes, e.bytes);
+}
+
+void TagStatistics::TakeSnapshot() {
+    if (!gDefaultTracked.load() && !gVolatileTracked.load()) return;
+    {
+        SpinGuard guard;
+        gSnapshot = gLive;
+    }
+    std::sort(gSnapshot.entries, gSnapshot.entries + gSnapshot.count,
+              [](const TagStatisticsEntry& a, const TagStatisticsEntry& b) {
+                  return std::strcmp(a.label, b.label) < 0;  // byte-wise, as unsigned char
+              });
+}
+
+std::uint32_t TagStatistics::GetSnapshotCount() { return gSnapshot.count; }
+
+const TagStatisticsEntry& TagStatistics::GetSnapshotEntry(std::uint32_t index) { return gSnapshot.entries[index]; }
+
+void TagStatistics::SetDefaultSpaceTracked(bool on) { gDefaultTracked.store(on); }
+void TagStatistics::SetVolatileSpaceTracked(bool on) { gVolatileTracked.store(on); }
+
+}  // namespace Varn::Kiva::Engine::Memory
