@@ -1,0 +1,417 @@
+#include <Kiva/Engine/Fw/Framework.h>
+
+#include <cstdio>
+
+#include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Engine/Fw/Assert.h>
+#include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
+#include <Kiva/Engine/Fw/FwLocal.h>
+#include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
+#include <Kiva/Engine/Fw/IWindowHost.h>
+#include <Kiva/Engine/Fw/InitialConfiguration.h>
+#include <Kiva/Engine/Fw/Memory/CompactionManager.h>
+#include <Kiva/Engine/Fw/Menu/MenuManager.h>
+#include <Kiva/Engine/Fw/Menu/MessageBoxManager.h>
+#include <Kiva/Engine/Fw/Physics/PhysicsManager.h>
+#include <Kiva/Engine/Fw/Sound/SoundManager.h>
+#include <Kiva/Engine/Fw/Storage/StorageManager.h>
+#include <Kiva/Engine/Fw/TaskRows.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
+#include <plat/os/Process.h>
+
+namespace Varn::Kiva::Engine::Fw::Framework {
+namespace {
+
+namespace Common = ::Varn::Kiva::Engine::Common;
+namespace Mem = ::Varn::Kiva::Engine::Memory;
+
+constexpr const char* kLabel = "Kiva.Fw.Framework";
+
+Framework* gApplication = nullptr;
+
+int DefaultGameLog(const char* text, int level) {
+    if (text) plat::os::debugOutput(text);
+    if (level == 4) plat::os::fatal("%s", text ? text : "engine log: fatal");
+    return 0;
+}
+
+int EmptyLog(const char*, int) { return 0; }
+
+::Varn::Kiva::Engine::EngineLogFunction gGameLog = &DefaultGameLog;
+
+std::atomic<bool> gVfxNoted{false};
+std::atomic<bool> gSceneObjectNoted{false};
+std::atomic<bool> gCutNoted{false};
+std::atomic<bool> gLayoutNoted{false};
+std::atomic<bool> gPhysicsStepNoted{false};
+std::atomic<bool> gRenderInterfaceNoted{false};
+std::atomic<bool> gDebugDrawNoted{false};
+std::atomic<bool> gWindowNoted{false};
+
+// Allocates a manager from the current space. The frame and the handlers use the managers
+// without further checks, so a failed allocation stops the program here with its reason.
+template <class T>
+T* CreateManager(const char* what) {
+    T* manager = new (Mem::MakeTag(kLabel)) T();
+    if (!manager) {
+        Mem::Space* space = Mem::CurrentSpace();
+        plat::os::fatal("[Framework] cannot allocate the %s (%zu bytes) from %s; the program cannot run without it",
+                        what, sizeof(T), space && space->GetName() ? space->GetName() : "the current space");
+    }
+    return manager;
+}
+
+template <class T>
+void DeleteManager(T*& manager) {
+    delete manager;
+    manager = nullptr;
+}
+
+}  // namespace
+
+Framework* GetApplication() { return gApplication; }
+
+void Framework::SetGameLogFunction(::Varn::Kiva::Engine::EngineLogFunction function) {
+    gGameLog = function ? function : &DefaultGameLog;
+    Framework* application = gApplication;
+    if (application && application->logEnabled) ::Varn::Kiva::Engine::engineLogCallback = gGameLog;
+}
+
+Framework::Framework() {
+    Common::SetTaskScheduler(&taskScheduler);
+    Common::SetTaskProfiler(&profiler);
+
+    taskNodes[0].Set<&Framework::OnGraphicsUpdate>(this, DRAW_FRAMEWORK_BEGIN, Common::kMainThreadSlot, "DRAW_FRAMEWORK_BEGIN");
+    taskNodes[1].Set<&Framework::OnDrawDebugMultiSample>(this, DRAW_DEBUG_MULTI_SAMPLE, Common::kMainThreadSlot, "DRAW_DEBUG_MULTI_SAMPLE");
+    taskNodes[2].Set<&Framework::OnDrawDebugComposite>(this, DRAW_DEBUG_COMPOSITE, Common::kMainThreadSlot, "DRAW_DEBUG_COMPOSITE");
+    taskNodes[3].Set<&Framework::OnDrawDebugBackBuffer>(this, DRAW_DEBUG_BACK_BUFFER, Common::kMainThreadSlot, "DRAW_DEBUG_BACK_BUFFER");
+    taskNodes[4].Set<&Framework::OnGraphicsPresent>(this, DRAW_FRAMEWORK_END, Common::kMainThreadSlot, "DRAW_FRAMEWORK_END");
+    taskNodes[5].Set<&Framework::OnUpdateFrameworkBegin>(this, UPDATE_FRAMEWORK_BEGIN, Common::kMainThreadSlot, "UPDATE_FRAMEWORK_BEGIN");
+    taskNodes[6].Set<&Framework::OnUpdateCutScheduler>(this, UPDATE_CUT_SCHEDULER, Common::kMainThreadSlot, "UPDATE_CUT_SCHEDULER");
+    taskNodes[7].Set<&Framework::OnUpdateFramework>(this, UPDATE_FRAMEWORK, Common::kMainThreadSlot, "UPDATE_FRAMEWORK");
+    taskNodes[8].Set<&Framework::OnUpdateLay>(this, UPDATE_LAY, Common::kMainThreadSlot, "UPDATE_LAY");
+    taskNodes[9].Set<&Framework::OnSoundUpdate>(this, UPDATE_SOUND_MANAGER, Common::kMainThreadSlot, "UPDATE_SOUND_MANAGER");
+    taskNodes[10].Set<&Framework::OnUpdateFrameworkEnd>(this, UPDATE_FRAMEWORK_END, Common::kMainThreadSlot, "UPDATE_FRAMEWORK_END");
+    taskNodes[11].Set<&Framework::ClearVfxManagerFlag>(this, INTERVAL_FRAMEWORK_BEGIN, Common::kMainThreadSlot, "INTERVAL_FRAMEWORK_BEGIN");
+    taskNodes[12].Set<&Framework::OnUpdateResourceAsync>(this, INTERVAL_FRAMEWORK, Common::kMainThreadSlot, "INTERVAL_FRAMEWORK");
+    taskNodes[13].Set<&Framework::OnIntervalFrameworkSwap>(this, INTERVAL_FRAMEWORK_SWAP, Common::kMainThreadSlot, "INTERVAL_FRAMEWORK_SWAP");
+    taskNodes[14].Set<&Framework::SetVfxManagerFlag>(this, INTERVAL_FRAMEWORK_END, Common::kMainThreadSlot, "INTERVAL_FRAMEWORK_END");
+
+    if (gApplication) plat::os::fatal("[Framework] a second application object was created");
+    gApplication = this;
+
+    const InitialConfiguration* start = GetInitialConfiguration();
+    const bool debug = start && start->debugMode;
+    Mem::SetDefaultSpaceTracking(debug);
+    Mem::SetVolatileSpaceTracking(debug);
+
+    skipDrawOnce = true;
+    logEnabled = assertFatal = quitRequested = restartRequested = false;
+    packResourceInquiry = nullptr;
+    SetLogEnabled(true);
+    SetAssertFatal(true);
+
+    if (!taskScheduler.Initialize(TASK_ROW_COUNT, Mem::GetDefaultSpace(), Mem::GetDebugSpace()))
+        plat::os::fatal("[Framework] cannot start the task scheduler (table or task threads); the program cannot run");
+
+    // No render interface yet, so no GPU time stamps.
+    profiler.Initialize(Mem::GetDebugSpace(), nullptr, DRAW_BEGIN, DRAW_END);
+
+    SetApplicationConfiguration(&configuration);
+
+    storageManager = CreateManager<Storage::StorageManager>("storage manager");
+    Storage::SetStorageManager(storageManager);
+}
+
+Framework::~Framework() {
+    if (storageManager) {
+        storageManager->Finalize();
+        if (Storage::GetStorageManager() == storageManager) Storage::SetStorageManager(nullptr);
+        DeleteManager(storageManager);
+    }
+    profiler.Reset();
+    taskScheduler.Shutdown();
+    if (gApplication == this) gApplication = nullptr;
+    for (Common::TaskNode& node : taskNodes) node.Unlink();
+    if (Common::GetTaskProfiler() == &profiler) Common::SetTaskProfiler(nullptr);
+    if (Common::GetTaskScheduler() == &taskScheduler) Common::SetTaskScheduler(nullptr);
+    if (GetApplicationConfiguration() == &configuration) SetApplicationConfiguration(nullptr);
+}
+
+void Framework::Initialize() {
+    OnInitialize();
+    Common::TaskTable* table = taskScheduler.GetTable();
+    for (Common::TaskNode& node : taskNodes) table->AddTask(&node);
+}
+
+void Framework::UnlinkTaskNodes() {
+    Common::TaskTable* table = taskScheduler.GetTable();
+    if (table) table->Lock();
+    for (Common::TaskNode& node : taskNodes) node.Unlink();
+    if (table) table->Unlock();
+}
+
+void Framework::UnregisterTasks() {
+    UnlinkTaskNodes();
+    if (!skipDrawOnce && graphicsManager) frameTime = graphicsManager->GetFramePacer().Measure();
+    OnFinalize();
+}
+
+void Framework::OnInitialize() {
+    profilerEnabled = false;
+    profilerPerBand = true;
+
+    menuManager = CreateManager<Menu::MenuManager>("menu manager");
+    messageBoxManager = CreateManager<Menu::MessageBoxManager>("message-box manager");
+    compactionManager = CreateManager<Memory::CompactionManager>("compaction manager");
+    graphicsManager = CreateManager<Graphics::GraphicsManager>("graphics manager");
+    soundManager = CreateManager<Sound::SoundManager>("sound manager");
+    physicsManager = CreateManager<Physics::PhysicsManager>("physics manager");
+    drawManager = CreateManager<Draw::FrameworkDrawManager>("draw manager");
+
+    // The effects engine, the scene-object manager and the cutscene player are looked up,
+    // not created here; none exists in this build.
+    Detail::LogAbsentOnce(gVfxNoted, "[Framework] no effects engine in this build: effects steps skipped\n");
+    Detail::LogAbsentOnce(gSceneObjectNoted, "[Framework] no scene-object manager in this build\n");
+
+    CreateWorld();
+
+    const InitialConfiguration* start = GetInitialConfiguration();
+    menuManager->SetMenuBar(start ? start->menuBar : nullptr);
+    menuManager->Rebuild();
+    messageBoxManager->Start();
+    compactionManager->Register();
+    // The further movable heap, then those of "ManagedSpace" and "SoundSpace": the movable
+    // heaps do not exist yet, and AddHeap ignores null.
+    compactionManager->AddHeap(nullptr);
+    compactionManager->AddHeap(nullptr);
+    compactionManager->AddHeap(nullptr);
+
+    OnAttachWorldGraphics();
+    InitializeSound();
+    InitializeWorldStep();
+    OnAttachWorldDraw();
+    OnInitializeAfterWorld();
+    OnInitializeLayout(packResourceInquiry);
+    OnInitializeCutScene(packResourceInquiry);
+
+    // The built-in caption text comes with the localization manager.
+    menuManager->LoadTexts(nullptr);
+}
+
+void Framework::OnFinalize() {
+    OnFinalizeCutScene();
+    OnFinalizeLayout();
+    OnFinalizeAfterWorld();
+    OnDetachWorldDraw();
+    FinalizeWorldStep();
+    FinalizeSound();
+    OnDetachWorldGraphics();
+
+    if (compactionManager) {
+        compactionManager->RemoveHeap(nullptr);
+        compactionManager->RemoveHeap(nullptr);
+        compactionManager->RemoveHeap(nullptr);
+        compactionManager->Unregister();
+    }
+    if (messageBoxManager) messageBoxManager->Stop();
+    if (menuManager) menuManager->Finalize();
+
+    // Cutscene player, layout system and effects manager: absent, nothing to finalise.
+    if (drawManager) drawManager->Finalize();
+    if (soundManager) soundManager->Finalize();
+    if (graphicsManager) graphicsManager->DetachWorld();
+    DestroyWorld();
+
+    DeleteManager(drawManager);
+    DeleteManager(physicsManager);
+    DeleteManager(soundManager);
+    DeleteManager(graphicsManager);
+    DeleteManager(compactionManager);
+    DeleteManager(messageBoxManager);
+    DeleteManager(menuManager);
+}
+
+void Framework::OnAttachWorldGraphics() { graphicsManager->AttachWorld(GetWorld()); }
+
+void Framework::InitializeSound() { soundManager->Initialize(); }
+
+void Framework::InitializeWorldStep() {
+    Detail::LogAbsentOnce(gPhysicsStepNoted, "[Framework] no physics world in this build: fixed step not set\n");
+}
+
+void Framework::OnAttachWorldDraw() { drawManager->AttachWorld(GetWorld()); }
+
+void Framework::OnInitializeAfterWorld() {
+    Detail::LogAbsentOnce(gVfxNoted, "[Framework] no effects engine in this build: effects steps skipped\n");
+}
+
+void Framework::OnInitializeLayout(IInquiryPackResource*) {
+    Detail::LogAbsentOnce(gLayoutNoted, "[Framework] no layout system in this build: layout steps skipped\n");
+}
+
+bool Framework::OnInitializeCutScene(IInquiryPackResource*) {
+    char text[1024];
+    std::snprintf(text, sizeof text, "CutLibrary : Version %d.%d.%d.%d/%d", 1, 0, 2, 0, 0);
+    std::size_t length = std::char_traits<char>::length(text);
+    if (length + 1 < sizeof text) {
+        text[length] = '\n';
+        text[length + 1] = '\0';
+    }
+    ::Varn::Kiva::Engine::EngineLog(text, 5);
+    Detail::LogAbsentOnce(gCutNoted, "[Framework] no cutscene player in this build: cutscene steps skipped\n");
+    return false;
+}
+
+void Framework::OnFinalizeAfterWorld() {
+    // The render-task set's screens belong to the graphics manager's sub-objects, which do
+    // not exist yet.
+}
+
+void Framework::OnGraphicsUpdate() { graphicsManager->BeginDrawing(); }
+
+void Framework::OnDrawDebugComposite() {
+    if (!graphicsManager->drawEnabled || !graphicsManager->compositeEnabled) return;
+    Detail::LogAbsentOnce(gDebugDrawNoted, "[Framework] no scene-object debug drawing in this build\n");
+}
+
+void Framework::OnGraphicsPresent() { graphicsManager->EndDrawing(); }
+
+void Framework::OnUpdateCutScheduler(std::int32_t*) {
+    if (!cutScenePlayer) Detail::LogAbsentOnce(gCutNoted, "[Framework] no cutscene player in this build: cutscene steps skipped\n");
+}
+
+void Framework::OnUpdateLay(std::int32_t*) {
+    if (!layoutSystem) Detail::LogAbsentOnce(gLayoutNoted, "[Framework] no layout system in this build: layout steps skipped\n");
+}
+
+void Framework::OnSoundUpdate(std::int32_t*) { soundManager->Update(); }
+
+void Framework::ClearVfxManagerFlag() {
+    if (!vfxManager) Detail::LogAbsentOnce(gVfxNoted, "[Framework] no effects engine in this build: effects steps skipped\n");
+}
+
+void Framework::SetVfxManagerFlag() {
+    if (!vfxManager) Detail::LogAbsentOnce(gVfxNoted, "[Framework] no effects engine in this build: effects steps skipped\n");
+}
+
+void Framework::OnUpdateResourceAsync(std::int32_t*) {
+    // Optional: nothing to step while the scene graph's asynchronous manager does not exist.
+}
+
+void Framework::ToggleFullScreen() {
+    graphicsManager->fullScreen = !graphicsManager->fullScreen;
+    graphicsManager->menuBarVisible = !graphicsManager->fullScreen;
+    menuManager->Rebuild();
+    menuManager->RunChangeCallback();
+}
+
+void Framework::OnMouseMove(std::int64_t lParam) {
+    if (graphicsManager->fullScreen) {
+        graphicsManager->menuBarVisible = ((std::uint64_t(lParam) >> 16) & 0xFFFF) == 0;
+    } else {
+        graphicsManager->menuBarVisible = true;
+    }
+}
+
+void Framework::OnMenuCommand(std::uint32_t id) { menuManager->PushCommand(id); }
+
+void Framework::SetMenuOpen(bool open) { graphicsManager->menuOpen = open; }
+
+void Framework::RequestExit(bool restart) {
+    const InitialConfiguration* start = GetInitialConfiguration();
+    if (!windowHost || !start || !start->window) {
+        Detail::LogAbsentOnce(gWindowNoted, "[Framework] no window in this build: the window action was skipped\n");
+        return;
+    }
+    windowHost->PostMessage(reinterpret_cast<std::intptr_t>(start->window), WindowMessages::kClose,
+                            restart ? kCloseRequestRestart : 0, 0);
+}
+
+void Framework::SetLogEnabled(bool on) {
+    logEnabled = on;
+    // The rendering and scene-graph libraries' own sinks join here once they exist.
+    ::Varn::Kiva::Engine::engineLogCallback = on ? gGameLog : &EmptyLog;
+}
+
+void Framework::SetAssertFatal(bool on) {
+    assertFatal = on;
+    SetAssertHandler(on ? &AssertFatalHandler : &AssertReportHandler);
+}
+
+void Framework::RunBand(std::int32_t firstRow, std::int32_t lastRow, std::int32_t* argument, bool timeBand,
+                        bool withGpu) {
+    const bool enabled = profiler.IsEnabled();
+    const bool perBand = profiler.GetPerBand();
+    if (enabled && !perBand) {
+        taskScheduler.SetMainInvoker(&Common::TaskProfiler::TimedMainInvoker);
+        taskScheduler.SetThreadInvoker(&Common::TaskProfiler::TimedThreadInvoker);
+    } else {
+        taskScheduler.SetMainInvoker(&Common::TaskScheduler::PlainInvoker);
+        taskScheduler.SetThreadInvoker(&Common::TaskScheduler::PlainInvoker);
+    }
+    if (!(enabled && perBand && timeBand)) {
+        taskScheduler.RunRows(firstRow, lastRow, argument);
+        return;
+    }
+    Common::ProfileRecord cpu;
+    cpu.name = "CPU";
+    cpu.threadSlot = 0;
+    Common::ProfileRecord* gpu = nullptr;
+    if (withGpu) {
+        Common::ProfileRecord gpuRecord;
+        gpuRecord.name = "GPU";
+        gpu = profiler.AddGpuRecord(gpuRecord);
+        if (gpu) profiler.GetGpuTimeQuery()(&gpu->start);
+    }
+    cpu.start = Common::TaskProfiler::NowMicroseconds();
+    taskScheduler.RunRows(firstRow, lastRow, argument);
+    if (gpu) profiler.GetGpuTimeQuery()(&gpu->end);
+    cpu.end = Common::TaskProfiler::NowMicroseconds();
+    profiler.AddCpuRecord(cpu);
+}
+
+void Framework::Frame() {
+    if (!graphicsManager || !menuManager)
+        plat::os::fatal("[Framework] Frame called before Initialize (no managers)");
+
+    profiler.BeginFrame();
+    profiler.SetEnabled(profilerEnabled);
+    profiler.SetViewFlag(profilerFlag);
+    profiler.SetPerBand(profilerPerBand);
+
+    taskScheduler.GetTable()->SetSingleThread(configuration.singleThread);
+
+    Graphics::FramePacer& pacer = graphicsManager->GetFramePacer();
+    pacer.SetTargetRate(configuration.frameRate);
+
+    menuManager->ProcessCommands();
+
+    graphicsManager->ApplySettings();
+    pacer.Sync();
+    graphicsManager->UpdateOutputSize();
+    frameTime = pacer.Measure();
+
+    // The effects engine's deferred device commands: absent in this build.
+    if (!vfxManager) Detail::LogAbsentOnce(gVfxNoted, "[Framework] no effects engine in this build: effects steps skipped\n");
+
+    // Without a render interface nothing can report that drawing is suspended.
+    Detail::LogAbsentOnce(gRenderInterfaceNoted, "[Framework] no render interface in this build: drawing is never suspended\n");
+    if (!skipDrawOnce) {
+        std::int32_t noStep = 0;
+        RunBand(DRAW_BEGIN, DRAW_END, &noStep, true, true);
+    }
+
+    std::int32_t step = ComputeFrameStep(configuration, frameTime);
+    configuration.stepOffset = 0;
+    lastStep = step;
+
+    RunBand(UPDATE_BEGIN, UPDATE_END, &step, true, false);
+    RunBand(INTERVAL_BEGIN, INTERVAL_END, &step, true, false);
+
+    pacer.RunEndOfFrameCallback();
+    skipDrawOnce = false;
+}
+
+}  // namespace Varn::Kiva::Engine::Fw::Framework

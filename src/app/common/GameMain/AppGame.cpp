@@ -1,0 +1,17 @@
+#include "AppGame.h"
+
+#include <plat/os/Process.h>
+
+namespace vireo {
+
+void AppGame::OnCloseRequest(std::uint64_t wParam) {
+    quitRequested = true;
+    if (wParam == Varn::Kiva::Engine::Fw::Framework::kCloseRequestRestart) restartRequested = true;
+}
+
+int vireoEngineLog(const char* text, int level) {
+    if (level == 4) plat::os::fatal("%s", text ? text : "engine log: fatal");
+    return 0;
+}
+
+}  // namespace vireo

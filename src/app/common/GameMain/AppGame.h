@@ -1,0 +1,26 @@
+// The game's application object over the engine framework. For now it registers no tasks of
+// its own and has no world: it runs the framework's frames until a close request arrives.
+#pragma once
+#include <cstdint>
+
+#include <Kiva/Engine/Fw/Framework.h>
+
+namespace vireo {
+
+class AppGame : public Varn::Kiva::Engine::Fw::Framework::Framework {
+public:
+    AppGame() = default;
+    ~AppGame() override = default;
+
+    Varn::Kiva::Engine::Fw::Framework::IWorld* GetWorld() override { return nullptr; }
+    void CreateWorld() override {}
+    void DestroyWorld() override {}
+    // Quit; wParam -1 (kCloseRequestRestart) also asks for a restart.
+    void OnCloseRequest(std::uint64_t wParam) override;
+};
+
+// The game's engine log function: silent in this build (the debug print is off), except
+// that level 4 stops the program with the text on standard error.
+int vireoEngineLog(const char* text, int level);
+
+}  // namespace vireo
