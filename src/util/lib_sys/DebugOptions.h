@@ -1,0 +1,28 @@
+// The debug option words: development switches that code all over the program tests. The
+// debug tools fill them at start-up; until then (and in this build, with the debug tools
+// off) every bit is clear. Tests set single bits to switch a facility on.
+#pragma once
+#include <cstdint>
+
+namespace vireo {
+
+constexpr int kDebugOptionWordCount = 5;
+extern std::uint32_t DebugOptionFlags[kDebugOptionWordCount];
+
+// Word 1: the debug print reaches its sinks only while the log switch is set; reports are
+// also queued for "warning.txt" while the warning-file switch is set.
+constexpr int kDebugLogWord = 1;
+constexpr std::uint32_t kDebugLogSwitch = 1u << 30;
+constexpr std::uint32_t kWarningFileSwitch = 1u << 16;
+
+// Reads one word; safe against a concurrent change by the debug tools.
+inline std::uint32_t debugOptionWord(int word) { return __atomic_load_n(&DebugOptionFlags[word], __ATOMIC_RELAXED); }
+inline void setDebugOptionBits(int word, std::uint32_t bits, bool on) {
+    if (on) {
+        __atomic_fetch_or(&DebugOptionFlags[word], bits, __ATOMIC_RELAXED);
+    } else {
+        __atomic_fetch_and(&DebugOptionFlags[word], ~bits, __ATOMIC_RELAXED);
+    }
+}
+
+}  // namespace vireo

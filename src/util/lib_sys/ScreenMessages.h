@@ -1,0 +1,32 @@
+// The on-screen debug message list that reports feed: one row per 24 pixels of display
+// height beyond 32 (at most 255). A text is listed at most once at a time and only while a
+// row is free; entries keep their own copy of the text. Nothing removes entries yet, so
+// once every row is taken further texts are not listed. Any thread may add.
+#pragma once
+#include <cstdint>
+
+namespace vireo {
+
+constexpr std::int32_t kDefaultScreenMessageHeight = 720;
+
+struct ScreenMessage {
+    const char* text;  // the list's copy; valid while the entry is listed
+    std::uint32_t colour;
+    std::uint32_t startMs;  // millisecond clock
+    std::uint32_t endMs;
+    std::int32_t x;
+    std::int32_t y;
+};
+
+// quiet null: the text is also printed ("<%s>\n", always) and, when the warning-file
+// switch is set and the text was listed, queued for "warning.txt".
+void addScreenMessage(const char* text, std::uint32_t colour, std::uint32_t displayMs, const void* quiet);
+
+// The display height that sizes the rows; a height giving 256 rows or more stops the program
+// at the next add.
+void setScreenMessageDisplayHeight(std::int32_t height);
+std::int32_t screenMessageRowCount();
+// Copies the entry of a row; false when the row is free.
+bool getScreenMessage(std::int32_t row, ScreenMessage* out);
+
+}  // namespace vireo

@@ -1,0 +1,86 @@
+// Binds the fixed log ports 57777 and 57778: these cases run one at a time (RESOURCE_LOCK).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <plat/net/Socket.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+
+using namespace vireo;
+namespace net = plat::net;
+
+namespace {
+
+struct Listener {
+    net::Socket s = net::createUdpSocket();
+    explicit Listener(std::uint16_t port) { EXPECT_TRUE(net::bindSocket(s, net::loopback(port))); }
+    ~Listener() { net::closeSocket(s); }
+    // The next datagram, or "<timeout>".
+    std::string next(std::uint32_t ms = 2000, net::Address* from = nullptr) {
+        char buf[2048];
+        int n = net::receiveFrom(s, buf, sizeof buf, from, ms);
+        return n < 0 ? "<timeout>" : std::string(buf, std::size_t(n));
+    }
+};
+
+class DebugLogUdp : public ::testing::Test {
+protected:
+    void SetUp() override { initDebugLog(); }
+    plat::os::testing::DebugOutputCapture capture_;
+    Listener a_{kDebugLogPortA};
+    Listener b_{kDebugLogPortB};
+};
+
+}  // namespace
+
+TEST_F(DebugLogUdp, EachPrintIsOneIdenticalDatagramOnEachPort) {
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+    setAppFrameCounter(6699);
+    for (int i = 0; i < 25; ++i) debugPrintf("skip\n");
+    for (int i = 0; i < 25; ++i) {
+        a_.next();
+        b_.next();
+    }
+    debugPrintf("load %d\n", 3);
+    net::Address from;
+    EXPECT_EQ("19:1A2B> load 3\n", a_.next(2000, &from));
+    EXPECT_EQ("19:1A2B> load 3\n", b_.next());
+    EXPECT_EQ("<timeout>", a_.next(50));  // exactly one each
+    EXPECT_EQ("<timeout>", b_.next(50));
+    // The sending socket listens on loopback only.
+    std::uint32_t ip = 0;
+    std::uint16_t port = 0;
+    ASSERT_TRUE(vireo::testing::logSocketAddress(&ip, &port));
+    EXPECT_EQ(net::kLoopbackAddress, ip);
+    EXPECT_EQ(port, from.port);
+}
+
+TEST_F(DebugLogUdp, SwitchClearSendsNothing) {
+    debugPrintf("silent\n");
+    EXPECT_EQ("<timeout>", a_.next(50));
+    EXPECT_EQ("<timeout>", b_.next(50));
+    EXPECT_EQ(0u, vireo::testing::printSequence());
+}
+
+TEST_F(DebugLogUdp, WithoutASocketOnlyTheDebuggerOutputSeesTheTextUntilOneCanBeMade) {
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+    {
+        plat::net::testing::RefuseSocketCreation refuse;
+        debugPrintf("lost\n");
+        EXPECT_EQ(1, refuse.Refused());
+    }
+    EXPECT_EQ("0:0> lost\n", capture_.Text());
+    EXPECT_EQ("<timeout>", a_.next(50));
+    debugPrintf("found\n");  // the next print tries again
+    EXPECT_EQ("1:0> found\n", a_.next());
+    EXPECT_EQ("1:0> found\n", b_.next());
+}
+
+TEST_F(DebugLogUdp, SendDebugLogSendsTheTextWithoutItsTerminator) {
+    sendDebugLog("raw text");
+    EXPECT_EQ("raw text", a_.next());
+    EXPECT_EQ("raw text", b_.next());
+    EXPECT_EQ("raw text", capture_.Text());
+}
