@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include <Kiva/Engine/Common/FixedName.h>
+
+namespace {
+
+FixedName raw(const unsigned char (&bytes)[16]) {
+    FixedName n;
+    std::memcpy(n.chars, bytes, 16);
+    return n;
+}
+
+}  // namespace
+
+TEST(FixedNameSaveForm, RoundTripsEmptyShortAndFifteenCharacterNames) {
+    const char* names[] = {"", "a", "chr_pc0001", "abcdefghijklmno", "~~~~~~~~~~~~~~~", "\x7f\x01 0123456789abc"};
+    for (const char* text : names) {
+        const FixedName name = FixedName::fromText(text);
+        std::uint8_t saved[FixedName::kSaveSize];
+        FixedName::encodeForSave(name, saved);
+        EXPECT_EQ(name, FixedName::decodeForSave(saved)) << text;
+    }
+}
+
+TEST(FixedNameSaveForm, EmptyNameIsFourteenZeroBytesAndDecodesToSixteen) {
+    std::uint8_t saved[FixedName::kSaveSize];
+    std::memset(saved, 0xAA, sizeof saved);
+    FixedName::encodeForSave(FixedName::fromText(""), saved);
+    for (std::uint8_t b : saved) EXPECT_EQ(0, b);
+    const FixedName back = FixedName::decodeForSave(saved);
+    EXPECT_TRUE(back.isEmpty());
+}
+
+TEST(FixedNameSaveForm, FifteenthAndSixteenthBytesTravelInBitSevenColumns) {
+    // Byte 14 = 'o' (1101111b), byte 15 = 0x55 (1010101b): most significant bit in the first column.
+    const unsigned char bytes[16] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 0x55};
+    const FixedName name = raw(bytes);
+    std::uint8_t saved[FixedName::kSaveSize];
+    FixedName::encodeForSave(name, saved);
+    const int column14[7] = {1, 1, 0, 1, 1, 1, 1};
+    const int column15[7] = {1, 0, 1, 0, 1, 0, 1};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(column14[i], saved[i] >> 7) << i;
+        EXPECT_EQ(column15[i], saved[7 + i] >> 7) << i;
+        EXPECT_EQ(bytes[i], saved[i] & 0x7F);
+        EXPECT_EQ(bytes[7 + i], saved[7 + i] & 0x7F);
+    }
+    EXPECT_EQ(name, FixedName::decodeForSave(saved));
+}
+
+TEST(FixedNameSaveFormDeathTest, NonAsciiByteStopsTheProgram) {
+    const FixedName name = FixedName::fromText("caf\xe9");
+    std::uint8_t saved[FixedName::kSaveSize];
+    EXPECT_DEATH(FixedName::encodeForSave(name, saved), "non-ASCII");
+}
+
+TEST(FixedNameConstruction, CopiesAtMostFifteenBytesAndZeroFills) {
+    const FixedName longName = FixedName::fromText("0123456789abcdefXYZ");
+    EXPECT_STREQ("0123456789abcde", longName.c_str());
+    EXPECT_EQ(0, longName.chars[15]);
+    const FixedName counted = FixedName::fromText("abcdef", 3);
+    EXPECT_STREQ("abc", counted.c_str());
+    for (int i = 3; i < 16; ++i) EXPECT_EQ(0, counted.chars[i]);
+    EXPECT_TRUE(FixedName::fromText(nullptr, 5).isEmpty());
+}
+
+TEST(FixedNameCompare, OrdersByUnsignedBytesAndReportsEquality) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int expected;
+    } cases[] = {
+        {"a", "b", -1}, {"b", "a", 1}, {"abc", "abc", 0}, {"ab", "a", 1}, {"", "a", -1},
+        {"\xe0", "a", 1},  // bytes compare unsigned
+        {"aaaaaaaab", "aaaaaaaac", -1},  // decided in the second half
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, FixedName::compare(FixedName::fromText(c.a), FixedName::fromText(c.b))) << c.a << " " << c.b;
+}
+
+TEST(FixedNameEmpty, ANameWithALaterNonZeroByteIsNotEmpty) {
+    unsigned char bytes[16] = {};
+    bytes[9] = 'x';
+    EXPECT_FALSE(raw(bytes).isEmpty());
+    FixedName n = FixedName::fromText("x");
+    EXPECT_TRUE(FixedName::clear(n).isEmpty());
+}
+
+TEST(FixedNameHash, MixesTheFourSortKeyWords) {
+    EXPECT_EQ(0x61030e20u, FixedName::hash(FixedName::fromText("a")));
+    EXPECT_EQ(0x032b0c87u, FixedName::hash(FixedName::fromText("abcdefghijklmno")));
+    EXPECT_EQ(0x20b9deb4u, FixedName::hash(FixedName::fromText("chr_pc0001")));
+    EXPECT_EQ(0u, FixedName::hash(FixedName::fromText("")));
+}
+
+TEST(FixedNameHexIdPair, FormatsSevenLowercaseDigitsEachAndParsesBack) {
+    struct Case {
+        std::uint32_t first, second;
+        const char* text;
+        std::uint32_t backFirst, backSecond;
+    } cases[] = {
+        {1, 42, "0000001_000002a", 1, 42},
+        {0, 0, "0000000_0000000", 0, 0},
+        {0x0FFFFFFF, 0x0ABCDEF0, "fffffff_abcdef0", 0x0FFFFFFF, 0x0ABCDEF0},
+        {0x1234567F, 0xFFFFFFFF, "234567f_fffffff", 0x0234567F, 0x0FFFFFFF},  // top bits are lost
+    };
+    for (const Case& c : cases) {
+        const FixedName name = FixedName::formatHexIdPair(c.first, c.second);
+        EXPECT_STREQ(c.text, name.c_str());
+        EXPECT_EQ(0, name.chars[15]);
+        std::uint32_t a = 0, b = 0;
+        FixedName::parseHexIdPair(name, &a, &b);
+        EXPECT_EQ(c.backFirst, a);
+        EXPECT_EQ(c.backSecond, b);
+    }
+}
