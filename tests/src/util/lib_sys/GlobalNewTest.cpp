@@ -53,7 +53,7 @@ TEST_F(GlobalNew, InsideTheSpacesNewLandsInDefaultSpaceUnderItsLabel) {
     initializeSpaces();
     Mem::Space* space = Mem::GetDefaultSpace();
     ASSERT_NE(nullptr, space);
-    std::uint32_t freeAtStart = space->GetFreeBytes();
+    std::size_t inUseAtStart = bytesInUse(space);
 
     auto* p = new int(7);
     auto* array = new char[100];
@@ -73,13 +73,13 @@ TEST_F(GlobalNew, InsideTheSpacesNewLandsInDefaultSpaceUnderItsLabel) {
     EXPECT_STREQ("Test.Tagged", space->GetBlockLabel(tagged));
     EXPECT_EQ(Mem::GetDebugSpace(), Mem::OwnerOf(debug));
     EXPECT_TRUE(isRuntimeBlock(runtime));
-    EXPECT_LT(space->GetFreeBytes(), freeAtStart);
+    EXPECT_GT(bytesInUse(space), inUseAtStart);
 
     delete p;
     delete[] array;
     delete wide;
     for (void* block : {local, tagged, debug, runtime}) ::operator delete(block);
-    EXPECT_EQ(freeAtStart, space->GetFreeBytes());
+    EXPECT_EQ(inUseAtStart, bytesInUse(space));
     finalizeSpaces();
 }
 
@@ -87,11 +87,11 @@ TEST_F(GlobalNew, RuntimeBlocksFromBeforeAreFreedInsideTheSpaces) {
     auto* before = new std::vector<int>(1000, 3);
     initializeSpaces();
     Mem::Space* space = Mem::GetDefaultSpace();
-    std::uint32_t freeAtStart = space->GetFreeBytes();
+    std::size_t inUseAtStart = bytesInUse(space);
     delete gEarlyText;
     delete[] gEarlyArray;
     delete before;  // its element buffer and the vector itself, both from the C runtime
-    EXPECT_EQ(freeAtStart, space->GetFreeBytes());
+    EXPECT_EQ(inUseAtStart, bytesInUse(space));
     gEarlyText = nullptr;
     gEarlyArray = nullptr;
     finalizeSpaces();
@@ -123,9 +123,9 @@ TEST_F(GlobalNew, DeleteOfNullDoesNothingOnBothPaths) {
     };
     deleteNulls();
     initializeSpaces();
-    std::uint32_t freeAtStart = Mem::GetDefaultSpace()->GetFreeBytes();
+    std::size_t inUseAtStart = bytesInUse(Mem::GetDefaultSpace());
     deleteNulls();
-    EXPECT_EQ(freeAtStart, Mem::GetDefaultSpace()->GetFreeBytes());
+    EXPECT_EQ(inUseAtStart, bytesInUse(Mem::GetDefaultSpace()));
     finalizeSpaces();
     deleteNulls();
 }
@@ -145,12 +145,12 @@ TEST_F(GlobalNew, ExhaustedSpaceThrowsFromPlainNewAndGivesNullFromNothrow) {
 TEST_F(GlobalNew, LockObjectsStayOutOfTheSpaces) {
     initializeSpaces();
     Mem::Space* space = Mem::GetDefaultSpace();
-    std::uint32_t freeAtStart = space->GetFreeBytes();
+    std::size_t inUseAtStart = bytesInUse(space);
     ThreadUtil::MutexEx* lock = ThreadUtil::allocLockRecord(sizeof(ThreadUtil::MutexEx));
     ThreadUtil::MutexEx::prepare(lock);
     ThreadUtil::MutexEx::create(lock);
     std::uint64_t semaphore = ThreadUtil::createSemaphore(0, 4);
-    EXPECT_EQ(freeAtStart, space->GetFreeBytes());
+    EXPECT_EQ(inUseAtStart, bytesInUse(space));
     finalizeSpaces();
     ThreadUtil::MutexEx::destroy(lock);  // closed after the spaces are gone
     ThreadUtil::closeHandle(semaphore);
@@ -159,7 +159,7 @@ TEST_F(GlobalNew, LockObjectsStayOutOfTheSpaces) {
 TEST_F(GlobalNew, SoundObjectChunksComeFromDefaultSpace) {
     initializeSpaces();
     Mem::Space* space = Mem::GetDefaultSpace();
-    std::uint32_t freeAtStart = space->GetFreeBytes();
+    std::size_t inUseAtStart = bytesInUse(space);
     alignas(16) static unsigned char debug[1024], sound[1024];
     setDebugHeap(LockedHeap::create(debug, sizeof debug, 1, false));
     setSoundHeap(LockedHeap::create(sound, sizeof sound, 2, false));
@@ -183,7 +183,7 @@ TEST_F(GlobalNew, SoundObjectChunksComeFromDefaultSpace) {
     EXPECT_TRUE(inChunk);
     service->freeSoundObject(object, 100);
     destroyGameHeapService(nullptr);
-    EXPECT_EQ(freeAtStart, space->GetFreeBytes());
+    EXPECT_EQ(inUseAtStart, bytesInUse(space));
     finalizeSpaces();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <Kiva/Engine/Memory/BlockIterator.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 
@@ -20,6 +21,17 @@ protected:
         Mem::InitializeSpaces();
     }
     static void finalizeSpaces() { Varn::Kiva::Engine::Memory::FinalizeSpaces(); }
+
+    // Data bytes of the used blocks of a space; works for both kinds of space (sanitizer
+    // builds run DefaultSpace as a system heap, whose free figure says nothing).
+    static std::size_t bytesInUse(Varn::Kiva::Engine::Memory::Space* space) {
+        std::size_t total = 0;
+        Varn::Kiva::Engine::Memory::BlockIterator it(space);
+        for (bool more = it.Get(); more; more = it.Next() && it.Get()) {
+            if (it.Info().used) total += it.Info().dataSize;
+        }
+        return total;
+    }
 };
 
 }  // namespace vireo::test
