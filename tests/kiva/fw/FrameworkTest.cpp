@@ -30,13 +30,13 @@ void TestApp::Record(std::int32_t probe, std::int32_t* step) {
     char name[64] = "";
     plat::os::threadName(plat::os::currentThreadId(), name, sizeof name);
     std::lock_guard<std::mutex> g(lock_);
-    runs_.push_back(ProbeRun{frame, probe, specs_[probe].row, specs_[probe].slot, step ? *step : -1, name, sequence_++});
+    runs_.push_back(ProbeRun{frame, probe, setups_[probe].row, setups_[probe].slot, step ? *step : -1, name, sequence_++});
 }
 
 namespace {
 
-std::unique_ptr<TestApp> MakeApp(std::vector<TestApp::ProbeSpec> specs = {}) {
-    auto app = NewTestApp(std::move(specs));
+std::unique_ptr<TestApp> MakeApp(std::vector<TestApp::ProbeSetup> setups = {}) {
+    auto app = NewTestApp(std::move(setups));
     app->Initialize();
     return app;
 }
@@ -61,12 +61,12 @@ void Shutdown(std::unique_ptr<TestApp>& app) {
 // even on a two-core machine).
 TEST(FrameworkFrame, NodesRunOncePerFrameInRowOrderOnTheirThreads) {
     Common::SetTaskThreadCountForTesting(4);
-    const std::vector<TestApp::ProbeSpec> specs = {
+    const std::vector<TestApp::ProbeSetup> setups = {
         {Fw::DRAW_BEGIN, 0},      {40, -1},  {40, -1},  {60, 2},  {Fw::DRAW_END, 0},
         {Fw::UPDATE_BEGIN, 0},    {150, -1}, {150, -1}, {150, -1}, {150, -1}, {200, 1}, {300, 2}, {399, 3},
         {Fw::UPDATE_END, -1},     {Fw::INTERVAL_BEGIN, -1}, {530, 2}, {Fw::INTERVAL_END, 0},
     };
-    auto app = MakeApp(specs);
+    auto app = MakeApp(setups);
     ASSERT_EQ(app->GetTaskScheduler().GetThreadCount(), 4);
     constexpr int kFrames = 6;
     for (int f = 0; f < kFrames; ++f) RunFrame(*app, f, 40000);
@@ -89,11 +89,11 @@ TEST(FrameworkFrame, NodesRunOncePerFrameInRowOrderOnTheirThreads) {
             }
             EXPECT_EQ(r.step, r.row <= Fw::DRAW_END ? 0 : 20019) << "row " << r.row;
         }
-        for (std::size_t p = 0; p < specs.size(); ++p) {
-            const bool draw = specs[p].row <= Fw::DRAW_END;
+        for (std::size_t p = 0; p < setups.size(); ++p) {
+            const bool draw = setups[p].row <= Fw::DRAW_END;
             // The first frame after construction draws nothing.
             const int expected = (draw && f == 0) ? 0 : 1;
-            EXPECT_EQ(count[int(p)], expected) << "frame " << f << " probe " << p << " row " << specs[p].row;
+            EXPECT_EQ(count[int(p)], expected) << "frame " << f << " probe " << p << " row " << setups[p].row;
         }
     }
     // Shared nodes of one row can go to any thread: over six frames of four shared nodes in
@@ -377,13 +377,33 @@ TEST(Framework, PublishesAndWithdrawsItsSingletons) {
     EXPECT_EQ(Fw::Storage::GetStorageManager(), nullptr);
 }
 
+class ProfilingApp : public TestApp {
+public:
+    using TestApp::TestApp;
+    void Enable() { profilerEnabled = true; }
+};
+
+TEST(FrameworkProfiler, WithoutPerBandEveryTaskIsRecordedByName) {
+    Common::SetTaskThreadCountForTesting(2);
+    ProfilingApp app({{Fw::UPDATE_BEGIN, 0}, {Fw::UPDATE_BEGIN, 1}});
+    app.Initialize();
+    app.Enable();
+    app.SetProfilerPerBand(false);
+    RunFrame(app, 0, 5005);
+    for (int slot : {0, 1}) {
+        const Common::ProfileBufferSet* set = app.GetProfiler().GetThreadSet(slot);
+        ASSERT_NE(set, nullptr);
+        const Common::ProfileBuffer& buffer = set->buffers[set->current];
+        ASSERT_EQ(buffer.count, 1u) << "slot " << slot;  // room for one record in the first frame
+        EXPECT_STREQ(buffer.items[0].name, "TEST_PROBE") << "slot " << slot;
+        EXPECT_EQ(buffer.items[0].threadSlot, slot);
+        EXPECT_LE(buffer.items[0].start, buffer.items[0].end);
+    }
+    app.UnregisterTasks();
+}
+
 TEST(FrameworkProfiler, PerBandRecordsOneCpuRecordPerBand) {
     Common::SetTaskThreadCountForTesting(2);
-    class ProfilingApp : public TestApp {
-    public:
-        using TestApp::TestApp;
-        void Enable() { profilerEnabled = true; }
-    };
     ProfilingApp app({{150, 0}});
     app.Initialize();
     app.Enable();

@@ -36,12 +36,12 @@ struct Probe {
 
 class TestApp : public Framework {
 public:
-    struct ProbeSpec {
+    struct ProbeSetup {
         std::int32_t row;
         std::int32_t slot;
     };
 
-    explicit TestApp(std::vector<ProbeSpec> specs = {}) : specs_(std::move(specs)), probes_(specs_.size()) {}
+    explicit TestApp(std::vector<ProbeSetup> setups = {}) : setups_(std::move(setups)), probes_(setups_.size()) {}
     ~TestApp() override = default;
 
     Varn::Kiva::Engine::Fw::Framework::IWorld* GetWorld() override { return nullptr; }
@@ -50,10 +50,10 @@ public:
 
     void Initialize() override {
         Framework::Initialize();
-        for (std::size_t i = 0; i < specs_.size(); ++i) {
+        for (std::size_t i = 0; i < setups_.size(); ++i) {
             probes_[i].app = this;
             probes_[i].index = std::int32_t(i);
-            probes_[i].node.Set<&Probe::Handle>(&probes_[i], specs_[i].row, specs_[i].slot, "TEST_PROBE");
+            probes_[i].node.Set<&Probe::Handle>(&probes_[i], setups_[i].row, setups_[i].slot, "TEST_PROBE");
             taskScheduler.GetTable()->AddTask(&probes_[i].node);
         }
     }
@@ -89,10 +89,10 @@ public:
     int deviceChanges = 0;
     int fullScreenToggles = 0;
     std::vector<std::uint64_t> closeRequests;
-    const std::vector<ProbeSpec>& Specs() const { return specs_; }
+    const std::vector<ProbeSetup>& Setups() const { return setups_; }
 
 private:
-    std::vector<ProbeSpec> specs_;
+    std::vector<ProbeSetup> setups_;
     std::vector<Probe> probes_;
     std::mutex lock_;
     std::vector<ProbeRun> runs_;
@@ -100,8 +100,8 @@ private:
 };
 
 // Engine objects come from a memory space with a label.
-inline std::unique_ptr<TestApp> NewTestApp(std::vector<TestApp::ProbeSpec> specs = {}) {
-    return std::unique_ptr<TestApp>(new (Varn::Kiva::Engine::Memory::MakeTag("Test.Fw")) TestApp(std::move(specs)));
+inline std::unique_ptr<TestApp> NewTestApp(std::vector<TestApp::ProbeSetup> setups = {}) {
+    return std::unique_ptr<TestApp>(new (Varn::Kiva::Engine::Memory::MakeTag("Test.Fw")) TestApp(std::move(setups)));
 }
 
 }  // namespace fwtest
