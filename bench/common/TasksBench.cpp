@@ -1,0 +1,115 @@
+// One frame of 34 empty tasks spread over the rows as the framework and a few actors
+// would place them, run through the scheduler, against calling the same nodes directly.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <string>
+
+#include <Kiva/Engine/Common/TaskNode.h>
+#include <Kiva/Engine/Common/TaskScheduler.h>
+#include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Engine/Common/Thread.h>
+#include <Kiva/Engine/Memory/Space.h>
+
+using namespace Varn::Kiva::Engine::Common;
+namespace Memory = Varn::Kiva::Engine::Memory;
+
+namespace {
+
+struct EmptyTask {
+    void WithArgument(std::int32_t* step) { benchmark::DoNotOptimize(step); }
+    void WithoutArgument() { benchmark::ClobberMemory(); }
+    TaskNode node;
+};
+
+struct Placement {
+    std::int32_t row;
+    std::int32_t slot;  // -1 shared, 0 main, >0 a task thread (folded onto the last one)
+    bool argument;
+};
+
+// The framework's fifteen nodes, then nineteen more in the update band.
+constexpr Placement kPlacements[] = {
+    {2, 0, false},   {38, 0, false},  {76, 0, false},  {84, 0, false},  {88, 0, false},
+    {102, 0, true},  {110, 0, true},  {106, 0, true},  {430, 0, true},  {458, 0, true},
+    {460, 0, true},  {502, 0, false}, {512, 0, true},  {522, 0, false}, {518, 0, false},
+    {140, 0, true},  {164, -1, true}, {164, -1, true}, {164, -1, true}, {164, -1, true},
+    {170, -1, true}, {170, -1, true}, {170, -1, true}, {170, -1, true}, {178, -1, true},
+    {178, -1, true}, {186, 1, true},  {186, 2, true},  {186, 3, true},  {198, -1, true},
+    {198, -1, true}, {408, 0, true},  {454, -1, true}, {514, 0, true},
+};
+static_assert(std::size(kPlacements) == 34);
+
+struct Frame {
+    Frame() {
+        TaskThreadCountSetting::Set(4);
+        scheduler.Initialize(550, Memory::GetGlobalSpace(), Memory::GetGlobalSpace());
+        const std::int32_t lastSlot = scheduler.GetThreadCount() - 1;
+        for (const Placement& p : kPlacements) {
+            EmptyTask& task = tasks.emplace_back();
+            std::int32_t slot = p.slot > lastSlot ? lastSlot : p.slot;
+            if (p.argument)
+                task.node.Set<&EmptyTask::WithArgument>(&task, p.row, slot, "bench");
+            else
+                task.node.Set<&EmptyTask::WithoutArgument>(&task, p.row, slot, "bench");
+            scheduler.GetTable()->AddTask(&task.node);
+        }
+    }
+    ~Frame() { scheduler.Shutdown(); }
+
+    TaskScheduler scheduler;
+    std::deque<EmptyTask> tasks;
+};
+
+void BM_FrameOf34EmptyTasks(benchmark::State& state) {
+    Frame frame;
+    std::int32_t zero = 0;
+    std::int32_t step = 5005;
+    for (auto _ : state) {
+        frame.scheduler.RunRows(0, 89, &zero);
+        frame.scheduler.RunRows(100, 499, &step);
+        frame.scheduler.RunRows(500, 549, &step);
+    }
+    state.counters["threads"] = frame.scheduler.GetThreadCount();
+}
+BENCHMARK(BM_FrameOf34EmptyTasks);
+
+// The peer: the same 34 calls made in a plain loop on one thread.
+void BM_DirectCallsOf34EmptyTasks(benchmark::State& state) {
+    Frame frame;
+    std::int32_t step = 5005;
+    for (auto _ : state)
+        for (EmptyTask& task : frame.tasks) task.node.Invoke(&step);
+}
+BENCHMARK(BM_DirectCallsOf34EmptyTasks);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.iterations > 0) nanoseconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto frame = nanoseconds_.find("BM_FrameOf34EmptyTasks");
+        auto peer = nanoseconds_.find("BM_DirectCallsOf34EmptyTasks");
+        if (frame != nanoseconds_.end() && peer != nanoseconds_.end() && peer->second > 0)
+            std::printf("frame of 34 tasks / direct calls: %.1fx\n", frame->second / peer->second);
+    }
+
+private:
+    std::map<std::string, double> nanoseconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
