@@ -1,11 +1,10 @@
+#include <plat/os/Process.h>
+#include <plat/os/Thread.h>
 #include <util/lib_sys/AppThread.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 #include <cstring>
 #include <new>
-
-#include <plat/os/Process.h>
-#include <plat/os/Thread.h>
-#include <util/lib_sys/ThreadUtil.h>
 
 #include "GlobalNewLocal.h"
 
@@ -43,7 +42,8 @@ public:
 };
 
 // Starts the system thread and registers its id; -1 when the system refuses.
-std::int64_t startSystemThread(AppThread* self, void (*routine)(void*), std::int32_t stackSize, int priority) {
+std::int64_t startSystemThread(AppThread* self, void (*routine)(void*), std::int32_t stackSize,
+                               int priority) {
     plat::os::ThreadStart start;
     start.entry = routine;
     start.argument = self;
@@ -65,7 +65,9 @@ std::int64_t startSystemThread(AppThread* self, void (*routine)(void*), std::int
 
 }  // namespace
 
-AppThread::~AppThread() { ThreadUtil::closeHandle(wakeSemaphore); }
+AppThread::~AppThread() {
+    ThreadUtil::closeHandle(wakeSemaphore);
+}
 
 AppThread* AppThread::start(Entry entryFunction, std::int32_t stack, std::uint64_t argumentValue,
                             AppThread** outSelf, const char* threadName, bool autoDelete, int priority) {
@@ -117,7 +119,8 @@ void AppThread::trampoline(void* p) {
     ThreadUtil::setThreadName(self->name);
     self->flags.fetch_or(kRunning);
     if (self->entry)
-        self->entry(static_cast<std::uint32_t>(self->argument), static_cast<std::uint32_t>(self->argument >> 32));
+        self->entry(static_cast<std::uint32_t>(self->argument),
+                    static_cast<std::uint32_t>(self->argument >> 32));
     std::uint32_t expected = self->flags.load();
     while (!self->flags.compare_exchange_weak(expected, (expected | kFinished) & ~kRunning)) {
     }
@@ -184,7 +187,9 @@ AppThread* AppThread::findById(std::uint64_t id) {
     return nullptr;
 }
 
-AppThread* AppThread::current() { return findById(ThreadUtil::getCurrentThreadId()); }
+AppThread* AppThread::current() {
+    return findById(ThreadUtil::getCurrentThreadId());
+}
 
 void AppThread::resetList() {
     ListGuard guard;

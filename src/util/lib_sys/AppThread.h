@@ -67,8 +67,8 @@ public:
     Entry entry = nullptr;
     std::uint64_t argument = 0;
     ThreadUtil::MutexEx* lock = nullptr;  // held by the thread for its whole run
-    void* buffer2 = nullptr;  // owned; freed by release with global delete
-    std::uint64_t wakeSemaphore = 0;  // ThreadUtil semaphore handle, maximum 0x0FFFFFFF
+    void* buffer2 = nullptr;              // owned; freed by release with global delete
+    std::uint64_t wakeSemaphore = 0;      // ThreadUtil semaphore handle, maximum 0x0FFFFFFF
 
 private:
     static void trampoline(void* self);

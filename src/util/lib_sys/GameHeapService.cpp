@@ -1,11 +1,10 @@
-#include <util/lib_sys/GameHeapService.h>
-
-#include <atomic>
-
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <plat/os/Process.h>
+#include <util/lib_sys/GameHeapService.h>
 #include <util/lib_sys/GlobalNew.h>
 #include <util/lib_sys/LockedHeap.h>
+
+#include <atomic>
 
 namespace vireo {
 namespace {
@@ -22,7 +21,8 @@ plat::os::CriticalSection& creationLock() {
 }
 
 void checkPool(int pool) {
-    if (pool < 0 || pool >= SoundObjectPools::kPoolCount) plat::os::fatal("SoundObjectPools: no pool %d", pool);
+    if (pool < 0 || pool >= SoundObjectPools::kPoolCount)
+        plat::os::fatal("SoundObjectPools: no pool %d", pool);
 }
 
 }  // namespace
@@ -56,7 +56,8 @@ void SoundObjectPools::addChunk(Pool& pool, std::uint32_t blocks) {
     if (!chunk) plat::os::fatal("SoundObjectPools: a chunk of %u blocks could not be had", blocks);
     *pool.chunksEnd++ = chunk;
     for (std::uint32_t i = 0; i + 1 < blocks; ++i)
-        *reinterpret_cast<void**>(chunk + std::size_t{i} * pool.blockSize) = chunk + std::size_t{i + 1} * pool.blockSize;
+        *reinterpret_cast<void**>(chunk + std::size_t{i} * pool.blockSize) =
+            chunk + std::size_t{i + 1} * pool.blockSize;
     *reinterpret_cast<void**>(chunk + std::size_t{blocks - 1} * pool.blockSize) = pool.freeHead;
     pool.freeHead = chunk;
 }
@@ -103,7 +104,8 @@ std::uint32_t SoundObjectPools::freeBlockCount(int index) {
 }
 
 GameHeapService::GameHeapService() : soundHeap_(gSoundHeap), debugHeap_(gDebugHeap) {
-    if (!gSoundHeap || !gDebugHeap) plat::os::fatal("GameHeapService: the sound and debug heaps must be set first");
+    if (!gSoundHeap || !gDebugHeap)
+        plat::os::fatal("GameHeapService: the sound and debug heaps must be set first");
     if (gService.load() || gPools.load() || gDebugSyncHeap.load())
         plat::os::fatal("GameHeapService: a second service");
     pools_.setUp();
@@ -132,8 +134,12 @@ void GameHeapService::freeSoundObject(void* block, std::uint32_t size) {
     pools_.free(pool, block);
 }
 
-void setDebugHeap(LockedHeap* heap) { gDebugHeap = heap; }
-void setSoundHeap(LockedHeap* heap) { gSoundHeap = heap; }
+void setDebugHeap(LockedHeap* heap) {
+    gDebugHeap = heap;
+}
+void setSoundHeap(LockedHeap* heap) {
+    gSoundHeap = heap;
+}
 
 GameHeapService* getGameHeapService() {
     if (GameHeapService* service = gService.load()) return service;
@@ -147,7 +153,11 @@ void destroyGameHeapService(GameHeapService* next) {
     gService.store(next);
 }
 
-SoundObjectPools* getSoundObjectPools() { return gPools.load(); }
-SyncHeap* getDebugSyncHeap() { return gDebugSyncHeap.load(); }
+SoundObjectPools* getSoundObjectPools() {
+    return gPools.load();
+}
+SyncHeap* getDebugSyncHeap() {
+    return gDebugSyncHeap.load();
+}
 
 }  // namespace vireo

@@ -2,10 +2,10 @@
 // LockedHeap that the application sets up first) and the fixed-size block pools of the
 // sound objects. One per program, created on first use, published as program-wide pointers.
 #pragma once
-#include <cstdint>
-
 #include <plat/os/Sync.h>
 #include <util/lib_sys/SyncHeap.h>
+
+#include <cstdint>
 
 namespace vireo {
 

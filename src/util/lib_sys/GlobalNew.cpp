@@ -1,5 +1,8 @@
 // Replaces the global operator new and delete. This file is always linked (see the anchor
 // below), so no other definition of the operators can win.
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
+#include <plat/os/Process.h>
 #include <util/lib_sys/GlobalNew.h>
 
 #include <atomic>
@@ -7,10 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include <Kiva/Engine/Memory/Space.h>
-#include <Kiva/Engine/Memory/Spaces.h>
-#include <plat/os/Process.h>
 
 #include "GlobalNewLocal.h"
 
@@ -109,20 +108,30 @@ void* allocateFromSpace(std::size_t size, Mem::Space* space, const char* label) 
     return allocateIn(space, size, kMinAlignment, label);
 }
 
-bool isRuntimeBlock(const void* data) { return data && ownerWord(data) == kRuntimeOwner; }
+bool isRuntimeBlock(const void* data) {
+    return data && ownerWord(data) == kRuntimeOwner;
+}
 
 }  // namespace vireo
 
-void* operator new(std::size_t size) { return vireo::globalNew(size, 16); }
-void* operator new[](std::size_t size) { return vireo::globalNew(size, 16); }
+void* operator new(std::size_t size) {
+    return vireo::globalNew(size, 16);
+}
+void* operator new[](std::size_t size) {
+    return vireo::globalNew(size, 16);
+}
 void* operator new(std::size_t size, std::align_val_t alignment) {
     return vireo::globalNew(size, static_cast<std::size_t>(alignment));
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
     return vireo::globalNew(size, static_cast<std::size_t>(alignment));
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return vireo::globalAllocate(size, 16); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return vireo::globalAllocate(size, 16); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return vireo::globalAllocate(size, 16);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return vireo::globalAllocate(size, 16);
+}
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
     return vireo::globalAllocate(size, static_cast<std::size_t>(alignment));
 }
@@ -130,15 +139,39 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
     return vireo::globalAllocate(size, static_cast<std::size_t>(alignment));
 }
 
-void operator delete(void* data) noexcept { vireo::globalDelete(data); }
-void operator delete[](void* data) noexcept { vireo::globalDelete(data); }
-void operator delete(void* data, std::size_t) noexcept { vireo::globalDelete(data); }
-void operator delete[](void* data, std::size_t) noexcept { vireo::globalDelete(data); }
-void operator delete(void* data, std::align_val_t) noexcept { vireo::globalDelete(data); }
-void operator delete[](void* data, std::align_val_t) noexcept { vireo::globalDelete(data); }
-void operator delete(void* data, std::size_t, std::align_val_t) noexcept { vireo::globalDelete(data); }
-void operator delete[](void* data, std::size_t, std::align_val_t) noexcept { vireo::globalDelete(data); }
-void operator delete(void* data, const std::nothrow_t&) noexcept { vireo::globalDelete(data); }
-void operator delete[](void* data, const std::nothrow_t&) noexcept { vireo::globalDelete(data); }
-void operator delete(void* data, std::align_val_t, const std::nothrow_t&) noexcept { vireo::globalDelete(data); }
-void operator delete[](void* data, std::align_val_t, const std::nothrow_t&) noexcept { vireo::globalDelete(data); }
+void operator delete(void* data) noexcept {
+    vireo::globalDelete(data);
+}
+void operator delete[](void* data) noexcept {
+    vireo::globalDelete(data);
+}
+void operator delete(void* data, std::size_t) noexcept {
+    vireo::globalDelete(data);
+}
+void operator delete[](void* data, std::size_t) noexcept {
+    vireo::globalDelete(data);
+}
+void operator delete(void* data, std::align_val_t) noexcept {
+    vireo::globalDelete(data);
+}
+void operator delete[](void* data, std::align_val_t) noexcept {
+    vireo::globalDelete(data);
+}
+void operator delete(void* data, std::size_t, std::align_val_t) noexcept {
+    vireo::globalDelete(data);
+}
+void operator delete[](void* data, std::size_t, std::align_val_t) noexcept {
+    vireo::globalDelete(data);
+}
+void operator delete(void* data, const std::nothrow_t&) noexcept {
+    vireo::globalDelete(data);
+}
+void operator delete[](void* data, const std::nothrow_t&) noexcept {
+    vireo::globalDelete(data);
+}
+void operator delete(void* data, std::align_val_t, const std::nothrow_t&) noexcept {
+    vireo::globalDelete(data);
+}
+void operator delete[](void* data, std::align_val_t, const std::nothrow_t&) noexcept {
+    vireo::globalDelete(data);
+}

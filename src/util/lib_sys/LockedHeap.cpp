@@ -1,12 +1,11 @@
+#include <plat/os/Process.h>
 #include <util/lib_sys/LockedHeap.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
-
-#include <plat/os/Process.h>
-#include <util/lib_sys/ThreadUtil.h>
 
 namespace vireo {
 
@@ -26,7 +25,9 @@ MutexEx* gSharedLock = nullptr;
 std::once_flag gSharedLockOnce;
 std::atomic<LockedHeap*> gSlots[LockedHeap::kSlotCount];
 
-constexpr std::uintptr_t roundUp(std::uintptr_t v, std::uintptr_t to) { return (v + to - 1) & ~(to - 1); }
+constexpr std::uintptr_t roundUp(std::uintptr_t v, std::uintptr_t to) {
+    return (v + to - 1) & ~(to - 1);
+}
 
 class HeapGuard {
 public:
@@ -86,7 +87,8 @@ LockedHeap::Header* LockedHeap::headerAt(std::uint32_t offset) const {
 }
 
 std::uint32_t LockedHeap::offsetOf(const Header* header) const {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(header) - reinterpret_cast<std::uintptr_t>(this));
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(header) -
+                                      reinterpret_cast<std::uintptr_t>(this));
 }
 
 void LockedHeap::unlinkFree(Header* block) {
@@ -152,13 +154,15 @@ void* LockedHeap::allocateNoLock(std::uint32_t size, bool fromEnd, std::uint32_t
     Header* taken = block;
     if (block->size - needBytes >= kSplitThreshold) {
         if (!fromEnd) {
-            auto* rest = reinterpret_cast<Header*>(reinterpret_cast<unsigned char*>(block) + kBlockHeaderSize + needBytes);
+            auto* rest = reinterpret_cast<Header*>(reinterpret_cast<unsigned char*>(block) +
+                                                   kBlockHeaderSize + needBytes);
             rest->size = block->size - needBytes - kBlockHeaderSize;
             rest->spare = 0;
             replaceFree(block, rest);
             block->size = needBytes;
         } else {
-            taken = reinterpret_cast<Header*>(reinterpret_cast<unsigned char*>(block) + (block->size - needBytes));
+            taken = reinterpret_cast<Header*>(reinterpret_cast<unsigned char*>(block) +
+                                              (block->size - needBytes));
             block->size -= needBytes + kBlockHeaderSize;
             taken->size = needBytes;
         }
@@ -198,7 +202,8 @@ void LockedHeap::freeNoLock(void* data) {
     std::uintptr_t low = base + kControlAreaSize + kBlockHeaderSize;
     std::uintptr_t high = base + kOverhead + usable_;
     if (address < low || address >= high || (address - base) % kGranule != 0)
-        plat::os::fatal("LockedHeap::free: %p is not a block of the heap at %p", data, static_cast<void*>(this));
+        plat::os::fatal("LockedHeap::free: %p is not a block of the heap at %p", data,
+                        static_cast<void*>(this));
     insertFree(reinterpret_cast<Header*>(address - kBlockHeaderSize));
 }
 

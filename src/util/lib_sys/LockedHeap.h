@@ -10,11 +10,11 @@ namespace vireo {
 
 class LockedHeap {
 public:
-    static constexpr std::uint32_t kGranule = 16;           // sizes and data addresses
-    static constexpr std::uint32_t kControlAreaSize = 96;   // the heap object itself
-    static constexpr std::uint32_t kBlockHeaderSize = 16;   // before every block's data
+    static constexpr std::uint32_t kGranule = 16;          // sizes and data addresses
+    static constexpr std::uint32_t kControlAreaSize = 96;  // the heap object itself
+    static constexpr std::uint32_t kBlockHeaderSize = 16;  // before every block's data
     static constexpr std::uint32_t kOverhead = kControlAreaSize + kBlockHeaderSize;
-    static constexpr std::uint32_t kSplitThreshold = 32;    // smaller remainders stay with the block
+    static constexpr std::uint32_t kSplitThreshold = 32;  // smaller remainders stay with the block
     static constexpr std::int32_t kSlotCount = 3;
 
     // Builds the heap at the first 16-byte boundary of buffer and returns it (it lives in

@@ -1,9 +1,9 @@
 // A LockedHeap behind a critical section, so any thread may allocate and free.
 // Exhaustion stops the program: callers never see null.
 #pragma once
-#include <cstdint>
-
 #include <plat/os/Sync.h>
+
+#include <cstdint>
 
 namespace vireo {
 

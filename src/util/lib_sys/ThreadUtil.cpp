@@ -1,13 +1,12 @@
+#include <plat/os/Interlocked.h>
+#include <plat/os/Process.h>
+#include <plat/os/Sync.h>
+#include <plat/os/Thread.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <atomic>
 #include <mutex>
 #include <new>
-
-#include <plat/os/Interlocked.h>
-#include <plat/os/Process.h>
-#include <plat/os/Sync.h>
-#include <plat/os/Thread.h>
 
 #include "GlobalNewLocal.h"
 
@@ -120,16 +119,28 @@ void MutexEx::destroy(MutexEx* record) {
     freeLockRecord(record);
 }
 
-void sleep(std::uint32_t ms) { plat::os::sleepMilliseconds(ms); }
-void sleep100() { plat::os::sleepMilliseconds(100); }
-std::uint64_t getCurrentThreadId() { return plat::os::currentThreadId(); }
+void sleep(std::uint32_t ms) {
+    plat::os::sleepMilliseconds(ms);
+}
+void sleep100() {
+    plat::os::sleepMilliseconds(100);
+}
+std::uint64_t getCurrentThreadId() {
+    return plat::os::currentThreadId();
+}
 
-std::int32_t atomicIncrement(volatile std::int32_t* p) { return plat::os::interlockedIncrement(p); }
-std::int32_t atomicDecrement(volatile std::int32_t* p) { return plat::os::interlockedDecrement(p); }
+std::int32_t atomicIncrement(volatile std::int32_t* p) {
+    return plat::os::interlockedIncrement(p);
+}
+std::int32_t atomicDecrement(volatile std::int32_t* p) {
+    return plat::os::interlockedDecrement(p);
+}
 std::int32_t atomicExchangeAdd(volatile std::int32_t* p, std::int32_t v) {
     return plat::os::interlockedExchangeAdd(p, v);
 }
-std::int32_t atomicExchange(volatile std::int32_t* p, std::int32_t v) { return plat::os::interlockedExchange(p, v); }
+std::int32_t atomicExchange(volatile std::int32_t* p, std::int32_t v) {
+    return plat::os::interlockedExchange(p, v);
+}
 std::int32_t atomicCompareExchange(volatile std::int32_t* p, std::int32_t exchange, std::int32_t comparand) {
     return plat::os::interlockedCompareExchange(p, exchange, comparand);
 }
@@ -150,7 +161,9 @@ void waitHandle(std::uint64_t handle) {
     semaphoreOf(handle)->Wait(plat::os::kInfinite);
 }
 
-void closeHandle(std::uint64_t handle) { delete semaphoreOf(handle); }
+void closeHandle(std::uint64_t handle) {
+    delete semaphoreOf(handle);
+}
 
 std::uint32_t waitMutex(MutexEx* record) {
     handleOf(record, "wait")->Lock();
@@ -162,7 +175,9 @@ void releaseMutex(MutexEx* record) {
         plat::os::fatal("MutexEx release: the calling thread does not hold the lock");
 }
 
-void setThreadName(const char* name) { plat::os::setCurrentThreadName(name); }
+void setThreadName(const char* name) {
+    plat::os::setCurrentThreadName(name);
+}
 
 void initialize() {
     std::call_once(gRegistryOnce, [] {

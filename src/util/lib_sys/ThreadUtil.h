@@ -20,8 +20,8 @@ constexpr std::uint32_t kWaitObject0 = 0;  // waitMutex's only result: waits nev
 // Prepare a record (prepare() or the member initialisers), then create() it.
 struct MutexEx {
     plat::os::Mutex* handle = nullptr;
-    std::uintptr_t ownerTag = 0;  // tag of the last lock, or its caller's return address; 0 after unlock
-    std::int32_t lockCount = 0;   // written only while the lock is held
+    std::uintptr_t ownerTag = 0;    // tag of the last lock, or its caller's return address; 0 after unlock
+    std::int32_t lockCount = 0;     // written only while the lock is held
     std::int64_t ownerThread = -1;  // kept for its layout; nothing reads or writes it
 
     static void prepare(MutexEx* record);
@@ -53,7 +53,7 @@ std::int32_t atomicCompareExchange(volatile std::int32_t* p, std::int32_t exchan
 std::uint64_t createSemaphore(std::int32_t initial, std::int32_t maximum);
 // False when the count would pass the maximum (the count is left as it was).
 bool releaseSemaphore(std::uint64_t handle, std::int32_t count);
-void waitHandle(std::uint64_t handle);  // waits without limit; a null handle stops the program
+void waitHandle(std::uint64_t handle);   // waits without limit; a null handle stops the program
 void closeHandle(std::uint64_t handle);  // 0 does nothing
 
 // Wait on / release a record's mutex without touching its count or tag; a null handle stops.

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
+#include <plat/os/Thread.h>
+#include <util/lib_sys/AppThread.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <plat/os/Thread.h>
-#include <util/lib_sys/AppThread.h>
-#include <util/lib_sys/ThreadUtil.h>
 
 #include "WaitUntil.h"
 
@@ -27,7 +26,9 @@ struct Probe {
     std::uint32_t low = 0, high = 0;
 };
 
-std::uint64_t argumentOf(Probe* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uint64_t argumentOf(Probe* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+}
 Probe* probeOf(std::uint32_t low, std::uint32_t high) {
     return reinterpret_cast<Probe*>((std::uint64_t(high) << 32) | low);
 }
@@ -110,7 +111,6 @@ TEST_F(AppThreadTest, ThreadFindsItselfAndOutSelfIsSetBeforeItRuns) {
     EXPECT_EQ(AppThread::kRunning, t.flags.load());
     stop(&t);
     EXPECT_EQ(nullptr, AppThread::findById(probe.id));
-
 }
 
 TEST_F(AppThreadTest, RequestExitWithoutWaitReturnsAtOnceAndWithWaitAfterTheFunction) {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
+#include <util/lib_sys/GameHeapService.h>
+#include <util/lib_sys/LockedHeap.h>
+#include <util/lib_sys/SyncHeap.h>
 
 #include <set>
 #include <thread>
 #include <vector>
-
-#include <util/lib_sys/GameHeapService.h>
-#include <util/lib_sys/LockedHeap.h>
-#include <util/lib_sys/SyncHeap.h>
 
 using namespace vireo;
 
@@ -58,7 +57,8 @@ TEST(SyncHeap, ManyThreadsShareOneHeap) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&heap] {
             for (int i = 0; i < 2000; ++i) {
-                auto* p = static_cast<unsigned char*>(heap.allocate(static_cast<std::uint32_t>(16 + i % 200)));
+                auto* p =
+                    static_cast<unsigned char*>(heap.allocate(static_cast<std::uint32_t>(16 + i % 200)));
                 p[0] = 1;
                 heap.free(p);
             }
@@ -152,7 +152,8 @@ TEST_F(HeapServiceTest, PoolsServeManyThreads) {
                 held.push_back(service->allocateSoundObject(size));
                 if (held.size() == 8) {
                     for (std::size_t k = 0; k < held.size(); ++k)
-                        service->freeSoundObject(held[k], static_cast<std::uint32_t>(1 + ((i - 7 + int(k)) * 7 + t) % 160));
+                        service->freeSoundObject(
+                            held[k], static_cast<std::uint32_t>(1 + ((i - 7 + int(k)) * 7 + t) % 160));
                     held.clear();
                 }
             }

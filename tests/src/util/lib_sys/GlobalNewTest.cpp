@@ -1,17 +1,15 @@
+#include <Kiva/Engine/Memory/BlockIterator.h>
 #include <gtest/gtest.h>
+#include <util/lib_sys/GameHeapService.h>
+#include <util/lib_sys/GlobalNew.h>
+#include <util/lib_sys/LockedHeap.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
-
-#include <util/lib_sys/GameHeapService.h>
-#include <util/lib_sys/GlobalNew.h>
-#include <util/lib_sys/LockedHeap.h>
-#include <util/lib_sys/ThreadUtil.h>
-
-#include <Kiva/Engine/Memory/BlockIterator.h>
 
 #include "SpacesFixture.h"
 
@@ -117,8 +115,8 @@ TEST_F(GlobalNew, DeleteOfNullDoesNothingOnBothPaths) {
         delete[] none;
         Wide* wide = nullptr;
         delete wide;
-        ::operator delete(nullptr, std::size_t{16});
-        ::operator delete(nullptr, std::align_val_t{64});
+        ::operator delete (nullptr, std::size_t{16});
+        ::operator delete (nullptr, std::align_val_t{64});
         ::operator delete[](nullptr, std::nothrow);
     };
     deleteNulls();
@@ -135,9 +133,10 @@ TEST_F(GlobalNew, ExhaustedSpaceThrowsFromPlainNewAndGivesNullFromNothrow) {
     const std::size_t tooBig = 2 * kRegionSize;
     // Direct operator calls: a new-expression whose result is unused may be elided.
     EXPECT_EQ(nullptr, ::operator new[](tooBig, std::nothrow));
-    EXPECT_EQ(nullptr, ::operator new(tooBig, std::align_val_t{64}, std::nothrow));
+    EXPECT_EQ(nullptr, ::operator new (tooBig, std::align_val_t{64}, std::nothrow));
     EXPECT_THROW(::operator delete[](::operator new[](tooBig)), std::bad_alloc);
-    EXPECT_THROW(::operator delete(::operator new(tooBig, std::align_val_t{64}), std::align_val_t{64}), std::bad_alloc);
+    EXPECT_THROW(::operator delete (::operator new (tooBig, std::align_val_t{64}), std::align_val_t{64}),
+                 std::bad_alloc);
     EXPECT_EQ(nullptr, allocateTagged(tooBig, "Test.TooBig"));
     finalizeSpaces();
 }

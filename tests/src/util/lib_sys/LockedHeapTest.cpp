@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <util/lib_sys/LockedHeap.h>
 
 #include <algorithm>
 #include <array>
@@ -6,8 +7,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-
-#include <util/lib_sys/LockedHeap.h>
 
 using vireo::LockedHeap;
 
@@ -23,9 +22,13 @@ struct Buffer {
     }
 };
 
-std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uintptr_t address(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+}
 // One past the last data byte the heap can hand out.
-std::uintptr_t heapEnd(LockedHeap* heap) { return address(heap) + LockedHeap::kOverhead + heap->usableBytes(); }
+std::uintptr_t heapEnd(LockedHeap* heap) {
+    return address(heap) + LockedHeap::kOverhead + heap->usableBytes();
+}
 
 }  // namespace
 
@@ -150,9 +153,9 @@ TEST(LockedHeap, FromEndTakesTheHighestBlockThatFits) {
 TEST(LockedHeap, AlignedAllocationsLeaveAFrontPieceThatMergesBack) {
     struct Case {
         std::uint32_t alignment;
-        std::int32_t before;          // bytes allocated first, to move the candidate block
-        std::uint32_t freeBlocks;     // free blocks after the aligned allocation
-        std::uint32_t frontPiece;     // data bytes of the piece in front of it, 0 for none
+        std::int32_t before;       // bytes allocated first, to move the candidate block
+        std::uint32_t freeBlocks;  // free blocks after the aligned allocation
+        std::uint32_t frontPiece;  // data bytes of the piece in front of it, 0 for none
     };
     // The heap starts on a 256-byte boundary, so its first data sits 112 bytes in (48 mod 64).
     const Case cases[] = {
@@ -274,7 +277,8 @@ TEST(LockedHeap, LockedHeapsServeManyThreads) {
             std::mt19937 rng(static_cast<unsigned>(t));
             for (int i = 0; i < 3000; ++i) {
                 LockedHeap* heap = heaps[rng() % 2];
-                auto* p = static_cast<unsigned char*>(heap->allocate(static_cast<std::int32_t>(16 + rng() % 64)));
+                auto* p =
+                    static_cast<unsigned char*>(heap->allocate(static_cast<std::int32_t>(16 + rng() % 64)));
                 if (!p) continue;
                 p[0] = static_cast<unsigned char>(i);
                 heap->free(p);

@@ -1,10 +1,9 @@
 // Sets up the memory spaces over a static region for the global allocation tests.
 #pragma once
-#include <gtest/gtest.h>
-
 #include <Kiva/Engine/Memory/BlockIterator.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <gtest/gtest.h>
 
 namespace vireo::test {
 

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <vector>
-
 #include <plat/os/Thread.h>
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/ThreadUtil.h>
+
+#include <atomic>
+#include <vector>
 
 #include "WaitUntil.h"
 
@@ -185,15 +184,16 @@ TEST(ThreadUtil, IsMainThreadOnlyFalseOnGameThreads) {
 
     std::atomic<int> engineWorker{-1};
     plat::os::Thread worker;
-    ASSERT_TRUE(worker.Start({[](void* p) { static_cast<std::atomic<int>*>(p)->store(ThreadUtil::isMainThread()); },
-                              &engineWorker, "KivaCommon Task1"}));
+    ASSERT_TRUE(
+        worker.Start({[](void* p) { static_cast<std::atomic<int>*>(p)->store(ThreadUtil::isMainThread()); },
+                      &engineWorker, "KivaCommon Task1"}));
     ASSERT_TRUE(worker.Join());
     EXPECT_EQ(1, engineWorker.load());
 
     static std::atomic<int> gameThread{-1};
     auto* t = new AppThread;
-    t->start([](std::uint32_t, std::uint32_t) { gameThread.store(ThreadUtil::isMainThread()); }, 0, 0, nullptr,
-             "Game", false, 0);
+    t->start([](std::uint32_t, std::uint32_t) { gameThread.store(ThreadUtil::isMainThread()); }, 0, 0,
+             nullptr, "Game", false, 0);
     ASSERT_TRUE(test::waitUntil([&] { return t->isFinished(); }));
     t->release();
     delete t;
