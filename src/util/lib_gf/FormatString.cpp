@@ -119,8 +119,10 @@ bool writeFloat(Output& o, double argument, int width, int precision, char pad) 
     float x = static_cast<float>(argument);
     const bool negative = x < 0.0f;
     if (negative) x = -x;
-    std::int32_t whole = static_cast<std::int32_t>(x);
-    const float fraction = x - static_cast<float>(whole);
+    // Magnitudes of 2^31 and more (and NaN) have no defined text; keep the conversion defined.
+    const bool representable = x < 2147483648.0f;
+    std::uint32_t whole = representable ? static_cast<std::uint32_t>(x) : 0x7FFFFFFFu;
+    const float fraction = representable ? x - static_cast<float>(whole) : 0.0f;
     int digits[kMaxFractionDigits];
     int stored = fractionDigits(fraction, digits);
     int shown = stored;
@@ -139,7 +141,7 @@ bool writeFloat(Output& o, double argument, int width, int precision, char pad) 
     }
     char wholeDigits[32];
     int wholeCount = 0;
-    std::uint32_t w = static_cast<std::uint32_t>(whole);
+    std::uint32_t w = whole;
     do {
         wholeDigits[wholeCount++] = static_cast<char>('0' + w % 10);
         w /= 10;

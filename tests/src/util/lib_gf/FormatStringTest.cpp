@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -68,6 +69,14 @@ TEST(FormatString, SinglePrecisionFloats) {
         {"%f", -0.75, "-0.75"},   {"%06.2f", -1.5, "-01.50"}, {"%.1f", 9.96, "10.0"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, format(64, c.fmt, c.value).text) << c.fmt << " " << c.value;
+}
+
+TEST(FormatString, FloatsOutsideTheIntegerRangeStayBounded) {
+    for (double v : {3e9, -1e30, static_cast<double>(INFINITY), static_cast<double>(NAN)}) {
+        const Result r = format(64, "%.2f", v);
+        EXPECT_GT(r.length, 0);
+        EXPECT_LT(r.text.size(), 64u);
+    }
 }
 
 TEST(FormatString, FullWidthCharactersAndDigits) {
