@@ -11,7 +11,8 @@ namespace plat::fs {
 using Handle = std::int32_t;
 constexpr Handle kInvalidHandle = -1;
 
-// Open flags. Without kCreate a missing file fails; kTruncate empties an existing file.
+// Open flags. Without kCreate a missing file fails; kTruncate (with kOpenWrite) empties an
+// existing file. Files are created with mode 0644 less the umask.
 enum OpenFlags : std::uint32_t {
     kOpenRead = 1,
     kOpenWrite = 2,
