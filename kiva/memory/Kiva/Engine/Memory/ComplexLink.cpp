@@ -90,10 +90,14 @@ void* ComplexLink::Allocate(Space* space, std::size_t size, const AllocTag& tag,
     std::uintptr_t pad = 0;
     for (Header* node = Next(Head(ClassOf(n))); node != Head(0); node = Next(node)) {
         if (node->Used()) continue;  // a class head
-        const std::uintptr_t dataStart = reinterpret_cast<std::uintptr_t>(node) + kHeader;
-        pad = (a - dataStart % a) % a;
-        // The front piece must hold a header of its own.
-        if (pad != 0 && pad < kHeader) pad += a;
+        // Headers sit on 16-byte boundaries, so the default alignment never pads (and a
+        // division per visited node would dominate the walk).
+        if (a > 16) {
+            const std::uintptr_t dataStart = reinterpret_cast<std::uintptr_t>(node) + kHeader;
+            pad = (a & (a - 1)) == 0 ? (0 - dataStart) & (a - 1) : (a - dataStart % a) % a;
+            // The front piece must hold a header of its own.
+            if (pad != 0 && pad < kHeader) pad += a;
+        }
         if (node->size >= pad + n) {
             block = node;
             break;
