@@ -232,6 +232,7 @@ TEST_F(TaskProfilerTest, SchedulerWithTimedInvokersRecordsEachTaskOnItsSlot) {
     } nodes[] = {{14, 0, "DRAW_SHADOW"}, {150, 1, "ACTOR_ONE"}, {150, 2, "ACTOR_TWO"}, {458, 0, "SOUND"}};
     for (const auto& n : nodes) {
         TimedTask& task = tasks.emplace_back();
+        task.clock = &clock;
         task.node.Set<&TimedTask::Run>(&task, n.row, n.slot, n.name);
         ASSERT_TRUE(scheduler.GetTable()->AddTask(&task.node));
     }
