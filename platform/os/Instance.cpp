@@ -1,0 +1,110 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <plat/os/Instance.h>
+#include <plat/os/Process.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+extern char** environ;
+
+namespace plat::os {
+namespace {
+
+std::mutex gFolderLock;
+std::string gFolderOverride;  // guarded by gFolderLock
+
+void Log(const char* format, const char* a, int error) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, a, std::strerror(error));
+    debugOutput(text);
+}
+
+// True when path is a real folder (not a link) of this user that nobody else may enter.
+bool IsPrivateFolder(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+std::string userRuntimeFolder() {
+    {
+        std::lock_guard<std::mutex> g(gFolderLock);
+        if (!gFolderOverride.empty()) return gFolderOverride;
+    }
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && xdg[0] == '/' && IsPrivateFolder(xdg))
+        return xdg;
+    const std::string folder = "/tmp/plat-" + std::to_string(geteuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        Log("[os] cannot make the runtime folder %s: %s\n", folder.c_str(), errno);
+        return std::string();
+    }
+    if (!IsPrivateFolder(folder)) {
+        // Someone else made it, or it is open to others: it cannot carry per-user guards.
+        debugOutput(("[os] runtime folder " + folder + " is not a private folder of this user\n").c_str());
+        return std::string();
+    }
+    return folder;
+}
+
+NamedGuard::Result NamedGuard::Create(const char* name) {
+    Close();
+    if (!name || !name[0] || std::strchr(name, '/')) {
+        debugOutput("[os] guard name empty or holding '/'\n");
+        return Result::Failed;
+    }
+    const std::string folder = userRuntimeFolder();
+    if (folder.empty()) return Result::Failed;
+    const std::string path = folder + "/" + name + ".lock";
+    // O_CLOEXEC: a started program must not inherit the lock, or it would wait for itself.
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        Log("[os] cannot open the guard file %s: %s\n", path.c_str(), errno);
+        return Result::Failed;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(fd);
+        if (error == EWOULDBLOCK) return Result::AlreadyExisted;
+        Log("[os] cannot lock the guard file %s: %s\n", path.c_str(), error);
+        return Result::Failed;
+    }
+    fd_ = fd;
+    return Result::Created;
+}
+
+void NamedGuard::Close() {
+    if (fd_ >= 0) close(fd_);  // the lock goes with the last descriptor
+    fd_ = -1;
+}
+
+int startOwnExecutable(char* const* arguments) {
+    static char fallback0[] = "/proc/self/exe";
+    char* fallback[] = {fallback0, nullptr};
+    char* const* argv = arguments && arguments[0] ? arguments : fallback;
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ);
+    if (error != 0) {
+        Log("[os] cannot start %s again: %s\n", argv[0], error);
+        return -1;
+    }
+    return int(pid);
+}
+
+namespace testing {
+
+void setRuntimeFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> g(gFolderLock);
+    gFolderOverride = folder;
+}
+
+}  // namespace testing
+}  // namespace plat::os

@@ -1,0 +1,116 @@
+// The window system's shared state, private to platform/window. One lock guards all of it;
+// window procedures always run with the lock released.
+#pragma once
+#include <plat/os/Thread.h>
+#include <plat/window/Menu.h>
+#include <plat/window/Testing.h>
+#include <plat/window/Window.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace plat::window::detail {
+
+struct SentMessage {
+    Message message;
+    std::int64_t result = 0;
+    bool done = false;
+};
+
+struct Timer {
+    Window window;
+    std::uint64_t id;
+    std::uint32_t period;
+    std::uint64_t due;  // os clock in milliseconds, 64-bit
+};
+
+struct Queue {
+    std::deque<Message> posted;
+    std::deque<SentMessage*> sent;
+    std::vector<Timer> timers;
+    std::condition_variable wake;
+};
+
+struct Drag {
+    Point from{};
+    std::vector<Point> path;
+    std::uint32_t stepMs = 0;
+};
+
+struct WindowRecord {
+    std::string className;
+    WindowProc proc = nullptr;
+    plat::os::ThreadId thread = 0;
+    Rect rect{};
+    std::uint32_t style = 0;
+    std::string title;
+    Menu menu = 0;
+    std::uint64_t pressedButton = 0;  // caption button pressed for the default handling
+    bool hasDrag = false;
+    Drag drag;
+    testing::WindowState counters;  // only the counter fields are used
+};
+
+struct MenuItemRecord {
+    std::u16string text;
+    std::uint32_t id = 0;
+    std::uintptr_t data = 0;
+    bool checked = false;
+    Menu submenu = 0;
+};
+
+struct MenuRecord {
+    bool popup = false;
+    bool placed = false;  // is some item's submenu
+    std::vector<MenuItemRecord> items;
+};
+
+struct State {
+    std::mutex lock;
+    std::condition_variable sentDone;
+    std::map<std::string, WindowProc> classes;
+    std::map<Window, WindowRecord> windows;
+    std::map<Menu, MenuRecord> menus;
+    std::map<plat::os::ThreadId, std::unique_ptr<Queue>> queues;
+    std::map<Window, std::string> remoteWindows;  // handle -> socket path of the other process
+    std::int64_t nextWindow = 0x10000;
+    std::int64_t nextMenu = 0x20000;
+    std::int64_t nextRemote = 0;
+    Window foreground = 0;
+    Window capture = 0;
+    Point cursor{0, 0};
+    Rect monitor{0, 0, 1920, 1080};
+    bool buttonHeld[2] = {false, false};
+    bool buttonsSwapped = false;
+    Window terminationTarget = 0;
+    std::deque<testing::LoggedMessage> log;
+};
+
+constexpr std::size_t kLogLimit = 16384;  // the oldest entries go first
+constexpr std::int64_t kRemoteWindowBase = std::int64_t(1) << 56;
+
+State& state();
+Queue& queueOf(plat::os::ThreadId thread);  // lock held
+std::uint64_t nowMs();
+void logMessage(Window window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam,
+                bool sent);  // lock held
+// Menus: destroys a menu and its submenus (lock held).
+void destroyMenuLocked(Menu menu);
+MenuItemRecord* findItemLocked(Menu menu, std::uint32_t item, bool byPosition);
+
+// Cross-process lookup of windows by class (Remote.cpp). Lock not held for any of these.
+void publishClass(const std::string& className);
+void unpublishClass(const std::string& className);
+void unpublishAll();
+std::string findRemote(const std::string& className);  // socket path or ""
+bool sendForegroundRequest(const std::string& path);
+// Called by the listener when another process asks for the front.
+void foregroundRequested(const std::string& className);
+
+}  // namespace plat::window::detail
