@@ -1,0 +1,206 @@
+#include <Kiva/Engine/Common/IniText.h>
+
+#include <cstddef>
+
+namespace Varn::Kiva::Engine::Common {
+namespace {
+
+template <class C>
+struct Rules;
+
+template <>
+struct Rules<char> {
+    static unsigned code(char c) { return static_cast<unsigned char>(c); }
+    static bool blank(unsigned c) { return c <= 32 || c >= 128; }
+    static bool refusedInName(unsigned c) { return c < 32 || c > 127 || c == ';' || c == '#'; }
+    static bool fits(std::size_t length, std::uint32_t outSize) { return length + 1 <= outSize; }
+    static bool canClear(std::uint32_t outSize) { return outSize != 0; }
+};
+
+template <>
+struct Rules<char16_t> {
+    static unsigned code(char16_t c) { return c; }
+    static bool blank(unsigned c) { return c <= 32; }
+    static bool refusedInName(unsigned c) { return c < 32 || c == ';' || c == '#'; }
+    // Room for the terminator and one more character.
+    static bool fits(std::size_t length, std::uint32_t outSize) {
+        return 2 * std::uint64_t(length) + 4 <= outSize;
+    }
+    static bool canClear(std::uint32_t outSize) { return outSize >= 2; }
+};
+
+bool isLineEnd(unsigned c) {
+    return c == 0 || c == '\r' || c == '\n';
+}
+
+unsigned fold(unsigned c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+template <class C>
+struct Reader {
+    using R = Rules<C>;
+
+    static const C* toLineEnd(const C* p) {
+        while (!isLineEnd(R::code(*p))) ++p;
+        return p;
+    }
+
+    // Next significant character, or null at the end of the text.
+    static const C* skipToSignificant(const C* p) {
+        for (;;) {
+            unsigned c = R::code(*p);
+            if (c == 0) return nullptr;
+            if (c == ';' || c == '#') {
+                p = toLineEnd(p);
+            } else if (R::blank(c) || c == '\r' || c == '\n') {
+                ++p;
+            } else {
+                return p;
+            }
+        }
+    }
+
+    static std::size_t lengthWithoutTrailingBlanks(const C* s) {
+        if (!s) return 0;
+        std::size_t n = 0;
+        while (s[n]) ++n;
+        while (n > 0 && R::blank(R::code(s[n - 1]))) --n;
+        return n;
+    }
+
+    static void trim(const C*& begin, const C*& end) {
+        while (begin < end && R::blank(R::code(*begin))) ++begin;
+        while (end > begin && R::blank(R::code(end[-1]))) --end;
+    }
+
+    static bool sameName(const C* begin, const C* end, const C* wanted, std::size_t wantedLength) {
+        if (std::size_t(end - begin) != wantedLength) return false;
+        for (std::size_t i = 0; i < wantedLength; ++i) {
+            if (fold(R::code(begin[i])) != fold(R::code(wanted[i]))) return false;
+        }
+        return true;
+    }
+
+    // A name walk answers true even when the name does not fit; a value copy does not.
+    static bool copy(const C* begin, const C* end, C* out, std::uint32_t outSize, bool isValue) {
+        std::size_t length = std::size_t(end - begin);
+        if (!R::fits(length, outSize)) return !isValue;
+        for (std::size_t i = 0; i < length; ++i) out[i] = begin[i];
+        out[length] = 0;
+        return true;
+    }
+
+    // Scans from just after a '[' to the first character that ends a header: the ']' of a
+    // valid header, or a refused character (line ends included) of an invalid one.
+    static const C* headerEnd(const C* p) {
+        while (R::code(*p) != ']' && !R::refusedInName(R::code(*p))) ++p;
+        return p;
+    }
+
+    static const C* separator(const C* p) {
+        while (R::code(*p) != '=' && R::code(*p) != ':' && !R::refusedInName(R::code(*p))) ++p;
+        return p;
+    }
+
+    static bool find(const C* section, std::int32_t sectionIndex, const C* key, std::int32_t keyIndex, C* out,
+                     std::uint32_t outSize, const C* text) {
+        if (!out) outSize = 0;
+        if (R::canClear(outSize)) out[0] = 0;
+        if (!text) return false;
+        const std::size_t sectionLength = lengthWithoutTrailingBlanks(section);
+        const std::size_t keyLength = lengthWithoutTrailingBlanks(key);
+        const bool sectionByIndex = sectionIndex >= 0;
+        const bool keyByIndex = keyIndex >= 0;
+        if (!sectionByIndex && sectionLength == 0) return false;
+        if (!sectionByIndex && !keyByIndex && keyLength == 0) return false;
+
+        // The section: the first header of the wanted name, or the index-th header.
+        const C* p = text;
+        std::int32_t headerNumber = 0;
+        for (;;) {
+            p = skipToSignificant(p);
+            if (!p) return false;
+            if (R::code(*p) == '[') {
+                const C* close = headerEnd(p + 1);
+                if (R::code(*close) == ']') {
+                    const C* begin = p + 1;
+                    const C* end = close;
+                    trim(begin, end);
+                    if (sectionByIndex) {
+                        if (headerNumber == sectionIndex) return copy(begin, end, out, outSize, false);
+                    } else if (sameName(begin, end, section, sectionLength)) {
+                        p = toLineEnd(close);
+                        break;
+                    }
+                    ++headerNumber;
+                }
+            }
+            p = toLineEnd(p);
+        }
+
+        // Its keys, up to the next line that opens with '[' (a header or not).
+        std::int32_t keyNumber = 0;
+        for (;;) {
+            p = skipToSignificant(p);
+            if (!p || R::code(*p) == '[') return false;
+            const C* sep = separator(p);
+            if (R::code(*sep) == '=' || R::code(*sep) == ':') {
+                const C* begin = p;
+                const C* end = sep;
+                trim(begin, end);
+                if (keyByIndex) {
+                    if (keyNumber == keyIndex) return copy(begin, end, out, outSize, false);
+                } else if (sameName(begin, end, key, keyLength)) {
+                    const C* value = sep + 1;
+                    const C* valueEnd = value;
+                    while (!isLineEnd(R::code(*valueEnd)) && R::code(*valueEnd) != ';' &&
+                           R::code(*valueEnd) != '#')
+                        ++valueEnd;
+                    trim(value, valueEnd);
+                    return copy(value, valueEnd, out, outSize, true);
+                }
+                ++keyNumber;
+            }
+            p = toLineEnd(p);
+        }
+    }
+};
+
+}  // namespace
+
+bool IniText::Find(const char* section, std::int32_t sectionIndex, const char* key, std::int32_t keyIndex,
+                   char* out, std::uint32_t outSize, const char* text) {
+    return Reader<char>::find(section, sectionIndex, key, keyIndex, out, outSize, text);
+}
+
+bool IniText::GetValue(const char* section, const char* key, char* out, std::uint32_t outSize,
+                       const char* text) {
+    return Find(section, -1, key, -1, out, outSize, text);
+}
+
+bool IniText::GetSectionName(std::int32_t index, char* out, std::uint32_t outSize, const char* text) {
+    return Find(nullptr, index, nullptr, -1, out, outSize, text);
+}
+
+bool IniTextWide::Find(const char16_t* section, std::int32_t sectionIndex, const char16_t* key,
+                       std::int32_t keyIndex, char16_t* out, std::uint32_t outSize, const char16_t* text) {
+    return Reader<char16_t>::find(section, sectionIndex, key, keyIndex, out, outSize, text);
+}
+
+bool IniTextWide::GetSectionName(std::int32_t index, char16_t* out, std::uint32_t outSize,
+                                 const char16_t* text) {
+    return Find(nullptr, index, nullptr, -1, out, outSize, text);
+}
+
+bool IniTextWide::GetKeyName(const char16_t* section, std::int32_t keyIndex, char16_t* out,
+                             std::uint32_t outSize, const char16_t* text) {
+    return Find(section, -1, nullptr, keyIndex, out, outSize, text);
+}
+
+bool IniTextWide::GetValue(const char16_t* section, const char16_t* key, char16_t* out, std::uint32_t outSize,
+                           const char16_t* text) {
+    return Find(section, -1, key, -1, out, outSize, text);
+}
+
+}  // namespace Varn::Kiva::Engine::Common
