@@ -1,8 +1,7 @@
-#include <plat/net/Socket.h>
-
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
+#include <plat/net/Socket.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,7 +22,9 @@ sockaddr_in toSockaddr(const Address& a) {
     return sa;
 }
 
-Address fromSockaddr(const sockaddr_in& sa) { return Address{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)}; }
+Address fromSockaddr(const sockaddr_in& sa) {
+    return Address{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+}
 
 Socket create(int type) {
     if (gRefuse.load()) {
@@ -48,10 +49,16 @@ int waitReadable(Socket s, std::uint32_t timeoutMs) {
 
 }  // namespace
 
-Socket createUdpSocket() { return create(SOCK_DGRAM); }
-Socket createTcpSocket() { return create(SOCK_STREAM); }
+Socket createUdpSocket() {
+    return create(SOCK_DGRAM);
+}
+Socket createTcpSocket() {
+    return create(SOCK_STREAM);
+}
 
-bool closeSocket(Socket s) { return s >= 0 && ::close(s) == 0; }
+bool closeSocket(Socket s) {
+    return s >= 0 && ::close(s) == 0;
+}
 
 bool bindSocket(Socket s, const Address& address) {
     if (s < 0) return false;
@@ -63,7 +70,8 @@ bool localAddress(Socket s, Address* out) {
     if (s < 0 || !out) return false;
     sockaddr_in sa = {};
     socklen_t len = sizeof sa;
-    if (::getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len) != 0 || sa.sin_family != AF_INET) return false;
+    if (::getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len) != 0 || sa.sin_family != AF_INET)
+        return false;
     *out = fromSockaddr(sa);
     return true;
 }
@@ -93,7 +101,9 @@ int receiveFrom(Socket s, void* data, std::size_t size, Address* from, std::uint
     return int(n);
 }
 
-bool listenOn(Socket s, int backlog) { return s >= 0 && ::listen(s, backlog) == 0; }
+bool listenOn(Socket s, int backlog) {
+    return s >= 0 && ::listen(s, backlog) == 0;
+}
 
 Socket acceptConnection(Socket listener, Address* peer, std::uint32_t timeoutMs, bool* timedOut) {
     if (timedOut) *timedOut = false;
@@ -156,8 +166,12 @@ RefuseSocketCreation::RefuseSocketCreation() {
     gRefused.store(0);
     gRefuse.store(true);
 }
-RefuseSocketCreation::~RefuseSocketCreation() { gRefuse.store(false); }
-int RefuseSocketCreation::Refused() const { return gRefused.load(); }
+RefuseSocketCreation::~RefuseSocketCreation() {
+    gRefuse.store(false);
+}
+int RefuseSocketCreation::Refused() const {
+    return gRefused.load();
+}
 
 }  // namespace testing
 }  // namespace plat::net

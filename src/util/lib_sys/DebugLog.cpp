@@ -1,17 +1,16 @@
+#include <plat/net/Socket.h>
+#include <plat/os/Process.h>
+#include <plat/os/Sync.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+#include <util/lib_sys/LockedHeap.h>
+#include <util/lib_sys/ScreenMessages.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-
-#include <plat/net/Socket.h>
-#include <plat/os/Process.h>
-#include <plat/os/Sync.h>
-#include <util/lib_sys/DebugOptions.h>
-#include <util/lib_sys/LockedHeap.h>
-#include <util/lib_sys/ScreenMessages.h>
-#include <util/lib_sys/ThreadUtil.h>
 
 namespace vireo {
 
@@ -26,45 +25,68 @@ const char* const kRoleNames[kReportRoleCount] = {
     // 0: nobody in particular
     "\x96\xbc\x96\xb3\x82\xb5\x82\xb3\x82\xf1",
     // 1: framework programmer (engine layer)
-    "\x83t\x83\x8c\x81[\x83\x80\x83\x8f\x81[\x83N\x83v\x83\x8d\x83O\x83\x89\x83}(\x83G\x83\x93\x83W\x83\x93\x91w)",
+    "\x83t\x83\x8c\x81[\x83\x80\x83\x8f\x81[\x83N\x83v\x83\x8d\x83O\x83\x89\x83}("
+    "\x83G\x83\x93\x83W\x83\x93\x91w)",
     // 2: rendering programmer (engine layer)
     "\x95`\x89\xe6\x83v\x83\x8d\x83O\x83\x89\x83}(\x83G\x83\x93\x83W\x83\x93\x91w)",
     // 3: cutscene programmer (engine layer)
-    "\x83J\x83" "b\x83g\x83v\x83\x8d\x83O\x83\x89\x83}(\x83G\x83\x93\x83W\x83\x93\x91w)",
+    "\x83J\x83"
+    "b\x83g\x83v\x83\x8d\x83O\x83\x89\x83}(\x83G\x83\x93\x83W\x83\x93\x91w)",
     // 4: layout programmer (engine layer)
-    "\x83\x8c\x83" "C\x83" "A\x83" "E\x83g\x83v\x83\x8d\x83O\x83\x89\x83}(\x83G\x83\x93\x83W\x83\x93\x91w)",
+    "\x83\x8c\x83"
+    "C\x83"
+    "A\x83"
+    "E\x83g\x83v\x83\x8d\x83O\x83\x89\x83}(\x83G\x83\x93\x83W\x83\x93\x91w)",
     // 5: physics programmer (engine layer)
     "\x95\xa8\x97\x9d\x83v\x83\x8d\x83O\x83\x89\x83}(\x83G\x83\x93\x83W\x83\x93\x91w)",
     // 6: effects programmer (engine layer)
-    "\x83G\x83t\x83" "F\x83N\x83g\x83v\x83\x8d\x83O\x83\x89\x83}(\x83G\x83\x93\x83W\x83\x93\x91w)",
+    "\x83G\x83t\x83"
+    "F\x83N\x83g\x83v\x83\x8d\x83O\x83\x89\x83}(\x83G\x83\x93\x83W\x83\x93\x91w)",
     // 7: sound programmer (engine layer)
-    "\x83T\x83" "E\x83\x93\x83h\x83v\x83\x8d\x83O\x83\x89\x83}(\x83G\x83\x93\x83W\x83\x93\x91w)",
+    "\x83T\x83"
+    "E\x83\x93\x83h\x83v\x83\x8d\x83O\x83\x89\x83}(\x83G\x83\x93\x83W\x83\x93\x91w)",
     // 8: system programmer (application layer)
-    "\x83V\x83X\x83" "e\x83\x80\x83v\x83\x8d\x83O\x83\x89\x83}(\x83" "A\x83v\x83\x8a\x91w)",
+    "\x83V\x83X\x83"
+    "e\x83\x80\x83v\x83\x8d\x83O\x83\x89\x83}(\x83"
+    "A\x83v\x83\x8a\x91w)",
     // 9: scene programmer (application layer)
-    "\x83V\x81[\x83\x93\x83v\x83\x8d\x83O\x83\x89\x83}(\x83" "A\x83v\x83\x8a\x91w)",
+    "\x83V\x81[\x83\x93\x83v\x83\x8d\x83O\x83\x89\x83}(\x83"
+    "A\x83v\x83\x8a\x91w)",
     // 10: menu programmer (application layer)
-    "\x83\x81\x83j\x83\x85\x81[\x83v\x83\x8d\x83O\x83\x89\x83}(\x83" "A\x83v\x83\x8a\x91w)",
+    "\x83\x81\x83j\x83\x85\x81[\x83v\x83\x8d\x83O\x83\x89\x83}(\x83"
+    "A\x83v\x83\x8a\x91w)",
     // 11: effects programmer (application layer)
-    "\x83G\x83t\x83" "F\x83N\x83g\x83v\x83\x8d\x83O\x83\x89\x83}(\x83" "A\x83v\x83\x8a\x91w)",
+    "\x83G\x83t\x83"
+    "F\x83N\x83g\x83v\x83\x8d\x83O\x83\x89\x83}(\x83"
+    "A\x83v\x83\x8a\x91w)",
     // 12: field programmer (application layer)
-    "\x83t\x83" "B\x81[\x83\x8b\x83h\x83v\x83\x8d\x83O\x83\x89\x83}(\x83" "A\x83v\x83\x8a\x91w)",
+    "\x83t\x83"
+    "B\x81[\x83\x8b\x83h\x83v\x83\x8d\x83O\x83\x89\x83}(\x83"
+    "A\x83v\x83\x8a\x91w)",
     // 13: field AI programmer (application layer)
-    "\x83t\x83" "B\x81[\x83\x8b\x83hAI\x83v\x83\x8d\x83O\x83\x89\x83}(\x83" "A\x83v\x83\x8a\x91w)",
+    "\x83t\x83"
+    "B\x81[\x83\x8b\x83hAI\x83v\x83\x8d\x83O\x83\x89\x83}(\x83"
+    "A\x83v\x83\x8a\x91w)",
     // 14: battle programmer (application layer)
-    "\x83o\x83g\x83\x8b\x83v\x83\x8d\x83O\x83\x89\x83}(\x83" "A\x83v\x83\x8a\x91w)",
+    "\x83o\x83g\x83\x8b\x83v\x83\x8d\x83O\x83\x89\x83}(\x83"
+    "A\x83v\x83\x8a\x91w)",
     // 15: cinema programmer (application layer)
-    "\x83V\x83l\x83}\x83v\x83\x8d\x83O\x83\x89\x83}(\x83" "A\x83v\x83\x8a\x91w)",
+    "\x83V\x83l\x83}\x83v\x83\x8d\x83O\x83\x89\x83}(\x83"
+    "A\x83v\x83\x8a\x91w)",
     // 16: sound programmer (application layer)
-    "\x83T\x83" "E\x83\x93\x83h\x83v\x83\x8d\x83O\x83\x89\x83}(\x83" "A\x83v\x83\x8a\x91w)",
+    "\x83T\x83"
+    "E\x83\x93\x83h\x83v\x83\x8d\x83O\x83\x89\x83}(\x83"
+    "A\x83v\x83\x8a\x91w)",
     // 17: movie programmer
     "\x83\x80\x81[\x83r\x81[\x83v\x83\x8d\x83O\x83\x89\x83}",
     // 18: field planner
-    "\x83t\x83" "B\x81[\x83\x8b\x83h\x83v\x83\x89\x83\x93\x83i",
+    "\x83t\x83"
+    "B\x81[\x83\x8b\x83h\x83v\x83\x89\x83\x93\x83i",
     // 19: battle planner
     "\x83o\x83g\x83\x8b\x83v\x83\x89\x83\x93\x83i",
     // 20: event planner
-    "\x83" "C\x83x\x83\x93\x83g\x83v\x83\x89\x83\x93\x83i",
+    "\x83"
+    "C\x83x\x83\x93\x83g\x83v\x83\x89\x83\x93\x83i",
     // 21: some planner
     "\x83v\x83\x89\x83\x93\x83i\x82\xcc\x92N\x82\xa9",
     // 22: some programmer
@@ -72,33 +94,61 @@ const char* const kRoleNames[kReportRoleCount] = {
     // 23: a planner or a programmer
     "\x83v\x83\x89\x83\x93\x83i\x82\xa9\x83v\x83\x8d\x83O\x83\x89\x83}",
     // 24: a planner or a character designer
-    "\x83v\x83\x89\x83\x93\x83i\x82\xa9\x83L\x83\x83\x83\x89\x83" "f\x83U\x83" "C\x83i",
+    "\x83v\x83\x89\x83\x93\x83i\x82\xa9\x83L\x83\x83\x83\x89\x83"
+    "f\x83U\x83"
+    "C\x83i",
     // 25: a planner or a designer
-    "\x83v\x83\x89\x83\x93\x83i\x82\xa9\x83" "f\x83U\x83" "C\x83i",
+    "\x83v\x83\x89\x83\x93\x83i\x82\xa9\x83"
+    "f\x83U\x83"
+    "C\x83i",
     // 26: some designer
-    "\x83" "f\x83U\x83" "C\x83i\x82\xcc\x92N\x82\xa9",
+    "\x83"
+    "f\x83U\x83"
+    "C\x83i\x82\xcc\x92N\x82\xa9",
     // 27: background designer
-    "BG\x83" "f\x83U\x83" "C\x83i",
+    "BG\x83"
+    "f\x83U\x83"
+    "C\x83i",
     // 28: background location lead
     "BG\x83\x8d\x83P\x83\x8a\x81[",
     // 29: motion designer
-    "\x83\x82\x81[\x83V\x83\x87\x83\x93\x83" "f\x83U\x83" "C\x83i",
+    "\x83\x82\x81[\x83V\x83\x87\x83\x93\x83"
+    "f\x83U\x83"
+    "C\x83i",
     // 30: character model designer
-    "\x83L\x83\x83\x83\x89\x83\x82\x83" "f\x83\x8b\x83" "f\x83U\x83" "C\x83i",
+    "\x83L\x83\x83\x83\x89\x83\x82\x83"
+    "f\x83\x8b\x83"
+    "f\x83U\x83"
+    "C\x83i",
     // 31: character texture designer
-    "\x83L\x83\x83\x83\x89\x83" "e\x83N\x83X\x83`\x83\x83\x83" "f\x83U\x83" "C\x83i",
+    "\x83L\x83\x83\x83\x89\x83"
+    "e\x83N\x83X\x83`\x83\x83\x83"
+    "f\x83U\x83"
+    "C\x83i",
     // 32: character designer
-    "\x83L\x83\x83\x83\x89\x83" "f\x83U\x83" "C\x83i",
+    "\x83L\x83\x83\x83\x89\x83"
+    "f\x83U\x83"
+    "C\x83i",
     // 33: effects designer
-    "\x83G\x83t\x83" "F\x83N\x83g\x83" "f\x83U\x83" "C\x83i",
+    "\x83G\x83t\x83"
+    "F\x83N\x83g\x83"
+    "f\x83U\x83"
+    "C\x83i",
     // 34: menu designer
-    "\x83\x81\x83j\x83\x85\x81[\x83" "f\x83U\x83" "C\x83i",
+    "\x83\x81\x83j\x83\x85\x81[\x83"
+    "f\x83U\x83"
+    "C\x83i",
     // 35: sound editor
-    "\x83T\x83" "E\x83\x93\x83h\x83G\x83" "f\x83" "B\x83^",
+    "\x83T\x83"
+    "E\x83\x93\x83h\x83G\x83"
+    "f\x83"
+    "B\x83^",
     // 36: someone from sound
-    "\x83T\x83" "E\x83\x93\x83h\x8cn\x82\xcc\x92N\x82\xa9",
+    "\x83T\x83"
+    "E\x83\x93\x83h\x8cn\x82\xcc\x92N\x82\xa9",
     // 37: sound planner
-    "\x83T\x83" "E\x83\x93\x83h\x83v\x83\x89\x83\x93\x83i",
+    "\x83T\x83"
+    "E\x83\x93\x83h\x83v\x83\x89\x83\x93\x83i",
     // 38: whoever is looking at this now
     "\x8d\xa1\x82\xb1\x82\xea\x8c\xa9\x82\xc4\x82\xe9\x90l",
 };
@@ -207,9 +257,12 @@ const char* getReportRoleName(std::uint32_t code) {
     return kRoleNames[role < kReportRoleCount ? role : 0];
 }
 
-std::uint32_t getReportColor(std::uint32_t code) { return kReportColors[(code >> 15) & 1]; }
+std::uint32_t getReportColor(std::uint32_t code) {
+    return kReportColors[(code >> 15) & 1];
+}
 
-void reportDebugError(const void* quiet, const char* file, int line, std::uint32_t code, const char* format, ...) {
+void reportDebugError(const void* quiet, const char* file, int line, std::uint32_t code, const char* format,
+                      ...) {
     char* buffer = static_cast<char*>(takeBuffer());
     if (buffer) {
         TextBuilder text{buffer};
@@ -229,7 +282,9 @@ void reportDebugError(const void* quiet, const char* file, int line, std::uint32
     returnBuffer(buffer);
 }
 
-void showDebugMessage(const char* text) { addScreenMessage(text, kReportColorRed, kReportDisplayMs, nullptr); }
+void showDebugMessage(const char* text) {
+    addScreenMessage(text, kReportColorRed, kReportDisplayMs, nullptr);
+}
 
 int debugPrintf(const char* format, ...) {
     if (!(debugOptionWord(kDebugLogWord) & kDebugLogSwitch)) return 0;
@@ -238,7 +293,8 @@ int debugPrintf(const char* format, ...) {
     if (!buffer) return 0;
     TextBuilder text{buffer};
     char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "%X:%X> ", sequence, gAppFrameCounter.load(std::memory_order_relaxed));
+    std::snprintf(prefix, sizeof prefix, "%X:%X> ", sequence,
+                  gAppFrameCounter.load(std::memory_order_relaxed));
     text.append(prefix);
     va_list args;
     va_start(args, format);
@@ -302,22 +358,37 @@ void flushWarningFile() {
     }
     if (dropped) {
         char message[96];
-        std::snprintf(message, sizeof message, "[DebugLog] %d lines not written to %s\n", dropped, kWarningFileName);
+        std::snprintf(message, sizeof message, "[DebugLog] %d lines not written to %s\n", dropped,
+                      kWarningFileName);
         plat::os::debugOutput(message);
     }
 }
 
-void setWarningFileWriter(WarningFileWriter writer) { gWarningWriter.store(writer); }
+void setWarningFileWriter(WarningFileWriter writer) {
+    gWarningWriter.store(writer);
+}
 
-std::uint32_t appFrameCounter() { return gAppFrameCounter.load(std::memory_order_relaxed); }
-void advanceAppFrameCounter() { gAppFrameCounter.fetch_add(1, std::memory_order_relaxed); }
-void setAppFrameCounter(std::uint32_t value) { gAppFrameCounter.store(value, std::memory_order_relaxed); }
+std::uint32_t appFrameCounter() {
+    return gAppFrameCounter.load(std::memory_order_relaxed);
+}
+void advanceAppFrameCounter() {
+    gAppFrameCounter.fetch_add(1, std::memory_order_relaxed);
+}
+void setAppFrameCounter(std::uint32_t value) {
+    gAppFrameCounter.store(value, std::memory_order_relaxed);
+}
 
 namespace testing {
 
-std::uint32_t printSequence() { return gPrintSequence.load(); }
-void* takePrintBuffer() { return takeBuffer(); }
-void returnPrintBuffer(void* buffer) { returnBuffer(buffer); }
+std::uint32_t printSequence() {
+    return gPrintSequence.load();
+}
+void* takePrintBuffer() {
+    return takeBuffer();
+}
+void returnPrintBuffer(void* buffer) {
+    returnBuffer(buffer);
+}
 std::uint32_t queuedWarningLines() {
     if (!gInitialised.load()) return 0;
     MutexEx::lock(&gWarningLock);

@@ -26,8 +26,8 @@ void initDebugLog();
 
 // quiet null: the report is also printed as "<text>\n" and may be queued for "warning.txt";
 // non-null: message list only. code: bits 0-14 the responsible role, bit 15 the yellow colour.
-void reportDebugError(const void* quiet, const char* file, int line, std::uint32_t code, const char* format, ...)
-    __attribute__((format(printf, 5, 6)));
+void reportDebugError(const void* quiet, const char* file, int line, std::uint32_t code, const char* format,
+                      ...) __attribute__((format(printf, 5, 6)));
 // Silent (and no sequence number is used) while the log switch is clear. Always 0.
 int debugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes text to the debugger output and the two UDP ports; a socket that cannot be made

@@ -16,7 +16,9 @@ constexpr std::uint32_t kDebugLogSwitch = 1u << 30;
 constexpr std::uint32_t kWarningFileSwitch = 1u << 16;
 
 // Reads one word; safe against a concurrent change by the debug tools.
-inline std::uint32_t debugOptionWord(int word) { return __atomic_load_n(&DebugOptionFlags[word], __ATOMIC_RELAXED); }
+inline std::uint32_t debugOptionWord(int word) {
+    return __atomic_load_n(&DebugOptionFlags[word], __ATOMIC_RELAXED);
+}
 inline void setDebugOptionBits(int word, std::uint32_t bits, bool on) {
     if (on) {
         __atomic_fetch_or(&DebugOptionFlags[word], bits, __ATOMIC_RELAXED);

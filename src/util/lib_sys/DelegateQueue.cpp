@@ -1,12 +1,11 @@
-#include <util/lib_sys/DelegateQueue.h>
-
-#include <cstring>
-#include <new>
-
 #include <plat/os/Process.h>
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/LockedHeap.h>
+
+#include <cstring>
+#include <new>
 
 namespace vireo {
 namespace {
@@ -16,7 +15,9 @@ using ThreadUtil::MutexEx;
 constexpr std::uint32_t kPollMs = 10;
 constexpr std::int32_t kWorkHeapSlot = 2;
 
-std::uint16_t advance(std::uint32_t index) { return std::uint16_t((index + 1) % DelegateQueue::kRingSize); }
+std::uint16_t advance(std::uint32_t index) {
+    return std::uint16_t((index + 1) % DelegateQueue::kRingSize);
+}
 
 }  // namespace
 
@@ -48,8 +49,8 @@ bool DelegateQueue::targetExiting(std::uint32_t flags, AppThread* target) {
     return (flags & kDropIfTargetExiting) && target && (target->flags.load() & AppThread::kExitRequested);
 }
 
-DelegateQueue::Word DelegateQueue::invoke(std::uint32_t flags, Function fn, AppThread* target, Word a1, Word a2,
-                                          Word a3, std::uintptr_t callerAddress) {
+DelegateQueue::Word DelegateQueue::invoke(std::uint32_t flags, Function fn, AppThread* target, Word a1,
+                                          Word a2, Word a3, std::uintptr_t callerAddress) {
     if (!alive_.load()) return 0;
     if (!fn) plat::os::fatal("DelegateQueue::invoke with a null function (caller %p)", (void*)callerAddress);
 
@@ -109,24 +110,25 @@ DelegateQueue::Word DelegateQueue::invoke(std::uint32_t flags, Function fn, AppT
     return 0;
 }
 
-__attribute__((noinline)) DelegateQueue::Word DelegateQueue::call(Function fn, AppThread* target, Word a1, Word a2,
-                                                                  Word a3) {
+__attribute__((noinline)) DelegateQueue::Word DelegateQueue::call(Function fn, AppThread* target, Word a1,
+                                                                  Word a2, Word a3) {
     return invoke(0, fn, target, a1, a2, a3, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
 }
 
-__attribute__((noinline)) DelegateQueue::Word DelegateQueue::post(Function fn, AppThread* target, Word a1, Word a2,
-                                                                  Word a3) {
-    return invoke(kNoWait, fn, target, a1, a2, a3, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+__attribute__((noinline)) DelegateQueue::Word DelegateQueue::post(Function fn, AppThread* target, Word a1,
+                                                                  Word a2, Word a3) {
+    return invoke(kNoWait, fn, target, a1, a2, a3,
+                  reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
 }
 
-__attribute__((noinline)) DelegateQueue::Word DelegateQueue::postQueued(Function fn, AppThread* target, Word a1,
-                                                                        Word a2, Word a3) {
+__attribute__((noinline)) DelegateQueue::Word DelegateQueue::postQueued(Function fn, AppThread* target,
+                                                                        Word a1, Word a2, Word a3) {
     return invoke(kNoWait | kAlwaysQueue, fn, target, a1, a2, a3,
                   reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
 }
 
-__attribute__((noinline)) std::uint32_t DelegateQueue::postForSerial(Function fn, AppThread* target, Word a1, Word a2,
-                                                                     Word a3) {
+__attribute__((noinline)) std::uint32_t DelegateQueue::postForSerial(Function fn, AppThread* target, Word a1,
+                                                                     Word a2, Word a3) {
     return std::uint32_t(invoke(kAlwaysQueue | kReturnSerial, fn, target, a1, a2, a3,
                                 reinterpret_cast<std::uintptr_t>(__builtin_return_address(0))));
 }

@@ -6,10 +6,10 @@
 // Waits poll every 10 ms without limit; a full ring or result table is waited out.
 // Arguments and results are pointer-sized words, so a work block can travel as an argument.
 #pragma once
+#include <util/lib_sys/ThreadUtil.h>
+
 #include <atomic>
 #include <cstdint>
-
-#include <util/lib_sys/ThreadUtil.h>
 
 namespace vireo {
 
@@ -22,10 +22,10 @@ public:
     using Function = Word (*)(Word a1, Word a2, Word a3);
 
     enum CallFlags : std::uint32_t {
-        kNoWait = 1,              // no result is stored
-        kDropIfTargetExiting = 2, // not queued, or the wait ends with 0, once the target is told to exit
-        kAlwaysQueue = 4,         // never runs at once
-        kReturnSerial = 8,        // returns the serial; the result stays in the result table
+        kNoWait = 1,               // no result is stored
+        kDropIfTargetExiting = 2,  // not queued, or the wait ends with 0, once the target is told to exit
+        kAlwaysQueue = 4,          // never runs at once
+        kReturnSerial = 8,         // returns the serial; the result stays in the result table
     };
 
     static constexpr std::uint32_t kRingSize = 4096;  // holds 4,095 calls
@@ -53,7 +53,7 @@ public:
                 std::uintptr_t callerAddress);
     // The function's result; runs at once when allowed, otherwise waits for the owner.
     Word call(Function fn, AppThread* target, Word a1 = 0, Word a2 = 0, Word a3 = 0);
-    // 0; runs at once when allowed.
+    // Runs at once when allowed (and gives the function's result), otherwise queues and gives 0.
     Word post(Function fn, AppThread* target, Word a1 = 0, Word a2 = 0, Word a3 = 0);
     // 0; always queued.
     Word postQueued(Function fn, AppThread* target, Word a1 = 0, Word a2 = 0, Word a3 = 0);
@@ -73,7 +73,8 @@ public:
     bool discardResults(Function fn, AppThread* target);
 
     // A 16-byte aligned block of the work heap; waits (printing a line every 10 ms) while
-    // the heap is full, for ever when size exceeds the heap. tag goes into the history (a return address, or 0).
+    // the heap is full, for ever when size exceeds the heap. tag goes into the history (a return address, or
+    // 0).
     void* allocWork(std::uint32_t size, std::uintptr_t tag);
     void freeWork(void* block, std::uintptr_t tag);
 

@@ -1,14 +1,13 @@
-#include <util/lib_sys/ScreenMessages.h>
-
-#include <cstdio>
-#include <cstring>
-
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <plat/os/Sync.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/LockedHeap.h>
+#include <util/lib_sys/ScreenMessages.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace vireo {
 namespace {

@@ -1,12 +1,11 @@
 // Contract suite of the net module: every backend must pass it on loopback.
 #include <gtest/gtest.h>
+#include <plat/net/Socket.h>
 
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
-
-#include <plat/net/Socket.h>
 
 using namespace plat::net;
 

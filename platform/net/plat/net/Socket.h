@@ -13,7 +13,7 @@ constexpr Socket kInvalidSocket = -1;
 constexpr int kTimedOut = -2;
 constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
 
-constexpr std::uint32_t kAnyAddress = 0;              // host order
+constexpr std::uint32_t kAnyAddress = 0;                // host order
 constexpr std::uint32_t kLoopbackAddress = 0x7F000001;  // 127.0.0.1, host order
 
 // An IPv4 address and port, both in host byte order.
@@ -21,7 +21,9 @@ struct Address {
     std::uint32_t ip = kAnyAddress;
     std::uint16_t port = 0;
 };
-constexpr Address loopback(std::uint16_t port) { return Address{kLoopbackAddress, port}; }
+constexpr Address loopback(std::uint16_t port) {
+    return Address{kLoopbackAddress, port};
+}
 
 // New sockets; kInvalidSocket when the system (or the test rig) refuses.
 Socket createUdpSocket();

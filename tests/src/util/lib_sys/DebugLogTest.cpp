@@ -1,25 +1,28 @@
 #include <gtest/gtest.h>
-
 #include <iconv.h>
-
-#include <algorithm>
-#include <set>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ScreenMessages.h>
 
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
 using namespace vireo;
 
 namespace {
 
-void setLogSwitch(bool on) { setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, on); }
-void setWarningSwitch(bool on) { setDebugOptionBits(kDebugLogWord, kWarningFileSwitch, on); }
+void setLogSwitch(bool on) {
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, on);
+}
+void setWarningSwitch(bool on) {
+    setDebugOptionBits(kDebugLogWord, kWarningFileSwitch, on);
+}
 
 std::vector<ScreenMessage> listed() {
     std::vector<ScreenMessage> out;
@@ -53,18 +56,45 @@ protected:
 }  // namespace
 
 TEST(DebugLogRoles, RoleTableHoldsCodePage932TextsOfEveryRole) {
-    const char* utf8[kReportRoleCount] = {
-        "名無しさん", "フレームワークプログラマ(エンジン層)", "描画プログラマ(エンジン層)",
-        "カットプログラマ(エンジン層)", "レイアウトプログラマ(エンジン層)", "物理プログラマ(エンジン層)",
-        "エフェクトプログラマ(エンジン層)", "サウンドプログラマ(エンジン層)", "システムプログラマ(アプリ層)",
-        "シーンプログラマ(アプリ層)", "メニュープログラマ(アプリ層)", "エフェクトプログラマ(アプリ層)",
-        "フィールドプログラマ(アプリ層)", "フィールドAIプログラマ(アプリ層)", "バトルプログラマ(アプリ層)",
-        "シネマプログラマ(アプリ層)", "サウンドプログラマ(アプリ層)", "ムービープログラマ", "フィールドプランナ",
-        "バトルプランナ", "イベントプランナ", "プランナの誰か", "プログラマの誰か", "プランナかプログラマ",
-        "プランナかキャラデザイナ", "プランナかデザイナ", "デザイナの誰か", "BGデザイナ", "BGロケリー",
-        "モーションデザイナ", "キャラモデルデザイナ", "キャラテクスチャデザイナ", "キャラデザイナ",
-        "エフェクトデザイナ", "メニューデザイナ", "サウンドエディタ", "サウンド系の誰か", "サウンドプランナ",
-        "今これ見てる人"};
+    const char* utf8[kReportRoleCount] = {"名無しさん",
+                                          "フレームワークプログラマ(エンジン層)",
+                                          "描画プログラマ(エンジン層)",
+                                          "カットプログラマ(エンジン層)",
+                                          "レイアウトプログラマ(エンジン層)",
+                                          "物理プログラマ(エンジン層)",
+                                          "エフェクトプログラマ(エンジン層)",
+                                          "サウンドプログラマ(エンジン層)",
+                                          "システムプログラマ(アプリ層)",
+                                          "シーンプログラマ(アプリ層)",
+                                          "メニュープログラマ(アプリ層)",
+                                          "エフェクトプログラマ(アプリ層)",
+                                          "フィールドプログラマ(アプリ層)",
+                                          "フィールドAIプログラマ(アプリ層)",
+                                          "バトルプログラマ(アプリ層)",
+                                          "シネマプログラマ(アプリ層)",
+                                          "サウンドプログラマ(アプリ層)",
+                                          "ムービープログラマ",
+                                          "フィールドプランナ",
+                                          "バトルプランナ",
+                                          "イベントプランナ",
+                                          "プランナの誰か",
+                                          "プログラマの誰か",
+                                          "プランナかプログラマ",
+                                          "プランナかキャラデザイナ",
+                                          "プランナかデザイナ",
+                                          "デザイナの誰か",
+                                          "BGデザイナ",
+                                          "BGロケリー",
+                                          "モーションデザイナ",
+                                          "キャラモデルデザイナ",
+                                          "キャラテクスチャデザイナ",
+                                          "キャラデザイナ",
+                                          "エフェクトデザイナ",
+                                          "メニューデザイナ",
+                                          "サウンドエディタ",
+                                          "サウンド系の誰か",
+                                          "サウンドプランナ",
+                                          "今これ見てる人"};
     for (std::uint32_t i = 0; i < kReportRoleCount; ++i) {
         EXPECT_EQ(utf8[i], fromCp932(getReportRoleName(i))) << i;
         EXPECT_EQ(getReportRoleName(i), getReportRoleName(i | 0x8000)) << i;  // bit 15 is the colour
@@ -115,7 +145,8 @@ TEST_F(DebugLog, LongReportIsCutTo1023Characters) {
     ScreenMessage m;
     ASSERT_TRUE(getScreenMessage(0, &m));
     EXPECT_EQ(1023u, std::strlen(m.text));
-    EXPECT_EQ(std::string("(") + getReportRoleName(0) + ")[F/1]mmm", std::string(m.text).substr(0, 21));
+    std::string head = std::string("(") + getReportRoleName(0) + ")[F/1]mmm";
+    EXPECT_EQ(head, std::string(m.text).substr(0, head.size()));
 }
 
 TEST_F(DebugLog, ListedOnceAtATimeAndOnlyWhileARowIsFree) {

@@ -1,12 +1,11 @@
 // Binds the fixed log ports 57777 and 57778: these cases run one at a time (RESOURCE_LOCK).
 #include <gtest/gtest.h>
-
-#include <string>
-
 #include <plat/net/Socket.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
+
+#include <string>
 
 using namespace vireo;
 namespace net = plat::net;
