@@ -4,6 +4,7 @@
 #include <genplib/GpHeap.h>
 #include <genplib/GpReader.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -86,6 +87,7 @@ bool GpLayoutOverlay::load(const void* data, std::size_t length) {
     Overlay& o = overlay();
     GP_ASSERT(!o.root.isok());
     GP_ASSERT(o.heap.blocks() == 0);
+    if (length > static_cast<std::size_t>(PTRDIFF_MAX)) return false;  // would read as unbounded
     GpLocalHeap scope(&o.heap);
     GpVar doc = gpParse(data, static_cast<std::ptrdiff_t>(length));
     if (!doc.isok()) {
