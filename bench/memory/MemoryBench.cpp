@@ -4,7 +4,6 @@
 // After the usual table the figures are printed as ratios to their peers (lower is better).
 #include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
 #include <Kiva/Engine/Memory/Space.h>
-
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -46,16 +45,19 @@ void Pairs(benchmark::State& state, Alloc alloc, Free release) {
 
 void ComplexLink(benchmark::State& state) {
     static const mem::AllocTag tag = mem::MakeTag("Bench.ComplexLink");
-    Pairs(state, [](std::size_t n) { return gSpace->Allocate(n, tag); }, [](void* p) { gSpace->Free(p); });
+    Pairs(
+        state, [](std::size_t n) { return gSpace->Allocate(n, tag); }, [](void* p) { gSpace->Free(p); });
 }
 
 void FixedPool(benchmark::State& state) {
     FixedAllocatorCompound* pool = gPools.at(static_cast<int>(state.range(0)));
-    Pairs(state, [pool](std::size_t) { return pool->Take(); }, [pool](void* p) { pool->Return(p); });
+    Pairs(
+        state, [pool](std::size_t) { return pool->Take(); }, [pool](void* p) { pool->Return(p); });
 }
 
 void GlibcMalloc(benchmark::State& state) {
-    Pairs(state, [](std::size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
+    Pairs(
+        state, [](std::size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
 }
 
 void Mimalloc(benchmark::State& state) {
@@ -63,7 +65,8 @@ void Mimalloc(benchmark::State& state) {
         state.SkipWithError("mimalloc not available");
         return;
     }
-    Pairs(state, [](std::size_t n) { return gMiMalloc(n); }, [](void* p) { gMiFree(p); });
+    Pairs(
+        state, [](std::size_t n) { return gMiMalloc(n); }, [](void* p) { gMiFree(p); });
 }
 
 // The ideal a per-class pool aims at: one thread-local singly linked list, no lock.
@@ -108,7 +111,8 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || run.iterations == 0) continue;
             char suffix[64];
-            std::snprintf(suffix, sizeof suffix, "/%s/%d", run.run_name.args.c_str(), static_cast<int>(run.threads));
+            std::snprintf(suffix, sizeof suffix, "/%s/%d", run.run_name.args.c_str(),
+                          static_cast<int>(run.threads));
             const std::string name = run.run_name.function_name + suffix;
             // Per-thread wall time over all threads. pairs: a throughput figure, the same for every peer.
             times_[name] = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);

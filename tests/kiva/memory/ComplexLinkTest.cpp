@@ -1,11 +1,11 @@
 #include <Kiva/Engine/Memory/BlockIterator.h>
 #include <Kiva/Engine/Memory/Module.h>
 #include <Kiva/Engine/Memory/Space.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,9 +18,12 @@ namespace {
 
 constexpr std::size_t kSpaceSize = 64 * 1024;
 constexpr std::size_t H = mem::kComplexLinkHeaderSize;
-constexpr std::uint32_t kStartFree = kSpaceSize - mem::kComplexLinkSpaceHeaderSize - mem::kComplexLinkSentinelBytes;
+constexpr std::uint32_t kStartFree =
+    kSpaceSize - mem::kComplexLinkSpaceHeaderSize - mem::kComplexLinkSentinelBytes;
 
-std::uintptr_t Addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uintptr_t Addr(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+}
 
 class ComplexLinkSpace : public ::testing::Test {
 protected:
@@ -59,6 +62,9 @@ struct RequestCase {
     std::size_t size;
     std::uint32_t blockSize;
 };
+void PrintTo(const RequestCase& c, std::ostream* os) {
+    *os << c.size << "->" << c.blockSize;
+}
 
 class ComplexLinkRequest : public ComplexLinkSpace, public ::testing::WithParamInterface<RequestCase> {};
 
@@ -214,7 +220,8 @@ TEST_F(ComplexLinkSpace, RandomAllocAndFreeKeepsSpaceConsistent) {
         if (allocate) {
             const std::size_t size = rng() % 700;
             const std::uint32_t alignment = alignments[rng() % 6];
-            auto* p = static_cast<unsigned char*>(space_->Allocate(size, mem::MakeTag("Test.Random", alignment)));
+            auto* p =
+                static_cast<unsigned char*>(space_->Allocate(size, mem::MakeTag("Test.Random", alignment)));
             ASSERT_NE(p, nullptr) << "op " << op;
             ASSERT_EQ(Addr(p) % alignment, 0u);
             ASSERT_GE(space_->GetBlockSize(p), size);
@@ -224,7 +231,8 @@ TEST_F(ComplexLinkSpace, RandomAllocAndFreeKeepsSpaceConsistent) {
         } else {
             const std::size_t i = rng() % live.size();
             const Live l = live[i];
-            for (std::size_t k = 0; k < l.size; ++k) ASSERT_EQ(l.data[k], l.tag) << "block overwritten, op " << op;
+            for (std::size_t k = 0; k < l.size; ++k)
+                ASSERT_EQ(l.data[k], l.tag) << "block overwritten, op " << op;
             space_->Free(l.data);
             live[i] = live.back();
             live.pop_back();

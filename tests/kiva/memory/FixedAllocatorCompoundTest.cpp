@@ -1,6 +1,5 @@
 #include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
 #include <Kiva/Engine/Memory/Space.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,7 +17,9 @@ namespace {
 
 class FixedPool : public ::testing::Test {
 protected:
-    FixedPool() : memory_(1 << 16) { space_ = mem::CreateSpace(mem::kComplexLink, 1 << 16, memory_.Get(), "Pools"); }
+    FixedPool() : memory_(1 << 16) {
+        space_ = mem::CreateSpace(mem::kComplexLink, 1 << 16, memory_.Get(), "Pools");
+    }
     memtest::AlignedMemory memory_;
     mem::Space* space_;
 };

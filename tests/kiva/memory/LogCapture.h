@@ -1,12 +1,12 @@
 // Test helpers: captures what the memory library sends to engineLogCallback, and owns
 // aligned memory for spaces made over caller memory.
 #pragma once
+#include <Kiva/Engine/Memory/EngineLog.h>
+
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <Kiva/Engine/Memory/EngineLog.h>
 
 namespace memtest {
 

@@ -1,13 +1,12 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Object.h>
 #include <Kiva/Engine/Memory/Space.h>
-
 #include <gtest/gtest.h>
+#include <plat/os/Process.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
-
-#include <plat/os/Process.h>
 
 #include "LogCapture.h"
 
@@ -64,6 +63,9 @@ struct BadSpaceCase {
     std::size_t size;
     bool givenMemory;
 };
+void PrintTo(const BadSpaceCase& c, std::ostream* os) {
+    *os << c.kind << "/" << c.size << "/" << c.givenMemory;
+}
 
 class CreateSpaceRefuses : public ::testing::TestWithParam<BadSpaceCase> {};
 
@@ -78,8 +80,8 @@ TEST_P(CreateSpaceRefuses, ReturnsNullWithLogLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CreateSpaceRefuses,
-    ::testing::Values(BadSpaceCase{2, 4096, true},                                               // unknown kind
-                      BadSpaceCase{mem::kComplexLink, 0, false},                                 // no room for sentinels
+    ::testing::Values(BadSpaceCase{2, 4096, true},                // unknown kind
+                      BadSpaceCase{mem::kComplexLink, 0, false},  // no room for sentinels
                       BadSpaceCase{mem::kComplexLink, mem::kComplexLinkSpaceHeaderSize + 80, true},
                       BadSpaceCase{mem::kSystemHeap, mem::kSystemHeapSpaceHeaderSize - 16, true}),
     [](const auto& info) {
@@ -110,7 +112,9 @@ TEST(AllocationFailure, MessageNamesUnknownForMissingLabelAndName) {
     memtest::LogCapture log;
     EXPECT_EQ(space->Allocate(5000, mem::AllocTag{}), nullptr);
     ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_EQ(log.Lines()[0], std::make_pair(3, std::string("Memory allocation fail, 5000 bytes, for Unknown, in Unknown.\n")));
+    EXPECT_EQ(
+        log.Lines()[0],
+        std::make_pair(3, std::string("Memory allocation fail, 5000 bytes, for Unknown, in Unknown.\n")));
 }
 
 TEST(AllocationFailure, LongLabelIsCutToBufferSize) {
@@ -145,7 +149,8 @@ TEST(SpaceHooks, SeeBlockSizeAndLabelOfEachAllocationAndFree) {
         EXPECT_EQ(space->Allocate(100000, "Test.TooBig"), nullptr);
         space->Free(p);
         space->Free(nullptr);
-        EXPECT_EQ(HookRecord::calls, (std::vector<std::string>{"alloc 32 Test.Hook", "free 32 Test.Hook"})) << kind;
+        EXPECT_EQ(HookRecord::calls, (std::vector<std::string>{"alloc 32 Test.Hook", "free 32 Test.Hook"}))
+            << kind;
         space->SetHooks(nullptr, nullptr, nullptr);
         space->Free(space->Allocate(20, "Test.Hook"));
         EXPECT_EQ(HookRecord::calls.size(), 2u);

@@ -2,7 +2,6 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <Kiva/Engine/Memory/TagStatistics.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,7 +34,8 @@ constexpr std::uint32_t kExpectedDefaultKind = mem::kComplexLink;
 // Regions as program entry hands them over, at test sizes.
 class SpacesSetUp : public ::testing::Test {
 protected:
-    SpacesSetUp() : defaultMemory_(4 << 20), debugMemory_(64 << 10), fileMemory_(4096), volatileMemory_(64 << 10) {
+    SpacesSetUp()
+        : defaultMemory_(4 << 20), debugMemory_(64 << 10), fileMemory_(4096), volatileMemory_(64 << 10) {
         mem::SetDefaultSpaceRegion(4 << 20, defaultMemory_.Get());
         mem::SetDebugSpaceRegion(64 << 10, debugMemory_.Get());
         mem::SetGraphicsBufferRegion(10000, nullptr);
@@ -50,12 +50,14 @@ struct Order {
     static inline std::vector<std::string> events;
     static inline void* talk = nullptr;
     static void Distribute() {
-        events.push_back(mem::CurrentSpace() == mem::GetDefaultSpace() ? "distribute in DefaultSpace" : "distribute");
+        events.push_back(mem::CurrentSpace() == mem::GetDefaultSpace() ? "distribute in DefaultSpace"
+                                                                       : "distribute");
         events.push_back(mem::CreateNamedSpace(0x10000, "Vireo.Space.Vfx") ? "vfx" : "no vfx");
         talk = mem::GetDefaultSpace()->Allocate(0x10000, "Vireo.Space.Talk");
     }
     static void Release() {
-        events.push_back(mem::CurrentSpace() == mem::GetDefaultSpace() ? "release in DefaultSpace" : "release");
+        events.push_back(mem::CurrentSpace() == mem::GetDefaultSpace() ? "release in DefaultSpace"
+                                                                       : "release");
         mem::FreeBlock(talk);
     }
 };

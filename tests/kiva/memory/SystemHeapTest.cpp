@@ -1,11 +1,11 @@
 #include <Kiva/Engine/Memory/BlockIterator.h>
 #include <Kiva/Engine/Memory/Module.h>
 #include <Kiva/Engine/Memory/Space.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,7 +15,9 @@ namespace mem = Varn::Kiva::Engine::Memory;
 
 namespace {
 
-std::uintptr_t Addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uintptr_t Addr(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+}
 
 // Bytes a system-heap block counts against the budget.
 std::size_t Total(std::size_t size, std::size_t alignment) {
@@ -28,12 +30,16 @@ struct BudgetCase {
     std::size_t size;
     std::uint32_t alignment;
 };
+void PrintTo(const BudgetCase& c, std::ostream* os) {
+    *os << c.budget << "/" << c.size << "/" << c.alignment;
+}
 
 class SystemHeapBudget : public ::testing::TestWithParam<BudgetCase> {};
 
 TEST_P(SystemHeapBudget, RefusesOnceCountedTotalsWouldPassTheBudget) {
     const BudgetCase c = GetParam();
-    mem::Space* space = mem::CreateSpace(mem::kSystemHeap, mem::kSystemHeapSpaceHeaderSize + c.budget, nullptr, "Budget");
+    mem::Space* space =
+        mem::CreateSpace(mem::kSystemHeap, mem::kSystemHeapSpaceHeaderSize + c.budget, nullptr, "Budget");
     ASSERT_NE(space, nullptr);
     EXPECT_EQ(space->GetDataSize(), c.budget);
     const std::size_t fits = c.budget / Total(c.size, c.alignment);
@@ -45,7 +51,8 @@ TEST_P(SystemHeapBudget, RefusesOnceCountedTotalsWouldPassTheBudget) {
         EXPECT_EQ(Addr(p) % c.alignment, 0u);
         blocks.push_back(p);
     }
-    EXPECT_EQ(static_cast<mem::SystemHeap*>(space->GetModule())->GetBytesInUse(), fits * Total(c.size, c.alignment));
+    EXPECT_EQ(static_cast<mem::SystemHeap*>(space->GetModule())->GetBytesInUse(),
+              fits * Total(c.size, c.alignment));
     EXPECT_EQ(space->Allocate(c.size, mem::MakeTag("Test.Budget", c.alignment)), nullptr);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0].first, 3);
@@ -57,8 +64,9 @@ INSTANTIATE_TEST_SUITE_P(Budgets, SystemHeapBudget,
                          ::testing::Values(BudgetCase{1000, 100, 16}, BudgetCase{176, 100, 16},
                                            BudgetCase{4096, 1, 64}, BudgetCase{10000, 500, 256}),
                          [](const auto& info) {
-                             return "Budget" + std::to_string(info.param.budget) + "Size" + std::to_string(info.param.size) +
-                                    "Align" + std::to_string(info.param.alignment);
+                             return "Budget" + std::to_string(info.param.budget) + "Size" +
+                                    std::to_string(info.param.size) + "Align" +
+                                    std::to_string(info.param.alignment);
                          });
 
 TEST(SystemHeap, BlockLayoutAndIteration) {
@@ -111,7 +119,8 @@ TEST(SystemHeap, ReallocateMovesDataAndKeepsLabel) {
 }
 
 TEST(SystemHeap, ReallocateBeyondBudgetReturnsNullAndKeepsOldBlock) {
-    mem::Space* space = mem::CreateSpace(mem::kSystemHeap, mem::kSystemHeapSpaceHeaderSize + 400, nullptr, "Heap");
+    mem::Space* space =
+        mem::CreateSpace(mem::kSystemHeap, mem::kSystemHeapSpaceHeaderSize + 400, nullptr, "Heap");
     auto* p = static_cast<char*>(space->Allocate(100, "Test.Grow"));
     std::strcpy(p, "kept");
     memtest::LogCapture log;

@@ -1,6 +1,5 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/TagStatistics.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -94,9 +93,10 @@ TEST_F(TrackedSpace, SnapshotIsSortedByteWise) {
         space_->Allocate(16, l);
     TagStatistics::TakeSnapshot();
     std::vector<std::string> got;
-    for (std::uint32_t i = 0; i < TagStatistics::GetSnapshotCount(); ++i) got.emplace_back(TagStatistics::GetSnapshotEntry(i).label);
-    EXPECT_EQ(got, (std::vector<std::string>{"(NULL)", "Kiva.Dw.Renderer", "Kiva.Fw", "Vireo.GameMain", "Vireo.Global",
-                                             "kiva.lower"}));
+    for (std::uint32_t i = 0; i < TagStatistics::GetSnapshotCount(); ++i)
+        got.emplace_back(TagStatistics::GetSnapshotEntry(i).label);
+    EXPECT_EQ(got, (std::vector<std::string>{"(NULL)", "Kiva.Dw.Renderer", "Kiva.Fw", "Vireo.GameMain",
+                                             "Vireo.Global", "kiva.lower"}));
 }
 
 TEST_F(TrackedSpace, SnapshotOnlyWhileTrackingIsOn) {

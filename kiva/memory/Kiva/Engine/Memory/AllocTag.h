@@ -11,6 +11,8 @@ struct AllocTag {
 };
 
 // {16, 0} with the given label.
-constexpr AllocTag MakeTag(const char* label, std::uint32_t alignment = 16) { return AllocTag{alignment, 0, label}; }
+constexpr AllocTag MakeTag(const char* label, std::uint32_t alignment = 16) {
+    return AllocTag{alignment, 0, label};
+}
 
 }  // namespace Varn::Kiva::Engine::Memory

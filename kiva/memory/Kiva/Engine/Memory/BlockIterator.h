@@ -11,9 +11,9 @@ class Space;
 
 struct BlockInfo {
     std::uintptr_t address = 0;  // system heap: the raw allocation; complex link: the header
-    std::size_t size = 0;        // system heap: total bytes asked of the allocator; complex link: header + data
+    std::size_t size = 0;  // system heap: total bytes asked of the allocator; complex link: header + data
     bool used = false;
-    const char* label = nullptr;  // null for free blocks
+    const char* label = nullptr;     // null for free blocks
     std::uintptr_t dataAddress = 0;  // what Allocate returned
     std::size_t dataSize = 0;        // usable bytes at dataAddress
 };

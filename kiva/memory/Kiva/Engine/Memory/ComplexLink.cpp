@@ -1,11 +1,10 @@
 #include <Kiva/Engine/Memory/BlockIterator.h>
 #include <Kiva/Engine/Memory/Module.h>
+#include <plat/os/Process.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-
-#include <plat/os/Process.h>
 
 namespace Varn::Kiva::Engine::Memory {
 
@@ -15,21 +14,32 @@ using Header = ComplexLinkBlockHeader;
 constexpr std::uintptr_t kHeader = kComplexLinkHeaderSize;
 static_assert(sizeof(Header) == kComplexLinkHeaderSize);
 
-Header* Next(const Header* b) { return reinterpret_cast<Header*>(b->link); }
-Header* Prev(const Header* b) { return reinterpret_cast<Header*>(b->owner); }
+Header* Next(const Header* b) {
+    return reinterpret_cast<Header*>(b->link);
+}
+Header* Prev(const Header* b) {
+    return reinterpret_cast<Header*>(b->owner);
+}
 Header* Following(const Header* b) {
     return reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(b) + kHeader + b->size);
 }
 Header* Preceding(const Header* b) {
     return reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(b) - kHeader - b->PrevSize());
 }
-void SetPrevSize(Header* b, std::uintptr_t size) { b->prevSizeUsed = (size << 1) | (b->prevSizeUsed & 1u); }
+void SetPrevSize(Header* b, std::uintptr_t size) {
+    b->prevSizeUsed = (size << 1) | (b->prevSizeUsed & 1u);
+}
 
 // Odd data sizes are cut down to 16 so every header stays 16-byte aligned.
-std::uintptr_t FirstFreeSize(std::size_t dataSize) { return (dataSize - kComplexLinkSentinelBytes) & ~std::uintptr_t{15}; }
-Header* StartSentinel(Space* space) { return reinterpret_cast<Header*>(space->GetDataArea()); }
+std::uintptr_t FirstFreeSize(std::size_t dataSize) {
+    return (dataSize - kComplexLinkSentinelBytes) & ~std::uintptr_t{15};
+}
+Header* StartSentinel(Space* space) {
+    return reinterpret_cast<Header*>(space->GetDataArea());
+}
 Header* EndSentinel(Space* space) {
-    return reinterpret_cast<Header*>(space->GetDataArea() + 2 * kHeader + FirstFreeSize(space->GetDataSize()));
+    return reinterpret_cast<Header*>(space->GetDataArea() + 2 * kHeader +
+                                     FirstFreeSize(space->GetDataSize()));
 }
 
 }  // namespace
@@ -42,7 +52,8 @@ ComplexLink::ComplexLink(void* dataArea, std::size_t dataSize) {
         h.size = 0;
         h.prevSizeUsed = 1;
         h.link = reinterpret_cast<std::uintptr_t>(&heads_[(i + 1) % kComplexLinkClassCount]);
-        h.owner = reinterpret_cast<std::uintptr_t>(&heads_[(i + kComplexLinkClassCount - 1) % kComplexLinkClassCount]);
+        h.owner = reinterpret_cast<std::uintptr_t>(
+            &heads_[(i + kComplexLinkClassCount - 1) % kComplexLinkClassCount]);
     }
     auto* start = static_cast<Header*>(dataArea);
     *start = Header{0, 1, 0, 0};
@@ -56,7 +67,9 @@ ComplexLink::ComplexLink(void* dataArea, std::size_t dataSize) {
     lowestFreeBytes_ = freeBytes_;
 }
 
-std::uint32_t ComplexLink::ClassOf(std::uintptr_t size) { return static_cast<std::uint32_t>(std::bit_width(size)); }
+std::uint32_t ComplexLink::ClassOf(std::uintptr_t size) {
+    return static_cast<std::uint32_t>(std::bit_width(size));
+}
 
 ComplexLinkBlockHeader* ComplexLink::HeaderOf(const void* data) {
     return reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(data) - kHeader);
@@ -74,7 +87,9 @@ void ComplexLink::InsertAfter(Header* node, Header* block) {
     node->link = reinterpret_cast<std::uintptr_t>(block);
 }
 
-void ComplexLink::InsertFront(Header* block) { InsertAfter(Head(ClassOf(block->size)), block); }
+void ComplexLink::InsertFront(Header* block) {
+    InsertAfter(Head(ClassOf(block->size)), block);
+}
 
 void ComplexLink::InsertBack(Header* block) {
     InsertAfter(Prev(Head((ClassOf(block->size) + 1) % kComplexLinkClassCount)), block);
@@ -83,7 +98,8 @@ void ComplexLink::InsertBack(Header* block) {
 void* ComplexLink::Allocate(Space* space, std::size_t size, const AllocTag& tag, const char* label) {
     if (size > kMaxBlockSize) return nullptr;
     const std::uintptr_t n = (size + 15) & ~std::uintptr_t{15};
-    const std::uintptr_t a = std::max<std::uintptr_t>(16, (std::uintptr_t{tag.alignment} + 15) & ~std::uintptr_t{15});
+    const std::uintptr_t a =
+        std::max<std::uintptr_t>(16, (std::uintptr_t{tag.alignment} + 15) & ~std::uintptr_t{15});
 
     // First fit from the request's own class upwards; smaller classes are never visited.
     Header* block = nullptr;
@@ -184,17 +200,23 @@ void ComplexLink::WalkRing(const Header* block, std::size_t limit) {
     const Header* node = block;
     do {
         const Header* next = Next(node);
-        if (Prev(next) != node) plat::os::fatal("Memory: free ring broken after %p", static_cast<const void*>(node));
+        if (Prev(next) != node)
+            plat::os::fatal("Memory: free ring broken after %p", static_cast<const void*>(node));
         node = next;
-        if (++steps > limit) plat::os::fatal("Memory: free ring from %p never returns to its first head", static_cast<const void*>(block));
+        if (++steps > limit)
+            plat::os::fatal("Memory: free ring from %p never returns to its first head",
+                            static_cast<const void*>(block));
     } while (node != Head(0));
     steps = 0;
     node = block;
     do {
         const Header* prev = Prev(node);
-        if (Next(prev) != node) plat::os::fatal("Memory: free ring broken before %p", static_cast<const void*>(node));
+        if (Next(prev) != node)
+            plat::os::fatal("Memory: free ring broken before %p", static_cast<const void*>(node));
         node = prev;
-        if (++steps > limit) plat::os::fatal("Memory: free ring from %p never returns to its first head", static_cast<const void*>(block));
+        if (++steps > limit)
+            plat::os::fatal("Memory: free ring from %p never returns to its first head",
+                            static_cast<const void*>(block));
     } while (node != Head(0));
 }
 
@@ -205,15 +227,17 @@ void ComplexLink::Verify(Space* space) {
     Header* block = Following(before);
     std::uintptr_t freeSum = 0;
     while (block != end) {
-        if (block > end) plat::os::fatal("Memory: block walk of %s ran past the end sentinel", space->GetName());
+        if (block > end)
+            plat::os::fatal("Memory: block walk of %s ran past the end sentinel", space->GetName());
         if (block->PrevSize() != before->size || Preceding(block) != before)
             plat::os::fatal("Memory: block %p records previous size %zu, the block before is %p of %zu bytes",
                             static_cast<void*>(block), static_cast<std::size_t>(block->PrevSize()),
                             static_cast<const void*>(before), static_cast<std::size_t>(before->size));
         Header* after = Following(block);
         if (after > end || after->PrevSize() != block->size)
-            plat::os::fatal("Memory: block %p of %zu bytes is not the previous block of %p", static_cast<void*>(block),
-                            static_cast<std::size_t>(block->size), static_cast<void*>(after));
+            plat::os::fatal("Memory: block %p of %zu bytes is not the previous block of %p",
+                            static_cast<void*>(block), static_cast<std::size_t>(block->size),
+                            static_cast<void*>(after));
         if (!block->Used()) {
             WalkRing(block, ringLimit);
             freeSum += block->size;
@@ -221,7 +245,8 @@ void ComplexLink::Verify(Space* space) {
         before = block;
         block = after;
     }
-    if (end->PrevSize() != before->size) plat::os::fatal("Memory: end sentinel of %s records a wrong previous size", space->GetName());
+    if (end->PrevSize() != before->size)
+        plat::os::fatal("Memory: end sentinel of %s records a wrong previous size", space->GetName());
     if (freeSum != freeBytes_)
         plat::os::fatal("Memory: free blocks of %s hold %zu bytes, the counter says %u", space->GetName(),
                         static_cast<std::size_t>(freeSum), freeBytes_);
@@ -233,7 +258,8 @@ std::uint32_t ComplexLink::GetLargestFree(Space*) {
     while (node != Head(0) && node->size == 0) node = Prev(node);
     if (node == Head(0)) return 0;
     std::uintptr_t largest = 0;
-    for (Header* n = Next(Head(ClassOf(node->size))); !n->Used(); n = Next(n)) largest = std::max(largest, n->size);
+    for (Header* n = Next(Head(ClassOf(node->size))); !n->Used(); n = Next(n))
+        largest = std::max(largest, n->size);
     return static_cast<std::uint32_t>(largest);
 }
 

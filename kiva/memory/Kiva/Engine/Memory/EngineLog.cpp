@@ -1,5 +1,4 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
-
 #include <plat/os/Process.h>
 
 namespace Varn::Kiva::Engine {

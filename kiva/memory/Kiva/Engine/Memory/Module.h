@@ -3,11 +3,11 @@
 // manages the space's own data area with one segregated free ring. Callers normally go
 // through Space; the block layouts are public so that tools and tests can read them.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Memory/Space.h>
+
+#include <cstddef>
+#include <cstdint>
 
 namespace Varn::Kiva::Engine::Memory {
 
@@ -37,8 +37,8 @@ struct SystemHeapBlockHeader {
     Space* owner;
 };
 struct SystemHeapBlockTrailer {
-    void* raw;              // what the aligned allocator returned
-    std::uintptr_t total;   // bytes asked of it: prefix + roundedSize + trailer
+    void* raw;             // what the aligned allocator returned
+    std::uintptr_t total;  // bytes asked of it: prefix + roundedSize + trailer
     std::uintptr_t alignment;
     const char* label;
 };

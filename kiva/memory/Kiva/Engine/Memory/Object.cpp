@@ -13,8 +13,14 @@ void* Object::operator new(std::size_t size, const AllocTag& tag) noexcept {
     return space ? space->Allocate(size, tag) : nullptr;
 }
 
-void Object::operator delete(void* data) noexcept { FreeBlock(data); }
-void Object::operator delete(void* data, Space*, const AllocTag&) noexcept { FreeBlock(data); }
-void Object::operator delete(void* data, const AllocTag&) noexcept { FreeBlock(data); }
+void Object::operator delete(void* data) noexcept {
+    FreeBlock(data);
+}
+void Object::operator delete(void* data, Space*, const AllocTag&) noexcept {
+    FreeBlock(data);
+}
+void Object::operator delete(void* data, const AllocTag&) noexcept {
+    FreeBlock(data);
+}
 
 }  // namespace Varn::Kiva::Engine::Memory

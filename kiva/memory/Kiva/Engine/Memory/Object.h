@@ -2,9 +2,9 @@
 // `new (tag) T(...)` (CurrentSpace); the result is null when the space is exhausted.
 // `delete` frees through the owner word, so the deleter needs no knowledge of the space.
 #pragma once
-#include <cstddef>
-
 #include <Kiva/Engine/Memory/AllocTag.h>
+
+#include <cstddef>
 
 namespace Varn::Kiva::Engine::Memory {
 

@@ -2,14 +2,13 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Module.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <plat/os/Process.h>
+#include <plat/os/Sync.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
-
-#include <plat/os/Process.h>
-#include <plat/os/Sync.h>
 
 namespace Varn::Kiva::Engine::Memory {
 
@@ -17,18 +16,21 @@ namespace {
 
 static_assert(sizeof(Space) <= kSpaceFrontSize, "the front object must fit before the module");
 static_assert(sizeof(plat::os::CriticalSection) <= 48 && alignof(plat::os::CriticalSection) <= 8);
-static_assert(kSpaceFrontSize % 16 == 0 && kSystemHeapModuleSize % 16 == 0 && kComplexLinkModuleSize % 16 == 0);
+static_assert(kSpaceFrontSize % 16 == 0 && kSystemHeapModuleSize % 16 == 0 &&
+              kComplexLinkModuleSize % 16 == 0);
 
 plat::os::CriticalSection& LockOf(unsigned char* storage) {
     return *std::launder(reinterpret_cast<plat::os::CriticalSection*>(storage));
 }
 
-const char* OrUnknown(const char* text) { return text ? text : "Unknown"; }
+const char* OrUnknown(const char* text) {
+    return text ? text : "Unknown";
+}
 
 void LogAllocationFailure(std::size_t size, const char* label, const char* spaceName) {
     char buffer[1024];
-    int n = std::snprintf(buffer, 1023, "Memory allocation fail, %zu bytes, for %s, in %s.", size, OrUnknown(label),
-                          OrUnknown(spaceName));
+    int n = std::snprintf(buffer, 1023, "Memory allocation fail, %zu bytes, for %s, in %s.", size,
+                          OrUnknown(label), OrUnknown(spaceName));
     if (n < 0) n = 0;
     if (n > 1022) n = 1022;
     buffer[n] = '\n';
@@ -57,9 +59,12 @@ struct InitGlobalSpace {
 
 std::size_t GetSpaceHeaderSize(std::uint32_t kind) {
     switch (kind) {
-        case kSystemHeap: return kSystemHeapSpaceHeaderSize;
-        case kComplexLink: return kComplexLinkSpaceHeaderSize;
-        default: return 0;
+        case kSystemHeap:
+            return kSystemHeapSpaceHeaderSize;
+        case kComplexLink:
+            return kComplexLinkSpaceHeaderSize;
+        default:
+            return 0;
     }
 }
 
@@ -72,12 +77,12 @@ Space* CreateSpace(std::uint32_t kind, std::size_t size, void* memory, const cha
         return nullptr;
     }
     // A complex-link area needs its three sentinel headers; its sizes are 32-bit.
-    const bool tooSmall = (size != 0 && size < header) ||
-                          (kind == kComplexLink && size < header + kComplexLinkSentinelBytes);
+    const bool tooSmall =
+        (size != 0 && size < header) || (kind == kComplexLink && size < header + kComplexLinkSentinelBytes);
     const bool tooLarge = kind == kComplexLink && size - header > 0xFFFFFFFFu;
     if (tooSmall || tooLarge) {
-        std::snprintf(line, sizeof line, "CreateSpace: %zu bytes do not make a space of kind %u for %s.\n", size, kind,
-                      OrUnknown(name));
+        std::snprintf(line, sizeof line, "CreateSpace: %zu bytes do not make a space of kind %u for %s.\n",
+                      size, kind, OrUnknown(name));
         EngineLog(line, 2);
         return nullptr;
     }
@@ -184,15 +189,21 @@ std::uint32_t Space::GetLargestFree() {
     return module_->GetLargestFree(this);
 }
 
-std::uint32_t Space::GetKind() { return module_->GetKind(); }
+std::uint32_t Space::GetKind() {
+    return module_->GetKind();
+}
 
 void Space::Verify() {
     plat::os::ScopedCriticalSection guard(LockOf(lock_));
     module_->Verify(this);
 }
 
-void Space::Lock() { LockOf(lock_).Enter(); }
-void Space::Unlock() { LockOf(lock_).Leave(); }
+void Space::Lock() {
+    LockOf(lock_).Enter();
+}
+void Space::Unlock() {
+    LockOf(lock_).Leave();
+}
 
 Space* CurrentSpace() {
     EnsureGlobalSpacePushed();
@@ -230,9 +241,14 @@ void FreeBlock(void* data) {
 BlockIterator::BlockIterator(Space* space) : space_(space) {
     if (!space) return;
     switch (space->GetKind()) {
-        case kSystemHeap: current_ = static_cast<SystemHeap*>(space->GetModule())->FirstBlock(); break;
-        case kComplexLink: current_ = ComplexLink::FirstBlock(space); break;
-        default: break;
+        case kSystemHeap:
+            current_ = static_cast<SystemHeap*>(space->GetModule())->FirstBlock();
+            break;
+        case kComplexLink:
+            current_ = ComplexLink::FirstBlock(space);
+            break;
+        default:
+            break;
     }
 }
 

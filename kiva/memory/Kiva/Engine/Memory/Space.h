@@ -3,10 +3,10 @@
 // before every block's data holds the owning Space, so any block can be freed from its
 // pointer alone (FreeBlock). Every operation on a space is serialised by its lock.
 #pragma once
+#include <Kiva/Engine/Memory/AllocTag.h>
+
 #include <cstddef>
 #include <cstdint>
-
-#include <Kiva/Engine/Memory/AllocTag.h>
 
 namespace Varn::Kiva::Engine::Memory {
 
@@ -18,9 +18,9 @@ enum SpaceKind : std::uint32_t { kSystemHeap = 0, kComplexLink = 1 };
 // Layout of a space on this (64-bit) build. Block headers hold pointers, so they are twice
 // the 32-bit figures; the rules (front object, module at the next 16-byte boundary, data
 // area after the header, 16-byte data alignment) are unchanged.
-constexpr std::size_t kSpaceFrontSize = 128;           // front object, module starts right after it
+constexpr std::size_t kSpaceFrontSize = 128;  // front object, module starts right after it
 constexpr std::size_t kSystemHeapModuleSize = 64;
-constexpr std::size_t kComplexLinkModuleSize = 1072;   // 33 ring heads + two counters
+constexpr std::size_t kComplexLinkModuleSize = 1072;  // 33 ring heads + two counters
 constexpr std::size_t kSystemHeapSpaceHeaderSize = kSpaceFrontSize + kSystemHeapModuleSize;    // 192
 constexpr std::size_t kComplexLinkSpaceHeaderSize = kSpaceFrontSize + kComplexLinkModuleSize;  // 1200
 constexpr std::size_t kSystemHeapBlockHeaderSize = 32;   // {next, prev, roundedSize, owner}

@@ -4,11 +4,10 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <Kiva/Engine/Memory/TagStatistics.h>
+#include <plat/os/Process.h>
 
 #include <cstdio>
 #include <new>
-
-#include <plat/os/Process.h>
 
 namespace Varn::Kiva::Engine::Memory {
 
@@ -51,7 +50,8 @@ struct State {
     Space* named[kNamedSpaceSlots] = {};
     int namedCount = 0;
 
-    bool defaultMade = false, debugMade = false, blockPoolMade = false, listenerPoolMade = false, pushed = false;
+    bool defaultMade = false, debugMade = false, blockPoolMade = false, listenerPoolMade = false,
+         pushed = false;
     bool leakReport = true;
     SpaceDistribution distribute = nullptr;
     SpaceDistribution release = nullptr;
@@ -103,13 +103,27 @@ void ReleaseBuffer(Buffer& buffer) {
 
 }  // namespace
 
-void SetDefaultSpaceRegion(std::size_t size, void* memory) { g.defaultRegion = {size, memory}; }
-void SetDebugSpaceRegion(std::size_t size, void* memory) { g.debugRegion = {size, memory}; }
-void SetManagedSpaceRegion(std::size_t size, void* memory) { g.managedRegion = {size, memory}; }
-void SetSoundSpaceRegion(std::size_t size, void* memory) { g.soundRegion = {size, memory}; }
-void SetGraphicsBufferRegion(std::size_t size, void* memory) { g.graphics.region = {size, memory}; }
-void SetFileBufferRegion(std::size_t size, void* memory) { g.file.region = {size, memory}; }
-void SetVolatileSpaceRegion(std::size_t size, void* memory) { g.volatileRegion = {size, memory}; }
+void SetDefaultSpaceRegion(std::size_t size, void* memory) {
+    g.defaultRegion = {size, memory};
+}
+void SetDebugSpaceRegion(std::size_t size, void* memory) {
+    g.debugRegion = {size, memory};
+}
+void SetManagedSpaceRegion(std::size_t size, void* memory) {
+    g.managedRegion = {size, memory};
+}
+void SetSoundSpaceRegion(std::size_t size, void* memory) {
+    g.soundRegion = {size, memory};
+}
+void SetGraphicsBufferRegion(std::size_t size, void* memory) {
+    g.graphics.region = {size, memory};
+}
+void SetFileBufferRegion(std::size_t size, void* memory) {
+    g.file.region = {size, memory};
+}
+void SetVolatileSpaceRegion(std::size_t size, void* memory) {
+    g.volatileRegion = {size, memory};
+}
 void SetFixedPoolSizes(std::size_t blockRecordPool, std::size_t listenerRecordPool) {
     g.blockPoolSize = blockRecordPool;
     g.listenerPoolSize = listenerRecordPool;
@@ -118,7 +132,8 @@ void SetFixedPoolSizes(std::size_t blockRecordPool, std::size_t listenerRecordPo
 void InitializeSpaces() {
     if (!g.defaultSpace) {
         g.defaultSpace = MakeRegionSpace(g.defaultRegion, kDefaultSpaceKind, "DefaultSpace");
-        if (!g.defaultSpace) plat::os::fatal("Memory: DefaultSpace could not be made over %zu bytes", g.defaultRegion.size);
+        if (!g.defaultSpace)
+            plat::os::fatal("Memory: DefaultSpace could not be made over %zu bytes", g.defaultRegion.size);
         g.defaultMade = true;
         InstallStatistics(g.defaultSpace, true);
     }
@@ -189,15 +204,33 @@ void FinalizeSpaces() {
     g.defaultMade = false;
 }
 
-Space* GetDefaultSpace() { return g.defaultSpace; }
-Space* GetDebugSpace() { return g.debugSpace; }
-Space* GetVolatileSpace() { return g.volatileSpace; }
-void* GetGraphicsBuffer() { return g.graphics.pointer; }
-void* GetSecondGraphicsBuffer() { return g.graphics2.pointer; }
-void* GetFileBuffer() { return g.file.pointer; }
-std::size_t GetFileBufferSize() { return g.file.pointer ? g.file.region.size : 0; }
-Alternative::FixedAllocatorCompound* GetBlockRecordPool() { return g.blockPool; }
-Alternative::FixedAllocatorCompound* GetListenerRecordPool() { return g.listenerPool; }
+Space* GetDefaultSpace() {
+    return g.defaultSpace;
+}
+Space* GetDebugSpace() {
+    return g.debugSpace;
+}
+Space* GetVolatileSpace() {
+    return g.volatileSpace;
+}
+void* GetGraphicsBuffer() {
+    return g.graphics.pointer;
+}
+void* GetSecondGraphicsBuffer() {
+    return g.graphics2.pointer;
+}
+void* GetFileBuffer() {
+    return g.file.pointer;
+}
+std::size_t GetFileBufferSize() {
+    return g.file.pointer ? g.file.region.size : 0;
+}
+Alternative::FixedAllocatorCompound* GetBlockRecordPool() {
+    return g.blockPool;
+}
+Alternative::FixedAllocatorCompound* GetListenerRecordPool() {
+    return g.listenerPool;
+}
 
 void SetSpaceDistribution(SpaceDistribution distribute, SpaceDistribution release) {
     g.distribute = distribute;
@@ -206,7 +239,8 @@ void SetSpaceDistribution(SpaceDistribution distribute, SpaceDistribution releas
 
 Space* CreateNamedSpace(std::size_t size, const char* name) {
     if (!g.defaultSpace) return nullptr;
-    if (g.namedCount == kNamedSpaceSlots) plat::os::fatal("Memory: more than %d named spaces", kNamedSpaceSlots);
+    if (g.namedCount == kNamedSpaceSlots)
+        plat::os::fatal("Memory: more than %d named spaces", kNamedSpaceSlots);
     void* memory = g.defaultSpace->Allocate(size, MakeTag(name));
     if (!memory) return nullptr;
     Space* space = CreateSpace(kComplexLink, size, memory, name);
@@ -220,7 +254,8 @@ Space* CreateNamedSpace(std::size_t size, const char* name) {
 
 Space* CreateVolatileSpace() {
     if (!g.volatileRegion.memory) plat::os::fatal("Memory: VolatileSpace needs its region, none was given");
-    g.volatileSpace = CreateSpace(kComplexLink, g.volatileRegion.size, g.volatileRegion.memory, "VolatileSpace");
+    g.volatileSpace =
+        CreateSpace(kComplexLink, g.volatileRegion.size, g.volatileRegion.memory, "VolatileSpace");
     SetVolatileSpaceTracking(true);
     return g.volatileSpace;
 }
@@ -241,7 +276,9 @@ void SetVolatileSpaceTracking(bool on) {
     TagStatistics::SetVolatileSpaceTracked(on);
 }
 
-void SetLeakReportEnabled(bool on) { g.leakReport = on; }
+void SetLeakReportEnabled(bool on) {
+    g.leakReport = on;
+}
 
 void ReportLeaks(Space* space) {
     if (!g.leakReport || !space) return;

@@ -1,11 +1,10 @@
 #include <Kiva/Engine/Memory/BlockIterator.h>
 #include <Kiva/Engine/Memory/Module.h>
+#include <plat/os/Process.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-#include <plat/os/Process.h>
 
 namespace Varn::Kiva::Engine::Memory {
 
@@ -18,20 +17,25 @@ void* AlignedAllocate(std::size_t size, std::size_t alignment) {
     void* p = nullptr;
     return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
 }
-void AlignedRelease(void* raw) { std::free(raw); }
+void AlignedRelease(void* raw) {
+    std::free(raw);
+}
 
 SystemHeapBlockHeader* HeaderOf(const void* data) {
-    return reinterpret_cast<SystemHeapBlockHeader*>(reinterpret_cast<std::uintptr_t>(data) - kSystemHeapBlockHeaderSize);
+    return reinterpret_cast<SystemHeapBlockHeader*>(reinterpret_cast<std::uintptr_t>(data) -
+                                                    kSystemHeapBlockHeaderSize);
 }
 SystemHeapBlockTrailer* TrailerOf(const void* data) {
-    return reinterpret_cast<SystemHeapBlockTrailer*>(reinterpret_cast<std::uintptr_t>(data) + HeaderOf(data)->roundedSize);
+    return reinterpret_cast<SystemHeapBlockTrailer*>(reinterpret_cast<std::uintptr_t>(data) +
+                                                     HeaderOf(data)->roundedSize);
 }
 
 }  // namespace
 
 static_assert(sizeof(SystemHeap) == kSystemHeapModuleSize);
 
-SystemHeap::SystemHeap() : anchor_{&anchor_, &anchor_, 0, nullptr}, allocate_(AlignedAllocate), release_(AlignedRelease) {}
+SystemHeap::SystemHeap()
+    : anchor_{&anchor_, &anchor_, 0, nullptr}, allocate_(AlignedAllocate), release_(AlignedRelease) {}
 
 void* SystemHeap::AllocateBlock(Space* space, std::size_t size, std::size_t alignment, const char* label) {
     // At least 16 so that the trailer's pointers stay aligned and data is 16-byte aligned.
@@ -96,9 +100,13 @@ std::uint32_t SystemHeap::GetBlockSize(const void* data) const {
     return static_cast<std::uint32_t>(HeaderOf(data)->roundedSize);
 }
 
-const char* SystemHeap::GetBlockLabel(const void* data) const { return TrailerOf(data)->label; }
+const char* SystemHeap::GetBlockLabel(const void* data) const {
+    return TrailerOf(data)->label;
+}
 
-const SystemHeapBlockHeader* SystemHeap::FirstBlock() const { return anchor_.next == &anchor_ ? nullptr : anchor_.next; }
+const SystemHeapBlockHeader* SystemHeap::FirstBlock() const {
+    return anchor_.next == &anchor_ ? nullptr : anchor_.next;
+}
 
 const SystemHeapBlockHeader* SystemHeap::NextBlock(const SystemHeapBlockHeader* block) const {
     return block->next == &anchor_ ? nullptr : block->next;

@@ -97,11 +97,19 @@ void TagStatistics::TakeSnapshot() {
               });
 }
 
-std::uint32_t TagStatistics::GetSnapshotCount() { return gSnapshot.count; }
+std::uint32_t TagStatistics::GetSnapshotCount() {
+    return gSnapshot.count;
+}
 
-const TagStatisticsEntry& TagStatistics::GetSnapshotEntry(std::uint32_t index) { return gSnapshot.entries[index]; }
+const TagStatisticsEntry& TagStatistics::GetSnapshotEntry(std::uint32_t index) {
+    return gSnapshot.entries[index];
+}
 
-void TagStatistics::SetDefaultSpaceTracked(bool on) { gDefaultTracked.store(on); }
-void TagStatistics::SetVolatileSpaceTracked(bool on) { gVolatileTracked.store(on); }
+void TagStatistics::SetDefaultSpaceTracked(bool on) {
+    gDefaultTracked.store(on);
+}
+void TagStatistics::SetVolatileSpaceTracked(bool on) {
+    gVolatileTracked.store(on);
+}
 
 }  // namespace Varn::Kiva::Engine::Memory

@@ -1,9 +1,8 @@
 #include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <plat/os/Process.h>
 
 #include <cstring>
-
-#include <plat/os/Process.h>
 
 namespace Varn::Kiva::Engine::Memory::Alternative {
 
@@ -15,20 +14,25 @@ unsigned char* LinkOf(const unsigned char* record) {
     std::memcpy(&next, record, sizeof next);
     return next;
 }
-void SetLink(unsigned char* record, unsigned char* next) { std::memcpy(record, &next, sizeof next); }
+void SetLink(unsigned char* record, unsigned char* next) {
+    std::memcpy(record, &next, sizeof next);
+}
 
 }  // namespace
 
 FixedAllocatorCompound::FixedAllocatorCompound(Space* space, std::uint32_t recordSize, std::size_t totalSize)
     : space_(space), recordSize_(recordSize) {
     if (recordSize < sizeof(void*))
-        plat::os::fatal("FixedAllocatorCompound: records of %u bytes cannot hold the free-chain link", recordSize);
+        plat::os::fatal("FixedAllocatorCompound: records of %u bytes cannot hold the free-chain link",
+                        recordSize);
     const std::size_t count = totalSize / recordSize;
     if (count == 0 || count > 0xFFFFFFFFu || !space_) return;
-    auto* buffer = static_cast<unsigned char*>(space_->Allocate(totalSize, "Kiva.Memory.Alternative.FixedAllocator"));
+    auto* buffer =
+        static_cast<unsigned char*>(space_->Allocate(totalSize, "Kiva.Memory.Alternative.FixedAllocator"));
     if (!buffer) return;
     capacity_ = static_cast<std::uint32_t>(count);
-    for (std::size_t i = 0; i + 1 < count; ++i) SetLink(buffer + i * recordSize, buffer + (i + 1) * recordSize);
+    for (std::size_t i = 0; i + 1 < count; ++i)
+        SetLink(buffer + i * recordSize, buffer + (i + 1) * recordSize);
     SetLink(buffer + (count - 1) * recordSize, nullptr);
     anchor_ = buffer;
 }
@@ -49,7 +53,8 @@ void* FixedAllocatorCompound::Take() {
 
 void FixedAllocatorCompound::Return(void* record) {
     if (!record) return;
-    if (!Contains(record)) plat::os::fatal("FixedAllocatorCompound: record %p does not belong to this pool", record);
+    if (!Contains(record))
+        plat::os::fatal("FixedAllocatorCompound: record %p does not belong to this pool", record);
     plat::os::ScopedCriticalSection guard(lock_);
     auto* r = static_cast<unsigned char*>(record);
     SetLink(r, LinkOf(anchor_));

@@ -2,10 +2,10 @@
 // permanent anchor, so a pool of capacity N hands out at most N - 1 records. Take and
 // Return are safe from any thread (the pool's own lock).
 #pragma once
+#include <plat/os/Sync.h>
+
 #include <cstddef>
 #include <cstdint>
-
-#include <plat/os/Sync.h>
 
 namespace Varn::Kiva::Engine::Memory {
 class Space;
@@ -23,7 +23,7 @@ public:
     FixedAllocatorCompound(const FixedAllocatorCompound&) = delete;
     FixedAllocatorCompound& operator=(const FixedAllocatorCompound&) = delete;
 
-    void* Take();             // null when every record is out
+    void* Take();               // null when every record is out
     void Return(void* record);  // a record from Take of this pool; null does nothing
 
     std::uint32_t GetRecordSize() const { return recordSize_; }
