@@ -8,7 +8,7 @@ int DefaultEngineLog(const char* text, int level) {
     return 0;
 }
 
-EngineLogFunction engineLogCallback = DefaultEngineLog;
+constinit EngineLogFunction engineLogCallback = DefaultEngineLog;
 
 int EngineLog(const char* text, int level) {
     EngineLogFunction sink = engineLogCallback;

@@ -40,9 +40,9 @@ void LogAllocationFailure(std::size_t size, const char* label, const char* space
 
 // Current-space stack: four slots filled from the top; index 4 means empty.
 constexpr int kStackSlots = 4;
-Space* gStack[kStackSlots] = {};
-int gTop = kStackSlots;
-std::atomic<Space*> gCurrent{nullptr};
+constinit Space* gStack[kStackSlots] = {};
+constinit int gTop = kStackSlots;
+constinit std::atomic<Space*> gCurrent{nullptr};
 
 // Makes "GlobalSpace" the first entry, whichever comes first: the static initialiser
 // below or an allocation made by another library's static initialiser.

@@ -57,7 +57,8 @@ struct State {
     SpaceDistribution release = nullptr;
 };
 
-State g;
+// constinit: other libraries allocate from static initialisers, before dynamic init here.
+constinit State g;
 
 void InstallStatistics(Space* space, bool on) {
     if (!space) return;

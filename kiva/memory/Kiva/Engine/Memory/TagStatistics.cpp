@@ -21,8 +21,8 @@ constexpr Table MakeEmptyTable() {
     return t;
 }
 
-Table gLive = MakeEmptyTable();
-Table gSnapshot = MakeEmptyTable();
+constinit Table gLive = MakeEmptyTable();
+constinit Table gSnapshot = MakeEmptyTable();
 std::atomic<bool> gDefaultTracked{false};
 std::atomic<bool> gVolatileTracked{false};
 std::atomic<int> gSpin{0};
