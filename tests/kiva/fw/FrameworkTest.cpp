@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -29,8 +30,15 @@ void Probe::Handle(std::int32_t* step) { app->Record(index, step); }
 void TestApp::Record(std::int32_t probe, std::int32_t* step) {
     char name[64] = "";
     plat::os::threadName(plat::os::currentThreadId(), name, sizeof name);
-    std::lock_guard<std::mutex> g(lock_);
-    runs_.push_back(ProbeRun{frame, probe, setups_[probe].row, setups_[probe].slot, step ? *step : -1, name, sequence_++});
+    std::unique_lock<std::mutex> g(lock_);
+    const std::int32_t row = setups_[probe].row;
+    runs_.push_back(ProbeRun{frame, probe, row, setups_[probe].slot, step ? *step : -1, name, sequence_++});
+    ran_.notify_all();
+    if (row != holdRow || name[0] != '\0') return;
+    const std::int32_t f = frame;
+    ran_.wait_for(g, std::chrono::seconds(10), [&] {
+        return std::any_of(runs_.begin(), runs_.end(), [&](const ProbeRun& r) { return r.frame == f && r.row == row && !r.thread.empty(); });
+    });
 }
 
 namespace {
@@ -67,6 +75,7 @@ TEST(FrameworkFrame, NodesRunOncePerFrameInRowOrderOnTheirThreads) {
         {Fw::UPDATE_END, -1},     {Fw::INTERVAL_BEGIN, -1}, {530, 2}, {Fw::INTERVAL_END, 0},
     };
     auto app = MakeApp(setups);
+    app->holdRow = 150;
     ASSERT_EQ(app->GetTaskScheduler().GetThreadCount(), 4);
     constexpr int kFrames = 6;
     for (int f = 0; f < kFrames; ++f) RunFrame(*app, f, 40000);
@@ -96,8 +105,8 @@ TEST(FrameworkFrame, NodesRunOncePerFrameInRowOrderOnTheirThreads) {
             EXPECT_EQ(count[int(p)], expected) << "frame " << f << " probe " << p << " row " << setups[p].row;
         }
     }
-    // Shared nodes of one row can go to any thread: over six frames of four shared nodes in
-    // row 150 at least one should have left the main thread.
+    // Shared nodes of one row go to every woken thread: while the main thread holds one of
+    // row 150's nodes, a worker must take another.
     const bool spread = std::any_of(runs.begin(), runs.end(), [](const ProbeRun& r) { return r.row == 150 && r.thread != ""; });
     EXPECT_TRUE(spread);
 }

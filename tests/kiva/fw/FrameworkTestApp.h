@@ -1,6 +1,7 @@
 // A test application over Framework: registers probe nodes on every band and thread slot and
 // records which row ran on which thread with which step, in run order.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,9 @@ public:
     }
 
     std::int32_t frame = 0;  // set by the test before each Frame
+    // When set, a probe of this row running on the main thread waits (bounded) until a probe
+    // of the same row and frame has run on a worker, so spreading does not hang on timing.
+    std::int32_t holdRow = -1;
     int worldsCreated = 0;
     int worldsDestroyed = 0;
     int deviceChanges = 0;
@@ -95,6 +99,7 @@ private:
     std::vector<ProbeSetup> setups_;
     std::vector<Probe> probes_;
     std::mutex lock_;
+    std::condition_variable ran_;
     std::vector<ProbeRun> runs_;
     std::uint64_t sequence_ = 0;
 };
