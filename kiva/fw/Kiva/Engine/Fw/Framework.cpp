@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Fw/IWindowHost.h>
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Fw/Memory/CompactionManager.h>
+#include <Kiva/Engine/Fw/Menu/MenuCaptions.h>
 #include <Kiva/Engine/Fw/Menu/MenuManager.h>
 #include <Kiva/Engine/Fw/Menu/MessageBoxManager.h>
 #include <Kiva/Engine/Fw/Physics/PhysicsManager.h>
@@ -196,8 +197,7 @@ void Framework::OnInitialize() {
     OnInitializeLayout(packResourceInquiry);
     OnInitializeCutScene(packResourceInquiry);
 
-    // The built-in caption text comes with the localization manager.
-    menuManager->LoadTexts(nullptr);
+    menuManager->LoadTexts(Menu::kMenuCaptionText);
 }
 
 void Framework::OnFinalize() {

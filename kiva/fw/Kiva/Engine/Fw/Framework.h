@@ -9,7 +9,7 @@
 // Every operation is main-thread only.
 //
 // Services that do not exist in this build yet (render interface, renderer, effects engine,
-// scene objects, cutscene player, layout system, sound driver, physics engine, window menu,
+// scene objects, cutscene player, layout system, sound driver, physics engine,
 // window system) are held as null pointers; the steps that would call them do nothing and
 // say so once in the engine log.
 #pragma once

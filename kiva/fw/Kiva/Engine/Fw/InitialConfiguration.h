@@ -2,7 +2,6 @@
 // start-up sizes of the graphics targets, the sound start-up choices and, once program entry
 // has made them, the window, its menu bar and the build tag. The game derives its own start-up
 // configuration from it, constructs it once and publishes it with SetInitialConfiguration.
-// Reading the command-line switches is not done here yet.
 #pragma once
 #include <cstdint>
 
@@ -13,9 +12,17 @@ namespace Varn::Kiva::Engine::Fw::Framework {
 class InitialConfiguration : public ::Varn::Kiva::Engine::Memory::Object {
 public:
     // Keeps the argument vector by pointer: it must outlive the object (main's argv does).
-    InitialConfiguration(int argumentCount, char** arguments)
-        : argumentCount(argumentCount), arguments(arguments) {}
+    // Reads the switches (ReadSwitches) after setting the defaults.
+    InitialConfiguration(int argumentCount, char** arguments);
     ~InitialConfiguration() override = default;
+
+    // The text after "-<name>" (name compared without case over its own length only, so a
+    // longer argument still matches), one '=' right after the name skipped; null when the
+    // argument does not start with '-' or the name differs.
+    static const char* MatchSwitch(const char* argument, const char* name);
+    // "-KivaDebug=Enabled" / "=Disabled" (any case) set debugMode; the last one wins; other
+    // values change nothing. Read only when DebugFacilitiesEnabled() is true.
+    void ReadSwitches();
 
     std::int32_t argumentCount;
     char** arguments;
@@ -32,6 +39,12 @@ public:
     void* menuBar = nullptr;  // its menu bar, set by program entry
     const char* buildTag = nullptr;
 };
+
+// Whether this build carries its debug facilities: false. Tests may switch it.
+bool DebugFacilitiesEnabled();
+namespace testing {
+void SetDebugFacilitiesEnabled(bool on);
+}
 
 // The published start-up configuration, or null before the game made it.
 InitialConfiguration* GetInitialConfiguration();
