@@ -3,17 +3,17 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace Gf::detail {
 
 void debugPrint(const char* format, ...) {
-    char text[1024];
+    char text[vireo::kDebugTextBufferSize];
     std::va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    plat::os::debugOutput(text);
+    vireo::debugPrintf("%s", text);
 }
 
 }  // namespace Gf::detail

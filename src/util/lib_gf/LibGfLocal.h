@@ -3,8 +3,8 @@
 
 namespace Gf::detail {
 
-// The Gf utilities' debug print and report line. Until the program's debug log exists this
-// writes to the platform's debugger output; one place to redirect later.
+// The Gf utilities' lines go to the program's numbered debug print (silent while the log
+// switch is clear).
 void debugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace Gf::detail

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/LockedHeap.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -17,8 +18,7 @@ using ThreadUtil::MutexEx;
 
 constexpr std::uint32_t kShortageSleepMs = 10;
 
-// Failure lines of this module go to the debugger output until the program's debug log
-// serves this layer; one place to redirect.
+// Failure lines of this module go to the program's numbered debug print.
 void reportInflate(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void reportInflate(const char* format, ...) {
     char text[256];
@@ -26,7 +26,7 @@ void reportInflate(const char* format, ...) {
     va_start(ap, format);
     std::vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    plat::os::debugOutput(text);
+    debugPrintf("%s", text);
 }
 
 struct Pool {

@@ -5,6 +5,8 @@
 
 #include <plat/os/Process.h>
 #include <util/lib_gf/Config.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 using Gf::ConfigDetail;
 using Gf::ConfigDetailString;
@@ -122,6 +124,8 @@ TEST(ConfigTree, DebugPrintListsTagLabelAndValues) {
     auto* tag = new ConfigElement("tarka.exe");
     tag->addDetail(new ConfigDetail("keyrepeat", "on"));
     root.addElement(tag);
+    vireo::initDebugLog();
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
     plat::os::testing::DebugOutputCapture capture;
     root.debugPrint();
     const std::string text = capture.Text();

@@ -14,6 +14,9 @@
 
 #include <app/common/io/DecompressionStream.h>
 #include <plat/fs/Testing.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 using namespace vireo::io;
 namespace io_testing = vireo::io::testing;
@@ -126,6 +129,23 @@ TEST_F(DecompressionTest, DamagedStreamsFailWithoutHanging) {
         EXPECT_EQ(kInflateDataError, Inflate(c.stream, out)) << c.what;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
     }
+}
+
+TEST_F(DecompressionTest, FailuresAreNumberedDebugPrintLinesSilentWhileTheLogIsOff) {
+    vireo::initDebugLog();
+    const std::vector<unsigned char> good = deflateWith(pattern(1000, 3, true), 6);
+    std::vector<unsigned char> out(2000);
+    plat::os::testing::DebugOutputCapture capture;
+    EXPECT_EQ(kInflateDataError, Inflate(good, out));
+    EXPECT_EQ("", capture.Text());
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    const std::uint32_t sequence = vireo::testing::printSequence();
+    EXPECT_EQ(kInflateDataError, Inflate(good, out));
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, false);
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%X:", sequence);
+    EXPECT_EQ(0u, capture.Text().find(prefix)) << capture.Text();
+    EXPECT_NE(std::string::npos, capture.Text().find("> [Inflate] stream ended after 1000 of 2000 bytes\n"));
 }
 
 TEST_F(DecompressionTest, AnEmptyStreamFillsAnEmptyDestination) {

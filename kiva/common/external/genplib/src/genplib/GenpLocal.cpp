@@ -3,9 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <plat/os/Process.h>
 
 namespace genp_detail {
+namespace {
+constexpr int kLogWarning = 2;
+}  // namespace
 
 void report(const char* format, ...) {
     char text[512];
@@ -13,7 +17,8 @@ void report(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    plat::os::debugOutput(text);
+    // The engine's log sink: the game's debug print once the framework has installed it.
+    Varn::Kiva::Engine::EngineLog(text, kLogWarning);
 }
 
 void assertFailed(const char* expression) {

@@ -3,8 +3,8 @@
 
 namespace genp_detail {
 
-// One report line of the reader. Goes to the platform's debugger output until the engine
-// log sink can take it; the one place to redirect.
+// One report line of the reader, through the engine's log sink (a warning): the game's
+// debug print once the framework has installed it, the debugger output before that.
 void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Our own broken invariant: prints "[genp]assert: <expression>" and stops the program.
