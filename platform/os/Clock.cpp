@@ -66,6 +66,19 @@ void sleepMilliseconds(std::uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void sleepMicroseconds(std::uint64_t us) {
+    if (gManual.load(std::memory_order_acquire) && gSleepAdvances.load()) {
+        gManualUs.fetch_add(us);
+        std::this_thread::sleep_for(std::chrono::microseconds(us ? 50 : 0));
+        return;
+    }
+    if (us == 0) {
+        std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
 namespace testing {
 
 ManualClock::ManualClock(std::uint64_t startMicroseconds) {

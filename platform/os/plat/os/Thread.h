@@ -66,6 +66,9 @@ int threadPriority(ThreadId id);
 int threadIdealProcessor(ThreadId id);  // -1 when none was set
 
 void sleepMilliseconds(std::uint32_t ms);  // follows the manual clock when one is installed
+// A finer sleep for waits that end between milliseconds (vertical blanks); it too follows
+// the manual clock, advancing it by exactly us.
+void sleepMicroseconds(std::uint64_t us);
 void yieldThread();
 
 // Processors this process may run on.

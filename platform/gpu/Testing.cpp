@@ -1,0 +1,116 @@
+#include <plat/gpu/Testing.h>
+
+#include "GpuLocal.h"
+
+namespace plat::gpu {
+namespace detail {
+
+std::recursive_mutex& lock() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+Probe& probe() {
+    static Probe state;
+    return state;
+}
+
+bool takeCreateFailure() {
+    if (probe().failCreates <= 0) return false;
+    --probe().failCreates;
+    return true;
+}
+
+void record(testing::Entry entry) {
+    // The journal is for tests; a long run without a reader keeps only the recent part.
+    std::vector<testing::Entry>& journal = probe().journal;
+    if (journal.size() >= 200000) journal.erase(journal.begin(), journal.begin() + 100000);
+    journal.push_back(std::move(entry));
+}
+
+}  // namespace detail
+
+namespace testing {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+void reset() {
+    Guard guard(detail::lock());
+    detail::Probe& p = detail::probe();
+    Device* device = p.device;
+    const std::uint32_t count = p.defaultPoolCount;
+    p = detail::Probe{};
+    p.device = device;
+    p.defaultPoolCount = count;
+}
+
+Device* currentDevice() {
+    Guard guard(detail::lock());
+    return detail::probe().device;
+}
+
+std::uint32_t defaultPoolResourceCount() {
+    Guard guard(detail::lock());
+    return detail::probe().defaultPoolCount;
+}
+
+void loseDevice() {
+    Guard guard(detail::lock());
+    detail::probe().lost = true;
+    detail::probe().resetAllowed = false;
+}
+
+void allowReset() {
+    Guard guard(detail::lock());
+    detail::probe().resetAllowed = true;
+}
+
+void failResets(int count) {
+    Guard guard(detail::lock());
+    detail::probe().failResets = count;
+}
+
+void failCreates(int count) {
+    Guard guard(detail::lock());
+    detail::probe().failCreates = count;
+}
+
+void setQueryLatency(std::uint32_t polls) {
+    Guard guard(detail::lock());
+    detail::probe().queryLatency = polls;
+}
+
+void setComposition(bool enabled, bool available) {
+    Guard guard(detail::lock());
+    detail::probe().composition = enabled;
+    detail::probe().compositionAvailable = available;
+}
+
+void setExDeviceAvailable(bool available) {
+    Guard guard(detail::lock());
+    detail::probe().exAvailable = available;
+}
+
+void setDisplayMode(std::uint32_t width, std::uint32_t height) {
+    Guard guard(detail::lock());
+    detail::probe().modeWidth = width;
+    detail::probe().modeHeight = height;
+}
+
+std::uint32_t compositionQueries() {
+    Guard guard(detail::lock());
+    return detail::probe().compositionQueries;
+}
+
+std::vector<Entry> journal() {
+    Guard guard(detail::lock());
+    return detail::probe().journal;
+}
+
+void clearJournal() {
+    Guard guard(detail::lock());
+    detail::probe().journal.clear();
+}
+
+}  // namespace testing
+}  // namespace plat::gpu

@@ -1,0 +1,82 @@
+// The graphics probe: injects device loss, creation and reset failures, query latency, the
+// desktop compositor and the Ex device's presence, and exposes the journal of every state
+// set and draw of the device. Thread-safe.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include <plat/gpu/Gpu.h>
+
+namespace plat::gpu::testing {
+
+// Clears every injection and the journal; composition off, Ex device available, no latency.
+// Does not destroy a live device.
+void reset();
+
+// The live device or null (borrowed).
+Device* currentDevice();
+// Default-pool resources alive besides the back buffer (what blocks a plain device's Reset).
+std::uint32_t defaultPoolResourceCount();
+
+// The device is lost: Present and query polls report DeviceLost; TestCooperativeLevel says
+// DeviceLost until allowReset, then DeviceNotReset until a Reset succeeds.
+void loseDevice();
+void allowReset();
+void failResets(int count);   // the next count Resets fail (the device stays lost)
+void failCreates(int count);  // the next count resource or device creations fail
+// Queries complete only after polls GetData calls (0: at the first one).
+void setQueryLatency(std::uint32_t polls);
+// Composition on or off; available false makes queryComposition answer NotAvailable.
+void setComposition(bool enabled, bool available = true);
+void setExDeviceAvailable(bool available);
+void setDisplayMode(std::uint32_t width, std::uint32_t height);
+std::uint32_t compositionQueries();  // queryComposition calls so far
+
+enum class Op : std::uint8_t {
+    SetRenderState,
+    SetSamplerState,
+    SetTexture,
+    SetRenderTarget,
+    SetDepthStencil,
+    SetViewport,
+    SetScissorRect,
+    SetStreamSource,
+    SetStreamSourceFreq,
+    SetIndices,
+    SetVertexShader,
+    SetPixelShader,
+    SetVertexShaderConstant,
+    SetPixelShaderConstant,
+    SetTransform,
+    SetVertexFormat,
+    BeginScene,
+    EndScene,
+    Clear,
+    ColorFill,
+    StretchRect,
+    Draw,
+    DrawIndexed,
+    DrawUser,
+    Present,
+    Reset,
+};
+
+struct Entry {
+    Op op;
+    std::uint32_t index = 0;       // state number, sampler, stream, target or first register
+    std::uint32_t type = 0;        // sampler state type; primitive type of draws; clear flags
+    std::uint32_t value = 0;       // state value; primitive count; filter of StretchRect
+    const void* object = nullptr;  // texture, surface, buffer or shader set (source of copies)
+    const void* object2 = nullptr;  // destination of copies and fills
+    Rect rect{};                   // scissor, fill or destination rectangle
+    Viewport viewport{};
+    Color color{};
+    std::vector<float> floats;          // constants, transforms
+    std::vector<std::uint8_t> vertices;  // DrawUser vertex bytes
+    std::uint32_t stride = 0;
+};
+
+std::vector<Entry> journal();
+void clearJournal();
+
+}  // namespace plat::gpu::testing

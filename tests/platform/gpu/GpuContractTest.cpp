@@ -1,0 +1,348 @@
+// The contract of the graphics device: any backend of plat::gpu must pass these.
+#include <gtest/gtest.h>
+#include <plat/gpu/Gpu.h>
+#include <plat/gpu/Testing.h>
+#include <plat/os/Clock.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace gpu = plat::gpu;
+namespace probe = plat::gpu::testing;
+using gpu::Format;
+using gpu::Result;
+
+namespace {
+
+class GpuContract : public ::testing::Test {
+protected:
+    void SetUp() override {
+        probe::reset();
+        gpu::PresentParameters p;
+        p.backBufferWidth = 64;
+        p.backBufferHeight = 32;
+        ASSERT_EQ(gpu::createDevice(ex(), p, &device), Result::Ok);
+        ASSERT_EQ(device->GetBackBuffer(&backBuffer), Result::Ok);
+    }
+    void TearDown() override {
+        if (device) device->Release();
+        probe::reset();
+    }
+    virtual bool ex() const { return false; }
+
+    gpu::Surface* renderTarget(std::uint32_t w, std::uint32_t h, Format f = Format::A8R8G8B8) {
+        gpu::Surface* s = nullptr;
+        EXPECT_EQ(device->CreateRenderTarget(w, h, f, 0, &s), Result::Ok);
+        return s;
+    }
+
+    gpu::Device* device = nullptr;
+    gpu::Surface* backBuffer = nullptr;
+};
+
+class GpuContractEx : public GpuContract {
+    bool ex() const override { return true; }
+};
+
+bool near(const gpu::Color& c, float r, float g, float b, float a, float eps = 1.0f / 255) {
+    return std::fabs(c.r - r) <= eps && std::fabs(c.g - g) <= eps && std::fabs(c.b - b) <= eps &&
+           std::fabs(c.a - a) <= eps;
+}
+
+TEST_F(GpuContract, DeviceHasBackBufferOfRequestedSizeBoundAsTargetZero) {
+    EXPECT_EQ(backBuffer->GetDesc().width, 64u);
+    EXPECT_EQ(backBuffer->GetDesc().height, 32u);
+    EXPECT_EQ(device->GetRenderTarget(0), backBuffer);
+    const gpu::Viewport v = device->GetViewport();
+    EXPECT_EQ(v.width, 64u);
+    EXPECT_EQ(v.height, 32u);
+    gpu::Device* second = nullptr;
+    EXPECT_EQ(gpu::createDevice(false, {}, &second), Result::InvalidCall);
+    EXPECT_EQ(second, nullptr);
+}
+
+TEST_F(GpuContract, ClearFillsBoundTargetInsideViewportAndScissor) {
+    ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget, {1, 0, 0, 1}, 1.0f, 0), Result::Ok);
+    EXPECT_TRUE(near(backBuffer->ReadPixel(63, 31), 1, 0, 0, 1));
+    ASSERT_EQ(device->SetViewport({8, 4, 8, 4, 0, 1}), Result::Ok);
+    device->Clear(0, nullptr, gpu::kClearTarget, {0, 1, 0, 1}, 1.0f, 0);
+    EXPECT_TRUE(near(backBuffer->ReadPixel(8, 4), 0, 1, 0, 1));
+    EXPECT_TRUE(near(backBuffer->ReadPixel(15, 7), 0, 1, 0, 1));
+    EXPECT_TRUE(near(backBuffer->ReadPixel(16, 7), 1, 0, 0, 1));
+    device->SetRenderState(gpu::kRenderStateScissorTestEnable, 1);
+    device->SetScissorRect({10, 5, 12, 6});
+    device->Clear(0, nullptr, gpu::kClearTarget, {0, 0, 1, 1}, 1.0f, 0);
+    EXPECT_TRUE(near(backBuffer->ReadPixel(10, 5), 0, 0, 1, 1));
+    EXPECT_TRUE(near(backBuffer->ReadPixel(9, 5), 0, 1, 0, 1));
+    // Depth and stencil need a depth target, stencil a format with stencil bits.
+    EXPECT_EQ(device->Clear(0, nullptr, gpu::kClearDepth, {}, 1.0f, 0), Result::InvalidCall);
+    gpu::Surface* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(64, 32, Format::D24X8, 0, &depth), Result::Ok);
+    device->SetDepthStencilSurface(depth);
+    EXPECT_EQ(device->Clear(0, nullptr, gpu::kClearStencil, {}, 1.0f, 3), Result::InvalidCall);
+    EXPECT_EQ(device->Clear(0, nullptr, gpu::kClearDepth, {}, 0.25f, 0), Result::Ok);
+    EXPECT_FLOAT_EQ(depth->ReadPixel(10, 5).r, 0.25f);
+    EXPECT_FLOAT_EQ(depth->ReadPixel(0, 0).r, 1.0f);  // outside the scissor
+    device->SetDepthStencilSurface(nullptr);
+    depth->Release();
+}
+
+TEST_F(GpuContract, PixelFormatsKeepColoursThroughFillAndRead) {
+    struct Case {
+        Format format;
+        gpu::Color in, out;
+        float eps;
+    };
+    const Case cases[] = {
+        {Format::A8R8G8B8, {0.2f, 0.4f, 0.6f, 0.8f}, {0.2f, 0.4f, 0.6f, 0.8f}, 1.0f / 255},
+        {Format::X8R8G8B8, {0.2f, 0.4f, 0.6f, 0.0f}, {0.2f, 0.4f, 0.6f, 1.0f}, 1.0f / 255},
+        {Format::A8B8G8R8, {1.0f, 0.0f, 0.5f, 0.25f}, {1.0f, 0.0f, 0.5f, 0.25f}, 1.0f / 255},
+        {Format::R5G6B5, {1.0f, 0.5f, 0.0f, 0.3f}, {1.0f, 0.5f, 0.0f, 1.0f}, 1.0f / 31},
+        {Format::A1R5G5B5, {0.0f, 1.0f, 0.0f, 0.7f}, {0.0f, 1.0f, 0.0f, 1.0f}, 1.0f / 31},
+        {Format::A4R4G4B4, {0.0f, 1.0f, 0.0f, 0.2f}, {0.0f, 1.0f, 0.0f, 0.2f}, 1.0f / 15},
+        {Format::A2R10G10B10, {0.5f, 0.25f, 1.0f, 1.0f}, {0.5f, 0.25f, 1.0f, 1.0f}, 1.0f / 1023},
+        {Format::R32F, {3.5f, 0, 0, 0}, {3.5f, 1, 1, 1}, 0},
+        {Format::G16R16F, {-2.0f, 0.333f, 0, 0}, {-2.0f, 0.333f, 1, 1}, 1e-3f},
+        {Format::A16B16G16R16F, {0.5f, 1.5f, 1000.0f, 0.0f}, {0.5f, 1.5f, 1000.0f, 0.0f}, 0.5f},
+        {Format::A32B32G32R32F, {-1.0f, 2.0f, 3.0f, 4.0f}, {-1.0f, 2.0f, 3.0f, 4.0f}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(gpu::formatInfo(c.format).name);
+        gpu::Surface* s = renderTarget(4, 4, c.format);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(device->ColorFill(s, nullptr, c.in), Result::Ok);
+        EXPECT_TRUE(near(s->ReadPixel(3, 3), c.out.r, c.out.g, c.out.b, c.out.a, c.eps));
+        s->Release();
+    }
+    // Bytes are in the format's own layout: A8R8G8B8 is B, G, R, A in memory.
+    gpu::Surface* s = renderTarget(1, 1);
+    device->ColorFill(s, nullptr, {1, 0, 0, 1});
+    EXPECT_EQ(s->Row(0)[2], 0xFF);
+    EXPECT_EQ(s->Row(0)[0], 0x00);
+    EXPECT_EQ(s->Row(0)[3], 0xFF);
+    s->Release();
+}
+
+TEST_F(GpuContract, StretchRectPointAndLinear) {
+    gpu::Surface* src = renderTarget(2, 1);
+    gpu::Rect left{0, 0, 1, 1};
+    device->ColorFill(src, &left, {0, 0, 0, 1});
+    gpu::Rect right{1, 0, 2, 1};
+    device->ColorFill(src, &right, {1, 1, 1, 1});
+    gpu::Surface* dst = renderTarget(4, 1);
+    ASSERT_EQ(device->StretchRect(src, nullptr, dst, nullptr, gpu::TextureFilter::Point), Result::Ok);
+    const float point[] = {0, 0, 1, 1};
+    for (int x = 0; x < 4; ++x) EXPECT_NEAR(dst->ReadPixel(x, 0).r, point[x], 1e-6f) << x;
+    ASSERT_EQ(device->StretchRect(src, nullptr, dst, nullptr, gpu::TextureFilter::Linear), Result::Ok);
+    // Centres at source x = -0.25, 0.25, 0.75, 1.25: clamped at the edges.
+    const float linear[] = {0, 0.25f, 0.75f, 1};
+    for (int x = 0; x < 4; ++x) EXPECT_NEAR(dst->ReadPixel(x, 0).r, linear[x], 1.0f / 255) << x;
+    // Bad rectangles and overlap on one surface are refused.
+    gpu::Rect outside{3, 0, 5, 1};
+    EXPECT_EQ(device->StretchRect(src, nullptr, dst, &outside, gpu::TextureFilter::Point), Result::InvalidCall);
+    gpu::Rect a{0, 0, 2, 1}, b{1, 0, 3, 1};
+    EXPECT_EQ(device->StretchRect(dst, &a, dst, &b, gpu::TextureFilter::Point), Result::InvalidCall);
+    EXPECT_EQ(device->StretchRect(nullptr, nullptr, dst, nullptr, gpu::TextureFilter::Point), Result::InvalidCall);
+    src->Release();
+    dst->Release();
+}
+
+TEST_F(GpuContract, ReadBackThroughSystemMemorySurface) {
+    gpu::Surface* rt = renderTarget(3, 2);
+    device->ColorFill(rt, nullptr, {0, 0, 1, 1});
+    gpu::Surface* sys = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(3, 2, Format::A8R8G8B8, gpu::Pool::SystemMem, &sys), Result::Ok);
+    ASSERT_EQ(device->GetRenderTargetData(rt, sys), Result::Ok);
+    gpu::LockedRect locked{};
+    ASSERT_EQ(sys->LockRect(&locked, nullptr, 0), Result::Ok);
+    std::uint32_t texel;
+    std::memcpy(&texel, static_cast<std::uint8_t*>(locked.bits) + locked.pitch + 8, 4);
+    EXPECT_EQ(texel, 0xFF0000FFu);
+    EXPECT_EQ(sys->LockRect(&locked, nullptr, 0), Result::InvalidCall);  // already locked
+    EXPECT_EQ(sys->UnlockRect(), Result::Ok);
+    // Render targets cannot be locked; sizes must agree.
+    EXPECT_EQ(rt->LockRect(&locked, nullptr, 0), Result::InvalidCall);
+    gpu::Surface* small = nullptr;
+    device->CreateOffscreenPlainSurface(2, 2, Format::A8R8G8B8, gpu::Pool::SystemMem, &small);
+    EXPECT_EQ(device->GetRenderTargetData(rt, small), Result::InvalidCall);
+    small->Release();
+    sys->Release();
+    rt->Release();
+}
+
+TEST_F(GpuContract, TexturesHaveLevelChainsAndBlockSizes) {
+    gpu::Texture* t = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 2, 0, 0, Format::A8R8G8B8, gpu::Pool::Managed, &t), Result::Ok);
+    EXPECT_EQ(t->GetLevelCount(), 4u);
+    EXPECT_EQ(t->GetLevelDesc(3).width, 1u);
+    EXPECT_EQ(t->GetLevelDesc(3).height, 1u);
+    gpu::Surface* level = t->GetSurfaceLevel(1);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->GetDesc().width, 4u);
+    level->Release();
+    EXPECT_EQ(t->GetSurfaceLevel(4), nullptr);
+    t->Release();
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, Format::DXT1, gpu::Pool::Managed, &t), Result::Ok);
+    EXPECT_EQ(t->GetLevelDesc(0).width, 4u);
+    EXPECT_EQ(gpu::rowPitch(Format::DXT1, 4), 8u);
+    EXPECT_EQ(gpu::rowPitch(Format::DXT5, 8), 32u);
+    t->Release();
+    EXPECT_EQ(device->CreateTexture(4, 4, 1, gpu::kUsageRenderTarget, Format::A8R8G8B8, gpu::Pool::Managed, &t),
+              Result::InvalidCall);
+    probe::failCreates(1);
+    EXPECT_EQ(device->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, gpu::Pool::Managed, &t), Result::OutOfMemory);
+    EXPECT_EQ(t, nullptr);
+}
+
+TEST_F(GpuContract, LossAndResetOfThePlainDevice) {
+    gpu::Texture* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, gpu::kUsageRenderTarget, Format::A8R8G8B8, gpu::Pool::Default, &target),
+              Result::Ok);
+    EXPECT_EQ(probe::defaultPoolResourceCount(), 1u);
+    probe::loseDevice();
+    EXPECT_EQ(device->Present(), Result::DeviceLost);
+    EXPECT_EQ(device->TestCooperativeLevel(), Result::DeviceLost);
+    gpu::PresentParameters p;
+    p.backBufferWidth = 128;
+    p.backBufferHeight = 72;
+    EXPECT_EQ(device->Reset(p), Result::DeviceLost);
+    probe::allowReset();
+    EXPECT_EQ(device->TestCooperativeLevel(), Result::DeviceNotReset);
+    // The plain device refuses while a default-pool resource lives.
+    EXPECT_EQ(device->Reset(p), Result::InvalidCall);
+    target->Release();
+    probe::failResets(1);
+    EXPECT_EQ(device->Reset(p), Result::InvalidCall);
+    EXPECT_EQ(device->TestCooperativeLevel(), Result::DeviceNotReset);
+    ASSERT_EQ(device->Reset(p), Result::Ok);
+    EXPECT_EQ(device->TestCooperativeLevel(), Result::Ok);
+    EXPECT_EQ(device->Present(), Result::Ok);
+    gpu::Surface* bb = nullptr;
+    device->GetBackBuffer(&bb);
+    EXPECT_EQ(bb->GetDesc().width, 128u);
+    EXPECT_EQ(device->GetViewport().height, 72u);
+}
+
+TEST_F(GpuContractEx, ExDeviceResetsWithDefaultPoolResourcesAlive) {
+    gpu::Surface* rt = renderTarget(4, 4);
+    EXPECT_EQ(device->SetMaximumFrameLatency(1), Result::Ok);
+    EXPECT_EQ(device->Reset({}), Result::Ok);
+    rt->Release();
+}
+
+TEST_F(GpuContract, QueriesCompleteAfterTheirLatency) {
+    probe::setQueryLatency(2);
+    gpu::Query* q = nullptr;
+    ASSERT_EQ(device->CreateQuery(gpu::QueryType::Event, &q), Result::Ok);
+    std::uint32_t done = 0;
+    EXPECT_EQ(q->GetData(&done, 4, true), Result::InvalidCall);  // never issued
+    q->Issue();
+    EXPECT_EQ(q->GetData(&done, 4, true), Result::Pending);
+    EXPECT_EQ(q->GetData(&done, 4, true), Result::Pending);
+    EXPECT_EQ(q->GetData(&done, 4, true), Result::Ok);
+    EXPECT_EQ(done, 1u);
+    q->Issue();
+    probe::loseDevice();
+    EXPECT_EQ(q->GetData(nullptr, 0, true), Result::DeviceLost);
+    q->Release();
+
+    probe::reset();
+    plat::os::testing::ManualClock clock(5000000);
+    gpu::Query* frequency = nullptr;
+    gpu::Query* stamp = nullptr;
+    device->CreateQuery(gpu::QueryType::TimestampFrequency, &frequency);
+    device->CreateQuery(gpu::QueryType::Timestamp, &stamp);
+    std::uint64_t hz = 0, ticks = 0;
+    frequency->Issue();
+    ASSERT_EQ(frequency->GetData(&hz, 8, true), Result::Ok);
+    EXPECT_EQ(hz, plat::os::performanceFrequency());
+    stamp->Issue();
+    ASSERT_EQ(stamp->GetData(&ticks, 8, true), Result::Ok);
+    EXPECT_EQ(ticks, plat::os::performanceCounter());
+    frequency->Release();
+    stamp->Release();
+}
+
+TEST_F(GpuContract, RasterStatusFollowsTheManualClock) {
+    plat::os::testing::ManualClock clock(0);
+    gpu::RasterStatus status{};
+    ASSERT_EQ(device->GetRasterStatus(&status), Result::Ok);
+    EXPECT_TRUE(status.inVBlank);
+    clock.AdvanceMicroseconds(8000);  // about half a refresh
+    device->GetRasterStatus(&status);
+    EXPECT_FALSE(status.inVBlank);
+    EXPECT_GT(status.scanLine, 400u);
+    const std::uint32_t line = status.scanLine;
+    clock.AdvanceMicroseconds(1000);
+    device->GetRasterStatus(&status);
+    EXPECT_GT(status.scanLine, line);
+    EXPECT_EQ(device->WaitForVBlank(), Result::InvalidCall);  // plain device
+}
+
+TEST_F(GpuContractEx, WaitForVBlankEndsAtTheNextBlank) {
+    plat::os::testing::ManualClock clock(1000);
+    const std::uint64_t period = plat::os::performanceFrequency() * 1001 / 60000;
+    ASSERT_EQ(device->WaitForVBlank(), Result::Ok);
+    const std::uint64_t now = plat::os::performanceCounter();
+    EXPECT_GE(now, period);
+    EXPECT_LT(now, period + plat::os::performanceFrequency() / 10000);  // within 0.1 ms
+    gpu::RasterStatus status{};
+    device->GetRasterStatus(&status);
+    EXPECT_TRUE(status.inVBlank);
+}
+
+TEST_F(GpuContract, CompositionAnswersAsTheProbeSays) {
+    bool on = true;
+    EXPECT_EQ(gpu::queryComposition(&on), Result::Ok);
+    EXPECT_FALSE(on);
+    probe::setComposition(true);
+    EXPECT_EQ(gpu::queryComposition(&on), Result::Ok);
+    EXPECT_TRUE(on);
+    probe::setComposition(false, false);
+    EXPECT_EQ(gpu::queryComposition(&on), Result::NotAvailable);
+    EXPECT_EQ(probe::compositionQueries(), 3u);
+}
+
+TEST_F(GpuContract, JournalRecordsStatesAndDraws) {
+    probe::clearJournal();
+    device->SetRenderState(27, 1);
+    device->SetSamplerState(2, 5, 2);
+    EXPECT_EQ(device->GetSamplerState(2, 5), 2u);
+    EXPECT_EQ(device->SetSamplerState(20, 5, 2), Result::InvalidCall);
+    const float vertices[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(device->DrawPrimitiveUP(gpu::PrimitiveType::LineList, 1, vertices, 12), Result::InvalidCall);
+    device->BeginScene();
+    EXPECT_EQ(device->BeginScene(), Result::InvalidCall);
+    ASSERT_EQ(device->DrawPrimitiveUP(gpu::PrimitiveType::LineList, 1, vertices, 12), Result::Ok);
+    device->EndScene();
+    const auto j = probe::journal();
+    ASSERT_GE(j.size(), 5u);
+    EXPECT_EQ(j[0].op, probe::Op::SetRenderState);
+    EXPECT_EQ(j[0].index, 27u);
+    EXPECT_EQ(j[1].op, probe::Op::SetSamplerState);
+    EXPECT_EQ(j[1].type, 5u);
+    const probe::Entry& draw = j[j.size() - 2];
+    EXPECT_EQ(draw.op, probe::Op::DrawUser);
+    EXPECT_EQ(draw.vertices.size(), 24u);
+    float copy[6];
+    std::memcpy(copy, draw.vertices.data(), 24);
+    EXPECT_EQ(copy[5], 6.0f);
+    EXPECT_EQ(j.back().op, probe::Op::EndScene);
+}
+
+TEST_F(GpuContract, BindingsHoldTheirResources) {
+    gpu::Texture* t = nullptr;
+    device->CreateTexture(2, 2, 1, 0, Format::A8R8G8B8, gpu::Pool::Managed, &t);
+    device->SetTexture(0, t);
+    EXPECT_EQ(t->Release(), 1u);  // the binding keeps it
+    EXPECT_EQ(device->GetTexture(0), t);
+    device->SetTexture(0, nullptr);
+    EXPECT_EQ(device->SetRenderTarget(0, nullptr), Result::InvalidCall);
+    gpu::Surface* rt = renderTarget(8, 8);
+    device->SetRenderTarget(0, rt);
+    EXPECT_EQ(device->GetViewport().width, 8u);
+    device->SetRenderTarget(0, backBuffer);
+    rt->Release();
+}
+
+}  // namespace
