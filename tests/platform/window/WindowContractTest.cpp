@@ -312,24 +312,37 @@ TEST_F(WindowContract, TerminationSignalsBecomeACloseRequest) {
     EXPECT_TRUE(closed);
 }
 
+// Run in a new process of this program by the test below (a fork of a threaded test process
+// is not safe to go on in): opens a window and exits with the number of foreground requests
+// from other processes once it is activated.
+TEST(WindowRemoteHelper, OpensAWindowAndWaitsForActivation) {
+    const char* folder = std::getenv("WINDOW_TEST_REMOTE");
+    if (!folder) GTEST_SKIP() << "only run by the remote-window test";
+    alarm(10);
+    plat::os::testing::setRuntimeFolder(folder);
+    pw::registerClass("Test.Remote", &pw::defWindowProc);
+    const pw::Window w = pw::createWindow("Test.Remote", "", pw::style::kPopup, 0, 0, 1, 1, 0);
+    pw::Message m;
+    while (pw::getMessage(&m) == 1) {
+        if (m.message == pw::msg::kActivate && m.wParam == 1) {
+            rig::WindowState s;
+            rig::windowState(w, &s);
+            _exit(s.foreground ? int(s.remoteForegroundRequests) : 100);
+        }
+    }
+    _exit(101);
+}
+
 TEST_F(WindowContract, AWindowOfAnotherProcessIsFoundAndBroughtToTheFront) {
     EXPECT_EQ(pw::findWindow("Test.Remote"), 0);
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        alarm(10);
-        rig::reset();
-        pw::registerClass("Test.Remote", &pw::defWindowProc);
-        const pw::Window w = pw::createWindow("Test.Remote", "", pw::style::kPopup, 0, 0, 1, 1, 0);
-        pw::Message m;
-        while (pw::getMessage(&m) == 1) {
-            if (m.message == pw::msg::kActivate && m.wParam == 1) {
-                rig::WindowState s;
-                rig::windowState(w, &s);
-                _exit(s.foreground ? int(s.remoteForegroundRequests) : 100);
-            }
-        }
-        _exit(101);
+        setenv("WINDOW_TEST_REMOTE", folder.c_str(), 1);
+        execl(self, self, "--gtest_filter=WindowRemoteHelper.OpensAWindowAndWaitsForActivation", (char*)nullptr);
+        _exit(102);
     }
     pw::Window remote = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
