@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# usage: vireo_pack_cli_test.sh VIREO_PACK DEMO_DATA DEMO_SOURCES
+set -euo pipefail
+PACK="$1"
+DEMO_DATA="$2"
+DEMO_SOURCES="$3"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkdir -p "$WORK/src/text"
+seq 1 300000 > "$WORK/src/big.txt"                      # about 2 MB, compresses well
+head -c 1100000 /dev/urandom > "$WORK/src/noise.bin"    # over 1 MiB, does not compress
+printf 'short text\n' > "$WORK/src/text/a.txt"
+: > "$WORK/src/empty.bin"
+cat > "$WORK/src/manifest.txt" <<'MANIFEST'
+# test archive
+
+0x0200000010 big.txt zlib data/big.txt
+0x0200000002 noise.bin zlib
+0x0200000001 text/a.txt plain
+0x00ffffffff empty.bin plain data/empty.bin
+0xff00000001 text/a.txt zlib
+MANIFEST
+"$PACK" build "$WORK/src/manifest.txt" "$WORK/out" || fail "build"
+[ -f "$WORK/out/sys/filelist.win32.bin" ] || fail "no sys/filelist.win32.bin"
+[ -f "$WORK/out/sys/vireo_img.win32.bin" ] || fail "no sys/vireo_img.win32.bin"
+size=$(stat -c %s "$WORK/out/sys/vireo_img.win32.bin")
+[ $((size % 2048)) -eq 0 ] || fail "archive of $size bytes is not made of 2,048-byte sectors"
+
+"$PACK" list "$WORK/out" > "$WORK/list.txt" || fail "list"
+big=$(stat -c %s "$WORK/src/big.txt")
+cat > "$WORK/expected.txt" <<LIST
+0x00ffffffff 0 stored data/empty.bin
+0x0200000001 11 stored text/a.txt
+0x0200000002 1100000 compressed noise.bin
+0x0200000010 $big compressed data/big.txt
+0xff00000001 11 compressed text/a.txt
+LIST
+diff -u "$WORK/expected.txt" "$WORK/list.txt" || fail "list output"
+
+check_cat() {  # id source
+  "$PACK" cat "$WORK/out" "$1" > "$WORK/got" || fail "cat $1"
+  cmp "$WORK/got" "$2" || fail "cat $1 differs from $2"
+}
+check_cat 0x0200000010 "$WORK/src/big.txt"
+check_cat 0200000002 "$WORK/src/noise.bin"
+check_cat 0x0200000001 "$WORK/src/text/a.txt"
+check_cat 0xff00000001 "$WORK/src/text/a.txt"
+check_cat 0x00ffffffff "$WORK/src/empty.bin"
+
+# Area letter and platform text name the files.
+"$PACK" build "$WORK/src/manifest.txt" "$WORK/area" --area u --platform linux || fail "build --area"
+[ -f "$WORK/area/sys/filelistu.linux.bin" ] && [ -f "$WORK/area/sys/vireo_imgu.linux.bin" ] || fail "area names"
+"$PACK" cat "$WORK/area" 0x0200000001 --area u --platform linux > "$WORK/got" || fail "cat --area"
+cmp "$WORK/got" "$WORK/src/text/a.txt" || fail "cat --area differs"
+
+# Errors: exit status 1 and a message on standard error.
+expect_error() {  # description command...
+  local description="$1"; shift
+  if "$@" > "$WORK/out.txt" 2> "$WORK/err.txt"; then fail "$description succeeded"; fi
+  [ -s "$WORK/err.txt" ] || fail "$description: no message"
+}
+set +e
+"$PACK" cat "$WORK/out" 0x0200000099 > /dev/null 2> "$WORK/err.txt"; [ $? -eq 1 ] || fail "missing id status"
+set -e
+[ -s "$WORK/err.txt" ] || fail "missing id: no message"
+expect_error "id of 2^40" bash -c "printf '0x10000000000 big.txt plain\n' > '$WORK/src/m2.txt' && '$PACK' build '$WORK/src/m2.txt' '$WORK/bad'"
+expect_error "unsafe path" bash -c "printf '0x1 big.txt plain ../x\n' > '$WORK/src/m3.txt' && '$PACK' build '$WORK/src/m3.txt' '$WORK/bad'"
+
+# Damaged data: a corrupt compressed entry, a cut archive, a cut list.
+cp -r "$WORK/out" "$WORK/corrupt"
+printf '\xff\xff\xff\xff\xff\xff\xff\xff' | dd of="$WORK/corrupt/sys/vireo_img.win32.bin" bs=1 seek=4200 conv=notrunc 2> /dev/null
+set +e
+"$PACK" cat "$WORK/corrupt" 0x0200000002 > /dev/null 2> "$WORK/err.txt"; status=$?
+set -e
+[ $status -eq 1 ] && [ -s "$WORK/err.txt" ] || fail "corrupt entry: status $status"
+cp -r "$WORK/out" "$WORK/cut"
+truncate -s 100000 "$WORK/cut/sys/vireo_img.win32.bin"
+set +e
+"$PACK" cat "$WORK/cut" 0x0200000002 > /dev/null 2> "$WORK/err.txt"; status=$?
+set -e
+[ $status -eq 1 ] || fail "cut archive: status $status"
+truncate -s 30 "$WORK/cut/sys/filelist.win32.bin"
+set +e
+"$PACK" cat "$WORK/cut" 0x0200000001 > /dev/null 2> "$WORK/err.txt"; status=$?
+set -e
+[ $status -eq 1 ] || fail "cut list: status $status"
+
+# The demo data folder the build makes reads back as its sources.
+while read -r id source storage rest; do
+  case "$id" in ''|'#'*) continue ;; esac
+  "$PACK" cat "$DEMO_DATA" "$id" > "$WORK/got" || fail "demo cat $id"
+  cmp "$WORK/got" "$DEMO_SOURCES/$source" || fail "demo entry $id differs"
+done < "$DEMO_SOURCES/manifest.txt"
+echo "vireo-pack command line: all checks passed"

@@ -1,0 +1,201 @@
+#include "PackWriter.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <app/common/io/FileList.h>
+#include <plat/fs/File.h>
+#include <plat/fs/Folder.h>
+#include <plat/fs/Path.h>
+
+namespace vireo::pack {
+namespace {
+
+constexpr std::size_t kMaxPathLength = 255;  // the readers' path buffers hold 256 bytes
+
+void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    out[at] = std::uint8_t(v);
+    out[at + 1] = std::uint8_t(v >> 8);
+    out[at + 2] = std::uint8_t(v >> 16);
+    out[at + 3] = std::uint8_t(v >> 24);
+}
+
+std::string hexId(std::uint64_t id) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%02x%08x", unsigned(id >> 32), unsigned(id));
+    return text;
+}
+
+bool fail(std::string* error, const std::string& message) {
+    if (error) *error = message;
+    return false;
+}
+
+bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+    plat::fs::Handle h = plat::fs::open(path.c_str(), plat::fs::kOpenWrite | plat::fs::kOpenCreate | plat::fs::kOpenTruncate);
+    if (h == plat::fs::kInvalidHandle) return fail(error, "cannot create " + path);
+    std::int64_t written = bytes.empty() ? 0 : plat::fs::write(h, bytes.data(), std::int64_t(bytes.size()));
+    bool ok = plat::fs::close(h) && written == std::int64_t(bytes.size());
+    return ok ? true : fail(error, "cannot write " + path);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> compressEntry(const std::uint8_t* bytes, std::size_t size) {
+    uLongf length = compressBound(uLong(size));
+    std::vector<std::uint8_t> out(length);
+    static const std::uint8_t empty = 0;
+    if (compress2(out.data(), &length, size ? bytes : &empty, uLong(size), Z_DEFAULT_COMPRESSION) != Z_OK) return {};
+    out.resize(length);
+    return out;
+}
+
+bool buildPack(std::vector<PackEntry> entries, PackImage* out, std::string* error) {
+    for (const PackEntry& e : entries) {
+        if (e.id == 0) return fail(error, "file id 0 names no file");
+        if (e.id >= io::kFileIdKeyLimit) return fail(error, "file id " + hexId(e.id) + " needs more than 40 bits");
+        if (e.path.size() > kMaxPathLength) return fail(error, "path of " + hexId(e.id) + " is longer than 255 characters");
+        if (e.path.find(':') != std::string::npos) return fail(error, "path of " + hexId(e.id) + " holds ':'");
+        if (!plat::fs::isSafeDataName(e.path.c_str()))
+            return fail(error, "path \"" + e.path + "\" of " + hexId(e.id) + " may leave the data folder");
+        if (e.data.size() > 0xFFFFFFFFu) return fail(error, "file " + hexId(e.id) + " is larger than 4 GiB");
+    }
+    std::sort(entries.begin(), entries.end(), [](const PackEntry& a, const PackEntry& b) { return a.id < b.id; });
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        if (entries[i].id == entries[i - 1].id) return fail(error, "file id " + hexId(entries[i].id) + " is listed twice");
+    }
+
+    // The archive: every entry on a sector boundary, zero padding behind it.
+    std::vector<std::string> texts;
+    std::vector<std::uint8_t>& image = out->image;
+    image.clear();
+    for (const PackEntry& e : entries) {
+        std::vector<std::uint8_t> stored;
+        const std::vector<std::uint8_t>* bytes = &e.data;
+        if (e.storage == Storage::Zlib) {
+            stored = compressEntry(e.data.data(), e.data.size());
+            if (stored.empty()) return fail(error, "zlib refused " + hexId(e.id));
+            if (stored.size() != e.data.size()) bytes = &stored;
+        }
+        std::uint64_t sector = image.size() / io::kImageSectorSize;
+        if (sector > 0xFFFFFFFFu) return fail(error, "the archive passes 2^32 sectors");
+        image.insert(image.end(), bytes->begin(), bytes->end());
+        image.resize((image.size() + io::kImageSectorSize - 1) / io::kImageSectorSize * io::kImageSectorSize, 0);
+        char numbers[64];
+        std::snprintf(numbers, sizeof numbers, "%x:%x:%x:", unsigned(sector), unsigned(e.data.size()),
+                      unsigned(bytes->size()));
+        texts.push_back(numbers + e.path);
+    }
+
+    // Texts packed into chunks of at most 10,368 bytes, in entry order.
+    struct Chunk {
+        std::string plain;
+    };
+    std::vector<Chunk> chunks;
+    std::vector<std::uint32_t> infos;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::size_t need = texts[i].size() + 1;
+        if (chunks.empty() || chunks.back().plain.size() + need > io::kFileListMaxChunkSize) chunks.push_back({});
+        if (chunks.size() - 1 > io::kFileListMaxChunkIndex) return fail(error, "too many entries for one list (512 chunks)");
+        std::uint32_t offset = std::uint32_t(chunks.back().plain.size());
+        chunks.back().plain += texts[i];
+        chunks.back().plain.push_back('\0');
+        infos.push_back(offset | std::uint32_t(chunks.size() - 1) << 15 | std::uint32_t(entries[i].id >> 32) << 24);
+    }
+
+    std::vector<std::uint8_t>& list = out->list;
+    std::size_t chunkTable = io::kFileListHeaderSize + entries.size() * io::kFileListEntrySize;
+    std::size_t textData = chunkTable + chunks.size() * io::kFileListChunkRecordSize;
+    list.assign(textData, 0);
+    put32(list, 0, std::uint32_t(chunkTable));
+    put32(list, 4, std::uint32_t(textData));
+    put32(list, 8, std::uint32_t(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        put32(list, io::kFileListHeaderSize + i * 8, std::uint32_t(entries[i].id));
+        put32(list, io::kFileListHeaderSize + i * 8 + 4, infos[i]);
+    }
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const std::string& plain = chunks[c].plain;
+        std::vector<std::uint8_t> z = compressEntry(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size());
+        std::size_t record = chunkTable + c * io::kFileListChunkRecordSize;
+        put32(list, record, std::uint32_t(plain.size()));
+        put32(list, record + 4, std::uint32_t(z.size()));
+        put32(list, record + 8, std::uint32_t(list.size() - textData));
+        list.insert(list.end(), z.begin(), z.end());
+    }
+    if (list.size() > 0xFFFFFFFFu) return fail(error, "the list passes 4 GiB");
+    if (io::isEncipheredFileList(list.data(), list.size()))
+        return fail(error, "the second id (" + hexId(entries[1].id) + ") reads as the enciphered-list marker; renumber it");
+    return true;
+}
+
+bool readManifest(const std::string& manifestPath, std::vector<PackEntry>* entries, std::string* error) {
+    std::ifstream in(manifestPath);
+    if (!in) return fail(error, "cannot read " + manifestPath);
+    std::string folder = ".";
+    if (std::size_t slash = manifestPath.find_last_of('/'); slash != std::string::npos) folder = manifestPath.substr(0, slash);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string where = manifestPath + ":" + std::to_string(number) + ": ";
+        std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::istringstream fields(line);
+        std::string idText, source, storage;
+        if (!(fields >> idText >> source >> storage)) return fail(error, where + "expected <id> <source> <plain|zlib> [path]");
+        std::string stored;
+        std::getline(fields, stored);
+        std::size_t a = stored.find_first_not_of(" \t"), b = stored.find_last_not_of(" \t\r");
+        stored = a == std::string::npos ? std::string() : stored.substr(a, b - a + 1);
+
+        PackEntry e;
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long id = std::strtoull(idText.c_str(), &end, 16);
+        if (errno || !end || *end) return fail(error, where + "\"" + idText + "\" is not a hexadecimal id");
+        e.id = id;
+        if (storage == "plain") {
+            e.storage = Storage::Plain;
+        } else if (storage == "zlib") {
+            e.storage = Storage::Zlib;
+        } else {
+            return fail(error, where + "storage must be plain or zlib, not \"" + storage + "\"");
+        }
+        std::string sourcePath = source[0] == '/' ? source : folder + "/" + source;
+        std::ifstream file(sourcePath, std::ios::binary);
+        if (!file) return fail(error, where + "cannot read " + sourcePath);
+        e.data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (stored.empty()) {
+            stored = plat::fs::isSafeDataName(source.c_str()) ? source : source.substr(source.find_last_of('/') + 1);
+        }
+        e.path = stored;
+        entries->push_back(std::move(e));
+    }
+    return true;
+}
+
+std::string listFileName(const std::string& area, const std::string& platform) {
+    return "sys/filelist" + area + "." + platform + ".bin";
+}
+
+std::string imageFileName(const std::string& area, const std::string& platform) {
+    return "sys/vireo_img" + area + "." + platform + ".bin";
+}
+
+bool writePack(const std::string& dataFolder, const std::string& area, const std::string& platform,
+               const PackImage& pack, std::string* error) {
+    if (!plat::fs::createFolders((dataFolder + "/sys").c_str())) return fail(error, "cannot create " + dataFolder + "/sys");
+    return writeWhole(dataFolder + "/" + listFileName(area, platform), pack.list, error) &&
+           writeWhole(dataFolder + "/" + imageFileName(area, platform), pack.image, error);
+}
+
+}  // namespace vireo::pack

@@ -1,0 +1,47 @@
+// Writes file lists and image archives in the form FileListFormat.txt describes (plain
+// lists only), for vireo-pack and for tests that need archives. Host-side tool code:
+// failures return false with a message for the user.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vireo::pack {
+
+enum class Storage { Plain, Zlib };
+
+struct PackEntry {
+    std::uint64_t id = 0;
+    Storage storage = Storage::Plain;
+    std::vector<std::uint8_t> data;
+    std::string path;  // stored path text, relative to the data folder
+};
+
+struct PackImage {
+    std::vector<std::uint8_t> list;
+    std::vector<std::uint8_t> image;
+};
+
+// One zlib stream of the bytes, as the tool stores a zlib entry.
+std::vector<std::uint8_t> compressEntry(const std::uint8_t* bytes, std::size_t size);
+
+// Sorts the entries by key and lays out the archive and its list. Refuses ids of 0 or at or
+// above 2^40, repeated ids, unsafe or over-long paths, paths with ':' and a list that the
+// readers would take for an enciphered one. A zlib entry whose stream is exactly as long as
+// its data is stored plainly (the readers tell the two apart by the sizes).
+bool buildPack(std::vector<PackEntry> entries, PackImage* out, std::string* error);
+
+// Reads "<hex id> <source path> <plain|zlib> [stored path text]" lines ('#' comments and
+// blank lines skipped). Source paths are relative to the manifest's folder; without a
+// stored path the source path is used when it is a safe data name, else its file name.
+bool readManifest(const std::string& manifestPath, std::vector<PackEntry>* entries, std::string* error);
+
+// "sys/filelist<area>.<platform>.bin" and "sys/vireo_img<area>.<platform>.bin".
+std::string listFileName(const std::string& area, const std::string& platform);
+std::string imageFileName(const std::string& area, const std::string& platform);
+
+// Writes both files under dataFolder (sys/ is created).
+bool writePack(const std::string& dataFolder, const std::string& area, const std::string& platform,
+               const PackImage& pack, std::string* error);
+
+}  // namespace vireo::pack

@@ -1,0 +1,187 @@
+// vireo-pack: builds the base group's file list and image archive from a manifest, lists
+// an archive's entries, and reads one entry back through the game's own read path.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <app/common/io/DecompressionStream.h>
+#include <app/common/io/FileController.h>
+#include <app/common/io/FileList.h>
+#include <plat/fs/File.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include "PackWriter.h"
+
+namespace {
+
+constexpr std::uint32_t kStreamMemorySize = 3 * 1024 * 1024;  // the game's stream region
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: vireo-pack build MANIFEST OUTDIR [--area LETTER] [--platform TEXT]\n"
+                 "       vireo-pack cat DATADIR FILEID [--area LETTER] [--platform TEXT]\n"
+                 "       vireo-pack list DATADIR [--area LETTER] [--platform TEXT]\n");
+    return 2;
+}
+
+struct Names {
+    std::string area;
+    std::string platform = "win32";
+};
+
+// Reads the options after the positional arguments; false on anything unknown.
+bool readOptions(int argc, char** argv, int first, Names* names) {
+    for (int i = first; i < argc; ++i) {
+        std::string option = argv[i];
+        if (i + 1 >= argc) return false;
+        if (option == "--area") {
+            names->area = argv[++i];
+        } else if (option == "--platform") {
+            names->platform = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readWhole(const std::string& path, std::vector<std::uint8_t>* out) {
+    plat::fs::Handle h = plat::fs::open(path.c_str(), plat::fs::kOpenRead);
+    if (h == plat::fs::kInvalidHandle) return false;
+    std::int64_t size = plat::fs::size(h);
+    bool ok = size >= 0;
+    if (ok) {
+        out->resize(std::size_t(size));
+        ok = size == 0 || plat::fs::read(h, out->data(), size) == size;
+    }
+    plat::fs::close(h);
+    return ok;
+}
+
+int build(const std::string& manifest, const std::string& outDir, const Names& names) {
+    std::vector<vireo::pack::PackEntry> entries;
+    vireo::pack::PackImage pack;
+    std::string error;
+    if (!vireo::pack::readManifest(manifest, &entries, &error) || !vireo::pack::buildPack(entries, &pack, &error) ||
+        !vireo::pack::writePack(outDir, names.area, names.platform, pack, &error)) {
+        std::fprintf(stderr, "vireo-pack: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int list(const std::string& dataDir, const Names& names) {
+    std::string path = dataDir + "/" + vireo::pack::listFileName(names.area, names.platform);
+    std::vector<std::uint8_t> bytes;
+    if (!readWhole(path, &bytes)) {
+        std::fprintf(stderr, "vireo-pack: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    vireo::io::FileListView view;
+    if (!vireo::io::checkFileList(bytes.data(), bytes.size(), true, &view)) {
+        std::fprintf(stderr, "vireo-pack: %s is damaged\n", path.c_str());
+        return 1;
+    }
+    vireo::io::DecompressionStream stream;
+    stream.acquire();
+    std::vector<char> text(vireo::io::kFileListMaxChunkSize);
+    std::uint32_t inflated = ~0u;
+    for (std::uint32_t i = 0; i < view.entryCount; ++i) {
+        vireo::io::FileListEntry e = vireo::io::fileListEntry(view, i);
+        vireo::io::FileListChunk chunk = vireo::io::fileListChunk(view, e.chunk);
+        if (e.chunk != inflated) {
+            stream.inflateWhole(vireo::io::fileListChunkBytes(view, chunk), chunk.storedSize, text.data(), chunk.size);
+            inflated = e.chunk;
+        }
+        vireo::io::FileImageInfo info;
+        const char* entryPath;
+        std::uint32_t pathLength;
+        vireo::io::EntryTextForm form = vireo::io::parseImageEntryText(text.data() + e.textOffset, &info, &entryPath,
+                                                                       &pathLength);
+        const char* storage = form != vireo::io::EntryTextForm::Image ? "none"
+                              : info.size == info.storedSize         ? "stored"
+                                                                     : "compressed";
+        std::printf("0x%02x%08x %u %s %.*s\n", unsigned(e.idHigh), unsigned(e.idLow), unsigned(info.size), storage,
+                    int(pathLength), entryPath);
+    }
+    return 0;
+}
+
+int cat(const std::string& dataDir, const std::string& idText, const Names& names) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long id = std::strtoull(idText.c_str(), &end, 16);
+    if (errno || !end || *end || id == 0) {
+        std::fprintf(stderr, "vireo-pack: \"%s\" is not a file id\n", idText.c_str());
+        return 1;
+    }
+    vireo::ThreadUtil::initialize();
+    vireo::initDebugLog();
+    vireo::io::initDecompressionHeap();
+    auto* streamMemory = static_cast<unsigned char*>(std::aligned_alloc(128, kStreamMemorySize));
+    int status = 1;
+    {
+        const std::uint32_t third = kStreamMemorySize / 3;
+        vireo::io::FileController controller(streamMemory, third, streamMemory + third, 2 * third);
+        controller.setDataFolders(dataDir.c_str(), 0);
+        std::string listName = vireo::pack::listFileName(names.area, names.platform);
+        std::string imageName = vireo::pack::imageFileName(names.area, names.platform);
+        std::int32_t listSize = 0;
+        void* listBytes = vireo::io::FileController::loadByName(listName.c_str(), &listSize, nullptr, 0,
+                                                                vireo::io::kMethodFileSystem);
+        controller.setDefaultMethodIndex(vireo::io::kMethodImage);
+        std::int32_t added = listBytes ? controller.addFileList(8, listBytes, std::uint32_t(listSize),
+                                                                imageName.c_str(), 0, 0, 0)
+                                       : vireo::io::kAddListRefused;
+        char path[256];
+        vireo::io::FileImageInfo info;
+        if (!listBytes) {
+            std::fprintf(stderr, "vireo-pack: cannot read %s/%s\n", dataDir.c_str(), listName.c_str());
+        } else if (added == vireo::io::kAddListRefused) {
+            std::fprintf(stderr, "vireo-pack: %s/%s is damaged\n", dataDir.c_str(), listName.c_str());
+        } else if (added == vireo::io::kAddListImageNotOpened) {
+            std::fprintf(stderr, "vireo-pack: cannot open %s/%s\n", dataDir.c_str(), imageName.c_str());
+        } else if (controller.resolveId(std::uint32_t(id), std::uint32_t(id >> 32), path, sizeof path, &info) !=
+                       vireo::io::kResolveFound ||
+                   info.slot < 0) {
+            std::fprintf(stderr, "vireo-pack: file id 0x%02x%08x is not in the archive\n", unsigned(id >> 32),
+                         unsigned(id));
+        } else if (info.size == 0) {
+            status = 0;  // an empty entry: nothing to write
+        } else {
+            std::int32_t size = 0;
+            void* data = vireo::io::FileController::loadById(id, &size, nullptr, 0, -1);
+            if (!data || size != std::int32_t(info.size)) {
+                std::fprintf(stderr, "vireo-pack: entry 0x%02x%08x (%s) is damaged\n", unsigned(id >> 32),
+                             unsigned(id), path);
+            } else if (std::fwrite(data, 1, std::size_t(size), stdout) != std::size_t(size) || std::fflush(stdout)) {
+                std::fprintf(stderr, "vireo-pack: cannot write the entry\n");
+            } else {
+                status = 0;
+            }
+            if (data) vireo::io::FileMemoryAllocatorDefault::instance()->release(data);
+        }
+        if (listBytes) {
+            controller.removeFileList(listBytes);
+            vireo::io::FileMemoryAllocatorDefault::instance()->release(listBytes);
+        }
+    }
+    std::free(streamMemory);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    std::string command = argv[1];
+    Names names;
+    if (command == "build" && argc >= 4 && readOptions(argc, argv, 4, &names)) return build(argv[2], argv[3], names);
+    if (command == "cat" && argc >= 4 && readOptions(argc, argv, 4, &names)) return cat(argv[2], argv[3], names);
+    if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
+    return usage();
+}
