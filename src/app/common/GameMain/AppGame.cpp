@@ -1,5 +1,7 @@
 #include "AppGame.h"
 
+#include <util/lib_sys/DebugLog.h>
+#include <Kiva/Engine/Memory/Object.h>
 #include <plat/os/Process.h>
 
 namespace vireo {
@@ -7,6 +9,11 @@ namespace vireo {
 void AppGame::OnCloseRequest(std::uint64_t wParam) {
     quitRequested = true;
     if (wParam == Varn::Kiva::Engine::Fw::Framework::kCloseRequestRestart) restartRequested = true;
+}
+
+Varn::Kiva::Engine::Fw::Framework::Framework* createAppGame() {
+    initDebugLog();
+    return new (Varn::Kiva::Engine::Memory::MakeTag("Vireo.GameMain")) AppGame();
 }
 
 int vireoEngineLog(const char* text, int level) {

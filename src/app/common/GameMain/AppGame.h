@@ -19,6 +19,10 @@ public:
     void OnCloseRequest(std::uint64_t wParam) override;
 };
 
+// Sets up the debug log, then allocates the application object from the current space under
+// "Vireo.GameMain"; null when the allocation fails. Called once by program entry.
+Varn::Kiva::Engine::Fw::Framework::Framework* createAppGame();
+
 // The game's engine log function: silent in this build (the debug print is off), except
 // that level 4 stops the program with the text on standard error.
 int vireoEngineLog(const char* text, int level);

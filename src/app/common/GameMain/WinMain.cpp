@@ -1,0 +1,205 @@
+#include "WinMain.h"
+
+#include <cstdio>
+#include <string>
+
+#include <Kiva/Engine/Common/Thread.h>
+#include <Kiva/Engine/Common/Timer/TimerCallback.h>
+#include <Kiva/Engine/Fw/Framework.h>
+#include <Kiva/Engine/Fw/FrameworkWindow.h>
+#include <Kiva/Engine/Memory/Spaces.h>
+#include <plat/os/Process.h>
+#include <plat/os/Thread.h>
+#include <plat/window/Menu.h>
+#include <plat/window/Window.h>
+
+#include "GameInitialConfiguration.h"
+
+namespace vireo {
+
+const char kProductGuid[] = "6f1c2a9e-4b3d-4e57-9a80-3c5d7e1f2b64";
+const char kBuildTag[] = "Kiva:1049/tarka:1049M";
+
+namespace {
+
+namespace Fw = Varn::Kiva::Engine::Fw::Framework;
+namespace Mem = Varn::Kiva::Engine::Memory;
+namespace pw = plat::window;
+
+std::string GuardName(const char* productGuid, const char* suffix) { return std::string(productGuid) + suffix; }
+
+unsigned char* gBlock = nullptr;
+std::size_t gBlockSize = 0;
+
+void Report(const char* reason) { std::fprintf(stderr, "hollinfall: %s\n", reason); }
+
+}  // namespace
+
+InstanceGuard::InstanceGuard(const char* productGuid, std::uint32_t rebootWaitLimitMs) {
+    const std::string reboot = GuardName(productGuid, ":Reboot");
+    // A restarting instance holds the reboot guard until it has gone. The guard is per user,
+    // so only our own processes can hold it; still, wait a bounded time only.
+    std::uint32_t waited = 0;
+    for (;;) {
+        plat::os::NamedGuard probe;
+        const plat::os::NamedGuard::Result result = probe.Create(reboot.c_str());
+        if (result != plat::os::NamedGuard::Result::AlreadyExisted) break;  // made (and let go) or failed
+        if (waited >= rebootWaitLimitMs) {
+            reason = "a restarting instance did not end in time; not starting a second instance";
+            return;
+        }
+        plat::os::sleepMilliseconds(kRebootWaitStepMs);
+        waited += kRebootWaitStepMs;
+    }
+    switch (entrance_.Create(GuardName(productGuid, ":Entrance").c_str())) {
+        case plat::os::NamedGuard::Result::Created:
+            outcome = Outcome::Run;
+            return;
+        case plat::os::NamedGuard::Result::AlreadyExisted:
+            outcome = Outcome::SecondInstance;
+            return;
+        case plat::os::NamedGuard::Result::Failed:
+            reason = "cannot create the single-instance guard";
+            return;
+    }
+}
+
+bool CreateRebootGuard(const char* productGuid) {
+    // Held until the process ends; the kernel lets it go with the process.
+    static plat::os::NamedGuard guard;
+    const plat::os::NamedGuard::Result result = guard.Create(GuardName(productGuid, ":Reboot").c_str());
+    return result != plat::os::NamedGuard::Result::Failed;
+}
+
+void CarveMemoryRegions(unsigned char* base, const std::size_t sizes[], MemoryRegion regions[], int count) {
+    unsigned char* next = base;
+    for (int i = 0; i < count; ++i) {
+        regions[i].size = sizes[i];
+        regions[i].base = sizes[i] ? next : nullptr;
+        next += sizes[i];
+    }
+}
+
+bool ReserveMemoryRegions(const InitialConfiguration& configuration) {
+    std::size_t sizes[InitialConfiguration::kRegionCount];
+    std::size_t total = 0;
+    for (int i = 0; i < InitialConfiguration::kRegionCount; ++i) total += sizes[i] = configuration.RegionSize(i);
+    gBlock = static_cast<unsigned char*>(plat::os::reserveAndCommit(total));
+    if (!gBlock) return false;
+    gBlockSize = total;
+    MemoryRegion regions[InitialConfiguration::kRegionCount];
+    CarveMemoryRegions(gBlock, sizes, regions, InitialConfiguration::kRegionCount);
+    Mem::SetDefaultSpaceRegion(regions[InitialConfiguration::kDefaultRegion].size, regions[InitialConfiguration::kDefaultRegion].base);
+    Mem::SetDebugSpaceRegion(regions[InitialConfiguration::kDebugRegion].size, regions[InitialConfiguration::kDebugRegion].base);
+    Mem::SetManagedSpaceRegion(regions[InitialConfiguration::kManagedRegion].size, regions[InitialConfiguration::kManagedRegion].base);
+    Mem::SetSoundSpaceRegion(regions[InitialConfiguration::kSoundRegion].size, regions[InitialConfiguration::kSoundRegion].base);
+    Mem::SetFileBufferRegion(regions[InitialConfiguration::kFileBufferRegion].size, regions[InitialConfiguration::kFileBufferRegion].base);
+    Mem::SetVolatileSpaceRegion(regions[InitialConfiguration::kVolatileRegion].size, regions[InitialConfiguration::kVolatileRegion].base);
+    return true;
+}
+
+void ReleaseMemoryRegions() {
+    if (!gBlock) return;
+    plat::os::releaseReserved(gBlock, gBlockSize);
+    gBlock = nullptr;
+    gBlockSize = 0;
+}
+
+// The store layer is wired in here once it exists: start the client, shut it down, and pump
+// its pending callbacks on the heartbeat. Until then there is nothing to start or pump.
+bool StartStoreLayer() { return true; }
+void ShutdownStoreLayer() {}
+void PumpStoreCallbacks(void*) {}
+
+bool StartHeartBeat() {
+    static Varn::Kiva::Engine::Common::Timer::TimerCallback heartBeat;
+    Varn::Kiva::Engine::Common::ThreadParameters parameters;
+    parameters.name = "Varn.Kiva.Engine.Fw.Framework.HeartBeat";
+    parameters.stackSize = 0x10000;
+    parameters.priority = plat::os::kPriorityNormal;
+    parameters.idealProcessor = -1;
+    return heartBeat.StartTick(33, &PumpStoreCallbacks, nullptr, parameters);
+}
+
+int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplication) {
+    // SIGINT and SIGTERM only set a flag until the window exists; then they close it.
+    plat::os::installTerminationHandler(nullptr);
+
+    // Lives until the process ends, holding the entrance guard.
+    static InstanceGuard guard(kProductGuid);
+    if (guard.outcome == InstanceGuard::Outcome::SecondInstance) {
+        if (const pw::Window running = pw::findWindow(Fw::kFrameworkWindowClass)) pw::setForegroundWindow(running);
+        return 0;
+    }
+    if (guard.outcome == InstanceGuard::Outcome::Failed) {
+        Report(guard.reason);
+        return 1;
+    }
+
+    Varn::Kiva::Engine::Common::TaskThreadCountSetting::Set(4);
+
+    static InitialConfiguration configuration(argumentCount, arguments);
+    if (!configuration.SizesAddUp()) {
+        Report("the memory region sizes do not add up to the configured total");
+        return 1;
+    }
+    configuration.buildTag = kBuildTag;
+
+    if (!ReserveMemoryRegions(configuration)) {
+        Report("cannot reserve the memory regions");
+        return 1;
+    }
+    Mem::InitializeSpaces();
+
+    int exitCode = 0;
+    if (!StartStoreLayer()) {
+        Report("cannot start the store client");
+        exitCode = 1;
+    } else {
+        const pw::Window window = Fw::CreateFrameworkWindow();
+        const pw::Menu menuBar = pw::createMenu();
+        if (!window || !menuBar) {
+            Report(!window ? "cannot create the main window" : "cannot create the menu bar");
+            exitCode = 1;
+        } else {
+            configuration.window = reinterpret_cast<void*>(static_cast<std::intptr_t>(window));
+            configuration.menuBar = reinterpret_cast<void*>(static_cast<std::intptr_t>(menuBar));
+
+            Fw::Framework* application = createApplication ? createApplication() : nullptr;
+            if (!application) {
+                Report("cannot create the application object");
+                exitCode = 1;
+            } else if (!application->IsQuitRequested()) {
+                application->SetWindowHost(Fw::GetPlatformWindowHost());
+                pw::closeOnTermination(window);
+                if (plat::os::terminationRequested()) pw::postMessage(window, pw::msg::kClose, 0, 0);
+                application->Initialize();
+                if (!StartHeartBeat()) Report("the heartbeat thread did not start; store callbacks will not run");
+                const bool timerSet = pw::setTimer(window, 0, 1);
+                Fw::RunMessageLoop(application);
+                if (timerSet) pw::killTimer(window, 0);
+                if (application->IsRestartRequested()) {
+                    // The new instance waits on the reboot guard until this process has gone.
+                    // Without the guard the new one would find this one still running and end.
+                    char* restartArguments[] = {arguments && argumentCount > 0 ? arguments[0] : nullptr, nullptr};
+                    if (!CreateRebootGuard(kProductGuid)) {
+                        Report("cannot hold the restart guard; not restarting");
+                    } else if (plat::os::startOwnExecutable(restartArguments) < 0) {
+                        Report("cannot start the program again");
+                    }
+                }
+                plat::os::exitImmediately(0);
+            }
+            delete application;
+            pw::closeOnTermination(0);
+        }
+        if (menuBar) pw::destroyMenu(menuBar);
+        if (window) Fw::DestroyFrameworkWindow(window);
+    }
+    ShutdownStoreLayer();
+    Mem::FinalizeSpaces();
+    ReleaseMemoryRegions();
+    return exitCode;
+}
+
+}  // namespace vireo

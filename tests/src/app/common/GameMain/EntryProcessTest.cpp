@@ -1,0 +1,154 @@
+// The program entry as real processes (the probe program): quitting through the menu command,
+// a second instance, a restart and SIGTERM. Each test has its own runtime folder, so its
+// guards and windows are its own. Every wait is bounded.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <plat/os/Instance.h>
+
+#include "app/common/GameMain/WinMain.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kBound = 20s;
+
+class EntryProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/entry-run-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        report = folder + "/report.txt";
+    }
+    void TearDown() override {
+        for (pid_t pid : started) {
+            if (kill(pid, 0) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+        std::filesystem::remove_all(folder);
+    }
+
+    pid_t Start(const std::vector<std::string>& settings) {
+        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + folder, "PROBE_REPORT=" + report};
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("PROBE_", 0) != 0) env.push_back(entry);
+        }
+        env.insert(env.end(), settings.begin(), settings.end());
+        std::vector<char*> envp;
+        for (std::string& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::string program = ENTRY_PROBE;
+        char* argv[] = {program.data(), nullptr};
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        started.push_back(pid);
+        return pid;
+    }
+    // The exit code, or -1 when the process did not end in time or ended by a signal.
+    int WaitExit(pid_t pid) {
+        const auto end = std::chrono::steady_clock::now() + kBound;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            std::this_thread::sleep_for(5ms);
+        }
+        return -1;
+    }
+    std::vector<std::string> Lines() {
+        std::ifstream in(report);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    bool WaitForLine(const std::string& wanted) {
+        const auto end = std::chrono::steady_clock::now() + kBound;
+        while (std::chrono::steady_clock::now() < end) {
+            for (const std::string& line : Lines())
+                if (line == wanted) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+    // True once the entrance guard is free again, that is the last instance has gone.
+    bool WaitUntilNoInstance() {
+        plat::os::testing::setRuntimeFolder(folder);
+        const std::string name = std::string(vireo::kProductGuid) + ":Entrance";
+        const auto end = std::chrono::steady_clock::now() + kBound;
+        bool free = false;
+        while (!free && std::chrono::steady_clock::now() < end) {
+            plat::os::NamedGuard guard;
+            free = guard.Create(name.c_str()) == plat::os::NamedGuard::Result::Created;
+            if (!free) std::this_thread::sleep_for(5ms);
+        }
+        plat::os::testing::setRuntimeFolder("");
+        return free;
+    }
+    std::vector<std::string> LinesStartingWith(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const std::string& line : Lines())
+            if (line.rfind(prefix, 0) == 0) out.push_back(line);
+        return out;
+    }
+
+    std::string folder;
+    std::string report;
+    std::vector<pid_t> started;
+};
+
+TEST_F(EntryProcessTest, FileQuitAfterSixtyFramesExitsZeroWithTheDefaultCheckMarks) {
+    const pid_t pid = Start({"PROBE_QUIT_AFTER=60"});
+    EXPECT_EQ(WaitExit(pid), 0);
+    const std::vector<std::string> checked = LinesStartingWith("checked");
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(checked[0], "checked 6 18 21 25 28 31 34 37 40 43 46");
+    EXPECT_EQ(LinesStartingWith("exit").size(), 1u);
+}
+
+TEST_F(EntryProcessTest, ASecondInstanceEndsWithZeroAndBringsTheFirstToTheFront) {
+    const pid_t first = Start({"PROBE_QUIT_ON_FOREGROUND=1"});
+    ASSERT_TRUE(WaitForLine("ready"));
+    const pid_t second = Start({});
+    EXPECT_EQ(WaitExit(second), 0);
+    EXPECT_EQ(WaitExit(first), 0);
+    EXPECT_EQ(LinesStartingWith("start").size(), 1u);  // the second never made an application
+    EXPECT_EQ(LinesStartingWith("foreground").size(), 1u);
+}
+
+TEST_F(EntryProcessTest, RebootStartsANewInstanceThatWaitsForTheOldOne) {
+    const pid_t first = Start({"PROBE_REBOOTS=1"});
+    EXPECT_EQ(WaitExit(first), 0);
+    ASSERT_TRUE(WaitForLine("exit 1"));
+    ASSERT_TRUE(WaitUntilNoInstance());
+    std::vector<std::string> events;
+    for (const std::string& line : Lines())
+        if (line.rfind("start", 0) == 0 || line.rfind("exit", 0) == 0) events.push_back(line.substr(0, 7));
+    const std::vector<std::string> expected = {"start 0", "exit 0", "start 1", "exit 1"};
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(EntryProcessTest, SigtermClosesTheProgramWithExitCodeZero) {
+    const pid_t pid = Start({});
+    ASSERT_TRUE(WaitForLine("ready"));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid), 0);
+    EXPECT_EQ(LinesStartingWith("exit").size(), 1u);
+}
+
+}  // namespace

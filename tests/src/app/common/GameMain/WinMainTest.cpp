@@ -1,0 +1,112 @@
+// The pieces of program entry that run inside one process: the instance guards (with the
+// manual clock for the restart wait), the memory regions and the start-up configuration.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include <Kiva/Engine/Fw/InitialConfiguration.h>
+#include <plat/os/Clock.h>
+#include <plat/os/Instance.h>
+
+#include "app/common/GameMain/GameInitialConfiguration.h"
+#include "app/common/GameMain/WinMain.h"
+
+namespace {
+
+namespace Fw = Varn::Kiva::Engine::Fw::Framework;
+using plat::os::NamedGuard;
+
+constexpr char kGuid[] = "00000000-test-guid-0000-000000000000";
+
+class InstanceGuardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/entry-guard-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        plat::os::testing::setRuntimeFolder(folder);
+    }
+    void TearDown() override {
+        plat::os::testing::setRuntimeFolder("");
+        std::filesystem::remove_all(folder);
+    }
+    std::string folder;
+};
+
+TEST_F(InstanceGuardTest, TheFirstRunsASecondFindsItAndAFreedGuardCanBeHadAgain) {
+    auto first = std::make_unique<vireo::InstanceGuard>(kGuid);
+    EXPECT_EQ(first->outcome, vireo::InstanceGuard::Outcome::Run);
+    vireo::InstanceGuard second(kGuid);
+    EXPECT_EQ(second.outcome, vireo::InstanceGuard::Outcome::SecondInstance);
+    EXPECT_FALSE(second.MayRun());
+    first.reset();
+    vireo::InstanceGuard third(kGuid);
+    EXPECT_TRUE(third.MayRun());
+}
+
+TEST_F(InstanceGuardTest, ARestartingInstanceIsWaitedForInSixteenMillisecondSteps) {
+    plat::os::testing::ManualClock clock;
+    NamedGuard reboot;
+    ASSERT_EQ(reboot.Create((std::string(kGuid) + ":Reboot").c_str()), NamedGuard::Result::Created);
+    const std::uint32_t start = plat::os::milliseconds();
+    vireo::InstanceGuard waiting(kGuid, 160);
+    // Still held after the bounded wait: give up rather than run beside it.
+    EXPECT_EQ(waiting.outcome, vireo::InstanceGuard::Outcome::Failed);
+    ASSERT_NE(waiting.reason, nullptr);
+    EXPECT_EQ(plat::os::milliseconds() - start, 160u);
+    reboot.Close();
+    vireo::InstanceGuard after(kGuid, 160);
+    EXPECT_TRUE(after.MayRun());
+}
+
+TEST_F(InstanceGuardTest, TheRebootGuardIsHeldAfterItsCreation) {
+    ASSERT_TRUE(vireo::CreateRebootGuard(kGuid));
+    NamedGuard probe;
+    EXPECT_EQ(probe.Create((std::string(kGuid) + ":Reboot").c_str()), NamedGuard::Result::AlreadyExisted);
+}
+
+TEST(InstanceGuardNoFolder, NoRuntimeFolderIsAFailureNotASecondInstance) {
+    plat::os::testing::setRuntimeFolder("/proc/no-such-folder");
+    vireo::InstanceGuard guard(kGuid, 0);
+    plat::os::testing::setRuntimeFolder("");
+    EXPECT_EQ(guard.outcome, vireo::InstanceGuard::Outcome::Failed);
+    ASSERT_NE(guard.reason, nullptr);
+}
+
+TEST(MemoryRegions, RegionsFollowOneAnotherAndAZeroSizeGetsNoBase) {
+    unsigned char block[64];
+    const std::size_t sizes[6] = {10, 0, 20, 5, 0, 29};
+    vireo::MemoryRegion regions[6];
+    vireo::CarveMemoryRegions(block, sizes, regions, 6);
+    unsigned char* const expected[6] = {block, nullptr, block + 10, block + 30, nullptr, block + 35};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(regions[i].size, sizes[i]) << i;
+        EXPECT_EQ(regions[i].base, expected[i]) << i;
+    }
+}
+
+TEST(GameInitialConfiguration, DefaultsAddUpTo587MiBAndItPublishesItself) {
+    char a0[] = "hollinfall";
+    char* argv[] = {a0, nullptr};
+    {
+        vireo::InitialConfiguration configuration(1, argv);
+        EXPECT_EQ(Fw::GetInitialConfiguration(), &configuration);
+        constexpr std::size_t kMiB = 0x100000;
+        const std::size_t expected[] = {90 * kMiB, 4 * kMiB, 381 * kMiB, 96 * kMiB, 3 * kMiB, 13 * kMiB};
+        std::size_t total = 0;
+        for (int i = 0; i < vireo::InitialConfiguration::kRegionCount; ++i) {
+            EXPECT_EQ(configuration.RegionSize(i), expected[i]) << i;
+            total += configuration.RegionSize(i);
+        }
+        EXPECT_EQ(total, 587 * kMiB);
+        EXPECT_TRUE(configuration.SizesAddUp());
+        configuration.spareSizeA = 1;
+        EXPECT_FALSE(configuration.SizesAddUp());
+        configuration.spareSizeA = 0;
+    }
+    EXPECT_EQ(Fw::GetInitialConfiguration(), nullptr);
+}
+
+}  // namespace
