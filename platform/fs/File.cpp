@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "FsLocal.h"
 
@@ -207,6 +208,33 @@ std::int64_t size(Handle handle) {
         return -1;
     }
     return std::int64_t(st.st_size);
+}
+
+bool flush(Handle handle) {
+    if (handle < 0) {
+        setError(Error::BadHandle);
+        return false;
+    }
+    if (::fsync(handle) != 0) {
+        setErrorFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+bool replaceFile(const char* from, const char* to) {
+    char hostFrom[kMaxPath];
+    char hostTo[kMaxPath];
+    if (!detail::toHost(from, hostFrom) || !detail::toHost(to, hostTo)) return false;
+    if (detail::injectedFailure(Operation::Rename, hostTo)) {
+        setError(Error::Other);
+        return false;
+    }
+    if (::rename(hostFrom, hostTo) != 0) {
+        setErrorFromErrno(errno);
+        return false;
+    }
+    return true;
 }
 
 bool remove(const char* path) {

@@ -52,6 +52,12 @@ std::int64_t seek(Handle handle, std::int64_t offset, Whence whence);
 // Size of the open file, or -1.
 std::int64_t size(Handle handle);
 
+// Makes the bytes written so far durable (they survive a crash of the system).
+bool flush(Handle handle);
+// Renames file `from` to `to`, replacing a file of that name in one step: a reader sees the
+// old file or the new one, never a mix. Both must be on one volume (same folder is safe).
+bool replaceFile(const char* from, const char* to);
+
 // Deletes a file (not a folder).
 bool remove(const char* path);
 bool isFile(const char* path);

@@ -1,0 +1,179 @@
+#include <plat/store/Store.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <plat/fs/File.h>
+#include <plat/fs/Testing.h>
+
+namespace store = plat::store;
+using store::testing::Call;
+
+namespace {
+
+class StoreContract : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store::testing::reset();
+        store::StartOptions o;
+        o.folder = temp.Path();
+        o.appId = 480;
+        ASSERT_TRUE(store::start(o));
+    }
+    void TearDown() override { store::testing::reset(); }
+
+    static void record(void* context, int id, const store::UserStatsEvent& e) {
+        static_cast<std::vector<std::pair<int, store::UserStatsEvent>>*>(context)->push_back({id, e});
+    }
+
+    plat::fs::testing::TempFolder temp;
+    std::vector<std::pair<int, store::UserStatsEvent>> seen;
+};
+
+TEST_F(StoreContract, LanguageComesFromOptionsThenFileThenDefault) {
+    EXPECT_STREQ(store::currentGameLanguage(), "english");
+    store::shutdown();
+    EXPECT_STREQ(store::currentGameLanguage(), "");
+    std::string path = std::string(temp.Path()) + "/language.txt";
+    plat::fs::Handle h = plat::fs::open(path.c_str(), plat::fs::kOpenWrite | plat::fs::kOpenCreate);
+    ASSERT_NE(h, plat::fs::kInvalidHandle);
+    plat::fs::write(h, "japanese\n", 9);
+    plat::fs::close(h);
+    store::StartOptions o;
+    o.folder = temp.Path();
+    ASSERT_TRUE(store::start(o));
+    EXPECT_STREQ(store::currentGameLanguage(), "japanese");
+    store::shutdown();
+    o.language = "german";
+    ASSERT_TRUE(store::start(o));
+    EXPECT_STREQ(store::currentGameLanguage(), "german");
+}
+
+TEST_F(StoreContract, CallbacksWaitForThePumpAndCarryTheGameId) {
+    int h1 = store::registerCallback(store::kUserStatsReceived, record, &seen);
+    int h2 = store::registerCallback(store::kUserStatsStored, record, &seen);
+    ASSERT_GT(h1, 0);
+    ASSERT_TRUE(store::requestCurrentStats());
+    EXPECT_TRUE(seen.empty());
+    bool achieved = true;
+    EXPECT_FALSE(store::getAchievement("ACH_MENU_0", &achieved));  // statistics not arrived
+    store::runCallbacks();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, store::kUserStatsReceived);
+    EXPECT_EQ(seen[0].second.gameId, 480u);
+    EXPECT_EQ(seen[0].second.result, 1);
+
+    ASSERT_TRUE(store::getAchievement("ACH_MENU_0", &achieved));
+    EXPECT_FALSE(achieved);
+    ASSERT_TRUE(store::setAchievement("ACH_MENU_0"));
+    EXPECT_FALSE(store::testing::storedAchievement("ACH_MENU_0"));
+    ASSERT_TRUE(store::storeStats());
+    EXPECT_TRUE(store::testing::storedAchievement("ACH_MENU_0"));
+    store::unregisterCallback(h1);
+    store::runCallbacks();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].first, store::kUserStatsStored);
+    store::unregisterCallback(h2);
+}
+
+TEST_F(StoreContract, HeldCallbacksAndInvalidStatisticsNeverLoadThem) {
+    store::registerCallback(store::kUserStatsReceived, record, &seen);
+    store::testing::holdCallbacks(true);
+    ASSERT_TRUE(store::requestCurrentStats());
+    store::runCallbacks();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(store::testing::pendingCallbacks(), 1);
+    store::testing::holdCallbacks(false);
+    store::testing::setStatsResult(2);
+    ASSERT_TRUE(store::requestCurrentStats());
+    store::runCallbacks();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].second.result, 2);
+}
+
+TEST_F(StoreContract, StoredAchievementsSurviveARestart) {
+    store::testing::setStoredAchievement("ACH_LEVEL_3", true);
+    ASSERT_TRUE(store::requestCurrentStats());
+    store::runCallbacks();
+    bool achieved = false;
+    ASSERT_TRUE(store::getAchievement("ACH_LEVEL_3", &achieved));
+    EXPECT_TRUE(achieved);
+}
+
+TEST_F(StoreContract, CloudFilesRoundTripAndList) {
+    const char* name = "Brisklane/Hollinfall/Environment.ini";
+    EXPECT_EQ(store::fileSize(name), -1);
+    ASSERT_TRUE(store::fileWrite(name, "abc", 3));
+    ASSERT_TRUE(store::fileWrite("a.bin", "", 0));
+    EXPECT_EQ(store::fileSize(name), 3);
+    EXPECT_GT(store::fileTimestamp(name), 0);
+    char buffer[8] = {};
+    EXPECT_EQ(store::fileRead(name, buffer, 8), 3);
+    EXPECT_STREQ(buffer, "abc");
+    ASSERT_EQ(store::fileCount(), 2);
+    std::int32_t size = -5;
+    EXPECT_STREQ(store::fileNameAndSize(0, &size), name);  // byte order: upper case first
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(store::fileNameAndSize(2, &size), nullptr);
+    EXPECT_TRUE(store::fileDelete("a.bin"));
+    EXPECT_EQ(store::fileCount(), 1);
+    EXPECT_EQ(store::fileRead("missing", buffer, 8), 0);
+}
+
+TEST_F(StoreContract, NamesThatLeaveTheCloudFolderAreRefused) {
+    for (const char* bad : {"../x", "/etc/passwd", "a/../../b", "C:/x", ""}) {
+        EXPECT_FALSE(store::fileWrite(bad, "x", 1)) << bad;
+        EXPECT_EQ(store::fileSize(bad), -1) << bad;
+    }
+}
+
+TEST_F(StoreContract, QuotaAndFailedWritesKeepTheOldFile) {
+    std::uint64_t total = 0, available = 0;
+    store::testing::setQuota(10);
+    ASSERT_TRUE(store::getQuota(&total, &available));
+    EXPECT_EQ(total, 10u);
+    ASSERT_TRUE(store::fileWrite("f", "12345678", 8));
+    ASSERT_TRUE(store::getQuota(&total, &available));
+    EXPECT_EQ(available, 2u);
+    EXPECT_TRUE(store::fileWrite("f", "1234567890", 10));  // replaces its own bytes
+    EXPECT_FALSE(store::fileWrite("g", "12", 2));
+    store::testing::fail(Call::FileWrite, 1);
+    EXPECT_FALSE(store::fileWrite("f", "x", 1));
+    EXPECT_EQ(store::fileSize("f"), 10);
+
+    plat::fs::testing::FailureInjection fsFail;
+    fsFail.Fail(plat::fs::testing::Operation::Rename);
+    EXPECT_FALSE(store::fileWrite("f", "y", 1));
+    EXPECT_EQ(store::fileSize("f"), 10);
+    EXPECT_EQ(store::fileCount(), 1);  // no temporary file listed or left
+}
+
+TEST_F(StoreContract, StoppedClientAnswersUnavailableValues) {
+    store::shutdown();
+    std::uint64_t total = 0;
+    bool achieved = false;
+    char b[4];
+    EXPECT_FALSE(store::requestCurrentStats());
+    EXPECT_FALSE(store::getAchievement("ACH_MENU_0", &achieved));
+    EXPECT_FALSE(store::getQuota(&total, nullptr));
+    EXPECT_FALSE(store::isCloudEnabledForApp());
+    EXPECT_FALSE(store::fileWrite("x", "1", 1));
+    EXPECT_EQ(store::fileRead("x", b, 4), 0);
+    EXPECT_EQ(store::fileSize("x"), -1);
+    EXPECT_EQ(store::fileCount(), 0);
+    EXPECT_EQ(store::appId(), 0u);
+}
+
+TEST_F(StoreContract, InjectedStartFailureLeavesItStopped) {
+    store::shutdown();
+    store::testing::fail(Call::Start, 1);
+    store::StartOptions o;
+    o.folder = temp.Path();
+    EXPECT_FALSE(store::start(o));
+    EXPECT_FALSE(store::isStarted());
+    EXPECT_TRUE(store::start(o));
+}
+
+}  // namespace
