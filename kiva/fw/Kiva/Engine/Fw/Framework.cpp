@@ -123,6 +123,7 @@ Framework::Framework() {
 
     storageManager = CreateManager<Storage::StorageManager>("storage manager");
     Storage::SetStorageManager(storageManager);
+    if (!storageManager->start()) plat::os::fatal("[Framework] the storage command thread did not start");
 }
 
 Framework::~Framework() {

@@ -1,26 +1,103 @@
-// Moves whole small files between memory and storage for the game. Its back-ends (local disk
-// and the store platform's cloud files) and its command thread arrive with the store layer;
-// until then every request fails (-1 or false) with one log line the first time.
+// Moves whole small files between memory and storage on its own thread,
+// "Framework.Storage.CommandHandler", in strict queue order. A name with a drive letter (or,
+// on this host, an absolute path) is a local file; any other name is a cloud file of the
+// store layer. Writes replace a file in one step (temporary file, then rename), so a failed
+// or interrupted write leaves the old file. Waits are bounded by getTimeLimit.
 // The framework creates one during its construction and publishes it.
 #pragma once
 #include <cstdint>
 
+#include <Kiva/Engine/Common/Thread.h>
 #include <Kiva/Engine/Memory/Object.h>
+#include <plat/os/Sync.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Storage {
 
+// Completion record of an asynchronous command, owned by the caller. It must stay alive and
+// unused until its event is set. write and read use the low byte of result as a bool.
+struct StorageRequest {
+    plat::os::Event event{true, false};
+    std::int32_t result = 0;
+};
+
+class IStorage {
+public:
+    virtual ~IStorage() = default;
+    virtual std::int32_t getSize(const char* name) = 0;  // bytes, or -1
+    virtual bool write(const char* name, const void* data, std::uint32_t length) = 0;
+    // True only when exactly length bytes were read.
+    virtual bool read(const char* name, void* buffer, std::uint32_t length) = 0;
+};
+
+namespace Detail {
+
+// Files on the local disk through the platform's file layer.
+class StorageWindows : public IStorage {
+public:
+    std::int32_t getSize(const char* name) override;
+    bool write(const char* name, const void* data, std::uint32_t length) override;
+    bool read(const char* name, void* buffer, std::uint32_t length) override;
+};
+
+// Cloud files of the started store client; -1 / false while cloud storage is unavailable.
+class StorageSteam : public IStorage {
+public:
+    std::int32_t getSize(const char* name) override;
+    bool write(const char* name, const void* data, std::uint32_t length) override;
+    bool read(const char* name, void* buffer, std::uint32_t length) override;
+};
+
+}  // namespace Detail
+
 class StorageManager : public ::Varn::Kiva::Engine::Memory::Object {
 public:
-    ~StorageManager() override = default;
+    StorageManager();
+    ~StorageManager() override;
 
-    std::int32_t getSize(const char* name);  // bytes, or -1
-    bool write(const char* name, const void* data, std::uint32_t length);
-    bool read(const char* name, void* buffer, std::uint32_t length);
-    void Finalize();
+    // With a null request the call waits for its result (failure after the time limit).
+    // With a request it queues and returns at once (-1 / false); the result is in the
+    // request once its event is set.
+    std::int32_t getSize(StorageRequest* request, const char* name);
+    bool write(StorageRequest* request, const char* name, const void* data, std::uint32_t length);
+    bool read(StorageRequest* request, const char* name, void* buffer, std::uint32_t length);
+    std::int32_t getSize(const char* name) { return getSize(nullptr, name); }
+    bool write(const char* name, const void* data, std::uint32_t length) { return write(nullptr, name, data, length); }
+    bool read(const char* name, void* buffer, std::uint32_t length) { return read(nullptr, name, buffer, length); }
+
+    // False when the request's event was not set within the time limit.
+    bool waitRequest(StorageRequest* request);
+
+    // Starts the command thread; true when it runs.
+    bool start();
+    // Queues a stop behind every pending command and joins the thread.
+    void stop();
+    void Finalize() { stop(); }
+
+    IStorage* selectStorage(const char* name);
+
+    // Milliseconds a waiting call gives a command (default 30,000).
+    static void setTimeLimit(std::uint32_t milliseconds);
+    static std::uint32_t getTimeLimit();
+
+    struct Command;
+
+private:
+    void queue(Command* command);
+    void commandLoop();
+
+    Detail::StorageWindows local_;
+    Detail::StorageSteam cloud_;
+    ::Varn::Kiva::Engine::Common::Thread thread_;
+    void* queue_;  // the commands, first in first out
+    plat::os::CriticalSection queueLock_;
+    plat::os::Semaphore queued_{0, 65535};
 };
 
 // The published storage manager, or null.
 StorageManager* GetStorageManager();
 void SetStorageManager(StorageManager* manager);
+
+// True for "X:..." (X a letter) and, on this host, for an absolute path.
+bool IsLocalPath(const char* name);
 
 }  // namespace Varn::Kiva::Engine::Fw::Framework::Storage
