@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Fw/Framework.h>
 #include <Kiva/Engine/Fw/FrameworkWindow.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <Kiva/Engine/Solution/StoreClient.h>
 #include <plat/os/Process.h>
 #include <plat/os/Thread.h>
 #include <plat/window/Menu.h>
@@ -105,11 +106,32 @@ void ReleaseMemoryRegions() {
     gBlockSize = 0;
 }
 
-// The store layer is wired in here once it exists: start the client, shut it down, and pump
-// its pending callbacks on the heartbeat. Until then there is nothing to start or pump.
-bool StartStoreLayer() { return true; }
-void ShutdownStoreLayer() {}
-void PumpStoreCallbacks(void*) {}
+namespace {
+
+// The game's id at the store; the store's statistics callbacks carry it.
+constexpr std::uint32_t kStoreAppId = 1049;
+
+Varn::Kiva::Engine::Solution::SolutionHolder* gSolutionHolder = nullptr;
+
+}  // namespace
+
+bool StartStoreLayer() {
+    if (!gSolutionHolder) gSolutionHolder = new Varn::Kiva::Engine::Solution::SolutionHolder();
+    return gSolutionHolder && gSolutionHolder->getClient()->start(kStoreAppId);
+}
+
+void ShutdownStoreLayer() {
+    if (!gSolutionHolder) return;
+    gSolutionHolder->getClient()->shutdown();
+    delete gSolutionHolder;
+    gSolutionHolder = nullptr;
+}
+
+// On the heartbeat thread; the client is started before the heartbeat and never shut down
+// while it runs (the process ends first).
+void PumpStoreCallbacks(void*) {
+    if (gSolutionHolder) gSolutionHolder->getClient()->pumpCallbacks();
+}
 
 bool StartHeartBeat() {
     static Varn::Kiva::Engine::Common::Timer::TimerCallback heartBeat;
