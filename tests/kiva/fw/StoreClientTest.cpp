@@ -67,6 +67,12 @@ TEST_F(StoreClientTest, FailuresReachTheCaller) {
     EXPECT_FALSE(plat::store::testing::storedAchievement("ACH_LEVEL_0"));
     plat::store::testing::fail(Call::StoreStats, 1);
     EXPECT_FALSE(a->unlock("ACH_LEVEL_1"));
+    EXPECT_FALSE(plat::store::testing::storedAchievement("ACH_LEVEL_1"));
+    holder.getClient()->pumpCallbacks();
+    // Set locally but not stored: the next unlock stores it again.
+    EXPECT_TRUE(a->unlock("ACH_LEVEL_1"));
+    EXPECT_TRUE(plat::store::testing::storedAchievement("ACH_LEVEL_1"));
+    holder.getClient()->pumpCallbacks();
     EXPECT_TRUE(a->unlock("ACH_LEVEL_0"));
     EXPECT_TRUE(plat::store::testing::storedAchievement("ACH_LEVEL_0"));
 }

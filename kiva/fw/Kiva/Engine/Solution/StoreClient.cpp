@@ -77,13 +77,16 @@ bool AchievementContext::unlock(const char* apiName) {
     if (!waitForStatistics() || !apiName) return false;
     bool achieved = false;
     if (!plat::store::getAchievement(apiName, &achieved)) return false;
-    if (achieved) return true;
-    if (!plat::store::setAchievement(apiName)) return false;
+    // Set but never stored (a store that failed earlier): send it again.
+    if (achieved && !storePending_) return true;
+    if (!achieved && !plat::store::setAchievement(apiName)) return false;
     statsReady_.Reset();  // the stored callback sets it again
     if (!plat::store::storeStats()) {
+        storePending_ = true;
         statsReady_.Set();
         return false;
     }
+    storePending_ = false;
     return true;
 }
 

@@ -48,6 +48,7 @@ private:
 
     plat::os::Event statsReady_{true, false};
     volatile std::int32_t statsValid_ = 0;
+    bool storePending_ = false;  // a set achievement whose storing failed
     AchievementCallbackContext* callbacks_ = nullptr;
 };
 
