@@ -1,5 +1,7 @@
 #include <util/lib_gf/SaveCipher.h>
 
+#include <zlib.h>
+
 #include <cstring>
 
 namespace Gf {
@@ -18,7 +20,6 @@ constexpr int kSubkeys = 32;
 struct Tables {
     std::uint8_t forward[256];
     std::uint8_t inverse[256];
-    std::uint32_t crc[256];
     Tables() {
         // A fixed permutation from a small generator (Fisher-Yates over a 32-bit LCG).
         for (int i = 0; i < 256; ++i) forward[i] = std::uint8_t(i);
@@ -31,11 +32,6 @@ struct Tables {
             forward[j] = t;
         }
         for (int i = 0; i < 256; ++i) inverse[forward[i]] = std::uint8_t(i);
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            crc[i] = c;
-        }
     }
 };
 
@@ -119,11 +115,7 @@ void decipherBlock(const Schedule& s, std::uint32_t p, const std::uint8_t in[8],
 }  // namespace
 
 std::uint32_t crc32(std::uint32_t crc, const void* bytes, std::uint32_t length) {
-    const Tables& t = tables();
-    const auto* p = static_cast<const std::uint8_t*>(bytes);
-    crc = ~crc;
-    for (std::uint32_t i = 0; i < length; ++i) crc = t.crc[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    return std::uint32_t(::crc32(uLong(crc), static_cast<const Bytef*>(bytes), uInt(length)));
 }
 
 std::int32_t encipherSaveData(const SaveCipherKey& key, const void* in, void* out, std::int32_t length) {

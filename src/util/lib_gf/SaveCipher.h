@@ -22,7 +22,7 @@ std::int32_t encipherSaveData(const SaveCipherKey& key, const void* in, void* ou
 // then holds the damaged plain bytes). in and out may be the same buffer.
 std::int32_t decipherSaveData(const SaveCipherKey& key, const void* in, void* out, std::int32_t length);
 
-// CRC-32 (the reflected 0xEDB88320 polynomial, as zlib computes it); crc 0 starts a run.
+// CRC-32 as zlib computes it; crc 0 starts a run.
 std::uint32_t crc32(std::uint32_t crc, const void* bytes, std::uint32_t length);
 
 }  // namespace Gf
