@@ -1,0 +1,49 @@
+#include <app/common/io/ExeConfig.h>
+#include <app/common/io/keyboard/KeyboardDetail.h>
+#include <util/lib_gf/Config.h>
+
+#include <cstring>
+
+namespace vireo::io {
+
+std::int32_t ExeConfig::getIntList(const char* key, std::uintptr_t* out, std::int32_t count) const {
+    if (!tree_) return 0;
+    const Gf::ConfigElement* section = tree_->findElement("tarka.exe");
+    if (!section) section = tree_->findElement("pelvon.exe");
+    if (!section) return 0;
+    const Gf::ConfigDetail* detail = section->findDetail(key);
+    if (!detail) return 0;
+    std::int32_t stored = 0;
+    for (Gf::ConfigDetail::Iterator it = detail->firstValue(); it.value && stored < count;
+         Gf::ConfigDetail::nextValue(it))
+        out[stored++] = reinterpret_cast<std::uintptr_t>(it.value->text());
+    return stored;
+}
+
+ExeConfig& getExeConfig() {
+    static ExeConfig config;
+    return config;
+}
+
+const keyboard::detail::KeyRepeatSettings& selectKeyRepeatSettings() {
+    std::uintptr_t value = 0;
+    if (getExeConfig().getIntList("keyrepeat", &value, 1) == 1) {
+        const char* text = reinterpret_cast<const char*>(value);
+        if (text && std::strcmp(text, "inputchar") == 0) return keyboard::detail::kInputCharSettings;
+    }
+    return keyboard::detail::kPacketSettings;
+}
+
+void createKeyboardDevice(keyboard::IKeyboardDevice** out) {
+    *out = nullptr;
+    auto* native = new keyboard::detail::KeyboardDeviceNative(selectKeyRepeatSettings());
+    if (!native) return;
+    auto* device = new keyboard::detail::KeyboardDevice(native);
+    if (!device) {
+        delete native;
+        return;
+    }
+    *out = device;
+}
+
+}  // namespace vireo::io
