@@ -347,6 +347,8 @@ KeyboardDeviceHolder* KeyboardDeviceHolder::get() {
     return holder;
 }
 
+IKeyboardDevice* currentKeyboardDevice() { return gHolder ? gHolder->device() : nullptr; }
+
 IKeyboardDevice* getKeyboardDevice() {
     KeyboardDeviceHolder* holder = KeyboardDeviceHolder::get();
     return holder ? holder->device() : nullptr;

@@ -108,5 +108,7 @@ private:
 
 // get() and then its device; null when there is none.
 IKeyboardDevice* getKeyboardDevice();
+// The current holder's device without creating one; null when there is none.
+IKeyboardDevice* currentKeyboardDevice();
 
 }  // namespace vireo::io::keyboard
