@@ -51,20 +51,7 @@ constexpr const char kSoundNotInArchives[] =  // the sound file of this id does 
     "ID %d \x82\xcc\x83T\x83" "E\x83\x93\x83h\x83t\x83@\x83" "C\x83\x8b\x82\xcd\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81" "BDB\x82\xcc\x90\xae\x8d\x87\x90\xab\x82\xaa\x95\xf6\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81" "Bkuvra sound/etc db/resident\x82\xf0KUVRA\x83_\x83" "E\x83\x93\x83\x8d\x81[\x83h\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B";
 
 // The answers while the game has installed no services: nothing exists.
-class AbsentServices final : public IFileIdServices {
-public:
-    std::int32_t area() override { return 0; }
-    std::int32_t languageIndex() override { return 0; }
-    bool zoneCodeOfSlot(std::uint32_t, FixedName*) override { return false; }
-    std::int32_t slotOfZoneCode(const FixedName&) override { return -1; }
-    std::int32_t sheetRowCount(const char*) override { return -1; }
-    bool sheetRow(const char*, std::int32_t, FileIdSheetRow*) override { return false; }
-    bool findSheetRow(const char*, const FixedName&, FileIdSheetRow*) override { return false; }
-    bool soundFilesInArchives() override { return false; }
-    bool fileControllerHasId(std::uint64_t) override { return false; }
-    std::int32_t listFolder(const char*, FixedName*, std::int32_t) override { return -1; }
-    bool skeletonTableDisabled() override { return false; }
-};
+class AbsentServices final : public IFileIdServices {};
 
 AbsentServices gAbsent;
 IFileIdServices* gServices = &gAbsent;
@@ -875,6 +862,11 @@ std::int32_t FileIdProbe::fileIdToPath(std::uint64_t id, char* out, std::uint32_
         case 14: return pathTextResource(id, low, out, size);
         default: return noPath(out, size, id, "no file category");
     }
+}
+
+bool FileIdProbe::buildPathForController(std::uint32_t idLow, std::uint32_t idHigh, char* name, std::int32_t capacity) {
+    if (!name || capacity <= 0) return false;
+    return fileIdToPath(composeId(idHigh, idLow), name, std::uint32_t(capacity)) == 0;
 }
 
 void FileIdProbe::buildSkeletonTable() {

@@ -26,32 +26,32 @@ struct FileIdSheetRow {
     const char* text;
 };
 
-// What the probe asks of the game. Every answer may be "absent"; see FileIdProbe.
+// What the probe asks of the game. Each answer defaults to "absent"; the owners of the
+// settings, zones, sheets and files override what they can answer.
 class IFileIdServices {
 public:
     // Area setting (0 when unset) and language index (0-10).
-    virtual std::int32_t area() = 0;
-    virtual std::int32_t languageIndex() = 0;
+    virtual std::int32_t area() { return 0; }
+    virtual std::int32_t languageIndex() { return 0; }
     // The zone code (4 characters) of a zone slot, false when the slot holds none; and the
     // slot of a zone code, -1 when none.
-    virtual bool zoneCodeOfSlot(std::uint32_t slot, FixedName* code) = 0;
-    virtual std::int32_t slotOfZoneCode(const FixedName& code) = 0;
+    virtual bool zoneCodeOfSlot(std::uint32_t slot, FixedName* code) { return false; }
+    virtual std::int32_t slotOfZoneCode(const FixedName& code) { return -1; }
     // Rows of a registered sheet: the count (-1 when the sheet is not registered), a row by
     // index and a row by name (false when absent).
-    virtual std::int32_t sheetRowCount(const char* sheet) = 0;
-    virtual bool sheetRow(const char* sheet, std::int32_t row, FileIdSheetRow* out) = 0;
-    virtual bool findSheetRow(const char* sheet, const FixedName& name, FileIdSheetRow* out) = 0;
+    virtual std::int32_t sheetRowCount(const char* sheet) { return -1; }
+    virtual bool sheetRow(const char* sheet, std::int32_t row, FileIdSheetRow* out) { return false; }
+    virtual bool findSheetRow(const char* sheet, const FixedName& name, FileIdSheetRow* out) { return false; }
     // Sound files come from the archives (then the file controller must hold their ids).
-    virtual bool soundFilesInArchives() = 0;
-    virtual bool fileControllerHasId(std::uint64_t id) = 0;
+    virtual bool soundFilesInArchives() { return false; }
+    virtual bool fileControllerHasId(std::uint64_t id) { return false; }
     // Lists the entry names of a folder under the data folder into names (at most max);
     // the count, or -1 when it cannot be listed.
-    virtual std::int32_t listFolder(const char* path, FixedName* names, std::int32_t max) = 0;
+    virtual std::int32_t listFolder(const char* path, FixedName* names, std::int32_t max) { return -1; }
     // The run flag that keeps the skeleton table empty.
-    virtual bool skeletonTableDisabled() = 0;
+    virtual bool skeletonTableDisabled() { return false; }
 
-protected:
-    ~IFileIdServices() = default;
+    virtual ~IFileIdServices() = default;
 };
 
 class FileIdProbe {
@@ -69,6 +69,8 @@ public:
     // Writes the relative path of id into out (size bytes with the terminator). 0 on
     // success; -1 with out empty when the id has no loose-file form or the path does not fit.
     static std::int32_t fileIdToPath(std::uint64_t id, char* out, std::uint32_t size);
+    // fileIdToPath in the shape the file controller calls for ids no list holds.
+    static bool buildPathForController(std::uint32_t idLow, std::uint32_t idHigh, char* name, std::int32_t capacity);
 
     // Start-up tables. The skeleton table lists "mot/<folder>" for each character folder
     // (unless disabled), then the gate hash list is filled from the sheet "r_annalis".
