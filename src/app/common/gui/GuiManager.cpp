@@ -1,0 +1,47 @@
+#include <app/common/gui/GuiManager.h>
+
+#include <atomic>
+
+#include <Kiva/Engine/Memory/EngineLog.h>
+
+namespace vireo::gui {
+namespace {
+
+std::atomic<bool> gNoted{false};
+
+void noteAbsent() {
+    if (!gNoted.exchange(true)) Varn::Kiva::Engine::EngineLog("[Gui] no GUI in this build: windows and sounds are absent\n", 5);
+}
+
+GuiManager gAbsent;
+GuiManager* gManager = &gAbsent;
+
+}  // namespace
+
+std::int32_t GuiManager::findWindow(const char*) {
+    noteAbsent();
+    return -1;
+}
+void GuiManager::closeWindow(std::int32_t) { noteAbsent(); }
+std::int32_t GuiManager::openMessage(const char*, const char*, bool) {
+    noteAbsent();
+    return -1;
+}
+std::int32_t GuiManager::getAnswer(std::int32_t) {
+    noteAbsent();
+    return kNoAnswer;
+}
+void GuiManager::playSound(std::int32_t) { noteAbsent(); }
+void GuiManager::recomputeInputFocus() { noteAbsent(); }
+std::uint8_t GuiManager::getInputState() { return 0; }
+bool GuiManager::hasTexture(const char*) {
+    noteAbsent();
+    return false;
+}
+void GuiManager::onButtonLayoutChanged() { noteAbsent(); }
+void GuiManager::onKeyGlyphsChanged() { noteAbsent(); }
+
+GuiManager* getGuiManager() { return gManager; }
+void setGuiManager(GuiManager* manager) { gManager = manager ? manager : &gAbsent; }
+
+}  // namespace vireo::gui

@@ -1,0 +1,77 @@
+// The GUI framework's services as screens and settings reach them: the screen base
+// GuiProduct with its input listener, and the GuiManager (windows by name, message windows
+// with answers, sounds, input focus, texture lookup, change notifications). The GUI itself
+// does not exist yet: the base GuiManager answers "absent" (no window, -1, false) with one
+// log line, and a real manager overrides every call. Main thread.
+#pragma once
+#include <cstdint>
+
+namespace vireo::gui {
+
+// One input event of the GUI: pad 0's pressed buttons and its repeated (moving) buttons.
+struct GuiInputEvent {
+    std::uint32_t pressed;
+    std::uint32_t moves;
+};
+
+class GuiProduct {
+public:
+    enum State : std::uint8_t { kClosing = 2, kClosed = 3, kOpening = 4, kActive = 5 };
+
+    class HidListener {
+    public:
+        virtual ~HidListener() = default;
+        virtual void onInput(const GuiInputEvent& event) = 0;
+    };
+
+    explicit GuiProduct(const char* name) : name_(name) {}
+    virtual ~GuiProduct() = default;
+    GuiProduct(const GuiProduct&) = delete;
+    GuiProduct& operator=(const GuiProduct&) = delete;
+
+    const char* getName() const { return name_; }
+    std::uint8_t getState() const { return state_; }
+    bool isActive() const { return state_ == kActive; }
+    virtual void open() { state_ = kActive; }
+    virtual void close() { state_ = kClosed; }
+    // elapsed: GUI time units since the last update.
+    virtual void update(float elapsed) {}
+
+private:
+    const char* name_;
+    std::uint8_t state_ = kOpening;
+};
+
+class GuiManager {
+public:
+    enum Answer : std::int32_t { kNoAnswer = -1, kYes = 0, kNo = 1 };
+    enum InputState : std::uint8_t { kTextEntryActive = 4 };
+
+    GuiManager() = default;
+    virtual ~GuiManager() = default;
+
+    // The window's id, or -1 when no window of that name is open.
+    virtual std::int32_t findWindow(const char* name);
+    virtual void closeWindow(std::int32_t id);
+    // Opens the named message window with a text ("$id", or "$id|$yes|$no" for a question);
+    // defaultNo presets the answer to no. The window's id, or -1.
+    virtual std::int32_t openMessage(const char* windowName, const char* text, bool defaultNo);
+    // kYes or kNo once answered, kNoAnswer while open (or for an unknown id).
+    virtual std::int32_t getAnswer(std::int32_t id);
+    // 3 error or cancel, 4 confirm, 5 cursor move.
+    virtual void playSound(std::int32_t number);
+    virtual void recomputeInputFocus();
+    virtual std::uint8_t getInputState();
+    // GuiTextureManager: true when a texture of that name is loaded.
+    virtual bool hasTexture(const char* name);
+    // Notifications of the settings files.
+    virtual void onButtonLayoutChanged();
+    virtual void onKeyGlyphsChanged();
+};
+
+// The published manager; never null (the "absent" manager until one is set).
+GuiManager* getGuiManager();
+// manager null puts the "absent" manager back.
+void setGuiManager(GuiManager* manager);
+
+}  // namespace vireo::gui

@@ -1,0 +1,7 @@
+#include <app/common/main/GameFlags.h>
+
+namespace vireo {
+
+bool confirmLayoutOppositeFlag = true;
+
+}  // namespace vireo

@@ -1,0 +1,427 @@
+#include <app/osdep/win/gui/GuiSaveLoadWin32.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <app/common/io/Hid.h>
+#include <app/common/main/SaveSlotManager.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::gui {
+namespace {
+
+constexpr const char* kQuestionWindow = "#SaveLoadMsg";
+constexpr const char* kProgressWindow = "#SaveLoadMsg2";
+constexpr const char* kDescriptionWindow = "#SaveLoadMsg3";
+constexpr float kTileGap = 260.0f;
+
+enum Sound : std::int32_t { kSoundError = 3, kSoundConfirm = 4, kSoundCursor = 5 };
+
+main::SaveSlotManager* slots() { return main::getSaveSlotManager(); }
+
+bool windowOpen(const char* name) { return getGuiManager()->findWindow(name) >= 0; }
+
+void closeNamed(const char* name) {
+    std::int32_t id = getGuiManager()->findWindow(name);
+    if (id >= 0) getGuiManager()->closeWindow(id);
+}
+
+}  // namespace
+
+GuiSaveLoadWin32::GuiSaveLoadWin32(bool saveMode, std::int32_t slotCount, bool gameEntryFlag, std::int32_t gameEntryIndex)
+    : GuiProduct("#SaveLoadWin32"),
+      saveMode_(saveMode ? 1 : 0),
+      slotCount_(slotCount < 0 ? 0 : slotCount),
+      gameEntryFlag_(gameEntryFlag),
+      gameEntryIndex_(gameEntryIndex) {
+    if (slotCount_ >= kMaxSlots) {
+        slotCount_ = kMaxSlots;
+        reportDebugError(nullptr, __FILE__, __LINE__, 0, "セーブデータ数が最大");
+    }
+    listFull_ = saveMode_ && slotCount_ >= kMaxSlots ? 1 : 0;
+    entryCount_ = slotCount_ + (saveMode_ && !listFull_ ? 1 : 0);
+    if (entryCount_ == 0) state_ = 7;
+    layOut();
+    relabel();
+}
+
+GuiSaveLoadWin32::~GuiSaveLoadWin32() = default;
+
+bool GuiSaveLoadWin32::isNewSaveEntry(std::int32_t entry) const {
+    return saveMode_ && !listFull_ && entry == slotCount_ && entry < entryCount_;
+}
+
+bool GuiSaveLoadWin32::usable(std::int32_t entry) const {
+    return entry >= 0 && entry < entryCount_ && !entries_[entry].disabled;
+}
+
+std::int32_t GuiSaveLoadWin32::usableCount() const {
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < entryCount_; ++i) n += usable(i) ? 1 : 0;
+    return n;
+}
+
+bool GuiSaveLoadWin32::getResult(std::int32_t* slot) const {
+    if (state_ != 6) return false;
+    if (slot) *slot = focus_;
+    return true;
+}
+
+bool GuiSaveLoadWin32::isIdle() const { return !windowOpen(kDescriptionWindow); }
+
+bool GuiSaveLoadWin32::acceptsInput() const {
+    if (state_ == 3 || state_ == 4) return false;
+    if (getGuiManager()->getInputState() & GuiManager::kTextEntryActive) return false;
+    return isActive();
+}
+
+bool GuiSaveLoadWin32::getPointer(float* x, float* y) const {
+    if (focus_ < 0 || state_ == 3 || state_ == 4 || usableCount() == 0) return false;
+    if (x) *x = 480.0f;
+    if (y) *y = 296.0f;
+    return true;
+}
+
+float GuiSaveLoadWin32::getListTargetX() const {
+    std::int32_t before = 0;
+    for (std::int32_t i = 0; i < focus_ && i < entryCount_; ++i) before += usable(i) ? 1 : 0;
+    return kTileGap * float(before - kMaxEntries);
+}
+
+void GuiSaveLoadWin32::layOut() {
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < entryCount_; ++i) {
+        if (!usable(i)) continue;  // disabled entries take no place
+        entries_[i].x = 488.0f + float(kMaxEntries - n) * kTileGap;
+        entries_[i].y = 230.0f;
+        ++n;
+    }
+}
+
+void GuiSaveLoadWin32::relabel() {
+    main::SaveSlotManager* manager = slots();
+    for (std::int32_t i = 0; i < entryCount_; ++i) {
+        Label& label = entries_[i].label;
+        label.textId = nullptr;
+        label.insert[0] = 0;
+        if (isNewSaveEntry(i) || !manager) continue;
+        main::SaveSlotRecord record{};
+        if (!manager->slotRecord(i, &record) || record.damaged) continue;
+        label.textId = "$ps3svstr0";
+        std::snprintf(label.insert, sizeof label.insert, "%s", record.timeText);
+    }
+}
+
+void GuiSaveLoadWin32::updateGuide() {
+    guide_[0] = 0;
+    if (usableCount() == 0) {
+        std::snprintf(guide_, sizeof guide_, "$m_res_fl_wmb06");
+        return;
+    }
+    std::snprintf(guide_, sizeof guide_, "%s$m_res_fl_wmb06%s", entryCount_ > 0 ? "$pause_04|" : "",
+                  slotCount_ > 0 ? "|$pause_11" : "");
+}
+
+void GuiSaveLoadWin32::chooseInitialFocus() {
+    const std::int32_t last = isNewSaveEntry(slotCount_) ? slotCount_ : slotCount_ - 1;
+    std::int32_t focus = last;
+    main::SaveSlotManager* manager = slots();
+    const std::int32_t current = manager ? manager->currentGameSlot() : -1;
+    if (current >= 0 && manager) {
+        std::int32_t used = manager->lastUsedSlot(current);
+        if (used < 0) used = last;
+        if (gameEntryFlag_ && used == gameEntryIndex_) used = gameEntryIndex_ == last ? last - 1 : last;
+        focus = used > last ? last : used;
+    }
+    setFocus(focus);
+}
+
+void GuiSaveLoadWin32::setFocus(std::int32_t entry) {
+    if (entry != focus_) {
+        focus_ = entry;
+        for (std::int32_t i = 0; i < entryCount_; ++i) {
+            Entry& e = entries_[i];
+            e.focused = i == entry;
+            e.pictureVisible = e.hasPicture && e.focused;
+            e.thumbnail = i == entry ? Thumbnail{1, kThumbnailDelay} : Thumbnail{0, 0};
+        }
+        if (slots() && entry >= 0 && entry < slotCount_) slots()->prepareThumbnail(entry);
+        scrollTimer_ = 0;
+        labelsDirty_ = detailsDirty_ = 1;
+    }
+    getGuiManager()->recomputeInputFocus();
+}
+
+void GuiSaveLoadWin32::createThumbnail(std::int32_t entry) {
+    if (entry < 0 || entry >= entryCount_) return;
+    Entry& e = entries_[entry];
+    if (e.hasPicture) {
+        Varn::Kiva::Engine::EngineLog("createSaveDataThumbnail exists\n", 5);
+        return;
+    }
+    const FixedName name = FixedName::formatHexIdPair(1234, std::uint32_t(entry));
+    char text[FixedName::kSize + 1] = {};
+    std::memcpy(text, name.chars, FixedName::kSize);
+    if (!getGuiManager()->hasTexture(text)) return;  // missing thumbnails are not shown
+    e.hasPicture = true;
+    e.pictureVisible = e.focused;
+}
+
+void GuiSaveLoadWin32::showDescription(std::int32_t kind) {
+    closeNamed(kProgressWindow);
+    const bool second = kind != 0;
+    if (deleteConfirmed_)
+        description_ = second ? "$xsave_32" : "$xsave_31";
+    else if (!saveMode_)
+        description_ = second ? "$xsave_15" : "$xsave_14";
+    else if (second && isNewSaveEntry(focus_) && slots() && slots()->isSpaceShort())
+        description_ = "$trc_mes_08";
+    else
+        description_ = second ? "$xsave_05" : "$xsave_04";
+    getGuiManager()->openMessage(kDescriptionWindow, description_, false);
+    if (saveMode_ && focus_ >= 0 && focus_ < entryCount_) entries_[focus_].thumbnail = Thumbnail{1, kThumbnailDelay};
+    labelsDirty_ = detailsDirty_ = 1;
+}
+
+void GuiSaveLoadWin32::onSlotChanged(std::int32_t entry) {
+    if (entry < 0 || entry >= entryCount_) return;
+    entries_[entry].disabled = true;
+    entries_[entry].pictureVisible = false;
+    if (focus_ == entry) {
+        std::int32_t to = -1;
+        for (std::int32_t i = entry + 1; i < entryCount_ && to < 0; ++i)
+            if (usable(i)) to = i;
+        for (std::int32_t i = entry - 1; i >= 0 && to < 0; --i)
+            if (usable(i)) to = i;
+        if (to >= 0) setFocus(to);
+    }
+    layOut();
+}
+
+void GuiSaveLoadWin32::addNewSaveEntry() {
+    listFull_ = 0;
+    entryCount_ = slotCount_ + 1;
+    entries_[slotCount_] = Entry{};
+    layOut();
+}
+
+void GuiSaveLoadWin32::close() {
+    closeNamed(kQuestionWindow);
+    closeNamed(kProgressWindow);
+    closeNamed(kDescriptionWindow);
+    closeNamed("#SaveLoadHelp");
+    GuiProduct::close();
+}
+
+void GuiSaveLoadWin32::onInput(const GuiInputEvent& event) {
+    if (!acceptsInput()) return;
+    if ((state_ >= 4 && state_ <= 6) || (state_ >= 8 && state_ <= 11)) return;
+    if (event.pressed & io::confirmButtonMask) {
+        if (entryCount_ >= 0) confirmRequested_ = 1;
+    } else if (event.pressed & io::cancelButtonMask) {
+        getGuiManager()->playSound(kSoundError);
+        close();
+        state_ = 12;
+        return;
+    } else if (event.pressed & io::pad::kRightButtonUp) {
+        deleteRequested_ = 1;
+    }
+    std::int32_t to = focus_;
+    if (event.moves & io::pad::kLeftButtonLeft) {
+        for (std::int32_t i = focus_ + 1; i < entryCount_; ++i)
+            if (usable(i)) {
+                to = i;
+                break;
+            }
+    } else if (event.moves & io::pad::kLeftButtonRight) {
+        std::int32_t found = -1;
+        for (std::int32_t i = focus_ - 1; i >= 0; --i)
+            if (usable(i)) {
+                found = i;
+                break;
+            }
+        // A focus left on a disabled entry goes to the first usable one after it.
+        if (found < 0 && !usable(focus_))
+            for (std::int32_t i = focus_ + 1; i < entryCount_ && found < 0; ++i)
+                if (usable(i)) found = i;
+        if (found >= 0) to = found;
+    } else {
+        return;
+    }
+    if (to != focus_) {
+        getGuiManager()->playSound(kSoundCursor);
+        setFocus(to);
+        layOut();
+    }
+}
+
+void GuiSaveLoadWin32::update(float elapsed) {
+    // Thumbnails appear once the focus has rested for the full delay.
+    for (std::int32_t i = 0; i < entryCount_; ++i) {
+        Thumbnail& t = entries_[i].thumbnail;
+        if (t.state != 1) continue;
+        t.delay -= elapsed;
+        if (t.delay <= 0) {
+            t.state = 2;
+            createThumbnail(i);
+        }
+    }
+    scrollTimer_ += elapsed;
+    if (scrollTimer_ > kScrollTime) scrollTimer_ = kScrollTime;
+    listX_ += (getListTargetX() - listX_) * (scrollTimer_ / kScrollTime);
+    if (labelsDirty_ || detailsDirty_) {
+        relabel();
+        labelsDirty_ = detailsDirty_ = 0;
+    }
+    stepMachine();
+}
+
+void GuiSaveLoadWin32::startOperation() {
+    main::SaveSlotManager* manager = slots();
+    getGuiManager()->openMessage(kProgressWindow, saveMode_ ? "$xsave_03" : "$xsave_13", false);
+    bool started = false;
+    if (manager) {
+        if (!saveMode_)
+            started = manager->load(focus_);
+        else if (isNewSaveEntry(focus_))
+            started = manager->saveNew();
+        else
+            started = manager->saveOver(focus_);
+    }
+    if (!started) {
+        // A busy or missing manager: nothing runs, so nothing may be reported as done.
+        closeNamed(kProgressWindow);
+        getGuiManager()->playSound(kSoundError);
+        state_ = 1;
+        return;
+    }
+    guide_[0] = 0;
+    state_ = 5;
+}
+
+void GuiSaveLoadWin32::stepMachine() {
+    GuiManager* gui = getGuiManager();
+    main::SaveSlotManager* manager = slots();
+    switch (state_) {
+    case 0:
+        chooseInitialFocus();
+        scrollTimer_ = kScrollTime;
+        listX_ = getListTargetX();
+        updateGuide();
+        break;
+    case 1:
+        gui->recomputeInputFocus();
+        state_ = 2;
+        [[fallthrough]];
+    case 2: {
+        if (windowOpen(kProgressWindow)) break;
+        if (entryCount_ == 0 || usableCount() == 0) {
+            state_ = 7;
+            break;
+        }
+        if (confirmRequested_) {
+            confirmRequested_ = 0;
+            deleteRequested_ = deleteConfirmed_ = 0;
+            if (usable(focus_)) {
+                gui->playSound(kSoundConfirm);
+                state_ = 3;
+            } else {
+                gui->playSound(kSoundError);
+            }
+        } else if (deleteRequested_) {
+            deleteRequested_ = 0;
+            const bool isNew = isNewSaveEntry(focus_);
+            bool allowed = usable(focus_) && !(gameEntryFlag_ && focus_ == gameEntryIndex_);
+            if (allowed && saveMode_) {
+                if (isNew) allowed = false;
+                main::SaveSlotRecord record{};
+                if (allowed && manager && manager->slotRecord(focus_, &record) && record.number >= 0 &&
+                    record.number == manager->currentGameSlot())
+                    allowed = false;
+            }
+            if (allowed) {
+                gui->playSound(kSoundConfirm);
+                deleteConfirmed_ = 1;
+                state_ = 3;
+            } else if (!(saveMode_ && isNew && entryCount_ == 1)) {
+                gui->playSound(kSoundError);
+            }
+        }
+        break;
+    }
+    case 3: {
+        const char* question = deleteConfirmed_   ? "$xsave_24|$theme_sel_yes|$theme_sel_no"
+                               : !saveMode_        ? "$xsave_12|$theme_sel_yes|$theme_sel_no"
+                               : isNewSaveEntry(focus_) ? "$xsave_01|$theme_sel_yes|$theme_sel_no"
+                                                        : "$xsave_02|$theme_sel_yes|$theme_sel_no";
+        const bool overwrite = saveMode_ && !deleteConfirmed_ && !isNewSaveEntry(focus_);
+        questionId_ = gui->openMessage(kQuestionWindow, question, overwrite);
+        state_ = 4;
+        break;
+    }
+    case 4: {
+        const std::int32_t answer = gui->getAnswer(questionId_);
+        if (answer == GuiManager::kNoAnswer) {
+            // A window that vanished unanswered counts as no.
+            if (questionId_ >= 0 && windowOpen(kQuestionWindow)) break;
+        }
+        questionId_ = -1;
+        if (answer != GuiManager::kYes) {
+            deleteConfirmed_ = 0;
+            state_ = 1;
+        } else if (deleteConfirmed_) {
+            state_ = 10;
+        } else if (saveMode_ && isNewSaveEntry(focus_) && manager && manager->isSpaceShort()) {
+            state_ = 8;
+        } else {
+            startOperation();
+        }
+        break;
+    }
+    case 5:
+        if (manager && manager->isMachineDone()) state_ = 6;
+        break;
+    case 7:
+        gui->openMessage(kQuestionWindow, "$xsave_07", false);
+        state_ = 12;
+        break;
+    case 8: {
+        char text[64];
+        const std::uint32_t bytes = manager ? manager->bytesNeeded() : 0;
+        std::snprintf(text, sizeof text, "$trc_mes_08:%u", (bytes + 512) / 1024);
+        gui->openMessage(kProgressWindow, text, false);
+        state_ = 9;
+        break;
+    }
+    case 9:
+        if (!windowOpen(kProgressWindow)) {
+            close();
+            state_ = 12;
+        }
+        break;
+    case 10: {
+        const bool wasFull = listFull_ != 0;
+        const bool deleted = manager && manager->deleteSlot(focus_, !saveMode_);
+        deleteConfirmed_ = 0;
+        if (deleted) {
+            gui->openMessage(kProgressWindow, "$xsave_25", false);
+            relabel();
+            if (wasFull && manager->slotCount() < kMaxSlots) addNewSaveEntry();
+            updateGuide();
+        } else {
+            gui->openMessage(kProgressWindow, "$xsave_26", false);
+        }
+        state_ = 11;
+        break;
+    }
+    case 11:
+        if (!windowOpen(kProgressWindow)) state_ = 2;
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace vireo::gui

@@ -1,0 +1,120 @@
+// The save and load screen "#SaveLoadWin32": the player picks one of at most 51 slots (plus,
+// in save mode, a new-save entry) to save into, load from or delete, confirms in a yes/no
+// window and sees progress and results. The game's save-slot manager does the work; the
+// screen reports the chosen entry once the operation has finished. Main thread.
+#pragma once
+#include <cstdint>
+
+#include <app/common/gui/GuiManager.h>
+
+namespace vireo::main {
+class SaveSlotManager;
+}
+
+namespace vireo::gui {
+
+class GuiSaveLoadWin32 : public GuiProduct {
+public:
+    static constexpr std::int32_t kMaxSlots = 51;
+    static constexpr std::int32_t kMaxEntries = 52;
+    static constexpr float kScrollTime = 150.0f;
+    static constexpr float kThumbnailDelay = 1000.0f;
+
+    struct Label {
+        const char* textId;  // null: empty
+        char insert[64];     // the value inserted into the text
+    };
+    struct Thumbnail {
+        std::int32_t state;  // 0 none, 1 waiting, 2 shown
+        float delay;
+    };
+    struct Entry {
+        bool disabled;
+        bool focused;
+        bool hasPicture;      // the thumbnail rectangle is attached
+        bool pictureVisible;  // shown only while focused
+        float x, y;
+        Label label;
+        Thumbnail thumbnail;
+    };
+
+    GuiSaveLoadWin32(bool saveMode, std::int32_t slotCount, bool gameEntryFlag, std::int32_t gameEntryIndex);
+    ~GuiSaveLoadWin32() override;
+
+    void update(float elapsed) override;
+    void close() override;
+
+    // True once the operation has finished (state 6); slot gets the focused entry.
+    bool getResult(std::int32_t* slot) const;
+    void restart() { state_ = 1; }
+    bool isIdle() const;
+    // kind 0 or 1: the first or second form of the description line.
+    void showDescription(std::int32_t kind);
+    void createThumbnail(std::int32_t entry);
+    // After a delete: disables the entry, moves the focus and lays the list out again.
+    void onSlotChanged(std::int32_t entry);
+
+    // The GUI's input (also reached through getHidListener).
+    void onInput(const GuiInputEvent& event);
+    bool acceptsInput() const;
+    HidListener* getHidListener() { return &listener_; }
+
+    // Pointer position: false when the screen has none.
+    bool getPointer(float* x, float* y) const;
+
+    std::int32_t getState() const { return state_; }
+    std::int32_t getFocus() const { return focus_; }
+    std::int32_t getEntryCount() const { return entryCount_; }
+    bool isListFull() const { return listFull_ != 0; }
+    bool isNewSaveEntry(std::int32_t entry) const;
+    const Entry& getEntry(std::int32_t entry) const { return entries_[entry]; }
+    float getListX() const { return listX_; }
+    float getListTargetX() const;
+    const char* getGuide() const { return guide_; }  // "" while hidden
+    const char* getDescription() const { return description_; }
+
+private:
+    class Listener : public HidListener {
+    public:
+        explicit Listener(GuiSaveLoadWin32* owner) : owner_(owner) {}
+        void onInput(const GuiInputEvent& event) override { owner_->onInput(event); }
+
+    private:
+        GuiSaveLoadWin32* owner_;
+    };
+
+    bool usable(std::int32_t entry) const;
+    std::int32_t usableCount() const;
+    void chooseInitialFocus();
+    void setFocus(std::int32_t entry);
+    void layOut();
+    void relabel();
+    void updateGuide();
+    void stepMachine();
+    void startOperation();
+    void addNewSaveEntry();
+
+    std::int32_t state_ = 0;
+    std::int32_t focus_ = -1;
+    std::int32_t saveMode_;
+    std::int32_t confirmRequested_ = 0;
+    std::int32_t deleteRequested_ = 0;
+    std::int32_t deleteConfirmed_ = 0;
+    float scrollTimer_ = 0;
+    std::int32_t labelsDirty_ = 1;
+    std::int32_t detailsDirty_ = 1;
+    std::int32_t newEntryLocked_ = 0;
+    std::int32_t listFull_ = 0;
+    std::int32_t slotCount_;
+    std::int32_t entryCount_;
+    bool gameEntryFlag_;
+    std::int32_t gameEntryIndex_;
+    std::int32_t questionId_ = -1;
+    float listX_ = 0;
+    char guide_[64] = {};
+    const char* description_ = nullptr;
+    Entry entries_[kMaxEntries] = {};
+    Listener listener_{this};
+};
+
+}  // namespace vireo::gui

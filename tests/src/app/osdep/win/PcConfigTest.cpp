@@ -1,0 +1,316 @@
+#include <app/osdep/win/config/ConfigPictures.h>
+#include <app/osdep/win/config/PcConfig.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <Kiva/Engine/Fw/Storage/StorageManager.h>
+#include <Kiva/Engine/Solution/StoreClient.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/io/Hid.h>
+#include <app/common/io/keyboard/KeyTables.h>
+#include <app/common/main/GameFlags.h>
+#include <gtest/gtest.h>
+#include <plat/fs/Testing.h>
+#include <plat/input/Testing.h>
+#include <plat/store/Store.h>
+
+namespace St = Varn::Kiva::Engine::Fw::Framework::Storage;
+
+namespace {
+
+// Layout 0 as save writes it: 24 lines in control order, "%-20s = %s".
+const char* const kGoldenLayout0 =
+    "[Keyboard]\r\n"
+    "LeftStickUp          = DIK_W\r\n"
+    "LeftStickDown        = DIK_S\r\n"
+    "LeftStickLeft        = DIK_A\r\n"
+    "LeftStickRight       = DIK_D\r\n"
+    "LeftButtonUp         = DIK_UP\r\n"
+    "LeftButtonDown       = DIK_DOWN\r\n"
+    "LeftButtonLeft       = DIK_LEFT\r\n"
+    "LeftButtonRight      = DIK_RIGHT\r\n"
+    "RightStickUp         = DIK_I\r\n"
+    "RightStickDown       = DIK_K\r\n"
+    "RightStickLeft       = DIK_J\r\n"
+    "RightStickRight      = DIK_L\r\n"
+    "RightButtonRight     = DIK_BACK\r\n"
+    "RightButtonDown      = DIK_RETURN\r\n"
+    "RightButtonUp        = DIK_PERIOD\r\n"
+    "RightButtonLeft      = DIK_M\r\n"
+    "LeftButton1          = DIK_E\r\n"
+    "RightButton1         = DIK_U\r\n"
+    "LeftButton2          = DIK_Q\r\n"
+    "RightButton2         = DIK_O\r\n"
+    "CenterButtonRight    = DIK_ESCAPE\r\n"
+    "CenterButtonLeft     = DIK_F1\r\n"
+    "LeftButton3          = DIK_X\r\n"
+    "RightButton3         = DIK_COMMA\r\n";
+
+class CountingGui : public vireo::gui::GuiManager {
+public:
+    void onButtonLayoutChanged() override { ++layoutChanges; }
+    void onKeyGlyphsChanged() override { ++glyphChanges; }
+    int layoutChanges = 0;
+    int glyphChanges = 0;
+};
+
+class PcConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::store::testing::reset();
+        ASSERT_TRUE(holder.getClient()->start(1049, folder.Path()));
+        ASSERT_TRUE(storage.start());
+    }
+    void TearDown() override {
+        storage.stop();
+        holder.getClient()->shutdown();
+        plat::store::testing::reset();
+        vireo::gui::setGuiManager(nullptr);
+    }
+    std::string cloud(const char* name) {
+        std::int32_t size = plat::store::fileSize(name);
+        if (size < 0) return "<missing>";
+        std::string s(std::size_t(size), '\0');
+        plat::store::fileRead(name, s.data(), size);
+        return s;
+    }
+    void put(const char* name, const std::string& text) { ASSERT_TRUE(plat::store::fileWrite(name, text.data(), std::int32_t(text.size()))); }
+
+    plat::fs::testing::TempFolder folder;
+    Varn::Kiva::Engine::Solution::SolutionHolder holder;
+    St::StorageManager storage;
+};
+
+TEST_F(PcConfigTest, WithoutFilesTheDefaultsStand) {
+    vireo::EnvironmentConfig env;
+    env.load();
+    EXPECT_EQ(env.voiceLanguage, 0u);
+    EXPECT_FALSE(env.isDownloadContentEnabled());
+    EXPECT_FALSE(env.isDownloadContentActive());
+    vireo::KeyboardConfig keys;
+    keys.loadBuiltInLayout(0);
+    keys.load();
+    EXPECT_EQ(keys.keyCodes[4], 0xC8u);  // LeftButtonUp = DIK_UP
+    EXPECT_EQ(cloud(vireo::EnvironmentConfig::kPath), "<missing>");
+    EXPECT_EQ(cloud(vireo::KeyboardConfig::kPath), "<missing>");
+}
+
+TEST_F(PcConfigTest, EnvironmentWritesItsLayoutAndReadsBack) {
+    {
+        vireo::EnvironmentConfig env;
+        env.voiceLanguage = 1;
+        env.downloadContent = true;
+        ASSERT_TRUE(env.save());
+        EXPECT_TRUE(env.waitForWrite());
+        EXPECT_EQ(vireo::getEnvironmentConfig(), &env);
+    }
+    EXPECT_EQ(cloud(vireo::EnvironmentConfig::kPath),
+              "[Environment]\r\nVoiceLanguage        = English\r\nDownloadContent      = Enabled\r\n");
+    vireo::EnvironmentConfig env;
+    env.load();
+    EXPECT_EQ(env.voiceLanguage, 1u);
+    EXPECT_TRUE(env.isDownloadContentActive());
+    env.downloadContent = false;  // later edits do not change this run
+    EXPECT_TRUE(env.isDownloadContentActive());
+    EXPECT_EQ(vireo::getEnvironmentConfig(), &env);
+}
+
+TEST_F(PcConfigTest, EnvironmentValueWordsIgnoreCaseAndUnknownWordsKeepValues) {
+    put(vireo::EnvironmentConfig::kPath, "[Environment]\r\nvoicelanguage = english\r\nDownloadContent = maybe\r\n");
+    vireo::EnvironmentConfig env;
+    env.downloadContent = true;
+    env.load();
+    EXPECT_EQ(env.voiceLanguage, 1u);
+    EXPECT_TRUE(env.downloadContent);
+}
+
+TEST_F(PcConfigTest, KeyboardMatchesItsGoldenBytesAndRoundTripsAllCodes) {
+    vireo::KeyboardConfig keys;
+    ASSERT_TRUE(keys.loadBuiltInLayout(0));
+    ASSERT_TRUE(keys.save());
+    ASSERT_TRUE(keys.waitForWrite());
+    EXPECT_EQ(cloud(vireo::KeyboardConfig::kPath), kGoldenLayout0);
+
+    // Every control with a different named key, then back through the file.
+    const vireo::io::keyboard::DikName* table = vireo::io::keyboard::dikNameTable();
+    for (std::uint32_t i = 0; i < vireo::KeyboardConfig::kControls; ++i) keys.keyCodes[i] = table[10 + 5 * i].code;
+    ASSERT_TRUE(keys.save());
+    ASSERT_TRUE(keys.waitForWrite());
+    vireo::KeyboardConfig other;
+    other.load();
+    for (std::uint32_t i = 0; i < vireo::KeyboardConfig::kControls; ++i) EXPECT_EQ(other.keyCodes[i], keys.keyCodes[i]) << i;
+    // The hub's key table follows the saved text.
+    EXPECT_NE(vireo::io::keyboardEmulationKey(0), 0u);
+}
+
+TEST_F(PcConfigTest, KeyboardNamesAreExactKeysIgnoreCase) {
+    std::string text = "[Keyboard]\r\n"
+                       "leftstickup = DIK_BACKSPACE\r\n"     // key in lower case still matches
+                       "LeftStickDown = dik_s\r\n"           // name in lower case is ignored
+                       "LeftStickLeft = Missing\r\n"         // no change
+                       "LeftStickRight = " + std::string(300, 'A') + "\r\n"  // too long: empty
+                       "LeftButtonUp = DIK_BACK\r\n";
+    put(vireo::KeyboardConfig::kPath, text);
+    vireo::KeyboardConfig keys;
+    keys.loadBuiltInLayout(1);
+    keys.load();
+    EXPECT_EQ(keys.keyCodes[0], 14u);
+    EXPECT_EQ(keys.keyCodes[1], 0x1Fu);  // layout's DIK_S kept
+    EXPECT_EQ(keys.keyCodes[2], 0x1Eu);
+    EXPECT_EQ(keys.keyCodes[3], 0x20u);
+    EXPECT_EQ(keys.keyCodes[4], 14u);
+    EXPECT_STREQ(vireo::KeyboardConfig::keyName(14), "DIK_BACK");
+    EXPECT_STREQ(vireo::KeyboardConfig::keyName(0), "Missing");
+    EXPECT_STREQ(vireo::KeyboardConfig::keyName(0x1000), "Missing");
+}
+
+TEST_F(PcConfigTest, CodesWithoutANameReadBackAsNoChange) {
+    vireo::KeyboardConfig keys;
+    keys.loadBuiltInLayout(0);
+    keys.keyCodes[5] = 0;
+    ASSERT_TRUE(keys.save());
+    ASSERT_TRUE(keys.waitForWrite());
+    EXPECT_NE(cloud(vireo::KeyboardConfig::kPath).find("LeftButtonDown       = Missing\r\n"), std::string::npos);
+    vireo::KeyboardConfig other;
+    other.keyCodes[5] = 77;
+    other.load();
+    EXPECT_EQ(other.keyCodes[5], 77u);
+}
+
+TEST_F(PcConfigTest, FilesOf2048BytesOrMoreAreIgnoredWhole) {
+    for (std::size_t size : {std::size_t(2047), std::size_t(2048)}) {
+        std::string text = "[Environment]\r\nVoiceLanguage = English\r\n";
+        text += std::string(size - text.size(), ';');
+        put(vireo::EnvironmentConfig::kPath, text);
+        vireo::EnvironmentConfig env;
+        env.load();
+        EXPECT_EQ(env.voiceLanguage, size == 2047 ? 1u : 0u) << size;
+    }
+}
+
+TEST_F(PcConfigTest, BuiltInLayoutsAre950BytesAndDiffer) {
+    for (int i = 0; i < 2; ++i) {
+        const char* text = vireo::KeyboardConfig::builtInLayoutText(i);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::strlen(text), 950u);
+        EXPECT_EQ(std::string(text, 38), "[Keyboard]                          \r\n");
+    }
+    EXPECT_EQ(vireo::KeyboardConfig::builtInLayoutText(2), nullptr);
+    vireo::KeyboardConfig keys;
+    EXPECT_FALSE(keys.loadBuiltInLayout(2));
+    keys.loadBuiltInLayout(1);
+    EXPECT_EQ(keys.keyCodes[12], 0x9Cu);  // RightButtonRight = DIK_NUMPADENTER
+    EXPECT_EQ(keys.keyCodes[8], 0x48u);   // RightStickUp = DIK_NUMPAD8
+    EXPECT_EQ(keys.keyCodes[4], 0xC8u);
+}
+
+TEST_F(PcConfigTest, FailedWriteIsReported) {
+    plat::store::testing::fail(plat::store::testing::Call::FileWrite, 2);
+    vireo::EnvironmentConfig env;
+    EXPECT_TRUE(env.save());  // queued
+    EXPECT_FALSE(env.waitForWrite());
+    EXPECT_TRUE(env.save());
+    EXPECT_FALSE(env.save());  // reports the failure of the previous write
+    EXPECT_TRUE(env.waitForWrite());
+    EXPECT_NE(cloud(vireo::EnvironmentConfig::kPath), "<missing>");
+}
+
+TEST_F(PcConfigTest, WatchersNotifyTheGuiOnFirstCallAndOnChange) {
+    CountingGui gui;
+    vireo::gui::setGuiManager(&gui);
+    plat::input::testing::reset();
+    vireo::io::resetKeyboardLayoutLanguage();
+    vireo::KeyboardConfig keys;
+    keys.checkKeyboardLanguage();
+    keys.checkKeyboardLanguage();
+    EXPECT_EQ(gui.glyphChanges, 1);
+    EXPECT_STREQ(keys.getKeyGlyphTextureName(), "button_En");
+    plat::input::testing::setKeyboardLayoutName("00000407");  // German
+    vireo::io::resetKeyboardLayoutLanguage();
+    keys.checkKeyboardLanguage();
+    EXPECT_EQ(gui.glyphChanges, 2);
+    EXPECT_STREQ(keys.getKeyGlyphTextureName(), "button_Gr");
+
+    vireo::confirmLayoutOppositeFlag = true;
+    keys.checkConfirmButtonLayout();
+    keys.checkConfirmButtonLayout();
+    EXPECT_EQ(gui.layoutChanges, 1);
+    vireo::confirmLayoutOppositeFlag = false;
+    keys.checkConfirmButtonLayout();
+    EXPECT_EQ(gui.layoutChanges, 2);
+    vireo::confirmLayoutOppositeFlag = true;
+    plat::input::testing::reset();
+    vireo::io::resetKeyboardLayoutLanguage();
+}
+
+std::string magickInfo(const std::string& path) {
+    std::string command = "convert '" + path + "' -format '%w %h %[channels]' info: 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return "";
+    char line[128] = {};
+    std::fgets(line, sizeof line, p);
+    pclose(p);
+    return line;
+}
+
+TEST(ConfigPictures, PadPicturesArePngsOfTheStatedSize) {
+    struct Case {
+        std::int32_t language;
+        vireo::PadPictureGroup group;
+    } cases[] = {
+        {0, vireo::PadPictureGroup::Japanese}, {1, vireo::PadPictureGroup::English}, {2, vireo::PadPictureGroup::English},
+        {7, vireo::PadPictureGroup::English},  {3, vireo::PadPictureGroup::Italian}, {4, vireo::PadPictureGroup::German},
+        {5, vireo::PadPictureGroup::French},   {6, vireo::PadPictureGroup::Spanish}, {8, vireo::PadPictureGroup::Korean},
+        {9, vireo::PadPictureGroup::TraditionalChinese}, {10, vireo::PadPictureGroup::TraditionalChinese},
+    };
+    for (const Case& c : cases) {
+        vireo::PadPictureGroup g;
+        ASSERT_TRUE(vireo::padPictureGroup(c.language, &g));
+        EXPECT_EQ(g, c.group) << c.language;
+    }
+    EXPECT_FALSE(vireo::padPictureGroup(11, nullptr));
+    EXPECT_EQ(vireo::padPictureForLanguage(11, nullptr), nullptr);
+
+    std::uint32_t sizeA = 0, sizeB = 0;
+    const std::uint8_t* a = vireo::padPictureBytes(vireo::PadPictureGroup::German, false, &sizeA);
+    const std::uint8_t* b = vireo::padPictureBytes(vireo::PadPictureGroup::German, true, &sizeB);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(0, std::memcmp(a, "\x89PNG\r\n\x1a\n", 8));
+    EXPECT_FALSE(sizeA == sizeB && std::memcmp(a, b, sizeA) == 0);  // one per layout
+    vireo::confirmLayoutOppositeFlag = true;
+    EXPECT_EQ(vireo::padPictureForLanguage(4, nullptr), b);
+
+    plat::fs::testing::TempFolder temp;
+    std::string path = std::string(temp.Path()) + "/pad.png";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(a), sizeA);
+    const std::string info = magickInfo(path);
+    if (info.empty()) GTEST_SKIP() << "ImageMagick's convert is not available";
+    EXPECT_EQ(info.substr(0, 9), "1024 480 ");
+    EXPECT_NE(info.find("rgba"), std::string::npos) << info;
+}
+
+TEST(ConfigPictures, KeyboardPictureIsAnUncompressedDds) {
+    const std::uint8_t* dds = vireo::keyboardPictureBytes();
+    ASSERT_NE(dds, nullptr);
+    EXPECT_EQ(0, std::memcmp(dds, "DDS ", 4));
+    auto le = [&](std::size_t at) { return std::uint32_t(dds[at]) | dds[at + 1] << 8 | dds[at + 2] << 16 | std::uint32_t(dds[at + 3]) << 24; };
+    EXPECT_EQ(le(4), 124u);
+    EXPECT_EQ(le(12), 480u);
+    EXPECT_EQ(le(16), 1024u);
+    EXPECT_EQ(le(88), 32u);           // bits per pixel
+    EXPECT_EQ(le(92), 0x00FF0000u);   // red mask
+    EXPECT_EQ(le(104), 0xFF000000u);  // alpha mask
+    plat::fs::testing::TempFolder temp;
+    std::string path = std::string(temp.Path()) + "/keys.dds";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(dds), vireo::kKeyboardPictureSize);
+    const std::string info = magickInfo(path);
+    if (info.empty()) GTEST_SKIP() << "ImageMagick's convert is not available";
+    EXPECT_EQ(info.substr(0, 9), "1024 480 ");
+}
+
+}  // namespace

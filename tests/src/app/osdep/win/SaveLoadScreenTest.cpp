@@ -1,0 +1,340 @@
+#include <app/osdep/win/gui/GuiSaveLoadWin32.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <app/common/io/Hid.h>
+#include <app/common/main/SaveSlotManager.h>
+#include <gtest/gtest.h>
+
+namespace gui = vireo::gui;
+
+namespace {
+
+// A GUI that keeps its windows in a map and answers questions as the test says.
+class FakeGui : public gui::GuiManager {
+public:
+    std::int32_t findWindow(const char* name) override {
+        auto it = open.find(name);
+        return it == open.end() ? -1 : it->second;
+    }
+    void closeWindow(std::int32_t id) override {
+        for (auto it = open.begin(); it != open.end(); ++it)
+            if (it->second == id) {
+                open.erase(it);
+                return;
+            }
+    }
+    std::int32_t openMessage(const char* window, const char* text, bool defaultNo) override {
+        messages.push_back(std::string(window) + " " + text);
+        open[window] = ++nextId;
+        return nextId;
+    }
+    std::int32_t getAnswer(std::int32_t) override { return answer; }
+    void playSound(std::int32_t n) override { sounds.push_back(n); }
+    void recomputeInputFocus() override { ++focusRecomputes; }
+    std::uint8_t getInputState() override { return inputState; }
+    bool hasTexture(const char* name) override { return textures.count(name) != 0; }
+
+    std::map<std::string, std::int32_t> open;
+    std::vector<std::string> messages;
+    std::vector<std::int32_t> sounds;
+    std::map<std::string, int> textures;
+    std::int32_t nextId = 0;
+    std::int32_t answer = kNoAnswer;
+    std::uint8_t inputState = 0;
+    int focusRecomputes = 0;
+};
+
+class FakeSlots : public vireo::main::SaveSlotManager {
+public:
+    explicit FakeSlots(int n) : count(n) {}
+    std::int32_t lastUsedSlot(std::int32_t) override { return lastUsed; }
+    void prepareThumbnail(std::int32_t) override {}
+    bool slotRecord(std::int32_t slot, vireo::main::SaveSlotRecord* out) override {
+        if (slot < 0 || slot >= count) return false;
+        *out = {};
+        std::snprintf(out->timeText, sizeof out->timeText, "time %d", slot);
+        out->number = slot;
+        return true;
+    }
+    bool newSlotRecord(vireo::main::SaveSlotRecord* out) override {
+        *out = {};
+        out->number = -1;
+        return true;
+    }
+    bool saveNew() override { return ops.push_back("new"), true; }
+    bool saveOver(std::int32_t s) override { return ops.push_back("over " + std::to_string(s)), true; }
+    bool load(std::int32_t s) override { return ops.push_back("load " + std::to_string(s)), true; }
+    bool isMachineDone() override { return done; }
+    bool deleteSlot(std::int32_t slot, bool) override {
+        if (!deleteWorks) return false;
+        --count;
+        if (screen) screen->onSlotChanged(slot);
+        return true;
+    }
+    std::int32_t slotCount() override { return count; }
+    bool isSpaceShort() override { return spaceShort; }
+    std::uint32_t bytesNeeded() override { return 5000; }
+    std::int32_t currentGameSlot() override { return current; }
+
+    int count;
+    std::int32_t lastUsed = -1;
+    std::int32_t current = -1;
+    bool done = false;
+    bool deleteWorks = true;
+    bool spaceShort = false;
+    gui::GuiSaveLoadWin32* screen = nullptr;
+    std::vector<std::string> ops;
+};
+
+class SaveLoadScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gui::setGuiManager(&fake);
+        vireo::io::confirmButtonMask = 0x20;
+        vireo::io::cancelButtonMask = 0x80;
+    }
+    void TearDown() override {
+        gui::setGuiManager(nullptr);
+        vireo::main::setSaveSlotManager(nullptr);
+    }
+    void use(FakeSlots& slots) { vireo::main::setSaveSlotManager(&slots); }
+    static void press(gui::GuiSaveLoadWin32& s, std::uint32_t pressed, std::uint32_t moves = 0) { s.onInput({pressed, moves}); }
+    // Opens the screen and runs the first updates as the owner does.
+    static void enter(gui::GuiSaveLoadWin32& s) {
+        s.open();
+        s.update(0);
+        s.restart();
+        s.update(0);
+    }
+    FakeGui fake;
+};
+
+TEST_F(SaveLoadScreenTest, LoadModeWithNoSlotsGoesStraightToNoData) {
+    FakeSlots slots(0);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(false, 0, false, -1);
+    EXPECT_EQ(s.getState(), 7);
+    s.update(0);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0], "#SaveLoadMsg $xsave_07");
+    EXPECT_EQ(s.getState(), 12);
+    EXPECT_FALSE(s.getResult(nullptr));
+}
+
+TEST_F(SaveLoadScreenTest, SaveModeOffersTheNewEntryAndSavesIntoIt) {
+    FakeSlots slots(3);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(true, 3, false, -1);
+    ASSERT_EQ(s.getEntryCount(), 4);
+    EXPECT_TRUE(s.isNewSaveEntry(3));
+    enter(s);
+    EXPECT_EQ(s.getFocus(), 3);  // no current game: the last entry
+    EXPECT_STREQ(s.getGuide(), "$pause_04|$m_res_fl_wmb06|$pause_11");
+    press(s, 0x20);
+    s.update(0);
+    EXPECT_EQ(s.getState(), 3);
+    s.update(0);
+    EXPECT_EQ(fake.messages.back(), "#SaveLoadMsg $xsave_01|$theme_sel_yes|$theme_sel_no");
+    s.update(0);
+    EXPECT_EQ(s.getState(), 4);  // waits for the answer
+    fake.answer = gui::GuiManager::kYes;
+    s.update(0);
+    EXPECT_EQ(s.getState(), 5);
+    EXPECT_EQ(fake.messages.back(), "#SaveLoadMsg2 $xsave_03");
+    ASSERT_EQ(slots.ops, std::vector<std::string>{"new"});
+    s.update(0);
+    EXPECT_EQ(s.getState(), 5);
+    slots.done = true;
+    s.update(0);
+    std::int32_t slot = -1;
+    ASSERT_TRUE(s.getResult(&slot));
+    EXPECT_EQ(slot, 3);
+}
+
+TEST_F(SaveLoadScreenTest, FullListHasNoNewEntryUntilASlotIsDeleted) {
+    FakeSlots slots(51);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(true, 60, false, -1);  // cut to 51
+    slots.screen = &s;
+    EXPECT_TRUE(s.isListFull());
+    EXPECT_EQ(s.getEntryCount(), 51);
+    EXPECT_FALSE(s.isNewSaveEntry(51));
+    enter(s);
+    EXPECT_EQ(s.getFocus(), 50);
+    press(s, vireo::io::pad::kRightButtonUp);
+    s.update(0);
+    EXPECT_EQ(s.getState(), 3);
+    s.update(0);
+    EXPECT_EQ(fake.messages.back(), "#SaveLoadMsg $xsave_24|$theme_sel_yes|$theme_sel_no");
+    fake.answer = gui::GuiManager::kYes;
+    s.update(0);
+    EXPECT_EQ(s.getState(), 10);
+    s.update(0);
+    EXPECT_EQ(fake.messages.back(), "#SaveLoadMsg2 $xsave_25");
+    EXPECT_FALSE(s.isListFull());
+    EXPECT_EQ(s.getEntryCount(), 52);
+    EXPECT_TRUE(s.isNewSaveEntry(51));
+    EXPECT_TRUE(s.getEntry(50).disabled);
+    EXPECT_EQ(s.getFocus(), 49);  // moved off the deleted entry before the new one came back
+    fake.open.clear();
+    s.update(0);
+    EXPECT_EQ(s.getState(), 2);
+}
+
+TEST_F(SaveLoadScreenTest, RefusedDeleteShowsFailureAndReturns) {
+    FakeSlots slots(2);
+    slots.deleteWorks = false;
+    use(slots);
+    gui::GuiSaveLoadWin32 s(false, 2, false, -1);
+    enter(s);
+    press(s, vireo::io::pad::kRightButtonUp);
+    fake.answer = gui::GuiManager::kYes;
+    for (int i = 0; i < 4; ++i) s.update(0);
+    EXPECT_EQ(fake.messages.back(), "#SaveLoadMsg2 $xsave_26");
+    EXPECT_EQ(s.getState(), 11);
+    fake.open.clear();
+    s.update(0);
+    EXPECT_EQ(s.getState(), 2);
+}
+
+TEST_F(SaveLoadScreenTest, NoAnswerGoesBackAndOverwriteAsksWithNoPreset) {
+    FakeSlots slots(2);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(true, 2, false, -1);
+    enter(s);
+    press(s, 0, vireo::io::pad::kLeftButtonRight);  // previous entry: slot 1
+    EXPECT_EQ(s.getFocus(), 1);
+    EXPECT_EQ(fake.sounds.back(), 5);
+    press(s, 0x20);
+    s.update(0);
+    s.update(0);
+    EXPECT_EQ(fake.messages.back(), "#SaveLoadMsg $xsave_02|$theme_sel_yes|$theme_sel_no");
+    fake.answer = gui::GuiManager::kNo;
+    s.update(0);
+    EXPECT_EQ(s.getState(), 1);
+    EXPECT_TRUE(slots.ops.empty());
+}
+
+TEST_F(SaveLoadScreenTest, TooLittleSpaceClosesWithoutSaving) {
+    FakeSlots slots(1);
+    slots.spaceShort = true;
+    use(slots);
+    gui::GuiSaveLoadWin32 s(true, 1, false, -1);
+    enter(s);
+    press(s, 0x20);
+    fake.answer = gui::GuiManager::kYes;
+    for (int i = 0; i < 4; ++i) s.update(0);
+    EXPECT_EQ(fake.messages.back(), "#SaveLoadMsg2 $trc_mes_08:5");  // (5000 + 512) / 1024
+    EXPECT_EQ(s.getState(), 9);
+    fake.open.erase("#SaveLoadMsg2");
+    s.update(0);
+    EXPECT_EQ(s.getState(), 12);
+    EXPECT_TRUE(slots.ops.empty());
+}
+
+TEST_F(SaveLoadScreenTest, MovesStopAtTheEndsAndSkipDisabledEntries) {
+    FakeSlots slots(4);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(false, 4, false, -1);
+    slots.screen = &s;
+    enter(s);
+    EXPECT_EQ(s.getFocus(), 3);
+    press(s, 0, vireo::io::pad::kLeftButtonLeft);  // next: none after the last
+    EXPECT_EQ(s.getFocus(), 3);
+    s.onSlotChanged(2);
+    press(s, 0, vireo::io::pad::kLeftButtonRight);
+    EXPECT_EQ(s.getFocus(), 1);  // slot 2 is skipped
+    press(s, 0, vireo::io::pad::kLeftButtonRight);
+    press(s, 0, vireo::io::pad::kLeftButtonRight);
+    EXPECT_EQ(s.getFocus(), 0);
+    // Layout: usable entries 0, 1, 3 numbered 0, 1, 2; the focused tile rests at 488.
+    EXPECT_FLOAT_EQ(s.getEntry(3).x, 488.0f + 50 * 260.0f);
+    EXPECT_FLOAT_EQ(s.getListTargetX(), 260.0f * (0 - 52));
+    EXPECT_FLOAT_EQ(s.getEntry(0).x + s.getListTargetX(), 488.0f);
+    float x = 0, y = 0;
+    ASSERT_TRUE(s.getPointer(&x, &y));
+    EXPECT_EQ(x, 480.0f);
+    EXPECT_EQ(y, 296.0f);
+}
+
+TEST_F(SaveLoadScreenTest, DeletedEntriesMoveTheFocusUntilNoneIsLeft) {
+    FakeSlots slots(3);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(false, 3, false, -1);
+    enter(s);
+    // Disabled under the focus: the next usable entry, else the one before.
+    s.onSlotChanged(2);
+    EXPECT_EQ(s.getFocus(), 1);
+    s.onSlotChanged(1);
+    EXPECT_EQ(s.getFocus(), 0);
+    s.onSlotChanged(0);
+    EXPECT_EQ(s.getFocus(), 0);  // nowhere to go
+    press(s, 0x20);
+    s.update(0);
+    EXPECT_EQ(s.getState(), 7);  // no usable entry left
+}
+
+TEST_F(SaveLoadScreenTest, ThumbnailShowsOnlyAfterTheFullDelay) {
+    FakeSlots slots(2);
+    use(slots);
+    fake.textures["00004d2_0000001"] = 1;
+    gui::GuiSaveLoadWin32 s(false, 2, false, -1);
+    enter(s);
+    ASSERT_EQ(s.getFocus(), 1);
+    s.update(999.0f);
+    EXPECT_FALSE(s.getEntry(1).hasPicture);
+    press(s, 0, vireo::io::pad::kLeftButtonRight);
+    s.update(500.0f);
+    press(s, 0, vireo::io::pad::kLeftButtonLeft);  // back: the timer starts again
+    s.update(999.0f);
+    EXPECT_FALSE(s.getEntry(1).hasPicture);
+    s.update(1.0f);
+    EXPECT_TRUE(s.getEntry(1).hasPicture);
+    EXPECT_TRUE(s.getEntry(1).pictureVisible);
+    EXPECT_FALSE(s.getEntry(0).hasPicture);
+}
+
+TEST_F(SaveLoadScreenTest, InitialFocusFollowsTheLastUsedSlotButNotTheGameEntry) {
+    struct Case {
+        bool save;
+        int slots;
+        std::int32_t current, lastUsed;
+        bool gameEntry;
+        std::int32_t gameIndex, focus;
+    } cases[] = {
+        {false, 5, 2, 1, false, -1, 1}, {false, 5, 2, -1, false, -1, 4}, {false, 5, 2, 9, false, -1, 4},
+        {true, 5, 2, 1, true, 1, 5},    {true, 5, 2, 5, true, 5, 4},     {false, 5, -1, 1, false, -1, 4},
+    };
+    for (const Case& c : cases) {
+        FakeSlots slots(c.slots);
+        slots.current = c.current;
+        slots.lastUsed = c.lastUsed;
+        use(slots);
+        gui::GuiSaveLoadWin32 s(c.save, c.slots, c.gameEntry, c.gameIndex);
+        enter(s);
+        EXPECT_EQ(s.getFocus(), c.focus) << c.save << " " << c.lastUsed << " " << c.gameIndex;
+    }
+}
+
+TEST_F(SaveLoadScreenTest, InputIsRefusedDuringTextEntryAndCancelCloses) {
+    FakeSlots slots(2);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(false, 2, false, -1);
+    enter(s);
+    fake.inputState = gui::GuiManager::kTextEntryActive;
+    press(s, 0x20);
+    s.update(0);
+    EXPECT_EQ(s.getState(), 2);
+    fake.inputState = 0;
+    press(s, 0x80);
+    EXPECT_EQ(fake.sounds.back(), 3);
+    EXPECT_EQ(s.getState(), 12);
+    EXPECT_FALSE(s.isActive());
+}
+
+}  // namespace
