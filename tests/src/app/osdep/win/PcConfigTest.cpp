@@ -248,7 +248,7 @@ TEST_F(PcConfigTest, WatchersNotifyTheGuiOnFirstCallAndOnChange) {
 }
 
 std::string magickInfo(const std::string& path) {
-    std::string command = "convert '" + path + "' -format '%w %h %[channels]' info: 2>/dev/null";
+    std::string command = "identify -format '%w %h %[channels]' '" + path + "' 2>/dev/null";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return "";
     char line[128] = {};
@@ -289,7 +289,7 @@ TEST(ConfigPictures, PadPicturesArePngsOfTheStatedSize) {
     std::string path = std::string(temp.Path()) + "/pad.png";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(a), sizeA);
     const std::string info = magickInfo(path);
-    if (info.empty()) GTEST_SKIP() << "ImageMagick's convert is not available";
+    if (info.empty()) GTEST_SKIP() << "ImageMagick's identify is not available";
     EXPECT_EQ(info.substr(0, 9), "1024 480 ");
     EXPECT_NE(info.find("rgba"), std::string::npos) << info;
 }
@@ -309,7 +309,7 @@ TEST(ConfigPictures, KeyboardPictureIsAnUncompressedDds) {
     std::string path = std::string(temp.Path()) + "/keys.dds";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(dds), vireo::kKeyboardPictureSize);
     const std::string info = magickInfo(path);
-    if (info.empty()) GTEST_SKIP() << "ImageMagick's convert is not available";
+    if (info.empty()) GTEST_SKIP() << "ImageMagick's identify is not available";
     EXPECT_EQ(info.substr(0, 9), "1024 480 ");
 }
 
