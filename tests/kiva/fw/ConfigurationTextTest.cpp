@@ -94,6 +94,17 @@ TEST_F(ConfigurationText, UnknownKeysValuesAndSectionsAreIgnored) {
     EXPECT_EQ(Graphics().renderWidth, 1280u);
 }
 
+TEST_F(ConfigurationText, OverlongAndMalformedTextsChangeNothing) {
+    const std::string longValue = "[Configuration]\r\nGraphics_Resolution = " + std::string(5000, '1') + "\r\n";
+    const std::string longKey = "[Configuration]\r\n" + std::string(5000, 'G') + " = 1920x1080\r\n";
+    for (const std::string& text : {longValue, longKey, std::string("[Configuration"), std::string("Graphics_Glare = Advanced"),
+                                    std::string("[Configuration]\r\n= Advanced\r\nGraphics_Glare\r\n")}) {
+        Fw::ApplyConfigurationText(text.c_str());
+        EXPECT_EQ(Graphics().renderWidth, 1280u);
+        EXPECT_FALSE(Graphics().glareAdvanced);
+    }
+}
+
 TEST_F(ConfigurationText, ValuesOutsideTheTableGiveNoLine) {
     Graphics().renderWidth = 1000;
     Graphics().scalingMode = 3;

@@ -83,6 +83,19 @@ TEST(Localization, AByteSwappedTextLeavesNoTable) {
     EXPECT_EQ(Text(m, "English", "File"), u"*");
 }
 
+TEST(Localization, MalformedTextsGiveStarsNotFaults) {
+    Menu::LocalizationManager m;
+    const std::u16string longValue = u"[L]\nk = " + std::u16string(600, u'w') + u"\n";
+    const std::u16string texts[] = {u"", u"[", u"[L", u"[L]", u"[L]\nno equals sign\n=\n = v\n", u"k = v\n[]\n", longValue};
+    for (const std::u16string& text : texts) {
+        m.Load(text.c_str());
+        EXPECT_EQ(Text(m, "Other", "k"), u"*");
+        const std::u16string value = Text(m, "L", "k");
+        EXPECT_LE(value.size(), Menu::LocalizationManager::kMaxTextUnits);
+    }
+    EXPECT_EQ(Text(m, "L", "k"), u"");  // a value the reader cannot hold reads as empty
+}
+
 TEST(Localization, TheManagerIsPublishedWhileItLives) {
     EXPECT_EQ(Menu::GetLocalizationManager(), nullptr);
     {

@@ -159,6 +159,8 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
     }
 
     Varn::Kiva::Engine::Common::TaskThreadCountSetting::Set(4);
+    // The input-method editor, the multimedia timer period, the callback exception policy and
+    // COM are matters of the Windows build with nothing to set here.
 
     static InitialConfiguration configuration(argumentCount, arguments);
     if (!configuration.SizesAddUp()) {
