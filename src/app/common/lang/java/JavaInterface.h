@@ -1,22 +1,98 @@
-// The script machine's front: the calls the rest of the game makes into scripts by script
-// id. The machine itself is not part of this build yet, so every call answers "not run"
-// (kScriptCallAbsent) after one report line naming the script id; callers must not take
-// a script's effects for granted.
+// The script machine's front: five pools of execution contexts, script calls by script id
+// (the game's script id sheet, then ids registered at run time) or by class and method
+// name, and the "java" save version that fingerprints the saved classes' layout.
+// Any thread may call; a held context belongs to the thread that acquired it. The static
+// call forms must not run scripts that pause (their context is released at once).
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
 #include <cstdint>
 
-struct FixedName;
+#include "vm/VmContext.h"
 
 namespace vireo::lang::java {
 
-constexpr std::int32_t kScriptCallAbsent = -1;
-
-class JavaVm {
-public:
-    // Calls the script entry registered under scriptId with the text of first as its first
-    // string argument (then the entry's bound arguments, then extra when not null). Any
-    // thread. Returns the script's result, or kScriptCallAbsent when nothing was called.
-    static std::int32_t callStatic(const FixedName* first, const FixedName* scriptId, const char* extra);
+enum ContextPool : int {
+    kPoolAny = -1,  // high on the main thread, norm elsewhere
+    kPoolHigh = 0,
+    kPoolScene = 1,
+    kPoolNorm = 2,
+    kPoolCinema = 3,
+    kPoolControl = 4,
 };
+constexpr int kPoolCount = 5;
+
+// Builds the pools (norm, high, scene, cinema, control) and their heaps, then the pool and
+// database locks; later calls do nothing. Prints each pool's size through debugPrintf.
+void initScriptMachine();
+
+// A record of the game's script id sheet.
+struct ScriptRecord {
+    const char* className;
+    const char* methodName;
+    std::uint32_t intCount;  // at most 4
+    std::int32_t ints[4];
+    std::uint32_t stringCount;  // at most 3
+    const char* strings[3];
+};
+// The data-sheet layer installs the lookup of its script id sheet (null: none).
+using ScriptSheetLookup = const ScriptRecord* (*)(const FixedName& scriptId);
+void setScriptSheetLookup(ScriptSheetLookup lookup);
+
+namespace JavaInterface {
+// The sheet record of a script id, or null (also while no sheet is installed).
+const ScriptRecord* findScriptRecord(const FixedName& scriptId);
+}  // namespace JavaInterface
+
+namespace JavaVm {
+
+// The context, reset, with flags bit 7 clear. Indexes 0-4 try their pool once; kPoolAny
+// off the main thread waits for a norm context. An empty pool otherwise stops the program.
+VmContext* acquireContext(int pool);
+// An address that is no pooled context is ignored. Never release a paused context.
+void releaseContext(VmContext* context);
+
+// Calls by script id (names may be null: the empty name). The 32-bit result; 0 when the
+// id is found nowhere (reported unless its text is empty) or the call has more than 8
+// arguments (nothing is called).
+std::int32_t callMethod(VmContext* context, const FixedName* firstName, const FixedName* scriptId, const char* text);
+std::int32_t callMethodWithValue(VmContext* context, const FixedName* firstName, const FixedName* scriptId,
+                                 std::int32_t value);
+std::int32_t callMethodDefault(VmContext* context, const FixedName* scriptId, const char* text);
+// A String result copied into a name (at most 15 characters); empty when nothing ran.
+FixedName callMethodForName(VmContext* context, const FixedName* firstName, const FixedName* scriptId,
+                            const char* text);
+std::int32_t callStatic(const FixedName* firstName, const FixedName* scriptId, const char* text);
+std::int32_t callStaticWithValue(const FixedName* firstName, const FixedName* scriptId, std::int32_t value);
+FixedName callStaticForName(const FixedName* firstName, const FixedName* scriptId, const char* text);
+std::int32_t callDefault(const FixedName* scriptId, const char* text);
+std::int32_t callDefaultWithValue(const FixedName* scriptId, std::int32_t value);
+// acquireContext(kPoolAny), callByName, releaseContext; returns what callByName returned.
+int callClassMethod(const char* className, const char* methodName, const VmHostArg* args, int count, VmSlot* result,
+                    std::int32_t returnType);
+
+}  // namespace JavaVm
+
+// Dynamic script ids. argument: {host value type, value}, passed as the single argument.
+// A key already present keeps its first entry (a warning is reported); outKey receives the
+// key, or the empty name when no entry exists.
+void registerScriptId(const FixedName& key, const char* className, const char* methodName,
+                      const std::uint32_t argument[2], FixedName* outKey);
+// The key "sdb" + six digest bytes in hex, from the MD5 of class name, method name and the
+// argument words big-endian; the same inputs always give the same key.
+void addDynamicScriptDb(const char* className, const char* methodName, const std::uint32_t argument[2],
+                        FixedName* outKey);
+void removeScriptId(const FixedName& key);
+void clearScriptDb();
+
+// The "java" save version: MD5 over the saved classes (name index order) of their names and
+// their fields' names, first four digest bytes little-endian, bit 31 clear.
+std::uint32_t javaSaveVersion();
+
+namespace testing {
+std::uint32_t poolInUse(int pool);  // count of held contexts
+int poolCapacity(int pool);
+int dynamicScriptCount();
+}  // namespace testing
 
 }  // namespace vireo::lang::java

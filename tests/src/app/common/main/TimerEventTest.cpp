@@ -192,8 +192,8 @@ TEST_F(TimerEvents, ScriptEventHoldsATaskIdUntilItHasFired) {
     EXPECT_EQ(1u, TimerScriptEvent::getPoolCount());
     generator.addEvent(0, event, nullptr);
     generator.update();
-    // No script machine exists yet: the call says so instead of pretending it ran.
-    EXPECT_NE(std::string::npos, capture.Text().find("no script machine: timer_event for <intro_wait> not run"));
+    // No script registers "intro_wait": the script machine reports the unknown id.
+    EXPECT_NE(std::string::npos, capture.Text().find("スクリプトID<intro_wait> が見つかりません"));
     EXPECT_FALSE(ScriptTaskIdServer::isValidId(id));
     EXPECT_EQ(0u, TimerScriptEvent::getPoolCount());
 }

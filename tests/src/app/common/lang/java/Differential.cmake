@@ -1,0 +1,27 @@
+# Runs each method of CLASS on the JVM and through the script machine's runner and fails
+# on the first result that differs.
+execute_process(COMMAND ${JAVA} -cp ${CLASSES}:${HARNESS} RunStatic ${CLASS} ${METHODS}
+  OUTPUT_VARIABLE jvm RESULT_VARIABLE jvm_result)
+if(NOT jvm_result EQUAL 0)
+  message(FATAL_ERROR "the JVM harness failed: ${jvm_result}")
+endif()
+string(REPLACE "\n" ";" jvm_lines "${jvm}")
+foreach(line IN LISTS jvm_lines)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REPLACE " " ";" parts "${line}")
+  list(GET parts 0 method)
+  list(GET parts 1 expected)
+  execute_process(COMMAND ${RUNNER} ${CLASSES} ${CLASS} ${method}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${method}: vireo-java failed (${result}): ${err}")
+  endif()
+  string(STRIP "${out}" out)
+  string(REGEX REPLACE ".*\n" "" last "${out}")
+  if(NOT last STREQUAL expected)
+    message(FATAL_ERROR "${method}: JVM ${expected}, vireo-java ${last}")
+  endif()
+  message(STATUS "${method}: ${expected}")
+endforeach()

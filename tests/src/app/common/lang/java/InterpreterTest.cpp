@@ -1,0 +1,143 @@
+// Frames, host calls and the pause-and-continue protocol, run on javac-compiled classes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "JavaTestSupport.h"
+
+namespace vireo::lang::java {
+namespace {
+
+using test::callInt;
+using test::loadFixture;
+
+std::int32_t staticInt(const char* className, const char* field) {
+    ClassRecord* c = findClass(className);
+    if (!c) return -1;
+    for (std::uint32_t i = 0; i < c->fieldCount; ++i)
+        if (std::strcmp(utf8At(c, fieldsOf(c)[i].nameIndex), field) == 0)
+            return static_cast<std::int32_t>(fieldsOf(c)[i].staticValue.value);
+    return -1;
+}
+
+// waitHere pauses until g_release is set, checking each time that its frame was rebuilt
+// with the operand stack exactly as it left it.
+bool g_release = false;
+int g_nativeCalls = 0;
+VmSlot* g_stackAtPause = nullptr;
+VmSlot g_topAtPause{};
+bool g_stackKept = true;
+
+void waitHere(VmContext* c) {
+    ++g_nativeCalls;
+    if (c->suspendCode == 0) {
+        g_stackAtPause = c->stackTop;
+        g_topAtPause = *c->stackTop;
+    } else {
+        g_stackKept = g_stackKept && c->stackTop == g_stackAtPause && c->stackTop->type == g_topAtPause.type &&
+                      c->stackTop->value == g_topAtPause.value;
+    }
+    if (!g_release) {
+        setSuspend(c, 1);  // the argument stays on the stack
+        return;
+    }
+    setSuspend(c, 0);
+    const VmSlot x = popSlot(c);
+    pushInt(c, static_cast<std::int32_t>(x.value) * 10);
+}
+
+const NativeRow kRows[] = {{"Pauser", "waitHere", waitHere}, {"", "", nullptr}};
+
+class InterpreterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::initMachine();
+        setNativeTable(kRows);
+        loadFixture("interp", "Pauser");
+        loadFixture("interp", "Deep");
+        context_ = JavaVm::acquireContext(kPoolNorm);
+    }
+    void TearDown() override { JavaVm::releaseContext(context_); }
+    VmContext* context_ = nullptr;
+};
+
+TEST_F(InterpreterTest, APauseThreeFramesDeepContinuesWhereItStopped) {
+    context_->flags |= kFlagMayPause | kFlagHostScript;
+    int code = 0;
+    callInt(context_, "Pauser", "level1", &code);
+    EXPECT_EQ(code, kCallPaused);
+    EXPECT_EQ(context_->depth, 0);
+    EXPECT_EQ(context_->suspendCode, 1u);
+    EXPECT_EQ(staticInt("Pauser", "afterLevel3"), 0);
+
+    callInt(context_, "Pauser", "level1", &code);
+    EXPECT_EQ(code, kCallPaused);
+    EXPECT_EQ(g_nativeCalls, 2);
+    EXPECT_EQ(staticInt("Pauser", "afterLevel3"), 0);
+    EXPECT_EQ(staticInt("Pauser", "afterLevel2"), 0);
+
+    g_release = true;
+    const std::int32_t r = callInt(context_, "Pauser", "level1", &code);
+    EXPECT_EQ(code, kCallDone);
+    EXPECT_EQ(r, (8 * 10 * 2 + 5) + 7);
+    EXPECT_EQ(g_nativeCalls, 3);
+    EXPECT_TRUE(g_stackKept);
+    EXPECT_EQ(context_->suspendCode, 0u);
+    EXPECT_EQ(context_->depth, 0);
+    EXPECT_EQ(context_->flags & kFlagHostScript, 0u);
+    EXPECT_EQ(staticInt("Pauser", "afterLevel3"), 1);
+    EXPECT_EQ(staticInt("Pauser", "afterLevel2"), 1);
+    EXPECT_EQ(context_->stackTop, context_->emptyStack());
+    EXPECT_EQ(context_->localsAt, context_->emptyLocals());
+}
+
+TEST_F(InterpreterTest, APauseInAContextThatMayNotPauseStopsTheProgram) {
+    EXPECT_DEATH(callInt(context_, "Pauser", "level1"), "may not pause");
+}
+
+TEST_F(InterpreterTest, FifteenFramesRunAndASixteenthStops) {
+    EXPECT_EQ(callInt(context_, "Deep", "fourteen"), 13);
+    EXPECT_DEATH(callInt(context_, "Deep", "fifteen"), "more than 15 script frames");
+}
+
+TEST_F(InterpreterTest, LocalSpaceRunningOutStopsTheProgram) {
+    EXPECT_EQ(callInt(context_, "Deep", "wideTwo"), 17 + 0);
+    EXPECT_DEATH(callInt(context_, "Deep", "wideFour"), "local variable space exhausted");
+}
+
+TEST_F(InterpreterTest, HostArgumentsBuildTheDescriptorAndArePushedInOrder) {
+    const VmHostArg args[] = {{kHostString, 0, "first"}, {kHostInt, 21, nullptr}, {kHostString, 0, "last"}};
+    VmSlot result{kSlotPrimitive, 7, 7};
+    EXPECT_EQ(callByName(context_, "Pauser", "withArgs", args, 3, &result, kHostInt), kCallDone);
+    EXPECT_EQ(result.type, 0);
+    EXPECT_EQ(result.value, 42u);
+    // Another return type names another method: none here.
+    EXPECT_EQ(callByName(context_, "Pauser", "withArgs", args, 3, &result, kHostFloat), kCallNoMethod);
+    EXPECT_EQ(result.value, 0u);
+}
+
+TEST_F(InterpreterTest, NineArgumentsAreRefusedWithoutTouchingTheContext) {
+    VmHostArg args[9];
+    for (auto& a : args) a = VmHostArg{kHostInt, 1, nullptr};
+    VmCallRecord before = *currentCallRecord(context_);
+    VmSlot result{kSlotPrimitive, 0, 99};
+    EXPECT_EQ(callByName(context_, "Pauser", "withArgs", args, 9, &result, kHostInt), kCallFailed);
+    EXPECT_EQ(result.value, 99u);
+    EXPECT_EQ(std::memcmp(&before, currentCallRecord(context_), sizeof before), 0);
+    EXPECT_EQ(context_->stackTop, context_->emptyStack());
+}
+
+TEST_F(InterpreterTest, AMissingClassEndsTheCallAndLeavesTheContextUsable) {
+    loadFixture("interp", "Missing");
+    int code = 0;
+    EXPECT_EQ(callInt(context_, "Missing", "run", &code), 0);
+    EXPECT_EQ(code, kCallFailed);
+    EXPECT_EQ(context_->depth, 0);
+    EXPECT_EQ(context_->stackTop, context_->emptyStack());
+    EXPECT_EQ(callInt(context_, "Deep", "fourteen"), 13);
+    EXPECT_EQ(callInt(context_, "NoSuchClass", "run", &code), 0);
+    EXPECT_EQ(code, kCallFailed);
+}
+
+}  // namespace
+}  // namespace vireo::lang::java

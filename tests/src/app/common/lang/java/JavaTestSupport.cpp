@@ -1,0 +1,38 @@
+#include "JavaTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace vireo::lang::java::test {
+
+std::vector<std::uint8_t> classBytes(const std::string& group, const std::string& name) {
+    std::ifstream in(std::string(VIREO_JAVA_CLASSES) + "/" + group + "/" + name + ".class", std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void initMachine() {
+    ThreadUtil::initialize();
+    initDebugLog();
+    initScriptMachine();
+}
+
+LoadedClass* loadFixture(const std::string& group, const std::string& name) {
+    const std::vector<std::uint8_t> bytes = classBytes(group, name);
+    EXPECT_FALSE(bytes.empty()) << group << "/" << name;
+    LoadedClass* handle = loadClassFileLocked(bytes.data(), bytes.size());
+    EXPECT_NE(handle, nullptr) << group << "/" << name;
+    return handle;
+}
+
+std::int32_t callInt(VmContext* context, const char* className, const char* method, int* code) {
+    VmSlot result{};
+    const int r = callByName(context, className, method, nullptr, 0, &result, kHostInt);
+    if (code) *code = r;
+    return static_cast<std::int32_t>(result.value);
+}
+
+}  // namespace vireo::lang::java::test

@@ -1,0 +1,23 @@
+// Shared helpers of the script machine tests: fixture class files compiled by javac at
+// build time, machine start-up and int calls by class and method name.
+#pragma once
+#include <app/common/lang/java/JavaInterface.h>
+#include <app/common/lang/java/vm/ClassTable.h>
+#include <app/common/lang/java/vm/JavaVm.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vireo::lang::java::test {
+
+// The bytes of fixtures/<group>/<name>.class as compiled; empty when missing.
+std::vector<std::uint8_t> classBytes(const std::string& group, const std::string& name);
+// Starts the thread registry, the debug log and the pools (once per process).
+void initMachine();
+// Loads a fixture class (fails the test when it does not load).
+LoadedClass* loadFixture(const std::string& group, const std::string& name);
+// Calls the static int method with no arguments; the call's return code in *code.
+std::int32_t callInt(VmContext* context, const char* className, const char* method, int* code = nullptr);
+
+}  // namespace vireo::lang::java::test
