@@ -72,8 +72,10 @@ VmContext* tryPool(int index) {
 }
 
 // Builds the call record's arguments from the script id and runs the call.
-std::int32_t callById(VmContext* context, const FixedName* firstName, const FixedName* scriptId, const char* text,
-                      const std::int32_t* value, std::int32_t returnType) {
+std::int32_t callById(VmContext* context, const FixedName* firstNameOrNull, const FixedName* scriptIdOrNull,
+                      const char* text, const std::int32_t* value, std::int32_t returnType) {
+    const FixedName& firstName = firstNameOrNull ? *firstNameOrNull : kDefaultFirstName;
+    const FixedName& scriptId = scriptIdOrNull ? *scriptIdOrNull : kDefaultFirstName;
     VmHostArg args[kMaxHostArgs] = {};
     int count = 0;
     char className[64];
