@@ -40,6 +40,7 @@ bool GuiManager::hasTexture(const char*) {
 }
 void GuiManager::onButtonLayoutChanged() { noteAbsent(); }
 void GuiManager::onKeyGlyphsChanged() { noteAbsent(); }
+void GuiManager::handleInput() { noteAbsent(); }
 
 GuiManager* getGuiManager() { return gManager; }
 void setGuiManager(GuiManager* manager) { gManager = manager ? manager : &gAbsent; }

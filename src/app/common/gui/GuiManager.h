@@ -67,6 +67,9 @@ public:
     // Notifications of the settings files.
     virtual void onButtonLayoutChanged();
     virtual void onKeyGlyphsChanged();
+    // The input hub's GUI client calls it in frames with pad input; the manager reads the
+    // pad records itself.
+    virtual void handleInput();
 };
 
 // The published manager; never null (the "absent" manager until one is set).
