@@ -17,6 +17,20 @@ public:
     void DestroyWorld() override {}
     // Quit; wParam -1 (kCloseRequestRestart) also asks for a restart.
     void OnCloseRequest(std::uint64_t wParam) override;
+
+    // Input (AppGameInput.cpp): the keyboard device and the input hub are made after the
+    // framework's own initialisation and read once per frame in the framework update.
+    void OnInitialize() override;
+    void OnFinalize() override;
+    void OnUpdateFramework(std::int32_t* step) override;
+    void OnDeviceChange() override;
+
+private:
+    void startInput();
+    void updateInput();
+    void stopInput();
+    // Reads "DirectInput.ini" from the user's settings folder; nothing when it is absent.
+    void loadDirectInputSettings();
 };
 
 // Sets up the debug log, then allocates the application object from the current space under
