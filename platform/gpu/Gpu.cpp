@@ -28,11 +28,13 @@ Resource::~Resource() = default;
 
 std::uint32_t Resource::AddRef() {
     Guard guard(lock());
+    if (counted_ != this) return counted_->AddRef();
     return ++references_;
 }
 
 std::uint32_t Resource::Release() {
     Guard guard(lock());
+    if (counted_ != this) return counted_->Release();
     if (references_ == 0) return 0;
     const std::uint32_t left = --references_;
     if (!left) delete this;
@@ -41,6 +43,7 @@ std::uint32_t Resource::Release() {
 
 Surface::Surface(Device* device, const SurfaceDesc& desc, Texture* container)
     : Resource(container ? nullptr : device), desc_(desc), container_(container) {
+    if (container) counted_ = container;
     const std::uint32_t rows = formatInfo(desc.format).compressed ? (desc.height + 3) / 4 : desc.height;
     pitch_ = formatInfo(desc.format).depth ? desc.width * 8 : rowPitch(desc.format, desc.width);
     pixels_ = new (std::nothrow) std::uint8_t[std::size_t(pitch_) * rows + 1]();

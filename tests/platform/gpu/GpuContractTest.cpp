@@ -179,9 +179,11 @@ TEST_F(GpuContract, TexturesHaveLevelChainsAndBlockSizes) {
     gpu::Surface* level = t->GetSurfaceLevel(1);
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->GetDesc().width, 4u);
-    level->Release();
     EXPECT_EQ(t->GetSurfaceLevel(4), nullptr);
-    t->Release();
+    // A level counts on its texture: the texture lives while the level is held.
+    EXPECT_EQ(t->Release(), 1u);
+    EXPECT_EQ(level->GetDesc().height, 1u);
+    EXPECT_EQ(level->Release(), 0u);
     ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, Format::DXT1, gpu::Pool::Managed, &t), Result::Ok);
     EXPECT_EQ(t->GetLevelDesc(0).width, 4u);
     EXPECT_EQ(gpu::rowPitch(Format::DXT1, 4), 8u);

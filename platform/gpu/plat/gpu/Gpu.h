@@ -157,6 +157,7 @@ protected:
     virtual ~Resource();
     Device* device_;
     std::uint32_t references_ = 1;
+    Resource* counted_ = this;  // a texture level counts on its texture
     friend class Device;
 };
 

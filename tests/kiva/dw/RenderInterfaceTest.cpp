@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <plat/gpu/Gpu.h>
+#include <plat/gpu/Testing.h>
+#include <plat/os/Clock.h>
+
+#include <cstring>
+#include <vector>
+
+namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+namespace probe = plat::gpu::testing;
+
+namespace {
+
+class RenderInterface : public ::testing::Test {
+protected:
+    void SetUp() override { probe::reset(); }
+    void TearDown() override {
+        RI::Finalize();
+        probe::reset();
+    }
+};
+
+TEST_F(RenderInterface, WindowWishesApplyAtPresent) {
+    ASSERT_TRUE(RI::CreateDevice(0, true));
+    EXPECT_FALSE(RI::CreateDevice(0, true));
+    std::uint32_t w = 0, h = 0;
+    RI::GetBackBufferSize(&w, &h);
+    EXPECT_EQ(w, 1u);
+    RI::SetScreenSize(320, 180);
+    RI::GetBackBufferSize(&w, &h);
+    EXPECT_EQ(w, 1u);  // only at the next Present
+    ASSERT_TRUE(RI::Present());
+    RI::GetBackBufferSize(&w, &h);
+    EXPECT_EQ(w, 320u);
+    EXPECT_EQ(h, 180u);
+    EXPECT_EQ(RI::GetWindowState().modeChanges, 1u);
+    RI::SetScreenSize(320, 180);  // unchanged: nothing pending
+    EXPECT_FALSE(RI::GetWindowState().pending);
+    probe::setDisplayMode(640, 400);
+    RI::SetFullScreen(true);
+    RI::Present();
+    RI::GetBackBufferSize(&w, &h);
+    EXPECT_EQ(w, 640u);
+    EXPECT_EQ(h, 400u);
+    RI::RequestMenuBarRedraw();
+    RI::RequestMenuBarRedraw();
+    const std::uint32_t redraws = RI::GetWindowState().menuRedraws;
+    RI::Present();
+    EXPECT_EQ(RI::GetWindowState().menuRedraws, redraws + 1);
+}
+
+TEST_F(RenderInterface, PlainDeviceLossRemakesTargets) {
+    probe::setExDeviceAvailable(false);
+    ASSERT_TRUE(RI::CreateDevice(0, false));
+    RI::Texture* target = RI::CreateTexture2D(8, 8, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+    RI::Texture* depth = RI::CreateTexture2D(8, 8, 1, RI::kUsageDepthStencil, RI::kFormatD24S8);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(depth, nullptr);
+    probe::loseDevice();
+    EXPECT_FALSE(RI::Present());
+    EXPECT_TRUE(RI::IsDeviceLost());
+    EXPECT_FALSE(RI::Present());  // not yet resettable
+    probe::allowReset();
+    EXPECT_TRUE(RI::Present());
+    EXPECT_FALSE(RI::IsDeviceLost());
+    ASSERT_NE(target->surface, nullptr);
+    EXPECT_EQ(target->surface->GetDesc().width, 8u);
+    EXPECT_NE(depth->surface, nullptr);
+    RI::DestroyTexture(target);
+    RI::DestroyTexture(depth);
+    EXPECT_EQ(probe::defaultPoolResourceCount(), 1u);  // the null target
+}
+
+TEST_F(RenderInterface, ScaledCopyFitsKeepingAspectWithBlackBars) {
+    ASSERT_TRUE(RI::CreateDevice(0, false));
+    RI::SetScreenSize(16, 10);
+    RI::Present();
+    RI::Texture* picture = RI::CreateTexture2D(16, 9, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+    ASSERT_NE(picture, nullptr);
+    RI::GetDevice()->ColorFill(picture->surface, nullptr, {1, 1, 1, 1});
+    RI::Surface* back = RI::GetBackBufferSurface();
+    RI::GetDevice()->ColorFill(back, nullptr, {1, 0, 0, 1});
+    RI::SetBackBufferAsTarget();
+    RI::BeginScene();
+    const float black[4] = {0, 0, 0, 0};
+    RI::Clear(7, black, 1.0f, 0);  // no depth target: only the colour
+    RI::EndScene();
+    RI::ScaledCopy(1, picture, back, 9.0f / 16.0f, 10.0f / 16.0f, 1);
+    // 9 rows of picture centred in 10: row 0 is a bar, rows 0 + (10 - 9) / 2 = 0 ... 
+    EXPECT_EQ(back->ReadPixel(0, 9).r, 0.0f);
+    EXPECT_EQ(back->ReadPixel(0, 0).r, 1.0f);
+    EXPECT_EQ(back->ReadPixel(15, 8).g, 1.0f);
+    // One to one: centred without scaling.
+    RI::Texture* small = RI::CreateTexture2D(4, 2, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+    RI::GetDevice()->ColorFill(small->surface, nullptr, {0, 0, 1, 1});
+    RI::ScaledCopy(3, small, back, 0, 0, 1);
+    EXPECT_EQ(back->ReadPixel(6, 4).b, 1.0f);
+    EXPECT_EQ(back->ReadPixel(9, 5).b, 1.0f);
+    EXPECT_EQ(back->ReadPixel(10, 5).b, 1.0f - 0.0f * 1);  // the white picture around it
+    EXPECT_EQ(back->ReadPixel(5, 4).r, 1.0f);
+    RI::DestroyTexture(small);
+    RI::DestroyTexture(picture);
+}
+
+TEST_F(RenderInterface, BeginSceneWithoutTargetsUsesTheNullTarget) {
+    ASSERT_TRUE(RI::CreateDevice(0, false));
+    RI::SetColorTarget(0, nullptr);
+    ASSERT_TRUE(RI::BeginScene());
+    EXPECT_EQ(RI::GetDevice()->GetRenderTarget(0)->GetDesc().width, 1u);
+    EXPECT_EQ(RI::CurrentViewport().width, 1u);
+    RI::EndScene();
+}
+
+TEST_F(RenderInterface, VerticalBlankWaitsOnTheManualClockForBothDevices) {
+    for (bool ex : {false, true}) {
+        probe::setExDeviceAvailable(ex);
+        ASSERT_TRUE(RI::CreateDevice(0, false));
+        plat::os::testing::ManualClock clock(20000);  // inside the second refresh
+        RI::WaitForVerticalBlank();
+        plat::gpu::RasterStatus status{};
+        RI::GetDevice()->GetRasterStatus(&status);
+        EXPECT_TRUE(status.inVBlank) << ex;
+        RI::Finalize();
+    }
+}
+
+TEST_F(RenderInterface, GpuIdleWaitPollsUntilTheQueryCompletes) {
+    ASSERT_TRUE(RI::CreateDevice(0, false));
+    probe::setQueryLatency(3);
+    RI::WaitForGpuIdle();  // returns: the poll ends once complete
+    probe::setComposition(true);
+    EXPECT_TRUE(RI::IsDesktopCompositionEnabled());
+    probe::setComposition(false);
+    EXPECT_TRUE(RI::IsDesktopCompositionEnabled());  // asked once
+    EXPECT_EQ(probe::compositionQueries(), 1u);
+}
+
+TEST_F(RenderInterface, DdsOfKindTwoNeedsItsWholeHeaderAndPixels) {
+    ASSERT_TRUE(RI::CreateDevice(0, false));
+    std::vector<std::uint8_t> file(128 + 2 * 1 * 4, 0);
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = std::uint8_t(v >> (8 * i));
+    };
+    put(0, 0x20534444);
+    put(4, 124);
+    put(12, 1);  // height
+    put(16, 2);  // width
+    put(88, 32);
+    put(92, 0xFF0000);
+    put(96, 0xFF00);
+    put(100, 0xFF);
+    put(128, 0xFFFF0000);  // red
+    RI::Texture* t = RI::CreateTextureOfKind(2, file.data(), std::uint32_t(file.size()));
+    ASSERT_NE(t, nullptr);
+    plat::gpu::Surface* level = t->texture->GetSurfaceLevel(0);
+    EXPECT_EQ(level->ReadPixel(0, 0).r, 1.0f);
+    level->Release();
+    RI::DestroyTexture(t);
+    EXPECT_EQ(RI::CreateTextureOfKind(2, file.data(), std::uint32_t(file.size() - 1)), nullptr);
+    EXPECT_EQ(RI::CreateTextureOfKind(2, file.data(), 100), nullptr);
+    put(4, 123);
+    EXPECT_EQ(RI::CreateTextureOfKind(2, file.data(), std::uint32_t(file.size())), nullptr);
+}
+
+}  // namespace
