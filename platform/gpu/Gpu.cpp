@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <plat/os/Clock.h>
@@ -46,7 +48,9 @@ Surface::Surface(Device* device, const SurfaceDesc& desc, Texture* container)
     if (container) counted_ = container;
     const std::uint32_t rows = formatInfo(desc.format).compressed ? (desc.height + 3) / 4 : desc.height;
     pitch_ = formatInfo(desc.format).depth ? desc.width * 8 : rowPitch(desc.format, desc.width);
-    pixels_ = new (std::nothrow) std::uint8_t[std::size_t(pitch_) * rows + 1]();
+    // Pixel memory comes from the C heap, not from the program's allocation spaces: it stands
+    // for video memory.
+    pixels_ = static_cast<std::uint8_t*>(std::calloc(std::size_t(pitch_) * rows + 1, 1));
     const bool dynamic = (desc.usage & kUsageDynamic) != 0;
     lockable_ = !formatInfo(desc.format).depth && (desc.pool != Pool::Default || dynamic ||
                                                    (!container && !(desc.usage & kUsageRenderTarget)));
@@ -55,7 +59,7 @@ Surface::Surface(Device* device, const SurfaceDesc& desc, Texture* container)
 
 Surface::~Surface() {
     if (device_ && desc_.pool == Pool::Default && probe().defaultPoolCount) --probe().defaultPoolCount;
-    delete[] pixels_;
+    std::free(pixels_);
 }
 
 Result Surface::LockRect(LockedRect* out, const Rect* rect, std::uint32_t) {
@@ -133,13 +137,13 @@ Result Texture::UnlockRect(std::uint32_t level) {
 
 Buffer::Buffer(Device* device, std::uint32_t size, std::uint32_t usage, Pool pool, bool index, bool index32)
     : Resource(device), size_(size), usage_(usage), pool_(pool), index_(index), index32_(index32) {
-    bytes_ = new std::uint8_t[size ? size : 1]();
+    bytes_ = static_cast<std::uint8_t*>(std::calloc(size ? size : 1, 1));
     if (pool == Pool::Default) ++probe().defaultPoolCount;
 }
 
 Buffer::~Buffer() {
     if (pool_ == Pool::Default && probe().defaultPoolCount) --probe().defaultPoolCount;
-    delete[] bytes_;
+    std::free(bytes_);
 }
 
 Result Buffer::Lock(std::uint32_t offset, std::uint32_t size, void** out, std::uint32_t) {
@@ -448,7 +452,14 @@ Result Device::CreateTexture(std::uint32_t width, std::uint32_t height, std::uin
     if (levels == 0 || levels > chain) levels = chain;
     if (levels > 16) levels = 16;
     if (creationRefused()) return Result::OutOfMemory;
-    *out = new Texture(this, SurfaceDesc{format, usage, pool, width, height, 0}, levels);
+    Texture* texture = new Texture(this, SurfaceDesc{format, usage, pool, width, height, 0}, levels);
+    for (std::uint32_t i = 0; i < levels; ++i) {
+        if (!texture->levels_[i]->pixels_) {
+            texture->Release();
+            return Result::OutOfMemory;
+        }
+    }
+    *out = texture;
     return Result::Ok;
 }
 
@@ -462,6 +473,11 @@ Result Device::CreateRenderTarget(std::uint32_t width, std::uint32_t height, For
     if (creationRefused()) return Result::OutOfMemory;
     *out = new Surface(this, SurfaceDesc{format, kUsageRenderTarget, Pool::Default, width, height, multisample},
                        nullptr);
+    if (!(*out)->pixels_) {
+        (*out)->Release();
+        *out = nullptr;
+        return Result::OutOfMemory;
+    }
     return Result::Ok;
 }
 
@@ -474,6 +490,11 @@ Result Device::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t heig
     if (creationRefused()) return Result::OutOfMemory;
     *out = new Surface(this, SurfaceDesc{format, kUsageDepthStencil, Pool::Default, width, height, multisample},
                        nullptr);
+    if (!(*out)->pixels_) {
+        (*out)->Release();
+        *out = nullptr;
+        return Result::OutOfMemory;
+    }
     // Depth starts cleared to the far plane.
     Surface* s = *out;
     for (std::uint32_t y = 0; y < height; ++y)
@@ -491,6 +512,11 @@ Result Device::CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t he
         return Result::InvalidCall;
     if (creationRefused()) return Result::OutOfMemory;
     *out = new Surface(this, SurfaceDesc{format, 0, pool, width, height, 0}, nullptr);
+    if (!(*out)->pixels_) {
+        (*out)->Release();
+        *out = nullptr;
+        return Result::OutOfMemory;
+    }
     return Result::Ok;
 }
 
@@ -501,6 +527,11 @@ Result Device::CreateVertexBuffer(std::uint32_t size, std::uint32_t usage, Pool 
     if (!size) return Result::InvalidCall;
     if (creationRefused()) return Result::OutOfMemory;
     *out = new Buffer(this, size, usage, pool, false, false);
+    if (!(*out)->bytes_) {
+        (*out)->Release();
+        *out = nullptr;
+        return Result::OutOfMemory;
+    }
     return Result::Ok;
 }
 
@@ -511,6 +542,11 @@ Result Device::CreateIndexBuffer(std::uint32_t size, std::uint32_t usage, bool i
     if (!size) return Result::InvalidCall;
     if (creationRefused()) return Result::OutOfMemory;
     *out = new Buffer(this, size, usage, pool, true, index32);
+    if (!(*out)->bytes_) {
+        (*out)->Release();
+        *out = nullptr;
+        return Result::OutOfMemory;
+    }
     return Result::Ok;
 }
 
@@ -671,7 +707,11 @@ Result Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* des
     const bool linear = (filter == TextureFilter::Linear || filter == TextureFilter::Anisotropic) &&
                         (sw != dw || sh != dh);
     // Read the source first, so a copy within one surface sees the old pixels.
-    std::vector<Color> src(std::size_t(sw) * std::size_t(sh));
+    // Scratch from the C heap, like the surfaces themselves.
+    std::unique_ptr<Color, decltype(&std::free)> scratch(
+        static_cast<Color*>(std::malloc(sizeof(Color) * std::size_t(sw) * std::size_t(sh))), &std::free);
+    if (!scratch) return Result::OutOfMemory;
+    Color* src = scratch.get();
     for (std::int32_t y = 0; y < sh; ++y)
         for (std::int32_t x = 0; x < sw; ++x)
             src[std::size_t(y) * sw + x] = detail::decodePixel(sd.format, PixelAccess::at(source, sr.left + x, sr.top + y));

@@ -161,7 +161,9 @@ TEST_F(MenuManagerTest, ChoosingAResolutionAppliesItAtTheNextFrame) {
     EXPECT_EQ(Graphics().renderWidth, 1920u);
     EXPECT_EQ(Graphics().renderHeight, 1080u);
     EXPECT_EQ(gChanges, 1);
-    EXPECT_TRUE(Graphics().menuChanged);
+    // The rebuild marked the menu changed and the frame's settings step handed that on to
+    // the render interface as a menu-bar redraw.
+    EXPECT_FALSE(Graphics().menuChanged);
     EXPECT_TRUE(Item(14).checked);
     EXPECT_FALSE(Item(18).checked);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Thread.h>
 
@@ -55,24 +56,53 @@ std::int32_t FramePacer::GetInterval() const {
 }
 
 void FramePacer::Sync() {
+    namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
     if (fixed_) return;
     const std::uint64_t period = Period();
     const std::uint64_t interval = std::uint64_t(GetInterval());
-    std::uint64_t now = plat::os::performanceCounter();
-    // The elapsed time taken up to a whole period: a late frame does not try to catch up.
-    const std::uint64_t elapsed = now - lastBoundary_;
-    const std::uint64_t wait = std::max(interval * period, (elapsed + period - 1) / period * period);
-    const std::uint64_t target = lastBoundary_ + wait;
-    const bool manual = plat::os::testing::manualClockActive();
-    while (now < target) {
-        const std::uint64_t start = now;
-        // Sleep while a whole coarse sleep fits, then yield; under the manual clock only a
-        // real sleep moves time.
-        plat::os::sleepMilliseconds((target - start >= gSleepCost || manual) ? 1 : 0);
-        now = plat::os::performanceCounter();
-        gSleepCost = std::max(gSleepCost, now - start);
+    const bool device = RI::IsCreated();
+    if (!device || RI::IsDesktopCompositionEnabled()) {
+        if (device) {
+            RI::Present();
+            RI::ResetFrameStatistics();
+            RI::WaitForGpuIdle();
+        }
+        std::uint64_t now = plat::os::performanceCounter();
+        // The elapsed time taken up to a whole period: a late frame does not try to catch up.
+        const std::uint64_t elapsed = now - lastBoundary_;
+        const std::uint64_t wait = std::max(interval * period, (elapsed + period - 1) / period * period);
+        const std::uint64_t target = lastBoundary_ + wait;
+        const bool manual = plat::os::testing::manualClockActive();
+        while (now < target) {
+            const std::uint64_t start = now;
+            // Sleep while a whole coarse sleep fits, then yield; under the manual clock only a
+            // real sleep moves time.
+            plat::os::sleepMilliseconds((target - start >= gSleepCost || manual) ? 1 : 0);
+            now = plat::os::performanceCounter();
+            gSleepCost = std::max(gSleepCost, now - start);
+        }
+        lastBoundary_ = target;
+        return;
     }
-    lastBoundary_ = target;
+    RI::WaitForGpuIdle();
+    const std::uint64_t t0 = plat::os::performanceCounter();
+    RI::Present();
+    RI::ResetFrameStatistics();
+    std::uint64_t now = plat::os::performanceCounter();
+    if (t0 - lastBoundary_ < period && interval == 1) {
+        lastBoundary_ = now;
+        return;
+    }
+    if (interval == 1) {
+        RI::WaitForVerticalBlank();
+        now = plat::os::performanceCounter();
+    }
+    const std::uint64_t target = lastBoundary_ + interval * period;
+    while (now < target - period / 10) {
+        RI::WaitForVerticalBlank();
+        now = plat::os::performanceCounter();
+    }
+    lastBoundary_ = now;
 }
 
 std::int32_t FramePacer::Measure() {

@@ -1,8 +1,9 @@
 // Paces frames against a 59.94 Hz grid and measures each frame's time in whole refresh
-// periods of 5,005 ticks. Until the render interface exists there is nothing to present or
-// wait for on the GPU, so Sync only waits on the clock (plat::os performance counter; the
-// manual test clock works too). Tests can fix the measured time with SetMeasuredFrameTime,
-// which also makes Sync return at once. Main thread only.
+// periods of 5,005 ticks. Sync presents through the render interface; with desktop
+// composition it sleeps to the frame's boundary on the performance counter, without it it
+// waits for vertical blanks. Without a device it paces on the clock alone. The manual test
+// clock drives both. Tests can fix the measured time with SetMeasuredFrameTime, which also
+// makes Sync return at once. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -26,8 +27,9 @@ public:
     float GetTargetRate() const { return targetRate_; }
     // Refresh periods per frame: (int)(refresh / target + 0.5), at least 1.
     std::int32_t GetInterval() const;
-    // Waits until the next frame boundary and records it.
+    // Presents, waits until the next frame boundary and records it.
     void Sync();
+    std::uint64_t GetLastBoundary() const { return lastBoundary_; }  // performance counter
     // The time since the previous measured boundary in ticks, brought to the nearest whole
     // refresh period (the fixed value while one is set).
     std::int32_t Measure();

@@ -1,17 +1,40 @@
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 #include <Kiva/Engine/Fw/FwLocal.h>
+#include <Kiva/Engine/Fw/Graphics/FadeTasks.h>
+#include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
+#include <Kiva/Engine/Fw/Graphics/ScreenFilterFrontEnd.h>
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 #include <plat/os/Process.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Graphics {
+
+namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+namespace Mem = ::Varn::Kiva::Engine::Memory;
+
 namespace {
 
 GraphicsManager* gManager = nullptr;
-std::atomic<bool> gDeviceNoted{false};
+std::atomic<bool> gRendererNoted{false};
 
-void NoteNoDevice() {
-    Detail::LogAbsentOnce(gDeviceNoted, "[GraphicsManager] no render interface in this build: device steps skipped\n");
+void NoteNoRenderer() {
+    Detail::LogAbsentOnce(gRendererNoted,
+                          "[GraphicsManager] no renderer in this build: its draw manager, state block and resource "
+                          "types are skipped\n");
+}
+
+template <class T>
+T* Make() {
+    return new (Mem::MakeTag("Kiva.Fw.Framework")) T();
+}
+
+template <class T>
+void Delete(T*& object) {
+    delete object;
+    object = nullptr;
 }
 
 }  // namespace
@@ -19,9 +42,24 @@ void NoteNoDevice() {
 GraphicsManager::GraphicsManager() {
     if (gManager) plat::os::fatal("[GraphicsManager] a second graphics manager was created");
     gManager = this;
+
+    const InitialConfiguration* start = GetInitialConfiguration();
+    const std::int64_t window = start ? std::int64_t(reinterpret_cast<std::intptr_t>(start->window)) : 0;
+    const bool menu = start && start->menuBar && !DebugFacilitiesEnabled();
+    if (RI::IsCreated()) {
+        ownsDevice_ = false;
+    } else if (!RI::CreateDevice(window, menu)) {
+        plat::os::fatal("[GraphicsManager] the graphics device cannot be created; the program cannot run without it");
+    } else {
+        ownsDevice_ = true;
+    }
+    RI::ResetStateCache();
+    NoteNoRenderer();
+
     framePacer.ResetRates();
-    framePacer.SetTargetRate(30000.0f / 1001.0f);
-    if (const InitialConfiguration* start = GetInitialConfiguration()) {
+    framePacer.SetTargetRate(29.97003f);
+    outputWidth = outputHeight = 1;
+    if (start) {
         renderWidth = start->renderWidth;
         renderHeight = start->renderHeight;
         screenWidth = start->screenWidth;
@@ -29,19 +67,90 @@ GraphicsManager::GraphicsManager() {
         scalingMode = start->scalingMode;
         shadowMapSize = start->shadowMapSize;
     }
+    brightness = RI::GetBrightness();
+    RI::SetScreenSize(renderWidth, renderHeight);
+    RI::SetFullScreen(fullScreen);
+    RI::SetMenuBarVisible(menuBarVisible);
+    RI::SetBackBufferAsTarget();
+    RI::BeginScene();
+    const float black[4] = {0, 0, 0, 0};
+    RI::Clear(1, black, 1.0f, 0);
+    RI::EndScene();
 }
 
 GraphicsManager::~GraphicsManager() {
+    DetachWorld();
+    if (ownsDevice_) RI::Finalize();
     if (gManager == this) gManager = nullptr;
 }
 
 GraphicsManager* GetGraphicsManager() { return gManager; }
 
-void GraphicsManager::AttachWorld(::Varn::Kiva::Engine::Common::ISceneObject::IWorld*) { NoteNoDevice(); }
-void GraphicsManager::DetachWorld() { NoteNoDevice(); }
-void GraphicsManager::ApplySettings() { NoteNoDevice(); }
-void GraphicsManager::UpdateOutputSize() { NoteNoDevice(); }
-void GraphicsManager::BeginDrawing() { NoteNoDevice(); }
-void GraphicsManager::EndDrawing() { NoteNoDevice(); }
+void GraphicsManager::AttachWorld(::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world) {
+    // Each is made and registered before the next is made.
+    if (!renderTaskSet && (renderTaskSet = Make<RenderTaskSet>())) renderTaskSet->Register();
+    if (!shadowTaskSet && (shadowTaskSet = Make<ShadowTaskSet>())) shadowTaskSet->Register();
+    if (!screenFilterFrontEnd && (screenFilterFrontEnd = Make<ScreenFilterFrontEnd>()))
+        screenFilterFrontEnd->CreateFilterManager(world);
+    if (!compositeTaskSet && (compositeTaskSet = Make<CompositeTaskSet>())) compositeTaskSet->Register();
+    if (!fadeSnapshot && (fadeSnapshot = Make<FadeSnapshot>())) fadeSnapshot->Register();
+    if (!crossFade && (crossFade = Make<CrossFade>())) crossFade->Register();
+    if (!planeFade && (planeFade = Make<PlaneFade>())) planeFade->Register();
+}
+
+void GraphicsManager::DetachWorld() {
+    if (planeFade) planeFade->Unregister();
+    Delete(planeFade);
+    if (crossFade) crossFade->Unregister();
+    Delete(crossFade);
+    if (fadeSnapshot) fadeSnapshot->Unregister();
+    Delete(fadeSnapshot);
+    if (compositeTaskSet) compositeTaskSet->Unregister();
+    Delete(compositeTaskSet);
+    if (screenFilterFrontEnd) screenFilterFrontEnd->DestroyFilterManager();
+    Delete(screenFilterFrontEnd);
+    if (shadowTaskSet) shadowTaskSet->Unregister();
+    Delete(shadowTaskSet);
+    if (renderTaskSet) renderTaskSet->Unregister();
+    Delete(renderTaskSet);
+}
+
+void GraphicsManager::ApplySettings() {
+    RI::SetScreenSize(renderWidth, renderHeight);
+    RI::SetFullScreen(fullScreen);
+    RI::SetMenuBarVisible(menuBarVisible);
+    if (menuChanged) {
+        menuChanged = false;
+        RI::RequestMenuBarRedraw();
+    }
+    if (!renderTaskSet) return;
+    RenderTaskSet& set = *renderTaskSet;
+    if (const Target* shadow = set.shadow[0]) {
+        if (shadow->width != shadowMapSize || shadow->height != shadowMapSize * 2) set.ReleaseShadowSet();
+    }
+    if (set.sceneColor && (set.renderSetWidth != renderWidth || set.renderSetHeight != renderHeight))
+        set.ReleaseRenderSet();
+    if (set.chain[0] && (set.chainWidth != screenWidth || set.chainHeight != screenHeight)) set.ReleaseChain();
+}
+
+void GraphicsManager::UpdateOutputSize() {
+    if (renderTaskSet) renderTaskSet->EnsureTargets();
+    outputWidth = outputHeight = 1;
+    RI::GetBackBufferSize(&outputWidth, &outputHeight);
+}
+
+void GraphicsManager::BeginDrawing() {
+    if (shadowTaskSet) shadowTaskSet->BindShadowTargets();
+    RI::SetBrightness(brightness);
+    // The renderer's state block (lighting, anisotropy, colour correction, depth of field,
+    // glare) is not in this build.
+    NoteNoRenderer();
+}
+
+void GraphicsManager::EndDrawing() { RI::ResetStateCache(); }
+
+void GraphicsManager::OnDrawManagerUpdate(std::int32_t step) {
+    if (screenFilterFrontEnd) screenFilterFrontEnd->UpdateTime(step);
+}
 
 }  // namespace Varn::Kiva::Engine::Fw::Framework::Graphics

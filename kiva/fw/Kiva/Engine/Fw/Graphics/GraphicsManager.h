@@ -1,12 +1,14 @@
-// The framework's owner of the display: the user's display options, the frame pacer and the
-// per-frame graphics steps. The render interface and the renderer do not exist in this build
-// yet, so the device steps (settings, output size, drawing begin and end, world attachment)
-// do nothing and say so once in the engine log; the option fields and the pacer are real.
-// One instance at a time (a second stops the program). Main thread only.
+// The framework's owner of the display: it creates the render interface's device, keeps the
+// user's display options and hands them to the render interface every frame, owns the
+// render-task, shadow, screen-filter and fade sub-objects (made when the world attaches),
+// paces the frames and owns the debug ground grid. The renderer's own objects do not exist
+// in this build; their steps say so once in the engine log. One instance at a time (a
+// second stops the program). Main thread only.
 #pragma once
 #include <cstdint>
 
 #include <Kiva/Engine/Fw/Graphics/FramePacer.h>
+#include <Kiva/Engine/Fw/Graphics/MayaGrid.h>
 #include <Kiva/Engine/Memory/Object.h>
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {
@@ -15,18 +17,31 @@ class IWorld;
 
 namespace Varn::Kiva::Engine::Fw::Framework::Graphics {
 
+class RenderTaskSet;
+class ShadowTaskSet;
+class ScreenFilterFrontEnd;
+class CompositeTaskSet;
+class FadeSnapshot;
+class CrossFade;
+class PlaneFade;
+
 class GraphicsManager : public ::Varn::Kiva::Engine::Memory::Object {
 public:
-    // Takes the sizes from the published start-up configuration when there is one.
+    // Takes the sizes from the published start-up configuration when there is one and creates
+    // the device (unless one exists already; then it is used and left alone at the end).
     GraphicsManager();
     ~GraphicsManager() override;
 
+    // Creates and registers the seven sub-objects; DetachWorld removes them in reverse.
     void AttachWorld(::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world);
     void DetachWorld();
+    // Hands the options to the render interface and releases target groups whose size no
+    // longer matches (UpdateOutputSize re-creates them in the same frame).
     void ApplySettings();     // frame, after the menu commands
     void UpdateOutputSize();  // frame, after the pacer's Sync
     void BeginDrawing();      // row DRAW_FRAMEWORK_BEGIN
-    void EndDrawing();        // row DRAW_FRAMEWORK_END
+    void EndDrawing();        // row DRAW_FRAMEWORK_END: resets the render-state cache
+    void OnDrawManagerUpdate(std::int32_t step);  // the option blocks' time update
 
     FramePacer& GetFramePacer() { return framePacer; }
 
@@ -46,11 +61,22 @@ public:
     float clearColor[4] = {0, 0, 0, 0};
     float clearDepth = 1.0f;
     std::uint16_t clearStencil = 0;
+    MayaGrid grid;
     FramePacer framePacer;
+    RenderTaskSet* renderTaskSet = nullptr;
+    ShadowTaskSet* shadowTaskSet = nullptr;
+    ScreenFilterFrontEnd* screenFilterFrontEnd = nullptr;
+    CompositeTaskSet* compositeTaskSet = nullptr;
+    FadeSnapshot* fadeSnapshot = nullptr;
+    CrossFade* crossFade = nullptr;
+    PlaneFade* planeFade = nullptr;
     bool fullScreen = false;
     bool menuBarVisible = true;
     bool menuChanged = false;  // set by the menu manager after a rebuild
     bool menuOpen = false;     // a menu of the window is open
+
+private:
+    bool ownsDevice_ = false;
 };
 
 // The published graphics manager, or null.
