@@ -107,6 +107,11 @@ std::int32_t FileControllerMethodImage::translatePath(char* path, std::int32_t c
 std::int32_t FileControllerMethodImage::open(const char* path, std::int32_t, const FileImageInfo* info) {
     if (!info || info->slot < 0) return -1;
     HandleLock lock(this);
+    if (!entryFitsArchive(*info)) {
+        VIREO_IO_REPORT("[Image] entry <%s> (sector %x, %u bytes stored as %u) does not fit its archive\n",
+                        path ? path : "", info->sector, info->size, info->storedSize);
+        return -1;
+    }
     for (std::int32_t h = 0; h < kHandleCount; ++h) {
         if (openBits_ & (1u << h)) continue;
         openBits_ |= 1u << h;
@@ -123,6 +128,20 @@ std::int32_t FileControllerMethodImage::open(const char* path, std::int32_t, con
     }
     VIREO_IO_REPORT("[Image] all %d image handles are open; <%s> not opened\n", kHandleCount, path ? path : "");
     return -1;
+}
+
+// The list is outside data: its numbers must not make a reader allocate or wait for bytes
+// the archive cannot hold. An archive that is not open is left to the reads, which fail.
+bool FileControllerMethodImage::entryFitsArchive(const FileImageInfo& info) {
+    std::int32_t retry = 0;
+    std::int32_t image = controller()->getImageHandle(info.slot, &retry);
+    if (image < 0) return true;
+    std::int64_t archiveSize = controller()->getMethod(kMethodFileSystem)->seek(image, 0, kSeekEnd);
+    if (archiveSize < 0) return true;
+    const std::uint64_t end = std::uint64_t(info.sector) * kImageSectorSize + info.storedSize;
+    if (end > std::uint64_t(archiveSize)) return false;
+    return info.size == info.storedSize ||
+           std::uint64_t(info.size) <= std::uint64_t(info.storedSize) * kMaxInflateRatio + kInflateSlack;
 }
 
 void FileControllerMethodImage::close(std::int32_t handle) {

@@ -32,6 +32,9 @@ public:
     static constexpr std::uint32_t kReadRetrySleepMs = 100;
     static constexpr std::uint32_t kBeginRetrySleepMs = 100;
     static constexpr std::int32_t kMaxStoredPasses = 3;  // the first read and two re-reads
+    // deflate never packs more than about 1,032 bytes into one; entries claiming more are damaged.
+    static constexpr std::uint64_t kMaxInflateRatio = 1032;
+    static constexpr std::uint64_t kInflateSlack = 64;
 
     // Builds the work heap, the locks and the signal sets and starts "ZDecode".
     explicit FileControllerMethodImage(FileController* controller);
@@ -45,7 +48,9 @@ public:
     // Rewrites "tarka_data/sys" to "tarka_data/sys2" for a nonzero selector (the default
     // selector for a negative one) and back for selector 0.
     std::int32_t translatePath(char* path, std::int32_t capacity, std::int32_t selector) override;
-    // Handle 0-11; -1 when the info record names no list slot or all 12 handles are open.
+    // Handle 0-11; -1 when the info record names no list slot, the entry does not fit its
+    // archive (past its end, or more output than zlib can make of the stored bytes), or
+    // all 12 handles are open.
     std::int32_t open(const char* path, std::int32_t mode, const FileImageInfo* info) override;
     // Plain entry: bytes read from the saved position (never past the entry). Compressed
     // entry: the entry is inflated from its start and the bytes from the saved position on
@@ -115,6 +120,7 @@ private:
     void waitQueueEmpty();
 
     OpenHandle* handleRecord(std::int32_t handle);
+    bool entryFitsArchive(const FileImageInfo& info);
     // Reads length bytes at the disk position; retries by the slot's retry flag against
     // the operation's budget. Bytes read, or -1 when it gave up.
     std::int32_t readDisk(const OpenHandle& record, std::uint64_t diskPosition, std::uint8_t* buffer,

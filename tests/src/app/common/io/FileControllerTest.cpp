@@ -285,71 +285,104 @@ TEST_F(FileControllerTest, DamagedListIsRefusedAndAMissingImageIsReported) {
     EXPECT_FALSE(loaded);
 }
 
-TEST_F(FileControllerTest, CorruptOrTruncatedEntriesFailWithinATimeBound) {
+TEST_F(FileControllerTest, CorruptEntriesAndFailingReadsFailWithinATimeBound) {
     std::vector<std::uint8_t> data = patternBytes(300000, 11, false);
     pack::PackImage good = buildOrFail({entry(0x81, data, true, "z")});
-    std::vector<std::uint8_t> list = good.list;
-    FileListView view;
-    ASSERT_TRUE(checkFileList(list.data(), list.size(), true, &view));
     char name[256];
     struct Case {
         const char* name;
         std::vector<std::uint8_t> image;
+        int readsBeforeFailure;  // -1: reads do not fail
     };
     std::vector<Case> cases;
     {
         std::vector<std::uint8_t> image = good.image;
         for (std::size_t i = 1000; i < 1100; ++i) image[i] ^= 0xA5;
-        cases.push_back({"corrupt stream", image});
+        cases.push_back({"corrupt stream", image, -1});
     }
     {
         std::vector<std::uint8_t> image = good.image;
         image[1] ^= 0xFF;  // the zlib header check fails
-        cases.push_back({"bad header", image});
+        cases.push_back({"bad header", image, -1});
     }
-    cases.push_back({"archive cut inside the entry", std::vector<std::uint8_t>(good.image.begin(), good.image.begin() + 2000)});
-    cases.push_back({"archive cut in the second chunk",
-                     std::vector<std::uint8_t>(good.image.begin(), good.image.begin() + 70000)});
     {
         // A stream that ends early: a complete zlib stream of fewer bytes in its place.
         std::vector<std::uint8_t> shorter(data.begin(), data.begin() + 1000);
         std::vector<std::uint8_t> stream = pack::compressEntry(shorter.data(), shorter.size());
         std::vector<std::uint8_t> image = good.image;
         std::copy(stream.begin(), stream.end(), image.begin());
-        cases.push_back({"stream that ends early", image});
+        cases.push_back({"stream that ends early", image, -1});
     }
+    cases.push_back({"read fails in the first chunk", good.image, 0});
+    cases.push_back({"read fails in the second chunk", good.image, 1});
     for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
         const std::string imageName = "sys/bad" + std::to_string(i) + ".bin";
-        ASSERT_EQ(kAddListOk, registerPack({list, cases[i].image}, 8, imageName));
+        ASSERT_EQ(kAddListOk, registerPack({good.list, c.image}, 8, imageName));
         ASSERT_EQ(kResolveFound, controller_->resolveId(0x81, 0, name, sizeof name, nullptr));
         auto start = Clock::now();
         std::uint32_t restarts = FileControllerMethodImage::instance()->restartCount();
         bool loaded = true;
-        load(0x81, &loaded);
-        EXPECT_FALSE(loaded) << cases[i].name;
         RecordingListener listener;
-        EXPECT_EQ(-1, FileController::readStreamById(0x81, 0, &listener, -1)) << cases[i].name;
-        EXPECT_EQ(1u, listener.errors.size()) << cases[i].name;
-        EXPECT_EQ(1, listener.ends) << cases[i].name;
-        EXPECT_FALSE(listener.callsAfterEnd) << cases[i].name;
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(20)) << cases[i].name;
-        if (std::string(cases[i].name).find("cut") == std::string::npos) {
+        {
+            plat::fs::testing::FailureInjection failures;
+            if (c.readsBeforeFailure >= 0) failures.Fail(plat::fs::testing::Operation::Read, -1, c.readsBeforeFailure);
+            load(0x81, &loaded);
+        }
+        {
+            plat::fs::testing::FailureInjection failures;
+            if (c.readsBeforeFailure >= 0) failures.Fail(plat::fs::testing::Operation::Read, -1, c.readsBeforeFailure);
+            EXPECT_EQ(-1, FileController::readStreamById(0x81, 0, &listener, -1)) << c.name;
+        }
+        EXPECT_FALSE(loaded) << c.name;
+        EXPECT_EQ(1u, listener.errors.size()) << c.name;
+        EXPECT_EQ(1, listener.ends) << c.name;
+        EXPECT_FALSE(listener.callsAfterEnd) << c.name;
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(20)) << c.name;
+        if (c.readsBeforeFailure < 0) {
             // Data errors are read again from the start, a bounded number of times.
             EXPECT_EQ(restarts + 2u * std::uint32_t(FileControllerMethodImage::kMaxStoredPasses - 1),
                       FileControllerMethodImage::instance()->restartCount())
-                << cases[i].name;
-            EXPECT_EQ(kStreamErrorDecode, listener.errors.empty() ? 0 : listener.errors[0]) << cases[i].name;
+                << c.name;
+            EXPECT_EQ(kStreamErrorDecode, listener.errors.empty() ? 0 : listener.errors[0]) << c.name;
         } else {
-            EXPECT_EQ(kStreamErrorRead, listener.errors.empty() ? 0 : listener.errors[0]) << cases[i].name;
-            EXPECT_TRUE(FileControllerMethodImage::instance()->readError());
+            EXPECT_EQ(kStreamErrorRead, listener.errors.empty() ? 0 : listener.errors[0]) << c.name;
+            EXPECT_TRUE(FileControllerMethodImage::instance()->readError()) << c.name;
         }
         controller_->removeFileList(lists_.back().data());
     }
-    // The method is still usable: the good archive reads.
+    // The method is still usable: the good archive reads and clears the read-error flag.
     ASSERT_EQ(kAddListOk, registerPack(good, 8, "sys/good.bin"));
     bool loaded = false;
     EXPECT_TRUE(load(0x81, &loaded) == data);
     EXPECT_FALSE(FileControllerMethodImage::instance()->readError());
+}
+
+TEST_F(FileControllerTest, EntriesThatDoNotFitTheirArchiveAreNotOpened) {
+    std::vector<std::uint8_t> data = patternBytes(300000, 17, false);
+    pack::PackImage good = buildOrFail({entry(0x85, data, true, "z")});
+    std::vector<std::uint8_t> cut(good.image.begin(), good.image.begin() + 70000);
+    writeData("sys/img.bin", std::vector<std::uint8_t>(4096, 0x78));
+    const std::pair<const char*, std::vector<std::uint8_t>> lists[] = {
+        {"past the archive's end", rawList({{0x86, "1:801:801:a"}})},
+        {"more output than zlib makes", rawList({{0x86, "0:7ffffff0:100:a"}})},
+        {"sector far past the end", rawList({{0x86, "ffffffff:10:10:a"}})},
+    };
+    for (const auto& [what, list] : lists) {
+        ASSERT_EQ(kAddListOk, registerList(list, 8, "sys/img.bin"));
+        bool loaded = true;
+        load(0x86, &loaded);
+        EXPECT_FALSE(loaded) << what;
+        RecordingListener listener;
+        EXPECT_EQ(-1, FileController::readStreamById(0x86, 0, &listener, -1)) << what;
+        EXPECT_EQ(0, listener.begins + listener.ends) << what << ": no listener calls for an entry never opened";
+        controller_->removeFileList(lists_.back().data());
+    }
+    ASSERT_EQ(kAddListOk, registerPack({good.list, cut}, 8, "sys/cut.bin"));
+    bool loaded = true;
+    load(0x85, &loaded);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(0, static_cast<FileControllerMethodImage*>(controller_->getMethod(kMethodImage))->openHandleCount());
 }
 
 TEST_F(FileControllerTest, RetriedReadsGiveUpAfterTheirBudget) {
@@ -357,15 +390,23 @@ TEST_F(FileControllerTest, RetriedReadsGiveUpAfterTheirBudget) {
     // manual clock the sleeps cost nothing.
     plat::os::testing::ManualClock clock;
     std::vector<std::uint8_t> data = patternBytes(100000, 12, false);
-    pack::PackImage good = buildOrFail({entry(0x91, data, false, "p")});
-    std::vector<std::uint8_t> cut(good.image.begin(), good.image.begin() + 50000);
-    ASSERT_EQ(kAddListOk, registerPack({good.list, cut}, 0, "udp/cut.bin", 1));
+    ASSERT_EQ(kAddListOk, registerPack(buildOrFail({entry(0x91, data, false, "p")}), 0, "udp/patch.bin", 1));
     std::uint64_t before = clock.Microseconds();
     bool loaded = true;
-    load(0x91, &loaded);
+    {
+        plat::fs::testing::FailureInjection failures;
+        failures.Fail(plat::fs::testing::Operation::Read, -1);
+        load(0x91, &loaded);
+    }
     EXPECT_FALSE(loaded);
     EXPECT_EQ(std::uint64_t(FileControllerMethodImage::kReadRetryLimit) * 100000u, clock.Microseconds() - before);
     EXPECT_TRUE(FileControllerMethodImage::instance()->readError());
+    // A few failures within the budget are overcome.
+    {
+        plat::fs::testing::FailureInjection failures;
+        failures.Fail(plat::fs::testing::Operation::Read, 5);
+        EXPECT_TRUE(load(0x91, &loaded) == data);
+    }
 }
 
 TEST_F(FileControllerTest, ListenerThatIsNotReadyIsAskedAgainAndARefusalEndsTheStream) {
