@@ -304,8 +304,12 @@ bool FileController::setPath(FileObject* object, std::int32_t method, const char
         VIREO_IO_REPORT("[File] refused name <%s>: it could leave the data folder\n", name ? name : "(null)");
         return false;
     }
-    // A joined path longer than the buffer is cut, as the path buffers always were.
-    std::snprintf(object->path, sizeof object->path, "%s/%s", methodDataFolder(method), name);
+    // A cut path would name another file (a cut after ".." even the folder above), so a
+    // path that does not fit is refused rather than cut.
+    if (!plat::fs::joinDataPath(object->path, sizeof object->path, methodDataFolder(method), name)) {
+        VIREO_IO_REPORT("[File] refused name <%s>: the joined path passes %u characters\n", name, kFilePathSize - 1);
+        return false;
+    }
     return true;
 }
 

@@ -196,7 +196,7 @@ public:
     // Binds an id to an object (resolution, path). False when it cannot be resolved.
     bool bindId(FileObject* object);
     // Sets the object's path from the method's data folder and name; false (path empty)
-    // when the name could leave the folder.
+    // when the name could leave the folder or the joined path passes 255 characters.
     bool setPath(FileObject* object, std::int32_t method, const char* name);
 
     // The process-wide file access lock.

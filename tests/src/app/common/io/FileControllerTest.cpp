@@ -258,6 +258,14 @@ TEST_F(FileControllerTest, PathsThatCouldLeaveTheDataFolderAreRefused) {
     EXPECT_EQ(kResolveFound, controller_->resolveId(0x65, 0, name, sizeof name, nullptr));
     EXPECT_EQ(nullptr, controller_->createFileObjectByName("../x", kMethodFileSystem, 0));
     EXPECT_EQ(nullptr, controller_->createFileObjectByName("C:/x", kMethodFileSystem, 0));
+    // A joined path that does not fit is refused, not cut to another name.
+    std::string longName(255 - std::strlen(folder_.Path()), 'n');
+    EXPECT_EQ(nullptr, controller_->createFileObjectByName(longName.c_str(), kMethodFileSystem, 0));
+    longName.pop_back();
+    FileObject* fits = controller_->createFileObjectByName(longName.c_str(), kMethodFileSystem, 0);
+    ASSERT_NE(nullptr, fits);
+    EXPECT_EQ(255u, std::strlen(fits->path));
+    controller_->releaseFileObject(fits);
     std::int32_t size = 0;
     EXPECT_EQ(nullptr, FileController::loadByName("/etc/passwd", &size, nullptr, 0, kMethodFileSystem));
     // Image names are data names too.
