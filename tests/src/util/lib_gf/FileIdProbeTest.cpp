@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -448,4 +449,26 @@ TEST(FileIdsTables, ResidentTableAndLetterHelpers) {
     EXPECT_EQ(1, FileIdProbe::weatherIndex('r'));
     EXPECT_EQ(2, FileIdProbe::weatherIndex('s'));
     EXPECT_EQ(0, FileIdProbe::weatherIndex('x'));
+}
+
+TEST_F(FileIds, RandomIdsGiveAPathOrMinusOneWithAnEmptyBuffer) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        // Categories 0-15 with every sub-kind; low words of every shape.
+        const std::uint64_t randomId = (state & 0xFF00000000ull) | (state >> 32 & 0xFFFFFFFFu);
+        char out[64];
+        std::memset(out, 'x', sizeof out);
+        const std::int32_t result = FileIdProbe::fileIdToPath(randomId, out, sizeof out);
+        ASSERT_TRUE(result == 0 || result == -1) << std::hex << randomId;
+        const std::size_t length = strnlen(out, sizeof out);
+        ASSERT_LT(length, sizeof out) << std::hex << randomId;  // always terminated
+        if (result == 0) {
+            EXPECT_GT(length, 0u) << std::hex << randomId;
+        } else {
+            EXPECT_EQ(0u, length) << std::hex << randomId;
+        }
+    }
 }
