@@ -2,6 +2,7 @@
 
 #include <plat/os/Process.h>
 #include <util/lib_gf/Md5.h>
+#include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -336,6 +337,24 @@ std::uint32_t javaSaveVersion() {
     const std::uint32_t word = std::uint32_t{digest[0]} | std::uint32_t{digest[1]} << 8 |
                                std::uint32_t{digest[2]} << 16 | std::uint32_t{digest[3]} << 24;
     return word & 0x7FFFFFFFu;
+}
+
+namespace {
+class Serializer final : public Gf::SaveDataSerializer {
+public:
+    std::int32_t isWorldState() override { return 0; }
+    void serialize() override {}
+    void deserialize() override {}
+    std::uint32_t getVersion() override { return javaSaveVersion(); }
+    std::uint32_t getRevision() override { return 1; }
+    std::int32_t getSizeEstimate() override { return 0; }
+    void getName(FixedName* out) override { *out = FixedName::fromText("java"); }
+};
+}  // namespace
+
+Gf::SaveDataSerializer* javaSaveSerializer() {
+    static Serializer serializer;
+    return &serializer;
 }
 
 namespace testing {

@@ -10,6 +10,10 @@
 
 #include "vm/VmContext.h"
 
+namespace Gf {
+class SaveDataSerializer;
+}
+
 namespace vireo::lang::java {
 
 enum ContextPool : int {
@@ -88,6 +92,9 @@ void clearScriptDb();
 // The "java" save version: MD5 over the saved classes (name index order) of their names and
 // their fields' names, first four digest bytes little-endian, bit 31 clear.
 std::uint32_t javaSaveVersion();
+// The "java" save section (no world state, nothing stored, revision 1, the version above),
+// for the game's save creator to register.
+Gf::SaveDataSerializer* javaSaveSerializer();
 
 namespace testing {
 std::uint32_t poolInUse(int pool);  // count of held contexts

@@ -1,6 +1,7 @@
 // The front: context pools, calls by script id through the sheet and the dynamic script
 // database, and the "java" save version.
 #include <gtest/gtest.h>
+#include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/AppThread.h>
 
 #include <atomic>
@@ -133,6 +134,15 @@ TEST_F(JavaInterfaceTest, SaveVersionFollowsSavedFieldsNotMethodCode) {
     EXPECT_EQ(versionWith("save3"), original);  // other method code
     EXPECT_NE(versionWith("save2"), original);  // one more field
     EXPECT_EQ(javaSaveVersion(), empty);
+
+    Gf::SaveDataSerializer* section = javaSaveSerializer();
+    FixedName sectionName;
+    section->getName(&sectionName);
+    EXPECT_STREQ(sectionName.c_str(), "java");
+    EXPECT_EQ(section->getVersion(), empty);
+    EXPECT_EQ(section->getRevision(), 1u);
+    EXPECT_EQ(section->getSizeEstimate(), 0);
+    EXPECT_EQ(section->isWorldState(), 0);
 }
 
 }  // namespace
