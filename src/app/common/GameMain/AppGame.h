@@ -1,5 +1,7 @@
 // The game's application object over the engine framework. For now it registers no tasks of
-// its own and has no world: it runs the framework's frames until a close request arrives.
+// its own and has no world: it runs the framework's frames until a close request arrives,
+// turns the confirm-button option into the pad masks and follows the language setting with
+// the window menu's language.
 #pragma once
 #include <cstdint>
 
@@ -31,7 +33,21 @@ private:
     void stopInput();
     // Reads "DirectInput.ini" from the user's settings folder; nothing when it is absent.
     void loadDirectInputSettings();
+    // Every frame: the confirm and cancel masks from the confirm-button option, and the menu
+    // language whenever the language setting's code changes.
+    void OnUpdateResourceAsync(std::int32_t* step) override;
+
+protected:
+    // The language setting's code (0-10), -1 while the setting is not available.
+    virtual std::int32_t LanguageSettingCode();
+
+private:
+    std::int32_t languageCode_ = -1;
 };
+
+// The window menu's language (its caption section) for a language setting code; null for the
+// codes without captions (2, 7, 9 and -1), which leave the menu's language as it is.
+const char* MenuLanguageName(std::int32_t code);
 
 // Sets up the debug log, then allocates the application object from the current space under
 // "Vireo.GameMain"; null when the allocation fails. Called once by program entry.
