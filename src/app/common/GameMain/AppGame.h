@@ -26,6 +26,9 @@ public:
     void OnFinalize() override;
     void OnUpdateFramework(std::int32_t* step) override;
     void OnDeviceChange() override;
+    // Every frame: the confirm and cancel masks from the confirm-button option, and the menu
+    // language whenever the language setting's code changes.
+    void OnUpdateResourceAsync(std::int32_t* step) override;
 
 private:
     void startInput();
@@ -33,9 +36,6 @@ private:
     void stopInput();
     // Reads "DirectInput.ini" from the user's settings folder; nothing when it is absent.
     void loadDirectInputSettings();
-    // Every frame: the confirm and cancel masks from the confirm-button option, and the menu
-    // language whenever the language setting's code changes.
-    void OnUpdateResourceAsync(std::int32_t* step) override;
 
 protected:
     // The language setting's code (0-10), -1 while the setting is not available.
