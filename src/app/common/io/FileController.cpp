@@ -197,6 +197,15 @@ void FileController::freeStreamBuffer(std::int32_t poolIndex, void* pointer) {
     MutexEx::unlock(&pool.lock);
 }
 
+std::uint32_t FileController::streamPoolFreeBytes(std::int32_t poolIndex) {
+    if (poolIndex < 0 || poolIndex > 1) return 0;
+    StreamPool& pool = pools_[poolIndex];
+    MutexEx::lock(&pool.lock);
+    std::uint32_t free = pool.heap->freeBytes();
+    MutexEx::unlock(&pool.lock);
+    return free;
+}
+
 void FileController::releaseStreamBuffer(void* buffer) {
     auto* p = static_cast<unsigned char*>(buffer);
     for (int i = 0; i < 2; ++i) {

@@ -97,6 +97,8 @@ public:
     void freeStreamBuffer(std::int32_t pool, void* pointer);
     // Finds the pool holding the buffer; a buffer in neither stops the program.
     void releaseStreamBuffer(void* buffer) override;
+    // Free bytes of a pool now; with no stream running, every buffer must be back.
+    std::uint32_t streamPoolFreeBytes(std::int32_t pool);
 
     FileControllerMethod* getMethod(std::int32_t index);
     std::int32_t resolveMethodIndex(std::int32_t index) const;

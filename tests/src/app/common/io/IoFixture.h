@@ -160,12 +160,17 @@ protected:
         std::uint32_t pool0 = kStreamRegion / 3;
         controller_ = new FileController(streamMemory_.data(), pool0, streamMemory_.data() + pool0, 2 * pool0);
         controller_->setDataFolders(folder_.Path(), 0);
+        for (int pool = 0; pool < 2; ++pool) poolFree_[pool] = controller_->streamPoolFreeBytes(pool);
         ASSERT_TRUE(plat::fs::createFolders((std::string(folder_.Path()) + "/sys").c_str()));
         ASSERT_TRUE(plat::fs::createFolders((std::string(folder_.Path()) + "/udp").c_str()));
     }
     void TearDown() override {
         for (auto& list : lists_) controller_->removeFileList(list.data());
         EXPECT_EQ(0, controller_->fileObjectsInUse());
+        for (int pool = 0; pool < 2; ++pool) {
+            EXPECT_EQ(poolFree_[pool], controller_->streamPoolFreeBytes(pool)) << "a stream buffer of pool " << pool
+                                                                               << " was not given back";
+        }
         delete controller_;
         EXPECT_EQ(nullptr, FileController::instance());
     }
@@ -201,6 +206,7 @@ protected:
     plat::fs::testing::TempFolder folder_;
     std::vector<std::uint8_t> streamMemory_;
     FileController* controller_ = nullptr;
+    std::uint32_t poolFree_[2] = {};
     std::vector<std::vector<std::uint8_t>> lists_;  // reserved up front: addresses must not move
 public:
     ControllerFixture() { lists_.reserve(64); }
