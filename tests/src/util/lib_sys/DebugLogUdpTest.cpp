@@ -5,22 +5,46 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 using namespace vireo;
 namespace net = plat::net;
 
 namespace {
 
+// Other programs on the machine (another test run, say) may use the same fixed ports: binding
+// waits a bounded time for them, and datagrams that did not come from this process's log
+// socket are skipped.
 struct Listener {
     net::Socket s = net::createUdpSocket();
-    explicit Listener(std::uint16_t port) { EXPECT_TRUE(net::bindSocket(s, net::loopback(port))); }
+    explicit Listener(std::uint16_t port) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool bound = net::bindSocket(s, net::loopback(port));
+        while (!bound && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            bound = net::bindSocket(s, net::loopback(port));
+        }
+        EXPECT_TRUE(bound);
+    }
     ~Listener() { net::closeSocket(s); }
-    // The next datagram, or "<timeout>".
+    // The next datagram from this process's log socket, or "<timeout>".
     std::string next(std::uint32_t ms = 2000, net::Address* from = nullptr) {
         char buf[2048];
-        int n = net::receiveFrom(s, buf, sizeof buf, from, ms);
-        return n < 0 ? "<timeout>" : std::string(buf, std::size_t(n));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return "<timeout>";
+            net::Address source;
+            const int n = net::receiveFrom(s, buf, sizeof buf, &source, std::uint32_t(left));
+            if (n < 0) return "<timeout>";
+            std::uint32_t ip = 0;
+            std::uint16_t port = 0;
+            if (!vireo::testing::logSocketAddress(&ip, &port) || port != source.port) continue;
+            if (from) *from = source;
+            return std::string(buf, std::size_t(n));
+        }
     }
 };
 
