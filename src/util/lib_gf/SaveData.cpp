@@ -378,8 +378,8 @@ std::int32_t SaveDataCreator::updateLoad() {
         }
         onVerified(buffer_, r);
         // A positive verify result is the plain image without its 8-byte cipher trailer.
-        std::int32_t imageLength = v > 0 ? v + 8 : r;
-        if (checkAndPlaceSections(imageLength) < 0) {
+        const std::int64_t imageLength = v > 0 ? std::int64_t(v) + 8 : r;
+        if (imageLength > r || checkAndPlaceSections(std::int32_t(imageLength)) < 0) {
             loadResult_ = -1;
             loadStep_ = 3;
             break;
