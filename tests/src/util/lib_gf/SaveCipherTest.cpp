@@ -1,5 +1,6 @@
 #include <util/lib_gf/SaveCipher.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -25,7 +26,7 @@ TEST(SaveCipher, RoundTripsEveryLengthInPlaceAndApart) {
         std::vector<std::uint8_t> apart(static_cast<std::size_t>(produced));
         ASSERT_EQ(Gf::encipherSaveData(kKey, plain.data(), apart.data(), length), produced);
         std::vector<std::uint8_t> inPlace(std::size_t(produced), 0);
-        std::memcpy(inPlace.data(), plain.data(), plain.size());
+        if (!plain.empty()) std::memcpy(inPlace.data(), plain.data(), plain.size());
         ASSERT_EQ(Gf::encipherSaveData(kKey, inPlace.data(), inPlace.data(), length), produced);
         EXPECT_EQ(apart, inPlace);
         if (length >= 8) {
@@ -34,9 +35,9 @@ TEST(SaveCipher, RoundTripsEveryLengthInPlaceAndApart) {
 
         std::vector<std::uint8_t> back(std::size_t(produced), 0xEE);
         ASSERT_EQ(Gf::decipherSaveData(kKey, apart.data(), back.data(), produced), length);
-        EXPECT_EQ(0, std::memcmp(back.data(), plain.data(), plain.size()));
+        EXPECT_TRUE(std::equal(plain.begin(), plain.end(), back.begin()));
         ASSERT_EQ(Gf::decipherSaveData(kKey, inPlace.data(), inPlace.data(), produced), length);
-        EXPECT_EQ(0, std::memcmp(inPlace.data(), plain.data(), plain.size()));
+        EXPECT_TRUE(std::equal(plain.begin(), plain.end(), inPlace.begin()));
     }
 }
 
