@@ -375,11 +375,32 @@ Result Device::Reset(const PresentParameters& parameters) {
     return Result::Ok;
 }
 
+namespace {
+
+// Sleeps until the next vertical blank begins (outside the device lock).
+void sleepToNextBlank() {
+    const std::uint64_t period = refreshPeriod();
+    const std::uint64_t frequency = plat::os::performanceFrequency();
+    const std::uint64_t now = plat::os::performanceCounter();
+    const std::uint64_t target = (now / period + 1) * period;
+    // Round up so that the wait never ends just before the blank.
+    plat::os::sleepMicroseconds(((target - now) * 1000000 + frequency - 1) / frequency);
+    while (plat::os::performanceCounter() < target) plat::os::sleepMicroseconds(1);
+}
+
+}  // namespace
+
 Result Device::Present() {
-    Guard guard(lock());
-    record(Entry{Op::Present});
-    if (probe().lost) return Result::DeviceLost;
-    ++state_->presents;
+    bool wait = false;
+    {
+        Guard guard(lock());
+        record(Entry{Op::Present});
+        if (probe().lost) return Result::DeviceLost;
+        ++state_->presents;
+        // Under a desktop compositor the frame is handed over without waiting.
+        wait = parameters_.presentationInterval != 0 && !probe().composition;
+    }
+    if (wait) sleepToNextBlank();
     return Result::Ok;
 }
 
@@ -414,14 +435,7 @@ Result Device::GetRasterStatus(RasterStatus* out) {
 
 Result Device::WaitForVBlank() {
     if (!ex_) return Result::InvalidCall;
-    const std::uint64_t period = refreshPeriod();
-    const std::uint64_t frequency = plat::os::performanceFrequency();
-    const std::uint64_t now = plat::os::performanceCounter();
-    const std::uint64_t target = (now / period + 1) * period;
-    // Round up so that the wait never ends just before the blank.
-    const std::uint64_t us = ((target - now) * 1000000 + frequency - 1) / frequency;
-    plat::os::sleepMicroseconds(us);
-    while (plat::os::performanceCounter() < target) plat::os::sleepMicroseconds(1);
+    sleepToNextBlank();
     return Result::Ok;
 }
 

@@ -348,3 +348,22 @@ TEST_F(GpuContract, BindingsHoldTheirResources) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GpuContract, PresentWaitsForTheNextBlankUnlessImmediate) {
+    plat::os::testing::ManualClock clock(3000);
+    const std::uint64_t period = plat::os::performanceFrequency() * 1001 / 60000;
+    ASSERT_EQ(device->Present(), Result::Ok);
+    EXPECT_EQ(plat::os::performanceCounter() / period, 1u);
+    EXPECT_LT(plat::os::performanceCounter() % period, period / 100);
+    gpu::PresentParameters p;
+    p.presentationInterval = 0;
+    ASSERT_EQ(device->Reset(p), Result::Ok);
+    const std::uint64_t before = plat::os::performanceCounter();
+    device->Present();
+    EXPECT_EQ(plat::os::performanceCounter(), before);
+    EXPECT_EQ(device->GetPresentCount(), 2u);
+}
+
+}  // namespace

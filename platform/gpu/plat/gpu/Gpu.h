@@ -126,6 +126,8 @@ struct PresentParameters {
     Format backBufferFormat = Format::X8R8G8B8;
     std::int64_t window = 0;  // recorded only
     bool windowed = true;
+    // 1: Present waits for the next vertical blank; 0: it returns at once.
+    std::uint32_t presentationInterval = 1;
 };
 struct LockedRect {
     std::int32_t pitch;
@@ -293,7 +295,8 @@ public:
     // plain device refuses (InvalidCall) while default-pool resources other than the back
     // buffer exist; a failed reset leaves the device lost.
     Result Reset(const PresentParameters& parameters);
-    // Shows the back buffer (its contents stay: copy swap). DeviceLost when lost.
+    // Shows the back buffer (its contents stay: copy swap). With presentation interval 1 and
+    // no desktop compositor it returns at the next vertical blank. DeviceLost when lost.
     Result Present();
     std::uint64_t GetPresentCount() const;
     // The back buffer, borrowed: it stays valid until the next Reset or the device's end;

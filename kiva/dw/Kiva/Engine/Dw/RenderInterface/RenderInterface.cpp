@@ -349,13 +349,13 @@ void WaitForVerticalBlank() {
     gpu::RasterStatus first{};
     if (c.device->GetRasterStatus(&first) != gpu::Result::Ok) return;
     for (;;) {
+        // A short real sleep instead of a bare yield keeps the poll off the processor and
+        // lets time pass even when the wait starts inside a blank.
+        plat::os::sleepMicroseconds(100);
         gpu::RasterStatus now{};
         if (c.device->GetRasterStatus(&now) != gpu::Result::Ok) return;
         if (now.inVBlank || now.scanLine < first.scanLine) return;
         if (plat::os::performanceCounter() - start >= limit) return;
-        // A short real sleep instead of a bare yield keeps the poll off the processor (and
-        // moves the manual test clock).
-        plat::os::sleepMicroseconds(100);
     }
 }
 

@@ -1,19 +1,228 @@
 #include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Fw/FwLocal.h>
+#include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
+#include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
+#include <Kiva/Engine/Fw/Graphics/ScreenFilterFrontEnd.h>
+#include <Kiva/Engine/Fw/TaskRows.h>
+#include <plat/os/Clock.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Draw {
+
+namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+namespace Common = ::Varn::Kiva::Engine::Common;
+using Graphics::GraphicsManager;
+
 namespace {
 
+FrameworkDrawManager* gManager = nullptr;
 std::atomic<bool> gNoted{false};
 
 void NoteNoRenderer() {
-    Detail::LogAbsentOnce(gNoted, "[FrameworkDrawManager] no renderer in this build: draw passes skipped\n");
+    Detail::LogAbsentOnce(gNoted,
+                          "[FrameworkDrawManager] no renderer or drawable registry in this build: passes find no items\n");
+}
+
+GraphicsManager* Gm() { return Graphics::GetGraphicsManager(); }
+
+bool SceneGate() {
+    const GraphicsManager* g = Gm();
+    return g && g->drawEnabled && g->sceneEnabled;
+}
+
+bool CompositeGate() {
+    const GraphicsManager* g = Gm();
+    return g && g->drawEnabled && g->compositeEnabled;
+}
+
+// The world's drawable registry answers whether items of the pass exist; it is absent here.
+bool Collect(std::uint32_t mask) {
+    (void)mask;
+    NoteNoRenderer();
+    return false;
+}
+
+void ClearBackground() {
+    const GraphicsManager* g = Gm();
+    RI::Clear(g->clearFlags & 1, g->clearColor, g->clearDepth, g->clearStencil);
+}
+
+void ApplyViewport(std::uint32_t a, std::uint32_t b) {
+    RI::ViewportModeWords()[0] = a;
+    RI::ViewportModeWords()[1] = b;
+    RI::SetDeviceViewport(RI::CurrentViewport());
 }
 
 }  // namespace
 
-void FrameworkDrawManager::AttachWorld(::Varn::Kiva::Engine::Common::ISceneObject::IWorld*) { NoteNoRenderer(); }
-void FrameworkDrawManager::Finalize() { NoteNoRenderer(); }
+FrameworkDrawManager::FrameworkDrawManager() {
+    taskNodes[0].Set<&FrameworkDrawManager::DrawShadow>(this, DRAW_SHADOW, Common::kMainThreadSlot, "DRAW_SHADOW");
+    taskNodes[1].Set<&FrameworkDrawManager::DrawMultiSampleSchedule>(this, DRAW_MULTI_SAMPLE_SCHEDULE, Common::kMainThreadSlot,
+                                                                     "DRAW_MULTI_SAMPLE_SCHEDULE");
+    taskNodes[2].Set<&FrameworkDrawManager::DrawMultiSamplePropagation>(
+        this, DRAW_MULTI_SAMPLE_PROPAGATION, Common::kMainThreadSlot, "DRAW_MULTI_SAMPLE_PROPAGATION");
+    taskNodes[3].Set<&FrameworkDrawManager::DrawMultiSampleDepth>(this, DRAW_MULTI_SAMPLE_DEPTH, Common::kMainThreadSlot,
+                                                                  "DRAW_MULTI_SAMPLE_DEPTH");
+    taskNodes[4].Set<&FrameworkDrawManager::DrawMultiSampleShadow>(this, DRAW_MULTI_SAMPLE_SHADOW, Common::kMainThreadSlot,
+                                                                   "DRAW_MULTI_SAMPLE_SHADOW");
+    taskNodes[5].Set<&FrameworkDrawManager::DrawMultiSample>(this, DRAW_MULTI_SAMPLE, Common::kMainThreadSlot,
+                                                             "DRAW_MULTI_SAMPLE");
+    taskNodes[6].Set<&FrameworkDrawManager::DrawFilter>(this, DRAW_FILTER, Common::kMainThreadSlot, "DRAW_FILTER");
+    taskNodes[7].Set<&FrameworkDrawManager::DrawPostEffect>(this, DRAW_POST_EFFECT, Common::kMainThreadSlot,
+                                                            "DRAW_POST_EFFECT");
+    taskNodes[8].Set<&FrameworkDrawManager::DrawFoundation>(this, DRAW_FOUNDATION, Common::kMainThreadSlot,
+                                                            "DRAW_FOUNDATION");
+    taskNodes[9].Set<&FrameworkDrawManager::DrawMenu>(this, DRAW_MENU, Common::kMainThreadSlot, "DRAW_MENU");
+    taskNodes[10].Set<&FrameworkDrawManager::DrawBackBuffer>(this, DRAW_BACK_BUFFER, Common::kMainThreadSlot,
+                                                             "DRAW_BACK_BUFFER");
+    taskNodes[11].Set<&FrameworkDrawManager::UpdateModelClip>(this, UPDATE_MODEL_CLIP, Common::kMainThreadSlot,
+                                                              "UPDATE_MODEL_CLIP");
+    taskNodes[12].Set<&FrameworkDrawManager::UpdateDrawManager>(this, UPDATE_DRAW_MANAGER, Common::kMainThreadSlot,
+                                                                "UPDATE_DRAW_MANAGER");
+    taskNodes[13].Set<&FrameworkDrawManager::UpdateDrawSpursJobWait>(this, UPDATE_DRAW_SPURS_JOB_WAIT,
+                                                                     Common::kMainThreadSlot, "UPDATE_DRAW_SPURS_JOB_WAIT");
+    taskNodes[14].Set<&FrameworkDrawManager::UpdateScene>(this, UPDATE_SCENE, Common::kMainThreadSlot, "UPDATE_SCENE");
+    gManager = this;
+}
+
+FrameworkDrawManager::~FrameworkDrawManager() {
+    if (gManager == this) gManager = nullptr;
+    Detail::UnlinkTaskNodes(taskNodes, kNodeCount);
+}
+
+FrameworkDrawManager* GetFrameworkDrawManager() { return gManager; }
+
+void FrameworkDrawManager::AttachWorld(::Varn::Kiva::Engine::Common::ISceneObject::IWorld* w) {
+    world = w;
+    Detail::AddTaskNodes(taskNodes, kNodeCount);
+}
+
+void FrameworkDrawManager::DetachWorld() {
+    Detail::UnlinkTaskNodes(taskNodes, kNodeCount);
+    world = nullptr;
+}
+
+void FrameworkDrawManager::DrawShadow() {
+    shadowItemCount = 0;
+    if (!SceneGate()) return;
+    const Graphics::ShadowTaskSet* shadows = Graphics::GetShadowTaskSet();
+    if (shadows && shadows->IsShadowEnabled()) {
+        if (Collect(1)) shadowItemCount = 0;
+    } else if (const Graphics::RenderTaskSet* set = Graphics::GetRenderTaskSet(); set && set->shadow[0]) {
+        // The renderer clears its shadow map to white when shadows are off.
+        RI::EndScene();
+        RI::SetColorTarget(0, set->shadow[0]->surface);
+        for (std::uint32_t i = 1; i < 4; ++i) RI::SetColorTarget(i, nullptr);
+        RI::SetDepthTarget(nullptr);
+        RI::BeginScene();
+        const float white[4] = {1, 1, 1, 1};
+        RI::Clear(1, white, 1.0f, 0);
+        RI::EndScene();
+        RI::RestoreDefaultTargets();
+    }
+    RI::FlushCommands();
+}
+
+void FrameworkDrawManager::DrawMultiSampleSchedule() {
+    if (!SceneGate()) return;
+    Collect(1);
+    RI::FlushCommands();
+}
+
+void FrameworkDrawManager::DrawMultiSamplePropagation() {
+    if (!SceneGate()) return;
+    Collect(1);
+    RI::FlushCommands();
+}
+
+void FrameworkDrawManager::DrawMultiSampleDepth() {
+    depthItemCount = 0;
+    if (!SceneGate()) return;
+    Collect(1);
+    RI::FlushCommands();
+}
+
+void FrameworkDrawManager::DrawMultiSampleShadow() {
+    if (!SceneGate()) return;
+    // The screen filter manager's shadow filter belongs to the renderer (absent).
+    NoteNoRenderer();
+    RI::FlushCommands();
+}
+
+void FrameworkDrawManager::DrawMultiSample() {
+    multiSampleItemCount = 0;
+    multiSampleListResult = 0;
+    if (!SceneGate()) return;
+    const bool items = Collect(1);
+    ApplyViewport(0, 1);
+    ClearBackground();
+    if (Graphics::MayaGrid* grid = Graphics::GetMayaGrid(); grid && grid->enabled) grid->Draw();
+    ApplyViewport(0, 1);
+    multiSampleListResult = items ? 1 : 0;
+    RI::FlushCommands();
+}
+
+void FrameworkDrawManager::DrawFilter() {
+    if (!SceneGate()) return;
+    if (Collect(2)) ApplyViewport(0, 1);
+    RI::FlushCommands();
+}
+
+void FrameworkDrawManager::DrawPostEffect() {
+    if (!SceneGate()) return;
+    Graphics::ScreenFilterFrontEnd* filters = Graphics::GetScreenFilterFrontEnd();
+    if (filters && filters->enabled) filters->ApplyScreenFilters();
+    RI::FlushCommands();
+}
+
+void FrameworkDrawManager::DrawFoundation() {
+    const GraphicsManager* g = Gm();
+    if (!g || !g->drawEnabled || !g->compositeEnabled || g->sceneEnabled) return;
+    ClearBackground();
+    RI::FlushCommands();
+}
+
+void FrameworkDrawManager::DrawMenu() {
+    if (!CompositeGate()) return;
+    Collect(8);
+    RI::FlushCommands();
+}
+
+void FrameworkDrawManager::DrawBackBuffer() {
+    const GraphicsManager* g = Gm();
+    if (!g || !g->drawEnabled) return;
+    if (!g->compositeEnabled) {
+        ClearBackground();
+        RI::FlushCommands();
+        return;
+    }
+    const float outputAspect = float(g->outputHeight) / float(g->outputWidth);
+    const float renderAspect = float(g->renderHeight) / float(g->renderWidth);
+    bool bars = g->scalingMode == 3;
+    if (g->scalingMode == 1)
+        bars = int(1000.0f * float(g->outputHeight) / float(g->outputWidth)) !=
+               int(1000.0f * float(g->renderHeight) / float(g->renderWidth));
+    if (bars) {
+        const float black[4] = {0, 0, 0, 0};
+        RI::Clear(1, black, 1.0f, 0);
+    }
+    RI::EndScene();
+    const Graphics::RenderTaskSet* set = Graphics::GetRenderTaskSet();
+    if (set && set->sceneColor)
+        RI::ScaledCopy(g->scalingMode, set->sceneColor, RI::GetBackBufferSurface(), renderAspect, outputAspect,
+                       g->scalingAdvanced ? 2 : 1);
+    RI::SetBackBufferAsTarget();
+    RI::BeginScene();
+    RI::FlushCommands();
+}
+
+void FrameworkDrawManager::UpdateModelClip(std::int32_t*) {}
+
+void FrameworkDrawManager::UpdateDrawManager(std::int32_t* step) {
+    if (GraphicsManager* g = Gm()) g->OnDrawManagerUpdate(step ? *step : 0);
+}
+
+void FrameworkDrawManager::UpdateScene(std::int32_t*) { sceneUpdateTime = plat::os::performanceCounter(); }
 
 }  // namespace Varn::Kiva::Engine::Fw::Framework::Draw

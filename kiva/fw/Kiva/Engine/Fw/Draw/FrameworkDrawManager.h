@@ -1,7 +1,14 @@
-// The framework's draw manager: the drawing passes over the world. The renderer does not
-// exist in this build yet: attaching and finalising do nothing and say so once in the log.
+// The framework's draw manager: it turns the task table's drawing rows into the renderer's
+// passes (shadow, multi-sample, filter, post effects, 2-D background, menu) and the final
+// copy of the picture into the back buffer with the user's scaling option, plus four update
+// steps. Every pass checks the graphics manager's switches first. The renderer, the scene
+// graph and the world's drawable registry do not exist in this build: collecting a pass
+// finds no items (so the renderer's passes draw nothing), while the clears, the debug grid,
+// the screen filters and the back-buffer copy run for real. Main thread only.
 #pragma once
+#include <cstdint>
 
+#include <Kiva/Engine/Common/TaskNode.h>
 #include <Kiva/Engine/Memory/Object.h>
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {
@@ -12,8 +19,41 @@ namespace Varn::Kiva::Engine::Fw::Framework::Draw {
 
 class FrameworkDrawManager : public ::Varn::Kiva::Engine::Memory::Object {
 public:
+    static constexpr std::uint32_t kNodeCount = 15;
+
+    FrameworkDrawManager();  // published while it exists
+    ~FrameworkDrawManager() override;
+
+    // Stores the world and adds the fifteen nodes in table order.
     void AttachWorld(::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world);  // OnAttachWorldDraw
-    void Finalize();
+    // Unlinks the nodes under the table's lock and forgets the world.
+    void DetachWorld();
+    void Finalize() { DetachWorld(); }
+
+    // The passes (rows 14 to 82) and the update steps.
+    void DrawShadow();
+    void DrawMultiSampleSchedule();
+    void DrawMultiSamplePropagation();
+    void DrawMultiSampleDepth();
+    void DrawMultiSampleShadow();
+    void DrawMultiSample();
+    void DrawFilter();
+    void DrawPostEffect();
+    void DrawFoundation();
+    void DrawMenu();
+    void DrawBackBuffer();
+    void UpdateModelClip(std::int32_t* step);
+    void UpdateDrawManager(std::int32_t* step);
+    void UpdateDrawSpursJobWait(std::int32_t*) {}
+    void UpdateScene(std::int32_t* step);
+
+    ::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world = nullptr;
+    ::Varn::Kiva::Engine::Common::TaskNode taskNodes[kNodeCount];
+    std::uint32_t multiSampleItemCount = 0, depthItemCount = 0, shadowItemCount = 0;
+    std::uint32_t multiSampleListResult = 0;
+    std::uint64_t sceneUpdateTime = 0;  // performance counter at the last UPDATE_SCENE
 };
+
+FrameworkDrawManager* GetFrameworkDrawManager();
 
 }  // namespace Varn::Kiva::Engine::Fw::Framework::Draw
