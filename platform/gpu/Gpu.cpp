@@ -656,8 +656,10 @@ struct PixelAccess {
         std::uint8_t encoded[16];
         detail::encodePixel(s->desc_.format, c, encoded);
         const std::uint32_t bpp = detail::storedBytesPerPixel(s->desc_.format);
-        for (std::int32_t y = r.top; y < r.bottom; ++y)
-            for (std::int32_t x = r.left; x < r.right; ++x) std::memcpy(at(s, x, y), encoded, bpp);
+        // One row by pixels, the others copied from it.
+        for (std::int32_t x = r.left; x < r.right; ++x) std::memcpy(at(s, x, r.top), encoded, bpp);
+        const std::size_t bytes = std::size_t(r.right - r.left) * bpp;
+        for (std::int32_t y = r.top + 1; y < r.bottom; ++y) std::memcpy(at(s, r.left, y), at(s, r.left, r.top), bytes);
     }
     static void fillDepth(Surface* s, const Rect& r, bool depth, float z, bool stencil, std::uint32_t value) {
         for (std::int32_t y = r.top; y < r.bottom; ++y)
@@ -720,6 +722,18 @@ Result Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* des
     const std::int32_t dw = dr.right - dr.left, dh = dr.bottom - dr.top;
     const bool linear = (filter == TextureFilter::Linear || filter == TextureFilter::Anisotropic) &&
                         (sw != dw || sh != dh);
+    if (!linear && sd.format == dd.format) {
+        // Same format without interpolation: the pixels' bytes move as they are.
+        const std::uint32_t bpp = detail::storedBytesPerPixel(sd.format);
+        if (sw == dw && source != destination) {
+            for (std::int32_t y = 0; y < dh; ++y) {
+                const std::int32_t sy = std::int32_t(((2 * std::int64_t(y) + 1) * sh) / (2 * std::int64_t(dh)));
+                std::memcpy(PixelAccess::at(destination, dr.left, dr.top + y), PixelAccess::at(source, sr.left, sr.top + sy),
+                            std::size_t(dw) * bpp);
+            }
+            return Result::Ok;
+        }
+    }
     // Read the source first, so a copy within one surface sees the old pixels.
     // Scratch from the C heap, like the surfaces themselves.
     std::unique_ptr<Color, decltype(&std::free)> scratch(
