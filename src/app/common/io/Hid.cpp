@@ -94,10 +94,10 @@ std::uint32_t keyboardEmulationKey(std::uint32_t row) { return row < kPadControl
 
 // ---- Keyboard listener ----
 HidPadKeyboardListener::~HidPadKeyboardListener() {
-    // The keyboard device may already be gone at shut-down; then so is the keyboard.
-    keyboard::IKeyboardDevice* device = keyboard::currentKeyboardDevice();
-    if (!device) return;
-    device->removeStateListener(this);
+    // The keyboard device may already be gone at shut-down (or replaced); then so is the
+    // keyboard it gave us.
+    if (!device_ || device_ != keyboard::currentKeyboardDevice()) return;
+    device_->removeStateListener(this);
     if (keyboard_) keyboard_->removeListener(this);
 }
 
@@ -151,7 +151,11 @@ void HidPadKeyboardListener::clear() { buttons_ = leftDirections_ = rightDirecti
 void PadState::attach(std::int32_t pad) {
     attachDevice(pad);
     keyboardListener = new HidPadKeyboardListener(pad);
-    if (keyboard::IKeyboardDevice* device = keyboard::getKeyboardDevice()) device->addStateListener(keyboardListener);
+    if (!keyboardListener) return;
+    if (keyboard::IKeyboardDevice* device = keyboard::getKeyboardDevice()) {
+        device->addStateListener(keyboardListener);
+        keyboardListener->device_ = device;
+    }
 }
 
 void PadState::detach() {

@@ -156,6 +156,9 @@ private:
     std::uint32_t leftDirections_ = 0;
     std::uint32_t rightDirections_ = 0;
     keyboard::IKeyboard* keyboard_ = nullptr;
+    keyboard::IKeyboardDevice* device_ = nullptr;  // the device it is registered with
+
+    friend struct PadState;
 };
 
 // A client of the hub. onInput runs in frames in which either pad has a pressed, released or

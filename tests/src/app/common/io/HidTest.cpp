@@ -355,4 +355,16 @@ TEST(HidLifecycleTest, TerminateDeletesClientsInOrderAndFreesTheDevices) {
     rig::reset();
 }
 
+TEST(HidLifecycleTest, TheHubMayOutliveTheKeyboardDevice) {
+    rig::reset();
+    {
+        Hid hid;
+        hid.onInitialize();
+        setKeyboardDeviceHolder(nullptr);  // the application drops the keyboard first
+        hid.onTerminate();
+        EXPECT_EQ(nullptr, getPadDeviceManager());
+    }
+    rig::reset();
+}
+
 }  // namespace
