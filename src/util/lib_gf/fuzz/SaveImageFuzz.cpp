@@ -13,7 +13,7 @@ public:
     Section(const char* name, std::int32_t size) : name_(name), size_(size) {}
     void serialize() override {}
     void deserialize() override {
-        std::vector<std::uint8_t> bytes(std::size_t(size_));
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size_));
         read(bytes.data(), size_);
     }
     std::uint32_t getVersion() override { return 1; }
