@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
+#include <Kiva/Engine/Memory/Alternative/SeparateHeapSpace.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <Kiva/Engine/Memory/TagStatistics.h>
@@ -15,6 +16,7 @@
 #endif
 
 namespace mem = Varn::Kiva::Engine::Memory;
+namespace alt = Varn::Kiva::Engine::Memory::Alternative;
 
 namespace {
 
@@ -91,7 +93,14 @@ TEST_F(SpacesSetUp, InitializeBuildsSpacesPoolsAndBuffersAndMakesDefaultCurrent)
     EXPECT_GE(def->GetBlockSize(mem::GetGraphicsBuffer()), 10000u);
     EXPECT_EQ(mem::GetSecondGraphicsBuffer(), nullptr);
 
-    EXPECT_NE(log.Text().find("ManagedSpace and SoundSpace are not available"), std::string::npos);
+    // No regions for the movable spaces: both run over the C runtime heap.
+    const std::pair<alt::ISpace*, const char*> movable[] = {{mem::GetManagedSpace(), "ManagedSpace"},
+                                                             {mem::GetSoundSpace(), "SoundSpace"}};
+    for (auto [space, name] : movable) {
+        ASSERT_NE(space, nullptr) << name;
+        EXPECT_EQ(space->GetKind(), alt::kSystemHeapSpace);
+        EXPECT_STREQ(space->GetName(), name);
+    }
 
     // Tracking is on once the set-up is done.
     void* p = def->Allocate(48, "Kiva.Test.Tracked");
@@ -104,6 +113,8 @@ TEST_F(SpacesSetUp, InitializeBuildsSpacesPoolsAndBuffersAndMakesDefaultCurrent)
     EXPECT_EQ(mem::GetDefaultSpace(), nullptr);
     EXPECT_EQ(mem::GetDebugSpace(), nullptr);
     EXPECT_EQ(mem::GetBlockRecordPool(), nullptr);
+    EXPECT_EQ(mem::GetManagedSpace(), nullptr);
+    EXPECT_EQ(mem::GetSoundSpace(), nullptr);
     EXPECT_EQ(mem::GetGraphicsBuffer(), nullptr);
     EXPECT_EQ(mem::CurrentSpace(), mem::GetGlobalSpace());
     // Both reports find nothing: the named space, the buffer and the pools went back first.
@@ -182,6 +193,8 @@ TEST(SpacesWithoutRegions, DefaultSpaceIsASystemHeapWithoutBudget) {
     EXPECT_EQ(def->GetDataSize(), 0u);
     EXPECT_EQ(mem::OwnerOf(def), mem::GetGlobalSpace());
     EXPECT_EQ(mem::GetBlockRecordPool(), nullptr);
+    EXPECT_EQ(mem::GetManagedSpace()->GetKind(), alt::kSystemHeapSpace);
+    EXPECT_EQ(mem::GetSoundSpace()->GetKind(), alt::kSystemHeapSpace);
     EXPECT_EQ(mem::GetGraphicsBuffer(), nullptr);
     memtest::LogCapture quiet;
     mem::FinalizeSpaces();
@@ -255,6 +268,43 @@ TEST_F(SpacesSetUp, VolatileSpaceIsTrackedWhileItExists) {
     EXPECT_EQ(mem::GetVolatileSpace(), nullptr);
     memtest::LogCapture quiet;
     mem::FinalizeSpaces();
+}
+
+TEST_F(SpacesSetUp, MovableSpacesAreSeparateHeapsOverTheirRegionsAndGoBeforeThePools) {
+    memtest::AlignedMemory managed(64 << 10), sound(16 << 10);
+    mem::SetManagedSpaceRegion(64 << 10, managed.Get());
+    mem::SetSoundSpaceRegion(16 << 10, sound.Get());
+    mem::InitializeSpaces();
+    alt::ISpace* m = mem::GetManagedSpace();
+    alt::ISpace* s = mem::GetSoundSpace();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(m->GetKind(), alt::kSeparateHeapSpace);
+    EXPECT_STREQ(m->GetName(), "ManagedSpace");
+    EXPECT_EQ(m->GetMemory(), managed.Get());
+    EXPECT_EQ(m->GetSize(), std::size_t{64 << 10});
+    EXPECT_STREQ(s->GetName(), "SoundSpace");
+    EXPECT_EQ(s->GetMemory(), sound.Get());
+    // The space objects live in DefaultSpace; the records come from the shared pools.
+    EXPECT_EQ(mem::OwnerOf(m), mem::GetDefaultSpace());
+    EXPECT_EQ(mem::GetBlockRecordPool()->GetInUse(), 2u);
+    alt::IHandle* h = m->AllocateHandle(1000, 128, "Vireo.Debug");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->GetAddress(), managed.Get());
+    m->FreeHandle(h);
+
+    memtest::LogCapture log;
+    mem::FinalizeSpaces();
+    EXPECT_EQ(mem::GetManagedSpace(), nullptr);
+    EXPECT_EQ(mem::GetSoundSpace(), nullptr);
+    // Both space objects went back to DefaultSpace before its leak report.
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[1].second, "Kiva Memory Leak\n");
+}
+
+TEST(MovableSpaces, ASizeWithoutMemoryStopsTheProgram) {
+    mem::SetManagedSpaceRegion(4096, nullptr);
+    EXPECT_DEATH(mem::InitializeSpaces(), "ManagedSpace needs its region");
 }
 
 TEST(VolatileSpace, WithoutRegionStopsTheProgram) {

@@ -184,11 +184,11 @@ void Framework::OnInitialize() {
     menuManager->Rebuild();
     messageBoxManager->Start();
     compactionManager->Register();
-    // The further movable heap, then those of "ManagedSpace" and "SoundSpace": the movable
-    // heaps do not exist yet, and AddHeap ignores null.
+    // The further movable heap (nothing stores one; AddHeap ignores null), then those of
+    // "ManagedSpace" and "SoundSpace".
     compactionManager->AddHeap(nullptr);
-    compactionManager->AddHeap(nullptr);
-    compactionManager->AddHeap(nullptr);
+    compactionManager->AddHeap(::Varn::Kiva::Engine::Memory::GetManagedSpace());
+    compactionManager->AddHeap(::Varn::Kiva::Engine::Memory::GetSoundSpace());
 
     OnAttachWorldGraphics();
     InitializeSound();
@@ -211,8 +211,8 @@ void Framework::OnFinalize() {
     OnDetachWorldGraphics();
 
     if (compactionManager) {
-        compactionManager->RemoveHeap(nullptr);
-        compactionManager->RemoveHeap(nullptr);
+        compactionManager->RemoveHeap(::Varn::Kiva::Engine::Memory::GetSoundSpace());
+        compactionManager->RemoveHeap(::Varn::Kiva::Engine::Memory::GetManagedSpace());
         compactionManager->RemoveHeap(nullptr);
         compactionManager->Unregister();
     }

@@ -1,4 +1,6 @@
 #include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
+#include <Kiva/Engine/Memory/Alternative/SeparateHeapSpace.h>
+#include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
 #include <Kiva/Engine/Memory/BlockIterator.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
@@ -14,6 +16,7 @@ namespace Varn::Kiva::Engine::Memory {
 namespace {
 
 using Alternative::FixedAllocatorCompound;
+using Alternative::ISpace;
 
 struct Region {
     std::size_t size = 0;
@@ -45,12 +48,14 @@ struct State {
     Space* defaultSpace = nullptr;
     Space* debugSpace = nullptr;
     Space* volatileSpace = nullptr;
+    ISpace* managedSpace = nullptr;
+    ISpace* soundSpace = nullptr;
     FixedAllocatorCompound* blockPool = nullptr;
     FixedAllocatorCompound* listenerPool = nullptr;
     Space* named[kNamedSpaceSlots] = {};
     int namedCount = 0;
 
-    bool defaultMade = false, debugMade = false, blockPoolMade = false, listenerPoolMade = false,
+    bool defaultMade = false, debugMade = false, managedMade = false, soundMade = false, blockPoolMade = false, listenerPoolMade = false,
          pushed = false;
     bool leakReport = true;
     SpaceDistribution distribute = nullptr;
@@ -84,6 +89,24 @@ void DestroyPool(FixedAllocatorCompound*& pool, bool& made) {
         FreeBlock(pool);
     }
     pool = nullptr;
+    made = false;
+}
+
+void MakeMovableSpace(const Region& region, ISpace*& space, bool& made, const char* name) {
+    if (space) return;
+    if (region.size == 0) {
+        space = Alternative::createSystemHeapSpace(name);
+    } else {
+        if (!region.memory) plat::os::fatal("Memory: %s needs its region, only a size was given", name);
+        space = Alternative::createSeparateHeapSpace(region.size, region.memory, g.defaultSpace, g.blockPool,
+                                                     g.listenerPool, name);
+    }
+    made = space != nullptr;
+}
+
+void DestroyMovableSpace(ISpace*& space, bool& made) {
+    if (made) Alternative::destroyAlternativeSpace(space);
+    space = nullptr;
     made = false;
 }
 
@@ -154,8 +177,8 @@ void InitializeSpaces() {
         InstallStatistics(g.debugSpace, true);
     }
 
-    // The movable-memory spaces come with their own library; until then callers see null.
-    EngineLog("ManagedSpace and SoundSpace are not available in this build.\n", 5);
+    MakeMovableSpace(g.managedRegion, g.managedSpace, g.managedMade, "ManagedSpace");
+    MakeMovableSpace(g.soundRegion, g.soundSpace, g.soundMade, "SoundSpace");
 
     MakeBuffer(g.graphics);
     MakeBuffer(g.file);
@@ -184,6 +207,8 @@ void FinalizeSpaces() {
     ReleaseBuffer(g.graphics);
     ReleaseBuffer(g.file);
     ReleaseBuffer(g.graphics2);
+    DestroyMovableSpace(g.soundSpace, g.soundMade);
+    DestroyMovableSpace(g.managedSpace, g.managedMade);
 
     if (g.debugMade) {
         ReportLeaks(g.debugSpace);
@@ -213,6 +238,12 @@ Space* GetDebugSpace() {
 }
 Space* GetVolatileSpace() {
     return g.volatileSpace;
+}
+ISpace* GetManagedSpace() {
+    return g.managedSpace;
+}
+ISpace* GetSoundSpace() {
+    return g.soundSpace;
 }
 void* GetGraphicsBuffer() {
     return g.graphics.pointer;

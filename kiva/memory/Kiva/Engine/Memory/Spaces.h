@@ -10,6 +10,7 @@ namespace Varn::Kiva::Engine::Memory {
 class Space;
 namespace Alternative {
 class FixedAllocatorCompound;
+class ISpace;
 }
 
 // Regions handed over by program entry before InitializeSpaces; 0/null = not given.
@@ -31,9 +32,11 @@ constexpr std::uint32_t kListenerRecordSize = 32;
 
 // Builds DefaultSpace (a complex-link space over its region; with -DSANITIZE=address a
 // system-heap space with the region size as budget, so AddressSanitizer sees every block),
-// the record pools, DebugSpace and the buffers, pushes DefaultSpace as current space, runs
-// the application's distribution and switches DefaultSpace tracking on. Stops the program
-// when DefaultSpace cannot be made. ManagedSpace and SoundSpace are not built yet.
+// the record pools, DebugSpace, the movable spaces ManagedSpace and SoundSpace (a separate
+// heap over the region given, a system-heap movable space when none is) and the buffers,
+// pushes DefaultSpace as current space, runs the application's distribution and switches
+// DefaultSpace tracking on. Stops the program when DefaultSpace cannot be made, or when a
+// movable space is given a size without memory.
 void InitializeSpaces();
 // Undoes InitializeSpaces in reverse; reports the leaks of DebugSpace and DefaultSpace
 // before destroying them. Releases only what the set-up made.
@@ -43,6 +46,8 @@ void FinalizeSpaces();
 Space* GetDefaultSpace();
 Space* GetDebugSpace();
 Space* GetVolatileSpace();
+Alternative::ISpace* GetManagedSpace();
+Alternative::ISpace* GetSoundSpace();
 void* GetGraphicsBuffer();
 void* GetSecondGraphicsBuffer();  // always null: its size is never set
 void* GetFileBuffer();

@@ -2,8 +2,8 @@
 
 #include <Kiva/Engine/Common/TaskScheduler.h>
 #include <Kiva/Engine/Common/TaskTable.h>
-#include <Kiva/Engine/Fw/FwLocal.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <plat/os/Process.h>
 
@@ -11,7 +11,6 @@ namespace Varn::Kiva::Engine::Fw::Framework::Memory {
 namespace {
 
 CompactionManager* gManager = nullptr;
-std::atomic<bool> gNoted{false};
 
 ::Varn::Kiva::Engine::Common::TaskTable* PublishedTable() {
     ::Varn::Kiva::Engine::Common::TaskScheduler* scheduler = ::Varn::Kiva::Engine::Common::GetTaskScheduler();
@@ -77,9 +76,16 @@ void CompactionManager::RemoveHeap(MovableHeap* heap) {
 }
 
 void CompactionManager::Compact() {
-    if (heapCount_ == 0) return;
-    // Lock, compact and unlock belong to the movable heaps, which arrive later.
-    Detail::LogAbsentOnce(gNoted, "[CompactionManager] no movable-heap compaction in this build: step skipped\n");
+    // Every heap stays locked for the whole step, so a move in one heap never meets a
+    // half-compacted other heap.
+    for (std::uint32_t i = 0; i < heapCount_; ++i) heaps_[i]->Lock();
+    for (std::uint32_t i = 0; i < heapCount_; ++i) {
+        if (alternate_)
+            heaps_[i]->CompactAlternating();
+        else
+            heaps_[i]->CompactLow();
+    }
+    for (std::uint32_t i = 0; i < heapCount_; ++i) heaps_[i]->Unlock();
 }
 
 }  // namespace Varn::Kiva::Engine::Fw::Framework::Memory

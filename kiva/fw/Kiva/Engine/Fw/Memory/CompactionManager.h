@@ -1,7 +1,7 @@
 // A task ("INTERVAL_COMPACTION_MANAGER", row 514, main thread) that compacts the movable-memory
-// heaps once per frame. The movable heaps do not exist in this build yet, so no heap can be
-// added and the step has nothing to do. One instance at a time: a second one, or destroying
-// one that is not published, stops the program. Main thread only.
+// heaps once per frame: it locks every added heap, runs one pass on each, then unlocks them
+// all. One instance at a time: a second one, or destroying one that is not published, stops
+// the program. Main thread only.
 #pragma once
 #include <cstdint>
 
