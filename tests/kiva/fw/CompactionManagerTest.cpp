@@ -30,8 +30,8 @@ struct Listener : alt::IHandleListener {
 
 // A 1 KiB separate heap whose second 64-byte block sits above a freed first one.
 struct Heap {
-    explicit Heap(mem::Space* parent, alt::FixedAllocatorCompound* blocks, alt::FixedAllocatorCompound* listeners,
-                  const char* name)
+    explicit Heap(mem::Space* parent, alt::FixedAllocatorCompound* blocks,
+                  alt::FixedAllocatorCompound* listeners, const char* name)
         : memory(std::aligned_alloc(64, 1024)),
           space(alt::createSeparateHeapSpace(1024, memory, parent, blocks, listeners, name)),
           listener(name) {
@@ -68,7 +68,8 @@ TEST(CompactionManager, TheStepRunsOneLowPassOnEveryAddedHeapInOrder) {
 
         gHeard.clear();
         manager.GetTaskNode().Invoke(nullptr);
-        EXPECT_EQ(gHeard, (std::vector<std::string>{"ManagedSpace compacting -64", "SoundSpace compacting -64"}));
+        EXPECT_EQ(gHeard,
+                  (std::vector<std::string>{"ManagedSpace compacting -64", "SoundSpace compacting -64"}));
         EXPECT_EQ(managed.block->GetAddress(), managed.memory);
         EXPECT_EQ(sound.block->GetAddress(), sound.memory);
 

@@ -37,14 +37,15 @@ public:
 // of the given record counts taken from a system-heap parent space.
 class SeparateHeap {
 public:
-    explicit SeparateHeap(std::size_t regionSize = 1024, std::size_t offset = 0, std::uint32_t blockRecords = 64,
-                          std::uint32_t listenerRecords = 32)
+    explicit SeparateHeap(std::size_t regionSize = 1024, std::size_t offset = 0,
+                          std::uint32_t blockRecords = 64, std::uint32_t listenerRecords = 32)
         : memory_(regionSize, offset),
           parent_(mem::CreateSpace(mem::kSystemHeap, 0, nullptr, "TestParent")),
-          blockPool_(std::make_unique<alt::FixedAllocatorCompound>(parent_, mem::kBlockRecordSize,
-                                                                   std::size_t{blockRecords + 1} * mem::kBlockRecordSize)),
+          blockPool_(std::make_unique<alt::FixedAllocatorCompound>(
+              parent_, mem::kBlockRecordSize, std::size_t{blockRecords + 1} * mem::kBlockRecordSize)),
           listenerPool_(std::make_unique<alt::FixedAllocatorCompound>(
-              parent_, mem::kListenerRecordSize, std::size_t{listenerRecords + 1} * mem::kListenerRecordSize)),
+              parent_, mem::kListenerRecordSize,
+              std::size_t{listenerRecords + 1} * mem::kListenerRecordSize)),
           space_(alt::createSeparateHeapSpace(regionSize, memory_.Get(), parent_, blockPool_.get(),
                                               listenerPool_.get(), "TestHeap")) {}
     ~SeparateHeap() {
@@ -59,7 +60,9 @@ public:
     alt::SeparateHeapSpace* operator->() const { return space_; }
     alt::SeparateHeapSpace* Get() const { return space_; }
     unsigned char* Base() const { return static_cast<unsigned char*>(memory_.Get()); }
-    std::size_t OffsetOf(alt::IHandle* h) const { return static_cast<unsigned char*>(h->GetAddress()) - Base(); }
+    std::size_t OffsetOf(alt::IHandle* h) const {
+        return static_cast<unsigned char*>(h->GetAddress()) - Base();
+    }
     alt::FixedAllocatorCompound& BlockPool() { return *blockPool_; }
     alt::FixedAllocatorCompound& ListenerPool() { return *listenerPool_; }
     mem::Space* Parent() const { return parent_; }
@@ -96,7 +99,8 @@ inline void Paint(alt::IHandle* h, unsigned seed) {
 inline bool Painted(alt::IHandle* h, unsigned seed) {
     auto* p = static_cast<unsigned char*>(h->Lock());
     bool ok = true;
-    for (std::uint32_t i = 0; i < h->GetSize() && ok; ++i) ok = p[i] == static_cast<unsigned char>(seed * 31 + i * 7);
+    for (std::uint32_t i = 0; i < h->GetSize() && ok; ++i)
+        ok = p[i] == static_cast<unsigned char>(seed * 31 + i * 7);
     h->Unlock();
     return ok;
 }

@@ -15,8 +15,8 @@
 namespace {
 
 using memtest::Move;
-using memtest::Painted;
 using memtest::Paint;
+using memtest::Painted;
 using memtest::RecordingListener;
 using memtest::SeparateHeap;
 namespace alt = Varn::Kiva::Engine::Memory::Alternative;
@@ -84,7 +84,8 @@ TEST(SeparateHeapAllocation, ExhaustionAnswersNullAndLogsTheRoundedSize) {
         const char* line;
     } cases[] = {
         {600, 16, "Kiva.Test.Big", "Memory allocation fail, 608 bytes, for Kiva.Test.Big, in TestHeap.\n"},
-        {513, 64, "Kiva.Test.Aligned", "Memory allocation fail, 576 bytes, for Kiva.Test.Aligned, in TestHeap.\n"},
+        {513, 64, "Kiva.Test.Aligned",
+         "Memory allocation fail, 576 bytes, for Kiva.Test.Aligned, in TestHeap.\n"},
         {2000, 16, nullptr, "Memory allocation fail, 2000 bytes, for Unknown, in TestHeap.\n"},
         {std::size_t{1} << 33, 16, "Kiva.Test.Huge",
          "Memory allocation fail, 8589934592 bytes, for Kiva.Test.Huge, in TestHeap.\n"},
@@ -174,15 +175,15 @@ TEST_P(Fragmentation, BlocksMoveAsPicturedWithContentIntactAndListenersToldTheDe
     std::map<char, std::size_t> offsetBefore;
     for (auto& [l, h] : handles) offsetBefore[l] = heap.OffsetOf(h);
     switch (c.pass) {
-    case Pass::Low:
-        heap->CompactLow();
-        break;
-    case Pass::AlternatingTwice:
-        heap->CompactAlternating();
-        [[fallthrough]];
-    case Pass::AlternatingOnce:
-        heap->CompactAlternating();
-        break;
+        case Pass::Low:
+            heap->CompactLow();
+            break;
+        case Pass::AlternatingTwice:
+            heap->CompactAlternating();
+            [[fallthrough]];
+        case Pass::AlternatingOnce:
+            heap->CompactAlternating();
+            break;
     }
     EXPECT_EQ(heap.Picture(), c.after);
 
@@ -196,7 +197,9 @@ TEST_P(Fragmentation, BlocksMoveAsPicturedWithContentIntactAndListenersToldTheDe
             EXPECT_NE(m.delta, 0);
             total += m.delta;
         }
-        EXPECT_EQ(total, static_cast<std::int64_t>(heap.OffsetOf(h)) - static_cast<std::int64_t>(offsetBefore[l])) << l;
+        EXPECT_EQ(total,
+                  static_cast<std::int64_t>(heap.OffsetOf(h)) - static_cast<std::int64_t>(offsetBefore[l]))
+            << l;
         EXPECT_LE(listeners[l].moves.size(), c.pass == Pass::AlternatingTwice ? 2u : 1u) << l;
         if (c.pinned.find(l) != std::string::npos) {
             EXPECT_EQ(heap.OffsetOf(h), offsetBefore[l]) << l;
@@ -209,29 +212,69 @@ const Block k64[] = {{"a", 64, 16}, {"b", 64, 16}, {"c", 64, 16}, {"d", 64, 16},
 
 INSTANTIATE_TEST_SUITE_P(
     SeparateHeapCompaction, Fragmentation,
-    ::testing::Values(
-        FragmentationCase{"HoleClosesFromAbove", {k64[0], k64[1], k64[2], k64[3]}, "b", "", Pass::Low,
-                          "a0:64 -64:64 c128:64 d192:64 -256:768", "a0:64 c64:64 d128:64 -192:832"},
-        FragmentationCase{"OverlappingSlideIntoASmallerHole",
-                          {{"a", 64, 16}, {"b", 32, 16}, {"c", 128, 16}, {"d", 64, 16}}, "b", "", Pass::Low,
-                          "a0:64 -64:32 c96:128 d224:64 -288:736", "a0:64 c64:128 d192:64 -256:768"},
-        FragmentationCase{"ABlockFurtherUpJumpsOverAPinnedOne", {k64[0], k64[1], k64[2], k64[3], k64[4]}, "b", "c",
-                          Pass::Low, "a0:64 -64:64 c*128:64 d192:64 e256:64 -320:704",
-                          "a0:64 d64:64 c*128:64 e192:64 -256:768"},
-        FragmentationCase{"NothingFitsBehindAPinnedBlock",
-                          {{"a", 64, 16}, {"b", 32, 16}, {"c", 128, 16}, {"d", 64, 16}}, "b", "c", Pass::Low,
-                          "a0:64 -64:32 c*96:128 d224:64 -288:736", "a0:64 -64:32 c*96:128 d224:64 -288:736"},
-        FragmentationCase{"ASmallBlockFillsPartOfAHoleBehindAPinnedOne",
-                          {{"a", 64, 16}, {"b", 128, 16}, {"c", 32, 16}, {"d", 32, 16}}, "b", "c", Pass::Low,
-                          "a0:64 -64:128 c*192:32 d224:32 -256:768", "a0:64 d64:32 -96:96 c*192:32 -224:800"},
-        FragmentationCase{"AlignmentLeavesItsPadFree", {{"a", 16, 16}, {"b", 64, 64}, {"c", 32, 16}}, "", "",
-                          Pass::Low, "a0:16 -16:48 b64:64 c128:32 -160:864", "a0:16 c16:32 -48:16 b64:64 -128:896"},
-        FragmentationCase{"HighPassLiftsBlocksToTheTop", {k64[0], k64[1], k64[2]}, "a", "", Pass::AlternatingOnce,
-                          "-0:64 b64:64 c128:64 -192:832", "-0:896 b896:64 c960:64"},
-        FragmentationCase{"HighPassThenLowPass", {k64[0], k64[1], k64[2]}, "a", "", Pass::AlternatingTwice,
-                          "-0:64 b64:64 c128:64 -192:832", "b0:64 c64:64 -128:896"},
-        FragmentationCase{"HighPassPassesAPinnedBlock", {k64[0], k64[1], k64[2]}, "a", "c", Pass::AlternatingOnce,
-                          "-0:64 b64:64 c*128:64 -192:832", "-0:128 c*128:64 -192:768 b960:64"}),
+    ::testing::Values(FragmentationCase{"HoleClosesFromAbove",
+                                        {k64[0], k64[1], k64[2], k64[3]},
+                                        "b",
+                                        "",
+                                        Pass::Low,
+                                        "a0:64 -64:64 c128:64 d192:64 -256:768",
+                                        "a0:64 c64:64 d128:64 -192:832"},
+                      FragmentationCase{"OverlappingSlideIntoASmallerHole",
+                                        {{"a", 64, 16}, {"b", 32, 16}, {"c", 128, 16}, {"d", 64, 16}},
+                                        "b",
+                                        "",
+                                        Pass::Low,
+                                        "a0:64 -64:32 c96:128 d224:64 -288:736",
+                                        "a0:64 c64:128 d192:64 -256:768"},
+                      FragmentationCase{"ABlockFurtherUpJumpsOverAPinnedOne",
+                                        {k64[0], k64[1], k64[2], k64[3], k64[4]},
+                                        "b",
+                                        "c",
+                                        Pass::Low,
+                                        "a0:64 -64:64 c*128:64 d192:64 e256:64 -320:704",
+                                        "a0:64 d64:64 c*128:64 e192:64 -256:768"},
+                      FragmentationCase{"NothingFitsBehindAPinnedBlock",
+                                        {{"a", 64, 16}, {"b", 32, 16}, {"c", 128, 16}, {"d", 64, 16}},
+                                        "b",
+                                        "c",
+                                        Pass::Low,
+                                        "a0:64 -64:32 c*96:128 d224:64 -288:736",
+                                        "a0:64 -64:32 c*96:128 d224:64 -288:736"},
+                      FragmentationCase{"ASmallBlockFillsPartOfAHoleBehindAPinnedOne",
+                                        {{"a", 64, 16}, {"b", 128, 16}, {"c", 32, 16}, {"d", 32, 16}},
+                                        "b",
+                                        "c",
+                                        Pass::Low,
+                                        "a0:64 -64:128 c*192:32 d224:32 -256:768",
+                                        "a0:64 d64:32 -96:96 c*192:32 -224:800"},
+                      FragmentationCase{"AlignmentLeavesItsPadFree",
+                                        {{"a", 16, 16}, {"b", 64, 64}, {"c", 32, 16}},
+                                        "",
+                                        "",
+                                        Pass::Low,
+                                        "a0:16 -16:48 b64:64 c128:32 -160:864",
+                                        "a0:16 c16:32 -48:16 b64:64 -128:896"},
+                      FragmentationCase{"HighPassLiftsBlocksToTheTop",
+                                        {k64[0], k64[1], k64[2]},
+                                        "a",
+                                        "",
+                                        Pass::AlternatingOnce,
+                                        "-0:64 b64:64 c128:64 -192:832",
+                                        "-0:896 b896:64 c960:64"},
+                      FragmentationCase{"HighPassThenLowPass",
+                                        {k64[0], k64[1], k64[2]},
+                                        "a",
+                                        "",
+                                        Pass::AlternatingTwice,
+                                        "-0:64 b64:64 c128:64 -192:832",
+                                        "b0:64 c64:64 -128:896"},
+                      FragmentationCase{"HighPassPassesAPinnedBlock",
+                                        {k64[0], k64[1], k64[2]},
+                                        "a",
+                                        "c",
+                                        Pass::AlternatingOnce,
+                                        "-0:64 b64:64 c*128:64 -192:832",
+                                        "-0:128 c*128:64 -192:768 b960:64"}),
     [](const ::testing::TestParamInfo<FragmentationCase>& info) { return std::string(info.param.name); });
 
 // ---- pins, sub-handles, dry run ----
@@ -372,7 +415,9 @@ TEST(SeparateHeapCompaction, RemovedListenersHearNothing) {
 
 struct MoveLog {
     static inline std::vector<std::string> events;
-    static void BeforeMove(alt::IHandle* h, void*) { events.push_back(std::string("before ") + h->GetLabel()); }
+    static void BeforeMove(alt::IHandle* h, void*) {
+        events.push_back(std::string("before ") + h->GetLabel());
+    }
     static void* Move(void* d, const void* s, std::size_t n) {
         events.push_back("move " + std::to_string(n));
         return std::memmove(d, s, n);
@@ -417,7 +462,8 @@ TEST(SeparateHeapRecords, DestroyingASpaceWithLiveBlocksReturnsEveryRecord) {
     mem::Space* parent = mem::CreateSpace(mem::kSystemHeap, 0, nullptr, "Parent");
     {
         alt::FixedAllocatorCompound blocks(parent, mem::kBlockRecordSize, 32 * mem::kBlockRecordSize);
-        alt::FixedAllocatorCompound listeners(parent, mem::kListenerRecordSize, 32 * mem::kListenerRecordSize);
+        alt::FixedAllocatorCompound listeners(parent, mem::kListenerRecordSize,
+                                              32 * mem::kListenerRecordSize);
         alt::SeparateHeapSpace* space =
             alt::createSeparateHeapSpace(4096, memory.Get(), parent, &blocks, &listeners, "Short");
         ASSERT_NE(space, nullptr);
@@ -439,15 +485,19 @@ TEST(SeparateHeapRecords, DestroyingASpaceWithLiveBlocksReturnsEveryRecord) {
 }
 
 TEST(SeparateHeapRecords, CreationRefusesMissingMemoryAndOversizedRegions) {
-    mem::Space* parent = mem::CreateSpace(mem::kSystemHeap, 0, nullptr, "Parent");
-    alt::FixedAllocatorCompound blocks(parent, mem::kBlockRecordSize, 4 * mem::kBlockRecordSize);
+    memtest::AlignedMemory parentMemory(4096);
+    mem::Space* parent = mem::CreateSpace(mem::kComplexLink, 4096, parentMemory.Get(), "Parent");
+    const std::uint32_t parentFree = parent->GetFreeBytes();
     memtest::LogCapture log;
     unsigned char byte;
+    alt::FixedAllocatorCompound blocks(mem::GetGlobalSpace(), mem::kBlockRecordSize, 4 * mem::kBlockRecordSize);
     EXPECT_EQ(alt::createSeparateHeapSpace(64, nullptr, parent, &blocks, &blocks, "NoMemory"), nullptr);
     EXPECT_EQ(alt::createSeparateHeapSpace(64, &byte, nullptr, &blocks, &blocks, "NoParent"), nullptr);
-    EXPECT_EQ(alt::createSeparateHeapSpace(std::size_t{1} << 31, &byte, parent, &blocks, &blocks, "Huge"), nullptr);
+    EXPECT_EQ(alt::createSeparateHeapSpace(std::size_t{1} << 31, &byte, parent, &blocks, &blocks, "Huge"),
+              nullptr);
     EXPECT_EQ(log.Lines().size(), 3u);
     EXPECT_EQ(blocks.GetInUse(), 0u);
+    EXPECT_EQ(parent->GetFreeBytes(), parentFree);  // no space object was left behind
     mem::DestroySpace(parent);
 }
 

@@ -95,7 +95,7 @@ TEST_F(SpacesSetUp, InitializeBuildsSpacesPoolsAndBuffersAndMakesDefaultCurrent)
 
     // No regions for the movable spaces: both run over the C runtime heap.
     const std::pair<alt::ISpace*, const char*> movable[] = {{mem::GetManagedSpace(), "ManagedSpace"},
-                                                             {mem::GetSoundSpace(), "SoundSpace"}};
+                                                            {mem::GetSoundSpace(), "SoundSpace"}};
     for (auto [space, name] : movable) {
         ASSERT_NE(space, nullptr) << name;
         EXPECT_EQ(space->GetKind(), alt::kSystemHeapSpace);

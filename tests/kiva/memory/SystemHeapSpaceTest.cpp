@@ -30,7 +30,8 @@ TEST(SystemHeapSpace, BlocksAreAlignedAndNeverMove) {
     for (std::uint32_t alignment : {1u, 16u, 64u, 256u, 4096u}) {
         alt::IHandle* h = s.space->AllocateHandle(100, alignment, "Kiva.Test.System");
         ASSERT_NE(h, nullptr);
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(h->GetAddress()) % std::max(alignment, 16u), 0u) << alignment;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(h->GetAddress()) % std::max(alignment, 16u), 0u)
+            << alignment;
         EXPECT_EQ(h->GetSpace(), s.space);
         memtest::Paint(h, alignment);
         handles.push_back(h);
@@ -64,7 +65,11 @@ TEST(SystemHeapSpace, SubHandlesPointIntoTheirRootAndGoWithIt) {
     alt::IHandle* inner = sub->CreateSubHandle(8, 8, 8, "inner");
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->GetAddress(), static_cast<unsigned char*>(root->GetAddress()) + 40);
-    EXPECT_EQ(root->CreateSubHandle(200, 57, 1, "over"), nullptr);
+    {
+        memtest::LogCapture log;
+        EXPECT_EQ(root->CreateSubHandle(200, 57, 1, "over"), nullptr);
+        EXPECT_EQ(log.Lines().size(), 1u);
+    }
     root->ReleaseSubHandle(inner);
     root->ReleaseSubHandle(inner);  // no longer there: nothing
     root->CreateSubHandle(0, 16, 1, "left for FreeHandle");
@@ -103,9 +108,10 @@ TEST(SystemHeapSpace, HooksAndFailure) {
     memtest::LogCapture log;
     EXPECT_EQ(s.space->AllocateHandle(std::size_t{1} << 40, 16, "Kiva.Test.Huge"), nullptr);
     ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_EQ(log.Lines()[0],
-              std::make_pair(3, std::string("Memory allocation fail, 1099511627776 bytes, for Kiva.Test.Huge, in "
-                                            "SystemMovable.\n")));
+    EXPECT_EQ(
+        log.Lines()[0],
+        std::make_pair(3, std::string("Memory allocation fail, 1099511627776 bytes, for Kiva.Test.Huge, in "
+                                      "SystemMovable.\n")));
 }
 
 TEST(SystemHeapSpaceDeathTest, FreeingAnotherSpacesHandleStopsTheProgram) {

@@ -55,8 +55,8 @@ struct State {
     Space* named[kNamedSpaceSlots] = {};
     int namedCount = 0;
 
-    bool defaultMade = false, debugMade = false, managedMade = false, soundMade = false, blockPoolMade = false, listenerPoolMade = false,
-         pushed = false;
+    bool defaultMade = false, debugMade = false, managedMade = false, soundMade = false,
+         blockPoolMade = false, listenerPoolMade = false, pushed = false;
     bool leakReport = true;
     SpaceDistribution distribute = nullptr;
     SpaceDistribution release = nullptr;

@@ -1,7 +1,6 @@
-#include <Kiva/Engine/Fw/Memory/CompactionManager.h>
-
 #include <Kiva/Engine/Common/TaskScheduler.h>
 #include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Engine/Fw/Memory/CompactionManager.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -22,17 +21,21 @@ CompactionManager* gManager = nullptr;
 CompactionManager::CompactionManager() {
     if (gManager) plat::os::fatal("[CompactionManager] a second compaction manager was created");
     gManager = this;
-    taskNode_.Set<&CompactionManager::Compact>(this, INTERVAL_COMPACTION_MANAGER, ::Varn::Kiva::Engine::Common::kMainThreadSlot,
+    taskNode_.Set<&CompactionManager::Compact>(this, INTERVAL_COMPACTION_MANAGER,
+                                               ::Varn::Kiva::Engine::Common::kMainThreadSlot,
                                                "INTERVAL_COMPACTION_MANAGER");
 }
 
 CompactionManager::~CompactionManager() {
-    if (gManager != this) plat::os::fatal("[CompactionManager] destroying a compaction manager that is not published");
+    if (gManager != this)
+        plat::os::fatal("[CompactionManager] destroying a compaction manager that is not published");
     Unregister();
     gManager = nullptr;
 }
 
-CompactionManager* GetCompactionManager() { return gManager; }
+CompactionManager* GetCompactionManager() {
+    return gManager;
+}
 
 bool CompactionManager::Register() {
     alternate_ = false;

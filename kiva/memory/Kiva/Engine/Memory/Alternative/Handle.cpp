@@ -19,7 +19,8 @@ Handle::~Handle() {
 IHandle* Handle::CreateSubHandle(std::uint32_t offset, std::uint32_t size, std::uint32_t alignment,
                                  const char* label) {
     if (std::uint64_t{offset} + size > size_) return nullptr;
-    auto* sub = new (space_, MakeTag("Kiva.Memory.Alternative.Handle")) Handle(address_ + offset, size, alignment, label);
+    auto* sub = new (space_, MakeTag("Kiva.Memory.Alternative.Handle"))
+        Handle(address_ + offset, size, alignment, label);
     if (!sub) return nullptr;
     sub->space_ = space_;
     sub->InsertBefore(&subHandles_);

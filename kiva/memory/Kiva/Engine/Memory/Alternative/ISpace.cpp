@@ -27,18 +27,18 @@ void destroyAlternativeSpace(ISpace* space) {
     if (!space) return;
     const std::uint32_t kind = space->GetKind();
     switch (kind) {
-    case kSeparateHeapSpace: {
-        auto* heap = static_cast<SeparateHeapSpace*>(space);
-        Space* parent = heap->GetParent();
-        heap->~SeparateHeapSpace();
-        parent->Free(heap);
-        return;
-    }
-    case kSystemHeapSpace:
-        destroySystemHeapSpace(static_cast<SystemHeapSpace*>(space));
-        return;
-    default:
-        plat::os::fatal("destroyAlternativeSpace: no movable-memory space of kind %u", kind);
+        case kSeparateHeapSpace: {
+            auto* heap = static_cast<SeparateHeapSpace*>(space);
+            Space* parent = heap->GetParent();
+            heap->~SeparateHeapSpace();
+            parent->Free(heap);
+            return;
+        }
+        case kSystemHeapSpace:
+            destroySystemHeapSpace(static_cast<SystemHeapSpace*>(space));
+            return;
+        default:
+            plat::os::fatal("destroyAlternativeSpace: no movable-memory space of kind %u", kind);
     }
 }
 

@@ -72,7 +72,8 @@ public:
     Link subHandles;
 };
 
-static_assert(sizeof(SeparateHeapBlock) <= kBlockRecordSize, "block records outgrew their pool's record size");
+static_assert(sizeof(SeparateHeapBlock) <= kBlockRecordSize,
+              "block records outgrew their pool's record size");
 static_assert(sizeof(HandleListenerElement) <= kListenerRecordSize,
               "listener records outgrew their pool's record size");
 
@@ -86,6 +87,9 @@ void* DefaultCopy(void* destination, const void* source, std::size_t count) {
 }
 void NoBeforeMove(IHandle*, void*) {}
 void NoFill(void*, int, std::size_t) {}
+const char* NameOf(const char* name) {
+    return name ? name : "Unknown";
+}
 
 std::uint32_t CountLinks(const Link& head) {
     std::uint32_t n = 0;
@@ -107,7 +111,8 @@ void* SeparateHeapBlock::Lock() {
 void SeparateHeapBlock::Unlock() {
     plat::os::ScopedCriticalSection guard(space->lock_);
     if (pinCount < (IsRoot() ? 2u : 1u))
-        plat::os::fatal("[%s] Unlock of a handle (%s) that is not locked", space->name_, label ? label : "Unknown");
+        plat::os::fatal("[%s] Unlock of a handle (%s) that is not locked", NameOf(space->name_),
+                        label ? label : "Unknown");
     --pinCount;
     --root->pinCount;
 }
@@ -117,8 +122,8 @@ IHandle* SeparateHeapBlock::CreateSubHandle(std::uint32_t subOffset, std::uint32
     plat::os::ScopedCriticalSection guard(space->lock_);
     if (std::uint64_t{subOffset} + subSize > size) {
         char text[256];
-        std::snprintf(text, sizeof text, "[%s] sub-handle %u+%u outside its %u-byte handle\n", space->name_,
-                      subOffset, subSize, size);
+        std::snprintf(text, sizeof text, "[%s] sub-handle %u+%u outside its %u-byte handle\n",
+                      NameOf(space->name_), subOffset, subSize, size);
         EngineLog(text, 2);
         return nullptr;
     }
@@ -136,10 +141,12 @@ IHandle* SeparateHeapBlock::CreateSubHandle(std::uint32_t subOffset, std::uint32
 void SeparateHeapBlock::ReleaseSubHandle(IHandle* subHandle) {
     if (!subHandle) return;
     plat::os::ScopedCriticalSection guard(space->lock_);
-    if (subHandle->GetSpace() != space) plat::os::fatal("[%s] releasing a sub-handle of another space", space->name_);
+    if (subHandle->GetSpace() != space)
+        plat::os::fatal("[%s] releasing a sub-handle of another space", NameOf(space->name_));
     auto* sub = static_cast<SeparateHeapBlock*>(subHandle);
     if (sub->IsRoot() || sub->root != root)
-        plat::os::fatal("[%s] releasing a handle that is not a sub-handle of this block", space->name_);
+        plat::os::fatal("[%s] releasing a handle that is not a sub-handle of this block",
+                        NameOf(space->name_));
     sub->ReleaseContents();
     space->ReleaseRecord(sub);
 }
@@ -160,7 +167,8 @@ void SeparateHeapBlock::RemoveListener(HandleListenerElement* record) {
 }
 
 void SeparateHeapBlock::ReleaseContents() {
-    while (!listeners.IsEmpty()) space->ReleaseListenerRecord(static_cast<HandleListenerElement*>(listeners.next));
+    while (!listeners.IsEmpty())
+        space->ReleaseListenerRecord(static_cast<HandleListenerElement*>(listeners.next));
     while (!subHandles.IsEmpty()) {
         SeparateHeapBlock* sub = FromLink(subHandles.next);
         sub->ReleaseContents();
@@ -179,8 +187,8 @@ SeparateHeapSpace* createSeparateHeapSpace(std::size_t size, void* memory, Space
                                            FixedAllocatorCompound* listenerRecordPool, const char* name) {
     if (!parent || !memory || size > kMaxSeparateHeapSize) {
         char text[256];
-        std::snprintf(text, sizeof text, "[%s] no separate heap over %zu bytes at %p\n", name ? name : "Unknown",
-                      size, memory);
+        std::snprintf(text, sizeof text, "[%s] no separate heap over %zu bytes at %p\n",
+                      name ? name : "Unknown", size, memory);
         EngineLog(text, 2);
         return nullptr;
     }
@@ -202,7 +210,8 @@ SeparateHeapSpace::SeparateHeapSpace(std::size_t size, void* memory, Space* pare
       move_(DefaultMove),
       copy_(DefaultCopy),
       fill_(NoFill) {
-    if (size_ > kMaxSeparateHeapSize) plat::os::fatal("[%s] separate heap of %zu bytes is too large", name_, size_);
+    if (size_ > kMaxSeparateHeapSize)
+        plat::os::fatal("[%s] separate heap of %zu bytes is too large", NameOf(name_), size_);
     NewFreeRecord(memory_, size_)->InsertAfter(&blocks_);
 }
 
@@ -219,7 +228,7 @@ SeparateHeapSpace::~SeparateHeapSpace() {
 
 SeparateHeapBlock* SeparateHeapSpace::NewRecord() {
     void* place = blockPool_ ? blockPool_->Take() : nullptr;
-    if (!place) plat::os::fatal("[%s] the block-record pool is empty", name_ ? name_ : "Unknown");
+    if (!place) plat::os::fatal("[%s] the block-record pool is empty", NameOf(name_));
     return new (place) SeparateHeapBlock(this);
 }
 
@@ -230,7 +239,7 @@ void SeparateHeapSpace::ReleaseRecord(SeparateHeapBlock* record) {
 
 HandleListenerElement* SeparateHeapSpace::NewListenerRecord() {
     void* place = listenerPool_ ? listenerPool_->Take() : nullptr;
-    if (!place) plat::os::fatal("[%s] the listener-record pool is empty", name_ ? name_ : "Unknown");
+    if (!place) plat::os::fatal("[%s] the listener-record pool is empty", NameOf(name_));
     return new (place) HandleListenerElement;
 }
 
@@ -304,13 +313,14 @@ IHandle* SeparateHeapSpace::AllocateHandle(std::size_t size, std::uint32_t align
 void SeparateHeapSpace::FreeHandle(IHandle* handle) {
     if (!handle) return;
     if (handle->GetSpace() != this)
-        plat::os::fatal("[%s] freeing a handle (%s) of another space", name_ ? name_ : "Unknown",
+        plat::os::fatal("[%s] freeing a handle (%s) of another space", NameOf(name_),
                         handle->GetLabel() ? handle->GetLabel() : "Unknown");
     plat::os::ScopedCriticalSection guard(lock_);
     auto* block = static_cast<SeparateHeapBlock*>(handle);
     if (!block->IsRoot() || !block->used)
-        plat::os::fatal("[%s] FreeHandle of a sub-handle or a free block; release sub-handles through their root",
-                        name_ ? name_ : "Unknown");
+        plat::os::fatal(
+            "[%s] FreeHandle of a sub-handle or a free block; release sub-handles through their root",
+            NameOf(name_));
     if (freeHook_) freeHook_(block->size, block->label);
 
     unsigned char* start = block->address;
@@ -524,7 +534,8 @@ void SeparateHeapSpace::Notify(SeparateHeapBlock* block, std::int32_t delta) {
         }
     };
     tell(block);
-    for (Link* l = block->subHandles.next; l != &block->subHandles; l = l->next) tell(SeparateHeapBlock::FromLink(l));
+    for (Link* l = block->subHandles.next; l != &block->subHandles; l = l->next)
+        tell(SeparateHeapBlock::FromLink(l));
 }
 
 // ---- debug walk ----
@@ -540,13 +551,27 @@ IDebugBlock* SeparateHeapSpace::DebugView::Next() {
     return cursor_ == &space_->blocks_ ? nullptr : this;
 }
 
-void* SeparateHeapSpace::DebugView::GetAddress() { return SeparateHeapBlock::FromLink(cursor_)->address; }
-std::uint32_t SeparateHeapSpace::DebugView::GetSize() { return SeparateHeapBlock::FromLink(cursor_)->size; }
-std::uint32_t SeparateHeapSpace::DebugView::GetAlignment() { return SeparateHeapBlock::FromLink(cursor_)->alignment; }
-const char* SeparateHeapSpace::DebugView::GetLabel() { return SeparateHeapBlock::FromLink(cursor_)->label; }
-bool SeparateHeapSpace::DebugView::IsUsed() { return SeparateHeapBlock::FromLink(cursor_)->used; }
-bool SeparateHeapSpace::DebugView::IsPinned() { return SeparateHeapBlock::FromLink(cursor_)->pinCount != 0; }
-void* SeparateHeapSpace::DebugView::GetRecord() { return SeparateHeapBlock::FromLink(cursor_); }
+void* SeparateHeapSpace::DebugView::GetAddress() {
+    return SeparateHeapBlock::FromLink(cursor_)->address;
+}
+std::uint32_t SeparateHeapSpace::DebugView::GetSize() {
+    return SeparateHeapBlock::FromLink(cursor_)->size;
+}
+std::uint32_t SeparateHeapSpace::DebugView::GetAlignment() {
+    return SeparateHeapBlock::FromLink(cursor_)->alignment;
+}
+const char* SeparateHeapSpace::DebugView::GetLabel() {
+    return SeparateHeapBlock::FromLink(cursor_)->label;
+}
+bool SeparateHeapSpace::DebugView::IsUsed() {
+    return SeparateHeapBlock::FromLink(cursor_)->used;
+}
+bool SeparateHeapSpace::DebugView::IsPinned() {
+    return SeparateHeapBlock::FromLink(cursor_)->pinCount != 0;
+}
+void* SeparateHeapSpace::DebugView::GetRecord() {
+    return SeparateHeapBlock::FromLink(cursor_);
+}
 
 std::uint32_t SeparateHeapSpace::DebugView::GetSubHandleCount() {
     return CountLinks(SeparateHeapBlock::FromLink(cursor_)->subHandles);

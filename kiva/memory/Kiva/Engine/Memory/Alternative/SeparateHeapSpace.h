@@ -63,7 +63,8 @@ public:
 
     // Replaces the functions a pass uses; null restores the default (no hook, memmove,
     // memcpy, no fill). Not while a pass runs.
-    void SetMoveFunctions(BeforeMoveFunction beforeMove, MoveFunction move, MoveFunction copy, FillFunction fill);
+    void SetMoveFunctions(BeforeMoveFunction beforeMove, MoveFunction move, MoveFunction copy,
+                          FillFunction fill);
     Space* GetParent() const { return parent_; }
 
 private:

@@ -1,7 +1,9 @@
 #include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <plat/os/Process.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -49,7 +51,13 @@ public:
     void Unlock() override {}
     IHandle* CreateSubHandle(std::uint32_t subOffset, std::uint32_t subSize, std::uint32_t subAlignment,
                              const char* subLabel) override {
-        if (std::uint64_t{subOffset} + subSize > size) return nullptr;
+        if (std::uint64_t{subOffset} + subSize > size) {
+            char text[256];
+            std::snprintf(text, sizeof text, "[%s] sub-handle %u+%u outside its %u-byte handle\n",
+                          space->name_ ? space->name_ : "Unknown", subOffset, subSize, size);
+            EngineLog(text, 2);
+            return nullptr;
+        }
         plat::os::ScopedCriticalSection guard(space->lock_);
         void* place = AlignedAllocate(sizeof(SystemHeapBlock), 16);
         if (!place) {
@@ -132,7 +140,8 @@ void SystemHeapSpace::FreeHandle(IHandle* handle) {
     plat::os::ScopedCriticalSection guard(lock_);
     auto* block = static_cast<SystemHeapBlock*>(handle);
     if (block->root != block)
-        plat::os::fatal("[%s] FreeHandle of a sub-handle; release it through its root", name_ ? name_ : "Unknown");
+        plat::os::fatal("[%s] FreeHandle of a sub-handle; release it through its root",
+                        name_ ? name_ : "Unknown");
     if (freeHook_) freeHook_(block->size, block->label);
     std::free(block->address);
     block->~SystemHeapBlock();
@@ -156,10 +165,20 @@ IDebugBlock* SystemHeapSpace::DebugView::Next() {
     return cursor_ == &space_->blocks_ ? nullptr : this;
 }
 
-void* SystemHeapSpace::DebugView::GetAddress() { return static_cast<SystemHeapBlock*>(cursor_)->address; }
-std::uint32_t SystemHeapSpace::DebugView::GetSize() { return static_cast<SystemHeapBlock*>(cursor_)->size; }
-std::uint32_t SystemHeapSpace::DebugView::GetAlignment() { return static_cast<SystemHeapBlock*>(cursor_)->alignment; }
-const char* SystemHeapSpace::DebugView::GetLabel() { return static_cast<SystemHeapBlock*>(cursor_)->label; }
-void* SystemHeapSpace::DebugView::GetRecord() { return static_cast<SystemHeapBlock*>(cursor_); }
+void* SystemHeapSpace::DebugView::GetAddress() {
+    return static_cast<SystemHeapBlock*>(cursor_)->address;
+}
+std::uint32_t SystemHeapSpace::DebugView::GetSize() {
+    return static_cast<SystemHeapBlock*>(cursor_)->size;
+}
+std::uint32_t SystemHeapSpace::DebugView::GetAlignment() {
+    return static_cast<SystemHeapBlock*>(cursor_)->alignment;
+}
+const char* SystemHeapSpace::DebugView::GetLabel() {
+    return static_cast<SystemHeapBlock*>(cursor_)->label;
+}
+void* SystemHeapSpace::DebugView::GetRecord() {
+    return static_cast<SystemHeapBlock*>(cursor_);
+}
 
 }  // namespace Varn::Kiva::Engine::Memory::Alternative
