@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
         if (!readFile(f.path, f.bytes)) return fail("cannot read %s", f.path.c_str());
         char thisName[256];
         char superName[256];
-        if (!peekClassNames(f.bytes.data(), f.bytes.size(), thisName, sizeof thisName, superName, sizeof superName))
+        if (!peekClassNames(f.bytes.data(), f.bytes.size(), thisName, sizeof thisName, superName,
+                            sizeof superName))
             return fail("%s is not a readable class file", f.path.c_str());
         f.name = thisName;
         f.super = superName;
@@ -87,9 +88,11 @@ int main(int argc, char** argv) {
         for (ClassFile& f : files) {
             if (f.loaded) continue;
             bool superWaiting = false;
-            for (const ClassFile& g : files) superWaiting = superWaiting || (!g.loaded && &g != &f && g.name == f.super);
+            for (const ClassFile& g : files)
+                superWaiting = superWaiting || (!g.loaded && &g != &f && g.name == f.super);
             if (superWaiting) continue;
-            if (!loadClassFileLocked(f.bytes.data(), f.bytes.size())) return fail("cannot load %s", f.path.c_str());
+            if (!loadClassFileLocked(f.bytes.data(), f.bytes.size()))
+                return fail("cannot load %s", f.path.c_str());
             f.loaded = true;
             progressed = true;
             ++done;

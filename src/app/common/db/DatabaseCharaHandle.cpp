@@ -8,7 +8,8 @@ namespace vireo::db {
 
 std::int32_t DatabaseCharaHandle::getSceneObjectHandle() const {
     static std::atomic<bool> reported{false};
-    if (!reported.exchange(true)) debugPrintf("[Database] no character database: no scene object for any character\n");
+    if (!reported.exchange(true))
+        debugPrintf("[Database] no character database: no scene object for any character\n");
     return -1;
 }
 

@@ -44,8 +44,8 @@ JavaDebugWireProtocolTaskFactory::~JavaDebugWireProtocolTaskFactory() {
     delete[] block_;
 }
 
-JavaDebugWireProtocolTaskBase* JavaDebugWireProtocolTaskFactory::createTask(std::int32_t command, std::int32_t,
-                                                                           std::int32_t) {
+JavaDebugWireProtocolTaskBase* JavaDebugWireProtocolTaskFactory::createTask(std::int32_t command,
+                                                                            std::int32_t, std::int32_t) {
     if (command != kCommandVersion) return nullptr;
     return new (g_taskHeap) JavaDebugWireProtocolTaskVersion();
 }
@@ -59,7 +59,9 @@ ProtocolManager::~ProtocolManager() {
     delete[] packetBuffer;
 }
 
-ProtocolManager* protocolManager() { return g_manager; }
+ProtocolManager* protocolManager() {
+    return g_manager;
+}
 
 ProtocolManager* createProtocolManager() {
     if (!g_manager) g_manager = new (std::nothrow) ProtocolManager();
@@ -92,7 +94,9 @@ void stopProtocolThread(ProtocolManager* manager) {
 }
 
 namespace testing {
-LockedHeap* sharedTaskHeap() { return g_taskHeap; }
+LockedHeap* sharedTaskHeap() {
+    return g_taskHeap;
+}
 }  // namespace testing
 
 }  // namespace vireo::JavaVm::debugprotocol

@@ -55,7 +55,9 @@ std::atomic<bool> g_sheetAbsentReported{false};
 
 const FixedName kDefaultFirstName{};
 
-std::uint32_t bucketOf(const FixedName& key) { return FixedName::hash(key) & 0x7F; }
+std::uint32_t bucketOf(const FixedName& key) {
+    return FixedName::hash(key) & 0x7F;
+}
 
 VmContext* tryPool(int index) {
     Pool& p = g_pools[index];
@@ -87,12 +89,13 @@ std::int32_t callById(VmContext* context, const FixedName* firstNameOrNull, cons
     };
     if (const ScriptRecord* rec = JavaInterface::findScriptRecord(scriptId)) {
         if (rec->intCount > 4 || rec->stringCount > 3)
-            plat::os::fatal("[JavaVm] script id %s: %u integers and %u strings", scriptId.c_str(), rec->intCount,
-                            rec->stringCount);
+            plat::os::fatal("[JavaVm] script id %s: %u integers and %u strings", scriptId.c_str(),
+                            rec->intCount, rec->stringCount);
         std::snprintf(className, sizeof className, "%s", rec->className ? rec->className : "");
         std::snprintf(methodName, sizeof methodName, "%s", rec->methodName ? rec->methodName : "");
         add(kHostString, 0, firstName.c_str());
-        for (std::uint32_t i = 0; i < rec->intCount; ++i) add(kHostInt, static_cast<std::uint32_t>(rec->ints[i]), nullptr);
+        for (std::uint32_t i = 0; i < rec->intCount; ++i)
+            add(kHostInt, static_cast<std::uint32_t>(rec->ints[i]), nullptr);
         for (std::uint32_t i = 0; i < rec->stringCount; ++i) add(kHostString, 0, rec->strings[i]);
         if (text) add(kHostString, 0, text);
         if (value) add(kHostInt, static_cast<std::uint32_t>(*value), nullptr);
@@ -150,7 +153,9 @@ void initScriptMachine() {
     });
 }
 
-void setScriptSheetLookup(ScriptSheetLookup lookup) { g_sheetLookup = lookup; }
+void setScriptSheetLookup(ScriptSheetLookup lookup) {
+    g_sheetLookup = lookup;
+}
 
 const ScriptRecord* JavaInterface::findScriptRecord(const FixedName& scriptId) {
     ScriptSheetLookup lookup = g_sheetLookup.load();
@@ -196,8 +201,8 @@ std::int32_t JavaVm::callMethod(VmContext* context, const FixedName* firstName, 
     return callById(context, firstName, scriptId, text, nullptr, kHostInt);
 }
 
-std::int32_t JavaVm::callMethodWithValue(VmContext* context, const FixedName* firstName, const FixedName* scriptId,
-                                         std::int32_t value) {
+std::int32_t JavaVm::callMethodWithValue(VmContext* context, const FixedName* firstName,
+                                         const FixedName* scriptId, std::int32_t value) {
     return callById(context, firstName, scriptId, nullptr, &value, kHostInt);
 }
 
@@ -207,7 +212,8 @@ std::int32_t JavaVm::callMethodDefault(VmContext* context, const FixedName* scri
 
 FixedName JavaVm::callMethodForName(VmContext* context, const FixedName* firstName, const FixedName* scriptId,
                                     const char* text) {
-    const auto address = static_cast<VmAddr>(callById(context, firstName, scriptId, text, nullptr, kHostString));
+    const auto address =
+        static_cast<VmAddr>(callById(context, firstName, scriptId, text, nullptr, kHostString));
     return FixedName::fromText(vmText(address));
 }
 
@@ -218,7 +224,8 @@ std::int32_t JavaVm::callStatic(const FixedName* firstName, const FixedName* scr
     return r;
 }
 
-std::int32_t JavaVm::callStaticWithValue(const FixedName* firstName, const FixedName* scriptId, std::int32_t value) {
+std::int32_t JavaVm::callStaticWithValue(const FixedName* firstName, const FixedName* scriptId,
+                                         std::int32_t value) {
     VmContext* c = acquireContext(kPoolAny);
     const std::int32_t r = callMethodWithValue(c, firstName, scriptId, value);
     releaseContext(c);
@@ -266,8 +273,8 @@ void registerScriptId(const FixedName& key, const char* className, const char* m
     }
     ThreadUtil::MutexEx::unlock(&g_dbLock);
     if (present)
-        reportDebugError(nullptr, kSourceFile, 794, 0x8015, "%s/%sのスクリプトIDはすでに登録されています", className,
-                         methodName);
+        reportDebugError(nullptr, kSourceFile, 794, 0x8015, "%s/%sのスクリプトIDはすでに登録されています",
+                         className, methodName);
     if (outKey) *outKey = key;
 }
 
@@ -277,16 +284,16 @@ void addDynamicScriptDb(const char* className, const char* methodName, const std
     md5.update(className, std::strlen(className));
     md5.update(methodName, std::strlen(methodName));
     for (int i = 0; i < 2; ++i) {
-        const std::uint8_t word[4] = {static_cast<std::uint8_t>(argument[i] >> 24),
-                                      static_cast<std::uint8_t>(argument[i] >> 16),
-                                      static_cast<std::uint8_t>(argument[i] >> 8), static_cast<std::uint8_t>(argument[i])};
+        const std::uint8_t word[4] = {
+            static_cast<std::uint8_t>(argument[i] >> 24), static_cast<std::uint8_t>(argument[i] >> 16),
+            static_cast<std::uint8_t>(argument[i] >> 8), static_cast<std::uint8_t>(argument[i])};
         md5.update(word, 4);
     }
     std::uint8_t digest[16];
     md5.final(digest);
     char text[16];
-    std::snprintf(text, sizeof text, "sdb%02x%02x%02x%02x%02x%02x", digest[0], digest[1], digest[2], digest[3],
-                  digest[4], digest[5]);
+    std::snprintf(text, sizeof text, "sdb%02x%02x%02x%02x%02x%02x", digest[0], digest[1], digest[2],
+                  digest[3], digest[4], digest[5]);
     const FixedName key = FixedName::fromText(text);
     debugPrintf("add dynamic script db <%s> classname = %s methodname = %s\n", text, className, methodName);
     registerScriptId(key, className, methodName, argument, outKey);
@@ -358,8 +365,12 @@ Gf::SaveDataSerializer* javaSaveSerializer() {
 }
 
 namespace testing {
-std::uint32_t poolInUse(int pool) { return g_pools[pool].used; }
-int poolCapacity(int pool) { return kPools[pool].count; }
+std::uint32_t poolInUse(int pool) {
+    return g_pools[pool].used;
+}
+int poolCapacity(int pool) {
+    return kPools[pool].count;
+}
 int dynamicScriptCount() {
     ThreadUtil::MutexEx::lock(&g_dbLock);
     int n = 0;

@@ -59,7 +59,8 @@ void releaseContext(VmContext* context);
 // Calls by script id (names may be null: the empty name). The 32-bit result; 0 when the
 // id is found nowhere (reported unless its text is empty) or the call has more than 8
 // arguments (nothing is called).
-std::int32_t callMethod(VmContext* context, const FixedName* firstName, const FixedName* scriptId, const char* text);
+std::int32_t callMethod(VmContext* context, const FixedName* firstName, const FixedName* scriptId,
+                        const char* text);
 std::int32_t callMethodWithValue(VmContext* context, const FixedName* firstName, const FixedName* scriptId,
                                  std::int32_t value);
 std::int32_t callMethodDefault(VmContext* context, const FixedName* scriptId, const char* text);
@@ -72,8 +73,8 @@ FixedName callStaticForName(const FixedName* firstName, const FixedName* scriptI
 std::int32_t callDefault(const FixedName* scriptId, const char* text);
 std::int32_t callDefaultWithValue(const FixedName* scriptId, std::int32_t value);
 // acquireContext(kPoolAny), callByName, releaseContext; returns what callByName returned.
-int callClassMethod(const char* className, const char* methodName, const VmHostArg* args, int count, VmSlot* result,
-                    std::int32_t returnType);
+int callClassMethod(const char* className, const char* methodName, const VmHostArg* args, int count,
+                    VmSlot* result, std::int32_t returnType);
 
 }  // namespace JavaVm
 

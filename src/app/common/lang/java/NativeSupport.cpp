@@ -39,7 +39,8 @@ struct NoCollection {
 };
 
 VmAddr vectorBlock(VmContext* context, const float xyzw[4], std::uint16_t firstAux) {
-    auto* slots = static_cast<VmSlot*>(allocateObject(context, 4 * sizeof(VmSlot), kSlotObject, 3 * sizeof(VmSlot)));
+    auto* slots =
+        static_cast<VmSlot*>(allocateObject(context, 4 * sizeof(VmSlot), kSlotObject, 3 * sizeof(VmSlot)));
     for (int i = 0; i < 3; ++i) {
         std::uint32_t bits;
         std::memcpy(&bits, &xyzw[i], 4);
@@ -86,8 +87,8 @@ void readVector3(float out[4], const VmSlot& slot) {
 void newVector3Array(VmContext* context, const float (*vectors)[4], int count, VmSlot* out) {
     const int n = std::max(count, 0);
     NoCollection guard(context);
-    auto* array = static_cast<VmAddr*>(allocateObject(context, static_cast<std::uint32_t>(n) * 4, kSlotRefArray,
-                                                      static_cast<std::uint16_t>(n * 4)));
+    auto* array = static_cast<VmAddr*>(allocateObject(context, static_cast<std::uint32_t>(n) * 4,
+                                                      kSlotRefArray, static_cast<std::uint16_t>(n * 4)));
     for (int i = 0; i < n; ++i) array[i] = vectorBlock(context, vectors[i], 4);
     *out = VmSlot{kSlotRefArray, static_cast<std::uint16_t>(n * 4), vmOffset(array)};
 }
@@ -109,8 +110,8 @@ void newStringArrayFromFixedNames(VmContext* context, VmSlot* out, const FixedNa
         return;
     }
     NoCollection guard(context);
-    auto* array = static_cast<VmAddr*>(allocateObject(context, static_cast<std::uint32_t>(count) * 4, kSlotRefArray,
-                                                      static_cast<std::uint16_t>(count * 4)));
+    auto* array = static_cast<VmAddr*>(allocateObject(context, static_cast<std::uint32_t>(count) * 4,
+                                                      kSlotRefArray, static_cast<std::uint16_t>(count * 4)));
     for (int i = 0; i < count; ++i) {
         VmSlot s;
         newStringFromFixedName(context, &s, names[i]);
@@ -125,15 +126,19 @@ void newAddressArray(VmContext* context, VmSlot* out, const char* const* texts, 
         return;
     }
     NoCollection guard(context);
-    auto* array = static_cast<VmAddr*>(allocateObject(context, static_cast<std::uint32_t>(count) * 4, kSlotIntArray,
-                                                      static_cast<std::uint16_t>(count * 4)));
+    auto* array = static_cast<VmAddr*>(allocateObject(context, static_cast<std::uint32_t>(count) * 4,
+                                                      kSlotIntArray, static_cast<std::uint16_t>(count * 4)));
     for (int i = 0; i < count; ++i) array[i] = vmOffsetChecked(texts[i]);
     *out = VmSlot{kSlotIntArray, static_cast<std::uint16_t>(count * 4), vmOffset(array)};
 }
 
-std::uint32_t getFirstField(const VmSlot& slot) { return objectFields(slot)[0].value; }
+std::uint32_t getFirstField(const VmSlot& slot) {
+    return objectFields(slot)[0].value;
+}
 
-void setFirstField(const VmSlot& slot, std::uint32_t value) { objectFields(slot)[0].value = value; }
+void setFirstField(const VmSlot& slot, std::uint32_t value) {
+    objectFields(slot)[0].value = value;
+}
 
 void setHandleFromObject(db::DatabaseCharaHandle* handle, const VmSlot& slot) {
     handle->setIndex(getFirstField(slot));
@@ -167,9 +172,10 @@ std::uint32_t actionStateCodeB(std::int32_t index) {
 }
 
 std::uint32_t aiActionCode(std::int32_t index) {
-    static constexpr std::uint8_t kCodes[51] = {3,  33, 25, 28, 29, 30, 27, 31, 32, 26, 14, 6,  9,  10, 11, 8,  12,
-                                                13, 7,  45, 15, 34, 16, 35, 18, 19, 20, 21, 22, 23, 37, 38, 39, 40,
-                                                41, 42, 46, 47, 48, 49, 50, 51, 52, 53, 24, 54, 55, 56, 43, 44, 1};
+    static constexpr std::uint8_t kCodes[51] = {3,  33, 25, 28, 29, 30, 27, 31, 32, 26, 14, 6,  9,
+                                                10, 11, 8,  12, 13, 7,  45, 15, 34, 16, 35, 18, 19,
+                                                20, 21, 22, 23, 37, 38, 39, 40, 41, 42, 46, 47, 48,
+                                                49, 50, 51, 52, 53, 24, 54, 55, 56, 43, 44, 1};
     return index >= 0 && index <= 50 ? kCodes[index] : 3;
 }
 

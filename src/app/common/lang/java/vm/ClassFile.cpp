@@ -227,8 +227,9 @@ bool buildImageFromClassFile(const std::uint8_t* data, std::size_t size, std::ve
     }
 
     auto classEntry = [&](std::uint16_t index) -> std::uint32_t {
-        return isTag(image, pool, count, index, kConstClass) ? pool + index * std::uint32_t{sizeof(ConstantEntry)}
-                                                             : 0;
+        return isTag(image, pool, count, index, kConstClass)
+                   ? pool + index * std::uint32_t{sizeof(ConstantEntry)}
+                   : 0;
     };
     auto utf8 = [&](std::uint16_t index) -> const char* {
         const ConstantEntry* e = entryIn(image, pool, count, index);
@@ -266,7 +267,8 @@ bool buildImageFromClassFile(const std::uint8_t* data, std::size_t size, std::ve
         f.descIndex = in.u16();
         f.attrCount = in.u16();
         if (!in.ok) return refuse("truncated field %d", static_cast<int>(i));
-        if (!utf8(f.nameIndex) || !utf8(f.descIndex)) return refuse("field %d names no text", static_cast<int>(i));
+        if (!utf8(f.nameIndex) || !utf8(f.descIndex))
+            return refuse("field %d names no text", static_cast<int>(i));
         if (f.attrCount) f.attributes = out.take(std::size_t{f.attrCount} * sizeof(FieldAttribute));
         for (std::uint32_t a = 0; a < f.attrCount; ++a) {
             const std::uint16_t nameIndex = in.u16();
@@ -315,8 +317,10 @@ bool buildImageFromClassFile(const std::uint8_t* data, std::size_t size, std::ve
             code.maxStack = body.u16();
             code.maxLocals = body.u16();
             code.codeLength = body.u32();
-            const std::uint8_t* bytes = body.ok && code.codeLength < 65536 ? body.bytes(code.codeLength) : nullptr;
-            if (!bytes || code.codeLength == 0) return refuse("method %d: bad code length", static_cast<int>(i));
+            const std::uint8_t* bytes =
+                body.ok && code.codeLength < 65536 ? body.bytes(code.codeLength) : nullptr;
+            if (!bytes || code.codeLength == 0)
+                return refuse("method %d: bad code length", static_cast<int>(i));
             code.exceptionCount = body.u16();
             const std::uint8_t* table = body.bytes(std::size_t{code.exceptionCount} * 8);
             body.u16();  // the Code attribute's own attributes end where its length says
@@ -481,7 +485,8 @@ bool relocateImage(std::uint8_t* image, std::size_t size, std::uint32_t from, st
             if (tagAt(f.nameIndex) != kConstUtf8 || tagAt(f.descIndex) != kConstUtf8)
                 return refuse("field %d names no text", static_cast<int>(i));
             if (f.attrCount) {
-                const std::uint32_t arel = w.place(f.attributes, std::size_t{f.attrCount} * sizeof(FieldAttribute));
+                const std::uint32_t arel =
+                    w.place(f.attributes, std::size_t{f.attrCount} * sizeof(FieldAttribute));
                 if (!arel || arel % 4) return refuse("bad attributes of field %d", static_cast<int>(i));
                 for (std::uint32_t a = 0; a < f.attrCount; ++a) {
                     FieldAttribute& attr = w.at<FieldAttribute>(arel)[a];

@@ -34,7 +34,9 @@ std::once_flag g_initOnce;
 std::atomic<bool> g_staticInitEnabled{true};
 VmContext* g_staticInitContext = nullptr;
 
-int slotOf(const ClassRecord* c) { return static_cast<int>(c - g_slots); }
+int slotOf(const ClassRecord* c) {
+    return static_cast<int>(c - g_slots);
+}
 
 void indexInsert(int slot) {
     const int bucket = g_slots[slot].nameHash & 0xFF;
@@ -64,7 +66,8 @@ void indexRemove(int slot) {
 
 ClassRecord* findInIndex(const char* name, std::uint16_t hash) {
     for (int s = g_bucketHead[hash & 0xFF]; s >= 0; s = g_nextInBucket[s])
-        if (g_slots[s].nameHash == hash && std::strcmp(classNameOf(&g_slots[s]), name) == 0) return &g_slots[s];
+        if (g_slots[s].nameHash == hash && std::strcmp(classNameOf(&g_slots[s]), name) == 0)
+            return &g_slots[s];
     return nullptr;
 }
 
@@ -112,7 +115,8 @@ bool finishClass(int slot) {
         if (std::strcmp(name, "main") == 0) m.flags |= kMethodIsMain;
     }
     FieldRecord* fields = fieldsOf(&c);
-    for (std::uint32_t i = 0; i < c.fieldCount; ++i) fields[i].nameHash = nameHash(utf8At(&c, fields[i].nameIndex));
+    for (std::uint32_t i = 0; i < c.fieldCount; ++i)
+        fields[i].nameHash = nameHash(utf8At(&c, fields[i].nameIndex));
     std::stable_sort(methods, methods + c.methodCount,
                      [](const MethodRecord& a, const MethodRecord& b) { return a.key < b.key; });
     return true;
@@ -189,7 +193,8 @@ LoadedClass* load(const void* data, std::size_t size) {
     registerName(slot);
     clearLinksTo(-1);
     g_handleUsed[handle] = true;
-    g_handles[handle] = LoadedClass{static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(image.size()), block};
+    g_handles[handle] =
+        LoadedClass{static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(image.size()), block};
 
     if (g_staticInitEnabled.load()) {
         if (!g_staticInitContext) {
@@ -204,7 +209,9 @@ LoadedClass* load(const void* data, std::size_t size) {
 
 }  // namespace
 
-std::uint16_t nameHash(const char* text) { return static_cast<std::uint16_t>(Gf::hashString(text) & 0xFFFF); }
+std::uint16_t nameHash(const char* text) {
+    return static_cast<std::uint16_t>(Gf::hashString(text) & 0xFFFF);
+}
 
 const char* utf8At(const ClassRecord* c, std::uint32_t index) {
     if (index == 0 || index >= c->constantCount) return "";
@@ -222,7 +229,9 @@ void initClassTable() {
     });
 }
 
-LoadedClass* loadClassFile(const void* data, std::size_t size) { return load(data, size); }
+LoadedClass* loadClassFile(const void* data, std::size_t size) {
+    return load(data, size);
+}
 
 LoadedClass* loadClassFileLocked(const void* data, std::size_t size) {
     lockClassTable();
@@ -257,7 +266,9 @@ ClassRecord* classAt(int slot) {
     return &g_slots[slot];
 }
 
-int slotOfClass(const ClassRecord* c) { return slotOf(c); }
+int slotOfClass(const ClassRecord* c) {
+    return slotOf(c);
+}
 
 ClassRecord* findClass(const char* name) {
     if (!name) return nullptr;
@@ -285,13 +296,15 @@ MethodRecord* findMethod(const ClassRecord* c, const char* name, const char* des
     MethodRecord* found =
         std::lower_bound(methods, end, key, [](const MethodRecord& m, std::uint32_t k) { return m.key < k; });
     for (MethodRecord* m = found; m < end && m->key == key; ++m)
-        if (std::strcmp(utf8At(c, m->nameIndex), name) == 0 && std::strcmp(utf8At(c, m->descIndex), descriptor) == 0)
+        if (std::strcmp(utf8At(c, m->nameIndex), name) == 0 &&
+            std::strcmp(utf8At(c, m->descIndex), descriptor) == 0)
             return m;
     return nullptr;
 }
 
 ClassRecord* resolveClass(ClassRecord* c, std::uint32_t constantIndex) {
-    if (constantIndex == 0 || constantIndex >= c->constantCount || constantAt(c, constantIndex)->tag != kConstClass)
+    if (constantIndex == 0 || constantIndex >= c->constantCount ||
+        constantAt(c, constantIndex)->tag != kConstClass)
         plat::os::fatal("[JavaVm] %s: constant %u is not a class", classNameOf(c), constantIndex);
     ConstantEntry* e = constantAt(c, constantIndex);
     if (e->b) return &g_slots[e->b - 1];
@@ -360,7 +373,8 @@ ResolvedMethod resolveMethod(ClassRecord* c, std::uint32_t methodrefIndex) {
     const MemberRef ref = memberRef(c, methodrefIndex, false);
     ClassRecord* owner = findClass(ref.className);
     if (!owner) {
-        reportDebugError(nullptr, kSourceFile, 271, 23, "絶対的にJavaがまずい - can't find class [%s]!\n", ref.className);
+        reportDebugError(nullptr, kSourceFile, 271, 23, "絶対的にJavaがまずい - can't find class [%s]!\n",
+                         ref.className);
         return {nullptr, nullptr};
     }
     for (int guard = 0; owner; owner = superClassOf(owner)) {
@@ -390,17 +404,20 @@ void lockClassTable() {
     ThreadUtil::MutexEx::lock(&g_tableLock);
 }
 
-void unlockClassTable() { ThreadUtil::MutexEx::unlock(&g_tableLock); }
+void unlockClassTable() {
+    ThreadUtil::MutexEx::unlock(&g_tableLock);
+}
 
-bool peekClassNames(const void* data, std::size_t size, char* thisName, std::size_t thisCapacity, char* superName,
-                    std::size_t superCapacity) {
+bool peekClassNames(const void* data, std::size_t size, char* thisName, std::size_t thisCapacity,
+                    char* superName, std::size_t superCapacity) {
     std::vector<std::uint8_t> image;
     if (!imageOf(data, size, image) || !detail::relocateImage(image.data(), image.size(), 0, 0)) return false;
     const auto* rec = reinterpret_cast<const ClassRecord*>(image.data());
     auto text = [&](std::uint32_t offset) { return reinterpret_cast<const char*>(image.data() + offset); };
     std::snprintf(thisName, thisCapacity, "%s", text(rec->name));
     const char* super = "";
-    if (rec->superClass) super = text(reinterpret_cast<const ConstantEntry*>(image.data() + rec->superClass)->a.word);
+    if (rec->superClass)
+        super = text(reinterpret_cast<const ConstantEntry*>(image.data() + rec->superClass)->a.word);
     std::snprintf(superName, superCapacity, "%s", super);
     return true;
 }
@@ -414,12 +431,15 @@ bool parseAndDiscard(const void* data, std::size_t size) {
     const auto* methods = reinterpret_cast<const MethodRecord*>(image.data() + rec->methods);
     const auto* pool = reinterpret_cast<const ConstantEntry*>(image.data() + rec->constantPool);
     for (std::uint32_t i = 0; i < rec->methodCount; ++i)
-        if (detail::descriptorArgSlots(reinterpret_cast<const char*>(image.data() + pool[methods[i].descIndex].b)) < 0)
+        if (detail::descriptorArgSlots(
+                reinterpret_cast<const char*>(image.data() + pool[methods[i].descIndex].b)) < 0)
             return false;
     return true;
 }
 
-void setStaticInitEnabled(bool enabled) { g_staticInitEnabled = enabled; }
+void setStaticInitEnabled(bool enabled) {
+    g_staticInitEnabled = enabled;
+}
 
 std::size_t writeClassImage(const LoadedClass* handle, void* out, std::size_t capacity) {
     if (!handle || !handle->block || capacity < handle->bytes) return 0;

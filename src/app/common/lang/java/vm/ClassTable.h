@@ -127,12 +127,20 @@ struct LoadedClass {
 inline ConstantEntry* constantAt(const ClassRecord* c, std::uint32_t index) {
     return static_cast<ConstantEntry*>(vmPtr(c->constantPool)) + index;
 }
-inline FieldRecord* fieldsOf(const ClassRecord* c) { return static_cast<FieldRecord*>(vmPtr(c->fields)); }
-inline MethodRecord* methodsOf(const ClassRecord* c) { return static_cast<MethodRecord*>(vmPtr(c->methods)); }
-inline const char* classNameOf(const ClassRecord* c) { return vmText(c->name); }
+inline FieldRecord* fieldsOf(const ClassRecord* c) {
+    return static_cast<FieldRecord*>(vmPtr(c->fields));
+}
+inline MethodRecord* methodsOf(const ClassRecord* c) {
+    return static_cast<MethodRecord*>(vmPtr(c->methods));
+}
+inline const char* classNameOf(const ClassRecord* c) {
+    return vmText(c->name);
+}
 // The Utf8 text of a constant index, or "" when the index is not a Utf8 entry.
 const char* utf8At(const ClassRecord* c, std::uint32_t index);
-inline CodeRecord* codeOf(const MethodRecord* m) { return static_cast<CodeRecord*>(vmPtr(m->code)); }
+inline CodeRecord* codeOf(const MethodRecord* m) {
+    return static_cast<CodeRecord*>(vmPtr(m->code));
+}
 
 // The low 16 bits of Gf::hashString.
 std::uint16_t nameHash(const char* text);
@@ -153,7 +161,9 @@ void setClassSaved(LoadedClass* handle, bool saved);
 ClassRecord* classAt(int slot);  // null for an empty slot
 int slotOfClass(const ClassRecord* c);
 ClassRecord* findClass(const char* name);
-inline bool isClassLoaded(const char* name) { return findClass(name) != nullptr; }
+inline bool isClassLoaded(const char* name) {
+    return findClass(name) != nullptr;
+}
 int loadedClassCount();
 
 MethodRecord* findMethod(const ClassRecord* c, const char* name, const char* descriptor);
@@ -194,8 +204,8 @@ void unlockClassTable();
 
 // The names of a class file without loading it (for ordering loads by superclass):
 // false when the bytes are not a readable class file. Empty superName for none.
-bool peekClassNames(const void* data, std::size_t size, char* thisName, std::size_t thisCapacity, char* superName,
-                    std::size_t superCapacity);
+bool peekClassNames(const void* data, std::size_t size, char* thisName, std::size_t thisCapacity,
+                    char* superName, std::size_t superCapacity);
 
 namespace testing {
 // Parses (both passes) and discards the class: no binding, registration or initialisers.

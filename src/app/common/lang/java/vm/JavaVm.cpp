@@ -15,12 +15,18 @@ constexpr const char kMainDescriptor[] = "([Ljava/lang/String;)V";
 
 const char* hostTypeText(std::int32_t type) {
     switch (type) {
-        case kHostInt: return "I";
-        case kHostFloat: return "F";
-        case kHostString: return "Ljava/lang/String;";
-        case kHostBoolean: return "Z";
-        case kHostVoid: return "V";
-        default: plat::os::fatal("[JavaVm] host value type %d has no descriptor", static_cast<int>(type));
+        case kHostInt:
+            return "I";
+        case kHostFloat:
+            return "F";
+        case kHostString:
+            return "Ljava/lang/String;";
+        case kHostBoolean:
+            return "Z";
+        case kHostVoid:
+            return "V";
+        default:
+            plat::os::fatal("[JavaVm] host value type %d has no descriptor", static_cast<int>(type));
     }
 }
 
@@ -43,7 +49,8 @@ void buildDescriptor(const VmCallRecord* rec, char (&out)[96]) {
 }
 
 void ensureRoom(VmContext* ctx, int slots) {
-    if (ctx->stackTop - ctx->operandArea < slots) plat::os::fatal("[JavaVm] no operand room for host arguments");
+    if (ctx->stackTop - ctx->operandArea < slots)
+        plat::os::fatal("[JavaVm] no operand room for host arguments");
 }
 
 }  // namespace
@@ -57,7 +64,8 @@ void resetContext(VmContext* context) {
     context->suspendCode = 0;
     for (int i = 5; i <= 9; ++i) context->scratch[i] = 0;
     context->userWord = 0;
-    context->flags &= ~(kFlagInMonitor | kFlagHostScript | (1u << 3) | kFlagCutscene | kFlagHostMark | kFlagMayPause);
+    context->flags &=
+        ~(kFlagInMonitor | kFlagHostScript | (1u << 3) | kFlagCutscene | kFlagHostMark | kFlagMayPause);
     context->hostFlags &= ~1u;
     context->abandoned = false;
 }
@@ -69,7 +77,8 @@ VmCallRecord* currentCallRecord(VmContext* context) {
 }
 
 void setSuspend(VmContext* context, std::uint32_t code) {
-    if (!(context->flags & kFlagMayPause)) plat::os::fatal("[JavaVm] pause requested in a context that may not pause");
+    if (!(context->flags & kFlagMayPause))
+        plat::os::fatal("[JavaVm] pause requested in a context that may not pause");
     context->suspendCode = code & 0xFFFF;
 }
 
@@ -81,8 +90,8 @@ void printCallStack(VmContext* context) {
     }
 }
 
-int invokeByName(VmContext* context, ClassRecord* c, const char* methodName, bool isStatic, const char* descriptor,
-                 bool fromRecord) {
+int invokeByName(VmContext* context, ClassRecord* c, const char* methodName, bool isStatic,
+                 const char* descriptor, bool fromRecord) {
     VmCallRecord* rec = currentCallRecord(context);
     char built[96];
     if (fromRecord) {
@@ -114,7 +123,8 @@ int invokeByName(VmContext* context, ClassRecord* c, const char* methodName, boo
                         const char* s = a.text ? a.text : "";
                         const std::size_t n = std::strlen(s);
                         if (n + 1 > kArgTextBytes - textUsed || n > 0xFFFF)
-                            plat::os::fatal("[JavaVm] host string arguments longer than %u bytes", kArgTextBytes);
+                            plat::os::fatal("[JavaVm] host string arguments longer than %u bytes",
+                                            kArgTextBytes);
                         std::memcpy(text + textUsed, s, n + 1);
                         pushSlot(context, VmSlot{kSlotCharArray, static_cast<std::uint16_t>(n),
                                                  context->argText + textUsed});
@@ -122,7 +132,8 @@ int invokeByName(VmContext* context, ClassRecord* c, const char* methodName, boo
                         break;
                     }
                     default:
-                        plat::os::fatal("[JavaVm] host value type %d cannot be passed", static_cast<int>(a.type));
+                        plat::os::fatal("[JavaVm] host value type %d cannot be passed",
+                                        static_cast<int>(a.type));
                 }
             }
         } else {

@@ -26,8 +26,8 @@ int callByName(VmContext* context, const char* className, const char* methodName
                int argCount, VmSlot* result, std::int32_t returnType);
 int runByClassName(VmContext* context, const char* className, const char* methodName, bool fromRecord);
 int runClassEntry(int classIndex, VmContext* context, const char* methodName, bool fromRecord);
-int invokeByName(VmContext* context, ClassRecord* c, const char* methodName, bool isStatic, const char* descriptor,
-                 bool fromRecord);
+int invokeByName(VmContext* context, ClassRecord* c, const char* methodName, bool isStatic,
+                 const char* descriptor, bool fromRecord);
 // Pushes a frame for the method and runs it; the arguments are on the operand stack.
 void invokeMethod(VmContext* context, ClassRecord* c, MethodRecord* m, bool isStatic);
 

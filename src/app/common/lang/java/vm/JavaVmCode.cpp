@@ -27,8 +27,12 @@ constexpr const char* kCodeSourceFile = "src/app/common/lang/java/vm/JavaVmCode"
                     n.method ? n.method : "?");
 }
 
-inline std::int16_t s16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] << 8 | p[1]); }
-inline std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
+inline std::int16_t s16(const std::uint8_t* p) {
+    return static_cast<std::int16_t>(p[0] << 8 | p[1]);
+}
+inline std::uint16_t u16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
 inline std::int32_t s32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
                                      std::uint32_t{p[2]} << 8 | p[3]);
@@ -61,25 +65,26 @@ std::int32_t floatToInt(float f) {
 
 // Opcodes whose handler is a refusal: every long and double instruction, invokeinterface,
 // athrow and multianewarray.
+// clang-format off
+constexpr std::uint8_t kRefusedOpcodes[] = {
+    0x09, 0x0A, 0x0E, 0x0F, 0x14,                    // lconst_n, dconst_n, ldc2_w
+    0x16, 0x18, 0x1E, 0x1F, 0x20, 0x21, 0x26, 0x27,  // lload, dload, lload_n, dload_n
+    0x28, 0x29, 0x2F, 0x31,                          // dload_n, laload, daload
+    0x37, 0x39, 0x3F, 0x40, 0x41, 0x42, 0x47, 0x48,  // lstore, dstore, lstore_n, dstore_n
+    0x49, 0x4A, 0x50, 0x52,                          // dstore_n, lastore, dastore
+    0x61, 0x63, 0x65, 0x67, 0x69, 0x6B, 0x6D, 0x6F,  // ladd .. ddiv
+    0x71, 0x73, 0x75, 0x77, 0x79, 0x7B, 0x7D, 0x7F,  // lrem .. land
+    0x81, 0x83, 0x85, 0x87, 0x88, 0x89, 0x8A, 0x8C,  // lor, lxor, i2l, i2d, l2i, l2f, l2d, f2l
+    0x8D, 0x8E, 0x8F, 0x90, 0x94, 0x97, 0x98,        // f2d, d2i, d2l, d2f, lcmp, dcmpl, dcmpg
+    0xAD, 0xAF, 0xB9, 0xBF, 0xC5,                    // lreturn, dreturn, invokeinterface, athrow, multianewarray
+};
+// clang-format on
+static_assert(sizeof kRefusedOpcodes == 65);
+
 constexpr bool isRefused(std::uint8_t op) {
-    switch (op) {
-        case 0x09: case 0x0A: case 0x0E: case 0x0F: case 0x14:             // lconst, dconst, ldc2_w
-        case 0x16: case 0x18: case 0x1E: case 0x1F: case 0x20: case 0x21:  // lload, dload
-        case 0x26: case 0x27: case 0x28: case 0x29: case 0x2F: case 0x31:  // dload_n, laload, daload
-        case 0x37: case 0x39: case 0x3F: case 0x40: case 0x41: case 0x42:  // lstore, dstore
-        case 0x47: case 0x48: case 0x49: case 0x4A: case 0x50: case 0x52:  // dstore_n, lastore, dastore
-        case 0x61: case 0x63: case 0x65: case 0x67: case 0x69: case 0x6B:  // ladd .. dmul
-        case 0x6D: case 0x6F: case 0x71: case 0x73: case 0x75: case 0x77:  // ldiv .. dneg
-        case 0x79: case 0x7B: case 0x7D: case 0x7F: case 0x81: case 0x83:  // lshl .. lxor
-        case 0x85: case 0x87: case 0x88: case 0x89: case 0x8A: case 0x8C:  // i2l, i2d, l2i, l2f, l2d, f2l
-        case 0x8D: case 0x8E: case 0x8F: case 0x90:                        // f2d, d2i, d2l, d2f
-        case 0x94: case 0x97: case 0x98:                                   // lcmp, dcmpl, dcmpg
-        case 0xAD: case 0xAF:                                              // lreturn, dreturn
-        case 0xB9: case 0xBF: case 0xC5:                                   // invokeinterface, athrow, multianewarray
-            return true;
-        default:
-            return false;
-    }
+    for (std::uint8_t refused : kRefusedOpcodes)
+        if (refused == op) return true;
+    return false;
 }
 
 // Cached resolutions in member-reference constants: b holds the record's region address,
@@ -161,26 +166,28 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
     VmSlot* sp = ctx->stackTop;
     VmSlot* lv = ctx->localsAt;
 
-#define PUSH(s)                                                  \
-    do {                                                         \
+#define PUSH(s)                                                    \
+    do {                                                           \
         if (sp <= stackLimit) stop(ctx, "operand stack overflow"); \
-        *--sp = (s);                                             \
+        *--sp = (s);                                               \
     } while (0)
 #define PUSH_INT(v) PUSH((VmSlot{kSlotPrimitive, 0, static_cast<std::uint32_t>(v)}))
 #define POP() (sp >= stackBase ? stop(ctx, "operand stack underflow") : (void)0, *sp++)
-#define LOCAL(i) (static_cast<std::uint32_t>(i) < maxLocals ? lv[i] : (stop(ctx, "local index out of range"), lv[0]))
+#define LOCAL(i) \
+    (static_cast<std::uint32_t>(i) < maxLocals ? lv[i] : (stop(ctx, "local index out of range"), lv[0]))
 #define SYNC() (ctx->stackTop = sp)
-#define JUMP(offset)                                                           \
-    do {                                                                       \
-        const std::uint8_t* target = pc + (offset);                            \
+#define JUMP(offset)                                                                \
+    do {                                                                            \
+        const std::uint8_t* target = pc + (offset);                                 \
         if (target < codeStart || target >= codeEnd) stop(ctx, "jump out of code"); \
-        pc = target;                                                           \
+        pc = target;                                                                \
     } while (0)
 
     auto arrayAt = [&](std::uint32_t width, std::int32_t index, VmSlot array) -> std::uint8_t* {
         if (!array.value) stop(ctx, "null array");
         if (array.type < kSlotRefArray || array.type > kSlotLongArray) stop(ctx, "not an array");
-        if (index < 0 || (static_cast<std::uint64_t>(index) + 1) * width > array.aux) stop(ctx, "array index out of bounds");
+        if (index < 0 || (static_cast<std::uint64_t>(index) + 1) * width > array.aux)
+            stop(ctx, "array index out of bounds");
         return static_cast<std::uint8_t*>(vmPtr(array.value)) + static_cast<std::uint32_t>(index) * width;
     };
     auto fieldSlot = [&](VmSlot ref, std::uint32_t slotIndex) -> VmSlot* {
@@ -194,9 +201,15 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
         const std::uint32_t a = POP().value;
         std::uint32_t r = 0;
         switch (op) {
-            case 0x60: r = a + b; break;
-            case 0x64: r = a - b; break;
-            case 0x68: r = a * b; break;
+            case 0x60:
+                r = a + b;
+                break;
+            case 0x64:
+                r = a - b;
+                break;
+            case 0x68:
+                r = a * b;
+                break;
             case 0x6C:
             case 0x70: {
                 const auto sa = static_cast<std::int32_t>(a);
@@ -209,12 +222,24 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 }
                 break;
             }
-            case 0x78: r = a << (b & 31); break;
-            case 0x7A: r = static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)); break;
-            case 0x7C: r = a >> (b & 31); break;
-            case 0x7E: r = a & b; break;
-            case 0x80: r = a | b; break;
-            case 0x82: r = a ^ b; break;
+            case 0x78:
+                r = a << (b & 31);
+                break;
+            case 0x7A:
+                r = static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31));
+                break;
+            case 0x7C:
+                r = a >> (b & 31);
+                break;
+            case 0x7E:
+                r = a & b;
+                break;
+            case 0x80:
+                r = a | b;
+                break;
+            case 0x82:
+                r = a ^ b;
+                break;
         }
         PUSH_INT(r);
     };
@@ -223,11 +248,21 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
         const float a = asFloat(POP().value);
         float r = 0;
         switch (op) {
-            case 0x62: r = a + b; break;
-            case 0x66: r = a - b; break;
-            case 0x6A: r = a * b; break;
-            case 0x6E: r = a / b; break;
-            case 0x72: r = std::fmod(a, b); break;
+            case 0x62:
+                r = a + b;
+                break;
+            case 0x66:
+                r = a - b;
+                break;
+            case 0x6A:
+                r = a * b;
+                break;
+            case 0x6E:
+                r = a / b;
+                break;
+            case 0x72:
+                r = std::fmod(a, b);
+                break;
         }
         PUSH_INT(floatBits(r));
     };
@@ -243,7 +278,8 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
         if (!reference) {
             PUSH_INT(s.value);
         } else {
-            if (strict && (s.type == kSlotEmpty || s.type == kSlotPrimitive)) stop(ctx, "aload of a primitive");
+            if (strict && (s.type == kSlotEmpty || s.type == kSlotPrimitive))
+                stop(ctx, "aload of a primitive");
             PUSH(s);
         }
     };
@@ -277,11 +313,19 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 PUSH((VmSlot{kSlotObject, 0, 0}));
                 ++pc;
                 break;
-            case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08:
+            case 0x02:
+            case 0x03:
+            case 0x04:
+            case 0x05:
+            case 0x06:
+            case 0x07:
+            case 0x08:
                 PUSH_INT(static_cast<std::int32_t>(op) - 3);
                 ++pc;
                 break;
-            case 0x0B: case 0x0C: case 0x0D:
+            case 0x0B:
+            case 0x0C:
+            case 0x0D:
                 PUSH_INT(floatBits(static_cast<float>(op - 0x0B)));
                 ++pc;
                 break;
@@ -309,11 +353,36 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 pc += op == 0x12 ? 2 : 3;
                 break;
             }
-            case 0x15: case 0x17: loadLocal(pc[1], false, false); pc += 2; break;
-            case 0x19: loadLocal(pc[1], true, false); pc += 2; break;
-            case 0x1A: case 0x1B: case 0x1C: case 0x1D: loadLocal(op - 0x1A, false, false); ++pc; break;
-            case 0x22: case 0x23: case 0x24: case 0x25: loadLocal(op - 0x22, false, false); ++pc; break;
-            case 0x2A: case 0x2B: case 0x2C: case 0x2D: loadLocal(op - 0x2A, true, true); ++pc; break;
+            case 0x15:
+            case 0x17:
+                loadLocal(pc[1], false, false);
+                pc += 2;
+                break;
+            case 0x19:
+                loadLocal(pc[1], true, false);
+                pc += 2;
+                break;
+            case 0x1A:
+            case 0x1B:
+            case 0x1C:
+            case 0x1D:
+                loadLocal(op - 0x1A, false, false);
+                ++pc;
+                break;
+            case 0x22:
+            case 0x23:
+            case 0x24:
+            case 0x25:
+                loadLocal(op - 0x22, false, false);
+                ++pc;
+                break;
+            case 0x2A:
+            case 0x2B:
+            case 0x2C:
+            case 0x2D:
+                loadLocal(op - 0x2A, true, true);
+                ++pc;
+                break;
             case 0x2E:    // iaload
             case 0x30: {  // faload
                 const std::int32_t index = intOf(POP());
@@ -330,11 +399,13 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 if (!element) {
                     PUSH((VmSlot{kSlotObject, 0, 0}));
                 } else if (const VmObjectEntry* e = findObjectEntry(ctx, element)) {
-                    const std::int16_t type = e->slotType == kSlotEmpty ? std::int16_t{kSlotObject} : e->slotType;
+                    const std::int16_t type =
+                        e->slotType == kSlotEmpty ? std::int16_t{kSlotObject} : e->slotType;
                     PUSH((VmSlot{type, e->aux, element}));
                 } else {
                     // Not a block of this heap: a constant text stored by aastore.
-                    PUSH((VmSlot{kSlotCharArray, static_cast<std::uint16_t>(std::strlen(vmText(element))), element}));
+                    PUSH((VmSlot{kSlotCharArray, static_cast<std::uint16_t>(std::strlen(vmText(element))),
+                                 element}));
                 }
                 ++pc;
                 break;
@@ -356,11 +427,36 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 ++pc;
                 break;
             }
-            case 0x36: case 0x38: storeLocal(pc[1], false); pc += 2; break;
-            case 0x3A: storeLocal(pc[1], true); pc += 2; break;
-            case 0x3B: case 0x3C: case 0x3D: case 0x3E: storeLocal(op - 0x3B, false); ++pc; break;
-            case 0x43: case 0x44: case 0x45: case 0x46: storeLocal(op - 0x43, false); ++pc; break;
-            case 0x4B: case 0x4C: case 0x4D: case 0x4E: storeLocal(op - 0x4B, true); ++pc; break;
+            case 0x36:
+            case 0x38:
+                storeLocal(pc[1], false);
+                pc += 2;
+                break;
+            case 0x3A:
+                storeLocal(pc[1], true);
+                pc += 2;
+                break;
+            case 0x3B:
+            case 0x3C:
+            case 0x3D:
+            case 0x3E:
+                storeLocal(op - 0x3B, false);
+                ++pc;
+                break;
+            case 0x43:
+            case 0x44:
+            case 0x45:
+            case 0x46:
+                storeLocal(op - 0x43, false);
+                ++pc;
+                break;
+            case 0x4B:
+            case 0x4C:
+            case 0x4D:
+            case 0x4E:
+                storeLocal(op - 0x4B, true);
+                ++pc;
+                break;
             case 0x4F:    // iastore
             case 0x51:    // fastore
             case 0x53: {  // aastore
@@ -374,7 +470,8 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 const std::uint32_t v = POP().value;
                 const std::int32_t index = intOf(POP());
                 const VmSlot array = POP();
-                *arrayAt(1, index, array) = static_cast<std::uint8_t>(array.type == kSlotBoolArray ? v & 1 : v);
+                *arrayAt(1, index, array) =
+                    static_cast<std::uint8_t>(array.type == kSlotBoolArray ? v & 1 : v);
                 ++pc;
                 break;
             }
@@ -386,72 +483,147 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 ++pc;
                 break;
             }
-            case 0x57: POP(); ++pc; break;
-            case 0x58: POP(); POP(); ++pc; break;
+            case 0x57:
+                POP();
+                ++pc;
+                break;
+            case 0x58:
+                POP();
+                POP();
+                ++pc;
+                break;
             case 0x59: {  // dup
                 const VmSlot a = POP();
-                PUSH(a); PUSH(a);
+                PUSH(a);
+                PUSH(a);
                 ++pc;
                 break;
             }
             case 0x5A: {  // dup_x1
                 const VmSlot a = POP(), b = POP();
-                PUSH(a); PUSH(b); PUSH(a);
+                PUSH(a);
+                PUSH(b);
+                PUSH(a);
                 ++pc;
                 break;
             }
             case 0x5B: {  // dup_x2
                 const VmSlot a = POP(), b = POP(), d = POP();
-                PUSH(a); PUSH(d); PUSH(b); PUSH(a);
+                PUSH(a);
+                PUSH(d);
+                PUSH(b);
+                PUSH(a);
                 ++pc;
                 break;
             }
             case 0x5C: {  // dup2
                 const VmSlot a = POP(), b = POP();
-                PUSH(b); PUSH(a); PUSH(b); PUSH(a);
+                PUSH(b);
+                PUSH(a);
+                PUSH(b);
+                PUSH(a);
                 ++pc;
                 break;
             }
             case 0x5D: {  // dup2_x1
                 const VmSlot a = POP(), b = POP(), d = POP();
-                PUSH(b); PUSH(a); PUSH(d); PUSH(b); PUSH(a);
+                PUSH(b);
+                PUSH(a);
+                PUSH(d);
+                PUSH(b);
+                PUSH(a);
                 ++pc;
                 break;
             }
             case 0x5E: {  // dup2_x2
                 const VmSlot a = POP(), b = POP(), d = POP(), e = POP();
-                PUSH(b); PUSH(a); PUSH(e); PUSH(d); PUSH(b); PUSH(a);
+                PUSH(b);
+                PUSH(a);
+                PUSH(e);
+                PUSH(d);
+                PUSH(b);
+                PUSH(a);
                 ++pc;
                 break;
             }
             case 0x5F: {  // swap
                 const VmSlot a = POP(), b = POP();
-                PUSH(a); PUSH(b);
+                PUSH(a);
+                PUSH(b);
                 ++pc;
                 break;
             }
-            case 0x60: case 0x64: case 0x68: case 0x6C: case 0x70: case 0x78: case 0x7A: case 0x7C: case 0x7E:
-            case 0x80: case 0x82:
+            case 0x60:
+            case 0x64:
+            case 0x68:
+            case 0x6C:
+            case 0x70:
+            case 0x78:
+            case 0x7A:
+            case 0x7C:
+            case 0x7E:
+            case 0x80:
+            case 0x82:
                 binaryInt(op);
                 ++pc;
                 break;
-            case 0x62: case 0x66: case 0x6A: case 0x6E: case 0x72:
+            case 0x62:
+            case 0x66:
+            case 0x6A:
+            case 0x6E:
+            case 0x72:
                 binaryFloat(op);
                 ++pc;
                 break;
-            case 0x74: { const std::uint32_t v = POP().value; PUSH_INT(0u - v); ++pc; break; }
-            case 0x76: { const std::uint32_t v = POP().value; PUSH_INT(v ^ 0x80000000u); ++pc; break; }
+            case 0x74: {
+                const std::uint32_t v = POP().value;
+                PUSH_INT(0u - v);
+                ++pc;
+                break;
+            }
+            case 0x76: {
+                const std::uint32_t v = POP().value;
+                PUSH_INT(v ^ 0x80000000u);
+                ++pc;
+                break;
+            }
             case 0x84: {  // iinc
                 VmSlot& local = LOCAL(pc[1]);
-                local = VmSlot{kSlotPrimitive, 0, local.value + static_cast<std::uint32_t>(static_cast<std::int8_t>(pc[2]))};
+                local = VmSlot{kSlotPrimitive, 0,
+                               local.value + static_cast<std::uint32_t>(static_cast<std::int8_t>(pc[2]))};
                 pc += 3;
                 break;
             }
-            case 0x86: { const VmSlot v = POP(); PUSH_INT(floatBits(static_cast<float>(intOf(v)))); ++pc; break; }
-            case 0x8B: { const std::uint32_t v = POP().value; PUSH_INT(floatToInt(asFloat(v))); ++pc; break; }
-            case 0x91: { const std::uint32_t v = POP().value; PUSH_INT(static_cast<std::int8_t>(v)); ++pc; break; }
-            case 0x92: { const std::uint32_t v = POP().value; PUSH_INT(v & 0xFFFF); ++pc; break; }
-            case 0x93: { const std::uint32_t v = POP().value; PUSH_INT(static_cast<std::int16_t>(v)); ++pc; break; }
+            case 0x86: {
+                const VmSlot v = POP();
+                PUSH_INT(floatBits(static_cast<float>(intOf(v))));
+                ++pc;
+                break;
+            }
+            case 0x8B: {
+                const std::uint32_t v = POP().value;
+                PUSH_INT(floatToInt(asFloat(v)));
+                ++pc;
+                break;
+            }
+            case 0x91: {
+                const std::uint32_t v = POP().value;
+                PUSH_INT(static_cast<std::int8_t>(v));
+                ++pc;
+                break;
+            }
+            case 0x92: {
+                const std::uint32_t v = POP().value;
+                PUSH_INT(v & 0xFFFF);
+                ++pc;
+                break;
+            }
+            case 0x93: {
+                const std::uint32_t v = POP().value;
+                PUSH_INT(static_cast<std::int16_t>(v));
+                ++pc;
+                break;
+            }
             case 0x95:    // fcmpl
             case 0x96: {  // fcmpg
                 const float b = asFloat(POP().value);
@@ -466,27 +638,49 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 ++pc;
                 break;
             }
-            case 0x99: branchIf(intOf(POP()) == 0); break;
-            case 0x9A: branchIf(intOf(POP()) != 0); break;
-            case 0x9B: branchIf(intOf(POP()) < 0); break;
-            case 0x9C: branchIf(intOf(POP()) >= 0); break;
-            case 0x9D: branchIf(intOf(POP()) > 0); break;
-            case 0x9E: branchIf(intOf(POP()) <= 0); break;
-            case 0x9F: case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: {
+            case 0x99:
+                branchIf(intOf(POP()) == 0);
+                break;
+            case 0x9A:
+                branchIf(intOf(POP()) != 0);
+                break;
+            case 0x9B:
+                branchIf(intOf(POP()) < 0);
+                break;
+            case 0x9C:
+                branchIf(intOf(POP()) >= 0);
+                break;
+            case 0x9D:
+                branchIf(intOf(POP()) > 0);
+                break;
+            case 0x9E:
+                branchIf(intOf(POP()) <= 0);
+                break;
+            case 0x9F:
+            case 0xA0:
+            case 0xA1:
+            case 0xA2:
+            case 0xA3:
+            case 0xA4: {
                 const std::int32_t b = intOf(POP());
                 const std::int32_t a = intOf(POP());
-                const bool taken[] = {a == b, a != b, a < b, a >= b, a > b, a <= b};
+                const bool taken[] = {a == b, a != b, a<b, a >= b, a> b, a <= b};
                 branchIf(taken[op - 0x9F]);
                 break;
             }
-            case 0xA5: case 0xA6: {  // if_acmpeq, if_acmpne: value words only
+            case 0xA5:
+            case 0xA6: {  // if_acmpeq, if_acmpne: value words only
                 const std::uint32_t b = POP().value;
                 const std::uint32_t a = POP().value;
                 branchIf((a == b) == (op == 0xA5));
                 break;
             }
-            case 0xA7: JUMP(s16(pc + 1)); break;
-            case 0xC8: JUMP(s32(pc + 1)); break;
+            case 0xA7:
+                JUMP(s16(pc + 1));
+                break;
+            case 0xC8:
+                JUMP(s32(pc + 1));
+                break;
             case 0xA8:    // jsr
             case 0xC9: {  // jsr_w
                 const std::uint8_t* next = pc + (op == 0xA8 ? 3 : 5);
@@ -513,9 +707,9 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 const std::int32_t low = s32(p + 4), high = s32(p + 8);
                 if (low > high || (static_cast<std::int64_t>(high) - low + 1) * 4 > codeEnd - p - 12)
                     stop(ctx, "malformed tableswitch");
-                const std::int32_t offset =
-                    key < low || key > high ? s32(p)
-                                            : s32(p + 12 + 4 * (static_cast<std::int64_t>(key) - low));
+                const std::int32_t offset = key < low || key > high
+                                                ? s32(p)
+                                                : s32(p + 12 + 4 * (static_cast<std::int64_t>(key) - low));
                 JUMP(offset);
                 break;
             }
@@ -524,7 +718,8 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 const std::uint8_t* p = codeStart + ((pc - codeStart + 4) & ~std::ptrdiff_t{3});
                 if (codeEnd - p < 8) stop(ctx, "truncated lookupswitch");
                 const std::int32_t pairs = s32(p + 4);
-                if (pairs < 0 || static_cast<std::int64_t>(pairs) * 8 > codeEnd - p - 8) stop(ctx, "malformed lookupswitch");
+                if (pairs < 0 || static_cast<std::int64_t>(pairs) * 8 > codeEnd - p - 8)
+                    stop(ctx, "malformed lookupswitch");
                 std::int32_t offset = s32(p);
                 for (std::int32_t i = 0; i < pairs; ++i) {
                     if (s32(p + 8 + 8 * i) == key) {
@@ -535,9 +730,16 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 JUMP(offset);
                 break;
             }
-            case 0xAC: case 0xAE: doReturn(true, true); return;
-            case 0xB0: doReturn(true, false); return;
-            case 0xB1: doReturn(false, false); return;
+            case 0xAC:
+            case 0xAE:
+                doReturn(true, true);
+                return;
+            case 0xB0:
+                doReturn(true, false);
+                return;
+            case 0xB1:
+                doReturn(false, false);
+                return;
             case 0xB2: {  // getstatic
                 const VmSlot v = fieldAt(ctx, c, u16(pc + 1)).field->staticValue;
                 PUSH(v);
@@ -613,10 +815,13 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
             case 0xBC:    // newarray
             case 0xBD: {  // anewarray
                 const std::int32_t count = intOf(POP());
-                const std::int16_t type = op == 0xBD ? std::int16_t{kSlotRefArray} : static_cast<std::int16_t>(pc[1] & 15);
-                if (op == 0xBC && (pc[1] < kSlotBoolArray || pc[1] > kSlotLongArray)) stop(ctx, "bad newarray type");
+                const std::int16_t type =
+                    op == 0xBD ? std::int16_t{kSlotRefArray} : static_cast<std::int16_t>(pc[1] & 15);
+                if (op == 0xBC && (pc[1] < kSlotBoolArray || pc[1] > kSlotLongArray))
+                    stop(ctx, "bad newarray type");
                 const std::uint32_t shift = op == 0xBD ? 2 : kElementShift[type];
-                if (count < 0 || (static_cast<std::uint64_t>(count) << shift) > 0xFFFF) stop(ctx, "bad array length");
+                if (count < 0 || (static_cast<std::uint64_t>(count) << shift) > 0xFFFF)
+                    stop(ctx, "bad array length");
                 const std::uint32_t bytes = static_cast<std::uint32_t>(count) << shift;
                 SYNC();
                 void* block = allocateObject(ctx, bytes, type, static_cast<std::uint16_t>(bytes));
@@ -630,8 +835,15 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 ++pc;
                 break;
             }
-            case 0xC0: pc += 3; break;  // checkcast
-            case 0xC1: { const std::uint32_t v = POP().value; PUSH_INT(v != 0 ? 1 : 0); pc += 3; break; }
+            case 0xC0:
+                pc += 3;
+                break;  // checkcast
+            case 0xC1: {
+                const std::uint32_t v = POP().value;
+                PUSH_INT(v != 0 ? 1 : 0);
+                pc += 3;
+                break;
+            }
             case 0xC2: {  // monitorenter
                 if (POP().value) {
                     ctx->flags |= kFlagHoldsMonitor;
@@ -654,13 +866,28 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
             case 0xC4: {  // wide
                 const std::uint32_t index = u16(pc + 2);
                 switch (pc[1]) {
-                    case 0x15: case 0x17: loadLocal(index, false, false); pc += 4; break;
-                    case 0x19: loadLocal(index, true, false); pc += 4; break;
-                    case 0x36: case 0x38: storeLocal(index, false); pc += 4; break;
-                    case 0x3A: storeLocal(index, true); pc += 4; break;
+                    case 0x15:
+                    case 0x17:
+                        loadLocal(index, false, false);
+                        pc += 4;
+                        break;
+                    case 0x19:
+                        loadLocal(index, true, false);
+                        pc += 4;
+                        break;
+                    case 0x36:
+                    case 0x38:
+                        storeLocal(index, false);
+                        pc += 4;
+                        break;
+                    case 0x3A:
+                        storeLocal(index, true);
+                        pc += 4;
+                        break;
                     case 0x84: {
                         VmSlot& local = LOCAL(index);
-                        local = VmSlot{kSlotPrimitive, 0, local.value + static_cast<std::uint32_t>(s16(pc + 4))};
+                        local =
+                            VmSlot{kSlotPrimitive, 0, local.value + static_cast<std::uint32_t>(s16(pc + 4))};
                         pc += 6;
                         break;
                     }
@@ -677,8 +904,12 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 }
                 break;
             }
-            case 0xC6: branchIf(POP().value == 0); break;
-            case 0xC7: branchIf(POP().value != 0); break;
+            case 0xC6:
+                branchIf(POP().value == 0);
+                break;
+            case 0xC7:
+                branchIf(POP().value != 0);
+                break;
             default:
                 if (isRefused(op)) refused(ctx, op);
                 plat::os::fatal("[JavaVm] opcode 0x%02X has no handler", op);
@@ -696,8 +927,8 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
 
 void invokeMethod(VmContext* ctx, ClassRecord* c, MethodRecord* m, bool isStatic) {
     if (!m->attrCount || !m->code)
-        plat::os::fatal("[JavaVm] %s.%s has no code (an unbound native or an abstract method)", classNameOf(c),
-                        utf8At(c, m->nameIndex));
+        plat::os::fatal("[JavaVm] %s.%s has no code (an unbound native or an abstract method)",
+                        classNameOf(c), utf8At(c, m->nameIndex));
     const CodeRecord* code = codeOf(m);
     const int args = m->argSlots + (isStatic ? 0 : 1);
     if (ctx->depth + 1 >= kMaxFrames)

@@ -15,7 +15,9 @@ const NativeRow kEmptyTable[] = {{"", "", nullptr}};
 std::atomic<const NativeRow*> g_rows{kEmptyTable};
 }  // namespace
 
-void setNativeTable(const NativeRow* rows) { g_rows = rows ? rows : kEmptyTable; }
+void setNativeTable(const NativeRow* rows) {
+    g_rows = rows ? rows : kEmptyTable;
+}
 
 void bindNative(ClassRecord* c, MethodRecord* m) {
     m->native = 0;
@@ -31,7 +33,8 @@ void bindNative(ClassRecord* c, MethodRecord* m) {
     const char* methodName = utf8At(c, m->nameIndex);
     const NativeRow* rows = g_rows.load();
     for (std::uint32_t i = 0; rows[i].className && rows[i].className[0]; ++i) {
-        if (std::strcmp(simple, rows[i].className) != 0 || std::strcmp(methodName, rows[i].methodName) != 0) continue;
+        if (std::strcmp(simple, rows[i].className) != 0 || std::strcmp(methodName, rows[i].methodName) != 0)
+            continue;
         if (!(m->access & kAccNative)) {
             std::printf("can't find native method [%s/%s]\n", simple, methodName);
             plat::os::fatal("[JavaVm] ordinary method %s.%s is named like a native", simple, methodName);

@@ -145,8 +145,14 @@ struct VmContext {
 };
 
 // Operand stack helpers for natives: the stack grows downward.
-inline VmSlot popSlot(VmContext* c) { return *c->stackTop++; }
-inline void pushSlot(VmContext* c, VmSlot s) { *--c->stackTop = s; }
-inline void pushInt(VmContext* c, std::int32_t v) { pushSlot(c, VmSlot{kSlotPrimitive, 0, static_cast<std::uint32_t>(v)}); }
+inline VmSlot popSlot(VmContext* c) {
+    return *c->stackTop++;
+}
+inline void pushSlot(VmContext* c, VmSlot s) {
+    *--c->stackTop = s;
+}
+inline void pushInt(VmContext* c, std::int32_t v) {
+    pushSlot(c, VmSlot{kSlotPrimitive, 0, static_cast<std::uint32_t>(v)});
+}
 
 }  // namespace vireo::lang::java

@@ -18,7 +18,9 @@ namespace {
 ThreadUtil::MutexEx g_monitor;
 std::once_flag g_monitorOnce;
 
-VmHeapArea& activeArea(VmContext* c) { return (c->flags & kFlagBorrowedHeap) ? c->borrowedHeap : c->ownHeap; }
+VmHeapArea& activeArea(VmContext* c) {
+    return (c->flags & kFlagBorrowedHeap) ? c->borrowedHeap : c->ownHeap;
+}
 
 void setUpArea(VmHeapArea& area, void* buffer, std::uint32_t bytes) {
     const std::uint32_t half = bytes / 2;
@@ -36,7 +38,9 @@ void setUpArea(VmHeapArea& area, void* buffer, std::uint32_t bytes) {
         plat::os::fatal("[JavaVm] heap halves of unequal capacity");
 }
 
-bool isMarked(const VmContext* c, int i) { return (c->markBits[i >> 5] >> (i & 31)) & 1; }
+bool isMarked(const VmContext* c, int i) {
+    return (c->markBits[i >> 5] >> (i & 31)) & 1;
+}
 
 int entryIndex(const VmContext* c, VmAddr address) {
     if (!address) return -1;
@@ -45,7 +49,9 @@ int entryIndex(const VmContext* c, VmAddr address) {
     return -1;
 }
 
-bool holdsReference(std::int16_t type) { return type >= kSlotObject && type <= kSlotLongArray; }
+bool holdsReference(std::int16_t type) {
+    return type >= kSlotObject && type <= kSlotLongArray;
+}
 
 // Marking with an explicit work list: each entry enters it once, when first marked.
 struct Marker {
@@ -162,8 +168,12 @@ void copy(VmContext* c) {
 
 }  // namespace
 
-void lockMonitor() { ThreadUtil::MutexEx::lock(&g_monitor); }
-void unlockMonitor() { ThreadUtil::MutexEx::unlock(&g_monitor); }
+void lockMonitor() {
+    ThreadUtil::MutexEx::lock(&g_monitor);
+}
+void unlockMonitor() {
+    ThreadUtil::MutexEx::unlock(&g_monitor);
+}
 
 void initContextHeap(VmContext* context, std::uint32_t bytes) {
     std::call_once(g_monitorOnce, [] {

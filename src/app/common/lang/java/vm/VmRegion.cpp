@@ -41,7 +41,9 @@ void vmFree(void* block) {
     if (block) g_regionHeap->free(block);
 }
 
-std::size_t vmFreeBytes() { return g_regionHeap ? g_regionHeap->freeBytes() : 0; }
+std::size_t vmFreeBytes() {
+    return g_regionHeap ? g_regionHeap->freeBytes() : 0;
+}
 
 VmAddr vmOffsetChecked(const void* p) {
     if (!p) return 0;

@@ -29,9 +29,13 @@ void vmFree(void* block);
 // Free bytes left in the region's allocator.
 std::size_t vmFreeBytes();
 
-inline std::uint8_t* vmBase() { return detail::g_regionBase; }
+inline std::uint8_t* vmBase() {
+    return detail::g_regionBase;
+}
 // The address of an offset; 0 gives null.
-inline void* vmPtr(VmAddr a) { return a ? detail::g_regionBase + a : nullptr; }
+inline void* vmPtr(VmAddr a) {
+    return a ? detail::g_regionBase + a : nullptr;
+}
 inline bool vmContains(const void* p) {
     auto* b = static_cast<const std::uint8_t*>(p);
     return b > detail::g_regionBase && b < detail::g_regionBase + detail::g_regionBytes;
@@ -43,6 +47,8 @@ inline VmAddr vmOffset(const void* p) {
     return p ? static_cast<VmAddr>(static_cast<const std::uint8_t*>(p) - detail::g_regionBase) : 0;
 }
 // The text at an offset, or "" for 0.
-inline const char* vmText(VmAddr a) { return a ? reinterpret_cast<const char*>(detail::g_regionBase + a) : ""; }
+inline const char* vmText(VmAddr a) {
+    return a ? reinterpret_cast<const char*>(detail::g_regionBase + a) : "";
+}
 
 }  // namespace vireo::lang::java

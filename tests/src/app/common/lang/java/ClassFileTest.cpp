@@ -76,7 +76,8 @@ TEST_F(ClassFileTest, EveryTruncationIsRefused) {
         ::testing::internal::GetCapturedStdout();
     }
     const std::vector<std::uint8_t> bytes = classBytes("load", "Overloads");
-    std::vector<std::uint8_t> half(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+    std::vector<std::uint8_t> half(bytes.begin(),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(loadClassFile(half.data(), half.size()), nullptr);
     ::testing::internal::GetCapturedStdout();
@@ -91,11 +92,13 @@ TEST_F(ClassFileTest, CorruptedClassFilesAndImagesNeverReadOutsideTheirBytes) {
     ASSERT_FALSE(image.empty());
     std::mt19937 random(12345);
     ::testing::internal::CaptureStdout();
-    for (const std::vector<std::uint8_t>* original : {&bytes, static_cast<const std::vector<std::uint8_t>*>(&image)}) {
+    for (const std::vector<std::uint8_t>* original :
+         {&bytes, static_cast<const std::vector<std::uint8_t>*>(&image)}) {
         for (int round = 0; round < 1500; ++round) {
             std::vector<std::uint8_t> damaged = *original;
             const int flips = 1 + static_cast<int>(random() % 4);
-            for (int f = 0; f < flips; ++f) damaged[random() % damaged.size()] = static_cast<std::uint8_t>(random());
+            for (int f = 0; f < flips; ++f)
+                damaged[random() % damaged.size()] = static_cast<std::uint8_t>(random());
             testing::parseAndDiscard(damaged.data(), damaged.size());
         }
     }
@@ -159,7 +162,8 @@ TEST_F(ClassFileTest, TheClassAfterTheLastSlotIsRefusedWithTheMessage) {
     const std::vector<std::uint8_t> extra = rename(999);
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(loadClassFile(extra.data(), extra.size()), nullptr);
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("class file load max count over!"), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("class file load max count over!"),
+              std::string::npos);
     EXPECT_NE(findClass("K343"), nullptr);
 }
 
@@ -171,8 +175,8 @@ TEST_F(ClassFileTest, FindMethodTellsOverloadsApartByDescriptor) {
         const char* name;
         const char* descriptor;
         bool found;
-    } cases[] = {{"f", "(I)I", true},  {"f", "(F)I", true},  {"f", "(Ljava/lang/String;)I", true},
-                 {"g", "()I", true},   {"f", "(Z)I", false}, {"h", "()I", false}};
+    } cases[] = {{"f", "(I)I", true}, {"f", "(F)I", true},  {"f", "(Ljava/lang/String;)I", true},
+                 {"g", "()I", true},  {"f", "(Z)I", false}, {"h", "()I", false}};
     for (const Case& k : cases) {
         MethodRecord* m = findMethod(c, k.name, k.descriptor);
         EXPECT_EQ(m != nullptr, k.found) << k.name << k.descriptor;
@@ -190,7 +194,9 @@ TEST_F(ClassFileTest, LongAndDoubleInstructionsStopTheProgramOnlyWhenTheyRun) {
 }
 
 // Natives of the binding tests.
-void answer(VmContext* context) { pushInt(context, 42); }
+void answer(VmContext* context) {
+    pushInt(context, 42);
+}
 const NativeRow kRows[] = {
     {"Field", "answer", answer},
     {"Clash", "answer", answer},
@@ -212,7 +218,8 @@ TEST_F(ClassFileTest, NativesBindBySimpleClassNameAndEveryOverloadSharesTheRow) 
 TEST_F(ClassFileTest, AnOrdinaryMethodNamedLikeARowStopsTheLoad) {
     setNativeTable(kRows);
     const std::vector<std::uint8_t> bytes = classBytes("natives", "Clash");
-    EXPECT_DEATH(loadClassFile(bytes.data(), bytes.size()), "ordinary method Clash.answer is named like a native");
+    EXPECT_DEATH(loadClassFile(bytes.data(), bytes.size()),
+                 "ordinary method Clash.answer is named like a native");
 }
 
 TEST_F(ClassFileTest, ANativeWithoutARowLoadsAndStopsWhenCalled) {

@@ -17,6 +17,7 @@ protected:
         resetContext(context_);
         initContextHeap(context_, 4096);
     }
+    void TearDown() override { delete context_; }
 
     VmSlot newString(const char* text) {
         const auto n = static_cast<std::uint32_t>(std::strlen(text));
@@ -25,13 +26,14 @@ protected:
         return VmSlot{kSlotCharArray, static_cast<std::uint16_t>(n), vmOffset(block)};
     }
     VmSlot newObject(std::uint32_t fields) {
-        auto* slots = static_cast<VmSlot*>(allocateObject(context_, (fields + 1) * 8, kSlotObject,
-                                                          static_cast<std::uint16_t>(fields * 8)));
+        auto* slots = static_cast<VmSlot*>(
+            allocateObject(context_, (fields + 1) * 8, kSlotObject, static_cast<std::uint16_t>(fields * 8)));
         for (std::uint32_t i = 0; i < fields; ++i) slots[i] = VmSlot{kSlotPrimitive, 0, 0};
         return VmSlot{kSlotObject, static_cast<std::uint16_t>(fields * 8), vmOffset(slots)};
     }
     VmSlot newRefArray(std::uint32_t count) {
-        void* block = allocateObject(context_, count * 4, kSlotRefArray, static_cast<std::uint16_t>(count * 4));
+        void* block =
+            allocateObject(context_, count * 4, kSlotRefArray, static_cast<std::uint16_t>(count * 4));
         return VmSlot{kSlotRefArray, static_cast<std::uint16_t>(count * 4), vmOffset(block)};
     }
     static VmSlot* fields(const VmSlot& object) { return static_cast<VmSlot*>(vmPtr(object.value)); }
@@ -104,7 +106,8 @@ TEST_F(HeapTest, StaticFieldsAreRootsOfEveryContext) {
     ClassRecord* diff = findClass("Diff");
     FieldRecord* shared = nullptr;
     for (std::uint32_t i = 0; i < diff->fieldCount; ++i)
-        if (std::strcmp(utf8At(diff, fieldsOf(diff)[i].nameIndex), "shared") == 0) shared = &fieldsOf(diff)[i];
+        if (std::strcmp(utf8At(diff, fieldsOf(diff)[i].nameIndex), "shared") == 0)
+            shared = &fieldsOf(diff)[i];
     ASSERT_NE(shared, nullptr);
     const VmSlot s = newString("kept by a static");
     newString("dead");

@@ -34,8 +34,8 @@ void waitHere(VmContext* c) {
         g_stackAtPause = c->stackTop;
         g_topAtPause = *c->stackTop;
     } else {
-        g_stackKept = g_stackKept && c->stackTop == g_stackAtPause && c->stackTop->type == g_topAtPause.type &&
-                      c->stackTop->value == g_topAtPause.value;
+        g_stackKept = g_stackKept && c->stackTop == g_stackAtPause &&
+                      c->stackTop->type == g_topAtPause.type && c->stackTop->value == g_topAtPause.value;
     }
     if (!g_release) {
         setSuspend(c, 1);  // the argument stays on the stack
@@ -137,6 +137,20 @@ TEST_F(InterpreterTest, AMissingClassEndsTheCallAndLeavesTheContextUsable) {
     EXPECT_EQ(callInt(context_, "Deep", "fourteen"), 13);
     EXPECT_EQ(callInt(context_, "NoSuchClass", "run", &code), 0);
     EXPECT_EQ(code, kCallFailed);
+}
+
+TEST_F(InterpreterTest, FloatToIntTruncatesTo64BitsAndKeepsTheLowWord) {
+    loadFixture("interp", "Floats");
+    struct Case {
+        const char* method;
+        std::int32_t expected;
+    } cases[] = {
+        {"notANumber", 0},           {"tenBillion", 1410065408},  // 10,000,000,000 mod 2^32
+        {"beyondLong", -1},                                       // the largest 64-bit value's low word
+        {"beyondLongNegative", 0},                                // the smallest's
+        {"minusThreePointNine", -3},
+    };
+    for (const Case& c : cases) EXPECT_EQ(callInt(context_, "Floats", c.method), c.expected) << c.method;
 }
 
 }  // namespace

@@ -14,9 +14,13 @@
 namespace vireo::lang::java {
 namespace {
 
-FixedName name(const char* text) { return FixedName::fromText(text); }
+FixedName name(const char* text) {
+    return FixedName::fromText(text);
+}
 // A name that lives until the end of the full expression.
-const FixedName* ptr(const FixedName& n) { return &n; }
+const FixedName* ptr(const FixedName& n) {
+    return &n;
+}
 
 // A small script id sheet.
 const ScriptRecord kAllNine{"Sheet", "all", 4, {1, 2, 3, 4}, 3, {"s", "t", "u"}};
@@ -42,7 +46,8 @@ protected:
 };
 
 TEST_F(JavaInterfaceTest, AnEmptyPoolStopsTheProgram) {
-    for (int i = 0; i < testing::poolCapacity(kPoolNorm); ++i) ASSERT_NE(JavaVm::acquireContext(kPoolNorm), nullptr);
+    for (int i = 0; i < testing::poolCapacity(kPoolNorm); ++i)
+        ASSERT_NE(JavaVm::acquireContext(kPoolNorm), nullptr);
     EXPECT_EQ(testing::poolInUse(kPoolNorm), 8u);
     EXPECT_DEATH(JavaVm::acquireContext(kPoolNorm), "context pool norm is empty");
 }
@@ -61,7 +66,9 @@ TEST_F(JavaInterfaceTest, AnyPoolOnTheMainThreadTakesTheHighPool) {
 }
 
 std::atomic<VmContext*> g_workerContext{nullptr};
-void worker(std::uint32_t, std::uint32_t) { g_workerContext = JavaVm::acquireContext(kPoolAny); }
+void worker(std::uint32_t, std::uint32_t) {
+    g_workerContext = JavaVm::acquireContext(kPoolAny);
+}
 
 TEST_F(JavaInterfaceTest, AnyPoolOffTheMainThreadWaitsForANormContext) {
     VmContext* held[8];

@@ -120,11 +120,21 @@ TEST(NativeTables, TextIncludesAndActionCodes) {
         std::uint32_t (*table)(std::int32_t);
         std::int32_t index;
         std::uint32_t expected;
-    } codes[] = {{actionStateCodeA, 0, 0x20000},  {actionStateCodeA, 14, 0x2000E}, {actionStateCodeA, 15, 0x20100},
-                 {actionStateCodeA, 20, 0x20204}, {actionStateCodeA, 21, 0x20003}, {actionStateCodeA, -1, 0x20003},
-                 {actionStateCodeB, 11, 0x9900B}, {actionStateCodeB, 12, 0x9910B}, {actionStateCodeB, 18, 0x9910E},
-                 {actionStateCodeB, 19, 0x99003}, {aiActionCode, 0, 3},            {aiActionCode, 1, 33},
-                 {aiActionCode, 44, 24},          {aiActionCode, 50, 1},           {aiActionCode, 51, 3}};
+    } codes[] = {{actionStateCodeA, 0, 0x20000},
+                 {actionStateCodeA, 14, 0x2000E},
+                 {actionStateCodeA, 15, 0x20100},
+                 {actionStateCodeA, 20, 0x20204},
+                 {actionStateCodeA, 21, 0x20003},
+                 {actionStateCodeA, -1, 0x20003},
+                 {actionStateCodeB, 11, 0x9900B},
+                 {actionStateCodeB, 12, 0x9910B},
+                 {actionStateCodeB, 18, 0x9910E},
+                 {actionStateCodeB, 19, 0x99003},
+                 {aiActionCode, 0, 3},
+                 {aiActionCode, 1, 33},
+                 {aiActionCode, 44, 24},
+                 {aiActionCode, 50, 1},
+                 {aiActionCode, 51, 3}};
     for (const auto& c : codes) EXPECT_EQ(c.table(c.index), c.expected) << c.index;
 }
 
