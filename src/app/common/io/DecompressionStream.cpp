@@ -139,6 +139,7 @@ int DecompressionStream::inflateWhole(const void* source, std::uint32_t sourceLe
     z_stream* z = record_;
     Bytef empty = 0;  // zlib refuses a null output even when no byte is wanted
     if (!destination) destinationLength = 0;
+    bool failedWhileIdle = false;
     for (;;) {
         std::memset(z, 0, sizeof *z);
         z->zalloc = allocateFromWorkHeap;
@@ -171,12 +172,18 @@ int DecompressionStream::inflateWhole(const void* source, std::uint32_t sourceLe
             plat::os::fatal("inflateInit failed with %d (zlib library and header disagree?)", ret);
         }
         // Out of work-heap memory. Other streams free theirs when they finish; with none
-        // holding any, waiting would never end. zlib cannot resume after a memory error,
-        // so the stream starts over.
+        // holding any, waiting would never end. The memory may have come back just after
+        // the failed attempt, so an idle heap gets one more attempt before giving up.
+        // zlib cannot resume after a memory error, so the stream starts over.
         if (workHeapIdle()) {
-            reportInflate("[Inflate] the work heap cannot hold one stream\n");
-            return kInflateNoMemory;
+            if (failedWhileIdle) {
+                reportInflate("[Inflate] the work heap cannot hold one stream\n");
+                return kInflateNoMemory;
+            }
+            failedWhileIdle = true;
+            continue;
         }
+        failedWhileIdle = false;
         ThreadUtil::sleep(kShortageSleepMs);
     }
 }
