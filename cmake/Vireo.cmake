@@ -48,3 +48,27 @@ function(vireo_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${A_TIMEOUT} ${A_PROPERTIES})
 endfunction()
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# libFuzzer targets over the readers of outside bytes. Built only with -DVIREO_FUZZ=ON and
+# clang (scripts/fuzz does both); `fuzz_all` builds every one of them.
+option(VIREO_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+if(VIREO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VIREO_FUZZ needs clang++ as the C++ compiler")
+  endif()
+  add_custom_target(fuzz_all)
+endif()
+
+# vireo_fuzz(<name> SOURCES ... [LIBS ...] [INCLUDES ...]): one libFuzzer executable in bin/.
+function(vireo_fuzz name)
+  if(NOT VIREO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${A_INCLUDES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  add_dependencies(fuzz_all ${name})
+endfunction()

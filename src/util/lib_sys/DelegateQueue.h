@@ -125,7 +125,7 @@ private:
     std::uint32_t resultBitmap_[kResultSlots / 32];
     std::uint32_t resultCount_ = 0;
     LockedHeap* workHeap_ = nullptr;
-    std::uint32_t workHeapSize_;
+    [[maybe_unused]] std::uint32_t workHeapSize_;  // kept for the work heap the queue may be given
     void* workHeapBuffer_ = nullptr;
 };
 
