@@ -14,6 +14,7 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include "KvqWriter.h"
 #include "PackWriter.h"
 
 namespace {
@@ -24,7 +25,9 @@ int usage() {
     std::fprintf(stderr,
                  "usage: vireo-pack build MANIFEST OUTDIR [--area LETTER] [--platform TEXT]\n"
                  "       vireo-pack cat DATADIR FILEID [--area LETTER] [--platform TEXT]\n"
-                 "       vireo-pack list DATADIR [--area LETTER] [--platform TEXT]\n");
+                 "       vireo-pack list DATADIR [--area LETTER] [--platform TEXT]\n"
+                 "       vireo-pack kvq DESCRIPTION OUT [--older]\n"
+                 "       vireo-pack xkq OUT DESCRIPTION...\n");
     return 2;
 }
 
@@ -174,6 +177,60 @@ int cat(const std::string& dataDir, const std::string& idText, const Names& name
     return status;
 }
 
+bool readText(const std::string& path, std::string* out) {
+    std::vector<std::uint8_t> bytes;
+    if (!readWhole(path, &bytes)) return false;
+    out->assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool sheetFromFile(const std::string& path, bool older, std::string* name, std::vector<std::uint8_t>* out) {
+    std::string text, error;
+    vireo::pack::KvqSheet sheet;
+    if (!readText(path, &text)) {
+        std::fprintf(stderr, "vireo-pack: cannot read %s\n", path.c_str());
+        return false;
+    }
+    if (!vireo::pack::parseKvqText(text, &sheet, &error) || !vireo::pack::buildKvq(sheet, older, out, &error)) {
+        std::fprintf(stderr, "vireo-pack: %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    *name = sheet.name;
+    return true;
+}
+
+// One kvq sheet; --older writes a schema version other than the registry's.
+int kvq(int argc, char** argv) {
+    bool older = argc == 5 && std::string(argv[4]) == "--older";
+    if (argc != 4 && !older) return usage();
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+    if (!sheetFromFile(argv[2], older, &name, &bytes)) return 1;
+    if (!writeWhole(argv[3], bytes)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", argv[3]), 1;
+    return 0;
+}
+
+// A package of sheets, each entry named after its sheet (the resident package).
+int xkq(int argc, char** argv) {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries;
+    for (int i = 3; i < argc; ++i) {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        if (!sheetFromFile(argv[i], false, &name, &bytes)) return 1;
+        entries.emplace_back(name, std::move(bytes));
+    }
+    if (!writeWhole(argv[2], vireo::pack::buildXkq(std::move(entries))))
+        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", argv[2]), 1;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +239,8 @@ int main(int argc, char** argv) {
     Names names;
     if (command == "build" && argc >= 4 && readOptions(argc, argv, 4, &names)) return build(argv[2], argv[3], names);
     if (command == "cat" && argc >= 4 && readOptions(argc, argv, 4, &names)) return cat(argv[2], argv[3], names);
+    if (command == "kvq") return kvq(argc, argv);
+    if (command == "xkq") return xkq(argc, argv);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
     return usage();
 }

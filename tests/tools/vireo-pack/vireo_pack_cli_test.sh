@@ -91,6 +91,25 @@ set -e
 while read -r id source storage rest; do
   case "$id" in ''|'#'*) continue ;; esac
   "$PACK" cat "$DEMO_DATA" "$id" > "$WORK/got" || fail "demo cat $id"
-  cmp "$WORK/got" "$DEMO_SOURCES/$source" || fail "demo entry $id differs"
+  case "$source" in /*) ;; *) source="$DEMO_SOURCES/$source" ;; esac
+  cmp "$WORK/got" "$source" || fail "demo entry $id differs"
 done < "$DEMO_SOURCES/manifest.txt"
+# kvq sheets: the registry's version, a different one with --older, refusal of bad text.
+cat > "$WORK/sheet.txt" <<'SHEET'
+sheet r_loc_name
+field sLocationSimpleName
+field fX
+row town Westgate 1.5
+SHEET
+"$PACK" kvq "$WORK/sheet.txt" "$WORK/now.kvq" || fail "kvq"
+"$PACK" kvq "$WORK/sheet.txt" "$WORK/old.kvq" --older || fail "kvq --older"
+[ "$(head -c 3 "$WORK/now.kvq")" = "XKQ" ] || fail "kvq magic"
+cmp -s "$WORK/now.kvq" "$WORK/old.kvq" && fail "--older wrote the same version"
+"$PACK" xkq "$WORK/res.xkq" "$WORK/sheet.txt" || fail "xkq"
+printf 'sheet x\nbogus line\n' > "$WORK/bad.txt"
+set +e
+"$PACK" kvq "$WORK/bad.txt" "$WORK/bad.kvq" 2> "$WORK/err.txt"; status=$?
+set -e
+[ $status -eq 1 ] || fail "bad sheet text: status $status"
+grep -q 'unknown item' "$WORK/err.txt" || fail "bad sheet text: no message"
 echo "vireo-pack command line: all checks passed"

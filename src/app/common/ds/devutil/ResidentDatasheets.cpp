@@ -1,0 +1,121 @@
+#include <app/common/ds/devutil/ResidentDatasheets.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/ds/Xkq.h>
+#include <app/common/io/FileController.h>
+#include <app/common/loader/DatasheetLoader.h>
+#include <util/lib_gf/FileIdProbe.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::ds::devutil {
+namespace {
+constexpr std::uint32_t kRoleFramework = 1;
+
+std::uint8_t* gPackage = nullptr;
+std::uint32_t gPackageSize = 0;
+
+class NewArrayAllocator : public io::IFileMemoryAllocator {
+public:
+    void* allocate(std::size_t size) override { return new std::uint8_t[size]; }
+    void release(void* pointer) override { delete[] static_cast<std::uint8_t*>(pointer); }
+};
+
+FixedName rowName(std::uint32_t slot) {
+    const ResidentSchema* row = residentSchema(slot);
+    if (slot != kSoundDictionarySlot) return FixedName::fromText(row->name);
+    char name[FixedName::kSize];
+    std::snprintf(name, sizeof name, row->name, FileIdProbe::languageLetter());
+    return FixedName::fromText(name);
+}
+
+bool inPackage(const FixedName& name) {
+    std::uint32_t size = 0;
+    return findPackageEntry(name.c_str(), gPackage, gPackageSize, &size) != nullptr;
+}
+}  // namespace
+
+const std::uint8_t* findPackageEntry(const char* name, const std::uint8_t* package, std::uint32_t packageSize,
+                                     std::uint32_t* outSize) {
+    *outSize = 0;
+    const FixedName key = FixedName::fromText(name);
+    const std::uint32_t count = XkqPackage::entryCount(package, packageSize);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        FixedName entry;
+        std::uint32_t offset = 0, size = 0;
+        if (XkqPackage::entryAt(package, packageSize, i, &entry, &offset, &size) && entry == key) {
+            *outSize = size;
+            return package + offset;
+        }
+    }
+    return nullptr;
+}
+
+std::int32_t loadResidentDatasheetsFrom(std::uint8_t* package, std::uint32_t size) {
+    if (!XkqPackage::relocate(package, size)) {
+        delete[] package;
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleFramework, "[Datasheet] resident package refused");
+        return -1;
+    }
+    gPackage = package;
+    gPackageSize = size;
+    DatasheetManager* manager = DatasheetManager::instance();
+    for (std::uint32_t slot = 0; slot < kResidentSchemaCount; ++slot) {
+        FixedName name = rowName(slot);
+        std::uint32_t length = 0;
+        const std::uint8_t* data = findPackageEntry(name.c_str(), gPackage, gPackageSize, &length);
+        if (!data) continue;
+        // Sheets map in place inside the resident package, which the pass keeps.
+        std::int32_t result = manager->addSheet(name, FixedName{}, const_cast<std::uint8_t*>(data), length,
+                                                residentSchema(slot)->schema(), true);
+        if (result == kSheetNoDescriptors)
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleFramework, "kvq<%s> のバージョンが古いですよ", name.c_str());
+    }
+    for (std::uint32_t slot = 0; slot < kResidentSchemaCount; ++slot) {
+        FixedName name = rowName(slot);
+        if (inPackage(name)) continue;
+        if (loader::loadDatasheetFile(name, FixedName{}, residentSchema(slot)->schema()) < 0)
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleFramework, "kvqリカバリーも失敗！！危険！！<%s>",
+                             name.c_str());
+    }
+    return 0;
+}
+
+std::int32_t loadResidentDatasheets() {
+    NewArrayAllocator allocator;
+    std::int32_t size = 0;
+    void* package = io::FileController::loadById(kResidentPackageId, &size, &allocator, 0, -1);
+    if (package == nullptr || size <= 0) {
+        if (package) allocator.release(package);
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleFramework, "[Datasheet] resident package %llx unreadable",
+                         static_cast<unsigned long long>(kResidentPackageId));
+        return -1;
+    }
+    return loadResidentDatasheetsFrom(static_cast<std::uint8_t*>(package), std::uint32_t(size));
+}
+
+std::int32_t unloadResidentDatasheets() {
+    DatasheetManager* manager = DatasheetManager::instance();
+    for (std::uint32_t slot = 0; slot < kResidentSchemaCount; ++slot) {
+        FixedName name = rowName(slot);
+        if (gPackage && inPackage(name)) {
+            if (manager) manager->removeSheet(name);
+        } else {
+            loader::unloadDatasheetFile(name);
+        }
+    }
+    delete[] gPackage;
+    gPackage = nullptr;
+    gPackageSize = 0;
+    return 0;
+}
+
+std::int32_t reloadResidentDatasheets() {
+    unloadResidentDatasheets();
+    return loadResidentDatasheets();
+}
+
+}  // namespace vireo::ds::devutil

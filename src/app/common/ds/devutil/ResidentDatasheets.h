@@ -1,0 +1,27 @@
+// The resident data sheets: every table of the registry that the resident package (file id
+// 0x4000F00002) holds is mapped from it into the data-sheet manager; tables the package
+// lacks are loaded from their own files by the data-sheet loader. The unload pass takes
+// them all out again; a full reload is unload, then load. Every sheet and record pointer
+// taken before an unload is invalid afterwards. Runs on the calling thread; the manager
+// must exist.
+#pragma once
+#include <cstdint>
+
+namespace vireo::ds::devutil {
+
+constexpr std::uint64_t kResidentPackageId = 0x4000F00002ull;
+
+// Reads the resident package through the file controller and maps it. 0; -1 with a
+// report when the package cannot be read or is damaged (the game runs without sheets).
+std::int32_t loadResidentDatasheets();
+// The load pass over a package in memory (from new[]); the pass keeps it until the unload.
+std::int32_t loadResidentDatasheetsFrom(std::uint8_t* package, std::uint32_t size);
+// 0.
+std::int32_t unloadResidentDatasheets();
+// Unload, then load; the load's result.
+std::int32_t reloadResidentDatasheets();
+// Linear scan of a relocated package for name; null and size 0 when absent.
+const std::uint8_t* findPackageEntry(const char* name, const std::uint8_t* package, std::uint32_t packageSize,
+                                     std::uint32_t* outSize);
+
+}  // namespace vireo::ds::devutil

@@ -1,0 +1,39 @@
+// Writes XKQ packages and kvq sheets from a plain text description, for the demo data and
+// for tests. Sheet description, one item a line ('#' starts a comment):
+//   sheet <name>                 sheet name (at most 15 characters)
+//   version <number>             schema version; without it the registry's version
+//   title <text>                 the display name ("!!sheetname"), optional
+//   typelist words               word types as "!!typelist" words instead of bytes
+//   field <descriptor>           one per field, in record order ("u4Size", "f16/128Hit"...)
+//   row <name> <value>...        values in field order: numbers for i/u/f fields, texts
+//                                for s and sN fields ("" or a bare word); missing ones are 0
+// Numbers are decimal or 0x hex; fixed-point fields take decimals ("1.5").
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vireo::pack {
+
+struct KvqSheet {
+    std::string name;
+    bool hasVersion = false;
+    std::uint32_t version = 0;
+    std::string title;
+    bool typeListWords = false;
+    std::vector<std::string> fields;
+    std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+};
+
+// Entries (name, data) into a package; sorted by name. nativeHeader writes the header and
+// table little-endian with state word 0x00010000 (data blocks are written as given).
+std::vector<std::uint8_t> buildXkq(std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries,
+                                   bool nativeHeader = false);
+
+bool parseKvqText(const std::string& text, KvqSheet* out, std::string* error);
+// The sheet as a kvq package. A version not given comes from the resident registry (0 for
+// names it does not hold); olderSchema writes a different version so readers convert.
+bool buildKvq(const KvqSheet& sheet, bool olderSchema, std::vector<std::uint8_t>* out, std::string* error);
+
+}  // namespace vireo::pack
