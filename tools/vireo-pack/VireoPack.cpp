@@ -14,6 +14,8 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <plat/video/Container.h>
+
 #include "KvqWriter.h"
 #include "PackWriter.h"
 
@@ -27,7 +29,8 @@ int usage() {
                  "       vireo-pack cat DATADIR FILEID [--area LETTER] [--platform TEXT]\n"
                  "       vireo-pack list DATADIR [--area LETTER] [--platform TEXT]\n"
                  "       vireo-pack kvq DESCRIPTION OUT [--older]\n"
-                 "       vireo-pack xkq OUT DESCRIPTION...\n");
+                 "       vireo-pack xkq OUT DESCRIPTION...\n"
+                 "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
     return 2;
 }
 
@@ -231,6 +234,97 @@ int xkq(int argc, char** argv) {
     return 0;
 }
 
+bool parseNumber(const char* text, std::uint32_t* out) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long value = std::strtoul(text, &end, 10);
+    if (errno || !end || *end || end == text || value > 0xffffffffUL) return false;
+    *out = std::uint32_t(value);
+    return true;
+}
+
+// Frames are planar 4:2:0 (luma, then chroma red, then chroma blue, each of ceil(w/2) x
+// ceil(h/2)), one after another. Each PCM file is 16-bit little-endian, split evenly over
+// the frames in whole sample frames (the last frame takes the rest).
+int movie(int argc, char** argv) {
+    if (argc < 8) return usage();
+    std::uint32_t width, height, rate, divisor;
+    if (!parseNumber(argv[3], &width) || !parseNumber(argv[4], &height) || !parseNumber(argv[5], &rate) ||
+        !parseNumber(argv[6], &divisor))
+        return usage();
+    std::string out = argv[7];
+    bool compress = true;
+    std::uint32_t trackCount = 0;
+    plat::video::TrackInfo tracks[plat::video::kMaxTracks];
+    std::vector<std::uint8_t> pcm[plat::video::kMaxTracks];
+    for (int i = 8; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--raw") {
+            compress = false;
+        } else if (option == "--pcm" && i + 3 < argc && trackCount < plat::video::kMaxTracks) {
+            std::uint32_t sampleRate, channels;
+            if (!parseNumber(argv[i + 1], &sampleRate) || !parseNumber(argv[i + 2], &channels)) return usage();
+            tracks[trackCount] = plat::video::TrackInfo{sampleRate, std::uint16_t(channels), 16};
+            if (!readWhole(argv[i + 3], &pcm[trackCount])) {
+                std::fprintf(stderr, "vireo-pack: cannot read %s\n", argv[i + 3]);
+                return 1;
+            }
+            ++trackCount;
+            i += 3;
+        } else {
+            return usage();
+        }
+    }
+    std::vector<std::uint8_t> frames;
+    if (!readWhole(argv[2], &frames)) {
+        std::fprintf(stderr, "vireo-pack: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    if (width == 0 || height == 0 || width > plat::video::kMaxDimension || height > plat::video::kMaxDimension) {
+        std::fprintf(stderr, "vireo-pack: bad frame size %ux%u\n", unsigned(width), unsigned(height));
+        return 1;
+    }
+    std::size_t lumaSize = std::size_t(width) * height;
+    std::size_t chromaSize = std::size_t((width + 1) / 2) * ((height + 1) / 2);
+    std::size_t frameSize = lumaSize + 2 * chromaSize;
+    if (frames.empty() || frames.size() % frameSize != 0) {
+        std::fprintf(stderr, "vireo-pack: %s is not a whole number of %ux%u frames\n", argv[2], unsigned(width),
+                     unsigned(height));
+        return 1;
+    }
+    std::size_t count = frames.size() / frameSize;
+    plat::video::MovieWriter writer(width, height, rate, divisor, trackCount, tracks, compress);
+    for (std::size_t n = 0; n < count; ++n) {
+        std::vector<std::uint8_t> blocks[plat::video::kMaxTracks];
+        for (std::uint32_t t = 0; t < trackCount; ++t) {
+            std::size_t sampleFrame = 2u * tracks[t].channels;
+            if (sampleFrame == 0) return usage();
+            std::size_t per = pcm[t].size() / sampleFrame / count * sampleFrame;
+            std::size_t from = n * per, to = n + 1 == count ? pcm[t].size() / sampleFrame * sampleFrame : from + per;
+            blocks[t].assign(pcm[t].begin() + std::ptrdiff_t(from), pcm[t].begin() + std::ptrdiff_t(to));
+        }
+        const std::uint8_t* f = frames.data() + n * frameSize;
+        if (!writer.addFrame(f, f + lumaSize, f + lumaSize + chromaSize, blocks)) {
+            std::fprintf(stderr, "vireo-pack: frame %zu cannot be written (bad track settings?)\n", n);
+            return 1;
+        }
+    }
+    std::vector<std::uint8_t> bytes = writer.finish();
+    if (bytes.empty()) {
+        std::fprintf(stderr, "vireo-pack: the movie cannot be written (rate, size or tracks)\n");
+        return 1;
+    }
+    plat::fs::Handle h = plat::fs::open(out.c_str(), plat::fs::kOpenWrite | plat::fs::kOpenCreate | plat::fs::kOpenTruncate);
+    bool ok = h != plat::fs::kInvalidHandle && plat::fs::write(h, bytes.data(), std::int64_t(bytes.size())) ==
+                                                  std::int64_t(bytes.size());
+    if (h != plat::fs::kInvalidHandle) plat::fs::close(h);
+    if (!ok) {
+        std::fprintf(stderr, "vireo-pack: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,6 +335,7 @@ int main(int argc, char** argv) {
     if (command == "cat" && argc >= 4 && readOptions(argc, argv, 4, &names)) return cat(argv[2], argv[3], names);
     if (command == "kvq") return kvq(argc, argv);
     if (command == "xkq") return xkq(argc, argv);
+    if (command == "movie") return movie(argc, argv);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
     return usage();
 }
