@@ -52,6 +52,7 @@ bool parseHeader(const std::uint8_t* bytes, std::size_t size, MovieInfo* info) {
     if (m.width == 0 || m.height == 0 || m.width > kMaxDimension || m.height > kMaxDimension)
         return refuse("bad frame size");
     if (m.frameRate == 0 || m.frameRateDivisor == 0) return refuse("bad frame rate");
+    if (m.frameCount > kMaxFrames) return refuse("too many frames");
     std::uint64_t indexEnd = kHeaderSize + std::uint64_t(m.frameCount) * kIndexEntrySize;
     if (indexEnd > m.fileSize) return refuse("index leaves the file");
     for (std::uint32_t t = 0; t < kMaxTracks; ++t) {

@@ -13,6 +13,7 @@ constexpr std::uint32_t kHeaderSize = 64;
 constexpr std::uint32_t kIndexEntrySize = 8;
 constexpr std::uint32_t kMaxTracks = 4;
 constexpr std::uint32_t kMaxDimension = 8192;
+constexpr std::uint32_t kMaxFrames = 1000000;  // keeps the index to 8 MB
 
 struct TrackInfo {
     std::uint32_t sampleRate = 0;
