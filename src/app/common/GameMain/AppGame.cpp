@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Memory/Object.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/GameFlags.h>
+#include <app/common/main/RegionSettings.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -31,8 +32,9 @@ const char* MenuLanguageName(std::int32_t code) {
 }
 
 std::int32_t AppGame::LanguageSettingCode() {
+    if (main::isRegionSettingsReady()) return main::getLanguageIndex();
     if (!gNoLanguageNoted.exchange(true))
-        Varn::Kiva::Engine::EngineLog("[appGame] no language settings in this build: the menu keeps its captions \"*\"\n", 5);
+        Varn::Kiva::Engine::EngineLog("[appGame] language settings not decided yet: the menu keeps its captions \"*\"\n", 5);
     return -1;
 }
 

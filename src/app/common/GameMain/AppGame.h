@@ -38,7 +38,7 @@ private:
     void loadDirectInputSettings();
 
 protected:
-    // The language setting's code (0-10), -1 while the setting is not available.
+    // The language setting's code (0-10), -1 until the region settings are ready.
     virtual std::int32_t LanguageSettingCode();
 
 private:

@@ -1,15 +1,36 @@
 #include <app/common/main/ScriptTaskIdServer.h>
 
+#include <app/common/lang/java/JavaInterface.h>
 #include <plat/os/Interlocked.h>
 #include <plat/os/Process.h>
+#include <util/lib_gf/FormatString.h>
+#include <util/lib_gf/Md5.h>
+#include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/ThreadUtil.h>
+
+#include <cstring>
 
 namespace vireo::main {
 namespace {
 
 using ThreadUtil::MutexEx;
 
-// The module lock guards the server list; the id table and counter are lock-free.
+struct WaitRecord {
+    FixedName callback;
+    std::uint32_t id;
+    std::uint32_t generation;  // bumped on every free, so a stale queued completion is dropped
+    bool used;
+    bool posted;  // its completion is queued: a second release must not post it again
+};
+
+struct SignalRecord {
+    std::uint8_t key[16];
+    std::uint32_t value;
+    bool used;
+};
+
+// The module lock guards the server list, the wait pool and the signals; the id table and
+// counter are lock-free.
 MutexEx gModuleLock;
 bool gInitialised = false;
 volatile std::int32_t gCounter = 0;
@@ -17,9 +38,69 @@ volatile std::int32_t gIds[kScriptTaskIdTableSize] = {};
 ScriptTaskIdServer* gFirst = nullptr;
 ScriptTaskIdServer* gLast = nullptr;
 std::int32_t gServerCount = 0;
+WaitRecord gWaits[kScriptTaskWaitCount];
+std::int32_t gWaitCount = 0;
+SignalRecord gSignals[kScriptSignalCount];
+DelegateQueue* gWaitQueue = nullptr;
 
 void requireInitialised() {
     if (!gInitialised) plat::os::fatal("script task ids used before initScriptTaskIds");
+}
+
+void freeWaitLocked(WaitRecord& record) {
+    record.used = false;
+    record.posted = false;
+    ++record.generation;
+    --gWaitCount;
+}
+
+// Main thread: frees the record and runs its callback, unless the record was freed since.
+DelegateQueue::Word completeWait(DelegateQueue::Word index, DelegateQueue::Word generation, DelegateQueue::Word) {
+    MutexEx::lock(&gModuleLock);
+    WaitRecord& record = gWaits[index];
+    if (!record.used || record.generation != std::uint32_t(generation)) {
+        MutexEx::unlock(&gModuleLock);
+        return 0;
+    }
+    const FixedName callback = record.callback;
+    const std::uint32_t id = record.id;
+    freeWaitLocked(record);
+    MutexEx::unlock(&gModuleLock);
+    char text[16];
+    formatString(text, sizeof text, "task0x%08x", id);
+    const FixedName argument = FixedName::fromText(text);
+    lang::java::JavaVm::callStatic(&argument, &callback, nullptr);
+    return 0;
+}
+
+// Outside the module lock: a completion run at once takes it again.
+void postCompletion(std::uint32_t index, std::uint32_t generation) {
+    if (gWaitQueue) {
+        gWaitQueue->postQueued(&completeWait, nullptr, index, generation, 0);
+    } else {
+        completeWait(index, generation, 0);
+    }
+}
+
+void signalKey(const char* name, std::uint8_t key[16]) {
+    Gf::Md5 md5;
+    md5.update(name, std::strlen(name));
+    md5.final(key);
+}
+
+SignalRecord* findSignalLocked(const std::uint8_t key[16]) {
+    for (SignalRecord& record : gSignals) {
+        if (record.used && std::memcmp(record.key, key, 16) == 0) return &record;
+    }
+    return nullptr;
+}
+
+SignalRecord* requireSignalLocked(const char* name) {
+    std::uint8_t key[16];
+    signalKey(name, key);
+    SignalRecord* record = findSignalLocked(key);
+    if (!record) plat::os::fatal("script signal \"%s\" does not exist", name);
+    return record;
 }
 
 }  // namespace
@@ -31,11 +112,95 @@ void initScriptTaskIds(std::int32_t seed) {
     plat::os::atomicStore(&gCounter, seed);
     gFirst = gLast = nullptr;
     gServerCount = 0;
+    for (WaitRecord& record : gWaits) record = WaitRecord{};
+    gWaitCount = 0;
+    for (SignalRecord& record : gSignals) record = SignalRecord{};
+    gWaitQueue = nullptr;
     gInitialised = true;
 }
 
 void clearScriptTaskIds() {
     for (std::uint32_t i = 0; i < kScriptTaskIdTableSize; ++i) plat::os::atomicStore(&gIds[i], 0);
+    if (!gInitialised) return;
+    // The dropped ids will never be released, so their waits would hold the pool for ever.
+    MutexEx::lock(&gModuleLock);
+    for (WaitRecord& record : gWaits) {
+        if (record.used) freeWaitLocked(record);
+    }
+    MutexEx::unlock(&gModuleLock);
+}
+
+void setScriptTaskWaitQueue(DelegateQueue* mainQueue) { gWaitQueue = mainQueue; }
+
+void waitScriptTask(std::uint32_t id, const FixedName& callbackName) {
+    requireInitialised();
+    MutexEx::lock(&gModuleLock);
+    std::uint32_t index = 0;
+    while (index < kScriptTaskWaitCount && gWaits[index].used) ++index;
+    if (index == kScriptTaskWaitCount) {
+        MutexEx::unlock(&gModuleLock);
+        plat::os::fatal("script task wait pool full (%u waits)", kScriptTaskWaitCount);
+    }
+    WaitRecord& record = gWaits[index];
+    record.callback = callbackName;
+    record.id = id;
+    record.used = true;
+    record.posted = !ScriptTaskIdServer::isValidId(id);
+    ++gWaitCount;
+    const bool postNow = record.posted;
+    const std::uint32_t generation = record.generation;
+    MutexEx::unlock(&gModuleLock);
+    if (postNow) postCompletion(index, generation);
+}
+
+std::int32_t getScriptTaskWaitCount() {
+    requireInitialised();
+    MutexEx::lock(&gModuleLock);
+    const std::int32_t count = gWaitCount;
+    MutexEx::unlock(&gModuleLock);
+    return count;
+}
+
+void addScriptSignal(const char* name) {
+    requireInitialised();
+    std::uint8_t key[16];
+    signalKey(name, key);
+    MutexEx::lock(&gModuleLock);
+    for (SignalRecord& record : gSignals) {
+        if (!record.used) {
+            std::memcpy(record.key, key, 16);
+            record.value = 0;
+            record.used = true;
+            MutexEx::unlock(&gModuleLock);
+            return;
+        }
+    }
+    MutexEx::unlock(&gModuleLock);
+    plat::os::fatal("script signal table full (%u signals)", kScriptSignalCount);
+}
+
+void setScriptSignal(const char* name) {
+    requireInitialised();
+    MutexEx::lock(&gModuleLock);
+    requireSignalLocked(name)->value = 1;
+    MutexEx::unlock(&gModuleLock);
+}
+
+std::uint32_t getScriptSignal(const char* name) {
+    requireInitialised();
+    MutexEx::lock(&gModuleLock);
+    const std::uint32_t value = requireSignalLocked(name)->value;
+    MutexEx::unlock(&gModuleLock);
+    return value;
+}
+
+void removeScriptSignal(const char* name) {
+    requireInitialised();
+    std::uint8_t key[16];
+    signalKey(name, key);
+    MutexEx::lock(&gModuleLock);
+    if (SignalRecord* record = findSignalLocked(key)) record->used = false;
+    MutexEx::unlock(&gModuleLock);
 }
 
 ScriptTaskIdServer::ScriptTaskIdServer() {
@@ -98,9 +263,23 @@ void ScriptTaskIdServer::releaseId(std::uint32_t id) {
         if (plat::os::interlockedCompareExchange(&gIds[i], 0, std::int32_t(id)) == std::int32_t(id)) break;
     }
     requireInitialised();
+    std::uint32_t toPost[kScriptTaskWaitCount];
+    std::uint32_t generations[kScriptTaskWaitCount];
+    std::uint32_t postCount = 0;
     MutexEx::lock(&gModuleLock);
     for (ScriptTaskIdServer* s = gFirst; s; s = s->next_) s->onIdReleased(id);
+    // Every waiter on the id completes, each once however often the id is released.
+    for (std::uint32_t i = 0; i < kScriptTaskWaitCount; ++i) {
+        WaitRecord& record = gWaits[i];
+        if (record.used && !record.posted && record.id == id) {
+            record.posted = true;
+            toPost[postCount] = i;
+            generations[postCount] = record.generation;
+            ++postCount;
+        }
+    }
     MutexEx::unlock(&gModuleLock);
+    for (std::uint32_t i = 0; i < postCount; ++i) postCompletion(toPost[i], generations[i]);
 }
 
 std::int32_t ScriptTaskIdServer::getServerCount() {

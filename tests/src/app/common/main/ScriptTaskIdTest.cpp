@@ -4,6 +4,11 @@
 #include <vector>
 
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+#include <util/lib_sys/DelegateQueue.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 using vireo::main::ScriptTaskIdServer;
 
@@ -90,4 +95,118 @@ TEST(ScriptTaskIds, KindZeroNeverIssuesTheNeverValidIdZero) {
     std::uint32_t id = s.issueId();
     EXPECT_EQ(1u, id);
     EXPECT_TRUE(ScriptTaskIdServer::isValidId(id));
+}
+
+namespace {
+
+// No script machine runs here: a completed wait shows as the machine's report that it found
+// no script under the callback's name.
+class ScriptTaskWaits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vireo::ThreadUtil::initialize();
+        vireo::initDebugLog();
+        vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+        vireo::main::initScriptTaskIds(0);
+    }
+    std::size_t ran(const char* callback) const {
+        const std::string text = capture_.Text();
+        const std::string needle = std::string("<") + callback + ">";
+        std::size_t count = 0;
+        for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+        return count;
+    }
+    plat::os::testing::DebugOutputCapture capture_;
+};
+
+FixedName name(const char* text) { return FixedName::fromText(text); }
+
+}  // namespace
+
+TEST_F(ScriptTaskWaits, AWaitOnAnIdThatIsNotLiveCompletesAtOnce) {
+    vireo::main::waitScriptTask(0x12345678, name("cb_never"));
+    EXPECT_EQ(1u, ran("cb_never"));
+    EXPECT_EQ(0, vireo::main::getScriptTaskWaitCount());
+}
+
+TEST_F(ScriptTaskWaits, EveryWaiterCompletesOnceOnRelease) {
+    Server s(4, "s");
+    const std::uint32_t id = s.issueId(), other = s.issueId();
+    vireo::main::waitScriptTask(id, name("cb_one"));
+    vireo::main::waitScriptTask(other, name("cb_other"));
+    vireo::main::waitScriptTask(id, name("cb_two"));
+    EXPECT_EQ(3, vireo::main::getScriptTaskWaitCount());
+    EXPECT_EQ(0u, ran("cb_one"));
+    ScriptTaskIdServer::releaseId(id);
+    EXPECT_EQ(1u, ran("cb_one"));
+    EXPECT_EQ(1u, ran("cb_two"));
+    EXPECT_EQ(0u, ran("cb_other"));
+    EXPECT_EQ(1, vireo::main::getScriptTaskWaitCount());
+    ScriptTaskIdServer::releaseId(id);
+    EXPECT_EQ(1u, ran("cb_one"));
+}
+
+TEST_F(ScriptTaskWaits, QueuedCompletionsRunOnTheMainQueueAndAreNotPostedTwice) {
+    vireo::DelegateQueue queue(nullptr, 4096);
+    vireo::main::setScriptTaskWaitQueue(&queue);
+    Server s(4, "s");
+    const std::uint32_t id = s.issueId();
+    vireo::main::waitScriptTask(id, name("cb_one"));
+    vireo::main::waitScriptTask(id, name("cb_two"));
+    ScriptTaskIdServer::releaseId(id);
+    ScriptTaskIdServer::releaseId(id);
+    EXPECT_EQ(2, queue.getPendingCount());
+    EXPECT_EQ(0u, ran("cb_one"));
+    queue.run();
+    EXPECT_EQ(1u, ran("cb_one"));
+    EXPECT_EQ(1u, ran("cb_two"));
+    EXPECT_EQ(0, vireo::main::getScriptTaskWaitCount());
+    vireo::main::setScriptTaskWaitQueue(nullptr);
+}
+
+TEST_F(ScriptTaskWaits, ClearingFreesWaitsAndDropsTheirCallbacks) {
+    vireo::DelegateQueue queue(nullptr, 4096);
+    vireo::main::setScriptTaskWaitQueue(&queue);
+    Server s(4, "s");
+    const std::uint32_t posted = s.issueId(), pending = s.issueId();
+    vireo::main::waitScriptTask(posted, name("cb_posted"));
+    vireo::main::waitScriptTask(pending, name("cb_pending"));
+    ScriptTaskIdServer::releaseId(posted);  // its completion waits in the queue
+    vireo::main::clearScriptTaskIds();
+    EXPECT_EQ(0, vireo::main::getScriptTaskWaitCount());
+    // A wait made after the clear may reuse a freed record; the stale completion must not
+    // complete it.
+    const std::uint32_t fresh = s.issueId();
+    vireo::main::waitScriptTask(fresh, name("cb_fresh"));
+    queue.run();
+    EXPECT_EQ(0u, ran("cb_posted"));
+    EXPECT_EQ(0u, ran("cb_fresh"));
+    EXPECT_EQ(1, vireo::main::getScriptTaskWaitCount());
+    ScriptTaskIdServer::releaseId(pending);
+    queue.run();
+    EXPECT_EQ(0u, ran("cb_pending"));
+    vireo::main::setScriptTaskWaitQueue(nullptr);
+    // All 128 records are free again after a clear.
+    for (std::uint32_t i = 0; i < vireo::main::kScriptTaskWaitCount - 1; ++i) {
+        vireo::main::waitScriptTask(fresh, name("cb_many"));
+    }
+    EXPECT_EQ(128, vireo::main::getScriptTaskWaitCount());
+    EXPECT_DEATH(vireo::main::waitScriptTask(fresh, name("cb_full")), "wait pool full");
+}
+
+TEST_F(ScriptTaskWaits, NamedSignals) {
+    vireo::main::addScriptSignal("door_open");
+    vireo::main::addScriptSignal("door_opened");
+    EXPECT_EQ(0u, vireo::main::getScriptSignal("door_open"));
+    vireo::main::setScriptSignal("door_open");
+    EXPECT_EQ(1u, vireo::main::getScriptSignal("door_open"));
+    EXPECT_EQ(0u, vireo::main::getScriptSignal("door_opened"));
+    vireo::main::removeScriptSignal("door_open");
+    vireo::main::removeScriptSignal("door_open");  // missing: nothing happens
+    EXPECT_DEATH(vireo::main::getScriptSignal("door_open"), "does not exist");
+    EXPECT_DEATH(vireo::main::setScriptSignal("never"), "does not exist");
+    for (std::uint32_t i = 1; i < vireo::main::kScriptSignalCount; ++i) {
+        vireo::main::addScriptSignal(("s" + std::to_string(i)).c_str());
+    }
+    EXPECT_DEATH(vireo::main::addScriptSignal("one_too_many"), "signal table full");
 }

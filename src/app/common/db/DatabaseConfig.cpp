@@ -1,0 +1,18 @@
+#include <app/common/db/DatabaseConfig.h>
+
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::db {
+
+bool hasDatabaseConfig() { return false; }
+
+bool getConfigFlag(std::int32_t bit) {
+    reportDebugError(nullptr, __FILE__, __LINE__, 0, "[db] configuration flag %d asked without the database", bit);
+    return false;
+}
+
+bool isDlcAvailable(std::int32_t) { return false; }
+
+std::int32_t getCurrentZoneId() { return -1; }
+
+}  // namespace vireo::db
