@@ -86,6 +86,20 @@ void NamedGuard::Close() {
     fd_ = -1;
 }
 
+bool programFolder(char* out, std::size_t capacity) {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return false;
+    path[length] = 0;
+    char* slash = std::strrchr(path, '/');
+    if (!slash) return false;
+    *slash = 0;
+    if (slash == path) std::strcpy(path, "/");
+    if (std::strlen(path) + 1 > capacity) return false;
+    std::strcpy(out, path);
+    return true;
+}
+
 int startOwnExecutable(char* const* arguments) {
     static char fallback0[] = "/proc/self/exe";
     char* fallback[] = {fallback0, nullptr};

@@ -5,6 +5,7 @@
 // processes of the same user can see or hold it, and the kernel drops the lock when its holder
 // ends (a crash leaves no stale guard). Guard handles are never inherited by started programs.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace plat::os {
@@ -33,6 +34,10 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The folder of the program's own executable (absolute, no trailing slash) into out; false
+// when it cannot be determined or does not fit.
+bool programFolder(char* out, std::size_t capacity);
 
 // Starts the program's own executable again with these arguments (argv style, null ended;
 // element 0 becomes the new argv[0]) and the current environment, never through a shell.

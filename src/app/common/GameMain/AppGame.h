@@ -9,10 +9,20 @@
 
 namespace vireo {
 
+class UserSettingFiles;
+
 class AppGame : public Varn::Kiva::Engine::Fw::Framework::Framework {
 public:
-    AppGame() = default;
+    // Looks for the data folder from the program's folder upward; without it the quit byte
+    // is set and StartupFailed answers true.
+    AppGame();
+    explicit AppGame(const char* startFolder);
     ~AppGame() override = default;
+
+    bool StartupFailed() const { return startupFailed_; }
+    // The folder that holds "tarka_data", and the folder the search started from.
+    const char* GetDataFolder() const { return dataFolder_; }
+    const char* GetStartFolder() const { return startFolder_; }
 
     Varn::Kiva::Engine::Fw::Framework::IWorld* GetWorld() override { return nullptr; }
     void CreateWorld() override {}
@@ -31,6 +41,11 @@ public:
     void OnUpdateResourceAsync(std::int32_t* step) override;
 
 private:
+    // The user setting files (AppGame.cpp): read at start-up, written on each menu change,
+    // marked valid on the close request.
+    void startSettingFiles();
+    void finishSettingFiles();
+
     void startInput();
     void updateInput();
     void stopInput();
@@ -43,6 +58,10 @@ protected:
 
 private:
     std::int32_t languageCode_ = -1;
+    UserSettingFiles* settingFiles_ = nullptr;
+    bool startupFailed_ = false;
+    char dataFolder_[256] = {};
+    char startFolder_[256] = {};
 };
 
 // The window menu's language (its caption section) for a language setting code; null for the
@@ -50,7 +69,8 @@ private:
 const char* MenuLanguageName(std::int32_t code);
 
 // Sets up the debug log, then allocates the application object from the current space under
-// "Vireo.GameMain"; null when the allocation fails. Called once by program entry.
+// "Vireo.GameMain"; null when the allocation fails or no data folder was found (the reason
+// goes to standard error). Called once by program entry.
 Varn::Kiva::Engine::Fw::Framework::Framework* createAppGame();
 
 // The game's engine log function: silent in this build (the debug print is off), except

@@ -77,10 +77,12 @@ void AppGame::stopInput() {
 
 void AppGame::OnInitialize() {
     Framework::OnInitialize();
+    startSettingFiles();
     startInput();
 }
 
 void AppGame::OnFinalize() {
+    finishSettingFiles();
     stopInput();
     Framework::OnFinalize();
 }

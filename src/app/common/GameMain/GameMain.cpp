@@ -2,6 +2,8 @@
 #include <Kiva/Engine/Fw/Framework.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
+#include <plat/os/Process.h>
+
 #include "AppGame.h"
 #include "WinMain.h"
 
@@ -9,5 +11,8 @@ int main(int argc, char** argv) {
     // Before anything logs: the game's log function is silent in this build.
     Varn::Kiva::Engine::engineLogCallback = &vireo::vireoEngineLog;
     Varn::Kiva::Engine::Fw::Framework::Framework::SetGameLogFunction(&vireo::vireoEngineLog);
-    return vireo::WinMain(argc, argv, &vireo::createAppGame);
+    const int code = vireo::WinMain(argc, argv, &vireo::createAppGame);
+    // Static objects of the store layer hold blocks of the memory spaces, which are gone by
+    // now: end without running their destructors, as the normal quit path does.
+    plat::os::exitImmediately(code);
 }

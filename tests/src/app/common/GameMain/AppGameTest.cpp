@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Fw/Menu/MenuManager.h>
 #include <Kiva/Engine/Memory/Object.h>
+#include <plat/fs/Testing.h>
 #include <plat/window/Menu.h>
 #include <plat/window/Testing.h>
 
@@ -65,6 +66,9 @@ protected:
         return info.text;
     }
 
+    // The user setting files go to a scratch folder, never the real user's.
+    plat::fs::testing::TempFolder userFolder;
+    plat::fs::testing::UserFolderOverride userFolders{userFolder.Path(), userFolder.Path()};
     Fw::InitialConfiguration startup{0, nullptr};
     pw::Menu bar = 0;
     LanguageGame* game = nullptr;

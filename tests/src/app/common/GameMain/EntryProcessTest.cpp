@@ -45,10 +45,14 @@ protected:
     }
 
     pid_t Start(const std::vector<std::string>& settings) {
-        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + folder, "PROBE_REPORT=" + report};
+        // The user setting files go to the scratch folder, never the real user's.
+        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + folder, "XDG_DATA_HOME=" + folder,
+                                        "PROBE_REPORT=" + report};
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
-            if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("PROBE_", 0) != 0) env.push_back(entry);
+            if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0 &&
+                entry.rfind("PROBE_", 0) != 0)
+                env.push_back(entry);
         }
         env.insert(env.end(), settings.begin(), settings.end());
         std::vector<char*> envp;

@@ -1,0 +1,56 @@
+// The user setting files "Configuration.ini" (the options of the window menu) and
+// "Validation.ini" (a marker). Each settings change writes "Invalidated" and then the
+// options; an orderly exit writes "Validated". A start that finds any other marker keeps the
+// engine defaults, so a run that died after a change cannot load half-written options.
+// Writes go through the storage manager's thread, one outstanding write per file. Main thread.
+#pragma once
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Fw::Framework::Storage {
+class StorageManager;
+struct StorageRequest;
+}  // namespace Varn::Kiva::Engine::Fw::Framework::Storage
+
+namespace vireo {
+
+constexpr const char* kConfigurationFileName = "Brisklane/Hollinfall/Configuration.ini";
+constexpr const char* kValidationFileName = "Brisklane/Hollinfall/Validation.ini";
+constexpr std::uint32_t kConfigurationBufferSize = 2048;  // files of 1-2047 bytes are read
+constexpr std::uint32_t kValidationBufferSize = 1024;     // files of 1-1023 bytes are read
+
+class UserSettingFiles {
+public:
+    // baseFolder: the user folder the two names are relative to; storage must outlive this.
+    UserSettingFiles(Varn::Kiva::Engine::Fw::Framework::Storage::StorageManager* storage, const char* baseFolder);
+    ~UserSettingFiles();
+    UserSettingFiles(const UserSettingFiles&) = delete;
+    UserSettingFiles& operator=(const UserSettingFiles&) = delete;
+
+    // Applies "Configuration.ini" unless "Validation.ini" holds something other than
+    // "Validated". True when options were applied.
+    bool read();
+    // After a settings change: "Invalidated", then the options; both queued.
+    void write();
+    // At exit: "Validated", waited for, then any pending options write.
+    void finish();
+
+private:
+    void path(char* out, std::uint32_t capacity, const char* name) const;
+    void waitMarker();
+    void waitConfiguration();
+
+    Varn::Kiva::Engine::Fw::Framework::Storage::StorageManager* storage_;
+    char baseFolder_[256] = {};
+    char marker_[kValidationBufferSize] = {};
+    char configuration_[kConfigurationBufferSize] = {};
+    Varn::Kiva::Engine::Fw::Framework::Storage::StorageRequest* markerRequest_;
+    Varn::Kiva::Engine::Fw::Framework::Storage::StorageRequest* configurationRequest_;
+    bool markerPending_ = false;
+    bool configurationPending_ = false;
+};
+
+// "dlc/%07d/filelist_p%07d%s_%s.win32.bin" of a downloadable package: voice packs live in
+// folder 20 (numbers 30-39) and 19 (above 39). Returns the length, -1 when out is too small.
+int formatDlcFileListName(char* out, std::uint32_t capacity, std::int32_t number, bool script, const char* areaLetter);
+
+}  // namespace vireo

@@ -1,0 +1,107 @@
+// The setting files' marker protocol over a real storage manager in a scratch folder.
+#include <gtest/gtest.h>
+
+#include <Kiva/Engine/Fw/ConfigurationOption.h>
+#include <Kiva/Engine/Fw/Storage/StorageManager.h>
+#include <plat/fs/File.h>
+#include <plat/fs/Folder.h>
+#include <plat/fs/Testing.h>
+
+#include <string>
+
+#include "app/common/GameMain/UserSettingFiles.h"
+
+namespace {
+
+namespace St = Varn::Kiva::Engine::Fw::Framework::Storage;
+
+class UserSettingFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(manager_.start());
+        ASSERT_TRUE(plat::fs::createFolders((std::string(temp_.Path()) + "/Brisklane/Hollinfall").c_str()));
+    }
+    void TearDown() override { manager_.stop(); }
+    std::string path(const char* name) const { return std::string(temp_.Path()) + "/" + name; }
+    void put(const char* name, const std::string& bytes) { ASSERT_TRUE(manager_.write(path(name).c_str(), bytes.data(), std::uint32_t(bytes.size()))); }
+    std::string get(const char* name) {
+        const std::int32_t size = manager_.getSize(path(name).c_str());
+        if (size < 0) return "<missing>";
+        std::string s(std::size_t(size), '\0');
+        if (size > 0) manager_.read(path(name).c_str(), s.data(), std::uint32_t(size));
+        return s;
+    }
+    // A configuration text of exactly size bytes: the section, then padding comment lines.
+    static std::string configurationOfSize(std::size_t size) {
+        if (size == 0) return "";
+        std::string text = "[Configuration]\r\n";
+        while (text.size() < size) text += ';';
+        return text;
+    }
+
+    plat::fs::testing::TempFolder temp_;
+    St::StorageManager manager_;
+};
+
+}  // namespace
+
+TEST_F(UserSettingFilesTest, TheMarkerDecidesWhetherTheOptionsAreRead) {
+    struct Case {
+        const char* marker;  // null: no marker file
+        std::size_t configurationSize;
+        bool read;
+    };
+    const Case cases[] = {
+        {"Validated", 100, true},     {nullptr, 100, true},        {"", 100, true},  // an empty marker is unusable
+        {"Invalidated", 100, false},  {"Validated\n", 100, false}, {"Validated", 2047, true},
+        {"Validated", 2048, false},   {"Validated", 0, false},
+    };
+    for (const Case& c : cases) {
+        plat::fs::remove(path(vireo::kValidationFileName).c_str());
+        if (c.marker) put(vireo::kValidationFileName, c.marker);
+        put(vireo::kConfigurationFileName, configurationOfSize(c.configurationSize));
+        vireo::UserSettingFiles files(&manager_, temp_.Path());
+        EXPECT_EQ(c.read, files.read()) << (c.marker ? c.marker : "(none)") << " " << c.configurationSize;
+    }
+}
+
+TEST_F(UserSettingFilesTest, AChangeInvalidatesAndAnOrderlyExitValidates) {
+    {
+        vireo::UserSettingFiles files(&manager_, temp_.Path());
+        files.write();
+        files.finish();  // waits for both writes
+        EXPECT_EQ("Validated", get(vireo::kValidationFileName));
+        const std::string written = get(vireo::kConfigurationFileName);
+        EXPECT_EQ(0u, written.find("[Configuration]\r\n"));
+    }
+    {
+        vireo::UserSettingFiles files(&manager_, temp_.Path());
+        files.write();
+        files.write();  // the second waits for the first
+    }  // destroyed without finish: as after a crash
+    EXPECT_EQ("Invalidated", get(vireo::kValidationFileName));
+    vireo::UserSettingFiles next(&manager_, temp_.Path());
+    EXPECT_FALSE(next.read());
+}
+
+TEST(DlcFileListName, VoicePacksLiveInTheirSharedFolders) {
+    struct Case {
+        std::int32_t number;
+        bool script;
+        const char* letter;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {35, false, "u", "dlc/0000020/filelist_p0000035img_u.win32.bin"},
+        {45, true, "j", "dlc/0000019/filelist_p0000045scr_j.win32.bin"},
+        {7, false, "e", "dlc/0000007/filelist_p0000007img_e.win32.bin"},
+        {29, false, "a", "dlc/0000029/filelist_p0000029img_a.win32.bin"},
+    };
+    for (const Case& c : cases) {
+        char name[64];
+        EXPECT_EQ(int(std::string(c.expected).size()), vireo::formatDlcFileListName(name, sizeof name, c.number, c.script, c.letter));
+        EXPECT_EQ(std::string(c.expected), name);
+    }
+    char small[8];
+    EXPECT_EQ(-1, vireo::formatDlcFileListName(small, sizeof small, 35, false, "u"));
+}
