@@ -1,0 +1,44 @@
+// What the debug commands and the debug set-up need of the game database: the item sheet,
+// item bags, party members, money, points, quest and event flags. The database itself is
+// not part of this build yet: lookups find nothing, counts are 0, changes are refused, and
+// the first call logs one line saying so.
+#pragma once
+#include <cstdint>
+
+namespace vireo::db {
+
+struct ItemRecord {
+    std::uint32_t flags = 0;  // bit 19: handed out by the debug set-up
+    std::uint8_t kind = 0;    // kinds 0-9 have item bags
+    std::uint8_t subKind = 0;
+};
+constexpr std::uint32_t kItemDebugHandOut = 1u << 19;
+constexpr std::uint32_t kItemBagKinds = 10;
+
+// Null when the sheet has no such name (name of at most 15 characters).
+const ItemRecord* findItem(const char* name);
+// Rows of the item sheet in record-id order; 0 while there is no database.
+std::uint32_t itemSheetRowCount();
+// The row's name; null when out of range.
+const char* itemSheetRowName(std::uint32_t row);
+// Items in the bag of kind (0-9); 0 when none or unknown.
+std::int32_t countItemsInBag(std::uint32_t kind);
+// How many of the item the party holds.
+std::int32_t heldItemCount(const char* name);
+// Empty entries of the kind's bag.
+std::int32_t emptyBagEntries(std::uint32_t kind);
+// false when refused.
+bool addItem(const char* name, std::int32_t count, std::int32_t flag);
+bool removeItem(const char* name, std::int32_t count);
+void normaliseBag(std::uint32_t kind);
+
+// One of the three party members by name; -1 when none.
+std::int32_t findPartyMember(const char* name);
+bool teachAbility(std::int32_t member, const char* ability);
+bool forgetAbility(std::int32_t member, const char* ability);
+
+void setPartyMoney(std::int64_t money);  // clamped to 0..999,999,999
+void addPartyPoints(std::int64_t points);  // total clamped to 999,999
+bool setEventFlag(const char* name, std::int32_t value);
+
+}  // namespace vireo::db

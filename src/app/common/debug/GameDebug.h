@@ -1,0 +1,34 @@
+// Debugging aids for testers: the shell command object for items and abilities, the party
+// level step through the battle script class "btl/sys/BattleMemberDebug", and the one-shot
+// debug set-up that fills inventory, money and points. Main thread only.
+#pragma once
+#include <app/common/debug/terminal/Shell.h>
+
+#include <cstdint>
+
+namespace vireo::debug {
+
+// Serves the words "item" and "ability"; no shell attaches it by default.
+class BattleCommand : public terminal::ICommand {
+public:
+    void execute(const terminal::ShellString& word, const std::vector<terminal::ShellString>& arguments,
+                 terminal::IOutputStream& output) override;
+};
+BattleCommand& battleCommand();
+
+struct PartyLevels {
+    std::int32_t lastPartyLevel = 0;
+    std::int32_t maxPartyLevel = 0;
+};
+PartyLevels& partyLevels();
+
+// 0 gives max; a sum below 0 gives max, above max gives 0 (the level wraps).
+std::int32_t nextPartyLevel(std::int32_t level, std::int32_t max, std::int32_t delta);
+// Reads both levels from the script class; a call that does not run leaves the value.
+void readPartyLevels();
+// Stores the new level and calls the script's "initMemberStatus" with it.
+void stepPartyLevel(std::int32_t delta);
+void giveDebugItems();
+void runDebugSetup();
+
+}  // namespace vireo::debug

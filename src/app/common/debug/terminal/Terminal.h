@@ -1,0 +1,78 @@
+// The in-game debug terminal: routes the keyboard to its shell while open, steps the shell
+// each frame and scrolls the output by pages of 55 lines. One terminal per process, reached
+// through the free functions below; with debug tools off the application installs a
+// NullTerminal, which does nothing. Frame thread only.
+#pragma once
+#include <app/common/debug/terminal/Shell.h>
+
+#include <cstdint>
+
+namespace vireo::debug::terminal {
+
+constexpr std::uint32_t kTerminalPageLines = 55;
+
+class Terminal {
+public:
+    // Takes ownership of shell. With a keyboard device, the terminal listens for its
+    // keyboards and gives the shell a proxy device that only sees keys while open.
+    Terminal(IShell* shell, io::keyboard::IKeyboardDevice* device);
+    virtual ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    virtual void update();
+    // The debug drawing has no back end in this program yet; nothing is drawn.
+    virtual void draw();
+    virtual IShell* getShell() { return shell_; }
+    virtual void open();
+    virtual void close();
+    virtual void pageUp();
+    virtual void pageDown();
+    virtual void clear();  // back to the newest lines
+
+    bool isOpen() const { return open_; }
+    std::int32_t scrollOffset() const { return scrollOffset_; }
+    std::uint32_t blinkCounter() const { return blink_; }
+
+    class InputDistributor;
+
+protected:
+    explicit Terminal(IShell* shell);  // without keyboard routing
+
+private:
+    InputDistributor* distributor_ = nullptr;
+    IShell* shell_;
+    bool open_ = false;
+    std::uint32_t blink_ = 0;
+    std::int32_t scrollOffset_ = 0;
+};
+
+class NullTerminal : public Terminal {
+public:
+    NullTerminal();
+    void update() override {}
+    void draw() override {}
+    void open() override {}
+    void close() override {}
+    void pageUp() override {}
+    void pageDown() override {}
+    void clear() override {}
+};
+
+// The process terminal; the first call builds a real one over the keyboard device with the
+// shell commands "echo", "exit", "loadkeys", "ti" and "snd".
+Terminal* getTerminal();
+// Destroys the installed terminal and installs this one (ownership passes; null uninstalls).
+void setTerminal(Terminal* terminal);
+void updateTerminal();
+void attachShellCommand(const char* name, ICommand* command);
+void detachShellCommand(ICommand* command);
+void closeTerminal();
+// 1 for "us_101", 2 for "us_101_caps_is_ctrl_l", 0 for "jp_106", else 3 (the "keytable"
+// setting of the executable).
+std::uint32_t selectShellKeyTable();
+
+// Builds the real shell with its built-in commands (what getTerminal does on first use).
+Terminal* createDebugTerminal(io::keyboard::IKeyboardDevice* device);
+
+}  // namespace vireo::debug::terminal
