@@ -41,7 +41,7 @@ Mem::Space* getViewerSpace(int index) {
     case 1: return Mem::GetDebugSpace();
     case 2: return Mem::GetVolatileSpace();
     case 3: return Mem::GetGlobalSpace();
-    default: return nullptr;  // ManagedSpace and SoundSpace are not built
+    default: return nullptr;  // ManagedSpace and SoundSpace hold movable blocks only
     }
 }
 

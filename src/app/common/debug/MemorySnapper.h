@@ -40,8 +40,8 @@ struct SnapBlock {
 };
 
 // The memory spaces the viewer numbers 0-5: DefaultSpace, DebugSpace, VolatileSpace,
-// GlobalSpace, ManagedSpace and SoundSpace. Null for a space that does not exist (the last
-// two are not built in this program).
+// GlobalSpace, ManagedSpace and SoundSpace. Null for a space that does not exist; the last
+// two are movable-block spaces, which have no plain blocks to snap, so they are null too.
 constexpr int kViewerSpaceCount = 6;
 ::Varn::Kiva::Engine::Memory::Space* getViewerSpace(int index);
 
