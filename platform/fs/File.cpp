@@ -121,15 +121,21 @@ bool close(Handle handle) {
     return true;
 }
 
-std::int64_t read(Handle handle, void* buffer, std::int64_t length) {
+// A transfer needs an open handle and, for any bytes at all, a buffer.
+static bool transferArgumentsValid(Handle handle, const void* buffer, std::int64_t length) {
     if (handle < 0) {
         setError(Error::BadHandle);
-        return -1;
+        return false;
     }
     if (length < 0 || (!buffer && length > 0)) {
         setError(Error::Other);
-        return -1;
+        return false;
     }
+    return true;
+}
+
+std::int64_t read(Handle handle, void* buffer, std::int64_t length) {
+    if (!transferArgumentsValid(handle, buffer, length)) return -1;
     if (detail::injectedFailure(Operation::Read, nullptr)) {
         setError(Error::Other);
         return -1;
@@ -151,14 +157,7 @@ std::int64_t read(Handle handle, void* buffer, std::int64_t length) {
 }
 
 std::int64_t write(Handle handle, const void* buffer, std::int64_t length) {
-    if (handle < 0) {
-        setError(Error::BadHandle);
-        return -1;
-    }
-    if (length < 0 || (!buffer && length > 0)) {
-        setError(Error::Other);
-        return -1;
-    }
+    if (!transferArgumentsValid(handle, buffer, length)) return -1;
     if (detail::injectedFailure(Operation::Write, nullptr)) {
         setError(Error::NoSpace);
         return -1;

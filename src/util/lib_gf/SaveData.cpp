@@ -410,16 +410,22 @@ std::int32_t SaveDataCreator::updateLoad() {
         break;
     }
     if (loadStep_ == 3) {
-        releaseBuffer();
-        onLoadFinished();
-        onEnd();
-        loadStep_ = 0;
+        result = finishLoad();
         loadNode_ = nullptr;
         skipWorldState = worldStateOnly = 0;
-        result = loadResult_ < 0 ? loadResult_ : 1;
     }
     unlock();
     return result;
+}
+
+// The common end of both load machines: the buffer goes back, the owner hears of it, and
+// the result is the error or 1.
+std::int32_t SaveDataCreator::finishLoad() {
+    releaseBuffer();
+    onLoadFinished();
+    onEnd();
+    loadStep_ = 0;
+    return loadResult_ < 0 ? loadResult_ : 1;
 }
 
 std::int32_t SaveDataCreator::updateReadOnly() {
@@ -451,13 +457,7 @@ std::int32_t SaveDataCreator::updateReadOnly() {
     default:
         break;
     }
-    if (loadStep_ == 3) {
-        releaseBuffer();
-        onLoadFinished();
-        onEnd();
-        loadStep_ = 0;
-        result = loadResult_ < 0 ? loadResult_ : 1;
-    }
+    if (loadStep_ == 3) result = finishLoad();
     unlock();
     return result;
 }

@@ -138,6 +138,7 @@ public:
 private:
     bool layOutBuffer(bool forLoad);
     void releaseBuffer();
+    std::int32_t finishLoad();
     void logf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     std::int32_t checkAndPlaceSections(std::int32_t imageLength);
 
