@@ -10,6 +10,7 @@
 
 namespace {
 
+using Varn::Kiva::Engine::Math::Aabb;
 using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Vector;
 using Varn::Kiva::Engine::Math::shortestArcRotation;
@@ -189,6 +190,118 @@ TEST(MathTypes, ShortestArcOfOppositeVectorsIsNotFinite) {
     Matrix44 m;
     shortestArcRotation(m, Vector(0, 0, 1, 0), Vector(0, 0, -1, 0));
     EXPECT_FALSE(m.isFinite());
+}
+
+TEST(MathTypes, TranslationHelpersAndPointTransformIgnoreInputW) {
+    Matrix44 m;
+    m.makeRotationZ(kPi / 2);
+    const Matrix44 rotation = m;
+    m.setTranslation(Vector(10, 20, 30, 7));
+    for (int i = 0; i < 3; ++i) expectNear(m[i], rotation[i]);
+    expectNear(m[3], Vector(10, 20, 30, 1));
+
+    // p.w is never read: 0, 1 and 5 give the same point.
+    for (float w : {0.0f, 1.0f, 5.0f}) {
+        Vector r;
+        m.transformPoint(r, Vector(1, 2, 3, w));
+        expectNear(r, Vector(8, 21, 33, 1));
+    }
+
+    Matrix44 t;
+    Matrix44::makeTranslation(t, Vector(-1, 2, -3, 9));
+    expectNear(t, translation(-1, 2, -3));
+    Matrix44 c;
+    c.copy(m);
+    expectNear(c, m, 0.0f);
+
+    Vector product;
+    Vector(1, -2, 3, 4).mulComponents(product, Vector(2, 3, -4, 0.5f));
+    expectNear(product, Vector(2, -6, -12, 2), 0.0f);
+}
+
+TEST(MathTypes, InverseAffineOfScaleAndShear) {
+    // Hand-computed: the inverse of diag(2, 3, 4) moved by (5, 6, 7).
+    Matrix44 m;
+    m.setIdentity();
+    m[0].x = 2;
+    m[1].y = 3;
+    m[2].z = 4;
+    m[3] = Vector(5, 6, 7, 1);
+    Matrix44 inv;
+    m.inverseAffine(inv);
+    Matrix44 expected;
+    expected.setIdentity();
+    expected[0].x = 0.5f;
+    expected[1].y = 1.0f / 3.0f;
+    expected[2].z = 0.25f;
+    expected[3] = Vector(-2.5f, -2.0f, -1.75f, 1);
+    expectNear(inv, expected, 1e-6f);
+
+    // A sheared, rotated, scaled matrix with junk in its fourth column: that column is
+    // not read, and the inverse undoes the affine part in place.
+    Matrix44 a;
+    a[0] = Vector(1, 2, 0, 9);
+    a[1] = Vector(0, 1, 3, 9);
+    a[2] = Vector(4, 0, 1, 9);
+    a[3] = Vector(-3, 5, 8, 9);
+    Matrix44 ai;
+    a.inverseAffine(ai);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(0.0f, ai[i].w);
+    EXPECT_EQ(1.0f, ai[3].w);
+    a.clearLastColumn();
+    Matrix44 product, identity;
+    a.multiply(product, ai);
+    identity.setIdentity();
+    expectNear(product, identity, 1e-5f);
+    a.inverseAffine(a);
+    expectNear(a, ai, 0.0f);
+}
+
+TEST(MathTypes, BoxExtendMergeAndNanTakesTheSecondOperand) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Aabb box;
+    box.set(Vector(0, 0, 0, 0), Vector(1, 1, 1, 1));
+    Aabb out;
+    box.extend(out, Vector(-1, 0.5f, 2, 1));
+    expectNear(out.min, Vector(-1, 0, 0, 0), 0.0f);
+    expectNear(out.max, Vector(1, 1, 2, 1), 0.0f);
+
+    Aabb other;
+    other.set(Vector(-2, 3, -1, -1), Vector(0, 4, 0.5f, 2));
+    box.merge(box, other);
+    expectNear(box.min, Vector(-2, 0, -1, -1), 0.0f);
+    expectNear(box.max, Vector(1, 4, 1, 2), 0.0f);
+
+    Aabb holed;
+    holed.set(Vector(nan, 0, 0, 0), Vector(nan, 1, 1, 1));
+    holed.extend(out, Vector(5, 5, 5, 5));
+    EXPECT_EQ(5.0f, out.min.x);
+    EXPECT_EQ(5.0f, out.max.x);
+    box.extend(out, Vector(nan, 0, 0, 0));
+    EXPECT_TRUE(std::isnan(out.min.x));
+    EXPECT_TRUE(std::isnan(out.max.x));
+}
+
+TEST(MathTypes, BoxTransformHoldsAllEightCorners) {
+    Aabb box;
+    box.set(Vector(0, 0, 0, 1), Vector(1, 2, 3, 1));
+    Matrix44 m;
+    m.makeRotationZ(kPi / 2);  // (x, y, z) -> (-y, x, z)
+    m.setTranslation(Vector(10, 0, 0, 1));
+    Aabb out;
+    box.transform(out, m);
+    expectNear(out.min, Vector(8, 0, 0, 1));
+    expectNear(out.max, Vector(10, 1, 3, 1));
+
+    // A 45 degree turn about Y widens the box to hold the turned corners.
+    Aabb cube;
+    cube.set(Vector(-1, -1, -1, 0), Vector(1, 1, 1, 0));
+    Matrix44 y;
+    y.makeRotationY(kPi / 4);
+    cube.transform(cube, y);
+    const float r = std::sqrt(2.0f);
+    expectNear(cube.min, Vector(-r, -1, -r, 1));
+    expectNear(cube.max, Vector(r, 1, r, 1));
 }
 
 }  // namespace

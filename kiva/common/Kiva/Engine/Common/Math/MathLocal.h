@@ -12,4 +12,10 @@ inline float refinedRsqrt(float v) {
     return e * (1.5f - 0.5f * v * e * e);
 }
 
+// Reciprocal: an estimate refined by one Newton step, e + e (1 - e v).
+inline float refinedReciprocal(float v) {
+    const float e = 1.0f / v;
+    return e + e * (1.0f - e * v);
+}
+
 }  // namespace Varn::Kiva::Engine::Math::detail

@@ -51,6 +51,22 @@ void Matrix44::makeRotationAxis(float angle, const Vector& axis) {
     row[3] = Vector(0, 0, 0, 1);
 }
 
+void Matrix44::makeTranslation(Matrix44& out, const Vector& v) {
+    out.setIdentity();
+    out.row[3] = Vector(v.x, v.y, v.z, 1.0f);
+}
+
+void Matrix44::setTranslation(const Vector& v) { row[3] = Vector(v.x, v.y, v.z, 1.0f); }
+
+void Matrix44::transformPoint(Vector& out, const Vector& p) const {
+    const Vector q = p;
+    Vector r;
+    for (int i = 0; i < 4; ++i) {
+        r[i] = q.x * row[0][i] + q.y * row[1][i] + q.z * row[2][i] + row[3][i];
+    }
+    out = r;
+}
+
 void Matrix44::transformVector(Vector& out, const Vector& v) const {
     const Vector p = v;
     Vector r;
@@ -87,6 +103,23 @@ void Matrix44::inverseRigid(Matrix44& out) const {
         r.row[3][j] = -(t.x * row[j].x + t.y * row[j].y + t.z * row[j].z);
     }
     r.row[3].w = row[3].w;
+    out = r;
+}
+
+void Matrix44::inverseAffine(Matrix44& out) const {
+    const Vector r0 = row[0], r1 = row[1], r2 = row[2], t = row[3];
+    const auto cross = [](const Vector& a, const Vector& b) {
+        return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
+    };
+    const Vector c0 = cross(r1, r2);
+    const Vector c1 = cross(r2, r0);
+    const Vector c2 = cross(r0, r1);
+    const float det = r2.x * c2.x + r2.y * c2.y + r2.z * c2.z;
+    const float inv = detail::refinedReciprocal(det);
+    Matrix44 r;
+    for (int i = 0; i < 3; ++i) r.row[i] = Vector(c0[i] * inv, c1[i] * inv, c2[i] * inv, 0.0f);
+    for (int j = 0; j < 3; ++j) r.row[3][j] = -(t.x * r.row[0][j] + t.y * r.row[1][j] + t.z * r.row[2][j]);
+    r.row[3].w = 1.0f;
     out = r;
 }
 

@@ -21,15 +21,27 @@ struct alignas(16) Matrix44 {
     // Rotation about a unit axis (not normalised here).
     void makeRotationAxis(float angle, const Vector& axis);
 
+    // out = identity with row 3 = (v.x, v.y, v.z, 1).
+    static void makeTranslation(Matrix44& out, const Vector& v);
+    // Row 3 = (v.x, v.y, v.z, 1); rows 0-2 untouched.
+    void setTranslation(const Vector& v);
+    void copy(const Matrix44& source) { *this = source; }
+
     // out = v x this on all four lanes (x row0 + y row1 + z row2 + w row3).
     void transformVector(Vector& out, const Vector& v) const;
     // out = v.x row0 + v.y row1 + v.z row2: no translation, w from the same sum.
     void transformDirection(Vector& out, const Vector& v) const;
+    // out = p.x row0 + p.y row1 + p.z row2 + row3 on all four lanes; p.w is not read.
+    void transformPoint(Vector& out, const Vector& p) const;
     // out = other x this: each row of other transformed by this (other applies first).
     void multiply(Matrix44& out, const Matrix44& other) const;
     // Inverse of a rotation-plus-translation matrix: transposed rotation (w 0) and
     // translation row -(t.r0, t.r1, t.r2) with this row 3's w.
     void inverseRigid(Matrix44& out) const;
+    // Inverse of an affine matrix (fourth column not read) through the cofactors of the
+    // 3x3 part and a refined reciprocal of the determinant; w of rows 0-2 become 0 and of
+    // row 3 becomes 1. A singular matrix gives non-finite entries: callers check first.
+    void inverseAffine(Matrix44& out) const;
     // Sets the fourth column to (0, 0, 0, 1).
     void clearLastColumn();
 

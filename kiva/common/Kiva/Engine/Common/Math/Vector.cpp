@@ -30,6 +30,10 @@ void Vector::normalize3(Vector& out) const {
     out = Vector(x * r, y * r, z * r, w);
 }
 
+void Vector::mulComponents(Vector& out, const Vector& other) const {
+    out = Vector(x * other.x, y * other.y, z * other.z, w * other.w);
+}
+
 float Vector::distanceSquared3(const Vector& other) const {
     const float dx = x - other.x;
     const float dy = y - other.y;

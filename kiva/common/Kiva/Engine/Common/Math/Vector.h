@@ -27,6 +27,9 @@ struct alignas(16) Vector {
     // out = this with x, y, z divided by their length; w kept. A zero vector stays zero.
     void normalize3(Vector& out) const;
 
+    // out = this times other lane by lane, all four lanes.
+    void mulComponents(Vector& out, const Vector& other) const;
+
     float distanceSquared3(const Vector& other) const;  // over x, y, z
     float distance3(const Vector& other) const;         // over x, y, z
 };
