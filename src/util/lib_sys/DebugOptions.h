@@ -27,4 +27,11 @@ inline void setDebugOptionBits(int word, std::uint32_t bits, bool on) {
     }
 }
 
+// Clears bit n of the words (bit n % 32 of word n / 32); a bit past the last word is
+// ignored rather than written outside the words.
+inline void clearDebugFlag(std::uint32_t n) {
+    if (n >= 32u * kDebugOptionWordCount) return;
+    setDebugOptionBits(static_cast<int>(n / 32), 1u << (n % 32), false);
+}
+
 }  // namespace vireo

@@ -160,4 +160,11 @@ SyncHeap* getDebugSyncHeap() {
     return gDebugSyncHeap.load();
 }
 
+void freeToSyncHeap(void* block, std::uint32_t size) {
+    if (!block) return;
+    SyncHeap* heap = getDebugSyncHeap();
+    if (!heap) plat::os::fatal("freeToSyncHeap: no shared SyncHeap for the block %p", block);
+    heap->free(block, size);
+}
+
 }  // namespace vireo

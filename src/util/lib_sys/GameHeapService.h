@@ -93,5 +93,8 @@ void destroyGameHeapService(GameHeapService* next);
 // Program-wide pointers published by the service; null while there is none.
 SoundObjectPools* getSoundObjectPools();
 SyncHeap* getDebugSyncHeap();
+// Returns a block to the shared SyncHeap (the service's debug heap). A null block does
+// nothing; a block with no shared heap to take it stops the program.
+void freeToSyncHeap(void* block, std::uint32_t size);
 
 }  // namespace vireo

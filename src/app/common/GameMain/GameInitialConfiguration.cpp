@@ -1,19 +1,72 @@
 #include "GameInitialConfiguration.h"
 
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
 #include <plat/os/Process.h>
+
+#include <cstdio>
 
 namespace vireo {
 
 namespace Fw = Varn::Kiva::Engine::Fw::Framework;
+namespace Mem = Varn::Kiva::Engine::Memory;
+
+namespace {
+
+InitialConfiguration* gGameConfiguration = nullptr;
+
+// A complex-link space over a block of DefaultSpace that the space does not own: released
+// as space first, then block.
+struct OwnedSpace {
+    Mem::Space* space = nullptr;
+    void* block = nullptr;
+};
+
+struct GameSpaces {
+    OwnedSpace vfx, vfxResource, talk;
+    bool combined = false;
+};
+GameSpaces gSpaces;
+
+OwnedSpace makeSpace(std::size_t size, const char* name) {
+    Mem::Space* from = Mem::GetDefaultSpace();
+    if (!from) {
+        Varn::Kiva::Engine::EngineLog("[GameMain] no DefaultSpace: the game's spaces use the global space\n", 2);
+        return {};
+    }
+    void* block = from->Allocate(size, Mem::MakeTag(name));
+    if (!block) return {};  // the space logged the failure
+    Mem::Space* space = Mem::CreateSpace(Mem::kComplexLink, size, block, name);
+    if (!space) {
+        from->Free(block);
+        return {};
+    }
+    return {space, block};
+}
+
+void dropSpace(OwnedSpace& owned) {
+    if (owned.space) Mem::DestroySpace(owned.space);
+    if (owned.block) Mem::FreeBlock(owned.block);
+    owned = {};
+}
+
+}  // namespace
 
 InitialConfiguration::InitialConfiguration(int argumentCount, char** arguments)
     : Fw::InitialConfiguration(argumentCount, arguments) {
+    if (gGameConfiguration) plat::os::fatal("[InitialConfiguration] a second start-up configuration");
+    gGameConfiguration = this;
     Fw::SetInitialConfiguration(this);
+    combinedEffectSpace = false;
+    Mem::SetFixedPoolSizes(kFixedAllocatorBlockPoolSize, kFixedAllocatorListenerPoolSize);
+    Mem::SetSpaceDistribution(&assignMemorySpaces, &releaseMemorySpaces);
 }
 
 InitialConfiguration::~InitialConfiguration() {
     if (Fw::GetInitialConfiguration() != this) plat::os::fatal("[InitialConfiguration] not the published start-up configuration");
     Fw::SetInitialConfiguration(nullptr);
+    gGameConfiguration = nullptr;
 }
 
 std::size_t InitialConfiguration::RegionSize(int region) const {
@@ -33,5 +86,37 @@ bool InitialConfiguration::SizesAddUp() const {
     for (int region = 0; region < kRegionCount; ++region) sum += RegionSize(region);
     return sum == totalSize;
 }
+
+void assignMemorySpaces() {
+    if (gSpaces.vfx.space || gSpaces.vfxResource.space || gSpaces.talk.space) return;
+    // The effect parts are counted in DefaultSpace, so the spaces fit in it by design.
+    const InitialConfiguration* c = gGameConfiguration;
+    const std::size_t effect = c ? c->defaultParts[2] : kEffectPartSize;
+    const std::size_t effectResource = c ? c->defaultParts[3] : kEffectResourcePartSize;
+    gSpaces.combined = c && c->combinedEffectSpace;
+    if (gSpaces.combined) {
+        gSpaces.vfx = makeSpace(effect + effectResource, "Vireo.Space.Vfx");
+    } else {
+        gSpaces.vfx = makeSpace(effect, "Vireo.Space.Vfx");
+        gSpaces.vfxResource = makeSpace(effectResource, "Vireo.Space.VfxResource");
+    }
+    gSpaces.talk = makeSpace(kTalkSpaceSize, "Vireo.Space.Talk");
+}
+
+void releaseMemorySpaces() {
+    dropSpace(gSpaces.talk);
+    dropSpace(gSpaces.vfxResource);
+    dropSpace(gSpaces.vfx);
+    gSpaces.combined = false;
+}
+
+Mem::Space* getVfxSpace() { return gSpaces.vfx.space ? gSpaces.vfx.space : Mem::GetGlobalSpace(); }
+
+Mem::Space* getVfxResourceSpace() {
+    Mem::Space* space = gSpaces.combined ? gSpaces.vfx.space : gSpaces.vfxResource.space;
+    return space ? space : Mem::GetGlobalSpace();
+}
+
+Mem::Space* getTalkSpace() { return gSpaces.talk.space; }
 
 }  // namespace vireo

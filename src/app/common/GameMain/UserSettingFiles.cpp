@@ -90,12 +90,4 @@ void UserSettingFiles::finish() {
     waitConfiguration();
 }
 
-int formatDlcFileListName(char* out, std::uint32_t capacity, std::int32_t number, bool script, const char* areaLetter) {
-    std::int32_t folder = number;
-    if (number >= 30 && number <= 39) folder = 20;
-    if (number > 39) folder = 19;
-    return formatString(out, capacity, "dlc/%07d/filelist_p%07d%s_%s.%s.bin", folder, number, script ? "scr" : "img",
-                        areaLetter, "win32");
-}
-
 }  // namespace vireo

@@ -49,8 +49,4 @@ private:
     bool configurationPending_ = false;
 };
 
-// "dlc/%07d/filelist_p%07d%s_%s.win32.bin" of a downloadable package: voice packs live in
-// folder 20 (numbers 30-39) and 19 (above 39). Returns the length, -1 when out is too small.
-int formatDlcFileListName(char* out, std::uint32_t capacity, std::int32_t number, bool script, const char* areaLetter);
-
 }  // namespace vireo

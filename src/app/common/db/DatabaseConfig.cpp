@@ -13,6 +13,11 @@ bool getConfigFlag(std::int32_t bit) {
 
 bool isDlcAvailable(std::int32_t) { return false; }
 
+bool raiseDlcEmptyPackageFlag() {
+    debugPrintf("[db] empty-package flag not raised: no game database\n");
+    return false;
+}
+
 std::int32_t getCurrentZoneId() { return -1; }
 
 }  // namespace vireo::db

@@ -12,6 +12,9 @@ bool hasDatabaseConfig();
 bool getConfigFlag(std::int32_t bit);
 // True when the content number is in the available list; false while the list is empty.
 bool isDlcAvailable(std::int32_t number);
+// Raises the empty-package flag of the content list (package 0 is installed); false, with
+// one log line, while the database does not exist.
+bool raiseDlcEmptyPackageFlag();
 // The current zone number; -1 before any zone exists.
 std::int32_t getCurrentZoneId();
 

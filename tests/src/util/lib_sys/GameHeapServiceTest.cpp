@@ -68,6 +68,21 @@ TEST(SyncHeap, ManyThreadsShareOneHeap) {
     EXPECT_EQ(1u, heap.heap()->freeBlockCount());
 }
 
+TEST_F(HeapServiceTest, FreeToSyncHeapReturnsTheBlockToTheSharedHeap) {
+    freeToSyncHeap(nullptr, 16);  // before the service exists: nothing to do
+    SyncHeap& heap = getGameHeapService()->debugHeap();
+    const std::uint32_t before = heap.heap()->freeBytes();
+    void* block = heap.allocate(64);
+    EXPECT_LT(heap.heap()->freeBytes(), before);
+    freeToSyncHeap(block, 64);
+    EXPECT_EQ(before, heap.heap()->freeBytes());
+}
+
+TEST(SyncHeapDeathTest, FreeToSyncHeapWithoutTheSharedHeapStops) {
+    alignas(16) static unsigned char block[16];
+    EXPECT_DEATH(freeToSyncHeap(block, 16), "no shared SyncHeap");
+}
+
 TEST_F(HeapServiceTest, FirstUseCreatesAndPublishesTheService) {
     EXPECT_EQ(nullptr, getSoundObjectPools());
     GameHeapService* service = getGameHeapService();

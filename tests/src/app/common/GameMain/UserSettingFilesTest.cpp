@@ -83,25 +83,3 @@ TEST_F(UserSettingFilesTest, AChangeInvalidatesAndAnOrderlyExitValidates) {
     vireo::UserSettingFiles next(&manager_, temp_.Path());
     EXPECT_FALSE(next.read());
 }
-
-TEST(DlcFileListName, VoicePacksLiveInTheirSharedFolders) {
-    struct Case {
-        std::int32_t number;
-        bool script;
-        const char* letter;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {35, false, "u", "dlc/0000020/filelist_p0000035img_u.win32.bin"},
-        {45, true, "j", "dlc/0000019/filelist_p0000045scr_j.win32.bin"},
-        {7, false, "e", "dlc/0000007/filelist_p0000007img_e.win32.bin"},
-        {29, false, "a", "dlc/0000029/filelist_p0000029img_a.win32.bin"},
-    };
-    for (const Case& c : cases) {
-        char name[64];
-        EXPECT_EQ(int(std::string(c.expected).size()), vireo::formatDlcFileListName(name, sizeof name, c.number, c.script, c.letter));
-        EXPECT_EQ(std::string(c.expected), name);
-    }
-    char small[8];
-    EXPECT_EQ(-1, vireo::formatDlcFileListName(small, sizeof small, 35, false, "u"));
-}
