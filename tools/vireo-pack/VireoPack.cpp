@@ -1,5 +1,7 @@
 // vireo-pack: builds the base group's file list and image archive from a manifest, lists
-// an archive's entries, and reads one entry back through the game's own read path.
+// an archive's entries, reads one entry back through the game's own read path, and writes
+// data-sheet packages, script class packs and movies.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +13,13 @@
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileList.h>
 #include <plat/fs/File.h>
+#include <plat/fs/Folder.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <plat/video/Container.h>
 
+#include "ClassPackWriter.h"
 #include "KvqWriter.h"
 #include "PackWriter.h"
 
@@ -30,6 +34,7 @@ int usage() {
                  "       vireo-pack list DATADIR [--area LETTER] [--platform TEXT]\n"
                  "       vireo-pack kvq DESCRIPTION OUT [--older]\n"
                  "       vireo-pack xkq OUT DESCRIPTION...\n"
+                 "       vireo-pack classpack OUT CLASSFILE|CLASSDIR...\n"
                  "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
     return 2;
 }
@@ -234,6 +239,41 @@ int xkq(int argc, char** argv) {
     return 0;
 }
 
+bool collectClassName(const plat::fs::FolderEntry& entry, void* context) {
+    std::string name = entry.name;
+    if (!entry.isFolder && name.size() > 6 && name.compare(name.size() - 6, 6, ".class") == 0)
+        static_cast<std::vector<std::string>*>(context)->push_back(name);
+    return true;
+}
+
+// A script class pack of class files; a folder stands for its ".class" files in name order.
+int classpack(int argc, char** argv) {
+    if (argc < 4) return usage();
+    std::vector<vireo::pack::ClassFileBytes> classes;
+    for (int i = 3; i < argc; ++i) {
+        std::vector<std::string> paths;
+        std::vector<std::string> names;
+        if (plat::fs::listFolder(argv[i], collectClassName, &names) >= 0) {
+            std::sort(names.begin(), names.end());
+            for (const std::string& n : names) paths.push_back(std::string(argv[i]) + "/" + n);
+        } else {
+            paths.push_back(argv[i]);
+        }
+        for (const std::string& path : paths) {
+            vireo::pack::ClassFileBytes c;
+            c.source = path;
+            if (!readWhole(path, &c.bytes)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", path.c_str()), 1;
+            classes.push_back(std::move(c));
+        }
+    }
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!vireo::pack::buildClassPack(std::move(classes), &bytes, &error))
+        return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
+    if (!writeWhole(argv[2], bytes)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", argv[2]), 1;
+    return 0;
+}
+
 bool parseNumber(const char* text, std::uint32_t* out) {
     char* end = nullptr;
     errno = 0;
@@ -335,6 +375,7 @@ int main(int argc, char** argv) {
     if (command == "cat" && argc >= 4 && readOptions(argc, argv, 4, &names)) return cat(argv[2], argv[3], names);
     if (command == "kvq") return kvq(argc, argv);
     if (command == "xkq") return xkq(argc, argv);
+    if (command == "classpack") return classpack(argc, argv);
     if (command == "movie") return movie(argc, argv);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
     return usage();

@@ -242,6 +242,7 @@ LoadedClass* loadClassFileLocked(const void* data, std::size_t size) {
 
 void unloadClassFile(LoadedClass* handle) {
     if (!handle) return;
+    lockClassTable();
     const int index = static_cast<int>(handle - g_handles);
     if (index < 0 || index >= kMaxClasses || !g_handleUsed[index])
         plat::os::fatal("[JavaVm] unloading a class handle that is not loaded");
@@ -252,6 +253,7 @@ void unloadClassFile(LoadedClass* handle) {
     vmFree(handle->block);
     *handle = LoadedClass{};
     g_handleUsed[index] = false;
+    unlockClassTable();
 }
 
 void setClassSaved(LoadedClass* handle, bool saved) {

@@ -154,7 +154,7 @@ void initClassTable();
 LoadedClass* loadClassFile(const void* data, std::size_t size);
 // The same under the class-table lock (static initialisation included).
 LoadedClass* loadClassFileLocked(const void* data, std::size_t size);
-// Null does nothing.
+// Under the class-table lock; null does nothing.
 void unloadClassFile(LoadedClass* handle);
 void setClassSaved(LoadedClass* handle, bool saved);
 

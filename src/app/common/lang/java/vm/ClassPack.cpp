@@ -1,0 +1,133 @@
+#include "ClassPack.h"
+
+#include <app/common/ds/Xkq.h>
+#include <app/common/io/FileController.h>
+#include <app/common/loader/JavaResourceAllocator.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DelegateQueue.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "ClassTable.h"
+
+namespace vireo::lang::java {
+
+namespace {
+
+constexpr const char* kSourceFile = "src/app/common/lang/java/vm/JavaVm";
+constexpr std::uint32_t kCodeClassFile = 23;
+
+std::atomic<DelegateQueue*> g_packQueue{nullptr};
+
+struct PackLoad {
+    const std::vector<detail::PackEntry>* entries;
+    LoadedClass** handles;
+    std::uint64_t fileId;
+};
+
+struct PackUnload {
+    LoadedClass** handles;
+    std::int32_t count;
+};
+
+DelegateQueue::Word runPackLoad(DelegateQueue::Word job, DelegateQueue::Word, DelegateQueue::Word) {
+    const auto* load = reinterpret_cast<const PackLoad*>(job);
+    std::int32_t stored = 0;
+    for (std::size_t i = 0; i < load->entries->size(); ++i) {
+        const detail::PackEntry& e = (*load->entries)[i];
+        if (LoadedClass* handle = loadClassFileLocked(e.data, e.size)) {
+            load->handles[stored++] = handle;
+        } else {
+            reportDebugError(nullptr, kSourceFile, __LINE__, kCodeClassFile,
+                             "class %zu of pack 0x%010llx not loaded\n", i,
+                             static_cast<unsigned long long>(load->fileId));
+        }
+    }
+    return static_cast<DelegateQueue::Word>(stored);
+}
+
+DelegateQueue::Word runPackUnload(DelegateQueue::Word job, DelegateQueue::Word, DelegateQueue::Word) {
+    const auto* unload = reinterpret_cast<const PackUnload*>(job);
+    for (std::int32_t i = unload->count - 1; i >= 0; --i) unloadClassFile(unload->handles[i]);
+    return 0;
+}
+
+DelegateQueue::Word onPackQueue(DelegateQueue::Function fn, const void* job) {
+    const auto word = reinterpret_cast<DelegateQueue::Word>(job);
+    DelegateQueue* queue = g_packQueue.load();
+    return queue ? queue->call(fn, queue->getOwner(), word) : fn(word, 0, 0);
+}
+
+// The whole file in "Vireo.Java" memory; *size is negative when the read failed.
+std::uint8_t* readById(std::uint64_t fileId, std::int32_t* size) {
+    *size = 0;
+    return static_cast<std::uint8_t*>(
+        io::FileController::loadById(fileId, size, loader::JavaResourceAllocator::instance(), 0, -1));
+}
+
+void release(void* data) {
+    loader::JavaResourceAllocator::instance()->release(data);
+}
+
+}  // namespace
+
+namespace detail {
+
+bool classPackEntries(std::uint8_t* package, std::uint32_t size, std::vector<PackEntry>& entries) {
+    entries.clear();
+    if (!ds::XkqPackage::relocate(package, size)) return false;
+    const std::uint32_t count = ds::XkqPackage::entryCount(package, size);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        if (!ds::XkqPackage::entryAt(package, size, i, nullptr, &offset, &length)) return false;
+        if (offset == 0) break;  // no data: the end of the list
+        entries.push_back({package + offset, length});
+    }
+    return true;
+}
+
+}  // namespace detail
+
+void setClassPackQueue(DelegateQueue* queue) {
+    g_packQueue = queue;
+}
+
+std::int32_t loadClassPack(std::uint64_t fileId, LoadedClass** handles, std::int32_t maxCount) {
+    std::int32_t size = 0;
+    std::uint8_t* package = readById(fileId, &size);
+    if (!package) return size < 0 ? -1 : 0;
+    std::vector<detail::PackEntry> entries;
+    if (size <= 0 || !detail::classPackEntries(package, static_cast<std::uint32_t>(size), entries)) {
+        reportDebugError(nullptr, kSourceFile, __LINE__, kCodeClassFile, "class pack 0x%010llx is damaged\n",
+                         static_cast<unsigned long long>(fileId));
+        release(package);
+        return -1;
+    }
+    if (entries.size() > static_cast<std::size_t>(maxCount < 0 ? 0 : maxCount))
+        plat::os::fatal("[JavaVm] class pack 0x%010llx holds %zu classes, room for %d",
+                        static_cast<unsigned long long>(fileId), entries.size(), maxCount);
+    const PackLoad job{&entries, handles, fileId};
+    const auto stored = static_cast<std::int32_t>(onPackQueue(runPackLoad, &job));
+    release(package);
+    return stored;
+}
+
+void unloadClassPack(LoadedClass** handles, std::int32_t count) {
+    if (!handles || count <= 0) return;
+    const PackUnload job{handles, count};
+    onPackQueue(runPackUnload, &job);
+}
+
+LoadedClass* loadClassFileById(std::uint64_t fileId) {
+    std::int32_t size = 0;
+    std::uint8_t* data = readById(fileId, &size);
+    if (!data) return nullptr;
+    LoadedClass* handle = size > 0 ? loadClassFileLocked(data, static_cast<std::size_t>(size)) : nullptr;
+    release(data);
+    return handle;
+}
+
+}  // namespace vireo::lang::java

@@ -1,0 +1,43 @@
+// Script classes by file id: class packs (many class files in one XKQ package, loaded in
+// entry order) and single class files, read whole through the file controller into
+// "Vireo.Java" memory. The classes copy their bytes into the VM region, so the file memory
+// goes back as soon as the load is over.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace vireo {
+class DelegateQueue;
+}
+
+namespace vireo::lang::java {
+
+struct LoadedClass;
+
+// The queue whose thread runs pack loads and unloads (the application's main queue); with
+// none (the default) they run on the calling thread. The queue must outlive the setting.
+void setClassPackQueue(DelegateQueue* queue);
+
+// Loads the classes of the pack in entry order, each under the class-table lock with its
+// static initialisation, and stores their handles in order. The number stored; 0 when the
+// file cannot be opened; -1 when the read failed or the package is damaged. A class that
+// does not load is reported and left out. More classes than maxCount stops the program.
+std::int32_t loadClassPack(std::uint64_t fileId, LoadedClass** handles, std::int32_t maxCount);
+// Unloads handles[count - 1] down to handles[0] (null handles are skipped).
+void unloadClassPack(LoadedClass** handles, std::int32_t count);
+// A single class file by id, loaded under the class-table lock; null on any failure.
+LoadedClass* loadClassFileById(std::uint64_t fileId);
+
+namespace detail {
+
+struct PackEntry {
+    const std::uint8_t* data;
+    std::uint32_t size;
+};
+// Relocates the package in place and lists its entries in order up to the first entry
+// with no data (offset 0). False, with a report, when the package is damaged.
+bool classPackEntries(std::uint8_t* package, std::uint32_t size, std::vector<PackEntry>& entries);
+
+}  // namespace detail
+
+}  // namespace vireo::lang::java
