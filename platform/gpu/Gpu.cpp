@@ -788,6 +788,24 @@ Result Device::GetRenderTargetData(Surface* renderTarget, Surface* destination) 
     return Result::Ok;
 }
 
+Result Device::UpdateTexture(Texture* source, Texture* destination) {
+    Guard guard(lock());
+    if (!source || !destination || source == destination) return Result::InvalidCall;
+    const SurfaceDesc& sd = source->GetLevelDesc(0);
+    const SurfaceDesc& dd = destination->GetLevelDesc(0);
+    if (sd.pool != Pool::SystemMem || dd.pool != Pool::Default || sd.format != dd.format || sd.width != dd.width ||
+        sd.height != dd.height || source->GetLevelCount() != destination->GetLevelCount())
+        return Result::InvalidCall;
+    if (probe().lost) return Result::DeviceLost;
+    for (std::uint32_t level = 0; level < source->GetLevelCount(); ++level) {
+        Surface* from = source->levels_[level];
+        Surface* to = destination->levels_[level];
+        const std::uint32_t rows = formatInfo(sd.format).compressed ? (from->desc_.height + 3) / 4 : from->desc_.height;
+        std::memcpy(to->pixels_, from->pixels_, std::size_t(from->pitch_) * rows);
+    }
+    return Result::Ok;
+}
+
 Result Device::Clear(std::uint32_t rectCount, const Rect* rects, std::uint32_t flags, Color color, float z,
                      std::uint32_t stencil) {
     Guard guard(lock());

@@ -48,7 +48,24 @@ Video::~Video() {
 
 std::uint32_t Video::ReadBufferUsed() const { return io_->BufferedCount(); }
 
-void Video::Idle() { io_->Idle(); }
+std::int32_t Video::Idle() { return io_->Idle(); }
+
+void Video::GetRealtime(Realtime* out) const {
+    out->frameRate = info_.frameRate;
+    out->frameRateDivisor = info_.frameRateDivisor;
+    out->readBufferSize = ringSize_;
+    out->readBufferUsed = io_->Filled() ? ringSize_ : std::min(io_->BufferedCount(), ringSize_ ? ringSize_ - 1 : 0);
+}
+
+void Video::GetColorConversion(float rows[16]) {
+    static const float kRows[16] = {
+        1.164383f, 1.596027f, 0.0f,      -0.870787f,  // R
+        1.164383f, -0.812968f, -0.391762f, 0.529591f,  // G
+        1.164383f, 0.0f,      2.017232f, -1.081389f,  // B
+        0.0f,      0.0f,      0.0f,      1.0f,        // A
+    };
+    std::memcpy(rows, kRows, sizeof kRows);
+}
 
 void Video::GetFrameBuffersInfo(FrameBuffers* buffers) const {
     *buffers = FrameBuffers{};

@@ -163,4 +163,45 @@ TEST_F(RenderInterface, DdsOfKindTwoNeedsItsWholeHeaderAndPixels) {
     EXPECT_EQ(RI::CreateTextureOfKind(2, file.data(), std::uint32_t(file.size())), nullptr);
 }
 
+TEST_F(RenderInterface, PlanesReachOneChannelTexturesInEveryPool) {
+    struct Case {
+        bool ex;
+        std::uint32_t pool;
+        plat::gpu::Pool expected;
+    } cases[] = {{false, RI::kPoolDefault, plat::gpu::Pool::Managed},
+                 {true, RI::kPoolDefault, plat::gpu::Pool::Default},
+                 {true, RI::kPoolSystem, plat::gpu::Pool::SystemMem}};
+    // A plane taller and narrower than the texture: rows 0-3 and columns 0-2 arrive.
+    std::vector<std::uint8_t> pixels(5 * 6);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i);
+    RI::Plane plane;
+    plane.data = pixels.data();
+    plane.width = 3;
+    plane.height = 6;
+    plane.pitch = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ex ? "Ex device" : "plain device");
+        probe::setExDeviceAvailable(c.ex);
+        ASSERT_TRUE(RI::CreateDevice(0, false));
+        RI::Texture* t = RI::CreateTexture(4, 4, 1, 0, 5, c.pool);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->texture->GetLevelDesc(0).pool, c.expected);
+        EXPECT_EQ(t->texture->GetLevelDesc(0).format, plat::gpu::Format::L8);
+        ASSERT_TRUE(RI::UploadTexturePlane(t, plane));
+        plat::gpu::Surface* level = t->texture->GetSurfaceLevel(0);
+        EXPECT_EQ(level->Row(0)[0], 0);
+        EXPECT_EQ(level->Row(3)[2], 17);  // row 3 of the plane, column 2
+        EXPECT_EQ(level->Row(3)[3], 0);   // beyond the plane's width: untouched
+        level->Release();
+        RI::Texture* colour = RI::CreateTexture(4, 4, 1, 0, RI::kFormatA8R8G8B8, c.pool);
+        EXPECT_FALSE(RI::UploadTexturePlane(colour, plane));  // not a one-channel texture
+        EXPECT_FALSE(RI::UploadTexturePlane(nullptr, plane));
+        EXPECT_FALSE(RI::UploadTexturePlane(t, RI::Plane{}));
+        RI::DestroyTexture(colour);
+        RI::DestroyTexture(t);
+        RI::Finalize();
+    }
+    EXPECT_EQ(RI::CreateTexture(4, 4, 1, 0, 5, RI::kPoolDefault), nullptr);  // no device
+}
+
 }  // namespace

@@ -12,10 +12,14 @@
 #include <plat/os/Clock.h>
 #include <plat/video/Video.h>
 
+#include "MovieTestSupport.h"
+
 namespace {
 
 using namespace Varn::Kiva::Engine::Fw::Framework::Movie;
 using namespace Varn::Kiva::Engine::Fw::Framework::Movie::Detail::Windows;
+using movietest::MemoryFile;
+using movietest::packedMovie;
 
 TEST(MoviePlayerValues, HeightCorrection) {
     struct Case {
@@ -42,21 +46,6 @@ TEST(MoviePlayerValues, VolumesForStereoAndSixSpeakers) {
     }
 }
 
-// The movie file the test reads, through a file interface over its bytes.
-class MemoryFile : public IFile {
-public:
-    std::vector<std::uint8_t> bytes;
-    std::uint64_t Open(std::uint64_t) override { return 1; }
-    std::int64_t Read(std::uint64_t, void* destination, std::uint64_t position, std::uint32_t count,
-                      std::uint32_t) override {
-        if (position >= bytes.size()) return 0;
-        std::uint64_t n = std::min<std::uint64_t>(count, bytes.size() - position);
-        std::memcpy(destination, bytes.data() + position, n);
-        return std::int64_t(n);
-    }
-    void Close(std::uint64_t) override {}
-};
-
 std::mutex ioMutex;
 plat::video::Io* openIo(const char* name) {
     auto* record = new IoRecord();
@@ -68,36 +57,6 @@ plat::video::Io* openIo(const char* name) {
         return nullptr;
     }
     return record;
-}
-
-// Writes `frames` raw 4:2:0 frames whose frame n has luma n and packs them with vireo-pack.
-std::vector<std::uint8_t> packedMovie(std::uint32_t width, std::uint32_t height, std::uint32_t frames,
-                                      const char* rate) {
-    char folder[] = "/tmp/vireo_movie_XXXXXX";
-    EXPECT_NE(nullptr, mkdtemp(folder));
-    std::string raw = std::string(folder) + "/frames.yuv", movie = std::string(folder) + "/out.vmov";
-    std::size_t luma = std::size_t(width) * height, chroma = std::size_t((width + 1) / 2) * ((height + 1) / 2);
-    std::FILE* f = std::fopen(raw.c_str(), "wb");
-    for (std::uint32_t n = 0; n < frames; ++n) {
-        std::vector<std::uint8_t> frame(luma + 2 * chroma, std::uint8_t(0x80));
-        std::memset(frame.data(), int(n), luma);
-        std::fwrite(frame.data(), 1, frame.size(), f);
-    }
-    std::fclose(f);
-    std::string command = std::string(VIREO_PACK) + " movie " + raw + " " + std::to_string(width) + " " +
-                          std::to_string(height) + " " + rate + " " + movie;
-    EXPECT_EQ(0, std::system(command.c_str()));
-    std::vector<std::uint8_t> bytes;
-    f = std::fopen(movie.c_str(), "rb");
-    if (f) {
-        std::uint8_t buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    std::remove(raw.c_str());
-    std::remove(movie.c_str());
-    std::remove(folder);
-    return bytes;
 }
 
 struct OpenVideo {

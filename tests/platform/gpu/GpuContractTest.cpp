@@ -170,6 +170,47 @@ TEST_F(GpuContract, ReadBackThroughSystemMemorySurface) {
     rt->Release();
 }
 
+TEST_F(GpuContract, UpdateTextureMovesSystemMemoryLevelsIntoVideoMemory) {
+    auto make = [&](std::uint32_t w, std::uint32_t h, std::uint32_t levels, Format f, gpu::Pool pool) {
+        gpu::Texture* t = nullptr;
+        EXPECT_EQ(device->CreateTexture(w, h, levels, 0, f, pool, &t), Result::Ok);
+        return t;
+    };
+    gpu::Texture* source = make(5, 3, 2, Format::L8, gpu::Pool::SystemMem);
+    gpu::Texture* target = make(5, 3, 2, Format::L8, gpu::Pool::Default);
+    gpu::LockedRect locked{};
+    EXPECT_EQ(target->LockRect(0, &locked, nullptr, 0), Result::InvalidCall);  // video memory
+    for (std::uint32_t level = 0; level < 2; ++level) {
+        ASSERT_EQ(source->LockRect(level, &locked, nullptr, 0), Result::Ok);
+        const gpu::SurfaceDesc& d = source->GetLevelDesc(level);
+        for (std::uint32_t y = 0; y < d.height; ++y)
+            for (std::uint32_t x = 0; x < d.width; ++x)
+                static_cast<std::uint8_t*>(locked.bits)[y * locked.pitch + x] = std::uint8_t(level * 100 + y * 10 + x);
+        source->UnlockRect(level);
+    }
+    ASSERT_EQ(device->UpdateTexture(source, target), Result::Ok);
+    gpu::Surface* top = target->GetSurfaceLevel(0);
+    gpu::Surface* second = target->GetSurfaceLevel(1);
+    EXPECT_EQ(top->Row(2)[4], 24);
+    EXPECT_EQ(second->Row(0)[1], 101);
+    top->Release();
+    second->Release();
+
+    // Refused: the wrong pools, sizes, formats or level counts.
+    gpu::Texture* managed = make(5, 3, 2, Format::L8, gpu::Pool::Managed);
+    gpu::Texture* wide = make(6, 3, 2, Format::L8, gpu::Pool::Default);
+    gpu::Texture* colour = make(5, 3, 2, Format::A8R8G8B8, gpu::Pool::Default);
+    gpu::Texture* single = make(5, 3, 1, Format::L8, gpu::Pool::Default);
+    struct Case {
+        gpu::Texture *from, *to;
+    } refused[] = {{managed, target}, {source, managed}, {source, wide}, {source, colour},
+                   {source, single}, {nullptr, target}, {source, nullptr}, {target, target}};
+    for (const Case& c : refused) EXPECT_EQ(device->UpdateTexture(c.from, c.to), Result::InvalidCall);
+    probe::loseDevice();
+    EXPECT_EQ(device->UpdateTexture(source, target), Result::DeviceLost);
+    for (gpu::Texture* t : {source, target, managed, wide, colour, single}) t->Release();
+}
+
 TEST_F(GpuContract, TexturesHaveLevelChainsAndBlockSizes) {
     gpu::Texture* t = nullptr;
     ASSERT_EQ(device->CreateTexture(8, 2, 0, 0, Format::A8R8G8B8, gpu::Pool::Managed, &t), Result::Ok);

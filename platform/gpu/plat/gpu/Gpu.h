@@ -335,6 +335,9 @@ public:
                        TextureFilter filter);
     // Copies a render target into a system-memory surface of the same size and format.
     Result GetRenderTargetData(Surface* renderTarget, Surface* destination);
+    // Copies every level of a system-memory texture into a default-pool texture of the same
+    // size, format and level count (how pixels reach textures that cannot be locked).
+    Result UpdateTexture(Texture* source, Texture* destination);
     // Clears the bound targets inside the viewport (and the scissor rectangle while its test
     // is on), or inside the given rectangles. InvalidCall for depth or stencil without a
     // depth target, or stencil on a format without stencil.

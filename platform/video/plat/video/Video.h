@@ -24,6 +24,8 @@ public:
     virtual std::uint32_t BackgroundControl(std::uint32_t flags) = 0;
     virtual void Close() = 0;
     virtual std::uint32_t BufferedCount() const = 0;
+    // True when the ring takes no more: less than one slot free, or the whole file read.
+    virtual bool Filled() const = 0;
 };
 
 // Opens the I/O for a movie name; null on failure. The Video deletes what it returns.
@@ -51,7 +53,17 @@ public:
     std::uint32_t FrameNumber() const { return frameNumber_; }  // 1 .. frame count, the frame shown next
     std::uint32_t ReadBufferSize() const { return ringSize_; }
     std::uint32_t ReadBufferUsed() const;
-    void Idle();  // one background step of the I/O
+    // The read buffer as a player watches it: used equals size once the I/O has buffered all
+    // it can (a short movie never fills a large ring, so then used counts the ring as full).
+    struct Realtime {
+        std::uint32_t frameRate = 0, frameRateDivisor = 1;
+        std::uint32_t readBufferSize = 0, readBufferUsed = 0;
+    };
+    void GetRealtime(Realtime* out) const;
+    // Rows R, G, B, A of (luma, chroma red, chroma blue, 1) factors that turn the planes'
+    // samples (0..1) into colour: studio-range BT.601.
+    static void GetColorConversion(float rows[16]);
+    std::int32_t Idle();  // one background step of the I/O: bytes read, 0 none, -1 lock busy
 
     void GetFrameBuffersInfo(FrameBuffers* buffers) const;
     void RegisterFrameBuffers(const FrameBuffers& buffers);

@@ -68,7 +68,10 @@ bool MakeDeviceObjects(Texture* t) {
         return device->CreateDepthStencilSurface(t->width, t->height, format, 0, &t->surface) == gpu::Result::Ok;
     }
     const bool target = (t->usage & kUsageRenderTarget) != 0;
-    const gpu::Pool pool = target ? gpu::Pool::Default : gpu::Pool::Managed;
+    gpu::Pool pool = gpu::Pool::Managed;
+    if (target) pool = gpu::Pool::Default;
+    else if (t->pool == kPoolSystem) pool = gpu::Pool::SystemMem;
+    else if (t->pool != kPoolManaged && device->IsEx()) pool = gpu::Pool::Default;
     if (device->CreateTexture(t->width, t->height, t->levels, target ? gpu::kUsageRenderTarget : 0, format, pool,
                               &t->texture) != gpu::Result::Ok)
         return false;
@@ -187,6 +190,59 @@ Texture* CreateTexture2D(std::uint32_t width, std::uint32_t height, std::uint32_
 }
 
 void DestroyTexture(Texture* texture) { delete texture; }
+
+Texture* CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                       std::uint32_t format, std::uint32_t pool) {
+    if (!core().device || !width || !height) return nullptr;
+    Texture* t = new (Mem::MakeTag("Kiva.Dw.RenderInterface.Texture")) Texture();
+    if (!t) return nullptr;
+    t->width = width;
+    t->height = height;
+    t->levels = levels ? levels : 1;
+    t->usage = usage & (kUsageRenderTarget | kUsageDepthStencil);
+    t->format = format;
+    t->pool = pool == kPoolSystem ? kPoolSystem : kPoolDefault;
+    if (!MakeDeviceObjects(t)) {
+        delete t;
+        return nullptr;
+    }
+    if (IsRegistered(t)) Register(t);
+    return t;
+}
+
+namespace {
+void CopyPlane(const Plane& plane, std::uint32_t width, std::uint32_t height, const gpu::LockedRect& locked) {
+    const std::uint32_t w = std::min(width, plane.width), h = std::min(height, plane.height);
+    for (std::uint32_t y = 0; y < h; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(locked.bits) + std::size_t(y) * locked.pitch,
+                    plane.data + std::size_t(y) * plane.pitch, w);
+}
+}  // namespace
+
+bool UploadTexturePlane(Texture* texture, const Plane& plane) {
+    if (!texture || !texture->texture || !plane.data || plane.pitch < plane.width || texture->format != 5)
+        return false;
+    gpu::LockedRect locked{};
+    if (texture->texture->LockRect(0, &locked, nullptr, 0) == gpu::Result::Ok) {
+        CopyPlane(plane, texture->width, texture->height, locked);
+        texture->texture->UnlockRect(0);
+        return true;
+    }
+    // Video memory cannot be locked: fill a system-memory copy and let the device move it.
+    gpu::Device* device = core().device;
+    gpu::Texture* staging = nullptr;
+    if (!device || device->CreateTexture(texture->width, texture->height, 1, 0, gpu::Format::L8,
+                                         gpu::Pool::SystemMem, &staging) != gpu::Result::Ok)
+        return false;
+    bool ok = staging->LockRect(0, &locked, nullptr, 0) == gpu::Result::Ok;
+    if (ok) {
+        CopyPlane(plane, texture->width, texture->height, locked);
+        staging->UnlockRect(0);
+        ok = texture->levels == 1 && device->UpdateTexture(staging, texture->texture) == gpu::Result::Ok;
+    }
+    staging->Release();
+    return ok;
+}
 
 bool CreateDevice(std::int64_t window, bool hasMenu) {
     Core& c = core();

@@ -32,6 +32,12 @@ constexpr std::uint32_t kFormatD24S8 = 15;
 constexpr std::uint32_t kUsageRenderTarget = 1;
 constexpr std::uint32_t kUsageDepthStencil = 2;
 
+// Pool codes of CreateTexture: 0 lets the device choose (video memory on the Ex device,
+// managed on the plain one), 1 system memory. kPoolManaged is CreateTexture2D's own choice.
+constexpr std::uint32_t kPoolDefault = 0;
+constexpr std::uint32_t kPoolSystem = 1;
+constexpr std::uint32_t kPoolManaged = 0x100;
+
 // A 2-D texture or target. Render targets and depth targets are remade empty after a reset of
 // the plain device; the object and its `surface` pointer stay valid across it (the pointer
 // value may change: read it anew after a Present).
@@ -41,6 +47,7 @@ public:
     ::plat::gpu::Texture* texture = nullptr;  // null for depth targets
     Surface* surface = nullptr;               // level 0 of a target, or the depth surface
     std::uint32_t width = 0, height = 0, levels = 1, usage = 0, format = 0;
+    std::uint32_t pool = kPoolManaged;  // where a plain (non-target) texture lives
     Texture* nextTarget = nullptr;  // registry of targets
     Texture* prevTarget = nullptr;
 };
@@ -51,6 +58,20 @@ public:
 Texture* CreateTexture2D(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
                          std::uint32_t format);
 void DestroyTexture(Texture* texture);  // null is ignored
+// A plain texture (usage 0) in a pool code, or a target (usage 1 or 2, always in video
+// memory); format codes as CreateTexture2D (5 is one 8-bit channel). Null when the device
+// cannot make it or there is no device.
+Texture* CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                       std::uint32_t format, std::uint32_t pool);
+// Rows of 8-bit samples with their pitch, as a video decoder leaves them.
+struct Plane {
+    const std::uint8_t* data = nullptr;
+    std::uint32_t width = 0, height = 0, pitch = 0;
+};
+// Copies a plane into level 0 of a one-byte-per-pixel texture (format 5): the part that both
+// cover, from the top left. False for a null texture or plane, another format, or a device
+// that refuses the copy.
+bool UploadTexturePlane(Texture* texture, const Plane& plane);
 // Kind 2: DDS file data (uncompressed 32-bit colour); null for anything it cannot read.
 Texture* CreateTextureOfKind(std::uint32_t kind, const void* data, std::uint32_t size);
 

@@ -49,6 +49,10 @@ public:
 
     bool ReadError() const { return readError_; }
     std::uint32_t BufferedCount() const override { return buffered_.load(); }
+    // Read on the thread that runs the background step.
+    bool Filled() const override {
+        return !context_ || !ringStart_ || free_.load() < kIoSlotSize || filePosition_ >= fileSize_;
+    }
     std::uint32_t RingSize() const { return ringSize_; }
     std::uint32_t DataLeft() const { return dataLeft_; }
     std::uint32_t FileSize() const { return fileSize_; }
