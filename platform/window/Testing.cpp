@@ -73,6 +73,7 @@ void reset() {
     s.buttonHeld[0] = s.buttonHeld[1] = false;
     s.buttonsSwapped = false;
     s.terminationTarget = 0;
+    s.imeLayout = false;
     s.log.clear();
 }
 

@@ -35,12 +35,12 @@ void logMessage(Window window, std::uint32_t message, std::uint64_t wParam, std:
 
 using namespace detail;
 
-namespace {
-
-WindowRecord* findWindowLocked(Window window) {
+WindowRecord* detail::findWindowLocked(Window window) {
     auto it = state().windows.find(window);
     return it == state().windows.end() ? nullptr : &it->second;
 }
+
+namespace {
 
 std::int64_t callProc(Window window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam,
                       bool sent) {
@@ -523,8 +523,11 @@ std::int64_t defWindowProc(Window window, std::uint32_t message, std::uint64_t w
             if (wParam == vk::kMenu || wParam == vk::kF10)
                 sendMessage(window, msg::kSysCommand, sc::kKeyMenu, 0);
             return 0;
-        default:
-            return 0;
+        default: {
+            std::int64_t result = 0;
+            defTextInputProc(window, message, wParam, lParam, &result);
+            return result;
+        }
     }
 }
 

@@ -43,6 +43,16 @@ struct Drag {
     std::uint32_t stepMs = 0;
 };
 
+// A window's input-method editor.
+struct ImeContext {
+    bool open = false;
+    bool composing = false;
+    bool hasCompositionWindow = false;
+    Point compositionWindow{0, 0};
+    std::u16string composition;
+    std::u16string result;
+};
+
 struct WindowRecord {
     std::string className;
     WindowProc proc = nullptr;
@@ -55,6 +65,8 @@ struct WindowRecord {
     bool hasDrag = false;
     Drag drag;
     testing::WindowState counters;  // only the counter fields are used
+    std::map<std::string, void*> properties;
+    ImeContext ime;
 };
 
 struct MenuItemRecord {
@@ -89,6 +101,7 @@ struct State {
     bool buttonHeld[2] = {false, false};
     bool buttonsSwapped = false;
     Window terminationTarget = 0;
+    bool imeLayout = false;  // the keyboard layout has an input-method editor
     std::deque<testing::LoggedMessage> log;
 };
 
@@ -100,6 +113,10 @@ Queue& queueOf(plat::os::ThreadId thread);  // lock held
 std::uint64_t nowMs();
 void logMessage(Window window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam,
                 bool sent);  // lock held
+WindowRecord* findWindowLocked(Window window);  // lock held; null when unknown
+// The default handling of character and input-method messages (TextInput.cpp); lock not held.
+bool defTextInputProc(Window window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam,
+                      std::int64_t* result);
 // Menus: destroys a menu and its submenus (lock held).
 void destroyMenuLocked(Menu menu);
 MenuItemRecord* findItemLocked(Menu menu, std::uint32_t item, bool byPosition);
