@@ -32,8 +32,16 @@ std::int32_t GuiManager::getAnswer(std::int32_t) {
     return kNoAnswer;
 }
 void GuiManager::playSound(std::int32_t) { noteAbsent(); }
+void GuiManager::playCursorSound() { noteAbsent(); }
 void GuiManager::recomputeInputFocus() { noteAbsent(); }
-std::uint8_t GuiManager::getInputState() { return 0; }
+std::uint8_t GuiManager::getInputState() { return inputState_; }
+void GuiManager::setInputState(std::uint8_t bits, bool on) {
+    inputState_ = on ? std::uint8_t(inputState_ | bits) : std::uint8_t(inputState_ & ~bits);
+}
+std::int32_t GuiManager::measureTextWidth(const char*) {
+    noteAbsent();
+    return 0;
+}
 bool GuiManager::hasTexture(const char*) {
     noteAbsent();
     return false;

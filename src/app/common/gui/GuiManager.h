@@ -58,10 +58,18 @@ public:
     virtual std::int32_t openMessage(const char* windowName, const char* text, bool defaultNo);
     // kYes or kNo once answered, kNoAnswer while open (or for an unknown id).
     virtual std::int32_t getAnswer(std::int32_t id);
-    // 3 error or cancel, 4 confirm, 5 cursor move.
+    // 3 error or cancel, 4 confirm, 5 cursor move, 74 delete.
     virtual void playSound(std::int32_t number);
+    // The text cursor's own sound.
+    virtual void playCursorSound();
     virtual void recomputeInputFocus();
     virtual std::uint8_t getInputState();
+    // Sets or clears bits of the input-state byte (kTextEntryActive: a text entry is open).
+    virtual void setInputState(std::uint8_t bits, bool on);
+    // Width in pixels of the text (the game's multibyte text) in the GUI's text font, at
+    // most kMaxTextWidth; 0 without a GUI.
+    virtual std::int32_t measureTextWidth(const char* text);
+    static constexpr std::int32_t kMaxTextWidth = 1280;
     // GuiTextureManager: true when a texture of that name is loaded.
     virtual bool hasTexture(const char* name);
     // Notifications of the settings files.
@@ -70,6 +78,9 @@ public:
     // The input hub's GUI client calls it in frames with pad input; the manager reads the
     // pad records itself.
     virtual void handleInput();
+
+private:
+    std::uint8_t inputState_ = 0;
 };
 
 // The published manager; never null (the "absent" manager until one is set).
