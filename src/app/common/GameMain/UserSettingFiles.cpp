@@ -2,6 +2,9 @@
 
 #include <Kiva/Engine/Fw/ConfigurationOption.h>
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/io/PadDevice.h>
 #include <util/lib_gf/FormatString.h>
 #include <util/lib_gf/TextUtil.h>
 
@@ -88,6 +91,26 @@ void UserSettingFiles::finish() {
     markerPending_ = true;
     waitMarker();
     waitConfiguration();
+}
+
+bool readKeyboardFile(Storage::StorageManager* storage, const char* startFolder) {
+    if (!storage || !startFolder) return false;
+    char name[512];
+    if (std::snprintf(name, sizeof name, "%s/DirectInput.ini", startFolder) >= int(sizeof name)) return false;
+    const std::int32_t size = storage->getSize(name);
+    // Only a positive size is a file to read: -1 is "absent" and any other negative is junk.
+    if (size <= 0 || size == 0x7FFFFFFF) return false;
+    namespace Mem = Varn::Kiva::Engine::Memory;
+    Mem::Space* space = Mem::GetDefaultSpace() ? Mem::GetDefaultSpace() : Mem::GetGlobalSpace();
+    auto* text = static_cast<char*>(space->Allocate(std::size_t(size) + 1, "Vireo.GameMain"));
+    if (!text) return false;
+    const bool read = storage->read(name, text, std::uint32_t(size));
+    if (read) {
+        text[size] = 0;
+        io::loadDirectInputMappings(text);
+    }
+    space->Free(text);
+    return read;
 }
 
 }  // namespace vireo

@@ -49,4 +49,9 @@ private:
     bool configurationPending_ = false;
 };
 
+// Reads "<startFolder>/DirectInput.ini" (the pad table, in the program's folder) and hands it
+// to the pad layer. False when the file is absent, empty or unreadable, or storage is null;
+// the table then stays as it was. Any thread that may use the storage manager.
+bool readKeyboardFile(Varn::Kiva::Engine::Fw::Framework::Storage::StorageManager* storage, const char* startFolder);
+
 }  // namespace vireo

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/common/GameMain/UserSettingFiles.h"
+#include "app/common/io/PadDevice.h"
 
 namespace {
 
@@ -82,4 +83,22 @@ TEST_F(UserSettingFilesTest, AChangeInvalidatesAndAnOrderlyExitValidates) {
     EXPECT_EQ("Invalidated", get(vireo::kValidationFileName));
     vireo::UserSettingFiles next(&manager_, temp_.Path());
     EXPECT_FALSE(next.read());
+}
+
+TEST_F(UserSettingFilesTest, TheKeyboardFileComesFromTheStartFolder) {
+    vireo::io::loadDirectInputMappings("");
+    // Absent or empty: nothing is read and the table stays empty.
+    EXPECT_FALSE(vireo::readKeyboardFile(&manager_, temp_.Path()));
+    put("DirectInput.ini", "");
+    EXPECT_FALSE(vireo::readKeyboardFile(&manager_, temp_.Path()));
+    EXPECT_FALSE(vireo::readKeyboardFile(nullptr, temp_.Path()));
+    EXPECT_EQ(0u, vireo::io::directInputMappingCount());
+
+    // The file carries no terminator of its own; the reader adds one after the read size.
+    put("DirectInput.ini",
+        "[DirectInput_6D04C216-0000-0000-0000504944564944]\nRightButtonDown = 2\n"
+        "[DirectInput_00000001-0000-0000-0000000000000000]\nRightButtonUp = 1");
+    EXPECT_TRUE(vireo::readKeyboardFile(&manager_, temp_.Path()));
+    EXPECT_EQ(2u, vireo::io::directInputMappingCount());
+    vireo::io::loadDirectInputMappings("");
 }

@@ -1,0 +1,33 @@
+// The debug text's font texture: "sys/debug/DebugFontTextureDDS.bin", an uncompressed DDS
+// read through the file controller's debug data folder (the USB folder while the state flag
+// 0x40 is set). The engine's debug text owns one; the game supplies it because only the game
+// reads files. Main thread (it makes a device texture).
+#pragma once
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Dw::RenderInterface {
+class Texture;
+}
+
+namespace Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText {
+
+class DebugFontTextureDDS {
+public:
+    static constexpr const char* kPath = "sys/debug/DebugFontTextureDDS.bin";
+    static constexpr std::uint32_t kRequiredApplicationFlag = 0x2;
+    static constexpr std::uint32_t kUsbStateFlag = 0x40;
+
+    // The application's flag words decide: without kRequiredApplicationFlag the program
+    // stops. A missing or unreadable file leaves texture() null (one log line).
+    DebugFontTextureDDS(std::uint32_t applicationFlags, std::uint32_t stateFlags);
+    virtual ~DebugFontTextureDDS();
+    DebugFontTextureDDS(const DebugFontTextureDDS&) = delete;
+    DebugFontTextureDDS& operator=(const DebugFontTextureDDS&) = delete;
+
+    Texture* texture() const { return texture_; }
+
+private:
+    Texture* texture_ = nullptr;
+};
+
+}  // namespace Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText
