@@ -14,6 +14,7 @@
 #include <Kiva/Engine/Fw/Menu/MenuManager.h>
 #include <Kiva/Engine/Fw/Menu/MessageBoxManager.h>
 #include <Kiva/Engine/Fw/Physics/PhysicsManager.h>
+#include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/Sound/SoundManager.h>
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
@@ -80,6 +81,7 @@ void Framework::SetGameLogFunction(::Varn::Kiva::Engine::EngineLogFunction funct
 }
 
 Framework::Framework() {
+    ::Varn::Kiva::Engine::Fw::SceneObject::SetWorldConfiguration(&configuration);
     Common::SetTaskScheduler(&taskScheduler);
     Common::SetTaskProfiler(&profiler);
 
@@ -127,6 +129,7 @@ Framework::Framework() {
 }
 
 Framework::~Framework() {
+    ::Varn::Kiva::Engine::Fw::SceneObject::SetWorldConfiguration(nullptr);
     if (storageManager) {
         storageManager->Finalize();
         if (Storage::GetStorageManager() == storageManager) Storage::SetStorageManager(nullptr);

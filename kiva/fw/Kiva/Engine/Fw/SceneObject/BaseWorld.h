@@ -1,0 +1,69 @@
+// The engine's world: the one object through which model objects, actors and controllers reach
+// the cameras, the resource scene graph, the physics system and the draw parts. There is one
+// current world at a time (GetCurrentWorld). The application derives its world from BaseWorld
+// and fills the parts it has; the others stay null. Main thread.
+#pragma once
+#include <cstdint>
+
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
+
+namespace Varn::Kiva::Engine::Fw::SceneObject {
+
+class CameraContainer;
+class BGLayoutController;
+
+class BaseWorld : public ::Varn::Kiva::Engine::Common::ISceneObject::IWorld, public SceneObjectMemoryObject {
+public:
+    using IActorContainer = ::Varn::Kiva::Engine::Common::ISceneObject::IActorContainer;
+    using IApplicationConfiguration = ::Varn::Kiva::Engine::Common::ISceneObject::IApplicationConfiguration;
+    using IBGLayoutController = ::Varn::Kiva::Engine::Common::ISceneObject::IBGLayoutController;
+    using ICameraContainer = ::Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer;
+    using IDrawLayerManager = ::Varn::Kiva::Engine::Common::ISceneObject::IDrawLayerManager;
+    using IDrawManager = ::Varn::Kiva::Engine::Common::ISceneObject::IDrawManager;
+    using IPhysicsSystem = ::Varn::Kiva::Engine::Common::ISceneObject::IPhysicsSystem;
+    using IResourceSceneGraph = ::Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph;
+
+    // Becomes the current world.
+    BaseWorld();
+    // Stops being the current world; deletes the background-layout controller and the camera
+    // container. The parts of libraries this build lacks are never set.
+    ~BaseWorld() override;
+    BaseWorld(const BaseWorld&) = delete;
+    BaseWorld& operator=(const BaseWorld&) = delete;
+
+    IActorContainer* GetActorContainer() override { return actorContainer; }
+    IResourceSceneGraph* GetResourceSceneGraph() override { return resourceSceneGraph; }
+    ICameraContainer* GetCameraContainer() override;
+    // The configuration given to SetWorldConfiguration.
+    IApplicationConfiguration* GetConfiguration() override;
+    IPhysicsSystem* GetPhysicsSystem() override { return physicsSystem; }
+    // The renderer's draw manager: not in this build.
+    IDrawManager* GetDrawManager() override { return nullptr; }
+    IDrawLayerManager* GetDrawLayerManager() override { return drawLayerManager; }
+    IBGLayoutController* GetBGLayoutController() override;
+    std::int32_t Unused() override { return 0; }
+
+protected:
+    IResourceSceneGraph* resourceSceneGraph = nullptr;  // set by the application
+    CameraContainer* cameraContainer = nullptr;         // owned
+    IActorContainer* actorContainer = nullptr;
+    BGLayoutController* bgLayoutController = nullptr;  // owned
+    IPhysicsSystem* physicsSystem = nullptr;
+    IDrawLayerManager* drawLayerManager = nullptr;  // the derived world frees it
+};
+
+// The background-layout controller: the world's way to the layout engine, which this build
+// lacks (GetLayoutSystem answers null).
+class BGLayoutController : public SceneObjectMemoryObject,
+                           public ::Varn::Kiva::Engine::Common::ISceneObject::IBGLayoutController {
+public:
+    void* GetLayoutSystem() override { return nullptr; }
+};
+
+// The current world, or null.
+BaseWorld* GetCurrentWorld();
+// The configuration every world answers; the framework sets it once.
+void SetWorldConfiguration(::Varn::Kiva::Engine::Common::ISceneObject::IApplicationConfiguration* configuration);
+
+}  // namespace Varn::Kiva::Engine::Fw::SceneObject

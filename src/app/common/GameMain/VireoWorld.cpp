@@ -1,0 +1,50 @@
+#include "VireoWorld.h"
+
+#include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+
+#include <atomic>
+
+namespace vireo {
+
+namespace SO = Varn::Kiva::Engine::Fw::SceneObject;
+namespace Mem = Varn::Kiva::Engine::Memory;
+
+namespace {
+std::atomic<bool> gAbsentNoted{false};
+}
+
+VireoWorld* VireoWorld::Create() { return new (SO::MemorySpace(nullptr), Mem::MakeTag("Vireo.GameMain")) VireoWorld(); }
+
+void VireoWorld::Destroy(VireoWorld* world) { delete world; }
+
+VireoWorld::VireoWorld() {
+    cameraContainer = new SO::CameraContainer();
+    bgLayoutController = new SO::BGLayoutController();
+    if (!gAbsentNoted.exchange(true))
+        Varn::Kiva::Engine::EngineLog(
+            "[VireoWorld] no physics collision world, actor container, draw layers or resource manager in this "
+            "build: the world answers null for them\n",
+            2);
+}
+
+VireoWorld::IResourceSceneGraph* VireoWorld::GetResourceSceneGraph() { return nullptr; }
+
+void* VireoWorld::GetInquiryPackResource() { return nullptr; }
+
+CutWorld::IActorContainer* CutWorld::GetActorContainer() { return world_ ? world_->GetActorContainer() : nullptr; }
+CutWorld::ICameraContainer* CutWorld::GetCameraContainer() { return world_ ? world_->GetCameraContainer() : nullptr; }
+CutWorld::IApplicationConfiguration* CutWorld::GetConfiguration() {
+    return world_ ? world_->GetConfiguration() : nullptr;
+}
+CutWorld::IPhysicsSystem* CutWorld::GetPhysicsSystem() { return world_ ? world_->GetPhysicsSystem() : nullptr; }
+CutWorld::IDrawManager* CutWorld::GetDrawManager() { return world_ ? world_->GetDrawManager() : nullptr; }
+CutWorld::IDrawLayerManager* CutWorld::GetDrawLayerManager() {
+    return world_ ? world_->GetDrawLayerManager() : nullptr;
+}
+CutWorld::IBGLayoutController* CutWorld::GetBGLayoutController() {
+    return world_ ? world_->GetBGLayoutController() : nullptr;
+}
+CutWorld::IResourceSceneGraph* CutWorld::GetResourceSceneGraph() { return nullptr; }
+
+}  // namespace vireo

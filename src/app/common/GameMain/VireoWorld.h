@@ -1,0 +1,67 @@
+// The game's world and the cutscene engine's view of it. VireoWorld holds the cameras and the
+// background-layout controller; the physics collision world, the actor container, the
+// draw-layer manager and the resource manager belong to libraries this build lacks and are
+// answered as null. CutWorld forwards to the world it is bound to, except that it answers the
+// cutscene resource graph. Main thread.
+#pragma once
+#include <cstdint>
+
+#include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+
+namespace vireo {
+
+class VireoWorld : public Varn::Kiva::Engine::Fw::SceneObject::BaseWorld {
+public:
+    // Made in the scene-object space under "Vireo.GameMain"; null when it is exhausted.
+    static VireoWorld* Create();
+    static void Destroy(VireoWorld* world);  // null does nothing
+
+    // Creates the camera container and the background-layout controller in the scene-object
+    // space; notes once in the log which parts are absent.
+    VireoWorld();
+    ~VireoWorld() override = default;
+
+    // The resource manager's pack data; null without a resource manager.
+    IResourceSceneGraph* GetResourceSceneGraph() override;
+    // The resource manager's pack-resource inquiry; null without a resource manager.
+    virtual void* GetInquiryPackResource();
+};
+
+class CutWorld : public Varn::Kiva::Engine::Common::ISceneObject::IWorld {
+public:
+    using IWorld = Varn::Kiva::Engine::Common::ISceneObject::IWorld;
+    using IActorContainer = Varn::Kiva::Engine::Common::ISceneObject::IActorContainer;
+    using ICameraContainer = Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer;
+    using IApplicationConfiguration = Varn::Kiva::Engine::Common::ISceneObject::IApplicationConfiguration;
+    using IPhysicsSystem = Varn::Kiva::Engine::Common::ISceneObject::IPhysicsSystem;
+    using IDrawManager = Varn::Kiva::Engine::Common::ISceneObject::IDrawManager;
+    using IDrawLayerManager = Varn::Kiva::Engine::Common::ISceneObject::IDrawLayerManager;
+    using IBGLayoutController = Varn::Kiva::Engine::Common::ISceneObject::IBGLayoutController;
+    using IResourceSceneGraph = Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph;
+
+    CutWorld() = default;
+    ~CutWorld() override = default;
+    CutWorld(const CutWorld&) = delete;
+    CutWorld& operator=(const CutWorld&) = delete;
+
+    // The world the answers come from (not owned); null unbinds.
+    void Bind(IWorld* world) { world_ = world; }
+    IWorld* GetBoundWorld() const { return world_; }
+
+    // Forwarded to the bound world; null while unbound.
+    IActorContainer* GetActorContainer() override;
+    ICameraContainer* GetCameraContainer() override;
+    IApplicationConfiguration* GetConfiguration() override;
+    IPhysicsSystem* GetPhysicsSystem() override;
+    IDrawManager* GetDrawManager() override;
+    IDrawLayerManager* GetDrawLayerManager() override;
+    IBGLayoutController* GetBGLayoutController() override;
+    // The resource manager's cutscene graph; null without a resource manager.
+    IResourceSceneGraph* GetResourceSceneGraph() override;
+    std::int32_t Unused() override { return 0; }
+
+private:
+    IWorld* world_ = nullptr;
+};
+
+}  // namespace vireo

@@ -1,0 +1,52 @@
+// The game world and the cutscene engine's view of it.
+#include <gtest/gtest.h>
+
+#include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <app/common/GameMain/VireoWorld.h>
+
+namespace {
+
+namespace SO = Varn::Kiva::Engine::Fw::SceneObject;
+namespace Mem = Varn::Kiva::Engine::Memory;
+
+TEST(VireoWorld, HoldsItsCamerasAndAnswersNullForAbsentParts) {
+    vireo::VireoWorld* world = vireo::VireoWorld::Create();
+    ASSERT_NE(nullptr, world);
+    EXPECT_EQ(world, SO::GetCurrentWorld());
+    EXPECT_STREQ("Vireo.GameMain", SO::MemorySpace(nullptr)->GetBlockLabel(world));
+    ASSERT_NE(nullptr, world->GetCameraContainer());
+    ASSERT_NE(nullptr, world->GetBGLayoutController());
+    EXPECT_EQ(nullptr, world->GetBGLayoutController()->GetLayoutSystem());
+    EXPECT_EQ(nullptr, world->GetResourceSceneGraph());
+    EXPECT_EQ(nullptr, world->GetInquiryPackResource());
+    EXPECT_EQ(nullptr, world->GetActorContainer());
+    EXPECT_EQ(nullptr, world->GetPhysicsSystem());
+    EXPECT_EQ(nullptr, world->GetDrawLayerManager());
+    // Cameras made through the world go when the world goes.
+    world->GetCameraContainer()->CreateCamera("field");
+    world->GetCameraContainer()->CreateSlaveCamera();
+    vireo::VireoWorld::Destroy(world);
+    EXPECT_EQ(nullptr, SO::GetCurrentWorld());
+    vireo::VireoWorld::Destroy(nullptr);
+}
+
+TEST(CutWorld, ForwardsToTheBoundWorldExceptTheResourceGraph) {
+    vireo::CutWorld cut;
+    EXPECT_EQ(nullptr, cut.GetCameraContainer());  // unbound
+    EXPECT_EQ(nullptr, cut.GetConfiguration());
+    EXPECT_EQ(0, cut.Unused());
+
+    vireo::VireoWorld world;
+    cut.Bind(&world);
+    EXPECT_EQ(&world, cut.GetBoundWorld());
+    EXPECT_EQ(world.GetCameraContainer(), cut.GetCameraContainer());
+    EXPECT_EQ(world.GetBGLayoutController(), cut.GetBGLayoutController());
+    EXPECT_EQ(world.GetConfiguration(), cut.GetConfiguration());
+    EXPECT_EQ(nullptr, cut.GetResourceSceneGraph());
+    EXPECT_EQ(0, cut.Unused());
+    cut.Bind(nullptr);
+    EXPECT_EQ(nullptr, cut.GetCameraContainer());
+}
+
+}  // namespace
