@@ -1,29 +1,51 @@
 #include "AppGame.h"
 
 #include "DataFolderSearch.h"
+#include "IntervalGate.h"
 #include "UserSettingFiles.h"
 
 #include <atomic>
 #include <cstdio>
 #include <new>
 
+#include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Fw/Menu/MenuManager.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Object.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/debug/MemoryLeakChecker.h>
 #include <app/common/io/Hid.h>
+#include <app/common/loader/AppGameFrame.h>
+#include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/main/GameFlags.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/main/TimerEventGenerator.h>
 #include <plat/fs/Folder.h>
+#include <plat/os/Clock.h>
 #include <plat/os/Instance.h>
 #include <plat/os/Process.h>
+#include <plat/window/Window.h>
 #include <util/lib_gf/TextUtil.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DelegateQueue.h>
+#include <util/lib_sys/LockedHeap.h>
 
 namespace vireo {
 
 namespace {
+
+namespace Mem = Varn::Kiva::Engine::Memory;
+using ThreadUtil::MutexEx;
+
+constexpr const char* kWindowTitle = "Hollinfall";
+constexpr float kFullRate = 60000.0f / 1001.0f;  // 59.94 Hz
+constexpr float kHalfRate = 30000.0f / 1001.0f;  // 29.97 Hz
+
+std::atomic<AppGame*> gAppGame{nullptr};
 std::atomic<bool> gNoLanguageNoted{false};
 UserSettingFiles* gSettingFiles = nullptr;  // for the menu's plain-function callback
+std::uint64_t gMainThreadId = 0;
 
 void writeSettingFiles(Varn::Kiva::Engine::Fw::Framework::Menu::MenuManager*) {
     if (gSettingFiles) gSettingFiles->write();
@@ -34,20 +56,376 @@ bool getUserFolder(char* out, std::size_t capacity) {
     return plat::fs::userFolder(plat::fs::UserFolder::ApplicationData, out, capacity) ||
            plat::fs::userFolder(plat::fs::UserFolder::Documents, out, capacity);
 }
+
+// A heap inside a block of a space; null (with the block freed) when the space cannot give it.
+LockedHeap* makeHeap(Mem::Space* space, std::uint32_t size, const char* label, std::int32_t slot, void** memory) {
+    *memory = space ? space->Allocate(size, label) : nullptr;
+    if (!*memory) {
+        Varn::Kiva::Engine::EngineLog("[appGame] no memory for a game heap: it stays absent\n", 2);
+        return nullptr;
+    }
+    return LockedHeap::create(*memory, size, slot, true);
+}
+
+bool isMainThreadOf(std::uint64_t id) { return ThreadUtil::getCurrentThreadId() == id; }
+
 }  // namespace
+
+AppGame* getAppGame() { return gAppGame.load(); }
 
 AppGame::AppGame() : AppGame(nullptr) {}
 
 AppGame::AppGame(const char* startFolder) {
+    gMainThreadId = ThreadUtil::getCurrentThreadId();
+    constructionTime_ = plat::os::milliseconds();
+    constructTasks();
+    flags_.store(kFlagGuiScreens | kFlagIgnoreExit | kFlagMainArchiveRequired | kFlagDebugFiles);
+
     char programFolder[256] = {};
     if (!startFolder && plat::os::programFolder(programFolder, sizeof programFolder)) startFolder = programFolder;
     copyString(startFolder_, startFolder ? startFolder : "", sizeof startFolder_);
     if (!findDataFolder(startFolder_, dataFolder_, sizeof dataFolder_)) {
-        // Nothing else is created: program entry deletes the application without a frame.
+        // Nothing else is made: program entry deletes the application without a frame.
         startupFailed_ = true;
+        quitRequested = true;
+        return;
+    }
+
+    const Varn::Kiva::Engine::Fw::Framework::InitialConfiguration* start =
+        Varn::Kiva::Engine::Fw::Framework::GetInitialConfiguration();
+    if (start && start->window)
+        plat::window::setWindowText(plat::window::Window(reinterpret_cast<std::intptr_t>(start->window)), kWindowTitle);
+
+    debugHeap_ = makeHeap(Mem::GetDebugSpace(), kDebugHeapSize, "Vireo.Debug", 1, &debugHeapMemory_);
+    soundHeap_ = makeHeap(Mem::GetDefaultSpace(), kSoundHeapSize, "Vireo.Sound.MemMan", 2, &soundHeapMemory_);
+    intervalGate_ = new (std::nothrow) IntervalGate();
+    // The save-data creators are made here once they exist; until then they stay null.
+    copySemaphore_ = ThreadUtil::createSemaphore(1, 1);
+    gAppGame.store(this);
+    MutexEx::create(&appLock_);
+    MutexEx::create(&physicsLock_);
+    locksMade_ = true;
+    memoryChecker_ = new (std::nothrow) AppGameMemoryStateChecker();
+    leakChecker_ = new (std::nothrow) debug::MemoryLeakChecker();
+}
+
+AppGame::~AppGame() {
+    stopThreads();
+    if (locksMade_) {
+        if (mainHoldsLock_) {
+            mainHoldsLock_ = false;
+            MutexEx::unlock(&appLock_);
+        }
+        MutexEx::destroy(&physicsLock_);
+        MutexEx::destroy(&appLock_);
+    }
+    delete leakChecker_;
+    delete memoryChecker_;
+    delete intervalGate_;
+    ThreadUtil::closeHandle(copySemaphore_);
+    if (debugHeapMemory_) Mem::FreeBlock(debugHeapMemory_);
+    if (soundHeapMemory_) Mem::FreeBlock(soundHeapMemory_);
+    AppGame* self = this;
+    gAppGame.compare_exchange_strong(self, nullptr);
+}
+
+const char* AppGame::GetWindowTitle() const { return startupFailed_ ? nullptr : kWindowTitle; }
+
+// --- The application lock and the interval gate ---
+
+void AppGame::Lock() {
+    if (!isMainThreadOf(gMainThreadId)) {
+        lockWaiters_.fetch_add(1);
+        MutexEx::lock(&appLock_, 0);
+        lockWaiters_.fetch_sub(1);
+        lockTurns_.fetch_add(1);
+        return;
+    }
+    MutexEx::lock(&appLock_, 0);
+}
+
+void AppGame::Unlock() { MutexEx::unlock(&appLock_); }
+
+void AppGame::yieldApplicationLock() {
+    if (!mainHoldsLock_) return;
+    const std::int32_t waiting = lockWaiters_.load();
+    const std::uint32_t turnsBefore = lockTurns_.load();
+    MutexEx::unlock(&appLock_);
+    // A released lock does not pass to a waiter by itself on this host: let the threads that
+    // were waiting take their turn before the main thread takes the lock back.
+    while (waiting > 0 && lockWaiters_.load() > 0 && std::int32_t(lockTurns_.load() - turnsBefore) < waiting)
+        ThreadUtil::sleep(0);
+    MutexEx::lock(&appLock_, 0);
+}
+
+void AppGame::WaitForInterval(std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (!intervalGate_ || (stateFlags_.load() & kStateGateClosed)) return;
+        std::int32_t slot;
+        for (;;) {
+            Lock();
+            slot = intervalGate_->take();
+            Unlock();
+            if (slot >= 0 || intervalGate_->isClosed()) break;
+            ThreadUtil::sleep(1);  // all twelve turns are out: try again
+        }
+        if (slot < 0) return;
+        intervalGate_->wait(slot);
+    }
+}
+
+// --- Frame rate ---
+
+void AppGame::applyFrameRate() {
+    float rate = kHalfRate;
+    if (frameRateMode_ == 0) {
+        rate = kFullRate;
+    } else if (frameRateMode_ == 1) {
+        rate = configuration.halfRate ? kHalfRate : kFullRate;
+    }
+    configuration.SetFrameRate(rate);
+}
+
+void AppGame::PushFrameRateMode(std::int32_t mode) {
+    if (frameRateDepth_ >= kFrameRateStackDepth)
+        plat::os::fatal("[appGame] frame-rate mode stack overflow (a fifth push of mode %d)", mode);
+    frameRateStack_[frameRateDepth_++] = frameRateMode_;
+    frameRateMode_ = mode;
+    applyFrameRate();
+}
+
+void AppGame::PopFrameRateMode() {
+    if (frameRateDepth_ == 0) plat::os::fatal("[appGame] frame-rate mode stack underflow (a pop with nothing pushed)");
+    frameRateMode_ = frameRateStack_[--frameRateDepth_];
+    applyFrameRate();
+}
+
+void AppGame::SetFrameInterval(std::int32_t ticks) {
+    // The sound time scale follows the interval only under an option this build never sets.
+    frameInterval_ = ticks;
+}
+
+// --- Focus, suspend and resume ---
+
+void AppGame::OnDeactivate() {
+    // A second focus loss before the next frame changes nothing.
+    if (flags_.load() & kFlagInactive) return;
+    std::uint32_t f = flags_.load() | kFlagInactive;
+    const bool suspend = f & kFlagSuspendRequest, resume = f & kFlagResumeRequest;
+    if (!suspend && !resume) {
+        f |= kFlagSuspendRequest;
+    } else if (resume && !suspend) {
+        f &= ~kFlagResumeRequest;
+    } else {
+        plat::os::fatal("[appGame] focus lost with a suspend already pending (flags 0x%x)", f);
+    }
+    flags_.store(f);
+    if (IsReady())
+        if (io::Hid* hid = io::getHid()) hid->resetInput();
+}
+
+void AppGame::OnActivate() {
+    // Only a window that lost the focus can regain it; a focus gain at start-up is no resume.
+    if (!(flags_.load() & kFlagInactive)) return;
+    std::uint32_t f = flags_.load() & ~kFlagInactive;
+    const bool suspend = f & kFlagSuspendRequest, resume = f & kFlagResumeRequest;
+    if (!suspend && !resume) {
+        f |= kFlagResumeRequest;
+    } else if (suspend && !resume) {
+        f &= ~kFlagSuspendRequest;
+    } else {
+        plat::os::fatal("[appGame] focus regained with a resume already pending (flags 0x%x)", f);
+    }
+    flags_.store(f);
+    if (IsReady()) {
+        if (io::Hid* hid = io::getHid()) hid->resetInput();
+        // The zone state machine hears of it once the zone interface exists.
+    }
+}
+
+void AppGame::setSuspendInput(bool on) {
+    // The main state machine, the sound layer and the resident script context join once they
+    // exist; the input hub is not fed while suspended and starts afresh afterwards.
+    if (!on)
+        if (io::Hid* hid = io::getHid()) hid->resetInput();
+}
+
+void AppGame::OnIntervalFrameworkSwap() {
+    // The movie player's frame step and the frozen picture come with the movie player and
+    // the render interface.
+    std::uint32_t f = flags_.load();
+    if (f & kFlagSuspendRequest) {
+        flags_.fetch_and(~kFlagSuspendRequest);
+        stateFlags_.fetch_or(kStateSuspended);
+        setSuspendInput(true);
+        configuration.SetScreenHeld(true);
+        PushFrameRateMode(0);
+        if (!IsPaused()) {
+            if (services_.cinema) services_.cinema->onPause(0);
+            if (services_.sound) services_.sound->onPause(0);
+            flags_.fetch_or(kFlagSuspendPausedServices);
+        }
+    }
+    f = flags_.load();
+    if (f & kFlagResumeRequest) {
+        flags_.fetch_and(~kFlagResumeRequest);
+        if (flags_.load() & kFlagSuspendPausedServices) {
+            flags_.fetch_and(~kFlagSuspendPausedServices);
+            if (services_.sound) services_.sound->onResume(0);
+            if (services_.cinema) services_.cinema->onResume(0);
+        }
+        PopFrameRateMode();
+        stateFlags_.fetch_and(~std::uint32_t(kStateSuspended));
+        setSuspendInput(false);
+        configuration.SetScreenHeld((stateFlags_.load() & (kStateSuspended | kStateFrozen)) != 0);
+    }
+    if (flags_.load() & FLAG_SYSTEM_REQUEST_EXIT) {
+        debugPrintf("[appGame] check FLAG_SYSTEM_REQUEST_EXIT\n");
+        flags_.fetch_and(~FLAG_SYSTEM_REQUEST_EXIT);
+        setSuspendInput(true);
+        configuration.SetScreenHeld(false);
+        // The main state machine's exit trigger and the loaders' stop flags join here.
+        debugPrintf("[appGame] set FLAG_SHUTDOWN\n");
+        flags_.fetch_or(FLAG_SHUTDOWN);
+    }
+    frozenDisplay_ = configuration.IsScreenHeld();
+    // With FLAG_SHUTDOWN the asynchronous termination is posted once the main state machine
+    // reaches its initial state; without that machine the shutdown path is not taken.
+    ++frameCounter_;
+    if (shutdownCounter_ < 0) {
+        shutdownCounter_ = 0;
+        quitRequested = true;
+    }
+    if (flags_.load() & FLAG_TERMINATE_END) {
+        debugPrintf("[appGame] FLAG_TERMINATE_END\n");
         quitRequested = true;
     }
 }
+
+// --- Pause ---
+
+std::int32_t AppGame::SetPause(bool on, std::uint32_t mask) {
+    if (!isMainThreadOf(gMainThreadId)) plat::os::fatal("[appGame] setPause called off the main thread");
+    if (on == IsPaused()) return 0;
+    if (io::Hid* hid = io::getHid()) {
+        hid->clearRepeatTimers();
+        hid->resetInput();
+    }
+    // The main state machine and the scene hear of the pause once they exist.
+    std::int32_t result = 0;
+    if (on) {
+        if ((mask & kPauseCinema) && services_.cinema) services_.cinema->onPause(mask);
+        if ((mask & kPauseGui) && services_.gui) services_.gui->onPause(mask);
+        if (!(mask & kPauseNoEffect) && services_.effect) services_.effect->onPause(mask);
+        if (services_.battle) services_.battle->onPause(mask);
+        if (!(mask & kPauseNoSound) && services_.sound) services_.sound->onPause(mask);
+        if (services_.field) services_.field->onPause(mask);
+        pauseWord_ |= 1u;
+    } else {
+        pauseWord_ &= ~1u;
+        if (services_.field) services_.field->onResume(mask);
+        if (!(mask & (kPauseNoSound | kPauseKeepSound)) && services_.sound) services_.sound->onResume(mask);
+        if (!(mask & kPauseNoEffect) && services_.effect) services_.effect->onResume(mask);
+        if ((mask & kPauseGui) && services_.gui) services_.gui->onResume(mask);
+        if ((mask & kPauseCinema) && services_.cinema) services_.cinema->onResume(mask);
+        if (services_.battle) services_.battle->onResume(mask);
+    }
+    return result;
+}
+
+// --- Per-frame hooks ---
+
+void AppGame::OnGraphicsUpdate() {
+    Framework::OnGraphicsUpdate();
+    if (!IsReady()) return;
+    graphicsTime_ = plat::os::milliseconds();
+    if (services_.actorRows) services_.actorRows->prepareDraw();
+    if (services_.guiSteps) services_.guiSteps->prepareDraw();
+}
+
+void AppGame::OnGraphicsPresent() {
+    if (IsReady()) {
+        if (services_.battle) services_.battle->onDrawEnd();
+        if (services_.gui) services_.gui->onDrawEnd();
+    }
+    Framework::OnGraphicsPresent();
+}
+
+void AppGame::OnUpdateFramework(std::int32_t* step) {
+    // The input hub is made at start-up in this build, so it is read before the game is ready.
+    if (!(stateFlags_.load() & kStateSuspended)) updateInput();
+    if (!IsReady()) return;
+    if (step) accumulatedTicks_ += std::uint64_t(std::uint32_t(*step));
+    if (timerEvents_) timerEvents_->update();
+    if (services_.sound) services_.sound->onUpdate(step);
+}
+
+void AppGame::OnSoundUpdate(std::int32_t* step) {
+    Framework::OnSoundUpdate(step);
+    if (!IsReady()) return;
+    const std::uint32_t now = plat::os::milliseconds();
+    if (now - soundTime_ > 20000) soundTime_ = now;
+}
+
+void AppGame::OnUpdateFrameworkEnd(std::int32_t* step) {
+    if (!IsReady()) return;
+    AppGameFrame* const hooks[] = {services_.actor, services_.bg, services_.effect, services_.gui, services_.field, services_.zone};
+    for (AppGameFrame* service : hooks)
+        if (service) service->onUpdateEnd(step);
+}
+
+void AppGame::refreshConfirmLayout() {
+    const bool opposite = configuration.IsConfirmLayoutOpposite();
+    confirmLayoutOppositeFlag = opposite;
+    io::confirmButtonMask = opposite ? io::pad::kRightButtonDown : io::pad::kRightButtonRight;
+    io::cancelButtonMask = opposite ? io::pad::kRightButtonRight : io::pad::kRightButtonDown;
+}
+
+void AppGame::refreshMenuLanguage() {
+    const std::int32_t code = LanguageSettingCode();
+    if (code == languageCode_) return;
+    languageCode_ = code;
+    if (const char* name = MenuLanguageName(code))
+        if (menuManager) menuManager->SetLanguage(name);
+}
+
+void AppGame::OnUpdateResourceAsync(std::int32_t* step) {
+    if (intervalGate_) intervalGate_->releaseAll();
+    refreshConfirmLayout();
+    refreshMenuLanguage();
+    applyFrameRate();
+    if (IsReady() && services_.actor) services_.actor->onInterval(step);
+    if (IsReady() && services_.gui) services_.gui->onInterval(step);
+    if (mainQueue_) mainQueue_->run();
+    if (IsReady() && services_.zone) services_.zone->onInterval(step);
+    yieldApplicationLock();
+    Framework::OnUpdateResourceAsync(step);
+}
+
+std::uint64_t AppGame::GetInputTimeMilliseconds() {
+    static const std::uint64_t frequency = plat::os::performanceFrequency();
+    return frequency ? plat::os::performanceCounter() * 1000 / frequency : 0;
+}
+
+// --- Exit ---
+
+void AppGame::OnCloseRequest(std::uint64_t wParam) {
+    if (!(flags_.load() & kFlagIgnoreExit) && IsReady()) {
+        if (services_.sound) services_.sound->onPause(16);
+        if (services_.cinema) services_.cinema->onStop();
+        debugPrintf("[appGame] set FLAG_SYSTEM_REQUEST_EXIT\n");
+        flags_.fetch_or(FLAG_SYSTEM_REQUEST_EXIT);
+        debugPrintf("[appGame] set FLAG_SHUTDOWN_REQUEST\n");
+        flags_.fetch_or(FLAG_SHUTDOWN_REQUEST);
+    }
+    // The process ends right after the loop stops, without destroying the application, so
+    // the settings are marked valid here.
+    finishSettingFiles();
+    quitRequested = true;
+    if (wParam == Varn::Kiva::Engine::Fw::Framework::kCloseRequestRestart) restartRequested = true;
+}
+
+// --- Settings files and the menu language ---
 
 void AppGame::startSettingFiles() {
     auto* storage = GetStorageManager();
@@ -93,31 +471,9 @@ std::int32_t AppGame::LanguageSettingCode() {
     return -1;
 }
 
-void AppGame::OnUpdateResourceAsync(std::int32_t* step) {
-    Framework::OnUpdateResourceAsync(step);
-    // A change made in the window menu reaches the menus of the game here.
-    const bool opposite = configuration.IsConfirmLayoutOpposite();
-    confirmLayoutOppositeFlag = opposite;
-    io::confirmButtonMask = opposite ? io::pad::kRightButtonDown : io::pad::kRightButtonRight;
-    io::cancelButtonMask = opposite ? io::pad::kRightButtonRight : io::pad::kRightButtonDown;
-
-    const std::int32_t code = LanguageSettingCode();
-    if (code != languageCode_) {
-        languageCode_ = code;
-        if (const char* name = MenuLanguageName(code)) menuManager->SetLanguage(name);
-    }
-}
-
-void AppGame::OnCloseRequest(std::uint64_t wParam) {
-    // The process ends right after the loop stops, without destroying the application.
-    finishSettingFiles();
-    quitRequested = true;
-    if (wParam == Varn::Kiva::Engine::Fw::Framework::kCloseRequestRestart) restartRequested = true;
-}
-
 Varn::Kiva::Engine::Fw::Framework::Framework* createAppGame() {
     initDebugLog();
-    AppGame* game = new (Varn::Kiva::Engine::Memory::MakeTag("Vireo.GameMain")) AppGame();
+    AppGame* game = new (Mem::MakeTag("Vireo.GameMain")) AppGame();
     if (game && game->StartupFailed()) {
         // The quit byte alone would end the program with 0 and no word.
         std::fprintf(stderr, "hollinfall: no \"%s\" folder in %s or any folder above it\n", kDataFolderName,

@@ -1,62 +1,329 @@
-// The game's application object over the engine framework. For now it registers no tasks of
-// its own and has no world: it runs the framework's frames until a close request arrives,
-// turns the confirm-button option into the pad masks and follows the language setting with
-// the window menu's language.
+// The game's one application object over the engine framework. It hooks the game services
+// into the engine's task table as named frame tasks, starts the game threads
+// ("GameInitializer", "GameUpdate", "Trophy"), keeps the application lock that serialises
+// those threads against the main thread, and carries suspend, resume, pause, the frame-rate
+// mode and the exit requests. Until the resident initialiser has run (the ready word is 1)
+// the frame tasks do nothing, except the menu-texture and company-logo draws.
+//
+// Life: construct (data-folder search; without it the quit byte is set and nothing else is
+// made) -> Initialize -> frames -> UnregisterTasks -> delete. Main thread unless a member says
+// otherwise.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
+#include <Kiva/Engine/Common/TaskNode.h>
 #include <Kiva/Engine/Fw/Framework.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+namespace Varn::Kiva::Engine::Fw::Framework::Movie {
+class Player;
+}
 
 namespace vireo {
 
+class AppGameFrame;
+class ActorFrameRows;
+class GuiFrameSteps;
+class AppGameMemoryStateChecker;
+class AppThread;
+class DelegateQueue;
+class IntervalGate;
+class LockedHeap;
 class UserSettingFiles;
+namespace io {
+class FileController;
+}
+namespace time {
+class TimerEventGenerator;
+}
+namespace debug {
+class MemoryLeakChecker;
+}
+namespace gui {
+class CompanyLogo;
+}
+
+// The game services the frame tasks forward to. Each stays null until its subsystem exists
+// and the resident initialiser has made it; every task checks its pointer.
+struct AppGameServices {
+    AppGameFrame* battle = nullptr;
+    AppGameFrame* actor = nullptr;
+    ActorFrameRows* actorRows = nullptr;
+    AppGameFrame* gui = nullptr;
+    GuiFrameSteps* guiSteps = nullptr;
+    AppGameFrame* bg = nullptr;
+    AppGameFrame* effect = nullptr;
+    AppGameFrame* field = nullptr;
+    AppGameFrame* zone = nullptr;
+    AppGameFrame* sound = nullptr;
+    AppGameFrame* cinema = nullptr;
+    Varn::Kiva::Engine::Fw::Framework::Movie::Player* moviePlayer = nullptr;
+    gui::CompanyLogo* companyLogo = nullptr;
+};
 
 class AppGame : public Varn::Kiva::Engine::Fw::Framework::Framework {
 public:
-    // Looks for the data folder from the program's folder upward; without it the quit byte
-    // is set and StartupFailed answers true.
+    static constexpr std::int32_t kTaskCount = 36;
+    static constexpr std::int32_t kLinkedTaskCount = 34;
+    static constexpr std::int32_t kFrameRateStackDepth = 4;
+    static constexpr std::uint32_t kDebugHeapSize = 0x18000;
+    static constexpr std::uint32_t kSoundHeapSize = 0x80000;
+    static constexpr std::uint32_t kMainQueueHeapSize = 20480;
+    static constexpr std::uint32_t kInitializerQueueHeapSize = 0x6000;
+    static constexpr std::uint32_t kUpdateQueueHeapSize = 0x3000;
+    static constexpr std::int32_t kInitializerStackSize = 0x8000;
+    static constexpr std::int32_t kUpdateStackSize = 0x8000;
+    static constexpr std::int32_t kTrophyStackSize = 0x4000;
+
+    // Application flags.
+    enum Flags : std::uint32_t {
+        FLAG_TERMINATE_END = 0x1,
+        kFlagDebugFont = 0x2,
+        kFlagMainArchiveRequired = 0x4,
+        kFlagDebugFiles = 0x8,
+        kFlagMainServices = 0x10,
+        kFlagKeepEffectMode = 0x80,
+        kFlagDebugOff = 0x200,
+        FLAG_SHUTDOWN_REQUEST = 0x400,
+        FLAG_SHUTDOWN = 0x800,
+        kFlagInactive = 0x2000,
+        kFlagSuspendRequest = 0x4000,
+        kFlagResumeRequest = 0x8000,
+        kFlagSuspendPausedServices = 0x10000,
+        FLAG_SYSTEM_REQUEST_EXIT = 0x20000,
+        kFlagTerminating = 0x40000,
+        kFlagIgnoreExit = 0x80000,
+        kFlagArchiveOnly = 0x200000,
+        kFlagGuiScreens = 0x8000000,
+        kFlagQuickSaveHeld = 0x10000000,
+    };
+    // State flags.
+    enum StateFlags : std::uint32_t {
+        kStateSuspended = 0x2,
+        kStateFrozen = 0x4,
+        kStateGateClosed = 0x1000,
+    };
+    // setPause masks.
+    enum PauseMask : std::uint32_t {
+        kPauseGui = 0x1,
+        kPauseCinema = 0x2,
+        kPauseKeepSound = 0x4,  // resume only: leave the sound paused
+        kPauseNoSound = 0x80,
+        kPauseNoEffect = 0x100,
+    };
+
+    // Looks for the data folder from the program's folder upward (or from startFolder).
     AppGame();
     explicit AppGame(const char* startFolder);
-    ~AppGame() override = default;
+    // Stops the game threads and frees what the constructor made.
+    ~AppGame() override;
 
     bool StartupFailed() const { return startupFailed_; }
     // The folder that holds "tarka_data", and the folder the search started from.
     const char* GetDataFolder() const { return dataFolder_; }
     const char* GetStartFolder() const { return startFolder_; }
 
+    // Framework's OnInitialize and its nodes, then the application's 34 nodes.
+    void Initialize() override;
+    void UnregisterTasks() override;
+
     Varn::Kiva::Engine::Fw::Framework::IWorld* GetWorld() override { return nullptr; }
+    // The world and the game resource manager come with the world set-up; none yet.
     void CreateWorld() override {}
     void DestroyWorld() override {}
-    // Quit; wParam -1 (kCloseRequestRestart) also asks for a restart.
-    void OnCloseRequest(std::uint64_t wParam) override;
-
-    // Input (AppGameInput.cpp): the keyboard device and the input hub are made after the
-    // framework's own initialisation and read once per frame in the framework update.
     void OnInitialize() override;
     void OnFinalize() override;
+
+    // Framework task handlers.
+    void OnGraphicsUpdate() override;
+    void OnGraphicsPresent() override;
     void OnUpdateFramework(std::int32_t* step) override;
-    void OnDeviceChange() override;
-    // Every frame: the confirm and cancel masks from the confirm-button option, and the menu
-    // language whenever the language setting's code changes.
+    void OnSoundUpdate(std::int32_t* step) override;
+    void OnUpdateFrameworkEnd(std::int32_t* step) override;
     void OnUpdateResourceAsync(std::int32_t* step) override;
+    void OnIntervalFrameworkSwap() override;  // the application's once-a-frame step
+    void OnDeviceChange() override;
 
-private:
-    // The user setting files (AppGame.cpp): read at start-up, written on each menu change,
-    // marked valid on the close request.
-    void startSettingFiles();
-    void finishSettingFiles();
+    // The window's close request: quit (and restart for kCloseRequestRestart). Exit requests
+    // are ignored by the application's flags, so only the quit byte is set.
+    void OnCloseRequest(std::uint64_t wParam) override;
+    // Window focus; the requests take effect in the next frame.
+    void OnDeactivate() override;
+    void OnActivate() override;
 
-    void startInput();
-    void updateInput();
-    void stopInput();
-    // Reads "DirectInput.ini" from the user's settings folder; nothing when it is absent.
-    void loadDirectInputSettings();
+    // The ready word: 0 until the resident initialiser has made the services.
+    bool IsReady() const { return ready_.load() != 0; }
+    // The resident initialiser's last step (any thread).
+    void MarkReady() { ready_.store(1); }
+
+    std::uint32_t GetFlags() const { return flags_.load(); }
+    std::uint32_t GetStateFlags() const { return stateFlags_.load(); }
+    std::uint32_t GetOptionFlags() const { return optionFlags_; }
+    bool IsMainArchiveRequired() const { return (GetFlags() & kFlagMainArchiveRequired) != 0; }
+    bool IsArchiveOnly() const { return (GetFlags() & kFlagArchiveOnly) != 0; }
+
+    // Pause: main thread only (any other thread stops the program); nothing when unchanged.
+    // The field's answer when pausing, else 0.
+    std::int32_t SetPause(bool on, std::uint32_t mask);
+    bool IsPaused() const { return (pauseWord_ & 1u) != 0; }
+
+    // Frame-rate mode: 0 fixed 59.94 Hz, 1 from the configuration, other 29.97 Hz. A fifth
+    // push, or a pop of an empty stack, stops the program.
+    void PushFrameRateMode(std::int32_t mode);
+    void PopFrameRateMode();
+    std::int32_t GetFrameRateMode() const { return frameRateMode_; }
+    std::int32_t GetFrameRateDepth() const { return frameRateDepth_; }
+    void SetFrameInterval(std::int32_t ticks);
+
+    // The application lock. The main thread holds it for the whole frame except one yield in
+    // the interval step; other game threads take it before touching game state.
+    void Lock();
+    void Unlock();
+    // Any thread but the main one: n times, waits for the main thread's next interval step.
+    // Returns at once once the gate is closed.
+    void WaitForInterval(std::int32_t n);
+
+    std::int32_t GetFrameCounter() const { return frameCounter_; }
+    std::uint64_t GetElapsedMilliseconds() const { return accumulatedTicks_ * 1000 / 300000; }
+    // Performance counter time in milliseconds.
+    std::uint64_t GetInputTimeMilliseconds();
+
+    AppGameServices& Services() { return services_; }
+    DelegateQueue* GetMainQueue() const { return mainQueue_; }
+    DelegateQueue* GetInitializerQueue() const { return initializerQueue_; }
+    DelegateQueue* GetUpdateQueue() const { return updateQueue_; }
+    AppThread* GetInitializerThread() const { return initializerThread_; }
+    AppThread* GetUpdateThread() const { return updateThread_; }
+    AppThread* GetTrophyThread() const { return trophyThread_; }
+    io::FileController* GetFileController() const { return fileController_; }
+    LockedHeap* GetDebugHeap() const { return debugHeap_; }
+    LockedHeap* GetSoundHeap() const { return soundHeap_; }
+    IntervalGate* GetIntervalGate() const { return intervalGate_; }
+    AppGameMemoryStateChecker* GetMemoryStateChecker() const { return memoryChecker_; }
+    // Called by the main state machine at the start and end of a game.
+    debug::MemoryLeakChecker* GetMemoryLeakChecker() const { return leakChecker_; }
+    time::TimerEventGenerator* GetTimerEvents() const { return timerEvents_; }
+    const char* GetWindowTitle() const;
+
+    // The 36 nodes, in construction order (the blank node is the last).
+    const Varn::Kiva::Engine::Common::TaskNode& GetGameTask(std::int32_t index) const { return gameTasks_[index]; }
+
+    // Frame-task bodies (the nodes call them; argument: the frame's ticks).
+    void DrawMenuTexture(std::int32_t* ticks);
+    void DrawMovieTexture(std::int32_t* ticks);
+    void DrawMovieScreen(std::int32_t* ticks);
+    void DrawCompanyLogo(std::int32_t* ticks);
+    void DrawBackBuffer(std::int32_t* ticks);
+    void UpdateBattle(std::int32_t* ticks);
+    void UpdateActor(std::int32_t* ticks);
+    void UpdateActorCle(std::int32_t* ticks);
+    void UpdateActor2(std::int32_t* ticks);
+    void UpdateActorOth(std::int32_t* ticks);
+    void UpdateActor3(std::int32_t* ticks);
+    void UpdateActorHi(std::int32_t* ticks);
+    void UpdateActorLow(std::int32_t* ticks);
+    void UpdateActor4(std::int32_t* ticks);
+    void UpdateActorFix(std::int32_t* ticks);
+    void UpdateActor5(std::int32_t* ticks);
+    void UpdateGui(std::int32_t* ticks);
+    void UpdateBg(std::int32_t* ticks);
+    void UpdateEffect(std::int32_t* ticks);
+    void UpdatePreTransform(std::int32_t* ticks);
+    void UpdateActorWait(std::int32_t* ticks);
+    void UpdatePhysicsLock(std::int32_t* ticks);
+    void UpdatePhysicsUnlock(std::int32_t* ticks);
+    void UpdateScene(std::int32_t* ticks);
+    void UpdateSceneChr(std::int32_t* ticks);
+    void UpdateScene2(std::int32_t* ticks);
+    void UpdateSceneCle(std::int32_t* ticks);
+    void UpdateScene3(std::int32_t* ticks);
+    void UpdateScenePath(std::int32_t* ticks);
+    void UpdateScenePathPart0(std::int32_t* ticks);
+    void UpdateScenePathPart1(std::int32_t* ticks);
+    void UpdateScenePathPart2(std::int32_t* ticks);
+    void UpdateVfxSniffCamera(std::int32_t* ticks);
+    void UpdateModelMotion2nd(std::int32_t* ticks);
+    void IntervalDebugMenu(std::int32_t* ticks);
+
+    // What "GameInitializer" runs first: the resident initialiser, which makes the services
+    // and ends with MarkReady. Until it exists nothing is installed and the game rests before
+    // its first state. Set before Initialize.
+    using ResidentInitializer = void (*)(AppGame* game);
+    static void SetResidentInitializer(ResidentInitializer initializer);
 
 protected:
     // The language setting's code (0-10), -1 until the region settings are ready.
     virtual std::int32_t LanguageSettingCode();
 
 private:
+    void constructTasks();
+    void linkTasks();
+    void startThreads();
+    void stopThreads();
+    void startSettingFiles();
+    void finishSettingFiles();
+    void startInput();
+    void updateInput();
+    void stopInput();
+    void loadDirectInputSettings();
+    void applyFrameRate();
+    void refreshConfirmLayout();
+    void refreshMenuLanguage();
+    void yieldApplicationLock();
+    void setSuspendInput(bool on);
+    static void initializerThreadEntry(std::uint32_t argLow, std::uint32_t argHigh);
+    static void updateThreadEntry(std::uint32_t argLow, std::uint32_t argHigh);
+    static void trophyThreadEntry(std::uint32_t argLow, std::uint32_t argHigh);
+    static std::uintptr_t runResidentInitializer(std::uintptr_t game, std::uintptr_t, std::uintptr_t);
+
+    std::atomic<std::uint32_t> flags_{0};
+    std::uint32_t optionFlags_ = 0;
+    std::atomic<std::uint32_t> stateFlags_{0};
+    std::atomic<std::int32_t> ready_{0};
+    std::uint32_t pauseWord_ = 0;
+    std::int32_t frameRateMode_ = 0;
+    std::int32_t frameInterval_ = 0;
+    std::int32_t frameRateStack_[kFrameRateStackDepth] = {};
+    std::uint16_t frameRateDepth_ = 0;
+    std::int32_t frameCounter_ = 0;
+    std::uint64_t accumulatedTicks_ = 0;
+    std::uint32_t constructionTime_ = 0;
+    std::uint32_t graphicsTime_ = 0;
+    std::uint32_t soundTime_ = 0;
+    std::uint32_t guiEffectDeadline_ = 0;
+    std::int32_t shutdownCounter_ = 0;
+    bool frozenDisplay_ = false;
+    bool terminateQueued_ = false;
+
+    Varn::Kiva::Engine::Common::TaskNode gameTasks_[kTaskCount];
+    AppGameServices services_;
+
+    DelegateQueue* mainQueue_ = nullptr;
+    DelegateQueue* initializerQueue_ = nullptr;
+    DelegateQueue* updateQueue_ = nullptr;
+    AppThread* initializerThread_ = nullptr;
+    AppThread* updateThread_ = nullptr;
+    AppThread* trophyThread_ = nullptr;
+    io::FileController* fileController_ = nullptr;
+    time::TimerEventGenerator* timerEvents_ = nullptr;
+    AppGameMemoryStateChecker* memoryChecker_ = nullptr;
+    debug::MemoryLeakChecker* leakChecker_ = nullptr;
+    IntervalGate* intervalGate_ = nullptr;
+    void* debugHeapMemory_ = nullptr;
+    void* soundHeapMemory_ = nullptr;
+    LockedHeap* debugHeap_ = nullptr;
+    LockedHeap* soundHeap_ = nullptr;
+    std::uint64_t copySemaphore_ = 0;
+    ThreadUtil::MutexEx appLock_;
+    ThreadUtil::MutexEx physicsLock_;
+    bool locksMade_ = false;
+    bool mainHoldsLock_ = false;
+    std::uint64_t physicsOwnerThread_ = 0;
+    // Threads waiting for the application lock and how many took it: the interval step's
+    // yield waits until those that waited at its start have had their turn.
+    std::atomic<std::int32_t> lockWaiters_{0};
+    std::atomic<std::uint32_t> lockTurns_{0};
     std::int32_t languageCode_ = -1;
     UserSettingFiles* settingFiles_ = nullptr;
     bool startupFailed_ = false;
@@ -76,5 +343,8 @@ Varn::Kiva::Engine::Fw::Framework::Framework* createAppGame();
 // The game's engine log function: silent in this build (the debug print is off), except
 // that level 4 stops the program with the text on standard error.
 int vireoEngineLog(const char* text, int level);
+
+// The application while it lives (constructor to destructor), else null.
+AppGame* getAppGame();
 
 }  // namespace vireo

@@ -75,20 +75,6 @@ void AppGame::stopInput() {
     io::setKeyboardDeviceHolder(nullptr);
 }
 
-void AppGame::OnInitialize() {
-    Framework::OnInitialize();
-    startSettingFiles();
-    startInput();
-}
-
-void AppGame::OnFinalize() {
-    finishSettingFiles();
-    stopInput();
-    Framework::OnFinalize();
-}
-
-void AppGame::OnUpdateFramework(std::int32_t* step) { updateInput(); }
-
 void AppGame::OnDeviceChange() { io::onDevicesChanged(); }
 
 }  // namespace vireo

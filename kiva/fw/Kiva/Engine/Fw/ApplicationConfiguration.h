@@ -47,6 +47,7 @@ public:
     std::int32_t fixedStep = 0;                   // ticks; replaces the measured step when not 0
     bool confirmLayoutOpposite = true;            // "Opposite" (true) or "Normal"
     bool frameRateStable = true;                  // "Stability" (true) or "Variable"
+    bool halfRate = false;                        // the configurable frame-rate mode runs at 29.97 Hz
     bool singleThread = false;                    // copied into the task table every frame
     bool holdScreen = false;                      // the game's pause keeps the last picture
     bool paused = false;                          // the step is 0 while set

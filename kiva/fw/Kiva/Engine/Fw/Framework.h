@@ -137,6 +137,9 @@ public:
     // WM_CLOSE; wParam kCloseRequestRestart asks for a restart. The framework does nothing;
     // the application sets the quit (and restart) request.
     virtual void OnCloseRequest(std::uint64_t wParam) {}
+    // WM_ACTIVATE: the window lost (OnDeactivate) or regained (OnActivate) the focus.
+    virtual void OnDeactivate() {}
+    virtual void OnActivate() {}
     // Hooks for the derived application; the framework never calls them.
     virtual void ApplicationHook0() {}
     virtual void ApplicationHook1() {}

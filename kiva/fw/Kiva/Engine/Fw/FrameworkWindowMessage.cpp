@@ -38,6 +38,15 @@ void Framework::OnWindowMessage(WindowMessage* message) {
             message->result = 1;
             return;
 
+        case WindowMessages::kActivate:
+            // The low word of wParam is 0 (inactive), 1 or 2 (active, by click).
+            if (LowWord(wParam) == 0) {
+                OnDeactivate();
+            } else {
+                OnActivate();
+            }
+            return;
+
         case WindowMessages::kNcLButtonDown:
             switch (wParam) {
                 case HitTest::kCaption:

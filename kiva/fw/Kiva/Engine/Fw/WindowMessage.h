@@ -20,6 +20,7 @@ struct WindowRect {
 };
 
 namespace WindowMessages {
+constexpr std::uint32_t kActivate = 0x0006;        // WM_ACTIVATE
 constexpr std::uint32_t kClose = 0x0010;           // WM_CLOSE
 constexpr std::uint32_t kNcLButtonDown = 0x00A1;   // WM_NCLBUTTONDOWN
 constexpr std::uint32_t kNcLButtonUp = 0x00A2;     // WM_NCLBUTTONUP

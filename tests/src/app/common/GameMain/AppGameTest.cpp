@@ -1,64 +1,189 @@
-// The stand-in game application's per-frame settings: pad masks from the confirm-button option
-// and the window menu's language from the language setting.
+// The game application object: its frame tasks in the task table, the ready word, focus
+// suspend and resume, pause, the frame-rate stack, the application lock with the interval
+// gate, the game threads and the per-frame settings (pad masks, menu language).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Fw/Menu/MenuManager.h>
+#include <Kiva/Engine/Fw/TaskRows.h>
+#include <Kiva/Engine/Fw/WindowMessage.h>
 #include <Kiva/Engine/Memory/Object.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
 #include <plat/fs/Testing.h>
+#include <plat/os/Clock.h>
 #include <plat/window/Menu.h>
 #include <plat/window/Testing.h>
 
 #include "app/common/GameMain/AppGame.h"
+#include "app/common/GameMain/IntervalGate.h"
+#include "app/common/io/FileController.h"
 #include "app/common/io/Hid.h"
+#include "app/common/loader/AppGameFrame.h"
 #include "app/common/main/GameFlags.h"
+#include "util/lib_sys/AppThread.h"
+#include "util/lib_sys/DelegateQueue.h"
+#include "util/lib_sys/LockedHeap.h"
 
 namespace {
 
 namespace Fw = Varn::Kiva::Engine::Fw::Framework;
+namespace Mem = Varn::Kiva::Engine::Memory;
 namespace pw = plat::window;
+using vireo::AppGame;
 
-class LanguageGame : public vireo::AppGame {
+class LanguageGame : public AppGame {
 public:
+    explicit LanguageGame(const char* startFolder) : AppGame(startFolder) {}
     std::int32_t code = -1;
 
 protected:
     std::int32_t LanguageSettingCode() override { return code; }
 };
 
-TEST(MenuLanguageName, EightCodesHaveCaptionsTheOthersNone) {
-    const char* const expected[] = {"Japanese", "English", nullptr, "Italian", "German", "French",
-                                    "Spanish", nullptr, "Korean", nullptr, "TraditionalChinese"};
-    for (std::int32_t code = 0; code <= 10; ++code) {
-        const char* name = vireo::MenuLanguageName(code);
-        if (!expected[code]) {
-            EXPECT_EQ(name, nullptr) << code;
-        } else {
-            EXPECT_STREQ(name, expected[code]) << code;
-        }
-    }
-    EXPECT_EQ(vireo::MenuLanguageName(-1), nullptr);
-    EXPECT_EQ(vireo::MenuLanguageName(11), nullptr);
+// Counts the hooks the application calls.
+struct CountingService : vireo::AppGameFrame {
+    int updates = 0, updateEnds = 0, intervals = 0, scenes = 0, drawEnds = 0, pauses = 0, resumes = 0, stops = 0;
+    void onUpdate(std::int32_t*) override { ++updates; }
+    void onUpdateEnd(std::int32_t*) override { ++updateEnds; }
+    void onInterval(std::int32_t*) override { ++intervals; }
+    void updateScene(std::int32_t*) override { ++scenes; }
+    void onDrawEnd() override { ++drawEnds; }
+    void onPause(std::uint32_t) override { ++pauses; }
+    void onResume(std::uint32_t) override { ++resumes; }
+    void onStop() override { ++stops; }
+    int total() const { return updates + updateEnds + intervals + scenes + drawEnds + pauses + resumes + stops; }
+};
+
+struct CountingRows : vireo::ActorFrameRows {
+    std::atomic<int> rows{0}, pathParts[3] = {0, 0, 0};
+    int prepares = 0;
+    void updateActorCle(std::int32_t*) override { ++rows; }
+    void updateActor2(std::int32_t*) override { ++rows; }
+    void updateActorOth(std::int32_t*) override { ++rows; }
+    void updateActor3(std::int32_t*) override { ++rows; }
+    void updateActorHi(std::int32_t*) override { ++rows; }
+    void updateActorLow(std::int32_t*) override { ++rows; }
+    void updateActor4(std::int32_t*) override { ++rows; }
+    void updateActorFix(std::int32_t*) override { ++rows; }
+    void updateActor5(std::int32_t*) override { ++rows; }
+    void updatePreTransform(std::int32_t*) override { ++rows; }
+    void updateSceneChr(std::int32_t*) override { ++rows; }
+    void updateScene2(std::int32_t*) override { ++rows; }
+    void updateSceneCle(std::int32_t*) override { ++rows; }
+    void updateScene3(std::int32_t*) override { ++rows; }
+    void updateScenePath(std::int32_t*) override { ++rows; }
+    void updateScenePathPart(std::int32_t*, std::int32_t part) override { ++pathParts[part]; }
+    void updateVfxSniffCamera(std::int32_t*) override { ++rows; }
+    void prepareDraw() override { ++prepares; }
+};
+
+struct CountingGui : vireo::GuiFrameSteps {
+    int menuTextures = 0, prepares = 0, backBuffers = 0;
+    void drawMenuTexture() override { ++menuTextures; }
+    void prepareDraw() override { ++prepares; }
+    void drawBackBuffer() override { ++backBuffers; }
+};
+
+std::atomic<int> gResidentRuns{0};
+void readyAtOnce(AppGame* game) {
+    ++gResidentRuns;
+    game->MarkReady();
 }
 
+// A game over real memory spaces (with the file region the file controller needs), a data
+// folder two levels above its start folder and a scratch user folder.
 class AppGameTest : public ::testing::Test {
 protected:
+    static constexpr std::size_t kDefaultSize = 24u << 20;
+    static constexpr std::size_t kDebugSize = 1u << 20;
+    static constexpr std::size_t kFileSize = 3u << 20;
+
     void SetUp() override {
+        alignas(16) static unsigned char defaultRegion[kDefaultSize];
+        alignas(16) static unsigned char debugRegion[kDebugSize];
+        alignas(16) static unsigned char fileRegion[kFileSize];
+        Mem::SetDefaultSpaceRegion(kDefaultSize, defaultRegion);
+        Mem::SetDebugSpaceRegion(kDebugSize, debugRegion);
+        Mem::SetFileBufferRegion(kFileSize, fileRegion);
+        Mem::SetFixedPoolSizes(0, 0);
+        Mem::SetLeakReportEnabled(false);
+        Mem::InitializeSpaces();
+
         pw::testing::reset();
         bar = pw::createMenu();
+        pw::registerClass("Test.GameWindow", &pw::defWindowProc);
+        window = pw::createWindow("Test.GameWindow", "", 0, 0, 0, 1, 1, 0);
         startup.menuBar = reinterpret_cast<void*>(static_cast<std::intptr_t>(bar));
+        startup.window = reinterpret_cast<void*>(static_cast<std::intptr_t>(window));
         Fw::SetInitialConfiguration(&startup);
-        game = new (Varn::Kiva::Engine::Memory::MakeTag("Test.GameMain")) LanguageGame();
-        game->Initialize();
-        game->GetGraphicsManager()->GetFramePacer().SetMeasuredFrameTime(10010);
+
+        const std::filesystem::path root = dataRoot.Path();
+        std::filesystem::create_directories(root / "tarka_data");
+        std::filesystem::create_directories(root / "game" / "bin");
+        startFolder = (root / "game" / "bin").string();
     }
     void TearDown() override {
-        game->UnregisterTasks();
-        delete game;
+        if (game) {
+            if (initialized) game->UnregisterTasks();
+            delete game;
+        }
+        AppGame::SetResidentInitializer(nullptr);
         Fw::SetInitialConfiguration(nullptr);
         pw::destroyMenu(bar);
+        if (window) pw::destroyWindow(window);
         pw::testing::reset();
+        Mem::FinalizeSpaces();
+    }
+
+    void Start(AppGame::ResidentInitializer initializer = nullptr) {
+        AppGame::SetResidentInitializer(initializer);
+        game = new (Mem::MakeTag("Test.GameMain")) LanguageGame(startFolder.c_str());
+        ASSERT_FALSE(game->StartupFailed());
+        game->Initialize();
+        initialized = true;
+        game->GetGraphicsManager()->GetFramePacer().SetMeasuredFrameTime(5005);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) game->Frame();
+    }
+    // Runs frames until done() or the bound; the game threads get their turns in the frames.
+    template <class Done>
+    bool FramesUntil(Done done, int bound = 20000) {
+        for (int i = 0; i < bound; ++i) {
+            if (done()) return true;
+            game->Frame();
+        }
+        return done();
+    }
+    void Message(std::uint32_t message, std::uint64_t wParam) {
+        Fw::WindowMessage m{};
+        m.window = std::int64_t(window);
+        m.message = message;
+        m.wParam = wParam;
+        game->OnWindowMessage(&m);
+    }
+    void InstallServices() {
+        vireo::AppGameServices& s = game->Services();
+        s.battle = &battle;
+        s.actor = &actor;
+        s.actorRows = &rows;
+        s.gui = &gui;
+        s.guiSteps = &guiSteps;
+        s.bg = &bg;
+        s.effect = &effect;
+        s.field = &field;
+        s.zone = &zone;
+        s.sound = &sound;
+        s.cinema = &cinema;
     }
     std::u16string Caption(std::uint32_t id) {
         pw::MenuItemInfo info;
@@ -66,15 +191,353 @@ protected:
         return info.text;
     }
 
-    // The user setting files go to a scratch folder, never the real user's.
     plat::fs::testing::TempFolder userFolder;
     plat::fs::testing::UserFolderOverride userFolders{userFolder.Path(), userFolder.Path()};
+    plat::fs::testing::TempFolder dataRoot;
+    std::string startFolder;
     Fw::InitialConfiguration startup{0, nullptr};
     pw::Menu bar = 0;
+    pw::Window window = 0;
     LanguageGame* game = nullptr;
+    bool initialized = false;
+    CountingService battle, actor, gui, bg, effect, field, zone, sound, cinema;
+    CountingRows rows;
+    CountingGui guiSteps;
 };
 
+struct TaskRow {
+    const char* name;
+    std::int32_t row;
+    std::int32_t slot;
+    int count;  // nodes of that name at that place
+};
+
+TEST_F(AppGameTest, InitializeLinksThirtyFourTasksAtTheirRowsAndSlots) {
+    Start();
+    const TaskRow expected[] = {
+        {"DRAW_MENU_TEXTURE_VIREO", 5, 0, 1},       {"DRAW_MOVIE_TEXTURE_VIREO", 7, 0, 1},
+        {"DRAW_MOVIE_SCREEN_VIREO", 69, 0, 1},      {"DRAW_COMPANY_LOGO_VIREO", 73, 0, 1},
+        {"DRAW_BACK_BUFFER_VIREO", 83, 0, 1},       {"UPDATE_BATTLE_VIREO", 111, 0, 1},
+        {"UPDATE_ACTOR_VIREO", 113, 0, 1},          {"UPDATE_ACTOR_VIREO_CLE", 115, 0, 1},
+        {"UPDATE_ACTOR_VIREO_2", 117, 0, 1},        {"UPDATE_ACTOR_VIREO_OTH", 119, 0, 1},
+        {"UPDATE_ACTOR_VIREO_3", 121, 0, 1},        {"UPDATE_ACTOR_VIREO_HI", 123, 0, 1},
+        {"UPDATE_ACTOR_VIREO_LOW", 125, 0, 1},      {"UPDATE_ACTOR_VIREO_4", 127, 0, 1},
+        {"UPDATE_ACTOR_VIREO_FIX", 129, 0, 1},      {"UPDATE_ACTOR_VIREO_5", 131, 0, 1},
+        {"UPDATE_GUI_VIREO", 133, 0, 1},            {"UPDATE_BG_VIREO", 135, 0, 1},
+        {"UPDATE_EFFECT_VIREO", 137, 0, 1},         {"UPDATE_PRE_TRANSFORM_VIREO", 215, 0, 1},
+        {"UPDATE_ACTOR_WAIT_VIREO", 399, 0, 1},     {"UPDATE_PHYSICS_LOCK_VIREO", 401, 0, 1},
+        {"UPDATE_PHYSICS_UNLOCK_VIREO", 403, 0, 1}, {"UPDATE_SCENE_VIREO", 409, 0, 1},
+        {"UPDATE_SCENE_VIREO_CHR", 411, 0, 1},      {"UPDATE_SCENE_VIREO_2", 413, 0, 1},
+        {"UPDATE_SCENE_VIREO_CLE", 415, 0, 1},      {"UPDATE_SCENE_VIREO_3", 417, 0, 1},
+        {"UPDATE_SCENE_VIREO_PATH", 418, -1, 1},    {"UPDATE_SCENE_VIREO_PATH_", 419, -1, 3},
+        {"UPDATE_VFX_SNIFF_CAMERA", 423, 0, 1},     {"INTERVAL_DEBUG_MENU_VIREO", 521, 0, 1},
+    };
+    const Varn::Kiva::Engine::Common::TaskTable* table = game->GetTaskScheduler().GetTable();
+    int linked = 0;
+    for (const TaskRow& want : expected) {
+        const Varn::Kiva::Engine::Common::TaskLink* head = table->GetListHead(want.row, want.slot);
+        ASSERT_NE(head, nullptr) << want.name;
+        int found = 0;
+        for (const auto* link = head->next; link != head; link = link->next) {
+            const auto* node = static_cast<const Varn::Kiva::Engine::Common::TaskNode*>(link);
+            if (node->object == game && node->name && std::strcmp(node->name, want.name) == 0) ++found;
+        }
+        EXPECT_EQ(found, want.count) << want.name << " at row " << want.row << " slot " << want.slot;
+        linked += found;
+    }
+    EXPECT_EQ(linked, AppGame::kLinkedTaskCount);
+    // The motion node is built at row 221 but never linked; the blank node has no place.
+    const auto& motion = game->GetGameTask(33);
+    EXPECT_STREQ(motion.name, "UPDATE_MODEL_MOTION_2ND");
+    EXPECT_EQ(motion.row, 221);
+    EXPECT_FALSE(motion.IsLinked());
+    const auto& blank = game->GetGameTask(35);
+    EXPECT_EQ(blank.name, nullptr);
+    EXPECT_EQ(blank.row, -1);
+    EXPECT_EQ(blank.threadSlot, -1);
+    EXPECT_FALSE(blank.IsLinked());
+}
+
+TEST_F(AppGameTest, BeforeTheReadyWordOnlyTheMenuTextureDrawActs) {
+    Start();
+    InstallServices();
+    Frames(3);  // the first frame draws nothing, the next two draw
+    EXPECT_FALSE(game->IsReady());
+    EXPECT_EQ(guiSteps.menuTextures, 2);
+    EXPECT_EQ(guiSteps.prepares + guiSteps.backBuffers + rows.prepares, 0);
+    EXPECT_EQ(rows.rows.load() + rows.pathParts[0] + rows.pathParts[1] + rows.pathParts[2], 0);
+    for (const CountingService* s : {&battle, &actor, &gui, &bg, &effect, &field, &zone, &sound, &cinema})
+        EXPECT_EQ(s->total(), 0);
+
+    game->MarkReady();
+    Frames(2);
+    EXPECT_EQ(battle.updates, 2);
+    EXPECT_EQ(battle.scenes, 2);
+    EXPECT_EQ(battle.drawEnds, 2);
+    EXPECT_EQ(actor.updates, 2);
+    EXPECT_EQ(actor.scenes, 2);
+    EXPECT_EQ(actor.intervals, 2);
+    EXPECT_EQ(gui.updates, 2);
+    EXPECT_EQ(bg.updates, 2);
+    EXPECT_EQ(effect.updates, 2);
+    for (const CountingService* s : {&actor, &bg, &effect, &gui, &field, &zone}) EXPECT_EQ(s->updateEnds, 2);
+    // Sixteen actor and scene rows per frame, and each path part once.
+    EXPECT_EQ(rows.rows.load(), 2 * 16);
+    for (int part = 0; part < 3; ++part) EXPECT_EQ(rows.pathParts[part].load(), 2) << part;
+    EXPECT_EQ(guiSteps.backBuffers, 2);
+    EXPECT_EQ(rows.prepares, 2);
+}
+
+TEST_F(AppGameTest, TheResidentInitializerRunsOnGameInitializerAndSetsTheReadyWord) {
+    gResidentRuns = 0;
+    Start(&readyAtOnce);
+    ASSERT_TRUE(FramesUntil([&] { return game->IsReady(); }));
+    EXPECT_EQ(gResidentRuns.load(), 1);
+}
+
+TEST_F(AppGameTest, WithoutAResidentInitializerTheGameRestsUnready) {
+    Start();
+    // The initialiser's queue has run once "GameInitializer" finished its first turn.
+    ASSERT_TRUE(FramesUntil([&] { return game->GetInitializerQueue()->getPendingCount() == 0; }));
+    // The once-a-frame step still runs: it counts the frames.
+    const std::int32_t before = game->GetFrameCounter();
+    Frames(5);
+    EXPECT_FALSE(game->IsReady());
+    EXPECT_EQ(game->GetFrameCounter(), before + 5);
+}
+
+TEST_F(AppGameTest, StartUpMakesTheThreadsQueuesHeapsAndFileController) {
+    Start();
+    ASSERT_NE(game->GetInitializerThread(), nullptr);
+    EXPECT_STREQ(game->GetInitializerThread()->name, "GameInitializer");
+    EXPECT_EQ(game->GetInitializerThread()->stackSize, 0x8000);
+    ASSERT_NE(game->GetUpdateThread(), nullptr);
+    EXPECT_STREQ(game->GetUpdateThread()->name, "GameUpdate");
+    EXPECT_EQ(game->GetUpdateThread()->stackSize, 0x8000);
+    ASSERT_NE(game->GetTrophyThread(), nullptr);
+    EXPECT_STREQ(game->GetTrophyThread()->name, "Trophy");
+    EXPECT_EQ(game->GetInitializerQueue()->getOwner(), game->GetInitializerThread());
+    EXPECT_EQ(game->GetUpdateQueue()->getOwner(), game->GetUpdateThread());
+    ASSERT_NE(game->GetMainQueue(), nullptr);
+    EXPECT_EQ(game->GetMainQueue()->getOwner(), nullptr);
+
+    ASSERT_EQ(vireo::io::FileController::instance(), game->GetFileController());
+    const std::string data = std::string(dataRoot.Path()) + "/tarka_data";
+    EXPECT_STREQ(game->GetFileController()->dataFolder(0), data.c_str());
+
+    ASSERT_NE(game->GetDebugHeap(), nullptr);
+    ASSERT_NE(game->GetSoundHeap(), nullptr);
+    EXPECT_GE(game->GetDebugHeap()->usableBytes() + vireo::LockedHeap::kOverhead + 16, AppGame::kDebugHeapSize);
+    EXPECT_GE(game->GetSoundHeap()->usableBytes() + vireo::LockedHeap::kOverhead + 16, AppGame::kSoundHeapSize);
+    char title[64] = {};
+    pw::getWindowText(window, title, sizeof title);
+    EXPECT_STREQ(title, game->GetWindowTitle());
+
+    // Flags fixed at construction and start-up.
+    const std::uint32_t flags = game->GetFlags();
+    for (std::uint32_t bit : {0x4u, 0x8u, 0x80000u, 0x8000000u, 0x2u, 0x80u, 0x200u}) EXPECT_TRUE(flags & bit) << bit;
+    EXPECT_FALSE(flags & 0x200000u);
+    EXPECT_TRUE(game->IsMainArchiveRequired());
+    EXPECT_FALSE(game->IsArchiveOnly());
+}
+
+TEST_F(AppGameTest, WithoutADataFolderNothingIsMadeAndTheQuitByteIsSet) {
+    std::filesystem::remove_all(std::filesystem::path(dataRoot.Path()) / "tarka_data");
+    game = new (Mem::MakeTag("Test.GameMain")) LanguageGame(startFolder.c_str());
+    EXPECT_TRUE(game->StartupFailed());
+    EXPECT_TRUE(game->IsQuitRequested());
+    EXPECT_EQ(game->GetDebugHeap(), nullptr);
+    EXPECT_EQ(game->GetIntervalGate(), nullptr);
+    EXPECT_EQ(game->GetWindowTitle(), nullptr);
+}
+
+// Focus messages, then one frame: whether the suspend is in force and the frame-rate depth.
+struct FocusCase {
+    const char* name;
+    const char* messages;  // 'd' deactivate, 'a' activate, '|' a frame
+    bool suspended;
+    int depth;
+};
+
+TEST_F(AppGameTest, FocusLossAndRegainTakeEffectInTheNextFrame) {
+    const FocusCase cases[] = {
+        {"loss then regain in one frame cancel", "da|", false, 0},
+        {"loss suspends", "d|", true, 1},
+        {"a second loss before the frame is ignored", "dd|", true, 1},
+        {"more losses never push again", "ddddd|ddd|", true, 1},
+        {"regain after a suspend resumes", "d|a|", false, 0},
+        {"regain without a loss does nothing", "a|", false, 0},
+        {"regain then loss within one frame cancel", "d|ad|", true, 1},
+    };
+    Start();
+    for (const FocusCase& c : cases) {
+        // Back to an active window with nothing pending.
+        Message(Fw::WindowMessages::kActivate, 1);
+        game->Frame();
+        ASSERT_EQ(game->GetFrameRateDepth(), 0) << c.name;
+        for (const char* p = c.messages; *p; ++p) {
+            if (*p == 'd') Message(Fw::WindowMessages::kActivate, 0);
+            if (*p == 'a') Message(Fw::WindowMessages::kActivate, 1);
+            if (*p == '|') game->Frame();
+        }
+        EXPECT_EQ((game->GetStateFlags() & AppGame::kStateSuspended) != 0, c.suspended) << c.name;
+        EXPECT_EQ(game->GetFrameRateDepth(), c.depth) << c.name;
+        EXPECT_EQ(game->GetConfiguration()->IsScreenHeld(), c.suspended) << c.name;
+        EXPECT_EQ(game->GetFlags() & (AppGame::kFlagSuspendRequest | AppGame::kFlagResumeRequest), 0u) << c.name;
+    }
+}
+
+TEST_F(AppGameTest, ASuspendPausesSoundAndCinemaUnlessTheGameIsPaused) {
+    Start();
+    InstallServices();
+    Message(Fw::WindowMessages::kActivate, 0);
+    game->Frame();
+    EXPECT_EQ(sound.pauses, 1);
+    EXPECT_EQ(cinema.pauses, 1);
+    EXPECT_FLOAT_EQ(game->GetConfiguration()->GetFrameRate(), 60000.0f / 1001.0f);
+    Message(Fw::WindowMessages::kActivate, 1);
+    game->Frame();
+    EXPECT_EQ(sound.resumes, 1);
+    EXPECT_EQ(cinema.resumes, 1);
+
+    game->SetPause(true, 0);
+    sound.pauses = cinema.pauses = sound.resumes = cinema.resumes = 0;
+    Message(Fw::WindowMessages::kActivate, 0);
+    game->Frame();
+    Message(Fw::WindowMessages::kActivate, 1);
+    game->Frame();
+    EXPECT_EQ(sound.pauses + cinema.pauses + sound.resumes + cinema.resumes, 0);
+}
+
+TEST_F(AppGameTest, SetPauseActsOnceForEachChange) {
+    Start();
+    InstallServices();
+    EXPECT_FALSE(game->IsPaused());
+    game->SetPause(true, AppGame::kPauseGui | AppGame::kPauseCinema);
+    game->SetPause(true, AppGame::kPauseGui | AppGame::kPauseCinema);
+    EXPECT_TRUE(game->IsPaused());
+    for (const CountingService* s : {&battle, &gui, &cinema, &effect, &sound, &field}) EXPECT_EQ(s->pauses, 1);
+    game->SetPause(false, AppGame::kPauseGui | AppGame::kPauseCinema);
+    game->SetPause(false, 0);
+    EXPECT_FALSE(game->IsPaused());
+    for (const CountingService* s : {&battle, &gui, &cinema, &effect, &sound, &field}) EXPECT_EQ(s->resumes, 1);
+
+    // The masks leave services out: no GUI or cinema, no effects, no sound.
+    game->SetPause(true, AppGame::kPauseNoEffect | AppGame::kPauseNoSound);
+    EXPECT_EQ(gui.pauses, 1);
+    EXPECT_EQ(cinema.pauses, 1);
+    EXPECT_EQ(effect.pauses, 1);
+    EXPECT_EQ(sound.pauses, 1);
+    EXPECT_EQ(battle.pauses, 2);
+    game->SetPause(false, AppGame::kPauseKeepSound);
+    EXPECT_EQ(sound.resumes, 1);
+    EXPECT_EQ(effect.resumes, 2);
+}
+
+TEST_F(AppGameTest, TheFrameRateStackRestoresModesAndSetsTheRate) {
+    Start();
+    const float full = 60000.0f / 1001.0f, half = 30000.0f / 1001.0f;
+    game->Frame();
+    EXPECT_FLOAT_EQ(game->GetConfiguration()->GetFrameRate(), full);  // mode 0
+    game->PushFrameRateMode(2);
+    EXPECT_FLOAT_EQ(game->GetConfiguration()->GetFrameRate(), half);
+    game->PushFrameRateMode(1);
+    EXPECT_FLOAT_EQ(game->GetConfiguration()->GetFrameRate(), full);
+    game->GetConfiguration()->halfRate = true;
+    game->Frame();  // the interval step applies the rate again
+    EXPECT_FLOAT_EQ(game->GetConfiguration()->GetFrameRate(), half);
+    game->PushFrameRateMode(0);
+    game->PushFrameRateMode(3);
+    EXPECT_EQ(game->GetFrameRateDepth(), 4);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(game->PushFrameRateMode(0), "overflow");
+    for (std::int32_t mode : {0, 1, 2, 0}) {
+        game->PopFrameRateMode();
+        EXPECT_EQ(game->GetFrameRateMode(), mode);
+    }
+    EXPECT_DEATH(game->PopFrameRateMode(), "underflow");
+}
+
+TEST_F(AppGameTest, AThreadWaitingForTheIntervalIsReleasedByTheNextFrames) {
+    Start();
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+        game->WaitForInterval(2);
+        done = true;
+    });
+    EXPECT_TRUE(FramesUntil([&] { return done.load(); }));
+    waiter.join();
+}
+
+TEST_F(AppGameTest, AnotherThreadGetsTheApplicationLockOnlyInTheIntervalStep) {
+    Start();
+    std::atomic<int> turns{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> frameAtTurn{-1};
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            game->Lock();
+            // The main thread is inside its interval step: the frame counter does not move.
+            const int before = game->GetFrameCounter();
+            std::this_thread::yield();
+            frameAtTurn = before == game->GetFrameCounter() ? before : -2;
+            ++turns;
+            game->Unlock();
+        }
+        finished = true;
+    });
+    EXPECT_TRUE(FramesUntil([&] { return turns.load() >= 3; }));
+    stop = true;
+    // The worker may be waiting for the lock again: frames give it its last turn.
+    EXPECT_TRUE(FramesUntil([&] { return finished.load(); }));
+    worker.join();
+    EXPECT_NE(frameAtTurn.load(), -2);
+}
+
+TEST_F(AppGameTest, StoppingTheGameLetsIntervalWaitersGo) {
+    Start();
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+        game->WaitForInterval(1000000);
+        done = true;
+    });
+    // Once the waiter holds a slot ("GameUpdate" holds another), the game goes down without
+    // running any more frames.
+    ASSERT_TRUE(FramesUntil([&] { return __builtin_popcount(game->GetIntervalGate()->waitingMask()) >= 2; }));
+    game->UnregisterTasks();
+    initialized = false;
+    waiter.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_TRUE(game->GetStateFlags() & AppGame::kStateGateClosed);
+}
+
+TEST_F(AppGameTest, ACloseRequestOnlyQuitsWhileExitRequestsAreIgnored) {
+    Start();
+    InstallServices();
+    game->MarkReady();
+    game->Frame();
+    Message(Fw::WindowMessages::kClose, 0);
+    EXPECT_TRUE(game->IsQuitRequested());
+    EXPECT_FALSE(game->IsRestartRequested());
+    EXPECT_EQ(game->GetFlags() & (AppGame::FLAG_SYSTEM_REQUEST_EXIT | AppGame::FLAG_SHUTDOWN_REQUEST), 0u);
+    EXPECT_EQ(sound.pauses + cinema.stops, 0);
+    Message(Fw::WindowMessages::kClose, Fw::kCloseRequestRestart);
+    EXPECT_TRUE(game->IsRestartRequested());
+}
+
+TEST_F(AppGameTest, TheElapsedTimeCountsOnlyReadyFrames) {
+    Start();
+    Frames(3);
+    EXPECT_EQ(game->GetElapsedMilliseconds(), 0u);
+    game->MarkReady();
+    Frames(60);
+    // 60 steps of 5005 ticks at 300,000 ticks a second.
+    EXPECT_EQ(game->GetElapsedMilliseconds(), 60u * 5005u * 1000u / 300000u);
+}
+
 TEST_F(AppGameTest, TheMenuFollowsTheLanguageSettingOnlyWhenItChanges) {
+    Start();
     game->Frame();
     EXPECT_EQ(Caption(1), u"*");  // no setting yet
     game->code = 4;
@@ -92,6 +555,7 @@ TEST_F(AppGameTest, TheMenuFollowsTheLanguageSettingOnlyWhenItChanges) {
 }
 
 TEST_F(AppGameTest, TheConfirmButtonOptionSetsThePadMasks) {
+    Start();
     game->Frame();
     EXPECT_TRUE(vireo::confirmLayoutOppositeFlag);
     EXPECT_EQ(vireo::io::confirmButtonMask, 0x20u);
@@ -101,6 +565,21 @@ TEST_F(AppGameTest, TheConfirmButtonOptionSetsThePadMasks) {
     EXPECT_FALSE(vireo::confirmLayoutOppositeFlag);
     EXPECT_EQ(vireo::io::confirmButtonMask, 0x80u);
     EXPECT_EQ(vireo::io::cancelButtonMask, 0x20u);
+}
+
+TEST(MenuLanguageName, EightCodesHaveCaptionsTheOthersNone) {
+    const char* const expected[] = {"Japanese", "English", nullptr, "Italian", "German", "French",
+                                    "Spanish", nullptr, "Korean", nullptr, "TraditionalChinese"};
+    for (std::int32_t code = 0; code <= 10; ++code) {
+        const char* name = vireo::MenuLanguageName(code);
+        if (!expected[code]) {
+            EXPECT_EQ(name, nullptr) << code;
+        } else {
+            EXPECT_STREQ(name, expected[code]) << code;
+        }
+    }
+    EXPECT_EQ(vireo::MenuLanguageName(-1), nullptr);
+    EXPECT_EQ(vireo::MenuLanguageName(11), nullptr);
 }
 
 }  // namespace

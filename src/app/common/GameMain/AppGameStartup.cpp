@@ -1,0 +1,225 @@
+// How the application comes up and goes down: Initialize, OnInitialize with the main queue,
+// the file controller and the three game threads, the hand-over to the resident initialiser
+// on "GameInitializer", and the orderly stop that tests and the fallback path use (the
+// normal quit ends the process without it).
+#include "AppGame.h"
+
+#include "IntervalGate.h"
+
+#include <atomic>
+#include <new>
+
+#include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/io/FileController.h>
+#include <app/common/io/FileIdServices.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/main/TimerEventGenerator.h>
+#include <app/osdep/win/trophy/TrophyCore.h>
+#include <plat/os/Clock.h>
+#include <plat/os/Process.h>
+#include <plat/os/Thread.h>
+#include <util/lib_gf/FileIdProbe.h>
+#include <util/lib_sys/AppThread.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DelegateQueue.h>
+
+namespace vireo {
+
+namespace {
+
+namespace Mem = Varn::Kiva::Engine::Memory;
+
+std::atomic<AppGame::ResidentInitializer> gResidentInitializer{nullptr};
+std::atomic<bool> gScriptTaskIdsMade{false};
+std::atomic<bool> gSoundLookupLockMade{false};
+
+AppGame* fromArgument(std::uint32_t low, std::uint32_t high) {
+    return reinterpret_cast<AppGame*>(std::uintptr_t(low) | std::uintptr_t(high) << 32);
+}
+
+void wakeTrophyThread() {
+    if (AppGame* game = getAppGame())
+        if (AppThread* thread = game->GetTrophyThread()) ThreadUtil::releaseSemaphore(thread->wakeSemaphore, 1);
+}
+
+trophy::TrophyHost gTrophyHost;
+
+}  // namespace
+
+void AppGame::SetResidentInitializer(ResidentInitializer initializer) { gResidentInitializer.store(initializer); }
+
+void AppGame::Initialize() {
+    Framework::Initialize();
+    linkTasks();
+}
+
+void AppGame::UnregisterTasks() {
+    Varn::Kiva::Engine::Common::TaskTable* table = GetTaskScheduler().GetTable();
+    if (table) table->Lock();
+    for (Varn::Kiva::Engine::Common::TaskNode& node : gameTasks_) node.Unlink();
+    if (table) table->Unlock();
+    Framework::UnregisterTasks();
+}
+
+void AppGame::OnInitialize() {
+    // The id server is seeded from the clock; once per process.
+    if (!gScriptTaskIdsMade.exchange(true)) main::initScriptTaskIds(std::int32_t(plat::os::unixTimeSeconds()));
+    ThreadUtil::initialize();
+    timerEvents_ = new (std::nothrow) time::TimerEventGenerator();
+
+    mainQueue_ = new DelegateQueue(nullptr, kMainQueueHeapSize);
+    mainQueue_->setAlive(true);
+    main::setScriptTaskWaitQueue(mainQueue_);
+
+    // The file memory region: a first third for raw reads, two thirds for decoded output.
+    auto* region = static_cast<unsigned char*>(Mem::GetFileBuffer());
+    const std::uint32_t regionSize = std::uint32_t(Mem::GetFileBufferSize());
+    if (!region || regionSize < 3 * 4096)
+        plat::os::fatal("[appGame] cannot create the file controller: no file memory region (%u bytes)", regionSize);
+    const std::uint32_t third = regionSize / 3;
+    fileController_ = new io::FileController(region, third, region + third, regionSize - third);
+    fileController_->setDataFolders(dataFolder_, 1);
+    io::installFileIdProbe(fileController_);
+    if (!gSoundLookupLockMade.exchange(true)) FileIdProbe::initSoundLookupLock();
+
+    startThreads();
+
+    // Option and application flags of this build: debug components off.
+    optionFlags_ |= 0x4 | 0x100 | 0x200 | 0x4000 | 0x1000;
+    flags_.fetch_or(0x800000 | kFlagDebugFont | 0x20 | kFlagKeepEffectMode | 0x80000000u | kFlagDebugOff);
+
+    debugPrintf("Framework::OnInitialize\n");
+    Framework::OnInitialize();
+    debugPrintf("Framework::OnInitialize done\n");
+
+    fileController_->createFileCache();
+    startSettingFiles();
+    startInput();
+
+    // The resident initialiser runs on "GameInitializer"; the frames go on without waiting.
+    initializerQueue_->postQueued(&AppGame::runResidentInitializer, initializerThread_, std::uintptr_t(this));
+    ThreadUtil::releaseSemaphore(initializerThread_->wakeSemaphore, 1);
+
+    // From here on the main thread holds the application lock except for the interval yield.
+    Lock();
+    mainHoldsLock_ = true;
+}
+
+std::uintptr_t AppGame::runResidentInitializer(std::uintptr_t game, std::uintptr_t, std::uintptr_t) {
+    auto* self = reinterpret_cast<AppGame*>(game);
+    if (ResidentInitializer initializer = gResidentInitializer.load()) {
+        initializer(self);
+    } else {
+        Varn::Kiva::Engine::EngineLog(
+            "[appGame] no resident initialiser in this build: the game rests before its first state\n", 5);
+    }
+    return 0;
+}
+
+void AppGame::initializerThreadEntry(std::uint32_t low, std::uint32_t high) {
+    AppGame* game = fromArgument(low, high);
+    AppThread* thread = AppThread::current();
+    for (;;) {
+        ThreadUtil::waitHandle(thread->wakeSemaphore);
+        if (thread->isExitRequested()) return;
+        game->initializerQueue_->run();
+    }
+}
+
+void AppGame::updateThreadEntry(std::uint32_t low, std::uint32_t high) {
+    AppGame* game = fromArgument(low, high);
+    AppThread* thread = AppThread::current();
+    while (!thread->isExitRequested()) {
+        // The camera-export link steps here once the debug tools make it.
+        if (game->IsReady()) game->updateQueue_->run();
+        game->WaitForInterval(1);
+    }
+}
+
+void AppGame::trophyThreadEntry(std::uint32_t, std::uint32_t) {
+    AppThread* thread = AppThread::current();
+    for (;;) {
+        ThreadUtil::waitHandle(thread->wakeSemaphore);
+        if (thread->isExitRequested()) return;
+        trophy::trophyStep();
+    }
+}
+
+void AppGame::startThreads() {
+    const std::uint64_t self = reinterpret_cast<std::uintptr_t>(this);
+
+    initializerThread_ = new AppThread;
+    initializerQueue_ = new DelegateQueue(initializerThread_, kInitializerQueueHeapSize);
+    initializerQueue_->setAlive(true);
+    initializerThread_->start(&AppGame::initializerThreadEntry, kInitializerStackSize, self, nullptr, "GameInitializer",
+                              false, plat::os::kPriorityNormal);
+
+    trophyThread_ = new AppThread;
+    trophyThread_->start(&AppGame::trophyThreadEntry, kTrophyStackSize, self, nullptr, "Trophy", false,
+                         plat::os::kPriorityNormal);
+
+    updateThread_ = new AppThread;
+    updateQueue_ = new DelegateQueue(updateThread_, kUpdateQueueHeapSize);
+    updateQueue_->setAlive(true);
+    updateThread_->start(&AppGame::updateThreadEntry, kUpdateStackSize, self, nullptr, "GameUpdate", false,
+                         plat::os::kPriorityNormal);
+
+    gTrophyHost = trophy::TrophyHost{};
+    gTrophyHost.updateQueue = updateQueue_;
+    gTrophyHost.updateThread = updateThread_;
+    gTrophyHost.wakeTrophyThread = &wakeTrophyThread;
+    trophy::setHost(&gTrophyHost);
+}
+
+void AppGame::stopThreads() {
+    if (!initializerThread_ && !updateThread_ && !trophyThread_) return;
+    trophy::setHost(nullptr);
+    // No more interval turns: "GameUpdate" must not block in the gate while it is told to end.
+    stateFlags_.fetch_or(kStateGateClosed);
+    if (intervalGate_) intervalGate_->close();
+    // Threads waiting for the application lock get it.
+    if (mainHoldsLock_) {
+        mainHoldsLock_ = false;
+        ThreadUtil::MutexEx::unlock(&appLock_);
+    }
+    AppThread** threads[] = {&updateThread_, &trophyThread_, &initializerThread_};
+    for (AppThread** slot : threads) {
+        AppThread* thread = *slot;
+        if (!thread) continue;
+        thread->requestExit(false);
+        ThreadUtil::releaseSemaphore(thread->wakeSemaphore, 1);
+        thread->release();
+        delete thread;
+        *slot = nullptr;
+    }
+    DelegateQueue** queues[] = {&updateQueue_, &initializerQueue_};
+    for (DelegateQueue** slot : queues) {
+        if (!*slot) continue;
+        (*slot)->setAlive(false);
+        delete *slot;
+        *slot = nullptr;
+    }
+}
+
+void AppGame::OnFinalize() {
+    finishSettingFiles();
+    stopInput();
+    stopThreads();
+    Framework::OnFinalize();
+    if (fileController_) {
+        delete fileController_;
+        fileController_ = nullptr;
+    }
+    if (mainQueue_) {
+        main::setScriptTaskWaitQueue(nullptr);
+        mainQueue_->setAlive(false);
+        delete mainQueue_;
+        mainQueue_ = nullptr;
+    }
+    delete timerEvents_;
+    timerEvents_ = nullptr;
+}
+
+}  // namespace vireo
