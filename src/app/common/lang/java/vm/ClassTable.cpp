@@ -14,6 +14,7 @@
 
 #include "ClassFileLocal.h"
 #include "JavaVm.h"
+#include "PreparedCode.h"
 
 namespace vireo::lang::java {
 
@@ -247,6 +248,7 @@ void unloadClassFile(LoadedClass* handle) {
     if (index < 0 || index >= kMaxClasses || !g_handleUsed[index])
         plat::os::fatal("[JavaVm] unloading a class handle that is not loaded");
     const int slot = static_cast<int>(handle->slot);
+    forgetPreparedCode(&g_slots[slot]);
     indexRemove(slot);
     clearLinksTo(slot);
     std::memset(&g_slots[slot], 0, sizeof(ClassRecord));

@@ -8,114 +8,40 @@
 #include <cmath>
 #include <cstring>
 
-#include "JavaVm.h"
+#include "InterpreterLocal.h"
+#include "PreparedCode.h"
 
 namespace vireo::lang::java {
 
 namespace {
-
 constexpr const char* kCodeSourceFile = "src/app/common/lang/java/vm/JavaVmCode";
+}  // namespace
 
-[[noreturn]] void stop(const VmContext* c, const char* what) {
+namespace interp {
+
+void stop(const VmContext* c, const char* what) {
     const auto& n = c->frameNames[c->depth > 0 && c->depth < kMaxFrames ? c->depth : 0];
     plat::os::fatal("[JavaVm] %s in %s.%s", what, n.className ? n.className : "?", n.method ? n.method : "?");
 }
 
-[[noreturn]] void refused(const VmContext* c, std::uint8_t op) {
+void refused(const VmContext* c, std::uint8_t op) {
     const auto& n = c->frameNames[c->depth];
     plat::os::fatal("[JavaVm] refused opcode 0x%02X in %s.%s", op, n.className ? n.className : "?",
                     n.method ? n.method : "?");
 }
 
-inline std::int16_t s16(const std::uint8_t* p) {
-    return static_cast<std::int16_t>(p[0] << 8 | p[1]);
-}
-inline std::uint16_t u16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
-inline std::int32_t s32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
-                                     std::uint32_t{p[2]} << 8 | p[3]);
-}
-inline float asFloat(std::uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-inline std::uint32_t floatBits(float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return bits;
-}
-
-// Truncates toward zero to 64 bits and keeps the low word. NaN gives 0; values beyond the
-// 64-bit range take its nearest end, as a 64-bit conversion would.
-std::int32_t floatToInt(float f) {
-    if (std::isnan(f)) return 0;
-    std::int64_t wide;
-    if (f >= 9.2233720368547758e18f) {
-        wide = INT64_MAX;
-    } else if (f <= -9.2233720368547758e18f) {
-        wide = INT64_MIN;
-    } else {
-        wide = static_cast<std::int64_t>(f);
-    }
-    return static_cast<std::int32_t>(static_cast<std::uint64_t>(wide) & 0xFFFFFFFFu);
-}
-
-// Opcodes whose handler is a refusal: every long and double instruction, invokeinterface,
-// athrow and multianewarray.
-// clang-format off
-constexpr std::uint8_t kRefusedOpcodes[] = {
-    0x09, 0x0A, 0x0E, 0x0F, 0x14,                    // lconst_n, dconst_n, ldc2_w
-    0x16, 0x18, 0x1E, 0x1F, 0x20, 0x21, 0x26, 0x27,  // lload, dload, lload_n, dload_n
-    0x28, 0x29, 0x2F, 0x31,                          // dload_n, laload, daload
-    0x37, 0x39, 0x3F, 0x40, 0x41, 0x42, 0x47, 0x48,  // lstore, dstore, lstore_n, dstore_n
-    0x49, 0x4A, 0x50, 0x52,                          // dstore_n, lastore, dastore
-    0x61, 0x63, 0x65, 0x67, 0x69, 0x6B, 0x6D, 0x6F,  // ladd .. ddiv
-    0x71, 0x73, 0x75, 0x77, 0x79, 0x7B, 0x7D, 0x7F,  // lrem .. land
-    0x81, 0x83, 0x85, 0x87, 0x88, 0x89, 0x8A, 0x8C,  // lor, lxor, i2l, i2d, l2i, l2f, l2d, f2l
-    0x8D, 0x8E, 0x8F, 0x90, 0x94, 0x97, 0x98,        // f2d, d2i, d2l, d2f, lcmp, dcmpl, dcmpg
-    0xAD, 0xAF, 0xB9, 0xBF, 0xC5,                    // lreturn, dreturn, invokeinterface, athrow, multianewarray
-};
-// clang-format on
-static_assert(sizeof kRefusedOpcodes == 65);
-
-constexpr bool isRefused(std::uint8_t op) {
-    for (std::uint8_t refused : kRefusedOpcodes)
-        if (refused == op) return true;
-    return false;
-}
-
-// Cached resolutions in member-reference constants: b holds the record's region address,
-// pad bytes 2-3 a field's instance slot index.
-struct CachedField {
-    FieldRecord* field;
-    std::uint32_t slotIndex;
-};
-CachedField fieldAt(VmContext* ctx, ClassRecord* c, std::uint32_t index) {
-    if (index == 0 || index >= c->constantCount) stop(ctx, "bad field reference");
+CachedField resolveFieldCached(VmContext* ctx, ClassRecord* c, std::uint32_t index) {
     ConstantEntry* e = constantAt(c, index);
-    std::uint16_t slot;
-    if (e->tag == kConstFieldref && e->b) {
-        std::memcpy(&slot, e->pad + 1, 2);
-        return {static_cast<FieldRecord*>(vmPtr(e->b)), slot};
-    }
     const ResolvedField r = resolveField(c, index);
     if (!r.field) stop(ctx, "field not found");
-    slot = static_cast<std::uint16_t>(r.slotIndex);
+    const auto slot = static_cast<std::uint16_t>(r.slotIndex);
     e->b = vmOffset(r.field);
     std::memcpy(e->pad + 1, &slot, 2);
     return {r.field, r.slotIndex};
 }
 
-ResolvedMethod methodAt(ClassRecord* c, std::uint32_t index) {
+ResolvedMethod resolveMethodCached(ClassRecord* c, std::uint32_t index) {
     ConstantEntry* e = index && index < c->constantCount ? constantAt(c, index) : nullptr;
-    if (e && e->tag == kConstMethodref && e->b) {
-        std::uint16_t owner;
-        std::memcpy(&owner, e->pad + 3, 2);
-        return {static_cast<MethodRecord*>(vmPtr(e->b)), classAt(owner - 1)};
-    }
     const ResolvedMethod r = resolveMethod(c, index);
     if (r.method && e->tag == kConstMethodref) {
         e->b = vmOffset(r.method);
@@ -133,6 +59,12 @@ bool namesFixedClass(ClassRecord* c, std::uint32_t methodref) {
     return std::memcmp(vmText(cls->a.word), kFixedClassName, sizeof kFixedClassName) == 0;
 }
 
+}  // namespace interp
+
+namespace {
+
+using namespace interp;
+
 std::uint32_t instanceBytes(VmContext* ctx, ClassRecord* cls) {
     if (!cls->pad) {
         const std::uint32_t slots = instanceFieldSlots(cls);
@@ -148,15 +80,15 @@ void* newInstance(VmContext* context, ClassRecord* cls, VmSlot* out) {
     const std::uint32_t fieldBytes = instanceBytes(context, cls);
     auto* slots = static_cast<VmSlot*>(allocateObject(context, fieldBytes + sizeof(VmSlot), kSlotObject,
                                                       static_cast<std::uint16_t>(fieldBytes)));
-    for (std::uint32_t i = 0; i < fieldBytes / sizeof(VmSlot); ++i) slots[i] = VmSlot{kSlotPrimitive, 0, 0};
-    *out = VmSlot{kSlotObject, static_cast<std::uint16_t>(fieldBytes), vmOffset(slots)};
+    for (std::uint32_t i = 0; i < fieldBytes / sizeof(VmSlot); ++i) slots[i] = primitiveSlot(0);
+    *out = makeSlot(kSlotObject, static_cast<std::uint16_t>(fieldBytes), vmOffset(slots));
     return slots;
 }
 
-namespace {
+namespace interp {
 
 // Runs one frame from pc until it returns, pauses or is abandoned.
-void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std::uint8_t* pc) {
+void runByteFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std::uint8_t* pc) {
     const int depth = ctx->depth;
     const std::uint8_t* const codeStart = static_cast<const std::uint8_t*>(vmPtr(code->code));
     const std::uint8_t* const codeEnd = codeStart + code->codeLength;
@@ -171,7 +103,7 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
         if (sp <= stackLimit) stop(ctx, "operand stack overflow"); \
         *--sp = (s);                                               \
     } while (0)
-#define PUSH_INT(v) PUSH((VmSlot{kSlotPrimitive, 0, static_cast<std::uint32_t>(v)}))
+#define PUSH_INT(v) PUSH((primitiveSlot(static_cast<std::uint32_t>(v))))
 #define POP() (sp >= stackBase ? stop(ctx, "operand stack underflow") : (void)0, *sp++)
 #define LOCAL(i) \
     (static_cast<std::uint32_t>(i) < maxLocals ? lv[i] : (stop(ctx, "local index out of range"), lv[0]))
@@ -285,7 +217,7 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
     };
     auto storeLocal = [&](std::uint32_t index, bool reference) {
         VmSlot s = POP();
-        if (!reference) s = VmSlot{kSlotPrimitive, 0, s.value};
+        if (!reference) s = primitiveSlot(s.value);
         LOCAL(index) = s;
     };
     auto doReturn = [&](bool hasValue, bool primitive) {
@@ -297,12 +229,13 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
         ctx->depth = static_cast<std::int16_t>(depth - 1);
         if (hasValue) {
             if (sp <= stackLimit) stop(ctx, "operand stack overflow");
-            *--sp = primitive ? VmSlot{kSlotPrimitive, 0, v.value} : v;
+            *--sp = primitive ? primitiveSlot(v.value) : v;
         }
         ctx->stackTop = sp;
     };
 
     for (;;) {
+        if (pc >= codeEnd) stop(ctx, "ran past the end of the code");
         const std::uint8_t op = *pc;
         switch (op) {
             case 0x00:  // nop
@@ -310,7 +243,7 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 ++pc;
                 break;
             case 0x01:
-                PUSH((VmSlot{kSlotObject, 0, 0}));
+                PUSH(makeSlot(kSlotObject, 0, 0));
                 ++pc;
                 break;
             case 0x02:
@@ -346,7 +279,7 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                     PUSH_INT(e->a.word);
                 } else if (e->tag == kConstString) {
                     const ConstantEntry* text = constantAt(c, e->a.index.first);
-                    PUSH((VmSlot{kSlotCharArray, static_cast<std::uint16_t>(text->a.word), text->b}));
+                    PUSH(makeSlot(kSlotCharArray, static_cast<std::uint16_t>(text->a.word), text->b));
                 } else {
                     stop(ctx, "ldc of an unsupported constant");
                 }
@@ -397,15 +330,15 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 VmAddr element;
                 std::memcpy(&element, arrayAt(4, index, POP()), 4);
                 if (!element) {
-                    PUSH((VmSlot{kSlotObject, 0, 0}));
+                    PUSH(makeSlot(kSlotObject, 0, 0));
                 } else if (const VmObjectEntry* e = findObjectEntry(ctx, element)) {
                     const std::int16_t type =
                         e->slotType == kSlotEmpty ? std::int16_t{kSlotObject} : e->slotType;
-                    PUSH((VmSlot{type, e->aux, element}));
+                    PUSH((makeSlot(type, e->aux, element)));
                 } else {
                     // Not a block of this heap: a constant text stored by aastore.
-                    PUSH((VmSlot{kSlotCharArray, static_cast<std::uint16_t>(std::strlen(vmText(element))),
-                                 element}));
+                    PUSH(makeSlot(kSlotCharArray, static_cast<std::uint16_t>(std::strlen(vmText(element))),
+                                  element));
                 }
                 ++pc;
                 break;
@@ -589,8 +522,8 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
             }
             case 0x84: {  // iinc
                 VmSlot& local = LOCAL(pc[1]);
-                local = VmSlot{kSlotPrimitive, 0,
-                               local.value + static_cast<std::uint32_t>(static_cast<std::int8_t>(pc[2]))};
+                local = makeSlot(kSlotPrimitive, 0,
+                                 local.value + static_cast<std::uint32_t>(static_cast<std::int8_t>(pc[2])));
                 pc += 3;
                 break;
             }
@@ -684,7 +617,7 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
             case 0xA8:    // jsr
             case 0xC9: {  // jsr_w
                 const std::uint8_t* next = pc + (op == 0xA8 ? 3 : 5);
-                PUSH((VmSlot{kSlotReturnAddress, 4, vmOffset(next)}));
+                PUSH(makeSlot(kSlotReturnAddress, 4, vmOffset(next)));
                 if (op == 0xA8) {
                     JUMP(s16(pc + 1));
                 } else {
@@ -825,7 +758,7 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                 const std::uint32_t bytes = static_cast<std::uint32_t>(count) << shift;
                 SYNC();
                 void* block = allocateObject(ctx, bytes, type, static_cast<std::uint16_t>(bytes));
-                PUSH((VmSlot{type, static_cast<std::uint16_t>(bytes), vmOffset(block)}));
+                PUSH((makeSlot(type, static_cast<std::uint16_t>(bytes), vmOffset(block))));
                 pc += op == 0xBD ? 3 : 2;
                 break;
             }
@@ -886,8 +819,7 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
                         break;
                     case 0x84: {
                         VmSlot& local = LOCAL(index);
-                        local =
-                            VmSlot{kSlotPrimitive, 0, local.value + static_cast<std::uint32_t>(s16(pc + 4))};
+                        local = primitiveSlot(local.value + static_cast<std::uint32_t>(s16(pc + 4)));
                         pc += 6;
                         break;
                     }
@@ -923,7 +855,7 @@ void runFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std:
 #undef JUMP
 }
 
-}  // namespace
+}  // namespace interp
 
 void invokeMethod(VmContext* ctx, ClassRecord* c, MethodRecord* m, bool isStatic) {
     if (!m->attrCount || !m->code)
@@ -973,7 +905,11 @@ void invokeMethod(VmContext* ctx, ClassRecord* c, MethodRecord* m, bool isStatic
     } else {
         pc = static_cast<const std::uint8_t*>(vmPtr(code->code));
     }
-    runFrame(ctx, c, code, pc);
+    if (const PreparedCode* prepared = preparedCodeOf(c, m)) {
+        runPreparedFrame(ctx, c, prepared, pc);
+    } else {
+        runByteFrame(ctx, c, code, pc);
+    }
     if (ctx->depth == 0) ctx->flags &= ~kFlagHostScript;
 }
 

@@ -1,0 +1,1084 @@
+// The preparer and the prepared-code loop. Each operation's handler is a label of the loop,
+// reached by an indirect jump from the end of the previous handler. The loop keeps every
+// run-time check of the byte loop that depends on values (stack room, types, nulls, array
+// bounds, division by zero); what the code alone decides (local indices, branch targets,
+// instruction lengths, constant kinds) is checked once by the preparer.
+#include "PreparedCode.h"
+
+#include <plat/os/Process.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "InterpreterLocal.h"
+
+namespace vireo::lang::java {
+
+using namespace interp;
+
+// clang-format off
+#define PREPARED_OPS(X)                                                                           \
+    X(Nop) X(PushNull) X(PushConst) X(PushText) X(Load) X(LoadRef) X(LoadRefStrict) X(Store)      \
+    X(StoreRef) X(IntArrayLoad) X(RefArrayLoad) X(ByteArrayLoad) X(CharArrayLoad)                 \
+    X(ShortArrayLoad) X(IntArrayStore) X(ByteArrayStore) X(ShortArrayStore) X(Pop) X(Pop2) X(Dup) \
+    X(DupX1) X(DupX2) X(Dup2) X(Dup2X1) X(Dup2X2) X(Swap) X(IAdd) X(ISub) X(IMul) X(IDiv) X(IRem) \
+    X(IShl) X(IShr) X(IUshr) X(IAnd) X(IOr) X(IXor) X(FAdd) X(FSub) X(FMul) X(FDiv) X(FRem)       \
+    X(INeg) X(FNeg) X(IInc) X(I2F) X(F2I) X(I2B) X(I2C) X(I2S) X(FCmpL) X(FCmpG) X(IfEq) X(IfNe)  \
+    X(IfLt) X(IfGe) X(IfGt) X(IfLe) X(IfICmpEq) X(IfICmpNe) X(IfICmpLt) X(IfICmpGe) X(IfICmpGt)   \
+    X(IfICmpLe) X(IfACmpEq) X(IfACmpNe) X(IfNull) X(IfNonNull) X(Goto) X(TableSwitch)             \
+    X(LookupSwitch) X(IReturn) X(AReturn) X(Return) X(GetStatic) X(PutStatic) X(GetField)         \
+    X(PutField) X(Invoke) X(InvokeRoot) X(New) X(NewArray) X(ArrayLength) X(InstanceOf)           \
+    X(MonitorEnter) X(MonitorExit) X(PastEnd)
+// clang-format on
+
+namespace {
+
+enum OpKind : std::uint8_t {
+#define KIND(name) k##name,
+    PREPARED_OPS(KIND)
+#undef KIND
+        kOpKinds
+};
+
+// a and b: the operands the kind needs (a value, a local index, a constant index, the
+// index of a branch target's operation, a place in the side table).
+struct Op {
+    const void* handler;
+    std::int32_t a;
+    std::int32_t b;
+};
+
+}  // namespace
+
+struct PreparedCode {
+    std::vector<Op> ops;
+    std::vector<std::uint32_t> offsets;  // each operation's position in the bytecode
+    std::vector<std::int32_t> side;      // switch tables: targets as operation indices
+    const std::uint8_t* bytecode = nullptr;
+};
+
+namespace {
+
+const void* const* g_handlers = nullptr;
+std::once_flag g_handlersOnce;
+
+ThreadUtil::MutexEx g_prepareLock;
+std::once_flag g_prepareLockOnce;
+
+// What a class's methods have been prepared into; methods and methodCount identify the
+// class's memory it was made for.
+struct ClassCode {
+    VmAddr methods = 0;
+    std::uint32_t methodCount = 0;
+    std::unique_ptr<std::atomic<const PreparedCode*>[]> prepared;
+    std::vector<std::unique_ptr<PreparedCode>> owned;
+};
+std::atomic<ClassCode*> g_classCode[kMaxClasses];
+
+// Marks a method that keeps the byte loop.
+const PreparedCode kKeepsByteLoop{};
+
+class Preparer {
+public:
+    Preparer(ClassRecord* c, const CodeRecord* code)
+        : c_(c),
+          bytes_(static_cast<const std::uint8_t*>(vmPtr(code->code))),
+          length_(code->codeLength),
+          maxLocals_(code->maxLocals),
+          opAt_(code->codeLength, -1) {}
+
+    std::unique_ptr<PreparedCode> run() {
+        out_ = std::make_unique<PreparedCode>();
+        out_->bytecode = bytes_;
+        for (std::uint32_t pos = 0; pos < length_;) {
+            opAt_[pos] = static_cast<std::int32_t>(out_->ops.size());
+            const std::uint32_t size = decode(pos);
+            if (size == 0 || size > length_ - pos) return nullptr;
+            pos += size;
+        }
+        emit(kPastEnd, 0, 0, length_);
+        for (const Fixup& f : fixups_) {
+            const std::int32_t index = opAt(f.target);
+            if (index < 0) return nullptr;
+            if (f.inSide) {
+                out_->side[f.at] = index;
+            } else {
+                out_->ops[f.at].a = index;
+            }
+        }
+        return std::move(out_);
+    }
+
+private:
+    struct Fixup {
+        std::size_t at;
+        bool inSide;
+        std::int64_t target;  // a position in the bytecode
+    };
+
+    std::int32_t opAt(std::int64_t target) const {
+        return target < 0 || target >= length_ ? -1 : opAt_[static_cast<std::size_t>(target)];
+    }
+    void emit(OpKind kind, std::int32_t a, std::int32_t b, std::uint32_t pos) {
+        out_->ops.push_back(Op{g_handlers[kind], a, b});
+        out_->offsets.push_back(pos);
+    }
+    void branch(OpKind kind, std::uint32_t pos, std::int64_t offset) {
+        fixups_.push_back(Fixup{out_->ops.size(), false, pos + offset});
+        emit(kind, 0, 0, pos);
+    }
+    bool local(std::uint32_t index) const { return index < maxLocals_; }
+    const ConstantEntry* constant(std::uint32_t index) const {
+        return index && index < c_->constantCount ? constantAt(c_, index) : nullptr;
+    }
+    bool hasTag(std::uint32_t index, std::uint8_t tag) const {
+        const ConstantEntry* e = constant(index);
+        return e && e->tag == tag;
+    }
+
+    // Emits the operation of the instruction at pos; its length, or 0 when the method keeps
+    // the byte loop. Operand bytes may lie past the end: run() checks the length.
+    std::uint32_t decode(std::uint32_t pos) {
+        const std::uint8_t* p = bytes_ + pos;
+        const std::uint8_t op = *p;
+        auto load = [&](std::uint32_t index, OpKind kind, std::uint32_t size) -> std::uint32_t {
+            if (!local(index)) return 0;
+            emit(kind, static_cast<std::int32_t>(index), 0, pos);
+            return size;
+        };
+        auto simple = [&](OpKind kind) -> std::uint32_t {
+            emit(kind, 0, 0, pos);
+            return 1;
+        };
+        switch (op) {
+            case 0x00:
+            case 0xCA:
+                return simple(kNop);
+            case 0x01:
+                return simple(kPushNull);
+            case 0x02:
+            case 0x03:
+            case 0x04:
+            case 0x05:
+            case 0x06:
+            case 0x07:
+            case 0x08:
+                emit(kPushConst, op - 3, 0, pos);
+                return 1;
+            case 0x0B:
+            case 0x0C:
+            case 0x0D:
+                emit(kPushConst, static_cast<std::int32_t>(floatBits(static_cast<float>(op - 0x0B))), 0, pos);
+                return 1;
+            case 0x10:
+                emit(kPushConst, static_cast<std::int8_t>(p[1]), 0, pos);
+                return 2;
+            case 0x11:
+                emit(kPushConst, s16(p + 1), 0, pos);
+                return 3;
+            case 0x12:
+            case 0x13: {
+                const std::uint32_t index = op == 0x12 ? p[1] : u16(p + 1);
+                const ConstantEntry* e = constant(index);
+                if (!e) return 0;
+                if (e->tag == kConstInteger || e->tag == kConstFloat) {
+                    emit(kPushConst, static_cast<std::int32_t>(e->a.word), 0, pos);
+                } else if (e->tag == kConstString) {
+                    const ConstantEntry* text = constantAt(c_, e->a.index.first);
+                    emit(kPushText, static_cast<std::uint16_t>(text->a.word),
+                         static_cast<std::int32_t>(text->b), pos);
+                } else {
+                    return 0;
+                }
+                return op == 0x12 ? 2 : 3;
+            }
+            case 0x15:
+            case 0x17:
+                return load(p[1], kLoad, 2);
+            case 0x19:
+                return load(p[1], kLoadRef, 2);
+            case 0x1A:
+            case 0x1B:
+            case 0x1C:
+            case 0x1D:
+                return load(op - 0x1Au, kLoad, 1);
+            case 0x22:
+            case 0x23:
+            case 0x24:
+            case 0x25:
+                return load(op - 0x22u, kLoad, 1);
+            case 0x2A:
+            case 0x2B:
+            case 0x2C:
+            case 0x2D:
+                return load(op - 0x2Au, kLoadRefStrict, 1);
+            case 0x2E:
+            case 0x30:
+                return simple(kIntArrayLoad);
+            case 0x32:
+                return simple(kRefArrayLoad);
+            case 0x33:
+                return simple(kByteArrayLoad);
+            case 0x34:
+                return simple(kCharArrayLoad);
+            case 0x35:
+                return simple(kShortArrayLoad);
+            case 0x36:
+            case 0x38:
+                return load(p[1], kStore, 2);
+            case 0x3A:
+                return load(p[1], kStoreRef, 2);
+            case 0x3B:
+            case 0x3C:
+            case 0x3D:
+            case 0x3E:
+                return load(op - 0x3Bu, kStore, 1);
+            case 0x43:
+            case 0x44:
+            case 0x45:
+            case 0x46:
+                return load(op - 0x43u, kStore, 1);
+            case 0x4B:
+            case 0x4C:
+            case 0x4D:
+            case 0x4E:
+                return load(op - 0x4Bu, kStoreRef, 1);
+            case 0x4F:
+            case 0x51:
+            case 0x53:
+                return simple(kIntArrayStore);
+            case 0x54:
+                return simple(kByteArrayStore);
+            case 0x55:
+            case 0x56:
+                return simple(kShortArrayStore);
+            case 0x57:
+                return simple(kPop);
+            case 0x58:
+                return simple(kPop2);
+            case 0x59:
+                return simple(kDup);
+            case 0x5A:
+                return simple(kDupX1);
+            case 0x5B:
+                return simple(kDupX2);
+            case 0x5C:
+                return simple(kDup2);
+            case 0x5D:
+                return simple(kDup2X1);
+            case 0x5E:
+                return simple(kDup2X2);
+            case 0x5F:
+                return simple(kSwap);
+            case 0x60:
+                return simple(kIAdd);
+            case 0x64:
+                return simple(kISub);
+            case 0x68:
+                return simple(kIMul);
+            case 0x6C:
+                return simple(kIDiv);
+            case 0x70:
+                return simple(kIRem);
+            case 0x78:
+                return simple(kIShl);
+            case 0x7A:
+                return simple(kIShr);
+            case 0x7C:
+                return simple(kIUshr);
+            case 0x7E:
+                return simple(kIAnd);
+            case 0x80:
+                return simple(kIOr);
+            case 0x82:
+                return simple(kIXor);
+            case 0x62:
+                return simple(kFAdd);
+            case 0x66:
+                return simple(kFSub);
+            case 0x6A:
+                return simple(kFMul);
+            case 0x6E:
+                return simple(kFDiv);
+            case 0x72:
+                return simple(kFRem);
+            case 0x74:
+                return simple(kINeg);
+            case 0x76:
+                return simple(kFNeg);
+            case 0x84:
+                if (!local(p[1])) return 0;
+                emit(kIInc, p[1], static_cast<std::int8_t>(p[2]), pos);
+                return 3;
+            case 0x86:
+                return simple(kI2F);
+            case 0x8B:
+                return simple(kF2I);
+            case 0x91:
+                return simple(kI2B);
+            case 0x92:
+                return simple(kI2C);
+            case 0x93:
+                return simple(kI2S);
+            case 0x95:
+                return simple(kFCmpL);
+            case 0x96:
+                return simple(kFCmpG);
+            case 0x99:
+            case 0x9A:
+            case 0x9B:
+            case 0x9C:
+            case 0x9D:
+            case 0x9E:
+                branch(static_cast<OpKind>(kIfEq + (op - 0x99)), pos, s16(p + 1));
+                return 3;
+            case 0x9F:
+            case 0xA0:
+            case 0xA1:
+            case 0xA2:
+            case 0xA3:
+            case 0xA4:
+                branch(static_cast<OpKind>(kIfICmpEq + (op - 0x9F)), pos, s16(p + 1));
+                return 3;
+            case 0xA5:
+                branch(kIfACmpEq, pos, s16(p + 1));
+                return 3;
+            case 0xA6:
+                branch(kIfACmpNe, pos, s16(p + 1));
+                return 3;
+            case 0xC6:
+                branch(kIfNull, pos, s16(p + 1));
+                return 3;
+            case 0xC7:
+                branch(kIfNonNull, pos, s16(p + 1));
+                return 3;
+            case 0xA7:
+                branch(kGoto, pos, s16(p + 1));
+                return 3;
+            case 0xC8:
+                branch(kGoto, pos, s32(p + 1));
+                return 5;
+            case 0xAA:
+                return tableSwitch(pos);
+            case 0xAB:
+                return lookupSwitch(pos);
+            case 0xAC:
+            case 0xAE:
+                return simple(kIReturn);
+            case 0xB0:
+                return simple(kAReturn);
+            case 0xB1:
+                return simple(kReturn);
+            case 0xB2:
+            case 0xB3:
+            case 0xB4:
+            case 0xB5: {
+                const std::uint32_t index = u16(p + 1);
+                if (!hasTag(index, kConstFieldref)) return 0;
+                emit(static_cast<OpKind>(kGetStatic + (op - 0xB2)), static_cast<std::int32_t>(index), 0, pos);
+                return 3;
+            }
+            case 0xB6:
+            case 0xB7:
+            case 0xB8: {
+                const std::uint32_t index = u16(p + 1);
+                if (op == 0xB7 && namesFixedClass(c_, index)) {
+                    emit(kInvokeRoot, 0, 0, pos);
+                    return 3;
+                }
+                if (!hasTag(index, kConstMethodref)) return 0;
+                emit(kInvoke, static_cast<std::int32_t>(index), op == 0xB8, pos);
+                return 3;
+            }
+            case 0xBB: {
+                const std::uint32_t index = u16(p + 1);
+                if (!hasTag(index, kConstClass)) return 0;
+                emit(kNew, static_cast<std::int32_t>(index), 0, pos);
+                return 3;
+            }
+            case 0xBC:
+                if (p[1] < kSlotBoolArray || p[1] > kSlotLongArray) return 0;
+                emit(kNewArray, p[1], kElementShift[p[1]], pos);
+                return 2;
+            case 0xBD:
+                emit(kNewArray, kSlotRefArray, 2, pos);
+                return 3;
+            case 0xBE:
+                return simple(kArrayLength);
+            case 0xC0:  // checkcast
+                emit(kNop, 0, 0, pos);
+                return 3;
+            case 0xC1:
+                emit(kInstanceOf, 0, 0, pos);
+                return 3;
+            case 0xC2:
+                return simple(kMonitorEnter);
+            case 0xC3:
+                return simple(kMonitorExit);
+            case 0xC4: {  // wide
+                const std::uint32_t index = u16(p + 2);
+                switch (p[1]) {
+                    case 0x15:
+                    case 0x17:
+                        return load(index, kLoad, 4);
+                    case 0x19:
+                        return load(index, kLoadRef, 4);
+                    case 0x36:
+                    case 0x38:
+                        return load(index, kStore, 4);
+                    case 0x3A:
+                        return load(index, kStoreRef, 4);
+                    case 0x84:
+                        if (!local(index)) return 0;
+                        emit(kIInc, static_cast<std::int32_t>(index), s16(p + 4), pos);
+                        return 6;
+                    default:
+                        return 0;  // wide ret and the unsupported forms
+                }
+            }
+            default:
+                return 0;  // jsr, ret, refused and unknown opcodes
+        }
+    }
+
+    // The table starts at the next multiple of 4 after the opcode.
+    std::uint32_t tableSwitch(std::uint32_t pos) {
+        const std::uint32_t at = (pos + 4) & ~3u;
+        if (at > length_ || length_ - at < 12) return 0;
+        const std::uint8_t* t = bytes_ + at;
+        const std::int32_t low = s32(t + 4), high = s32(t + 8);
+        const std::int64_t count = std::int64_t{high} - low + 1;
+        if (low > high || count * 4 > std::int64_t{length_} - at - 12) return 0;
+        const auto base = static_cast<std::int32_t>(out_->side.size());
+        out_->side.push_back(low);
+        out_->side.push_back(high);
+        addSideTarget(pos, s32(t));
+        for (std::int64_t i = 0; i < count; ++i) addSideTarget(pos, s32(t + 12 + 4 * i));
+        emit(kTableSwitch, base, 0, pos);
+        return static_cast<std::uint32_t>(at + 12 + count * 4 - pos);
+    }
+
+    std::uint32_t lookupSwitch(std::uint32_t pos) {
+        const std::uint32_t at = (pos + 4) & ~3u;
+        if (at > length_ || length_ - at < 8) return 0;
+        const std::uint8_t* t = bytes_ + at;
+        const std::int32_t pairs = s32(t + 4);
+        if (pairs < 0 || std::int64_t{pairs} * 8 > std::int64_t{length_} - at - 8) return 0;
+        const auto base = static_cast<std::int32_t>(out_->side.size());
+        out_->side.push_back(pairs);
+        addSideTarget(pos, s32(t));
+        for (std::int32_t i = 0; i < pairs; ++i) {
+            out_->side.push_back(s32(t + 8 + 8 * i));
+            addSideTarget(pos, s32(t + 12 + 8 * i));
+        }
+        emit(kLookupSwitch, base, 0, pos);
+        return at + 8 + static_cast<std::uint32_t>(pairs) * 8 - pos;
+    }
+
+    void addSideTarget(std::uint32_t pos, std::int32_t offset) {
+        fixups_.push_back(Fixup{out_->side.size(), true, std::int64_t{pos} + offset});
+        out_->side.push_back(-1);
+    }
+
+    ClassRecord* c_;
+    const std::uint8_t* bytes_;
+    std::uint32_t length_;
+    std::uint32_t maxLocals_;
+    std::vector<std::int32_t> opAt_;
+    std::vector<Fixup> fixups_;
+    std::unique_ptr<PreparedCode> out_;
+};
+
+void initPreparer() {
+    std::call_once(g_handlersOnce, [] { runPreparedFrame(nullptr, nullptr, nullptr, nullptr); });
+    std::call_once(g_prepareLockOnce, [] {
+        ThreadUtil::MutexEx::prepare(&g_prepareLock);
+        ThreadUtil::MutexEx::create(&g_prepareLock);
+    });
+}
+
+}  // namespace
+
+const PreparedCode* preparedCodeOf(ClassRecord* c, MethodRecord* m) {
+    const int slot = slotOfClass(c);
+    if (slot < 0 || slot >= kMaxClasses) return nullptr;
+    const std::ptrdiff_t index = m - methodsOf(c);
+    if (index < 0 || index >= c->methodCount) return nullptr;
+    ClassCode* cc = g_classCode[slot].load(std::memory_order_acquire);
+    if (cc && cc->methods == c->methods && cc->methodCount == c->methodCount) {
+        const PreparedCode* p = cc->prepared[index].load(std::memory_order_acquire);
+        if (p) return p == &kKeepsByteLoop ? nullptr : p;
+    }
+
+    initPreparer();
+    ThreadUtil::MutexEx::lock(&g_prepareLock);
+    cc = g_classCode[slot].load(std::memory_order_relaxed);
+    if (!cc || cc->methods != c->methods || cc->methodCount != c->methodCount) {
+        // First method of this class, or a class that replaced one without being forgotten.
+        delete cc;
+        cc = new ClassCode;
+        cc->methods = c->methods;
+        cc->methodCount = c->methodCount;
+        cc->prepared = std::make_unique<std::atomic<const PreparedCode*>[]>(c->methodCount);
+        g_classCode[slot].store(cc, std::memory_order_release);
+    }
+    const PreparedCode* p = cc->prepared[index].load(std::memory_order_relaxed);
+    if (!p) {
+        std::unique_ptr<PreparedCode> made = Preparer(c, codeOf(m)).run();
+        p = made ? made.get() : &kKeepsByteLoop;
+        if (made) cc->owned.push_back(std::move(made));
+        cc->prepared[index].store(p, std::memory_order_release);
+    }
+    ThreadUtil::MutexEx::unlock(&g_prepareLock);
+    return p == &kKeepsByteLoop ? nullptr : p;
+}
+
+void forgetPreparedCode(const ClassRecord* c) {
+    const int slot = slotOfClass(c);
+    if (slot < 0 || slot >= kMaxClasses) return;
+    initPreparer();
+    ThreadUtil::MutexEx::lock(&g_prepareLock);
+    delete g_classCode[slot].exchange(nullptr);
+    ThreadUtil::MutexEx::unlock(&g_prepareLock);
+}
+
+void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, const std::uint8_t* pc) {
+    static const void* const kHandlers[] = {
+#define ADDRESS(name) &&L_##name,
+        PREPARED_OPS(ADDRESS)
+#undef ADDRESS
+    };
+    static_assert(sizeof kHandlers / sizeof kHandlers[0] == kOpKinds);
+    if (!ctx) {
+        g_handlers = kHandlers;
+        return;
+    }
+
+    const int depth = ctx->depth;
+    const Op* const ops = code->ops.data();
+    const std::int32_t* const side = code->side.data();
+    ConstantEntry* const constants = constantAt(c, 0);
+    VmSlot* const stackBase = ctx->frameStackBase[depth];
+    VmSlot* const stackLimit = ctx->operandArea;
+    VmSlot* sp = ctx->stackTop;
+    VmSlot* lv = ctx->localsAt;
+
+    const Op* op;
+    {
+        const auto at = static_cast<std::uint32_t>(pc - code->bytecode);
+        const auto found = std::lower_bound(code->offsets.begin(), code->offsets.end(), at);
+        if (found == code->offsets.end() || *found != at) stop(ctx, "continued frame without saved state");
+        op = ops + (found - code->offsets.begin());
+    }
+
+#define NEXT() goto * op->handler
+#define STEP()  \
+    do {        \
+        ++op;   \
+        NEXT(); \
+    } while (0)
+#define PUSH(s)                                                    \
+    do {                                                           \
+        if (sp <= stackLimit) stop(ctx, "operand stack overflow"); \
+        --sp;                                                      \
+        storeSlot(sp, (s));                                        \
+    } while (0)
+#define PUSH_INT(v) PUSH((primitiveSlot(static_cast<std::uint32_t>(v))))
+#define POP() (sp >= stackBase ? stop(ctx, "operand stack underflow") : (void)0, *sp++)
+#define POP_INT() static_cast<std::int32_t>(POP().value)
+#define BRANCH_IF(cond)       \
+    do {                      \
+        if (cond) {           \
+            op = ops + op->a; \
+        } else {              \
+            ++op;             \
+        }                     \
+        NEXT();               \
+    } while (0)
+#define INT_BINARY(expr)                                           \
+    do {                                                           \
+        const std::uint32_t b = POP().value;                       \
+        if (sp >= stackBase) stop(ctx, "operand stack underflow"); \
+        const std::uint32_t a = sp[0].value;                       \
+        storeSlot(sp, primitiveSlot(expr));                        \
+        STEP();                                                    \
+    } while (0)
+// A pop and a push of the result: the top slot rewritten in place.
+#define UNARY(expr)                                                \
+    do {                                                           \
+        if (sp >= stackBase) stop(ctx, "operand stack underflow"); \
+        const std::uint32_t v = sp->value;                         \
+        storeSlot(sp, primitiveSlot(expr));                        \
+        STEP();                                                    \
+    } while (0)
+#define FLOAT_BINARY(expr)                                         \
+    do {                                                           \
+        const float b = asFloat(POP().value);                      \
+        if (sp >= stackBase) stop(ctx, "operand stack underflow"); \
+        const float a = asFloat(sp[0].value);                      \
+        storeSlot(sp, primitiveSlot(floatBits(expr)));             \
+        STEP();                                                    \
+    } while (0)
+
+    auto arrayAt = [&](std::uint32_t width, std::int32_t index, VmSlot array) -> std::uint8_t* {
+        if (!array.value) stop(ctx, "null array");
+        if (array.type < kSlotRefArray || array.type > kSlotLongArray) stop(ctx, "not an array");
+        if (index < 0 || (static_cast<std::uint64_t>(index) + 1) * width > array.aux)
+            stop(ctx, "array index out of bounds");
+        return static_cast<std::uint8_t*>(vmPtr(array.value)) + static_cast<std::uint32_t>(index) * width;
+    };
+    auto fieldSlot = [&](VmSlot ref, std::uint32_t slotIndex) -> VmSlot* {
+        if (ref.type != kSlotObject || !ref.value) stop(ctx, "field access on null or non-object");
+        if ((slotIndex + 1) * sizeof(VmSlot) > ref.aux) stop(ctx, "field outside its object");
+        return static_cast<VmSlot*>(vmPtr(ref.value)) + slotIndex;
+    };
+    auto field = [&](std::int32_t index) -> CachedField {
+        const ConstantEntry& e = constants[index];
+        if (e.b) {
+            std::uint16_t slot;
+            std::memcpy(&slot, e.pad + 1, 2);
+            return {static_cast<FieldRecord*>(vmPtr(e.b)), slot};
+        }
+        return resolveFieldCached(ctx, c, static_cast<std::uint32_t>(index));
+    };
+    auto leave = [&](bool hasValue, bool primitive) {
+        VmSlot v{};
+        if (hasValue) v = POP();
+        ctx->localsAt = ctx->frameLocalsBase[depth];
+        sp = ctx->frameStackBase[depth];
+        ctx->frameNames[depth] = {};
+        ctx->depth = static_cast<std::int16_t>(depth - 1);
+        if (hasValue) {
+            if (sp <= stackLimit) stop(ctx, "operand stack overflow");
+            --sp;
+            storeSlot(sp, primitive ? primitiveSlot(v.value) : v);
+        }
+        ctx->stackTop = sp;
+    };
+
+    NEXT();
+
+L_Nop:
+    STEP();
+L_PushNull:
+    PUSH(makeSlot(kSlotObject, 0, 0));
+    STEP();
+L_PushConst:
+    PUSH_INT(op->a);
+    STEP();
+L_PushText:
+    PUSH(makeSlot(kSlotCharArray, static_cast<std::uint16_t>(op->a), static_cast<std::uint32_t>(op->b)));
+    STEP();
+L_Load:
+    PUSH_INT(lv[op->a].value);
+    STEP();
+L_LoadRef:
+    PUSH(lv[op->a]);
+    STEP();
+L_LoadRefStrict : {
+    const VmSlot s = lv[op->a];
+    if (s.type == kSlotEmpty || s.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
+    PUSH(s);
+    STEP();
+}
+L_Store:
+    storeSlot(lv + op->a, primitiveSlot(POP().value));
+    STEP();
+L_StoreRef:
+    storeSlot(lv + op->a, POP());
+    STEP();
+L_IntArrayLoad : {
+    const std::int32_t index = POP_INT();
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, index, POP()), 4);
+    PUSH_INT(v);
+    STEP();
+}
+L_RefArrayLoad : {  // the element's own kind and length from its object entry
+    const std::int32_t index = POP_INT();
+    VmAddr element;
+    std::memcpy(&element, arrayAt(4, index, POP()), 4);
+    if (!element) {
+        PUSH(makeSlot(kSlotObject, 0, 0));
+    } else if (const VmObjectEntry* e = findObjectEntry(ctx, element)) {
+        const std::int16_t type = e->slotType == kSlotEmpty ? std::int16_t{kSlotObject} : e->slotType;
+        PUSH((makeSlot(type, e->aux, element)));
+    } else {
+        // Not a block of this heap: a constant text stored by aastore.
+        PUSH(makeSlot(kSlotCharArray, static_cast<std::uint16_t>(std::strlen(vmText(element))), element));
+    }
+    STEP();
+}
+L_ByteArrayLoad : {
+    const std::int32_t index = POP_INT();
+    const VmSlot array = POP();
+    const std::uint8_t b = *arrayAt(1, index, array);
+    PUSH_INT(array.type == kSlotBoolArray ? (b & 1) : static_cast<std::int8_t>(b));
+    STEP();
+}
+L_CharArrayLoad : {
+    const std::int32_t index = POP_INT();
+    std::uint16_t v;
+    std::memcpy(&v, arrayAt(2, index, POP()), 2);
+    PUSH_INT(static_cast<std::int32_t>(v));
+    STEP();
+}
+L_ShortArrayLoad : {
+    const std::int32_t index = POP_INT();
+    std::uint16_t v;
+    std::memcpy(&v, arrayAt(2, index, POP()), 2);
+    PUSH_INT(static_cast<std::int16_t>(v));
+    STEP();
+}
+L_IntArrayStore : {
+    const std::uint32_t v = POP().value;
+    const std::int32_t index = POP_INT();
+    std::memcpy(arrayAt(4, index, POP()), &v, 4);
+    STEP();
+}
+L_ByteArrayStore : {
+    const std::uint32_t v = POP().value;
+    const std::int32_t index = POP_INT();
+    const VmSlot array = POP();
+    *arrayAt(1, index, array) = static_cast<std::uint8_t>(array.type == kSlotBoolArray ? v & 1 : v);
+    STEP();
+}
+L_ShortArrayStore : {
+    const auto v = static_cast<std::uint16_t>(POP().value);
+    const std::int32_t index = POP_INT();
+    std::memcpy(arrayAt(2, index, POP()), &v, 2);
+    STEP();
+}
+L_Pop:
+    POP();
+    STEP();
+L_Pop2:
+    POP();
+    POP();
+    STEP();
+L_Dup : {
+    const VmSlot a = POP();
+    PUSH(a);
+    PUSH(a);
+    STEP();
+}
+L_DupX1 : {
+    const VmSlot a = POP(), b = POP();
+    PUSH(a);
+    PUSH(b);
+    PUSH(a);
+    STEP();
+}
+L_DupX2 : {
+    const VmSlot a = POP(), b = POP(), d = POP();
+    PUSH(a);
+    PUSH(d);
+    PUSH(b);
+    PUSH(a);
+    STEP();
+}
+L_Dup2 : {
+    const VmSlot a = POP(), b = POP();
+    PUSH(b);
+    PUSH(a);
+    PUSH(b);
+    PUSH(a);
+    STEP();
+}
+L_Dup2X1 : {
+    const VmSlot a = POP(), b = POP(), d = POP();
+    PUSH(b);
+    PUSH(a);
+    PUSH(d);
+    PUSH(b);
+    PUSH(a);
+    STEP();
+}
+L_Dup2X2 : {
+    const VmSlot a = POP(), b = POP(), d = POP(), e = POP();
+    PUSH(b);
+    PUSH(a);
+    PUSH(e);
+    PUSH(d);
+    PUSH(b);
+    PUSH(a);
+    STEP();
+}
+L_Swap : {
+    const VmSlot a = POP(), b = POP();
+    PUSH(a);
+    PUSH(b);
+    STEP();
+}
+L_IAdd:
+    INT_BINARY(a + b);
+L_ISub:
+    INT_BINARY(a - b);
+L_IMul:
+    INT_BINARY(a * b);
+#define DIVIDE(divide)                                                                             \
+    do {                                                                                           \
+        const auto sb = static_cast<std::int32_t>(POP().value);                                    \
+        const auto sa = static_cast<std::int32_t>(POP().value);                                    \
+        if (sb == 0) stop(ctx, "integer division by zero");                                        \
+        std::uint32_t r;                                                                           \
+        if (sb == -1) {                                                                            \
+            r = (divide) ? 0u - static_cast<std::uint32_t>(sa) : 0u; /* the most negative stays */ \
+        } else {                                                                                   \
+            r = static_cast<std::uint32_t>((divide) ? sa / sb : sa % sb);                          \
+        }                                                                                          \
+        PUSH_INT(r);                                                                               \
+        STEP();                                                                                    \
+    } while (0)
+L_IDiv:
+    DIVIDE(true);
+L_IRem:
+    DIVIDE(false);
+#undef DIVIDE
+L_IShl:
+    INT_BINARY(a << (b & 31));
+L_IShr:
+    INT_BINARY(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+L_IUshr:
+    INT_BINARY(a >> (b & 31));
+L_IAnd:
+    INT_BINARY(a & b);
+L_IOr:
+    INT_BINARY(a | b);
+L_IXor:
+    INT_BINARY(a ^ b);
+L_FAdd:
+    FLOAT_BINARY(a + b);
+L_FSub:
+    FLOAT_BINARY(a - b);
+L_FMul:
+    FLOAT_BINARY(a * b);
+L_FDiv:
+    FLOAT_BINARY(a / b);
+L_FRem:
+    FLOAT_BINARY(std::fmod(a, b));
+L_INeg:
+    UNARY(0u - v);
+L_FNeg:
+    UNARY(v ^ 0x80000000u);
+L_IInc : {
+    VmSlot& local = lv[op->a];
+    storeSlot(&local, primitiveSlot(local.value + static_cast<std::uint32_t>(op->b)));
+    STEP();
+}
+L_I2F:
+    UNARY(floatBits(static_cast<float>(static_cast<std::int32_t>(v))));
+L_F2I:
+    UNARY(static_cast<std::uint32_t>(floatToInt(asFloat(v))));
+L_I2B:
+    UNARY(static_cast<std::uint32_t>(static_cast<std::int8_t>(v)));
+L_I2C:
+    UNARY(v & 0xFFFF);
+L_I2S:
+    UNARY(static_cast<std::uint32_t>(static_cast<std::int16_t>(v)));
+#define FLOAT_COMPARE(nanResult)              \
+    do {                                      \
+        const float b = asFloat(POP().value); \
+        const float a = asFloat(POP().value); \
+        std::int32_t r;                       \
+        if (std::isnan(a) || std::isnan(b)) { \
+            r = (nanResult);                  \
+        } else {                              \
+            r = a > b ? 1 : (a < b ? -1 : 0); \
+        }                                     \
+        PUSH_INT(r);                          \
+        STEP();                               \
+    } while (0)
+L_FCmpL:
+    FLOAT_COMPARE(-1);
+L_FCmpG:
+    FLOAT_COMPARE(1);
+#undef FLOAT_COMPARE
+L_IfEq:
+    BRANCH_IF(POP_INT() == 0);
+L_IfNe:
+    BRANCH_IF(POP_INT() != 0);
+L_IfLt:
+    BRANCH_IF(POP_INT() < 0);
+L_IfGe:
+    BRANCH_IF(POP_INT() >= 0);
+L_IfGt:
+    BRANCH_IF(POP_INT() > 0);
+L_IfLe:
+    BRANCH_IF(POP_INT() <= 0);
+#define INT_COMPARE(cmp)                  \
+    do {                                  \
+        const std::int32_t b = POP_INT(); \
+        const std::int32_t a = POP_INT(); \
+        BRANCH_IF(a cmp b);               \
+    } while (0)
+L_IfICmpEq:
+    INT_COMPARE(==);
+L_IfICmpNe:
+    INT_COMPARE(!=);
+L_IfICmpLt:
+    INT_COMPARE(<);
+L_IfICmpGe:
+    INT_COMPARE(>=);
+L_IfICmpGt:
+    INT_COMPARE(>);
+L_IfICmpLe:
+    INT_COMPARE(<=);
+#undef INT_COMPARE
+L_IfACmpEq : {  // value words only
+    const std::uint32_t b = POP().value;
+    const std::uint32_t a = POP().value;
+    BRANCH_IF(a == b);
+}
+L_IfACmpNe : {
+    const std::uint32_t b = POP().value;
+    const std::uint32_t a = POP().value;
+    BRANCH_IF(a != b);
+}
+L_IfNull:
+    BRANCH_IF(POP().value == 0);
+L_IfNonNull:
+    BRANCH_IF(POP().value != 0);
+L_Goto:
+    op = ops + op->a;
+    NEXT();
+L_TableSwitch : {
+    const std::int32_t key = POP_INT();
+    const std::int32_t* t = side + op->a;  // low, high, default, targets
+    op = ops + (key < t[0] || key > t[1] ? t[2] : t[3 + (static_cast<std::int64_t>(key) - t[0])]);
+    NEXT();
+}
+L_LookupSwitch : {  // pairs searched in order
+    const std::int32_t key = POP_INT();
+    const std::int32_t* t = side + op->a;  // pairs, default, (key, target)...
+    std::int32_t target = t[1];
+    for (std::int32_t i = 0; i < t[0]; ++i) {
+        if (t[2 + 2 * i] == key) {
+            target = t[3 + 2 * i];
+            break;
+        }
+    }
+    op = ops + target;
+    NEXT();
+}
+L_IReturn:
+    leave(true, true);
+    return;
+L_AReturn:
+    leave(true, false);
+    return;
+L_Return:
+    leave(false, false);
+    return;
+L_GetStatic:
+    PUSH(field(op->a).field->staticValue);
+    STEP();
+L_PutStatic : {
+    FieldRecord* f = field(op->a).field;
+    storeSlot(&f->staticValue, POP());
+    STEP();
+}
+L_GetField : {
+    const std::uint32_t slot = field(op->a).slotIndex;
+    const VmSlot ref = POP();
+    const VmSlot v = *fieldSlot(ref, slot);
+    PUSH(v);
+    STEP();
+}
+L_PutField : {
+    const std::uint32_t slot = field(op->a).slotIndex;
+    const VmSlot v = POP();
+    const VmSlot ref = POP();
+    storeSlot(fieldSlot(ref, slot), v);
+    STEP();
+}
+L_InvokeRoot:
+    sp = stackBase;  // the root constructor: skipped, dropping the frame's operands
+    STEP();
+L_Invoke : {
+    const ResolvedMethod r = methodAt(c, static_cast<std::uint32_t>(op->a));
+    if (!r.method) {
+        ctx->abandoned = true;
+    } else {
+        ctx->stackTop = sp;
+        if (NativeFunction native = r.method->native ? nativeFunctionOf(r.method) : nullptr) {
+            native(ctx);
+        } else {
+            invokeMethod(ctx, r.owner, r.method, op->b != 0);
+        }
+        sp = ctx->stackTop;
+        lv = ctx->localsAt;
+    }
+    if (ctx->suspendCode || ctx->abandoned) {
+        // Unwind: this frame is rebuilt at this invoke when the host calls again.
+        ctx->resumePc[depth] = code->bytecode + code->offsets[static_cast<std::size_t>(op - ops)];
+        ctx->resumeStack[depth] = sp;
+        ctx->resumeLocals[depth] = lv;
+        ctx->stackTop = sp;
+        ctx->depth = static_cast<std::int16_t>(depth - 1);
+        return;
+    }
+    STEP();
+}
+L_New : {
+    ClassRecord* cls = resolveClass(c, static_cast<std::uint32_t>(op->a));
+    if (!cls) stop(ctx, "new of a class that is not loaded");
+    ctx->stackTop = sp;
+    VmSlot s;
+    newInstance(ctx, cls, &s);
+    PUSH(s);
+    STEP();
+}
+L_NewArray : {  // a: the slot type, b: the element shift
+    const std::int32_t count = POP_INT();
+    const auto type = static_cast<std::int16_t>(op->a);
+    if (count < 0 || (static_cast<std::uint64_t>(count) << op->b) > 0xFFFF) stop(ctx, "bad array length");
+    const std::uint32_t bytes = static_cast<std::uint32_t>(count) << op->b;
+    ctx->stackTop = sp;
+    void* block = allocateObject(ctx, bytes, type, static_cast<std::uint16_t>(bytes));
+    PUSH((makeSlot(type, static_cast<std::uint16_t>(bytes), vmOffset(block))));
+    STEP();
+}
+L_ArrayLength : {
+    const VmSlot a = POP();
+    PUSH_INT(a.value ? a.aux >> kElementShift[a.type & 15] : 0);
+    STEP();
+}
+L_InstanceOf:
+    UNARY(v != 0 ? 1u : 0u);
+L_MonitorEnter:
+    if (POP().value) {
+        ctx->flags |= kFlagHoldsMonitor;
+        lockMonitor();
+    }
+    ctx->flags |= kFlagInMonitor;
+    STEP();
+L_MonitorExit : {
+    const std::uint32_t ref = POP().value;
+    ctx->flags &= ~kFlagInMonitor;
+    if (ref) {
+        unlockMonitor();
+        ctx->flags &= ~kFlagHoldsMonitor;
+    }
+    STEP();
+}
+L_PastEnd:
+    stop(ctx, "ran past the end of the code");
+
+#undef NEXT
+#undef STEP
+#undef PUSH
+#undef PUSH_INT
+#undef POP
+#undef POP_INT
+#undef BRANCH_IF
+#undef INT_BINARY
+#undef FLOAT_BINARY
+#undef UNARY
+}
+
+}  // namespace vireo::lang::java

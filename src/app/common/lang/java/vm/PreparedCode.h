@@ -1,0 +1,30 @@
+// Prepared code: a method's bytecode decoded once, at its first run, into a row of
+// operations the interpreter dispatches directly (operands decoded, local indices and
+// branch targets checked ahead, constants of the class's own pool read). A method whose
+// code the preparer does not take (jsr and ret, a branch into the middle of an instruction,
+// a refused or unknown opcode, a malformed switch) keeps the checked byte loop, so either
+// way the machine behaves the same. Member references still resolve through the class
+// table's constant caches at run time, since every load and unload clears them.
+#pragma once
+#include <cstdint>
+
+#include "ClassTable.h"
+
+namespace vireo::lang::java {
+
+struct PreparedCode;
+
+// The prepared code of m (a method of the loaded class c), made at the first call; null when
+// the method keeps the checked byte loop. Thread-safe.
+const PreparedCode* preparedCodeOf(ClassRecord* c, MethodRecord* m);
+
+// Runs one frame of prepared code from the instruction at pc (a position in the method's
+// bytecode: its start, or the invoke a pause unwound from) until it returns, pauses or is
+// abandoned.
+void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, const std::uint8_t* pc);
+
+// Drops the prepared code of every method of c; the class table calls it before a class's
+// memory is freed. No script may be running in any context then.
+void forgetPreparedCode(const ClassRecord* c);
+
+}  // namespace vireo::lang::java
