@@ -79,6 +79,8 @@ struct ClassCode {
 };
 std::atomic<ClassCode*> g_classCode[kMaxClasses];
 
+std::atomic<bool> g_enabled{true};
+
 // Marks a method that keeps the byte loop.
 const PreparedCode kKeepsByteLoop{};
 
@@ -504,6 +506,7 @@ void initPreparer() {
 }  // namespace
 
 const PreparedCode* preparedCodeOf(ClassRecord* c, MethodRecord* m) {
+    if (!g_enabled.load(std::memory_order_relaxed)) return nullptr;
     const int slot = slotOfClass(c);
     if (slot < 0 || slot >= kMaxClasses) return nullptr;
     const std::ptrdiff_t index = m - methodsOf(c);
@@ -544,6 +547,10 @@ void forgetPreparedCode(const ClassRecord* c) {
     ThreadUtil::MutexEx::lock(&g_prepareLock);
     delete g_classCode[slot].exchange(nullptr);
     ThreadUtil::MutexEx::unlock(&g_prepareLock);
+}
+
+void testing::setPreparedCodeEnabled(bool enabled) {
+    g_enabled = enabled;
 }
 
 void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, const std::uint8_t* pc) {

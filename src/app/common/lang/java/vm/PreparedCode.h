@@ -27,4 +27,9 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
 // memory is freed. No script may be running in any context then.
 void forgetPreparedCode(const ClassRecord* c);
 
+namespace testing {
+// Off: every method runs in the checked byte loop (to compare the two loops).
+void setPreparedCodeEnabled(bool enabled);
+}  // namespace testing
+
 }  // namespace vireo::lang::java

@@ -1,7 +1,11 @@
 // Frames, host calls and the pause-and-continue protocol, run on javac-compiled classes.
+#include <app/common/lang/java/vm/PreparedCode.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "JavaTestSupport.h"
 
@@ -10,6 +14,7 @@ namespace {
 
 using test::callInt;
 using test::loadFixture;
+namespace preparedTesting = vireo::lang::java::testing;
 
 std::int32_t staticInt(const char* className, const char* field) {
     ClassRecord* c = findClass(className);
@@ -151,6 +156,71 @@ TEST_F(InterpreterTest, FloatToIntTruncatesTo64BitsAndKeepsTheLowWord) {
         {"minusThreePointNine", -3},
     };
     for (const Case& c : cases) EXPECT_EQ(callInt(context_, "Floats", c.method), c.expected) << c.method;
+}
+
+// Every differential method gives the same result in the prepared loop and in the checked
+// byte loop (the JVM's results are compared with the prepared loop elsewhere).
+TEST_F(InterpreterTest, BothInstructionLoopsAgreeOnTheDifferentialMethods) {
+    std::istringstream names(VIREO_DIFF_METHODS);
+    std::vector<std::string> methods;
+    for (std::string name; names >> name;) methods.push_back(name);
+    ASSERT_GT(methods.size(), 10u);
+    // Loaded afresh for each loop: the methods change static fields.
+    auto loadDiff = [] {
+        return std::vector<LoadedClass*>{loadFixture("diff", "Base"), loadFixture("diff", "Sub"),
+                                         loadFixture("diff", "Diff")};
+    };
+    std::vector<std::int32_t> prepared;
+    std::vector<LoadedClass*> loaded = loadDiff();
+    for (const std::string& m : methods) prepared.push_back(callInt(context_, "Diff", m.c_str()));
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) unloadClassFile(*it);
+    loaded = loadDiff();
+    preparedTesting::setPreparedCodeEnabled(false);
+    for (std::size_t i = 0; i < methods.size(); ++i) {
+        int code = -9;
+        EXPECT_EQ(callInt(context_, "Diff", methods[i].c_str(), &code), prepared[i]) << methods[i];
+        EXPECT_EQ(code, kCallDone) << methods[i];
+    }
+    preparedTesting::setPreparedCodeEnabled(true);
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) unloadClassFile(*it);
+}
+
+// Broken run-time rules stop the program the same way in both loops.
+TEST_F(InterpreterTest, RunTimeChecksStopTheProgramInBothLoops) {
+    loadFixture("interp", "Checks");
+    struct Case {
+        const char* method;
+        const char* message;
+    } cases[] = {
+        {"indexPastEnd", "array index out of bounds in Checks.indexPastEnd"},
+        {"negativeIndex", "array index out of bounds in Checks.negativeIndex"},
+        {"bytePastEnd", "array index out of bounds in Checks.bytePastEnd"},
+        {"nullArray", "null array in Checks.nullArray"},
+        {"nullField", "field access on null or non-object in Checks.nullField"},
+        {"divideByZero", "integer division by zero in Checks.divideByZero"},
+        {"remainderByZero", "integer division by zero in Checks.remainderByZero"},
+        {"negativeLength", "bad array length in Checks.negativeLength"},
+    };
+    for (bool enabled : {true, false}) {
+        preparedTesting::setPreparedCodeEnabled(enabled);
+        for (const Case& c : cases)
+            EXPECT_DEATH(callInt(context_, "Checks", c.method), c.message)
+                << c.method << " prepared " << enabled;
+    }
+    preparedTesting::setPreparedCodeEnabled(true);
+}
+
+// A class unloaded and loaded again in the same memory runs its new code, not what was
+// prepared for the old one.
+TEST_F(InterpreterTest, AReloadedClassRunsItsNewCode) {
+    LoadedClass* first = loadFixture("swap1", "Swap");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(callInt(context_, "Swap", "run"), 1);
+    unloadClassFile(first);
+    LoadedClass* second = loadFixture("swap2", "Swap");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(callInt(context_, "Swap", "run"), 2);
+    unloadClassFile(second);
 }
 
 }  // namespace
