@@ -3,11 +3,13 @@
 #include "DataFolderSearch.h"
 #include "IntervalGate.h"
 #include "UserSettingFiles.h"
+#include "VireoWorld.h"
 
 #include <atomic>
 #include <cstdio>
 #include <new>
 
+#include <Kiva/Engine/Fw/Framework/Movie/IPlayer.h>
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Fw/Menu/MenuManager.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -107,6 +109,25 @@ AppGame::AppGame(const char* startFolder) {
     locksMade_ = true;
     memoryChecker_ = new (std::nothrow) AppGameMemoryStateChecker();
     leakChecker_ = new (std::nothrow) debug::MemoryLeakChecker();
+    cutWorld_ = new (std::nothrow) CutWorld();
+}
+
+Varn::Kiva::Engine::Fw::Framework::IWorld* AppGame::GetWorld() { return world_; }
+
+void AppGame::CreateWorld() {
+    if (!world_) world_ = VireoWorld::Create();
+}
+
+void AppGame::DestroyWorld() {
+    if (cutWorld_) cutWorld_->Bind(nullptr);
+    VireoWorld::Destroy(world_);
+    world_ = nullptr;
+}
+
+bool AppGame::OnInitializeCutScene(Varn::Kiva::Engine::Fw::Framework::IInquiryPackResource* inquiry) {
+    const bool started = Framework::OnInitializeCutScene(inquiry);
+    if (cutWorld_) cutWorld_->Bind(world_);
+    return started;
 }
 
 AppGame::~AppGame() {
@@ -119,6 +140,7 @@ AppGame::~AppGame() {
         MutexEx::destroy(&physicsLock_);
         MutexEx::destroy(&appLock_);
     }
+    delete cutWorld_;
     delete leakChecker_;
     delete memoryChecker_;
     delete intervalGate_;
@@ -251,8 +273,8 @@ void AppGame::setSuspendInput(bool on) {
 }
 
 void AppGame::OnIntervalFrameworkSwap() {
-    // The movie player's frame step and the frozen picture come with the movie player and
-    // the render interface.
+    if (IsReady() && services_.moviePlayer) services_.moviePlayer->Update();
+    // The frozen picture is copied back once the render interface exists.
     std::uint32_t f = flags_.load();
     if (f & kFlagSuspendRequest) {
         flags_.fetch_and(~kFlagSuspendRequest);

@@ -17,7 +17,7 @@
 #include <util/lib_sys/ThreadUtil.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Movie {
-class Player;
+class IPlayer;
 }
 
 namespace vireo {
@@ -26,6 +26,8 @@ class AppGameFrame;
 class ActorFrameRows;
 class GuiFrameSteps;
 class AppGameMemoryStateChecker;
+class CutWorld;
+class VireoWorld;
 class AppThread;
 class DelegateQueue;
 class IntervalGate;
@@ -58,7 +60,7 @@ struct AppGameServices {
     AppGameFrame* zone = nullptr;
     AppGameFrame* sound = nullptr;
     AppGameFrame* cinema = nullptr;
-    Varn::Kiva::Engine::Fw::Framework::Movie::Player* moviePlayer = nullptr;
+    Varn::Kiva::Engine::Fw::Framework::Movie::IPlayer* moviePlayer = nullptr;
     gui::CompanyLogo* companyLogo = nullptr;
 };
 
@@ -128,10 +130,15 @@ public:
     void Initialize() override;
     void UnregisterTasks() override;
 
-    Varn::Kiva::Engine::Fw::Framework::IWorld* GetWorld() override { return nullptr; }
-    // The world and the game resource manager come with the world set-up; none yet.
-    void CreateWorld() override {}
-    void DestroyWorld() override {}
+    Varn::Kiva::Engine::Fw::Framework::IWorld* GetWorld() override;
+    // The game world (the game resource manager that comes before it does not exist yet);
+    // without memory for it the world stays null.
+    void CreateWorld() override;
+    void DestroyWorld() override;
+    // The framework's step, then the cutscene view is bound to the game world.
+    bool OnInitializeCutScene(Varn::Kiva::Engine::Fw::Framework::IInquiryPackResource* inquiry) override;
+    VireoWorld* GetGameWorld() const { return world_; }
+    CutWorld* GetCutWorld() const { return cutWorld_; }
     void OnInitialize() override;
     void OnFinalize() override;
 
@@ -298,6 +305,8 @@ private:
 
     Varn::Kiva::Engine::Common::TaskNode gameTasks_[kTaskCount];
     AppGameServices services_;
+    VireoWorld* world_ = nullptr;
+    CutWorld* cutWorld_ = nullptr;
 
     DelegateQueue* mainQueue_ = nullptr;
     DelegateQueue* initializerQueue_ = nullptr;

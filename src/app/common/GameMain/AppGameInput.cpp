@@ -1,6 +1,7 @@
 // The application's part of the input layer: creating the keyboard device and the input hub
 // at start-up, the per-frame keyboard and hub update, and the shut-down.
 #include "AppGame.h"
+#include "UserSettingFiles.h"
 
 #include <app/common/debug/DebugMenuHidInterface.h>
 #include <app/common/field/FieldHidInterface.h>
@@ -11,9 +12,7 @@
 #include <app/common/zone/ZoneHidInterface.h>
 
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>
-#include <plat/fs/Folder.h>
 
-#include <cstdio>
 #include <new>
 
 namespace vireo {
@@ -25,20 +24,8 @@ constexpr bool kConfirmLayoutOpposite = true;
 }  // namespace
 
 void AppGame::loadDirectInputSettings() {
-    auto* storage = Varn::Kiva::Engine::Fw::Framework::Storage::GetStorageManager();
-    char folder[512];
-    if (!storage || !plat::fs::userFolder(plat::fs::UserFolder::Documents, folder, sizeof folder)) return;
-    char path[640];
-    std::snprintf(path, sizeof path, "%s/Brisklane/Hollinfall/DirectInput.ini", folder);
-    std::int32_t size = storage->getSize(path);
-    if (size <= 0) return;
-    char* text = new (std::nothrow) char[std::uint32_t(size) + 1];
-    if (!text) return;
-    if (storage->read(path, text, std::uint32_t(size))) {
-        text[size] = 0;
-        io::loadDirectInputMappings(text);
-    }
-    delete[] text;
+    // "DirectInput.ini" sits in the folder the data-folder search started from.
+    readKeyboardFile(GetStorageManager(), startFolder_);
 }
 
 void AppGame::startInput() {

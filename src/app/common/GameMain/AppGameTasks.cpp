@@ -6,6 +6,7 @@
 
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
+#include <Kiva/Engine/Fw/Framework/Movie/IPlayer.h>
 #include <app/common/loader/AppGameFrame.h>
 #include <plat/os/Process.h>
 
@@ -81,12 +82,14 @@ void AppGame::DrawMenuTexture(std::int32_t*) {
 }
 
 void AppGame::DrawMovieTexture(std::int32_t*) {
-    // The movie player draws into the render interface's movie texture; neither exists yet.
-    if (!IsReady() || !services_.moviePlayer) return;
+    // The player's frame goes into the render interface's movie texture, which does not
+    // exist yet: nothing to draw into.
+    if (!IsReady() || !services_.moviePlayer || !services_.moviePlayer->IsPlaying()) return;
 }
 
 void AppGame::DrawMovieScreen(std::int32_t*) {
-    if (!IsReady() || !services_.moviePlayer) return;
+    // The full-screen copy onto the back buffer waits for the render interface as well.
+    if (!IsReady() || !services_.moviePlayer || !services_.moviePlayer->IsPlaying()) return;
 }
 
 void AppGame::DrawCompanyLogo(std::int32_t*) {

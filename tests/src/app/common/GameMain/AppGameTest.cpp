@@ -25,6 +25,7 @@
 
 #include "app/common/GameMain/AppGame.h"
 #include "app/common/GameMain/IntervalGate.h"
+#include "app/common/GameMain/VireoWorld.h"
 #include "app/common/io/FileController.h"
 #include "app/common/io/Hid.h"
 #include "app/common/loader/AppGameFrame.h"
@@ -329,6 +330,11 @@ TEST_F(AppGameTest, StartUpMakesTheThreadsQueuesHeapsAndFileController) {
     ASSERT_NE(game->GetSoundHeap(), nullptr);
     EXPECT_GE(game->GetDebugHeap()->usableBytes() + vireo::LockedHeap::kOverhead + 16, AppGame::kDebugHeapSize);
     EXPECT_GE(game->GetSoundHeap()->usableBytes() + vireo::LockedHeap::kOverhead + 16, AppGame::kSoundHeapSize);
+    // The game world, and the cutscene view bound to it.
+    ASSERT_NE(game->GetGameWorld(), nullptr);
+    EXPECT_EQ(game->GetWorld(), game->GetGameWorld());
+    ASSERT_NE(game->GetCutWorld(), nullptr);
+    EXPECT_EQ(game->GetCutWorld()->GetBoundWorld(), game->GetWorld());
     char title[64] = {};
     pw::getWindowText(window, title, sizeof title);
     EXPECT_STREQ(title, game->GetWindowTitle());
