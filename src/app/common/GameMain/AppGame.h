@@ -10,12 +10,16 @@
 // otherwise.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include <Kiva/Engine/Common/TaskNode.h>
 #include <Kiva/Engine/Fw/Framework.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+namespace Varn::Kiva::Engine::Memory {
+class Space;
+}
 namespace Varn::Kiva::Engine::Fw::Framework::Movie {
 class IPlayer;
 }
@@ -77,6 +81,7 @@ public:
     static constexpr std::int32_t kInitializerStackSize = 0x8000;
     static constexpr std::int32_t kUpdateStackSize = 0x8000;
     static constexpr std::int32_t kTrophyStackSize = 0x4000;
+    static constexpr std::size_t kGuiSpaceSize = 0x260000;
 
     // Application flags.
     enum Flags : std::uint32_t {
@@ -206,6 +211,8 @@ public:
     io::FileController* GetFileController() const { return fileController_; }
     LockedHeap* GetDebugHeap() const { return debugHeap_; }
     LockedHeap* GetSoundHeap() const { return soundHeap_; }
+    // "Vireo.Space.GUI", or null when DefaultSpace could not give it.
+    Varn::Kiva::Engine::Memory::Space* GetGuiSpace() const { return guiSpace_; }
     IntervalGate* GetIntervalGate() const { return intervalGate_; }
     AppGameMemoryStateChecker* GetMemoryStateChecker() const { return memoryChecker_; }
     // Called by the main state machine at the start and end of a game.
@@ -319,6 +326,7 @@ private:
     AppGameMemoryStateChecker* memoryChecker_ = nullptr;
     debug::MemoryLeakChecker* leakChecker_ = nullptr;
     IntervalGate* intervalGate_ = nullptr;
+    Varn::Kiva::Engine::Memory::Space* guiSpace_ = nullptr;
     void* debugHeapMemory_ = nullptr;
     void* soundHeapMemory_ = nullptr;
     LockedHeap* debugHeap_ = nullptr;

@@ -68,6 +68,9 @@ void AppGame::OnInitialize() {
     if (!gScriptTaskIdsMade.exchange(true)) main::initScriptTaskIds(std::int32_t(plat::os::unixTimeSeconds()));
     ThreadUtil::initialize();
     timerEvents_ = new (std::nothrow) time::TimerEventGenerator();
+    // The GUI objects' own space inside DefaultSpace; the spaces' teardown releases it.
+    if (!guiSpace_) guiSpace_ = Mem::CreateNamedSpace(kGuiSpaceSize, "Vireo.Space.GUI");
+    if (!guiSpace_) Varn::Kiva::Engine::EngineLog("[appGame] no memory for the GUI object space\n", 2);
 
     mainQueue_ = new DelegateQueue(nullptr, kMainQueueHeapSize);
     mainQueue_->setAlive(true);

@@ -330,6 +330,8 @@ TEST_F(AppGameTest, StartUpMakesTheThreadsQueuesHeapsAndFileController) {
     ASSERT_NE(game->GetSoundHeap(), nullptr);
     EXPECT_GE(game->GetDebugHeap()->usableBytes() + vireo::LockedHeap::kOverhead + 16, AppGame::kDebugHeapSize);
     EXPECT_GE(game->GetSoundHeap()->usableBytes() + vireo::LockedHeap::kOverhead + 16, AppGame::kSoundHeapSize);
+    ASSERT_NE(game->GetGuiSpace(), nullptr);
+    EXPECT_STREQ(game->GetGuiSpace()->GetName(), "Vireo.Space.GUI");
     // The game world, and the cutscene view bound to it.
     ASSERT_NE(game->GetGameWorld(), nullptr);
     EXPECT_EQ(game->GetWorld(), game->GetGameWorld());
@@ -462,6 +464,18 @@ TEST_F(AppGameTest, TheFrameRateStackRestoresModesAndSetsTheRate) {
         EXPECT_EQ(game->GetFrameRateMode(), mode);
     }
     EXPECT_DEATH(game->PopFrameRateMode(), "underflow");
+}
+
+TEST_F(AppGameTest, ThePhysicsRowsTakeAndGiveBackThePhysicsLock) {
+    Start();
+    game->MarkReady();
+    Frames(3);  // each frame takes the lock at row 401 and gives it back at 403
+    game->UpdatePhysicsLock(nullptr);
+    game->UpdatePhysicsUnlock(nullptr);
+    game->UpdatePhysicsLock(nullptr);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(game->UpdatePhysicsLock(nullptr), "physics lock was already held");
+    game->UpdatePhysicsUnlock(nullptr);
 }
 
 TEST_F(AppGameTest, AThreadWaitingForTheIntervalIsReleasedByTheNextFrames) {
