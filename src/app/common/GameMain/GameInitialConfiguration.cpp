@@ -1,5 +1,6 @@
 #include "GameInitialConfiguration.h"
 
+#include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
@@ -89,6 +90,7 @@ bool InitialConfiguration::SizesAddUp() const {
 
 void assignMemorySpaces() {
     if (gSpaces.vfx.space || gSpaces.vfxResource.space || gSpaces.talk.space) return;
+    if (Mem::Space* defaultSpace = Mem::GetDefaultSpace()) Varn::Kiva::Engine::Fw::SceneObject::MemorySpace(defaultSpace);
     // The effect parts are counted in DefaultSpace, so the spaces fit in it by design.
     const InitialConfiguration* c = gGameConfiguration;
     const std::size_t effect = c ? c->defaultParts[2] : kEffectPartSize;
@@ -104,6 +106,8 @@ void assignMemorySpaces() {
 }
 
 void releaseMemorySpaces() {
+    // DefaultSpace goes next: scene objects made after this come from the global space.
+    Varn::Kiva::Engine::Fw::SceneObject::MemorySpace(Mem::GetGlobalSpace());
     dropSpace(gSpaces.talk);
     dropSpace(gSpaces.vfxResource);
     dropSpace(gSpaces.vfx);

@@ -53,7 +53,8 @@ constexpr std::size_t kFixedAllocatorListenerPoolSize = 0x60000;
 constexpr std::size_t kTalkSpaceSize = 0x100000;
 
 // The game's spaces inside DefaultSpace, made while the engine sets up its spaces (the
-// configuration registers these two): "Vireo.Space.Vfx" (effect part), "Vireo.Space.VfxResource"
+// configuration registers these two); the scene-object library allocates from DefaultSpace
+// meanwhile. The spaces: "Vireo.Space.Vfx" (effect part), "Vireo.Space.VfxResource"
 // (effect-resource part; with the combined switch one "Vireo.Space.Vfx" of both parts serves
 // both) and "Vireo.Space.Talk" (1 MiB). Sizes come from the live game configuration, or the
 // defaults without one. A space that cannot be had is logged and left out. Main thread.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
 #include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
@@ -88,8 +89,11 @@ TEST_F(GameSpacesTest, TheConfigurationMakesTheEffectAndTalkSpacesInsideDefaultS
         e.space->Free(block);
     }
 
+    EXPECT_EQ(Mem::GetDefaultSpace(), Varn::Kiva::Engine::Fw::SceneObject::MemorySpace(nullptr));
+
     Mem::FinalizeSpaces();
     // Released before DefaultSpace went: the effect users fall back to the global space.
+    EXPECT_EQ(Mem::GetGlobalSpace(), Varn::Kiva::Engine::Fw::SceneObject::MemorySpace(nullptr));
     EXPECT_EQ(Mem::GetGlobalSpace(), vireo::getVfxSpace());
     EXPECT_EQ(Mem::GetGlobalSpace(), vireo::getVfxResourceSpace());
     EXPECT_EQ(nullptr, vireo::getTalkSpace());
