@@ -75,6 +75,7 @@ void reset() {
     s.terminationTarget = 0;
     s.imeLayout = false;
     s.log.clear();
+    resetMessageBoxesLocked();
 }
 
 void setMonitor(const Rect& rect) {

@@ -120,6 +120,8 @@ bool defTextInputProc(Window window, std::uint32_t message, std::uint64_t wParam
 // Menus: destroys a menu and its submenus (lock held).
 void destroyMenuLocked(Menu menu);
 MenuItemRecord* findItemLocked(Menu menu, std::uint32_t item, bool byPosition);
+// Message boxes (MessageBox.cpp): ends the open ones with 0 and forgets them all (lock held).
+void resetMessageBoxesLocked();
 
 // Cross-process lookup of windows by class (Remote.cpp). Lock not held for any of these.
 void publishClass(const std::string& className);
