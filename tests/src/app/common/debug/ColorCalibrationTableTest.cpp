@@ -54,9 +54,9 @@ protected:
     static constexpr std::size_t kDefaultRegion = 16 << 20;  // global new lands here
 
     void SetUp() override {
-        Mem::SetDefaultSpaceRegion(kDefaultRegion, defaultMemory_.data());
-        Mem::SetDebugSpaceRegion(kRegion, debugMemory_.data());
-        Mem::SetManagedSpaceRegion(kRegion, managedMemory_.data());
+        Mem::SetDefaultSpaceRegion(kDefaultRegion, defaultMemory_);
+        Mem::SetDebugSpaceRegion(kRegion, debugMemory_);
+        Mem::SetManagedSpaceRegion(kRegion, managedMemory_);
         Mem::SetFixedPoolSizes(Mem::kBlockRecordSize * 64, Mem::kListenerRecordSize * 64);
         Mem::SetLeakReportEnabled(false);  // the log and thread set-up stay for the process
         Mem::InitializeSpaces();
@@ -107,9 +107,11 @@ protected:
         return names;
     }
 
-    std::vector<unsigned char> defaultMemory_ = std::vector<unsigned char>(kDefaultRegion + 64);
-    std::vector<unsigned char> debugMemory_ = std::vector<unsigned char>(kRegion + 64);
-    std::vector<unsigned char> managedMemory_ = std::vector<unsigned char>(kRegion + 64);
+    // Static: blocks of the program's own statics may still be freed at exit, after the
+    // spaces are gone, and their owner words must stay readable.
+    alignas(16) static inline unsigned char defaultMemory_[kDefaultRegion];
+    alignas(16) static inline unsigned char debugMemory_[kRegion];
+    alignas(16) static inline unsigned char managedMemory_[kRegion];
     std::vector<std::uint8_t> streamMemory_;
     plat::fs::testing::TempFolder folder_;
     vireo::io::FileController* controller_ = nullptr;
