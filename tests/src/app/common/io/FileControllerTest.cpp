@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <app/common/io/ContentFileTable.h>
 #include <app/common/io/FileControllerMethod.h>
 #include <app/common/io/FileControllerMethodImage.h>
 #include <app/common/io/FileObject.h>
@@ -110,6 +111,28 @@ TEST_F(FileControllerTest, StreamDeliversEveryEntryIn64KiBBuffers) {
             EXPECT_GT(listener.chunkLengths[i], 0) << c.name;
         }
     }
+}
+
+TEST_F(FileControllerTest, LoadsAndStreamsWorkThroughTheContentFileTable) {
+    ContentFileTable* table = ContentFileTable::install();
+    ASSERT_NE(nullptr, table);
+    std::vector<EntryCase> cases = entryCases();
+    ASSERT_EQ(kAddListOk, registerPack(packOf(cases), 8, "sys/vireo_img.win32.bin"));
+    for (const EntryCase& c : cases) {
+        bool loaded = false;
+        EXPECT_TRUE(load(c.id, &loaded) == c.data) << c.name;
+        RecordingListener listener;
+        EXPECT_EQ(std::int32_t(c.data.size()),
+                  FileController::readStreamById(std::uint32_t(c.id), std::uint32_t(c.id >> 32), &listener, -1))
+            << c.name;
+        EXPECT_TRUE(listener.data == c.data) << c.name;
+    }
+    EXPECT_FALSE(FileControllerMethodImage::instance()->readError());
+    EXPECT_EQ(1, table->openCount());  // the archive is held open through the table
+    for (auto& list : lists_) controller_->removeFileList(list.data());
+    lists_.clear();
+    EXPECT_EQ(0, table->openCount());  // every file opened through it was closed again
+    ContentFileTable::uninstall();
 }
 
 TEST_F(FileControllerTest, EmptyEntryLoadsAsNullAndStreamsNothing) {
