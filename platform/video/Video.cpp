@@ -1,11 +1,26 @@
 #include "plat/video/Video.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include <plat/os/Clock.h>
 
 namespace plat::video {
+
+namespace {
+void* heapAllocate(std::uint32_t size) { return std::malloc(size ? size : 1); }
+void heapFree(void* address) { std::free(address); }
+std::atomic<AllocateFunction> allocateMemory{&heapAllocate};
+std::atomic<FreeFunction> freeMemory{&heapFree};
+}  // namespace
+
+void SetMemory(AllocateFunction allocate, FreeFunction free) {
+    const bool both = allocate && free;
+    allocateMemory = both ? allocate : &heapAllocate;
+    freeMemory = both ? free : &heapFree;
+}
 
 Video* Video::Open(const char* name, OpenIoFunction open, const std::uint32_t* tracks, std::uint32_t trackCount) {
     Io* io = open ? open(name) : nullptr;
@@ -25,9 +40,15 @@ Video* Video::Open(const char* name, OpenIoFunction open, const std::uint32_t* t
     }
     std::uint32_t largest = 0;
     for (const IndexEntry& e : video->index_) largest = std::max(largest, e.size);
-    video->ring_.resize(io->BufferSize(largest));
-    video->ringSize_ = std::uint32_t(video->ring_.size());
-    io->SetInfo(video->ring_.data(), video->ringSize_, video->info_.fileSize);
+    const std::uint32_t ringSize = io->BufferSize(largest);
+    video->freeRing_ = freeMemory.load();
+    video->ring_ = static_cast<std::uint8_t*>(allocateMemory.load()(ringSize));
+    if (!video->ring_) {
+        delete video;
+        return nullptr;
+    }
+    video->ringSize_ = ringSize;
+    io->SetInfo(video->ring_, video->ringSize_, video->info_.fileSize);
     for (std::uint32_t i = 0; i < trackCount && tracks && video->trackCount_ < kMaxTracks; ++i) {
         if (tracks[i] >= video->info_.trackCount) continue;
         video->tracks_[video->trackCount_] = tracks[i];
@@ -44,6 +65,7 @@ Video::~Video() {
         io_->Close();
         delete io_;
     }
+    if (ring_) freeRing_(ring_);
 }
 
 std::uint32_t Video::ReadBufferUsed() const { return io_->BufferedCount(); }

@@ -207,7 +207,7 @@ TEST_F(MoviePlayerTest, StopFreesEverythingAndPlayWhileBusyIsIgnored) {
     ASSERT_TRUE(updateUntil(player, [&] { return player.IsReady(); }));
     player.Start();
     player.Update();
-    EXPECT_EQ(6u, MovieMemory::Get()->BlockCount());  // two sets of three planes
+    EXPECT_EQ(7u, MovieMemory::Get()->BlockCount());  // the read buffer and two sets of three planes
 
     player.Stop();
     EXPECT_FALSE(player.IsRequested());

@@ -139,6 +139,24 @@ TEST(MovieVideo, FallingBehindAsksToSkip) {
     EXPECT_TRUE(v.video->ShouldSkip());  // frames 2 and 3 are both due
 }
 
+TEST(MovieVideo, TheReadBufferComesFromTheMemoryHooks) {
+    static int live = 0;
+    plat::video::SetMemory([](std::uint32_t size) -> void* { return ++live, std::malloc(size); },
+                           [](void* p) { --live, std::free(p); });
+    std::vector<std::uint8_t> bytes = packedMovie(16, 16, 2, "25 1");
+    {
+        OpenVideo v;
+        ASSERT_TRUE(v.open(bytes));
+        EXPECT_EQ(1, live);
+        plat::video::SetMemory(nullptr, nullptr);  // freed where it came from all the same
+    }
+    EXPECT_EQ(0, live);
+    plat::video::SetMemory([](std::uint32_t) -> void* { return nullptr; }, [](void*) {});
+    OpenVideo w;
+    EXPECT_FALSE(w.open(bytes));
+    plat::video::SetMemory(nullptr, nullptr);
+}
+
 TEST(MovieVideo, DamagedOrMissingMoviesDoNotOpen) {
     OpenVideo v;
     EXPECT_FALSE(v.open({}));

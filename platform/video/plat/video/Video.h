@@ -40,9 +40,16 @@ struct FrameBuffers {
     Plane planes[2][3];  // two sets of luma, chroma red, chroma blue, filled in by the caller
 };
 
+// Where a Video's read buffer comes from (the decoder's one large allocation); null functions
+// restore the C heap. A Video frees its buffer with the function it was allocated under.
+using AllocateFunction = void* (*)(std::uint32_t size);
+using FreeFunction = void (*)(void* address);
+void SetMemory(AllocateFunction allocate, FreeFunction free);
+
 class Video {
 public:
-    // Null when the I/O does not open or the header or index is bad. `tracks` picks up to four
+    // Null when the I/O does not open, the header or index is bad or the read buffer cannot
+    // be had. `tracks` picks up to four
     // of the movie's tracks (numbers past the movie's are ignored).
     static Video* Open(const char* name, OpenIoFunction open, const std::uint32_t* tracks, std::uint32_t trackCount);
     ~Video();
@@ -93,7 +100,8 @@ private:
     Io* io_ = nullptr;
     MovieInfo info_;
     std::vector<IndexEntry> index_;
-    std::vector<std::uint8_t> ring_;
+    std::uint8_t* ring_ = nullptr;
+    FreeFunction freeRing_ = nullptr;
     std::uint32_t ringSize_ = 0;
     std::uint32_t tracks_[kMaxTracks] = {};
     std::uint32_t trackCount_ = 0;

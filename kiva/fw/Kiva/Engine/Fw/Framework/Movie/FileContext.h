@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include <Kiva/Engine/Fw/Framework/Movie/IFile.h>
+#include <Kiva/Engine/Fw/Framework/Movie/MemoryObject.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Movie::Detail::Windows {
 
-class FileContext {
+class FileContext : public MemoryObject {
 public:
     FileContext(IFile* file, std::uint64_t fileId) : file_(file), fileId_(fileId) {}
-    ~FileContext() { Close(); }
+    ~FileContext() override { Close(); }
     FileContext(const FileContext&) = delete;
     FileContext& operator=(const FileContext&) = delete;
 

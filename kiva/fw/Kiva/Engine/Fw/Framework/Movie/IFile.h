@@ -3,11 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include <Kiva/Engine/Fw/Framework/Movie/MemoryObject.h>
+
 namespace Varn::Kiva::Engine::Fw::Framework::Movie {
 
-class IFile {
+class IFile : public MemoryObject {
 public:
-    virtual ~IFile() = default;
+    ~IFile() override = default;
     // A handle for the file, 0 on failure.
     virtual std::uint64_t Open(std::uint64_t fileId) = 0;
     virtual std::int32_t Reserved() { return 0; }  // kept for the interface's layout; never called

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include <Kiva/Engine/Memory/Object.h>
+#include <Kiva/Engine/Fw/Framework/Movie/MemoryObject.h>
 
 namespace plat::gpu {
 class Surface;
@@ -12,9 +12,6 @@ class Surface;
 namespace Varn::Kiva::Engine::Fw::Framework::Movie {
 
 class IFile;
-
-// Allocation from the engine's spaces, as every movie object.
-class MemoryObject : public ::Varn::Kiva::Engine::Memory::Object {};
 
 constexpr std::uint64_t kNoTime = ~0ull;  // published time and duration when there is none
 

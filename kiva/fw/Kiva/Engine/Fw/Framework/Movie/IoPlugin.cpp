@@ -25,8 +25,8 @@ bool IoRecord::Open(const void* name, std::uint32_t flags) {
     IFile* file = nullptr;
     std::uint64_t id = 0;
     if (!DecodeMovieName(static_cast<const char*>(name), &file, &id) || !file) return false;
-    auto* context = new FileContext(file, id);
-    if (!context->Open()) {
+    auto* context = new (::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Fw.Framework.Movie.Player")) FileContext(file, id);
+    if (!context || !context->Open()) {
         delete context;
         return false;
     }

@@ -128,6 +128,7 @@ Player::~Player() {
     delete video_;
     video_ = nullptr;
     FreeBuffers();
+    if (opened_) video::SetMemory(nullptr, nullptr);  // the shutdown command never ran
 }
 
 void Player::Push(Command command, OpenRequest* request) {
@@ -182,8 +183,9 @@ void Player::CommandLoop() {
 }
 
 void Player::SetUp() {
-    // The decoder stand-in keeps its own buffers and decodes on the caller's thread, so
-    // there is no memory hook or decode thread to install; the sound output is asked here.
+    // The decoder's read buffer comes from the movie memory too. (The decoder stand-in
+    // decodes on the caller's thread: there are no decode threads to start.)
+    video::SetMemory(&MovieMemory::AllocateHook, &MovieMemory::FreeHook);
     const bool off = sound_.isSoundOff ? sound_.isSoundOff() : true;
     const std::int32_t speakers = sound_.outputChannelCount ? sound_.outputChannelCount() : -1;
     plat::os::ScopedCriticalSection guard(stateLock_);
@@ -237,6 +239,7 @@ void Player::Close() {
 }
 
 void Player::Shutdown() {
+    video::SetMemory(nullptr, nullptr);
     plat::os::ScopedCriticalSection guard(stateLock_);
     opened_ = false;
 }
