@@ -4,7 +4,13 @@
 #include <plat/gpu/Testing.h>
 #include <plat/os/Clock.h>
 
+#include <stdlib.h>
+
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
@@ -202,6 +208,55 @@ TEST_F(RenderInterface, PlanesReachOneChannelTexturesInEveryPool) {
         RI::Finalize();
     }
     EXPECT_EQ(RI::CreateTexture(4, 4, 1, 0, 5, RI::kPoolDefault), nullptr);  // no device
+}
+
+TEST_F(RenderInterface, ImagesInMemoryAreChosenByTheirFirstBytes) {
+    ASSERT_TRUE(RI::CreateDevice(0, false));
+    // A 2 x 1 PNG written here with zlib's stored blocks would be long to build by hand;
+    // ImageMagick makes the real thing.
+    char folder[] = "/tmp/vireo_ri_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/two.png";
+    const bool made = std::system(("convert -size 1x1 xc:red xc:blue +append PNG32:" + path + " 2>/dev/null").c_str()) == 0;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    std::remove(folder);
+    if (!made || png.empty()) GTEST_SKIP() << "ImageMagick's convert is not available";
+
+    RI::Texture* t = RI::CreateTextureFromMemory(png.data(), std::uint32_t(png.size()), 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 2u);
+    EXPECT_EQ(t->format, RI::kFormatA8R8G8B8);
+    plat::gpu::Surface* level = t->texture->GetSurfaceLevel(0);
+    EXPECT_EQ(level->ReadPixel(1, 0).b, 1.0f);
+    level->Release();
+
+    // Drawn over a 1920 x 1080 screen laid out for 720 lines: 1.5 times its size, centred.
+    RI::SetScreenSize(1920, 1080);
+    ASSERT_TRUE(RI::Present());
+    probe::clearJournal();
+    RI::Utility::DrawFullScreen(t, 720.0f);
+    int draws = 0;
+    for (const probe::Entry& e : probe::journal()) {
+        if (e.op != probe::Op::DrawUser) continue;
+        ++draws;
+        float first[2], last[2];
+        std::memcpy(first, e.vertices.data(), 8);
+        std::memcpy(last, e.vertices.data() + 3 * e.stride, 8);
+        EXPECT_EQ(first[0], 958.0f);  // (1920 - 3) / 2 - 0.5
+        EXPECT_EQ(first[1], 538.75f);
+        EXPECT_EQ(last[0], 961.0f);
+        EXPECT_EQ(last[1], 540.25f);
+    }
+    EXPECT_EQ(draws, 1);
+    RI::DestroyTexture(t);
+
+    const char gtex[8] = {'G', 'T', 'E', 'X', 0, 0, 0, 0};
+    EXPECT_EQ(RI::CreateTextureFromMemory(gtex, sizeof gtex, 0), nullptr);  // not read in this build
+    png[2] = 'X';
+    EXPECT_EQ(RI::CreateTextureFromMemory(png.data(), std::uint32_t(png.size()), 0), nullptr);
+    EXPECT_EQ(RI::CreateTextureFromMemory(png.data(), 3, 0), nullptr);
 }
 
 }  // namespace

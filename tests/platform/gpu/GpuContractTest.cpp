@@ -4,8 +4,15 @@
 #include <plat/gpu/Testing.h>
 #include <plat/os/Clock.h>
 
+#include <stdlib.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace gpu = plat::gpu;
 namespace probe = plat::gpu::testing;
@@ -209,6 +216,61 @@ TEST_F(GpuContract, UpdateTextureMovesSystemMemoryLevelsIntoVideoMemory) {
     probe::loseDevice();
     EXPECT_EQ(device->UpdateTexture(source, target), Result::DeviceLost);
     for (gpu::Texture* t : {source, target, managed, wide, colour, single}) t->Release();
+}
+
+// A PNG made by ImageMagick (arguments end with the output format prefix); empty when it
+// is not available.
+std::vector<std::uint8_t> magickPng(const std::string& arguments) {
+    char folder[] = "/tmp/vireo_png_XXXXXX";
+    if (!mkdtemp(folder)) return {};
+    const std::string path = std::string(folder) + "/out.png";
+    std::vector<std::uint8_t> bytes;
+    if (std::system(("convert " + arguments + path + " 2>/dev/null").c_str()) == 0) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::remove(path.c_str());
+    std::remove(folder);
+    return bytes;
+}
+
+TEST_F(GpuContract, PngFilesInMemoryBecomeColourTextures) {
+    struct Case {
+        const char* arguments;
+        std::uint32_t width;
+        std::uint32_t firstTexel, lastTexel;  // A8R8G8B8
+    } cases[] = {
+        {"-size 1x1 xc:'rgba(255,0,0,0.4)' xc:blue +append PNG32:", 2, 0x66FF0000u, 0xFF0000FFu},
+        {"-size 3x1 xc:'gray(128)' -colorspace Gray -depth 8 PNG:", 3, 0xFF808080u, 0xFF808080u},
+        {"-size 1x1 xc:lime xc:red +append PNG8:", 2, 0xFF00FF00u, 0xFFFF0000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::vector<std::uint8_t> png = magickPng(c.arguments);
+        if (png.empty()) GTEST_SKIP() << "ImageMagick's convert is not available";
+        gpu::Texture* t = nullptr;
+        ASSERT_EQ(device->CreateTextureFromFileInMemory(png.data(), std::uint32_t(png.size()), gpu::Pool::Default, &t),
+                  Result::Ok);
+        EXPECT_EQ(t->GetLevelDesc(0).format, Format::A8R8G8B8);
+        EXPECT_EQ(t->GetLevelDesc(0).width, c.width);
+        EXPECT_EQ(t->GetLevelDesc(0).pool, gpu::Pool::Default);
+        gpu::Surface* level = t->GetSurfaceLevel(0);
+        std::uint32_t first, last;
+        std::memcpy(&first, level->Row(0), 4);
+        std::memcpy(&last, level->Row(0) + (c.width - 1) * 4, 4);
+        EXPECT_EQ(first, c.firstTexel);
+        EXPECT_EQ(last, c.lastTexel);
+        level->Release();
+        t->Release();
+
+        // Cut inside its pixel data, or not a PNG at all: refused.
+        EXPECT_EQ(device->CreateTextureFromFileInMemory(png.data(), 40, gpu::Pool::Managed, &t),
+                  Result::InvalidCall);
+        EXPECT_EQ(t, nullptr);
+        png[1] = 'Q';
+        EXPECT_EQ(device->CreateTextureFromFileInMemory(png.data(), std::uint32_t(png.size()), gpu::Pool::Managed, &t),
+                  Result::InvalidCall);
+    }
 }
 
 TEST_F(GpuContract, TexturesHaveLevelChainsAndBlockSizes) {

@@ -324,6 +324,9 @@ public:
     Result CreateVertexShader(const void* code, std::uint32_t size, Shader** out);
     Result CreatePixelShader(const void* code, std::uint32_t size, Shader** out);
     Result CreateQuery(QueryType type, Query** out);
+    // A one-level A8R8G8B8 texture from a PNG file's bytes (any PNG colour type; alpha kept
+    // or made opaque). InvalidCall for bytes that are not a whole, readable PNG.
+    Result CreateTextureFromFileInMemory(const void* data, std::uint32_t size, Pool pool, Texture** out);
 
     // ---- Pixel work ----
     // Fills rect (null: all) of a default-pool render target or offscreen surface.

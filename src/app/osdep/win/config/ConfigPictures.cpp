@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include <Kiva/Engine/Dw/RenderInterface/PictureHandle.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 #include <app/common/main/GameFlags.h>
 #include <zlib.h>
 
@@ -172,6 +174,25 @@ const std::uint8_t* keyboardPictureBytes() {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.keyboard.empty()) s.keyboard = makeKeyboard();
     return s.keyboard.data();
+}
+
+namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
+namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+
+Alt::Handle* createPadPicture(std::int32_t language) {
+    std::uint32_t size = 0;
+    const std::uint8_t* png = padPictureForLanguage(language, &size);
+    if (!png) return nullptr;
+    RI::Texture* texture = RI::CreateTextureFromMemory(png, size, 0);
+    auto* handle = new (::Varn::Kiva::Engine::Memory::MakeTag(nullptr)) Alt::PictureHandle(texture);
+    if (!handle) RI::DestroyTexture(texture);
+    return handle;
+}
+
+Alt::Handle* createKeyboardPicture() {
+    // The handle only borrows the bytes: they stay in the picture store.
+    auto* bytes = const_cast<std::uint8_t*>(keyboardPictureBytes());
+    return new (::Varn::Kiva::Engine::Memory::MakeTag(nullptr)) Alt::PictureHandle(bytes, kKeyboardPictureSize);
 }
 
 }  // namespace vireo

@@ -5,6 +5,10 @@
 #pragma once
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Memory::Alternative {
+class Handle;
+}
+
 namespace vireo {
 
 constexpr std::uint32_t kPictureWidth = 1024;
@@ -21,5 +25,13 @@ const std::uint8_t* padPictureBytes(PadPictureGroup group, bool confirmOpposite,
 const std::uint8_t* padPictureForLanguage(std::int32_t language, std::uint32_t* size);
 // The DDS bytes (kKeyboardPictureSize of them).
 const std::uint8_t* keyboardPictureBytes();
+
+// The pictures as the configuration screen's picture object takes them over (it deletes the
+// handle, which deletes its texture). The pad picture: a handle around a texture made from
+// the PNG of the language and the current confirm-button layout (its texture is null when
+// the render interface cannot make one); null above language 10 or when the handle cannot
+// be had. The keyboard picture: a handle over the DDS bytes, with their texture.
+::Varn::Kiva::Engine::Memory::Alternative::Handle* createPadPicture(std::int32_t language);
+::Varn::Kiva::Engine::Memory::Alternative::Handle* createKeyboardPicture();
 
 }  // namespace vireo

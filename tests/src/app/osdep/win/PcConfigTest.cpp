@@ -17,6 +17,10 @@
 #include <plat/fs/Testing.h>
 #include <plat/input/Testing.h>
 #include <plat/store/Store.h>
+#include <plat/gpu/Gpu.h>
+#include <plat/gpu/Testing.h>
+#include <Kiva/Engine/Dw/RenderInterface/PictureHandle.h>
+#include <cmath>
 
 namespace St = Varn::Kiva::Engine::Fw::Framework::Storage;
 
@@ -311,6 +315,49 @@ TEST(ConfigPictures, KeyboardPictureIsAnUncompressedDds) {
     const std::string info = magickInfo(path);
     if (info.empty()) GTEST_SKIP() << "ImageMagick's identify is not available";
     EXPECT_EQ(info.substr(0, 9), "1024 480 ");
+}
+
+TEST(ConfigPictures, HandlesHoldTheirPicturesAsTextures) {
+    namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+    using Varn::Kiva::Engine::Memory::Alternative::PictureHandle;
+    plat::gpu::testing::reset();
+    // Without a device the pad handle still comes, holding no texture.
+    auto* bare = static_cast<PictureHandle*>(vireo::createPadPicture(1));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->GetTexture(), nullptr);
+    delete bare;
+
+    ASSERT_TRUE(RI::CreateDevice(0, false));
+    auto* keyboard = static_cast<PictureHandle*>(vireo::createKeyboardPicture());
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(keyboard->GetAddress(), vireo::keyboardPictureBytes());
+    EXPECT_EQ(keyboard->GetSize(), vireo::kKeyboardPictureSize);
+    ASSERT_NE(keyboard->GetTexture(), nullptr);
+    EXPECT_EQ(keyboard->GetTexture()->width, vireo::kPictureWidth);
+    EXPECT_EQ(keyboard->GetTexture()->height, vireo::kPictureHeight);
+    delete keyboard;
+
+    // The German pad picture in the current layout: its background (0, 0) is the group's own.
+    vireo::confirmLayoutOppositeFlag = false;
+    auto* pad = static_cast<PictureHandle*>(vireo::createPadPicture(4));
+    ASSERT_NE(pad, nullptr);
+    ASSERT_NE(pad->GetTexture(), nullptr);
+    EXPECT_EQ(pad->GetSize(), 0u);  // no memory of its own
+    plat::gpu::Surface* level = pad->GetTexture()->texture->GetSurfaceLevel(0);
+    const plat::gpu::Color corner = level->ReadPixel(0, 0);
+    EXPECT_EQ(std::lround(corner.r * 255), 20 + 25 * 3);  // German is group 3
+    EXPECT_EQ(std::lround(corner.b * 255), 60 + 10 * 3);
+    EXPECT_EQ(corner.a, 1.0f);
+    level->Release();
+    plat::gpu::testing::clearJournal();
+    pad->draw();
+    bool drawn = false;
+    for (const auto& e : plat::gpu::testing::journal()) drawn = drawn || e.op == plat::gpu::testing::Op::DrawUser;
+    EXPECT_TRUE(drawn);
+    delete pad;
+    EXPECT_EQ(vireo::createPadPicture(11), nullptr);  // no picture for that language
+    RI::Finalize();
+    plat::gpu::testing::reset();
 }
 
 }  // namespace

@@ -576,4 +576,64 @@ Texture* CreateTextureOfKind(std::uint32_t kind, const void* data, std::uint32_t
     return t;
 }
 
+Texture* CreateTextureFromMemory(const void* data, std::uint32_t size, std::uint32_t) {
+    if (!data || size < 4) return nullptr;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    if (std::memcmp(p, "DDS ", 4) == 0) return CreateTextureOfKind(2, data, size);
+    if (std::memcmp(p, "GTEX", 4) == 0) {
+        static bool said = false;
+        if (!said) ::Varn::Kiva::Engine::EngineLog("[RenderInterface] GTEX textures are not read in this build\n", 5);
+        said = true;
+        return nullptr;
+    }
+    static const std::uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
+    gpu::Device* device = core().device;
+    if (!device || std::memcmp(p, kPng, 4) != 0) return nullptr;
+    const gpu::Pool pool = device->IsEx() ? gpu::Pool::Default : gpu::Pool::Managed;
+    gpu::Texture* image = nullptr;
+    if (device->CreateTextureFromFileInMemory(data, size, pool, &image) != gpu::Result::Ok) return nullptr;
+    Texture* t = new (Mem::MakeTag("Kiva.Dw.RenderInterface.Texture")) Texture();
+    if (!t) {
+        image->Release();
+        return nullptr;
+    }
+    t->texture = image;
+    t->width = image->GetLevelDesc(0).width;
+    t->height = image->GetLevelDesc(0).height;
+    t->format = kFormatA8R8G8B8;
+    t->pool = kPoolDefault;
+    return t;
+}
+
+namespace Utility {
+
+namespace {
+struct ScreenVertex {
+    float x, y, z, rhw, u, v;
+};
+}  // namespace
+
+void DrawFullScreen(Texture* texture, float referenceHeight) {
+    Core& c = core();
+    if (!c.device || !texture || !texture->texture || !c.backBuffer || c.inScene || !(referenceHeight > 0.0f)) return;
+    SetBackBufferAsTarget();
+    if (BeginScene()) {
+        const float bw = float(c.backBuffer->GetDesc().width), bh = float(c.backBuffer->GetDesc().height);
+        const float scale = bh / referenceHeight;
+        const float w = float(texture->width) * scale, h = float(texture->height) * scale;
+        const float left = (bw - w) / 2 - 0.5f, top = (bh - h) / 2 - 0.5f;
+        const ScreenVertex quad[4] = {{left, top, 0, 1, 0, 0},
+                                      {left + w, top, 0, 1, 1, 0},
+                                      {left, top + h, 0, 1, 0, 1},
+                                      {left + w, top + h, 0, 1, 1, 1}};
+        c.device->SetTexture(0, texture->texture);
+        DrawPrimitiveUP(5, 2, 0x104, sizeof(ScreenVertex), quad);  // a strip of transformed, textured vertices
+        c.device->SetTexture(0, nullptr);
+    }
+    EndScene();
+    RestoreDefaultTargets();
+}
+
+}  // namespace Utility
+
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface

@@ -74,6 +74,17 @@ struct Plane {
 bool UploadTexturePlane(Texture* texture, const Plane& plane);
 // Kind 2: DDS file data (uncompressed 32-bit colour); null for anything it cannot read.
 Texture* CreateTextureOfKind(std::uint32_t kind, const void* data, std::uint32_t size);
+// An image file of `size` bytes chosen by its first bytes: "DDS " (as kind 2) or a PNG (a
+// one-level A8R8G8B8 texture in pool code 0). "GTEX" containers are not read in this build
+// (null, said once in the log); anything else gives null. `flags` is 0.
+Texture* CreateTextureFromMemory(const void* data, std::uint32_t size, std::uint32_t flags);
+
+namespace Utility {
+// Draws the texture over the back buffer at its own size scaled by back-buffer height /
+// referenceHeight, centred, in a scene of its own. Nothing without a device or
+// texture, or inside another scene.
+void DrawFullScreen(Texture* texture, float referenceHeight);
+}  // namespace Utility
 
 // ---- Device and window ----
 // Creates the device (the Ex variant when the system has one) with a 1 x 1 back buffer.

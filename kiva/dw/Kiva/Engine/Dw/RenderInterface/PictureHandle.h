@@ -1,0 +1,26 @@
+// A fixed-memory handle that also holds a texture: the configuration screens' pictures. Made
+// over image data (the texture is read from it as kind 2, a DDS file) or around a texture
+// made elsewhere (no memory then). The handle owns its texture.
+#pragma once
+#include <cstdint>
+
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Memory/Alternative/Handle.h>
+
+namespace Varn::Kiva::Engine::Memory::Alternative {
+
+class PictureHandle : public Handle {
+public:
+    PictureHandle(void* data, std::uint32_t size);
+    explicit PictureHandle(::Varn::Kiva::Engine::Dw::RenderInterface::Texture* texture);
+    ~PictureHandle() override;
+
+    ::Varn::Kiva::Engine::Dw::RenderInterface::Texture* GetTexture() const { return texture_; }
+    // Over the whole screen, laid out for 720 lines.
+    void draw();
+
+private:
+    ::Varn::Kiva::Engine::Dw::RenderInterface::Texture* texture_;
+};
+
+}  // namespace Varn::Kiva::Engine::Memory::Alternative

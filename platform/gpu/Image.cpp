@@ -1,0 +1,46 @@
+// Textures from image files in memory: PNG through libpng.
+#include <png.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "GpuLocal.h"
+#include "plat/gpu/Gpu.h"
+
+namespace plat::gpu {
+
+Result Device::CreateTextureFromFileInMemory(const void* data, std::uint32_t size, Pool pool, Texture** out) {
+    if (!out) return Result::InvalidCall;
+    *out = nullptr;
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    if (!data || size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0)
+        return Result::InvalidCall;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) return Result::InvalidCall;
+    if (image.width == 0 || image.height == 0 || image.width > 8192 || image.height > 8192) {
+        png_image_free(&image);
+        return Result::InvalidCall;
+    }
+    // A8R8G8B8 is stored little-endian: blue, green, red, alpha.
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return Result::InvalidCall;
+    }
+    Texture* texture = nullptr;
+    const Result made = CreateTexture(image.width, image.height, 1, 0, Format::A8R8G8B8, pool, &texture);
+    if (made != Result::Ok) return made;
+    std::lock_guard<std::recursive_mutex> guard(detail::lock());
+    Surface* level = texture->levels_[0];
+    const std::size_t row = std::size_t(image.width) * 4;
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        std::memcpy(level->pixels_ + std::size_t(y) * level->pitch_, pixels.data() + y * row, row);
+    *out = texture;
+    return Result::Ok;
+}
+
+}  // namespace plat::gpu
