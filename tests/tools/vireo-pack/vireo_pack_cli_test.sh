@@ -112,4 +112,14 @@ set +e
 set -e
 [ $status -eq 1 ] || fail "bad sheet text: status $status"
 grep -q 'unknown item' "$WORK/err.txt" || fail "bad sheet text: no message"
+# Script class packs: a folder of class files as the demo build packs it; a file that is no
+# class is refused with a message.
+"$PACK" classpack "$WORK/group.pack" "$DEMO_SOURCES/scripts/ScriptGroup00/classes/demo" || fail "classpack"
+[ "$(head -c 3 "$WORK/group.pack")" = "XKQ" ] || fail "classpack magic"
+cmp "$WORK/group.pack" "$DEMO_SOURCES/scripts/ScriptGroup00.pack" || fail "classpack differs from the demo pack"
+set +e
+"$PACK" classpack "$WORK/bad.pack" "$WORK/sheet.txt" 2> "$WORK/err.txt"; status=$?
+set -e
+[ $status -eq 1 ] || fail "classpack of a text file: status $status"
+grep -q 'not a readable class file' "$WORK/err.txt" || fail "classpack of a text file: no message"
 echo "vireo-pack command line: all checks passed"

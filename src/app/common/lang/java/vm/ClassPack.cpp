@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include "ClassTable.h"
 
@@ -20,6 +21,8 @@ constexpr const char* kSourceFile = "src/app/common/lang/java/vm/JavaVm";
 constexpr std::uint32_t kCodeClassFile = 23;
 
 std::atomic<DelegateQueue*> g_packQueue{nullptr};
+std::mutex g_groupLock;
+std::vector<LoadedClass*> g_groupHandles;  // of every resident group, in load order
 
 struct PackLoad {
     const std::vector<detail::PackEntry>* entries;
@@ -129,5 +132,30 @@ LoadedClass* loadClassFileById(std::uint64_t fileId) {
     release(data);
     return handle;
 }
+
+bool loadClassGroup(std::uint64_t fileId) {
+    std::vector<LoadedClass*> handles(kMaxClasses);
+    const std::int32_t stored = loadClassPack(fileId, handles.data(), kMaxClasses);
+    if (stored <= 0) {
+        debugPrintf("class group 0x%010llx not loaded (%d)\n", static_cast<unsigned long long>(fileId), stored);
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(g_groupLock);
+    g_groupHandles.insert(g_groupHandles.end(), handles.begin(), handles.begin() + stored);
+    return true;
+}
+
+namespace testing {
+
+void unloadClassGroups() {
+    std::vector<LoadedClass*> handles;
+    {
+        std::lock_guard<std::mutex> hold(g_groupLock);
+        handles.swap(g_groupHandles);
+    }
+    unloadClassPack(handles.data(), static_cast<std::int32_t>(handles.size()));
+}
+
+}  // namespace testing
 
 }  // namespace vireo::lang::java

@@ -27,6 +27,10 @@ std::int32_t loadClassPack(std::uint64_t fileId, LoadedClass** handles, std::int
 void unloadClassPack(LoadedClass** handles, std::int32_t count);
 // A single class file by id, loaded under the class-table lock; null on any failure.
 LoadedClass* loadClassFileById(std::uint64_t fileId);
+// One of the game's resident class-file groups: the class pack of that id, whose classes
+// stay loaded for the program's life. False when the file is missing or damaged or none
+// of its classes loaded.
+bool loadClassGroup(std::uint64_t fileId);
 
 namespace detail {
 
@@ -39,5 +43,10 @@ struct PackEntry {
 bool classPackEntries(std::uint8_t* package, std::uint32_t size, std::vector<PackEntry>& entries);
 
 }  // namespace detail
+
+namespace testing {
+// Unloads every class that loadClassGroup loaded.
+void unloadClassGroups();
+}  // namespace testing
 
 }  // namespace vireo::lang::java

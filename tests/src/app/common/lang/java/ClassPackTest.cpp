@@ -315,6 +315,24 @@ TEST_F(ClassPackTest, LoadsAndUnloadsFromAGameThreadRunOnTheQueuesThread) {
     EXPECT_EQ(mainQueue.postForSerial(noWork, nullptr), 3u);
 }
 
+TEST_F(ClassPackTest, ResidentGroupsStayLoadedAndMissingOrDamagedGroupsFail) {
+    std::vector<std::uint8_t> damaged = toolPack();
+    setBe32(damaged, 4, 0x10000);
+    archive({{kPackId, toolPack()}, {kOtherId, damaged}});
+    ::testing::internal::CaptureStdout();
+    const bool good = loadClassGroup(kPackId);
+    const bool bad = loadClassGroup(kOtherId);
+    const bool missing = loadClassGroup(kMissingId);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(good);
+    EXPECT_FALSE(bad);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(loadedClassCount(), baseline_ + 4);
+    EXPECT_EQ(callInt(context_, "PackMain", "run"), 25433);
+    testing::unloadClassGroups();
+    EXPECT_EQ(findClass("PackMain"), nullptr);
+}
+
 TEST_F(ClassPackTest, SingleClassFilesLoadById) {
     const std::vector<std::uint8_t> table = classBytes("pack", "PackTable");
     const std::vector<std::uint8_t> cut(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(table.size() - 7));
