@@ -333,6 +333,23 @@ TEST_F(ClassPackTest, ResidentGroupsStayLoadedAndMissingOrDamagedGroupsFail) {
     EXPECT_EQ(findClass("PackMain"), nullptr);
 }
 
+TEST_F(ClassPackTest, EveryResidentGroupOfTheDemoDataLoadsAndItsInitialiserRan) {
+    controller_->setDataFolders(VIREO_DEMO_DATA, 0);
+    std::ifstream in(std::string(VIREO_DEMO_DATA) + "/sys/filelist.win32.bin", std::ios::binary);
+    const std::vector<std::uint8_t> list{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(io::kAddListOk, registerList(list, 8, "sys/vireo_img.win32.bin"));
+    controller_->setDefaultMethodIndex(io::kMethodImage);
+    const std::uint64_t groups[] = {0x4001000001, 0x4001000002, 0x4001000003, 0x4001000004,
+                                    0x4001000005, 0x4001000006, 0x4001000106, 0x4001000107,
+                                    0x4001000108, 0x4001000109, 0x400100010A, 0x4001000400};
+    for (std::uint64_t id : groups) EXPECT_TRUE(loadClassGroup(id)) << std::hex << id;
+    EXPECT_EQ(loadedClassCount(), baseline_ + 12);
+    EXPECT_EQ(callInt(context_, "demo/ScriptGroup00", "isLoaded"), 1);
+    EXPECT_EQ(callInt(context_, "demo/ScriptGroup10", "isLoaded"), 1);
+    EXPECT_EQ(callInt(context_, "demo/BattleResident", "isLoaded"), 1);
+    testing::unloadClassGroups();
+}
+
 TEST_F(ClassPackTest, SingleClassFilesLoadById) {
     const std::vector<std::uint8_t> table = classBytes("pack", "PackTable");
     const std::vector<std::uint8_t> cut(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(table.size() - 7));
