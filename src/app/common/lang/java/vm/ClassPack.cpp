@@ -17,7 +17,6 @@ namespace vireo::lang::java {
 
 namespace {
 
-constexpr const char* kSourceFile = "src/app/common/lang/java/vm/JavaVm";
 constexpr std::uint32_t kCodeClassFile = 23;
 
 std::atomic<DelegateQueue*> g_packQueue{nullptr};
@@ -43,7 +42,7 @@ DelegateQueue::Word runPackLoad(DelegateQueue::Word job, DelegateQueue::Word, De
         if (LoadedClass* handle = loadClassFileLocked(e.data, e.size)) {
             load->handles[stored++] = handle;
         } else {
-            reportDebugError(nullptr, kSourceFile, __LINE__, kCodeClassFile,
+            reportDebugError(nullptr, __FILE__, __LINE__, kCodeClassFile,
                              "class %zu of pack 0x%010llx not loaded\n", i,
                              static_cast<unsigned long long>(load->fileId));
         }
@@ -104,7 +103,7 @@ std::int32_t loadClassPack(std::uint64_t fileId, LoadedClass** handles, std::int
     if (!package) return size < 0 ? -1 : 0;
     std::vector<detail::PackEntry> entries;
     if (size <= 0 || !detail::classPackEntries(package, static_cast<std::uint32_t>(size), entries)) {
-        reportDebugError(nullptr, kSourceFile, __LINE__, kCodeClassFile, "class pack 0x%010llx is damaged\n",
+        reportDebugError(nullptr, __FILE__, __LINE__, kCodeClassFile, "class pack 0x%010llx is damaged\n",
                          static_cast<unsigned long long>(fileId));
         release(package);
         return -1;
