@@ -21,10 +21,13 @@ bool takeCreateFailure() {
     return true;
 }
 
+constexpr std::size_t kJournalLimit = 16384;
+
 void record(testing::Entry entry) {
-    // The journal is for tests; a long run without a reader keeps only the recent part.
+    // The journal is for tests; a long run without a reader keeps only the recent part, and
+    // little of it: in the game it would otherwise take tens of megabytes of the game's heap.
     std::vector<testing::Entry>& journal = probe().journal;
-    if (journal.size() >= 200000) journal.erase(journal.begin(), journal.begin() + 100000);
+    if (journal.size() >= kJournalLimit) journal.erase(journal.begin(), journal.begin() + kJournalLimit / 2);
     journal.push_back(std::move(entry));
 }
 
