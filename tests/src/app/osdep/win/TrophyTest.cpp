@@ -32,7 +32,9 @@ class TrophyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::store::testing::reset();
-        Sol::Steam::setWaitLimit(30);
+        // Long enough that a loaded machine still sees pumped answers; the test of a silent
+        // store shortens it.
+        Sol::Steam::setWaitLimit(10000);
         gWakes = 0;
         gDrainOnWake = -1;
         gFirstUnlocks = 0;
@@ -153,6 +155,7 @@ TEST_F(TrophyTest, FullQueueThatNeverDrainsGivesUpInBoundedTime) {
 }
 
 TEST_F(TrophyTest, SilentStoreKeepsRequestsForBoundedRetries) {
+    Sol::Steam::setWaitLimit(30);
     plat::store::testing::holdCallbacks(true);
     startStore();
     ASSERT_TRUE(tr::unlockNow(5));
@@ -163,6 +166,7 @@ TEST_F(TrophyTest, SilentStoreKeepsRequestsForBoundedRetries) {
     }
     // The store answers before the last attempt: the kept request is carried out.
     plat::store::testing::holdCallbacks(false);
+    Sol::Steam::setWaitLimit(10000);
     EXPECT_TRUE(tr::trophyStep());
     EXPECT_EQ(core.pendingCount(), 0);
     EXPECT_TRUE(plat::store::testing::storedAchievement("ACH_LEVEL_4"));
