@@ -52,6 +52,14 @@ LocalTime localTime() {
             parts.tm_sec,         int(ts.tv_nsec / 1000000), parts.tm_wday};
 }
 
+LocalTime localTimeOf(std::int64_t unixSeconds) {
+    time_t t = time_t(unixSeconds);
+    tm parts{};
+    localtime_r(&t, &parts);
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
+            parts.tm_sec,         0,                 parts.tm_wday};
+}
+
 void sleepMilliseconds(std::uint32_t ms) {
     if (gManual.load(std::memory_order_acquire) && gSleepAdvances.load()) {
         gManualUs.fetch_add(std::uint64_t(ms) * 1000u);

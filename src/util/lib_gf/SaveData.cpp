@@ -451,6 +451,7 @@ std::int32_t SaveDataCreator::updateReadOnly() {
             break;
         }
         // The owner looks at the verified (deciphered) image; no section is touched.
+        onVerified(buffer_, r);
         onDataRead(buffer_, bufferSize_);
         break;
     }

@@ -120,6 +120,8 @@ protected:
     virtual void onEnd() {}
     virtual void onBeforeLoad() {}
     virtual void onLoadFinished() {}
+    // After a successful verifyData, on the load and the read-only machine alike (the
+    // load machine's onDataRead comes before verifying, the read-only machine's after).
     virtual void onVerified(std::uint8_t* buffer, std::int32_t length) {}
     virtual void onBeforeSave() {}
     virtual void onSaveFinished() {}

@@ -16,6 +16,8 @@ struct LocalTime {
     int year, month, day, hour, minute, second, milliseconds, dayOfWeek;
 };
 LocalTime localTime();
+// The local calendar time of a moment given in seconds since 1970 UTC (milliseconds 0).
+LocalTime localTimeOf(std::int64_t unixSeconds);
 
 namespace testing {
 

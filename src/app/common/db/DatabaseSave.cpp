@@ -1,0 +1,54 @@
+#include <app/common/db/DatabaseSave.h>
+
+#include <atomic>
+#include <mutex>
+
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::db {
+namespace {
+
+std::atomic<std::int32_t> gCurrentSlot{-1};
+std::atomic<std::int32_t> gLastSlot{-1};
+std::atomic<std::int32_t> gFileWork{0};
+std::atomic<bool> gNoted{false};
+std::mutex gNameLock;
+FixedName gRecordName{};
+
+void noteAbsent(const char* what) {
+    if (!gNoted.exchange(true))
+        reportDebugError(nullptr, __FILE__, __LINE__, 0, "[db] %s asked without the database: 0", what);
+}
+
+}  // namespace
+
+std::int32_t getCurrentSaveSlot() { return gCurrentSlot.load(); }
+void setCurrentSaveSlot(std::int32_t slot) { gCurrentSlot.store(slot); }
+std::int32_t getLastSaveSlot() { return gLastSlot.load(); }
+void setLastSaveSlot(std::int32_t slot) { gLastSlot.store(slot); }
+
+std::int32_t getSaveIconIndex(bool) {
+    noteAbsent("the save icon");
+    return 0;
+}
+
+std::uint64_t getPlayTimeTicks() {
+    noteAbsent("the play time");
+    return 0;
+}
+
+FixedName getPartyRecordName() {
+    std::lock_guard<std::mutex> hold(gNameLock);
+    return gRecordName;
+}
+
+void setPartyRecordName(const FixedName& name) {
+    std::lock_guard<std::mutex> hold(gNameLock);
+    gRecordName = name;
+}
+
+void beginFileWork() { gFileWork.fetch_add(1); }
+void endFileWork() { gFileWork.fetch_sub(1); }
+std::int32_t getFileWorkCount() { return gFileWork.load(); }
+
+}  // namespace vireo::db

@@ -1,0 +1,34 @@
+// What the save code asks of the game database: the current and last-used save slots, the
+// save icon, the play time, the party's history name and the file-work counter. The database
+// is not part of this build yet: the slot numbers and the history name are held here (they
+// start as "none" on every run), the icon index and the play time answer 0 with one report
+// line. Any thread; the numbers are single words.
+#pragma once
+#include <cstdint>
+
+#include <Kiva/Engine/Common/FixedName.h>
+
+namespace vireo::db {
+
+// -1 when no slot is current.
+std::int32_t getCurrentSaveSlot();
+void setCurrentSaveSlot(std::int32_t slot);
+// The last slot saved to or loaded from by hand; -1 when none.
+std::int32_t getLastSaveSlot();
+void setLastSaveSlot(std::int32_t slot);
+
+// The icon of the next save header (automatic saves shift a non-zero index by 7).
+std::int32_t getSaveIconIndex(bool automatic);
+// Play time in the database's ticks (300,000 per second).
+std::uint64_t getPlayTimeTicks();
+
+// The party manager's 16-byte history name (all zero until set).
+FixedName getPartyRecordName();
+void setPartyRecordName(const FixedName& name);
+
+// Brackets every save-file operation; the content-list refresh waits while it is not 0.
+void beginFileWork();
+void endFileWork();
+std::int32_t getFileWorkCount();
+
+}  // namespace vireo::db

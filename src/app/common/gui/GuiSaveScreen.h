@@ -1,0 +1,60 @@
+// The GUI's save services as the save worker reaches them: the save and load screen, the
+// system message window and the auto-save icon. The GUI does not exist yet: the base answers
+// "absent" (no screen opens, no message shows) with one log line, and a real GUI overrides
+// every call. Calls come from the save worker thread; an override hands them to the main
+// thread as the GUI needs. Header only: the GUI library itself uses the main module, so the
+// main module reaches these services without linking it.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include <Kiva/Engine/Memory/EngineLog.h>
+
+namespace vireo::gui {
+
+class SaveScreenControl {
+public:
+    virtual ~SaveScreenControl() = default;
+
+    // Creates the "#SaveLoadWin32" screen; flag: the screen's game-entry flag. False when no
+    // screen could be opened.
+    virtual bool openSaveScreen(bool saveMode, std::int32_t count, bool flag, std::int32_t automaticPosition) {
+        return noteAbsent(), false;
+    }
+    virtual bool isSaveScreenOpen() { return false; }
+    // Tells the screen how the served request ended; the screen then finishes.
+    virtual void reportSaveResult(bool success) { noteAbsent(); }
+    virtual bool isSaveResultDone() { return true; }
+    virtual void closeSaveScreen() {}
+    // Redraws one entry after a deletion.
+    virtual void refreshSaveScreen(std::int32_t position) {}
+
+    // The system message window: a text id under a window name of at most 15 characters.
+    virtual void openSystemMessage(const char* windowName, const char* textId) { noteAbsent(); }
+    virtual bool isSystemMessageOpen(const char* windowName) { return false; }
+    virtual void closeSystemMessage(const char* windowName) {}
+
+    virtual void showAutoSaveIcon() { noteAbsent(); }
+    virtual void hideAutoSaveIcon() { noteAbsent(); }
+
+private:
+    static void noteAbsent() {
+        static std::atomic<bool> noted{false};
+        if (!noted.exchange(true))
+            Varn::Kiva::Engine::EngineLog("[GUI] no save screen, messages or save icon in this build\n", 5);
+    }
+};
+
+namespace detail {
+inline SaveScreenControl absentSaveScreenControl;
+inline std::atomic<SaveScreenControl*> saveScreenControl{nullptr};
+}  // namespace detail
+
+// Never null (the "absent" control until one is set); null puts the "absent" one back.
+inline SaveScreenControl* getSaveScreenControl() {
+    SaveScreenControl* c = detail::saveScreenControl.load();
+    return c ? c : &detail::absentSaveScreenControl;
+}
+inline void setSaveScreenControl(SaveScreenControl* control) { detail::saveScreenControl.store(control); }
+
+}  // namespace vireo::gui

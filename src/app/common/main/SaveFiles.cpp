@@ -1,0 +1,565 @@
+#include <app/common/main/SaveFiles.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Solution/StoreClient.h>
+#include <app/common/db/DatabaseSave.h>
+#include <plat/fs/File.h>
+#include <plat/fs/Folder.h>
+#include <plat/os/Process.h>
+
+namespace vireo::main {
+namespace {
+
+using Remote = Varn::Kiva::Engine::Solution::Steam::RemoteStorageContext;
+
+constexpr const char* kSlotPrefix = "qorvex-";
+constexpr std::int64_t kUnixToFileTimeSeconds = 11644473600;
+
+std::atomic<std::int32_t> gImageSize{-1};
+std::mutex gFallbackLock;
+char gFallbackFolder[256] = ".";
+
+void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logf(const char* format, ...) {
+    char text[512];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Varn::Kiva::Engine::EngineLog(text, 2);
+}
+
+// Every file operation is bracketed for the database's content-list refresh.
+struct FileWork {
+    FileWork() { db::beginFileWork(); }
+    ~FileWork() { db::endFileWork(); }
+    FileWork(const FileWork&) = delete;
+    FileWork& operator=(const FileWork&) = delete;
+};
+
+Remote* remoteStorage() {
+    auto* client = Varn::Kiva::Engine::Solution::GetStartedStoreClient();
+    Remote* remote = client ? client->getRemoteStorage() : nullptr;
+    return remote && remote->isCloudEnabled() ? remote : nullptr;
+}
+
+void putLe64(std::uint8_t* p, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+
+std::uint64_t getLe64(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+}
+
+bool slotPath(std::int32_t slot, char* out, std::size_t capacity) {
+    char folder[256], name[32];
+    if (!makeSaveFolder(folder, sizeof folder) || !makeSlotFileName(slot, sizeof name, name)) return false;
+    int n = std::snprintf(out, capacity, "%s/%s", folder, name);
+    return n > 0 && std::size_t(n) < capacity;
+}
+
+bool endsWithDat(const char* name) {
+    std::size_t n = std::strlen(name);
+    if (n < 4) return false;
+    const char* e = name + n - 4;
+    return e[0] == '.' && (e[1] | 0x20) == 'd' && (e[2] | 0x20) == 'a' && (e[3] | 0x20) == 't';
+}
+
+std::uint64_t localFileTime(const char* path) {
+    std::int64_t t = plat::fs::lastWriteTime(path);
+    return t < 0 ? 0 : fileTimeFromUnix(t);
+}
+
+// The local path of the entry's slot file, or its cloud name.
+void setEntryPath(SaveSlotEntry* e) {
+    char path[512];
+    if (remoteStorage() || !slotPath(e->slot, path, sizeof path)) makeSlotFileName(e->slot, sizeof path, path);
+    std::snprintf(e->path, sizeof e->path, "%.255s", path);
+}
+
+// The whole pack in memory, for a cloud write.
+std::vector<std::uint8_t> buildPack(const std::uint8_t* header, const std::uint8_t* image, std::int32_t size) {
+    std::vector<std::uint8_t> pack(std::size_t(kSaveHeaderSize) + std::size_t(size));
+    std::memcpy(pack.data(), header, kSaveHeaderSize);
+    if (size > 0) std::memcpy(pack.data() + kSaveHeaderSize, image, std::size_t(size));
+    return pack;
+}
+
+}  // namespace
+
+// ---- pack table ----
+
+void setSaveImageSize(std::int32_t size) {
+    if (size < 0 || std::int64_t(size) + kSaveHeaderSize > kSavePackLimit)
+        plat::os::fatal("[SaveFile] a slot file of %lld bytes passes the pack limit of %d",
+                        (long long)size + kSaveHeaderSize, kSavePackLimit);
+    gImageSize.store(size);
+}
+
+std::int32_t getSlotFileSize() {
+    std::int32_t s = gImageSize.load();
+    return s < 0 ? -1 : s + kSaveHeaderSize;
+}
+
+bool findSavePackEntry(const char* name, std::int32_t* offset, std::int32_t* size) {
+    if (!name) return false;
+    if (std::strcmp(name, "HEADER") == 0) {
+        if (offset) *offset = 0;
+        if (size) *size = kSaveHeaderSize;
+        return true;
+    }
+    if (std::strcmp(name, "APP.DAT") == 0 && gImageSize.load() >= 0) {
+        if (offset) *offset = kSaveHeaderSize;
+        if (size) *size = gImageSize.load();
+        return true;
+    }
+    return false;
+}
+
+// ---- folder and names ----
+
+void setSaveFallbackFolder(const char* folder) {
+    std::lock_guard<std::mutex> hold(gFallbackLock);
+    std::snprintf(gFallbackFolder, sizeof gFallbackFolder, "%s", folder ? folder : ".");
+}
+
+bool makeSaveFolder(char* out, std::size_t capacity) {
+    char user[256];
+    const char* tail = "Brisklane/Hollinfall";
+    bool found = plat::fs::userFolder(plat::fs::UserFolder::ApplicationData, user, sizeof user) ||
+                 plat::fs::userFolder(plat::fs::UserFolder::Documents, user, sizeof user);
+    if (!found) {
+        std::lock_guard<std::mutex> hold(gFallbackLock);
+        std::snprintf(user, sizeof user, "%s", gFallbackFolder);
+        tail = "save";
+    }
+    int n = std::snprintf(out, capacity, "%s/%s", user, tail);
+    if (n <= 0 || std::size_t(n) >= capacity) return false;
+    for (char* c = out; *c; ++c)
+        if (*c == '\\') *c = '/';
+    return true;
+}
+
+bool makeSlotFileName(std::int32_t slot, std::size_t size, char* buffer) {
+    int n = std::snprintf(buffer, size, "qorvex-%02d.dat", slot);
+    return n > 0 && std::size_t(n) < size;
+}
+
+std::int32_t parseSlotFileName(const char* name, bool limitToSlots) {
+    if (!name || std::strncmp(name, kSlotPrefix, 7) != 0) return -1;
+    const char* p = name + 7;
+    if (p[0] < '0' || p[0] > '9') return -1;
+    std::int32_t number = p[0] - '0';
+    if (p[1] >= '0' && p[1] <= '9') number = number * 10 + (p[1] - '0');
+    if (limitToSlots && number > kAutoSaveSlot) return -1;
+    return number;
+}
+
+void formatSaveTime(const plat::os::LocalTime& t, std::int32_t language, std::size_t size, char* buffer) {
+    if (language == 0 || language == 1)
+        std::snprintf(buffer, size, "%04d/%02d/%02d %d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    else
+        std::snprintf(buffer, size, "%02d/%02d/%04d %d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute, t.second);
+}
+
+std::uint64_t fileTimeFromUnix(std::int64_t seconds) {
+    return std::uint64_t(seconds + kUnixToFileTimeSeconds) * 10000000ull;
+}
+
+bool isCloudSaveActive() { return remoteStorage() != nullptr; }
+
+// ---- header ----
+
+void buildSaveHeader(std::uint8_t out[kSaveHeaderSize], bool automatic) {
+    std::memset(out, 0, kSaveHeaderSize);
+    out[0] = kSaveHeaderFormat;
+    const std::int32_t icon = db::getSaveIconIndex(automatic);
+    putLe64(out + 8, kSaveIconIdBase + 16ull * std::uint64_t(std::uint32_t(icon)));
+    std::uint64_t seconds = db::getPlayTimeTicks() / 300000u;
+    if (seconds > 3599999) seconds = 3599999;
+    // The text system that would put this into "$ps3svstr0" does not exist yet; the play
+    // time alone is what the description carries.
+    std::snprintf(reinterpret_cast<char*>(out + 16), kSaveDescriptionSize, "%03d:%02d:%02d", int(seconds / 3600),
+                  int(seconds / 60 % 60), int(seconds % 60));
+}
+
+std::uint64_t getSaveHeaderIconId(const std::uint8_t header[kSaveHeaderSize]) { return getLe64(header + 8); }
+
+// ---- single files ----
+
+std::int64_t saveFolderFreeSpace() {
+    char folder[256];
+    if (!makeSaveFolder(folder, sizeof folder)) return -1;
+    // The folder may not exist yet: ask for the nearest existing parent.
+    std::int64_t space = plat::fs::freeSpace(folder);
+    for (char* slash = std::strrchr(folder, '/'); space < 0 && slash && slash != folder; slash = std::strrchr(folder, '/')) {
+        *slash = 0;
+        space = plat::fs::freeSpace(folder);
+    }
+    return space;
+}
+
+bool writeSlotFile(std::int32_t slot, const std::uint8_t header[kSaveHeaderSize], const std::uint8_t* image,
+                   std::int32_t size, std::uint64_t* outFileTime) {
+    FileWork work;
+    char name[32];
+    if (size < 0 || !makeSlotFileName(slot, sizeof name, name)) return false;
+    if (Remote* remote = remoteStorage()) {
+        std::vector<std::uint8_t> pack = buildPack(header, image, size);
+        if (!remote->writeFile(name, pack.data(), std::int32_t(pack.size()))) return false;
+        if (outFileTime) *outFileTime = fileTimeFromUnix(remote->getFileTimestamp(name));
+        return true;
+    }
+    char folder[256], path[512], temp[520];
+    if (!makeSaveFolder(folder, sizeof folder) || !slotPath(slot, path, sizeof path)) return false;
+    std::snprintf(temp, sizeof temp, "%s.tmp", path);
+    logf("CreateWriteFileSafe : %s\n", path);
+    const std::int64_t required = std::int64_t(kSaveHeaderSize) + size;
+    const std::int64_t space = saveFolderFreeSpace();
+    if (space >= 0 && space < required) {
+        logf("CreateWriteFileSafe : %s needs %lld bytes, %lld free\n", path, (long long)required, (long long)space);
+        return false;
+    }
+    if (!plat::fs::createFolders(folder)) return false;
+    // The old slot stays whole until the new file is complete and replaces it.
+    plat::fs::Handle h = plat::fs::open(temp, plat::fs::kOpenWrite | plat::fs::kOpenCreate | plat::fs::kOpenTruncate);
+    if (h == plat::fs::kInvalidHandle) return false;
+    std::int64_t done = plat::fs::write(h, header, kSaveHeaderSize);
+    logf("WritePackFile : file=%s offset=%d byte=%d/%lld\n", "HEADER", 0, kSaveHeaderSize, (long long)done);
+    bool ok = done == kSaveHeaderSize;
+    if (ok && size > 0) {
+        done = plat::fs::write(h, image, size);
+        logf("WritePackFile : file=%s offset=%d byte=%d/%lld\n", "APP.DAT", kSaveHeaderSize, size, (long long)done);
+        ok = done == size;
+    }
+    ok = ok && plat::fs::flush(h);
+    plat::fs::close(h);
+    if (!ok || !plat::fs::replaceFile(temp, path)) {
+        plat::fs::remove(temp);
+        return false;
+    }
+    if (outFileTime) *outFileTime = localFileTime(path);
+    return true;
+}
+
+std::int32_t readSlotImage(std::int32_t slot, std::uint8_t* image, std::int32_t capacity) {
+    FileWork work;
+    char name[32];
+    if (!image || capacity <= 0 || !makeSlotFileName(slot, sizeof name, name)) return -1;
+    if (Remote* remote = remoteStorage()) {
+        const std::int32_t whole = remote->getFileSize(name);
+        if (whole < kSaveHeaderSize || whole - kSaveHeaderSize > capacity) return -1;
+        std::vector<std::uint8_t> pack(static_cast<std::size_t>(whole));
+        if (!remote->readFile(name, pack.data(), whole)) return -1;
+        std::memcpy(image, pack.data() + kSaveHeaderSize, std::size_t(whole - kSaveHeaderSize));
+        return whole - kSaveHeaderSize;
+    }
+    char path[512];
+    if (!slotPath(slot, path, sizeof path)) return -1;
+    logf("CreateReadFileSafe : %s\n", path);
+    plat::fs::Handle h = plat::fs::open(path, plat::fs::kOpenRead);
+    if (h == plat::fs::kInvalidHandle) return -1;
+    const std::int64_t whole = plat::fs::size(h);
+    std::int32_t result = -1;
+    if (whole > kSaveHeaderSize && whole - kSaveHeaderSize <= capacity &&
+        plat::fs::seek(h, kSaveHeaderSize, plat::fs::Whence::Begin) == kSaveHeaderSize) {
+        const std::int64_t want = whole - kSaveHeaderSize;
+        const std::int64_t got = plat::fs::read(h, image, want);
+        logf("ReadPackFile : file=%s offset=%d byte=%lld/%lld\n", "APP.DAT", kSaveHeaderSize, (long long)want, (long long)got);
+        if (got == want) result = std::int32_t(got);
+    }
+    plat::fs::close(h);
+    return result;
+}
+
+bool copySlotFile(std::int32_t from, std::int32_t to) {
+    if (remoteStorage()) plat::os::fatal("[SaveFile] slot files cannot be copied while cloud files are active");
+    FileWork work;
+    char source[512], target[512], temp[520];
+    if (!slotPath(from, source, sizeof source) || !slotPath(to, target, sizeof target)) return false;
+    const std::int64_t size = plat::fs::fileSize(source);
+    if (size < 0 || size > kSavePackLimit) return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    plat::fs::Handle in = plat::fs::open(source, plat::fs::kOpenRead);
+    if (in == plat::fs::kInvalidHandle) return false;
+    const bool read = size == 0 || plat::fs::read(in, bytes.data(), size) == size;
+    plat::fs::close(in);
+    if (!read) return false;
+    std::snprintf(temp, sizeof temp, "%s.tmp", target);
+    plat::fs::Handle out = plat::fs::open(temp, plat::fs::kOpenWrite | plat::fs::kOpenCreate | plat::fs::kOpenTruncate);
+    if (out == plat::fs::kInvalidHandle) return false;
+    bool ok = size == 0 || plat::fs::write(out, bytes.data(), size) == size;
+    ok = plat::fs::flush(out) && ok;
+    plat::fs::close(out);
+    if (!ok || !plat::fs::replaceFile(temp, target)) {
+        plat::fs::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+struct CountContext {
+    std::int32_t count = 0;
+};
+
+bool countVisit(const plat::fs::FolderEntry& e, void* context) {
+    if (!e.isFolder && endsWithDat(e.name) && parseSlotFileName(e.name, false) >= 0)
+        ++static_cast<CountContext*>(context)->count;
+    return true;
+}
+
+}  // namespace
+
+std::int32_t countSlotFiles() {
+    FileWork work;
+    if (Remote* remote = remoteStorage()) return remote->getFileCount();
+    char folder[256];
+    if (!makeSaveFolder(folder, sizeof folder)) return -1;
+    CountContext context;
+    if (!plat::fs::isFolder(folder)) return 0;
+    if (plat::fs::listFolder(folder, countVisit, &context) < 0) return -1;
+    return context.count;
+}
+
+bool slotFileExists(std::int32_t slot) {
+    FileWork work;
+    char name[32];
+    if (!makeSlotFileName(slot, sizeof name, name)) return false;
+    if (Remote* remote = remoteStorage()) return remote->getFileSize(name) >= 0;
+    char path[512];
+    return slotPath(slot, path, sizeof path) && plat::fs::isFile(path);
+}
+
+// ---- slot list ----
+
+bool SaveSlotList::build(bool saveMode, std::int32_t language) {
+    FileWork work;
+    for (SaveSlotEntry& e : entries_) e = SaveSlotEntry{};
+    newEntry_ = automaticEntry_ = nullptr;
+    count_ = 0;
+    cursor_ = 0;
+    saveMode_ = saveMode;
+    language_ = language;
+    for (bool& f : freeNumbers_) f = true;
+    bool listed = true;
+    if (Remote* remote = remoteStorage()) {
+        const std::int32_t files = remote->getFileCount();
+        for (std::int32_t i = 0; i < files && count_ < kSaveSlotCount; ++i) {
+            char name[256];
+            if (!remote->getFileNameAndSize(i, name, sizeof name)) continue;
+            const std::int32_t slot = parseSlotFileName(name);
+            if (slot < 0 || !freeNumbers_[slot]) continue;
+            addEntry(slot, name, fileTimeFromUnix(remote->getFileTimestamp(name)), language);
+        }
+    } else {
+        char folder[256];
+        struct Found {
+            std::int32_t slot;
+            char name[256];
+        };
+        std::vector<Found> found;
+        auto visit = [](const plat::fs::FolderEntry& e, void* context) {
+            auto* list = static_cast<std::vector<Found>*>(context);
+            if (e.isFolder || !endsWithDat(e.name)) return true;
+            const std::int32_t slot = parseSlotFileName(e.name);
+            if (slot < 0) return true;
+            Found f{slot, {}};
+            std::snprintf(f.name, sizeof f.name, "%s", e.name);
+            list->push_back(f);
+            return list->size() < std::size_t(kSaveSlotCount);
+        };
+        listed = makeSaveFolder(folder, sizeof folder) &&
+                 (!plat::fs::isFolder(folder) || plat::fs::listFolder(folder, visit, &found) >= 0);
+        for (const Found& f : found) {
+            // "qorvex-7.dat" and "qorvex-07.dat" name one slot; the first one listed counts.
+            if (!freeNumbers_[f.slot]) continue;
+            char path[512];
+            std::snprintf(path, sizeof path, "%s/%s", folder, f.name);
+            addEntry(f.slot, path, localFileTime(path), language);
+        }
+    }
+    if (saveMode_) prepareNewEntry();
+    return listed;
+}
+
+void SaveSlotList::setEntryTime(SaveSlotEntry* e, std::uint64_t fileTime) {
+    e->fileTime = fileTime;
+    const std::int64_t unix = std::int64_t(fileTime / 10000000ull) - kUnixToFileTimeSeconds;
+    formatSaveTime(plat::os::localTimeOf(unix), language_, sizeof e->timeText, e->timeText);
+}
+
+void SaveSlotList::addEntry(std::int32_t slot, const char* path, std::uint64_t fileTime, std::int32_t) {
+    SaveSlotEntry& e = entries_[count_];
+    e = SaveSlotEntry{};
+    e.position = std::uint8_t(count_);
+    e.slot = std::uint8_t(slot);
+    std::snprintf(e.path, sizeof e.path, "%s", path);
+    setEntryTime(&e, fileTime);
+    freeNumbers_[slot] = false;
+    ++count_;
+}
+
+std::int32_t SaveSlotList::smallestFree() const {
+    for (std::int32_t i = 0; i < kSaveSlotCount; ++i)
+        if (freeNumbers_[i]) return i;
+    return -1;
+}
+
+bool SaveSlotList::isFree(std::int32_t slot) const { return slot >= 0 && slot < kSaveSlotCount && freeNumbers_[slot]; }
+
+void SaveSlotList::prepareNewEntry() {
+    newEntry_ = nullptr;
+    const std::int32_t slot = smallestFree();
+    // After a deletion the deleted entry keeps its place, so the new one may be the 52nd.
+    if (count_ >= kSaveSlotEntries || slot < 0) return;
+    SaveSlotEntry& e = entries_[count_];
+    e = SaveSlotEntry{};
+    e.position = std::uint8_t(count_);
+    e.slot = std::uint8_t(slot);
+    buildSaveHeader(e.header, false);
+    e.inUse = true;
+    setEntryPath(&e);
+    newEntry_ = &e;
+}
+
+void SaveSlotList::sort() {
+    std::stable_sort(entries_, entries_ + count_, [](const SaveSlotEntry& a, const SaveSlotEntry& b) {
+        return a.fileTime != b.fileTime ? a.fileTime < b.fileTime : a.slot < b.slot;
+    });
+    for (std::int32_t i = 0; i < count_; ++i) entries_[i].position = std::uint8_t(i);
+}
+
+SaveSlotEntry* SaveSlotList::getEntry(std::int32_t position) {
+    return position >= 0 && position < count_ ? &entries_[position] : nullptr;
+}
+
+std::int32_t SaveSlotList::findPosition(std::int32_t slot) const {
+    for (std::int32_t i = 0; i < count_; ++i)
+        if (entries_[i].slot == slot) return i;
+    return kNoSlot;
+}
+
+bool SaveSlotList::writeSlot(SaveSlotEntry* entry, const std::uint8_t* image, std::int32_t size, bool automatic) {
+    if (!entry || entry->slot >= kSaveSlotCount) return false;
+    buildSaveHeader(entry->header, automatic);
+    std::uint64_t fileTime = 0;
+    if (!writeSlotFile(entry->slot, entry->header, image, size, &fileTime)) return false;
+    entry->missing = false;
+    entry->inUse = true;
+    setEntryTime(entry, fileTime);
+    db::setCurrentSaveSlot(entry->slot);
+    if (entry->slot != kAutoSaveSlot) db::setLastSaveSlot(entry->slot);
+    return true;
+}
+
+bool SaveSlotList::saveNew(const std::uint8_t* image, std::int32_t size) {
+    SaveSlotEntry* e = newEntry_;
+    if (!e || !writeSlot(e, image, size, false)) return false;
+    freeNumbers_[e->slot] = false;
+    ++count_;
+    if (saveMode_) prepareNewEntry();
+    return true;
+}
+
+std::int32_t SaveSlotList::readSlot(SaveSlotEntry* entry, std::uint8_t* image, std::int32_t capacity) {
+    if (!entry || entry->slot >= kSaveSlotCount) return -1;
+    const std::int32_t got = readSlotImage(entry->slot, image, capacity);
+    if (got < 0) return -1;
+    db::setCurrentSaveSlot(entry->slot);
+    db::setLastSaveSlot(entry->slot);
+    return got;
+}
+
+bool SaveSlotList::loadHeader(SaveSlotEntry* entry) {
+    if (!entry || entry->slot >= kSaveSlotCount) return false;
+    if (entry->inUse) return true;
+    FileWork work;
+    char name[32];
+    makeSlotFileName(entry->slot, sizeof name, name);
+    bool ok = false;
+    if (Remote* remote = remoteStorage()) {
+        const std::int32_t whole = remote->getFileSize(name);
+        if (whole >= kSaveHeaderSize && whole <= kSavePackLimit) {
+            std::vector<std::uint8_t> pack(static_cast<std::size_t>(whole));
+            ok = remote->readFile(name, pack.data(), whole);
+            if (ok) std::memcpy(entry->header, pack.data(), kSaveHeaderSize);
+        }
+    } else {
+        char path[512];
+        if (slotPath(entry->slot, path, sizeof path)) {
+            logf("CreateReadFileSafe : %s\n", path);
+            plat::fs::Handle h = plat::fs::open(path, plat::fs::kOpenRead);
+            if (h != plat::fs::kInvalidHandle) {
+                const std::int64_t got = plat::fs::read(h, entry->header, kSaveHeaderSize);
+                logf("ReadPackFile : file=%s offset=%d byte=%d/%lld\n", "HEADER", 0, kSaveHeaderSize, (long long)got);
+                ok = got == kSaveHeaderSize;
+                plat::fs::close(h);
+            }
+        }
+    }
+    entry->inUse = ok;
+    if (ok) entry->iconId = getSaveHeaderIconId(entry->header);
+    return ok;
+}
+
+void SaveSlotList::releaseHeader(SaveSlotEntry* entry) {
+    if (!entry || entry == newEntry_) return;
+    entry->inUse = false;
+}
+
+bool SaveSlotList::deleteSlot(std::int32_t position) {
+    SaveSlotEntry* e = getEntry(position);
+    if (!e || e->slot >= kSaveSlotCount) return false;
+    FileWork work;
+    bool ok;
+    char name[32];
+    makeSlotFileName(e->slot, sizeof name, name);
+    if (Remote* remote = remoteStorage()) {
+        ok = remote->deleteFile(name);
+    } else {
+        char path[512];
+        ok = slotPath(e->slot, path, sizeof path) && plat::fs::remove(path);
+    }
+    if (!ok) return false;
+    freeNumbers_[e->slot] = true;
+    e->inUse = false;
+    e->missing = true;
+    // The entry keeps its place so the screen's positions stay valid.
+    if (saveMode_ && !newEntry_) {
+        prepareNewEntry();
+    } else if (saveMode_) {
+        const std::int32_t slot = smallestFree();
+        newEntry_->slot = std::uint8_t(slot);
+        buildSaveHeader(newEntry_->header, false);
+        setEntryPath(newEntry_);
+    }
+    return true;
+}
+
+SaveSlotEntry* SaveSlotList::prepareAutomaticEntry() {
+    SaveSlotEntry* e = newEntry_;
+    if (!e) {
+        if (count_ >= kSaveSlotEntries - 1) return nullptr;
+        e = &entries_[count_];
+        *e = SaveSlotEntry{};
+        e->position = std::uint8_t(count_);
+    }
+    newEntry_ = nullptr;
+    e->slot = kAutoSaveSlot;
+    automaticEntry_ = e;
+    return e;
+}
+
+}  // namespace vireo::main

@@ -1,0 +1,427 @@
+#include <app/common/main/SaveDataCreators.h>
+
+#include <app/common/db/DatabaseSave.h>
+#include <app/common/gui/GuiSaveScreen.h>
+#include <app/common/main/RegionSettings.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <plat/fs/File.h>
+#include <plat/fs/Folder.h>
+#include <plat/fs/Testing.h>
+#include <plat/os/Clock.h>
+
+namespace {
+
+using namespace vireo::main;
+namespace fst = plat::fs::testing;
+
+// A section whose bytes are a vector; what a load hands it lands in `loaded`.
+class Section : public Gf::SaveDataSerializer {
+public:
+    Section(const char* name, std::int32_t size, std::uint8_t fill, bool world = false)
+        : name_(name), value(std::size_t(size), fill), world_(world) {}
+    std::int32_t isWorldState() override { return world_ ? 1 : 0; }
+    void serialize() override { write(value.data(), std::int32_t(value.size())); }
+    void deserialize() override {
+        loaded.assign(value.size(), 0);
+        read(loaded.data(), std::int32_t(loaded.size()));
+    }
+    std::uint32_t getVersion() override { return version; }
+    std::uint32_t getRevision() override { return 0; }
+    std::int32_t getSizeEstimate() override { return std::int32_t(value.size()); }
+    void getName(FixedName* out) override { *out = FixedName::fromText(name_.c_str()); }
+
+    std::string name_;
+    std::vector<std::uint8_t> value;
+    std::vector<std::uint8_t> loaded;
+    bool world_;
+    std::uint32_t version = 3;
+};
+
+std::vector<std::uint8_t> readAll(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    std::uint8_t buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    return bytes;
+}
+
+void writeAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+bool sameKey(const Gf::SaveCipherKey& a, const Gf::SaveCipherKey& b) {
+    return a.words[0] == b.words[0] && a.words[1] == b.words[1];
+}
+
+template <typename Creator>
+std::int32_t run(Creator& c, std::int32_t (Gf::SaveDataCreator::*step)()) {
+    for (int i = 0; i < 10000; ++i) {
+        std::int32_t r = (c.*step)();
+        if (r != 0) return r;
+    }
+    return 0;
+}
+
+// The player at the save screen: records how it was opened and makes one choice.
+class FakeScreen : public vireo::gui::SaveScreenControl {
+public:
+    SaveDataCreator* creator = nullptr;
+    std::function<void()> choose;  // called once the screen is open; none: cancel
+    int opens = 0;
+    bool saveMode = false, flag = false;
+    std::int32_t count = -1, automaticPosition = -2;
+    int reports = 0;
+    bool reported = false;
+    std::vector<std::string> messages;
+    int idleTurns = 0;
+
+    bool openSaveScreen(bool save, std::int32_t n, bool f, std::int32_t automatic) override {
+        ++opens;
+        saveMode = save;
+        count = n;
+        flag = f;
+        automaticPosition = automatic;
+        open_ = true;
+        if (choose) choose();
+        return true;
+    }
+    bool isSaveScreenOpen() override {
+        // With no choice the player leaves after a few frames.
+        if (!choose && ++idleTurns > 3) open_ = false;
+        return open_;
+    }
+    void reportSaveResult(bool success) override {
+        ++reports;
+        reported = success;
+    }
+    bool isSaveResultDone() override { return true; }
+    void closeSaveScreen() override { open_ = false; }
+    void openSystemMessage(const char*, const char* text) override { messages.push_back(text); }
+
+private:
+    bool open_ = false;
+};
+
+class SaveDataCreatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The slot list's time texts need the language, which the game sets at start-up.
+        setLanguage(0);
+        markRegionSettingsReady();
+        vireo::db::setCurrentSaveSlot(-1);
+        vireo::db::setLastSaveSlot(-1);
+        vireo::db::setPartyRecordName(FixedName::fromText("h_xx_NA0001_a"));
+        QuickSaveDataCreator::setKeepWorldState(false);
+        folder_ = std::string(temp_.Path()) + "/Brisklane/Hollinfall";
+        for (Section* s : {&progress_, &world_, &tail_}) {
+            main_.registerSerializer(s);
+            quick_.registerSerializer(s);
+            auto_.registerSerializer(s);
+        }
+        main_.setAutoCreator(&auto_);
+        main_.buildDigest(0);
+        setSaveImageSize(auto_.getTotalSize());
+        screen_.creator = &main_;
+        vireo::gui::setSaveScreenControl(&screen_);
+    }
+    void TearDown() override { vireo::gui::setSaveScreenControl(nullptr); }
+
+    std::string slotPath(int slot) const {
+        char name[32];
+        std::snprintf(name, sizeof name, "/qorvex-%02d.dat", slot);
+        return folder_ + name;
+    }
+
+    fst::TempFolder temp_;
+    fst::UserFolderOverride user_{nullptr, temp_.Path()};
+    plat::os::testing::ManualClock clock_;
+    std::string folder_;
+    // The world-state section sits between two others, so its area is not at the image's end.
+    Section progress_{"progress", 12, 0x10};
+    Section world_{"world", 21, 0x20, true};
+    Section tail_{"tail", 7, 0x30};
+    SaveDataCreator main_;
+    DebugSaveDataCreator quick_;
+    AutoSaveDataCreator auto_;
+    FakeScreen screen_;
+};
+
+TEST_F(SaveDataCreatorTest, TheDigestFollowsTheSectionList) {
+    const Gf::SaveCipherKey base = buildSaveKey();
+    main_.buildDigest(0);
+    EXPECT_TRUE(sameKey(base, buildSaveKey())) << "the same sections give the same key";
+    // Without a file controller the resident file is missing: the section list alone counts.
+    main_.buildDigest(0x4000F00002ull);
+    EXPECT_TRUE(sameKey(base, buildSaveKey()));
+
+    Section extra{"extra", 4, 0};
+    struct Case {
+        const char* what;
+        std::function<void()> change, undo;
+    } cases[] = {
+        {"one more section", [&] { main_.registerSerializer(&extra); }, [&] { main_.unregisterSerializer(&extra); }},
+        {"another version", [&] { world_.version = 4; }, [&] { world_.version = 3; }},
+        {"another size", [&] { tail_.value.push_back(0); }, [&] { tail_.value.pop_back(); }},
+        {"another name", [&] { tail_.name_ = "tai1"; }, [&] { tail_.name_ = "tail"; }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        main_.buildDigest(0);
+        EXPECT_FALSE(sameKey(base, buildSaveKey())) << c.what;
+        c.undo();
+    }
+    main_.buildDigest(0);
+    EXPECT_TRUE(sameKey(base, buildSaveKey()));
+}
+
+TEST_F(SaveDataCreatorTest, AnAutomaticSaveLoadsOnlyUnderItsOwnDigest) {
+    ASSERT_EQ(run(auto_, &Gf::SaveDataCreator::updateSave), 1);
+    const std::vector<std::uint8_t> file = readAll(slotPath(kAutoSaveSlot));
+    ASSERT_EQ(file.size(), std::size_t(kSaveHeaderSize + auto_.getTotalSize()));
+    // The image is enciphered: the first section's name is not readable in the file.
+    EXPECT_NE(std::memcmp(file.data() + kSaveHeaderSize, "progress", 8), 0);
+
+    world_.value.assign(world_.value.size(), 0x77);
+    ASSERT_EQ(run(auto_, &Gf::SaveDataCreator::updateLoad), 1);
+    EXPECT_EQ(world_.loaded, std::vector<std::uint8_t>(21, 0x20));
+    EXPECT_EQ(progress_.loaded, std::vector<std::uint8_t>(12, 0x10));
+
+    world_.version = 9;
+    main_.buildDigest(0);
+    EXPECT_EQ(run(auto_, &Gf::SaveDataCreator::updateLoad), -1);
+    world_.version = 3;
+    main_.buildDigest(0);
+    EXPECT_EQ(run(auto_, &Gf::SaveDataCreator::updateLoad), 1);
+
+    // The check finds the automatic slot through the current slot.
+    ASSERT_EQ(auto_.request(), 1);
+    EXPECT_EQ(run(auto_, &Gf::SaveDataCreator::updateRequest), 1);
+    EXPECT_EQ(auto_.getCheckResult(), 1);
+}
+
+TEST_F(SaveDataCreatorTest, ADamagedSlotFileFailsTheLoad) {
+    ASSERT_EQ(run(auto_, &Gf::SaveDataCreator::updateSave), 1);
+    const std::vector<std::uint8_t> good = readAll(slotPath(kAutoSaveSlot));
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+    } cases[] = {
+        {"a flipped byte in the first block", [](auto& f) { f[kSaveHeaderSize + 3] ^= 0x01; }},
+        {"a flipped byte in the trailer", [](auto& f) { f[f.size() - 2] ^= 0x80; }},
+        {"a length that is no multiple of 8", [](auto& f) { f.pop_back(); }},
+        {"a cut file", [](auto& f) { f.resize(f.size() - 8); }},
+        {"no image at all", [](auto& f) { f.resize(kSaveHeaderSize); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> file = good;
+        c.damage(file);
+        writeAll(slotPath(kAutoSaveSlot), file);
+        EXPECT_EQ(run(auto_, &Gf::SaveDataCreator::updateLoad), -1) << c.what;
+        EXPECT_TRUE(world_.loaded.empty()) << c.what;
+    }
+}
+
+TEST_F(SaveDataCreatorTest, TheFirstSlotSaveCreatesTheAutomaticSlotThenSavesIntoTheNewEntry) {
+    screen_.choose = [this] { EXPECT_TRUE(main_.requestSaveNew()); };
+    ASSERT_EQ(run(main_, &Gf::SaveDataCreator::updateSave), 1);
+    const std::int32_t size = main_.getTotalSize();
+    const std::vector<std::uint8_t> automatic = readAll(slotPath(kAutoSaveSlot));
+    const std::vector<std::uint8_t> saved = readAll(slotPath(0));
+    ASSERT_EQ(automatic.size(), std::size_t(kSaveHeaderSize + size));
+    ASSERT_EQ(saved.size(), std::size_t(kSaveHeaderSize + size));
+    EXPECT_EQ(saved[0], 13);
+    EXPECT_EQ(std::memcmp(automatic.data() + kSaveHeaderSize, saved.data() + kSaveHeaderSize, std::size_t(size)), 0);
+    ASSERT_EQ(screen_.opens, 1);
+    EXPECT_TRUE(screen_.saveMode);
+    EXPECT_TRUE(screen_.flag);
+    EXPECT_EQ(screen_.count, 1);
+    EXPECT_EQ(screen_.automaticPosition, 0);
+    EXPECT_EQ(screen_.reports, 1);
+    EXPECT_TRUE(screen_.reported);
+    EXPECT_TRUE(main_.isMachineDone());
+    EXPECT_EQ(vireo::db::getCurrentSaveSlot(), 0);
+    EXPECT_EQ(vireo::db::getLastSaveSlot(), 0);
+    ASSERT_GE(screen_.messages.size(), 2u);
+    EXPECT_EQ(screen_.messages[1], "$xautosave_04");
+
+    // The slot loads back through the load screen.
+    world_.value.assign(21, 0x99);
+    screen_.choose = [this] { EXPECT_TRUE(main_.requestLoad(std::uint8_t(main_.findSlotPosition(0)))); };
+    ASSERT_EQ(run(main_, &Gf::SaveDataCreator::updateLoad), 1);
+    EXPECT_EQ(world_.loaded, std::vector<std::uint8_t>(21, 0x20));
+    EXPECT_FALSE(screen_.saveMode);
+    EXPECT_EQ(screen_.count, 2);
+}
+
+TEST_F(SaveDataCreatorTest, LoadingWithoutAnAutomaticSlotOpensTheScreenWithoutWriting) {
+    // Only slot 7 exists; a load must neither write slot 50 nor give up.
+    screen_.choose = [this] { EXPECT_TRUE(main_.requestSaveNew()); };
+    ASSERT_EQ(run(main_, &Gf::SaveDataCreator::updateSave), 1);
+    ASSERT_TRUE(plat::fs::replaceFile(slotPath(0).c_str(), slotPath(7).c_str()));
+    ASSERT_TRUE(plat::fs::remove(slotPath(kAutoSaveSlot).c_str()));
+
+    screen_.choose = [this] { EXPECT_TRUE(main_.requestLoad(0)); };
+    screen_.messages.clear();
+    ASSERT_EQ(run(main_, &Gf::SaveDataCreator::updateLoad), 1);
+    EXPECT_FALSE(plat::fs::isFile(slotPath(kAutoSaveSlot).c_str()));
+    EXPECT_EQ(screen_.count, 1);
+    EXPECT_EQ(screen_.automaticPosition, -1);
+    EXPECT_FALSE(screen_.flag);
+    EXPECT_EQ(world_.loaded, std::vector<std::uint8_t>(21, 0x20));
+    EXPECT_EQ(vireo::db::getCurrentSaveSlot(), 7);
+    for (const std::string& m : screen_.messages) EXPECT_NE(m, "$xautosave_04");
+}
+
+TEST_F(SaveDataCreatorTest, AFlippedByteInASlotFailsTheLoadAndIsKeptAsTheLoadStatus) {
+    screen_.choose = [this] { EXPECT_TRUE(main_.requestSaveNew()); };
+    ASSERT_EQ(run(main_, &Gf::SaveDataCreator::updateSave), 1);
+    std::vector<std::uint8_t> file = readAll(slotPath(0));
+    file[kSaveHeaderSize + 40] ^= 0x04;
+    writeAll(slotPath(0), file);
+    screen_.choose = [this] { EXPECT_TRUE(main_.requestLoad(std::uint8_t(main_.findSlotPosition(0)))); };
+    EXPECT_EQ(run(main_, &Gf::SaveDataCreator::updateLoad), -1);
+    EXPECT_EQ(main_.getLoadStatus(), -1);
+    EXPECT_TRUE(world_.loaded.empty());
+}
+
+TEST_F(SaveDataCreatorTest, RequestsAreRefusedWhilePendingOrLocked) {
+    EXPECT_TRUE(main_.isRequestIdle());
+    EXPECT_TRUE(main_.requestSaveOver(4));
+    EXPECT_FALSE(main_.isRequestIdle());
+    EXPECT_FALSE(main_.requestLoad(2)) << "a request is pending";
+    // The screen opening clears the pending word and the lock.
+    screen_.choose = [this] {
+        EXPECT_TRUE(main_.requestSaveNew());
+        EXPECT_FALSE(main_.requestSaveNew()) << "pending";
+    };
+    ASSERT_EQ(run(main_, &Gf::SaveDataCreator::updateSave), 1);
+    EXPECT_TRUE(main_.isRequestIdle());
+    EXPECT_TRUE(main_.isRequestLocked());
+    EXPECT_FALSE(main_.requestSaveNew()) << "served but still locked until the screen opens again";
+    main_.unlockRequests();
+    EXPECT_TRUE(main_.requestSaveNew());
+}
+
+TEST_F(SaveDataCreatorTest, AFailedSaveIntoAnUnknownEntryIsReportedAsFailure) {
+    screen_.choose = [this] { EXPECT_TRUE(main_.requestSaveOver(9)); };
+    EXPECT_EQ(run(main_, &Gf::SaveDataCreator::updateSave), -1);
+    EXPECT_EQ(screen_.reports, 1);
+    EXPECT_FALSE(screen_.reported);
+    // A cancelled screen ends the save with -1 as well.
+    screen_.choose = nullptr;
+    EXPECT_EQ(run(main_, &Gf::SaveDataCreator::updateSave), -1);
+}
+
+TEST_F(SaveDataCreatorTest, TheHeldImageIsTheLastDecodedOne) {
+    // Two automatic saves with different world state; the quick creator reads the slot.
+    ASSERT_EQ(run(auto_, &Gf::SaveDataCreator::updateSave), 1);
+    const std::vector<std::uint8_t> first = readAll(slotPath(kAutoSaveSlot));
+    world_.value.assign(21, 0x21);
+    ASSERT_EQ(run(auto_, &Gf::SaveDataCreator::updateSave), 1);
+    const std::vector<std::uint8_t> second = readAll(slotPath(kAutoSaveSlot));
+    QuickSaveDataCreator::setKey(buildSaveKey());
+
+    const std::int32_t worldAt = 3 * 32 + 12;
+    writeAll(slotPath(kAutoSaveSlot), first);
+    ASSERT_EQ(run(quick_, &Gf::SaveDataCreator::updateLoad), 1);
+    ASSERT_NE(quick_.getHeldImage(), nullptr);
+    EXPECT_EQ(std::memcmp(quick_.getHeldImage(), "progress", 8), 0) << "held after decoding, not before";
+    EXPECT_EQ(quick_.getHeldImage()[worldAt], 0x20);
+
+    // A rejected image leaves the held copy alone.
+    std::vector<std::uint8_t> damaged = second;
+    damaged[kSaveHeaderSize + 5] ^= 1;
+    writeAll(slotPath(kAutoSaveSlot), damaged);
+    EXPECT_EQ(run(quick_, &Gf::SaveDataCreator::updateLoad), -1);
+    EXPECT_EQ(run(quick_, &Gf::SaveDataCreator::updateReadOnly), -1);
+    EXPECT_EQ(quick_.getHeldImage()[worldAt], 0x20);
+
+    // Every load refreshes it, the read-only machine's included.
+    writeAll(slotPath(kAutoSaveSlot), second);
+    ASSERT_EQ(run(quick_, &Gf::SaveDataCreator::updateReadOnly), 1);
+    EXPECT_EQ(quick_.getHeldImage()[worldAt], 0x21);
+    writeAll(slotPath(kAutoSaveSlot), first);
+    ASSERT_EQ(run(quick_, &Gf::SaveDataCreator::updateLoad), 1);
+    EXPECT_EQ(quick_.getHeldImage()[worldAt], 0x20);
+
+    // The default history drops it.
+    vireo::db::setPartyRecordName(FixedName::fromText("h_wd_NA0000_a"));
+    ASSERT_EQ(run(quick_, &Gf::SaveDataCreator::updateLoad), 1);
+    EXPECT_EQ(quick_.getHeldImage(), nullptr);
+    QuickSaveDataCreator::setKey(QuickSaveDataCreator::kDefaultKey);
+}
+
+TEST_F(SaveDataCreatorTest, KeptWorldStateIsRestoredSectionBySection) {
+    ASSERT_EQ(run(auto_, &Gf::SaveDataCreator::updateSave), 1);
+    ASSERT_EQ(run(auto_, &Gf::SaveDataCreator::updateLoad), 1);  // holds world 0x20
+    world_.value.assign(21, 0x55);
+    progress_.value.assign(12, 0x66);
+    tail_.value.assign(7, 0x77);
+
+    for (bool keep : {true, false}) {
+        QuickSaveDataCreator::setKeepWorldState(keep);
+        ASSERT_EQ(run(auto_, &Gf::SaveDataCreator::updateSave), 1);
+        ASSERT_EQ(run(auto_, &Gf::SaveDataCreator::updateLoad), 1);
+        EXPECT_EQ(world_.loaded, std::vector<std::uint8_t>(21, keep ? 0x20 : 0x55)) << keep;
+        EXPECT_EQ(progress_.loaded, std::vector<std::uint8_t>(12, 0x66)) << keep;
+        EXPECT_EQ(tail_.loaded, std::vector<std::uint8_t>(7, 0x77)) << "the section after the world state is the new one";
+    }
+    QuickSaveDataCreator::setKeepWorldState(false);
+}
+
+TEST_F(SaveDataCreatorTest, QuickNamesComeFromTheNameDigest) {
+    char name[32];
+    // md5sum of 16 zero bytes: 4ae71336e44bf9bf79d2752e234818a5.
+    QuickSaveDataCreator::makeQuickName('D', name, sizeof name, FixedName{});
+    EXPECT_STREQ(name, "QE7364BD.DAT");
+    quick_.makeFileName(name, sizeof name, FixedName{}, false);
+    EXPECT_STREQ(name, "QE7364BD.DAT");
+    auto_.makeFileName(name, sizeof name, FixedName{}, false);
+    EXPECT_STREQ(name, "APP.DAT");
+}
+
+TEST_F(SaveDataCreatorTest, TheSlotCheckCountsSlotFilesOnTheWorker) {
+    // A worker thread of its own, as "GameInitializer" would be.
+    struct Host : ISaveDataHost {
+        std::atomic<int> posts{0};
+        std::vector<std::thread> threads;
+        bool postSaveWork(void (*work)(void*), void* argument) override {
+            ++posts;
+            threads.emplace_back(work, argument);
+            return true;
+        }
+        void waitFrame() override { std::this_thread::yield(); }
+        ~Host() override {
+            for (std::thread& t : threads) t.join();
+        }
+    } host;
+    setSaveDataHost(&host);
+    for (int slot : {2, 9}) {
+        ASSERT_TRUE(plat::fs::createFolders(folder_.c_str()));
+        std::vector<std::uint8_t> bytes(600, 1);
+        writeAll(slotPath(slot), bytes);
+    }
+    ASSERT_EQ(main_.requestSlotCheck(), 1);
+    std::int32_t r = 0;
+    for (int i = 0; i < 2000000 && r == 0; ++i) r = main_.updateRequest();
+    setSaveDataHost(nullptr);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(main_.getCheckResult(), 2);
+    EXPECT_EQ(host.posts.load(), 1);
+}
+
+}  // namespace
