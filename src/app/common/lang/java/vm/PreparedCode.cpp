@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -32,7 +33,8 @@ using namespace interp;
     X(IfICmpLe) X(IfACmpEq) X(IfACmpNe) X(IfNull) X(IfNonNull) X(Goto) X(TableSwitch)             \
     X(LookupSwitch) X(IReturn) X(AReturn) X(Return) X(GetStatic) X(PutStatic) X(GetField)         \
     X(PutField) X(Invoke) X(InvokeRoot) X(New) X(NewArray) X(ArrayLength) X(InstanceOf)           \
-    X(MonitorEnter) X(MonitorExit) X(PastEnd)
+    X(MonitorEnter) X(MonitorExit) X(PastEnd) X(LoadGetField) X(IIncGoto)   \
+    X(Load2) X(LoadConst) X(LoadIntElement) X(LoadDupGetField) X(LoadAdd)
 // clang-format on
 
 namespace {
@@ -43,6 +45,111 @@ enum OpKind : std::uint8_t {
 #undef KIND
         kOpKinds
 };
+
+// Operand stack slots each kind pops and pushes (invokes take theirs from the descriptor).
+struct StackEffect {
+    std::int8_t pops;
+    std::int8_t pushes;
+};
+constexpr StackEffect effectOf(OpKind k) {
+    switch (k) {
+        case kPushNull:
+        case kPushConst:
+        case kPushText:
+        case kLoad:
+        case kLoadRef:
+        case kLoadRefStrict:
+        case kGetStatic:
+        case kNew:
+            return {0, 1};
+        case kStore:
+        case kStoreRef:
+        case kPop:
+        case kPutStatic:
+        case kMonitorEnter:
+        case kMonitorExit:
+        case kIfEq:
+        case kIfNe:
+        case kIfLt:
+        case kIfGe:
+        case kIfGt:
+        case kIfLe:
+        case kIfNull:
+        case kIfNonNull:
+        case kTableSwitch:
+        case kLookupSwitch:
+        case kIReturn:
+        case kAReturn:
+            return {1, 0};
+        case kIntArrayLoad:
+        case kRefArrayLoad:
+        case kByteArrayLoad:
+        case kCharArrayLoad:
+        case kShortArrayLoad:
+        case kIAdd:
+        case kISub:
+        case kIMul:
+        case kIDiv:
+        case kIRem:
+        case kIShl:
+        case kIShr:
+        case kIUshr:
+        case kIAnd:
+        case kIOr:
+        case kIXor:
+        case kFAdd:
+        case kFSub:
+        case kFMul:
+        case kFDiv:
+        case kFRem:
+        case kFCmpL:
+        case kFCmpG:
+            return {2, 1};
+        case kIntArrayStore:
+        case kByteArrayStore:
+        case kShortArrayStore:
+            return {3, 0};
+        case kPop2:
+        case kIfICmpEq:
+        case kIfICmpNe:
+        case kIfICmpLt:
+        case kIfICmpGe:
+        case kIfICmpGt:
+        case kIfICmpLe:
+        case kIfACmpEq:
+        case kIfACmpNe:
+        case kPutField:
+            return {2, 0};
+        case kDup:
+            return {1, 2};
+        case kDupX1:
+            return {2, 3};
+        case kDupX2:
+            return {3, 4};
+        case kDup2:
+            return {2, 4};
+        case kDup2X1:
+            return {3, 5};
+        case kDup2X2:
+            return {4, 6};
+        case kSwap:
+            return {2, 2};
+        case kINeg:
+        case kFNeg:
+        case kI2F:
+        case kF2I:
+        case kI2B:
+        case kI2C:
+        case kI2S:
+        case kGetField:
+        case kNewArray:
+        case kArrayLength:
+        case kInstanceOf:
+            return {1, 1};
+        default:  // nop, iinc, goto, return, the root constructor, the end
+            return {0, 0};
+    }
+}
 
 // a and b: the operands the kind needs (a value, a local index, a constant index, the
 // index of a branch target's operation, a place in the side table).
@@ -55,6 +162,7 @@ struct Op {
 }  // namespace
 
 struct PreparedCode {
+    const CodeRecord* record = nullptr;
     std::vector<Op> ops;
     std::vector<std::uint32_t> offsets;  // each operation's position in the bytecode
     std::vector<std::int32_t> side;      // switch tables: targets as operation indices
@@ -88,6 +196,8 @@ class Preparer {
 public:
     Preparer(ClassRecord* c, const CodeRecord* code)
         : c_(c),
+          record_(code),
+          maxStack_(code->maxStack),
           bytes_(static_cast<const std::uint8_t*>(vmPtr(code->code))),
           length_(code->codeLength),
           maxLocals_(code->maxLocals),
@@ -95,6 +205,7 @@ public:
 
     std::unique_ptr<PreparedCode> run() {
         out_ = std::make_unique<PreparedCode>();
+        out_->record = record_;
         out_->bytecode = bytes_;
         for (std::uint32_t pos = 0; pos < length_;) {
             opAt_[pos] = static_cast<std::int32_t>(out_->ops.size());
@@ -112,6 +223,8 @@ public:
                 out_->ops[f.at].a = index;
             }
         }
+        if (!checkStackDepths()) return nullptr;
+        fuse();
         return std::move(out_);
     }
 
@@ -128,6 +241,8 @@ private:
     void emit(OpKind kind, std::int32_t a, std::int32_t b, std::uint32_t pos) {
         out_->ops.push_back(Op{g_handlers[kind], a, b});
         out_->offsets.push_back(pos);
+        kinds_.push_back(kind);
+        effects_.push_back(effectOf(kind));
     }
     void branch(OpKind kind, std::uint32_t pos, std::int64_t offset) {
         fixups_.push_back(Fixup{out_->ops.size(), false, pos + offset});
@@ -393,7 +508,13 @@ private:
                     return 3;
                 }
                 if (!hasTag(index, kConstMethodref)) return 0;
+                const ConstantEntry* nameAndType = constant(constantAt(c_, index)->a.index.second);
+                if (!nameAndType || nameAndType->tag != kConstNameAndType) return 0;
+                StackEffect effect;
+                if (!invokeEffect(utf8At(c_, nameAndType->a.index.second), effect)) return 0;
+                if (op != 0xB8) ++effect.pops;  // the receiver
                 emit(kInvoke, static_cast<std::int32_t>(index), op == 0xB8, pos);
+                effects_.back() = effect;
                 return 3;
             }
             case 0xBB: {
@@ -486,7 +607,170 @@ private:
         out_->side.push_back(-1);
     }
 
+    // Every operation's successors, by kind.
+    template <typename F>
+    void forEachSuccessor(std::size_t i, F&& f) const {
+        const Op& o = out_->ops[i];
+        switch (kinds_[i]) {
+            case kIReturn:
+            case kAReturn:
+            case kReturn:
+            case kPastEnd:
+                return;
+            case kGoto:
+                f(o.a);
+                return;
+            case kIfEq:
+            case kIfNe:
+            case kIfLt:
+            case kIfGe:
+            case kIfGt:
+            case kIfLe:
+            case kIfICmpEq:
+            case kIfICmpNe:
+            case kIfICmpLt:
+            case kIfICmpGe:
+            case kIfICmpGt:
+            case kIfICmpLe:
+            case kIfACmpEq:
+            case kIfACmpNe:
+            case kIfNull:
+            case kIfNonNull:
+                f(o.a);
+                f(static_cast<std::int32_t>(i + 1));
+                return;
+            case kTableSwitch: {
+                const std::int32_t* t = out_->side.data() + o.a;
+                const std::int64_t count = std::int64_t{t[1]} - t[0] + 1;
+                for (std::int64_t k = 0; k <= count; ++k) f(t[2 + k]);
+                return;
+            }
+            case kLookupSwitch: {
+                const std::int32_t* t = out_->side.data() + o.a;
+                f(t[1]);
+                for (std::int32_t k = 0; k < t[0]; ++k) f(t[3 + 2 * k]);
+                return;
+            }
+            default:
+                f(static_cast<std::int32_t>(i + 1));
+        }
+    }
+
+    // The operand stack depth before each operation must be the same on every path, never
+    // below what an operation pops and never above the method's declared maximum; then the
+    // loop needs no stack checks (the frame was given room for the maximum). Invokes record
+    // the depth they leave, checked after each call since a native may leave another.
+    bool checkStackDepths() {
+        const std::size_t n = out_->ops.size();
+        std::vector<std::int32_t> depth(n, -1);
+        std::vector<std::size_t> work{0};
+        depth[0] = 0;
+        while (!work.empty()) {
+            const std::size_t i = work.back();
+            work.pop_back();
+            const std::int32_t before = depth[i];
+            std::int32_t after;
+            if (kinds_[i] == kInvokeRoot) {
+                after = 0;
+            } else {
+                if (before < effects_[i].pops) return false;
+                after = before - effects_[i].pops + effects_[i].pushes;
+            }
+            if (after > static_cast<std::int32_t>(maxStack_)) return false;
+            if (kinds_[i] == kInvoke) out_->ops[i].b = after << 1 | (out_->ops[i].b & 1);
+            bool ok = true;
+            forEachSuccessor(i, [&](std::int32_t s) {
+                if (s < 0 || static_cast<std::size_t>(s) >= n) {
+                    ok = false;
+                } else if (depth[s] < 0) {
+                    depth[s] = after;
+                    work.push_back(static_cast<std::size_t>(s));
+                } else if (depth[s] != after) {
+                    ok = false;
+                }
+            });
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    // Common runs of operations execute as one where none but the first is a branch target:
+    // the first's handler is replaced, and it reads the others' operands in place.
+    void fuse() {
+        const std::size_t n = out_->ops.size();
+        std::vector<bool> target(n, false);
+        for (std::size_t i = 0; i < n; ++i)
+            forEachSuccessor(i, [&](std::int32_t s) {
+                if (static_cast<std::size_t>(s) != i + 1) target[static_cast<std::size_t>(s)] = true;
+            });
+        auto runOf = [&](std::size_t i, std::initializer_list<OpKind> kinds) {
+            if (i + kinds.size() > n) return false;
+            std::size_t k = i;
+            for (OpKind kind : kinds) {
+                if (kinds_[k] != kind || (k > i && target[k])) return false;
+                ++k;
+            }
+            return true;
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            Op& o = out_->ops[i];
+            if (runOf(i, {kLoadRefStrict, kLoad, kIntArrayLoad})) {
+                o.handler = g_handlers[kLoadIntElement];
+                i += 2;
+            } else if (runOf(i, {kLoadRefStrict, kDup, kGetField})) {
+                o.handler = g_handlers[kLoadDupGetField];
+                i += 2;
+            } else if (runOf(i, {kLoad, kIAdd})) {
+                o.handler = g_handlers[kLoadAdd];
+                ++i;
+            } else if (runOf(i, {kLoadRefStrict, kGetField})) {
+                o = Op{g_handlers[kLoadGetField], o.a, out_->ops[i + 1].a};
+                ++i;
+            } else if (runOf(i, {kLoad, kLoad})) {
+                o.handler = g_handlers[kLoad2];
+                ++i;
+            } else if (runOf(i, {kLoad, kPushConst})) {
+                o.handler = g_handlers[kLoadConst];
+                ++i;
+            } else if (runOf(i, {kIInc, kGoto})) {
+                o.handler = g_handlers[kIIncGoto];
+                ++i;
+            }
+        }
+    }
+
+    // Slots of an invoke's arguments and result, from its descriptor; false for a
+    // descriptor this check does not take (the method then keeps the byte loop).
+    static bool invokeEffect(const char* d, StackEffect& e) {
+        if (*d++ != '(') return false;
+        int args = 0;
+        while (*d && *d != ')') {
+            while (*d == '[') ++d;
+            if (*d == 'L') {
+                while (*d && *d != ';') ++d;
+                if (!*d) return false;
+            } else if (!std::strchr("BCFISZ", *d) || !*d) {
+                return false;
+            }
+            ++d;
+            ++args;
+        }
+        if (*d++ != ')' || args > 100) return false;
+        if (*d == 'V') {
+            e = {static_cast<std::int8_t>(args), 0};
+        } else if (*d == 'L' || *d == '[' || (*d && std::strchr("BCFISZ", *d))) {
+            e = {static_cast<std::int8_t>(args), 1};
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     ClassRecord* c_;
+    const CodeRecord* record_;
+    std::uint32_t maxStack_;
+    std::vector<OpKind> kinds_;
+    std::vector<StackEffect> effects_;
     const std::uint8_t* bytes_;
     std::uint32_t length_;
     std::uint32_t maxLocals_;
@@ -588,14 +872,14 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
         ++op;   \
         NEXT(); \
     } while (0)
-#define PUSH(s)                                                    \
-    do {                                                           \
-        if (sp <= stackLimit) stop(ctx, "operand stack overflow"); \
-        --sp;                                                      \
-        storeSlot(sp, (s));                                        \
+// The preparer proved every depth: no stack checks between invokes.
+#define PUSH(s)             \
+    do {                    \
+        --sp;               \
+        storeSlot(sp, (s)); \
     } while (0)
 #define PUSH_INT(v) PUSH((primitiveSlot(static_cast<std::uint32_t>(v))))
-#define POP() (sp >= stackBase ? stop(ctx, "operand stack underflow") : (void)0, *sp++)
+#define POP() (*sp++)
 #define POP_INT() static_cast<std::int32_t>(POP().value)
 #define BRANCH_IF(cond)       \
     do {                      \
@@ -606,42 +890,40 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
         }                     \
         NEXT();               \
     } while (0)
-#define INT_BINARY(expr)                                           \
-    do {                                                           \
-        const std::uint32_t b = POP().value;                       \
-        if (sp >= stackBase) stop(ctx, "operand stack underflow"); \
-        const std::uint32_t a = sp[0].value;                       \
-        storeSlot(sp, primitiveSlot(expr));                        \
-        STEP();                                                    \
+#define INT_BINARY(expr)                     \
+    do {                                     \
+        const std::uint32_t b = POP().value; \
+        const std::uint32_t a = sp[0].value; \
+        storeSlot(sp, primitiveSlot(expr));  \
+        STEP();                              \
     } while (0)
 // A pop and a push of the result: the top slot rewritten in place.
-#define UNARY(expr)                                                \
-    do {                                                           \
-        if (sp >= stackBase) stop(ctx, "operand stack underflow"); \
-        const std::uint32_t v = sp->value;                         \
-        storeSlot(sp, primitiveSlot(expr));                        \
-        STEP();                                                    \
+#define UNARY(expr)                         \
+    do {                                    \
+        const std::uint32_t v = sp->value;  \
+        storeSlot(sp, primitiveSlot(expr)); \
+        STEP();                             \
     } while (0)
-#define FLOAT_BINARY(expr)                                         \
-    do {                                                           \
-        const float b = asFloat(POP().value);                      \
-        if (sp >= stackBase) stop(ctx, "operand stack underflow"); \
-        const float a = asFloat(sp[0].value);                      \
-        storeSlot(sp, primitiveSlot(floatBits(expr)));             \
-        STEP();                                                    \
+#define FLOAT_BINARY(expr)                             \
+    do {                                               \
+        const float b = asFloat(POP().value);          \
+        const float a = asFloat(sp[0].value);          \
+        storeSlot(sp, primitiveSlot(floatBits(expr))); \
+        STEP();                                        \
     } while (0)
 
+    std::uint8_t* const region = vmBase();  // fixed once the machine runs
     auto arrayAt = [&](std::uint32_t width, std::int32_t index, VmSlot array) -> std::uint8_t* {
         if (!array.value) stop(ctx, "null array");
         if (array.type < kSlotRefArray || array.type > kSlotLongArray) stop(ctx, "not an array");
         if (index < 0 || (static_cast<std::uint64_t>(index) + 1) * width > array.aux)
             stop(ctx, "array index out of bounds");
-        return static_cast<std::uint8_t*>(vmPtr(array.value)) + static_cast<std::uint32_t>(index) * width;
+        return region + array.value + static_cast<std::uint32_t>(index) * width;
     };
     auto fieldSlot = [&](VmSlot ref, std::uint32_t slotIndex) -> VmSlot* {
         if (ref.type != kSlotObject || !ref.value) stop(ctx, "field access on null or non-object");
         if ((slotIndex + 1) * sizeof(VmSlot) > ref.aux) stop(ctx, "field outside its object");
-        return static_cast<VmSlot*>(vmPtr(ref.value)) + slotIndex;
+        return reinterpret_cast<VmSlot*>(region + ref.value) + slotIndex;
     };
     auto field = [&](std::int32_t index) -> CachedField {
         const ConstantEntry& e = constants[index];
@@ -761,11 +1043,10 @@ L_ShortArrayStore : {
     STEP();
 }
 L_Pop:
-    POP();
+    ++sp;
     STEP();
 L_Pop2:
-    POP();
-    POP();
+    sp += 2;
     STEP();
 L_Dup : {
     const VmSlot a = POP();
@@ -1015,7 +1296,7 @@ L_Invoke : {
         if (NativeFunction native = r.method->native ? nativeFunctionOf(r.method) : nullptr) {
             native(ctx);
         } else {
-            invokeMethod(ctx, r.owner, r.method, op->b != 0);
+            invokeMethod(ctx, r.owner, r.method, (op->b & 1) != 0);
         }
         sp = ctx->stackTop;
         lv = ctx->localsAt;
@@ -1027,6 +1308,15 @@ L_Invoke : {
         ctx->resumeLocals[depth] = lv;
         ctx->stackTop = sp;
         ctx->depth = static_cast<std::int16_t>(depth - 1);
+        return;
+    }
+    if (sp != stackBase - (op->b >> 1)) {
+        // A native left another depth than its descriptor says: the rest of this frame
+        // runs in the checked byte loop.
+        ctx->stackTop = sp;
+        ctx->localsAt = lv;
+        runByteFrame(ctx, c, code->record,
+                     code->bytecode + code->offsets[static_cast<std::size_t>(op + 1 - ops)]);
         return;
     }
     STEP();
@@ -1075,6 +1365,52 @@ L_MonitorExit : {
 }
 L_PastEnd:
     stop(ctx, "ran past the end of the code");
+L_LoadGetField : {  // aload_n then getfield
+    const VmSlot ref = lv[op->a];
+    if (ref.type == kSlotEmpty || ref.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
+    const std::uint32_t slot = field(op->b).slotIndex;
+    PUSH(*fieldSlot(ref, slot));
+    op += 2;
+    NEXT();
+}
+L_LoadDupGetField : {  // aload_n, dup, getfield
+    const VmSlot ref = lv[op->a];
+    if (ref.type == kSlotEmpty || ref.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
+    const std::uint32_t slot = field(op[2].a).slotIndex;
+    PUSH(ref);
+    PUSH(*fieldSlot(ref, slot));
+    op += 3;
+    NEXT();
+}
+L_LoadAdd:  // iload, iadd
+    storeSlot(sp, primitiveSlot(sp->value + lv[op->a].value));
+    op += 2;
+    NEXT();
+L_IIncGoto : {  // iinc then goto
+    VmSlot& local = lv[op->a];
+    storeSlot(&local, primitiveSlot(local.value + static_cast<std::uint32_t>(op->b)));
+    op = ops + op[1].a;
+    NEXT();
+}
+L_Load2:  // iload, iload
+    PUSH_INT(lv[op->a].value);
+    PUSH_INT(lv[op[1].a].value);
+    op += 2;
+    NEXT();
+L_LoadConst:  // iload, then a constant
+    PUSH_INT(lv[op->a].value);
+    PUSH_INT(op[1].a);
+    op += 2;
+    NEXT();
+L_LoadIntElement : {  // aload_n, iload, iaload
+    const VmSlot ref = lv[op->a];
+    if (ref.type == kSlotEmpty || ref.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), ref), 4);
+    PUSH_INT(v);
+    op += 3;
+    NEXT();
+}
 
 #undef NEXT
 #undef STEP

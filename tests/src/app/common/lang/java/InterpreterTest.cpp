@@ -51,7 +51,18 @@ void waitHere(VmContext* c) {
     pushInt(c, static_cast<std::int32_t>(x.value) * 10);
 }
 
-const NativeRow kRows[] = {{"Pauser", "waitHere", waitHere}, {"", "", nullptr}};
+// takesAll pops its argument and pushes nothing; leavesExtra pushes its result over it.
+void takesAll(VmContext* c) {
+    popSlot(c);
+}
+void leavesExtra(VmContext* c) {
+    pushInt(c, static_cast<std::int32_t>(c->stackTop->value) * 2);
+}
+
+const NativeRow kRows[] = {{"Pauser", "waitHere", waitHere},
+                           {"Unbalanced", "takesAll", takesAll},
+                           {"Unbalanced", "leavesExtra", leavesExtra},
+                           {"", "", nullptr}};
 
 class InterpreterTest : public ::testing::Test {
 protected:
@@ -208,6 +219,15 @@ TEST_F(InterpreterTest, RunTimeChecksStopTheProgramInBothLoops) {
                 << c.method << " prepared " << enabled;
     }
     preparedTesting::setPreparedCodeEnabled(true);
+}
+
+// After a native that leaves the stack otherwise than its descriptor says, the frame goes
+// on with every stack check: an extra slot is carried, a missing one stops the program.
+TEST_F(InterpreterTest, ANativeLeavingAnotherStackDepthKeepsTheStackChecks) {
+    loadFixture("interp", "Unbalanced");
+    EXPECT_EQ(callInt(context_, "Unbalanced", "useExtra"), 11);
+    EXPECT_DEATH(callInt(context_, "Unbalanced", "useNothing"),
+                 "operand stack underflow in Unbalanced.useNothing");
 }
 
 // A class unloaded and loaded again in the same memory runs its new code, not what was
