@@ -91,6 +91,8 @@ public:
     // Tells the renderer of the two cascades and the five shadow targets.
     void BindShadowTargets();
 
+    static constexpr std::uint32_t kShadowIntegers = 5;
+    static constexpr std::uint32_t kShadowFloats = 6;
     void SetShadowEnabled(std::uint8_t on) { shadowEnabled_ = on; }
     bool IsShadowEnabled() const { return shadowEnabled_ != 0; }
     void SetShadowMode(std::uint32_t mode) { mode_ = mode; }
@@ -98,10 +100,10 @@ public:
     void SetCascadeCount(std::uint32_t count) { cascades_ = count; }
     std::uint32_t GetCascadeCount() const { return cascades_; }
     void SetInteger(std::uint32_t index, std::int32_t value) {
-        if (index < 5) integers_[index] = value;
+        if (index < kShadowIntegers) integers_[index] = value;
     }
-    std::int32_t GetInteger(std::uint32_t index) const { return index < 5 ? integers_[index] : 0; }
-    // Four arrays of two floats and four single floats.
+    std::int32_t GetInteger(std::uint32_t index) const { return index < kShadowIntegers ? integers_[index] : 0; }
+    // Four arrays of two floats (one value per cascade) and six single floats.
     void SetArray(std::uint32_t array, std::uint32_t index, float value) {
         if (array < 4 && index < 2) arrays_[array][index] = value;
     }
@@ -109,9 +111,9 @@ public:
         return array < 4 && index < 2 ? arrays_[array][index] : 0.0f;
     }
     void SetFloat(std::uint32_t index, float value) {
-        if (index < 4) floats_[index] = value;
+        if (index < kShadowFloats) floats_[index] = value;
     }
-    float GetFloat(std::uint32_t index) const { return index < 4 ? floats_[index] : 0.0f; }
+    float GetFloat(std::uint32_t index) const { return index < kShadowFloats ? floats_[index] : 0.0f; }
     void SetVectorSwitch(std::uint32_t on) { vectorSwitch_ = on; }
     std::uint32_t GetVectorSwitch() const { return vectorSwitch_; }
     void SetVector(const float value[4]);
@@ -126,9 +128,9 @@ private:
     std::uint8_t shadowEnabled_ = 0;
     std::uint32_t mode_ = 0;
     std::uint32_t cascades_ = 2;
-    std::int32_t integers_[5] = {};
+    std::int32_t integers_[kShadowIntegers] = {};
     float arrays_[4][2] = {};
-    float floats_[4] = {};
+    float floats_[kShadowFloats] = {};
     std::uint32_t vectorSwitch_ = 0;
     float vector_[4] = {1, 1, 1, 1};
 };

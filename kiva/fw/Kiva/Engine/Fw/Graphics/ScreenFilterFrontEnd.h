@@ -1,12 +1,13 @@
 // The framework's front end to the renderer's screen filters: it creates the filter manager
 // once the world exists, forwards the filter parameters and, once per frame, hands the
 // filter chain the render targets and runs it when any filter is on. The renderer's filter
-// manager does not exist in this build: creation answers null (once noted in the log),
-// every filter reads as off and the per-frame step leaves the scene untouched.
-// One instance, published while it exists. Main thread only.
+// manager does not exist in this build: creation answers null (once noted in the log), the
+// setters then do nothing, every getter reads 0 and the per-frame step leaves the scene
+// untouched. One instance, published while it exists. Main thread only.
 #pragma once
 #include <cstdint>
 
+#include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
 #include <Kiva/Engine/Memory/Object.h>
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {
@@ -15,25 +16,51 @@ class IWorld;
 
 namespace Varn::Kiva::Engine::Fw::Framework::Graphics {
 
+using ::Varn::Kiva::Engine::Dw::Renderer::ScreenFilter;
+
 class ScreenFilterFrontEnd : public ::Varn::Kiva::Engine::Memory::Object {
 public:
     ScreenFilterFrontEnd();
     ~ScreenFilterFrontEnd() override;
 
     // Stores the world and creates the filter manager; null when it cannot be made.
-    void* CreateFilterManager(::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world);
+    ::Varn::Kiva::Engine::Dw::Renderer::ScreenFilterManager* CreateFilterManager(
+        ::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world);
     void DestroyFilterManager();
 
-    // Filter switches as the filter manager reports them (all off without one).
-    bool IsCelestialSphereEnabled() const { return false; }
-    bool IsDepthSphereEnabled() const { return false; }
-    bool IsDepthOfFieldEnabled() const { return false; }
-    bool IsDepthOfField2Enabled() const { return false; }
-    bool IsChromaticAberrationEnabled() const { return false; }
-    bool IsGlareEnabled() const { return false; }
-    bool IsFilmicCorrectionEnabled() const { return false; }
-    bool IsColorCorrectionEnabled() const { return false; }
-    bool IsAntiAliasEnabled() const { return false; }
+    // Forwarders to the filter manager (nothing, or 0, without one). Parameters are numbered
+    // per filter in block order.
+    void SetFilterEnable(ScreenFilter filter, std::int32_t value);
+    std::int32_t GetFilterEnable(ScreenFilter filter) const;
+    void SetFilterInt(ScreenFilter filter, std::uint32_t parameter, std::int32_t value);
+    std::int32_t GetFilterInt(ScreenFilter filter, std::uint32_t parameter) const;
+    void SetFilterFloat(ScreenFilter filter, std::uint32_t parameter, float value);
+    float GetFilterFloat(ScreenFilter filter, std::uint32_t parameter) const;
+    void SetFilterVector(ScreenFilter filter, std::uint32_t parameter, const float value[4]);
+    void SetFilterValues(ScreenFilter filter, std::uint32_t parameter, const float* values, std::uint32_t count);
+
+    // The reserved block's forwarders: they have no effect and read 0.
+    void SetReservedEnable(std::int32_t) {}
+    std::int32_t GetReservedEnable() const { return 0; }
+
+    // The renderer's parameter triple (a switch word and two floats). The renderer core is
+    // not built yet, so the words are kept here for it.
+    void SetRendererParameters(std::uint32_t switchWord, float first, float second);
+    std::uint32_t rendererSwitch = 0;
+    float rendererValues[2] = {};
+
+    bool IsCelestialSphereEnabled() const { return GetFilterEnable(ScreenFilter::CelestialSphere) != 0; }
+    bool IsDepthSphereEnabled() const { return GetFilterEnable(ScreenFilter::DepthSphere) != 0; }
+    bool IsDepthOfFieldEnabled() const { return GetFilterEnable(ScreenFilter::DepthOfField) != 0; }
+    bool IsDepthOfField2Enabled() const { return GetFilterEnable(ScreenFilter::DepthOfField2) != 0; }
+    bool IsChromaticAberrationEnabled() const { return GetFilterEnable(ScreenFilter::ChromaticAberration) != 0; }
+    bool IsGlareEnabled() const { return GetFilterEnable(ScreenFilter::Glare) != 0; }
+    bool IsFilmicCorrectionEnabled() const { return GetFilterEnable(ScreenFilter::FilmicCorrection) != 0; }
+    // On when either stage is on.
+    bool IsColorCorrectionEnabled() const {
+        return GetFilterEnable(ScreenFilter::ColorCorrection) != 0 || GetFilterEnable(ScreenFilter::ColorCorrection2) != 0;
+    }
+    bool IsAntiAliasEnabled() const { return GetFilterEnable(ScreenFilter::AntiAlias) != 0; }
 
     // enabled and (depth sphere or depth of field or depth of field 2).
     bool IsAnyFilterActive() const;
@@ -44,7 +71,7 @@ public:
     void UpdateTime(std::int32_t step);
 
     ::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world = nullptr;
-    void* filterManager = nullptr;
+    ::Varn::Kiva::Engine::Dw::Renderer::ScreenFilterManager* filterManager = nullptr;
     std::uint8_t enabled = 1;
     std::uint32_t chainRuns = 0;  // times the chain ran
 };
