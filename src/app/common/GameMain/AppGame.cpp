@@ -101,7 +101,7 @@ AppGame::AppGame(const char* startFolder) {
     debugHeap_ = makeHeap(Mem::GetDebugSpace(), kDebugHeapSize, "Vireo.Debug", 1, &debugHeapMemory_);
     soundHeap_ = makeHeap(Mem::GetDefaultSpace(), kSoundHeapSize, "Vireo.Sound.MemMan", 2, &soundHeapMemory_);
     intervalGate_ = new (std::nothrow) IntervalGate();
-    // The save-data creators are made here once they exist; until then they stay null.
+    createSaveDataCreators();
     copySemaphore_ = ThreadUtil::createSemaphore(1, 1);
     gAppGame.store(this);
     MutexEx::create(&appLock_);
@@ -110,6 +110,12 @@ AppGame::AppGame(const char* startFolder) {
     memoryChecker_ = new (std::nothrow) AppGameMemoryStateChecker();
     leakChecker_ = new (std::nothrow) debug::MemoryLeakChecker();
     cutWorld_ = new (std::nothrow) CutWorld();
+}
+
+void AppGame::createSaveDataCreators() {
+    // The save, debug-save and automatic-save creators come with the save files; until they
+    // exist the three stay null and nothing is saved.
+    Varn::Kiva::Engine::EngineLog("[appGame] no save-data creators in this build: nothing is saved\n", 5);
 }
 
 Varn::Kiva::Engine::Fw::Framework::IWorld* AppGame::GetWorld() { return world_; }

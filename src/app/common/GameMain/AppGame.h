@@ -40,6 +40,11 @@ class UserSettingFiles;
 namespace io {
 class FileController;
 }
+namespace main {
+class SaveDataCreator;
+class DebugSaveDataCreator;
+class AutoSaveDataCreator;
+}
 namespace time {
 class TimerEventGenerator;
 }
@@ -218,6 +223,10 @@ public:
     // Called by the main state machine at the start and end of a game.
     debug::MemoryLeakChecker* GetMemoryLeakChecker() const { return leakChecker_; }
     time::TimerEventGenerator* GetTimerEvents() const { return timerEvents_; }
+    // The three save-data creators; null until the save files exist in this build.
+    main::SaveDataCreator* GetSaveDataCreator() const { return saveDataCreator_; }
+    main::DebugSaveDataCreator* GetDebugSaveDataCreator() const { return debugSaveDataCreator_; }
+    main::AutoSaveDataCreator* GetAutoSaveDataCreator() const { return autoSaveDataCreator_; }
     const char* GetWindowTitle() const;
 
     // The 36 nodes, in construction order (the blank node is the last).
@@ -272,6 +281,8 @@ protected:
 
 private:
     void constructTasks();
+    // Where the constructor makes the save-data creators.
+    void createSaveDataCreators();
     void linkTasks();
     void startThreads();
     void stopThreads();
@@ -323,6 +334,9 @@ private:
     AppThread* trophyThread_ = nullptr;
     io::FileController* fileController_ = nullptr;
     time::TimerEventGenerator* timerEvents_ = nullptr;
+    main::SaveDataCreator* saveDataCreator_ = nullptr;
+    main::DebugSaveDataCreator* debugSaveDataCreator_ = nullptr;
+    main::AutoSaveDataCreator* autoSaveDataCreator_ = nullptr;
     AppGameMemoryStateChecker* memoryChecker_ = nullptr;
     debug::MemoryLeakChecker* leakChecker_ = nullptr;
     IntervalGate* intervalGate_ = nullptr;

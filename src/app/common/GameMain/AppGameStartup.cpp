@@ -14,6 +14,7 @@
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileIdServices.h>
+#include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/main/TimerEventGenerator.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
@@ -75,6 +76,8 @@ void AppGame::OnInitialize() {
     mainQueue_ = new DelegateQueue(nullptr, kMainQueueHeapSize);
     mainQueue_->setAlive(true);
     main::setScriptTaskWaitQueue(mainQueue_);
+    // Script class packs load and unload on the main thread.
+    lang::java::setClassPackQueue(mainQueue_);
 
     // The file memory region: a first third for raw reads, two thirds for decoded output.
     auto* region = static_cast<unsigned char*>(Mem::GetFileBuffer());
@@ -217,6 +220,7 @@ void AppGame::OnFinalize() {
     }
     if (mainQueue_) {
         main::setScriptTaskWaitQueue(nullptr);
+        lang::java::setClassPackQueue(nullptr);
         mainQueue_->setAlive(false);
         delete mainQueue_;
         mainQueue_ = nullptr;

@@ -101,7 +101,8 @@ void readyAtOnce(AppGame* game) {
 }
 
 // A game over real memory spaces (with the file region the file controller needs), a data
-// folder two levels above its start folder and a scratch user folder.
+// folder two levels above its start folder and a scratch user folder. The spaces are built
+// anew for each case, which CTest runs in a process of its own.
 class AppGameTest : public ::testing::Test {
 protected:
     static constexpr std::size_t kDefaultSize = 24u << 20;
@@ -109,6 +110,13 @@ protected:
     static constexpr std::size_t kFileSize = 3u << 20;
 
     void SetUp() override {
+        // Window-layer records made before the spaces come from the system heap, so they
+        // outlive the spaces of one test.
+        pw::testing::reset();
+        pw::registerClass("Test.GameWindow", &pw::defWindowProc);
+        bar = pw::createMenu();
+        window = pw::createWindow("Test.GameWindow", "", 0, 0, 0, 1, 1, 0);
+
         alignas(16) static unsigned char defaultRegion[kDefaultSize];
         alignas(16) static unsigned char debugRegion[kDebugSize];
         alignas(16) static unsigned char fileRegion[kFileSize];
@@ -119,10 +127,6 @@ protected:
         Mem::SetLeakReportEnabled(false);
         Mem::InitializeSpaces();
 
-        pw::testing::reset();
-        bar = pw::createMenu();
-        pw::registerClass("Test.GameWindow", &pw::defWindowProc);
-        window = pw::createWindow("Test.GameWindow", "", 0, 0, 0, 1, 1, 0);
         startup.menuBar = reinterpret_cast<void*>(static_cast<std::intptr_t>(bar));
         startup.window = reinterpret_cast<void*>(static_cast<std::intptr_t>(window));
         Fw::SetInitialConfiguration(&startup);
@@ -141,6 +145,7 @@ protected:
         Fw::SetInitialConfiguration(nullptr);
         pw::destroyMenu(bar);
         if (window) pw::destroyWindow(window);
+        pw::unregisterClass("Test.GameWindow");
         pw::testing::reset();
         Mem::FinalizeSpaces();
     }
