@@ -237,6 +237,36 @@ TEST_F(MoviePlayerTest, AMovieThatDoesNotOpenClearsRequested) {
     ASSERT_TRUE(updateUntil(player, [&] { return !player.IsBusy(); }));
 }
 
+TEST_F(MoviePlayerTest, WithoutRoomInTheMovieMemoryNothingPlays) {
+    ASSERT_TRUE(RI::CreateDevice(0, false));
+    file_.bytes = packedMovie(1280, 720, 2, "30 1");
+    MovieMemory::Destroy();
+    {
+        // No movie memory: the decoder gets no read buffer and the open fails.
+        Player player(speakers(false, 2));
+        play(player, false);
+        ASSERT_TRUE(updateUntil(player, [&] { return !player.IsRequested(); }));
+        player.Stop();
+        ASSERT_TRUE(updateUntil(player, [&] { return !player.IsBusy(); }));
+    }
+    MovieHeap small(1 << 20);  // the read buffer fits, two sets of 1280 x 720 planes do not
+    MovieMemory::Create(small.space());
+    {
+        Player player(speakers(false, 2));
+        play(player, false);
+        ASSERT_TRUE(updateUntil(player, [&] { return player.CommandsDone(); }));
+        for (int i = 0; i < 5; ++i) player.Update();
+        EXPECT_TRUE(player.IsRequested());
+        EXPECT_FALSE(player.IsReady());
+        EXPECT_EQ(1u, MovieMemory::Get()->BlockCount());  // only the read buffer: no half-made set
+        player.Stop();
+        ASSERT_TRUE(updateUntil(player, [&] { return !player.IsBusy(); }));
+        EXPECT_EQ(0u, MovieMemory::Get()->BlockCount());
+    }
+    MovieMemory::Destroy();
+    MovieMemory::Create(heap_.space());
+}
+
 TEST_F(MoviePlayerTest, TallEncodedHeightIsCorrectedInSizeAndTextures) {
     ASSERT_TRUE(RI::CreateDevice(0, false));
     file_.bytes = packedMovie(1920, 1088, 2, "30 1");

@@ -260,6 +260,7 @@ void Player::Play(IFile* file, std::uint32_t fileIdLow, std::uint32_t fileIdHigh
         ClearTimes();
         frontSet_ = 0;
         shownFrame_ = 0;
+        buffersRefused_ = false;
         auto* request = new OpenRequest{file,
                                         std::uint64_t(fileIdHigh) << 32 | fileIdLow,
                                         openOption,
@@ -406,7 +407,8 @@ void Player::ClearTimes() {
 bool Player::MakeBuffers() {
     MovieMemory* memory = MovieMemory::Get();
     if (!memory) {
-        ::Varn::Kiva::Engine::EngineLog("[Movie] no movie memory for the frame buffers\n", 1);
+        if (!buffersRefused_) ::Varn::Kiva::Engine::EngineLog("[Movie] no movie memory for the frame buffers\n", 1);
+        buffersRefused_ = true;
         return false;
     }
     video_->GetFrameBuffersInfo(&buffers_);
@@ -430,7 +432,10 @@ bool Player::MakeBuffers() {
                                        RI::kPoolDefault);
     }
     if (!ok) {
-        ::Varn::Kiva::Engine::EngineLog("[Movie] the movie memory cannot hold the frame buffers\n", 1);
+        // Tried again each frame (memory may come free); said once per movie.
+        if (!buffersRefused_)
+            ::Varn::Kiva::Engine::EngineLog("[Movie] the movie memory cannot hold the frame buffers\n", 1);
+        buffersRefused_ = true;
         FreeBuffers();
     }
     return ok;

@@ -143,6 +143,7 @@ private:
     ::plat::video::Video* video_ = nullptr;
     ::plat::video::FrameBuffers buffers_;
     bool buffersHeld_ = false;
+    bool buffersRefused_ = false;  // the frame buffers could not be had (said once)
     ::Varn::Kiva::Engine::Dw::RenderInterface::Texture* textures_[2][3] = {};
 };
 
