@@ -22,6 +22,7 @@
 #include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/main/GameFlags.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/TimerEventGenerator.h>
 #include <plat/fs/Folder.h>
 #include <plat/os/Clock.h>
@@ -113,9 +114,22 @@ AppGame::AppGame(const char* startFolder) {
 }
 
 void AppGame::createSaveDataCreators() {
-    // The save, debug-save and automatic-save creators come with the save files; until they
-    // exist the three stay null and nothing is saved.
-    Varn::Kiva::Engine::EngineLog("[appGame] no save-data creators in this build: nothing is saved\n", 5);
+    saveDataCreator_ = new (std::nothrow) main::SaveDataCreator();
+    debugSaveDataCreator_ = new (std::nothrow) main::DebugSaveDataCreator();
+    autoSaveDataCreator_ = new (std::nothrow) main::AutoSaveDataCreator();
+    if (saveDataCreator_) saveDataCreator_->setAutoCreator(autoSaveDataCreator_);
+}
+
+void AppGame::RegisterSerializer(::Gf::SaveDataSerializer* serializer) {
+    if (saveDataCreator_) saveDataCreator_->registerSerializer(serializer);
+    if (debugSaveDataCreator_) debugSaveDataCreator_->registerSerializer(serializer);
+    if (autoSaveDataCreator_) autoSaveDataCreator_->registerSerializer(serializer);
+}
+
+void AppGame::UnregisterSerializer(::Gf::SaveDataSerializer* serializer) {
+    if (autoSaveDataCreator_) autoSaveDataCreator_->unregisterSerializer(serializer);
+    if (debugSaveDataCreator_) debugSaveDataCreator_->unregisterSerializer(serializer);
+    if (saveDataCreator_) saveDataCreator_->unregisterSerializer(serializer);
 }
 
 Varn::Kiva::Engine::Fw::Framework::IWorld* AppGame::GetWorld() { return world_; }
@@ -146,6 +160,9 @@ AppGame::~AppGame() {
         MutexEx::destroy(&physicsLock_);
         MutexEx::destroy(&appLock_);
     }
+    delete autoSaveDataCreator_;
+    delete debugSaveDataCreator_;
+    delete saveDataCreator_;
     delete cutWorld_;
     delete leakChecker_;
     delete memoryChecker_;
@@ -385,6 +402,10 @@ void AppGame::OnUpdateFramework(std::int32_t* step) {
     if (!IsReady()) return;
     if (step) accumulatedTicks_ += std::uint64_t(std::uint32_t(*step));
     if (timerEvents_) timerEvents_->update();
+    if (saveDataCreator_) {
+        saveDataCreator_->updateRequest();  // the slot check the scripts asked for
+        saveDataCreator_->updateAutoSaveIcon();
+    }
     if (services_.sound) services_.sound->onUpdate(step);
 }
 

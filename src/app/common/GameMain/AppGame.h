@@ -17,6 +17,9 @@
 #include <Kiva/Engine/Fw/Framework.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+namespace Gf {
+class SaveDataSerializer;
+}
 namespace Varn::Kiva::Engine::Memory {
 class Space;
 }
@@ -44,6 +47,7 @@ namespace main {
 class SaveDataCreator;
 class DebugSaveDataCreator;
 class AutoSaveDataCreator;
+class ISaveDataHost;
 }
 namespace time {
 class TimerEventGenerator;
@@ -223,10 +227,14 @@ public:
     // Called by the main state machine at the start and end of a game.
     debug::MemoryLeakChecker* GetMemoryLeakChecker() const { return leakChecker_; }
     time::TimerEventGenerator* GetTimerEvents() const { return timerEvents_; }
-    // The three save-data creators; null until the save files exist in this build.
+    // The three save-data creators (null when memory for one was lacking).
     main::SaveDataCreator* GetSaveDataCreator() const { return saveDataCreator_; }
     main::DebugSaveDataCreator* GetDebugSaveDataCreator() const { return debugSaveDataCreator_; }
     main::AutoSaveDataCreator* GetAutoSaveDataCreator() const { return autoSaveDataCreator_; }
+    // A save section joins the slot, debug and automatic creators in that order and leaves
+    // them in the reverse order.
+    void RegisterSerializer(::Gf::SaveDataSerializer* serializer);
+    void UnregisterSerializer(::Gf::SaveDataSerializer* serializer);
     const char* GetWindowTitle() const;
 
     // The 36 nodes, in construction order (the blank node is the last).
@@ -337,6 +345,7 @@ private:
     main::SaveDataCreator* saveDataCreator_ = nullptr;
     main::DebugSaveDataCreator* debugSaveDataCreator_ = nullptr;
     main::AutoSaveDataCreator* autoSaveDataCreator_ = nullptr;
+    main::ISaveDataHost* saveHost_ = nullptr;  // the creators' way to the save worker
     AppGameMemoryStateChecker* memoryChecker_ = nullptr;
     debug::MemoryLeakChecker* leakChecker_ = nullptr;
     IntervalGate* intervalGate_ = nullptr;

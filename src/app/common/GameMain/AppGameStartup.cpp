@@ -15,6 +15,7 @@
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileIdServices.h>
 #include <app/common/lang/java/vm/ClassPack.h>
+#include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/main/TimerEventGenerator.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
@@ -46,6 +47,39 @@ void wakeTrophyThread() {
 }
 
 trophy::TrophyHost gTrophyHost;
+
+// The save-data creators' file work runs on "GameInitializer", the save worker.
+class SaveHost : public main::ISaveDataHost {
+public:
+    explicit SaveHost(AppGame* game) : game_(game) {}
+    bool postSaveWork(void (*work)(void*), void* argument) override {
+        DelegateQueue* queue = game_->GetInitializerQueue();
+        AppThread* thread = game_->GetInitializerThread();
+        if (!queue || !thread || thread->isExitRequested()) return false;
+        queue->postQueued(&runWork, thread, reinterpret_cast<std::uintptr_t>(work), reinterpret_cast<std::uintptr_t>(argument));
+        ThreadUtil::releaseSemaphore(thread->wakeSemaphore, 1);
+        return true;
+    }
+    void setPause(bool paused) override { game_->SetPause(paused, 0); }
+    bool isPaused() override { return game_->IsPaused(); }
+    void pushFrameRateMode(std::int32_t mode) override { game_->PushFrameRateMode(mode); }
+    void popFrameRateMode() override { game_->PopFrameRateMode(); }
+    void waitFrame() override { game_->WaitForInterval(1); }
+    bool isQuitting() override {
+        return game_->IsQuitRequested() || (game_->GetFlags() & (AppGame::FLAG_SHUTDOWN | AppGame::FLAG_SHUTDOWN_REQUEST));
+    }
+    bool wakeTrophyThread() override {
+        AppThread* thread = game_->GetTrophyThread();
+        return thread && ThreadUtil::releaseSemaphore(thread->wakeSemaphore, 1);
+    }
+
+private:
+    static std::uintptr_t runWork(std::uintptr_t work, std::uintptr_t argument, std::uintptr_t) {
+        reinterpret_cast<void (*)(void*)>(work)(reinterpret_cast<void*>(argument));
+        return 0;
+    }
+    AppGame* game_;
+};
 
 }  // namespace
 
@@ -91,6 +125,8 @@ void AppGame::OnInitialize() {
     if (!gSoundLookupLockMade.exchange(true)) FileIdProbe::initSoundLookupLock();
 
     startThreads();
+    saveHost_ = new (std::nothrow) SaveHost(this);
+    main::setSaveDataHost(saveHost_);
 
     // Option and application flags of this build: debug components off.
     optionFlags_ |= 0x4 | 0x100 | 0x200 | 0x4000 | 0x1000;
@@ -213,6 +249,11 @@ void AppGame::OnFinalize() {
     finishSettingFiles();
     stopInput();
     stopThreads();
+    if (saveHost_) {
+        if (main::getSaveDataHost() == saveHost_) main::setSaveDataHost(nullptr);
+        delete saveHost_;
+        saveHost_ = nullptr;
+    }
     Framework::OnFinalize();
     if (fileController_) {
         delete fileController_;

@@ -30,6 +30,8 @@
 #include "app/common/io/Hid.h"
 #include "app/common/loader/AppGameFrame.h"
 #include "app/common/main/GameFlags.h"
+#include "app/common/main/SaveDataCreators.h"
+#include "util/lib_gf/SaveData.h"
 #include "util/lib_sys/AppThread.h"
 #include "util/lib_sys/DelegateQueue.h"
 #include "util/lib_sys/LockedHeap.h"
@@ -352,6 +354,48 @@ TEST_F(AppGameTest, StartUpMakesTheThreadsQueuesHeapsAndFileController) {
     EXPECT_FALSE(flags & 0x200000u);
     EXPECT_TRUE(game->IsMainArchiveRequired());
     EXPECT_FALSE(game->IsArchiveOnly());
+}
+
+struct NamedSection : Gf::SaveDataSerializer {
+    void serialize() override {}
+    void deserialize() override {}
+    std::uint32_t getVersion() override { return 1; }
+    std::uint32_t getRevision() override { return 0; }
+    std::int32_t getSizeEstimate() override { return 16; }
+    void getName(FixedName* out) override { *out = FixedName::fromText("test"); }
+};
+
+std::atomic<int> gWorkRuns{0};
+std::string gWorkThread;
+void noteWorkThread(void* argument) {
+    gWorkThread = vireo::AppThread::current() ? vireo::AppThread::current()->name : "(not a game thread)";
+    *static_cast<int*>(argument) = 1;
+    ++gWorkRuns;
+}
+
+TEST_F(AppGameTest, SaveSectionsJoinAllThreeCreatorsAndTheirWorkRunsOnGameInitializer) {
+    Start();
+    ASSERT_NE(game->GetSaveDataCreator(), nullptr);
+    ASSERT_NE(game->GetDebugSaveDataCreator(), nullptr);
+    ASSERT_NE(game->GetAutoSaveDataCreator(), nullptr);
+    NamedSection section;
+    game->RegisterSerializer(&section);
+    EXPECT_EQ(game->GetSaveDataCreator()->getSectionCount(), 1);
+    EXPECT_EQ(game->GetDebugSaveDataCreator()->getSectionCount(), 1);
+    EXPECT_EQ(game->GetAutoSaveDataCreator()->getSectionCount(), 1);
+    game->UnregisterSerializer(&section);
+    EXPECT_EQ(game->GetSaveDataCreator()->getSectionCount(), 0);
+    EXPECT_EQ(game->GetDebugSaveDataCreator()->getSectionCount(), 0);
+    EXPECT_EQ(game->GetAutoSaveDataCreator()->getSectionCount(), 0);
+
+    vireo::main::ISaveDataHost* host = vireo::main::getSaveDataHost();
+    ASSERT_NE(host, nullptr);
+    int ran = 0;
+    gWorkRuns = 0;
+    ASSERT_TRUE(host->postSaveWork(&noteWorkThread, &ran));
+    ASSERT_TRUE(FramesUntil([&] { return gWorkRuns.load() == 1; }));
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(gWorkThread, "GameInitializer");
 }
 
 TEST_F(AppGameTest, WithoutADataFolderNothingIsMadeAndTheQuitByteIsSet) {
