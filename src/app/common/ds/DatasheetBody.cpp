@@ -1,5 +1,6 @@
 #include <app/common/ds/Datasheet.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -387,7 +388,7 @@ std::int32_t DatasheetBody::map(const char* name, std::uint8_t* package, std::ui
     if (appWords < 0 || std::uint32_t(appWords) * 4 > schema.recordSize) return fail(refuse("bad application schema"));
 
     // Match each application field with a data field.
-    enum Match { kNone, kCopy, kNumber, kArrayText };
+    enum Match { kNone, kCopy, kNumber, kArrayText, kNewColumn };
     std::vector<Match> match(appFields.size(), kNone);
     std::vector<std::int32_t> from(appFields.size(), -1);
     for (std::size_t a = 0; a < appFields.size(); ++a) {
@@ -402,21 +403,84 @@ std::int32_t DatasheetBody::map(const char* name, std::uint8_t* package, std::ui
                 match[a] = kNumber;
             } else if (sameName && af.kind == kFieldText && df.column >= 0) {
                 match[a] = kArrayText;
+            } else if (sameName && (af.kind == kFieldSigned || af.kind == kFieldUnsigned) && df.kind == kFieldText) {
+                match[a] = kNewColumn;
             }
             if (match[a] != kNone) from[a] = std::int32_t(d);
         }
     }
 
-    // The rebuilt copy: the whole package (its pools and lists keep their offsets), then the
-    // application's records, the column table and the default texts.
     const std::uint32_t rows = count - special;
+
+    // A data text matched by an integer field becomes a new string-array column: its distinct
+    // texts (pool offsets) in first-seen order, the field holding each row's index.
+    std::vector<std::vector<std::uint32_t>> newValues(appFields.size());
+    bool newColumns = false;
+    for (std::size_t a = 0; a < appFields.size(); ++a) {
+        if (match[a] != kNewColumn) continue;
+        newColumns = true;
+        const FieldLayout& df = dataFields[std::size_t(from[a])];
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            const std::uint32_t value = std::uint32_t(readFieldRaw(package + offsets[special + r], df)) - pool.offset;
+            std::vector<std::uint32_t>& list = newValues[a];
+            if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+        }
+    }
+    // A data column entry as a pool offset; poolSize_ (which reads as "") for an entry the
+    // data cannot give.
+    auto dataEntry = [&](std::int32_t column, std::uint32_t index) -> std::uint32_t {
+        if (perWord_ == 0 || bits_ == 0 || bits_ > 32 || bits_ * perWord_ > 32 || column < 0 ||
+            4ull * std::uint32_t(column) + 4 > listSize_)
+            return poolSize_;
+        const std::uint32_t start = readLe32(package + listOffset_ + 4 * std::uint32_t(column));
+        const std::uint64_t at = std::uint64_t(start) + 4ull * (index / perWord_);
+        if (start == kNoColumn || at + 4 > arraySize_) return poolSize_;
+        const std::uint32_t word = readLe32(package + arrayOffset_ + at);
+        const std::uint32_t value = (word >> ((index % perWord_) * bits_)) & maskOf(bits_);
+        return value < poolSize_ ? value : poolSize_;
+    };
+    // With new columns every application column is repacked: each one's entries, the new
+    // columns' collected texts or every entry the data's rows can index in the data column.
+    std::vector<std::vector<std::uint32_t>> packed;
+    std::uint32_t newBits = 0, newPerWord = 0;
+    if (newColumns) {
+        std::uint32_t largest = 0;
+        for (std::size_t a = 0; a < appFields.size(); ++a) {
+            const FieldLayout& af = appFields[a];
+            if (af.column < 0) continue;
+            std::vector<std::uint32_t> entries;
+            if (match[a] == kNewColumn) {
+                entries = newValues[a];
+            } else {
+                for (const FieldLayout& df : dataFields) {
+                    if (df.column < 0 || std::strcmp(df.name, af.name) != 0) continue;
+                    std::uint32_t used = 0;
+                    for (std::uint32_t r = 0; r < rows; ++r)
+                        used = std::max(used, std::uint32_t(readFieldRaw(package + offsets[special + r], df)) + 1);
+                    for (std::uint32_t i = 0; i < used; ++i) entries.push_back(dataEntry(df.column, i));
+                }
+            }
+            for (std::uint32_t v : entries) largest = std::max(largest, v);
+            packed.push_back(std::move(entries));
+        }
+        newBits = 1;
+        while (newBits < 32 && (largest >> newBits) != 0) ++newBits;
+        newPerWord = 32 / newBits;
+    }
+
+    // The rebuilt copy: the whole package (its pools and lists keep their offsets), then the
+    // application's records, the column table, the repacked columns and the default texts.
     const std::uint32_t recordsAt = (size + 3u) & ~3u;
     const std::uint64_t recordsEnd = recordsAt + std::uint64_t(rows) * schema.recordSize;
     std::uint32_t appColumns = 0;
     for (const FieldLayout& f : appFields)
         if (f.column >= 0) ++appColumns;
     const std::uint64_t tableAt = recordsEnd;
-    std::uint64_t defaultsAt = tableAt + 4ull * appColumns;
+    const std::uint64_t packedAt = tableAt + 4ull * appColumns;
+    std::uint64_t packedBytes = 0;
+    for (const std::vector<std::uint32_t>& entries : packed)
+        packedBytes += 4ull * ((entries.size() + newPerWord - 1) / newPerWord);
+    std::uint64_t defaultsAt = packedAt + packedBytes;
     std::vector<std::uint32_t> defaultOffsets(appFields.size(), 0);
     std::string defaultTexts;
     for (std::size_t a = 0; a < appFields.size(); ++a) {
@@ -434,9 +498,21 @@ std::int32_t DatasheetBody::map(const char* name, std::uint8_t* package, std::ui
     writeLe32(out + 12, 0);
     std::memcpy(out + defaultsAt, defaultTexts.data(), defaultTexts.size());
 
-    // Column c of the application: the data column whose "sN" field has the same name.
+    // Column c of the application: the data column whose "sN" field has the same name, or
+    // its repacked list.
     std::uint32_t c = 0;
+    std::uint64_t packedStart = 0;
+    for (const std::vector<std::uint32_t>& entries : packed) {
+        std::uint8_t* list = out + packedAt + packedStart;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            std::uint8_t* word = list + 4 * (i / newPerWord);
+            writeLe32(word, readLe32(word) | entries[i] << ((i % newPerWord) * newBits));
+        }
+        writeLe32(out + tableAt + 4 * c++, std::uint32_t(packedStart));
+        packedStart += 4ull * ((entries.size() + newPerWord - 1) / newPerWord);
+    }
     for (const FieldLayout& af : appFields) {
+        if (!packed.empty()) break;
         if (af.column < 0) continue;
         std::uint32_t start = kNoColumn;
         for (const FieldLayout& df : dataFields) {
@@ -464,6 +540,11 @@ std::int32_t DatasheetBody::map(const char* name, std::uint8_t* package, std::ui
                     kept = true;
                 } else if (match[a] == kNumber) {
                     kept = convertNumber(af, df, raw, &value);
+                } else if (match[a] == kNewColumn) {
+                    const std::vector<std::uint32_t>& list = newValues[a];
+                    const std::uint32_t offset = std::uint32_t(raw) - pool.offset;
+                    value = std::uint32_t(std::find(list.begin(), list.end(), offset) - list.begin());
+                    kept = value <= maskOf(af.width);
                 } else {
                     // The data column's text as an offset; the pools keep their offsets.
                     const char* t = getArrayString(df.column, std::int32_t(raw));
@@ -491,7 +572,13 @@ std::int32_t DatasheetBody::map(const char* name, std::uint8_t* package, std::ui
     size_ = std::uint32_t(total);
     recordSize_ = schema.recordSize;
     listOffset_ = std::uint32_t(tableAt);
-    listSize_ = array.found ? 4 * appColumns : 0;
+    listSize_ = array.found || newColumns ? 4 * appColumns : 0;
+    if (newColumns) {
+        arrayOffset_ = std::uint32_t(packedAt);
+        arraySize_ = std::uint32_t(packedBytes);
+        bits_ = newBits;
+        perWord_ = newPerWord;
+    }
     return 0;
 }
 

@@ -263,6 +263,47 @@ TEST(DatasheetBody, OlderSchemaConvertsFieldByField) {
     EXPECT_EQ(0.5f, asFloat(readRecordWord(a, f[8].word)));
 }
 
+TEST(DatasheetBody, OlderTextFieldsBecomeNewStringArrayColumns) {
+    // The data kept the model as a whole-word text; the application reads it as "s4Model".
+    struct Case {
+        const char* what;
+        const char* data;
+    } cases[] = {
+        {"beside an existing column",
+         "sheet r_cols\nversion 1\nfield u8Id\nfield sModel\nfield s3Coat\n"
+         "row a 1 head coat_red\nrow b 2 body coat_blue\nrow c 3 head coat_red\n"},
+        {"in a sheet without string arrays",
+         "sheet r_cols\nversion 1\nfield u8Id\nfield sModel\nfield uCoat\n"
+         "row a 1 head 0\nrow b 2 body 0\nrow c 3 head 0\n"},
+    };
+    const char* const app[] = {"u8Id", "s4Model", "s3Coat"};
+    const char* const defaults[] = {"", "", ""};
+    std::vector<FieldLayout> f(3);
+    ASSERT_EQ(1, parseFieldLayouts(app, 3, f.data()));
+    for (const Case& c : cases) {
+        Bytes data = sheetBytes(c.data);
+        DatasheetBody body;
+        ASSERT_EQ(0, body.map("r_cols", data.data(), std::uint32_t(data.size()), true, {2, 4, app, defaults, 3}))
+            << c.what;
+        const bool coats = std::strstr(c.data, "s3Coat") != nullptr;
+        struct Row {
+            const char* name;
+            std::int64_t id, modelIndex;
+            const char *model, *coat;
+        } rows[] = {{"a", 1, 0, "head", "coat_red"}, {"b", 2, 1, "body", "coat_blue"}, {"c", 3, 0, "head", "coat_red"}};
+        for (const Row& r : rows) {
+            const std::uint8_t* record = body.findRow(FixedName::fromText(r.name));
+            ASSERT_NE(nullptr, record) << c.what;
+            EXPECT_EQ(r.id, readFieldRaw(record, f[0])) << c.what;
+            EXPECT_EQ(r.modelIndex, readFieldRaw(record, f[1])) << c.what << " " << r.name;
+            EXPECT_STREQ(r.model, body.getArrayString(f[1].column, std::int32_t(readFieldRaw(record, f[1])))) << c.what;
+            EXPECT_STREQ(coats ? r.coat : "", body.getArrayString(f[2].column, std::int32_t(readFieldRaw(record, f[2]))))
+                << c.what;
+        }
+        EXPECT_STREQ("", body.getArrayString(f[1].column, 2)) << c.what;
+    }
+}
+
 TEST(DatasheetBody, SchemaDifferencesWithoutDescriptorsAreReported) {
     Bytes b = sheetBytes("sheet r_movie\nversion 4\nfield uA\nfield uB\nrow m 1 2\n");
     DatasheetBody body;
