@@ -102,9 +102,11 @@ protected:
         RI::Finalize();
         probe::reset();
     }
-    void play(Player& player, bool loop, std::uint32_t startMs = kNone) {
+    void play(Player& player, bool loop, std::uint32_t startMs = kNone, std::uint32_t endMs = kNone) {
         const std::uint64_t start = startMs == kNone ? ~0ull : std::uint64_t(startMs) * 1000;
-        player.Play(&file_, 5, 0, 0, loop, 0, std::uint32_t(start), std::uint32_t(start >> 32), kNone, kNone);
+        const std::uint64_t end = endMs == kNone ? ~0ull : std::uint64_t(endMs) * 1000;
+        player.Play(&file_, 5, 0, 0, loop, 0, std::uint32_t(start), std::uint32_t(start >> 32), std::uint32_t(end),
+                    std::uint32_t(end >> 32));
     }
 
     plat::os::testing::ManualClock clock_;
@@ -197,6 +199,37 @@ TEST_F(MoviePlayerTest, LoopingTimeKeepsGrowingAcrossWraps) {
         ASSERT_TRUE(player.IsPlaying());
     }
     EXPECT_EQ((std::vector<int>{1, 2, 0, 1, 2, 0, 1, 2, 0, 1}), frames);
+}
+
+// Start and end times become decoder frame numbers (counted from 1): a start at 500 ms is
+// frame 5, the one shown from 400 ms; an end at 800 ms stops after frame 8 (700-800 ms).
+TEST_F(MoviePlayerTest, StartAndEndTimesChooseTheFramesAndLoopsReturnToTheStart) {
+    ASSERT_TRUE(RI::CreateDevice(0, false));
+    file_.bytes = packedMovie(16, 16, 12, "10 1");
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looping" : "once");
+        Player player(speakers(false, 2));
+        play(player, loop, 500, 800);
+        ASSERT_TRUE(updateUntil(player, [&] { return player.IsReady(); }));
+        EXPECT_EQ(4, shown(player, 0));
+        player.Start();
+        player.Update();
+        std::vector<int> frames;
+        for (int tick = 0; tick < 6; ++tick) {
+            clock_.AdvanceMilliseconds(100);
+            player.Update();
+            frames.push_back(shown(player, 0));
+        }
+        if (loop) {
+            EXPECT_EQ((std::vector<int>{5, 6, 7, 4, 5, 6}), frames);
+            EXPECT_TRUE(player.IsPlaying());
+        } else {
+            EXPECT_EQ((std::vector<int>{5, 6, 7, 7, 7, 7}), frames);
+            EXPECT_FALSE(player.IsPlaying());
+        }
+        player.Stop();
+        ASSERT_TRUE(updateUntil(player, [&] { return !player.IsBusy(); }));
+    }
 }
 
 TEST_F(MoviePlayerTest, StopFreesEverythingAndPlayWhileBusyIsIgnored) {
