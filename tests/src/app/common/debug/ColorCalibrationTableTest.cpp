@@ -62,9 +62,7 @@ protected:
         Mem::InitializeSpaces();
         vireo::ThreadUtil::initialize();
         vireo::initDebugLog();
-        streamMemory_.resize(3 << 20);
-        controller_ = new vireo::io::FileController(streamMemory_.data(), 1 << 20, streamMemory_.data() + (1 << 20),
-                                                    2 << 20);
+        controller_ = new vireo::io::FileController(streamMemory_, 1 << 20, streamMemory_ + (1 << 20), 2 << 20);
         controller_->setDataFolders(folder_.Path(), 0);
         ASSERT_TRUE(plat::fs::createFolders(path("").c_str()));
         plat::gpu::testing::reset();
@@ -78,6 +76,9 @@ protected:
         RI::Finalize();
         plat::gpu::testing::reset();
         delete controller_;
+        // Blocks still held when the spaces go would never be given back.
+        std::vector<std::uint8_t>().swap(orange32_);
+        std::vector<std::uint8_t>().swap(orange24_);
         Mem::FinalizeSpaces();
     }
 
@@ -112,7 +113,7 @@ protected:
     alignas(16) static inline unsigned char defaultMemory_[kDefaultRegion];
     alignas(16) static inline unsigned char debugMemory_[kRegion];
     alignas(16) static inline unsigned char managedMemory_[kRegion];
-    std::vector<std::uint8_t> streamMemory_;
+    alignas(16) static inline unsigned char streamMemory_[3 << 20];
     plat::fs::testing::TempFolder folder_;
     vireo::io::FileController* controller_ = nullptr;
     std::vector<std::uint8_t> orange32_, orange24_;
