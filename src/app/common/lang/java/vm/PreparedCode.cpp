@@ -34,7 +34,7 @@ using namespace interp;
     X(LookupSwitch) X(IReturn) X(AReturn) X(Return) X(GetStatic) X(PutStatic) X(GetField)         \
     X(PutField) X(Invoke) X(InvokeRoot) X(New) X(NewArray) X(ArrayLength) X(InstanceOf)           \
     X(MonitorEnter) X(MonitorExit) X(PastEnd) X(LoadGetField) X(IIncGoto)   \
-    X(Load2) X(LoadConst) X(LoadIntElement) X(LoadDupGetField) X(LoadAdd)
+    X(Load2) X(LoadConst) X(LoadIntElement) X(LoadDupGetField) X(LoadAdd) X(LoadRefLoad) X(LoadArrayLength) X(GetField2) X(ConstAdd) X(ConstAnd)
 // clang-format on
 
 namespace {
@@ -720,6 +720,21 @@ private:
             } else if (runOf(i, {kLoadRefStrict, kDup, kGetField})) {
                 o.handler = g_handlers[kLoadDupGetField];
                 i += 2;
+            } else if (runOf(i, {kLoadRefStrict, kArrayLength})) {
+                o.handler = g_handlers[kLoadArrayLength];
+                ++i;
+            } else if (runOf(i, {kLoadRefStrict, kLoad})) {
+                o.handler = g_handlers[kLoadRefLoad];
+                ++i;
+            } else if (runOf(i, {kGetField, kGetField})) {
+                o.handler = g_handlers[kGetField2];
+                ++i;
+            } else if (runOf(i, {kPushConst, kIAdd})) {
+                o.handler = g_handlers[kConstAdd];
+                ++i;
+            } else if (runOf(i, {kPushConst, kIAnd})) {
+                o.handler = g_handlers[kConstAnd];
+                ++i;
             } else if (runOf(i, {kLoad, kIAdd})) {
                 o.handler = g_handlers[kLoadAdd];
                 ++i;
@@ -1384,6 +1399,37 @@ L_LoadDupGetField : {  // aload_n, dup, getfield
 }
 L_LoadAdd:  // iload, iadd
     storeSlot(sp, primitiveSlot(sp->value + lv[op->a].value));
+    op += 2;
+    NEXT();
+L_LoadRefLoad : {  // aload_n, iload
+    const VmSlot ref = lv[op->a];
+    if (ref.type == kSlotEmpty || ref.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
+    PUSH(ref);
+    PUSH_INT(lv[op[1].a].value);
+    op += 2;
+    NEXT();
+}
+L_LoadArrayLength : {  // aload_n, arraylength
+    const VmSlot a = lv[op->a];
+    if (a.type == kSlotEmpty || a.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
+    PUSH_INT(a.value ? a.aux >> kElementShift[a.type & 15] : 0);
+    op += 2;
+    NEXT();
+}
+L_GetField2 : {  // getfield of the object a getfield read
+    const std::uint32_t first = field(op->a).slotIndex;
+    const VmSlot ref = *fieldSlot(*sp, first);
+    const std::uint32_t second = field(op[1].a).slotIndex;
+    storeSlot(sp, *fieldSlot(ref, second));
+    op += 2;
+    NEXT();
+}
+L_ConstAdd:  // a constant, iadd
+    storeSlot(sp, primitiveSlot(sp->value + static_cast<std::uint32_t>(op->a)));
+    op += 2;
+    NEXT();
+L_ConstAnd:  // a constant, iand
+    storeSlot(sp, primitiveSlot(sp->value & static_cast<std::uint32_t>(op->a)));
     op += 2;
     NEXT();
 L_IIncGoto : {  // iinc then goto
