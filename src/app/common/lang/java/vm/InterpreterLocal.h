@@ -131,6 +131,11 @@ inline ResolvedMethod methodAt(ClassRecord* c, std::uint32_t index) {
 // True when the method reference names the fixed root class (its constructor is skipped).
 bool namesFixedClass(ClassRecord* c, std::uint32_t methodref);
 
+// Pushes m's frame (checking depth, arguments and room) or, while continuing a paused
+// call, rebuilds it; the pc to run from. The method must have code.
+const std::uint8_t* enterFrame(VmContext* ctx, ClassRecord* c, MethodRecord* m, bool isStatic,
+                               const char* methodName);
+
 // Runs one frame of the checked byte loop from pc.
 void runByteFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const std::uint8_t* pc);
 

@@ -857,10 +857,8 @@ void runByteFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const 
 
 }  // namespace interp
 
-void invokeMethod(VmContext* ctx, ClassRecord* c, MethodRecord* m, bool isStatic) {
-    if (!m->attrCount || !m->code)
-        plat::os::fatal("[JavaVm] %s.%s has no code (an unbound native or an abstract method)",
-                        classNameOf(c), utf8At(c, m->nameIndex));
+const std::uint8_t* interp::enterFrame(VmContext* ctx, ClassRecord* c, MethodRecord* m, bool isStatic,
+                                       const char* methodName) {
     const CodeRecord* code = codeOf(m);
     const int args = m->argSlots + (isStatic ? 0 : 1);
     if (ctx->depth + 1 >= kMaxFrames)
@@ -868,7 +866,6 @@ void invokeMethod(VmContext* ctx, ClassRecord* c, MethodRecord* m, bool isStatic
                         utf8At(c, m->nameIndex));
     const int depth = ++ctx->depth;
     ctx->frameMaxLocals = code->maxLocals;
-    const char* methodName = utf8At(c, m->nameIndex);
     ctx->frameNames[depth] = {methodName, classNameOf(c)};
 
     if (!ctx->suspendCode) {
@@ -905,10 +902,20 @@ void invokeMethod(VmContext* ctx, ClassRecord* c, MethodRecord* m, bool isStatic
     } else {
         pc = static_cast<const std::uint8_t*>(vmPtr(code->code));
     }
-    if (const PreparedCode* prepared = preparedCodeOf(c, m)) {
+    return pc;
+}
+
+void invokeMethod(VmContext* ctx, ClassRecord* c, MethodRecord* m, bool isStatic) {
+    if (!m->attrCount || !m->code)
+        plat::os::fatal("[JavaVm] %s.%s has no code (an unbound native or an abstract method)",
+                        classNameOf(c), utf8At(c, m->nameIndex));
+    const PreparedCode* prepared = preparedCodeOf(c, m);
+    const char* name = prepared ? preparedMethodName(prepared) : utf8At(c, m->nameIndex);
+    const std::uint8_t* pc = enterFrame(ctx, c, m, isStatic, name);
+    if (prepared) {
         runPreparedFrame(ctx, c, prepared, pc);
     } else {
-        runByteFrame(ctx, c, code, pc);
+        runByteFrame(ctx, c, codeOf(m), pc);
     }
     if (ctx->depth == 0) ctx->flags &= ~kFlagHostScript;
 }

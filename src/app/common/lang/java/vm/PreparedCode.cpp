@@ -34,7 +34,7 @@ using namespace interp;
     X(LookupSwitch) X(IReturn) X(AReturn) X(Return) X(GetStatic) X(PutStatic) X(GetField)         \
     X(PutField) X(Invoke) X(InvokeRoot) X(New) X(NewArray) X(ArrayLength) X(InstanceOf)           \
     X(MonitorEnter) X(MonitorExit) X(PastEnd) X(LoadGetField) X(IIncGoto)   \
-    X(Load2) X(LoadConst) X(LoadIntElement) X(LoadDupGetField) X(LoadAdd) X(LoadRefLoad) X(LoadArrayLength) X(GetField2) X(ConstAdd) X(ConstAnd)
+    X(Load2) X(LoadConst) X(LoadIntElement) X(LoadDupGetField) X(LoadAdd) X(LoadRefLoad) X(LoadArrayLength) X(GetField2) X(ConstAdd) X(ConstAnd) X(LoadGetField2)
 // clang-format on
 
 namespace {
@@ -163,6 +163,7 @@ struct Op {
 
 struct PreparedCode {
     const CodeRecord* record = nullptr;
+    const char* name = "";
     std::vector<Op> ops;
     std::vector<std::uint32_t> offsets;  // each operation's position in the bytecode
     std::vector<std::int32_t> side;      // switch tables: targets as operation indices
@@ -173,6 +174,11 @@ namespace {
 
 const void* const* g_handlers = nullptr;
 std::once_flag g_handlersOnce;
+
+std::atomic<bool> g_enabled{true};
+
+// Marks a method that keeps the byte loop.
+const PreparedCode kKeepsByteLoop{};
 
 ThreadUtil::MutexEx g_prepareLock;
 std::once_flag g_prepareLockOnce;
@@ -186,11 +192,21 @@ struct ClassCode {
     std::vector<std::unique_ptr<PreparedCode>> owned;
 };
 std::atomic<ClassCode*> g_classCode[kMaxClasses];
+// The class table's first record: slots become records without a call.
+std::atomic<ClassRecord*> g_slotBase{nullptr};
 
-std::atomic<bool> g_enabled{true};
+// The prepared code of a method already prepared, without taking the lock; null when it
+// is not prepared yet or keeps the byte loop.
+inline const PreparedCode* quickPrepared(int slot, const ClassRecord* c, const MethodRecord* m) {
+    if (!g_enabled.load(std::memory_order_relaxed)) return nullptr;
+    const ClassCode* cc = g_classCode[slot].load(std::memory_order_acquire);
+    if (!cc || cc->methods != c->methods || cc->methodCount != c->methodCount) return nullptr;
+    const std::ptrdiff_t index = m - methodsOf(c);
+    if (index < 0 || index >= c->methodCount) return nullptr;
+    const PreparedCode* p = cc->prepared[index].load(std::memory_order_acquire);
+    return p == &kKeepsByteLoop ? nullptr : p;
+}
 
-// Marks a method that keeps the byte loop.
-const PreparedCode kKeepsByteLoop{};
 
 class Preparer {
 public:
@@ -738,6 +754,9 @@ private:
             } else if (runOf(i, {kLoad, kIAdd})) {
                 o.handler = g_handlers[kLoadAdd];
                 ++i;
+            } else if (runOf(i, {kLoadRefStrict, kGetField, kGetField})) {
+                o = Op{g_handlers[kLoadGetField2], o.a, out_->ops[i + 1].a};
+                i += 2;
             } else if (runOf(i, {kLoadRefStrict, kGetField})) {
                 o = Op{g_handlers[kLoadGetField], o.a, out_->ops[i + 1].a};
                 ++i;
@@ -818,6 +837,7 @@ const PreparedCode* preparedCodeOf(ClassRecord* c, MethodRecord* m) {
 
     initPreparer();
     ThreadUtil::MutexEx::lock(&g_prepareLock);
+    g_slotBase.store(c - slot, std::memory_order_relaxed);
     cc = g_classCode[slot].load(std::memory_order_relaxed);
     if (!cc || cc->methods != c->methods || cc->methodCount != c->methodCount) {
         // First method of this class, or a class that replaced one without being forgotten.
@@ -831,6 +851,7 @@ const PreparedCode* preparedCodeOf(ClassRecord* c, MethodRecord* m) {
     const PreparedCode* p = cc->prepared[index].load(std::memory_order_relaxed);
     if (!p) {
         std::unique_ptr<PreparedCode> made = Preparer(c, codeOf(m)).run();
+        if (made) made->name = utf8At(c, m->nameIndex);
         p = made ? made.get() : &kKeepsByteLoop;
         if (made) cc->owned.push_back(std::move(made));
         cc->prepared[index].store(p, std::memory_order_release);
@@ -846,6 +867,10 @@ void forgetPreparedCode(const ClassRecord* c) {
     ThreadUtil::MutexEx::lock(&g_prepareLock);
     delete g_classCode[slot].exchange(nullptr);
     ThreadUtil::MutexEx::unlock(&g_prepareLock);
+}
+
+const char* preparedMethodName(const PreparedCode* code) {
+    return code->name;
 }
 
 void testing::setPreparedCodeEnabled(bool enabled) {
@@ -1308,8 +1333,15 @@ L_Invoke : {
         ctx->abandoned = true;
     } else {
         ctx->stackTop = sp;
+        const std::ptrdiff_t ownerSlot = r.owner - g_slotBase.load(std::memory_order_relaxed);
+        const PreparedCode* callee = nullptr;
         if (NativeFunction native = r.method->native ? nativeFunctionOf(r.method) : nullptr) {
             native(ctx);
+        } else if (r.method->attrCount && r.method->code && ownerSlot >= 0 && ownerSlot < kMaxClasses &&
+                   (callee = quickPrepared(static_cast<int>(ownerSlot), r.owner, r.method))) {
+            // Already prepared: the frame is entered here, without looking the method up again.
+            const std::uint8_t* calleePc = enterFrame(ctx, r.owner, r.method, (op->b & 1) != 0, callee->name);
+            runPreparedFrame(ctx, r.owner, callee, calleePc);
         } else {
             invokeMethod(ctx, r.owner, r.method, (op->b & 1) != 0);
         }
@@ -1401,6 +1433,16 @@ L_LoadAdd:  // iload, iadd
     storeSlot(sp, primitiveSlot(sp->value + lv[op->a].value));
     op += 2;
     NEXT();
+L_LoadGetField2 : {  // aload_n, getfield, getfield
+    const VmSlot ref = lv[op->a];
+    if (ref.type == kSlotEmpty || ref.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
+    const std::uint32_t first = field(op->b).slotIndex;
+    const VmSlot inner = *fieldSlot(ref, first);
+    const std::uint32_t second = field(op[2].a).slotIndex;
+    PUSH(*fieldSlot(inner, second));
+    op += 3;
+    NEXT();
+}
 L_LoadRefLoad : {  // aload_n, iload
     const VmSlot ref = lv[op->a];
     if (ref.type == kSlotEmpty || ref.type == kSlotPrimitive) stop(ctx, "aload of a primitive");

@@ -21,6 +21,9 @@ const PreparedCode* preparedCodeOf(ClassRecord* c, MethodRecord* m);
 // Runs one frame of prepared code from the instruction at pc (a position in the method's
 // bytecode: its start, or the invoke a pause unwound from) until it returns, pauses or is
 // abandoned.
+// The method's name text (read once when it was prepared).
+const char* preparedMethodName(const PreparedCode* code);
+
 void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, const std::uint8_t* pc);
 
 // Drops the prepared code of every method of c; the class table calls it before a class's
