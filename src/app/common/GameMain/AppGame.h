@@ -173,6 +173,24 @@ public:
     void OnDeactivate() override;
     void OnActivate() override;
 
+    // The resident initialiser's last step, on "GameInitializer": waits (at most 4,000 ms)
+    // for the trophy core, loads the eleven resident class groups and the battle resident
+    // classes, waits for the ready word and then enables the resident script entry. A group
+    // that does not load ends the step early without that entry.
+    void InitializeApplicationEnvironment();
+    // The battle resident classes into their table of 270: 0, or -1 when the file does not
+    // load. Release hands them back (on the main thread) and empties the table.
+    std::int32_t LoadBattleResidentClassFiles();
+    void ReleaseBattleResidentClassFiles();
+    std::int32_t GetBattleResidentCount() const { return battleResidentCount_; }
+    // Set by the resident initialiser once the trophy core is set up (any thread).
+    void MarkTrophyCoreReady() { trophyCoreReady_.store(1); }
+    bool IsResidentScriptEnabled() const { return residentScriptEnabled_.load() != 0; }
+    static constexpr std::int32_t kClassGroupCount = 11;
+    static constexpr std::int32_t kBattleResidentCapacity = 270;
+    static constexpr std::int32_t kBattleResidentReportAt = 260;
+    static constexpr std::uint32_t kTrophyWaitLimitMs = 4000;
+
     // The ready word: 0 until the resident initialiser has made the services.
     bool IsReady() const { return ready_.load() != 0; }
     // The resident initialiser's last step (any thread).
@@ -314,6 +332,10 @@ private:
     std::uint32_t optionFlags_ = 0;
     std::atomic<std::uint32_t> stateFlags_{0};
     std::atomic<std::int32_t> ready_{0};
+    std::atomic<std::int32_t> trophyCoreReady_{0};
+    std::atomic<std::int32_t> residentScriptEnabled_{0};
+    void* battleResidentHandles_[kBattleResidentCapacity] = {};
+    std::int32_t battleResidentCount_ = 0;
     std::uint32_t pauseWord_ = 0;
     std::int32_t frameRateMode_ = 0;
     std::int32_t frameInterval_ = 0;

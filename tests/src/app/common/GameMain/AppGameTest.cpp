@@ -303,6 +303,42 @@ TEST_F(AppGameTest, TheResidentInitializerRunsOnGameInitializerAndSetsTheReadyWo
     EXPECT_EQ(gResidentRuns.load(), 1);
 }
 
+std::atomic<bool> gEnvironmentDone{false};
+std::atomic<bool> gTrophyReadyFirst{false};
+void environmentOnly(AppGame* game) {
+    if (gTrophyReadyFirst) game->MarkTrophyCoreReady();
+    game->InitializeApplicationEnvironment();
+    gEnvironmentDone = true;
+}
+
+// The data folder holds no class groups: the environment step stops at group 0 and leaves
+// the resident script entry off. Its first wait lasts until the trophy core is up, or 4 s.
+TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) {
+    plat::os::testing::ManualClock clock;
+    for (bool trophyFirst : {false, true}) {
+        SCOPED_TRACE(trophyFirst ? "trophy core ready" : "no trophy core");
+        gEnvironmentDone = false;
+        gTrophyReadyFirst = trophyFirst;
+        if (game) {
+            game->UnregisterTasks();
+            delete game;
+            game = nullptr;
+        }
+        Start(&environmentOnly);
+        // With the trophy core up the clock stands still: the step must not wait on it.
+        const std::uint32_t began = plat::os::milliseconds();
+        ASSERT_TRUE(FramesUntil([&] {
+            if (!trophyFirst) clock.AdvanceMilliseconds(100);
+            return gEnvironmentDone.load();
+        }));
+        EXPECT_FALSE(game->IsResidentScriptEnabled());
+        EXPECT_EQ(game->GetBattleResidentCount(), 0);
+        if (!trophyFirst) {
+            EXPECT_GE(plat::os::milliseconds() - began, AppGame::kTrophyWaitLimitMs);
+        }
+    }
+}
+
 TEST_F(AppGameTest, WithoutAResidentInitializerTheGameRestsUnready) {
     Start();
     // The initialiser's queue has run once "GameInitializer" finished its first turn.

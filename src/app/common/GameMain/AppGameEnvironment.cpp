@@ -1,0 +1,72 @@
+// The last step of the game's start-up on "GameInitializer": the resident script classes.
+#include "AppGame.h"
+
+#include <app/common/lang/java/vm/ClassPack.h>
+#include <plat/os/Clock.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo {
+
+namespace {
+
+constexpr std::uint64_t fileId(std::uint32_t low, std::uint32_t high) { return std::uint64_t(high) << 32 | low; }
+
+constexpr std::uint64_t kClassGroupIds[AppGame::kClassGroupCount] = {
+    fileId(0x1000001, 64), fileId(0x1000002, 64), fileId(0x1000003, 64), fileId(0x1000004, 64),
+    fileId(0x1000005, 64), fileId(0x1000006, 64), fileId(0x1000106, 64), fileId(0x1000107, 64),
+    fileId(0x1000108, 64), fileId(0x1000109, 64), fileId(0x100010A, 64),
+};
+constexpr std::uint64_t kBattleResidentClassId = fileId(0x1000400, 64);
+
+}  // namespace
+
+std::int32_t AppGame::LoadBattleResidentClassFiles() {
+    auto** handles = reinterpret_cast<lang::java::LoadedClass**>(battleResidentHandles_);
+    // The pack's classes load on the main thread through the main queue.
+    const std::int32_t stored = lang::java::loadClassPack(kBattleResidentClassId, handles, kBattleResidentCapacity);
+    if (stored <= 0) return -1;
+    battleResidentCount_ = stored;
+    if (stored >= kBattleResidentReportAt)
+        reportDebugError(nullptr, __FILE__, __LINE__, 8, "バトルJavaハンドルの空きが枯渇まであと（%d/%d)", stored,
+                         kBattleResidentCapacity);
+    return 0;
+}
+
+void AppGame::ReleaseBattleResidentClassFiles() {
+    auto** handles = reinterpret_cast<lang::java::LoadedClass**>(battleResidentHandles_);
+    lang::java::unloadClassPack(handles, battleResidentCount_);
+    for (void*& handle : battleResidentHandles_) handle = nullptr;
+    battleResidentCount_ = 0;
+}
+
+void AppGame::InitializeApplicationEnvironment() {
+    auto leaving = [this] {
+        const std::uint32_t f = flags_.load();
+        return (f & (FLAG_SHUTDOWN_REQUEST | FLAG_SHUTDOWN)) || shutdownCounter_ < 0 ||
+               (stateFlags_.load() & kStateGateClosed);
+    };
+    // A trophy core that never comes up must not hold start-up back.
+    const std::uint32_t start = plat::os::milliseconds();
+    while (!trophyCoreReady_.load() && !leaving() && plat::os::milliseconds() - start <= kTrophyWaitLimitMs)
+        WaitForInterval(1);
+
+    bool loaded = true;
+    for (std::int32_t group = 0; group < kClassGroupCount && loaded; ++group) {
+        if (!lang::java::loadClassGroup(kClassGroupIds[group])) {
+            debugPrintf("AppGame::initializeApplicationEnvironment loadClassFile<%d> error\n", group);
+            loaded = false;
+        }
+    }
+    if (loaded && LoadBattleResidentClassFiles() < 0) {
+        debugPrintf("AppGame::initializeApplicationEnvironment loadBattleResidentJavaClassFiles error\n");
+        loaded = false;
+    }
+    if (loaded) {
+        while (!IsReady() && !leaving()) WaitForInterval(1);
+        // The data loaders' resident set-up joins here once they exist.
+    }
+    // The main state machine's first trigger is sent here once it exists.
+    if (loaded) residentScriptEnabled_.store(1);
+}
+
+}  // namespace vireo
