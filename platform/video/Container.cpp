@@ -182,7 +182,8 @@ std::vector<std::uint8_t> MovieWriter::finish() const {
     std::uint64_t total = kHeaderSize + std::uint64_t(records_.size()) * kIndexEntrySize;
     for (const auto& r : records_) total += r.size();
     if (total > 0xffffffffull) return out;
-    out.insert(out.end(), {'V', 'M', 'O', 'V'});
+    out.reserve(std::size_t(total));
+    for (char c : {'V', 'M', 'O', 'V'}) out.push_back(std::uint8_t(c));
     put16(out, 1);
     put16(out, std::uint16_t(info_.trackCount));
     put32(out, info_.width);

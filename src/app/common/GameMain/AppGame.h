@@ -155,6 +155,9 @@ public:
     CutWorld* GetCutWorld() const { return cutWorld_; }
     void OnInitialize() override;
     void OnFinalize() override;
+    // Hands the sound driver the game's default configuration text, then starts sound as the
+    // framework does.
+    void InitializeSound() override;
 
     // Framework task handlers.
     void OnGraphicsUpdate() override;

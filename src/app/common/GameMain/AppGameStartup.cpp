@@ -5,11 +5,13 @@
 #include "AppGame.h"
 
 #include "IntervalGate.h"
+#include "SoundConfigurationText.h"
 
 #include <atomic>
 #include <new>
 
 #include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/io/FileController.h>
@@ -96,6 +98,12 @@ void AppGame::UnregisterTasks() {
     for (Varn::Kiva::Engine::Common::TaskNode& node : gameTasks_) node.Unlink();
     if (table) table->Unlock();
     Framework::UnregisterTasks();
+}
+
+void AppGame::InitializeSound() {
+    if (auto* configuration = Varn::Kiva::Engine::Fw::Framework::GetInitialConfiguration())
+        configuration->soundConfigurationText = kDefaultSoundConfigurationText;
+    Framework::InitializeSound();
 }
 
 void AppGame::OnInitialize() {

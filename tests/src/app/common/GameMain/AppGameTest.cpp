@@ -25,6 +25,7 @@
 
 #include "app/common/GameMain/AppGame.h"
 #include "app/common/GameMain/IntervalGate.h"
+#include "app/common/GameMain/SoundConfigurationText.h"
 #include "app/common/GameMain/VireoWorld.h"
 #include "app/common/io/FileController.h"
 #include "app/common/io/Hid.h"
@@ -264,6 +265,12 @@ TEST_F(AppGameTest, InitializeLinksThirtyFourTasksAtTheirRowsAndSlots) {
     EXPECT_EQ(blank.row, -1);
     EXPECT_EQ(blank.threadSlot, -1);
     EXPECT_FALSE(blank.IsLinked());
+}
+
+TEST_F(AppGameTest, SoundStartsWithTheGamesDefaultConfigurationText) {
+    Start();
+    ASSERT_NE(nullptr, startup.soundConfigurationText);
+    EXPECT_STREQ(vireo::kDefaultSoundConfigurationText, startup.soundConfigurationText);
 }
 
 TEST_F(AppGameTest, BeforeTheReadyWordOnlyTheMenuTextureDrawActs) {
