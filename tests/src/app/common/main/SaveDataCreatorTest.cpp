@@ -96,12 +96,13 @@ public:
         flag = f;
         automaticPosition = automatic;
         open_ = true;
+        idleTurns = 0;
         if (choose) choose();
         return true;
     }
     bool isSaveScreenOpen() override {
-        // With no choice the player leaves after a few frames.
-        if (!choose && ++idleTurns > 3) open_ = false;
+        // A player who asks for nothing leaves after a few frames.
+        if (++idleTurns > 3) open_ = false;
         return open_;
     }
     void reportSaveResult(bool success) override {
@@ -324,6 +325,55 @@ TEST_F(SaveDataCreatorTest, AFailedSaveIntoAnUnknownEntryIsReportedAsFailure) {
     // A cancelled screen ends the save with -1 as well.
     screen_.choose = nullptr;
     EXPECT_EQ(run(main_, &Gf::SaveDataCreator::updateSave), -1);
+}
+
+TEST_F(SaveDataCreatorTest, TheScreenReadsAndDeletesEntriesWhileItIsOpen) {
+    screen_.choose = [this] { EXPECT_TRUE(main_.requestSaveNew()); };
+    ASSERT_EQ(run(main_, &Gf::SaveDataCreator::updateSave), 1);  // slots 50 and 0
+    screen_.choose = [this] { EXPECT_TRUE(main_.requestSaveNew()); };
+    main_.unlockRequests();
+    ASSERT_EQ(run(main_, &Gf::SaveDataCreator::updateSave), 1);  // slot 1
+
+    struct Refresh : FakeScreen {
+        std::vector<std::int32_t> refreshed;
+        void refreshSaveScreen(std::int32_t position) override { refreshed.push_back(position); }
+    } screen;
+    screen.creator = &main_;
+    vireo::gui::setSaveScreenControl(&screen);
+    screen.choose = [this, &screen] {
+        SaveSlotRecord record{};
+        ASSERT_EQ(main_.slotCount(), 3);
+        const std::int32_t one = main_.findSlotPosition(1);
+        ASSERT_NE(one, kNoSlot);
+        ASSERT_TRUE(main_.slotRecord(one, &record));
+        EXPECT_EQ(record.number, 1);
+        EXPECT_FALSE(record.damaged);
+        const std::size_t length = std::strlen(record.timeText);  // "2026/12/17 2:45:23"
+        EXPECT_TRUE(length == 18 || length == 19) << record.timeText;
+        EXPECT_EQ(record.timeText[4], '/') << record.timeText;
+        ASSERT_TRUE(main_.newSlotRecord(&record));
+        EXPECT_EQ(record.number, 2);
+        EXPECT_FALSE(main_.slotRecord(7, &record));
+        EXPECT_EQ(main_.currentGameSlot(), 1);
+        EXPECT_EQ(main_.lastUsedSlot(1), one);
+
+        EXPECT_TRUE(main_.deleteSlot(std::int32_t(one), false));
+        EXPECT_EQ(screen.refreshed, std::vector<std::int32_t>{one});
+        ASSERT_TRUE(main_.slotRecord(one, &record));
+        EXPECT_TRUE(record.damaged);
+        ASSERT_TRUE(main_.newSlotRecord(&record));
+        EXPECT_EQ(record.number, 1) << "the freed number is the new entry's";
+        EXPECT_FALSE(main_.deleteSlot(std::int32_t(one), false)) << "already gone";
+    };
+    main_.unlockRequests();
+    EXPECT_EQ(run(main_, &Gf::SaveDataCreator::updateSave), -1);  // the player then leaves
+    EXPECT_FALSE(plat::fs::isFile(slotPath(1).c_str()));
+    EXPECT_TRUE(plat::fs::isFile(slotPath(0).c_str()));
+    // Outside a run of the screen there is no list to read.
+    SaveSlotRecord record{};
+    EXPECT_FALSE(main_.slotRecord(0, &record));
+    EXPECT_EQ(main_.slotCount(), 0);
+    vireo::gui::setSaveScreenControl(&screen_);
 }
 
 TEST_F(SaveDataCreatorTest, TheHeldImageIsTheLastDecodedOne) {
