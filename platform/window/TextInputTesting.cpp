@@ -64,8 +64,7 @@ bool imeState(Window window, ImeState* out) {
     std::lock_guard<std::mutex> g(state().lock);
     WindowRecord* w = findWindowLocked(window);
     if (!w || !out) return false;
-    const ImeContext& c = w->ime;
-    *out = ImeState{c.open, c.composing, c.hasCompositionWindow, c.compositionWindow, c.composition, c.result};
+    *out = w->ime;
     return true;
 }
 

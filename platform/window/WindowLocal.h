@@ -4,6 +4,7 @@
 #include <plat/os/Thread.h>
 #include <plat/window/Menu.h>
 #include <plat/window/Testing.h>
+#include <plat/window/TextInputTesting.h>
 #include <plat/window/Window.h>
 
 #include <condition_variable>
@@ -43,15 +44,8 @@ struct Drag {
     std::uint32_t stepMs = 0;
 };
 
-// A window's input-method editor.
-struct ImeContext {
-    bool open = false;
-    bool composing = false;
-    bool hasCompositionWindow = false;
-    Point compositionWindow{0, 0};
-    std::u16string composition;
-    std::u16string result;
-};
+// A window's input-method editor: the state the rig reads back as it is.
+using ImeContext = testing::ImeState;
 
 struct WindowRecord {
     std::string className;
