@@ -167,6 +167,9 @@ struct PreparedCode {
     std::vector<Op> ops;
     std::vector<std::uint32_t> offsets;  // each operation's position in the bytecode
     std::vector<std::int32_t> side;      // switch tables: targets as operation indices
+    // getfield and putfield operations: their b caches the field's slot index + 1 (0: not
+    // cached), cleared with the class table's own caches on every load and unload.
+    std::vector<std::uint32_t> fieldOps;
     const std::uint8_t* bytecode = nullptr;
 };
 
@@ -512,6 +515,7 @@ private:
             case 0xB5: {
                 const std::uint32_t index = u16(p + 1);
                 if (!hasTag(index, kConstFieldref)) return 0;
+                if (op >= 0xB4) out_->fieldOps.push_back(static_cast<std::uint32_t>(out_->ops.size()));
                 emit(static_cast<OpKind>(kGetStatic + (op - 0xB2)), static_cast<std::int32_t>(index), 0, pos);
                 return 3;
             }
@@ -860,6 +864,19 @@ const PreparedCode* preparedCodeOf(ClassRecord* c, MethodRecord* m) {
     return p == &kKeepsByteLoop ? nullptr : p;
 }
 
+void forgetPreparedFieldSlots() {
+    initPreparer();
+    ThreadUtil::MutexEx::lock(&g_prepareLock);
+    for (auto& slot : g_classCode) {
+        ClassCode* cc = slot.load(std::memory_order_relaxed);
+        if (!cc) continue;
+        for (auto& code : cc->owned)
+            for (std::uint32_t i : code->fieldOps)
+                std::atomic_ref<std::int32_t>(code->ops[i].b).store(0, std::memory_order_relaxed);
+    }
+    ThreadUtil::MutexEx::unlock(&g_prepareLock);
+}
+
 void forgetPreparedCode(const ClassRecord* c) {
     const int slot = slotOfClass(c);
     if (slot < 0 || slot >= kMaxClasses) return;
@@ -964,6 +981,15 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
         if (ref.type != kSlotObject || !ref.value) stop(ctx, "field access on null or non-object");
         if ((slotIndex + 1) * sizeof(VmSlot) > ref.aux) stop(ctx, "field outside its object");
         return reinterpret_cast<VmSlot*>(region + ref.value) + slotIndex;
+    };
+    // The slot of a getfield or putfield operation's field: cached in the operation.
+    auto slotOf = [&](const Op& fieldOp) -> std::uint32_t {
+        auto& cache = const_cast<std::int32_t&>(fieldOp.b);
+        const std::int32_t cached = std::atomic_ref<std::int32_t>(cache).load(std::memory_order_relaxed);
+        if (cached) return static_cast<std::uint32_t>(cached - 1);
+        const std::uint32_t slot = resolveFieldCached(ctx, c, static_cast<std::uint32_t>(fieldOp.a)).slotIndex;
+        std::atomic_ref<std::int32_t>(cache).store(static_cast<std::int32_t>(slot + 1), std::memory_order_relaxed);
+        return slot;
     };
     auto field = [&](std::int32_t index) -> CachedField {
         const ConstantEntry& e = constants[index];
@@ -1311,14 +1337,14 @@ L_PutStatic : {
     STEP();
 }
 L_GetField : {
-    const std::uint32_t slot = field(op->a).slotIndex;
+    const std::uint32_t slot = slotOf(*op);
     const VmSlot ref = POP();
     const VmSlot v = *fieldSlot(ref, slot);
     PUSH(v);
     STEP();
 }
 L_PutField : {
-    const std::uint32_t slot = field(op->a).slotIndex;
+    const std::uint32_t slot = slotOf(*op);
     const VmSlot v = POP();
     const VmSlot ref = POP();
     storeSlot(fieldSlot(ref, slot), v);
@@ -1415,7 +1441,7 @@ L_PastEnd:
 L_LoadGetField : {  // aload_n then getfield
     const VmSlot ref = lv[op->a];
     if (ref.type == kSlotEmpty || ref.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
-    const std::uint32_t slot = field(op->b).slotIndex;
+    const std::uint32_t slot = slotOf(op[1]);
     PUSH(*fieldSlot(ref, slot));
     op += 2;
     NEXT();
@@ -1423,7 +1449,7 @@ L_LoadGetField : {  // aload_n then getfield
 L_LoadDupGetField : {  // aload_n, dup, getfield
     const VmSlot ref = lv[op->a];
     if (ref.type == kSlotEmpty || ref.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
-    const std::uint32_t slot = field(op[2].a).slotIndex;
+    const std::uint32_t slot = slotOf(op[2]);
     PUSH(ref);
     PUSH(*fieldSlot(ref, slot));
     op += 3;
@@ -1436,9 +1462,9 @@ L_LoadAdd:  // iload, iadd
 L_LoadGetField2 : {  // aload_n, getfield, getfield
     const VmSlot ref = lv[op->a];
     if (ref.type == kSlotEmpty || ref.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
-    const std::uint32_t first = field(op->b).slotIndex;
+    const std::uint32_t first = slotOf(op[1]);
     const VmSlot inner = *fieldSlot(ref, first);
-    const std::uint32_t second = field(op[2].a).slotIndex;
+    const std::uint32_t second = slotOf(op[2]);
     PUSH(*fieldSlot(inner, second));
     op += 3;
     NEXT();
@@ -1459,9 +1485,9 @@ L_LoadArrayLength : {  // aload_n, arraylength
     NEXT();
 }
 L_GetField2 : {  // getfield of the object a getfield read
-    const std::uint32_t first = field(op->a).slotIndex;
+    const std::uint32_t first = slotOf(op[0]);
     const VmSlot ref = *fieldSlot(*sp, first);
-    const std::uint32_t second = field(op[1].a).slotIndex;
+    const std::uint32_t second = slotOf(op[1]);
     storeSlot(sp, *fieldSlot(ref, second));
     op += 2;
     NEXT();

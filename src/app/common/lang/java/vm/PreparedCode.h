@@ -4,7 +4,8 @@
 // code the preparer does not take (jsr and ret, a branch into the middle of an instruction,
 // a refused or unknown opcode, a malformed switch) keeps the checked byte loop, so either
 // way the machine behaves the same. Member references still resolve through the class
-// table's constant caches at run time, since every load and unload clears them.
+// table's constant caches at run time, since every load and unload clears them; instance
+// field slots are cached in the operations themselves and cleared alongside.
 #pragma once
 #include <cstdint>
 
@@ -29,6 +30,10 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
 // Drops the prepared code of every method of c; the class table calls it before a class's
 // memory is freed. No script may be running in any context then.
 void forgetPreparedCode(const ClassRecord* c);
+
+// Clears the field slots cached in every prepared operation; the class table calls it
+// whenever a load or unload may move fields.
+void forgetPreparedFieldSlots();
 
 namespace testing {
 // Off: every method runs in the checked byte loop (to compare the two loops).
