@@ -34,7 +34,8 @@ using namespace interp;
     X(LookupSwitch) X(IReturn) X(AReturn) X(Return) X(GetStatic) X(PutStatic) X(GetField)         \
     X(PutField) X(Invoke) X(InvokeRoot) X(New) X(NewArray) X(ArrayLength) X(InstanceOf)           \
     X(MonitorEnter) X(MonitorExit) X(PastEnd) X(LoadGetField) X(IIncGoto)   \
-    X(Load2) X(LoadConst) X(LoadIntElement) X(LoadDupGetField) X(LoadAdd) X(LoadRefLoad) X(LoadArrayLength) X(GetField2) X(ConstAdd) X(ConstAnd) X(LoadGetField2)
+    X(Load2) X(LoadConst) X(LoadIntElement) X(LoadDupGetField) X(LoadAdd) X(LoadRefLoad) X(LoadArrayLength) X(GetField2) X(ConstAdd) X(ConstAnd) X(LoadGetField2) \
+    X(LoadLoadGetField) X(LoadAddPutField) X(ConstAndPutField) X(XorPutField)
 // clang-format on
 
 namespace {
@@ -734,7 +735,19 @@ private:
         };
         for (std::size_t i = 0; i < n; ++i) {
             Op& o = out_->ops[i];
-            if (runOf(i, {kLoadRefStrict, kLoad, kIntArrayLoad})) {
+            if (runOf(i, {kLoadRefStrict, kLoadRefStrict, kGetField})) {
+                o.handler = g_handlers[kLoadLoadGetField];
+                i += 2;
+            } else if (runOf(i, {kLoad, kIAdd, kPutField})) {
+                o.handler = g_handlers[kLoadAddPutField];
+                i += 2;
+            } else if (runOf(i, {kPushConst, kIAnd, kPutField})) {
+                o.handler = g_handlers[kConstAndPutField];
+                i += 2;
+            } else if (runOf(i, {kIXor, kPutField})) {
+                o.handler = g_handlers[kXorPutField];
+                ++i;
+            } else if (runOf(i, {kLoadRefStrict, kLoad, kIntArrayLoad})) {
                 o.handler = g_handlers[kLoadIntElement];
                 i += 2;
             } else if (runOf(i, {kLoadRefStrict, kDup, kGetField})) {
@@ -1496,6 +1509,43 @@ L_ConstAdd:  // a constant, iadd
     storeSlot(sp, primitiveSlot(sp->value + static_cast<std::uint32_t>(op->a)));
     op += 2;
     NEXT();
+L_LoadLoadGetField : {  // aload_n, aload_m, getfield
+    const VmSlot first = lv[op->a];
+    const VmSlot ref = lv[op[1].a];
+    if (first.type == kSlotEmpty || first.type == kSlotPrimitive || ref.type == kSlotEmpty ||
+        ref.type == kSlotPrimitive)
+        stop(ctx, "aload of a primitive");
+    const std::uint32_t slot = slotOf(op[2]);
+    PUSH(first);
+    PUSH(*fieldSlot(ref, slot));
+    op += 3;
+    NEXT();
+}
+L_LoadAddPutField : {  // iload, iadd, putfield
+    const std::uint32_t slot = slotOf(op[2]);
+    const std::uint32_t v = POP().value + lv[op->a].value;
+    const VmSlot ref = POP();
+    storeSlot(fieldSlot(ref, slot), primitiveSlot(v));
+    op += 3;
+    NEXT();
+}
+L_ConstAndPutField : {  // a constant, iand, putfield
+    const std::uint32_t slot = slotOf(op[2]);
+    const std::uint32_t v = POP().value & static_cast<std::uint32_t>(op->a);
+    const VmSlot ref = POP();
+    storeSlot(fieldSlot(ref, slot), primitiveSlot(v));
+    op += 3;
+    NEXT();
+}
+L_XorPutField : {  // ixor, putfield
+    const std::uint32_t slot = slotOf(op[1]);
+    const std::uint32_t b = POP().value;
+    const std::uint32_t v = POP().value ^ b;
+    const VmSlot ref = POP();
+    storeSlot(fieldSlot(ref, slot), primitiveSlot(v));
+    op += 2;
+    NEXT();
+}
 L_ConstAnd:  // a constant, iand
     storeSlot(sp, primitiveSlot(sp->value & static_cast<std::uint32_t>(op->a)));
     op += 2;
