@@ -243,5 +243,22 @@ TEST_F(InterpreterTest, AReloadedClassRunsItsNewCode) {
     unloadClassFile(second);
 }
 
+// Reader stays loaded while the class whose fields it reads and writes is replaced by one
+// with another field before them: its prepared code finds the field's new slot.
+TEST_F(InterpreterTest, AReloadedClassWithMovedFieldsIsReadAtTheirNewSlots) {
+    LoadedClass* reader = loadFixture("layout1", "Reader");
+    LoadedClass* first = loadFixture("layout1", "Holder");
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(callInt(context_, "Reader", "run"), 7);
+    EXPECT_EQ(callInt(context_, "Reader", "run"), 7);
+    unloadClassFile(first);
+    LoadedClass* second = loadFixture("layout2", "Holder");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(callInt(context_, "Reader", "run"), 7);
+    unloadClassFile(second);
+    unloadClassFile(reader);
+}
+
 }  // namespace
 }  // namespace vireo::lang::java
