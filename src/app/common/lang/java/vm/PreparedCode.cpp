@@ -211,7 +211,6 @@ inline const PreparedCode* quickPrepared(int slot, const ClassRecord* c, const M
     return p == &kKeepsByteLoop ? nullptr : p;
 }
 
-
 class Preparer {
 public:
     Preparer(ClassRecord* c, const CodeRecord* code)
@@ -1000,8 +999,10 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
         auto& cache = const_cast<std::int32_t&>(fieldOp.b);
         const std::int32_t cached = std::atomic_ref<std::int32_t>(cache).load(std::memory_order_relaxed);
         if (cached) return static_cast<std::uint32_t>(cached - 1);
-        const std::uint32_t slot = resolveFieldCached(ctx, c, static_cast<std::uint32_t>(fieldOp.a)).slotIndex;
-        std::atomic_ref<std::int32_t>(cache).store(static_cast<std::int32_t>(slot + 1), std::memory_order_relaxed);
+        const std::uint32_t slot =
+            resolveFieldCached(ctx, c, static_cast<std::uint32_t>(fieldOp.a)).slotIndex;
+        std::atomic_ref<std::int32_t>(cache).store(static_cast<std::int32_t>(slot + 1),
+                                                   std::memory_order_relaxed);
         return slot;
     };
     auto field = [&](std::int32_t index) -> CachedField {

@@ -208,6 +208,7 @@ TEST_F(InterpreterTest, RunTimeChecksStopTheProgramInBothLoops) {
         {"bytePastEnd", "array index out of bounds in Checks.bytePastEnd"},
         {"nullArray", "null array in Checks.nullArray"},
         {"nullField", "field access on null or non-object in Checks.nullField"},
+        {"nullFieldStore", "field access on null or non-object in Checks.nullFieldStore"},
         {"divideByZero", "integer division by zero in Checks.divideByZero"},
         {"remainderByZero", "integer division by zero in Checks.remainderByZero"},
         {"negativeLength", "bad array length in Checks.negativeLength"},
