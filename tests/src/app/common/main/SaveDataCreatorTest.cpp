@@ -18,6 +18,8 @@
 #include <plat/fs/Testing.h>
 #include <plat/os/Clock.h>
 
+#include "SaveTestFiles.h"
+
 namespace {
 
 using namespace vireo::main;
@@ -45,23 +47,6 @@ public:
     bool world_;
     std::uint32_t version = 3;
 };
-
-std::vector<std::uint8_t> readAll(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    std::uint8_t buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    return bytes;
-}
-
-void writeAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
 
 bool sameKey(const Gf::SaveCipherKey& a, const Gf::SaveCipherKey& b) {
     return a.words[0] == b.words[0] && a.words[1] == b.words[1];

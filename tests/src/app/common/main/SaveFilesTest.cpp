@@ -14,27 +14,12 @@
 #include <plat/fs/Testing.h>
 #include <plat/os/Clock.h>
 
+#include "SaveTestFiles.h"
+
 namespace {
 
 using namespace vireo::main;
 namespace fst = plat::fs::testing;
-
-std::vector<std::uint8_t> readAll(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    std::uint8_t buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    return bytes;
-}
-
-void writeAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
 
 // A save folder of its own under a temporary user folder, a manual clock for the worker's
 // waits, and no current slot.

@@ -171,8 +171,9 @@ Texture::~Texture() {
     ReleaseDeviceObjects(this);
 }
 
-Texture* CreateTexture2D(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
-                         std::uint32_t format) {
+namespace {
+Texture* NewTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                    std::uint32_t format, std::uint32_t pool) {
     if (!core().device || !width || !height) return nullptr;
     Texture* t = new (Mem::MakeTag("Kiva.Dw.RenderInterface.Texture")) Texture();
     if (!t) return nullptr;
@@ -181,6 +182,7 @@ Texture* CreateTexture2D(std::uint32_t width, std::uint32_t height, std::uint32_
     t->levels = levels ? levels : 1;
     t->usage = usage & (kUsageRenderTarget | kUsageDepthStencil);
     t->format = format;
+    t->pool = pool;
     if (!MakeDeviceObjects(t)) {
         delete t;
         return nullptr;
@@ -188,26 +190,18 @@ Texture* CreateTexture2D(std::uint32_t width, std::uint32_t height, std::uint32_
     if (IsRegistered(t)) Register(t);
     return t;
 }
+}  // namespace
+
+Texture* CreateTexture2D(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                         std::uint32_t format) {
+    return NewTexture(width, height, levels, usage, format, kPoolManaged);
+}
 
 void DestroyTexture(Texture* texture) { delete texture; }
 
 Texture* CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
                        std::uint32_t format, std::uint32_t pool) {
-    if (!core().device || !width || !height) return nullptr;
-    Texture* t = new (Mem::MakeTag("Kiva.Dw.RenderInterface.Texture")) Texture();
-    if (!t) return nullptr;
-    t->width = width;
-    t->height = height;
-    t->levels = levels ? levels : 1;
-    t->usage = usage & (kUsageRenderTarget | kUsageDepthStencil);
-    t->format = format;
-    t->pool = pool == kPoolSystem ? kPoolSystem : kPoolDefault;
-    if (!MakeDeviceObjects(t)) {
-        delete t;
-        return nullptr;
-    }
-    if (IsRegistered(t)) Register(t);
-    return t;
+    return NewTexture(width, height, levels, usage, format, pool == kPoolSystem ? kPoolSystem : kPoolDefault);
 }
 
 namespace {

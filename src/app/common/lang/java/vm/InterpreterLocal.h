@@ -55,6 +55,22 @@ inline void storeSlot(VmSlot* to, const VmSlot& s) {
     std::memcpy(to, &word, sizeof word);
 }
 
+// Pops the running frame (at depth) and pushes the returned value, when there is one, on
+// the caller's stack; the caller's stack pointer.
+inline VmSlot* leaveFrame(VmContext* ctx, int depth, const VmSlot* value, bool primitive) {
+    VmSlot* sp = ctx->frameStackBase[depth];
+    ctx->localsAt = ctx->frameLocalsBase[depth];
+    ctx->frameNames[depth] = {};
+    ctx->depth = static_cast<std::int16_t>(depth - 1);
+    if (value) {
+        if (sp <= ctx->operandArea) stop(ctx, "operand stack overflow");
+        --sp;
+        storeSlot(sp, primitive ? primitiveSlot(value->value) : *value);
+    }
+    ctx->stackTop = sp;
+    return sp;
+}
+
 // Truncates toward zero to 64 bits and keeps the low word. NaN gives 0; values beyond the
 // 64-bit range take its nearest end, as a 64-bit conversion would.
 inline std::int32_t floatToInt(float f) {

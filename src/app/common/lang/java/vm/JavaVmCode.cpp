@@ -223,15 +223,7 @@ void runByteFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const 
     auto doReturn = [&](bool hasValue, bool primitive) {
         VmSlot v{};
         if (hasValue) v = POP();
-        ctx->localsAt = ctx->frameLocalsBase[depth];
-        sp = ctx->frameStackBase[depth];
-        ctx->frameNames[depth] = {};
-        ctx->depth = static_cast<std::int16_t>(depth - 1);
-        if (hasValue) {
-            if (sp <= stackLimit) stop(ctx, "operand stack overflow");
-            *--sp = primitive ? primitiveSlot(v.value) : v;
-        }
-        ctx->stackTop = sp;
+        sp = leaveFrame(ctx, depth, hasValue ? &v : nullptr, primitive);
     };
 
     for (;;) {

@@ -923,7 +923,6 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     const std::int32_t* const side = code->side.data();
     ConstantEntry* const constants = constantAt(c, 0);
     VmSlot* const stackBase = ctx->frameStackBase[depth];
-    VmSlot* const stackLimit = ctx->operandArea;
     VmSlot* sp = ctx->stackTop;
     VmSlot* lv = ctx->localsAt;
 
@@ -1017,16 +1016,7 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     auto leave = [&](bool hasValue, bool primitive) {
         VmSlot v{};
         if (hasValue) v = POP();
-        ctx->localsAt = ctx->frameLocalsBase[depth];
-        sp = ctx->frameStackBase[depth];
-        ctx->frameNames[depth] = {};
-        ctx->depth = static_cast<std::int16_t>(depth - 1);
-        if (hasValue) {
-            if (sp <= stackLimit) stop(ctx, "operand stack overflow");
-            --sp;
-            storeSlot(sp, primitive ? primitiveSlot(v.value) : v);
-        }
-        ctx->stackTop = sp;
+        sp = leaveFrame(ctx, depth, hasValue ? &v : nullptr, primitive);
     };
 
     NEXT();
