@@ -29,6 +29,8 @@ configure_and_build() {
   local extra=("$@")
   if command -v ccache >/dev/null; then
     export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+    # Paths relative to the checkout, so clones and work trees in other folders share hits.
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
     ccache --max-size=5G >/dev/null 2>&1 || true
   fi
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "${extra[@]}" >/dev/null
