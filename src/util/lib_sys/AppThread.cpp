@@ -13,8 +13,9 @@ namespace {
 
 using ThreadUtil::MutexEx;
 
-// The list of all game threads. Its lock is created during static initialisation and
-// closed at exit; a lock still held at exit stops the program.
+// The list of all game threads. Created on first use and never destroyed: threads the
+// program never stopped (a file controller's readers, say) still take its lock while
+// static destructors run after main returns.
 struct ThreadList {
     AppThread* first = nullptr;
     AppThread* last = nullptr;
@@ -26,19 +27,22 @@ struct ThreadList {
         MutexEx::prepare(&lock);
         MutexEx::create(&lock);
     }
-    ~ThreadList() {
-        if (lock.lockCount != 0) plat::os::fatal("thread list lock still held at exit");
-        MutexEx::close(&lock);
-    }
 };
-ThreadList gList;
+
+ThreadList& threadList() {
+    alignas(ThreadList) static unsigned char storage[sizeof(ThreadList)];
+    static ThreadList* list = new (storage) ThreadList;
+    return *list;
+}
 
 class ListGuard {
 public:
-    ListGuard() { MutexEx::lock(&gList.lock, reinterpret_cast<std::uintptr_t>(&gList)); }
-    ~ListGuard() { MutexEx::unlock(&gList.lock); }
+    ListGuard() : list(threadList()) { MutexEx::lock(&list.lock, reinterpret_cast<std::uintptr_t>(&list)); }
+    ~ListGuard() { MutexEx::unlock(&list.lock); }
     ListGuard(const ListGuard&) = delete;
     ListGuard& operator=(const ListGuard&) = delete;
+
+    ThreadList& list;
 };
 
 // Starts the system thread and registers its id; -1 when the system refuses.
@@ -100,12 +104,12 @@ AppThread* AppThread::start(Entry entryFunction, std::int32_t stack, std::uint64
 
     {
         ListGuard guard;
-        next = gList.first;
+        next = guard.list.first;
         prev = nullptr;
-        if (gList.first) gList.first->prev = this;
-        gList.first = this;
-        if (!gList.last) gList.last = this;
-        gList.count += 1;
+        if (guard.list.first) guard.list.first->prev = this;
+        guard.list.first = this;
+        if (!guard.list.last) guard.list.last = this;
+        guard.list.count += 1;
     }
     // From here the new thread runs; with autoDelete it may free this object at any time.
     MutexEx::unlock(lock);
@@ -148,16 +152,16 @@ void AppThread::unlink() {
     ListGuard guard;
     if (prev)
         prev->next = next;
-    else if (gList.first == this)
-        gList.first = next;
+    else if (guard.list.first == this)
+        guard.list.first = next;
     else
         return;  // not in the list
     if (next)
         next->prev = prev;
     else
-        gList.last = prev;
+        guard.list.last = prev;
     next = prev = nullptr;
-    gList.count -= 1;
+    guard.list.count -= 1;
 }
 
 void AppThread::release() {
@@ -181,7 +185,7 @@ void AppThread::release() {
 
 AppThread* AppThread::findById(std::uint64_t id) {
     ListGuard guard;
-    for (AppThread* t = gList.first; t; t = t->next) {
+    for (AppThread* t = guard.list.first; t; t = t->next) {
         if (t->threadId == static_cast<std::int64_t>(id)) return t;
     }
     return nullptr;
@@ -193,16 +197,16 @@ AppThread* AppThread::current() {
 
 void AppThread::resetList() {
     ListGuard guard;
-    if (gList.resetDone) return;
-    gList.resetDone = true;
-    gList.first = gList.last = nullptr;
-    gList.count = 0;
+    if (guard.list.resetDone) return;
+    guard.list.resetDone = true;
+    guard.list.first = guard.list.last = nullptr;
+    guard.list.count = 0;
 }
 
 namespace testing {
 std::uint32_t appThreadListCount() {
     ListGuard guard;
-    return gList.count;
+    return guard.list.count;
 }
 }  // namespace testing
 
