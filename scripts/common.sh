@@ -1,7 +1,13 @@
 # Shared by scripts/run, scripts/test and scripts/bench: install what is missing, configure, build.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+# SANITIZE=address,undefined or SANITIZE=thread builds in its own folder (build-address-undefined...).
+SANITIZE="${SANITIZE:-}"
+if [ -n "$SANITIZE" ]; then
+  BUILD_DIR="${BUILD_DIR:-$ROOT/build-${SANITIZE//,/-}}"
+else
+  BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+fi
 JOBS="${JOBS:-$(nproc)}"
 
 install_packages() {
@@ -31,8 +37,10 @@ configure_and_build() {
     export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
     # Paths relative to the checkout, so clones and work trees in other folders share hits.
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+    # The tests' precompiled header: without these ccache compiles every test source anew.
+    export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
     ccache --max-size=5G >/dev/null 2>&1 || true
   fi
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "${extra[@]}" >/dev/null
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "-DSANITIZE=$SANITIZE" "${extra[@]}" >/dev/null
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
