@@ -1,17 +1,23 @@
-// vireo-java CLASSDIR CLASS METHOD
+// vireo-java [--max-seconds N] CLASSDIR CLASS METHOD
 // Loads every ".class" file of CLASSDIR (superclasses before their subclasses, since static
 // initialisation runs after each load), calls the static int METHOD() of CLASS in a
 // context of the high pool on the main thread, and prints the result as the last line of
-// standard output. Exits 1 with a message on standard error when loading or running fails.
+// standard output. Exits 1 with a message on standard error when loading or running fails,
+// or when the run (loading included) lasts longer than N seconds: a script that loops for
+// ever cannot be stopped from inside the machine, so a watchdog thread ends the process.
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <plat/fs/File.h>
 #include <plat/fs/Folder.h>
+#include <plat/os/Process.h>
+#include <plat/os/Sync.h>
+#include <plat/os/Thread.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,13 +61,68 @@ int fail(const char* format, const char* a, const char* b = "") {
     return 1;
 }
 
+// Ends the process with exit code 1 unless finished is set within the limit.
+struct Watchdog {
+    plat::os::Event finished{true, false};
+    std::uint32_t seconds = 0;
+    std::string what;
+    plat::os::Thread thread;
+
+    static void run(void* argument) {
+        auto* self = static_cast<Watchdog*>(argument);
+        if (self->finished.Wait(self->seconds * 1000u) == plat::os::WaitResult::Signaled) return;
+        std::fprintf(stderr, "vireo-java: %s still running after %u s (--max-seconds): stopped\n",
+                     self->what.c_str(), self->seconds);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        plat::os::exitImmediately(1);
+    }
+};
+
+// A whole number of seconds from 1 to 1,000,000, or 0 when the text is not one.
+std::uint32_t parseSeconds(const char* text) {
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    return end != text && *end == 0 && n >= 1 && n <= 1000000 ? static_cast<std::uint32_t>(n) : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::uint32_t maxSeconds = 0;
+    if (argc >= 3 && std::strcmp(argv[1], "--max-seconds") == 0) {
+        maxSeconds = parseSeconds(argv[2]);
+        if (!maxSeconds) {
+            std::fprintf(stderr,
+                         "vireo-java: --max-seconds takes a whole number of seconds from 1 to 1000000\n");
+            return 2;
+        }
+        argc -= 2;
+        argv += 2;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: vireo-java CLASSDIR CLASS METHOD\n");
+        std::fprintf(stderr, "usage: vireo-java [--max-seconds N] CLASSDIR CLASS METHOD\n");
         return 2;
     }
+    Watchdog watchdog;
+    if (maxSeconds) {
+        watchdog.seconds = maxSeconds;
+        watchdog.what = std::string(argv[2]) + "." + argv[3];
+        plat::os::ThreadStart start;
+        start.entry = Watchdog::run;
+        start.argument = &watchdog;
+        start.name = "vireo-java watchdog";
+        if (!watchdog.thread.Start(start)) return fail("cannot start the %s watchdog", "--max-seconds");
+    }
+    // Every way out of main after this point stops the watchdog first.
+    struct StopWatchdog {
+        Watchdog& w;
+        ~StopWatchdog() {
+            if (!w.thread.IsStarted()) return;
+            w.finished.Set();
+            w.thread.Join();
+        }
+    } stopWatchdog{watchdog};
     vireo::ThreadUtil::initialize();
     vireo::initDebugLog();
     initScriptMachine();

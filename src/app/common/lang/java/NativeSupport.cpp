@@ -22,6 +22,14 @@ char* allocString(VmContext* context, VmSlot* out, const std::string& text) {
     return block;
 }
 
+// The byte length of an array of count 32-bit elements; a slot records at most 0xFFFF
+// bytes, so a longer array stops the program, as newarray does. A count of 0 or less
+// gives the null array's length word, computed without overflow.
+std::uint16_t wordArrayBytes(int count) {
+    if (count > 0xFFFF / 4) plat::os::fatal("[JavaVm] a native array of %d elements", count);
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(count) * 4u);
+}
+
 VmSlot* objectFields(const VmSlot& slot) {
     if (!slot.value) plat::os::fatal("[JavaVm] a native read a field of a null object");
     return static_cast<VmSlot*>(vmPtr(slot.value));
@@ -86,11 +94,11 @@ void readVector3(float out[4], const VmSlot& slot) {
 
 void newVector3Array(VmContext* context, const float (*vectors)[4], int count, VmSlot* out) {
     const int n = std::max(count, 0);
+    const std::uint16_t bytes = wordArrayBytes(n);
     NoCollection guard(context);
-    auto* array = static_cast<VmAddr*>(allocateObject(context, static_cast<std::uint32_t>(n) * 4,
-                                                      kSlotRefArray, static_cast<std::uint16_t>(n * 4)));
+    auto* array = static_cast<VmAddr*>(allocateObject(context, bytes, kSlotRefArray, bytes));
     for (int i = 0; i < n; ++i) array[i] = vectorBlock(context, vectors[i], 4);
-    *out = VmSlot{kSlotRefArray, static_cast<std::uint16_t>(n * 4), vmOffset(array)};
+    *out = VmSlot{kSlotRefArray, bytes, vmOffset(array)};
 }
 
 int readVector3Array(float (*out)[4], int capacity, const VmSlot& slot) {
@@ -105,31 +113,31 @@ int readVector3Array(float (*out)[4], int capacity, const VmSlot& slot) {
 }
 
 void newStringArrayFromFixedNames(VmContext* context, VmSlot* out, const FixedName* names, int count) {
+    const std::uint16_t bytes = wordArrayBytes(count);
     if (count <= 0) {
-        *out = VmSlot{kSlotRefArray, static_cast<std::uint16_t>(count * 4), 0};
+        *out = VmSlot{kSlotRefArray, bytes, 0};
         return;
     }
     NoCollection guard(context);
-    auto* array = static_cast<VmAddr*>(allocateObject(context, static_cast<std::uint32_t>(count) * 4,
-                                                      kSlotRefArray, static_cast<std::uint16_t>(count * 4)));
+    auto* array = static_cast<VmAddr*>(allocateObject(context, bytes, kSlotRefArray, bytes));
     for (int i = 0; i < count; ++i) {
         VmSlot s;
         newStringFromFixedName(context, &s, names[i]);
         array[i] = s.value;
     }
-    *out = VmSlot{kSlotRefArray, static_cast<std::uint16_t>(count * 4), vmOffset(array)};
+    *out = VmSlot{kSlotRefArray, bytes, vmOffset(array)};
 }
 
 void newAddressArray(VmContext* context, VmSlot* out, const char* const* texts, int count) {
+    const std::uint16_t bytes = wordArrayBytes(count);
     if (count <= 0) {
-        *out = VmSlot{kSlotIntArray, static_cast<std::uint16_t>(count * 4), 0};
+        *out = VmSlot{kSlotIntArray, bytes, 0};
         return;
     }
     NoCollection guard(context);
-    auto* array = static_cast<VmAddr*>(allocateObject(context, static_cast<std::uint32_t>(count) * 4,
-                                                      kSlotIntArray, static_cast<std::uint16_t>(count * 4)));
+    auto* array = static_cast<VmAddr*>(allocateObject(context, bytes, kSlotIntArray, bytes));
     for (int i = 0; i < count; ++i) array[i] = vmOffsetChecked(texts[i]);
-    *out = VmSlot{kSlotIntArray, static_cast<std::uint16_t>(count * 4), vmOffset(array)};
+    *out = VmSlot{kSlotIntArray, bytes, vmOffset(array)};
 }
 
 std::uint32_t getFirstField(const VmSlot& slot) {

@@ -33,7 +33,7 @@ int g_nextInBucket[kMaxClasses];
 ThreadUtil::MutexEx g_tableLock;
 std::once_flag g_initOnce;
 std::atomic<bool> g_staticInitEnabled{true};
-VmContext* g_staticInitContext = nullptr;
+std::atomic<VmContext*> g_staticInitContext{nullptr};
 
 int slotOf(const ClassRecord* c) {
     return static_cast<int>(c - g_slots);
@@ -210,6 +210,10 @@ LoadedClass* load(const void* data, std::size_t size) {
 }
 
 }  // namespace
+
+VmContext* staticInitContext() {
+    return g_staticInitContext;
+}
 
 std::uint16_t nameHash(const char* text) {
     return static_cast<std::uint16_t>(Gf::hashString(text) & 0xFFFF);
@@ -444,6 +448,11 @@ bool parseAndDiscard(const void* data, std::size_t size) {
 
 void setStaticInitEnabled(bool enabled) {
     g_staticInitEnabled = enabled;
+}
+
+void unloadAllClasses() {
+    for (LoadedClass& handle : g_handles)
+        if (g_handleUsed[&handle - g_handles]) unloadClassFile(&handle);
 }
 
 std::size_t writeClassImage(const LoadedClass* handle, void* out, std::size_t capacity) {

@@ -213,6 +213,8 @@ namespace testing {
 bool parseAndDiscard(const void* data, std::size_t size);
 // Turns off static initialisation after loads (tests that load classes they never run).
 void setStaticInitEnabled(bool enabled);
+// Unloads every loaded class (a test leaving the table as it found it).
+void unloadAllClasses();
 // Writes the prepared image of a loaded ordinary class (record, then its block) into out;
 // the image's size, or 0 when out is too small or the class has no block.
 std::size_t writeClassImage(const LoadedClass* handle, void* out, std::size_t capacity);

@@ -48,6 +48,18 @@ inline VmSlot makeSlot(std::int16_t type, std::uint16_t aux, std::uint32_t value
 inline VmSlot primitiveSlot(std::uint32_t value) {
     return makeSlot(kSlotPrimitive, 0, value);
 }
+// A reference field or static never assigned holds an empty slot: read as a reference it
+// is null, as aconst_null pushes it.
+inline VmSlot asReference(const VmSlot& s) {
+    return s.type == kSlotEmpty ? makeSlot(kSlotObject, 0, 0) : s;
+}
+// The same for the strict loads (aload_0 to aload_3), where a primitive value stops the
+// program.
+inline VmSlot strictReference(const VmContext* c, const VmSlot& s) {
+    if (s.type == kSlotPrimitive) stop(c, "aload of a primitive");
+    return asReference(s);
+}
+
 // Copies a slot with one 64-bit write.
 inline void storeSlot(VmSlot* to, const VmSlot& s) {
     std::uint64_t word;

@@ -36,8 +36,8 @@ VmCallRecord* currentCallRecord(VmContext* context);
 void setSuspend(VmContext* context, std::uint32_t code);
 void printCallStack(VmContext* context);
 
-// A fresh instance of cls (field slots primitive zero, superclass fields first, one spare
-// slot) in the context heap; out receives its reference slot. May collect.
+// A fresh instance of cls (field slots empty: zero as numbers, null as references;
+// superclass fields first, one spare slot) in the context heap; out receives its reference slot. May collect.
 void* newInstance(VmContext* context, ClassRecord* cls, VmSlot* out);
 
 // --- Object heap ---
@@ -60,6 +60,12 @@ void initContextHeap(VmContext* context, std::uint32_t bytes);
 void freeObjectMemory(VmContext* context, int half, void* address);
 // The object-table entry holding address, or null.
 const VmObjectEntry* findObjectEntry(const VmContext* context, VmAddr address);
+// The same over every heap a script's references may lead into: the context's own, then
+// that of the context that runs static initialisers (statics built there are read by
+// scripts in every context). Null when no heap holds the address.
+const VmObjectEntry* findObjectEntryAnyHeap(const VmContext* context, VmAddr address);
+// The context that runs static initialisers, or null before the first class loaded.
+VmContext* staticInitContext();
 
 // The machine-wide monitor lock, created with the first context heap.
 void lockMonitor();

@@ -80,7 +80,8 @@ void* newInstance(VmContext* context, ClassRecord* cls, VmSlot* out) {
     const std::uint32_t fieldBytes = instanceBytes(context, cls);
     auto* slots = static_cast<VmSlot*>(allocateObject(context, fieldBytes + sizeof(VmSlot), kSlotObject,
                                                       static_cast<std::uint16_t>(fieldBytes)));
-    for (std::uint32_t i = 0; i < fieldBytes / sizeof(VmSlot); ++i) slots[i] = primitiveSlot(0);
+    // The block comes zero-filled: every field an empty slot, zero read as a number and
+    // null read as a reference, as an unassigned Java field is.
     *out = makeSlot(kSlotObject, static_cast<std::uint16_t>(fieldBytes), vmOffset(slots));
     return slots;
 }
@@ -210,19 +211,16 @@ void runByteFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const 
         if (!reference) {
             PUSH_INT(s.value);
         } else {
-            if (strict && (s.type == kSlotEmpty || s.type == kSlotPrimitive))
-                stop(ctx, "aload of a primitive");
-            PUSH(s);
+            PUSH(strict ? strictReference(ctx, s) : asReference(s));
         }
     };
     auto storeLocal = [&](std::uint32_t index, bool reference) {
-        VmSlot s = POP();
-        if (!reference) s = primitiveSlot(s.value);
-        LOCAL(index) = s;
+        const VmSlot s = POP();
+        LOCAL(index) = reference ? asReference(s) : primitiveSlot(s.value);
     };
     auto doReturn = [&](bool hasValue, bool primitive) {
         VmSlot v{};
-        if (hasValue) v = POP();
+        if (hasValue) v = primitive ? POP() : asReference(POP());
         sp = leaveFrame(ctx, depth, hasValue ? &v : nullptr, primitive);
     };
 
@@ -323,12 +321,12 @@ void runByteFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const 
                 std::memcpy(&element, arrayAt(4, index, POP()), 4);
                 if (!element) {
                     PUSH(makeSlot(kSlotObject, 0, 0));
-                } else if (const VmObjectEntry* e = findObjectEntry(ctx, element)) {
+                } else if (const VmObjectEntry* e = findObjectEntryAnyHeap(ctx, element)) {
                     const std::int16_t type =
                         e->slotType == kSlotEmpty ? std::int16_t{kSlotObject} : e->slotType;
                     PUSH((makeSlot(type, e->aux, element)));
                 } else {
-                    // Not a block of this heap: a constant text stored by aastore.
+                    // In no heap: a constant text stored by aastore.
                     PUSH(makeSlot(kSlotCharArray, static_cast<std::uint16_t>(std::strlen(vmText(element))),
                                   element));
                 }

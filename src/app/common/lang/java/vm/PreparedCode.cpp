@@ -1015,7 +1015,7 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     };
     auto leave = [&](bool hasValue, bool primitive) {
         VmSlot v{};
-        if (hasValue) v = POP();
+        if (hasValue) v = primitive ? POP() : asReference(POP());
         sp = leaveFrame(ctx, depth, hasValue ? &v : nullptr, primitive);
     };
 
@@ -1036,19 +1036,16 @@ L_Load:
     PUSH_INT(lv[op->a].value);
     STEP();
 L_LoadRef:
-    PUSH(lv[op->a]);
+    PUSH(asReference(lv[op->a]));
     STEP();
-L_LoadRefStrict : {
-    const VmSlot s = lv[op->a];
-    if (s.type == kSlotEmpty || s.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
-    PUSH(s);
+L_LoadRefStrict:
+    PUSH(strictReference(ctx, lv[op->a]));
     STEP();
-}
 L_Store:
     storeSlot(lv + op->a, primitiveSlot(POP().value));
     STEP();
 L_StoreRef:
-    storeSlot(lv + op->a, POP());
+    storeSlot(lv + op->a, asReference(POP()));
     STEP();
 L_IntArrayLoad : {
     const std::int32_t index = POP_INT();
@@ -1063,11 +1060,11 @@ L_RefArrayLoad : {  // the element's own kind and length from its object entry
     std::memcpy(&element, arrayAt(4, index, POP()), 4);
     if (!element) {
         PUSH(makeSlot(kSlotObject, 0, 0));
-    } else if (const VmObjectEntry* e = findObjectEntry(ctx, element)) {
+    } else if (const VmObjectEntry* e = findObjectEntryAnyHeap(ctx, element)) {
         const std::int16_t type = e->slotType == kSlotEmpty ? std::int16_t{kSlotObject} : e->slotType;
         PUSH((makeSlot(type, e->aux, element)));
     } else {
-        // Not a block of this heap: a constant text stored by aastore.
+        // In no heap: a constant text stored by aastore.
         PUSH(makeSlot(kSlotCharArray, static_cast<std::uint16_t>(std::strlen(vmText(element))), element));
     }
     STEP();
@@ -1443,16 +1440,14 @@ L_MonitorExit : {
 L_PastEnd:
     stop(ctx, "ran past the end of the code");
 L_LoadGetField : {  // aload_n then getfield
-    const VmSlot ref = lv[op->a];
-    if (ref.type == kSlotEmpty || ref.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
+    const VmSlot ref = strictReference(ctx, lv[op->a]);
     const std::uint32_t slot = slotOf(op[1]);
     PUSH(*fieldSlot(ref, slot));
     op += 2;
     NEXT();
 }
 L_LoadDupGetField : {  // aload_n, dup, getfield
-    const VmSlot ref = lv[op->a];
-    if (ref.type == kSlotEmpty || ref.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
+    const VmSlot ref = strictReference(ctx, lv[op->a]);
     const std::uint32_t slot = slotOf(op[2]);
     PUSH(ref);
     PUSH(*fieldSlot(ref, slot));
@@ -1464,8 +1459,7 @@ L_LoadAdd:  // iload, iadd
     op += 2;
     NEXT();
 L_LoadGetField2 : {  // aload_n, getfield, getfield
-    const VmSlot ref = lv[op->a];
-    if (ref.type == kSlotEmpty || ref.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
+    const VmSlot ref = strictReference(ctx, lv[op->a]);
     const std::uint32_t first = slotOf(op[1]);
     const VmSlot inner = *fieldSlot(ref, first);
     const std::uint32_t second = slotOf(op[2]);
@@ -1474,16 +1468,14 @@ L_LoadGetField2 : {  // aload_n, getfield, getfield
     NEXT();
 }
 L_LoadRefLoad : {  // aload_n, iload
-    const VmSlot ref = lv[op->a];
-    if (ref.type == kSlotEmpty || ref.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
+    const VmSlot ref = strictReference(ctx, lv[op->a]);
     PUSH(ref);
     PUSH_INT(lv[op[1].a].value);
     op += 2;
     NEXT();
 }
 L_LoadArrayLength : {  // aload_n, arraylength
-    const VmSlot a = lv[op->a];
-    if (a.type == kSlotEmpty || a.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
+    const VmSlot a = strictReference(ctx, lv[op->a]);
     PUSH_INT(a.value ? a.aux >> kElementShift[a.type & 15] : 0);
     op += 2;
     NEXT();
@@ -1501,11 +1493,8 @@ L_ConstAdd:  // a constant, iadd
     op += 2;
     NEXT();
 L_LoadLoadGetField : {  // aload_n, aload_m, getfield
-    const VmSlot first = lv[op->a];
-    const VmSlot ref = lv[op[1].a];
-    if (first.type == kSlotEmpty || first.type == kSlotPrimitive || ref.type == kSlotEmpty ||
-        ref.type == kSlotPrimitive)
-        stop(ctx, "aload of a primitive");
+    const VmSlot first = strictReference(ctx, lv[op->a]);
+    const VmSlot ref = strictReference(ctx, lv[op[1].a]);
     const std::uint32_t slot = slotOf(op[2]);
     PUSH(first);
     PUSH(*fieldSlot(ref, slot));
@@ -1558,8 +1547,7 @@ L_LoadConst:  // iload, then a constant
     op += 2;
     NEXT();
 L_LoadIntElement : {  // aload_n, iload, iaload
-    const VmSlot ref = lv[op->a];
-    if (ref.type == kSlotEmpty || ref.type == kSlotPrimitive) stop(ctx, "aload of a primitive");
+    const VmSlot ref = strictReference(ctx, lv[op->a]);
     std::uint32_t v;
     std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), ref), 4);
     PUSH_INT(v);

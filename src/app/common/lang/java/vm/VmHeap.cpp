@@ -271,4 +271,10 @@ const VmObjectEntry* findObjectEntry(const VmContext* context, VmAddr address) {
     return i < 0 ? nullptr : &context->objects[i];
 }
 
+const VmObjectEntry* findObjectEntryAnyHeap(const VmContext* context, VmAddr address) {
+    if (const VmObjectEntry* e = findObjectEntry(context, address)) return e;
+    const VmContext* statics = staticInitContext();
+    return statics && statics != context ? findObjectEntry(statics, address) : nullptr;
+}
+
 }  // namespace vireo::lang::java

@@ -16,13 +16,13 @@ using test::callInt;
 using test::classBytes;
 using test::loadFixture;
 
-class ClassFileTest : public ::testing::Test {
+class ClassFileTest : public test::MachineTest {
 protected:
-    void SetUp() override {
-        test::initMachine();
-        context_ = JavaVm::acquireContext(kPoolNorm);
+    void SetUp() override { context_ = JavaVm::acquireContext(kPoolNorm); }
+    void TearDown() override {
+        JavaVm::releaseContext(context_);
+        MachineTest::TearDown();
     }
-    void TearDown() override { JavaVm::releaseContext(context_); }
     VmContext* context_ = nullptr;
 };
 

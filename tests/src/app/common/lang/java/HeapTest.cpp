@@ -9,15 +9,17 @@
 namespace vireo::lang::java {
 namespace {
 
-class HeapTest : public ::testing::Test {
+class HeapTest : public test::MachineTest {
 protected:
     void SetUp() override {
-        test::initMachine();
         context_ = new VmContext();
         resetContext(context_);
         initContextHeap(context_, 4096);
     }
-    void TearDown() override { delete context_; }
+    void TearDown() override {
+        delete context_;
+        MachineTest::TearDown();
+    }
 
     VmSlot newString(const char* text) {
         const auto n = static_cast<std::uint32_t>(std::strlen(text));

@@ -64,16 +64,23 @@ const NativeRow kRows[] = {{"Pauser", "waitHere", waitHere},
                            {"Unbalanced", "leavesExtra", leavesExtra},
                            {"", "", nullptr}};
 
-class InterpreterTest : public ::testing::Test {
+class InterpreterTest : public test::MachineTest {
 protected:
     void SetUp() override {
-        test::initMachine();
+        g_release = false;
+        g_nativeCalls = 0;
+        g_stackAtPause = nullptr;
+        g_topAtPause = VmSlot{};
+        g_stackKept = true;
         setNativeTable(kRows);
         loadFixture("interp", "Pauser");
         loadFixture("interp", "Deep");
         context_ = JavaVm::acquireContext(kPoolNorm);
     }
-    void TearDown() override { JavaVm::releaseContext(context_); }
+    void TearDown() override {
+        JavaVm::releaseContext(context_);
+        MachineTest::TearDown();
+    }
     VmContext* context_ = nullptr;
 };
 
@@ -220,6 +227,98 @@ TEST_F(InterpreterTest, RunTimeChecksStopTheProgramInBothLoops) {
                 << c.method << " prepared " << enabled;
     }
     preparedTesting::setPreparedCodeEnabled(true);
+}
+
+// A class file of one static method "run()I" with the given code, written by hand: javac
+// never stores a primitive where a reference is read.
+std::vector<std::uint8_t> handMadeClass(const char* name, const std::vector<std::uint8_t>& code,
+                                        std::uint16_t maxStack, std::uint16_t maxLocals) {
+    std::vector<std::uint8_t> out;
+    auto u1 = [&](unsigned v) { out.push_back(static_cast<std::uint8_t>(v)); };
+    auto u2 = [&](unsigned v) {
+        u1(v >> 8);
+        u1(v & 0xFF);
+    };
+    auto u4 = [&](std::uint32_t v) {
+        u2(v >> 16);
+        u2(v & 0xFFFF);
+    };
+    auto utf8 = [&](const char* text) {
+        u1(1);
+        u2(static_cast<unsigned>(std::strlen(text)));
+        for (const char* p = text; *p; ++p) u1(static_cast<unsigned char>(*p));
+    };
+    u4(0xCAFEBABE);
+    u2(0);
+    u2(52);
+    u2(8);  // constants 1-7
+    utf8(name);
+    u1(7);
+    u2(1);
+    utf8("java/lang/Object");
+    u1(7);
+    u2(3);
+    utf8("run");
+    utf8("()I");
+    utf8("Code");
+    u2(0x21);  // public super
+    u2(2);
+    u2(4);
+    u2(0);     // interfaces
+    u2(0);     // fields
+    u2(1);     // methods
+    u2(0x09);  // public static
+    u2(5);
+    u2(6);
+    u2(1);
+    u2(7);
+    u4(static_cast<std::uint32_t>(12 + code.size()));
+    u2(maxStack);
+    u2(maxLocals);
+    u4(static_cast<std::uint32_t>(code.size()));
+    out.insert(out.end(), code.begin(), code.end());
+    u2(0);  // exception table
+    u2(0);  // attributes
+    u2(0);  // class attributes
+    return out;
+}
+
+// A local holding a primitive value read by aload_0 to aload_3 stops the program in both
+// loops; only a slot that was never assigned reads as null.
+TEST_F(InterpreterTest, APrimitiveReadAsAReferenceStopsTheProgramInBothLoops) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> code;
+        std::uint16_t maxStack;
+    } cases[] = {
+        // iconst_5, astore_0, aload_0, arraylength, ireturn
+        {"HandLength", {0x08, 0x4B, 0x2A, 0xBE, 0xAC}, 1},
+        // iconst_2, astore_1, aload_0 (never assigned: null), aload_1, if_acmpeq +4, iconst_1, ireturn
+        {"HandCompare", {0x05, 0x4C, 0x2A, 0x2B, 0xA5, 0x00, 0x05, 0x04, 0xAC, 0x03, 0xAC}, 2},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> bytes = handMadeClass(c.name, c.code, c.maxStack, 2);
+        LoadedClass* loaded = loadClassFileLocked(bytes.data(), bytes.size());
+        ASSERT_NE(loaded, nullptr) << c.name;
+        for (bool enabled : {true, false}) {
+            preparedTesting::setPreparedCodeEnabled(enabled);
+            EXPECT_DEATH(callInt(context_, c.name, "run"), std::string("aload of a primitive in ") + c.name)
+                << "prepared " << enabled;
+        }
+        preparedTesting::setPreparedCodeEnabled(true);
+        unloadClassFile(loaded);
+    }
+    // aload_0 of a local never assigned, ifnull +5, iconst_0, ireturn, iconst_1, ireturn
+    const std::vector<std::uint8_t> bytes =
+        handMadeClass("HandNull", {0x2A, 0xC6, 0x00, 0x05, 0x03, 0xAC, 0x04, 0xAC}, 1, 1);
+    LoadedClass* loaded = loadClassFileLocked(bytes.data(), bytes.size());
+    ASSERT_NE(loaded, nullptr);
+    for (bool enabled : {true, false}) {
+        preparedTesting::setPreparedCodeEnabled(enabled);
+        EXPECT_EQ(callInt(context_, "HandNull", "run"), 1) << "prepared " << enabled;
+    }
+    preparedTesting::setPreparedCodeEnabled(true);
+    unloadClassFile(loaded);
 }
 
 // After a native that leaves the stack otherwise than its descriptor says, the frame goes

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "JavaTestSupport.h"
 
@@ -35,10 +36,9 @@ const ScriptRecord* lookup(const FixedName& id) {
     return nullptr;
 }
 
-class JavaInterfaceTest : public ::testing::Test {
+class JavaInterfaceTest : public test::MachineTest {
 protected:
     void SetUp() override {
-        test::initMachine();
         test::loadFixture("interp", "Deep");
         test::loadFixture("interp", "Sheet");
         setScriptSheetLookup(lookup);
@@ -46,10 +46,12 @@ protected:
 };
 
 TEST_F(JavaInterfaceTest, AnEmptyPoolStopsTheProgram) {
+    std::vector<VmContext*> held;
     for (int i = 0; i < testing::poolCapacity(kPoolNorm); ++i)
-        ASSERT_NE(JavaVm::acquireContext(kPoolNorm), nullptr);
+        held.push_back(JavaVm::acquireContext(kPoolNorm));
     EXPECT_EQ(testing::poolInUse(kPoolNorm), 8u);
     EXPECT_DEATH(JavaVm::acquireContext(kPoolNorm), "context pool norm is empty");
+    for (VmContext* c : held) JavaVm::releaseContext(c);
 }
 
 TEST_F(JavaInterfaceTest, AnyPoolOnTheMainThreadTakesTheHighPool) {
@@ -71,6 +73,7 @@ void worker(std::uint32_t, std::uint32_t) {
 }
 
 TEST_F(JavaInterfaceTest, AnyPoolOffTheMainThreadWaitsForANormContext) {
+    g_workerContext = nullptr;
     VmContext* held[8];
     for (auto& c : held) c = JavaVm::acquireContext(kPoolNorm);
     auto* thread = new AppThread();
@@ -84,6 +87,7 @@ TEST_F(JavaInterfaceTest, AnyPoolOffTheMainThreadWaitsForANormContext) {
     thread->requestExit(true);
     thread->release();
     delete thread;
+    for (VmContext* c : held) JavaVm::releaseContext(c);  // the worker's is held[5]
 }
 
 TEST_F(JavaInterfaceTest, DynamicScriptIdsComeFromTheDigestAndRegisterOnce) {

@@ -1,6 +1,6 @@
 #include "JavaTestSupport.h"
 
-#include <gtest/gtest.h>
+#include <app/common/lang/java/vm/PreparedCode.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -19,6 +19,31 @@ void initMachine() {
     initDebugLog();
     initScriptMachine();
 }
+
+void restoreMachine() {
+    testing::unloadAllClasses();
+    testing::setStaticInitEnabled(true);
+    testing::setPreparedCodeEnabled(true);
+    setNativeTable(nullptr);
+    setScriptSheetLookup(nullptr);
+    clearScriptDb();
+}
+
+void MachineTest::TearDown() {
+    restoreMachine();
+    for (int pool = 0; pool < kPoolCount; ++pool)
+        EXPECT_EQ(testing::poolInUse(pool), 0u) << "contexts of pool " << pool << " still held";
+}
+
+namespace {
+// The machine starts once per process, before the first test of any order.
+class MachineEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { initMachine(); }
+};
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new MachineEnvironment);
+}  // namespace
 
 LoadedClass* loadFixture(const std::string& group, const std::string& name) {
     const std::vector<std::uint8_t> bytes = classBytes(group, name);

@@ -4,6 +4,7 @@
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -13,8 +14,20 @@ namespace vireo::lang::java::test {
 
 // The bytes of fixtures/<group>/<name>.class as compiled; empty when missing.
 std::vector<std::uint8_t> classBytes(const std::string& group, const std::string& name);
-// Starts the thread registry, the debug log and the pools (once per process).
+// Starts the thread registry, the debug log and the pools (once per process; a test
+// environment of every script machine test runs it before the first test).
 void initMachine();
+// Puts back the program-wide state tests change: unloads every class, and clears the
+// native table, the script sheet lookup and the dynamic script ids; the prepared loop and
+// static initialisation are on again.
+void restoreMachine();
+
+// The base of the script machine fixtures: each test ends with the machine as the first
+// test found it, whatever order the tests run in, and with no pooled context still held.
+class MachineTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+};
 // Loads a fixture class (fails the test when it does not load).
 LoadedClass* loadFixture(const std::string& group, const std::string& name);
 // Calls the static int method with no arguments; the call's return code in *code.

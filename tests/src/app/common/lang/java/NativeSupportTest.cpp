@@ -5,19 +5,20 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "JavaTestSupport.h"
 
 namespace vireo::lang::java {
 namespace {
 
-class NativeSupportTest : public ::testing::Test {
+class NativeSupportTest : public test::MachineTest {
 protected:
-    void SetUp() override {
-        test::initMachine();
-        context_ = JavaVm::acquireContext(kPoolNorm);
+    void SetUp() override { context_ = JavaVm::acquireContext(kPoolNorm); }
+    void TearDown() override {
+        JavaVm::releaseContext(context_);
+        MachineTest::TearDown();
     }
-    void TearDown() override { JavaVm::releaseContext(context_); }
     VmContext* context_ = nullptr;
 };
 
@@ -90,6 +91,41 @@ TEST_F(NativeSupportTest, ArraysOfNamesAndAddresses) {
     // The copying collection before the array moved the text; the array holds where the
     // caller said it was, as given.
     EXPECT_EQ(static_cast<const VmAddr*>(vmPtr(addresses.value))[0], vmOffset(texts[0]));
+}
+
+// A slot records an array's length in 16 bits: 16,383 32-bit elements fit, 16,384 are
+// refused before anything is allocated, as newarray refuses them.
+TEST_F(NativeSupportTest, NativeArraysLongerThanASlotRecordsStopTheProgram) {
+    constexpr std::uint32_t kLoanBytes = 2 * 160 * 1024;  // two halves, each above 64 KB
+    void* loan = vmAllocate(kLoanBytes);
+    ASSERT_NE(loan, nullptr);
+    useBorrowedHeap(context_, loan, kLoanBytes);
+    constexpr int kMost = 0xFFFF / 4;
+    auto* word = static_cast<char*>(vmAllocate(8));  // the addresses must lie in the region
+    ASSERT_NE(word, nullptr);
+    std::strcpy(word, "text");
+    const std::vector<const char*> texts(kMost + 1, word);
+    VmSlot array{};
+    newAddressArray(context_, &array, texts.data(), kMost);
+    EXPECT_EQ(array.aux, kMost * 4);
+    EXPECT_EQ(findObjectEntry(context_, array.value)->end - array.value, std::uint32_t{kMost} * 4);
+    EXPECT_EQ(static_cast<const VmAddr*>(vmPtr(array.value))[kMost - 1], vmOffset(texts[0]));
+
+    const std::vector<FixedName> names(kMost + 1);
+    const std::vector<std::array<float, 4>> vectors(kMost + 1);
+    const auto* xyzw = reinterpret_cast<const float(*)[4]>(vectors.data());
+    EXPECT_DEATH(newAddressArray(context_, &array, texts.data(), kMost + 1),
+                 "a native array of 16384 elements");
+    EXPECT_DEATH(newStringArrayFromFixedNames(context_, &array, names.data(), kMost + 1),
+                 "a native array of 16384 elements");
+    EXPECT_DEATH(newVector3Array(context_, xyzw, kMost + 1, &array), "a native array of 16384 elements");
+    EXPECT_DEATH(newAddressArray(context_, &array, texts.data(), 0x7FFFFFFF), "a native array of 2147483647");
+    // A negative count is a null array, as before.
+    newAddressArray(context_, &array, nullptr, -3);
+    EXPECT_EQ(array.value, 0u);
+    useOwnHeap(context_);
+    vmFree(loan);
+    vmFree(word);
 }
 
 TEST_F(NativeSupportTest, FirstFieldsAndCharacterObjects) {
