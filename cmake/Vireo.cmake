@@ -80,6 +80,14 @@ if(VIREO_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "VIREO_FUZZ needs clang++ as the C++ compiler")
   endif()
+  # Every library is instrumented, not only the fuzz entries: the readers live in the
+  # libraries, and without coverage feedback and the sanitizers there the fuzzer is blind.
+  # Only the fuzz executables link libFuzzer itself (vireo_fuzz). VIREO_FUZZ_BUILD keeps
+  # readers that log each refused input quiet.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(VIREO_FUZZ_BUILD=1)
   add_custom_target(fuzz_all)
 endif()
 
@@ -91,8 +99,8 @@ function(vireo_fuzz name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${A_INCLUDES})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   add_dependencies(fuzz_all ${name})
 endfunction()

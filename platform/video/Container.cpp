@@ -23,9 +23,13 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 bool refuse(const char* what) {
+#ifndef VIREO_FUZZ_BUILD  // quiet there: the fuzz build refuses most of its inputs
     char line[160];
     std::snprintf(line, sizeof line, "[Video] %s\n", what);
     plat::os::debugOutput(line);
+#else
+    (void)what;
+#endif
     return false;
 }
 

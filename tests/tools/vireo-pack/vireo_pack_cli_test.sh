@@ -87,6 +87,22 @@ set +e
 set -e
 [ $status -eq 1 ] || fail "cut list: status $status"
 
+# A list with the enciphered marker in bytes 20-23 (its counts all zero): list and cat both
+# refuse it with a message and status 1, as the game's registration does.
+mkdir -p "$WORK/enciphered/sys"
+printf '\0\0\0\0\0\0\0\0\0\0\0\0\x78\x34\xe0\x1d\x00\x8a\x8a\x8a\x78\x34\xe0\x1d' \
+  > "$WORK/enciphered/sys/filelist.win32.bin"
+: > "$WORK/enciphered/sys/vireo_img.win32.bin"
+[ "$(stat -c %s "$WORK/enciphered/sys/filelist.win32.bin")" -eq 24 ] || fail "enciphered list fixture"
+for command in "list $WORK/enciphered" "cat $WORK/enciphered 0x0200000001"; do
+  set +e
+  "$PACK" $command > "$WORK/out.txt" 2> "$WORK/err.txt"; status=$?
+  set -e
+  [ $status -eq 1 ] || fail "$command of an enciphered list: status $status"
+  grep -q 'damaged' "$WORK/err.txt" || fail "$command of an enciphered list: no message"
+  if [ -s "$WORK/out.txt" ]; then fail "$command of an enciphered list wrote output"; fi
+done
+
 # The demo data folder the build makes reads back as its sources.
 while read -r id source storage rest; do
   case "$id" in ''|'#'*) continue ;; esac

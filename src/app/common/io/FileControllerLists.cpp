@@ -16,10 +16,6 @@ std::int32_t FileController::addFileList(std::int32_t group, const void* list, s
                                          const char* imagePath, std::int32_t shared, std::int32_t retryArgument,
                                          std::int32_t useDebugFolder) {
     // The list is checked before the lock: inflating every chunk must not hold up lookups.
-    if (isEncipheredFileList(list, listSize)) {
-        VIREO_IO_REPORT("[FileList] enciphered lists are not supported; list refused\n");
-        return kAddListRefused;
-    }
     FileListView view;
     if (!checkFileList(list, listSize, imagePath != nullptr, &view)) {
         VIREO_IO_REPORT("[FileList] damaged list of %u bytes refused (group %d)\n", listSize, group);

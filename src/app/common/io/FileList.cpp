@@ -112,6 +112,12 @@ bool checkFileList(const void* list, std::size_t size, bool imageList, FileListV
         VIREO_IO_REPORT("[FileList] list of %zu bytes is shorter than its header\n", size);
         return false;
     }
+    // This build cannot decipher: such a list must not pass for a plain one, however its
+    // first words happen to read.
+    if (isEncipheredFileList(list, size)) {
+        VIREO_IO_REPORT("[FileList] enciphered lists are not supported\n");
+        return false;
+    }
     FileListView view;
     view.base = static_cast<const std::uint8_t*>(list);
     view.size = std::uint32_t(size);

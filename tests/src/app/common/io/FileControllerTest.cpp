@@ -316,6 +316,34 @@ TEST_F(FileControllerTest, DamagedListIsRefusedAndAMissingImageIsReported) {
     EXPECT_FALSE(loaded);
 }
 
+// The checker and registration must agree on a list with the enciphered marker in bytes
+// 20-23, whatever its first words say: once the checker passed a 24-byte list of zero counts
+// that registration refused.
+TEST_F(FileControllerTest, ListsWithTheEncipheredMarkerAreRefusedByCheckAndRegistration) {
+    std::vector<std::uint8_t> zeroCounts(12, 0);
+    for (std::uint8_t b : {0x78, 0x34, 0xE0, 0x1D, 0x00, 0x8A, 0x8A, 0x8A, 0x78, 0x34, 0xE0, 0x1D})
+        zeroCounts.push_back(b);
+    std::vector<std::uint8_t> zeros(64, 0);
+    put32(zeros, 20, 0x1DE03478u);
+    // A well-formed plain list whose second id reads as the marker (the writer refuses it).
+    const std::vector<std::uint8_t> secondId = rawList({{1, "a"}, {0x1DE03478u, "b"}});
+    const std::vector<std::uint8_t>* lists[] = {&zeroCounts, &zeros, &secondId};
+    for (const std::vector<std::uint8_t>* list : lists) {
+        ASSERT_TRUE(isEncipheredFileList(list->data(), list->size()));
+        FileListView view;
+        EXPECT_FALSE(checkFileList(list->data(), list->size(), true, &view)) << list->size() << " bytes";
+        EXPECT_FALSE(checkFileList(list->data(), list->size(), false, &view)) << list->size() << " bytes";
+        EXPECT_EQ(kAddListRefused, registerList(*list, 8, "sys/img.bin")) << list->size() << " bytes";
+        EXPECT_EQ(kAddListRefused, registerList(*list, 12, nullptr)) << list->size() << " bytes";
+    }
+    // Without the marker the same well-formed layout registers and resolves.
+    std::vector<std::uint8_t> plain = rawList({{1, "a"}, {0x1DE03479u, "b"}});
+    ASSERT_EQ(kAddListOk, registerList(plain, 12, nullptr));
+    char name[256];
+    EXPECT_EQ(kResolveFound, controller_->resolveId(0x1DE03479u, 0, name, sizeof name, nullptr));
+    EXPECT_STREQ("b", name);
+}
+
 TEST_F(FileControllerTest, CorruptEntriesAndFailingReadsFailWithinATimeBound) {
     std::vector<std::uint8_t> data = patternBytes(300000, 11, false);
     pack::PackImage good = buildOrFail({entry(0x81, data, true, "z")});

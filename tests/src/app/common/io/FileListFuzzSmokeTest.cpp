@@ -63,3 +63,13 @@ TEST(FileListFuzzSmoke, SeedsAndTheirMutationsEndCleanly) {
         }
     }
 }
+
+// Inputs the instrumented fuzzer stopped on; the entry aborts on any disagreement or fault.
+TEST(FileListFuzzSmoke, FoundInputsEndCleanly) {
+    const std::vector<std::vector<std::uint8_t>> found = {
+        // The checker passed a list with the enciphered marker that registration refused.
+        {0x0a, 0x8a, 0x8a, 0x8a, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+         0x78, 0x34, 0xe0, 0x1d, 0x00, 0x8a, 0x8a, 0x8a, 0x78, 0x34, 0xe0, 0x1d},
+    };
+    for (const std::vector<std::uint8_t>& input : found) LLVMFuzzerTestOneInput(input.data(), input.size());
+}

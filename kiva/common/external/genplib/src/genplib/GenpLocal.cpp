@@ -7,11 +7,10 @@
 #include <plat/os/Process.h>
 
 namespace genp_detail {
-namespace {
-constexpr int kLogWarning = 2;
-}  // namespace
 
 void report(const char* format, ...) {
+#ifndef VIREO_FUZZ_BUILD  // quiet there: the fuzz build refuses most of its inputs
+    constexpr int kLogWarning = 2;
     char text[512];
     std::va_list args;
     va_start(args, format);
@@ -19,6 +18,9 @@ void report(const char* format, ...) {
     va_end(args);
     // The engine's log sink: the game's debug print once the framework has installed it.
     Varn::Kiva::Engine::EngineLog(text, kLogWarning);
+#else
+    (void)format;
+#endif
 }
 
 void assertFailed(const char* expression) {

@@ -9,9 +9,9 @@ namespace vireo::lang::java::detail {
 namespace {
 
 bool refuse(const char* format, int a = 0, int b = 0) {
-    std::printf("[JavaVm] class file refused: ");
-    std::printf(format, a, b);
-    std::printf("\n");
+    VIREO_CLASS_READER_LOG("[JavaVm] class file refused: ");
+    VIREO_CLASS_READER_LOG(format, a, b);
+    VIREO_CLASS_READER_LOG("\n");
     return false;
 }
 
@@ -168,7 +168,7 @@ bool buildImageFromClassFile(const std::uint8_t* data, std::size_t size, std::ve
                 e.a.word = in.u32();
                 break;
             case kConstDouble:
-                std::printf("can't use double , use float !\n");
+                VIREO_CLASS_READER_LOG("can't use double , use float !\n");
                 [[fallthrough]];
             case kConstLong:
                 e.b = in.u32();

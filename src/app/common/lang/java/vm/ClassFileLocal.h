@@ -3,7 +3,19 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
+
+// The reader's line per refused input. The fuzz build feeds it hundreds of thousands of
+// refused inputs a minute, so there the lines are compiled out (arguments still checked).
+#ifdef VIREO_FUZZ_BUILD
+#define VIREO_CLASS_READER_LOG(...)          \
+    do {                                     \
+        if (false) std::printf(__VA_ARGS__); \
+    } while (0)
+#else
+#define VIREO_CLASS_READER_LOG(...) std::printf(__VA_ARGS__)
+#endif
 
 namespace vireo::lang::java {
 struct ConstantEntry;

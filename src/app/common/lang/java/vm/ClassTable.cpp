@@ -131,12 +131,12 @@ std::uint32_t readBigEndian32(const void* data) {
 // The image bytes of a class file or a prepared image, relocated to offset 0 and checked.
 bool imageOf(const void* data, std::size_t size, std::vector<std::uint8_t>& image) {
     if (!data || size < 4) {
-        std::printf("[JavaVm] class file refused: no data\n");
+        VIREO_CLASS_READER_LOG("[JavaVm] class file refused: no data\n");
         return false;
     }
     const std::uint32_t marker = readBigEndian32(data);
     if (marker == kMarkerEnciphered) {
-        std::printf("[JavaVm] enciphered class images are not supported\n");
+        VIREO_CLASS_READER_LOG("[JavaVm] enciphered class images are not supported\n");
         return false;
     }
     if (marker == kMarkerInBlock) {
