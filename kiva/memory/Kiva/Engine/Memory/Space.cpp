@@ -23,6 +23,10 @@ plat::os::CriticalSection& LockOf(unsigned char* storage) {
     return *std::launder(reinterpret_cast<plat::os::CriticalSection*>(storage));
 }
 
+// Calls hold the lock for a few hundred instructions at most: a waiter polls for about that
+// long before it sleeps.
+constexpr std::uint32_t kLockSpinCount = 2000;
+
 const char* OrUnknown(const char* text) {
     return text ? text : "Unknown";
 }
@@ -105,7 +109,7 @@ Space* CreateSpace(std::uint32_t kind, std::size_t size, void* memory, const cha
     space->dataSize_ = size != 0 ? size - header : 0;
     space->ownsMemory_ = owns;
     space->name_ = name;
-    new (space->lock_) plat::os::CriticalSection();
+    new (space->lock_) plat::os::CriticalSection(kLockSpinCount);
     unsigned char* modulePlace = static_cast<unsigned char*>(memory) + kSpaceFrontSize;
     if (kind == kSystemHeap)
         space->module_ = new (modulePlace) SystemHeap();
