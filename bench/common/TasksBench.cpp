@@ -84,6 +84,21 @@ void BM_FrameOf34EmptyTasks(benchmark::State& state) {
     state.counters["threads"] = frame.scheduler.GetThreadCount();
 }
 BENCHMARK(BM_FrameOf34EmptyTasks);
+// What the rows cost without any hand-off: the same frame in single-thread mode, where the
+// three nodes of task-thread slots stay in their lists.
+void BM_SingleThreadFrame(benchmark::State& state) {
+    Frame frame;
+    frame.scheduler.GetTable()->SetSingleThread(true);
+    std::int32_t zero = 0;
+    std::int32_t step = 5005;
+    for (auto _ : state) {
+        frame.scheduler.RunRows(0, 89, &zero);
+        frame.scheduler.RunRows(100, 499, &step);
+        frame.scheduler.RunRows(500, 549, &step);
+    }
+    frame.scheduler.GetTable()->SetSingleThread(false);
+}
+BENCHMARK(BM_SingleThreadFrame);
 
 // The peer: the same 34 calls made in a plain loop on one thread.
 void BM_DirectCallsOf34EmptyTasks(benchmark::State& state) {

@@ -53,7 +53,7 @@ using Clock = std::chrono::steady_clock;
 // before it sleeps in the kernel: most hand-offs then cost no system call. Polling only pays
 // while the other side runs, though; on a processor shared with other work it takes the
 // time the other side needs. So each waiter adapts how long it polls: a poll that runs out
-// halves it, a sleep that ended within the longest poll doubles it.
+// halves it, a short sleep raises it to twice that sleep.
 constexpr std::chrono::nanoseconds kLongestSpin = std::chrono::microseconds(50);
 constexpr std::chrono::nanoseconds kShortestSpin = std::chrono::microseconds(1);
 
@@ -105,7 +105,9 @@ struct TaskScheduler::TaskThreadRecord {
             wake.Wait();
         }
         asleep.store(false, std::memory_order_relaxed);
-        if (Clock::now() - start < kLongestSpin) spin = std::min(kLongestSpin, std::max(kShortestSpin, spin * 2));
+        // A poll of twice this wait would have caught it.
+        const auto waited = Clock::now() - start;
+        if (waited < kLongestSpin / 2) spin = std::max(spin, std::max(kShortestSpin, 2 * waited));
     }
     // After the change that makes the waiter's done() hold.
     void Notify() {
@@ -178,6 +180,7 @@ void TaskScheduler::RunRows(std::int32_t firstRow, std::int32_t lastRow, std::in
     }
 
     for (std::int32_t row = firstRow; row <= lastRow; ++row) {
+        if (!table_->MayHoldNodes(row)) continue;
         std::uint32_t mask = table_->TakeRow(row);
         if (mask == 0) continue;
         std::uint32_t woken = mask & ~1u;
