@@ -23,9 +23,10 @@ plat::os::CriticalSection& LockOf(unsigned char* storage) {
     return *std::launder(reinterpret_cast<plat::os::CriticalSection*>(storage));
 }
 
-// Calls hold the lock for a few hundred instructions at most: a waiter polls for about that
-// long before it sleeps.
-constexpr std::uint32_t kLockSpinCount = 2000;
+// Calls hold the lock for a few hundred instructions at most, so a waiter polls a hundred
+// rounds (a few microseconds) before it sleeps; polling longer only burns the processor
+// the holder may need when the machine is busy.
+constexpr std::uint32_t kLockSpinCount = 100;
 
 const char* OrUnknown(const char* text) {
     return text ? text : "Unknown";

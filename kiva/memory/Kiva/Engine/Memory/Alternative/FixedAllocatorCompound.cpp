@@ -19,7 +19,9 @@ void SetLink(unsigned char* record, unsigned char* next) {
     std::memcpy(record, &next, sizeof next);
 }
 
-constexpr int kSpinRounds = 1000;
+// The holder needs a few dozen instructions; after that long it has most likely lost its
+// processor, so the waiter yields.
+constexpr int kSpinRounds = 30;
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
