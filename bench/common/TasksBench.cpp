@@ -1,11 +1,20 @@
 // One frame of 34 empty tasks spread over the rows as the framework and a few actors
-// would place them, run through the scheduler, against calling the same nodes directly.
+// would place them, run through the scheduler, against calling the same nodes directly and
+// against oneTBB running the same rows: each row's main-thread nodes called inline, its
+// other nodes run by a task_group on an arena of as many threads, waited for before the
+// next row.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
+
+#ifdef VIREO_HAVE_TBB
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+#endif
 
 #include <Kiva/Engine/Common/TaskNode.h>
 #include <Kiva/Engine/Common/TaskScheduler.h>
@@ -75,6 +84,21 @@ void BM_FrameOf34EmptyTasks(benchmark::State& state) {
     state.counters["threads"] = frame.scheduler.GetThreadCount();
 }
 BENCHMARK(BM_FrameOf34EmptyTasks);
+// What the rows cost without any hand-off: the same frame in single-thread mode, where the
+// three nodes of task-thread slots stay in their lists.
+void BM_SingleThreadFrame(benchmark::State& state) {
+    Frame frame;
+    frame.scheduler.GetTable()->SetSingleThread(true);
+    std::int32_t zero = 0;
+    std::int32_t step = 5005;
+    for (auto _ : state) {
+        frame.scheduler.RunRows(0, 89, &zero);
+        frame.scheduler.RunRows(100, 499, &step);
+        frame.scheduler.RunRows(500, 549, &step);
+    }
+    frame.scheduler.GetTable()->SetSingleThread(false);
+}
+BENCHMARK(BM_SingleThreadFrame);
 
 // The peer: the same 34 calls made in a plain loop on one thread.
 void BM_DirectCallsOf34EmptyTasks(benchmark::State& state) {
@@ -84,6 +108,35 @@ void BM_DirectCallsOf34EmptyTasks(benchmark::State& state) {
         for (EmptyTask& task : frame.tasks) task.node.Invoke(&step);
 }
 BENCHMARK(BM_DirectCallsOf34EmptyTasks);
+
+#ifdef VIREO_HAVE_TBB
+void BM_TbbFrameOf34EmptyTasks(benchmark::State& state) {
+    Frame frame;
+    // The rows that hold nodes, in order, each with its inline and its parallel nodes.
+    struct Row {
+        std::vector<TaskNode*> inlined, parallel;
+    };
+    std::map<std::int32_t, Row> rows;
+    for (EmptyTask& task : frame.tasks)
+        (task.node.threadSlot == kMainThreadSlot ? rows[task.node.row].inlined : rows[task.node.row].parallel)
+            .push_back(&task.node);
+    const std::vector<std::pair<std::int32_t, Row>> ordered(rows.begin(), rows.end());
+    tbb::task_arena arena(frame.scheduler.GetThreadCount());
+    std::int32_t step = 5005;
+    arena.execute([&] {
+        tbb::task_group group;
+        for (auto _ : state) {
+            for (const auto& [row, nodes] : ordered) {
+                for (TaskNode* node : nodes.parallel) group.run([node, &step] { node->Invoke(&step); });
+                for (TaskNode* node : nodes.inlined) node->Invoke(&step);
+                if (!nodes.parallel.empty()) group.wait();
+            }
+        }
+    });
+    state.counters["threads"] = arena.max_concurrency();
+}
+BENCHMARK(BM_TbbFrameOf34EmptyTasks);
+#endif
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -96,8 +149,13 @@ public:
         ConsoleReporter::Finalize();
         auto frame = nanoseconds_.find("BM_FrameOf34EmptyTasks");
         auto peer = nanoseconds_.find("BM_DirectCallsOf34EmptyTasks");
-        if (frame != nanoseconds_.end() && peer != nanoseconds_.end() && peer->second > 0)
+        auto tbb = nanoseconds_.find("BM_TbbFrameOf34EmptyTasks");
+        if (frame == nanoseconds_.end()) return;
+        std::printf("frame of 34 tasks: %.1f microseconds\n", frame->second / 1000);
+        if (peer != nanoseconds_.end() && peer->second > 0)
             std::printf("frame of 34 tasks / direct calls: %.1fx\n", frame->second / peer->second);
+        if (tbb != nanoseconds_.end() && tbb->second > 0)
+            std::printf("frame of 34 tasks / oneTBB, same rows: %.2fx\n", frame->second / tbb->second);
     }
 
 private:

@@ -1,6 +1,8 @@
 #include <plat/os/Sync.h>
 
-#include <pthread.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +24,15 @@ bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, st
     }
     return cv.wait_for(lock, std::chrono::milliseconds(ms), ready);
 }
+
+void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free, "the futex word must be a bare 32-bit word");
 
 }  // namespace
 
@@ -129,18 +140,36 @@ bool Mutex::Unlock() {
     return true;
 }
 
-static_assert(sizeof(pthread_mutex_t) <= 48, "CriticalSection storage too small");
-
-CriticalSection::CriticalSection() {
-    pthread_mutexattr_t a;
-    pthread_mutexattr_init(&a);
-    pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(reinterpret_cast<pthread_mutex_t*>(storage_), &a);
-    pthread_mutexattr_destroy(&a);
+bool CriticalSection::TryEnter() {
+    const std::uintptr_t self = Self();
+    if (owner_.load(std::memory_order_relaxed) == self) {
+        ++depth_;
+        return true;
+    }
+    std::uint32_t expected = kFree;
+    if (!word_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+        return false;
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+    return true;
 }
-CriticalSection::~CriticalSection() { pthread_mutex_destroy(reinterpret_cast<pthread_mutex_t*>(storage_)); }
-void CriticalSection::Enter() { pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(storage_)); }
-bool CriticalSection::TryEnter() { return pthread_mutex_trylock(reinterpret_cast<pthread_mutex_t*>(storage_)) == 0; }
-void CriticalSection::Leave() { pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(storage_)); }
+
+void CriticalSection::EnterContended() {
+    for (std::uint32_t i = 0; i < spinCount_; ++i) {
+        std::uint32_t expected = kFree;
+        if (word_.load(std::memory_order_relaxed) == kFree &&
+            word_.compare_exchange_weak(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+        cpuRelax();
+    }
+    // Marked as having sleepers from here on, so that the holder's Leave wakes one.
+    while (word_.exchange(kHeldWithSleepers, std::memory_order_acquire) != kFree)
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word_), FUTEX_WAIT_PRIVATE, kHeldWithSleepers,
+                nullptr, nullptr, 0);
+}
+
+void CriticalSection::WakeOne() {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
 
 }  // namespace plat::os

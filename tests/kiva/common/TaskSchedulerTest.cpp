@@ -460,6 +460,40 @@ TEST_P(TaskSchedulerTest, ShutdownEndsThreadsAndUnlinksNodesForANewStart) {
     EXPECT_EQ(1, b.runs.load());
 }
 
+TEST_P(TaskSchedulerTest, RowEmptiedByItsOwnersRunsAgainOnceANodeComesBack) {
+    TaskTable& table = *scheduler.GetTable();
+    Probe& a = Add(250, kSharedSlot);
+    Probe& b = Add(250, n() - 1);
+    std::int32_t step = 0;
+    scheduler.RunRows(250, 250, &step);
+    table.Lock();
+    a.node.Unlink();
+    b.node.Unlink();
+    table.Unlock();
+    scheduler.RunRows(0, kRows - 1, &step);  // the row is found empty and passed by from now on
+    scheduler.RunRows(0, kRows - 1, &step);
+    EXPECT_EQ(1, a.runs.load());
+    EXPECT_EQ(1, b.runs.load());
+
+    ASSERT_TRUE(table.AddTask(&b.node));
+    scheduler.RunRows(0, kRows - 1, &step);
+    EXPECT_EQ(2, b.runs.load());
+    EXPECT_EQ(n() - 1, SlotOf(b.thread));
+
+    // Single-thread mode leaves a task thread's node where it is; the row stays to be run.
+    if (n() > 1) {
+        table.SetSingleThread(true);
+        scheduler.RunRows(0, kRows - 1, &step);
+        table.SetSingleThread(false);
+        EXPECT_EQ(2, b.runs.load());
+        scheduler.RunRows(250, 250, &step);
+        EXPECT_EQ(3, b.runs.load());
+    }
+    ASSERT_TRUE(table.AddTask(&a.node));
+    scheduler.RunRows(250, 250, &step);
+    EXPECT_EQ(2, a.runs.load());
+}
+
 TEST_P(TaskSchedulerTest, ManyBandsStayCorrectUnderContention) {
     // Many shared nodes per row so every thread competes for the same pending list.
     for (std::int32_t row = 100; row < 140; ++row)

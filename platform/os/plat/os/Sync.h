@@ -1,6 +1,7 @@
 // Waitable objects: events (auto and manual reset), counting semaphores with a
 // maximum, recursive mutexes and critical sections. Waits take milliseconds or kInfinite.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 namespace plat::os {
@@ -57,19 +58,52 @@ private:
     Impl* impl_;
 };
 
-// Recursive critical section, cheap when uncontended.
+// Recursive critical section, cheap when uncontended: entering and leaving it costs one
+// atomic operation each and no call into the kernel. With a spin count, a thread that finds
+// it held first polls it that many rounds before it sleeps, which pays when it is held for a
+// few instructions at a time. The all-zero state is a valid free section without spinning.
 class CriticalSection {
 public:
-    CriticalSection();
-    ~CriticalSection();
+    constexpr CriticalSection() = default;
+    constexpr explicit CriticalSection(std::uint32_t spinCount) : spinCount_(spinCount) {}
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
-    void Enter();
+
+    void Enter() {
+        const std::uintptr_t self = Self();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        std::uint32_t expected = kFree;
+        if (!word_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+            EnterContended();
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
     bool TryEnter();
-    void Leave();
+    // Leaving a section this thread does not hold does nothing.
+    void Leave() {
+        if (owner_.load(std::memory_order_relaxed) != Self()) return;
+        if (--depth_ != 0) return;
+        owner_.store(0, std::memory_order_relaxed);
+        if (word_.exchange(kFree, std::memory_order_release) == kHeldWithSleepers) WakeOne();
+    }
 
 private:
-    alignas(8) unsigned char storage_[48];
+    static constexpr std::uint32_t kFree = 0, kHeld = 1, kHeldWithSleepers = 2;
+    // A word unique to each running thread, read without a call.
+    static std::uintptr_t Self() {
+        static thread_local constinit char mark = 0;
+        return reinterpret_cast<std::uintptr_t>(&mark);
+    }
+    void EnterContended();
+    void WakeOne();
+
+    std::atomic<std::uint32_t> word_{kFree};
+    std::uint32_t spinCount_ = 0;
+    std::atomic<std::uintptr_t> owner_{0};
+    std::uint32_t depth_ = 0;  // touched by the owner only
 };
 
 class ScopedCriticalSection {

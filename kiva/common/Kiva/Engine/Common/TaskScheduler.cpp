@@ -1,6 +1,8 @@
 #include <Kiva/Engine/Common/TaskScheduler.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <new>
 
@@ -28,25 +30,89 @@ void OrBits(volatile std::int32_t* word, std::uint32_t bits) {
     }
 }
 
-void ClearBits(volatile std::int32_t* word, std::uint32_t bits) {
+// Returns the word's new value.
+std::int32_t ClearBits(volatile std::int32_t* word, std::uint32_t bits) {
     std::int32_t old = plat::os::atomicLoad(word);
     for (;;) {
         std::int32_t wanted = static_cast<std::int32_t>(static_cast<std::uint32_t>(old) & ~bits);
         std::int32_t seen = plat::os::interlockedCompareExchange(word, wanted, old);
-        if (seen == old) return;
+        if (seen == old) return wanted;
         old = seen;
+    }
+}
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Rows of one frame follow each other within microseconds, so a waiter polls for a while
+// before it sleeps in the kernel: most hand-offs then cost no system call. Polling only pays
+// while the other side runs, though; on a processor shared with other work it takes the
+// time the other side needs. So each waiter adapts how long it polls: a poll that runs out
+// halves it, a short sleep raises it to twice that sleep.
+constexpr std::chrono::nanoseconds kLongestSpin = std::chrono::microseconds(50);
+constexpr std::chrono::nanoseconds kShortestSpin = std::chrono::microseconds(1);
+
+// Polls done() until the deadline; true when it held.
+template <class Done>
+bool SpinUntil(Done done, Clock::time_point deadline) {
+    for (;;) {
+        for (int i = 0; i < 16; ++i) {
+            if (done()) return true;
+            CpuRelax();
+        }
+        if (Clock::now() >= deadline) return done();
     }
 }
 
 }  // namespace
 
-// One per slot; the wake event is auto-reset and starts cleared. The thread is declared
-// after the event so that destruction joins it before the event goes away.
+// A task thread's hand-off word: the main thread posts a row to an idle thread; the thread
+// claims it by moving it to running, or the main thread takes it back (only from a thread
+// with no nodes of its own in the row, once the row's shared nodes are all gone).
+enum HandOff : std::uint32_t { kIdle = 0, kPosted = 1, kRunning = 2 };
+
+// One per slot; the wake event is auto-reset and starts cleared. A waiter first polls its
+// word, then announces that it sleeps and waits on the event; the one who changes the word
+// sets the event only for a sleeper. Record 0 serves the main thread waiting for a row's
+// end. The thread is declared after the event so that destruction joins it before the
+// event goes away.
 struct TaskScheduler::TaskThreadRecord {
     TaskScheduler* scheduler = nullptr;
     std::int32_t index = 0;
+    std::atomic<std::uint32_t> handOff{kIdle};
+    std::atomic<bool> asleep{false};
+    std::chrono::nanoseconds spin = kLongestSpin;  // the waiter's own
     plat::os::Event wake{false, false};
     Thread thread;
+
+    // Sleeps until done() holds. A wake left over from an earlier round only costs a look.
+    template <class Done>
+    void Await(Done done) {
+        if (done()) return;
+        const Clock::time_point start = Clock::now();
+        if (spin.count() != 0) {
+            if (SpinUntil(done, start + spin)) return;
+            spin = spin / 2 < kShortestSpin ? std::chrono::nanoseconds(0) : spin / 2;
+        }
+        for (;;) {
+            asleep.store(true, std::memory_order_seq_cst);
+            if (done()) break;
+            wake.Wait();
+        }
+        asleep.store(false, std::memory_order_relaxed);
+        // A poll of twice this wait would have caught it.
+        const auto waited = Clock::now() - start;
+        if (waited < kLongestSpin / 2) spin = std::max(spin, std::max(kShortestSpin, 2 * waited));
+    }
+    // After the change that makes the waiter's done() hold.
+    void Notify() {
+        if (asleep.load(std::memory_order_seq_cst)) wake.Set();
+    }
 };
 
 TaskScheduler* GetTaskScheduler() { return gTaskScheduler.load(std::memory_order_acquire); }
@@ -114,20 +180,38 @@ void TaskScheduler::RunRows(std::int32_t firstRow, std::int32_t lastRow, std::in
     }
 
     for (std::int32_t row = firstRow; row <= lastRow; ++row) {
+        if (!table_->MayHoldNodes(row)) continue;
         std::uint32_t mask = table_->TakeRow(row);
         if (mask == 0) continue;
         std::uint32_t woken = mask & ~1u;
+        std::uint32_t sharedOnly = 0;  // woken threads with no node of their own in the row
         if (woken) {
+            // Owners may unlink pending nodes at any time, under the table's lock.
+            table_->Lock();
+            for (std::int32_t i = 1; i < threadCount_; ++i)
+                if ((woken & (1u << i)) && !table_->GetPendingHead(i)->IsLinked()) sharedOnly |= 1u << i;
+            table_->Unlock();
             // Written before the events are signalled; the threads read them after their wait.
             plat::os::atomicStore(&currentRow_, row);
             OrBits(&busyMask_, woken);
-            for (std::int32_t i = 1; i < threadCount_; ++i)
-                if (woken & (1u << i)) taskThreads_[i].wake.Set();
+            for (std::int32_t i = 1; i < threadCount_; ++i) {
+                if (!(woken & (1u << i))) continue;
+                taskThreads_[i].handOff.store(kPosted, std::memory_order_seq_cst);
+                taskThreads_[i].Notify();
+            }
         }
         while (TaskNode* node = table_->PopTask(row, kMainThreadSlot)) mainInvoker_(kMainThreadSlot, node, argument);
         while (TaskNode* node = table_->PopTask(row, kSharedSlot)) mainInvoker_(kMainThreadSlot, node, argument);
         if (woken) {
-            while (plat::os::atomicLoad(&busyMask_) != 0) SleepMilliseconds(0);
+            // The shared nodes are all taken: a thread woken only for them that has not
+            // started yet would find nothing, so it is not waited for.
+            for (std::int32_t i = 1; i < threadCount_; ++i) {
+                if (!(sharedOnly & (1u << i))) continue;
+                std::uint32_t posted = kPosted;
+                if (taskThreads_[i].handOff.compare_exchange_strong(posted, kIdle, std::memory_order_seq_cst))
+                    ClearBits(&busyMask_, 1u << i);
+            }
+            taskThreads_[0].Await([this] { return plat::os::atomicLoad(&busyMask_) == 0; });
         }
     }
     plat::os::atomicStore(&currentRow_, -1);
@@ -137,8 +221,12 @@ void TaskScheduler::TaskThreadLoop(void* argument) {
     auto* record = static_cast<TaskThreadRecord*>(argument);
     TaskScheduler* scheduler = record->scheduler;
     const std::int32_t slot = record->index;
+    TaskThreadRecord* const main = &scheduler->taskThreads_[0];
     for (;;) {
-        record->wake.Wait();
+        record->Await([record] { return record->handOff.load(std::memory_order_seq_cst) == kPosted; });
+        std::uint32_t posted = kPosted;
+        if (!record->handOff.compare_exchange_strong(posted, kRunning, std::memory_order_seq_cst))
+            continue;  // taken back by the main thread
         std::int32_t row = plat::os::atomicLoad(&scheduler->currentRow_);
         if (row < 0) return;
         TaskTable* table = scheduler->table_;
@@ -148,15 +236,19 @@ void TaskScheduler::TaskThreadLoop(void* argument) {
         while (TaskNode* node = table->PopTask(row, kSharedSlot)) invoker(slot, node, cell);
         // Cleared once the row is done rather than before the next wait: a thread that has
         // only just started must not clear a bit already set for its first row.
-        ClearBits(&scheduler->busyMask_, 1u << slot);
+        record->handOff.store(kIdle, std::memory_order_seq_cst);
+        if (ClearBits(&scheduler->busyMask_, 1u << slot) == 0) main->Notify();
     }
 }
 
 void TaskScheduler::Shutdown() {
     if (taskThreads_) {
         plat::os::atomicStore(&currentRow_, -1);
-        for (std::int32_t i = 1; i < threadCount_; ++i)
-            if (taskThreads_[i].thread.IsStarted()) taskThreads_[i].wake.Set();
+        for (std::int32_t i = 1; i < threadCount_; ++i) {
+            if (!taskThreads_[i].thread.IsStarted()) continue;
+            taskThreads_[i].handOff.store(kPosted, std::memory_order_seq_cst);
+            taskThreads_[i].wake.Set();
+        }
         for (std::int32_t i = 1; i < threadCount_; ++i) taskThreads_[i].thread.Join();
         DestroyThreadRecords();
     }

@@ -14,8 +14,10 @@ namespace {
 
 constexpr const char* kTaskLabel = "Kiva.Common.Task";
 
-TaskLink* AllocateHeads(Memory::Space* space, std::size_t count) {
-    void* memory = space->Allocate(count * sizeof(TaskLink), Memory::MakeTag(kTaskLabel));
+// count heads, then room for extra bytes (8-byte aligned).
+TaskLink* AllocateHeads(Memory::Space* space, std::size_t count, std::size_t extra = 0) {
+    static_assert(sizeof(TaskLink) % alignof(std::atomic<std::uint64_t>) == 0);
+    void* memory = space->Allocate(count * sizeof(TaskLink) + extra, Memory::MakeTag(kTaskLabel));
     if (!memory) return nullptr;
     auto* heads = static_cast<TaskLink*>(memory);
     for (std::size_t i = 0; i < count; ++i) new (&heads[i]) TaskLink;
@@ -36,13 +38,16 @@ TaskTable::TaskTable(std::int32_t rowCount, Memory::Space* space)
         return;
     }
     std::size_t width = static_cast<std::size_t>(threadCount_) + 1;
+    const std::size_t bitWords = (static_cast<std::size_t>(rowCount) + 63) / 64;
     lists_ = AllocateHeads(space_, static_cast<std::size_t>(rowCount) * width);
-    pending_ = lists_ ? AllocateHeads(space_, width) : nullptr;
+    pending_ = lists_ ? AllocateHeads(space_, width, bitWords * sizeof(std::atomic<std::uint64_t>)) : nullptr;
     if (!pending_) {
         space_->Free(lists_);
         lists_ = nullptr;
         return;
     }
+    rowBits_ = reinterpret_cast<std::atomic<std::uint64_t>*>(pending_ + width);
+    for (std::size_t i = 0; i < bitWords; ++i) new (&rowBits_[i]) std::atomic<std::uint64_t>(0);
     rowCount_ = rowCount;
 }
 
@@ -57,6 +62,7 @@ TaskTable::~TaskTable() {
     space_->Free(lists_);
     pending_ = nullptr;
     lists_ = nullptr;
+    rowBits_ = nullptr;
 }
 
 void TaskTable::Lock() {
@@ -78,6 +84,7 @@ bool TaskTable::AddTask(TaskNode* node) {
     }
     Lock();
     node->InsertBefore(Head(node->row, node->threadSlot));
+    rowBits_[node->row / 64].fetch_or(std::uint64_t(1) << (node->row % 64), std::memory_order_release);
     Unlock();
     return true;
 }
@@ -98,6 +105,16 @@ std::uint32_t TaskTable::TakeRow(std::int32_t row) {
     if (row < 0 || row >= rowCount_) return 0;
     // No task thread is awake here, but other threads may register nodes at any time.
     Lock();
+    // Owners unlink their nodes without telling the table: a row found empty here is marked
+    // so until AddTask fills it again.
+    bool empty = true;
+    for (std::int32_t slot = kSharedSlot; slot < threadCount_ && empty; ++slot)
+        empty = !Head(row, slot)->IsLinked();
+    if (empty) {
+        rowBits_[row / 64].fetch_and(~(std::uint64_t(1) << (row % 64)), std::memory_order_relaxed);
+        Unlock();
+        return 0;
+    }
     std::uint32_t mask = 0;
     if (singleThread_) {
         // Only the main thread runs: the other slots' nodes stay where they are.

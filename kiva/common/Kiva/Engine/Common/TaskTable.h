@@ -2,6 +2,7 @@
 // list per slot that holds the nodes of the row being run. A 32-bit spin lock guards all
 // lists. The table allocates only in its constructor; its nodes belong to their owners.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include <Kiva/Engine/Common/TaskNode.h>
@@ -37,6 +38,13 @@ public:
     // are moved; the other slots' nodes stay in their lists and do not run.
     std::uint32_t TakeRow(std::int32_t row);
 
+    // False when no list of the row held a node at its last TakeRow and none was added since;
+    // read without the lock, so that the scheduler passes empty rows by at the cost of a load.
+    bool MayHoldNodes(std::int32_t row) const {
+        return row >= 0 && row < rowCount_ &&
+               (rowBits_[row / 64].load(std::memory_order_acquire) >> (row % 64) & 1u) != 0;
+    }
+
     // Under the lock: takes the first pending node of slot, puts it back at the tail of its
     // (row, slot) list and returns it; null when none is left.
     TaskNode* PopTask(std::int32_t row, std::int32_t slot);
@@ -69,6 +77,7 @@ private:
     std::int32_t threadCount_ = 1;
     TaskLink* lists_ = nullptr;
     TaskLink* pending_ = nullptr;
+    std::atomic<std::uint64_t>* rowBits_ = nullptr;  // after the pending heads: bit r for MayHoldNodes(r)
     std::uint8_t singleThread_ = 0;
 };
 

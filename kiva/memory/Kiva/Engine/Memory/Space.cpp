@@ -23,6 +23,11 @@ plat::os::CriticalSection& LockOf(unsigned char* storage) {
     return *std::launder(reinterpret_cast<plat::os::CriticalSection*>(storage));
 }
 
+// Calls hold the lock for a few hundred instructions at most, so a waiter polls a hundred
+// rounds (a few microseconds) before it sleeps; polling longer only burns the processor
+// the holder may need when the machine is busy.
+constexpr std::uint32_t kLockSpinCount = 100;
+
 const char* OrUnknown(const char* text) {
     return text ? text : "Unknown";
 }
@@ -105,7 +110,7 @@ Space* CreateSpace(std::uint32_t kind, std::size_t size, void* memory, const cha
     space->dataSize_ = size != 0 ? size - header : 0;
     space->ownsMemory_ = owns;
     space->name_ = name;
-    new (space->lock_) plat::os::CriticalSection();
+    new (space->lock_) plat::os::CriticalSection(kLockSpinCount);
     unsigned char* modulePlace = static_cast<unsigned char*>(memory) + kSpaceFrontSize;
     if (kind == kSystemHeap)
         space->module_ = new (modulePlace) SystemHeap();

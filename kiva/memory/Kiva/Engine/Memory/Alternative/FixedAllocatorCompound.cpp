@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <plat/os/Process.h>
+#include <plat/os/Thread.h>
 
 #include <cstring>
 
@@ -18,13 +19,35 @@ void SetLink(unsigned char* record, unsigned char* next) {
     std::memcpy(record, &next, sizeof next);
 }
 
+// The holder needs a few dozen instructions; after that long it has most likely lost its
+// processor, so the waiter yields.
+constexpr int kSpinRounds = 30;
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 }  // namespace
+
+void FixedAllocatorCompound::Guard::Wait(std::atomic<bool>& flag) {
+    for (int round = 0;; ++round) {
+        // Reads until the flag looks free, so that waiters do not steal its line from the holder.
+        if (!flag.load(std::memory_order_relaxed) && !flag.exchange(true, std::memory_order_acquire)) return;
+        if (round < kSpinRounds)
+            CpuRelax();
+        else
+            plat::os::yieldThread();
+    }
+}
 
 FixedAllocatorCompound::FixedAllocatorCompound(Space* space, std::uint32_t recordSize, std::size_t totalSize)
     : space_(space), recordSize_(recordSize) {
     if (recordSize < sizeof(void*))
         plat::os::fatal("FixedAllocatorCompound: records of %u bytes cannot hold the free-chain link",
                         recordSize);
+    multipleTest_ = ~std::uint64_t{0} / recordSize + 1;
     const std::size_t count = totalSize / recordSize;
     if (count == 0 || count > 0xFFFFFFFFu || !space_) return;
     auto* buffer =
@@ -42,7 +65,7 @@ FixedAllocatorCompound::~FixedAllocatorCompound() {
 }
 
 void* FixedAllocatorCompound::Take() {
-    plat::os::ScopedCriticalSection guard(lock_);
+    Guard guard(lock_);
     if (!anchor_) return nullptr;
     unsigned char* record = LinkOf(anchor_);
     if (!record) return nullptr;  // the count only moves for records really handed out
@@ -55,7 +78,7 @@ void FixedAllocatorCompound::Return(void* record) {
     if (!record) return;
     if (!Contains(record))
         plat::os::fatal("FixedAllocatorCompound: record %p does not belong to this pool", record);
-    plat::os::ScopedCriticalSection guard(lock_);
+    Guard guard(lock_);
     auto* r = static_cast<unsigned char*>(record);
     SetLink(r, LinkOf(anchor_));
     SetLink(anchor_, r);
@@ -63,14 +86,15 @@ void FixedAllocatorCompound::Return(void* record) {
 }
 
 std::uint32_t FixedAllocatorCompound::GetInUse() const {
-    plat::os::ScopedCriticalSection guard(lock_);
+    Guard guard(lock_);
     return inUse_;
 }
 
 bool FixedAllocatorCompound::Contains(const void* record) const {
     const auto* r = static_cast<const unsigned char*>(record);
+    // The buffer is one space block, so offsets within it fit in 32 bits.
     return anchor_ && r > anchor_ && r < anchor_ + std::size_t{capacity_} * recordSize_ &&
-           (r - anchor_) % recordSize_ == 0;
+           static_cast<std::uint64_t>(r - anchor_) * multipleTest_ < multipleTest_;
 }
 
 }  // namespace Varn::Kiva::Engine::Memory::Alternative
