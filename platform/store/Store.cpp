@@ -106,7 +106,8 @@ bool writeWhole(const std::string& path, const void* data, std::int64_t length) 
         fs::remove(temp.c_str());
         return false;
     }
-    return true;
+    // Without this a power cut can bring the previous file back.
+    return fs::flushFolder(folder.c_str());
 }
 
 std::map<std::string, bool> loadAchievements(const State& s) {
