@@ -126,6 +126,24 @@ bool createFolders(const char* path) {
     return true;
 }
 
+bool flushFolder(const char* path) {
+    char host[kMaxPath];
+    if (!detail::toHost(path, host)) return false;
+    if (detail::injectedFailure(Operation::FlushFolder, host)) {
+        setError(Error::Other);
+        return false;
+    }
+    const int fd = ::open(host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        setErrorFromErrno(errno);
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    if (!synced) setErrorFromErrno(errno);
+    ::close(fd);
+    return synced;
+}
+
 std::int64_t freeSpace(const char* path) {
     char host[kMaxPath];
     if (!detail::toHost(path, host)) return -1;

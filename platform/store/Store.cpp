@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct State {
     std::uint32_t appId = 0;
     std::string folder;
     std::string language;
+    std::string startFailure;
     bool statsLoaded = false;
     std::map<std::string, bool> achievements;  // the live statistics, unsent changes included
     std::deque<Pending> pending;
@@ -61,9 +63,12 @@ struct State {
     bool cloudApp = true;
 };
 
+// Never destroyed: its containers may hold memory of the program's memory spaces, which are
+// gone by the time static destructors would run at exit.
 State& state() {
-    static State s;
-    return s;
+    alignas(State) static unsigned char storage[sizeof(State)];
+    static State* s = new (storage) State();
+    return *s;
 }
 
 thread_local std::string tName;
@@ -106,7 +111,8 @@ bool writeWhole(const std::string& path, const void* data, std::int64_t length) 
         fs::remove(temp.c_str());
         return false;
     }
-    return true;
+    // Without this a power cut can bring the previous file back.
+    return fs::flushFolder(folder.c_str());
 }
 
 std::map<std::string, bool> loadAchievements(const State& s) {
@@ -187,17 +193,20 @@ bool start(const StartOptions& options) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.started) return true;
-    if (injected(s, Call::Start)) return false;
+    s.startFailure.clear();
+    if (injected(s, Call::Start)) return s.startFailure = "the test rig refused the start", false;
     std::string folder;
     if (options.folder) {
         folder = options.folder;
     } else {
         char base[fs::kMaxPath];
-        if (!fs::userFolder(fs::UserFolder::ApplicationData, base, sizeof base)) return false;
+        if (!fs::userFolder(fs::UserFolder::ApplicationData, base, sizeof base))
+            return s.startFailure = "no application data folder (set HOME or XDG_DATA_HOME)", false;
         folder = std::string(base) + "/VireoStore/" + std::to_string(options.appId);
     }
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-    if (!fs::createFolders(folder.c_str())) return false;
+    if (!fs::createFolders(folder.c_str()))
+        return s.startFailure = "cannot create the folder " + folder + " (" + fs::errorName(fs::lastError()) + ")", false;
     s.folder = folder;
     s.appId = options.appId;
     s.language = "english";
@@ -215,6 +224,12 @@ bool start(const StartOptions& options) {
     s.pending.clear();
     s.started = true;
     return true;
+}
+
+const char* startFailure() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.startFailure.c_str();
 }
 
 void shutdown() {

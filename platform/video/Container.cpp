@@ -63,7 +63,7 @@ bool parseHeader(const std::uint8_t* bytes, std::size_t size, MovieInfo* info) {
         const std::uint8_t* p = bytes + 32 + 8 * t;
         TrackInfo track{get32(p), get16(p + 4), get16(p + 6)};
         if (t < m.trackCount) {
-            if (track.sampleRate == 0 || track.sampleRate > 192000 || (track.channels != 1 && track.channels != 2) ||
+            if (track.sampleRate == 0 || track.sampleRate > kMaxSampleRate || (track.channels != 1 && track.channels != 2) ||
                 track.bitsPerSample != 16)
                 return refuse("bad track");
             m.tracks[t] = track;
@@ -135,8 +135,14 @@ MovieWriter::MovieWriter(std::uint32_t width, std::uint32_t height, std::uint32_
     info_.frameRate = frameRate;
     info_.frameRateDivisor = frameRateDivisor;
     info_.trackCount = trackCount > kMaxTracks ? kMaxTracks : trackCount;
-    for (std::uint32_t t = 0; t < info_.trackCount; ++t) info_.tracks[t] = tracks[t];
-    if (trackCount > kMaxTracks || width == 0 || height == 0 || width > kMaxDimension || height > kMaxDimension ||
+    bool tracksValid = true;
+    for (std::uint32_t t = 0; t < info_.trackCount; ++t) {
+        info_.tracks[t] = tracks[t];
+        // What the reader accepts: 16-bit PCM, mono or stereo, 1 to 192,000 samples a second.
+        tracksValid = tracksValid && tracks[t].sampleRate > 0 && tracks[t].sampleRate <= kMaxSampleRate &&
+                      (tracks[t].channels == 1 || tracks[t].channels == 2) && tracks[t].bitsPerSample == 16;
+    }
+    if (!tracksValid || trackCount > kMaxTracks || width == 0 || height == 0 || width > kMaxDimension || height > kMaxDimension ||
         frameRate == 0 || frameRateDivisor == 0)
         failed_ = true;
 }

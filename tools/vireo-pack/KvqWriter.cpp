@@ -1,6 +1,8 @@
 #include "KvqWriter.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,27 +28,75 @@ void setLe32(std::uint8_t* p, std::uint32_t x) {
     for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(x >> (8 * i));
 }
 
-// Splits a row line into words; "..." keeps spaces and may be empty.
-std::vector<std::string> splitWords(const std::string& line) {
-    std::vector<std::string> out;
+// Splits a row line into words; "..." keeps spaces and may be empty. False for a quote that
+// is never closed.
+bool splitWords(const std::string& line, std::vector<std::string>* out) {
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
         if (i >= line.size()) break;
         if (line[i] == '"') {
             std::size_t end = line.find('"', i + 1);
-            if (end == std::string::npos) end = line.size();
-            out.push_back(line.substr(i + 1, end - i - 1));
+            if (end == std::string::npos) return false;
+            out->push_back(line.substr(i + 1, end - i - 1));
             i = end + 1;
         } else {
             std::size_t end = line.find_first_of(" \t", i);
             if (end == std::string::npos) end = line.size();
-            out.push_back(line.substr(i, end - i));
+            out->push_back(line.substr(i, end - i));
             i = end;
         }
     }
-    return out;
+    return true;
 }
+
+// What the readers can lay out: a kind letter (i, u, f, s), an optional width of 1 to 32 (a
+// fixed-point float may add "/divisor"), then a name.
+bool validDescriptor(const std::string& d) {
+    if (d.empty() || std::strchr("iufs", d[0]) == nullptr) return false;
+    std::size_t at = 1;
+    unsigned width = 0, digits = 0;
+    while (at < d.size() && digits < 2 && std::isdigit(static_cast<unsigned char>(d[at]))) {
+        width = width * 10 + unsigned(d[at++] - '0');
+        ++digits;
+    }
+    if (digits > 0 && (width == 0 || width > 32)) return false;
+    if (at < d.size() && d[at] == '/') {
+        if (d[0] != 'f' || digits == 0) return false;
+        std::size_t start = ++at;
+        unsigned long divisor = 0;
+        while (at < d.size() && std::isdigit(static_cast<unsigned char>(d[at])) && divisor <= 0xFFFFFFFFu)
+            divisor = divisor * 10 + unsigned(d[at++] - '0');
+        if (at == start || divisor == 0 || divisor > 0xFFFFFFFFu) return false;
+    }
+    if (at >= d.size() || !(std::isalpha(static_cast<unsigned char>(d[at])) || d[at] == '_')) return false;
+    for (; at < d.size(); ++at)
+        if (!std::isalnum(static_cast<unsigned char>(d[at])) && d[at] != '_') return false;
+    return true;
+}
+
+// A whole decimal or 0x hexadecimal integer, with an optional sign.
+bool parseInteger(const std::string& text, long long* out) {
+    std::size_t at = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    const bool hex = text.size() > at + 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X');
+    if (text.size() <= at || text[at] == ' ' || (!hex && !std::isdigit(static_cast<unsigned char>(text[at]))))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    *out = std::strtoll(text.c_str(), &end, hex ? 16 : 10);
+    return errno == 0 && end && *end == 0;
+}
+
+// A whole finite decimal number.
+bool parseReal(const std::string& text, double* out) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    *out = std::strtod(text.c_str(), &end);
+    return errno == 0 && end && *end == 0 && std::isfinite(*out);
+}
+
+std::string lineText(int line) { return line > 0 ? "line " + std::to_string(line) + ": " : std::string(); }
 
 }  // namespace
 
@@ -81,34 +131,49 @@ bool parseKvqText(const std::string& text, KvqSheet* out, std::string* error) {
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
+        const std::string where = lineText(number);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line[start] == '#') continue;
         std::size_t space = line.find_first_of(" \t", start);
         std::string key = line.substr(start, space == std::string::npos ? std::string::npos : space - start);
-        std::string rest = space == std::string::npos ? "" : line.substr(line.find_first_not_of(" \t", space) == std::string::npos ? line.size() : line.find_first_not_of(" \t", space));
+        std::size_t restAt = space == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", space);
+        std::string rest = restAt == std::string::npos ? "" : line.substr(restAt);
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
         if (key == "sheet") {
             out->name = rest;
+            out->nameLine = number;
         } else if (key == "version") {
+            long long version = 0;
+            if (!parseInteger(rest, &version) || version < 0 || version > 0xFFFFFFFFll)
+                return *error = where + "version \"" + rest + "\" is not a number of 32 bits", false;
             out->hasVersion = true;
-            out->version = std::uint32_t(std::strtoul(rest.c_str(), nullptr, 0));
+            out->version = std::uint32_t(version);
         } else if (key == "title") {
             out->title = rest;
         } else if (key == "typelist") {
+            if (rest != "words" && rest != "bytes")
+                return *error = where + "typelist must be words or bytes, not \"" + rest + "\"", false;
             out->typeListWords = rest == "words";
         } else if (key == "field") {
+            if (!validDescriptor(rest))
+                return *error = where + "field \"" + rest + "\": not a kind (i, u, f, s), width 1-32 and name", false;
             out->fields.push_back(rest);
+            out->fieldLines.push_back(number);
         } else if (key == "row") {
-            std::vector<std::string> words = splitWords(rest);
-            if (words.empty()) return *error = "line " + std::to_string(number) + ": row without a name", false;
+            std::vector<std::string> words;
+            if (!splitWords(rest, &words)) return *error = where + "a quote is not closed", false;
+            if (words.empty()) return *error = where + "row without a name", false;
             std::string name = words.front();
             words.erase(words.begin());
             out->rows.emplace_back(name, words);
+            out->rowLines.push_back(number);
         } else {
-            return *error = "line " + std::to_string(number) + ": unknown item \"" + key + "\"", false;
+            return *error = where + "unknown item \"" + key + "\"", false;
         }
     }
-    if (out->name.empty() || out->name.size() > 15) return *error = "sheet name missing or longer than 15", false;
+    if (out->name.empty() || out->name.size() > 15)
+        return *error = lineText(out->nameLine) + "sheet name missing or longer than 15", false;
     if (out->fields.empty()) return *error = "sheet " + out->name + " has no fields", false;
     return true;
 }
@@ -121,12 +186,23 @@ bool buildKvq(const KvqSheet& sheet, bool olderSchema, std::vector<std::uint8_t>
     std::int32_t words = parseFieldLayouts(descriptors.data(), std::uint32_t(descriptors.size()), layouts.data());
     if (words <= 0) return *error = "sheet " + sheet.name + ": bad field descriptor", false;
 
-    std::uint32_t version = sheet.version;
-    if (!sheet.hasVersion) {
-        const ResidentSchema* schema = findResidentSchema(sheet.name.c_str());
-        version = schema ? schema->version : 0;
+    const ResidentSchema* schema = findResidentSchema(sheet.name.c_str());
+    if (!sheet.hasVersion && !schema)
+        return *error = lineText(sheet.nameLine) + "sheet " + sheet.name + " is not in the registry: give its version", false;
+    const std::uint32_t version = (sheet.hasVersion ? sheet.version : schema->version) ^ (olderSchema ? 0x00010000u : 0);
+    // At the registry's version the readers take the data as laid out for the game: a field
+    // the game does not know would be read in the wrong place.
+    if (schema && schema->descriptors && version == schema->version) {
+        for (std::size_t n = 0; n < sheet.fields.size(); ++n) {
+            const std::string& f = sheet.fields[n];
+            bool known = false;
+            for (std::uint32_t i = 0; i < schema->descriptorCount && !known; ++i) known = f == schema->descriptors[i];
+            if (!known)
+                return *error = lineText(n < sheet.fieldLines.size() ? sheet.fieldLines[n] : 0) + "field " + f +
+                                " is not in the registry's schema of " + sheet.name,
+                       false;
+        }
     }
-    if (olderSchema) version ^= 0x00010000u;
 
     // String pool, starting with the empty text.
     std::string pool(1, '\0');
@@ -149,13 +225,24 @@ bool buildKvq(const KvqSheet& sheet, bool olderSchema, std::vector<std::uint8_t>
         if (f.kind == kFieldText) types[f.word] = 2;
 
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries;
-    for (const auto& [rowName, values] : sheet.rows) {
+    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+        const auto& [rowName, values] = sheet.rows[r];
+        const std::string where = lineText(r < sheet.rowLines.size() ? sheet.rowLines[r] : 0);
         if (rowName.empty() || rowName.size() > 15 || rowName[0] == '!')
-            return *error = "sheet " + sheet.name + ": bad row name \"" + rowName + "\"", false;
+            return *error = where + "bad row name \"" + rowName + "\"", false;
+        if (values.size() != layouts.size())
+            return *error = where + "row " + rowName + " has " + std::to_string(values.size()) + " values for " +
+                            std::to_string(layouts.size()) + " fields",
+                   false;
         std::vector<std::uint32_t> record(std::size_t(words), 0);
-        for (std::size_t i = 0; i < layouts.size() && i < values.size(); ++i) {
+        for (std::size_t i = 0; i < layouts.size(); ++i) {
             const FieldLayout& f = layouts[i];
             const std::string& v = values[i];
+            const std::string field = where + "row " + rowName + ", field " + sheet.fields[i] + ": \"" + v + "\" ";
+            // The range a field of this width holds, as the readers sign-extend it.
+            const bool isSigned = f.kind == kFieldSigned || f.kind == kFieldFloat;
+            const long long low = isSigned ? -(1ll << (f.width - 1)) : 0;
+            const long long high = isSigned ? (1ll << (f.width - 1)) - 1 : (1ll << f.width) - 1;
             std::uint32_t raw = 0;
             if (f.kind == kFieldText) {
                 raw = intern(v);
@@ -166,12 +253,24 @@ bool buildKvq(const KvqSheet& sheet, bool olderSchema, std::vector<std::uint8_t>
                 raw = std::uint32_t(it - col.begin());
                 if (it == col.end()) col.push_back(offset);
             } else if (f.kind == kFieldFloat && f.width == 32) {
-                float x = std::strtof(v.c_str(), nullptr);
-                std::memcpy(&raw, &x, 4);
+                double x = 0;
+                if (!parseReal(v, &x) || std::fabs(x) > 3.4028234663852886e38)
+                    return *error = field + "is not a number", false;
+                float single = float(x);
+                std::memcpy(&raw, &single, 4);
             } else if (f.kind == kFieldFloat) {
-                raw = std::uint32_t(std::int32_t(std::lround(std::strtod(v.c_str(), nullptr) * (f.divisor ? f.divisor : 1))));
+                double x = 0;
+                if (!parseReal(v, &x)) return *error = field + "is not a number", false;
+                const double scaled = std::round(x * (f.divisor ? f.divisor : 1));
+                if (scaled < double(low) || scaled > double(high))
+                    return *error = field + "does not fit " + std::to_string(f.width) + " bits", false;
+                raw = std::uint32_t(std::int32_t(scaled));
             } else {
-                raw = std::uint32_t(std::strtoll(v.c_str(), nullptr, 0));
+                long long x = 0;
+                if (!parseInteger(v, &x)) return *error = field + "is not an integer", false;
+                if (x < low || x > high)
+                    return *error = field + "is outside " + std::to_string(low) + " to " + std::to_string(high), false;
+                raw = std::uint32_t(x);
             }
             std::uint32_t mask = f.width >= 32 ? 0xFFFFFFFFu : ((1u << f.width) - 1) << f.bit;
             record[f.word] = (record[f.word] & ~mask) | ((raw << (f.width >= 32 ? 0 : f.bit)) & mask);

@@ -5,9 +5,12 @@
 //   title <text>                 the display name ("!!sheetname"), optional
 //   typelist words               word types as "!!typelist" words instead of bytes
 //   field <descriptor>           one per field, in record order ("u4Size", "f16/128Hit"...)
-//   row <name> <value>...        values in field order: numbers for i/u/f fields, texts
-//                                for s and sN fields ("" or a bare word); missing ones are 0
-// Numbers are decimal or 0x hex; fixed-point fields take decimals ("1.5").
+//   row <name> <value>...        one value per field, in field order: numbers for i/u/f
+//                                fields, texts for s and sN fields ("..." or a bare word)
+// Numbers are decimal or 0x hex; fixed-point fields take decimals ("1.5"). A value that is no
+// number, does not fit its field's width, a row with too few or too many values, an unknown
+// field kind, an unterminated quote and a sheet that is neither in the registry nor given a
+// version are refused with the line (and field) in the message.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -24,6 +27,10 @@ struct KvqSheet {
     bool typeListWords = false;
     std::vector<std::string> fields;
     std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+    // Text lines for messages (0: unknown).
+    int nameLine = 0;
+    std::vector<int> fieldLines;
+    std::vector<int> rowLines;
 };
 
 // Entries (name, data) into a package; sorted by name. nativeHeader writes the header and
@@ -31,9 +38,11 @@ struct KvqSheet {
 std::vector<std::uint8_t> buildXkq(std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries,
                                    bool nativeHeader = false);
 
+// False with "line N: ..." in error on anything it cannot write faithfully.
 bool parseKvqText(const std::string& text, KvqSheet* out, std::string* error);
-// The sheet as a kvq package. A version not given comes from the resident registry (0 for
-// names it does not hold); olderSchema writes a different version so readers convert.
+// The sheet as a kvq package. A version not given comes from the resident registry (a name it
+// does not hold is refused); olderSchema writes a different version so readers convert. At
+// the registry's own version, a field the registry does not list for the sheet is refused.
 bool buildKvq(const KvqSheet& sheet, bool olderSchema, std::vector<std::uint8_t>* out, std::string* error);
 
 }  // namespace vireo::pack

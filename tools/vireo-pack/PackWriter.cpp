@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include <app/common/io/FileList.h>
@@ -45,6 +44,20 @@ bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
     std::int64_t written = bytes.empty() ? 0 : plat::fs::write(h, bytes.data(), std::int64_t(bytes.size()));
     bool ok = plat::fs::close(h) && written == std::int64_t(bytes.size());
     return ok ? true : fail(error, "cannot write " + path);
+}
+
+// The whole file; false when it cannot be opened (a folder never opens) or read.
+bool readSource(const std::string& path, std::vector<std::uint8_t>* out) {
+    plat::fs::Handle h = plat::fs::open(path.c_str(), plat::fs::kOpenRead);
+    if (h == plat::fs::kInvalidHandle) return false;
+    const std::int64_t size = plat::fs::size(h);
+    bool ok = size >= 0 && size <= 0xFFFFFFFFll;
+    if (ok) {
+        out->resize(std::size_t(size));
+        ok = size == 0 || plat::fs::read(h, out->data(), size) == size;
+    }
+    plat::fs::close(h);
+    return ok;
 }
 
 }  // namespace
@@ -138,6 +151,7 @@ bool buildPack(std::vector<PackEntry> entries, PackImage* out, std::string* erro
 }
 
 bool readManifest(const std::string& manifestPath, std::vector<PackEntry>* entries, std::string* error) {
+    if (plat::fs::isFolder(manifestPath.c_str())) return fail(error, manifestPath + " is a folder, not a manifest");
     std::ifstream in(manifestPath);
     if (!in) return fail(error, "cannot read " + manifestPath);
     std::string folder = ".";
@@ -171,9 +185,8 @@ bool readManifest(const std::string& manifestPath, std::vector<PackEntry>* entri
             return fail(error, where + "storage must be plain or zlib, not \"" + storage + "\"");
         }
         std::string sourcePath = source[0] == '/' ? source : folder + "/" + source;
-        std::ifstream file(sourcePath, std::ios::binary);
-        if (!file) return fail(error, where + "cannot read " + sourcePath);
-        e.data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (plat::fs::isFolder(sourcePath.c_str())) return fail(error, where + sourcePath + " is a folder, not a file");
+        if (!readSource(sourcePath, &e.data)) return fail(error, where + "cannot read " + sourcePath);
         if (stored.empty()) {
             stored = plat::fs::isSafeDataName(source.c_str()) ? source : source.substr(source.find_last_of('/') + 1);
         }

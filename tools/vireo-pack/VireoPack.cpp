@@ -304,6 +304,17 @@ int movie(int argc, char** argv) {
         } else if (option == "--pcm" && i + 3 < argc && trackCount < plat::video::kMaxTracks) {
             std::uint32_t sampleRate, channels;
             if (!parseNumber(argv[i + 1], &sampleRate) || !parseNumber(argv[i + 2], &channels)) return usage();
+            // The container holds 1 to 192,000 samples a second, mono or stereo.
+            if (sampleRate == 0 || sampleRate > plat::video::kMaxSampleRate) {
+                std::fprintf(stderr, "vireo-pack: --pcm %s: sample rate %u is not 1 to %u\n", argv[i + 3],
+                             unsigned(sampleRate), unsigned(plat::video::kMaxSampleRate));
+                return 1;
+            }
+            if (channels != 1 && channels != 2) {
+                std::fprintf(stderr, "vireo-pack: --pcm %s: %u channels; the container holds 1 or 2\n", argv[i + 3],
+                             unsigned(channels));
+                return 1;
+            }
             tracks[trackCount] = plat::video::TrackInfo{sampleRate, std::uint16_t(channels), 16};
             if (!readWhole(argv[i + 3], &pcm[trackCount])) {
                 std::fprintf(stderr, "vireo-pack: cannot read %s\n", argv[i + 3]);
@@ -322,6 +333,10 @@ int movie(int argc, char** argv) {
     }
     if (width == 0 || height == 0 || width > plat::video::kMaxDimension || height > plat::video::kMaxDimension) {
         std::fprintf(stderr, "vireo-pack: bad frame size %ux%u\n", unsigned(width), unsigned(height));
+        return 1;
+    }
+    if (rate == 0 || divisor == 0) {
+        std::fprintf(stderr, "vireo-pack: frame rate %u/%u: both must be above 0\n", unsigned(rate), unsigned(divisor));
         return 1;
     }
     std::size_t lumaSize = std::size_t(width) * height;

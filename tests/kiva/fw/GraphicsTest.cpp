@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Fw/Graphics/FadeTasks.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
+#include <Kiva/Engine/Fw/TaskRows.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
 #include <plat/os/Clock.h>
@@ -168,6 +169,39 @@ TEST_F(AppFixture, WithDrawingDisabledNothingIsDrawn) {
     Gm().drawEnabled = true;
     RunFrame();
     EXPECT_TRUE(Draws(probe::journal()));
+}
+
+// A lost device suspends the drawing rows; the update rows go on. (The measured pacer does not
+// present, so the test presents as the pacer would.)
+TEST_F(AppFixture, DrawingRowsWaitWhileTheDeviceIsLost) {
+    app = NewTestApp({{Fw::DRAW_BEGIN + 1, 0}, {Fw::UPDATE_BEGIN + 1, 0}});
+    app->Initialize();
+    auto frameRuns = [&](std::int32_t frame, bool drawRow) {
+        const std::vector<ProbeRun> runs = app->Runs();
+        return std::count_if(runs.begin(), runs.end(), [&](const ProbeRun& r) {
+            return r.frame == frame && (r.row <= Fw::DRAW_END) == drawRow;
+        });
+    };
+    app->frame = 0;
+    RunFrame();  // the first frame never draws
+    app->frame = 1;
+    RunFrame();
+    EXPECT_EQ(frameRuns(1, true), 1);
+    probe::loseDevice();
+    EXPECT_FALSE(RI::Present());
+    for (std::int32_t f = 2; f < 4; ++f) {
+        app->frame = f;
+        RunFrame();
+        EXPECT_TRUE(RI::IsDeviceLost());
+        EXPECT_EQ(frameRuns(f, true), 0) << "frame " << f;
+        EXPECT_EQ(frameRuns(f, false), 1) << "frame " << f;
+    }
+    probe::allowReset();
+    EXPECT_TRUE(RI::Present());
+    app->frame = 4;
+    RunFrame();
+    EXPECT_FALSE(RI::IsDeviceLost());
+    EXPECT_EQ(frameRuns(4, true), 1);
 }
 
 TEST_F(AppFixture, RenderIsScaledToFitTheOutputBehindBlackBars) {

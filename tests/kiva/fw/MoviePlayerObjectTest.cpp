@@ -326,6 +326,7 @@ TEST_F(MoviePlayerTest, VolumesFollowTheSpeakerLayout) {
         float volume;
         std::int32_t atOpen[4], afterSet[4];
         std::uint32_t masks[4];
+        bool driver = false;  // this build's sound system instead of the given answers
     } cases[] = {
         {"stereo", false, 2, 0, 0.5f, {13572, 9597, 0, 9597}, {6786, 4798, 0, 4798}, {3, 3, 3, 3}},
         {"six speakers", false, 6, 0, 0.5f, {32768, 32768, 32768, 32768}, {16384, 16384, 16384, 16384}, {3, 4, 8, 0x30}},
@@ -333,11 +334,13 @@ TEST_F(MoviePlayerTest, VolumesFollowTheSpeakerLayout) {
         {"no driver", false, -1, 0, 0.5f, {13572, 9597, 0, 9597}, {6786, 4798, 0, 4798}, {3, 3, 3, 3}},
         {"sound off", true, 6, 0, 0.5f, {32768, 32768, 32768, 32768}, {32768, 32768, 32768, 32768}, {3, 3, 3, 3}},
         {"no tracks", false, 6, 1, 0.5f, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {0, 0, 0, 0}},
+        // Without a sound driver the system runs without output: no speaker set-up.
+        {"this build's driver", false, 0, 0, 0.5f, {32768, 32768, 32768, 32768}, {32768, 32768, 32768, 32768}, {3, 3, 3, 3}, true},
     };
     file_.bytes = packedMovie(16, 16, 2, "25 1", 4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Player player(speakers(c.soundOff, c.speakers));
+        Player player(c.driver ? DriverSoundOutput() : speakers(c.soundOff, c.speakers));
         player.Play(&file_, 5, 0, c.openOption, false, 0, kNone, kNone, kNone, kNone);
         ASSERT_TRUE(updateUntil(player, [&] { return player.CommandsDone(); }));
         for (std::uint32_t t = 0; t < 4; ++t) {

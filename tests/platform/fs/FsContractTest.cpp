@@ -126,6 +126,15 @@ TEST_F(FsTest, RemoveDeletesFilesOnly) {
     EXPECT_TRUE(isFolder(At("dir").c_str()));
 }
 
+TEST_F(FsTest, FlushFolderSyncsFoldersOnly) {
+    WriteText("file", "x");
+    EXPECT_TRUE(flushFolder(temp_.Path()));
+    EXPECT_FALSE(flushFolder(At("missing").c_str()));
+    EXPECT_EQ(Error::NotFound, lastError());
+    EXPECT_FALSE(flushFolder(At("file").c_str()));
+    EXPECT_EQ(Error::NotFound, lastError());  // a file is no folder
+}
+
 TEST_F(FsTest, ListFolderVisitsSortedEntriesWithSizes) {
     WriteText("b.bin", "12345");
     WriteText("a.txt", "");

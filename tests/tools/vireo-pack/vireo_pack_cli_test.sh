@@ -128,6 +128,73 @@ set +e
 set -e
 [ $status -eq 1 ] || fail "bad sheet text: status $status"
 grep -q 'unknown item' "$WORK/err.txt" || fail "bad sheet text: no message"
+# Bad input: exit status 1, a message that names the file, the line and the field where there
+# is one, and no output file.
+refused() {  # description output expected-text... -- command...
+  local description="$1" output="$2"; shift 2
+  local expected=()
+  while [ "$1" != "--" ]; do expected+=("$1"); shift; done
+  shift
+  rm -rf "$output"
+  set +e
+  "$@" > /dev/null 2> "$WORK/err.txt"; local status=$?
+  set -e
+  [ $status -eq 1 ] || fail "$description: status $status, wanted 1 ($(cat "$WORK/err.txt"))"
+  local text
+  for text in "${expected[@]}"; do
+    grep -qF -- "$text" "$WORK/err.txt" || fail "$description: the message lacks \"$text\": $(cat "$WORK/err.txt")"
+  done
+  [ ! -e "$output" ] || fail "$description: $output was written"
+}
+
+# kvq sheet texts: name | text (printf %b) | line | field
+kvq_cases=(
+  'text in a float field|sheet r_loc_name\nfield sLocationSimpleName\nfield fX\nrow town Westgate abc|line 4|field fX'
+  'a float with trailing text|sheet r_loc_name\nfield sLocationSimpleName\nfield fX\nrow town Westgate 1.5x|line 4|field fX'
+  'a u8 of 300|sheet t_range\nversion 1\nfield u8Count\nrow a 300|line 4|field u8Count'
+  'a u8 of -1|sheet t_range\nversion 1\nfield u8Count\nrow a -1|line 4|field u8Count'
+  'an i8 of 128|sheet t_range\nversion 1\nfield i8Delta\nrow a 128|line 4|field i8Delta'
+  'a fixed-point value too large|sheet t_range\nversion 1\nfield f8/16Speed\nrow a 8|line 4|field f8/16Speed'
+  'a whole word past 32 bits|sheet t_range\nversion 1\nfield uBig\nrow a 4294967296|line 4|field uBig'
+  'text in an integer field|sheet t_range\nversion 1\nfield iCount\nrow a ten|line 4|field iCount'
+  'a missing value|sheet r_loc_name\nfield sLocationSimpleName\nfield fX\nrow town Westgate|line 4|row town'
+  'an extra value|sheet r_loc_name\nfield sLocationSimpleName\nfield fX\nrow town Westgate 1.5 2.5|line 4|row town'
+  'a sheet neither in the registry nor given a version|sheet t_nowhere\nfield uA\nrow a 1|line 1|t_nowhere'
+  'an unknown field kind|sheet t_range\nversion 1\nfield x8Foo\nrow a 1|line 3|x8Foo'
+  'a field width past 32|sheet t_range\nversion 1\nfield u33Foo\nrow a 1|line 3|u33Foo'
+  'a field the registry does not list|sheet r_loc_name\nfield sLocationSimpleName\nfield fDepth\nrow town Westgate 1|line 3|fDepth'
+  'an unterminated quote|sheet r_loc_name\nfield sLocationSimpleName\nfield fX\nrow town "West gate 1.5|line 4|quote'
+  'a version that is no number|sheet t_range\nversion twelve\nfield uA\nrow a 1|line 2|version'
+)
+for entry in "${kvq_cases[@]}"; do
+  IFS='|' read -r name text line field <<< "$entry"
+  printf '%b\n' "$text" > "$WORK/case.txt"
+  refused "kvq: $name" "$WORK/case.kvq" "$WORK/case.txt:" "$line" "$field" -- "$PACK" kvq "$WORK/case.txt" "$WORK/case.kvq"
+done
+# One bad sheet in a package: no package.
+printf 'sheet t_range\nversion 1\nfield u8Count\nrow a 300\n' > "$WORK/case.txt"
+refused "xkq with a bad sheet" "$WORK/case.xkq" "$WORK/case.txt:" "line 4" "field u8Count" -- "$PACK" xkq "$WORK/case.xkq" "$WORK/sheet.txt" "$WORK/case.txt"
+# The edges of each width are accepted and read back as given.
+printf 'sheet t_edges\nversion 1\nfield u8A\nfield i8B\nfield f4/2C\nfield i8D\nrow r 255 -128 3.5 127\nrow s 0 0x7f -4 -0x80\n' > "$WORK/edges.txt"
+"$PACK" kvq "$WORK/edges.txt" "$WORK/edges.kvq" || fail "kvq at the edges of the widths"
+
+# Manifests: a line naming a folder, a manifest path that is a folder.
+mkdir -p "$WORK/src/folder"
+printf '0x0200000001 folder plain\n' > "$WORK/src/m4.txt"
+refused "build: a manifest line naming a folder" "$WORK/bad" "$WORK/src/m4.txt:1" "folder" -- "$PACK" build "$WORK/src/m4.txt" "$WORK/bad"
+refused "build: the manifest is a folder" "$WORK/bad" "$WORK/src/folder" "is a folder" -- "$PACK" build "$WORK/src/folder" "$WORK/bad"
+
+# Movies: values the container cannot hold.
+head -c 384 /dev/zero > "$WORK/frames.yuv"   # two 16 x 8 frames
+head -c 400 /dev/zero > "$WORK/sound.pcm"
+"$PACK" movie "$WORK/frames.yuv" 16 8 25 1 "$WORK/good.mov" --pcm 48000 2 "$WORK/sound.pcm" || fail "movie"
+refused "movie: 65,537 channels" "$WORK/bad.mov" "65537" -- "$PACK" movie "$WORK/frames.yuv" 16 8 25 1 "$WORK/bad.mov" --pcm 48000 65537 "$WORK/sound.pcm"
+refused "movie: 6 channels" "$WORK/bad.mov" "6 channels" -- "$PACK" movie "$WORK/frames.yuv" 16 8 25 1 "$WORK/bad.mov" --pcm 48000 6 "$WORK/sound.pcm"
+refused "movie: a sample rate of 0" "$WORK/bad.mov" "sample rate 0" -- "$PACK" movie "$WORK/frames.yuv" 16 8 25 1 "$WORK/bad.mov" --pcm 0 2 "$WORK/sound.pcm"
+refused "movie: a sample rate past 192,000" "$WORK/bad.mov" "sample rate 192001" -- "$PACK" movie "$WORK/frames.yuv" 16 8 25 1 "$WORK/bad.mov" --pcm 192001 1 "$WORK/sound.pcm"
+refused "movie: a frame rate of 0" "$WORK/bad.mov" "frame rate" -- "$PACK" movie "$WORK/frames.yuv" 16 8 0 1 "$WORK/bad.mov"
+refused "movie: a frame rate divisor of 0" "$WORK/bad.mov" "frame rate" -- "$PACK" movie "$WORK/frames.yuv" 16 8 25 0 "$WORK/bad.mov"
+
 # Script class packs: a folder of class files as the demo build packs it; a file that is no
 # class is refused with a message.
 "$PACK" classpack "$WORK/group.pack" "$DEMO_SOURCES/scripts/ScriptGroup00/classes/demo" || fail "classpack"

@@ -27,6 +27,11 @@ CreateResult createFolder(const char* path);
 // Creates the folder and every missing parent; true when the folder exists afterwards.
 bool createFolders(const char* path);
 
+// Makes the folder's entries durable: after replaceFile, a crash of the system can no longer
+// bring back the old file or lose the new name. False when the folder cannot be opened or
+// synced.
+bool flushFolder(const char* path);
+
 // Bytes available to this user on the volume holding path, or -1.
 std::int64_t freeSpace(const char* path);
 

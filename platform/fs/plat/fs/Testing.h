@@ -39,7 +39,7 @@ private:
     void* saved_;
 };
 
-enum class Operation { Open, Read, Write, Seek, Remove, CreateFolder, ListFolder, FreeSpace, Rename, kCount };
+enum class Operation { Open, Read, Write, Seek, Remove, CreateFolder, ListFolder, FreeSpace, Rename, FlushFolder, kCount };
 
 // While alive, chosen calls fail as the device would (the call returns its failure value
 // and lastError() reports Error::Other, or Error::NoSpace for writes). Not nestable.

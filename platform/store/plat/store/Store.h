@@ -17,6 +17,9 @@ struct StartOptions {
 
 // False when the folder cannot be made (or the rig refuses); the client stays stopped.
 bool start(const StartOptions& options);
+// Why the last start failed, naming the folder and the system's reason; "" after a start
+// that succeeded. Valid until the next start.
+const char* startFailure();
 void shutdown();  // pending callbacks are dropped; registrations stay
 bool isStarted();
 // Runs the queued callbacks in order, without holding the store's lock.

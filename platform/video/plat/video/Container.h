@@ -14,6 +14,7 @@ constexpr std::uint32_t kIndexEntrySize = 8;
 constexpr std::uint32_t kMaxTracks = 4;
 constexpr std::uint32_t kMaxDimension = 8192;
 constexpr std::uint32_t kMaxFrames = 1000000;  // keeps the index to 8 MB
+constexpr std::uint32_t kMaxSampleRate = 192000;
 
 struct TrackInfo {
     std::uint32_t sampleRate = 0;

@@ -13,6 +13,7 @@
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Fw/Menu/MenuManager.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Memory/Object.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
@@ -46,7 +47,7 @@ constexpr float kFullRate = 60000.0f / 1001.0f;  // 59.94 Hz
 constexpr float kHalfRate = 30000.0f / 1001.0f;  // 29.97 Hz
 
 std::atomic<AppGame*> gAppGame{nullptr};
-std::atomic<bool> gNoLanguageNoted{false};
+::Varn::Kiva::Engine::SaidOnce gNoLanguageNoted;
 UserSettingFiles* gSettingFiles = nullptr;  // for the menu's plain-function callback
 std::uint64_t gMainThreadId = 0;
 
@@ -515,7 +516,7 @@ const char* MenuLanguageName(std::int32_t code) {
 
 std::int32_t AppGame::LanguageSettingCode() {
     if (main::isRegionSettingsReady()) return main::getLanguageIndex();
-    if (!gNoLanguageNoted.exchange(true))
+    if (gNoLanguageNoted.First())
         Varn::Kiva::Engine::EngineLog("[appGame] language settings not decided yet: the menu keeps its captions \"*\"\n", 5);
     return -1;
 }

@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <atomic>
 
@@ -11,7 +12,7 @@ namespace SO = Varn::Kiva::Engine::Fw::SceneObject;
 namespace Mem = Varn::Kiva::Engine::Memory;
 
 namespace {
-std::atomic<bool> gAbsentNoted{false};
+::Varn::Kiva::Engine::SaidOnce gAbsentNoted;
 }
 
 VireoWorld* VireoWorld::Create() { return new (SO::MemorySpace(nullptr), Mem::MakeTag("Vireo.GameMain")) VireoWorld(); }
@@ -21,7 +22,7 @@ void VireoWorld::Destroy(VireoWorld* world) { delete world; }
 VireoWorld::VireoWorld() {
     cameraContainer = new SO::CameraContainer();
     bgLayoutController = new SO::BGLayoutController();
-    if (!gAbsentNoted.exchange(true))
+    if (gAbsentNoted.First())
         Varn::Kiva::Engine::EngineLog(
             "[VireoWorld] no physics collision world, actor container, draw layers or resource manager in this "
             "build: the world answers null for them\n",

@@ -150,7 +150,11 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
     // Lives until the process ends, holding the entrance guard.
     static InstanceGuard guard(kProductGuid);
     if (guard.outcome == InstanceGuard::Outcome::SecondInstance) {
-        if (const pw::Window running = pw::findWindow(Fw::kFrameworkWindowClass)) pw::setForegroundWindow(running);
+        // By design: the running instance is brought to the front and this one ends.
+        const pw::Window running = pw::findWindow(Fw::kFrameworkWindowClass);
+        if (running) pw::setForegroundWindow(running);
+        Report(running ? "another instance is running: brought it to the front, this one ends"
+                       : "another instance is running (still starting): this one ends");
         return 0;
     }
     if (guard.outcome == InstanceGuard::Outcome::Failed) {
@@ -177,7 +181,9 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
 
     int exitCode = 0;
     if (!StartStoreLayer()) {
-        Report("cannot start the store client");
+        const std::string reason =
+            std::string("cannot start the store client: ") + Varn::Kiva::Engine::Solution::Steam::StoreClient::startFailure();
+        Report(reason.c_str());
         exitCode = 1;
     } else {
         const pw::Window window = Fw::CreateFrameworkWindow();

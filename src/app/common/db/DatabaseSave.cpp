@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::db {
@@ -11,12 +12,14 @@ namespace {
 std::atomic<std::int32_t> gCurrentSlot{-1};
 std::atomic<std::int32_t> gLastSlot{-1};
 std::atomic<std::int32_t> gFileWork{0};
-std::atomic<bool> gNoted{false};
+// One flag per answer, so each absent answer is said once.
+::Varn::Kiva::Engine::SaidOnce gIconNoted;
+::Varn::Kiva::Engine::SaidOnce gPlayTimeNoted;
 std::mutex gNameLock;
 FixedName gRecordName{};
 
-void noteAbsent(const char* what) {
-    if (!gNoted.exchange(true))
+void noteAbsent(::Varn::Kiva::Engine::SaidOnce& said, const char* what) {
+    if (said.First())
         reportDebugError(nullptr, __FILE__, __LINE__, 0, "[db] %s asked without the database: 0", what);
 }
 
@@ -28,12 +31,12 @@ std::int32_t getLastSaveSlot() { return gLastSlot.load(); }
 void setLastSaveSlot(std::int32_t slot) { gLastSlot.store(slot); }
 
 std::int32_t getSaveIconIndex(bool) {
-    noteAbsent("the save icon");
+    noteAbsent(gIconNoted, "the save icon");
     return 0;
 }
 
 std::uint64_t getPlayTimeTicks() {
-    noteAbsent("the play time");
+    noteAbsent(gPlayTimeNoted, "the play time");
     return 0;
 }
 

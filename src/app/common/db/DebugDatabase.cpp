@@ -1,15 +1,14 @@
 #include <app/common/db/DebugDatabase.h>
 
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::db {
 namespace {
 
 void reportAbsent() {
-    static bool reported = false;
-    if (reported) return;
-    reported = true;
-    debugPrintf("[Database] no game database in this build: items, party and flags are absent\n");
+    static ::Varn::Kiva::Engine::SaidOnce reported;
+    if (reported.First()) debugPrintf("[Database] no game database in this build: items, party and flags are absent\n");
 }
 
 }  // namespace

@@ -1,16 +1,15 @@
 #include <app/common/gui/GuiManager.h>
 
-#include <atomic>
-
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace vireo::gui {
 namespace {
 
-std::atomic<bool> gNoted{false};
+::Varn::Kiva::Engine::SaidOnce gNoted;
 
 void noteAbsent() {
-    if (!gNoted.exchange(true)) Varn::Kiva::Engine::EngineLog("[Gui] no GUI in this build: windows and sounds are absent\n", 5);
+    if (gNoted.First()) Varn::Kiva::Engine::EngineLog("[Gui] no GUI in this build: windows and sounds are absent\n", 5);
 }
 
 GuiManager gAbsent;

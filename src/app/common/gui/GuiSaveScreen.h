@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace vireo::gui {
 
@@ -39,8 +40,8 @@ public:
 
 private:
     static void noteAbsent() {
-        static std::atomic<bool> noted{false};
-        if (!noted.exchange(true))
+        static ::Varn::Kiva::Engine::SaidOnce noted;
+        if (noted.First())
             Varn::Kiva::Engine::EngineLog("[GUI] no save screen, messages or save icon in this build\n", 5);
     }
 };

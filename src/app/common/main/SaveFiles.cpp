@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -85,6 +86,20 @@ void setEntryPath(SaveSlotEntry* e) {
     char path[512];
     if (remoteStorage() || !slotPath(e->slot, path, sizeof path)) makeSlotFileName(e->slot, sizeof path, path);
     std::snprintf(e->path, sizeof e->path, "%.255s", path);
+}
+
+// A write that was cut off (a kill, a power cut) leaves "<slot file>.tmp" behind. Nothing else
+// writes that name, and file work is serial, so one found outside a write is stale.
+void removeStaleTemp(const char* temp) {
+    if (plat::fs::isFile(temp) && !plat::fs::remove(temp))
+        logf("[SaveFile] cannot remove the stale %s (%s)\n", temp, plat::fs::errorName(plat::fs::lastError()));
+}
+
+// After the rename: without this a power cut can bring the previous file back.
+bool flushSaveFolder(const char* folder) {
+    if (plat::fs::flushFolder(folder)) return true;
+    logf("[SaveFile] cannot make %s durable (%s)\n", folder, plat::fs::errorName(plat::fs::lastError()));
+    return false;
 }
 
 // The whole pack in memory, for a cloud write.
@@ -224,6 +239,7 @@ bool writeSlotFile(std::int32_t slot, const std::uint8_t header[kSaveHeaderSize]
     if (!makeSaveFolder(folder, sizeof folder) || !slotPath(slot, path, sizeof path)) return false;
     std::snprintf(temp, sizeof temp, "%s.tmp", path);
     logf("CreateWriteFileSafe : %s\n", path);
+    removeStaleTemp(temp);  // before the free-space check: it may hold a whole slot's bytes
     const std::int64_t required = std::int64_t(kSaveHeaderSize) + size;
     const std::int64_t space = saveFolderFreeSpace();
     if (space >= 0 && space < required) {
@@ -248,6 +264,7 @@ bool writeSlotFile(std::int32_t slot, const std::uint8_t header[kSaveHeaderSize]
         plat::fs::remove(temp);
         return false;
     }
+    if (!flushSaveFolder(folder)) return false;
     if (outFileTime) *outFileTime = localFileTime(path);
     return true;
 }
@@ -296,6 +313,7 @@ bool copySlotFile(std::int32_t from, std::int32_t to) {
     plat::fs::close(in);
     if (!read) return false;
     std::snprintf(temp, sizeof temp, "%s.tmp", target);
+    removeStaleTemp(temp);
     plat::fs::Handle out = plat::fs::open(temp, plat::fs::kOpenWrite | plat::fs::kOpenCreate | plat::fs::kOpenTruncate);
     if (out == plat::fs::kInvalidHandle) return false;
     bool ok = size == 0 || plat::fs::write(out, bytes.data(), size) == size;
@@ -305,7 +323,8 @@ bool copySlotFile(std::int32_t from, std::int32_t to) {
         plat::fs::remove(temp);
         return false;
     }
-    return true;
+    char folder[256];
+    return makeSaveFolder(folder, sizeof folder) && flushSaveFolder(folder);
 }
 
 namespace {
@@ -369,19 +388,36 @@ bool SaveSlotList::build(bool saveMode, std::int32_t language) {
             std::int32_t slot;
             char name[256];
         };
-        std::vector<Found> found;
+        struct Listing {
+            std::vector<Found> slots;
+            std::vector<std::string> staleTemps;
+        } listing;
         auto visit = [](const plat::fs::FolderEntry& e, void* context) {
-            auto* list = static_cast<std::vector<Found>*>(context);
-            if (e.isFolder || !endsWithDat(e.name)) return true;
+            auto* list = static_cast<Listing*>(context);
+            if (e.isFolder) return true;
+            const std::size_t n = std::strlen(e.name);
+            if (n > 4 && std::strcmp(e.name + n - 4, ".tmp") == 0) {
+                const std::string slotName(e.name, n - 4);
+                if (endsWithDat(slotName.c_str()) && parseSlotFileName(slotName.c_str(), false) >= 0)
+                    list->staleTemps.push_back(e.name);
+                return true;
+            }
+            if (!endsWithDat(e.name) || list->slots.size() >= std::size_t(kSaveSlotCount)) return true;
             const std::int32_t slot = parseSlotFileName(e.name);
             if (slot < 0) return true;
             Found f{slot, {}};
             std::snprintf(f.name, sizeof f.name, "%s", e.name);
-            list->push_back(f);
-            return list->size() < std::size_t(kSaveSlotCount);
+            list->slots.push_back(f);
+            return true;
         };
         listed = makeSaveFolder(folder, sizeof folder) &&
-                 (!plat::fs::isFolder(folder) || plat::fs::listFolder(folder, visit, &found) >= 0);
+                 (!plat::fs::isFolder(folder) || plat::fs::listFolder(folder, visit, &listing) >= 0);
+        for (const std::string& name : listing.staleTemps) {
+            char path[512];
+            std::snprintf(path, sizeof path, "%s/%s", folder, name.c_str());
+            removeStaleTemp(path);
+        }
+        const std::vector<Found>& found = listing.slots;
         for (const Found& f : found) {
             // "qorvex-7.dat" and "qorvex-07.dat" name one slot; the first one listed counts.
             if (!freeNumbers_[f.slot]) continue;

@@ -3,18 +3,19 @@
 #include <atomic>
 
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace vireo::main {
 namespace {
 
 std::atomic<SaveSlotManager*> gManager{nullptr};
-std::atomic<bool> gNoted{false};
+::Varn::Kiva::Engine::SaidOnce gNoted;
 
 }  // namespace
 
 SaveSlotManager* getSaveSlotManager() {
     SaveSlotManager* m = gManager.load();
-    if (!m && !gNoted.exchange(true))
+    if (!m && gNoted.First())
         Varn::Kiva::Engine::EngineLog("[SaveSlot] no save-slot manager in this build\n", 5);
     return m;
 }

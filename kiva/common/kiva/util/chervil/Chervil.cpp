@@ -1,13 +1,13 @@
 #include <kiva/util/chervil/Chervil.h>
 
-#include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace Varn::Kiva::Util::Chervil {
 namespace {
 std::uint32_t gWidth = 0, gHeight = 0;
 float gElapsed = 0.0f;
 Container gRoot;
-bool gToldAbsent = false;
+::Varn::Kiva::Engine::SaidOnce gToldAbsent;
 }  // namespace
 
 bool Container::Add(Window* window) {
@@ -28,10 +28,7 @@ void Container::DeleteChildren() {
 void SetDisplaySize(std::uint32_t width, std::uint32_t height) {
     gWidth = width;
     gHeight = height;
-    if (!gToldAbsent) {
-        gToldAbsent = true;
-        ::Varn::Kiva::Engine::EngineLog("[Chervil] the debug UI widgets are not in this build: nothing is drawn\n", 5);
-    }
+    gToldAbsent.Log("[Chervil] the debug UI widgets are not in this build: nothing is drawn\n", 5);
 }
 
 void GetDisplaySize(std::uint32_t* width, std::uint32_t* height) {

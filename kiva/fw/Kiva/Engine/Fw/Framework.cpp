@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Fw/Assert.h>
 #include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 #include <Kiva/Engine/Fw/FwLocal.h>
@@ -18,6 +19,7 @@
 #include <Kiva/Engine/Fw/Sound/SoundManager.h>
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <plat/os/Process.h>
@@ -42,14 +44,13 @@ int EmptyLog(const char*, int) { return 0; }
 
 ::Varn::Kiva::Engine::EngineLogFunction gGameLog = &DefaultGameLog;
 
-std::atomic<bool> gVfxNoted{false};
-std::atomic<bool> gSceneObjectNoted{false};
-std::atomic<bool> gCutNoted{false};
-std::atomic<bool> gLayoutNoted{false};
-std::atomic<bool> gPhysicsStepNoted{false};
-std::atomic<bool> gRenderInterfaceNoted{false};
-std::atomic<bool> gDebugDrawNoted{false};
-std::atomic<bool> gWindowNoted{false};
+::Varn::Kiva::Engine::SaidOnce gVfxNoted;
+::Varn::Kiva::Engine::SaidOnce gSceneObjectNoted;
+::Varn::Kiva::Engine::SaidOnce gCutNoted;
+::Varn::Kiva::Engine::SaidOnce gLayoutNoted;
+::Varn::Kiva::Engine::SaidOnce gPhysicsStepNoted;
+::Varn::Kiva::Engine::SaidOnce gDebugDrawNoted;
+::Varn::Kiva::Engine::SaidOnce gWindowNoted;
 
 // Allocates a manager from the current space. The frame and the handlers use the managers
 // without further checks, so a failed allocation stops the program here with its reason.
@@ -177,8 +178,8 @@ void Framework::OnInitialize() {
 
     // The effects engine, the scene-object manager and the cutscene player are looked up,
     // not created here; none exists in this build.
-    Detail::LogAbsentOnce(gVfxNoted, "[Framework] no effects engine in this build: effects steps skipped\n");
-    Detail::LogAbsentOnce(gSceneObjectNoted, "[Framework] no scene-object manager in this build\n");
+    gVfxNoted.Log("[Framework] no effects engine in this build: effects steps skipped\n", 5);
+    gSceneObjectNoted.Log("[Framework] no scene-object manager in this build\n", 5);
 
     CreateWorld();
 
@@ -242,17 +243,17 @@ void Framework::OnAttachWorldGraphics() { graphicsManager->AttachWorld(GetWorld(
 void Framework::InitializeSound() { soundManager->Initialize(); }
 
 void Framework::InitializeWorldStep() {
-    Detail::LogAbsentOnce(gPhysicsStepNoted, "[Framework] no physics world in this build: fixed step not set\n");
+    gPhysicsStepNoted.Log("[Framework] no physics world in this build: fixed step not set\n", 5);
 }
 
 void Framework::OnAttachWorldDraw() { drawManager->AttachWorld(GetWorld()); }
 
 void Framework::OnInitializeAfterWorld() {
-    Detail::LogAbsentOnce(gVfxNoted, "[Framework] no effects engine in this build: effects steps skipped\n");
+    gVfxNoted.Log("[Framework] no effects engine in this build: effects steps skipped\n", 5);
 }
 
 void Framework::OnInitializeLayout(IInquiryPackResource*) {
-    Detail::LogAbsentOnce(gLayoutNoted, "[Framework] no layout system in this build: layout steps skipped\n");
+    gLayoutNoted.Log("[Framework] no layout system in this build: layout steps skipped\n", 5);
 }
 
 bool Framework::OnInitializeCutScene(IInquiryPackResource*) {
@@ -264,7 +265,7 @@ bool Framework::OnInitializeCutScene(IInquiryPackResource*) {
         text[length + 1] = '\0';
     }
     ::Varn::Kiva::Engine::EngineLog(text, 5);
-    Detail::LogAbsentOnce(gCutNoted, "[Framework] no cutscene player in this build: cutscene steps skipped\n");
+    gCutNoted.Log("[Framework] no cutscene player in this build: cutscene steps skipped\n", 5);
     return false;
 }
 
@@ -277,27 +278,27 @@ void Framework::OnGraphicsUpdate() { graphicsManager->BeginDrawing(); }
 
 void Framework::OnDrawDebugComposite() {
     if (!graphicsManager->drawEnabled || !graphicsManager->compositeEnabled) return;
-    Detail::LogAbsentOnce(gDebugDrawNoted, "[Framework] no scene-object debug drawing in this build\n");
+    gDebugDrawNoted.Log("[Framework] no scene-object debug drawing in this build\n", 5);
 }
 
 void Framework::OnGraphicsPresent() { graphicsManager->EndDrawing(); }
 
 void Framework::OnUpdateCutScheduler(std::int32_t*) {
-    if (!cutScenePlayer) Detail::LogAbsentOnce(gCutNoted, "[Framework] no cutscene player in this build: cutscene steps skipped\n");
+    if (!cutScenePlayer) gCutNoted.Log("[Framework] no cutscene player in this build: cutscene steps skipped\n", 5);
 }
 
 void Framework::OnUpdateLay(std::int32_t*) {
-    if (!layoutSystem) Detail::LogAbsentOnce(gLayoutNoted, "[Framework] no layout system in this build: layout steps skipped\n");
+    if (!layoutSystem) gLayoutNoted.Log("[Framework] no layout system in this build: layout steps skipped\n", 5);
 }
 
 void Framework::OnSoundUpdate(std::int32_t*) { soundManager->Update(); }
 
 void Framework::ClearVfxManagerFlag() {
-    if (!vfxManager) Detail::LogAbsentOnce(gVfxNoted, "[Framework] no effects engine in this build: effects steps skipped\n");
+    if (!vfxManager) gVfxNoted.Log("[Framework] no effects engine in this build: effects steps skipped\n", 5);
 }
 
 void Framework::SetVfxManagerFlag() {
-    if (!vfxManager) Detail::LogAbsentOnce(gVfxNoted, "[Framework] no effects engine in this build: effects steps skipped\n");
+    if (!vfxManager) gVfxNoted.Log("[Framework] no effects engine in this build: effects steps skipped\n", 5);
 }
 
 void Framework::OnUpdateResourceAsync(std::int32_t*) {
@@ -326,7 +327,7 @@ void Framework::SetMenuOpen(bool open) { graphicsManager->menuOpen = open; }
 void Framework::RequestExit(bool restart) {
     const InitialConfiguration* start = GetInitialConfiguration();
     if (!windowHost || !start || !start->window) {
-        Detail::LogAbsentOnce(gWindowNoted, "[Framework] no window in this build: the window action was skipped\n");
+        gWindowNoted.Log("[Framework] no window in this build: the window action was skipped\n", 5);
         return;
     }
     windowHost->PostMessage(reinterpret_cast<std::intptr_t>(start->window), WindowMessages::kClose,
@@ -398,11 +399,10 @@ void Framework::Frame() {
     frameTime = pacer.Measure();
 
     // The effects engine's deferred device commands: absent in this build.
-    if (!vfxManager) Detail::LogAbsentOnce(gVfxNoted, "[Framework] no effects engine in this build: effects steps skipped\n");
+    if (!vfxManager) gVfxNoted.Log("[Framework] no effects engine in this build: effects steps skipped\n", 5);
 
-    // Without a render interface nothing can report that drawing is suspended.
-    Detail::LogAbsentOnce(gRenderInterfaceNoted, "[Framework] no render interface in this build: drawing is never suspended\n");
-    if (!skipDrawOnce) {
+    // A lost device draws nothing until the pacer's Present has recovered it.
+    if (!skipDrawOnce && !::Varn::Kiva::Engine::Dw::RenderInterface::IsDeviceLost()) {
         std::int32_t noStep = 0;
         RunBand(DRAW_BEGIN, DRAW_END, &noStep, true, true);
     }

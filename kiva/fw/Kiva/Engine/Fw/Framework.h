@@ -8,9 +8,9 @@
 // nodes linked) -> Frame ... -> UnregisterTasks (which ends with OnFinalize) -> delete.
 // Every operation is main-thread only.
 //
-// Services that do not exist in this build yet (render interface, renderer, effects engine,
-// scene objects, cutscene player, layout system, sound driver, physics engine,
-// window system) are held as null pointers; the steps that would call them do nothing and
+// Services that do not exist in this build yet (renderer, effects engine, scene objects,
+// cutscene player, layout system, sound driver, physics engine, window system) are held as
+// null pointers; the steps that would call them do nothing and
 // say so once in the engine log.
 #pragma once
 #include <cstdint>
@@ -157,7 +157,8 @@ public:
     virtual void SetMenuOpen(bool open);
     virtual void ApplicationHook8(std::uintptr_t argument) {}
 
-    // Runs one frame.
+    // Runs one frame. Its drawing rows are skipped in the first frame and while the render
+    // interface's device is lost.
     void Frame();
     // Posts WM_CLOSE to the window (wParam -1 to restart, else 0).
     void RequestExit(bool restart);

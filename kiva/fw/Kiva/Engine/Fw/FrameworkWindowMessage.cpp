@@ -3,16 +3,16 @@
 // the suppressed system menus.
 #include <Kiva/Engine/Fw/Framework.h>
 
-#include <Kiva/Engine/Fw/FwLocal.h>
 #include <Kiva/Engine/Fw/IWindowHost.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework {
 namespace {
 
-std::atomic<bool> gNoHostNoted{false};
+::Varn::Kiva::Engine::SaidOnce gNoHostNoted;
 
 void NoteNoHost() {
-    Detail::LogAbsentOnce(gNoHostNoted, "[Framework] no window system in this build: window actions skipped\n");
+    gNoHostNoted.Log("[Framework] no window system in this build: window actions skipped\n", 5);
 }
 
 std::uint32_t LowWord(std::uint64_t value) { return std::uint32_t(value & 0xFFFF); }

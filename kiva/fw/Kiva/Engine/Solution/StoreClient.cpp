@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Solution/StoreClient.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -160,13 +161,18 @@ bool RemoteStorageContext::getFileNameAndSize(std::int32_t index, char* buffer, 
 
 StoreClient::~StoreClient() { shutdown(); }
 
+const char* StoreClient::startFailure() { return plat::store::startFailure(); }
+
 bool StoreClient::start(std::uint32_t appId, const char* folder) {
     if (started_) return true;
     plat::store::StartOptions options;
     options.appId = appId;
     options.folder = folder;
     if (!plat::store::start(options)) {
-        EngineLog("[Store] the store client did not start: no achievements or cloud files\n", 2);
+        char line[600];
+        std::snprintf(line, sizeof line, "[Store] the store client did not start (%s): no achievements or cloud files\n",
+                      plat::store::startFailure());
+        EngineLog(line, 2);
         return false;
     }
     started_ = true;

@@ -85,6 +85,8 @@ public:
     // Starts the client and creates the contexts; false when the store is not there.
     // folder null: the store's own default folder.
     bool start(std::uint32_t appId, const char* folder = nullptr);
+    // After a failed start: the folder and the system's reason. Valid until the next start.
+    static const char* startFailure();
     void shutdown();
     // Runs the store's queued callbacks; the heartbeat calls it every 33 ms.
     void pumpCallbacks();

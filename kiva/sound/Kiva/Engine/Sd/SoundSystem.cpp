@@ -1,21 +1,20 @@
 #include <Kiva/Engine/Sd/SoundSystem.h>
 
-#include <atomic>
-
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace Varn::Kiva::Engine::Sd {
 
 namespace {
 void SayAbsent() {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) EngineLog("[Sd] there is no sound driver: no output, no channels\n", 5);
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    said.Log("[Sd] there is no sound driver: no output, no channels\n", 5);
 }
 }  // namespace
 
 bool SoundSystem::IsSoundOff() {
     SayAbsent();
-    return false;
+    return true;
 }
 
 void* SoundSystem::GetXAudio2() {

@@ -1,5 +1,6 @@
-// What other modules ask of the sound driver. There is no driver in this build: each query
-// answers "no driver" (false, null, -1), and the first one says so in the engine log.
+// What other modules ask of the sound driver. There is no driver in this build: the system
+// runs without output (IsSoundOff true, no engine, -1 channels), and the first query says so
+// in the engine log.
 #pragma once
 #include <cstdint>
 
@@ -7,7 +8,7 @@ namespace Varn::Kiva::Engine::Sd {
 
 class SoundSystem {
 public:
-    // True when the driver runs without output; false without a driver.
+    // True when the system runs without output, which is always so without a driver.
     static bool IsSoundOff();
     // The driver's audio engine, null without a driver.
     static void* GetXAudio2();

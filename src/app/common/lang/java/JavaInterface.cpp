@@ -1,5 +1,6 @@
 #include "JavaInterface.h"
 
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/Md5.h>
 #include <util/lib_gf/SaveData.h>
@@ -51,7 +52,7 @@ ThreadUtil::MutexEx g_dbLock;
 std::once_flag g_initOnce;
 std::vector<DynamicEntry> g_buckets[128];
 std::atomic<ScriptSheetLookup> g_sheetLookup{nullptr};
-std::atomic<bool> g_sheetAbsentReported{false};
+::Varn::Kiva::Engine::SaidOnce g_sheetAbsentReported;
 
 const FixedName kDefaultFirstName{};
 
@@ -160,7 +161,7 @@ void setScriptSheetLookup(ScriptSheetLookup lookup) {
 const ScriptRecord* JavaInterface::findScriptRecord(const FixedName& scriptId) {
     ScriptSheetLookup lookup = g_sheetLookup.load();
     if (!lookup) {
-        if (!g_sheetAbsentReported.exchange(true)) debugPrintf("[JavaVm] no script id sheet is installed\n");
+        if (g_sheetAbsentReported.First()) debugPrintf("[JavaVm] no script id sheet is installed\n");
         return nullptr;
     }
     return lookup(scriptId);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Thread.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -11,11 +12,11 @@ namespace vireo::trophy {
 namespace {
 
 std::atomic<const TrophyHost*> gHost{nullptr};
-std::atomic<bool> gNoHostNoted{false};
+::Varn::Kiva::Engine::SaidOnce gNoHostNoted;
 
 const TrophyHost* host() {
     const TrophyHost* h = gHost.load();
-    if (!h && !gNoHostNoted.exchange(true))
+    if (!h && gNoHostNoted.First())
         Varn::Kiva::Engine::EngineLog("[Trophy] no game update thread in this build: trophy requests are dropped\n", 5);
     return h;
 }

@@ -2,15 +2,20 @@
 // a second instance, a restart and SIGTERM. Each test has its own runtime folder, so its
 // guards and windows are its own. Every wait is bounded.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,27 +49,69 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
-    pid_t Start(const std::vector<std::string>& settings) {
-        // The user setting files go to the scratch folder, never the real user's.
-        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + folder, "XDG_DATA_HOME=" + folder,
-                                        "PROBE_REPORT=" + report};
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0 &&
-                entry.rfind("PROBE_", 0) != 0)
-                env.push_back(entry);
-        }
-        env.insert(env.end(), settings.begin(), settings.end());
+    // errorFile: where the probe's standard error goes ("" keeps ours).
+    pid_t Start(const std::vector<std::string>& settings, const std::string& errorFile = "") {
+        std::vector<std::string> env = Environment(settings);
         std::vector<char*> envp;
         for (std::string& s : env) envp.push_back(s.data());
         envp.push_back(nullptr);
         std::string program = ENTRY_PROBE;
         char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!errorFile.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
         started.push_back(pid);
         return pid;
     }
+    // The user setting files go to the scratch folder, never the real user's; settings
+    // ("NAME=value") come last and win.
+    std::vector<std::string> Environment(const std::vector<std::string>& settings) const {
+        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + folder, "PROBE_REPORT=" + report};
+        bool dataHomeSet = false;
+        for (const std::string& s : settings) dataHomeSet = dataHomeSet || s.rfind("XDG_DATA_HOME=", 0) == 0 || s.rfind("HOME=", 0) == 0;
+        if (!dataHomeSet) env.push_back("XDG_DATA_HOME=" + folder);
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            bool replaced = name == "XDG_RUNTIME_DIR=" || name == "XDG_DATA_HOME=" || entry.rfind("PROBE_", 0) == 0;
+            for (const std::string& s : settings) replaced = replaced || s.rfind(name, 0) == 0;
+            if (!replaced) env.push_back(entry);
+        }
+        env.insert(env.end(), settings.begin(), settings.end());
+        return env;
+    }
+    // As Start with the standard error captured, but as a user for whom file permissions hold:
+    // the user "nobody" when the tests run as root (root writes into read-only folders).
+    pid_t StartWithoutRights(const std::vector<std::string>& settings, const std::string& errorFile) {
+        std::vector<std::string> env = Environment(settings);
+        std::vector<char*> envp;
+        for (std::string& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::string program = ENTRY_PROBE;
+        char* argv[] = {program.data(), nullptr};
+        const bool root = geteuid() == 0;
+        if (root && chown(folder.c_str(), kNobody, kNobody) != 0) return -1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // Only system calls from here to exec.
+            const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (err < 0 || dup2(err, 2) < 0) _exit(127);
+            if (root && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
+            execve(program.c_str(), argv, envp.data());
+            _exit(127);
+        }
+        if (pid > 0) started.push_back(pid);
+        return pid;
+    }
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static constexpr uid_t kNobody = 65534;
     // The exit code, or -1 when the process did not end in time or ended by a signal.
     int WaitExit(pid_t pid) {
         const auto end = std::chrono::steady_clock::now() + kBound;
@@ -133,6 +180,34 @@ TEST_F(EntryProcessTest, ASecondInstanceEndsWithZeroAndBringsTheFirstToTheFront)
     EXPECT_EQ(WaitExit(first), 0);
     EXPECT_EQ(LinesStartingWith("start").size(), 1u);  // the second never made an application
     EXPECT_EQ(LinesStartingWith("foreground").size(), 1u);
+}
+
+// The second instance ends with 0 as designed, and says so in one line.
+TEST_F(EntryProcessTest, ASecondInstanceSaysInOneLineThatItEnds) {
+    const pid_t first = Start({"PROBE_QUIT_ON_FOREGROUND=1"});
+    ASSERT_TRUE(WaitForLine("ready"));
+    const std::string errors = folder + "/second.err";
+    const pid_t second = Start({}, errors);
+    EXPECT_EQ(WaitExit(second), 0);
+    EXPECT_EQ(WaitExit(first), 0);
+    const std::string text = ReadFile(errors);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("another instance is running"), std::string::npos) << text;
+}
+
+// A home folder the program cannot write: the store client cannot make its folder, and the
+// message names that folder and the system's reason.
+TEST_F(EntryProcessTest, AReadOnlyHomeIsNamedWithTheReason) {
+    const std::string home = folder + "/home";
+    ASSERT_EQ(mkdir(home.c_str(), 0555), 0);
+    const std::string errors = folder + "/start.err";
+    const pid_t pid = StartWithoutRights({"HOME=" + home, "XDG_DATA_HOME="}, errors);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitExit(pid), 1);
+    const std::string text = ReadFile(errors);
+    EXPECT_NE(text.find("cannot start the store client"), std::string::npos) << text;
+    EXPECT_NE(text.find(home + "/.local/share/VireoStore"), std::string::npos) << text;
+    EXPECT_NE(text.find("access denied"), std::string::npos) << text;
 }
 
 TEST_F(EntryProcessTest, RebootStartsANewInstanceThatWaitsForTheOldOne) {

@@ -102,3 +102,49 @@ TEST_F(UserSettingFilesTest, TheKeyboardFileComesFromTheStartFolder) {
     EXPECT_EQ(2u, vireo::io::directInputMappingCount());
     vireo::io::loadDirectInputMappings("");
 }
+
+// A kill during a settings write leaves "<file>.tmp" behind. Reading the settings removes
+// both files' stale temporaries; so does the next write of a file. The write also flushes the
+// folder after its rename.
+TEST_F(UserSettingFilesTest, StaleTemporaryFilesAreRemovedOnReadAndBeforeTheNextWrite) {
+    const std::string markerTemp = path(vireo::kValidationFileName) + ".tmp";
+    const std::string optionsTemp = path(vireo::kConfigurationFileName) + ".tmp";
+    const std::string unrelated = path("Brisklane/Hollinfall/Notes.txt.tmp");
+    auto stale = [](const std::string& file) {
+        plat::fs::Handle h = plat::fs::open(file.c_str(), plat::fs::kOpenWrite | plat::fs::kOpenCreate);
+        ASSERT_NE(h, plat::fs::kInvalidHandle) << file;
+        EXPECT_EQ(plat::fs::write(h, "half", 4), 4);
+        plat::fs::close(h);
+    };
+    put(vireo::kValidationFileName, "Validated");
+    put(vireo::kConfigurationFileName, configurationOfSize(100));
+    stale(markerTemp);
+    stale(optionsTemp);
+    stale(unrelated);
+    {
+        vireo::UserSettingFiles files(&manager_, temp_.Path());
+        EXPECT_TRUE(files.read());
+    }
+    EXPECT_FALSE(plat::fs::isFile(markerTemp.c_str()));
+    EXPECT_FALSE(plat::fs::isFile(optionsTemp.c_str()));
+    EXPECT_TRUE(plat::fs::isFile(unrelated.c_str()));
+
+    // A write removes its file's stale temporary first, even when it then fails to make its own.
+    stale(optionsTemp);
+    {
+        plat::fs::testing::FailureInjection inject;
+        inject.Fail(plat::fs::testing::Operation::Open, -1, 0, "Configuration.ini.tmp");
+        vireo::UserSettingFiles files(&manager_, temp_.Path());
+        files.write();
+        files.finish();
+    }
+    EXPECT_FALSE(plat::fs::isFile(optionsTemp.c_str()));
+    plat::fs::testing::FailureInjection inject;
+    {
+        vireo::UserSettingFiles files(&manager_, temp_.Path());
+        files.write();
+        files.finish();
+    }
+    EXPECT_EQ(0u, get(vireo::kConfigurationFileName).find("[Configuration]\r\n"));
+    EXPECT_EQ(inject.Calls(plat::fs::testing::Operation::FlushFolder), 3);  // marker twice, options once
+}

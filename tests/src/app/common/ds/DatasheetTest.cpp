@@ -229,7 +229,7 @@ TEST(DatasheetBody, OlderSchemaConvertsFieldByField) {
         "field sName\nfield i8Small\nfield u12Wide\nfield f15/128Dist\nfield fWhole\nfield iGone\nfield s4Model\n"
         "field u16Big\n"
         "row alpha hello -5 4000 1.5 2.75 9 body 300\n"
-        "row beta bye 100 7 -0.25 -3.5 9 head 70000\n");
+        "row beta bye 100 7 -0.25 -3.5 9 head 700\n");
     const char* const app[] = {"sName", "i16Small", "u8Wide", "fDist", "i8Whole", "iNew", "sModel", "u8Big", "fFresh"};
     const char* const defaults[] = {"", "", "77", "", "", "12", "none", "5", "0.5"};
     DatasheetSchema schema{2, 36, app, defaults, 9};
@@ -259,7 +259,7 @@ TEST(DatasheetBody, OlderSchemaConvertsFieldByField) {
     EXPECT_EQ(12, readFieldRaw(a, f[5]));  // new field: its default
     EXPECT_STREQ("body", body.text(readRecordWord(a, f[6].word)));  // string array into a text
     EXPECT_STREQ("head", body.text(readRecordWord(b, f[6].word)));
-    EXPECT_EQ(5, readFieldRaw(b, f[7]));  // 70000 into 8 bits: default
+    EXPECT_EQ(5, readFieldRaw(b, f[7]));  // 700 into 8 bits: default
     EXPECT_EQ(0.5f, asFloat(readRecordWord(a, f[8].word)));
 }
 

@@ -211,6 +211,58 @@ TEST_F(SaveFilesTest, AFailedWriteLeavesTheOldSlotAndTheCurrentSlot) {
     EXPECT_EQ(readAll(slotPath(0))[kSaveHeaderSize], 0x22);
 }
 
+// A kill during a write leaves "<slot file>.tmp" of a whole slot's size. Reading the slot list
+// removes every slot's; a slot's next write removes its own, even when the write then fails.
+// Files that are not slot temporaries stay.
+TEST_F(SaveFilesTest, StaleTemporaryFilesAreRemovedByTheListAndByTheNextWrite) {
+    const std::vector<std::uint8_t> stale(4096, 0xEE);
+    for (const char* name : {"qorvex-03.dat.tmp", "qorvex-7.dat.tmp", "qorvex-50.dat.tmp"})
+        writeAll(folder_ + "/" + name, stale);
+    for (const char* name : {"notes.dat.tmp", "qorvex-03.tmp", "qorvex-03.dat.tmp~"}) writeAll(folder_ + "/" + name, stale);
+    SaveSlotList list;
+    ASSERT_TRUE(list.build(true, 0));
+    EXPECT_EQ(list.getCount(), 0);
+    for (const char* name : {"qorvex-03.dat.tmp", "qorvex-7.dat.tmp", "qorvex-50.dat.tmp"})
+        EXPECT_FALSE(plat::fs::isFile((folder_ + "/" + name).c_str())) << name;
+    for (const char* name : {"notes.dat.tmp", "qorvex-03.tmp", "qorvex-03.dat.tmp~"})
+        EXPECT_TRUE(plat::fs::isFile((folder_ + "/" + name).c_str())) << name;
+
+    const std::vector<std::uint8_t> data = image(0x44);
+    const std::string temp = slotPath(0) + ".tmp";
+    writeAll(temp, stale);
+    {
+        fst::FailureInjection inject;
+        inject.SetFreeSpace(100);  // too little for the save: the write stops before its own file
+        const std::uint8_t header[kSaveHeaderSize] = {};
+        EXPECT_FALSE(writeSlotFile(0, header, data.data(), kImageSize, nullptr));
+    }
+    EXPECT_FALSE(plat::fs::isFile(temp.c_str()));
+    writeAll(temp, stale);
+    ASSERT_TRUE(list.saveNew(data.data(), kImageSize));
+    EXPECT_FALSE(plat::fs::isFile(temp.c_str()));
+    EXPECT_EQ(readAll(slotPath(0)).size(), std::size_t(kSaveHeaderSize + kImageSize));
+}
+
+// The folder is flushed after the rename, so a power cut cannot bring back the previous save.
+// A failed flush fails the save, though the new file is in place.
+TEST_F(SaveFilesTest, TheSaveFolderIsFlushedAfterTheRename) {
+    SaveSlotList list;
+    ASSERT_TRUE(list.build(true, 0));
+    const std::vector<std::uint8_t> first = image(0x11), second = image(0x22);
+    {
+        fst::FailureInjection inject;
+        ASSERT_TRUE(list.saveNew(first.data(), kImageSize));
+        EXPECT_EQ(inject.Calls(fst::Operation::FlushFolder), 1);
+        ASSERT_TRUE(copySlotFile(0, 4));
+        EXPECT_EQ(inject.Calls(fst::Operation::FlushFolder), 2);
+    }
+    fst::FailureInjection inject;
+    inject.Fail(fst::Operation::FlushFolder, -1, 0, "Brisklane");
+    EXPECT_FALSE(list.writeSlot(list.getEntry(0), second.data(), kImageSize, false));
+    EXPECT_EQ(readAll(slotPath(0))[kSaveHeaderSize], 0x22);  // renamed before the flush
+    EXPECT_FALSE(copySlotFile(0, 5));
+}
+
 TEST_F(SaveFilesTest, CopyAndPrepareTheAutomaticEntry) {
     SaveSlotList list;
     ASSERT_TRUE(list.build(true, 0));

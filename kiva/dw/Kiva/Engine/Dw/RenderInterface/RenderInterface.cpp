@@ -6,6 +6,7 @@
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterfaceLocal.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
@@ -575,9 +576,8 @@ Texture* CreateTextureFromMemory(const void* data, std::uint32_t size, std::uint
     const auto* p = static_cast<const std::uint8_t*>(data);
     if (std::memcmp(p, "DDS ", 4) == 0) return CreateTextureOfKind(2, data, size);
     if (std::memcmp(p, "GTEX", 4) == 0) {
-        static bool said = false;
-        if (!said) ::Varn::Kiva::Engine::EngineLog("[RenderInterface] GTEX textures are not read in this build\n", 5);
-        said = true;
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        said.Log("[RenderInterface] GTEX textures are not read in this build\n", 5);
         return nullptr;
     }
     static const std::uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
 #include <Kiva/Engine/Fw/Graphics/ScreenFilterFrontEnd.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/os/Clock.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Draw {
@@ -17,11 +18,10 @@ using Graphics::GraphicsManager;
 namespace {
 
 FrameworkDrawManager* gManager = nullptr;
-std::atomic<bool> gNoted{false};
+::Varn::Kiva::Engine::SaidOnce gNoted;
 
 void NoteNoRenderer() {
-    Detail::LogAbsentOnce(gNoted,
-                          "[FrameworkDrawManager] no renderer or drawable registry in this build: passes find no items\n");
+    gNoted.Log("[FrameworkDrawManager] no renderer or drawable registry in this build: passes find no items\n", 5);
 }
 
 GraphicsManager* Gm() { return Graphics::GetGraphicsManager(); }

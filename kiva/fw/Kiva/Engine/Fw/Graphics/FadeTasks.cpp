@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/os/Process.h>
 
@@ -22,8 +23,8 @@ CompositeTaskSet* gComposite = nullptr;
 FadeSnapshot* gSnapshot = nullptr;
 CrossFade* gCrossFade = nullptr;
 PlaneFade* gPlaneFade = nullptr;
-std::atomic<bool> gEffectsNoted{false};
-std::atomic<bool> gShadersNoted{false};
+::Varn::Kiva::Engine::SaidOnce gEffectsNoted;
+::Varn::Kiva::Engine::SaidOnce gShadersNoted;
 
 constexpr double kTicksPerSecond = 300000.0;
 
@@ -39,13 +40,13 @@ bool CompositeDrawing() {
 }
 
 void NoteNoEffects() {
-    Detail::LogAbsentOnce(gEffectsNoted, "[CompositeTaskSet] no effects engine in this build: scene texture slots skipped\n");
+    gEffectsNoted.Log("[CompositeTaskSet] no effects engine in this build: scene texture slots skipped\n", 5);
 }
 
 // The renderer's shared fade shaders do not exist in this build: the default shaders stay
 // and no constant is set.
 void NoteNoShaders() {
-    Detail::LogAbsentOnce(gShadersNoted, "[Fade] no renderer fade shaders in this build: default shaders, no constants\n");
+    gShadersNoted.Log("[Fade] no renderer fade shaders in this build: default shaders, no constants\n", 5);
 }
 
 Surface* SceneColor() {

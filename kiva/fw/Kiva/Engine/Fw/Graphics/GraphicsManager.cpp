@@ -2,12 +2,12 @@
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
-#include <Kiva/Engine/Fw/FwLocal.h>
 #include <Kiva/Engine/Fw/Graphics/FadeTasks.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
 #include <Kiva/Engine/Fw/Graphics/ScreenFilterFrontEnd.h>
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/os/Process.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Graphics {
@@ -18,12 +18,11 @@ namespace Mem = ::Varn::Kiva::Engine::Memory;
 namespace {
 
 GraphicsManager* gManager = nullptr;
-std::atomic<bool> gRendererNoted{false};
+::Varn::Kiva::Engine::SaidOnce gRendererNoted;
 
 void NoteNoRenderer() {
-    Detail::LogAbsentOnce(gRendererNoted,
-                          "[GraphicsManager] no renderer in this build: its draw manager, state block and resource "
-                          "types are skipped\n");
+    gRendererNoted.Log("[GraphicsManager] no renderer in this build: its draw manager, state block and resource "
+                          "types are skipped\n", 5);
 }
 
 template <class T>

@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/os/Process.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Graphics {
@@ -20,14 +21,14 @@ namespace {
 
 RenderTaskSet* gRenderTaskSet = nullptr;
 ShadowTaskSet* gShadowTaskSet = nullptr;
-std::atomic<bool> gScreensNoted{false};
-std::atomic<bool> gRendererNoted{false};
+::Varn::Kiva::Engine::SaidOnce gScreensNoted;
+::Varn::Kiva::Engine::SaidOnce gRendererNoted;
 
 void NoteNoEffects() {
-    Detail::LogAbsentOnce(gScreensNoted, "[RenderTaskSet] no effects engine in this build: screens and scene textures skipped\n");
+    gScreensNoted.Log("[RenderTaskSet] no effects engine in this build: screens and scene textures skipped\n", 5);
 }
 void NoteNoRenderer() {
-    Detail::LogAbsentOnce(gRendererNoted, "[RenderTaskSet] no renderer in this build: cameras and shadow settings stay here\n");
+    gRendererNoted.Log("[RenderTaskSet] no renderer in this build: cameras and shadow settings stay here\n", 5);
 }
 
 bool SceneDrawing() {

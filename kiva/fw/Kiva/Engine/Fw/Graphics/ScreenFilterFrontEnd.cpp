@@ -1,8 +1,8 @@
 #include <Kiva/Engine/Fw/Graphics/ScreenFilterFrontEnd.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
-#include <Kiva/Engine/Fw/FwLocal.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Graphics {
 namespace {
@@ -11,7 +11,7 @@ namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
 namespace Renderer = ::Varn::Kiva::Engine::Dw::Renderer;
 
 ScreenFilterFrontEnd* gFrontEnd = nullptr;
-std::atomic<bool> gNoted{false};
+::Varn::Kiva::Engine::SaidOnce gNoted;
 
 }  // namespace
 
@@ -27,7 +27,7 @@ ScreenFilterFrontEnd* GetScreenFilterFrontEnd() { return gFrontEnd; }
 Renderer::ScreenFilterManager* ScreenFilterFrontEnd::CreateFilterManager(
     ::Varn::Kiva::Engine::Common::ISceneObject::IWorld* w) {
     world = w;
-    Detail::LogAbsentOnce(gNoted, "[ScreenFilterFrontEnd] no screen filter manager in this build: filters stay off\n");
+    gNoted.Log("[ScreenFilterFrontEnd] no screen filter manager in this build: filters stay off\n", 5);
     filterManager = nullptr;
     return filterManager;
 }

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
-#include <Kiva/Engine/Fw/FwLocal.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Physics {
 
@@ -16,7 +16,7 @@ namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
 
 namespace {
 
-std::atomic<bool> gNoted{false};
+::Varn::Kiva::Engine::SaidOnce gNoted;
 
 PhysicsManager::PhysicsMessageFilter& Filter() {
     static PhysicsManager::PhysicsMessageFilter filter;
@@ -162,7 +162,7 @@ PhysicsManager::PhysicsManager() {
     Kinet::SetMessageHandler(&Filter());
     renderer_ = new PhysicsRenderer();
     if (!renderer_)
-        Detail::LogAbsentOnce(gNoted, "[PhysicsManager] no physics allocator registered: no debug renderer\n");
+        gNoted.Log("[PhysicsManager] no physics allocator registered: no debug renderer\n", 5);
     Kinet::SetDebugRenderer(renderer_);
 }
 

@@ -1,7 +1,7 @@
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 
 #include <Kiva/Engine/Cut/Registry.h>
-#include <Kiva/Engine/Fw/FwLocal.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Scheduler {
 
@@ -9,10 +9,10 @@ namespace Cut = ::Varn::Kiva::Engine::Cut;
 
 namespace {
 
-std::atomic<bool> gNoted{false};
+::Varn::Kiva::Engine::SaidOnce gNoted;
 
 void NoteAbsent() {
-    Detail::LogAbsentOnce(gNoted, "[SchedulerManager] no cutscene plug-in classes in this build: creation answers absent\n");
+    gNoted.Log("[SchedulerManager] no cutscene plug-in classes in this build: creation answers absent\n", 5);
 }
 
 // Every plug-in class answers absent until it exists: no size, no object.

@@ -1,14 +1,14 @@
 #include <Kiva/Engine/Fw/Sound/SoundManager.h>
 
-#include <Kiva/Engine/Fw/FwLocal.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Sound {
 namespace {
 
-std::atomic<bool> gNoted{false};
+::Varn::Kiva::Engine::SaidOnce gNoted;
 
 void NoteNoDriver() {
-    Detail::LogAbsentOnce(gNoted, "[SoundManager] no sound driver in this build: sound steps skipped\n");
+    gNoted.Log("[SoundManager] no sound driver in this build: sound steps skipped\n", 5);
 }
 
 }  // namespace

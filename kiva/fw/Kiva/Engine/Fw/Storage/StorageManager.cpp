@@ -1,12 +1,14 @@
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Solution/StoreClient.h>
 #include <plat/fs/File.h>
 #include <plat/fs/Folder.h>
@@ -35,6 +37,18 @@ std::string engineToSlash(const char* name) {
     return path;
 }
 
+// A write cut off by a kill or a power cut leaves "<name>.tmp" behind. Local files are written
+// and read only on the command thread, one command at a time, so one found now is stale.
+void RemoveStaleTemp(const std::string& path) {
+    const std::string temp = path + ".tmp";
+    if (plat::fs::isFile(temp.c_str()) && !plat::fs::remove(temp.c_str())) {
+        char line[600];
+        std::snprintf(line, sizeof line, "[StorageManager] cannot remove the stale %s (%s)\n", temp.c_str(),
+                      plat::fs::errorName(plat::fs::lastError()));
+        EngineLog(line, 2);
+    }
+}
+
 }  // namespace
 
 struct StorageManager::Command {
@@ -60,6 +74,7 @@ bool IsLocalPath(const char* name) {
 namespace Detail {
 
 std::int32_t StorageWindows::getSize(const char* name) {
+    RemoveStaleTemp(engineToSlash(name));
     plat::fs::Handle h = plat::fs::open(name, plat::fs::kOpenRead);
     if (h == plat::fs::kInvalidHandle) return -1;
     std::int64_t size = plat::fs::size(h);
@@ -72,6 +87,7 @@ bool StorageWindows::write(const char* name, const void* data, std::uint32_t len
     std::size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !plat::fs::createFolders(path.substr(0, slash).c_str())) return false;
     // The old file stays in place until the new one is complete on disk.
+    RemoveStaleTemp(path);
     std::string temp = path + ".tmp";
     plat::fs::Handle h = plat::fs::open(temp.c_str(), plat::fs::kOpenWrite | plat::fs::kOpenCreate | plat::fs::kOpenTruncate);
     if (h == plat::fs::kInvalidHandle) return false;
@@ -82,10 +98,12 @@ bool StorageWindows::write(const char* name, const void* data, std::uint32_t len
         plat::fs::remove(temp.c_str());
         return false;
     }
-    return true;
+    // Without this a power cut can bring the previous file back.
+    return plat::fs::flushFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash).c_str());
 }
 
 bool StorageWindows::read(const char* name, void* buffer, std::uint32_t length) {
+    RemoveStaleTemp(engineToSlash(name));
     plat::fs::Handle h = plat::fs::open(name, plat::fs::kOpenRead);
     if (h == plat::fs::kInvalidHandle) return false;
     std::int64_t got = length ? plat::fs::read(h, buffer, length) : 0;
