@@ -60,11 +60,11 @@ constexpr std::uint64_t fileIdKey(std::uint32_t idLow, std::uint32_t idHigh) {
 // True when bytes 20-23 hold the enciphered-list marker (lists shorter than 24 bytes are not).
 bool isEncipheredFileList(const void* list, std::size_t size);
 
-// Validates a plain list of `size` bytes and fills out; an enciphered list is refused (this
-// build cannot decipher one), so every reader of lists refuses what registration refuses.
-// imageList additionally requires
-// every entry text to be a path alone or "sector:size:stored:path". Every chunk is
-// inflated once (through the decompression pool) to check its exact size and final NUL.
+// Validates a plain list of `size` bytes and fills out. A list with the enciphered marker is
+// refused (this build cannot decipher one), so every reader of lists refuses what
+// registration refuses. imageList additionally requires every entry text to be a path
+// alone or "sector:size:stored:path". Every chunk is inflated once (through the
+// decompression pool) to check its exact size and final NUL.
 // False, with a report line "[FileList] ...", on the first fault; out is then untouched.
 bool checkFileList(const void* list, std::size_t size, bool imageList, FileListView* out);
 
