@@ -71,6 +71,8 @@ function(vireo_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${A_TIMEOUT} ${A_PROPERTIES})
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/VireoTestFiles.cmake)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 # libFuzzer targets over the readers of outside bytes. Built only with -DVIREO_FUZZ=ON and

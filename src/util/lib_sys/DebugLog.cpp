@@ -397,6 +397,25 @@ std::uint32_t queuedWarningLines() {
     return count;
 }
 
+void resetDebugLog() {
+    gPrintSequence.store(0);
+    gAppFrameCounter.store(0);
+    gWarningWriter.store(nullptr);
+    if (gInitialised.load()) {
+        MutexEx::lock(&gWarningLock);
+        while (gWarningCount != 0) {
+            gWarningRead = std::uint16_t((gWarningRead + 1) % kWarningRingSize);
+            gWarningHeap->free(gWarningRing[gWarningRead]);
+            gWarningRing[gWarningRead] = nullptr;
+            --gWarningCount;
+        }
+        MutexEx::unlock(&gWarningLock);
+    }
+    plat::os::ScopedCriticalSection guard(socketLock());
+    const plat::net::Socket s = gLogSocket.exchange(plat::net::kInvalidSocket);
+    if (s != plat::net::kInvalidSocket) plat::net::closeSocket(s);
+}
+
 bool logSocketAddress(std::uint32_t* ip, std::uint16_t* port) {
     plat::net::Address address;
     if (!plat::net::localAddress(gLogSocket.load(), &address)) return false;

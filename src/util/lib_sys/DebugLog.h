@@ -66,6 +66,9 @@ void returnPrintBuffer(void* buffer);
 std::uint32_t queuedWarningLines();
 // The log socket's local address (host order); false while there is no socket.
 bool logSocketAddress(std::uint32_t* ip, std::uint16_t* port);
+// As right after initDebugLog: sequence number and frame counter 0, no queued warning lines,
+// no warning-file writer, and no log socket (the next print makes one).
+void resetDebugLog();
 }  // namespace testing
 
 }  // namespace vireo

@@ -99,4 +99,17 @@ bool getScreenMessage(std::int32_t row, ScreenMessage* out) {
     return true;
 }
 
+namespace testing {
+
+void clearScreenMessages() {
+    plat::os::ScopedCriticalSection guard(listLock());
+    for (Entry& entry : gRows) {
+        if (entry.used && gTextHeap) gTextHeap->free(const_cast<char*>(entry.message.text));
+        entry = Entry{};
+    }
+    gDisplayHeight = kDefaultScreenMessageHeight;
+}
+
+}  // namespace testing
+
 }  // namespace vireo

@@ -29,4 +29,9 @@ std::int32_t screenMessageRowCount();
 // Copies the entry of a row; false when the row is free.
 bool getScreenMessage(std::int32_t row, ScreenMessage* out);
 
+namespace testing {
+// Every row free again (their copies given back) and the default display height.
+void clearScreenMessages();
+}  // namespace testing
+
 }  // namespace vireo

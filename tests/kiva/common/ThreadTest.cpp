@@ -41,13 +41,19 @@ struct Worker {
 
 }  // namespace
 
-// Runs first in a fresh process: nothing has set the setting yet.
 TEST(TaskThreadCount, UnsetSettingReadsAsOneAndBecomesSet) {
-    if (TaskThreadCountSetting::IsSet()) GTEST_SKIP() << "setting touched earlier in this process";
+    const bool wasSet = TaskThreadCountSetting::IsSet();
+    const std::int32_t was = wasSet ? TaskThreadCountSetting::Get() : 0;
+    ResetTaskThreadCountSettingForTesting();  // as in a fresh process
+    EXPECT_FALSE(TaskThreadCountSetting::IsSet());
     EXPECT_EQ(1, TaskThreadCountSetting::Get());
     EXPECT_TRUE(TaskThreadCountSetting::IsSet());
     TaskThreadCountSetting::Set(4);
     EXPECT_EQ(4, TaskThreadCountSetting::Get());
+    if (wasSet)
+        TaskThreadCountSetting::Set(was);
+    else
+        ResetTaskThreadCountSettingForTesting();
 }
 
 TEST(TaskThreadCount, IsSettingCappedByProcessorsAndCached) {

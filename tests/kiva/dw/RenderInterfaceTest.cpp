@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
@@ -93,18 +94,25 @@ TEST_F(RenderInterface, ScaledCopyFitsKeepingAspectWithBlackBars) {
     RI::Clear(7, black, 1.0f, 0);  // no depth target: only the colour
     RI::EndScene();
     RI::ScaledCopy(1, picture, back, 9.0f / 16.0f, 10.0f / 16.0f, 1);
-    // 9 rows of picture centred in 10: row 0 is a bar, rows 0 + (10 - 9) / 2 = 0 ... 
+    // 9 rows of picture in 10: the top margin (10 - 9) / 2 rounds down to 0, so the picture
+    // takes rows 0 to 8 and the one black row is the last.
     EXPECT_EQ(back->ReadPixel(0, 9).r, 0.0f);
+    EXPECT_EQ(back->ReadPixel(15, 9).g, 0.0f);
     EXPECT_EQ(back->ReadPixel(0, 0).r, 1.0f);
     EXPECT_EQ(back->ReadPixel(15, 8).g, 1.0f);
-    // One to one: centred without scaling.
+    // One to one: the 4 x 2 blue picture centred without scaling, at columns 6 to 9 and rows
+    // 4 and 5, with the white picture around it.
     RI::Texture* small = RI::CreateTexture2D(4, 2, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
     RI::GetDevice()->ColorFill(small->surface, nullptr, {0, 0, 1, 1});
     RI::ScaledCopy(3, small, back, 0, 0, 1);
-    EXPECT_EQ(back->ReadPixel(6, 4).b, 1.0f);
-    EXPECT_EQ(back->ReadPixel(9, 5).b, 1.0f);
-    EXPECT_EQ(back->ReadPixel(10, 5).b, 1.0f - 0.0f * 1);  // the white picture around it
-    EXPECT_EQ(back->ReadPixel(5, 4).r, 1.0f);
+    for (const auto& [x, y] : {std::pair{6u, 4u}, std::pair{9u, 5u}}) {
+        EXPECT_EQ(back->ReadPixel(x, y).r, 0.0f) << x << "," << y;
+        EXPECT_EQ(back->ReadPixel(x, y).b, 1.0f) << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{5u, 4u}, std::pair{10u, 5u}, std::pair{6u, 3u}, std::pair{9u, 6u}}) {
+        EXPECT_EQ(back->ReadPixel(x, y).r, 1.0f) << x << "," << y;
+        EXPECT_EQ(back->ReadPixel(x, y).g, 1.0f) << x << "," << y;
+    }
     RI::DestroyTexture(small);
     RI::DestroyTexture(picture);
 }
@@ -217,12 +225,13 @@ TEST_F(RenderInterface, ImagesInMemoryAreChosenByTheirFirstBytes) {
     char folder[] = "/tmp/vireo_ri_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string path = std::string(folder) + "/two.png";
-    const bool made = std::system(("convert -size 1x1 xc:red xc:blue +append PNG32:" + path + " 2>/dev/null").c_str()) == 0;
+    const int status = std::system(("convert -size 1x1 xc:red xc:blue +append PNG32:" + path).c_str());
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(path.c_str());
     std::remove(folder);
-    if (!made || png.empty()) GTEST_SKIP() << "ImageMagick's convert is not available";
+    ASSERT_EQ(status, 0) << "ImageMagick's convert failed";
+    ASSERT_FALSE(png.empty()) << "ImageMagick's convert wrote nothing";
 
     RI::Texture* t = RI::CreateTextureFromMemory(png.data(), std::uint32_t(png.size()), 0);
     ASSERT_NE(t, nullptr);

@@ -78,6 +78,7 @@ TEST_F(PacerFixture, WithCompositionALateFrameTakesWholePeriodsAndDoesNotCatchUp
     probe::setComposition(true);
     plat::os::testing::ManualClock clock(1000000);
     ASSERT_TRUE(RI::CreateDevice(0, false));
+    probe::clearJournal();
     G::FramePacer pacer;
     pacer.SetTargetRate(29.97003f);
     pacer.Sync();
@@ -89,7 +90,11 @@ TEST_F(PacerFixture, WithCompositionALateFrameTakesWholePeriodsAndDoesNotCatchUp
     EXPECT_EQ(pacer.Measure(), 3 * 5005);
     pacer.Sync();  // an on-time frame: two periods
     EXPECT_EQ(pacer.Measure(), 2 * 5005);
-    EXPECT_GE(RI::GetWindowState().modeChanges + RI::GetFrameStatistics().presents, 0u);
+    // Each frame is presented once, however late, and its statistics start again.
+    int presents = 0;
+    for (const probe::Entry& e : probe::journal()) presents += e.op == probe::Op::Present;
+    EXPECT_EQ(presents, 3);
+    EXPECT_EQ(RI::GetFrameStatistics().presents, 0u);
 }
 
 TEST_F(PacerFixture, WithoutCompositionFramesEndOnVerticalBlanksOfBothDevices) {

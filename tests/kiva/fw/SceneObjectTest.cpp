@@ -76,9 +76,43 @@ TEST(CameraContainer, SlaveCameraCountsOnlyBesideAnActiveOne) {
     container.DestroySlaveCamera();
     EXPECT_EQ(1, container.GetActiveCameraCount());
     EXPECT_EQ(-1, container.GetCameraIndex(slave));
-    // A second slave camera replaces the first without losing it.
-    container.CreateSlaveCamera();
-    container.CreateSlaveCamera();
+}
+
+// The scene objects' own space while it lives, so their blocks can be counted.
+class SceneObjectSpace {
+public:
+    SceneObjectSpace() : space_(Mem::CreateSpace(Mem::kComplexLink, sizeof region_, region_, "SceneObjects")) {
+        if (space_) SO::MemorySpace(space_);
+    }
+    ~SceneObjectSpace() {
+        SO::MemorySpace(Mem::GetGlobalSpace());
+        if (space_) Mem::DestroySpace(space_);
+    }
+    Mem::Space* get() { return space_; }
+
+private:
+    alignas(16) unsigned char region_[64 * 1024];
+    Mem::Space* space_;
+};
+
+TEST(CameraContainer, ASecondSlaveCameraReplacesTheFirstAndFreesIt) {
+    SceneObjectSpace space;
+    ASSERT_NE(nullptr, space.get());
+    SO::CameraContainer container;
+    ICamera* main = container.CreateCamera("main");
+    const std::uint32_t withoutSlave = space.get()->GetFreeBytes();
+    ASSERT_NE(nullptr, container.CreateSlaveCamera());
+    const std::uint32_t withOneSlave = space.get()->GetFreeBytes();
+    EXPECT_LT(withOneSlave, withoutSlave);
+    ICamera* second = container.CreateSlaveCamera();
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(withOneSlave, space.get()->GetFreeBytes());  // the first one's block was given back
+    EXPECT_EQ(2, container.GetActiveCameraCount());
+    EXPECT_EQ(main, container.GetActiveCamera(0));
+    EXPECT_EQ(second, container.GetActiveCamera(1));
+    container.DestroySlaveCamera();
+    EXPECT_EQ(withoutSlave, space.get()->GetFreeBytes());
+    container.DestroyCamera(main);
 }
 
 TEST(CameraContainer, MatrixCameraDefaultsAndSetters) {

@@ -177,6 +177,7 @@ TEST(CurrentSpaceStack, PushAndPopNestFourDeep) {
     mem::PopCurrentSpace();
     EXPECT_EQ(mem::CurrentSpace(), nullptr);
     EXPECT_DEATH(mem::PopCurrentSpace(), "popped while empty");
+    mem::PushCurrentSpace(global);  // as the program starts
 }
 
 class Counted : public mem::Object {
@@ -193,6 +194,7 @@ TEST(Object, LivesInItsSpaceAndDeleteFreesThroughOwnerWord) {
     memtest::AlignedMemory memory(8192);
     mem::Space* space = mem::CreateSpace(mem::kComplexLink, 8192, memory.Get(), "Objects");
     const std::uint32_t before = space->GetFreeBytes();
+    Counted::destroyed = 0;
     Counted* c = new (space, mem::MakeTag("Test.Counted")) Counted(7);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->value_, 7);

@@ -33,8 +33,31 @@ constexpr std::uint32_t kExpectedDefaultKind = mem::kSystemHeap;
 constexpr std::uint32_t kExpectedDefaultKind = mem::kComplexLink;
 #endif
 
+// The spaces' settings and the tag statistics as at program start, before and after each
+// test; spaces a failed test left standing are finalised.
+class FreshSpaces : public ::testing::Test {
+protected:
+    FreshSpaces() { Reset(); }
+    void TearDown() override {
+        if (mem::GetDefaultSpace()) {
+            memtest::LogCapture quiet;
+            mem::FinalizeSpaces();
+        }
+        Reset();
+    }
+    static void Reset() {
+        mem::testing::ResetSpaces();
+        mem::testing::ResetTagStatistics();
+    }
+};
+using SpacesWithoutRegions = FreshSpaces;
+using SpacesWithSizeOnly = FreshSpaces;
+using MovableSpaces = FreshSpaces;
+using VolatileSpace = FreshSpaces;
+using DefaultSpaceTracking = FreshSpaces;
+
 // Regions as program entry hands them over, at test sizes.
-class SpacesSetUp : public ::testing::Test {
+class SpacesSetUp : public FreshSpaces {
 protected:
     SpacesSetUp()
         : defaultMemory_(4 << 20), debugMemory_(64 << 10), fileMemory_(4096), volatileMemory_(64 << 10) {
@@ -66,6 +89,7 @@ struct Order {
 
 TEST_F(SpacesSetUp, InitializeBuildsSpacesPoolsAndBuffersAndMakesDefaultCurrent) {
     memtest::LogCapture log;
+    Order::events.clear();
     mem::SetSpaceDistribution(Order::Distribute, Order::Release);
     mem::InitializeSpaces();
 
@@ -184,7 +208,7 @@ TEST(LeakReport, SwitchedOffPrintsNothing) {
     space->Free(p);
 }
 
-TEST(SpacesWithoutRegions, DefaultSpaceIsASystemHeapWithoutBudget) {
+TEST_F(SpacesWithoutRegions, DefaultSpaceIsASystemHeapWithoutBudget) {
     mem::SetFixedPoolSizes(0, 0);
     mem::InitializeSpaces();
     mem::Space* def = mem::GetDefaultSpace();
@@ -200,7 +224,7 @@ TEST(SpacesWithoutRegions, DefaultSpaceIsASystemHeapWithoutBudget) {
     mem::FinalizeSpaces();
 }
 
-TEST(SpacesWithSizeOnly, DefaultSpaceMemoryComesFromGlobalSpace) {
+TEST_F(SpacesWithSizeOnly, DefaultSpaceMemoryComesFromGlobalSpace) {
     mem::SetDefaultSpaceRegion(1 << 20, nullptr);
     mem::SetFixedPoolSizes(0, 0);
     mem::InitializeSpaces();
@@ -302,16 +326,16 @@ TEST_F(SpacesSetUp, MovableSpacesAreSeparateHeapsOverTheirRegionsAndGoBeforeTheP
     EXPECT_EQ(log.Lines()[1].second, "Kiva Memory Leak\n");
 }
 
-TEST(MovableSpaces, ASizeWithoutMemoryStopsTheProgram) {
+TEST_F(MovableSpaces, ASizeWithoutMemoryStopsTheProgram) {
     mem::SetManagedSpaceRegion(4096, nullptr);
     EXPECT_DEATH(mem::InitializeSpaces(), "ManagedSpace needs its region");
 }
 
-TEST(VolatileSpace, WithoutRegionStopsTheProgram) {
+TEST_F(VolatileSpace, WithoutRegionStopsTheProgram) {
     EXPECT_DEATH(mem::CreateVolatileSpace(), "VolatileSpace needs its region");
 }
 
-TEST(DefaultSpaceTracking, SwitchesHooksOfDefaultSpace) {
+TEST_F(DefaultSpaceTracking, SwitchesHooksOfDefaultSpace) {
     mem::SetFixedPoolSizes(0, 0);
     mem::InitializeSpaces();
     mem::Space* def = mem::GetDefaultSpace();

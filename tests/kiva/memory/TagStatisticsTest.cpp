@@ -13,13 +13,19 @@ using mem::TagStatistics;
 
 namespace {
 
-// A space whose hooks feed the program-wide table, as the tracked spaces do.
+// A space whose hooks feed the program-wide table, as the tracked spaces do. The table
+// starts empty and is left empty, with tracking off.
 class TrackedSpace : public ::testing::Test {
 protected:
     TrackedSpace() : memory_(1 << 20) {
+        mem::testing::ResetTagStatistics();
         space_ = mem::CreateSpace(mem::kComplexLink, 1 << 20, memory_.Get(), "Tracked");
         space_->SetHooks(TagStatistics::OnAllocate, TagStatistics::OnFree, TagStatistics::OnResize);
         TagStatistics::SetDefaultSpaceTracked(true);
+    }
+    ~TrackedSpace() override {
+        mem::DestroySpace(space_);
+        mem::testing::ResetTagStatistics();
     }
     const mem::TagStatisticsEntry* Snapshot(const std::string& label) {
         TagStatistics::TakeSnapshot();
@@ -110,6 +116,7 @@ TEST_F(TrackedSpace, SnapshotOnlyWhileTrackingIsOn) {
 }
 
 TEST(TagStatistics, ResizeMovesBytesOfItsLabel) {
+    mem::testing::ResetTagStatistics();
     mem::Space* heap = mem::CreateSpace(mem::kSystemHeap, 0, nullptr, "Heap");
     heap->SetHooks(TagStatistics::OnAllocate, TagStatistics::OnFree, TagStatistics::OnResize);
     TagStatistics::SetDefaultSpaceTracked(true);
@@ -121,6 +128,8 @@ TEST(TagStatistics, ResizeMovesBytesOfItsLabel) {
     TagStatistics::TakeSnapshot();
     EXPECT_EQ(TagStatistics::GetSnapshotEntry(1).bytes, 0u);
     EXPECT_EQ(TagStatistics::GetSnapshotEntry(1).liveBlocks, 0u);
+    mem::DestroySpace(heap);
+    mem::testing::ResetTagStatistics();
 }
 
 }  // namespace

@@ -218,19 +218,25 @@ TEST_F(GpuContract, UpdateTextureMovesSystemMemoryLevelsIntoVideoMemory) {
     for (gpu::Texture* t : {source, target, managed, wide, colour, single}) t->Release();
 }
 
-// A PNG made by ImageMagick (arguments end with the output format prefix); empty when it
-// is not available.
+// A PNG made by ImageMagick (arguments end with the output format prefix); a failure of the
+// tool is a failure of the test, and the result is then empty.
 std::vector<std::uint8_t> magickPng(const std::string& arguments) {
     char folder[] = "/tmp/vireo_png_XXXXXX";
-    if (!mkdtemp(folder)) return {};
+    if (!mkdtemp(folder)) {
+        ADD_FAILURE() << "no scratch folder";
+        return {};
+    }
     const std::string path = std::string(folder) + "/out.png";
     std::vector<std::uint8_t> bytes;
-    if (std::system(("convert " + arguments + path + " 2>/dev/null").c_str()) == 0) {
+    const int status = std::system(("convert " + arguments + path).c_str());
+    if (status == 0) {
         std::ifstream in(path, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::remove(path.c_str());
     std::remove(folder);
+    if (status != 0) ADD_FAILURE() << "ImageMagick's convert failed (status " << status << ")";
+    else if (bytes.empty()) ADD_FAILURE() << "ImageMagick's convert wrote nothing";
     return bytes;
 }
 
@@ -247,7 +253,7 @@ TEST_F(GpuContract, PngFilesInMemoryBecomeColourTextures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         std::vector<std::uint8_t> png = magickPng(c.arguments);
-        if (png.empty()) GTEST_SKIP() << "ImageMagick's convert is not available";
+        if (png.empty()) continue;  // already a failure; the other cases still run
         gpu::Texture* t = nullptr;
         ASSERT_EQ(device->CreateTextureFromFileInMemory(png.data(), std::uint32_t(png.size()), gpu::Pool::Default, &t),
                   Result::Ok);

@@ -79,6 +79,18 @@ void markRegionSettingsReady() {
     unlockSettings();
 }
 
+namespace testing {
+
+void resetRegionSettings() {
+    lockSettings();
+    gArea = -1;
+    gLanguage = -1;
+    gReady = 0;
+    unlockSettings();
+}
+
+}  // namespace testing
+
 bool isRegionSettingsReady() {
     lockSettings();
     const bool ready = gReady != 0;

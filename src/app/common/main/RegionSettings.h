@@ -14,6 +14,10 @@ void setArea(std::int32_t code);
 // Only the first call stores; codes 2, 7 and 9 are stored as 1.
 void setLanguage(std::int32_t code);
 void markRegionSettingsReady();
+namespace testing {
+// Unset and not ready, as at program start.
+void resetRegionSettings();
+}  // namespace testing
 bool isRegionSettingsReady();
 bool isAreaSet();
 bool isLanguageSet();

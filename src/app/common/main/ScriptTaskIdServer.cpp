@@ -132,6 +132,24 @@ void clearScriptTaskIds() {
 
 void setScriptTaskWaitQueue(DelegateQueue* mainQueue) { gWaitQueue = mainQueue; }
 
+namespace testing {
+
+void resetScriptTaskIds() {
+    if (!gInitialised) return;
+    if (gServerCount != 0) plat::os::fatal("resetScriptTaskIds: %d servers still linked", gServerCount);
+    for (std::uint32_t i = 0; i < kScriptTaskIdTableSize; ++i) plat::os::atomicStore(&gIds[i], 0);
+    plat::os::atomicStore(&gCounter, 0);
+    for (WaitRecord& record : gWaits) record = WaitRecord{};
+    gWaitCount = 0;
+    for (SignalRecord& record : gSignals) record = SignalRecord{};
+    gWaitQueue = nullptr;
+    gFirst = gLast = nullptr;
+    MutexEx::close(&gModuleLock);
+    gInitialised = false;
+}
+
+}  // namespace testing
+
 void waitScriptTask(std::uint32_t id, const FixedName& callbackName) {
     requireInitialised();
     MutexEx::lock(&gModuleLock);

@@ -45,6 +45,12 @@ void setScriptSignal(const char* name);
 std::uint32_t getScriptSignal(const char* name);
 void removeScriptSignal(const char* name);
 
+namespace testing {
+// Back to the state before initScriptTaskIds: every id, wait and signal forgotten, the lock
+// closed. Stops the program while a server is still linked. Nothing when not initialised.
+void resetScriptTaskIds();
+}  // namespace testing
+
 class ScriptTaskIdServer {
 public:
     // Links this server into the global list; stops the program before initScriptTaskIds.

@@ -7,6 +7,8 @@
 #include <util/lib_sys/ScreenMessages.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -47,9 +49,22 @@ std::string fromCp932(const char* bytes) {
     return out;
 }
 
+// The log, its switches and the message list are program-wide: each test starts from, and
+// leaves, the state right after initDebugLog with both switches clear.
+void resetLogState() {
+    vireo::testing::resetDebugLog();
+    vireo::testing::clearScreenMessages();
+    setLogSwitch(false);
+    setWarningSwitch(false);
+}
+
 class DebugLog : public ::testing::Test {
 protected:
-    void SetUp() override { initDebugLog(); }
+    void SetUp() override {
+        initDebugLog();
+        resetLogState();
+    }
+    void TearDown() override { resetLogState(); }
     plat::os::testing::DebugOutputCapture capture_;
 };
 
@@ -229,15 +244,26 @@ TEST_F(DebugLog, ExhaustedPrintHeapDropsReportsAndPrintsWithoutHarm) {
     for (void* b : again) vireo::testing::returnPrintBuffer(b);
 }
 
+// Needs a process in which initDebugLog never ran: the checks run in a fresh child process
+// of this program (the "threadsafe" death-test style starts one), which ends with 0 when
+// they hold.
 TEST(DebugLogUninitialised, ReportsAndPrintsBeforeInitAreDropped) {
-    plat::os::testing::DebugOutputCapture capture;
-    setLogSwitch(true);
-    reportDebugError(nullptr, "F", 1, 0, "early");
-    debugPrintf("early");
-    queueWarningLine("early");
-    flushWarningFile();
-    EXPECT_TRUE(listed().empty());
-    EXPECT_EQ("", capture.Text());
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            plat::os::testing::DebugOutputCapture capture;
+            setLogSwitch(true);
+            reportDebugError(nullptr, "F", 1, 0, "early");
+            debugPrintf("early");
+            queueWarningLine("early");
+            flushWarningFile();
+            const bool dropped = listed().empty() && capture.Text().empty();
+            std::fprintf(stderr, "%s", dropped ? "" : "something got through before initDebugLog");
+            std::exit(dropped ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(DebugLog, ConcurrentPrintsEachTakeTheirOwnNumber) {
@@ -274,6 +300,7 @@ bool recordWrite(const char* fileName, const void* bytes, std::uint32_t size) {
 }  // namespace
 
 TEST_F(DebugLog, WarningRingHoldsThirtyOneLinesAndFlushesThemInOrder) {
+    gWritten.clear();
     for (int i = 0; i < 32; ++i) queueWarningLine(("w" + std::to_string(i)).c_str());
     EXPECT_EQ(31u, vireo::testing::queuedWarningLines());  // the 32nd is dropped
     setWarningFileWriter(recordWrite);
@@ -310,6 +337,7 @@ TEST_F(DebugLog, WithoutAFileWriterFlushDropsTheLinesAndSaysSo) {
 }
 
 TEST_F(DebugLog, ListedReportsGoToTheWarningQueueOnlyWithItsSwitch) {
+    gWritten.clear();
     reportDebugError(nullptr, "F", 1, 0, "one");
     EXPECT_EQ(0u, vireo::testing::queuedWarningLines());
     setWarningSwitch(true);

@@ -48,9 +48,19 @@ struct Listener {
     }
 };
 
+// Each test starts with the log as right after initDebugLog (no log socket yet, the switch
+// clear) and leaves it so.
 class DebugLogUdp : public ::testing::Test {
 protected:
-    void SetUp() override { initDebugLog(); }
+    void SetUp() override {
+        initDebugLog();
+        Reset();
+    }
+    void TearDown() override { Reset(); }
+    static void Reset() {
+        vireo::testing::resetDebugLog();
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, false);
+    }
     plat::os::testing::DebugOutputCapture capture_;
     Listener a_{kDebugLogPortA};
     Listener b_{kDebugLogPortB};

@@ -153,5 +153,6 @@ std::int32_t GetTaskThreadCount() {
 void SetTaskThreadCountForTesting(std::int32_t count) { gTaskThreadCount.store(ClampThreadCount(count)); }
 
 void ResetTaskThreadCountForTesting() { gTaskThreadCount.store(0); }
+void ResetTaskThreadCountSettingForTesting() { gTaskThreadCountSetting.store(0); }
 
 }  // namespace Varn::Kiva::Engine::Common

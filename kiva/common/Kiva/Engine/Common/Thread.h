@@ -115,5 +115,7 @@ std::int32_t GetTaskThreadCount();
 void SetTaskThreadCountForTesting(std::int32_t count);
 // Test only: forgets the cached count so the next GetTaskThreadCount computes it again.
 void ResetTaskThreadCountForTesting();
+// Test only: TaskThreadCountSetting back to unset, as at program start.
+void ResetTaskThreadCountSettingForTesting();
 
 }  // namespace Varn::Kiva::Engine::Common

@@ -327,4 +327,10 @@ void ReportLeaks(Space* space) {
     }
 }
 
+namespace testing {
+
+void ResetSpaces() { g = State{}; }
+
+}  // namespace testing
+
 }  // namespace Varn::Kiva::Engine::Memory

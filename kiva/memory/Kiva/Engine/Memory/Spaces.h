@@ -73,4 +73,10 @@ void SetLeakReportEnabled(bool on);  // on by default
 // and data size) per used block, at level 2; nothing when the report is switched off.
 void ReportLeaks(Space* space);
 
+namespace testing {
+// Every region, pool size, distribution hook and switch as at program start. Releases
+// nothing: call it before InitializeSpaces or after FinalizeSpaces.
+void ResetSpaces();
+}  // namespace testing
+
 }  // namespace Varn::Kiva::Engine::Memory

@@ -112,4 +112,18 @@ void TagStatistics::SetVolatileSpaceTracked(bool on) {
     gVolatileTracked.store(on);
 }
 
+namespace testing {
+
+void ResetTagStatistics() {
+    {
+        SpinGuard guard;
+        gLive = MakeEmptyTable();
+    }
+    gSnapshot = MakeEmptyTable();
+    gDefaultTracked.store(false);
+    gVolatileTracked.store(false);
+}
+
+}  // namespace testing
+
 }  // namespace Varn::Kiva::Engine::Memory

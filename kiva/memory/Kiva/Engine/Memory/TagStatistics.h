@@ -39,4 +39,9 @@ public:
     static void SetVolatileSpaceTracked(bool on);
 };
 
+namespace testing {
+// The table, the snapshot and both switches as at program start, so each test starts clean.
+void ResetTagStatistics();
+}  // namespace testing
+
 }  // namespace Varn::Kiva::Engine::Memory

@@ -1,4 +1,6 @@
-// The program runs frames until SIGTERM or SIGINT and then exits with code 0, quietly.
+// The real program, as built: it finds the demo data from its folder, runs frames until
+// SIGTERM or SIGINT and then exits with code 0, quietly. Its guards, windows and user files go
+// to a scratch folder, never the real user's.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -10,8 +12,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -54,35 +58,58 @@ std::string ReadFile(const char* path) {
     return text;
 }
 
+// The environment with the scratch folder in place of the user's runtime and data folders.
+std::vector<std::string> ScratchEnvironment(const std::string& folder) {
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + folder, "XDG_DATA_HOME=" + folder};
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0) env.push_back(entry);
+    }
+    return env;
+}
+
 TEST(GameMain, ExitsWithZeroOnTerminationSignals) {
     for (int sig : {SIGTERM, SIGINT}) {
-        char errPath[] = "/tmp/hollinfall-stderr-XXXXXX";
-        const int errFd = mkstemp(errPath);
+        SCOPED_TRACE(sig);
+        char folderPattern[] = "/tmp/hollinfall-run-XXXXXX";
+        ASSERT_NE(mkdtemp(folderPattern), nullptr);
+        const std::string folder = folderPattern;
+        const std::string errPath = folder + "/output.txt";
+        const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE(errFd, 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, errFd, 2);
         posix_spawn_file_actions_adddup2(&actions, errFd, 1);
+        std::vector<std::string> env = ScratchEnvironment(folder);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
         char* argv[] = {const_cast<char*>(HOLLINFALL_PATH), nullptr};
         pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, HOLLINFALL_PATH, &actions, nullptr, argv, environ), 0);
+        const int spawned = posix_spawn(&pid, HOLLINFALL_PATH, &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(errFd);
+        ASSERT_EQ(spawned, 0);
 
         // The termination handler's helper thread exists once the handler is installed.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (ThreadCount(pid) < 2 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_GE(ThreadCount(pid), 2) << "the program did not start";
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it run some frames
+        const bool started = ThreadCount(pid) >= 2;
+        if (started) std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it run some frames
 
-        ASSERT_EQ(kill(pid, sig), 0);
         int status = 0;
-        ASSERT_TRUE(WaitBounded(pid, &status, std::chrono::seconds(10))) << "no exit after signal " << sig;
+        const bool signalled = started && kill(pid, sig) == 0;
+        const bool ended = WaitBounded(pid, &status, std::chrono::seconds(10));
+        const std::string output = ReadFile(errPath.c_str());
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(started) << "the program did not start: " << output;
+        ASSERT_TRUE(signalled);
+        ASSERT_TRUE(ended) << "no exit after signal " << sig;
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig << " killed it";
         EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_EQ(ReadFile(errPath), "") << "the program printed";
-        unlink(errPath);
+        EXPECT_EQ(output, "") << "the program printed";
     }
 }
 

@@ -48,20 +48,38 @@ int usedBlocks(Mem::Alternative::ISpace* space) {
     return used;
 }
 
-class ColorCalibration : public ::testing::Test {
-protected:
+// The memory spaces, the thread registry and the debug log are set up once for the whole
+// program, as program entry does, and stay until exit: statics take blocks while a space
+// exists and give them back at exit, so a space must never be made a second time over the
+// same region (gtest runs an environment's SetUp again for each --gtest_repeat round).
+class ProgramSetUp : public ::testing::Environment {
+public:
     static constexpr std::size_t kRegion = 1 << 20;
     static constexpr std::size_t kDefaultRegion = 16 << 20;  // global new lands here
 
     void SetUp() override {
+        if (Mem::GetDefaultSpace()) return;
         Mem::SetDefaultSpaceRegion(kDefaultRegion, defaultMemory_);
         Mem::SetDebugSpaceRegion(kRegion, debugMemory_);
         Mem::SetManagedSpaceRegion(kRegion, managedMemory_);
         Mem::SetFixedPoolSizes(Mem::kBlockRecordSize * 64, Mem::kListenerRecordSize * 64);
-        Mem::SetLeakReportEnabled(false);  // the log and thread set-up stay for the process
         Mem::InitializeSpaces();
         vireo::ThreadUtil::initialize();
         vireo::initDebugLog();
+    }
+
+private:
+    // Static: blocks of the program's own statics may still be freed at exit, after the
+    // spaces are gone, and their owner words must stay readable.
+    alignas(16) static inline unsigned char defaultMemory_[kDefaultRegion];
+    alignas(16) static inline unsigned char debugMemory_[kRegion];
+    alignas(16) static inline unsigned char managedMemory_[kRegion];
+};
+::testing::Environment* const gProgramSetUp = ::testing::AddGlobalTestEnvironment(new ProgramSetUp);
+
+class ColorCalibration : public ::testing::Test {
+protected:
+    void SetUp() override {
         controller_ = new vireo::io::FileController(streamMemory_, 1 << 20, streamMemory_ + (1 << 20), 2 << 20);
         controller_->setDataFolders(folder_.Path(), 0);
         ASSERT_TRUE(plat::fs::createFolders(path("").c_str()));
@@ -76,10 +94,7 @@ protected:
         RI::Finalize();
         plat::gpu::testing::reset();
         delete controller_;
-        // Blocks still held when the spaces go would never be given back.
-        std::vector<std::uint8_t>().swap(orange32_);
-        std::vector<std::uint8_t>().swap(orange24_);
-        Mem::FinalizeSpaces();
+        EXPECT_EQ(usedBlocks(Mem::GetManagedSpace()), 0);
     }
 
     std::string path(const std::string& name) const {
@@ -108,11 +123,6 @@ protected:
         return names;
     }
 
-    // Static: blocks of the program's own statics may still be freed at exit, after the
-    // spaces are gone, and their owner words must stay readable.
-    alignas(16) static inline unsigned char defaultMemory_[kDefaultRegion];
-    alignas(16) static inline unsigned char debugMemory_[kRegion];
-    alignas(16) static inline unsigned char managedMemory_[kRegion];
     alignas(16) static inline unsigned char streamMemory_[3 << 20];
     plat::fs::testing::TempFolder folder_;
     vireo::io::FileController* controller_ = nullptr;

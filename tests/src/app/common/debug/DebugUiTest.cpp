@@ -2,6 +2,7 @@
 #include <app/common/debug/DebugUi.h>
 #include <app/common/field/FieldHidInterface.h>
 #include <app/common/gui/GuiHidInterface.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/zone/ZoneHidInterface.h>
 
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
@@ -10,7 +11,6 @@
 #include <plat/input/Testing.h>
 #include <plat/window/Testing.h>
 #include <plat/window/Window.h>
-#include <util/lib_sys/DebugLog.h>
 
 #include <gtest/gtest.h>
 
@@ -62,17 +62,41 @@ TEST(DebugUiTest, InitRunsOnceAndTheStepCountsSixtiethsThenReadsTheMouse) {
     plat::input::testing::reset();
 }
 
-TEST(HidClientsTest, TheClientsOfThisBuildTakeInputWithoutEffect) {
-    vireo::initDebugLog();
-    vireo::io::HidCallback* clients[] = {vireo::zone::makeZoneHidInterface(), vireo::field::makeFieldHidInterface(),
-                                         vireo::gui::makeGuiHidInterface(), vireo::makeDebugMenuHidInterface()};
-    for (vireo::io::HidCallback* client : clients) {
+// Counts the input hub's calls that reach the GUI.
+class CountingGuiManager : public vireo::gui::GuiManager {
+public:
+    void handleInput() override { ++inputs; }
+    int inputs = 0;
+};
+
+// The GUI client hands each frame's input to the published GUI manager and does nothing on
+// updates; the zone, field and debug-menu clients of this build reach nothing.
+TEST(HidClientsTest, OnlyTheGuiClientPassesInputOnToTheGuiManager) {
+    CountingGuiManager gui;
+    vireo::gui::setGuiManager(&gui);
+    struct Case {
+        const char* name;
+        vireo::io::HidCallback* (*make)();
+        int inputsPerInput;
+    } cases[] = {
+        {"zone", &vireo::zone::makeZoneHidInterface, 0},
+        {"field", &vireo::field::makeFieldHidInterface, 0},
+        {"gui", &vireo::gui::makeGuiHidInterface, 1},
+        {"debug menu", &vireo::makeDebugMenuHidInterface, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui.inputs = 0;
+        vireo::io::HidCallback* client = c.make();
         ASSERT_NE(nullptr, client);
         client->onInput();
         client->onInput();
-        client->onUpdate();
+        EXPECT_EQ(2 * c.inputsPerInput, gui.inputs);
+        client->onUpdate();  // no hub runs here: the field client finds no pad and stops
+        EXPECT_EQ(2 * c.inputsPerInput, gui.inputs);
         delete client;
     }
+    vireo::gui::setGuiManager(nullptr);
 }
 
 }  // namespace

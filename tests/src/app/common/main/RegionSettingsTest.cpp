@@ -6,7 +6,18 @@
 
 namespace m = vireo::main;
 
-TEST(RegionSettings, ReadersBeforeReadyStopTheProgram) {
+namespace {
+
+// The settings are program-wide: each test starts from, and leaves, the unset state.
+class RegionSettings : public ::testing::Test {
+protected:
+    void SetUp() override { m::testing::resetRegionSettings(); }
+    void TearDown() override { m::testing::resetRegionSettings(); }
+};
+
+}  // namespace
+
+TEST_F(RegionSettings, ReadersBeforeReadyStopTheProgram) {
     EXPECT_FALSE(m::isAreaSet());
     EXPECT_FALSE(m::isLanguageSet());
     EXPECT_EQ(-1, m::peekArea());
@@ -17,7 +28,7 @@ TEST(RegionSettings, ReadersBeforeReadyStopTheProgram) {
     EXPECT_EQ(3, m::peekArea());  // peeking needs no ready
 }
 
-TEST(RegionSettings, OnlyTheFirstLanguageIsStoredAndUnusedCodesBecomeEnglish) {
+TEST_F(RegionSettings, OnlyTheFirstLanguageIsStoredAndUnusedCodesBecomeEnglish) {
     m::setLanguage(7);
     m::setLanguage(4);
     m::setArea(0);
@@ -30,7 +41,7 @@ TEST(RegionSettings, OnlyTheFirstLanguageIsStoredAndUnusedCodesBecomeEnglish) {
     EXPECT_DEATH(m::getLanguageCode(11), "out of range");
 }
 
-TEST(RegionSettings, LettersCodesAndResourceIdsFollowTheStoredValues) {
+TEST_F(RegionSettings, LettersCodesAndResourceIdsFollowTheStoredValues) {
     m::setArea(0);
     m::setLanguage(8);
     m::markRegionSettingsReady();
@@ -51,7 +62,7 @@ TEST(RegionSettings, LettersCodesAndResourceIdsFollowTheStoredValues) {
     EXPECT_EQ(std::string("j"), m::getAreaLetter(false));
 }
 
-TEST(RegionSettings, VoiceKindsAndNames) {
+TEST_F(RegionSettings, VoiceKindsAndNames) {
     const bool english[] = {false, true, false, true, true, false, true};
     for (int code = 0; code < m::kAreaCount; ++code) EXPECT_EQ(english[code], m::isEnglishVoiceAreaCode(code)) << code;
     EXPECT_FALSE(m::isEnglishVoiceAreaCode(-1));

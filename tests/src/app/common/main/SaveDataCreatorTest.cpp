@@ -124,7 +124,10 @@ protected:
         screen_.creator = &main_;
         vireo::gui::setSaveScreenControl(&screen_);
     }
-    void TearDown() override { vireo::gui::setSaveScreenControl(nullptr); }
+    void TearDown() override {
+        vireo::gui::setSaveScreenControl(nullptr);
+        vireo::main::testing::resetRegionSettings();
+    }
 
     std::string slotPath(int slot) const {
         char name[32];

@@ -27,9 +27,19 @@ private:
     std::string name_;
 };
 
+// Each test sets the module up as it needs; the module is put back as before set-up.
+class ScriptTaskIds : public ::testing::Test {
+protected:
+    void SetUp() override { gHeard.clear(); }
+    void TearDown() override {
+        vireo::main::testing::resetScriptTaskIds();
+        gHeard.clear();
+    }
+};
+
 }  // namespace
 
-TEST(ScriptTaskIds, CounterLowBitsWrapInsideTheKind) {
+TEST_F(ScriptTaskIds, CounterLowBitsWrapInsideTheKind) {
     vireo::main::initScriptTaskIds(0x7FFFFFE);
     Server s(3, "s");
     EXPECT_EQ(0x1FFFFFFFu, s.issueId());
@@ -38,7 +48,7 @@ TEST(ScriptTaskIds, CounterLowBitsWrapInsideTheKind) {
     EXPECT_TRUE(ScriptTaskIdServer::isValidId(0x18000000));
 }
 
-TEST(ScriptTaskIds, ReleaseRemovesTheIdAndTellsEveryServerInListOrder) {
+TEST_F(ScriptTaskIds, ReleaseRemovesTheIdAndTellsEveryServerInListOrder) {
     vireo::main::initScriptTaskIds(0);
     Server a(7, "a");
     std::uint32_t id;
@@ -62,7 +72,7 @@ TEST(ScriptTaskIds, ReleaseRemovesTheIdAndTellsEveryServerInListOrder) {
     EXPECT_FALSE(ScriptTaskIdServer::isValidId(0));  // even though free slots hold 0
 }
 
-TEST(ScriptTaskIds, ClearDropsEveryIdWithoutTellingAnyone) {
+TEST_F(ScriptTaskIds, ClearDropsEveryIdWithoutTellingAnyone) {
     vireo::main::initScriptTaskIds(100);
     Server s(1, "s");
     std::uint32_t a = s.issueId(), b = s.issueId();
@@ -72,7 +82,7 @@ TEST(ScriptTaskIds, ClearDropsEveryIdWithoutTellingAnyone) {
     EXPECT_TRUE(gHeard.empty());
 }
 
-TEST(ScriptTaskIds, ReleasedSlotsAreReusedAndAFullTableStopsTheProgram) {
+TEST_F(ScriptTaskIds, ReleasedSlotsAreReusedAndAFullTableStopsTheProgram) {
     vireo::main::initScriptTaskIds(0);
     Server s(2, "s");
     std::vector<std::uint32_t> ids;
@@ -83,13 +93,13 @@ TEST(ScriptTaskIds, ReleasedSlotsAreReusedAndAFullTableStopsTheProgram) {
     EXPECT_DEATH(s.issueId(), "table full");
 }
 
-TEST(ScriptTaskIds, MisuseStopsTheProgram) {
+TEST_F(ScriptTaskIds, MisuseStopsTheProgram) {
     EXPECT_DEATH(Server(1, "early"), "before initScriptTaskIds");
     vireo::main::initScriptTaskIds(0);
     EXPECT_DEATH(vireo::main::initScriptTaskIds(0), "twice");
 }
 
-TEST(ScriptTaskIds, KindZeroNeverIssuesTheNeverValidIdZero) {
+TEST_F(ScriptTaskIds, KindZeroNeverIssuesTheNeverValidIdZero) {
     vireo::main::initScriptTaskIds(0x7FFFFFF);  // the next counter value ends in 27 zero bits
     Server s(0, "s");
     std::uint32_t id = s.issueId();
@@ -106,8 +116,14 @@ protected:
     void SetUp() override {
         vireo::ThreadUtil::initialize();
         vireo::initDebugLog();
+        logWord_ = vireo::debugOptionWord(vireo::kDebugLogWord);
         vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
         vireo::main::initScriptTaskIds(0);
+    }
+    void TearDown() override {
+        vireo::main::setScriptTaskWaitQueue(nullptr);
+        vireo::main::testing::resetScriptTaskIds();
+        vireo::DebugOptionFlags[vireo::kDebugLogWord] = logWord_;
     }
     std::size_t ran(const char* callback) const {
         const std::string text = capture_.Text();
@@ -117,6 +133,7 @@ protected:
         return count;
     }
     plat::os::testing::DebugOutputCapture capture_;
+    std::uint32_t logWord_ = 0;
 };
 
 FixedName name(const char* text) { return FixedName::fromText(text); }

@@ -55,6 +55,7 @@ protected:
         gFired.clear();
         gDestroyed = 0;
     }
+    void TearDown() override { vireo::main::testing::resetScriptTaskIds(); }
     plat::os::testing::ManualClock clock_{msToUs(1000)};
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>
@@ -251,14 +252,27 @@ TEST_F(PcConfigTest, WatchersNotifyTheGuiOnFirstCallAndOnChange) {
     vireo::io::resetKeyboardLayoutLanguage();
 }
 
+// "width height channels" of a picture file as ImageMagick's identify reads it. The tool is
+// installed with the build, so its failure, or no answer, fails the test: it is also what a
+// damaged file of ours gets.
 std::string magickInfo(const std::string& path) {
-    std::string command = "identify -format '%w %h %[channels]' '" + path + "' 2>/dev/null";
+    const std::string errors = path + ".err";
+    std::string command = "identify -format '%w %h %[channels]' '" + path + "' 2>'" + errors + "'";
     FILE* p = popen(command.c_str(), "r");
-    if (!p) return "";
-    char line[128] = {};
-    std::fgets(line, sizeof line, p);
-    pclose(p);
-    return line;
+    if (!p) {
+        ADD_FAILURE() << "identify did not run";
+        return "";
+    }
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p)) text += buffer;
+    const int status = pclose(p);
+    std::ifstream errorFile(errors);
+    const std::string said((std::istreambuf_iterator<char>(errorFile)), std::istreambuf_iterator<char>());
+    std::remove(errors.c_str());
+    if (status != 0) ADD_FAILURE() << "identify failed on " << path << " (status " << status << "): " << said;
+    else if (text.empty()) ADD_FAILURE() << "identify said nothing about " << path;
+    return status == 0 ? text : "";
 }
 
 TEST(ConfigPictures, PadPicturesArePngsOfTheStatedSize) {
@@ -293,7 +307,6 @@ TEST(ConfigPictures, PadPicturesArePngsOfTheStatedSize) {
     std::string path = std::string(temp.Path()) + "/pad.png";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(a), sizeA);
     const std::string info = magickInfo(path);
-    if (info.empty()) GTEST_SKIP() << "ImageMagick's identify is not available";
     EXPECT_EQ(info.substr(0, 9), "1024 480 ");
     EXPECT_NE(info.find("rgba"), std::string::npos) << info;
 }
@@ -312,9 +325,7 @@ TEST(ConfigPictures, KeyboardPictureIsAnUncompressedDds) {
     plat::fs::testing::TempFolder temp;
     std::string path = std::string(temp.Path()) + "/keys.dds";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(dds), vireo::kKeyboardPictureSize);
-    const std::string info = magickInfo(path);
-    if (info.empty()) GTEST_SKIP() << "ImageMagick's identify is not available";
-    EXPECT_EQ(info.substr(0, 9), "1024 480 ");
+    EXPECT_EQ(magickInfo(path).substr(0, 9), "1024 480 ");
 }
 
 TEST(ConfigPictures, HandlesHoldTheirPicturesAsTextures) {

@@ -60,6 +60,7 @@ protected:
         entry.destroy();
         gui::setGuiManager(nullptr);
         fw::SetInitialConfiguration(nullptr);
+        vireo::main::testing::resetRegionSettings();
         rig::reset();
     }
 
@@ -334,8 +335,7 @@ TEST_F(TextEntryTest, WithoutAMainWindowOnlyThePadWorks) {
     EXPECT_EQ(1, entry.getResult());
 }
 
-// Runs last: it marks the region settings ready for the rest of the process.
-TEST_F(TextEntryTest, ZOtherLanguagesKeepUtf8AndStepOverWholeCharacters) {
+TEST_F(TextEntryTest, OtherLanguagesKeepUtf8AndStepOverWholeCharacters) {
     vireo::main::setLanguage(1);
     vireo::main::markRegionSettingsReady();
     rig::setImeKeyboardLayout(true);

@@ -1,9 +1,7 @@
 #include <app/osdep/win/trophy/StoreTime.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <Kiva/Engine/Solution/StoreClient.h>
@@ -28,13 +26,14 @@ void wakeTrophy() {
 }
 void recordFirst(std::int32_t) { ++gFirstUnlocks; }
 
+// The store answers only when the test pumps it, as the heartbeat would, and every wait on
+// the manual clock costs no real time. With a store wait limit of 0 an answer the test did
+// not pump fails at once instead of being waited for.
 class TrophyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::store::testing::reset();
-        // Long enough that a loaded machine still sees pumped answers; the test of a silent
-        // store shortens it.
-        Sol::Steam::setWaitLimit(10000);
+        Sol::Steam::setWaitLimit(0);
         gWakes = 0;
         gDrainOnWake = -1;
         gFirstUnlocks = 0;
@@ -46,30 +45,19 @@ protected:
     }
     void TearDown() override {
         tr::setHost(nullptr);
-        stopStore();
+        holder.getClient()->shutdown();
         plat::store::testing::reset();
         Sol::Steam::setWaitLimit(10000);
     }
-    // Starts the client and a pump standing in for the heartbeat.
+    // Starts the client and runs the store's first answer (the statistics).
     void startStore() {
         ASSERT_TRUE(holder.getClient()->start(1049, temp.Path()));
-        pumping = true;
-        pump = std::thread([this] {
-            while (pumping.load()) {
-                holder.getClient()->pumpCallbacks();
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        });
-        holder.getClient()->pumpCallbacks();
+        pump();
     }
-    void stopStore() {
-        pumping = false;
-        if (pump.joinable()) pump.join();
-        holder.getClient()->shutdown();
-    }
+    void pump() { holder.getClient()->pumpCallbacks(); }
     // As if an earlier session had stored these.
     void restartWithStored(const std::vector<std::string>& names) {
-        stopStore();
+        holder.getClient()->shutdown();
         ASSERT_TRUE(plat::store::start({temp.Path(), 1049, nullptr}));
         for (const auto& n : names) plat::store::testing::setStoredAchievement(n.c_str(), true);
         plat::store::shutdown();
@@ -77,9 +65,7 @@ protected:
         startStore();
     }
 
-    std::atomic<bool> pumping{false};
-    std::thread pump;
-
+    plat::os::testing::ManualClock clock;
     plat::fs::testing::TempFolder temp;
     Sol::SolutionHolder holder;
     vireo::DelegateQueue queue{nullptr, 4096};
@@ -133,20 +119,25 @@ TEST_F(TrophyTest, AlreadyAchievedSendsNothing) {
 }
 
 TEST_F(TrophyTest, NinthRequestWaitsForAFreeRecord) {
-    startStore();
-    plat::os::testing::ManualClock clock;
+    // The first eight are stored already, so "Trophy" drains them without a store answer.
+    std::vector<std::string> stored;
+    for (int i = 1; i <= 8; ++i) stored.push_back(tr::apiName(i));
+    restartWithStored(stored);
     for (int i = 1; i <= 8; ++i) ASSERT_TRUE(tr::unlockNow(i));
     EXPECT_EQ(core.pendingCount(), 8);
     gDrainOnWake = gWakes + 3;  // "Trophy" gets to run after a few retries
+    const std::uint64_t before = clock.Microseconds();
     ASSERT_TRUE(tr::unlockNow(9));
+    EXPECT_EQ(clock.Microseconds() - before, 3000u);  // three retries 1 ms apart, the last after the drain
     EXPECT_EQ(core.pendingCount(), 1);
     EXPECT_TRUE(tr::trophyStep());
+    EXPECT_TRUE(plat::store::testing::storedAchievement("ACH_LEVEL_8"));
+    EXPECT_EQ(plat::store::testing::calls(Call::SetAchievement), 1);
     for (int i = 1; i <= 9; ++i) EXPECT_TRUE(tr::isUnlocked(i)) << i;
 }
 
 TEST_F(TrophyTest, FullQueueThatNeverDrainsGivesUpInBoundedTime) {
     startStore();
-    plat::os::testing::ManualClock clock;
     for (int i = 1; i <= 8; ++i) ASSERT_TRUE(tr::unlockNow(i));
     const std::uint32_t before = plat::os::milliseconds();
     EXPECT_FALSE(tr::unlockNow(9));
@@ -155,18 +146,18 @@ TEST_F(TrophyTest, FullQueueThatNeverDrainsGivesUpInBoundedTime) {
 }
 
 TEST_F(TrophyTest, SilentStoreKeepsRequestsForBoundedRetries) {
-    Sol::Steam::setWaitLimit(30);
     plat::store::testing::holdCallbacks(true);
     startStore();
     ASSERT_TRUE(tr::unlockNow(5));
     for (int attempt = 1; attempt < tr::TrophyCore::kMaxAttempts; ++attempt) {
-        EXPECT_FALSE(tr::trophyStep());  // each pass waits at most the 30 ms limit
+        EXPECT_FALSE(tr::trophyStep());  // each pass gives up its wait at the limit
         EXPECT_EQ(core.pendingCount(), 1);
         EXPECT_FALSE(core.getFlags() & tr::TrophyCore::kRefreshed);
+        pump();  // held: nothing arrives
     }
     // The store answers before the last attempt: the kept request is carried out.
     plat::store::testing::holdCallbacks(false);
-    Sol::Steam::setWaitLimit(10000);
+    pump();
     EXPECT_TRUE(tr::trophyStep());
     EXPECT_EQ(core.pendingCount(), 0);
     EXPECT_TRUE(plat::store::testing::storedAchievement("ACH_LEVEL_4"));
@@ -194,6 +185,7 @@ TEST_F(TrophyTest, AllUnlockedOnlyAfterARefreshSeesAllRows) {
     ASSERT_TRUE(tr::unlockNow(17));
     EXPECT_TRUE(tr::trophyStep());
     EXPECT_FALSE(tr::isUnlocked(0));  // only a refresh sets the all-unlocked state
+    pump();  // the store's answer that it stored the last one
 
     tr::TrophyCoreImpl* fresh = nullptr;
     {
