@@ -1,7 +1,8 @@
-// Times each kernel on this JVM after one warm-up run: "<name> <best nanoseconds of 3>".
+// Times each kernel named on the command line on this JVM after one warm-up run:
+// "<name> <best nanoseconds of 3>".
 public class TimeKernels {
     public static void main(String[] args) throws Exception {
-        for (String name : new String[] {"calls", "arrayLoop", "allocation", "fieldAccess"}) {
+        for (String name : args) {
             java.lang.reflect.Method m = Kernels.class.getDeclaredMethod(name);
             m.invoke(null);
             long best = Long.MAX_VALUE;

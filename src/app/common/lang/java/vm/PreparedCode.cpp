@@ -33,9 +33,12 @@ using namespace interp;
     X(IfICmpLe) X(IfACmpEq) X(IfACmpNe) X(IfNull) X(IfNonNull) X(Goto) X(TableSwitch)             \
     X(LookupSwitch) X(IReturn) X(AReturn) X(Return) X(GetStatic) X(PutStatic) X(GetField)         \
     X(PutField) X(Invoke) X(InvokeRoot) X(New) X(NewArray) X(ArrayLength) X(InstanceOf)           \
-    X(MonitorEnter) X(MonitorExit) X(PastEnd) X(LoadGetField) X(IIncGoto)   \
-    X(Load2) X(LoadConst) X(LoadIntElement) X(LoadDupGetField) X(LoadAdd) X(LoadRefLoad) X(LoadArrayLength) X(GetField2) X(ConstAdd) X(ConstAnd) X(LoadGetField2) \
-    X(LoadLoadGetField) X(LoadAddPutField) X(ConstAndPutField) X(XorPutField)
+    X(MonitorEnter) X(MonitorExit) X(PastEnd) X(LoadGetField) X(IIncGoto)                        \
+    X(Load2) X(LoadConst) X(LoadIntElement) X(LoadDupGetField) X(LoadAdd) X(LoadRefLoad)          \
+    X(LoadArrayLength) X(ConstAdd) X(ConstAnd) X(LoadLoadGetField) X(LoadConstBranch)             \
+    X(LoadFAdd) X(LoadFSub) X(LoadFMul) X(LoadFDiv) X(ConstFAdd) X(ConstFSub) X(ConstFMul)        \
+    X(ConstFDiv) X(IAddStore) X(ISubStore) X(IMulStore) X(FAddStore) X(FSubStore) X(FMulStore)   \
+    X(FDivStore) X(Load2Branch) X(LoadConstFBranch) X(Load2FBranch) X(LoadConstElement)
 // clang-format on
 
 namespace {
@@ -737,14 +740,38 @@ private:
             if (runOf(i, {kLoadRefStrict, kLoadRefStrict, kGetField})) {
                 o.handler = g_handlers[kLoadLoadGetField];
                 i += 2;
-            } else if (runOf(i, {kLoad, kIAdd, kPutField})) {
-                o.handler = g_handlers[kLoadAddPutField];
+            } else if (i + 3 < n && kinds_[i] == kLoad &&
+                       (kinds_[i + 1] == kLoad || kinds_[i + 1] == kPushConst) &&
+                       (kinds_[i + 2] == kFCmpL || kinds_[i + 2] == kFCmpG) && isZeroCompare(kinds_[i + 3]) &&
+                       !target[i + 1] && !target[i + 2] && !target[i + 3]) {
+                // A float local compared with a local or a constant, then the branch; the
+                // unordered result (NaN) is less for fcmpl, greater for fcmpg.
+                o.handler = g_handlers[kinds_[i + 1] == kLoad ? kLoad2FBranch : kLoadConstFBranch];
+                o.b = compareMask(kinds_[i + 3] - kIfEq) | (kinds_[i + 2] == kFCmpL ? 0 : 2) << 3;
+                i += 3;
+            } else if (i + 2 < n && kinds_[i] == kLoad && kinds_[i + 1] == kLoad &&
+                       isIntCompare(kinds_[i + 2]) && !target[i + 1] && !target[i + 2]) {
+                o.handler = g_handlers[kLoad2Branch];
+                o.b = compareMask(kinds_[i + 2] - kIfICmpEq);
                 i += 2;
-            } else if (runOf(i, {kPushConst, kIAnd, kPutField})) {
-                o.handler = g_handlers[kConstAndPutField];
+            } else if (runOf(i, {kLoadRefStrict, kPushConst, kIntArrayLoad})) {
+                o.handler = g_handlers[kLoadConstElement];
                 i += 2;
-            } else if (runOf(i, {kIXor, kPutField})) {
-                o.handler = g_handlers[kXorPutField];
+            } else if (i + 2 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst &&
+                       isIntCompare(kinds_[i + 2]) && !target[i + 1] && !target[i + 2]) {
+                o.handler = g_handlers[kLoadConstBranch];
+                o.b = compareMask(kinds_[i + 2] - kIfICmpEq);
+                i += 2;
+            } else if (i + 1 < n && kinds_[i] == kLoad && floatBinary(kinds_[i + 1]) >= 0 && !target[i + 1]) {
+                o.handler = g_handlers[kLoadFAdd + floatBinary(kinds_[i + 1])];
+                ++i;
+            } else if (i + 1 < n && kinds_[i] == kPushConst && floatBinary(kinds_[i + 1]) >= 0 &&
+                       !target[i + 1]) {
+                o.handler = g_handlers[kConstFAdd + floatBinary(kinds_[i + 1])];
+                ++i;
+            } else if (i + 1 < n && storingBinary(kinds_[i]) >= 0 && kinds_[i + 1] == kStore &&
+                       !target[i + 1]) {
+                o.handler = g_handlers[kIAddStore + storingBinary(kinds_[i])];
                 ++i;
             } else if (runOf(i, {kLoadRefStrict, kLoad, kIntArrayLoad})) {
                 o.handler = g_handlers[kLoadIntElement];
@@ -758,9 +785,6 @@ private:
             } else if (runOf(i, {kLoadRefStrict, kLoad})) {
                 o.handler = g_handlers[kLoadRefLoad];
                 ++i;
-            } else if (runOf(i, {kGetField, kGetField})) {
-                o.handler = g_handlers[kGetField2];
-                ++i;
             } else if (runOf(i, {kPushConst, kIAdd})) {
                 o.handler = g_handlers[kConstAdd];
                 ++i;
@@ -770,9 +794,6 @@ private:
             } else if (runOf(i, {kLoad, kIAdd})) {
                 o.handler = g_handlers[kLoadAdd];
                 ++i;
-            } else if (runOf(i, {kLoadRefStrict, kGetField, kGetField})) {
-                o = Op{g_handlers[kLoadGetField2], o.a, out_->ops[i + 1].a};
-                i += 2;
             } else if (runOf(i, {kLoadRefStrict, kGetField})) {
                 o = Op{g_handlers[kLoadGetField], o.a, out_->ops[i + 1].a};
                 ++i;
@@ -786,6 +807,45 @@ private:
                 o.handler = g_handlers[kIIncGoto];
                 ++i;
             }
+        }
+    }
+
+    static bool isIntCompare(OpKind k) { return k >= kIfICmpEq && k <= kIfICmpLe; }
+    static bool isZeroCompare(OpKind k) { return k >= kIfEq && k <= kIfLe; }
+    // The branches a fused comparison takes, by the order of its operands: bit 0 when the
+    // first is less, bit 1 equal, bit 2 greater; conditions in the order eq, ne, lt, ge,
+    // gt, le.
+    static std::int32_t compareMask(int condition) {
+        static constexpr std::int32_t kMasks[] = {0b010, 0b101, 0b001, 0b110, 0b100, 0b011};
+        return kMasks[condition];
+    }
+    // The place of a float operation among add, sub, mul, div, or -1.
+    static int floatBinary(OpKind k) {
+        switch (k) {
+            case kFAdd:
+                return 0;
+            case kFSub:
+                return 1;
+            case kFMul:
+                return 2;
+            case kFDiv:
+                return 3;
+            default:
+                return -1;
+        }
+    }
+    // The place of an operation among those fused with a following store (int add, sub,
+    // mul, float add, sub, mul, div), or -1.
+    static int storingBinary(OpKind k) {
+        switch (k) {
+            case kIAdd:
+                return 0;
+            case kISub:
+                return 1;
+            case kIMul:
+                return 2;
+            default:
+                return floatBinary(k) < 0 ? -1 : 3 + floatBinary(k);
         }
     }
 
@@ -1458,15 +1518,6 @@ L_LoadAdd:  // iload, iadd
     storeSlot(sp, primitiveSlot(sp->value + lv[op->a].value));
     op += 2;
     NEXT();
-L_LoadGetField2 : {  // aload_n, getfield, getfield
-    const VmSlot ref = strictReference(ctx, lv[op->a]);
-    const std::uint32_t first = slotOf(op[1]);
-    const VmSlot inner = *fieldSlot(ref, first);
-    const std::uint32_t second = slotOf(op[2]);
-    PUSH(*fieldSlot(inner, second));
-    op += 3;
-    NEXT();
-}
 L_LoadRefLoad : {  // aload_n, iload
     const VmSlot ref = strictReference(ctx, lv[op->a]);
     PUSH(ref);
@@ -1477,14 +1528,6 @@ L_LoadRefLoad : {  // aload_n, iload
 L_LoadArrayLength : {  // aload_n, arraylength
     const VmSlot a = strictReference(ctx, lv[op->a]);
     PUSH_INT(a.value ? a.aux >> kElementShift[a.type & 15] : 0);
-    op += 2;
-    NEXT();
-}
-L_GetField2 : {  // getfield of the object a getfield read
-    const std::uint32_t first = slotOf(op[0]);
-    const VmSlot ref = *fieldSlot(*sp, first);
-    const std::uint32_t second = slotOf(op[1]);
-    storeSlot(sp, *fieldSlot(ref, second));
     op += 2;
     NEXT();
 }
@@ -1499,31 +1542,6 @@ L_LoadLoadGetField : {  // aload_n, aload_m, getfield
     PUSH(first);
     PUSH(*fieldSlot(ref, slot));
     op += 3;
-    NEXT();
-}
-L_LoadAddPutField : {  // iload, iadd, putfield
-    const std::uint32_t slot = slotOf(op[2]);
-    const std::uint32_t v = POP().value + lv[op->a].value;
-    const VmSlot ref = POP();
-    storeSlot(fieldSlot(ref, slot), primitiveSlot(v));
-    op += 3;
-    NEXT();
-}
-L_ConstAndPutField : {  // a constant, iand, putfield
-    const std::uint32_t slot = slotOf(op[2]);
-    const std::uint32_t v = POP().value & static_cast<std::uint32_t>(op->a);
-    const VmSlot ref = POP();
-    storeSlot(fieldSlot(ref, slot), primitiveSlot(v));
-    op += 3;
-    NEXT();
-}
-L_XorPutField : {  // ixor, putfield
-    const std::uint32_t slot = slotOf(op[1]);
-    const std::uint32_t b = POP().value;
-    const std::uint32_t v = POP().value ^ b;
-    const VmSlot ref = POP();
-    storeSlot(fieldSlot(ref, slot), primitiveSlot(v));
-    op += 2;
     NEXT();
 }
 L_ConstAnd:  // a constant, iand
@@ -1554,6 +1572,117 @@ L_LoadIntElement : {  // aload_n, iload, iaload
     op += 3;
     NEXT();
 }
+L_LoadConstBranch : {  // iload, a constant, if_icmp<cond>: b holds the condition's mask
+    const auto a = static_cast<std::int32_t>(lv[op->a].value);
+    const std::int32_t k = op[1].a;
+    const int order = (a >= k) + (a > k);
+    op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
+    NEXT();
+}
+// The order of two floats for a fused comparison's mask: NaN's from bits 3-4 of b.
+#define FLOAT_ORDER(a, b) ((a) == (a) && (b) == (b) ? ((a) >= (b)) + ((a) > (b)) : op->b >> 3)
+L_LoadConstFBranch : {  // fload, a constant, fcmpl or fcmpg, if<cond>: b holds the mask and,
+                        // at bit 3, NaN's order
+    const float a = asFloat(lv[op->a].value);
+    const float b = asFloat(static_cast<std::uint32_t>(op[1].a));
+    const int order = FLOAT_ORDER(a, b);
+    op = (op->b >> order) & 1 ? ops + op[3].a : op + 4;
+    NEXT();
+}
+L_Load2FBranch : {  // fload, fload, fcmpl or fcmpg, if<cond>
+    const float a = asFloat(lv[op->a].value);
+    const float b = asFloat(lv[op[1].a].value);
+    const int order = FLOAT_ORDER(a, b);
+    op = (op->b >> order) & 1 ? ops + op[3].a : op + 4;
+    NEXT();
+}
+#undef FLOAT_ORDER
+L_Load2Branch : {  // iload, iload, if_icmp<cond>
+    const auto a = static_cast<std::int32_t>(lv[op->a].value);
+    const auto b = static_cast<std::int32_t>(lv[op[1].a].value);
+    const int order = (a >= b) + (a > b);
+    op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
+    NEXT();
+}
+L_LoadConstElement : {  // aload_n, a constant index, iaload or faload
+    const VmSlot array = strictReference(ctx, lv[op->a]);
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, op[1].a, array), 4);
+    PUSH_INT(v);
+    op += 3;
+    NEXT();
+}
+// fload then a float operation: the top slot becomes top <op> local.
+#define LOAD_FLOAT(expr)                               \
+    do {                                               \
+        const float a = asFloat(sp->value);            \
+        const float b = asFloat(lv[op->a].value);      \
+        storeSlot(sp, primitiveSlot(floatBits(expr))); \
+        op += 2;                                       \
+        NEXT();                                        \
+    } while (0)
+L_LoadFAdd:
+    LOAD_FLOAT(a + b);
+L_LoadFSub:
+    LOAD_FLOAT(a - b);
+L_LoadFMul:
+    LOAD_FLOAT(a * b);
+L_LoadFDiv:
+    LOAD_FLOAT(a / b);
+#undef LOAD_FLOAT
+// A float constant then a float operation.
+#define CONST_FLOAT(expr)                                           \
+    do {                                                            \
+        const float a = asFloat(sp->value);                         \
+        const float b = asFloat(static_cast<std::uint32_t>(op->a)); \
+        storeSlot(sp, primitiveSlot(floatBits(expr)));              \
+        op += 2;                                                    \
+        NEXT();                                                     \
+    } while (0)
+L_ConstFAdd:
+    CONST_FLOAT(a + b);
+L_ConstFSub:
+    CONST_FLOAT(a - b);
+L_ConstFMul:
+    CONST_FLOAT(a * b);
+L_ConstFDiv:
+    CONST_FLOAT(a / b);
+#undef CONST_FLOAT
+// An operation whose result goes straight into a local (istore or fstore).
+#define INT_STORE(expr)                               \
+    do {                                              \
+        const std::uint32_t b = sp[0].value;          \
+        const std::uint32_t a = sp[1].value;          \
+        sp += 2;                                      \
+        storeSlot(lv + op[1].a, primitiveSlot(expr)); \
+        op += 2;                                      \
+        NEXT();                                       \
+    } while (0)
+#define FLOAT_STORE(expr)                                        \
+    do {                                                         \
+        const float b = asFloat(sp[0].value);                    \
+        const float a = asFloat(sp[1].value);                    \
+        sp += 2;                                                 \
+        storeSlot(lv + op[1].a, primitiveSlot(floatBits(expr))); \
+        op += 2;                                                 \
+        NEXT();                                                  \
+    } while (0)
+L_IAddStore:
+    INT_STORE(a + b);
+L_ISubStore:
+    INT_STORE(a - b);
+L_IMulStore:
+    INT_STORE(a * b);
+L_FAddStore:
+    FLOAT_STORE(a + b);
+L_FSubStore:
+    FLOAT_STORE(a - b);
+L_FMulStore:
+    FLOAT_STORE(a * b);
+L_FDivStore:
+    FLOAT_STORE(a / b);
+#undef INT_STORE
+#undef FLOAT_STORE
 
 #undef NEXT
 #undef STEP
