@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> package(data, data + size);
     std::vector<detail::PackEntry> entries;
     if (detail::classPackEntries(package.data(), static_cast<std::uint32_t>(package.size()), entries))
-        for (const detail::PackEntry& e : entries) testing::parseAndDiscard(e.data, e.size);
+        for (const detail::PackEntry& e : entries) vireo::lang::java::testing::parseAndDiscard(e.data, e.size);
     return 0;
 }
