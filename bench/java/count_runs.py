@@ -66,6 +66,7 @@ FUSIONS = [
     ('ConstAdd', ['PushConst', 'IAdd']),
     ('ConstAnd', ['PushConst', 'IAnd']),
     ('LoadAdd', ['Load', 'IAdd']),
+    ('LoadGetField2', ['LoadRefStrict', 'GetField', 'GetField']),
     ('LoadGetField', ['LoadRefStrict', 'GetField']),
     ('Load2', ['Load', 'Load']),
     ('LoadConst', ['Load', 'PushConst']),
