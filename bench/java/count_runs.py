@@ -12,6 +12,7 @@ fusions' counts, then the most common pairs and triples.
 import collections
 import os
 import re
+import signal
 import subprocess
 import sys
 
@@ -65,6 +66,7 @@ FUSIONS = [
     ('ConstAdd', ['PushConst', 'IAdd']),
     ('ConstAnd', ['PushConst', 'IAnd']),
     ('LoadAdd', ['Load', 'IAdd']),
+    ('LoadGetField2', ['LoadRefStrict', 'GetField', 'GetField']),
     ('LoadGetField', ['LoadRefStrict', 'GetField']),
     ('Load2', ['Load', 'Load']),
     ('LoadConst', ['Load', 'PushConst']),
@@ -164,6 +166,7 @@ def matches(ops, kinds):
 
 
 def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # quiet when piped into head
     files = []
     for folder in sys.argv[1:]:
         for root, _, names in os.walk(folder):

@@ -23,6 +23,8 @@ void newStringConcat(VmContext* context, VmSlot* out, const char* const* texts, 
 // The name's text (at most 15 characters); returns the copy.
 char* newStringFromFixedName(VmContext* context, VmSlot* out, const FixedName& name);
 
+// The array makers below stop the program on more than 16,383 elements: a slot records an
+// array's length in 16 bits, as newarray requires.
 // Script vectors: an object of three float fields x, y, z; out = {2, 24, block}.
 void newVector3(VmContext* context, VmSlot* out, const float xyzw[4]);
 // x, y, z of the referenced vector object; w = 1.

@@ -38,7 +38,8 @@ using namespace interp;
     X(LoadArrayLength) X(ConstAdd) X(ConstAnd) X(LoadLoadGetField) X(LoadConstBranch)             \
     X(LoadFAdd) X(LoadFSub) X(LoadFMul) X(LoadFDiv) X(ConstFAdd) X(ConstFSub) X(ConstFMul)        \
     X(ConstFDiv) X(IAddStore) X(ISubStore) X(IMulStore) X(FAddStore) X(FSubStore) X(FMulStore)   \
-    X(FDivStore) X(Load2Branch) X(LoadConstFBranch) X(Load2FBranch) X(LoadConstElement)
+    X(FDivStore) X(Load2Branch) X(LoadConstFBranch) X(Load2FBranch) X(LoadConstElement)          \
+    X(LoadGetField2)
 // clang-format on
 
 namespace {
@@ -794,6 +795,9 @@ private:
             } else if (runOf(i, {kLoad, kIAdd})) {
                 o.handler = g_handlers[kLoadAdd];
                 ++i;
+            } else if (runOf(i, {kLoadRefStrict, kGetField, kGetField})) {
+                o.handler = g_handlers[kLoadGetField2];
+                i += 2;
             } else if (runOf(i, {kLoadRefStrict, kGetField})) {
                 o = Op{g_handlers[kLoadGetField], o.a, out_->ops[i + 1].a};
                 ++i;
@@ -1504,6 +1508,15 @@ L_LoadGetField : {  // aload_n then getfield
     const std::uint32_t slot = slotOf(op[1]);
     PUSH(*fieldSlot(ref, slot));
     op += 2;
+    NEXT();
+}
+L_LoadGetField2 : {  // aload_n, getfield, getfield: a field of the object in a field
+    const VmSlot ref = strictReference(ctx, lv[op->a]);
+    const std::uint32_t first = slotOf(op[1]);
+    const VmSlot inner = *fieldSlot(ref, first);
+    const std::uint32_t second = slotOf(op[2]);
+    PUSH(*fieldSlot(inner, second));
+    op += 3;
     NEXT();
 }
 L_LoadDupGetField : {  // aload_n, dup, getfield
