@@ -204,6 +204,10 @@ std::uint32_t appThreadListCount() {
     ListGuard guard;
     return gList.count;
 }
+void allowAppThreadListReset() {
+    ListGuard guard;
+    gList.resetDone = false;
+}
 }  // namespace testing
 
 }  // namespace vireo
