@@ -57,11 +57,16 @@ function(vireo_test_compile name)
   target_precompile_headers(${name} REUSE_FROM vireo_test_pch)
 endfunction()
 
-# vireo_test(<name> SOURCES ... LIBS ... [TIMEOUT s] [PROPERTIES <ctest property> <value> ...])
-# One GoogleTest executable; every TEST becomes a CTest case run in its own process.
-# PROPERTIES go to every case (e.g. RESOURCE_LOCK for tests that bind fixed ports).
+# vireo_test(<name> SOURCES ... LIBS ... [TIMEOUT s] [PER_TEST] [PROPERTIES <ctest property> <value> ...])
+# One GoogleTest executable, run by CTest as one entry named <name>: the whole executable in
+# one process, as it runs from build/bin. A process per TEST costs more than the tests once
+# there are thousands of them; PER_TEST registers each TEST as its own entry instead, for an
+# executable whose tests must each own their process. Death tests fork their own already.
+# TIMEOUT (default 120 s) bounds the entry, or each entry with PER_TEST. PROPERTIES go to
+# the entry or entries (e.g. RESOURCE_LOCK udp_log_ports where tests send to or bind the
+# fixed debug-log ports).
 function(vireo_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(A "PER_TEST" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
@@ -69,7 +74,12 @@ function(vireo_test name)
   target_compile_options(${name} PRIVATE ${VIREO_WARNINGS})
   vireo_test_compile(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${A_TIMEOUT} ${A_PROPERTIES})
+  if(A_PER_TEST)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${A_TIMEOUT} ${A_PROPERTIES})
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ${A_PROPERTIES})
+  endif()
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/VireoTestFiles.cmake)

@@ -208,6 +208,10 @@ std::uint32_t appThreadListCount() {
     ListGuard guard;
     return guard.list.count;
 }
+void allowAppThreadListReset() {
+    ListGuard guard;
+    gList.resetDone = false;
+}
 }  // namespace testing
 
 }  // namespace vireo

@@ -77,6 +77,8 @@ private:
 
 namespace testing {
 std::uint32_t appThreadListCount();
+// The list's one reset is available again, as at program start.
+void allowAppThreadListReset();
 }
 
 }  // namespace vireo

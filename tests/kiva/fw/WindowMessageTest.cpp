@@ -206,7 +206,8 @@ TEST_F(WindowMessageTest, MenusMouseAndDevices) {
 }
 
 TEST_F(WindowMessageTest, MenuCommandsRunInTheNextFrameWithOneChangeCallback) {
-    static int changes = 0;
+    static int changes;
+    changes = 0;
     app->GetMenuManager()->SetChangeCallback([](Fw::Menu::MenuManager*) { ++changes; });
     Send(WM::kCommand, 2, 0);             // a menu item
     Send(WM::kCommand, 0x10002, 0);       // an accelerator (high word 1): not a menu item

@@ -79,6 +79,8 @@ TEST_F(Instance, TheKernelReleasesTheGuardOfAProcessThatDies) {
 }
 
 TEST(InstanceFolder, AFolderThatOthersMayEnterIsNotUsed) {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
     char pattern[] = "/tmp/guardopenXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     chmod(pattern, 0755);
@@ -87,6 +89,10 @@ TEST(InstanceFolder, AFolderThatOthersMayEnterIsNotUsed) {
     chmod(pattern, 0700);
     EXPECT_EQ(plat::os::userRuntimeFolder(), pattern);
     rmdir(pattern);
+    if (old)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 // Helper run by the restart tests in a new process of this program: writes its arguments to
@@ -102,6 +108,7 @@ TEST(InstanceRestartHelper, WritesMarker) {
                                                             : "failed");
     // Stay alive a while, so the starter can check that nothing of its guards lives on here.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    plat::os::testing::setRuntimeFolder("");
 }
 
 std::string WaitForFile(const std::string& path) {
@@ -125,6 +132,8 @@ TEST_F(Instance, TheOwnExecutableStartsAgainWithoutInheritingGuards) {
     std::string filter = "--gtest_filter=InstanceRestartHelper.WritesMarker";
     char* args[] = {gSelf.data(), filter.data(), nullptr};
     const int pid = plat::os::startOwnExecutable(args);
+    // Only the started program is the helper: later cases of this one run as usual.
+    for (const char* name : {"GUARD_TEST_MARKER", "GUARD_TEST_FOLDER", "GUARD_TEST_GUARD"}) unsetenv(name);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(WaitForFile(marker), "existed");  // it ran, and the guard was ours, not its
     // An inherited descriptor would keep the lock held by the child after our Close.

@@ -44,4 +44,13 @@ float randomUnitFloat() {
     return std::bit_cast<float>(bits) - 1.0f;
 }
 
+namespace testing {
+
+void resetRandomCounters() {
+    gWordCounter.store(0);
+    gHalfWordCounter.store(0);
+}
+
+}  // namespace testing
+
 }  // namespace vireo::io

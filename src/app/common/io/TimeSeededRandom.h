@@ -13,4 +13,9 @@ std::uint32_t randomHalfWord();
 // [0, 1): 23 random mantissa bits over 1.0, minus 1. Never 1.0.
 float randomUnitFloat();
 
+namespace testing {
+// Both call counters back to 0, as at program start.
+void resetRandomCounters();
+}  // namespace testing
+
 }  // namespace vireo::io

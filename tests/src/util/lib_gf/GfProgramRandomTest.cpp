@@ -2,16 +2,30 @@
 #include <util/lib_gf/ProgramRandom.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <set>
+#include <string>
 
 namespace {
 
-// Every test runs in its own process, so the first test of a process sees the unseeded
-// state. This one must not seed before its first output.
+// Needs the unseeded state of a new process: the draws run in a fresh child process of this
+// program (the "threadsafe" death-test style starts one), which ends with 0 when they match.
 TEST(GfProgramRandom, UnseededStartsFromTheDefaultSeed) {
-    std::mt19937 reference;  // seed 5489
-    for (int i = 0; i < 2000; ++i) ASSERT_EQ(Gf::randomUint(), reference()) << i;
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::mt19937 reference;  // seed 5489
+            int mismatch = -1;
+            for (int i = 0; i < 2000 && mismatch < 0; ++i)
+                if (Gf::randomUint() != reference()) mismatch = i;
+            if (mismatch >= 0) std::fprintf(stderr, "draw %d differs", mismatch);
+            std::exit(mismatch < 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(GfProgramRandom, MatchesPublishedMt19937) {

@@ -201,6 +201,7 @@ TEST_F(AppThreadTest, ThirtyTwoThreadsRunSideBySide) {
 }
 
 TEST_F(AppThreadTest, ResetListClearsOnlyTheFirstTime) {
+    vireo::testing::allowAppThreadListReset();  // as in a fresh program
     Probe probe;
     AppThread t;
     t.start(serviceLoop, 0, argumentOf(&probe), &probe.out, "Listed", false, 0);

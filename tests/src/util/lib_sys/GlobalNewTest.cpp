@@ -90,9 +90,10 @@ TEST_F(GlobalNew, RuntimeBlocksFromBeforeAreFreedInsideTheSpaces) {
     delete[] gEarlyArray;
     delete before;  // its element buffer and the vector itself, both from the C runtime
     EXPECT_EQ(inUseAtStart, bytesInUse(space));
-    gEarlyText = nullptr;
-    gEarlyArray = nullptr;
     finalizeSpaces();
+    // Made again without spaces, as at start-up, for the cases that run later.
+    gEarlyText = new std::string("made before the memory spaces existed, long enough for the heap");
+    gEarlyArray = new int[64];
 }
 
 TEST_F(GlobalNew, SpaceBlocksOutlivingTheSpacesAreDroppedAndNewGoesBackToTheRuntime) {

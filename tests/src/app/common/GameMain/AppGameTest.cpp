@@ -3,11 +3,22 @@
 // gate, the game threads and the per-frame settings (pad masks, menu language).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
@@ -36,6 +47,8 @@
 #include "util/lib_sys/AppThread.h"
 #include "util/lib_sys/DelegateQueue.h"
 #include "util/lib_sys/LockedHeap.h"
+
+extern char** environ;
 
 namespace {
 
@@ -103,9 +116,57 @@ void readyAtOnce(AppGame* game) {
     game->MarkReady();
 }
 
+// Set in the child process that runs one case.
+constexpr const char* kOwnProcessMark = "VIREO_APPGAME_CASE";
+
+// Runs the current case alone in a child process of this program (bounded in time) and fails
+// the case, with the child's output, when the child does not end with 0.
+void RunCurrentCaseInItsOwnProcess() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    char outputPath[] = "/tmp/appgame-case-XXXXXX";
+    const int output = mkstemp(outputPath);
+    ASSERT_GE(output, 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+    posix_spawn_file_actions_adddup2(&actions, output, 2);
+    std::vector<std::string> env = {std::string(kOwnProcessMark) + "=1"};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("GTEST_", 0) != 0) env.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char program[] = "/proc/self/exe";
+    char* argv[] = {program, filter.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(output);
+    int status = 0;
+    bool ended = false;
+    if (spawned == 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    std::ifstream in(outputPath);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(outputPath);
+    ASSERT_EQ(spawned, 0) << "the case's own process did not start";
+    EXPECT_TRUE(ended) << "the case did not end in time:\n" << text;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the case failed in its own process:\n" << text;
+}
+
 // A game over real memory spaces (with the file region the file controller needs), a data
-// folder two levels above its start folder and a scratch user folder. The spaces are built
-// anew for each case, which CTest runs in a process of its own.
+// folder two levels above its start folder and a scratch user folder. As in the program, a
+// process has one game and one set of spaces: the platform layer and other statics keep
+// blocks they took while the game ran. So each case runs in a process of its own, which the
+// case started in the test program makes; only there do set-up, body and tear-down act.
 class AppGameTest : public ::testing::Test {
 protected:
     static constexpr std::size_t kDefaultSize = 24u << 20;
@@ -113,6 +174,11 @@ protected:
     static constexpr std::size_t kFileSize = 3u << 20;
 
     void SetUp() override {
+        if (!std::getenv(kOwnProcessMark)) {
+            elsewhere = true;
+            RunCurrentCaseInItsOwnProcess();
+            return;
+        }
         // Window-layer records made before the spaces come from the system heap, so they
         // outlive the spaces of one test.
         pw::testing::reset();
@@ -140,6 +206,7 @@ protected:
         startFolder = (root / "game" / "bin").string();
     }
     void TearDown() override {
+        if (elsewhere) return;
         if (game) {
             if (initialized) game->UnregisterTasks();
             delete game;
@@ -209,6 +276,7 @@ protected:
     pw::Window window = 0;
     LanguageGame* game = nullptr;
     bool initialized = false;
+    bool elsewhere = false;  // the case runs in a child process
     CountingService battle, actor, gui, bg, effect, field, zone, sound, cinema;
     CountingRows rows;
     CountingGui guiSteps;
@@ -222,6 +290,7 @@ struct TaskRow {
 };
 
 TEST_F(AppGameTest, InitializeLinksThirtyFourTasksAtTheirRowsAndSlots) {
+    if (elsewhere) return;
     Start();
     const TaskRow expected[] = {
         {"DRAW_MENU_TEXTURE_VIREO", 5, 0, 1},       {"DRAW_MOVIE_TEXTURE_VIREO", 7, 0, 1},
@@ -268,12 +337,14 @@ TEST_F(AppGameTest, InitializeLinksThirtyFourTasksAtTheirRowsAndSlots) {
 }
 
 TEST_F(AppGameTest, SoundStartsWithTheGamesDefaultConfigurationText) {
+    if (elsewhere) return;
     Start();
     ASSERT_NE(nullptr, startup.soundConfigurationText);
     EXPECT_STREQ(vireo::kDefaultSoundConfigurationText, startup.soundConfigurationText);
 }
 
 TEST_F(AppGameTest, BeforeTheReadyWordOnlyTheMenuTextureDrawActs) {
+    if (elsewhere) return;
     Start();
     InstallServices();
     Frames(3);  // the first frame draws nothing, the next two draw
@@ -304,6 +375,7 @@ TEST_F(AppGameTest, BeforeTheReadyWordOnlyTheMenuTextureDrawActs) {
 }
 
 TEST_F(AppGameTest, TheResidentInitializerRunsOnGameInitializerAndSetsTheReadyWord) {
+    if (elsewhere) return;
     gResidentRuns = 0;
     Start(&readyAtOnce);
     ASSERT_TRUE(FramesUntil([&] { return game->IsReady(); }));
@@ -321,6 +393,7 @@ void environmentOnly(AppGame* game) {
 // The data folder holds no class groups: the environment step stops at group 0 and leaves
 // the resident script entry off. Its first wait lasts until the trophy core is up, or 4 s.
 TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) {
+    if (elsewhere) return;
     plat::os::testing::ManualClock clock;
     for (bool trophyFirst : {false, true}) {
         SCOPED_TRACE(trophyFirst ? "trophy core ready" : "no trophy core");
@@ -347,6 +420,7 @@ TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) 
 }
 
 TEST_F(AppGameTest, WithoutAResidentInitializerTheGameRestsUnready) {
+    if (elsewhere) return;
     Start();
     // The initialiser's queue has run once "GameInitializer" finished its first turn.
     ASSERT_TRUE(FramesUntil([&] { return game->GetInitializerQueue()->getPendingCount() == 0; }));
@@ -358,6 +432,7 @@ TEST_F(AppGameTest, WithoutAResidentInitializerTheGameRestsUnready) {
 }
 
 TEST_F(AppGameTest, StartUpMakesTheThreadsQueuesHeapsAndFileController) {
+    if (elsewhere) return;
     Start();
     ASSERT_NE(game->GetInitializerThread(), nullptr);
     EXPECT_STREQ(game->GetInitializerThread()->name, "GameInitializer");
@@ -417,6 +492,7 @@ void noteWorkThread(void* argument) {
 }
 
 TEST_F(AppGameTest, SaveSectionsJoinAllThreeCreatorsAndTheirWorkRunsOnGameInitializer) {
+    if (elsewhere) return;
     Start();
     ASSERT_NE(game->GetSaveDataCreator(), nullptr);
     ASSERT_NE(game->GetDebugSaveDataCreator(), nullptr);
@@ -442,6 +518,7 @@ TEST_F(AppGameTest, SaveSectionsJoinAllThreeCreatorsAndTheirWorkRunsOnGameInitia
 }
 
 TEST_F(AppGameTest, WithoutADataFolderNothingIsMadeAndTheQuitByteIsSet) {
+    if (elsewhere) return;
     std::filesystem::remove_all(std::filesystem::path(dataRoot.Path()) / "tarka_data");
     game = new (Mem::MakeTag("Test.GameMain")) LanguageGame(startFolder.c_str());
     EXPECT_TRUE(game->StartupFailed());
@@ -460,6 +537,7 @@ struct FocusCase {
 };
 
 TEST_F(AppGameTest, FocusLossAndRegainTakeEffectInTheNextFrame) {
+    if (elsewhere) return;
     const FocusCase cases[] = {
         {"loss then regain in one frame cancel", "da|", false, 0},
         {"loss suspends", "d|", true, 1},
@@ -488,6 +566,7 @@ TEST_F(AppGameTest, FocusLossAndRegainTakeEffectInTheNextFrame) {
 }
 
 TEST_F(AppGameTest, ASuspendPausesSoundAndCinemaUnlessTheGameIsPaused) {
+    if (elsewhere) return;
     Start();
     InstallServices();
     Message(Fw::WindowMessages::kActivate, 0);
@@ -510,6 +589,7 @@ TEST_F(AppGameTest, ASuspendPausesSoundAndCinemaUnlessTheGameIsPaused) {
 }
 
 TEST_F(AppGameTest, SetPauseActsOnceForEachChange) {
+    if (elsewhere) return;
     Start();
     InstallServices();
     EXPECT_FALSE(game->IsPaused());
@@ -535,6 +615,7 @@ TEST_F(AppGameTest, SetPauseActsOnceForEachChange) {
 }
 
 TEST_F(AppGameTest, TheFrameRateStackRestoresModesAndSetsTheRate) {
+    if (elsewhere) return;
     Start();
     const float full = 60000.0f / 1001.0f, half = 30000.0f / 1001.0f;
     game->Frame();
@@ -559,6 +640,7 @@ TEST_F(AppGameTest, TheFrameRateStackRestoresModesAndSetsTheRate) {
 }
 
 TEST_F(AppGameTest, ThePhysicsRowsTakeAndGiveBackThePhysicsLock) {
+    if (elsewhere) return;
     Start();
     game->MarkReady();
     Frames(3);  // each frame takes the lock at row 401 and gives it back at 403
@@ -571,6 +653,7 @@ TEST_F(AppGameTest, ThePhysicsRowsTakeAndGiveBackThePhysicsLock) {
 }
 
 TEST_F(AppGameTest, AThreadWaitingForTheIntervalIsReleasedByTheNextFrames) {
+    if (elsewhere) return;
     Start();
     std::atomic<bool> done{false};
     std::thread waiter([&] {
@@ -582,6 +665,7 @@ TEST_F(AppGameTest, AThreadWaitingForTheIntervalIsReleasedByTheNextFrames) {
 }
 
 TEST_F(AppGameTest, AnotherThreadGetsTheApplicationLockOnlyInTheIntervalStep) {
+    if (elsewhere) return;
     Start();
     std::atomic<int> turns{0};
     std::atomic<bool> stop{false};
@@ -608,6 +692,7 @@ TEST_F(AppGameTest, AnotherThreadGetsTheApplicationLockOnlyInTheIntervalStep) {
 }
 
 TEST_F(AppGameTest, StoppingTheGameLetsIntervalWaitersGo) {
+    if (elsewhere) return;
     Start();
     std::atomic<bool> done{false};
     std::thread waiter([&] {
@@ -625,6 +710,7 @@ TEST_F(AppGameTest, StoppingTheGameLetsIntervalWaitersGo) {
 }
 
 TEST_F(AppGameTest, ACloseRequestOnlyQuitsWhileExitRequestsAreIgnored) {
+    if (elsewhere) return;
     Start();
     InstallServices();
     game->MarkReady();
@@ -639,6 +725,7 @@ TEST_F(AppGameTest, ACloseRequestOnlyQuitsWhileExitRequestsAreIgnored) {
 }
 
 TEST_F(AppGameTest, TheElapsedTimeCountsOnlyReadyFrames) {
+    if (elsewhere) return;
     Start();
     Frames(3);
     EXPECT_EQ(game->GetElapsedMilliseconds(), 0u);
@@ -649,6 +736,7 @@ TEST_F(AppGameTest, TheElapsedTimeCountsOnlyReadyFrames) {
 }
 
 TEST_F(AppGameTest, TheMenuFollowsTheLanguageSettingOnlyWhenItChanges) {
+    if (elsewhere) return;
     Start();
     game->Frame();
     EXPECT_EQ(Caption(1), u"*");  // no setting yet
@@ -667,6 +755,7 @@ TEST_F(AppGameTest, TheMenuFollowsTheLanguageSettingOnlyWhenItChanges) {
 }
 
 TEST_F(AppGameTest, TheConfirmButtonOptionSetsThePadMasks) {
+    if (elsewhere) return;
     Start();
     game->Frame();
     EXPECT_TRUE(vireo::confirmLayoutOppositeFlag);

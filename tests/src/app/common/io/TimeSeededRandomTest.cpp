@@ -33,8 +33,14 @@ std::uint32_t halfWordOf(std::uint32_t clock, std::uint32_t counter) {
     return std::uint32_t(d[4]) * 256 + d[0];
 }
 
-// The counter value whose digest gave value at this clock (the counters are private and
-// other tests in the process may have moved them), or 0.
+// The counters are program-wide: each case starts from, and leaves, counters at 0.
+class TimeSeededRandom : public ::testing::Test {
+protected:
+    void SetUp() override { vireo::io::testing::resetRandomCounters(); }
+    void TearDown() override { vireo::io::testing::resetRandomCounters(); }
+};
+
+// The counter value whose digest gave value at this clock, or 0.
 template <class F>
 std::uint32_t findCounter(F of, std::uint32_t clock, std::uint32_t value) {
     for (std::uint32_t c = 1; c < 200000; ++c) {
@@ -45,7 +51,7 @@ std::uint32_t findCounter(F of, std::uint32_t clock, std::uint32_t value) {
 
 }  // namespace
 
-TEST(TimeSeededRandom, WordIsTheDigestOfClockAndCounter) {
+TEST_F(TimeSeededRandom, WordIsTheDigestOfClockAndCounter) {
     plat::os::testing::ManualClock clock(123456789);
     const std::uint32_t ms = plat::os::milliseconds();
     std::uint32_t first = randomWord();
@@ -56,7 +62,7 @@ TEST(TimeSeededRandom, WordIsTheDigestOfClockAndCounter) {
     EXPECT_EQ(wordOf(ms + 1, c + 2), randomWord());
 }
 
-TEST(TimeSeededRandom, HalfWordTakesDigestBytesFourAndZero) {
+TEST_F(TimeSeededRandom, HalfWordTakesDigestBytesFourAndZero) {
     plat::os::testing::ManualClock clock(5000000);
     const std::uint32_t ms = plat::os::milliseconds();
     std::uint32_t first = randomHalfWord();
@@ -67,7 +73,7 @@ TEST(TimeSeededRandom, HalfWordTakesDigestBytesFourAndZero) {
     EXPECT_EQ(halfWordOf(ms, c + 2), randomHalfWord());
 }
 
-TEST(TimeSeededRandom, UnitFloatUsesTwentyThreeBitsAndNeverReachesOne) {
+TEST_F(TimeSeededRandom, UnitFloatUsesTwentyThreeBitsAndNeverReachesOne) {
     plat::os::testing::ManualClock clock(777000);
     const std::uint32_t ms = plat::os::milliseconds();
     std::uint32_t c = findCounter(wordOf, ms, randomWord());

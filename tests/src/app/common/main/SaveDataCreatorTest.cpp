@@ -5,6 +5,7 @@
 #include <app/common/main/RegionSettings.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <plat/fs/File.h>
 #include <plat/fs/Folder.h>
 #include <plat/fs/Testing.h>
@@ -455,7 +458,12 @@ TEST_F(SaveDataCreatorTest, TheSlotCheckCountsSlotFilesOnTheWorker) {
     }
     ASSERT_EQ(main_.requestSlotCheck(), 1);
     std::int32_t r = 0;
-    for (int i = 0; i < 2000000 && r == 0; ++i) r = main_.updateRequest();
+    // The worker is a real thread: a loaded machine may keep it waiting, so the bound is time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (r == 0 && std::chrono::steady_clock::now() < deadline) {
+        r = main_.updateRequest();
+        if (r == 0) std::this_thread::yield();
+    }
     setSaveDataHost(nullptr);
     EXPECT_EQ(r, 1);
     EXPECT_EQ(main_.getCheckResult(), 2);
