@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <plat/os/Clock.h>
 #include <plat/os/Interlocked.h>
@@ -89,6 +90,52 @@ TEST(OsSync, MutexIsRecursiveAndOwnedByOneThread) {
     EXPECT_TRUE(m.Unlock());
     EXPECT_TRUE(m.Unlock());
     EXPECT_FALSE(m.Unlock());
+}
+
+TEST(OsSync, CriticalSectionIsRecursiveAndIgnoresALeaveByAnotherThread) {
+    CriticalSection cs;
+    cs.Enter();
+    ASSERT_TRUE(cs.TryEnter());
+    std::atomic<int> seen{-1};
+    auto other = [&] {
+        cs.Leave();  // not the owner: nothing happens
+        seen = cs.TryEnter() ? 1 : 0;
+        if (seen == 1) cs.Leave();
+    };
+    std::thread(other).join();
+    EXPECT_EQ(0, seen.load());
+    cs.Leave();
+    std::thread(other).join();
+    EXPECT_EQ(0, seen.load());  // still held once
+    cs.Leave();
+    std::thread(other).join();
+    EXPECT_EQ(1, seen.load());
+}
+
+// Without a spin count every collision sleeps in the kernel; with one it polls first.
+// Either way no increment may be lost and no thread may stay asleep.
+TEST(OsSync, CriticalSectionSerialisesThreadsWithAndWithoutSpinning) {
+    for (std::uint32_t spin : {0u, 100u}) {
+        CriticalSection cs(spin);
+        long counter = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 20000; ++i) {
+                    ScopedCriticalSection hold(cs);
+                    if (i % 64 == 0) {
+                        ScopedCriticalSection again(cs);  // recursion under contention
+                        ++counter;
+                    } else {
+                        ++counter;
+                    }
+                }
+            });
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(6 * 20000, counter) << "spin " << spin;
+        EXPECT_TRUE(cs.TryEnter());
+        cs.Leave();
+    }
 }
 
 TEST(OsInterlocked, ReturnConventions) {
