@@ -13,6 +13,10 @@
 
 #include "SpacesFixture.h"
 
+#if defined(VIREO_SANITIZE_ADDRESS)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace vireo;
 namespace Mem = Varn::Kiva::Engine::Memory;
 
@@ -98,7 +102,15 @@ TEST_F(GlobalNew, RuntimeBlocksFromBeforeAreFreedInsideTheSpaces) {
 
 TEST_F(GlobalNew, SpaceBlocksOutlivingTheSpacesAreDroppedAndNewGoesBackToTheRuntime) {
     initializeSpaces();
+#if defined(VIREO_SANITIZE_ADDRESS)
+    // The survivor's blocks are abandoned with the space on purpose: not a leak to report.
+    auto* survivor = [] {
+        __lsan::ScopedDisabler abandoned;
+        return new std::string(200, 's');
+    }();
+#else
     auto* survivor = new std::string(200, 's');
+#endif
     auto* freedInside = new int(1);
     delete freedInside;
     finalizeSpaces();
