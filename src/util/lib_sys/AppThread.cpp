@@ -210,7 +210,7 @@ std::uint32_t appThreadListCount() {
 }
 void allowAppThreadListReset() {
     ListGuard guard;
-    gList.resetDone = false;
+    guard.list.resetDone = false;
 }
 }  // namespace testing
 
