@@ -251,6 +251,7 @@ TEST_F(SpacesSetUp, AddressSanitizerSeesOverflowOfDefaultSpaceBlock) {
     auto* p = static_cast<volatile char*>(mem::GetDefaultSpace()->Allocate(64, "Kiva.Test.Overflow"));
     EXPECT_EQ(mem::OwnerOf(const_cast<char*>(p)), mem::GetDefaultSpace());
     EXPECT_DEATH(p[64 + mem::kSystemHeapBlockTrailerSize + 8] = 1, "heap-buffer-overflow");
+    mem::GetDefaultSpace()->Free(const_cast<char*>(p));
 }
 #endif
 
