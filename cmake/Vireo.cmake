@@ -42,27 +42,11 @@ function(vireo_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
-# Test sources build at -Og (the libraries keep the build type's optimisation) and share one
-# precompiled GoogleTest header, made once by vireo_test_pch.
+# Test sources build at -Og (the libraries keep the build type's optimisation). A shared
+# precompiled GoogleTest header was tried and dropped: with GCC, loading it into every test
+# source cost more system time than it saved (a cold build took 35% more CPU).
 function(vireo_test_compile name)
-  if(NOT TARGET vireo_test_pch)
-    set(source ${CMAKE_BINARY_DIR}/vireo_test_pch.cpp)
-    file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled header the tests share.\n")
-    add_library(vireo_test_pch OBJECT ${source})
-    target_compile_options(vireo_test_pch PRIVATE ${VIREO_WARNINGS} -Og)
-    target_link_libraries(vireo_test_pch PRIVATE GTest::gtest Threads::Threads)
-    target_precompile_headers(vireo_test_pch PRIVATE <gtest/gtest.h>)
-  endif()
   target_compile_options(${name} PRIVATE -Og)
-  target_precompile_headers(${name} REUSE_FROM vireo_test_pch)
-  # Library sources built into a test (fuzz entries) are not written against GoogleTest.
-  get_target_property(sources ${name} SOURCES)
-  foreach(source IN LISTS sources)
-    cmake_path(ABSOLUTE_PATH source NORMALIZE)
-    if(NOT source MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
-      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    endif()
-  endforeach()
 endfunction()
 
 # vireo_test(<name> SOURCES ... LIBS ... [TIMEOUT s] [PER_TEST] [PROPERTIES <ctest property> <value> ...])
