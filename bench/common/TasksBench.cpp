@@ -67,6 +67,14 @@ struct Frame {
         }
     }
     ~Frame() { scheduler.Shutdown(); }
+    // The frame's three row ranges, as the framework runs them.
+    void Run() {
+        std::int32_t zero = 0;
+        std::int32_t step = 5005;
+        scheduler.RunRows(0, 89, &zero);
+        scheduler.RunRows(100, 499, &step);
+        scheduler.RunRows(500, 549, &step);
+    }
 
     TaskScheduler scheduler;
     std::deque<EmptyTask> tasks;
@@ -74,13 +82,7 @@ struct Frame {
 
 void BM_FrameOf34EmptyTasks(benchmark::State& state) {
     Frame frame;
-    std::int32_t zero = 0;
-    std::int32_t step = 5005;
-    for (auto _ : state) {
-        frame.scheduler.RunRows(0, 89, &zero);
-        frame.scheduler.RunRows(100, 499, &step);
-        frame.scheduler.RunRows(500, 549, &step);
-    }
+    for (auto _ : state) frame.Run();
     state.counters["threads"] = frame.scheduler.GetThreadCount();
 }
 BENCHMARK(BM_FrameOf34EmptyTasks);
@@ -89,13 +91,7 @@ BENCHMARK(BM_FrameOf34EmptyTasks);
 void BM_SingleThreadFrame(benchmark::State& state) {
     Frame frame;
     frame.scheduler.GetTable()->SetSingleThread(true);
-    std::int32_t zero = 0;
-    std::int32_t step = 5005;
-    for (auto _ : state) {
-        frame.scheduler.RunRows(0, 89, &zero);
-        frame.scheduler.RunRows(100, 499, &step);
-        frame.scheduler.RunRows(500, 549, &step);
-    }
+    for (auto _ : state) frame.Run();
     frame.scheduler.GetTable()->SetSingleThread(false);
 }
 BENCHMARK(BM_SingleThreadFrame);

@@ -52,9 +52,7 @@ protected:
     // errorFile: where the probe's standard error goes ("" keeps ours).
     pid_t Start(const std::vector<std::string>& settings, const std::string& errorFile = "") {
         std::vector<std::string> env = Environment(settings);
-        std::vector<char*> envp;
-        for (std::string& s : env) envp.push_back(s.data());
-        envp.push_back(nullptr);
+        std::vector<char*> envp = Pointers(env);
         std::string program = ENTRY_PROBE;
         char* argv[] = {program.data(), nullptr};
         posix_spawn_file_actions_t actions;
@@ -66,6 +64,13 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         started.push_back(pid);
         return pid;
+    }
+    // The null-terminated pointer list that exec takes; env must outlive it.
+    static std::vector<char*> Pointers(std::vector<std::string>& env) {
+        std::vector<char*> envp;
+        for (std::string& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        return envp;
     }
     // The user setting files go to the scratch folder, never the real user's; settings
     // ("NAME=value") come last and win.
@@ -88,9 +93,7 @@ protected:
     // the user "nobody" when the tests run as root (root writes into read-only folders).
     pid_t StartWithoutRights(const std::vector<std::string>& settings, const std::string& errorFile) {
         std::vector<std::string> env = Environment(settings);
-        std::vector<char*> envp;
-        for (std::string& s : env) envp.push_back(s.data());
-        envp.push_back(nullptr);
+        std::vector<char*> envp = Pointers(env);
         std::string program = ENTRY_PROBE;
         char* argv[] = {program.data(), nullptr};
         const bool root = geteuid() == 0;
