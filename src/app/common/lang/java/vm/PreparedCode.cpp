@@ -1594,21 +1594,21 @@ L_LoadConstBranch : {  // iload, a constant, if_icmp<cond>: b holds the conditio
 }
 // The order of two floats for a fused comparison's mask: NaN's from bits 3-4 of b.
 #define FLOAT_ORDER(a, b) ((a) == (a) && (b) == (b) ? ((a) >= (b)) + ((a) > (b)) : op->b >> 3)
-L_LoadConstFBranch : {  // fload, a constant, fcmpl or fcmpg, if<cond>: b holds the mask and,
-                        // at bit 3, NaN's order
-    const float a = asFloat(lv[op->a].value);
-    const float b = asFloat(static_cast<std::uint32_t>(op[1].a));
-    const int order = FLOAT_ORDER(a, b);
-    op = (op->b >> order) & 1 ? ops + op[3].a : op + 4;
-    NEXT();
-}
-L_Load2FBranch : {  // fload, fload, fcmpl or fcmpg, if<cond>
-    const float a = asFloat(lv[op->a].value);
-    const float b = asFloat(lv[op[1].a].value);
-    const int order = FLOAT_ORDER(a, b);
-    op = (op->b >> order) & 1 ? ops + op[3].a : op + 4;
-    NEXT();
-}
+// fload, then a second float (the bits given), fcmpl or fcmpg, if<cond>: b holds the mask and,
+// at bit 3, NaN's order.
+#define FLOAT_BRANCH(second)                                \
+    do {                                                    \
+        const float a = asFloat(lv[op->a].value);           \
+        const float b = asFloat(second);                    \
+        const int order = FLOAT_ORDER(a, b);                \
+        op = (op->b >> order) & 1 ? ops + op[3].a : op + 4; \
+        NEXT();                                             \
+    } while (0)
+L_LoadConstFBranch:  // fload, a constant, ...
+    FLOAT_BRANCH(static_cast<std::uint32_t>(op[1].a));
+L_Load2FBranch:  // fload, fload, ...
+    FLOAT_BRANCH(lv[op[1].a].value);
+#undef FLOAT_BRANCH
 #undef FLOAT_ORDER
 L_Load2Branch : {  // iload, iload, if_icmp<cond>
     const auto a = static_cast<std::int32_t>(lv[op->a].value);
@@ -1625,42 +1625,37 @@ L_LoadConstElement : {  // aload_n, a constant index, iaload or faload
     op += 3;
     NEXT();
 }
-// fload then a float operation: the top slot becomes top <op> local.
-#define LOAD_FLOAT(expr)                               \
+// fload or a float constant, then a float operation: the top slot becomes top <op> second,
+// second being the bits of the local or of the constant.
+#define FLOAT_WITH(second, expr)                       \
     do {                                               \
         const float a = asFloat(sp->value);            \
-        const float b = asFloat(lv[op->a].value);      \
+        const float b = asFloat(second);               \
         storeSlot(sp, primitiveSlot(floatBits(expr))); \
         op += 2;                                       \
         NEXT();                                        \
     } while (0)
+#define LOCAL_BITS lv[op->a].value
+#define CONST_BITS static_cast<std::uint32_t>(op->a)
 L_LoadFAdd:
-    LOAD_FLOAT(a + b);
+    FLOAT_WITH(LOCAL_BITS, a + b);
 L_LoadFSub:
-    LOAD_FLOAT(a - b);
+    FLOAT_WITH(LOCAL_BITS, a - b);
 L_LoadFMul:
-    LOAD_FLOAT(a * b);
+    FLOAT_WITH(LOCAL_BITS, a * b);
 L_LoadFDiv:
-    LOAD_FLOAT(a / b);
-#undef LOAD_FLOAT
-// A float constant then a float operation.
-#define CONST_FLOAT(expr)                                           \
-    do {                                                            \
-        const float a = asFloat(sp->value);                         \
-        const float b = asFloat(static_cast<std::uint32_t>(op->a)); \
-        storeSlot(sp, primitiveSlot(floatBits(expr)));              \
-        op += 2;                                                    \
-        NEXT();                                                     \
-    } while (0)
+    FLOAT_WITH(LOCAL_BITS, a / b);
 L_ConstFAdd:
-    CONST_FLOAT(a + b);
+    FLOAT_WITH(CONST_BITS, a + b);
 L_ConstFSub:
-    CONST_FLOAT(a - b);
+    FLOAT_WITH(CONST_BITS, a - b);
 L_ConstFMul:
-    CONST_FLOAT(a * b);
+    FLOAT_WITH(CONST_BITS, a * b);
 L_ConstFDiv:
-    CONST_FLOAT(a / b);
-#undef CONST_FLOAT
+    FLOAT_WITH(CONST_BITS, a / b);
+#undef LOCAL_BITS
+#undef CONST_BITS
+#undef FLOAT_WITH
 // An operation whose result goes straight into a local (istore or fstore).
 #define INT_STORE(expr)                               \
     do {                                              \
