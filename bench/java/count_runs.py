@@ -72,26 +72,19 @@ FUSIONS = [
     ('LoadConst', ['Load', 'PushConst']),
     ('IIncGoto', ['IInc', 'Goto']),
 ]
-# The list before the counts were taken, for comparison (FUSIONS=before).
-BEFORE = [
-    ('LoadLoadGetField', ['LoadRefStrict', 'LoadRefStrict', 'GetField']),
-    ('LoadAddPutField', ['Load', 'IAdd', 'PutField']),
-    ('ConstAndPutField', ['PushConst', 'IAnd', 'PutField']),
-    ('XorPutField', ['IXor', 'PutField']),
-    ('LoadIntElement', ['LoadRefStrict', 'Load', 'IntArrayLoad']),
-    ('LoadDupGetField', ['LoadRefStrict', 'Dup', 'GetField']),
-    ('LoadArrayLength', ['LoadRefStrict', 'ArrayLength']),
-    ('LoadRefLoad', ['LoadRefStrict', 'Load']),
-    ('GetField2', ['GetField', 'GetField']),
-    ('ConstAdd', ['PushConst', 'IAdd']),
-    ('ConstAnd', ['PushConst', 'IAnd']),
-    ('LoadAdd', ['Load', 'IAdd']),
-    ('LoadGetField2', ['LoadRefStrict', 'GetField', 'GetField']),
-    ('LoadGetField', ['LoadRefStrict', 'GetField']),
-    ('Load2', ['Load', 'Load']),
-    ('LoadConst', ['Load', 'PushConst']),
-    ('IIncGoto', ['IInc', 'Goto']),
-]
+# The list before the counts were taken, for comparison (FUSIONS=before): in its own order,
+# with the four fusions the counts dropped.
+DROPPED = {
+    'LoadAddPutField': ['Load', 'IAdd', 'PutField'],
+    'ConstAndPutField': ['PushConst', 'IAnd', 'PutField'],
+    'XorPutField': ['IXor', 'PutField'],
+    'GetField2': ['GetField', 'GetField'],
+}
+PATTERNS = dict(FUSIONS) | DROPPED
+BEFORE = [(name, PATTERNS[name]) for name in [
+    'LoadLoadGetField', 'LoadAddPutField', 'ConstAndPutField', 'XorPutField', 'LoadIntElement',
+    'LoadDupGetField', 'LoadArrayLength', 'LoadRefLoad', 'GetField2', 'ConstAdd', 'ConstAnd',
+    'LoadAdd', 'LoadGetField2', 'LoadGetField', 'Load2', 'LoadConst', 'IIncGoto']]
 if os.environ.get('FUSIONS') == 'before':
     FUSIONS = BEFORE
 
