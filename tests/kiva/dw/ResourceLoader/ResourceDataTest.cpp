@@ -180,7 +180,9 @@ TEST(ResourceDataTest, DamagedImagesAreRefusedWithoutConversion) {
         EXPECT_EQ(0u, data.GetCount()) << c.what;
         EXPECT_EQ(nullptr, data.GetData(0)) << c.what;
         EXPECT_EQ(0u, data.GetRootType()) << c.what;
-        EXPECT_EQ(0, std::memcmp(before.data(), copy.get(), before.size())) << c.what << ": converted";
+        if (!before.empty()) {
+            EXPECT_EQ(0, std::memcmp(before.data(), copy.get(), before.size())) << c.what << ": converted";
+        }
         ASSERT_EQ(1u, log.Lines().size()) << c.what;
         EXPECT_EQ(3, log.Lines()[0].first) << c.what;
     }
