@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Common/Thread.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
+#include <Kiva/Engine/Dw/SceneGraph/SceneGraphLog.h>
 #include <Kiva/Engine/Dw/SceneGraph/SceneGraphManager.h>
 #include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 #include <Kiva/Engine/Fw/Assert.h>
@@ -328,6 +329,13 @@ TEST(FrameworkLog, SetLogEnabledSwitchesBetweenTheGameFunctionAndSilence) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], (std::pair<std::string, int>{"one\n", 5}));
     EXPECT_EQ(lines.back(), (std::pair<std::string, int>{"three\n", 2}));
+    // The scene graph's messages take the same road.
+    Varn::Kiva::Engine::Dw::SceneGraph::Log(3, "scene graph");
+    EXPECT_EQ(lines.back(), (std::pair<std::string, int>{"scene graph\n", 3}));
+    app->SetLogEnabled(false);
+    Varn::Kiva::Engine::Dw::SceneGraph::Log(3, "silent");
+    EXPECT_EQ(lines.back(), (std::pair<std::string, int>{"scene graph\n", 3}));
+    app->SetLogEnabled(true);
     // The cutscene library's version line goes to the log at the information level.
     bool version = std::any_of(lines.begin(), lines.end(),
                                [](const auto& l) { return l.first == "CutLibrary : Version 1.0.2.0/0\n" && l.second == 5; });

@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
+#include <Kiva/Engine/Dw/SceneGraph/SceneGraphLog.h>
 #include <Kiva/Engine/Fw/Assert.h>
 #include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 #include <Kiva/Engine/Fw/FwLocal.h>
@@ -44,6 +45,11 @@ int DefaultGameLog(const char* text, int level) {
 int EmptyLog(const char*, int) { return 0; }
 
 ::Varn::Kiva::Engine::EngineLogFunction gGameLog = &DefaultGameLog;
+
+// The scene graph's sink reaches the game's function too. Its level 4 marks missing skinning
+// joints, a warning, not the engine log's fatal level: the scene graph's reports never stop.
+void SceneGraphGameLog(const char* text, int level) { gGameLog(text, level == 4 ? 2 : level); }
+void SceneGraphSilence(const char*, int) {}
 
 ::Varn::Kiva::Engine::SaidOnce gVfxNoted;
 ::Varn::Kiva::Engine::SaidOnce gSceneObjectNoted;
@@ -338,8 +344,9 @@ void Framework::RequestExit(bool restart) {
 
 void Framework::SetLogEnabled(bool on) {
     logEnabled = on;
-    // The rendering and scene-graph libraries' own sinks join here once they exist.
+    // The rendering library's own sink joins here once it exists.
     ::Varn::Kiva::Engine::engineLogCallback = on ? gGameLog : &EmptyLog;
+    ::Varn::Kiva::Engine::Dw::SceneGraph::logCallback = on ? &SceneGraphGameLog : &SceneGraphSilence;
 }
 
 void Framework::SetAssertFatal(bool on) {
