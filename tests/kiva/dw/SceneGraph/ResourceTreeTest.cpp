@@ -214,6 +214,18 @@ TEST_F(ResourceTreeTest, NestedPackageBecomesANestedRoot) {
     EXPECT_STREQ("leaf", leaves[0]->GetName());
 }
 
+TEST_F(ResourceTreeTest, NestingOfPackagesIsBounded) {
+    std::vector<std::uint8_t> image = pack::buildResourcePackage({{"leaf", R::kTypeRef, 0, 1, {}}});
+    for (int level = 0; level < 20; ++level) image = pack::buildResourcePackage({{"in", R::kTypeBin, 0, 2, image}});
+    LogCapture log;
+    ResourceData package(image.data(), std::uint32_t(image.size()));
+    ReferencePtr<ResourceNode> root(R::BuildResourceTree(nullptr, Id("k"), &package));
+    int depth = 0;
+    for (SG::DagNode* n = root->GetFirstChild(); n; n = n->GetFirstChild()) ++depth;
+    EXPECT_EQ(16, depth);
+    EXPECT_TRUE(log.Has(3, "nested more than 16 deep"));
+}
+
 TEST_F(ResourceTreeTest, AbsentKindsAttachNothingWithOneLine) {
     std::vector<std::uint8_t> image = pack::buildResourcePackage({
         {"bones", R::kTypeSkeleton, 0, 1, Bytes("skl data")},

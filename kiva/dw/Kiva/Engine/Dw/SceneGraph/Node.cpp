@@ -75,7 +75,8 @@ NodeTypeInfo* NodeTypeInfo::Register(NodeTypeInfo* record, const NodeTypeInfo* p
 }
 
 bool IsKindOf(const Node* node, const NodeTypeInfo& record) {
-    if (!node) return false;
+    // An unregistered record (number 0) would match every other unregistered one.
+    if (!node || record.typeNumber == 0) return false;
     for (const NodeTypeInfo* r = node->GetTypeInfo(); r; r = r->parent)
         if (r->typeNumber == record.typeNumber) return true;
     return false;
@@ -83,7 +84,7 @@ bool IsKindOf(const Node* node, const NodeTypeInfo& record) {
 
 bool IsExactly(const Node* node, const NodeTypeInfo& record) {
     const NodeTypeInfo* own = node ? node->GetTypeInfo() : nullptr;
-    return own && own->typeNumber == record.typeNumber;
+    return own && record.typeNumber != 0 && own->typeNumber == record.typeNumber;
 }
 
 // --- Node ---

@@ -34,18 +34,31 @@ struct TypeText {
     char text[5];
 };
 
-// Nested packages: the data is a package of its own, built into a parentless tree.
+// Nested packages: the data is a package of its own, built into a parentless tree. Packages
+// come from data, so their nesting is bounded to keep the build's recursion bounded.
 class PackedResourceNodeFactory final : public IResourceNodeFactory {
 public:
+    static constexpr int kMaxNesting = 16;
+
     void CreateNodeFromMemory(ReferencePtr<ResourceNode>& out, const std::uint32_t*, const char* name, const void* data,
                               std::uint32_t size, std::int32_t) override {
         ResourceFactorySet* set = GetResourceFactorySet();
         if (!set) return;
+        if (depth_ >= kMaxNesting) {
+            Log(3, "[ResourceFactory] package \"%s\" is nested more than %d deep; nothing attached", name ? name : "",
+                kMaxNesting);
+            return;
+        }
         ::Varn::Kiva::Engine::Dw::ResourceLoader::ResourceData package(const_cast<void*>(data), size);
         set->SetCurrentResourceId(NameKey(name));
+        ++depth_;
         out = set->Build(nullptr, &package);
+        --depth_;
     }
     bool TakesHandle() const override { return false; }
+
+private:
+    static inline int depth_ = 0;  // shared by "bin" and "trb": one loading thread builds at a time
 };
 
 // Skeleton and element-id nodes are not part of this build: such entries make no node.

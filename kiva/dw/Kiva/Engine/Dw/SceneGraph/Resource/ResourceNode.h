@@ -82,7 +82,9 @@ public:
     // kNoName, kShortName, kNameIsId (3 reads as kNoName) or kNameRecord.
     NameState GetNameState() const;
 
-    // Stores and counts the handle in the asynchronous manager (first heap).
+    // Stores and counts the handle in the asynchronous manager (first heap). It must be a
+    // block of the resource separate heap: the manager's sweep frees it there once no node
+    // counts it any more.
     void SetDataHandle(::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle);
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* GetDataHandle() const { return dataHandle_; }
 
