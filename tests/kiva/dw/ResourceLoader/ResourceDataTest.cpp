@@ -166,6 +166,7 @@ TEST(ResourceDataTest, DamagedImagesAreRefusedWithoutConversion) {
         {"type array too small", patch32(good, 64 + 3 * 16 + 8, 8)},
         {"id array too small", patch32(good, 64 + 4 * 16 + 8, 16)},
         {"special not last", patch32(good, 64 + 3 * 16, 0)},  // RESOURCE_TYPE's slot names "chr/body"
+        {"type codes over the names", patch32(good, 64 + 3 * 16 + 4, stringOffset)},
         {"strings cut", std::vector<std::uint8_t>(good.begin(), good.begin() + 64 + 80 + stringOffset + 4)},
     };
     cases[14].image = patch32(good, 64 + 0 * 16, 3);  // a resource named RESOURCE_TYPE comes first

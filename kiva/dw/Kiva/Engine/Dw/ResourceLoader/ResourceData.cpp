@@ -130,6 +130,7 @@ void ResourceData::Parse(unsigned char* image, std::uint32_t size) {
 
     // Strings: every one must end inside the image.
     const char** strings = nullptr;
+    const unsigned char* stringsEnd = image + layout.stringTable;
     if (layout.stringCount > 0) {
         strings = static_cast<const char**>(Mem::GetGlobalSpace()->Allocate(sizeof(char*) * layout.stringCount, kLabel));
         if (!strings) {
@@ -148,6 +149,7 @@ void ResourceData::Parse(unsigned char* image, std::uint32_t size) {
             strings[s] = reinterpret_cast<const char*>(p);
             p = static_cast<const unsigned char*>(nul) + 1;
         }
+        stringsEnd = p;
     }
 
     // The special arrays must hold one element per descriptor and sit at the end of the table.
@@ -167,6 +169,14 @@ void ResourceData::Parse(unsigned char* image, std::uint32_t size) {
         if (std::uint32_t(d) < layout.count - special || bytes < needed) {
             Mem::FreeBlock(strings);
             Refuse("special descriptor %d is not at the end of the table or too small (%u bytes)", d, bytes);
+            return;
+        }
+        // The type codes are converted in place: they must not share bytes with the names.
+        const unsigned char* start =
+            image + layout.dataArea + Read32(descriptors + std::uint32_t(d) * kDescriptorSize + 4, layout.big);
+        if (d == typeDescriptor && start < stringsEnd && image + layout.stringTable < start + needed) {
+            Mem::FreeBlock(strings);
+            Refuse("the type codes overlap the string table");
             return;
         }
     }
