@@ -73,6 +73,10 @@ SheetFields::SheetFields(const char* const* descriptors, std::uint32_t count) : 
         plat::os::fatal("SheetFields: %u descriptors do not lay out", count);
 }
 
+void checkFieldIndex(std::int32_t index, std::int32_t count, const char* what) {
+    if (index < 0 || index >= count) plat::os::fatal("%s: index %d outside 0..%d", what, index, count - 1);
+}
+
 const std::uint8_t* findResidentRow(std::int32_t number, const FixedName& name) {
     if (name.isEmpty()) return nullptr;
     const ds::Datasheet* sheet = getResidentDatasheet(number);

@@ -87,7 +87,7 @@ private:
 
 // Schema position of a field name, at compile time: a name the list lacks does not compile.
 template <std::size_t K>
-constexpr std::size_t fieldIndex(const char* const (&descriptors)[K], const char* name) {
+consteval std::size_t fieldIndex(const char* const (&descriptors)[K], const char* name) {
     for (std::size_t i = 0; i < K; ++i) {
         const char* a = descriptors[i];
         const char* b = name;
@@ -111,6 +111,26 @@ const char* readListText(const std::uint8_t* row, const ds::FieldLayout& f);
 // The text's first 15 characters, zero filled (an empty name for a null or empty text).
 FixedName toName(const char* text);
 }  // namespace field
+
+// Reads the fields of one resident sheet's rows by schema position (fieldIndex), with the
+// sheet's layouts computed on first use. Rows are never null: callers test the record first.
+template <const auto& Descriptors, std::int32_t Sheet>
+struct SheetReader {
+    static const SheetFields& layouts() {
+        static const SheetFields f(Descriptors, std::uint32_t(sizeof(Descriptors) / sizeof(Descriptors[0])));
+        return f;
+    }
+    static std::uint32_t u(const std::uint8_t* row, std::size_t i) { return field::readUnsigned(row, layouts()[i]); }
+    static std::int32_t i(const std::uint8_t* row, std::size_t i) { return field::readSigned(row, layouts()[i]); }
+    static float f(const std::uint8_t* row, std::size_t i) { return field::readFloat(row, layouts()[i]); }
+    static const char* text(const std::uint8_t* row, std::size_t i) { return field::readText(Sheet, row, layouts()[i]); }
+    static FixedName name(const std::uint8_t* row, std::size_t i) { return field::toName(text(row, i)); }
+    static const char* listText(const std::uint8_t* row, std::size_t i) { return field::readListText(row, layouts()[i]); }
+    static FixedName listName(const std::uint8_t* row, std::size_t i) { return field::toName(listText(row, i)); }
+};
+
+// Stops the program for an index outside 0..count-1: callers own these indexes.
+void checkFieldIndex(std::int32_t index, std::int32_t count, const char* what);
 
 // The registry of one info kind: its records, their count and its lock.
 struct DatasheetInfoRegistry {
