@@ -56,7 +56,8 @@ inline std::string sheetText(const char* schemaName, const std::vector<Row>& row
 
 // Writes text with vireo-pack's sheet writer and adds (or reloads) it in the manager under
 // name, with schemaName's registered schema.
-inline void addSheetText(const std::string& text, const char* name, const char* schemaName, const char* parent = "") {
+inline void addSheetText(const std::string& text, const char* name, const ds::DatasheetSchema& schema,
+                         const char* parent = "") {
     pack::KvqSheet sheet;
     std::string error;
     ASSERT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
@@ -64,17 +65,21 @@ inline void addSheetText(const std::string& text, const char* name, const char* 
     ASSERT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
     auto* package = new std::uint8_t[bytes.size()];
     std::memcpy(package, bytes.data(), bytes.size());
-    const ds::ResidentSchema* schema = ds::findResidentSchema(schemaName);
-    ASSERT_NE(schema, nullptr);
     ds::DatasheetManager* manager = ds::DatasheetManager::instance();
     const FixedName sheetName = FixedName::fromText(name);
     // A reload may change the package's size: the manager swaps the new body in.
     if (manager->find(sheetName) != nullptr)
-        ASSERT_EQ(0, manager->replaceSheet(sheetName, package, std::uint32_t(bytes.size()), schema->schema(), false));
+        ASSERT_EQ(0, manager->replaceSheet(sheetName, package, std::uint32_t(bytes.size()), schema, false));
     else
         ASSERT_EQ(0, manager->addSheet(sheetName, FixedName::fromText(parent), package, std::uint32_t(bytes.size()),
-                                       schema->schema(), false));
+                                       schema, false));
     lookUpResidentDatasheets();
+}
+
+inline void addSheetText(const std::string& text, const char* name, const char* schemaName, const char* parent = "") {
+    const ds::ResidentSchema* schema = ds::findResidentSchema(schemaName);
+    ASSERT_NE(schema, nullptr);
+    addSheetText(text, name, schema->schema(), parent);
 }
 
 inline void addSheet(const char* schemaName, const std::vector<Row>& rows) {
