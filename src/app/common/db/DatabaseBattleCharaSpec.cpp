@@ -38,13 +38,22 @@ bool BattleCharaPropertyInfo::bindByNumber(std::int32_t number) {
     return bound;
 }
 
-BattleCharaSpecInfo::BattleCharaSpecInfo() { rebindProperties(); }
+// The sub-infos are rebound under the spec registry's lock, so a relink of the specs never
+// changes the row they are read from halfway.
+BattleCharaSpecInfo::BattleCharaSpecInfo() {
+    Hold hold;
+    rebindProperties();
+}
 
 BattleCharaSpecInfo::BattleCharaSpecInfo(const FixedName& name) { assign(name); }
 
 bool BattleCharaSpecInfo::assign(const FixedName& name) {
-    const bool bound = Base::assign(name);
-    rebindProperties();
+    bool bound;
+    {
+        Hold hold;
+        bound = Base::assign(name);
+        rebindProperties();
+    }
     if (!bound)
         reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "バトルキャラスペック<%.16s>がみつかりません",
                          name.chars);
