@@ -1,5 +1,4 @@
 #include <app/common/db/DatabaseBattleAggressive.h>
-
 #include <app/common/ds/DatasheetSchemas.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -13,14 +12,33 @@ constexpr std::uint32_t kRoleBattlePlanner = 19;
 
 bool BattleAggressiveInfo::assign(const FixedName& name) {
     if (Base::assign(name)) return true;
-    reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "バトルステート<%.16s>がみつかりません", name.chars);
+    reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "バトルステート<%.16s>がみつかりません",
+                     name.chars);
     return false;
 }
 
-std::uint32_t BattleAggressiveInfo::getActionType() const { return R::u(record(), FI("u1ActionType")); }
-const char* BattleAggressiveInfo::getPcAbilityId() const { return R::text(record(), FI("sPCAbilityID")); }
-const char* BattleAggressiveInfo::getEnemyActionAcc() const { return R::text(record(), FI("sEnemyActionACC")); }
-const char* BattleAggressiveInfo::getGuestNpcActionAcc() const { return R::text(record(), FI("sGuestNpcActionACC")); }
-float BattleAggressiveInfo::getAreaRadius() const { return R::f(record(), FI("fAreaRadius")); }
+template <class Source>
+std::uint32_t BattleAggressiveFields<Source>::getActionType() const {
+    return R::u(fieldRow(), FI("u1ActionType"));
+}
+template <class Source>
+const char* BattleAggressiveFields<Source>::getPcAbilityId() const {
+    return R::text(fieldRow(), FI("sPCAbilityID"));
+}
+template <class Source>
+const char* BattleAggressiveFields<Source>::getEnemyActionAcc() const {
+    return R::text(fieldRow(), FI("sEnemyActionACC"));
+}
+template <class Source>
+const char* BattleAggressiveFields<Source>::getGuestNpcActionAcc() const {
+    return R::text(fieldRow(), FI("sGuestNpcActionACC"));
+}
+template <class Source>
+float BattleAggressiveFields<Source>::getAreaRadius() const {
+    return R::f(fieldRow(), FI("fAreaRadius"));
+}
+
+template class BattleAggressiveFields<BattleAggressiveInfo>;
+template class BattleAggressiveFields<BattleAggressiveRow>;
 
 }  // namespace vireo::db

@@ -4,10 +4,10 @@
 // spec (callers test isBound first); indexes outside a getter's range stop the program,
 // except the AI parameter, status resistance and parameter getters, which answer 0.
 #pragma once
-#include <cstdint>
-
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+
+#include <cstdint>
 
 namespace vireo::db {
 
@@ -52,43 +52,25 @@ struct BattleCharaSpecDropCondition {
     std::int32_t addedProbability;
 };
 
-class BattleCharaSpecInfo
-    : public DatabaseDatasheetInfoTemplate<ds::DatasheetElementBattleCharaSpec, kSheetBattleCharaSpec> {
+// The field accessors of one row, shared by the info record (its bound row) and the row
+// view (a row it is given).
+template <class Source>
+class BattleCharaSpecFields {
 public:
-    using Base = DatabaseDatasheetInfoTemplate<ds::DatasheetElementBattleCharaSpec, kSheetBattleCharaSpec>;
-    static constexpr std::int32_t kPropertyCount = 5;
     static constexpr std::int32_t kParameterCount = 70;
 
-    // Unbound; every sub-info bound by number 0.
-    BattleCharaSpecInfo();
-    explicit BattleCharaSpecInfo(const FixedName& name);
-    BattleCharaSpecInfo(const BattleCharaSpecInfo& other) = default;
-    BattleCharaSpecInfo& operator=(const BattleCharaSpecInfo& other) = default;
-
-    // Binds the spec and rebinds the sub-infos; a missing spec is reported once and leaves
-    // every sub-info bound by number 0.
-    bool assign(const FixedName& name);
-
-    std::int32_t getPropertyNumber(std::int32_t index) const;  // 0..4, from the spec row
-    const BattleCharaPropertyInfo& getPropertyInfo(std::int32_t index) const;
-    // "sInfoStrId" of sub-info index; out is left alone when the sub-info is unbound.
-    void getPropertyInfoName(std::int32_t index, FixedName* out) const;
-
-    // "sBaseBtSpec", or the stored name when that text is empty.
-    FixedName getNameOrLabel() const;
-    float getAtkLen() const;                             // 3.0 for a value of 0 or less
-    std::int32_t getAiParam(std::int32_t index) const;   // 0..1; other indexes 0
-    FixedName getAbilityName(std::int32_t index) const;  // 0..31
-    FixedName getPartCharSpecName(std::int32_t index) const;  // 0..7
-    void getEffect(std::int32_t index, BattleCharaSpecEffect* out) const;              // 0..1
-    void getDrop(std::int32_t index, BattleCharaSpecDrop* out) const;                  // 0..4
+    std::int32_t getPropertyNumber(std::int32_t index) const;              // 0..4, from the spec row
+    float getAtkLen() const;                                               // 3.0 for a value of 0 or less
+    std::int32_t getAiParam(std::int32_t index) const;                     // 0..1; other indexes 0
+    FixedName getAbilityName(std::int32_t index) const;                    // 0..31
+    FixedName getPartCharSpecName(std::int32_t index) const;               // 0..7
+    void getEffect(std::int32_t index, BattleCharaSpecEffect* out) const;  // 0..1
+    void getDrop(std::int32_t index, BattleCharaSpecDrop* out) const;      // 0..4
     void getDropCondition(std::int32_t index, BattleCharaSpecDropCondition* out) const;  // 0..4
-    std::int32_t getElementResistance(std::int32_t element) const;  // 0..7
+    std::int32_t getElementResistance(std::int32_t element) const;                       // 0..7
     std::int32_t getElementResistanceTier(std::int32_t element) const;
     std::int32_t getStatusResistance(std::int32_t statusId) const;  // unknown ids 0
     std::int32_t getParameter(std::int32_t parameterId) const;      // ids outside 0..69 give 0
-    static std::int32_t getParameter(const std::uint8_t* row, std::int32_t parameterId);
-
     FixedName getNameStrResId() const;
     FixedName getWandIdAg() const;
     FixedName getAiSheetName() const;
@@ -135,32 +117,71 @@ public:
     std::uint32_t getBekDecSpd() const;
     std::uint32_t getDmgDecVal() const;
     float getFReserve0() const;
-    const char* getBrkState(std::int32_t index) const;  // 0..4
-    float getBrkLoopTime(std::int32_t index) const;  // 0..4
-    float getBrkDecVal(std::int32_t index) const;  // 0..4
-    float getBrkCoolTime(std::int32_t index) const;  // 0..4
-    float getBrkGrgTime(std::int32_t index) const;  // 0..4
-    std::uint32_t getBrkLimitVal(std::int32_t index) const;  // 0..4
-    std::uint32_t getBrkPriority(std::int32_t index) const;  // 0..4
-    std::int32_t getBrkAddVal(std::int32_t index) const;  // 0..4
-    std::uint32_t getBrkLimitCnt(std::int32_t index) const;  // 0..4
-    std::uint32_t getBrkExecLimitCnt(std::int32_t index) const;  // 0..4
-    std::uint32_t getBrkGrgType(std::int32_t index) const;  // 0..4
-    std::uint32_t getBrkExecAttr(std::int32_t index) const;  // 0..4
-    bool getBrkActTiming(std::int32_t index) const;  // 0..4
-    std::uint32_t getBrkEnableKind(std::int32_t index) const;  // 0..4
-    std::uint32_t getBrkReplaceAct(std::int32_t index) const;  // 0..4
+    const char* getBrkState(std::int32_t index) const;            // 0..4
+    float getBrkLoopTime(std::int32_t index) const;               // 0..4
+    float getBrkDecVal(std::int32_t index) const;                 // 0..4
+    float getBrkCoolTime(std::int32_t index) const;               // 0..4
+    float getBrkGrgTime(std::int32_t index) const;                // 0..4
+    std::uint32_t getBrkLimitVal(std::int32_t index) const;       // 0..4
+    std::uint32_t getBrkPriority(std::int32_t index) const;       // 0..4
+    std::int32_t getBrkAddVal(std::int32_t index) const;          // 0..4
+    std::uint32_t getBrkLimitCnt(std::int32_t index) const;       // 0..4
+    std::uint32_t getBrkExecLimitCnt(std::int32_t index) const;   // 0..4
+    std::uint32_t getBrkGrgType(std::int32_t index) const;        // 0..4
+    std::uint32_t getBrkExecAttr(std::int32_t index) const;       // 0..4
+    bool getBrkActTiming(std::int32_t index) const;               // 0..4
+    std::uint32_t getBrkEnableKind(std::int32_t index) const;     // 0..4
+    std::uint32_t getBrkReplaceAct(std::int32_t index) const;     // 0..4
     std::uint32_t getBrkReplaceFinish(std::int32_t index) const;  // 0..4
-    std::uint32_t getBrkActionKind(std::int32_t index) const;  // 0..4
-    std::uint32_t getBrkTextIndex(std::int32_t index) const;  // 0..4
-    std::uint32_t getBrkChrProp(std::int32_t index) const;  // 0..4
-    std::uint32_t getBrkAccIdx(std::int32_t index) const;  // 0..4
-    bool getBrkEnbFly(std::int32_t index) const;  // 0..4
-    bool getBrkValReset(std::int32_t index) const;  // 0..4
+    std::uint32_t getBrkActionKind(std::int32_t index) const;     // 0..4
+    std::uint32_t getBrkTextIndex(std::int32_t index) const;      // 0..4
+    std::uint32_t getBrkChrProp(std::int32_t index) const;        // 0..4
+    std::uint32_t getBrkAccIdx(std::int32_t index) const;         // 0..4
+    bool getBrkEnbFly(std::int32_t index) const;                  // 0..4
+    bool getBrkValReset(std::int32_t index) const;                // 0..4
+
+private:
+    const std::uint8_t* fieldRow() const { return static_cast<const Source*>(this)->record(); }
+};
+
+class BattleCharaSpecInfo
+    : public DatabaseDatasheetInfoTemplate<ds::DatasheetElementBattleCharaSpec, kSheetBattleCharaSpec>,
+      public BattleCharaSpecFields<BattleCharaSpecInfo> {
+public:
+    using Base = DatabaseDatasheetInfoTemplate<ds::DatasheetElementBattleCharaSpec, kSheetBattleCharaSpec>;
+    static constexpr std::int32_t kPropertyCount = 5;
+
+    // Unbound; every sub-info bound by number 0.
+    BattleCharaSpecInfo();
+    explicit BattleCharaSpecInfo(const FixedName& name);
+    BattleCharaSpecInfo(const BattleCharaSpecInfo& other) = default;
+    BattleCharaSpecInfo& operator=(const BattleCharaSpecInfo& other) = default;
+
+    // Binds the spec and rebinds the sub-infos; a missing spec is reported once and leaves
+    // every sub-info bound by number 0.
+    bool assign(const FixedName& name);
+
+    const BattleCharaPropertyInfo& getPropertyInfo(std::int32_t index) const;
+    // "sInfoStrId" of sub-info index; out is left alone when the sub-info is unbound.
+    void getPropertyInfoName(std::int32_t index, FixedName* out) const;
+
+    // "sBaseBtSpec", or the stored name when that text is empty.
+    FixedName getNameOrLabel() const;
+
 private:
     void rebindProperties();
 
     BattleCharaPropertyInfo properties_[kPropertyCount];
+};
+
+// A row of the sheet read without an info record; the row must belong to the loaded sheet.
+class BattleCharaSpecRow : public BattleCharaSpecFields<BattleCharaSpecRow> {
+public:
+    explicit BattleCharaSpecRow(const std::uint8_t* row) : row_(row) {}
+    const std::uint8_t* record() const { return row_; }
+
+private:
+    const std::uint8_t* row_;
 };
 
 }  // namespace vireo::db

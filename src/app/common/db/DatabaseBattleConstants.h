@@ -4,9 +4,9 @@
 // pairs, arrays and bounds of each constant. Readers take the cache fields without a lock;
 // initialize runs on the thread that loads the game data or sets up a battle.
 #pragma once
-#include <cstdint>
-
 #include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
 
 namespace vireo::ds {
 class Datasheet;
@@ -72,9 +72,9 @@ struct BattleConstantsCache {
     float camRtrnAng;
     float camRtrnRotSp;
     float camObsRotSp;
-    float hpGreen;  // fraction of 1
+    float hpGreen;   // fraction of 1
     float hpYellow;  // fraction of 1
-    float hpRed;  // fraction of 1
+    float hpRed;     // fraction of 1
     std::int32_t dmgHpWait;
     std::int32_t dmgHpSpeed;
     std::int32_t dmgHpWaitEnm;
@@ -83,7 +83,7 @@ struct BattleConstantsCache {
     std::int32_t pcStatusMin;
     FixedName groundDamDef;
     std::int32_t deathCountDim;
-    float scoreTable[13];  // "iScBase" .. "iScDiffVal2", all read as floats
+    float scoreTable[13];               // "iScBase" .. "iScDiffVal2", all read as floats
     std::int32_t scoreRankBorders[15];  // "iScRankBd1" .. "iScRankBd15"
     float esGetGpRate;
     float hdGetGpRate;
@@ -117,9 +117,9 @@ struct BattleConstantsCache {
     float qvtOhBase;
     float qvtOhCoef;
     float qvtOhVel;
-    float breakStageMaxRates[2];  // stages 1 and 2
+    float breakStageMaxRates[2];             // stages 1 and 2
     std::int32_t breakStageHitSlowTimes[3];  // stages 1..3
-    float breakStageHitSlowRates[3];  // stages 1..3
+    float breakStageHitSlowRates[3];         // stages 1..3
     float brkIgnoreTime;
     std::int32_t elmAtrEffWeak0;
     std::int32_t elmAtrEffArm0;
@@ -162,11 +162,11 @@ struct BattleConstantsCache {
     float brkAtkDmgRate;
     float brkAtkEctTRate;
     float rareItemAdRate;
-    std::int32_t abiPtMin[2];  // 0 "Nq", 1 "Hq"
-    std::int32_t abiPtMax[2];  // 0 "Nq", 1 "Hq"
-    std::int32_t abiPtFix[2];  // 0 "Nq", 1 "Hq"
-    std::int32_t abiPtOth[2];  // 0 "Nq", 1 "Hq"
-    std::int32_t abiPtBal[2];  // 0 "Nq", 1 "Hq"
+    std::int32_t abiPtMin[2];      // 0 "Nq", 1 "Hq"
+    std::int32_t abiPtMax[2];      // 0 "Nq", 1 "Hq"
+    std::int32_t abiPtFix[2];      // 0 "Nq", 1 "Hq"
+    std::int32_t abiPtOth[2];      // 0 "Nq", 1 "Hq"
+    std::int32_t abiPtBal[2];      // 0 "Nq", 1 "Hq"
     std::int32_t abiRareChain[2];  // 0 "Nq", 1 "Hq"
     std::int32_t abiPowRate;
     std::int32_t abiQvtRate;
@@ -221,8 +221,8 @@ struct BattleConstantsCache {
     FixedName easyGpAbilityNames[5];
     std::int32_t easyGpAbilityCosts[5];
     std::int32_t abiSellPasv;
-    std::int32_t abilitySellPrices[9];  // levels 2..10
-    std::int32_t abilityCompPrices[9];  // levels 2..10
+    std::int32_t abilitySellPrices[9];     // levels 2..10
+    std::int32_t abilityCompPrices[9];     // levels 2..10
     std::int32_t abilityLevelUpPrices[8];  // levels 3..10
     std::int32_t abilityLotPowerCoefs[2];  // 1..2
     std::int32_t abiLotCoefAbi;
@@ -461,12 +461,12 @@ public:
     float getBrkDecEasyRt() const;
     float getBrkPrDecEasyRt() const;
     std::int32_t getSnsPriceMax() const;
-    float getScoreTable(std::int32_t index) const;  // 0..12
-    std::int32_t getScoreRankBorder(std::int32_t index) const;  // 0..14
-    float getBreakStageMaxRate(std::int32_t stage) const;  // stages 1..2; others 1
+    float getScoreTable(std::int32_t index) const;                    // 0..12
+    std::int32_t getScoreRankBorder(std::int32_t index) const;        // 0..14
+    float getBreakStageMaxRate(std::int32_t stage) const;             // stages 1..2; others 1
     std::int32_t getBreakStageHitSlowTime(std::int32_t stage) const;  // stages 1..3; others 200
-    float getBreakStageHitSlowRate(std::int32_t stage) const;  // stages 1..3; others 0.1
-    float getBreakPanelFlash(std::int32_t index) const;  // 0..2; others 100
+    float getBreakStageHitSlowRate(std::int32_t stage) const;         // stages 1..3; others 0.1
+    float getBreakPanelFlash(std::int32_t index) const;               // 0..2; others 100
     std::int32_t getAbiPtMin(bool hq) const;
     std::int32_t getAbiPtMax(bool hq) const;
     std::int32_t getAbiPtFix(bool hq) const;
@@ -475,18 +475,20 @@ public:
     std::int32_t getAbiRareChain(bool hq) const;
     // 0..3; a negative index gives 0 and one above 3 gives 65535, without reading the sheet.
     std::int32_t getBaseBreakBorder(std::int32_t index) const;
-    std::int32_t getBreakPresBorder(std::int32_t index) const;  // as getBaseBreakBorder
-    const char* getEasyGpAbilityName(std::int32_t index) const;  // 0..4
-    std::int32_t getEasyGpAbilityCost(std::int32_t index) const;  // 0..4
-    std::int32_t getAbilitySellPrice(std::int32_t level) const;  // 2..10
-    std::int32_t getAbilityCompPrice(std::int32_t level) const;  // 2..10
-    std::int32_t getAbilityLevelUpPrice(std::int32_t level) const;  // 3..10
+    std::int32_t getBreakPresBorder(std::int32_t index) const;       // as getBaseBreakBorder
+    const char* getEasyGpAbilityName(std::int32_t index) const;      // 0..4
+    std::int32_t getEasyGpAbilityCost(std::int32_t index) const;     // 0..4
+    std::int32_t getAbilitySellPrice(std::int32_t level) const;      // 2..10
+    std::int32_t getAbilityCompPrice(std::int32_t level) const;      // 2..10
+    std::int32_t getAbilityLevelUpPrice(std::int32_t level) const;   // 3..10
     std::int32_t getAbilityLotPowerCoef(std::int32_t number) const;  // 1..2
 private:
     const ds::Datasheet* sheet_ = nullptr;
 };
 
 // The 16-byte name of a constant literal (at most 15 characters).
-inline FixedName constantName(const char* text) { return FixedName::fromText(text); }
+inline FixedName constantName(const char* text) {
+    return FixedName::fromText(text);
+}
 
 }  // namespace vireo::db

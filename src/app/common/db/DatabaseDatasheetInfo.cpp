@@ -1,9 +1,8 @@
+#include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseDatasheetInfo.h>
+#include <app/common/ds/DatasheetSchemas.h>
 
 #include <cstring>
-
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/ds/DatasheetSchemas.h>
 
 namespace vireo::db {
 namespace {
@@ -13,40 +12,57 @@ using RItem = SheetReader<ds::schema::kItemFields, kSheetItem>;
 #define FT(name) fieldIndex(ds::schema::kItemFields, name)
 }  // namespace
 
-std::int32_t BattleAutoAbilityInfo::getMenuSortNumber() const { return RAuto::i(record(), FA("i16MenuSortNo")); }
-std::uint32_t BattleAutoAbilityInfo::getKind() const { return RAuto::u(record(), FA("u9AutoAblKind")); }
-
-bool BattleAutoAbilityInfo::getReserveFlag(std::int32_t index) const {
-    static constexpr std::size_t kFields[] = {FA("u1RsvFlag0"), FA("u1RsvFlag1"), FA("u1RsvFlag2"), FA("u1RsvFlag3")};
-    checkFieldIndex(index, 4, "BattleAutoAbilityInfo::getReserveFlag");
-    return RAuto::u(record(), kFields[index]) != 0;
+template <class Source>
+std::int32_t BattleAutoAbilityFields<Source>::getMenuSortNumber() const {
+    return RAuto::i(fieldRow(), FA("i16MenuSortNo"));
+}
+template <class Source>
+std::uint32_t BattleAutoAbilityFields<Source>::getKind() const {
+    return RAuto::u(fieldRow(), FA("u9AutoAblKind"));
 }
 
-std::int32_t BattleAutoAbilityInfo::getArgInt(std::int32_t index) const {
+template <class Source>
+bool BattleAutoAbilityFields<Source>::getReserveFlag(std::int32_t index) const {
+    static constexpr std::size_t kFields[] = {FA("u1RsvFlag0"), FA("u1RsvFlag1"), FA("u1RsvFlag2"),
+                                              FA("u1RsvFlag3")};
+    checkFieldIndex(index, 4, "BattleAutoAbilityInfo::getReserveFlag");
+    return RAuto::u(fieldRow(), kFields[index]) != 0;
+}
+
+template <class Source>
+std::int32_t BattleAutoAbilityFields<Source>::getArgInt(std::int32_t index) const {
     static constexpr std::size_t kFields[] = {FA("i16AutoAblArgInt0"), FA("i16AutoAblArgInt1")};
     checkFieldIndex(index, 2, "BattleAutoAbilityInfo::getArgInt");
-    return RAuto::i(record(), kFields[index]);
+    return RAuto::i(fieldRow(), kFields[index]);
 }
 
-FixedName BattleAutoAbilityInfo::getArgString(std::int32_t index) const {
+template <class Source>
+FixedName BattleAutoAbilityFields<Source>::getArgString(std::int32_t index) const {
     static constexpr std::size_t kFields[] = {FA("sAutoAblArgStr0"), FA("sAutoAblArgStr1")};
     checkFieldIndex(index, 2, "BattleAutoAbilityInfo::getArgString");
-    return RAuto::name(record(), kFields[index]);
+    return RAuto::name(fieldRow(), kFields[index]);
 }
 
-FixedName BattleAutoAbilityInfo::getInfoName() const { return RAuto::name(record(), FA("sInfoStResId")); }
+template <class Source>
+FixedName BattleAutoAbilityFields<Source>::getInfoName() const {
+    return RAuto::name(fieldRow(), FA("sInfoStResId"));
+}
 
-std::int32_t ItemInfo::getCategory() const {
+template <class Source>
+std::int32_t ItemFields<Source>::getCategory() const {
     static constexpr std::int32_t kMap[10] = {0, 2, 3, 7, -1, -2, 6, 1, 4, 5};
-    const std::uint32_t category = RItem::u(record(), FT("u8ItemCategory"));
+    const std::uint32_t category = RItem::u(fieldRow(), FT("u8ItemCategory"));
     return category < 10 ? kMap[category] : 0;
 }
 
-std::uint16_t ItemInfo::getSortCategory() const {
-    return std::uint16_t(RItem::u(record(), FT("u16SortCategoryByCategory")));
+template <class Source>
+std::uint16_t ItemFields<Source>::getSortCategory() const {
+    return std::uint16_t(RItem::u(fieldRow(), FT("u16SortCategoryByCategory")));
 }
 
-BtChbnsInfo::BtChbnsInfo(const FixedName& name) { assign(name); }
+BtChbnsInfo::BtChbnsInfo(const FixedName& name) {
+    assign(name);
+}
 
 BtChbnsInfo::BtChbnsInfo(std::int32_t rowNumber) {
     Hold hold;
@@ -83,7 +99,9 @@ std::int32_t BtChbnsInfo::computeRowId() const {
     return sheet->findIdByName(getStoredName(), true);
 }
 
-std::uint32_t BtChbnsInfo::getKind() const { return ds::readRecordWord(record(), 0) & 0x3f; }
+std::uint32_t BtChbnsInfo::getKind() const {
+    return ds::readRecordWord(record(), 0) & 0x3f;
+}
 
 bool AbilityOrAutoAbilityInfo::assign(const FixedName& name) {
     autoAbility_.assign(FixedName{});
@@ -126,20 +144,44 @@ std::int32_t AbilityOrAutoAbilityInfo::getCost(std::int32_t a) const {
 
 std::int32_t AbilityOrAutoAbilityInfo::getMenuCategory() const {
     switch (getKind()) {
-    case 2: case 3: case 5: {
-        static const char* const kArtsNames[] = {"s301_at700", "s301_at800", "s601_at030"};
-        const FixedName name = ability_.getStoredName();
-        if (name.chars[0] == 's')
-            for (const char* arts : kArtsNames)
-                if (std::strncmp(name.chars, arts, 10) == 0) return 3;
-        return 2;
-    }
-    case 4: case 6: return 3;
-    case 7: return 1;
-    case 9: case 11: case 12: case 13: case 14: return 4;
-    case 15: case 16: case 17: case 18: case 19: case 20: case 21: return 17;
-    default: return 0;
+        case 2:
+        case 3:
+        case 5: {
+            static const char* const kArtsNames[] = {"s301_at700", "s301_at800", "s601_at030"};
+            const FixedName name = ability_.getStoredName();
+            if (name.chars[0] == 's')
+                for (const char* arts : kArtsNames)
+                    if (std::strncmp(name.chars, arts, 10) == 0) return 3;
+            return 2;
+        }
+        case 4:
+        case 6:
+            return 3;
+        case 7:
+            return 1;
+        case 9:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+            return 4;
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            return 17;
+        default:
+            return 0;
     }
 }
+
+template class BattleAutoAbilityFields<BattleAutoAbilityInfo>;
+template class BattleAutoAbilityFields<BattleAutoAbilityRow>;
+
+template class ItemFields<ItemInfo>;
+template class ItemFields<ItemRow>;
 
 }  // namespace vireo::db

@@ -2,34 +2,54 @@
 // rows bound by name or row number, and the composite entry of the ability menus that holds
 // either an ability or an auto ability.
 #pragma once
-#include <cstdint>
-
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 
+#include <cstdint>
+
 namespace vireo::db {
 
-class BattleAutoAbilityInfo
-    : public DatabaseDatasheetInfoTemplate<ds::DatasheetElementBattleAutoAbility, kSheetBattleAutoAbility> {
+// The field accessors of one row, shared by the info record (its bound row) and the row
+// view (a row it is given).
+template <class Source>
+class BattleAutoAbilityFields {
 public:
-    using DatabaseDatasheetInfoTemplate::DatabaseDatasheetInfoTemplate;
+    std::int32_t getMenuSortNumber() const;            // "i16MenuSortNo"
+    std::uint32_t getKind() const;                     // "u9AutoAblKind"
+    bool getReserveFlag(std::int32_t index) const;     // "u1RsvFlag0" .. "u1RsvFlag3"
+    std::int32_t getArgInt(std::int32_t index) const;  // "i16AutoAblArgInt0", "i16AutoAblArgInt1"
+    FixedName getArgString(std::int32_t index) const;  // "sAutoAblArgStr0", "sAutoAblArgStr1"
+    FixedName getInfoName() const;                     // "sInfoStResId"
 
-    std::int32_t getMenuSortNumber() const;             // "i16MenuSortNo"
-    std::uint32_t getKind() const;                      // "u9AutoAblKind"
-    bool getReserveFlag(std::int32_t index) const;      // "u1RsvFlag0" .. "u1RsvFlag3"
-    std::int32_t getArgInt(std::int32_t index) const;   // "i16AutoAblArgInt0", "i16AutoAblArgInt1"
-    FixedName getArgString(std::int32_t index) const;   // "sAutoAblArgStr0", "sAutoAblArgStr1"
-    FixedName getInfoName() const;                      // "sInfoStResId"
+private:
+    const std::uint8_t* fieldRow() const { return static_cast<const Source*>(this)->record(); }
 };
 
-class ItemInfo : public DatabaseDatasheetInfoTemplate<ds::DatasheetElementItem, kSheetItem> {
+class BattleAutoAbilityInfo
+    : public DatabaseDatasheetInfoTemplate<ds::DatasheetElementBattleAutoAbility, kSheetBattleAutoAbility>,
+      public BattleAutoAbilityFields<BattleAutoAbilityInfo> {
 public:
     using DatabaseDatasheetInfoTemplate::DatabaseDatasheetInfoTemplate;
+};
 
+// The field accessors of one row, shared by the info record (its bound row) and the row
+// view (a row it is given).
+template <class Source>
+class ItemFields {
+public:
     // "u8ItemCategory" mapped 0→0, 1→2, 2→3, 3→7, 4→-1, 5→-2, 6→6, 7→1, 8→4, 9→5; above 9 → 0.
     std::int32_t getCategory() const;
     std::uint16_t getSortCategory() const;  // "u16SortCategoryByCategory"
+
+private:
+    const std::uint8_t* fieldRow() const { return static_cast<const Source*>(this)->record(); }
+};
+
+class ItemInfo : public DatabaseDatasheetInfoTemplate<ds::DatasheetElementItem, kSheetItem>,
+                 public ItemFields<ItemInfo> {
+public:
+    using DatabaseDatasheetInfoTemplate::DatabaseDatasheetInfoTemplate;
 };
 
 class BtChbnsInfo : public DatabaseDatasheetInfoTemplate<ds::DatasheetElementBtChbns, kSheetBtChbns> {
@@ -77,6 +97,26 @@ private:
     BattleAbilityInfo ability_;
     BattleAutoAbilityInfo autoAbility_;
     FixedName label_{};
+};
+
+// A row of the sheet read without an info record; the row must belong to the loaded sheet.
+class BattleAutoAbilityRow : public BattleAutoAbilityFields<BattleAutoAbilityRow> {
+public:
+    explicit BattleAutoAbilityRow(const std::uint8_t* row) : row_(row) {}
+    const std::uint8_t* record() const { return row_; }
+
+private:
+    const std::uint8_t* row_;
+};
+
+// A row of the sheet read without an info record; the row must belong to the loaded sheet.
+class ItemRow : public ItemFields<ItemRow> {
+public:
+    explicit ItemRow(const std::uint8_t* row) : row_(row) {}
+    const std::uint8_t* record() const { return row_; }
+
+private:
+    const std::uint8_t* row_;
 };
 
 }  // namespace vireo::db

@@ -10,13 +10,13 @@
 // uses: word and bit come from the sheet's registered descriptors through parseFieldLayouts,
 // laid out once per sheet.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_gf/GfList.h>
 #include <util/lib_sys/ThreadUtil.h>
+
+#include <cstddef>
+#include <cstdint>
 
 namespace vireo::ds {
 // Row types of the resident sheets that info records bind; tags only, rows are read through
@@ -120,13 +120,23 @@ struct SheetReader {
         static const SheetFields f(Descriptors, std::uint32_t(sizeof(Descriptors) / sizeof(Descriptors[0])));
         return f;
     }
-    static std::uint32_t u(const std::uint8_t* row, std::size_t i) { return field::readUnsigned(row, layouts()[i]); }
-    static std::int32_t i(const std::uint8_t* row, std::size_t i) { return field::readSigned(row, layouts()[i]); }
+    static std::uint32_t u(const std::uint8_t* row, std::size_t i) {
+        return field::readUnsigned(row, layouts()[i]);
+    }
+    static std::int32_t i(const std::uint8_t* row, std::size_t i) {
+        return field::readSigned(row, layouts()[i]);
+    }
     static float f(const std::uint8_t* row, std::size_t i) { return field::readFloat(row, layouts()[i]); }
-    static const char* text(const std::uint8_t* row, std::size_t i) { return field::readText(Sheet, row, layouts()[i]); }
+    static const char* text(const std::uint8_t* row, std::size_t i) {
+        return field::readText(Sheet, row, layouts()[i]);
+    }
     static FixedName name(const std::uint8_t* row, std::size_t i) { return field::toName(text(row, i)); }
-    static const char* listText(const std::uint8_t* row, std::size_t i) { return field::readListText(row, layouts()[i]); }
-    static FixedName listName(const std::uint8_t* row, std::size_t i) { return field::toName(listText(row, i)); }
+    static const char* listText(const std::uint8_t* row, std::size_t i) {
+        return field::readListText(row, layouts()[i]);
+    }
+    static FixedName listName(const std::uint8_t* row, std::size_t i) {
+        return field::toName(listText(row, i));
+    }
 };
 
 // Stops the program for an index outside 0..count-1: callers own these indexes.

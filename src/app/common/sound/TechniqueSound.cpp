@@ -13,7 +13,9 @@ bool findTechniqueSound(const FixedName& name, FixedName* out) {
 }
 
 namespace testing {
-void setTechniqueSoundLookup(TechniqueSoundLookup lookup) { gLookup = lookup; }
+void setTechniqueSoundLookup(TechniqueSoundLookup lookup) {
+    gLookup = lookup;
+}
 }  // namespace testing
 
 }  // namespace vireo::sound

@@ -3,10 +3,6 @@
 // mapped sheet is bound by name into its info kind (damage sources also by row number) and
 // every accessor is called over its whole index range: each read must stay inside the row
 // and the sheet's texts. The sheet reader's own checks are its own fuzz target's business.
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleAggressive.h>
 #include <app/common/db/DatabaseBattleCameraArts.h>
@@ -15,6 +11,10 @@
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/db/DatabaseDatasheetInfo.h>
 #include <app/common/ds/DatasheetRegistry.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 using namespace vireo;
@@ -111,8 +111,10 @@ void touchDamageSource(const BattleDamageSourceInfo& info) {
     std::uint32_t blood = 0;
     info.getRand(&rand);
     info.getBloodDamageCoef(&blood);
-    sum += std::uint32_t(info.getGroundHitEffectTimeMs()) + info.isSpecialLabel() + std::uint32_t(info.getRowId());
-    sum += std::uint32_t(info.getObstacleSize().x != 0.0f) + std::uint32_t(info.getObstacleOffset().z != 0.0f);
+    sum += std::uint32_t(info.getGroundHitEffectTimeMs()) + info.isSpecialLabel() +
+           std::uint32_t(info.getRowId());
+    sum +=
+        std::uint32_t(info.getObstacleSize().x != 0.0f) + std::uint32_t(info.getObstacleOffset().z != 0.0f);
 }
 
 void touchAbility(const BattleAbilityInfo& info) {
@@ -161,11 +163,14 @@ void touchAbility(const BattleAbilityInfo& info) {
     BattleAbilityScript script{};
     std::uint32_t categories[3];
     info.getReplaceCategories(categories);
-    sum += info.getScript(&script) + std::uint32_t(info.getAutoStatusEffectTimeMs(0)) + info.hasReplaceAbility(3);
+    sum += info.getScript(&script) + std::uint32_t(info.getAutoStatusEffectTimeMs(0)) +
+           info.hasReplaceAbility(3);
     sum += std::uint32_t(info.getArtsNameTimeMs() + info.getTechInputTimeMs()) + info.getSoundKind();
     sum += info.getYRangeCheckType() + info.getCamArtsSelType() + std::uint32_t(info.getQvtStayCount());
-    sum += std::uint32_t(info.getQvtCount(5) + info.getAttackQvtCount(3, 4) + info.getCost() + info.getCostInGpUnits());
-    sum += std::uint32_t(info.getUseClass()) + info.isFixedCostAttack() + info.isKind22To27() + info.isKind15To21();
+    sum += std::uint32_t(info.getQvtCount(5) + info.getAttackQvtCount(3, 4) + info.getCost() +
+                         info.getCostInGpUnits());
+    sum += std::uint32_t(info.getUseClass()) + info.isFixedCostAttack() + info.isKind22To27() +
+           info.isKind15To21();
     sum += info.hasQvtStay() + info.isAblType3();
 }
 
@@ -258,7 +263,8 @@ void touchCharaSpec(const BattleCharaSpecInfo& info) {
         sum += std::uint8_t(info.getPartCharSpecName(i).chars[0]);
         sum += std::uint32_t(info.getElementResistance(i) + info.getElementResistanceTier(i));
     }
-    for (std::int32_t id = -1; id <= 110; ++id) sum += std::uint32_t(info.getStatusResistance(id) + info.getParameter(id));
+    for (std::int32_t id = -1; id <= 110; ++id)
+        sum += std::uint32_t(info.getStatusResistance(id) + info.getParameter(id));
     sum += std::uint8_t(info.getNameOrLabel().chars[0]) + std::uint32_t(info.getAtkLen() > 0.0f);
 }
 
@@ -337,7 +343,8 @@ void touchCameraArts(const BattleCameraArtsInfo& info) {
     for (std::int32_t i = 0; i <= 1; ++i) sum += std::uint32_t(info.getAbsSpMax(i) != 0.0f);
     for (std::int32_t i = 0; i <= 1; ++i) sum += std::uint32_t(info.getScriptArg(i));
     for (std::int32_t i = 0; i < 2; ++i)
-        sum += std::uint32_t(info.getEyeOffset(i).x + info.getIntOffset(i).y + info.getIntOffsetTarget(i).z != 0.0f);
+        sum += std::uint32_t(info.getEyeOffset(i).x + info.getIntOffset(i).y + info.getIntOffsetTarget(i).z !=
+                             0.0f);
 }
 
 void touchCameraArtsSequence(const BattleCameraArtsSequenceInfo& info) {
@@ -358,43 +365,49 @@ void touchCameraArtsSequence(const BattleCameraArtsSequenceInfo& info) {
 
 void touchRest(std::int32_t sheet, const FixedName& row) {
     switch (sheet) {
-    case kSheetBattleAutoAbility: {
-        BattleAutoAbilityInfo info(row);
-        AbilityOrAutoAbilityInfo entry;
-        entry.assign(row);
-        sum += std::uint32_t(entry.getKind() + entry.getMenuCategory() + entry.getSortNumber() + entry.getCost(1));
-        sum += std::uint8_t(entry.getName().chars[0]) + std::uint8_t(entry.getInfoName().chars[0]);
-        if (!info.isBound()) return;
-        sum += std::uint32_t(info.getMenuSortNumber()) + info.getKind() + std::uint8_t(info.getInfoName().chars[0]);
-        for (std::int32_t i = 0; i < 4; ++i) sum += info.getReserveFlag(i);
-        for (std::int32_t i = 0; i < 2; ++i) sum += std::uint32_t(info.getArgInt(i)) + std::uint8_t(info.getArgString(i).chars[0]);
-        return;
-    }
-    case kSheetItem: {
-        ItemInfo info(row);
-        if (info.isBound()) sum += std::uint32_t(info.getCategory()) + info.getSortCategory();
-        return;
-    }
-    case kSheetCharaProperty: {
-        BattleCharaPropertyInfo info;
-        sum += info.bindByNumber(std::int32_t(sum % 1000));
-        return;
-    }
-    case kSheetAggressive: {
-        BattleAggressiveInfo info;
-        if (!info.assign(row)) return;
-        sum += info.getActionType() + std::uint32_t(std::strlen(info.getPcAbilityId()));
-        sum += std::uint32_t(std::strlen(info.getEnemyActionAcc()) + std::strlen(info.getGuestNpcActionAcc()));
-        sum += std::uint32_t(info.getAreaRadius() != 0.0f);
-        return;
-    }
-    case kSheetDailyAdjust: {
-        BattleDailyAdjustInfo info;
-        if (!info.assign(row)) return;
-        for (std::int32_t i = 0; i < BattleDailyAdjust::kLastDay; ++i) sum += std::uint32_t(info.getDayValue(i));
-        return;
-    }
-    default: return;
+        case kSheetBattleAutoAbility: {
+            BattleAutoAbilityInfo info(row);
+            AbilityOrAutoAbilityInfo entry;
+            entry.assign(row);
+            sum += std::uint32_t(entry.getKind() + entry.getMenuCategory() + entry.getSortNumber() +
+                                 entry.getCost(1));
+            sum += std::uint8_t(entry.getName().chars[0]) + std::uint8_t(entry.getInfoName().chars[0]);
+            if (!info.isBound()) return;
+            sum += std::uint32_t(info.getMenuSortNumber()) + info.getKind() +
+                   std::uint8_t(info.getInfoName().chars[0]);
+            for (std::int32_t i = 0; i < 4; ++i) sum += info.getReserveFlag(i);
+            for (std::int32_t i = 0; i < 2; ++i)
+                sum += std::uint32_t(info.getArgInt(i)) + std::uint8_t(info.getArgString(i).chars[0]);
+            return;
+        }
+        case kSheetItem: {
+            ItemInfo info(row);
+            if (info.isBound()) sum += std::uint32_t(info.getCategory()) + info.getSortCategory();
+            return;
+        }
+        case kSheetCharaProperty: {
+            BattleCharaPropertyInfo info;
+            sum += info.bindByNumber(std::int32_t(sum % 1000));
+            return;
+        }
+        case kSheetAggressive: {
+            BattleAggressiveInfo info;
+            if (!info.assign(row)) return;
+            sum += info.getActionType() + std::uint32_t(std::strlen(info.getPcAbilityId()));
+            sum += std::uint32_t(std::strlen(info.getEnemyActionAcc()) +
+                                 std::strlen(info.getGuestNpcActionAcc()));
+            sum += std::uint32_t(info.getAreaRadius() != 0.0f);
+            return;
+        }
+        case kSheetDailyAdjust: {
+            BattleDailyAdjustInfo info;
+            if (!info.assign(row)) return;
+            for (std::int32_t i = 0; i < BattleDailyAdjust::kLastDay; ++i)
+                sum += std::uint32_t(info.getDayValue(i));
+            return;
+        }
+        default:
+            return;
     }
 }
 
@@ -402,11 +415,16 @@ struct Target {
     const char* name;
     std::int32_t sheet;
 };
-const Target kTargets[] = {{"r_damagesrc", kSheetDamageSource},      {"r_bt_ability", kSheetBattleAbility},
-                           {"r_btautoablty", kSheetBattleAutoAbility}, {"r_bt_chspec", kSheetBattleCharaSpec},
-                           {"r_item", kSheetItem},                     {"r_btcamartsct", kSheetCameraArtsCut},
-                           {"r_btcamartssq", kSheetCameraArtsSequence}, {"r_bt_chprp", kSheetCharaProperty},
-                           {"r_bt_aggressive", kSheetAggressive},      {"r_btdailyadjust", kSheetDailyAdjust}};
+const Target kTargets[] = {{"r_damagesrc", kSheetDamageSource},
+                           {"r_bt_ability", kSheetBattleAbility},
+                           {"r_btautoablty", kSheetBattleAutoAbility},
+                           {"r_bt_chspec", kSheetBattleCharaSpec},
+                           {"r_item", kSheetItem},
+                           {"r_btcamartsct", kSheetCameraArtsCut},
+                           {"r_btcamartssq", kSheetCameraArtsSequence},
+                           {"r_bt_chprp", kSheetCharaProperty},
+                           {"r_bt_aggressive", kSheetAggressive},
+                           {"r_btdailyadjust", kSheetDailyAdjust}};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -425,33 +443,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FixedName row{};
             if (sheet->getRowNameById(&row, r, true) < 0) continue;
             switch (target.sheet) {
-            case kSheetDamageSource: {
-                BattleDamageSourceInfo byName(row), byNumber(r);
-                if (byName.isBound()) touchDamageSource(byName);
-                if (byNumber.isBound()) touchDamageSource(byNumber);
-                break;
-            }
-            case kSheetBattleAbility: {
-                BattleAbilityInfo info(row);
-                if (info.isBound()) touchAbility(info);
-                break;
-            }
-            case kSheetBattleCharaSpec: {
-                BattleCharaSpecInfo info;
-                if (info.assign(row)) touchCharaSpec(info);
-                break;
-            }
-            case kSheetCameraArtsCut: {
-                BattleCameraArtsInfo info(row);
-                if (info.isBound()) touchCameraArts(info);
-                break;
-            }
-            case kSheetCameraArtsSequence: {
-                BattleCameraArtsSequenceInfo info(row);
-                if (info.isBound()) touchCameraArtsSequence(info);
-                break;
-            }
-            default: touchRest(target.sheet, row);
+                case kSheetDamageSource: {
+                    BattleDamageSourceInfo byName(row), byNumber(r);
+                    if (byName.isBound()) touchDamageSource(byName);
+                    if (byNumber.isBound()) touchDamageSource(byNumber);
+                    break;
+                }
+                case kSheetBattleAbility: {
+                    BattleAbilityInfo info(row);
+                    if (info.isBound()) touchAbility(info);
+                    break;
+                }
+                case kSheetBattleCharaSpec: {
+                    BattleCharaSpecInfo info;
+                    if (info.assign(row)) touchCharaSpec(info);
+                    break;
+                }
+                case kSheetCameraArtsCut: {
+                    BattleCameraArtsInfo info(row);
+                    if (info.isBound()) touchCameraArts(info);
+                    break;
+                }
+                case kSheetCameraArtsSequence: {
+                    BattleCameraArtsSequenceInfo info(row);
+                    if (info.isBound()) touchCameraArtsSequence(info);
+                    break;
+                }
+                default:
+                    touchRest(target.sheet, row);
             }
         }
         callReloadCallbacks();

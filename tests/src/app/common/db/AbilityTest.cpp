@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDatasheetInfo.h>
+#include <gtest/gtest.h>
+
+#include <string>
 
 #include "DbSheetFixture.h"
 
@@ -35,15 +34,16 @@ protected:
     BattleConstantsCache saved_{};
 };
 
-Row ability(const char* name, std::map<std::string, std::string> values) { return {name, std::move(values)}; }
+Row ability(const char* name, std::map<std::string, std::string> values) {
+    return {name, std::move(values)};
+}
 }  // namespace
 
 TEST_F(AbilityTest, QvtCountCostAndKindRules) {
     addSheet("r_bt_ability",
              {ability("fixed", {{"i17QvtCount", "-1"}, {"u8AbilityKind", "3"}}),
               ability("cheap", {{"i17QvtCount", "5000"}, {"u8AbilityKind", "8"}}),
-              ability("tiny", {{"i17QvtCount", "1000"}}),
-              ability("kind21", {{"u8AbilityKind", "21"}}),
+              ability("tiny", {{"i17QvtCount", "1000"}}), ability("kind21", {{"u8AbilityKind", "21"}}),
               ability("kind22", {{"u8AbilityKind", "22"}}),
               ability("menu2", {{"u8AbilityKind", "30"}, {"u4MenuCategory", "2"}}),
               ability("stay", {{"i12QvtStayCount", "-5"}, {"u4AblType", "3"}, {"u14ArtsNameFrame", "60"}})});
@@ -130,12 +130,9 @@ TEST(AbilitySuffix, OnlyAQuestionMarkWithMoreCharactersAppends) {
         const char* name;
         const char* text;
         const char* want;
-    } cases[] = {{"abil", "?ab", "abilab"},
-                 {"abil", "?", "abil"},
-                 {"abil", "xab", "abil"},
-                 {"abil", "", "abil"},
-                 {"abil", nullptr, "abil"},
-                 {"fourteen_chars", "?xyz", "fourteen_charsx"}};
+    } cases[] = {{"abil", "?ab", "abilab"}, {"abil", "?", "abil"},
+                 {"abil", "xab", "abil"},   {"abil", "", "abil"},
+                 {"abil", nullptr, "abil"}, {"fourteen_chars", "?xyz", "fourteen_charsx"}};
     for (const Case& c : cases) {
         FixedName out{};
         BattleAbilityInfo::appendSuffix(&out, FixedName::fromText(c.name), c.text);
@@ -149,16 +146,17 @@ TEST_F(AbilityTest, CompositeEntryPrefersTheAbility) {
                               ability("xs301_at700", {{"u8AbilityKind", "5"}}),
                               ability("gauge", {{"u8AbilityKind", "17"}, {"i17QvtCount", "5000"}}),
                               ability("plain", {{"u8AbilityKind", "9"}, {"i17QvtCount", "-1"}})});
-    addSheet("r_btautoablty", {{"auto", {{"sStringResId", "auto_name"},
-                                         {"sInfoStResId", "auto_info"},
-                                         {"i16MenuSortNo", "-4"},
-                                         {"i16AutoAblArgInt1", "12"},
-                                         {"u1RsvFlag3", "1"}}}});
+    addSheet("r_btautoablty", {{"auto",
+                                {{"sStringResId", "auto_name"},
+                                 {"sInfoStResId", "auto_info"},
+                                 {"i16MenuSortNo", "-4"},
+                                 {"i16AutoAblArgInt1", "12"},
+                                 {"u1RsvFlag3", "1"}}}});
     struct Case {
         const char* name;
         std::int32_t kind, category;
-    } cases[] = {{"s301_at700", 2, 3}, {"s301_at701", 2, 2}, {"xs301_at700", 5, 2}, {"gauge", 17, 17},
-                 {"plain", 9, 4},      {"auto", 7, 1}};
+    } cases[] = {{"s301_at700", 2, 3}, {"s301_at701", 2, 2}, {"xs301_at700", 5, 2},
+                 {"gauge", 17, 17},    {"plain", 9, 4},      {"auto", 7, 1}};
     for (const Case& c : cases) {
         AbilityOrAutoAbilityInfo entry;
         ASSERT_TRUE(entry.assign(name(c.name))) << c.name;
@@ -192,7 +190,8 @@ TEST_F(AbilityTest, CompositeEntryPrefersTheAbility) {
 TEST_F(AbilityTest, ItemCategoriesMapThroughTheTable) {
     std::vector<Row> rows;
     for (int c = 0; c <= 12; ++c)
-        rows.push_back({"item" + std::to_string(c), {{"u8ItemCategory", std::to_string(c)}, {"u16SortCategoryByCategory", "65535"}}});
+        rows.push_back({"item" + std::to_string(c),
+                        {{"u8ItemCategory", std::to_string(c)}, {"u16SortCategoryByCategory", "65535"}}});
     addSheet("r_item", rows);
     const std::int32_t want[13] = {0, 2, 3, 7, -1, -2, 6, 1, 4, 5, 0, 0, 0};
     for (int c = 0; c <= 12; ++c) {
@@ -205,9 +204,10 @@ TEST_F(AbilityTest, ItemCategoriesMapThroughTheTable) {
 
 TEST_F(AbilityTest, ChbnsRowsBindByNameOrNumber) {
     const ds::DatasheetSchema schema{0x1234, 8, nullptr, nullptr, 0};
-    addSheetText("sheet r_btchbns\nversion 0x1234\nfield u6Kind\nfield u26Rest\n"
-                 "row alpha 63 1\nrow beta 5 67108863\nrow gamma 0 0\n",
-                 "r_btchbns", schema);
+    addSheetText(
+        "sheet r_btchbns\nversion 0x1234\nfield u6Kind\nfield u26Rest\n"
+        "row alpha 63 1\nrow beta 5 67108863\nrow gamma 0 0\n",
+        "r_btchbns", schema);
     BtChbnsInfo byNumber(1), byName(name("gamma")), missing(name("delta")), none(7);
     EXPECT_EQ(name("beta"), byNumber.getStoredName());
     EXPECT_EQ(1, byNumber.getRowId());
@@ -219,4 +219,22 @@ TEST_F(AbilityTest, ChbnsRowsBindByNameOrNumber) {
     EXPECT_TRUE(byNumber.assign(name("alpha")));
     EXPECT_EQ(0, byNumber.getRowId());
     EXPECT_EQ(63u, byNumber.getKind());
+}
+
+TEST_F(AbilityTest, RowViewsReadAsTheirInfos) {
+    addSheet(
+        "r_bt_ability",
+        {ability("viewed", {{"u8AblSndKind", "99"}, {"i16AblArgInt0", "-5"}, {"u14ArtsNameFrame", "120"}})});
+    addSheet("r_item", {{"potion", {{"u8ItemCategory", "3"}}}});
+    addSheet("r_btautoablty", {{"auto", {{"u9AutoAblKind", "511"}}}});
+    BattleAbilityInfo info(name("viewed"));
+    const BattleAbilityRow row(info.record());
+    EXPECT_EQ(22u, row.getSoundKind());
+    EXPECT_EQ(-5, row.getArgInt(0));
+    EXPECT_EQ(2000, row.getArtsNameTimeMs());
+    captureReports();
+    EXPECT_EQ(0, row.getArgInt(2));
+    EXPECT_EQ(1u, count(reports(), "アビリティ<viewed>"));  // the view names its row
+    EXPECT_EQ(7, ItemRow(ItemInfo(name("potion")).record()).getCategory());
+    EXPECT_EQ(511u, BattleAutoAbilityRow(BattleAutoAbilityInfo(name("auto")).record()).getKind());
 }

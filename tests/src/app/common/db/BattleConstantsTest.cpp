@@ -1,10 +1,9 @@
+#include <app/common/db/DatabaseBattleConstants.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
-
-#include <app/common/db/DatabaseBattleConstants.h>
 
 #include "DbSheetFixture.h"
 
@@ -13,8 +12,12 @@ using namespace vireo::db;
 using namespace vireo::db::test;
 
 namespace {
-Row constant(const char* name, const std::string& value) { return {name, {{"ffVal", value}}}; }
-Row text(const char* name, const char* value) { return {name, {{"ssVal", value}}}; }
+Row constant(const char* name, const std::string& value) {
+    return {name, {{"ffVal", value}}};
+}
+Row text(const char* name, const char* value) {
+    return {name, {{"ssVal", value}}};
+}
 
 class BattleConstantsTest : public DbSheetTest {
 protected:
@@ -30,7 +33,8 @@ protected:
     BattleConstants loaded(std::vector<Row> rows, bool texts = true) {
         if (texts) {
             rows.push_back(text("sGroundDamDef", "ground_damage_default"));
-            for (int i = 0; i < 5; ++i) rows.push_back(text(("sEsGpAbiName" + std::to_string(i)).c_str(), ""));
+            for (int i = 0; i < 5; ++i)
+                rows.push_back(text(("sEsGpAbiName" + std::to_string(i)).c_str(), ""));
         }
         addSheet("r_bt_const", rows);
         BattleConstants constants;
@@ -74,10 +78,11 @@ TEST_F(BattleConstantsTest, AnEmptySheetYieldsTheDefaults) {
 
 TEST_F(BattleConstantsTest, RowsAreConvertedAsTheTableStoresThem) {
     captureReports();
-    BattleConstants k = loaded({constant("iHpYellow", "50"), constant("iDrpItmUnlc1", "300"), constant("fAngRotAcc", "180"),
-                                constant("iScBase", "2.5"), constant("iScRankBd15", "77"), constant("iAbiPtFixHq", "61"),
-                                constant("fBrkStg2MaxRate", "6"), constant("iAbiSellPrice10", "900"),
-                                constant("iEsGpAbiCost2", "3")});
+    BattleConstants k =
+        loaded({constant("iHpYellow", "50"), constant("iDrpItmUnlc1", "300"), constant("fAngRotAcc", "180"),
+                constant("iScBase", "2.5"), constant("iScRankBd15", "77"), constant("iAbiPtFixHq", "61"),
+                constant("fBrkStg2MaxRate", "6"), constant("iAbiSellPrice10", "900"),
+                constant("iEsGpAbiCost2", "3")});
     EXPECT_EQ(0u, count(reports(), "がみつかりません"));
     const BattleConstantsCache& c = battleConstantsCache();
     EXPECT_EQ(0.5f, c.hpYellow);
@@ -128,7 +133,8 @@ TEST_F(BattleConstantsTest, GetIntTruncatesAndClampsToTheIntRange) {
                  {"-3e10", std::numeric_limits<std::int32_t>::min()},
                  {"2147483520", 2147483520}};
     std::vector<Row> rows;
-    for (std::size_t i = 0; i < std::size(cases); ++i) rows.push_back(constant(("iCase" + std::to_string(i)).c_str(), cases[i].value));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        rows.push_back(constant(("iCase" + std::to_string(i)).c_str(), cases[i].value));
     BattleConstants k = loaded(rows);
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(cases[i].want, k.getInt(name(("iCase" + std::to_string(i)).c_str()), 7)) << cases[i].value;
@@ -176,7 +182,7 @@ TEST_F(BattleConstantsTest, WithoutTheSheetInitializeKeepsTheCache) {
 
 TEST_F(BattleConstantsTest, ResistanceTiersFollowTheCachedBorders) {
     loaded({});
-    const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 4}, {-5, 5}, {101, 1}, {1, 3},  {9, 3},
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 4},  {-5, 5}, {101, 1}, {1, 3},  {9, 3},
                                                            {10, 2}, {99, 2}, {100, 0}, {500, 1}};
     for (const auto& [value, tier] : cases) EXPECT_EQ(tier, getResistanceTier(value)) << value;
 }

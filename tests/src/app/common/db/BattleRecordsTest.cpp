@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include <app/common/db/DatabaseBattleAggressive.h>
 #include <app/common/db/DatabaseBattleCameraArts.h>
 #include <app/common/db/DatabaseBattleDailyAdjust.h>
+#include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/ds/DatasheetSchemas.h>
+#include <gtest/gtest.h>
+
+#include <string>
 
 #include "DbSheetFixture.h"
 
@@ -23,18 +23,19 @@ void pokeWord(const std::uint8_t* row, std::uint32_t word, std::uint32_t value) 
 }  // namespace
 
 TEST_F(BattleRecordsTest, CameraArtsShotFields) {
-    addSheet("r_btcamartsct", {{"shot", {{"f20/128EyeParam0", "-4096"},
-                                         {"f16/128EyeParam1", "-256"},
-                                         {"f16/128EyeCoordOfsX0", "1"},
-                                         {"f16/128EyeCoordOfsY0", "-1"},
-                                         {"f16/128EyeCoordOfsZ0", "0.5"},
-                                         {"f16/128IntOfs1Yto", "-0.0078125"},
-                                         {"sInt1Arg0", "interest_one"},
-                                         {"u1IntRotUnbind1", "1"},
-                                         {"u16EaseIntLim", "65535"},
-                                         {"f20/128RolPrm0Ato", "4095.9921875"},
-                                         {"f16/128IntAbsSpMax", "3.5"},
-                                         {"i16ScriptArg1", "-1"}}}});
+    addSheet("r_btcamartsct", {{"shot",
+                                {{"f20/128EyeParam0", "-4096"},
+                                 {"f16/128EyeParam1", "-256"},
+                                 {"f16/128EyeCoordOfsX0", "1"},
+                                 {"f16/128EyeCoordOfsY0", "-1"},
+                                 {"f16/128EyeCoordOfsZ0", "0.5"},
+                                 {"f16/128IntOfs1Yto", "-0.0078125"},
+                                 {"sInt1Arg0", "interest_one"},
+                                 {"u1IntRotUnbind1", "1"},
+                                 {"u16EaseIntLim", "65535"},
+                                 {"f20/128RolPrm0Ato", "4095.9921875"},
+                                 {"f16/128IntAbsSpMax", "3.5"},
+                                 {"i16ScriptArg1", "-1"}}}});
     BattleCameraArtsInfo shot(name("shot"));
     ASSERT_TRUE(shot.isBound());
     EXPECT_EQ(-4096.0f, shot.getEyeParam(0));
@@ -55,7 +56,8 @@ TEST_F(BattleRecordsTest, CameraArtsShotFields) {
     EXPECT_EQ(-1, shot.getScriptArg(1));
     // The raw patterns: all 20 bits set, and only the sign bit of a field at bit 16.
     const std::size_t param0 = fieldIndex(ds::schema::kBtCamArtsCutFields, "f20/128EyeParam0");
-    const ds::FieldLayout& f = SheetReader<ds::schema::kBtCamArtsCutFields, kSheetCameraArtsCut>::layouts()[param0];
+    const ds::FieldLayout& f =
+        SheetReader<ds::schema::kBtCamArtsCutFields, kSheetCameraArtsCut>::layouts()[param0];
     pokeWord(shot.record(), f.word, 0xFFFFFu << f.bit);
     EXPECT_EQ(-0.0078125f, shot.getEyeParam(0));
     EXPECT_DEATH(shot.isIntUnbind(2), "isIntUnbind");
@@ -65,15 +67,16 @@ TEST_F(BattleRecordsTest, CameraArtsShotFields) {
 }
 
 TEST_F(BattleRecordsTest, CameraArtsSequenceSwitches) {
-    addSheet("r_btcamartssq", {{"seq", {{"sCutId3", "cut_three"},
-                                        {"sSwArg7_s0", "argument_seven"},
-                                        {"f16/128SwArg7_f0", "-2.5"},
-                                        {"u6SwTiming7", "63"},
-                                        {"u4SwItp5", "15"},
-                                        {"f16/128SwTime0", "1.25"},
-                                        {"u1Branch6", "1"},
-                                        {"sBranchSeq6", "next_sequence"},
-                                        {"u8Priority", "200"}}}});
+    addSheet("r_btcamartssq", {{"seq",
+                                {{"sCutId3", "cut_three"},
+                                 {"sSwArg7_s0", "argument_seven"},
+                                 {"f16/128SwArg7_f0", "-2.5"},
+                                 {"u6SwTiming7", "63"},
+                                 {"u4SwItp5", "15"},
+                                 {"f16/128SwTime0", "1.25"},
+                                 {"u1Branch6", "1"},
+                                 {"sBranchSeq6", "next_sequence"},
+                                 {"u8Priority", "200"}}}});
     BattleCameraArtsSequenceInfo seq(name("seq"));
     EXPECT_EQ(name("cut_three"), seq.getCutId(3));
     EXPECT_TRUE(seq.getCutId(2).isEmpty());
@@ -90,11 +93,12 @@ TEST_F(BattleRecordsTest, CameraArtsSequenceSwitches) {
 }
 
 TEST_F(BattleRecordsTest, AggressiveActionsReportMissingNames) {
-    addSheet("r_bt_aggressive", {{"rush", {{"sPCAbilityID", "ability"},
-                                           {"sEnemyActionACC", "enemy_acc"},
-                                           {"fAreaRadius", "7.5"},
-                                           {"sGuestNpcActionACC", "guest_acc"},
-                                           {"u1ActionType", "1"}}}});
+    addSheet("r_bt_aggressive", {{"rush",
+                                  {{"sPCAbilityID", "ability"},
+                                   {"sEnemyActionACC", "enemy_acc"},
+                                   {"fAreaRadius", "7.5"},
+                                   {"sGuestNpcActionACC", "guest_acc"},
+                                   {"u1ActionType", "1"}}}});
     BattleAggressiveInfo info;
     captureReports();
     ASSERT_TRUE(info.assign(name("rush")));
@@ -122,9 +126,9 @@ TEST_F(BattleRecordsTest, DailyAdjustReadsTwelveBitDays) {
     for (int d = 1; d <= 16; ++d) hp["i12Day" + std::to_string(d)] = std::to_string(100 + d);
     hp["i12Day2"] = "-1";
     hp["i12Day3"] = "2047";
-    addSheet("r_btdailyadjust", {{"hp_adj", hp},
-                                 {"phy_atk_adj", {{"i12Day14", "-2048"}}},
-                                 {"mgc_atk_adj", {{"i12Day1", "150"}}}});
+    addSheet(
+        "r_btdailyadjust",
+        {{"hp_adj", hp}, {"phy_atk_adj", {{"i12Day14", "-2048"}}}, {"mgc_atk_adj", {{"i12Day1", "150"}}}});
     BattleDailyAdjust adjust;
     captureReports();
     EXPECT_TRUE(adjust.load());
@@ -163,10 +167,35 @@ TEST_F(BattleRecordsTest, DailyAdjustReadsTwelveBitDays) {
     }
 
     // The next load finds the row once the sheet has it.
-    addSheet("r_btdailyadjust", {{"hp_adj", hp}, {"phy_atk_adj", {}}, {"mgc_atk_adj", {}}, {"dovin_drop_adj", {{"i12Day7", "90"}}}});
+    addSheet(
+        "r_btdailyadjust",
+        {{"hp_adj", hp}, {"phy_atk_adj", {}}, {"mgc_atk_adj", {}}, {"dovin_drop_adj", {{"i12Day7", "90"}}}});
     callReloadCallbacks();
     EXPECT_FALSE(adjust.isLoaded());
     adjust.load();
     EXPECT_TRUE(adjust.isLoaded());
     EXPECT_EQ(90, adjust.getPercent(3, 7));
+}
+
+TEST_F(BattleRecordsTest, RowViewsReadAsTheirInfos) {
+    addSheet("r_btcamartsct", {{"shot", {{"f16/128EyeCoordOfsZ1", "0.25"}, {"u4RndRefType", "9"}}}});
+    addSheet("r_btcamartssq", {{"seq", {{"sCutId7", "last_cut"}}}});
+    addSheet("r_bt_aggressive", {{"rush", {{"fAreaRadius", "2.5"}, {"sEnemyActionACC", "acc"}}}});
+    addSheet("r_btdailyadjust", {{"hp_adj", {{"i12Day9", "-7"}}}});
+    addSheet("r_damagesrc", {{"dmg", {{"u12GHitEffTime", "45"}, {"s8ExEffStMod7", "mod"}}}});
+    BattleCameraArtsInfo shot(name("shot"));
+    BattleCameraArtsSequenceInfo seq(name("seq"));
+    BattleAggressiveInfo rush;
+    ASSERT_TRUE(rush.assign(name("rush")));
+    BattleDailyAdjustInfo daily;
+    ASSERT_TRUE(daily.assign(name("hp_adj")));
+    BattleDamageSourceInfo dmg(name("dmg"));
+    EXPECT_EQ(0.25f, BattleCameraArtsRow(shot.record()).getEyeOffset(1).z);
+    EXPECT_EQ(9u, BattleCameraArtsRow(shot.record()).getRndRefType());
+    EXPECT_EQ(name("last_cut"), BattleCameraArtsSequenceRow(seq.record()).getCutId(7));
+    EXPECT_EQ(2.5f, BattleAggressiveRow(rush.record()).getAreaRadius());
+    EXPECT_STREQ("acc", BattleAggressiveRow(rush.record()).getEnemyActionAcc());
+    EXPECT_EQ(-7, BattleDailyAdjustRow(daily.record()).getDayValue(8));
+    EXPECT_EQ(750, BattleDamageSourceRow(dmg.record()).getGroundHitEffectTimeMs());
+    EXPECT_EQ(name("mod"), BattleDamageSourceRow(dmg.record()).getExEffStMod(7));
 }

@@ -1,8 +1,7 @@
+#include <app/common/db/DatabaseBattleCharaSpec.h>
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include <app/common/db/DatabaseBattleCharaSpec.h>
 
 #include "DbSheetFixture.h"
 
@@ -18,43 +17,43 @@ protected:
         addSheet("r_bt_chprp", {{"ft_df000", {{"sInfoStrId", "property_zero"}}},
                                 {"ft_df007", {{"sInfoStrId", "property_seven"}}},
                                 {"ft_df123", {{"sInfoStrId", "property_big"}}}});
-        addSheet("r_bt_chspec",
-                 {{"hero", {{"sCharaSpec", "hero_spec"},
-                            {"fAtkLen", "2.5"},
-                            {"u10BrkChrProp2", "7"},
-                            {"u10BrkChrProp4", "123"},
-                            {"u10BrkChrProp1", "55"},
-                            {"u8StatusDef15", "33"},
-                            {"u8StatusDef20", "105"},
-                            {"u8StatusDef0", "21"},
-                            {"u24MaxHp", "16777215"},
-                            {"i10ElemDefExVal6", "-512"},
-                            {"i10ElemDefExVal1", "150"},
-                            {"sAbility7", "ability_seven"},
-                            {"s8Ability20", "ability_twenty"},
-                            {"s8Ability21", "ability_twenty_one"},
-                            {"s12Ability15", "ability_fifteen"},
-                            {"s16PartCharSpec1", "part_one"},
-                            {"s8PartCharSpec7", "part_seven"},
-                            {"i8AiParam1", "-100"},
-                            {"sBrkState4", "broken_four"},
-                            {"i16BrkAddVal3", "-32768"},
-                            {"u3BrkTxtIdx0", "7"},
-                            {"u3BrkTexIdx4", "5"},
-                            {"s10DropItem1", "drop_one"},
-                            {"u7NumMaxDrop1", "127"},
-                            {"u12DropProbEndTime1", "4095"},
-                            {"sDropCndItem2", "cond_item_two"},
-                            {"u14DropProb4", "16383"},
-                            {"u6DropConditionB", "63"},
-                            {"u8DropCndArg0B", "255"},
-                            {"u14DropCndAddProbB", "9999"},
-                            {"sEffId1", "effect_one"},
-                            {"u14EffPos1", "321"},
-                            {"iEffArg1", "-9"},
-                            {"sSndId1", "sound_one"}}},
-                  {"zero", {{"fAtkLen", "0"}, {"sBaseBtSpec", "base_spec"}}},
-                  {"minus", {{"fAtkLen", "-1"}}}});
+        addSheet("r_bt_chspec", {{"hero",
+                                  {{"sCharaSpec", "hero_spec"},
+                                   {"fAtkLen", "2.5"},
+                                   {"u10BrkChrProp2", "7"},
+                                   {"u10BrkChrProp4", "123"},
+                                   {"u10BrkChrProp1", "55"},
+                                   {"u8StatusDef15", "33"},
+                                   {"u8StatusDef20", "105"},
+                                   {"u8StatusDef0", "21"},
+                                   {"u24MaxHp", "16777215"},
+                                   {"i10ElemDefExVal6", "-512"},
+                                   {"i10ElemDefExVal1", "150"},
+                                   {"sAbility7", "ability_seven"},
+                                   {"s8Ability20", "ability_twenty"},
+                                   {"s8Ability21", "ability_twenty_one"},
+                                   {"s12Ability15", "ability_fifteen"},
+                                   {"s16PartCharSpec1", "part_one"},
+                                   {"s8PartCharSpec7", "part_seven"},
+                                   {"i8AiParam1", "-100"},
+                                   {"sBrkState4", "broken_four"},
+                                   {"i16BrkAddVal3", "-32768"},
+                                   {"u3BrkTxtIdx0", "7"},
+                                   {"u3BrkTexIdx4", "5"},
+                                   {"s10DropItem1", "drop_one"},
+                                   {"u7NumMaxDrop1", "127"},
+                                   {"u12DropProbEndTime1", "4095"},
+                                   {"sDropCndItem2", "cond_item_two"},
+                                   {"u14DropProb4", "16383"},
+                                   {"u6DropConditionB", "63"},
+                                   {"u8DropCndArg0B", "255"},
+                                   {"u14DropCndAddProbB", "9999"},
+                                   {"sEffId1", "effect_one"},
+                                   {"u14EffPos1", "321"},
+                                   {"iEffArg1", "-9"},
+                                   {"sSndId1", "sound_one"}}},
+                                 {"zero", {{"fAtkLen", "0"}, {"sBaseBtSpec", "base_spec"}}},
+                                 {"minus", {{"fAtkLen", "-1"}}}});
     }
 };
 }  // namespace
@@ -159,7 +158,19 @@ TEST_F(CharaSpecTest, ResistanceAndParameterTables) {
 
     struct Case {
         std::int32_t id, want;
-    } cases[] = {{13, 100}, {49, 100}, {50, 100}, {60, 100}, {1, 16777215}, {24, 21}, {56, 105}, {22, -512},
-                 {17, 150}, {2, 0},    {69, 0},   {70, 0},   {75, 0},        {-1, 0}};
+    } cases[] = {{13, 100},  {49, 100}, {50, 100}, {60, 100}, {1, 16777215}, {24, 21}, {56, 105},
+                 {22, -512}, {17, 150}, {2, 0},    {69, 0},   {70, 0},       {75, 0},  {-1, 0}};
     for (const Case& c : cases) EXPECT_EQ(c.want, hero.getParameter(c.id)) << c.id;
+}
+
+TEST_F(CharaSpecTest, RowViewReadsAsTheInfo) {
+    BattleCharaSpecInfo hero(name("hero"));
+    const BattleCharaSpecRow row(hero.record());
+    EXPECT_EQ(hero.getAtkLen(), row.getAtkLen());
+    EXPECT_EQ(name("ability_twenty"), row.getAbilityName(20));
+    EXPECT_EQ(100, row.getParameter(13));
+    EXPECT_EQ(0, row.getParameter(75));
+    EXPECT_EQ(hero.getStatusResistance(38), row.getStatusResistance(105));
+    EXPECT_EQ(7, row.getPropertyNumber(2));
+    EXPECT_DEATH(row.getBrkState(5), "getBrkState");
 }

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/effect/EffectSubstitution.h>
 #include <app/common/sound/TechniqueSound.h>
+#include <gtest/gtest.h>
+
+#include <string>
 
 #include "DbSheetFixture.h"
 
@@ -24,15 +23,18 @@ protected:
 
 std::vector<Row> subRows(const char* prefix) {
     std::vector<Row> rows;
-    for (int i = 0; i < 7; ++i) rows.push_back({prefix + std::to_string(i), {{"i20Power", std::to_string(100 * i)}}});
+    for (int i = 0; i < 7; ++i)
+        rows.push_back({prefix + std::to_string(i), {{"i20Power", std::to_string(100 * i)}}});
     return rows;
 }
 }  // namespace
 
 TEST_F(DamageSourceTest, ConstructionsBindAndNumberTheRow) {
     addSheet("r_damagesrc", {{"base0", {}}, {"base1", {{"u4Type", "3"}}}});
-    addSheetText(sheetText("r_damagesrc", subRows("one"), "r_damagesrc_a"), "r_damagesrc_a", "r_damagesrc", "r_damagesrc");
-    addSheetText(sheetText("r_damagesrc", subRows("two"), "r_damagesrc_b"), "r_damagesrc_b", "r_damagesrc", "r_damagesrc");
+    addSheetText(sheetText("r_damagesrc", subRows("one"), "r_damagesrc_a"), "r_damagesrc_a", "r_damagesrc",
+                 "r_damagesrc");
+    addSheetText(sheetText("r_damagesrc", subRows("two"), "r_damagesrc_b"), "r_damagesrc_b", "r_damagesrc",
+                 "r_damagesrc");
     lookUpResidentDatasheets();
 
     captureReports();
@@ -76,19 +78,20 @@ TEST_F(DamageSourceTest, ConstructionsBindAndNumberTheRow) {
 
 TEST_F(DamageSourceTest, FieldsAndDerivedValues) {
     addSheet("r_damagesrc", {{"m387_ac320_1", {}},
-                             {"plain", {{"u1RsvFlag11", "1"},
-                                        {"u12GHitEffTime", "45"},
-                                        {"f18/128BaseBreakValue", "-0.0078125"},
-                                        {"f16/128HitObstacleSizeX", "1.5"},
-                                        {"f16/128HitObstacleSizeZ", "-2"},
-                                        {"i8Rand", "-7"},
-                                        {"u14BloodDamageCoef", "16383"},
-                                        {"u1ElemAttr6", "1"},
-                                        {"u8ExEff7", "200"},
-                                        {"s8ExEffStMod3", "modifier_three"},
-                                        {"s16ScriptId", "script_id_of_a_long_name"},
-                                        {"i16ScriptArg7", "-32768"},
-                                        {"u4BreakAttribute4", "15"}}},
+                             {"plain",
+                              {{"u1RsvFlag11", "1"},
+                               {"u12GHitEffTime", "45"},
+                               {"f18/128BaseBreakValue", "-0.0078125"},
+                               {"f16/128HitObstacleSizeX", "1.5"},
+                               {"f16/128HitObstacleSizeZ", "-2"},
+                               {"i8Rand", "-7"},
+                               {"u14BloodDamageCoef", "16383"},
+                               {"u1ElemAttr6", "1"},
+                               {"u8ExEff7", "200"},
+                               {"s8ExEffStMod3", "modifier_three"},
+                               {"s16ScriptId", "script_id_of_a_long_name"},
+                               {"i16ScriptArg7", "-32768"},
+                               {"u4BreakAttribute4", "15"}}},
                              {"short", {{"u12GHitEffTime", "1"}}}});
     BattleDamageSourceInfo special(name("m387_ac320_1")), plain(name("plain")), brief(name("short"));
     EXPECT_TRUE(special.isSpecialLabel());  // by its label, flag clear
@@ -143,16 +146,17 @@ bool swapEffect(const FixedName& effect, FixedName* effectOut, std::int32_t* arg
 }  // namespace
 
 TEST_F(DamageSourceTest, EffectDataGoesThroughBothLookups) {
-    addSheet("r_damagesrc", {{"fx", {{"sShotEffectId", "shot_fx"},
-                                     {"iShotEffectArg", "-4"},
-                                     {"u14ShotEffectPos", "12"},
-                                     {"sShotSoundId", "tech_sword"},
-                                     {"sGHitEffId", "old_fx"},
-                                     {"iGHitEffArg", "5"},
-                                     {"sGHitSndId0", "thud"},
-                                     {"sUserEffId0", "user_fx"},
-                                     {"u14UserEffPos0", "9"},
-                                     {"sUserSndId0", "technique"}}}});
+    addSheet("r_damagesrc", {{"fx",
+                              {{"sShotEffectId", "shot_fx"},
+                               {"iShotEffectArg", "-4"},
+                               {"u14ShotEffectPos", "12"},
+                               {"sShotSoundId", "tech_sword"},
+                               {"sGHitEffId", "old_fx"},
+                               {"iGHitEffArg", "5"},
+                               {"sGHitSndId0", "thud"},
+                               {"sUserEffId0", "user_fx"},
+                               {"u14UserEffPos0", "9"},
+                               {"sUserSndId0", "technique"}}}});
     BattleDamageSourceInfo fx(name("fx"));
     BattleDamageSourceEffectRequest r{};
     // Without the game sound and effects layers nothing is replaced.

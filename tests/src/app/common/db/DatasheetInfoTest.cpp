@@ -1,9 +1,8 @@
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 
 #include "DbSheetFixture.h"
 
@@ -13,7 +12,8 @@ using namespace vireo::db::test;
 
 namespace {
 // An info kind over "r_bt_aggressive", whose first field is a text.
-using AggressiveRecord = DatabaseDatasheetInfoTemplate<ds::DatasheetElementBattleAggressive, kSheetAggressive>;
+using AggressiveRecord =
+    DatabaseDatasheetInfoTemplate<ds::DatasheetElementBattleAggressive, kSheetAggressive>;
 
 const std::vector<Row> kRows = {
     {"a", {{"sPCAbilityID", "ability_a"}}},
@@ -32,9 +32,15 @@ TEST(FieldEncoding, PrefixesDecodeAsTheirKinds) {
     };
     // One field after a 16-bit filler puts the 16-bit fixed-point case at bit 16.
     const Case cases[] = {
-        {"f20/128A", 0xFFFFF, -0.0078125},   {"f16/128B", 0x8000u << 16, -256.0}, {"f18/128C", 0x3FFFF, -0.0078125},
-        {"f20/128D", 0x80000, -4096.0},      {"f16/128E", 0x80u << 16, 1.0},      {"i12F", 0xFFF, -1},
-        {"i12G", 0x7FF, 2047},               {"u24H", 0xFFFFFFFF, 16777215},      {"iI", 0xFFFFFFFE, -2},
+        {"f20/128A", 0xFFFFF, -0.0078125},
+        {"f16/128B", 0x8000u << 16, -256.0},
+        {"f18/128C", 0x3FFFF, -0.0078125},
+        {"f20/128D", 0x80000, -4096.0},
+        {"f16/128E", 0x80u << 16, 1.0},
+        {"i12F", 0xFFF, -1},
+        {"i12G", 0x7FF, 2047},
+        {"u24H", 0xFFFFFFFF, 16777215},
+        {"iI", 0xFFFFFFFE, -2},
         {"uJ", 0xFFFFFFFE, 4294967294.0},
     };
     for (const Case& c : cases) {
@@ -141,7 +147,8 @@ TEST_F(DatasheetInfoTest, ReloadUnbindsLostRowsAndRebindsTheOthers) {
         EXPECT_TRUE(r->getStoredName().isEmpty());
     }
     ASSERT_TRUE(b.isBound());
-    EXPECT_EQ(ds::DatasheetManager::instance()->find(name("r_bt_aggressive"))->findRecord(name("b")), b.record());
+    EXPECT_EQ(ds::DatasheetManager::instance()->find(name("r_bt_aggressive"))->findRecord(name("b")),
+              b.record());
     EXPECT_EQ(name("a_text_of_twent"), b.getName());
     EXPECT_TRUE(c.isBound());
     (void)oldB;

@@ -3,19 +3,18 @@
 // fresh data-sheet manager, and the resident table looked up again. Reports are read from
 // the debug output.
 #pragma once
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
 #include <gtest/gtest.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/ds/Datasheet.h>
-#include <app/common/ds/DatasheetRegistry.h>
-#include <plat/os/Process.h>
-#include <util/lib_sys/DebugLog.h>
-#include <util/lib_sys/DebugOptions.h>
 
 #include "KvqWriter.h"
 
@@ -28,13 +27,15 @@ struct Row {
 
 // The sheet text of rows over the registry's fields of schemaName; sheetName names the sheet
 // written (a sub-sheet carries its parent's version).
-inline std::string sheetText(const char* schemaName, const std::vector<Row>& rows, const char* sheetName = nullptr) {
+inline std::string sheetText(const char* schemaName, const std::vector<Row>& rows,
+                             const char* sheetName = nullptr) {
     const ds::ResidentSchema* schema = ds::findResidentSchema(schemaName);
     EXPECT_NE(schema, nullptr) << schemaName;
     if (schema == nullptr) return {};
     std::string text = std::string("sheet ") + (sheetName ? sheetName : schemaName) + "\n";
     text += "version " + std::to_string(schema->version) + "\n";
-    for (std::uint32_t i = 0; i < schema->descriptorCount; ++i) text += std::string("field ") + schema->descriptors[i] + "\n";
+    for (std::uint32_t i = 0; i < schema->descriptorCount; ++i)
+        text += std::string("field ") + schema->descriptors[i] + "\n";
     for (const Row& row : rows) {
         text += "row " + row.name;
         std::map<std::string, std::string> left = row.values;
@@ -48,7 +49,8 @@ inline std::string sheetText(const char* schemaName, const std::vector<Row>& row
                 text += d[0] == 's' ? " \"\"" : " 0";
             }
         }
-        for (const auto& unknown : left) ADD_FAILURE() << "no field " << unknown.first << " in " << schemaName;
+        for (const auto& unknown : left)
+            ADD_FAILURE() << "no field " << unknown.first << " in " << schemaName;
         text += "\n";
     }
     return text;
@@ -71,12 +73,13 @@ inline void addSheetText(const std::string& text, const char* name, const ds::Da
     if (manager->find(sheetName) != nullptr)
         ASSERT_EQ(0, manager->replaceSheet(sheetName, package, std::uint32_t(bytes.size()), schema, false));
     else
-        ASSERT_EQ(0, manager->addSheet(sheetName, FixedName::fromText(parent), package, std::uint32_t(bytes.size()),
-                                       schema, false));
+        ASSERT_EQ(0, manager->addSheet(sheetName, FixedName::fromText(parent), package,
+                                       std::uint32_t(bytes.size()), schema, false));
     lookUpResidentDatasheets();
 }
 
-inline void addSheetText(const std::string& text, const char* name, const char* schemaName, const char* parent = "") {
+inline void addSheetText(const std::string& text, const char* name, const char* schemaName,
+                         const char* parent = "") {
     const ds::ResidentSchema* schema = ds::findResidentSchema(schemaName);
     ASSERT_NE(schema, nullptr);
     addSheetText(text, name, schema->schema(), parent);
@@ -92,7 +95,9 @@ inline std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-inline FixedName name(const char* text) { return FixedName::fromText(text); }
+inline FixedName name(const char* text) {
+    return FixedName::fromText(text);
+}
 
 // A fresh manager and resident table per test; everything is given back afterwards.
 class DbSheetTest : public ::testing::Test {

@@ -1,13 +1,12 @@
+#include <app/common/db/DatabaseBattleAbility.h>
+#include <app/common/db/DatabaseBattleCharaSpec.h>
+#include <app/common/db/DatabaseBattleDamageSource.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <app/common/db/DatabaseBattleAbility.h>
-#include <app/common/db/DatabaseBattleCharaSpec.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
 
 #include "DbSheetFixture.h"
 

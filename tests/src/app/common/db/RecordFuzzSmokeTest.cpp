@@ -13,8 +13,9 @@ using namespace vireo::db::test;
 
 TEST(RecordFuzzSmoke, EveryKindOverPrefixesAndCorruptionsOfValidSheets) {
     vireo::initDebugLog();
-    const char* const sheets[] = {"r_damagesrc", "r_bt_ability",  "r_btautoablty", "r_bt_chspec",     "r_item",
-                                  "r_btcamartsct", "r_btcamartssq", "r_bt_chprp",   "r_bt_aggressive", "r_btdailyadjust"};
+    const char* const sheets[] = {"r_damagesrc",     "r_bt_ability",   "r_btautoablty", "r_bt_chspec",
+                                  "r_item",          "r_btcamartsct",  "r_btcamartssq", "r_bt_chprp",
+                                  "r_bt_aggressive", "r_btdailyadjust"};
     for (std::uint8_t target = 0; target < 10; ++target) {
         const vireo::ds::ResidentSchema* schema = vireo::ds::findResidentSchema(sheets[target]);
         ASSERT_NE(nullptr, schema);
@@ -26,7 +27,9 @@ TEST(RecordFuzzSmoke, EveryKindOverPrefixesAndCorruptionsOfValidSheets) {
         }
         vireo::pack::KvqSheet sheet;
         std::string error;
-        ASSERT_TRUE(vireo::pack::parseKvqText(sheetText(sheets[target], {{"hp_adj", {}}, full}), &sheet, &error)) << error;
+        ASSERT_TRUE(
+            vireo::pack::parseKvqText(sheetText(sheets[target], {{"hp_adj", {}}, full}), &sheet, &error))
+            << error;
         std::vector<std::uint8_t> bytes;
         ASSERT_TRUE(vireo::pack::buildKvq(sheet, false, &bytes, &error)) << error;
         std::vector<std::uint8_t> input{target};
