@@ -64,7 +64,9 @@ std::int32_t getResistanceTier(std::int32_t value) {
 }
 
 float BattleConstants::getFloat(const FixedName& name, float def) const {
-    const std::uint8_t* row = sheet_ != nullptr ? sheet_->findRecord(name, true) : nullptr;
+    const std::uint8_t* row = sheet_ != nullptr
+                                  ? checkedRow(kSheetBattleConstants, sheet_, sheet_->findRecord(name, true))
+                                  : nullptr;
     return row != nullptr ? field::readFloat(row, fields()[kValue]) : def;
 }
 
@@ -78,7 +80,9 @@ std::int32_t BattleConstants::getInt(const FixedName& name, std::int32_t def) co
 }
 
 const char* BattleConstants::getText(const FixedName& name) const {
-    const std::uint8_t* row = sheet_ != nullptr ? sheet_->findRecord(name, true) : nullptr;
+    const std::uint8_t* row = sheet_ != nullptr
+                                  ? checkedRow(kSheetBattleConstants, sheet_, sheet_->findRecord(name, true))
+                                  : nullptr;
     if (row == nullptr) {
         reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "バトル定数<%s>がみつかりません",
                          name.c_str());

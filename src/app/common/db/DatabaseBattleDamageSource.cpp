@@ -34,7 +34,9 @@ BattleDamageSourceInfo::BattleDamageSourceInfo(const FixedName& label) {
 BattleDamageSourceInfo::BattleDamageSourceInfo(std::int32_t rowNumber) {
     Hold hold;
     const ds::Datasheet* sheet = getResidentDatasheet(kSheetDamageSource);
-    const std::uint8_t* row = sheet != nullptr ? sheet->getRecordById(rowNumber, true) : nullptr;
+    const std::uint8_t* row =
+        sheet != nullptr ? checkedRow(kSheetDamageSource, sheet, sheet->getRecordById(rowNumber, true))
+                         : nullptr;
     FixedName label{};
     if (row != nullptr && sheet->getRowNameById(&label, rowNumber, true) < 0) row = nullptr;
     bindRecord(row, label);

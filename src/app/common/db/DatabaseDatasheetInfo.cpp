@@ -67,7 +67,8 @@ BtChbnsInfo::BtChbnsInfo(const FixedName& name) {
 BtChbnsInfo::BtChbnsInfo(std::int32_t rowNumber) {
     Hold hold;
     const ds::Datasheet* sheet = getResidentDatasheet(kSheetBtChbns);
-    const std::uint8_t* row = sheet != nullptr ? sheet->getRecordById(rowNumber, true) : nullptr;
+    const std::uint8_t* row =
+        sheet != nullptr ? checkedRow(kSheetBtChbns, sheet, sheet->getRecordById(rowNumber, true)) : nullptr;
     FixedName label{};
     if (row != nullptr && sheet->getRowNameById(&label, rowNumber, true) < 0) row = nullptr;
     bindRecord(row, label);

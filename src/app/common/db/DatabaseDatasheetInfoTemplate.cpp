@@ -1,4 +1,5 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/ds/DatasheetRegistry.h>
 #include <plat/os/Process.h>
 
 #include <atomic>
@@ -91,10 +92,32 @@ void checkFieldIndex(std::int32_t index, std::int32_t count, const char* what) {
     if (index < 0 || index >= count) plat::os::fatal("%s: index %d outside 0..%d", what, index, count - 1);
 }
 
+namespace {
+// The sheet body (the sheet's own or a sub-sheet's) that holds row; null when none does.
+const ds::Datasheet* ownerOf(const ds::Datasheet* sheet, const std::uint8_t* row) {
+    if (sheet->contains(row)) return sheet;
+    for (std::int32_t i = 0; i < ds::Datasheet::kMaxSubSheets; ++i) {
+        const ds::Datasheet* sub = sheet->subSheet(i);
+        if (sub != nullptr && sub->contains(row)) return sub;
+    }
+    return nullptr;
+}
+}  // namespace
+
+const std::uint8_t* checkedRow(std::int32_t number, const ds::Datasheet* sheet, const std::uint8_t* row) {
+    if (sheet == nullptr || row == nullptr) return nullptr;
+    // A sheet at the game's version is mapped with the record size its own type list gives;
+    // the accessors read the registered layout, so a shorter record would be read past its end.
+    const ds::ResidentSchema* schema = ds::findResidentSchema(residentDatasheetName(number));
+    const std::uint32_t needed = schema != nullptr ? schema->recordSize : 4;
+    const ds::Datasheet* owner = ownerOf(sheet, row);
+    return owner != nullptr && owner->body().recordSize() >= needed ? row : nullptr;
+}
+
 const std::uint8_t* findResidentRow(std::int32_t number, const FixedName& name) {
     if (name.isEmpty()) return nullptr;
     const ds::Datasheet* sheet = getResidentDatasheet(number);
-    return sheet != nullptr ? sheet->findRecord(name, true) : nullptr;
+    return sheet != nullptr ? checkedRow(number, sheet, sheet->findRecord(name, true)) : nullptr;
 }
 
 namespace field {
@@ -118,18 +141,9 @@ float readFloat(const std::uint8_t* row, const ds::FieldLayout& f) {
 }
 
 const char* readText(std::int32_t sheet, const std::uint8_t* row, const ds::FieldLayout& f) {
-    const ds::Datasheet* owner = getResidentDatasheet(sheet);
-    if (owner == nullptr) return "";
-    if (!owner->contains(row)) {
-        const ds::Datasheet* found = nullptr;
-        for (std::int32_t i = 0; i < ds::Datasheet::kMaxSubSheets && found == nullptr; ++i) {
-            const ds::Datasheet* sub = owner->subSheet(i);
-            if (sub != nullptr && sub->contains(row)) found = sub;
-        }
-        if (found == nullptr) return "";
-        owner = found;
-    }
-    return owner->text(ds::readRecordWord(row, f.word));
+    const ds::Datasheet* resident = getResidentDatasheet(sheet);
+    const ds::Datasheet* owner = resident != nullptr ? ownerOf(resident, row) : nullptr;
+    return owner != nullptr ? owner->text(ds::readRecordWord(row, f.word)) : "";
 }
 
 const char* readListText(const std::uint8_t* row, const ds::FieldLayout& f) {

@@ -150,8 +150,12 @@ struct DatasheetInfoRegistry {
 };
 
 // Looks name up in resident sheet number (with its sub-sheets); null when the name is all
-// zero, the sheet is not loaded or the row is missing.
+// zero, the sheet is not loaded, the row is missing or its record is shorter than checkedRow
+// allows.
 const std::uint8_t* findResidentRow(std::int32_t number, const FixedName& name);
+// row when it lies in sheet (or a sub-sheet) and its record is at least the registered
+// record size of resident sheet number (one word for a sheet the registry lacks); else null.
+const std::uint8_t* checkedRow(std::int32_t number, const ds::Datasheet* sheet, const std::uint8_t* row);
 
 template <class Element, std::int32_t N, class Lock = ThreadUtil::MutexEx>
 class DatabaseDatasheetInfoTemplate : public Gf::GfListNode {

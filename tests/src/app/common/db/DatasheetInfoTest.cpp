@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DbSheetFixture.h"
@@ -152,4 +153,17 @@ TEST_F(DatasheetInfoTest, ReloadUnbindsLostRowsAndRebindsTheOthers) {
     EXPECT_EQ(name("a_text_of_twent"), b.getName());
     EXPECT_TRUE(c.isBound());
     (void)oldB;
+}
+
+TEST_F(DatasheetInfoTest, RowsShorterThanTheRegisteredRecordStayUnbound) {
+    // At the game's version the sheet is mapped with the record its own fields make: here
+    // one word, where the accessors read five.
+    const ds::ResidentSchema* schema = ds::findResidentSchema("r_bt_aggressive");
+    addSheetText("sheet r_bt_aggressive\nversion " + std::to_string(schema->version) +
+                     "\nfield sPCAbilityID\nrow short ability\n",
+                 "r_bt_aggressive", "r_bt_aggressive");
+    ASSERT_NE(nullptr, getResidentDatasheet(kSheetAggressive)->findRecord(name("short")));
+    AggressiveRecord r(name("short"));
+    EXPECT_FALSE(r.isBound());
+    EXPECT_TRUE(r.getStoredName().isEmpty());
 }
