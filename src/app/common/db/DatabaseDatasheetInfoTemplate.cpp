@@ -108,8 +108,18 @@ const std::uint8_t* checkedRow(std::int32_t number, const ds::Datasheet* sheet, 
     if (sheet == nullptr || row == nullptr) return nullptr;
     // A sheet at the game's version is mapped with the record size its own type list gives;
     // the accessors read the registered layout, so a shorter record would be read past its end.
-    const ds::ResidentSchema* schema = ds::findResidentSchema(residentDatasheetName(number));
-    const std::uint32_t needed = schema != nullptr ? schema->recordSize : 4;
+    static const auto kNeeded = [] {
+        struct Sizes {
+            std::uint32_t bytes[kResidentDatasheetCount];
+        } sizes{};
+        for (std::int32_t n = 0; n < kResidentDatasheetCount; ++n) {
+            const ds::ResidentSchema* schema = ds::findResidentSchema(kResidentNames[n]);
+            sizes.bytes[n] = schema != nullptr ? schema->recordSize : 4;
+        }
+        return sizes;
+    }();
+    if (!inRange(number)) return nullptr;
+    const std::uint32_t needed = kNeeded.bytes[number];
     const ds::Datasheet* owner = ownerOf(sheet, row);
     return owner != nullptr && owner->body().recordSize() >= needed ? row : nullptr;
 }
