@@ -140,7 +140,6 @@ TEST_F(DatasheetInfoTest, RegistrationFillsTheSlotOnceAndDestructionLeaves) {
 TEST_F(DatasheetInfoTest, ReloadUnbindsLostRowsAndRebindsTheOthers) {
     addSheet("r_bt_aggressive", kRows);
     AggressiveRecord a1(name("a")), a2(name("a")), b(name("b")), c(name("c"));
-    const std::uint8_t* oldB = b.record();
     addSheet("r_bt_aggressive", {kRows[2], kRows[1]});  // reload without "a"
     callReloadCallbacks();
     for (AggressiveRecord* r : {&a1, &a2}) {
@@ -152,7 +151,6 @@ TEST_F(DatasheetInfoTest, ReloadUnbindsLostRowsAndRebindsTheOthers) {
               b.record());
     EXPECT_EQ(name("a_text_of_twent"), b.getName());
     EXPECT_TRUE(c.isBound());
-    (void)oldB;
 }
 
 TEST_F(DatasheetInfoTest, RowsShorterThanTheRegisteredRecordStayUnbound) {
