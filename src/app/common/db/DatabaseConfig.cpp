@@ -1,5 +1,7 @@
 #include <app/common/db/DatabaseConfig.h>
 
+#include <atomic>
+
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::db {
@@ -19,5 +21,15 @@ bool raiseDlcEmptyPackageFlag() {
 }
 
 std::int32_t getCurrentZoneId() { return -1; }
+
+namespace {
+std::atomic<std::int32_t> gDifficulty{1};
+}
+
+std::int32_t getDifficulty() { return gDifficulty.load(); }
+
+namespace testing {
+void setDifficulty(std::int32_t difficulty) { gDifficulty = difficulty; }
+}  // namespace testing
 
 }  // namespace vireo::db

@@ -17,5 +17,13 @@ bool isDlcAvailable(std::int32_t number);
 bool raiseDlcEmptyPackageFlag();
 // The current zone number; -1 before any zone exists.
 std::int32_t getCurrentZoneId();
+// The configured difficulty (0 easy, 1 normal, 2 hard); the configuration's default, 1,
+// until the configuration object exists.
+std::int32_t getDifficulty();
+
+namespace testing {
+// Sets the difficulty getDifficulty answers (1 restores the default).
+void setDifficulty(std::int32_t difficulty);
+}  // namespace testing
 
 }  // namespace vireo::db

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <app/common/ds/DatasheetSchemas.h>
+
 namespace vireo::ds {
 namespace {
 const char* const kVireo[] = {
@@ -151,12 +153,12 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW_D("r_vireo", 0xE1F33C1Cu, 24, kVireo),  // 0
     VIREO_ROW("r_charaspec", 0x6ABE752Au, 96, 105),  // 1
     VIREO_ROW("r_script", 0x605246EDu, 44, 11),  // 2
-    VIREO_ROW("r_bt_ability", 0x7B416CE9u, 196, 94),  // 3
-    VIREO_ROW("r_bt_chspec", 0x90721F01u, 460, 308),  // 4
-    VIREO_ROW("r_bt_const", 0x7D3E8E6Cu, 8, 2),  // 5
-    VIREO_ROW("r_damagesrc", 0x383778B7u, 280, 187),  // 6
+    VIREO_ROW_D("r_bt_ability", 0x7B416CE9u, 196, schema::kBtAbilityFields),  // 3
+    VIREO_ROW_D("r_bt_chspec", 0x8E640CA3u, 460, schema::kBtChspecFields),  // 4
+    VIREO_ROW_D("r_bt_const", 0x7D3E8E6Cu, 8, schema::kBtConstFields),  // 5
+    VIREO_ROW_D("r_damagesrc", 0x5733A605u, 280, schema::kDamageSourceFields),  // 6
     VIREO_ROW("r_charafamily", 0xB208F135u, 96, 79),  // 7
-    VIREO_ROW("r_item", 0x2321A8BDu, 52, 21),  // 8
+    VIREO_ROW_D("r_item", 0x2321A8BDu, 52, schema::kItemFields),  // 8
     VIREO_ROW("r_status_eff", 0x7F31A5B4u, 32, 29),  // 9
     VIREO_ROW("r_ai", 0xAB01F32Cu, 36, 18),  // 10
     VIREO_ROW("r_succession", 0x9E3ECA79u, 12, 23),  // 11
@@ -168,8 +170,8 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW_D("r_bt_wander", 0xB93E3EDCu, 20, kBtWander),  // 17
     VIREO_ROW("r_bt_scene", 0x2E7CD1BBu, 68, 47),  // 18
     VIREO_ROW("r_attreff", 0x3B874CE4u, 272, 68),  // 19
-    VIREO_ROW("r_btcamartsct", 0x20B9E442u, 196, 120),  // 20
-    VIREO_ROW("r_btcamartssq", 0x1D913D19u, 156, 75),  // 21
+    VIREO_ROW_D("r_btcamartsct", 0x5E6C717Fu, 196, schema::kBtCamArtsCutFields),  // 20
+    VIREO_ROW_D("r_btcamartssq", 0x884FFF25u, 156, schema::kBtCamArtsSeqFields),  // 21
     VIREO_ROW("r_eventflag", 0x3AE24A14u, 4, 1),  // 22
     VIREO_ROW("r_treasurebox", 0x62DF4DF4u, 8, 3),  // 23
     VIREO_ROW("r_savepoint", 0xB0A7D1A3u, 8, 4),  // 24
@@ -177,9 +179,9 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_itemwp", 0x50D1CE8Au, 116, 44),  // 26
     VIREO_ROW("r_state_snd", 0x5F77C06Fu, 140, 50),  // 27
     VIREO_ROW("r_mission", 0xFC5F80B0u, 8, 3),  // 28
-    VIREO_ROW("r_bt_chprp", 0x48AE85E0u, 16, 9),  // 29
+    VIREO_ROW_D("r_bt_chprp", 0x48AE85E0u, 16, schema::kBtChprpFields),  // 29
     VIREO_ROW("r_acteff", 0x092F5D35u, 12, 3),  // 30
-    VIREO_ROW("r_btautoablty", 0xC849F4FBu, 32, 15),  // 31
+    VIREO_ROW_D("r_btautoablty", 0xC849F4FBu, 32, schema::kBtAutoAbilityFields),  // 31
     VIREO_ROW("r_fldcam", 0x87387917u, 156, 47),  // 32
     VIREO_ROW("r_characrest", 0xFCF8467Cu, 16, 0),  // 33
     VIREO_ROW("r_shop", 0x5E267BC2u, 156, 76),  // 34
@@ -264,7 +266,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_bt_state", 0xE5FF920Eu, 320, 98),  // 113
     VIREO_ROW("r_field_script", 0xC205A018u, 8, 7),  // 114
     VIREO_ROW("r_eventlist", 0xDF81D5A6u, 4, 2),  // 115
-    VIREO_ROW("r_bt_aggressive", 0x10238EC1u, 20, 5),  // 116
+    VIREO_ROW_D("r_bt_aggressive", 0x6A610934u, 20, schema::kBtAggressiveFields),  // 116
     VIREO_ROW("r_area_info", 0xFAA3B450u, 8, 2),  // 117
     VIREO_ROW("r_bt_ab_rep", 0x8084D5FAu, 16, 13),  // 118
     VIREO_ROW("r_stream", 0x30BF7D9Eu, 4, 1),  // 119
@@ -285,7 +287,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_posmarker", 0xF436AA6Eu, 16, 4),  // 134
     VIREO_ROW("r_colorcustom", 0xD0C5FE9Au, 172, 51),  // 135
     VIREO_ROW("r_bttestmap", 0xD0D091CAu, 8, 2),  // 136
-    VIREO_ROW("r_btdailyadjust", 0x270D8042u, 32, 16),  // 137
+    VIREO_ROW_D("r_btdailyadjust", 0x270D8042u, 32, schema::kBtDailyAdjustFields),  // 137
     VIREO_ROW("r_telepopoint", 0x8F9FA09Fu, 20, 6),  // 138
     VIREO_ROW("r_storymonster", 0x97786223u, 4, 1),  // 139
     VIREO_ROW("r_decoration", 0xC781F120u, 36, 11),  // 140

@@ -1,0 +1,129 @@
+// Test sheets for the database's info records: sheet texts for vireo-pack's writer built
+// from the registry's field list (every field 0 or "" unless a row sets it), loaded into a
+// fresh data-sheet manager, and the resident table looked up again. Reports are read from
+// the debug output.
+#pragma once
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <gtest/gtest.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "KvqWriter.h"
+
+namespace vireo::db::test {
+
+struct Row {
+    std::string name;
+    std::map<std::string, std::string> values;  // field descriptor -> value text
+};
+
+// The sheet text of rows over the registry's fields of schemaName; sheetName names the sheet
+// written (a sub-sheet carries its parent's version).
+inline std::string sheetText(const char* schemaName, const std::vector<Row>& rows,
+                             const char* sheetName = nullptr) {
+    const ds::ResidentSchema* schema = ds::findResidentSchema(schemaName);
+    EXPECT_NE(schema, nullptr) << schemaName;
+    if (schema == nullptr) return {};
+    std::string text = std::string("sheet ") + (sheetName ? sheetName : schemaName) + "\n";
+    text += "version " + std::to_string(schema->version) + "\n";
+    for (std::uint32_t i = 0; i < schema->descriptorCount; ++i)
+        text += std::string("field ") + schema->descriptors[i] + "\n";
+    for (const Row& row : rows) {
+        text += "row " + row.name;
+        std::map<std::string, std::string> left = row.values;
+        for (std::uint32_t i = 0; i < schema->descriptorCount; ++i) {
+            const std::string d = schema->descriptors[i];
+            auto it = left.find(d);
+            if (it != left.end()) {
+                text += it->second.empty() ? std::string(" \"\"") : " " + it->second;
+                left.erase(it);
+            } else {
+                text += d[0] == 's' ? " \"\"" : " 0";
+            }
+        }
+        for (const auto& unknown : left)
+            ADD_FAILURE() << "no field " << unknown.first << " in " << schemaName;
+        text += "\n";
+    }
+    return text;
+}
+
+// Writes text with vireo-pack's sheet writer and adds (or reloads) it in the manager under
+// name, with schemaName's registered schema.
+inline void addSheetText(const std::string& text, const char* name, const ds::DatasheetSchema& schema,
+                         const char* parent = "") {
+    pack::KvqSheet sheet;
+    std::string error;
+    ASSERT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    const FixedName sheetName = FixedName::fromText(name);
+    // A reload may change the package's size: the manager swaps the new body in.
+    if (manager->find(sheetName) != nullptr)
+        ASSERT_EQ(0, manager->replaceSheet(sheetName, package, std::uint32_t(bytes.size()), schema, false));
+    else
+        ASSERT_EQ(0, manager->addSheet(sheetName, FixedName::fromText(parent), package,
+                                       std::uint32_t(bytes.size()), schema, false));
+    lookUpResidentDatasheets();
+}
+
+inline void addSheetText(const std::string& text, const char* name, const char* schemaName,
+                         const char* parent = "") {
+    const ds::ResidentSchema* schema = ds::findResidentSchema(schemaName);
+    ASSERT_NE(schema, nullptr);
+    addSheetText(text, name, schema->schema(), parent);
+}
+
+inline void addSheet(const char* schemaName, const std::vector<Row>& rows) {
+    addSheetText(sheetText(schemaName, rows), schemaName, schemaName);
+}
+
+inline std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+inline FixedName name(const char* text) {
+    return FixedName::fromText(text);
+}
+
+// A fresh manager and resident table per test; everything is given back afterwards.
+class DbSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initDebugLog();
+        // Reports reach standard output through the debug print, which the log switch gates.
+        logWasOn_ = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+        testing::resetResidentDatasheets();
+        ds::DatasheetManager::createInstance();
+    }
+    void TearDown() override {
+        ds::DatasheetManager::destroyInstance();
+        testing::resetResidentDatasheets();
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn_);
+    }
+    // Reports from now on; reports() gives them and forgets them.
+    void captureReports() { capture_.Clear(); }
+    std::string reports() {
+        std::string text = capture_.Text();
+        capture_.Clear();
+        return text;
+    }
+    plat::os::testing::DebugOutputCapture capture_;
+    bool logWasOn_ = false;
+};
+
+}  // namespace vireo::db::test
