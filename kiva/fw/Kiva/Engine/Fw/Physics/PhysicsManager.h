@@ -30,6 +30,8 @@ public:
         void DrawCapsuleUpright(const float transform[16], float radius, float height) override;
         void DrawCylinderUpright(const float transform[16], float radius, float height) override;
         void DrawEllipsoid(const float transform[16], const float radii[3]) override;
+        // A whole sphere of radius 1 about the base offset (the debug primitives have no half).
+        void DrawHemiSphere(const float transform[16], const float baseOffset[4]) override;
         void DrawTriangles(const float transform[16], const float* vertices, std::uint32_t vertexCount,
                            const std::uint32_t* indices, std::uint32_t indexCount) override;
         void DrawArrow(const float from[3], const float to[3]) override;
