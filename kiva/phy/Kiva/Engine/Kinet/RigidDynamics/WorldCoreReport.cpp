@@ -154,7 +154,7 @@ void WorldCore::DumpMemoryReport() {
     Line("bvTree_Shape - (%d) - %d / %d\n", int(gPeakLeaves), int(BvTree::LeafListSize()),
          int(BvTree::LeafListCapacity()));
     for (int t = 1; t < 4; ++t)
-        Line("%s_Node - (%d) - %d / %d\n", kTreeNames[t], int(gPeakNodes[t]), int(trees_[t].NodeCount()),
+        Line("%sNode - (%d) - %d / %d\n", kTreeNames[t], int(gPeakNodes[t]), int(trees_[t].NodeCount()),
              int(trees_[t].NodeCapacity()));
     Line("%s", kRule);
 }
