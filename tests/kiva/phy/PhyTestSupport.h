@@ -98,9 +98,12 @@ struct RecordingRenderer : K::IDebugRenderable {
         v.insert(v.end(), o, o + 4);
         Add("hemisphere", v);
     }
-    void DrawTriangles(const float t[16], const float*, std::uint32_t vc, const std::uint32_t*, std::uint32_t ic) override {
+    // Transform, vertex count, index count, then the vertices (three floats each).
+    void DrawTriangles(const float t[16], const float* vs, std::uint32_t vc, const std::uint32_t*,
+                       std::uint32_t ic) override {
         auto v = M(t);
         v.push_back(float(vc)), v.push_back(float(ic));
+        if (vs) v.insert(v.end(), vs, vs + 3 * vc);
         Add("triangles", v);
     }
     void DrawArrow(const float*, const float*) override {}

@@ -184,5 +184,67 @@ TEST_F(ShapeTest, DebugDrawingPerKind) {
     EXPECT_FLOAT_EQ(renderer.calls[2].values[17], -0.375f);
 }
 
+// A mesh whose grid names one collection (from every cell) holding one tree with an inner
+// node and a leaf of two triangles.
+struct GridMeshImage {
+    alignas(16) unsigned char bytes[3072] = {};
+    void Put32(std::size_t at, std::int32_t v) { std::memcpy(bytes + at, &v, 4); }
+    void Put16(std::size_t at, std::uint16_t v) { std::memcpy(bytes + at, &v, 2); }
+    void PutF(std::size_t at, float v) { std::memcpy(bytes + at, &v, 4); }
+    GridMeshImage() {
+        Put32(20, 256);   // cell starts: every cell runs from entry 0
+        Put32(28, 2304);  // cell list: collection 0, end
+        Put16(2304, 0);
+        Put16(2306, 0xFFFF);
+        Put32(36, 2320);  // collection table
+        Put32(44, 0);     // base
+        Put32(2320, 2400);
+        Put32(2400 + 48, 1);     // one tree
+        Put32(2400 + 52, 64);    // its offset table
+        Put32(2464, 128);        // tree at 2528
+        Put32(2528 + 12, 2);     // two nodes
+        Put32(2528 + 16, 64);    // node array at 2592
+        Put32(2528 + 24, 96);    // triangle list at 2624
+        Put16(2592 + 14, 0xFFFF);          // inner
+        Put16(2608 + 14, 0x4000 | 0);      // leaf: entries 0 and 1
+        Put16(2624, 1);
+        Put16(2626, 0);
+        Put32(56, 2700);
+        const float v[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+        for (int i = 0; i < 12; ++i) PutF(2700 + 4 * i, v[i]);
+        Put32(96, 2800);
+        const std::uint16_t tris[8] = {0, 1, 2, 0, 0, 1, 3, 0};
+        std::memcpy(bytes + 2800, tris, sizeof tris);
+        for (int i = 0; i < 8; ++i) PutF(64 + 4 * i, i < 3 ? 0.0f : 1.0f);  // grid box (0, 0, 0) to (1, 1, 1)
+    }
+};
+
+TEST_F(ShapeTest, MeshesAreDrawnAsWorldTrianglesFromTheirLeafTrees) {
+    RecordingRenderer renderer;
+    K::SetDebugRenderer(&renderer);
+    GridMeshImage image;
+    body->SetPosition(Vector(10, 0, 0, 1));
+    body->AddTriangleMeshShape(image.bytes, nullptr, Vector(2, 1, 1, 0), nullptr);
+    body->DebugDraw(~0u);
+    ASSERT_EQ(renderer.calls.size(), 2u);
+    const auto& v = renderer.calls[1].values;
+    ASSERT_EQ(v.size(), 16u + 2u + 18u);
+    EXPECT_EQ(v[16], 6.0f);
+    EXPECT_EQ(v[17], 6.0f);
+    // Triangle 1 first (0, 1, 3), scaled by 2 in x, moved by the body.
+    const float expected[18] = {10, 0, 0, 12, 0, 0, 10, 0, 1, 10, 0, 0, 12, 0, 0, 10, 1, 0};
+    for (int i = 0; i < 18; ++i) EXPECT_FLOAT_EQ(v[18 + i], expected[i]) << i;
+
+    // A mirroring scale keeps the faces turned out: the last two corners swap.
+    renderer.calls.clear();
+    body->RemoveShape(body->GetFirstShape());
+    body->AddTriangleMeshShape(image.bytes, nullptr, Vector(-1, 1, 1, 0), nullptr);
+    body->DebugDraw(~0u);
+    const auto& m = renderer.calls[1].values;
+    EXPECT_FLOAT_EQ(m[18 + 3], 10.0f);  // was the x-scaled corner
+    EXPECT_FLOAT_EQ(m[18 + 5], 1.0f);
+    EXPECT_FLOAT_EQ(m[18 + 6], 9.0f);
+}
+
 }  // namespace
 }  // namespace phytest
