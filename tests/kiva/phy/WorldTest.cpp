@@ -97,6 +97,31 @@ TEST_F(WorldTest, ShutdownDeletesEveryBodyAndShapeLeft) {
     EXPECT_EQ(world->GetCore(), nullptr);
 }
 
+TEST_F(WorldTest, AFreedBodyLeavesTheCurrentPairListsInOrder) {
+    RD::RigidBody* a = world->CreateRigidBody();
+    RD::RigidBody* b = world->CreateRigidBody();
+    const std::uint32_t ia = std::uint32_t(a->GetDataIndex()), ib = std::uint32_t(b->GetDataIndex());
+    auto& overlaps = Core().OverlapReportData(Core().pairBuffer);
+    auto& previous = Core().OverlapReportData(Core().pairBuffer ^ 1);
+    auto& contacts = Core().ContactReportDataList(Core().pairBuffer);
+    for (auto pair : {RD::Detail::BodyPair{ia, 7}, RD::Detail::BodyPair{8, 9}, RD::Detail::BodyPair{ib, ia},
+                      RD::Detail::BodyPair{10, ib}})
+        overlaps.PushBack(pair);
+    previous.PushBack(RD::Detail::BodyPair{ia, 11});
+    contacts.PushBack(RD::Detail::ContactReportData{12, ia, 0});
+    contacts.PushBack(RD::Detail::ContactReportData{13, 14, 0});
+    delete a;
+    ASSERT_EQ(overlaps.Size(), 2u);
+    EXPECT_EQ(overlaps[0].a, 8u);
+    EXPECT_EQ(overlaps[1].a, 10u);
+    EXPECT_EQ(previous.Size(), 1u);  // only the current half is pruned
+    ASSERT_EQ(contacts.Size(), 1u);
+    EXPECT_EQ(contacts[0].a, 13u);
+    EXPECT_EQ(Core().BodyPool()[std::int32_t(ia)].flags, 0);
+    delete b;
+    overlaps.Clear(), previous.Clear(), contacts.Clear();
+}
+
 TEST_F(WorldTest, SimulateSaysOnceThatTheWorldDoesNotStepYet) {
     delete world->CreateRigidBody();
     world->Simulate(1.0f / 30);

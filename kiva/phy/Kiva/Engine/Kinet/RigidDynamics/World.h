@@ -47,12 +47,11 @@ public:
     std::int32_t GetRigidBodyCount() const;
     void DumpMemoryReport();
 
-    void SetWorkerCount(std::int32_t count) { workerCount_ = count; }
     Detail::WorldCore* GetCore() const { return core_; }
 
 private:
     Detail::WorldCore* core_ = nullptr;
-    std::int32_t workerCount_ = 2;
+    std::int32_t workerCount_ = 2;  // worker threads of the step
     bool initialized_ = false;
 };
 
