@@ -247,6 +247,15 @@ TEST_F(TreeTest, ADeepTreeStillThreadsCompletelyAfterOneStackOverflowLine) {
     EXPECT_EQ(overflowLines, 1);
     const BvTree& t = Core().Tree(1);
     EXPECT_EQ(ChainLength(t), count);
+    // Past 256 levels ranges are halved by count, so the depth stays bounded.
+    int deepest = 0;
+    for (std::size_t n = 0; n < t.NodeCount(); ++n) {
+        int depth = 0;
+        for (std::int32_t at = std::int32_t(n); t.Nodes()[at].parent != -1; at = t.Nodes()[at].parent) ++depth;
+        deepest = std::max(deepest, depth);
+    }
+    EXPECT_GT(deepest, 128);
+    EXPECT_LE(deepest, 256 + 8);
     const float big = std::numeric_limits<float>::max();
     EXPECT_EQ(int(BoxHits(t, Vector(-big, -big, -big, 0), Vector(big, big, big, 0)).size()), count);
     // Each shape alone is found by a query around it.

@@ -12,6 +12,9 @@ namespace {
 constexpr std::size_t kLeafListReserve = 1920;
 constexpr std::size_t kCentreReserve = 1536;
 constexpr float kWidening = 3.0f;
+// Below this depth a range is halved by count: centres spaced like powers of two would
+// otherwise part one shape off per level and the recursion could outgrow a thread's stack.
+constexpr std::int32_t kSpatialDepth = 256;
 
 // Shared by every tree; builds run one after another on one thread.
 Base::Memory::Array<std::int32_t> gLeafList;
@@ -147,7 +150,7 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
         gCentres[std::size_t(i)] = Vector(min.x + max.x, min.y + max.y, min.z + max.z, 0.0f);
     }
     previousLeafCount_ = std::int32_t(gLeafList.Size());
-    if (previousLeafCount_ > 0) root_ = BuildRange(0, previousLeafCount_, -1);
+    if (previousLeafCount_ > 0) root_ = BuildRange(0, previousLeafCount_, -1, 0);
     Thread();
 }
 
@@ -157,7 +160,7 @@ std::int32_t BvTree::NewNode() {
     return std::int32_t(nodes_.Size() - 1);
 }
 
-std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int32_t parent) {
+std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int32_t parent, std::int32_t depth) {
     const std::int32_t index = NewNode();
     if (index < 0) return -1;
     std::int32_t* leaves = gLeafList.Data();
@@ -211,9 +214,10 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
         --j;
     }
     std::int32_t lower = i - first;
-    if (lower <= 0 || lower >= count) lower = count / 2;  // never recurse on an empty side
-    const std::int32_t left = BuildRange(first, lower, index);
-    const std::int32_t right = BuildRange(first + lower, count - lower, index);
+    // Never recurse on an empty side.
+    if (lower <= 0 || lower >= count || depth >= kSpatialDepth) lower = count / 2;
+    const std::int32_t left = BuildRange(first, lower, index, depth + 1);
+    const std::int32_t right = BuildRange(first + lower, count - lower, index, depth + 1);
     BvNode& node = nodes_[std::size_t(index)];
     node.boxMin = boxMin;
     node.boxMax = boxMax;

@@ -69,7 +69,7 @@ public:
     static std::size_t CentreCapacity();
 
 private:
-    std::int32_t BuildRange(std::int32_t first, std::int32_t count, std::int32_t parent);
+    std::int32_t BuildRange(std::int32_t first, std::int32_t count, std::int32_t parent, std::int32_t depth);
     std::int32_t NewNode();
     void Thread();
     template <class Test>

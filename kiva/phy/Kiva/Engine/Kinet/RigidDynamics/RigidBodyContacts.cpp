@@ -37,6 +37,8 @@ void SetNarrowPhase(Detail::NarrowPhase phase) { Detail::gNarrowPhase = phase ? 
 namespace {
 
 constexpr std::int32_t kContactBuffer = 512;
+static_assert(3 * kContactBuffer * sizeof(ContactPoint) <= Detail::ScratchStack::kSize,
+              "a contact query's three detector buffers must fit one scratch stack");
 
 // Whether a tree leaf may touch the querying shape.
 bool IsCandidate(const Detail::BvNode& leaf, std::uint32_t queryBody, std::uint32_t groupMask, const ShapeData& query,
