@@ -119,6 +119,22 @@ TEST_F(PhysicsManagerTest, PlaneIsASlabUnderItsSurface) {
     EXPECT_EQ(RI::GetDebugPrimitive(3)->packedColor, (25u << 24) | (51u << 16) | (76u << 8) | 102u);
 }
 
+TEST_F(PhysicsManagerTest, AHalfSphereIsAUnitSphereAboutItsBaseOffset) {
+    PhysicsManager manager;
+    PhysicsManager::PhysicsRenderer* r = manager.GetRenderer();
+    // A pose scaled by radii (2, 4, 2) at (1, 0, 0): the offset moves along the scaled y axis.
+    const float pose[16] = {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 2, 0, 1, 0, 0, 1};
+    const float base[4] = {0, -0.375f, 0, 1};
+    r->DrawHemiSphere(pose, base);
+    ASSERT_EQ(RI::DebugPrimitiveCount(), 1u);
+    const RI::DebugPrimitive* p = RI::GetDebugPrimitive(0);
+    EXPECT_EQ(p->shape, RI::DebugShape::Sphere);
+    EXPECT_FLOAT_EQ(p->radius, 1.0f);
+    EXPECT_FLOAT_EQ(p->transform[5], 4.0f);
+    EXPECT_FLOAT_EQ(p->transform[12], 1.0f);
+    EXPECT_FLOAT_EQ(p->transform[13], -1.5f);
+}
+
 TEST_F(PhysicsManagerTest, AnExhaustedAllocatorLeavesNoRenderer) {
     RefusingAllocator refusing;
     K::SetMemoryAllocator(&refusing);

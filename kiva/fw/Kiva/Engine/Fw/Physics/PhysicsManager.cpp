@@ -170,7 +170,7 @@ PhysicsManager::PhysicsManager() {
     Kinet::SetMessageHandler(&Filter());
     renderer_ = new PhysicsRenderer();
     if (!renderer_)
-        gNoted.Log("[PhysicsManager] no physics allocator registered: no debug renderer\n", 5);
+        gNoted.Log("[PhysicsManager] the physics allocator is exhausted: no debug renderer\n", 5);
     Kinet::SetDebugRenderer(renderer_);
 }
 

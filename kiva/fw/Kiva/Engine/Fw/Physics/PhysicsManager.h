@@ -1,7 +1,7 @@
 // Starts the physics engine context for the framework and gives it a message filter (engine
 // messages to the engine log) and a debug renderer (the physics view drawn through the
-// render interface's debug primitives). The renderer comes from the physics allocator; with
-// none registered it is not made (noted once in the log). Main thread only.
+// render interface's debug primitives). The renderer comes from the physics allocator; when
+// that is exhausted it is not made (noted once in the log). Main thread only.
 #pragma once
 #include <cstdint>
 
