@@ -212,6 +212,37 @@ TEST_F(WorldTest, BothSidesReportSendsTheOtherBodyTheSwappedEvent) {
     delete a, delete b;
 }
 
+RD::RigidBody* gDoomed = nullptr;
+void DeletesTheOther(const ContactEvent* event) {
+    EventLog::All().push_back({5, *event});
+    if (gDoomed) {
+        delete gDoomed;
+        gDoomed = nullptr;
+    }
+}
+
+TEST_F(WorldTest, EventsOfABodyDeletedBeforeDeliveryAreSkipped) {
+    EventLog::All().clear();
+    Receiver one{1};
+    RD::RigidBody* a = world->CreateRigidBody();
+    RD::RigidBody* b = world->CreateRigidBody();
+    RD::RigidBody* c = world->CreateRigidBody();
+    a->Callback() = RD::OverlapCallback{1, &one, &Receiver::OnEvent, nullptr, 0};
+    c->Callback() = RD::OverlapCallback{4, nullptr, nullptr, &DeletesTheOther, 0};
+    world->Simulate(1.0f / 60);
+    Core().OverlapReports().PushBack(ContactEvent{b, a, 0});
+    Core().OverlapReports().PushBack(ContactEvent{a, c, 1});  // c's callback deletes a
+    Core().OverlapReports().PushBack(ContactEvent{c, a, 2});
+    delete b;  // after the step, before delivery
+    gDoomed = a;
+    world->FetchResults();
+    const auto& seen = EventLog::All();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].receiver, 5);
+    EXPECT_EQ(gDoomed, nullptr);
+    delete c;
+}
+
 RD::World* gReentered = nullptr;
 void CallsFetch(const ContactEvent*) {
     gReentered->GetCore()->Update(0.1f);

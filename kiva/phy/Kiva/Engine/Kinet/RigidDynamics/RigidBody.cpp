@@ -73,6 +73,7 @@ RigidBody::RigidBody(World* world) {
 RigidBody::~RigidBody() {
     if (!core_) return;
     Threading::ScopedLock guard(core_->GetWorldLock());
+    core_->ForgetBodyEvents(this);
     if (dataIndex_ >= 0) {
         while (firstShape_) RemoveShape(firstShape_);
         core_->BodyPool()[dataIndex_].body = nullptr;

@@ -1,5 +1,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/WorldCore.h>
 
+#include <initializer_list>
+
 #include <plat/os/Process.h>
 
 #include <Kiva/Engine/Kinet/Base/Misc/Timer.h>
@@ -112,15 +114,18 @@ void WorldCore::FetchResults() {
         Threading::ScopedLock worldGuard(worldLock_);
         NestingGuard nesting(*this, "WorldCore::FetchResults");
         Threading::ScopedLock libraryGuard(Threading::GetLibraryLock());
+        // Indexed and read again after each call: a callback may delete a body, which clears
+        // it from the events not yet delivered.
         for (std::size_t i = 0; i < overlapReportContainer_.Size(); ++i) {
             const ContactEvent event = overlapReportContainer_[i];
-            if (event.own && event.own->Callback().kind != 0) DeliverEvent(event.own, event);
-            if (event.other && event.other->Callback().kind != 0) {
-                const BodyData* data = event.other->GetData();
-                if (data && (data->flags & kBodyBothSidesReport)) {
-                    const ContactEvent swapped{event.own, event.other, event.state};
-                    DeliverEvent(event.other, swapped);
-                }
+            if (!event.own || !event.other) continue;  // a body of it was deleted after the step
+            if (event.own->Callback().kind != 0) DeliverEvent(event.own, event);
+            const ContactEvent now = overlapReportContainer_[i];
+            if (!now.own || !now.other || now.other->Callback().kind == 0) continue;
+            const BodyData* data = now.other->GetData();
+            if (data && (data->flags & kBodyBothSidesReport)) {
+                const ContactEvent swapped{now.own, now.other, now.state};
+                DeliverEvent(now.other, swapped);
             }
         }
         overlapReportContainer_.Clear();
@@ -174,6 +179,14 @@ void WorldCore::FreeShapeData(std::int32_t index) {
     shapePool_[index].flags = 0;
     workPool_.FreeSlot(index);
     shapePool_.FreeSlot(index);
+}
+
+void WorldCore::ForgetBodyEvents(const RigidBody* body) {
+    for (Base::Memory::Array<ContactEvent>* events : {&overlapReportContainer_, &contactReportContainer_})
+        for (ContactEvent& e : *events) {
+            if (e.own == body) e.own = nullptr;
+            if (e.other == body) e.other = nullptr;
+        }
 }
 
 void WorldCore::LinkBody(RigidBody* body) {

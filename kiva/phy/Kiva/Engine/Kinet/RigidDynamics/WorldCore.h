@@ -87,6 +87,8 @@ public:
     void FreeShapeData(std::int32_t index);
     Shape* GetShapeObject(std::int32_t index) { return shapePool_[index].shape; }
 
+    // Clears the body from the events not yet delivered (they are then skipped).
+    void ForgetBodyEvents(const RigidBody* body);
     void LinkBody(RigidBody* body);
     void UnlinkBody(RigidBody* body);
     void LinkShape(Shape* shape);
