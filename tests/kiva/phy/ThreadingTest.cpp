@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,6 +46,8 @@ TEST(PhysicsWorkerThread, EveryPostRunsOnceOnTheNamedThread) {
 
     // A stopped thread starts again; destruction stops it.
     auto* again = new Th::Win32Thread();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(again) % alignof(Th::Win32Thread), 0u);
     ASSERT_TRUE(again->Start(0, 0x20000, &counter, "Kinet"));
     again->Post();
     again->WaitIdle();

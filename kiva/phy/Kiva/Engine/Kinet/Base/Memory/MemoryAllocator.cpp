@@ -47,6 +47,10 @@ void KivaMemoryAllocator::Free(void* block) {
 }
 
 void* Allocatable::operator new(std::size_t size) noexcept { return ::Varn::Kiva::Engine::Kinet::Allocate(size); }
+void* Allocatable::operator new(std::size_t size, std::align_val_t alignment) noexcept {
+    return ::Varn::Kiva::Engine::Kinet::AllocateAligned(static_cast<std::size_t>(alignment), size);
+}
 void Allocatable::operator delete(void* block) noexcept { ::Varn::Kiva::Engine::Kinet::Free(block); }
+void Allocatable::operator delete(void* block, std::align_val_t) noexcept { ::Varn::Kiva::Engine::Kinet::Free(block); }
 
 }  // namespace Varn::Kiva::Engine::Kinet::Base::Memory

@@ -5,6 +5,7 @@
 // of its own: the engine spaces lock inside, the C runtime is thread-safe.
 #pragma once
 #include <cstddef>
+#include <new>
 
 namespace Varn::Kiva::Engine::Memory {
 class Space;
@@ -64,7 +65,9 @@ KivaMemoryAllocator& GetKivaMemoryAllocator();
 class Allocatable {
 public:
     static void* operator new(std::size_t size) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t alignment) noexcept;  // over-aligned types
     static void operator delete(void* block) noexcept;
+    static void operator delete(void* block, std::align_val_t) noexcept;
 };
 
 }  // namespace Varn::Kiva::Engine::Kinet::Base::Memory
