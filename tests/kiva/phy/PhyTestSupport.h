@@ -35,7 +35,7 @@ struct CountingAllocator : K::Base::Memory::IMemoryAllocator {
         std::free(block);
     }
     void* Take(std::size_t alignment, std::size_t size) {
-        if (refuse) return nullptr;
+        if (refuse || size > refuseAbove) return nullptr;
         void* p = nullptr;
         if (posix_memalign(&p, alignment < sizeof(void*) ? sizeof(void*) : alignment, size ? size : 1)) return nullptr;
         ++live;
@@ -43,6 +43,7 @@ struct CountingAllocator : K::Base::Memory::IMemoryAllocator {
     }
     std::atomic<int> live{0};
     bool refuse = false;
+    std::size_t refuseAbove = std::size_t(-1);  // refuses only blocks larger than this
 };
 
 struct RecordingHandler : K::Base::Misc::IMessageHandler {

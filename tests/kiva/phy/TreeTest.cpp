@@ -307,6 +307,23 @@ TEST_F(TreeTest, PoolsHandOutTheLowestFreeSlotAndDoubleWhenFull) {
     for (RD::RigidBody* b : many) delete b;
 }
 
+TEST_F(TreeTest, APoolThatCannotGrowRefusesTheBodyAndStaysWhole) {
+    std::vector<RD::RigidBody*> many;
+    for (int i = 0; i < 1536; ++i) many.push_back(world->CreateRigidBody());
+    // The body object can be had, the doubled records cannot.
+    allocator.refuseAbove = 100000;
+    EXPECT_EQ(world->CreateRigidBody(), nullptr);
+    EXPECT_EQ(world->CreateRigidBody(), nullptr);  // and again: no slot beyond the records
+    allocator.refuseAbove = std::size_t(-1);
+    EXPECT_EQ(world->GetRigidBodyCount(), 1536);
+    RD::RigidBody* next = world->CreateRigidBody();  // grows now
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetDataIndex(), 1536);
+    EXPECT_EQ(Core().BodyPool().RecordCount(), 3072u);
+    many.push_back(next);
+    for (RD::RigidBody* b : many) delete b;
+}
+
 TEST_F(TreeTest, TheReportIsQuietWithinCapacityAndListsOnRequest) {
     LogLines().clear();
     world->DumpMemoryReport();

@@ -23,7 +23,8 @@ public:
     std::int32_t AllocateSlot() {
         const std::size_t n = used_.Capacity();
         if (std::size_t(count_) >= n) {
-            if (!used_.Reserve(2 * n) || !records_.Reserve(2 * n)) return -1;
+            // Records first: the flags' capacity is what lets slots be handed out.
+            if (!records_.Reserve(2 * n) || !used_.Reserve(2 * n)) return -1;
             records_.Resize(2 * n, Record{});
         }
         const std::size_t slot = std::size_t(hint_);
