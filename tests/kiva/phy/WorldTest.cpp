@@ -154,7 +154,7 @@ void FreeReceiver(const ContactEvent* event) { EventLog::All().push_back({4, *ev
 
 TEST_F(WorldTest, FetchResultsDeliversEachEventOnceByCallbackKind) {
     EventLog::All().clear();
-    Receiver one{1}, three{3};
+    Receiver one{1};
     struct Padded {
         char pad[8];
         Receiver r{33};
@@ -164,7 +164,6 @@ TEST_F(WorldTest, FetchResultsDeliversEachEventOnceByCallbackKind) {
     RD::RigidBody* b = world->CreateRigidBody();
     RD::RigidBody* c = world->CreateRigidBody();
     a->Callback() = RD::OverlapCallback{1, &one, &Receiver::OnEvent, nullptr, 0};
-    (void)three;
     b->Callback() = RD::OverlapCallback{3, &padded, &Receiver::OnEvent, nullptr, 8};
     c->Callback() = RD::OverlapCallback{4, nullptr, nullptr, &FreeReceiver, 0};
 
