@@ -19,8 +19,17 @@ using Varn::Kiva::Engine::Fw::Framework::Physics::PhysicsManager;
 std::vector<std::pair<std::string, int>> gLines;
 
 struct MallocAllocator : K::Base::Memory::IMemoryAllocator {
-    void* Allocate(std::size_t size, std::size_t) override { return std::malloc(size); }
+    void* Allocate(std::size_t size) override { return std::malloc(size); }
+    void* AllocateAligned(std::size_t, std::size_t size) override { return std::malloc(size); }
+    void* AllocateAlignedSecondary(std::size_t, std::size_t size) override { return std::malloc(size); }
     void Free(void* block) override { std::free(block); }
+};
+
+struct RefusingAllocator : K::Base::Memory::IMemoryAllocator {
+    void* Allocate(std::size_t) override { return nullptr; }
+    void* AllocateAligned(std::size_t, std::size_t) override { return nullptr; }
+    void* AllocateAlignedSecondary(std::size_t, std::size_t) override { return nullptr; }
+    void Free(void*) override {}
 };
 
 struct PhysicsManagerTest : ::testing::Test {
@@ -110,8 +119,25 @@ TEST_F(PhysicsManagerTest, PlaneIsASlabUnderItsSurface) {
     EXPECT_EQ(RI::GetDebugPrimitive(3)->packedColor, (25u << 24) | (51u << 16) | (76u << 8) | 102u);
 }
 
-TEST_F(PhysicsManagerTest, WithoutAnAllocatorThereIsNoRenderer) {
-    K::SetMemoryAllocator(nullptr);
+TEST_F(PhysicsManagerTest, AHalfSphereIsAUnitSphereAboutItsBaseOffset) {
+    PhysicsManager manager;
+    PhysicsManager::PhysicsRenderer* r = manager.GetRenderer();
+    // A pose scaled by radii (2, 4, 2) at (1, 0, 0): the offset moves along the scaled y axis.
+    const float pose[16] = {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 2, 0, 1, 0, 0, 1};
+    const float base[4] = {0, -0.375f, 0, 1};
+    r->DrawHemiSphere(pose, base);
+    ASSERT_EQ(RI::DebugPrimitiveCount(), 1u);
+    const RI::DebugPrimitive* p = RI::GetDebugPrimitive(0);
+    EXPECT_EQ(p->shape, RI::DebugShape::Sphere);
+    EXPECT_FLOAT_EQ(p->radius, 1.0f);
+    EXPECT_FLOAT_EQ(p->transform[5], 4.0f);
+    EXPECT_FLOAT_EQ(p->transform[12], 1.0f);
+    EXPECT_FLOAT_EQ(p->transform[13], -1.5f);
+}
+
+TEST_F(PhysicsManagerTest, AnExhaustedAllocatorLeavesNoRenderer) {
+    RefusingAllocator refusing;
+    K::SetMemoryAllocator(&refusing);
     PhysicsManager manager;
     EXPECT_EQ(manager.GetRenderer(), nullptr);
     EXPECT_EQ(K::GetDebugRenderer(), nullptr);

@@ -12,12 +12,12 @@ TEST(KinetContext, OnlyTheFirstInitializeSeedsAndKeepsTheFlagByte) {
     K::Initialize(K::InitParams{});
     EXPECT_EQ(K::GetInitFlagByte(), 1);
     K::SeedRandom(77);
-    const std::uint32_t first = K::RandomBelow(1000);
+    const std::uint32_t first = K::RandomInt(1000);
     K::SeedRandom(77);
     K::InitParams other;
     other.flags = 0x1FF;
     K::Initialize(other);  // a second user: no reseed, flag byte kept
-    EXPECT_EQ(K::RandomBelow(1000), first);
+    EXPECT_EQ(K::RandomInt(1000), first);
     EXPECT_EQ(K::GetInitFlagByte(), 1);
     EXPECT_EQ(K::GetInitializeCount(), 2u);
     K::Finalize();
@@ -37,14 +37,14 @@ TEST(KinetContext, RandomHelpersStayInRangeForAnyN) {
     const std::uint32_t ns[] = {0, 1, 2, 7, 32768, 100000, 0xFFFFFFFFu};
     for (std::uint32_t n : ns) {
         for (int i = 0; i < 2000; ++i) {
-            const std::uint32_t r = K::RandomBelow(n);
+            const std::uint32_t r = K::RandomInt(n);
             if (n == 0) EXPECT_EQ(r, 0u);
             else ASSERT_LT(r, n) << n;
         }
     }
     float low = 1.0f, high = 0.0f;
     for (int i = 0; i < 5000; ++i) {
-        const float u = K::RandomUnit();
+        const float u = K::RandomFloat();
         ASSERT_GE(u, 0.0f);
         ASSERT_LT(u, 1.0f);
         low = std::min(low, u);
@@ -52,31 +52,6 @@ TEST(KinetContext, RandomHelpersStayInRangeForAnyN) {
     }
     EXPECT_LT(low, 0.01f);  // the draws cover the range
     EXPECT_GT(high, 0.99f);
-}
-
-struct CountingAllocator : K::Base::Memory::IMemoryAllocator {
-    void* Allocate(std::size_t size, std::size_t) override {
-        ++allocations;
-        return std::malloc(size);
-    }
-    void Free(void* block) override {
-        ++frees;
-        std::free(block);
-    }
-    int allocations = 0, frees = 0;
-};
-
-TEST(KinetContext, AllocationsGoThroughTheRegisteredAllocator) {
-    EXPECT_EQ(K::Allocate(16), nullptr);  // none registered
-    CountingAllocator allocator;
-    K::SetMemoryAllocator(&allocator);
-    void* p = K::Allocate(32);
-    ASSERT_NE(p, nullptr);
-    K::Free(p);
-    K::Free(nullptr);
-    EXPECT_EQ(allocator.allocations, 1);
-    EXPECT_EQ(allocator.frees, 1);
-    K::SetMemoryAllocator(nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
+#include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/io/FileController.h>
@@ -140,6 +141,12 @@ void AppGame::OnInitialize() {
     optionFlags_ |= 0x4 | 0x100 | 0x200 | 0x4000 | 0x1000;
     flags_.fetch_or(0x800000 | kFlagDebugFont | 0x20 | kFlagKeepEffectMode | 0x80000000u | kFlagDebugOff);
 
+    // Physics memory goes to the main space from here on (the physics manager is made next).
+    auto& physicsAllocator = Varn::Kiva::Engine::Kinet::Base::Memory::GetKivaMemoryAllocator();
+    physicsAllocator.SetPrimarySpace(Mem::GetDefaultSpace());
+    physicsAllocator.SetSecondarySpace(nullptr);
+    Varn::Kiva::Engine::Kinet::SetMemoryAllocator(&physicsAllocator);
+
     debugPrintf("Framework::OnInitialize\n");
     Framework::OnInitialize();
     debugPrintf("Framework::OnInitialize done\n");
@@ -263,6 +270,12 @@ void AppGame::OnFinalize() {
         saveHost_ = nullptr;
     }
     Framework::OnFinalize();
+    // The physics manager and its blocks are gone: physics memory no longer names a space
+    // that the spaces' teardown may release.
+    if (Varn::Kiva::Engine::Kinet::GetMemoryAllocator() == &Varn::Kiva::Engine::Kinet::Base::Memory::GetKivaMemoryAllocator()) {
+        Varn::Kiva::Engine::Kinet::SetMemoryAllocator(nullptr);
+        Varn::Kiva::Engine::Kinet::Base::Memory::GetKivaMemoryAllocator().SetPrimarySpace(nullptr);
+    }
     if (fileController_) {
         delete fileController_;
         fileController_ = nullptr;

@@ -7,15 +7,21 @@
 namespace Varn::Kiva::Engine::Kinet {
 namespace {
 
+Base::Memory::DefaultMemoryAllocator gDefaultAllocator;
+Base::Memory::KivaMemoryAllocator gKivaAllocator;
+
 struct ContextState {
     std::uint32_t count = 0;
-    std::uint8_t flagByte = 0;
     Base::Memory::IMemoryAllocator* allocator = nullptr;
     Base::Misc::IMessageHandler* handler = nullptr;
     IDebugRenderable* renderer = nullptr;
+    RigidDynamics::World* world = nullptr;
+    std::uint8_t flagByte = 0;
 };
 
-ContextState gContext;
+// Constant-initialised, so the default allocator is in place before any other static
+// initialiser can allocate.
+constinit ContextState gContext{0, &gDefaultAllocator, nullptr, nullptr, nullptr, 0};
 std::mutex gRandomLock;
 std::uint32_t gRandomState = 1;
 
@@ -28,6 +34,11 @@ std::uint32_t Draw15() {
 }
 
 }  // namespace
+
+namespace Base::Memory {
+DefaultMemoryAllocator& GetDefaultMemoryAllocator() { return gDefaultAllocator; }
+KivaMemoryAllocator& GetKivaMemoryAllocator() { return gKivaAllocator; }
+}  // namespace Base::Memory
 
 void Initialize(const InitParams& params) {
     if (gContext.count == 0) {
@@ -49,18 +60,25 @@ void SetMessageHandler(Base::Misc::IMessageHandler* handler) { gContext.handler 
 Base::Misc::IMessageHandler* GetMessageHandler() { return gContext.handler; }
 void SetDebugRenderer(IDebugRenderable* renderer) { gContext.renderer = renderer; }
 IDebugRenderable* GetDebugRenderer() { return gContext.renderer; }
-void SetMemoryAllocator(Base::Memory::IMemoryAllocator* allocator) { gContext.allocator = allocator; }
+void SetMemoryAllocator(Base::Memory::IMemoryAllocator* allocator) {
+    gContext.allocator = allocator ? allocator : &gDefaultAllocator;
+}
 Base::Memory::IMemoryAllocator* GetMemoryAllocator() { return gContext.allocator; }
 
-void* Allocate(std::size_t size) { return gContext.allocator ? gContext.allocator->Allocate(size, 16) : nullptr; }
+void SetCurrentWorld(RigidDynamics::World* world) { gContext.world = world; }
+RigidDynamics::World* GetCurrentWorld() { return gContext.world; }
 
+void* Allocate(std::size_t size) { return gContext.allocator->Allocate(size); }
+void* AllocateAligned(std::size_t alignment, std::size_t size) {
+    return gContext.allocator->AllocateAligned(alignment, size);
+}
 void Free(void* block) {
-    if (block && gContext.allocator) gContext.allocator->Free(block);
+    if (block) gContext.allocator->Free(block);
 }
 
-std::uint32_t RandomBelow(std::uint32_t n) { return std::uint32_t((std::uint64_t(n) * Draw15()) >> 15); }
+std::uint32_t RandomInt(std::uint32_t n) { return std::uint32_t((std::uint64_t(n) * Draw15()) >> 15); }
 
-float RandomUnit() { return float(Draw15()) / 32768.0f; }
+float RandomFloat() { return float(Draw15()) / 32768.0f; }
 
 void SeedRandom(std::uint32_t seed) {
     std::lock_guard<std::mutex> guard(gRandomLock);
@@ -68,12 +86,3 @@ void SeedRandom(std::uint32_t seed) {
 }
 
 }  // namespace Varn::Kiva::Engine::Kinet
-
-#include <Kiva/Engine/Kinet/DebugRenderable.h>
-
-namespace Varn::Kiva::Engine::Kinet::Base::Memory {
-
-void* Allocatable::operator new(std::size_t size) noexcept { return ::Varn::Kiva::Engine::Kinet::Allocate(size); }
-void Allocatable::operator delete(void* block) noexcept { ::Varn::Kiva::Engine::Kinet::Free(block); }
-
-}  // namespace Varn::Kiva::Engine::Kinet::Base::Memory

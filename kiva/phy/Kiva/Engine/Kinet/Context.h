@@ -1,32 +1,30 @@
-// The physics engine's program-wide context: a counted initialisation, the allocator the
-// engine allocates through, the message handler, the debug renderer, the version and two
-// random helpers over the engine's own 15-bit generator (seeded from the clock at the first
+// The physics library's global record: a counted initialisation, the current allocator
+// (DefaultMemoryAllocator from static initialisation until the game installs its own), the
+// message handler, the debug renderer, the current world, the version and the random
+// helpers over the library's own 15-bit generator (seeded from the clock at the first
 // initialisation). Set up on the main thread before the physics threads start; the random
 // helpers share one generator and take its lock.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include <Kiva/Engine/Kinet/Base/Memory/MemoryAllocator.h>
+
 namespace Varn::Kiva::Engine::Kinet {
 
-namespace Base::Memory {
-// Where the engine's allocations go; the application registers one.
-class IMemoryAllocator {
-public:
-    virtual ~IMemoryAllocator() = default;
-    virtual void* Allocate(std::size_t size, std::size_t alignment) = 0;  // null when exhausted
-    virtual void Free(void* block) = 0;
-};
-}  // namespace Base::Memory
-
 namespace Base::Misc {
-// Receives the engine's messages; returns what its sink returns.
+// Receives the library's messages (type 0 message, 1 warning, 2 error); returns what its
+// sink returns.
 class IMessageHandler {
 public:
     virtual ~IMessageHandler() = default;
     virtual int OnMessage(const char* text, int type) = 0;
 };
 }  // namespace Base::Misc
+
+namespace RigidDynamics {
+class World;
+}
 
 class IDebugRenderable;
 
@@ -48,19 +46,26 @@ void SetMessageHandler(Base::Misc::IMessageHandler* handler);
 Base::Misc::IMessageHandler* GetMessageHandler();
 void SetDebugRenderer(IDebugRenderable* renderer);
 IDebugRenderable* GetDebugRenderer();
+// Null puts the DefaultMemoryAllocator back. Blocks already given out must go back to the
+// allocator that gave them, so switch only while the library holds none.
 void SetMemoryAllocator(Base::Memory::IMemoryAllocator* allocator);
-Base::Memory::IMemoryAllocator* GetMemoryAllocator();
+Base::Memory::IMemoryAllocator* GetMemoryAllocator();  // never null
 
-// Through the registered allocator (alignment 16); null without one or when it is exhausted.
-void* Allocate(std::size_t size);
+// The first initialised world, until it is finalised (World keeps it).
+void SetCurrentWorld(RigidDynamics::World* world);
+RigidDynamics::World* GetCurrentWorld();
+
+// Through the current allocator; null when it is exhausted.
+void* Allocate(std::size_t size);  // 16-byte aligned
+void* AllocateAligned(std::size_t alignment, std::size_t size);
 void Free(void* block);  // null is ignored
 
 // 0 <= result < n for n > 0 (0 for n = 0): n times a 15-bit draw, shifted down by 15, in 64
 // bits so that no n overflows.
-std::uint32_t RandomBelow(std::uint32_t n);
+std::uint32_t RandomInt(std::uint32_t n);
 // A 15-bit draw / 32768, in [0, 1).
-float RandomUnit();
-// Seeds the generator (tests and replays).
+float RandomFloat();
+// Seeds the generator (the first initialisation with the time; tests and replays).
 void SeedRandom(std::uint32_t seed);
 
 }  // namespace Varn::Kiva::Engine::Kinet

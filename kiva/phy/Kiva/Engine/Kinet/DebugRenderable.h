@@ -21,6 +21,9 @@ public:
     virtual void DrawCapsuleUpright(const float transform[16], float radius, float height) = 0;
     virtual void DrawCylinderUpright(const float transform[16], float radius, float height) = 0;
     virtual void DrawEllipsoid(const float transform[16], const float radii[3]) = 0;
+    // The upper half of a unit sphere (the transform carries the radii) whose centre sits at
+    // baseOffset (x, y, z, 1) in the transform's frame.
+    virtual void DrawHemiSphere(const float transform[16], const float baseOffset[4]) = 0;
     virtual void DrawTriangles(const float transform[16], const float* vertices, std::uint32_t vertexCount,
                                const std::uint32_t* indices, std::uint32_t indexCount) = 0;
     virtual void DrawArrow(const float from[3], const float to[3]) = 0;
@@ -29,15 +32,5 @@ public:
     virtual void DrawLine2D(float x0, float y0, float x1, float y1) = 0;
     virtual void DrawRect2D(float x0, float y0, float x1, float y1, bool filled) = 0;
 };
-
-namespace Base::Memory {
-// Objects the engine allocates through its registered allocator; new answers null when
-// there is none or it is exhausted.
-class Allocatable {
-public:
-    static void* operator new(std::size_t size) noexcept;
-    static void operator delete(void* block) noexcept;
-};
-}  // namespace Base::Memory
 
 }  // namespace Varn::Kiva::Engine::Kinet

@@ -3,6 +3,10 @@
 // gate, the game threads and the per-frame settings (pad masks, menu language).
 #include <gtest/gtest.h>
 
+#include <Kiva/Engine/Kinet/Context.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -457,6 +461,15 @@ TEST_F(AppGameTest, StartUpMakesTheThreadsQueuesHeapsAndFileController) {
     EXPECT_GE(game->GetSoundHeap()->usableBytes() + vireo::LockedHeap::kOverhead + 16, AppGame::kSoundHeapSize);
     ASSERT_NE(game->GetGuiSpace(), nullptr);
     EXPECT_STREQ(game->GetGuiSpace()->GetName(), "Vireo.Space.GUI");
+    // Physics memory comes from the main space, tagged as physics.
+    auto& physicsAllocator = Varn::Kiva::Engine::Kinet::Base::Memory::GetKivaMemoryAllocator();
+    EXPECT_EQ(Varn::Kiva::Engine::Kinet::GetMemoryAllocator(), &physicsAllocator);
+    EXPECT_EQ(physicsAllocator.GetPrimarySpace(), Varn::Kiva::Engine::Memory::GetDefaultSpace());
+    EXPECT_EQ(physicsAllocator.GetSecondarySpace(), nullptr);
+    void* physicsBlock = Varn::Kiva::Engine::Kinet::Allocate(64);
+    ASSERT_NE(physicsBlock, nullptr);
+    EXPECT_STREQ(Varn::Kiva::Engine::Memory::GetDefaultSpace()->GetBlockLabel(physicsBlock), "Kiva.Phy");
+    Varn::Kiva::Engine::Kinet::Free(physicsBlock);
     // The game world, and the cutscene view bound to it.
     ASSERT_NE(game->GetGameWorld(), nullptr);
     EXPECT_EQ(game->GetWorld(), game->GetGameWorld());

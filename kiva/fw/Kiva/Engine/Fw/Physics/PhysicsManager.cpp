@@ -127,6 +127,14 @@ void PhysicsManager::PhysicsRenderer::DrawEllipsoid(const float transform[16], c
     RI::DebugEllipsoid(transform, radii, color, drawMode);
 }
 
+void PhysicsManager::PhysicsRenderer::DrawHemiSphere(const float transform[16], const float baseOffset[4]) {
+    float moved[16];
+    for (int i = 0; i < 12; ++i) moved[i] = transform[i];
+    Transform(transform, baseOffset, moved + 12);
+    moved[15] = 1.0f;
+    RI::DebugSphere(moved, 1.0f, color, drawMode);
+}
+
 void PhysicsManager::PhysicsRenderer::DrawTriangles(const float transform[16], const float*, std::uint32_t,
                                                     const std::uint32_t*, std::uint32_t indexCount) {
     RI::DebugTriangles(transform, indexCount / 3, color, drawMode);
@@ -162,7 +170,7 @@ PhysicsManager::PhysicsManager() {
     Kinet::SetMessageHandler(&Filter());
     renderer_ = new PhysicsRenderer();
     if (!renderer_)
-        gNoted.Log("[PhysicsManager] no physics allocator registered: no debug renderer\n", 5);
+        gNoted.Log("[PhysicsManager] the physics allocator is exhausted: no debug renderer\n", 5);
     Kinet::SetDebugRenderer(renderer_);
 }
 

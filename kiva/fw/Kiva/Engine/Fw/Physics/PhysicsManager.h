@@ -1,7 +1,7 @@
 // Starts the physics engine context for the framework and gives it a message filter (engine
 // messages to the engine log) and a debug renderer (the physics view drawn through the
-// render interface's debug primitives). The renderer comes from the physics allocator; with
-// none registered it is not made (noted once in the log). Main thread only.
+// render interface's debug primitives). The renderer comes from the physics allocator; when
+// that is exhausted it is not made (noted once in the log). Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -30,6 +30,8 @@ public:
         void DrawCapsuleUpright(const float transform[16], float radius, float height) override;
         void DrawCylinderUpright(const float transform[16], float radius, float height) override;
         void DrawEllipsoid(const float transform[16], const float radii[3]) override;
+        // A whole sphere of radius 1 about the base offset (the debug primitives have no half).
+        void DrawHemiSphere(const float transform[16], const float baseOffset[4]) override;
         void DrawTriangles(const float transform[16], const float* vertices, std::uint32_t vertexCount,
                            const std::uint32_t* indices, std::uint32_t indexCount) override;
         void DrawArrow(const float from[3], const float to[3]) override;

@@ -1,0 +1,104 @@
+#include <Kiva/Engine/Kinet/Base/Threading/Win32Thread.h>
+
+#include <new>
+
+#include <plat/os/Sync.h>
+
+#include <Kiva/Engine/Kinet/Context.h>
+
+namespace Varn::Kiva::Engine::Kinet::Base::Threading {
+
+bool Semaphore::Create(std::int32_t initial, std::int32_t maximum) {
+    Close();
+    void* memory = Allocate(sizeof(plat::os::Semaphore));
+    if (!memory) return false;
+    handle_ = new (memory) plat::os::Semaphore(initial, maximum);
+    return true;
+}
+
+void Semaphore::Close() {
+    if (!handle_) return;
+    handle_->~Semaphore();
+    Free(handle_);
+    handle_ = nullptr;
+}
+
+void Semaphore::Wait() {
+    if (handle_) handle_->Wait();
+}
+
+void Semaphore::Release() {
+    if (handle_) handle_->Release(1);
+}
+
+void SetThreadName(plat::os::ThreadId id, const char* name) {
+    // Threads started here are named at start; a name for another thread is only kept when
+    // it is the calling one.
+    if (name && id == plat::os::currentThreadId()) plat::os::setCurrentThreadName(name);
+}
+
+Win32Thread::~Win32Thread() {
+    Stop();
+    start_.Close();
+    done_.Close();
+}
+
+bool Win32Thread::Start(std::int32_t, std::uint32_t stackSize, IRunnable* runnable, const char* name) {
+    if (thread_) Stop();
+    runnable_ = runnable;
+    pending_.exchange(0);
+    if (!start_.Create(0, 255) || !done_.Create(0, 4)) return false;
+    void* memory = Allocate(sizeof(plat::os::Thread));
+    if (!memory) return false;
+    thread_ = new (memory) plat::os::Thread();
+    plat::os::ThreadStart start;
+    start.entry = &Win32Thread::ThreadMain;
+    start.argument = this;
+    start.name = name;
+    start.stackSize = stackSize;
+    start.priority = plat::os::kPriorityAboveNormal;
+    if (!thread_->Start(start)) {
+        thread_->~Thread();
+        Free(thread_);
+        thread_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void Win32Thread::ThreadMain(void* argument) {
+    auto* self = static_cast<Win32Thread*>(argument);
+    self->start_.Wait();
+    while (self->pending_.load() > 0) {
+        self->runnable_->Run();
+        self->pending_.fetch_sub(1);
+        self->done_.Release();
+        self->start_.Wait();
+    }
+    self->done_.Release();
+}
+
+void Win32Thread::Post() {
+    pending_.fetch_add(1);
+    start_.Release();
+}
+
+void Win32Thread::WaitIdle() {
+    // The done semaphore saturates at 4; the count is read again after every wake.
+    while (pending_.load() > 0) done_.Wait();
+}
+
+void Win32Thread::Stop() {
+    if (!thread_) return;
+    WaitIdle();
+    pending_.exchange(0);
+    start_.Release();
+    thread_->Join();
+    thread_->~Thread();
+    Free(thread_);
+    thread_ = nullptr;
+    start_.Close();
+    done_.Close();
+}
+
+}  // namespace Varn::Kiva::Engine::Kinet::Base::Threading

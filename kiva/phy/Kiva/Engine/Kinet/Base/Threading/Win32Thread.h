@@ -1,0 +1,72 @@
+// The library's worker thread: started once with a runnable, it runs the runnable's Run once
+// for every Post, in order, on its own thread (above-normal priority, named). WaitIdle
+// returns when every posted run has finished; Stop (or destruction) waits for them, ends the
+// thread and joins it. Post, WaitIdle and Stop are for the one owning thread.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include <plat/os/Thread.h>
+
+#include <Kiva/Engine/Kinet/Base/Memory/MemoryAllocator.h>
+
+namespace plat::os {
+class Semaphore;
+}
+
+namespace Varn::Kiva::Engine::Kinet::Base::Threading {
+
+class IRunnable {
+public:
+    virtual ~IRunnable() = default;
+    virtual void Run() = 0;
+};
+
+// A counting semaphore; without a handle (not created, or creation failed) waits return at
+// once and releases do nothing.
+class Semaphore {
+public:
+    Semaphore() = default;
+    ~Semaphore() { Close(); }
+    Semaphore(const Semaphore&) = delete;
+    Semaphore& operator=(const Semaphore&) = delete;
+
+    bool Create(std::int32_t initial, std::int32_t maximum);  // closes an earlier one first
+    void Close();
+    void Wait();     // without limit
+    void Release();  // by one; nothing beyond the maximum
+    bool IsCreated() const { return handle_ != nullptr; }
+
+private:
+    plat::os::Semaphore* handle_ = nullptr;
+};
+
+// Names a thread for debuggers; the platform keeps the name in its thread registry.
+void SetThreadName(plat::os::ThreadId id, const char* name);
+
+class Win32Thread : public Memory::Allocatable {
+public:
+    Win32Thread() = default;
+    virtual ~Win32Thread();
+    Win32Thread(const Win32Thread&) = delete;
+    Win32Thread& operator=(const Win32Thread&) = delete;
+
+    // Stops a running thread first. The processor hint is accepted and not used. False when
+    // the thread (or its semaphores) cannot be made.
+    bool Start(std::int32_t processorHint, std::uint32_t stackSize, IRunnable* runnable, const char* name);
+    void Post();      // one more Run
+    void WaitIdle();  // until every posted Run has finished
+    void Stop();      // waits, ends and joins the thread; nothing without one
+    bool IsRunning() const { return thread_ != nullptr; }
+
+private:
+    static void ThreadMain(void* self);
+
+    alignas(64) std::atomic<std::int32_t> pending_{0};  // apart from the fields the owner writes
+    alignas(64) plat::os::Thread* thread_ = nullptr;
+    IRunnable* runnable_ = nullptr;
+    Semaphore start_;
+    Semaphore done_;
+};
+
+}  // namespace Varn::Kiva::Engine::Kinet::Base::Threading

@@ -1,0 +1,310 @@
+#include <Kiva/Engine/Kinet/RigidDynamics/BvTree.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+#include <Kiva/Engine/Kinet/Base/Misc/Log.h>
+
+namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail {
+namespace {
+
+constexpr std::size_t kLeafListReserve = 1920;
+constexpr std::size_t kCentreReserve = 1536;
+constexpr float kWidening = 3.0f;
+// Below this depth a range is halved by count: centres spaced like powers of two would
+// otherwise part one shape off per level and the recursion could outgrow a thread's stack.
+constexpr std::int32_t kSpatialDepth = 256;
+
+// Shared by every tree; builds run one after another on one thread.
+Base::Memory::Array<std::int32_t> gLeafList;
+Base::Memory::Array<Vector> gCentres;
+Base::Memory::Array<const Shape*> gReported;  // per slot: the shape whose bad box was reported
+int gUsers = 0;
+
+constexpr std::uint32_t Groups(std::initializer_list<int> groups) {
+    std::uint32_t mask = 0;
+    for (int g : groups) mask |= 1u << g;
+    return mask;
+}
+
+struct TreeSetup {
+    std::size_t capacity;
+    std::uint32_t include;
+};
+constexpr TreeSetup kSetups[4] = {
+    {2688, Groups({0, 5, 6, 10, 19, 23, 27})},
+    {672, ~Groups({3, 5, 9, 13, 20, 27, 28})},
+    {168, Groups({0, 1, 13})},
+    {42, Groups({0, 28})},
+};
+
+bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The box a tree uses for a shape: the pose's box, 3 units wider in trees 1 to 3 for a
+// shape with the wide flag. The pose itself is left as it is.
+void LeafBox(std::int32_t tree, const ShapeData& record, const ShapePose& pose, Vector& min, Vector& max) {
+    min = pose.boundsMin;
+    max = pose.boundsMax;
+    if (tree != 0 && (record.flags & kShapeWide)) {
+        min.x -= kWidening, min.y -= kWidening, min.z -= kWidening;
+        max.x += kWidening, max.y += kWidening, max.z += kWidening;
+    }
+}
+
+float Reciprocal(float d) {
+    float r = 1.0f / d;
+    r = r * (2.0f - d * r);  // one Newton step, as an estimate would get
+    return r;
+}
+
+bool RayHitsBox(const Ray& ray, const Vector& min, const Vector& max) {
+    const Vector& o = ray.origin;
+    const Vector& d = ray.direction;
+    if (o.x >= min.x && o.x <= max.x && o.y >= min.y && o.y <= max.y && o.z >= min.z && o.z <= max.z) return true;
+    float entry = -INFINITY, exit = INFINITY;
+    for (int a = 0; a < 3; ++a) {
+        const float da = d[a], oa = o[a];
+        if (da * da < 1e-5f) {
+            if (oa < min[a] || oa > max[a]) return false;
+            if (da == 0.0f) continue;  // parallel and inside the slab: no limit on this axis
+        }
+        const float r = Reciprocal(da);
+        float t0 = (min[a] - oa) * r, t1 = (max[a] - oa) * r;
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > entry) entry = t0;
+        if (t1 < exit) exit = t1;
+    }
+    return exit > entry;
+}
+
+bool BoxesTouch(const Vector& aMin, const Vector& aMax, const Vector& bMin, const Vector& bMax) {
+    return aMax.x >= bMin.x && bMax.x >= aMin.x && aMax.y >= bMin.y && bMax.y >= aMin.y && aMax.z >= bMin.z &&
+           bMax.z >= aMin.z;
+}
+
+}  // namespace
+
+BvTree::~BvTree() {
+    if (!initialized_) return;
+    nodes_.Release();
+    if (--gUsers == 0) {
+        gLeafList.Release();
+        gCentres.Release();
+        gReported.Release();
+    }
+}
+
+bool BvTree::Initialize(std::int32_t number) {
+    if (number < 0 || number > 3) return false;
+    number_ = number;
+    include_ = kSetups[number].include;
+    initialCapacity_ = (kSetups[number].capacity + 15) & ~std::size_t(15);
+    if (number == 0 && (!gLeafList.Reserve(kLeafListReserve) || !gCentres.Reserve(kCentreReserve))) return false;
+    if (!nodes_.Reserve(initialCapacity_)) return false;
+    nodes_.Clear();
+    root_ = firstLeaf_ = -1;
+    previousLeafCount_ = -1;
+    if (!initialized_) ++gUsers;
+    initialized_ = true;
+    return true;
+}
+
+bool BvTree::Includes(std::uint8_t group, std::int32_t userValue) const {
+    if (group >= 32 || !(include_ & (1u << group))) return false;
+    return number_ != 0 || userValue != -1;
+}
+
+std::size_t BvTree::LeafListSize() { return gLeafList.Size(); }
+std::size_t BvTree::LeafListCapacity() { return gLeafList.Capacity(); }
+std::size_t BvTree::CentreSize() { return gCentres.Size(); }
+std::size_t BvTree::CentreCapacity() { return gCentres.Capacity(); }
+
+void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_t count) {
+    records_ = records;
+    poses_ = poses;
+    gLeafList.Clear();
+    nodes_.Clear();
+    root_ = firstLeaf_ = -1;
+    if (count < 0) count = 0;
+    if (!gCentres.Resize(std::size_t(count)) || !gReported.Resize(std::size_t(count), nullptr)) {
+        previousLeafCount_ = 0;
+        Base::Misc::PrintError("[Kinet] bounding-volume tree %d: no memory for %d shapes", number_, count);
+        return;
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        const ShapeData& record = records[i];
+        if (!Includes(record.group, record.userValue) || !(record.flags & kShapeActive)) continue;
+        Vector min, max;
+        LeafBox(number_, record, poses[i], min, max);
+        if (!Finite(min) || !Finite(max)) {
+            // A NaN would leave the split without a side; keep such a shape out of every tree.
+            if (gReported[std::size_t(i)] != record.shape) {
+                gReported[std::size_t(i)] = record.shape;
+                Base::Misc::PrintWarning("[Kinet] shape %d of body %u has a box that is not finite; kept out of the trees",
+                                         i, record.owner);
+            }
+            continue;
+        }
+        if (!gLeafList.PushBack(i)) break;
+        gCentres[std::size_t(i)] = Vector(min.x + max.x, min.y + max.y, min.z + max.z, 0.0f);
+    }
+    previousLeafCount_ = std::int32_t(gLeafList.Size());
+    if (previousLeafCount_ > 0) root_ = BuildRange(0, previousLeafCount_, -1, 0);
+    Thread();
+}
+
+std::int32_t BvTree::NewNode() {
+    if (!nodes_.Grow(nodes_.Size() + 1)) return -1;
+    nodes_.Resize(nodes_.Size() + 1);
+    return std::int32_t(nodes_.Size() - 1);
+}
+
+std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int32_t parent, std::int32_t depth) {
+    const std::int32_t index = NewNode();
+    if (index < 0) return -1;
+    std::int32_t* leaves = gLeafList.Data();
+    {
+        BvNode& node = nodes_[std::size_t(index)];
+        node = BvNode{};
+        node.parent = parent;
+        node.hit = node.miss = node.nextLeaf = -1;
+    }
+    if (count == 1) {
+        const std::int32_t s = leaves[first];
+        const ShapeData& record = records_[s];
+        const ShapePose& pose = poses_[s];
+        BvNode& node = nodes_[std::size_t(index)];
+        LeafBox(number_, record, pose, node.boxMin, node.boxMax);
+        node.left = node.right = -1;
+        node.shape = s;
+        node.body = record.owner;
+        node.bodyFlags = pose.bodyFlags;
+        node.shapeFlags = record.flags;
+        node.kind = record.kind;
+        node.group = record.group;
+        node.userValue = record.userValue;
+        return index;
+    }
+    Vector boxMin(INFINITY, INFINITY, INFINITY, 0), boxMax(-INFINITY, -INFINITY, -INFINITY, 0);
+    Vector cMin = boxMin, cMax = boxMax;
+    for (std::int32_t k = first; k < first + count; ++k) {
+        Vector min, max;
+        LeafBox(number_, records_[leaves[k]], poses_[leaves[k]], min, max);
+        const Vector& c = gCentres[std::size_t(leaves[k])];
+        for (int a = 0; a < 3; ++a) {
+            boxMin[a] = std::fmin(boxMin[a], min[a]);
+            boxMax[a] = std::fmax(boxMax[a], max[a]);
+            cMin[a] = std::fmin(cMin[a], c[a]);
+            cMax[a] = std::fmax(cMax[a], c[a]);
+        }
+    }
+    const float ex = cMax.x - cMin.x, ey = cMax.y - cMin.y, ez = cMax.z - cMin.z;
+    const int axis = (ez >= ex && ez >= ey) ? 2 : ex > ey ? 0 : 1;
+    const float split = (cMin[axis] + cMax[axis]) * 0.5f;
+    // Two cursors from both ends; centres equal to the split value stop both, so equal
+    // centres are shared out evenly.
+    std::int32_t i = first, j = first + count - 1;
+    for (;;) {
+        while (i <= j && gCentres[std::size_t(leaves[i])][axis] < split) ++i;
+        while (i <= j && gCentres[std::size_t(leaves[j])][axis] > split) --j;
+        if (i >= j) break;
+        std::swap(leaves[i], leaves[j]);
+        ++i;
+        --j;
+    }
+    std::int32_t lower = i - first;
+    // Never recurse on an empty side.
+    if (lower <= 0 || lower >= count || depth >= kSpatialDepth) lower = count / 2;
+    const std::int32_t left = BuildRange(first, lower, index, depth + 1);
+    const std::int32_t right = BuildRange(first + lower, count - lower, index, depth + 1);
+    BvNode& node = nodes_[std::size_t(index)];
+    node.boxMin = boxMin;
+    node.boxMax = boxMax;
+    node.boxMin.w = node.boxMax.w = 0.0f;
+    node.left = left;
+    node.right = right;
+    node.shape = -1;
+    return index;
+}
+
+void BvTree::Thread() {
+    if (root_ < 0) return;
+    // The walk's stack starts at 128 entries; a deeper tree logs once and the stack grows,
+    // so every node still gets its links.
+    Base::Memory::Array<std::int32_t> stack;
+    stack.Reserve(kStackEntries);
+    stack.PushBack(-1);
+    bool overflowSaid = false;
+    std::int32_t previousLeaf = -1;
+    firstLeaf_ = -1;
+    std::int32_t at = root_;
+    while (at != -1) {
+        BvNode& node = nodes_[std::size_t(at)];
+        if (node.shape >= 0) {
+            node.leafMark = 1;
+            if (previousLeaf < 0) firstLeaf_ = at;
+            else nodes_[std::size_t(previousLeaf)].nextLeaf = at;
+            previousLeaf = at;
+            const std::int32_t next = stack[stack.Size() - 1];
+            stack.PopBack();
+            node.hit = node.miss = next;
+            at = next;
+        } else {
+            node.hit = node.left;
+            node.miss = stack[stack.Size() - 1];
+            if (stack.Size() >= kStackEntries && !overflowSaid) {
+                overflowSaid = true;
+                Base::Misc::PrintError("Tree-Stack Overflow!!");
+            }
+            if (!stack.PushBack(node.right)) {
+                Base::Misc::PrintError("[Kinet] bounding-volume tree %d: no memory to thread it", number_);
+                root_ = -1;
+                return;
+            }
+            at = node.left;
+        }
+    }
+}
+
+template <class Test>
+const BvNode* BvTree::Walk(std::int32_t from, const Test& test) const {
+    std::int32_t at = from;
+    while (at != -1) {
+        const BvNode& node = nodes_[std::size_t(at)];
+        if (test(node)) {
+            if (node.shape >= 0) return &node;
+            at = node.hit;
+        } else {
+            at = node.miss;
+        }
+    }
+    return nullptr;
+}
+
+const BvNode* BvTree::FirstRayHit(const Ray& ray) const {
+    return Walk(root_, [&](const BvNode& n) { return RayHitsBox(ray, n.boxMin, n.boxMax); });
+}
+const BvNode* BvTree::NextRayHit(const BvNode* leaf, const Ray& ray) const {
+    return Walk(leaf->hit, [&](const BvNode& n) { return RayHitsBox(ray, n.boxMin, n.boxMax); });
+}
+
+const BvNode* BvTree::FirstSweptSphereHit(const Ray& ray, float radius) const {
+    return NextSweptSphereHit(nullptr, ray, radius);
+}
+const BvNode* BvTree::NextSweptSphereHit(const BvNode* leaf, const Ray& ray, float radius) const {
+    return Walk(leaf ? leaf->hit : root_, [&](const BvNode& n) {
+        const Vector min(n.boxMin.x - radius, n.boxMin.y - radius, n.boxMin.z - radius, 0);
+        const Vector max(n.boxMax.x + radius, n.boxMax.y + radius, n.boxMax.z + radius, 0);
+        return RayHitsBox(ray, min, max);
+    });
+}
+
+const BvNode* BvTree::FirstBoxOverlap(const Vector& boxMin, const Vector& boxMax) const {
+    return Walk(root_, [&](const BvNode& n) { return BoxesTouch(boxMin, boxMax, n.boxMin, n.boxMax); });
+}
+const BvNode* BvTree::NextBoxOverlap(const BvNode* leaf, const Vector& boxMin, const Vector& boxMax) const {
+    return Walk(leaf->hit, [&](const BvNode& n) { return BoxesTouch(boxMin, boxMax, n.boxMin, n.boxMax); });
+}
+
+}  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail
