@@ -2,6 +2,7 @@
 // service does not exist in this build logs one line naming what is missing and completes.
 #include <app/common/loader/AsyncLoader.h>
 
+#include <app/common/loader/DatasheetLoader.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -49,7 +50,6 @@ static const char* missingServiceOf(std::uint8_t number) {
     case 42: case 58: return kBattleLoader;
     case 57: return "lip-sync loader";
     case 61: return "action loader";
-    case 2: case 56: case 59: return "data-sheet loader";
     case 13: case 14: return "sound loader";
     default: return nullptr;
     }
@@ -62,7 +62,21 @@ static bool isUnknownCommand(std::uint8_t number) {
 void AsyncLoader::execute(const AsyncLoadCommand& command) {
     const std::uint8_t number = command.number();
     if (isUnknownCommand(number)) unknownCommand(number);
+    const AsyncLoadServices& services = manager_->services();
     switch (number) {
+    case 2:
+    case 56:
+    case 59:
+        if (!services.datasheetLoader) {
+            sayMissing(number, "data-sheet loader");
+        } else if (number == 2) {
+            services.datasheetLoader->loadUnderParent(command.name(kCommandOffsetName), command.name(kCommandOffsetName2));
+        } else if (number == 56) {
+            services.datasheetLoader->unload(command.name(kCommandOffsetName));
+        } else {
+            services.datasheetLoader->loadScriptClassGroup(command.word(16));
+        }
+        return;
     case 35: {
         auto* job = static_cast<AsyncLoadJob*>(command.pointer(kCommandOffsetJob));
         if (job) job->run();
