@@ -3,6 +3,7 @@
 #include <app/common/loader/AsyncLoader.h>
 
 #include <app/common/loader/DatasheetLoader.h>
+#include <app/common/loader/SoundLoader.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -50,7 +51,6 @@ static const char* missingServiceOf(std::uint8_t number) {
     case 42: case 58: return kBattleLoader;
     case 57: return "lip-sync loader";
     case 61: return "action loader";
-    case 13: case 14: return "sound loader";
     default: return nullptr;
     }
 }
@@ -75,6 +75,16 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
             services.datasheetLoader->unload(command.name(kCommandOffsetName));
         } else {
             services.datasheetLoader->loadScriptClassGroup(command.word(16));
+        }
+        return;
+    case 13:
+    case 14:
+        if (!services.soundLoader) {
+            sayMissing(number, "sound loader");
+        } else if (number == 13) {
+            services.soundLoader->runBankCommand(command);
+        } else {
+            services.soundLoader->runBankPairCommand(command);
         }
         return;
     case 35: {
