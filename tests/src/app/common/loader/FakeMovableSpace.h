@@ -16,6 +16,25 @@ namespace vireo::loader::test {
 
 namespace Alt = Varn::Kiva::Engine::Memory::Alternative;
 
+class FakeMovableSpace;
+
+// A fixed-memory handle that names its space, as a movable space's handles do.
+class FakeHandle final : public Alt::Handle {
+public:
+    FakeHandle(Alt::ISpace* space, void* address, std::uint32_t size, std::uint32_t alignment, const char* label)
+        : Alt::Handle(address, size, alignment, label), space_(space) {}
+    Alt::ISpace* GetSpace() override { return space_; }
+    void* Lock() override {
+        ++locks;
+        return GetAddress();
+    }
+    void Unlock() override { --locks; }
+    int locks = 0;
+
+private:
+    Alt::ISpace* space_;
+};
+
 class FakeMovableSpace final : public Alt::ISpace {
 public:
     explicit FakeMovableSpace(std::size_t capacity) : capacity_(capacity) {}
@@ -32,7 +51,8 @@ public:
         const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
         void* memory = std::aligned_alloc(alignment, rounded ? rounded : alignment);
         std::memset(memory, 0xcd, rounded);
-        auto* h = new (Varn::Kiva::Engine::Memory::MakeTag("Test.FakeSpace")) Alt::Handle(memory, std::uint32_t(size), alignment, label);
+        auto* h = new (Varn::Kiva::Engine::Memory::MakeTag("Test.FakeSpace"))
+            FakeHandle(this, memory, std::uint32_t(size), alignment, label);
         used_ += size;
         live_.insert(h);
         return h;
@@ -71,7 +91,7 @@ private:
     void release(Alt::IHandle* h) {
         used_ -= h->GetSize();
         std::free(h->GetAddress());
-        delete static_cast<Alt::Handle*>(h);
+        delete static_cast<FakeHandle*>(h);
     }
     std::mutex lock_;
     std::size_t capacity_;
