@@ -90,6 +90,8 @@ RecordPoolBase& listLinkPool() {
 void createLoaderRecordPools() {
     gCounterPool.createLock();
     gListLinkPool.createLock();
+    packResourcePool().createLock();
+    packContainerPool().createLock();
 }
 
 }  // namespace vireo::loader

@@ -62,6 +62,9 @@ constexpr std::uint32_t kListLinkPoolSize = 256;
 
 RecordPoolBase& referenceCounterPool();
 RecordPoolBase& listLinkPool();
+// PackedResourceData (12,288) and PackedResourceDataContainer (256) records.
+RecordPoolBase& packResourcePool();
+RecordPoolBase& packContainerPool();
 
 // Creates every pool's lock now (otherwise each is created on its first use).
 void createLoaderRecordPools();
