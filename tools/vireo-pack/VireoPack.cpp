@@ -227,8 +227,9 @@ int kvq(int argc, char** argv) {
     return 0;
 }
 
-// True for a readable text whose first entry line reads "<name> <letters|-> file|hex|same ...":
-// the description form of xkq. A written package (or a sheet description) is not one.
+// True for a readable text whose first entry line has three words or more ("<name>
+// <letters|-> file|hex|same ..."): the description form of xkq, whose output comes last. In
+// the sheet form the first argument is the output: missing, or a written package.
 bool isXkqDescription(const char* path) {
     std::vector<std::uint8_t> bytes;
     if (!readWhole(path, &bytes) || (bytes.size() >= 3 && std::memcmp(bytes.data(), "XKQ", 3) == 0)) return false;
@@ -238,7 +239,7 @@ bool isXkqDescription(const char* path) {
         std::istringstream words(line);
         std::string name, letters, how;
         if (!(words >> name) || name[0] == '#') continue;
-        return (words >> letters >> how) && (how == "file" || how == "hex" || how == "same");
+        return static_cast<bool>(words >> letters >> how);
     }
     return false;
 }
