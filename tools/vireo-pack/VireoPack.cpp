@@ -23,6 +23,7 @@
 #include "ClassPackWriter.h"
 #include "KvqWriter.h"
 #include "PackWriter.h"
+#include "ResourceCommands.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ int usage() {
                  "       vireo-pack xkq OUT DESCRIPTION...\n"
                  "       vireo-pack xkq ENTRIES OUT\n"
                  "       vireo-pack classpack OUT CLASSFILE|CLASSDIR...\n"
+                 "       vireo-pack resources MANIFEST OUT\n"
+                 "       vireo-pack depb MANIFEST OUT\n"
+                 "       vireo-pack reslist PACKAGE\n"
                  "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
     return 2;
 }
@@ -430,6 +434,9 @@ int main(int argc, char** argv) {
     if (command == "xkq") return xkq(argc, argv);
     if (command == "classpack") return classpack(argc, argv);
     if (command == "movie") return movie(argc, argv);
+    if (command == "resources" && argc == 4) return vireo::pack::resourcesCommand(argv[2], argv[3]);
+    if (command == "depb" && argc == 4) return vireo::pack::depbCommand(argv[2], argv[3]);
+    if (command == "reslist" && argc == 3) return vireo::pack::reslistCommand(argv[2]);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
     return usage();
 }

@@ -7,11 +7,16 @@
 
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Common/Thread.h>
+#include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
+#include <Kiva/Engine/Dw/SceneGraph/SceneGraphManager.h>
+#include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 #include <Kiva/Engine/Fw/Assert.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/Menu/MenuManager.h>
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
@@ -163,6 +168,34 @@ TEST(FrameworkFrame, NodesCallTheDerivedOverride) {
     EXPECT_EQ(app.steps, (std::vector<std::int32_t>{5005, 10010}));
     EXPECT_EQ(app.draws, 1);  // not in the first frame
     app.UnregisterTasks();
+}
+
+// The draw manager owns the scene-graph managers, and the interval task sweeps resource handles.
+TEST(FrameworkFrame, DrawManagerOwnsTheSceneGraphManagersAndTheIntervalTaskUpdates) {
+    namespace SG = Varn::Kiva::Engine::Dw::SceneGraph;
+    namespace Alt = Varn::Kiva::Engine::Memory::Alternative;
+    Alt::ISpace* heap = Alt::createSystemHeapSpace("TestResourceHeap");
+    Alt::SetResourceSeparateHeap(heap);
+    auto app = MakeApp();
+    Fw::Draw::FrameworkDrawManager* draw = Fw::Draw::GetFrameworkDrawManager();
+    ASSERT_NE(draw, nullptr);
+    ASSERT_NE(draw->resourceAsyncManager, nullptr);
+    EXPECT_EQ(SG::GetResourceAsyncManager(), draw->resourceAsyncManager);
+    ASSERT_NE(draw->sceneGraphManager, nullptr);
+    EXPECT_EQ(SG::GetSceneGraphManager(), draw->sceneGraphManager);
+    EXPECT_EQ(SG::ResourceAsyncManager::kDefaultBudget, draw->resourceAsyncManager->GetBudget());
+
+    Alt::IHandle* block = heap->AllocateHandle(32, 16, "Test");
+    draw->resourceAsyncManager->AddHandleRef(block, 0);
+    draw->resourceAsyncManager->ReleaseHandleRef(block);
+    EXPECT_EQ(draw->resourceAsyncManager->GetHandleRefCount(block), 0);
+    RunFrame(*app, 0, 5005);
+    EXPECT_EQ(draw->resourceAsyncManager->GetHandleRefCount(block), -1);  // swept and freed
+
+    Shutdown(app);
+    EXPECT_EQ(SG::GetResourceAsyncManager(), nullptr);
+    Alt::SetResourceSeparateHeap(nullptr);
+    Alt::destroyAlternativeSpace(heap);
 }
 
 struct StepCase {

@@ -253,4 +253,41 @@ refused "build: a kind past 15" "$WORK/bad" "m_bad.txt:1" "kind must be" -- "$PA
 printf '3:qqq text/a.txt plain\n' > "$WORK/src/m_bad.txt"
 refused "build: a name no sheet form holds" "$WORK/bad" "m_bad.txt:1" "names no file id" -- "$PACK" build "$WORK/src/m_bad.txt" "$WORK/bad"
 
+# Resource packages and dependency lists: written from manifests, listed through the game's
+# reader (which converts the big-endian image and reads the ids as numbers); damaged packages
+# and bad manifest lines are refused.
+printf 'model bytes' > "$WORK/model.bin"
+cat > "$WORK/res.txt" <<'RES'
+root chr
+# NAME TYPE HIGH LOW [SOURCE]
+chr/body mdl 0x0102030405060708 0x1112131415161718 model.bin
+chr/ref ref 0 9
+RES
+cat > "$WORK/deps.txt" <<'DEPS'
+dep 0:9 tex body mdl
+remap 0:9 1:2
+DEPS
+"$PACK" depb "$WORK/deps.txt" "$WORK/deps.depb" || fail "depb"
+[ "$(head -c 8 "$WORK/deps.depb")" = "VRKTdepb" ] || fail "depb magic"
+[ "$(stat -c %s "$WORK/deps.depb")" -eq $((56 + 40 + 32)) ] || fail "depb size"
+echo "deps depb 0 4 deps.depb" >> "$WORK/res.txt"
+"$PACK" resources "$WORK/res.txt" "$WORK/pkg.res" || fail "resources"
+[ "$(head -c 8 "$WORK/pkg.res")" = "VRKTRES " ] || fail "resources magic"
+"$PACK" reslist "$WORK/pkg.res" > "$WORK/reslist.txt" || fail "reslist"
+cat > "$WORK/expected-res.txt" <<'LIST'
+root chr
+chr/body mdl 0x0102030405060708 0x1112131415161718 11
+chr/ref ref 0x0000000000000000 0x0000000000000009 0
+deps depb 0x0000000000000000 0x0000000000000004 128
+LIST
+diff -u "$WORK/expected-res.txt" "$WORK/reslist.txt" || fail "reslist output"
+"$PACK" reslist "$DEMO_SOURCES/resources/demo.res" | grep -q '^deps depb ' || fail "reslist of the demo package"
+head -c 100 "$WORK/pkg.res" > "$WORK/cut.res"
+refused "reslist: a cut package" "$WORK/none" "not a readable resource package" "damaged resource package" -- "$PACK" reslist "$WORK/cut.res"
+printf 'chr/body toolong 0 1\n' > "$WORK/bad-res.txt"
+refused "resources: a type of five characters" "$WORK/bad.res" "line 1" -- "$PACK" resources "$WORK/bad-res.txt" "$WORK/bad.res"
+printf 'chr/body mdl 0 1 missing.bin\n' > "$WORK/bad-res.txt"
+refused "resources: a missing source" "$WORK/bad.res" "cannot read" -- "$PACK" resources "$WORK/bad-res.txt" "$WORK/bad.res"
+printf 'dep a-name-longer-than-15 tex b mdl\n' > "$WORK/bad-deps.txt"
+refused "depb: an id name too long" "$WORK/bad.depb" "line 1" -- "$PACK" depb "$WORK/bad-deps.txt" "$WORK/bad.depb"
 echo "vireo-pack command line: all checks passed"

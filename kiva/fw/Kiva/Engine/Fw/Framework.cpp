@@ -4,6 +4,7 @@
 
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Fw/Assert.h>
 #include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 #include <Kiva/Engine/Fw/FwLocal.h>
@@ -302,7 +303,8 @@ void Framework::SetVfxManagerFlag() {
 }
 
 void Framework::OnUpdateResourceAsync(std::int32_t*) {
-    // Optional: nothing to step while the scene graph's asynchronous manager does not exist.
+    // The draw manager owns the manager; nothing to step before it exists or after it is gone.
+    if (auto* manager = ::Varn::Kiva::Engine::Dw::SceneGraph::GetResourceAsyncManager()) manager->Update();
 }
 
 void Framework::ToggleFullScreen() {

@@ -39,10 +39,6 @@ class CutScenePlayer;
 namespace Varn::Kiva::Engine::Lay::Calyra {
 class LayoutSystem;
 }
-namespace Varn::Kiva::Engine::Dw::SceneGraph {
-class ResourceAsyncManager;
-}
-
 namespace Varn::Kiva::Engine::Fw::Framework {
 
 class IWindowHost;
@@ -226,7 +222,6 @@ protected:
     ::Varn::Kiva::Engine::Fw::SceneObject::Manager* sceneObjectManager = nullptr;
     ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutScenePlayer* cutScenePlayer = nullptr;
     ::Varn::Kiva::Engine::Lay::Calyra::LayoutSystem* layoutSystem = nullptr;
-    ::Varn::Kiva::Engine::Dw::SceneGraph::ResourceAsyncManager* resourceAsyncManager = nullptr;
     IInquiryPackResource* packResourceInquiry = nullptr;  // set by the derived application
     ::Varn::Kiva::Engine::Common::TaskScheduler taskScheduler;
     ::Varn::Kiva::Engine::Common::TaskProfiler profiler;

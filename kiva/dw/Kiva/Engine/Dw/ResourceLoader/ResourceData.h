@@ -38,6 +38,8 @@ public:
     std::uint32_t GetRootType() const override;
 
     bool IsValid() const { return header_ != nullptr; }
+    // The owner handle given at construction (null for a bare image).
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* GetOwner() const { return owner_; }
     // Special descriptors found (0, 1 or 2).
     std::uint32_t GetSpecialCount() const { return special_; }
     // Descriptor index of the first descriptor named name, or -1.

@@ -1,17 +1,22 @@
 #include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
+#include <Kiva/Engine/Dw/SceneGraph/SceneGraphManager.h>
 #include <Kiva/Engine/Fw/FwLocal.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
 #include <Kiva/Engine/Fw/Graphics/ScreenFilterFrontEnd.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Memory/Space.h>
 #include <plat/os/Clock.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Draw {
 
 namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+namespace Mem = ::Varn::Kiva::Engine::Memory;
 namespace Common = ::Varn::Kiva::Engine::Common;
 using Graphics::GraphicsManager;
 
@@ -84,9 +89,15 @@ FrameworkDrawManager::FrameworkDrawManager() {
                                                                      Common::kMainThreadSlot, "UPDATE_DRAW_SPURS_JOB_WAIT");
     taskNodes[14].Set<&FrameworkDrawManager::UpdateScene>(this, UPDATE_SCENE, Common::kMainThreadSlot, "UPDATE_SCENE");
     gManager = this;
+    sceneGraphManager = SG::CreateSceneGraphManager();
+    resourceAsyncManager = new (Mem::GetGlobalSpace(), Mem::MakeTag("Kiva.Fw.Framework")) SG::ResourceAsyncManager();
 }
 
 FrameworkDrawManager::~FrameworkDrawManager() {
+    delete resourceAsyncManager;
+    resourceAsyncManager = nullptr;
+    delete sceneGraphManager;
+    sceneGraphManager = nullptr;
     if (gManager == this) gManager = nullptr;
     Detail::UnlinkTaskNodes(taskNodes, kNodeCount);
 }

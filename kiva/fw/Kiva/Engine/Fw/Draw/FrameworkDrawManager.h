@@ -4,7 +4,8 @@
 // steps. Every pass checks the graphics manager's switches first. The renderer, the scene
 // graph and the world's drawable registry do not exist in this build: collecting a pass
 // finds no items (so the renderer's passes draw nothing), while the clears, the debug grid,
-// the screen filters and the back-buffer copy run for real. Main thread only.
+// the screen filters and the back-buffer copy run for real. It owns the scene-graph manager
+// and the resource asynchronous manager. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -15,13 +16,21 @@ namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IWorld;
 }
 
+namespace Varn::Kiva::Engine::Dw::SceneGraph {
+class ResourceAsyncManager;
+class SceneGraphManager;
+}
+
 namespace Varn::Kiva::Engine::Fw::Framework::Draw {
 
 class FrameworkDrawManager : public ::Varn::Kiva::Engine::Memory::Object {
 public:
     static constexpr std::uint32_t kNodeCount = 15;
 
-    FrameworkDrawManager();  // published while it exists
+    // Published while it exists; creates the scene-graph manager, then the resource
+    // asynchronous manager (null when their memory cannot be had).
+    FrameworkDrawManager();
+    // Deletes the resource asynchronous manager, then the scene-graph manager.
     ~FrameworkDrawManager() override;
 
     // Stores the world and adds the fifteen nodes in table order.
@@ -48,6 +57,8 @@ public:
     void UpdateScene(std::int32_t* step);
 
     ::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world = nullptr;
+    ::Varn::Kiva::Engine::Dw::SceneGraph::SceneGraphManager* sceneGraphManager = nullptr;
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ResourceAsyncManager* resourceAsyncManager = nullptr;
     ::Varn::Kiva::Engine::Common::TaskNode taskNodes[kNodeCount];
     std::uint32_t multiSampleItemCount = 0, depthItemCount = 0, shadowItemCount = 0;
     std::uint32_t multiSampleListResult = 0;

@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Fw/Graphics/FadeTasks.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
 #include <Kiva/Engine/Fw/Graphics/ScreenFilterFrontEnd.h>
@@ -21,8 +22,8 @@ GraphicsManager* gManager = nullptr;
 ::Varn::Kiva::Engine::SaidOnce gRendererNoted;
 
 void NoteNoRenderer() {
-    gRendererNoted.Log("[GraphicsManager] no renderer in this build: its draw manager, state block and resource "
-                          "types are skipped\n", 5);
+    gRendererNoted.Log("[GraphicsManager] no renderer in this build: its draw manager and state block are skipped\n",
+                       5);
 }
 
 template <class T>
@@ -54,6 +55,7 @@ GraphicsManager::GraphicsManager() {
     }
     RI::ResetStateCache();
     NoteNoRenderer();
+    ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::RegisterResourceTypes();
 
     framePacer.ResetRates();
     framePacer.SetTargetRate(29.97003f);
@@ -79,6 +81,7 @@ GraphicsManager::GraphicsManager() {
 
 GraphicsManager::~GraphicsManager() {
     DetachWorld();
+    ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::DestroyResourceFactorySet();
     if (ownsDevice_) RI::Finalize();
     if (gManager == this) gManager = nullptr;
 }

@@ -105,7 +105,7 @@ protected:
 private:
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* dataHandle_ = nullptr;
     FixedName id_{};
-    char idEnd_ = 0;  // keeps the id bytes terminated when they are read as a name
+    [[maybe_unused]] char idEnd_ = 0;  // keeps the id bytes terminated when they are read as a name
     std::uint32_t type_ = kTypeNull;
 };
 

@@ -1,0 +1,97 @@
+#include "ResourceCommands.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <Kiva/Engine/Dw/ResourceLoader/ResourceData.h>
+
+#include "ResourcePackageWriter.h"
+
+namespace vireo::pack {
+
+namespace {
+
+bool readFile(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+int writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "vireo-pack: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string typeText(std::uint32_t code) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        if (const char c = char((code >> shift) & 0xFF)) text += c;
+    return text.empty() ? "-" : text;
+}
+
+}  // namespace
+
+int resourcesCommand(const char* manifest, const char* out) {
+    std::string text, error;
+    if (!readFile(manifest, &text)) {
+        std::fprintf(stderr, "vireo-pack: cannot read %s\n", manifest);
+        return 1;
+    }
+    std::vector<ResourceEntry> entries;
+    PackageOptions options;
+    if (!readResourceManifest(text, folderOf(manifest), &entries, &options, &error)) {
+        std::fprintf(stderr, "vireo-pack: %s: %s\n", manifest, error.c_str());
+        return 1;
+    }
+    return writeFile(out, buildResourcePackage(entries, options));
+}
+
+int depbCommand(const char* manifest, const char* out) {
+    std::string text, error;
+    if (!readFile(manifest, &text)) {
+        std::fprintf(stderr, "vireo-pack: cannot read %s\n", manifest);
+        return 1;
+    }
+    std::vector<Dependency> dependencies;
+    std::vector<IdRemap> remaps;
+    if (!readDependencyManifest(text, &dependencies, &remaps, &error)) {
+        std::fprintf(stderr, "vireo-pack: %s: %s\n", manifest, error.c_str());
+        return 1;
+    }
+    return writeFile(out, buildDependencyList(dependencies, remaps));
+}
+
+int reslistCommand(const char* package) {
+    std::string text;
+    if (!readFile(package, &text) || text.size() > 0xFFFFFFFFu) {
+        std::fprintf(stderr, "vireo-pack: cannot read %s\n", package);
+        return 1;
+    }
+    ::Varn::Kiva::Engine::Dw::ResourceLoader::ResourceData data(text.data(), std::uint32_t(text.size()));
+    if (!data.IsValid()) {
+        std::fprintf(stderr, "vireo-pack: %s is not a readable resource package\n", package);
+        return 1;
+    }
+    std::printf("root %s\n", typeText(data.GetRootType()).c_str());
+    for (std::uint32_t i = 0; i < data.GetCount(); ++i)
+        std::printf("%s %s 0x%016" PRIx64 " 0x%016" PRIx64 " %u\n", data.GetEntryName(i), typeText(data.GetType(i)).c_str(),
+                    data.GetIdHalf(i, 0), data.GetIdHalf(i, 1), data.GetSize(i));
+    return 0;
+}
+
+}  // namespace vireo::pack

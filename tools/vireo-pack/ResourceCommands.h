@@ -1,0 +1,14 @@
+// vireo-pack's commands for the drawing engine's resource packages:
+//   resources MANIFEST OUT    a "VRKTRES " package from a package manifest
+//   depb MANIFEST OUT         a "VRKTdepb" dependency list from a dependency manifest
+//   reslist PACKAGE           lists a package through the game's own reader
+// Each returns the process exit code (0 done, 1 failed with a message on stderr).
+#pragma once
+
+namespace vireo::pack {
+
+int resourcesCommand(const char* manifest, const char* out);
+int depbCommand(const char* manifest, const char* out);
+int reslistCommand(const char* package);
+
+}  // namespace vireo::pack
