@@ -9,6 +9,8 @@
 #include <app/common/main/AppGameMemoryStateChecker.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
+
+#include "LoaderLocal.h"
 #include <util/lib_sys/GlobalNew.h>
 
 #include <atomic>
@@ -141,7 +143,7 @@ struct PackResourceAllocator::Page {
 
 void* PackResourceAllocator::Allocate(std::uint32_t size, std::uint32_t alignment) {
     if (size > kPageSpace) {
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "PackResourceAllocator : 明らかにサイズがでかい (%d)",
+        VIREO_LOADER_REPORT(kRoleProgrammer, "PackResourceAllocator : 明らかにサイズがでかい (%d)",
                          static_cast<int>(size));
         return nullptr;
     }
@@ -158,7 +160,7 @@ void* PackResourceAllocator::Allocate(std::uint32_t size, std::uint32_t alignmen
     }
     void* memory = allocateTagged(sizeof(Page), "Vireo.Loader.PackResource");
     if (!memory) {
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
+        VIREO_LOADER_REPORT(kRoleProgrammer,
                          "PackResourceAllocator : no page for %d bytes", static_cast<int>(size));
         return nullptr;
     }
@@ -343,18 +345,18 @@ PackedResourceData* buildPackedResourceData(const std::uint8_t* data, std::uint3
     const NameText entry(entryName), package(packageName);
     const std::int32_t kind = getPackResourceKind(letters);
     if (kind < 0) {
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "[Loader] %s/%s: no resource kind \"%.4s\"",
+        VIREO_LOADER_REPORT(kRoleProgrammer, "[Loader] %s/%s: no resource kind \"%.4s\"",
                          package.text, entry.text, letters ? letters : "");
         return nullptr;
     }
     if (kind == 0) {
         if (size < kMotionVersionOffset + 4) {
-            reportDebugError(nullptr, __FILE__, __LINE__, kRoleMotion, "[Loader] MTB <%s/%s> too short (%u bytes)",
+            VIREO_LOADER_REPORT(kRoleMotion, "[Loader] MTB <%s/%s> too short (%u bytes)",
                              package.text, entry.text, size);
             return nullptr;
         }
         if (readLe32(data + kMotionVersionOffset) < kMotionMinVersion) {
-            reportDebugError(nullptr, __FILE__, __LINE__, kRoleMotion, "MTBのバージョンが古いです <%s/%s>", package.text,
+            VIREO_LOADER_REPORT(kRoleMotion, "MTBのバージョンが古いです <%s/%s>", package.text,
                              entry.text);
             return nullptr;
         }
@@ -368,7 +370,7 @@ PackedResourceData* buildPackedResourceData(const std::uint8_t* data, std::uint3
     PackedResourceData* record = PackedResourceData::create(size, kind);
     if (!record) record = PackedResourceData::create(size, kind);
     if (!record) {
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "[Loader] %s/%s: pack resources exhausted (%u)",
+        VIREO_LOADER_REPORT(kRoleProgrammer, "[Loader] %s/%s: pack resources exhausted (%u)",
                          package.text, entry.text, kPackResourcePoolSize);
         return nullptr;
     }
@@ -376,7 +378,7 @@ PackedResourceData* buildPackedResourceData(const std::uint8_t* data, std::uint3
     const std::uint32_t type = getPackResourceTypeCode(kind);
     SGR::IResourceNodeFactory* factory = factories ? factories->GetFactory(&type) : nullptr;
     auto refuse = [&](const char* why) -> PackedResourceData* {
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "[Loader] %s/%s (%s): %s", package.text,
+        VIREO_LOADER_REPORT(kRoleProgrammer, "[Loader] %s/%s (%s): %s", package.text,
                          entry.text, getPackResourceKindName(kind), why);
         record->destroy();
         return nullptr;

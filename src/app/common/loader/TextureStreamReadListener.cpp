@@ -9,6 +9,8 @@
 #include <app/common/main/AppGameMemoryStateChecker.h>
 #include <plat/os/Thread.h>
 #include <util/lib_sys/DebugLog.h>
+
+#include "LoaderLocal.h"
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <algorithm>
@@ -118,7 +120,7 @@ void TextureStreamReadListener::copyChunk(const std::uint8_t* data, std::int32_t
     if (!handle_ || size <= 0) return;
     const std::int32_t dest = offset + offsetBase_;
     if (dest < 0 || dest > handleSize_ || size > handleSize_ - dest) {
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
+        VIREO_LOADER_REPORT(kRoleProgrammer,
                          "[Loader] stream chunk at %d (%d bytes) does not fit the block of %d bytes", dest, size,
                          handleSize_);
         return;
@@ -167,7 +169,7 @@ std::int32_t TextureStreamReadListener::preAllocHandle() {
     StreamSpace* space = memorySpace();
     if (space && space->GetSize() != 0 && static_cast<std::size_t>(rounded) > space->GetSize()) {
         // No amount of waiting makes room for more than the whole area.
-        reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner,
+        VIREO_LOADER_REPORT(kRolePlanner,
                          "Resourceエリアが満杯で、ファイル読み込みの為のハンドルが取得できない %s:%d",
                          "vireo::loader::TextureStreamReadListener::preAllocHandle", 54);
         return 0;
@@ -176,7 +178,7 @@ std::int32_t TextureStreamReadListener::preAllocHandle() {
         const std::int32_t answer = allocateHandle(rounded);
         if (answer != 0) return answer;
         if (noWait_) return 0;
-        reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner,
+        VIREO_LOADER_REPORT(kRolePlanner,
                          "Resourceエリアが満杯で、ファイル読み込みの為のハンドルが取得できない %s:%d",
                          "vireo::loader::TextureStreamReadListener::preAllocHandle", 54);
         waitLoaderInterval();
@@ -251,7 +253,7 @@ void VideoMemoryLoadListener::processEntries(std::int32_t size) {
     const std::uint32_t count = native ? readLe32(base + 4) : readBe32(base + 4);
     const std::uint64_t tableEnd = 16 + std::uint64_t(count) * 32;
     if (tableEnd > static_cast<std::uint64_t>(handleSize_)) {
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
+        VIREO_LOADER_REPORT(kRoleProgrammer,
                          "[Loader] sound package of %u entries does not fit its %d bytes", count, handleSize_);
         entriesDone_ = true;
         handle_->Unlock();
