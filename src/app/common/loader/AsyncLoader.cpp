@@ -44,14 +44,17 @@ AsyncLoader::AsyncLoader(AsyncLoaderManager* manager, std::int32_t index) : mana
 }
 
 AsyncLoader::~AsyncLoader() {
-    if (thread_) {
-        thread_->requestExit(false);
-        ThreadUtil::releaseSemaphore(thread_->wakeSemaphore, 1);
-        thread_->release();
-        delete thread_;
-        thread_ = nullptr;
-    }
+    stopThread();
     MutexEx::destroy(&lock_);
+}
+
+void AsyncLoader::stopThread() {
+    if (!thread_) return;
+    thread_->requestExit(false);
+    ThreadUtil::releaseSemaphore(thread_->wakeSemaphore, 1);
+    thread_->release();
+    delete thread_;
+    thread_ = nullptr;
 }
 
 void AsyncLoader::threadEntry(std::uint32_t low, std::uint32_t high) {
@@ -216,6 +219,9 @@ AsyncLoaderManager::AsyncLoaderManager() {
 }
 
 AsyncLoaderManager::~AsyncLoaderManager() {
+    // Every thread ends before any loader goes: a command still running on one loader
+    // releases its task id through the hooks of all of them.
+    for (AsyncLoader* loader : loaders_) loader->stopThread();
     for (AsyncLoader*& loader : loaders_) {
         delete loader;
         loader = nullptr;

@@ -74,6 +74,8 @@ public:
     ~AsyncLoader() override;
 
     std::uint32_t getKind() const override { return kAsyncLoaderTaskKind; }
+    // Asks the thread to end, wakes it and waits for it (the command it runs finishes first).
+    void stopThread();
 
     // Issues a task id and queues a copy of command. A full ring stops the program with
     // "AsyncLoader Que Size Over", or with mayFail releases the id again and returns 0.
