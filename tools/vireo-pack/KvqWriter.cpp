@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -123,6 +124,102 @@ std::vector<std::uint8_t> buildXkq(std::vector<std::pair<std::string, std::vecto
         out.insert(out.end(), entries[i].second.begin(), entries[i].second.end());
     }
     return out;
+}
+
+bool buildTypedXkq(const std::vector<XkqEntrySpec>& entries, std::vector<std::uint8_t>* out, std::string* error) {
+    std::vector<const XkqEntrySpec*> sorted;
+    for (const XkqEntrySpec& e : entries) {
+        if (e.name.size() > 15) return *error = "entry name \"" + e.name + "\" is longer than 15 characters", false;
+        if (e.letters.size() > 4) return *error = "entry " + e.name + ": more than four type letters", false;
+        for (const XkqEntrySpec* other : sorted) {
+            if (other->name == e.name) return *error = "entry " + e.name + " appears twice", false;
+        }
+        sorted.push_back(&e);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const XkqEntrySpec* a, const XkqEntrySpec* b) {
+        unsigned char na[16] = {}, nb[16] = {};
+        std::memcpy(na, a->name.data(), a->name.size());
+        std::memcpy(nb, b->name.data(), b->name.size());
+        return std::memcmp(na, nb, 16) < 0;
+    });
+    const std::uint32_t count = std::uint32_t(sorted.size());
+    std::vector<std::uint8_t> bytes(16 + 32 * count, 0);
+    std::memcpy(bytes.data(), "XKQ", 3);
+    setBe32(bytes.data() + 4, count);
+    std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> placed;  // name -> (offset, size)
+    // Entries with their own data first (in table order), then the shared ones.
+    for (const XkqEntrySpec* e : sorted) {
+        if (!e->sharedWith.empty()) continue;
+        std::uint32_t offset = 0;
+        if (!e->data.empty()) {
+            while (bytes.size() % 16) bytes.push_back(0);
+            offset = std::uint32_t(bytes.size());
+            bytes.insert(bytes.end(), e->data.begin(), e->data.end());
+        }
+        placed[e->name] = {offset, std::uint32_t(e->data.size())};
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const XkqEntrySpec* e = sorted[i];
+        const std::string& source = e->sharedWith.empty() ? e->name : e->sharedWith;
+        auto at = placed.find(source);
+        if (at == placed.end()) return *error = "entry " + e->name + " shares the data of unknown " + source, false;
+        std::uint8_t* row = bytes.data() + 16 + 32 * i;
+        std::memcpy(row, e->name.data(), e->name.size());
+        setBe32(row + 16, at->second.first);
+        setBe32(row + 20, at->second.second);
+        std::memcpy(row + 24, e->letters.data(), e->letters.size());
+    }
+    *out = std::move(bytes);
+    return true;
+}
+
+bool parseXkqDescription(const std::string& text, const std::string& baseFolder, std::vector<XkqEntrySpec>* out,
+                         std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    out->clear();
+    while (std::getline(in, line)) {
+        ++number;
+        const std::string where = lineText(number);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::string name, letters, how;
+        if (!(words >> name) || name[0] == '#') continue;
+        if (!(words >> letters >> how)) return *error = where + "expected <name> <letters|-> file|hex|same ...", false;
+        XkqEntrySpec e;
+        e.name = name;
+        e.letters = letters == "-" ? "" : letters;
+        if (how == "file") {
+            std::string path;
+            if (!(words >> path)) return *error = where + "file needs a path", false;
+            if (!path.empty() && path[0] != '/') path = baseFolder + "/" + path;
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            if (!f) return *error = where + "cannot read " + path, false;
+            std::uint8_t buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) e.data.insert(e.data.end(), buffer, buffer + n);
+            std::fclose(f);
+        } else if (how == "hex") {
+            std::string digits, word;
+            while (words >> word) digits += word;
+            if (digits.size() % 2) return *error = where + "an odd number of hex digits", false;
+            for (std::size_t i = 0; i < digits.size(); i += 2) {
+                if (!std::isxdigit(static_cast<unsigned char>(digits[i])) ||
+                    !std::isxdigit(static_cast<unsigned char>(digits[i + 1])))
+                    return *error = where + "\"" + digits.substr(i, 2) + "\" is no hex byte", false;
+                e.data.push_back(std::uint8_t(std::strtoul(digits.substr(i, 2).c_str(), nullptr, 16)));
+            }
+        } else if (how == "same") {
+            if (!(words >> e.sharedWith)) return *error = where + "same needs an earlier entry", false;
+            bool earlier = false;
+            for (const XkqEntrySpec& o : *out) earlier = earlier || o.name == e.sharedWith;
+            if (!earlier) return *error = where + "same names no earlier entry " + e.sharedWith, false;
+        } else {
+            return *error = where + "unknown data form \"" + how + "\"", false;
+        }
+        out->push_back(std::move(e));
+    }
+    return true;
 }
 
 bool parseKvqText(const std::string& text, KvqSheet* out, std::string* error) {

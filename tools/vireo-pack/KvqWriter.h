@@ -38,6 +38,28 @@ struct KvqSheet {
 std::vector<std::uint8_t> buildXkq(std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries,
                                    bool nativeHeader = false);
 
+// One entry of any XKQ package: up to four type letters (bytes 24-27 of its table row) and
+// its data, or the data of an earlier entry (sharedWith names it; data is then ignored).
+struct XkqEntrySpec {
+    std::string name;
+    std::string letters;
+    std::vector<std::uint8_t> data;
+    std::string sharedWith;
+};
+
+// The package, entries sorted by unsigned name bytes, count and offsets big-endian, state
+// word 0, each data block 16-byte aligned. False with a message for a name of more than 15
+// characters, a repeated name, more than four letters or a sharedWith that names no entry.
+bool buildTypedXkq(const std::vector<XkqEntrySpec>& entries, std::vector<std::uint8_t>* out, std::string* error);
+
+// Description lines ('#' comments and blank lines skipped):
+//   <name> <letters|-> file <path>        data from a file (relative to baseFolder)
+//   <name> <letters|-> hex <bytes...>     data as hex bytes ("00 1f 2a" or "001f2a"); none: empty
+//   <name> <letters|-> same <earlier>     shares an earlier entry's data
+// "-" gives no letters. False with "line N: ..." on anything else or an unreadable file.
+bool parseXkqDescription(const std::string& text, const std::string& baseFolder, std::vector<XkqEntrySpec>* out,
+                         std::string* error);
+
 // False with "line N: ..." in error on anything it cannot write faithfully.
 bool parseKvqText(const std::string& text, KvqSheet* out, std::string* error);
 // The sheet as a kvq package. A version not given comes from the resident registry (a name it

@@ -1,5 +1,7 @@
 #include "PackWriter.h"
 
+#include <util/lib_gf/FileIdProbe.h>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -150,6 +152,32 @@ bool buildPack(std::vector<PackEntry> entries, PackImage* out, std::string* erro
     return true;
 }
 
+bool composeManifestId(const std::string& text, std::uint64_t* id, std::string* error) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    if (parts.size() < 2 || parts.size() > 4) return fail(error, "\"" + text + "\": expected kind:NAME[:number[:suffix]]");
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long kind = std::strtoul(parts[0].c_str(), &end, 10);
+    if (errno || !end || *end || parts[0].empty() || kind > 15) return fail(error, "\"" + text + "\": the kind must be 0 to 15");
+    if (parts[1].size() > FixedName::kMaxLength) return fail(error, "\"" + text + "\": the name is longer than 15 characters");
+    unsigned long number = 0;
+    if (parts.size() >= 3) {
+        errno = 0;
+        number = std::strtoul(parts[2].c_str(), &end, 0);
+        if (errno || !end || *end || parts[2].empty()) return fail(error, "\"" + text + "\": the number is not a number");
+    }
+    const char* suffix = parts.size() == 4 ? parts[3].c_str() : nullptr;
+    *id = FileIdProbe::makeFileId(std::int32_t(kind), FixedName::fromText(parts[1].c_str()), std::uint32_t(number), suffix);
+    if (*id == kNoFileId) return fail(error, "\"" + text + "\" names no file id");
+    return true;
+}
+
 bool readManifest(const std::string& manifestPath, std::vector<PackEntry>* entries, std::string* error) {
     if (plat::fs::isFolder(manifestPath.c_str())) return fail(error, manifestPath + " is a folder, not a manifest");
     std::ifstream in(manifestPath);
@@ -172,11 +200,16 @@ bool readManifest(const std::string& manifestPath, std::vector<PackEntry>* entri
         stored = a == std::string::npos ? std::string() : stored.substr(a, b - a + 1);
 
         PackEntry e;
-        char* end = nullptr;
-        errno = 0;
-        unsigned long long id = std::strtoull(idText.c_str(), &end, 16);
-        if (errno || !end || *end) return fail(error, where + "\"" + idText + "\" is not a hexadecimal id");
-        e.id = id;
+        if (idText.find(':') != std::string::npos) {
+            std::string why;
+            if (!composeManifestId(idText, &e.id, &why)) return fail(error, where + why);
+        } else {
+            char* end = nullptr;
+            errno = 0;
+            unsigned long long id = std::strtoull(idText.c_str(), &end, 16);
+            if (errno || !end || *end) return fail(error, where + "\"" + idText + "\" is not a hexadecimal id");
+            e.id = id;
+        }
         if (storage == "plain") {
             e.storage = Storage::Plain;
         } else if (storage == "zlib") {

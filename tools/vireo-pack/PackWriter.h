@@ -31,7 +31,12 @@ std::vector<std::uint8_t> compressEntry(const std::uint8_t* bytes, std::size_t s
 // its data is stored plainly (the readers tell the two apart by the sizes).
 bool buildPack(std::vector<PackEntry> entries, PackImage* out, std::string* error);
 
-// Reads "<hex id> <source path> <plain|zlib> [stored path text]" lines ('#' comments and
+// The game's file id of "kind:NAME[:number[:suffix]]" (the file-id composer's own rule);
+// false with a message when the text has another shape or names no id.
+bool composeManifestId(const std::string& text, std::uint64_t* id, std::string* error);
+
+// Reads "<id> <source path> <plain|zlib> [stored path text]" lines, the id in hexadecimal
+// or as kind:NAME[:number[:suffix]] ('#' comments and
 // blank lines skipped). Source paths are relative to the manifest's folder; without a
 // stored path the source path is used when it is a safe data name, else its file name.
 bool readManifest(const std::string& manifestPath, std::vector<PackEntry>* entries, std::string* error);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ int usage() {
                  "       vireo-pack list DATADIR [--area LETTER] [--platform TEXT]\n"
                  "       vireo-pack kvq DESCRIPTION OUT [--older]\n"
                  "       vireo-pack xkq OUT DESCRIPTION...\n"
+                 "       vireo-pack xkq ENTRIES OUT\n"
                  "       vireo-pack classpack OUT CLASSFILE|CLASSDIR...\n"
                  "       vireo-pack resources MANIFEST OUT\n"
                  "       vireo-pack depb MANIFEST OUT\n"
@@ -229,8 +231,44 @@ int kvq(int argc, char** argv) {
     return 0;
 }
 
-// A package of sheets, each entry named after its sheet (the resident package).
+// True for a readable text whose first entry line has three words or more ("<name>
+// <letters|-> file|hex|same ..."): the description form of xkq, whose output comes last. In
+// the sheet form the first argument is the output: missing, or a written package.
+bool isXkqDescription(const char* path) {
+    std::vector<std::uint8_t> bytes;
+    if (!readWhole(path, &bytes) || (bytes.size() >= 3 && std::memcmp(bytes.data(), "XKQ", 3) == 0)) return false;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string name, letters, how;
+        if (!(words >> name) || name[0] == '#') continue;
+        return static_cast<bool>(words >> letters >> how);
+    }
+    return false;
+}
+
+// Any package from an entry description (names, type letters, data).
+int xkqFromDescription(const char* descriptionPath, const char* outPath) {
+    std::vector<std::uint8_t> text;
+    readWhole(descriptionPath, &text);
+    std::string folder = ".";
+    const std::string path = descriptionPath;
+    if (std::size_t slash = path.find_last_of('/'); slash != std::string::npos) folder = path.substr(0, slash);
+    std::vector<vireo::pack::XkqEntrySpec> entries;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!vireo::pack::parseXkqDescription(std::string(text.begin(), text.end()), folder, &entries, &error) ||
+        !vireo::pack::buildTypedXkq(entries, &bytes, &error))
+        return std::fprintf(stderr, "vireo-pack: %s: %s\n", descriptionPath, error.c_str()), 1;
+    if (!writeWhole(outPath, bytes)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    return 0;
+}
+
+// A package of sheets, each entry named after its sheet (the resident package); or, with a
+// description file and an output, any package from its entry lines.
 int xkq(int argc, char** argv) {
+    if (argc == 4 && isXkqDescription(argv[2])) return xkqFromDescription(argv[2], argv[3]);
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries;
     for (int i = 3; i < argc; ++i) {
         std::string name;

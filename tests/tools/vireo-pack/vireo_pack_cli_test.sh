@@ -205,6 +205,54 @@ set +e
 set -e
 [ $status -eq 1 ] || fail "classpack of a text file: status $status"
 grep -q 'not a readable class file' "$WORK/err.txt" || fail "classpack of a text file: no message"
+# Typed XKQ packages from an entry description: sorted by name, count big-endian, state word
+# 0, type letters in bytes 24-27, shared data at one offset, an empty entry without data.
+printf 'abcdefgh' > "$WORK/src/body.bin"
+cat > "$WORK/entries.txt" <<'ENTRIES'
+# name letters data
+zeta tx file src/body.bin
+alpha mt hex 01 02 0304
+beta - same zeta
+empty vm hex
+ENTRIES
+"$PACK" xkq "$WORK/entries.txt" "$WORK/typed.xkq" || fail "xkq from entries"
+hexof() { od -An -tx1 -v -j "$2" -N "$3" "$1" | tr -d ' \n'; }
+[ "$(hexof "$WORK/typed.xkq" 0 16)" = "584b510000000004""0000000000000000" ] || fail "typed xkq header $(hexof "$WORK/typed.xkq" 0 16)"
+names=""
+for i in 0 1 2 3; do names="$names$(od -An -c -j $((16 + 32 * i)) -N 5 "$WORK/typed.xkq" | tr -d ' \\0')/"; done
+[ "$names" = "alpha/beta/empty/zeta/" ] || fail "typed xkq order: $names"
+[ "$(hexof "$WORK/typed.xkq" $((16 + 24)) 4)" = "6d740000" ] || fail "typed xkq letters of alpha"
+[ "$(hexof "$WORK/typed.xkq" $((16 + 32 * 2 + 16)) 8)" = "0000000000000000" ] || fail "typed xkq empty entry"
+[ "$(hexof "$WORK/typed.xkq" $((16 + 32 + 16)) 8)" = "$(hexof "$WORK/typed.xkq" $((16 + 96 + 16)) 8)" ] || fail "typed xkq shared data"
+zoff=$((16#$(hexof "$WORK/typed.xkq" $((16 + 96 + 16)) 4)))
+[ "$(dd if="$WORK/typed.xkq" bs=1 skip=$zoff count=8 status=none)" = "abcdefgh" ] || fail "typed xkq file data"
+xkq_cases=(
+  'an unknown data form|x mt copy a|line 1|unknown data form'
+  'an odd hex digit count|x mt hex 123|line 1|odd number'
+  'a share of a later entry|a mt same b\nb mt hex 00|line 1|no earlier entry'
+  'a missing file|x mt file nowhere.bin|line 1|cannot read'
+  'five type letters|x abcde hex 00|entry x|four type letters'
+)
+for entry in "${xkq_cases[@]}"; do
+  IFS='|' read -r name text line what <<< "$entry"
+  printf '%b\n' "$text" > "$WORK/bad_entries.txt"
+  refused "xkq entries: $name" "$WORK/bad.xkq" "$line" "$what" -- "$PACK" xkq "$WORK/bad_entries.txt" "$WORK/bad.xkq"
+done
+
+# Manifest ids the way the game names files: data sheets (kind 3), script class files
+# (kind 5, "%07x_%07x" names); a malformed or unknown one is refused with the line.
+printf '3:z0001 text/a.txt plain db/z0001.kvq\n5:0000012_0000003 text/a.txt plain script/c3\n' > "$WORK/src/m_ids.txt"
+"$PACK" build "$WORK/src/m_ids.txt" "$WORK/ids" || fail "build with composed ids"
+"$PACK" list "$WORK/ids" > "$WORK/ids.txt" || fail "list of composed ids"
+grep -q '^0x4000020001 11 stored db/z0001.kvq$' "$WORK/ids.txt" || fail "sheet id: $(cat "$WORK/ids.txt")"
+grep -q '^0x6000001203 11 stored script/c3$' "$WORK/ids.txt" || fail "class id: $(cat "$WORK/ids.txt")"
+printf '3:z0001:x:y:z text/a.txt plain\n' > "$WORK/src/m_bad.txt"
+refused "build: a composed id of five parts" "$WORK/bad" "m_bad.txt:1" "kind:NAME" -- "$PACK" build "$WORK/src/m_bad.txt" "$WORK/bad"
+printf '99:z0001 text/a.txt plain\n' > "$WORK/src/m_bad.txt"
+refused "build: a kind past 15" "$WORK/bad" "m_bad.txt:1" "kind must be" -- "$PACK" build "$WORK/src/m_bad.txt" "$WORK/bad"
+printf '3:qqq text/a.txt plain\n' > "$WORK/src/m_bad.txt"
+refused "build: a name no sheet form holds" "$WORK/bad" "m_bad.txt:1" "names no file id" -- "$PACK" build "$WORK/src/m_bad.txt" "$WORK/bad"
+
 # Resource packages and dependency lists: written from manifests, listed through the game's
 # reader (which converts the big-endian image and reads the ids as numbers); damaged packages
 # and bad manifest lines are refused.

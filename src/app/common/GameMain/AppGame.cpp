@@ -20,6 +20,7 @@
 #include <app/common/debug/MemoryLeakChecker.h>
 #include <app/common/io/Hid.h>
 #include <app/common/loader/AppGameFrame.h>
+#include <app/common/loader/TextureStreamReadListener.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/main/GameFlags.h>
 #include <app/common/main/RegionSettings.h>
@@ -106,6 +107,12 @@ AppGame::AppGame(const char* startFolder) {
     createSaveDataCreators();
     copySemaphore_ = ThreadUtil::createSemaphore(1, 1);
     gAppGame.store(this);
+    // The loaders' copy service: streamed chunks go into movable blocks one at a time, and
+    // their waits for memory last an interval of this application.
+    loader::setCopySemaphore(copySemaphore_);
+    loader::setIntervalWait([](std::int32_t n) {
+        if (AppGame* game = getAppGame()) game->WaitForInterval(n);
+    });
     MutexEx::create(&appLock_);
     MutexEx::create(&physicsLock_);
     locksMade_ = true;
@@ -168,6 +175,8 @@ AppGame::~AppGame() {
     delete leakChecker_;
     delete memoryChecker_;
     delete intervalGate_;
+    loader::setIntervalWait(nullptr);
+    loader::setCopySemaphore(0);
     ThreadUtil::closeHandle(copySemaphore_);
     if (debugHeapMemory_) Mem::FreeBlock(debugHeapMemory_);
     if (soundHeapMemory_) Mem::FreeBlock(soundHeapMemory_);

@@ -1,21 +1,100 @@
 #include <app/common/loader/DatasheetLoader.h>
 
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/io/FileController.h>
+#include <app/common/loader/JavaResourceAllocator.h>
+#include <util/lib_gf/FileIdProbe.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::loader {
+
 namespace {
-constexpr std::uint32_t kRoleFramework = 1;
+
+constexpr std::uint32_t kRoleProgrammer = 22;
+constexpr std::int32_t kFileKindSheet = 3;
+constexpr std::int32_t kFileKindScriptClass = 5;
+
+std::int32_t registerSheet(const FixedName& name, const FixedName& parentName, void* data, std::int32_t size,
+                           const ds::DatasheetSchema& schema) {
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    if (!manager) {
+        ::operator delete(data);
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "[Loader] no data-sheet manager: %s",
+                         name.c_str());
+        return -1;
+    }
+    // On failure the manager frees the package it was given; nothing here frees it again.
+    const std::int32_t result = manager->addSheet(name, parentName, static_cast<std::uint8_t*>(data),
+                                                  static_cast<std::uint32_t>(size), schema, false);
+    if (result == ds::kSheetSizeChanged)
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "データシートのサイズが増えました。");
+    return result;
 }
 
-std::int32_t loadDatasheetFile(const FixedName& name, const FixedName&, const ds::DatasheetSchema&) {
-    reportDebugError(nullptr, __FILE__, __LINE__, kRoleFramework, "[Loader] no data-sheet loader: %s not loaded",
-                     name.c_str());
-    return -1;
+}  // namespace
+
+std::int32_t DatasheetLoader::load(const FixedName& name) {
+    return loadSheet(name, FixedName{}, ds::DatasheetSchema{});
 }
 
-std::int32_t unloadDatasheetFile(const FixedName& name) {
-    debugPrintf("[Loader] no data-sheet loader: %s not unloaded\n", name.c_str());
-    return -1;
+std::int32_t DatasheetLoader::loadSheet(const FixedName& name, const FixedName& parentName,
+                                        const ds::DatasheetSchema& schema) {
+    return loadSheetById(name, parentName, FileIdProbe::makeFileId(kFileKindSheet, name, 0, nullptr), schema);
+}
+
+std::int32_t DatasheetLoader::loadSheetById(const FixedName& name, const FixedName& parentName, std::uint64_t fileId,
+                                            const ds::DatasheetSchema& schema) {
+    std::int32_t size = 0;
+    void* data = io::FileController::loadById(fileId, &size, this, 0, -1);
+    if (!data) return kSheetFileMissing;
+    return registerSheet(name, parentName, data, size, schema);
+}
+
+void DatasheetLoader::unload(const FixedName& name) {
+    if (ds::DatasheetManager* manager = ds::DatasheetManager::instance()) manager->removeSheet(name);
+}
+
+std::int32_t DatasheetLoader::loadUnderParent(const FixedName& name, const FixedName& parentName) {
+    const ds::ResidentSchema* parent = parentName.isEmpty() ? nullptr : ds::findResidentSchema(parentName.c_str());
+    if (!parent) return loadSheet(name, FixedName{}, ds::DatasheetSchema{});
+    return loadSheet(name, parentName, parent->schema());
+}
+
+std::int32_t DatasheetLoader::loadScriptClassGroup(std::uint32_t group) {
+    std::int32_t registered = 0;
+    bool saidAbsent = false;
+    for (std::uint32_t index = 0; index < kScriptClassGroupSize; ++index) {
+        const FixedName fileName = FixedName::formatHexIdPair(group, index);
+        const std::uint64_t id = FileIdProbe::makeFileId(kFileKindScriptClass, fileName, 0, nullptr);
+        std::int32_t size = 0;
+        void* data = io::FileController::loadById(id, &size, JavaResourceAllocator::instance(), 0, -1);
+        if (!data) continue;
+        debugPrintf("javacode [0x%016llx]  size %d\n",
+                    static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(data)), size);
+        void* image = classSink_ ? classSink_->prepareClassImage(static_cast<const std::uint8_t*>(data),
+                                                                 static_cast<std::uint32_t>(size))
+                                 : nullptr;
+        if (image && classSink_->registerClassImage(registered, image)) {
+            ++registered;
+        } else if (!saidAbsent) {
+            saidAbsent = true;
+            debugPrintf("[Loader] script class group %07x: no class list to register %s\n", group, fileName.c_str());
+        }
+        ::operator delete(data);
+    }
+    return registered;
+}
+
+std::int32_t DatasheetLoader::loadRegistryTable(io::IFileMemoryAllocator* allocator, const FixedName& name,
+                                                const ds::DatasheetSchema& schema) {
+    // Without a file controller (tools and tests of the package pass alone) no file exists.
+    if (!io::FileController::instance()) return kSheetFileMissing;
+    std::int32_t size = 0;
+    void* data = io::FileController::loadById(FileIdProbe::makeFileId(kFileKindSheet, name, 0, nullptr), &size,
+                                              allocator, 0, -1);
+    if (!data) return kSheetFileMissing;
+    return registerSheet(name, FixedName{}, data, size, schema);
 }
 
 }  // namespace vireo::loader

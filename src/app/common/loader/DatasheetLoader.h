@@ -1,10 +1,14 @@
-// Data-sheet loader: loads a table that the resident package lacks from its own file and
-// registers it with the data-sheet manager. The loader threads are not part of this build
-// yet: both calls answer failure (-1) after one report line.
+// The data-sheet loader: reads kvq sheet files by name (file-id kind 3) or id into the
+// data-sheet manager, which owns them from then on, unloads them by name, loads a registry
+// table that the resident package lacks from its own file, and loads a group of script
+// class files (kind 5, "%07x_%07x" names) for the zone's class list. Loader threads and the
+// resident initialiser call it; the manager locks its own lists.
 #pragma once
 #include <cstdint>
 
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/loader/AppGameFrame.h>
+#include <app/common/loader/LoaderFileMemoryAllocators.h>
 
 namespace vireo::ds {
 struct DatasheetSchema;
@@ -12,9 +16,49 @@ struct DatasheetSchema;
 
 namespace vireo::loader {
 
-// 0 when the sheet is loaded and registered; negative otherwise.
-std::int32_t loadDatasheetFile(const FixedName& name, const FixedName& parentName, const ds::DatasheetSchema& schema);
-// 0 when a sheet of that name was unloaded; negative otherwise.
-std::int32_t unloadDatasheetFile(const FixedName& name);
+constexpr std::int32_t kSheetFileMissing = -3;
+constexpr std::int32_t kScriptClassGroupSize = 256;
+
+// What loadScriptClassGroup hands each class file to: the script machine prepares the
+// image, the zone manager's class list keeps it. Until they exist, nothing is registered.
+class IScriptClassSink {
+public:
+    // The class image of a file's bytes (the sink owns the result), or null.
+    virtual void* prepareClassImage(const std::uint8_t* data, std::uint32_t size) = 0;
+    // Registers image under number; false when refused.
+    virtual bool registerClassImage(std::int32_t number, void* image) = 0;
+    virtual ~IScriptClassSink() = default;
+};
+
+class DatasheetLoader : public AppGameFrameInterface<DatasheetLoader>, public DatasheetAllocator {
+public:
+    // A sheet without parent and schema.
+    std::int32_t load(const FixedName& name);
+    // loadSheetById with the sheet's file id.
+    std::int32_t loadSheet(const FixedName& name, const FixedName& parentName, const ds::DatasheetSchema& schema);
+    // 0 when registered (a loaded name is updated); -3 for a missing file; otherwise the
+    // manager's error. On every failure the file data is freed exactly once.
+    std::int32_t loadSheetById(const FixedName& name, const FixedName& parentName, std::uint64_t fileId,
+                               const ds::DatasheetSchema& schema);
+    // Unregisters the sheet of that name.
+    void unload(const FixedName& name);
+
+    // Command 2: the sheet under a parent named in the resident registry, with the parent's
+    // schema; an empty or unknown parent gives no parent and a zero schema.
+    std::int32_t loadUnderParent(const FixedName& name, const FixedName& parentName);
+
+    // Files 0-255 of the group, each that exists prepared and registered under the next
+    // number from 0; the count registered.
+    std::int32_t loadScriptClassGroup(std::uint32_t group);
+    void setScriptClassSink(IScriptClassSink* sink) { classSink_ = sink; }
+
+    // A registry table from its own file with the given allocator. -3 when the file is
+    // missing (nothing registered), else the manager's result.
+    static std::int32_t loadRegistryTable(io::IFileMemoryAllocator* allocator, const FixedName& name,
+                                          const ds::DatasheetSchema& schema);
+
+private:
+    IScriptClassSink* classSink_ = nullptr;
+};
 
 }  // namespace vireo::loader

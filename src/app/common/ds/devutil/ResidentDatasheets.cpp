@@ -77,7 +77,8 @@ std::int32_t loadResidentDatasheetsFrom(std::uint8_t* package, std::uint32_t siz
     for (std::uint32_t slot = 0; slot < kResidentSchemaCount; ++slot) {
         FixedName name = rowName(slot);
         if (inPackage(name)) continue;
-        if (loader::loadDatasheetFile(name, FixedName{}, residentSchema(slot)->schema()) < 0)
+        loader::DatasheetAllocator allocator;
+        if (loader::DatasheetLoader::loadRegistryTable(&allocator, name, residentSchema(slot)->schema()) < 0)
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleFramework, "kvqリカバリーも失敗！！危険！！<%s>",
                              name.c_str());
     }
@@ -101,11 +102,8 @@ std::int32_t unloadResidentDatasheets() {
     DatasheetManager* manager = DatasheetManager::instance();
     for (std::uint32_t slot = 0; slot < kResidentSchemaCount; ++slot) {
         FixedName name = rowName(slot);
-        if (gPackage && inPackage(name)) {
-            if (manager) manager->removeSheet(name);
-        } else {
-            loader::unloadDatasheetFile(name);
-        }
+        // Tables of the package and tables loaded from their own files alike.
+        if (manager) manager->removeSheet(name);
     }
     delete[] gPackage;
     gPackage = nullptr;

@@ -1,0 +1,110 @@
+// What each command number does on its loader thread. A command whose typed loader or
+// service does not exist in this build logs one line naming what is missing and completes.
+#include <app/common/loader/AsyncLoader.h>
+
+#include <app/common/loader/DatasheetLoader.h>
+#include <app/common/loader/SoundLoader.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::loader {
+
+namespace {
+
+constexpr const char* kBgLoader = "background loader";
+constexpr const char* kCharaSets = "character sets";
+constexpr const char* kChrLoader = "character loader";
+constexpr const char* kCutsceneLoader = "cutscene data loader";
+constexpr const char* kFieldDataLoader = "field data loader";
+constexpr const char* kGuiLoader = "GUI resource loader";
+constexpr const char* kEffectLoader = "effect loader";
+constexpr const char* kBattleLoader = "battle data loader";
+constexpr const char* kSceneLoader = "scene data loader";
+
+void sayMissing(std::uint8_t number, const char* what) {
+    debugPrintf("[AsyncLoader] command %d: no %s in this build\n", number, what);
+}
+
+[[noreturn]] void unknownCommand(std::uint8_t number) {
+    debugPrintf("unknown command\n");
+    plat::os::fatal("unknown command %d", number);
+}
+
+}  // namespace
+
+// The owner of each row that has none in this build yet; null for rows that do nothing or
+// run here.
+static const char* missingServiceOf(std::uint8_t number) {
+    switch (number) {
+    case 3: case 4: case 20: return kSceneLoader;
+    case 5: case 6: case 44: case 60: case 62: return kBgLoader;
+    case 7: case 8: case 53: return kCharaSets;
+    case 9: case 10: return kCutsceneLoader;
+    case 11: case 21: case 22: case 23: case 41: case 52: return kChrLoader;
+    case 12: case 43: return kFieldDataLoader;
+    case 15: return "caption storage";
+    case 16: case 17: case 18: case 19: return "field character population";
+    case 25: case 26: case 29: case 30: case 31: case 32: case 33: case 34: case 37: case 38: case 51:
+        return kGuiLoader;
+    case 27: case 50: return kEffectLoader;
+    case 39: case 40: return "text loader";
+    case 42: case 58: return kBattleLoader;
+    case 57: return "lip-sync loader";
+    case 61: return "action loader";
+    default: return nullptr;
+    }
+}
+
+static bool isUnknownCommand(std::uint8_t number) {
+    return number == 0 || number == 46 || number == 48 || number >= 63;
+}
+
+void AsyncLoader::execute(const AsyncLoadCommand& command) {
+    const std::uint8_t number = command.number();
+    if (isUnknownCommand(number)) unknownCommand(number);
+    const AsyncLoadServices& services = manager_->services();
+    switch (number) {
+    case 2:
+    case 56:
+    case 59:
+        if (!services.datasheetLoader) {
+            sayMissing(number, "data-sheet loader");
+        } else if (number == 2) {
+            services.datasheetLoader->loadUnderParent(command.name(kCommandOffsetName), command.name(kCommandOffsetName2));
+        } else if (number == 56) {
+            services.datasheetLoader->unload(command.name(kCommandOffsetName));
+        } else {
+            services.datasheetLoader->loadScriptClassGroup(command.word(16));
+        }
+        return;
+    case 13:
+    case 14:
+        if (!services.soundLoader) {
+            sayMissing(number, "sound loader");
+        } else if (number == 13) {
+            services.soundLoader->runBankCommand(command);
+        } else {
+            services.soundLoader->runBankPairCommand(command);
+        }
+        return;
+    case 35: {
+        auto* job = static_cast<AsyncLoadJob*>(command.pointer(kCommandOffsetJob));
+        if (job) job->run();
+        return;
+    }
+    case 12:
+        // The id goes to the field data loader unchanged: it maps quest ids to slots itself.
+        sayMissing(number, kFieldDataLoader);
+        return;
+    case 58:
+        // Both words set: nothing to do.
+        if (command.word(20) != 0 && command.word(24) != 0) return;
+        sayMissing(number, kBattleLoader);
+        return;
+    default:
+        break;
+    }
+    if (const char* missing = missingServiceOf(number)) sayMissing(number, missing);
+}
+
+}  // namespace vireo::loader

@@ -1,0 +1,60 @@
+// Runs the loader's fuzz entries over fixed inputs in every build: a valid package of each
+// kind, every prefix of it, and single-byte corruptions of it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "KvqWriter.h"
+
+extern "C" int SoundPackageFuzzEntry(const std::uint8_t* data, std::size_t size);
+extern "C" int PackedResourceFuzzEntry(const std::uint8_t* data, std::size_t size);
+
+namespace {
+
+std::vector<std::uint8_t> package(const std::vector<vireo::pack::XkqEntrySpec>& entries) {
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(vireo::pack::buildTypedXkq(entries, &out, &error)) << error;
+    return out;
+}
+
+void prefixesAndCorruptions(int (*entry)(const std::uint8_t*, std::size_t), const std::vector<std::uint8_t>& input,
+                            std::size_t step) {
+    for (std::size_t n = 0; n <= input.size(); n += (n < 160 ? 1 : step)) entry(input.data(), n);
+    for (std::size_t at = 0; at < std::min<std::size_t>(input.size(), 160); ++at) {
+        for (std::uint8_t value : {0x00, 0x7F, 0xFF}) {
+            std::vector<std::uint8_t> damaged = input;
+            damaged[at] = value;
+            entry(damaged.data(), damaged.size());
+        }
+    }
+}
+
+}  // namespace
+
+TEST(LoaderFuzzSmoke, SoundPackagesStayInTheirBlocks) {
+    std::vector<std::uint8_t> bank = package({{"se_a", "", std::vector<std::uint8_t>(300, 1), ""},
+                                              {"se_b", "", std::vector<std::uint8_t>(900, 2), ""},
+                                              {"se_c", "", {}, ""},
+                                              {"se_d", "", {}, "se_a"}});
+    for (std::uint8_t chunkSelector : {0, 3, 12}) {
+        std::vector<std::uint8_t> input{chunkSelector};
+        input.insert(input.end(), bank.begin(), bank.end());
+        prefixesAndCorruptions(&SoundPackageFuzzEntry, input, 97);
+    }
+    SUCCEED();
+}
+
+TEST(LoaderFuzzSmoke, PackedResourcesBuildAndReleaseWithinThePackage) {
+    std::vector<std::uint8_t> motion(40, 0x11);
+    motion[8] = 49;
+    std::vector<std::uint8_t> input = package({{"mot", "mt", motion, ""},
+                                               {"old", "mt", std::vector<std::uint8_t>(12, 0), ""},
+                                               {"tex", "tx", std::vector<std::uint8_t>(64, 3), ""},
+                                               {"sch", "s", std::vector<std::uint8_t>(20, 4), ""},
+                                               {"fx", "ae", std::vector<std::uint8_t>(8, 5), ""},
+                                               {"twin", "mt", {}, "mot"}});
+    prefixesAndCorruptions(&PackedResourceFuzzEntry, input, 13);
+    SUCCEED();
+}
