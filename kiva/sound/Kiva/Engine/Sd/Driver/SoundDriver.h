@@ -1,0 +1,159 @@
+// The one driver object: bank registration and removal, play requests, the frame and
+// millisecond updates, the controllers handed to clients, the global switches and a text
+// status report. The sound system creates it at start-up (Start) and deletes it at Shutdown;
+// clients reach it through the sound system's functions, under the global sound lock.
+// Parts it forwards to that this build does not have yet answer their defaults (empty
+// controllers, 0, false) and are said once in the engine log.
+#pragma once
+#include <cstdint>
+
+#include <Kiva/Engine/Sd/Driver/Controller.h>
+#include <Kiva/Engine/Sd/Driver/DynamicValue.h>
+#include <Kiva/Engine/Sd/SdMemoryAllocator.h>
+#include <plat/os/Sync.h>
+
+namespace Varn::Kiva::Engine::Sd::Driver {
+
+class ConfigReader;
+class TextBuilder;
+class SoundPage;
+
+// The argument record of StartSound.
+struct PlayRequest {
+    enum Flags : std::uint32_t {
+        kByBankId = 1,    // address the sound by bank id and index, else by label number
+        kByLabel = 2,     // set by the label-number plays; not otherwise read
+        kUnplaced = 16,   // start unplaced even on a 3-D bus
+    };
+    SoundController* out = nullptr;
+    std::uint32_t bankId = 0;
+    std::int32_t soundIndex = 0;
+    std::int32_t labelNumber = 0;
+    std::uint32_t flags = 0;
+    std::uint8_t optionA = 0;
+    const float* position = nullptr;  // x, y, z, w
+    std::uint32_t userDataLow = 0;
+    std::uint32_t userDataHigh = 0;
+    std::uint8_t optionB = 0;
+};
+
+class SoundDriver : public SdMemoryAllocator {
+public:
+    explicit SoundDriver(const ConfigReader& config);
+    ~SoundDriver() override;
+    SoundDriver(const SoundDriver&) = delete;
+    SoundDriver& operator=(const SoundDriver&) = delete;
+
+    void BindDefaultPage();
+
+    // Banks. Ids are 0 when refused.
+    std::uint32_t AddStreamBank(void* reader, std::uint32_t parameterA, std::uint32_t parameterB);
+    bool RemoveBank(std::uint32_t bankId, bool force);
+    bool IsBankRemovable(std::uint32_t bankId);
+
+    // Updates: the frame update with its elapsed ms (it leaves the frame time alone), the
+    // millisecond update (timer thread), and a frame update that measures its own time.
+    void UpdateVSYNC(std::int32_t elapsedMs);
+    void UpdateMSEC();
+    void UpdateVSYNCSelfTimed();
+
+    // Plays. The controller is empty when nothing started.
+    SoundController& PlaySoundByLabel(SoundController& out, std::int32_t label, const float* position,
+                                      std::uint8_t optionA, std::uint32_t userLow, std::uint32_t userHigh,
+                                      std::uint8_t optionB);
+    SoundController& PlaySound(SoundController& out, std::uint32_t bankId, std::int32_t index,
+                               const float* position, std::uint8_t optionA, std::uint32_t userLow,
+                               std::uint32_t userHigh, std::uint8_t optionB);
+    SoundController& PlaySoundByLabelUnplaced(SoundController& out, std::int32_t label, const float* position,
+                                              std::uint32_t userLow, std::uint32_t userHigh, std::uint8_t optionB);
+    SoundController& PlaySoundUnplaced(SoundController& out, std::uint32_t bankId, std::int32_t index,
+                                       const float* position, std::uint32_t userLow, std::uint32_t userHigh,
+                                       std::uint8_t optionB);
+    SoundController& StartSound(const PlayRequest& request);
+    // Takes the next placed-sound serial (the first after start-up is 0x80000001).
+    static std::uint32_t NextPlacedSerial();
+
+    // Controllers.
+    SoundController& GetSoundController(SoundController& out, std::int32_t soundId);
+    BankController& GetBankController(BankController& out, std::uint32_t bankId);
+    BusController& GetBusController(BusController& out, std::int32_t bus);
+    ReverbController& GetReverbController(ReverbController& out, std::int32_t index);
+    EffectController& GetSpareEffectControllerA(EffectController& out, std::int32_t index);
+    EffectController& GetGranularSynthesizerController(EffectController& out, std::int32_t index);
+    EffectController& GetCompressorController(EffectController& out, std::int32_t index);
+    EffectController& GetGranularPitchShiftController(EffectController& out, std::int32_t index);
+    EffectController& GetSpareEffectControllerB(EffectController& out, std::int32_t index);
+    // Empty without the environment's bus effect table, for a bus outside 0 .. highest bus
+    // number or a position outside 0 .. 3.
+    EffectController& GetBusEffectController(EffectController& out, std::int32_t bus, std::int32_t position);
+
+    // Sounds.
+    void StopAllSounds(std::int32_t fadeMs);
+    bool AreAllSoundsStopped();
+    void PauseAllSounds(bool pause, std::int32_t fadeMs);
+    void SetMasterVolume(float volume, std::int32_t timeMs);
+    std::int32_t GetSoundCount();
+    std::int32_t GetSoundIds(std::int32_t* out, std::int32_t capacity);
+    void StopPageSounds(const std::uint32_t* fadeTicks);
+    std::int32_t GetPlayingSoundBanks(std::uint32_t* out, std::int32_t capacity);
+    void DumpSounds();
+
+    // Switches.
+    void SetUpdateEnabled(bool on) { updateEnabled_ = on; }
+    bool IsUpdateEnabled() const { return updateEnabled_; }
+    void SetBusReverbEnabled(bool on) { busReverbEnabled_ = on; }
+    bool IsBusReverbEnabled() const { return busReverbEnabled_; }
+    void SetSoundReverbEnabled(bool on) { soundReverbEnabled_ = on; }
+    bool IsSoundReverbEnabled() const { return soundReverbEnabled_; }
+    void SetProLogicEncodingEnabled(bool on);
+    bool IsProLogicEncodingEnabled() const;  // false without an encoder
+    void SetStereoDownmixEnabled(bool on);
+    bool IsStereoDownmixEnabled() const;  // false without a downmixer
+    void SetBusProLogicEnabled(bool on) { busSurroundEnabled_ = on; }
+    bool IsBusProLogicEnabled() const { return busSurroundEnabled_; }
+    // A factor at or below 0.25 becomes 0.25; time 0 jumps. Non-finite factors are ignored.
+    void SetGlobalPitch(float factor, std::int32_t timeMs);
+    float GetGlobalPitch() const { return globalPitch_.GetValue(); }
+    void SetStringendoLevel(std::int32_t level);  // needs the environment's tables: nothing without
+    void SetVolumeCurveType(std::int32_t type) { volumeCurveType_ = type; }
+    std::int32_t GetVolumeCurveType() const { return volumeCurveType_; }
+
+    // Buses of the environment (none without it).
+    std::int32_t GetBusMaxSounds(std::int32_t bus);
+    bool IsBus3D(std::int32_t bus);
+    std::int32_t GetBusCount();
+
+    void Lock() { lock_.Enter(); }
+    void Unlock() { lock_.Leave(); }
+
+    std::int32_t GetTimerVsyncProcessor() const { return timerVsyncProcessor_; }
+    std::int32_t GetTimerMsecProcessor() const { return timerMsecProcessor_; }
+    std::int32_t GetOutputChannels() const { return outputChannels_; }
+    std::uint64_t GetLastUpdateVSyncTime() const { return lastUpdateVSync_; }
+    std::uint64_t GetLastUpdateMsecTime() const { return lastUpdateMsec_; }
+
+    // Appends the report line by line; a line that does not fit is cut (see TextBuilder).
+    void WriteStatusReport(TextBuilder& text);
+
+private:
+    SoundPage* page_ = nullptr;
+    std::int32_t volumeCurveType_ = 3;
+    std::uint64_t lastUpdateVSync_;
+    std::uint64_t lastUpdateMsec_;
+    std::int32_t timerVsyncProcessor_;
+    std::int32_t timerMsecProcessor_;
+    std::int32_t outputChannels_;
+    bool updateEnabled_ = false;
+    bool busReverbEnabled_ = false;
+    bool soundReverbEnabled_ = true;
+    bool busSurroundEnabled_ = false;
+    plat::os::CriticalSection lock_;
+    DynamicValue globalPitch_{1.0f};
+};
+
+namespace testing {
+// The placed-sound serial back to its start value (the next serial is 0x80000001).
+void ResetPlacedSerial();
+}  // namespace testing
+
+}  // namespace Varn::Kiva::Engine::Sd::Driver
