@@ -8,7 +8,11 @@
 #include <memory>
 #include <string>
 
+#include <Kiva/Engine/Sd/Driver/Bank.h>
+#include <Kiva/Engine/Sd/Driver/BankContainer.h>
+
 #include "../memory/LogCapture.h"
+#include "support/QzbWriter.h"
 
 namespace Driver = Varn::Kiva::Engine::Sd::Driver;
 
@@ -141,4 +145,47 @@ TEST_F(SoundDriverTest, DestructionWithUnfinishedSoundsOnlyWarns) {
     log_.Clear();
     driver_.reset();
     EXPECT_EQ("", log_.Text());  // nothing plays in this build: no warning
+}
+
+TEST_F(SoundDriverTest, BanksGoThroughTheRegistry) {
+    Driver::ConfigReader config("MAX_SOUND 4\nMAX_BANK 3\nBUS A 4 3D\nEND\n");
+    std::unique_ptr<Driver::SoundDriver> driver(new (Varn::Kiva::Engine::Sd::kLabelSoundSystem) Driver::SoundDriver(config));
+    qzbtest::BankSpec spec;
+    spec.bankNumber = 4;
+    qzbtest::SoundSpec sound;
+    sound.soundNumber = 21;
+    spec.sounds = {sound};
+    qzbtest::Bytes image = qzbtest::Build(spec);
+    const std::uint32_t id = driver->AddBank(image.data(), false, image.size());
+    ASSERT_NE(0u, id);
+    EXPECT_TRUE(driver->BankExists(id));
+    EXPECT_EQ(1, driver->GetBankCountInUse());
+    EXPECT_EQ(2, driver->GetRemainingBankCount());
+    std::uint32_t found = 0;
+    std::int32_t index = -1;
+    EXPECT_TRUE(driver->FindSoundByLabelNumber(4021, &found, &index));
+    EXPECT_EQ(id, found);
+    Driver::BankController bank;
+    EXPECT_EQ(id, driver->GetBankControllerByLabel(bank, 4021).bankId);
+    log_.Clear();
+    EXPECT_FALSE(driver->FindSoundByLabelNumber(4022, &found, &index));
+    EXPECT_EQ("[KIVA][SD][DRIVER] INVALID BANK LABEL NUMBER (#: 4022)\n", log_.Text());
+    // A play request finds its bank and entry; without the sound container nothing starts.
+    Driver::SoundController played{3, nullptr};
+    const float origin[4] = {0, 0, 0, 1};
+    EXPECT_TRUE(driver->PlaySound(played, id, 0, origin, 0, 0, 0, 0).IsEmpty());
+    EXPECT_TRUE(driver->PlaySoundByLabel(played, 4021, origin, 0, 0, 0, 0).IsEmpty());
+    char buffer[1024];
+    Driver::TextBuilder text(buffer, sizeof buffer);
+    driver->WriteStatusReport(text);
+    EXPECT_NE(std::string::npos, std::string(buffer).find("RemainingBank= 2\nUsingBank= 1\nBusCount= 0\n"));
+    // A bank in use by a sound stays; a free one goes; an unknown one counts as removed.
+    driver->GetBankContainer()->GetBank(id)->AddUse(1);
+    EXPECT_FALSE(driver->IsBankRemovable(id));
+    EXPECT_FALSE(driver->RemoveBank(id, false));
+    driver->GetBankContainer()->GetBank(id)->AddUse(-1);
+    EXPECT_TRUE(driver->IsBankRemovable(id));
+    EXPECT_TRUE(driver->RemoveBank(id, false));
+    EXPECT_TRUE(driver->RemoveBank(id, false));
+    EXPECT_EQ(0, driver->GetBankCountInUse());
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "../memory/LogCapture.h"
+#include "support/QzbWriter.h"
 
 namespace SoundSystem = Varn::Kiva::Engine::Sd::SoundSystem;
 namespace Driver = Varn::Kiva::Engine::Sd::Driver;
@@ -293,4 +294,24 @@ TEST_F(SoundSystemDeathTest, ThirtyTwoBusesStopTheProgramNamingTheLimit) {
     for (int i = 0; i < 32; ++i) text += "BUS A 1 3D\n";
     text += "END\n";
     EXPECT_DEATH(SoundSystem::Initialize(0, text.c_str()), "32 buses configured: at most 31");
+}
+
+TEST_F(SoundSystemTest, BankFunctionsReachTheRegistry) {
+    SoundSystem::Initialize(0, kSmallText);  // MAX_BANK 8
+    EXPECT_EQ(8, SoundSystem::GetMaxBankCount());
+    qzbtest::BankSpec spec;
+    qzbtest::SoundSpec sound;
+    sound.bus = 1;
+    spec.sounds = {sound};
+    qzbtest::Bytes image = qzbtest::Build(spec);
+    const std::uint32_t id = SoundSystem::AddBank(image.data(), false);
+    ASSERT_NE(0u, id);
+    EXPECT_EQ(1, SoundSystem::GetBankCountInUse());
+    SoundSystem::UpdateBankStatistics(false);
+    EXPECT_EQ(image.size(), SoundSystem::GetBankMemorySize(0));
+    EXPECT_EQ(image.size(), SoundSystem::GetBankMemorySize(1));
+    EXPECT_TRUE(SoundSystem::IsBankRemovable(id));
+    EXPECT_TRUE(SoundSystem::RemoveBank(id, false));
+    EXPECT_EQ(0, SoundSystem::GetBankCountInUse());
+    EXPECT_TRUE(LockIsFree());
 }

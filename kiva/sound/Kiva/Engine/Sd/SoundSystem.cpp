@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Common/Timer/TimerCallback.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Sd/Absent.h>
+#include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/SdLog.h>
@@ -135,16 +136,25 @@ void UpdateMSEC() {
 SoundDriver* GetSoundDriver() { return gDriver; }
 bool IsSilentMode() { return gSilent; }
 void* GetXAudio2Engine() { return nullptr; }
-std::int32_t GetMaxBankCount() { return 0; }
+std::int32_t GetMaxBankCount() {
+    return gDriver && gDriver->GetBankContainer() ? gDriver->GetBankContainer()->GetMaxBanks() : 0;
+}
 void SetErrorCallback(ErrorCallback callback) { gErrorCallback = callback; }
 ErrorCallback GetErrorCallback() { return gErrorCallback; }
 bool IsProLogicEncodingEnabled() { return gDriver && gDriver->IsProLogicEncodingEnabled(); }
-void UpdateBankStatistics(bool) {}
+void UpdateBankStatistics(bool includeInUse) {
+    if (gDriver && gDriver->GetBankContainer()) gDriver->GetBankContainer()->UpdateBankStatistics(includeInUse);
+}
 std::uint64_t GetLastFrameUpdateTime() { return gLastFrameUpdate; }
 
-std::uint32_t AddBank(const void*, bool) {
+std::uint32_t AddBank(void* image, bool toolBank) {
     GlobalGuard guard;
-    return 0;
+    return gDriver ? gDriver->AddBank(image, toolBank) : 0;
+}
+
+std::uint32_t AddBankFromSource(Driver::IBankSource* source) {
+    GlobalGuard guard;
+    return gDriver ? gDriver->AddBankFromSource(source) : 0;
 }
 
 std::uint32_t AddStreamBank(void* reader, std::uint32_t parameterA, std::uint32_t parameterB) {
@@ -242,13 +252,14 @@ void StopPageSounds(const std::uint32_t* fadeTicks) {
     if (gDriver) gDriver->StopPageSounds(fadeTicks);
 }
 
-void SetStreamBanksHold(bool) {
+void SetStreamBanksHold(bool hold) {
     GlobalGuard guard;
+    if (gDriver) gDriver->SetStreamBanksHold(hold);
 }
 
-std::uint32_t GetBankMemorySize(std::int32_t) {
+std::uint32_t GetBankMemorySize(std::int32_t category) {
     GlobalGuard guard;
-    return 0;
+    return gDriver ? gDriver->GetBankMemorySize(category) : 0;
 }
 
 void SetGlobalPitch(float factor, std::int32_t timeMs) {
@@ -263,7 +274,7 @@ float GetGlobalPitch() {
 
 std::int32_t GetBankCountInUse() {
     GlobalGuard guard;
-    return 0;
+    return gDriver ? gDriver->GetBankCountInUse() : 0;
 }
 
 void SetVolumeCurveType(std::int32_t type) {

@@ -17,6 +17,7 @@ class CriticalSection;
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 class ConfigReader;
+class IBankSource;
 class SoundDriver;
 class TextBuilder;
 }  // namespace Varn::Kiva::Engine::Sd::Driver
@@ -74,7 +75,9 @@ void UpdateBankStatistics(bool includeInUse);
 std::uint64_t GetLastFrameUpdateTime();
 
 // ---- Driver operations (global lock); the comment gives the answer without a driver
-std::uint32_t AddBank(const void* image, bool toolBank);                            // 0
+// image: a writable QZB image that outlives the bank (a tool bank copies it).
+std::uint32_t AddBank(void* image, bool toolBank);                                  // 0
+std::uint32_t AddBankFromSource(Driver::IBankSource* source);                      // 0
 std::uint32_t AddStreamBank(void* reader, std::uint32_t parameterA, std::uint32_t parameterB);  // 0
 bool RemoveBank(std::uint32_t bankId, bool force);                                  // true
 bool IsBankRemovable(std::uint32_t bankId);                                         // true

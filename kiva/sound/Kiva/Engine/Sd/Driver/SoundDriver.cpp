@@ -5,6 +5,8 @@
 
 #include <Kiva/Engine/Common/TimeMilliseconds.h>
 #include <Kiva/Engine/Sd/Absent.h>
+#include <Kiva/Engine/Sd/Driver/Bank.h>
+#include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
 #include <Kiva/Engine/Sd/SdLog.h>
@@ -23,6 +25,8 @@ SoundDriver::SoundDriver(const ConfigReader& config) {
     lastUpdateVSync_ = lastUpdateMsec_ = GetTimeMilliseconds();
     // The sound environment, the sound container and the voice pool come here.
     NoteAbsent(AbsentPart::kSoundEnvironment);
+    banks_ = new (kLabelSoundDriver) BankContainer(config.maxBanks);
+    if (!banks_) SdLog(1, "[SD][DRIVER] the bank registry cannot be allocated: every bank is refused");
     NoteAbsent(AbsentPart::kSoundContainer);
     if (!config.noStreaming) NoteAbsent(AbsentPart::kStreamReadThread);
     volumeCurveType_ = 3;
@@ -35,6 +39,7 @@ SoundDriver::SoundDriver(const ConfigReader& config) {
 SoundDriver::~SoundDriver() {
     updateEnabled_ = false;
     if (!AreAllSoundsStopped()) SdLog(2, "[SD][DRIVER] ..not finished all sound.");
+    delete banks_;
 }
 
 void SoundDriver::BindDefaultPage() {
@@ -47,20 +52,83 @@ std::uint32_t SoundDriver::AddStreamBank(void*, std::uint32_t, std::uint32_t) {
     return 0;
 }
 
-bool SoundDriver::RemoveBank(std::uint32_t, bool) {
-    plat::os::ScopedCriticalSection guard(lock_);
-    return true;  // no bank with that id
+std::uint32_t SoundDriver::AddBankWithParameters(IBankSource* source, const void* owner) {
+    return banks_ ? banks_->AddBankWithParameters(source, owner) : 0;
 }
 
-bool SoundDriver::IsBankRemovable(std::uint32_t) {
-    plat::os::ScopedCriticalSection guard(lock_);
-    return true;
+std::uint32_t SoundDriver::AddBankFromSource(IBankSource* source) {
+    return banks_ ? banks_->AddBankFromSource(source) : 0;
 }
+
+std::uint32_t SoundDriver::AddBank(void* image, bool toolBank, std::size_t length) {
+    return banks_ ? banks_->AddBank(image, toolBank, length) : 0;
+}
+
+bool SoundDriver::IsBankBusy(Bank* bank) {
+    // A live sound of the bank that has not finished also keeps it (the sound container).
+    return bank->GetUseCount() > 0;
+}
+
+bool SoundDriver::RemoveBank(std::uint32_t bankId, bool force) {
+    plat::os::ScopedCriticalSection guard(lock_);
+    // With force, the bank's sounds and placed sounds are stopped first (sound container,
+    // layout manager).
+    Bank* bank = banks_ ? banks_->GetBank(bankId) : nullptr;
+    if (!bank) return true;
+    if (IsBankBusy(bank)) return false;
+    return banks_->RemoveBank(bankId);
+}
+
+bool SoundDriver::IsBankRemovable(std::uint32_t bankId) {
+    plat::os::ScopedCriticalSection guard(lock_);
+    Bank* bank = banks_ ? banks_->GetBank(bankId) : nullptr;
+    return !bank || !IsBankBusy(bank);
+}
+
+bool SoundDriver::FindSoundByLabelNumber(std::int32_t label, std::uint32_t* bankId, std::int32_t* index) {
+    if (!banks_) {
+        SdLog(2, "[KIVA][SD][DRIVER] INVALID BANK LABEL NUMBER (#: %d)", label);
+        return false;
+    }
+    return banks_->FindSoundByLabelNumber(label, bankId, index);
+}
+
+BankController& SoundDriver::GetBankControllerByLabel(BankController& out, std::int32_t label) {
+    Bank* bank = banks_ ? banks_->FindBankByLabelNumberLocked(label) : nullptr;
+    out = BankController{bank ? bank->GetId() : 0};
+    return out;
+}
+
+std::uint32_t SoundDriver::GetStaticBankId() { return banks_ ? banks_->GetStaticBankId() : 0; }
+Bank* SoundDriver::GetStaticBank() { return banks_ ? banks_->GetStaticBank() : nullptr; }
+Bank* SoundDriver::FindBankByNumber(std::int32_t number) { return banks_ ? banks_->FindBankByNumber(number) : nullptr; }
+void SoundDriver::SetStreamBanksHold(bool hold) {
+    if (banks_) banks_->SetStreamBanksHold(hold);
+}
+std::uint32_t SoundDriver::GetBankMemoryUsage(std::int32_t category) {
+    return banks_ ? banks_->GetBankMemoryUsage(category) : 0;
+}
+std::uint32_t SoundDriver::GetBankMemorySize(std::int32_t category) {
+    return banks_ ? banks_->GetBankMemorySize(category) : 0;
+}
+std::int32_t SoundDriver::GetBankLabels(std::int32_t* out, std::int32_t capacity, std::int32_t category) {
+    return banks_ ? banks_->GetBankLabels(out, capacity, category) : 0;
+}
+std::int32_t SoundDriver::GetRemainingBankCount() {
+    return banks_ ? banks_->GetMaxBanks() - banks_->GetBankCount() : 0;
+}
+std::int32_t SoundDriver::GetBankCountInUse() { return banks_ ? banks_->GetBankCount() : 0; }
+void SoundDriver::BeginBankIteration(BankIterator* iterator) {
+    if (banks_) banks_->BeginBankIteration(iterator);
+}
+bool SoundDriver::NextBank(BankIterator* iterator) { return banks_ && banks_->NextBank(iterator); }
+bool SoundDriver::BankExists(std::uint32_t bankId) { return banks_ && banks_->BankExists(bankId); }
 
 void SoundDriver::UpdateVSYNC(std::int32_t elapsedMs) {
     if (!updateEnabled_) return;
     // Sounds, then the global pitch and the tracks, voices, buses and effects, then banks.
     globalPitch_.Update(elapsedMs);
+    if (banks_) banks_->UpdateBanks();
 }
 
 void SoundDriver::UpdateMSEC() {
@@ -72,6 +140,7 @@ void SoundDriver::UpdateMSEC() {
 void SoundDriver::UpdateVSYNCSelfTimed() {
     const std::uint64_t now = GetTimeMilliseconds();
     // Sounds and the track millisecond update with now - last, then buses and banks.
+    if (updateEnabled_ && banks_) banks_->UpdateBanks();
     lastUpdateVSync_ = now;
 }
 
@@ -109,6 +178,23 @@ SoundController& SoundDriver::StartSound(const PlayRequest& request) {
     plat::os::ScopedCriticalSection guard(lock_);
     SoundController& out = *request.out;
     out = SoundController{};
+    if (!banks_) return out;
+    Bank* bank = (request.flags & PlayRequest::kByBankId) ? banks_->GetBank(request.bankId)
+                                                          : banks_->FindBankByLabelNumberLocked(request.labelNumber);
+    if (!bank) return out;
+    // One-sound stream banks and stream banks are created through the sound container.
+    if (bank->GetKind() == Bank::kKindStream || (bank->GetFlags() & Bank::kStream)) {
+        NoteAbsent(AbsentPart::kSoundContainer);
+        return out;
+    }
+    banks_->Lock();
+    const std::uint8_t* entry = (request.flags & PlayRequest::kByBankId)
+                                    ? banks_->GetSoundRecord(bank->GetId(), request.soundIndex)
+                                    : bank->FindSoundRecord(request.labelNumber);
+    banks_->Unlock();
+    if (!entry) return out;
+    // The reverb preset, placed or unplaced start and the sound itself come with the sound
+    // container, the environment and the layout.
     NoteAbsent(AbsentPart::kSoundContainer);
     return out;
 }
@@ -229,8 +315,8 @@ void SoundDriver::WriteStatusReport(TextBuilder& text) {
     text.AppendFormat("volumeCurveType= %d\n", volumeCurveType_);
     text.AppendFormat("lastUpdateVSync= %d\n", std::int32_t(std::uint32_t(lastUpdateVSync_)));
     text.AppendFormat("lastUpdateMsec= %d\n", std::int32_t(std::uint32_t(lastUpdateMsec_)));
-    text.AppendFormat("RemainingBank= %d\n", 0);
-    text.AppendFormat("UsingBank= %d\n", 0);
+    text.AppendFormat("RemainingBank= %d\n", GetRemainingBankCount());
+    text.AppendFormat("UsingBank= %d\n", GetBankCountInUse());
     text.AppendFormat("BusCount= %d\n", GetBusCount());
     // Bus lines, the reverb line and the container, voice and engine reports come with those
     // parts.

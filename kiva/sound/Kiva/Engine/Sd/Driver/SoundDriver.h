@@ -5,6 +5,7 @@
 // Parts it forwards to that this build does not have yet answer their defaults (empty
 // controllers, 0, false) and are said once in the engine log.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include <Kiva/Engine/Sd/Driver/Controller.h>
@@ -14,7 +15,11 @@
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 
+class Bank;
+class BankContainer;
+struct BankIterator;
 class ConfigReader;
+class IBankSource;
 class TextBuilder;
 class SoundPage;
 
@@ -46,10 +51,30 @@ public:
 
     void BindDefaultPage();
 
-    // Banks. Ids are 0 when refused.
+    // Banks (the registry's operations). Ids are 0 when refused.
+    std::uint32_t AddBankWithParameters(IBankSource* source, const void* owner);
+    std::uint32_t AddBankFromSource(IBankSource* source);
+    std::uint32_t AddBank(void* image, bool toolBank, std::size_t length = 0);
     std::uint32_t AddStreamBank(void* reader, std::uint32_t parameterA, std::uint32_t parameterB);
+    // True when removed or absent; false while a sound of the bank lives or it is in use.
     bool RemoveBank(std::uint32_t bankId, bool force);
     bool IsBankRemovable(std::uint32_t bankId);
+    // Logs "INVALID BANK LABEL NUMBER" when no bank holds the label.
+    bool FindSoundByLabelNumber(std::int32_t label, std::uint32_t* bankId, std::int32_t* index);
+    BankController& GetBankControllerByLabel(BankController& out, std::int32_t label);
+    std::uint32_t GetStaticBankId();
+    Bank* GetStaticBank();
+    Bank* FindBankByNumber(std::int32_t bankNumber);
+    void SetStreamBanksHold(bool hold);
+    std::uint32_t GetBankMemoryUsage(std::int32_t category);
+    std::uint32_t GetBankMemorySize(std::int32_t category);
+    std::int32_t GetBankLabels(std::int32_t* out, std::int32_t capacity, std::int32_t category);
+    std::int32_t GetRemainingBankCount();
+    std::int32_t GetBankCountInUse();
+    void BeginBankIteration(BankIterator* iterator);
+    bool NextBank(BankIterator* iterator);
+    bool BankExists(std::uint32_t bankId);
+    BankContainer* GetBankContainer() const { return banks_; }
 
     // Updates: the frame update with its elapsed ms (it leaves the frame time alone), the
     // millisecond update (timer thread), and a frame update that measures its own time.
@@ -136,7 +161,10 @@ public:
     void WriteStatusReport(TextBuilder& text);
 
 private:
+    bool IsBankBusy(Bank* bank);
+
     SoundPage* page_ = nullptr;
+    BankContainer* banks_ = nullptr;
     std::int32_t volumeCurveType_ = 3;
     std::uint64_t lastUpdateVSync_;
     std::uint64_t lastUpdateMsec_;
