@@ -448,6 +448,8 @@ TEST_F(BankTest, DamagedBanksAreRefusedWithAReport) {
          }},
         {"SoundParam past the end", [&](Bytes& b, std::size_t&) { qzbtest::Put32(b, l.paramTable, std::uint32_t(b.size() - 64)); }},
         {"SoundAttribute past the end", [&](Bytes& b, std::size_t&) { qzbtest::Put32(b, l.attributeTable + 4, std::uint32_t(b.size() - 100)); }},
+        {"a state byte on another sound's record",
+         [&](Bytes& b, std::size_t&) { qzbtest::Put32(b, l.soundTable + 4, l.sounds[0] + 4); }},
         {"size field beyond the given length", [](Bytes& b, std::size_t&) { qzbtest::Put32(b, 16, std::uint32_t(b.size() + 1)); }},
         {"tool bank whose size field exceeds the buffer",
          [](Bytes& b, std::size_t&) { qzbtest::Put32(b, 16, std::uint32_t(b.size() * 4)); }, true},

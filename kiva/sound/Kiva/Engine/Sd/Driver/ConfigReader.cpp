@@ -127,7 +127,7 @@ bool ConfigReader::Read(const char* text) {
                                         nullptr, &streamReservation, nullptr, nullptr, nullptr, nullptr,
                                         nullptr, nullptr, nullptr, nullptr, &qzbPriority};
     int busIndex = 0;
-    std::int32_t busSum = 0;
+    std::int64_t busSum = 0;  // 32 counts of up to 2^31 each
     const char* line = text;
     for (;;) {
         const char* p = line;
@@ -226,13 +226,16 @@ bool ConfigReader::Read(const char* text) {
     return Succeed(busIndex, busSum);
 }
 
-bool ConfigReader::Succeed(int busLines, std::int32_t busSum) {
+bool ConfigReader::Succeed(int busLines, std::int64_t busSum) {
     SetReverbRecord();
     busCount = busLines;
     reverbRecordCount = 1;
     if (busSum != maxSounds) SdLog(2, "[SD][DRIVER] バスのサウンド入力総数と最大サウンド数が一致していません。");
     // The check above compares the value as configured, before the reservation.
-    if (streamReservation && maxStreams >= 0) maxSounds += maxStreams;
+    if (streamReservation && maxStreams >= 0) {
+        const std::int64_t sum = std::int64_t(maxSounds) + maxStreams;
+        maxSounds = std::int32_t(sum > 0x7FFFFFFF ? 0x7FFFFFFF : sum);
+    }
     return true;
 }
 

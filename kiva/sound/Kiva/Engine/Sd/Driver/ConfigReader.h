@@ -65,7 +65,7 @@ public:
 
 private:
     bool Read(const char* text);
-    bool Succeed(int busLines, std::int32_t busSum);
+    bool Succeed(int busLines, std::int64_t busSum);
     void SetReverbRecord();
     void ApplyFallback();
 };

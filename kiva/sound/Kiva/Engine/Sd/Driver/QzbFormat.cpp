@@ -1,7 +1,49 @@
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
 
+#include <algorithm>
+
+#include <Kiva/Engine/Sd/SdMemoryAllocator.h>
+
 namespace Varn::Kiva::Engine::Sd::Driver::Qzb {
 namespace {
+
+struct Span {
+    std::uint64_t start, end;
+};
+
+// The bytes whose values decide where the readers go (headers, offset tables, sound records
+// but their state byte, audio heads with their extra part). The driver writes sound state
+// bytes and may descramble Ogg data in place: such writes must not land on them, or a
+// checked image would change under its readers.
+class GuardedSpans {
+public:
+    explicit GuardedSpans(std::size_t capacity)
+        : spans_(static_cast<Span*>(SdMemoryAllocator::Allocate(sizeof(Span) * (capacity ? capacity : 1), kLabelSoundDriver))),
+          capacity_(capacity) {}
+    ~GuardedSpans() { SdMemoryAllocator::Free(spans_); }
+    GuardedSpans(const GuardedSpans&) = delete;
+    GuardedSpans& operator=(const GuardedSpans&) = delete;
+
+    bool Ok() const { return spans_ != nullptr; }
+    void Add(std::uint64_t start, std::uint64_t end) {
+        if (start < end && count_ < capacity_) spans_[count_++] = Span{start, end};
+    }
+    // Sorts by start and keeps in each span's end the largest end so far.
+    void Seal() {
+        std::sort(spans_, spans_ + count_, [](const Span& a, const Span& b) { return a.start < b.start; });
+        for (std::size_t i = 1; i < count_; ++i) spans_[i].end = std::max(spans_[i].end, spans_[i - 1].end);
+    }
+    bool Touches(std::uint64_t start, std::uint64_t end) const {
+        const Span* past = std::lower_bound(spans_, spans_ + count_, end,
+                                            [](const Span& s, std::uint64_t at) { return s.start < at; });
+        return past != spans_ && (past - 1)->end > start;
+    }
+
+private:
+    Span* spans_;
+    std::size_t capacity_;
+    std::size_t count_ = 0;
+};
 
 // [at, at + size) inside [0, bound), without overflow.
 bool Inside(std::uint64_t at, std::uint64_t size, std::uint64_t bound) { return at <= bound && size <= bound - at; }
@@ -143,6 +185,46 @@ const char* Check(const std::uint8_t* image, std::size_t bound) {
         if (const char* fault = CheckTable(image, U32(th + kAttributeTableAt), sounds, kSoundAttributeSize, bound,
                                            "attribute table outside the image", "SoundAttribute outside the image"))
             return fault;
+
+    // Everything lies inside; now the bytes the driver writes must miss what the readers use.
+    GuardedSpans guarded(7 + 2 * sounds + audios);
+    if (!guarded.Ok()) return "no memory for the check";
+    guarded.Add(0, kFileHeaderSize);
+    guarded.Add(tableHeader, tableHeader + TableHeaderSize(version));
+    guarded.Add(soundTable, soundTable + 4 * sounds);
+    guarded.Add(U32(th + kTrackTableAt), U32(th + kTrackTableAt) + 4 * tracks);
+    guarded.Add(U32(th + kAudioTableAt), U32(th + kAudioTableAt) + 4 * audios);
+    if (version >= 2 && U32(th + kParamTableAt)) guarded.Add(U32(th + kParamTableAt), U32(th + kParamTableAt) + 4 * sounds);
+    if (version >= 3 && U32(th + kAttributeTableAt))
+        guarded.Add(U32(th + kAttributeTableAt), U32(th + kAttributeTableAt) + 4 * sounds);
+    for (std::uint64_t i = 0; i < sounds; ++i) {
+        const std::uint64_t at = U32(image + soundTable + 4 * i);
+        const std::uint8_t* record = image + at;
+        const SoundLayout layout = LayoutOfSound(record);
+        const std::uint64_t end = at + layout.trackList + std::uint64_t(U8(record + kTrackEntriesAt)) * TrackEntrySize(U8(record + kTypeAt));
+        guarded.Add(at, at + kStateAt);
+        guarded.Add(at + kStateAt + 1, end);
+    }
+    for (std::uint64_t i = 0; i < audios; ++i) {
+        const std::uint64_t at = U32(image + U32(th + kAudioTableAt) + 4 * i);
+        guarded.Add(at, at + kAudioHeadSize + U32(image + at + kExtraSizeAt));
+    }
+    guarded.Seal();
+    for (std::uint64_t i = 0; i < sounds; ++i) {
+        const std::uint64_t state = U32(image + soundTable + 4 * i) + kStateAt;
+        if (guarded.Touches(state, state + 1)) return "a sound state byte lies on a header, table or record";
+    }
+    for (std::uint64_t i = 0; i < audios; ++i) {
+        const std::uint64_t at = U32(image + U32(th + kAudioTableAt) + 4 * i);
+        const std::uint8_t* head = image + at;
+        if (std::int32_t(U32(head + kFormatAt)) != kFormatOgg) continue;
+        std::uint64_t format = at + kAudioHeadSize;
+        if (U32(head + kAudioFlagsAt) & 1) format += U32(head + 0x24);
+        if (U8(image + format) != 2) continue;
+        const std::uint64_t pages = format + U8(image + format + 1) + U32(image + format + 16);
+        if (guarded.Touches(pages, pages + U32(image + format + 20)))
+            return "the Ogg scrambled region lies on a header, table or record";
+    }
     return nullptr;
 }
 
