@@ -100,7 +100,12 @@ void StartMsecTimer(std::uint32_t periodMs, std::uint32_t priority) {
         SdLog(1, "[SD][DRIVER] the millisecond timer cannot be allocated");
         return;
     }
-    gTimer->StartTick(periodMs, &OnMsecTick, nullptr, parameters);
+    if (!gTimer->StartTick(periodMs, &OnMsecTick, nullptr, parameters)) {
+        SdLog(1, "[SD][DRIVER] the millisecond timer thread cannot be started");
+        delete gTimer;
+        gTimer = nullptr;
+        return;
+    }
     gTimerStarted = true;
 }
 
