@@ -2,14 +2,14 @@
 // length is given (bit 1); the rest is a QZB image in a block of exactly its size. A bank
 // that registers has every look-up walked, touching each record over the bytes its readers
 // read; nothing may read outside the image.
+#include <Kiva/Engine/Sd/Driver/Bank.h>
+#include <Kiva/Engine/Sd/Driver/BankContainer.h>
+#include <Kiva/Engine/Sd/Driver/QzbFormat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-
-#include <Kiva/Engine/Sd/Driver/Bank.h>
-#include <Kiva/Engine/Sd/Driver/BankContainer.h>
-#include <Kiva/Engine/Sd/Driver/QzbFormat.h>
 
 namespace {
 
@@ -48,7 +48,8 @@ void Walk(BankContainer& banks, std::uint32_t id) {
     }
     BankIterator it;
     banks.BeginBankIteration(&it);
-    for (int n = 0; n < 70000 && banks.NextBank(&it); ++n) {}
+    for (int n = 0; n < 70000 && banks.NextBank(&it); ++n) {
+    }
     banks.UpdateBankStatistics(true);
 }
 
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (length) std::memcpy(image.get(), data + 1, length);
     // Without a length the header's size is trusted: only a size that fits is honest input.
     if (withLength && length == 0) return 0;  // 0 means "unknown" to AddBank
-    if (!withLength && (length < Qzb::kFileHeaderSize || Qzb::U32(image.get() + Qzb::kFileSizeAt) > length)) return 0;
+    if (!withLength && (length < Qzb::kFileHeaderSize || Qzb::U32(image.get() + Qzb::kFileSizeAt) > length))
+        return 0;
     BankContainer banks(4);
     const std::uint32_t id = banks.AddBank(image.get(), tool, withLength ? length : 0);
     if (id) Walk(banks, id);

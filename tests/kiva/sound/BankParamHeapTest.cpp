@@ -7,7 +7,9 @@ using Varn::Kiva::Engine::Sd::Driver::BankParamHeap;
 
 namespace {
 constexpr std::size_t H = BankParamHeap::kHeaderSize;
-std::uintptr_t A(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uintptr_t A(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+}
 }  // namespace
 
 TEST(BankParamHeapTest, FrontAndBackAllocationsCarveFromTheirEnds) {
@@ -63,10 +65,10 @@ TEST(BankParamHeapTest, TheSmallestFittingBlockWins) {
     void* gap2 = heap.Allocate(40, 4, true);
     void* c = heap.Allocate(64, 4, true);
     ASSERT_TRUE(a && gap1 && b && gap2 && c);
-    heap.Free(a);     // a free block of 200
-    heap.Free(gap2);  // a free block of 40, later in the area
+    heap.Free(a);                                 // a free block of 200
+    heap.Free(gap2);                              // a free block of 40, later in the area
     EXPECT_EQ(gap2, heap.Allocate(40, 4, true));  // exact fit, not the first fit
-    EXPECT_EQ(a, heap.Allocate(16, 4, true));      // the only other fit
+    EXPECT_EQ(a, heap.Allocate(16, 4, true));     // the only other fit
     // Alignment: the payload start is aligned, the header sits before it.
     void* aligned = heap.Allocate(24, 64, true);
     ASSERT_NE(nullptr, aligned);

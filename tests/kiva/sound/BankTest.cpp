@@ -165,9 +165,10 @@ TEST_F(BankTest, LabelNumbersFindBankAndSound) {
     log_.Clear();
     EXPECT_FALSE(banks_->FindSoundByLabelNumber(12099, &id, &index));
     EXPECT_EQ(nullptr, banks_->FindBankByLabelNumberLocked(-5));
-    EXPECT_EQ("[KIVA][SD][DRIVER] INVALID BANK LABEL NUMBER (#: 12099)\n"
-              "[KIVA][SD][DRIVER] INVALID BANK LABEL NUMBER (#: -5)\n",
-              log_.Text());
+    EXPECT_EQ(
+        "[KIVA][SD][DRIVER] INVALID BANK LABEL NUMBER (#: 12099)\n"
+        "[KIVA][SD][DRIVER] INVALID BANK LABEL NUMBER (#: -5)\n",
+        log_.Text());
 }
 
 TEST_F(BankTest, ActualBankLookupsClampAndAnswerTheirRecords) {
@@ -193,7 +194,7 @@ TEST_F(BankTest, ActualBankLookupsClampAndAnswerTheirRecords) {
     EXPECT_TRUE(banks_->GetSoundParamValue52(id, 0, &value));
     EXPECT_EQ(1.5f, value);
     EXPECT_FLOAT_EQ(1.5f, banks_->GetSoundTimeLength(id, 1));  // a length block of 1,500 ms
-    EXPECT_EQ(0.0f, banks_->GetSoundTimeLength(id, 0));       // no length block, no track scan
+    EXPECT_EQ(0.0f, banks_->GetSoundTimeLength(id, 0));        // no length block, no track scan
     // Audio indices: bit 14 past the count warns and answers entry 0; bit 15 without a
     // static bank warns and clamps.
     log_.Clear();
@@ -295,9 +296,10 @@ TEST_F(BankTest, BanksWithParametersCopyTheirHeadersOrLeaveTheRegistryAsItWas) {
     TestSource big(qzbtest::Build(many));
     log_.Clear();
     EXPECT_EQ(0u, banks_->AddBankWithParameters(&big, &owner));
-    EXPECT_EQ("[SD][DRIVER]Failed AddBank(Failed Alloc)\n"
-              "<オーディオプログラマ>[KIVA][SD][DRIVER] BankParamHeap SIZE OVER!! (Bank)\n",
-              log_.Text());
+    EXPECT_EQ(
+        "[SD][DRIVER]Failed AddBank(Failed Alloc)\n"
+        "<オーディオプログラマ>[KIVA][SD][DRIVER] BankParamHeap SIZE OVER!! (Bank)\n",
+        log_.Text());
     EXPECT_EQ(2, log_.Lines()[0].first);
     EXPECT_EQ(1, log_.Lines()[1].first);
     EXPECT_EQ(0, banks_->GetBankCount());
@@ -320,7 +322,7 @@ TEST_F(BankTest, ToolBanksCopyAndReplaceSingleRecords) {
     std::memset(image.data(), 0, image.size());  // the bank has its own copy
     EXPECT_EQ(2, bank->GetSoundCount());
     EXPECT_EQ(3, bank->GetSoundBus(1));
-    EXPECT_EQ(nullptr, bank->GetSoundRecord(2));  // outside the array: none
+    EXPECT_EQ(nullptr, bank->GetSoundRecord(2));                     // outside the array: none
     EXPECT_EQ(bank->GetAudioEntry(0), bank->GetAudioEntry(0x4001));  // bit 14: entry 0
     // Replace sound 1 with a record of its own.
     BankSpec replacement;
@@ -424,10 +426,15 @@ TEST_F(BankTest, DamagedBanksAreRefusedWithAReport) {
         std::function<void(Bytes&, std::size_t&)> damage;
         bool tool = false;
     } cases[] = {
-        {"truncated header", [](Bytes& b, std::size_t& length) { b.resize(40); length = 40; }},
+        {"truncated header",
+         [](Bytes& b, std::size_t& length) {
+             b.resize(40);
+             length = 40;
+         }},
         {"table header past the end", [](Bytes& b, std::size_t&) { qzbtest::Put16(b, 14, 0xFFF0); }},
         {"track table past the end", [](Bytes& b, std::size_t&) { qzbtest::Put32(b, 56, 0x7FFFFFF0); }},
-        {"sound offset past the end", [&](Bytes& b, std::size_t&) { qzbtest::Put32(b, l.soundTable + 4, std::uint32_t(b.size() - 4)); }},
+        {"sound offset past the end",
+         [&](Bytes& b, std::size_t&) { qzbtest::Put32(b, l.soundTable + 4, std::uint32_t(b.size() - 4)); }},
         {"parameter block larger than its sound",
          [&](Bytes& b, std::size_t&) {
              const std::size_t r = l.sounds[0];
@@ -440,17 +447,23 @@ TEST_F(BankTest, DamagedBanksAreRefusedWithAReport) {
              b[b.size() - 16] = 200;  // 200 entries of 4 bytes
          }},
         {"audio data past the end", [&](Bytes& b, std::size_t&) { qzbtest::Put32(b, l.audio[1], 0x100000); }},
-        {"audio extra part past the end", [&](Bytes& b, std::size_t&) { qzbtest::Put32(b, l.audio[1] + 24, 0xFFFFFFF0u); }},
+        {"audio extra part past the end",
+         [&](Bytes& b, std::size_t&) { qzbtest::Put32(b, l.audio[1] + 24, 0xFFFFFFF0u); }},
         {"aux chunk larger than the extra part",
          [&](Bytes& b, std::size_t&) {
              qzbtest::Put32(b, l.audio[0] + 28, 1);
              qzbtest::Put32(b, l.audio[0] + 24, 0);
          }},
-        {"SoundParam past the end", [&](Bytes& b, std::size_t&) { qzbtest::Put32(b, l.paramTable, std::uint32_t(b.size() - 64)); }},
-        {"SoundAttribute past the end", [&](Bytes& b, std::size_t&) { qzbtest::Put32(b, l.attributeTable + 4, std::uint32_t(b.size() - 100)); }},
+        {"SoundParam past the end",
+         [&](Bytes& b, std::size_t&) { qzbtest::Put32(b, l.paramTable, std::uint32_t(b.size() - 64)); }},
+        {"SoundAttribute past the end",
+         [&](Bytes& b, std::size_t&) {
+             qzbtest::Put32(b, l.attributeTable + 4, std::uint32_t(b.size() - 100));
+         }},
         {"a state byte on another sound's record",
          [&](Bytes& b, std::size_t&) { qzbtest::Put32(b, l.soundTable + 4, l.sounds[0] + 4); }},
-        {"size field beyond the given length", [](Bytes& b, std::size_t&) { qzbtest::Put32(b, 16, std::uint32_t(b.size() + 1)); }},
+        {"size field beyond the given length",
+         [](Bytes& b, std::size_t&) { qzbtest::Put32(b, 16, std::uint32_t(b.size() + 1)); }},
         {"tool bank whose size field exceeds the buffer",
          [](Bytes& b, std::size_t&) { qzbtest::Put32(b, 16, std::uint32_t(b.size() * 4)); }, true},
     };

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "../memory/LogCapture.h"
 #include "../../../src/app/common/GameMain/SoundConfigurationText.h"
+#include "../memory/LogCapture.h"
 
 using Varn::Kiva::Engine::Sd::Driver::BusConfig;
 using Varn::Kiva::Engine::Sd::Driver::ConfigReader;
@@ -89,11 +89,13 @@ TEST(ConfigReaderTest, TableOfTexts) {
              EXPECT_EQ(1, c.busCount);
              ExpectBus(c, 0, 5, 1);
          }},
-        {"an unknown curve word keeps the value silently", "VOLUME_CURVE OLD\nVOLUME_CURVE LOUD\nMAX_SOUND 0\nEND\n", "",
+        {"an unknown curve word keeps the value silently",
+         "VOLUME_CURVE OLD\nVOLUME_CURVE LOUD\nMAX_SOUND 0\nEND\n", "",
          [](const ConfigReader& c) { EXPECT_EQ(3, c.volumeCurveType); }},
         {"curve words compare over their own length", "VOLUME_CURVE wii_emu2\nMAX_SOUND 0\nEND\n", "",
          [](const ConfigReader& c) { EXPECT_EQ(4, c.volumeCurveType); }},
-        {"3D buses, shared counts outside the sum", "MAX_SOUND 59\nBUS SE 59 3D\nBUS SE2 -2 3D\nBUS M 0 2D\nEND\n", "",
+        {"3D buses, shared counts outside the sum",
+         "MAX_SOUND 59\nBUS SE 59 3D\nBUS SE2 -2 3D\nBUS M 0 2D\nEND\n", "",
          [](const ConfigReader& c) {
              EXPECT_EQ(3, c.busCount);
              ExpectBus(c, 0, 59, 1);
@@ -105,10 +107,10 @@ TEST(ConfigReaderTest, TableOfTexts) {
              ExpectBus(c, 0, 1, 0);
              ExpectBus(c, 1, 1, 0);
          }},
-        {"the frequency ratio is clamped above", "MAX_SOUND 0\nXAUDIO2_MAX_VOICE_FREQUENCY_RATIO 5000\nEND\n", "",
-         [](const ConfigReader& c) { EXPECT_EQ(1024.0f, c.maxVoiceFrequencyRatio); }},
-        {"the frequency ratio is clamped below", "MAX_SOUND 0\nXAUDIO2_MAX_VOICE_FREQUENCY_RATIO 0\nEND\n", "",
-         [](const ConfigReader& c) { EXPECT_EQ(0.0009765625f, c.maxVoiceFrequencyRatio); }},
+        {"the frequency ratio is clamped above", "MAX_SOUND 0\nXAUDIO2_MAX_VOICE_FREQUENCY_RATIO 5000\nEND\n",
+         "", [](const ConfigReader& c) { EXPECT_EQ(1024.0f, c.maxVoiceFrequencyRatio); }},
+        {"the frequency ratio is clamped below", "MAX_SOUND 0\nXAUDIO2_MAX_VOICE_FREQUENCY_RATIO 0\nEND\n",
+         "", [](const ConfigReader& c) { EXPECT_EQ(0.0009765625f, c.maxVoiceFrequencyRatio); }},
         {"stringendo volumes read on into the END line, which is still handled",
          "MAX_SOUND 0\nSTRINGENDO_VOLUMES 0.5\nEND 7.25 8\n", "",
          [](const ConfigReader& c) {
@@ -118,7 +120,8 @@ TEST(ConfigReaderTest, TableOfTexts) {
              EXPECT_EQ(8.0f, c.stringendoVolumes[3]);
              EXPECT_EQ(1, c.reverbRecordCount);
          }},
-        {"stringendo fade times stop quietly at the end of the text", "MAX_SOUND 0\nSTRINGENDO_FADE_TIMES 3 4", "",
+        {"stringendo fade times stop quietly at the end of the text",
+         "MAX_SOUND 0\nSTRINGENDO_FADE_TIMES 3 4", "",
          [](const ConfigReader& c) {
              EXPECT_EQ(3, c.stringendoFadeTimes[0]);
              EXPECT_EQ(4, c.stringendoFadeTimes[1]);
@@ -134,7 +137,8 @@ TEST(ConfigReaderTest, TableOfTexts) {
         {"no reservation while maximum streams is negative",
          "MAX_SOUND 1\nBUS A 1 2D\nENABLE_MAX_STREAMS_RESERVATION\nEND\n", "",
          [](const ConfigReader& c) { EXPECT_EQ(1, c.maxSounds); }},
-        {"a sum that differs from the maximum is reported and kept", "MAX_SOUND 10\nBUS A 4 2D\nEND\n", kSumMessage,
+        {"a sum that differs from the maximum is reported and kept", "MAX_SOUND 10\nBUS A 4 2D\nEND\n",
+         kSumMessage,
          [](const ConfigReader& c) {
              EXPECT_EQ(10, c.maxSounds);
              EXPECT_EQ(1, c.busCount);
@@ -144,21 +148,25 @@ TEST(ConfigReaderTest, TableOfTexts) {
          [](const ConfigReader& c) { EXPECT_EQ(12, c.maxSounds); }},
         {"unknown lines are logged and skipped", "MAX_SOUND 0\nLOUDNESS 3\nEND\n", kUnknownKey,
          [](const ConfigReader& c) { EXPECT_EQ(1, c.reverbRecordCount); }},
-        {"integers: sign and leading digits only", "MAX_SOUND 0\nMAX_BANK +12abc\nMAX_LAY_SOUNDPAGE -7\nMAX_LAY_LISTENER x9\nEND\n", "",
+        {"integers: sign and leading digits only",
+         "MAX_SOUND 0\nMAX_BANK +12abc\nMAX_LAY_SOUNDPAGE -7\nMAX_LAY_LISTENER x9\nEND\n", "",
          [](const ConfigReader& c) {
              EXPECT_EQ(12, c.maxBanks);
              EXPECT_EQ(-7, c.maxLayoutPages);
              EXPECT_EQ(0, c.maxListeners);
          }},
-        {"flags, MAX_BUS ignored with its line", "MAX_SOUND 0\nMAX_BUS 7 BUS\nUNUSE_STREAMING\nUSE_BOUNCE\nENABLE_QZB_PRIORITY\nEND\n", "",
+        {"flags, MAX_BUS ignored with its line",
+         "MAX_SOUND 0\nMAX_BUS 7 BUS\nUNUSE_STREAMING\nUSE_BOUNCE\nENABLE_QZB_PRIORITY\nEND\n", "",
          [](const ConfigReader& c) {
              EXPECT_EQ(1, c.noStreaming);
              EXPECT_EQ(1, c.useBounce);
              EXPECT_EQ(1, c.qzbPriority);
              EXPECT_EQ(0, c.busCount);
          }},
-        {"thread and timer settings", "MAX_SOUND 0\nSTREAM_READ_THREAD_PRIORITY 2\nSTREAM_READ_THREAD_PROCESSOR 3\n"
-         "TIMER_VSYNC_PROCESSOR 4\nTIMER_MSEC_PROCESSOR 5\nVSYNC_TIME_BASE 33\nSTRINGENDO_SETTING 1 2\nEND\n", "",
+        {"thread and timer settings",
+         "MAX_SOUND 0\nSTREAM_READ_THREAD_PRIORITY 2\nSTREAM_READ_THREAD_PROCESSOR 3\n"
+         "TIMER_VSYNC_PROCESSOR 4\nTIMER_MSEC_PROCESSOR 5\nVSYNC_TIME_BASE 33\nSTRINGENDO_SETTING 1 2\nEND\n",
+         "",
          [](const ConfigReader& c) {
              EXPECT_EQ(2, c.streamReadThreadPriority);
              EXPECT_EQ(3, c.streamReadThreadProcessor);
@@ -173,7 +181,8 @@ TEST(ConfigReaderTest, TableOfTexts) {
              EXPECT_EQ(1, c.busCount);
              EXPECT_EQ(1, c.reverbRecordCount);
          }},
-        {"a blank line before BUS enters the bus once (mended)", "MAX_SOUND 6\n\n \t\r\nBUS A 5 2D\nBUS B 1 3D\nEND\n", "",
+        {"a blank line before BUS enters the bus once (mended)",
+         "MAX_SOUND 6\n\n \t\r\nBUS A 5 2D\nBUS B 1 3D\nEND\n", "",
          [](const ConfigReader& c) {
              EXPECT_EQ(2, c.busCount);
              ExpectBus(c, 0, 5, 0);
@@ -185,8 +194,8 @@ TEST(ConfigReaderTest, TableOfTexts) {
              EXPECT_EQ(32, c.busCount);
              ExpectBus(c, 31, 1, 1);
          }},
-        {"a value missing at the end of the text falls back", "MAX_SOUND 9\nBUS A 4 2D\nBUS B 4 3D\nBUS C 4 3D\nBUS D 4 3D\nMAX_BANK",
-         kFallback,
+        {"a value missing at the end of the text falls back",
+         "MAX_SOUND 9\nBUS A 4 2D\nBUS B 4 3D\nBUS C 4 3D\nBUS D 4 3D\nMAX_BANK", kFallback,
          [](const ConfigReader& c) {
              ExpectFallbackTable(c);
              EXPECT_EQ(0, c.maxBanks);  // the field whose value was missing
@@ -194,8 +203,8 @@ TEST(ConfigReaderTest, TableOfTexts) {
              ExpectBus(c, 3, 4, 1);  // read before the failure, kept
          }},
         {"a bus line cut short falls back", "BUS A", kFallback, ExpectFallbackTable},
-        {"no reservation on the fallback path", "MAX_STREAMS 4\nENABLE_MAX_STREAMS_RESERVATION\nMAX_SOUND 5\nVOLUME_CURVE",
-         kFallback,
+        {"no reservation on the fallback path",
+         "MAX_STREAMS 4\nENABLE_MAX_STREAMS_RESERVATION\nMAX_SOUND 5\nVOLUME_CURVE", kFallback,
          [](const ConfigReader& c) {
              ExpectFallbackTable(c);
              EXPECT_EQ(5, c.maxSounds);

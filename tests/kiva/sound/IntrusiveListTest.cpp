@@ -44,8 +44,8 @@ TEST(IntrusiveListTest, AtWalksFromTheNearerEnd) {
         int index;
         Element* expected;
         int steps;
-    } cases[] = {{0, &e[0], 0}, {1, &e[1], 1}, {2, &e[2], 2}, {3, &e[3], 1}, {4, &e[4], 0},
-                 {-1, nullptr, 0}, {5, nullptr, 0}};
+    } cases[] = {{0, &e[0], 0}, {1, &e[1], 1},    {2, &e[2], 2},  {3, &e[3], 1},
+                 {4, &e[4], 0}, {-1, nullptr, 0}, {5, nullptr, 0}};
     for (const Case& c : cases) {
         listtesting::ResetAtSteps();
         EXPECT_EQ(c.expected, list.At(c.index)) << c.index;

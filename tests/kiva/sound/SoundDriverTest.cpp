@@ -1,3 +1,5 @@
+#include <Kiva/Engine/Sd/Driver/Bank.h>
+#include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
@@ -8,9 +10,6 @@
 #include <memory>
 #include <string>
 
-#include <Kiva/Engine/Sd/Driver/Bank.h>
-#include <Kiva/Engine/Sd/Driver/BankContainer.h>
-
 #include "../memory/LogCapture.h"
 #include "support/QzbWriter.h"
 
@@ -20,8 +19,11 @@ namespace {
 
 class SoundDriverTest : public ::testing::Test {
 protected:
-    SoundDriverTest() : clock_(5000000), config_("MAX_SOUND 4\nTIMER_VSYNC_PROCESSOR 2\nTIMER_MSEC_PROCESSOR 3\n"
-                                                 "OUTPUT_CHANNELS 6\nBUS A 4 3D\nEND\n") {
+    SoundDriverTest()
+        : clock_(5000000),
+          config_(
+              "MAX_SOUND 4\nTIMER_VSYNC_PROCESSOR 2\nTIMER_MSEC_PROCESSOR 3\n"
+              "OUTPUT_CHANNELS 6\nBUS A 4 3D\nEND\n") {
         driver_.reset(new (Varn::Kiva::Engine::Sd::kLabelSoundSystem) Driver::SoundDriver(config_));
     }
     plat::os::testing::ManualClock clock_;
@@ -102,7 +104,8 @@ TEST_F(SoundDriverTest, EffectAndReverbLookupsWithoutTheirTablesAreEmpty) {
     struct Case {
         const char* name;
         std::int32_t bus, position;
-    } cases[] = {{"position 4", 1, 4}, {"position 0", 1, 0}, {"negative bus", -1, 0}, {"bus past the end", 2, 0}};
+    } cases[] = {
+        {"position 4", 1, 4}, {"position 0", 1, 0}, {"negative bus", -1, 0}, {"bus past the end", 2, 0}};
     for (const Case& c : cases) {
         Driver::EffectController out;
         EXPECT_TRUE(driver_->GetBusEffectController(out, c.bus, c.position).IsEmpty()) << c.name;
@@ -128,10 +131,11 @@ TEST_F(SoundDriverTest, StatusReportOfAFreshDriver) {
     driver_->WriteStatusReport(text);
     const std::string report = text.Text();
     EXPECT_EQ(0u, report.find("--Checker Ver.2--\n[Driver]\nupdateEnabled= 1\n"));
-    EXPECT_NE(std::string::npos,
-              report.find("busReverbEnable= 0\nsoundReverbEnable= 1\nPLIIzEnable= 0\nbusPLIIzEnable= 0\n"
-                          "StereoDownmixEnable= 0\ntimerVsyncProcessor= 2\ntimerMsecProcessor= 3\n"
-                          "outputChannels= 6\nvolumeCurveType= 3\nlastUpdateVSync= 5000\nlastUpdateMsec= 5000\n"));
+    EXPECT_NE(
+        std::string::npos,
+        report.find("busReverbEnable= 0\nsoundReverbEnable= 1\nPLIIzEnable= 0\nbusPLIIzEnable= 0\n"
+                    "StereoDownmixEnable= 0\ntimerVsyncProcessor= 2\ntimerMsecProcessor= 3\n"
+                    "outputChannels= 6\nvolumeCurveType= 3\nlastUpdateVSync= 5000\nlastUpdateMsec= 5000\n"));
     EXPECT_FALSE(text.IsTruncated());
     // A buffer too small keeps what fits, terminated, and says so.
     char small[24];
@@ -149,7 +153,8 @@ TEST_F(SoundDriverTest, DestructionWithUnfinishedSoundsOnlyWarns) {
 
 TEST_F(SoundDriverTest, BanksGoThroughTheRegistry) {
     Driver::ConfigReader config("MAX_SOUND 4\nMAX_BANK 3\nBUS A 4 3D\nEND\n");
-    std::unique_ptr<Driver::SoundDriver> driver(new (Varn::Kiva::Engine::Sd::kLabelSoundSystem) Driver::SoundDriver(config));
+    std::unique_ptr<Driver::SoundDriver> driver(new (Varn::Kiva::Engine::Sd::kLabelSoundSystem)
+                                                    Driver::SoundDriver(config));
     qzbtest::BankSpec spec;
     spec.bankNumber = 4;
     qzbtest::SoundSpec sound;

@@ -1,7 +1,7 @@
-#include <Kiva/Engine/Sd/SoundSystem.h>
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
+#include <Kiva/Engine/Sd/SoundSystem.h>
 #include <gtest/gtest.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Sync.h>
@@ -55,51 +55,100 @@ void ExpectDefaultsWithoutADriver() {
         {"RemoveBank forced", [] { return SoundSystem::RemoveBank(0x100001, true); }},
         {"IsBankRemovable", [] { return SoundSystem::IsBankRemovable(0x100001); }},
         {"PlaySoundForId", [&] { return SoundSystem::PlaySoundForId(0x100001, 0, 1.0f, origin) == 0; }},
-        {"PlaySound", [] {
+        {"PlaySound",
+         [] {
              Driver::SoundController c{5, nullptr};
              return SoundSystem::PlaySound(c, 0x100001, 0, 0, 0).IsEmpty() && c.IsEmpty();
          }},
-        {"StopAllSounds", [&] { SoundSystem::StopAllSounds(&ticks); return true; }},
-        {"StopAllSoundsMs", [] { SoundSystem::StopAllSoundsMs(10); return true; }},
+        {"StopAllSounds",
+         [&] {
+             SoundSystem::StopAllSounds(&ticks);
+             return true;
+         }},
+        {"StopAllSoundsMs",
+         [] {
+             SoundSystem::StopAllSoundsMs(10);
+             return true;
+         }},
         {"AreAllSoundsStopped", [] { return SoundSystem::AreAllSoundsStopped(); }},
-        {"PauseAllSounds", [] { SoundSystem::PauseAllSounds(true, 5); return true; }},
-        {"GetSoundController", [] {
+        {"PauseAllSounds",
+         [] {
+             SoundSystem::PauseAllSounds(true, 5);
+             return true;
+         }},
+        {"GetSoundController",
+         [] {
              Driver::SoundController c{5, nullptr};
              return SoundSystem::GetSoundController(c, 7).IsEmpty();
          }},
-        {"GetBankController", [] {
+        {"GetBankController",
+         [] {
              Driver::BankController c{5};
              return SoundSystem::GetBankController(c, 7).IsEmpty();
          }},
-        {"GetBusController", [] {
+        {"GetBusController",
+         [] {
              Driver::BusController c{5};
              return SoundSystem::GetBusController(c, 1).IsEmpty();
          }},
-        {"GetReverbController", [] {
+        {"GetReverbController",
+         [] {
              Driver::ReverbController c{0};
              return SoundSystem::GetReverbController(c, 0).IsEmpty();
          }},
-        {"GetGranularSynthesizerController", [] {
+        {"GetGranularSynthesizerController",
+         [] {
              Driver::EffectController c;
              return SoundSystem::GetGranularSynthesizerController(c, 0).IsEmpty();
          }},
-        {"StopPageSounds", [&] { SoundSystem::StopPageSounds(&ticks); return true; }},
-        {"SetStreamBanksHold", [] { SoundSystem::SetStreamBanksHold(true); return true; }},
+        {"StopPageSounds",
+         [&] {
+             SoundSystem::StopPageSounds(&ticks);
+             return true;
+         }},
+        {"SetStreamBanksHold",
+         [] {
+             SoundSystem::SetStreamBanksHold(true);
+             return true;
+         }},
         {"GetBankMemorySize", [] { return SoundSystem::GetBankMemorySize(0) == 0; }},
-        {"SetGlobalPitch", [] { SoundSystem::SetGlobalPitch(2.0f, 0); return true; }},
+        {"SetGlobalPitch",
+         [] {
+             SoundSystem::SetGlobalPitch(2.0f, 0);
+             return true;
+         }},
         {"GetGlobalPitch", [] { return SoundSystem::GetGlobalPitch() == 1.0f; }},
         {"GetBankCountInUse", [] { return SoundSystem::GetBankCountInUse() == 0; }},
-        {"SetVolumeCurveType", [] { SoundSystem::SetVolumeCurveType(3); return true; }},
+        {"SetVolumeCurveType",
+         [] {
+             SoundSystem::SetVolumeCurveType(3);
+             return true;
+         }},
         {"GetVolumeCurveType", [] { return SoundSystem::GetVolumeCurveType() == 1; }},
-        {"GetPlayingSoundBanks", [] {
+        {"GetPlayingSoundBanks",
+         [] {
              std::uint32_t ids[4] = {9, 9, 9, 9};
              return SoundSystem::GetPlayingSoundBanks(ids, 4) == 0 && ids[0] == 9;
          }},
-        {"SetGorsegearSendVolume", [] { const float v = 0.5f; SoundSystem::SetGorsegearSendVolume(&v); return true; }},
+        {"SetGorsegearSendVolume",
+         [] {
+             const float v = 0.5f;
+             SoundSystem::SetGorsegearSendVolume(&v);
+             return true;
+         }},
         {"GetDeviceChannelCount", [] { return SoundSystem::GetDeviceChannelCount() == 2; }},
-        {"StopEverything", [] { SoundSystem::StopEverything(); return true; }},
-        {"UpdateMSEC", [] { SoundSystem::UpdateMSEC(); return true; }},
-        {"WriteStatusReport", [] {
+        {"StopEverything",
+         [] {
+             SoundSystem::StopEverything();
+             return true;
+         }},
+        {"UpdateMSEC",
+         [] {
+             SoundSystem::UpdateMSEC();
+             return true;
+         }},
+        {"WriteStatusReport",
+         [] {
              char buffer[16] = "x";
              Driver::TextBuilder text(buffer, sizeof buffer);
              SoundSystem::WriteStatusReport(text);
@@ -228,7 +277,8 @@ TEST_F(SoundSystemTest, TuningValuesAndVolumeCurves) {
             << "x " << c.x << " type " << c.type << " music " << c.music;
     }
     // WII_EMU: 10^(log10(x) x 33.22 / 20), about 0.316 at 0.5.
-    EXPECT_NEAR(std::pow(10.0f, std::log10(0.5f) * 33.22f / 20.0f), SoundSystem::ApplyVolumeCurve(0.5f, false, 4), 1e-6f);
+    EXPECT_NEAR(std::pow(10.0f, std::log10(0.5f) * 33.22f / 20.0f),
+                SoundSystem::ApplyVolumeCurve(0.5f, false, 4), 1e-6f);
     SoundSystem::Initialize(0, kSmallText);  // VIREO
     EXPECT_NEAR(0.1f, SoundSystem::ApplyVolumeCurve(0.5f, false, 0), 1e-6f);
 }

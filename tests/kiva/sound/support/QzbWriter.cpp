@@ -187,7 +187,8 @@ AudioSpec WaveAudio(const std::string& path) {
     AudioSpec a;
     a.format = -1;
     const Bytes file = ReadFile(path);
-    if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) || std::memcmp(file.data() + 8, "WAVE", 4)) return a;
+    if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) || std::memcmp(file.data() + 8, "WAVE", 4))
+        return a;
     for (std::size_t p = 12; p + 8 <= file.size();) {
         const std::uint32_t size = Get32(file, p + 4);
         const std::size_t body = p + 8;

@@ -22,11 +22,11 @@ struct SoundSpec {
     std::uint16_t attributeIndex = 0;
     std::uint16_t soundNumber = 0;
     std::uint8_t gameValue = 0;
-    std::vector<std::uint16_t> tracks;  // track-list entries (their track indices)
+    std::vector<std::uint16_t> tracks;              // track-list entries (their track indices)
     std::optional<std::uint32_t> parameterEntries;  // a parameter block with that many entries
-    bool ducking = false;                            // a 12-byte ducking block
-    std::optional<std::uint8_t> levels;              // a level block with that many levels
-    std::optional<std::uint32_t> lengthMs;           // a length block
+    bool ducking = false;                           // a 12-byte ducking block
+    std::optional<std::uint8_t> levels;             // a level block with that many levels
+    std::optional<std::uint32_t> lengthMs;          // a length block
 };
 
 struct AudioSpec {
@@ -45,9 +45,9 @@ struct BankSpec {
     std::vector<SoundSpec> sounds;
     std::vector<Bytes> tracks;
     std::vector<AudioSpec> audio;
-    bool withParams = true;      // versions 2 and 3: one SoundParam per sound
-    bool withAttributes = true;  // version 3: one SoundAttribute per sound
-    std::vector<std::array<std::uint8_t, 128>> params;       // defaults: zeros, +52 = 1.5f
+    bool withParams = true;                                 // versions 2 and 3: one SoundParam per sound
+    bool withAttributes = true;                             // version 3: one SoundAttribute per sound
+    std::vector<std::array<std::uint8_t, 128>> params;      // defaults: zeros, +52 = 1.5f
     std::vector<std::array<std::uint8_t, 124>> attributes;  // defaults: zeros
 };
 

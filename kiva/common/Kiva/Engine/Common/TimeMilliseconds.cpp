@@ -1,5 +1,4 @@
 #include <Kiva/Engine/Common/TimeMilliseconds.h>
-
 #include <plat/os/Clock.h>
 
 namespace Varn::Kiva::Engine::Common {

@@ -1,10 +1,9 @@
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-
-#include <Kiva/Engine/Memory/EngineLog.h>
 
 namespace Varn::Kiva::Engine::Sd {
 

@@ -1,8 +1,7 @@
+#include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 
 #include <atomic>
-
-#include <Kiva/Engine/Memory/Space.h>
 
 namespace Varn::Kiva::Engine::Sd {
 namespace {
@@ -26,12 +25,18 @@ void* SdMemoryAllocator::Allocate(std::size_t size, const char* label, std::uint
     return GetSpace()->Allocate(size, Memory::MakeTag(label, alignment));
 }
 
-void SdMemoryAllocator::Free(void* block) { Memory::FreeBlock(block); }
+void SdMemoryAllocator::Free(void* block) {
+    Memory::FreeBlock(block);
+}
 
 void* SdMemoryAllocator::operator new(std::size_t size, const char* label) noexcept {
     return Allocate(size, label);
 }
-void SdMemoryAllocator::operator delete(void* data) noexcept { Memory::FreeBlock(data); }
-void SdMemoryAllocator::operator delete(void* data, const char*) noexcept { Memory::FreeBlock(data); }
+void SdMemoryAllocator::operator delete(void* data) noexcept {
+    Memory::FreeBlock(data);
+}
+void SdMemoryAllocator::operator delete(void* data, const char*) noexcept {
+    Memory::FreeBlock(data);
+}
 
 }  // namespace Varn::Kiva::Engine::Sd

@@ -1,7 +1,3 @@
-#include <Kiva/Engine/Sd/SoundSystem.h>
-
-#include <cmath>
-
 #include <Kiva/Engine/Common/Thread.h>
 #include <Kiva/Engine/Common/TimeMilliseconds.h>
 #include <Kiva/Engine/Common/Timer/TimerCallback.h>
@@ -11,9 +7,12 @@
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/SdLog.h>
+#include <Kiva/Engine/Sd/SoundSystem.h>
 #include <plat/os/Process.h>
 #include <plat/os/Sync.h>
 #include <plat/os/Thread.h>
+
+#include <cmath>
 
 namespace Varn::Kiva::Engine::Sd::SoundSystem {
 namespace {
@@ -38,7 +37,9 @@ public:
     GlobalGuard& operator=(const GlobalGuard&) = delete;
 };
 
-void OnMsecTick(void*) { UpdateMSEC(); }
+void OnMsecTick(void*) {
+    UpdateMSEC();
+}
 
 // The engine of this build does not exist: every start fails and the library runs silent.
 bool StartEngine(const Driver::ConfigReader&) {
@@ -47,7 +48,8 @@ bool StartEngine(const Driver::ConfigReader&) {
 }
 
 float TableCurve(float x) {
-    static const float kPoints[11] = {0.0f, 0.02f, 0.04f, 0.06f, 0.08f, 0.1f, 0.16f, 0.25f, 0.4f, 0.64f, 1.0f};
+    static const float kPoints[11] = {0.0f,  0.02f, 0.04f, 0.06f, 0.08f, 0.1f,
+                                      0.16f, 0.25f, 0.4f,  0.64f, 1.0f};
     const float scaled = x * 10.0f;
     int i = int(scaled);
     if (i > 9) i = 9;  // x below 1 keeps i at 9 or less; rounding must not read past the table
@@ -138,19 +140,34 @@ void UpdateMSEC() {
     if (gDriver) gDriver->UpdateMSEC();
 }
 
-SoundDriver* GetSoundDriver() { return gDriver; }
-bool IsSilentMode() { return gSilent; }
-void* GetXAudio2Engine() { return nullptr; }
+SoundDriver* GetSoundDriver() {
+    return gDriver;
+}
+bool IsSilentMode() {
+    return gSilent;
+}
+void* GetXAudio2Engine() {
+    return nullptr;
+}
 std::int32_t GetMaxBankCount() {
     return gDriver && gDriver->GetBankContainer() ? gDriver->GetBankContainer()->GetMaxBanks() : 0;
 }
-void SetErrorCallback(ErrorCallback callback) { gErrorCallback = callback; }
-ErrorCallback GetErrorCallback() { return gErrorCallback; }
-bool IsProLogicEncodingEnabled() { return gDriver && gDriver->IsProLogicEncodingEnabled(); }
-void UpdateBankStatistics(bool includeInUse) {
-    if (gDriver && gDriver->GetBankContainer()) gDriver->GetBankContainer()->UpdateBankStatistics(includeInUse);
+void SetErrorCallback(ErrorCallback callback) {
+    gErrorCallback = callback;
 }
-std::uint64_t GetLastFrameUpdateTime() { return gLastFrameUpdate; }
+ErrorCallback GetErrorCallback() {
+    return gErrorCallback;
+}
+bool IsProLogicEncodingEnabled() {
+    return gDriver && gDriver->IsProLogicEncodingEnabled();
+}
+void UpdateBankStatistics(bool includeInUse) {
+    if (gDriver && gDriver->GetBankContainer())
+        gDriver->GetBankContainer()->UpdateBankStatistics(includeInUse);
+}
+std::uint64_t GetLastFrameUpdateTime() {
+    return gLastFrameUpdate;
+}
 
 std::uint32_t AddBank(void* image, bool toolBank) {
     GlobalGuard guard;
@@ -246,7 +263,8 @@ Driver::ReverbController& GetReverbController(Driver::ReverbController& out, std
     return gDriver ? gDriver->GetReverbController(out, index) : out;
 }
 
-Driver::EffectController& GetGranularSynthesizerController(Driver::EffectController& out, std::int32_t index) {
+Driver::EffectController& GetGranularSynthesizerController(Driver::EffectController& out,
+                                                           std::int32_t index) {
     GlobalGuard guard;
     out = Driver::EffectController{};
     return gDriver ? gDriver->GetGranularSynthesizerController(out, index) : out;
@@ -320,18 +338,27 @@ void WriteStatusReport(Driver::TextBuilder& text) {
     if (gDriver) gDriver->WriteStatusReport(text);
 }
 
-float GetTrackVolumeStep() { return 0.125f; }
-float GetDuckingFloor() { return 0.85f; }
-std::int32_t GetLayoutUpdateDivisor() { return 6; }
+float GetTrackVolumeStep() {
+    return 0.125f;
+}
+float GetDuckingFloor() {
+    return 0.85f;
+}
+std::int32_t GetLayoutUpdateDivisor() {
+    return 6;
+}
 
 float ApplyVolumeCurve(float x, bool music, std::int32_t curveType) {
     if (x >= 1.0f) return 1.0f;
     if (!(x > 0.0f)) return 0.0f;  // also a NaN volume
     if (curveType == kCurveAuto) curveType = GetVolumeCurveType();
     switch (curveType) {
-        case kCurveSquare: return x * x;
-        case kCurveVireo: return TableCurve(x);
-        case kCurveOld: return x;
+        case kCurveSquare:
+            return x * x;
+        case kCurveVireo:
+            return TableCurve(x);
+        case kCurveOld:
+            return x;
         case kCurveWiiEmu: {
             const float l = std::log10(x);
             const float db = l * 33.22f;
@@ -339,9 +366,12 @@ float ApplyVolumeCurve(float x, bool music, std::int32_t curveType) {
             const float r = std::pow(10.0f, e);
             return r;
         }
-        case kCurveOnlyMusicVireo: return music ? TableCurve(x) : x;
-        case kCurveSoftUnlessMusic: return music ? x : 2.0f * x - x * x;
-        default: return x;
+        case kCurveOnlyMusicVireo:
+            return music ? TableCurve(x) : x;
+        case kCurveSoftUnlessMusic:
+            return music ? x : 2.0f * x - x * x;
+        default:
+            return x;
     }
 }
 
@@ -350,7 +380,9 @@ void Reset() {
     gSilent = false;
     gErrorCallback = nullptr;
 }
-plat::os::CriticalSection& GlobalLock() { return gLock; }
+plat::os::CriticalSection& GlobalLock() {
+    return gLock;
+}
 }  // namespace testing
 
 }  // namespace Varn::Kiva::Engine::Sd::SoundSystem

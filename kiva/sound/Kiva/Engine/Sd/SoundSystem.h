@@ -7,9 +7,9 @@
 // (16, 0xFFFF); UpdateVSYNC(-1) once per frame; at exit StopAllSounds until
 // AreAllSoundsStopped, StopMsecTimer, Shutdown(false).
 #pragma once
-#include <cstdint>
-
 #include <Kiva/Engine/Sd/Driver/Controller.h>
+
+#include <cstdint>
 
 namespace plat::os {
 class CriticalSection;
@@ -76,15 +76,16 @@ std::uint64_t GetLastFrameUpdateTime();
 
 // ---- Driver operations (global lock); the comment gives the answer without a driver
 // image: a writable QZB image that outlives the bank (a tool bank copies it).
-std::uint32_t AddBank(void* image, bool toolBank);                                  // 0
-std::uint32_t AddBankFromSource(Driver::IBankSource* source);                      // 0
+std::uint32_t AddBank(void* image, bool toolBank);                                              // 0
+std::uint32_t AddBankFromSource(Driver::IBankSource* source);                                   // 0
 std::uint32_t AddStreamBank(void* reader, std::uint32_t parameterA, std::uint32_t parameterB);  // 0
-bool RemoveBank(std::uint32_t bankId, bool force);                                  // true
-bool IsBankRemovable(std::uint32_t bankId);                                         // true
-std::int32_t PlaySoundForId(std::uint32_t bankId, std::int32_t index, float volume, const float* position);  // 0
+bool RemoveBank(std::uint32_t bankId, bool force);                                              // true
+bool IsBankRemovable(std::uint32_t bankId);                                                     // true
+std::int32_t PlaySoundForId(std::uint32_t bankId, std::int32_t index, float volume,
+                            const float* position);  // 0
 Driver::SoundController& PlaySound(Driver::SoundController& out, std::uint32_t bankId, std::int32_t index,
                                    std::uint8_t optionA, std::uint8_t optionB);  // empty
-void StopAllSounds(const std::uint32_t* fadeTicks);  // 300,000 ticks per second
+void StopAllSounds(const std::uint32_t* fadeTicks);                              // 300,000 ticks per second
 void StopAllSoundsMs(std::int32_t fadeMs);
 bool AreAllSoundsStopped();  // true
 void PauseAllSounds(bool pause, std::int32_t fadeMs);
@@ -97,10 +98,10 @@ void StopPageSounds(const std::uint32_t* fadeTicks);
 void SetStreamBanksHold(bool hold);
 std::uint32_t GetBankMemorySize(std::int32_t category);  // 0
 void SetGlobalPitch(float factor, std::int32_t timeMs);
-float GetGlobalPitch();  // 1.0
+float GetGlobalPitch();            // 1.0
 std::int32_t GetBankCountInUse();  // 0
 void SetVolumeCurveType(std::int32_t type);
-std::int32_t GetVolumeCurveType();  // 1
+std::int32_t GetVolumeCurveType();                                             // 1
 std::int32_t GetPlayingSoundBanks(std::uint32_t* out, std::int32_t capacity);  // 0
 void SetGorsegearSendVolume(const float* volume);
 std::int32_t GetDeviceChannelCount();  // 2 until the engine finds the device
@@ -109,8 +110,8 @@ void StopEverything();
 void WriteStatusReport(Driver::TextBuilder& text);
 
 // ---- Tuning values and the volume curve (no lock)
-float GetTrackVolumeStep();        // 0.125
-float GetDuckingFloor();           // 0.85
+float GetTrackVolumeStep();             // 0.125
+float GetDuckingFloor();                // 0.85
 std::int32_t GetLayoutUpdateDivisor();  // 6
 // Volume x in [0, 1] through the curve type (0: the driver's type).
 float ApplyVolumeCurve(float volume, bool music, std::int32_t curveType);

@@ -1,6 +1,5 @@
-#include <Kiva/Engine/Fw/Sound/SoundManager.h>
-
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
+#include <Kiva/Engine/Fw/Sound/SoundManager.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <plat/os/Thread.h>
 
@@ -18,7 +17,9 @@ void SoundManager::Initialize(const InitialConfiguration* start) {
     started_ = true;
 }
 
-void SoundManager::Update() { SoundSystem::UpdateVSYNC(-1); }
+void SoundManager::Update() {
+    SoundSystem::UpdateVSYNC(-1);
+}
 
 void SoundManager::Finalize() {
     if (!started_) return;

@@ -1,11 +1,10 @@
 #include <Kiva/Engine/Sd/Driver/Bank.h>
-
-#include <cstring>
-
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/BankSource.h>
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
 #include <Kiva/Engine/Sd/SdLog.h>
+
+#include <cstring>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 
@@ -18,17 +17,37 @@ Bank::Bank(BankContainer* owner, std::uint8_t* image, std::size_t bound, std::ui
     if (image) version_ = U32(image + kVersionAt);
 }
 
-void Bank::LogToolMode() { SdLog(2, "[SD][Driver] method for -Tool Mode-."); }
+void Bank::LogToolMode() {
+    SdLog(2, "[SD][Driver] method for -Tool Mode-.");
+}
 
-bool Bank::SetSoundRecord(std::int32_t, const void*, std::size_t) { return LogToolMode(), false; }
-bool Bank::SetTrackData(std::int32_t, const void*, std::size_t) { return LogToolMode(), false; }
-bool Bank::SetAudioEntry(std::int32_t, const void*, std::size_t) { return LogToolMode(), false; }
-bool Bank::SetSoundParam(std::int32_t, const void*, std::size_t) { return LogToolMode(), false; }
-bool Bank::SetExtraRecord(std::int32_t, const void*, std::size_t) { return LogToolMode(), false; }
-void Bank::RemoveSoundRecord(std::int32_t) { LogToolMode(); }
-void Bank::RemoveTrackData(std::int32_t) { LogToolMode(); }
-void Bank::RemoveAudioEntry(std::int32_t) { LogToolMode(); }
-void Bank::RemoveSoundParam(std::int32_t) { LogToolMode(); }
+bool Bank::SetSoundRecord(std::int32_t, const void*, std::size_t) {
+    return LogToolMode(), false;
+}
+bool Bank::SetTrackData(std::int32_t, const void*, std::size_t) {
+    return LogToolMode(), false;
+}
+bool Bank::SetAudioEntry(std::int32_t, const void*, std::size_t) {
+    return LogToolMode(), false;
+}
+bool Bank::SetSoundParam(std::int32_t, const void*, std::size_t) {
+    return LogToolMode(), false;
+}
+bool Bank::SetExtraRecord(std::int32_t, const void*, std::size_t) {
+    return LogToolMode(), false;
+}
+void Bank::RemoveSoundRecord(std::int32_t) {
+    LogToolMode();
+}
+void Bank::RemoveTrackData(std::int32_t) {
+    LogToolMode();
+}
+void Bank::RemoveAudioEntry(std::int32_t) {
+    LogToolMode();
+}
+void Bank::RemoveSoundParam(std::int32_t) {
+    LogToolMode();
+}
 
 std::int32_t Bank::GetSoundBus(std::int32_t index) {
     DataAccess access(this);
@@ -63,7 +82,8 @@ std::uint8_t* Bank::TakeSourceImage() {
     const std::size_t size = U32(image + kFileSizeAt);
     if ((length && size > length) || U32(image) != kTag1 || U32(image + 4) != kTag2 ||
         U32(image + kVersionAt) != version_ || Check(image, size)) {
-        SdLog(1, "<オーディオプログラマ>[KIVA][SD][DRIVER] QZB bank %d: the source's new image fails its checks",
+        SdLog(1,
+              "<オーディオプログラマ>[KIVA][SD][DRIVER] QZB bank %d: the source's new image fails its checks",
               bankNumber_);
         return nullptr;
     }
@@ -108,7 +128,8 @@ bool ActualBank::Setup() {
     fileSize_ = U32(image_ + kFileSizeAt);
     container_->LinkBankNumber(this);
     if (!(flags_ & kStream))
-        for (std::uint16_t i = 0; i < soundCount_; ++i) image_[U32(image_ + soundTable_ + 4u * i) + kStateAt] = 255;
+        for (std::uint16_t i = 0; i < soundCount_; ++i)
+            image_[U32(image_ + soundTable_ + 4u * i) + kStateAt] = 255;
     return true;
 }
 
@@ -126,7 +147,9 @@ const std::uint8_t* ActualBank::GetSoundRecord(std::int32_t index) {
     return RecordAt(soundTable_, soundCount_, index);
 }
 
-const std::uint8_t* ActualBank::GetTrackData(std::int32_t index) { return RecordAt(trackTable_, trackCount_, index); }
+const std::uint8_t* ActualBank::GetTrackData(std::int32_t index) {
+    return RecordAt(trackTable_, trackCount_, index);
+}
 
 const std::uint8_t* ActualBank::GetAudioEntry(std::int32_t index) {
     if (index & 0x8000) {
@@ -213,7 +236,8 @@ bool ActualBank::SetImage(std::uint8_t* image, std::size_t length) {
     const std::uint32_t version = U32(image + kVersionAt);
     if (version < 1 || version > 3) return false;
     if (const char* fault = Check(image, size)) {
-        SdLog(1, "<オーディオプログラマ>[KIVA][SD][DRIVER] QZB bank %d: new image refused: %s", bankNumber_, fault);
+        SdLog(1, "<オーディオプログラマ>[KIVA][SD][DRIVER] QZB bank %d: new image refused: %s", bankNumber_,
+              fault);
         return false;
     }
     container_->UnlinkBankNumber(this);
@@ -264,7 +288,8 @@ ToolBank::ToolBank(BankContainer* owner, std::uint8_t* image, std::size_t bound,
     : Bank(owner, nullptr, bound, bankId) {
     flags_ |= kTool;
     version_ = U32(image + kVersionAt);
-    userValues_ = static_cast<std::int32_t*>(Allocate(sizeof(std::int32_t) * kUserValueCount, kLabelSoundDriver));
+    userValues_ =
+        static_cast<std::int32_t*>(Allocate(sizeof(std::int32_t) * kUserValueCount, kLabelSoundDriver));
     copy_ = static_cast<std::uint8_t*>(Allocate(bound, kLabelSoundDriver));
     if (userValues_) std::memset(userValues_, 0, sizeof(std::int32_t) * kUserValueCount);
     if (copy_) std::memcpy(copy_, image, bound);
@@ -324,7 +349,8 @@ bool ToolBank::Setup() {
     if (!fill(kSounds, soundTable, sounds) || !fill(kTracks, U32(th + kTrackTableAt), tracks) ||
         !fill(kAudio, U32(th + kAudioTableAt), audios))
         return false;
-    if (version_ >= 2 && U32(th + kParamTableAt) && !fill(kParams, U32(th + kParamTableAt), sounds)) return false;
+    if (version_ >= 2 && U32(th + kParamTableAt) && !fill(kParams, U32(th + kParamTableAt), sounds))
+        return false;
     bankNumber_ = U16(th + kBankNumberAt);
     fileSize_ = U32(copy_ + kFileSizeAt);
     container_->LinkBankNumber(this);
@@ -337,9 +363,15 @@ const std::uint8_t* ToolBank::Get(Array array, std::int32_t index) const {
     return index >= 0 && index < r.count ? r.items[index].data : nullptr;
 }
 
-const std::uint8_t* ToolBank::GetSoundRecord(std::int32_t index) { return Get(kSounds, index); }
-const std::uint8_t* ToolBank::GetTrackData(std::int32_t index) { return Get(kTracks, index); }
-const std::uint8_t* ToolBank::GetSoundParam(std::int32_t index) { return Get(kParams, index); }
+const std::uint8_t* ToolBank::GetSoundRecord(std::int32_t index) {
+    return Get(kSounds, index);
+}
+const std::uint8_t* ToolBank::GetTrackData(std::int32_t index) {
+    return Get(kTracks, index);
+}
+const std::uint8_t* ToolBank::GetSoundParam(std::int32_t index) {
+    return Get(kParams, index);
+}
 
 const std::uint8_t* ToolBank::GetAudioEntry(std::int32_t index) {
     if (index & 0x8000) {
@@ -382,10 +414,12 @@ bool ToolBank::SetImage(std::uint8_t* image, std::size_t length) {
     if (!image || (length && length < kFileHeaderSize)) return false;
     const std::size_t size = U32(image + kFileSizeAt);
     const std::uint32_t version = U32(image + kVersionAt);
-    if ((length && size > length) || U32(image) != kTag1 || U32(image + 4) != kTag2 || version < 1 || version > 3)
+    if ((length && size > length) || U32(image) != kTag1 || U32(image + 4) != kTag2 || version < 1 ||
+        version > 3)
         return false;
     if (const char* fault = Check(image, size)) {
-        SdLog(1, "<オーディオプログラマ>[KIVA][SD][DRIVER] QZB bank %d: new image refused: %s", bankNumber_, fault);
+        SdLog(1, "<オーディオプログラマ>[KIVA][SD][DRIVER] QZB bank %d: new image refused: %s", bankNumber_,
+              fault);
         return false;
     }
     auto* copy = static_cast<std::uint8_t*>(Allocate(size, kLabelSoundDriver));

@@ -6,11 +6,11 @@
 // been checked against its bound first (Qzb::Check); look-ups on a table whose count is 0
 // answer null. No lock of their own: the container's bank lock is held around every call.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-
 #include <Kiva/Engine/Sd/Driver/IntrusiveList.h>
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
+
+#include <cstddef>
+#include <cstdint>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 
@@ -20,7 +20,7 @@ class IBankSource;
 class Bank : public SdMemoryAllocator {
 public:
     enum Flag : std::uint8_t {
-        kStatic = 1,      // audio indices with bit 15 resolve in the first static bank
+        kStatic = 1,  // audio indices with bit 15 resolve in the first static bank
         kLoaded = 2,
         kTool = 4,
         kStream = 8,
@@ -137,8 +137,12 @@ protected:
 // offset, which the lists are told.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-inline std::size_t Bank::ListLinkOffset() { return offsetof(Bank, listLink); }
-inline std::size_t Bank::BucketLinkOffset() { return offsetof(Bank, bucketLink); }
+inline std::size_t Bank::ListLinkOffset() {
+    return offsetof(Bank, listLink);
+}
+inline std::size_t Bank::BucketLinkOffset() {
+    return offsetof(Bank, bucketLink);
+}
 #pragma GCC diagnostic pop
 
 class ActualBank : public Bank {

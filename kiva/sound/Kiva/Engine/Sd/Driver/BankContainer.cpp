@@ -1,13 +1,12 @@
+#include <Kiva/Engine/Sd/Driver/Bank.h>
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
+#include <Kiva/Engine/Sd/Driver/BankSource.h>
+#include <Kiva/Engine/Sd/Driver/QzbFormat.h>
+#include <Kiva/Engine/Sd/SdLog.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
-
-#include <Kiva/Engine/Sd/Driver/Bank.h>
-#include <Kiva/Engine/Sd/Driver/BankSource.h>
-#include <Kiva/Engine/Sd/Driver/QzbFormat.h>
-#include <Kiva/Engine/Sd/SdLog.h>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 namespace {
@@ -28,10 +27,13 @@ std::int32_t ClampUnits(std::int32_t maxBanks) {
 }
 
 std::size_t ParamHeapSize(std::int32_t units) {
-    return std::size_t(units) * BankContainer::kTypicalSoundsPerBank * (kHeaderCopySize + BankParamHeap::kHeaderSize);
+    return std::size_t(units) * BankContainer::kTypicalSoundsPerBank *
+           (kHeaderCopySize + BankParamHeap::kHeaderSize);
 }
 
-std::int32_t BucketOf(std::int32_t bankNumber) { return bankNumber % BankContainer::kBucketCount; }
+std::int32_t BucketOf(std::int32_t bankNumber) {
+    return bankNumber % BankContainer::kBucketCount;
+}
 
 }  // namespace
 
@@ -43,7 +45,8 @@ BankContainer::BankContainer(std::int32_t maxBanks)
     if (maxBanks > 0 && !units_.HasBlock())
         SdLog(1, "<オーディオプログラマ>[KIVA][SD][DRIVER] SdUnitHeap cannot be allocated (Bank)");
     if (units_.GetUnitCount() > 0) {
-        unitBanks_ = static_cast<Bank**>(Allocate(sizeof(Bank*) * std::size_t(units_.GetUnitCount()), kLabelSoundDriver));
+        unitBanks_ = static_cast<Bank**>(
+            Allocate(sizeof(Bank*) * std::size_t(units_.GetUnitCount()), kLabelSoundDriver));
         if (unitBanks_) std::memset(unitBanks_, 0, sizeof(Bank*) * std::size_t(units_.GetUnitCount()));
     }
 }
@@ -62,7 +65,8 @@ std::uint32_t BankContainer::NextSerial() {
         }
         if (wraps_ == 0) return serial_;
         bool used = false;
-        for (auto* b = banks_.FirstOf<Bank>(); b && !used; b = banks_.NextOf(b)) used = (b->GetId() & kSerialMask) == serial_;
+        for (auto* b = banks_.FirstOf<Bank>(); b && !used; b = banks_.NextOf(b))
+            used = (b->GetId() & kSerialMask) == serial_;
         if (!used) return serial_;
     }
 }
@@ -124,7 +128,8 @@ std::uint32_t BankContainer::AddBank(void* data, bool tool, std::size_t length, 
     unitBanks_[units_.IndexOf(unit)] = bank;
     ++bankCount_;
     if (!bank->Setup()) {
-        SdLog(1, "<オーディオプログラマ>[KIVA][SD][DRIVER] bank %d: no memory for its copy", bank->GetBankNumber());
+        SdLog(1, "<オーディオプログラマ>[KIVA][SD][DRIVER] bank %d: no memory for its copy",
+              bank->GetBankNumber());
         RemoveBank(id);
         return 0;
     }
@@ -134,7 +139,8 @@ std::uint32_t BankContainer::AddBank(void* data, bool tool, std::size_t length, 
 Bank* BankContainer::FindBySource(const void* identity, bool byOwner) {
     for (auto* b = banks_.FirstOf<Bank>(); b; b = banks_.NextOf(b)) {
         if (!(b->GetFlags() & Bank::kHasSource)) continue;
-        if (byOwner ? b->GetOwner() == identity : static_cast<const void*>(b->GetSource()) == identity) return b;
+        if (byOwner ? b->GetOwner() == identity : static_cast<const void*>(b->GetSource()) == identity)
+            return b;
     }
     return nullptr;
 }

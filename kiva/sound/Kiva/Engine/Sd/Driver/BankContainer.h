@@ -5,14 +5,14 @@
 // thread may call; lock order: bank lock, then the number lock, the unit heap's and the
 // parameter heap's. At most 4,096 units: the id keeps 12 bits of unit index.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-
 #include <Kiva/Engine/Sd/Driver/BankParamHeap.h>
 #include <Kiva/Engine/Sd/Driver/IntrusiveList.h>
 #include <Kiva/Engine/Sd/Driver/SdUnitHeap.h>
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 #include <plat/os/Sync.h>
+
+#include <cstddef>
+#include <cstdint>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 

@@ -1,5 +1,4 @@
 #include <Kiva/Engine/Sd/Driver/BankParamHeap.h>
-
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
@@ -9,13 +8,23 @@ using Byte = std::uint8_t;
 constexpr std::size_t kGrain = 8;
 constexpr std::size_t kLeastRemainder = BankParamHeap::kHeaderSize + 4;
 
-std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-Byte* AlignUp(Byte* p, std::size_t a) { return reinterpret_cast<Byte*>((Address(p) + a - 1) & ~std::uintptr_t(a - 1)); }
-Byte* AlignDown(Byte* p, std::size_t a) { return reinterpret_cast<Byte*>(Address(p) & ~std::uintptr_t(a - 1)); }
+std::uintptr_t Address(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+}
+Byte* AlignUp(Byte* p, std::size_t a) {
+    return reinterpret_cast<Byte*>((Address(p) + a - 1) & ~std::uintptr_t(a - 1));
+}
+Byte* AlignDown(Byte* p, std::size_t a) {
+    return reinterpret_cast<Byte*>(Address(p) & ~std::uintptr_t(a - 1));
+}
 
-Byte* StartOf(BankParamHeap::BlockHeader* b) { return reinterpret_cast<Byte*>(b); }
+Byte* StartOf(BankParamHeap::BlockHeader* b) {
+    return reinterpret_cast<Byte*>(b);
+}
 // A free block's header is at its start, so its end is its payload's end.
-Byte* EndOf(BankParamHeap::BlockHeader* b) { return StartOf(b) + BankParamHeap::kHeaderSize + b->size; }
+Byte* EndOf(BankParamHeap::BlockHeader* b) {
+    return StartOf(b) + BankParamHeap::kHeaderSize + b->size;
+}
 
 }  // namespace
 
@@ -30,7 +39,9 @@ BankParamHeap::BankParamHeap(std::size_t size) {
     first_ = last_ = block;
 }
 
-BankParamHeap::~BankParamHeap() { SdMemoryAllocator::Free(area_); }
+BankParamHeap::~BankParamHeap() {
+    SdMemoryAllocator::Free(area_);
+}
 
 void BankParamHeap::Unlink(BlockHeader* block) {
     (block->prev ? block->prev->next : first_) = block->next;

@@ -8,10 +8,10 @@
 // with touching free neighbours. Sizes are rounded to 8 so headers stay pointer-aligned.
 // Thread-safe (own lock).
 #pragma once
+#include <plat/os/Sync.h>
+
 #include <cstddef>
 #include <cstdint>
-
-#include <plat/os/Sync.h>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 

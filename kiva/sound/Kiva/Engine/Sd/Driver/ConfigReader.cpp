@@ -1,16 +1,16 @@
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
-
+#include <Kiva/Engine/Sd/SdLog.h>
 #include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include <Kiva/Engine/Sd/SdLog.h>
-
 namespace Varn::Kiva::Engine::Sd::Driver {
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 // The next token from p, across line ends; false when the text ends first.
 bool NextToken(const char*& p, const char*& token, std::size_t& length) {
@@ -117,15 +117,34 @@ const std::uint8_t* ConfigReader::GetReverbRecord(int index) const {
 }
 
 bool ConfigReader::Read(const char* text) {
-    std::int32_t* const intFields[] = {
-        &maxSounds, nullptr, &maxReverbs, &maxBanks, &maxLayoutPages, &maxLayoutSoundObjects,
-        &maxLayoutObstructions, &maxListeners, nullptr, nullptr, nullptr, nullptr, nullptr, &maxStreams,
-        nullptr, &vsyncTimeBase, &streamReadThreadPriority, &streamReadThreadProcessor,
-        &timerVsyncProcessor, &timerMsecProcessor, &xaudio2Processor, &outputChannels, &multistreamPriority};
-    std::uint8_t* const flagFields[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr, nullptr, &noStreaming, &useBounce,
-                                        nullptr, &streamReservation, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr, nullptr, &qzbPriority};
+    std::int32_t* const intFields[] = {&maxSounds,
+                                       nullptr,
+                                       &maxReverbs,
+                                       &maxBanks,
+                                       &maxLayoutPages,
+                                       &maxLayoutSoundObjects,
+                                       &maxLayoutObstructions,
+                                       &maxListeners,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       &maxStreams,
+                                       nullptr,
+                                       &vsyncTimeBase,
+                                       &streamReadThreadPriority,
+                                       &streamReadThreadProcessor,
+                                       &timerVsyncProcessor,
+                                       &timerMsecProcessor,
+                                       &xaudio2Processor,
+                                       &outputChannels,
+                                       &multistreamPriority};
+    std::uint8_t* const flagFields[] = {nullptr, nullptr,      nullptr,    nullptr,     nullptr,
+                                        nullptr, nullptr,      nullptr,    nullptr,     nullptr,
+                                        nullptr, &noStreaming, &useBounce, nullptr,     &streamReservation,
+                                        nullptr, nullptr,      nullptr,    nullptr,     nullptr,
+                                        nullptr, nullptr,      nullptr,    &qzbPriority};
     int busIndex = 0;
     std::int64_t busSum = 0;  // 32 counts of up to 2^31 each
     const char* line = text;
@@ -155,7 +174,8 @@ bool ConfigReader::Read(const char* text) {
                     field = ToInt(token, length);
                     break;
                 }
-                case Kind::Ignore: break;
+                case Kind::Ignore:
+                    break;
                 case Kind::Curve:
                     if (!NextToken(p, token, length)) return false;
                     for (const CurveWord& w : kCurveWords) {
@@ -186,7 +206,9 @@ bool ConfigReader::Read(const char* text) {
                     buses[busIndex++] = entry;
                     break;
                 }
-                case Kind::Flag: *flagFields[k] = 1; break;
+                case Kind::Flag:
+                    *flagFields[k] = 1;
+                    break;
                 case Kind::Ratio:
                     maxVoiceFrequencyRatio = 0.0f;
                     if (!NextToken(p, token, length)) return false;
@@ -215,7 +237,8 @@ bool ConfigReader::Read(const char* text) {
                         field = ToInt(token, length);
                     }
                     break;
-                case Kind::End: return Succeed(busIndex, busSum);
+                case Kind::End:
+                    return Succeed(busIndex, busSum);
             }
         }
         // Resume after this line's own line end, wherever its values were taken from.
@@ -230,7 +253,8 @@ bool ConfigReader::Succeed(int busLines, std::int64_t busSum) {
     SetReverbRecord();
     busCount = busLines;
     reverbRecordCount = 1;
-    if (busSum != maxSounds) SdLog(2, "[SD][DRIVER] バスのサウンド入力総数と最大サウンド数が一致していません。");
+    if (busSum != maxSounds)
+        SdLog(2, "[SD][DRIVER] バスのサウンド入力総数と最大サウンド数が一致していません。");
     // The check above compares the value as configured, before the reservation.
     if (streamReservation && maxStreams >= 0) {
         const std::int64_t sum = std::int64_t(maxSounds) + maxStreams;

@@ -6,9 +6,9 @@
 // value is the next token, on the same line or a later one; reading resumes after the line's
 // own line end; "END" (or the end of the text) ends the read.
 #pragma once
-#include <cstdint>
-
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
+
+#include <cstdint>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 

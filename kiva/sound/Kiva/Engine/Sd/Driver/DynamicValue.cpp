@@ -88,10 +88,18 @@ float DynamicValue::GetEasedValue() const {
     const float d = std::fabs(target_ - start_);
     float result;
     switch (curveKind_) {
-        case 1: result = start_ + d * (1.0f - Ease(u)); break;
-        case 2: result = target_ + d * (1.0f - Ease(1.0f - u)); break;
-        case 3: result = start_ + d * Ease(1.0f - u); break;
-        default: result = target_ + d * Ease(u); break;
+        case 1:
+            result = start_ + d * (1.0f - Ease(u));
+            break;
+        case 2:
+            result = target_ + d * (1.0f - Ease(1.0f - u));
+            break;
+        case 3:
+            result = start_ + d * Ease(1.0f - u);
+            break;
+        default:
+            result = target_ + d * Ease(u);
+            break;
     }
     return result;
 }

@@ -3,9 +3,9 @@
 // update and guards it with its own lock. A time word carries the duration in ms in bits
 // 0-27 and the curve kind in bits 28-31 (kinds 1 and 3 suit rising moves, 2 and 4 falling).
 #pragma once
-#include <cstdint>
-
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
+
+#include <cstdint>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 
@@ -19,9 +19,9 @@ public:
     explicit DynamicValue(float value = 0.0f) { Init(value); }
     ~DynamicValue() override = default;
 
-    virtual std::int32_t Reset(float value);   // as constructed with value; returns 0
+    virtual std::int32_t Reset(float value);      // as constructed with value; returns 0
     virtual void Update(std::int32_t elapsedMs);  // clears the changed flags, then moves
-    virtual bool IsActive() const;               // moving or rescaled, and not held
+    virtual bool IsActive() const;                // moving or rescaled, and not held
     virtual float GetValue() const { return GetEasedValue() * scale_; }
     virtual void Advance(std::uint32_t elapsedMs);  // moves without clearing the flags
     virtual void Release() { hold_ = 0; }
@@ -45,7 +45,7 @@ protected:
 
     float current_;
     float target_;
-    float step_;             // change of current per millisecond
+    float step_;              // change of current per millisecond
     std::int32_t remaining_;  // ms left of the move, 0 when still
     std::uint32_t total_;
     float start_;

@@ -43,9 +43,13 @@ void* IntrusiveList::Remove(void* element) {
     return next;
 }
 
-void* IntrusiveList::Next(const void* element) const { return element ? LinkOf(element)->next : first_; }
+void* IntrusiveList::Next(const void* element) const {
+    return element ? LinkOf(element)->next : first_;
+}
 
-void* IntrusiveList::Prev(const void* element) const { return element ? LinkOf(element)->prev : last_; }
+void* IntrusiveList::Prev(const void* element) const {
+    return element ? LinkOf(element)->prev : last_;
+}
 
 void* IntrusiveList::At(std::int32_t index) const {
     if (index < 0 || index >= count_) return nullptr;
@@ -59,11 +63,17 @@ void* IntrusiveList::At(std::int32_t index) const {
     return element;
 }
 
-bool IntrusiveList::Contains(const void* element) const { return LinkOf(element)->owner == this; }
+bool IntrusiveList::Contains(const void* element) const {
+    return LinkOf(element)->owner == this;
+}
 
 namespace testing {
-std::int32_t AtSteps() { return tAtSteps; }
-void ResetAtSteps() { tAtSteps = 0; }
+std::int32_t AtSteps() {
+    return tAtSteps;
+}
+void ResetAtSteps() {
+    tAtSteps = 0;
+}
 }  // namespace testing
 
 }  // namespace Varn::Kiva::Engine::Sd::Driver

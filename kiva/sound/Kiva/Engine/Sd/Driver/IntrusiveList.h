@@ -42,9 +42,13 @@ public:
 
     // Typed views of the same operations.
     template <class T>
-    T* NextOf(const T* element) const { return static_cast<T*>(Next(element)); }
+    T* NextOf(const T* element) const {
+        return static_cast<T*>(Next(element));
+    }
     template <class T>
-    T* FirstOf() const { return static_cast<T*>(first_); }
+    T* FirstOf() const {
+        return static_cast<T*>(first_);
+    }
 
 private:
     void* first_ = nullptr;

@@ -1,8 +1,7 @@
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
+#include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 
 #include <algorithm>
-
-#include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 
 namespace Varn::Kiva::Engine::Sd::Driver::Qzb {
 namespace {
@@ -18,7 +17,8 @@ struct Span {
 class GuardedSpans {
 public:
     explicit GuardedSpans(std::size_t capacity)
-        : spans_(static_cast<Span*>(SdMemoryAllocator::Allocate(sizeof(Span) * (capacity ? capacity : 1), kLabelSoundDriver))),
+        : spans_(static_cast<Span*>(
+              SdMemoryAllocator::Allocate(sizeof(Span) * (capacity ? capacity : 1), kLabelSoundDriver))),
           capacity_(capacity) {}
     ~GuardedSpans() { SdMemoryAllocator::Free(spans_); }
     GuardedSpans(const GuardedSpans&) = delete;
@@ -46,7 +46,9 @@ private:
 };
 
 // [at, at + size) inside [0, bound), without overflow.
-bool Inside(std::uint64_t at, std::uint64_t size, std::uint64_t bound) { return at <= bound && size <= bound - at; }
+bool Inside(std::uint64_t at, std::uint64_t size, std::uint64_t bound) {
+    return at <= bound && size <= bound - at;
+}
 
 // The optional blocks of a sound record at rec (offset at in the image); false when one does
 // not fit or is smaller than what its readers read.
@@ -79,7 +81,8 @@ const char* CheckSound(const std::uint8_t* image, std::uint64_t at, std::uint64_
         if (size < 8 || !Inside(p, size, bound)) return "length block size";
         p += size;
     }
-    const std::uint64_t list = std::uint64_t(U8(record + kTrackEntriesAt)) * TrackEntrySize(U8(record + kTypeAt));
+    const std::uint64_t list =
+        std::uint64_t(U8(record + kTrackEntriesAt)) * TrackEntrySize(U8(record + kTypeAt));
     if (!Inside(p, list, bound)) return "track list outside the image";
     return nullptr;
 }
@@ -100,7 +103,8 @@ const char* CheckAudio(const std::uint8_t* image, std::uint64_t at, std::uint64_
     const std::uint64_t format = extraAt + aux, formatRoom = extra - aux;
     switch (std::int32_t(U32(head + kFormatAt))) {
         case kFormatAdpcm:
-            if (formatRoom < 22 || U16(image + format + 16) > 32 || formatRoom < 18u + U16(image + format + 16))
+            if (formatRoom < 22 || U16(image + format + 16) > 32 ||
+                formatRoom < 18u + U16(image + format + 16))
                 return "ADPCM format header";
             break;
         case kFormatXwma:
@@ -110,11 +114,13 @@ const char* CheckAudio(const std::uint8_t* image, std::uint64_t at, std::uint64_
             if (formatRoom < 24) return "Ogg sub-header";
             if (U8(image + format) == 2) {
                 const std::uint64_t pages = format + U8(image + format + 1) + U32(image + format + 16);
-                if (!Inside(pages, U32(image + format + 20), bound)) return "Ogg scrambled region outside the image";
+                if (!Inside(pages, U32(image + format + 20), bound))
+                    return "Ogg scrambled region outside the image";
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return nullptr;
 }
@@ -131,8 +137,12 @@ const char* CheckTable(const std::uint8_t* image, std::uint64_t table, std::uint
 
 }  // namespace
 
-const char* CheckSoundRecord(const std::uint8_t* record, std::size_t size) { return CheckSound(record, 0, size); }
-const char* CheckAudioEntry(const std::uint8_t* entry, std::size_t size) { return CheckAudio(entry, 0, size); }
+const char* CheckSoundRecord(const std::uint8_t* record, std::size_t size) {
+    return CheckSound(record, 0, size);
+}
+const char* CheckAudioEntry(const std::uint8_t* entry, std::size_t size) {
+    return CheckAudio(entry, 0, size);
+}
 
 SoundLayout LayoutOfSound(const std::uint8_t* record) {
     SoundLayout layout;
@@ -176,14 +186,17 @@ const char* Check(const std::uint8_t* image, std::size_t bound) {
         return fault;
     if (!Inside(U32(th + kAudioTableAt), 4 * audios, bound)) return "audio table outside the image";
     for (std::uint64_t i = 0; i < audios; ++i)
-        if (const char* fault = CheckAudio(image, U32(image + U32(th + kAudioTableAt) + 4 * i), bound)) return fault;
+        if (const char* fault = CheckAudio(image, U32(image + U32(th + kAudioTableAt) + 4 * i), bound))
+            return fault;
     if (version >= 2 && U32(th + kParamTableAt) != 0)
-        if (const char* fault = CheckTable(image, U32(th + kParamTableAt), sounds, kSoundParamSize, bound,
-                                           "parameter table outside the image", "SoundParam outside the image"))
+        if (const char* fault =
+                CheckTable(image, U32(th + kParamTableAt), sounds, kSoundParamSize, bound,
+                           "parameter table outside the image", "SoundParam outside the image"))
             return fault;
     if (version >= 3 && U32(th + kAttributeTableAt) != 0)
-        if (const char* fault = CheckTable(image, U32(th + kAttributeTableAt), sounds, kSoundAttributeSize, bound,
-                                           "attribute table outside the image", "SoundAttribute outside the image"))
+        if (const char* fault =
+                CheckTable(image, U32(th + kAttributeTableAt), sounds, kSoundAttributeSize, bound,
+                           "attribute table outside the image", "SoundAttribute outside the image"))
             return fault;
 
     // Everything lies inside; now the bytes the driver writes must miss what the readers use.
@@ -194,14 +207,17 @@ const char* Check(const std::uint8_t* image, std::size_t bound) {
     guarded.Add(soundTable, soundTable + 4 * sounds);
     guarded.Add(U32(th + kTrackTableAt), U32(th + kTrackTableAt) + 4 * tracks);
     guarded.Add(U32(th + kAudioTableAt), U32(th + kAudioTableAt) + 4 * audios);
-    if (version >= 2 && U32(th + kParamTableAt)) guarded.Add(U32(th + kParamTableAt), U32(th + kParamTableAt) + 4 * sounds);
+    if (version >= 2 && U32(th + kParamTableAt))
+        guarded.Add(U32(th + kParamTableAt), U32(th + kParamTableAt) + 4 * sounds);
     if (version >= 3 && U32(th + kAttributeTableAt))
         guarded.Add(U32(th + kAttributeTableAt), U32(th + kAttributeTableAt) + 4 * sounds);
     for (std::uint64_t i = 0; i < sounds; ++i) {
         const std::uint64_t at = U32(image + soundTable + 4 * i);
         const std::uint8_t* record = image + at;
         const SoundLayout layout = LayoutOfSound(record);
-        const std::uint64_t end = at + layout.trackList + std::uint64_t(U8(record + kTrackEntriesAt)) * TrackEntrySize(U8(record + kTypeAt));
+        const std::uint64_t end =
+            at + layout.trackList +
+            std::uint64_t(U8(record + kTrackEntriesAt)) * TrackEntrySize(U8(record + kTypeAt));
         guarded.Add(at, at + kStateAt);
         guarded.Add(at + kStateAt + 1, end);
     }

@@ -30,10 +30,15 @@ constexpr std::uint16_t kFlagEnvironmentAttribute = 1u << 7, kFlagParameterBlock
 constexpr std::size_t kDataSizeAt = 0x00, kFormatAt = 0x0C, kExtraSizeAt = 0x18, kAudioFlagsAt = 0x1C;
 constexpr std::int32_t kFormatEmpty = -1, kFormatOgg = 6, kFormatAdpcm = 12, kFormatXwma = 15;
 
-inline std::uint8_t U8(const std::uint8_t* p) { return *p; }
-inline std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+inline std::uint8_t U8(const std::uint8_t* p) {
+    return *p;
+}
+inline std::uint16_t U16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
 inline std::uint32_t U32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 inline float F32(const std::uint8_t* p) {
     const std::uint32_t bits = U32(p);
@@ -45,7 +50,9 @@ inline void PutU32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
 }
 
-inline std::size_t TableHeaderSize(std::uint32_t version) { return version == 1 ? 16 : 32; }
+inline std::size_t TableHeaderSize(std::uint32_t version) {
+    return version == 1 ? 16 : 32;
+}
 // Bytes of one track-list entry as the bank walks the list.
 inline std::size_t TrackEntrySize(std::uint8_t soundType) {
     return soundType == 2 || soundType == 4 || soundType == 12 ? 8 : 4;

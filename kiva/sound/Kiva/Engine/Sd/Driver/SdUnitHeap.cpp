@@ -1,5 +1,4 @@
 #include <Kiva/Engine/Sd/Driver/SdUnitHeap.h>
-
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
@@ -22,7 +21,9 @@ SdUnitHeap::SdUnitHeap(std::size_t unitSize, std::int32_t unitCount, const char*
     }
 }
 
-SdUnitHeap::~SdUnitHeap() { SdMemoryAllocator::Free(block_); }
+SdUnitHeap::~SdUnitHeap() {
+    SdMemoryAllocator::Free(block_);
+}
 
 void* SdUnitHeap::Take() {
     if (useLock_) lock_.Enter();

@@ -3,10 +3,10 @@
 // lock flag both run under the heap's own lock. A heap whose block cannot be had has no
 // units: every Take answers null.
 #pragma once
+#include <plat/os/Sync.h>
+
 #include <cstddef>
 #include <cstdint>
-
-#include <plat/os/Sync.h>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 
@@ -14,13 +14,14 @@ class SdUnitHeap {
 public:
     // alignment: a power of two, at least 4 (smaller values become 4); unitSize is rounded up
     // to it (below 4: one alignment).
-    SdUnitHeap(std::size_t unitSize, std::int32_t unitCount, const char* label, std::size_t alignment, bool useLock);
+    SdUnitHeap(std::size_t unitSize, std::int32_t unitCount, const char* label, std::size_t alignment,
+               bool useLock);
     ~SdUnitHeap();
     SdUnitHeap(const SdUnitHeap&) = delete;
     SdUnitHeap& operator=(const SdUnitHeap&) = delete;
 
     void* Take();
-    void Give(void* unit);  // a unit of this heap
+    void Give(void* unit);                         // a unit of this heap
     std::int32_t IndexOf(const void* unit) const;  // -1 outside the heap
     void* UnitAt(std::int32_t index) const;        // null outside 0 .. count - 1
     std::int32_t GetUnitCount() const { return block_ ? count_ : 0; }

@@ -1,15 +1,14 @@
-#include <Kiva/Engine/Sd/Driver/SoundDriver.h>
-
-#include <atomic>
-#include <cmath>
-
 #include <Kiva/Engine/Common/TimeMilliseconds.h>
 #include <Kiva/Engine/Sd/Absent.h>
 #include <Kiva/Engine/Sd/Driver/Bank.h>
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
+#include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
 #include <Kiva/Engine/Sd/SdLog.h>
+
+#include <atomic>
+#include <cmath>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 namespace {
@@ -45,6 +44,11 @@ SoundDriver::~SoundDriver() {
 void SoundDriver::BindDefaultPage() {
     if (page_) return;
     NoteAbsent(AbsentPart::kLayoutManager);
+}
+
+std::uint32_t SoundDriver::AddStreamBankFromReader(void*, std::uint32_t, std::uint32_t) {
+    NoteAbsent(AbsentPart::kStreamReadThread);
+    return 0;
 }
 
 std::uint32_t SoundDriver::AddStreamBank(void*, std::uint32_t, std::uint32_t) {
@@ -99,9 +103,15 @@ BankController& SoundDriver::GetBankControllerByLabel(BankController& out, std::
     return out;
 }
 
-std::uint32_t SoundDriver::GetStaticBankId() { return banks_ ? banks_->GetStaticBankId() : 0; }
-Bank* SoundDriver::GetStaticBank() { return banks_ ? banks_->GetStaticBank() : nullptr; }
-Bank* SoundDriver::FindBankByNumber(std::int32_t number) { return banks_ ? banks_->FindBankByNumber(number) : nullptr; }
+std::uint32_t SoundDriver::GetStaticBankId() {
+    return banks_ ? banks_->GetStaticBankId() : 0;
+}
+Bank* SoundDriver::GetStaticBank() {
+    return banks_ ? banks_->GetStaticBank() : nullptr;
+}
+Bank* SoundDriver::FindBankByNumber(std::int32_t number) {
+    return banks_ ? banks_->FindBankByNumber(number) : nullptr;
+}
 void SoundDriver::SetStreamBanksHold(bool hold) {
     if (banks_) banks_->SetStreamBanksHold(hold);
 }
@@ -117,12 +127,18 @@ std::int32_t SoundDriver::GetBankLabels(std::int32_t* out, std::int32_t capacity
 std::int32_t SoundDriver::GetRemainingBankCount() {
     return banks_ ? banks_->GetMaxBanks() - banks_->GetBankCount() : 0;
 }
-std::int32_t SoundDriver::GetBankCountInUse() { return banks_ ? banks_->GetBankCount() : 0; }
+std::int32_t SoundDriver::GetBankCountInUse() {
+    return banks_ ? banks_->GetBankCount() : 0;
+}
 void SoundDriver::BeginBankIteration(BankIterator* iterator) {
     if (banks_) banks_->BeginBankIteration(iterator);
 }
-bool SoundDriver::NextBank(BankIterator* iterator) { return banks_ && banks_->NextBank(iterator); }
-bool SoundDriver::BankExists(std::uint32_t bankId) { return banks_ && banks_->BankExists(bankId); }
+bool SoundDriver::NextBank(BankIterator* iterator) {
+    return banks_ && banks_->NextBank(iterator);
+}
+bool SoundDriver::BankExists(std::uint32_t bankId) {
+    return banks_ && banks_->BankExists(bankId);
+}
 
 void SoundDriver::UpdateVSYNC(std::int32_t elapsedMs) {
     if (!updateEnabled_) return;
@@ -144,9 +160,10 @@ void SoundDriver::UpdateVSYNCSelfTimed() {
     lastUpdateVSync_ = now;
 }
 
-SoundController& SoundDriver::PlaySoundByLabel(SoundController& out, std::int32_t label, const float* position,
-                                               std::uint8_t optionA, std::uint32_t userLow,
-                                               std::uint32_t userHigh, std::uint8_t optionB) {
+SoundController& SoundDriver::PlaySoundByLabel(SoundController& out, std::int32_t label,
+                                               const float* position, std::uint8_t optionA,
+                                               std::uint32_t userLow, std::uint32_t userHigh,
+                                               std::uint8_t optionB) {
     PlayRequest r{&out, 0, 0, label, PlayRequest::kByLabel, optionA, position, userLow, userHigh, optionB};
     return StartSound(r);
 }
@@ -154,23 +171,25 @@ SoundController& SoundDriver::PlaySoundByLabel(SoundController& out, std::int32_
 SoundController& SoundDriver::PlaySound(SoundController& out, std::uint32_t bankId, std::int32_t index,
                                         const float* position, std::uint8_t optionA, std::uint32_t userLow,
                                         std::uint32_t userHigh, std::uint8_t optionB) {
-    PlayRequest r{&out, bankId, index, 0, PlayRequest::kByBankId, optionA, position, userLow, userHigh, optionB};
+    PlayRequest r{&out,    bankId,   index,   0,        PlayRequest::kByBankId,
+                  optionA, position, userLow, userHigh, optionB};
     return StartSound(r);
 }
 
 SoundController& SoundDriver::PlaySoundByLabelUnplaced(SoundController& out, std::int32_t label,
                                                        const float* position, std::uint32_t userLow,
                                                        std::uint32_t userHigh, std::uint8_t optionB) {
-    PlayRequest r{&out, 0, 0, label, PlayRequest::kByLabel | PlayRequest::kUnplaced, 0, position, userLow,
-                  userHigh, optionB};
+    PlayRequest r{&out, 0,        0,       label,    PlayRequest::kByLabel | PlayRequest::kUnplaced,
+                  0,    position, userLow, userHigh, optionB};
     return StartSound(r);
 }
 
-SoundController& SoundDriver::PlaySoundUnplaced(SoundController& out, std::uint32_t bankId, std::int32_t index,
-                                                const float* position, std::uint32_t userLow,
-                                                std::uint32_t userHigh, std::uint8_t optionB) {
-    PlayRequest r{&out, bankId, index, 0, PlayRequest::kByBankId | PlayRequest::kUnplaced, 0, position, userLow,
-                  userHigh, optionB};
+SoundController& SoundDriver::PlaySoundUnplaced(SoundController& out, std::uint32_t bankId,
+                                                std::int32_t index, const float* position,
+                                                std::uint32_t userLow, std::uint32_t userHigh,
+                                                std::uint8_t optionB) {
+    PlayRequest r{&out, bankId,   index,   0,        PlayRequest::kByBankId | PlayRequest::kUnplaced,
+                  0,    position, userLow, userHigh, optionB};
     return StartSound(r);
 }
 
@@ -179,8 +198,9 @@ SoundController& SoundDriver::StartSound(const PlayRequest& request) {
     SoundController& out = *request.out;
     out = SoundController{};
     if (!banks_) return out;
-    Bank* bank = (request.flags & PlayRequest::kByBankId) ? banks_->GetBank(request.bankId)
-                                                          : banks_->FindBankByLabelNumberLocked(request.labelNumber);
+    Bank* bank = (request.flags & PlayRequest::kByBankId)
+                     ? banks_->GetBank(request.bankId)
+                     : banks_->FindBankByLabelNumberLocked(request.labelNumber);
     if (!bank) return out;
     // One-sound stream banks and stream banks are created through the sound container.
     if (bank->GetKind() == Bank::kKindStream || (bank->GetFlags() & Bank::kStream)) {
@@ -199,10 +219,14 @@ SoundController& SoundDriver::StartSound(const PlayRequest& request) {
     return out;
 }
 
-std::uint32_t SoundDriver::NextPlacedSerial() { return gPlacedSerial.fetch_add(1) + 1; }
+std::uint32_t SoundDriver::NextPlacedSerial() {
+    return gPlacedSerial.fetch_add(1) + 1;
+}
 
 namespace testing {
-void ResetPlacedSerial() { gPlacedSerial.store(0x80000000u); }
+void ResetPlacedSerial() {
+    gPlacedSerial.store(0x80000000u);
+}
 }  // namespace testing
 
 SoundController& SoundDriver::GetSoundController(SoundController& out, std::int32_t soundId) {
@@ -257,28 +281,48 @@ EffectController& SoundDriver::GetBusEffectController(EffectController& out, std
 
 void SoundDriver::StopAllSounds(std::int32_t) {}
 
-bool SoundDriver::AreAllSoundsStopped() { return true; }
+bool SoundDriver::AreAllSoundsStopped() {
+    return true;
+}
 
 void SoundDriver::PauseAllSounds(bool, std::int32_t) {}
 
-void SoundDriver::SetMasterVolume(float, std::int32_t) { NoteAbsent(AbsentPart::kSoundEnvironment); }
+void SoundDriver::SetMasterVolume(float, std::int32_t) {
+    NoteAbsent(AbsentPart::kSoundEnvironment);
+}
 
-std::int32_t SoundDriver::GetSoundCount() { return 0; }
+std::int32_t SoundDriver::GetSoundCount() {
+    return 0;
+}
 
-std::int32_t SoundDriver::GetSoundIds(std::int32_t*, std::int32_t) { return 0; }
+std::int32_t SoundDriver::GetSoundIds(std::int32_t*, std::int32_t) {
+    return 0;
+}
 
 void SoundDriver::StopPageSounds(const std::uint32_t*) {
     if (!page_) NoteAbsent(AbsentPart::kLayoutManager);
 }
 
-std::int32_t SoundDriver::GetPlayingSoundBanks(std::uint32_t*, std::int32_t) { return 0; }
+std::int32_t SoundDriver::GetPlayingSoundBanks(std::uint32_t*, std::int32_t) {
+    return 0;
+}
 
-void SoundDriver::DumpSounds() { NoteAbsent(AbsentPart::kSoundContainer); }
+void SoundDriver::DumpSounds() {
+    NoteAbsent(AbsentPart::kSoundContainer);
+}
 
-void SoundDriver::SetProLogicEncodingEnabled(bool) { NoteAbsent(AbsentPart::kSoundEnvironment); }
-bool SoundDriver::IsProLogicEncodingEnabled() const { return false; }
-void SoundDriver::SetStereoDownmixEnabled(bool) { NoteAbsent(AbsentPart::kSoundEnvironment); }
-bool SoundDriver::IsStereoDownmixEnabled() const { return false; }
+void SoundDriver::SetProLogicEncodingEnabled(bool) {
+    NoteAbsent(AbsentPart::kSoundEnvironment);
+}
+bool SoundDriver::IsProLogicEncodingEnabled() const {
+    return false;
+}
+void SoundDriver::SetStereoDownmixEnabled(bool) {
+    NoteAbsent(AbsentPart::kSoundEnvironment);
+}
+bool SoundDriver::IsStereoDownmixEnabled() const {
+    return false;
+}
 
 void SoundDriver::SetGlobalPitch(float factor, std::int32_t timeMs) {
     if (!std::isfinite(factor)) {
@@ -296,9 +340,15 @@ void SoundDriver::SetStringendoLevel(std::int32_t) {
     // The environment set up here names no pitch shifter and no stringendo tables.
 }
 
-std::int32_t SoundDriver::GetBusMaxSounds(std::int32_t) { return 0; }
-bool SoundDriver::IsBus3D(std::int32_t) { return false; }
-std::int32_t SoundDriver::GetBusCount() { return 0; }
+std::int32_t SoundDriver::GetBusMaxSounds(std::int32_t) {
+    return 0;
+}
+bool SoundDriver::IsBus3D(std::int32_t) {
+    return false;
+}
+std::int32_t SoundDriver::GetBusCount() {
+    return 0;
+}
 
 void SoundDriver::WriteStatusReport(TextBuilder& text) {
     text.AppendFormat("--Checker Ver.2--\n");

@@ -6,7 +6,8 @@
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 
-TextBuilder::TextBuilder(char* buffer, std::size_t capacity) : buffer_(buffer), capacity_(buffer ? capacity : 0) {
+TextBuilder::TextBuilder(char* buffer, std::size_t capacity)
+    : buffer_(buffer), capacity_(buffer ? capacity : 0) {
     if (capacity_) buffer_[0] = '\0';
 }
 
