@@ -487,6 +487,32 @@ TEST_F(BankTest, DamagedBanksAreRefusedWithAReport) {
     for (int i = 0; i < 4; ++i) EXPECT_NE(0u, banks_->AddBank(image.data(), false, image.size()));
 }
 
+TEST_F(BankTest, WritesTheDriverMakesMustMissWhatTheReadersUse) {
+    // An Ogg entry whose descrambling, done in place, would run over the next audio head.
+    BankSpec spec = TwoSounds();
+    qzbtest::AudioSpec ogg;
+    ogg.format = 6;
+    ogg.formatHeader.assign(24, 0);
+    ogg.formatHeader[0] = 2;
+    ogg.formatHeader[1] = 24;
+    ogg.data.assign(64, 0x33);
+    spec.audio = {ogg, qzbtest::PcmAudio({1, 2}, 1, 8000)};
+    qzbtest::Layout l;
+    Bytes image = qzbtest::Build(spec, &l);
+    const std::uint32_t data = l.audio[0] + 32 + 24;
+    for (std::uint32_t length : {64u, l.audio[1] + 8 - data}) {
+        qzbtest::Put32(image, l.audio[0] + 32 + 20, length);
+        log_.Clear();
+        const std::uint32_t id = banks_->AddBank(image.data(), false, image.size());
+        EXPECT_EQ(length == 64, id != 0) << length;
+        if (id) {
+            banks_->RemoveBank(id);
+        } else {
+            EXPECT_NE(std::string::npos, log_.Text().find("Ogg scrambled region lies on")) << log_.Text();
+        }
+    }
+}
+
 TEST_F(BankTest, AudioMadeBySoxAndOggencPassesThrough) {
     char folder[] = "/tmp/qzbtestXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));

@@ -40,7 +40,9 @@ public:
     static constexpr std::int32_t kBucketCount = 64;
     static constexpr std::int32_t kStatisticsBuses = 20;
     static constexpr std::uint32_t kSerialMask = 0xFFFFF;
-    // The parameter heap holds this many sounds' copies per bank unit.
+    // The parameter heap (banks added with parameters keep 148 bytes per sound there) is one
+    // area from the library's space, "Kiva.Sd.SoundDriver": room for this many sounds, with
+    // their block headers, per bank unit. A bank that does not fit is refused.
     static constexpr std::size_t kTypicalSoundsPerBank = 8;
 
     // maxBanks above 4,096 is clamped (one log line); 0 or less gives a registry that
