@@ -73,6 +73,8 @@ public:
     std::uint32_t GetStaticBankId();
     Bank* GetStaticBank();
 
+    // Both Lock operations hold the bank lock until their Unlock, which must follow even
+    // when they answer null (no bank, copies, no source, a refused lock).
     std::uint8_t* LockBankData(std::uint32_t bankId);  // null when the bank answers from copies
     void UnlockBankData(std::uint32_t bankId);
     std::uint8_t* LockBankSource(std::uint32_t bankId);
