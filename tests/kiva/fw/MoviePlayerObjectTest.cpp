@@ -334,8 +334,8 @@ TEST_F(MoviePlayerTest, VolumesFollowTheSpeakerLayout) {
         {"no driver", false, -1, 0, 0.5f, {13572, 9597, 0, 9597}, {6786, 4798, 0, 4798}, {3, 3, 3, 3}},
         {"sound off", true, 6, 0, 0.5f, {32768, 32768, 32768, 32768}, {32768, 32768, 32768, 32768}, {3, 3, 3, 3}},
         {"no tracks", false, 6, 1, 0.5f, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {0, 0, 0, 0}},
-        // Without a sound driver the system runs without output: no speaker set-up.
-        {"this build's driver", false, 0, 0, 0.5f, {32768, 32768, 32768, 32768}, {32768, 32768, 32768, 32768}, {3, 3, 3, 3}, true},
+        // The sound system before start-up: not silent, two device channels, the stereo rule.
+        {"this build's sound system", false, 0, 0, 0.5f, {13572, 9597, 0, 9597}, {6786, 4798, 0, 4798}, {3, 3, 3, 3}, true},
     };
     file_.bytes = packedMovie(16, 16, 2, "25 1", 4);
     for (const Case& c : cases) {

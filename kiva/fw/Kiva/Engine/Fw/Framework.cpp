@@ -247,7 +247,7 @@ void Framework::OnFinalize() {
 
 void Framework::OnAttachWorldGraphics() { graphicsManager->AttachWorld(GetWorld()); }
 
-void Framework::InitializeSound() { soundManager->Initialize(); }
+void Framework::InitializeSound() { soundManager->Initialize(GetInitialConfiguration()); }
 
 void Framework::InitializeWorldStep() {
     gPhysicsStepNoted.Log("[Framework] no physics world in this build: fixed step not set\n", 5);

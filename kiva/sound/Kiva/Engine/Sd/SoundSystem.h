@@ -1,19 +1,129 @@
-// What other modules ask of the sound driver. There is no driver in this build: the system
-// runs without output (IsSoundOff true, no engine, -1 channels), and the first query says so
-// in the engine log.
+// The front of the sound library: free functions that start and stop it, run its frame and
+// millisecond updates and offer every operation other code may call, from any thread. Each
+// function takes the one recursive global sound lock for its whole run unless marked
+// "no lock". Before Start and after Shutdown every driver operation answers a fixed default
+// and does nothing else.
+// Life cycle (the framework's sound manager): Initialize or InitializeSilent, StartMsecTimer
+// (16, 0xFFFF); UpdateVSYNC(-1) once per frame; at exit StopAllSounds until
+// AreAllSoundsStopped, StopMsecTimer, Shutdown(false).
 #pragma once
+#include <Kiva/Engine/Sd/Driver/Controller.h>
+
 #include <cstdint>
 
-namespace Varn::Kiva::Engine::Sd {
+namespace plat::os {
+class CriticalSection;
+}
 
-class SoundSystem {
-public:
-    // True when the system runs without output, which is always so without a driver.
-    static bool IsSoundOff();
-    // The driver's audio engine, null without a driver.
-    static void* GetXAudio2();
-    // Output channels (6 for 5.1); -1 without a driver.
-    static std::int32_t GetOutputChannelCount();
+namespace Varn::Kiva::Engine::Sd::Driver {
+class ConfigReader;
+class IBankSource;
+class SoundDriver;
+class TextBuilder;
+}  // namespace Varn::Kiva::Engine::Sd::Driver
+
+namespace Varn::Kiva::Engine::Sd::SoundSystem {
+
+// The record handed to the error callback.
+struct ErrorRecord {
+    std::int32_t code;
+    char text[256];
+};
+using ErrorCallback = void (*)(const ErrorRecord* record);
+
+// Volume curve types (ApplyVolumeCurve, the VOLUME_CURVE key).
+enum VolumeCurve : std::int32_t {
+    kCurveAuto = 0,
+    kCurveSquare = 1,
+    kCurveVireo = 2,
+    kCurveOld = 3,
+    kCurveWiiEmu = 4,
+    kCurveOnlyMusicVireo = 5,
+    kCurveSoftUnlessMusic = 6,  // no configuration word
 };
 
-}  // namespace Varn::Kiva::Engine::Sd
+// ---- Life cycle (no lock: start-up and shutdown run while nothing else uses the library)
+// Reads the text (null: the default table), starts the engine, runs Start either way; a
+// failed engine start runs silent. The first word is not read.
+void Initialize(std::uint32_t unused, const char* configurationText);
+void InitializeSilent(std::uint32_t unused, const char* configurationText);
+// Creates what is missing and wires it; a second call keeps the objects. More than 31
+// buses, or a singleton that cannot be allocated, stops the program with a message.
+void Start(const Driver::ConfigReader& config);
+// Starts "KivaSd MSECHandler" calling UpdateMSEC every period ms; priority 0xFFFF is normal.
+// Nothing when it already runs.
+void StartMsecTimer(std::uint32_t periodMs, std::uint32_t priority);
+void StopMsecTimer();
+// Stops the timer; with streamOnly stops only the stream read thread; else deletes the
+// managers and the driver.
+void Shutdown(bool streamOnly);
+
+// ---- Updates
+// Negative elapsed: measured from the last frame update (low 32 bits).
+void UpdateVSYNC(std::int32_t elapsedMs);
+void UpdateMSEC();
+
+// ---- Accessors (no lock)
+Driver::SoundDriver* GetSoundDriver();
+bool IsSilentMode();
+void* GetXAudio2Engine();  // null: this build has no engine
+std::int32_t GetMaxBankCount();
+void SetErrorCallback(ErrorCallback callback);
+ErrorCallback GetErrorCallback();
+bool IsProLogicEncodingEnabled();
+void UpdateBankStatistics(bool includeInUse);
+std::uint64_t GetLastFrameUpdateTime();
+
+// ---- Driver operations (global lock); the comment gives the answer without a driver
+// image: a writable QZB image that outlives the bank (a tool bank copies it).
+std::uint32_t AddBank(void* image, bool toolBank);                                              // 0
+std::uint32_t AddBankFromSource(Driver::IBankSource* source);                                   // 0
+std::uint32_t AddStreamBank(void* reader, std::uint32_t parameterA, std::uint32_t parameterB);  // 0
+bool RemoveBank(std::uint32_t bankId, bool force);                                              // true
+bool IsBankRemovable(std::uint32_t bankId);                                                     // true
+std::int32_t PlaySoundForId(std::uint32_t bankId, std::int32_t index, float volume,
+                            const float* position);  // 0
+Driver::SoundController& PlaySound(Driver::SoundController& out, std::uint32_t bankId, std::int32_t index,
+                                   std::uint8_t optionA, std::uint8_t optionB);  // empty
+void StopAllSounds(const std::uint32_t* fadeTicks);                              // 300,000 ticks per second
+void StopAllSoundsMs(std::int32_t fadeMs);
+bool AreAllSoundsStopped();  // true
+void PauseAllSounds(bool pause, std::int32_t fadeMs);
+Driver::SoundController& GetSoundController(Driver::SoundController& out, std::int32_t soundId);
+Driver::BankController& GetBankController(Driver::BankController& out, std::uint32_t bankId);
+Driver::BusController& GetBusController(Driver::BusController& out, std::int32_t bus);
+Driver::ReverbController& GetReverbController(Driver::ReverbController& out, std::int32_t index);
+Driver::EffectController& GetGranularSynthesizerController(Driver::EffectController& out, std::int32_t index);
+void StopPageSounds(const std::uint32_t* fadeTicks);
+void SetStreamBanksHold(bool hold);
+std::uint32_t GetBankMemorySize(std::int32_t category);  // 0
+void SetGlobalPitch(float factor, std::int32_t timeMs);
+float GetGlobalPitch();            // 1.0
+std::int32_t GetBankCountInUse();  // 0
+void SetVolumeCurveType(std::int32_t type);
+std::int32_t GetVolumeCurveType();                                             // 1
+std::int32_t GetPlayingSoundBanks(std::uint32_t* out, std::int32_t capacity);  // 0
+void SetGorsegearSendVolume(const float* volume);
+std::int32_t GetDeviceChannelCount();  // 2 until the engine finds the device
+void StopEverything();
+// The driver's status report into a caller's buffer; nothing without a driver.
+void WriteStatusReport(Driver::TextBuilder& text);
+
+// ---- Tuning values and the volume curve (no lock)
+float GetTrackVolumeStep();             // 0.125
+float GetDuckingFloor();                // 0.85
+std::int32_t GetLayoutUpdateDivisor();  // 6
+// Volume x in [0, 1] through the curve type (0: the driver's type).
+float ApplyVolumeCurve(float volume, bool music, std::int32_t curveType);
+
+// Ticks of 300,000 per second to milliseconds, as float and truncated.
+std::int32_t TicksToMilliseconds(std::uint32_t ticks);
+
+namespace testing {
+// Silent mode and the error callback back to their start values (call after Shutdown).
+void Reset();
+// The global lock itself, for tests that hold it from another thread.
+plat::os::CriticalSection& GlobalLock();
+}  // namespace testing
+
+}  // namespace Varn::Kiva::Engine::Sd::SoundSystem

@@ -1,20 +1,37 @@
+#include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Fw/Sound/SoundManager.h>
-
-#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Sd/SoundSystem.h>
+#include <plat/os/Thread.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Sound {
-namespace {
 
-::Varn::Kiva::Engine::SaidOnce gNoted;
+namespace SoundSystem = ::Varn::Kiva::Engine::Sd::SoundSystem;
 
-void NoteNoDriver() {
-    gNoted.Log("[SoundManager] no sound driver in this build: sound steps skipped\n", 5);
+void SoundManager::Initialize(const InitialConfiguration* start) {
+    const char* text = start ? start->soundConfigurationText : nullptr;
+    if (!start || start->soundEnabled)
+        SoundSystem::Initialize(0, text);
+    else
+        SoundSystem::InitializeSilent(0, text);
+    SoundSystem::StartMsecTimer(16, 0xFFFF);
+    started_ = true;
 }
 
-}  // namespace
+void SoundManager::Update() {
+    SoundSystem::UpdateVSYNC(-1);
+}
 
-void SoundManager::Initialize() { NoteNoDriver(); }
-void SoundManager::Update() { NoteNoDriver(); }
-void SoundManager::Finalize() { NoteNoDriver(); }
+void SoundManager::Finalize() {
+    if (!started_) return;
+    const std::uint32_t noFade = 0;
+    while (!SoundSystem::AreAllSoundsStopped()) {
+        SoundSystem::StopAllSounds(&noFade);
+        plat::os::yieldThread();
+        SoundSystem::UpdateVSYNC(-1);
+    }
+    SoundSystem::StopMsecTimer();
+    SoundSystem::Shutdown(false);
+    started_ = false;
+}
 
 }  // namespace Varn::Kiva::Engine::Fw::Framework::Sound

@@ -18,8 +18,8 @@ namespace video = ::plat::video;
 
 SoundOutput DriverSoundOutput() {
     SoundOutput out;
-    out.isSoundOff = &::Varn::Kiva::Engine::Sd::SoundSystem::IsSoundOff;
-    out.outputChannelCount = &::Varn::Kiva::Engine::Sd::SoundSystem::GetOutputChannelCount;
+    out.isSilentMode = &::Varn::Kiva::Engine::Sd::SoundSystem::IsSilentMode;
+    out.deviceChannelCount = &::Varn::Kiva::Engine::Sd::SoundSystem::GetDeviceChannelCount;
     return out;
 }
 
@@ -186,8 +186,8 @@ void Player::SetUp() {
     // The decoder's read buffer comes from the movie memory too. (The decoder stand-in
     // decodes on the caller's thread: there are no decode threads to start.)
     video::SetMemory(&MovieMemory::AllocateHook, &MovieMemory::FreeHook);
-    const bool off = sound_.isSoundOff ? sound_.isSoundOff() : true;
-    const std::int32_t speakers = sound_.outputChannelCount ? sound_.outputChannelCount() : -1;
+    const bool off = sound_.isSilentMode ? sound_.isSilentMode() : true;
+    const std::int32_t speakers = sound_.deviceChannelCount ? sound_.deviceChannelCount() : -1;
     plat::os::ScopedCriticalSection guard(stateLock_);
     soundOn_ = !off;
     speakerCount_ = speakers;

@@ -22,8 +22,8 @@ namespace Varn::Kiva::Engine::Fw::Framework::Movie {
 
 // What the player asks of the sound output; by default the sound driver.
 struct SoundOutput {
-    bool (*isSoundOff)() = nullptr;
-    std::int32_t (*outputChannelCount)() = nullptr;  // 6 for 5.1; anything else plays as stereo
+    bool (*isSilentMode)() = nullptr;
+    std::int32_t (*deviceChannelCount)() = nullptr;  // 6 for 5.1; anything else plays as stereo
 };
 SoundOutput DriverSoundOutput();
 
