@@ -5,6 +5,8 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "../memory/LogCapture.h"
 
 namespace laytest {
@@ -24,6 +26,27 @@ protected:
         Lay::SetLayoutMemoryBackingSpace(nullptr, false);
         Lay::testing::ResetLayMemoryStatistics();
         Lay::SetLayoutMemoryRemainCheck(false);
+    }
+    // Binds instead a backing space that gives at most budget bytes (its own block records included).
+    static Mem::Space* BindBudgetSpace(std::size_t budget) {
+        Mem::Space* space = Mem::CreateSpace(Mem::kSystemHeap, Mem::kSystemHeapSpaceHeaderSize + budget, nullptr,
+                                             "LayTestBudget");
+        EXPECT_NE(space, nullptr);
+        EXPECT_TRUE(Lay::SetLayoutMemoryBackingSpace(space, true));
+        Lay::testing::ResetLayMemoryStatistics();
+        return space;
+    }
+    // Takes every block the space still gives, so its next allocation fails; FreeAll gives them back.
+    static std::vector<void*> Exhaust(Mem::Space* space) {
+        std::vector<void*> taken;
+        memtest::LogCapture quiet;
+        for (std::size_t size = std::size_t(1) << 20; size >= 1; size /= 2)
+            while (void* p = space->Allocate(size, "LayTest.Exhaust")) taken.push_back(p);
+        return taken;
+    }
+    static void FreeAll(std::vector<void*>& taken) {
+        for (void* p : taken) Mem::FreeBlock(p);
+        taken.clear();
     }
     static Lay::LayMemoryStatistics Stats() { return Lay::LayMemorySpace::GetStatistics(); }
     static Lay::LayMemoryCounter Label(int index) {
