@@ -143,6 +143,19 @@ struct SpaceState {
     LayMemoryCounter* labels = nullptr;  // kLayMemoryLabelCount entries from the backing space
     LayMemoryStatistics stats;
     DeferredState deferred;
+    // Label texts are static (blocks keep pointing at them), so an index found once for a
+    // label address holds; the cache saves the text comparison on every allocation.
+    struct LabelCacheEntry {
+        const char* label;
+        int index;
+    } labelCache[64] = {};
+
+    int LabelIndexOf(const char* label) {
+        if (!label) return kLayMemoryNullLabel;
+        LabelCacheEntry& e = labelCache[(reinterpret_cast<std::uintptr_t>(label) >> 3) & 63];
+        if (e.label != label) e = LabelCacheEntry{label, LayMemoryLabelIndex(label)};
+        return e.index;
+    }
     plat::os::CriticalSection lock{100};
 
     SpaceState() { ClearStatistics(); }
@@ -156,6 +169,7 @@ struct SpaceState {
         for (int c = 0; c < kLayMemorySizeClassCount; ++c) stats.classes[c].classSize = LayMemorySizeClasses[c];
         if (labels)
             for (int i = 0; i < kLayMemoryLabelCount; ++i) labels[i] = LayMemoryCounter{};
+        for (auto& e : labelCache) e = LabelCacheEntry{};
     }
 
     PoolPage* TakePoolPage() {
@@ -192,7 +206,7 @@ struct SpaceState {
         return pool;
     }
 
-    void* AllocateBlock(std::size_t size, const char* label) {
+    void* AllocateBlock(std::size_t size, const char* label, int labelIndex) {
         if (size <= 512) ++stats.histogram[size <= 8 ? 32 : (size + 15) / 16];
         if (!backing || !pageAllocator) return nullptr;
         void* block;
@@ -216,11 +230,11 @@ struct SpaceState {
             Raise(stats.large, size);
         }
         Raise(stats.all, size);
-        Raise(labels[LayMemoryLabelIndex(label)], size);
+        Raise(labels[labelIndex], size);
         return block;
     }
 
-    void FreeNow(void* address, std::size_t size, const char* label) {
+    void FreeNow(void* address, std::size_t size, int labelIndex) {
         if (size <= 256) {
             const int c = kClassOf.of[size];
             Pool* pool = heads[c];
@@ -236,10 +250,11 @@ struct SpaceState {
             Lower(stats.large, size);
         }
         Lower(stats.all, size);
-        if (labels) Lower(labels[LayMemoryLabelIndex(label)], size);
+        if (labels) Lower(labels[labelIndex], size);
     }
 
-    void FreeBlock(void* address, std::size_t size, const char* label) {
+    // The label index is worked out only when the free is done, not when it is recorded.
+    void FreeBlock(void* address, std::size_t size, const char* label, int labelIndex) {
         if (deferred.active) {
             if (deferred.count < deferred.limit) {
                 deferred.records[deferred.count++] = LayMemoryDeferredRecord{address, size, label};
@@ -249,7 +264,7 @@ struct SpaceState {
             ++stats.deferredImmediateFrees;
         }
         if (!address) return;
-        FreeNow(address, size, label);
+        FreeNow(address, size, labelIndex >= 0 ? labelIndex : LabelIndexOf(label));
     }
 
     bool Initialize(Memory::Space* space, std::uint32_t reservePages) {
@@ -385,11 +400,12 @@ void* LayMemorySpace::Allocate(std::size_t size, const Memory::AllocTag& tag) {
     if (size > 0xFFFFFFFFu - kLayMemoryHeaderSize) return nullptr;
     const std::size_t blockSize = size + kLayMemoryHeaderSize;
     plat::os::ScopedCriticalSection guard(gSpace.lock);
-    auto* block = static_cast<unsigned char*>(gSpace.AllocateBlock(blockSize, tag.label));
+    const int labelIndex = gSpace.LabelIndexOf(tag.label);
+    auto* block = static_cast<unsigned char*>(gSpace.AllocateBlock(blockSize, tag.label, labelIndex));
     if (!block) return nullptr;
     const std::uint32_t stored = std::uint32_t(blockSize);
     std::memcpy(block, &stored, sizeof stored);
-    block[4] = std::uint8_t(LayMemoryLabelIndex(tag.label));
+    block[4] = std::uint8_t(labelIndex);
     Raise(gSpace.stats.caller, size);
     return block + kLayMemoryHeaderSize;
 }
@@ -399,20 +415,20 @@ void LayMemorySpace::Free(void* address) {
     unsigned char* block = static_cast<unsigned char*>(address) - kLayMemoryHeaderSize;
     std::uint32_t blockSize;
     std::memcpy(&blockSize, block, sizeof blockSize);
-    const char* label = LayMemoryLabelName(block[4]);
+    const int labelIndex = block[4];
     plat::os::ScopedCriticalSection guard(gSpace.lock);
     Lower(gSpace.stats.caller, blockSize - kLayMemoryHeaderSize);
-    gSpace.FreeBlock(block, blockSize, label);
+    gSpace.FreeBlock(block, blockSize, LayMemoryLabelName(labelIndex), labelIndex);
 }
 
 void* LayMemorySpace::AllocateBlock(std::size_t size, const char* label) {
     plat::os::ScopedCriticalSection guard(gSpace.lock);
-    return gSpace.AllocateBlock(size, label);
+    return gSpace.AllocateBlock(size, label, gSpace.LabelIndexOf(label));
 }
 
 void LayMemorySpace::FreeBlock(void* address, std::size_t size, const char* label) {
     plat::os::ScopedCriticalSection guard(gSpace.lock);
-    gSpace.FreeBlock(address, size, label);
+    gSpace.FreeBlock(address, size, label, -1);
 }
 
 bool LayMemorySpace::Initialize(Memory::Space* backing, std::uint32_t reservePages) {
