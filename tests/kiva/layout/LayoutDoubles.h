@@ -4,10 +4,141 @@
 #pragma once
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 
 #include <string>
 #include <vector>
+
+namespace Varn::Kiva::Engine::Lay::Calyra::Layout::testdoubles {
+
+// Every operation of a layout answering nothing; doubles override what a test needs.
+class NullLayoutManager : public ILayoutManager {
+public:
+    void* UnsupportedReferenceOperation0() override { return nullptr; }
+    void* UnsupportedReferenceOperation1() override { return nullptr; }
+    bool DestroySelf() override { return false; }
+    bool BuildFromChunk(const void* chunk, ILayoutSetupListener* listener) override { return false; }
+    bool SetupFromNode(LayoutResourceNode* node, ILayoutSetupListener* listener) override { return false; }
+    bool SetupWithBinder(LayoutResourceNode* node, LayoutBinder* binder, ILayoutSetupListener* listener) override { return false; }
+    void Finalize() override {}
+    ILayoutBaseObject* CreateBaseObject(const void* record, ILayoutSetupListener* listener) override { return nullptr; }
+    bool RegisterBaseObject(const void* record, ILayoutBaseObject* object) override { return false; }
+    void ReleaseAllBaseObjects() override {}
+    std::int32_t GetBaseObjectCount(std::int32_t type) override { return 0; }
+    std::int32_t GetAllBaseObjectCount() override { return 0; }
+    std::int32_t GetBaseObjects(std::int32_t type, LayoutBaseObjectList* out) override { return 0; }
+    std::int32_t GetAllBaseObjects(LayoutBaseObjectList* out) override { return 0; }
+    ILayoutBaseObject* FindBaseObjectByRecord(const void* record) override { return nullptr; }
+    ILayoutBaseObject* FindBaseObjectById(const char* id) override { return nullptr; }
+    ILayoutBaseObject* FindBaseObjectByIdAndHash(const char* id, std::uint32_t hash) override { return nullptr; }
+    ILayoutBaseObject* FindBaseObjectByTypeAndId(std::int32_t type, const char* id) override { return nullptr; }
+    bool SetupBaseObjectResources(ILayoutBaseObject* object, ILayoutResourceBindInfo* info) override { return false; }
+    bool SetupBaseObjectResourcesById(const char* id, ILayoutResourceBindInfo* info) override { return false; }
+    bool ReleaseBaseObjectResources(ILayoutBaseObject* object, void* releaseArray) override { return false; }
+    bool ReleaseBaseObjectResourcesById(const char* id, void* releaseArray) override { return false; }
+    void GetGridOrigin(Math::Vector* out) override {}
+    float GetBlockSize(std::int32_t axis) override { return 0; }
+    std::int32_t GetBlockCount(std::int32_t axis) override { return 0; }
+    void GetBlockCoordinate(LayoutBlockCoordinate* out, const Math::Vector& position) override {}
+    void BlockCoordinateToPosition(Math::Vector* out, const LayoutBlockCoordinate& coordinate) override {}
+    bool PositionToBlock(const Math::Vector& position, Math::Vector* out) override { return false; }
+    bool IsGrid2D() override { return false; }
+    void SetGrid2D(bool on) override {}
+    void GetBlockMinimum(const LayoutBlockCoordinate& coordinate, Math::Vector* out) override {}
+    void GetBlockBounds(const LayoutBlockCoordinate& coordinate, Math::Vector* out) override {}
+    ILayoutBlock* CreateBlock(const LayoutBlockCoordinate& coordinate) override { return nullptr; }
+    bool ReleaseBlock(ILayoutBlock* block) override { return false; }
+    void ReleaseAllBlocks() override {}
+    ILayoutBlock* FindBlock(const LayoutBlockCoordinate& coordinate) override { return nullptr; }
+    const ILayoutBlock* FindBlock(const LayoutBlockCoordinate& coordinate) const override { return nullptr; }
+    void CollectBlocksInRange(const LayoutBlockCoordinate& minimum, const LayoutBlockCoordinate& maximum, Calyra::Common::TDynamicPointerArray<ILayoutBlock>* out) override {}
+    ILayoutBlock* FindBlockBySerial(std::uint32_t serial) override { return nullptr; }
+    std::int32_t GetLoadedBlockCount() override { return 0; }
+    ILayoutBlock* GetLoadedBlock(std::int32_t index) override { return nullptr; }
+    const ILayoutBlock* GetLoadedBlock(std::int32_t index) const override { return nullptr; }
+    bool ReleaseBlockAndCollectRebindable( const LayoutBlockCoordinate& coordinate, Calyra::Common::TDynamicArray<ReleaseBlockAndRebindableInfo_*>* out) override { return false; }
+    bool RebuildBlock(const LayoutBlockCoordinate& coordinate) override { return false; }
+    bool RebuildBlockAsync(bool* success, const LayoutBlockCoordinate& coordinate) override { return false; }
+    void ResetRebuildBlockAsync() override {}
+    bool BuildTimeSliced() override { return false; }
+    bool StepSetup(LayoutResourceNode* node, ILayoutSetupListener* listener, bool* success) override { return false; }
+    void BeginSetup(LayoutBinder* binder) override {}
+    bool HasBlockRebuildInfo(const LayoutBlockCoordinate& coordinate) override { return false; }
+    void GetBlockCoordinates(Calyra::Common::TDynamicArray<LayoutBlockCoordinate>* out) override {}
+    const void* GetBlockResource(const LayoutBlockCoordinate& coordinate) override { return nullptr; }
+    ILayoutInstanceObject* FindInstanceObject(ILayoutInstanceObjectPredicate* predicate) override { return nullptr; }
+    ILayoutInstanceObject* FindInstanceObjectByTypeAndName(std::int32_t type, const char* name) override { return nullptr; }
+    ILayoutInstanceObject* FindInstanceObjectByHashAndName(std::uint32_t hash, const char* name) override { return nullptr; }
+    ILayoutInstanceObject* FindInstanceObjectByName(const char* name) override { return nullptr; }
+    ILayoutInstanceObject* FindInstanceObjectByKey(TLayAddress_ key) override { return nullptr; }
+    void QueryBlocksWithShape(ILayoutQueryShape* shape, std::uintptr_t value) override {}
+    void QueryBlocksWithBounds(ILayoutQueryShape* shape, std::uintptr_t value) override {}
+    const ILayoutInstanceObject* FindInstanceObjectByKey(TLayAddress_ key) const override { return nullptr; }
+    LayoutInstanceList* GetInstanceObjectsOfType(std::int32_t type) override { return nullptr; }
+    std::uint32_t SumBaseObjectValue(std::int32_t which) override { return 0; }
+    std::int32_t GetInstanceCount() override { return 0; }
+    void CallEachBaseObject(std::uintptr_t first, std::uintptr_t second) override {}
+    void CollectInstances(LayoutInstanceList* out) override {}
+    const LayoutInstanceList* GetInstanceObjectsOfType(std::int32_t type) const override { return nullptr; }
+    const ILayoutInstanceObject* FindInstanceObjectByName(const char* name) const override { return nullptr; }
+    LayoutInstanceIterator* CreateInstanceIterator() override { return nullptr; }
+    std::int32_t AllocateTransformOverride(std::int32_t kind) override { return 0; }
+    bool ReleaseTransformOverride(std::int32_t kind, std::int32_t index) override { return false; }
+    float* GetTranslationOverride(std::int32_t index) override { return nullptr; }
+    void SetTranslationOverride(std::int32_t index, const float* value) override {}
+    float* GetScaleOverride(std::int32_t index) override { return nullptr; }
+    void SetScaleOverride(std::int32_t index, const float* value) override {}
+    float* GetRotationOverride(std::int32_t index) override { return nullptr; }
+    void SetRotationOverride(std::int32_t index, const float* value) override {}
+    ILayoutInstanceSharedFolder* CreateSharedFolder() override { return nullptr; }
+    void DestroySharedFolder(ILayoutInstanceSharedFolder* folder) override {}
+    void DestroyAllSharedFolders() override {}
+    std::int32_t GetSharedFolderCount() override { return 0; }
+    ILayoutInstanceSharedFolder* GetSharedFolder(std::int32_t index) override { return nullptr; }
+    const ILayoutInstanceSharedFolder* GetSharedFolder(std::int32_t index) const override { return nullptr; }
+    ILayoutInstanceSharedFolder* FindSharedFolderByName(const char* name) override { return nullptr; }
+    const ILayoutInstanceSharedFolder* FindSharedFolderByName(const char* name) const override { return nullptr; }
+    ILayoutInstanceSharedFolder* GetRootSharedFolder() override { return nullptr; }
+    const ILayoutInstanceSharedFolder* GetRootSharedFolder() const override { return nullptr; }
+    void CollectRootFolderInstances(LayoutInstanceList* out) override {}
+    const LayoutHeaderInfo* GetHeaderInfo() override { return nullptr; }
+    LayoutResourceNode* GetResourceNode() override { return nullptr; }
+    std::uint32_t GetLayoutId() override { return 0; }
+    ILayoutWorld* GetWorld() override { return nullptr; }
+    void GetLayoutOffset(Math::Vector* out) override {}
+    bool ContainsPosition(const Math::Vector& position) override { return false; }
+    void WorldToLocal(Math::Vector* out, const Math::Vector& position) override {}
+    void LocalToWorld(Math::Vector* out, const Math::Vector& position) override {}
+    void GetGridBounds(Math::Vector* out) override {}
+    std::uint32_t GetSettingsValue() override { return 0; }
+    std::int32_t GetInstanceBounds(Math::Vector* out) override { return 0; }
+    std::int32_t GetSettingsCount() override { return 0; }
+    std::uint32_t GetSettingsKey(std::int32_t index) override { return 0; }
+    std::uint32_t GetSettingsEntryValue(std::int32_t index) override { return 0; }
+    std::uint32_t FindSettingsValue(std::uint32_t key) override { return 0; }
+    ILayoutDrawEnvContainer* GetDrawEnvContainer() override { return nullptr; }
+    const ILayoutDrawEnvContainer* GetDrawEnvContainer() const override { return nullptr; }
+    ILayoutEnvironmentInfoController* GetEnvironmentInfoController() override { return nullptr; }
+    const ILayoutEnvironmentInfoController* GetEnvironmentInfoController() const override { return nullptr; }
+    void AddListener(ILayoutManagerListener* listener) override {}
+    bool RemoveListener(ILayoutManagerListener* listener) override { return false; }
+    void RemoveAllListeners() override {}
+    std::int32_t GetListenerCount() override { return 0; }
+    ILayoutManagerListener* GetListener(std::int32_t index) override { return nullptr; }
+    LayoutBinder* GetBinder() override { return nullptr; }
+    const LayoutBinder* GetBinder() const override { return nullptr; }
+    void Update(const std::uint32_t* step) override {}
+    void PostUpdate() override {}
+    void RequestPostUpdate() override {}
+    void RequestUpdate() override {}
+    void BroadcastToInstances(std::uintptr_t value) override {}
+    ILayoutInstanceObject* CreateInstanceObject(const void* record, ILayoutSetupListener* listener) override { return nullptr; }
+    void PrepareDisplay() override {}
+    void Dump(ILayoutStringList* lines) override {}
+};
+
+}  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout::testdoubles
 
 namespace laytest {
 
@@ -21,7 +152,7 @@ struct TestBinder : L::LayoutBinder {
     int* deleted_;
 };
 
-struct TestLayout : L::ILayoutManager {
+struct TestLayout : L::testdoubles::NullLayoutManager {
     TestLayout(std::uint32_t id, Trace* trace) : id(id), trace(trace) {}
     ~TestLayout() override {
         if (trace) trace->push_back("delete " + std::to_string(id));
