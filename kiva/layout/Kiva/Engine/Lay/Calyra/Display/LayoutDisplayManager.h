@@ -1,0 +1,53 @@
+// The display manager: layout instances that show a model ask it for drawables, and the
+// world runs its frame hooks around each display. NullDisplayManager, installed by the
+// library's default set-up, draws nothing.
+#pragma once
+#include <Kiva/Engine/Lay/Calyra/Common/LayoutMemoryObject.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Lay::Calyra::Display {
+
+class ILayoutDrawable;
+class ILayoutDrawableFactory;
+class ILayoutDisplayUtils;
+class ILayoutInstanceObjectRenderer;
+class ILayoutRenderFrame;
+
+class ILayoutDisplayManager {
+public:
+    virtual ~ILayoutDisplayManager() = default;
+    virtual ILayoutDrawable* CreateDrawable(std::int32_t kind) = 0;  // null when no factory has the kind
+    virtual void RegisterDrawableFactory(ILayoutDrawableFactory* factory) = 0;  // owned
+    virtual void ClearDrawableFactories() = 0;
+    virtual ILayoutDisplayUtils* GetDisplayUtils() = 0;
+    virtual ILayoutInstanceObjectRenderer* GetInstanceObjectRenderer() = 0;
+    virtual void AddRenderFrame(ILayoutRenderFrame* frame) = 0;  // owned
+    virtual void RemoveRenderFrame(ILayoutRenderFrame* frame) = 0;
+    virtual void ClearRenderFrames() = 0;
+    virtual std::int32_t GetRenderFrameCount() = 0;
+    virtual ILayoutRenderFrame* GetRenderFrame(std::int32_t index) = 0;
+    // The world's prepare-display and display passes; the argument is the world and unused.
+    virtual void RunFrameBegin(void* world) = 0;
+    virtual void RunFrameEnd(void* world) = 0;
+};
+
+// Draws nothing: no drawables, no frames, no renderer. Its display utilities join with the
+// default display manager; until then it answers null for them.
+class NullDisplayManager : public LayoutMemoryObject, public ILayoutDisplayManager {
+public:
+    ILayoutDrawable* CreateDrawable(std::int32_t) override { return nullptr; }
+    void RegisterDrawableFactory(ILayoutDrawableFactory*) override {}
+    void ClearDrawableFactories() override {}
+    ILayoutDisplayUtils* GetDisplayUtils() override { return nullptr; }
+    ILayoutInstanceObjectRenderer* GetInstanceObjectRenderer() override { return nullptr; }
+    void AddRenderFrame(ILayoutRenderFrame*) override {}
+    void RemoveRenderFrame(ILayoutRenderFrame*) override {}
+    void ClearRenderFrames() override {}
+    std::int32_t GetRenderFrameCount() override { return 0; }
+    ILayoutRenderFrame* GetRenderFrame(std::int32_t) override { return nullptr; }
+    void RunFrameBegin(void*) override {}
+    void RunFrameEnd(void*) override {}
+};
+
+}  // namespace Varn::Kiva::Engine::Lay::Calyra::Display

@@ -1,0 +1,12 @@
+// ILayoutBlockManager: the block manager of one layout. Its class and operations join this header with it; until then the
+// object factory can make and destroy one only through a core that provides it.
+#pragma once
+
+namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
+
+class ILayoutBlockManager {
+public:
+    virtual ~ILayoutBlockManager() = default;
+};
+
+}  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout

@@ -1,0 +1,12 @@
+// ILayoutInstanceSharedFolder: a shared folder of instances. Its class and operations join this header with it; until then the
+// object factory can make and destroy one only through a core that provides it.
+#pragma once
+
+namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
+
+class ILayoutInstanceSharedFolder {
+public:
+    virtual ~ILayoutInstanceSharedFolder() = default;
+};
+
+}  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout

@@ -1,0 +1,207 @@
+#include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectCreator.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBlock.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
+
+#include <string>
+#include <vector>
+
+#include "LayoutTestSupport.h"
+
+namespace {
+
+namespace Lay = laytest::Lay;
+namespace L = Lay::Layout;
+
+struct TestBlock : L::ILayoutBlock {
+    explicit TestBlock(int* alive) : alive_(alive) { ++*alive_; }
+    ~TestBlock() override { --*alive_; }
+    int* alive_;
+};
+
+// A core that makes blocks only; everything else is null.
+struct BlockCore : L::ILayoutObjectFactoryCore {
+    int* alive;
+    explicit BlockCore(int* a) : alive(a) {}
+    L::ILayoutInstanceObject* CreateInstanceObject(const void*) override { return nullptr; }
+    void DestroyInstanceObject(L::ILayoutInstanceObject*) override {}
+    L::ILayoutInstanceObjectProperty* CreateInstanceObjectProperty(std::int32_t) override { return nullptr; }
+    void DestroyInstanceObjectProperty(L::ILayoutInstanceObjectProperty*) override {}
+    L::ILayoutUnitInfo* CreateUnitInfo() override { return nullptr; }
+    void DestroyUnitInfo(L::ILayoutUnitInfo*) override {}
+    L::ILayoutInstanceSharedFolder* CreateSharedFolder() override { return nullptr; }
+    void DestroySharedFolder(L::ILayoutInstanceSharedFolder*) override {}
+    L::ILayoutBaseObject* CreateBaseObject(std::int32_t) override { return nullptr; }
+    void DestroyBaseObject(L::ILayoutBaseObject*) override {}
+    L::ILayoutBaseObjectManager* CreateBaseObjectManager() override { return nullptr; }
+    void DestroyBaseObjectManager(L::ILayoutBaseObjectManager*) override {}
+    L::ILayoutBlock* CreateBlock() override { return new TestBlock(alive); }
+    void DestroyBlock(L::ILayoutBlock* block) override { delete block; }
+    L::ILayoutBlockManager* CreateBlockManager() override { return nullptr; }
+    void DestroyBlockManager(L::ILayoutBlockManager*) override {}
+    L::ILayoutManager* CreateLayout(L::ILayoutWorld*) override { return nullptr; }
+    void DestroyLayout(L::ILayoutManager*) override {}
+};
+
+struct TestBaseObject : L::ILayoutBaseObject {
+    explicit TestBaseObject(std::int32_t t) : type(t) {}
+    std::int32_t GetType() override { return type; }
+    std::int32_t type;
+};
+
+struct TestCreator : L::ILayoutBaseObjectCreator {
+    TestCreator(std::int32_t t, const char* p, std::vector<std::string>* log) : type(t), path(p), log(log) {}
+    ~TestCreator() override { log->push_back("deleted " + std::to_string(type)); }
+    L::ILayoutBaseObject* CreateBaseObject() override { return new TestBaseObject(type); }
+    void DestroyObject(L::ILayoutBaseObject* object) override {
+        log->push_back("destroy base " + std::to_string(type));
+        delete object;
+    }
+    L::ILayoutInstanceObjectProperty* CreateInstanceObjectProperty() override { return nullptr; }
+    void DestroyObject(L::ILayoutInstanceObjectProperty* property) override { delete property; }
+    std::int32_t GetType() override { return type; }
+    bool IsTypeNameCrc(std::uint32_t crc) override { return crc == Lay::NameCrc32(path); }
+    bool IsTypeName(const char* text) override { return std::string(text) == path; }
+    std::int32_t type;
+    const char* path;
+    std::vector<std::string>* log;
+};
+
+class LayoutObjectFactoryTest : public laytest::LayMemoryFixture {
+protected:
+    L::LayoutFactoryStatistics Statistics(const char* name) {
+        L::LayoutFactoryStatistics s;
+        EXPECT_TRUE(factory->GetStatistics(name, &s)) << name;
+        return s;
+    }
+    void SetUp() override {
+        laytest::LayMemoryFixture::SetUp();
+        factory = new (Lay::LayTag("Kiva.Lay.Factory")) L::LayoutObjectFactory();
+        ASSERT_NE(factory, nullptr);
+    }
+    void TearDown() override {
+        delete factory;
+        laytest::LayMemoryFixture::TearDown();
+    }
+    L::LayoutObjectFactory* factory = nullptr;
+};
+
+TEST_F(LayoutObjectFactoryTest, CountsWhatItsCoreMakesAndDestroys) {
+    int alive = 0;
+    factory->SetCore(new BlockCore(&alive));
+    L::ILayoutBlock* blocks[3];
+    for (auto& b : blocks) b = factory->CreateBlock();
+    EXPECT_EQ(alive, 3);
+    for (auto* b : blocks) factory->DestroyBlock(b);
+    factory->DestroyBlock(nullptr);
+    EXPECT_EQ(alive, 0);
+    const L::LayoutFactoryStatistics s = Statistics("Block");
+    EXPECT_EQ(s.live, 0);
+    EXPECT_EQ(s.highest, 3);
+    EXPECT_EQ(s.creations, 3u);
+    EXPECT_EQ(s.destructions, 3u);
+    // A failed creation counts nothing.
+    EXPECT_EQ(factory->CreateBlockManager(), nullptr);
+    EXPECT_EQ(Statistics("BlockMgr").creations, 0u);
+}
+
+TEST_F(LayoutObjectFactoryTest, FrozenCategoriesIgnoreChanges) {
+    int alive = 0;
+    factory->SetCore(new BlockCore(&alive));
+    factory->SetStatisticsFrozen(L::kFactoryBlock, true);
+    factory->DestroyBlock(factory->CreateBlock());
+    EXPECT_EQ(Statistics("Block").creations, 0u);
+    factory->SetStatisticsFrozen(L::kFactoryBlock, false);
+    L::ILayoutBlock* b = factory->CreateBlock();
+    EXPECT_EQ(Statistics("Block").live, 1);
+    factory->DestroyBlock(b);
+}
+
+TEST_F(LayoutObjectFactoryTest, StatisticsAnswerOnlyForTheirCategories) {
+    L::LayoutFactoryStatistics record{7, 8, 9, 10};
+    EXPECT_FALSE(factory->GetStatistics("Nothing", &record));
+    EXPECT_FALSE(factory->GetStatistics(nullptr, &record));
+    EXPECT_EQ(record.live, 7);
+    EXPECT_EQ(record.destructions, 10u);
+    Lay::Common::TDynamicArray<const char*> names;
+    names.PushBack("stale");
+    factory->GetStatisticsCategories(&names);
+    std::vector<std::string> got(names.begin(), names.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"InstObj", "InstProp", "UnitInfo", "SharedFolder", "BaseObj",
+                                             "BaseObjMgr", "Block", "BlockMgr", "LayoutMgr"}));
+}
+
+TEST_F(LayoutObjectFactoryTest, CreatorRegistryNeverOverwritesAndSearchesInTypeOrder) {
+    std::vector<std::string> log;
+    auto* sound = new TestCreator(6, "BaseObjects/SE/SEBaseObject", &log);
+    auto* light = new TestCreator(4, "BaseObjects/Light/LightBaseObject", &log);
+    auto* alsoLight = new TestCreator(9, "BaseObjects/Light/LightBaseObject", &log);
+    EXPECT_TRUE(factory->RegisterCreator(sound));
+    EXPECT_TRUE(factory->RegisterCreator(alsoLight));
+    EXPECT_TRUE(factory->RegisterCreator(light));
+    auto* duplicate = new TestCreator(6, "Other", &log);
+    EXPECT_FALSE(factory->RegisterCreator(duplicate));
+    EXPECT_EQ(factory->FindCreator(6), sound);
+
+    EXPECT_EQ(factory->FindCreatorForClassPath("BaseObjects/Light/LightBaseObject"), light) << "type 4 before 9";
+    EXPECT_EQ(factory->FindCreatorForClassPath("BaseObjects/Nothing"), nullptr);
+    std::int32_t type = -1;
+    EXPECT_TRUE(factory->GetTypeForClassPath("BaseObjects/SE/SEBaseObject", &type));
+    EXPECT_EQ(type, 6);
+    type = -1;
+    EXPECT_FALSE(factory->GetTypeForClass(Lay::NameCrc32("BaseObjects/Nothing"), &type));
+    EXPECT_EQ(type, -1);
+
+    EXPECT_TRUE(factory->UnregisterCreator(6));
+    EXPECT_FALSE(factory->UnregisterCreator(6));
+    EXPECT_TRUE(factory->RegisterCreator(duplicate));
+    delete sound;  // unregistered creators go back to the caller
+
+    L::ILayoutBaseObject* object = factory->CreateBaseObject(4);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(factory->CreateBaseObject(12), nullptr);
+    EXPECT_EQ(Statistics("BaseObj").live, 1);
+    factory->DestroyBaseObject(object);
+    EXPECT_EQ(Statistics("BaseObj").live, 0);
+
+    log.clear();
+    factory->RemoveAllCreators();
+    EXPECT_EQ(log, (std::vector<std::string>{"deleted 4", "deleted 6", "deleted 9"}));
+    EXPECT_EQ(factory->FindCreator(4), nullptr);
+    EXPECT_EQ(Label(5).liveBytes, 0u) << "registry nodes back in the layout memory";
+}
+
+TEST_F(LayoutObjectFactoryTest, DefaultCoreAnswersNullForKindsNotInThisBuild) {
+    memtest::LogCapture log;
+    EXPECT_EQ(factory->CreateBlock(), nullptr);
+    EXPECT_EQ(factory->CreateLayout(nullptr), nullptr);
+    EXPECT_EQ(Statistics("LayoutMgr").creations, 0u);
+    EXPECT_EQ(factory->CreateInstanceObjectProperty(3), nullptr);
+    // Said once per process and kind: nothing more on a second request.
+    const std::size_t lines = log.Lines().size();
+    EXPECT_LE(lines, 2u);
+    EXPECT_EQ(factory->CreateBlock(), nullptr);
+    EXPECT_EQ(log.Lines().size(), lines);
+}
+
+TEST_F(LayoutObjectFactoryTest, DestructionReportsEveryCategoryWithLiveObjects) {
+    int alive = 0;
+    factory->SetCore(new BlockCore(&alive));
+    L::ILayoutBlock* a = factory->CreateBlock();
+    L::ILayoutBlock* b = factory->CreateBlock();
+    {
+        memtest::LogCapture log;
+        delete factory;
+        factory = nullptr;
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].first, 2);
+        EXPECT_NE(log.Lines()[0].second.find("2 Block"), std::string::npos) << log.Text();
+    }
+    delete a;
+    delete b;
+    EXPECT_EQ(Stats().caller.liveBytes, 0u) << "factory, core and statistics freed";
+}
+
+}  // namespace
