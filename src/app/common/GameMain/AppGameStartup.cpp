@@ -18,6 +18,7 @@
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileIdServices.h>
 #include <app/common/lang/java/vm/ClassPack.h>
+#include <app/common/loader/JavaResourceAllocator.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/main/TimerEventGenerator.h>
@@ -121,6 +122,7 @@ void AppGame::OnInitialize() {
     main::setScriptTaskWaitQueue(mainQueue_);
     // Script class packs load and unload on the main thread.
     lang::java::setClassPackQueue(mainQueue_);
+    lang::java::setClassPackAllocator(loader::JavaResourceAllocator::instance());
 
     // The file memory region: a first third for raw reads, two thirds for decoded output.
     auto* region = static_cast<unsigned char*>(Mem::GetFileBuffer());
@@ -283,6 +285,7 @@ void AppGame::OnFinalize() {
     if (mainQueue_) {
         main::setScriptTaskWaitQueue(nullptr);
         lang::java::setClassPackQueue(nullptr);
+        lang::java::setClassPackAllocator(nullptr);
         mainQueue_->setAlive(false);
         delete mainQueue_;
         mainQueue_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include <app/common/ds/Xkq.h>
 #include <app/common/io/FileController.h>
-#include <app/common/loader/JavaResourceAllocator.h>
+#include <app/common/io/FileStreamListener.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -20,6 +20,12 @@ namespace {
 constexpr std::uint32_t kCodeClassFile = 23;
 
 std::atomic<DelegateQueue*> g_packQueue{nullptr};
+std::atomic<io::IFileMemoryAllocator*> g_packAllocator{nullptr};
+
+io::IFileMemoryAllocator* packAllocator() {
+    io::IFileMemoryAllocator* allocator = g_packAllocator.load();
+    return allocator ? allocator : io::FileMemoryAllocatorDefault::instance();
+}
 std::mutex g_groupLock;
 std::vector<LoadedClass*> g_groupHandles;  // of every resident group, in load order
 
@@ -62,15 +68,15 @@ DelegateQueue::Word onPackQueue(DelegateQueue::Function fn, const void* job) {
     return queue ? queue->call(fn, queue->getOwner(), word) : fn(word, 0, 0);
 }
 
-// The whole file in "Vireo.Java" memory; *size is negative when the read failed.
+// The whole file in the class files' memory; *size is negative when the read failed.
 std::uint8_t* readById(std::uint64_t fileId, std::int32_t* size) {
     *size = 0;
     return static_cast<std::uint8_t*>(
-        io::FileController::loadById(fileId, size, loader::JavaResourceAllocator::instance(), 0, -1));
+        io::FileController::loadById(fileId, size, packAllocator(), 0, -1));
 }
 
 void release(void* data) {
-    loader::JavaResourceAllocator::instance()->release(data);
+    packAllocator()->release(data);
 }
 
 }  // namespace
@@ -95,6 +101,10 @@ bool classPackEntries(std::uint8_t* package, std::uint32_t size, std::vector<Pac
 
 void setClassPackQueue(DelegateQueue* queue) {
     g_packQueue = queue;
+}
+
+void setClassPackAllocator(io::IFileMemoryAllocator* allocator) {
+    g_packAllocator = allocator;
 }
 
 std::int32_t loadClassPack(std::uint64_t fileId, LoadedClass** handles, std::int32_t maxCount) {

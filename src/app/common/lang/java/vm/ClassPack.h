@@ -8,7 +8,10 @@
 
 namespace vireo {
 class DelegateQueue;
+namespace io {
+class IFileMemoryAllocator;
 }
+}  // namespace vireo
 
 namespace vireo::lang::java {
 
@@ -17,6 +20,10 @@ struct LoadedClass;
 // The queue whose thread runs pack loads and unloads (the application's main queue); with
 // none (the default) they run on the calling thread. The queue must outlive the setting.
 void setClassPackQueue(DelegateQueue* queue);
+// The memory the files are read into: the game hands in the loaders' "Vireo.Java" allocator
+// at start-up (the loaders sit above the script machine); null puts back the default, the
+// global heap. The allocator must outlive the setting.
+void setClassPackAllocator(io::IFileMemoryAllocator* allocator);
 
 // Loads the classes of the pack in entry order, each under the class-table lock with its
 // static initialisation, and stores their handles in order. The number stored; 0 when the

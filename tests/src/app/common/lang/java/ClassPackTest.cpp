@@ -4,6 +4,7 @@
 // limit of the class table; single class files load by id.
 #include <gtest/gtest.h>
 
+#include <app/common/io/FileStreamListener.h>
 #include <app/common/lang/java/vm/ClassPack.h>
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -113,6 +114,36 @@ TEST_F(ClassPackTest, ToolPackLoadsByFileIdInSuperclassOrderAndRuns) {
 
     unloadClassPack(handles, 4);
     for (const char* name : order) EXPECT_EQ(findClass(name), nullptr) << name;
+}
+
+// Counts what the class files take from the memory the game hands in, and gives it back.
+class CountingAllocator : public io::IFileMemoryAllocator {
+public:
+    void* allocate(std::size_t size) override {
+        ++allocations;
+        return ::operator new(size);
+    }
+    void release(void* pointer) override {
+        ++releases;
+        ::operator delete(pointer);
+    }
+    int allocations = 0;
+    int releases = 0;
+};
+
+TEST_F(ClassPackTest, FilesAreReadIntoTheHandedInMemoryAndGiveItBack) {
+    CountingAllocator counting;
+    setClassPackAllocator(&counting);
+    archive({{kPackId, toolPack()}});
+    LoadedClass* handles[8] = {};
+    const std::int32_t loaded = loadClassPack(kPackId, handles, 8);
+    // A pack the file controller cannot find reads nothing.
+    EXPECT_EQ(loadClassPack(kMissingId, handles + 4, 4), 0);
+    setClassPackAllocator(nullptr);
+    ASSERT_EQ(loaded, 4);
+    EXPECT_EQ(counting.allocations, 1);
+    EXPECT_EQ(counting.releases, 1);
+    unloadClassPack(handles, 4);
 }
 
 TEST_F(ClassPackTest, WriterOrdersEveryClassAfterItsSuperclassWhateverTheGivenOrder) {
