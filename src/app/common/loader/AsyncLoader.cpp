@@ -159,6 +159,7 @@ std::int32_t AsyncLoader::countPendingHeavyLoads() {
 }
 
 bool AsyncLoader::cancel(std::uint32_t taskId) {
+    AsyncLoadListener* listener = nullptr;
     {
         Guard guard(&lock_);
         std::uint16_t i = head_;
@@ -166,6 +167,7 @@ bool AsyncLoader::cancel(std::uint32_t taskId) {
             if (ring_[i].taskId() == taskId) break;
         }
         if (i == tail_) return false;
+        listener = ring_[i].listener();
         for (std::uint16_t j = i; ((j + 1) & kAsyncRingMask) != tail_; j = (j + 1) & kAsyncRingMask) {
             ring_[j] = ring_[(j + 1) & kAsyncRingMask];
         }
@@ -176,11 +178,15 @@ bool AsyncLoader::cancel(std::uint32_t taskId) {
     // Outside the ring lock: a release runs every server's hook under the task-id module's
     // lock, and a hook may push.
     releaseId(taskId);
+    // The command never runs, so its listener is never told; its memory still goes back, or
+    // the small listener heap would fill up with cancelled requests.
+    if (listener) listener->destroy();
     return true;
 }
 
 void AsyncLoader::removePendingBgSet() {
     std::uint32_t removed = 0;
+    AsyncLoadListener* listener = nullptr;
     {
         Guard guard(&lock_);
         std::uint16_t i = head_;
@@ -189,6 +195,7 @@ void AsyncLoader::removePendingBgSet() {
         }
         if (i == tail_) return;
         removed = ring_[i].taskId();
+        listener = ring_[i].listener();
         for (std::uint16_t j = i; ((j + 1) & kAsyncRingMask) != tail_; j = (j + 1) & kAsyncRingMask) {
             ring_[j] = ring_[(j + 1) & kAsyncRingMask];
         }
@@ -196,8 +203,10 @@ void AsyncLoader::removePendingBgSet() {
         ring_[tail_] = AsyncLoadCommand{};
         --count_;
     }
-    // The removed set's id would otherwise stay live for ever; nobody waits on it.
+    // The removed set's id would otherwise stay live for ever; nobody waits on it. Its
+    // listener is not told (the set never loaded) but goes back to the heap.
     releaseId(removed);
+    if (listener) listener->destroy();
 }
 
 bool AsyncLoader::copyQueued(std::uint16_t position, AsyncLoadCommand* out) {

@@ -191,10 +191,15 @@ TEST_F(AsyncLoaders, SecondBgSetReplacesTheWaitingOne) {
     LatchJob job;
     loader->requestJob(&job);
     ASSERT_TRUE(job.waitStarted());
-    const std::uint32_t first = loader->requestBgSet(FixedName::fromText("set_a"), nullptr);
+    const std::uint32_t heapStart = manager_->listenerHeapFreeBytes();
+    const std::uint32_t first =
+        loader->requestBgSet(FixedName::fromText("set_a"), manager_->newListener<RecordingListener>("set_a"));
     loader->requestText(FixedName::fromText("t"), true);
     const std::uint32_t second = loader->requestBgSet(FixedName::fromText("set_b"), nullptr);
     EXPECT_EQ(2, loader->queuedCount());
+    // The replaced set never loads: its listener is not told, but its memory goes back.
+    EXPECT_EQ(std::vector<std::string>{"set_a:destroyed"}, takeLog());
+    EXPECT_EQ(heapStart, manager_->listenerHeapFreeBytes());
     AsyncLoadCommand c;
     ASSERT_TRUE(loader->copyQueued(1, &c));
     EXPECT_EQ(5, c.number());
@@ -205,24 +210,28 @@ TEST_F(AsyncLoaders, SecondBgSetReplacesTheWaitingOne) {
     EXPECT_TRUE(drained(loader));
 }
 
-TEST_F(AsyncLoaders, CancelRemovesAQueuedCommandKeepsTheOrderAndReleasesItsId) {
+TEST_F(AsyncLoaders, CancelRemovesAQueuedCommandKeepsTheOrderAndReleasesItsIdAndListener) {
     AsyncLoader* loader = manager_->loader(1);
     LatchJob job;
     const std::uint32_t running = loader->requestJob(&job);
     ASSERT_TRUE(job.waitStarted());
+    const std::uint32_t heapStart = manager_->listenerHeapFreeBytes();
     loader->requestNotify(manager_->newListener<RecordingListener>("a"));
-    const std::uint32_t middle = loader->requestCommand28(1, 2);
+    const std::uint32_t middle = loader->requestNotify(manager_->newListener<RecordingListener>("b"));
     loader->requestNotify(manager_->newListener<RecordingListener>("c"));
     EXPECT_FALSE(loader->cancel(running));
     EXPECT_TRUE(loader->cancel(middle));
+    // A cancelled command's listener is never told, only destroyed.
+    EXPECT_EQ(std::vector<std::string>{"b:destroyed"}, takeLog());
     EXPECT_FALSE(ScriptTaskIdServer::isValidId(middle));
     EXPECT_FALSE(loader->cancel(middle));
     EXPECT_EQ(2, loader->queuedCount());
     job.open();
     ASSERT_TRUE(drained(loader));
-    const std::vector<std::string> expected = {"a:start", "a:complete", "a:destroyed",
+    const std::vector<std::string> expected = {"b:destroyed", "a:start", "a:complete", "a:destroyed",
                                                "c:start", "c:complete", "c:destroyed"};
     EXPECT_EQ(expected, takeLog());
+    EXPECT_EQ(heapStart, manager_->listenerHeapFreeBytes());
     EXPECT_FALSE(loader->cancel(running));
 }
 

@@ -287,6 +287,7 @@ TEST_F(LoaderBaseTest, TxbDataGoesToEveryTxbNodeInWalkOrder) {
     root->AddChild(a);
     root->AddChild(b);
     b->AddChild(c);
+    gUploads.clear();
     setTxbUpload([](SG::ResourceNode* node, const void*, std::uint32_t size) {
         gUploads.push_back(std::string(node->GetResourceId().c_str()) + ":" + std::to_string(size));
     });
