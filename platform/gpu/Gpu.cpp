@@ -24,9 +24,14 @@ using testing::Op;
 // ---------------------------------------------------------------------------------------------
 // Resources
 
-Resource::Resource(Device* device) : device_(device) {}
+// The device itself and the back buffer (made without a device) are not counted as live.
+Resource::Resource(Device* device) : device_(device) {
+    if (device) ++probe().liveResources;
+}
 
-Resource::~Resource() = default;
+Resource::~Resource() {
+    if (device_ && probe().liveResources) --probe().liveResources;
+}
 
 std::uint32_t Resource::AddRef() {
     Guard guard(lock());
@@ -279,7 +284,28 @@ DisplayMode adapterDisplayMode() {
     return {probe().modeWidth, probe().modeHeight, 60000, 1001, Format::X8R8G8B8};
 }
 
-Caps deviceCaps() { return {kRenderTargetCount, kStreamCount, 8192, 16}; }
+Caps deviceCaps() { return {kRenderTargetCount, kStreamCount, 8192, 16, 3}; }
+
+Result getAdapterDisplayMode(DisplayMode* out) {
+    if (!out) return Result::InvalidCall;
+    Guard guard(lock());
+    if (probe().failDisplayMode) return Result::InvalidCall;
+    *out = adapterDisplayMode();
+    return Result::Ok;
+}
+
+Result getDeviceCaps(Caps* out) {
+    if (!out) return Result::InvalidCall;
+    Guard guard(lock());
+    if (probe().failCaps) return Result::InvalidCall;
+    *out = deviceCaps();
+    return Result::Ok;
+}
+
+void setProfilingOptions(std::uint32_t options) {
+    Guard guard(lock());
+    probe().profilingOptions = options;
+}
 
 bool exDeviceAvailable() {
     Guard guard(lock());
@@ -309,7 +335,7 @@ Surface* makeBackBuffer(Device*, const PresentParameters& p) {
 
 }  // namespace
 
-Result createDevice(bool ex, const PresentParameters& parameters, Device** out) {
+Result createDevice(bool ex, const PresentParameters& parameters, Device** out, std::uint32_t behaviour) {
     if (!out) return Result::InvalidCall;
     *out = nullptr;
     Guard guard(lock());
@@ -317,6 +343,7 @@ Result createDevice(bool ex, const PresentParameters& parameters, Device** out) 
     if (ex && !probe().exAvailable) return Result::NotAvailable;
     if (detail::takeCreateFailure()) return Result::OutOfMemory;
     Device* device = new Device(ex, parameters);
+    device->behaviour_ = behaviour;
     device->state_->backBuffer = makeBackBuffer(device, parameters);
     holdSurface(device->state_->targets[0], device->state_->backBuffer);
     device->state_->viewport = {0, 0, device->state_->backBuffer->GetDesc().width,
@@ -390,15 +417,24 @@ void sleepToNextBlank() {
 
 }  // namespace
 
-Result Device::Present() {
+Result Device::Present() { return Present(nullptr, nullptr); }
+
+Result Device::Present(const Rect* source, const Rect* destination, bool viaSwapChain, bool doNotWait) {
     bool wait = false;
     {
         Guard guard(lock());
-        record(Entry{Op::Present});
+        Entry e{Op::Present};
+        e.hasRects = source || destination;
+        const Rect whole{0, 0, std::int32_t(state_->backBuffer->GetDesc().width),
+                         std::int32_t(state_->backBuffer->GetDesc().height)};
+        e.sourceRect = source ? *source : whole;
+        e.rect = destination ? *destination : whole;
+        e.value = viaSwapChain ? (doNotWait ? 2 : 1) : 0;
+        record(e);
         if (probe().lost) return Result::DeviceLost;
         ++state_->presents;
         // Under a desktop compositor the frame is handed over without waiting.
-        wait = parameters_.presentationInterval != 0 && !probe().composition;
+        wait = parameters_.presentationInterval != 0 && !probe().composition && !doNotWait;
     }
     if (wait) sleepToNextBlank();
     return Result::Ok;
@@ -420,6 +456,7 @@ Result Device::SetMaximumFrameLatency(std::uint32_t frames) {
     Guard guard(lock());
     if (!ex_) return Result::InvalidCall;
     state_->frameLatency = frames;
+    probe().frameLatency = frames;
     return Result::Ok;
 }
 
@@ -588,6 +625,7 @@ Result Device::CreateQuery(QueryType type, Query** out) {
     if (!out) return Result::InvalidCall;
     *out = nullptr;
     Guard guard(lock());
+    if (type == QueryType::TimestampFrequency && probe().noTimestampFrequency) return Result::NotAvailable;
     if (creationRefused()) return Result::OutOfMemory;
     *out = new Query(this, type);
     return Result::Ok;
@@ -604,6 +642,7 @@ Result Query::Issue() {
 Result Query::GetData(void* data, std::uint32_t size, bool) {
     Guard guard(lock());
     if (probe().lost) return Result::DeviceLost;
+    if (probe().queryAnswer != Result::Ok) return probe().queryAnswer;
     const std::uint32_t need = type_ == QueryType::Event ? 4 : 8;
     if (type_ != QueryType::TimestampFrequency && !issued_) return Result::InvalidCall;
     if (data && size < need) return Result::InvalidCall;
@@ -617,8 +656,16 @@ Result Query::GetData(void* data, std::uint32_t size, bool) {
         std::memcpy(data, &one, 4);
     } else {
         // The GPU clock is the performance counter: timestamps complete when polled.
-        if (value_ == 0) value_ = type_ == QueryType::Timestamp ? plat::os::performanceCounter()
-                                                                 : plat::os::performanceFrequency();
+        if (value_ == 0) {
+            if (type_ == QueryType::TimestampFrequency) {
+                value_ = probe().timestampFrequency ? probe().timestampFrequency : plat::os::performanceFrequency();
+            } else if (!probe().timestamps.empty()) {
+                value_ = probe().timestamps.front();
+                probe().timestamps.erase(probe().timestamps.begin());
+            } else {
+                value_ = plat::os::performanceCounter();
+            }
+        }
         std::memcpy(data, &value_, 8);
     }
     return Result::Ok;

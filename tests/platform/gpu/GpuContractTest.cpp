@@ -476,3 +476,90 @@ TEST_F(GpuContract, PresentWaitsForTheNextBlankUnlessImmediate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GpuContract, QueriesAnswerWhatTheProbeInjects) {
+    gpu::Query* q = nullptr;
+    ASSERT_EQ(device->CreateQuery(gpu::QueryType::Event, &q), Result::Ok);
+    q->Issue();
+    for (Result answer : {Result::DeviceLost, Result::InvalidCall}) {
+        probe::setQueryAnswer(answer);
+        EXPECT_EQ(q->GetData(nullptr, 0, true), answer);
+    }
+    probe::setQueryAnswer(Result::Ok);
+    EXPECT_EQ(q->GetData(nullptr, 0, true), Result::Ok);
+    q->Release();
+
+    probe::setTimestampFrequency(1000000);
+    probe::queueTimestamps({7500, 9000});
+    gpu::Query* frequency = nullptr;
+    gpu::Query* stamp = nullptr;
+    ASSERT_EQ(device->CreateQuery(gpu::QueryType::TimestampFrequency, &frequency), Result::Ok);
+    ASSERT_EQ(device->CreateQuery(gpu::QueryType::Timestamp, &stamp), Result::Ok);
+    std::uint64_t value = 0;
+    frequency->Issue();
+    ASSERT_EQ(frequency->GetData(&value, 8, true), Result::Ok);
+    EXPECT_EQ(value, 1000000u);
+    for (std::uint64_t expected : {7500u, 9000u}) {
+        stamp->Issue();
+        ASSERT_EQ(stamp->GetData(&value, 8, true), Result::Ok);
+        EXPECT_EQ(value, expected);
+    }
+    frequency->Release();
+    stamp->Release();
+    probe::setTimestampFrequency(0);
+    gpu::Query* none = nullptr;
+    EXPECT_EQ(device->CreateQuery(gpu::QueryType::TimestampFrequency, &none), Result::NotAvailable);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(GpuContract, AdapterQueriesFailWhenInjected) {
+    gpu::DisplayMode mode{};
+    gpu::Caps caps{};
+    ASSERT_EQ(gpu::getAdapterDisplayMode(&mode), Result::Ok);
+    EXPECT_EQ(mode.format, Format::X8R8G8B8);
+    ASSERT_EQ(gpu::getDeviceCaps(&caps), Result::Ok);
+    EXPECT_EQ(caps.numSimultaneousRenderTargets, 4u);
+    EXPECT_EQ(caps.maxStreams, 16u);
+    EXPECT_EQ(caps.shaderModel, 3u);
+    probe::failAdapterQueries(true, false);
+    EXPECT_EQ(gpu::getAdapterDisplayMode(&mode), Result::InvalidCall);
+    EXPECT_EQ(gpu::getDeviceCaps(&caps), Result::Ok);
+    probe::failAdapterQueries(false, true);
+    EXPECT_EQ(gpu::getDeviceCaps(&caps), Result::InvalidCall);
+}
+
+TEST_F(GpuContract, LiveResourcesCountCreationsAndReleases) {
+    const std::uint32_t before = probe::liveResources();
+    gpu::Surface* target = renderTarget(4, 4);
+    gpu::Buffer* buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(16, 0, gpu::Pool::Managed, &buffer), Result::Ok);
+    EXPECT_EQ(probe::liveResources(), before + 2);
+    target->Release();
+    buffer->Release();
+    EXPECT_EQ(probe::liveResources(), before);
+}
+
+TEST_F(GpuContractEx, PresentsAreJournalledWithRectanglesAndPath) {
+    probe::clearJournal();
+    const gpu::Rect source{0, 20, 64, 32}, destination{0, 0, 64, 12};
+    ASSERT_EQ(device->Present(&source, &destination, true, true), Result::Ok);
+    ASSERT_EQ(device->Present(nullptr, nullptr), Result::Ok);
+    std::vector<probe::Entry> presents;
+    for (const probe::Entry& e : probe::journal())
+        if (e.op == probe::Op::Present) presents.push_back(e);
+    ASSERT_EQ(presents.size(), 2u);
+    EXPECT_TRUE(presents[0].hasRects);
+    EXPECT_EQ(presents[0].sourceRect.top, 20);
+    EXPECT_EQ(presents[0].rect.bottom, 12);
+    EXPECT_EQ(presents[0].value, 2u);
+    EXPECT_FALSE(presents[1].hasRects);
+    EXPECT_EQ(presents[1].value, 0u);
+    EXPECT_EQ(device->SetMaximumFrameLatency(1), Result::Ok);
+    EXPECT_EQ(probe::frameLatency(), 1u);
+    gpu::setProfilingOptions(1);
+    EXPECT_EQ(probe::profilingOptions(), 1u);
+}
+
+}  // namespace

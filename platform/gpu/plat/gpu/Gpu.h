@@ -120,6 +120,7 @@ struct Caps {
     std::uint32_t maxStreams;
     std::uint32_t maxTextureSize;
     std::uint32_t maxAnisotropy;
+    std::uint32_t shaderModel;  // major version of vertex and pixel shaders
 };
 struct PresentParameters {
     std::uint32_t backBufferWidth = 1, backBufferHeight = 1;  // 0 counts as 1
@@ -274,17 +275,28 @@ private:
 // The adapter: its current display mode and whether the Ex device exists.
 DisplayMode adapterDisplayMode();
 Caps deviceCaps();
+// The same as queries that can fail (InvalidCall when the probe makes them fail).
+Result getAdapterDisplayMode(DisplayMode* out);
+Result getDeviceCaps(Caps* out);
 bool exDeviceAvailable();
+// Options for outside profiling tools (1 refuses them); recorded only.
+void setProfilingOptions(std::uint32_t options);
 // Whether a desktop compositor runs: NotAvailable when the system has no compositor query.
 Result queryComposition(bool* enabled);
 
+// Behaviour flags of createDevice (recorded; the stand-in is always thread-safe).
+constexpr std::uint32_t kCreateMultithreaded = 0x04;
+constexpr std::uint32_t kCreatePureDevice = 0x10;
+constexpr std::uint32_t kCreateHardwareVertexProcessing = 0x40;
+
 // Creates the process's device (InvalidCall when one exists; NotAvailable for ex without the
 // Ex device; OutOfMemory for an injected failure). *out holds one reference.
-Result createDevice(bool ex, const PresentParameters& parameters, Device** out);
+Result createDevice(bool ex, const PresentParameters& parameters, Device** out, std::uint32_t behaviour = 0);
 
 class Device final : public Resource {
 public:
     bool IsEx() const { return ex_; }
+    std::uint32_t GetBehaviourFlags() const { return behaviour_; }
     Caps GetCaps() const { return deviceCaps(); }
     const PresentParameters& GetPresentParameters() const { return parameters_; }
 
@@ -298,6 +310,10 @@ public:
     // Shows the back buffer (its contents stay: copy swap). With presentation interval 1 and
     // no desktop compositor it returns at the next vertical blank. DeviceLost when lost.
     Result Present();
+    // Presents the source rectangle of the back buffer into the destination rectangle of the
+    // window (null: whole). viaSwapChain is the implicit swap chain's Present, whose
+    // doNotWait never waits for the blank. Both are journalled with their rectangles.
+    Result Present(const Rect* source, const Rect* destination, bool viaSwapChain = false, bool doNotWait = false);
     std::uint64_t GetPresentCount() const;
     // The back buffer, borrowed: it stays valid until the next Reset or the device's end;
     // never Release it.
@@ -383,7 +399,7 @@ public:
                            std::uint32_t stride);
 
 private:
-    friend Result createDevice(bool, const PresentParameters&, Device**);
+    friend Result createDevice(bool, const PresentParameters&, Device**, std::uint32_t);
     friend class Resource;
     friend class Surface;
     friend class Query;
@@ -392,6 +408,7 @@ private:
     ~Device() override;
     struct State;
     bool ex_;
+    std::uint32_t behaviour_ = 0;
     PresentParameters parameters_;
     State* state_;
 };

@@ -30,6 +30,20 @@ void setQueryLatency(std::uint32_t polls);
 void setComposition(bool enabled, bool available = true);
 void setExDeviceAvailable(bool available);
 void setDisplayMode(std::uint32_t width, std::uint32_t height);
+// getAdapterDisplayMode and getDeviceCaps fail while set.
+void failAdapterQueries(bool displayMode, bool caps);
+// Every poll of an issued query answers this instead (Ok: no override); DeviceLost and
+// InvalidCall are what a driver may say.
+void setQueryAnswer(Result answer);
+// Timestamp queries: the frequency (0: the frequency query cannot be made) and values that
+// the next completed timestamps take in order (then the performance counter).
+void setTimestampFrequency(std::uint64_t frequency);
+void queueTimestamps(const std::vector<std::uint64_t>& values);
+// The last setProfilingOptions value and the Ex device's maximum frame latency.
+std::uint32_t profilingOptions();
+std::uint32_t frameLatency();
+// Resources alive (the back buffer and the device excluded): 0 after a clean shutdown.
+std::uint32_t liveResources();
 std::uint32_t compositionQueries();  // queryComposition calls so far
 
 enum class Op : std::uint8_t {
@@ -65,10 +79,13 @@ struct Entry {
     Op op;
     std::uint32_t index = 0;       // state number, sampler, stream, target or first register
     std::uint32_t type = 0;        // sampler state type; primitive type of draws; clear flags
-    std::uint32_t value = 0;       // state value; primitive count; filter of StretchRect
+    std::uint32_t value = 0;       // state value; primitive count; filter of StretchRect;
+                                   // presents: 1 through the swap chain, 2 also do-not-wait
     const void* object = nullptr;  // texture, surface, buffer or shader set (source of copies)
     const void* object2 = nullptr;  // destination of copies and fills
     Rect rect{};                   // scissor, fill or destination rectangle
+    Rect sourceRect{};             // source rectangle of presents
+    bool hasRects = false;         // presents: rect and sourceRect were given
     Viewport viewport{};
     Color color{};
     std::vector<float> floats;          // constants, transforms
