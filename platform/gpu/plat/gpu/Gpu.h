@@ -101,6 +101,7 @@ struct Color {
 };
 struct Rect {
     std::int32_t left, top, right, bottom;
+    bool operator==(const Rect&) const = default;
 };
 struct Viewport {
     std::uint32_t x, y, width, height;
