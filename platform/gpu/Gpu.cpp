@@ -151,9 +151,11 @@ Buffer::~Buffer() {
     std::free(bytes_);
 }
 
-Result Buffer::Lock(std::uint32_t offset, std::uint32_t size, void** out, std::uint32_t) {
+Result Buffer::Lock(std::uint32_t offset, std::uint32_t size, void** out, std::uint32_t flags) {
     if (!out || offset > size_ || size > size_ - offset) return Result::InvalidCall;
     *out = bytes_ + offset;
+    lastLockFlags_ = flags;
+    ++locks_;
     return Result::Ok;
 }
 
@@ -168,6 +170,11 @@ Shader::Shader(Device* device, bool pixel, const void* code, std::uint32_t size)
 Shader::~Shader() { delete[] code_; }
 
 Query::Query(Device* device, QueryType type) : Resource(device), type_(type) {}
+
+VertexDeclaration::VertexDeclaration(Device* device, const VertexElement* elements, std::uint32_t count)
+    : Resource(device), count_(count) {
+    std::copy(elements, elements + count, elements_);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Device state
@@ -628,6 +635,19 @@ Result Device::CreateQuery(QueryType type, Query** out) {
     if (type == QueryType::TimestampFrequency && probe().noTimestampFrequency) return Result::NotAvailable;
     if (creationRefused()) return Result::OutOfMemory;
     *out = new Query(this, type);
+    return Result::Ok;
+}
+
+Result Device::CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) {
+    if (!out) return Result::InvalidCall;
+    *out = nullptr;
+    if (!elements) return Result::InvalidCall;
+    std::uint32_t count = 0;
+    while (count <= decl::kMaxElements && elements[count].stream != decl::kEndStream) ++count;
+    if (count > decl::kMaxElements) return Result::InvalidCall;
+    Guard guard(lock());
+    if (creationRefused()) return Result::OutOfMemory;
+    *out = new VertexDeclaration(this, elements, count);
     return Result::Ok;
 }
 
@@ -1099,6 +1119,14 @@ Result Device::SetTransform(std::uint32_t which, const float matrix[16]) {
     Entry e{Op::SetTransform};
     e.index = which;
     e.floats.assign(matrix, matrix + 16);
+    record(e);
+    return Result::Ok;
+}
+
+Result Device::SetVertexDeclaration(VertexDeclaration* declaration) {
+    Guard guard(lock());
+    Entry e{Op::SetVertexDeclaration};
+    e.object = declaration;
     record(e);
     return Result::Ok;
 }

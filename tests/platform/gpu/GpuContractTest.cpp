@@ -563,3 +563,100 @@ TEST_F(GpuContractEx, PresentsAreJournalledWithRectanglesAndPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GpuContract, DeclarationsKeepTheirElementsAndBuffersRecordLocks) {
+    const gpu::VertexElement elements[] = {{0, 0, gpu::decl::kFloat3, 0, gpu::decl::kPosition, 0},
+                                           {1, 12, gpu::decl::kUByte4N, 0, gpu::decl::kColorUsage, 1},
+                                           {gpu::decl::kEndStream, 0, gpu::decl::kUnused, 0, 0, 0}};
+    gpu::VertexDeclaration* d = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(elements, &d), Result::Ok);
+    ASSERT_EQ(d->GetElementCount(), 2u);
+    EXPECT_EQ(d->GetElements()[1].offset, 12u);
+    EXPECT_EQ(d->GetElements()[1].usageIndex, 1u);
+    gpu::VertexDeclaration* empty = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(elements + 2, &empty), Result::Ok);
+    EXPECT_EQ(empty->GetElementCount(), 0u);
+    std::vector<gpu::VertexElement> tooMany(gpu::decl::kMaxElements + 1, elements[0]);
+    tooMany.push_back(elements[2]);
+    gpu::VertexDeclaration* none = nullptr;
+    EXPECT_EQ(device->CreateVertexDeclaration(tooMany.data(), &none), Result::InvalidCall);
+    EXPECT_EQ(none, nullptr);
+    probe::clearJournal();
+    device->SetVertexDeclaration(d);
+    ASSERT_EQ(probe::journal().size(), 1u);
+    EXPECT_EQ(probe::journal()[0].object, d);
+    d->Release();
+    empty->Release();
+
+    gpu::Buffer* b = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(16, gpu::kUsageWriteOnly, gpu::Pool::Managed, &b), Result::Ok);
+    void* bytes = nullptr;
+    ASSERT_EQ(b->Lock(4, 8, &bytes, gpu::kLockNoOverwrite), Result::Ok);
+    std::memset(bytes, 0xAB, 8);
+    b->Unlock();
+    EXPECT_EQ(b->GetLastLockFlags(), gpu::kLockNoOverwrite);
+    EXPECT_EQ(b->GetLockCount(), 1u);
+    EXPECT_EQ(b->Data()[3], 0);
+    EXPECT_EQ(b->Data()[4], 0xAB);
+    EXPECT_EQ(b->Data()[11], 0xAB);
+    EXPECT_EQ(b->Lock(12, 8, &bytes, 0), Result::InvalidCall);
+    b->Release();
+}
+
+gpu::ShaderConstant Constant(const char* name, std::uint32_t set, std::uint32_t index, std::uint32_t count,
+                             std::uint32_t elements) {
+    gpu::ShaderConstant c{};
+    std::snprintf(c.name, sizeof c.name, "%s", name);
+    c.registerSet = set;
+    c.registerIndex = index;
+    c.registerCount = count;
+    c.elements = elements;
+    return c;
+}
+
+TEST(ShaderBlob, WrittenBlobsReadBackAndDamagedOnesAreRefused) {
+    const std::vector<gpu::ShaderConstant> constants = {Constant("$s_color", 2, 10, 3, 3),
+                                                        Constant("s_tex", 3, 0, 1, 1)};
+    const std::vector<std::uint8_t> blob = probe::writeShaderBlob(true, constants, {0x02000001, 0x80000000});
+    EXPECT_TRUE(gpu::isPixelShaderBlob(blob.data(), std::uint32_t(blob.size())));
+    gpu::ShaderConstant read[4];
+    ASSERT_EQ(gpu::readShaderConstants(blob.data(), std::uint32_t(blob.size()), read, 4), 2);
+    EXPECT_STREQ(read[0].name, "s_color");  // the leading '$' goes
+    EXPECT_EQ(read[0].registerIndex, 10u);
+    EXPECT_EQ(read[0].elements, 3u);
+    EXPECT_STREQ(read[1].name, "s_tex");
+    EXPECT_EQ(read[1].registerSet, 3u);
+    // The count is reported even past the capacity.
+    EXPECT_EQ(gpu::readShaderConstants(blob.data(), std::uint32_t(blob.size()), read, 1), 2);
+    const std::vector<std::uint8_t> vertex = probe::writeShaderBlob(false, {}, {});
+    EXPECT_FALSE(gpu::isPixelShaderBlob(vertex.data(), std::uint32_t(vertex.size())));
+    EXPECT_EQ(gpu::readShaderConstants(vertex.data(), std::uint32_t(vertex.size()), read, 4), 0);
+
+    struct Damage {
+        const char* what;
+        std::size_t at;  // byte to change, or the size to cut to
+        std::uint8_t value;
+        bool cut;
+    } damages[] = {{"not whole words", blob.size() - 1, 0, true},
+                   {"no end word", blob.size() - 4, 0, true},
+                   {"wrong version", 2, 0x12, false},
+                   {"comment past the end", 6, 0x7F, false},
+                   {"records past the body", 12, 0xFF, false},
+                   {"name offset past the body", 16, 0xF0, false},
+                   {"not a table", 8, 'X', false}};
+    for (const Damage& d : damages) {
+        std::vector<std::uint8_t> bad = blob;
+        if (d.cut) bad.resize(d.at);
+        else bad[d.at] = d.value;
+        EXPECT_EQ(gpu::readShaderConstants(bad.data(), std::uint32_t(bad.size()), read, 4), -1) << d.what;
+    }
+    // A name without its zero inside the body.
+    std::vector<std::uint8_t> unterminated = probe::writeShaderBlob(false, {Constant("abc", 2, 0, 1, 1)}, {});
+    for (std::size_t i = 8 + 20; i < unterminated.size() - 4; ++i) unterminated[i] = 'z';
+    EXPECT_EQ(gpu::readShaderConstants(unterminated.data(), std::uint32_t(unterminated.size()), read, 4), -1);
+    EXPECT_EQ(gpu::readShaderConstants(nullptr, 0, read, 4), -1);
+}
+
+}  // namespace

@@ -146,6 +146,30 @@ struct SurfaceDesc {
 class Device;
 class Texture;
 
+// One vertex element of a declaration (Direct3D 9 numbering of types and usages); a stream
+// of 0xFF ends a list.
+struct VertexElement {
+    std::uint16_t stream;
+    std::uint16_t offset;
+    std::uint8_t type;
+    std::uint8_t method;
+    std::uint8_t usage;
+    std::uint8_t usageIndex;
+};
+namespace decl {
+constexpr std::uint8_t kFloat1 = 0, kFloat2 = 1, kFloat3 = 2, kFloat4 = 3, kColor = 4, kUByte4 = 5, kShort2 = 6,
+                       kShort4 = 7, kUByte4N = 8, kShort2N = 9, kShort4N = 10, kFloat16x2 = 15, kFloat16x4 = 16,
+                       kUnused = 17;
+constexpr std::uint8_t kPosition = 0, kBlendWeight = 1, kBlendIndices = 2, kNormal = 3, kPointSize = 4,
+                       kTexCoord = 5, kTangent = 6, kBinormal = 7, kColorUsage = 10, kFog = 11;
+constexpr std::uint16_t kEndStream = 0xFF;
+constexpr std::uint32_t kMaxElements = 64;
+}  // namespace decl
+
+// Lock flags the stand-in records.
+constexpr std::uint32_t kLockNoOverwrite = 0x1000;
+constexpr std::uint32_t kLockDiscard = 0x2000;
+
 // Reference counting shared by every resource; the first reference belongs to whoever created
 // it. Release every resource before the device: they do not keep it alive.
 class Resource {
@@ -225,6 +249,8 @@ public:
     Result Lock(std::uint32_t offset, std::uint32_t size, void** out, std::uint32_t flags);
     Result Unlock();
     const std::uint8_t* Data() const { return bytes_; }
+    std::uint32_t GetLastLockFlags() const { return lastLockFlags_; }
+    std::uint32_t GetLockCount() const { return locks_; }
 
 private:
     friend class Device;
@@ -234,6 +260,22 @@ private:
     Pool pool_;
     bool index_, index32_;
     std::uint8_t* bytes_;
+    std::uint32_t lastLockFlags_ = 0;
+    std::uint32_t locks_ = 0;
+};
+
+// A vertex declaration: the elements as given, without the end marker.
+class VertexDeclaration final : public Resource {
+public:
+    std::uint32_t GetElementCount() const { return count_; }
+    const VertexElement* GetElements() const { return elements_; }
+
+private:
+    friend class Device;
+    VertexDeclaration(Device* device, const VertexElement* elements, std::uint32_t count);
+    ~VertexDeclaration() override = default;
+    VertexElement elements_[decl::kMaxElements] = {};
+    std::uint32_t count_;
 };
 
 // A vertex or pixel shader: the code bytes as given (the stand-in runs no shader).
@@ -341,6 +383,8 @@ public:
     Result CreateVertexShader(const void* code, std::uint32_t size, Shader** out);
     Result CreatePixelShader(const void* code, std::uint32_t size, Shader** out);
     Result CreateQuery(QueryType type, Query** out);
+    // The elements up to the end marker (none is allowed); InvalidCall past kMaxElements.
+    Result CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out);
     // A one-level A8R8G8B8 texture from a PNG file's bytes (any PNG colour type; alpha kept
     // or made opaque). InvalidCall for bytes that are not a whole, readable PNG.
     Result CreateTextureFromFileInMemory(const void* data, std::uint32_t size, Pool pool, Texture** out);
@@ -390,6 +434,7 @@ public:
     Result SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count4);
     Result SetTransform(std::uint32_t which, const float matrix[16]);
     Result SetVertexFormat(std::uint32_t format);  // a flexible vertex format or declaration id
+    Result SetVertexDeclaration(VertexDeclaration* declaration);
 
     // ---- Draws (recorded, not rasterised) ----
     Result DrawPrimitive(PrimitiveType type, std::uint32_t startVertex, std::uint32_t primitiveCount);
@@ -413,6 +458,20 @@ private:
     PresentParameters parameters_;
     State* state_;
 };
+
+// Shader code: our own framing of shader-model-3 blobs (ShaderBlob.txt beside the reader).
+struct ShaderConstant {
+    char name[64];              // without a leading '$'; cut to 63 bytes
+    std::uint32_t registerSet;  // 0 bool, 1 int4, 2 float4, 3 sampler
+    std::uint32_t registerIndex;
+    std::uint32_t registerCount;
+    std::uint32_t elements;  // 1 for a single value, n for an array
+};
+// Reads the constant table of a blob into out (at most capacity entries) and gives the
+// count; -1 when the bytes are not a whole, well-formed blob.
+std::int32_t readShaderConstants(const void* code, std::uint32_t size, ShaderConstant* out, std::uint32_t capacity);
+// The blob's kind: true for a pixel shader. False for anything not a blob.
+bool isPixelShaderBlob(const void* code, std::uint32_t size);
 
 // Vertices of a primitive count.
 std::uint32_t vertexCount(PrimitiveType type, std::uint32_t primitiveCount);

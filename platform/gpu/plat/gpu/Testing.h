@@ -63,6 +63,7 @@ enum class Op : std::uint8_t {
     SetPixelShaderConstant,
     SetTransform,
     SetVertexFormat,
+    SetVertexDeclaration,
     BeginScene,
     EndScene,
     Clear,
@@ -92,6 +93,11 @@ struct Entry {
     std::vector<std::uint8_t> vertices;  // DrawUser vertex bytes
     std::uint32_t stride = 0;
 };
+
+// Writes a shader blob with the given constants (names as given) around an opaque payload
+// of instruction words.
+std::vector<std::uint8_t> writeShaderBlob(bool pixel, const std::vector<ShaderConstant>& constants,
+                                          const std::vector<std::uint32_t>& payload);
 
 std::vector<Entry> journal();
 void clearJournal();
