@@ -1,0 +1,218 @@
+// Render-interface resources on both stand-in devices: buffers with their pools, copies and
+// lock flags, declarations with the stream-15 fill-in and signature, shaders with their
+// constant tables, and objects whose device object could not be made.
+#include <gtest/gtest.h>
+#include <Kiva/Engine/Common/Math/NameHash.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/Resources.h>
+#include <plat/gpu/Gpu.h>
+#include <plat/gpu/Testing.h>
+#include <plat/os/Process.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+namespace gpu = plat::gpu;
+namespace probe = plat::gpu::testing;
+
+namespace {
+
+class Bytes : public RI::DataSource {
+public:
+    explicit Bytes(std::vector<std::uint8_t> b) : bytes_(std::move(b)) {}
+    const void* GetData() const override { return bytes_.data(); }
+    std::uint32_t GetSize() const override { return std::uint32_t(bytes_.size()); }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+class Resources : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        probe::reset();
+        probe::setExDeviceAvailable(GetParam());
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        baseline = probe::liveResources();
+    }
+    void TearDown() override {
+        RI::Finalize();
+        probe::reset();
+    }
+    std::uint32_t baseline = 0;
+};
+
+TEST_P(Resources, BuffersTakeTheirRowAndOneOrTwoDeviceBuffers) {
+    const bool ex = GetParam();
+    for (std::uint32_t usage : {0u, RI::kBufferSingle}) {
+        SCOPED_TRACE(usage);
+        const bool single = usage == RI::kBufferSingle;
+        Bytes source({1, 2, 3, 4, 5, 6, 7, 8});
+        RI::OwnedPtr<RI::VertexBuffer> vb;
+        RI::VertexBuffer* made = RI::CreateVertexBuffer(vb, usage, source);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made, vb.get());
+        EXPECT_EQ(vb->desc.size, 8u);
+        EXPECT_EQ(vb->desc.second, 2u);
+        EXPECT_EQ(vb->source, &source);
+        ASSERT_NE(vb->buffers[0], nullptr);
+        EXPECT_EQ(vb->buffers[0] == vb->buffers[1], single);
+        EXPECT_EQ(probe::liveResources(), baseline + (single ? 1 : 2));
+        for (const gpu::Buffer* b : vb->buffers) {
+            EXPECT_EQ(std::memcmp(b->Data(), "\1\2\3\4\5\6\7\x08", 8), 0);
+            EXPECT_EQ(b->GetPool(), ex ? gpu::Pool::Default : gpu::Pool::Managed);
+            const bool dynamic = ex && !single;
+            EXPECT_EQ(b->GetUsage(), gpu::kUsageWriteOnly | (dynamic ? gpu::kUsageDynamic : 0u));
+            EXPECT_EQ(b->GetLastLockFlags(), dynamic ? gpu::kLockNoOverwrite : 0u);
+        }
+        // The binding reads the copy of the frame parity.
+        EXPECT_EQ(vb->Current(), vb->buffers[RI::GetFrameParity()]);
+        RI::Present();
+        EXPECT_EQ(vb->Current(), vb->buffers[RI::GetFrameParity()]);
+        const std::uint8_t nine[2] = {9, 9};
+        EXPECT_TRUE(vb->Update(6, 2, nine));
+        EXPECT_FALSE(vb->Update(0, 2, nullptr));
+        EXPECT_EQ(vb->buffers[1]->Data()[7], 9);
+        vb.reset();
+        EXPECT_EQ(probe::liveResources(), baseline);  // a single buffer is released once
+
+        RI::OwnedPtr<RI::IndexBuffer> ib;
+        ASSERT_NE(RI::CreateIndexBuffer(ib, 64, usage, 0, 1), nullptr);
+        EXPECT_TRUE(ib->buffers[0]->IsIndex32());
+        EXPECT_EQ(ib->desc.format, 1u);
+        ib.reset();
+        EXPECT_EQ(probe::liveResources(), baseline);
+    }
+}
+
+TEST_P(Resources, ABufferOrShaderWithoutItsDeviceObjectIsReturnedEmptyAndSaidOnce) {
+    auto makeTwo = [] {
+        RI::OwnedPtr<RI::VertexBuffer> a, b;
+        probe::failCreates(4);
+        RI::CreateVertexBuffer(a, 16, 0, 0);
+        RI::CreateVertexBuffer(b, 16, RI::kBufferSingle, 0);
+        const std::uint8_t data[4] = {};
+        const bool wrote = (a && a->Update(0, 4, data)) || (b && b->Update(0, 4, data));
+        return a && b && !a->buffers[0] && !b->buffers[1] && !a->Current() && !wrote;
+    };
+    // The report is made once per run: a fresh process counts how often it appears.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            plat::os::testing::DebugOutputCapture capture;
+            makeTwo();
+            makeTwo();
+            const std::string text = capture.Text();
+            int said = 0;
+            for (std::size_t at = text.find("device buffer could not be created"); at != std::string::npos;
+                 at = text.find("device buffer could not be created", at + 1))
+                ++said;
+            std::_Exit(said);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(makeTwo());
+
+    probe::failCreates(1);
+    const std::vector<std::uint8_t> code = probe::writeShaderBlob(true, {}, {});
+    RI::OwnedPtr<RI::PixelShader> shader;
+    ASSERT_NE(RI::CreatePixelShader(shader, code.data(), std::uint32_t(code.size())), nullptr);
+    EXPECT_EQ(shader->shader, nullptr);
+    EXPECT_EQ(shader->constants.count, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderInterface, Resources, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Ex" : "Plain"; });
+
+class Plain : public Resources {};
+INSTANTIATE_TEST_SUITE_P(RenderInterface, Plain, ::testing::Values(false));
+
+TEST_P(Plain, DeclarationsFillMissingSemanticsFromStreamFifteen) {
+    const RI::VertexElement filled[] = {{0, 0, 1, 3, 0, {}}, {255, 0, 0, 0, 0, {}}};
+    const RI::VertexElement ended[] = {{0, 0, 1, 3, 0, {}}, {16, 0, 0, 0, 0, {}}};
+    RI::OwnedPtr<RI::VertexDeclaration> a, b;
+    ASSERT_NE(RI::CreateVertexDeclaration(a, filled), nullptr);
+    ASSERT_NE(RI::CreateVertexDeclaration(b, ended), nullptr);
+    EXPECT_EQ(a->deviceCount, 16u);
+    ASSERT_EQ(a->declaration->GetElementCount(), 16u);
+    for (std::uint32_t i = 1; i < 16; ++i) {
+        EXPECT_EQ(a->declaration->GetElements()[i].stream, 15u);
+        EXPECT_EQ(a->declaration->GetElements()[i].type, gpu::decl::kUByte4);
+    }
+    EXPECT_EQ(a->declaration->GetElements()[0].type, gpu::decl::kFloat3);
+    EXPECT_EQ(a->declaration->GetElements()[15].usage, gpu::decl::kTexCoord);
+    EXPECT_EQ(a->declaration->GetElements()[15].usageIndex, 7u);
+    EXPECT_EQ(b->deviceCount, 1u);
+    EXPECT_EQ(b->semanticMask, 1u);
+    EXPECT_EQ(b->signature[0], 0x19u);
+    for (int i = 1; i < 16; ++i) EXPECT_EQ(b->signature[i], 0u);
+
+    // Semantics 16 and 17 land on signature bytes 0 and 1; colour 1 is COLOR index 1.
+    const RI::VertexElement more[] = {{1, 4, 0, 4, 16, {}}, {2, 8, 3, 4, 4, {}}, {20, 0, 0, 0, 0, {}}};
+    RI::OwnedPtr<RI::VertexDeclaration> c;
+    ASSERT_NE(RI::CreateVertexDeclaration(c, more), nullptr);
+    EXPECT_EQ(c->signature[0], std::uint8_t(1 << 5 | 0 << 3 | 0));
+    EXPECT_EQ(c->signature[4], std::uint8_t(2 << 5 | 0 << 3 | 3));
+    EXPECT_EQ(c->declaration->GetElements()[1].usage, gpu::decl::kColorUsage);
+    EXPECT_EQ(c->declaration->GetElements()[1].usageIndex, 1u);
+
+    probe::failCreates(1);
+    RI::OwnedPtr<RI::VertexDeclaration> refused(nullptr);
+    EXPECT_EQ(RI::CreateVertexDeclaration(refused, ended), nullptr);
+    EXPECT_EQ(refused, nullptr);
+}
+
+gpu::ShaderConstant Constant(const char* name, std::uint32_t index, std::uint32_t count, std::uint32_t elements) {
+    gpu::ShaderConstant c{};
+    std::snprintf(c.name, sizeof c.name, "%s", name);
+    c.registerSet = 2;
+    c.registerIndex = index;
+    c.registerCount = count;
+    c.elements = elements;
+    return c;
+}
+
+TEST_P(Plain, ShaderConstantTablesHoldArraysElementByElement) {
+    const std::vector<std::uint8_t> code = probe::writeShaderBlob(
+        true, {Constant("s_weights", 10, 3, 3), Constant("$s_color", 2, 1, 1), Constant("s_unused", 7, 0, 1)}, {1, 2});
+    RI::OwnedPtr<RI::PixelShader> shader;
+    ASSERT_NE(RI::CreatePixelShader(shader, code.data(), std::uint32_t(code.size())), nullptr);
+    ASSERT_NE(shader->shader, nullptr);
+    const RI::ShaderConstantTable& t = shader->constants;
+    ASSERT_EQ(t.count, 4u);
+    for (std::uint32_t i = 1; i < t.count; ++i) EXPECT_LT(t.entries[i - 1].hash, t.entries[i].hash);
+    const struct {
+        const char* name;
+        std::uint32_t reg;
+    } present[] = {{"s_weights[0]", 10}, {"s_weights[1]", 11}, {"s_weights[2]", 12}, {"s_color", 2}};
+    for (const auto& p : present) {
+        const std::uint32_t handle = RI::FnvNameIndex::find(t, p.name);
+        ASSERT_GT(handle, 0u) << p.name;
+        EXPECT_EQ(t.entries[handle - 1].registerIndex, p.reg) << p.name;
+    }
+    for (const char* absent : {"s_weights", "s_unused", "$s_color", ""}) EXPECT_EQ(RI::FnvNameIndex::find(t, absent), 0u);
+
+    probe::clearJournal();
+    const float four[4] = {1, 2, 3, 4};
+    RI::setShaderConstantByHandle(shader.get(), 0, four);
+    RI::setShaderConstantByHandle(shader.get(), RI::FnvNameIndex::find(t, "s_weights[1]"), four);
+    const auto journal = probe::journal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].op, probe::Op::SetPixelShaderConstant);
+    EXPECT_EQ(journal[0].index, 11u);
+    EXPECT_EQ(journal[0].floats, std::vector<float>({1, 2, 3, 4}));
+
+    Bytes source(code);
+    RI::OwnedPtr<RI::VertexShader> vertex;
+    ASSERT_NE(RI::CreateVertexShader(vertex, source), nullptr);
+    EXPECT_EQ(vertex->constants.count, 4u);
+    shader.reset();
+    vertex.reset();
+    EXPECT_EQ(probe::liveResources(), baseline);
+}
+
+}  // namespace
