@@ -2,7 +2,10 @@
 // its failures, loss and reset, the window modes, the idle cursor, clears and copies, and
 // the fences, kicks and GPU timers.
 #include <gtest/gtest.h>
+#include <Kiva/Engine/Common/TaskProfiler.h>
+#include <Kiva/Engine/Common/Thread.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Memory/Space.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
 #include <plat/os/Clock.h>
@@ -494,6 +497,31 @@ TEST_F(DeviceFixture, VerticalBlankWaitsOnTheManualClockForBothDevices) {
         EXPECT_TRUE(status.inVBlank) << ex;
         RI::Finalize();
     }
+}
+
+TEST_F(DeviceFixture, TurningTheProfilerOffWithGpuTimesPendingWritesIntoNoFreedMemory) {
+    namespace Common = Varn::Kiva::Engine::Common;
+    probe::setTimestampFrequency(1000000);
+    Start(false);
+    Common::SetTaskThreadCountForTesting(1);
+    Common::TaskProfiler profiler;
+    profiler.Initialize(Varn::Kiva::Engine::Memory::GetGlobalSpace(), &RI::MarkGpuTime, 0, 0);
+    profiler.SetGpuTimeDrop(&RI::DropGpuTimes);
+    Common::SetTaskProfiler(&profiler);
+    profiler.SetEnabled(true);
+    std::uint64_t kept = 0;
+    {
+        Common::GpuScope scope;
+        ASSERT_NE(scope.marker, nullptr);
+    }
+    RI::MarkGpuTime(&kept);
+    // The records holding the two pending stamps are freed before the frame resolves them;
+    // the address sanitizer sees any write into them.
+    profiler.SetEnabled(false);
+    RI::BeginFrame();
+    EXPECT_NE(kept, 0u);  // marks outside the profiler still resolve
+    Common::SetTaskProfiler(nullptr);
+    Common::ResetTaskThreadCountForTesting();
 }
 
 }  // namespace
