@@ -52,7 +52,7 @@ Surface::Surface(Device* device, const SurfaceDesc& desc, Texture* container)
     : Resource(container ? nullptr : device), desc_(desc), container_(container) {
     if (container) counted_ = container;
     const std::uint32_t rows = formatInfo(desc.format).compressed ? (desc.height + 3) / 4 : desc.height;
-    pitch_ = formatInfo(desc.format).depth ? desc.width * 8 : rowPitch(desc.format, desc.width);
+    pitch_ = formatInfo(desc.format).depth ? desc.width * 8 : rowPitch(desc.format, desc.width) + probe().pitchPadding;
     // Pixel memory comes from the C heap, not from the program's allocation spaces: it stands
     // for video memory.
     pixels_ = static_cast<std::uint8_t*>(std::calloc(std::size_t(pitch_) * rows + 1, 1));

@@ -26,6 +26,7 @@ struct Probe {
     Device* device = nullptr;
     std::uint32_t defaultPoolCount = 0;
     std::uint32_t liveResources = 0;
+    std::uint32_t pitchPadding = 0;
     bool failDisplayMode = false, failCaps = false;
     Result queryAnswer = Result::Ok;
     std::uint64_t timestampFrequency = 0;  // 0: the performance-counter frequency

@@ -112,6 +112,11 @@ std::vector<Entry> journal() {
     return detail::probe().journal;
 }
 
+void setPitchPadding(std::uint32_t bytes) {
+    Guard guard(detail::lock());
+    detail::probe().pitchPadding = bytes;
+}
+
 void failAdapterQueries(bool displayMode, bool caps) {
     Guard guard(detail::lock());
     detail::probe().failDisplayMode = displayMode;

@@ -216,3 +216,88 @@ TEST_P(Plain, ShaderConstantTablesHoldArraysElementByElement) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> Pattern(std::size_t bytes) {
+    std::vector<std::uint8_t> v(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) v[i] = std::uint8_t(i * 7 + 1);
+    return v;
+}
+
+TEST_P(Plain, LevelUploadsTakeTheConversionPathOrCopyRowByRow) {
+    // 3 x 3 is not a power of two: through the converting load.
+    RI::Texture* odd = RI::CreateTexture(3, 3, 1, 0, RI::kFormatA8R8G8B8, RI::kPoolDefault);
+    const std::vector<std::uint8_t> nine = Pattern(3 * 3 * 4);
+    probe::clearJournal();
+    ASSERT_TRUE(RI::UpdateLevel(odd, 0, 0, RI::kFormatA8R8G8B8, nine.data()));
+    ASSERT_EQ(probe::journal().size(), 1u);
+    EXPECT_EQ(probe::journal()[0].op, probe::Op::LoadSurface);
+    gpu::Surface* level = odd->texture->GetSurfaceLevel(0);
+    EXPECT_EQ(std::memcmp(level->Row(2), nine.data() + 2 * 12, 12), 0);
+    level->Release();
+
+    // A power-of-two texture whose locked rows are wider than the data's: row by row.
+    probe::setPitchPadding(8);
+    RI::Texture* padded = RI::CreateTexture(4, 4, 2, 0, RI::kFormatA8R8G8B8, RI::kPoolDefault);
+    probe::setPitchPadding(0);
+    const std::vector<std::uint8_t> sixteen = Pattern(4 * 4 * 4);
+    probe::clearJournal();
+    ASSERT_TRUE(RI::UpdateLevel(padded, 0, 0, RI::kFormatA8R8G8B8, sixteen.data()));
+    ASSERT_TRUE(RI::UpdateLevel(padded, 0, 1, RI::kFormatA8R8G8B8, sixteen.data()));
+    EXPECT_TRUE(probe::journal().empty());
+    level = padded->texture->GetSurfaceLevel(0);
+    for (std::uint32_t y = 0; y < 4; ++y) EXPECT_EQ(std::memcmp(level->Row(y), sixteen.data() + y * 16, 16), 0) << y;
+    level->Release();
+    level = padded->texture->GetSurfaceLevel(1);
+    EXPECT_EQ(std::memcmp(level->Row(1), sixteen.data() + 8, 8), 0);  // level 1 is 2 x 2
+    level->Release();
+    EXPECT_FALSE(RI::UpdateLevel(padded, 0, 2, RI::kFormatA8R8G8B8, sixteen.data()));
+    EXPECT_FALSE(RI::UpdateLevel(padded, 0, 0, 6, sixteen.data()));  // "G8B8" has no device format
+
+    // Another format converts: one L8 texel per pixel becomes grey.
+    const std::vector<std::uint8_t> grey(16, 0x80);
+    ASSERT_TRUE(RI::UpdateLevel(padded, 0, 0, 5, grey.data()));
+    level = padded->texture->GetSurfaceLevel(0);
+    EXPECT_EQ(std::memcmp(level->Row(3), "\x80\x80\x80\xFF", 4), 0);
+    level->Release();
+
+    // A 1 x 1 DXT1 texture is made as one whole 4 x 4 block.
+    RI::Texture* block = RI::CreateTexture(1, 1, 1, 0, 24, RI::kPoolDefault);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->texture->GetLevelDesc(0).width, 4u);
+    EXPECT_EQ(block->texture->GetLevelDesc(0).height, 4u);
+    RI::DestroyTexture(odd);
+    RI::DestroyTexture(padded);
+    RI::DestroyTexture(block);
+}
+
+TEST_P(Plain, WholeLevelCopiesAndReadBack) {
+    RI::Texture* a = RI::CreateTexture(4, 2, 1, 0, RI::kFormatA8R8G8B8, RI::kPoolDefault);
+    RI::Texture* b = RI::CreateTexture(4, 2, 1, 0, RI::kFormatA8R8G8B8, RI::kPoolDefault);
+    const std::vector<std::uint8_t> bytes = Pattern(4 * 2 * 4);
+    RI::CopyTextureLevel(bytes.data(), a->texture);
+    RI::CopyTextureLevel(a->texture, b->texture);
+    gpu::Surface* level = b->texture->GetSurfaceLevel(0);
+    EXPECT_EQ(std::memcmp(level->Row(1), bytes.data() + 16, 16), 0);
+    level->Release();
+
+    RI::Texture* target = RI::CreateTexture2D(4, 2, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+    RI::GetDevice()->ColorFill(target->surface, nullptr, {0.2f, 0.4f, 0.6f, 1.0f});
+    std::vector<std::uint8_t> read(4 * 2 * 4);
+    RI::ReadPixels(target->surface, read.data());
+    EXPECT_EQ(std::memcmp(read.data() + 28, "\x99\x66\x33\xFF", 4), 0);
+    RI::SetWindowSize(2, 2);
+    RI::Present();
+    RI::GetDevice()->ColorFill(RI::GetBackBufferSurface(), nullptr, {1, 0, 0, 1});
+    std::vector<std::uint8_t> back(2 * 2 * 4);
+    RI::ReadBackBuffer(back.data());
+    EXPECT_EQ(std::memcmp(back.data() + 12, "\x00\x00\xFF\xFF", 4), 0);
+
+    RI::Texture* other = RI::CreateTexture(4, 4, 1, 0, RI::kFormatA8R8G8B8, RI::kPoolDefault);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(RI::CopyTextureLevel(a->texture, other->texture), "different size or format");
+    for (RI::Texture* t : {a, b, target, other}) RI::DestroyTexture(t);
+}
+
+}  // namespace

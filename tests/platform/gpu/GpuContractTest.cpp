@@ -660,3 +660,58 @@ TEST(ShaderBlob, WrittenBlobsReadBackAndDamagedOnesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GpuContract, LoadingFromMemoryConvertsFormatsAndDecodesBlocks) {
+    gpu::Texture* t = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, gpu::Pool::Default, &t), Result::Ok);
+    gpu::Surface* level = t->GetSurfaceLevel(0);
+    // DXT1 in four-colour mode: red and blue end points; texel 1 blue, texel 2 two thirds red.
+    const std::uint8_t dxt1[8] = {0x00, 0xF8, 0x1F, 0x00, 0x24, 0x00, 0x00, 0x00};
+    ASSERT_EQ(gpu::loadSurfaceFromMemory(level, dxt1, Format::DXT1, 8, 4, 4), Result::Ok);
+    EXPECT_TRUE(near(level->ReadPixel(0, 0), 1, 0, 0, 1));
+    EXPECT_TRUE(near(level->ReadPixel(1, 0), 0, 0, 1, 1));
+    EXPECT_TRUE(near(level->ReadPixel(2, 0), 2.0f / 3, 0, 1.0f / 3, 1, 2.0f / 255));
+    // Three-colour mode (c0 <= c1): index 3 is transparent black.
+    const std::uint8_t dxt1Alpha[8] = {0x1F, 0x00, 0x00, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF};
+    ASSERT_EQ(gpu::loadSurfaceFromMemory(level, dxt1Alpha, Format::DXT1, 8, 4, 4), Result::Ok);
+    EXPECT_TRUE(near(level->ReadPixel(3, 3), 0, 0, 0, 0));
+    // DXT5: alpha end points 255 and 0, texel 0 index 1 (alpha 0); the colour block all red.
+    const std::uint8_t dxt5[16] = {255, 0, 0x01, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0};
+    ASSERT_EQ(gpu::loadSurfaceFromMemory(level, dxt5, Format::DXT5, 16, 4, 4), Result::Ok);
+    EXPECT_TRUE(near(level->ReadPixel(0, 0), 1, 0, 0, 0));
+    EXPECT_TRUE(near(level->ReadPixel(1, 0), 1, 0, 0, 1));
+    // Uncompressed conversion: L8 rows with a wider pitch.
+    const std::uint8_t grey[2 * 8] = {0, 255, 9, 9, 9, 9, 9, 9, 128, 64};
+    ASSERT_EQ(gpu::loadSurfaceFromMemory(level, grey, Format::L8, 8, 2, 2), Result::Ok);
+    EXPECT_TRUE(near(level->ReadPixel(1, 0), 1, 1, 1, 1));
+    EXPECT_TRUE(near(level->ReadPixel(0, 1), 128.0f / 255, 128.0f / 255, 128.0f / 255, 1));
+    EXPECT_EQ(gpu::loadSurfaceFromMemory(level, grey, Format::L8, 1, 2, 2), Result::InvalidCall);  // short pitch
+    EXPECT_EQ(gpu::loadSurfaceFromMemory(level, grey, Format::L8, 8, 5, 2), Result::InvalidCall);  // too wide
+    level->Release();
+    t->Release();
+
+    gpu::Texture* blocks = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, Format::DXT1, gpu::Pool::Managed, &blocks), Result::Ok);
+    gpu::Surface* top = blocks->GetSurfaceLevel(0);
+    EXPECT_EQ(gpu::loadSurfaceFromMemory(top, dxt1, Format::DXT1, 8, 4, 4), Result::Ok);
+    EXPECT_EQ(std::memcmp(top->Row(0), dxt1, 8), 0);
+    EXPECT_EQ(gpu::loadSurfaceFromMemory(top, grey, Format::L8, 8, 2, 2), Result::InvalidCall);
+    top->Release();
+    blocks->Release();
+}
+
+TEST_F(GpuContract, PitchPaddingWidensRowsOfNewSurfaces) {
+    probe::setPitchPadding(12);
+    gpu::Surface* s = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(3, 2, Format::A8R8G8B8, gpu::Pool::SystemMem, &s), Result::Ok);
+    gpu::LockedRect locked{};
+    ASSERT_EQ(s->LockRect(&locked, nullptr, 0), Result::Ok);
+    EXPECT_EQ(locked.pitch, 3 * 4 + 12);
+    s->UnlockRect();
+    s->Release();
+    probe::setPitchPadding(0);
+}
+
+}  // namespace

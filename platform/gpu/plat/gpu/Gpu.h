@@ -209,6 +209,7 @@ private:
     friend class Texture;
     friend struct DeviceAccess;
     friend struct PixelAccess;
+    friend Result loadSurfaceFromMemory(Surface*, const void*, Format, std::uint32_t, std::uint32_t, std::uint32_t);
     Surface(Device* device, const SurfaceDesc& desc, Texture* container);
     ~Surface() override;
     SurfaceDesc desc_;
@@ -472,6 +473,14 @@ struct ShaderConstant {
 std::int32_t readShaderConstants(const void* code, std::uint32_t size, ShaderConstant* out, std::uint32_t capacity);
 // The blob's kind: true for a pixel shader. False for anything not a blob.
 bool isPixelShaderBlob(const void* code, std::uint32_t size);
+
+// Loads width x height pixels of the source (rows sourcePitch bytes apart; rows of blocks
+// for compressed formats) into the top left of the surface, converting the format; DXT
+// sources are decoded. A compressed surface only takes its own format. Any surface, any
+// pool (this is how pixels reach levels that cannot be locked). InvalidCall for depth
+// formats, a region larger than the surface or a pitch shorter than a row.
+Result loadSurfaceFromMemory(Surface* destination, const void* source, Format sourceFormat, std::uint32_t sourcePitch,
+                             std::uint32_t width, std::uint32_t height);
 
 // Vertices of a primitive count.
 std::uint32_t vertexCount(PrimitiveType type, std::uint32_t primitiveCount);

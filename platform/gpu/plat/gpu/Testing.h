@@ -30,6 +30,8 @@ void setQueryLatency(std::uint32_t polls);
 void setComposition(bool enabled, bool available = true);
 void setExDeviceAvailable(bool available);
 void setDisplayMode(std::uint32_t width, std::uint32_t height);
+// Surfaces made from now on pad each row by this many bytes (0: tight rows), as drivers do.
+void setPitchPadding(std::uint32_t bytes);
 // getAdapterDisplayMode and getDeviceCaps fail while set.
 void failAdapterQueries(bool displayMode, bool caps);
 // Every poll of an issued query answers this instead (Ok: no override); DeviceLost and
@@ -74,6 +76,7 @@ enum class Op : std::uint8_t {
     DrawUser,
     Present,
     Reset,
+    LoadSurface,  // object2 the surface, value the source format, rect the region
 };
 
 struct Entry {

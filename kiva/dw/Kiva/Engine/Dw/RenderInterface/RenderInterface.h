@@ -75,6 +75,21 @@ Texture* CreateTextureOfKind(std::uint32_t kind, const void* data, std::uint32_t
 // (null, said once in the log); anything else gives null. `flags` is 0.
 Texture* CreateTextureFromMemory(const void* data, std::uint32_t size, std::uint32_t flags);
 
+// Uploads one level (face is for cube textures, not made in this build) of data in the engine
+// format; rows of the level's width (blocks for compressed formats), tight. Data of another
+// format, or a texture whose size is not a power of two, goes through the converting load;
+// otherwise the level is locked and copied in one piece when the pitches agree, row by row
+// when not. False for a null texture or data, a level past the last, or a refused lock.
+bool UpdateLevel(Texture* texture, std::uint32_t face, std::uint32_t level, std::uint32_t format, const void* data);
+// Copies level 0 of one device texture into another of the same width, height and format
+// (anything else stops the program), or caller memory of tight rows into level 0.
+void CopyTextureLevel(::plat::gpu::Texture* source, ::plat::gpu::Texture* destination);
+void CopyTextureLevel(const void* source, ::plat::gpu::Texture* destination);
+// Copies a surface of a 4-byte format into width x height x 4 bytes of caller memory, rows
+// without gaps. A surface the device cannot read back stops the program.
+void ReadPixels(Surface* surface, void* destination);
+void ReadBackBuffer(void* destination);
+
 namespace Utility {
 // Draws the texture over the back buffer at its own size scaled by back-buffer height /
 // referenceHeight, centred, in a scene of its own. Nothing without a device or

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterfaceLocal.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/gpu/Gpu.h>
+#include <plat/os/Process.h>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface {
 
@@ -29,8 +30,14 @@ bool MakeDeviceObjects(Texture* t) {
     if (target) pool = gpu::Pool::Default;
     else if (t->pool == kPoolSystem) pool = gpu::Pool::SystemMem;
     else if (t->pool != kPoolManaged && device->IsEx()) pool = gpu::Pool::Default;
-    if (device->CreateTexture(t->width, t->height, t->levels, target ? gpu::kUsageRenderTarget : 0, format, pool,
-                              &t->texture) != gpu::Result::Ok)
+    // The Ex device's video memory is locked through dynamic textures.
+    const std::uint32_t usage =
+        target ? gpu::kUsageRenderTarget : (pool == gpu::Pool::Default ? gpu::kUsageDynamic : 0u);
+    // Block-compressed levels are whole blocks: a 1 x 1 texture is made 4 x 4.
+    const bool blocks = gpu::formatInfo(format).compressed;
+    const std::uint32_t width = blocks ? (t->width + 3) / 4 * 4 : t->width;
+    const std::uint32_t height = blocks ? (t->height + 3) / 4 * 4 : t->height;
+    if (device->CreateTexture(width, height, t->levels, usage, format, pool, &t->texture) != gpu::Result::Ok)
         return false;
     if (target) t->surface = t->texture->GetSurfaceLevel(0);
     return true;
@@ -243,6 +250,118 @@ Texture* CreateTextureFromMemory(const void* data, std::uint32_t size, std::uint
     t->pool = kPoolDefault;
     return t;
 }
+
+namespace {
+
+bool PowerOfTwo(std::uint32_t v) { return v && !(v & (v - 1)); }
+
+}  // namespace
+
+bool UpdateLevel(Texture* texture, std::uint32_t, std::uint32_t level, std::uint32_t format, const void* data) {
+    if (!texture || !texture->texture || !data || level >= texture->texture->GetLevelCount()) return false;
+    const PixelFormatInfo* info = GetPixelFormat(format);
+    if (!info || info->device == gpu::Format::Unknown) return false;
+    const std::uint32_t block = info->compressed ? 4 : 1;
+    const auto roundUp = [block](std::uint32_t v) { return (v + block - 1) / block * block; };
+    const std::uint32_t width = std::max(1u, roundUp(texture->width) >> level);
+    const std::uint32_t height = std::max(1u, roundUp(texture->height) >> level);
+    const std::uint32_t blockBytes = std::uint32_t(info->bits) * block * block / 8;
+    const std::uint32_t pitch = std::max(blockBytes * ((width + block - 1) / block), blockBytes);
+    const std::uint32_t rows = (height + block - 1) / block;
+    if (!PowerOfTwo(texture->width) || !PowerOfTwo(texture->height) || format != texture->format) {
+        Surface* surface = texture->texture->GetSurfaceLevel(level);
+        if (!surface) return false;
+        const bool ok = gpu::loadSurfaceFromMemory(surface, data, info->device, pitch, width, height) == gpu::Result::Ok;
+        surface->Release();
+        return ok;
+    }
+    gpu::LockedRect locked{};
+    if (texture->texture->LockRect(level, &locked, nullptr, 0) != gpu::Result::Ok) return false;
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    auto* to = static_cast<std::uint8_t*>(locked.bits);
+    if (std::uint32_t(locked.pitch) == pitch) {
+        std::memcpy(to, from, std::size_t(pitch) * rows);
+    } else {
+        const std::uint32_t bytes = std::min(pitch, std::uint32_t(locked.pitch));
+        for (std::uint32_t y = 0; y < rows; ++y)
+            std::memcpy(to + std::size_t(y) * std::uint32_t(locked.pitch), from + std::size_t(y) * pitch, bytes);
+    }
+    texture->texture->UnlockRect(level);
+    return true;
+}
+
+namespace {
+
+// Bytes and rows of level 0 as the copies move them (rows of blocks for compressed formats).
+void LevelShape(const gpu::SurfaceDesc& d, std::uint32_t* rowBytes, std::uint32_t* rows) {
+    const bool compressed = gpu::formatInfo(d.format).compressed;
+    *rowBytes = gpu::rowPitch(d.format, d.width);
+    *rows = compressed ? (d.height + 3) / 4 : d.height;
+}
+
+void CopyRows(std::uint8_t* to, std::uint32_t toPitch, const std::uint8_t* from, std::uint32_t fromPitch,
+              std::uint32_t rowBytes, std::uint32_t rows) {
+    if (toPitch == fromPitch) {
+        std::memcpy(to, from, std::size_t(toPitch) * rows);
+        return;
+    }
+    for (std::uint32_t y = 0; y < rows; ++y)
+        std::memcpy(to + std::size_t(y) * toPitch, from + std::size_t(y) * fromPitch, rowBytes);
+}
+
+}  // namespace
+
+void CopyTextureLevel(gpu::Texture* source, gpu::Texture* destination) {
+    if (!source || !destination) return;
+    const gpu::SurfaceDesc& s = source->GetLevelDesc(0);
+    const gpu::SurfaceDesc& d = destination->GetLevelDesc(0);
+    if (s.width != d.width || s.height != d.height || s.format != d.format)
+        plat::os::fatal("[RenderInterface] whole-level copy between textures of different size or format");
+    std::uint32_t rowBytes = 0, rows = 0;
+    LevelShape(d, &rowBytes, &rows);
+    gpu::LockedRect from{}, to{};
+    if (source->LockRect(0, &from, nullptr, 0) != gpu::Result::Ok) return;
+    if (destination->LockRect(0, &to, nullptr, 0) == gpu::Result::Ok) {
+        CopyRows(static_cast<std::uint8_t*>(to.bits), std::uint32_t(to.pitch), static_cast<const std::uint8_t*>(from.bits),
+                 std::uint32_t(from.pitch), rowBytes, rows);
+        destination->UnlockRect(0);
+    }
+    source->UnlockRect(0);
+}
+
+void CopyTextureLevel(const void* source, gpu::Texture* destination) {
+    if (!source || !destination) return;
+    std::uint32_t rowBytes = 0, rows = 0;
+    LevelShape(destination->GetLevelDesc(0), &rowBytes, &rows);
+    gpu::LockedRect to{};
+    if (destination->LockRect(0, &to, nullptr, 0) != gpu::Result::Ok) return;
+    CopyRows(static_cast<std::uint8_t*>(to.bits), std::uint32_t(to.pitch), static_cast<const std::uint8_t*>(source),
+             rowBytes, rowBytes, rows);
+    destination->UnlockRect(0);
+}
+
+void ReadPixels(Surface* surface, void* destination) {
+    gpu::Device* d = core().device;
+    if (!surface || !destination || !d) return;
+    const gpu::SurfaceDesc& desc = surface->GetDesc();
+    if (gpu::formatInfo(desc.format).bitsPerPixel != 32 || gpu::formatInfo(desc.format).depth) return;
+    gpu::Surface* copy = nullptr;
+    if (d->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format, gpu::Pool::SystemMem, &copy) !=
+        gpu::Result::Ok)
+        plat::os::fatal("[RenderInterface] no system-memory surface to read pixels into");
+    gpu::LockedRect locked{};
+    if (d->GetRenderTargetData(surface, copy) != gpu::Result::Ok || copy->LockRect(&locked, nullptr, 0) != gpu::Result::Ok)
+        plat::os::fatal("[RenderInterface] the surface's pixels cannot be read back");
+    const std::uint32_t rowBytes = desc.width * 4;
+    for (std::uint32_t y = 0; y < desc.height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(destination) + std::size_t(y) * rowBytes,
+                    static_cast<const std::uint8_t*>(locked.bits) + std::size_t(y) * std::uint32_t(locked.pitch),
+                    rowBytes);
+    if (copy->UnlockRect() != gpu::Result::Ok) plat::os::fatal("[RenderInterface] the read-back surface stays locked");
+    copy->Release();
+}
+
+void ReadBackBuffer(void* destination) { ReadPixels(GetBackBufferSurface(), destination); }
 
 namespace Utility {
 
