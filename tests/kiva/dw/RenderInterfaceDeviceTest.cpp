@@ -467,7 +467,8 @@ TEST_F(DeviceFixture, GpuTimersResolveAgainstTheFrameBases) {
     EXPECT_NE(marks[1], 0u);
     EXPECT_EQ(marks[2], 0u);
     RI::BeginFrame();
-    EXPECT_NE(marks[129], 0u);
+    // Every mark of the frame resolves, not only the two past the ring's read position.
+    for (std::size_t i = 0; i < marks.size(); ++i) EXPECT_NE(marks[i], 0u) << i;
 
     // Dropped marks are never written.
     std::uint64_t dropped = 0;

@@ -11,7 +11,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -298,6 +300,43 @@ TEST_P(Plain, WholeLevelCopiesAndReadBack) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(RI::CopyTextureLevel(a->texture, other->texture), "different size or format");
     for (RI::Texture* t : {a, b, target, other}) RI::DestroyTexture(t);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_P(Resources, LoaderThreadsCreateFillAndDestroyWhileTheMainThreadDraws) {
+    probe::setComposition(true);  // presents do not wait for the blank
+    std::atomic<int> made{0};
+    std::vector<std::thread> loaders;
+    for (int t = 0; t < 4; ++t) {
+        loaders.emplace_back([&made, t] {
+            const std::vector<std::uint8_t> texels(16 * 16 * 4, std::uint8_t(t));
+            for (int i = 0; i < 25; ++i) {
+                Bytes source(std::vector<std::uint8_t>(64, std::uint8_t(i)));
+                RI::OwnedPtr<RI::VertexBuffer> vb;
+                RI::CreateVertexBuffer(vb, 0, source);
+                RI::Texture* texture = RI::CreateTexture(16, 16, 1, 0, RI::kFormatA8R8G8B8, RI::kPoolDefault);
+                if (vb && vb->buffers[0] && texture && RI::UpdateLevel(texture, 0, 0, RI::kFormatA8R8G8B8, texels.data()))
+                    made.fetch_add(1);
+                RI::DestroyTexture(texture);
+            }
+        });
+    }
+    const float black[4] = {0, 0, 0, 1};
+    for (int frame = 0; frame < 30; ++frame) {
+        RI::BeginFrame();
+        RI::SetBackBufferAsTarget();
+        RI::BeginScene();
+        RI::Clear(1, black, 1.0f, 0);
+        RI::EndScene();
+        RI::IssueFence();
+        RI::Present();
+    }
+    for (std::thread& t : loaders) t.join();
+    EXPECT_EQ(made.load(), 4 * 25);
+    EXPECT_EQ(probe::liveResources(), baseline);
 }
 
 }  // namespace

@@ -449,11 +449,14 @@ void BeginFrame() {
     if (!s || !c.device) return;
     bool resolved = false;
     if (s->timestampFrequency) {
-        for (; s->gpuTimerRead != s->gpuTimerWrite; s->gpuTimerRead = (s->gpuTimerRead + 1) % Detail::kGpuTimers) {
-            Detail::GpuTimer& t = s->gpuTimers[s->gpuTimerRead];
+        // Every pending slot, oldest first: after more than a ring of marks in one frame the
+        // read position no longer tells where the pending slots end.
+        for (std::uint32_t i = 0; i < Detail::kGpuTimers; ++i) {
+            Detail::GpuTimer& t = s->gpuTimers[(s->gpuTimerRead + i) % Detail::kGpuTimers];
             resolved = resolved || t.result != nullptr;
             ResolveTimer(t);
         }
+        s->gpuTimerRead = s->gpuTimerWrite;
     }
     s->frameCpuBase = plat::os::microseconds();
     if (resolved && s->timestampQuery) {

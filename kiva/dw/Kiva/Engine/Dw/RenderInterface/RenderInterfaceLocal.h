@@ -5,6 +5,8 @@
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 #include <Kiva/Engine/Memory/Object.h>
 
+#include <atomic>
+
 namespace Varn::Kiva::Engine::Dw::RenderInterface::Detail {
 
 constexpr std::uint32_t kKickQueries = 32;
@@ -58,7 +60,8 @@ struct CoreState : ::Varn::Kiva::Engine::Memory::Object {
     ::plat::gpu::Query* timestampQuery = nullptr;
     ::plat::gpu::Query* fenceQuery = nullptr;
     ::plat::gpu::Query* flushQuery = nullptr;
-    bool fencePending = false;
+    // Resources waiting on the fence may be destroyed on loader threads.
+    std::atomic<bool> fencePending{false};
     std::uint64_t timestampFrequency = 0;
     std::uint64_t frameGpuBase = 0;
     std::uint64_t frameCpuBase = 0;

@@ -44,11 +44,14 @@ bool MakeDeviceObjects(Texture* t) {
 }
 
 void ReleaseDeviceObjects(Texture* t) {
-    // A target still cached or bound goes out of the record first.
+    // A target still cached or bound goes out of the record first (targets live on the main
+    // thread; plain textures may go on loader threads and touch no cache).
     Core& c = core();
-    for (Surface*& s : c.colorTargets)
-        if (s && s == t->surface) s = nullptr;
-    if (c.depthTarget && c.depthTarget == t->surface) c.depthTarget = nullptr;
+    if (t->surface) {
+        for (Surface*& s : c.colorTargets)
+            if (s == t->surface) s = nullptr;
+        if (c.depthTarget == t->surface) c.depthTarget = nullptr;
+    }
     if (c.device && t->surface) {
         for (std::uint32_t i = 1; i < gpu::kRenderTargetCount; ++i)
             if (c.device->GetRenderTarget(i) == t->surface) c.device->SetRenderTarget(i, nullptr);
