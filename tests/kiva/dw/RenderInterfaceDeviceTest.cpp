@@ -75,8 +75,9 @@ TEST_P(BothDevices, CreationMakesTheBuiltInsAndFinalizeLeavesNothing) {
     EXPECT_EQ(probe::frameLatency(), GetParam() ? 1u : 0u);
     EXPECT_EQ(RI::GetBackBufferSurface()->GetDesc().width, 1u);
     EXPECT_EQ(RI::GetDisplayValue(), 1.0f);
-    // Default, unit and null textures, the zero and index buffers, 3 + 32 queries.
-    EXPECT_EQ(probe::liveResources(), 3u + 2u + 35u);
+    // Default, unit and null textures, the zero and index buffers, the empty declaration,
+    // 3 + 32 queries.
+    EXPECT_EQ(probe::liveResources(), 3u + 2u + 1u + 35u);
 
     probe::clearJournal();
     RI::ResetDeviceState();
@@ -90,6 +91,10 @@ TEST_P(BothDevices, CreationMakesTheBuiltInsAndFinalizeLeavesNothing) {
     for (const probe::Entry& e : Entries(probe::Op::SetStreamSource))
         if (e.index == 15 && e.object) zero = static_cast<const gpu::Buffer*>(e.object);
     ASSERT_NE(zero, nullptr);
+    const auto declarations = Entries(probe::Op::SetVertexDeclaration);
+    ASSERT_EQ(declarations.size(), 1u);
+    ASSERT_NE(declarations[0].object, nullptr);
+    EXPECT_EQ(static_cast<const gpu::VertexDeclaration*>(declarations[0].object)->GetElementCount(), 0u);
     EXPECT_EQ(zero->GetSize(), 4u);
     EXPECT_EQ(std::memcmp(zero->Data(), "\0\0\0\0", 4), 0);
 
@@ -151,6 +156,45 @@ TEST_P(BothDevices, LossAndWindowChangesResetTheDevice) {
         EXPECT_EQ(probe::liveResources(), 0u);
         probe::reset();
     }
+}
+
+TEST_P(BothDevices, TheDeviceRecoversWhileRenderTargetAndDepthSurfacesLive) {
+    for (bool loss : {true, false}) {
+        SCOPED_TRACE(loss ? "device loss" : "window size change");
+        Start(GetParam());
+        RI::SetWindowSize(32, 32);
+        RI::Present();
+        RI::Texture* colour = RI::CreateRenderTargetSurface(8, 8, RI::kFormatA8R8G8B8, 1);
+        RI::Texture* depth = RI::CreateDepthStencilSurface(8, 8, RI::kFormatD24S8, 0);
+        ASSERT_NE(colour, nullptr);
+        ASSERT_NE(depth, nullptr);
+        EXPECT_EQ(colour->texture, nullptr);
+        EXPECT_EQ(colour->surface->GetDesc().multisample, 1u);
+        RI::GetDevice()->ColorFill(colour->surface, nullptr, {0, 1, 0, 1});
+        if (loss) {
+            probe::loseDevice();
+            RI::Present();
+            probe::allowReset();
+        } else {
+            RI::SetWindowSize(64, 48);
+        }
+        RI::Present();
+        EXPECT_FALSE(RI::IsDeviceLost());
+        EXPECT_EQ(RI::GetBackBufferSurface()->GetDesc().width, loss ? 32u : 64u);
+        ASSERT_NE(colour->surface, nullptr);
+        ASSERT_NE(depth->surface, nullptr);
+        // The plain device remade them empty; the Ex device kept them.
+        EXPECT_EQ(colour->surface->ReadPixel(0, 0).g, GetParam() ? 1.0f : 0.0f);
+        EXPECT_EQ(colour->surface->GetDesc().multisample, 1u);
+        RI::DestroyTexture(colour);
+        RI::DestroyTexture(depth);
+        RI::Finalize();
+        EXPECT_EQ(probe::liveResources(), 0u);
+        probe::reset();
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Start(GetParam());
+    EXPECT_DEATH(RI::CreateSurface(4, 4, 0x100, RI::kFormatA8R8G8B8, 0, 0), "render-target or depth-stencil");
 }
 
 TEST_P(BothDevices, CompositionIsAskedOncePresentsThroughTheSwapChainAndParityFlips) {

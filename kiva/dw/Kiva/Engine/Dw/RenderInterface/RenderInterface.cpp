@@ -398,6 +398,8 @@ void CreateDevice(win::Window window, win::Menu menu) {
             }
         }
     }
+    const gpu::VertexElement end{gpu::decl::kEndStream, 0, gpu::decl::kUnused, 0, 0, 0};
+    if (c.device->CreateVertexDeclaration(&end, &c.emptyDeclaration) != gpu::Result::Ok) c.emptyDeclaration = nullptr;
     void* bytes = nullptr;
     if (c.device->CreateVertexBuffer(4, gpu::kUsageWriteOnly, pool, &c.zeroBuffer) == gpu::Result::Ok &&
         c.zeroBuffer->Lock(0, 0, &bytes, 0) == gpu::Result::Ok) {
@@ -422,6 +424,7 @@ void Finalize() {
         if (c.inScene) c.device->EndScene();
         if (s->sequentialIndices) s->sequentialIndices->Release();
         if (c.zeroBuffer) c.zeroBuffer->Release();
+        if (c.emptyDeclaration) c.emptyDeclaration->Release();
         DestroyTexture(c.defaultTexture);
         DestroyTexture(c.unitTexture);
         DestroyTexture(s->nullTarget);

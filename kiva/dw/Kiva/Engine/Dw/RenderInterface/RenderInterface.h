@@ -44,6 +44,8 @@ public:
     Surface* surface = nullptr;               // level 0 of a target, or the depth surface
     std::uint32_t width = 0, height = 0, levels = 1, usage = 0, format = 0;
     std::uint32_t pool = kPoolManaged;  // where a plain (non-target) texture lives
+    std::uint32_t multisample = 0;      // 0 none, 1 two samples, 2 four samples
+    bool surfaceOnly = false;           // a surface of its own (CreateSurface), no texture
     Texture* nextTarget = nullptr;  // registry of targets
     Texture* prevTarget = nullptr;
 };
@@ -59,6 +61,17 @@ void DestroyTexture(Texture* texture);  // null is ignored
 // cannot make it or there is no device.
 Texture* CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
                        std::uint32_t format, std::uint32_t pool);
+// A render-target or depth-stencil surface of its own (no texture) in video memory: usage
+// bit 0 render target (17 as the engine passes it), bit 1 depth-stencil (26); neither stops
+// the program. Registered like the targets: on the plain device a reset remakes it empty, so
+// the device can recover while it lives. Null when the device refuses it. Free with
+// DestroyTexture; `surface` is the surface.
+Texture* CreateSurface(std::uint32_t width, std::uint32_t height, std::uint32_t usage, std::uint32_t format,
+                       std::uint32_t pool, std::uint32_t multisample);
+Texture* CreateRenderTargetSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                   std::uint32_t multisample);
+Texture* CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                   std::uint32_t multisample);
 // Rows of 8-bit samples with their pitch, as a video decoder leaves them.
 struct Plane {
     const std::uint8_t* data = nullptr;

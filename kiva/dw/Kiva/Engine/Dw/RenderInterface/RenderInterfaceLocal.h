@@ -77,6 +77,7 @@ struct Core {
     Texture* defaultTexture = nullptr;  // 1 x 1, every bit set
     Texture* unitTexture = nullptr;     // 1 x 1 R32F holding 1.0
     ::plat::gpu::Buffer* zeroBuffer = nullptr;  // 4 bytes of zero for missing attributes
+    ::plat::gpu::VertexDeclaration* emptyDeclaration = nullptr;  // only the end marker
     std::uint32_t frameParity = 0;
     bool cursorShown = true;
     // Caches.

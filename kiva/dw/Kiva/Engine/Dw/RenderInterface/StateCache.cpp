@@ -135,6 +135,7 @@ void ResetDeviceState() {
     d->SetIndices(nullptr);
     // Stream 15 reads the zero buffer: attributes a declaration fills in from it read zero.
     if (c.zeroBuffer) d->SetStreamSource(15, c.zeroBuffer, 0, 0);
+    d->SetVertexDeclaration(c.emptyDeclaration);
     SendState(kSeparateAlphaBlend, 1);
     const Surface* back = GetBackBufferSurface();
     c.viewport = {0, 0, back ? back->GetDesc().width : 1, back ? back->GetDesc().height : 1, 0.0f, 1.0f};

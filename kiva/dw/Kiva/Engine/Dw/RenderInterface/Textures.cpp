@@ -23,8 +23,11 @@ bool MakeDeviceObjects(Texture* t) {
     if (!device) return false;
     const gpu::Format format = DeviceFormatOf(t->format);
     if (t->usage & kUsageDepthStencil) {
-        return device->CreateDepthStencilSurface(t->width, t->height, format, 0, &t->surface) == gpu::Result::Ok;
+        return device->CreateDepthStencilSurface(t->width, t->height, format, t->multisample, &t->surface) ==
+               gpu::Result::Ok;
     }
+    if (t->surfaceOnly)
+        return device->CreateRenderTarget(t->width, t->height, format, t->multisample, &t->surface) == gpu::Result::Ok;
     const bool target = (t->usage & kUsageRenderTarget) != 0;
     gpu::Pool pool = gpu::Pool::Managed;
     if (target) pool = gpu::Pool::Default;
@@ -104,10 +107,13 @@ Texture::~Texture() {
 
 namespace {
 Texture* NewTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
-                    std::uint32_t format, std::uint32_t pool) {
+                    std::uint32_t format, std::uint32_t pool, bool surfaceOnly = false, std::uint32_t multisample = 0) {
     if (!core().device || !width || !height) return nullptr;
-    Texture* t = new (Mem::MakeTag("Kiva.Dw.RenderInterface.Texture")) Texture();
+    Texture* t = new (Mem::MakeTag(surfaceOnly ? "Kiva.Dw.RenderInterface.Surface" : "Kiva.Dw.RenderInterface.Texture"))
+        Texture();
     if (!t) return nullptr;
+    t->surfaceOnly = surfaceOnly;
+    t->multisample = multisample;
     t->width = width;
     t->height = height;
     t->levels = levels ? levels : 1;
@@ -129,6 +135,25 @@ Texture* CreateTexture2D(std::uint32_t width, std::uint32_t height, std::uint32_
 }
 
 void DestroyTexture(Texture* texture) { delete texture; }
+
+Texture* CreateSurface(std::uint32_t width, std::uint32_t height, std::uint32_t usage, std::uint32_t format,
+                       std::uint32_t pool, std::uint32_t multisample) {
+    if (!(usage & (kUsageRenderTarget | kUsageDepthStencil)))
+        plat::os::fatal("[RenderInterface] a surface needs render-target or depth-stencil usage (usage %u)", usage);
+    // Render-target usage wins when both bits are set, as the device's creation order has it.
+    const std::uint32_t kind = (usage & kUsageRenderTarget) ? kUsageRenderTarget : kUsageDepthStencil;
+    return NewTexture(width, height, 1, kind, format, pool, true, multisample);
+}
+
+Texture* CreateRenderTargetSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                   std::uint32_t multisample) {
+    return CreateSurface(width, height, 17, format, 0, multisample);
+}
+
+Texture* CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                   std::uint32_t multisample) {
+    return CreateSurface(width, height, 26, format, 0, multisample);
+}
 
 Texture* CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
                        std::uint32_t format, std::uint32_t pool) {
