@@ -715,3 +715,34 @@ TEST_F(GpuContract, PitchPaddingWidensRowsOfNewSurfaces) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GpuContract, SurfacesWriteAsPngFilesThatImageMagickReads) {
+    gpu::Surface* s = renderTarget(3, 2);
+    device->ColorFill(s, nullptr, {0, 0, 1, 1});
+    const gpu::Rect corner{0, 0, 1, 1};
+    device->ColorFill(s, &corner, {1, 0, 0, 1});
+    char folder[] = "/tmp/vireo_png_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/frame.png";
+    ASSERT_TRUE(probe::writeSurfacePng(s, path.c_str()));
+    const std::string command = "identify -format '%w %h %[pixel:p{0,0}] %[pixel:p{2,1}]' " + path + " 2>&1";
+    std::string answer;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) answer += buffer;
+        EXPECT_EQ(pclose(pipe), 0) << answer;
+    }
+    std::remove(path.c_str());
+    std::remove(folder);
+    EXPECT_EQ(answer, "3 2 srgba(255,0,0,1) srgba(0,0,255,1)");
+    gpu::Surface* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(4, 4, Format::D24S8, 0, &depth), Result::Ok);
+    EXPECT_FALSE(probe::writeSurfacePng(depth, "/tmp/never.png"));
+    EXPECT_FALSE(probe::writeSurfacePng(s, "/nonexistent-folder/frame.png"));
+    depth->Release();
+    s->Release();
+}
+
+}  // namespace

@@ -102,6 +102,10 @@ struct Entry {
 std::vector<std::uint8_t> writeShaderBlob(bool pixel, const std::vector<ShaderConstant>& constants,
                                           const std::vector<std::uint32_t>& payload);
 
+// Writes the surface's pixels as an 8-bit RGBA PNG file so a developer can look at a frame.
+// False for depth or block formats, or when the file cannot be written.
+bool writeSurfacePng(const Surface* surface, const char* path);
+
 std::vector<Entry> journal();
 void clearJournal();
 
