@@ -44,7 +44,12 @@ std::uint32_t Resource::Release() {
     if (counted_ != this) return counted_->Release();
     if (references_ == 0) return 0;
     const std::uint32_t left = --references_;
-    if (!left) delete this;
+    if (!left) {
+        Entry e{Op::Destroy};
+        e.object = this;
+        record(e);
+        delete this;
+    }
     return left;
 }
 
@@ -653,6 +658,9 @@ Result Device::CreateVertexDeclaration(const VertexElement* elements, VertexDecl
 
 Result Query::Issue() {
     Guard guard(lock());
+    Entry e{Op::QueryIssue};
+    e.object = this;
+    record(e);
     issued_ = true;
     pollsLeft_ = probe().queryLatency;
     value_ = 0;
@@ -670,6 +678,9 @@ Result Query::GetData(void* data, std::uint32_t size, bool) {
         --pollsLeft_;
         return Result::Pending;
     }
+    Entry done{Op::QueryDone};
+    done.object = this;
+    record(done);
     if (!data) return Result::Ok;
     if (type_ == QueryType::Event) {
         const std::uint32_t one = 1;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -337,6 +338,66 @@ TEST_P(Resources, LoaderThreadsCreateFillAndDestroyWhileTheMainThreadDraws) {
     for (std::thread& t : loaders) t.join();
     EXPECT_EQ(made.load(), 4 * 25);
     EXPECT_EQ(probe::liveResources(), baseline);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_P(Plain, EveryResourceKindWaitsForTheFenceBeforeItsDeviceObjectGoes) {
+    probe::setQueryLatency(2);
+    const RI::VertexElement ended[] = {{0, 0, 1, 3, 0, {}}, {16, 0, 0, 0, 0, {}}};
+    const std::vector<std::uint8_t> code = probe::writeShaderBlob(false, {}, {});
+    struct Kind {
+        const char* name;
+        std::function<const void*()> make;  // the device object
+        std::function<void()> destroy;
+    };
+    RI::OwnedPtr<RI::VertexBuffer> vb;
+    RI::OwnedPtr<RI::IndexBuffer> ib;
+    RI::OwnedPtr<RI::VertexDeclaration> decl;
+    RI::OwnedPtr<RI::VertexShader> vs;
+    RI::OwnedPtr<RI::PixelShader> ps;
+    RI::Texture* texture = nullptr;
+    RI::Texture* surface = nullptr;
+    const Kind kinds[] = {
+        {"vertex buffer", [&] { return (const void*)RI::CreateVertexBuffer(vb, 16, RI::kBufferSingle, 0)->buffers[0]; },
+         [&] { vb.reset(); }},
+        {"index buffer", [&] { return (const void*)RI::CreateIndexBuffer(ib, 16, RI::kBufferSingle, 0, 0)->buffers[0]; },
+         [&] { ib.reset(); }},
+        {"declaration", [&] { return (const void*)RI::CreateVertexDeclaration(decl, ended)->declaration; },
+         [&] { decl.reset(); }},
+        {"vertex shader",
+         [&] { return (const void*)RI::CreateVertexShader(vs, code.data(), std::uint32_t(code.size()))->shader; },
+         [&] { vs.reset(); }},
+        {"pixel shader",
+         [&] { return (const void*)RI::CreatePixelShader(ps, code.data(), std::uint32_t(code.size()))->shader; },
+         [&] { ps.reset(); }},
+        {"texture",
+         [&] { return (const void*)(texture = RI::CreateTexture(4, 4, 1, 0, RI::kFormatA8R8G8B8, 0))->texture; },
+         [&] { RI::DestroyTexture(texture); }},
+        {"surface",
+         [&] { return (const void*)(surface = RI::CreateRenderTargetSurface(4, 4, RI::kFormatA8R8G8B8, 0))->surface; },
+         [&] { RI::DestroyTexture(surface); }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const void* object = k.make();
+        ASSERT_NE(object, nullptr);
+        RI::IssueFence();
+        probe::clearJournal();
+        k.destroy();
+        const auto journal = probe::journal();
+        int done = -1, destroyed = -1;
+        for (int i = 0; i < int(journal.size()); ++i) {
+            if (journal[i].op == probe::Op::QueryDone && done < 0) done = i;
+            if (journal[i].op == probe::Op::Destroy && journal[i].object == object) destroyed = i;
+        }
+        ASSERT_GE(done, 0);
+        ASSERT_GE(destroyed, 0);
+        EXPECT_LT(done, destroyed);
+    }
+    probe::setQueryLatency(0);
 }
 
 }  // namespace

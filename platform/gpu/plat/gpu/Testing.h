@@ -77,6 +77,9 @@ enum class Op : std::uint8_t {
     Present,
     Reset,
     LoadSurface,  // object2 the surface, value the source format, rect the region
+    QueryIssue,   // object the query
+    QueryDone,    // object the query: a poll answered complete
+    Destroy,      // object the resource whose last reference went
 };
 
 struct Entry {
