@@ -145,6 +145,59 @@ Result Texture::UnlockRect(std::uint32_t level) {
     return levels_[level]->UnlockRect();
 }
 
+CubeTexture::CubeTexture(Device* device) : Resource(device) {}
+
+CubeTexture::~CubeTexture() {
+    for (Texture* f : faces_)
+        if (f) f->Release();
+}
+
+std::uint32_t CubeTexture::GetLevelCount() const { return faces_[0]->GetLevelCount(); }
+const SurfaceDesc& CubeTexture::GetLevelDesc(std::uint32_t level) const { return faces_[0]->GetLevelDesc(level); }
+
+Surface* CubeTexture::GetCubeMapSurface(std::uint32_t face, std::uint32_t level) {
+    return face < 6 ? faces_[face]->GetSurfaceLevel(level) : nullptr;
+}
+
+Result CubeTexture::LockRect(std::uint32_t face, std::uint32_t level, LockedRect* out, const Rect* rect,
+                             std::uint32_t flags) {
+    return face < 6 ? faces_[face]->LockRect(level, out, rect, flags) : Result::InvalidCall;
+}
+
+Result CubeTexture::UnlockRect(std::uint32_t face, std::uint32_t level) {
+    return face < 6 ? faces_[face]->UnlockRect(level) : Result::InvalidCall;
+}
+
+VolumeTexture::VolumeTexture(Device* device) : Resource(device) {}
+
+VolumeTexture::~VolumeTexture() {
+    for (std::uint32_t i = 0; i < levelCount_; ++i)
+        if (slices_[i]) slices_[i]->Release();
+}
+
+const SurfaceDesc& VolumeTexture::GetLevelDesc(std::uint32_t level) const {
+    return desc_[std::min(level, levelCount_ - 1)];
+}
+
+std::uint32_t VolumeTexture::GetLevelDepth(std::uint32_t level) const {
+    return level < levelCount_ ? depth_[level] : 0;
+}
+
+Result VolumeTexture::LockBox(std::uint32_t level, LockedBox* out, std::uint32_t flags) {
+    if (level >= levelCount_ || !out) return Result::InvalidCall;
+    LockedRect r{};
+    const Result result = slices_[level]->LockRect(0, &r, nullptr, flags);
+    if (result != Result::Ok) return result;
+    const std::uint32_t rows = formatInfo(desc_[level].format).compressed ? (desc_[level].height + 3) / 4
+                                                                           : desc_[level].height;
+    *out = {r.pitch, r.pitch * std::int32_t(rows), r.bits};
+    return Result::Ok;
+}
+
+Result VolumeTexture::UnlockBox(std::uint32_t level) {
+    return level < levelCount_ ? slices_[level]->UnlockRect(0) : Result::InvalidCall;
+}
+
 Buffer::Buffer(Device* device, std::uint32_t size, std::uint32_t usage, Pool pool, bool index, bool index32)
     : Resource(device), size_(size), usage_(usage), pool_(pool), index_(index), index32_(index32) {
     bytes_ = static_cast<std::uint8_t*>(std::calloc(size ? size : 1, 1));
@@ -523,6 +576,66 @@ Result Device::CreateTexture(std::uint32_t width, std::uint32_t height, std::uin
         }
     }
     *out = texture;
+    return Result::Ok;
+}
+
+Result Device::CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage, Format format,
+                                 Pool pool, CubeTexture** out) {
+    if (!out) return Result::InvalidCall;
+    *out = nullptr;
+    Guard guard(lock());
+    if (usage & kUsageDepthStencil) return Result::InvalidCall;
+    if (creationRefused()) return Result::OutOfMemory;
+    CubeTexture* cube = new CubeTexture(this);
+    for (Texture*& face : cube->faces_) {
+        const Result r = CreateTexture(edge, edge, levels, usage, format, pool, &face);
+        if (r != Result::Ok) {
+            face = nullptr;
+            cube->Release();
+            return r;
+        }
+    }
+    *out = cube;
+    return Result::Ok;
+}
+
+Result Device::CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
+                                   std::uint32_t levels, std::uint32_t usage, Format format, Pool pool,
+                                   VolumeTexture** out) {
+    if (!out) return Result::InvalidCall;
+    *out = nullptr;
+    Guard guard(lock());
+    const FormatInfo& info = formatInfo(format);
+    if (!width || !height || !depth || depth > 2048 || info.depth ||
+        (usage & (kUsageRenderTarget | kUsageDepthStencil)))
+        return Result::InvalidCall;
+    if (info.compressed) {
+        width = (width + 3) & ~3u;
+        height = (height + 3) & ~3u;
+    }
+    std::uint32_t chain = 1;
+    while ((std::max({width, height, depth}) >> chain) != 0) ++chain;
+    if (levels == 0 || levels > chain) levels = chain;
+    if (levels > 16) levels = 16;
+    if (creationRefused()) return Result::OutOfMemory;
+    VolumeTexture* volume = new VolumeTexture(this);
+    for (std::uint32_t i = 0; i < levels; ++i) {
+        const std::uint32_t w = std::max(1u, width >> i), h = std::max(1u, height >> i);
+        const std::uint32_t d = std::max(1u, depth >> i);
+        // Slices stack as rows; block formats stack whole rows of blocks.
+        const std::uint32_t sliceRows = info.compressed ? (h + 3) / 4 * 4 : h;
+        const Result r = CreateTexture(w, sliceRows * d, 1, usage, format, pool, &volume->slices_[i]);
+        if (r != Result::Ok) {
+            volume->slices_[i] = nullptr;
+            volume->levelCount_ = i;
+            volume->Release();
+            return r;
+        }
+        volume->desc_[i] = SurfaceDesc{format, usage, pool, w, h, 0};
+        volume->depth_[i] = d;
+        volume->levelCount_ = i + 1;
+    }
+    *out = volume;
     return Result::Ok;
 }
 

@@ -64,24 +64,32 @@ void decodeBlock(Format format, const std::uint8_t* block, Color out[16]) {
 
 }  // namespace
 
-Result loadSurfaceFromMemory(Surface* destination, const void* source, Format sourceFormat, std::uint32_t sourcePitch,
-                             std::uint32_t width, std::uint32_t height) {
-    if (!destination || !source || !width || !height || sourceFormat == Format::Unknown)
-        return Result::InvalidCall;
-    Guard guard(detail::lock());
+struct LoadAccess {
+    static std::uint8_t* pixels(Surface* s) { return s->pixels_; }
+    static std::uint32_t pitch(const Surface* s) { return s->pitch_; }
+    static Surface* slices(VolumeTexture* v, std::uint32_t level) { return v->slices_[level]->levels_[0]; }
+};
+
+namespace {
+
+// Loads into the surface from row firstRow down (a slice of a stacked volume level).
+Result loadRows(Surface* destination, std::uint32_t firstRow, std::uint32_t surfaceHeight, const void* source,
+                Format sourceFormat, std::uint32_t sourcePitch, std::uint32_t width, std::uint32_t height) {
     const SurfaceDesc& d = destination->GetDesc();
     const FormatInfo& to = formatInfo(d.format);
     const FormatInfo& from = formatInfo(sourceFormat);
-    if (to.depth || from.depth || width > d.width || height > d.height) return Result::InvalidCall;
+    if (to.depth || from.depth || width > d.width || height > surfaceHeight) return Result::InvalidCall;
     if (sourcePitch < rowPitch(sourceFormat, width)) return Result::InvalidCall;
     testing::Entry e{testing::Op::LoadSurface};
+    e.index = firstRow;
     e.object2 = destination;
     e.value = std::uint32_t(sourceFormat);
     e.rect = {0, 0, std::int32_t(width), std::int32_t(height)};
     detail::record(e);
     const auto* src = static_cast<const std::uint8_t*>(source);
-    std::uint8_t* dst = destination->pixels_;
-    const std::uint32_t dstPitch = destination->pitch_;
+    const std::uint32_t dstPitch = LoadAccess::pitch(destination);
+    const std::uint32_t skip = formatInfo(d.format).compressed ? firstRow / 4 : firstRow;
+    std::uint8_t* dst = LoadAccess::pixels(destination) + std::size_t(skip) * dstPitch;
     if (to.compressed) {
         // Blocks are not re-encoded: only the same compressed format loads, block for block.
         if (sourceFormat != d.format) return Result::InvalidCall;
@@ -111,6 +119,34 @@ Result loadSurfaceFromMemory(Surface* destination, const void* source, Format so
         for (std::uint32_t x = 0; x < width; ++x)
             detail::encodePixel(d.format, detail::decodePixel(sourceFormat, src + std::size_t(y) * sourcePitch + x * inBytes),
                                 dst + std::size_t(y) * dstPitch + x * outBytes);
+    return Result::Ok;
+}
+
+}  // namespace
+
+Result loadSurfaceFromMemory(Surface* destination, const void* source, Format sourceFormat, std::uint32_t sourcePitch,
+                             std::uint32_t width, std::uint32_t height) {
+    if (!destination || !source || !width || !height || sourceFormat == Format::Unknown)
+        return Result::InvalidCall;
+    Guard guard(detail::lock());
+    return loadRows(destination, 0, destination->GetDesc().height, source, sourceFormat, sourcePitch, width, height);
+}
+
+Result loadVolumeFromMemory(VolumeTexture* destination, std::uint32_t level, const void* source, Format sourceFormat,
+                            std::uint32_t rowPitch, std::uint32_t slicePitch, std::uint32_t width,
+                            std::uint32_t height, std::uint32_t depth) {
+    if (!destination || !source || !width || !height || !depth || sourceFormat == Format::Unknown ||
+        level >= destination->GetLevelCount() || depth > destination->GetLevelDepth(level))
+        return Result::InvalidCall;
+    Guard guard(detail::lock());
+    const SurfaceDesc& d = destination->GetLevelDesc(level);
+    const std::uint32_t sliceRows = formatInfo(d.format).compressed ? (d.height + 3) / 4 * 4 : d.height;
+    Surface* stacked = LoadAccess::slices(destination, level);
+    for (std::uint32_t z = 0; z < depth; ++z) {
+        const Result r = loadRows(stacked, z * sliceRows, d.height, static_cast<const std::uint8_t*>(source) +
+                                  std::size_t(z) * slicePitch, sourceFormat, rowPitch, width, height);
+        if (r != Result::Ok) return r;
+    }
     return Result::Ok;
 }
 

@@ -746,3 +746,52 @@ TEST_F(GpuContract, SurfacesWriteAsPngFilesThatImageMagickReads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GpuContract, CubeAndVolumeTexturesHoldEveryFaceSliceAndLevel) {
+    gpu::CubeTexture* cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(8, 0, 0, Format::A8R8G8B8, gpu::Pool::Managed, &cube), Result::Ok);
+    EXPECT_EQ(cube->GetLevelCount(), 4u);
+    gpu::LockedRect r{};
+    ASSERT_EQ(cube->LockRect(5, 1, &r, nullptr, 0), Result::Ok);
+    std::memset(r.bits, 0x7F, 4);
+    cube->UnlockRect(5, 1);
+    gpu::Surface* face = cube->GetCubeMapSurface(5, 1);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->GetDesc().width, 4u);
+    EXPECT_EQ(face->Row(0)[0], 0x7F);
+    face->Release();
+    EXPECT_EQ(cube->GetCubeMapSurface(6, 0), nullptr);
+    cube->Release();
+
+    const std::uint32_t before = probe::liveResources();
+    gpu::VolumeTexture* volume = nullptr;
+    ASSERT_EQ(device->CreateVolumeTexture(4, 2, 8, 0, 0, Format::A8R8G8B8, gpu::Pool::Managed, &volume), Result::Ok);
+    ASSERT_EQ(volume->GetLevelCount(), 4u);
+    EXPECT_EQ(volume->GetLevelDepth(1), 4u);
+    EXPECT_EQ(volume->GetLevelDesc(3).width, 1u);
+    EXPECT_EQ(volume->GetLevelDepth(3), 1u);
+    gpu::LockedBox box{};
+    ASSERT_EQ(volume->LockBox(0, &box, 0), Result::Ok);
+    EXPECT_EQ(box.rowPitch, 16);
+    EXPECT_EQ(box.slicePitch, 32);
+    volume->UnlockBox(0);
+    // Each of the 8 slices converted from one L8 row pair.
+    std::vector<std::uint8_t> grey(4 * 2 * 8);
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = std::uint8_t(i / 8 * 30);
+    ASSERT_EQ(gpu::loadVolumeFromMemory(volume, 0, grey.data(), Format::L8, 4, 8, 4, 2, 8), Result::Ok);
+    ASSERT_EQ(volume->LockBox(0, &box, 0), Result::Ok);
+    const auto* bytes = static_cast<const std::uint8_t*>(box.bits);
+    EXPECT_EQ(bytes[std::size_t(7) * box.slicePitch + box.rowPitch + 4], 210);  // slice 7, row 1, pixel 1: blue
+    volume->UnlockBox(0);
+    EXPECT_EQ(gpu::loadVolumeFromMemory(volume, 0, grey.data(), Format::L8, 4, 8, 4, 2, 9), Result::InvalidCall);
+    volume->Release();
+    EXPECT_EQ(probe::liveResources(), before);
+    gpu::VolumeTexture* none = nullptr;
+    EXPECT_EQ(device->CreateVolumeTexture(4, 4, 4, 1, gpu::kUsageRenderTarget, Format::A8R8G8B8, gpu::Pool::Default,
+                                          &none),
+              Result::InvalidCall);
+}
+
+}  // namespace

@@ -209,7 +209,7 @@ private:
     friend class Texture;
     friend struct DeviceAccess;
     friend struct PixelAccess;
-    friend Result loadSurfaceFromMemory(Surface*, const void*, Format, std::uint32_t, std::uint32_t, std::uint32_t);
+    friend struct LoadAccess;
     Surface(Device* device, const SurfaceDesc& desc, Texture* container);
     ~Surface() override;
     SurfaceDesc desc_;
@@ -233,10 +233,55 @@ public:
 private:
     friend class Device;
     friend class Surface;
+    friend struct LoadAccess;
     Texture(Device* device, const SurfaceDesc& top, std::uint32_t levels);
     ~Texture() override;
     std::uint32_t levelCount_;
     Surface* levels_[16] = {};
+};
+
+// A cube texture: six faces (+x, -x, +y, -y, +z, -z) of square levels.
+class CubeTexture final : public Resource {
+public:
+    std::uint32_t GetLevelCount() const;
+    const SurfaceDesc& GetLevelDesc(std::uint32_t level) const;
+    // The face's level surface with one more reference; null past the faces or levels.
+    Surface* GetCubeMapSurface(std::uint32_t face, std::uint32_t level);
+    Result LockRect(std::uint32_t face, std::uint32_t level, LockedRect* out, const Rect* rect, std::uint32_t flags);
+    Result UnlockRect(std::uint32_t face, std::uint32_t level);
+
+private:
+    friend class Device;
+    explicit CubeTexture(Device* device);
+    ~CubeTexture() override;
+    Texture* faces_[6] = {};
+};
+
+struct LockedBox {
+    std::int32_t rowPitch;
+    std::int32_t slicePitch;
+    void* bits;
+};
+
+// A volume texture: levels of depth slices, each level halving width, height and depth.
+class VolumeTexture final : public Resource {
+public:
+    std::uint32_t GetLevelCount() const { return levelCount_; }
+    // Width and height of one slice of the level, and its depth.
+    const SurfaceDesc& GetLevelDesc(std::uint32_t level) const;
+    std::uint32_t GetLevelDepth(std::uint32_t level) const;
+    Result LockBox(std::uint32_t level, LockedBox* out, std::uint32_t flags);
+    Result UnlockBox(std::uint32_t level);
+
+private:
+    friend class Device;
+    friend struct LoadAccess;
+    explicit VolumeTexture(Device* device);
+    ~VolumeTexture() override;
+    std::uint32_t levelCount_ = 0;
+    Texture* slices_[16] = {};  // each level's slices stacked top to bottom in one surface
+    SurfaceDesc desc_[16] = {};
+    std::uint32_t depth_[16] = {};
 };
 
 // A vertex or index buffer: bytes that Lock hands out.
@@ -386,6 +431,11 @@ public:
     Result CreateQuery(QueryType type, Query** out);
     // The elements up to the end marker (none is allowed); InvalidCall past kMaxElements.
     Result CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out);
+    // Pools and usages as CreateTexture; block formats round sizes up to whole blocks.
+    Result CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage, Format format, Pool pool,
+                             CubeTexture** out);
+    Result CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth, std::uint32_t levels,
+                               std::uint32_t usage, Format format, Pool pool, VolumeTexture** out);
     // A one-level A8R8G8B8 texture from a PNG file's bytes (any PNG colour type; alpha kept
     // or made opaque). InvalidCall for bytes that are not a whole, readable PNG.
     Result CreateTextureFromFileInMemory(const void* data, std::uint32_t size, Pool pool, Texture** out);
@@ -481,6 +531,11 @@ bool isPixelShaderBlob(const void* code, std::uint32_t size);
 // formats, a region larger than the surface or a pitch shorter than a row.
 Result loadSurfaceFromMemory(Surface* destination, const void* source, Format sourceFormat, std::uint32_t sourcePitch,
                              std::uint32_t width, std::uint32_t height);
+
+// The same into one level of a volume: depth slices of width x height, slicePitch apart.
+Result loadVolumeFromMemory(VolumeTexture* destination, std::uint32_t level, const void* source, Format sourceFormat,
+                            std::uint32_t rowPitch, std::uint32_t slicePitch, std::uint32_t width,
+                            std::uint32_t height, std::uint32_t depth);
 
 // Vertices of a primitive count.
 std::uint32_t vertexCount(PrimitiveType type, std::uint32_t primitiveCount);
