@@ -401,3 +401,47 @@ TEST_P(Plain, EveryResourceKindWaitsForTheFenceBeforeItsDeviceObjectGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_P(Resources, CubeAndVolumeTexturesTakeTheirPoolAndUploadEveryFaceAndSlice) {
+    const gpu::Pool expected = GetParam() ? gpu::Pool::Default : gpu::Pool::Managed;
+    RI::Texture* cube = RI::CreateCubeTexture(4, 0, 1, 0, RI::kFormatA8R8G8B8, 1);
+    ASSERT_NE(cube, nullptr);
+    ASSERT_NE(cube->cube, nullptr);
+    EXPECT_EQ(cube->cube->GetLevelDesc(0).pool, expected);
+    const std::vector<std::uint8_t> texels = Pattern(4 * 4 * 4);
+    ASSERT_TRUE(RI::UpdateLevel(cube, 3, 0, RI::kFormatA8R8G8B8, texels.data()));
+    gpu::Surface* face = cube->cube->GetCubeMapSurface(3, 0);
+    EXPECT_EQ(std::memcmp(face->Row(3), texels.data() + 48, 16), 0);
+    face->Release();
+    EXPECT_FALSE(RI::UpdateLevel(cube, 6, 0, RI::kFormatA8R8G8B8, texels.data()));
+
+    RI::Texture* volume = RI::CreateVolumeTexture(2, 2, 4, 1, 0, RI::kFormatA8R8G8B8, 0);
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(volume->volume, nullptr);
+    EXPECT_EQ(volume->volume->GetLevelDesc(0).pool, expected);
+    const std::vector<std::uint8_t> slices = Pattern(2 * 2 * 4 * 4);
+    ASSERT_TRUE(RI::UpdateLevel(volume, 0, 0, RI::kFormatA8R8G8B8, slices.data()));
+    gpu::LockedBox box{};
+    ASSERT_EQ(volume->volume->LockBox(0, &box, 0), gpu::Result::Ok);
+    EXPECT_EQ(std::memcmp(static_cast<const std::uint8_t*>(box.bits) + 3 * box.slicePitch, slices.data() + 48, 16), 0);
+    volume->volume->UnlockBox(0);
+    // Another format goes through the converting load, slice by slice.
+    const std::vector<std::uint8_t> grey(2 * 2 * 4, 0x40);
+    ASSERT_TRUE(RI::UpdateLevel(volume, 0, 0, 5, grey.data()));
+    ASSERT_EQ(volume->volume->LockBox(0, &box, 0), gpu::Result::Ok);
+    EXPECT_EQ(std::memcmp(static_cast<const std::uint8_t*>(box.bits) + 3 * box.slicePitch + 4, "\x40\x40\x40\xFF", 4), 0);
+    volume->volume->UnlockBox(0);
+
+    // Neither kind is remade at a reset.
+    RI::SetWindowSize(16, 16);
+    RI::Present();
+    EXPECT_NE(cube->cube, nullptr);
+    EXPECT_NE(volume->volume, nullptr);
+    RI::DestroyTexture(cube);
+    RI::DestroyTexture(volume);
+    EXPECT_EQ(probe::liveResources(), baseline);
+}
+
+}  // namespace

@@ -40,7 +40,11 @@ constexpr std::uint32_t kPoolManaged = 0x100;
 class Texture : public ::Varn::Kiva::Engine::Memory::Object {
 public:
     ~Texture() override;
-    ::plat::gpu::Texture* texture = nullptr;  // null for depth targets
+    ::plat::gpu::Texture* texture = nullptr;  // null for depth targets, surfaces, cubes and volumes
+    ::plat::gpu::CubeTexture* cube = nullptr;      // kind 2
+    ::plat::gpu::VolumeTexture* volume = nullptr;  // kind 1
+    std::uint32_t kind = 0;                        // 0 2-D, 1 volume, 2 cube
+    std::uint32_t depth = 1;
     Surface* surface = nullptr;               // level 0 of a target, or the depth surface
     std::uint32_t width = 0, height = 0, levels = 1, usage = 0, format = 0;
     std::uint32_t pool = kPoolManaged;  // where a plain (non-target) texture lives
@@ -72,6 +76,13 @@ Texture* CreateRenderTargetSurface(std::uint32_t width, std::uint32_t height, st
                                    std::uint32_t multisample);
 Texture* CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
                                    std::uint32_t multisample);
+// Cube (square faces of edge; height is not used) and volume textures: video memory on the
+// Ex device, managed on the plain one, whatever the pool; never remade at a reset. Null when
+// the device refuses them. Free with DestroyTexture.
+Texture* CreateCubeTexture(std::uint32_t edge, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                           std::uint32_t format, std::uint32_t pool);
+Texture* CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth, std::uint32_t levels,
+                             std::uint32_t usage, std::uint32_t format, std::uint32_t pool);
 // Rows of 8-bit samples with their pitch, as a video decoder leaves them.
 struct Plane {
     const std::uint8_t* data = nullptr;

@@ -28,6 +28,15 @@ bool MakeDeviceObjects(Texture* t) {
     }
     if (t->surfaceOnly)
         return device->CreateRenderTarget(t->width, t->height, format, t->multisample, &t->surface) == gpu::Result::Ok;
+    if (t->kind == 1 || t->kind == 2) {
+        const gpu::Pool pool = device->IsEx() ? gpu::Pool::Default : gpu::Pool::Managed;
+        const std::uint32_t usage = pool == gpu::Pool::Default ? gpu::kUsageDynamic : 0u;
+        return t->kind == 1 ? device->CreateVolumeTexture(t->width, t->height, t->depth, t->levels, usage, format, pool,
+                                                          &t->volume) == gpu::Result::Ok
+                            : device->CreateCubeTexture(t->width, t->levels, usage, format, pool, &t->cube) ==
+                                  gpu::Result::Ok;
+    }
+    if (t->kind != 0) plat::os::fatal("[RenderInterface] texture kind %u", t->kind);
     const bool target = (t->usage & kUsageRenderTarget) != 0;
     gpu::Pool pool = gpu::Pool::Managed;
     if (target) pool = gpu::Pool::Default;
@@ -67,8 +76,12 @@ void ReleaseDeviceObjects(Texture* t) {
             if (c.device->GetTexture(i) == t->texture) c.device->SetTexture(i, nullptr);
     if (t->surface) t->surface->Release();
     if (t->texture) t->texture->Release();
+    if (t->cube) t->cube->Release();
+    if (t->volume) t->volume->Release();
     t->surface = nullptr;
     t->texture = nullptr;
+    t->cube = nullptr;
+    t->volume = nullptr;
 }
 
 }  // namespace Detail
@@ -78,7 +91,9 @@ namespace {
 using Detail::core;
 using Detail::Core;
 
-bool IsRegistered(const Texture* t) { return (t->usage & (kUsageRenderTarget | kUsageDepthStencil)) != 0; }
+bool IsRegistered(const Texture* t) {
+    return t->kind == 0 && (t->usage & (kUsageRenderTarget | kUsageDepthStencil)) != 0;
+}
 
 void Register(Texture* t) {
     Core& c = core();
@@ -107,13 +122,16 @@ Texture::~Texture() {
 
 namespace {
 Texture* NewTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
-                    std::uint32_t format, std::uint32_t pool, bool surfaceOnly = false, std::uint32_t multisample = 0) {
-    if (!core().device || !width || !height) return nullptr;
+                    std::uint32_t format, std::uint32_t pool, bool surfaceOnly = false, std::uint32_t multisample = 0,
+                    std::uint32_t kind = 0, std::uint32_t depth = 1) {
+    if (!core().device || !width || !height || !depth) return nullptr;
     Texture* t = new (Mem::MakeTag(surfaceOnly ? "Kiva.Dw.RenderInterface.Surface" : "Kiva.Dw.RenderInterface.Texture"))
         Texture();
     if (!t) return nullptr;
     t->surfaceOnly = surfaceOnly;
     t->multisample = multisample;
+    t->kind = kind;
+    t->depth = depth;
     t->width = width;
     t->height = height;
     t->levels = levels ? levels : 1;
@@ -143,6 +161,17 @@ Texture* CreateSurface(std::uint32_t width, std::uint32_t height, std::uint32_t 
     // Render-target usage wins when both bits are set, as the device's creation order has it.
     const std::uint32_t kind = (usage & kUsageRenderTarget) ? kUsageRenderTarget : kUsageDepthStencil;
     return NewTexture(width, height, 1, kind, format, pool, true, multisample);
+}
+
+Texture* CreateCubeTexture(std::uint32_t edge, std::uint32_t, std::uint32_t levels, std::uint32_t usage,
+                           std::uint32_t format, std::uint32_t pool) {
+    return NewTexture(edge, edge, levels, usage & ~(kUsageRenderTarget | kUsageDepthStencil), format, pool, false, 0, 2);
+}
+
+Texture* CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth, std::uint32_t levels,
+                             std::uint32_t usage, std::uint32_t format, std::uint32_t pool) {
+    return NewTexture(width, height, levels, usage & ~(kUsageRenderTarget | kUsageDepthStencil), format, pool, false, 0,
+                      1, depth);
 }
 
 Texture* CreateRenderTargetSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
@@ -285,36 +314,78 @@ bool PowerOfTwo(std::uint32_t v) { return v && !(v & (v - 1)); }
 
 }  // namespace
 
-bool UpdateLevel(Texture* texture, std::uint32_t, std::uint32_t level, std::uint32_t format, const void* data) {
-    if (!texture || !texture->texture || !data || level >= texture->texture->GetLevelCount()) return false;
+namespace {
+
+// A level's surface of a 2-D or cube texture (one more reference), or null.
+Surface* LevelSurface(Texture* t, std::uint32_t face, std::uint32_t level) {
+    if (t->texture) return t->texture->GetSurfaceLevel(level);
+    if (t->cube) return t->cube->GetCubeMapSurface(face, level);
+    return nullptr;
+}
+
+std::uint32_t LevelCount(const Texture* t) {
+    if (t->texture) return t->texture->GetLevelCount();
+    if (t->cube) return t->cube->GetLevelCount();
+    if (t->volume) return t->volume->GetLevelCount();
+    return 0;
+}
+
+}  // namespace
+
+bool UpdateLevel(Texture* texture, std::uint32_t face, std::uint32_t level, std::uint32_t format, const void* data) {
+    if (!texture || !data || level >= LevelCount(texture) || face >= 6) return false;
     const PixelFormatInfo* info = GetPixelFormat(format);
     if (!info || info->device == gpu::Format::Unknown) return false;
     const std::uint32_t block = info->compressed ? 4 : 1;
     const auto roundUp = [block](std::uint32_t v) { return (v + block - 1) / block * block; };
     const std::uint32_t width = std::max(1u, roundUp(texture->width) >> level);
     const std::uint32_t height = std::max(1u, roundUp(texture->height) >> level);
+    const std::uint32_t depth = texture->volume ? texture->volume->GetLevelDepth(level) : 1;
     const std::uint32_t blockBytes = std::uint32_t(info->bits) * block * block / 8;
     const std::uint32_t pitch = std::max(blockBytes * ((width + block - 1) / block), blockBytes);
     const std::uint32_t rows = (height + block - 1) / block;
+    const std::uint32_t slicePitch = pitch * rows;
     if (!PowerOfTwo(texture->width) || !PowerOfTwo(texture->height) || format != texture->format) {
-        Surface* surface = texture->texture->GetSurfaceLevel(level);
+        if (texture->volume)
+            return gpu::loadVolumeFromMemory(texture->volume, level, data, info->device, pitch, slicePitch, width, height,
+                                             depth) == gpu::Result::Ok;
+        Surface* surface = LevelSurface(texture, face, level);
         if (!surface) return false;
         const bool ok = gpu::loadSurfaceFromMemory(surface, data, info->device, pitch, width, height) == gpu::Result::Ok;
         surface->Release();
         return ok;
     }
-    gpu::LockedRect locked{};
-    if (texture->texture->LockRect(level, &locked, nullptr, 0) != gpu::Result::Ok) return false;
     const auto* from = static_cast<const std::uint8_t*>(data);
-    auto* to = static_cast<std::uint8_t*>(locked.bits);
-    if (std::uint32_t(locked.pitch) == pitch) {
-        std::memcpy(to, from, std::size_t(pitch) * rows);
+    std::uint8_t* to = nullptr;
+    std::uint32_t lockedPitch = 0, lockedSlice = 0;
+    gpu::Result locked = gpu::Result::InvalidCall;
+    if (texture->volume) {
+        gpu::LockedBox box{};
+        locked = texture->volume->LockBox(level, &box, 0);
+        to = static_cast<std::uint8_t*>(box.bits);
+        lockedPitch = std::uint32_t(box.rowPitch);
+        lockedSlice = std::uint32_t(box.slicePitch);
     } else {
-        const std::uint32_t bytes = std::min(pitch, std::uint32_t(locked.pitch));
-        for (std::uint32_t y = 0; y < rows; ++y)
-            std::memcpy(to + std::size_t(y) * std::uint32_t(locked.pitch), from + std::size_t(y) * pitch, bytes);
+        gpu::LockedRect rect{};
+        locked = texture->cube ? texture->cube->LockRect(face, level, &rect, nullptr, 0)
+                               : texture->texture->LockRect(level, &rect, nullptr, 0);
+        to = static_cast<std::uint8_t*>(rect.bits);
+        lockedPitch = std::uint32_t(rect.pitch);
+        lockedSlice = lockedPitch * rows;
     }
-    texture->texture->UnlockRect(level);
+    if (locked != gpu::Result::Ok) return false;
+    if (lockedPitch == pitch && lockedSlice == slicePitch) {
+        std::memcpy(to, from, std::size_t(slicePitch) * depth);
+    } else {
+        const std::uint32_t bytes = std::min(pitch, lockedPitch);
+        for (std::uint32_t z = 0; z < depth; ++z)
+            for (std::uint32_t y = 0; y < rows; ++y)
+                std::memcpy(to + std::size_t(z) * lockedSlice + std::size_t(y) * lockedPitch,
+                            from + std::size_t(z) * slicePitch + std::size_t(y) * pitch, bytes);
+    }
+    if (texture->volume) texture->volume->UnlockBox(level);
+    else if (texture->cube) texture->cube->UnlockRect(face, level);
+    else texture->texture->UnlockRect(level);
     return true;
 }
 
