@@ -327,6 +327,8 @@ TEST_P(Resources, LoaderThreadsCreateFillAndDestroyWhileTheMainThreadDraws) {
     }
     const float black[4] = {0, 0, 0, 1};
     for (int frame = 0; frame < 30; ++frame) {
+        // Window size changes reset the device (and remake the fence query) meanwhile.
+        RI::SetWindowSize(16 + frame % 3 * 8, 16);
         RI::BeginFrame();
         RI::SetBackBufferAsTarget();
         RI::BeginScene();

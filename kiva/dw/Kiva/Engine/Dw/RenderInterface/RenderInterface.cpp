@@ -81,7 +81,10 @@ void AcquireBackBuffer() {
 void CreateQueries() {
     CoreState* s = state();
     CreateQuery(gpu::QueryType::Timestamp, s->timestampQuery);
-    CreateQuery(gpu::QueryType::Event, s->fenceQuery);
+    {
+        std::lock_guard<std::mutex> fence(s->fenceLock);
+        CreateQuery(gpu::QueryType::Event, s->fenceQuery);
+    }
     CreateQuery(gpu::QueryType::Event, s->flushQuery);
     for (Detail::KickSlot& k : s->kickQueries) {
         if (!k.query) k.issued = false;
@@ -116,8 +119,11 @@ void ReleaseQueries() {
         ReleaseQuery(t.query);
     }
     ReleaseQuery(s->timestampQuery);
-    ReleaseQuery(s->fenceQuery);
-    s->fencePending = false;
+    {
+        std::lock_guard<std::mutex> fence(s->fenceLock);
+        ReleaseQuery(s->fenceQuery);
+        s->fencePending = false;
+    }
     ReleaseQuery(s->flushQuery);
 }
 
@@ -514,7 +520,9 @@ void KickCommandBuffer() {
 
 void IssueFence() {
     CoreState* s = state();
-    if (!s || !s->fenceQuery) return;
+    if (!s) return;
+    std::lock_guard<std::mutex> fence(s->fenceLock);
+    if (!s->fenceQuery) return;
     s->fenceQuery->Issue();
     s->fencePending = true;
 }
@@ -522,7 +530,8 @@ void IssueFence() {
 void WaitFence() {
     CoreState* s = state();
     if (!s || !s->fencePending) return;
-    if (s->fenceQuery) PollQuery(s->fenceQuery, nullptr, 0);
+    std::lock_guard<std::mutex> fence(s->fenceLock);
+    if (s->fenceQuery && s->fencePending) PollQuery(s->fenceQuery, nullptr, 0);
     s->fencePending = false;
 }
 

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Memory/Object.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface::Detail {
 
@@ -60,8 +61,10 @@ struct CoreState : ::Varn::Kiva::Engine::Memory::Object {
     ::plat::gpu::Query* timestampQuery = nullptr;
     ::plat::gpu::Query* fenceQuery = nullptr;
     ::plat::gpu::Query* flushQuery = nullptr;
-    // Resources waiting on the fence may be destroyed on loader threads.
+    // Resources waiting on the fence may be destroyed on loader threads while the main thread
+    // issues the fence or remakes its query at a reset: the lock keeps the query alive.
     std::atomic<bool> fencePending{false};
+    std::mutex fenceLock;
     std::uint64_t timestampFrequency = 0;
     std::uint64_t frameGpuBase = 0;
     std::uint64_t frameCpuBase = 0;
