@@ -3,6 +3,7 @@
 // constant tables, and objects whose device object could not be made.
 #include <gtest/gtest.h>
 #include <Kiva/Engine/Common/Math/NameHash.h>
+#include <Kiva/Engine/Dw/RenderInterface/PixelFormat.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Resources.h>
 #include <plat/gpu/Gpu.h>
@@ -443,6 +444,34 @@ TEST_P(Resources, CubeAndVolumeTexturesTakeTheirPoolAndUploadEveryFaceAndSlice) 
     EXPECT_NE(volume->volume, nullptr);
     RI::DestroyTexture(cube);
     RI::DestroyTexture(volume);
+    EXPECT_EQ(probe::liveResources(), baseline);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PixelFormats, DeviceFormatsMapBackToTheFirstRow) {
+    const struct {
+        gpu::Format device;
+        std::int32_t index;
+    } cases[] = {{gpu::Format::L8, 5},         {gpu::Format::A8L8, 27}, {gpu::Format::D16, 12},
+                 {gpu::Format::A8R8G8B8, 4},   {gpu::Format::DXT5, 26}, {gpu::Format::A16B16G16R16, 34},
+                 {gpu::Format::Unknown, 0}};
+    for (const auto& c : cases) EXPECT_EQ(RI::EngineFormatOf(c.device), c.index) << int(c.device);
+    EXPECT_EQ(RI::GetPixelFormat(35), nullptr);
+    EXPECT_EQ(RI::DeviceFormatOf(35), gpu::Format::Unknown);
+    EXPECT_STREQ(RI::GetPixelFormat(14)->name, "D24X8");
+    EXPECT_TRUE(RI::GetPixelFormat(14)->isFloat);
+    EXPECT_EQ(RI::GetPixelFormat(15)->stencil, 8);
+    EXPECT_TRUE(RI::GetPixelFormat(24)->compressed);
+}
+
+TEST_P(Plain, AFormatTheDeviceLacksGivesNullAndLeavesNothingBehind) {
+    for (std::uint32_t format : {6u, 17u, 20u, 23u, 28u, 30u, 31u, 32u, 33u}) {
+        EXPECT_EQ(RI::CreateTexture(4, 4, 1, 0, format, 0), nullptr) << format;
+        EXPECT_EQ(RI::CreateTexture2D(4, 4, 1, RI::kUsageRenderTarget, format), nullptr) << format;
+    }
     EXPECT_EQ(probe::liveResources(), baseline);
 }
 
