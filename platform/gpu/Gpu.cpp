@@ -24,9 +24,14 @@ using testing::Op;
 // ---------------------------------------------------------------------------------------------
 // Resources
 
-Resource::Resource(Device* device) : device_(device) {}
+// The device itself and the back buffer (made without a device) are not counted as live.
+Resource::Resource(Device* device) : device_(device) {
+    if (device) ++probe().liveResources;
+}
 
-Resource::~Resource() = default;
+Resource::~Resource() {
+    if (device_ && probe().liveResources) --probe().liveResources;
+}
 
 std::uint32_t Resource::AddRef() {
     Guard guard(lock());
@@ -39,7 +44,12 @@ std::uint32_t Resource::Release() {
     if (counted_ != this) return counted_->Release();
     if (references_ == 0) return 0;
     const std::uint32_t left = --references_;
-    if (!left) delete this;
+    if (!left) {
+        Entry e{Op::Destroy};
+        e.object = this;
+        record(e);
+        delete this;
+    }
     return left;
 }
 
@@ -47,7 +57,7 @@ Surface::Surface(Device* device, const SurfaceDesc& desc, Texture* container)
     : Resource(container ? nullptr : device), desc_(desc), container_(container) {
     if (container) counted_ = container;
     const std::uint32_t rows = formatInfo(desc.format).compressed ? (desc.height + 3) / 4 : desc.height;
-    pitch_ = formatInfo(desc.format).depth ? desc.width * 8 : rowPitch(desc.format, desc.width);
+    pitch_ = formatInfo(desc.format).depth ? desc.width * 8 : rowPitch(desc.format, desc.width) + probe().pitchPadding;
     // Pixel memory comes from the C heap, not from the program's allocation spaces: it stands
     // for video memory.
     pixels_ = static_cast<std::uint8_t*>(std::calloc(std::size_t(pitch_) * rows + 1, 1));
@@ -135,6 +145,59 @@ Result Texture::UnlockRect(std::uint32_t level) {
     return levels_[level]->UnlockRect();
 }
 
+CubeTexture::CubeTexture(Device* device) : Resource(device) {}
+
+CubeTexture::~CubeTexture() {
+    for (Texture* f : faces_)
+        if (f) f->Release();
+}
+
+std::uint32_t CubeTexture::GetLevelCount() const { return faces_[0]->GetLevelCount(); }
+const SurfaceDesc& CubeTexture::GetLevelDesc(std::uint32_t level) const { return faces_[0]->GetLevelDesc(level); }
+
+Surface* CubeTexture::GetCubeMapSurface(std::uint32_t face, std::uint32_t level) {
+    return face < 6 ? faces_[face]->GetSurfaceLevel(level) : nullptr;
+}
+
+Result CubeTexture::LockRect(std::uint32_t face, std::uint32_t level, LockedRect* out, const Rect* rect,
+                             std::uint32_t flags) {
+    return face < 6 ? faces_[face]->LockRect(level, out, rect, flags) : Result::InvalidCall;
+}
+
+Result CubeTexture::UnlockRect(std::uint32_t face, std::uint32_t level) {
+    return face < 6 ? faces_[face]->UnlockRect(level) : Result::InvalidCall;
+}
+
+VolumeTexture::VolumeTexture(Device* device) : Resource(device) {}
+
+VolumeTexture::~VolumeTexture() {
+    for (std::uint32_t i = 0; i < levelCount_; ++i)
+        if (slices_[i]) slices_[i]->Release();
+}
+
+const SurfaceDesc& VolumeTexture::GetLevelDesc(std::uint32_t level) const {
+    return desc_[std::min(level, levelCount_ - 1)];
+}
+
+std::uint32_t VolumeTexture::GetLevelDepth(std::uint32_t level) const {
+    return level < levelCount_ ? depth_[level] : 0;
+}
+
+Result VolumeTexture::LockBox(std::uint32_t level, LockedBox* out, std::uint32_t flags) {
+    if (level >= levelCount_ || !out) return Result::InvalidCall;
+    LockedRect r{};
+    const Result result = slices_[level]->LockRect(0, &r, nullptr, flags);
+    if (result != Result::Ok) return result;
+    const std::uint32_t rows = formatInfo(desc_[level].format).compressed ? (desc_[level].height + 3) / 4
+                                                                           : desc_[level].height;
+    *out = {r.pitch, r.pitch * std::int32_t(rows), r.bits};
+    return Result::Ok;
+}
+
+Result VolumeTexture::UnlockBox(std::uint32_t level) {
+    return level < levelCount_ ? slices_[level]->UnlockRect(0) : Result::InvalidCall;
+}
+
 Buffer::Buffer(Device* device, std::uint32_t size, std::uint32_t usage, Pool pool, bool index, bool index32)
     : Resource(device), size_(size), usage_(usage), pool_(pool), index_(index), index32_(index32) {
     bytes_ = static_cast<std::uint8_t*>(std::calloc(size ? size : 1, 1));
@@ -146,9 +209,11 @@ Buffer::~Buffer() {
     std::free(bytes_);
 }
 
-Result Buffer::Lock(std::uint32_t offset, std::uint32_t size, void** out, std::uint32_t) {
+Result Buffer::Lock(std::uint32_t offset, std::uint32_t size, void** out, std::uint32_t flags) {
     if (!out || offset > size_ || size > size_ - offset) return Result::InvalidCall;
     *out = bytes_ + offset;
+    lastLockFlags_ = flags;
+    ++locks_;
     return Result::Ok;
 }
 
@@ -163,6 +228,11 @@ Shader::Shader(Device* device, bool pixel, const void* code, std::uint32_t size)
 Shader::~Shader() { delete[] code_; }
 
 Query::Query(Device* device, QueryType type) : Resource(device), type_(type) {}
+
+VertexDeclaration::VertexDeclaration(Device* device, const VertexElement* elements, std::uint32_t count)
+    : Resource(device), count_(count) {
+    std::copy(elements, elements + count, elements_);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Device state
@@ -279,7 +349,28 @@ DisplayMode adapterDisplayMode() {
     return {probe().modeWidth, probe().modeHeight, 60000, 1001, Format::X8R8G8B8};
 }
 
-Caps deviceCaps() { return {kRenderTargetCount, kStreamCount, 8192, 16}; }
+Caps deviceCaps() { return {kRenderTargetCount, kStreamCount, 8192, 16, 3}; }
+
+Result getAdapterDisplayMode(DisplayMode* out) {
+    if (!out) return Result::InvalidCall;
+    Guard guard(lock());
+    if (probe().failDisplayMode) return Result::InvalidCall;
+    *out = adapterDisplayMode();
+    return Result::Ok;
+}
+
+Result getDeviceCaps(Caps* out) {
+    if (!out) return Result::InvalidCall;
+    Guard guard(lock());
+    if (probe().failCaps) return Result::InvalidCall;
+    *out = deviceCaps();
+    return Result::Ok;
+}
+
+void setProfilingOptions(std::uint32_t options) {
+    Guard guard(lock());
+    probe().profilingOptions = options;
+}
 
 bool exDeviceAvailable() {
     Guard guard(lock());
@@ -309,7 +400,7 @@ Surface* makeBackBuffer(Device*, const PresentParameters& p) {
 
 }  // namespace
 
-Result createDevice(bool ex, const PresentParameters& parameters, Device** out) {
+Result createDevice(bool ex, const PresentParameters& parameters, Device** out, std::uint32_t behaviour) {
     if (!out) return Result::InvalidCall;
     *out = nullptr;
     Guard guard(lock());
@@ -317,6 +408,7 @@ Result createDevice(bool ex, const PresentParameters& parameters, Device** out) 
     if (ex && !probe().exAvailable) return Result::NotAvailable;
     if (detail::takeCreateFailure()) return Result::OutOfMemory;
     Device* device = new Device(ex, parameters);
+    device->behaviour_ = behaviour;
     device->state_->backBuffer = makeBackBuffer(device, parameters);
     holdSurface(device->state_->targets[0], device->state_->backBuffer);
     device->state_->viewport = {0, 0, device->state_->backBuffer->GetDesc().width,
@@ -390,15 +482,24 @@ void sleepToNextBlank() {
 
 }  // namespace
 
-Result Device::Present() {
+Result Device::Present() { return Present(nullptr, nullptr); }
+
+Result Device::Present(const Rect* source, const Rect* destination, bool viaSwapChain, bool doNotWait) {
     bool wait = false;
     {
         Guard guard(lock());
-        record(Entry{Op::Present});
+        Entry e{Op::Present};
+        e.hasRects = source || destination;
+        const Rect whole{0, 0, std::int32_t(state_->backBuffer->GetDesc().width),
+                         std::int32_t(state_->backBuffer->GetDesc().height)};
+        e.sourceRect = source ? *source : whole;
+        e.rect = destination ? *destination : whole;
+        e.value = viaSwapChain ? (doNotWait ? 2 : 1) : 0;
+        record(e);
         if (probe().lost) return Result::DeviceLost;
         ++state_->presents;
         // Under a desktop compositor the frame is handed over without waiting.
-        wait = parameters_.presentationInterval != 0 && !probe().composition;
+        wait = parameters_.presentationInterval != 0 && !probe().composition && !doNotWait;
     }
     if (wait) sleepToNextBlank();
     return Result::Ok;
@@ -420,6 +521,7 @@ Result Device::SetMaximumFrameLatency(std::uint32_t frames) {
     Guard guard(lock());
     if (!ex_) return Result::InvalidCall;
     state_->frameLatency = frames;
+    probe().frameLatency = frames;
     return Result::Ok;
 }
 
@@ -474,6 +576,66 @@ Result Device::CreateTexture(std::uint32_t width, std::uint32_t height, std::uin
         }
     }
     *out = texture;
+    return Result::Ok;
+}
+
+Result Device::CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage, Format format,
+                                 Pool pool, CubeTexture** out) {
+    if (!out) return Result::InvalidCall;
+    *out = nullptr;
+    Guard guard(lock());
+    if (usage & kUsageDepthStencil) return Result::InvalidCall;
+    if (creationRefused()) return Result::OutOfMemory;
+    CubeTexture* cube = new CubeTexture(this);
+    for (Texture*& face : cube->faces_) {
+        const Result r = CreateTexture(edge, edge, levels, usage, format, pool, &face);
+        if (r != Result::Ok) {
+            face = nullptr;
+            cube->Release();
+            return r;
+        }
+    }
+    *out = cube;
+    return Result::Ok;
+}
+
+Result Device::CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
+                                   std::uint32_t levels, std::uint32_t usage, Format format, Pool pool,
+                                   VolumeTexture** out) {
+    if (!out) return Result::InvalidCall;
+    *out = nullptr;
+    Guard guard(lock());
+    const FormatInfo& info = formatInfo(format);
+    if (!width || !height || !depth || depth > 2048 || info.depth ||
+        (usage & (kUsageRenderTarget | kUsageDepthStencil)))
+        return Result::InvalidCall;
+    if (info.compressed) {
+        width = (width + 3) & ~3u;
+        height = (height + 3) & ~3u;
+    }
+    std::uint32_t chain = 1;
+    while ((std::max({width, height, depth}) >> chain) != 0) ++chain;
+    if (levels == 0 || levels > chain) levels = chain;
+    if (levels > 16) levels = 16;
+    if (creationRefused()) return Result::OutOfMemory;
+    VolumeTexture* volume = new VolumeTexture(this);
+    for (std::uint32_t i = 0; i < levels; ++i) {
+        const std::uint32_t w = std::max(1u, width >> i), h = std::max(1u, height >> i);
+        const std::uint32_t d = std::max(1u, depth >> i);
+        // Slices stack as rows; block formats stack whole rows of blocks.
+        const std::uint32_t sliceRows = info.compressed ? (h + 3) / 4 * 4 : h;
+        const Result r = CreateTexture(w, sliceRows * d, 1, usage, format, pool, &volume->slices_[i]);
+        if (r != Result::Ok) {
+            volume->slices_[i] = nullptr;
+            volume->levelCount_ = i;
+            volume->Release();
+            return r;
+        }
+        volume->desc_[i] = SurfaceDesc{format, usage, pool, w, h, 0};
+        volume->depth_[i] = d;
+        volume->levelCount_ = i + 1;
+    }
+    *out = volume;
     return Result::Ok;
 }
 
@@ -588,13 +750,30 @@ Result Device::CreateQuery(QueryType type, Query** out) {
     if (!out) return Result::InvalidCall;
     *out = nullptr;
     Guard guard(lock());
+    if (type == QueryType::TimestampFrequency && probe().noTimestampFrequency) return Result::NotAvailable;
     if (creationRefused()) return Result::OutOfMemory;
     *out = new Query(this, type);
     return Result::Ok;
 }
 
+Result Device::CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) {
+    if (!out) return Result::InvalidCall;
+    *out = nullptr;
+    if (!elements) return Result::InvalidCall;
+    std::uint32_t count = 0;
+    while (count <= decl::kMaxElements && elements[count].stream != decl::kEndStream) ++count;
+    if (count > decl::kMaxElements) return Result::InvalidCall;
+    Guard guard(lock());
+    if (creationRefused()) return Result::OutOfMemory;
+    *out = new VertexDeclaration(this, elements, count);
+    return Result::Ok;
+}
+
 Result Query::Issue() {
     Guard guard(lock());
+    Entry e{Op::QueryIssue};
+    e.object = this;
+    record(e);
     issued_ = true;
     pollsLeft_ = probe().queryLatency;
     value_ = 0;
@@ -604,6 +783,7 @@ Result Query::Issue() {
 Result Query::GetData(void* data, std::uint32_t size, bool) {
     Guard guard(lock());
     if (probe().lost) return Result::DeviceLost;
+    if (probe().queryAnswer != Result::Ok) return probe().queryAnswer;
     const std::uint32_t need = type_ == QueryType::Event ? 4 : 8;
     if (type_ != QueryType::TimestampFrequency && !issued_) return Result::InvalidCall;
     if (data && size < need) return Result::InvalidCall;
@@ -611,14 +791,25 @@ Result Query::GetData(void* data, std::uint32_t size, bool) {
         --pollsLeft_;
         return Result::Pending;
     }
+    Entry done{Op::QueryDone};
+    done.object = this;
+    record(done);
     if (!data) return Result::Ok;
     if (type_ == QueryType::Event) {
         const std::uint32_t one = 1;
         std::memcpy(data, &one, 4);
     } else {
         // The GPU clock is the performance counter: timestamps complete when polled.
-        if (value_ == 0) value_ = type_ == QueryType::Timestamp ? plat::os::performanceCounter()
-                                                                 : plat::os::performanceFrequency();
+        if (value_ == 0) {
+            if (type_ == QueryType::TimestampFrequency) {
+                value_ = probe().timestampFrequency ? probe().timestampFrequency : plat::os::performanceFrequency();
+            } else if (!probe().timestamps.empty()) {
+                value_ = probe().timestamps.front();
+                probe().timestamps.erase(probe().timestamps.begin());
+            } else {
+                value_ = plat::os::performanceCounter();
+            }
+        }
         std::memcpy(data, &value_, 8);
     }
     return Result::Ok;
@@ -1052,6 +1243,14 @@ Result Device::SetTransform(std::uint32_t which, const float matrix[16]) {
     Entry e{Op::SetTransform};
     e.index = which;
     e.floats.assign(matrix, matrix + 16);
+    record(e);
+    return Result::Ok;
+}
+
+Result Device::SetVertexDeclaration(VertexDeclaration* declaration) {
+    Guard guard(lock());
+    Entry e{Op::SetVertexDeclaration};
+    e.object = declaration;
     record(e);
     return Result::Ok;
 }

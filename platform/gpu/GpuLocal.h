@@ -25,6 +25,15 @@ struct Probe {
     std::uint32_t modeWidth = 1920, modeHeight = 1080;
     Device* device = nullptr;
     std::uint32_t defaultPoolCount = 0;
+    std::uint32_t liveResources = 0;
+    std::uint32_t pitchPadding = 0;
+    bool failDisplayMode = false, failCaps = false;
+    Result queryAnswer = Result::Ok;
+    std::uint64_t timestampFrequency = 0;  // 0: the performance-counter frequency
+    bool noTimestampFrequency = false;
+    std::vector<std::uint64_t> timestamps;  // next completed timestamp values
+    std::uint32_t profilingOptions = 0;
+    std::uint32_t frameLatency = 0;
     std::vector<testing::Entry> journal;
 };
 Probe& probe();  // call under lock()

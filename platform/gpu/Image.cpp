@@ -44,3 +44,33 @@ Result Device::CreateTextureFromFileInMemory(const void* data, std::uint32_t siz
 }
 
 }  // namespace plat::gpu
+
+namespace plat::gpu::testing {
+
+bool writeSurfacePng(const Surface* surface, const char* path) {
+    if (!surface || !path) return false;
+    const SurfaceDesc& d = surface->GetDesc();
+    if (formatInfo(d.format).depth || formatInfo(d.format).compressed) return false;
+    std::vector<std::uint8_t> rgba(std::size_t(d.width) * d.height * 4);
+    for (std::uint32_t y = 0; y < d.height; ++y) {
+        for (std::uint32_t x = 0; x < d.width; ++x) {
+            const Color c = surface->ReadPixel(x, y);
+            const float channels[4] = {c.r, c.g, c.b, c.a};
+            for (int i = 0; i < 4; ++i) {
+                const float v = channels[i] < 0.0f ? 0.0f : channels[i] > 1.0f ? 1.0f : channels[i];
+                rgba[(std::size_t(y) * d.width + x) * 4 + i] = std::uint8_t(v * 255.0f + 0.5f);
+            }
+        }
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = d.width;
+    image.height = d.height;
+    image.format = PNG_FORMAT_RGBA;
+    const bool ok = png_image_write_to_file(&image, path, 0, rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+}  // namespace plat::gpu::testing

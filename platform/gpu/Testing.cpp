@@ -42,9 +42,11 @@ void reset() {
     detail::Probe& p = detail::probe();
     Device* device = p.device;
     const std::uint32_t count = p.defaultPoolCount;
+    const std::uint32_t live = p.liveResources;
     p = detail::Probe{};
     p.device = device;
     p.defaultPoolCount = count;
+    p.liveResources = live;
 }
 
 Device* currentDevice() {
@@ -108,6 +110,49 @@ std::uint32_t compositionQueries() {
 std::vector<Entry> journal() {
     Guard guard(detail::lock());
     return detail::probe().journal;
+}
+
+void setPitchPadding(std::uint32_t bytes) {
+    Guard guard(detail::lock());
+    detail::probe().pitchPadding = bytes;
+}
+
+void failAdapterQueries(bool displayMode, bool caps) {
+    Guard guard(detail::lock());
+    detail::probe().failDisplayMode = displayMode;
+    detail::probe().failCaps = caps;
+}
+
+void setQueryAnswer(Result answer) {
+    Guard guard(detail::lock());
+    detail::probe().queryAnswer = answer;
+}
+
+void setTimestampFrequency(std::uint64_t frequency) {
+    Guard guard(detail::lock());
+    detail::probe().timestampFrequency = frequency;
+    detail::probe().noTimestampFrequency = frequency == 0;
+}
+
+void queueTimestamps(const std::vector<std::uint64_t>& values) {
+    Guard guard(detail::lock());
+    auto& q = detail::probe().timestamps;
+    q.insert(q.end(), values.begin(), values.end());
+}
+
+std::uint32_t profilingOptions() {
+    Guard guard(detail::lock());
+    return detail::probe().profilingOptions;
+}
+
+std::uint32_t frameLatency() {
+    Guard guard(detail::lock());
+    return detail::probe().frameLatency;
+}
+
+std::uint32_t liveResources() {
+    Guard guard(detail::lock());
+    return detail::probe().liveResources;
 }
 
 void clearJournal() {

@@ -1,5 +1,7 @@
 #include <plat/window/Testing.h>
 
+#include <algorithm>
+
 #include "WindowLocal.h"
 
 namespace plat::window::testing {
@@ -70,6 +72,9 @@ void reset() {
     s.foreground = s.capture = 0;
     s.cursor = Point{0, 0};
     s.monitor = Rect{0, 0, 1920, 1080};
+    s.desktopWidth = s.desktopHeight = 0;
+    s.monitorQueryFails = false;
+    s.cursorCount = 0;
     s.buttonHeld[0] = s.buttonHeld[1] = false;
     s.buttonsSwapped = false;
     s.terminationTarget = 0;
@@ -81,6 +86,22 @@ void reset() {
 void setMonitor(const Rect& rect) {
     std::lock_guard<std::mutex> g(state().lock);
     state().monitor = rect;
+}
+
+void setDesktopLimit(std::int32_t width, std::int32_t height) {
+    std::lock_guard<std::mutex> g(state().lock);
+    state().desktopWidth = std::max(width, 0);
+    state().desktopHeight = std::max(height, 0);
+}
+
+void failMonitorQueries(bool fail) {
+    std::lock_guard<std::mutex> g(state().lock);
+    state().monitorQueryFails = fail;
+}
+
+int cursorDisplayCount() {
+    std::lock_guard<std::mutex> g(state().lock);
+    return state().cursorCount;
 }
 
 void setMouseButtonHeld(int button, bool held) {
@@ -150,6 +171,8 @@ bool windowState(Window window, WindowState* out) {
     *out = w.counters;
     out->rect = w.rect;
     out->style = w.style;
+    out->exStyle = w.exStyle;
+    out->topmost = (w.exStyle & exstyle::kTopmost) != 0;
     out->visible = (w.style & style::kVisible) != 0;
     out->minimized = (w.style & style::kMinimized) != 0;
     out->foreground = state().foreground == window;

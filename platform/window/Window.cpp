@@ -346,6 +346,69 @@ bool setWindowStyle(Window window, std::uint32_t newStyle) {
     return true;
 }
 
+std::uint32_t windowExStyle(Window window) {
+    std::lock_guard<std::mutex> g(state().lock);
+    WindowRecord* w = findWindowLocked(window);
+    return w ? w->exStyle : 0;
+}
+
+bool setWindowExStyle(Window window, std::uint32_t exStyle) {
+    std::lock_guard<std::mutex> g(state().lock);
+    WindowRecord* w = findWindowLocked(window);
+    if (!w) return false;
+    w->exStyle = exStyle;
+    return true;
+}
+
+bool adjustWindowRectEx(Rect* rect, std::uint32_t windowStyle, bool hasMenu, std::uint32_t) {
+    if (!rect) return false;
+    if ((windowStyle & style::kCaption) == style::kCaption) {
+        rect->left -= kFrameBorder;
+        rect->right += kFrameBorder;
+        rect->bottom += kFrameBorder;
+        rect->top -= kFrameBorder + kCaptionHeight;
+    }
+    if (hasMenu) rect->top -= kMenuBarHeight;
+    return true;
+}
+
+bool getClientRect(Window window, Rect* out) {
+    std::lock_guard<std::mutex> g(state().lock);
+    WindowRecord* w = findWindowLocked(window);
+    if (!w || !out) return false;
+    Rect frame{0, 0, 0, 0};
+    adjustWindowRectEx(&frame, w->style, w->menu != 0, w->exStyle);
+    const std::int32_t width = (w->rect.right - w->rect.left) - (frame.right - frame.left);
+    const std::int32_t height = (w->rect.bottom - w->rect.top) - (frame.bottom - frame.top);
+    *out = Rect{0, 0, std::max(width, 0), std::max(height, 0)};
+    return true;
+}
+
+bool setWindowPos(Window window, ZOrder order, std::int32_t x, std::int32_t y, std::int32_t width,
+                  std::int32_t height, std::uint32_t flags) {
+    std::lock_guard<std::mutex> g(state().lock);
+    WindowRecord* w = findWindowLocked(window);
+    if (!w) return false;
+    if (!(flags & swp::kNoZOrder)) {
+        if (order == ZOrder::Topmost) w->exStyle |= exstyle::kTopmost;
+        else if (order == ZOrder::NoTopmost) w->exStyle &= ~exstyle::kTopmost;
+    }
+    if (!(flags & swp::kNoMove)) {
+        const std::int32_t dx = x - w->rect.left, dy = y - w->rect.top;
+        w->rect = Rect{x, y, w->rect.right + dx, w->rect.bottom + dy};
+    }
+    if (!(flags & swp::kNoSize)) {
+        std::int32_t cx = std::max(width, 0), cy = std::max(height, 0);
+        if (state().desktopWidth > 0) cx = std::min(cx, state().desktopWidth);
+        if (state().desktopHeight > 0) cy = std::min(cy, state().desktopHeight);
+        w->rect.right = w->rect.left + cx;
+        w->rect.bottom = w->rect.top + cy;
+    }
+    return true;
+}
+
+bool getWindowPlacement(Window window, Rect* normal) { return getWindowRect(window, normal); }
+
 bool setWindowText(Window window, const char* text) {
     std::lock_guard<std::mutex> g(state().lock);
     WindowRecord* w = findWindowLocked(window);
@@ -564,6 +627,19 @@ bool killTimer(Window window, std::uint64_t id) {
 Rect monitorRect() {
     std::lock_guard<std::mutex> g(state().lock);
     return state().monitor;
+}
+
+bool monitorOfWindow(Window window, Rect* out) {
+    std::lock_guard<std::mutex> g(state().lock);
+    if (!out || state().monitorQueryFails || !findWindowLocked(window)) return false;
+    *out = state().monitor;
+    return true;
+}
+
+int showCursor(bool show) {
+    std::lock_guard<std::mutex> g(state().lock);
+    state().cursorCount += show ? 1 : -1;
+    return state().cursorCount;
 }
 
 Point cursorPosition() {

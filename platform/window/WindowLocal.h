@@ -53,6 +53,7 @@ struct WindowRecord {
     plat::os::ThreadId thread = 0;
     Rect rect{};
     std::uint32_t style = 0;
+    std::uint32_t exStyle = 0;
     std::string title;
     Menu menu = 0;
     std::uint64_t pressedButton = 0;  // caption button pressed for the default handling
@@ -92,6 +93,9 @@ struct State {
     Window capture = 0;
     Point cursor{0, 0};
     Rect monitor{0, 0, 1920, 1080};
+    std::int32_t desktopWidth = 0, desktopHeight = 0;  // 0: no limit
+    bool monitorQueryFails = false;
+    int cursorCount = 0;
     bool buttonHeld[2] = {false, false};
     bool buttonsSwapped = false;
     Window terminationTarget = 0;

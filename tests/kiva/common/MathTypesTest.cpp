@@ -1,10 +1,12 @@
 #include <Kiva/Engine/Common/Math/Aabb.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/NameHash.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -302,6 +304,20 @@ TEST(MathTypes, BoxTransformHoldsAllEightCorners) {
     const float r = std::sqrt(2.0f);
     expectNear(cube.min, Vector(-r, -1, -r, 1));
     expectNear(cube.max, Vector(r, 1, r, 1));
+}
+
+TEST(NameHash, IsFnv1OverTheBytes) {
+    using Varn::Kiva::Engine::Common::Math::NameHash;
+    const struct {
+        const char* text;
+        std::uint32_t hash;
+    } cases[] = {{"", 0x811C9DC5u}, {"a", 0x050C5D7Eu}, {"foobar", 0x31F0B262u}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(NameHash(c.text), c.hash) << c.text;
+        EXPECT_EQ(NameHash(c.text, std::strlen(c.text)), c.hash) << c.text;
+    }
+    EXPECT_EQ(NameHash(nullptr), 0x811C9DC5u);
+    EXPECT_NE(NameHash("ab"), NameHash("ba"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include <Kiva/Engine/Common/TaskProfiler.h>
 #include <Kiva/Engine/Common/TaskScheduler.h>
@@ -286,4 +287,94 @@ TEST(TaskProfilerPublication, OwnerPublishesAndClears) {
     EXPECT_EQ(&profiler, GetTaskProfiler());
     SetTaskProfiler(nullptr);
     EXPECT_EQ(nullptr, GetTaskProfiler());
+}
+
+namespace {
+
+struct DroppedRange {
+    const void* begin;
+    const void* end;
+};
+std::vector<DroppedRange> gDropped;
+void RecordDrop(const void* begin, const void* end) { gDropped.push_back({begin, end}); }
+bool Dropped(const void* at) {
+    for (const DroppedRange& r : gDropped)
+        if (at >= r.begin && at < r.end) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(TaskProfilerTest, MarkerBuffersOfCapacityTwoTakeTwoAndRefuseTheThird) {
+    profiler.SetEnabled(true);
+    for (bool gpu : {false, true}) {
+        SCOPED_TRACE(gpu ? "GPU" : "CPU");
+        auto push = [&](const char* name) {
+            return gpu ? profiler.PushGpuMarker(Record(name, 2)) : profiler.PushCpuMarker(Record(name, 2));
+        };
+        ASSERT_NE(nullptr, push("fill"));
+        for (int frame = 0; frame < 4; ++frame) profiler.BeginFrame();
+        const ProfileBufferSet* set = gpu ? profiler.GetGpuSet(2) : profiler.GetThreadSet(2);
+        ASSERT_EQ(2u, set->buffers[set->current].capacity);
+        EXPECT_NE(nullptr, push("one"));
+        EXPECT_NE(nullptr, push("two"));
+        EXPECT_EQ(nullptr, push("three"));
+        EXPECT_EQ(nullptr, profiler.GetGpuSet(kSlots));
+    }
+}
+
+TEST_F(TaskProfilerTest, GpuScopesStampOnlyWhileTheProfilerAndItsGpuMarkersAreOn) {
+    {
+        GpuScope off;  // profiler off: no marker, no query
+        EXPECT_EQ(nullptr, off.marker);
+    }
+    EXPECT_EQ(0u, gGpuClock);
+    EXPECT_EQ(nullptr, profiler.PushGpuMarker(Record("x", 0)));
+
+    profiler.SetEnabled(true);
+    ProfileRecord* stored = nullptr;
+    {
+        GpuScope scope;
+        stored = scope.marker;
+        ASSERT_NE(nullptr, stored);
+        EXPECT_STREQ("GPU", stored->name);
+        EXPECT_EQ(0, stored->threadSlot);
+        EXPECT_EQ(1u, stored->start);
+        EXPECT_EQ(0u, stored->end);
+    }
+    EXPECT_EQ(2u, stored->end);
+    {
+        GpuScope full;  // the one-record buffer is taken: nothing recorded, no query
+        EXPECT_EQ(nullptr, full.marker);
+    }
+    EXPECT_EQ(2u, gGpuClock);
+
+    profiler.SetGpuMarkersEnabled(false);
+    for (int frame = 0; frame < 4; ++frame) profiler.BeginFrame();
+    {
+        GpuScope markersOff;
+        EXPECT_EQ(nullptr, markersOff.marker);
+    }
+    EXPECT_EQ(2u, gGpuClock);
+    profiler.SetGpuMarkersEnabled(true);
+}
+
+TEST_F(TaskProfilerTest, BuffersThatGoAreDroppedFromThePendingGpuStampsFirst) {
+    gDropped.clear();
+    profiler.SetGpuTimeDrop(&RecordDrop);
+    profiler.SetEnabled(true);
+    // A full buffer regrows four frames later: its old items are dropped before they go.
+    ProfileRecord* first = profiler.AddGpuRecord(Record("draw", 0));
+    ASSERT_NE(nullptr, first);
+    for (int frame = 0; frame < 4; ++frame) profiler.BeginFrame();
+    EXPECT_TRUE(Dropped(first));
+    // Turning off drops every buffer, GPU and CPU.
+    gDropped.clear();
+    ProfileRecord* pending = profiler.AddGpuRecord(Record("draw", 1));
+    ProfileRecord* cpu = profiler.AddCpuRecord(Record("task", 0));
+    ASSERT_NE(nullptr, pending);
+    profiler.SetEnabled(false);
+    EXPECT_TRUE(Dropped(pending));
+    EXPECT_TRUE(Dropped(cpu));
+    profiler.SetGpuTimeDrop(nullptr);
 }

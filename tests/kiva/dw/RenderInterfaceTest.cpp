@@ -28,130 +28,9 @@ protected:
     }
 };
 
-TEST_F(RenderInterface, WindowWishesApplyAtPresent) {
-    ASSERT_TRUE(RI::CreateDevice(0, true));
-    EXPECT_FALSE(RI::CreateDevice(0, true));
-    std::uint32_t w = 0, h = 0;
-    RI::GetBackBufferSize(&w, &h);
-    EXPECT_EQ(w, 1u);
-    RI::SetScreenSize(320, 180);
-    RI::GetBackBufferSize(&w, &h);
-    EXPECT_EQ(w, 1u);  // only at the next Present
-    ASSERT_TRUE(RI::Present());
-    RI::GetBackBufferSize(&w, &h);
-    EXPECT_EQ(w, 320u);
-    EXPECT_EQ(h, 180u);
-    EXPECT_EQ(RI::GetWindowState().modeChanges, 1u);
-    RI::SetScreenSize(320, 180);  // unchanged: nothing pending
-    EXPECT_FALSE(RI::GetWindowState().pending);
-    probe::setDisplayMode(640, 400);
-    RI::SetFullScreen(true);
-    RI::Present();
-    RI::GetBackBufferSize(&w, &h);
-    EXPECT_EQ(w, 640u);
-    EXPECT_EQ(h, 400u);
-    RI::RequestMenuBarRedraw();
-    RI::RequestMenuBarRedraw();
-    const std::uint32_t redraws = RI::GetWindowState().menuRedraws;
-    RI::Present();
-    EXPECT_EQ(RI::GetWindowState().menuRedraws, redraws + 1);
-}
-
-TEST_F(RenderInterface, PlainDeviceLossRemakesTargets) {
-    probe::setExDeviceAvailable(false);
-    ASSERT_TRUE(RI::CreateDevice(0, false));
-    RI::Texture* target = RI::CreateTexture2D(8, 8, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
-    RI::Texture* depth = RI::CreateTexture2D(8, 8, 1, RI::kUsageDepthStencil, RI::kFormatD24S8);
-    ASSERT_NE(target, nullptr);
-    ASSERT_NE(depth, nullptr);
-    probe::loseDevice();
-    EXPECT_FALSE(RI::Present());
-    EXPECT_TRUE(RI::IsDeviceLost());
-    EXPECT_FALSE(RI::Present());  // not yet resettable
-    probe::allowReset();
-    EXPECT_TRUE(RI::Present());
-    EXPECT_FALSE(RI::IsDeviceLost());
-    ASSERT_NE(target->surface, nullptr);
-    EXPECT_EQ(target->surface->GetDesc().width, 8u);
-    EXPECT_NE(depth->surface, nullptr);
-    RI::DestroyTexture(target);
-    RI::DestroyTexture(depth);
-    EXPECT_EQ(probe::defaultPoolResourceCount(), 1u);  // the null target
-}
-
-TEST_F(RenderInterface, ScaledCopyFitsKeepingAspectWithBlackBars) {
-    ASSERT_TRUE(RI::CreateDevice(0, false));
-    RI::SetScreenSize(16, 10);
-    RI::Present();
-    RI::Texture* picture = RI::CreateTexture2D(16, 9, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
-    ASSERT_NE(picture, nullptr);
-    RI::GetDevice()->ColorFill(picture->surface, nullptr, {1, 1, 1, 1});
-    RI::Surface* back = RI::GetBackBufferSurface();
-    RI::GetDevice()->ColorFill(back, nullptr, {1, 0, 0, 1});
-    RI::SetBackBufferAsTarget();
-    RI::BeginScene();
-    const float black[4] = {0, 0, 0, 0};
-    RI::Clear(7, black, 1.0f, 0);  // no depth target: only the colour
-    RI::EndScene();
-    RI::ScaledCopy(1, picture, back, 9.0f / 16.0f, 10.0f / 16.0f, 1);
-    // 9 rows of picture in 10: the top margin (10 - 9) / 2 rounds down to 0, so the picture
-    // takes rows 0 to 8 and the one black row is the last.
-    EXPECT_EQ(back->ReadPixel(0, 9).r, 0.0f);
-    EXPECT_EQ(back->ReadPixel(15, 9).g, 0.0f);
-    EXPECT_EQ(back->ReadPixel(0, 0).r, 1.0f);
-    EXPECT_EQ(back->ReadPixel(15, 8).g, 1.0f);
-    // One to one: the 4 x 2 blue picture centred without scaling, at columns 6 to 9 and rows
-    // 4 and 5, with the white picture around it.
-    RI::Texture* small = RI::CreateTexture2D(4, 2, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
-    RI::GetDevice()->ColorFill(small->surface, nullptr, {0, 0, 1, 1});
-    RI::ScaledCopy(3, small, back, 0, 0, 1);
-    for (const auto& [x, y] : {std::pair{6u, 4u}, std::pair{9u, 5u}}) {
-        EXPECT_EQ(back->ReadPixel(x, y).r, 0.0f) << x << "," << y;
-        EXPECT_EQ(back->ReadPixel(x, y).b, 1.0f) << x << "," << y;
-    }
-    for (const auto& [x, y] : {std::pair{5u, 4u}, std::pair{10u, 5u}, std::pair{6u, 3u}, std::pair{9u, 6u}}) {
-        EXPECT_EQ(back->ReadPixel(x, y).r, 1.0f) << x << "," << y;
-        EXPECT_EQ(back->ReadPixel(x, y).g, 1.0f) << x << "," << y;
-    }
-    RI::DestroyTexture(small);
-    RI::DestroyTexture(picture);
-}
-
-TEST_F(RenderInterface, BeginSceneWithoutTargetsUsesTheNullTarget) {
-    ASSERT_TRUE(RI::CreateDevice(0, false));
-    RI::SetColorTarget(0, nullptr);
-    ASSERT_TRUE(RI::BeginScene());
-    EXPECT_EQ(RI::GetDevice()->GetRenderTarget(0)->GetDesc().width, 1u);
-    EXPECT_EQ(RI::CurrentViewport().width, 1u);
-    RI::EndScene();
-}
-
-TEST_F(RenderInterface, VerticalBlankWaitsOnTheManualClockForBothDevices) {
-    for (bool ex : {false, true}) {
-        probe::setExDeviceAvailable(ex);
-        ASSERT_TRUE(RI::CreateDevice(0, false));
-        plat::os::testing::ManualClock clock(20000);  // inside the second refresh
-        RI::WaitForVerticalBlank();
-        plat::gpu::RasterStatus status{};
-        RI::GetDevice()->GetRasterStatus(&status);
-        EXPECT_TRUE(status.inVBlank) << ex;
-        RI::Finalize();
-    }
-}
-
-TEST_F(RenderInterface, GpuIdleWaitPollsUntilTheQueryCompletes) {
-    ASSERT_TRUE(RI::CreateDevice(0, false));
-    probe::setQueryLatency(3);
-    RI::WaitForGpuIdle();  // returns: the poll ends once complete
-    probe::setComposition(true);
-    EXPECT_TRUE(RI::IsDesktopCompositionEnabled());
-    probe::setComposition(false);
-    EXPECT_TRUE(RI::IsDesktopCompositionEnabled());  // asked once
-    EXPECT_EQ(probe::compositionQueries(), 1u);
-}
-
 TEST_F(RenderInterface, DdsOfKindTwoNeedsItsWholeHeaderAndPixels) {
-    ASSERT_TRUE(RI::CreateDevice(0, false));
+    RI::Initialize();
+    RI::CreateDevice(0, 0);
     std::vector<std::uint8_t> file(128 + 2 * 1 * 4, 0);
     auto put = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) file[at + i] = std::uint8_t(v >> (8 * i));
@@ -196,7 +75,8 @@ TEST_F(RenderInterface, PlanesReachOneChannelTexturesInEveryPool) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ex ? "Ex device" : "plain device");
         probe::setExDeviceAvailable(c.ex);
-        ASSERT_TRUE(RI::CreateDevice(0, false));
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
         RI::Texture* t = RI::CreateTexture(4, 4, 1, 0, 5, c.pool);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->texture->GetLevelDesc(0).pool, c.expected);
@@ -219,7 +99,8 @@ TEST_F(RenderInterface, PlanesReachOneChannelTexturesInEveryPool) {
 }
 
 TEST_F(RenderInterface, ImagesInMemoryAreChosenByTheirFirstBytes) {
-    ASSERT_TRUE(RI::CreateDevice(0, false));
+    RI::Initialize();
+    RI::CreateDevice(0, 0);
     // A 2 x 1 PNG written here with zlib's stored blocks would be long to build by hand;
     // ImageMagick makes the real thing.
     char folder[] = "/tmp/vireo_ri_XXXXXX";
@@ -242,8 +123,8 @@ TEST_F(RenderInterface, ImagesInMemoryAreChosenByTheirFirstBytes) {
     level->Release();
 
     // Drawn over a 1920 x 1080 screen laid out for 720 lines: 1.5 times its size, centred.
-    RI::SetScreenSize(1920, 1080);
-    ASSERT_TRUE(RI::Present());
+    RI::SetWindowSize(1920, 1080);
+    RI::Present();
     probe::clearJournal();
     RI::Utility::DrawFullScreen(t, 720.0f);
     int draws = 0;

@@ -15,8 +15,9 @@ class StateCache : public ::testing::Test {
 protected:
     void SetUp() override {
         probe::reset();
-        ASSERT_TRUE(RI::CreateDevice(0, true));
-        RI::ResetStateCache();
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        RI::ResetDeviceState();
         probe::clearJournal();
     }
     void TearDown() override {
@@ -84,7 +85,7 @@ TEST_F(StateCache, RenderStateBytesAreStoredAndSent) {
     EXPECT_EQ(RI::GetDevice()->GetRenderState(14), 0u);
     EXPECT_EQ(RI::GetDevice()->GetRenderState(52), 1u);
     EXPECT_EQ(RI::GetDevice()->GetRenderState(174), 1u);
-    RI::ResetStateCache();
+    RI::ResetDeviceState();
     EXPECT_EQ(RI::GetDevice()->GetRenderState(14), 1u);
     EXPECT_EQ(RI::GetDevice()->GetRenderState(174), 0u);
     EXPECT_EQ(RI::GetDevice()->GetRenderState(206), 1u);

@@ -118,7 +118,8 @@ TEST_F(MoviePlayerTest, FrameNShowsLumaNAtItsTimeOnBothDevices) {
     for (bool ex : {false, true}) {
         SCOPED_TRACE(ex ? "Ex device" : "plain device");
         probe::setExDeviceAvailable(ex);
-        ASSERT_TRUE(RI::CreateDevice(0, false));
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
         file_.bytes = packedMovie(32, 18, 12, "10 1");  // a frame every 100 ms
         {
             Player player(speakers(false, 2));
@@ -158,7 +159,8 @@ TEST_F(MoviePlayerTest, FrameNShowsLumaNAtItsTimeOnBothDevices) {
 }
 
 TEST_F(MoviePlayerTest, PauseHoldsTheFrameAndFallingBehindDropsFrames) {
-    ASSERT_TRUE(RI::CreateDevice(0, false));
+    RI::Initialize();
+    RI::CreateDevice(0, 0);
     file_.bytes = packedMovie(16, 16, 10, "10 1");
     Player player(speakers(false, 2));
     play(player, false);
@@ -182,7 +184,8 @@ TEST_F(MoviePlayerTest, PauseHoldsTheFrameAndFallingBehindDropsFrames) {
 }
 
 TEST_F(MoviePlayerTest, LoopingTimeKeepsGrowingAcrossWraps) {
-    ASSERT_TRUE(RI::CreateDevice(0, false));
+    RI::Initialize();
+    RI::CreateDevice(0, 0);
     file_.bytes = packedMovie(16, 16, 3, "25 1");
     Player player(speakers(false, 2));
     play(player, true);
@@ -204,7 +207,8 @@ TEST_F(MoviePlayerTest, LoopingTimeKeepsGrowingAcrossWraps) {
 // Start and end times become decoder frame numbers (counted from 1): a start at 500 ms is
 // frame 5, the one shown from 400 ms; an end at 800 ms stops after frame 8 (700-800 ms).
 TEST_F(MoviePlayerTest, StartAndEndTimesChooseTheFramesAndLoopsReturnToTheStart) {
-    ASSERT_TRUE(RI::CreateDevice(0, false));
+    RI::Initialize();
+    RI::CreateDevice(0, 0);
     file_.bytes = packedMovie(16, 16, 12, "10 1");
     for (bool loop : {false, true}) {
         SCOPED_TRACE(loop ? "looping" : "once");
@@ -233,7 +237,8 @@ TEST_F(MoviePlayerTest, StartAndEndTimesChooseTheFramesAndLoopsReturnToTheStart)
 }
 
 TEST_F(MoviePlayerTest, StopFreesEverythingAndPlayWhileBusyIsIgnored) {
-    ASSERT_TRUE(RI::CreateDevice(0, false));
+    RI::Initialize();
+    RI::CreateDevice(0, 0);
     file_.bytes = packedMovie(16, 16, 4, "25 1");
     Player player(speakers(false, 2));
     play(player, false);
@@ -271,7 +276,8 @@ TEST_F(MoviePlayerTest, AMovieThatDoesNotOpenClearsRequested) {
 }
 
 TEST_F(MoviePlayerTest, WithoutRoomInTheMovieMemoryNothingPlays) {
-    ASSERT_TRUE(RI::CreateDevice(0, false));
+    RI::Initialize();
+    RI::CreateDevice(0, 0);
     file_.bytes = packedMovie(1280, 720, 2, "30 1");
     MovieMemory::Destroy();
     {
@@ -301,7 +307,8 @@ TEST_F(MoviePlayerTest, WithoutRoomInTheMovieMemoryNothingPlays) {
 }
 
 TEST_F(MoviePlayerTest, TallEncodedHeightIsCorrectedInSizeAndTextures) {
-    ASSERT_TRUE(RI::CreateDevice(0, false));
+    RI::Initialize();
+    RI::CreateDevice(0, 0);
     file_.bytes = packedMovie(1920, 1088, 2, "30 1");
     Player player(speakers(false, 2));
     play(player, false);
@@ -355,7 +362,8 @@ TEST_F(MoviePlayerTest, VolumesFollowTheSpeakerLayout) {
 }
 
 TEST_F(MoviePlayerTest, DrawHandsTheFrontSetToTheRenderer) {
-    ASSERT_TRUE(RI::CreateDevice(0, false));
+    RI::Initialize();
+    RI::CreateDevice(0, 0);
     file_.bytes = packedMovie(16, 16, 4, "25 1");
     Player player(speakers(false, 2));
     play(player, false);

@@ -224,7 +224,8 @@ protected:
     void SetUp() override {
         PostEffects::SetUp();
         plat::gpu::testing::reset();
-        ASSERT_TRUE(RI::CreateDevice(0, false));
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
         set_.emplace();
         set_->sceneColor = G::CreateRenderTarget(8, 4, 7);
         set_->filterPair[0] = G::CreateRenderTarget(8, 4, 7);

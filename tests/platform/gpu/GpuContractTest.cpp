@@ -476,3 +476,322 @@ TEST_F(GpuContract, PresentWaitsForTheNextBlankUnlessImmediate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GpuContract, QueriesAnswerWhatTheProbeInjects) {
+    gpu::Query* q = nullptr;
+    ASSERT_EQ(device->CreateQuery(gpu::QueryType::Event, &q), Result::Ok);
+    q->Issue();
+    for (Result answer : {Result::DeviceLost, Result::InvalidCall}) {
+        probe::setQueryAnswer(answer);
+        EXPECT_EQ(q->GetData(nullptr, 0, true), answer);
+    }
+    probe::setQueryAnswer(Result::Ok);
+    EXPECT_EQ(q->GetData(nullptr, 0, true), Result::Ok);
+    q->Release();
+
+    probe::setTimestampFrequency(1000000);
+    probe::queueTimestamps({7500, 9000});
+    gpu::Query* frequency = nullptr;
+    gpu::Query* stamp = nullptr;
+    ASSERT_EQ(device->CreateQuery(gpu::QueryType::TimestampFrequency, &frequency), Result::Ok);
+    ASSERT_EQ(device->CreateQuery(gpu::QueryType::Timestamp, &stamp), Result::Ok);
+    std::uint64_t value = 0;
+    frequency->Issue();
+    ASSERT_EQ(frequency->GetData(&value, 8, true), Result::Ok);
+    EXPECT_EQ(value, 1000000u);
+    for (std::uint64_t expected : {7500u, 9000u}) {
+        stamp->Issue();
+        ASSERT_EQ(stamp->GetData(&value, 8, true), Result::Ok);
+        EXPECT_EQ(value, expected);
+    }
+    frequency->Release();
+    stamp->Release();
+    probe::setTimestampFrequency(0);
+    gpu::Query* none = nullptr;
+    EXPECT_EQ(device->CreateQuery(gpu::QueryType::TimestampFrequency, &none), Result::NotAvailable);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(GpuContract, AdapterQueriesFailWhenInjected) {
+    gpu::DisplayMode mode{};
+    gpu::Caps caps{};
+    ASSERT_EQ(gpu::getAdapterDisplayMode(&mode), Result::Ok);
+    EXPECT_EQ(mode.format, Format::X8R8G8B8);
+    ASSERT_EQ(gpu::getDeviceCaps(&caps), Result::Ok);
+    EXPECT_EQ(caps.numSimultaneousRenderTargets, 4u);
+    EXPECT_EQ(caps.maxStreams, 16u);
+    EXPECT_EQ(caps.shaderModel, 3u);
+    probe::failAdapterQueries(true, false);
+    EXPECT_EQ(gpu::getAdapterDisplayMode(&mode), Result::InvalidCall);
+    EXPECT_EQ(gpu::getDeviceCaps(&caps), Result::Ok);
+    probe::failAdapterQueries(false, true);
+    EXPECT_EQ(gpu::getDeviceCaps(&caps), Result::InvalidCall);
+}
+
+TEST_F(GpuContract, LiveResourcesCountCreationsAndReleases) {
+    const std::uint32_t before = probe::liveResources();
+    gpu::Surface* target = renderTarget(4, 4);
+    gpu::Buffer* buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(16, 0, gpu::Pool::Managed, &buffer), Result::Ok);
+    EXPECT_EQ(probe::liveResources(), before + 2);
+    target->Release();
+    buffer->Release();
+    EXPECT_EQ(probe::liveResources(), before);
+}
+
+TEST_F(GpuContractEx, PresentsAreJournalledWithRectanglesAndPath) {
+    probe::clearJournal();
+    const gpu::Rect source{0, 20, 64, 32}, destination{0, 0, 64, 12};
+    ASSERT_EQ(device->Present(&source, &destination, true, true), Result::Ok);
+    ASSERT_EQ(device->Present(nullptr, nullptr), Result::Ok);
+    std::vector<probe::Entry> presents;
+    for (const probe::Entry& e : probe::journal())
+        if (e.op == probe::Op::Present) presents.push_back(e);
+    ASSERT_EQ(presents.size(), 2u);
+    EXPECT_TRUE(presents[0].hasRects);
+    EXPECT_EQ(presents[0].sourceRect.top, 20);
+    EXPECT_EQ(presents[0].rect.bottom, 12);
+    EXPECT_EQ(presents[0].value, 2u);
+    EXPECT_FALSE(presents[1].hasRects);
+    EXPECT_EQ(presents[1].value, 0u);
+    EXPECT_EQ(device->SetMaximumFrameLatency(1), Result::Ok);
+    EXPECT_EQ(probe::frameLatency(), 1u);
+    gpu::setProfilingOptions(1);
+    EXPECT_EQ(probe::profilingOptions(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GpuContract, DeclarationsKeepTheirElementsAndBuffersRecordLocks) {
+    const gpu::VertexElement elements[] = {{0, 0, gpu::decl::kFloat3, 0, gpu::decl::kPosition, 0},
+                                           {1, 12, gpu::decl::kUByte4N, 0, gpu::decl::kColorUsage, 1},
+                                           {gpu::decl::kEndStream, 0, gpu::decl::kUnused, 0, 0, 0}};
+    gpu::VertexDeclaration* d = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(elements, &d), Result::Ok);
+    ASSERT_EQ(d->GetElementCount(), 2u);
+    EXPECT_EQ(d->GetElements()[1].offset, 12u);
+    EXPECT_EQ(d->GetElements()[1].usageIndex, 1u);
+    gpu::VertexDeclaration* empty = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(elements + 2, &empty), Result::Ok);
+    EXPECT_EQ(empty->GetElementCount(), 0u);
+    std::vector<gpu::VertexElement> tooMany(gpu::decl::kMaxElements + 1, elements[0]);
+    tooMany.push_back(elements[2]);
+    gpu::VertexDeclaration* none = nullptr;
+    EXPECT_EQ(device->CreateVertexDeclaration(tooMany.data(), &none), Result::InvalidCall);
+    EXPECT_EQ(none, nullptr);
+    probe::clearJournal();
+    device->SetVertexDeclaration(d);
+    ASSERT_EQ(probe::journal().size(), 1u);
+    EXPECT_EQ(probe::journal()[0].object, d);
+    d->Release();
+    empty->Release();
+
+    gpu::Buffer* b = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(16, gpu::kUsageWriteOnly, gpu::Pool::Managed, &b), Result::Ok);
+    void* bytes = nullptr;
+    ASSERT_EQ(b->Lock(4, 8, &bytes, gpu::kLockNoOverwrite), Result::Ok);
+    std::memset(bytes, 0xAB, 8);
+    b->Unlock();
+    EXPECT_EQ(b->GetLastLockFlags(), gpu::kLockNoOverwrite);
+    EXPECT_EQ(b->GetLockCount(), 1u);
+    EXPECT_EQ(b->Data()[3], 0);
+    EXPECT_EQ(b->Data()[4], 0xAB);
+    EXPECT_EQ(b->Data()[11], 0xAB);
+    EXPECT_EQ(b->Lock(12, 8, &bytes, 0), Result::InvalidCall);
+    b->Release();
+}
+
+gpu::ShaderConstant Constant(const char* name, std::uint32_t set, std::uint32_t index, std::uint32_t count,
+                             std::uint32_t elements) {
+    gpu::ShaderConstant c{};
+    std::snprintf(c.name, sizeof c.name, "%s", name);
+    c.registerSet = set;
+    c.registerIndex = index;
+    c.registerCount = count;
+    c.elements = elements;
+    return c;
+}
+
+TEST(ShaderBlob, WrittenBlobsReadBackAndDamagedOnesAreRefused) {
+    const std::vector<gpu::ShaderConstant> constants = {Constant("$s_color", 2, 10, 3, 3),
+                                                        Constant("s_tex", 3, 0, 1, 1)};
+    const std::vector<std::uint8_t> blob = probe::writeShaderBlob(true, constants, {0x02000001, 0x80000000});
+    EXPECT_TRUE(gpu::isPixelShaderBlob(blob.data(), std::uint32_t(blob.size())));
+    gpu::ShaderConstant read[4];
+    ASSERT_EQ(gpu::readShaderConstants(blob.data(), std::uint32_t(blob.size()), read, 4), 2);
+    EXPECT_STREQ(read[0].name, "s_color");  // the leading '$' goes
+    EXPECT_EQ(read[0].registerIndex, 10u);
+    EXPECT_EQ(read[0].elements, 3u);
+    EXPECT_STREQ(read[1].name, "s_tex");
+    EXPECT_EQ(read[1].registerSet, 3u);
+    // The count is reported even past the capacity.
+    EXPECT_EQ(gpu::readShaderConstants(blob.data(), std::uint32_t(blob.size()), read, 1), 2);
+    const std::vector<std::uint8_t> vertex = probe::writeShaderBlob(false, {}, {});
+    EXPECT_FALSE(gpu::isPixelShaderBlob(vertex.data(), std::uint32_t(vertex.size())));
+    EXPECT_EQ(gpu::readShaderConstants(vertex.data(), std::uint32_t(vertex.size()), read, 4), 0);
+
+    struct Damage {
+        const char* what;
+        std::size_t at;  // byte to change, or the size to cut to
+        std::uint8_t value;
+        bool cut;
+    } damages[] = {{"not whole words", blob.size() - 1, 0, true},
+                   {"no end word", blob.size() - 4, 0, true},
+                   {"wrong version", 2, 0x12, false},
+                   {"comment past the end", 6, 0x7F, false},
+                   {"records past the body", 12, 0xFF, false},
+                   {"name offset past the body", 16, 0xF0, false},
+                   {"not a table", 8, 'X', false}};
+    for (const Damage& d : damages) {
+        std::vector<std::uint8_t> bad = blob;
+        if (d.cut) bad.resize(d.at);
+        else bad[d.at] = d.value;
+        EXPECT_EQ(gpu::readShaderConstants(bad.data(), std::uint32_t(bad.size()), read, 4), -1) << d.what;
+    }
+    // A name without its zero inside the body.
+    std::vector<std::uint8_t> unterminated = probe::writeShaderBlob(false, {Constant("abc", 2, 0, 1, 1)}, {});
+    for (std::size_t i = 8 + 20; i < unterminated.size() - 4; ++i) unterminated[i] = 'z';
+    EXPECT_EQ(gpu::readShaderConstants(unterminated.data(), std::uint32_t(unterminated.size()), read, 4), -1);
+    EXPECT_EQ(gpu::readShaderConstants(nullptr, 0, read, 4), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GpuContract, LoadingFromMemoryConvertsFormatsAndDecodesBlocks) {
+    gpu::Texture* t = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, gpu::Pool::Default, &t), Result::Ok);
+    gpu::Surface* level = t->GetSurfaceLevel(0);
+    // DXT1 in four-colour mode: red and blue end points; texel 1 blue, texel 2 two thirds red.
+    const std::uint8_t dxt1[8] = {0x00, 0xF8, 0x1F, 0x00, 0x24, 0x00, 0x00, 0x00};
+    ASSERT_EQ(gpu::loadSurfaceFromMemory(level, dxt1, Format::DXT1, 8, 4, 4), Result::Ok);
+    EXPECT_TRUE(near(level->ReadPixel(0, 0), 1, 0, 0, 1));
+    EXPECT_TRUE(near(level->ReadPixel(1, 0), 0, 0, 1, 1));
+    EXPECT_TRUE(near(level->ReadPixel(2, 0), 2.0f / 3, 0, 1.0f / 3, 1, 2.0f / 255));
+    // Three-colour mode (c0 <= c1): index 3 is transparent black.
+    const std::uint8_t dxt1Alpha[8] = {0x1F, 0x00, 0x00, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF};
+    ASSERT_EQ(gpu::loadSurfaceFromMemory(level, dxt1Alpha, Format::DXT1, 8, 4, 4), Result::Ok);
+    EXPECT_TRUE(near(level->ReadPixel(3, 3), 0, 0, 0, 0));
+    // DXT5: alpha end points 255 and 0, texel 0 index 1 (alpha 0); the colour block all red.
+    const std::uint8_t dxt5[16] = {255, 0, 0x01, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0};
+    ASSERT_EQ(gpu::loadSurfaceFromMemory(level, dxt5, Format::DXT5, 16, 4, 4), Result::Ok);
+    EXPECT_TRUE(near(level->ReadPixel(0, 0), 1, 0, 0, 0));
+    EXPECT_TRUE(near(level->ReadPixel(1, 0), 1, 0, 0, 1));
+    // Uncompressed conversion: L8 rows with a wider pitch.
+    const std::uint8_t grey[2 * 8] = {0, 255, 9, 9, 9, 9, 9, 9, 128, 64};
+    ASSERT_EQ(gpu::loadSurfaceFromMemory(level, grey, Format::L8, 8, 2, 2), Result::Ok);
+    EXPECT_TRUE(near(level->ReadPixel(1, 0), 1, 1, 1, 1));
+    EXPECT_TRUE(near(level->ReadPixel(0, 1), 128.0f / 255, 128.0f / 255, 128.0f / 255, 1));
+    EXPECT_EQ(gpu::loadSurfaceFromMemory(level, grey, Format::L8, 1, 2, 2), Result::InvalidCall);  // short pitch
+    EXPECT_EQ(gpu::loadSurfaceFromMemory(level, grey, Format::L8, 8, 5, 2), Result::InvalidCall);  // too wide
+    level->Release();
+    t->Release();
+
+    gpu::Texture* blocks = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, Format::DXT1, gpu::Pool::Managed, &blocks), Result::Ok);
+    gpu::Surface* top = blocks->GetSurfaceLevel(0);
+    EXPECT_EQ(gpu::loadSurfaceFromMemory(top, dxt1, Format::DXT1, 8, 4, 4), Result::Ok);
+    EXPECT_EQ(std::memcmp(top->Row(0), dxt1, 8), 0);
+    EXPECT_EQ(gpu::loadSurfaceFromMemory(top, grey, Format::L8, 8, 2, 2), Result::InvalidCall);
+    top->Release();
+    blocks->Release();
+}
+
+TEST_F(GpuContract, PitchPaddingWidensRowsOfNewSurfaces) {
+    probe::setPitchPadding(12);
+    gpu::Surface* s = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(3, 2, Format::A8R8G8B8, gpu::Pool::SystemMem, &s), Result::Ok);
+    gpu::LockedRect locked{};
+    ASSERT_EQ(s->LockRect(&locked, nullptr, 0), Result::Ok);
+    EXPECT_EQ(locked.pitch, 3 * 4 + 12);
+    s->UnlockRect();
+    s->Release();
+    probe::setPitchPadding(0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GpuContract, SurfacesWriteAsPngFilesThatImageMagickReads) {
+    gpu::Surface* s = renderTarget(3, 2);
+    device->ColorFill(s, nullptr, {0, 0, 1, 1});
+    const gpu::Rect corner{0, 0, 1, 1};
+    device->ColorFill(s, &corner, {1, 0, 0, 1});
+    char folder[] = "/tmp/vireo_png_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/frame.png";
+    ASSERT_TRUE(probe::writeSurfacePng(s, path.c_str()));
+    const std::string command = "identify -format '%w %h %[pixel:p{0,0}] %[pixel:p{2,1}]' " + path + " 2>&1";
+    std::string answer;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) answer += buffer;
+        EXPECT_EQ(pclose(pipe), 0) << answer;
+    }
+    std::remove(path.c_str());
+    std::remove(folder);
+    EXPECT_EQ(answer, "3 2 srgba(255,0,0,1) srgba(0,0,255,1)");
+    gpu::Surface* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(4, 4, Format::D24S8, 0, &depth), Result::Ok);
+    EXPECT_FALSE(probe::writeSurfacePng(depth, "/tmp/never.png"));
+    EXPECT_FALSE(probe::writeSurfacePng(s, "/nonexistent-folder/frame.png"));
+    depth->Release();
+    s->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GpuContract, CubeAndVolumeTexturesHoldEveryFaceSliceAndLevel) {
+    gpu::CubeTexture* cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(8, 0, 0, Format::A8R8G8B8, gpu::Pool::Managed, &cube), Result::Ok);
+    EXPECT_EQ(cube->GetLevelCount(), 4u);
+    gpu::LockedRect r{};
+    ASSERT_EQ(cube->LockRect(5, 1, &r, nullptr, 0), Result::Ok);
+    std::memset(r.bits, 0x7F, 4);
+    cube->UnlockRect(5, 1);
+    gpu::Surface* face = cube->GetCubeMapSurface(5, 1);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->GetDesc().width, 4u);
+    EXPECT_EQ(face->Row(0)[0], 0x7F);
+    face->Release();
+    EXPECT_EQ(cube->GetCubeMapSurface(6, 0), nullptr);
+    cube->Release();
+
+    const std::uint32_t before = probe::liveResources();
+    gpu::VolumeTexture* volume = nullptr;
+    ASSERT_EQ(device->CreateVolumeTexture(4, 2, 8, 0, 0, Format::A8R8G8B8, gpu::Pool::Managed, &volume), Result::Ok);
+    ASSERT_EQ(volume->GetLevelCount(), 4u);
+    EXPECT_EQ(volume->GetLevelDepth(1), 4u);
+    EXPECT_EQ(volume->GetLevelDesc(3).width, 1u);
+    EXPECT_EQ(volume->GetLevelDepth(3), 1u);
+    gpu::LockedBox box{};
+    ASSERT_EQ(volume->LockBox(0, &box, 0), Result::Ok);
+    EXPECT_EQ(box.rowPitch, 16);
+    EXPECT_EQ(box.slicePitch, 32);
+    volume->UnlockBox(0);
+    // Each of the 8 slices converted from one L8 row pair.
+    std::vector<std::uint8_t> grey(4 * 2 * 8);
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = std::uint8_t(i / 8 * 30);
+    ASSERT_EQ(gpu::loadVolumeFromMemory(volume, 0, grey.data(), Format::L8, 4, 8, 4, 2, 8), Result::Ok);
+    ASSERT_EQ(volume->LockBox(0, &box, 0), Result::Ok);
+    const auto* bytes = static_cast<const std::uint8_t*>(box.bits);
+    EXPECT_EQ(bytes[std::size_t(7) * box.slicePitch + box.rowPitch + 4], 210);  // slice 7, row 1, pixel 1: blue
+    volume->UnlockBox(0);
+    EXPECT_EQ(gpu::loadVolumeFromMemory(volume, 0, grey.data(), Format::L8, 4, 8, 4, 2, 9), Result::InvalidCall);
+    volume->Release();
+    EXPECT_EQ(probe::liveResources(), before);
+    gpu::VolumeTexture* none = nullptr;
+    EXPECT_EQ(device->CreateVolumeTexture(4, 4, 4, 1, gpu::kUsageRenderTarget, Format::A8R8G8B8, gpu::Pool::Default,
+                                          &none),
+              Result::InvalidCall);
+}
+
+}  // namespace

@@ -199,6 +199,61 @@ TEST_F(WindowContract, TheProcedureMayHoldTheMovingRectangle) {
     EXPECT_EQ(r, (pw::Rect{105, 50, 745, 530}));
 }
 
+TEST_F(WindowContract, FrameMetricsPlacementAndZOrder) {
+    // A captioned window with a menu: client 640 x 480 -> outer grown by the fixed metrics.
+    const std::uint32_t captioned = pw::style::kCaption | pw::style::kSystemMenu | pw::style::kMinimizeBox;
+    pw::Rect outer{0, 0, 640, 480};
+    ASSERT_TRUE(pw::adjustWindowRectEx(&outer, captioned, true, pw::exstyle::kAppWindow));
+    EXPECT_EQ(outer, (pw::Rect{-pw::kFrameBorder, -(pw::kFrameBorder + pw::kCaptionHeight + pw::kMenuBarHeight),
+                               640 + pw::kFrameBorder, 480 + pw::kFrameBorder}));
+    pw::Rect popup{0, 0, 0, 0};
+    ASSERT_TRUE(pw::adjustWindowRectEx(&popup, pw::style::kPopup | pw::style::kSystemMenu, false, 0));
+    EXPECT_EQ(popup, (pw::Rect{0, 0, 0, 0}));
+    EXPECT_FALSE(pw::adjustWindowRectEx(nullptr, captioned, false, 0));
+
+    pw::setWindowStyle(window, captioned);
+    ASSERT_TRUE(pw::setWindowPos(window, pw::ZOrder::Topmost, 10, 20, outer.right - outer.left,
+                                 outer.bottom - outer.top, pw::swp::kFrameChanged));
+    pw::Rect client;
+    ASSERT_TRUE(pw::getClientRect(window, &client));
+    EXPECT_EQ(client, (pw::Rect{0, 0, 640, 480 + pw::kMenuBarHeight}));  // the window has no menu
+    EXPECT_TRUE(pw::windowExStyle(window) & pw::exstyle::kTopmost);
+    // No move, no size, no z-order: nothing changes.
+    ASSERT_TRUE(pw::setWindowPos(window, pw::ZOrder::NoTopmost, 0, 0, 0, 0,
+                                 pw::swp::kNoMove | pw::swp::kNoSize | pw::swp::kNoZOrder));
+    rig::WindowState st;
+    ASSERT_TRUE(rig::windowState(window, &st));
+    EXPECT_TRUE(st.topmost);
+    EXPECT_EQ(st.rect.left, 10);
+    ASSERT_TRUE(pw::setWindowPos(window, pw::ZOrder::NoTopmost, 0, 0, 0, 0, pw::swp::kNoMove | pw::swp::kNoSize));
+    ASSERT_TRUE(rig::windowState(window, &st));
+    EXPECT_FALSE(st.topmost);
+
+    rig::setDesktopLimit(800, 600);
+    ASSERT_TRUE(pw::setWindowPos(window, pw::ZOrder::Keep, 0, 0, 2000, 500, 0));
+    pw::Rect normal;
+    ASSERT_TRUE(pw::getWindowPlacement(window, &normal));
+    EXPECT_EQ(normal, (pw::Rect{0, 0, 800, 500}));
+    rig::setDesktopLimit(0, 0);
+
+    pw::Rect monitor;
+    EXPECT_TRUE(pw::monitorOfWindow(window, &monitor));
+    EXPECT_EQ(monitor, pw::monitorRect());
+    rig::failMonitorQueries(true);
+    EXPECT_FALSE(pw::monitorOfWindow(window, &monitor));
+    rig::failMonitorQueries(false);
+    EXPECT_FALSE(pw::getClientRect(0, &client));
+    EXPECT_FALSE(pw::setWindowPos(0, pw::ZOrder::Keep, 0, 0, 1, 1, 0));
+}
+
+TEST_F(WindowContract, ShowCursorKeepsACounter) {
+    EXPECT_EQ(rig::cursorDisplayCount(), 0);
+    EXPECT_EQ(pw::showCursor(false), -1);
+    EXPECT_EQ(pw::showCursor(false), -2);
+    EXPECT_EQ(pw::showCursor(true), -1);
+    EXPECT_EQ(rig::cursorDisplayCount(), -1);
+}
+
 TEST_F(WindowContract, GeometryCursorAndCapture) {
     rig::setMonitor({0, 0, 800, 600});
     EXPECT_EQ(pw::monitorRect(), (pw::Rect{0, 0, 800, 600}));

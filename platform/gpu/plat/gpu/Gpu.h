@@ -101,6 +101,7 @@ struct Color {
 };
 struct Rect {
     std::int32_t left, top, right, bottom;
+    bool operator==(const Rect&) const = default;
 };
 struct Viewport {
     std::uint32_t x, y, width, height;
@@ -120,6 +121,7 @@ struct Caps {
     std::uint32_t maxStreams;
     std::uint32_t maxTextureSize;
     std::uint32_t maxAnisotropy;
+    std::uint32_t shaderModel;  // major version of vertex and pixel shaders
 };
 struct PresentParameters {
     std::uint32_t backBufferWidth = 1, backBufferHeight = 1;  // 0 counts as 1
@@ -143,6 +145,30 @@ struct SurfaceDesc {
 
 class Device;
 class Texture;
+
+// One vertex element of a declaration (Direct3D 9 numbering of types and usages); a stream
+// of 0xFF ends a list.
+struct VertexElement {
+    std::uint16_t stream;
+    std::uint16_t offset;
+    std::uint8_t type;
+    std::uint8_t method;
+    std::uint8_t usage;
+    std::uint8_t usageIndex;
+};
+namespace decl {
+constexpr std::uint8_t kFloat1 = 0, kFloat2 = 1, kFloat3 = 2, kFloat4 = 3, kColor = 4, kUByte4 = 5, kShort2 = 6,
+                       kShort4 = 7, kUByte4N = 8, kShort2N = 9, kShort4N = 10, kFloat16x2 = 15, kFloat16x4 = 16,
+                       kUnused = 17;
+constexpr std::uint8_t kPosition = 0, kBlendWeight = 1, kBlendIndices = 2, kNormal = 3, kPointSize = 4,
+                       kTexCoord = 5, kTangent = 6, kBinormal = 7, kColorUsage = 10, kFog = 11;
+constexpr std::uint16_t kEndStream = 0xFF;
+constexpr std::uint32_t kMaxElements = 64;
+}  // namespace decl
+
+// Lock flags the stand-in records.
+constexpr std::uint32_t kLockNoOverwrite = 0x1000;
+constexpr std::uint32_t kLockDiscard = 0x2000;
 
 // Reference counting shared by every resource; the first reference belongs to whoever created
 // it. Release every resource before the device: they do not keep it alive.
@@ -183,6 +209,7 @@ private:
     friend class Texture;
     friend struct DeviceAccess;
     friend struct PixelAccess;
+    friend struct LoadAccess;
     Surface(Device* device, const SurfaceDesc& desc, Texture* container);
     ~Surface() override;
     SurfaceDesc desc_;
@@ -206,10 +233,55 @@ public:
 private:
     friend class Device;
     friend class Surface;
+    friend struct LoadAccess;
     Texture(Device* device, const SurfaceDesc& top, std::uint32_t levels);
     ~Texture() override;
     std::uint32_t levelCount_;
     Surface* levels_[16] = {};
+};
+
+// A cube texture: six faces (+x, -x, +y, -y, +z, -z) of square levels.
+class CubeTexture final : public Resource {
+public:
+    std::uint32_t GetLevelCount() const;
+    const SurfaceDesc& GetLevelDesc(std::uint32_t level) const;
+    // The face's level surface with one more reference; null past the faces or levels.
+    Surface* GetCubeMapSurface(std::uint32_t face, std::uint32_t level);
+    Result LockRect(std::uint32_t face, std::uint32_t level, LockedRect* out, const Rect* rect, std::uint32_t flags);
+    Result UnlockRect(std::uint32_t face, std::uint32_t level);
+
+private:
+    friend class Device;
+    explicit CubeTexture(Device* device);
+    ~CubeTexture() override;
+    Texture* faces_[6] = {};
+};
+
+struct LockedBox {
+    std::int32_t rowPitch;
+    std::int32_t slicePitch;
+    void* bits;
+};
+
+// A volume texture: levels of depth slices, each level halving width, height and depth.
+class VolumeTexture final : public Resource {
+public:
+    std::uint32_t GetLevelCount() const { return levelCount_; }
+    // Width and height of one slice of the level, and its depth.
+    const SurfaceDesc& GetLevelDesc(std::uint32_t level) const;
+    std::uint32_t GetLevelDepth(std::uint32_t level) const;
+    Result LockBox(std::uint32_t level, LockedBox* out, std::uint32_t flags);
+    Result UnlockBox(std::uint32_t level);
+
+private:
+    friend class Device;
+    friend struct LoadAccess;
+    explicit VolumeTexture(Device* device);
+    ~VolumeTexture() override;
+    std::uint32_t levelCount_ = 0;
+    Texture* slices_[16] = {};  // each level's slices stacked top to bottom in one surface
+    SurfaceDesc desc_[16] = {};
+    std::uint32_t depth_[16] = {};
 };
 
 // A vertex or index buffer: bytes that Lock hands out.
@@ -223,6 +295,8 @@ public:
     Result Lock(std::uint32_t offset, std::uint32_t size, void** out, std::uint32_t flags);
     Result Unlock();
     const std::uint8_t* Data() const { return bytes_; }
+    std::uint32_t GetLastLockFlags() const { return lastLockFlags_; }
+    std::uint32_t GetLockCount() const { return locks_; }
 
 private:
     friend class Device;
@@ -232,6 +306,22 @@ private:
     Pool pool_;
     bool index_, index32_;
     std::uint8_t* bytes_;
+    std::uint32_t lastLockFlags_ = 0;
+    std::uint32_t locks_ = 0;
+};
+
+// A vertex declaration: the elements as given, without the end marker.
+class VertexDeclaration final : public Resource {
+public:
+    std::uint32_t GetElementCount() const { return count_; }
+    const VertexElement* GetElements() const { return elements_; }
+
+private:
+    friend class Device;
+    VertexDeclaration(Device* device, const VertexElement* elements, std::uint32_t count);
+    ~VertexDeclaration() override = default;
+    VertexElement elements_[decl::kMaxElements] = {};
+    std::uint32_t count_;
 };
 
 // A vertex or pixel shader: the code bytes as given (the stand-in runs no shader).
@@ -274,17 +364,28 @@ private:
 // The adapter: its current display mode and whether the Ex device exists.
 DisplayMode adapterDisplayMode();
 Caps deviceCaps();
+// The same as queries that can fail (InvalidCall when the probe makes them fail).
+Result getAdapterDisplayMode(DisplayMode* out);
+Result getDeviceCaps(Caps* out);
 bool exDeviceAvailable();
+// Options for outside profiling tools (1 refuses them); recorded only.
+void setProfilingOptions(std::uint32_t options);
 // Whether a desktop compositor runs: NotAvailable when the system has no compositor query.
 Result queryComposition(bool* enabled);
 
+// Behaviour flags of createDevice (recorded; the stand-in is always thread-safe).
+constexpr std::uint32_t kCreateMultithreaded = 0x04;
+constexpr std::uint32_t kCreatePureDevice = 0x10;
+constexpr std::uint32_t kCreateHardwareVertexProcessing = 0x40;
+
 // Creates the process's device (InvalidCall when one exists; NotAvailable for ex without the
 // Ex device; OutOfMemory for an injected failure). *out holds one reference.
-Result createDevice(bool ex, const PresentParameters& parameters, Device** out);
+Result createDevice(bool ex, const PresentParameters& parameters, Device** out, std::uint32_t behaviour = 0);
 
 class Device final : public Resource {
 public:
     bool IsEx() const { return ex_; }
+    std::uint32_t GetBehaviourFlags() const { return behaviour_; }
     Caps GetCaps() const { return deviceCaps(); }
     const PresentParameters& GetPresentParameters() const { return parameters_; }
 
@@ -298,6 +399,10 @@ public:
     // Shows the back buffer (its contents stay: copy swap). With presentation interval 1 and
     // no desktop compositor it returns at the next vertical blank. DeviceLost when lost.
     Result Present();
+    // Presents the source rectangle of the back buffer into the destination rectangle of the
+    // window (null: whole). viaSwapChain is the implicit swap chain's Present, whose
+    // doNotWait never waits for the blank. Both are journalled with their rectangles.
+    Result Present(const Rect* source, const Rect* destination, bool viaSwapChain = false, bool doNotWait = false);
     std::uint64_t GetPresentCount() const;
     // The back buffer, borrowed: it stays valid until the next Reset or the device's end;
     // never Release it.
@@ -324,6 +429,13 @@ public:
     Result CreateVertexShader(const void* code, std::uint32_t size, Shader** out);
     Result CreatePixelShader(const void* code, std::uint32_t size, Shader** out);
     Result CreateQuery(QueryType type, Query** out);
+    // The elements up to the end marker (none is allowed); InvalidCall past kMaxElements.
+    Result CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out);
+    // Pools and usages as CreateTexture; block formats round sizes up to whole blocks.
+    Result CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage, Format format, Pool pool,
+                             CubeTexture** out);
+    Result CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth, std::uint32_t levels,
+                               std::uint32_t usage, Format format, Pool pool, VolumeTexture** out);
     // A one-level A8R8G8B8 texture from a PNG file's bytes (any PNG colour type; alpha kept
     // or made opaque). InvalidCall for bytes that are not a whole, readable PNG.
     Result CreateTextureFromFileInMemory(const void* data, std::uint32_t size, Pool pool, Texture** out);
@@ -373,6 +485,7 @@ public:
     Result SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count4);
     Result SetTransform(std::uint32_t which, const float matrix[16]);
     Result SetVertexFormat(std::uint32_t format);  // a flexible vertex format or declaration id
+    Result SetVertexDeclaration(VertexDeclaration* declaration);
 
     // ---- Draws (recorded, not rasterised) ----
     Result DrawPrimitive(PrimitiveType type, std::uint32_t startVertex, std::uint32_t primitiveCount);
@@ -383,7 +496,7 @@ public:
                            std::uint32_t stride);
 
 private:
-    friend Result createDevice(bool, const PresentParameters&, Device**);
+    friend Result createDevice(bool, const PresentParameters&, Device**, std::uint32_t);
     friend class Resource;
     friend class Surface;
     friend class Query;
@@ -392,9 +505,37 @@ private:
     ~Device() override;
     struct State;
     bool ex_;
+    std::uint32_t behaviour_ = 0;
     PresentParameters parameters_;
     State* state_;
 };
+
+// Shader code: our own framing of shader-model-3 blobs (ShaderBlob.txt beside the reader).
+struct ShaderConstant {
+    char name[64];              // without a leading '$'; cut to 63 bytes
+    std::uint32_t registerSet;  // 0 bool, 1 int4, 2 float4, 3 sampler
+    std::uint32_t registerIndex;
+    std::uint32_t registerCount;
+    std::uint32_t elements;  // 1 for a single value, n for an array
+};
+// Reads the constant table of a blob into out (at most capacity entries) and gives the
+// count; -1 when the bytes are not a whole, well-formed blob.
+std::int32_t readShaderConstants(const void* code, std::uint32_t size, ShaderConstant* out, std::uint32_t capacity);
+// The blob's kind: true for a pixel shader. False for anything not a blob.
+bool isPixelShaderBlob(const void* code, std::uint32_t size);
+
+// Loads width x height pixels of the source (rows sourcePitch bytes apart; rows of blocks
+// for compressed formats) into the top left of the surface, converting the format; DXT
+// sources are decoded. A compressed surface only takes its own format. Any surface, any
+// pool (this is how pixels reach levels that cannot be locked). InvalidCall for depth
+// formats, a region larger than the surface or a pitch shorter than a row.
+Result loadSurfaceFromMemory(Surface* destination, const void* source, Format sourceFormat, std::uint32_t sourcePitch,
+                             std::uint32_t width, std::uint32_t height);
+
+// The same into one level of a volume: depth slices of width x height, slicePitch apart.
+Result loadVolumeFromMemory(VolumeTexture* destination, std::uint32_t level, const void* source, Format sourceFormat,
+                            std::uint32_t rowPitch, std::uint32_t slicePitch, std::uint32_t width,
+                            std::uint32_t height, std::uint32_t depth);
 
 // Vertices of a primitive count.
 std::uint32_t vertexCount(PrimitiveType type, std::uint32_t primitiveCount);

@@ -30,6 +30,22 @@ void setQueryLatency(std::uint32_t polls);
 void setComposition(bool enabled, bool available = true);
 void setExDeviceAvailable(bool available);
 void setDisplayMode(std::uint32_t width, std::uint32_t height);
+// Surfaces made from now on pad each row by this many bytes (0: tight rows), as drivers do.
+void setPitchPadding(std::uint32_t bytes);
+// getAdapterDisplayMode and getDeviceCaps fail while set.
+void failAdapterQueries(bool displayMode, bool caps);
+// Every poll of an issued query answers this instead (Ok: no override); DeviceLost and
+// InvalidCall are what a driver may say.
+void setQueryAnswer(Result answer);
+// Timestamp queries: the frequency (0: the frequency query cannot be made) and values that
+// the next completed timestamps take in order (then the performance counter).
+void setTimestampFrequency(std::uint64_t frequency);
+void queueTimestamps(const std::vector<std::uint64_t>& values);
+// The last setProfilingOptions value and the Ex device's maximum frame latency.
+std::uint32_t profilingOptions();
+std::uint32_t frameLatency();
+// Resources alive (the back buffer and the device excluded): 0 after a clean shutdown.
+std::uint32_t liveResources();
 std::uint32_t compositionQueries();  // queryComposition calls so far
 
 enum class Op : std::uint8_t {
@@ -49,6 +65,7 @@ enum class Op : std::uint8_t {
     SetPixelShaderConstant,
     SetTransform,
     SetVertexFormat,
+    SetVertexDeclaration,
     BeginScene,
     EndScene,
     Clear,
@@ -59,22 +76,38 @@ enum class Op : std::uint8_t {
     DrawUser,
     Present,
     Reset,
+    LoadSurface,  // object2 the surface, value the source format, rect the region
+    QueryIssue,   // object the query
+    QueryDone,    // object the query: a poll answered complete
+    Destroy,      // object the resource whose last reference went
 };
 
 struct Entry {
     Op op;
     std::uint32_t index = 0;       // state number, sampler, stream, target or first register
     std::uint32_t type = 0;        // sampler state type; primitive type of draws; clear flags
-    std::uint32_t value = 0;       // state value; primitive count; filter of StretchRect
+    std::uint32_t value = 0;       // state value; primitive count; filter of StretchRect;
+                                   // presents: 1 through the swap chain, 2 also do-not-wait
     const void* object = nullptr;  // texture, surface, buffer or shader set (source of copies)
     const void* object2 = nullptr;  // destination of copies and fills
     Rect rect{};                   // scissor, fill or destination rectangle
+    Rect sourceRect{};             // source rectangle of presents
+    bool hasRects = false;         // presents: rect and sourceRect were given
     Viewport viewport{};
     Color color{};
     std::vector<float> floats;          // constants, transforms
     std::vector<std::uint8_t> vertices;  // DrawUser vertex bytes
     std::uint32_t stride = 0;
 };
+
+// Writes a shader blob with the given constants (names as given) around an opaque payload
+// of instruction words.
+std::vector<std::uint8_t> writeShaderBlob(bool pixel, const std::vector<ShaderConstant>& constants,
+                                          const std::vector<std::uint32_t>& payload);
+
+// Writes the surface's pixels as an 8-bit RGBA PNG file so a developer can look at a frame.
+// False for depth or block formats, or when the file cannot be written.
+bool writeSurfacePng(const Surface* surface, const char* path);
 
 std::vector<Entry> journal();
 void clearJournal();

@@ -16,6 +16,12 @@ namespace plat::window::testing {
 void reset();
 
 void setMonitor(const Rect& rect);
+// The largest outer size setWindowPos allows (0 x 0: no limit), as a desktop does.
+void setDesktopLimit(std::int32_t width, std::int32_t height);
+// monitorOfWindow fails while on.
+void failMonitorQueries(bool fail);
+// The cursor display counter (see showCursor).
+int cursorDisplayCount();
 void setMouseButtonHeld(int button, bool held);
 void setMouseButtonsSwapped(bool swapped);
 
@@ -39,6 +45,8 @@ bool dragCaption(Window window, Point from, const std::vector<Point>& path, std:
 struct WindowState {
     Rect rect{};
     std::uint32_t style = 0;
+    std::uint32_t exStyle = 0;
+    bool topmost = false;
     bool visible = false;
     bool minimized = false;
     bool foreground = false;

@@ -99,7 +99,34 @@ constexpr std::uint32_t kVisible = 0x10000000u;
 constexpr std::uint32_t kMinimized = 0x20000000u;
 constexpr std::uint32_t kCaption = 0x00C00000u;
 constexpr std::uint32_t kSystemMenu = 0x00080000u;
+constexpr std::uint32_t kMinimizeBox = 0x00020000u;
 }  // namespace style
+
+namespace exstyle {
+constexpr std::uint32_t kTopmost = 0x00000008u;
+constexpr std::uint32_t kWindowEdge = 0x00000100u;
+constexpr std::uint32_t kAppWindow = 0x00040000u;
+}  // namespace exstyle
+
+// The frame metrics of this window system, fixed so that outer and client sizes are exact:
+// a captioned window has a border on each side and a caption above; a menu bar adds its
+// height above the client area; a pop-up window has no frame.
+constexpr std::int32_t kFrameBorder = 3;
+constexpr std::int32_t kCaptionHeight = 20;
+constexpr std::int32_t kMenuBarHeight = 20;
+
+// setWindowPos flags (Win32 values).
+namespace swp {
+constexpr std::uint32_t kNoSize = 0x0001;
+constexpr std::uint32_t kNoMove = 0x0002;
+constexpr std::uint32_t kNoZOrder = 0x0004;
+constexpr std::uint32_t kNoActivate = 0x0010;
+constexpr std::uint32_t kFrameChanged = 0x0020;
+constexpr std::uint32_t kNoCopyBits = 0x0100;
+}  // namespace swp
+// Where setWindowPos puts the window in the z-order: Keep changes nothing; Topmost and
+// NoTopmost set or clear the topmost extended style.
+enum class ZOrder { Keep, Topmost, NoTopmost };
 
 enum class Show { Hide, Normal, Minimize, Restore };
 
@@ -131,6 +158,20 @@ bool isVisible(Window window);
 bool isMinimized(Window window);
 std::uint32_t windowStyle(Window window);  // 0 for an unknown window
 bool setWindowStyle(Window window, std::uint32_t style);
+std::uint32_t windowExStyle(Window window);  // 0 for an unknown window
+bool setWindowExStyle(Window window, std::uint32_t exStyle);
+// Grows a client rectangle to the outer rectangle of a window with these styles (the metrics
+// above). False for a null rectangle.
+bool adjustWindowRectEx(Rect* rect, std::uint32_t style, bool hasMenu, std::uint32_t exStyle);
+// The client area {0, 0, width, height}: the outer rectangle less the frame of the window's
+// current style and menu. False for an unknown window.
+bool getClientRect(Window window, Rect* out);
+// Moves, sizes and orders the window as the flags allow. The outer size is cut to the
+// desktop limit when the rig sets one. False for an unknown window.
+bool setWindowPos(Window window, ZOrder order, std::int32_t x, std::int32_t y, std::int32_t width,
+                  std::int32_t height, std::uint32_t flags);
+// The rectangle the window has when shown normally (there is no maximised state here).
+bool getWindowPlacement(Window window, Rect* normal);
 bool setWindowText(Window window, const char* text);
 // Copies the title (terminated, cut to outSize); -1 for an unknown window, else its length.
 std::int32_t getWindowText(Window window, char* out, std::uint32_t outSize);
@@ -176,7 +217,12 @@ bool killTimer(Window window, std::uint64_t id);
 
 // The one monitor (1920 x 1080 at 0,0 unless the rig sets another).
 Rect monitorRect();
+// The monitor nearest to the window; false when the query fails (the rig can make it fail).
+bool monitorOfWindow(Window window, Rect* out);
 Point cursorPosition();
+// The cursor display counter: +1 to show, -1 to hide; the cursor shows while it is >= 0.
+// Returns the new counter (starts at 0).
+int showCursor(bool show);
 void setCursorPosition(std::int32_t x, std::int32_t y);
 // Returns the previous capture window; releasing sends WM_CAPTURECHANGED to the old one.
 Window setCapture(Window window);

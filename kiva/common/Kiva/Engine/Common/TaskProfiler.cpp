@@ -20,10 +20,17 @@ ProfileRecord* AllocateItems(Memory::Space* space, std::size_t capacity) {
         space->Allocate(capacity * sizeof(ProfileRecord), Memory::MakeTag(kDebugLabel)));
 }
 
-void FreeSets(ProfileBufferSet* sets, std::int32_t count) {
+// Pending GPU stamps into the buffer are forgotten before its memory goes.
+void FreeItems(ProfileBuffer& buffer, TaskProfiler::GpuTimeDrop drop) {
+    if (drop && buffer.items) drop(buffer.items, buffer.items + buffer.capacity);
+    Memory::FreeBlock(buffer.items);
+    buffer.items = nullptr;
+}
+
+void FreeSets(ProfileBufferSet* sets, std::int32_t count, TaskProfiler::GpuTimeDrop drop = nullptr) {
     if (!sets) return;
     for (std::int32_t i = 0; i < count; ++i)
-        for (ProfileBuffer& buffer : sets[i].buffers) Memory::FreeBlock(buffer.items);
+        for (ProfileBuffer& buffer : sets[i].buffers) FreeItems(buffer, drop);
     Memory::FreeBlock(sets);
 }
 
@@ -49,14 +56,14 @@ ProfileBufferSet* CreateSets(Memory::Space* space, std::int32_t count) {
     return sets;
 }
 
-void AdvanceSet(ProfileBufferSet& set, std::uint64_t now) {
+void AdvanceSet(ProfileBufferSet& set, std::uint64_t now, TaskProfiler::GpuTimeDrop drop) {
     set.current = (set.current + 1) % ProfileBufferSet::kBufferCount;
     ProfileBuffer& buffer = set.buffers[set.current];
     if (buffer.count == buffer.capacity) {
         // The new array is made before the old one goes, so a refusal keeps the old room.
         ProfileRecord* items = AllocateItems(buffer.space, std::size_t(buffer.capacity) * 2);
         if (items) {
-            Memory::FreeBlock(buffer.items);
+            FreeItems(buffer, drop);
             buffer.items = items;
             buffer.capacity *= 2;
         } else {
@@ -97,14 +104,18 @@ void TaskProfiler::Reset() {
     space_ = nullptr;
 }
 
+void TaskProfiler::FreeAllSets() {
+    FreeSets(threadSets_, threadSetCount_, gpuTimeDrop_);
+    FreeSets(gpuSets_, threadSetCount_, gpuTimeDrop_);
+    threadSets_ = nullptr;
+    gpuSets_ = nullptr;
+    threadSetCount_ = 0;
+}
+
 void TaskProfiler::SetEnabled(bool on) {
     if (on == (enabled_ != 0)) return;
     if (!on) {
-        FreeSets(threadSets_, threadSetCount_);
-        FreeSets(gpuSet_, 1);
-        threadSets_ = nullptr;
-        gpuSet_ = nullptr;
-        threadSetCount_ = 0;
+        FreeAllSets();
         enabled_ = 0;
         return;
     }
@@ -115,23 +126,25 @@ void TaskProfiler::SetEnabled(bool on) {
     }
     std::int32_t count = GetTaskThreadCount();
     ProfileBufferSet* threadSets = CreateSets(space, count);
-    ProfileBufferSet* gpuSet = threadSets ? CreateSets(space, 1) : nullptr;
-    if (!gpuSet) {
+    ProfileBufferSet* gpuSets = threadSets ? CreateSets(space, count) : nullptr;
+    if (!gpuSets) {
         FreeSets(threadSets, count);
         EngineLog("[TaskProfiler] the profile buffers could not be allocated\n", 2);
         return;
     }
     threadSets_ = threadSets;
     threadSetCount_ = count;
-    gpuSet_ = gpuSet;
+    gpuSets_ = gpuSets;
     enabled_ = 1;
 }
 
 void TaskProfiler::BeginFrame() {
     if (!enabled_) return;
     std::uint64_t now = NowMicroseconds();
-    for (std::int32_t i = 0; i < threadSetCount_; ++i) AdvanceSet(threadSets_[i], now);
-    AdvanceSet(*gpuSet_, now);
+    for (std::int32_t i = 0; i < threadSetCount_; ++i) {
+        AdvanceSet(threadSets_[i], now, gpuTimeDrop_);
+        AdvanceSet(gpuSets_[i], now, gpuTimeDrop_);
+    }
 }
 
 ProfileRecord* TaskProfiler::AddCpuRecord(const ProfileRecord& record) {
@@ -140,8 +153,13 @@ ProfileRecord* TaskProfiler::AddCpuRecord(const ProfileRecord& record) {
 }
 
 ProfileRecord* TaskProfiler::AddGpuRecord(const ProfileRecord& record) {
-    if (!enabled_) return nullptr;
-    return Append(*gpuSet_, record);
+    if (!enabled_ || record.threadSlot < 0 || record.threadSlot >= threadSetCount_) return nullptr;
+    return Append(gpuSets_[record.threadSlot], record);
+}
+
+const ProfileBufferSet* TaskProfiler::GetGpuSet(std::int32_t slot) const {
+    if (!enabled_ || slot < 0 || slot >= threadSetCount_) return nullptr;
+    return &gpuSets_[slot];
 }
 
 const ProfileBufferSet* TaskProfiler::GetThreadSet(std::int32_t slot) const {
@@ -155,7 +173,7 @@ void TaskProfiler::RunTimed(std::int32_t slot, TaskNode* node, std::int32_t* arg
     cpu.name = node->name;
     cpu.threadSlot = slot;
     ProfileRecord* gpu = nullptr;
-    if (withGpu && node->row >= firstGpuRow_ && node->row <= lastGpuRow_) {
+    if (withGpu && gpuMarkers_ && node->row >= firstGpuRow_ && node->row <= lastGpuRow_) {
         ProfileRecord stamp;
         stamp.name = node->name;
         stamp.threadSlot = slot;
@@ -178,6 +196,22 @@ void TaskProfiler::TimedThreadInvoker(std::int32_t slot, TaskNode* node, std::in
     TaskProfiler* profiler = GetTaskProfiler();
     if (!profiler) return node->Invoke(argument);
     profiler->RunTimed(slot, node, argument, false);
+}
+
+GpuScope::GpuScope() {
+    TaskProfiler* p = GetTaskProfiler();
+    if (!p || !p->enabled_ || !p->gpuMarkers_) return;
+    ProfileRecord gpu;
+    gpu.name = "GPU";
+    gpu.threadSlot = 0;
+    marker = p->PushGpuMarker(gpu);
+    if (marker) p->gpuTimeQuery_(&marker->start);
+}
+
+GpuScope::~GpuScope() {
+    TaskProfiler* p = GetTaskProfiler();
+    if (!p || !p->enabled_ || !p->gpuMarkers_ || !marker) return;
+    p->gpuTimeQuery_(&marker->end);
 }
 
 std::uint64_t TaskProfiler::NowMicroseconds() {

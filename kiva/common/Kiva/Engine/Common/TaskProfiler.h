@@ -41,8 +41,10 @@ struct ProfileBufferSet {
 
 class TaskProfiler {
 public:
-    // Fills the field given with a GPU time stamp.
+    // Fills the field given with a GPU time stamp (possibly later: see GpuTimeDrop).
     using GpuTimeQuery = void (*)(std::uint64_t* time);
+    // Forgets pending time stamps aimed into [begin, end): called before that memory goes.
+    using GpuTimeDrop = void (*)(const void* begin, const void* end);
 
     TaskProfiler() = default;
     ~TaskProfiler();  // frees the sets when still enabled
@@ -55,6 +57,9 @@ public:
                     std::int32_t lastGpuRow);
     // Puts the empty query back and forgets space (buffers already made keep their own).
     void Reset();
+    // A query that fills its field later (the render interface resolves GPU times at the next
+    // frame) needs to hear when the profiler frees or regrows a buffer; null hears nothing.
+    void SetGpuTimeDrop(GpuTimeDrop drop) { gpuTimeDrop_ = drop; }
 
     // True creates n thread sets and the GPU set with one-record buffers (from CurrentSpace
     // when no space was given); false frees them. Nothing happens when the value does not
@@ -67,6 +72,9 @@ public:
     // Set: the frame times whole bands itself; clear: the timed invokers record each task.
     void SetPerBand(bool on) { perBand_ = on ? 1 : 0; }
     bool GetPerBand() const { return perBand_ != 0; }
+    // GPU markers (the scopes below) have their own switch, on by default.
+    void SetGpuMarkersEnabled(bool on) { gpuMarkers_ = on ? 1 : 0; }
+    bool GetGpuMarkersEnabled() const { return gpuMarkers_ != 0; }
 
     // Moves every set to its next buffer, doubling a buffer that was full; nothing while off.
     void BeginFrame();
@@ -75,7 +83,9 @@ public:
     // returns it; null while off, for a slot outside 0..n-1, or when the buffer is full (the
     // record is dropped).
     ProfileRecord* AddCpuRecord(const ProfileRecord& record);
-    ProfileRecord* AddGpuRecord(const ProfileRecord& record);
+    ProfileRecord* AddGpuRecord(const ProfileRecord& record);  // the GPU set of the record's slot
+    ProfileRecord* PushCpuMarker(const ProfileRecord& marker) { return AddCpuRecord(marker); }
+    ProfileRecord* PushGpuMarker(const ProfileRecord& marker) { return AddGpuRecord(marker); }
 
     // Installed in the task scheduler by the frame; they use the published profiler (and run
     // the node untimed when there is none). The main form also takes GPU time stamps for
@@ -88,7 +98,7 @@ public:
 
     // Sets for the debug view: null while off or for a slot outside 0..n-1.
     const ProfileBufferSet* GetThreadSet(std::int32_t slot) const;
-    const ProfileBufferSet* GetGpuSet() const { return gpuSet_; }
+    const ProfileBufferSet* GetGpuSet(std::int32_t slot = 0) const;
     std::int32_t GetThreadSetCount() const { return threadSetCount_; }
     Memory::Space* GetSpace() const { return space_; }
     GpuTimeQuery GetGpuTimeQuery() const { return gpuTimeQuery_; }
@@ -108,7 +118,24 @@ private:
     std::uint8_t perBand_ = 0;
     ProfileBufferSet* threadSets_ = nullptr;  // threadSetCount_ sets, slot order
     std::int32_t threadSetCount_ = 0;
-    ProfileBufferSet* gpuSet_ = nullptr;
+    ProfileBufferSet* gpuSets_ = nullptr;  // threadSetCount_ sets, slot order
+    GpuTimeDrop gpuTimeDrop_ = nullptr;
+    std::uint8_t gpuMarkers_ = 1;
+
+    friend class GpuScope;
+    void FreeAllSets();
+};
+
+// Brackets GPU work on the published profiler: while it and its GPU markers are on, the
+// constructor stores the marker {"GPU", slot 0} and stamps its start, the destructor its end.
+// A full buffer records nothing.
+class GpuScope {
+public:
+    GpuScope();
+    ~GpuScope();
+    GpuScope(const GpuScope&) = delete;
+    GpuScope& operator=(const GpuScope&) = delete;
+    ProfileRecord* marker = nullptr;
 };
 
 // The process-wide profiler, published by its owner (the framework); null when none.

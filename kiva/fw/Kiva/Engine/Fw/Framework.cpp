@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Fw/Framework.h>
 
 #include <cstdio>
+#include <optional>
 
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
@@ -126,8 +127,11 @@ Framework::Framework() {
     if (!taskScheduler.Initialize(TASK_ROW_COUNT, Mem::GetDefaultSpace(), Mem::GetDebugSpace()))
         plat::os::fatal("[Framework] cannot start the task scheduler (table or task threads); the program cannot run");
 
-    // No render interface yet, so no GPU time stamps.
-    profiler.Initialize(Mem::GetDebugSpace(), nullptr, DRAW_BEGIN, DRAW_END);
+    // GPU time stamps come from the render interface (0 until it has a device); it resolves
+    // them at its next frame, so it hears when a profile buffer goes first.
+    profiler.Initialize(Mem::GetDebugSpace(), &::Varn::Kiva::Engine::Dw::RenderInterface::MarkGpuTime, DRAW_BEGIN,
+                        DRAW_END);
+    profiler.SetGpuTimeDrop(&::Varn::Kiva::Engine::Dw::RenderInterface::DropGpuTimes);
 
     SetApplicationConfiguration(&configuration);
 
@@ -372,16 +376,12 @@ void Framework::RunBand(std::int32_t firstRow, std::int32_t lastRow, std::int32_
     Common::ProfileRecord cpu;
     cpu.name = "CPU";
     cpu.threadSlot = 0;
-    Common::ProfileRecord* gpu = nullptr;
-    if (withGpu) {
-        Common::ProfileRecord gpuRecord;
-        gpuRecord.name = "GPU";
-        gpu = profiler.AddGpuRecord(gpuRecord);
-        if (gpu) profiler.GetGpuTimeQuery()(&gpu->start);
+    {
+        std::optional<Common::GpuScope> gpu;
+        if (withGpu) gpu.emplace();
+        cpu.start = Common::TaskProfiler::NowMicroseconds();
+        taskScheduler.RunRows(firstRow, lastRow, argument);
     }
-    cpu.start = Common::TaskProfiler::NowMicroseconds();
-    taskScheduler.RunRows(firstRow, lastRow, argument);
-    if (gpu) profiler.GetGpuTimeQuery()(&gpu->end);
     cpu.end = Common::TaskProfiler::NowMicroseconds();
     profiler.AddCpuRecord(cpu);
 }

@@ -21,7 +21,8 @@ protected:
     void SetUp() override {
         ControllerFixture::SetUp();
         plat::gpu::testing::reset();
-        ASSERT_TRUE(RI::CreateDevice(0, false));
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
     }
     void TearDown() override {
         RI::Finalize();

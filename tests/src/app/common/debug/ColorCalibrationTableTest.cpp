@@ -84,7 +84,8 @@ protected:
         controller_->setDataFolders(folder_.Path(), 0);
         ASSERT_TRUE(plat::fs::createFolders(path("").c_str()));
         plat::gpu::testing::reset();
-        ASSERT_TRUE(RI::CreateDevice(0, false));
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
         orange32_ = readFile(std::string(CALIBRATION_FILES) + "/orange32.dds");
         orange24_ = readFile(std::string(CALIBRATION_FILES) + "/orange24.dds");
         ASSERT_GT(orange32_.size(), 128u);

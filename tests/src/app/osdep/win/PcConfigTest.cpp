@@ -338,7 +338,8 @@ TEST(ConfigPictures, HandlesHoldTheirPicturesAsTextures) {
     EXPECT_EQ(bare->GetTexture(), nullptr);
     delete bare;
 
-    ASSERT_TRUE(RI::CreateDevice(0, false));
+    RI::Initialize();
+    RI::CreateDevice(0, 0);
     auto* keyboard = static_cast<PictureHandle*>(vireo::createKeyboardPicture());
     ASSERT_NE(keyboard, nullptr);
     EXPECT_EQ(keyboard->GetAddress(), vireo::keyboardPictureBytes());

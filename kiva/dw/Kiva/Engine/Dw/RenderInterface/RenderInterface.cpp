@@ -1,20 +1,23 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
+#include <Kiva/Engine/Dw/RenderInterface/PixelFormat.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterfaceLocal.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Memory/Space.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <plat/os/Thread.h>
+#include <plat/window/Window.h>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface {
 
 namespace gpu = ::plat::gpu;
+namespace win = ::plat::window;
 namespace Mem = ::Varn::Kiva::Engine::Memory;
 
 namespace Detail {
@@ -28,392 +31,644 @@ namespace {
 
 using Detail::core;
 using Detail::Core;
+using Detail::CoreState;
 
-gpu::Format DeviceFormat(std::uint32_t code) {
-    switch (code) {
-        case 1: return gpu::Format::X1R5G5B5;
-        case 2: return gpu::Format::R5G6B5;
-        case 3: return gpu::Format::X8R8G8B8;
-        case kFormatA8R8G8B8: return gpu::Format::A8R8G8B8;
-        case 5: return gpu::Format::L8;
-        case kFormatA16B16G16R16F: return gpu::Format::A16B16G16R16F;
-        case 8: return gpu::Format::A32B32G32R32F;
-        case kFormatR32F: return gpu::Format::R32F;
-        case 10: return gpu::Format::X8B8G8R8;
-        case 11: return gpu::Format::A8B8G8R8;
-        case kFormatD16:
-        case 13: return gpu::Format::D16;
-        case 14: return gpu::Format::D24X8;
-        case kFormatD24S8: return gpu::Format::D24S8;
-        case 16: return gpu::Format::D24FS8;
-        case 18: return gpu::Format::G16R16F;
-        case 19: return gpu::Format::G16R16;
-        case 21: return gpu::Format::A1R5G5B5;
-        case 22: return gpu::Format::A4R4G4B4;
-        case 24: return gpu::Format::DXT1;
-        case 25: return gpu::Format::DXT3;
-        case 26: return gpu::Format::DXT5;
-        case 27: return gpu::Format::A8L8;
-        case 29: return gpu::Format::A2R10G10B10;
-        case 34: return gpu::Format::A16B16G16R16;
-        default: return gpu::Format::Unknown;
+constexpr std::uint32_t kBehaviour =
+    gpu::kCreateHardwareVertexProcessing | gpu::kCreatePureDevice | gpu::kCreateMultithreaded;
+constexpr std::uint32_t kFullScreenStyle = win::style::kPopup | win::style::kSystemMenu | win::style::kMinimizeBox;
+constexpr std::uint32_t kWindowedStyle = win::style::kCaption | win::style::kSystemMenu | win::style::kMinimizeBox;
+constexpr std::uint32_t kWindowedExStyle = win::exstyle::kAppWindow | win::exstyle::kWindowEdge;
+// How often a windowed placement is tried again when the desktop cut the window: each try
+// fits the client size to what the desktop allowed, so the second normally fits.
+constexpr int kMaxPlacements = 4;
+constexpr win::Rect kFallbackMonitor{0, 0, 1280, 720};
+
+CoreState* state() { return core().state; }
+
+bool Finished(gpu::Result r) {
+    return r == gpu::Result::Ok || r == gpu::Result::DeviceLost || r == gpu::Result::InvalidCall;
+}
+
+// Polls a query with flush until it completes, the device is lost or the call is refused.
+gpu::Result PollQuery(gpu::Query* query, void* data, std::uint32_t size) {
+    for (;;) {
+        const gpu::Result r = query->GetData(data, size, true);
+        if (Finished(r)) return r;
+        plat::os::sleepMilliseconds(0);
     }
 }
 
-// Makes (or remakes after a reset) the device objects of a texture.
-bool MakeDeviceObjects(Texture* t) {
-    gpu::Device* device = core().device;
-    if (!device) return false;
-    const gpu::Format format = DeviceFormat(t->format);
-    if (t->usage & kUsageDepthStencil) {
-        return device->CreateDepthStencilSurface(t->width, t->height, format, 0, &t->surface) == gpu::Result::Ok;
+void ReleaseQuery(gpu::Query*& query) {
+    if (query) query->Release();
+    query = nullptr;
+}
+
+void CreateQuery(gpu::QueryType type, gpu::Query*& query) {
+    if (!query && core().device) core().device->CreateQuery(type, &query);
+}
+
+void AcquireBackBuffer() {
+    CoreState* s = state();
+    gpu::Device* d = core().device;
+    if (s->backBuffer || !d) return;
+    if (d->GetBackBuffer(&s->backBuffer) != gpu::Result::Ok) {
+        s->backBuffer = nullptr;
+        return;
     }
-    const bool target = (t->usage & kUsageRenderTarget) != 0;
-    gpu::Pool pool = gpu::Pool::Managed;
-    if (target) pool = gpu::Pool::Default;
-    else if (t->pool == kPoolSystem) pool = gpu::Pool::SystemMem;
-    else if (t->pool != kPoolManaged && device->IsEx()) pool = gpu::Pool::Default;
-    if (device->CreateTexture(t->width, t->height, t->levels, target ? gpu::kUsageRenderTarget : 0, format, pool,
-                              &t->texture) != gpu::Result::Ok)
-        return false;
-    if (target) t->surface = t->texture->GetSurfaceLevel(0);
-    return true;
+    d->ColorFill(s->backBuffer, nullptr, {0, 0, 0, 0});
 }
 
-void ReleaseDeviceObjects(Texture* t) {
-    // A target still cached or bound goes out of the record first.
-    Core& c = core();
-    for (Surface*& s : c.colorTargets)
-        if (s && s == t->surface) s = nullptr;
-    if (c.depthTarget && c.depthTarget == t->surface) c.depthTarget = nullptr;
-    if (c.device && t->surface) {
-        for (std::uint32_t i = 1; i < gpu::kRenderTargetCount; ++i)
-            if (c.device->GetRenderTarget(i) == t->surface) c.device->SetRenderTarget(i, nullptr);
-        if (c.device->GetRenderTarget(0) == t->surface && c.backBuffer) c.device->SetRenderTarget(0, c.backBuffer);
-        if (c.device->GetDepthStencilSurface() == t->surface) c.device->SetDepthStencilSurface(nullptr);
+void CreateQueries() {
+    CoreState* s = state();
+    CreateQuery(gpu::QueryType::Timestamp, s->timestampQuery);
+    {
+        std::lock_guard<std::mutex> fence(s->fenceLock);
+        CreateQuery(gpu::QueryType::Event, s->fenceQuery);
     }
-    if (c.device && t->texture)
-        for (std::uint32_t i = 0; i < gpu::kSamplerCount; ++i)
-            if (c.device->GetTexture(i) == t->texture) c.device->SetTexture(i, nullptr);
-    if (t->surface) t->surface->Release();
-    if (t->texture) t->texture->Release();
-    t->surface = nullptr;
-    t->texture = nullptr;
-}
-
-bool IsRegistered(const Texture* t) { return (t->usage & (kUsageRenderTarget | kUsageDepthStencil)) != 0; }
-
-void Register(Texture* t) {
-    Core& c = core();
-    t->prevTarget = nullptr;
-    t->nextTarget = c.targets;
-    if (c.targets) c.targets->prevTarget = t;
-    c.targets = t;
-}
-
-void Unregister(Texture* t) {
-    Core& c = core();
-    if (t->prevTarget) t->prevTarget->nextTarget = t->nextTarget;
-    else if (c.targets == t) c.targets = t->nextTarget;
-    if (t->nextTarget) t->nextTarget->prevTarget = t->prevTarget;
-    t->nextTarget = t->prevTarget = nullptr;
-}
-
-void ReadBackBuffer() {
-    Core& c = core();
-    c.backBuffer = nullptr;
-    if (c.device) c.device->GetBackBuffer(&c.backBuffer);
-}
-
-std::uint32_t DesiredWidth() {
-    const Core& c = core();
-    return c.window.fullScreen ? gpu::adapterDisplayMode().width : std::max(1u, c.window.width);
-}
-std::uint32_t DesiredHeight() {
-    const Core& c = core();
-    return c.window.fullScreen ? gpu::adapterDisplayMode().height : std::max(1u, c.window.height);
-}
-
-// Releases what a plain device cannot keep over a reset, resets to the wanted back-buffer
-// size and remakes the targets (empty). False while the device refuses.
-bool ResetDevice() {
-    Core& c = core();
-    const bool plain = !c.device->IsEx();
-    if (plain)
-        for (Texture* t = c.targets; t; t = t->nextTarget) ReleaseDeviceObjects(t);
-    if (c.endQuery) {
-        c.endQuery->Release();
-        c.endQuery = nullptr;
+    CreateQuery(gpu::QueryType::Event, s->flushQuery);
+    for (Detail::KickSlot& k : s->kickQueries) {
+        if (!k.query) k.issued = false;
+        CreateQuery(gpu::QueryType::Event, k.query);
     }
-    if (c.nullTarget) {
-        c.nullTarget->Release();
-        c.nullTarget = nullptr;
-    }
-    gpu::PresentParameters p = c.device->GetPresentParameters();
-    p.backBufferWidth = DesiredWidth();
-    p.backBufferHeight = DesiredHeight();
-    const gpu::Result result = c.device->Reset(p);
-    if (result == gpu::Result::Ok) c.deviceLost = false;
-    ReadBackBuffer();
-    c.device->CreateQuery(gpu::QueryType::Event, &c.endQuery);
-    c.device->CreateRenderTarget(1, 1, gpu::Format::A8R8G8B8, 0, &c.nullTarget);
-    if (plain)
-        for (Texture* t = c.targets; t; t = t->nextTarget) MakeDeviceObjects(t);
-    for (Surface*& s : c.colorTargets) s = nullptr;
-    c.colorTargets[0] = c.backBuffer;
-    c.depthTarget = nullptr;
-    return result == gpu::Result::Ok;
+    s->fencePending = false;
 }
 
-}  // namespace
-
-Texture::~Texture() {
-    if (IsRegistered(this)) Unregister(this);
-    ReleaseDeviceObjects(this);
-}
-
-namespace {
-Texture* NewTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
-                    std::uint32_t format, std::uint32_t pool) {
-    if (!core().device || !width || !height) return nullptr;
-    Texture* t = new (Mem::MakeTag("Kiva.Dw.RenderInterface.Texture")) Texture();
-    if (!t) return nullptr;
-    t->width = width;
-    t->height = height;
-    t->levels = levels ? levels : 1;
-    t->usage = usage & (kUsageRenderTarget | kUsageDepthStencil);
-    t->format = format;
-    t->pool = pool;
-    if (!MakeDeviceObjects(t)) {
-        delete t;
-        return nullptr;
-    }
-    if (IsRegistered(t)) Register(t);
-    return t;
-}
-}  // namespace
-
-Texture* CreateTexture2D(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
-                         std::uint32_t format) {
-    return NewTexture(width, height, levels, usage, format, kPoolManaged);
-}
-
-void DestroyTexture(Texture* texture) { delete texture; }
-
-Texture* CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
-                       std::uint32_t format, std::uint32_t pool) {
-    return NewTexture(width, height, levels, usage, format, pool == kPoolSystem ? kPoolSystem : kPoolDefault);
-}
-
-namespace {
-void CopyPlane(const Plane& plane, std::uint32_t width, std::uint32_t height, const gpu::LockedRect& locked) {
-    const std::uint32_t w = std::min(width, plane.width), h = std::min(height, plane.height);
-    for (std::uint32_t y = 0; y < h; ++y)
-        std::memcpy(static_cast<std::uint8_t*>(locked.bits) + std::size_t(y) * locked.pitch,
-                    plane.data + std::size_t(y) * plane.pitch, w);
-}
-}  // namespace
-
-bool UploadTexturePlane(Texture* texture, const Plane& plane) {
-    if (!texture || !texture->texture || !plane.data || plane.pitch < plane.width || texture->format != 5)
-        return false;
-    gpu::LockedRect locked{};
-    if (texture->texture->LockRect(0, &locked, nullptr, 0) == gpu::Result::Ok) {
-        CopyPlane(plane, texture->width, texture->height, locked);
-        texture->texture->UnlockRect(0);
-        return true;
-    }
-    // Video memory cannot be locked: fill a system-memory copy and let the device move it.
-    gpu::Device* device = core().device;
-    gpu::Texture* staging = nullptr;
-    if (!device || device->CreateTexture(texture->width, texture->height, 1, 0, gpu::Format::L8,
-                                         gpu::Pool::SystemMem, &staging) != gpu::Result::Ok)
-        return false;
-    bool ok = staging->LockRect(0, &locked, nullptr, 0) == gpu::Result::Ok;
-    if (ok) {
-        CopyPlane(plane, texture->width, texture->height, locked);
-        staging->UnlockRect(0);
-        ok = texture->levels == 1 && device->UpdateTexture(staging, texture->texture) == gpu::Result::Ok;
-    }
-    staging->Release();
-    return ok;
-}
-
-bool CreateDevice(std::int64_t window, bool hasMenu) {
-    Core& c = core();
-    if (c.device) return false;
-    gpu::PresentParameters p;
-    p.window = window;
-    const bool ex = gpu::exDeviceAvailable();
-    if (gpu::createDevice(ex, p, &c.device) != gpu::Result::Ok) {
-        c.device = nullptr;
-        ::Varn::Kiva::Engine::EngineLog("[RenderInterface] the graphics device cannot be created\n", 3);
-        return false;
-    }
-    if (ex) c.device->SetMaximumFrameLatency(1);
-    c.hasMenu = hasMenu;
-    ReadBackBuffer();
-    c.device->ColorFill(c.backBuffer, nullptr, {0, 0, 0, 0});
-    c.device->CreateQuery(gpu::QueryType::Event, &c.endQuery);
-    c.device->CreateRenderTarget(1, 1, gpu::Format::A8R8G8B8, 0, &c.nullTarget);
-    c.colorTargets[0] = c.backBuffer;
-    c.brightness = 1.0f;
-    c.defaultTexture = CreateTexture2D(1, 1, 1, 0, kFormatA8R8G8B8);
-    if (c.defaultTexture) {
-        gpu::LockedRect locked{};
-        if (c.defaultTexture->texture->LockRect(0, &locked, nullptr, 0) == gpu::Result::Ok) {
-            std::memset(locked.bits, 0xFF, 4);
-            c.defaultTexture->texture->UnlockRect(0);
+// Writes the slot's time (when it holds a result and the frequency is known) and frees it.
+void ResolveTimer(Detail::GpuTimer& timer) {
+    CoreState* s = state();
+    if (!timer.result) return;
+    if (s->timestampFrequency && timer.query) {
+        std::uint64_t stamp = 0;
+        if (PollQuery(timer.query, &stamp, 8) == gpu::Result::Ok) {
+            // Signed: a stamp taken before the frame's base gives an earlier time.
+            const std::int64_t ticks = std::int64_t(stamp - s->frameGpuBase);
+            *timer.result = std::uint64_t(ticks * 1000000 / std::int64_t(s->timestampFrequency)) + s->frameCpuBase;
         }
     }
+    timer.result = nullptr;
+}
+
+void ReleaseQueries() {
+    CoreState* s = state();
+    for (Detail::KickSlot& k : s->kickQueries) {
+        ReleaseQuery(k.query);
+        k.issued = false;
+    }
+    for (Detail::GpuTimer& t : s->gpuTimers) {
+        ResolveTimer(t);
+        ReleaseQuery(t.query);
+    }
+    ReleaseQuery(s->timestampQuery);
+    {
+        std::lock_guard<std::mutex> fence(s->fenceLock);
+        ReleaseQuery(s->fenceQuery);
+        s->fencePending = false;
+    }
+    ReleaseQuery(s->flushQuery);
+}
+
+void Fatal(const char* what) {
+    plat::os::fatal("[RenderInterface] %s: Direct3D 9 graphics are not available; the program cannot run", what);
+}
+
+win::Rect MonitorRect() {
+    win::Rect r{};
+    if (!win::monitorOfWindow(state()->window, &r)) r = kFallbackMonitor;
+    return r;
+}
+
+void SetClientSize(std::int32_t width, std::int32_t height) {
+    CoreState* s = state();
+    s->clientWidth = std::max(width, 1);
+    s->clientHeight = std::max(height, 1);
+    s->clientSizeValid = true;
+}
+
+void MeasureMenuHeight() {
+    CoreState* s = state();
+    if (s->menuHeightValid) return;
+    win::Rect with{0, 0, 0, 0}, without{0, 0, 0, 0};
+    win::adjustWindowRectEx(&with, kFullScreenStyle, true, win::exstyle::kTopmost);
+    win::adjustWindowRectEx(&without, kFullScreenStyle, false, win::exstyle::kTopmost);
+    s->menuHeight = (with.bottom - with.top) - (without.bottom - without.top);
+    s->menuHeightValid = true;
+}
+
+void PlaceFullScreen(const win::Rect& m) {
+    CoreState* s = state();
+    const win::Window w = s->window;
+    if (!s->sizeApplied) s->positionValid = false;
+    win::showWindow(w, win::Show::Hide);
+    win::setWindowStyle(w, kFullScreenStyle);
+    win::setWindowExStyle(w, win::exstyle::kTopmost);
+    win::setWindowPos(w, win::ZOrder::Topmost, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                      win::swp::kNoCopyBits | win::swp::kFrameChanged);
+    win::setMenu(w, 0);
+    win::drawMenuBar(w);
+    win::showWindow(w, win::Show::Normal);
+    s->styleApplied = true;
+    s->frameRedrawRequest = false;
+    SetClientSize(m.right - m.left, m.bottom - m.top);
+}
+
+void PlaceWindowed(const win::Rect& m) {
+    CoreState* s = state();
+    const win::Window w = s->window;
+    std::int32_t width = s->requestedWidth, height = s->requestedHeight;
+    for (int attempt = 0;; ++attempt) {
+        win::Rect outer{0, 0, width, height};
+        win::adjustWindowRectEx(&outer, kWindowedStyle, s->menu != 0, kWindowedExStyle);
+        const std::int32_t outerWidth = outer.right - outer.left, outerHeight = outer.bottom - outer.top;
+        if (!s->positionValid) {
+            s->positionValid = true;
+            s->windowLeft = (m.left + m.right - outerWidth) / 2;
+            s->windowTop = std::max((m.top + m.bottom - outerHeight) / 2, 0);
+        }
+        win::showWindow(w, win::Show::Hide);
+        win::setWindowStyle(w, kWindowedStyle);
+        win::setWindowExStyle(w, kWindowedExStyle);
+        win::setWindowPos(w, win::ZOrder::NoTopmost, s->windowLeft, s->windowTop, outerWidth, outerHeight,
+                          win::swp::kNoCopyBits | win::swp::kFrameChanged);
+        win::setMenu(w, s->menu);
+        win::drawMenuBar(w);
+        win::showWindow(w, win::Show::Normal);
+        win::Rect actual{};
+        const bool known = win::getWindowRect(w, &actual);
+        const std::int32_t actualWidth = actual.right - actual.left, actualHeight = actual.bottom - actual.top;
+        if (!known || (actualWidth == outerWidth && actualHeight == outerHeight) || attempt + 1 >= kMaxPlacements) {
+            s->styleApplied = true;
+            s->frameRedrawRequest = false;
+            win::Rect client{};
+            if (win::getClientRect(w, &client)) SetClientSize(client.right, client.bottom);
+            else SetClientSize(width, height);
+            return;
+        }
+        // The desktop limited the window: fit the client size to what it allowed, keeping the
+        // requested aspect ratio, and place it again (centred anew).
+        const std::int32_t availableWidth = actualWidth + width - outerWidth;
+        const std::int32_t availableHeight = actualHeight + height - outerHeight;
+        const float ratio = float(s->requestedHeight) / float(s->requestedWidth);
+        const float availableRatio = float(availableHeight) / float(std::max(availableWidth, 1));
+        if (ratio < availableRatio) {
+            width = availableWidth;
+            height = std::int32_t(float(availableWidth) * ratio);
+        } else {
+            width = std::int32_t(float(availableHeight) / ratio);
+            height = availableHeight;
+        }
+        width = std::max(width, 1);
+        height = std::max(height, 1);
+        s->positionValid = false;
+    }
+}
+
+// Present step 6: returns true when the window mode was (re)applied.
+bool ApplyWindowMode() {
+    CoreState* s = state();
+    if (s->modeApplied && s->sizeApplied) return false;
+    const win::Rect m = MonitorRect();
+    const win::Window w = s->window;
+    const bool windowedNow = (win::windowStyle(w) & win::style::kPopup) == 0;
+    if (windowedNow && s->positionValid && (s->fullScreen || !s->sizeApplied)) {
+        win::Rect normal{};
+        if (win::getWindowPlacement(w, &normal)) {
+            s->windowLeft = normal.left;
+            s->windowTop = normal.top;
+        }
+    }
+    if (s->fullScreen) PlaceFullScreen(m);
+    else PlaceWindowed(m);
+    s->sizeApplied = true;
+    s->clientSizeValid = true;
+    s->modeApplied = true;
     return true;
+}
+
+void ReleaseForReset() {
+    Core& c = core();
+    CoreState* s = c.state;
+    if (!c.device->IsEx())
+        for (Texture* t = c.registry; t; t = t->nextTarget) Detail::ReleaseDeviceObjects(t);
+    ReleaseQueries();
+    // The back buffer belongs to the device; drop the cached pointers to it.
+    for (Surface*& t : c.colorTargets)
+        if (t == s->backBuffer) t = nullptr;
+    s->backBuffer = nullptr;
+}
+
+// Present steps 9 and 10: false while the device stays lost.
+bool TestAndReset() {
+    Core& c = core();
+    CoreState* s = c.state;
+    const gpu::Result level = c.device->TestCooperativeLevel();
+    if (level == gpu::Result::Ok || level == gpu::Result::DeviceNotReset) {
+        win::Rect client{};
+        if (win::getClientRect(s->window, &client)) {
+            s->presentParameters.backBufferWidth = std::uint32_t(std::max(client.right, 1));
+            s->presentParameters.backBufferHeight = std::uint32_t(std::max(client.bottom, 1));
+        } else {
+            s->presentParameters.backBufferWidth = std::uint32_t(s->clientWidth);
+            s->presentParameters.backBufferHeight = std::uint32_t(s->clientHeight);
+        }
+        if (c.device->Reset(s->presentParameters) == gpu::Result::Ok) s->deviceLost = false;
+    }
+    if (s->deviceLost) return false;
+    AcquireBackBuffer();
+    CreateQueries();
+    if (!c.device->IsEx())
+        for (Texture* t = c.registry; t; t = t->nextTarget)
+            if (!t->texture && !t->surface) Detail::MakeDeviceObjects(t);
+    return true;
+}
+
+void ApplyTopmostAndRedraw() {
+    CoreState* s = state();
+    const win::Window w = s->window;
+    const bool foreground = w != 0 && win::getForegroundWindow() == w;
+    if (foreground != s->isForeground) {
+        s->isForeground = foreground;
+        s->topmostApplied = false;
+    }
+    if (s->modeApplied && !s->topmostApplied) {
+        if (s->fullScreen)
+            win::setWindowPos(w, foreground ? win::ZOrder::Topmost : win::ZOrder::NoTopmost, 0, 0, 0, 0,
+                              win::swp::kNoActivate | win::swp::kNoMove | win::swp::kNoSize);
+        s->topmostApplied = true;
+    }
+    if (s->modeApplied && s->frameRedrawRequest) {
+        win::drawMenuBar(w);
+        win::setWindowPos(w, win::ZOrder::Keep, 0, 0, 0, 0,
+                          win::swp::kFrameChanged | win::swp::kNoActivate | win::swp::kNoZOrder | win::swp::kNoMove |
+                              win::swp::kNoSize);
+        s->frameRedrawRequest = false;
+    }
+}
+
+void UpdateIdleCursor() {
+    Core& c = core();
+    CoreState* s = c.state;
+    const win::Point p = win::cursorPosition();
+    const bool still = s->modeApplied && s->fullScreen && s->styleApplied && !s->menuInFullScreen &&
+                       s->topmostApplied && s->isForeground && s->cursorValid && p.x == s->lastCursorX &&
+                       p.y == s->lastCursorY;
+    s->lastCursorX = p.x;
+    s->lastCursorY = p.y;
+    s->cursorValid = true;
+    const std::uint64_t now = plat::os::performanceCounter();
+    if (!still) s->lastCursorMove = now;
+    const bool show = now - s->lastCursorMove < 5 * plat::os::performanceFrequency();
+    if (show != c.cursorShown) {
+        c.cursorShown = show;
+        win::showCursor(show);
+    }
+}
+
+}  // namespace
+
+// ---- Device and frame ----
+
+bool Initialize() {
+    Core& c = core();
+    if (c.state) return true;
+    c.registry = nullptr;
+    CoreState* s = new (Mem::MakeTag("Kiva.Dw.RenderInterface")) CoreState();
+    if (!s) plat::os::fatal("[RenderInterface] no memory for the interface record");
+    c.state = s;
+    s->exAvailable = gpu::exDeviceAvailable();
+    if (gpu::getAdapterDisplayMode(&s->displayMode) != gpu::Result::Ok) Fatal("the adapter's display mode is unknown");
+    if (gpu::getDeviceCaps(&s->caps) != gpu::Result::Ok) Fatal("the adapter's capabilities are unknown");
+    return true;
+}
+
+void CreateDevice(win::Window window, win::Menu menu) {
+    Core& c = core();
+    CoreState* s = c.state;
+    if (!s) plat::os::fatal("[RenderInterface] CreateDevice before Initialize");
+    if (c.device) return;
+    s->window = window;
+    s->menu = menu;
+    gpu::PresentParameters& p = s->presentParameters;
+    p = gpu::PresentParameters{};
+    p.backBufferWidth = p.backBufferHeight = 1;
+    p.backBufferFormat = s->displayMode.format;
+    p.window = window;
+    p.windowed = true;
+    p.presentationInterval = 1;
+    gpu::setProfilingOptions(1);
+    if (gpu::createDevice(s->exAvailable, p, &c.device, kBehaviour) != gpu::Result::Ok) {
+        c.device = nullptr;
+        Fatal(s->exAvailable ? "the Ex device cannot be created" : "the device cannot be created");
+    }
+    if (c.device->IsEx()) c.device->SetMaximumFrameLatency(1);
+    AcquireBackBuffer();
+    for (std::uint32_t i = 1; i < s->caps.numSimultaneousRenderTargets; ++i) c.device->SetRenderTarget(i, nullptr);
+    for (std::uint32_t i = 0; i < s->caps.maxStreams; ++i) {
+        c.device->SetStreamSource(i, nullptr, 0, 0);
+        c.device->SetStreamSourceFreq(i, 1);
+    }
+    s->timestampFrequency = 0;
+    gpu::Query* frequency = nullptr;
+    if (c.device->CreateQuery(gpu::QueryType::TimestampFrequency, &frequency) == gpu::Result::Ok) {
+        frequency->Issue();
+        if (PollQuery(frequency, &s->timestampFrequency, 8) != gpu::Result::Ok) s->timestampFrequency = 0;
+        frequency->Release();
+    }
+    CreateQueries();
+    SetDisplayValue(1.0f);
+
+    // Built-in objects: the default and unit textures, the zero buffer and the sequential
+    // indices, and the target bound when no other is.
+    const gpu::Pool pool = c.device->IsEx() ? gpu::Pool::Default : gpu::Pool::Managed;
+    c.defaultTexture = CreateTexture(1, 1, 1, 0, kFormatA8R8G8B8, kPoolDefault);
+    c.unitTexture = CreateTexture(1, 1, 1, 0, kFormatR32F, kPoolDefault);
+    const std::uint32_t allBits = 0xFFFFFFFFu;
+    const float one = 1.0f;
+    const std::pair<Texture*, const void*> fills[] = {{c.defaultTexture, &allBits}, {c.unitTexture, &one}};
+    for (const auto& [texture, bits] : fills) {
+        if (!texture || !texture->texture) continue;
+        gpu::LockedRect locked{};
+        if (texture->texture->LockRect(0, &locked, nullptr, 0) == gpu::Result::Ok) {
+            std::memcpy(locked.bits, bits, 4);
+            texture->texture->UnlockRect(0);
+        } else {
+            // Video memory cannot be locked: fill a system-memory copy and let the device move it.
+            gpu::Texture* staging = nullptr;
+            const gpu::Format format = texture->texture->GetLevelDesc(0).format;
+            if (c.device->CreateTexture(1, 1, 1, 0, format, gpu::Pool::SystemMem, &staging) == gpu::Result::Ok) {
+                if (staging->LockRect(0, &locked, nullptr, 0) == gpu::Result::Ok) {
+                    std::memcpy(locked.bits, bits, 4);
+                    staging->UnlockRect(0);
+                    c.device->UpdateTexture(staging, texture->texture);
+                }
+                staging->Release();
+            }
+        }
+    }
+    const gpu::VertexElement end{gpu::decl::kEndStream, 0, gpu::decl::kUnused, 0, 0, 0};
+    if (c.device->CreateVertexDeclaration(&end, &c.emptyDeclaration) != gpu::Result::Ok) c.emptyDeclaration = nullptr;
+    void* bytes = nullptr;
+    if (c.device->CreateVertexBuffer(4, gpu::kUsageWriteOnly, pool, &c.zeroBuffer) == gpu::Result::Ok &&
+        c.zeroBuffer->Lock(0, 0, &bytes, 0) == gpu::Result::Ok) {
+        std::memset(bytes, 0, 4);
+        c.zeroBuffer->Unlock();
+    }
+    if (c.device->CreateIndexBuffer(131072, gpu::kUsageWriteOnly, false, pool, &s->sequentialIndices) ==
+            gpu::Result::Ok &&
+        s->sequentialIndices->Lock(0, 0, &bytes, 0) == gpu::Result::Ok) {
+        auto* indices = static_cast<std::uint16_t*>(bytes);
+        for (std::uint32_t i = 0; i < 65536; ++i) indices[i] = std::uint16_t(i);
+        s->sequentialIndices->Unlock();
+    }
+    s->nullTarget = CreateTexture(1, 1, 1, kUsageRenderTarget, kFormatA8R8G8B8, kPoolDefault);
 }
 
 void Finalize() {
     Core& c = core();
-    if (!c.device) return;
-    if (c.inScene) c.device->EndScene();
-    DestroyTexture(c.defaultTexture);
-    c.defaultTexture = nullptr;
-    // Targets still alive lose their device objects; their owners delete them later.
-    for (Texture* t = c.targets; t;) {
-        Texture* next = t->nextTarget;
-        ReleaseDeviceObjects(t);
-        t->nextTarget = t->prevTarget = nullptr;
-        t = next;
+    CoreState* s = c.state;
+    if (!s) return;
+    if (c.device) {
+        if (c.inScene) c.device->EndScene();
+        if (s->sequentialIndices) s->sequentialIndices->Release();
+        if (c.zeroBuffer) c.zeroBuffer->Release();
+        if (c.emptyDeclaration) c.emptyDeclaration->Release();
+        DestroyTexture(c.defaultTexture);
+        DestroyTexture(c.unitTexture);
+        DestroyTexture(s->nullTarget);
+        ReleaseQueries();
+        // Textures still alive lose their device objects; their owners delete them later.
+        for (Texture* t = c.registry; t;) {
+            Texture* next = t->nextTarget;
+            Detail::ReleaseDeviceObjects(t);
+            t->nextTarget = t->prevTarget = nullptr;
+            t = next;
+        }
+        c.device->Release();
     }
-    c.targets = nullptr;
-    if (c.endQuery) c.endQuery->Release();
-    if (c.nullTarget) c.nullTarget->Release();
-    c.device->Release();
-    c = Detail::Core{};
+    if (!c.cursorShown) win::showCursor(true);
+    delete s;
+    c = Core{};
 }
 
 bool IsCreated() { return core().device != nullptr; }
 gpu::Device* GetDevice() { return core().device; }
 
-void SetScreenSize(std::uint32_t width, std::uint32_t height) {
-    WindowState& w = core().window;
-    if (w.width == width && w.height == height) return;
-    w.width = width;
-    w.height = height;
-    w.pending = true;
-}
-
-void SetFullScreen(bool on) {
-    WindowState& w = core().window;
-    if (w.fullScreen == on) return;
-    w.fullScreen = on;
-    w.pending = true;
-}
-
-void SetMenuBarVisible(bool on) {
-    WindowState& w = core().window;
-    if (w.menuBarVisible == on) return;
-    w.menuBarVisible = on;
-    w.pending = true;
-}
-
-void RequestMenuBarRedraw() { core().window.menuRedrawPending = true; }
-const WindowState& GetWindowState() { return core().window; }
-
-void GetBackBufferSize(std::uint32_t* width, std::uint32_t* height) {
-    const Surface* b = core().backBuffer;
-    if (width) *width = b ? b->GetDesc().width : 1;
-    if (height) *height = b ? b->GetDesc().height : 1;
-}
-
-Surface* GetBackBufferSurface() { return core().backBuffer; }
-
-float GetBrightness() { return core().brightness; }
-void SetBrightness(float value) { core().brightness = value; }
-
-bool IsDesktopCompositionEnabled() {
+void BeginFrame() {
     Core& c = core();
-    if (!c.compositionAsked) {
-        bool on = false;
-        c.composition = gpu::queryComposition(&on) == gpu::Result::Ok && on;
-        c.compositionAsked = true;
-    }
-    return c.composition;
-}
-
-void WaitForGpuIdle() {
-    Core& c = core();
-    if (!c.endQuery) return;
-    c.endQuery->Issue();
-    for (;;) {
-        const gpu::Result r = c.endQuery->GetData(nullptr, 0, true);
-        if (r != gpu::Result::Pending) return;
-        plat::os::sleepMilliseconds(0);
-    }
-}
-
-bool Present() {
-    Core& c = core();
-    if (!c.device) return false;
-    if (c.inScene) {
-        c.device->EndScene();
-        c.inScene = false;
-    }
-    if (!c.deviceLost) {
-        if (c.device->Present() == gpu::Result::DeviceLost) c.deviceLost = true;
-        else ++c.statistics.presents;
-    }
-    WindowState& w = c.window;
-    bool modeChanged = false;
-    if (w.pending) {
-        w.pending = false;
-        std::uint32_t bw = 1, bh = 1;
-        GetBackBufferSize(&bw, &bh);
-        modeChanged = bw != DesiredWidth() || bh != DesiredHeight();
-        // A menu-bar change redraws the frame along with the mode.
-        w.menuRedrawPending = true;
-    }
-    if (modeChanged || c.deviceLost) {
-        const gpu::Result level = c.device->TestCooperativeLevel();
-        if (level == gpu::Result::Ok || level == gpu::Result::DeviceNotReset) {
-            if (ResetDevice() && modeChanged) ++w.modeChanges;
+    CoreState* s = c.state;
+    if (!s || !c.device) return;
+    bool resolved = false;
+    if (s->timestampFrequency) {
+        // Every pending slot, oldest first: after more than a ring of marks in one frame the
+        // read position no longer tells where the pending slots end.
+        for (std::uint32_t i = 0; i < Detail::kGpuTimers; ++i) {
+            Detail::GpuTimer& t = s->gpuTimers[(s->gpuTimerRead + i) % Detail::kGpuTimers];
+            resolved = resolved || t.result != nullptr;
+            ResolveTimer(t);
         }
-        if (c.deviceLost) return false;
+        s->gpuTimerRead = s->gpuTimerWrite;
     }
-    if (w.menuRedrawPending) {
-        w.menuRedrawPending = false;
-        if (c.hasMenu) ++w.menuRedraws;
+    s->frameCpuBase = plat::os::microseconds();
+    if (resolved && s->timestampQuery) {
+        s->timestampQuery->Issue();
+        PollQuery(s->timestampQuery, &s->frameGpuBase, 8);
     }
-    return true;
+    ResetDeviceState();
 }
 
-bool IsDeviceLost() { return core().deviceLost; }
-void ResetFrameStatistics() { core().statistics = FrameStatistics{}; }
-const FrameStatistics& GetFrameStatistics() { return core().statistics; }
-
-void WaitForVerticalBlank() {
-    Core& c = core();
-    if (!c.device) return;
-    if (c.device->IsEx()) {
-        c.device->WaitForVBlank();
-        return;
+void MarkGpuTime(std::uint64_t* result) {
+    CoreState* s = state();
+    if (!result) return;
+    *result = 0;
+    if (!s || !core().device) return;
+    Detail::GpuTimer& t = s->gpuTimers[s->gpuTimerWrite];
+    ResolveTimer(t);
+    t.result = result;
+    if (s->timestampFrequency) {
+        CreateQuery(gpu::QueryType::Timestamp, t.query);
+        if (t.query) {
+            t.query->Issue();
+            t.query->GetData(nullptr, 0, true);
+        }
     }
+    s->gpuTimerWrite = (s->gpuTimerWrite + 1) % Detail::kGpuTimers;
+}
+
+void DropGpuTimes(const void* begin, const void* end) {
+    CoreState* s = state();
+    if (!s) return;
+    const auto* from = static_cast<const std::uint8_t*>(begin);
+    const auto* to = static_cast<const std::uint8_t*>(end);
+    for (Detail::GpuTimer& t : s->gpuTimers) {
+        const auto* at = reinterpret_cast<const std::uint8_t*>(t.result);
+        if (at && at >= from && at < to) t.result = nullptr;
+    }
+}
+
+void KickCommandBuffer() {
+    CoreState* s = state();
+    if (!s) return;
+    Detail::KickSlot& k = s->kickQueries[s->kickIndex];
+    if (k.query) {
+        if (!k.issued) {
+            k.query->Issue();
+            k.issued = true;
+        }
+        if (Finished(k.query->GetData(nullptr, 0, true))) k.issued = false;
+    }
+    s->kickIndex = (s->kickIndex + 1) % Detail::kKickQueries;
+}
+
+void IssueFence() {
+    CoreState* s = state();
+    if (!s) return;
+    std::lock_guard<std::mutex> fence(s->fenceLock);
+    if (!s->fenceQuery) return;
+    s->fenceQuery->Issue();
+    s->fencePending = true;
+}
+
+void WaitFence() {
+    CoreState* s = state();
+    if (!s || !s->fencePending) return;
+    std::lock_guard<std::mutex> fence(s->fenceLock);
+    if (s->fenceQuery && s->fencePending) PollQuery(s->fenceQuery, nullptr, 0);
+    s->fencePending = false;
+}
+
+void FlushGpu() {
+    CoreState* s = state();
+    if (!s || !s->flushQuery) return;
+    s->flushQuery->Issue();
+    PollQuery(s->flushQuery, nullptr, 0);
+}
+
+gpu::Result WaitForVBlank() {
+    gpu::Device* d = core().device;
+    if (!d) return gpu::Result::InvalidCall;
+    if (d->IsEx()) return d->WaitForVBlank();
     const std::uint64_t start = plat::os::performanceCounter();
     const std::uint64_t limit = plat::os::performanceFrequency() / 50;
     gpu::RasterStatus first{};
-    if (c.device->GetRasterStatus(&first) != gpu::Result::Ok) return;
+    gpu::Result r = d->GetRasterStatus(&first);
+    if (r != gpu::Result::Ok) return r;
     for (;;) {
         // A short real sleep instead of a bare yield keeps the poll off the processor and
-        // lets time pass even when the wait starts inside a blank.
+        // lets time pass under the manual clock too.
         plat::os::sleepMicroseconds(100);
         gpu::RasterStatus now{};
-        if (c.device->GetRasterStatus(&now) != gpu::Result::Ok) return;
-        if (now.inVBlank || now.scanLine < first.scanLine) return;
-        if (plat::os::performanceCounter() - start >= limit) return;
+        r = d->GetRasterStatus(&now);
+        if (r != gpu::Result::Ok || now.inVBlank || now.scanLine < first.scanLine) return r;
+        if (plat::os::performanceCounter() - start >= limit) return r;
     }
 }
 
-void FlushCommands() {
-    Core& c = core();
-    if (c.endQuery) c.endQuery->GetData(nullptr, 0, true);
+bool IsCompositionEnabled() {
+    CoreState* s = state();
+    if (!s) return false;
+    if (!s->compositionAsked) {
+        bool on = false;
+        s->composition = gpu::queryComposition(&on) == gpu::Result::Ok && on;
+        s->compositionAsked = true;
+    }
+    return s->composition;
 }
+
+// ---- Window mode and present ----
+
+void SetWindowSize(std::int32_t width, std::int32_t height) {
+    CoreState* s = state();
+    if (!s || (s->requestedWidth == width && s->requestedHeight == height)) return;
+    s->requestedWidth = std::max(width, 1);
+    s->requestedHeight = std::max(height, 1);
+    s->sizeApplied = false;
+}
+
+void SetFullScreen(bool on) {
+    CoreState* s = state();
+    if (!s || s->fullScreen == on) return;
+    s->fullScreen = on;
+    s->modeApplied = false;
+}
+
+void SetMenuInFullScreen(bool on) {
+    CoreState* s = state();
+    if (!s || !s->menu || s->menuInFullScreen == on) return;
+    s->menuInFullScreen = on;
+    s->styleApplied = false;
+}
+
+void RequestFrameRedraw() {
+    if (CoreState* s = state()) s->frameRedrawRequest = true;
+}
+
+void GetClientSize(std::int32_t* width, std::int32_t* height) {
+    const CoreState* s = state();
+    const bool known = s && s->clientSizeValid;
+    if (width) *width = known ? s->clientWidth : 1;
+    if (height) *height = known ? s->clientHeight : 1;
+}
+
+Surface* GetBackBufferSurface() { return state() ? state()->backBuffer : nullptr; }
+
+float GetDisplayValue() { return state() ? state()->displayValue : 0.0f; }
+void SetDisplayValue(float value) {
+    if (CoreState* s = state()) s->displayValue = value;
+}
+
+bool IsDeviceLost() { return state() && state()->deviceLost; }
+std::uint32_t GetFrameParity() { return core().frameParity; }
+
+void Present() {
+    Core& c = core();
+    CoreState* s = c.state;
+    if (!s || !c.device) return;
+    if (!s->deviceLost) {
+        MeasureMenuHeight();
+        const win::Window w = s->window;
+        win::Rect m = MonitorRect();
+        if (s->modeApplied && s->fullScreen && !s->menuInFullScreen && !s->styleApplied) {
+            // The menu was just hidden: cover the monitor again.
+            win::setWindowPos(w, win::ZOrder::Topmost, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                              win::swp::kNoCopyBits);
+            win::setMenu(w, 0);
+            win::drawMenuBar(w);
+            s->styleApplied = true;
+            SetClientSize(m.right - m.left, m.bottom - m.top);
+        }
+        // With the menu over full screen the picture keeps its place while the menu covers
+        // its top strip.
+        const bool menuShown = s->styleApplied && s->fullScreen && s->menuInFullScreen;
+        const std::int32_t mw = m.right - m.left, mh = m.bottom - m.top;
+        const gpu::Rect source{0, s->menuHeight, mw, mh}, destination{0, 0, mw, mh - s->menuHeight};
+        const gpu::Rect* from = menuShown ? &source : nullptr;
+        const gpu::Rect* to = menuShown ? &destination : nullptr;
+        const gpu::Result presented = IsCompositionEnabled() ? c.device->Present(from, to, true, true)
+                                                             : c.device->Present(from, to);
+        if (presented == gpu::Result::DeviceLost) s->deviceLost = true;
+
+        const bool modeChanged = ApplyWindowMode();
+        if (!s->styleApplied && s->fullScreen && s->menuInFullScreen) {
+            m = MonitorRect();
+            win::setWindowPos(w, win::ZOrder::Topmost, m.left, m.top, m.right - m.left,
+                              m.bottom - m.top + s->menuHeight, win::swp::kNoCopyBits);
+            win::setMenu(w, s->menu);
+            win::drawMenuBar(w);
+            SetClientSize(m.right - m.left, m.bottom - m.top);
+            s->styleApplied = true;
+        }
+        if (modeChanged || s->deviceLost) ReleaseForReset();
+        if (modeChanged || s->deviceLost) {
+            if (!TestAndReset()) return;
+        }
+    } else if (!TestAndReset()) {
+        return;
+    }
+    ApplyTopmostAndRedraw();
+    UpdateIdleCursor();
+    c.frameParity ^= 1u;
+}
+
+// ---- Targets and scenes ----
 
 void SetColorTarget(std::uint32_t index, Surface* surface) {
     if (index < 4) core().colorTargets[index] = surface;
@@ -424,32 +679,42 @@ Surface* GetDepthTarget() { return core().depthTarget; }
 
 void SetBackBufferAsTarget() {
     Core& c = core();
-    c.colorTargets[0] = c.backBuffer;
+    c.colorTargets[0] = c.state ? c.state->backBuffer : nullptr;
     c.colorTargets[1] = c.colorTargets[2] = c.colorTargets[3] = nullptr;
     c.depthTarget = nullptr;
 }
 
-void RestoreDefaultTargets() { SetBackBufferAsTarget(); }
-
-bool BeginScene() {
+bool BeginScene(std::uint32_t, std::uint32_t) {
     Core& c = core();
-    if (!c.device) return false;
-    Surface* first = c.colorTargets[0] ? c.colorTargets[0] : c.nullTarget;
-    if (!first) return false;
-    c.device->SetRenderTarget(0, first);
-    for (std::uint32_t i = 1; i < 4; ++i) c.device->SetRenderTarget(i, c.colorTargets[i]);
-    c.device->SetDepthStencilSurface(c.depthTarget);
-    if (c.inScene) c.device->EndScene();
-    c.inScene = c.device->BeginScene() == gpu::Result::Ok;
-    if (c.inScene) ++c.statistics.scenes;
-    c.viewport = {0, 0, first->GetDesc().width, first->GetDesc().height, 0.0f, 1.0f};
+    gpu::Device* d = c.device;
+    if (!d || !c.state) return true;
+    Surface* sized = nullptr;
+    if (c.colorTargets[0]) {
+        d->SetRenderTarget(0, c.colorTargets[0]);
+        for (std::uint32_t i = 1; i < 4; ++i) d->SetRenderTarget(i, c.colorTargets[i]);
+        d->SetDepthStencilSurface(c.depthTarget);
+        sized = c.colorTargets[0];
+    } else if (!c.depthTarget) {
+        Texture* null = c.state->nullTarget;
+        if (null && null->surface) d->SetRenderTarget(0, null->surface);
+        d->SetDepthStencilSurface(nullptr);
+    } else {
+        d->SetRenderTarget(0, nullptr);
+        d->SetDepthStencilSurface(c.depthTarget);
+        sized = c.depthTarget;
+    }
+    d->BeginScene();
+    d->SetRenderState(gpu::kRenderStateScissorTestEnable, c.renderStates.scissor);
+    const std::uint32_t w = sized ? sized->GetDesc().width : 1, h = sized ? sized->GetDesc().height : 1;
+    c.viewport = {0, 0, w, h, 0.0f, 1.0f};
     SetDeviceViewport(c.viewport);
-    return c.inScene;
+    c.inScene = true;
+    return true;
 }
 
-void EndScene() {
+void EndScene(std::uint32_t, std::uint32_t) {
     Core& c = core();
-    if (c.device && c.inScene) c.device->EndScene();
+    if (c.device) c.device->EndScene();
     c.inScene = false;
 }
 
@@ -457,30 +722,81 @@ bool InScene() { return core().inScene; }
 
 void Clear(std::uint32_t flags, const float color[4], float depth, std::uint32_t stencil) {
     Core& c = core();
-    if (!c.device) return;
-    Surface* boundDepth = c.device->GetDepthStencilSurface();
-    if (!boundDepth) flags &= gpu::kClearTarget;
-    else if (!gpu::formatInfo(boundDepth->GetDesc().format).stencil) flags &= ~gpu::kClearStencil;
-    if (!flags) return;
-    const gpu::Color value = color ? gpu::Color{color[0], color[1], color[2], color[3]} : gpu::Color{0, 0, 0, 0};
-    if (c.device->Clear(0, nullptr, flags, value, depth, stencil) == gpu::Result::Ok) ++c.statistics.clears;
+    if (!c.device || !flags) return;
+    const PixelFormatInfo* colour =
+        c.colorTargets[0] ? GetPixelFormat(EngineFormatOf(c.colorTargets[0]->GetDesc().format)) : nullptr;
+    const std::int32_t depthFormat = c.depthTarget ? EngineFormatOf(c.depthTarget->GetDesc().format) : -1;
+    std::uint32_t mask = 0;
+    if ((flags & 1) && colour && colour->device != gpu::Format::Unknown) mask |= gpu::kClearTarget;
+    if ((flags & 2) && depthFormat > 0) mask |= gpu::kClearDepth;
+    if ((flags & 4) && (depthFormat == 15 || depthFormat == 16)) mask |= gpu::kClearStencil;
+    if (!mask) return;
+    const float rgba[4] = {color ? color[0] : 0.0f, color ? color[1] : 0.0f, color ? color[2] : 0.0f,
+                           color ? color[3] : 0.0f};
+    const bool zero = rgba[0] == 0.0f && rgba[1] == 0.0f && rgba[2] == 0.0f && rgba[3] == 0.0f;
+    const bool ones = rgba[0] == 1.0f && rgba[1] == 1.0f && rgba[2] == 1.0f && rgba[3] == 1.0f;
+    if (colour && colour->isFloat && !zero && !ones) {
+        // Float targets take other colours from a drawn triangle (with the solid-colour
+        // shaders, which this build does not have yet); the device clear comes first.
+        c.device->Clear(0, nullptr, mask, {0, 0, 0, 0}, depth, stencil);
+        return;
+    }
+    // Through the packed 8-bit colour, as the device clear takes it.
+    float packed[4];
+    for (int i = 0; i < 4; ++i)
+        packed[i] = float(std::uint32_t(std::clamp(rgba[i] * 255.0f, 0.0f, 255.0f))) / 255.0f;
+    c.device->Clear(0, nullptr, mask, {packed[0], packed[1], packed[2], packed[3]}, depth, stencil);
 }
 
-void CopySurface(Surface* destination, Surface* source) {
-    Core& c = core();
-    if (!c.device || !destination || !source || destination == source) return;
-    if (c.device->StretchRect(source, nullptr, destination, nullptr, gpu::TextureFilter::Point) == gpu::Result::Ok)
-        ++c.statistics.copies;
+// ---- Copies ----
+
+gpu::Result CopySurface(Surface* source, Surface* destination) {
+    if (source == destination) return gpu::Result::Ok;
+    StretchRect(source, nullptr, destination, nullptr, 0);
+    return gpu::Result::Ok;
 }
 
-void ScaledCopy(std::uint32_t mode, Texture* source, Surface* destination, float sourceAspect,
-                float destinationAspect, std::uint32_t quality) {
-    Core& c = core();
-    if (mode != 0 && mode != 1 && mode != 3) plat::os::fatal("[RenderInterface] scaled copy mode %u", mode);
-    if (!c.device || !source || !source->surface || !destination) return;
-    const std::int32_t tw = std::int32_t(source->width), th = std::int32_t(source->height);
+void StretchRect(Surface* source, const gpu::Rect* sourceRect, Surface* destination,
+                 const gpu::Rect* destinationRect, std::uint32_t filter) {
+    gpu::Device* d = core().device;
+    if (!d || !source || !destination) return;
+    const gpu::SurfaceDesc& sd = source->GetDesc();
+    const gpu::SurfaceDesc& dd = destination->GetDesc();
+    const gpu::Rect from = sourceRect ? *sourceRect : gpu::Rect{0, 0, std::int32_t(sd.width), std::int32_t(sd.height)};
+    const gpu::Rect to =
+        destinationRect ? *destinationRect : gpu::Rect{0, 0, std::int32_t(dd.width), std::int32_t(dd.height)};
+    const bool wholeSource = from.left == 0 && from.top == 0 && from.right == std::int32_t(sd.width) &&
+                             from.bottom == std::int32_t(sd.height);
+    const bool wholeDestination = to.left == 0 && to.top == 0 && to.right == std::int32_t(dd.width) &&
+                                  to.bottom == std::int32_t(dd.height);
+    if (wholeSource && wholeDestination && sd.width == dd.width && sd.height == dd.height) {
+        if (source != destination) d->StretchRect(source, nullptr, destination, nullptr, gpu::TextureFilter::Point);
+        return;
+    }
+    if (from.right - from.left == to.right - to.left && from.bottom - from.top == to.bottom - to.top) filter = 0;
+    d->StretchRect(source, sourceRect, destination, destinationRect,
+                   filter == 0 ? gpu::TextureFilter::Point : gpu::TextureFilter::Linear);
+}
+
+void StretchTexture(Texture* texture, const gpu::Rect* sourceRect, Surface* destination,
+                    const gpu::Rect* destinationRect, std::uint32_t filter) {
+    // Filter 2 upscales are drawn with the upscaling shaders once this build has them; until
+    // then every request takes the copy path.
+    if (!texture || !texture->texture) return;
+    Surface* top = texture->texture->GetSurfaceLevel(0);
+    if (!top) return;
+    StretchRect(top, sourceRect, destination, destinationRect, filter);
+    top->Release();
+}
+
+void BlitTextureFit(std::uint32_t mode, Texture* texture, Surface* destination, float sourceAspect,
+                    float destinationAspect, std::uint32_t filter) {
+    if (mode != 0 && mode != 1 && mode != 3) plat::os::fatal("[RenderInterface] texture fit mode %u", mode);
+    if (!texture || !destination) return;
+    const std::int32_t tw = std::int32_t(texture->width), th = std::int32_t(texture->height);
     const std::int32_t dw = std::int32_t(destination->GetDesc().width);
     const std::int32_t dh = std::int32_t(destination->GetDesc().height);
+    if (tw <= 0 || th <= 0 || dw <= 0 || dh <= 0) return;
     gpu::Rect from{0, 0, tw, th}, to{0, 0, dw, dh};
     if (mode == 1) {
         const float textureRatio = float(th) / float(tw), destinationRatio = float(dh) / float(dw);
@@ -499,135 +815,15 @@ void ScaledCopy(std::uint32_t mode, Texture* source, Surface* destination, float
         from = {(tw - w) / 2, (th - h) / 2, (tw - w) / 2 + w, (th - h) / 2 + h};
         to = {(dw - w) / 2, (dh - h) / 2, (dw - w) / 2 + w, (dh - h) / 2 + h};
     }
-    // Clamp to the surfaces; an empty rectangle copies nothing.
-    to.left = std::max(to.left, 0);
-    to.top = std::max(to.top, 0);
-    to.right = std::min(to.right, dw);
-    to.bottom = std::min(to.bottom, dh);
-    if (to.left >= to.right || to.top >= to.bottom || from.left >= from.right || from.top >= from.bottom) return;
-    const bool same = (to.right - to.left) == (from.right - from.left) && (to.bottom - to.top) == (from.bottom - from.top);
-    const gpu::TextureFilter filter = same ? gpu::TextureFilter::Point
-                                           : (quality >= 2 ? gpu::TextureFilter::Anisotropic : gpu::TextureFilter::Linear);
-    if (c.device->StretchRect(source->surface, &from, destination, &to, filter) == gpu::Result::Ok)
-        ++c.statistics.copies;
-}
-
-Viewport& CurrentViewport() { return core().viewport; }
-std::uint32_t* ViewportModeWords() { return core().viewportMode; }
-
-void SetDeviceViewport(const Viewport& v) {
-    Core& c = core();
-    if (!c.device) return;
-    c.device->SetViewport({v.x, v.y, std::max(1u, v.width), std::max(1u, v.height), v.minZ, v.maxZ});
-}
-
-void DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCount, std::uint32_t format, std::uint32_t stride,
-                     const void* vertices) {
-    Core& c = core();
-    if (!c.device || !c.inScene || !primitiveCount) return;
-    c.device->SetVertexFormat(format);
-    if (c.device->DrawPrimitiveUP(static_cast<gpu::PrimitiveType>(type), primitiveCount, vertices, stride) ==
-        gpu::Result::Ok)
-        ++c.statistics.draws;
-}
-
-void SetTransform(std::uint32_t which, const float matrix[16]) {
-    if (core().device) core().device->SetTransform(which, matrix);
-}
-
-void ApplyDefaultVertexShader() {
-    if (core().device) core().device->SetVertexShader(nullptr);
-}
-void ApplyDefaultPixelShader() {
-    if (core().device) core().device->SetPixelShader(nullptr);
-}
-
-Texture* GetDefaultTexture() { return core().defaultTexture; }
-
-Texture* CreateTextureOfKind(std::uint32_t kind, const void* data, std::uint32_t size) {
-    // DDS: "DDS ", a 124-byte header, then level 0 when its pixel format is 32-bit RGB.
-    constexpr std::uint32_t kHeader = 128;
-    if (kind != 2 || !data || size < kHeader) return nullptr;
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    auto word = [p](std::uint32_t offset) {
-        return std::uint32_t(p[offset]) | std::uint32_t(p[offset + 1]) << 8 | std::uint32_t(p[offset + 2]) << 16 |
-               std::uint32_t(p[offset + 3]) << 24;
+    auto clamp = [](gpu::Rect& r, std::int32_t w, std::int32_t h) {
+        r.left = std::max(r.left, 0);
+        r.top = std::max(r.top, 0);
+        r.right = std::min(r.right, w);
+        r.bottom = std::min(r.bottom, h);
+        return r.left < r.right && r.top < r.bottom;
     };
-    if (word(0) != 0x20534444 || word(4) != 124 || word(88) != 32 || word(92) != 0xFF0000 ||
-        word(96) != 0xFF00 || word(100) != 0xFF)
-        return nullptr;
-    const std::uint32_t height = word(12), width = word(16);
-    if (!width || !height || width > 8192 || height > 8192) return nullptr;
-    if (std::uint64_t(width) * height * 4 > size - kHeader) return nullptr;
-    Texture* t = CreateTexture2D(width, height, 1, 0, kFormatA8R8G8B8);
-    if (!t) return nullptr;
-    gpu::LockedRect locked{};
-    if (t->texture->LockRect(0, &locked, nullptr, 0) == gpu::Result::Ok) {
-        for (std::uint32_t y = 0; y < height; ++y)
-            std::memcpy(static_cast<std::uint8_t*>(locked.bits) + std::size_t(y) * locked.pitch,
-                        p + kHeader + std::size_t(y) * width * 4, std::size_t(width) * 4);
-        t->texture->UnlockRect(0);
-    }
-    return t;
+    if (!clamp(from, tw, th) || !clamp(to, dw, dh)) return;
+    StretchTexture(texture, &from, destination, &to, filter);
 }
-
-Texture* CreateTextureFromMemory(const void* data, std::uint32_t size, std::uint32_t) {
-    if (!data || size < 4) return nullptr;
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    if (std::memcmp(p, "DDS ", 4) == 0) return CreateTextureOfKind(2, data, size);
-    if (std::memcmp(p, "GTEX", 4) == 0) {
-        static ::Varn::Kiva::Engine::SaidOnce said;
-        said.Log("[RenderInterface] GTEX textures are not read in this build\n", 5);
-        return nullptr;
-    }
-    static const std::uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
-    gpu::Device* device = core().device;
-    if (!device || std::memcmp(p, kPng, 4) != 0) return nullptr;
-    const gpu::Pool pool = device->IsEx() ? gpu::Pool::Default : gpu::Pool::Managed;
-    gpu::Texture* image = nullptr;
-    if (device->CreateTextureFromFileInMemory(data, size, pool, &image) != gpu::Result::Ok) return nullptr;
-    Texture* t = new (Mem::MakeTag("Kiva.Dw.RenderInterface.Texture")) Texture();
-    if (!t) {
-        image->Release();
-        return nullptr;
-    }
-    t->texture = image;
-    t->width = image->GetLevelDesc(0).width;
-    t->height = image->GetLevelDesc(0).height;
-    t->format = kFormatA8R8G8B8;
-    t->pool = kPoolDefault;
-    return t;
-}
-
-namespace Utility {
-
-namespace {
-struct ScreenVertex {
-    float x, y, z, rhw, u, v;
-};
-}  // namespace
-
-void DrawFullScreen(Texture* texture, float referenceHeight) {
-    Core& c = core();
-    if (!c.device || !texture || !texture->texture || !c.backBuffer || c.inScene || !(referenceHeight > 0.0f)) return;
-    SetBackBufferAsTarget();
-    if (BeginScene()) {
-        const float bw = float(c.backBuffer->GetDesc().width), bh = float(c.backBuffer->GetDesc().height);
-        const float scale = bh / referenceHeight;
-        const float w = float(texture->width) * scale, h = float(texture->height) * scale;
-        const float left = (bw - w) / 2 - 0.5f, top = (bh - h) / 2 - 0.5f;
-        const ScreenVertex quad[4] = {{left, top, 0, 1, 0, 0},
-                                      {left + w, top, 0, 1, 1, 0},
-                                      {left, top + h, 0, 1, 0, 1},
-                                      {left + w, top + h, 0, 1, 1, 1}};
-        c.device->SetTexture(0, texture->texture);
-        DrawPrimitiveUP(5, 2, 0x104, sizeof(ScreenVertex), quad);  // a strip of transformed, textured vertices
-        c.device->SetTexture(0, nullptr);
-    }
-    EndScene();
-    RestoreDefaultTargets();
-}
-
-}  // namespace Utility
 
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface

@@ -1,21 +1,17 @@
-// The render interface: the engine's one device (over plat::gpu) with its back buffer, the
-// window-mode wishes applied at Present, render targets, the cached target record bound at
-// BeginScene, clears, copies and the scaled copy to the back buffer, GPU waits, and the
-// sampler and render-state caches that the state helpers (StateCache.h) write.
+// The render interface: the engine's one device (over plat::gpu) on the game window, its
+// frame (begin, scenes, clear, present), windowed and borderless full-screen presentation,
+// device loss and reset, fences and GPU timers, surface copies, and the device-state caches
+// that the state helpers (StateCache.h) write. It reports through the engine log.
 //
-// This build carries the part the framework's graphics steps need; the renderer's shaders,
-// buffers and declarations come with the rest of the drawing engine. Main thread only, as
-// is every caller; the device itself tolerates resource creation from other threads.
+// Main thread only, as is every caller; the device itself tolerates resource creation from
+// other threads.
 #pragma once
 #include <cstdint>
 
 #include <Kiva/Engine/Memory/Object.h>
 
-namespace plat::gpu {
-class Device;
-class Surface;
-class Texture;
-}  // namespace plat::gpu
+#include <plat/gpu/Gpu.h>
+#include <plat/window/Window.h>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface {
 
@@ -44,10 +40,16 @@ constexpr std::uint32_t kPoolManaged = 0x100;
 class Texture : public ::Varn::Kiva::Engine::Memory::Object {
 public:
     ~Texture() override;
-    ::plat::gpu::Texture* texture = nullptr;  // null for depth targets
+    ::plat::gpu::Texture* texture = nullptr;  // null for depth targets, surfaces, cubes and volumes
+    ::plat::gpu::CubeTexture* cube = nullptr;      // kind 2
+    ::plat::gpu::VolumeTexture* volume = nullptr;  // kind 1
+    std::uint32_t kind = 0;                        // 0 2-D, 1 volume, 2 cube
+    std::uint32_t depth = 1;
     Surface* surface = nullptr;               // level 0 of a target, or the depth surface
     std::uint32_t width = 0, height = 0, levels = 1, usage = 0, format = 0;
     std::uint32_t pool = kPoolManaged;  // where a plain (non-target) texture lives
+    std::uint32_t multisample = 0;      // 0 none, 1 two samples, 2 four samples
+    bool surfaceOnly = false;           // a surface of its own (CreateSurface), no texture
     Texture* nextTarget = nullptr;  // registry of targets
     Texture* prevTarget = nullptr;
 };
@@ -63,6 +65,24 @@ void DestroyTexture(Texture* texture);  // null is ignored
 // cannot make it or there is no device.
 Texture* CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
                        std::uint32_t format, std::uint32_t pool);
+// A render-target or depth-stencil surface of its own (no texture) in video memory: usage
+// bit 0 render target (17 as the engine passes it), bit 1 depth-stencil (26); neither stops
+// the program. Registered like the targets: on the plain device a reset remakes it empty, so
+// the device can recover while it lives. Null when the device refuses it. Free with
+// DestroyTexture; `surface` is the surface.
+Texture* CreateSurface(std::uint32_t width, std::uint32_t height, std::uint32_t usage, std::uint32_t format,
+                       std::uint32_t pool, std::uint32_t multisample);
+Texture* CreateRenderTargetSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                   std::uint32_t multisample);
+Texture* CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                   std::uint32_t multisample);
+// Cube (square faces of edge; height is not used) and volume textures: video memory on the
+// Ex device, managed on the plain one, whatever the pool; never remade at a reset. Null when
+// the device refuses them. Free with DestroyTexture.
+Texture* CreateCubeTexture(std::uint32_t edge, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                           std::uint32_t format, std::uint32_t pool);
+Texture* CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth, std::uint32_t levels,
+                             std::uint32_t usage, std::uint32_t format, std::uint32_t pool);
 // Rows of 8-bit samples with their pitch, as a video decoder leaves them.
 struct Plane {
     const std::uint8_t* data = nullptr;
@@ -79,6 +99,21 @@ Texture* CreateTextureOfKind(std::uint32_t kind, const void* data, std::uint32_t
 // (null, said once in the log); anything else gives null. `flags` is 0.
 Texture* CreateTextureFromMemory(const void* data, std::uint32_t size, std::uint32_t flags);
 
+// Uploads one level (face is for cube textures, not made in this build) of data in the engine
+// format; rows of the level's width (blocks for compressed formats), tight. Data of another
+// format, or a texture whose size is not a power of two, goes through the converting load;
+// otherwise the level is locked and copied in one piece when the pitches agree, row by row
+// when not. False for a null texture or data, a level past the last, or a refused lock.
+bool UpdateLevel(Texture* texture, std::uint32_t face, std::uint32_t level, std::uint32_t format, const void* data);
+// Copies level 0 of one device texture into another of the same width, height and format
+// (anything else stops the program), or caller memory of tight rows into level 0.
+void CopyTextureLevel(::plat::gpu::Texture* source, ::plat::gpu::Texture* destination);
+void CopyTextureLevel(const void* source, ::plat::gpu::Texture* destination);
+// Copies a surface of a 4-byte format into width x height x 4 bytes of caller memory, rows
+// without gaps. A surface the device cannot read back stops the program.
+void ReadPixels(Surface* surface, void* destination);
+void ReadBackBuffer(void* destination);
+
 namespace Utility {
 // Draws the texture over the back buffer at its own size scaled by back-buffer height /
 // referenceHeight, centred, in a scene of its own. Nothing without a device or
@@ -86,59 +121,66 @@ namespace Utility {
 void DrawFullScreen(Texture* texture, float referenceHeight);
 }  // namespace Utility
 
-// ---- Device and window ----
-// Creates the device (the Ex variant when the system has one) with a 1 x 1 back buffer.
-// False when there is already one or the device cannot be made.
-bool CreateDevice(std::int64_t window, bool hasMenu);
-void Finalize();  // releases everything; the interface can be created again
-bool IsCreated();
+// ---- Device and frame ----
+// Start-up order: Initialize, CreateDevice, then everything else; Finalize is the last call.
+// Initialize makes the interface's record and reads the adapter's display mode and caps;
+// true, or the program ends (message on stderr, non-zero exit) when the adapter cannot
+// answer. Initialize on an initialised interface does nothing.
+bool Initialize();
+// Creates the device on the window (the Ex device when the system has one) with a 1 x 1
+// back buffer and every built-in object; menu may be 0. The program ends when the device
+// cannot be made.
+void CreateDevice(::plat::window::Window window, ::plat::window::Menu menu);
+// Releases everything; afterwards the interface can be initialised again.
+void Finalize();
+bool IsCreated();                  // a device exists
 ::plat::gpu::Device* GetDevice();  // null before CreateDevice
 
-// Window-mode wishes: each stores the value and marks it pending only when it differs.
-void SetScreenSize(std::uint32_t width, std::uint32_t height);
+// Resolves the last frame's GPU timers, takes the frame's base times, then ResetDeviceState.
+void BeginFrame();
+// Puts the device and every cache into the known state: no targets, the default textures
+// on every sampler, no streams, default render states and shaders.
+void ResetDeviceState();
+
+// Window-mode wishes: each records the value and clears the matching applied flag when it
+// differs; the next Present applies them.
+void SetWindowSize(std::int32_t width, std::int32_t height);
 void SetFullScreen(bool on);
-void SetMenuBarVisible(bool on);
-void RequestMenuBarRedraw();
-struct WindowState {
-    std::uint32_t width = 1, height = 1;  // requested client size of the windowed mode
-    bool fullScreen = false;
-    bool menuBarVisible = true;
-    bool pending = false;            // a wish waits for the next Present
-    bool menuRedrawPending = false;
-    std::uint32_t menuRedraws = 0;   // menu-bar redraws done by Present
-    std::uint32_t modeChanges = 0;   // back-buffer re-creations done by Present
-};
-const WindowState& GetWindowState();
-// The current back-buffer size; 1 x 1 while there is none.
-void GetBackBufferSize(std::uint32_t* width, std::uint32_t* height);
+// Shows the menu over the full-screen window; ignored when CreateDevice had no menu.
+void SetMenuInFullScreen(bool on);
+void RequestFrameRedraw();  // redraw the menu bar and frame at the next Present
+// The client (presentation) size; 1 x 1 before it is known.
+void GetClientSize(std::int32_t* width, std::int32_t* height);
 Surface* GetBackBufferSurface();  // borrowed; valid until the next Present
 
-float GetBrightness();  // 1.0 until set
-void SetBrightness(float value);
+float GetDisplayValue();  // 1.0 after CreateDevice
+void SetDisplayValue(float value);
 
 // Asked of the system once, then remembered.
-bool IsDesktopCompositionEnabled();
-// Issues the end-of-frame query and polls it until it completes, the device is lost or the
-// call is refused.
-void WaitForGpuIdle();
-// Presents, then applies pending window wishes (a new back-buffer size resets the device)
-// and recovers a lost device. False while the device stays lost.
-bool Present();
+bool IsCompositionEnabled();
+// Presents (through the swap chain without waiting while composition is on), applies the
+// window-mode wishes, handles device loss (while lost it only tests and resets), shows or
+// hides the idle cursor and flips the frame parity.
+void Present();
 bool IsDeviceLost();
-struct FrameStatistics {
-    std::uint32_t presents = 0;
-    std::uint32_t scenes = 0;
-    std::uint32_t clears = 0;
-    std::uint32_t copies = 0;
-    std::uint32_t draws = 0;
-};
-void ResetFrameStatistics();
-const FrameStatistics& GetFrameStatistics();
+std::uint32_t GetFrameParity();  // 0 or 1, flips at every Present
 // The Ex device's vertical-blank wait; otherwise the raster status is polled until the
-// blank or a scan-line wrap, for at most 1/50 s.
-void WaitForVerticalBlank();
-// Lets the queued commands reach the GPU (never waits).
-void FlushCommands();
+// blank or a scan-line wrap, for at most 1/50 s. The last device result.
+::plat::gpu::Result WaitForVBlank();
+// Lets the queued commands reach the GPU; never waits.
+void KickCommandBuffer();
+// Marks the command stream; WaitFence returns once the GPU has passed the mark. Every
+// resource waits on the fence before it releases its device object.
+void IssueFence();
+void WaitFence();
+// Waits until the GPU has finished everything queued.
+void FlushGpu();
+// Records when the GPU reaches this point, in CPU microseconds. *result is 0 at once and
+// gets the time when its slot is resolved: at the next BeginFrame, or earlier when 128 more
+// marks come round to the slot. result must stay valid until then (see DropGpuTimes).
+void MarkGpuTime(std::uint64_t* result);
+// Forgets pending marks whose result lies in [begin, end): for memory about to be freed.
+void DropGpuTimes(const void* begin, const void* end);
 
 // ---- Targets and scenes ----
 // The cached target record, bound by the next BeginScene.
@@ -146,22 +188,31 @@ void SetColorTarget(std::uint32_t index, Surface* surface);  // index 0 to 3
 void SetDepthTarget(Surface* surface);
 Surface* GetColorTarget(std::uint32_t index);
 Surface* GetDepthTarget();
-void SetBackBufferAsTarget();   // colour 0 the back buffer, no other target
-void RestoreDefaultTargets();   // the same: the framework's default is the back buffer
-// Binds the cached targets (the 1 x 1 null target when colour 0 is none), begins the scene
-// and sets the viewport to colour target 0. False when the device refuses.
-bool BeginScene();
-void EndScene();  // call even when BeginScene failed
+// Colour target 0 the back buffer, no other target (takes effect at the next BeginScene).
+void SetBackBufferAsTarget();
+// Binds the cached targets (the 1 x 1 null target when there are none), begins the scene
+// and sets the viewport to the size of colour target 0, else the depth target, else 1 x 1.
+// The two words are not used. Always true.
+bool BeginScene(std::uint32_t = 0, std::uint32_t = 0);
+void EndScene(std::uint32_t = 0, std::uint32_t = 0);  // call even when BeginScene failed
 bool InScene();
-// Clears the bound targets; depth and stencil bits without a depth target are dropped.
+// Clears the bound targets: flags 1 colour (when colour target 0 has a format), 2 depth
+// (when there is a depth target), 4 stencil (when the depth target has stencil bits).
 void Clear(std::uint32_t flags, const float color[4], float depth, std::uint32_t stencil);
 // Whole-surface copy; nothing when both are the same or either is null.
-void CopySurface(Surface* destination, Surface* source);
-// Copies the texture into the destination: mode 0 stretches, 1 fits keeping the aspect
+::plat::gpu::Result CopySurface(Surface* source, Surface* destination);
+// Rectangle copy (null: the whole surface). Filter 0 point, 1 to 4 linear; equal sizes
+// always copy point for point.
+void StretchRect(Surface* source, const ::plat::gpu::Rect* sourceRect, Surface* destination,
+                 const ::plat::gpu::Rect* destinationRect, std::uint32_t filter);
+// The same from the texture's top level.
+void StretchTexture(Texture* texture, const ::plat::gpu::Rect* sourceRect, Surface* destination,
+                    const ::plat::gpu::Rect* destinationRect, std::uint32_t filter);
+// Copies the whole texture into the destination: mode 0 stretches, 1 fits keeping the aspect
 // ratio (height / width; 0 means the surface's own) centred, 3 copies one to one centred.
-// Quality 2 is the better filter. Any other mode stops the program.
-void ScaledCopy(std::uint32_t mode, Texture* source, Surface* destination, float sourceAspect,
-                float destinationAspect, std::uint32_t quality);
+// Any other mode stops the program.
+void BlitTextureFit(std::uint32_t mode, Texture* texture, Surface* destination, float sourceAspect,
+                    float destinationAspect, std::uint32_t filter);
 
 // ---- Viewport ----
 struct Viewport {

@@ -1,29 +1,90 @@
-// Private to kiva/dw: the render interface's one state record.
+// Private to kiva/dw: the render interface's record, its global device objects and the
+// device-state caches.
 #pragma once
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
+#include <Kiva/Engine/Memory/Object.h>
 
-namespace plat::gpu {
-class Query;
-}
+#include <atomic>
+#include <mutex>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface::Detail {
 
-struct Core {
-    ::plat::gpu::Device* device = nullptr;
-    Surface* backBuffer = nullptr;  // borrowed from the device
-    Surface* nullTarget = nullptr;  // 1 x 1, bound when no colour target is set
-    ::plat::gpu::Query* endQuery = nullptr;
-    Texture* defaultTexture = nullptr;
-    Texture* targets = nullptr;  // registry of render and depth targets
-    bool hasMenu = false;
+constexpr std::uint32_t kKickQueries = 32;
+constexpr std::uint32_t kGpuTimers = 128;
+
+struct KickSlot {
+    bool issued = false;
+    ::plat::gpu::Query* query = nullptr;
+};
+
+struct GpuTimer {
+    std::uint64_t* result = nullptr;  // where the resolved time goes; null when free
+    ::plat::gpu::Query* query = nullptr;
+};
+
+// The one process-wide record, alive from Initialize to Finalize.
+struct CoreState : ::Varn::Kiva::Engine::Memory::Object {
+    bool exAvailable = false;
+    ::plat::gpu::DisplayMode displayMode{};
+    ::plat::gpu::Caps caps{};
     bool deviceLost = false;
-    bool inScene = false;
+    ::plat::window::Window window = 0;
+    ::plat::window::Menu menu = 0;
+    bool modeApplied = false;
+    bool fullScreen = false;
+    bool styleApplied = false;
+    bool menuInFullScreen = false;
+    bool topmostApplied = false;
+    bool isForeground = false;
+    bool sizeApplied = false;
+    std::int32_t requestedWidth = 1, requestedHeight = 1;
+    bool positionValid = false;
+    std::int32_t windowLeft = 0, windowTop = 0;
+    bool clientSizeValid = false;
+    std::int32_t clientWidth = 1, clientHeight = 1;
+    bool menuHeightValid = false;
+    std::int32_t menuHeight = 0;
+    bool cursorValid = false;
+    std::int32_t lastCursorX = 0, lastCursorY = 0;
+    std::uint64_t lastCursorMove = 0;
+    bool frameRedrawRequest = false;
+    ::plat::gpu::PresentParameters presentParameters{};
+    float displayValue = 0.0f;
+    Surface* backBuffer = nullptr;  // borrowed from the device
+    Texture* nullTarget = nullptr;
+    ::plat::gpu::Buffer* sequentialIndices = nullptr;
+    KickSlot kickQueries[kKickQueries];
+    std::uint32_t kickIndex = 0;
+    GpuTimer gpuTimers[kGpuTimers];
+    std::uint32_t gpuTimerWrite = 0, gpuTimerRead = 0;
+    ::plat::gpu::Query* timestampQuery = nullptr;
+    ::plat::gpu::Query* fenceQuery = nullptr;
+    ::plat::gpu::Query* flushQuery = nullptr;
+    // Resources waiting on the fence may be destroyed on loader threads while the main thread
+    // issues the fence or remakes its query at a reset: the lock keeps the query alive.
+    std::atomic<bool> fencePending{false};
+    std::mutex fenceLock;
+    std::uint64_t timestampFrequency = 0;
+    std::uint64_t frameGpuBase = 0;
+    std::uint64_t frameCpuBase = 0;
     bool compositionAsked = false;
     bool composition = false;
-    float brightness = 1.0f;
-    WindowState window;
-    FrameStatistics statistics;
+};
+
+// The global device objects beside the record, and the device-state caches.
+struct Core {
+    CoreState* state = nullptr;
+    ::plat::gpu::Device* device = nullptr;
+    Texture* registry = nullptr;  // default-pool textures, released and remade around resets
+    Texture* defaultTexture = nullptr;  // 1 x 1, every bit set
+    Texture* unitTexture = nullptr;     // 1 x 1 R32F holding 1.0
+    ::plat::gpu::Buffer* zeroBuffer = nullptr;  // 4 bytes of zero for missing attributes
+    ::plat::gpu::VertexDeclaration* emptyDeclaration = nullptr;  // only the end marker
+    std::uint32_t frameParity = 0;
+    bool cursorShown = true;
+    // Caches.
+    bool inScene = false;
     Surface* colorTargets[4] = {};
     Surface* depthTarget = nullptr;
     Viewport viewport;
@@ -33,5 +94,10 @@ struct Core {
 };
 
 Core& core();
+
+// Texture device objects (Textures.cpp): made at creation and again after a reset of the
+// plain device; released before such a reset.
+bool MakeDeviceObjects(Texture* texture);
+void ReleaseDeviceObjects(Texture* texture);
 
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface::Detail

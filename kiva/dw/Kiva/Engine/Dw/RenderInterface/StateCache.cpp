@@ -110,15 +110,19 @@ void setScissorTestEnable(bool on) {
     SendState(kScissorTestEnable, on);
 }
 
-void ResetStateCache() {
+void ResetDeviceState() {
     Detail::Core& c = core();
     for (SamplerRecord& r : c.samplers) r = SamplerRecord{};
     c.renderStates = RenderStateRecord{};
+    for (Surface*& t : c.colorTargets) t = nullptr;
+    c.depthTarget = nullptr;
     ::plat::gpu::Device* d = c.device;
     if (!d) return;
+    // Pixel stages read the all-ones texture and vertex samplers the unit float texture, so
+    // an unbound stage never reads a released texture.
     for (std::uint32_t i = 0; i < kSamplerStages + kVertexSamplers; ++i) {
         const SamplerRecord& r = c.samplers[i];
-        Texture* t = r.texture ? r.texture : c.defaultTexture;
+        const Texture* t = i < kSamplerStages ? c.defaultTexture : c.unitTexture;
         d->SetTexture(DeviceSampler(i), t ? t->texture : nullptr);
         setSamplerAddress(i, r.addressU, r.addressV, r.addressW, r.extra);
         setSamplerLimits(i, r.maxMipLevel, r.second, r.maxAnisotropy);
@@ -128,10 +132,13 @@ void ResetStateCache() {
         d->SetStreamSource(s, nullptr, 0, 0);
         d->SetStreamSourceFreq(s, 1);
     }
+    d->SetIndices(nullptr);
+    // Stream 15 reads the zero buffer: attributes a declaration fills in from it read zero.
+    if (c.zeroBuffer) d->SetStreamSource(15, c.zeroBuffer, 0, 0);
+    d->SetVertexDeclaration(c.emptyDeclaration);
     SendState(kSeparateAlphaBlend, 1);
-    std::uint32_t width = 1, height = 1;
-    GetBackBufferSize(&width, &height);
-    c.viewport = {0, 0, width, height, 0.0f, 1.0f};
+    const Surface* back = GetBackBufferSurface();
+    c.viewport = {0, 0, back ? back->GetDesc().width : 1, back ? back->GetDesc().height : 1, 0.0f, 1.0f};
     SetDeviceViewport(c.viewport);
     const RenderStateRecord& rs = c.renderStates;
     SendState(kAlphaTestEnable, rs.alphaTest);

@@ -1,7 +1,6 @@
 // Sampler and render-state helpers: each stores the value in the render interface's cache,
-// so other code can read the current state back, and sends it to the device. The reset
-// puts every record to its default and sends the whole cache (the framework calls it at the
-// end of every frame). Main (render) thread only.
+// so other code can read the current state back, and sends it to the device. Main (render)
+// thread only.
 #pragma once
 #include <cstdint>
 
@@ -53,9 +52,6 @@ void setZWriteEnable(bool on);
 void setStencilEnable(bool on);
 void setScissorTestEnable(bool on);
 
-// Puts the sampler, stream and render-state records to their defaults, binds each stage's
-// texture (or the default texture), unbinds the streams, resets the viewport to the back
-// buffer and sends every cached state; then the default shaders.
-void ResetStateCache();
+// The reset of every record is ResetDeviceState (RenderInterface.h).
 
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface

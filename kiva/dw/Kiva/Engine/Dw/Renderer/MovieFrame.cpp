@@ -40,7 +40,7 @@ bool DrawMovieFrame(RI::Texture* luma, RI::Texture* chromaRed, RI::Texture* chro
         drawn = true;
     }
     RI::EndScene();
-    RI::RestoreDefaultTargets();
+    RI::SetBackBufferAsTarget();
     return drawn;
 }
 

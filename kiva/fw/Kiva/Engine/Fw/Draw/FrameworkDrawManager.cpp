@@ -130,35 +130,35 @@ void FrameworkDrawManager::DrawShadow() {
         const float white[4] = {1, 1, 1, 1};
         RI::Clear(1, white, 1.0f, 0);
         RI::EndScene();
-        RI::RestoreDefaultTargets();
+        RI::SetBackBufferAsTarget();
     }
-    RI::FlushCommands();
+    RI::KickCommandBuffer();
 }
 
 void FrameworkDrawManager::DrawMultiSampleSchedule() {
     if (!SceneGate()) return;
     Collect(1);
-    RI::FlushCommands();
+    RI::KickCommandBuffer();
 }
 
 void FrameworkDrawManager::DrawMultiSamplePropagation() {
     if (!SceneGate()) return;
     Collect(1);
-    RI::FlushCommands();
+    RI::KickCommandBuffer();
 }
 
 void FrameworkDrawManager::DrawMultiSampleDepth() {
     depthItemCount = 0;
     if (!SceneGate()) return;
     Collect(1);
-    RI::FlushCommands();
+    RI::KickCommandBuffer();
 }
 
 void FrameworkDrawManager::DrawMultiSampleShadow() {
     if (!SceneGate()) return;
     // The screen filter manager's shadow filter belongs to the renderer (absent).
     NoteNoRenderer();
-    RI::FlushCommands();
+    RI::KickCommandBuffer();
 }
 
 void FrameworkDrawManager::DrawMultiSample() {
@@ -171,33 +171,33 @@ void FrameworkDrawManager::DrawMultiSample() {
     if (Graphics::MayaGrid* grid = Graphics::GetMayaGrid(); grid && grid->enabled) grid->Draw();
     ApplyViewport(0, 1);
     multiSampleListResult = items ? 1 : 0;
-    RI::FlushCommands();
+    RI::KickCommandBuffer();
 }
 
 void FrameworkDrawManager::DrawFilter() {
     if (!SceneGate()) return;
     if (Collect(2)) ApplyViewport(0, 1);
-    RI::FlushCommands();
+    RI::KickCommandBuffer();
 }
 
 void FrameworkDrawManager::DrawPostEffect() {
     if (!SceneGate()) return;
     Graphics::ScreenFilterFrontEnd* filters = Graphics::GetScreenFilterFrontEnd();
     if (filters && filters->enabled) filters->ApplyScreenFilters();
-    RI::FlushCommands();
+    RI::KickCommandBuffer();
 }
 
 void FrameworkDrawManager::DrawFoundation() {
     const GraphicsManager* g = Gm();
     if (!g || !g->drawEnabled || !g->compositeEnabled || g->sceneEnabled) return;
     ClearBackground();
-    RI::FlushCommands();
+    RI::KickCommandBuffer();
 }
 
 void FrameworkDrawManager::DrawMenu() {
     if (!CompositeGate()) return;
     Collect(8);
-    RI::FlushCommands();
+    RI::KickCommandBuffer();
 }
 
 void FrameworkDrawManager::DrawBackBuffer() {
@@ -205,7 +205,7 @@ void FrameworkDrawManager::DrawBackBuffer() {
     if (!g || !g->drawEnabled) return;
     if (!g->compositeEnabled) {
         ClearBackground();
-        RI::FlushCommands();
+        RI::KickCommandBuffer();
         return;
     }
     const float outputAspect = float(g->outputHeight) / float(g->outputWidth);
@@ -221,11 +221,11 @@ void FrameworkDrawManager::DrawBackBuffer() {
     RI::EndScene();
     const Graphics::RenderTaskSet* set = Graphics::GetRenderTaskSet();
     if (set && set->sceneColor)
-        RI::ScaledCopy(g->scalingMode, set->sceneColor, RI::GetBackBufferSurface(), renderAspect, outputAspect,
+        RI::BlitTextureFit(g->scalingMode, set->sceneColor, RI::GetBackBufferSurface(), renderAspect, outputAspect,
                        g->scalingAdvanced ? 2 : 1);
     RI::SetBackBufferAsTarget();
     RI::BeginScene();
-    RI::FlushCommands();
+    RI::KickCommandBuffer();
 }
 
 void FrameworkDrawManager::UpdateModelClip(std::int32_t*) {}

@@ -121,7 +121,7 @@ void CompositeTaskSet::BeginComposite() {
 void CompositeTaskSet::EndComposite() {
     if (!CompositeDrawing()) return;
     RI::EndScene();
-    RI::RestoreDefaultTargets();
+    RI::SetBackBufferAsTarget();
     if (FadeSnapshot* snapshot = GetFadeSnapshot()) snapshot->MarkSceneComposited();
     RI::BeginScene();
 }
@@ -136,7 +136,7 @@ void CompositeTaskSet::BeginBackBuffer() {
 void CompositeTaskSet::EndBackBuffer() {
     if (!CompositeDrawing()) return;
     RI::EndScene();
-    RI::RestoreDefaultTargets();
+    RI::SetBackBufferAsTarget();
     RI::BeginScene();
 }
 
@@ -169,7 +169,7 @@ void FadeSnapshot::Unregister() {
 void FadeSnapshot::Fill(Surface*& target, std::uint8_t& copiesScene) {
     if (target) {
         if (copiesScene) {
-            RI::CopySurface(target, SceneColor());
+            RI::CopySurface(SceneColor(), target);
         } else {
             const bool inScene = RI::InScene();
             RI::EndScene();
@@ -180,7 +180,7 @@ void FadeSnapshot::Fill(Surface*& target, std::uint8_t& copiesScene) {
             const float black[4] = {0, 0, 0, 0};
             RI::Clear(1, black, 1.0f, 0);
             RI::EndScene();
-            RI::RestoreDefaultTargets();
+            RI::SetBackBufferAsTarget();
             if (inScene) RI::BeginScene();
         }
         target = nullptr;
@@ -192,7 +192,7 @@ void FadeSnapshot::Snap1() {
     if (!CompositeDrawing()) return;
     Fill(snap1Target, snap1CopiesScene);
     if (copyDestination || copySource) {
-        RI::CopySurface(copyDestination, copySource);
+        RI::CopySurface(copySource, copyDestination);
         copyDestination = copySource = nullptr;
     }
 }
@@ -250,7 +250,7 @@ void CrossFade::Start(std::int32_t ticks) {
 void CrossFade::CaptureSnapshot() {
     if (!CompositeDrawing() || !captureRequested) return;
     const RenderTaskSet* set = GetRenderTaskSet();
-    if (set && set->fadeCopy) RI::CopySurface(set->fadeCopy->surface, SceneColor());
+    if (set && set->fadeCopy) RI::CopySurface(SceneColor(), set->fadeCopy->surface);
     captureRequested = 0;
     captured = 1;
 }

@@ -61,11 +61,10 @@ void FramePacer::Sync() {
     const std::uint64_t period = Period();
     const std::uint64_t interval = std::uint64_t(GetInterval());
     const bool device = RI::IsCreated();
-    if (!device || RI::IsDesktopCompositionEnabled()) {
+    if (!device || RI::IsCompositionEnabled()) {
         if (device) {
             RI::Present();
-            RI::ResetFrameStatistics();
-            RI::WaitForGpuIdle();
+            RI::FlushGpu();
         }
         std::uint64_t now = plat::os::performanceCounter();
         // The elapsed time taken up to a whole period: a late frame does not try to catch up.
@@ -84,22 +83,21 @@ void FramePacer::Sync() {
         lastBoundary_ = target;
         return;
     }
-    RI::WaitForGpuIdle();
+    RI::FlushGpu();
     const std::uint64_t t0 = plat::os::performanceCounter();
     RI::Present();
-    RI::ResetFrameStatistics();
     std::uint64_t now = plat::os::performanceCounter();
     if (t0 - lastBoundary_ < period && interval == 1) {
         lastBoundary_ = now;
         return;
     }
     if (interval == 1) {
-        RI::WaitForVerticalBlank();
+        RI::WaitForVBlank();
         now = plat::os::performanceCounter();
     }
     const std::uint64_t target = lastBoundary_ + interval * period;
     while (now < target - period / 10) {
-        RI::WaitForVerticalBlank();
+        RI::WaitForVBlank();
         now = plat::os::performanceCounter();
     }
     lastBoundary_ = now;

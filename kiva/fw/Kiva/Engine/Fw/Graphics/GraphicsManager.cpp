@@ -45,15 +45,18 @@ GraphicsManager::GraphicsManager() {
 
     const InitialConfiguration* start = GetInitialConfiguration();
     const std::int64_t window = start ? std::int64_t(reinterpret_cast<std::intptr_t>(start->window)) : 0;
-    const bool menu = start && start->menuBar && !DebugFacilitiesEnabled();
+    const std::int64_t menu = start && start->menuBar && !DebugFacilitiesEnabled()
+                                  ? std::int64_t(reinterpret_cast<std::intptr_t>(start->menuBar))
+                                  : 0;
     if (RI::IsCreated()) {
         ownsDevice_ = false;
-    } else if (!RI::CreateDevice(window, menu)) {
-        plat::os::fatal("[GraphicsManager] the graphics device cannot be created; the program cannot run without it");
     } else {
+        // Both end the program with the reason when the graphics device cannot be had.
+        RI::Initialize();
+        RI::CreateDevice(window, menu);
         ownsDevice_ = true;
     }
-    RI::ResetStateCache();
+    RI::ResetDeviceState();
     NoteNoRenderer();
     ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::RegisterResourceTypes();
 
@@ -68,10 +71,10 @@ GraphicsManager::GraphicsManager() {
         scalingMode = start->scalingMode;
         shadowMapSize = start->shadowMapSize;
     }
-    brightness = RI::GetBrightness();
-    RI::SetScreenSize(renderWidth, renderHeight);
+    brightness = RI::GetDisplayValue();
+    RI::SetWindowSize(std::int32_t(renderWidth), std::int32_t(renderHeight));
     RI::SetFullScreen(fullScreen);
-    RI::SetMenuBarVisible(menuBarVisible);
+    RI::SetMenuInFullScreen(menuBarVisible);
     RI::SetBackBufferAsTarget();
     RI::BeginScene();
     const float black[4] = {0, 0, 0, 0};
@@ -118,12 +121,12 @@ void GraphicsManager::DetachWorld() {
 }
 
 void GraphicsManager::ApplySettings() {
-    RI::SetScreenSize(renderWidth, renderHeight);
+    RI::SetWindowSize(std::int32_t(renderWidth), std::int32_t(renderHeight));
     RI::SetFullScreen(fullScreen);
-    RI::SetMenuBarVisible(menuBarVisible);
+    RI::SetMenuInFullScreen(menuBarVisible);
     if (menuChanged) {
         menuChanged = false;
-        RI::RequestMenuBarRedraw();
+        RI::RequestFrameRedraw();
     }
     if (!renderTaskSet) return;
     RenderTaskSet& set = *renderTaskSet;
@@ -137,19 +140,22 @@ void GraphicsManager::ApplySettings() {
 
 void GraphicsManager::UpdateOutputSize() {
     if (renderTaskSet) renderTaskSet->EnsureTargets();
-    outputWidth = outputHeight = 1;
-    RI::GetBackBufferSize(&outputWidth, &outputHeight);
+    std::int32_t width = 1, height = 1;
+    RI::GetClientSize(&width, &height);
+    outputWidth = std::uint32_t(width);
+    outputHeight = std::uint32_t(height);
 }
 
 void GraphicsManager::BeginDrawing() {
+    RI::BeginFrame();
     if (shadowTaskSet) shadowTaskSet->BindShadowTargets();
-    RI::SetBrightness(brightness);
+    RI::SetDisplayValue(brightness);
     // The renderer's state block (lighting, anisotropy, colour correction, depth of field,
     // glare) is not in this build.
     NoteNoRenderer();
 }
 
-void GraphicsManager::EndDrawing() { RI::ResetStateCache(); }
+void GraphicsManager::EndDrawing() { RI::ResetDeviceState(); }
 
 void GraphicsManager::OnDrawManagerUpdate(std::int32_t step) {
     if (screenFilterFrontEnd) screenFilterFrontEnd->UpdateTime(step);

@@ -191,8 +191,8 @@ void RenderTaskSet::BeginMultiSample() {
 void RenderTaskSet::EndMultiSample() {
     if (!SceneDrawing()) return;
     RI::EndScene();
-    RI::RestoreDefaultTargets();
-    if (sceneColor && sceneCopy) RI::CopySurface(sceneCopy->surface, sceneColor->surface);
+    RI::SetBackBufferAsTarget();
+    if (sceneColor && sceneCopy) RI::CopySurface(sceneColor->surface, sceneCopy->surface);
     if (FadeSnapshot* snapshot = GetFadeSnapshot()) snapshot->snap2CopiesScene = 1;
     RI::BeginScene();
 }

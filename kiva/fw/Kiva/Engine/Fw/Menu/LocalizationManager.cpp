@@ -1,5 +1,7 @@
 #include <Kiva/Engine/Fw/Menu/LocalizationManager.h>
 
+#include <Kiva/Engine/Common/Math/NameHash.h>
+
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -35,12 +37,7 @@ struct Pair {
 
 }  // namespace
 
-std::uint32_t NameHash(const char* name) {
-    std::uint32_t h = 0x811C9DC5u;
-    if (!name) return h;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) h = (h * 16777619u) ^ *p;
-    return h;
-}
+std::uint32_t NameHash(const char* name) { return ::Varn::Kiva::Engine::Common::Math::NameHash(name); }
 
 LocalizationManager::LocalizationManager() { gManager = this; }
 

@@ -1,0 +1,498 @@
+// Textures and targets of this build, and the drawing helpers that the shaders will replace.
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <Kiva/Engine/Dw/RenderInterface/PixelFormat.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterfaceLocal.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <plat/gpu/Gpu.h>
+#include <plat/os/Process.h>
+
+namespace Varn::Kiva::Engine::Dw::RenderInterface {
+
+namespace gpu = ::plat::gpu;
+namespace Mem = ::Varn::Kiva::Engine::Memory;
+
+namespace Detail {
+
+// Makes (or remakes after a reset) the device objects of a texture.
+bool MakeDeviceObjects(Texture* t) {
+    gpu::Device* device = core().device;
+    if (!device) return false;
+    const gpu::Format format = DeviceFormatOf(t->format);
+    if (t->usage & kUsageDepthStencil) {
+        return device->CreateDepthStencilSurface(t->width, t->height, format, t->multisample, &t->surface) ==
+               gpu::Result::Ok;
+    }
+    if (t->surfaceOnly)
+        return device->CreateRenderTarget(t->width, t->height, format, t->multisample, &t->surface) == gpu::Result::Ok;
+    if (t->kind == 1 || t->kind == 2) {
+        const gpu::Pool pool = device->IsEx() ? gpu::Pool::Default : gpu::Pool::Managed;
+        const std::uint32_t usage = pool == gpu::Pool::Default ? gpu::kUsageDynamic : 0u;
+        return t->kind == 1 ? device->CreateVolumeTexture(t->width, t->height, t->depth, t->levels, usage, format, pool,
+                                                          &t->volume) == gpu::Result::Ok
+                            : device->CreateCubeTexture(t->width, t->levels, usage, format, pool, &t->cube) ==
+                                  gpu::Result::Ok;
+    }
+    if (t->kind != 0) plat::os::fatal("[RenderInterface] texture kind %u", t->kind);
+    const bool target = (t->usage & kUsageRenderTarget) != 0;
+    gpu::Pool pool = gpu::Pool::Managed;
+    if (target) pool = gpu::Pool::Default;
+    else if (t->pool == kPoolSystem) pool = gpu::Pool::SystemMem;
+    else if (t->pool != kPoolManaged && device->IsEx()) pool = gpu::Pool::Default;
+    // The Ex device's video memory is locked through dynamic textures.
+    const std::uint32_t usage =
+        target ? gpu::kUsageRenderTarget : (pool == gpu::Pool::Default ? gpu::kUsageDynamic : 0u);
+    // Block-compressed levels are whole blocks: a 1 x 1 texture is made 4 x 4.
+    const bool blocks = gpu::formatInfo(format).compressed;
+    const std::uint32_t width = blocks ? (t->width + 3) / 4 * 4 : t->width;
+    const std::uint32_t height = blocks ? (t->height + 3) / 4 * 4 : t->height;
+    if (device->CreateTexture(width, height, t->levels, usage, format, pool, &t->texture) != gpu::Result::Ok)
+        return false;
+    if (target) t->surface = t->texture->GetSurfaceLevel(0);
+    return true;
+}
+
+void ReleaseDeviceObjects(Texture* t) {
+    // A target still cached or bound goes out of the record first (targets live on the main
+    // thread; plain textures may go on loader threads and touch no cache).
+    Core& c = core();
+    if (t->surface) {
+        for (Surface*& s : c.colorTargets)
+            if (s == t->surface) s = nullptr;
+        if (c.depthTarget == t->surface) c.depthTarget = nullptr;
+    }
+    if (c.device && t->surface) {
+        for (std::uint32_t i = 1; i < gpu::kRenderTargetCount; ++i)
+            if (c.device->GetRenderTarget(i) == t->surface) c.device->SetRenderTarget(i, nullptr);
+        if (c.device->GetRenderTarget(0) == t->surface && c.state && c.state->backBuffer)
+            c.device->SetRenderTarget(0, c.state->backBuffer);
+        if (c.device->GetDepthStencilSurface() == t->surface) c.device->SetDepthStencilSurface(nullptr);
+    }
+    if (c.device && t->texture)
+        for (std::uint32_t i = 0; i < gpu::kSamplerCount; ++i)
+            if (c.device->GetTexture(i) == t->texture) c.device->SetTexture(i, nullptr);
+    if (t->surface) t->surface->Release();
+    if (t->texture) t->texture->Release();
+    if (t->cube) t->cube->Release();
+    if (t->volume) t->volume->Release();
+    t->surface = nullptr;
+    t->texture = nullptr;
+    t->cube = nullptr;
+    t->volume = nullptr;
+}
+
+}  // namespace Detail
+
+namespace {
+
+using Detail::core;
+using Detail::Core;
+
+bool IsRegistered(const Texture* t) {
+    return t->kind == 0 && (t->usage & (kUsageRenderTarget | kUsageDepthStencil)) != 0;
+}
+
+void Register(Texture* t) {
+    Core& c = core();
+    t->prevTarget = nullptr;
+    t->nextTarget = c.registry;
+    if (c.registry) c.registry->prevTarget = t;
+    c.registry = t;
+}
+
+void Unregister(Texture* t) {
+    Core& c = core();
+    if (t->prevTarget) t->prevTarget->nextTarget = t->nextTarget;
+    else if (c.registry == t) c.registry = t->nextTarget;
+    if (t->nextTarget) t->nextTarget->prevTarget = t->prevTarget;
+    t->nextTarget = t->prevTarget = nullptr;
+}
+
+}  // namespace
+
+Texture::~Texture() {
+    // The GPU may still read the texture: wait for the last fence before letting it go.
+    WaitFence();
+    if (IsRegistered(this)) Unregister(this);
+    Detail::ReleaseDeviceObjects(this);
+}
+
+namespace {
+Texture* NewTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                    std::uint32_t format, std::uint32_t pool, bool surfaceOnly = false, std::uint32_t multisample = 0,
+                    std::uint32_t kind = 0, std::uint32_t depth = 1) {
+    if (!core().device || !width || !height || !depth) return nullptr;
+    Texture* t = new (Mem::MakeTag(surfaceOnly ? "Kiva.Dw.RenderInterface.Surface" : "Kiva.Dw.RenderInterface.Texture"))
+        Texture();
+    if (!t) return nullptr;
+    t->surfaceOnly = surfaceOnly;
+    t->multisample = multisample;
+    t->kind = kind;
+    t->depth = depth;
+    t->width = width;
+    t->height = height;
+    t->levels = levels ? levels : 1;
+    t->usage = usage & (kUsageRenderTarget | kUsageDepthStencil);
+    t->format = format;
+    t->pool = pool;
+    if (!Detail::MakeDeviceObjects(t)) {
+        delete t;
+        return nullptr;
+    }
+    if (IsRegistered(t)) Register(t);
+    return t;
+}
+}  // namespace
+
+Texture* CreateTexture2D(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                         std::uint32_t format) {
+    return NewTexture(width, height, levels, usage, format, kPoolManaged);
+}
+
+void DestroyTexture(Texture* texture) { delete texture; }
+
+Texture* CreateSurface(std::uint32_t width, std::uint32_t height, std::uint32_t usage, std::uint32_t format,
+                       std::uint32_t pool, std::uint32_t multisample) {
+    if (!(usage & (kUsageRenderTarget | kUsageDepthStencil)))
+        plat::os::fatal("[RenderInterface] a surface needs render-target or depth-stencil usage (usage %u)", usage);
+    // Render-target usage wins when both bits are set, as the device's creation order has it.
+    const std::uint32_t kind = (usage & kUsageRenderTarget) ? kUsageRenderTarget : kUsageDepthStencil;
+    return NewTexture(width, height, 1, kind, format, pool, true, multisample);
+}
+
+Texture* CreateCubeTexture(std::uint32_t edge, std::uint32_t, std::uint32_t levels, std::uint32_t usage,
+                           std::uint32_t format, std::uint32_t pool) {
+    return NewTexture(edge, edge, levels, usage & ~(kUsageRenderTarget | kUsageDepthStencil), format, pool, false, 0, 2);
+}
+
+Texture* CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth, std::uint32_t levels,
+                             std::uint32_t usage, std::uint32_t format, std::uint32_t pool) {
+    return NewTexture(width, height, levels, usage & ~(kUsageRenderTarget | kUsageDepthStencil), format, pool, false, 0,
+                      1, depth);
+}
+
+Texture* CreateRenderTargetSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                   std::uint32_t multisample) {
+    return CreateSurface(width, height, 17, format, 0, multisample);
+}
+
+Texture* CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                   std::uint32_t multisample) {
+    return CreateSurface(width, height, 26, format, 0, multisample);
+}
+
+Texture* CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                       std::uint32_t format, std::uint32_t pool) {
+    return NewTexture(width, height, levels, usage, format, pool == kPoolSystem ? kPoolSystem : kPoolDefault);
+}
+
+namespace {
+void CopyPlane(const Plane& plane, std::uint32_t width, std::uint32_t height, const gpu::LockedRect& locked) {
+    const std::uint32_t w = std::min(width, plane.width), h = std::min(height, plane.height);
+    for (std::uint32_t y = 0; y < h; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(locked.bits) + std::size_t(y) * locked.pitch,
+                    plane.data + std::size_t(y) * plane.pitch, w);
+}
+}  // namespace
+
+bool UploadTexturePlane(Texture* texture, const Plane& plane) {
+    if (!texture || !texture->texture || !plane.data || plane.pitch < plane.width || texture->format != 5)
+        return false;
+    gpu::LockedRect locked{};
+    if (texture->texture->LockRect(0, &locked, nullptr, 0) == gpu::Result::Ok) {
+        CopyPlane(plane, texture->width, texture->height, locked);
+        texture->texture->UnlockRect(0);
+        return true;
+    }
+    // Video memory cannot be locked: fill a system-memory copy and let the device move it.
+    gpu::Device* device = core().device;
+    gpu::Texture* staging = nullptr;
+    if (!device || device->CreateTexture(texture->width, texture->height, 1, 0, gpu::Format::L8,
+                                         gpu::Pool::SystemMem, &staging) != gpu::Result::Ok)
+        return false;
+    bool ok = staging->LockRect(0, &locked, nullptr, 0) == gpu::Result::Ok;
+    if (ok) {
+        CopyPlane(plane, texture->width, texture->height, locked);
+        staging->UnlockRect(0);
+        ok = texture->levels == 1 && device->UpdateTexture(staging, texture->texture) == gpu::Result::Ok;
+    }
+    staging->Release();
+    return ok;
+}
+
+Viewport& CurrentViewport() { return core().viewport; }
+std::uint32_t* ViewportModeWords() { return core().viewportMode; }
+
+void SetDeviceViewport(const Viewport& v) {
+    Core& c = core();
+    if (!c.device) return;
+    c.device->SetViewport({v.x, v.y, std::max(1u, v.width), std::max(1u, v.height), v.minZ, v.maxZ});
+}
+
+void DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCount, std::uint32_t format, std::uint32_t stride,
+                     const void* vertices) {
+    Core& c = core();
+    if (!c.device || !c.inScene || !primitiveCount) return;
+    c.device->SetVertexFormat(format);
+    c.device->DrawPrimitiveUP(static_cast<gpu::PrimitiveType>(type), primitiveCount, vertices, stride);
+}
+
+void SetTransform(std::uint32_t which, const float matrix[16]) {
+    if (core().device) core().device->SetTransform(which, matrix);
+}
+
+void ApplyDefaultVertexShader() {
+    if (core().device) core().device->SetVertexShader(nullptr);
+}
+void ApplyDefaultPixelShader() {
+    if (core().device) core().device->SetPixelShader(nullptr);
+}
+
+Texture* GetDefaultTexture() { return core().defaultTexture; }
+
+Texture* CreateTextureOfKind(std::uint32_t kind, const void* data, std::uint32_t size) {
+    // DDS: "DDS ", a 124-byte header, then level 0 when its pixel format is 32-bit RGB.
+    constexpr std::uint32_t kHeader = 128;
+    if (kind != 2 || !data || size < kHeader) return nullptr;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    auto word = [p](std::uint32_t offset) {
+        return std::uint32_t(p[offset]) | std::uint32_t(p[offset + 1]) << 8 | std::uint32_t(p[offset + 2]) << 16 |
+               std::uint32_t(p[offset + 3]) << 24;
+    };
+    if (word(0) != 0x20534444 || word(4) != 124 || word(88) != 32 || word(92) != 0xFF0000 ||
+        word(96) != 0xFF00 || word(100) != 0xFF)
+        return nullptr;
+    const std::uint32_t height = word(12), width = word(16);
+    if (!width || !height || width > 8192 || height > 8192) return nullptr;
+    if (std::uint64_t(width) * height * 4 > size - kHeader) return nullptr;
+    Texture* t = CreateTexture2D(width, height, 1, 0, kFormatA8R8G8B8);
+    if (!t) return nullptr;
+    gpu::LockedRect locked{};
+    if (t->texture->LockRect(0, &locked, nullptr, 0) == gpu::Result::Ok) {
+        for (std::uint32_t y = 0; y < height; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(locked.bits) + std::size_t(y) * locked.pitch,
+                        p + kHeader + std::size_t(y) * width * 4, std::size_t(width) * 4);
+        t->texture->UnlockRect(0);
+    }
+    return t;
+}
+
+Texture* CreateTextureFromMemory(const void* data, std::uint32_t size, std::uint32_t) {
+    if (!data || size < 4) return nullptr;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    if (std::memcmp(p, "DDS ", 4) == 0) return CreateTextureOfKind(2, data, size);
+    if (std::memcmp(p, "GTEX", 4) == 0) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        said.Log("[RenderInterface] GTEX textures are not read in this build\n", 5);
+        return nullptr;
+    }
+    static const std::uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
+    gpu::Device* device = core().device;
+    if (!device || std::memcmp(p, kPng, 4) != 0) return nullptr;
+    const gpu::Pool pool = device->IsEx() ? gpu::Pool::Default : gpu::Pool::Managed;
+    gpu::Texture* image = nullptr;
+    if (device->CreateTextureFromFileInMemory(data, size, pool, &image) != gpu::Result::Ok) return nullptr;
+    Texture* t = new (Mem::MakeTag("Kiva.Dw.RenderInterface.Texture")) Texture();
+    if (!t) {
+        image->Release();
+        return nullptr;
+    }
+    t->texture = image;
+    t->width = image->GetLevelDesc(0).width;
+    t->height = image->GetLevelDesc(0).height;
+    t->format = kFormatA8R8G8B8;
+    t->pool = kPoolDefault;
+    return t;
+}
+
+namespace {
+
+bool PowerOfTwo(std::uint32_t v) { return v && !(v & (v - 1)); }
+
+}  // namespace
+
+namespace {
+
+// A level's surface of a 2-D or cube texture (one more reference), or null.
+Surface* LevelSurface(Texture* t, std::uint32_t face, std::uint32_t level) {
+    if (t->texture) return t->texture->GetSurfaceLevel(level);
+    if (t->cube) return t->cube->GetCubeMapSurface(face, level);
+    return nullptr;
+}
+
+std::uint32_t LevelCount(const Texture* t) {
+    if (t->texture) return t->texture->GetLevelCount();
+    if (t->cube) return t->cube->GetLevelCount();
+    if (t->volume) return t->volume->GetLevelCount();
+    return 0;
+}
+
+}  // namespace
+
+bool UpdateLevel(Texture* texture, std::uint32_t face, std::uint32_t level, std::uint32_t format, const void* data) {
+    if (!texture || !data || level >= LevelCount(texture) || face >= 6) return false;
+    const PixelFormatInfo* info = GetPixelFormat(format);
+    if (!info || info->device == gpu::Format::Unknown) return false;
+    const std::uint32_t block = info->compressed ? 4 : 1;
+    const auto roundUp = [block](std::uint32_t v) { return (v + block - 1) / block * block; };
+    const std::uint32_t width = std::max(1u, roundUp(texture->width) >> level);
+    const std::uint32_t height = std::max(1u, roundUp(texture->height) >> level);
+    const std::uint32_t depth = texture->volume ? texture->volume->GetLevelDepth(level) : 1;
+    const std::uint32_t blockBytes = std::uint32_t(info->bits) * block * block / 8;
+    const std::uint32_t pitch = std::max(blockBytes * ((width + block - 1) / block), blockBytes);
+    const std::uint32_t rows = (height + block - 1) / block;
+    const std::uint32_t slicePitch = pitch * rows;
+    if (!PowerOfTwo(texture->width) || !PowerOfTwo(texture->height) || format != texture->format) {
+        if (texture->volume)
+            return gpu::loadVolumeFromMemory(texture->volume, level, data, info->device, pitch, slicePitch, width, height,
+                                             depth) == gpu::Result::Ok;
+        Surface* surface = LevelSurface(texture, face, level);
+        if (!surface) return false;
+        const bool ok = gpu::loadSurfaceFromMemory(surface, data, info->device, pitch, width, height) == gpu::Result::Ok;
+        surface->Release();
+        return ok;
+    }
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    std::uint8_t* to = nullptr;
+    std::uint32_t lockedPitch = 0, lockedSlice = 0;
+    gpu::Result locked = gpu::Result::InvalidCall;
+    if (texture->volume) {
+        gpu::LockedBox box{};
+        locked = texture->volume->LockBox(level, &box, 0);
+        to = static_cast<std::uint8_t*>(box.bits);
+        lockedPitch = std::uint32_t(box.rowPitch);
+        lockedSlice = std::uint32_t(box.slicePitch);
+    } else {
+        gpu::LockedRect rect{};
+        locked = texture->cube ? texture->cube->LockRect(face, level, &rect, nullptr, 0)
+                               : texture->texture->LockRect(level, &rect, nullptr, 0);
+        to = static_cast<std::uint8_t*>(rect.bits);
+        lockedPitch = std::uint32_t(rect.pitch);
+        lockedSlice = lockedPitch * rows;
+    }
+    if (locked != gpu::Result::Ok) return false;
+    if (lockedPitch == pitch && lockedSlice == slicePitch) {
+        std::memcpy(to, from, std::size_t(slicePitch) * depth);
+    } else {
+        const std::uint32_t bytes = std::min(pitch, lockedPitch);
+        for (std::uint32_t z = 0; z < depth; ++z)
+            for (std::uint32_t y = 0; y < rows; ++y)
+                std::memcpy(to + std::size_t(z) * lockedSlice + std::size_t(y) * lockedPitch,
+                            from + std::size_t(z) * slicePitch + std::size_t(y) * pitch, bytes);
+    }
+    if (texture->volume) texture->volume->UnlockBox(level);
+    else if (texture->cube) texture->cube->UnlockRect(face, level);
+    else texture->texture->UnlockRect(level);
+    return true;
+}
+
+namespace {
+
+// Bytes and rows of level 0 as the copies move them (rows of blocks for compressed formats).
+void LevelShape(const gpu::SurfaceDesc& d, std::uint32_t* rowBytes, std::uint32_t* rows) {
+    const bool compressed = gpu::formatInfo(d.format).compressed;
+    *rowBytes = gpu::rowPitch(d.format, d.width);
+    *rows = compressed ? (d.height + 3) / 4 : d.height;
+}
+
+void CopyRows(std::uint8_t* to, std::uint32_t toPitch, const std::uint8_t* from, std::uint32_t fromPitch,
+              std::uint32_t rowBytes, std::uint32_t rows) {
+    if (toPitch == fromPitch) {
+        std::memcpy(to, from, std::size_t(toPitch) * rows);
+        return;
+    }
+    for (std::uint32_t y = 0; y < rows; ++y)
+        std::memcpy(to + std::size_t(y) * toPitch, from + std::size_t(y) * fromPitch, rowBytes);
+}
+
+}  // namespace
+
+void CopyTextureLevel(gpu::Texture* source, gpu::Texture* destination) {
+    if (!source || !destination) return;
+    const gpu::SurfaceDesc& s = source->GetLevelDesc(0);
+    const gpu::SurfaceDesc& d = destination->GetLevelDesc(0);
+    if (s.width != d.width || s.height != d.height || s.format != d.format)
+        plat::os::fatal("[RenderInterface] whole-level copy between textures of different size or format");
+    std::uint32_t rowBytes = 0, rows = 0;
+    LevelShape(d, &rowBytes, &rows);
+    gpu::LockedRect from{}, to{};
+    if (source->LockRect(0, &from, nullptr, 0) != gpu::Result::Ok) return;
+    if (destination->LockRect(0, &to, nullptr, 0) == gpu::Result::Ok) {
+        CopyRows(static_cast<std::uint8_t*>(to.bits), std::uint32_t(to.pitch), static_cast<const std::uint8_t*>(from.bits),
+                 std::uint32_t(from.pitch), rowBytes, rows);
+        destination->UnlockRect(0);
+    }
+    source->UnlockRect(0);
+}
+
+void CopyTextureLevel(const void* source, gpu::Texture* destination) {
+    if (!source || !destination) return;
+    std::uint32_t rowBytes = 0, rows = 0;
+    LevelShape(destination->GetLevelDesc(0), &rowBytes, &rows);
+    gpu::LockedRect to{};
+    if (destination->LockRect(0, &to, nullptr, 0) != gpu::Result::Ok) return;
+    CopyRows(static_cast<std::uint8_t*>(to.bits), std::uint32_t(to.pitch), static_cast<const std::uint8_t*>(source),
+             rowBytes, rowBytes, rows);
+    destination->UnlockRect(0);
+}
+
+void ReadPixels(Surface* surface, void* destination) {
+    gpu::Device* d = core().device;
+    if (!surface || !destination || !d) return;
+    const gpu::SurfaceDesc& desc = surface->GetDesc();
+    if (gpu::formatInfo(desc.format).bitsPerPixel != 32 || gpu::formatInfo(desc.format).depth) return;
+    gpu::Surface* copy = nullptr;
+    if (d->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format, gpu::Pool::SystemMem, &copy) !=
+        gpu::Result::Ok)
+        plat::os::fatal("[RenderInterface] no system-memory surface to read pixels into");
+    gpu::LockedRect locked{};
+    if (d->GetRenderTargetData(surface, copy) != gpu::Result::Ok || copy->LockRect(&locked, nullptr, 0) != gpu::Result::Ok)
+        plat::os::fatal("[RenderInterface] the surface's pixels cannot be read back");
+    const std::uint32_t rowBytes = desc.width * 4;
+    for (std::uint32_t y = 0; y < desc.height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(destination) + std::size_t(y) * rowBytes,
+                    static_cast<const std::uint8_t*>(locked.bits) + std::size_t(y) * std::uint32_t(locked.pitch),
+                    rowBytes);
+    if (copy->UnlockRect() != gpu::Result::Ok) plat::os::fatal("[RenderInterface] the read-back surface stays locked");
+    copy->Release();
+}
+
+void ReadBackBuffer(void* destination) { ReadPixels(GetBackBufferSurface(), destination); }
+
+namespace Utility {
+
+namespace {
+struct ScreenVertex {
+    float x, y, z, rhw, u, v;
+};
+}  // namespace
+
+void DrawFullScreen(Texture* texture, float referenceHeight) {
+    Core& c = core();
+    if (!c.device || !c.state || !texture || !texture->texture || !c.state->backBuffer || c.inScene ||
+        !(referenceHeight > 0.0f))
+        return;
+    SetBackBufferAsTarget();
+    if (BeginScene()) {
+        const float bw = float(c.state->backBuffer->GetDesc().width), bh = float(c.state->backBuffer->GetDesc().height);
+        const float scale = bh / referenceHeight;
+        const float w = float(texture->width) * scale, h = float(texture->height) * scale;
+        const float left = (bw - w) / 2 - 0.5f, top = (bh - h) / 2 - 0.5f;
+        const ScreenVertex quad[4] = {{left, top, 0, 1, 0, 0},
+                                      {left + w, top, 0, 1, 1, 0},
+                                      {left, top + h, 0, 1, 0, 1},
+                                      {left + w, top + h, 0, 1, 1, 1}};
+        c.device->SetTexture(0, texture->texture);
+        DrawPrimitiveUP(5, 2, 0x104, sizeof(ScreenVertex), quad);  // a strip of transformed, textured vertices
+        c.device->SetTexture(0, nullptr);
+    }
+    EndScene();
+    SetBackBufferAsTarget();
+}
+
+}  // namespace Utility
+
+}  // namespace Varn::Kiva::Engine::Dw::RenderInterface
