@@ -492,6 +492,18 @@ TEST_F(AnimationNodeTest, DamagedBinariesPlayAsEmptyMotions) {
         m = Standard(65);
         m.targets[1].channels[8].streams[0].blocks[0] = {{9, 1}, {4, 2}};
         cases.push_back({"compressed frames falling", motiontest::WriteMotion(m).bytes});
+        // The Root chunk moved into the packed stream, which the first build shifts in place.
+        m = Standard(65);
+        m.spu = true;
+        m.spuMisalign = 4;
+        m.spuStream.assign(64, 0);
+        const motiontest::Written first = motiontest::WriteMotion(m);
+        m.spuStream.assign(first.bytes.begin() + long(first.targetPayloads[0] - 4),
+                           first.bytes.begin() + long(first.targetPayloads[1] - 4));
+        m.spuStream.resize(64);
+        motiontest::Written overlapping = motiontest::WriteMotion(m);
+        put32(overlapping.bytes, overlapping.directory + 4 + 4, std::uint32_t(overlapping.spuPayload + 16));
+        cases.push_back({"chunk inside the packed stream", overlapping.bytes});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -500,6 +512,9 @@ TEST_F(AnimationNodeTest, DamagedBinariesPlayAsEmptyMotions) {
         ASSERT_TRUE(node);
         EXPECT_TRUE(node->IsRefused());
         EXPECT_TRUE(log.Has(2, "broken"));
+        if (std::string(c.what) == "chunk inside the packed stream") {
+            EXPECT_TRUE(log.Has(2, "shares bytes"));
+        }
         const A::MotionCurveContainer* container = node->GetContainer();
         ASSERT_NE(container, nullptr);
         EXPECT_EQ(container->GetTargetCount(0), 0u);

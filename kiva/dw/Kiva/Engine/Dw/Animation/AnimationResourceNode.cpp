@@ -43,6 +43,8 @@ AnimationResourceNode::AnimationResourceNode(Alt::IHandle* handle, std::uint8_t 
     : handle_(handle), allocator_(allocator), flags_(flags) {}
 
 AnimationResourceNode::~AnimationResourceNode() {
+    // The block's origin is read before the container object ends.
+    const bool ownBlockFromAllocator = container_ && container_->blockFromAllocator;
     if ((flags_ & kOwnsContainer) && container_) container_->~MotionCurveContainer();
     if (handle_ && registration_) handle_->RemoveListener(registration_);
     registration_ = nullptr;
@@ -50,7 +52,7 @@ AnimationResourceNode::~AnimationResourceNode() {
         if (Alt::ISpace* space = handle_->GetSpace()) space->FreeHandle(handle_);
     }
     handle_ = nullptr;
-    if ((flags_ & kOwnsContainer) && container_) FreeBlock(container_);
+    if ((flags_ & kOwnsContainer) && container_) FreeBlock(container_, ownBlockFromAllocator);
     container_ = nullptr;
 }
 
@@ -121,9 +123,9 @@ MotionCurveContainer* AnimationResourceNode::BuildEmpty(bool withView) {
     return container;
 }
 
-void AnimationResourceNode::FreeBlock(MotionCurveContainer* container) {
-    if (container->blockFromAllocator && allocator_) allocator_->Free(container);
-    else if (!container->blockFromAllocator) Mem::FreeBlock(container);
+void AnimationResourceNode::FreeBlock(void* block, bool fromAllocator) {
+    if (fromAllocator && allocator_) allocator_->Free(block);
+    else if (!fromAllocator) Mem::FreeBlock(block);
 }
 
 MotionCurveContainer* AnimationResourceNode::BuildCurveContainer() {
@@ -190,7 +192,7 @@ MotionCurveContainer* AnimationResourceNode::BuildCurveContainer() {
     if (failed) {
         Log(3, "[Animation] motion \"%s\": no memory for its curves", GetName());
         container->~MotionCurveContainer();
-        FreeBlock(container);
+        FreeBlock(container, fromAllocator);
         return nullptr;
     }
     LocatePackedStream(container, view, true);
@@ -223,8 +225,9 @@ void AnimationResourceNode::LocatePackedStream(MotionCurveContainer* container, 
 
 void AnimationResourceNode::ReleaseCurveContainer(MotionCurveContainer* container) {
     if (!container) return;
+    const bool fromAllocator = container->blockFromAllocator;
     container->~MotionCurveContainer();
-    FreeBlock(container);
+    FreeBlock(container, fromAllocator);
 }
 
 void AnimationResourceNode::RebindCurves(MotionCurveContainer* container) {

@@ -80,7 +80,7 @@ public:
 
 private:
     MotionCurveContainer* BuildEmpty(bool withView);
-    void FreeBlock(MotionCurveContainer* container);
+    void FreeBlock(void* block, bool fromAllocator);
     // The packed stream's address and size, moving it below the 16-byte boundary once.
     void LocatePackedStream(MotionCurveContainer* container, const MotionBinaryView& view, bool mayMove);
 

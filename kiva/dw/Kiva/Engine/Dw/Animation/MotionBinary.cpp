@@ -1,6 +1,8 @@
 #include <Kiva/Engine/Dw/Animation/MotionBinary.h>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace Varn::Kiva::Engine::Dw::Animation {
 
@@ -226,8 +228,13 @@ std::string CheckMotionBinary(const void* data, std::size_t length) {
     const bool longChunks = version >= kFirstLongChunkVersion;
     if (longChunks && length < kChannelTotalOffset + 2) return "shorter than a version-66 file header";
 
+    // Byte ranges the reader uses; the packed stream, which is moved and converted in place,
+    // may share none of them.
+    std::vector<std::pair<std::size_t, std::size_t>> used{{0, 16}};
+    if (longChunks) used.emplace_back(kChannelTotalOffset, kChannelTotalOffset + 2);
     // The directory: three counted lists of offsets.
     std::size_t at = ReadLE16(base + 14);
+    const std::size_t directoryStart = at;
     std::uint32_t counts[3];
     std::size_t lists[3];
     for (int list = 0; list < 3; ++list) {
@@ -237,10 +244,12 @@ std::string CheckMotionBinary(const void* data, std::size_t length) {
         if (counts[list] > (length - at - 4) / 4) return Fail("directory list %llu runs past the end", list);
         at += 4 + 4 * std::size_t(counts[list]);
     }
+    used.emplace_back(directoryStart, at);
     const std::size_t chunkHeader = longChunks ? 16 : 4;
     for (std::uint32_t i = 0; i < counts[0]; ++i) {
         const std::size_t offset = ReadLE32(base + lists[0] + 4 * std::size_t(i));
         if (offset > length || length - offset < chunkHeader) return Fail("chunk %llu lies past the end", i);
+        used.emplace_back(offset, offset + chunkHeader);
         if (ReadLE32(base + offset) >= counts[1]) return Fail("chunk %llu has an unknown type index", i);
     }
     for (int list = 1; list < 3; ++list) {
@@ -248,6 +257,7 @@ std::string CheckMotionBinary(const void* data, std::size_t length) {
             const std::size_t offset = ReadLE32(base + lists[list] + 4 * std::size_t(i));
             if (offset >= length || !CStringFits(base + offset, end))
                 return Fail(list == 1 ? "type name %llu lies past the end" : "string %llu lies past the end", i);
+            used.emplace_back(offset, offset + std::strlen(reinterpret_cast<const char*>(base + offset)) + 1);
         }
     }
 
@@ -259,6 +269,7 @@ std::string CheckMotionBinary(const void* data, std::size_t length) {
     const std::size_t trackCount = view.TrackCount();
     if (std::size_t(end - view.header - 16) / 4 < trackCount) return "track-name list runs past the end";
     if (version < kFirstSupportedVersion) return "";
+    used.emplace_back(std::size_t(view.header - base), std::size_t(view.header - base) + 16 + 4 * trackCount);
     for (std::size_t t = 0; t < trackCount; ++t) {
         if (!stringOk(ReadLE32(view.trackNames + 4 * t))) return Fail("track %llu names a string past the count", t);
     }
@@ -298,6 +309,7 @@ std::string CheckMotionBinary(const void* data, std::size_t length) {
             }
             cursor += size;
         }
+        used.emplace_back(std::size_t(payload - base), std::size_t(cursor - base));
         return "";
     };
     if (trackCount == 0) {
@@ -325,6 +337,10 @@ std::string CheckMotionBinary(const void* data, std::size_t length) {
     if (const Byte* spu = FindPackedStreamChunk(view)) {
         if (std::size_t(end - spu) < 16) return "SpuBinary chunk runs past the end";
         if (ReadBE32(spu) > std::size_t(end - spu - 16)) return "SpuBinary stream runs past the end";
+        const std::size_t from = std::size_t(spu - base), to = from + 16 + ReadBE32(spu);
+        for (const auto& range : used) {
+            if (range.first < to && from < range.second) return "SpuBinary stream shares bytes with other records";
+        }
     }
     return "";
 }
