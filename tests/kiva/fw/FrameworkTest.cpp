@@ -7,6 +7,7 @@
 
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Common/Thread.h>
+#include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Dw/SceneGraph/SceneGraphLog.h>
 #include <Kiva/Engine/Dw/SceneGraph/SceneGraphManager.h>
@@ -171,7 +172,8 @@ TEST(FrameworkFrame, NodesCallTheDerivedOverride) {
     app.UnregisterTasks();
 }
 
-// The draw manager owns the scene-graph managers, and the interval task sweeps resource handles.
+// The draw manager owns the scene-graph managers and the renderer's arena record, and the
+// interval task sweeps resource handles.
 TEST(FrameworkFrame, DrawManagerOwnsTheSceneGraphManagersAndTheIntervalTaskUpdates) {
     namespace SG = Varn::Kiva::Engine::Dw::SceneGraph;
     namespace Alt = Varn::Kiva::Engine::Memory::Alternative;
@@ -185,6 +187,7 @@ TEST(FrameworkFrame, DrawManagerOwnsTheSceneGraphManagersAndTheIntervalTaskUpdat
     ASSERT_NE(draw->sceneGraphManager, nullptr);
     EXPECT_EQ(SG::GetSceneGraphManager(), draw->sceneGraphManager);
     EXPECT_EQ(SG::ResourceAsyncManager::kDefaultBudget, draw->resourceAsyncManager->GetBudget());
+    EXPECT_NE(Varn::Kiva::Engine::Dw::Renderer::GetFixedMemoryContext(), nullptr);
 
     Alt::IHandle* block = heap->AllocateHandle(32, 16, "Test");
     draw->resourceAsyncManager->AddHandleRef(block, 0);
@@ -195,6 +198,7 @@ TEST(FrameworkFrame, DrawManagerOwnsTheSceneGraphManagersAndTheIntervalTaskUpdat
 
     Shutdown(app);
     EXPECT_EQ(SG::GetResourceAsyncManager(), nullptr);
+    EXPECT_EQ(Varn::Kiva::Engine::Dw::Renderer::GetFixedMemoryContext(), nullptr);
     Alt::SetResourceSeparateHeap(nullptr);
     Alt::destroyAlternativeSpace(heap);
 }

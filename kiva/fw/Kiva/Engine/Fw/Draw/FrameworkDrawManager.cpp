@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Dw/SceneGraph/SceneGraphManager.h>
 #include <Kiva/Engine/Fw/FwLocal.h>
@@ -91,9 +92,11 @@ FrameworkDrawManager::FrameworkDrawManager() {
     gManager = this;
     sceneGraphManager = SG::CreateSceneGraphManager();
     resourceAsyncManager = new (Mem::GetGlobalSpace(), Mem::MakeTag("Kiva.Fw.Framework")) SG::ResourceAsyncManager();
+    ::Varn::Kiva::Engine::Dw::Renderer::CreateFixedMemoryContext();
 }
 
 FrameworkDrawManager::~FrameworkDrawManager() {
+    ::Varn::Kiva::Engine::Dw::Renderer::DestroyFixedMemoryContext();
     delete resourceAsyncManager;
     resourceAsyncManager = nullptr;
     delete sceneGraphManager;

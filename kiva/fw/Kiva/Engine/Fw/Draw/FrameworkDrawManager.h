@@ -5,7 +5,8 @@
 // graph and the world's drawable registry do not exist in this build: collecting a pass
 // finds no items (so the renderer's passes draw nothing), while the clears, the debug grid,
 // the screen filters and the back-buffer copy run for real. It owns the scene-graph manager
-// and the resource asynchronous manager. Main thread only.
+// and the resource asynchronous manager, and keeps the renderer's fixed-memory arena record
+// for its lifetime. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -28,7 +29,7 @@ public:
     static constexpr std::uint32_t kNodeCount = 15;
 
     // Published while it exists; creates the scene-graph manager, then the resource
-    // asynchronous manager (null when their memory cannot be had).
+    // asynchronous manager (null when their memory cannot be had), then the arena record.
     FrameworkDrawManager();
     // Deletes the resource asynchronous manager, then the scene-graph manager.
     ~FrameworkDrawManager() override;

@@ -1,0 +1,665 @@
+#include <Kiva/Engine/Dw/Animation/Curve.h>
+#include <Kiva/Engine/Dw/Animation/MotionBinary.h>
+#include <Kiva/Engine/Memory/Space.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace Varn::Kiva::Engine::Dw::Animation {
+
+namespace Mem = ::Varn::Kiva::Engine::Memory;
+using Byte = unsigned char;
+
+namespace {
+
+constexpr double kHalfPi = 1.57079632679489661923;
+constexpr std::uint32_t kLoopBit = 0x80000000u;
+
+void* AllocateKeys(std::size_t bytes, const char* label) {
+    if (bytes == 0) return nullptr;
+    return Mem::CurrentSpace()->Allocate(bytes, Mem::MakeTag(label));
+}
+
+// Advances cursor (just past a code byte) over the rest of that record.
+void SkipRecord(const Byte*& cursor, const Byte* base) {
+    cursor += ChannelRecordSize(cursor - 1, base, reinterpret_cast<const Byte*>(~std::uintptr_t(0))) - 1;
+}
+
+// Index of the last key at or before x among ascending times, -1 before the first key (or
+// for NaN), count - 1 at or past the last key.
+template <class TimeAt>
+int FindKey(std::uint32_t count, double x, TimeAt timeAt) {
+    if (count == 0 || !(x > double(timeAt(0)))) return -1;
+    if (x >= double(timeAt(count - 1))) return int(count - 1);
+    std::uint32_t lo = 0, hi = count - 1;  // t(lo) <= x < t(hi)
+    while (hi - lo > 1) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (double(timeAt(mid)) <= x) lo = mid;
+        else hi = mid;
+    }
+    return int(lo);
+}
+
+// Reduces a looping time into [0, last); a last time of 0 or less (or NaN) leaves it alone.
+double LoopTime(double x, double last) {
+    if (!(last > 0.0) || !(x >= last)) return x;
+    return std::fmod(x, last);
+}
+
+// A frame number for the integer key tests: truncated toward zero, NaN and times far
+// outside [lo, hi] clamped to just outside it, where the first or last key answers anyway.
+double WholeFrame(double x, double lo, double hi) {
+    if (std::isnan(x)) return lo - 1.0;
+    if (x < lo - 1.0) return lo - 1.0;
+    if (x > hi + 1.0) return hi + 1.0;
+    return std::trunc(x);
+}
+
+float HermiteValue(double x, double t0, double t1, double v0, double v1, double m0, double m1) {
+    const double dt = x - t0;
+    const double span = t1 - t0;
+    if (!(span > 0.0)) return float(v0);
+    const double u = dt / span;
+    return float(v0 + (2 * u - 3) * u * u * (v0 - v1) + (u - 1) * ((u - 1) * m0 + u * m1) * dt);
+}
+
+std::int16_t SlopeCode(double ratio) {
+    if (std::isnan(ratio)) return 0;
+    const double code = ratio / kHalfPi * 32767.0;
+    if (code >= 32767.0) return 32767;
+    if (code <= -32767.0) return -32767;
+    return std::int16_t(code);
+}
+
+float PolySin(float t) {
+    const float t2 = t * t;
+    return t + t * t2 * (-0.16666657f + t2 * (0.0083330255f + t2 * (-0.00019807414f + t2 * 2.601887e-6f)));
+}
+
+std::atomic<std::uint32_t> gRandomState{1};
+
+}  // namespace
+
+void SeedCurveRandom(std::uint32_t seed) { gRandomState.store(seed, std::memory_order_relaxed); }
+
+std::uint32_t CurveRandom15() {
+    std::uint32_t state = gRandomState.load(std::memory_order_relaxed);
+    std::uint32_t next;
+    do {
+        next = state * 214013u + 2531011u;
+    } while (!gRandomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
+    return (next >> 16) & 0x7FFFu;
+}
+
+// ---- ConstantCurve
+
+ConstantCurve::ConstantCurve(const char* name, const Byte*& cursor, const Byte* base) : ICurve(name) {
+    Rebind(name, cursor, base);
+}
+
+void ConstantCurve::Rebind(const char* name, const Byte*& cursor, const Byte*) {
+    name_ = name;
+    value_ = ReadF32(cursor + 3);
+    cursor += 7;
+}
+
+// ---- FixedCurve
+
+FixedCurve::FixedCurve(const char* name, const Byte*& cursor, const Byte*) : ICurve(name) {
+    count_ = ReadLE16(cursor + 1);
+    keys_ = static_cast<Key*>(AllocateKeys(sizeof(Key) * count_, "Kiva.Dw.Animation.Fixed"));
+    if (!keys_) count_ = 0;
+    if (keys_) std::memset(keys_, 0, sizeof(Key) * count_);
+    const Byte* key = cursor + 3;
+    for (std::uint32_t i = 0; i < count_; ++i, key += 16)
+        keys_[i] = Key{ReadF32(key), ReadF32(key + 4), ReadF32(key + 8), ReadF32(key + 12)};
+    cursor += 3 + 16 * std::size_t(ReadLE16(cursor + 1));
+}
+
+FixedCurve::~FixedCurve() { Mem::FreeBlock(keys_); }
+
+void FixedCurve::Rebind(const char* name, const Byte*& cursor, const Byte*) {
+    name_ = name;
+    cursor += 3 + 16 * std::size_t(ReadLE16(cursor + 1));
+}
+
+void FixedCurve::SetKey(std::uint32_t index, const Key& key) {
+    if (index < count_) keys_[index] = key;
+}
+
+float FixedCurve::Evaluate(double time) const {
+    if (count_ == 0) return 0.0f;
+    const int i = FindKey(count_, time, [&](std::uint32_t k) { return keys_[k].time; });
+    if (i < 0) return keys_[0].value;
+    if (std::uint32_t(i) + 1 >= count_) return keys_[count_ - 1].value;
+    const Key& a = keys_[i];
+    const Key& b = keys_[i + 1];
+    return HermiteValue(time, a.time, b.time, a.value, b.value, a.outSlope, b.inSlope);
+}
+
+// ---- FixedCurve16
+
+bool FixedCurve16::Allocate(std::uint16_t count) {
+    const std::uint16_t stored = count ? count : 1;
+    block_ = AllocateKeys(8 * std::size_t(stored), "Kiva.Dw.Animation.Fixed");
+    if (!block_) {
+        count_ = 0;
+        return false;
+    }
+    std::memset(block_, 0, 8 * std::size_t(stored));
+    count_ = stored;
+    values_ = static_cast<float*>(block_);
+    times_ = reinterpret_cast<std::uint16_t*>(values_ + stored);
+    slopes_ = reinterpret_cast<std::int16_t*>(times_ + stored);
+    return true;
+}
+
+FixedCurve16::FixedCurve16(const char* name, const Byte*& cursor, const Byte*) : ICurve(name) {
+    loop_ = cursor[0];
+    const std::uint16_t n = ReadLE16(cursor + 1);
+    if (Allocate(n)) {
+        const Byte* key = cursor + 3;
+        for (std::uint32_t i = 0; i < n; ++i, key += 8) {
+            values_[i] = ReadF32(key);
+            times_[i] = ReadLE16(key + 4);
+            slopes_[i] = std::int16_t(ReadLE16(key + 6));
+        }
+    }
+    cursor += 3 + 8 * std::size_t(n);
+}
+
+FixedCurve16::FixedCurve16(const char* name, std::uint16_t count, bool loop) : ICurve(name), loop_(loop ? 1 : 0) {
+    Allocate(count);
+}
+
+FixedCurve16::~FixedCurve16() { Mem::FreeBlock(block_); }
+
+void FixedCurve16::Rebind(const char* name, const Byte*& cursor, const Byte*) {
+    name_ = name;
+    cursor += 3 + 8 * std::size_t(ReadLE16(cursor + 1));
+}
+
+void FixedCurve16::SetValue(std::uint32_t i, float value) {
+    if (i < count_) values_[i] = value;
+}
+void FixedCurve16::SetTime(std::uint32_t i, std::uint16_t time) {
+    if (i < count_) times_[i] = time;
+}
+void FixedCurve16::SetSlopeCode(std::uint32_t i, std::int16_t code) {
+    if (i < count_) slopes_[i] = code;
+}
+void FixedCurve16::SetSlopeAngle(std::uint32_t i, float radians) {
+    if (i < count_) slopes_[i] = SlopeCode(radians);
+}
+
+void FixedCurve16::ComputeSlopes() {
+    if (count_ < 2) return;
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        const double t = times_[i], v = values_[i];
+        double ratio;
+        if (i == 0) {
+            ratio = (values_[1] - v) / (times_[1] - t);
+        } else if (i + 1 == count_) {
+            ratio = (v - values_[i - 1]) / (t - times_[i - 1]);
+        } else {
+            const double dtP = t - times_[i - 1], dvP = v - values_[i - 1];
+            const double dtN = times_[i + 1] - t, dvN = values_[i + 1] - v;
+            const double lP = std::sqrt(dtP * dtP + dvP * dvP), lN = std::sqrt(dtN * dtN + dvN * dvN);
+            ratio = ((dvN / lN + dvP / lP) / 2) / ((dtN / lN + dtP / lP) / 2);
+        }
+        slopes_[i] = SlopeCode(ratio);
+    }
+}
+
+float FixedCurve16::Hermite(std::uint32_t i, double time) const {
+    const double m0 = std::tan(slopes_[i] / 32767.0 * kHalfPi);
+    const double m1 = std::tan(slopes_[i + 1] / 32767.0 * kHalfPi);
+    return HermiteValue(time, times_[i], times_[i + 1], values_[i], values_[i + 1], m0, m1);
+}
+
+float FixedCurve16::Evaluate(double time) const {
+    if (count_ == 0) return 0.0f;
+    if (loop_) time = LoopTime(time, times_[count_ - 1]);
+    const int i = FindKey(count_, time, [&](std::uint32_t k) { return times_[k]; });
+    if (i < 0) return values_[0];
+    if (std::uint32_t(i) + 1 >= count_) return values_[count_ - 1];
+    return Hermite(std::uint32_t(i), time);
+}
+
+float FixedCurve16::Evaluate(float time) const {
+    if (count_ == 0) return 0.0f;
+    double x = time;
+    const double last = times_[count_ - 1];
+    if (loop_ && last > 0.0) x = std::fmod(x, last);
+    const double c = WholeFrame(x, times_[0], last);
+    if (c <= times_[0]) return values_[0];
+    if (c >= last) return values_[count_ - 1];
+    const int i = FindKey(count_, c, [&](std::uint32_t k) { return times_[k]; });
+    return Hermite(std::uint32_t(i), x);
+}
+
+// ---- LinearCurve16
+
+LinearCurve16::LinearCurve16(const char* name, const Byte*& cursor, const Byte*) : ICurve(name) {
+    const std::uint32_t n = ReadLE16(cursor + 1);
+    values_ = static_cast<float*>(AllocateKeys(4 * std::size_t(n), "Kiva.Dw.Animation"));
+    times_ = static_cast<std::int16_t*>(AllocateKeys(2 * std::size_t(n), "Kiva.Dw.Animation"));
+    const bool ok = n == 0 || (values_ && times_);
+    countAndLoop_ = (ok ? n : 0) | (cursor[0] ? kLoopBit : 0);
+    const Byte* key = cursor + 3;
+    for (std::uint32_t i = 0; ok && i < n; ++i, key += 8) {
+        values_[i] = ReadF32(key);
+        times_[i] = std::int16_t(ReadLE16(key + 4));
+    }
+    cursor += 3 + 8 * std::size_t(n);
+}
+
+LinearCurve16::~LinearCurve16() {
+    Mem::FreeBlock(values_);
+    Mem::FreeBlock(times_);
+}
+
+void LinearCurve16::Rebind(const char* name, const Byte*& cursor, const Byte*) {
+    name_ = name;
+    cursor += 3 + 8 * std::size_t(ReadLE16(cursor + 1));
+}
+
+float LinearCurve16::Evaluate(double time) const {
+    const std::uint32_t n = countAndLoop_ & ~kLoopBit;
+    if (n == 0) return 0.0f;
+    if (countAndLoop_ & kLoopBit) time = LoopTime(time, times_[n - 1]);
+    const int i = FindKey(n, time, [&](std::uint32_t k) { return times_[k]; });
+    if (i < 0) return values_[0];
+    if (std::uint32_t(i) + 1 >= n) return values_[n - 1];
+    const double t0 = times_[i], t1 = times_[i + 1];
+    if (!(t1 > t0)) return values_[i];
+    return float(values_[i] + (double(values_[i + 1]) - values_[i]) * (time - t0) / (t1 - t0));
+}
+
+// ---- StepCurve
+
+StepCurve::StepCurve(const char* name, const Byte*& cursor, const Byte*) : ICurve(name) {
+    const std::uint32_t n = ReadLE16(cursor + 1);
+    keys_ = static_cast<Pair*>(AllocateKeys(sizeof(Pair) * n, "Kiva.Dw.Animation"));
+    const bool ok = n == 0 || keys_;
+    countAndLoop_ = (ok ? n : 0) | (cursor[0] ? kLoopBit : 0);
+    const Byte* key = cursor + 3;
+    for (std::uint32_t i = 0; ok && i < n; ++i, key += 8) keys_[i] = Pair{ReadF32(key + 4), ReadF32(key)};
+    cursor += 3 + 8 * std::size_t(n);
+}
+
+StepCurve::~StepCurve() { Mem::FreeBlock(keys_); }
+
+void StepCurve::Rebind(const char* name, const Byte*& cursor, const Byte*) {
+    name_ = name;
+    cursor += 3 + 8 * std::size_t(ReadLE16(cursor + 1));
+}
+
+void StepCurve::SetKey(std::uint32_t index, float time, float value) {
+    if (index < (countAndLoop_ & ~kLoopBit)) keys_[index] = Pair{value, time};
+}
+
+float StepCurve::Evaluate(double time) const {
+    const std::uint32_t n = countAndLoop_ & ~kLoopBit;
+    if (n == 0) return 0.0f;
+    if (countAndLoop_ & kLoopBit) time = LoopTime(time, keys_[n - 1].time);
+    const int i = FindKey(n, time, [&](std::uint32_t k) { return keys_[k].time; });
+    return keys_[i < 0 ? 0 : i].value;
+}
+
+// ---- FixedQuaternionCurve
+
+FixedQuaternionCurve::FixedQuaternionCurve(const char* name, const Byte*& cursor, const Byte* base) : ICurve(name) {
+    Rebind(name, cursor, base);
+}
+
+void FixedQuaternionCurve::Rebind(const char* name, const Byte*& cursor, const Byte*) {
+    name_ = name;
+    record_ = cursor;
+    cursor += 3 + 20 * std::size_t(ReadLE16(cursor + 1));
+}
+
+void FixedQuaternionCurve::EvaluateRotation(Quaternion& out, float time) const {
+    const std::uint32_t n = ReadLE16(record_ + 1);
+    if (n == 0) {
+        out = Quaternion();
+        return;
+    }
+    const Byte* arrays = record_ + 3;
+    auto at = [&](int array, std::uint32_t k) { return ReadF32(arrays + 4 * (std::size_t(array) * n + k)); };
+    auto key = [&](std::uint32_t k) { return Quaternion(at(1, k), at(2, k), at(3, k), at(4, k)); };
+    const int i = FindKey(n, time, [&](std::uint32_t k) { return at(0, k); });
+    if (i < 0) {
+        out = key(0);
+    } else if (std::uint32_t(i) + 1 >= n) {
+        out = key(n - 1);
+    } else {
+        const float t0 = at(0, i), t1 = at(0, i + 1);
+        out = t1 > t0 ? Quaternion::slerp(key(i), key(i + 1), (time - t0) / (t1 - t0)) : key(i);
+    }
+}
+
+// ---- FixedQuantizedQuaternionCurve
+
+FixedQuantizedQuaternionCurve::FixedQuantizedQuaternionCurve(const char* name, const Byte*& cursor, const Byte* base)
+    : ICurve(name) {
+    Rebind(name, cursor, base);
+}
+
+void FixedQuantizedQuaternionCurve::Rebind(const char* name, const Byte*& cursor, const Byte* base) {
+    name_ = name;
+    blockCounts_ = cursor;
+    const Byte* keys = cursor + 1 + (cursor[0] & 0x7F);
+    keys += (4 - std::size_t(keys - base) % 4) % 4;
+    keys_ = keys;
+    SkipRecord(cursor, base);
+}
+
+Quaternion FixedQuantizedQuaternionCurve::DecodeKey(std::uint64_t key, bool wMode) {
+    const float l = float(key & 0x1FFFF) / 131071.0f;
+    const float w = wMode ? 1.0f - l * l : l;
+    const std::uint32_t m = std::uint32_t((key >> 17) & 0x3FFFFF);
+    std::uint32_t d = std::uint32_t(std::sqrt(double(m)));
+    while (d * d > m) --d;
+    while ((d + 1) * (d + 1) <= m) ++d;
+    const std::uint32_t k = m - d * d;
+    const float halfPi = float(kHalfPi);
+    const float theta = (1.0f - float(d) / 2047.0f) * halfPi;
+    const float phi = d == 0 ? 0.0f : float(k) / float(2 * d) * halfPi;
+    const float s = std::sqrt(std::max(0.0f, 1.0f - w * w));
+    const float sinT = PolySin(theta), cosT = PolySin(halfPi - theta);
+    const float sinP = PolySin(phi), cosP = PolySin(halfPi - phi);
+    Quaternion q(s * cosT * cosP, s * sinT, s * cosT * sinP, w);
+    if (key & (1ull << 39)) q.z = -q.z;
+    if (key & (1ull << 40)) q.y = -q.y;
+    if (key & (1ull << 41)) q.x = -q.x;
+    if (key & (1ull << 42)) q = Quaternion(-q.x, -q.y, -q.z, -q.w);
+    return q;
+}
+
+void FixedQuantizedQuaternionCurve::EvaluateRotation(Quaternion& out, float time) const {
+    const std::uint32_t blocks = blockCounts_[0] & 0x7F;
+    const bool wMode = (blockCounts_[0] & 0x80) != 0;
+    auto read = [&](std::size_t k) {
+        const Byte* p = keys_ + 6 * k;
+        std::uint64_t v = 0;
+        for (int b = 5; b >= 0; --b) v = (v << 8) | p[b];
+        return v;
+    };
+    // Keys in order with their times 32 x block + offset; U is the first at or after time.
+    std::size_t index = 0, upper = SIZE_MAX;
+    double upperTime = 0.0, lowerTime = 0.0;
+    for (std::uint32_t b = 0; b < blocks && upper == SIZE_MAX; ++b) {
+        for (std::uint32_t k = 0; k < blockCounts_[1 + b]; ++k, ++index) {
+            const double t = 32.0 * b + double(read(index) >> 43);
+            if (t >= double(time) || std::isnan(time)) {
+                upper = index;
+                upperTime = t;
+                break;
+            }
+            lowerTime = t;
+        }
+    }
+    if (index == 0 && upper == SIZE_MAX) {
+        out = Quaternion();  // no keys at all
+    } else if (upper == 0) {
+        out = DecodeKey(read(0), wMode);
+    } else if (upper == SIZE_MAX) {
+        out = DecodeKey(read(index - 1), wMode);
+    } else {
+        const float f = float((double(time) - lowerTime) / (upperTime - lowerTime));
+        out = Quaternion::slerp(DecodeKey(read(upper - 1), wMode), DecodeKey(read(upper), wMode), f);
+    }
+}
+
+// ---- FixedCompressedCurve
+
+namespace {
+
+struct CompressedKey {
+    double time;
+    float value;
+};
+
+// Every key of a stream in order, handed to visit until it answers true.
+template <class Visit>
+void WalkCompressed(const Byte* stream, Visit visit) {
+    const std::uint16_t word = ReadLE16(stream);
+    const std::uint32_t blocks = word & 0x7FFF;
+    const bool wide = (word & 0x8000) != 0;
+    const float base = ReadF32(stream + 2), range = ReadF32(stream + 6);
+    const Byte* p = stream + 10 + blocks;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        const std::uint32_t n = stream[10 + b];
+        const Byte* samples = p + n;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            float magnitude;
+            bool negative;
+            if (wide) {
+                const std::uint16_t s = ReadLE16(samples + 2 * k);
+                magnitude = float(s & 0x7FFF) / 32767.0f;
+                negative = (s & 0x8000) != 0;
+            } else {
+                magnitude = float(samples[k] & 0x7F) / 127.0f;
+                negative = (samples[k] & 0x80) != 0;
+            }
+            if (visit(CompressedKey{255.0 * b + p[k], base + range * (negative ? -magnitude : magnitude)})) return;
+        }
+        p = samples + n * (wide ? 2 : 1);
+    }
+}
+
+}  // namespace
+
+float FixedCompressedCurve::EvaluateStream(const Byte* stream, float time) {
+    bool any = false, found = false;
+    CompressedKey first{}, lower{}, upper{};
+    WalkCompressed(stream, [&](const CompressedKey& key) {
+        if (!any) {
+            any = true;
+            first = lower = key;
+        }
+        return false;
+    });
+    if (!any) return 0.0f;
+    // Keys are chosen by the whole frame; the value is interpolated at the exact time.
+    double last = first.time;
+    WalkCompressed(stream, [&](const CompressedKey& key) { return last = key.time, false; });
+    const double f = WholeFrame(time, first.time, last);
+    if (f < first.time) return first.value;
+    WalkCompressed(stream, [&](const CompressedKey& key) {
+        if (key.time > f) {
+            upper = key;
+            found = true;
+            return true;
+        }
+        lower = key;
+        return false;
+    });
+    if (!found) return lower.value;
+    return float(lower.value + (double(upper.value) - lower.value) * (double(time) - lower.time) / (upper.time - lower.time));
+}
+
+FixedCompressedCurve::FixedCompressedCurve(const char* name, const Byte*& cursor, const Byte* base) : ICurve(name) {
+    Rebind(name, cursor, base);
+}
+
+void FixedCompressedCurve::Rebind(const char* name, const Byte*& cursor, const Byte* base) {
+    name_ = name;
+    stream_ = cursor + 1;
+    SkipRecord(cursor, base);
+}
+
+// ---- FixedCompressedQuatCurve
+
+FixedCompressedQuatCurve::FixedCompressedQuatCurve(const char* name, const Byte*& cursor, const Byte* base)
+    : ICurve(name) {
+    Rebind(name, cursor, base);
+}
+
+void FixedCompressedQuatCurve::Rebind(const char* name, const Byte*& cursor, const Byte* base) {
+    name_ = name;
+    const Byte* end = reinterpret_cast<const Byte*>(~std::uintptr_t(0));
+    const Byte* p = cursor + 1;
+    for (int s = 0; s < 4; ++s) {
+        if (s > 0) p += 2;
+        streams_[s] = p;
+        p += CompressedStreamSize(p, base, end);
+    }
+    SkipRecord(cursor, base);
+}
+
+void FixedCompressedQuatCurve::EvaluateRotation(Quaternion& out, float time) const {
+    out = Quaternion(FixedCompressedCurve::EvaluateStream(streams_[0], time),
+                     FixedCompressedCurve::EvaluateStream(streams_[1], time),
+                     FixedCompressedCurve::EvaluateStream(streams_[2], time),
+                     FixedCompressedCurve::EvaluateStream(streams_[3], time));
+}
+
+// ---- FixedRandomCurve
+
+FixedRandomCurve::FixedRandomCurve(const char* name, const Byte*& cursor, const Byte* base) : ICurve(name) {
+    Rebind(name, cursor, base);
+    Pick();
+    if (Mode() / 10 >= 2) {
+        position_ = upper_;
+        direction_ = -1.0f;
+    } else {
+        position_ = lower_;
+        direction_ = 1.0f;
+    }
+}
+
+void FixedRandomCurve::Rebind(const char* name, const Byte*& cursor, const Byte*) {
+    name_ = name;
+    params_ = cursor + 3;
+    cursor += 39;
+}
+
+float FixedRandomCurve::Param(int offset) const { return ReadF32(params_ + offset); }
+std::uint16_t FixedRandomCurve::Mode() const { return ReadLE16(params_ + 28); }
+
+void FixedRandomCurve::Pick() {
+    const std::uint32_t smallest = ReadLE16(params_ + 30), largest = ReadLE16(params_ + 32);
+    std::uint32_t k = smallest;
+    if (largest != 0 && largest != smallest) {
+        const std::uint32_t lo = std::min(smallest, largest), hi = std::max(smallest, largest);
+        k = lo + CurveRandom15() % (hi - lo + 1);
+    }
+    speed_ = (Param(12) - Param(4)) / Param(0) * float(k);
+    // A longest hold below the shortest leaves no range to draw from: hold the shortest.
+    const double span = std::trunc(double(Param(24)) - double(Param(20)) + 1.0);
+    const std::uint32_t draw = CurveRandom15();
+    hold_ = Param(20);
+    if (span >= 1.0) hold_ += float(span > 65536.0 ? draw : draw % std::uint32_t(span));
+    const float r = float(CurveRandom15() % 10001) / 10000.0f;
+    lower_ = Param(4) + Param(8) * r;
+    upper_ = Param(12) - Param(16) * r;
+    if (!(lower_ < upper_)) lower_ = 1.0f;
+}
+
+float FixedRandomCurve::EvaluateRandom(float time) {
+    if (time >= lastTime_) lastStep_ = time - lastTime_;
+    const float step = lastStep_;
+    const int motion = Mode() % 10;
+    if (hold_ > 0.0f) {
+        hold_ -= step;
+    } else {
+        position_ += step * speed_ * direction_;
+        bool event = true;
+        if (position_ < lower_) {
+            if (motion == 2) {
+                position_ = upper_;
+            } else {
+                position_ = lower_;
+                direction_ = 1.0f;
+            }
+        } else if (position_ > upper_) {
+            if (motion == 2) {
+                position_ = lower_;
+            } else {
+                position_ = upper_;
+                direction_ = -1.0f;
+            }
+        } else {
+            event = false;
+        }
+        if (event) Pick();
+    }
+    lastTime_ = time;
+    if (motion == 1 && upper_ > lower_) {
+        const double pi = 3.14159265358979323846;
+        return float(lower_ + (upper_ - lower_) * (std::cos(pi * (position_ - lower_) / (upper_ - lower_)) + 1.0) / 2.0);
+    }
+    return position_;
+}
+
+// ---- DefaultPoseCurve
+
+DefaultPoseCurve::DefaultPoseCurve(const char* name, const Byte*& cursor, const Byte* base) : ICurve(name) {
+    Rebind(name, cursor, base);
+}
+
+void DefaultPoseCurve::Rebind(const char* name, const Byte*& cursor, const Byte*) {
+    name_ = name;
+    cursor += 3;
+}
+
+// ---- creation and heaps
+
+ICurve* CreateCurve(const char* name, const Byte*& cursor, const Byte* base) {
+    const Byte code = *cursor++;
+    switch (code) {
+    case 0: return new ConstantCurve(name, cursor, base);
+    case 2: return new FixedCurve(name, cursor, base);
+    case 3: return new FixedCurve16(name, cursor, base);
+    case 4: return new LinearCurve16(name, cursor, base);
+    case 5:
+    case 6: return new FixedQuantizedQuaternionCurve(name, cursor, base);
+    case 7: return new StepCurve(name, cursor, base);
+    case 8: return new FixedQuaternionCurve(name, cursor, base);
+    case 10: return new FixedCompressedCurve(name, cursor, base);
+    case 11: return new FixedCompressedQuatCurve(name, cursor, base);
+    case 12: return new FixedRandomCurve(name, cursor, base);
+    case 14: return new DefaultPoseCurve(name, cursor, base);
+    default: return nullptr;
+    }
+}
+
+namespace {
+template <class F>
+void ForEachHeapList(F f) {
+    f(ConstantCurve::HeapList());
+    f(FixedCurve::HeapList());
+    f(FixedCurve16::HeapList());
+    f(LinearCurve16::HeapList());
+    f(StepCurve::HeapList());
+    f(FixedQuaternionCurve::HeapList());
+    f(FixedQuantizedQuaternionCurve::HeapList());
+    f(FixedCompressedCurve::HeapList());
+    f(FixedCompressedQuatCurve::HeapList());
+    f(FixedRandomCurve::HeapList());
+    f(DefaultPoseCurve::HeapList());
+}
+}  // namespace
+
+void CreateCurveHeaps() {
+    ForEachHeapList([](UnitHeapList& list) { list.Create(); });
+}
+void ReleaseCurveHeaps() {
+    ForEachHeapList([](UnitHeapList& list) { list.Release(); });
+}
+std::uint32_t GetCurveLiveCount() {
+    std::uint32_t n = 0;
+    ForEachHeapList([&](UnitHeapList& list) { n += list.GetLiveCount(); });
+    return n;
+}
+std::uint32_t GetCurvePageCount() {
+    std::uint32_t n = 0;
+    ForEachHeapList([&](UnitHeapList& list) { n += list.GetPageCount(); });
+    return n;
+}
+
+}  // namespace Varn::Kiva::Engine::Dw::Animation
