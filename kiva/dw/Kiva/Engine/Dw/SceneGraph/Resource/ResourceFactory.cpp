@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/ResourceLoader/IResourceData.h>
 #include <Kiva/Engine/Dw/ResourceLoader/ResourceData.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/DependentResourceNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ElementIdResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Dw/SceneGraph/SceneGraphLog.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
@@ -61,7 +62,7 @@ private:
     static inline int depth_ = 0;  // shared by "bin" and "trb": one loading thread builds at a time
 };
 
-// Skeleton and element-id nodes are not part of this build: such entries make no node.
+// Skeleton nodes are not part of this build: such entries make no node.
 class AbsentKindFactory final : public IResourceNodeFactory {
 public:
     explicit AbsentKindFactory(const char* kind) : kind_(kind) {}
@@ -258,7 +259,7 @@ ResourceFactorySet::ResourceFactorySet() {
     RegisterFactory(kTypeBin, MakeFactory<PackedResourceNodeFactory>());
     RegisterFactory(kTypeTrb, MakeFactory<PackedResourceNodeFactory>());
     RegisterFactory(kTypeSkeleton, MakeFactory<AbsentKindFactory>("skeleton"));
-    RegisterFactory(kTypeElementId, MakeFactory<AbsentKindFactory>("element-id"));
+    RegisterFactory(kTypeElementId, MakeFactory<ElementIdResourceNodeFactory>());
     RegisterFactory(kTypeDependency, MakeFactory<DependentResourceNodeFactory>());
 }
 
