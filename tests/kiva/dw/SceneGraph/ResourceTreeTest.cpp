@@ -226,8 +226,8 @@ TEST_F(ResourceTreeTest, NestingOfPackagesIsBounded) {
     EXPECT_TRUE(log.Has(3, "nested more than 16 deep"));
 }
 
-// The skeleton kind makes nothing; an element-id entry too short for its header still gets
-// a node, with no elements and one report.
+// A skeleton entry too short for its header makes no node; an element-id entry too short
+// still gets a node, with no elements. One report each.
 TEST_F(ResourceTreeTest, AbsentAndDamagedKindsSayWhyInOneLine) {
     std::vector<std::uint8_t> image = pack::buildResourcePackage({
         {"bones", R::kTypeSkeleton, 0, 1, Bytes("skl data")},
@@ -242,7 +242,7 @@ TEST_F(ResourceTreeTest, AbsentAndDamagedKindsSayWhyInOneLine) {
     EXPECT_EQ(R::kTypeElementId, Children(root.Get())[0]->GetResourceType());
     EXPECT_STREQ("kept", Children(root.Get())[1]->GetName());
     ASSERT_EQ(2u, log.Lines().size());
-    EXPECT_TRUE(log.Has(3, "\"bones\""));
+    EXPECT_TRUE(log.Has(2, "skeleton \"bones\" refused: truncated header"));
     EXPECT_TRUE(log.Has(2, "\"ids\""));
 }
 
