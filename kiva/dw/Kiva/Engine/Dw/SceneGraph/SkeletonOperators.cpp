@@ -191,7 +191,7 @@ void Skeleton::BindOperators() {
         std::uint32_t found = 0;
         const unsigned char* d = t.drivers_;
         for (std::uint32_t k = 0; k < driverCount && found < kDriverInputs[kind]; ++k) {
-            if (static_cast<std::int32_t>(U16(d + 4)) == static_cast<std::int16_t>(S32(op))) {
+            if (U16(d + 4) == static_cast<std::uint16_t>(S32(op))) {  // the driver keeps the id's low 16 bits
                 b.offsets[found] = static_cast<std::int32_t>(d - t.drivers_);
                 b.mask |= 1u << found;
                 ++found;
