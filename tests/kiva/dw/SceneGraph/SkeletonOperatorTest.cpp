@@ -220,6 +220,61 @@ TEST_F(SkeletonFixture, TargetMinusOneChangesNothingAndABadTargetCodeIsReported)
     EXPECT_NEAR(1.5f, scale.z, 1e-5f);
 }
 
+Record Aim(std::int32_t target, std::int32_t aimJoint, std::int32_t upJoint) {
+    Record op = skltest::OperatorHeader(6, 7, target);
+    Quat(op, Math::Quaternion());
+    skltest::Vec(op, 1, 0, 0, 0);  // aim axis
+    skltest::Vec(op, 0, 1, 0, 0);  // up axis
+    skltest::Vec(op, 0, 0, 1, 0);  // side axis
+    skltest::Vec(op, 0, 5, 0, 1);  // aim point in the aim joint's space
+    skltest::Vec(op, 0, 0, 3, 1);  // up point in the up joint's space
+    op.push_back(I(aimJoint));
+    op.push_back(I(upJoint));
+    skltest::PadTo(op, 128);
+    return op;
+}
+
+Math::Vector Row(const Math::Matrix44& m, int r) {
+    Math::Vector v;
+    m[r].normalize3(v);
+    return Math::Vector(v.x, v.y, v.z, 0);
+}
+
+// The aim axis turns toward the aim point; with an up joint the up axis follows too. A target
+// without a parent aims from the identity.
+TEST_F(SkeletonFixture, AimOperatorTurnsTheAimAxisOntoTheTarget) {
+    const struct {
+        const char* name;
+        std::int32_t target, upJoint;
+    } cases[] = {{"without up joint", 2, -1}, {"with up joint", 2, 0}, {"root target", 0, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto node = Make(WithOperators({Aim(c.target, 1, c.upJoint)}));
+        ASSERT_TRUE(node);
+        SG::Skeleton& s = Proto(node);
+        s.UpdateAllMatrices();
+        const Math::Vector from = s.GetMatrixRecord(c.target)->model[3];
+        Math::Vector aim;
+        s.GetMatrixRecord(1)->model.transformVector(aim, Math::Vector(0, 5, 0, 1));
+        s.RunOperators();
+        Math::Vector want(aim.x - from.x, aim.y - from.y, aim.z - from.z, 0);
+        want.normalize3(want);
+        const Math::Matrix44& m = s.GetMatrixRecord(c.target)->model;
+        ExpectNear(Row(m, 0), want);
+        if (c.upJoint >= 0) {
+            // The up axis lies in the plane of the aim and the up point, on the up point's side.
+            Math::Vector up;
+            s.GetMatrixRecord(c.upJoint)->model.transformVector(up, Math::Vector(0, 0, 3, 1));
+            const Math::Vector toUp(up.x - from.x, up.y - from.y, up.z - from.z, 0);
+            Math::Vector normal;
+            want.cross3(normal, toUp);
+            const Math::Vector u = Row(m, 1);
+            EXPECT_NEAR(0.0f, u.x * normal.x + u.y * normal.y + u.z * normal.z, 1e-4f);
+            EXPECT_GT(u.x * toUp.x + u.y * toUp.y + u.z * toUp.z, 0.0f);
+        }
+    }
+}
+
 TEST_F(SkeletonFixture, InstanceMatchesItsPrototypeAfterTheDataMoves) {
     Alt::IHandle* filler = heap_->AllocateHandle(4096, 16, "filler");
     ASSERT_NE(nullptr, filler);
