@@ -42,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto* bytes = static_cast<unsigned char*>(std::aligned_alloc(16, (size + 15) / 16 * 16 + 16));
     if (size) std::memcpy(bytes, data, size);
     for (int pass = 0; pass < 2; ++pass) {
-        auto* container = new RL::HierarchyDataContainer();
-        if (RL::LoadSkeletonBinary(bytes, size, container, nullptr)) {
-            ReadAll(*container);
+        RL::HierarchyDataContainer container;
+        if (RL::LoadSkeletonBinary(bytes, size, &container, nullptr)) {
+            ReadAll(container);
             SG::Skeleton skeleton;
-            RL::IHierarchyData* list[1] = {container};
+            RL::IHierarchyData* list[1] = {&container};
             if (skeleton.BuildFromHierarchy(1, list)) {
                 for (int i = 0; i < skeleton.GetJointCount(); ++i) (void)skeleton.FindJointIndex(skeleton.GetJoint(i)->GetName());
                 skeleton.UpdateAllMatrices();
@@ -54,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (void)skeleton.GetSubtreeJoints(0);
             }
         }
-        delete container;
     }
     std::free(bytes);
     return 0;
