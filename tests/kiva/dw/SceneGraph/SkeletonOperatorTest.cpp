@@ -220,6 +220,38 @@ TEST_F(SkeletonFixture, TargetMinusOneChangesNothingAndABadTargetCodeIsReported)
     EXPECT_NEAR(1.5f, scale.z, 1e-5f);
 }
 
+// j2's parent is an operator's target: j2 carries 0x20 and is refreshed before a later
+// operator measures it, so the measurement sees j1's new rotation.
+TEST_F(SkeletonFixture, JointsUnderAnOperatedParentAreRefreshedBeforeTheyAreRead) {
+    Record turn = BendSTRoll(1, About(0, 0, 1, kPi / 2), -1);
+    turn[2] = I(1);  // target j1
+    Record y = skltest::Driver(0, 1, 3, 11, 0);  // input 0's relative y drives the scale's y
+    skltest::PadTo(y, 32);
+    auto node = Make(WithOperators({turn, ScaleOp(3, 0)}, {y}));  // the scale goes to the root
+    ASSERT_TRUE(node);
+    SG::Skeleton& s = Proto(node);
+    EXPECT_TRUE(s.GetPose(1)->flags & SG::kPoseOperatorTarget);
+    EXPECT_TRUE(s.GetPose(2)->flags & SG::kPoseParentOperated);
+    s.UpdateAllMatrices();
+    s.RunOperators();
+    EXPECT_NEAR(1.0f, s.GetOperatorInput(0).relative[1], 1e-4f);  // j2 now one unit up from j1 at (1, 0, 0)
+    EXPECT_NEAR(1.0f, s.GetPose(0)->scale.y, 1e-4f);
+}
+
+TEST_F(SkeletonFixture, ParentOperatedFlagMarksOnlyUndrivenChildren) {
+    Record turn = BendSTRoll(1, About(0, 0, 1, 0.5f), -1);
+    turn[2] = I(1);
+    auto node = Make(WithOperators({turn}));
+    ASSERT_TRUE(node);
+    const SG::Skeleton& s = *node->GetPrototype();
+    EXPECT_FALSE(s.GetPose(1)->flags & SG::kPoseParentOperated);
+    EXPECT_TRUE(s.GetPose(2)->flags & SG::kPoseParentOperated);
+    SG::CharacterSkeletonNode* instance = SG::CharacterSkeletonNode::Create(node.Get(), nullptr, false);
+    ASSERT_NE(nullptr, instance);
+    EXPECT_TRUE(instance->GetSkeleton()->GetPose(2)->flags & SG::kPoseParentOperated);
+    SG::CharacterSkeletonNode::Destroy(instance);
+}
+
 Record Aim(std::int32_t target, std::int32_t aimJoint, std::int32_t upJoint) {
     Record op = skltest::OperatorHeader(6, 7, target);
     Quat(op, Math::Quaternion());
