@@ -35,10 +35,9 @@ TEST_F(SkeletonFixture, FiveJointsHaveNineRecordsAndSelfParentedPadding) {
     EXPECT_TRUE(s.GetFlags() & SG::Skeleton::kBuilt);
     EXPECT_FALSE(s.GetFlags() & SG::Skeleton::kOwnsArrays);
     EXPECT_TRUE(s.GetFlags() & SG::Skeleton::kSmallWorkingSet);
-    EXPECT_STREQ("JointRootNode", "JointRootNode");
     EXPECT_EQ(1u, s.GetJoint(0)->GetKind());
     EXPECT_EQ(3u, s.GetJoint(3)->GetJointId());
-    EXPECT_EQ(0u + 16u, node->GetArenaCapacity() % 16 + 16u);
+    EXPECT_EQ(0u, node->GetArenaCapacity() % 16);
 }
 
 TEST_F(SkeletonFixture, ArenaSizedBySetUpHoldsEveryPrototype) {
@@ -147,6 +146,35 @@ TEST_F(SkeletonFixture, SkinningIsIdentityAfterBuildAndTurningMovesOnlyTheSubtre
         EXPECT_EQ(!moved, identity);
     }
     EXPECT_EQ(5u, s.GetJoints().size());
+}
+
+// Flag 0x8 marks a joint the animation drives: ResetUndrivenJoints keeps its pose. Flag 0x2
+// holds a joint at rest through every matrix update.
+TEST_F(SkeletonFixture, ResetsKeepDrivenJointsAndHeldJointsStayAtRest) {
+    auto node = Make(skltest::Chain(3));
+    ASSERT_TRUE(node);
+    SG::Skeleton& s = Proto(node);
+    for (int i = 0; i < 3; ++i) {
+        s.GetPose(i)->translation = Math::Vector(0, 9, 0, 1);
+        s.GetPose(i)->override = 1;
+    }
+    s.GetPose(1)->flags |= SG::kPoseDriven;
+    s.ResetUndrivenJoints();
+    ExpectNear(s.GetPose(0)->translation, Math::Vector(0, 0, 0, 1));
+    ExpectNear(s.GetPose(1)->translation, Math::Vector(0, 9, 0, 1));
+    EXPECT_EQ(1, s.GetPose(1)->override);
+    EXPECT_EQ(0, s.GetPose(2)->override);
+    s.GetPose(1)->flags &= ~SG::kPoseDriven;
+    s.ResetAllJoints();
+    EXPECT_EQ(0, s.GetPose(1)->override);
+
+    s.GetPose(2)->flags |= SG::kPoseHeldAtRest;
+    SetRotation(s, 2, About(0, 0, 1, 1.0f));
+    s.GetPose(2)->translation = Math::Vector(5, 5, 5, 1);
+    s.UpdateAllMatrices();
+    ExpectNear(s.GetMatrixRecord(2)->model[3], Math::Vector(2, 0, 0, 1));
+    ExpectNear(s.GetMatrixRecord(2)->model[0], Math::Vector(1, 0, 0, 0));
+    EXPECT_TRUE(s.GetPose(2)->flags & SG::kPoseHeldAtRest);
 }
 
 class AcceptAll : public SG::IAttributeAccessor {
