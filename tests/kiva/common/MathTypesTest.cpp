@@ -370,3 +370,52 @@ TEST(MathTypes, SlerpTakesTheShorterArcAndStaysFiniteForOppositeSigns) {
 }
 
 }  // namespace
+
+namespace {
+
+using Varn::Kiva::Engine::Math::Quaternion;
+
+Quaternion aboutZ(float angle) { return Quaternion(0, 0, std::sin(angle / 2), std::cos(angle / 2)); }
+
+void expectNear(const Quaternion& a, const Quaternion& b, float eps = 1e-5f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+    EXPECT_NEAR(a.w, b.w, eps);
+}
+
+TEST(MathTypes, SlerpFollowsTheArcAndHitsItsEnds) {
+    const Quaternion a = aboutZ(0.0f);
+    const Quaternion b = aboutZ(kPi / 2);
+    const struct {
+        float factor;
+        float angle;
+    } cases[] = {{0.0f, 0.0f}, {1.0f, kPi / 2}, {0.5f, kPi / 4}, {0.25f, kPi / 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        const Quaternion q = Quaternion::slerp(a, b, c.factor);
+        expectNear(q, aboutZ(c.angle));
+        // Not a linear blend: the arc keeps unit length.
+        EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
+    }
+}
+
+TEST(MathTypes, SlerpOfNearlyEqualRotationsIsTheLinearBlend) {
+    const Quaternion a = aboutZ(0.0f);
+    const Quaternion b = aboutZ(0.08f);  // cosine about 0.9992
+    const Quaternion q = Quaternion::slerp(a, b, 0.5f);
+    expectNear(q, Quaternion(0, 0, b.z / 2, (a.w + b.w) / 2), 1e-7f);
+}
+
+TEST(MathTypes, SlerpTakesTheShorterArcAndStaysFiniteForOppositeSigns) {
+    const Quaternion a = aboutZ(0.0f);
+    const Quaternion b = aboutZ(kPi / 2);
+    const Quaternion negB(-b.x, -b.y, -b.z, -b.w);
+    expectNear(Quaternion::slerp(a, negB, 0.5f), aboutZ(kPi / 4));
+    const Quaternion negA(-a.x, -a.y, -a.z, -a.w);
+    const Quaternion q = Quaternion::slerp(a, negA, 0.5f);
+    EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
+    expectNear(q, a);
+}
+
+}  // namespace

@@ -226,7 +226,9 @@ TEST_F(ResourceTreeTest, NestingOfPackagesIsBounded) {
     EXPECT_TRUE(log.Has(3, "nested more than 16 deep"));
 }
 
-TEST_F(ResourceTreeTest, AbsentKindsAttachNothingWithOneLine) {
+// A skeleton entry too short for its header makes no node; an element-id entry too short
+// still gets a node, with no elements. One report each.
+TEST_F(ResourceTreeTest, AbsentAndDamagedKindsSayWhyInOneLine) {
     std::vector<std::uint8_t> image = pack::buildResourcePackage({
         {"bones", R::kTypeSkeleton, 0, 1, Bytes("skl data")},
         {"ids", R::kTypeElementId, 0, 2, Bytes("elb data")},
@@ -235,11 +237,13 @@ TEST_F(ResourceTreeTest, AbsentKindsAttachNothingWithOneLine) {
     LogCapture log;
     ResourceData package(image.data(), std::uint32_t(image.size()));
     ReferencePtr<ResourceNode> root(R::BuildResourceTree(nullptr, Id("k"), &package));
-    ASSERT_EQ(1u, Children(root.Get()).size());
-    EXPECT_STREQ("kept", Children(root.Get())[0]->GetName());
+    ASSERT_EQ(2u, Children(root.Get()).size());
+    EXPECT_STREQ("ids", Children(root.Get())[0]->GetName());
+    EXPECT_EQ(R::kTypeElementId, Children(root.Get())[0]->GetResourceType());
+    EXPECT_STREQ("kept", Children(root.Get())[1]->GetName());
     ASSERT_EQ(2u, log.Lines().size());
-    EXPECT_TRUE(log.Has(3, "\"bones\""));
-    EXPECT_TRUE(log.Has(3, "\"ids\""));
+    EXPECT_TRUE(log.Has(2, "skeleton \"bones\" refused: truncated header"));
+    EXPECT_TRUE(log.Has(2, "\"ids\""));
 }
 
 TEST_F(ResourceTreeTest, FactoryTableReplacesAndFindsBySignedCode) {

@@ -1,5 +1,7 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 
+#include <Kiva/Engine/Common/Math/Quaternion.h>
+
 #include <cmath>
 
 #include "MathLocal.h"
@@ -49,6 +51,38 @@ void Matrix44::makeRotationAxis(float angle, const Vector& axis) {
     row[1] = Vector(k * x * y - s * z, c + k * y * y, k * y * z + s * x, 0);
     row[2] = Vector(k * x * z + s * y, k * y * z - s * x, c + k * z * z, 0);
     row[3] = Vector(0, 0, 0, 1);
+}
+
+void Matrix44::makeRotationEuler(float ax, float ay, float az) {
+    Matrix44 rx, ry, rz;
+    rx.makeRotationX(ax);
+    ry.makeRotationY(ay);
+    rz.makeRotationZ(az);
+    ry.multiply(*this, rx);
+    rz.multiply(*this, *this);
+}
+
+void Matrix44::makeRotationQuaternion(const Quaternion& q) {
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    row[0] = Vector(1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0);
+    row[1] = Vector(2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0);
+    row[2] = Vector(2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0);
+    row[3] = Vector(0, 0, 0, 1);
+}
+
+void Matrix44::makeScaling(const Vector& s) {
+    row[0] = Vector(s.x, 0, 0, 0);
+    row[1] = Vector(0, s.y, 0, 0);
+    row[2] = Vector(0, 0, s.z, 0);
+    row[3] = Vector(0, 0, 0, 1);
+}
+
+void Matrix44::transpose(Matrix44& out) const {
+    Matrix44 r;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) r.row[i][j] = row[j][i];
+    }
+    out = r;
 }
 
 void Matrix44::makeTranslation(Matrix44& out, const Vector& v) {

@@ -7,6 +7,8 @@
 
 namespace Varn::Kiva::Engine::Math {
 
+struct Quaternion;
+
 struct alignas(16) Matrix44 {
     Vector row[4];
 
@@ -20,6 +22,14 @@ struct alignas(16) Matrix44 {
     void makeRotationZ(float angle);
     // Rotation about a unit axis (not normalised here).
     void makeRotationAxis(float angle, const Vector& axis);
+    // About X by ax first, then Y, then Z: makeRotationX (ax) x makeRotationY (ay) x
+    // makeRotationZ (az). Row 3 = (0, 0, 0, 1).
+    void makeRotationEuler(float ax, float ay, float az);
+    // Rotation of a unit quaternion; row 3 = (0, 0, 0, 1).
+    void makeRotationQuaternion(const Quaternion& q);
+    // Diagonal (s.x, s.y, s.z, 1).
+    void makeScaling(const Vector& s);
+    void transpose(Matrix44& out) const;
 
     // out = identity with row 3 = (v.x, v.y, v.z, 1).
     static void makeTranslation(Matrix44& out, const Vector& v);

@@ -1,5 +1,7 @@
 #include <Kiva/Engine/Common/Math/Quaternion.h>
 
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+
 #include <cmath>
 
 namespace Varn::Kiva::Engine::Math {
@@ -23,6 +25,38 @@ Quaternion Quaternion::slerp(const Quaternion& from, const Quaternion& to, float
     }
     b *= sign;
     return Quaternion(a * from.x + b * to.x, a * from.y + b * to.y, a * from.z + b * to.z, a * from.w + b * to.w);
+}
+
+Quaternion Quaternion::multiply(const Quaternion& o) const {
+    return Quaternion(w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+                      w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z);
+}
+
+Quaternion Quaternion::fromEuler(float ax, float ay, float az) {
+    const Quaternion qx(std::sin(ax * 0.5f), 0, 0, std::cos(ax * 0.5f));
+    const Quaternion qy(0, std::sin(ay * 0.5f), 0, std::cos(ay * 0.5f));
+    const Quaternion qz(0, 0, std::sin(az * 0.5f), std::cos(az * 0.5f));
+    return qz.multiply(qy).multiply(qx);
+}
+
+Quaternion Quaternion::fromMatrix(const Matrix44& m) {
+    // Rows are the transposed column-vector rotation, so the off-diagonal pairs swap.
+    const float trace = m[0].x + m[1].y + m[2].z;
+    Quaternion q;
+    if (trace > 0.0f) {
+        const float s = std::sqrt(trace + 1.0f) * 2.0f;  // 4w
+        q = Quaternion((m[1].z - m[2].y) / s, (m[2].x - m[0].z) / s, (m[0].y - m[1].x) / s, 0.25f * s);
+    } else if (m[0].x > m[1].y && m[0].x > m[2].z) {
+        const float s = std::sqrt(1.0f + m[0].x - m[1].y - m[2].z) * 2.0f;  // 4x
+        q = Quaternion(0.25f * s, (m[0].y + m[1].x) / s, (m[2].x + m[0].z) / s, (m[1].z - m[2].y) / s);
+    } else if (m[1].y > m[2].z) {
+        const float s = std::sqrt(1.0f + m[1].y - m[0].x - m[2].z) * 2.0f;  // 4y
+        q = Quaternion((m[0].y + m[1].x) / s, 0.25f * s, (m[1].z + m[2].y) / s, (m[2].x - m[0].z) / s);
+    } else {
+        const float s = std::sqrt(1.0f + m[2].z - m[0].x - m[1].y) * 2.0f;  // 4z
+        q = Quaternion((m[2].x + m[0].z) / s, (m[1].z + m[2].y) / s, 0.25f * s, (m[0].y - m[1].x) / s);
+    }
+    return q;
 }
 
 }  // namespace Varn::Kiva::Engine::Math

@@ -1,7 +1,11 @@
-// Quaternion: x, y, z and the scalar part w, stored like Math::Vector.
+// Quaternion: x, y, z and the scalar part w, stored like Math::Vector. Products are
+// Hamilton products: a x b turns by b first, then by a, matching Matrix44's row vectors
+// (the matrix of a x b is the matrix of b times the matrix of a).
 #pragma once
 
 namespace Varn::Kiva::Engine::Math {
+
+struct Matrix44;
 
 struct alignas(16) Quaternion {
     float x = 0.0f;
@@ -17,6 +21,16 @@ struct alignas(16) Quaternion {
     // cosine between them is 0.999 or more the result is the plain linear blend (not
     // renormalised). Inputs are expected to be unit length; the result may alias either.
     static Quaternion slerp(const Quaternion& from, const Quaternion& to, float factor);
+
+    // (-x, -y, -z, w): the inverse of a unit quaternion.
+    Quaternion conjugate() const { return Quaternion(-x, -y, -z, w); }
+    // this x other.
+    Quaternion multiply(const Quaternion& other) const;
+    // Turns about X by ax first, then about Y by ay, then about Z by az (radians); the same
+    // rotation as Matrix44::makeRotationEuler.
+    static Quaternion fromEuler(float ax, float ay, float az);
+    // The rotation part of a matrix whose rows 0-2 are orthonormal (row vectors).
+    static Quaternion fromMatrix(const Matrix44& m);
 };
 
 }  // namespace Varn::Kiva::Engine::Math

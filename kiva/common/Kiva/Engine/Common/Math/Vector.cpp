@@ -30,6 +30,15 @@ void Vector::normalize3(Vector& out) const {
     out = Vector(x * r, y * r, z * r, w);
 }
 
+void Vector::normalize4(Vector& out) const {
+    const float r = detail::refinedRsqrt(x * x + y * y + z * z + w * w);
+    out = Vector(x * r, y * r, z * r, w * r);
+}
+
+void Vector::cross3(Vector& out, const Vector& o) const {
+    out = Vector(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x, w);
+}
+
 void Vector::mulComponents(Vector& out, const Vector& other) const {
     out = Vector(x * other.x, y * other.y, z * other.z, w * other.w);
 }

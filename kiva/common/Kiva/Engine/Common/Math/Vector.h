@@ -27,6 +27,13 @@ struct alignas(16) Vector {
     // out = this with x, y, z divided by their length; w kept. A zero vector stays zero.
     void normalize3(Vector& out) const;
 
+    // out = this with all four lanes times a refined reciprocal square root of their squared
+    // length (for quaternions). No zero-length check.
+    void normalize4(Vector& out) const;
+
+    // out = this x other over x, y, z; w is this w.
+    void cross3(Vector& out, const Vector& other) const;
+
     // out = this times other lane by lane, all four lanes.
     void mulComponents(Vector& out, const Vector& other) const;
 

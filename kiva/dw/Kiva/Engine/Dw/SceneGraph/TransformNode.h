@@ -18,6 +18,12 @@ public:
     virtual bool SetAttribute(const char* name, float value) = 0;
     // FNV-1 of GetName with bit 31 cleared.
     virtual std::uint32_t GetNameHash() const;
+    // Joint channels: the rest translation, rotation and scale (four floats each) and the
+    // joint id; null and 0 for nodes.
+    virtual const float* GetRestTranslation() const { return nullptr; }
+    virtual const float* GetRestRotation() const { return nullptr; }
+    virtual const float* GetRestScale() const { return nullptr; }
+    virtual std::uint32_t GetJointId() const { return 0; }
     virtual bool IsJoint() const { return false; }
 };
 

@@ -3,6 +3,8 @@
 #include <Kiva/Engine/Dw/ResourceLoader/IResourceData.h>
 #include <Kiva/Engine/Dw/ResourceLoader/ResourceData.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/DependentResourceNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ElementIdResourceNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/SkeletonResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Dw/SceneGraph/SceneGraphLog.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
@@ -59,29 +61,6 @@ public:
 
 private:
     static inline int depth_ = 0;  // shared by "bin" and "trb": one loading thread builds at a time
-};
-
-// Skeleton and element-id nodes are not part of this build: such entries make no node.
-class AbsentKindFactory final : public IResourceNodeFactory {
-public:
-    explicit AbsentKindFactory(const char* kind) : kind_(kind) {}
-    void CreateNodeFromMemory(ReferencePtr<ResourceNode>& out, const std::uint32_t*, const char* name, const void*,
-                              std::uint32_t, std::int32_t) override {
-        out.Reset();
-        Report(name);
-    }
-    bool TakesHandle() const override { return true; }
-    ResourceNode* CreateNode(const std::uint32_t*, const char* name, Alt::IHandle*, std::int32_t) override {
-        Report(name);
-        return nullptr;
-    }
-
-private:
-    void Report(const char* name) const {
-        Log(3, "[ResourceFactory] %s node \"%s\" is not available in this build; nothing attached", kind_,
-            name ? name : "");
-    }
-    const char* kind_;
 };
 
 class DependentResourceNodeFactory final : public IResourceNodeFactory {
@@ -257,8 +236,8 @@ ResourceNode* ResourceFactory::Attach(DagNode* parent, ResourceNode* node) {
 ResourceFactorySet::ResourceFactorySet() {
     RegisterFactory(kTypeBin, MakeFactory<PackedResourceNodeFactory>());
     RegisterFactory(kTypeTrb, MakeFactory<PackedResourceNodeFactory>());
-    RegisterFactory(kTypeSkeleton, MakeFactory<AbsentKindFactory>("skeleton"));
-    RegisterFactory(kTypeElementId, MakeFactory<AbsentKindFactory>("element-id"));
+    RegisterFactory(kTypeSkeleton, MakeFactory<SkeletonResourceNodeFactory>());
+    RegisterFactory(kTypeElementId, MakeFactory<ElementIdResourceNodeFactory>());
     RegisterFactory(kTypeDependency, MakeFactory<DependentResourceNodeFactory>());
 }
 

@@ -1,0 +1,125 @@
+// Quaternion products and conversions against the matrix forms they must agree with.
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Quaternion.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+using Varn::Kiva::Engine::Math::Matrix44;
+using Varn::Kiva::Engine::Math::Quaternion;
+using Varn::Kiva::Engine::Math::Vector;
+
+constexpr float kPi = 3.1415927f;
+
+void expectNear(const Vector& a, const Vector& b, float eps = 1e-5f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+    EXPECT_NEAR(a.w, b.w, eps);
+}
+
+void expectNear(const Matrix44& a, const Matrix44& b, float eps = 1e-5f) {
+    for (int i = 0; i < 4; ++i) expectNear(a[i], b[i], eps);
+}
+
+// Equal as rotations: q and -q name the same one.
+void expectSameRotation(const Quaternion& a, const Quaternion& b, float eps = 1e-5f) {
+    const float s = (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w) < 0 ? -1.0f : 1.0f;
+    expectNear(Vector(a.x, a.y, a.z, a.w), Vector(s * b.x, s * b.y, s * b.z, s * b.w), eps);
+}
+
+Quaternion randomUnit(std::mt19937& rng) {
+    std::normal_distribution<float> n;
+    Vector v(n(rng), n(rng), n(rng), n(rng));
+    v.normalize4(v);
+    return Quaternion(v.x, v.y, v.z, v.w);
+}
+
+Matrix44 rotation(const Quaternion& q) {
+    Matrix44 m;
+    m.makeRotationQuaternion(q);
+    return m;
+}
+
+TEST(MathRotation, ProductsTurnRightFactorFirstLikeRowVectorMatrices) {
+    std::mt19937 rng(7);
+    for (int i = 0; i < 50; ++i) {
+        const Quaternion a = randomUnit(rng), b = randomUnit(rng);
+        Matrix44 expected;
+        rotation(a).multiply(expected, rotation(b));  // M(b) x M(a): b turns first
+        expectNear(rotation(a.multiply(b)), expected);
+        // q v conj(q) is the matrix turning a row vector.
+        const Vector v(0.3f, -1.2f, 2.0f, 0);
+        const Quaternion p = a.multiply(Quaternion(v.x, v.y, v.z, 0)).multiply(a.conjugate());
+        Vector turned;
+        rotation(a).transformVector(turned, v);
+        expectNear(Vector(p.x, p.y, p.z, 0), turned, 1e-4f);
+        expectSameRotation(a.multiply(a.conjugate()), Quaternion());
+    }
+}
+
+TEST(MathRotation, AxisQuaternionsMatchAxisMatrices) {
+    Matrix44 m;
+    m.makeRotationY(kPi / 3);
+    expectNear(rotation(Quaternion(0, std::sin(kPi / 6), 0, std::cos(kPi / 6))), m);
+    m.makeRotationX(-0.4f);
+    expectNear(rotation(Quaternion::fromEuler(-0.4f, 0, 0)), m);
+}
+
+TEST(MathRotation, EulerQuaternionAndEulerMatrixAgree) {
+    const Vector angles[] = {Vector(0.3f, -0.7f, 1.1f, 0), Vector(kPi / 2, 0, kPi / 2, 0), Vector(-2.5f, 1.4f, 0.2f, 0)};
+    for (const Vector& a : angles) {
+        Matrix44 byAngles, byAxes, rx, ry, rz;
+        byAngles.makeRotationEuler(a.x, a.y, a.z);
+        rx.makeRotationX(a.x);
+        ry.makeRotationY(a.y);
+        rz.makeRotationZ(a.z);
+        ry.multiply(byAxes, rx);      // X first
+        rz.multiply(byAxes, byAxes);  // then Z last
+        expectNear(byAngles, byAxes);
+        expectNear(rotation(Quaternion::fromEuler(a.x, a.y, a.z)), byAngles);
+    }
+}
+
+TEST(MathRotation, FromMatrixInvertsTheRotationOnEveryBranch) {
+    // Each dominant component takes a different branch of the conversion.
+    const Quaternion cases[] = {
+        Quaternion(0.1f, 0.2f, 0.3f, 0.927362f),  // w
+        Quaternion(0.927362f, 0.1f, -0.2f, 0.3f),  // x
+        Quaternion(0.1f, -0.927362f, 0.3f, 0.2f),  // y
+        Quaternion(-0.3f, 0.2f, 0.927362f, 0.1f),  // z
+        Quaternion(0, 0, 1, 0),                    // half turn, trace -1
+    };
+    for (const Quaternion& q : cases) {
+        expectSameRotation(Quaternion::fromMatrix(rotation(q)), q, 1e-4f);
+    }
+}
+
+TEST(MathRotation, VectorHelpers) {
+    Vector c;
+    Vector(1, 0, 0, 7).cross3(c, Vector(0, 1, 0, 3));
+    expectNear(c, Vector(0, 0, 1, 7));  // w from the left operand
+    Vector n;
+    Vector(1, 1, 1, 1).normalize4(n);
+    expectNear(n, Vector(0.5f, 0.5f, 0.5f, 0.5f));
+    Matrix44 s, t;
+    s.makeScaling(Vector(2, 3, 4, 9));
+    Vector p;
+    s.transformVector(p, Vector(1, 1, 1, 1));
+    expectNear(p, Vector(2, 3, 4, 1));
+    Matrix44 m;
+    m.makeRotationZ(0.5f);
+    m[3] = Vector(1, 2, 3, 1);
+    m.transpose(t);
+    t.transpose(t);
+    expectNear(t, m);
+    m.transpose(t);
+    EXPECT_EQ(t[0].w, 1.0f);
+    EXPECT_EQ(t[2].w, 3.0f);
+}
+
+}  // namespace
