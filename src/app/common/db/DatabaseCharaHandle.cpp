@@ -5,10 +5,12 @@
 #include <app/common/field/FieldInterface.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneDataSheet.h>
 
 #include <cmath>
 
 #include "DatabaseCharaManager.h"
+#include "DatabasePartyLookup.h"
 
 namespace vireo::db {
 namespace {
@@ -475,6 +477,73 @@ bool isCharaResourceLoaded(const FixedName& name) {
     DatabaseCharaHandle handle(name);
     const FixedName spec = withRecord(handle.getId(), FixedName{}, [](DatabaseChara* r) { return r->getCharaSpec(); });
     return !spec.isEmpty() && loader::ChrLoader::hasResource(spec);
+}
+
+// Member appearance ----------------------------------------------------------------------
+
+namespace {
+constexpr std::uint32_t kDecorationFlagDisplay = 1u << 4;
+constexpr std::uint32_t kDecorationFlagHold = 1u << 5;
+constexpr std::int32_t kStylePart = 5;
+
+// Swaps a part's prop when forced or when the new name differs and is not empty.
+void dressPart(std::int32_t model, std::int32_t part, const FixedName& name, std::int32_t version, bool force) {
+    const FixedName current = sapi::GetActorActionValue(model, part);
+    if (force || (name != current && !name.isEmpty())) {
+        sapi::DetachActorProp(model, part);
+        sapi::AttachActorProp(model, part, name, version);
+    }
+}
+}  // namespace
+
+void setMemberAppearance(const DatabaseCharaHandle& handle, std::int32_t model, bool costumeBase, bool force) {
+    const std::int32_t object = getCharaSceneObject(handle);
+    if (object == -1) return;
+    const std::int32_t member = findPartyMember(sapi::GetObjectName(object));
+    const std::int32_t target = model == -1 ? object : model;
+    for (std::int32_t part = 1; part <= 4; ++part) {
+        const std::int32_t slot = part - 1;
+        std::int32_t version = 0;
+        if (costumeBase && part == 4 && getMemberSetting9(member) != 0) version = getMemberSetting9(member) + 180;
+        dressPart(target, part, getMemberEquipmentName(member, slot), version, force);
+        sapi::PostCommand(target, 18, "PostCommand18", part, 1);
+        const bool standing = sapi::GetActorMotionId(target) == 1;
+        scene::SceneCommand idle;
+        idle.object = target;
+        idle.number = 95;
+        idle.call = "PostCommand95";
+        idle.name = FixedName::fromText(standing ? "idle1" : "z_idle1");
+        idle.values[0] = standing ? 1 : 2;
+        sapi::PostCommand(idle);
+        sapi::PostCommand(target, 239, "PostCommand239", slot, idle.values[0]);
+    }
+    const std::int32_t style = getCurrentStyleIndex();
+    const FixedName decoration = getStyleName(style);
+    std::uint32_t flags = 0;
+    if (!decoration.isEmpty()) {
+        dressPart(target, kStylePart, decoration, getStyleByte(style) + 189, force);
+        scene::SceneDataSheet::findDecorationFlags(decoration, &flags);
+    }
+    if ((flags & kDecorationFlagDisplay) != 0)
+        sapi::SetActionPartDisplayBits(target, 32, 16);
+    else
+        sapi::SetActionPartDisplayBits(target, 16, 32);
+    sapi::SetActionPartHold(target, (flags & kDecorationFlagHold) != 0);
+    field::FieldObjectManager::rebindAppearanceObject(target);
+}
+
+void copyMemberAppearance(const DatabaseCharaHandle& handle, bool costumeBase) {
+    const FixedName spec = withRecord(handle.getId(), FixedName{}, [](DatabaseChara* r) { return r->getCharaSpec(); });
+    if (scene::SceneDataSheet::getCharaModelKind(spec) != 1) return;
+    std::int32_t members[8];
+    const std::int32_t count = getFieldMembers(members, 8);
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (getMemberSpecName(members[i]) != spec) continue;
+        const DatabaseCharaHandle other(getMemberName(members[i]));
+        if (other.getId() == handle.getId()) continue;
+        setMemberAppearance(other, getCharaSceneObject(handle), costumeBase, false);
+        return;
+    }
 }
 
 // CharaReadyWait -------------------------------------------------------------------------

@@ -237,6 +237,12 @@ void attachCharaSceneObject(const DatabaseCharaHandle& handle, std::int32_t obje
 std::int32_t takeCharaSceneObject(const DatabaseCharaHandle& handle);
 bool isCharaBusy(const FixedName& name);
 bool isCharaResourceLoaded(const FixedName& name);
+// Dresses a scene model (model -1: the character's own scene object) in the party member's
+// equipment and style decoration; nothing unless the character has a scene object.
+void setMemberAppearance(const DatabaseCharaHandle& handle, std::int32_t model, bool costumeBase, bool force);
+// Gives the appearance of this character's model to the field member of the same chara spec
+// (another character); only for chara specs whose model row is of kind 1.
+void copyMemberAppearance(const DatabaseCharaHandle& handle, bool costumeBase);
 
 // Waits, one update per frame, until a character's scene actor is ready: steps 0 -> 4,
 // true from step 4 on.

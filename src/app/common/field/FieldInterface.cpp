@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<std::uint32_t> gFrameCounter{0};
 std::atomic<std::int32_t> gAppliedOwners[kFieldCharaCount];
+std::atomic<std::int32_t> gAppearanceObject{-1};
 
 DelegateQueue::Word applyOwnerChange(DelegateQueue::Word index, DelegateQueue::Word newOwner, DelegateQueue::Word) {
     const auto i = static_cast<std::int32_t>(index);
@@ -42,6 +43,14 @@ std::int32_t FieldInterface::getAppliedOwner(std::int32_t fieldIndex) {
     return gAppliedOwners[fieldIndex].load();
 }
 
+void FieldObjectManager::rebindAppearanceObject(std::int32_t sceneObject) {
+    gAppearanceObject.store(sceneObject);
+}
+
+std::int32_t FieldObjectManager::getAppearanceObject() {
+    return gAppearanceObject.load();
+}
+
 namespace api {
 void ActivateFieldChara(std::int32_t, std::uint32_t) {}
 void SetFieldCharaEnabled(std::int32_t, bool) {}
@@ -55,6 +64,7 @@ void resetFieldRoot() {
     DelegateQueue* queue = FieldInterface::rootQueue();
     queue->run();
     for (auto& owner : gAppliedOwners) owner.store(0);
+    gAppearanceObject.store(-1);
 }
 }  // namespace testing
 

@@ -28,6 +28,14 @@ public:
     static std::int32_t getAppliedOwner(std::int32_t fieldIndex);
 };
 
+// The field object manager's appearance record: it releases the object it held and keeps
+// the given scene object. Any thread.
+class FieldObjectManager {
+public:
+    static void rebindAppearanceObject(std::int32_t sceneObject);
+    static std::int32_t getAppearanceObject();  // -1 when none
+};
+
 namespace api {
 // Enables a live field character below index 564 and re-places it with flags; nothing while
 // no field characters exist.
@@ -37,7 +45,7 @@ void SetFieldCharaEnabled(std::int32_t fieldIndex, bool on);
 
 namespace testing {
 void setFrameCounter(std::uint32_t value);
-// Runs queued owner changes, then forgets every applied owner.
+// Runs queued owner changes, then forgets every applied owner and the appearance object.
 void resetFieldRoot();
 }  // namespace testing
 

@@ -56,6 +56,10 @@ void SetActorBattleHandle(std::int32_t object, std::int32_t battleHandle) {
 }
 void RefreshActorAction(std::int32_t object) { postDirect(object, "RefreshActorAction"); }
 void SetActionPartValue(std::int32_t object, std::int32_t value) { postDirect(object, "SetActionPartValue", value); }
+void SetActionPartDisplayBits(std::int32_t object, std::uint32_t set, std::uint32_t clear) {
+    postDirect(object, "SetActionPartDisplayBits", static_cast<std::int32_t>(set), static_cast<std::int32_t>(clear));
+}
+void SetActionPartHold(std::int32_t object, bool on) { postDirect(object, "SetActionPartHold", on ? 1 : 0); }
 
 void GetObjectPosition(std::int32_t, Vector*) {}
 void GetObjectMatrix(std::int32_t, Matrix44*) {}
@@ -66,6 +70,7 @@ bool IsObjectHiddenFlagClear(std::int32_t) { return false; }
 bool IsActorBusy(std::int32_t) { return false; }
 FixedName GetActorActionValue(std::int32_t, std::int32_t) { return FixedName{}; }
 std::int32_t GetActorMotionId(std::int32_t) { return -1; }
+FixedName GetObjectName(std::int32_t) { return FixedName{}; }
 
 void SetObjectPosition(std::int32_t, const Vector&, std::int32_t) {}
 void SetObjectMatrix(std::int32_t, const Matrix44&, std::int32_t) {}

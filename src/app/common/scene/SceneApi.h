@@ -42,6 +42,9 @@ void SetActorFieldIndex(std::int32_t object, std::int32_t fieldIndex);
 void SetActorBattleHandle(std::int32_t object, std::int32_t battleHandle);
 void RefreshActorAction(std::int32_t object);
 void SetActionPartValue(std::int32_t object, std::int32_t value);
+// The first action part's display bits: set and clear masks.
+void SetActionPartDisplayBits(std::int32_t object, std::uint32_t set, std::uint32_t clear);
+void SetActionPartHold(std::int32_t object, bool on);
 
 // Getters: outputs stay as given (callers pass their "none" values), results false or -1.
 void GetObjectPosition(std::int32_t object, Vector* out);
@@ -53,6 +56,7 @@ bool IsObjectHiddenFlagClear(std::int32_t object);
 bool IsActorBusy(std::int32_t object);
 FixedName GetActorActionValue(std::int32_t object, std::int32_t entry);
 std::int32_t GetActorMotionId(std::int32_t object);
+FixedName GetObjectName(std::int32_t object);  // empty while no object exists
 
 // Setters that act on the object itself: nothing while no object exists.
 void SetObjectPosition(std::int32_t object, const Vector& position, std::int32_t flag);

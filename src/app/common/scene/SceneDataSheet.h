@@ -15,6 +15,9 @@ public:
     static void getModelResourceId(FixedName* out, const FixedName& charaSpec);
     // s10WeaponSpec0..3 of charaSpec's row; empty for a missing row or another kind.
     static FixedName getWeaponSpec(const FixedName& charaSpec, std::int32_t kind);
+    // The kind of the model row that charaSpec's character row refers to; -1 when either row
+    // is missing.
+    static std::int32_t getCharaModelKind(const FixedName& charaSpec);
     // The flag word of a decoration record; false when the name has no record.
     static bool findDecorationFlags(const FixedName& name, std::uint32_t* flags);
 };

@@ -429,6 +429,43 @@ TEST_F(CharaTest, ReadyWaitStepsThroughTheFrameCounterOrTheSkipBit) {
     takeCharaSceneObject(h);
 }
 
+TEST_F(CharaTest, MemberAppearanceDressesTheModelPartByPart) {
+    DatabaseCharaHandle h = createChara(nullptr, name("ally"), name("c001"));
+    setMemberAppearance(h, -1, true, true);  // no scene object: nothing
+    EXPECT_TRUE(scene::testing::takeCommands().empty());
+    EXPECT_EQ(::vireo::field::FieldObjectManager::getAppearanceObject(), -1);
+
+    attachCharaSceneObject(h, kObject);
+    setMemberAppearance(h, kObject + 1, false, false);
+    // Without party data every part name is empty: no prop changes unless forced.
+    std::vector<std::int32_t> part;
+    for (int b = 1; b <= 4; ++b) part.insert(part.end(), {18, 95, 239});
+    std::vector<std::int32_t> expected = part;
+    expected.insert(expected.end(), {0, 0});  // display bits, hold switch
+    auto posted = scene::testing::takeCommands();
+    EXPECT_EQ(numbers(posted), expected);
+    for (const SceneCommand& c : posted) EXPECT_EQ(c.object, kObject + 1);
+    EXPECT_EQ(posted[0].values[0], 1);   // part 1, value 1
+    EXPECT_EQ(posted[1].name, name("z_idle1"));
+    EXPECT_EQ(posted[2].values[1], 2);   // the idle mode
+    EXPECT_EQ(posted[11].values[0], 3);  // slot 3 of part 4
+    EXPECT_STREQ(posted[12].call, "SetActionPartDisplayBits");
+    EXPECT_EQ(posted[12].values[0], 16);
+    EXPECT_EQ(posted[12].values[1], 32);
+    EXPECT_EQ(::vireo::field::FieldObjectManager::getAppearanceObject(), kObject + 1);
+
+    setMemberAppearance(h, -1, false, true);  // forced: every part is swapped
+    posted = scene::testing::takeCommands();
+    ASSERT_EQ(posted.size(), 4u * 5 + 2);
+    EXPECT_STREQ(posted[0].call, "DetachActorProp");
+    EXPECT_STREQ(posted[1].call, "AttachActorProp");
+    EXPECT_EQ(posted[0].object, kObject);
+
+    copyMemberAppearance(h, false);  // the spec's model row is unknown: nothing
+    EXPECT_TRUE(scene::testing::takeCommands().empty());
+    takeCharaSceneObject(h);
+}
+
 TEST_F(CharaTest, DebugViewDrawsItsLinesForCharactersWithASceneObject) {
     DatabaseCharaHandle h = createChara(nullptr, name("ally"), name("c001"));
     h.setBattleCharaSpec(name("b001"));
