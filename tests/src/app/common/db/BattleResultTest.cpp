@@ -2,6 +2,7 @@
 // "db_bt_result", over item and score sheets written with vireo-pack's sheet writer.
 #include <app/common/db/DatabaseBattleResult.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,52 @@ TEST_F(BattleResultTest, SavedFormIsExactAndReadsBackEqual) {
     captureReports();
     EXPECT_FALSE(manager_->readSavedForm(bytes.data(), 2818));
     EXPECT_EQ(count(reports(), "not read"), 1u);
+}
+
+// A save image kept in memory, without cipher.
+class MemoryCreator : public Gf::SaveDataCreator {
+public:
+    std::vector<std::uint8_t> disk;
+
+protected:
+    std::int32_t waitWrite(std::uint8_t* buffer, std::int32_t size) override {
+        disk.assign(buffer, buffer + size);
+        return 1;
+    }
+    std::int32_t readData(std::uint8_t* buffer, std::int32_t size) override {
+        if (std::int32_t(disk.size()) > size) return -2;
+        std::memcpy(buffer, disk.data(), disk.size());
+        return std::int32_t(disk.size());
+    }
+};
+
+TEST_F(BattleResultTest, SectionSavesAndLoadsThroughASaveImage) {
+    manager_->trophies().setCounter(5, 0xA0B0C0D0u);
+    manager_->setScore(42, 7, 8, 9, 2);
+    MemoryCreator creator;
+    ASSERT_TRUE(creator.registerSerializer(manager_));
+    std::int32_t result = 0;
+    for (int i = 0; i < 100 && result == 0; ++i) result = creator.updateSave();
+    ASSERT_EQ(result, 1);
+    const std::uint8_t* header = creator.disk.data();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(header)), "db_bt_result");
+    EXPECT_EQ(header[19], 6);     // version
+    EXPECT_EQ(header[23], 0);     // revision
+    EXPECT_EQ(header[30], 0x0B);  // area of 2,920 bytes
+    EXPECT_EQ(header[31], 0x68);
+    const std::uint8_t* area = header + 32;
+    EXPECT_EQ(area[5 * 4], 0xA0);
+    // 2,819 bytes written: the area's tail stays zero.
+    for (int i = kBattleResultSavedSize; i < kBattleResultReservedSize; ++i) ASSERT_EQ(area[i], 0) << i;
+
+    DatabaseBattleResultManager::resetForNewGame();
+    result = 0;
+    for (int i = 0; i < 100 && result == 0; ++i) result = creator.updateLoad();
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(manager_->trophies().getCounter(5), 0xA0B0C0D0u);
+    ASSERT_NE(manager_->findScore(42, 2), nullptr);
+    EXPECT_EQ(manager_->findScore(42, 2)->value2, 8);
+    creator.unregisterSerializer(manager_);
 }
 
 TEST_F(BattleResultTest, CountByteAboveTheTableReadsAs64WithAReport) {
