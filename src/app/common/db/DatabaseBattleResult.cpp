@@ -94,10 +94,12 @@ void DatabaseBattleResult::addExtinctMonster(const FixedName& name) {
     extinct_[extinctCount_++] = name;
 }
 
-void DatabaseBattleResult::addDrop(const FixedName& item, std::uint8_t count, std::uint8_t value, std::uint8_t kind) {
+void DatabaseBattleResult::addDrop(const FixedName& item, std::uint8_t count, std::uint8_t value,
+                                   std::uint8_t kind) {
     const std::uint8_t* row = findResidentRow(kSheetItem, item);
     if (row == nullptr) {
-        reportDebugError(nullptr, kSource, 52, kRoleBattlePlanner, "アイテムＩＤ<%s>が定義されていません", item.c_str());
+        reportDebugError(nullptr, kSource, 52, kRoleBattlePlanner, "アイテムＩＤ<%s>が定義されていません",
+                         item.c_str());
         return;
     }
     // Category 5 (abilities) is the only one whose group reads -2.
@@ -119,8 +121,8 @@ void DatabaseBattleResult::addDrop(const FixedName& item, std::uint8_t count, st
         }
     }
     if (dropCount_ >= kBattleDropCount) {
-        reportDebugError(nullptr, kSource, 96, kRoleBattlePlanner, "アイテムドロップの種類が最大数(%d)に達しました",
-                         kBattleDropCount);
+        reportDebugError(nullptr, kSource, 96, kRoleBattlePlanner,
+                         "アイテムドロップの種類が最大数(%d)に達しました", kBattleDropCount);
         return;
     }
     drops_[dropCount_++] = BattleDrop{item, entryKind, count, value};
@@ -136,8 +138,8 @@ void DatabaseBattleResult::sortDrops() {
     Keyed keyed[kBattleDropCount];
     for (std::int32_t i = 0; i < dropCount_; ++i) {
         const std::uint8_t* row = findResidentRow(kSheetItem, drops_[i].item);
-        keyed[i] = Keyed{row ? ItemRow(row).getCategory() : 0, row ? ItemRow(row).getSortCategory() : std::uint16_t(0),
-                         drops_[i]};
+        keyed[i] = Keyed{row ? ItemRow(row).getCategory() : 0,
+                         row ? ItemRow(row).getSortCategory() : std::uint16_t(0), drops_[i]};
     }
     std::stable_sort(keyed, keyed + dropCount_, [](const Keyed& a, const Keyed& b) {
         return a.group != b.group ? a.group < b.group : a.sort < b.sort;
@@ -226,12 +228,14 @@ bool DatabaseBattleResultManager::copyPreviousResult(DatabaseBattleResult* out) 
 
 BattleScore* DatabaseBattleResultManager::findScore(std::int32_t key, std::int32_t difficulty) {
     if (difficulty < 0 || difficulty > 2) {
-        reportDebugError(nullptr, kSource, 596, kRoleBattlePlanner, "難易度の指定がおかしいです。(%d)", difficulty);
+        reportDebugError(nullptr, kSource, 596, kRoleBattlePlanner, "難易度の指定がおかしいです。(%d)",
+                         difficulty);
         return nullptr;
     }
     BattleScore* begin = scores_[difficulty];
     BattleScore* end = begin + scoreCounts_[difficulty];
-    BattleScore* at = std::lower_bound(begin, end, key, [](const BattleScore& s, std::int32_t k) { return s.key < k; });
+    BattleScore* at =
+        std::lower_bound(begin, end, key, [](const BattleScore& s, std::int32_t k) { return s.key < k; });
     return at != end && at->key == key ? at : nullptr;
 }
 
@@ -252,8 +256,8 @@ void DatabaseBattleResultManager::setScore(std::int32_t key, std::int32_t value,
         return;
     }
     BattleScore* begin = scores_[difficulty];
-    BattleScore* at =
-        std::upper_bound(begin, begin + count, key, [](std::int32_t k, const BattleScore& s) { return k < s.key; });
+    BattleScore* at = std::upper_bound(begin, begin + count, key,
+                                       [](std::int32_t k, const BattleScore& s) { return k < s.key; });
     std::move_backward(at, begin + count, begin + count + 1);
     *at = BattleScore{key, mark, std::uint8_t(difficulty), value, value2};
     ++count;
@@ -262,7 +266,8 @@ void DatabaseBattleResultManager::setScore(std::int32_t key, std::int32_t value,
 
 void DatabaseBattleResultManager::resetScores() {
     forEachScoreRow([this](std::int32_t key, bool) {
-        for (std::int32_t d = 0; d < kBattleScoreDifficulties; ++d) setScore(key, kFreshValue, 0, kFreshMark, d);
+        for (std::int32_t d = 0; d < kBattleScoreDifficulties; ++d)
+            setScore(key, kFreshValue, 0, kFreshMark, d);
     });
 }
 
@@ -313,8 +318,8 @@ std::int32_t DatabaseBattleResultManager::writeSavedForm(std::uint8_t* out, std:
 
 bool DatabaseBattleResultManager::readSavedForm(const std::uint8_t* in, std::int32_t size) {
     if (in == nullptr || size < kBattleResultSavedSize) {
-        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "db_bt_result: %d bytes, %d expected; not read",
-                         size, kBattleResultSavedSize);
+        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer,
+                         "db_bt_result: %d bytes, %d expected; not read", size, kBattleResultSavedSize);
         return false;
     }
     const std::uint8_t* p = in;

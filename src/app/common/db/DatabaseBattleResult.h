@@ -69,7 +69,7 @@ private:
 class DatabaseBattleTrophyInfo {
 public:
     void setCounter(std::int32_t index, std::uint32_t value);  // 0..31; others ignored
-    std::uint32_t getCounter(std::int32_t index) const;       // 0 outside 0..31
+    std::uint32_t getCounter(std::int32_t index) const;        // 0 outside 0..31
     void clear();
 
 private:

@@ -98,8 +98,8 @@ std::int32_t DatabaseChara::setActive(bool active) {
 
 bool DatabaseChara::testFlag(std::uint32_t bit) {
     if (bit >= kCharaFlagBits) {
-        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "DatabaseChara<%s> flag bit %u is outside 0..7",
-                         name_.c_str(), bit);
+        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer,
+                         "DatabaseChara<%s> flag bit %u is outside 0..7", name_.c_str(), bit);
         return false;
     }
     return (flags_ & (1u << bit)) != 0;
@@ -107,8 +107,8 @@ bool DatabaseChara::testFlag(std::uint32_t bit) {
 
 void DatabaseChara::setFlag(std::uint32_t bit) {
     if (bit >= kCharaFlagBits) {
-        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "DatabaseChara<%s> flag bit %u is outside 0..7",
-                         name_.c_str(), bit);
+        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer,
+                         "DatabaseChara<%s> flag bit %u is outside 0..7", name_.c_str(), bit);
         return;
     }
     flags_ = static_cast<std::uint8_t>(flags_ | (1u << bit));
@@ -116,8 +116,8 @@ void DatabaseChara::setFlag(std::uint32_t bit) {
 
 void DatabaseChara::clearFlag(std::uint32_t bit) {
     if (bit >= kCharaFlagBits) {
-        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "DatabaseChara<%s> flag bit %u is outside 0..7",
-                         name_.c_str(), bit);
+        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer,
+                         "DatabaseChara<%s> flag bit %u is outside 0..7", name_.c_str(), bit);
         return;
     }
     flags_ = static_cast<std::uint8_t>(flags_ & ~(1u << bit));
@@ -185,21 +185,21 @@ std::int32_t DatabaseChara::setOwner(std::int32_t newOwner) {
     if (newOwner == old) return old;
     if (sceneObject_ != -1) {
         switch (old) {
-        case kOwnerField:
-            scene::api::SetActionPartValue(sceneObject_, 0);
-            field::FieldInterface::notifyOwnerChange(fieldHandle_, newOwner, old);
-            field::api::SetFieldCharaEnabled(fieldHandle_, false);
-            scene::api::PostCommand145(sceneObject_, 0x90001, 0);
-            break;
-        case kOwnerBattle:
-            scene::api::PostCommand145(sceneObject_, 0x80001, 0);
-            break;
-        case kOwnerCinema:
-        case kOwnerCinemaAlt:
-            scene::api::PostCommand145(sceneObject_, 0xB0001, 0);
-            break;
-        default:
-            break;
+            case kOwnerField:
+                scene::api::SetActionPartValue(sceneObject_, 0);
+                field::FieldInterface::notifyOwnerChange(fieldHandle_, newOwner, old);
+                field::api::SetFieldCharaEnabled(fieldHandle_, false);
+                scene::api::PostCommand145(sceneObject_, 0x90001, 0);
+                break;
+            case kOwnerBattle:
+                scene::api::PostCommand145(sceneObject_, 0x80001, 0);
+                break;
+            case kOwnerCinema:
+            case kOwnerCinemaAlt:
+                scene::api::PostCommand145(sceneObject_, 0xB0001, 0);
+                break;
+            default:
+                break;
         }
     }
     owner_ = newOwner;
@@ -210,35 +210,35 @@ std::int32_t DatabaseChara::setOwner(std::int32_t newOwner) {
 void DatabaseChara::applyOwner(std::int32_t previous, std::uint32_t flags) {
     if (sceneObject_ == -1) return;
     switch (owner_) {
-    case kOwnerField: {
-        std::uint32_t fieldFlags = 0x10;
-        if (previous == 0) {
-            scene::api::PlayActorMotionSimple(sceneObject_, 0, 0);
-            fieldFlags = flags & 0x80000;
+        case kOwnerField: {
+            std::uint32_t fieldFlags = 0x10;
+            if (previous == 0) {
+                scene::api::PlayActorMotionSimple(sceneObject_, 0, 0);
+                fieldFlags = flags & 0x80000;
+            }
+            field::api::ActivateFieldChara(fieldHandle_, fieldFlags);
+            field::FieldInterface::notifyOwnerChange(fieldHandle_, owner_, previous);
+            scene::api::PostCommand217(sceneObject_, 1);
+            break;
         }
-        field::api::ActivateFieldChara(fieldHandle_, fieldFlags);
-        field::FieldInterface::notifyOwnerChange(fieldHandle_, owner_, previous);
-        scene::api::PostCommand217(sceneObject_, 1);
-        break;
-    }
-    case kOwnerBattle:
-        scene::api::PostCommand171(sceneObject_, 1, 1);
-        scene::api::PostCommand133(sceneObject_, 3);
-        scene::api::PostCommand145(sceneObject_, 0x80000, 0);
-        scene::api::PostCommand132(sceneObject_, 0);
-        scene::api::PostCommand217(sceneObject_, 0);
-        break;
-    case kOwnerCinema:
-    case kOwnerCinemaAlt:
-        scene::api::PostCommand171(sceneObject_, 1, 1);
-        scene::api::PostCommand171(sceneObject_, 3, 1);
-        scene::api::ResumeObject(sceneObject_, 0xFFFFFFFFu);
-        scene::api::PostCommand133(sceneObject_, 6);
-        scene::api::PostCommand217(sceneObject_, 1);
-        break;
-    case kOwnerNone:
-    default:
-        break;
+        case kOwnerBattle:
+            scene::api::PostCommand171(sceneObject_, 1, 1);
+            scene::api::PostCommand133(sceneObject_, 3);
+            scene::api::PostCommand145(sceneObject_, 0x80000, 0);
+            scene::api::PostCommand132(sceneObject_, 0);
+            scene::api::PostCommand217(sceneObject_, 0);
+            break;
+        case kOwnerCinema:
+        case kOwnerCinemaAlt:
+            scene::api::PostCommand171(sceneObject_, 1, 1);
+            scene::api::PostCommand171(sceneObject_, 3, 1);
+            scene::api::ResumeObject(sceneObject_, 0xFFFFFFFFu);
+            scene::api::PostCommand133(sceneObject_, 6);
+            scene::api::PostCommand217(sceneObject_, 1);
+            break;
+        case kOwnerNone:
+        default:
+            break;
     }
     scene::api::RefreshActorAction(sceneObject_);
 }
@@ -273,10 +273,11 @@ void DatabaseChara::dump(const char* tag) {
 void DatabaseChara::formatDebugLines(char lines[3][128]) {
     std::snprintf(lines[0], 128, "%d:<%s>[%s/%s]", static_cast<std::int16_t>(selfId_ & 0xFFFF), name_.c_str(),
                   charaSpec_.c_str(), battleCharaSpec_.c_str());
-    std::snprintf(lines[1], 128, "OH:%d BH:%d FH:%d", static_cast<std::int16_t>(sceneObject_ & 0xFFFF), battleHandle_,
-                  fieldHandle_);
-    const FixedName actionA = scene::api::GetActorActionValue(sceneObject_, 0);
-    const FixedName actionB = scene::api::GetActorActionValue(sceneObject_, 1);
+    std::snprintf(lines[1], 128, "OH:%d BH:%d FH:%d", static_cast<std::int16_t>(sceneObject_ & 0xFFFF),
+                  battleHandle_, fieldHandle_);
+    FixedName actionA{};
+    FixedName actionB{};
+    scene::api::GetActorActionNames(sceneObject_, &actionA, &actionB);
     std::snprintf(lines[2], 128, "act<%s/%s>", actionA.c_str(), actionB.c_str());
 }
 

@@ -35,19 +35,19 @@ public:
     virtual void setCharaSpec(const FixedName& name) = 0;
     virtual FixedName getCharaSpec() = 0;  // (empty)
     virtual void setBattleCharaSpec(const FixedName& name) = 0;
-    virtual FixedName getBattleCharaSpec() = 0;  // (empty)
-    virtual FixedName getModelResourceId() = 0;  // (empty)
+    virtual FixedName getBattleCharaSpec() = 0;                                           // (empty)
+    virtual FixedName getModelResourceId() = 0;                                           // (empty)
     virtual std::int32_t createSceneObject(std::uint32_t flags, std::int32_t value) = 0;  // (-1)
-    virtual std::int32_t destroySceneObject() = 0;                                      // (0)
+    virtual std::int32_t destroySceneObject() = 0;                                        // (0)
     virtual void setState(std::int32_t state) = 0;
-    virtual std::int32_t getState() = 0;  // (-1)
+    virtual std::int32_t getState() = 0;              // (-1)
     virtual std::int32_t setActive(bool active) = 0;  // (0)
     virtual bool isActive() = 0;                      // (false)
     virtual bool testFlag(std::uint32_t bit) = 0;     // (false)
     virtual void setFlag(std::uint32_t bit) = 0;
     virtual void clearFlag(std::uint32_t bit) = 0;
-    virtual std::int32_t getTransform(Matrix44* out) = 0;                    // (0)
-    virtual std::int32_t getParam(std::int32_t index) = 0;                   // (0)
+    virtual std::int32_t getTransform(Matrix44* out) = 0;                       // (0)
+    virtual std::int32_t getParam(std::int32_t index) = 0;                      // (0)
     virtual std::int32_t setParam(std::int32_t index, std::int32_t value) = 0;  // (0)
     virtual ~IDatabaseChara() = default;
 };

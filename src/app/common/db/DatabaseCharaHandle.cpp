@@ -41,7 +41,8 @@ void withRecord(std::int32_t id, F f) {
 }
 
 battle::BattleObject* battleObjectOf(std::int32_t id) {
-    const std::int32_t battleHandle = withRecord(id, -1, [](DatabaseChara* r) { return r->getBattleHandle(); });
+    const std::int32_t battleHandle =
+        withRecord(id, -1, [](DatabaseChara* r) { return r->getBattleHandle(); });
     return battleHandle == -1 ? nullptr : battle::BattleMain::getBattleObject(battleHandle);
 }
 
@@ -207,8 +208,8 @@ void DatabaseCharaHandle::setSceneState(std::int32_t state) {
 }
 
 namespace {
-void postValues(std::int32_t object, std::int32_t number, const char* call, std::int32_t v0 = 0, std::int32_t v1 = 0,
-                std::int32_t v2 = 0) {
+void postValues(std::int32_t object, std::int32_t number, const char* call, std::int32_t v0 = 0,
+                std::int32_t v1 = 0, std::int32_t v2 = 0) {
     sapi::PostCommand(object, number, call, v0, v1, v2);
 }
 void postVectors(std::int32_t object, std::int32_t number, const char* call, const Vector& a, const Vector& b,
@@ -459,8 +460,10 @@ bool setCharaTransform(const DatabaseCharaHandle& handle, const Matrix44& matrix
         return true;
     });
 }
-std::int32_t createCharaSceneObjectAlt(const DatabaseCharaHandle& handle, std::uint32_t flags, std::int32_t value) {
-    return withRecord(handle.getId(), -1, [&](DatabaseChara* r) { return r->createSceneObjectAlt(flags, value); });
+std::int32_t createCharaSceneObjectAlt(const DatabaseCharaHandle& handle, std::uint32_t flags,
+                                       std::int32_t value) {
+    return withRecord(handle.getId(), -1,
+                      [&](DatabaseChara* r) { return r->createSceneObjectAlt(flags, value); });
 }
 void attachCharaSceneObject(const DatabaseCharaHandle& handle, std::int32_t object) {
     withRecord(handle.getId(), [&](DatabaseChara* r) { r->attachSceneObject(object); });
@@ -475,7 +478,8 @@ bool isCharaBusy(const FixedName& name) {
 }
 bool isCharaResourceLoaded(const FixedName& name) {
     DatabaseCharaHandle handle(name);
-    const FixedName spec = withRecord(handle.getId(), FixedName{}, [](DatabaseChara* r) { return r->getCharaSpec(); });
+    const FixedName spec =
+        withRecord(handle.getId(), FixedName{}, [](DatabaseChara* r) { return r->getCharaSpec(); });
     return !spec.isEmpty() && loader::ChrLoader::hasResource(spec);
 }
 
@@ -487,7 +491,8 @@ constexpr std::uint32_t kDecorationFlagHold = 1u << 5;
 constexpr std::int32_t kStylePart = 5;
 
 // Swaps a part's prop when forced or when the new name differs and is not empty.
-void dressPart(std::int32_t model, std::int32_t part, const FixedName& name, std::int32_t version, bool force) {
+void dressPart(std::int32_t model, std::int32_t part, const FixedName& name, std::int32_t version,
+               bool force) {
     const FixedName current = sapi::GetActorActionValue(model, part);
     if (force || (name != current && !name.isEmpty())) {
         sapi::DetachActorProp(model, part);
@@ -496,7 +501,8 @@ void dressPart(std::int32_t model, std::int32_t part, const FixedName& name, std
 }
 }  // namespace
 
-void setMemberAppearance(const DatabaseCharaHandle& handle, std::int32_t model, bool costumeBase, bool force) {
+void setMemberAppearance(const DatabaseCharaHandle& handle, std::int32_t model, bool costumeBase,
+                         bool force) {
     const std::int32_t object = getCharaSceneObject(handle);
     if (object == -1) return;
     const std::int32_t member = findPartyMember(sapi::GetObjectName(object));
@@ -504,7 +510,8 @@ void setMemberAppearance(const DatabaseCharaHandle& handle, std::int32_t model, 
     for (std::int32_t part = 1; part <= 4; ++part) {
         const std::int32_t slot = part - 1;
         std::int32_t version = 0;
-        if (costumeBase && part == 4 && getMemberSetting9(member) != 0) version = getMemberSetting9(member) + 180;
+        if (costumeBase && part == 4 && getMemberSetting9(member) != 0)
+            version = getMemberSetting9(member) + 180;
         dressPart(target, part, getMemberEquipmentName(member, slot), version, force);
         sapi::PostCommand(target, 18, "PostCommand18", part, 1);
         const bool standing = sapi::GetActorMotionId(target) == 1;
@@ -533,7 +540,8 @@ void setMemberAppearance(const DatabaseCharaHandle& handle, std::int32_t model, 
 }
 
 void copyMemberAppearance(const DatabaseCharaHandle& handle, bool costumeBase) {
-    const FixedName spec = withRecord(handle.getId(), FixedName{}, [](DatabaseChara* r) { return r->getCharaSpec(); });
+    const FixedName spec =
+        withRecord(handle.getId(), FixedName{}, [](DatabaseChara* r) { return r->getCharaSpec(); });
     if (scene::SceneDataSheet::getCharaModelKind(spec) != 1) return;
     std::int32_t members[8];
     const std::int32_t count = getFieldMembers(members, 8);
@@ -550,23 +558,24 @@ void copyMemberAppearance(const DatabaseCharaHandle& handle, bool costumeBase) {
 
 bool CharaReadyWait::update() {
     switch (step_) {
-    case 0:
-        frame_ = field::FieldInterface::getFrameCounter();
-        step_ = 1;
-        break;
-    case 1: {
-        const std::int32_t object = handle_.isEmpty() ? -1 : getCharaSceneObject(handle_);
-        if (object == -1 || sapi::IsActorBusy(object)) step_ = 2;
-        break;
-    }
-    case 2:
-        if (cinema::CinemaController::isSkipping() || field::FieldInterface::getFrameCounter() != frame_) step_ = 3;
-        break;
-    case 3:
-        step_ = 4;
-        break;
-    default:
-        return true;
+        case 0:
+            frame_ = field::FieldInterface::getFrameCounter();
+            step_ = 1;
+            break;
+        case 1: {
+            const std::int32_t object = handle_.isEmpty() ? -1 : getCharaSceneObject(handle_);
+            if (object == -1 || sapi::IsActorBusy(object)) step_ = 2;
+            break;
+        }
+        case 2:
+            if (cinema::CinemaController::isSkipping() || field::FieldInterface::getFrameCounter() != frame_)
+                step_ = 3;
+            break;
+        case 3:
+            step_ = 4;
+            break;
+        default:
+            return true;
     }
     return false;
 }

@@ -57,7 +57,7 @@ public:
     virtual void postCommand53(std::int32_t value) = 0;
     virtual void postCommand71(std::int32_t value) = 0;
     virtual void postCommand72(std::int32_t value) = 0;
-    virtual void stopMove() = 0;                                // 57
+    virtual void stopMove() = 0;                                 // 57
     virtual void setMoveDirection(const Vector& direction) = 0;  // 62
     virtual void postCommand68(float real, std::int32_t a, std::int32_t b, std::int32_t c) = 0;
     virtual void postCommand66(const Vector& vector, std::int32_t a, std::int32_t b) = 0;
@@ -68,7 +68,7 @@ public:
     virtual void postCommand79(std::int32_t value) = 0;
     virtual void postCommand80(std::int32_t value) = 0;
     virtual void postCommand81(std::int32_t a, std::int32_t b) = 0;
-    virtual void stopTurn() = 0;                                                  // 82
+    virtual void stopTurn() = 0;                                                    // 82
     virtual void turnToDirection(const Vector& direction, std::int32_t value) = 0;  // 83
     virtual void postCommand84(const Vector& vector, std::int32_t value) = 0;
     virtual void postCommand85(const Vector& vector, std::int32_t value) = 0;
@@ -103,7 +103,8 @@ public:
     explicit DatabaseCharaHandle(std::int32_t id) : id_(id) {}
     // The first character with that name; the empty handle when none.
     explicit DatabaseCharaHandle(const FixedName& name);
-    DatabaseCharaHandle(const DatabaseCharaHandle& other) : IDatabaseChara(), ISceneObject(), IBattleChara(), id_(other.id_) {}
+    DatabaseCharaHandle(const DatabaseCharaHandle& other)
+        : IDatabaseChara(), ISceneObject(), IBattleChara(), id_(other.id_) {}
     DatabaseCharaHandle& operator=(const DatabaseCharaHandle& other) {
         id_ = other.id_;
         return *this;
@@ -217,22 +218,23 @@ DatabaseCharaHandle acquireChara(DatabaseCharaHandle* out, const FixedName& name
 bool releaseChara(const DatabaseCharaHandle& handle);
 
 // The flat API's handle functions: each resolves under the lock and forwards to the record.
-std::int32_t getCharaSceneObject(const DatabaseCharaHandle& handle);            // -1
+std::int32_t getCharaSceneObject(const DatabaseCharaHandle& handle);  // -1
 bool isCharaSceneObjectCreated(const DatabaseCharaHandle& handle);
-std::int32_t getCharaBattleHandle(const DatabaseCharaHandle& handle);           // -1
+std::int32_t getCharaBattleHandle(const DatabaseCharaHandle& handle);  // -1
 void setCharaBattleHandle(const DatabaseCharaHandle& handle, std::int32_t battleHandle);
-std::int32_t getCharaFieldHandle(const DatabaseCharaHandle& handle);            // -1
+std::int32_t getCharaFieldHandle(const DatabaseCharaHandle& handle);  // -1
 void setCharaFieldHandle(const DatabaseCharaHandle& handle, std::int32_t fieldHandle);
 void bindCharaToCinema(const DatabaseCharaHandle& handle);
-std::int32_t getCharaOwner(const DatabaseCharaHandle& handle);                  // 0
+std::int32_t getCharaOwner(const DatabaseCharaHandle& handle);                      // 0
 std::int32_t setCharaOwner(const DatabaseCharaHandle& handle, std::int32_t owner);  // old owner, 0
-std::int32_t getCharaOwnerDirect(const DatabaseCharaHandle& handle);            // 0
+std::int32_t getCharaOwnerDirect(const DatabaseCharaHandle& handle);                // 0
 // False (nothing stored) when another character has that battle entry name.
 bool setCharaBattleEntryName(const DatabaseCharaHandle& handle, const FixedName& name);
 FixedName getCharaBattleEntryName(const DatabaseCharaHandle& handle);
 FixedName getCharaSpecLinkedName(const DatabaseCharaHandle& handle, std::int32_t kind);
 bool setCharaTransform(const DatabaseCharaHandle& handle, const Matrix44& matrix);
-std::int32_t createCharaSceneObjectAlt(const DatabaseCharaHandle& handle, std::uint32_t flags, std::int32_t value);
+std::int32_t createCharaSceneObjectAlt(const DatabaseCharaHandle& handle, std::uint32_t flags,
+                                       std::int32_t value);
 void attachCharaSceneObject(const DatabaseCharaHandle& handle, std::int32_t object);
 std::int32_t takeCharaSceneObject(const DatabaseCharaHandle& handle);
 bool isCharaBusy(const FixedName& name);

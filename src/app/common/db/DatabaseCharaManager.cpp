@@ -61,7 +61,8 @@ DatabaseCharaManager* DatabaseCharaManager::instance() {
 void DatabaseCharaManager::lockManager() {
     ThreadUtil::MutexEx::lock(&lock_);
     if (lock_.lockCount != 1)
-        plat::os::fatal("DatabaseCharaManager: the lock is taken twice by one thread (count %d)", lock_.lockCount);
+        plat::os::fatal("DatabaseCharaManager: the lock is taken twice by one thread (count %d)",
+                        lock_.lockCount);
 }
 
 void DatabaseCharaManager::unlockManager() {
@@ -101,7 +102,8 @@ std::int32_t DatabaseCharaManager::createChara(const FixedName& charaSpec, bool 
         slots_->removeAt(node->index);
         return kNoChara;
     }
-    const std::int32_t id = static_cast<std::int32_t>((static_cast<std::uint32_t>(generation) << 16) | node->index);
+    const std::int32_t id =
+        static_cast<std::int32_t>((static_cast<std::uint32_t>(generation) << 16) | node->index);
     record->setId(id);
     table_[node->index] = record;
     record->prev = tail_;
@@ -121,8 +123,8 @@ DatabaseChara* DatabaseCharaManager::resolveNoLock(std::int32_t id) {
     if (slot < 0 || slot >= kCharaSlotCount) {
         // Never handed out by createChara: a corrupted or foreign word.
         reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer,
-                         "DatabaseCharaHandle<0x%08x>: slot %d is outside 0..649", static_cast<std::uint32_t>(id),
-                         slot);
+                         "DatabaseCharaHandle<0x%08x>: slot %d is outside 0..649",
+                         static_cast<std::uint32_t>(id), slot);
         return nullptr;
     }
     DatabaseChara* record = table_[slot];
@@ -202,7 +204,8 @@ bool DatabaseCharaManager::checkBattleArea(std::int32_t areaObject) {
         point.y += kBattleAreaLift;
         if (!area->containsPoint(point)) continue;
         reportDebugError(nullptr, kSource, kLineBattleArea, kCodeBattleArea,
-                         "バトルエリア内にバトルにエントリーしていないキャラがいます<%s>", record->getName().c_str());
+                         "バトルエリア内にバトルにエントリーしていないキャラがいます<%s>",
+                         record->getName().c_str());
         found = true;
     }
     return found;
@@ -237,7 +240,8 @@ void drawCharaDebugInfo(std::int32_t id) {
     scene::api::GetObjectGlobalMatrix(object, &global);
     Vector top;
     global.transformPoint(top, Vector(0.0f, 2.0f * size.y, 0.0f, 1.0f));
-    for (int i = 0; i < 3; ++i) debug::DebugDraw::drawText(top.x, top.y + 12.0f * static_cast<float>(i), 0xFFFFFFFFu, lines[i]);
+    for (int i = 0; i < 3; ++i)
+        debug::DebugDraw::drawText(top.x, top.y + 12.0f * static_cast<float>(i), 0xFFFFFFFFu, lines[i]);
 }
 
 namespace testing {

@@ -11,7 +11,8 @@ std::atomic<std::uint32_t> gFrameCounter{0};
 std::atomic<std::int32_t> gAppliedOwners[kFieldCharaCount];
 std::atomic<std::int32_t> gAppearanceObject{-1};
 
-DelegateQueue::Word applyOwnerChange(DelegateQueue::Word index, DelegateQueue::Word newOwner, DelegateQueue::Word) {
+DelegateQueue::Word applyOwnerChange(DelegateQueue::Word index, DelegateQueue::Word newOwner,
+                                     DelegateQueue::Word) {
     const auto i = static_cast<std::int32_t>(index);
     if (i >= 0 && i < kFieldCharaCount) gAppliedOwners[i].store(static_cast<std::int32_t>(newOwner));
     return 0;
@@ -32,10 +33,12 @@ DelegateQueue* FieldInterface::rootQueue() {
     return queue;
 }
 
-void FieldInterface::notifyOwnerChange(std::int32_t fieldIndex, std::int32_t newOwner, std::int32_t oldOwner) {
+void FieldInterface::notifyOwnerChange(std::int32_t fieldIndex, std::int32_t newOwner,
+                                       std::int32_t oldOwner) {
     if (fieldIndex < 0 || newOwner == oldOwner) return;
     rootQueue()->postQueued(applyOwnerChange, nullptr, static_cast<DelegateQueue::Word>(fieldIndex),
-                            static_cast<DelegateQueue::Word>(newOwner), static_cast<DelegateQueue::Word>(oldOwner));
+                            static_cast<DelegateQueue::Word>(newOwner),
+                            static_cast<DelegateQueue::Word>(oldOwner));
 }
 
 std::int32_t FieldInterface::getAppliedOwner(std::int32_t fieldIndex) {

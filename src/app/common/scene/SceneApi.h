@@ -20,8 +20,8 @@ using Varn::Kiva::Engine::Math::Vector;
 
 struct SceneCommand {
     std::int32_t object = -1;
-    std::int32_t number = 0;             // 0: a direct call, named by call
-    const char* call = "";               // the posting function
+    std::int32_t number = 0;  // 0: a direct call, named by call
+    const char* call = "";    // the posting function
     std::int32_t values[4] = {0, 0, 0, 0};
     float reals[2] = {0.0f, 0.0f};
     Vector vectors[2];
@@ -57,6 +57,8 @@ bool IsActorBusy(std::int32_t object);
 FixedName GetActorActionValue(std::int32_t object, std::int32_t entry);
 std::int32_t GetActorMotionId(std::int32_t object);
 FixedName GetObjectName(std::int32_t object);  // empty while no object exists
+// The actor's two current action names; both stay as given while no object exists.
+void GetActorActionNames(std::int32_t object, FixedName* first, FixedName* second);
 
 // Setters that act on the object itself: nothing while no object exists.
 void SetObjectPosition(std::int32_t object, const Vector& position, std::int32_t flag);
@@ -79,23 +81,23 @@ void AttachActorProp(std::int32_t object, std::int32_t part, const FixedName& na
 void PostCommand(std::int32_t object, std::int32_t number, const char* call, std::int32_t v0 = 0,
                  std::int32_t v1 = 0, std::int32_t v2 = 0, std::int32_t v3 = 0);
 void PostCommand(const SceneCommand& command);
-void ResumeObject(std::int32_t object, std::uint32_t mask);                  // 40
-void PauseObject(std::int32_t object, std::uint32_t mask);                   // 41
-void PostCommand49(std::int32_t object, std::int32_t value);                 // 49
-void StopObjectMove(std::int32_t object);                                    // 57
-void SetObjectMoveDirection(std::int32_t object, const Vector& direction);   // 62
-void StopObjectTurn(std::int32_t object);                                    // 82
+void ResumeObject(std::int32_t object, std::uint32_t mask);                                    // 40
+void PauseObject(std::int32_t object, std::uint32_t mask);                                     // 41
+void PostCommand49(std::int32_t object, std::int32_t value);                                   // 49
+void StopObjectMove(std::int32_t object);                                                      // 57
+void SetObjectMoveDirection(std::int32_t object, const Vector& direction);                     // 62
+void StopObjectTurn(std::int32_t object);                                                      // 82
 void TurnObjectToDirection(std::int32_t object, const Vector& direction, std::int32_t value);  // 83
 void TurnObjectToTarget(std::int32_t object, const Vector& a, const Vector& b, std::int32_t v0,
-                        std::int32_t v1);                                    // 87
-void TurnObjectMode7(std::int32_t object, std::int32_t value);               // 89
+                        std::int32_t v1);                                            // 87
+void TurnObjectMode7(std::int32_t object, std::int32_t value);                       // 89
 void PostCommand93(std::int32_t object, const FixedName& name, std::int32_t value);  // 93
-void PostCommand132(std::int32_t object, std::int32_t value);                // switch B
+void PostCommand132(std::int32_t object, std::int32_t value);                        // switch B
 void PostCommand133(std::int32_t object, std::int32_t value);
 void PlayActorMotionSimple(std::int32_t object, std::int32_t a, std::int32_t b);  // 140
 void PostCommand145(std::int32_t object, std::int32_t a, std::int32_t b);
 void PostCommand171(std::int32_t object, std::int32_t value, std::int32_t byte);  // switch A
-void PostCommand217(std::int32_t object, std::int32_t value);                // the control switch
+void PostCommand217(std::int32_t object, std::int32_t value);                     // the control switch
 
 }  // namespace api
 

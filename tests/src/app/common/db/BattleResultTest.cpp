@@ -23,10 +23,14 @@ protected:
         DbSheetTest::TearDown();
     }
     static Row item(const char* id, int category, int sort) {
-        return {id, {{"u8ItemCategory", std::to_string(category)}, {"u16SortCategoryByCategory", std::to_string(sort)}}};
+        return {id,
+                {{"u8ItemCategory", std::to_string(category)},
+                 {"u16SortCategoryByCategory", std::to_string(sort)}}};
     }
     static Row score(const char* id, int situation, int lastOne) {
-        return {id, {{"i18BattleSituationId", std::to_string(situation)}, {"u1LastOne", std::to_string(lastOne)}}};
+        return {
+            id,
+            {{"i18BattleSituationId", std::to_string(situation)}, {"u1LastOne", std::to_string(lastOne)}}};
     }
     DatabaseBattleResultManager* manager_ = nullptr;
 };
@@ -89,7 +93,8 @@ TEST_F(BattleResultTest, SortOrdersByCategoryGroupThenSortNumber) {
     addSheet("r_item", {item("gem", 3, 1), item("swordB", 1, 9), item("swordA", 1, 4), item("potion", 0, 7),
                         item("abl", 5, 3), item("misc", 7, 1)});
     DatabaseBattleResult result;
-    for (const char* n : {"gem", "swordB", "potion", "abl", "swordA", "misc"}) result.addDrop(name(n), 1, 0, 0);
+    for (const char* n : {"gem", "swordB", "potion", "abl", "swordA", "misc"})
+        result.addDrop(name(n), 1, 0, 0);
     result.sortDrops();
     std::vector<std::string> order;
     for (int i = 0; i < result.getDropCount(); ++i) order.push_back(result.getDrop(i).item.c_str());

@@ -252,28 +252,92 @@ TEST_F(CharaTest, SceneViewPostsNothingWithoutAnObjectAndEachCommandWithOne) {
         std::int32_t number;  // 0: no command
         std::function<void()> call;
     } ops[] = {
-        {0, [&] { Vector o; h.getPosition(&o); }}, {0, [&] { Vector o; h.getTranslation(&o); }},
-        {0, [&] { h.setPosition(v, 0); }}, {0, [&] { Matrix44 m; h.getMatrix(&m); }},
-        {0, [&] { Matrix44 m; h.getGlobalMatrix(&m); }}, {0, [&] { Matrix44 m{}; h.setMatrix(m, 0); }},
-        {0, [&] { Matrix44 m{}; h.setMatrixRelative(m, 0); }}, {0, [&] { Vector o; h.getSize(&o); }},
-        {0, [&] { h.setSceneVector(v); }}, {0, [&] { h.setRole(2); }}, {0, [&] { float y; h.getYaw(&y); }},
-        {0, [&] { h.setSceneValues(1, 1); }}, {0, [&] { h.attachTo(7, 0, 0); }}, {0, [&] { h.detach(); }},
-        {0, [&] { h.testObjectFlag(1); }}, {0, [&] { h.setObjectFlag(1); }}, {0, [&] { h.clearObjectFlag(1); }},
-        {40, [&] { h.resume(1); }}, {41, [&] { h.pause(1); }}, {0, [&] { h.isHiddenFlagClear(); }},
-        {0, [&] { h.setObjectActive(true); }}, {0, [&] { h.setVisible(true); }}, {0, [&] { h.setSceneState(1); }},
-        {99, [&] { h.postCommand99(1, 2); }}, {93, [&] { h.postCommand93(name("x"), 1); }},
-        {38, [&] { h.postCommand38(1, v, v); }}, {49, [&] { h.postCommand49(1); }},
-        {50, [&] { h.postCommand50(1); }}, {53, [&] { h.postCommand53(1); }}, {71, [&] { h.postCommand71(1); }},
-        {72, [&] { h.postCommand72(1); }}, {57, [&] { h.stopMove(); }}, {62, [&] { h.setMoveDirection(v); }},
-        {68, [&] { h.postCommand68(0.5f, 1, 2, 3); }}, {66, [&] { h.postCommand66(v, 1, 2); }},
-        {65, [&] { h.postCommand65(0.5f, v, 1.5f); }}, {64, [&] { h.postCommand64(v, v); }},
-        {69, [&] { h.postCommand69(1, 2); }}, {70, [&] { h.postCommand70(v, 1); }},
-        {79, [&] { h.postCommand79(1); }}, {80, [&] { h.postCommand80(1); }}, {81, [&] { h.postCommand81(1, 2); }},
-        {82, [&] { h.stopTurn(); }}, {83, [&] { h.turnToDirection(v, 1); }}, {84, [&] { h.postCommand84(v, 1); }},
-        {85, [&] { h.postCommand85(v, 1); }}, {86, [&] { h.postCommand86(v, 1); }},
-        {87, [&] { h.turnToTarget(v, v, 1, 2); }}, {88, [&] { h.postCommand88(v, 1, 2); }},
-        {89, [&] { h.turnMode7(1); }}, {90, [&] { h.postCommand90(1); }}, {91, [&] { h.postCommand91(1); }},
-        {92, [&] { h.postCommand92(1); }}, {127, [&] { h.postCommand127(v, 1); }},
+        {0,
+         [&] {
+             Vector o;
+             h.getPosition(&o);
+         }},
+        {0,
+         [&] {
+             Vector o;
+             h.getTranslation(&o);
+         }},
+        {0, [&] { h.setPosition(v, 0); }},
+        {0,
+         [&] {
+             Matrix44 m;
+             h.getMatrix(&m);
+         }},
+        {0,
+         [&] {
+             Matrix44 m;
+             h.getGlobalMatrix(&m);
+         }},
+        {0,
+         [&] {
+             Matrix44 m{};
+             h.setMatrix(m, 0);
+         }},
+        {0,
+         [&] {
+             Matrix44 m{};
+             h.setMatrixRelative(m, 0);
+         }},
+        {0,
+         [&] {
+             Vector o;
+             h.getSize(&o);
+         }},
+        {0, [&] { h.setSceneVector(v); }},
+        {0, [&] { h.setRole(2); }},
+        {0,
+         [&] {
+             float y;
+             h.getYaw(&y);
+         }},
+        {0, [&] { h.setSceneValues(1, 1); }},
+        {0, [&] { h.attachTo(7, 0, 0); }},
+        {0, [&] { h.detach(); }},
+        {0, [&] { h.testObjectFlag(1); }},
+        {0, [&] { h.setObjectFlag(1); }},
+        {0, [&] { h.clearObjectFlag(1); }},
+        {40, [&] { h.resume(1); }},
+        {41, [&] { h.pause(1); }},
+        {0, [&] { h.isHiddenFlagClear(); }},
+        {0, [&] { h.setObjectActive(true); }},
+        {0, [&] { h.setVisible(true); }},
+        {0, [&] { h.setSceneState(1); }},
+        {99, [&] { h.postCommand99(1, 2); }},
+        {93, [&] { h.postCommand93(name("x"), 1); }},
+        {38, [&] { h.postCommand38(1, v, v); }},
+        {49, [&] { h.postCommand49(1); }},
+        {50, [&] { h.postCommand50(1); }},
+        {53, [&] { h.postCommand53(1); }},
+        {71, [&] { h.postCommand71(1); }},
+        {72, [&] { h.postCommand72(1); }},
+        {57, [&] { h.stopMove(); }},
+        {62, [&] { h.setMoveDirection(v); }},
+        {68, [&] { h.postCommand68(0.5f, 1, 2, 3); }},
+        {66, [&] { h.postCommand66(v, 1, 2); }},
+        {65, [&] { h.postCommand65(0.5f, v, 1.5f); }},
+        {64, [&] { h.postCommand64(v, v); }},
+        {69, [&] { h.postCommand69(1, 2); }},
+        {70, [&] { h.postCommand70(v, 1); }},
+        {79, [&] { h.postCommand79(1); }},
+        {80, [&] { h.postCommand80(1); }},
+        {81, [&] { h.postCommand81(1, 2); }},
+        {82, [&] { h.stopTurn(); }},
+        {83, [&] { h.turnToDirection(v, 1); }},
+        {84, [&] { h.postCommand84(v, 1); }},
+        {85, [&] { h.postCommand85(v, 1); }},
+        {86, [&] { h.postCommand86(v, 1); }},
+        {87, [&] { h.turnToTarget(v, v, 1, 2); }},
+        {88, [&] { h.postCommand88(v, 1, 2); }},
+        {89, [&] { h.turnMode7(1); }},
+        {90, [&] { h.postCommand90(1); }},
+        {91, [&] { h.postCommand91(1); }},
+        {92, [&] { h.postCommand92(1); }},
+        {127, [&] { h.postCommand127(v, 1); }},
         {130, [&] { h.postCommand130(1); }},
     };
     EXPECT_EQ(sizeof(ops) / sizeof(ops[0]), 55u);  // every operation but the destructor
@@ -315,9 +379,8 @@ TEST_F(CharaTest, OwnerChangesUndoTheOldOwnerAndApplyTheNew) {
         const char* call;
         std::int32_t v0, v1;
     } expected[] = {
-        {0, "SetActionPartValue", 0, 0}, {145, "PostCommand145", 0x90001, 0},
-        {171, "PostCommand171", 1, 1},   {133, "PostCommand133", 3, 0},
-        {145, "PostCommand145", 0x80000, 0}, {132, "PostCommand132", 0, 0},
+        {0, "SetActionPartValue", 0, 0}, {145, "PostCommand145", 0x90001, 0}, {171, "PostCommand171", 1, 1},
+        {133, "PostCommand133", 3, 0},   {145, "PostCommand145", 0x80000, 0}, {132, "PostCommand132", 0, 0},
         {217, "PostCommand217", 0, 0},   {0, "RefreshActorAction", 0, 0},
     };
     ASSERT_EQ(posted.size(), std::size(expected));
@@ -335,7 +398,8 @@ TEST_F(CharaTest, OwnerChangesUndoTheOldOwnerAndApplyTheNew) {
 
     // Battle to cutscene, cutscene to nobody.
     EXPECT_EQ(setCharaOwner(h, 3), 2);
-    EXPECT_EQ(numbers(scene::testing::takeCommands()), (std::vector<std::int32_t>{145, 171, 171, 40, 133, 217, 0}));
+    EXPECT_EQ(numbers(scene::testing::takeCommands()),
+              (std::vector<std::int32_t>{145, 171, 171, 40, 133, 217, 0}));
     EXPECT_EQ(setCharaOwner(h, 0), 3);
     const auto last = scene::testing::takeCommands();
     ASSERT_EQ(last.size(), 2u);
@@ -349,7 +413,9 @@ TEST_F(CharaTest, ReleasingACharacterThatHoldsASceneObjectReportsTheLeakOnce) {
     attachCharaSceneObject(h, kObject);
     captureReports();
     EXPECT_TRUE(releaseChara(h));
-    EXPECT_EQ(count(reports(), "DBキャラ<ally>解放時にシーンオブジェクトリークを検出しました。強制解放します。"), 1u);
+    EXPECT_EQ(
+        count(reports(), "DBキャラ<ally>解放時にシーンオブジェクトリークを検出しました。強制解放します。"),
+        1u);
     const auto posted = scene::testing::takeCommands();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_STREQ(posted[0].call, "DeleteObject");
@@ -445,7 +511,7 @@ TEST_F(CharaTest, MemberAppearanceDressesTheModelPartByPart) {
     auto posted = scene::testing::takeCommands();
     EXPECT_EQ(numbers(posted), expected);
     for (const SceneCommand& c : posted) EXPECT_EQ(c.object, kObject + 1);
-    EXPECT_EQ(posted[0].values[0], 1);   // part 1, value 1
+    EXPECT_EQ(posted[0].values[0], 1);  // part 1, value 1
     EXPECT_EQ(posted[1].name, name("z_idle1"));
     EXPECT_EQ(posted[2].values[1], 2);   // the idle mode
     EXPECT_EQ(posted[11].values[0], 3);  // slot 3 of part 4
