@@ -370,3 +370,38 @@ TEST(MathTypes, SlerpTakesTheShorterArcAndStaysFiniteForOppositeSigns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rotations about each axis and about tilted axes, through every branch of the conversion
+// (w largest, then x, y or z largest near half turns), come back from their quaternion.
+TEST(MathTypes, QuaternionConversionRoundTripsRotations) {
+    using Varn::Kiva::Engine::Math::Quaternion;
+    struct Case {
+        Vector axis;
+        float angle;
+    } cases[] = {{{0, 1, 0, 0}, 0.0f},          {{0, 1, 0, 0}, 0.8f},
+                 {{1, 0, 0, 0}, 3.0f},          {{0, 1, 0, 0}, -3.0f},
+                 {{0, 0, 1, 0}, 3.1f},          {{0.6f, 0.0f, 0.8f, 0}, 2.2f},
+                 {{0.48f, 0.6f, 0.64f, 0}, -1.3f}};
+    for (const Case& c : cases) {
+        Matrix44 m;
+        m.makeRotationAxis(c.angle, c.axis);
+        m.setTranslation(Vector(4, 5, 6, 1));
+        Quaternion q;
+        m.toQuaternion(q);
+        EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
+        Matrix44 back;
+        Matrix44::makeFromQuaternionTranslation(back, q, Vector(4, 5, 6, 0));
+        expectNear(back, m, 2e-5f);
+    }
+    // The quaternion of a Y rotation by a is (0, sin a/2, 0, cos a/2).
+    Matrix44 y;
+    y.makeRotationY(1.0f);
+    Quaternion q;
+    y.toQuaternion(q);
+    EXPECT_NEAR(q.y, std::sin(0.5f), 1e-5f);
+    EXPECT_NEAR(q.w, std::cos(0.5f), 1e-5f);
+}
+
+}  // namespace

@@ -276,7 +276,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_station", 0x13C76142u, 60, 16),  // 123
     VIREO_ROW("r_quest", 0xD2439C98u, 72, 18),  // 124
     VIREO_ROW("r_fldtyp_book", 0x65C35733u, 16, 4),  // 125
-    VIREO_ROW("r_bt_score_rslt", 0x75CEA3F5u, 12, 5),  // 126
+    VIREO_ROW_D("r_bt_score_rslt", 0x75CEA3F5u, 12, schema::kBtScoreRsltFields),  // 126
     VIREO_ROW("r_quest_ctrl", 0x544DBBE4u, 92, 30),  // 127
     VIREO_ROW("r_destpoint", 0xAAED8908u, 48, 13),  // 128
     VIREO_ROW("r_place_name", 0x6F40A3A1u, 28, 10),  // 129

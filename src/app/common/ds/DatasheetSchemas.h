@@ -428,6 +428,15 @@ inline constexpr const char* kBtChspecFields[] = {
     "u10BrkChrProp4",
 };
 
+// "r_bt_score_rslt"
+inline constexpr const char* kBtScoreRsltFields[] = {
+    "sTitleId",
+    "i18BattleSituationId",
+    "u8SaveIndex",
+    "u1LastOne",
+    "u8SortId",
+};
+
 // "r_item"
 inline constexpr const char* kItemFields[] = {
     "sItemNameStringId",

@@ -149,13 +149,13 @@ void setFirstField(const VmSlot& slot, std::uint32_t value) {
 }
 
 void setHandleFromObject(db::DatabaseCharaHandle* handle, const VmSlot& slot) {
-    handle->setIndex(getFirstField(slot));
+    handle->setId(static_cast<std::int32_t>(getFirstField(slot)));
 }
 
 void getSceneObjectOfCharaObject(std::int32_t* out, const VmSlot& slot) {
     db::DatabaseCharaHandle handle;
     setHandleFromObject(&handle, slot);
-    *out = handle.isNone() ? -1 : handle.getSceneObjectHandle();
+    *out = handle.isEmpty() ? -1 : handle.getSceneObjectHandle();
 }
 
 int textIncludes(const char* a, const char* b) {

@@ -43,7 +43,8 @@ void newAddressArray(VmContext* context, VmSlot* out, const char* const* texts, 
 // The value word of the first field of a holder object (null stops the program).
 std::uint32_t getFirstField(const VmSlot& slot);
 void setFirstField(const VmSlot& slot, std::uint32_t value);
-// Character objects hold a database index in their first field.
+// Character objects hold their character id (generation << 16 | slot, -1 none) in their
+// first field, as one 32-bit word.
 void setHandleFromObject(db::DatabaseCharaHandle* handle, const VmSlot& slot);
 // The character's scene-object handle, -1 when the object names no character.
 void getSceneObjectOfCharaObject(std::int32_t* out, const VmSlot& slot);

@@ -173,6 +173,35 @@ bool Matrix44::isFinite() const {
     return row[3].w == 1.0f;
 }
 
+void Matrix44::makeFromQuaternionTranslation(Matrix44& out, const Quaternion& q, const Vector& t) {
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    out.row[0] = Vector(1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0);
+    out.row[1] = Vector(2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0);
+    out.row[2] = Vector(2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0);
+    out.row[3] = Vector(t.x, t.y, t.z, 1);
+}
+
+void Matrix44::toQuaternion(Quaternion& out) const {
+    const Vector& r0 = row[0];
+    const Vector& r1 = row[1];
+    const Vector& r2 = row[2];
+    const float trace = r0.x + r1.y + r2.z;
+    // The largest of w, x, y, z is found first so the division stays well away from zero.
+    if (trace > 0.0f) {
+        const float s = std::sqrt(trace + 1.0f) * 2.0f;
+        out = Quaternion((r1.z - r2.y) / s, (r2.x - r0.z) / s, (r0.y - r1.x) / s, 0.25f * s);
+    } else if (r0.x > r1.y && r0.x > r2.z) {
+        const float s = std::sqrt(1.0f + r0.x - r1.y - r2.z) * 2.0f;
+        out = Quaternion(0.25f * s, (r1.x + r0.y) / s, (r2.x + r0.z) / s, (r1.z - r2.y) / s);
+    } else if (r1.y > r2.z) {
+        const float s = std::sqrt(1.0f + r1.y - r0.x - r2.z) * 2.0f;
+        out = Quaternion((r1.x + r0.y) / s, 0.25f * s, (r2.y + r1.z) / s, (r2.x - r0.z) / s);
+    } else {
+        const float s = std::sqrt(1.0f + r2.z - r0.x - r1.y) * 2.0f;
+        out = Quaternion((r2.x + r0.z) / s, (r2.y + r1.z) / s, 0.25f * s, (r0.y - r1.x) / s);
+    }
+}
+
 void shortestArcRotation(Matrix44& out, const Vector& from, const Vector& to) {
     const float cx = from.y * to.z - from.z * to.y;
     const float cy = from.z * to.x - from.x * to.z;

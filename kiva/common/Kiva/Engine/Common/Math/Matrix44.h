@@ -3,6 +3,7 @@
 // with an out argument lets it be the same object as an input.
 #pragma once
 
+#include <Kiva/Engine/Common/Math/Quaternion.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 namespace Varn::Kiva::Engine::Math {
@@ -57,6 +58,11 @@ struct alignas(16) Matrix44 {
 
     // True when no entry is infinite or NaN and [3][3] equals 1.
     bool isFinite() const;
+
+    // out = the rotation of unit quaternion q (rows 0-2, w 0) with row 3 = (t.x, t.y, t.z, 1).
+    static void makeFromQuaternionTranslation(Matrix44& out, const Quaternion& q, const Vector& t);
+    // The unit quaternion of rows 0-2, taken as a pure rotation (no scale).
+    void toQuaternion(Quaternion& out) const;
 };
 
 // out = the rotation turning unit `from` onto unit `to` along the shortest arc, through the

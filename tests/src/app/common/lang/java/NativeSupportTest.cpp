@@ -135,11 +135,11 @@ TEST_F(NativeSupportTest, FirstFieldsAndCharacterObjects) {
     EXPECT_EQ(getFirstField(holder), 1234u);
     db::DatabaseCharaHandle handle;
     setHandleFromObject(&handle, holder);
-    EXPECT_EQ(handle.getIndex(), 1234u);
+    EXPECT_EQ(handle.getId(), 1234);
     std::int32_t sceneObject = 0;
     getSceneObjectOfCharaObject(&sceneObject, holder);
-    EXPECT_EQ(sceneObject, -1);  // no database in this build
-    setFirstField(holder, db::DatabaseCharaHandle::kNoneIndex);
+    EXPECT_EQ(sceneObject, -1);  // no character manager: every id resolves to nothing
+    setFirstField(holder, static_cast<std::uint32_t>(db::DatabaseCharaHandle::kNoneId));
     getSceneObjectOfCharaObject(&sceneObject, holder);
     EXPECT_EQ(sceneObject, -1);
 }

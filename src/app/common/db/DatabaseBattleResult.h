@@ -1,0 +1,146 @@
+// What battles leave behind: the result record of a battle (its item drops and the monsters
+// it made extinct), the result manager with the four most recent records, 32 trophy counters
+// and the table of best scores per battle situation ("r_bt_score_rslt" rows) and difficulty
+// 0..2, 64 records each, sorted by key. The manager is the saved section "db_bt_result"
+// (version 6, revision 0, 2,920 bytes reserved, 2,819 written, big-endian; the result records
+// are not saved). The battle thread fills records without the lock; copying them out takes
+// the manager's lock.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <util/lib_gf/SaveData.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <cstdint>
+
+namespace vireo::db {
+
+constexpr std::int32_t kBattleDropCount = 16;
+constexpr std::int32_t kBattleExtinctCount = 16;
+constexpr std::int32_t kBattleTrophyCounters = 32;
+constexpr std::int32_t kBattleScoreDifficulties = 3;
+constexpr std::int32_t kBattleScoresPerDifficulty = 64;
+constexpr std::int32_t kBattleResultRecords = 4;
+constexpr std::int32_t kBattleResultReservedSize = 2920;
+constexpr std::int32_t kBattleResultSavedSize = 2819;
+constexpr std::uint8_t kDropKindAbilityBit = 0x40;
+
+struct BattleDrop {
+    FixedName item;
+    std::uint8_t kind;
+    std::uint8_t count;
+    std::uint8_t value;
+};
+
+class DatabaseBattleResult {
+public:
+    DatabaseBattleResult() { reset(); }
+    // Zeroes everything but the first word.
+    void reset();
+    // Renames drop index when 0 <= index < the drop count; otherwise nothing.
+    void setDropItemName(std::int32_t index, const FixedName& name);
+    // Stores the name while fewer than 16 are stored; the 17th is reported and dropped.
+    void addExtinctMonster(const FixedName& name);
+    // Adds or merges a drop of an "r_item" row; an unknown item or a 17th entry is reported
+    // and changes nothing.
+    void addDrop(const FixedName& item, std::uint8_t count, std::uint8_t value, std::uint8_t kind);
+    // Orders drops by their item's category group, then by its sort number.
+    void sortDrops();
+
+    std::int32_t getDropCount() const { return dropCount_; }
+    const BattleDrop& getDrop(std::int32_t index) const { return drops_[index]; }  // 0..15
+    std::int32_t getExtinctCount() const { return extinctCount_; }
+    const FixedName& getExtinctMonster(std::int32_t index) const { return extinct_[index]; }  // 0..15
+    std::uint32_t getFirstWord() const { return first_; }
+    void setFirstWord(std::uint32_t value) { first_ = value; }
+    std::uint32_t getValue(std::int32_t index) const { return values_[index]; }  // 0..7
+    void setValue(std::int32_t index, std::uint32_t value) { values_[index] = value; }
+
+private:
+    std::uint32_t first_ = 0;  // not touched by reset
+    std::uint32_t values_[8];
+    std::uint8_t bytes_[3];
+    std::uint8_t dropCount_;
+    BattleDrop drops_[kBattleDropCount];
+    std::uint32_t tail_[2];
+    std::uint8_t extinctCount_;
+    FixedName extinct_[kBattleExtinctCount];
+};
+
+class DatabaseBattleTrophyInfo {
+public:
+    void setCounter(std::int32_t index, std::uint32_t value);  // 0..31; others ignored
+    std::uint32_t getCounter(std::int32_t index) const;        // 0 outside 0..31
+    void clear();
+
+private:
+    std::uint32_t counters_[kBattleTrophyCounters] = {};
+};
+
+struct BattleScore {
+    std::int32_t key;  // battle situation id
+    std::uint8_t mark;
+    std::uint8_t difficulty;
+    std::int32_t value;
+    std::int32_t value2;
+};
+
+class DatabaseBattleResultManager : public Gf::SaveDataSerializer {
+public:
+    // Creates the manager once, then clears the trophy counters and the scores.
+    static void createInstance();
+    static DatabaseBattleResultManager* instance();  // null before createInstance
+    // Clears trophies, scores and results when the manager exists.
+    static void resetForNewGame();
+
+    void resetResults();
+    void clearScores();
+    DatabaseBattleResult& currentResult() { return results_[current_]; }
+    std::int32_t getCurrentIndex() const { return current_; }
+    // Copies the current record; 1.
+    std::int32_t copyCurrentResult(DatabaseBattleResult* out);
+    // Copies the record before the current one; false (out unchanged) at index 0.
+    bool copyPreviousResult(DatabaseBattleResult* out);
+    DatabaseBattleTrophyInfo& trophies() { return trophies_; }
+
+    // Null for an unknown key or a difficulty above 2 (reported).
+    BattleScore* findScore(std::int32_t key, std::int32_t difficulty);
+    void setScore(std::int32_t key, std::int32_t value, std::int32_t value2, std::uint8_t mark,
+                  std::int32_t difficulty);
+    // A fresh record (999999, 0, 15) for every "r_bt_score_rslt" row in each difficulty.
+    void resetScores();
+    // rows: rows with u1LastOne set; found: those with a record in any difficulty.
+    void countScores(std::int32_t* rows, std::int32_t* found);
+    std::int32_t getScoreCompletion();
+    std::int32_t getScoreCount(std::int32_t difficulty) const;  // 0 outside 0..2
+
+    // The saved form: exactly 2,819 bytes into out (the written size; -1 when capacity is
+    // smaller). Reading takes the same form; a record count above 64 reads as 64, with a
+    // report; false (nothing changed) when size is short.
+    std::int32_t writeSavedForm(std::uint8_t* out, std::int32_t capacity) const;
+    bool readSavedForm(const std::uint8_t* in, std::int32_t size);
+
+    void serialize() override;
+    void deserialize() override;
+    std::uint32_t getVersion() override { return 6; }
+    std::uint32_t getRevision() override { return 0; }
+    std::int32_t getSizeEstimate() override { return kBattleResultReservedSize; }
+    void getName(FixedName* out) override { *out = FixedName::fromText("db_bt_result"); }
+
+private:
+    DatabaseBattleResultManager();
+    ~DatabaseBattleResultManager() override;
+    friend struct BattleResultManagerTesting;
+
+    std::int32_t current_ = 0;
+    DatabaseBattleResult results_[kBattleResultRecords];
+    std::uint8_t scoreCounts_[kBattleScoreDifficulties] = {};
+    BattleScore scores_[kBattleScoreDifficulties][kBattleScoresPerDifficulty] = {};
+    DatabaseBattleTrophyInfo trophies_;
+    ThreadUtil::MutexEx lock_;
+};
+
+namespace testing {
+void destroyBattleResultManager();
+}  // namespace testing
+
+}  // namespace vireo::db

@@ -1,0 +1,26 @@
+// The party lookups that character appearance reads: members by character name, the field
+// members, each member's names, equipment and setting, and the current style. The party
+// manager does not exist in this build: members answer -1 (none), names are empty, numbers
+// 0 and the field member list is empty.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace vireo::db {
+
+constexpr std::int32_t kNoMember = -1;
+
+std::int32_t findPartyMember(const FixedName& charaName);
+// Member ids of the current field members into out (up to capacity); their number.
+std::int32_t getFieldMembers(std::int32_t* out, std::int32_t capacity);
+FixedName getMemberName(std::int32_t member);
+FixedName getMemberSpecName(std::int32_t member);
+// The equipment name of a member's slot (0 weapon, 1 shield of the current style, others empty).
+FixedName getMemberEquipmentName(std::int32_t member, std::int32_t slot);
+std::uint8_t getMemberSetting9(std::int32_t member);
+std::int32_t getCurrentStyleIndex();
+FixedName getStyleName(std::int32_t style);
+std::uint8_t getStyleByte(std::int32_t style);
+
+}  // namespace vireo::db

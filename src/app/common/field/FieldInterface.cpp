@@ -1,0 +1,74 @@
+#include "FieldInterface.h"
+
+#include <util/lib_sys/DelegateQueue.h>
+
+#include <atomic>
+
+namespace vireo::field {
+namespace {
+
+std::atomic<std::uint32_t> gFrameCounter{0};
+std::atomic<std::int32_t> gAppliedOwners[kFieldCharaCount];
+std::atomic<std::int32_t> gAppearanceObject{-1};
+
+DelegateQueue::Word applyOwnerChange(DelegateQueue::Word index, DelegateQueue::Word newOwner,
+                                     DelegateQueue::Word) {
+    const auto i = static_cast<std::int32_t>(index);
+    if (i >= 0 && i < kFieldCharaCount) gAppliedOwners[i].store(static_cast<std::int32_t>(newOwner));
+    return 0;
+}
+
+}  // namespace
+
+std::uint32_t FieldInterface::getFrameCounter() {
+    return gFrameCounter.load();
+}
+
+DelegateQueue* FieldInterface::rootQueue() {
+    static DelegateQueue* queue = [] {
+        auto* q = new DelegateQueue(nullptr, 4096);
+        q->setAlive(true);
+        return q;
+    }();
+    return queue;
+}
+
+void FieldInterface::notifyOwnerChange(std::int32_t fieldIndex, std::int32_t newOwner,
+                                       std::int32_t oldOwner) {
+    if (fieldIndex < 0 || newOwner == oldOwner) return;
+    rootQueue()->postQueued(applyOwnerChange, nullptr, static_cast<DelegateQueue::Word>(fieldIndex),
+                            static_cast<DelegateQueue::Word>(newOwner),
+                            static_cast<DelegateQueue::Word>(oldOwner));
+}
+
+std::int32_t FieldInterface::getAppliedOwner(std::int32_t fieldIndex) {
+    if (fieldIndex < 0 || fieldIndex >= kFieldCharaCount) return 0;
+    return gAppliedOwners[fieldIndex].load();
+}
+
+void FieldObjectManager::rebindAppearanceObject(std::int32_t sceneObject) {
+    gAppearanceObject.store(sceneObject);
+}
+
+std::int32_t FieldObjectManager::getAppearanceObject() {
+    return gAppearanceObject.load();
+}
+
+namespace api {
+void ActivateFieldChara(std::int32_t, std::uint32_t) {}
+void SetFieldCharaEnabled(std::int32_t, bool) {}
+}  // namespace api
+
+namespace testing {
+void setFrameCounter(std::uint32_t value) {
+    gFrameCounter.store(value);
+}
+void resetFieldRoot() {
+    DelegateQueue* queue = FieldInterface::rootQueue();
+    queue->run();
+    for (auto& owner : gAppliedOwners) owner.store(0);
+    gAppearanceObject.store(-1);
+}
+}  // namespace testing
+
+}  // namespace vireo::field

@@ -1,0 +1,230 @@
+#include "SceneApi.h"
+
+#include <plat/os/Sync.h>
+
+namespace vireo::scene {
+namespace {
+
+plat::os::CriticalSection gQueueLock;
+std::vector<SceneCommand>& queue() {
+    static std::vector<SceneCommand> commands;
+    return commands;
+}
+
+void post(const SceneCommand& command) {
+    if (command.object == -1) return;
+    gQueueLock.Enter();
+    queue().push_back(command);
+    gQueueLock.Leave();
+}
+
+void postDirect(std::int32_t object, const char* call, std::int32_t v0 = 0, std::int32_t v1 = 0) {
+    api::PostCommand(object, 0, call, v0, v1);
+}
+
+}  // namespace
+
+namespace api {
+
+std::int32_t CreateCharaActor(std::int32_t* out, const FixedName&, std::uint32_t, const FixedName&,
+                              std::int32_t) {
+    if (out != nullptr) *out = -1;
+    return -1;
+}
+
+std::int32_t CreateCharaActorNoLoad(std::int32_t* out, const FixedName&, std::uint32_t, const FixedName&,
+                                    std::int32_t) {
+    if (out != nullptr) *out = -1;
+    return -1;
+}
+
+void DeleteObject(std::int32_t object) {
+    postDirect(object, "DeleteObject");
+}
+
+void SetObjectName(std::int32_t object, const FixedName& name) {
+    SceneCommand command;
+    command.object = object;
+    command.call = "SetObjectName";
+    command.name = name;
+    post(command);
+}
+
+void BindDatabaseChara(std::int32_t object, std::int32_t charaId) {
+    postDirect(object, "BindDatabaseChara", charaId);
+}
+void SetActorFieldIndex(std::int32_t object, std::int32_t fieldIndex) {
+    postDirect(object, "SetActorFieldIndex", fieldIndex);
+}
+void SetActorBattleHandle(std::int32_t object, std::int32_t battleHandle) {
+    postDirect(object, "SetActorBattleHandle", battleHandle);
+}
+void RefreshActorAction(std::int32_t object) {
+    postDirect(object, "RefreshActorAction");
+}
+void SetActionPartValue(std::int32_t object, std::int32_t value) {
+    postDirect(object, "SetActionPartValue", value);
+}
+void SetActionPartDisplayBits(std::int32_t object, std::uint32_t set, std::uint32_t clear) {
+    postDirect(object, "SetActionPartDisplayBits", static_cast<std::int32_t>(set),
+               static_cast<std::int32_t>(clear));
+}
+void SetActionPartHold(std::int32_t object, bool on) {
+    postDirect(object, "SetActionPartHold", on ? 1 : 0);
+}
+
+void GetObjectPosition(std::int32_t, Vector*) {}
+void GetObjectMatrix(std::int32_t, Matrix44*) {}
+void GetObjectGlobalMatrix(std::int32_t, Matrix44*) {}
+void GetObjectSize(std::int32_t, Vector*) {}
+bool TestObjectFlag(std::int32_t, std::uint32_t) {
+    return false;
+}
+bool IsObjectHiddenFlagClear(std::int32_t) {
+    return false;
+}
+bool IsActorBusy(std::int32_t) {
+    return false;
+}
+FixedName GetActorActionValue(std::int32_t, std::int32_t) {
+    return FixedName{};
+}
+std::int32_t GetActorMotionId(std::int32_t) {
+    return -1;
+}
+FixedName GetObjectName(std::int32_t) {
+    return FixedName{};
+}
+void GetActorActionNames(std::int32_t, FixedName*, FixedName*) {}
+
+void SetObjectPosition(std::int32_t, const Vector&, std::int32_t) {}
+void SetObjectMatrix(std::int32_t, const Matrix44&, std::int32_t) {}
+void SetObjectMatrixRelative(std::int32_t, const Matrix44&, std::int32_t) {}
+void SetObjectSceneVector(std::int32_t, const Vector&) {}
+void SetObjectRole(std::int32_t, std::int32_t) {}
+void SetObjectValues(std::int32_t, std::int32_t, std::int32_t) {}
+void AttachObject(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void DetachObject(std::int32_t) {}
+void SetObjectFlag(std::int32_t, std::uint32_t) {}
+void ClearObjectFlag(std::int32_t, std::uint32_t) {}
+void SetObjectActive(std::int32_t, bool) {}
+void SetObjectVisible(std::int32_t, bool) {}
+void SetObjectState(std::int32_t, std::int32_t) {}
+void DetachActorProp(std::int32_t object, std::int32_t part) {
+    postDirect(object, "DetachActorProp", part);
+}
+void AttachActorProp(std::int32_t object, std::int32_t part, const FixedName& name, std::int32_t version) {
+    SceneCommand command;
+    command.object = object;
+    command.call = "AttachActorProp";
+    command.values[0] = part;
+    command.values[1] = version;
+    command.name = name;
+    post(command);
+}
+
+void PostCommand(std::int32_t object, std::int32_t number, const char* call, std::int32_t v0, std::int32_t v1,
+                 std::int32_t v2, std::int32_t v3) {
+    SceneCommand command;
+    command.object = object;
+    command.number = number;
+    command.call = call;
+    command.values[0] = v0;
+    command.values[1] = v1;
+    command.values[2] = v2;
+    command.values[3] = v3;
+    post(command);
+}
+
+void PostCommand(const SceneCommand& command) {
+    post(command);
+}
+
+void ResumeObject(std::int32_t object, std::uint32_t mask) {
+    PostCommand(object, 40, "ResumeObject", static_cast<std::int32_t>(mask));
+}
+void PauseObject(std::int32_t object, std::uint32_t mask) {
+    PostCommand(object, 41, "PauseObject", static_cast<std::int32_t>(mask));
+}
+void PostCommand49(std::int32_t object, std::int32_t value) {
+    PostCommand(object, 49, "PostCommand49", value);
+}
+void StopObjectMove(std::int32_t object) {
+    PostCommand(object, 57, "StopObjectMove");
+}
+void SetObjectMoveDirection(std::int32_t object, const Vector& direction) {
+    SceneCommand command;
+    command.object = object;
+    command.number = 62;
+    command.call = "SetObjectMoveDirection";
+    command.vectors[0] = direction;
+    post(command);
+}
+void StopObjectTurn(std::int32_t object) {
+    PostCommand(object, 82, "StopObjectTurn");
+}
+void TurnObjectToDirection(std::int32_t object, const Vector& direction, std::int32_t value) {
+    SceneCommand command;
+    command.object = object;
+    command.number = 83;
+    command.call = "TurnObjectToDirection";
+    command.vectors[0] = direction;
+    command.values[0] = value;
+    post(command);
+}
+void TurnObjectToTarget(std::int32_t object, const Vector& a, const Vector& b, std::int32_t v0,
+                        std::int32_t v1) {
+    SceneCommand command;
+    command.object = object;
+    command.number = 87;
+    command.call = "TurnObjectToTarget";
+    command.vectors[0] = a;
+    command.vectors[1] = b;
+    command.values[0] = v0;
+    command.values[1] = v1;
+    post(command);
+}
+void TurnObjectMode7(std::int32_t object, std::int32_t value) {
+    PostCommand(object, 89, "TurnObjectMode7", value);
+}
+void PostCommand93(std::int32_t object, const FixedName& name, std::int32_t value) {
+    SceneCommand command;
+    command.object = object;
+    command.number = 93;
+    command.call = "PostCommand93";
+    command.name = name;
+    command.values[0] = value;
+    post(command);
+}
+void PostCommand132(std::int32_t object, std::int32_t value) {
+    PostCommand(object, 132, "PostCommand132", value);
+}
+void PostCommand133(std::int32_t object, std::int32_t value) {
+    PostCommand(object, 133, "PostCommand133", value);
+}
+void PlayActorMotionSimple(std::int32_t object, std::int32_t a, std::int32_t b) {
+    PostCommand(object, 140, "PlayActorMotionSimple", a, b);
+}
+void PostCommand145(std::int32_t object, std::int32_t a, std::int32_t b) {
+    PostCommand(object, 145, "PostCommand145", a, b);
+}
+void PostCommand171(std::int32_t object, std::int32_t value, std::int32_t byte) {
+    PostCommand(object, 171, "PostCommand171", value, byte);
+}
+void PostCommand217(std::int32_t object, std::int32_t value) {
+    PostCommand(object, 217, "PostCommand217", value);
+}
+
+}  // namespace api
+
+namespace testing {
+std::vector<SceneCommand> takeCommands() {
+    gQueueLock.Enter();
+    std::vector<SceneCommand> taken;
+    taken.swap(queue());
+    gQueueLock.Leave();
+    return taken;
+}
+}  // namespace testing
+
+}  // namespace vireo::scene

@@ -1,0 +1,260 @@
+// Battle result records, the result manager's copies, the score table and the saved section
+// "db_bt_result", over item and score sheets written with vireo-pack's sheet writer.
+#include <app/common/db/DatabaseBattleResult.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DbSheetFixture.h"
+
+namespace vireo::db::test {
+namespace {
+
+class BattleResultTest : public DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        DatabaseBattleResultManager::createInstance();
+        manager_ = DatabaseBattleResultManager::instance();
+    }
+    void TearDown() override {
+        testing::destroyBattleResultManager();
+        DbSheetTest::TearDown();
+    }
+    static Row item(const char* id, int category, int sort) {
+        return {id,
+                {{"u8ItemCategory", std::to_string(category)},
+                 {"u16SortCategoryByCategory", std::to_string(sort)}}};
+    }
+    static Row score(const char* id, int situation, int lastOne) {
+        return {
+            id,
+            {{"i18BattleSituationId", std::to_string(situation)}, {"u1LastOne", std::to_string(lastOne)}}};
+    }
+    DatabaseBattleResultManager* manager_ = nullptr;
+};
+
+TEST_F(BattleResultTest, ExtinctMonstersAndDropNamesStayWithinTheirTables) {
+    DatabaseBattleResult result;
+    result.setFirstWord(77);
+    captureReports();
+    for (int i = 0; i < 17; ++i) result.addExtinctMonster(name(("m" + std::to_string(i)).c_str()));
+    EXPECT_EQ(count(reports(), "このバトルで絶滅したモンスターが定数を超えています"), 1u);
+    EXPECT_EQ(result.getExtinctCount(), 16);
+    EXPECT_EQ(result.getExtinctMonster(15), name("m15"));
+
+    addSheet("r_item", {item("potion", 0, 1)});
+    result.addDrop(name("potion"), 1, 0, 0);
+    result.setDropItemName(1, name("ether"));  // at the drop count: nothing
+    result.setDropItemName(-1, name("ether"));
+    EXPECT_EQ(result.getDrop(0).item, name("potion"));
+    result.setDropItemName(0, name("ether"));
+    EXPECT_EQ(result.getDrop(0).item, name("ether"));
+
+    result.reset();
+    EXPECT_EQ(result.getExtinctCount(), 0);
+    EXPECT_EQ(result.getDropCount(), 0);
+    EXPECT_EQ(result.getFirstWord(), 77u);
+}
+
+TEST_F(BattleResultTest, DropsMergeByKindAndAbilitiesAlwaysGetTheirOwnEntry) {
+    addSheet("r_item", {item("potion", 0, 5), item("sword", 1, 1), item("abl", 5, 1), item("gem", 3, 2)});
+    DatabaseBattleResult result;
+    captureReports();
+    result.addDrop(name("ghost"), 1, 0, 0);
+    EXPECT_EQ(count(reports(), "アイテムＩＤ<ghost>が定義されていません"), 1u);
+    EXPECT_EQ(result.getDropCount(), 0);
+
+    result.addDrop(name("potion"), 2, 9, 0);
+    result.addDrop(name("potion"), 3, 1, 1);  // kinds 0 and 1 merge as kind 0
+    ASSERT_EQ(result.getDropCount(), 1);
+    EXPECT_EQ(result.getDrop(0).kind, 0);
+    EXPECT_EQ(result.getDrop(0).count, 5);
+    EXPECT_EQ(result.getDrop(0).value, 9);
+    result.addDrop(name("potion"), 1, 0, 2);  // another kind: a new entry
+    EXPECT_EQ(result.getDropCount(), 2);
+
+    result.addDrop(name("abl"), 1, 0, 5);
+    result.addDrop(name("abl"), 1, 0, 5);
+    ASSERT_EQ(result.getDropCount(), 4);
+    EXPECT_EQ(result.getDrop(3).kind, 5 | kDropKindAbilityBit);
+
+    for (int i = 0; i < 12; ++i) result.addDrop(name("abl"), 1, 0, 5);
+    EXPECT_EQ(result.getDropCount(), 16);
+    reports();
+    result.addDrop(name("abl"), 1, 0, 5);
+    EXPECT_EQ(count(reports(), "アイテムドロップの種類が最大数(16)に達しました"), 1u);
+    EXPECT_EQ(result.getDropCount(), 16);
+}
+
+TEST_F(BattleResultTest, SortOrdersByCategoryGroupThenSortNumber) {
+    // Groups: category 3 -> 7, 1 -> 2, 0 -> 0, 5 -> -2, 7 -> 1.
+    addSheet("r_item", {item("gem", 3, 1), item("swordB", 1, 9), item("swordA", 1, 4), item("potion", 0, 7),
+                        item("abl", 5, 3), item("misc", 7, 1)});
+    DatabaseBattleResult result;
+    for (const char* n : {"gem", "swordB", "potion", "abl", "swordA", "misc"})
+        result.addDrop(name(n), 1, 0, 0);
+    result.sortDrops();
+    std::vector<std::string> order;
+    for (int i = 0; i < result.getDropCount(); ++i) order.push_back(result.getDrop(i).item.c_str());
+    EXPECT_EQ(order, (std::vector<std::string>{"abl", "potion", "misc", "swordA", "swordB", "gem"}));
+}
+
+TEST_F(BattleResultTest, CopiesTakeTheCurrentRecordAndRefuseAPreviousAtIndexZero) {
+    manager_->currentResult().addExtinctMonster(name("m1"));
+    DatabaseBattleResult out;
+    EXPECT_EQ(manager_->copyCurrentResult(&out), 1);
+    EXPECT_EQ(out.getExtinctCount(), 1);
+    DatabaseBattleResult untouched;
+    untouched.addExtinctMonster(name("keep"));
+    EXPECT_FALSE(manager_->copyPreviousResult(&untouched));
+    EXPECT_EQ(untouched.getExtinctMonster(0), name("keep"));
+    DatabaseBattleResultManager::resetForNewGame();
+    manager_->copyCurrentResult(&out);
+    EXPECT_EQ(out.getExtinctCount(), 0);
+}
+
+TEST_F(BattleResultTest, ScoresUpdateInPlaceStaySortedAndRefuseThe65th) {
+    manager_->setScore(30, 100, 1, 2, 0);
+    manager_->setScore(10, 200, 1, 2, 0);
+    manager_->setScore(20, 300, 1, 2, 0);
+    manager_->setScore(20, 50, 7, 3, 0);
+    EXPECT_EQ(manager_->getScoreCount(0), 3);
+    BattleScore* s = manager_->findScore(20, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->value, 50);
+    EXPECT_EQ(s->value2, 7);
+    EXPECT_EQ(s->mark, 3);
+    EXPECT_EQ(manager_->findScore(20, 1), nullptr);
+    EXPECT_EQ(manager_->findScore(15, 0), nullptr);
+
+    for (int key = 100; manager_->getScoreCount(1) < kBattleScoresPerDifficulty; --key)
+        manager_->setScore(key, 1, 0, 0, 1);
+    captureReports();
+    manager_->setScore(1000, 1, 0, 0, 1);
+    EXPECT_EQ(count(reports(), "スコア記録最大数に達しています。必要であれば増やしてもらってください"), 1u);
+    EXPECT_EQ(manager_->findScore(1000, 1), nullptr);
+    EXPECT_NE(manager_->findScore(37, 1), nullptr);  // the smallest key inserted, now first
+
+    EXPECT_EQ(manager_->findScore(10, 3), nullptr);
+    EXPECT_EQ(count(reports(), "難易度の指定がおかしいです。(3)"), 1u);
+    manager_->setScore(10, 1, 0, 0, 3);  // nothing, silently
+    EXPECT_EQ(count(reports(), "難易度"), 0u);
+}
+
+TEST_F(BattleResultTest, ResetScoresFillsEveryRowAndCompletionCountsFlaggedRows) {
+    EXPECT_EQ(manager_->getScoreCompletion(), 100);  // no sheet, no flagged rows
+    addSheet("r_bt_score_rslt", {score("boss1", 5, 1), score("boss2", -7, 1), score("mid", 9, 0)});
+    EXPECT_EQ(manager_->getScoreCompletion(), 0);
+    manager_->setScore(-7, 10, 0, 1, 2);
+    EXPECT_EQ(manager_->getScoreCompletion(), 50);
+    manager_->resetScores();
+    for (int key : {5, -7, 9})
+        for (int d = 0; d < 3; ++d) {
+            BattleScore* s = manager_->findScore(key, d);
+            ASSERT_NE(s, nullptr) << key << " " << d;
+            EXPECT_EQ(s->value, 999999);
+            EXPECT_EQ(s->mark, 15);
+        }
+    std::int32_t rows = 0, found = 0;
+    manager_->countScores(&rows, &found);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(manager_->getScoreCompletion(), 100);
+}
+
+TEST_F(BattleResultTest, SavedFormIsExactAndReadsBackEqual) {
+    manager_->trophies().setCounter(0, 0x01020304u);
+    manager_->trophies().setCounter(31, 7);
+    manager_->setScore(-5, 123456, -2, 4, 0);
+    manager_->setScore(70000, 1, 2, 3, 2);
+    std::vector<std::uint8_t> bytes(kBattleResultReservedSize, 0xEE);
+    ASSERT_EQ(manager_->writeSavedForm(bytes.data(), std::int32_t(bytes.size())), 2819);
+    EXPECT_EQ(bytes[0], 0x01);  // big-endian
+    EXPECT_EQ(bytes[3], 0x04);
+    EXPECT_EQ(bytes[128], 1);  // difficulty 0 holds one record
+    EXPECT_EQ(bytes[2819], 0xEE);
+    EXPECT_EQ(manager_->writeSavedForm(bytes.data(), 2818), -1);
+
+    DatabaseBattleResultManager::resetForNewGame();
+    EXPECT_EQ(manager_->findScore(-5, 0), nullptr);
+    ASSERT_TRUE(manager_->readSavedForm(bytes.data(), 2819));
+    EXPECT_EQ(manager_->trophies().getCounter(0), 0x01020304u);
+    EXPECT_EQ(manager_->trophies().getCounter(31), 7u);
+    BattleScore* s = manager_->findScore(-5, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->value, 123456);
+    EXPECT_EQ(s->value2, -2);
+    EXPECT_NE(manager_->findScore(70000, 2), nullptr);
+    std::vector<std::uint8_t> again(2819);
+    manager_->writeSavedForm(again.data(), 2819);
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), bytes.begin()));
+    captureReports();
+    EXPECT_FALSE(manager_->readSavedForm(bytes.data(), 2818));
+    EXPECT_EQ(count(reports(), "not read"), 1u);
+}
+
+// A save image kept in memory, without cipher.
+class MemoryCreator : public Gf::SaveDataCreator {
+public:
+    std::vector<std::uint8_t> disk;
+
+protected:
+    std::int32_t waitWrite(std::uint8_t* buffer, std::int32_t size) override {
+        disk.assign(buffer, buffer + size);
+        return 1;
+    }
+    std::int32_t readData(std::uint8_t* buffer, std::int32_t size) override {
+        if (std::int32_t(disk.size()) > size) return -2;
+        std::memcpy(buffer, disk.data(), disk.size());
+        return std::int32_t(disk.size());
+    }
+};
+
+TEST_F(BattleResultTest, SectionSavesAndLoadsThroughASaveImage) {
+    manager_->trophies().setCounter(5, 0xA0B0C0D0u);
+    manager_->setScore(42, 7, 8, 9, 2);
+    MemoryCreator creator;
+    ASSERT_TRUE(creator.registerSerializer(manager_));
+    std::int32_t result = 0;
+    for (int i = 0; i < 100 && result == 0; ++i) result = creator.updateSave();
+    ASSERT_EQ(result, 1);
+    const std::uint8_t* header = creator.disk.data();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(header)), "db_bt_result");
+    EXPECT_EQ(header[19], 6);     // version
+    EXPECT_EQ(header[23], 0);     // revision
+    EXPECT_EQ(header[30], 0x0B);  // area of 2,920 bytes
+    EXPECT_EQ(header[31], 0x68);
+    const std::uint8_t* area = header + 32;
+    EXPECT_EQ(area[5 * 4], 0xA0);
+    // 2,819 bytes written: the area's tail stays zero.
+    for (int i = kBattleResultSavedSize; i < kBattleResultReservedSize; ++i) ASSERT_EQ(area[i], 0) << i;
+
+    DatabaseBattleResultManager::resetForNewGame();
+    result = 0;
+    for (int i = 0; i < 100 && result == 0; ++i) result = creator.updateLoad();
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(manager_->trophies().getCounter(5), 0xA0B0C0D0u);
+    ASSERT_NE(manager_->findScore(42, 2), nullptr);
+    EXPECT_EQ(manager_->findScore(42, 2)->value2, 8);
+    creator.unregisterSerializer(manager_);
+}
+
+TEST_F(BattleResultTest, CountByteAboveTheTableReadsAs64WithAReport) {
+    std::vector<std::uint8_t> bytes(2819, 0);
+    bytes[128] = 200;  // difficulty 0's count
+    // Keys ascending in every place so the search has a sorted table.
+    for (int i = 0; i < 64; ++i) bytes[129 + i * 14 + 3] = std::uint8_t(i + 1);
+    captureReports();
+    ASSERT_TRUE(manager_->readSavedForm(bytes.data(), 2819));
+    EXPECT_EQ(count(reports(), "claims 200 score records"), 1u);
+    EXPECT_EQ(manager_->getScoreCount(0), 64);
+    EXPECT_NE(manager_->findScore(64, 0), nullptr);
+    EXPECT_EQ(manager_->findScore(65, 0), nullptr);
+    manager_->setScore(500, 1, 0, 0, 0);  // full: refused, nothing written past the table
+    EXPECT_EQ(manager_->getScoreCount(0), 64);
+}
+
+}  // namespace
+}  // namespace vireo::db::test
