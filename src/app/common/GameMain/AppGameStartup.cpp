@@ -15,9 +15,11 @@
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileIdServices.h>
 #include <app/common/lang/java/vm/ClassPack.h>
+#include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/JavaResourceAllocator.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/ScriptTaskIdServer.h>
@@ -123,6 +125,7 @@ void AppGame::OnInitialize() {
     // Script class packs load and unload on the main thread.
     lang::java::setClassPackQueue(mainQueue_);
     lang::java::setClassPackAllocator(loader::JavaResourceAllocator::instance());
+    db::setCharaResourceQuery(&loader::ChrLoader::hasResource);
 
     // The file memory region: a first third for raw reads, two thirds for decoded output.
     auto* region = static_cast<unsigned char*>(Mem::GetFileBuffer());
@@ -286,6 +289,7 @@ void AppGame::OnFinalize() {
         main::setScriptTaskWaitQueue(nullptr);
         lang::java::setClassPackQueue(nullptr);
         lang::java::setClassPackAllocator(nullptr);
+        db::setCharaResourceQuery(nullptr);
         mainQueue_->setAlive(false);
         delete mainQueue_;
         mainQueue_ = nullptr;

@@ -3,10 +3,10 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/field/FieldInterface.h>
-#include <app/common/loader/ChrLoader.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "DatabaseCharaManager.h"
@@ -476,11 +476,20 @@ bool isCharaBusy(const FixedName& name) {
     const std::int32_t object = getCharaSceneObject(handle);
     return object != -1 && sapi::IsActorBusy(object);
 }
+namespace {
+std::atomic<CharaResourceQuery> g_resourceQuery{nullptr};
+}  // namespace
+
+void setCharaResourceQuery(CharaResourceQuery query) {
+    g_resourceQuery = query;
+}
+
 bool isCharaResourceLoaded(const FixedName& name) {
     DatabaseCharaHandle handle(name);
     const FixedName spec =
         withRecord(handle.getId(), FixedName{}, [](DatabaseChara* r) { return r->getCharaSpec(); });
-    return !spec.isEmpty() && loader::ChrLoader::hasResource(spec);
+    const CharaResourceQuery query = g_resourceQuery.load();
+    return !spec.isEmpty() && query && query(spec);
 }
 
 // Member appearance ----------------------------------------------------------------------

@@ -238,7 +238,12 @@ std::int32_t createCharaSceneObjectAlt(const DatabaseCharaHandle& handle, std::u
 void attachCharaSceneObject(const DatabaseCharaHandle& handle, std::int32_t object);
 std::int32_t takeCharaSceneObject(const DatabaseCharaHandle& handle);
 bool isCharaBusy(const FixedName& name);
+// Whether the character's spec has its resources loaded, as the character loader answers.
+// The loaders sit above the database, so the game hands the query in at start-up; with none
+// (or an empty spec) nothing is loaded.
 bool isCharaResourceLoaded(const FixedName& name);
+using CharaResourceQuery = bool (*)(const FixedName& charaSpec);
+void setCharaResourceQuery(CharaResourceQuery query);
 // Dresses a scene model (model -1: the character's own scene object) in the party member's
 // equipment and style decoration; nothing unless the character has a scene object.
 void setMemberAppearance(const DatabaseCharaHandle& handle, std::int32_t model, bool costumeBase, bool force);

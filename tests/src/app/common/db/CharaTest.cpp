@@ -458,6 +458,13 @@ TEST_F(CharaTest, BattleAreaTemporaryCharactersAndHandles) {
     EXPECT_FALSE(isCharaBusy(name("a")));
     EXPECT_FALSE(isCharaResourceLoaded(name("a")));
     EXPECT_FALSE(isCharaResourceLoaded(name("nobody")));
+    // The loader's answer, once the game hands its query in, for the character's own spec.
+    setCharaResourceQuery([](const FixedName& spec) { return spec == FixedName::fromText("c001"); });
+    const bool loaded = isCharaResourceLoaded(name("a"));
+    const bool missing = isCharaResourceLoaded(name("nobody"));
+    setCharaResourceQuery(nullptr);
+    EXPECT_TRUE(loaded);
+    EXPECT_FALSE(missing);
 }
 
 TEST_F(CharaTest, ReadyWaitStepsThroughTheFrameCounterOrTheSkipBit) {
