@@ -40,6 +40,7 @@ function(vireo_library name)
   endif()
   target_compile_options(${name} PRIVATE ${VIREO_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  set_property(GLOBAL APPEND PROPERTY VIREO_LIBRARIES ${name})
 endfunction()
 
 # Test sources build at -Og (the libraries keep the build type's optimisation). A shared
@@ -75,6 +76,7 @@ function(vireo_test name)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/VireoTestFiles.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/VireoLibraryCycles.cmake)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 # libFuzzer targets over the readers of outside bytes. Built only with -DVIREO_FUZZ=ON and
