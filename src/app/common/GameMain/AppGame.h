@@ -40,8 +40,18 @@ class DelegateQueue;
 class IntervalGate;
 class LockedHeap;
 class UserSettingFiles;
+class EnvironmentConfig;
+class ResidentCheckpoints;
 namespace io {
 class FileController;
+class DownloadContent;
+}
+namespace loader {
+class AsyncLoaderManager;
+class DatasheetLoader;
+}
+namespace trophy {
+class TrophyCore;
 }
 namespace main {
 class SaveDataCreator;
@@ -303,6 +313,14 @@ public:
     // its first state. Set before Initialize.
     using ResidentInitializer = void (*)(AppGame* game);
     static void SetResidentInitializer(ResidentInitializer initializer);
+    // The resident initialiser itself (on "GameInitializer"): area, language, archives,
+    // loaders, resident data, the ready word, then InitializeApplicationEnvironment. A stop
+    // writes its reason to standard error and ends the process.
+    void ResidentInitialize();
+    // The resident initialiser's main-thread step (main thread).
+    void MarkMainThreadServices();
+    loader::AsyncLoaderManager* GetAsyncLoaderManager() const { return asyncLoaders_; }
+    loader::DatasheetLoader* GetDatasheetLoader() const { return datasheetLoader_; }
 
 protected:
     // The language setting's code (0-10), -1 until the region settings are ready.
@@ -310,6 +328,10 @@ protected:
 
 private:
     void constructTasks();
+    void openArchives();
+    void closeArchives();
+    // What the resident initialiser made; after the game threads have ended.
+    void releaseResidentServices();
     // Where the constructor makes the save-data creators.
     void createSaveDataCreators();
     void linkTasks();
@@ -392,6 +414,21 @@ private:
     std::int32_t languageCode_ = -1;
     UserSettingFiles* settingFiles_ = nullptr;
     bool startupFailed_ = false;
+    // The resident initialiser's objects and the file lists it registered.
+    ResidentCheckpoints* checkpoints_ = nullptr;
+    EnvironmentConfig* environment_ = nullptr;
+    io::DownloadContent* downloadContent_ = nullptr;
+    loader::AsyncLoaderManager* asyncLoaders_ = nullptr;
+    loader::DatasheetLoader* datasheetLoader_ = nullptr;
+    trophy::TrophyCore* trophyCore_ = nullptr;
+    void* patchLists_[2] = {};
+    void* movieLists_[3] = {};
+    void* mainList_ = nullptr;
+    void* secondList_ = nullptr;
+    void* scriptList_ = nullptr;
+    void* voiceLists_[2] = {};
+    void* infoList_ = nullptr;
+    std::int32_t infoListSize_ = 0;
     char dataFolder_[256] = {};
     char startFolder_[256] = {};
 };
