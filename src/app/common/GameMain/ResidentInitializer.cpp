@@ -49,10 +49,6 @@ constexpr AreaProbeRow kAreaProbe[kAreaProbeRows] = {
 constexpr std::int32_t kEnglishLanguage = 1;
 }  // namespace
 
-const std::int32_t kCheckpoints[kCheckpointCount] = {2055, 2161, 2531, 2553, 2576, 2603, 2695, 2699, 2704,
-                                                     2711, 2719, 2738, 2784, 2799, 2883, 2930, 2981, 2986,
-                                                     2995, 3019, 3025, 3028, 3031, 3274, 3285, 3313, 3330};
-
 std::int32_t probeArea(std::uint32_t voiceChoice, bool (*exists)(const char* path)) {
     for (const AreaProbeRow& row : kAreaProbe) {
         if ((row.area == 6 && voiceChoice == 0) || (row.area == 5 && voiceChoice == 1)) continue;

@@ -19,8 +19,4 @@ const char* areaProbeFileName(std::int32_t row);
 // whatever the name, English (1) for a missing or unknown name.
 std::int32_t storeLanguageCode(std::int32_t area, const char* storeName);
 
-// The start-up checkpoints in the order they are logged.
-constexpr std::int32_t kCheckpointCount = 27;
-extern const std::int32_t kCheckpoints[kCheckpointCount];
-
 }  // namespace vireo::resident
