@@ -54,6 +54,7 @@ namespace trophy {
 class TrophyCore;
 }
 namespace main {
+class MainStateMachine;
 class SaveDataCreator;
 class DebugSaveDataCreator;
 class AutoSaveDataCreator;
@@ -320,6 +321,8 @@ public:
     // The resident initialiser's main-thread step (main thread).
     void MarkMainThreadServices();
     loader::AsyncLoaderManager* GetAsyncLoaderManager() const { return asyncLoaders_; }
+    // Made on the main thread by the resident initialiser; null before.
+    main::MainStateMachine* GetMainStateMachine() const { return mainStateMachine_; }
     loader::DatasheetLoader* GetDatasheetLoader() const { return datasheetLoader_; }
 
 protected:
@@ -420,6 +423,7 @@ private:
     io::DownloadContent* downloadContent_ = nullptr;
     loader::AsyncLoaderManager* asyncLoaders_ = nullptr;
     loader::DatasheetLoader* datasheetLoader_ = nullptr;
+    main::MainStateMachine* mainStateMachine_ = nullptr;
     trophy::TrophyCore* trophyCore_ = nullptr;
     void* patchLists_[2] = {};
     void* movieLists_[3] = {};

@@ -22,6 +22,7 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/LoaderRecordPools.h>
+#include <app/common/main/MainStateMachine.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/osdep/win/config/PcConfig.h>
@@ -140,7 +141,19 @@ private:
     std::uint32_t start_;
 };
 
-void AppGame::MarkMainThreadServices() { flags_.fetch_or(kFlagMainServices); }
+void AppGame::MarkMainThreadServices() {
+    flags_.fetch_or(kFlagMainServices);
+    if (!mainStateMachine_) {
+        mainStateMachine_ = new main::MainStateMachine();
+        main::MainStateHooks hooks;
+        hooks.shuttingDown = [](void* game) {
+            return (static_cast<AppGame*>(game)->GetFlags() & (FLAG_SHUTDOWN | FLAG_SHUTDOWN_REQUEST)) != 0;
+        };
+        hooks.context = this;
+        mainStateMachine_->setHooks(hooks);
+        mainStateMachine_->enterState(main::STATE_INIT);
+    }
+}
 
 void AppGame::openArchives() {
     io::FileController* controller = io::FileController::instance();
@@ -342,6 +355,8 @@ void AppGame::ResidentInitialize() {
 }
 
 void AppGame::releaseResidentServices() {
+    delete mainStateMachine_;
+    mainStateMachine_ = nullptr;
     // The loader threads end before the loaders their commands call.
     delete asyncLoaders_;
     asyncLoaders_ = nullptr;

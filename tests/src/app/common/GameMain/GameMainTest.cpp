@@ -164,10 +164,11 @@ std::string ScratchFolder() {
     return mkdtemp(pattern) ? std::string(pattern) : std::string();
 }
 
-TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderOnTheDemoData) {
+TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
     const std::string folder = ScratchFolder();
     ASSERT_FALSE(folder.empty());
-    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, "<3330>");
+    const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
+    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, hub);
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(run.ended);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
@@ -189,6 +190,11 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderOnTheDemoData) {
         EXPECT_EQ(run.output.find(tag, found + 1), std::string::npos) << "checkpoint " << number << " twice";
         at = found;
     }
+    // The first trigger comes after the ready word and reaches the hub once.
+    const std::size_t hubAt = run.output.find(hub);
+    ASSERT_NE(hubAt, std::string::npos) << run.output;
+    EXPECT_GT(hubAt, at);
+    EXPECT_EQ(run.output.find(hub, hubAt + 1), std::string::npos);
 }
 
 // The program and a copy of the demo data without one file: start-up stops with its reason
