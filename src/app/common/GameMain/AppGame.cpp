@@ -17,7 +17,6 @@
 #include <Kiva/Engine/Memory/Object.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
-#include <app/common/main/MainStateMachine.h>
 #include <app/common/debug/MemoryLeakChecker.h>
 #include <app/common/io/Hid.h>
 #include <app/common/loader/AppGameFrame.h>
@@ -308,7 +307,7 @@ void AppGame::setSuspendInput(bool on) {
 
 void AppGame::OnIntervalFrameworkSwap() {
     if (IsReady() && services_.moviePlayer) services_.moviePlayer->Update();
-    if (IsReady() && mainStateMachine_) mainStateMachine_->update();
+    if (IsReady()) residentFrameStep();
     // The frozen picture is copied back once the render interface exists.
     std::uint32_t f = flags_.load();
     if (f & kFlagSuspendRequest) {

@@ -41,6 +41,7 @@ class IntervalGate;
 class LockedHeap;
 class UserSettingFiles;
 class EnvironmentConfig;
+class KeyboardConfig;
 class ResidentCheckpoints;
 namespace io {
 class FileController;
@@ -335,6 +336,9 @@ private:
     void closeArchives();
     // What the resident initialiser made; after the game threads have ended.
     void releaseResidentServices();
+    // Once per frame after the ready word: the main state machine, the keyboard watchers and
+    // the trophy requests.
+    void residentFrameStep();
     // Where the constructor makes the save-data creators.
     void createSaveDataCreators();
     void linkTasks();
@@ -420,6 +424,7 @@ private:
     // The resident initialiser's objects and the file lists it registered.
     ResidentCheckpoints* checkpoints_ = nullptr;
     EnvironmentConfig* environment_ = nullptr;
+    KeyboardConfig* keyboardConfig_ = nullptr;
     io::DownloadContent* downloadContent_ = nullptr;
     loader::AsyncLoaderManager* asyncLoaders_ = nullptr;
     loader::DatasheetLoader* datasheetLoader_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Solution/StoreClient.h>
+#include <app/common/debug/MemoryLeakChecker.h>
 #include <app/common/debug/terminal/Terminal.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
@@ -30,6 +31,7 @@
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/ProgramRandom.h>
+#include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
 
@@ -148,6 +150,15 @@ void AppGame::MarkMainThreadServices() {
         main::MainStateHooks hooks;
         hooks.shuttingDown = [](void* game) {
             return (static_cast<AppGame*>(game)->GetFlags() & (FLAG_SHUTDOWN | FLAG_SHUTDOWN_REQUEST)) != 0;
+        };
+        // The leak check brackets every game.
+        hooks.gameBegins = [](void* game) {
+            if (debug::MemoryLeakChecker* checker = static_cast<AppGame*>(game)->GetMemoryLeakChecker())
+                checker->takeLeakSnapshot();
+        };
+        hooks.gameEnds = [](void* game) {
+            if (debug::MemoryLeakChecker* checker = static_cast<AppGame*>(game)->GetMemoryLeakChecker())
+                checker->checkLeaks();
         };
         hooks.context = this;
         mainStateMachine_->setHooks(hooks);
@@ -277,8 +288,11 @@ void AppGame::ResidentInitialize() {
     // runs the call only after giving the lock up in its interval step).
     mainQueue_->call(&createMainThreadServices, nullptr, reinterpret_cast<std::uintptr_t>(this));
 
-    // 9: input exists from OnInitialize; the keyboard table has been read there.
+    // 9: input exists from OnInitialize, where the keyboard table was read; the key
+    // assignments of the user's settings.
     Lock();
+    if (!keyboardConfig_) keyboardConfig_ = new (std::nothrow) KeyboardConfig();
+    if (keyboardConfig_) keyboardConfig_->load();
     checkpoints.mark(2695);
 
     // 10: random seed; the native script classes come with the script machine's natives.
@@ -354,6 +368,17 @@ void AppGame::ResidentInitialize() {
     InitializeApplicationEnvironment();
 }
 
+void AppGame::residentFrameStep() {
+    if (mainStateMachine_) mainStateMachine_->update();
+    if (keyboardConfig_) {
+        keyboardConfig_->checkKeyboardLanguage();
+        keyboardConfig_->checkConfirmButtonLayout();
+    }
+    // Pending trophy requests are worked off on "Trophy".
+    if (trophy::TrophyCore* core = trophy::getTrophyCore())
+        if (trophyThread_ && core->pendingCount() > 0) ThreadUtil::releaseSemaphore(trophyThread_->wakeSemaphore, 1);
+}
+
 void AppGame::releaseResidentServices() {
     delete mainStateMachine_;
     mainStateMachine_ = nullptr;
@@ -365,6 +390,8 @@ void AppGame::releaseResidentServices() {
     closeArchives();
     delete downloadContent_;
     downloadContent_ = nullptr;
+    delete keyboardConfig_;
+    keyboardConfig_ = nullptr;
     delete environment_;
     environment_ = nullptr;
     delete trophyCore_;

@@ -192,12 +192,14 @@ void MainStateMachine::runLoadStep() {
 
 void MainStateMachine::initializeGameSystems() {
     if (gSystemsUp.exchange(true)) plat::os::fatal("main state machine: the game systems are initialised twice");
+    if (hooks_.gameBegins) hooks_.gameBegins(hooks_.context);
     // The GUI, video work objects, database game data and field resets join here with their
     // subsystems.
 }
 
 void MainStateMachine::disposeGameSystems() {
     if (!gSystemsUp.exchange(false)) plat::os::fatal("main state machine: the game systems are disposed while down");
+    if (hooks_.gameEnds) hooks_.gameEnds(hooks_.context);
 }
 
 namespace testing {

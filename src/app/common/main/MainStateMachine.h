@@ -81,6 +81,9 @@ struct MainStateHooks {
     // Null: there is no zone to dispose of.
     void (*requestDisposal)(void* context) = nullptr;
     bool (*disposalPending)(void* context) = nullptr;
+    // A game begins (the systems come up) and ends (they go down).
+    void (*gameBegins)(void* context) = nullptr;
+    void (*gameEnds)(void* context) = nullptr;
     void* context = nullptr;
 };
 

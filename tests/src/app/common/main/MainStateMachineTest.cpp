@@ -37,6 +37,8 @@ std::int32_t scriptedLoad(void* context) {
 struct Disposal {
     int requests = 0;
     int pendingPolls = 0;
+    int games = 0;
+    int ended = 0;
 };
 void requestDisposal(void* context) { ++static_cast<Disposal*>(context)->requests; }
 bool disposalPending(void* context) { return static_cast<Disposal*>(context)->pendingPolls-- > 0; }
@@ -128,7 +130,10 @@ TEST_F(MainStateMachineTest, LoadWaitsForAnAnswerBeforeItEnds) {
     const int answers[] = {0, 0, 1};
     LoadScript script{answers, 3};
     m::MainStateMachine machine;
-    machine.setHooks({&scriptedLoad, nullptr, nullptr, nullptr, &script});
+    m::MainStateHooks hooks;
+    hooks.loadStep = &scriptedLoad;
+    hooks.context = &script;
+    machine.setHooks(hooks);
     Place(machine, m::STATE_TITLE);
     ASSERT_TRUE(machine.fireTrigger(m::TRIGGER_LOAD_GAME));
     machine.update();  // the flow's set-up
@@ -149,7 +154,10 @@ TEST_F(MainStateMachineTest, FailedLoadReturnsToTheTitle) {
         plat::os::testing::DebugOutputCapture capture;
         LogOn();
         m::MainStateMachine machine;
-        machine.setHooks({withStep ? &scriptedLoad : nullptr, nullptr, nullptr, nullptr, &script});
+        m::MainStateHooks hooks;
+        hooks.loadStep = withStep ? &scriptedLoad : nullptr;
+        hooks.context = &script;
+        machine.setHooks(hooks);
         Place(machine, m::STATE_TITLE);
         ASSERT_TRUE(machine.fireTrigger(m::TRIGGER_LOAD_GAME));
         for (int i = 0; i < 3; ++i) machine.update();
@@ -162,7 +170,13 @@ TEST_F(MainStateMachineTest, SystemEndDisposesAndComesBackToTheHub) {
     Disposal disposal;
     disposal.pendingPolls = 1;
     m::MainStateMachine machine;
-    machine.setHooks({nullptr, nullptr, &requestDisposal, &disposalPending, &disposal});
+    m::MainStateHooks hooks;
+    hooks.requestDisposal = &requestDisposal;
+    hooks.disposalPending = &disposalPending;
+    hooks.gameBegins = [](void* context) { ++static_cast<Disposal*>(context)->games; };
+    hooks.gameEnds = [](void* context) { ++static_cast<Disposal*>(context)->ended; };
+    hooks.context = &disposal;
+    machine.setHooks(hooks);
     machine.enterState(m::STATE_INIT);
     machine.fireTrigger(m::TRIGGER_INIT_END);  // the systems come up
     ASSERT_TRUE(machine.fireTrigger(m::TRIGGER_COMMUNICATE));
@@ -178,6 +192,9 @@ TEST_F(MainStateMachineTest, SystemEndDisposesAndComesBackToTheHub) {
     EXPECT_EQ(machine.getStateValue(), m::STATE_DEBUG_MENU);
     EXPECT_FALSE(machine.isShuttingDown());
     EXPECT_EQ(disposal.requests, 1);
+    // The first game ended with the disposal and the next one began at the hub.
+    EXPECT_EQ(disposal.games, 2);
+    EXPECT_EQ(disposal.ended, 1);
 }
 
 class ExitStartsAChange : public m::MainStateMachine {
