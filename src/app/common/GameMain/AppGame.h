@@ -234,6 +234,10 @@ public:
     // the interval step; other game threads take it before touching game state.
     void Lock();
     void Unlock();
+    // A call run on the main thread, waited for. Stops the program when the calling game
+    // thread holds the application lock (the call could never run).
+    std::uintptr_t CallOnMainThread(std::uintptr_t (*fn)(std::uintptr_t, std::uintptr_t, std::uintptr_t),
+                                    std::uintptr_t argument);
     // Any thread but the main one: n times, waits for the main thread's next interval step.
     // Returns at once once the gate is closed.
     void WaitForInterval(std::int32_t n);

@@ -286,7 +286,7 @@ void AppGame::ResidentInitialize() {
 
     // 8: the main-thread services, before the application lock is taken (the main thread
     // runs the call only after giving the lock up in its interval step).
-    mainQueue_->call(&createMainThreadServices, nullptr, reinterpret_cast<std::uintptr_t>(this));
+    CallOnMainThread(&createMainThreadServices, reinterpret_cast<std::uintptr_t>(this));
 
     // 9: input exists from OnInitialize, where the keyboard table was read; the key
     // assignments of the user's settings.
