@@ -79,6 +79,57 @@ std::int32_t storeLanguageCode(std::int32_t area, const char* storeName) {
     return code < 0 ? kEnglishLanguage : code;
 }
 
+namespace {
+constexpr std::uint32_t kInfoParameters[16] = {
+    0x3A71C29Eu, 0x8E05D413u, 0x1FB8627Au, 0xC4293B85u, 0x5D9AE017u, 0x7264F1C8u, 0xA8173D5Bu, 0x0BE6924Fu,
+    0xE35C08A1u, 0x49D27E36u, 0xB60F5C92u, 0x2C8BA7E4u, 0x958E1360u, 0x6F41CB0Du, 0xD7A2586Cu, 0x10FD64B9u,
+};
+std::uint16_t rotateLeft16(std::uint16_t value, std::uint32_t count) {
+    count &= 15;
+    return count ? std::uint16_t(value << count | value >> (16 - count)) : value;
+}
+}  // namespace
+
+void scrambleInfoList(std::uint8_t* list, std::uint32_t size) {
+    for (std::uint32_t group = 0; group + 8 <= size; group += 8) {
+        std::uint8_t* b = list + group;
+        const std::uint32_t p = kInfoParameters[(group / 8) & 15];
+        b[0] ^= std::uint8_t(p);
+        b[1] = std::uint8_t(b[1] + (p >> 8));
+        const std::uint16_t word = rotateLeft16(std::uint16_t(b[2] | b[3] << 8), p >> 16);
+        b[2] = std::uint8_t(word);
+        b[3] = std::uint8_t(word >> 8);
+        b[4] ^= std::uint8_t(p >> 24);
+    }
+}
+
+InfoNotice applyInfoList(std::uint8_t* list, std::uint32_t size) {
+    InfoNotice notice;
+    if (!list || size < kInfoListHeaderSize) return notice;
+    for (std::uint32_t group = 0; group + 8 <= size; group += 8) {
+        std::uint8_t* b = list + group;
+        const std::uint32_t p = kInfoParameters[(group / 8) & 15];
+        b[4] ^= std::uint8_t(p >> 24);
+        const std::uint16_t word = rotateLeft16(std::uint16_t(b[2] | b[3] << 8), 16 - ((p >> 16) & 15));
+        b[2] = std::uint8_t(word);
+        b[3] = std::uint8_t(word >> 8);
+        b[1] = std::uint8_t(b[1] - (p >> 8));
+        b[0] ^= std::uint8_t(p);
+    }
+    if (list[14] == 19) {
+        // The text ends at its 0, the list's end or the notice's room, whichever comes first.
+        std::uint32_t n = 0;
+        while (kInfoListHeaderSize + n < size && n + 1 < kInfoNoticeSize && list[kInfoListHeaderSize + n]) {
+            notice.text[n] = char(list[kInfoListHeaderSize + n]);
+            ++n;
+        }
+        notice.text[n] = 0;
+        notice.show = true;
+    }
+    notice.deadline = list[15] == 0xFF;
+    return notice;
+}
+
 }  // namespace resident
 
 namespace {
@@ -329,8 +380,12 @@ void AppGame::ResidentInitialize() {
     checkpoints.mark(2930);
     checkpoints.mark(2981);
 
-    // 21: the info list; the notice needs the GUI.
+    // 21: the info list's notice; with no GUI its text goes to the log.
     if (infoList_) {
+        const resident::InfoNotice notice =
+            resident::applyInfoList(static_cast<std::uint8_t*>(infoList_), std::uint32_t(infoListSize_));
+        if (notice.show) debugPrintf("info notice: %s\n", notice.text);
+        if (notice.deadline) guiEffectDeadline_ = plat::os::milliseconds() + 20000;
         gListAllocator.release(infoList_);
         infoList_ = nullptr;
     }

@@ -19,4 +19,21 @@ const char* areaProbeFileName(std::int32_t row);
 // whatever the name, English (1) for a missing or unknown name.
 std::int32_t storeLanguageCode(std::int32_t area, const char* storeName);
 
+// The info list ("sys/filelist.info.bin") is kept scrambled in 8-byte groups, one entry of
+// a 16-entry parameter table per group; a trailing part shorter than a group is stored
+// plain. Restored, byte 14 = 19 asks for a notice whose text starts at byte 16 (up to a 0 or
+// the list's end), and byte 15 = 0xFF for the notice effect's deadline.
+constexpr std::uint32_t kInfoListHeaderSize = 16;
+constexpr std::uint32_t kInfoNoticeSize = 256;
+struct InfoNotice {
+    bool show = false;
+    bool deadline = false;
+    char text[kInfoNoticeSize] = {};  // cut to fit, always terminated
+};
+// Restores the list in place and reads what it asks for. A list shorter than its 16-byte
+// head asks for nothing (and is left as it is).
+InfoNotice applyInfoList(std::uint8_t* list, std::uint32_t size);
+// The inverse of the restoration, for whoever writes such a list.
+void scrambleInfoList(std::uint8_t* list, std::uint32_t size);
+
 }  // namespace vireo::resident

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/common/GameMain/ResidentStartup.h"
 
@@ -56,6 +57,47 @@ TEST(ResidentStartup, LanguageFollowsTheStoreExceptInJapan) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(r::storeLanguageCode(c.area, c.name), c.code) << c.area << " " << (c.name ? c.name : "(null)");
+}
+
+std::vector<std::uint8_t> InfoList(std::uint8_t kind, std::uint8_t deadline, const std::string& text) {
+    std::vector<std::uint8_t> list(r::kInfoListHeaderSize, 0xA5);
+    list[14] = kind;
+    list[15] = deadline;
+    list.insert(list.end(), text.begin(), text.end());
+    r::scrambleInfoList(list.data(), std::uint32_t(list.size()));
+    return list;
+}
+
+TEST(ResidentStartup, InfoListNoticeIsBoundedByTheList) {
+    // A terminated text, a text that runs to the list's end (no 0 and an odd length, so the
+    // last bytes are no full group), and a text longer than the notice's room.
+    const std::string longText(600, 'x');
+    const std::string texts[] = {std::string("Maintenance tonight") + '\0' + "tail", "ends-at-the-list-end", longText};
+    const std::string expected[] = {"Maintenance tonight", "ends-at-the-list-end",
+                                    longText.substr(0, r::kInfoNoticeSize - 1)};
+    for (int i = 0; i < 3; ++i) {
+        std::vector<std::uint8_t> list = InfoList(19, 0xFF, texts[i]);
+        ASSERT_NE(list[16], std::uint8_t(texts[i][0]));  // kept scrambled
+        const r::InfoNotice notice = r::applyInfoList(list.data(), std::uint32_t(list.size()));
+        EXPECT_TRUE(notice.show);
+        EXPECT_TRUE(notice.deadline);
+        EXPECT_EQ(std::string(notice.text), expected[i]);
+    }
+    std::vector<std::uint8_t> quiet = InfoList(18, 0, "not shown");
+    const r::InfoNotice none = r::applyInfoList(quiet.data(), std::uint32_t(quiet.size()));
+    EXPECT_FALSE(none.show);
+    EXPECT_FALSE(none.deadline);
+    EXPECT_STREQ(none.text, "");
+}
+
+TEST(ResidentStartup, InfoListShorterThanItsHeadAsksForNothing) {
+    for (std::uint32_t size : {0u, 8u, 15u}) {
+        std::vector<std::uint8_t> list(size, 19);
+        const std::vector<std::uint8_t> before = list;
+        const r::InfoNotice notice = r::applyInfoList(size ? list.data() : nullptr, size);
+        EXPECT_FALSE(notice.show) << size;
+        EXPECT_EQ(list, before) << size;
+    }
 }
 
 }  // namespace
