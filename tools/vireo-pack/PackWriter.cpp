@@ -229,19 +229,26 @@ bool readManifest(const std::string& manifestPath, std::vector<PackEntry>* entri
     return true;
 }
 
-std::string listFileName(const std::string& area, const std::string& platform) {
-    return "sys/filelist" + area + "." + platform + ".bin";
+bool isPairName(const std::string& pair) { return pair.empty() || pair == "2" || pair == "scr"; }
+
+std::string listFileName(const std::string& area, const std::string& platform, const std::string& pair) {
+    return "sys/filelist" + (pair == "scr" ? std::string("_scr") : pair) + area + "." + platform + ".bin";
 }
 
-std::string imageFileName(const std::string& area, const std::string& platform) {
-    return "sys/vireo_img" + area + "." + platform + ".bin";
+std::string imageFileName(const std::string& area, const std::string& platform, const std::string& pair) {
+    return (pair == "scr" ? std::string("sys/vireo_scr") : "sys/vireo_img" + pair) + area + "." + platform + ".bin";
 }
 
 bool writePack(const std::string& dataFolder, const std::string& area, const std::string& platform,
-               const PackImage& pack, std::string* error) {
+               const PackImage& pack, std::string* error, const std::string& pair) {
+    if (!isPairName(pair)) return fail(error, "unknown list pair " + pair);
     if (!plat::fs::createFolders((dataFolder + "/sys").c_str())) return fail(error, "cannot create " + dataFolder + "/sys");
-    return writeWhole(dataFolder + "/" + listFileName(area, platform), pack.list, error) &&
-           writeWhole(dataFolder + "/" + imageFileName(area, platform), pack.image, error);
+    return writeWhole(dataFolder + "/" + listFileName(area, platform, pair), pack.list, error) &&
+           writeWhole(dataFolder + "/" + imageFileName(area, platform, pair), pack.image, error);
+}
+
+bool writeListOnly(const std::string& path, const PackImage& pack, std::string* error) {
+    return writeWhole(path, pack.list, error);
 }
 
 }  // namespace vireo::pack

@@ -41,12 +41,18 @@ bool composeManifestId(const std::string& text, std::uint64_t* id, std::string* 
 // stored path the source path is used when it is a safe data name, else its file name.
 bool readManifest(const std::string& manifestPath, std::vector<PackEntry>* entries, std::string* error);
 
-// "sys/filelist<area>.<platform>.bin" and "sys/vireo_img<area>.<platform>.bin".
-std::string listFileName(const std::string& area, const std::string& platform);
-std::string imageFileName(const std::string& area, const std::string& platform);
+// The list and image of a pair: "sys/filelist<area>.<platform>.bin" and
+// "sys/vireo_img<area>.<platform>.bin" for pair "", "sys/filelist2..." and
+// "sys/vireo_img2..." for pair "2", "sys/filelist_scr..." and "sys/vireo_scr..." for "scr".
+std::string listFileName(const std::string& area, const std::string& platform, const std::string& pair = "");
+std::string imageFileName(const std::string& area, const std::string& platform, const std::string& pair = "");
+// False for a pair name other than "", "2" and "scr".
+bool isPairName(const std::string& pair);
 
-// Writes both files under dataFolder (sys/ is created).
+// Writes both files of the pair under dataFolder (sys/ is created).
 bool writePack(const std::string& dataFolder, const std::string& area, const std::string& platform,
-               const PackImage& pack, std::string* error);
+               const PackImage& pack, std::string* error, const std::string& pair = "");
+// Writes only the list, to path (a list without image, placed in an archive by id).
+bool writeListOnly(const std::string& path, const PackImage& pack, std::string* error);
 
 }  // namespace vireo::pack

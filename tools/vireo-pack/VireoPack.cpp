@@ -31,7 +31,8 @@ constexpr std::uint32_t kStreamMemorySize = 3 * 1024 * 1024;  // the game's stre
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: vireo-pack build MANIFEST OUTDIR [--area LETTER] [--platform TEXT]\n"
+                 "usage: vireo-pack build MANIFEST OUTDIR [--area LETTER] [--platform TEXT] [--pair 2|scr]\n"
+                 "       vireo-pack listonly MANIFEST OUT\n"
                  "       vireo-pack cat DATADIR FILEID [--area LETTER] [--platform TEXT]\n"
                  "       vireo-pack list DATADIR [--area LETTER] [--platform TEXT]\n"
                  "       vireo-pack kvq DESCRIPTION OUT [--older]\n"
@@ -48,6 +49,7 @@ int usage() {
 struct Names {
     std::string area;
     std::string platform = "win32";
+    std::string pair;
 };
 
 // Reads the options after the positional arguments; false on anything unknown.
@@ -59,6 +61,8 @@ bool readOptions(int argc, char** argv, int first, Names* names) {
             names->area = argv[++i];
         } else if (option == "--platform") {
             names->platform = argv[++i];
+        } else if (option == "--pair") {
+            names->pair = argv[++i];
         } else {
             return false;
         }
@@ -84,7 +88,20 @@ int build(const std::string& manifest, const std::string& outDir, const Names& n
     vireo::pack::PackImage pack;
     std::string error;
     if (!vireo::pack::readManifest(manifest, &entries, &error) || !vireo::pack::buildPack(entries, &pack, &error) ||
-        !vireo::pack::writePack(outDir, names.area, names.platform, pack, &error)) {
+        !vireo::pack::writePack(outDir, names.area, names.platform, pack, &error, names.pair)) {
+        std::fprintf(stderr, "vireo-pack: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// A list without its image, written to one file (the game finds such lists by id).
+int listOnly(const std::string& manifest, const std::string& out) {
+    std::vector<vireo::pack::PackEntry> entries;
+    vireo::pack::PackImage pack;
+    std::string error;
+    if (!vireo::pack::readManifest(manifest, &entries, &error) || !vireo::pack::buildPack(entries, &pack, &error) ||
+        !vireo::pack::writeListOnly(out, pack, &error)) {
         std::fprintf(stderr, "vireo-pack: %s\n", error.c_str());
         return 1;
     }
@@ -92,7 +109,7 @@ int build(const std::string& manifest, const std::string& outDir, const Names& n
 }
 
 int list(const std::string& dataDir, const Names& names) {
-    std::string path = dataDir + "/" + vireo::pack::listFileName(names.area, names.platform);
+    std::string path = dataDir + "/" + vireo::pack::listFileName(names.area, names.platform, names.pair);
     std::vector<std::uint8_t> bytes;
     if (!readWhole(path, &bytes)) {
         std::fprintf(stderr, "vireo-pack: cannot read %s\n", path.c_str());
@@ -145,8 +162,8 @@ int cat(const std::string& dataDir, const std::string& idText, const Names& name
         const std::uint32_t third = kStreamMemorySize / 3;
         vireo::io::FileController controller(streamMemory, third, streamMemory + third, 2 * third);
         controller.setDataFolders(dataDir.c_str(), 0);
-        std::string listName = vireo::pack::listFileName(names.area, names.platform);
-        std::string imageName = vireo::pack::imageFileName(names.area, names.platform);
+        std::string listName = vireo::pack::listFileName(names.area, names.platform, names.pair);
+        std::string imageName = vireo::pack::imageFileName(names.area, names.platform, names.pair);
         std::int32_t listSize = 0;
         void* listBytes = vireo::io::FileController::loadByName(listName.c_str(), &listSize, nullptr, 0,
                                                                 vireo::io::kMethodFileSystem);
@@ -430,6 +447,7 @@ int main(int argc, char** argv) {
     Names names;
     if (command == "build" && argc >= 4 && readOptions(argc, argv, 4, &names)) return build(argv[2], argv[3], names);
     if (command == "cat" && argc >= 4 && readOptions(argc, argv, 4, &names)) return cat(argv[2], argv[3], names);
+    if (command == "listonly" && argc == 4) return listOnly(argv[2], argv[3]);
     if (command == "kvq") return kvq(argc, argv);
     if (command == "xkq") return xkq(argc, argv);
     if (command == "classpack") return classpack(argc, argv);

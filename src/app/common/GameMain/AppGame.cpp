@@ -188,18 +188,36 @@ const char* AppGame::GetWindowTitle() const { return startupFailed_ ? nullptr : 
 
 // --- The application lock and the interval gate ---
 
+namespace {
+// How deep a game thread (not the main one) holds the application lock.
+thread_local std::int32_t tAppLockDepth = 0;
+}  // namespace
+
 void AppGame::Lock() {
     if (!isMainThreadOf(gMainThreadId)) {
         lockWaiters_.fetch_add(1);
         MutexEx::lock(&appLock_, 0);
         lockWaiters_.fetch_sub(1);
         lockTurns_.fetch_add(1);
+        ++tAppLockDepth;
         return;
     }
     MutexEx::lock(&appLock_, 0);
 }
 
-void AppGame::Unlock() { MutexEx::unlock(&appLock_); }
+void AppGame::Unlock() {
+    if (!isMainThreadOf(gMainThreadId) && tAppLockDepth > 0) --tAppLockDepth;
+    MutexEx::unlock(&appLock_);
+}
+
+std::uintptr_t AppGame::CallOnMainThread(std::uintptr_t (*fn)(std::uintptr_t, std::uintptr_t, std::uintptr_t),
+                                         std::uintptr_t argument) {
+    // The main thread runs the call only after giving the lock up in its interval step: a
+    // caller that holds it would wait for ever.
+    if (tAppLockDepth > 0)
+        plat::os::fatal("[appGame] a waited main-thread call while this thread holds the application lock");
+    return mainQueue_->call(fn, nullptr, argument);
+}
 
 void AppGame::yieldApplicationLock() {
     if (!mainHoldsLock_) return;
@@ -307,6 +325,7 @@ void AppGame::setSuspendInput(bool on) {
 
 void AppGame::OnIntervalFrameworkSwap() {
     if (IsReady() && services_.moviePlayer) services_.moviePlayer->Update();
+    if (IsReady()) residentFrameStep();
     // The frozen picture is copied back once the render interface exists.
     std::uint32_t f = flags_.load();
     if (f & kFlagSuspendRequest) {

@@ -40,10 +40,22 @@ class DelegateQueue;
 class IntervalGate;
 class LockedHeap;
 class UserSettingFiles;
+class EnvironmentConfig;
+class KeyboardConfig;
+class ResidentCheckpoints;
 namespace io {
 class FileController;
+class DownloadContent;
+}
+namespace loader {
+class AsyncLoaderManager;
+class DatasheetLoader;
+}
+namespace trophy {
+class TrophyCore;
 }
 namespace main {
+class MainStateMachine;
 class SaveDataCreator;
 class DebugSaveDataCreator;
 class AutoSaveDataCreator;
@@ -222,6 +234,10 @@ public:
     // the interval step; other game threads take it before touching game state.
     void Lock();
     void Unlock();
+    // A call run on the main thread, waited for. Stops the program when the calling game
+    // thread holds the application lock (the call could never run).
+    std::uintptr_t CallOnMainThread(std::uintptr_t (*fn)(std::uintptr_t, std::uintptr_t, std::uintptr_t),
+                                    std::uintptr_t argument);
     // Any thread but the main one: n times, waits for the main thread's next interval step.
     // Returns at once once the gate is closed.
     void WaitForInterval(std::int32_t n);
@@ -303,6 +319,16 @@ public:
     // its first state. Set before Initialize.
     using ResidentInitializer = void (*)(AppGame* game);
     static void SetResidentInitializer(ResidentInitializer initializer);
+    // The resident initialiser itself (on "GameInitializer"): area, language, archives,
+    // loaders, resident data, the ready word, then InitializeApplicationEnvironment. A stop
+    // writes its reason to standard error and ends the process.
+    void ResidentInitialize();
+    // The resident initialiser's main-thread step (main thread).
+    void MarkMainThreadServices();
+    loader::AsyncLoaderManager* GetAsyncLoaderManager() const { return asyncLoaders_; }
+    // Made on the main thread by the resident initialiser; null before.
+    main::MainStateMachine* GetMainStateMachine() const { return mainStateMachine_; }
+    loader::DatasheetLoader* GetDatasheetLoader() const { return datasheetLoader_; }
 
 protected:
     // The language setting's code (0-10), -1 until the region settings are ready.
@@ -310,6 +336,13 @@ protected:
 
 private:
     void constructTasks();
+    void openArchives();
+    void closeArchives();
+    // What the resident initialiser made; after the game threads have ended.
+    void releaseResidentServices();
+    // Once per frame after the ready word: the main state machine, the keyboard watchers and
+    // the trophy requests.
+    void residentFrameStep();
     // Where the constructor makes the save-data creators.
     void createSaveDataCreators();
     void linkTasks();
@@ -392,6 +425,23 @@ private:
     std::int32_t languageCode_ = -1;
     UserSettingFiles* settingFiles_ = nullptr;
     bool startupFailed_ = false;
+    // The resident initialiser's objects and the file lists it registered.
+    ResidentCheckpoints* checkpoints_ = nullptr;
+    EnvironmentConfig* environment_ = nullptr;
+    KeyboardConfig* keyboardConfig_ = nullptr;
+    io::DownloadContent* downloadContent_ = nullptr;
+    loader::AsyncLoaderManager* asyncLoaders_ = nullptr;
+    loader::DatasheetLoader* datasheetLoader_ = nullptr;
+    main::MainStateMachine* mainStateMachine_ = nullptr;
+    trophy::TrophyCore* trophyCore_ = nullptr;
+    void* patchLists_[2] = {};
+    void* movieLists_[3] = {};
+    void* mainList_ = nullptr;
+    void* secondList_ = nullptr;
+    void* scriptList_ = nullptr;
+    void* voiceLists_[2] = {};
+    void* infoList_ = nullptr;
+    std::int32_t infoListSize_ = 0;
     char dataFolder_[256] = {};
     char startFolder_[256] = {};
 };

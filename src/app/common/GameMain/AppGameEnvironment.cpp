@@ -2,6 +2,8 @@
 #include "AppGame.h"
 
 #include <app/common/lang/java/vm/ClassPack.h>
+#include <app/common/main/MainStateMachine.h>
+#include <util/lib_sys/DelegateQueue.h>
 #include <plat/os/Clock.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -17,6 +19,13 @@ constexpr std::uint64_t kClassGroupIds[AppGame::kClassGroupCount] = {
     fileId(0x1000108, 64), fileId(0x1000109, 64), fileId(0x100010A, 64),
 };
 constexpr std::uint64_t kBattleResidentClassId = fileId(0x1000400, 64);
+
+// Triggers are fired on the main thread.
+std::uintptr_t fireInitEnd(std::uintptr_t game, std::uintptr_t, std::uintptr_t) {
+    if (main::MainStateMachine* machine = reinterpret_cast<AppGame*>(game)->GetMainStateMachine())
+        machine->fireTrigger(main::TRIGGER_INIT_END);
+    return 0;
+}
 
 }  // namespace
 
@@ -65,8 +74,10 @@ void AppGame::InitializeApplicationEnvironment() {
         while (!IsReady() && !leaving()) WaitForInterval(1);
         // The data loaders' resident set-up joins here once they exist.
     }
-    // The main state machine's first trigger is sent here once it exists.
-    if (loaded) residentScriptEnabled_.store(1);
+    if (loaded) {
+        if (mainStateMachine_) mainQueue_->postQueued(&fireInitEnd, nullptr, reinterpret_cast<std::uintptr_t>(this));
+        residentScriptEnabled_.store(1);
+    }
 }
 
 }  // namespace vireo

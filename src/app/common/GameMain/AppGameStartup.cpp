@@ -269,6 +269,7 @@ void AppGame::OnFinalize() {
     finishSettingFiles();
     stopInput();
     stopThreads();
+    releaseResidentServices();
     if (saveHost_) {
         if (main::getSaveDataHost() == saveHost_) main::setSaveDataHost(nullptr);
         delete saveHost_;

@@ -2,7 +2,10 @@
 #include <Kiva/Engine/Fw/Framework.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
+#include <cstdlib>
+
 #include <plat/os/Process.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include "AppGame.h"
 #include "WinMain.h"
@@ -11,6 +14,11 @@ int main(int argc, char** argv) {
     // Before anything logs: the game's log function is silent in this build.
     Varn::Kiva::Engine::engineLogCallback = &vireo::vireoEngineLog;
     Varn::Kiva::Engine::Fw::Framework::Framework::SetGameLogFunction(&vireo::vireoEngineLog);
+    // The run harness's log option: the debug print, silent in this build, goes to the
+    // debugger output (standard error).
+    if (const char* log = std::getenv("VIREO_DEBUG_LOG"); log && log[0] == '1')
+        vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
     const int code = vireo::WinMain(argc, argv, &vireo::createAppGame);
     // Static objects of the store layer hold blocks of the memory spaces, which are gone by
     // now: end without running their destructors, as the normal quit path does.

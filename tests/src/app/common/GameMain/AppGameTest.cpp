@@ -386,6 +386,28 @@ TEST_F(AppGameTest, TheResidentInitializerRunsOnGameInitializerAndSetsTheReadyWo
     EXPECT_EQ(gResidentRuns.load(), 1);
 }
 
+std::uintptr_t nothingOnMain(std::uintptr_t, std::uintptr_t, std::uintptr_t) { return 0; }
+void waitedCallsAroundTheLock(AppGame* game) {
+    game->CallOnMainThread(&nothingOnMain, 0);  // allowed: the lock is not held
+    game->Lock();
+    game->CallOnMainThread(&nothingOnMain, 0);
+    game->Unlock();
+    game->MarkReady();
+}
+
+// Only the main thread's interval step can run a waited call, and it gives the lock up
+// there: a caller holding the lock is stopped instead of waiting for ever.
+TEST_F(AppGameTest, AWaitedMainThreadCallUnderTheApplicationLockStops) {
+    if (elsewhere) return;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Start(&waitedCallsAroundTheLock);
+            FramesUntil([&] { return game->IsReady(); }, 2000);
+        },
+        "holds the application lock");
+}
+
 std::atomic<bool> gEnvironmentDone{false};
 std::atomic<bool> gTrophyReadyFirst{false};
 void environmentOnly(AppGame* game) {

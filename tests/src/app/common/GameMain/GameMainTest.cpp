@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -110,6 +111,121 @@ TEST(GameMain, ExitsWithZeroOnTerminationSignals) {
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig << " killed it";
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(output, "") << "the program printed";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct RunResult {
+    bool ended = false;
+    int status = 0;
+    std::string output;
+};
+
+// Runs program with the debug print on in the scratch folder; when until is not empty, the
+// program is sent SIGTERM once its output holds until (or after the bound).
+RunResult RunLogged(const std::string& program, const std::string& folder, const std::string& until) {
+    RunResult result;
+    const std::string errPath = folder + "/output.txt";
+    const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errFd < 0) return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    posix_spawn_file_actions_adddup2(&actions, errFd, 1);
+    std::vector<std::string> env = ScratchEnvironment(folder);
+    env.push_back("VIREO_DEBUG_LOG=1");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = program;
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(errFd);
+    if (spawned != 0) return result;
+    if (!until.empty()) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ReadFile(errPath.c_str()).find(until) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline && waitpid(pid, &result.status, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        kill(pid, SIGTERM);
+    }
+    result.ended = WaitBounded(pid, &result.status, std::chrono::seconds(20));
+    result.output = ReadFile(errPath.c_str());
+    return result;
+}
+
+std::string ScratchFolder() {
+    char pattern[] = "/tmp/hollinfall-resident-XXXXXX";
+    return mkdtemp(pattern) ? std::string(pattern) : std::string();
+}
+
+TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
+    const std::string folder = ScratchFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
+    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, hub);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(run.ended);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+
+    static const int kNumbers[] = {2055, 2161, 2531, 2553, 2576, 2603, 2695, 2699, 2704, 2711, 2719, 2738, 2784, 2799,
+                                   2883, 2930, 2981, 2986, 2995, 3019, 3025, 3028, 3031, 3274, 3285, 3313, 3330};
+    std::size_t at = 0;
+    int lastTime = 0;
+    for (int number : kNumbers) {
+        const std::string tag = "<" + std::to_string(number) + ">\n";
+        const std::size_t found = run.output.find(tag, at);
+        ASSERT_NE(found, std::string::npos) << "checkpoint " << number << " missing or out of order:\n" << run.output;
+        const std::size_t line = run.output.rfind("initialize time ", found);
+        ASSERT_NE(line, std::string::npos);
+        const int time = std::atoi(run.output.c_str() + line + 16);
+        EXPECT_GE(time, lastTime) << number;
+        lastTime = time;
+        EXPECT_EQ(run.output.find(tag, found + 1), std::string::npos) << "checkpoint " << number << " twice";
+        at = found;
+    }
+    // The first trigger comes after the ready word and reaches the hub once.
+    const std::size_t hubAt = run.output.find(hub);
+    ASSERT_NE(hubAt, std::string::npos) << run.output;
+    EXPECT_GT(hubAt, at);
+    EXPECT_EQ(run.output.find(hub, hubAt + 1), std::string::npos);
+}
+
+// The program and a copy of the demo data without one file: start-up stops with its reason
+// on standard error and a non-zero exit.
+TEST(GameMain, ResidentStartUpStopsWithoutARequiredFileList) {
+    namespace fs = std::filesystem;
+    const fs::path demo = fs::path(HOLLINFALL_PATH).parent_path().parent_path() / "tarka_data";
+    struct Case {
+        const char* removed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"sys/filelist.win32.bin", "no area file list"},
+        {"sys/filelist2.win32.bin", "the second file list is missing"},
+        {"sys/filelist_scr.win32.bin", "the script file list is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        const std::string folder = ScratchFolder();
+        ASSERT_FALSE(folder.empty());
+        fs::create_directories(fs::path(folder) / "game" / "bin");
+        fs::copy(demo, fs::path(folder) / "game" / "tarka_data", fs::copy_options::recursive);
+        fs::remove(fs::path(folder) / "game" / "tarka_data" / c.removed);
+        const fs::path program = fs::path(folder) / "game" / "bin" / "hollinfall";
+        fs::copy_file(HOLLINFALL_PATH, program);
+        const RunResult run = RunLogged(program.string(), folder, "");
+        fs::remove_all(folder);
+        ASSERT_TRUE(run.ended) << "start-up did not stop";
+        EXPECT_FALSE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output;
+        EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("<3330>"), std::string::npos) << run.output;
     }
 }
 

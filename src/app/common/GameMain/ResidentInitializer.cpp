@@ -1,0 +1,456 @@
+// The resident initialiser on "GameInitializer": area and language, the archives of the data
+// folder, the loaders and the resident data, then the ready word and the application
+// environment. The services of subsystems that do not exist yet stay null; the frame tasks
+// check them. A stop writes its reason to standard error and ends the process.
+#include "AppGame.h"
+#include "ResidentStartup.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Solution/StoreClient.h>
+#include <app/common/debug/MemoryLeakChecker.h>
+#include <app/common/debug/terminal/Terminal.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/ds/devutil/ResidentDatasheets.h>
+#include <app/common/io/ContentFileTable.h>
+#include <app/common/io/DownloadContent.h>
+#include <app/common/io/FileController.h>
+#include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/DatasheetLoader.h>
+#include <app/common/loader/LoaderRecordPools.h>
+#include <app/common/main/MainStateMachine.h>
+#include <app/common/main/RegionSettings.h>
+#include <app/common/main/SaveDataCreators.h>
+#include <app/osdep/win/config/PcConfig.h>
+#include <app/osdep/win/trophy/TrophyCore.h>
+#include <plat/os/Clock.h>
+#include <plat/os/Process.h>
+#include <util/lib_gf/ProgramRandom.h>
+#include <util/lib_sys/AppThread.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DelegateQueue.h>
+
+namespace vireo {
+
+namespace resident {
+
+namespace {
+struct AreaProbeRow {
+    const char* file;
+    std::int32_t area;
+};
+constexpr AreaProbeRow kAreaProbe[kAreaProbeRows] = {
+    {"sys/filelista.win32.bin", 6}, {"sys/filelistv.win32.bin", 5}, {"sys/filelist.win32.bin", 0},
+    {"sys/filelistu.win32.bin", 1}, {"sys/fileliste.win32.bin", 4}, {"sys/filelistc.win32.bin", 2},
+    {"sys/filelisti.win32.bin", 3},
+};
+constexpr std::int32_t kEnglishLanguage = 1;
+}  // namespace
+
+std::int32_t probeArea(std::uint32_t voiceChoice, bool (*exists)(const char* path)) {
+    for (const AreaProbeRow& row : kAreaProbe) {
+        if ((row.area == 6 && voiceChoice == 0) || (row.area == 5 && voiceChoice == 1)) continue;
+        if (exists(row.file)) return row.area;
+    }
+    return -1;
+}
+
+const char* areaProbeFileName(std::int32_t row) {
+    return row >= 0 && row < kAreaProbeRows ? kAreaProbe[row].file : nullptr;
+}
+
+std::int32_t storeLanguageCode(std::int32_t area, const char* storeName) {
+    if (area == 0) return 0;
+    if (!storeName) return kEnglishLanguage;
+    // The store's names are lower case; any case matches.
+    char lower[32];
+    std::size_t i = 0;
+    for (; storeName[i]; ++i) {
+        if (i + 1 >= sizeof lower) return kEnglishLanguage;
+        lower[i] = char(std::tolower(static_cast<unsigned char>(storeName[i])));
+    }
+    lower[i] = 0;
+    const std::int32_t code = main::findLanguageByStoreName(lower);
+    return code < 0 ? kEnglishLanguage : code;
+}
+
+namespace {
+constexpr std::uint32_t kInfoParameters[16] = {
+    0x3A71C29Eu, 0x8E05D413u, 0x1FB8627Au, 0xC4293B85u, 0x5D9AE017u, 0x7264F1C8u, 0xA8173D5Bu, 0x0BE6924Fu,
+    0xE35C08A1u, 0x49D27E36u, 0xB60F5C92u, 0x2C8BA7E4u, 0x958E1360u, 0x6F41CB0Du, 0xD7A2586Cu, 0x10FD64B9u,
+};
+std::uint16_t rotateLeft16(std::uint16_t value, std::uint32_t count) {
+    count &= 15;
+    return count ? std::uint16_t(value << count | value >> (16 - count)) : value;
+}
+}  // namespace
+
+void scrambleInfoList(std::uint8_t* list, std::uint32_t size) {
+    for (std::uint32_t group = 0; group + 8 <= size; group += 8) {
+        std::uint8_t* b = list + group;
+        const std::uint32_t p = kInfoParameters[(group / 8) & 15];
+        b[0] ^= std::uint8_t(p);
+        b[1] = std::uint8_t(b[1] + (p >> 8));
+        const std::uint16_t word = rotateLeft16(std::uint16_t(b[2] | b[3] << 8), p >> 16);
+        b[2] = std::uint8_t(word);
+        b[3] = std::uint8_t(word >> 8);
+        b[4] ^= std::uint8_t(p >> 24);
+    }
+}
+
+InfoNotice applyInfoList(std::uint8_t* list, std::uint32_t size) {
+    InfoNotice notice;
+    if (!list || size < kInfoListHeaderSize) return notice;
+    for (std::uint32_t group = 0; group + 8 <= size; group += 8) {
+        std::uint8_t* b = list + group;
+        const std::uint32_t p = kInfoParameters[(group / 8) & 15];
+        b[4] ^= std::uint8_t(p >> 24);
+        const std::uint16_t word = rotateLeft16(std::uint16_t(b[2] | b[3] << 8), 16 - ((p >> 16) & 15));
+        b[2] = std::uint8_t(word);
+        b[3] = std::uint8_t(word >> 8);
+        b[1] = std::uint8_t(b[1] - (p >> 8));
+        b[0] ^= std::uint8_t(p);
+    }
+    if (list[14] == 19) {
+        // The text ends at its 0, the list's end or the notice's room, whichever comes first.
+        std::uint32_t n = 0;
+        while (kInfoListHeaderSize + n < size && n + 1 < kInfoNoticeSize && list[kInfoListHeaderSize + n]) {
+            notice.text[n] = char(list[kInfoListHeaderSize + n]);
+            ++n;
+        }
+        notice.text[n] = 0;
+        notice.show = true;
+    }
+    notice.deadline = list[15] == 0xFF;
+    return notice;
+}
+
+}  // namespace resident
+
+namespace {
+
+namespace Solution = Varn::Kiva::Engine::Solution;
+
+constexpr std::int32_t kGroupPatch = 0;
+constexpr std::int32_t kGroupPatchScript = 1;
+constexpr std::int32_t kGroupMain = 8;
+constexpr std::int32_t kGroupScript = 9;
+constexpr std::int32_t kGroupVoice2 = 12;
+constexpr std::int32_t kGroupVoice = 13;
+constexpr std::int32_t kGroupMovie = 14;
+constexpr std::uint32_t kOptionLanguageSet = 0x20;
+constexpr std::uint32_t kOptionContent = 0x100000;
+constexpr std::uint32_t kOptionNoInfoList = 0x1000000;
+constexpr std::uint32_t kStatePatched = 0x20;
+
+[[noreturn]] void stop(const char* reason) { plat::os::fatal("resident initialiser: %s", reason); }
+
+bool fileSystemHas(const char* path) {
+    return io::FileController::existsByName(path, io::kMethodFileSystem) > 0;
+}
+
+io::FileMemoryAllocatorDefault gListAllocator;
+
+void* loadListByName(const char* path, std::int32_t* size) {
+    return io::FileController::loadByNameWithAllocator(path, &gListAllocator, size, nullptr, 0,
+                                                       io::kMethodFileSystem);
+}
+
+// Registers a list with its image; the list is freed again when the controller refuses it.
+bool addList(std::int32_t group, void*& list, std::int32_t size, const char* image) {
+    if (!list) return false;
+    if (io::FileController::instance()->addFileList(group, list, std::uint32_t(size), image, 0, 0, 0) ==
+        io::kAddListRefused) {
+        gListAllocator.release(list);
+        list = nullptr;
+        return false;
+    }
+    return true;
+}
+
+std::uintptr_t createMainThreadServices(std::uintptr_t game, std::uintptr_t, std::uintptr_t) {
+    // The load viewer, the cutscene scheduler and the main state machine join here once
+    // their subsystems exist.
+    reinterpret_cast<AppGame*>(game)->MarkMainThreadServices();
+    return 0;
+}
+
+}  // namespace
+
+// Logs the milliseconds since the initialiser began with each checkpoint's number.
+class ResidentCheckpoints {
+public:
+    ResidentCheckpoints() : start_(plat::os::milliseconds()) {}
+    void mark(std::int32_t number) {
+        debugPrintf("initialize time %d <%d>\n", std::int32_t(plat::os::milliseconds() - start_), number);
+    }
+
+private:
+    std::uint32_t start_;
+};
+
+void AppGame::MarkMainThreadServices() {
+    flags_.fetch_or(kFlagMainServices);
+    if (!mainStateMachine_) {
+        mainStateMachine_ = new main::MainStateMachine();
+        main::MainStateHooks hooks;
+        hooks.shuttingDown = [](void* game) {
+            return (static_cast<AppGame*>(game)->GetFlags() & (FLAG_SHUTDOWN | FLAG_SHUTDOWN_REQUEST)) != 0;
+        };
+        // The leak check brackets every game.
+        hooks.gameBegins = [](void* game) {
+            if (debug::MemoryLeakChecker* checker = static_cast<AppGame*>(game)->GetMemoryLeakChecker())
+                checker->takeLeakSnapshot();
+        };
+        hooks.gameEnds = [](void* game) {
+            if (debug::MemoryLeakChecker* checker = static_cast<AppGame*>(game)->GetMemoryLeakChecker())
+                checker->checkLeaks();
+        };
+        hooks.context = this;
+        mainStateMachine_->setHooks(hooks);
+        mainStateMachine_->enterState(main::STATE_INIT);
+    }
+}
+
+void AppGame::openArchives() {
+    io::FileController* controller = io::FileController::instance();
+    const char* formZero = main::getAreaLetter(false);
+    const char* formOne = main::getAreaLetter(true);
+    char list[128];
+    char image[128];
+    std::int32_t size = 0;
+
+    // Patches: missing lists are no error.
+    std::snprintf(list, sizeof list, "udp/filelist_patch_%s.win32.bin", formZero);
+    patchLists_[0] = loadListByName(list, &size);
+    if (patchLists_[0]) {
+        optionFlags_ |= kOptionContent;
+        stateFlags_.fetch_or(kStatePatched);
+        std::snprintf(image, sizeof image, "udp/vireo_patch_%s.win32.bin", formZero);
+        addList(kGroupPatch, patchLists_[0], size, image);
+    }
+    std::snprintf(list, sizeof list, "udp/filelist_patch_scr_%s.win32.bin", formZero);
+    patchLists_[1] = loadListByName(list, &size);
+    std::snprintf(image, sizeof image, "udp/vireo_patch_scr_%s.win32.bin", formZero);
+    addList(kGroupPatchScript, patchLists_[1], size, image);
+
+    // Movies: missing lists are no error.
+    static const char* const kMovieNames[3][2] = {{"sys/movielist%s.win32.bin", "movie/movie%s.win32.bin"},
+                                                  {"sys/movielist2%s.win32.bin", "movie/movie2%s.win32.bin"},
+                                                  {"sys/movielist3%s.win32.bin", "movie/movie3%s.win32.bin"}};
+    for (std::int32_t i = 0; i < 3; ++i) {
+        std::snprintf(list, sizeof list, kMovieNames[i][0], formOne);
+        movieLists_[i] = loadListByName(list, &size);
+        std::snprintf(image, sizeof image, kMovieNames[i][1], formOne);
+        addList(kGroupMovie, movieLists_[i], size, image);
+    }
+
+    // The main archives; required while the archives-required flag is set.
+    const bool required = IsMainArchiveRequired();
+    std::snprintf(list, sizeof list, "sys/filelist%s.win32.bin", formOne);
+    mainList_ = loadListByName(list, &size);
+    checkpoints_->mark(2531);
+    std::snprintf(image, sizeof image, "sys/vireo_img%s.win32.bin", formOne);
+    if (!addList(kGroupMain, mainList_, size, image) && required) stop("the main file list is missing");
+
+    std::snprintf(list, sizeof list, "sys/filelist2%s.win32.bin", formOne);
+    secondList_ = loadListByName(list, &size);
+    checkpoints_->mark(2553);
+    std::snprintf(image, sizeof image, "sys/vireo_img2%s.win32.bin", formOne);
+    if (!addList(kGroupMain, secondList_, size, image) && required) stop("the second file list is missing");
+
+    infoList_ = loadListByName("sys/filelist.info.bin", &infoListSize_);
+    if (!infoList_) optionFlags_ |= kOptionNoInfoList;
+    checkpoints_->mark(2576);
+
+    std::snprintf(list, sizeof list, "sys/filelist_scr%s.win32.bin", formOne);
+    scriptList_ = loadListByName(list, &size);
+    std::snprintf(image, sizeof image, "sys/vireo_scr%s.win32.bin", formOne);
+    if (!addList(kGroupScript, scriptList_, size, image) && required) stop("the script file list is missing");
+    checkpoints_->mark(2603);
+    // Files by id are read from the archives from here on: this build has no loose data.
+    if (required) controller->setDefaultMethodIndex(io::kMethodImage);
+
+    // The voice name lists live in the main archive and have no image of their own.
+    const bool englishVoice = main::isEnglishVoiceArea();
+    const std::uint64_t voiceId = std::uint64_t(64) << 32 | (englishVoice ? 0x802u : 0x801u);
+    voiceLists_[0] = io::FileController::loadById(voiceId, &size, &gListAllocator, 0, -1);
+    if (!addList(kGroupVoice, voiceLists_[0], size, nullptr) && required) stop("the voice name list is missing");
+    const std::uint64_t voiceId2 = std::uint64_t(64) << 32 | (englishVoice ? 0x804u : 0x803u);
+    voiceLists_[1] = io::FileController::loadById(voiceId2, &size, &gListAllocator, 0, -1);
+    addList(kGroupVoice2, voiceLists_[1], size, nullptr);
+}
+
+void AppGame::closeArchives() {
+    io::FileController* controller = io::FileController::instance();
+    void** lists[] = {&patchLists_[0], &patchLists_[1], &movieLists_[0], &movieLists_[1], &movieLists_[2],
+                      &mainList_,      &secondList_,    &scriptList_,    &voiceLists_[0], &voiceLists_[1],
+                      &infoList_};
+    for (void** slot : lists) {
+        if (!*slot) continue;
+        if (controller && slot != &infoList_) controller->removeFileList(*slot);
+        gListAllocator.release(*slot);
+        *slot = nullptr;
+    }
+}
+
+void AppGame::ResidentInitialize() {
+    ResidentCheckpoints checkpoints;
+    checkpoints_ = &checkpoints;
+    checkpoints.mark(2055);
+
+    // 1: the environment settings carry the voice choice.
+    if (!environment_) environment_ = new (std::nothrow) EnvironmentConfig();
+    if (environment_) environment_->load();
+    const std::uint32_t voice = environment_ ? environment_->voiceLanguage : 0;
+
+    // 2, 3: area and language.
+    if (!main::isAreaSet()) {
+        const std::int32_t area = resident::probeArea(voice, &fileSystemHas);
+        if (area < 0) stop("no area file list in the data folder");
+        main::setArea(area);
+    }
+    checkpoints.mark(2161);
+    if (!main::isLanguageSet()) {
+        const char* storeName = nullptr;
+        if (auto* client = Solution::GetStartedStoreClient())
+            if (auto* apps = client->getApps()) storeName = apps->getCurrentGameLanguage();
+        main::setLanguage(resident::storeLanguageCode(main::peekArea(), storeName));
+    }
+    if (!main::isAreaSet() || !main::isLanguageSet()) stop("the area or the language is not set");
+    main::markRegionSettingsReady();
+    optionFlags_ |= kOptionLanguageSet;
+
+    // 4: downloadable content and its file table.
+    if (!downloadContent_)
+        downloadContent_ = new (std::nothrow) io::DownloadContent("udp/", "dlc/", "identifier", "", "");
+    io::ContentFileTable::install();
+    optionFlags_ |= kOptionContent;
+
+    // 5-7: archives.
+    openArchives();
+
+    // 8: the main-thread services, before the application lock is taken (the main thread
+    // runs the call only after giving the lock up in its interval step).
+    CallOnMainThread(&createMainThreadServices, reinterpret_cast<std::uintptr_t>(this));
+
+    // 9: input exists from OnInitialize, where the keyboard table was read; the key
+    // assignments of the user's settings.
+    Lock();
+    if (!keyboardConfig_) keyboardConfig_ = new (std::nothrow) KeyboardConfig();
+    if (keyboardConfig_) keyboardConfig_->load();
+    checkpoints.mark(2695);
+
+    // 10: random seed; the native script classes come with the script machine's natives.
+    Gf::randomSeedAll(plat::os::milliseconds());
+    checkpoints.mark(2699);
+    checkpoints.mark(2704);
+
+    // 11: debug components are off in this build: the null terminal.
+    debug::terminal::setTerminal(new (std::nothrow) debug::terminal::NullTerminal());
+    checkpoints.mark(2711);
+    if (!ds::DatasheetManager::instance()) ds::DatasheetManager::createInstance();
+    checkpoints.mark(2719);
+
+    // 12: the asynchronous loaders.
+    if (!asyncLoaders_) asyncLoaders_ = new loader::AsyncLoaderManager();
+    checkpoints.mark(2738);
+
+    // 13, 14: the typed loaders that exist and the loader record pools.
+    if (!datasheetLoader_) datasheetLoader_ = new loader::DatasheetLoader();
+    loader::AsyncLoadServices services = asyncLoaders_->services();
+    services.datasheetLoader = datasheetLoader_;
+    asyncLoaders_->setServices(services);
+    loader::createLoaderRecordPools();
+
+    // 15: the resident data sheets, then the sound dictionary.
+    Unlock();
+    checkpoints.mark(2784);
+    if (ds::devutil::loadResidentDatasheets() < 0) stop("the resident data sheets did not load");
+    checkpoints.mark(2799);
+
+    // 16-20: the GUI, effect and text loaders and the game interfaces come with their
+    // subsystems.
+    checkpoints.mark(2883);
+    checkpoints.mark(2930);
+    checkpoints.mark(2981);
+
+    // 21: the info list's notice; with no GUI its text goes to the log.
+    if (infoList_) {
+        const resident::InfoNotice notice =
+            resident::applyInfoList(static_cast<std::uint8_t*>(infoList_), std::uint32_t(infoListSize_));
+        if (notice.show) debugPrintf("info notice: %s\n", notice.text);
+        if (notice.deadline) guiEffectDeadline_ = plat::os::milliseconds() + 20000;
+        gListAllocator.release(infoList_);
+        infoList_ = nullptr;
+    }
+    checkpoints.mark(2986);
+
+    // 22: from here on the archives are required (the controller has no patch prefix).
+    flags_.fetch_or(kFlagMainArchiveRequired);
+    checkpoints.mark(2995);
+
+    // 23: the save digest.
+    if (saveDataCreator_) saveDataCreator_->buildDigest(ds::devutil::kResidentPackageId);
+    checkpoints.mark(3019);
+
+    // 24: the trophy core.
+    if (!trophy::getTrophyCore()) trophyCore_ = new (std::nothrow) trophy::TrophyCoreImpl();
+    checkpoints.mark(3025);
+    if (trophy::TrophyCore* core = trophy::getTrophyCore()) {
+        if (core->prepare() && core->connect()) {
+            checkpoints.mark(3028);
+            if (core->refresh()) checkpoints.mark(3031);
+        }
+        if (core->pendingCount() > 0) core->processQueue();
+    }
+    MarkTrophyCoreReady();
+
+    // 25-27.
+    checkpoints.mark(3274);
+    checkpoints.mark(3285);
+    checkpoints.mark(3313);
+    MarkReady();
+    checkpoints.mark(3330);
+    checkpoints_ = nullptr;
+
+    // 28.
+    InitializeApplicationEnvironment();
+}
+
+void AppGame::residentFrameStep() {
+    if (mainStateMachine_) mainStateMachine_->update();
+    if (keyboardConfig_) {
+        keyboardConfig_->checkKeyboardLanguage();
+        keyboardConfig_->checkConfirmButtonLayout();
+    }
+    // Pending trophy requests are worked off on "Trophy".
+    if (trophy::TrophyCore* core = trophy::getTrophyCore())
+        if (trophyThread_ && core->pendingCount() > 0) ThreadUtil::releaseSemaphore(trophyThread_->wakeSemaphore, 1);
+}
+
+void AppGame::releaseResidentServices() {
+    delete mainStateMachine_;
+    mainStateMachine_ = nullptr;
+    // The loader threads end before the loaders their commands call.
+    delete asyncLoaders_;
+    asyncLoaders_ = nullptr;
+    delete datasheetLoader_;
+    datasheetLoader_ = nullptr;
+    closeArchives();
+    delete downloadContent_;
+    downloadContent_ = nullptr;
+    delete keyboardConfig_;
+    keyboardConfig_ = nullptr;
+    delete environment_;
+    environment_ = nullptr;
+    delete trophyCore_;
+    trophyCore_ = nullptr;
+}
+
+}  // namespace vireo
