@@ -130,11 +130,25 @@ void WorldCore::FetchResults() {
         }
         overlapReportContainer_.Clear();
         contactReportContainer_.Clear();
-        // Recorded ray jobs of the half not being filled; their replay into the query debug
-        // records comes with the queries.
+        // Queries record themselves as they run; the ray-job list of the half not being
+        // filled holds no batched jobs to replay, and is freed.
         if (debugFlags & 0x80) raycastJobContainer_[queryBuffer ^ 1].Release();
     }
     fetched_ = true;
+}
+
+void WorldCore::RecordQuery(const RaycastInput& input, bool sphere, const RaycastHit* hits, std::uint32_t count) {
+    Threading::ScopedLock guard(worldLock_);
+    const std::size_t first = queryDebugHits_.Size();
+    if (!queryDebugRecords_.Grow(queryDebugRecords_.Size() + 1) || !queryDebugHits_.Grow(first + count)) return;
+    for (std::uint32_t i = 0; i < count; ++i) queryDebugHits_.PushBack(hits[i]);
+    queryDebugRecords_.PushBack(QueryDebugRecord{input, sphere ? 1u : 0u, std::uint32_t(first), count});
+}
+
+void WorldCore::ClearQueryDebugRecords() {
+    Threading::ScopedLock guard(worldLock_);
+    queryDebugRecords_.Release();
+    queryDebugHits_.Release();
 }
 
 void WorldCore::Shutdown() {
