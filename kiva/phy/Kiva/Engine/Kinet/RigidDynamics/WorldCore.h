@@ -158,10 +158,17 @@ public:
 private:
     friend class NestingGuard;
     void DeliverEvent(RigidBody* body, const ContactEvent& event);
+    // The fixed-step loop of Simulate: whole steps of the step length from the carried
+    // remainder plus the frame time; the rest is carried on.
+    void RunSteps();
+    void Step();
+    void EndFrame(float total);
 
     bool constructed_ = false;
     bool initialized_ = false;
     bool fetched_ = true;
+    bool badStepSaid_ = false;
+    float lastFrameTotal_ = 0.0f;
     std::int32_t nesting_ = 0;
     const char* nestedIn_ = nullptr;
 
