@@ -1,6 +1,8 @@
 #include "PhyTestSupport.h"
 
 #include <chrono>
+#include <cmath>
+#include <string>
 #include <thread>
 
 #include <Kiva/Engine/Kinet/RigidDynamics/ContactList.h>
@@ -122,13 +124,93 @@ TEST_F(WorldTest, AFreedBodyLeavesTheCurrentPairListsInOrder) {
     overlaps.Clear(), previous.Clear(), contacts.Clear();
 }
 
-TEST_F(WorldTest, SimulateSaysOnceThatTheWorldDoesNotStepYet) {
+TEST_F(WorldTest, SimulateStepsWholeStepLengthsAndCarriesTheRest) {
     delete world->CreateRigidBody();
-    world->Simulate(1.0f / 30);
-    EXPECT_FLOAT_EQ(Core().frameTime, 1.0f / 30);
-    EXPECT_FALSE(Core().IsFetched());
+    world->SetProfiling(true);
+    const struct {
+        float step, frame;
+        std::int32_t steps;
+        float remainder;
+    } cases[] = {
+        {1.0f / 60, 1.0f / 60, 1, 0.0f},
+        {0.025f, 0.05f, 2, 0.0f},
+        {1.0f / 30, 0.1f, 2, 0.033333328f},  // f32 leaves the last step just short
+        {1.0f / 30, 1.0f / 60, 0, 1.0f / 60},
+    };
+    for (const auto& c : cases) {
+        Core().remainder = 0.0f;
+        const std::int32_t buffer = Core().pairBuffer;
+        world->SetStepTime(c.step);
+        world->Simulate(c.frame);
+        EXPECT_EQ(Core().statistics.stepsInLastLoop, c.steps) << c.step << " " << c.frame;
+        EXPECT_FLOAT_EQ(Core().remainder, c.remainder) << c.step << " " << c.frame;
+        EXPECT_EQ(Core().pairBuffer, buffer ^ (c.steps & 1));
+        EXPECT_FALSE(Core().IsFetched());
+        world->FetchResults();
+        EXPECT_TRUE(Core().IsFetched());
+    }
+    // Below the step the remainder grows until a step fits.
+    world->SetStepTime(1.0f / 30);
+    Core().remainder = 0.0f;
+    world->Simulate(1.0f / 60);
+    EXPECT_EQ(Core().statistics.stepsInLastLoop, 0);
+    world->Simulate(1.0f / 60);
+    EXPECT_EQ(Core().statistics.stepsInLastLoop, 1);
+    EXPECT_NEAR(Core().remainder, 0.0f, 1e-7f);
+}
+
+TEST_F(WorldTest, AStepLengthThatIsNotPositiveStepsNothingAndSaysSo) {
+    delete world->CreateRigidBody();
+    world->SetProfiling(true);
+    for (float step : {0.0f, -1.0f, NAN}) {
+        LogLines().clear();
+        Core().remainder = 0.0f;
+        const std::int32_t buffer = Core().pairBuffer;
+        world->SetStepTime(step);
+        world->Simulate(1.0f / 60);  // would never end with a step of 0
+        world->Simulate(1.0f / 60);
+        EXPECT_EQ(Core().statistics.stepsInLastLoop, 0);
+        EXPECT_FLOAT_EQ(Core().remainder, 2.0f / 60) << "the time is kept";
+        EXPECT_EQ(Core().pairBuffer, buffer);
+        int reports = 0;
+        for (const auto& line : LogLines())
+            if (line.first.find("step length is not a positive number") != std::string::npos && line.second == 2)
+                ++reports;
+        EXPECT_EQ(reports, step == 0.0f ? 1 : 0) << "one report until the step length is sound again";
+    }
+    // A sound step length steps again, and a later bad one is reported anew.
+    world->SetStepTime(1.0f / 60);
+    world->Simulate(1.0f / 60);
+    EXPECT_GE(Core().statistics.stepsInLastLoop, 1);
+    LogLines().clear();
+    world->SetStepTime(0.0f);
+    world->Simulate(1.0f / 60);
+    EXPECT_TRUE(Logged("[Kinet] World::Simulate: the step length is not a positive number"));
+}
+
+TEST_F(WorldTest, AStepPlacesTheBodiesForQueriesUnlessThereAreNoWorkers) {
+    RD::RigidBody* body = world->CreateRigidBody();
+    body->AddSphereShape(1.0f);
+    body->SetPosition(Vector(0, 0, 5, 1));
+    const RD::Ray ray{Vector(0, 10, 5, 1), Vector(0, -1, 0, 0)};
+    RD::RaycastHit hit;
+    world->Simulate(1.0f / 60);
     world->FetchResults();
-    EXPECT_TRUE(Core().IsFetched());
+    EXPECT_FLOAT_EQ(world->Raycast(&hit, &ray, ~0u, 100, nullptr, 0, nullptr)->distance, 9.0f);
+    // Without workers the loop only flips the pair buffer and carries the time.
+    Core().workerCount = 0;
+    body->SetPosition(Vector(0, 0, 50, 1));
+    const std::int32_t buffer = Core().pairBuffer;
+    world->Simulate(1.0f / 60);
+    world->FetchResults();
+    EXPECT_EQ(Core().pairBuffer, buffer ^ 1);
+    EXPECT_EQ(world->Raycast(&hit, &ray, ~0u, 100, nullptr, 0, nullptr)->shapeObject, body->GetFirstShape())
+        << "the pose of the last step stays";
+    Core().workerCount = 2;
+    world->Simulate(1.0f / 60);
+    world->FetchResults();
+    EXPECT_EQ(world->Raycast(&hit, &ray, ~0u, 100, nullptr, 0, nullptr)->shape, -1);
+    delete body;
 }
 
 // Events, filled in as the step would.

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/BvTree.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/TreeWalk.h>
 
 #include <cmath>
 #include <initializer_list>
@@ -78,10 +79,6 @@ bool RayHitsBox(const Ray& ray, const Vector& min, const Vector& max) {
     return exit > entry;
 }
 
-bool BoxesTouch(const Vector& aMin, const Vector& aMax, const Vector& bMin, const Vector& bMax) {
-    return aMax.x >= bMin.x && bMax.x >= aMin.x && aMax.y >= bMin.y && bMax.y >= aMin.y && aMax.z >= bMin.z &&
-           bMax.z >= aMin.z;
-}
 
 }  // namespace
 
@@ -301,10 +298,10 @@ const BvNode* BvTree::NextSweptSphereHit(const BvNode* leaf, const Ray& ray, flo
 }
 
 const BvNode* BvTree::FirstBoxOverlap(const Vector& boxMin, const Vector& boxMax) const {
-    return Walk(root_, [&](const BvNode& n) { return BoxesTouch(boxMin, boxMax, n.boxMin, n.boxMax); });
+    return FindFirstOverlap(nodes_.Data(), root_, boxMin, boxMax);
 }
 const BvNode* BvTree::NextBoxOverlap(const BvNode* leaf, const Vector& boxMin, const Vector& boxMax) const {
-    return Walk(leaf->hit, [&](const BvNode& n) { return BoxesTouch(boxMin, boxMax, n.boxMin, n.boxMax); });
+    return FindNextOverlap(nodes_.Data(), leaf, boxMin, boxMax);
 }
 
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include <Kiva/Engine/Kinet/Base/Memory/Array.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Records.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail {
@@ -25,10 +26,7 @@ struct alignas(16) BvNode {
     std::int32_t userValue;
 };
 
-struct Ray {
-    Vector origin;     // w 1
-    Vector direction;  // w 0
-};
+using Ray = ::Varn::Kiva::Engine::Kinet::RigidDynamics::Ray;
 
 class BvTree {
 public:

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include <Kiva/Engine/Kinet/Base/Memory/MemoryAllocator.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Records.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
@@ -46,6 +47,37 @@ public:
     void SetDebugFlag(std::uint32_t bit, bool on);
     std::int32_t GetRigidBodyCount() const;
     void DumpMemoryReport();
+
+    // Ray and sphere queries, from any thread but not while Simulate runs; at most four run
+    // at once (the others wait for a scratch stack). Max distances are limited to 1e10 (NaN
+    // too). The tree selector: 1 and 2 pick the third and fourth trees, anything else the
+    // second. The closest-hit forms return out (null when out is); the all-hits forms the
+    // count written, 0 for a null array or capacity 0. Hits carry their body and shape.
+    // "IncludingOverlap" and the direction and segment forms also hit overlap-only shapes;
+    // query-exempt shapes are never hit; "Filtered" ignores hits on back faces.
+    RaycastHit* Raycast(RaycastHit* out, const Ray* ray, std::uint32_t groupMask, float maxDistance,
+                        const AttributeFilter* filter, std::int32_t treeSelector, const void* ignoredUserData);
+    RaycastHit* RaycastIncludingOverlap(RaycastHit* out, const Ray* ray, std::uint32_t groupMask, float maxDistance,
+                                        const AttributeFilter* filter, std::int32_t treeSelector,
+                                        const void* ignoredUserData);
+    RaycastHit* RaycastFiltered(RaycastHit* out, const Ray* ray, std::uint32_t groupMask, float maxDistance,
+                                const AttributeFilter* filter, std::int32_t treeSelector, const void* ignoredUserData);
+    std::uint16_t RaycastAll(RaycastHit* out, std::uint16_t capacity, const Ray* ray, std::uint32_t groupMask,
+                             float maxDistance, const AttributeFilter* filter, std::int32_t treeSelector,
+                             const void* ignoredUserData);
+    std::uint16_t RaycastAllIncludingOverlap(RaycastHit* out, std::uint16_t capacity, const Ray* ray,
+                                             std::uint32_t groupMask, float maxDistance, const AttributeFilter* filter,
+                                             std::int32_t treeSelector, const void* ignoredUserData);
+    RaycastHit* RaycastDirection(RaycastHit* out, const Vector* origin, const Vector* direction,
+                                 std::uint32_t groupMask, float maxDistance, const AttributeFilter* filter,
+                                 std::int32_t treeSelector, const void* ignoredUserData);
+    // From the first point towards the second, as far as the second.
+    RaycastHit* RaycastSegment(RaycastHit* out, const RaySegment* segment, std::uint32_t groupMask,
+                               const AttributeFilter* filter, std::int32_t treeSelector, const void* ignoredUserData);
+    // The caller builds the whole input (with its radius); the second tree is searched.
+    RaycastHit* Spherecast(RaycastHit* out, const RaycastInput* input);
+    RaycastHit* SpherecastFiltered(RaycastHit* out, const RaycastInput* input);
+    std::uint16_t SpherecastAll(RaycastHit* out, std::uint16_t capacity, const RaycastInput* input);
 
     Detail::WorldCore* GetCore() const { return core_; }
 

@@ -15,7 +15,7 @@ namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail {
 namespace Threading = Base::Threading;
 
 namespace {
-::Varn::Kiva::Engine::SaidOnce gNoStepping;
+::Varn::Kiva::Engine::SaidOnce gNoPairSearch;
 }  // namespace
 
 NestingGuard::NestingGuard(WorldCore& core, const char* operation) : core_(core), previous_(core.nestedIn_) {
@@ -85,9 +85,65 @@ void WorldCore::Update(float frame) {
     Threading::ScopedLock libraryGuard(Threading::GetLibraryLock());
     frameTime = frame;
     fetched_ = false;
-    if (bodyPool_.FlagCount() > 0 || shapePool_.FlagCount() > 0)
-        gNoStepping.Log("[Kinet] World::Simulate: the world does not step yet; no overlaps are found\n", 2);
+    if (bodyPool_.FlagCount() > 0 || shapePool_.FlagCount() > 0) RunSteps();
 }
+
+void WorldCore::RunSteps() {
+    const std::uint64_t start = profiling ? Base::Misc::GetMicroseconds() : 0;
+    const float total = float(double(remainder) + double(frameTime));
+    overlapReportContainer_.Clear();  // events not fetched by now are lost
+    const float step = stepTime;
+    if (!(step > 0.0f)) {
+        // A step length that is not a positive number would never end the loop: nothing
+        // steps, the time is kept, and the owner hears of it once until the length is sound.
+        if (!badStepSaid_) {
+            badStepSaid_ = true;
+            ::Varn::Kiva::Engine::EngineLog("[Kinet] World::Simulate: the step length is not a positive number; the "
+                                            "world does not step\n",
+                                            2);
+        }
+        remainder = total;
+        if (profiling) statistics.stepsInLastLoop = 0;
+        return;
+    }
+    badStepSaid_ = false;
+    float t = total;
+    std::int32_t steps = 0;
+    while (t >= step) {
+        pairBuffer ^= 1;
+        if (workerCount != 0) Step();
+        ++steps;
+        t = float(double(t) - double(step));
+    }
+    if (total >= step && workerCount != 0) EndFrame(total);
+    remainder = t;
+    if (profiling) {
+        const std::uint64_t loop = Base::Misc::GetMicroseconds() - start;
+        statistics.lastLoopTime = loop;
+        if (loop > statistics.maxLoopTime) statistics.maxLoopTime = loop;
+        statistics.stepsInLastLoop = steps;
+        statistics.lastTotalTime = std::uint64_t(double(total) * 1e6);
+    }
+}
+
+void WorldCore::Step() {
+    const std::uint64_t start = profiling ? Base::Misc::GetMicroseconds() : 0;
+    // World matrices of the bodies, then the shape poses, then the trees.
+    UpdateBodyMatrices(bodyPool_.Records(), std::int32_t(bodyPool_.FlagCount()));
+    UpdateShapePoses(shapePool_.Records(), workPool_.Records(), std::int32_t(shapePool_.FlagCount()),
+                     bodyPool_.Records());
+    BuildTrees();
+    gNoPairSearch.Log("[Kinet] World::Simulate: the overlap pair search is not built yet; steps place bodies and "
+                      "rebuild the trees but report no overlaps\n",
+                      2);
+    if (profiling) {
+        const std::uint64_t took = Base::Misc::GetMicroseconds() - start;
+        statistics.lastStepTime = took;
+        if (took > statistics.maxStepTime) statistics.maxStepTime = took;
+    }
+}
+
+void WorldCore::EndFrame(float total) { lastFrameTotal_ = total; }
 
 void WorldCore::DeliverEvent(RigidBody* body, const ContactEvent& event) {
     const OverlapCallback& cb = body->Callback();
@@ -130,11 +186,25 @@ void WorldCore::FetchResults() {
         }
         overlapReportContainer_.Clear();
         contactReportContainer_.Clear();
-        // Recorded ray jobs of the half not being filled; their replay into the query debug
-        // records comes with the queries.
+        // Queries record themselves as they run; the ray-job list of the half not being
+        // filled holds no batched jobs to replay, and is freed.
         if (debugFlags & 0x80) raycastJobContainer_[queryBuffer ^ 1].Release();
     }
     fetched_ = true;
+}
+
+void WorldCore::RecordQuery(const RaycastInput& input, bool sphere, const RaycastHit* hits, std::uint32_t count) {
+    Threading::ScopedLock guard(worldLock_);
+    const std::size_t first = queryDebugHits_.Size();
+    if (!queryDebugRecords_.Grow(queryDebugRecords_.Size() + 1) || !queryDebugHits_.Grow(first + count)) return;
+    for (std::uint32_t i = 0; i < count; ++i) queryDebugHits_.PushBack(hits[i]);
+    queryDebugRecords_.PushBack(QueryDebugRecord{input, sphere ? 1u : 0u, std::uint32_t(first), count});
+}
+
+void WorldCore::ClearQueryDebugRecords() {
+    Threading::ScopedLock guard(worldLock_);
+    queryDebugRecords_.Release();
+    queryDebugHits_.Release();
 }
 
 void WorldCore::Shutdown() {

@@ -15,6 +15,7 @@
 #include <Kiva/Engine/Kinet/Base/Threading/Lock.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/BvTree.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ContactList.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RecordPool.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Records.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ScratchStack.h>
@@ -42,6 +43,14 @@ struct ContactReportData {
 struct RaycastJobList {
     void* records;
     std::int32_t count;
+};
+
+// One recorded query (debug flag 0x80): its input, whether it was a sphere cast, and its
+// hits as a run of the hit list.
+struct QueryDebugRecord {
+    RaycastInput input;
+    std::uint32_t sphere;
+    std::uint32_t firstHit, hitCount;
 };
 
 struct CollisionPairContainer {
@@ -116,6 +125,13 @@ public:
     Base::Memory::Array<RaycastJobList>& RaycastJobs(int half) { return raycastJobContainer_[half]; }
     CollisionPairContainer& CollisionPairs() { return collisionPairContainer_; }
 
+    // Appends a query and its hits to the debug records under the world lock; a record the
+    // allocator cannot hold is dropped whole.
+    void RecordQuery(const RaycastInput& input, bool sphere, const RaycastHit* hits, std::uint32_t count);
+    const Base::Memory::Array<QueryDebugRecord>& QueryDebugRecords() const { return queryDebugRecords_; }
+    const Base::Memory::Array<RaycastHit>& QueryDebugHits() const { return queryDebugHits_; }
+    void ClearQueryDebugRecords();
+
     RigidBody* FirstBody() const { return bodyHead_; }
     std::int32_t BodyCount() const { return bodyCount_; }
     Shape* FirstShape() const { return shapeHead_; }
@@ -142,10 +158,17 @@ public:
 private:
     friend class NestingGuard;
     void DeliverEvent(RigidBody* body, const ContactEvent& event);
+    // The fixed-step loop of Simulate: whole steps of the step length from the carried
+    // remainder plus the frame time; the rest is carried on.
+    void RunSteps();
+    void Step();
+    void EndFrame(float total);
 
     bool constructed_ = false;
     bool initialized_ = false;
     bool fetched_ = true;
+    bool badStepSaid_ = false;
+    float lastFrameTotal_ = 0.0f;
     std::int32_t nesting_ = 0;
     const char* nestedIn_ = nullptr;
 
@@ -165,6 +188,8 @@ private:
     Base::Memory::Array<ContactReportData> contactReportDataContainer_[2];
     Base::Memory::Array<ContactEvent> contactReportContainer_;
     Base::Memory::Array<RaycastJobList> raycastJobContainer_[2];
+    Base::Memory::Array<QueryDebugRecord> queryDebugRecords_;
+    Base::Memory::Array<RaycastHit> queryDebugHits_;
     ContactChunkPool chunkPool_;
     ScratchStacks scratch_;
     Base::Threading::CriticalSection worldLock_;

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
@@ -12,6 +13,7 @@ namespace Varn::Kiva::Engine::Kinet::Base::Misc {
 namespace {
 
 constexpr int kBufferSize = 512;
+std::atomic<AssertionHook> gAssertionHook{nullptr};
 
 void Send(const char* prefix, int prefixType, int textType, int endType, const char* format, va_list args) {
     IMessageHandler* handler = GetMessageHandler();
@@ -44,6 +46,17 @@ void PrintError(const char* format, ...) {
     va_start(args, format);
     Send("DuzavarERI: error: !", 0, 0, 2, format, args);
     va_end(args);
+}
+
+void SetAssertionHook(AssertionHook hook) { gAssertionHook.store(hook); }
+AssertionHook GetAssertionHook() { return gAssertionHook.load(); }
+
+void Assertion(const void* detector, const char* file, int line, const char* condition) {
+    const AssertionHook hook = gAssertionHook.load();
+    if (!hook) return;
+    char text[kBufferSize];
+    std::snprintf(text, sizeof text, "%s(%d): %s", file, line, condition);
+    hook(detector, text);
 }
 
 std::uint64_t GetMicroseconds() { return plat::os::microseconds(); }

@@ -11,4 +11,11 @@ void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A failed internal assertion of a detector: the hook, when one is registered, receives the
+// detector and the text ("<file>(<line>): <condition>"); the caller carries on either way.
+using AssertionHook = void (*)(const void* detector, const char* text);
+void SetAssertionHook(AssertionHook hook);
+AssertionHook GetAssertionHook();
+void Assertion(const void* detector, const char* file, int line, const char* condition);
+
 }  // namespace Varn::Kiva::Engine::Kinet::Base::Misc

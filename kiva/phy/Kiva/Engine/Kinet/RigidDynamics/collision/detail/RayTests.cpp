@@ -1,0 +1,229 @@
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/RayTests.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include <Kiva/Engine/Common/Math/Geometry.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/VectorOps.h>
+
+namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail {
+
+using namespace ops;
+
+namespace {
+
+float Reciprocal(float x) {
+    const float r = 1.0f / x;
+    return 2.0f * r - x * r * r;
+}
+
+// The slab loop shared by the box tests; false on a miss.
+bool Slabs(const Vector& o, const Vector& d, const Vector& lower, const Vector& upper, float& tNear, float& tFar) {
+    tNear = 0.0f;
+    tFar = FLT_MAX;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] * d[i] < 1e-5f) {
+            if (upper[i] - o[i] < 0.0f || lower[i] - o[i] > 0.0f) return false;
+            continue;
+        }
+        const float r = Reciprocal(d[i]);
+        const float t1 = (upper[i] - o[i]) * r, t2 = (lower[i] - o[i]) * r;
+        tNear = std::max(tNear, std::min(t1, t2));
+        tFar = std::min(tFar, std::max(t1, t2));
+        if (tNear > tFar) return false;
+    }
+    return true;
+}
+
+// Roots of the unit-sphere test in the scaled frame: l direction, m origin.
+bool UnitSphereRoots(const Vector& l, const Vector& m, float& t1, float& t2) {
+    const float r = Dot(l, m), u = Dot(l, l);
+    const float disc = r * r - (Dot(m, m) - 1.0f) * u;
+    if (disc < 0.0f || u <= 0.0f) return false;
+    const float s = std::sqrt(disc);
+    t1 = (-r - s) / u;
+    t2 = (s - r) / u;
+    return true;
+}
+
+void ScaledLocal(const Vector& origin, const Vector& dir, const Vector& radii, const Matrix44& pose, Vector& l,
+                 Vector& m) {
+    const Vector lo = DirToLocal(pose, dir), mo = ToLocal(pose, origin);
+    l = Vector(lo.x / radii.x, lo.y / radii.y, lo.z / radii.z, 0.0f);
+    m = Vector(mo.x / radii.x, mo.y / radii.y, mo.z / radii.z, 0.0f);
+}
+
+}  // namespace
+
+float RayBoxDistance(const Vector& origin, const Vector& dir, const Vector& lower, const Vector& upper) {
+    if (dir.x * dir.x + dir.y * dir.y + dir.z * dir.z + dir.w * dir.w < 1e-6f) return -1.0f;
+    float tNear, tFar;
+    return Slabs(origin, dir, lower, upper, tNear, tFar) ? tNear : -1.0f;
+}
+
+bool ClipRayToBox(const Vector& origin, const Vector& dir, const Vector& lower, const Vector& upper, Vector& enter,
+                  Vector& exit) {
+    float tNear, tFar;
+    if (!Slabs(origin, dir, lower, upper, tNear, tFar)) {
+        enter = exit = origin;
+        return false;
+    }
+    enter = Along(origin, dir, std::max(tNear, 0.0f));
+    exit = Along(origin, dir, std::max(tFar, 0.0f));
+    return true;
+}
+
+float RayPlaneDistance(const Vector& origin, const Vector& dir, const Vector& plane) {
+    const float c = -Dot(plane, dir);
+    if (c < 0.0001f) return -1.0f;
+    const float t = (Dot(plane, origin) + plane.w * origin.w) / c;
+    return std::max(t, 0.0f);
+}
+
+float RaySphereDistance(const Vector& origin, const Vector& dir, const Vector& centre, float radius) {
+    // Exact roots of |m + t d|^2 = r^2: the entry point of any ray that meets the sphere.
+    const Vector m = Sub(origin, centre);
+    const double a = Dot(dir, dir), b = Dot(m, dir), c = double(Dot(m, m)) - double(radius) * radius;
+    if (a <= 0.0) return -1.0f;
+    const double disc = b * b - a * c;
+    if (disc < 0.0) return -1.0f;
+    const double s = std::sqrt(disc);
+    const double t1 = (-b - s) / a, t2 = (-b + s) / a;
+    if (t1 >= 0.0) return float(t1);
+    if (t2 >= 0.0) return float(t2);
+    return -1.0f;
+}
+
+float RayCylinderDistance(const Vector& origin, const Vector& dir, const Vector& p0, const Vector& p1, float r) {
+    const Vector a = Sub(p1, p0), m = Sub(origin, p0), n = Vector(dir.x, dir.y, dir.z, 0.0f);
+    const float md = Dot(m, a), nd = Dot(n, a), dd = Dot(a, a), mn = Dot(m, n);
+    const float k = Dot(m, m) - r * r, c = dd * k - md * md;
+    if ((md < 0.0f && nd < 0.0f) || (md > dd && nd > 0.0f)) return -1.0f;
+    const float A = dd - nd * nd;
+    if (std::fabs(A) < 0.0001f) {
+        if (c >= 0.0f) return -1.0f;
+        if (md >= dd) return nd - mn;
+        if (md <= 0.0f) return -mn;
+        return 0.0f;
+    }
+    const float B = dd * mn - nd * md;
+    const float disc = B * B - A * c;
+    if (disc < 0.0f) return -1.0f;
+    float t = (-B - std::sqrt(disc)) / A;
+    if (t < 0.0f) return -1.0f;
+    if (md + t * nd < 0.0f) {
+        if (nd <= 0.0f) return -1.0f;
+        t = -md / nd;
+        return k + 2.0f * t * mn + t * t <= 0.0f ? t : -1.0f;
+    }
+    if (md + t * nd > dd) {
+        if (nd >= 0.0f) return -1.0f;
+        t = (dd - md) / nd;
+        return k + dd - 2.0f * md + t * (2.0f * (mn - nd) + t) <= 0.0f ? t : -1.0f;
+    }
+    return t;
+}
+
+float RayCapsuleDistance(const Vector& origin, const Vector& dir, const Vector& p0, const Vector& p1, float r) {
+    const float c[3] = {RaySphereDistance(origin, dir, p0, r), RaySphereDistance(origin, dir, p1, r),
+                        RayCylinderDistance(origin, dir, p0, p1, r)};
+    float best = -1.0f;
+    for (float t : c)
+        if (t >= 0.0f && (best < 0.0f || t < best)) best = t;
+    return best;
+}
+
+float RayEllipsoidDistance(const Vector& origin, const Vector& dir, const Vector& radii, const Matrix44& pose) {
+    Vector l, m;
+    ScaledLocal(origin, dir, radii, pose, l, m);
+    float t1, t2;
+    if (!UnitSphereRoots(l, m, t1, t2)) return -1.0f;
+    if (t1 >= 0.0f) return t1;
+    if (t2 >= 0.0f) return t2;
+    return -1.0f;
+}
+
+float RayHemisphereDistance(const Vector& origin, const Vector& dir, const Vector& radii, const Matrix44& pose) {
+    Vector l, m;
+    ScaledLocal(origin, dir, radii, pose, l, m);
+    m.y += 0.375f;
+    float tf = FLT_MAX;
+    if (l.y != 0.0f) {
+        tf = -m.y / l.y;
+        const Vector onFace = Add(Mul(l, tf), m);
+        if (tf < 0.0f || Dot(onFace, onFace) > 1.0f) tf = FLT_MAX;
+    }
+    float t1, t2;
+    if (UnitSphereRoots(l, m, t1, t2)) {
+        if (t1 >= 0.0f && m.y + t1 * l.y >= 0.0f) return std::min(t1, tf);
+        if (t2 >= 0.0f && m.y + t2 * l.y >= 0.0f) return std::min(t2, tf);
+    }
+    return tf == FLT_MAX ? -1.0f : tf;
+}
+
+float RayConvexDistance(const Vector& origin, const Vector& dir, const Vector* planes, std::int32_t count) {
+    if (count <= 0) return 0.0f;
+    float tEnter = 0.0f, tExit = FLT_MAX;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const Vector& p = planes[i];
+        const float h = Dot(p, dir);
+        const float l = -(Dot(p, origin) + p.w);
+        if (std::fabs(h) < 1e-6f) {
+            if (l < -1e-6f) return -1.0f;
+            continue;
+        }
+        const float t = l / h;
+        if (h < 0.0f) tEnter = std::max(tEnter, t);
+        else tExit = std::min(tExit, t);
+        if (tEnter > tExit) return -1.0f;
+    }
+    return tEnter;
+}
+
+bool SweepPointAgainstSphere(const Vector& start, const Vector& centre, float radius, const Vector& motion,
+                             float& fraction) {
+    const Vector m = Sub(start, centre);
+    const float a = Dot(motion, motion), c = Dot(m, m) - radius * radius, b = Dot(m, motion);
+    if (a == 0.0f) {
+        if (c > 0.0f) return false;
+        fraction = 0.0f;
+        return true;
+    }
+    if (c >= 0.0f && b > 0.0f) return false;
+    const float disc = b * b - a * c;
+    if (disc < 0.0f) return false;
+    const float t = (-b - std::sqrt(disc)) / a;
+    if (t > 1.0f) return false;
+    fraction = std::max(t, 0.0f);
+    return true;
+}
+
+bool SweepSphereAgainstCapsule(const Vector& centre, float radius, const Vector& p0, const Vector& p1,
+                               float capsuleRadius, const Vector& motion, float& fraction) {
+    const float L = Length(motion);
+    if (!(L > 0.0f)) {
+        const Vector q = Math::closestPointOnSegment(centre, p0, p1);
+        if (std::sqrt(Distance2(q, centre)) < radius + capsuleRadius) {
+            fraction = 0.0f;
+            return true;
+        }
+        return false;
+    }
+    const float d = RayCapsuleDistance(Point(centre), Mul(motion, 1.0f / L), p0, p1, radius + capsuleRadius);
+    if (d < 0.0f || !(d < L)) return false;
+    fraction = d / L;
+    return true;
+}
+
+bool SweepSphereAgainstPlane(const Vector& centre, float radius, const Vector& plane, const Vector& motion,
+                             float& fraction) {
+    const float x = Dot(plane, motion);
+    if (Length(motion) * 0.0001f > std::fabs(x)) return false;
+    const float t = (-plane.w - Dot(plane, Sub(centre, Mul(plane, radius)))) / x;
+    if (t < 0.0f || t > 1.0f) return false;
+    fraction = t;
+    return true;
+}
+
+}  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail

@@ -1,0 +1,381 @@
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/RaycastDetector.h>
+
+#include <cfloat>
+#include <cmath>
+
+#include <Kiva/Engine/Common/Math/Geometry.h>
+#include <Kiva/Engine/Kinet/Base/Misc/Log.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/Primitives.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/RayTests.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/VectorOps.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
+
+namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail {
+
+using namespace ops;
+
+namespace {
+
+constexpr const char* kSourceFile = "kiva/phy/Kiva/Engine/Kinet/RigidDynamics/collision/detail/RaycastDetector";
+constexpr const char* kDirectionCheck =
+    "(0.0f == input.rayDirection.GetW()) && \"w of direction-vector must be zero.\"";
+
+::Varn::Kiva::Engine::SaidOnce gNoMeshCasts;
+
+// Triangle meshes answer casts once their detector exists; until then they are never hit.
+float CastTriangleMesh() {
+    gNoMeshCasts.Log("[Kinet] triangle-mesh ray and sphere casts are not built yet; meshes are never hit\n", 2);
+    return -1.0f;
+}
+
+// The corners of the unit box and its twelve outward-wound triangles.
+constexpr float kBoxCorners[8][3] = {{-1, 1, 1},  {1, 1, 1},  {-1, 1, -1},  {1, 1, -1},
+                                     {-1, -1, 1}, {1, -1, 1}, {-1, -1, -1}, {1, -1, -1}};
+constexpr int kBoxTriangles[12][3] = {{2, 0, 1}, {1, 3, 2}, {4, 0, 2}, {2, 6, 4}, {5, 1, 0}, {0, 4, 5},
+                                      {7, 3, 1}, {1, 5, 7}, {6, 2, 3}, {3, 7, 6}, {4, 6, 7}, {7, 5, 4}};
+
+void BoxTriangle(const ShapePose& pose, const Vector& half, int i, Vector out[3]) {
+    for (int k = 0; k < 3; ++k) {
+        const float* c = kBoxCorners[kBoxTriangles[i][k]];
+        out[k] = FromLocal(pose.matrix, Vector(c[0] * half.x, c[1] * half.y, c[2] * half.z, 1.0f));
+    }
+}
+
+void StartHit(RaycastHit& hit, const RaycastInput& input) {
+    hit = RaycastHit{};
+    hit.normal = Vector(-input.rayDirection.x, -input.rayDirection.y, -input.rayDirection.z, -input.rayDirection.w);
+}
+
+// The surface normal at a ray hit: kinds 0 to 6 from the pose, a convex hull faces the ray.
+Vector HitNormal(const ShapePose& pose, const ShapeData& shape, const Vector& point, const Vector& direction) {
+    Vector n = Vector(-direction.x, -direction.y, -direction.z, 0.0f);
+    if (shape.kind <= kHemiSphere) GetShapeNormal(pose, shape, point, n);
+    return n;
+}
+
+// The unit vector from b to a, or minus the direction when they (nearly) coincide.
+Vector Away(const Vector& a, const Vector& b, const Vector& direction) {
+    const Vector d = Sub(a, b);
+    if (Length2(d) < 1e-5f) return Vector(-direction.x, -direction.y, -direction.z, 0.0f);
+    return Unit(d);
+}
+
+}  // namespace
+
+float RaycastPrimitive(const ShapePose& pose, const Vector& origin, const Vector& direction, const ShapeData& s) {
+    const Matrix44& m = pose.matrix;
+    switch (s.kind) {
+    case kBox: {
+        const Vector o = ToLocal(m, origin), d = DirToLocal(m, direction);
+        return RayBoxDistance(o, d, Vector(-s.params.x, -s.params.y, -s.params.z, 1.0f),
+                              Vector(s.params.x, s.params.y, s.params.z, 1.0f));
+    }
+    case kSphere: return RaySphereDistance(origin, direction, m[3], s.params.x);
+    case kPlane: {
+        const Vector o = Vector(origin.x - m[3].x, origin.y - m[3].y, origin.z - m[3].z, 1.0f);
+        return RayPlaneDistance(o, direction, DirFromLocal(m, s.params));
+    }
+    case kCapsule:
+    case kCylinder: {
+        Vector a, b;
+        CapsuleCoreSegment(s, pose, a, b);
+        return s.kind == kCapsule ? RayCapsuleDistance(origin, direction, a, b, s.params.x)
+                                  : RayCylinderDistance(origin, direction, a, b, s.params.x);
+    }
+    case kEllipse: return RayEllipsoidDistance(origin, direction, s.params, m);
+    case kHemiSphere: return RayHemisphereDistance(origin, direction, s.params, m);
+    case kConvex: {
+        if (!s.shape) return -1.0f;
+        const auto& hull = static_cast<const ConvexShape*>(s.shape)->GetConvexObject();
+        return RayConvexDistance(ToLocal(m, origin), DirToLocal(m, direction), hull.facePlanes.Data(),
+                                 std::int32_t(hull.facePlanes.Size()));
+    }
+    default: return FLT_MAX;
+    }
+}
+
+bool SpherecastTriangle(const Vector& start, float radius, const Vector& travel, const Vector tri[3], float& fraction,
+                        Vector& contact) {
+    const float length = Length(travel);
+    if (!(length > 0.0f)) return false;
+    Vector n = Math::triangleNormal(tri[0], tri[1], tri[2]);
+    if (!std::isfinite(n.x)) return false;
+    if (Dot(n, Sub(start, tri[0])) < 0.0f) n = Mul(n, -1.0f);
+    Vector plane = n;
+    plane.w = -Dot(n, tri[0]);
+    const float startSide = Dot(n, start) + plane.w - radius;
+    const float endSide = Dot(n, Add(start, travel)) + plane.w - radius;
+    float t;
+    if (startSide >= 0.0f && endSide <= 0.0f && RayPlane(plane, travel, start, radius, t)) {
+        const Vector p = Along(Sub(start, Mul(n, radius)), travel, t);
+        if (PointInTriangle(p, Triangle{{tri[0], tri[1], tri[2]}})) {
+            fraction = t;
+            contact = p;
+            return true;
+        }
+    }
+    // Off the face: the first edge or corner the sphere meets, a ray against the edges grown
+    // by the radius.
+    const Vector unit = Mul(travel, 1.0f / length);
+    float best = -1.0f;
+    int edge = -1;
+    for (int i = 0; i < 3; ++i) {
+        const float d = RayCapsuleDistance(Point(start), unit, tri[i], tri[(i + 1) % 3], radius);
+        if (d >= 0.0f && d <= length && (best < 0.0f || d < best)) best = d, edge = i;
+    }
+    if (edge < 0) return false;
+    fraction = best / length;
+    contact = Math::closestPointOnSegment(Along(start, unit, best), tri[edge], tri[(edge + 1) % 3]);
+    return true;
+}
+
+float SpherecastPrimitive(const ShapePose& pose, const ShapeData& s, const RaycastInput& input,
+                          SphereCastResult& out) {
+    out = SphereCastResult{};
+    const Vector start = Point(input.origin);
+    const Vector& dir = input.rayDirection;
+    const float r = input.radius;
+    const float maxDistance = input.maxDistance;
+    const Vector travel = Mul(dir, maxDistance);
+    const Matrix44& m = pose.matrix;
+    auto overlap = [&](const Vector& q, const Vector& normal) {
+        out.hit = true;
+        out.position = start;
+        out.point = Point(q);
+        out.normal = normal;
+        return std::sqrt(Distance2(q, start));
+    };
+    auto swept = [&](float f) {
+        const float T = f * maxDistance;
+        out.hit = true;
+        out.position = Along(start, dir, T);
+        return r + T;
+    };
+    float f = 0.0f;
+    switch (s.kind) {
+    case kSphere: {
+        const Vector& c = m[3];
+        const float R = s.params.x;
+        const Vector sc = Sub(start, c);
+        const float dist = Length(sc);
+        const Vector q = dist > 0.0f ? Along(c, sc, R / dist) : Along(c, Mul(dir, -1.0f), R);
+        if (std::sqrt(Distance2(q, start)) < r) return overlap(q, Away(start, c, dir));
+        if (!SweepPointAgainstSphere(start, c, R + r, travel, f)) return -1.0f;
+        const float d = swept(f);
+        out.normal = Away(out.position, c, dir);
+        out.point = Along(c, out.normal, R);
+        return d;
+    }
+    case kPlane: {
+        Vector plane = Unit(DirFromLocal(m, s.params));
+        plane.w = -Dot(plane, m[3]);
+        const float side = Dot(plane, start) + plane.w;
+        if (std::fabs(side) < r) return overlap(Along(start, plane, -side), plane);
+        if (!SweepSphereAgainstPlane(start, r, plane, travel, f)) return -1.0f;
+        const float d = swept(f);
+        out.normal = plane;
+        out.point = Along(out.position, plane, -r);
+        return d;
+    }
+    case kCapsule: {
+        Capsule cap;
+        CapsuleCoreSegment(s, pose, cap.a, cap.b);
+        cap.radius = s.params.x;
+        const Vector q = ClosestPointOnCapsule(start, cap);
+        if (std::sqrt(Distance2(q, start)) < r) return overlap(q, Away(start, q, dir));
+        if (!SweepSphereAgainstCapsule(start, r, cap.a, cap.b, cap.radius, travel, f)) return -1.0f;
+        const float d = swept(f);
+        out.point = ClosestPointOnCapsule(out.position, cap);
+        out.normal = Away(out.position, out.point, dir);
+        return d;
+    }
+    case kBox: {
+        const OrientedBox box{m[3], s.params, {m[0], m[1], m[2]}};
+        const Vector q = ClosestPointInOrientedBox(start, box);
+        Vector tri[3];
+        if (std::sqrt(Distance2(q, start)) < r) {
+            float nearest = FLT_MAX;
+            Vector normal = Vector(-dir.x, -dir.y, -dir.z, 0.0f);
+            for (int i = 0; i < 12; ++i) {
+                BoxTriangle(pose, s.params, i, tri);
+                const float d2 = Distance2(ClosestPointOnTriangle(start, Triangle{{tri[0], tri[1], tri[2]}}), start);
+                if (d2 < nearest) {
+                    nearest = d2;
+                    normal = Math::triangleNormal(tri[0], tri[1], tri[2]);
+                }
+            }
+            return overlap(q, normal);
+        }
+        float best = FLT_MAX;
+        int bestTriangle = -1;
+        for (int i = 0; i < 12; ++i) {
+            BoxTriangle(pose, s.params, i, tri);
+            float fi;
+            Vector contact;
+            if (SpherecastTriangle(start, r, travel, tri, fi, contact) && fi < best) best = fi, bestTriangle = i;
+        }
+        if (bestTriangle < 0) return -1.0f;
+        const float d = swept(best);
+        BoxTriangle(pose, s.params, bestTriangle, tri);
+        out.normal = Math::triangleNormal(tri[0], tri[1], tri[2]);
+        out.point = ClosestPointOnTriangle(out.position, Triangle{{tri[0], tri[1], tri[2]}});
+        return d;
+    }
+    default: return -1.0f;  // cylinders, ellipses, hemispheres and hulls are never hit
+    }
+}
+
+void RaycastDetector::CheckDirection(const RaycastInput& input, int line) const {
+    if (input.rayDirection.w != 0.0f) Base::Misc::Assertion(this, kSourceFile, line, kDirectionCheck);
+}
+
+bool RaycastDetector::Passes(const ShapeData& s, std::int32_t index, const RaycastInput& input,
+                             std::uint32_t excludeFlags, bool checkIgnored) const {
+    if (s.flags & excludeFlags) return false;
+    if (!(s.flags & kShapeActive)) return false;
+    if (!(input.groupMask & (1u << (s.group % 32)))) return false;
+    if (checkIgnored && ignored_ && s.userData == ignored_) return false;
+    if ((input.flags & kRaycastUseFilter) && s.kind != kTriangleMesh && !input.filter.Accepts(s.attribute)) return false;
+    if (callback_ && callbackUser_) callback_(callbackUser_, poses_[index], index);
+    return true;
+}
+
+void RaycastDetector::Raycast(RaycastHit& hit, const RaycastInput& input, std::uint32_t excludeFlags,
+                              bool frontFacesOnly) {
+    CheckDirection(input, 711);
+    StartHit(hit, input);
+    (void)frontFacesOnly;  // concerns mesh hits only, which come with the mesh casts
+    const Ray ray{input.origin, input.rayDirection};
+    float best = input.maxDistance;
+    std::int32_t bestShape = -1;
+    for (const BvNode* leaf = tree_->FirstRayHit(ray); leaf; leaf = tree_->NextRayHit(leaf, ray)) {
+        const std::int32_t i = leaf->shape;
+        const ShapeData& s = shapes_[i];
+        if (!Passes(s, i, input, excludeFlags, true)) continue;
+        const float d = s.kind == kTriangleMesh ? CastTriangleMesh()
+                                                : RaycastPrimitive(poses_[i], input.origin, input.rayDirection, s);
+        if (d >= 0.0f && d < best) {
+            best = d;
+            bestShape = i;
+        }
+    }
+    if (bestShape < 0) return;
+    const ShapeData& s = shapes_[bestShape];
+    hit.owner = std::int32_t(s.owner);
+    hit.shape = bestShape;
+    hit.distance = best;
+    hit.point = Along(input.origin, input.rayDirection, best);
+    hit.normal = HitNormal(poses_[bestShape], s, hit.point, input.rayDirection);
+}
+
+std::uint32_t RaycastDetector::RaycastShapes(RaycastHit* hits, std::uint32_t capacity, const RaycastInput& input,
+                                             std::uint32_t excludeFlags) {
+    CheckDirection(input, 885);
+    const std::size_t mark = scratch_->Mark();
+    auto* work = static_cast<HitLink*>(scratch_->Allocate(kWorkRecords * sizeof(HitLink) / 4));
+    HitLink* head = nullptr;
+    std::uint32_t used = 0;
+    const Ray ray{input.origin, input.rayDirection};
+    for (const BvNode* leaf = tree_->FirstRayHit(ray); leaf; leaf = tree_->NextRayHit(leaf, ray)) {
+        if (used >= kWorkRecords) {
+            Base::Misc::Print("[RaycastDetector::RaycastShapes]result buffer overflow!!(buf(%u)<=index(%u))", capacity,
+                              used);
+            break;
+        }
+        const std::int32_t i = leaf->shape;
+        const ShapeData& s = shapes_[i];
+        if (!Passes(s, i, input, excludeFlags, false)) continue;
+        const float d = s.kind == kTriangleMesh ? CastTriangleMesh()
+                                                : RaycastPrimitive(poses_[i], input.origin, input.rayDirection, s);
+        if (!(d >= 0.0f && d < input.maxDistance)) continue;
+        HitLink& rec = work[used++];
+        rec.next = nullptr;
+        StartHit(rec.hit, input);
+        rec.hit.point = Along(input.origin, input.rayDirection, d);
+        rec.hit.normal = HitNormal(poses_[i], s, rec.hit.point, input.rayDirection);
+        rec.hit.distance = d;
+        rec.hit.owner = std::int32_t(s.owner);
+        rec.hit.shape = i;
+        InsertHitSorted(&head, &rec);
+    }
+    std::uint32_t n = 0;
+    for (const HitLink* at = head; at && n < capacity; at = at->next) hits[n++] = at->hit;
+    scratch_->Restore(mark);
+    return n;
+}
+
+void RaycastDetector::Spherecast(RaycastHit& hit, const RaycastInput& input, std::uint32_t excludeFlags,
+                                 bool frontFacesOnly) {
+    CheckDirection(input, 1910);
+    StartHit(hit, input);
+    const Ray ray{input.origin, input.rayDirection};
+    float limit = input.radius + input.maxDistance + 1e-5f;
+    std::int32_t bestShape = -1;
+    SphereCastResult best;
+    for (const BvNode* leaf = tree_->FirstSweptSphereHit(ray, input.radius); leaf;
+         leaf = tree_->NextSweptSphereHit(leaf, ray, input.radius)) {
+        const std::int32_t i = leaf->shape;
+        const ShapeData& s = shapes_[i];
+        if (!Passes(s, i, input, excludeFlags, false)) continue;
+        SphereCastResult result;
+        const float d = s.kind == kTriangleMesh ? CastTriangleMesh() : SpherecastPrimitive(poses_[i], s, input, result);
+        if (frontFacesOnly && result.hit && Dot(result.normal, input.rayDirection) > 0.0f) continue;
+        if (d >= 0.0f && d < limit) {
+            limit = d;
+            bestShape = i;
+            best = result;
+        }
+    }
+    if (bestShape < 0) return;
+    const ShapeData& s = shapes_[bestShape];
+    hit.owner = std::int32_t(s.owner);
+    hit.shape = bestShape;
+    hit.distance = limit;
+    hit.point = best.point;
+    hit.normal = best.normal;
+    if (limit < input.radius + input.maxDistance && !best.hit) {
+        hit.point = Along(input.origin, input.rayDirection, limit);
+        hit.normal = HitNormal(poses_[bestShape], s, hit.point, input.rayDirection);
+    }
+}
+
+std::uint32_t RaycastDetector::SpherecastShapes(RaycastHit* hits, std::uint32_t capacity, const RaycastInput& input,
+                                                std::uint32_t excludeFlags) {
+    CheckDirection(input, 2004);
+    const std::size_t mark = scratch_->Mark();
+    auto* work = static_cast<HitLink*>(scratch_->Allocate(kWorkRecords * sizeof(HitLink) / 4));
+    HitLink* head = nullptr;
+    std::uint32_t used = 0;
+    const Ray ray{input.origin, input.rayDirection};
+    for (const BvNode* leaf = tree_->FirstSweptSphereHit(ray, input.radius); leaf;
+         leaf = tree_->NextSweptSphereHit(leaf, ray, input.radius)) {
+        if (used >= kWorkRecords) {
+            Base::Misc::Print("[RaycastDetector::SpherecastShapes]result buffer overflow!!(buf(%u)<=index(%u))",
+                              capacity, used);
+            break;
+        }
+        const std::int32_t i = leaf->shape;
+        const ShapeData& s = shapes_[i];
+        if (!Passes(s, i, input, excludeFlags, false)) continue;
+        SphereCastResult result;
+        const float d = s.kind == kTriangleMesh ? CastTriangleMesh() : SpherecastPrimitive(poses_[i], s, input, result);
+        if (!(d >= 0.0f && d < input.radius + input.maxDistance && result.hit)) continue;
+        HitLink& rec = work[used++];
+        rec.next = nullptr;
+        StartHit(rec.hit, input);
+        rec.hit.point = result.point;
+        rec.hit.normal = result.normal;
+        rec.hit.distance = d;
+        rec.hit.owner = std::int32_t(s.owner);
+        rec.hit.shape = i;
+        InsertHitSorted(&head, &rec);
+    }
+    std::uint32_t n = 0;
+    for (const HitLink* at = head; at && n < capacity; at = at->next) hits[n++] = at->hit;
+    scratch_->Restore(mark);
+    return n;
+}
+
+}  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail
