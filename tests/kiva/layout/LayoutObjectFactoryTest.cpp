@@ -45,7 +45,7 @@ struct BlockCore : L::ILayoutObjectFactoryCore {
     void DestroyLayout(L::ILayoutManager*) override {}
 };
 
-struct TestBaseObject : L::ILayoutBaseObject {
+struct TestBaseObject : L::LayoutBaseObject<L::ILayoutBaseObject> {
     explicit TestBaseObject(std::int32_t t) : type(t) {}
     std::int32_t GetType() override { return type; }
     std::int32_t type;
@@ -54,7 +54,7 @@ struct TestBaseObject : L::ILayoutBaseObject {
 struct TestCreator : L::ILayoutBaseObjectCreator {
     TestCreator(std::int32_t t, const char* p, std::vector<std::string>* log) : type(t), path(p), log(log) {}
     ~TestCreator() override { log->push_back("deleted " + std::to_string(type)); }
-    L::ILayoutBaseObject* CreateBaseObject() override { return new TestBaseObject(type); }
+    L::ILayoutBaseObject* CreateBaseObject() override { return new (Lay::LayTag("Kiva.Lay.Layout.BaseObj")) TestBaseObject(type); }
     void DestroyObject(L::ILayoutBaseObject* object) override {
         log->push_back("destroy base " + std::to_string(type));
         delete object;

@@ -42,7 +42,7 @@ int FindCategory(const char* name) {
 void RegisterBuiltInCreators(ILayoutObjectFactory*) {}
 
 // Kinds whose class is not in this build yet: null, said once per kind.
-SaidOnce gNoInstanceObject, gNoUnitInfo, gNoSharedFolder, gNoBaseObjectManager, gNoBlock, gNoBlockManager,
+SaidOnce gNoInstanceObject, gNoUnitInfo, gNoSharedFolder, gNoBlock, gNoBlockManager,
     gNoLayout;
 std::nullptr_t Absent(SaidOnce& once, const char* kind) {
     if (once.First()) {
@@ -250,7 +250,7 @@ void DefaultLayoutObjectFactoryCore::DestroyBaseObject(ILayoutBaseObject* object
     if (ILayoutBaseObjectCreator* creator = factory_->FindCreator(object->GetType())) creator->DestroyObject(object);
 }
 ILayoutBaseObjectManager* DefaultLayoutObjectFactoryCore::CreateBaseObjectManager() {
-    return Absent(gNoBaseObjectManager, "base-object manager");
+    return new (LayTag("Kiva.Lay.Layout.BaseObj")) LayoutBaseObjectManager;
 }
 void DefaultLayoutObjectFactoryCore::DestroyBaseObjectManager(ILayoutBaseObjectManager* manager) {
     delete manager;

@@ -1,0 +1,75 @@
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayoutMemoryObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
+#include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <plat/os/Process.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace Varn::Kiva::Engine::Lay::Calyra::Resource {
+
+VIREO_REGISTER_NODE_TYPE(LayResourceNode, &SG::Resource::ResourceNode::typeInfo);
+
+LayResourceNode::LayResourceNode(const char* name, std::uint32_t typeCode, const void* data, std::uint32_t size) {
+    SetName(name);
+    SetResourceType(typeCode);
+    AddData(data, size);
+}
+
+LayResourceNode::~LayResourceNode() {
+    for (int i = 0; i < count_; ++i) {
+        LayMemorySpace::Free(blocks_[i]);
+        blocks_[i] = nullptr;
+    }
+    count_ = 0;
+}
+
+void LayResourceNode::AddData(const void* data, std::uint32_t size) {
+    if (count_ >= kLayResourceMaxBlocks)
+        plat::os::fatal("[Lay] LayoutResourceNode: a ninth data block was added (at most %d)", kLayResourceMaxBlocks);
+    if (size == 0) {
+        EngineLog("[Lay] LayoutResourceNode にサイズ 0 のデータが渡されました\n", 2);
+        return;
+    }
+    auto* copy = static_cast<std::uint8_t*>(LayMemorySpace::Allocate(size, LayTag("Kiva.Lay.Resrc")));
+    if (!copy) return;
+    std::memcpy(copy, data, size);
+    Layout::SwapLayoutHeader(copy, size);
+    const Layout::LayoutHeaderStatus status = Layout::CheckLayoutHeader(copy, size);
+    if (status != Layout::LayoutHeaderStatus::kOk) {
+        LayMemorySpace::Free(copy);
+#ifndef VIREO_FUZZ_BUILD
+        char line[1024];
+        std::snprintf(line, sizeof line, "[Lay] LayoutResourceNode: %s refused: %s\n", GetName(),
+                      Layout::LayoutHeaderStatusText(status));
+        EngineLog(line, 2);
+#endif
+        return;
+    }
+    blocks_[count_] = copy;
+    sizes_[count_] = size;
+    ++count_;
+}
+
+void* LayResourceNode::operator new(std::size_t size, const Memory::AllocTag& tag) noexcept {
+    return LayMemorySpace::Allocate(size, tag);
+}
+
+void LayResourceNode::operator delete(void* address) noexcept {
+    LayMemorySpace::Free(address);
+}
+
+void LayResourceNode::operator delete(void* address, const Memory::AllocTag&) noexcept {
+    LayMemorySpace::Free(address);
+}
+
+void LayoutResourceNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out,
+                                                     const std::uint32_t* type, const char* name, const void* data,
+                                                     std::uint32_t size, std::int32_t) {
+    const std::uint32_t code = type ? *type : GetLayoutResourceTypeCode();
+    out = new (LayTag("Kiva.Lay.Resrc.ResNode")) LayResourceNode(name, code, data, size);
+}
+
+}  // namespace Varn::Kiva::Engine::Lay::Calyra::Resource

@@ -1,0 +1,48 @@
+// The layout clock's tree, pool, reset and destruction.
+#include <Kiva/Engine/Lay/Calyra/Common/Chronograph.h>
+#include <gtest/gtest.h>
+
+#include "LayoutTestSupport.h"
+
+namespace {
+
+namespace Lay = Varn::Kiva::Engine::Lay::Calyra;
+using Lay::Common::Chronograph;
+
+class ChronographTest : public laytest::LayMemoryFixture {};
+
+TEST_F(ChronographTest, NewClockHasAnEmptyRootAndEightPooledPeriods) {
+    auto* clock = new (Lay::LayTag("Kiva.Lay.Common.Chrono")) Chronograph;
+    ASSERT_NE(clock, nullptr);
+    EXPECT_STREQ(clock->GetRoot()->GetName(), "Root");
+    EXPECT_EQ(clock->GetRoot()->GetChildCount(), 0u);
+    EXPECT_EQ(clock->GetCurrent(), clock->GetRoot());
+    EXPECT_EQ(clock->GetPool()->GetFreeCount(), 8);
+    delete clock;
+}
+
+TEST_F(ChronographTest, ResetReturnsAttachedPeriodsToThePoolAndDestructionFreesEverything) {
+    const int label = Lay::LayMemoryLabelIndex("Kiva.Lay.Common.Chrono");
+    const auto start = Label(label);
+    {
+        Chronograph clock;
+        Chronograph::Period* a = clock.GetPool()->Take();
+        Chronograph::Period* b = clock.GetPool()->Take();
+        ASSERT_TRUE(a && b);
+        a->SetPool(clock.GetPool());
+        ASSERT_TRUE(clock.GetRoot()->AddChild(a));
+        ASSERT_TRUE(a->AddChild(b));
+        EXPECT_EQ(clock.GetPool()->GetFreeCount(), 6);
+        clock.Reset();
+        EXPECT_EQ(clock.GetRoot()->GetChildCount(), 0u);
+        EXPECT_EQ(clock.GetCurrent(), clock.GetRoot());
+        EXPECT_EQ(clock.GetPool()->GetFreeCount(), 8) << "both periods, the grandchild too, are back";
+        // One still attached at destruction is freed with the rest.
+        clock.GetRoot()->AddChild(clock.GetPool()->Take());
+        clock.GetRoot()->AddChild(new (Lay::LayTag("Kiva.Lay.Common.Chrono")) Chronograph::Period(3));
+    }
+    EXPECT_EQ(Label(label).liveBytes, start.liveBytes);
+    EXPECT_EQ(Label(label).allocations, Label(label).frees);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// Test-tree writer of layout binaries, following LayoutBinaryFormat.txt: records by class
+// path with their class-node chains, texts, pointer fields, the header object as root 0,
+// the relocation groups in form 0, 1 or 2, and the 48-byte file header in either byte order.
+// Offsets below are chunk offsets (image offset - 48).
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <zlib.h>
+
+namespace laytest {
+
+// The five texts of the header object; null leaves one absent.
+struct LybTexts {
+    const char* package = "pkg";
+    const char* text = "text";
+    const char* group = "group";
+    const char* project = "project";
+    const char* projectVersion = "1.0";
+};
+
+class LybWriter {
+public:
+    static constexpr std::uint32_t kFileHeader = 48;
+
+    LybWriter() : chunk_(24, 0) {}
+
+    // size zeroed bytes, 4-aligned; the chunk offset.
+    std::uint32_t Alloc(std::uint32_t size) {
+        while (chunk_.size() % 4) chunk_.push_back(0);
+        const auto at = std::uint32_t(chunk_.size());
+        chunk_.resize(chunk_.size() + size, 0);
+        return at;
+    }
+    void U8(std::uint32_t at, std::uint8_t v) { chunk_[at] = v; }
+    void U16(std::uint32_t at, std::uint16_t v) { chunk_[at] = std::uint8_t(v), chunk_[at + 1] = std::uint8_t(v >> 8); }
+    void U32(std::uint32_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) chunk_[at + std::uint32_t(i)] = std::uint8_t(v >> (8 * i));
+    }
+    void F32(std::uint32_t at, float f) {
+        std::uint32_t v;
+        std::memcpy(&v, &f, 4);
+        U32(at, v);
+    }
+    std::uint32_t Text(const char* text) {
+        const auto n = std::uint32_t(std::strlen(text) + 1);
+        const std::uint32_t at = Alloc(n);
+        std::memcpy(&chunk_[at], text, n);
+        return at;
+    }
+    // A pointer member of the object at object (object size objectSize): the word at
+    // object + member gets target and is listed for relocation.
+    void Pointer(std::uint32_t object, std::uint32_t objectSize, std::uint32_t member, std::uint32_t target) {
+        U32(object + member, target);
+        auto& o = objects_[object];
+        o.size = objectSize;
+        o.members.push_back(member);
+    }
+    // The class node of chain[0], whose bases are chain[1], chain[2]...; nodes are shared by path.
+    std::uint32_t Class(const std::vector<std::string>& chain) {
+        std::uint32_t base = 0;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            auto found = classes_.find(*it);
+            if (found != classes_.end()) {
+                base = found->second;
+                continue;
+            }
+            const std::uint32_t node = Alloc(24);
+            U32(node + 4, Crc32(it->c_str()));
+            Pointer(node, 24, 12, Text(it->c_str()));
+            if (base) Pointer(node, 24, 20, base);
+            classes_[*it] = node;
+            base = node;
+        }
+        return base;
+    }
+    // A record of size bytes (at least 32) of class chain[0], named name (null: none); listed in
+    // the header object's array in the order added.
+    std::uint32_t Record(const std::vector<std::string>& chain, const char* name, std::uint32_t size = 32) {
+        const std::uint32_t record = Alloc(size);
+        Pointer(record, size, 8, Class(chain));
+        if (name) Pointer(record, size, 12, Text(name));
+        else objects_[record].size = size;
+        records_.push_back(record);
+        return record;
+    }
+    // A folder's child list: entries whose first word points to each child.
+    void Children(std::uint32_t folder, std::uint32_t folderSize, const std::vector<std::uint32_t>& children) {
+        const auto n = std::uint32_t(children.size());
+        const std::uint32_t list = Alloc(4 * n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t entry = Alloc(8);
+            Pointer(entry, 8, 0, children[i]);
+            Pointer(list, 4 * n, 4 * i, entry);
+        }
+        Pointer(folder, folderSize, 20, list);
+        U32(folder + 24, n);
+    }
+
+    using Texts = LybTexts;
+    struct Built {
+        std::vector<std::uint8_t> image;
+        std::uint32_t groupTable = 0, rootTable = 0, headerObject = 0, recordArray = 0;
+        std::uint8_t* Chunk() { return image.data() + kFileHeader; }
+        std::uint32_t ChunkLength() const { return std::uint32_t(image.size() - kFileHeader); }
+        void U32(std::uint32_t chunkAt, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) image[kFileHeader + chunkAt + std::uint32_t(i)] = std::uint8_t(v >> (8 * i));
+        }
+        void U16(std::uint32_t chunkAt, std::uint16_t v) {
+            image[kFileHeader + chunkAt] = std::uint8_t(v);
+            image[kFileHeader + chunkAt + 1] = std::uint8_t(v >> 8);
+        }
+        std::uint32_t Read32(std::uint32_t chunkAt) const {
+            std::uint32_t v = 0;
+            for (int i = 0; i < 4; ++i) v |= std::uint32_t(image[kFileHeader + chunkAt + std::uint32_t(i)]) << (8 * i);
+            return v;
+        }
+    };
+
+    // The image: header object (root 0) with the record array and texts (null members absent),
+    // extra roots after it, relocation groups in form (0, 1 or 2), the file header with byte 12
+    // = 1 and its fields in big-endian order when bigEndianHeader.
+    Built Build(std::uint8_t form, bool bigEndianHeader = false, const LybTexts& texts = LybTexts(),
+                const std::vector<std::uint32_t>& extraRoots = {}) {
+        Built b;
+        const auto count = std::uint32_t(records_.size());
+        const std::uint32_t header = Alloc(28);
+        if (count) {
+            b.recordArray = Alloc(4 * count);
+            for (std::uint32_t i = 0; i < count; ++i) Pointer(b.recordArray, 4 * count, 4 * i, records_[i]);
+            Pointer(header, 28, 0, b.recordArray);
+        }
+        U32(header + 4, count);
+        const char* t[5] = {texts.package, texts.text, texts.group, texts.project, texts.projectVersion};
+        for (std::uint32_t i = 0; i < 5; ++i)
+            if (t[i]) Pointer(header, 28, 8 + 4 * i, Text(t[i]));
+        objects_[header].size = 28;
+        b.headerObject = header;
+
+        std::vector<std::uint32_t> roots{header};
+        roots.insert(roots.end(), extraRoots.begin(), extraRoots.end());
+        b.rootTable = Alloc(4 * std::uint32_t(roots.size()));
+        for (std::uint32_t i = 0; i < roots.size(); ++i) U32(b.rootTable + 4 * i, roots[i]);
+
+        // Runs of adjacent objects with equal size and members share a group (form 0/1) or a
+        // group's run table (form 2).
+        struct Run {
+            std::uint32_t first, count, stride;
+            std::vector<std::uint32_t> members;
+        };
+        std::vector<Run> runs;
+        for (auto& [at, o] : objects_) {
+            if (o.members.empty()) continue;
+            if (!runs.empty()) {
+                Run& r = runs.back();
+                if (r.stride == o.size && r.members == o.members && r.first + r.count * r.stride == at) {
+                    ++r.count;
+                    continue;
+                }
+            }
+            runs.push_back({at, 1, o.size, o.members});
+        }
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> groups;  // (group offset filled later)
+        if (form == 0 || form == 1) {
+            b.groupTable = Alloc(16 * std::uint32_t(runs.size()));
+            for (std::uint32_t g = 0; g < runs.size(); ++g) {
+                const Run& r = runs[g];
+                const std::uint32_t at = b.groupTable + 16 * g;
+                const auto p = std::uint32_t(r.members.size());
+                const std::uint32_t list = Alloc(p * (form == 0 ? 2 : 4));
+                for (std::uint32_t i = 0; i < p; ++i) {
+                    if (form == 0) U16(list + 2 * i, std::uint16_t(r.members[i]));
+                    else U32(list + 4 * i, r.members[i] | 0x00010000u);  // high half is not read
+                }
+                U32(at, r.count);
+                U32(at + 4, r.first);
+                U16(at + 8, std::uint16_t(r.stride));
+                U16(at + 10, std::uint16_t(p));
+                U32(at + 12, list);
+            }
+            U16(8, std::uint16_t(runs.size()));
+        } else {
+            // One group per distinct member list.
+            std::map<std::vector<std::uint32_t>, std::vector<const Run*>> byMembers;
+            for (const Run& r : runs) byMembers[r.members].push_back(&r);
+            b.groupTable = Alloc(16 * std::uint32_t(byMembers.size()));
+            std::uint32_t g = 0;
+            for (auto& [members, list] : byMembers) {
+                const std::uint32_t at = b.groupTable + 16 * g++;
+                const auto p = std::uint32_t(members.size());
+                const std::uint32_t memberList = Alloc(4 * p);
+                for (std::uint32_t i = 0; i < p; ++i) U32(memberList + 4 * i, members[i]);
+                const std::uint32_t runTable = Alloc(12 * std::uint32_t(list.size()));
+                for (std::uint32_t i = 0; i < list.size(); ++i) {
+                    U32(runTable + 12 * i, list[i]->first);
+                    U32(runTable + 12 * i + 4, list[i]->count);
+                    U16(runTable + 12 * i + 8, std::uint16_t(list[i]->stride));
+                }
+                U32(at, runTable);
+                U32(at + 4, memberList);
+                U32(at + 8, std::uint32_t(list.size()));
+                U16(at + 12, std::uint16_t(p));
+            }
+            U16(8, std::uint16_t(byMembers.size()));
+        }
+        U32(4, std::uint32_t(chunk_.size()));
+        U16(10, std::uint16_t(roots.size()));
+        U8(14, form);
+        U32(16, b.groupTable);
+        U32(20, b.rootTable);
+
+        b.image.assign(kFileHeader, 0);
+        std::memcpy(b.image.data(), "VRKTlyb", 8);
+        b.image[12] = bigEndianHeader ? 1 : 0;
+        auto put = [&](std::uint32_t at, std::uint64_t v, int width) {
+            for (int i = 0; i < width; ++i) {
+                const int shift = 8 * (bigEndianHeader ? width - 1 - i : i);
+                b.image[at + std::uint32_t(i)] = std::uint8_t(v >> shift);
+            }
+        };
+        put(8, 7, 4);
+        put(14, 0x1234, 2);
+        put(16, 0x0102030405060708ull, 8);
+        put(24, 0x1112131415161718ull, 8);
+        b.image.insert(b.image.end(), chunk_.begin(), chunk_.end());
+        return b;
+    }
+
+    static std::uint32_t Crc32(const char* text) {
+        return std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(text), uInt(std::strlen(text))));
+    }
+
+private:
+    struct Object {
+        std::uint32_t size = 0;
+        std::vector<std::uint32_t> members;
+    };
+    std::vector<std::uint8_t> chunk_;
+    std::map<std::uint32_t, Object> objects_;  // by chunk offset, so runs come out in address order
+    std::map<std::string, std::uint32_t> classes_;
+    std::vector<std::uint32_t> records_;
+};
+
+}  // namespace laytest
