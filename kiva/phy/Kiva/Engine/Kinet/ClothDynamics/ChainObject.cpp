@@ -9,7 +9,7 @@
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothForces.h>
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
-#include <Kiva/Engine/Kinet/DebugRenderable.h>
+#include <Kiva/Engine/Kinet/Base/Misc/DebugRenderable.h>
 
 namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
 
@@ -253,7 +253,7 @@ void ChainObject::DebugDraw(IJointObjectProxy* skeleton) {
             const Vector q2 = posePoint(parent, pm);
             renderer->SetColor(1.0f, 1.0f, 1.0f, 0.4f);
             const float a[3] = {q.x, q.y, q.z}, b[3] = {q2.x, q2.y, q2.z};
-            renderer->DrawArrow(a, b);
+            renderer->DrawWorldLine(a, b);
         }
     }
 }

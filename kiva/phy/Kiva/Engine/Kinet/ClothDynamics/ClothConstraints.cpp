@@ -8,7 +8,7 @@
 #include <Kiva/Engine/Kinet/ClothDynamics/ChainObject.h>
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
-#include <Kiva/Engine/Kinet/DebugRenderable.h>
+#include <Kiva/Engine/Kinet/Base/Misc/DebugRenderable.h>
 
 namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
 

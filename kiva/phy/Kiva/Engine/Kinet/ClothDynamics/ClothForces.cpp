@@ -4,7 +4,7 @@
 
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
-#include <Kiva/Engine/Kinet/DebugRenderable.h>
+#include <Kiva/Engine/Kinet/Base/Misc/DebugRenderable.h>
 
 namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
 
@@ -19,7 +19,7 @@ Vector Rotate(const Matrix44& m, const Vector& v) {
 void DrawFrom(IDebugRenderable* r, const Vector& o, const Vector& d, float red, float green, float blue) {
     r->SetColor(red, green, blue, 0.376f);
     const float a[3] = {o.x, o.y, o.z}, b[3] = {o.x + d.x, o.y + d.y, o.z + d.z};
-    r->DrawArrow(a, b);
+    r->DrawWorldLine(a, b);
 }
 
 }  // namespace
