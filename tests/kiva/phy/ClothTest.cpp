@@ -763,6 +763,82 @@ TEST_F(ClothTest, LastParticleDrivesNoJointWithRigidJoints) {
     EXPECT_EQ(single.skeleton.writes, 1);
 }
 
+// Joint j0 at the origin with j1 below it; particles 2.. are twist neighbours of particle 0.
+struct TwistRig {
+    SkeletonDouble skeleton;
+    CD::ChainObject* chain = nullptr;
+    CD::ChainEnvelopeOperator* op = nullptr;
+    explicit TwistRig(int neighbours) {
+        skeleton.AddJoint("root", -1, Vector(0, 0, 0, 1));
+        skeleton.AddJoint("j0", 0, Vector(0, 0, 0, 1));
+        skeleton.AddJoint("j1", 1, Vector(0, -1, 0, 1));
+        const int n = 2 + neighbours;
+        chain = new CD::ChainObject(n, 0);
+        chain->SetParent(1, 0);
+        std::vector<const char*> names = {"j0", "j1"};
+        for (int k = 2; k < n; ++k) {
+            chain->SetParent(k, 0);
+            chain->SetOperatorFlag(k, true);
+            names.push_back(nullptr);
+        }
+        op = new CD::ChainEnvelopeOperator(chain, names.data(), n, &skeleton, true, true);
+    }
+    // Puts neighbour k at the angle about particle 0's rest direction (rest angles are 0).
+    void Turn(int k, float angle) {
+        const CD::ChainBinding& b = *chain->GetBinding(0);
+        chain->Particle(k)->position =
+            Vector(std::cos(angle) * b.referenceX.x + std::sin(angle) * b.referenceY.x,
+                   std::cos(angle) * b.referenceX.y + std::sin(angle) * b.referenceY.y,
+                   std::cos(angle) * b.referenceX.z + std::sin(angle) * b.referenceY.z, 1);
+    }
+    ~TwistRig() {
+        delete op;
+        chain->Release();
+        delete chain;
+    }
+};
+
+TEST_F(ClothTest, TwistFollowsTheCircularMeanOfTheNeighbours) {
+    struct Case {
+        float a, b;
+        float row0x;  // x of the written rotation's row 0: -1 for a half turn, 1 for none
+    } cases[] = {{3.1f, -3.1f, -1.0f}, {0.1f, -0.1f, 1.0f}};
+    for (const Case& c : cases) {
+        TwistRig rig(2);
+        ASSERT_EQ(rig.chain->GetBinding(0)->neighbourCount, 2);
+        rig.Turn(2, c.a);
+        rig.Turn(3, c.b);
+        rig.op->Apply(rig.chain, false);
+        EXPECT_EQ(rig.skeleton.writes, 1);  // a particle followed by a neighbour drives nothing
+        Matrix44 local;
+        rig.skeleton.GetJointLocalMatrix(&local, 1);
+        EXPECT_NEAR(local.row[0].x, c.row0x, 2e-3f);
+        EXPECT_NEAR(local.row[1].y, 1.0f, 1e-4f);  // about the rest direction only
+    }
+    TwistRig five(5);
+    EXPECT_EQ(five.chain->GetBinding(0)->neighbourCount, 4);
+    EXPECT_EQ(five.chain->GetBinding(0)->neighbours[3], 5);
+}
+
+TEST_F(ClothTest, AngleLimitedParticleMovesTheNextBackInsideInTheChainToo) {
+    Rig rig(2);
+    CD::ChainObject limited(2, 1);
+    limited.SetParent(1, 0);
+    CD::LinkAngleLimit limit{};
+    limit.particle = 0;
+    limit.axisX = Vector(0, -1, 0, 0);
+    limit.axisY = Vector(1, 0, 0, 0);
+    limit.axisZ = Vector(0, 0, 1, 0);
+    limit.limits = Vector(0, std::cos(kPi / 6), -1, 0);
+    limited.SetAngleLimit(0, limit);
+    const char* names[] = {"j0", "j1"};
+    CD::ChainEnvelopeOperator op(&limited, names, 2, &rig.skeleton, true, true);
+    limited.Particle(1)->position = Vector(1, 0, 0, 1);  // 90 degrees out
+    op.Apply(&limited, false);
+    const Vector& p = limited.Particle(1)->position;
+    EXPECT_NEAR(std::atan2(p.x, -p.y), kPi / 6, 1e-3f);
+}
+
 TEST_F(ClothTest, NaNParentFrameIsLoggedOncePerJoint) {
     Rig rig(2);
     rig.skeleton.joints[0].rotation = Vector(NAN, 0, 0, 1);
