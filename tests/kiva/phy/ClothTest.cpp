@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -604,6 +605,64 @@ TEST_F(ClothTest, WindClockAndOscillationAndNoPushOnChains) {
     chain.AttachForce(&wind, -1);
     chain.Step(nullptr, 1.0f);
     ExpectNear(chain.Particle(0)->position, Vector());
+}
+
+// A force record as the resource lays it out: name reference at 8, type byte at 12, body at 16.
+std::vector<std::uint8_t> ForceRecord(std::uint8_t type, std::vector<float> body, const char* bone) {
+    std::vector<std::uint8_t> r(16 + 4 * body.size(), 0);
+    r[12] = type;
+    std::memcpy(r.data() + 16, body.data(), 4 * body.size());
+    if (bone) {
+        const std::int32_t rel = std::int32_t(r.size()) - 8;
+        std::memcpy(r.data() + 8, &rel, 4);
+        r.insert(r.end(), bone, bone + std::strlen(bone) + 1);
+    }
+    return r;
+}
+
+TEST_F(ClothTest, ForceFactoryMakesTheThreeTypesAndNothingElse) {
+    SkeletonDouble skeleton;
+    skeleton.AddJoint("root", -1, Vector(0, 0, 0, 1));
+    skeleton.AddJoint("spine", 0, Vector(0, 1, 0, 1), Vector(0, 0, 0.7071068f, 0.7071068f));
+    auto gravity = ForceRecord(1, {0, -1, 0, 2}, nullptr);
+    auto wind = ForceRecord(2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0.5f, 2}, "spine");
+    auto push = ForceRecord(3, {1, 0, 0, 3}, "spine");
+    auto other = ForceRecord(4, {1, 0, 0, 3}, nullptr);
+
+    std::unique_ptr<CD::IForce> g(CD::CreateForce(&skeleton, gravity.data()));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->GetKind(), CD::kGravityKind);
+    auto* gf = static_cast<CD::GravityForce*>(g.get());
+    gf->UpdateFromBone();
+    Vector v;
+    gf->GetWorldDirection(v);
+    ExpectNear(v, Vector(0, -2, 0, 0));
+
+    std::unique_ptr<CD::IForce> w(CD::CreateForce(&skeleton, wind.data()));
+    ASSERT_NE(w, nullptr);
+    auto* wf = static_cast<CD::WindForce*>(w.get());
+    EXPECT_EQ(w->GetKind(), CD::kWindKind);
+    EXPECT_FLOAT_EQ(wf->GetBase(0), 2.0f);       // base and amplitude scaled
+    EXPECT_FLOAT_EQ(wf->GetAmplitude(1), 12.0f);
+    EXPECT_FLOAT_EQ(wf->GetPeriod(2), 11.0f);
+    EXPECT_FLOAT_EQ(wf->GetExtraParameter(), 0.5f);
+
+    std::unique_ptr<CD::IForce> x(CD::CreateForce(&skeleton, push.data()));
+    ASSERT_NE(x, nullptr);
+    auto* xf = static_cast<CD::ExForce*>(x.get());
+    xf->UpdateFromBone();
+    xf->GetWorldVector(v);
+    EXPECT_NEAR(std::fabs(v.y), 3.0f, 1e-5f);  // turned by the spine
+
+    EXPECT_EQ(CD::CreateForce(&skeleton, other.data()), nullptr);
+    std::unique_ptr<CD::GravityForce> d(CD::CreateDefaultGravity(&skeleton));
+    d->UpdateFromBone();
+    d->GetWorldDirection(v);
+    ExpectNear(v, Vector(0, -1, 0, 0));
+    allocator.refuse = true;
+    EXPECT_EQ(CD::CreateForce(&skeleton, gravity.data()), nullptr);
+    allocator.refuse = false;
+    EXPECT_EQ(PrintedLines(), 1);
 }
 
 // ---- index checks, one table ----

@@ -1,6 +1,10 @@
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothForces.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <Kiva/Engine/Kinet/Base/Misc/Log.h>
 
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
@@ -128,6 +132,72 @@ void WindForce::DebugDraw() {
     Vector v;
     ComputeWind(v);
     DrawFrom(r, world_.row[3], v, 0.392f, 0.392f, 1.0f);
+}
+
+namespace {
+
+float FloatAt(const std::uint8_t* record, int offset) {
+    float v;
+    std::memcpy(&v, record + offset, sizeof v);
+    return v;
+}
+
+// The text a self-relative reference at offset points to; null for 0.
+const char* NameAt(const std::uint8_t* record, int offset) {
+    std::int32_t rel;
+    std::memcpy(&rel, record + offset, sizeof rel);
+    return rel ? reinterpret_cast<const char*>(record + offset + rel) : nullptr;
+}
+
+template <class T>
+T* Made(T* force) {
+    if (!force) Base::Misc::PrintError("cloth: no memory for a force");
+    return force;
+}
+
+}  // namespace
+
+IForce* CreateForce(IJointObjectProxy* skeleton, const void* record) {
+    if (!record) return nullptr;
+    const auto* r = static_cast<const std::uint8_t*>(record);
+    const char* bone = NameAt(r, 8);
+    Matrix44 identity;
+    identity.setIdentity();
+    switch (r[12]) {
+        case 1:
+        case 3: {
+            const float k = FloatAt(r, 28);
+            const Vector v(FloatAt(r, 16) * k, FloatAt(r, 20) * k, FloatAt(r, 24) * k, 0.0f);
+            if (r[12] == 1) {
+                GravityForce* g = Made(new GravityForce(v));
+                if (g) g->SetBone(skeleton, bone, identity);
+                return g;
+            }
+            ExForce* x = Made(new ExForce(v));
+            if (x) x->SetBone(skeleton, bone, identity);
+            return x;
+        }
+        case 2: {
+            float p[14];
+            for (int i = 0; i < 14; ++i) p[i] = FloatAt(r, 16 + 4 * i);
+            const float scale = p[13];
+            WindForce* w = Made(new WindForce(p[0] * scale, p[1] * scale, p[2], p[3], p[4] * scale, p[5] * scale, p[6],
+                                              p[7], p[8] * scale, p[9] * scale, p[10], p[11], p[12]));
+            if (w) w->SetBone(skeleton, bone, identity);
+            return w;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+GravityForce* CreateDefaultGravity(IJointObjectProxy* skeleton) {
+    GravityForce* g = Made(new GravityForce(Vector(0, -1, 0, 0)));
+    if (!g) return nullptr;
+    Matrix44 identity;
+    identity.setIdentity();
+    g->SetBone(skeleton, nullptr, identity);
+    return g;
 }
 
 }  // namespace Varn::Kiva::Engine::Kinet::ClothDynamics

@@ -100,4 +100,11 @@ private:
     std::int32_t bone_ = -1;
 };
 
+// A force from a physics resource's force record (already checked and in machine order):
+// type byte 1 gravity, 2 wind, 3 external force, bound to the record's joint (none when its
+// name reference is 0). Null for any other type, or when the allocator refuses (one line).
+IForce* CreateForce(IJointObjectProxy* skeleton, const void* record);
+// Gravity along (0, -1, 0), strength 1, bound to the skeleton without a bone.
+GravityForce* CreateDefaultGravity(IJointObjectProxy* skeleton);
+
 }  // namespace Varn::Kiva::Engine::Kinet::ClothDynamics
