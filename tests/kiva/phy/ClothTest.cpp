@@ -898,6 +898,27 @@ TEST_F(ClothTest, AngleLimitedParticleMovesTheNextBackInsideInTheChainToo) {
     EXPECT_NEAR(std::atan2(p.x, -p.y), kPi / 6, 1e-3f);
 }
 
+TEST_F(ClothTest, DebugDrawShowsPosePointsAndLinksOfVisibleParticles) {
+    Rig rig(3);
+    RecordingRenderer renderer;
+    rig.chain->DebugDraw(&rig.skeleton);  // no renderer: nothing
+    K::SetDebugRenderer(&renderer);
+    rig.chain->SetParticleVisibility(2, false, false);
+    rig.chain->SetParticleVisibility(1, true, true);
+    rig.chain->Particle(1)->position = Vector(5, 5, 5, 1);  // the simulation is not what is drawn
+    rig.chain->DebugDraw(&rig.skeleton);
+    std::vector<std::string> kinds;
+    for (const auto& c : renderer.calls) kinds.push_back(c.what);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"colour", "sphere", "colour", "sphere", "colour"}));
+    ASSERT_EQ(renderer.calls.size(), 5u);
+    EXPECT_EQ(renderer.calls[2].values, (std::vector<float>{1.0f, 1.0f, 1.0f, 0.7f}));  // highlighted
+    EXPECT_FLOAT_EQ(renderer.calls[3].values[13], -1.0f);                            // joint j1's pose point
+    rig.chain->SetDebugDraw(false);
+    renderer.calls.clear();
+    rig.chain->DebugDraw(&rig.skeleton);
+    EXPECT_TRUE(renderer.calls.empty());
+}
+
 TEST_F(ClothTest, NaNParentFrameIsLoggedOncePerJoint) {
     Rig rig(2);
     rig.skeleton.joints[0].rotation = Vector(NAN, 0, 0, 1);
