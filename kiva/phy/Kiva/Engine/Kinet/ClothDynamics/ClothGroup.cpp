@@ -64,7 +64,8 @@ void ClothGroup::PrepareStep() {
 
 void ClothGroup::StepObjects(const Vector& offset, bool applyOperator, float weight, bool writeFlag) {
     for (IObject* object : objects_) {
-        if (object->GetKind() != kChainObjectKind) continue;  // capsule chains step elsewhere
+        // Only particle chains exist so far; any other kind is passed over.
+        if (object->GetKind() != kChainObjectKind) continue;
         auto* chain = static_cast<ChainObject*>(object);
         chain->AddForce(offset, -1);
         chain->Step(this, timeRatio);
