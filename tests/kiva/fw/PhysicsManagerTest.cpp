@@ -65,7 +65,7 @@ TEST_F(PhysicsManagerTest, StartsTheContextWithRendererAndFilter) {
             int type, level;
         } cases[] = {{1, 3}, {2, 4}, {5, 0}, {0, 0}};
         for (const auto& c : cases) {
-            EXPECT_EQ(handler->OnMessage("m", c.type), 1);
+            EXPECT_EQ(handler->Output("m", c.type), 1);
             EXPECT_EQ(gLines.back().second, c.level) << c.type;
         }
     }
@@ -77,7 +77,7 @@ TEST_F(PhysicsManagerTest, PlaneIsASlabUnderItsSurface) {
     PhysicsManager manager;
     PhysicsManager::PhysicsRenderer* r = manager.GetRenderer();
     r->SetColor(0.1f, 0.2f, 0.3f, 0.4f);
-    r->SetDrawMode(7);
+    r->SetShapeFlag(7);
     const float up[3] = {0, 1, 0};
     r->DrawPlane(up, 2.0f);
     ASSERT_EQ(RI::DebugPrimitiveCount(), 1u);
@@ -108,14 +108,14 @@ TEST_F(PhysicsManagerTest, PlaneIsASlabUnderItsSurface) {
     EXPECT_NEAR(q->transform[4], 1.0f, 1e-5f);
     // Upright capsules run along the transform's vertical.
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1};
-    r->DrawCapsuleUpright(identity, 0.5f, 4.0f);
+    r->DrawCapsule(identity, 0.5f, 4.0f);
     const RI::DebugPrimitive* c = RI::GetDebugPrimitive(2);
     EXPECT_EQ(c->shape, RI::DebugShape::Capsule);
     EXPECT_FLOAT_EQ(c->a[1], -2.0f);
     EXPECT_FLOAT_EQ(c->b[1], 2.0f);
     EXPECT_FLOAT_EQ(c->a[0], 5.0f);
     const float pos[3] = {0, 0, 0};
-    r->DrawText3D(pos, "hit");
+    r->DrawText(pos, "hit");
     EXPECT_EQ(RI::GetDebugPrimitive(3)->packedColor, (25u << 24) | (51u << 16) | (76u << 8) | 102u);
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include <Kiva/Engine/Kinet/Context.h>
-#include <Kiva/Engine/Kinet/DebugRenderable.h>
+#include <Kiva/Engine/Kinet/Base/Misc/DebugRenderable.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
@@ -36,6 +36,7 @@ struct CountingAllocator : K::Base::Memory::IMemoryAllocator {
     }
     void* Take(std::size_t alignment, std::size_t size) {
         if (refuse || size > refuseAbove) return nullptr;
+        if (failAt > 0 && ++taken == failAt) return nullptr;
         void* p = nullptr;
         if (posix_memalign(&p, alignment < sizeof(void*) ? sizeof(void*) : alignment, size ? size : 1)) return nullptr;
         ++live;
@@ -44,10 +45,12 @@ struct CountingAllocator : K::Base::Memory::IMemoryAllocator {
     std::atomic<int> live{0};
     bool refuse = false;
     std::size_t refuseAbove = std::size_t(-1);  // refuses only blocks larger than this
+    int failAt = 0;                             // refuses the failAt-th allocation (1-based); 0 never
+    int taken = 0;
 };
 
 struct RecordingHandler : K::Base::Misc::IMessageHandler {
-    int OnMessage(const char* text, int type) override {
+    int Output(const char* text, int type) override {
         messages.emplace_back(text, type);
         return 1;
     }
@@ -69,26 +72,32 @@ struct RecordingRenderer : K::IDebugRenderable {
     static std::vector<float> M(const float m[16]) { return std::vector<float>(m, m + 16); }
     void SetColor(float r, float g, float b, float a) override { Add("colour", {r, g, b, a}); }
     void SetDepthTest(bool) override {}
-    void SetDrawMode(std::uint8_t) override {}
+    void SetShapeFlag(std::uint8_t) override {}
     void DrawBox(const float t[16], const float h[3]) override {
         auto v = M(t);
         v.insert(v.end(), h, h + 3);
         Add("box", v);
     }
     void DrawPlane(const float n[3], float d) override { Add("plane", {n[0], n[1], n[2], d}); }
-    void DrawLine(const float*, const float*, const float*) override { Add("line", {}); }
+    // Transform, then the two points.
+    void DrawLine(const float t[16], const float* a, const float* b) override {
+        auto v = M(t);
+        v.insert(v.end(), a, a + 3);
+        v.insert(v.end(), b, b + 3);
+        Add("line", v);
+    }
     void DrawSphere(const float t[16], float r) override {
         auto v = M(t);
         v.push_back(r);
         Add("sphere", v);
     }
-    void DrawCapsule(const float*, const float*, float) override { Add("capsule-between", {}); }
-    void DrawCapsuleUpright(const float t[16], float r, float h) override {
+    void DrawCapsuleBetween(const float*, const float*, float) override { Add("capsule-between", {}); }
+    void DrawCapsule(const float t[16], float r, float h) override {
         auto v = M(t);
         v.push_back(r), v.push_back(h);
         Add("capsule", v);
     }
-    void DrawCylinderUpright(const float t[16], float r, float h) override {
+    void DrawCylinder(const float t[16], float r, float h) override {
         auto v = M(t);
         v.push_back(r), v.push_back(h);
         Add("cylinder", v);
@@ -107,12 +116,16 @@ struct RecordingRenderer : K::IDebugRenderable {
         if (vs) v.insert(v.end(), vs, vs + 3 * vc);
         Add("triangles", v);
     }
-    void DrawArrow(const float*, const float*) override {}
-    void DrawText3D(const float*, const char*) override {}
-    void DrawText2D(float, float, const char*) override {}
+    void DrawWorldLine(const float*, const float*) override {}
+    void DrawText(const float* p, const char* text) override {
+        Add("text", {p[0], p[1], p[2]});
+        texts.push_back(text);
+    }
+    void DrawScreenText(float, float, const char*) override {}
     void DrawLine2D(float, float, float, float) override {}
     void DrawRect2D(float, float, float, float, bool) override {}
     std::vector<Call> calls;
+    std::vector<std::string> texts;
 };
 
 // A world on a counting allocator, with the library's handler and the engine log recorded.

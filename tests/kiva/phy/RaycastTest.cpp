@@ -25,13 +25,15 @@ protected:
     void SetUp() override {
         WorldTest::SetUp();
         HookTexts().clear();
-        K::Base::Misc::SetAssertionHook([](const void*, const char* text) { HookTexts().emplace_back(text); });
+        previousHandler_ = K::Base::Misc::GetAssertHandler();
+        K::Base::Misc::testing::SetAssertHandler([](const char* text) { HookTexts().emplace_back(text); });
     }
     void TearDown() override {
-        K::Base::Misc::SetAssertionHook(nullptr);
+        K::Base::Misc::testing::SetAssertHandler(previousHandler_);
         for (RD::RigidBody* b : bodies) delete b;
         WorldTest::TearDown();
     }
+    K::Base::Misc::AssertHandler previousHandler_ = nullptr;
     RD::RigidBody* Body(const Vector& at) {
         bodies.push_back(world->CreateRigidBody());
         bodies.back()->SetPosition(at);

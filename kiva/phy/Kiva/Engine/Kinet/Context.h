@@ -18,15 +18,17 @@ namespace Base::Misc {
 class IMessageHandler {
 public:
     virtual ~IMessageHandler() = default;
-    virtual int OnMessage(const char* text, int type) = 0;
+    virtual int Output(const char* text, int type) = 0;
 };
+// The host's debug renderer (Base/Misc/DebugRenderable.h).
+class IDebugRenderable;
 }  // namespace Base::Misc
+using Base::Misc::IDebugRenderable;
 
 namespace RigidDynamics {
 class World;
 }
 
-class IDebugRenderable;
 
 struct InitParams {
     std::uint32_t first = 0;

@@ -103,11 +103,11 @@ void PhysicsManager::PhysicsRenderer::DrawSphere(const float transform[16], floa
     RI::DebugSphere(transform, radius, color, drawMode);
 }
 
-void PhysicsManager::PhysicsRenderer::DrawCapsule(const float a[3], const float b[3], float radius) {
+void PhysicsManager::PhysicsRenderer::DrawCapsuleBetween(const float a[3], const float b[3], float radius) {
     RI::DebugCapsule(a, b, radius, color, drawMode);
 }
 
-void PhysicsManager::PhysicsRenderer::DrawCapsuleUpright(const float transform[16], float radius, float height) {
+void PhysicsManager::PhysicsRenderer::DrawCapsule(const float transform[16], float radius, float height) {
     const float top[3] = {0, height * 0.5f, 0}, bottom[3] = {0, -height * 0.5f, 0};
     float a[3], b[3];
     Transform(transform, bottom, a);
@@ -115,7 +115,7 @@ void PhysicsManager::PhysicsRenderer::DrawCapsuleUpright(const float transform[1
     RI::DebugCapsule(a, b, radius, color, drawMode);
 }
 
-void PhysicsManager::PhysicsRenderer::DrawCylinderUpright(const float transform[16], float radius, float height) {
+void PhysicsManager::PhysicsRenderer::DrawCylinder(const float transform[16], float radius, float height) {
     const float top[3] = {0, height * 0.5f, 0}, bottom[3] = {0, -height * 0.5f, 0};
     float a[3], b[3];
     Transform(transform, bottom, a);
@@ -140,15 +140,15 @@ void PhysicsManager::PhysicsRenderer::DrawTriangles(const float transform[16], c
     RI::DebugTriangles(transform, indexCount / 3, color, drawMode);
 }
 
-void PhysicsManager::PhysicsRenderer::DrawArrow(const float from[3], const float to[3]) {
+void PhysicsManager::PhysicsRenderer::DrawWorldLine(const float from[3], const float to[3]) {
     RI::DebugArrow(from, to, 1.0f, color, drawMode);
 }
 
-void PhysicsManager::PhysicsRenderer::DrawText3D(const float position[3], const char* text) {
+void PhysicsManager::PhysicsRenderer::DrawText(const float position[3], const char* text) {
     RI::DebugText3D(position, text, Rgba(color));
 }
 
-void PhysicsManager::PhysicsRenderer::DrawText2D(float x, float y, const char* text) {
+void PhysicsManager::PhysicsRenderer::DrawScreenText(float x, float y, const char* text) {
     RI::DebugText2D(x, y, text, Rgba(color));
 }
 
@@ -160,7 +160,7 @@ void PhysicsManager::PhysicsRenderer::DrawRect2D(float x0, float y0, float x1, f
     RI::DebugRect2D(x0, y0, x1, y1, filled, color);
 }
 
-int PhysicsManager::PhysicsMessageFilter::OnMessage(const char* text, int type) {
+int PhysicsManager::PhysicsMessageFilter::Output(const char* text, int type) {
     const int level = type == 1 ? 3 : type == 2 ? 4 : 0;
     return ::Varn::Kiva::Engine::EngineLog(text, level);
 }

@@ -6,37 +6,37 @@
 #include <cstdint>
 
 #include <Kiva/Engine/Kinet/Context.h>
-#include <Kiva/Engine/Kinet/DebugRenderable.h>
+#include <Kiva/Engine/Kinet/Base/Misc/DebugRenderable.h>
 #include <Kiva/Engine/Memory/Object.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Physics {
 
 class PhysicsManager : public ::Varn::Kiva::Engine::Memory::Object {
 public:
-    class PhysicsRenderer : public ::Varn::Kiva::Engine::Kinet::IDebugRenderable,
+    class PhysicsRenderer : public ::Varn::Kiva::Engine::Kinet::Base::Misc::IDebugRenderable,
                             public ::Varn::Kiva::Engine::Kinet::Base::Memory::Allocatable {
     public:
         PhysicsRenderer();  // logs the engine version
         ~PhysicsRenderer() override = default;
         void SetColor(float red, float green, float blue, float alpha) override;
         void SetDepthTest(bool on) override;
-        void SetDrawMode(std::uint8_t mode) override { drawMode = mode; }
+        void SetShapeFlag(std::uint8_t mode) override { drawMode = mode; }
         void DrawBox(const float transform[16], const float halfExtents[3]) override;
         // A 20,000 x 10 x 20,000 slab whose top face lies in the plane, in (0, 0.7, 0.5, 1).
         void DrawPlane(const float normal[3], float distance) override;
         void DrawLine(const float transform[16], const float a[3], const float b[3]) override;
         void DrawSphere(const float transform[16], float radius) override;
-        void DrawCapsule(const float a[3], const float b[3], float radius) override;
-        void DrawCapsuleUpright(const float transform[16], float radius, float height) override;
-        void DrawCylinderUpright(const float transform[16], float radius, float height) override;
+        void DrawCapsuleBetween(const float a[3], const float b[3], float radius) override;
+        void DrawCapsule(const float transform[16], float radius, float height) override;
+        void DrawCylinder(const float transform[16], float radius, float height) override;
         void DrawEllipsoid(const float transform[16], const float radii[3]) override;
         // A whole sphere of radius 1 about the base offset (the debug primitives have no half).
         void DrawHemiSphere(const float transform[16], const float baseOffset[4]) override;
         void DrawTriangles(const float transform[16], const float* vertices, std::uint32_t vertexCount,
                            const std::uint32_t* indices, std::uint32_t indexCount) override;
-        void DrawArrow(const float from[3], const float to[3]) override;
-        void DrawText3D(const float position[3], const char* text) override;
-        void DrawText2D(float x, float y, const char* text) override;
+        void DrawWorldLine(const float from[3], const float to[3]) override;
+        void DrawText(const float position[3], const char* text) override;
+        void DrawScreenText(float x, float y, const char* text) override;
         void DrawLine2D(float x0, float y0, float x1, float y1) override;
         void DrawRect2D(float x0, float y0, float x1, float y1, bool filled) override;
 
@@ -47,7 +47,7 @@ public:
     // Engine messages: type 1 at level 3, type 2 at level 4, anything else at level 0.
     class PhysicsMessageFilter : public ::Varn::Kiva::Engine::Kinet::Base::Misc::IMessageHandler {
     public:
-        int OnMessage(const char* text, int type) override;
+        int Output(const char* text, int type) override;
     };
 
     PhysicsManager();

@@ -6,7 +6,7 @@
 #include <plat/os/Process.h>
 
 #include <Kiva/Engine/Kinet/Context.h>
-#include <Kiva/Engine/Kinet/DebugRenderable.h>
+#include <Kiva/Engine/Kinet/Base/Misc/DebugRenderable.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RotationMath.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>

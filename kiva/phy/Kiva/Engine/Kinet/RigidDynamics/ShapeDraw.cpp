@@ -5,7 +5,7 @@
 #include <utility>
 
 #include <Kiva/Engine/Kinet/Context.h>
-#include <Kiva/Engine/Kinet/DebugRenderable.h>
+#include <Kiva/Engine/Kinet/Base/Misc/DebugRenderable.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
 
@@ -89,14 +89,14 @@ void CapsuleShape::DebugDraw(const Matrix44& bodyMatrix) const {
     IDebugRenderable* r = GetDebugRenderer();
     if (!r) return;
     const Matrix44 pose = WorldPose(bodyMatrix);
-    r->DrawCapsuleUpright(Floats(pose), GetShapeData()->params.x, GetShapeData()->params.y);
+    r->DrawCapsule(Floats(pose), GetShapeData()->params.x, GetShapeData()->params.y);
 }
 
 void CylinderShape::DebugDraw(const Matrix44& bodyMatrix) const {
     IDebugRenderable* r = GetDebugRenderer();
     if (!r) return;
     const Matrix44 pose = WorldPose(bodyMatrix);
-    r->DrawCylinderUpright(Floats(pose), GetShapeData()->params.x, GetShapeData()->params.y);
+    r->DrawCylinder(Floats(pose), GetShapeData()->params.x, GetShapeData()->params.y);
 }
 
 void EllipseShape::DebugDraw(const Matrix44& bodyMatrix) const {

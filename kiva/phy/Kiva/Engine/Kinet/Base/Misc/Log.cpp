@@ -3,26 +3,27 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include <plat/os/Clock.h>
 
 #include <Kiva/Engine/Kinet/Base/Misc/Timer.h>
+#include <Kiva/Engine/Kinet/Base/Misc/FormatString.h>
 #include <Kiva/Engine/Kinet/Context.h>
 
 namespace Varn::Kiva::Engine::Kinet::Base::Misc {
 namespace {
 
 constexpr int kBufferSize = 512;
-std::atomic<AssertionHook> gAssertionHook{nullptr};
 
 void Send(const char* prefix, int prefixType, int textType, int endType, const char* format, va_list args) {
     IMessageHandler* handler = GetMessageHandler();
     if (!handler) return;
     char text[kBufferSize];
     std::vsnprintf(text, sizeof text, format, args);
-    handler->OnMessage(prefix, prefixType);
-    handler->OnMessage(text, textType);
-    handler->OnMessage("\n", endType);
+    handler->Output(prefix, prefixType);
+    handler->Output(text, textType);
+    handler->Output("\n", endType);
 }
 
 }  // namespace
@@ -48,15 +49,27 @@ void PrintError(const char* format, ...) {
     va_end(args);
 }
 
-void SetAssertionHook(AssertionHook hook) { gAssertionHook.store(hook); }
-AssertionHook GetAssertionHook() { return gAssertionHook.load(); }
+namespace {
+AssertHandler gAssertHandler = DefaultAssertHandler;
+}
 
-void Assertion(const void* detector, const char* file, int line, const char* condition) {
-    const AssertionHook hook = gAssertionHook.load();
-    if (!hook) return;
-    char text[kBufferSize];
-    std::snprintf(text, sizeof text, "%s(%d): %s", file, line, condition);
-    hook(detector, text);
+void testing::SetAssertHandler(AssertHandler handler) { gAssertHandler = handler; }
+AssertHandler GetAssertHandler() { return gAssertHandler; }
+
+void AssertFailed(const char* text) {
+    if (gAssertHandler) gAssertHandler(text);
+}
+
+void DefaultAssertHandler(const char* text) {
+    if (IMessageHandler* handler = GetMessageHandler()) handler->Output(text, 2);
+    std::abort();
+}
+
+void FormatString(char (&buffer)[kFormatStringSize], const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, kFormatStringSize, format, args);
+    va_end(args);
 }
 
 std::uint64_t GetMicroseconds() { return plat::os::microseconds(); }

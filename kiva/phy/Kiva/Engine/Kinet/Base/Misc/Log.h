@@ -11,11 +11,17 @@ void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// A failed internal assertion of a detector: the hook, when one is registered, receives the
-// detector and the text ("<file>(<line>): <condition>"); the caller carries on either way.
-using AssertionHook = void (*)(const void* detector, const char* text);
-void SetAssertionHook(AssertionHook hook);
-AssertionHook GetAssertionHook();
-void Assertion(const void* detector, const char* file, int line, const char* condition);
+// The library's failed checks ("file(line): condition") reach the replaceable handler.
+using AssertHandler = void (*)(const char* text);
+void AssertFailed(const char* text);
+// Sends the text at severity 2 when a handler is registered, then ends the program: a
+// failed check is a broken precondition, not something to recover from.
+[[noreturn]] void DefaultAssertHandler(const char* text);
+AssertHandler GetAssertHandler();
+
+namespace testing {
+// Replaces the assertion handler (null drops assertions); tests put the old one back.
+void SetAssertHandler(AssertHandler handler);
+}  // namespace testing
 
 }  // namespace Varn::Kiva::Engine::Kinet::Base::Misc

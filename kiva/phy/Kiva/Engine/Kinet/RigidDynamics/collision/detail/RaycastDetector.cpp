@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 #include <Kiva/Engine/Common/Math/Geometry.h>
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
@@ -228,7 +229,10 @@ float SpherecastPrimitive(const ShapePose& pose, const ShapeData& s, const Rayca
 }
 
 void RaycastDetector::CheckDirection(const RaycastInput& input, int line) const {
-    if (input.rayDirection.w != 0.0f) Base::Misc::Assertion(this, kSourceFile, line, kDirectionCheck);
+    if (input.rayDirection.w == 0.0f) return;
+    char text[512];
+    std::snprintf(text, sizeof text, "%s(%d): %s", kSourceFile, line, kDirectionCheck);
+    Base::Misc::AssertFailed(text);
 }
 
 bool RaycastDetector::Passes(const ShapeData& s, std::int32_t index, const RaycastInput& input,
