@@ -162,6 +162,11 @@ RuntimeVersion runtimeVersion() {
     return v;
 }
 
+Result lockRuntime(bool lock) {
+    (void)lock;
+    return injected(testing::Call::LockRuntime);
+}
+
 void setOutput(Output output) {
     std::lock_guard<std::mutex> lock(rig().mutex);
     rig().output = output;

@@ -95,6 +95,10 @@ TEST_F(AudioTest, RuntimeVersionIsTheExpectedOneUnlessTheRigChangesIt) {
 }
 
 TEST_F(AudioTest, CreationFailsAsInjectedAndThenSucceeds) {
+    EXPECT_EQ(audio::lockRuntime(true), audio::kOk);
+    rig::failCall(rig::Call::LockRuntime, audio::kFail, 1);
+    EXPECT_EQ(audio::lockRuntime(true), audio::kFail);
+    EXPECT_EQ(audio::lockRuntime(false), audio::kOk);
     rig::failCall(rig::Call::CreateEngine, 0x88960001u, 1);
     audio::Result r = audio::kOk;
     EXPECT_EQ(audio::Engine::create(audio::kAnyProcessor, nullptr, &r), nullptr);

@@ -28,6 +28,10 @@ struct RuntimeVersion {
 };
 RuntimeVersion runtimeVersion();
 
+// Holds (lock true) or lets go (false) of the engine's runtime between engine creations. The
+// backend is linked in, so there is nothing to hold: it answers kOk unless the rig fails it.
+Result lockRuntime(bool lock);
+
 enum class Output { Device, Null };
 // Takes effect at the next Engine::create. Null is SDL's "dummy" driver (silent, real pacing).
 void setOutput(Output output);

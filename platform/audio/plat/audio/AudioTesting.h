@@ -10,6 +10,7 @@
 namespace plat::audio::testing {
 
 enum class Call {
+    LockRuntime,
     CreateEngine,
     GetDeviceCount,
     GetDeviceDetails,

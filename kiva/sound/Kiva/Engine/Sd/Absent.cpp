@@ -6,7 +6,6 @@ namespace Varn::Kiva::Engine::Sd {
 namespace {
 
 constexpr const char* kNames[] = {
-    "XAudio2 engine (runs silent)",
     "sound environment (no buses, reverbs or effects)",
     "sound container (no sounds start)",
     "stream read thread (no stream banks)",

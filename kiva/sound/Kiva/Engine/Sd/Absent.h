@@ -5,7 +5,6 @@
 namespace Varn::Kiva::Engine::Sd {
 
 enum class AbsentPart {
-    kXAudio2Engine,
     kSoundEnvironment,
     kSoundContainer,
     kStreamReadThread,
