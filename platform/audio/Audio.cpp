@@ -4,7 +4,9 @@
 #include <plat/audio/Audio.h>
 #include <plat/audio/AudioTesting.h>
 
+#include <FAPO.h>
 #include <FAudio.h>
+#include <FAudioFX.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -145,6 +147,56 @@ struct Sends {
 };
 
 }  // namespace
+
+struct EffectAccess {
+    static FAPO* of(const Effect* e) { return static_cast<FAPO*>(e->handle_); }
+    static Effect* wrap(FAPO* fapo) {
+        Effect* e = new Effect();
+        e->handle_ = fapo;
+        return e;
+    }
+    static void destroy(Effect* e) { delete e; }
+};
+
+namespace {
+// Keeps the effect descriptors alive for the duration of one backend call.
+struct Chain {
+    std::vector<FAudioEffectDescriptor> list;
+    FAudioEffectChain chain{};
+    const FAudioEffectChain* get(const EffectChain& in) {
+        if (in.count == 0 || in.effects == nullptr) return nullptr;
+        for (std::uint32_t i = 0; i < in.count; ++i) {
+            list.push_back({EffectAccess::of(in.effects[i].effect), in.effects[i].initialState ? 1 : 0,
+                            in.effects[i].outputChannels});
+        }
+        chain.EffectCount = in.count;
+        chain.pEffectDescriptors = list.data();
+        return &chain;
+    }
+};
+}  // namespace
+
+// The wrapper lives as long as the processor: it goes with the last reference, which the
+// backend's voices may drop on their own after the creator released its own.
+Effect* Effect::createVolumeMeter(Result* result) {
+    Result dummy = kOk;
+    if (result == nullptr) result = &dummy;
+    *result = injected(testing::Call::CreateVolumeMeter);
+    if (*result != kOk) return nullptr;
+    FAPO* fapo = nullptr;
+    *result = FAudioCreateVolumeMeter(&fapo, 0);
+    if (*result != kOk || fapo == nullptr) {
+        if (*result == kOk) *result = kFail;
+        return nullptr;
+    }
+    return EffectAccess::wrap(fapo);
+}
+
+void Effect::release() {
+    FAPO* fapo = EffectAccess::of(this);
+    fapo->Release(fapo);
+    EffectAccess::destroy(this);
+}
 
 struct EngineAccess {
     static FAudio* of(Engine* e) { return static_cast<FAudio*>(e->handle_); }
@@ -287,13 +339,15 @@ PerformanceData Engine::getPerformanceData() {
 }
 
 Result Engine::createMasteringVoice(Voice** voice, std::uint32_t channels,
-                                    std::uint32_t sampleRate, std::uint32_t deviceIndex) {
+                                    std::uint32_t sampleRate, std::uint32_t deviceIndex,
+                                    const EffectChain& chain) {
     *voice = nullptr;
     if (Result e = injected(testing::Call::CreateMasteringVoice); e != kOk) return e;
     if (master_ != nullptr) return kInvalidCall;
     FAudioMasteringVoice* handle = nullptr;
+    Chain c;
     const Result e = FAudio_CreateMasteringVoice(EngineAccess::of(this), &handle, channels,
-                                                 sampleRate, 0, deviceIndex, nullptr);
+                                                 sampleRate, 0, deviceIndex, c.get(chain));
     if (e != kOk) return e;
     Voice* v = new Voice();
     VoiceAccess::bind(v, handle, this);
@@ -309,13 +363,15 @@ Result Engine::createMasteringVoice(Voice** voice, std::uint32_t channels,
 }
 
 Result Engine::createSubmixVoice(Voice** voice, std::uint32_t channels, std::uint32_t sampleRate,
-                                 std::uint32_t stage, const SendList& sends) {
+                                 std::uint32_t stage, const SendList& sends,
+                                 const EffectChain& chain) {
     *voice = nullptr;
     if (Result e = injected(testing::Call::CreateSubmixVoice); e != kOk) return e;
     FAudioSubmixVoice* handle = nullptr;
     Sends s;
+    Chain c;
     const Result e = FAudio_CreateSubmixVoice(EngineAccess::of(this), &handle, channels, sampleRate,
-                                              0, stage, s.get(sends), nullptr);
+                                              0, stage, s.get(sends), c.get(chain));
     if (e != kOk) return e;
     Voice* v = new Voice();
     VoiceAccess::bind(v, handle, this);

@@ -267,6 +267,38 @@ TEST_F(AudioTest, WmaSourcesAreRefusedAndOtherFormatsAccepted) {
     EXPECT_NE(addSource(fl), nullptr);
 }
 
+TEST_F(AudioTest, EffectChainsHoldTheirProcessorsWithTheirStates) {
+    audio::Result r = audio::kFail;
+    engine_ = audio::Engine::create(audio::kAnyProcessor, nullptr, &r);
+    ASSERT_NE(engine_, nullptr);
+    rig::setGate(true);
+    audio::Effect* meter = audio::Effect::createVolumeMeter(&r);
+    ASSERT_NE(meter, nullptr);
+    const audio::EffectDescriptor d{meter, false, 2};
+    ASSERT_EQ(engine_->createMasteringVoice(&master_, 2, 48000, 0, {&d, 1}), audio::kOk);
+    meter->release();  // the voice keeps its own reference
+    ASSERT_EQ(engine_->startEngine(), audio::kOk);
+    EXPECT_FALSE(master_->getEffectEnabled(0));
+    ASSERT_EQ(master_->enableEffect(0), audio::kOk);
+    EXPECT_TRUE(master_->getEffectEnabled(0));
+    ASSERT_EQ(master_->disableEffect(0), audio::kOk);
+    EXPECT_FALSE(master_->getEffectEnabled(0));
+    runQuanta(2);  // the chain runs with the creator's handle gone
+
+    audio::Effect* other = audio::Effect::createVolumeMeter(nullptr);
+    ASSERT_NE(other, nullptr);
+    const audio::EffectDescriptor e{other, true, 2};
+    audio::Voice* sub = nullptr;
+    ASSERT_EQ(engine_->createSubmixVoice(&sub, 2, 48000, 255, {}, {&e, 1}), audio::kOk);
+    other->release();
+    voices_.push_back(sub);
+    EXPECT_TRUE(sub->getEffectEnabled(0));
+
+    rig::failCall(rig::Call::CreateVolumeMeter, audio::kFail, 1);
+    EXPECT_EQ(audio::Effect::createVolumeMeter(&r), nullptr);
+    EXPECT_EQ(r, audio::kFail);
+}
+
 TEST_F(AudioTest, InjectedVoiceFailuresAnswerTheirCode) {
     audio::Result r = audio::kFail;
     engine_ = audio::Engine::create(audio::kAnyProcessor, nullptr, &r);

@@ -126,6 +126,32 @@ public:
     virtual void onVoiceError(void* context, Result error) { (void)context, (void)error; }
 };
 
+// An effect processor to put into a voice's effect chain. The creator's handle: a voice
+// whose chain holds the processor keeps its own reference, so the creator may release its
+// handle once the voice exists; the pointer is gone after release.
+class Effect {
+public:
+    // The engine's volume meter; null (with *result) on failure.
+    static Effect* createVolumeMeter(Result* result);
+    void release();
+
+private:
+    Effect() = default;
+    ~Effect() = default;
+    friend struct EffectAccess;
+    void* handle_ = nullptr;
+};
+
+struct EffectDescriptor {
+    Effect* effect = nullptr;
+    bool initialState = false;  // enabled at creation
+    std::uint32_t outputChannels = 0;
+};
+struct EffectChain {
+    const EffectDescriptor* effects = nullptr;
+    std::uint32_t count = 0;
+};
+
 class Voice;
 // Where a voice sends: a list of voices (empty: the mastering voice).
 struct SendList {
@@ -203,9 +229,10 @@ public:
 
     // channels and sampleRate 0 take the device's. One mastering voice per engine.
     Result createMasteringVoice(Voice** voice, std::uint32_t channels, std::uint32_t sampleRate,
-                                std::uint32_t deviceIndex = 0);
+                                std::uint32_t deviceIndex = 0, const EffectChain& chain = {});
     Result createSubmixVoice(Voice** voice, std::uint32_t channels, std::uint32_t sampleRate,
-                             std::uint32_t stage, const SendList& sends = {});
+                             std::uint32_t stage, const SendList& sends = {},
+                             const EffectChain& chain = {});
     // callback may be null; it must outlive the voice.
     Result createSourceVoice(SourceVoice** voice, const WaveFormat& format, float maxFrequencyRatio,
                              VoiceCallback* callback, const SendList& sends = {});

@@ -18,6 +18,7 @@ enum class Call {
     CreateMasteringVoice,
     CreateSubmixVoice,
     CreateSourceVoice,
+    CreateVolumeMeter,
     Count_
 };
 
