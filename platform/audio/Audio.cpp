@@ -178,13 +178,17 @@ struct Chain {
 
 // The wrapper lives as long as the processor: it goes with the last reference, which the
 // backend's voices may drop on their own after the creator released its own.
-Effect* Effect::createVolumeMeter(Result* result) {
+Effect* Engine::createVolumeMeter(Result* result) {
     Result dummy = kOk;
     if (result == nullptr) result = &dummy;
     *result = injected(testing::Call::CreateVolumeMeter);
     if (*result != kOk) return nullptr;
     FAPO* fapo = nullptr;
-    *result = FAudioCreateVolumeMeter(&fapo, 0);
+    // The engine frees what its chains hold with its own allocator.
+    *result = allocator_.allocate != nullptr
+                  ? FAudioCreateVolumeMeterWithCustomAllocatorEXT(&fapo, 0, allocator_.allocate, allocator_.release,
+                                                                  allocator_.reallocate)
+                  : FAudioCreateVolumeMeter(&fapo, 0);
     if (*result != kOk || fapo == nullptr) {
         if (*result == kOk) *result = kFail;
         return nullptr;
@@ -257,6 +261,7 @@ Engine* Engine::create(std::uint32_t processor, const Allocator* allocator, Resu
         return nullptr;
     }
     engine->handle_ = audio;
+    if (allocator != nullptr && allocator->allocate != nullptr) engine->allocator_ = *allocator;
     return engine;
 }
 

@@ -130,6 +130,14 @@ TEST_F(AudioTest, TheEngineAllocatesThroughTheCallersAllocatorAndFreesAll) {
     engine_ = audio::Engine::create(audio::kAnyProcessor, &a, nullptr);
     ASSERT_NE(engine_, nullptr);
     EXPECT_GT(counted::live, 0u);
+    // A chain's processor is freed by the engine with the same allocator.
+    audio::Effect* meter = engine_->createVolumeMeter(nullptr);
+    ASSERT_NE(meter, nullptr);
+    const audio::EffectDescriptor d{meter, false, 2};
+    ASSERT_EQ(engine_->createMasteringVoice(&master_, 2, 48000, 0, {&d, 1}), audio::kOk);
+    meter->release();
+    master_->destroy();
+    master_ = nullptr;
     engine_->destroy();
     engine_ = nullptr;
     EXPECT_EQ(counted::live, 0u);
@@ -272,7 +280,7 @@ TEST_F(AudioTest, EffectChainsHoldTheirProcessorsWithTheirStates) {
     engine_ = audio::Engine::create(audio::kAnyProcessor, nullptr, &r);
     ASSERT_NE(engine_, nullptr);
     rig::setGate(true);
-    audio::Effect* meter = audio::Effect::createVolumeMeter(&r);
+    audio::Effect* meter = engine_->createVolumeMeter(&r);
     ASSERT_NE(meter, nullptr);
     const audio::EffectDescriptor d{meter, false, 2};
     ASSERT_EQ(engine_->createMasteringVoice(&master_, 2, 48000, 0, {&d, 1}), audio::kOk);
@@ -285,7 +293,7 @@ TEST_F(AudioTest, EffectChainsHoldTheirProcessorsWithTheirStates) {
     EXPECT_FALSE(master_->getEffectEnabled(0));
     runQuanta(2);  // the chain runs with the creator's handle gone
 
-    audio::Effect* other = audio::Effect::createVolumeMeter(nullptr);
+    audio::Effect* other = engine_->createVolumeMeter(nullptr);
     ASSERT_NE(other, nullptr);
     const audio::EffectDescriptor e{other, true, 2};
     audio::Voice* sub = nullptr;
@@ -295,7 +303,7 @@ TEST_F(AudioTest, EffectChainsHoldTheirProcessorsWithTheirStates) {
     EXPECT_TRUE(sub->getEffectEnabled(0));
 
     rig::failCall(rig::Call::CreateVolumeMeter, audio::kFail, 1);
-    EXPECT_EQ(audio::Effect::createVolumeMeter(&r), nullptr);
+    EXPECT_EQ(engine_->createVolumeMeter(&r), nullptr);
     EXPECT_EQ(r, audio::kFail);
 }
 

@@ -131,8 +131,6 @@ public:
 // handle once the voice exists; the pointer is gone after release.
 class Effect {
 public:
-    // The engine's volume meter; null (with *result) on failure.
-    static Effect* createVolumeMeter(Result* result);
     void release();
 
 private:
@@ -236,6 +234,9 @@ public:
     // callback may be null; it must outlive the voice.
     Result createSourceVoice(SourceVoice** voice, const WaveFormat& format, float maxFrequencyRatio,
                              VoiceCallback* callback, const SendList& sends = {});
+    // A volume meter for this engine's chains (its memory comes from the engine's allocator);
+    // null (with *result) on failure.
+    Effect* createVolumeMeter(Result* result);
 
 private:
     Engine() = default;
@@ -244,6 +245,7 @@ private:
     friend class Voice;
     void* handle_ = nullptr;
     Voice* master_ = nullptr;
+    Allocator allocator_;
 };
 
 }  // namespace plat::audio

@@ -5,7 +5,7 @@
 namespace Varn::Kiva::Engine::Sd {
 
 enum class AbsentPart {
-    kSoundEnvironment,
+    kDriverEffects,
     kSoundContainer,
     kStreamReadThread,
     kLayoutManager,
