@@ -25,9 +25,10 @@ struct CallbackBridge {
 
 struct VoiceAccess {
     static FAudioVoice* of(const Voice* v) { return static_cast<FAudioVoice*>(v->handle_); }
-    static void bind(Voice* v, void* handle, Engine* engine) {
+    static void bind(Voice* v, void* handle, Engine* engine, std::uint32_t effects) {
         v->handle_ = handle;
         v->engine_ = engine;
+        v->effectCount_ = effects;
     }
 };
 
@@ -355,7 +356,7 @@ Result Engine::createMasteringVoice(Voice** voice, std::uint32_t channels,
                                                  sampleRate, 0, deviceIndex, c.get(chain));
     if (e != kOk) return e;
     Voice* v = new Voice();
-    VoiceAccess::bind(v, handle, this);
+    VoiceAccess::bind(v, handle, this, chain.effects ? chain.count : 0);
     master_ = v;
     const VoiceDetails details = v->getDetails();
     {
@@ -379,7 +380,7 @@ Result Engine::createSubmixVoice(Voice** voice, std::uint32_t channels, std::uin
                                               0, stage, s.get(sends), c.get(chain));
     if (e != kOk) return e;
     Voice* v = new Voice();
-    VoiceAccess::bind(v, handle, this);
+    VoiceAccess::bind(v, handle, this, chain.effects ? chain.count : 0);
     *voice = v;
     return kOk;
 }
@@ -422,7 +423,7 @@ Result Engine::createSourceVoice(SourceVoice** voice, const WaveFormat& format,
         delete v;
         return e;
     }
-    VoiceAccess::bind(v, handle, this);
+    VoiceAccess::bind(v, handle, this, 0);
     *voice = v;
     return kOk;
 }
@@ -452,15 +453,19 @@ Result Voice::setOutputVoices(const SendList& sends) {
     return FAudioVoice_SetOutputVoices(VoiceAccess::of(this), s.get(sends));
 }
 
+// The backend does not check effect indices against the chain.
 Result Voice::enableEffect(std::uint32_t index, std::uint32_t operationSet) {
+    if (index >= effectCount_) return kInvalidCall;
     return FAudioVoice_EnableEffect(VoiceAccess::of(this), index, operationSet);
 }
 
 Result Voice::disableEffect(std::uint32_t index, std::uint32_t operationSet) {
+    if (index >= effectCount_) return kInvalidCall;
     return FAudioVoice_DisableEffect(VoiceAccess::of(this), index, operationSet);
 }
 
 bool Voice::getEffectEnabled(std::uint32_t index) const {
+    if (index >= effectCount_) return false;
     int32_t enabled = 0;
     FAudioVoice_GetEffectState(VoiceAccess::of(this), index, &enabled);
     return enabled != 0;
@@ -468,6 +473,7 @@ bool Voice::getEffectEnabled(std::uint32_t index) const {
 
 Result Voice::setEffectParameters(std::uint32_t index, const void* parameters, std::uint32_t size,
                                   std::uint32_t operationSet) {
+    if (index >= effectCount_) return kInvalidCall;
     return FAudioVoice_SetEffectParameters(VoiceAccess::of(this), index, parameters, size,
                                            operationSet);
 }

@@ -301,6 +301,16 @@ TEST_F(AudioTest, EffectChainsHoldTheirProcessorsWithTheirStates) {
     other->release();
     voices_.push_back(sub);
     EXPECT_TRUE(sub->getEffectEnabled(0));
+    // Indices outside a chain are refused, also on a voice without one.
+    EXPECT_EQ(sub->disableEffect(1), audio::kInvalidCall);
+    EXPECT_FALSE(sub->getEffectEnabled(1));
+    audio::Voice* bare = nullptr;
+    ASSERT_EQ(engine_->createSubmixVoice(&bare, 2, 48000, 0), audio::kOk);
+    voices_.insert(voices_.begin(), bare);
+    EXPECT_EQ(bare->enableEffect(0), audio::kInvalidCall);
+    EXPECT_EQ(bare->disableEffect(0), audio::kInvalidCall);
+    const float p = 1.0f;
+    EXPECT_EQ(bare->setEffectParameters(0, &p, sizeof p), audio::kInvalidCall);
 
     rig::failCall(rig::Call::CreateVolumeMeter, audio::kFail, 1);
     EXPECT_EQ(engine_->createVolumeMeter(&r), nullptr);

@@ -167,9 +167,10 @@ public:
                            std::uint32_t destinationChannels, const float* matrix,
                            std::uint32_t operationSet = 0);
     Result setOutputVoices(const SendList& sends);
+    // Effect operations answer kInvalidCall for an index outside the voice's chain.
     Result enableEffect(std::uint32_t index, std::uint32_t operationSet = 0);
     Result disableEffect(std::uint32_t index, std::uint32_t operationSet = 0);
-    bool getEffectEnabled(std::uint32_t index) const;
+    bool getEffectEnabled(std::uint32_t index) const;  // false outside the chain
     Result setEffectParameters(std::uint32_t index, const void* parameters, std::uint32_t size,
                                std::uint32_t operationSet = 0);
     VoiceDetails getDetails() const;
@@ -185,6 +186,7 @@ protected:
     class Engine* engine_ = nullptr;
     struct CallbackBridge* bridge_ = nullptr;  // source voices with a callback
     bool source_ = false;
+    std::uint32_t effectCount_ = 0;
 };
 
 class SourceVoice : public Voice {
