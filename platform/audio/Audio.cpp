@@ -44,6 +44,7 @@ struct RigState {
     bool haveRuntime = false;
     RuntimeVersion runtime;
     bool gateClosed = false;
+    int openers = 0;  // calls that need the mixer to pass the gate while they run
     std::uint64_t permits = 0;
     std::uint64_t mixed = 0;
     std::vector<testing::Quantum> captured;
@@ -98,8 +99,8 @@ void FAUDIOCALL engineProcedure(FAudioEngineCallEXT defaultProc, FAudio* audio, 
     RigState& r = rig();
     {
         std::unique_lock<std::mutex> lock(r.mutex);
-        r.changed.wait(lock, [&r] { return !r.gateClosed || r.permits > 0; });
-        if (r.permits > 0) --r.permits;
+        r.changed.wait(lock, [&r] { return !r.gateClosed || r.permits > 0 || r.openers > 0; });
+        if (r.permits > 0 && r.openers == 0) --r.permits;
     }
     defaultProc(audio, output);
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -113,6 +114,23 @@ void FAUDIOCALL engineProcedure(FAudioEngineCallEXT defaultProc, FAudio* audio, 
     ++r.mixed;
     r.changed.notify_all();
 }
+
+// Destroying a voice takes the output device's lock, which the mixing thread holds while it
+// waits at the gate: the gate stays open for the length of such a call.
+class GateOpener {
+public:
+    GateOpener() {
+        std::lock_guard<std::mutex> lock(rig().mutex);
+        ++rig().openers;
+        rig().changed.notify_all();
+    }
+    ~GateOpener() {
+        std::lock_guard<std::mutex> lock(rig().mutex);
+        --rig().openers;
+    }
+    GateOpener(const GateOpener&) = delete;
+    GateOpener& operator=(const GateOpener&) = delete;
+};
 
 void fromFormat(const FAudioWaveFormatExtensible& f, DeviceDetails* d) {
     d->channels = f.Format.nChannels;
@@ -490,7 +508,10 @@ VoiceDetails Voice::getDetails() const {
 }
 
 void Voice::destroy() {
-    FAudioVoice_DestroyVoice(VoiceAccess::of(this));
+    {
+        GateOpener open;
+        FAudioVoice_DestroyVoice(VoiceAccess::of(this));
+    }
     if (engine_ != nullptr && engine_->master_ == this) {
         engine_->master_ = nullptr;
         std::lock_guard<std::mutex> lock(rig().mutex);
