@@ -3,6 +3,8 @@
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <gtest/gtest.h>
+#include <plat/audio/Audio.h>
+#include <plat/audio/AudioTesting.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Sync.h>
 
@@ -24,9 +26,11 @@ const char kSmallText[] = "MAX_SOUND 4\nMAX_BANK 8\nVOLUME_CURVE VIREO\nBUS A 4 
 
 class SoundSystemTest : public ::testing::Test {
 protected:
+    void SetUp() override { plat::audio::setOutput(plat::audio::Output::Null); }
     void TearDown() override {
         SoundSystem::Shutdown(false);
         SoundSystem::testing::Reset();
+        plat::audio::testing::reset();
     }
     // Whether another thread can take the global lock right now.
     static bool LockIsFree() {
@@ -223,8 +227,18 @@ TEST_F(SoundSystemTest, StartLogsItsVersionAndASecondStartKeepsTheDriver) {
     EXPECT_EQ(2, SoundSystem::GetVolumeCurveType());  // the wiring is repeated
 }
 
+TEST_F(SoundSystemTest, InitializeStartsTheEngineAndShutdownReleasesIt) {
+    SoundSystem::Initialize(0, kSmallText);
+    EXPECT_FALSE(SoundSystem::IsSilentMode());
+    EXPECT_NE(nullptr, SoundSystem::GetXAudio2Engine());
+    EXPECT_NE(std::string::npos, log_.Text().find("[sd][Driver] =====Create SoundEngine XAudio2 Mode\n"));
+    SoundSystem::Shutdown(false);
+    EXPECT_EQ(nullptr, SoundSystem::GetXAudio2Engine());
+}
+
 TEST_F(SoundSystemTest, WithoutAnEngineBothInitialisationsRunSilent) {
     EXPECT_FALSE(SoundSystem::IsSilentMode());
+    plat::audio::testing::failCall(plat::audio::testing::Call::CreateEngine, plat::audio::kFail);
     SoundSystem::Initialize(0, kSmallText);
     EXPECT_TRUE(SoundSystem::IsSilentMode());
     EXPECT_NE(nullptr, SoundSystem::GetSoundDriver());
@@ -232,6 +246,8 @@ TEST_F(SoundSystemTest, WithoutAnEngineBothInitialisationsRunSilent) {
     EXPECT_EQ(2, SoundSystem::GetDeviceChannelCount());
     SoundSystem::Shutdown(false);
     SoundSystem::testing::Reset();
+    plat::audio::testing::reset();  // an engine that starts: the silent start stays silent
+    plat::audio::setOutput(plat::audio::Output::Null);
     SoundSystem::InitializeSilent(0, nullptr);
     EXPECT_TRUE(SoundSystem::IsSilentMode());
     EXPECT_NE(nullptr, SoundSystem::GetSoundDriver());

@@ -6,8 +6,7 @@ namespace Varn::Kiva::Engine::Sd {
 namespace {
 
 constexpr const char* kNames[] = {
-    "XAudio2 engine (runs silent)",
-    "sound environment (no buses, reverbs or effects)",
+    "driver effects (no reverb, surround encoder, stereo downmixer or bounce)",
     "sound container (no sounds start)",
     "stream read thread (no stream banks)",
     "sound layout manager (no placed sounds)",

@@ -5,8 +5,7 @@
 namespace Varn::Kiva::Engine::Sd {
 
 enum class AbsentPart {
-    kXAudio2Engine,
-    kSoundEnvironment,
+    kDriverEffects,
     kSoundContainer,
     kStreamReadThread,
     kLayoutManager,

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
+#include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <plat/os/Process.h>
@@ -18,6 +19,7 @@ namespace Varn::Kiva::Engine::Sd::SoundSystem {
 namespace {
 
 using Driver::SoundDriver;
+namespace XA2 = Driver::XA2;
 
 // Made during static initialisation, before main, and never destroyed before exit.
 constinit plat::os::CriticalSection gLock;
@@ -41,11 +43,6 @@ void OnMsecTick(void*) {
     UpdateMSEC();
 }
 
-// The engine of this build does not exist: every start fails and the library runs silent.
-bool StartEngine(const Driver::ConfigReader&) {
-    NoteAbsent(AbsentPart::kXAudio2Engine);
-    return false;
-}
 
 float TableCurve(float x) {
     static const float kPoints[11] = {0.0f,  0.02f, 0.04f, 0.06f, 0.08f, 0.1f,
@@ -60,14 +57,18 @@ float TableCurve(float x) {
 
 void Initialize(std::uint32_t, const char* configurationText) {
     Driver::ConfigReader config(configurationText);
-    const bool engineStarted = StartEngine(config);
+    const bool engineStarted = XA2::AudioXA2::Create(config);
     Start(config);
-    if (!engineStarted) gSilent = true;
+    if (!engineStarted) {
+        gSilent = true;
+        XA2::AudioXA2::SetSilent(true);
+    }
 }
 
 void InitializeSilent(std::uint32_t unused, const char* configurationText) {
     Initialize(unused, configurationText);
     gSilent = true;
+    XA2::AudioXA2::SetSilent(true);
 }
 
 void Start(const Driver::ConfigReader& config) {
@@ -124,6 +125,7 @@ void Shutdown(bool streamOnly) {
     if (streamOnly) return;  // the stream read thread is not in this build
     delete gDriver;
     gDriver = nullptr;
+    XA2::AudioXA2::Destroy();
 }
 
 void UpdateVSYNC(std::int32_t elapsedMs) {
@@ -147,7 +149,7 @@ bool IsSilentMode() {
     return gSilent;
 }
 void* GetXAudio2Engine() {
-    return nullptr;
+    return XA2::AudioXA2::GetEngine();
 }
 std::int32_t GetMaxBankCount() {
     return gDriver && gDriver->GetBankContainer() ? gDriver->GetBankContainer()->GetMaxBanks() : 0;
@@ -323,7 +325,7 @@ void SetGorsegearSendVolume(const float*) {
 
 std::int32_t GetDeviceChannelCount() {
     GlobalGuard guard;
-    return 2;  // no engine has found a device
+    return XA2::AudioXA2::GetDeviceChannels();
 }
 
 void StopEverything() {
@@ -379,6 +381,7 @@ namespace testing {
 void Reset() {
     gSilent = false;
     gErrorCallback = nullptr;
+    XA2::testing::Reset();
 }
 plat::os::CriticalSection& GlobalLock() {
     return gLock;

@@ -66,7 +66,7 @@ void UpdateMSEC();
 // ---- Accessors (no lock)
 Driver::SoundDriver* GetSoundDriver();
 bool IsSilentMode();
-void* GetXAudio2Engine();  // null: this build has no engine
+void* GetXAudio2Engine();  // the plat::audio::Engine; null while none runs
 std::int32_t GetMaxBankCount();
 void SetErrorCallback(ErrorCallback callback);
 ErrorCallback GetErrorCallback();

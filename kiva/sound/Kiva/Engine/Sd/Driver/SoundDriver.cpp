@@ -1,5 +1,8 @@
 #include <Kiva/Engine/Common/TimeMilliseconds.h>
 #include <Kiva/Engine/Sd/Absent.h>
+#include <Kiva/Engine/Sd/Driver/Bus.h>
+#include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
+#include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Driver/Bank.h>
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
@@ -22,8 +25,8 @@ std::atomic<std::uint32_t> gPlacedSerial{0x80000000u};
 
 SoundDriver::SoundDriver(const ConfigReader& config) {
     lastUpdateVSync_ = lastUpdateMsec_ = GetTimeMilliseconds();
-    // The sound environment, the sound container and the voice pool come here.
-    NoteAbsent(AbsentPart::kSoundEnvironment);
+    // The sound container and the voice pool come here, after the environment.
+    SoundEnvironment::Create(config);
     banks_ = new (kLabelSoundDriver) BankContainer(config.maxBanks);
     if (!banks_) SdLog(1, "[SD][DRIVER] the bank registry cannot be allocated: every bank is refused");
     NoteAbsent(AbsentPart::kSoundContainer);
@@ -39,6 +42,7 @@ SoundDriver::~SoundDriver() {
     updateEnabled_ = false;
     if (!AreAllSoundsStopped()) SdLog(2, "[SD][DRIVER] ..not finished all sound.");
     delete banks_;
+    SoundEnvironment::Destroy();
 }
 
 void SoundDriver::BindDefaultPage() {
@@ -144,6 +148,7 @@ void SoundDriver::UpdateVSYNC(std::int32_t elapsedMs) {
     if (!updateEnabled_) return;
     // Sounds, then the global pitch and the tracks, voices, buses and effects, then banks.
     globalPitch_.Update(elapsedMs);
+    SoundEnvironment::UpdateEffects(elapsedMs);
     if (banks_) banks_->UpdateBanks();
 }
 
@@ -287,8 +292,8 @@ bool SoundDriver::AreAllSoundsStopped() {
 
 void SoundDriver::PauseAllSounds(bool, std::int32_t) {}
 
-void SoundDriver::SetMasterVolume(float, std::int32_t) {
-    NoteAbsent(AbsentPart::kSoundEnvironment);
+void SoundDriver::SetMasterVolume(float volume, std::int32_t timeMs) {
+    SoundEnvironment::SetMasterBusVolume(volume, timeMs > 0 ? std::uint32_t(timeMs) & DynamicValue::kDurationMask : 0);
 }
 
 std::int32_t SoundDriver::GetSoundCount() {
@@ -312,13 +317,13 @@ void SoundDriver::DumpSounds() {
 }
 
 void SoundDriver::SetProLogicEncodingEnabled(bool) {
-    NoteAbsent(AbsentPart::kSoundEnvironment);
+    NoteAbsent(AbsentPart::kDriverEffects);
 }
 bool SoundDriver::IsProLogicEncodingEnabled() const {
     return false;
 }
 void SoundDriver::SetStereoDownmixEnabled(bool) {
-    NoteAbsent(AbsentPart::kSoundEnvironment);
+    NoteAbsent(AbsentPart::kDriverEffects);
 }
 bool SoundDriver::IsStereoDownmixEnabled() const {
     return false;
@@ -340,14 +345,14 @@ void SoundDriver::SetStringendoLevel(std::int32_t) {
     // The environment set up here names no pitch shifter and no stringendo tables.
 }
 
-std::int32_t SoundDriver::GetBusMaxSounds(std::int32_t) {
-    return 0;
+std::int32_t SoundDriver::GetBusMaxSounds(std::int32_t bus) {
+    return SoundEnvironment::GetCapacity(bus);
 }
-bool SoundDriver::IsBus3D(std::int32_t) {
-    return false;
+bool SoundDriver::IsBus3D(std::int32_t bus) {
+    return SoundEnvironment::Is3D(bus);
 }
 std::int32_t SoundDriver::GetBusCount() {
-    return 0;
+    return SoundEnvironment::GetBusCount();
 }
 
 void SoundDriver::WriteStatusReport(TextBuilder& text) {
@@ -368,9 +373,17 @@ void SoundDriver::WriteStatusReport(TextBuilder& text) {
     text.AppendFormat("RemainingBank= %d\n", GetRemainingBankCount());
     text.AppendFormat("UsingBank= %d\n", GetBankCountInUse());
     text.AppendFormat("BusCount= %d\n", GetBusCount());
-    // Bus lines, the reverb line and the container, voice and engine reports come with those
-    // parts.
+    // Bus numbers from 0: the master bus is listed and the highest bus is not.
+    for (std::int32_t i = 0; i < GetBusCount(); ++i) {
+        Bus* bus = SoundEnvironment::GetBus(i);
+        text.AppendFormat("Bus[%d] 3D= %d Rev=%d Pause= %d SPause= %d Vol= %f Play= %d/%d \n", i,
+                          int(bus->GetConfig().is3D), SoundEnvironment::Exists(i), int(bus->IsPaused()),
+                          int(SoundEnvironment::IsStaticPaused(i)), double(SoundEnvironment::GetVolume(i)),
+                          bus->GetRegisteredCount(), bus->GetCapacity());
+    }
+    // The reverb line and the container and voice reports come with those parts.
     text.AppendFormat("SoundCount = %d\n", GetSoundCount());
+    XA2::AudioXA2::WriteReport(text);
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Driver

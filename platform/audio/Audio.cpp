@@ -1,0 +1,637 @@
+// The audio engine over FAudio. The rig's state (devices, failures, runtime version, gate and
+// capture) lives here; the engine procedure hook runs every quantum through the gate and the
+// capture, on FAudio's mixing thread.
+#include <plat/audio/Audio.h>
+#include <plat/audio/AudioTesting.h>
+
+#include <FAPO.h>
+#include <FAudio.h>
+#include <FAudioFX.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace plat::audio {
+
+struct CallbackBridge {
+    FAudioVoiceCallback table;  // first, so FAudio's pointer is the bridge's
+    VoiceCallback* target;
+};
+
+struct VoiceAccess {
+    static FAudioVoice* of(const Voice* v) { return static_cast<FAudioVoice*>(v->handle_); }
+    static void bind(Voice* v, void* handle, Engine* engine, std::uint32_t effects) {
+        v->handle_ = handle;
+        v->engine_ = engine;
+        v->effectCount_ = effects;
+    }
+};
+
+namespace {
+
+struct RigState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool haveDevices = false;
+    std::vector<DeviceDetails> devices;
+    Result failCode[static_cast<int>(testing::Call::Count_)] = {};
+    int failTimes[static_cast<int>(testing::Call::Count_)] = {};
+    bool haveRuntime = false;
+    RuntimeVersion runtime;
+    bool gateClosed = false;
+    int openers = 0;  // calls that need the mixer to pass the gate while they run
+    std::uint64_t permits = 0;
+    std::uint64_t mixed = 0;
+    std::vector<testing::Quantum> captured;
+    // The mastering voice's format, for the capture's frame count.
+    std::uint32_t masterChannels = 0;
+    std::uint32_t masterRate = 0;
+    Output output = Output::Device;
+};
+
+RigState& rig() {
+    static RigState state;
+    return state;
+}
+
+// The rig's failure for this call, or kOk.
+Result injected(testing::Call call) {
+    RigState& r = rig();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const int i = static_cast<int>(call);
+    if (r.failCode[i] == kOk) return kOk;
+    const Result code = r.failCode[i];
+    if (r.failTimes[i] > 0 && --r.failTimes[i] == 0) r.failCode[i] = kOk;
+    return code;
+}
+
+void toUtf8(const std::int16_t* in, char* out, std::size_t size) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < 256 && in[i] != 0; ++i) {
+        const std::uint32_t c = static_cast<std::uint16_t>(in[i]);
+        char buf[3];
+        std::size_t len = 0;
+        if (c < 0x80) {
+            buf[len++] = static_cast<char>(c);
+        } else if (c < 0x800) {
+            buf[len++] = static_cast<char>(0xC0 | (c >> 6));
+            buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            buf[len++] = static_cast<char>(0xE0 | (c >> 12));
+            buf[len++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        if (n + len + 1 > size) break;
+        std::memcpy(out + n, buf, len);
+        n += len;
+    }
+    out[n] = '\0';
+}
+
+void FAUDIOCALL engineProcedure(FAudioEngineCallEXT defaultProc, FAudio* audio, float* output,
+                                void* user) {
+    (void)user;
+    RigState& r = rig();
+    {
+        std::unique_lock<std::mutex> lock(r.mutex);
+        r.changed.wait(lock, [&r] { return !r.gateClosed || r.permits > 0 || r.openers > 0; });
+        if (r.permits > 0 && r.openers == 0) --r.permits;
+    }
+    defaultProc(audio, output);
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.masterChannels != 0) {
+        testing::Quantum q;
+        q.channels = r.masterChannels;
+        const std::size_t frames = r.masterRate / 100;
+        q.samples.assign(output, output + frames * r.masterChannels);
+        r.captured.push_back(std::move(q));
+    }
+    ++r.mixed;
+    r.changed.notify_all();
+}
+
+// Destroying a voice takes the output device's lock, which the mixing thread holds while it
+// waits at the gate: the gate stays open for the length of such a call.
+class GateOpener {
+public:
+    GateOpener() {
+        std::lock_guard<std::mutex> lock(rig().mutex);
+        ++rig().openers;
+        rig().changed.notify_all();
+    }
+    ~GateOpener() {
+        std::lock_guard<std::mutex> lock(rig().mutex);
+        --rig().openers;
+    }
+    GateOpener(const GateOpener&) = delete;
+    GateOpener& operator=(const GateOpener&) = delete;
+};
+
+void fromFormat(const FAudioWaveFormatExtensible& f, DeviceDetails* d) {
+    d->channels = f.Format.nChannels;
+    d->sampleRate = f.Format.nSamplesPerSec;
+    d->channelMask = f.dwChannelMask;
+}
+
+// FAudioVoiceCallback entries forward to the VoiceCallback the bridge names.
+VoiceCallback* target(FAudioVoiceCallback* cb) {
+    return reinterpret_cast<CallbackBridge*>(cb)->target;
+}
+void FAUDIOCALL onPassStart(FAudioVoiceCallback* cb, uint32_t bytes) { target(cb)->onPassStart(bytes); }
+void FAUDIOCALL onPassEnd(FAudioVoiceCallback* cb) { target(cb)->onPassEnd(); }
+void FAUDIOCALL onStreamEnd(FAudioVoiceCallback* cb) { target(cb)->onStreamEnd(); }
+void FAUDIOCALL onBufferStart(FAudioVoiceCallback* cb, void* c) { target(cb)->onBufferStart(c); }
+void FAUDIOCALL onBufferEnd(FAudioVoiceCallback* cb, void* c) { target(cb)->onBufferEnd(c); }
+void FAUDIOCALL onLoopEnd(FAudioVoiceCallback* cb, void* c) { target(cb)->onLoopEnd(c); }
+void FAUDIOCALL onVoiceError(FAudioVoiceCallback* cb, void* c, uint32_t e) {
+    target(cb)->onVoiceError(c, e);
+}
+
+// Keeps the send descriptors alive for the duration of one backend call.
+struct Sends {
+    std::vector<FAudioSendDescriptor> list;
+    FAudioVoiceSends sends{};
+    const FAudioVoiceSends* get(const SendList& in) {
+        if (in.count == 0 || in.voices == nullptr) return nullptr;
+        for (std::uint32_t i = 0; i < in.count; ++i) list.push_back({0, VoiceAccess::of(in.voices[i])});
+        sends.SendCount = in.count;
+        sends.pSends = list.data();
+        return &sends;
+    }
+};
+
+}  // namespace
+
+struct EffectAccess {
+    static FAPO* of(const Effect* e) { return static_cast<FAPO*>(e->handle_); }
+    static Effect* wrap(FAPO* fapo) {
+        Effect* e = new Effect();
+        e->handle_ = fapo;
+        return e;
+    }
+    static void destroy(Effect* e) { delete e; }
+};
+
+namespace {
+// Keeps the effect descriptors alive for the duration of one backend call.
+struct Chain {
+    std::vector<FAudioEffectDescriptor> list;
+    FAudioEffectChain chain{};
+    const FAudioEffectChain* get(const EffectChain& in) {
+        if (in.count == 0 || in.effects == nullptr) return nullptr;
+        for (std::uint32_t i = 0; i < in.count; ++i) {
+            list.push_back({EffectAccess::of(in.effects[i].effect), in.effects[i].initialState ? 1 : 0,
+                            in.effects[i].outputChannels});
+        }
+        chain.EffectCount = in.count;
+        chain.pEffectDescriptors = list.data();
+        return &chain;
+    }
+};
+}  // namespace
+
+// The wrapper lives as long as the processor: it goes with the last reference, which the
+// backend's voices may drop on their own after the creator released its own.
+Effect* Engine::createVolumeMeter(Result* result) {
+    Result dummy = kOk;
+    if (result == nullptr) result = &dummy;
+    *result = injected(testing::Call::CreateVolumeMeter);
+    if (*result != kOk) return nullptr;
+    FAPO* fapo = nullptr;
+    // The engine frees what its chains hold with its own allocator.
+    *result = allocator_.allocate != nullptr
+                  ? FAudioCreateVolumeMeterWithCustomAllocatorEXT(&fapo, 0, allocator_.allocate, allocator_.release,
+                                                                  allocator_.reallocate)
+                  : FAudioCreateVolumeMeter(&fapo, 0);
+    if (*result != kOk || fapo == nullptr) {
+        if (*result == kOk) *result = kFail;
+        return nullptr;
+    }
+    return EffectAccess::wrap(fapo);
+}
+
+void Effect::release() {
+    FAPO* fapo = EffectAccess::of(this);
+    fapo->Release(fapo);
+    EffectAccess::destroy(this);
+}
+
+struct EngineAccess {
+    static FAudio* of(Engine* e) { return static_cast<FAudio*>(e->handle_); }
+};
+
+RuntimeVersion runtimeVersion() {
+    RigState& r = rig();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.haveRuntime) return r.runtime;
+    // The backend is linked in, so its runtime is always present, at the version expected.
+    RuntimeVersion v;
+    v.present = true;
+    v.infoSize = 1024;
+    v.productVersionMS = kRuntimeVersion;
+    return v;
+}
+
+Result lockRuntime(bool lock) {
+    (void)lock;
+    return injected(testing::Call::LockRuntime);
+}
+
+void setOutput(Output output) {
+    std::lock_guard<std::mutex> lock(rig().mutex);
+    rig().output = output;
+}
+
+// ---- Engine ----
+
+Engine* Engine::create(std::uint32_t processor, const Allocator* allocator, Result* result) {
+    Result dummy = kOk;
+    if (result == nullptr) result = &dummy;
+    *result = injected(testing::Call::CreateEngine);
+    if (*result != kOk) return nullptr;
+    Output output;
+    {
+        std::lock_guard<std::mutex> lock(rig().mutex);
+        output = rig().output;
+    }
+    if (output == Output::Null) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    FAudio* audio = nullptr;
+    if (allocator != nullptr && allocator->allocate != nullptr) {
+        *result = FAudioCreateWithCustomAllocatorEXT(&audio, 0, processor, allocator->allocate,
+                                                     allocator->release, allocator->reallocate);
+    } else {
+        *result = FAudioCreate(&audio, 0, processor);
+    }
+    if (*result != kOk || audio == nullptr) {
+        if (*result == kOk) *result = kFail;
+        return nullptr;
+    }
+    FAudio_StopEngine(audio);
+    FAudio_SetEngineProcedureEXT(audio, engineProcedure, nullptr);
+    Engine* engine = new (std::nothrow) Engine();
+    if (engine == nullptr) {
+        FAudio_Release(audio);
+        *result = kFail;
+        return nullptr;
+    }
+    engine->handle_ = audio;
+    if (allocator != nullptr && allocator->allocate != nullptr) engine->allocator_ = *allocator;
+    return engine;
+}
+
+void Engine::destroy() {
+    RigState& r = rig();
+    {
+        // The mixer may be waiting at the gate; it must finish before the device closes.
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.gateClosed = false;
+        r.masterChannels = 0;
+        r.changed.notify_all();
+    }
+    FAudio* audio = EngineAccess::of(this);
+    FAudio_StopEngine(audio);
+    FAudio_Release(audio);
+    delete this;
+}
+
+Result Engine::getDeviceCount(std::uint32_t* count) {
+    if (Result e = injected(testing::Call::GetDeviceCount); e != kOk) return e;
+    {
+        RigState& r = rig();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.haveDevices) {
+            *count = static_cast<std::uint32_t>(r.devices.size());
+            return kOk;
+        }
+    }
+    return FAudio_GetDeviceCount(EngineAccess::of(this), count);
+}
+
+Result Engine::getDeviceDetails(std::uint32_t index, DeviceDetails* details) {
+    if (Result e = injected(testing::Call::GetDeviceDetails); e != kOk) return e;
+    {
+        RigState& r = rig();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.haveDevices) {
+            if (index >= r.devices.size()) return kInvalidCall;
+            *details = r.devices[index];
+            return kOk;
+        }
+    }
+    FAudioDeviceDetails d;
+    std::memset(&d, 0, sizeof d);
+    const Result e = FAudio_GetDeviceDetails(EngineAccess::of(this), index, &d);
+    if (e != kOk) return e;
+    *details = DeviceDetails();
+    toUtf8(d.DeviceID, details->id, sizeof details->id);
+    toUtf8(d.DisplayName, details->name, sizeof details->name);
+    details->role = d.Role;
+    fromFormat(d.OutputFormat, details);
+    return kOk;
+}
+
+Result Engine::startEngine() {
+    if (Result e = injected(testing::Call::StartEngine); e != kOk) return e;
+    return FAudio_StartEngine(EngineAccess::of(this));
+}
+
+void Engine::stopEngine() { FAudio_StopEngine(EngineAccess::of(this)); }
+
+PerformanceData Engine::getPerformanceData() {
+    FAudioPerformanceData p;
+    std::memset(&p, 0, sizeof p);
+    FAudio_GetPerformanceData(EngineAccess::of(this), &p);
+    PerformanceData out;
+    out.audioCyclesSinceLastQuery = p.AudioCyclesSinceLastQuery;
+    out.totalCyclesSinceLastQuery = p.TotalCyclesSinceLastQuery;
+    out.minimumCyclesPerQuantum = p.MinimumCyclesPerQuantum;
+    out.maximumCyclesPerQuantum = p.MaximumCyclesPerQuantum;
+    out.memoryUsageInBytes = p.MemoryUsageInBytes;
+    out.currentLatencyInSamples = p.CurrentLatencyInSamples;
+    out.glitchesSinceEngineStarted = p.GlitchesSinceEngineStarted;
+    out.activeSourceVoiceCount = p.ActiveSourceVoiceCount;
+    out.totalSourceVoiceCount = p.TotalSourceVoiceCount;
+    out.activeSubmixVoiceCount = p.ActiveSubmixVoiceCount;
+    out.activeResamplerCount = p.ActiveResamplerCount;
+    out.activeMatrixMixCount = p.ActiveMatrixMixCount;
+    return out;
+}
+
+Result Engine::createMasteringVoice(Voice** voice, std::uint32_t channels,
+                                    std::uint32_t sampleRate, std::uint32_t deviceIndex,
+                                    const EffectChain& chain) {
+    *voice = nullptr;
+    if (Result e = injected(testing::Call::CreateMasteringVoice); e != kOk) return e;
+    if (master_ != nullptr) return kInvalidCall;
+    FAudioMasteringVoice* handle = nullptr;
+    Chain c;
+    const Result e = FAudio_CreateMasteringVoice(EngineAccess::of(this), &handle, channels,
+                                                 sampleRate, 0, deviceIndex, c.get(chain));
+    if (e != kOk) return e;
+    Voice* v = new Voice();
+    VoiceAccess::bind(v, handle, this, chain.effects ? chain.count : 0);
+    master_ = v;
+    const VoiceDetails details = v->getDetails();
+    {
+        std::lock_guard<std::mutex> lock(rig().mutex);
+        rig().masterChannels = details.inputChannels;
+        rig().masterRate = details.inputSampleRate;
+    }
+    *voice = v;
+    return kOk;
+}
+
+Result Engine::createSubmixVoice(Voice** voice, std::uint32_t channels, std::uint32_t sampleRate,
+                                 std::uint32_t stage, const SendList& sends,
+                                 const EffectChain& chain) {
+    *voice = nullptr;
+    if (Result e = injected(testing::Call::CreateSubmixVoice); e != kOk) return e;
+    FAudioSubmixVoice* handle = nullptr;
+    Sends s;
+    Chain c;
+    const Result e = FAudio_CreateSubmixVoice(EngineAccess::of(this), &handle, channels, sampleRate,
+                                              0, stage, s.get(sends), c.get(chain));
+    if (e != kOk) return e;
+    Voice* v = new Voice();
+    VoiceAccess::bind(v, handle, this, chain.effects ? chain.count : 0);
+    *voice = v;
+    return kOk;
+}
+
+Result Engine::createSourceVoice(SourceVoice** voice, const WaveFormat& format,
+                                 float maxFrequencyRatio, VoiceCallback* callback,
+                                 const SendList& sends) {
+    *voice = nullptr;
+    if (Result e = injected(testing::Call::CreateSourceVoice); e != kOk) return e;
+    // The backend accepts WMA voices but cannot decode them; refuse them here instead of
+    // failing later on the mixing thread.
+    if (format.formatTag == kFormatWma || format.formatTag == kFormatWmaPro) {
+        return kUnsupportedFormat;
+    }
+    std::vector<std::uint8_t> raw(sizeof(FAudioWaveFormatEx) + format.extraSize);
+    FAudioWaveFormatEx* f = reinterpret_cast<FAudioWaveFormatEx*>(raw.data());
+    f->wFormatTag = format.formatTag;
+    f->nChannels = format.channels;
+    f->nSamplesPerSec = format.samplesPerSec;
+    f->nAvgBytesPerSec = format.avgBytesPerSec;
+    f->nBlockAlign = format.blockAlign;
+    f->wBitsPerSample = format.bitsPerSample;
+    f->cbSize = format.extraSize;
+    if (format.extraSize != 0 && format.extra != nullptr) {
+        std::memcpy(raw.data() + sizeof(FAudioWaveFormatEx), format.extra, format.extraSize);
+    }
+    SourceVoice* v = new SourceVoice();
+    if (callback != nullptr) {
+        v->bridge_ = new CallbackBridge{{onBufferEnd, onBufferStart, onLoopEnd, onStreamEnd,
+                                         onVoiceError, onPassEnd, onPassStart},
+                                        callback};
+    }
+    FAudioSourceVoice* handle = nullptr;
+    Sends s;
+    const Result e = FAudio_CreateSourceVoice(
+        EngineAccess::of(this), &handle, f, 0, maxFrequencyRatio,
+        v->bridge_ != nullptr ? &v->bridge_->table : nullptr, s.get(sends), nullptr);
+    if (e != kOk) {
+        delete v->bridge_;
+        delete v;
+        return e;
+    }
+    VoiceAccess::bind(v, handle, this, 0);
+    *voice = v;
+    return kOk;
+}
+
+// ---- Voice ----
+
+Result Voice::setVolume(float volume, std::uint32_t operationSet) {
+    return FAudioVoice_SetVolume(VoiceAccess::of(this), volume, operationSet);
+}
+
+float Voice::getVolume() const {
+    float v = 0.0f;
+    FAudioVoice_GetVolume(VoiceAccess::of(this), &v);
+    return v;
+}
+
+Result Voice::setOutputMatrix(Voice* destination, std::uint32_t sourceChannels,
+                              std::uint32_t destinationChannels, const float* matrix,
+                              std::uint32_t operationSet) {
+    return FAudioVoice_SetOutputMatrix(VoiceAccess::of(this),
+                                       destination ? VoiceAccess::of(destination) : nullptr,
+                                       sourceChannels, destinationChannels, matrix, operationSet);
+}
+
+Result Voice::setOutputVoices(const SendList& sends) {
+    Sends s;
+    return FAudioVoice_SetOutputVoices(VoiceAccess::of(this), s.get(sends));
+}
+
+// The backend does not check effect indices against the chain.
+Result Voice::enableEffect(std::uint32_t index, std::uint32_t operationSet) {
+    if (index >= effectCount_) return kInvalidCall;
+    return FAudioVoice_EnableEffect(VoiceAccess::of(this), index, operationSet);
+}
+
+Result Voice::disableEffect(std::uint32_t index, std::uint32_t operationSet) {
+    if (index >= effectCount_) return kInvalidCall;
+    return FAudioVoice_DisableEffect(VoiceAccess::of(this), index, operationSet);
+}
+
+bool Voice::getEffectEnabled(std::uint32_t index) const {
+    if (index >= effectCount_) return false;
+    int32_t enabled = 0;
+    FAudioVoice_GetEffectState(VoiceAccess::of(this), index, &enabled);
+    return enabled != 0;
+}
+
+Result Voice::setEffectParameters(std::uint32_t index, const void* parameters, std::uint32_t size,
+                                  std::uint32_t operationSet) {
+    if (index >= effectCount_) return kInvalidCall;
+    return FAudioVoice_SetEffectParameters(VoiceAccess::of(this), index, parameters, size,
+                                           operationSet);
+}
+
+VoiceDetails Voice::getDetails() const {
+    FAudioVoiceDetails d;
+    std::memset(&d, 0, sizeof d);
+    FAudioVoice_GetVoiceDetails(VoiceAccess::of(this), &d);
+    VoiceDetails out;
+    out.creationFlags = d.CreationFlags;
+    out.inputChannels = d.InputChannels;
+    out.inputSampleRate = d.InputSampleRate;
+    return out;
+}
+
+void Voice::destroy() {
+    {
+        GateOpener open;
+        FAudioVoice_DestroyVoice(VoiceAccess::of(this));
+    }
+    if (engine_ != nullptr && engine_->master_ == this) {
+        engine_->master_ = nullptr;
+        std::lock_guard<std::mutex> lock(rig().mutex);
+        rig().masterChannels = 0;
+    }
+    delete bridge_;
+    if (source_) {
+        delete static_cast<SourceVoice*>(this);
+    } else {
+        delete this;
+    }
+}
+
+// ---- SourceVoice ----
+
+Result SourceVoice::start(std::uint32_t flags, std::uint32_t operationSet) {
+    return FAudioSourceVoice_Start(VoiceAccess::of(this), flags, operationSet);
+}
+
+Result SourceVoice::stop(std::uint32_t flags, std::uint32_t operationSet) {
+    return FAudioSourceVoice_Stop(VoiceAccess::of(this), flags, operationSet);
+}
+
+Result SourceVoice::submitBuffer(const Buffer& buffer) {
+    FAudioBuffer b;
+    std::memset(&b, 0, sizeof b);
+    b.Flags = buffer.flags;
+    b.AudioBytes = buffer.audioBytes;
+    b.pAudioData = buffer.audioData;
+    b.PlayBegin = buffer.playBegin;
+    b.PlayLength = buffer.playLength;
+    b.LoopBegin = buffer.loopBegin;
+    b.LoopLength = buffer.loopLength;
+    b.LoopCount = buffer.loopCount;
+    b.pContext = buffer.context;
+    return FAudioSourceVoice_SubmitSourceBuffer(VoiceAccess::of(this), &b, nullptr);
+}
+
+Result SourceVoice::flushBuffers() { return FAudioSourceVoice_FlushSourceBuffers(VoiceAccess::of(this)); }
+
+VoiceState SourceVoice::getState() const {
+    FAudioVoiceState s;
+    std::memset(&s, 0, sizeof s);
+    FAudioSourceVoice_GetState(VoiceAccess::of(this), &s, 0);
+    VoiceState out;
+    out.currentContext = s.pCurrentBufferContext;
+    out.buffersQueued = s.BuffersQueued;
+    out.samplesPlayed = s.SamplesPlayed;
+    return out;
+}
+
+Result SourceVoice::setFrequencyRatio(float ratio, std::uint32_t operationSet) {
+    return FAudioSourceVoice_SetFrequencyRatio(VoiceAccess::of(this), ratio, operationSet);
+}
+
+// ---- Rig ----
+
+namespace testing {
+
+void reset() {
+    RigState& r = rig();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.haveDevices = false;
+    r.devices.clear();
+    for (int i = 0; i < static_cast<int>(Call::Count_); ++i) {
+        r.failCode[i] = kOk;
+        r.failTimes[i] = 0;
+    }
+    r.haveRuntime = false;
+    r.gateClosed = false;
+    r.permits = 0;
+    r.captured.clear();
+    r.output = Output::Device;
+    r.changed.notify_all();
+}
+
+void setDevices(const std::vector<DeviceDetails>& devices) {
+    std::lock_guard<std::mutex> lock(rig().mutex);
+    rig().haveDevices = true;
+    rig().devices = devices;
+}
+
+void failCall(Call call, Result code, int times) {
+    std::lock_guard<std::mutex> lock(rig().mutex);
+    rig().failCode[static_cast<int>(call)] = code;
+    rig().failTimes[static_cast<int>(call)] = times < 0 ? 0 : times;
+}
+
+void setRuntimeVersion(const RuntimeVersion& version) {
+    std::lock_guard<std::mutex> lock(rig().mutex);
+    rig().haveRuntime = true;
+    rig().runtime = version;
+}
+
+void setGate(bool closed) {
+    std::lock_guard<std::mutex> lock(rig().mutex);
+    rig().gateClosed = closed;
+    rig().permits = 0;
+    rig().changed.notify_all();
+}
+
+bool runQuantum(int timeoutMs) {
+    RigState& r = rig();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    const std::uint64_t target = r.mixed + 1 + r.permits;
+    ++r.permits;
+    r.changed.notify_all();
+    return r.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&r, target] { return r.mixed >= target; });
+}
+
+std::vector<Quantum> capturedQuanta() {
+    std::lock_guard<std::mutex> lock(rig().mutex);
+    return rig().captured;
+}
+
+void clearCapture() {
+    std::lock_guard<std::mutex> lock(rig().mutex);
+    rig().captured.clear();
+}
+
+}  // namespace testing
+}  // namespace plat::audio

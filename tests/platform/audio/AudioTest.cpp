@@ -1,0 +1,340 @@
+// Contract suite of the audio module, run on the null output with the rig's gate: the
+// mixer runs one 10 ms quantum at a time while the test waits (time-bounded).
+#include <plat/audio/Audio.h>
+#include <plat/audio/AudioTesting.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace audio = plat::audio;
+namespace rig = plat::audio::testing;
+
+namespace {
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig::reset();
+        audio::setOutput(audio::Output::Null);
+    }
+    void TearDown() override {
+        for (audio::Voice* v : voices_) v->destroy();
+        if (master_ != nullptr) master_->destroy();
+        if (engine_ != nullptr) engine_->destroy();
+        rig::reset();
+    }
+    // Engine with a stereo 48 kHz mastering voice, the gate closed and the mixer running.
+    void startGated(std::uint32_t channels = 2) {
+        audio::Result r = audio::kFail;
+        engine_ = audio::Engine::create(audio::kAnyProcessor, nullptr, &r);
+        ASSERT_NE(engine_, nullptr);
+        ASSERT_EQ(r, audio::kOk);
+        rig::setGate(true);
+        ASSERT_EQ(engine_->createMasteringVoice(&master_, channels, 48000), audio::kOk);
+        ASSERT_EQ(engine_->startEngine(), audio::kOk);
+    }
+    audio::SourceVoice* addSource(const audio::WaveFormat& f, audio::VoiceCallback* cb = nullptr,
+                                  const audio::SendList& sends = {}) {
+        audio::SourceVoice* v = nullptr;
+        EXPECT_EQ(engine_->createSourceVoice(&v, f, 2.0f, cb, sends), audio::kOk);
+        if (v != nullptr) voices_.insert(voices_.begin(), v);
+        return v;
+    }
+    float peak(std::size_t first, int channel) {
+        const auto quanta = rig::capturedQuanta();
+        float p = 0.0f;
+        for (std::size_t q = first; q < quanta.size(); ++q) {
+            const auto& s = quanta[q].samples;
+            for (std::size_t i = static_cast<std::size_t>(channel); i < s.size(); i += quanta[q].channels) {
+                p = std::max(p, std::fabs(s[i]));
+            }
+        }
+        return p;
+    }
+    void runQuanta(int n) {
+        for (int i = 0; i < n; ++i) ASSERT_TRUE(rig::runQuantum());
+    }
+
+    audio::Engine* engine_ = nullptr;
+    audio::Voice* master_ = nullptr;
+    std::vector<audio::Voice*> voices_;  // destroyed first, in list order
+};
+
+// One second of a full-scale 16-bit mono sine.
+std::vector<std::int16_t> sine(double hz, int rate = 48000) {
+    std::vector<std::int16_t> s(static_cast<std::size_t>(rate));
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        s[i] = static_cast<std::int16_t>(std::lround(32767.0 * std::sin(2.0 * M_PI * hz * i / rate)));
+    }
+    return s;
+}
+
+audio::Buffer looped(const std::vector<std::int16_t>& pcm) {
+    audio::Buffer b;
+    b.audioBytes = static_cast<std::uint32_t>(pcm.size() * 2);
+    b.audioData = reinterpret_cast<const std::uint8_t*>(pcm.data());
+    b.loopCount = audio::kLoopInfinite;
+    return b;
+}
+
+TEST_F(AudioTest, RuntimeVersionIsTheExpectedOneUnlessTheRigChangesIt) {
+    const audio::RuntimeVersion v = audio::runtimeVersion();
+    EXPECT_TRUE(v.present);
+    EXPECT_LT(v.infoSize, 4096u);
+    EXPECT_EQ(v.productVersionMS, audio::kRuntimeVersion);
+    rig::setRuntimeVersion({true, 4096, audio::kRuntimeVersion});
+    EXPECT_EQ(audio::runtimeVersion().infoSize, 4096u);
+    rig::reset();
+    EXPECT_EQ(audio::runtimeVersion().infoSize, v.infoSize);
+}
+
+TEST_F(AudioTest, CreationFailsAsInjectedAndThenSucceeds) {
+    EXPECT_EQ(audio::lockRuntime(true), audio::kOk);
+    rig::failCall(rig::Call::LockRuntime, audio::kFail, 1);
+    EXPECT_EQ(audio::lockRuntime(true), audio::kFail);
+    EXPECT_EQ(audio::lockRuntime(false), audio::kOk);
+    rig::failCall(rig::Call::CreateEngine, 0x88960001u, 1);
+    audio::Result r = audio::kOk;
+    EXPECT_EQ(audio::Engine::create(audio::kAnyProcessor, nullptr, &r), nullptr);
+    EXPECT_EQ(r, 0x88960001u);
+    engine_ = audio::Engine::create(audio::kAnyProcessor, nullptr, &r);
+    ASSERT_NE(engine_, nullptr);
+    EXPECT_EQ(r, audio::kOk);
+}
+
+namespace counted {
+std::size_t live = 0;
+void* allocate(std::size_t n) {
+    ++live;
+    return std::malloc(n);
+}
+void release(void* p) {
+    if (p != nullptr) --live;
+    std::free(p);
+}
+void* reallocate(void* p, std::size_t n) {
+    if (p == nullptr) ++live;
+    return std::realloc(p, n);
+}
+}  // namespace counted
+
+TEST_F(AudioTest, TheEngineAllocatesThroughTheCallersAllocatorAndFreesAll) {
+    counted::live = 0;
+    audio::Allocator a{counted::allocate, counted::release, counted::reallocate};
+    engine_ = audio::Engine::create(audio::kAnyProcessor, &a, nullptr);
+    ASSERT_NE(engine_, nullptr);
+    EXPECT_GT(counted::live, 0u);
+    // A chain's processor is freed by the engine with the same allocator.
+    audio::Effect* meter = engine_->createVolumeMeter(nullptr);
+    ASSERT_NE(meter, nullptr);
+    const audio::EffectDescriptor d{meter, false, 2};
+    ASSERT_EQ(engine_->createMasteringVoice(&master_, 2, 48000, 0, {&d, 1}), audio::kOk);
+    meter->release();
+    master_->destroy();
+    master_ = nullptr;
+    engine_->destroy();
+    engine_ = nullptr;
+    EXPECT_EQ(counted::live, 0u);
+}
+
+TEST_F(AudioTest, DevicesComeFromTheBackendOrTheRig) {
+    startGated();
+    std::uint32_t count = 0;
+    ASSERT_EQ(engine_->getDeviceCount(&count), audio::kOk);
+    ASSERT_GE(count, 1u);
+    audio::DeviceDetails d;
+    ASSERT_EQ(engine_->getDeviceDetails(0, &d), audio::kOk);
+    EXPECT_NE(d.role & audio::kRoleGame, 0u);  // the default device plays every role
+    EXPECT_GT(d.channels, 0u);
+    EXPECT_GT(d.sampleRate, 0u);
+
+    audio::DeviceDetails a, b;
+    a.role = 0;
+    b.role = audio::kRoleGame;
+    b.channels = 8;
+    std::strcpy(b.name, "Rig 7.1");
+    rig::setDevices({a, b});
+    ASSERT_EQ(engine_->getDeviceCount(&count), audio::kOk);
+    EXPECT_EQ(count, 2u);
+    ASSERT_EQ(engine_->getDeviceDetails(1, &d), audio::kOk);
+    EXPECT_EQ(d.channels, 8u);
+    EXPECT_STREQ(d.name, "Rig 7.1");
+    EXPECT_EQ(engine_->getDeviceDetails(2, &d), audio::kInvalidCall);
+    rig::failCall(rig::Call::GetDeviceCount, audio::kFail);
+    EXPECT_EQ(engine_->getDeviceCount(&count), audio::kFail);
+}
+
+TEST_F(AudioTest, ASourceSentToTheMasterIsHeardAtItsVolumeAndMasterVolumeSilencesIt) {
+    startGated();
+    const auto pcm = sine(440.0);
+    audio::WaveFormat f;  // mono 16-bit 48 kHz
+    audio::SourceVoice* v = addSource(f);
+    ASSERT_NE(v, nullptr);
+    const float matrix[2] = {1.0f, 1.0f};
+    ASSERT_EQ(v->setOutputMatrix(nullptr, 1, 2, matrix), audio::kOk);
+    ASSERT_EQ(v->setVolume(0.5f), audio::kOk);
+    EXPECT_FLOAT_EQ(v->getVolume(), 0.5f);
+    ASSERT_EQ(v->submitBuffer(looped(pcm)), audio::kOk);
+    ASSERT_EQ(v->start(), audio::kOk);
+    runQuanta(3);  // volume changes ramp within the first quantum
+    rig::clearCapture();
+    runQuanta(5);
+    ASSERT_EQ(rig::capturedQuanta().size(), 5u);
+    EXPECT_EQ(rig::capturedQuanta()[0].channels, 2u);
+    EXPECT_EQ(rig::capturedQuanta()[0].samples.size(), 480u * 2);
+    EXPECT_NEAR(peak(0, 0), 0.5f, 1e-3f);
+    EXPECT_NEAR(peak(0, 1), 0.5f, 1e-3f);
+
+    ASSERT_EQ(master_->setVolume(0.0f), audio::kOk);
+    runQuanta(2);
+    rig::clearCapture();
+    runQuanta(3);
+    EXPECT_EQ(peak(0, 0), 0.0f);
+    EXPECT_EQ(peak(0, 1), 0.0f);
+    EXPECT_GT(v->getState().samplesPlayed, 0u);
+}
+
+TEST_F(AudioTest, ASubmixVoiceCarriesItsSourcesToTheMaster) {
+    startGated();
+    audio::Voice* sub = nullptr;
+    ASSERT_EQ(engine_->createSubmixVoice(&sub, 2, 48000, 255), audio::kOk);
+    voices_.push_back(sub);  // destroyed after the source
+    EXPECT_EQ(sub->getDetails().inputChannels, 2u);
+    ASSERT_EQ(sub->setVolume(0.25f), audio::kOk);
+    const auto pcm = sine(1000.0);
+    audio::Voice* outs[] = {sub};
+    audio::SourceVoice* v = addSource(audio::WaveFormat(), nullptr, {outs, 1});
+    ASSERT_NE(v, nullptr);
+    const float matrix[2] = {1.0f, 0.0f};
+    ASSERT_EQ(v->setOutputMatrix(sub, 1, 2, matrix), audio::kOk);
+    ASSERT_EQ(v->submitBuffer(looped(pcm)), audio::kOk);
+    ASSERT_EQ(v->start(), audio::kOk);
+    runQuanta(3);
+    rig::clearCapture();
+    runQuanta(4);
+    EXPECT_NEAR(peak(0, 0), 0.25f, 1e-3f);
+    EXPECT_EQ(peak(0, 1), 0.0f);
+}
+
+struct Recorder : audio::VoiceCallback {
+    std::mutex mutex;
+    std::vector<std::string> events;
+    void add(std::string e) {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back(std::move(e));
+    }
+    void onBufferStart(void* c) override { add("start " + std::to_string(reinterpret_cast<std::uintptr_t>(c))); }
+    void onBufferEnd(void* c) override { add("end " + std::to_string(reinterpret_cast<std::uintptr_t>(c))); }
+    void onStreamEnd() override { add("stream end"); }
+};
+
+TEST_F(AudioTest, BufferCallbacksRunInOrderOnTheMixingThread) {
+    startGated();
+    Recorder rec;
+    audio::SourceVoice* v = addSource(audio::WaveFormat(), &rec);
+    ASSERT_NE(v, nullptr);
+    std::vector<std::int16_t> pcm(240, 1000);  // half a quantum each
+    audio::Buffer b;
+    b.audioBytes = 480;
+    b.audioData = reinterpret_cast<const std::uint8_t*>(pcm.data());
+    b.context = reinterpret_cast<void*>(1);
+    ASSERT_EQ(v->submitBuffer(b), audio::kOk);
+    b.context = reinterpret_cast<void*>(2);
+    b.flags = audio::kEndOfStream;
+    ASSERT_EQ(v->submitBuffer(b), audio::kOk);
+    EXPECT_EQ(v->getState().buffersQueued, 2u);
+    ASSERT_EQ(v->start(), audio::kOk);
+    runQuanta(3);
+    std::lock_guard<std::mutex> lock(rec.mutex);
+    const std::vector<std::string> want = {"start 1", "end 1", "start 2", "end 2", "stream end"};
+    // The stream end may come with the last buffer's end or in the pass after it.
+    EXPECT_EQ(rec.events, want);
+    EXPECT_EQ(v->getState().buffersQueued, 0u);
+}
+
+TEST_F(AudioTest, WmaSourcesAreRefusedAndOtherFormatsAccepted) {
+    startGated();
+    for (std::uint16_t tag : {audio::kFormatWma, audio::kFormatWmaPro}) {
+        audio::WaveFormat f;
+        f.formatTag = tag;
+        audio::SourceVoice* v = reinterpret_cast<audio::SourceVoice*>(1);
+        EXPECT_EQ(engine_->createSourceVoice(&v, f, 2.0f, nullptr), audio::kUnsupportedFormat);
+        EXPECT_EQ(v, nullptr);
+    }
+    audio::WaveFormat fl;
+    fl.formatTag = audio::kFormatFloat;
+    fl.bitsPerSample = 32;
+    fl.blockAlign = 4;
+    fl.avgBytesPerSec = 192000;
+    EXPECT_NE(addSource(fl), nullptr);
+}
+
+TEST_F(AudioTest, EffectChainsHoldTheirProcessorsWithTheirStates) {
+    audio::Result r = audio::kFail;
+    engine_ = audio::Engine::create(audio::kAnyProcessor, nullptr, &r);
+    ASSERT_NE(engine_, nullptr);
+    rig::setGate(true);
+    audio::Effect* meter = engine_->createVolumeMeter(&r);
+    ASSERT_NE(meter, nullptr);
+    const audio::EffectDescriptor d{meter, false, 2};
+    ASSERT_EQ(engine_->createMasteringVoice(&master_, 2, 48000, 0, {&d, 1}), audio::kOk);
+    meter->release();  // the voice keeps its own reference
+    ASSERT_EQ(engine_->startEngine(), audio::kOk);
+    EXPECT_FALSE(master_->getEffectEnabled(0));
+    ASSERT_EQ(master_->enableEffect(0), audio::kOk);
+    EXPECT_TRUE(master_->getEffectEnabled(0));
+    ASSERT_EQ(master_->disableEffect(0), audio::kOk);
+    EXPECT_FALSE(master_->getEffectEnabled(0));
+    runQuanta(2);  // the chain runs with the creator's handle gone
+
+    audio::Effect* other = engine_->createVolumeMeter(nullptr);
+    ASSERT_NE(other, nullptr);
+    const audio::EffectDescriptor e{other, true, 2};
+    audio::Voice* sub = nullptr;
+    ASSERT_EQ(engine_->createSubmixVoice(&sub, 2, 48000, 255, {}, {&e, 1}), audio::kOk);
+    other->release();
+    voices_.push_back(sub);
+    EXPECT_TRUE(sub->getEffectEnabled(0));
+    // Indices outside a chain are refused, also on a voice without one.
+    EXPECT_EQ(sub->disableEffect(1), audio::kInvalidCall);
+    EXPECT_FALSE(sub->getEffectEnabled(1));
+    audio::Voice* bare = nullptr;
+    ASSERT_EQ(engine_->createSubmixVoice(&bare, 2, 48000, 0), audio::kOk);
+    voices_.insert(voices_.begin(), bare);
+    EXPECT_EQ(bare->enableEffect(0), audio::kInvalidCall);
+    EXPECT_EQ(bare->disableEffect(0), audio::kInvalidCall);
+    const float p = 1.0f;
+    EXPECT_EQ(bare->setEffectParameters(0, &p, sizeof p), audio::kInvalidCall);
+
+    rig::failCall(rig::Call::CreateVolumeMeter, audio::kFail, 1);
+    EXPECT_EQ(engine_->createVolumeMeter(&r), nullptr);
+    EXPECT_EQ(r, audio::kFail);
+}
+
+TEST_F(AudioTest, InjectedVoiceFailuresAnswerTheirCode) {
+    audio::Result r = audio::kFail;
+    engine_ = audio::Engine::create(audio::kAnyProcessor, nullptr, &r);
+    ASSERT_NE(engine_, nullptr);
+    rig::failCall(rig::Call::CreateMasteringVoice, audio::kFail, 1);
+    EXPECT_EQ(engine_->createMasteringVoice(&master_, 2, 48000), audio::kFail);
+    EXPECT_EQ(master_, nullptr);
+    ASSERT_EQ(engine_->createMasteringVoice(&master_, 2, 48000), audio::kOk);
+    audio::Voice* again = nullptr;
+    EXPECT_EQ(engine_->createMasteringVoice(&again, 2, 48000), audio::kInvalidCall);
+    rig::failCall(rig::Call::CreateSubmixVoice, audio::kInvalidCall, 1);
+    audio::Voice* sub = nullptr;
+    EXPECT_EQ(engine_->createSubmixVoice(&sub, 2, 48000, 0), audio::kInvalidCall);
+    rig::failCall(rig::Call::CreateSourceVoice, audio::kFail, 1);
+    audio::SourceVoice* src = nullptr;
+    EXPECT_EQ(engine_->createSourceVoice(&src, audio::WaveFormat(), 2.0f, nullptr), audio::kFail);
+    rig::failCall(rig::Call::StartEngine, audio::kFail, 1);
+    EXPECT_EQ(engine_->startEngine(), audio::kFail);
+}
+
+}  // namespace
