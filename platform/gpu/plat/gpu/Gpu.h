@@ -494,6 +494,11 @@ public:
     // The vertices are copied into the journal.
     Result DrawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCount, const void* vertices,
                            std::uint32_t stride);
+    // Indices of the format's size (16 or 32 bits) into vertices from minIndex to
+    // minIndex + vertexCount - 1; both are copied into the journal.
+    Result DrawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minIndex, std::uint32_t vertexCount,
+                                  std::uint32_t primitiveCount, const void* indices, bool indices32,
+                                  const void* vertices, std::uint32_t stride);
 
 private:
     friend Result createDevice(bool, const PresentParameters&, Device**, std::uint32_t);

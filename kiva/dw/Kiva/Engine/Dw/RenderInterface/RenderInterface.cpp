@@ -420,6 +420,8 @@ void CreateDevice(win::Window window, win::Menu menu) {
         s->sequentialIndices->Unlock();
     }
     s->nullTarget = CreateTexture(1, 1, 1, kUsageRenderTarget, kFormatA8R8G8B8, kPoolDefault);
+    // The built-in shader pairs and the declarations of the common vertex formats.
+    Detail::CreateDrawingObjects();
 }
 
 void Finalize() {
@@ -428,6 +430,7 @@ void Finalize() {
     if (!s) return;
     if (c.device) {
         if (c.inScene) c.device->EndScene();
+        Detail::ReleaseDrawingObjects();
         if (s->sequentialIndices) s->sequentialIndices->Release();
         if (c.zeroBuffer) c.zeroBuffer->Release();
         if (c.emptyDeclaration) c.emptyDeclaration->Release();

@@ -223,14 +223,7 @@ Viewport& CurrentViewport();
 std::uint32_t* ViewportModeWords();  // two words
 void SetDeviceViewport(const Viewport& viewport);
 
-// ---- Drawing ----
-// Primitive types as the device's (2 line list, 4 triangle list); format is the vertex
-// format id recorded with the draw. Nothing outside a scene.
-void DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCount, std::uint32_t format, std::uint32_t stride,
-                     const void* vertices);
-void SetTransform(std::uint32_t which, const float matrix[16]);  // 256 world, 2 view, 3 projection
-void ApplyDefaultVertexShader();
-void ApplyDefaultPixelShader();
+// ---- Drawing (Drawing.h) ----
 Texture* GetDefaultTexture();  // 1 x 1, every bit set
 
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface

@@ -232,25 +232,6 @@ void SetDeviceViewport(const Viewport& v) {
     c.device->SetViewport({v.x, v.y, std::max(1u, v.width), std::max(1u, v.height), v.minZ, v.maxZ});
 }
 
-void DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCount, std::uint32_t format, std::uint32_t stride,
-                     const void* vertices) {
-    Core& c = core();
-    if (!c.device || !c.inScene || !primitiveCount) return;
-    c.device->SetVertexFormat(format);
-    c.device->DrawPrimitiveUP(static_cast<gpu::PrimitiveType>(type), primitiveCount, vertices, stride);
-}
-
-void SetTransform(std::uint32_t which, const float matrix[16]) {
-    if (core().device) core().device->SetTransform(which, matrix);
-}
-
-void ApplyDefaultVertexShader() {
-    if (core().device) core().device->SetVertexShader(nullptr);
-}
-void ApplyDefaultPixelShader() {
-    if (core().device) core().device->SetPixelShader(nullptr);
-}
-
 Texture* GetDefaultTexture() { return core().defaultTexture; }
 
 Texture* CreateTextureOfKind(std::uint32_t kind, const void* data, std::uint32_t size) {
@@ -486,7 +467,7 @@ void DrawFullScreen(Texture* texture, float referenceHeight) {
                                       {left, top + h, 0, 1, 0, 1},
                                       {left + w, top + h, 0, 1, 1, 1}};
         c.device->SetTexture(0, texture->texture);
-        DrawPrimitiveUP(5, 2, 0x104, sizeof(ScreenVertex), quad);  // a strip of transformed, textured vertices
+        DrawPrimitiveUP(kPrimitiveTriangleStrip, 4, kVertexPosition4 | VertexTexCoords(1), sizeof(ScreenVertex), quad);
         c.device->SetTexture(0, nullptr);
     }
     EndScene();
