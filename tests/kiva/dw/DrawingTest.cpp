@@ -38,6 +38,16 @@ protected:
             probe::writeShaderBlob(false, {Constant("s_worldMatrix", 4, 4), Constant("s_viewProjectionMatrix", 8, 4)},
                                    {0}),
             probe::writeShaderBlob(true, {}, {0}));
+        RI::testing::SetBuiltinShaderCode(RI::BuiltinShader::SolidColor, probe::writeShaderBlob(false, {}, {1}),
+                                          probe::writeShaderBlob(true, {Constant("s_color", 0, 1)}, {1}));
+        RI::testing::SetBuiltinShaderCode(
+            RI::BuiltinShader::ColorMatrix, probe::writeShaderBlob(false, {}, {2}),
+            probe::writeShaderBlob(true,
+                                   {Constant("s_colorMatrixColumn0", 0, 1), Constant("s_colorMatrixColumn1", 1, 1),
+                                    Constant("s_colorMatrixColumn2", 2, 1), Constant("s_colorMatrixColumn3", 3, 1)},
+                                   {2}));
+        RI::testing::SetBuiltinShaderCode(RI::BuiltinShader::Upscale, probe::writeShaderBlob(false, {}, {3}),
+                                          probe::writeShaderBlob(true, {Constant("s_size", 2, 1)}, {3}));
         RI::Initialize();
         RI::CreateDevice(0, 0);
         RI::BeginFrame();
@@ -315,6 +325,115 @@ TEST_F(Drawing, AFrameStartsWithTheDefaultShadersAndTheZeroStream) {
     bool zeroStream = false;
     for (const probe::Entry& e : Entries(probe::Op::SetStreamSource)) zeroStream = e.index == 15 && e.object;
     EXPECT_TRUE(zeroStream);
+}
+
+TEST_F(Drawing, FloatTargetsTakeOtherColoursFromADrawnTriangle) {
+    RI::EndScene();
+    RI::Texture* target = RI::CreateTexture2D(8, 8, 1, RI::kUsageRenderTarget, RI::kFormatA16B16G16R16F);
+    ASSERT_NE(target, nullptr);
+    RI::SetColorTarget(0, target->surface);
+    RI::BeginScene();
+    struct Case {
+        float colour[4];
+        bool drawn;
+    };
+    const Case cases[] = {{{0.5f, 0.5f, 0.5f, 1.0f}, true}, {{0, 0, 0, 0}, false}, {{1, 1, 1, 1}, false}};
+    for (const Case& c : cases) {
+        probe::clearJournal();
+        RI::Clear(1, c.colour, 1.0f, 0);
+        const auto clears = Entries(probe::Op::Clear);
+        ASSERT_EQ(clears.size(), 1u);
+        const auto draws = Entries(probe::Op::DrawUser);
+        if (!c.drawn) {
+            EXPECT_TRUE(draws.empty());
+            continue;
+        }
+        EXPECT_EQ(clears[0].color.r, 0.0f);
+        EXPECT_EQ(clears[0].color.a, 0.0f);
+        const auto constants = Entries(probe::Op::SetPixelShaderConstant);
+        ASSERT_EQ(constants.size(), 1u);
+        EXPECT_EQ(constants[0].index, 0u);
+        EXPECT_EQ(constants[0].floats, std::vector<float>(c.colour, c.colour + 4));
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].type, 4u);
+        EXPECT_EQ(draws[0].value, 1u);
+        ASSERT_EQ(draws[0].vertices.size(), 36u);
+        float v[9];
+        std::memcpy(v, draws[0].vertices.data(), sizeof v);
+        EXPECT_EQ(std::vector<float>(v, v + 9), (std::vector<float>{-1, 1, 0, -1, -3, 0, 3, 1, 0}));
+        EXPECT_EQ(RI::GetCurrentPixelShader(), RI::GetBuiltinPixelShader(RI::BuiltinShader::SolidColor));
+        EXPECT_EQ(RI::RenderStateCache().zWrite, 0);
+    }
+    RI::EndScene();
+    RI::DestroyTexture(target);
+}
+
+TEST_F(Drawing, StretchTextureDrawsEnlargementsWithTheCubicFilter) {
+    RI::EndScene();
+    RI::Texture* source = RI::CreateTexture2D(4, 2, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+    RI::Texture* destination = RI::CreateTexture2D(16, 8, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+    ASSERT_TRUE(source && destination);
+    RI::StretchTexture(source, nullptr, destination->surface, nullptr, 2);
+    const auto draws = Entries(probe::Op::DrawUser);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].value, 2u);
+    EXPECT_EQ(draws[0].stride, 20u);
+    ASSERT_EQ(draws[0].vertices.size(), 6u * 20u);
+    float first[5], last[5];
+    std::memcpy(first, draws[0].vertices.data(), sizeof first);
+    std::memcpy(last, draws[0].vertices.data() + 5 * 20, sizeof last);
+    EXPECT_FLOAT_EQ(first[0], -1.0f - 0.5f / 16.0f);
+    EXPECT_FLOAT_EQ(first[1], 1.0f + 0.5f / 8.0f);
+    EXPECT_EQ(first[3], 0.0f);
+    EXPECT_FLOAT_EQ(last[0], 1.0f - 0.5f / 16.0f);
+    EXPECT_FLOAT_EQ(last[1], -1.0f + 0.5f / 8.0f);
+    EXPECT_EQ(last[3], 1.0f);
+    EXPECT_EQ(last[4], 1.0f);
+    const auto constants = Entries(probe::Op::SetPixelShaderConstant);
+    ASSERT_EQ(constants.size(), 1u);
+    EXPECT_EQ(constants[0].index, 2u);
+    EXPECT_EQ(constants[0].floats, (std::vector<float>{4.0f, 2.0f, 0.25f, 0.5f}));
+    EXPECT_EQ(RI::GetDevice()->GetSamplerState(0, 5), 1u);  // point magnification
+    EXPECT_EQ(RI::GetDevice()->GetSamplerState(0, 1), 3u);  // clamped
+    EXPECT_FALSE(RI::InScene());
+
+    // Onto a smaller rectangle it copies.
+    probe::clearJournal();
+    const gpu::Rect small{0, 0, 2, 1};
+    RI::StretchTexture(source, nullptr, destination->surface, &small, 2);
+    EXPECT_TRUE(Entries(probe::Op::DrawUser).empty());
+    EXPECT_EQ(Entries(probe::Op::StretchRect).size(), 1u);
+    RI::DestroyTexture(source);
+    RI::DestroyTexture(destination);
+}
+
+TEST_F(Drawing, ColorMatrixBlitSetsItsStagesColumnsAndTriangle) {
+    RI::EndScene();
+    RI::Texture* luma = RI::CreateTexture2D(4, 4, 1, 0, RI::kFormatA8R8G8B8);
+    RI::Texture* destination = RI::CreateTexture2D(8, 4, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+    const float columns[4][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+    RI::ColorMatrixBlit(luma, nullptr, nullptr, destination->surface, columns[0], columns[1], columns[2],
+                        columns[3]);
+    EXPECT_EQ(RI::GetDevice()->GetTexture(0), luma->texture);
+    EXPECT_EQ(RI::GetDevice()->GetTexture(1), RI::GetDefaultTexture()->texture);
+    EXPECT_EQ(RI::GetDevice()->GetTexture(2), RI::GetDefaultTexture()->texture);
+    const auto constants = Entries(probe::Op::SetPixelShaderConstant);
+    ASSERT_EQ(constants.size(), 4u);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(constants[i].index, i);
+        EXPECT_EQ(constants[i].floats, std::vector<float>(columns[i], columns[i] + 4));
+    }
+    const auto draws = Entries(probe::Op::DrawUser);
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(draws[0].vertices.size(), 60u);
+    float v[15];
+    std::memcpy(v, draws[0].vertices.data(), sizeof v);
+    const float w = 1.0f / 8.0f, h = 1.0f / 4.0f;
+    EXPECT_EQ(std::vector<float>(v, v + 15),
+              (std::vector<float>{-1 - w, 1 + h, 0, 0, 0, -1 - w, h - 3, 0, 0, 2, 3 - w, 1 + h, 0, 2, 0}));
+    EXPECT_EQ(RI::GetCurrentPixelShader(), RI::GetBuiltinPixelShader(RI::BuiltinShader::ColorMatrix));
+    RI::DestroyTexture(luma);
+    RI::DestroyTexture(destination);
 }
 
 // The colour (r, g, b) as a row vector times the matrix.

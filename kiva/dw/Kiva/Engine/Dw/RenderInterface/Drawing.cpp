@@ -333,7 +333,112 @@ void ClearBuiltinShaderCode() {
 }
 }  // namespace testing
 
+namespace {
+
+// States every full-target draw starts from.
+void PlainDrawStates() {
+    SetAlphaTestEnable(false);
+    SetAlphaBlendEnable(false);
+    SetCullMode(0);
+    SetDepthEnable(false);
+    setZWriteEnable(false);
+    setStencilEnable(false);
+    setScissorTestEnable(false);
+}
+
+// One texel per sample: no mip levels, point filtering, clamped at the edges.
+void PointSampling(std::uint32_t stage) {
+    const SamplerRecord& r = core().samplers[stage];
+    setSamplerLimits(stage, 0, r.second, 1);
+    setSamplerFilterCached(stage, 1, 1, 1, 0);
+    setSamplerAddress(stage, 2, 2, 2, r.extra);
+}
+
+void SetPixelConstant(const PixelShader* shader, const char* name, const float value[4]) {
+    const std::int32_t at = RegisterOf(shader, name);
+    if (at >= 0 && core().device) core().device->SetPixelShaderConstantF(std::uint32_t(at), value, 1);
+}
+
+void UseBuiltin(BuiltinShader pair) {
+    const auto i = static_cast<std::uint32_t>(pair);
+    renderSetVertexShader(core().builtinVertex[i]);
+    renderSetPixelShader(core().builtinPixel[i]);
+}
+
+void TargetOnly(Surface* destination) {
+    SetColorTarget(0, destination);
+    SetDepthTarget(nullptr);
+}
+
+}  // namespace
+
+void ColorMatrixBlit(Texture* texture0, Texture* texture1, Texture* texture2, Surface* destination,
+                     const float column0[4], const float column1[4], const float column2[4], const float column3[4]) {
+    Detail::Core& c = core();
+    if (!c.device || !destination) return;
+    PlainDrawStates();
+    Texture* textures[3] = {texture0, texture1, texture2};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        renderSetTexture(i, textures[i]);
+        PointSampling(i);
+    }
+    TargetOnly(destination);
+    BeginScene();
+    const PixelShader* shader = c.builtinPixel[static_cast<std::uint32_t>(BuiltinShader::ColorMatrix)];
+    const char* names[4] = {"s_colorMatrixColumn0", "s_colorMatrixColumn1", "s_colorMatrixColumn2",
+                            "s_colorMatrixColumn3"};
+    const float* columns[4] = {column0, column1, column2, column3};
+    for (int i = 0; i < 4; ++i)
+        if (columns[i]) SetPixelConstant(shader, names[i], columns[i]);
+    UseBuiltin(BuiltinShader::ColorMatrix);
+    // One triangle past the corners covers the target; the half-texel shift meets pixel centres.
+    const float w = 1.0f / float(destination->GetDesc().width), h = 1.0f / float(destination->GetDesc().height);
+    const float vertices[3][5] = {{-1.0f - w, 1.0f + h, 0.0f, 0.0f, 0.0f},
+                                  {-1.0f - w, h - 3.0f, 0.0f, 0.0f, 2.0f},
+                                  {3.0f - w, 1.0f + h, 0.0f, 2.0f, 0.0f}};
+    DrawPrimitiveUP(kPrimitiveTriangles, 3, kVertexPosition | VertexTexCoords(1), 20, vertices);
+    EndScene();
+}
+
 namespace Detail {
+
+void DrawSolidClear(const float rgba[4]) {
+    SetAlphaTestEnable(false);
+    SetAlphaBlendEnable(false);
+    SetCullMode(0);
+    SetDepthEnable(false);
+    setZWriteEnable(false);
+    SetPixelConstant(core().builtinPixel[static_cast<std::uint32_t>(BuiltinShader::SolidColor)], "s_color", rgba);
+    UseBuiltin(BuiltinShader::SolidColor);
+    const float vertices[3][3] = {{-1.0f, 1.0f, 0.0f}, {-1.0f, -3.0f, 0.0f}, {3.0f, 1.0f, 0.0f}};
+    DrawPrimitiveUP(kPrimitiveTriangles, 3, kVertexPosition, 12, vertices);
+}
+
+void DrawUpscale(Texture* texture, const ::plat::gpu::Rect& from, Surface* destination, const ::plat::gpu::Rect& to) {
+    Core& c = core();
+    if (!c.device || !texture->width || !texture->height) return;
+    PlainDrawStates();
+    renderSetTexture(0, texture);
+    PointSampling(0);
+    TargetOnly(destination);
+    BeginScene();
+    const float tw = float(texture->width), th = float(texture->height);
+    const float size[4] = {tw, th, 1.0f / tw, 1.0f / th};
+    SetPixelConstant(c.builtinPixel[static_cast<std::uint32_t>(BuiltinShader::Upscale)], "s_size", size);
+    UseBuiltin(BuiltinShader::Upscale);
+    const float dw = float(destination->GetDesc().width), dh = float(destination->GetDesc().height);
+    auto x = [&](std::int32_t px) { return 2.0f * float(px) / dw - 1.0f - 0.5f / dw; };
+    auto y = [&](std::int32_t py) { return -(2.0f * float(py) / dh - 1.0f - 0.5f / dh); };
+    const float u0 = float(from.left) / tw, u1 = float(from.right) / tw;
+    const float v0 = float(from.top) / th, v1 = float(from.bottom) / th;
+    const float vertices[6][5] = {
+        {x(to.left), y(to.top), 0.0f, u0, v0},     {x(to.right), y(to.top), 0.0f, u1, v0},
+        {x(to.left), y(to.bottom), 0.0f, u0, v1},  {x(to.left), y(to.bottom), 0.0f, u0, v1},
+        {x(to.right), y(to.top), 0.0f, u1, v0},    {x(to.right), y(to.bottom), 0.0f, u1, v1},
+    };
+    DrawPrimitiveUP(kPrimitiveTriangles, 6, kVertexPosition | VertexTexCoords(1), 20, vertices);
+    EndScene();
+}
 
 void CreateDrawingObjects() {
     Core& c = core();

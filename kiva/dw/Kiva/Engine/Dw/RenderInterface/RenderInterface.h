@@ -205,9 +205,17 @@ void Clear(std::uint32_t flags, const float color[4], float depth, std::uint32_t
 // always copy point for point.
 void StretchRect(Surface* source, const ::plat::gpu::Rect* sourceRect, Surface* destination,
                  const ::plat::gpu::Rect* destinationRect, std::uint32_t filter);
-// The same from the texture's top level.
+// The same from the texture's top level, except that filter 2 onto a rectangle at least as
+// large in both directions draws with the cubic upscaling shaders in a scene of its own,
+// leaving the destination as colour target 0 and no depth target.
 void StretchTexture(Texture* texture, const ::plat::gpu::Rect* sourceRect, Surface* destination,
                     const ::plat::gpu::Rect* destinationRect, std::uint32_t filter);
+// Draws the three textures (null: the default texture) through a colour matrix over the whole
+// destination: rgb = t0.r column0 + t1.r column1 + t2.r column2 + column3, alpha 1 (the
+// columns' fourth values are passed on as given). Leaves the destination as colour target 0
+// and no depth target.
+void ColorMatrixBlit(Texture* texture0, Texture* texture1, Texture* texture2, Surface* destination,
+                     const float column0[4], const float column1[4], const float column2[4], const float column3[4]);
 // Copies the whole texture into the destination: mode 0 stretches, 1 fits keeping the aspect
 // ratio (height / width; 0 means the surface's own) centred, 3 copies one to one centred.
 // Any other mode stops the program.

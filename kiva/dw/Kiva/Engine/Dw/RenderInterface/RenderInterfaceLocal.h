@@ -115,6 +115,10 @@ void CreateDrawingObjects();
 void ReleaseDrawingObjects();
 // Streams, shaders and transforms to their reset state (ResetDeviceState).
 void ResetDrawingState();
+// Clear's path for float targets: a triangle over the target with the solid-colour pair.
+void DrawSolidClear(const float rgba[4]);
+// StretchTexture's upscale with the cubic filter; both rectangles given.
+void DrawUpscale(Texture* texture, const ::plat::gpu::Rect& from, Surface* destination, const ::plat::gpu::Rect& to);
 
 Core& core();
 
