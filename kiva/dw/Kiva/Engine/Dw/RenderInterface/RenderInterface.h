@@ -92,7 +92,7 @@ struct Plane {
 // cover, from the top left. False for a null texture or plane, another format, or a device
 // that refuses the copy.
 bool UploadTexturePlane(Texture* texture, const Plane& plane);
-// Kind 2: DDS file data (uncompressed 32-bit colour); null for anything it cannot read.
+// Kind 2: DDS file data (TextureLoad.h), in managed memory; null for anything it cannot read.
 Texture* CreateTextureOfKind(std::uint32_t kind, const void* data, std::uint32_t size);
 // An image file of `size` bytes chosen by its first bytes: "DDS " (as kind 2) or a PNG (a
 // one-level A8R8G8B8 texture in pool code 0). "GTEX" containers are not read in this build
