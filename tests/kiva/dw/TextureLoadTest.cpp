@@ -235,6 +235,7 @@ TEST_F(TextureLoad, DdsReaderLaysOutLevelsAndRefusesWhatItCannotRead) {
         {"truncated top level", Dds(4, 4, 1, 0x41, 0, 32, 0, 63)},
         {"truncated last level", Dds(8, 8, 4, 0x4, 0x31545844, 0, 0, 8 * 4 + 8 + 8)},
         {"header only", Bytes(rgb.begin(), rgb.begin() + 100)},
+        {"cube of faces that are not square", Dds(4, 2, 1, 0x41, 0, 32, 0x200, 6 * 32)},
     };
     for (const Refused& r : refused) {
         // An exact-size copy, so a read past the end is caught by AddressSanitizer.
@@ -274,6 +275,78 @@ TEST_F(TextureLoad, TgaFiles) {
     EXPECT_EQ(load(rgb), nullptr);
     Bytes truncated(plain.begin(), plain.end() - 5);
     EXPECT_EQ(load(truncated), nullptr);
+}
+
+struct Source final : RI::DataSource {
+    Bytes bytes;
+    const void* GetData() const override { return bytes.data(); }
+    std::uint32_t GetSize() const override { return std::uint32_t(bytes.size()); }
+};
+
+// A GTEX container of a 2-D A8R8G8B8 texture of 4 x 4 with three levels; the levels (64, 16
+// and 4 bytes) are embedded or held apart.
+Bytes Gtex(bool embedded, const std::uint32_t offsets[3]) {
+    Bytes b(24 + 3 * 8, 0);
+    const std::uint8_t head[] = {'G', 'T', 'E', 'X', 2, 0, 4, 3, 2, 0, 0, 4, 0, 4, 0, 1, 0, 0, 0, 24};
+    std::memcpy(b.data(), head, sizeof head);
+    const std::uint32_t sizes[3] = {64, 16, 4};
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 4; ++i) {
+            b[24 + 8 * j + i] = std::uint8_t(offsets[j] >> (24 - 8 * i));
+            b[28 + 8 * j + i] = std::uint8_t(sizes[j] >> (24 - 8 * i));
+        }
+    }
+    if (embedded) {
+        b[23] = 48;  // embedded data right after the table
+        b.resize(48 + 84);
+        for (std::size_t i = 48; i < b.size(); ++i) b[i] = std::uint8_t(i - 48);
+    }
+    return b;
+}
+
+TEST_F(TextureLoad, GtexContainers) {
+    // Data for one level goes through a generated container.
+    RI::Texture* t = Keep(RI::CreateTexture(2, 2, 1, 0, RI::kFormatA8R8G8B8, RI::kPoolManaged));
+    const Bytes texels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    ASSERT_TRUE(RI::UploadTextureData(t, texels.data(), std::uint32_t(texels.size())));
+    gpu::Surface* s = t->texture->GetSurfaceLevel(0);
+    EXPECT_EQ(std::memcmp(s->Row(1), &texels[8], 8), 0);
+    s->Release();
+
+    // Embedded levels and levels held apart load alike.
+    const std::uint32_t offsets[3] = {0, 64, 80};
+    const Bytes withData = Gtex(true, offsets);
+    Source source;
+    source.bytes.assign(withData.begin() + 48, withData.end());
+    const Bytes apart = Gtex(false, offsets);
+    RI::Texture* a = Keep(RI::CreateTextureFromMemory(withData.data(), std::uint32_t(withData.size()), 0));
+    RI::Texture* b = Keep(RI::LoadGtex(apart.data(), std::uint32_t(apart.size()), &source, RI::kPoolManaged));
+    ASSERT_TRUE(a && b);
+    for (std::uint32_t level = 0; level < 3; ++level) {
+        gpu::Surface* sa = a->texture->GetSurfaceLevel(level);
+        gpu::Surface* sb = b->texture->GetSurfaceLevel(level);
+        const std::uint32_t w = 4 >> level;
+        EXPECT_EQ(sa->Row(0)[0], std::uint8_t(offsets[level])) << level;
+        EXPECT_EQ(std::memcmp(sa->Row(0), sb->Row(0), w * 4), 0) << level;
+        sa->Release();
+        sb->Release();
+    }
+
+    // A level of the source whose offset is not below its size is skipped.
+    const std::uint32_t past[3] = {0, 64, 84};
+    const Bytes skipping = Gtex(false, past);
+    RI::Texture* c = Keep(RI::LoadGtex(skipping.data(), std::uint32_t(skipping.size()), &source, RI::kPoolManaged));
+    ASSERT_NE(c, nullptr);
+    gpu::Surface* last = c->texture->GetSurfaceLevel(2);
+    EXPECT_EQ(last->Row(0)[0], 0);
+    last->Release();
+
+    // No source for levels held apart, a cut level table or cut embedded data: nothing.
+    EXPECT_EQ(RI::LoadGtex(apart.data(), std::uint32_t(apart.size()), nullptr, RI::kPoolManaged), nullptr);
+    const Bytes cutTable(apart.begin(), apart.end() - 1);
+    EXPECT_EQ(RI::LoadGtex(cutTable.data(), std::uint32_t(cutTable.size()), &source, RI::kPoolManaged), nullptr);
+    const Bytes cutData(withData.begin(), withData.end() - 1);
+    EXPECT_EQ(RI::CreateTextureFromMemory(cutData.data(), std::uint32_t(cutData.size()), 0), nullptr);
 }
 
 TEST_F(TextureLoad, FilesByExtension) {

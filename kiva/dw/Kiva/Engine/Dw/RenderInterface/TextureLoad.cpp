@@ -5,7 +5,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/PixelFormat.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <plat/os/Process.h>
 #include <plat/fs/File.h>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface {
@@ -114,6 +116,7 @@ DDSInformation::DDSInformation(const void* data, std::uint32_t size) {
     const std::uint32_t caps2 = Word(p, 112);
     if (!width || !height || width > 16384 || height > 16384) return;
     cube = (caps2 & 0x200) != 0;
+    if (cube && width != height) return;  // cube faces are square
     volume = (caps2 & 0x200000) != 0 && fileDepth != 0;
     depth = std::max(1u, fileDepth);
     if (depth > 2048) return;
@@ -193,6 +196,99 @@ Texture* LoadTga(const void* data, std::uint32_t size, std::uint32_t pool) {
     Texture* t = CreateTexture(width, height, 1, 0, kFormatA8R8G8B8, pool);
     if (t) UpdateLevel(t, 0, 0, kFormatA8R8G8B8, p + start);  // rows as stored, not flipped
     return t;
+}
+
+namespace {
+
+constexpr std::uint32_t kGtexHeader = 24;
+
+std::uint32_t Big32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+std::uint32_t Big16(const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
+void PutBig32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = std::uint8_t(v >> 24), p[1] = std::uint8_t(v >> 16), p[2] = std::uint8_t(v >> 8), p[3] = std::uint8_t(v);
+}
+void PutBig16(std::uint8_t* p, std::uint32_t v) { p[0] = std::uint8_t(v >> 8), p[1] = std::uint8_t(v); }
+
+// Bytes one level of the texture's format takes.
+std::uint64_t LevelBytes(std::uint32_t format, std::uint32_t width, std::uint32_t height, std::uint32_t depth) {
+    const PixelFormatInfo* info = GetPixelFormat(format);
+    if (!info) return 0;
+    if (info->compressed)
+        return std::uint64_t((width + 3) / 4) * ((height + 3) / 4) * (format == 24 ? 8 : 16) * depth;
+    return std::uint64_t(width) * height * info->bits / 8 * depth;
+}
+
+std::uint64_t LevelBytesOf(const Texture* t, std::uint32_t level) {
+    return LevelBytes(t->format, std::max(1u, t->width >> level), std::max(1u, t->height >> level),
+                      t->volume ? std::max(1u, t->depth >> level) : 1);
+}
+
+}  // namespace
+
+bool UploadTextureLevels(const void* header, std::uint32_t headerLength, Texture* texture, const void* data,
+                         std::uint32_t length) {
+    const auto* h = static_cast<const std::uint8_t*>(header);
+    if (!h || !texture || headerLength < kGtexHeader) return false;
+    const std::uint32_t format = h[6], levels = h[7], flags = h[9];
+    const std::uint32_t faces = (flags & 1) ? 6 : 1;
+    const std::uint64_t table = Big32(h + 16), embedded = Big32(h + 20);
+    if (table + std::uint64_t(8) * levels * faces > headerLength) return false;
+    const std::uint32_t count = std::min(levels, texture->levels);
+    for (std::uint32_t f = 0; f < faces; ++f)
+        for (std::uint32_t j = 0; j < count; ++j) {
+            const std::uint8_t* entry = h + table + 8 * (j + std::uint64_t(f) * levels);
+            const std::uint64_t offset = Big32(entry), bytes = LevelBytesOf(texture, j);
+            if (embedded) {
+                if (embedded + offset + bytes > headerLength) return false;
+                UpdateLevel(texture, f, j, format, h + embedded + offset);
+            } else if (data && offset < length && offset + bytes <= length) {
+                UpdateLevel(texture, f, j, format, static_cast<const std::uint8_t*>(data) + offset);
+            }
+        }
+    return true;
+}
+
+Texture* LoadGtex(const void* header, std::uint32_t headerLength, const DataSource* source, std::uint32_t pool) {
+    const auto* h = static_cast<const std::uint8_t*>(header);
+    if (!h || headerLength < kGtexHeader || std::memcmp(h, "GTEX", 4) != 0) return nullptr;
+    const std::uint32_t format = h[6], levels = h[7], flags = h[9];
+    const std::uint32_t width = Big16(h + 10), height = Big16(h + 12), depth = Big16(h + 14);
+    const std::uint32_t embedded = Big32(h + 20);
+    if ((!embedded && !source) || !levels || !width || !height) return nullptr;
+    const std::uint64_t table = Big32(h + 16);
+    if (table + std::uint64_t(8) * levels * ((flags & 1) ? 6 : 1) > headerLength) return nullptr;
+    const std::uint32_t usage = (flags & 4) ? 4 : 0;
+    Texture* t = (flags & 1)   ? CreateCubeTexture(width, height, levels, usage, format, pool)
+                 : (flags & 2) ? CreateVolumeTexture(width, height, std::max(1u, depth), levels, usage, format, pool)
+                               : CreateTexture(width, height, levels, usage, format, pool);
+    if (!t) return nullptr;
+    const bool whole = UploadTextureLevels(h, headerLength, t, source ? source->GetData() : nullptr,
+                                           source ? source->GetSize() : 0);
+    if (!whole) {
+        DestroyTexture(t);
+        return nullptr;
+    }
+    return t;
+}
+
+bool UploadTextureData(Texture* texture, const void* data, std::uint32_t length) {
+    if (!texture) return false;
+    if (texture->levels != 1) plat::os::fatal("[RenderInterface] texture data for a texture of %u levels", texture->levels);
+    const std::uint32_t faces = texture->cube ? 6 : 1;
+    std::uint8_t header[kGtexHeader + 6 * 8] = {'G', 'T', 'E', 'X', 2, 0, std::uint8_t(texture->format), 1, 2,
+                                                 std::uint8_t(texture->cube ? 1 : texture->volume ? 2 : 0)};
+    PutBig16(header + 10, texture->width);
+    PutBig16(header + 12, texture->height);
+    PutBig16(header + 14, texture->depth);
+    PutBig32(header + 16, kGtexHeader);
+    const auto bytes = std::uint32_t(LevelBytesOf(texture, 0));
+    for (std::uint32_t f = 0; f < faces; ++f) {
+        PutBig32(header + kGtexHeader + 8 * f, f * bytes);
+        PutBig32(header + kGtexHeader + 8 * f + 4, bytes);
+    }
+    return UploadTextureLevels(header, kGtexHeader + 8 * faces, texture, data, length);
 }
 
 Texture* LoadDdsFromMemory(const void* data, std::uint32_t size, std::uint32_t pool) {

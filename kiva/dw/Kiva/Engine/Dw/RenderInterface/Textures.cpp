@@ -243,11 +243,7 @@ Texture* CreateTextureFromMemory(const void* data, std::uint32_t size, std::uint
     if (!data || size < 4) return nullptr;
     const auto* p = static_cast<const std::uint8_t*>(data);
     if (std::memcmp(p, "DDS ", 4) == 0) return LoadDdsFromMemory(data, size, kPoolManaged);
-    if (std::memcmp(p, "GTEX", 4) == 0) {
-        static ::Varn::Kiva::Engine::SaidOnce said;
-        said.Log("[RenderInterface] GTEX textures are not read in this build\n", 5);
-        return nullptr;
-    }
+    if (std::memcmp(p, "GTEX", 4) == 0) return LoadGtex(data, size, nullptr, kPoolManaged);
     static const std::uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
     gpu::Device* device = core().device;
     if (!device || std::memcmp(p, kPng, 4) != 0) return nullptr;
