@@ -24,7 +24,9 @@ Result Device::CreateTextureFromFileInMemory(const void* data, std::uint32_t siz
         png_image_free(&image);
         return Result::InvalidCall;
     }
-    // A8R8G8B8 is stored little-endian: blue, green, red, alpha.
+    // Images with alpha (or a transparent colour) keep it; others become opaque colour.
+    const Format format = (image.format & PNG_FORMAT_FLAG_ALPHA) ? Format::A8R8G8B8 : Format::X8R8G8B8;
+    // Both are stored little-endian: blue, green, red, alpha (255 when the image has none).
     image.format = PNG_FORMAT_BGRA;
     std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
@@ -32,7 +34,7 @@ Result Device::CreateTextureFromFileInMemory(const void* data, std::uint32_t siz
         return Result::InvalidCall;
     }
     Texture* texture = nullptr;
-    const Result made = CreateTexture(image.width, image.height, 1, 0, Format::A8R8G8B8, pool, &texture);
+    const Result made = CreateTexture(image.width, image.height, 1, 0, format, pool, &texture);
     if (made != Result::Ok) return made;
     std::lock_guard<std::recursive_mutex> guard(detail::lock());
     Surface* level = texture->levels_[0];

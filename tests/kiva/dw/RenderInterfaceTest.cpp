@@ -144,7 +144,7 @@ TEST_F(RenderInterface, ImagesInMemoryAreChosenByTheirFirstBytes) {
     RI::DestroyTexture(t);
 
     const char gtex[8] = {'G', 'T', 'E', 'X', 0, 0, 0, 0};
-    EXPECT_EQ(RI::CreateTextureFromMemory(gtex, sizeof gtex, 0), nullptr);  // not read in this build
+    EXPECT_EQ(RI::CreateTextureFromMemory(gtex, sizeof gtex, 0), nullptr);  // shorter than its header
     png[2] = 'X';
     EXPECT_EQ(RI::CreateTextureFromMemory(png.data(), std::uint32_t(png.size()), 0), nullptr);
     EXPECT_EQ(RI::CreateTextureFromMemory(png.data(), 3, 0), nullptr);

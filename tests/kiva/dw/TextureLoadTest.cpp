@@ -277,6 +277,33 @@ TEST_F(TextureLoad, TgaFiles) {
     EXPECT_EQ(load(truncated), nullptr);
 }
 
+TEST_F(TextureLoad, PngImagesKeepTheirColoursAndSayWhetherTheyHaveAlpha) {
+    struct Case {
+        const char* arguments;
+        std::uint32_t format;
+        std::uint32_t texels[2];  // A8R8G8B8 in memory order
+    };
+    const Case cases[] = {
+        {"-size 1x1 xc:'rgba(10,20,30,0.4)' xc:'rgba(200,100,50,1)' +append PNG32:", RI::kFormatA8R8G8B8,
+         {0x660A141Eu, 0xFFC86432u}},
+        {"-size 1x1 xc:'rgb(10,20,30)' xc:'rgb(200,100,50)' +append -alpha off PNG24:", 3,
+         {0xFF0A141Eu, 0xFFC86432u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Bytes png = Magick(c.arguments);
+        RI::Texture* t = Keep(RI::CreateTextureFromMemory(png.data(), std::uint32_t(png.size()), 0));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->format, c.format);
+        gpu::Surface* level = t->texture->GetSurfaceLevel(0);
+        std::uint32_t texels[2];
+        std::memcpy(texels, level->Row(0), 8);
+        level->Release();
+        EXPECT_EQ(texels[0], c.texels[0]);
+        EXPECT_EQ(texels[1], c.texels[1]);
+    }
+}
+
 struct Source final : RI::DataSource {
     Bytes bytes;
     const void* GetData() const override { return bytes.data(); }

@@ -95,7 +95,8 @@ bool UploadTexturePlane(Texture* texture, const Plane& plane);
 // Kind 2: DDS file data (TextureLoad.h), in managed memory; null for anything it cannot read.
 Texture* CreateTextureOfKind(std::uint32_t kind, const void* data, std::uint32_t size);
 // An image file of `size` bytes chosen by its first bytes: "DDS " (as kind 2), "GTEX" with
-// embedded levels (TextureLoad.h) or a PNG (a one-level A8R8G8B8 texture in pool code 0);
+// embedded levels (TextureLoad.h) or a PNG (a one-level texture in pool code 0, A8R8G8B8 when
+// the image has alpha, else X8R8G8B8);
 // anything else gives null. `flags` is 0.
 Texture* CreateTextureFromMemory(const void* data, std::uint32_t size, std::uint32_t flags);
 

@@ -258,7 +258,7 @@ Texture* CreateTextureFromMemory(const void* data, std::uint32_t size, std::uint
     t->texture = image;
     t->width = image->GetLevelDesc(0).width;
     t->height = image->GetLevelDesc(0).height;
-    t->format = kFormatA8R8G8B8;
+    t->format = std::uint32_t(std::max(0, EngineFormatOf(image->GetLevelDesc(0).format)));
     t->pool = kPoolDefault;
     return t;
 }
