@@ -81,7 +81,9 @@ void BM_PngTexture(benchmark::State& state) {
     for (auto _ : state) {
         RI::Texture* t = RI::CreateTextureFromMemory(png.data(), std::uint32_t(png.size()), 0);
         benchmark::DoNotOptimize(t);
+        state.PauseTiming();  // the load is measured, not the release
         RI::DestroyTexture(t);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_PngTexture)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -106,7 +108,9 @@ void BM_DdsTexture(benchmark::State& state) {
     for (auto _ : state) {
         RI::Texture* t = RI::CreateTextureFromMemory(dds.data(), std::uint32_t(dds.size()), 0);
         benchmark::DoNotOptimize(t);
+        state.PauseTiming();  // the load is measured, not the release
         RI::DestroyTexture(t);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_DdsTexture)->Unit(benchmark::kMillisecond)->UseRealTime();
