@@ -1313,4 +1313,23 @@ Result Device::DrawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCount,
     return Result::Ok;
 }
 
+Result Device::DrawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minIndex, std::uint32_t vertexCount,
+                                      std::uint32_t primitiveCount, const void* indices, bool indices32,
+                                      const void* vertices, std::uint32_t stride) {
+    Guard guard(lock());
+    if (!state_->inScene || !primitiveCount || !indices || !vertices || !stride) return Result::InvalidCall;
+    Entry e{Op::DrawIndexedUser};
+    e.type = static_cast<std::uint32_t>(type);
+    e.index = minIndex;
+    e.value = primitiveCount;
+    e.stride = stride;
+    const auto* bytes = static_cast<const std::uint8_t*>(vertices);
+    e.vertices.assign(bytes, bytes + (std::size_t(minIndex) + vertexCount) * stride);
+    const auto* index = static_cast<const std::uint8_t*>(indices);
+    e.indices.assign(index, index + std::size_t(vertexCount ? ::plat::gpu::vertexCount(type, primitiveCount) : 0) *
+                                        (indices32 ? 4 : 2));
+    record(e);
+    return Result::Ok;
+}
+
 }  // namespace plat::gpu

@@ -24,21 +24,24 @@ Result Device::CreateTextureFromFileInMemory(const void* data, std::uint32_t siz
         png_image_free(&image);
         return Result::InvalidCall;
     }
-    // A8R8G8B8 is stored little-endian: blue, green, red, alpha.
+    // Images with alpha (or a transparent colour) keep it; others become opaque colour.
+    const Format format = (image.format & PNG_FORMAT_FLAG_ALPHA) ? Format::A8R8G8B8 : Format::X8R8G8B8;
+    // Both are stored little-endian: blue, green, red, alpha (255 when the image has none).
     image.format = PNG_FORMAT_BGRA;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return Result::InvalidCall;
-    }
     Texture* texture = nullptr;
-    const Result made = CreateTexture(image.width, image.height, 1, 0, Format::A8R8G8B8, pool, &texture);
-    if (made != Result::Ok) return made;
+    const Result made = CreateTexture(image.width, image.height, 1, 0, format, pool, &texture);
+    if (made != Result::Ok) {
+        png_image_free(&image);
+        return made;
+    }
+    // Decoded straight into the level: an image as large as the screen is not held twice.
     std::lock_guard<std::recursive_mutex> guard(detail::lock());
     Surface* level = texture->levels_[0];
-    const std::size_t row = std::size_t(image.width) * 4;
-    for (std::uint32_t y = 0; y < image.height; ++y)
-        std::memcpy(level->pixels_ + std::size_t(y) * level->pitch_, pixels.data() + y * row, row);
+    if (!png_image_finish_read(&image, nullptr, level->pixels_, png_int_32(level->pitch_), nullptr)) {
+        png_image_free(&image);
+        texture->Release();
+        return Result::InvalidCall;
+    }
     *out = texture;
     return Result::Ok;
 }

@@ -39,6 +39,7 @@ TEST_F(RenderInterface, DdsOfKindTwoNeedsItsWholeHeaderAndPixels) {
     put(4, 124);
     put(12, 1);  // height
     put(16, 2);  // width
+    put(80, 0x41);  // RGB with alpha
     put(88, 32);
     put(92, 0xFF0000);
     put(96, 0xFF00);
@@ -52,7 +53,7 @@ TEST_F(RenderInterface, DdsOfKindTwoNeedsItsWholeHeaderAndPixels) {
     RI::DestroyTexture(t);
     EXPECT_EQ(RI::CreateTextureOfKind(2, file.data(), std::uint32_t(file.size() - 1)), nullptr);
     EXPECT_EQ(RI::CreateTextureOfKind(2, file.data(), 100), nullptr);
-    put(4, 123);
+    put(88, 12);  // no such bit count
     EXPECT_EQ(RI::CreateTextureOfKind(2, file.data(), std::uint32_t(file.size())), nullptr);
 }
 
@@ -143,7 +144,7 @@ TEST_F(RenderInterface, ImagesInMemoryAreChosenByTheirFirstBytes) {
     RI::DestroyTexture(t);
 
     const char gtex[8] = {'G', 'T', 'E', 'X', 0, 0, 0, 0};
-    EXPECT_EQ(RI::CreateTextureFromMemory(gtex, sizeof gtex, 0), nullptr);  // not read in this build
+    EXPECT_EQ(RI::CreateTextureFromMemory(gtex, sizeof gtex, 0), nullptr);  // shorter than its header
     png[2] = 'X';
     EXPECT_EQ(RI::CreateTextureFromMemory(png.data(), std::uint32_t(png.size()), 0), nullptr);
     EXPECT_EQ(RI::CreateTextureFromMemory(png.data(), 3, 0), nullptr);

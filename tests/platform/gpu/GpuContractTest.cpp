@@ -244,11 +244,13 @@ TEST_F(GpuContract, PngFilesInMemoryBecomeColourTextures) {
     struct Case {
         const char* arguments;
         std::uint32_t width;
-        std::uint32_t firstTexel, lastTexel;  // A8R8G8B8
+        std::uint32_t firstTexel, lastTexel;  // A8R8G8B8 or X8R8G8B8 with alpha 255
+        Format format;                        // with alpha, or opaque colour
     } cases[] = {
-        {"-size 1x1 xc:'rgba(255,0,0,0.4)' xc:blue +append PNG32:", 2, 0x66FF0000u, 0xFF0000FFu},
-        {"-size 3x1 xc:'gray(128)' -colorspace Gray -depth 8 PNG:", 3, 0xFF808080u, 0xFF808080u},
-        {"-size 1x1 xc:lime xc:red +append PNG8:", 2, 0xFF00FF00u, 0xFFFF0000u},
+        {"-size 1x1 xc:'rgba(255,0,0,0.4)' xc:blue +append PNG32:", 2, 0x66FF0000u, 0xFF0000FFu, Format::A8R8G8B8},
+        {"-size 3x1 xc:'gray(128)' -colorspace Gray -depth 8 PNG:", 3, 0xFF808080u, 0xFF808080u, Format::X8R8G8B8},
+        {"-size 1x1 xc:lime xc:red +append PNG8:", 2, 0xFF00FF00u, 0xFFFF0000u, Format::X8R8G8B8},
+        {"-size 1x1 xc:lime xc:none +append PNG8:", 2, 0xFF00FF00u, 0x00000000u, Format::A8R8G8B8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -257,7 +259,7 @@ TEST_F(GpuContract, PngFilesInMemoryBecomeColourTextures) {
         gpu::Texture* t = nullptr;
         ASSERT_EQ(device->CreateTextureFromFileInMemory(png.data(), std::uint32_t(png.size()), gpu::Pool::Default, &t),
                   Result::Ok);
-        EXPECT_EQ(t->GetLevelDesc(0).format, Format::A8R8G8B8);
+        EXPECT_EQ(t->GetLevelDesc(0).format, c.format);
         EXPECT_EQ(t->GetLevelDesc(0).width, c.width);
         EXPECT_EQ(t->GetLevelDesc(0).pool, gpu::Pool::Default);
         gpu::Surface* level = t->GetSurfaceLevel(0);

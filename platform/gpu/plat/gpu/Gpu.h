@@ -436,8 +436,8 @@ public:
                              CubeTexture** out);
     Result CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth, std::uint32_t levels,
                                std::uint32_t usage, Format format, Pool pool, VolumeTexture** out);
-    // A one-level A8R8G8B8 texture from a PNG file's bytes (any PNG colour type; alpha kept
-    // or made opaque). InvalidCall for bytes that are not a whole, readable PNG.
+    // A one-level texture from a PNG file's bytes (any PNG colour type): A8R8G8B8 for images
+    // with alpha or a transparent colour, X8R8G8B8 (alpha bytes 255) for the others. InvalidCall for bytes that are not a whole, readable PNG.
     Result CreateTextureFromFileInMemory(const void* data, std::uint32_t size, Pool pool, Texture** out);
 
     // ---- Pixel work ----
@@ -494,6 +494,11 @@ public:
     // The vertices are copied into the journal.
     Result DrawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCount, const void* vertices,
                            std::uint32_t stride);
+    // Indices of the format's size (16 or 32 bits) into vertices from minIndex to
+    // minIndex + vertexCount - 1; both are copied into the journal.
+    Result DrawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minIndex, std::uint32_t vertexCount,
+                                  std::uint32_t primitiveCount, const void* indices, bool indices32,
+                                  const void* vertices, std::uint32_t stride);
 
 private:
     friend Result createDevice(bool, const PresentParameters&, Device**, std::uint32_t);

@@ -74,6 +74,7 @@ enum class Op : std::uint8_t {
     Draw,
     DrawIndexed,
     DrawUser,
+    DrawIndexedUser,  // index the minimum index, object2 unused; indices in `indices`
     Present,
     Reset,
     LoadSurface,  // object2 the surface, value the source format, rect the region
@@ -96,7 +97,8 @@ struct Entry {
     Viewport viewport{};
     Color color{};
     std::vector<float> floats;          // constants, transforms
-    std::vector<std::uint8_t> vertices;  // DrawUser vertex bytes
+    std::vector<std::uint8_t> vertices;  // DrawUser and DrawIndexedUser vertex bytes
+    std::vector<std::uint8_t> indices;   // DrawIndexedUser index bytes
     std::uint32_t stride = 0;
 };
 

@@ -420,6 +420,8 @@ void CreateDevice(win::Window window, win::Menu menu) {
         s->sequentialIndices->Unlock();
     }
     s->nullTarget = CreateTexture(1, 1, 1, kUsageRenderTarget, kFormatA8R8G8B8, kPoolDefault);
+    // The built-in shader pairs and the declarations of the common vertex formats.
+    Detail::CreateDrawingObjects();
 }
 
 void Finalize() {
@@ -428,6 +430,7 @@ void Finalize() {
     if (!s) return;
     if (c.device) {
         if (c.inScene) c.device->EndScene();
+        Detail::ReleaseDrawingObjects();
         if (s->sequentialIndices) s->sequentialIndices->Release();
         if (c.zeroBuffer) c.zeroBuffer->Release();
         if (c.emptyDeclaration) c.emptyDeclaration->Release();
@@ -736,9 +739,10 @@ void Clear(std::uint32_t flags, const float color[4], float depth, std::uint32_t
     const bool zero = rgba[0] == 0.0f && rgba[1] == 0.0f && rgba[2] == 0.0f && rgba[3] == 0.0f;
     const bool ones = rgba[0] == 1.0f && rgba[1] == 1.0f && rgba[2] == 1.0f && rgba[3] == 1.0f;
     if (colour && colour->isFloat && !zero && !ones) {
-        // Float targets take other colours from a drawn triangle (with the solid-colour
-        // shaders, which this build does not have yet); the device clear comes first.
+        // The packed colour of the device clear cannot hold what a float target can: clear to
+        // zero, then draw the colour over the whole target.
         c.device->Clear(0, nullptr, mask, {0, 0, 0, 0}, depth, stencil);
+        Detail::DrawSolidClear(rgba);
         return;
     }
     // Through the packed 8-bit colour, as the device clear takes it.
@@ -780,9 +784,19 @@ void StretchRect(Surface* source, const gpu::Rect* sourceRect, Surface* destinat
 
 void StretchTexture(Texture* texture, const gpu::Rect* sourceRect, Surface* destination,
                     const gpu::Rect* destinationRect, std::uint32_t filter) {
-    // Filter 2 upscales are drawn with the upscaling shaders once this build has them; until
-    // then every request takes the copy path.
     if (!texture || !texture->texture) return;
+    if (filter == 2 && destination) {
+        // Enlargements with filter 2 are drawn with the cubic upscaling shaders.
+        const gpu::Rect from =
+            sourceRect ? *sourceRect : gpu::Rect{0, 0, std::int32_t(texture->width), std::int32_t(texture->height)};
+        const gpu::Rect to = destinationRect ? *destinationRect
+                                             : gpu::Rect{0, 0, std::int32_t(destination->GetDesc().width),
+                                                         std::int32_t(destination->GetDesc().height)};
+        if (to.right - to.left >= from.right - from.left && to.bottom - to.top >= from.bottom - from.top) {
+            Detail::DrawUpscale(texture, from, destination, to);
+            return;
+        }
+    }
     Surface* top = texture->texture->GetSurfaceLevel(0);
     if (!top) return;
     StretchRect(top, sourceRect, destination, destinationRect, filter);

@@ -92,11 +92,12 @@ struct Plane {
 // cover, from the top left. False for a null texture or plane, another format, or a device
 // that refuses the copy.
 bool UploadTexturePlane(Texture* texture, const Plane& plane);
-// Kind 2: DDS file data (uncompressed 32-bit colour); null for anything it cannot read.
+// Kind 2: DDS file data (TextureLoad.h), in managed memory; null for anything it cannot read.
 Texture* CreateTextureOfKind(std::uint32_t kind, const void* data, std::uint32_t size);
-// An image file of `size` bytes chosen by its first bytes: "DDS " (as kind 2) or a PNG (a
-// one-level A8R8G8B8 texture in pool code 0). "GTEX" containers are not read in this build
-// (null, said once in the log); anything else gives null. `flags` is 0.
+// An image file of `size` bytes chosen by its first bytes: "DDS " (as kind 2), "GTEX" with
+// embedded levels (TextureLoad.h) or a PNG (a one-level texture in pool code 0, A8R8G8B8 when
+// the image has alpha, else X8R8G8B8);
+// anything else gives null. `flags` is 0.
 Texture* CreateTextureFromMemory(const void* data, std::uint32_t size, std::uint32_t flags);
 
 // Uploads one level (face is for cube textures, not made in this build) of data in the engine
@@ -205,9 +206,17 @@ void Clear(std::uint32_t flags, const float color[4], float depth, std::uint32_t
 // always copy point for point.
 void StretchRect(Surface* source, const ::plat::gpu::Rect* sourceRect, Surface* destination,
                  const ::plat::gpu::Rect* destinationRect, std::uint32_t filter);
-// The same from the texture's top level.
+// The same from the texture's top level, except that filter 2 onto a rectangle at least as
+// large in both directions draws with the cubic upscaling shaders in a scene of its own,
+// leaving the destination as colour target 0 and no depth target.
 void StretchTexture(Texture* texture, const ::plat::gpu::Rect* sourceRect, Surface* destination,
                     const ::plat::gpu::Rect* destinationRect, std::uint32_t filter);
+// Draws the three textures (null: the default texture) through a colour matrix over the whole
+// destination: rgb = t0.r column0 + t1.r column1 + t2.r column2 + column3, alpha 1 (the
+// columns' fourth values are passed on as given). Leaves the destination as colour target 0
+// and no depth target.
+void ColorMatrixBlit(Texture* texture0, Texture* texture1, Texture* texture2, Surface* destination,
+                     const float column0[4], const float column1[4], const float column2[4], const float column3[4]);
 // Copies the whole texture into the destination: mode 0 stretches, 1 fits keeping the aspect
 // ratio (height / width; 0 means the surface's own) centred, 3 copies one to one centred.
 // Any other mode stops the program.
@@ -223,14 +232,7 @@ Viewport& CurrentViewport();
 std::uint32_t* ViewportModeWords();  // two words
 void SetDeviceViewport(const Viewport& viewport);
 
-// ---- Drawing ----
-// Primitive types as the device's (2 line list, 4 triangle list); format is the vertex
-// format id recorded with the draw. Nothing outside a scene.
-void DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCount, std::uint32_t format, std::uint32_t stride,
-                     const void* vertices);
-void SetTransform(std::uint32_t which, const float matrix[16]);  // 256 world, 2 view, 3 projection
-void ApplyDefaultVertexShader();
-void ApplyDefaultPixelShader();
+// ---- Drawing (Drawing.h) ----
 Texture* GetDefaultTexture();  // 1 x 1, every bit set
 
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface

@@ -1,12 +1,15 @@
 // Private to kiva/dw: the render interface's record, its global device objects and the
 // device-state caches.
 #pragma once
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 #include <Kiva/Engine/Memory/Object.h>
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface::Detail {
 
@@ -91,7 +94,31 @@ struct Core {
     std::uint32_t viewportMode[2] = {};
     SamplerRecord samplers[kSamplerStages + kVertexSamplers];
     RenderStateRecord renderStates;
+    StreamRecord streams[::plat::gpu::kStreamCount];
+    Math::Matrix44 transforms[3];  // world, view, projection
+    VertexShader* customVertex = nullptr;
+    PixelShader* customPixel = nullptr;
+    // Built-in shader pairs and the registers of the constants they take (-1: absent).
+    VertexShader* builtinVertex[kBuiltinShaderCount] = {};
+    PixelShader* builtinPixel[kBuiltinShaderCount] = {};
+    std::int32_t worldRegister = -1, viewProjectionRegister = -1;
+    struct CachedDeclaration {
+        std::uint32_t flags;
+        ::plat::gpu::VertexDeclaration* declaration;
+    };
+    std::vector<CachedDeclaration> declarations;
 };
+
+// Built-in shaders and immediate-drawing objects (Drawing.cpp): made by CreateDevice, released
+// by Finalize.
+void CreateDrawingObjects();
+void ReleaseDrawingObjects();
+// Streams, shaders and transforms to their reset state (ResetDeviceState).
+void ResetDrawingState();
+// Clear's path for float targets: a triangle over the target with the solid-colour pair.
+void DrawSolidClear(const float rgba[4]);
+// StretchTexture's upscale with the cubic filter; both rectangles given.
+void DrawUpscale(Texture* texture, const ::plat::gpu::Rect& from, Surface* destination, const ::plat::gpu::Rect& to);
 
 Core& core();
 

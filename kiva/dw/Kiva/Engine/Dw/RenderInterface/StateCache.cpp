@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterfaceLocal.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/gpu/Gpu.h>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface {
@@ -14,11 +15,44 @@ using Detail::core;
 constexpr std::uint32_t kZEnable = 7, kFillMode = 8, kZWriteEnable = 14, kAlphaTestEnable = 15, kCullMode = 22,
                         kZFunc = 23, kAlphaBlendEnable = 27, kStencilEnable = 52, kColorWriteEnable = 168,
                         kScissorTestEnable = 174, kSeparateAlphaBlend = 206;
+constexpr std::uint32_t kSrcBlend = 19, kDestBlend = 20, kStencilFail = 53, kStencilZFail = 54, kStencilPass = 55,
+                        kStencilFunc = 56, kStencilRef = 57, kStencilMask = 58, kBlendOp = 171,
+                        kCcwStencilFail = 186, kCcwStencilZFail = 187, kCcwStencilPass = 188, kCcwStencilFunc = 189,
+                        kColorWriteEnable1 = 190, kColorWriteEnable2 = 191, kColorWriteEnable3 = 192,
+                        kBlendFactor = 193, kSrcBlendAlpha = 207, kDestBlendAlpha = 208, kBlendOpAlpha = 209;
+constexpr std::uint32_t kBorderColor = 4;
 constexpr std::uint32_t kAddressU = 1, kAddressV = 2, kAddressW = 3, kMagFilter = 5, kMinFilter = 6,
                         kMipFilter = 7, kMipLodBias = 8, kMaxMipLevel = 9, kMaxAnisotropy = 10;
 
 constexpr std::uint32_t kAddressTable[] = {1, 2, 3, 4, 3};
 constexpr std::uint32_t kFilterTable[] = {0, 1, 2, 0, 1, 2, 3};
+constexpr std::uint32_t kCullTable[] = {1, 2, 3};
+constexpr std::uint32_t kComparisonTable[] = {1, 2, 3, 4, 5, 6, 7, 8};
+constexpr std::uint32_t kBlendFactorTable[] = {1, 2, 3, 4, 9, 10, 5, 6, 7, 8, 11, 14, 15};
+constexpr std::uint32_t kBlendOpTable[] = {1, 4, 5, 2, 3};
+constexpr std::uint32_t kStencilOpTable[] = {1, 2, 3, 4, 5, 7, 8, 6};
+// Function, fail, depth-fail and pass states of the two stencil faces.
+constexpr std::uint32_t kStencilFaceStates[2][4] = {
+    {kCcwStencilFunc, kCcwStencilFail, kCcwStencilZFail, kCcwStencilPass},
+    {kStencilFunc, kStencilFail, kStencilZFail, kStencilPass}};
+
+template <std::size_t N>
+std::uint32_t Lookup(const std::uint32_t (&table)[N], std::uint32_t index) {
+    return index < N ? table[index] : 0;
+}
+
+// Callers keep to the tables; one that does not is told once and its call is dropped.
+bool Refused(std::uint32_t value) {
+    if (value) return false;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    said.Log("[RenderInterface] a render-state index outside its table was ignored\n", 3);
+    return true;
+}
+
+// Red in the low byte to the device's colour (blue in the low byte).
+std::uint32_t SwapRedBlue(std::uint32_t c) {
+    return (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
+}
 
 // Device sampler number of cache entry i (vertex samplers follow the 16 pixel stages).
 std::uint32_t DeviceSampler(std::uint32_t i) {
@@ -42,6 +76,96 @@ RenderStateRecord& RenderStateCache() { return core().renderStates; }
 
 std::uint32_t AddressModeOf(std::uint32_t index) { return index < 5 ? kAddressTable[index] : 1; }
 std::uint32_t FilterTypeOf(std::uint32_t index) { return index < 7 ? kFilterTable[index] : 0; }
+std::uint32_t CullModeOf(std::uint32_t index) { return Lookup(kCullTable, index); }
+std::uint32_t ComparisonOf(std::uint32_t index) { return Lookup(kComparisonTable, index); }
+std::uint32_t BlendFactorOf(std::uint32_t index) { return Lookup(kBlendFactorTable, index); }
+std::uint32_t BlendOpOf(std::uint32_t index) { return Lookup(kBlendOpTable, index); }
+std::uint32_t StencilOpOf(std::uint32_t index) { return Lookup(kStencilOpTable, index); }
+
+void SetAlphaTestEnable(bool on) {
+    core().renderStates.alphaTest = on;
+    SendState(kAlphaTestEnable, on);
+}
+
+void SetAlphaBlendEnable(bool on) {
+    core().renderStates.alphaBlend = on;
+    SendState(kAlphaBlendEnable, on);
+}
+
+void SetCullMode(std::uint32_t mode) {
+    const std::uint32_t value = CullModeOf(mode);
+    if (Refused(value)) return;
+    core().renderStates.cullMode = mode;
+    SendState(kCullMode, value);
+}
+
+void SetDepthEnable(bool on) {
+    core().renderStates.zEnable = on;
+    SendState(kZEnable, on);
+}
+
+void SetDepthFunc(std::uint32_t comparison) {
+    const std::uint32_t value = ComparisonOf(comparison);
+    if (Refused(value)) return;
+    core().renderStates.zFunc = comparison;
+    SendState(kZFunc, value);
+}
+
+void SetBlendFactors(std::uint32_t sourceColor, std::uint32_t destinationColor, std::uint32_t sourceAlpha,
+                     std::uint32_t destinationAlpha) {
+    const std::uint32_t values[4] = {BlendFactorOf(sourceColor), BlendFactorOf(destinationColor),
+                                     BlendFactorOf(sourceAlpha), BlendFactorOf(destinationAlpha)};
+    for (std::uint32_t v : values)
+        if (Refused(v)) return;
+    SendState(kSrcBlend, values[0]);
+    SendState(kDestBlend, values[1]);
+    SendState(kSrcBlendAlpha, values[2]);
+    SendState(kDestBlendAlpha, values[3]);
+}
+
+void SetBlendOps(std::uint32_t colorOp, std::uint32_t alphaOp) {
+    const std::uint32_t colour = BlendOpOf(colorOp), alpha = BlendOpOf(alphaOp);
+    if (Refused(colour) || Refused(alpha)) return;
+    core().renderStates.blendOp = colorOp;
+    core().renderStates.blendOpAlpha = alphaOp;
+    SendState(kBlendOp, colour);
+    SendState(kBlendOpAlpha, alpha);
+}
+
+void SetBlendOp(std::uint32_t op) { SetBlendOps(op, op); }
+
+void SetBlendFactorColor(std::uint32_t color) {
+    core().renderStates.blendFactor = color;
+    SendState(kBlendFactor, SwapRedBlue(color));
+}
+
+void SetColorWriteMask(std::uint32_t mask) {
+    mask &= 0xFu;
+    core().renderStates.colorWrite = mask;
+    for (std::uint32_t state : {kColorWriteEnable, kColorWriteEnable1, kColorWriteEnable2, kColorWriteEnable3})
+        SendState(state, mask);
+}
+
+void SetStencilOps(std::uint32_t face, std::uint32_t fail, std::uint32_t depthFail, std::uint32_t pass) {
+    const std::uint32_t values[3] = {StencilOpOf(fail), StencilOpOf(depthFail), StencilOpOf(pass)};
+    if (Refused(face < 2) || Refused(values[0]) || Refused(values[1]) || Refused(values[2])) return;
+    for (int i = 0; i < 3; ++i) SendState(kStencilFaceStates[face][1 + i], values[i]);
+}
+
+void SetStencilFunc(std::uint32_t face, std::uint32_t comparison, std::uint32_t reference, std::uint32_t mask) {
+    const std::uint32_t value = ComparisonOf(comparison);
+    if (Refused(face < 2) || Refused(value)) return;
+    core().renderStates.stencilFaces[face] = {comparison, reference, mask};
+    SendState(kStencilFaceStates[face][0], value);
+    SendState(kStencilRef, reference);
+    SendState(kStencilMask, mask);
+}
+
+void SetSamplerBorderColor(std::uint32_t stage, std::uint32_t color) {
+    if (!ValidStage(stage)) return;
+    core().samplers[stage].borderColor = color;
+    Send(stage, kBorderColor, SwapRedBlue(color));
+}
 
 void setSamplerFilter(std::uint32_t stage, std::uint32_t mag, std::uint32_t min, std::uint32_t mip,
                       std::int8_t lodBias) {
@@ -132,10 +256,6 @@ void ResetDeviceState() {
         d->SetStreamSource(s, nullptr, 0, 0);
         d->SetStreamSourceFreq(s, 1);
     }
-    d->SetIndices(nullptr);
-    // Stream 15 reads the zero buffer: attributes a declaration fills in from it read zero.
-    if (c.zeroBuffer) d->SetStreamSource(15, c.zeroBuffer, 0, 0);
-    d->SetVertexDeclaration(c.emptyDeclaration);
     SendState(kSeparateAlphaBlend, 1);
     const Surface* back = GetBackBufferSurface();
     c.viewport = {0, 0, back ? back->GetDesc().width : 1, back ? back->GetDesc().height : 1, 0.0f, 1.0f};
@@ -144,15 +264,15 @@ void ResetDeviceState() {
     SendState(kAlphaTestEnable, rs.alphaTest);
     SendState(kAlphaBlendEnable, rs.alphaBlend);
     SendState(kColorWriteEnable, rs.colorWrite);
-    SendState(kCullMode, rs.cullMode);
-    SendState(kZFunc, 4);
+    SendState(kCullMode, CullModeOf(rs.cullMode));
+    SendState(kZFunc, ComparisonOf(rs.zFunc));
     SendState(kZEnable, rs.zEnable);
     SendState(kFillMode, 3);
     setZWriteEnable(rs.zWrite);
     setStencilEnable(rs.stencil);
     setScissorTestEnable(rs.scissor);
-    ApplyDefaultVertexShader();
-    ApplyDefaultPixelShader();
+    // Empty stream records, stream 15 on the zero buffer and the default shaders.
+    Detail::ResetDrawingState();
 }
 
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface

@@ -21,17 +21,30 @@ struct SamplerRecord {
     std::uint8_t maxAnisotropy = 1;
     std::uint32_t minFilter = 2, magFilter = 2, mipFilter = 2;  // filter table indices
     std::int8_t lodBias = 0;  // eighths of a level
+    std::uint32_t borderColor = 0;  // red in the low byte
     Texture* texture = nullptr;  // bound by the reset (null: the default texture)
 };
 
 // kSamplerStages pixel stages, then kVertexSamplers vertex samplers.
 SamplerRecord* SamplerCache();
 
+// Per-face stencil test: face 0 counter-clockwise, 1 clockwise.
+struct StencilFaceRecord {
+    std::uint32_t func = 7;  // comparison index: always
+    std::uint32_t reference = 0;
+    std::uint32_t mask = 0xFFFFFFFFu;
+};
+
+// Enumerations are held as the engine's indices (see the setters below).
 struct RenderStateRecord {
     std::uint8_t zWrite = 1, stencil = 0, scissor = 0;
     std::uint8_t alphaTest = 0, alphaBlend = 0, zEnable = 1;
-    std::uint32_t cullMode = 1;  // none
+    std::uint32_t cullMode = 0;  // none
+    std::uint32_t zFunc = 3;     // less or equal
     std::uint32_t colorWrite = 15;
+    std::uint32_t blendFactor = 0xFFFFFFFFu;  // red in the low byte
+    std::uint32_t blendOp = 0, blendOpAlpha = 0;
+    StencilFaceRecord stencilFaces[2];
 };
 RenderStateRecord& RenderStateCache();
 
@@ -51,6 +64,44 @@ void setSamplerLimits(std::uint32_t stage, std::uint16_t maxMipLevel, std::uint1
 void setZWriteEnable(bool on);
 void setStencilEnable(bool on);
 void setScissorTestEnable(bool on);
+
+// Engine enumerations. An index outside its table leaves the device as it is and is said once
+// in the log.
+//   cull mode 0 none, 1 clockwise, 2 counter-clockwise
+//   comparison 0 never, 1 less, 2 equal, 3 less-equal, 4 greater, 5 not-equal, 6 greater-equal, 7 always
+//   blend factor 0 zero, 1 one, 2 src colour, 3 inv src colour, 4 dest colour, 5 inv dest colour,
+//     6 src alpha, 7 inv src alpha, 8 dest alpha, 9 inv dest alpha, 10 src alpha saturated,
+//     11 blend factor, 12 inv blend factor
+//   blend operation 0 add, 1 min, 2 max, 3 subtract, 4 reverse subtract
+//   stencil operation 0 keep, 1 zero, 2 replace, 3 incr-sat, 4 decr-sat, 5 incr, 6 decr, 7 invert
+//   stencil face 0 counter-clockwise, 1 clockwise
+//   index format 0 16-bit, 1 32-bit
+// Device values of the tables; 0 for an index outside them.
+std::uint32_t CullModeOf(std::uint32_t index);
+std::uint32_t ComparisonOf(std::uint32_t index);
+std::uint32_t BlendFactorOf(std::uint32_t index);
+std::uint32_t BlendOpOf(std::uint32_t index);
+std::uint32_t StencilOpOf(std::uint32_t index);
+
+void SetAlphaTestEnable(bool on);
+void SetAlphaBlendEnable(bool on);
+void SetCullMode(std::uint32_t mode);
+void SetDepthEnable(bool on);
+void SetDepthFunc(std::uint32_t comparison);
+// Not cached.
+void SetBlendFactors(std::uint32_t sourceColor, std::uint32_t destinationColor, std::uint32_t sourceAlpha,
+                     std::uint32_t destinationAlpha);
+void SetBlendOps(std::uint32_t colorOp, std::uint32_t alphaOp);
+void SetBlendOp(std::uint32_t op);  // colour and alpha alike
+// Colours with red in the low byte; the device takes them with red and blue exchanged.
+void SetBlendFactorColor(std::uint32_t color);
+// mask & 0xF to all four colour targets.
+void SetColorWriteMask(std::uint32_t mask);
+// Not cached.
+void SetStencilOps(std::uint32_t face, std::uint32_t fail, std::uint32_t depthFail, std::uint32_t pass);
+// The reference and mask are shared by both faces on the device.
+void SetStencilFunc(std::uint32_t face, std::uint32_t comparison, std::uint32_t reference, std::uint32_t mask);
+void SetSamplerBorderColor(std::uint32_t stage, std::uint32_t color);
 
 // The reset of every record is ResetDeviceState (RenderInterface.h).
 

@@ -6,6 +6,7 @@
 
 #include <Kiva/Engine/Dw/RenderInterface/PixelFormat.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterfaceLocal.h>
+#include <Kiva/Engine/Dw/RenderInterface/TextureLoad.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/os/Process.h>
@@ -232,63 +233,17 @@ void SetDeviceViewport(const Viewport& v) {
     c.device->SetViewport({v.x, v.y, std::max(1u, v.width), std::max(1u, v.height), v.minZ, v.maxZ});
 }
 
-void DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCount, std::uint32_t format, std::uint32_t stride,
-                     const void* vertices) {
-    Core& c = core();
-    if (!c.device || !c.inScene || !primitiveCount) return;
-    c.device->SetVertexFormat(format);
-    c.device->DrawPrimitiveUP(static_cast<gpu::PrimitiveType>(type), primitiveCount, vertices, stride);
-}
-
-void SetTransform(std::uint32_t which, const float matrix[16]) {
-    if (core().device) core().device->SetTransform(which, matrix);
-}
-
-void ApplyDefaultVertexShader() {
-    if (core().device) core().device->SetVertexShader(nullptr);
-}
-void ApplyDefaultPixelShader() {
-    if (core().device) core().device->SetPixelShader(nullptr);
-}
-
 Texture* GetDefaultTexture() { return core().defaultTexture; }
 
 Texture* CreateTextureOfKind(std::uint32_t kind, const void* data, std::uint32_t size) {
-    // DDS: "DDS ", a 124-byte header, then level 0 when its pixel format is 32-bit RGB.
-    constexpr std::uint32_t kHeader = 128;
-    if (kind != 2 || !data || size < kHeader) return nullptr;
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    auto word = [p](std::uint32_t offset) {
-        return std::uint32_t(p[offset]) | std::uint32_t(p[offset + 1]) << 8 | std::uint32_t(p[offset + 2]) << 16 |
-               std::uint32_t(p[offset + 3]) << 24;
-    };
-    if (word(0) != 0x20534444 || word(4) != 124 || word(88) != 32 || word(92) != 0xFF0000 ||
-        word(96) != 0xFF00 || word(100) != 0xFF)
-        return nullptr;
-    const std::uint32_t height = word(12), width = word(16);
-    if (!width || !height || width > 8192 || height > 8192) return nullptr;
-    if (std::uint64_t(width) * height * 4 > size - kHeader) return nullptr;
-    Texture* t = CreateTexture2D(width, height, 1, 0, kFormatA8R8G8B8);
-    if (!t) return nullptr;
-    gpu::LockedRect locked{};
-    if (t->texture->LockRect(0, &locked, nullptr, 0) == gpu::Result::Ok) {
-        for (std::uint32_t y = 0; y < height; ++y)
-            std::memcpy(static_cast<std::uint8_t*>(locked.bits) + std::size_t(y) * locked.pitch,
-                        p + kHeader + std::size_t(y) * width * 4, std::size_t(width) * 4);
-        t->texture->UnlockRect(0);
-    }
-    return t;
+    return kind == 2 ? LoadDdsFromMemory(data, size, kPoolManaged) : nullptr;
 }
 
 Texture* CreateTextureFromMemory(const void* data, std::uint32_t size, std::uint32_t) {
     if (!data || size < 4) return nullptr;
     const auto* p = static_cast<const std::uint8_t*>(data);
-    if (std::memcmp(p, "DDS ", 4) == 0) return CreateTextureOfKind(2, data, size);
-    if (std::memcmp(p, "GTEX", 4) == 0) {
-        static ::Varn::Kiva::Engine::SaidOnce said;
-        said.Log("[RenderInterface] GTEX textures are not read in this build\n", 5);
-        return nullptr;
-    }
+    if (std::memcmp(p, "DDS ", 4) == 0) return LoadDdsFromMemory(data, size, kPoolManaged);
+    if (std::memcmp(p, "GTEX", 4) == 0) return LoadGtex(data, size, nullptr, kPoolManaged);
     static const std::uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
     gpu::Device* device = core().device;
     if (!device || std::memcmp(p, kPng, 4) != 0) return nullptr;
@@ -303,7 +258,7 @@ Texture* CreateTextureFromMemory(const void* data, std::uint32_t size, std::uint
     t->texture = image;
     t->width = image->GetLevelDesc(0).width;
     t->height = image->GetLevelDesc(0).height;
-    t->format = kFormatA8R8G8B8;
+    t->format = std::uint32_t(std::max(0, EngineFormatOf(image->GetLevelDesc(0).format)));
     t->pool = kPoolDefault;
     return t;
 }
@@ -486,7 +441,7 @@ void DrawFullScreen(Texture* texture, float referenceHeight) {
                                       {left, top + h, 0, 1, 0, 1},
                                       {left + w, top + h, 0, 1, 1, 1}};
         c.device->SetTexture(0, texture->texture);
-        DrawPrimitiveUP(5, 2, 0x104, sizeof(ScreenVertex), quad);  // a strip of transformed, textured vertices
+        DrawPrimitiveUP(kPrimitiveTriangleStrip, 4, kVertexPosition4 | VertexTexCoords(1), sizeof(ScreenVertex), quad);
         c.device->SetTexture(0, nullptr);
     }
     EndScene();

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Dw/Renderer/MovieFrame.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <plat/gpu/Gpu.h>
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
@@ -10,8 +11,9 @@ namespace {
 struct QuadVertex {
     float x, y, z, rhw, u, v;
 };
-constexpr std::uint32_t kTriangleStrip = 5;
-constexpr std::uint32_t kPositionTransformedTexture1 = 0x104;  // transformed position, one uv set
+constexpr std::uint32_t kTriangleStrip = RI::kPrimitiveTriangleStrip;
+// Screen position x, y, z, w and one uv set.
+constexpr std::uint32_t kPositionTransformedTexture1 = RI::kVertexPosition4 | RI::VertexTexCoords(1);
 }  // namespace
 
 bool DrawMovieFrame(RI::Texture* luma, RI::Texture* chromaRed, RI::Texture* chromaBlue, RI::Surface* target,
@@ -35,7 +37,7 @@ bool DrawMovieFrame(RI::Texture* luma, RI::Texture* chromaRed, RI::Texture* chro
         const float w = float(surface->GetDesc().width) - 0.5f, h = float(surface->GetDesc().height) - 0.5f;
         const QuadVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0, 0}, {w, -0.5f, 0, 1, 1, 0},
                                     {-0.5f, h, 0, 1, 0, 1},     {w, h, 0, 1, 1, 1}};
-        RI::DrawPrimitiveUP(kTriangleStrip, 2, kPositionTransformedTexture1, sizeof(QuadVertex), quad);
+        RI::DrawPrimitiveUP(kTriangleStrip, 4, kPositionTransformedTexture1, sizeof(QuadVertex), quad);
         for (std::uint32_t i = 0; i < 3; ++i) device->SetTexture(i, nullptr);
         drawn = true;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Fw/FwLocal.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
@@ -69,7 +70,7 @@ void DrawFullScreen() {
     device->SetRenderState(kAlphaTestEnable, 0);
     RI::ApplyDefaultVertexShader();
     RI::ApplyDefaultPixelShader();
-    RI::DrawPrimitiveUP(kTriangleList, 1, kVertexFormatPositionUv, kVertexStride, vertices);
+    RI::DrawPrimitiveUP(kTriangleList, 3, kVertexFormatPositionUv, kVertexStride, vertices);
 }
 
 }  // namespace

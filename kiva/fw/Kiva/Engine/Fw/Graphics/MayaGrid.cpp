@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/os/Process.h>
@@ -16,9 +17,8 @@ namespace {
 
 MayaGrid* gGrid = nullptr;
 
-constexpr std::uint32_t kLineList = 2, kTriangleList = 4;
-constexpr std::uint32_t kVertexFormat = 0x42;  // position and colour
-constexpr std::uint32_t kWorldTransform = 256;
+// Position, a normal and a uv set left zero, and the colour between them.
+constexpr std::uint32_t kVertexFormat = RI::kVertexPosition | RI::kVertexNormal | RI::kVertexColor | RI::VertexTexCoords(1);
 constexpr std::uint32_t kZEnable = 7, kZWriteEnable = 14, kAlphaBlendEnable = 27, kCullMode = 22;
 
 MayaGrid::Vertex MakeVertex(const float p[3], std::uint32_t color) {
@@ -74,10 +74,12 @@ void MayaGrid::Grid::AddArrow(const float from[3], const float to[3], std::uint3
 }
 
 void MayaGrid::Grid::Flush() {
-    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    RI::SetTransform(kWorldTransform, kIdentity);
-    if (lineCount) RI::DrawPrimitiveUP(kLineList, lineCount / 2, kVertexFormat, sizeof(Vertex), lines);
-    if (triangleCount) RI::DrawPrimitiveUP(kTriangleList, triangleCount / 3, kVertexFormat, sizeof(Vertex), triangles);
+    Varn::Kiva::Engine::Math::Matrix44 identity;
+    identity.setIdentity();
+    RI::renderSetTransform(0, identity);
+    if (lineCount) RI::DrawPrimitiveUP(RI::kPrimitiveLines, lineCount, kVertexFormat, sizeof(Vertex), lines);
+    if (triangleCount)
+        RI::DrawPrimitiveUP(RI::kPrimitiveTriangles, triangleCount, kVertexFormat, sizeof(Vertex), triangles);
     lineCount = triangleCount = 0;
 }
 
