@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Dw/Animation/MotionControlLayer.h>
 #include <Kiva/Engine/Dw/Animation/MotionCurveContainer.h>
 #include <Kiva/Engine/Dw/Animation/MotionLayerStack.h>
+#include <Kiva/Engine/Dw/Animation/RootMotion.h>
 #include <Kiva/Engine/Memory/Alternative/Handle.h>
 #include <Kiva/Engine/Memory/Space.h>
 
@@ -561,6 +562,125 @@ TEST(AnimationModule, StartupRegistersAndShutdownUndoes) {
     EXPECT_EQ(A::GetAnimationManager(), manager);
     EXPECT_EQ(manager->initialised, 1);
     delete manager;
+}
+
+}  // namespace
+
+// ---- root motion ----
+
+namespace {
+
+Channel Ramp(float perFrame, float end = 30.0f) {
+    Channel c;
+    c.code = 4;
+    c.keys16 = {{0, 0, 0}, {perFrame * end, std::int32_t(end), 0}};
+    return c;
+}
+
+class RootMotionTest : public AnimationRuntimeTest {
+protected:
+    // A layer whose first target moves the root: per frame tx by dx, and about x or z.
+    A::MotionControlLayer* Mover(float dx, float rxDegrees = 0, float rzDegrees = 0) {
+        std::uint16_t mask = 0x1;
+        std::vector<Channel> channels = {Ramp(dx)};
+        if (rxDegrees != 0) mask |= 0x2000, channels.push_back(Ramp(rxDegrees));
+        if (rzDegrees != 0) mask |= 0x8000, channels.push_back(Ramp(rzDegrees));
+        return Play(M({T("root", mask, channels)}));
+    }
+    void Attach(A::RootMotionTrack& track, A::MotionControlLayer* layer) {
+        track.Attach(layer, layer->GetCurveContainer()->GetChannels(0, 0), 0);
+    }
+    const Math::Vector kOnes{1, 1, 1, 1};
+};
+
+TEST_F(RootMotionTest, FirstUpdateReportsNoMovementFromTheStart) {
+    A::MotionControlLayer* layer = Mover(1.0f);
+    for (std::uint8_t force : {0, 1}) {
+        A::RootMotionTrack track;
+        Attach(track, layer);
+        layer->SetTime({0, 0});
+        track.Update(0, kOnes, kOnes, 1, 1, force);
+        ExpectNear(track.DeltaTranslation(), Math::Vector(0, 0, 0, 1));
+    }
+    // Started later, the first update measures one step back.
+    A::RootMotionTrack track;
+    Attach(track, layer);
+    track.Update(10, kOnes, kOnes, 1, 1, 0);
+    ExpectNear(track.DeltaTranslation(), Math::Vector(1, 0, 0, 1));
+}
+
+TEST_F(RootMotionTest, LoopingFrameReportsTheEndSegment) {
+    A::MotionControlLayer* layer = Mover(1.0f);
+    A::RootMotionTrack track;
+    Attach(track, layer);
+    A::RootMotionTrack* tracks[] = {&track};
+    A::RootMotionSet set{tracks, 1};
+    layer->SetTime({0, 28.5f});
+    set.Update(kOnes, kOnes, 1, 0);
+    set.ResetAll();
+    layer->Advance({0, 1});  // 29.5
+    set.Update(kOnes, kOnes, 1, 0);
+    ExpectNear(track.DeltaTranslation(), Math::Vector(1, 0, 0, 1));
+    set.ResetAll();
+    layer->Advance({0, 1});  // loops to 0.5
+    ASSERT_TRUE(layer->HasPassedEnd());
+    set.Update(kOnes, kOnes, 1, 0);
+    // CaptureEnd sampled frames 28 and 29: the looping frame moves by that one frame, not back.
+    ExpectNear(track.DeltaTranslation(), Math::Vector(1, 0, 0, 1));
+    set.ResetAll();
+    layer->Advance({0, 1});
+    set.Update(kOnes, kOnes, 1, 0);
+    ExpectNear(track.DeltaTranslation(), Math::Vector(1, 0, 0, 1));
+}
+
+TEST_F(RootMotionTest, RotationScaleDropsAnAxis) {
+    const Math::Vector dropZ(1, 1, 0, 1);
+    struct Case {
+        float rx, rz;
+        Math::Quaternion want;
+    };
+    const Case cases[] = {
+        {10, 0, Math::Quaternion::fromEuler(10 * kPi / 180, 0, 0)},
+        {0, 10, Math::Quaternion()},
+    };
+    for (const Case& c : cases) {
+        A::MotionControlLayer* layer = Mover(0.0f, c.rx, c.rz);
+        A::RootMotionTrack track;
+        Attach(track, layer);
+        track.Update(5, kOnes, dropZ, 1, 1, 0);
+        ExpectSameRotation(track.DeltaRotation(), c.want);
+    }
+}
+
+TEST_F(RootMotionTest, BlendAveragesTranslationsAndSlerpsRotations) {
+    A::MotionControlLayer* a = Mover(1.0f, 0, 10);
+    A::MotionControlLayer* b = Mover(3.0f, 0, 30);
+    b->SetTrackWeight(0, 0.5f);
+    A::RootMotionTrack ta, tb, idle;
+    Attach(ta, a);
+    Attach(tb, b);
+    A::RootMotionTrack* tracks[] = {&ta, &idle, &tb};
+    A::RootMotionSet set{tracks, 3};
+    a->SetTime({0, 9});
+    b->SetTime({0, 9});
+    set.Update(kOnes, kOnes, 1, 0);
+    set.ResetAll();
+    a->Advance({0, 1});
+    b->Advance({0, 1});
+    set.Update(kOnes, kOnes, 1, 0);
+    Math::Vector t, s;
+    Math::Quaternion r;
+    set.Blend(t, r, s);
+    // Both deltas are taken in the previous orientation: each turns its x move by -rz(9).
+    const Math::Vector da = ta.DeltaTranslation(), db = tb.DeltaTranslation();
+    ExpectNear(t, Math::Vector((da.x + db.x) / 2, (da.y + db.y) / 2, 0, (da.w + db.w) / 2));
+    ExpectSameRotation(r, Math::Quaternion::fromEuler(0, 0, 20 * kPi / 180));
+    ExpectNear(s, Math::Vector(1, 1, 1, 1));
+
+    A::RootMotionSet none{tracks + 1, 1};
+    none.Blend(t, r, s);
+    ExpectNear(t, Math::Vector(0, 0, 0, 1));
+    ExpectSameRotation(r, Math::Quaternion());
 }
 
 }  // namespace
