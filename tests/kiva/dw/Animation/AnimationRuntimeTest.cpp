@@ -684,3 +684,38 @@ TEST_F(RootMotionTest, BlendAveragesTranslationsAndSlerpsRotations) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without room for the joint records the controller keeps an empty pose: motions still bind
+// and play their clocks, and nothing is written.
+TEST_F(AnimationRuntimeTest, ControllerWithoutJointRecordsEvaluatesNothing) {
+    namespace Mem = ::Varn::Kiva::Engine::Memory;
+    alignas(16) static unsigned char memory[2048];
+    Mem::Space* tiny = Mem::CreateSpace(Mem::kComplexLink, sizeof(memory), memory, "Tiny");
+    ASSERT_NE(tiny, nullptr);
+    std::vector<A::Joint*> joints = sk_->GetJoints();
+    joints.resize(40, joints[1]);  // more records than the space holds
+    Mem::PushCurrentSpace(tiny);
+    std::unique_ptr<A::AnimationController> starved(
+        new (Mem::GetGlobalSpace(), A::kAnimationTag) A::AnimationController(joints, 0));
+    Mem::PopCurrentSpace();
+    EXPECT_EQ(starved->GetPose().GetJointCount(), 0);
+    A::MotionControlLayer* layer = starved->AddLayer();
+    starved->BindMotion(layer, Load(M({T("j1", 0x1, {Const(4)})})));
+    Pose(1).translation.x = 1.0f;
+    A::MotionLayerStack stack;
+    stack.AddLayer(layer, 0, 1);
+    stack.UpdateFades();
+    stack.Resolve();
+    starved->Evaluate(stack);
+    layer->SetTrackWeight(0, 0.5f);
+    stack.Resolve();
+    starved->Evaluate(stack);
+    starved->ApplyCapturedRemainder(stack);
+    EXPECT_EQ(Pose(1).translation.x, 1.0f);
+    starved.reset();
+    Mem::DestroySpace(tiny);
+}
+
+}  // namespace
