@@ -123,3 +123,42 @@ TEST(MathRotation, VectorHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Angles back from a matrix rebuild the same rotation; inside the range they are the same
+// angles, and at a quarter turn about Y the X and Z turns fold into X.
+TEST(MathEuler, ToEulerInvertsMakeRotationEuler) {
+    struct Case {
+        float ax, ay, az;
+        bool sameAngles;
+    };
+    const Case cases[] = {
+        {0.3f, -0.7f, 1.1f, true},  {-2.5f, 0.2f, -3.0f, true}, {0, 0, 0, true},
+        {1.0f, kPi / 2, 0.4f, false}, {0.2f, -kPi / 2, -0.9f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ax << " " << c.ay << " " << c.az);
+        Matrix44 m;
+        m.makeRotationEuler(c.ax, c.ay, c.az);
+        Vector angles;
+        m.toEuler(angles);
+        EXPECT_EQ(angles.w, 0.0f);
+        if (c.sameAngles) expectNear(angles, Vector(c.ax, c.ay, c.az, 0), 1e-4f);
+        Matrix44 back;
+        back.makeRotationEuler(angles.x, angles.y, angles.z);
+        expectNear(back, m, 1e-4f);
+    }
+    std::mt19937 rng(7);
+    for (int i = 0; i < 200; ++i) {
+        Matrix44 m;
+        m.makeRotationQuaternion(randomUnit(rng));
+        Vector angles;
+        m.toEuler(angles);
+        Matrix44 back;
+        back.makeRotationEuler(angles.x, angles.y, angles.z);
+        expectNear(back, m, 2e-4f);
+    }
+}
+
+}  // namespace

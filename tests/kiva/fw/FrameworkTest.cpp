@@ -11,6 +11,9 @@
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Dw/SceneGraph/SceneGraphLog.h>
 #include <Kiva/Engine/Dw/SceneGraph/SceneGraphManager.h>
+#include <Kiva/Engine/Dw/Animation/AnimationController.h>
+#include <Kiva/Engine/Dw/Animation/AnimationResourceNode.h>
+#include <Kiva/Engine/Dw/Animation/MotionControlLayer.h>
 #include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 #include <Kiva/Engine/Fw/Assert.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
@@ -188,6 +191,12 @@ TEST(FrameworkFrame, DrawManagerOwnsTheSceneGraphManagersAndTheIntervalTaskUpdat
     EXPECT_EQ(SG::GetSceneGraphManager(), draw->sceneGraphManager);
     EXPECT_EQ(SG::ResourceAsyncManager::kDefaultBudget, draw->resourceAsyncManager->GetBudget());
     EXPECT_NE(Varn::Kiva::Engine::Dw::Renderer::GetFixedMemoryContext(), nullptr);
+    ASSERT_NE(draw->animationManager, nullptr);
+    EXPECT_EQ(Varn::Kiva::Engine::Dw::Animation::GetAnimationManager(), draw->animationManager);
+    // The graphics manager started the animation module: motions have their factory.
+    const std::uint32_t mtb = Varn::Kiva::Engine::Dw::Animation::kTypeMotion;
+    EXPECT_NE(SG::Resource::GetResourceFactorySet()->GetFactory(&mtb), nullptr);
+    EXPECT_TRUE(Varn::Kiva::Engine::Dw::Animation::FadeCurveTable::IsBuilt());
 
     Alt::IHandle* block = heap->AllocateHandle(32, 16, "Test");
     draw->resourceAsyncManager->AddHandleRef(block, 0);
@@ -199,6 +208,7 @@ TEST(FrameworkFrame, DrawManagerOwnsTheSceneGraphManagersAndTheIntervalTaskUpdat
     Shutdown(app);
     EXPECT_EQ(SG::GetResourceAsyncManager(), nullptr);
     EXPECT_EQ(Varn::Kiva::Engine::Dw::Renderer::GetFixedMemoryContext(), nullptr);
+    EXPECT_FALSE(Varn::Kiva::Engine::Dw::Animation::FadeCurveTable::IsBuilt());
     Alt::SetResourceSeparateHeap(nullptr);
     Alt::destroyAlternativeSpace(heap);
 }

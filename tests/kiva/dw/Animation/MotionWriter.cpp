@@ -180,7 +180,7 @@ Written WriteMotion(const Motion& m) {
 
     for (const auto& t : m.targets) {
         w.targetPayloads.push_back(beginChunk(type(t.type)));
-        o.U32(str(t.name));
+        o.U32(str(t.name) | (t.byName ? 0x80000000u : 0u));
         if (m.flags & 8) o.U32(str(t.subName));
         o.U16(std::uint32_t(t.channelCountOverride >= 0 ? t.channelCountOverride : int(t.channels.size())));
         o.U16(t.mask);

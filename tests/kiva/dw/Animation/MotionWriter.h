@@ -44,6 +44,7 @@ struct Target {
     std::string type = "Curve";  // the chunk's type name: "Curve" or a track name
     std::string name;
     std::string subName;
+    bool byName = false;  // bit 31 on the name index: players look the joint up by its name
     std::uint16_t mask = 0;
     std::vector<Channel> channels;
     int channelCountOverride = -1;

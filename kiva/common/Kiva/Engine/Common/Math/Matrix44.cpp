@@ -181,6 +181,18 @@ void Matrix44::makeFromQuaternionTranslation(Matrix44& out, const Quaternion& q,
     out.row[3] = Vector(t.x, t.y, t.z, 1);
 }
 
+void Matrix44::toEuler(Vector& out) const {
+    // Rows of Rx Ry Rz: row 0 = (cy cz, cy sz, -sy), row 1 z = sx cy, row 2 z = cx cy.
+    const float sy = std::fmax(-1.0f, std::fmin(1.0f, -row[0].z));
+    const float ay = std::asin(sy);
+    if (std::fabs(sy) < 0.9999999f) {
+        out = Vector(std::atan2(row[1].z, row[2].z), ay, std::atan2(row[0].y, row[0].x), 0.0f);
+    } else {
+        // cy = 0: row 1 = (sx sy, cx, 0), row 2 = (cx sy, -sx, 0) with az = 0.
+        out = Vector(std::atan2(-row[2].y, row[1].y), ay, 0.0f, 0.0f);
+    }
+}
+
 void Matrix44::toQuaternion(Quaternion& out) const {
     const Vector& r0 = row[0];
     const Vector& r1 = row[1];

@@ -63,6 +63,10 @@ struct alignas(16) Matrix44 {
     static void makeFromQuaternionTranslation(Matrix44& out, const Quaternion& q, const Vector& t);
     // The unit quaternion of rows 0-2, taken as a pure rotation (no scale).
     void toQuaternion(Quaternion& out) const;
+    // The angles (ax, ay, az, 0) that makeRotationEuler turns back into rows 0-2 of this
+    // rotation; ay lies in [-pi/2, pi/2]. At ay = +-pi/2 the X and Z turns share an axis
+    // and az is taken as 0.
+    void toEuler(Vector& out) const;
 };
 
 // out = the rotation turning unit `from` onto unit `to` along the shortest arc, through the

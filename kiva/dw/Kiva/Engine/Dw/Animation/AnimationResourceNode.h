@@ -69,6 +69,8 @@ public:
     std::uint8_t GetFlags() const { return flags_; }
     bool IsRefused() const { return refused_; }
     IAnimationAllocator* GetAllocator() const { return allocator_; }
+    // The movable block of the motion data; null once the node has let it go.
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* GetHandle() const { return handle_; }
 
     void OnHandleMoved(::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle, std::uint32_t userValue,
                        std::int32_t delta) override;

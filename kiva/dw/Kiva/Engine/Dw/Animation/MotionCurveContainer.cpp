@@ -66,6 +66,14 @@ const char* MotionCurveContainer::FindTargetSubName(std::uint32_t track, std::ui
     return "";
 }
 
+ICurve* FindChannelByName(const ChannelList& channels, const char* name) {
+    for (std::uint16_t i = 0; name && channels.curves && i < channels.count; ++i) {
+        ICurve* curve = channels.curves[i];
+        if (curve && std::strcmp(curve->GetName(), name) == 0) return curve;
+    }
+    return nullptr;
+}
+
 ChannelList MotionCurveContainer::GetChannels(std::uint32_t track, std::uint16_t target) const {
     const TargetRecord* record = Target(track, target);
     if (!record || record->channels->count == 0) return ChannelList{nullptr, 0, 0};

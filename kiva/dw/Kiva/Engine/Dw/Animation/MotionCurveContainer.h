@@ -21,6 +21,9 @@ struct ChannelList {
     std::uint16_t mask;
 };
 
+// The first curve of the list whose name equals name exactly; null when none does.
+ICurve* FindChannelByName(const ChannelList& channels, const char* name);
+
 // A target's curves in record order; capacity is the target's channel count.
 struct ChannelSet {
     ICurve** curves;

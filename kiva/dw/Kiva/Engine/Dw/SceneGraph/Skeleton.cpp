@@ -49,6 +49,12 @@ JointMatrix::JointMatrix() {
 
 namespace Detail {
 
+void SetJointTranslation(Joint& joint, const Math::Vector& t) {
+    JointPose* pose = joint.GetPose();
+    if (!pose) return;
+    (pose->override == 1 ? pose->overrideTranslation : pose->translation) = Math::Vector(t.x, t.y, t.z, 1.0f);
+}
+
 std::uint32_t JointKindOf(const char* type) {
     if (!type) return 5;
     if (std::strcmp(type, "JointRootNode") == 0) return 1;

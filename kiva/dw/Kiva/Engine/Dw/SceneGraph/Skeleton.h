@@ -123,6 +123,10 @@ private:
     IAttributeAccessor* delegate_ = nullptr;
 };
 
+// Writes (t.x, t.y, t.z, 1) where the joint's translation is read from: the override
+// translation while the override byte is 1, else the translation.
+void SetJointTranslation(Joint& joint, const Math::Vector& t);
+
 // Joint kinds by the hierarchy node's type name.
 std::uint32_t JointKindOf(const char* typeName);
 

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
+#include <Kiva/Engine/Dw/Animation/AnimationController.h>
 #include <Kiva/Engine/Dw/SceneGraph/SceneGraphManager.h>
 #include <Kiva/Engine/Fw/FwLocal.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
@@ -91,6 +92,7 @@ FrameworkDrawManager::FrameworkDrawManager() {
     taskNodes[14].Set<&FrameworkDrawManager::UpdateScene>(this, UPDATE_SCENE, Common::kMainThreadSlot, "UPDATE_SCENE");
     gManager = this;
     sceneGraphManager = SG::CreateSceneGraphManager();
+    animationManager = ::Varn::Kiva::Engine::Dw::Animation::CreateAnimationManager();
     resourceAsyncManager = new (Mem::GetGlobalSpace(), Mem::MakeTag("Kiva.Fw.Framework")) SG::ResourceAsyncManager();
     ::Varn::Kiva::Engine::Dw::Renderer::CreateFixedMemoryContext();
 }
@@ -101,6 +103,8 @@ FrameworkDrawManager::~FrameworkDrawManager() {
     resourceAsyncManager = nullptr;
     delete sceneGraphManager;
     sceneGraphManager = nullptr;
+    delete animationManager;
+    animationManager = nullptr;
     if (gManager == this) gManager = nullptr;
     Detail::UnlinkTaskNodes(taskNodes, kNodeCount);
 }

@@ -21,6 +21,9 @@ namespace Varn::Kiva::Engine::Dw::SceneGraph {
 class ResourceAsyncManager;
 class SceneGraphManager;
 }
+namespace Varn::Kiva::Engine::Dw::Animation {
+class AnimationManager;
+}
 
 namespace Varn::Kiva::Engine::Fw::Framework::Draw {
 
@@ -59,6 +62,7 @@ public:
 
     ::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world = nullptr;
     ::Varn::Kiva::Engine::Dw::SceneGraph::SceneGraphManager* sceneGraphManager = nullptr;
+    ::Varn::Kiva::Engine::Dw::Animation::AnimationManager* animationManager = nullptr;
     ::Varn::Kiva::Engine::Dw::SceneGraph::ResourceAsyncManager* resourceAsyncManager = nullptr;
     ::Varn::Kiva::Engine::Common::TaskNode taskNodes[kNodeCount];
     std::uint32_t multiSampleItemCount = 0, depthItemCount = 0, shadowItemCount = 0;

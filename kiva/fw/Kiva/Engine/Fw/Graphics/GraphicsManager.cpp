@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 
+#include <Kiva/Engine/Dw/Animation/AnimationController.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
@@ -59,6 +60,7 @@ GraphicsManager::GraphicsManager() {
     RI::ResetDeviceState();
     NoteNoRenderer();
     ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::RegisterResourceTypes();
+    ::Varn::Kiva::Engine::Dw::Animation::AnimationModuleStartup();
 
     framePacer.ResetRates();
     framePacer.SetTargetRate(29.97003f);
@@ -84,6 +86,7 @@ GraphicsManager::GraphicsManager() {
 
 GraphicsManager::~GraphicsManager() {
     DetachWorld();
+    ::Varn::Kiva::Engine::Dw::Animation::AnimationModuleShutdown();
     ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::DestroyResourceFactorySet();
     if (ownsDevice_) RI::Finalize();
     if (gManager == this) gManager = nullptr;
