@@ -91,8 +91,10 @@ public:
         std::memcpy(b, p_, std::size_t(n));
         p_ += n;
     }
+    // The saved form holds 16 characters; a name keeps 15, so the 16th is cut.
     FixedName name() {
-        const FixedName n = FixedName::decodeForSave(p_);
+        FixedName n = FixedName::decodeForSave(p_);
+        n.chars[FixedName::kMaxLength] = 0;
         p_ += FixedName::kSaveSize;
         return n;
     }
