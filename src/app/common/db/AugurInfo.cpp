@@ -11,13 +11,14 @@ bool partInRange(std::int32_t index) {
     return index >= 0 && index < 5;
 }
 // Items no enemy shows.
+constexpr std::uint64_t kNeverExists = [] {
+    std::uint64_t mask = 0;
+    for (int item : {0, 8, 9, 26, 29, 30, 36, 37, 38, 61, 62, 63}) mask |= std::uint64_t(1) << item;
+    for (int item = 40; item <= 50; ++item) mask |= std::uint64_t(1) << item;
+    return mask;
+}();
 bool neverExists(std::int32_t item) {
-    switch (item) {
-        case 0: case 8: case 9: case 26: case 29: case 30: case 36: case 37: case 38: case 61: case 62: case 63:
-            return true;
-        default:
-            return item >= 40 && item <= 50;
-    }
+    return (kNeverExists >> item & 1u) != 0;
 }
 }  // namespace
 
@@ -56,7 +57,8 @@ void AugurInfo::toggle(std::int32_t item) {
 bool AugurInfo::getParameter(std::int32_t item) const {
     if (!itemInRange(item) || neverExists(item)) return false;
     if (item >= kFirstBreakItem && item < kFirstPartItem) return getBreakValue(item - kFirstBreakItem) != 0;
-    if (item >= kFirstPartItem && item < kFirstPartItem + 5) return !getPartSpec(item - kFirstPartItem).isEmpty();
+    if (item >= kFirstPartItem && item < kFirstPartItem + 5)
+        return !getPartSpec(item - kFirstPartItem).isEmpty();
     return true;
 }
 

@@ -33,9 +33,9 @@ public:
     virtual std::int32_t getStatus(std::int32_t index) const = 0;
     // 100 minus the resistance, within 0..100.
     virtual std::int32_t getResistance(std::int32_t element) const = 0;
-    virtual std::uint32_t getBreakValue(std::int32_t index) const = 0;  // 0..4
-    virtual FixedName getPartSpec(std::int32_t index) const = 0;        // 0..4
-    virtual FixedName getPartName(std::int32_t index) const = 0;        // 0..4
+    virtual std::uint32_t getBreakValue(std::int32_t index) const = 0;             // 0..4
+    virtual FixedName getPartSpec(std::int32_t index) const = 0;                   // 0..4
+    virtual FixedName getPartName(std::int32_t index) const = 0;                   // 0..4
     virtual void getDrop(BattleCharaSpecDrop* out, std::int32_t index) const = 0;  // 0..4
 };
 

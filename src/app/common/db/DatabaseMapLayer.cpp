@@ -22,7 +22,8 @@ const std::uint8_t* rowOf(ds::Datasheet* sheet, std::int32_t index) {
 }
 
 // Inserts value after every earlier key not above key; out holds count values.
-void insertByKey(std::int32_t* out, std::int32_t* keys, std::int32_t count, std::int32_t value, std::int32_t key) {
+void insertByKey(std::int32_t* out, std::int32_t* keys, std::int32_t count, std::int32_t value,
+                 std::int32_t key) {
     std::int32_t at = 0;
     while (at < count && keys[at] <= key) ++at;
     for (std::int32_t i = count; i > at; --i) {
@@ -131,13 +132,15 @@ float getMapLayerNavimapScale(std::int32_t scene, std::int32_t layer) {
 float getMapLayerTextScale(std::int32_t scene, std::int32_t layer) {
     const MapLayerEntry* e = findMapLayer(scene, layer);
     if (e == nullptr) return 0.0f;
-    return e->textScale != 0.0f ? e->textScale : vireo::field::getFloatConstant(vireo::field::kFloatMapLayerTextScale);
+    return e->textScale != 0.0f ? e->textScale
+                                : vireo::field::getFloatConstant(vireo::field::kFloatMapLayerTextScale);
 }
 
 float getMapLayerIconScale(std::int32_t scene, std::int32_t layer) {
     const MapLayerEntry* e = findMapLayer(scene, layer);
     if (e == nullptr) return 0.0f;
-    return e->iconScale != 0.0f ? e->iconScale : vireo::field::getFloatConstant(vireo::field::kFloatMapLayerIconScale);
+    return e->iconScale != 0.0f ? e->iconScale
+                                : vireo::field::getFloatConstant(vireo::field::kFloatMapLayerIconScale);
 }
 
 FixedName* getMapLayerName(FixedName* out, std::int32_t scene, std::int32_t layer) {
@@ -158,14 +161,18 @@ Vector* getMapLayerCenter(Vector* out, std::int32_t scene, std::int32_t layer) {
     return out;
 }
 
-std::int32_t listChildLayers(std::int32_t* out, std::int32_t max, std::int32_t scene, std::int32_t parentLayer) {
+std::int32_t listChildLayers(std::int32_t* out, std::int32_t max, std::int32_t scene,
+                             std::int32_t parentLayer) {
     return listSorted(
         out, max,
-        [&](const MapLayerEntry& e) { return e.scene == scene && e.parent != nullptr && e.parent->layer == parentLayer; },
+        [&](const MapLayerEntry& e) {
+            return e.scene == scene && e.parent != nullptr && e.parent->layer == parentLayer;
+        },
         [](const MapLayerEntry& e) { return e.sortId; });
 }
 
-std::int32_t listDungeonFloors(std::int32_t* out, std::int32_t max, std::int32_t scene, std::int32_t dungeonNum) {
+std::int32_t listDungeonFloors(std::int32_t* out, std::int32_t max, std::int32_t scene,
+                               std::int32_t dungeonNum) {
     return listSorted(
         out, max, [&](const MapLayerEntry& e) { return e.scene == scene && e.dungeonNum == dungeonNum; },
         [](const MapLayerEntry& e) { return e.dungeonFloor; });

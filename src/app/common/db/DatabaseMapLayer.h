@@ -52,15 +52,17 @@ float getMapLayerTextScale(std::int32_t scene, std::int32_t layer);
 float getMapLayerIconScale(std::int32_t scene, std::int32_t layer);
 FixedName* getMapLayerName(FixedName* out, std::int32_t scene, std::int32_t layer);
 // (x, y, 0, 1) and (centre x, centre y, 0, 1).
-Varn::Kiva::Engine::Math::Vector* getMapLayerPosition(Varn::Kiva::Engine::Math::Vector* out, std::int32_t scene,
-                                                      std::int32_t layer);
+Varn::Kiva::Engine::Math::Vector* getMapLayerPosition(Varn::Kiva::Engine::Math::Vector* out,
+                                                      std::int32_t scene, std::int32_t layer);
 Varn::Kiva::Engine::Math::Vector* getMapLayerCenter(Varn::Kiva::Engine::Math::Vector* out, std::int32_t scene,
                                                     std::int32_t layer);
 
 // The layers of the scene's entries whose parent has parentLayer (listChildLayers), or whose
 // dungeon number is dungeonNum (listDungeonFloors), at most max of them in walk order, each
 // inserted after every earlier one with a sort id (floor) not above its own. The count.
-std::int32_t listChildLayers(std::int32_t* out, std::int32_t max, std::int32_t scene, std::int32_t parentLayer);
-std::int32_t listDungeonFloors(std::int32_t* out, std::int32_t max, std::int32_t scene, std::int32_t dungeonNum);
+std::int32_t listChildLayers(std::int32_t* out, std::int32_t max, std::int32_t scene,
+                             std::int32_t parentLayer);
+std::int32_t listDungeonFloors(std::int32_t* out, std::int32_t max, std::int32_t scene,
+                               std::int32_t dungeonNum);
 
 }  // namespace vireo::db

@@ -101,8 +101,8 @@ bool inRange(std::int32_t value, std::int32_t count, const char* what) {
 }
 
 bool reportRange(const char* what, std::int32_t value) {
-    reportDebugError(nullptr, kMenuSource, __LINE__, kRolePlannerOrProgrammer, "[DB] menu: %s %d is out of range",
-                     what, value);
+    reportDebugError(nullptr, kMenuSource, __LINE__, kRolePlannerOrProgrammer,
+                     "[DB] menu: %s %d is out of range", what, value);
     return false;
 }
 
@@ -255,7 +255,8 @@ bool unlockClipByName(const FixedName* name) {
     MenuData* m = menu();
     const std::uint8_t* row = clipRow(name);
     if (m == nullptr || row == nullptr) return false;
-    const std::int32_t category = std::int32_t(Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u4Category")));
+    const std::int32_t category =
+        std::int32_t(Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u4Category")));
     const std::int32_t sortId = std::int32_t(Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u8SortId")));
     if (clipLeftOut(*name, std::uint32_t(category))) return false;
     const std::uint32_t flags = m->menuFlags;
@@ -263,7 +264,8 @@ bool unlockClipByName(const FixedName* name) {
     std::memcpy(words, m->menuWords, sizeof words);
     const std::uint32_t wordA = m->wordsA[0];
     const bool first = unlockClip(category, sortId);
-    if (Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u1Notify")) == 0 && clipInRange(category, sortId)) {
+    if (Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u1Notify")) == 0 &&
+        clipInRange(category, sortId)) {
         // A quiet clip: no news mark, and it counts as seen.
         m->menuFlags = flags;
         std::memcpy(m->menuWords, words, sizeof words);
@@ -291,7 +293,8 @@ std::int32_t getMonsterLevelAt(std::int32_t index) {
 
 void setMonsterLevelAt(std::int32_t index, std::int32_t level) {
     MenuData* m = menu();
-    if (m != nullptr && inRange(index, kMonsterBookSize, "monster index")) m->monsterLevel[index] = std::uint8_t(level);
+    if (m != nullptr && inRange(index, kMonsterBookSize, "monster index"))
+        m->monsterLevel[index] = std::uint8_t(level);
 }
 
 std::uint64_t getMonsterMaskAt(std::int32_t index) {
@@ -310,17 +313,20 @@ void setMonsterMaskAt(std::int32_t index, std::uint64_t mask) {
 
 bool isMonsterSeenAt(std::int32_t index) {
     MenuData* m = menu();
-    return m != nullptr && inRange(index, kMonsterBookSize, "monster index") && testBit(m->monsterSeen, index);
+    return m != nullptr && inRange(index, kMonsterBookSize, "monster index") &&
+           testBit(m->monsterSeen, index);
 }
 
 void setMonsterSeenAt(std::int32_t index) {
     MenuData* m = menu();
-    if (m != nullptr && inRange(index, kMonsterBookSize, "monster index")) putBit(m->monsterSeen, index, true);
+    if (m != nullptr && inRange(index, kMonsterBookSize, "monster index"))
+        putBit(m->monsterSeen, index, true);
 }
 
 bool isMonsterSecondAt(std::int32_t index) {
     MenuData* m = menu();
-    return m != nullptr && inRange(index, kMonsterBookSize, "monster index") && testBit(m->monsterSecond, index);
+    return m != nullptr && inRange(index, kMonsterBookSize, "monster index") &&
+           testBit(m->monsterSecond, index);
 }
 
 std::int32_t getKillCountAt(std::int32_t index) {
@@ -567,11 +573,14 @@ void importQuestTexts() {
     if (menu() == nullptr) return;
     ds::Datasheet* sheet = getResidentDatasheet(kSheetQuestCtrl);
     if (sheet == nullptr) return;
-    static const std::size_t kTexts[8] = {
-        fieldIndex(ds::schema::kQuestCtrlFields, "sText0"), fieldIndex(ds::schema::kQuestCtrlFields, "sText1"),
-        fieldIndex(ds::schema::kQuestCtrlFields, "sText2"), fieldIndex(ds::schema::kQuestCtrlFields, "sText3"),
-        fieldIndex(ds::schema::kQuestCtrlFields, "sText4"), fieldIndex(ds::schema::kQuestCtrlFields, "sText5"),
-        fieldIndex(ds::schema::kQuestCtrlFields, "sText6"), fieldIndex(ds::schema::kQuestCtrlFields, "sText7")};
+    static const std::size_t kTexts[8] = {fieldIndex(ds::schema::kQuestCtrlFields, "sText0"),
+                                          fieldIndex(ds::schema::kQuestCtrlFields, "sText1"),
+                                          fieldIndex(ds::schema::kQuestCtrlFields, "sText2"),
+                                          fieldIndex(ds::schema::kQuestCtrlFields, "sText3"),
+                                          fieldIndex(ds::schema::kQuestCtrlFields, "sText4"),
+                                          fieldIndex(ds::schema::kQuestCtrlFields, "sText5"),
+                                          fieldIndex(ds::schema::kQuestCtrlFields, "sText6"),
+                                          fieldIndex(ds::schema::kQuestCtrlFields, "sText7")};
     const std::int32_t rows = sheet->getCount(false);
     for (std::int32_t r = 0; r < rows; ++r) {
         const std::uint8_t* row = checkedRow(kSheetQuestCtrl, sheet, sheet->getRecordById(r, false));
@@ -678,7 +687,8 @@ void getShortText(char* out) {
 
 float getChallengeRecord(std::int32_t c, std::int32_t t, std::int32_t e, std::int32_t v) {
     MenuData* m = menu();
-    if (m == nullptr || !challengeInRange(c, t, e) || !inRange(v, kChallengeValues, "challenge value")) return 0.0f;
+    if (m == nullptr || !challengeInRange(c, t, e) || !inRange(v, kChallengeValues, "challenge value"))
+        return 0.0f;
     return m->challengeRecords[c][t][e][v];
 }
 
@@ -700,7 +710,8 @@ void setChallengeBit(std::int32_t c, std::int32_t t, std::int32_t e, bool on) {
 
 float getBestRecord(std::int32_t index, std::int32_t value) {
     MenuData* m = menu();
-    if (m == nullptr || !inRange(index, 12, "best record") || !inRange(value, 4, "best record value")) return 0.0f;
+    if (m == nullptr || !inRange(index, 12, "best record") || !inRange(value, 4, "best record value"))
+        return 0.0f;
     return m->bestRecords[index][value];
 }
 
@@ -712,7 +723,8 @@ void setBestRecord(std::int32_t index, std::int32_t value, float record) {
 
 std::int32_t getChallengeByte(std::int32_t challenge) {
     MenuData* m = menu();
-    return m != nullptr && inRange(challenge, kChallengeCount, "challenge") ? m->challengeBytes[challenge] : 0;
+    return m != nullptr && inRange(challenge, kChallengeCount, "challenge") ? m->challengeBytes[challenge]
+                                                                            : 0;
 }
 
 void setChallengeByte(std::int32_t challenge, std::int32_t value) {

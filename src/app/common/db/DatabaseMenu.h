@@ -47,7 +47,7 @@ struct MenuData {
     std::uint32_t clipExists[kClipCategories][2];  // from "r_atclip"; not saved
     std::uint32_t clipUnlocked[kClipCategories][2];
     std::uint32_t clipRead[kClipCategories][2];
-    std::uint32_t wordsA[4];  // a word, a 64-bit mask (two words) and a word
+    std::uint32_t wordsA[4];   // a word, a 64-bit mask (two words) and a word
     std::uint32_t wordsB[10];  // 8 and 9: the two menu flag tables
     std::uint64_t monsterMask[kMonsterBookSize];
     std::uint8_t monsterLevel[kMonsterBookSize];
@@ -125,7 +125,8 @@ public:
     // Reads a section of the given version and revision; fields of later revisions fall back
     // to their defaults. false (nothing changed, reported) when size is short of what that
     // revision holds. The folds run after reading; the user texts end terminated.
-    bool readSavedForm(const std::uint8_t* in, std::int32_t size, std::uint32_t version, std::uint32_t revision);
+    bool readSavedForm(const std::uint8_t* in, std::int32_t size, std::uint32_t version,
+                       std::uint32_t revision);
     // The bytes a section of that version and revision holds.
     static std::int32_t savedSize(std::uint32_t version, std::uint32_t revision);
     // ORs the sixteen merged monster-book entries into their targets (levels and kill counts

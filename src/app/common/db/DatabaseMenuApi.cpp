@@ -31,8 +31,8 @@ public:
         const ds::ResidentSchema* schema = ds::findResidentSchema(name);
         sheet_ = manager != nullptr ? manager->find(FixedName::fromText(name)) : nullptr;
         // Records shorter than the registered layout would be read past their end.
-        if (sheet_ != nullptr && (!sheet_->hasBody() || schema == nullptr ||
-                                  sheet_->body().recordSize() < schema->recordSize))
+        if (sheet_ != nullptr &&
+            (!sheet_->hasBody() || schema == nullptr || sheet_->body().recordSize() < schema->recordSize))
             sheet_ = nullptr;
     }
     bool ok() const { return sheet_ != nullptr; }
@@ -55,7 +55,9 @@ public:
         static const SheetFields f(Descriptors, std::uint32_t(sizeof(Descriptors) / sizeof(Descriptors[0])));
         return f;
     }
-    static std::uint32_t u(const std::uint8_t* r, std::size_t i) { return field::readUnsigned(r, layouts()[i]); }
+    static std::uint32_t u(const std::uint8_t* r, std::size_t i) {
+        return field::readUnsigned(r, layouts()[i]);
+    }
     FixedName text(const std::uint8_t* r, std::size_t i) const {
         return field::toName(sheet_->text(ds::readRecordWord(r, layouts()[i].word)));
     }
@@ -215,7 +217,8 @@ std::int32_t setKillCount(const FixedName* spec, std::int32_t total) {
     // A species that never dies out keeps its whole count.
     const std::int32_t stored = std::clamp(s.extinct != 0 ? std::min(total, s.extinct) : total, 0, 0xFFFF);
     setKillCountAt(s.index, stored);
-    if (total > s.kills && gObserver.killIncrease != nullptr) gObserver.killIncrease(*spec, s.index, total - s.kills);
+    if (total > s.kills && gObserver.killIncrease != nullptr)
+        gObserver.killIncrease(*spec, s.index, total - s.kills);
     if (s.extinct != 0 && s.kills < s.extinct && stored >= s.extinct && gObserver.extinction != nullptr)
         gObserver.extinction(*spec, s.index);
     return 1;
@@ -241,8 +244,9 @@ std::int32_t getExtinctState(const FixedName* spec, FixedName* names, std::int32
             const FixedName stored = book.rowName(i);
             if (readingOf(stored) != *spec) continue;
             if (n == kExtinctNameCount) {
-                reportDebugError(nullptr, kMenuSource, __LINE__, kRoleBattlePlanner,
-                                 "1種でひょうじする絶滅名の数が想定以上です。プログラマに増やしてもらってください。");
+                reportDebugError(
+                    nullptr, kMenuSource, __LINE__, kRoleBattlePlanner,
+                    "1種でひょうじする絶滅名の数が想定以上です。プログラマに増やしてもらってください。");
                 break;
             }
             names[n++] = stored;
@@ -407,7 +411,8 @@ bool isShopItemNew(const FixedName* shop, const FixedName* item) {
 FixedName* getShopItemLabel(FixedName* out, const std::uint8_t* shopRow, std::int32_t index) {
     *out = FixedName{};
     Shops shops("r_shop");
-    if (shopRow != nullptr && shops.ok() && index >= 0 && index < 32) *out = shops.text(shopRow, kLabels[index]);
+    if (shopRow != nullptr && shops.ok() && index >= 0 && index < 32)
+        *out = shops.text(shopRow, kLabels[index]);
     return out;
 }
 

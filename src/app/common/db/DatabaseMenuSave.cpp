@@ -203,8 +203,8 @@ bool DatabaseMenu::readSavedForm(const std::uint8_t* in, std::int32_t size, std:
     const std::int32_t needed = savedSize(version, revision);
     if (in == nullptr || size < needed) {
         reportDebugError(nullptr, kMenuSource, __LINE__, kRolePlannerOrProgrammer,
-                         "Menu: %d bytes for version %u revision %u, %d expected; not read", size, version, revision,
-                         needed);
+                         "Menu: %d bytes for version %u revision %u, %d expected; not read", size, version,
+                         revision, needed);
         return false;
     }
     // Read into a copy so that the record changes only as a whole.

@@ -10,11 +10,18 @@ protected:
     void SetUp() override {
         DbSheetTest::SetUp();
         addSheet("r_bt_chprp", {{"ft_df000", {}}});
-        addSheet("r_bt_chspec", {{"plain", {{"sNameStrResID", "$plain_name"}, {"u24MaxHp", "1234"}, {"u8Rank", "3"},
-                                            {"i10ElemDefExVal0", "-20"}, {"i10ElemDefExVal1", "130"},
-                                            {"i10ElemDefExVal2", "40"}}},
-                                 {"parts", {{"u16BrkLimitVal1", "70"}, {"u16BrkLimitVal4", "9"},
-                                            {"s16PartCharSpec0", "arm"}, {"s8PartCharSpec3", "tail"}}}});
+        addSheet("r_bt_chspec", {{"plain",
+                                  {{"sNameStrResID", "$plain_name"},
+                                   {"u24MaxHp", "1234"},
+                                   {"u8Rank", "3"},
+                                   {"i10ElemDefExVal0", "-20"},
+                                   {"i10ElemDefExVal1", "130"},
+                                   {"i10ElemDefExVal2", "40"}}},
+                                 {"parts",
+                                  {{"u16BrkLimitVal1", "70"},
+                                   {"u16BrkLimitVal4", "9"},
+                                   {"s16PartCharSpec0", "arm"},
+                                   {"s8PartCharSpec3", "tail"}}}});
     }
 };
 
@@ -89,8 +96,9 @@ TEST(AugurMaps, StatusCodesAndItemKindsMap) {
         int code;
         int mapped;
     };
-    for (const Case c : {Case{20, 0}, Case{21, 19}, Case{35, 33}, Case{36, 0}, Case{49, 34}, Case{100, 0},
-                         Case{101, 35}, Case{102, 0}, Case{103, 37}, Case{105, 39}, Case{106, 0}, Case{-1, 0}})
+    for (const Case c :
+         {Case{20, 0}, Case{21, 19}, Case{35, 33}, Case{36, 0}, Case{49, 34}, Case{100, 0}, Case{101, 35},
+          Case{102, 0}, Case{103, 37}, Case{105, 39}, Case{106, 0}, Case{-1, 0}})
         EXPECT_EQ(c.mapped, augurStatusCode(c.code)) << c.code;
     EXPECT_EQ(13, augurItemKind(3));
 }

@@ -34,10 +34,18 @@ protected:
 
 TEST_F(MapLayerTest, EntriesCopyTheRowAndResolveParentsByName) {
     // The child comes before its parent: the parent pointer is filled in the same pass.
-    build({layer("room", "hall", 7, 3, 0, {{"u8AreaAttr", "4"}, {"u8DungeonNum", "2"}, {"i8DungeonFloor", "-3"},
-                                            {"fX", "1.5"}, {"fY", "-2"}, {"fCenterX", "10"}, {"fCenterY", "20"},
-                                            {"fCenterScale", "0.75"}, {"fNavimapScale", "3"},
-                                            {"fScaleText", "1.25"}, {"fScaleIcon", "0.5"}}),
+    build({layer("room", "hall", 7, 3, 0,
+                 {{"u8AreaAttr", "4"},
+                  {"u8DungeonNum", "2"},
+                  {"i8DungeonFloor", "-3"},
+                  {"fX", "1.5"},
+                  {"fY", "-2"},
+                  {"fCenterX", "10"},
+                  {"fCenterY", "20"},
+                  {"fCenterScale", "0.75"},
+                  {"fNavimapScale", "3"},
+                  {"fScaleText", "1.25"},
+                  {"fScaleIcon", "0.5"}}),
            layer("hall", "world", 7, 2), layer("world", "", 7, 1), layer("stray", "nowhere", 7, 9)});
     ASSERT_EQ(4, getMapLayerCount());
     const MapLayerEntry* room = findMapLayer(7, 3);
@@ -85,7 +93,8 @@ TEST_F(MapLayerTest, MissingEntriesAnswerZero) {
 }
 
 TEST_F(MapLayerTest, ZeroScalesTakeTheFieldDefaultAndTheFirstDuplicateAnswers) {
-    build({layer("first", "", 3, 1, 0, {{"u8AreaAttr", "1"}}), layer("second", "", 3, 1, 0, {{"u8AreaAttr", "2"}})});
+    build({layer("first", "", 3, 1, 0, {{"u8AreaAttr", "1"}}),
+           layer("second", "", 3, 1, 0, {{"u8AreaAttr", "2"}})});
     EXPECT_EQ(1, getMapLayerAreaAttr(3, 1));
     FixedName n;
     EXPECT_STREQ("$first", getMapLayerName(&n, 3, 1)->c_str());

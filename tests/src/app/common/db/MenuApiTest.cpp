@@ -21,7 +21,8 @@ Row monster(const char* name, int index, int extinct, std::map<std::string, std:
     return {name, more};
 }
 
-Row shop(const char* name, const char* base, int day, int category = 0, std::map<std::string, std::string> more = {}) {
+Row shop(const char* name, const char* base, int day, int category = 0,
+         std::map<std::string, std::string> more = {}) {
     more["sBaseId"] = base;
     more["u4Day"] = std::to_string(day);
     more["u3Category"] = std::to_string(category);
@@ -40,18 +41,22 @@ protected:
         };
         observer.extinction = [](const FixedName&, std::int32_t) { ++gExtinctions; };
         setMonsterBookObserver(observer);
-        addSheet("r_monsbk",
-                 {monster("boar", 3, 10, {{"u16FewThreshold", "4"}}), monster("newt", 4, 0),
-                  monster("bat", 5, 0, {{"sAliasSpec", "boar"}}), monster("gone", 6, 5, {{"u7NewRace", "76"}}),
-                  monster("kin", 7, 6, {{"sLastOneSpec", "kinlord"}}), monster("kinlord", 8, 1),
-                  monster("wolf", 9, 2), monster("xwolf", 10, 2), monster("ywolf", 11, 2),
-                  monster("zwolf", 12, 2), monster("{wolf", 13, 2), monster("xorc", 14, 3)});
-        addSheet("r_shop", {shop("shop_a", "", 0, 2, {{"u8SaveIndex", "1"}}),
-                            shop("shop_a1", "shop_a", 1, 1, {{"u8SaveIndex", "2"}, {"sItemLabel1", "potion"}}),
-                            shop("shop_a4", "shop_a", 4, 1,
-                                 {{"u8SaveIndex", "3"}, {"sItemLabel1", "potion"}, {"sItemLabel32", "elixir"},
-                                  {"u2ItemFlag32", "3"}, {"u2ItemFlag1", "1"}}),
-                            shop("bazaar", "", 0, 0)});
+        addSheet("r_monsbk", {monster("boar", 3, 10, {{"u16FewThreshold", "4"}}), monster("newt", 4, 0),
+                              monster("bat", 5, 0, {{"sAliasSpec", "boar"}}),
+                              monster("gone", 6, 5, {{"u7NewRace", "76"}}),
+                              monster("kin", 7, 6, {{"sLastOneSpec", "kinlord"}}), monster("kinlord", 8, 1),
+                              monster("wolf", 9, 2), monster("xwolf", 10, 2), monster("ywolf", 11, 2),
+                              monster("zwolf", 12, 2), monster("{wolf", 13, 2), monster("xorc", 14, 3)});
+        addSheet("r_shop",
+                 {shop("shop_a", "", 0, 2, {{"u8SaveIndex", "1"}}),
+                  shop("shop_a1", "shop_a", 1, 1, {{"u8SaveIndex", "2"}, {"sItemLabel1", "potion"}}),
+                  shop("shop_a4", "shop_a", 4, 1,
+                       {{"u8SaveIndex", "3"},
+                        {"sItemLabel1", "potion"},
+                        {"sItemLabel32", "elixir"},
+                        {"u2ItemFlag32", "3"},
+                        {"u2ItemFlag1", "1"}}),
+                  shop("bazaar", "", 0, 0)});
         addSheet("r_storymonster", {{"dragon", {{"u4Index", "15"}}}, {"imp", {{"u4Index", "0"}}}});
         DatabaseMenu::createInstance();
     }
@@ -138,7 +143,8 @@ TEST_F(MenuApiTest, AFifthExtinctNameIsReported) {
     captureReports();
     EXPECT_EQ(3, getExtinctState(&wolf, names, &found));
     EXPECT_EQ(4, found);
-    EXPECT_EQ(1u, count(reports(), "1種でひょうじする絶滅名の数が想定以上です。プログラマに増やしてもらってください。"));
+    EXPECT_EQ(1u, count(reports(),
+                        "1種でひょうじする絶滅名の数が想定以上です。プログラマに増やしてもらってください。"));
     EXPECT_STREQ("wolf", names[0].c_str());
     EXPECT_STREQ("xwolf", names[1].c_str());
 }
@@ -149,10 +155,11 @@ TEST_F(MenuApiTest, ShopVersionsChangeByDayAtSixInTheMorning) {
         std::uint64_t time;
         const char* version;
     };
-    for (const Case c : {Case{0, "shop_a"}, Case{Gf::WorldTime::fromDayHourMinuteSecond(1, 6, 0, 0), "shop_a1"},
-                         Case{Gf::WorldTime::fromDayHourMinuteSecond(3, 12, 0, 0), "shop_a1"},
-                         Case{Gf::WorldTime::fromDayHourMinuteSecond(4, 5, 59, 59), "shop_a1"},
-                         Case{Gf::WorldTime::fromDayHourMinuteSecond(4, 6, 0, 0), "shop_a4"}}) {
+    for (const Case c :
+         {Case{0, "shop_a"}, Case{Gf::WorldTime::fromDayHourMinuteSecond(1, 6, 0, 0), "shop_a1"},
+          Case{Gf::WorldTime::fromDayHourMinuteSecond(3, 12, 0, 0), "shop_a1"},
+          Case{Gf::WorldTime::fromDayHourMinuteSecond(4, 5, 59, 59), "shop_a1"},
+          Case{Gf::WorldTime::fromDayHourMinuteSecond(4, 6, 0, 0), "shop_a4"}}) {
         vireo::field::api::SetWorldTime(c.time);
         EXPECT_STREQ(c.version, getCurrentShopVersion(&out, &base)->c_str()) << c.time;
     }

@@ -18,7 +18,7 @@ struct MenuSectionImage {
     std::string shortText;
     std::uint8_t shortTextLanguage = 0;
     std::uint8_t longTextLanguage = 0;
-    std::string markedName;  // markedNames[0]
+    std::string markedName;     // markedNames[0]
     std::string nicknameSlot0;  // item 15: language 0's 32 bytes
     struct Monster {
         int index;

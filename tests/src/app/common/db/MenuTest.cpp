@@ -57,13 +57,15 @@ protected:
     }
     std::vector<std::uint8_t> save() {
         std::vector<std::uint8_t> bytes(kMenuSectionReserved, 0xEE);
-        const std::int32_t n = DatabaseMenu::instance()->writeSavedForm(bytes.data(), std::int32_t(bytes.size()));
+        const std::int32_t n =
+            DatabaseMenu::instance()->writeSavedForm(bytes.data(), std::int32_t(bytes.size()));
         EXPECT_EQ(kMenuSectionSize, n);
         bytes.resize(std::size_t(n < 0 ? 0 : n));
         return bytes;
     }
     bool load(const std::vector<std::uint8_t>& bytes, std::uint32_t version, std::uint32_t revision) {
-        return DatabaseMenu::instance()->readSavedForm(bytes.data(), std::int32_t(bytes.size()), version, revision);
+        return DatabaseMenu::instance()->readSavedForm(bytes.data(), std::int32_t(bytes.size()), version,
+                                                       revision);
     }
 };
 
