@@ -16,11 +16,13 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/DatabaseMenu.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileIdServices.h>
 #include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/JavaResourceAllocator.h>
+#include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/main/TimerEventGenerator.h>
@@ -126,6 +128,20 @@ void AppGame::OnInitialize() {
     lang::java::setClassPackQueue(mainQueue_);
     lang::java::setClassPackAllocator(loader::JavaResourceAllocator::instance());
     db::setCharaResourceQuery(&loader::ChrLoader::hasResource);
+    // The menu record reads the region and the application's flags when it is built and on a
+    // new game; before the region is stored they answer 0.
+    db::MenuEnvironment menuEnvironment;
+    menuEnvironment.languageIndex = [] { return main::isRegionSettingsReady() ? main::getLanguageIndex() : 0; };
+    menuEnvironment.areaCode = [] { return main::isRegionSettingsReady() ? main::getArea() : 0; };
+    menuEnvironment.applicationFlags = [] {
+        AppGame* game = getAppGame();
+        return game != nullptr ? game->GetFlags() : 0u;
+    };
+    menuEnvironment.optionFlags = [] {
+        AppGame* game = getAppGame();
+        return game != nullptr ? game->GetOptionFlags() : 0u;
+    };
+    db::setMenuEnvironment(menuEnvironment);
 
     // The file memory region: a first third for raw reads, two thirds for decoded output.
     auto* region = static_cast<unsigned char*>(Mem::GetFileBuffer());

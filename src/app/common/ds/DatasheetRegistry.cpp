@@ -184,12 +184,12 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW_D("r_btautoablty", 0xC849F4FBu, 32, schema::kBtAutoAbilityFields),  // 31
     VIREO_ROW("r_fldcam", 0x87387917u, 156, 47),  // 32
     VIREO_ROW("r_characrest", 0xFCF8467Cu, 16, 0),  // 33
-    VIREO_ROW("r_shop", 0x5E267BC2u, 156, 76),  // 34
+    VIREO_ROW_D("r_shop", 0x5E267BC2u, 156, schema::kShopFields),  // 34
     VIREO_ROW("r_ptrank", 0xE4CAD6CCu, 4, 0),  // 35
     VIREO_ROW("r_evoice", 0xD25AB8B5u, 12, 20),  // 36
-    VIREO_ROW("r_atclip", 0x622DE4FDu, 20, 8),  // 37
+    VIREO_ROW_D("r_atclip", 0x622DE4FDu, 20, schema::kAtClipFields),  // 37
     VIREO_ROW("r_spablty", 0x0156BD71u, 8, 4),  // 38
-    VIREO_ROW("r_monsbk", 0xF6DE276Au, 76, 26),  // 39
+    VIREO_ROW_D("r_monsbk", 0xF6DE276Au, 76, schema::kMonsterBookFields),  // 39
     VIREO_ROW_D("r_zonelist", 0xEE4DA674u, 44, kZonelist),  // 40
     VIREO_ROW("r_btstab", 0xADB6DDB0u, 132, 80),  // 41
     VIREO_ROW("r_gatetab", 0x8723FF28u, 44, 11),  // 42
@@ -259,7 +259,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_mapblock", 0x40E6A1C9u, 8, 2),  // 106
     VIREO_ROW("r_train", 0xF67F3F44u, 40, 17),  // 107
     VIREO_ROW("r_trainsch", 0x9CD5361Eu, 12, 8),  // 108
-    VIREO_ROW("r_post_list", 0x28B35019u, 28, 7),  // 109
+    VIREO_ROW_D("r_post_list", 0x28B35019u, 28, schema::kPostListFields),  // 109
     VIREO_ROW("r_def_ablty", 0x087A2201u, 4, 1),  // 110
     VIREO_ROW("r_dbg_ablty", 0x087A2201u, 4, 1),  // 111
     VIREO_ROW("r_e3_ablty", 0x087A2201u, 4, 1),  // 112
@@ -277,11 +277,11 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_quest", 0xD2439C98u, 72, 18),  // 124
     VIREO_ROW("r_fldtyp_book", 0x65C35733u, 16, 4),  // 125
     VIREO_ROW_D("r_bt_score_rslt", 0x75CEA3F5u, 12, schema::kBtScoreRsltFields),  // 126
-    VIREO_ROW("r_quest_ctrl", 0x544DBBE4u, 92, 30),  // 127
+    VIREO_ROW_D("r_quest_ctrl", 0x544DBBE4u, 92, schema::kQuestCtrlFields),  // 127
     VIREO_ROW("r_destpoint", 0xAAED8908u, 48, 13),  // 128
     VIREO_ROW("r_place_name", 0x6F40A3A1u, 28, 10),  // 129
     VIREO_ROW("r_item_mat", 0xD09B14CCu, 32, 8),  // 130
-    VIREO_ROW("r_map_layer", 0xB62B4A56u, 48, 16),  // 131
+    VIREO_ROW_D("r_map_layer", 0xB62B4A56u, 48, schema::kMapLayerFields),  // 131
     VIREO_ROW("r_item_drop", 0x2BA8C7FBu, 84, 21),  // 132
     VIREO_ROW("r_colorcorrect", 0xE313A8CDu, 24, 6),  // 133
     VIREO_ROW("r_posmarker", 0xF436AA6Eu, 16, 4),  // 134
@@ -289,7 +289,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_bttestmap", 0xD0D091CAu, 8, 2),  // 136
     VIREO_ROW_D("r_btdailyadjust", 0x270D8042u, 32, schema::kBtDailyAdjustFields),  // 137
     VIREO_ROW("r_telepopoint", 0x8F9FA09Fu, 20, 6),  // 138
-    VIREO_ROW("r_storymonster", 0x97786223u, 4, 1),  // 139
+    VIREO_ROW_D("r_storymonster", 0x97786223u, 4, schema::kStoryMonsterFields),  // 139
     VIREO_ROW("r_decoration", 0xC781F120u, 36, 11),  // 140
     VIREO_ROW("r_tsycolosseum", 0x4C858050u, 36, 15),  // 141
     VIREO_ROW("r_deathzonepop", 0x13A22749u, 136, 55),  // 142

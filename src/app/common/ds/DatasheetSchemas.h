@@ -813,4 +813,126 @@ inline constexpr const char* kBtDailyAdjustFields[] = {
     "i12Day9", "i12Day10", "i12Day11", "i12Day12", "i12Day13", "i12Day14", "i12Day15", "i12Day16",
 };
 
+// "r_atclip": archive clips by category and sort id.
+inline constexpr const char* kAtClipFields[] = {
+    "sTitleStrId", "sHelpStrId", "sScheduleId", "sThumbnailId",
+    "u4Category",  "u8SortId",   "u1Notify",    "u8Reserve",
+};
+
+// "r_post_list": posts received into the five post slots.
+inline constexpr const char* kPostListFields[] = {
+    "sSenderStrId", "sTitleStrId", "sBodyStrId", "sImageId", "sScriptId", "uSlot", "uReserve",
+};
+
+// "r_storymonster": story monsters by bit index.
+inline constexpr const char* kStoryMonsterFields[] = {
+    "u4Index",
+};
+
+// "r_quest_ctrl": the eight texts of a quest and its id.
+inline constexpr const char* kQuestCtrlFields[] = {
+    "sText0",      "sText1",      "sText2",      "sText3",       "sText4",      "sText5",
+    "sText6",      "sText7",      "iQuestIndex", "sTitleStrId",  "sClientId",   "sPlaceId",
+    "sRewardItem0", "sRewardItem1", "sRewardItem2", "sRewardItem3", "sRewardStrId", "sScriptId",
+    "sStartEvent", "sEndEvent",   "sMarkerId",   "sHelpStrId",   "u4Category",  "u4Rank",
+    "u8RewardGp",  "u8SortNo",    "u1Repeat",    "u1Hidden",     "u1Rsv0",      "u1Rsv1",
+};
+
+// "r_shop": shop versions, their items and item flags.
+inline constexpr const char* kShopFields[] = {
+    "sBaseId",
+    "sShopNameStrId",
+    "sShopHelpStrId",
+    "sScriptId",
+    "sItemLabel1",
+    "sItemLabel2",
+    "sItemLabel3",
+    "sItemLabel4",
+    "sItemLabel5",
+    "sItemLabel6",
+    "sItemLabel7",
+    "sItemLabel8",
+    "sItemLabel9",
+    "sItemLabel10",
+    "sItemLabel11",
+    "sItemLabel12",
+    "sItemLabel13",
+    "sItemLabel14",
+    "sItemLabel15",
+    "sItemLabel16",
+    "sItemLabel17",
+    "sItemLabel18",
+    "sItemLabel19",
+    "sItemLabel20",
+    "sItemLabel21",
+    "sItemLabel22",
+    "sItemLabel23",
+    "sItemLabel24",
+    "sItemLabel25",
+    "sItemLabel26",
+    "sItemLabel27",
+    "sItemLabel28",
+    "sItemLabel29",
+    "sItemLabel30",
+    "sItemLabel31",
+    "sItemLabel32",
+    "u4Day",
+    "u8SaveIndex",
+    "u3Category",
+    "u1Rsv0",
+    "u1Rsv1",
+    "u1Rsv2",
+    "u1Rsv3",
+    "u1Rsv4",
+    "u2ItemFlag1",
+    "u2ItemFlag2",
+    "u2ItemFlag3",
+    "u2ItemFlag4",
+    "u2ItemFlag5",
+    "u2ItemFlag6",
+    "u2ItemFlag7",
+    "u2ItemFlag8",
+    "u2ItemFlag9",
+    "u2ItemFlag10",
+    "u2ItemFlag11",
+    "u2ItemFlag12",
+    "u2ItemFlag13",
+    "u2ItemFlag14",
+    "u2ItemFlag15",
+    "u2ItemFlag16",
+    "u2ItemFlag17",
+    "u2ItemFlag18",
+    "u2ItemFlag19",
+    "u2ItemFlag20",
+    "u2ItemFlag21",
+    "u2ItemFlag22",
+    "u2ItemFlag23",
+    "u2ItemFlag24",
+    "u2ItemFlag25",
+    "u2ItemFlag26",
+    "u2ItemFlag27",
+    "u2ItemFlag28",
+    "u2ItemFlag29",
+    "u2ItemFlag30",
+    "u2ItemFlag31",
+    "u2ItemFlag32",
+};
+
+// "r_monsbk": the monster book.
+inline constexpr const char* kMonsterBookFields[] = {
+    "sOriginalSpec", "sAliasSpec",  "sLastOneSpec", "sNameStrResId", "sHelpStrResId",
+    "sHabitatStrId", "sModelId",    "sMotionId",    "sIconId",       "sCategoryId",
+    "sDrop0",        "sDrop1",      "sDrop2",       "sSteal0",       "sSteal1",
+    "u9SaveIndex",   "u16ExtinctCount", "u7NewRace", "u16FewThreshold", "u8Rank",
+    "u8Family",      "u16SortNo",   "u8Size",       "u8Location",    "u16Reserve0",
+    "u16Reserve1",
+};
+
+// "r_map_layer": the world map's layers.
+inline constexpr const char* kMapLayerFields[] = {
+    "sParentLayerId", "fX",           "fY",         "sNameId",      "fCenterX",     "fCenterY",
+    "fCenterScale",   "fNavimapScale", "fScaleIcon", "fScaleText",   "u16Scene",     "u8Layer",
+    "u8SortId",       "u8AreaAttr",   "u8DungeonNum", "i8DungeonFloor",
+};
+
 }  // namespace vireo::ds::schema

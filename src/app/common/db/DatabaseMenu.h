@@ -1,0 +1,269 @@
+// The menu record: everything the menus remember of the player's progress (archive clips,
+// the monster book, posts and slots, shops, menu flag words, quests, counters, per-language
+// user texts, timed challenges, marked names and record highs). One record, created once at
+// game start, reset by the new-game steps and saved as the section "Menu" (version 11,
+// revision 13, 49,152 bytes reserved, 41,019 written big-endian; layout in
+// MenuSectionFormat.txt). It lives in memory only: the section is written field by field.
+//
+// The flat functions below reach it through one global pointer and do nothing, or answer 0
+// (-1 for an index), while it does not exist. Numbers that come from scripts (quest ids,
+// bits, positions, challenge coordinates) outside their tables read false or 0, change
+// nothing and are reported. Main thread, like the menus and scripts that call them.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <util/lib_gf/SaveData.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vireo::db {
+
+constexpr std::int32_t kMenuSectionVersion = 11;
+constexpr std::int32_t kMenuSectionRevision = 13;
+constexpr std::int32_t kMenuSectionReserved = 49152;
+constexpr std::int32_t kMenuSectionSize = 41019;
+
+constexpr std::int32_t kClipCategories = 16;
+constexpr std::int32_t kMonsterBookSize = 512;
+constexpr std::int32_t kPostRows = 256;
+constexpr std::int32_t kQuestFlagBytes = 790;
+constexpr std::int32_t kQuestOrderCount = 150 + 512;
+constexpr std::int32_t kNicknameSize = 32;
+constexpr std::int32_t kNicknameLanguages = 16;
+constexpr std::int32_t kLongTextSize = 151;
+constexpr std::int32_t kShortTextSize = 31;
+constexpr std::int32_t kChallengeCount = 128;
+constexpr std::int32_t kChallengeTiers = 3;
+constexpr std::int32_t kChallengeEntries = 5;
+constexpr std::int32_t kChallengeValues = 4;
+constexpr std::int32_t kRecordHighCount = 7;
+constexpr std::int32_t kMarkedNameCount = 4;
+constexpr std::uint8_t kNoLanguage = 255;
+
+// The record's tables, in their order. Bit tables are 32-bit words addressed by bit number.
+struct MenuData {
+    std::uint32_t menuFlags;
+    std::uint32_t menuWords[3];
+    std::uint32_t clipExists[kClipCategories][2];  // from "r_atclip"; not saved
+    std::uint32_t clipUnlocked[kClipCategories][2];
+    std::uint32_t clipRead[kClipCategories][2];
+    std::uint32_t wordsA[4];   // a word, a 64-bit mask (two words) and a word
+    std::uint32_t wordsB[10];  // 8 and 9: the two menu flag tables
+    std::uint64_t monsterMask[kMonsterBookSize];
+    std::uint8_t monsterLevel[kMonsterBookSize];
+    std::uint32_t monsterSeen[16];
+    std::uint32_t monsterSecond[16];
+    std::int32_t completedCount;
+    std::uint32_t postReceived[8];
+    std::uint32_t postRead[8];
+    std::uint8_t slotBytes[8];  // slots 0..4, selected, last received, current
+    std::uint32_t unlockBitsA[8];
+    std::uint32_t unlockBitsB[8];
+    std::uint16_t killCount[kMonsterBookSize];
+    std::uint32_t storyBits;
+    std::uint32_t flagWords[2];
+    std::uint32_t questTables[50];  // 5, 16, 4 words, then again 5, 16, 4
+    std::uint8_t questFlags[kQuestFlagBytes];
+    std::uint16_t questOrder[kQuestOrderCount];
+    std::uint32_t counterBits[2];
+    std::uint32_t counterGroups[48];
+    std::uint64_t counterMask;
+    std::uint32_t useCounters[16];
+    std::uint64_t featureMask;
+    char nicknames[kNicknameLanguages][kNicknameSize];
+    char longText[kLongTextSize];
+    std::uint8_t longTextLanguage;
+    FixedName targetName;
+    float challengeRecords[kChallengeCount][kChallengeTiers][kChallengeEntries][kChallengeValues];
+    std::uint32_t challengeBits[60];
+    float bestRecords[12][4];
+    std::uint8_t challengeBytes[kChallengeCount];
+    std::uint32_t shopUnlocked[8];
+    std::uint16_t recordHigh[kRecordHighCount];
+    char shortText[kShortTextSize];
+    std::uint8_t shortTextLanguage;
+    FixedName markedNames[kMarkedNameCount];
+};
+
+// What the menu record asks of the application, handed in at start-up (the database sits
+// below it). A null entry answers 0 (language 0, area 0, no flags) or no nickname.
+struct MenuEnvironment {
+    std::int32_t (*languageIndex)() = nullptr;
+    std::int32_t (*areaCode)() = nullptr;
+    std::uint32_t (*applicationFlags)() = nullptr;  // bit 2: category 14 clips are left out
+    std::uint32_t (*optionFlags)() = nullptr;       // bit 8: one more new-game mark in area 5
+    // Copies the platform user name ("sns_nickname") into out (terminated); false when none.
+    bool (*snsNickname)(char* out, std::size_t size) = nullptr;
+};
+void setMenuEnvironment(const MenuEnvironment& environment);
+
+// The database's debug switch: while on, every menu unlock, clip and feature bit reads as
+// set. Set by the debug tools; any thread.
+void setDatabaseDebugMode(bool on);
+bool isDatabaseDebugMode();
+
+class DatabaseMenu : public Gf::SaveDataSerializer {
+public:
+    // Creates the record once (later calls do nothing), with clipExists built from "r_atclip".
+    static void createInstance();
+    static DatabaseMenu* instance();  // null before createInstance
+    static void destroyInstance();
+
+    MenuData& data() { return *data_; }
+    const MenuData& data() const { return *data_; }
+
+    // Zeroes every table (clipExists kept), clears slots and texts.
+    void reset();
+    // Fills clipExists from every row of "r_atclip".
+    void buildClipExists();
+    // The first step of a new game.
+    void newGame();
+
+    // The saved form: exactly 41,019 bytes into out (-1 when capacity is smaller). The
+    // monster-book folds run before writing.
+    std::int32_t writeSavedForm(std::uint8_t* out, std::int32_t capacity);
+    // Reads a section of the given version and revision; fields of later revisions fall back
+    // to their defaults. false (nothing changed, reported) when size is short of what that
+    // revision holds. The folds run after reading; the user texts end terminated.
+    bool readSavedForm(const std::uint8_t* in, std::int32_t size, std::uint32_t version,
+                       std::uint32_t revision);
+    // The bytes a section of that version and revision holds.
+    static std::int32_t savedSize(std::uint32_t version, std::uint32_t revision);
+    // ORs the sixteen merged monster-book entries into their targets (levels and kill counts
+    // take the larger value).
+    void foldMonsterBook();
+
+    void serialize() override;
+    void deserialize() override;
+    std::uint32_t getVersion() override { return kMenuSectionVersion; }
+    std::uint32_t getRevision() override { return kMenuSectionRevision; }
+    std::int32_t getSizeEstimate() override { return kMenuSectionReserved; }
+    void getName(FixedName* out) override { *out = FixedName::fromText("Menu"); }
+
+private:
+    DatabaseMenu();
+    ~DatabaseMenu() override;
+    MenuData* data_;
+};
+
+// Clips (category 0..15, sort id 0..63).
+bool isClipUnlocked(std::int32_t category, std::int32_t sortId);
+// Sets the bit and the news marks; true when the bit was clear.
+bool unlockClip(std::int32_t category, std::int32_t sortId);
+bool isClipRead(std::int32_t category, std::int32_t sortId);
+void setClipRead(std::int32_t category, std::int32_t sortId);
+bool clipExists(std::int32_t category, std::int32_t sortId);
+// By the row name of "r_atclip"; false for an unknown clip.
+bool isClipUnlockedByName(const FixedName* name);
+// false for an unknown clip or one left out in this language or edition.
+bool unlockClipByName(const FixedName* name);
+void unlockAllClips();
+
+// Monster book by index 0..511.
+std::int32_t getMonsterLevelAt(std::int32_t index);
+void setMonsterLevelAt(std::int32_t index, std::int32_t level);
+std::uint64_t getMonsterMaskAt(std::int32_t index);
+// Counts a mask that becomes all ones; a non-zero mask marks the monster book changed.
+void setMonsterMaskAt(std::int32_t index, std::uint64_t mask);
+bool isMonsterSeenAt(std::int32_t index);
+void setMonsterSeenAt(std::int32_t index);
+bool isMonsterSecondAt(std::int32_t index);
+std::int32_t getKillCountAt(std::int32_t index);
+void setKillCountAt(std::int32_t index, std::int32_t count);
+std::int32_t getCompletedMonsterCount();
+void revealAllMonsters();
+
+// Posts by "r_post_list" row 0..255.
+bool isPostReceived(std::int32_t row);
+void setPostReceived(std::int32_t row);
+bool isPostRead(std::int32_t row);
+void setPostRead(std::int32_t row);
+// -1 when none or already read.
+std::int32_t getCurrentPost();
+// Position 0..7, -1 meaning 6; a stored 0 reads -1 (-1 outside, reported).
+std::int32_t getPostSlot(std::int32_t position);
+void selectPostSlot(std::int32_t slot);  // 0..4
+
+// Shops by "u8SaveIndex" (above 255 reads set).
+bool isShopUnlockedAt(std::int32_t saveIndex);
+void setShopUnlockedAt(std::int32_t saveIndex, bool on);
+
+// Menu bits 0..31 and the two flag tables.
+bool isMenuFlagSet(std::int32_t bit);
+void setMenuFlag(std::int32_t bit, bool on);
+bool testMenuFlagTable1(std::int32_t bit);
+void setMenuFlagTable1(std::int32_t bit);
+void clearMenuFlagTable1();
+bool testMenuFlagTable2(std::int32_t bit);
+void setMenuFlagTable2(std::int32_t bit);
+void clearMenuFlagTable2();
+bool isUnlockBitA(std::int32_t bit);  // 0..255
+void setUnlockBitA(std::int32_t bit, bool on);
+bool isUnlockBitB(std::int32_t bit);
+void setUnlockBitB(std::int32_t bit, bool on);
+bool isFeatureSet(std::int32_t index);  // 0..63
+void setFeature(std::int32_t index, bool on);
+
+// Quests (ids 1..150, 1001..1512, 2001..2128; flag bits 0..7).
+// The quest's byte in the flag table; -1 for any other id.
+std::int32_t questFlagIndex(std::int32_t questId);
+bool isQuestFlagSet(std::int32_t questId, std::int32_t bit);
+void setQuestFlag(std::int32_t questId, std::int32_t bit, bool on);
+void toggleQuestFlag(std::int32_t questId, std::int32_t bit);
+// Assigns the next number of the quest's category the first time; 0 for ids above 2000.
+std::int32_t acquireQuestNumber(std::int32_t questId);
+std::int32_t getQuestNumber(std::int32_t questId);
+// Quests of category 0..2 whose flag bit 6 is set.
+std::int32_t countQuestsWithBit6(std::int32_t category);
+// For each "r_quest_ctrl" row, flag bit j for each of its eight texts j that is set.
+void importQuestTexts();
+
+// Counters.
+std::int32_t getUseCounter(std::int32_t index);  // 0..15
+void incrementUseCounter(std::int32_t index);    // stops once above 10,000
+bool testCounterBit(std::int32_t bit);           // 0..63
+void setCounterBit(std::int32_t bit);
+void resetCounterBit(std::int32_t bit);
+bool anyCounterBitOfFirst16();
+bool testCounterMask(std::int32_t bit);  // 0..63
+void setCounterMask(std::int32_t bit);
+void resetCounterMask(std::int32_t bit);
+
+// Texts: the nickname of the current language (at most 31 bytes kept), the long text (150)
+// and the short text (30) with the language they were typed in; out gets "" in another
+// language or without the record. out holds kNicknameSize, kLongTextSize, kShortTextSize.
+void setNickname(const char* text);
+void getNickname(char* out);
+void setLongText(const char* text);
+void getLongText(char* out);
+void setShortText(const char* text);
+void getShortText(char* out);
+
+// Challenges (challenge 0..127, tier 0..2, entry 0..4, value 0..3; best record 0..11 x 0..3).
+float getChallengeRecord(std::int32_t challenge, std::int32_t tier, std::int32_t entry, std::int32_t value);
+void setChallengeRecord(std::int32_t challenge, std::int32_t tier, std::int32_t entry, std::int32_t value,
+                        float record);
+bool getChallengeBit(std::int32_t challenge, std::int32_t tier, std::int32_t entry);
+void setChallengeBit(std::int32_t challenge, std::int32_t tier, std::int32_t entry, bool on);
+float getBestRecord(std::int32_t index, std::int32_t value);
+void setBestRecord(std::int32_t index, std::int32_t value, float record);
+std::int32_t getChallengeByte(std::int32_t challenge);
+void setChallengeByte(std::int32_t challenge, std::int32_t value);
+
+// Names.
+FixedName* getTargetName(FixedName* out);
+void setTargetName(const FixedName* name);
+// true when present or added; false when all four are taken.
+bool addMarkedName(const FixedName* name);
+// The index of the name, -1 when absent.
+std::int32_t findMarkedName(const FixedName* name);
+
+// Record highs 0..6: raised from the party's table and the field's tally, never lowered.
+void raiseRecordHighs();
+std::int32_t getRecordHigh(std::int32_t index);
+
+// The party manager's 16-bit table read by the record highs; absent (0) until the party
+// manager exists.
+std::int32_t getPartyTableValue(std::int32_t index);
+
+}  // namespace vireo::db

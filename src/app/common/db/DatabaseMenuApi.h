@@ -1,0 +1,73 @@
+// The menu record combined with the data sheets: the monster book over "r_monsbk" (kill
+// counts and the extinction of a species), story monsters over "r_storymonster", and the
+// shop versions over "r_shop" with their unlock bits and item lists. Every function answers
+// 0, false, -1 or an empty name while the record or the sheet is missing. Main thread.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vireo::db {
+
+constexpr std::int32_t kExtinctNameCount = 4;
+constexpr std::int32_t kShopListCapacity = 256;
+
+// The party manager's reactions to the monster book; absent (nothing is told) until the
+// party manager installs them.
+struct MonsterBookObserver {
+    void (*killIncrease)(const FixedName& spec, std::int32_t index, std::int32_t delta) = nullptr;
+    void (*extinction)(const FixedName& spec, std::int32_t index) = nullptr;
+};
+void setMonsterBookObserver(const MonsterBookObserver& observer);
+
+// The spec's "r_monsbk" row (the name itself, then with each prefix character before it;
+// rows of the retired race 0x4c are skipped); null when absent.
+const std::uint8_t* findMonsterBookRow(const FixedName* spec);
+// "u9SaveIndex" of the spec's row; -1 when absent.
+std::int32_t getMonsterIndex(const FixedName* spec);
+// The first row whose "u9SaveIndex" is index; null when none.
+const std::uint8_t* getMonsterBookRowByIndex(std::int32_t index);
+// The spec's row, or the row its alias field names.
+const std::uint8_t* resolveMonsterBookRow(const FixedName* spec);
+
+std::int32_t getMonsterLevel(const FixedName* spec);
+void setMonsterLevel(const FixedName* spec, std::int32_t level);
+std::uint64_t getMonsterMask(const FixedName* spec);
+void setMonsterMask(const FixedName* spec, std::uint32_t high, std::uint32_t low);
+bool isMonsterSeen(const FixedName* spec);
+void setMonsterSeen(const FixedName* spec);
+bool isMonsterSecond(const FixedName* spec);
+std::int32_t getKillCount(const FixedName* spec);
+// Stores min(total, the extinct count) (total alone for a species that never dies out) and
+// tells the observer of an increase and, once, of the extinction. 1; 0 without a row.
+std::int32_t setKillCount(const FixedName* spec, std::int32_t total);
+// 0 without a row, 1 alive, 2 alive while its last survivor lives, 3 extinct: names (when
+// given) receive up to four names of the species' rows, count their number.
+std::int32_t getExtinctState(const FixedName* spec, FixedName* names, std::int32_t* count);
+// 0 without a row or extinct count, 1 many left, 2 few left, 3 gone.
+std::int32_t getRemainState(const FixedName* spec);
+// Rows before the first prefixed name (retired race excluded); and those with a mask.
+std::int32_t getMonsterBookRowCount();
+std::int32_t getRegisteredMonsterCount();
+// Bit "u4Index" of the story monster's row: -1 without the row or outside 0..31.
+std::int32_t isStoryMonster(const FixedName* name);
+void setStoryMonster(const FixedName* name);
+
+// Shops over "r_shop".
+FixedName* getCurrentShopVersion(FixedName* out, const FixedName* base);
+FixedName* getPreviousShopVersion(FixedName* out, const FixedName* shop);
+bool isShopUnlocked(const FixedName* shop);
+void setShopUnlocked(const FixedName* shop, bool on);
+bool shopSells(const FixedName* shop, const FixedName* item);
+bool isShopItemNew(const FixedName* shop, const FixedName* item);
+FixedName* getShopItemLabel(FixedName* out, const std::uint8_t* shopRow, std::int32_t index);  // 0..31
+std::int32_t getShopItemFlag(const std::uint8_t* shopRow, std::int32_t index);                 // 0..31
+// Every row name (at most 256) by "u3Category", then name; the count.
+std::int32_t listShopsSorted(FixedName* out);
+
+// Copies text into out (size bytes) terminated, with a second terminator after the first
+// when there is room. The length copied.
+std::size_t copyDoubleTerminated(char* out, std::size_t size, const char* text);
+
+}  // namespace vireo::db
