@@ -1,0 +1,325 @@
+// Cloth collisions against chain particles: the shared rules of the collision interface
+// (particle range, switching) and the plane kinds, over the skeleton double.
+#include <cstring>
+#include <memory>
+
+#include <Kiva/Engine/Kinet/ClothDynamics/ChainObject.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/PlaneCollisions.h>
+
+#include "PhyTestSupport.h"
+#include "SkeletonDouble.h"
+
+namespace {
+
+using namespace phytest;
+namespace CD = Varn::Kiva::Engine::Kinet::ClothDynamics;
+
+void ExpectNear(const Vector& a, const Vector& b, float tol = 1e-5f) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+bool SameBits(const Vector& a, const Vector& b) { return std::memcmp(&a, &b, sizeof(Vector)) == 0; }
+
+class ClothCollisionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        K::SetMemoryAllocator(&allocator);
+        K::SetMessageHandler(&handler);
+    }
+    void TearDown() override {
+        chain.reset();
+        EXPECT_EQ(allocator.live.load(), 0) << "blocks left after the test";
+        K::SetMemoryAllocator(nullptr);
+        K::SetMessageHandler(nullptr);
+        K::SetDebugRenderer(nullptr);
+    }
+    // A chain of `count` free particles of radius `radius` at the given heights.
+    CD::ChainParticle& MakeChain(int count, float radius = 0.1f) {
+        chain = std::make_unique<CD::ChainObject>(count, 0);
+        for (int i = 0; i < count; ++i) {
+            CD::ChainParticle& p = *chain->Particle(i);
+            p.position = Vector(float(i), 0.0f, 0.0f, 1.0f);
+            p.velocity = Vector(0, 0, 0, 0);
+            p.mobility = 1.0f;
+            p.radius = radius;
+        }
+        return *chain->Particle(0);
+    }
+    CD::ChainParticle& P(int i) { return *chain->Particle(i); }
+
+    CountingAllocator allocator;
+    RecordingHandler handler;
+    std::unique_ptr<CD::ChainObject> chain;
+};
+
+// ---- half-space push-out, one table over both half-space kinds ----
+
+TEST_F(ClothCollisionTest, HalfSpacePushByDepthModeAndFactor) {
+    struct Case {
+        const char* name;
+        float y;           // particle height over the plane y = 0 (radius 0.1)
+        std::uint32_t mode;
+        float pushFactor;
+        float wantY, wantVy, wantMobility;
+    } cases[] = {
+        {"touching exactly", 0.1f, 0, 0.5f, 0.1f, 0.0f, 1.0f},
+        {"clear", 0.5f, 0, 0.5f, 0.5f, 0.0f, 1.0f},
+        {"mode 0 depth 0.1", 0.0f, 0, 0.5f, 0.105f, 0.0525f, 0.5f},
+        {"mode 0 factor 1", -0.1f, 0, 1.0f, 0.11f, 0.21f, 0.5f},
+        {"mode 1 default", 0.0f, 1, 0.5f, 0.0525f, 0.0f, 0.5f},
+        {"mode 2 only mobility", 0.0f, 2, 0.5f, 0.0f, 0.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        for (int kind = 0; kind < 2; ++kind) {
+            SCOPED_TRACE(std::string(c.name) + (kind ? " three-point" : " plane"));
+            MakeChain(1);
+            P(0).position = Vector(0.3f, c.y, -0.2f, 1.0f);
+            std::unique_ptr<CD::ICollision> col;
+            if (kind == 0)
+                col = std::make_unique<CD::PlaneCollision>(Vector(5, 0, 5, 1), Vector(0, 3, 0, 0));
+            else
+                col = std::make_unique<CD::ThreePointPlaneCollision>(true);  // (0, 1, 0, 0)
+            col->pushMode = c.mode;
+            col->pushFactor = c.pushFactor;
+            col->CollideParticles(chain.get(), 0);
+            EXPECT_NEAR(P(0).position.y, c.wantY, 1e-6f);
+            EXPECT_NEAR(P(0).velocity.y, c.wantVy, 1e-6f);
+            EXPECT_FLOAT_EQ(P(0).position.x, 0.3f);
+            EXPECT_FLOAT_EQ(P(0).position.z, -0.2f);
+            EXPECT_FLOAT_EQ(P(0).position.w, 1.0f);
+            EXPECT_FLOAT_EQ(P(0).mobility, c.wantMobility);
+        }
+    }
+}
+
+TEST_F(ClothCollisionTest, ParticleRangeAndSkipFlag) {
+    MakeChain(3);
+    for (int i = 0; i < 3; ++i) P(i).position.y = -1.0f;
+    chain->SetCollisionFlags(1, 1u);
+    CD::PlaneCollision plane(Vector(0, 0, 0, 1), Vector(0, 1, 0, 0));
+    plane.CollideParticles(chain.get(), 1);  // named, but flagged
+    EXPECT_FLOAT_EQ(P(1).position.y, -1.0f);
+    EXPECT_FLOAT_EQ(P(0).position.y, -1.0f) << "an entry naming one particle touches no other";
+    plane.CollideParticles(chain.get(), 2);
+    EXPECT_GT(P(2).position.y, 0.0f);
+    plane.CollideParticles(chain.get(), -1);
+    EXPECT_GT(P(0).position.y, 0.0f);
+    EXPECT_FLOAT_EQ(P(1).position.y, -1.0f);
+}
+
+TEST_F(ClothCollisionTest, ChainStepKeepsParticlesAboveAPlane) {
+    MakeChain(2);
+    chain->SetIterationCount(2);
+    P(0).position.y = -0.5f, P(1).position.y = -0.5f;
+    for (int i = 0; i < 2; ++i) P(i).previousPosition = P(i).position;
+    CD::PlaneCollision plane(Vector(0, 0, 0, 1), Vector(0, 1, 0, 0));
+    ASSERT_TRUE(chain->AttachCollision(&plane, -1));
+    chain->Step(nullptr, 1.0f);
+    for (int i = 0; i < 2; ++i) EXPECT_GE(P(i).position.y, 0.1f) << i;
+}
+
+TEST_F(ClothCollisionTest, LockPlaneProjectsFromBothSidesIgnoringRadius) {
+    MakeChain(3, 0.5f);
+    P(0).position = Vector(1, 2, 3, 1);
+    P(1).position = Vector(-1, -4, 2, 1);
+    P(2).position = Vector(7, 0, 1, 1);  // already on the plane
+    P(0).velocity = Vector(0, 1, 0, 0);
+    CD::LockPlaneCollision lock(Vector(0, 0, 0, 1), Vector(0, 1, 0, 0));
+    lock.CollideParticles(chain.get(), -1);
+    EXPECT_TRUE(SameBits(P(0).position, Vector(1, 0, 3, 1)));
+    EXPECT_TRUE(SameBits(P(1).position, Vector(-1, 0, 2, 1)));
+    EXPECT_TRUE(SameBits(P(2).position, Vector(7, 0, 1, 1)));
+    EXPECT_FLOAT_EQ(P(0).velocity.y, 1.0f);
+    EXPECT_FLOAT_EQ(P(0).mobility, 1.0f);
+}
+
+// ---- shapes from joints ----
+
+TEST_F(ClothCollisionTest, PlaneFollowsItsJoint) {
+    SkeletonDouble sk;
+    sk.AddJoint("root", -1, Vector(0, 0, 0, 1));
+    // Half turn about z: the joint's y axis points down.
+    sk.AddJoint("hip", 0, Vector(0, 2, 0, 1), Vector(0, 0, 1, 0));
+    CD::PlaneCollision plane(Vector(0, 0, 0, 0), Vector(0, 1, 0, 0));
+    plane.BindJoint(&sk, "hip", Vector(0, 0.5f, 0, 1), Vector(0, 2, 0, 0));
+    plane.Update();
+    ExpectNear(plane.GetPoint(), Vector(0, 1.5f, 0, 1));
+    EXPECT_FLOAT_EQ(plane.GetPoint().w, 1.0f);
+    ExpectNear(plane.GetNormal(), Vector(0, -1, 0, 0));
+    EXPECT_EQ(plane.GetNormal().w, 0.0f);
+
+    plane.BindJoint(&sk, "no such joint", Vector(1, 0, 0, 1), Vector(0, 1, 0, 0));
+    plane.Update();  // unknown names follow the root
+    ExpectNear(plane.GetPoint(), Vector(1, 0, 0, 1));
+
+    plane.ClearSkeleton();
+    plane.Translate(Vector(0, 2, 0, 0));
+    plane.Update();  // unbound: keeps what Translate left
+    ExpectNear(plane.GetPoint(), Vector(1, 2, 0, 1));
+
+    plane.SetNormal(Vector(0, 0, 0, 0));
+    ExpectNear(plane.GetNormal(), Vector(0, 1, 0, 0));
+    plane.SetNormal(Vector(3, 0, 4, 7));
+    ExpectNear(plane.GetNormal(), Vector(0.6f, 0, 0.8f, 0));
+    EXPECT_EQ(plane.GetNormal().w, 0.0f);
+}
+
+TEST_F(ClothCollisionTest, ThreePointPlaneOrderTurnsTheNormal) {
+    SkeletonDouble sk;
+    sk.AddJoint("root", -1, Vector(0, 0, 0, 1));
+    sk.AddJoint("a", 0, Vector(0, 1, 0, 1));
+    const Vector p0(0, 0, 0, 1), p1(0, 0, 1, 1), p2(1, 0, 0, 1);
+    CD::ThreePointPlaneCollision given(true), swapped(false);
+    given.BindJoints(&sk, "a", p0, "a", p1, "a", p2);
+    swapped.BindJoints(&sk, "a", p0, "a", p1, "a", p2);
+    given.Update();
+    swapped.Update();
+    // (p1 - p0) x (p2 - p1) = (0, 0, 1) x (1, 0, -1) = (0, 1, 0).
+    ExpectNear(given.GetPlane(), Vector(0, 1, 0, 0));
+    EXPECT_NEAR(given.GetPlane().w, -1.0f, 1e-5f);
+    ExpectNear(swapped.GetPlane(), Vector(0, -1, 0, 0));
+    EXPECT_NEAR(swapped.GetPlane().w, 1.0f, 1e-5f);
+
+    MakeChain(1);
+    P(0).position = Vector(0, 0.5f, 0, 1);  // kept by the swapped plane, not by the given one
+    swapped.CollideParticles(chain.get(), 0);
+    EXPECT_FLOAT_EQ(P(0).position.y, 0.5f);
+    given.CollideParticles(chain.get(), 0);
+    EXPECT_NEAR(P(0).position.y, 0.5f + 1.05f * 0.6f, 1e-5f);
+
+    // Collinear points leave a zero normal: nothing is pushed.
+    CD::ThreePointPlaneCollision line(true);
+    line.BindJoints(&sk, "a", p0, "a", Vector(1, 0, 0, 1), "a", Vector(2, 0, 0, 1));
+    line.Update();
+    ExpectNear(line.GetPlane(), Vector(0, 0, 0, 0));
+    P(0).position = Vector(0, -5, 0, 1);
+    line.CollideParticles(chain.get(), 0);
+    EXPECT_FLOAT_EQ(P(0).position.y, -5.0f);
+}
+
+TEST_F(ClothCollisionTest, TranslateMovesTheWorldShape) {
+    CD::ThreePointPlaneCollision tp(true);
+    tp.Translate(Vector(0, 2, 0, 0));
+    EXPECT_TRUE(SameBits(tp.GetPlane(), Vector(0, 1, 0, -2)));
+    CD::LockPlaneCollision lock(Vector(1, 1, 1, 1), Vector(0, 1, 0, 0));
+    lock.Translate(Vector(0, 2, 0, 0));
+    EXPECT_TRUE(SameBits(lock.GetPoint(), Vector(1, 3, 1, 1)));
+}
+
+// ---- switching ----
+
+TEST_F(ClothCollisionTest, OnlyMarkedCollisionsSwitch) {
+    CD::PlaneCollision plane(Vector(0, 0, 0, 1), Vector(0, 1, 0, 0));
+    plane.SetEnabled(false);
+    EXPECT_TRUE(plane.IsEnabled());
+    plane.switchMarker = 'w';
+    plane.SetEnabled(false);
+    EXPECT_FALSE(plane.IsEnabled());
+    plane.SetEnabled(true);
+    EXPECT_TRUE(plane.IsEnabled());
+}
+
+TEST_F(ClothCollisionTest, SwitchedOffShapeMovesAwayOnceAndComesBackBitForBit) {
+    SkeletonDouble sk;
+    sk.AddJoint("root", -1, Vector(0, 0, 0, 1));
+    sk.AddJoint("j", 0, Vector(0.3f, 1.7f, 0.2f, 1), Vector(0.2f, 0.1f, 0.3f, 0.927f));
+    CD::PlaneCollision plane(Vector(0, 0, 0, 0), Vector(0, 1, 0, 0));
+    plane.BindJoint(&sk, "j", Vector(0.25f, 0.1f, -0.4f, 1), Vector(0, 1, 0, 0));
+    CD::ThreePointPlaneCollision tp(true);
+    tp.BindJoints(&sk, "j", Vector(0, 0.1f, 0, 1), "j", Vector(0, 0.1f, 1, 1), "j", Vector(1, 1.7f, 0, 1));
+    plane.switchMarker = tp.switchMarker = 'w';
+    plane.Update();
+    tp.Update();
+    const Vector point = plane.GetPoint(), normal = plane.GetNormal(), tpPlane = tp.GetPlane();
+    const Vector anchor = plane.GetLocalPoint();
+
+    plane.SetEnabled(false);
+    plane.SetEnabled(false);
+    tp.SetEnabled(false);
+    plane.Update();
+    tp.Update();
+    // Off: the point sits 1000 down the joint's y axis (once, however often it is switched).
+    Matrix44 m;
+    sk.GetJointWorldMatrix(&m, 1);
+    ExpectNear(plane.GetPoint(), Vector(point.x - 1000 * m.row[1].x, point.y - 1000 * m.row[1].y,
+                                        point.z - 1000 * m.row[1].z, 1),
+               1e-3f);
+    EXPECT_TRUE(SameBits(plane.GetLocalPoint(), anchor)) << "the stored anchor is never changed";
+
+    plane.SetEnabled(true);
+    tp.SetEnabled(true);
+    plane.Update();
+    tp.Update();
+    EXPECT_TRUE(SameBits(plane.GetPoint(), point));
+    EXPECT_TRUE(SameBits(plane.GetNormal(), normal));
+    EXPECT_TRUE(SameBits(tp.GetPlane(), tpPlane));
+    EXPECT_TRUE(SameBits(tp.GetLocalPoint(0), Vector(0, 0.1f, 0, 1)));
+    EXPECT_TRUE(SameBits(tp.GetLocalPoint(2), Vector(1, 1.7f, 0, 1)));
+}
+
+// ---- debug drawing ----
+
+TEST_F(ClothCollisionTest, DebugDrawOfThePlaneKinds) {
+    RecordingRenderer r;
+    SkeletonDouble sk;
+    sk.AddJoint("root", -1, Vector(0, 0, 0, 1));
+
+    CD::PlaneCollision plane(Vector(1, 2, 3, 1), Vector(0, 1, 0, 0));
+    plane.DebugDraw();  // no renderer: nothing, no crash
+    K::SetDebugRenderer(&r);
+    CD::LockPlaneCollision lock(Vector(0, 0, 0, 1), Vector(0, 1, 0, 0));
+    CD::ThreePointPlaneCollision tp(false);
+    lock.DebugDraw();
+    tp.DebugDraw();
+    EXPECT_TRUE(r.calls.empty()) << "unbound lock and three-point planes draw nothing";
+
+    plane.DebugDraw();  // unbound plane draws its quad
+    ASSERT_EQ(r.calls.size(), 2u);
+    EXPECT_EQ(r.calls[0].what, "colour");
+    EXPECT_EQ(r.calls[0].values, (std::vector<float>{0.7529412f, 0.7529412f, 0.3764706f, 0.3764706f}));
+    const auto& quad = r.calls[1].values;
+    ASSERT_EQ(quad.size(), 16u + 2u + 12u);
+    EXPECT_FLOAT_EQ(quad[12], 1.0f);
+    EXPECT_FLOAT_EQ(quad[13], 2.0f);
+    EXPECT_FLOAT_EQ(quad[14], 3.0f);
+    EXPECT_EQ(quad[16], 4.0f);
+    EXPECT_EQ(quad[17], 6.0f);
+    EXPECT_FLOAT_EQ(quad[18], -0.1f);
+    EXPECT_FLOAT_EQ(quad[20], -0.1f);
+
+    plane.debugDraw = false;
+    r.calls.clear();
+    plane.DebugDraw();
+    EXPECT_TRUE(r.calls.empty());
+
+    tp.BindJoints(&sk, "root", Vector(0, 0, 0, 1), "root", Vector(0, 0, 1, 1), "root", Vector(1, 0, 0, 1));
+    tp.DebugDraw();
+    ASSERT_EQ(r.calls.size(), 2u);
+    EXPECT_EQ(r.calls[1].values[16], 3.0f);
+    EXPECT_EQ(r.calls[1].values[17], 3.0f);
+}
+
+TEST_F(ClothCollisionTest, DebugQuadFrameTurnsYOntoTheNormal) {
+    RecordingRenderer r;
+    K::SetDebugRenderer(&r);
+    const Vector normals[] = {Vector(0, 1, 0, 0), Vector(1, 0, 0, 0), Vector(0, 0.6f, 0.8f, 0), Vector(0, -1, 0, 0),
+                              Vector(0.6f, -0.8f, 0, 0)};
+    for (const Vector& n : normals) {
+        r.calls.clear();
+        CD::PlaneCollision plane(Vector(0, 0, 0, 1), n);
+        plane.DebugDraw();
+        ASSERT_EQ(r.calls.size(), 2u);
+        const auto& f = r.calls[1].values;
+        // Row 1 of a row-vector frame is where +Y goes.
+        EXPECT_NEAR(f[4], n.x, 1e-5f);
+        EXPECT_NEAR(f[5], n.y, 1e-5f);
+        EXPECT_NEAR(f[6], n.z, 1e-5f);
+        // A rotation: unit rows, determinant +1.
+        const Vector a(f[0], f[1], f[2], 0), b(f[4], f[5], f[6], 0), c(f[8], f[9], f[10], 0);
+        EXPECT_NEAR(K::Dot3(K::Cross3(a, b), c), 1.0f, 1e-5f);
+    }
+}
+
+}  // namespace
