@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <Kiva/Engine/Kinet/ClothDynamics/ChainObject.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/EllipsoidCollisions.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/PlaneCollisions.h>
 
 #include "PhyTestSupport.h"
@@ -320,6 +321,120 @@ TEST_F(ClothCollisionTest, DebugQuadFrameTurnsYOntoTheNormal) {
         const Vector a(f[0], f[1], f[2], 0), b(f[4], f[5], f[6], 0), c(f[8], f[9], f[10], 0);
         EXPECT_NEAR(K::Dot3(K::Cross3(a, b), c), 1.0f, 1e-5f);
     }
+}
+
+// ---- ellipsoids ----
+
+Matrix44 Frame(float ax, float ay, float az, const Vector& centre) {
+    Matrix44 m;
+    m.setIdentity();
+    m.row[0] = Vector(ax, 0, 0, 0);
+    m.row[1] = Vector(0, ay, 0, 0);
+    m.row[2] = Vector(0, 0, az, 0);
+    m.row[3] = centre;
+    return m;
+}
+
+TEST_F(ClothCollisionTest, EllipsoidPushInTheUnitFrame) {
+    struct Case {
+        const char* name;
+        bool inside;
+        Vector start;
+        std::uint32_t mode;
+        Vector want;
+        float wantVy;
+        float wantMobility;
+    } cases[] = {
+        {"outside mode 0", false, Vector(0, 1, 0, 1), 0, Vector(0, 1.1f, 0, 1), 0.05f, 0.5f},
+        {"inside mode 0", true, Vector(0, 1, 0, 1), 0, Vector(0, 0.9f, 0, 1), -0.05f, 0.5f},
+        {"outside on the limit", false, Vector(0, 1.1f, 0, 1), 0, Vector(0, 1.1f, 0, 1), 0.0f, 1.0f},
+        {"inside on the limit", true, Vector(0, 0.9f, 0, 1), 0, Vector(0, 0.9f, 0, 1), 0.0f, 1.0f},
+        {"outside at the centre", false, Vector(0, 0, 0, 1), 0, Vector(0, 1.1f, 0, 1), 0.05f, 0.5f},
+        {"outside mode 1 halfway", false, Vector(0, 1, 0, 1), 1, Vector(0, 1.05f, 0, 1), 0.0f, 0.5f},
+        {"inside mode 2 only mobility", true, Vector(0, 1, 0, 1), 2, Vector(0, 1, 0, 1), 0.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeChain(1);
+        P(0).position = c.start;
+        const Matrix44 unit = Frame(1, 1, 1, Vector(0, 0, 0, 1));
+        std::unique_ptr<CD::EllipsoidCollision> e;
+        if (c.inside)
+            e = std::make_unique<CD::InsideEllipsoidCollision>(unit);
+        else
+            e = std::make_unique<CD::EllipsoidCollision>(unit);
+        e->pushMode = c.mode;
+        e->CollideParticles(chain.get(), -1);
+        ExpectNear(P(0).position, c.want);
+        EXPECT_FLOAT_EQ(P(0).position.w, 1.0f);
+        EXPECT_NEAR(P(0).velocity.y, c.wantVy, 1e-5f);
+        EXPECT_FLOAT_EQ(P(0).mobility, c.wantMobility);
+    }
+}
+
+TEST_F(ClothCollisionTest, EllipsoidFollowsItsJointAndIgnoresTranslate) {
+    SkeletonDouble sk;
+    sk.AddJoint("root", -1, Vector(0, 0, 0, 1));
+    sk.AddJoint("arm", 0, Vector(2, 0, 0, 1));
+    // Radii 2 (x) and 1 (y, z), centred 1 up the joint's y.
+    const Matrix44 local = Frame(2, 1, 1, Vector(0, 1, 0, 1));
+    CD::EllipsoidCollision e(local);
+    e.Translate(Vector(5, 5, 5, 0));
+    EXPECT_TRUE(SameBits(e.GetWorldMatrix().row[3], Vector(0, 1, 0, 1)));
+    e.BindJoint(&sk, "arm", local);
+    e.Update();
+    ExpectNear(e.GetWorldMatrix().row[3], Vector(2, 1, 0, 1));
+    ExpectNear(e.GetWorldMatrix().row[0], Vector(2, 0, 0, 0));
+
+    // Along x the particle is kept r * 2 / mean away from the surface (mean radius 4/3).
+    MakeChain(1);
+    P(0).position = Vector(3.5f, 1, 0, 1);
+    e.CollideParticles(chain.get(), 0);
+    ExpectNear(P(0).position, Vector(2 + 2 * (1 + 0.1f * 0.75f), 1, 0, 1));
+
+    e.switchMarker = 'w';
+    e.SetEnabled(false);
+    e.Update();
+    ExpectNear(e.GetWorldMatrix().row[3], Vector(2, -999, 0, 1), 1e-3f);
+    e.SetEnabled(true);
+    e.Update();
+    EXPECT_TRUE(SameBits(e.GetLocalMatrix().row[3], Vector(0, 1, 0, 1)));
+    ExpectNear(e.GetWorldMatrix().row[3], Vector(2, 1, 0, 1));
+}
+
+TEST_F(ClothCollisionTest, SingularEllipsoidMovesNothingAndSaysSoOnce) {
+    MakeChain(2);
+    P(0).position = Vector(0, 0.5f, 0, 1);
+    P(1).position = Vector(0, 0, 0, 1);
+    CD::EllipsoidCollision flat(Frame(1, 0, 1, Vector(0, 0, 0, 1)));
+    CD::InsideEllipsoidCollision inside(Frame(0, 0, 0, Vector(0, 0, 0, 1)));
+    for (int i = 0; i < 3; ++i) {
+        flat.CollideParticles(chain.get(), -1);
+        inside.CollideParticles(chain.get(), -1);
+    }
+    EXPECT_TRUE(SameBits(P(0).position, Vector(0, 0.5f, 0, 1)));
+    EXPECT_TRUE(SameBits(P(1).position, Vector(0, 0, 0, 1)));
+    EXPECT_FLOAT_EQ(P(0).mobility, 1.0f);
+    int lines = 0;
+    for (const auto& m : handler.messages)
+        if (m.first.find("EllipsoidCollision") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 2) << "one line for each collision";
+}
+
+TEST_F(ClothCollisionTest, EllipsoidDrawsAMarkerAtItsJointOnlyWhenBound) {
+    RecordingRenderer r;
+    K::SetDebugRenderer(&r);
+    SkeletonDouble sk;
+    sk.AddJoint("root", -1, Vector(1, 2, 3, 1));
+    CD::EllipsoidCollision e(Frame(1, 1, 1, Vector(0, 0, 0, 1)));
+    e.DebugDraw();
+    EXPECT_TRUE(r.calls.empty());
+    e.BindJoint(&sk, "root", Frame(1, 1, 1, Vector(0, 0, 0, 1)));
+    e.DebugDraw();
+    ASSERT_EQ(r.calls.size(), 2u);
+    EXPECT_EQ(r.calls[1].what, "box");
+    EXPECT_FLOAT_EQ(r.calls[1].values[12], 1.0f);
+    EXPECT_FLOAT_EQ(r.calls[1].values[16], 0.005f);
 }
 
 }  // namespace
