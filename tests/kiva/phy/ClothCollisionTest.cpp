@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Kinet/ClothDynamics/ChainObject.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/EllipsoidCollisions.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/PlaneCollisions.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/SphereCollisions.h>
 
 #include "PhyTestSupport.h"
 #include "SkeletonDouble.h"
@@ -435,6 +436,129 @@ TEST_F(ClothCollisionTest, EllipsoidDrawsAMarkerAtItsJointOnlyWhenBound) {
     EXPECT_EQ(r.calls[1].what, "box");
     EXPECT_FLOAT_EQ(r.calls[1].values[12], 1.0f);
     EXPECT_FLOAT_EQ(r.calls[1].values[16], 0.005f);
+}
+
+// ---- spheres ----
+
+TEST_F(ClothCollisionTest, SpherePushAndVelocity) {
+    struct Case {
+        const char* name;
+        bool inside;
+        float radius, distance;
+        std::uint32_t mode;
+        float wantDistance, wantVx, wantMobility;
+    } cases[] = {
+        {"inside mode 0", true, 1.0f, 1.5f, 0, 0.9f, -0.3f, 0.5f},
+        {"inside mode 1", true, 1.0f, 1.5f, 1, 1.2f, 0.0f, 0.5f},
+        {"inside mode 2", true, 1.0f, 1.5f, 2, 1.5f, 0.0f, 0.5f},
+        {"inside clear", true, 1.0f, 0.9f, 0, 0.9f, 0.0f, 1.0f},
+        {"outside mode 0", false, 0.5f, 0.4f, 0, 0.6f, 0.1f, 0.5f},
+        {"outside mode 1", false, 0.5f, 0.4f, 1, 0.5f, 0.0f, 0.5f},
+        {"outside touching", false, 0.5f, 0.6f, 0, 0.6f, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeChain(1);
+        const Vector centre(1, 2, 3, 1);
+        P(0).position = Vector(1 + c.distance, 2, 3, 1);
+        P(0).previousPosition = P(0).position;
+        std::unique_ptr<CD::InsideSphereCollision> s;
+        if (c.inside)
+            s = std::make_unique<CD::InsideSphereCollision>(centre, c.radius);
+        else
+            s = std::make_unique<CD::SphereCollision>(centre, c.radius);
+        s->pushMode = c.mode;
+        s->CollideParticles(chain.get(), -1);
+        ExpectNear(P(0).position, Vector(1 + c.wantDistance, 2, 3, 1));
+        EXPECT_FLOAT_EQ(P(0).position.w, 1.0f);
+        EXPECT_NEAR(P(0).velocity.x, c.wantVx, 1e-5f);
+        EXPECT_FLOAT_EQ(P(0).mobility, c.wantMobility);
+    }
+}
+
+TEST_F(ClothCollisionTest, SphereFlagRuleAndCentreFallback) {
+    MakeChain(2);
+    P(0).position = Vector(0, 0, 0, 1);  // at the centre
+    P(1).position = Vector(0.3f, 0, 0, 1);
+    chain->SetCollisionFlags(1, 1u);
+    CD::SphereCollision outside(Vector(0, 0, 0, 1), 0.5f);
+    outside.CollideParticles(chain.get(), -1);
+    ExpectNear(P(0).position, Vector(0, 0.6f - 0.01f, 0, 1));
+    ExpectNear(P(1).position, Vector(0.3f, 0, 0, 1));  // flagged, whole-object call
+    outside.CollideParticles(chain.get(), 1);           // named: collided even when flagged
+    ExpectNear(P(1).position, Vector(0.6f, 0, 0, 1));
+
+    CD::InsideSphereCollision inside(Vector(0, 0, 0, 1), 0.1f);
+    P(1).position = Vector(3, 0, 0, 1);
+    inside.CollideParticles(chain.get(), 1);  // the inside kind skips it always
+    ExpectNear(P(1).position, Vector(3, 0, 0, 1));
+}
+
+TEST_F(ClothCollisionTest, SphereFollowsItsJoint) {
+    SkeletonDouble sk;
+    sk.AddJoint("root", -1, Vector(0, 0, 0, 1));
+    sk.AddJoint("head", 0, Vector(0, 2, 0, 1));
+    const Vector offset(0, 0.5f, 0, 1);
+    // Built the way the resource builder does: at the joint's origin, then bound.
+    CD::InsideSphereCollision inside(Vector(0, 2, 0, 1), 1.0f);
+    inside.BindJoint(&sk, "head", offset);
+    Vector c;
+    ExpectNear(*inside.GetCenter(&c), Vector(0, 2, 0, 1));  // until its first Update
+    inside.Update();
+    ExpectNear(*inside.GetCenter(&c), Vector(0, 2.5f, 0, 1));
+
+    CD::SphereCollision outside(Vector(0, 2, 0, 1), 1.0f);
+    outside.BindJoint(&sk, "head", offset);  // moves at once, the origin kept as previous
+    ExpectNear(*outside.GetCenter(&c), Vector(0, 2.5f, 0, 1));
+    ExpectNear(outside.GetPreviousCenter(), Vector(0, 2, 0, 1));
+    Matrix44 still;
+    still.setIdentity();
+    sk.SetJointTransform(1, still, Vector(1, 2, 0, 1));
+    outside.Update();
+    ExpectNear(outside.GetPreviousCenter(), Vector(0, 2.5f, 0, 1));
+    ExpectNear(*outside.GetCenter(&c), Vector(1, 2.5f, 0, 1));
+    outside.Reset();
+    EXPECT_TRUE(SameBits(outside.GetPreviousCenter(), *outside.GetCenter(&c)));
+
+    outside.Translate(Vector(0, 1, 0, 0));
+    ExpectNear(*outside.GetCenter(&c), Vector(1, 3.5f, 0, 1));
+    ExpectNear(outside.GetPreviousCenter(), Vector(1, 3.5f, 0, 1));
+}
+
+TEST_F(ClothCollisionTest, SweptParticleStopsOnItsOwnSide) {
+    MakeChain(1);
+    chain->SetContinuousCollision(true);
+    CD::SphereCollision s(Vector(0, 0, 0, 1), 0.5f);
+    s.friction = 1.0f;
+    // Jumps from left of the sphere to right of it within one iteration.
+    P(0).previousPosition = Vector(-2, 0, 0, 1);
+    P(0).position = Vector(2, 0, 0, 1);
+    s.CollideParticles(chain.get(), 0);
+    ExpectNear(P(0).position, Vector(-0.6f, 0, 0, 1), 1e-4f);
+    EXPECT_FLOAT_EQ(P(0).mobility, 0.0f);
+
+    // Without continuous collision the same jump is not seen.
+    chain->SetContinuousCollision(false);
+    P(0).previousPosition = Vector(-2, 0, 0, 1);
+    P(0).position = Vector(2, 0, 0, 1);
+    s.CollideParticles(chain.get(), 0);
+    ExpectNear(P(0).position, Vector(2, 0, 0, 1));
+}
+
+TEST_F(ClothCollisionTest, SphereDrawsOnlyWhenBound) {
+    RecordingRenderer r;
+    K::SetDebugRenderer(&r);
+    SkeletonDouble sk;
+    sk.AddJoint("root", -1, Vector(0, 0, 0, 1));
+    CD::SphereCollision s(Vector(1, 2, 3, 1), 0.25f);
+    s.DebugDraw();
+    EXPECT_TRUE(r.calls.empty());
+    s.BindJoint(&sk, "root", Vector(1, 2, 3, 1));
+    s.DebugDraw();
+    ASSERT_EQ(r.calls.size(), 2u);
+    EXPECT_EQ(r.calls[1].what, "sphere");
+    EXPECT_FLOAT_EQ(r.calls[1].values[13], 2.0f);
+    EXPECT_FLOAT_EQ(r.calls[1].values[16], 0.25f);
 }
 
 }  // namespace

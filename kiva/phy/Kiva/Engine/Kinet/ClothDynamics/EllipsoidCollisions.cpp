@@ -4,7 +4,7 @@
 
 #include <Kiva/Engine/Kinet/Base/Misc/DebugRenderable.h>
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
-#include <Kiva/Engine/Kinet/ClothDynamics/PlaneCollisions.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/CollisionShared.h>
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <Kiva/Engine/Kinet/Base/Misc/DebugRenderable.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/CollisionShared.h>
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
 
@@ -20,20 +21,6 @@ Vector UnitDirection(const Vector& v) {
     if (!(len2 > 0.0f)) return d;
     const float k = RefinedRsqrt(len2);
     return Vector(d.x * k, d.y * k, d.z * k, 0.0f);
-}
-
-// L.x row0 + L.y row1 + L.z row2 (+ row3 for a point); L.w is not read.
-Vector JointPoint(IJointObjectProxy* skeleton, int joint, const Vector& local) {
-    Matrix44 m;
-    skeleton->GetJointWorldMatrix(&m, joint);
-    const Vector& r0 = m.row[0];
-    const Vector& r1 = m.row[1];
-    const Vector& r2 = m.row[2];
-    const Vector& r3 = m.row[3];
-    return Vector(local.x * r0.x + local.y * r1.x + local.z * r2.x + r3.x,
-                  local.x * r0.y + local.y * r1.y + local.z * r2.y + r3.y,
-                  local.x * r0.z + local.y * r1.z + local.z * r2.z + r3.z,
-                  local.x * r0.w + local.y * r1.w + local.z * r2.w + r3.w);
 }
 
 Vector JointDirection(IJointObjectProxy* skeleton, int joint, const Vector& local) {
@@ -117,7 +104,6 @@ void PlaneCollision::SetNormal(const Vector& n) {
 void PlaneCollision::Update() {
     if (!skeleton) return;
     point_ = JointPoint(skeleton, joint_, Anchor(localPoint_));
-    point_.w = 1.0f;
     normal_ = UnitDirection(JointDirection(skeleton, joint_, localNormal_));
 }
 

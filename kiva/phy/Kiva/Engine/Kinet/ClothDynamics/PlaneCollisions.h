@@ -4,24 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include <Kiva/Engine/Kinet/ClothDynamics/ChainObject.h>
-#include <Kiva/Engine/Kinet/ClothDynamics/ClothConstraints.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothItems.h>
 
 namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
-
-// Calls f(particle record) for particle `particle` of the object, or for all of them when
-// it is negative, leaving out particles whose collision flag bit 0 is set.
-template <class F>
-void ForEachCollidingParticle(IObject* object, int particle, F&& f) {
-    const int count = object->GetParticleCount();
-    const int begin = particle < 0 ? 0 : particle;
-    const int end = particle < 0 ? count : particle + 1;
-    for (int i = begin; i < end; ++i) {
-        ChainParticle* p = ParticleRecord(object, i);
-        if (p && !(p->collisionFlags & 1u)) f(*p);
-    }
-}
 
 class PlaneCollision : public ICollision {
 public:
