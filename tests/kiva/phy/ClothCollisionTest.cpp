@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include <Kiva/Engine/Kinet/ClothDynamics/CapsuleCollisions.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ChainObject.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/EllipsoidCollisions.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/PlaneCollisions.h>
@@ -559,6 +560,130 @@ TEST_F(ClothCollisionTest, SphereDrawsOnlyWhenBound) {
     EXPECT_EQ(r.calls[1].what, "sphere");
     EXPECT_FLOAT_EQ(r.calls[1].values[13], 2.0f);
     EXPECT_FLOAT_EQ(r.calls[1].values[16], 0.25f);
+}
+
+// ---- capsules ----
+
+TEST_F(ClothCollisionTest, CapsulePushAndVelocity) {
+    struct Case {
+        const char* name;
+        bool inside;
+        float radius;
+        Vector start;
+        std::uint32_t mode;
+        Vector want;
+        float wantVx, wantMobility;
+    } cases[] = {
+        {"inside mode 0", true, 1.0f, Vector(1.5f, 0.5f, 0, 1), 0, Vector(0.9f, 0.5f, 0, 1), -0.45f, 0.5f},
+        {"inside mode 1", true, 1.0f, Vector(1.5f, 0.5f, 0, 1), 1, Vector(1.2f, 0.5f, 0, 1), 0.0f, 0.5f},
+        {"inside mode 2", true, 1.0f, Vector(1.5f, 0.5f, 0, 1), 2, Vector(1.5f, 0.5f, 0, 1), 0.0f, 0.5f},
+        {"inside clear", true, 1.0f, Vector(0.5f, 0.5f, 0, 1), 0, Vector(0.5f, 0.5f, 0, 1), 0.0f, 1.0f},
+        {"outside mode 0", false, 0.5f, Vector(0.4f, 0.5f, 0, 1), 0, Vector(0.6f, 0.5f, 0, 1), 0.1f, 0.5f},
+        {"outside mode 1", false, 0.5f, Vector(0.4f, 0.5f, 0, 1), 1, Vector(0.5f, 0.5f, 0, 1), 0.0f, 0.5f},
+        {"outside mode 3 acts as 1", false, 0.5f, Vector(0.4f, 0.5f, 0, 1), 3, Vector(0.5f, 0.5f, 0, 1), 0.0f, 0.5f},
+        {"outside on the axis", false, 0.5f, Vector(0, 0.5f, 0, 1), 0, Vector(0, 0.5f, 0, 1), 0.0f, 1.0f},
+        // Beyond the end (y = 1): measured against the end point.
+        {"outside beyond the end", false, 0.5f, Vector(0, 1.4f, 0, 1), 0, Vector(0, 1.6f, 0, 1), 0.0f, 0.5f},
+        {"inside beyond the end", true, 1.0f, Vector(0, 2.5f, 0, 1), 1, Vector(0, 2.2f, 0, 1), 0.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeChain(1);
+        P(0).position = c.start;
+        P(0).previousPosition = c.start;
+        const Vector a(0, 0, 0, 1), b(0, 1, 0, 1);
+        std::unique_ptr<CD::InsideCapsuleCollision> cap;
+        if (c.inside)
+            cap = std::make_unique<CD::InsideCapsuleCollision>(a, b, c.radius);
+        else
+            cap = std::make_unique<CD::CapsuleCollision>(a, b, c.radius);
+        cap->pushMode = c.mode;
+        cap->CollideParticles(chain.get(), -1);
+        ExpectNear(P(0).position, c.want);
+        EXPECT_FLOAT_EQ(P(0).position.w, 1.0f);
+        EXPECT_NEAR(P(0).velocity.x, c.wantVx, 1e-5f);
+        EXPECT_FLOAT_EQ(P(0).mobility, c.wantMobility);
+    }
+}
+
+TEST_F(ClothCollisionTest, CapsuleFlagRule) {
+    MakeChain(1);
+    chain->SetCollisionFlags(0, 1u);
+    P(0).position = Vector(0.3f, 0.5f, 0, 1);
+    CD::CapsuleCollision outside(Vector(0, 0, 0, 1), Vector(0, 1, 0, 1), 0.5f);
+    outside.CollideParticles(chain.get(), -1);
+    ExpectNear(P(0).position, Vector(0.3f, 0.5f, 0, 1));
+    outside.CollideParticles(chain.get(), 0);
+    ExpectNear(P(0).position, Vector(0.6f, 0.5f, 0, 1));
+    CD::InsideCapsuleCollision inside(Vector(0, 0, 0, 1), Vector(0, 1, 0, 1), 0.1f);
+    inside.CollideParticles(chain.get(), 0);
+    ExpectNear(P(0).position, Vector(0.6f, 0.5f, 0, 1));
+}
+
+TEST_F(ClothCollisionTest, SweptParticleStopsOnItsSideOfAStandingCapsule) {
+    MakeChain(1);
+    chain->SetContinuousCollision(true);
+    CD::CapsuleCollision cap(Vector(0, -1, 0, 1), Vector(0, 1, 0, 1), 0.5f);
+    cap.friction = 1.0f;
+    P(0).previousPosition = Vector(-2, 0.2f, 0, 1);
+    P(0).position = Vector(2, 0.2f, 0, 1);
+    cap.CollideParticles(chain.get(), 0);
+    ExpectNear(P(0).position, Vector(-0.6f, 0.2f, 0, 1), 1e-4f);
+    EXPECT_FLOAT_EQ(P(0).mobility, 0.0f);
+    EXPECT_NEAR(P(0).velocity.x, -0.5f * 0.01f * 0.6f, 0.02f);  // the small push, times the factor
+}
+
+TEST_F(ClothCollisionTest, SweepingCapsuleCarriesAStillParticle) {
+    MakeChain(1);
+    chain->SetContinuousCollision(true);
+    CD::CapsuleCollision cap(Vector(-2, -1, 0, 1), Vector(-2, 1, 0, 1), 0.5f);
+    cap.friction = 1.0f;
+    cap.SetEnds(Vector(2, -1, 0, 1), Vector(2, 1, 0, 1));  // swept across the particle
+    P(0).previousPosition = P(0).position = Vector(0, 0, 0, 1);
+    cap.CollideParticles(chain.get(), 0);
+    EXPECT_GT(P(0).position.x, 2.0f) << "pushed on by the capsule's remaining move";
+
+    // After Reset the capsule has not moved: a still particle far from it stays.
+    cap.Reset();
+    EXPECT_TRUE(SameBits(cap.GetPreviousStart(), Vector(2, -1, 0, 1)));
+    P(0).previousPosition = P(0).position = Vector(0, 0, 0, 1);
+    cap.CollideParticles(chain.get(), 0);
+    ExpectNear(P(0).position, Vector(0, 0, 0, 1));
+}
+
+TEST_F(ClothCollisionTest, CapsuleFollowsItsJointsAndSwitches) {
+    SkeletonDouble sk;
+    sk.AddJoint("root", -1, Vector(0, 0, 0, 1));
+    sk.AddJoint("upper", 0, Vector(0, 1, 0, 1));
+    sk.AddJoint("lower", 1, Vector(0, 1, 0, 1));
+    CD::CapsuleCollision cap(Vector(0, 0, 0, 1), Vector(0, 0, 0, 1), 0.2f);
+    cap.switchMarker = 'w';
+    cap.BindJoints(&sk, "upper", Vector(0, 0.1f, 0, 1), "lower", Vector(0.2f, 0, 0, 1));
+    Vector a, b;
+    cap.GetEnds(&a, &b);
+    ExpectNear(a, Vector(0, 1.1f, 0, 1));
+    ExpectNear(b, Vector(0.2f, 2, 0, 1));
+    ExpectNear(cap.GetPreviousStart(), Vector(0, 0, 0, 1));
+    cap.SetEnabled(false);
+    cap.Update();
+    cap.GetEnds(&a, &b);
+    ExpectNear(a, Vector(0, -998.9f, 0, 1), 1e-3f);
+    cap.SetEnabled(true);
+    cap.Update();
+    cap.GetEnds(&a, &b);
+    ExpectNear(a, Vector(0, 1.1f, 0, 1));
+    EXPECT_TRUE(SameBits(cap.GetLocalStart(), Vector(0, 0.1f, 0, 1)));
+    EXPECT_TRUE(SameBits(cap.GetLocalEnd(), Vector(0.2f, 0, 0, 1)));
+
+    RecordingRenderer r;
+    K::SetDebugRenderer(&r);
+    cap.DebugDraw();
+    ASSERT_EQ(r.calls.size(), 2u);
+    EXPECT_EQ(r.calls[1].what, "capsule-between");
+    cap.ClearSkeleton();
+    r.calls.clear();
+    cap.DebugDraw();
+    EXPECT_TRUE(r.calls.empty());
 }
 
 }  // namespace
