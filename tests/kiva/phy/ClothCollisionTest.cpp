@@ -5,6 +5,8 @@
 
 #include <Kiva/Engine/Kinet/ClothDynamics/CapsuleCollisions.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ChainObject.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/ClothForces.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/ClothGroup.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/EllipsoidCollisions.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/PlaneCollisions.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/SphereCollisions.h>
@@ -684,6 +686,68 @@ TEST_F(ClothCollisionTest, CapsuleFollowsItsJointsAndSwitches) {
     r.calls.clear();
     cap.DebugDraw();
     EXPECT_TRUE(r.calls.empty());
+}
+
+// ---- in a group ----
+
+TEST_F(ClothCollisionTest, GroupStepsAChainFallingOntoAFloorAndOwnsEveryKind) {
+    SkeletonDouble sk;
+    sk.AddJoint("root", -1, Vector(0, 0, 0, 1));
+    auto* group = new CD::ClothGroup();
+    auto* chainObject = new CD::ChainObject(3, 0);
+    ASSERT_TRUE(chainObject->HasBlock());
+    for (int i = 0; i < 3; ++i) {
+        CD::ChainParticle& p = *chainObject->Particle(i);
+        p.position = p.previousPosition = Vector(float(i) * 0.3f, 0.5f, 0, 1);
+        p.radius = 0.05f;
+        p.mobility = 1.0f;
+        p.gravityFactor = 1.0f;
+        chainObject->SetForceScale(i, 1.0f);
+    }
+    chainObject->SetGravityScale(1.0f);
+    chainObject->SetIterationCount(2);
+    chainObject->SetDamping(0.1f);
+    group->AddObject(chainObject);
+    auto* gravity = new CD::GravityForce(Vector(0, -1, 0, 0));
+    group->AddForce(gravity);
+    chainObject->AttachForce(gravity, -1);
+
+    auto* floor = new CD::PlaneCollision(Vector(0, 0, 0, 0), Vector(0, 1, 0, 0));
+    floor->BindJoint(&sk, "root", Vector(0, 0, 0, 1), Vector(0, 1, 0, 0));
+    CD::ICollision* all[] = {
+        floor,
+        new CD::LockPlaneCollision(Vector(0, 0, 0, 1), Vector(0, 0, 1, 0)),
+        new CD::ThreePointPlaneCollision(true),
+        new CD::SphereCollision(Vector(0, -5, 0, 1), 0.5f),
+        new CD::InsideSphereCollision(Vector(0, 0, 0, 1), 50.0f),
+        new CD::CapsuleCollision(Vector(0, -5, 0, 1), Vector(1, -5, 0, 1), 0.5f),
+        new CD::InsideCapsuleCollision(Vector(0, 0, 0, 1), Vector(1, 0, 0, 1), 50.0f),
+        new CD::EllipsoidCollision(Matrix44()),  // singular: moves nothing
+        new CD::InsideEllipsoidCollision([] {
+            Matrix44 m;
+            m.setIdentity();
+            m.row[0].x = m.row[1].y = m.row[2].z = 50.0f;
+            return m;
+        }()),
+    };
+    const std::uint32_t kinds[9] = {6, 7, 8, 0, 1, 2, 3, 4, 5};
+    for (int k = 0; k < 9; ++k) {
+        ASSERT_EQ(all[k]->GetKind(), kinds[k]);
+        group->AddCollision(all[k]);
+        ASSERT_TRUE(chainObject->AttachCollision(all[k], -1));
+    }
+    for (int step = 0; step < 60; ++step) {
+        group->PrepareStep();
+        group->StepObjects(Vector(0, 0, 0, 0), false, -1.0f, false);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const CD::ChainParticle& p = *chainObject->Particle(i);
+        EXPECT_GE(p.position.y, 0.05f - 1e-4f) << i;
+        EXPECT_LT(p.position.y, 0.5f) << i << " fell";
+        EXPECT_FLOAT_EQ(p.position.z, 0.0f) << "held on the lock plane";
+    }
+    chainObject->Reset();  // resets the swept kinds too
+    delete group;          // releases and deletes every collision; TearDown checks the blocks
 }
 
 }  // namespace
