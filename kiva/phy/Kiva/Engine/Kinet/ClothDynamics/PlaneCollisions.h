@@ -81,5 +81,4 @@ private:
 // are collinear.
 Vector MakePlaneFromPoints(const Vector& a, const Vector& b, const Vector& c);
 
-
 }  // namespace Varn::Kiva::Engine::Kinet::ClothDynamics
