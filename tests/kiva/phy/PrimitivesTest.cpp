@@ -456,4 +456,31 @@ TEST(RayTestsTest, SphereSweeps) {
     EXPECT_FALSE(D::SweepSphereAgainstPlane(P(0, 5, 0), 1.0f, floor, Dir(8, 0, 0), f)) << "parallel";
 }
 
+TEST(RayTestsTest, SegmentSweepsFindTheFirstContactWithin1Of128) {
+    float f = -1;
+    // A vertical segment from x = -5 to x = 5 through a unit sphere: contact at x = -1, t = 0.4.
+    ASSERT_TRUE(D::SweepSegmentAgainstSphere(P(0, 0, 0), P(-5, -1, 0), P(-5, 1, 0), P(5, -1, 0), P(5, 1, 0), 1.0f, f));
+    EXPECT_NEAR(f, 0.4f, 1.0f / 128);
+    EXPECT_LE(f, 0.4f + 1.0f / 256) << "the earliest contact, not a later one";
+    ASSERT_TRUE(D::SweepSegmentAgainstSphere(P(0, 0, 0), P(-0.5f, -1, 0), P(-0.5f, 1, 0), P(5, -1, 0), P(5, 1, 0),
+                                             1.0f, f));
+    EXPECT_EQ(f, 0.0f) << "already touching";
+    EXPECT_FALSE(D::SweepSegmentAgainstSphere(P(0, 0, 0), P(-5, 2, 0), P(-5, 4, 0), P(5, 2, 0), P(5, 4, 0), 1.0f, f))
+        << "passes above";
+    EXPECT_FALSE(D::SweepSegmentAgainstSphere(P(0, 0, 0), P(-5, -1, 0), P(-5, 1, 0), P(-3, -1, 0), P(-3, 1, 0), 1.0f,
+                                              f))
+        << "stops short";
+
+    // One segment along y crossing another along z, closing along x: contact at gap 0.1.
+    ASSERT_TRUE(D::SweepSegmentAgainstSegment(P(-2, -1, 0), P(-2, 1, 0), P(2, -1, 0), P(2, 1, 0), P(0, 0, -1),
+                                              P(0, 0, 1), P(0, 0, -1), P(0, 0, 1), 0.1f, f));
+    EXPECT_NEAR(f, 1.9f / 4.0f, 1.0f / 128);
+    // The same translation for both: only an existing contact counts.
+    EXPECT_FALSE(D::SweepSegmentAgainstSegment(P(-2, -1, 0), P(-2, 1, 0), P(2, -1, 0), P(2, 1, 0), P(0, 0, -1),
+                                               P(0, 0, 1), P(4, 0, -1), P(4, 0, 1), 0.1f, f));
+    ASSERT_TRUE(D::SweepSegmentAgainstSegment(P(0, -1, 0), P(0, 1, 0), P(4, -1, 0), P(4, 1, 0), P(0, 0, -1),
+                                              P(0, 0, 1), P(4, 0, -1), P(4, 0, 1), 0.1f, f));
+    EXPECT_EQ(f, 0.0f);
+}
+
 }  // namespace

@@ -139,24 +139,62 @@ public:
     virtual void SetEnabled(bool on) = 0;
 };
 
-// What the groups and chains call of a collision; the shapes complete it.
+// Collision kinds.
+enum : std::uint32_t {
+    kSphereCollisionKind = 0,
+    kInsideSphereCollisionKind = 1,
+    kCapsuleCollisionKind = 2,
+    kInsideCapsuleCollisionKind = 3,
+    kEllipsoidCollisionKind = 4,
+    kInsideEllipsoidCollisionKind = 5,
+    kPlaneCollisionKind = 6,
+    kLockPlaneCollisionKind = 7,
+    kThreePointPlaneCollisionKind = 8,
+};
+
+// An obstacle the particles of chain objects are kept out of (or on). Each step the chain
+// calls Update once, then in every solver iteration CollideLinks (capsule chains) and
+// CollideParticles. A particle of -1 means every particle.
+//
+// Switching: only a collision marked 'w' can be switched off. Switched off, its local
+// anchors are read 1000 units down the bound joint's y axis when the world shape is
+// computed; the stored anchors are never changed, so switching on gives the same shape back.
 class ICollision : public ClothBase {
 public:
     explicit ICollision(std::uint32_t kind) : kind_(kind) {}
     virtual ~ICollision() = default;
     virtual void Release() {}
-    virtual void Update() = 0;
     virtual void CollideParticles(IObject* object, int particle) = 0;
+    virtual void CollideLinks(IObject*, int) {}
+    virtual void Update() = 0;
+    virtual void ReservedHook() {}
+    virtual void Translate(const Vector&) {}
     virtual void Reset() {}
     virtual void DebugDraw() {}
-    virtual void SetEnabled(bool on) { enabled_ = on; }
+    virtual bool IsEnabled() const { return enabled; }
+    virtual void SetEnabled(bool on) {
+        if (switchMarker == 'w') enabled = on;
+    }
 
     std::uint32_t GetKind() const { return kind_; }
+
+    std::uint32_t pushMode = 0;  // 0 full push with a velocity response, 1 partial push
     bool debugDraw = true;
+    float friction = 0.5f;    // a touched particle's mobility becomes 1 - friction
+    float pushFactor = 0.5f;  // mode 0: share of the push added to velocity; mode 1: to position
+    IJointObjectProxy* skeleton = nullptr;  // not owned; null freezes the world shape
+    bool enabled = true;
+    char switchMarker = 0;
 
 protected:
+    // A local anchor as the world shape reads it (moved away while switched off).
+    Vector Anchor(const Vector& local) const {
+        Vector a = local;
+        if (!enabled) a.y -= 1000.0f;
+        return a;
+    }
+
     std::uint32_t kind_;
-    bool enabled_ = true;
 };
 
 // Owns an array of constraints of one kind (0 pins, 1 springs, 2 nails).

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <Kiva/Engine/Common/Math/Geometry.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/Primitives.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/VectorOps.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail {
@@ -224,6 +225,64 @@ bool SweepSphereAgainstPlane(const Vector& centre, float radius, const Vector& p
     if (t < 0.0f || t > 1.0f) return false;
     fraction = t;
     return true;
+}
+
+namespace {
+
+// First contact time in [a, b] of a distance D (da = D(a), db = D(b)) that can change by no
+// more than bound(a, b) over an interval; halves down to 1/128 of the step.
+template <class Distance, class Bound>
+bool BisectContactTime(float a, float b, float da, float db, const Distance& distance, const Bound& bound,
+                       float& fraction) {
+    if (da <= 0.0f) {
+        fraction = a;
+        return true;
+    }
+    const float reach = bound(a, b);
+    if (da > reach || db > reach) return false;
+    const float mid = (a + b) * 0.5f;
+    if (b - a <= 0.0078125f) {
+        fraction = mid;
+        return true;
+    }
+    const float dm = distance(mid);
+    if ((dm >= da || db >= dm || dm <= 0.0f) && BisectContactTime(a, mid, da, dm, distance, bound, fraction))
+        return true;
+    if (da >= dm || db <= dm) return BisectContactTime(mid, b, dm, db, distance, bound, fraction);
+    return false;
+}
+
+Vector Lerp(const Vector& p, const Vector& q, float t) {
+    return Vector(p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t, p.w + (q.w - p.w) * t);
+}
+
+}  // namespace
+
+bool SweepSegmentAgainstSphere(const Vector& centre, const Vector& a0, const Vector& b0, const Vector& a1,
+                               const Vector& b1, float radius, float& fraction) {
+    const float motionBound = std::max(Length(Sub(a1, a0)), Length(Sub(b1, b0)));
+    const auto distance = [&](float s) {
+        return PointSegmentDistance(centre, Segment{Lerp(a0, a1, s), Lerp(b0, b1, s)}) - radius;
+    };
+    const auto bound = [&](float a, float b) { return (b - a) * motionBound; };
+    return BisectContactTime(0.0f, 1.0f, distance(0.0f), distance(1.0f), distance, bound, fraction);
+}
+
+bool SweepSegmentAgainstSegment(const Vector& a0, const Vector& b0, const Vector& a1, const Vector& b1,
+                                const Vector& c0, const Vector& d0, const Vector& c1, const Vector& d1, float distance,
+                                float& fraction) {
+    // The mean translation is taken out of both motions.
+    const Vector l = Mul(Add(Add(Sub(a1, a0), Sub(b1, b0)), Add(Sub(c1, c0), Sub(d1, d0))), 0.25f);
+    const Vector ra1 = Sub(a1, l), rb1 = Sub(b1, l), rc1 = Sub(c1, l), rd1 = Sub(d1, l);
+    const float boundA = std::max(Length(Sub(ra1, a0)), Length(Sub(rb1, b0)));
+    const float boundB = std::max(Length(Sub(rc1, c0)), Length(Sub(rd1, d0)));
+    const auto gap = [&](float s) {
+        const PointPair p = SegmentSegmentClosestPoints(Segment{Lerp(a0, ra1, s), Lerp(b0, rb1, s)},
+                                                        Segment{Lerp(c0, rc1, s), Lerp(d0, rd1, s)});
+        return Length(Sub(p.second, p.first)) - distance;
+    };
+    const auto bound = [&](float a, float b) { return (b - a) * (boundA + boundB); };
+    return BisectContactTime(0.0f, 1.0f, gap(0.0f), gap(1.0f), gap, bound, fraction);
 }
 
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail

@@ -37,4 +37,13 @@ bool SweepSphereAgainstCapsule(const Vector& centre, float radius, const Vector&
 bool SweepSphereAgainstPlane(const Vector& centre, float radius, const Vector& plane, const Vector& motion,
                              float& fraction);
 
+// A segment moving linearly from (a0, b0) to (a1, b1) against a static sphere, and two such
+// segments against each other (contact at `distance`): the first contact found by bisecting
+// the step down to 1/128, left half first; 0 when they already touch.
+bool SweepSegmentAgainstSphere(const Vector& centre, const Vector& a0, const Vector& b0, const Vector& a1,
+                               const Vector& b1, float radius, float& fraction);
+bool SweepSegmentAgainstSegment(const Vector& a0, const Vector& b0, const Vector& a1, const Vector& b1,
+                                const Vector& c0, const Vector& d0, const Vector& c1, const Vector& d1, float distance,
+                                float& fraction);
+
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail

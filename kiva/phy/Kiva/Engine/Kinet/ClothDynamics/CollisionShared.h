@@ -1,0 +1,48 @@
+// What the cloth collision kinds share: the walk over an entry's particles, the point of a
+// joint's frame and the friction slide from a contact point.
+#pragma once
+#include <cmath>
+
+#include <Kiva/Engine/Kinet/ClothDynamics/ChainObject.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/ClothConstraints.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/ClothItems.h>
+#include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
+
+namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
+
+// Calls f(particle record) for particle `particle` of the object, or for all of them when it
+// is negative. Particles whose collision flag bit 0 is set are left out of the whole-object
+// walk, and out of a named one too unless collideNamedFlagged.
+template <class F>
+void ForEachCollidingParticle(IObject* object, int particle, F&& f, bool collideNamedFlagged = false) {
+    const int count = object->GetParticleCount();
+    const int begin = particle < 0 ? 0 : particle;
+    const int end = particle < 0 ? count : particle + 1;
+    for (int i = begin; i < end; ++i) {
+        ChainParticle* p = ParticleRecord(object, i);
+        if (!p) continue;
+        if ((p->collisionFlags & 1u) && (particle < 0 || !collideNamedFlagged)) continue;
+        f(*p);
+    }
+}
+
+// L.x row0 + L.y row1 + L.z row2 + row3 of the joint's world frame (L.w not read), w 1.
+inline Vector JointPoint(IJointObjectProxy* skeleton, int joint, const Vector& local) {
+    Matrix44 m;
+    skeleton->GetJointWorldMatrix(&m, joint);
+    return Vector(local.x * m.row[0].x + local.y * m.row[1].x + local.z * m.row[2].x + m.row[3].x,
+                  local.x * m.row[0].y + local.y * m.row[1].y + local.z * m.row[2].y + m.row[3].y,
+                  local.x * m.row[0].z + local.y * m.row[1].z + local.z * m.row[2].z + m.row[3].z, 1.0f);
+}
+
+// h + ((p - v (dot4(p - h, v) / |v|)) - h) f: carried from the contact point h towards the
+// free position p by the share f. A zero push leaves the contact point.
+inline Vector FrictionSlide(const Vector& h, const Vector& p, const Vector& v, float f) {
+    const float vv = v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w;
+    if (!(vv > 0.0f)) return h;
+    const float k = ((p.x - h.x) * v.x + (p.y - h.y) * v.y + (p.z - h.z) * v.z + (p.w - h.w) * v.w) / std::sqrt(vv);
+    return Vector(h.x + ((p.x - v.x * k) - h.x) * f, h.y + ((p.y - v.y * k) - h.y) * f,
+                  h.z + ((p.z - v.z * k) - h.z) * f, h.w + ((p.w - v.w * k) - h.w) * f);
+}
+
+}  // namespace Varn::Kiva::Engine::Kinet::ClothDynamics
