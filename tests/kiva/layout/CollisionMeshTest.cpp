@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include <Kiva/Engine/Kinet/Context.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/MeshBinary.h>
 #include <Kiva/Engine/Lay/Default/External/Kinet/CollisionUtils.h>
 
@@ -384,6 +388,108 @@ TEST_F(CollisionMeshTest, WrongVersionIsReportedButAStructurallySoundBinaryPasse
     Set<std::uint16_t>(b, 12, 529);
     EXPECT_TRUE(Phy::CheckGridBinary(b.data(), b.size()));
     EXPECT_NE(messages.all.find("MeshCachedDetector: GridBinary is not valid!!!"), std::string::npos);
+}
+
+// ---- Walking a mesh shape in a world box -------------------------------------------------------
+
+class MeshShapeWalkTest : public CollisionMeshTest {
+protected:
+    void SetUp() override {
+        CollisionMeshTest::SetUp();
+        world = new Varn::Kiva::Engine::Kinet::RigidDynamics::World();
+        ASSERT_TRUE(world->Initialize());
+    }
+    void TearDown() override {
+        delete world;
+        CollisionMeshTest::TearDown();
+    }
+    Varn::Kiva::Engine::Kinet::RigidDynamics::World* world = nullptr;
+};
+
+struct StopAfter : CU::ILayKinetTriangleMeshTriangleVisitor {
+    bool Visit(const Vector*, const CU::Shape*, const CU::Matrix44&, std::uint16_t) override { return ++seen < limit; }
+    int seen = 0, limit = 0;
+};
+
+TEST_F(MeshShapeWalkTest, BoxDetectorCollectsExactlyTheTrianglesOfABruteForceTest) {
+    std::mt19937 rng(21);
+    const Mesh m = RandomMesh(rng, 1500, 30.0f, 2.0f);
+    CU::ByteArray bytes;
+    ASSERT_TRUE(CU::BuildTriangleMeshGrid(bytes, m.vertices.data(), std::uint32_t(m.vertices.size()),
+                                          m.indices.data(), std::uint32_t(m.indices.size()), nullptr, nullptr, 0));
+    auto* body = world->CreateRigidBody();
+    ASSERT_NE(body, nullptr);
+    const Vector scale(1.5f, 0.5f, -2.0f, 0);
+    CU::Shape* shape = body->AddTriangleMeshShape(bytes.GetData(), nullptr, scale, nullptr, bytes.GetCount());
+    ASSERT_NE(shape->GetShapeData()->meshData, nullptr);
+    CU::Matrix44 pose;  // turned about y by 0.6 rad and moved
+    pose.setIdentity();
+    const float c = std::cos(0.6f), s = std::sin(0.6f);
+    pose[0] = Vector(c, 0, -s, 0);
+    pose[2] = Vector(s, 0, c, 0);
+    pose[3] = Vector(5, -3, 2, 1);
+    auto world_of = [&](std::uint32_t t, int k) {
+        const Vector& v = m.vertices[m.indices[3 * t + k]];
+        Vector w;
+        pose.transformPoint(w, Vector(v.x * scale.x, v.y * scale.y, v.z * scale.z, 1));
+        return w;
+    };
+    std::uniform_int_distribution<std::uint32_t> pick(0, m.Triangles() - 1);
+    for (int q = 0; q < 40; ++q) {
+        // A world box bounding one triangle, grown a little.
+        const std::uint32_t target = pick(rng);
+        Vector lo(1e30f, 1e30f, 1e30f, 1), hi(-1e30f, -1e30f, -1e30f, 1);
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], world_of(target, k)[a] - 0.5f);
+                hi[a] = std::max(hi[a], world_of(target, k)[a] + 0.5f);
+            }
+        Phy::OrientedBox box{Vector((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2, 1),
+                             Vector((hi.x - lo.x) / 2, (hi.y - lo.y) / 2, (hi.z - lo.z) / 2, 0),
+                             {Vector(1, 0, 0, 0), Vector(0, 1, 0, 0), Vector(0, 0, 1, 0)}};
+        CU::LayKinetCollectTriangleMeshPolygonInfoVisitor::_BoxTriangleNarrowPhaseCollisionDetector detector(box);
+        CU::LayKinetCollectTriangleMeshPolygonInfoVisitor visitor;
+        visitor.Detector = &detector;
+        visitor.CollectTriangles = true;
+        CU::VisitTriangleMeshTriangles(shape, pose, lo, hi, &visitor, true);
+        std::set<int> got(visitor.TriangleIds.begin(), visitor.TriangleIds.end());
+        EXPECT_EQ(got.size(), visitor.TriangleIds.GetCount()) << "a triangle collected twice";
+        ASSERT_EQ(visitor.Triangles.GetCount(), visitor.TriangleIds.GetCount());
+        std::set<int> expected;
+        for (std::uint32_t t = 0; t < m.Triangles(); ++t) {
+            Phy::Triangle tri{{world_of(t, 0), world_of(t, 1), world_of(t, 2)}};
+            if (Phy::TriangleOverlapsOrientedBox(box, tri)) expected.insert(int(t));
+        }
+        EXPECT_EQ(got, expected) << "query " << q;
+        EXPECT_TRUE(got.count(int(target)));
+        // Collected corners are the world corners.
+        for (std::size_t i = 0; i < visitor.TriangleIds.GetCount(); ++i)
+            for (int k = 0; k < 3; ++k)
+                for (int a = 0; a < 3; ++a)
+                    EXPECT_NEAR(visitor.Triangles[i].p[k][a], world_of(visitor.TriangleIds[i], k)[a], 1e-3f);
+    }
+    // A visitor answering false stops at once, also inside a leaf.
+    StopAfter stop;
+    stop.limit = 2;
+    CU::VisitTriangleMeshTriangles(shape, pose, Vector(-1e4f, -1e4f, -1e4f, 1), Vector(1e4f, 1e4f, 1e4f, 1), &stop,
+                                   false);
+    EXPECT_EQ(stop.seen, 2);
+    delete body;
+}
+
+TEST_F(MeshShapeWalkTest, MeshBodiesFromBytes) {
+    CU::ByteArray bytes;
+    EXPECT_EQ(CU::CreateTriangleMeshBody(world, bytes), nullptr);
+    ASSERT_TRUE(CU::BuildBoxMesh(bytes, Vector(1, 2, 3, 0), true, true, true));
+    auto* body = CU::CreateTriangleMeshBody(world, bytes);
+    ASSERT_NE(body, nullptr);
+    const auto* record = body->GetFirstShape()->GetShapeData();
+    EXPECT_EQ(record->meshData, bytes.GetData());
+    EXPECT_EQ(record->scale.x, 1.0f);
+    delete body;
+    bytes[Get<std::uint32_t>(std::vector<unsigned char>(bytes.begin(), bytes.end()), 96)] = 200;  // vertex 200 of 8
+    EXPECT_EQ(CU::CreateTriangleMeshBody(world, bytes), nullptr);
+    EXPECT_NE(messages.all.find("GridBinary is not valid"), std::string::npos);
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/MeshBinary.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/TreeWalk.h>
 
@@ -424,7 +428,91 @@ bool BuildGrid(Bytes& out, const Vector* vertices, std::uint32_t vertexCount, co
     return ok;
 }
 
+// Mesh space -> world: the shape's scale first, then its world matrix.
+Matrix44 ScaledWorld(const Shape* shape, const Matrix44& shapeWorld) {
+    const Vector& s = shape->GetShapeData()->scale;
+    Matrix44 scale;
+    scale.setIdentity();
+    scale[0].x = s.x;
+    scale[1].y = s.y;
+    scale[2].z = s.z;
+    Matrix44 out;
+    shapeWorld.multiply(out, scale);
+    return out;
+}
+
 }  // namespace
+
+bool LayKinetCollectTriangleMeshPolygonInfoVisitor::_BoxTriangleNarrowPhaseCollisionDetector::Detect(
+    const Vector corners[3], const Shape* shape, const Matrix44& shapeWorld, std::uint16_t) {
+    const Matrix44 m = ScaledWorld(shape, shapeWorld);
+    Phy::Triangle t;
+    Phy::TransformTriangle(m, corners, t.p);
+    return Phy::TriangleOverlapsOrientedBox(box_, t);
+}
+
+bool LayKinetCollectTriangleMeshPolygonInfoVisitor::Visit(const Vector corners[3], const Shape* shape,
+                                                          const Matrix44& shapeWorld, std::uint16_t triangle) {
+    if (Detector && !Detector->Detect(corners, shape, shapeWorld, triangle)) return true;
+    TriangleIds.PushBack(triangle);
+    if (CollectTriangles) {
+        Triangle t;
+        Phy::TransformTriangle(ScaledWorld(shape, shapeWorld), corners, t.p);
+        Triangles.PushBack(t);
+    }
+    return true;
+}
+
+void VisitTriangleMeshTriangles(const Shape* shape, const Matrix44& shapeWorld, const Vector& worldMin,
+                                const Vector& worldMax, ILayKinetTriangleMeshTriangleVisitor* visitor, bool) {
+    using ::Varn::Kiva::Engine::Kinet::RigidDynamics::kTriangleMesh;
+    if (!shape || !visitor) return;
+    const auto* record = shape->GetShapeData();
+    if (!record || record->kind != kTriangleMesh || !record->meshData || !record->holder) return;
+    const unsigned char* mesh = record->holder->Mapped();
+    if (!mesh) return;
+    // The world box into the mesh's own unscaled space: the box of its eight corners.
+    Matrix44 toMesh;
+    ScaledWorld(shape, shapeWorld).inverseAffine(toMesh);
+    Vector lo(FLT_MAX, FLT_MAX, FLT_MAX, 1.0f), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX, 1.0f);
+    for (int c = 0; c < 8; ++c) {
+        const Vector corner((c & 1) ? worldMax.x : worldMin.x, (c & 2) ? worldMax.y : worldMin.y,
+                            (c & 4) ? worldMax.z : worldMin.z, 1.0f);
+        Vector p;
+        toMesh.transformPoint(p, corner);
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], p[a]);
+            hi[a] = std::max(hi[a], p[a]);
+        }
+    }
+    Phy::GridWalk grid;
+    Phy::BeginGridWalk(grid, mesh, lo, hi);
+    while (const unsigned char* collection = Phy::NextGridCollection(grid)) {
+        for (std::uint32_t t = 0; t < Phy::TreeCount(collection); ++t) {
+            Phy::TreeWalkCursor cursor;
+            if (!Phy::BeginTreeWalk(cursor, collection, t, lo, hi)) continue;
+            std::uint16_t triangle;
+            while (Phy::NextTreeTriangle(cursor, triangle)) {
+                Vector corners[3];
+                Phy::GetGridTriangle(mesh, triangle, corners, nullptr);
+                if (!visitor->Visit(corners, shape, shapeWorld, triangle)) return;
+            }
+        }
+    }
+}
+
+::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* CreateTriangleMeshBody(
+    ::Varn::Kiva::Engine::Kinet::RigidDynamics::World* world, const ByteArray& bytes) {
+    if (!world || bytes.IsEmpty()) return nullptr;
+    auto* body = world->CreateRigidBody();
+    if (!body) return nullptr;
+    Shape* shape = body->AddTriangleMeshShape(bytes.GetData(), nullptr, Vector(1, 1, 1, 0), nullptr, bytes.GetCount());
+    if (!shape || !shape->GetShapeData() || !shape->GetShapeData()->meshData) {
+        delete body;
+        return nullptr;
+    }
+    return body;
+}
 
 bool BuildTriangleMeshGrid(ByteArray& out, const Vector* vertices, std::uint32_t vertexCount,
                            const std::uint16_t* indices, std::uint32_t indexCount, const std::uint16_t* attributes,

@@ -4,13 +4,74 @@
 #pragma once
 #include <cstdint>
 
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/Primitives.h>
 #include <Kiva/Engine/Lay/Calyra/Common/DynamicArray.h>
+
+namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
+class RigidBody;
+class Shape;
+class World;
+}  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics
 
 namespace Varn::Kiva::Engine::Lay::Default::External::Kinet::CollisionUtils {
 
 using Vector = ::Varn::Kiva::Engine::Math::Vector;
+using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
 using ByteArray = Calyra::Common::TDynamicArray<unsigned char>;
+using Shape = ::Varn::Kiva::Engine::Kinet::RigidDynamics::Shape;
+using Triangle = ::Varn::Kiva::Engine::Kinet::RigidDynamics::Detail::Triangle;
+
+// Told each triangle of a mesh walk: corners in the mesh's own unscaled space (w = 1).
+class ILayKinetTriangleMeshTriangleVisitor {
+public:
+    virtual ~ILayKinetTriangleMeshTriangleVisitor() = default;
+    // False stops the walk.
+    virtual bool Visit(const Vector corners[3], const Shape* shape, const Matrix44& shapeWorld,
+                       std::uint16_t triangle) = 0;
+};
+
+// Collects the ids (and on request the world corners) of the triangles a walk meets that
+// pass the optional detector.
+class LayKinetCollectTriangleMeshPolygonInfoVisitor : public ILayKinetTriangleMeshTriangleVisitor {
+public:
+    class INarrowPhaseCollisionDetector {
+    public:
+        virtual ~INarrowPhaseCollisionDetector() = default;
+        virtual bool Detect(const Vector corners[3], const Shape* shape, const Matrix44& shapeWorld,
+                            std::uint16_t triangle) = 0;
+    };
+    // An oriented box against each triangle taken into world space.
+    class _BoxTriangleNarrowPhaseCollisionDetector : public INarrowPhaseCollisionDetector {
+    public:
+        explicit _BoxTriangleNarrowPhaseCollisionDetector(
+            const ::Varn::Kiva::Engine::Kinet::RigidDynamics::Detail::OrientedBox& box)
+            : box_(box) {}
+        bool Detect(const Vector corners[3], const Shape* shape, const Matrix44& shapeWorld,
+                    std::uint16_t triangle) override;
+
+    private:
+        ::Varn::Kiva::Engine::Kinet::RigidDynamics::Detail::OrientedBox box_;
+    };
+
+    bool Visit(const Vector corners[3], const Shape* shape, const Matrix44& shapeWorld, std::uint16_t triangle) override;
+
+    INarrowPhaseCollisionDetector* Detector = nullptr;
+    Calyra::Common::TDynamicArray<std::uint16_t> TriangleIds;
+    bool CollectTriangles = false;
+    Calyra::Common::TDynamicArray<Triangle> Triangles;
+};
+
+// Walks the triangles of a triangle-mesh shape whose leaves meet a world box; a shape
+// without mesh data is not walked. The walk takes no memory, so the scratch flag changes
+// nothing.
+void VisitTriangleMeshTriangles(const Shape* shape, const Matrix44& shapeWorld, const Vector& worldMin,
+                                const Vector& worldMax, ILayKinetTriangleMeshTriangleVisitor* visitor, bool flag);
+// A new body in the world with one triangle-mesh shape on the bytes (scale 1), or null for
+// empty bytes or bytes that fail the mesh check. The bytes must outlive the body.
+::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* CreateTriangleMeshBody(
+    ::Varn::Kiva::Engine::Kinet::RigidDynamics::World* world, const ByteArray& bytes);
 
 // An extra data block carried with a mesh (kind 30: the attribute table).
 struct MeshItem {
