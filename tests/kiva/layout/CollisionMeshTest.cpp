@@ -492,4 +492,60 @@ TEST_F(MeshShapeWalkTest, MeshBodiesFromBytes) {
     EXPECT_NE(messages.all.find("GridBinary is not valid"), std::string::npos);
 }
 
+
+TEST_F(MeshShapeWalkTest, ShapeAndBodyBounds) {
+    auto* body = world->CreateRigidBody();
+    ASSERT_NE(body, nullptr);
+    CU::Matrix44 at;
+    at.setIdentity();
+    at[3] = Vector(1, 2, 3, 1);
+    Vector box[2];
+    struct Case {
+        const char* name;
+        CU::Shape* shape;
+        Vector min, max;
+    };
+    CU::Shape* plane = body->AddPlaneShape(Vector(0, 1, 0, 0));
+    const Case cases[] = {
+        // Capsules and half spheres where the world tests them (centred capsule, y from -0.375 to 0.625).
+        {"capsule", body->AddCapsuleShape(0.5f, 2), Vector(0.5f, 0.5f, 2.5f, 1), Vector(1.5f, 3.5f, 3.5f, 1)},
+        {"half sphere", body->AddHemiSphereShape(Vector(2, 2, 2, 0)), Vector(-1, 1.25f, 1, 1), Vector(3, 3.25f, 5, 1)},
+        {"box", body->AddBoxShape(Vector(1, 2, 3, 0)), Vector(0, 0, 0, 1), Vector(2, 4, 6, 1)},
+        {"sphere", body->AddSphereShape(1.5f), Vector(-0.5f, 0.5f, 1.5f, 1), Vector(2.5f, 3.5f, 4.5f, 1)},
+        {"cylinder", body->AddCylinderShape(0.5f, 3), Vector(0.5f, 0.5f, 2.5f, 1), Vector(1.5f, 3.5f, 3.5f, 1)},
+    };
+    for (const Case& c : cases) {
+        CU::ComputeShapeBounds(c.shape, at, box);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_FLOAT_EQ(box[0][a], c.min[a]) << c.name << " axis " << a;
+            EXPECT_FLOAT_EQ(box[1][a], c.max[a]) << c.name << " axis " << a;
+        }
+    }
+    // An ellipsoid turned a quarter about z: its x and y radii trade places, exactly.
+    CU::Matrix44 turned;
+    turned.setIdentity();
+    turned[0] = Vector(0, 1, 0, 0);
+    turned[1] = Vector(-1, 0, 0, 0);
+    CU::ComputeShapeBounds(body->AddEllipseShape(Vector(1, 3, 2, 0)), turned, box);
+    EXPECT_FLOAT_EQ(box[1].x, 3.0f);
+    EXPECT_FLOAT_EQ(box[1].y, 1.0f);
+    EXPECT_FLOAT_EQ(box[1].z, 2.0f);
+    CU::ComputeShapeBounds(plane, at, box);
+    EXPECT_TRUE(std::isnan(box[0].x) && std::isnan(box[1].w));
+
+    // The body's list runs newest first, so the plane made first is its last shape: NaN wins.
+    body->SetPosition(Vector(10, 0, 0, 1));
+    CU::ComputeBodyBounds(box, body);
+    EXPECT_TRUE(std::isnan(box[0].x) && std::isnan(box[1].y));
+    // Without it the union of the rest; a plane in front is overridden by the shapes after it.
+    body->RemoveShape(plane);
+    body->AddPlaneShape(Vector(0, 1, 0, 0));
+    CU::ComputeBodyBounds(box, body);
+    EXPECT_FLOAT_EQ(box[0].x, 8.0f);   // the half sphere
+    EXPECT_FLOAT_EQ(box[1].z, 3.0f);   // the box
+    EXPECT_FLOAT_EQ(box[0].y, -3.0f);  // the ellipsoid
+    EXPECT_FLOAT_EQ(box[1].y, 3.0f);
+    delete body;
+}
+
 }  // namespace

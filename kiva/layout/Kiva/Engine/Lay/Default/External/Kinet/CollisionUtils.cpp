@@ -10,6 +10,7 @@
 
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/MeshBinary.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/TreeWalk.h>
@@ -497,6 +498,63 @@ void VisitTriangleMeshTriangles(const Shape* shape, const Matrix44& shapeWorld, 
                 Phy::GetGridTriangle(mesh, triangle, corners, nullptr);
                 if (!visitor->Visit(corners, shape, shapeWorld, triangle)) return;
             }
+        }
+    }
+}
+
+void ComputeShapeBounds(const Shape* shape, const Matrix44& m, Vector box[2]) {
+    namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    box[0] = box[1] = Vector(nan, nan, nan, nan);
+    const RD::ShapeData* s = shape ? shape->GetShapeData() : nullptr;
+    if (!s) return;
+    auto oriented = [&](const Vector& half) {
+        const auto b = Phy::BoundBox(Vector(half.x, half.y, half.z, 0), m);
+        box[0] = b.min;
+        box[1] = b.max;
+    };
+    switch (s->kind) {
+    case RD::kBox: oriented(s->params); return;
+    case RD::kSphere: Phy::SphereBounds(*s, m, box[0], box[1]); return;
+    case RD::kCapsule: Phy::CapsuleBounds(*s, m, box[0], box[1]); return;  // about its centre
+    case RD::kCylinder: oriented(Vector(s->params.x, s->params.y / 2, s->params.x, 0)); return;
+    case RD::kEllipse: {
+        // Exact: per world axis, the length of the radii-scaled column.
+        float half[3];
+        for (int j = 0; j < 3; ++j) {
+            float sum = 0.0f;
+            for (int i = 0; i < 3; ++i) {
+                const float v = s->params[i] * m[i][j];
+                sum += v * v;
+            }
+            half[j] = std::sqrt(sum);
+        }
+        const Vector& t = m[3];
+        box[0] = Vector(t.x - half[0], t.y - half[1], t.z - half[2], 1.0f);
+        box[1] = Vector(t.x + half[0], t.y + half[1], t.z + half[2], 1.0f);
+        return;
+    }
+    case RD::kHemiSphere: Phy::HemiSphereBounds(*s, m, box[0], box[1]); return;  // -0.375 to +0.625 of y
+    default: return;
+    }
+}
+
+void ComputeBodyBounds(Vector box[2], const ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    box[0] = box[1] = Vector(nan, nan, nan, nan);
+    if (!body) return;
+    const Matrix44 bodyMatrix = body->GetMatrix();
+    for (const Shape* shape = body->GetFirstShape(); shape; shape = shape->GetNext()) {
+        const auto* s = shape->GetShapeData();
+        if (!s) continue;
+        Matrix44 world;
+        bodyMatrix.multiply(world, s->local);
+        Vector b[2];
+        ComputeShapeBounds(shape, world, b);
+        // Packed minimum and maximum: a NaN on either side gives the shape's value.
+        for (int a = 0; a < 4; ++a) {
+            box[0][a] = (std::isnan(box[0][a]) || std::isnan(b[0][a])) ? b[0][a] : std::min(box[0][a], b[0][a]);
+            box[1][a] = (std::isnan(box[1][a]) || std::isnan(b[1][a])) ? b[1][a] : std::max(box[1][a], b[1][a]);
         }
     }
 }

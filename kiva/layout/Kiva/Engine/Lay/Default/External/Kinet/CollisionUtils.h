@@ -68,6 +68,12 @@ public:
 // nothing.
 void VisitTriangleMeshTriangles(const Shape* shape, const Matrix44& shapeWorld, const Vector& worldMin,
                                 const Vector& worldMax, ILayKinetTriangleMeshTriangleVisitor* visitor, bool flag);
+// World box of one shape at its world matrix; planes, hulls, meshes and unknown kinds give
+// NaN in every component. Capsules and half spheres are bounded where the world tests them.
+void ComputeShapeBounds(const Shape* shape, const Matrix44& shapeWorld, Vector box[2]);
+// Union of the world boxes of the body's shapes, first to last, as packed minimum and
+// maximum: where either side is NaN the later shape's value is taken. No shapes: NaN.
+void ComputeBodyBounds(Vector box[2], const ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body);
 // A new body in the world with one triangle-mesh shape on the bytes (scale 1), or null for
 // empty bytes or bytes that fail the mesh check. The bytes must outlive the body.
 ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* CreateTriangleMeshBody(
