@@ -257,11 +257,11 @@ Shape* RigidBody::AddHemiSphereShape(const Vector& radii) {
 Shape* RigidBody::AddConvexShape() { return LinkNewShape(new ConvexShape(this)); }
 
 Shape* RigidBody::AddTriangleMeshShape(const void* meshData, const void*, const Vector& scale,
-                                       IMeshDataMapper* mapper) {
+                                       IMeshDataMapper* mapper, std::size_t meshSize) {
     TriangleMeshShape* mesh = new TriangleMeshShape(this, scale);
     Shape* s = LinkNewShape(mesh);
     if (s && meshData) {
-        MeshHolder* holder = new MeshHolder(meshData, mapper);
+        MeshHolder* holder = new MeshHolder(meshData, meshSize, mapper);
         if (holder) mesh->SetMeshHolder(holder, true);
     }
     return s;

@@ -71,8 +71,9 @@ public:
     Shape* AddHemiSphereShape(const Vector& radii);
     Shape* AddConvexShape();
     // meshData may be null; with it a mesh holder (optionally over a mapper) is attached and owned.
+    // meshSize is the size of the block the mesh binary lies in (its check reads nothing past it).
     Shape* AddTriangleMeshShape(const void* meshData, const void* unused, const Vector& scale,
-                                IMeshDataMapper* mapper);
+                                IMeshDataMapper* mapper, std::size_t meshSize);
     // Unlinks and deletes a shape of this body; a shape of another body stops the program.
     void RemoveShape(Shape* shape);
 

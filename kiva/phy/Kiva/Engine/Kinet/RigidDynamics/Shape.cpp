@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/WorldCore.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/MeshBinary.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
 
@@ -156,8 +157,9 @@ void ConvexShape::SetBounds(const Vector& min, const Vector& max) {
 
 float ConvexShape::GetBoundingRadius() const { return BoundsRadius(convex_.boundsMin, convex_.boundsMax); }
 
-MeshHolder::MeshHolder(const void* meshData, IMeshDataMapper* mapper) : mapper_(mapper) {
+MeshHolder::MeshHolder(const void* meshData, std::size_t meshSize, IMeshDataMapper* mapper) : mapper_(mapper) {
     meshData_ = mapper ? mapper->MapOnce(meshData) : meshData;
+    if (meshData_ && !Detail::CheckGridBinary(meshData_, meshSize)) meshData_ = nullptr;
 }
 
 MeshHolder::~MeshHolder() { Free(buffer_); }

@@ -3,6 +3,7 @@
 // body's Add...Shape calls and lives until RigidBody::RemoveShape, its body's destruction or
 // the world's shutdown; its record index never changes while it lives.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include <Kiva/Engine/Kinet/Base/Memory/Array.h>
@@ -150,11 +151,12 @@ public:
     virtual const void* MapOnce(const void* stored) = 0;
 };
 
-// Holds a triangle mesh's data (mesh collision binary) and its optional mapper. The mesh
-// data is trusted: it comes from a checked physics resource or the layout's own builder.
+// Holds a triangle mesh's data (mesh collision binary) and its optional mapper. The binary
+// is checked once, as mapped when the holder is made, against the size of the block that
+// carries it; one that fails leaves the shape without mesh data (no contacts, no hits).
 class MeshHolder : public Base::Memory::Allocatable {
 public:
-    MeshHolder(const void* meshData, IMeshDataMapper* mapper);
+    MeshHolder(const void* meshData, std::size_t meshSize, IMeshDataMapper* mapper);
     ~MeshHolder();
     MeshHolder(const MeshHolder&) = delete;
     MeshHolder& operator=(const MeshHolder&) = delete;

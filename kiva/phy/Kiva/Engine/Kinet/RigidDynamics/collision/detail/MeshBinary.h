@@ -1,0 +1,72 @@
+// Reader of the mesh collision binary (grid, tree collections, quantised trees); the layout
+// is written down in MeshBinary.txt beside this file. The layout's collision tools build
+// these binaries; physics resources carry them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include <Kiva/Engine/Kinet/RigidDynamics/Records.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/TreeWalk.h>
+
+namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail {
+
+constexpr std::uint16_t kGridBinaryVersion = 530;
+constexpr std::uint16_t kTreeCollectionVersion = 256;
+constexpr std::uint32_t kGridCellsPerAxis = 8;
+constexpr std::uint32_t kGridCellCount = 512;
+constexpr std::uint32_t kGridHeaderSize = 128;
+constexpr std::uint32_t kCollectionHeaderSize = 80;
+constexpr std::uint32_t kTreeHeaderSize = 80;
+
+// Checks a grid binary of size bytes before anything walks it: every table and array inside
+// it, cell runs ending inside the cell list, collection numbers below 512 and the collection
+// count, collections and trees inside the binary, escape indices moving forward, leaves,
+// triangle numbers and vertex indices inside their arrays, items inside the binary. A failure
+// logs the "not valid" message of the failing structure and gives false. A wrong version is
+// logged but does not fail a binary whose structure holds.
+bool CheckGridBinary(const void* data, std::size_t size);
+
+// Cells and collections of a checked binary overlapping a box in mesh space; each collection
+// is returned once per walk.
+struct GridWalk {
+    const unsigned char* binary = nullptr;
+    std::int32_t lo[3] = {0, 0, 0};
+    std::int32_t hi[3] = {-1, -1, -1};
+    std::int32_t cell[3] = {0, 0, 0};
+    std::uint32_t entry = 0;     // position in the current cell's run
+    bool inCell = false;
+    bool done = true;
+    std::uint64_t seen[kGridCellCount / 64] = {};
+};
+// cellScale multiplies the per-axis cell scale (the shape's scale for a walk in scaled space).
+void BeginGridWalk(GridWalk& walk, const unsigned char* binary, const Vector& boxMin, const Vector& boxMax,
+                   const Vector* cellScale = nullptr);
+// The next collection header, or null at the end.
+const unsigned char* NextGridCollection(GridWalk& walk);
+
+// Triangles of one tree whose leaves overlap a box.
+struct TreeWalkCursor {
+    const QuantizedNode* base = nullptr;
+    const QuantizedNode* node = nullptr;
+    const QuantizedNode* end = nullptr;
+    const unsigned char* ids = nullptr;
+    QuantizedQuery query{};
+    std::uint32_t entry = 0;
+    std::int32_t left = 0;  // triangles still to give from the current leaf
+};
+std::uint32_t TreeCount(const unsigned char* collection);
+const unsigned char* GetTree(const unsigned char* collection, std::uint32_t index);
+// False (nothing to walk) when the box misses the tree's box; with scale the tree box is
+// scaled before the test and the box divided by it before quantising.
+bool BeginTreeWalk(TreeWalkCursor& cursor, const unsigned char* collection, std::uint32_t index,
+                   const Vector& boxMin, const Vector& boxMax, const Vector* scale = nullptr);
+bool NextTreeTriangle(TreeWalkCursor& cursor, std::uint16_t& triangle);
+
+// Counts and records of a checked binary.
+std::uint32_t GridTriangleCount(const unsigned char* binary);
+std::uint32_t GridVertexCount(const unsigned char* binary);
+// The three corners (w = 1) and the attribute word of a triangle.
+void GetGridTriangle(const unsigned char* binary, std::uint16_t triangle, Vector out[3], std::uint16_t* attribute);
+void GetGridBox(const unsigned char* binary, Vector& min, Vector& max);
+
+}  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail
