@@ -1,5 +1,6 @@
 #include <app/common/zone/ZoneStateAction.h>
 
+#include <app/common/zone/DeadCharaManager.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -45,6 +46,7 @@ std::int32_t ZoneStateAction::run(ZoneActionRecord& record) {
 }
 
 void ZoneStateAction::reset() {
+    deadCharaManager().releaseAll(&fieldEffect_);
     fieldSuspend_ = 0;
     operationLock_ = 0;
     population_ = 0;

@@ -34,7 +34,8 @@ public:
     // Runs the head action; a completed one (any answer but 0) leaves the ring and the next
     // one is tried at once.
     void update();
-    // Zone start-up: clears the held field resources and the reference counters, never the ring.
+    // Zone start-up: releases the held field effect and the dead character's icon and clears
+    // the reference counters, never the ring.
     void reset();
 
     std::uint16_t count() const { return count_; }
@@ -45,6 +46,7 @@ public:
     std::int32_t fieldSuspendCount() const { return fieldSuspend_; }
     std::int32_t operationLockCount() const { return operationLock_; }
     std::int32_t populationCount() const { return population_; }
+    std::int32_t heldFieldEffect() const { return fieldEffect_; }
 
 protected:
     // One step of the record's work: 0 not yet done, anything else done. Kinds without work
@@ -58,6 +60,7 @@ private:
     std::uint16_t count_ = 0;
     std::int32_t lastLoggedKind_ = -1;
     bool absenceSaid_ = false;
+    std::int32_t fieldEffect_ = -1;
     volatile std::int32_t fieldSuspend_ = 0;
     volatile std::int32_t operationLock_ = 0;
     volatile std::int32_t population_ = 0;

@@ -11,6 +11,11 @@ namespace vireo::zone {
 namespace {
 
 constexpr std::uint32_t kReportRole = 1;
+constexpr std::int32_t kTicksPerSecond = 300000;
+constexpr std::int32_t kInputDelayTicks = 100000;  // a third of a second
+constexpr std::uint32_t kPauseButton = 0x8000;
+constexpr float kTimerLimits[2] = {5.0f, 1.0f};
+constexpr std::uint32_t kNowLoadingTimerBit = 4;
 constexpr std::int32_t kHudPauseBit = 8;
 
 // Action kinds queued by entry steps.
@@ -189,9 +194,44 @@ void ZoneStateMachine::setState(ZoneState state) {
     unlock();
 }
 
-void ZoneStateMachine::update(std::uint32_t /*frameTicks*/) {
+void ZoneStateMachine::update(std::uint32_t frameTicks) {
     lock();
     runner_->update();
+    unlock();
+    const float step = float(frameTicks) / float(kTicksPerSecond);
+    for (int i = 0; i < 2; ++i) {
+        Timer& timer = timers_[i];
+        if (timer.state != 1) continue;
+        timer.seconds += step;
+        if (timer.seconds >= kTimerLimits[i]) {
+            services_->showNowLoading(loadingKindFlag_ != 0 ? 2 : 0, kNowLoadingTimerBit);
+            timer.state = 2;
+        }
+    }
+}
+
+void ZoneStateMachine::startLoadingTimer(LoadingTimer timer, bool kindFlag) {
+    timers_[timer] = Timer{0.0f, 1};
+    loadingKindFlag_ = kindFlag ? 1 : 0;
+}
+
+void ZoneStateMachine::stopLoadingTimer(LoadingTimer timer) { timers_[timer] = Timer{}; }
+
+void ZoneStateMachine::resetInputDelay() { inputDelay_ = 0; }
+
+void ZoneStateMachine::updateInput(std::uint32_t frameTicks, std::uint32_t buttons) {
+    lock();
+    if (inputDelay_ + std::int64_t(frameTicks) < kInputDelayTicks) {
+        inputDelay_ += std::int32_t(frameTicks);
+        buttons = 0;
+    } else {
+        inputDelay_ = kInputDelayTicks;
+    }
+    if ((buttons & kPauseButton) != 0 && services_->isPauseReady()) {
+        resetInputDelay();
+        fireTrigger(TRG_PAUSE_REQ, 0, nullptr);
+    }
+    blocked_ = isBlockedZoneState(getStateValue());
     unlock();
 }
 

@@ -49,6 +49,10 @@ public:
     virtual bool cinemaModeBit() { return false; }
     virtual void setCinemaModeBit(bool /*on*/) {}
     virtual void callScript(const char* /*name*/, std::int32_t /*argument*/) {}
+    virtual void showNowLoading(std::int32_t /*kind*/, std::uint32_t /*requestBit*/) {}
+    // Input: whether a pause press is taken now (the GUI's screens, the scene camera, the deny
+    // counter and the battle's own rule together).
+    virtual bool isPauseReady() { return true; }
 };
 
 class ZoneStateMachine : public Gf::GfStateMachine<ZoneState, ZoneTrigger, kZoneStateCount> {
@@ -92,6 +96,20 @@ public:
     void update(std::uint32_t frameTicks);
     // Refreshes the blocked bit from the current state (the last step of the input step).
     void refreshBlocked();
+
+    // The per-frame input step for a pad button word: below 100000 ticks since the last
+    // accepted request every press is ignored; a 0x8000 press asks for a pause when allowed.
+    void updateInput(std::uint32_t frameTicks, std::uint32_t buttons);
+    void resetInputDelay();
+    std::int32_t inputDelay() const { return inputDelay_; }
+
+    // Loading-screen timers: A fires after 5.0 s of frame ticks, B after 1.0 s, each once
+    // until started again. kindFlag chooses the screen kind (2 set, 0 clear).
+    enum LoadingTimer { kTimerA = 0, kTimerB = 1 };
+    void startLoadingTimer(LoadingTimer timer, bool kindFlag);
+    void stopLoadingTimer(LoadingTimer timer);
+    // 0 idle, 1 running, 2 fired.
+    std::int32_t loadingTimerState(LoadingTimer timer) const { return timers_[timer].state; }
 
     // Succession slots: slot 1 for the field-event states, slot 0 otherwise.
     void setSuccessionRecord(std::int32_t state, const void* record, const char* name16);
@@ -142,6 +160,13 @@ private:
     std::int32_t inputSuspend_ = 0;
     std::int32_t storedCinemaBit_ = 0;
     bool blocked_ = false;
+    std::int32_t inputDelay_ = 0;
+    struct Timer {
+        float seconds = 0.0f;
+        std::int32_t state = 0;
+    };
+    Timer timers_[2];
+    std::int32_t loadingKindFlag_ = 1;
 };
 
 }  // namespace vireo::zone

@@ -38,6 +38,12 @@ public:
         return true;
     }
     void changeOperationCounter(std::int32_t delta) override { operation += delta; }
+    void showNowLoading(std::int32_t kind, std::uint32_t bit) override {
+        ++shown;
+        lastKind = kind;
+        lastBit = bit;
+    }
+    bool isPauseReady() override { return pauseAllowed; }
 
     std::atomic<std::int32_t> denyValue{0};
     std::atomic<std::int32_t> operation{1};
@@ -45,6 +51,10 @@ public:
     std::atomic<bool> paused{false};
     std::atomic<std::uint32_t> lastPauseFlags{0};
     std::atomic<bool> battleInfo{false};
+    std::atomic<bool> pauseAllowed{true};
+    int shown = 0;
+    std::int32_t lastKind = -1;
+    std::uint32_t lastBit = 0;
 };
 
 // A runner whose actions of chosen kinds complete and send the trigger they would send.
@@ -375,6 +385,63 @@ TEST_F(ZoneStateTest, CompletedActionsRunOnInTheSameFrame) {
     // the pause state's count and the field idle's balance.
     EXPECT_EQ(services.denyValue, deny + 2);
     EXPECT_EQ(services.operation, operation - 1);
+}
+
+TEST_F(ZoneStateTest, InputDelayGatesEveryPress) {
+    struct Case {
+        std::vector<std::uint32_t> ticks;  // one frame each, the pause button held throughout
+        bool allowed;
+        int expectedState;
+    };
+    const Case cases[] = {
+        {{99999}, true, z::STATE_FIELD_IDLE},               // below the delay: ignored
+        {{50000, 49999}, true, z::STATE_FIELD_IDLE},        // still below after two frames
+        {{100000}, true, z::STATE_FIELD_PAUSE_WAIT},        // at the delay: taken
+        {{60000, 40000}, true, z::STATE_FIELD_PAUSE_WAIT},  // reached over two frames
+        {{100000}, false, z::STATE_FIELD_IDLE},             // a pause not allowed now
+    };
+    for (const Case& c : cases) {
+        Services services;
+        services.pauseAllowed = c.allowed;
+        z::ZoneStateMachine machine(&services);
+        machine.setState(z::STATE_FIELD_IDLE);
+        for (std::uint32_t t : c.ticks) machine.updateInput(t, 0x8000);
+        EXPECT_EQ(machine.getStateValue(), c.expectedState) << c.ticks.size() << " " << c.ticks[0];
+    }
+    // An accepted press restarts the delay; the blocked bit follows the state.
+    Services services;
+    z::ZoneStateMachine machine(&services);
+    machine.setState(z::STATE_FIELD_IDLE);
+    machine.updateInput(300000, 0);
+    EXPECT_EQ(machine.inputDelay(), 100000);
+    machine.updateInput(1, 0x8000);
+    EXPECT_EQ(machine.inputDelay(), 0);
+    EXPECT_TRUE(machine.isBlocked());
+}
+
+TEST_F(ZoneStateTest, LoadingTimersFireOnceAfterTheirTime) {
+    Services services;
+    z::ZoneStateMachine machine(&services);
+    machine.startLoadingTimer(z::ZoneStateMachine::kTimerA, false);
+    machine.startLoadingTimer(z::ZoneStateMachine::kTimerB, true);
+    // Quarter-second frames (75000 ticks) add up exactly.
+    for (int frame = 0; frame < 3; ++frame) machine.update(75000);
+    EXPECT_EQ(services.shown, 0);
+    machine.update(75000);  // 1.0 s: B fires
+    EXPECT_EQ(services.shown, 1);
+    EXPECT_EQ(services.lastKind, 2);
+    EXPECT_EQ(services.lastBit, 4u);
+    EXPECT_EQ(machine.loadingTimerState(z::ZoneStateMachine::kTimerB), 2);
+    EXPECT_EQ(machine.loadingTimerState(z::ZoneStateMachine::kTimerA), 1);
+    for (int frame = 0; frame < 15; ++frame) machine.update(75000);  // 4.75 s
+    EXPECT_EQ(services.shown, 1);
+    machine.update(75000);  // 5.0 s: A fires
+    EXPECT_EQ(services.shown, 2);
+    for (int frame = 0; frame < 100; ++frame) machine.update(75000);
+    EXPECT_EQ(services.shown, 2);
+    EXPECT_EQ(machine.loadingTimerState(z::ZoneStateMachine::kTimerA), 2);
+    machine.stopLoadingTimer(z::ZoneStateMachine::kTimerA);
+    EXPECT_EQ(machine.loadingTimerState(z::ZoneStateMachine::kTimerA), 0);
 }
 
 // Three threads cycle the pause road while each also runs frames; the machine stays on the
