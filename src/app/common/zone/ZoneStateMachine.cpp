@@ -16,6 +16,9 @@ constexpr std::int32_t kInputDelayTicks = 100000;  // a third of a second
 constexpr std::uint32_t kPauseButton = 0x8000;
 constexpr float kTimerLimits[2] = {5.0f, 1.0f};
 constexpr std::uint32_t kNowLoadingTimerBit = 4;
+constexpr std::int32_t kFirstSystemScreenMode = 15;
+constexpr std::int32_t kLastSystemScreenMode = 19;
+constexpr std::int32_t kMainStateSystemEnd = 11;
 constexpr std::int32_t kHudPauseBit = 8;
 
 // Action kinds queued by entry steps.
@@ -216,6 +219,46 @@ void ZoneStateMachine::startLoadingTimer(LoadingTimer timer, bool kindFlag) {
 }
 
 void ZoneStateMachine::stopLoadingTimer(LoadingTimer timer) { timers_[timer] = Timer{}; }
+
+bool ZoneStateMachine::isPauseRequestAllowed() {
+    const std::int32_t mode = services_->guiMode();
+    if (mode >= kFirstSystemScreenMode && mode <= kLastSystemScreenMode) return false;
+    const std::int32_t state = getStateValue();
+    return services_->eventSkipMode() ? isPauseZoneState(state) : isEventPauseZoneState(state);
+}
+
+void ZoneStateMachine::requestPause(std::uint32_t flags) {
+    if (!services_->isMainThread()) {
+        lock();
+        while (blocked_) {
+            unlock();
+            if (services_->mainState() == kMainStateSystemEnd) {
+                services_->deny(false);
+                return;
+            }
+            services_->waitForInterval();
+            lock();
+        }
+        services_->deny(false);
+        unlock();
+    } else {
+        services_->deny(false);
+    }
+    services_->pauseApplication(true, flags);
+}
+
+bool ZoneStateMachine::tryPauseInFieldIdle(std::uint32_t flags) {
+    if (getStateValue() != STATE_FIELD_IDLE || services_->denyCounter() != 0) return false;
+    if (services_->isApplicationPaused()) return false;
+    services_->deny(false);
+    services_->pauseApplication(true, flags);
+    return true;
+}
+
+void ZoneStateMachine::resumeApplication(bool allow, std::uint32_t flags) {
+    services_->pauseApplication(false, flags);
+    if (allow) services_->deny(true);
+}
 
 void ZoneStateMachine::resetInputDelay() { inputDelay_ = 0; }
 

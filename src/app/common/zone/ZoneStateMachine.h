@@ -53,6 +53,8 @@ public:
     // Input: whether a pause press is taken now (the GUI's screens, the scene camera, the deny
     // counter and the battle's own rule together).
     virtual bool isPauseReady() { return true; }
+    // The GUI manager's current mode (system screens are 15-19); -1 without a GUI.
+    virtual std::int32_t guiMode() { return -1; }
 };
 
 class ZoneStateMachine : public Gf::GfStateMachine<ZoneState, ZoneTrigger, kZoneStateCount> {
@@ -75,6 +77,9 @@ public:
     bool isBattleState() const { return isBattleZoneState(getStateValue()); }
     bool isInputSuspended() const { return inputSuspend_ != 0 || isInputSuspendedZoneState(getStateValue()); }
     bool isSkipState();
+    // False on the GUI's system screens; otherwise whether the state is a pause state (in
+    // event-skip mode) or an event pause state.
+    bool isPauseRequestAllowed();
     bool isFieldEventState();
 
     // Triggers from the actions: under the lock, the answer ignored by callers.
@@ -87,6 +92,15 @@ public:
     bool sendTriggerAtEncount(ZoneTrigger trigger, std::intptr_t argument, const char* succession);
     // Lock held by the caller. A transition into a reserved state is refused with a report.
     bool fireTrigger(ZoneTrigger trigger, std::intptr_t argument, const char* succession);
+
+    // Pauses the game for a caller's own screen. Off the main thread it first waits, one
+    // application interval at a time and without the lock, until the machine is no longer
+    // blocked; it gives up (counting the deny but not pausing) when the game is shutting down.
+    void requestPause(std::uint32_t flags);
+    // Only in field idle with no reason not to pause: pauses and answers true.
+    bool tryPauseInFieldIdle(std::uint32_t flags);
+    // Resumes; with allow also gives back the deny count the pause took.
+    void resumeApplication(bool allow, std::uint32_t flags);
 
     // Changes straight to the state unless it is current (the first call always enters).
     void setState(ZoneState state);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -44,6 +45,12 @@ public:
         lastBit = bit;
     }
     bool isPauseReady() override { return pauseAllowed; }
+    std::int32_t guiMode() override { return gui; }
+    std::int32_t mainState() override { return main; }
+    void waitForInterval() override {
+        ++intervals;
+        if (onInterval) onInterval(intervals);
+    }
 
     std::atomic<std::int32_t> denyValue{0};
     std::atomic<std::int32_t> operation{1};
@@ -52,6 +59,10 @@ public:
     std::atomic<std::uint32_t> lastPauseFlags{0};
     std::atomic<bool> battleInfo{false};
     std::atomic<bool> pauseAllowed{true};
+    std::int32_t gui = -1;
+    std::atomic<std::int32_t> main{5};
+    std::atomic<int> intervals{0};
+    std::function<void(int)> onInterval;
     int shown = 0;
     std::int32_t lastKind = -1;
     std::uint32_t lastBit = 0;
@@ -442,6 +453,83 @@ TEST_F(ZoneStateTest, LoadingTimersFireOnceAfterTheirTime) {
     EXPECT_EQ(machine.loadingTimerState(z::ZoneStateMachine::kTimerA), 2);
     machine.stopLoadingTimer(z::ZoneStateMachine::kTimerA);
     EXPECT_EQ(machine.loadingTimerState(z::ZoneStateMachine::kTimerA), 0);
+}
+
+TEST_F(ZoneStateTest, PauseRequestRules) {
+    Services services;
+    z::ZoneStateMachine machine(&services);
+    machine.setState(z::STATE_EVENT_ON_FIELD_PAUSE);
+    EXPECT_TRUE(machine.isPauseRequestAllowed());
+    services.gui = 17;  // a system screen
+    EXPECT_FALSE(machine.isPauseRequestAllowed());
+    services.gui = 3;
+    machine.setState(z::STATE_FIELD_IDLE);
+    EXPECT_FALSE(machine.isPauseRequestAllowed());
+
+    // Field idle with no reason not to pause: only the zero deny counter lets it pause.
+    services.denyValue = 1;
+    EXPECT_FALSE(machine.tryPauseInFieldIdle(2));
+    EXPECT_FALSE(services.paused);
+    services.denyValue = 0;
+    EXPECT_TRUE(machine.tryPauseInFieldIdle(2));
+    EXPECT_TRUE(services.paused);
+    EXPECT_EQ(services.denyValue, 1);
+    EXPECT_FALSE(machine.tryPauseInFieldIdle(2));  // already paused
+    machine.resumeApplication(true, 2);
+    EXPECT_FALSE(services.paused);
+    EXPECT_EQ(services.denyValue, 0);
+}
+
+// From another thread a pause request waits while the machine is blocked, one interval at a
+// time, and gives up when the game shuts down.
+TEST_F(ZoneStateTest, PauseRequestFromAnotherThreadWaitsForTheBlock) {
+    Services services;
+    auto runner = std::make_unique<Runner>();
+    Runner* actions = runner.get();
+    z::ZoneStateMachine machine(&services, std::move(runner));
+    actions->machine = &machine;
+    actions->answers[0] = z::TRG_PAUSE_DONE;
+    actions->answers[1] = z::TRG_PAUSE_DONE;
+    machine.setState(z::STATE_FIELD_IDLE);
+    machine.sendTrigger(z::TRG_PAUSE_REQ);
+    machine.update(0);
+    machine.refreshBlocked();
+    ASSERT_TRUE(machine.isBlocked());
+    services.paused = false;
+    // The third interval: the player leaves the pause on the main thread.
+    services.onInterval = [&](int n) {
+        if (n != 3) return;
+        machine.sendTrigger(z::TRG_PAUSE_REQ);
+        machine.update(0);
+        machine.refreshBlocked();
+        services.paused = false;
+    };
+    const int deny = services.denyValue;
+    std::thread worker([&] {
+        services.mainThread = false;
+        machine.requestPause(8);
+    });
+    worker.join();
+    services.mainThread = true;
+    EXPECT_EQ(services.intervals, 3);
+    EXPECT_EQ(machine.getStateValue(), z::STATE_FIELD_IDLE);
+    EXPECT_TRUE(services.paused);
+    EXPECT_EQ(services.lastPauseFlags, 8u);
+    // Leaving the pause (+1: the pause-end wait's count, left to its action's work) and the request.
+    EXPECT_EQ(services.denyValue, deny + 1 + 1);
+
+    // Blocked while the game shuts down: no pause, the deny is still counted.
+    Services ending;
+    z::ZoneStateMachine blocked(&ending);
+    blocked.setState(z::STATE_FIELD_PAUSE);
+    blocked.refreshBlocked();
+    ending.main = 11;
+    ending.mainThread = false;
+    const int before = ending.denyValue;
+    blocked.requestPause(8);
+    EXPECT_FALSE(ending.paused);
+    EXPECT_EQ(ending.denyValue, before + 1);
+    EXPECT_EQ(ending.intervals, 0);
 }
 
 // Three threads cycle the pause road while each also runs frames; the machine stays on the
