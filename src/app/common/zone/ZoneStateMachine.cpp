@@ -19,6 +19,9 @@ constexpr std::uint32_t kNowLoadingTimerBit = 4;
 constexpr std::int32_t kFirstSystemScreenMode = 15;
 constexpr std::int32_t kLastSystemScreenMode = 19;
 constexpr std::int32_t kMainStateSystemEnd = 11;
+constexpr std::uint32_t kCinemaOperationBit = 1u << 4;
+constexpr std::uint32_t kCinemaDenyBit = 1u << 5;
+constexpr std::uint32_t kCinemaCounterBit = 1u << 8;
 constexpr std::int32_t kHudPauseBit = 8;
 
 // Action kinds queued by entry steps.
@@ -258,6 +261,30 @@ bool ZoneStateMachine::tryPauseInFieldIdle(std::uint32_t flags) {
 void ZoneStateMachine::resumeApplication(bool allow, std::uint32_t flags) {
     services_->pauseApplication(false, flags);
     if (allow) services_->deny(true);
+}
+
+void ZoneStateMachine::onCinemaBegin(std::uint32_t* cinemaFlags) {
+    services_->changeGuiMaskCounter(1);
+    if (services_->operationCounter() > 0) {
+        *cinemaFlags |= kCinemaOperationBit;
+    } else {
+        *cinemaFlags &= ~kCinemaOperationBit;
+        services_->changeOperationCounter(-1);
+    }
+    if (!services_->isApplicationPaused()) {
+        services_->deny(false);
+        *cinemaFlags |= kCinemaDenyBit;
+    } else {
+        *cinemaFlags &= ~kCinemaDenyBit;
+    }
+    if ((*cinemaFlags & kCinemaCounterBit) != 0) services_->changeCinemaCounter(-1);
+}
+
+void ZoneStateMachine::onCinemaEnd(std::uint32_t* cinemaFlags) {
+    if ((*cinemaFlags & kCinemaCounterBit) != 0) services_->changeCinemaCounter(1);
+    if ((*cinemaFlags & kCinemaOperationBit) == 0) services_->changeOperationCounter(1);
+    if ((*cinemaFlags & kCinemaDenyBit) != 0) services_->deny(true);
+    services_->changeGuiMaskCounter(-1);
 }
 
 void ZoneStateMachine::resetInputDelay() { inputDelay_ = 0; }

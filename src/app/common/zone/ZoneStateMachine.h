@@ -40,6 +40,9 @@ public:
     virtual const void* findSuccession(const char* /*name16*/) { return nullptr; }
     // Field.
     virtual void changeOperationCounter(std::int32_t /*delta*/) {}
+    virtual std::int32_t operationCounter() { return 0; }
+    virtual void changeGuiMaskCounter(std::int32_t /*delta*/) {}
+    virtual void changeCinemaCounter(std::int32_t /*delta*/) {}
     virtual void setFieldObjectsPaused(bool /*paused*/) {}
     virtual void setFieldIdleMode(bool /*on*/) {}
     virtual bool eventSkipMode() { return false; }
@@ -101,6 +104,12 @@ public:
     bool tryPauseInFieldIdle(std::uint32_t flags);
     // Resumes; with allow also gives back the deny count the pause took.
     void resumeApplication(bool allow, std::uint32_t flags);
+
+    // A cinema starts and ends: the field's GUI mask, operation and cinema counters and the
+    // deny counter change for its time; what begin changed is recorded in the cinema's flag
+    // word (bits 4 and 5; bit 8 asks for the cinema counter) and end undoes exactly that.
+    void onCinemaBegin(std::uint32_t* cinemaFlags);
+    void onCinemaEnd(std::uint32_t* cinemaFlags);
 
     // Changes straight to the state unless it is current (the first call always enters).
     void setState(ZoneState state);

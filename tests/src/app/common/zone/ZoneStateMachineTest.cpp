@@ -39,6 +39,9 @@ public:
         return true;
     }
     void changeOperationCounter(std::int32_t delta) override { operation += delta; }
+    std::int32_t operationCounter() override { return operation; }
+    void changeGuiMaskCounter(std::int32_t delta) override { guiMask += delta; }
+    void changeCinemaCounter(std::int32_t delta) override { cinema += delta; }
     void showNowLoading(std::int32_t kind, std::uint32_t bit) override {
         ++shown;
         lastKind = kind;
@@ -59,6 +62,8 @@ public:
     std::atomic<std::uint32_t> lastPauseFlags{0};
     std::atomic<bool> battleInfo{false};
     std::atomic<bool> pauseAllowed{true};
+    std::int32_t guiMask = 0;
+    std::int32_t cinema = 0;
     std::int32_t gui = -1;
     std::atomic<std::int32_t> main{5};
     std::atomic<int> intervals{0};
@@ -530,6 +535,42 @@ TEST_F(ZoneStateTest, PauseRequestFromAnotherThreadWaitsForTheBlock) {
     EXPECT_FALSE(ending.paused);
     EXPECT_EQ(ending.denyValue, before + 1);
     EXPECT_EQ(ending.intervals, 0);
+}
+
+// Whatever a cinema's begin changed, its end gives back, in every combination.
+TEST_F(ZoneStateTest, CinemaHooksUndoWhatTheyDid) {
+    struct Case {
+        std::int32_t operation;
+        bool paused;
+        std::uint32_t flags;
+        std::uint32_t recorded;  // bits 4 and 5 after begin
+        std::int32_t operationDuring, denyDuring, cinemaDuring;
+    };
+    const Case cases[] = {
+        {1, false, 0, 0x30, 1, 1, 0},
+        {0, false, 0, 0x20, -1, 1, 0},
+        {1, true, 0, 0x10, 1, 0, 0},
+        {0, true, 0x100, 0x00, -1, 0, -1},
+        {1, false, 0x130, 0x30, 1, 1, -1},  // stale bits are rewritten
+    };
+    for (const Case& c : cases) {
+        Services services;
+        services.operation = c.operation;
+        services.paused = c.paused;
+        z::ZoneStateMachine machine(&services);
+        std::uint32_t flags = c.flags;
+        machine.onCinemaBegin(&flags);
+        EXPECT_EQ(flags & 0x30u, c.recorded) << c.operation << c.paused << c.flags;
+        EXPECT_EQ(services.operation, c.operationDuring);
+        EXPECT_EQ(services.denyValue, c.denyDuring);
+        EXPECT_EQ(services.cinema, c.cinemaDuring);
+        EXPECT_EQ(services.guiMask, 1);
+        machine.onCinemaEnd(&flags);
+        EXPECT_EQ(services.operation, c.operation);
+        EXPECT_EQ(services.denyValue, 0);
+        EXPECT_EQ(services.cinema, 0);
+        EXPECT_EQ(services.guiMask, 0);
+    }
 }
 
 // Three threads cycle the pause road while each also runs frames; the machine stays on the
