@@ -54,6 +54,19 @@ public:
         }
         return false;
     }
+    // Where the trigger would lead without taking it: false when neither the current state
+    // nor a parent lists it; target kNoState for a transition that accepts without a change.
+    bool findTarget(Trigger trigger, std::int32_t* target) const {
+        for (std::int32_t s = current_; s != kNoState; s = states_[s].parent) {
+            const Record& record = states_[s];
+            for (std::int32_t i = 0; i < record.count; ++i) {
+                if (record.transitions[i].trigger != std::int32_t(trigger)) continue;
+                *target = record.transitions[i].target;
+                return true;
+            }
+        }
+        return false;
+    }
     // Changes straight to the state unless it is current.
     void enterState(State value) {
         stateRecord(std::int32_t(value));

@@ -1,0 +1,27 @@
+// Names of a zone and of its package files: the zone name "z%04d", the package image name,
+// the pair name whose kind-4 file id reads its file list, and the archive kind it is
+// registered as.
+#pragma once
+#include <cstdint>
+
+namespace vireo::zone {
+
+constexpr std::uint32_t kZoneNameSize = 16;
+constexpr std::uint32_t kZonePackageNameSize = 64;
+
+// "z%04d" of the zone; a negative zone gives the name of zone 0.
+void makeZoneName(std::int32_t zone, char (&out)[kZoneNameSize]);
+
+// "zone/vireo_z%04d%s_img%s.win32.bin": the area letter ("" for none) and the part text
+// (empty for part 0, else the part + 1 in decimal).
+void makeZonePackageName(std::int32_t zone, const char* areaLetter, std::int32_t part,
+                         char (&out)[kZonePackageNameSize]);
+
+// "%07x_%07x" of the zone and area | part << 3, area being the setting 1-4 or 0 otherwise.
+void makeZonePackagePairName(std::int32_t zone, std::int32_t areaSetting, std::int32_t part,
+                             char (&out)[kZoneNameSize]);
+
+// 11 (part 0), 10 (part 0, resident kind), 7 (other parts) or 6 (other parts, resident kind).
+std::int32_t zonePackageArchiveKind(std::int32_t part, bool residentKind);
+
+}  // namespace vireo::zone

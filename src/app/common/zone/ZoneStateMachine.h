@@ -1,0 +1,195 @@
+// The zone state machine: carries the current zone through start-up, field play, encounter,
+// battle, events, pause, skip, main menu, teleport and time stop. Entering a state runs its
+// step and mostly queues an action on the runner, which finishes by sending the next trigger.
+// Every public operation except the plain readers takes the machine lock; entry and exit
+// steps run with it held.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include <app/common/zone/ZoneStateAction.h>
+#include <app/common/zone/ZoneStateTypes.h>
+#include <util/lib_gf/GfStateMachine.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+namespace vireo::zone {
+
+// The neighbours the machine calls. Each default answers as the absent service does: a query
+// gives its "no object" value, a request does nothing. The game hands in the real ones.
+class ZoneStateServices {
+public:
+    virtual ~ZoneStateServices() = default;
+
+    // Main state machine: the deny counter (+1 forbids a pause, -1 allows) and the main state.
+    virtual void deny(bool /*release*/) {}
+    virtual std::int32_t denyCounter() { return 0; }
+    virtual void setDenyCounter(std::int32_t /*value*/) {}
+    virtual std::int32_t mainState() { return 0; }
+    // Application.
+    virtual bool isMainThread() { return ThreadUtil::isMainThread(); }
+    virtual bool isApplicationPaused() { return false; }
+    virtual void pauseApplication(bool /*on*/, std::uint32_t /*flags*/) {}
+    virtual void waitForInterval() {}
+    virtual void setMemoryBudgetState(std::int32_t /*state*/) {}
+    // Database.
+    virtual bool hasFieldBattleInfo() { return false; }
+    virtual std::int32_t battleSceneForEncounter() { return -1; }
+    // The current zone's record flags; false when the zone has no resource slot.
+    virtual bool currentZoneFlags(std::uint32_t* /*flags*/) { return false; }
+    // Data sheet 22: the succession record of a name, null when none.
+    virtual const void* findSuccession(const char* /*name16*/) { return nullptr; }
+    // Field.
+    virtual void changeOperationCounter(std::int32_t /*delta*/) {}
+    virtual std::int32_t operationCounter() { return 0; }
+    virtual void changeGuiMaskCounter(std::int32_t /*delta*/) {}
+    virtual void changeCinemaCounter(std::int32_t /*delta*/) {}
+    virtual void setFieldObjectsPaused(bool /*paused*/) {}
+    virtual void setFieldIdleMode(bool /*on*/) {}
+    virtual bool eventSkipMode() { return false; }
+    // GUI, sound, cinema, script.
+    virtual void setHudMaskBit(bool /*on*/, std::int32_t /*bit*/) {}
+    virtual void muteSystemBuses(bool /*on*/) {}
+    virtual bool cinemaModeBit() { return false; }
+    virtual void setCinemaModeBit(bool /*on*/) {}
+    virtual void callScript(const char* /*name*/, std::int32_t /*argument*/) {}
+    virtual void showNowLoading(std::int32_t /*kind*/, std::uint32_t /*requestBit*/) {}
+    // Input: whether a pause press is taken now (the GUI's screens, the scene camera, the deny
+    // counter and the battle's own rule together).
+    virtual bool isPauseReady() { return true; }
+    // The GUI manager's current mode (system screens are 15-19); -1 without a GUI.
+    virtual std::int32_t guiMode() { return -1; }
+};
+
+class ZoneStateMachine : public Gf::GfStateMachine<ZoneState, ZoneTrigger, kZoneStateCount> {
+public:
+    static constexpr std::int32_t kNameSize = 16;
+
+    // services null: every neighbour answers as absent; runner null: the machine makes its own.
+    explicit ZoneStateMachine(ZoneStateServices* services = nullptr,
+                              std::unique_ptr<ZoneStateAction> runner = nullptr);
+    ~ZoneStateMachine() override;
+
+    std::int32_t getStateLocked();
+    const char* getStateName() const { return zoneStateName(getStateValue()); }
+    bool isBlocked() const { return blocked_; }
+
+    bool isFieldIdle() const { return getStateValue() == STATE_FIELD_IDLE; }
+    bool isEventOnFieldIdle() const { return getStateValue() == STATE_EVENT_ON_FIELD_IDLE; }
+    bool isLiveEventOnFieldIdle() const { return getStateValue() == STATE_LIVE_EVENT_ON_FIELD_IDLE; }
+    bool isTelepoIdle() const { return getStateValue() == STATE_TELEPO_IDLE; }
+    bool isBattleState() const { return isBattleZoneState(getStateValue()); }
+    bool isInputSuspended() const { return inputSuspend_ != 0 || isInputSuspendedZoneState(getStateValue()); }
+    bool isSkipState();
+    // False on the GUI's system screens; otherwise whether the state is a pause state (in
+    // event-skip mode) or an event pause state.
+    bool isPauseRequestAllowed();
+    bool isFieldEventState();
+
+    // Triggers from the actions: under the lock, the answer ignored by callers.
+    bool sendTrigger(ZoneTrigger trigger);
+    bool sendTriggerNoLock(ZoneTrigger trigger);
+    // The zone interface's general request (scripts, cinema successions, field, battle):
+    // refused while blocked, and refused when it would lead into a blocked state.
+    bool sendTriggerGuarded(ZoneTrigger trigger, std::intptr_t argument, const char* succession);
+    // The encounter request: refused while blocked or without a field-battle record.
+    bool sendTriggerAtEncount(ZoneTrigger trigger, std::intptr_t argument, const char* succession);
+    // Lock held by the caller. A transition into a reserved state is refused with a report.
+    bool fireTrigger(ZoneTrigger trigger, std::intptr_t argument, const char* succession);
+
+    // Pauses the game for a caller's own screen. Off the main thread it first waits, one
+    // application interval at a time and without the lock, until the machine is no longer
+    // blocked; it gives up (counting the deny but not pausing) when the game is shutting down.
+    void requestPause(std::uint32_t flags);
+    // Only in field idle with no reason not to pause: pauses and answers true.
+    bool tryPauseInFieldIdle(std::uint32_t flags);
+    // Resumes; with allow also gives back the deny count the pause took.
+    void resumeApplication(bool allow, std::uint32_t flags);
+
+    // A cinema starts and ends: the field's GUI mask, operation and cinema counters and the
+    // deny counter change for its time; what begin changed is recorded in the cinema's flag
+    // word (bits 4 and 5; bit 8 asks for the cinema counter) and end undoes exactly that.
+    void onCinemaBegin(std::uint32_t* cinemaFlags);
+    void onCinemaEnd(std::uint32_t* cinemaFlags);
+
+    // Changes straight to the state unless it is current (the first call always enters).
+    void setState(ZoneState state);
+
+    // Once per frame: runs the action runner under the lock, so pushes from triggers on other
+    // threads never meet a half-advanced ring.
+    void update(std::uint32_t frameTicks);
+    // Refreshes the blocked bit from the current state (the last step of the input step).
+    void refreshBlocked();
+
+    // The per-frame input step for a pad button word: below 100000 ticks since the last
+    // accepted request every press is ignored; a 0x8000 press asks for a pause when allowed.
+    void updateInput(std::uint32_t frameTicks, std::uint32_t buttons);
+    void resetInputDelay();
+    std::int32_t inputDelay() const { return inputDelay_; }
+
+    // Loading-screen timers: A fires after 5.0 s of frame ticks, B after 1.0 s, each once
+    // until started again. kindFlag chooses the screen kind (2 set, 0 clear).
+    enum LoadingTimer { kTimerA = 0, kTimerB = 1 };
+    void startLoadingTimer(LoadingTimer timer, bool kindFlag);
+    void stopLoadingTimer(LoadingTimer timer);
+    // 0 idle, 1 running, 2 fired.
+    std::int32_t loadingTimerState(LoadingTimer timer) const { return timers_[timer].state; }
+
+    // Succession slots: slot 1 for the field-event states, slot 0 otherwise.
+    void setSuccessionRecord(std::int32_t state, const void* record, const char* name16);
+    const void* getSuccessionRecord(std::int32_t state) const;
+    const char* getSuccessionName(std::int32_t state) const;
+    void clearSuccessionRecord(std::int32_t state);
+
+    std::int32_t battleSceneNumber() const { return battleScene_; }
+    void setMainMenuMode(std::int32_t mode) { mainMenuMode_ = mode; }
+    bool mapLoadRequested() const { return mapLoadRequest_ != 0; }
+    void requestMapLoad() { mapLoadRequest_ = 1; }
+    void setInputSuspend(bool on) { inputSuspend_ = on ? 1 : 0; }
+
+    ZoneStateAction& runner() { return *runner_; }
+
+protected:
+    void onEnter(ZoneState next, ZoneState previous) override;
+    void onExit(ZoneState current, ZoneState next) override;
+
+private:
+    enum class Offer { Refused, Taken, Forbidden };
+    struct SuccessionSlot {
+        char name[kNameSize] = {};
+        const void* record = nullptr;
+    };
+
+    // fireTrigger's work; with refuseBlocked a change into a blocked state is forbidden too.
+    Offer offer(ZoneTrigger trigger, std::intptr_t argument, const char* succession, bool refuseBlocked);
+    void lock() { ThreadUtil::MutexEx::lock(&lock_); }
+    void unlock() { ThreadUtil::MutexEx::unlock(&lock_); }
+    void requireMainThread(ZoneState state);
+    void enterPauseWait(ZoneState state);
+    void enterIdleGroup(ZoneState previous);
+    std::uint32_t pauseFlagsForState(std::int32_t state);
+    void enterStartUp();
+    void enterFieldIdle();
+
+    ZoneStateServices defaultServices_;
+    ZoneStateServices* services_;
+    std::unique_ptr<ZoneStateAction> runner_;
+    ThreadUtil::MutexEx lock_;
+    SuccessionSlot slots_[2];
+    std::intptr_t pendingArgument_ = 0;
+    char pendingName_[kNameSize] = {};
+    std::int32_t battleScene_ = 0;
+    std::int32_t mainMenuMode_ = 0;
+    std::int32_t mapLoadRequest_ = 0;
+    std::int32_t inputSuspend_ = 0;
+    std::int32_t storedCinemaBit_ = 0;
+    bool blocked_ = false;
+    std::int32_t inputDelay_ = 0;
+    struct Timer {
+        float seconds = 0.0f;
+        std::int32_t state = 0;
+    };
+    Timer timers_[2];
+    std::int32_t loadingKindFlag_ = 1;
+};
+
+}  // namespace vireo::zone
