@@ -181,11 +181,7 @@ void setThreadName(const char* name) {
 
 void initialize() {
     std::call_once(gRegistryOnce, [] {
-        MutexEx* lock = allocLockRecord(sizeof(MutexEx));
-        if (!lock) plat::os::fatal("ThreadUtil::initialize: no lock record left for the thread registry");
-        MutexEx::prepare(lock);
-        MutexEx::create(lock);
-        gRegistry.lock = lock;
+        gRegistry.lock = createLockRecord("the thread registry");
         gRegistry.bitmap = 0;
         gRegistry.count = 0;
         setThreadName("Main Thread");
@@ -226,6 +222,20 @@ void unregisterThread(std::uint64_t id) {
             return;
         }
     }
+}
+
+MutexEx* createLockRecord(const char* owner) {
+    MutexEx* lock = allocLockRecord(sizeof(MutexEx));
+    if (!lock) plat::os::fatal("%s: no lock record left", owner);
+    MutexEx::prepare(lock);
+    MutexEx::create(lock);
+    return lock;
+}
+
+void destroyLockRecord(MutexEx* record, const char* owner) {
+    if (record->lockCount != 0) plat::os::fatal("%s destroyed while its lock is held", owner);
+    MutexEx::close(record);
+    freeLockRecord(record);
 }
 
 MutexEx* allocLockRecord(std::size_t size) {

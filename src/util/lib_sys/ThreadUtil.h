@@ -72,6 +72,10 @@ bool isMainThread();
 // 1,004 records are in use. Records outside the pool are ignored by freeLockRecord.
 MutexEx* allocLockRecord(std::size_t size);
 void freeLockRecord(MutexEx* record);
+// A pool record made ready to lock; an empty pool stops the program, naming the owner.
+MutexEx* createLockRecord(const char* owner);
+// Closes and frees a record made by createLockRecord; one still held stops the program.
+void destroyLockRecord(MutexEx* record, const char* owner);
 
 // Thread registry, for AppThread: register stops the program when all 32 slots are taken.
 void registerThread(std::uint64_t id);

@@ -4,27 +4,20 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <gtest/gtest.h>
 
+#include "MathTestSupport.h"
+
 #include <cmath>
 #include <random>
 
 namespace {
+
+using mathtest::expectNear;
 
 using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Quaternion;
 using Varn::Kiva::Engine::Math::Vector;
 
 constexpr float kPi = 3.1415927f;
-
-void expectNear(const Vector& a, const Vector& b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-    EXPECT_NEAR(a.w, b.w, eps);
-}
-
-void expectNear(const Matrix44& a, const Matrix44& b, float eps = 1e-5f) {
-    for (int i = 0; i < 4; ++i) expectNear(a[i], b[i], eps);
-}
 
 // Equal as rotations: q and -q name the same one.
 void expectSameRotation(const Quaternion& a, const Quaternion& b, float eps = 1e-5f) {

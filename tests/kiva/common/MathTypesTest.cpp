@@ -5,6 +5,8 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <gtest/gtest.h>
 
+#include "MathTestSupport.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,23 +14,14 @@
 
 namespace {
 
+using mathtest::expectNear;
+
 using Varn::Kiva::Engine::Math::Aabb;
 using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Vector;
 using Varn::Kiva::Engine::Math::shortestArcRotation;
 
 constexpr float kPi = 3.1415927f;
-
-void expectNear(const Vector& a, const Vector& b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-    EXPECT_NEAR(a.w, b.w, eps);
-}
-
-void expectNear(const Matrix44& a, const Matrix44& b, float eps = 1e-5f) {
-    for (int i = 0; i < 4; ++i) expectNear(a[i], b[i], eps);
-}
 
 Matrix44 translation(float x, float y, float z) {
     Matrix44 m;
@@ -327,13 +320,6 @@ namespace {
 using Varn::Kiva::Engine::Math::Quaternion;
 
 Quaternion aboutZ(float angle) { return Quaternion(0, 0, std::sin(angle / 2), std::cos(angle / 2)); }
-
-void expectNear(const Quaternion& a, const Quaternion& b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-    EXPECT_NEAR(a.w, b.w, eps);
-}
 
 TEST(MathTypes, SlerpFollowsTheArcAndHitsItsEnds) {
     const Quaternion a = aboutZ(0.0f);

@@ -27,18 +27,11 @@ void ExpectNear(const Vector& a, const Vector& b, float tol = 1e-5f) {
 
 bool SameBits(const Vector& a, const Vector& b) { return std::memcmp(&a, &b, sizeof(Vector)) == 0; }
 
-class ClothCollisionTest : public ::testing::Test {
+class ClothCollisionTest : public LibraryTest {
 protected:
-    void SetUp() override {
-        K::SetMemoryAllocator(&allocator);
-        K::SetMessageHandler(&handler);
-    }
     void TearDown() override {
         chain.reset();
-        EXPECT_EQ(allocator.live.load(), 0) << "blocks left after the test";
-        K::SetMemoryAllocator(nullptr);
-        K::SetMessageHandler(nullptr);
-        K::SetDebugRenderer(nullptr);
+        LibraryTest::TearDown();
     }
     // A chain of `count` free particles of radius `radius` at the given heights.
     CD::ChainParticle& MakeChain(int count, float radius = 0.1f) {
@@ -54,8 +47,6 @@ protected:
     }
     CD::ChainParticle& P(int i) { return *chain->Particle(i); }
 
-    CountingAllocator allocator;
-    RecordingHandler handler;
     std::unique_ptr<CD::ChainObject> chain;
 };
 

@@ -42,34 +42,14 @@ void ExpectNear(const Vector& a, const Vector& b, float tol = 1e-5f) {
     EXPECT_NEAR(a.z, b.z, tol);
 }
 
-class ClothTest : public ::testing::Test {
+class ClothTest : public LibraryTest {
 protected:
-    void SetUp() override {
-        K::SetMemoryAllocator(&allocator);
-        K::SetMessageHandler(&handler);
-        LogLines().clear();
-        savedLog = Varn::Kiva::Engine::engineLogCallback;
-        Varn::Kiva::Engine::engineLogCallback = [](const char* text, int level) {
-            LogLines().emplace_back(text, level);
-            return 1;
-        };
-    }
-    void TearDown() override {
-        EXPECT_EQ(allocator.live.load(), 0) << "cloth blocks left after the test";
-        K::SetMemoryAllocator(nullptr);
-        K::SetMessageHandler(nullptr);
-        K::SetDebugRenderer(nullptr);
-        Varn::Kiva::Engine::engineLogCallback = savedLog;
-    }
     // Lines the library printed (the text of each three-part message).
     int PrintedLines() const {
         int n = 0;
         for (std::size_t i = 0; i + 2 < handler.messages.size(); i += 3) ++n;
         return n;
     }
-    CountingAllocator allocator;
-    RecordingHandler handler;
-    Varn::Kiva::Engine::EngineLogFunction savedLog = nullptr;
 };
 
 // ---- shared helpers ----

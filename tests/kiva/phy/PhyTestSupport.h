@@ -128,8 +128,9 @@ struct RecordingRenderer : K::IDebugRenderable {
     std::vector<std::string> texts;
 };
 
-// A world on a counting allocator, with the library's handler and the engine log recorded.
-class WorldTest : public ::testing::Test {
+// The library on a counting allocator, with its handler and the engine log recorded; every
+// block must be back when the test ends.
+class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         K::SetMemoryAllocator(&allocator);
@@ -140,17 +141,32 @@ protected:
             LogLines().emplace_back(text, level);
             return 1;
         };
+    }
+    void TearDown() override {
+        EXPECT_EQ(allocator.live.load(), 0) << "physics blocks left after the test";
+        K::SetMemoryAllocator(nullptr);
+        K::SetMessageHandler(nullptr);
+        K::SetDebugRenderer(nullptr);
+        Varn::Kiva::Engine::engineLogCallback = savedLog;
+    }
+
+    CountingAllocator allocator;
+    RecordingHandler handler;
+    Varn::Kiva::Engine::EngineLogFunction savedLog = nullptr;
+};
+
+// A world on the library fixture.
+class WorldTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
         world = new RD::World();
         ASSERT_TRUE(world->Initialize());
     }
     void TearDown() override {
         delete world;
         world = nullptr;
-        EXPECT_EQ(allocator.live.load(), 0) << "physics blocks left after the world went";
-        K::SetMemoryAllocator(nullptr);
-        K::SetMessageHandler(nullptr);
-        K::SetDebugRenderer(nullptr);
-        Varn::Kiva::Engine::engineLogCallback = savedLog;
+        LibraryTest::TearDown();
     }
     RD::Detail::WorldCore& Core() { return *world->GetCore(); }
     bool Logged(const std::string& prefix) const {
@@ -164,10 +180,7 @@ protected:
         return false;
     }
 
-    CountingAllocator allocator;
-    RecordingHandler handler;
     RD::World* world = nullptr;
-    Varn::Kiva::Engine::EngineLogFunction savedLog = nullptr;
 };
 
 }  // namespace phytest

@@ -158,16 +158,16 @@ std::int32_t AsyncLoader::countPendingHeavyLoads() {
     return background > charaset ? background : charaset;
 }
 
-bool AsyncLoader::cancel(std::uint32_t taskId) {
-    AsyncLoadListener* listener = nullptr;
+bool AsyncLoader::removeQueued(bool (*matches)(const AsyncLoadCommand&, std::uint32_t), std::uint32_t key) {
+    AsyncLoadCommand removed;
     {
         Guard guard(&lock_);
         std::uint16_t i = head_;
         for (; i != tail_; i = (i + 1) & kAsyncRingMask) {
-            if (ring_[i].taskId() == taskId) break;
+            if (matches(ring_[i], key)) break;
         }
         if (i == tail_) return false;
-        listener = ring_[i].listener();
+        removed = ring_[i];
         for (std::uint16_t j = i; ((j + 1) & kAsyncRingMask) != tail_; j = (j + 1) & kAsyncRingMask) {
             ring_[j] = ring_[(j + 1) & kAsyncRingMask];
         }
@@ -176,37 +176,20 @@ bool AsyncLoader::cancel(std::uint32_t taskId) {
         --count_;
     }
     // Outside the ring lock: a release runs every server's hook under the task-id module's
-    // lock, and a hook may push.
-    releaseId(taskId);
-    // The command never runs, so its listener is never told; its memory still goes back, or
-    // the small listener heap would fill up with cancelled requests.
-    if (listener) listener->destroy();
+    // lock, and a hook may push. The command never runs, so its listener is never told; its
+    // memory still goes back, or the small listener heap would fill up with removed requests.
+    releaseId(removed.taskId());
+    if (AsyncLoadListener* listener = removed.listener()) listener->destroy();
     return true;
 }
 
+bool AsyncLoader::cancel(std::uint32_t taskId) {
+    return removeQueued([](const AsyncLoadCommand& c, std::uint32_t id) { return c.taskId() == id; }, taskId);
+}
+
 void AsyncLoader::removePendingBgSet() {
-    std::uint32_t removed = 0;
-    AsyncLoadListener* listener = nullptr;
-    {
-        Guard guard(&lock_);
-        std::uint16_t i = head_;
-        for (; i != tail_; i = (i + 1) & kAsyncRingMask) {
-            if (ring_[i].number() == 5) break;
-        }
-        if (i == tail_) return;
-        removed = ring_[i].taskId();
-        listener = ring_[i].listener();
-        for (std::uint16_t j = i; ((j + 1) & kAsyncRingMask) != tail_; j = (j + 1) & kAsyncRingMask) {
-            ring_[j] = ring_[(j + 1) & kAsyncRingMask];
-        }
-        tail_ = (tail_ - 1) & kAsyncRingMask;
-        ring_[tail_] = AsyncLoadCommand{};
-        --count_;
-    }
-    // The removed set's id would otherwise stay live for ever; nobody waits on it. Its
-    // listener is not told (the set never loaded) but goes back to the heap.
-    releaseId(removed);
-    if (listener) listener->destroy();
+    // A newer background set replaces the waiting one, which nobody waits on any more.
+    removeQueued([](const AsyncLoadCommand& c, std::uint32_t) { return c.number() == 5; }, 0);
 }
 
 bool AsyncLoader::copyQueued(std::uint16_t position, AsyncLoadCommand* out) {

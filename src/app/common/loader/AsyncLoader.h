@@ -163,6 +163,9 @@ private:
     void run();
     void execute(const AsyncLoadCommand& command);
     std::uint32_t pushNew(AsyncLoadCommand& command) { return push(command, false); }
+    // Takes the first waiting command that matches out of the ring, releases its id and
+    // destroys its listener untold; false when none matches.
+    bool removeQueued(bool (*matches)(const AsyncLoadCommand&, std::uint32_t), std::uint32_t key);
 
     AsyncLoaderManager* manager_;
     std::int32_t index_;

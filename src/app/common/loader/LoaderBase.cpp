@@ -229,16 +229,11 @@ std::uint32_t HandleReleaseBatch::depth() {
 
 LoaderTableCore::LoaderTableCore(LoaderEntry* entries, std::uint32_t* bits, std::uint32_t capacity)
     : entries_(entries), bits_(bits), capacity_(capacity) {
-    lock_ = ThreadUtil::allocLockRecord(sizeof(MutexEx));
-    if (!lock_) plat::os::fatal("loader table: no lock record left");
-    MutexEx::prepare(lock_);
-    MutexEx::create(lock_);
+    lock_ = ThreadUtil::createLockRecord("loader table");
 }
 
 LoaderTableCore::~LoaderTableCore() {
-    if (lock_->lockCount != 0) plat::os::fatal("loader destroyed while its table lock is held");
-    MutexEx::close(lock_);
-    ThreadUtil::freeLockRecord(lock_);
+    ThreadUtil::destroyLockRecord(lock_, "loader table");
 }
 
 LoaderEntry* LoaderTableCore::findEntry(const FixedName& name, std::int32_t kind) {

@@ -70,16 +70,11 @@ void ResourceReferenceCounter::setCount(std::int32_t value) {
 
 ResourceReferenceTable::ResourceReferenceTable(std::uint32_t bucketCount, Gf::GfList* buckets)
     : bucketCount_(bucketCount), buckets_(buckets) {
-    lock_ = ThreadUtil::allocLockRecord(sizeof(MutexEx));
-    if (!lock_) plat::os::fatal("reference table: no lock record left");
-    MutexEx::prepare(lock_);
-    MutexEx::create(lock_);
+    lock_ = ThreadUtil::createLockRecord("reference table");
 }
 
 ResourceReferenceTable::~ResourceReferenceTable() {
-    if (lock_->lockCount != 0) plat::os::fatal("reference table destroyed while its lock is held");
-    MutexEx::close(lock_);
-    ThreadUtil::freeLockRecord(lock_);
+    ThreadUtil::destroyLockRecord(lock_, "reference table");
 }
 
 ResourceReferenceCounter* ResourceReferenceTable::findNoLock(const ResourceReferenceCounter& key) {
