@@ -368,6 +368,9 @@ TEST_F(CollisionMeshTest, DamagedBinariesAreRefusedWithTheirMessage) {
         {"item past the end", [&](auto& b) { Set<std::uint32_t>(b, Get<std::uint32_t>(b, 120), std::uint32_t(b.size())); },
          grid},
         {"vertex array past the end", [&](auto& b) { Set<std::uint32_t>(b, 60, 0x40000000u); }, grid},
+        // The walk quantises against the tree's box: a box it cannot divide by is refused.
+        {"tree box not a number", [&](auto& b) { Set<float>(b, tree0 + 36, std::nanf("")); }, collection},
+        {"tree box of no width", [&](auto& b) { Set<float>(b, tree0 + 48, Get<float>(b, tree0 + 32)); }, collection},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> b = good;

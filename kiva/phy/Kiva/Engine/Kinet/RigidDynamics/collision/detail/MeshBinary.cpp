@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/MeshBinary.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
@@ -30,6 +31,11 @@ bool CheckTree(const unsigned char* tree, std::uint64_t room, std::uint32_t tria
     // The node array holds the end node after the counted ones; escape indices are 16-bit.
     if (nodes > 0xFFFF || nodeAt % 2 != 0 || !Inside(nodeAt, std::uint64_t(nodes) + 1, 16, room)) return false;
     if (idAt % 2 != 0 || !Inside(idAt, idCount, 2, room)) return false;
+    // The quantisation box: finite corners, each axis at least as long as it is wide apart.
+    for (int a = 0; a < 3; ++a) {
+        const float lo = Read<float>(tree, 32 + 4 * a), hi = Read<float>(tree, 48 + 4 * a);
+        if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo)) return false;
+    }
     const unsigned char* ids = tree + idAt;
     for (std::uint32_t i = 0; i < idCount; ++i)
         if (Read<std::uint16_t>(ids, 2 * i) >= triangleCount) return false;
@@ -106,14 +112,15 @@ bool CheckGridStructure(const unsigned char* m, std::uint64_t size, bool& collec
     return true;
 }
 
+// NaN (from an unusable query) lands on 0 rather than in an undefined conversion.
 std::int32_t CellOf(float p, float min, float scale) {
-    const float c = std::clamp((p - min) * scale, 0.0f, 7.1f);
-    return std::int32_t(c);
+    const float c = (p - min) * scale;
+    return c >= 0.0f ? std::int32_t(std::min(c, 7.1f)) : 0;
 }
 
 std::uint16_t QuantizeWord(float v, float min, float extent, float bias) {
-    const float q = std::clamp((v - min) * 32768.0f / extent + bias, 0.0f, 65535.5f);
-    return std::uint16_t(q);
+    const float q = (v - min) * 32768.0f / extent + bias;
+    return q >= 0.0f ? std::uint16_t(std::min(q, 65535.5f)) : 0;
 }
 
 }  // namespace
