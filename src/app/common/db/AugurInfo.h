@@ -47,9 +47,9 @@ public:
 
     AugurInfo() = default;
 
-    // Binds the spec of "r_bt_chspec", clears the mask and, when found, reveals every item
+    // Binds the chara spec of "r_bt_chspec", clears the mask and, when found, reveals every item
     // outside 51..55 that does not exist, so absent items never show as hidden. false when
-    // the spec is missing.
+    // the chara spec is missing.
     bool load(const FixedName& spec);
     std::uint64_t getMask() const { return mask_; }
     void setMask(std::uint64_t mask) { mask_ = mask; }

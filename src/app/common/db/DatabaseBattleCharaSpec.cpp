@@ -38,7 +38,7 @@ bool BattleCharaPropertyInfo::bindByNumber(std::int32_t number) {
     return bound;
 }
 
-// The sub-infos are rebound under the spec registry's lock, so a relink of the specs never
+// The sub-infos are rebound under the chara-spec registry's lock, so a relink of the chara specs never
 // changes the row they are read from halfway.
 BattleCharaSpecInfo::BattleCharaSpecInfo() {
     Hold hold;

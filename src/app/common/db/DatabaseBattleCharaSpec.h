@@ -59,7 +59,7 @@ class BattleCharaSpecFields {
 public:
     static constexpr std::int32_t kParameterCount = 70;
 
-    std::int32_t getPropertyNumber(std::int32_t index) const;              // 0..4, from the spec row
+    std::int32_t getPropertyNumber(std::int32_t index) const;              // 0..4, from the chara-spec row
     float getAtkLen() const;                                               // 3.0 for a value of 0 or less
     std::int32_t getAiParam(std::int32_t index) const;                     // 0..1; other indexes 0
     FixedName getAbilityName(std::int32_t index) const;                    // 0..31
@@ -157,7 +157,7 @@ public:
     BattleCharaSpecInfo(const BattleCharaSpecInfo& other) = default;
     BattleCharaSpecInfo& operator=(const BattleCharaSpecInfo& other) = default;
 
-    // Binds the spec and rebinds the sub-infos; a missing spec is reported once and leaves
+    // Binds the chara spec and rebinds the sub-infos; a missing chara spec is reported once and leaves
     // every sub-info bound by number 0.
     bool assign(const FixedName& name);
 

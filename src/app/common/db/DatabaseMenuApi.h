@@ -21,14 +21,14 @@ struct MonsterBookObserver {
 };
 void setMonsterBookObserver(const MonsterBookObserver& observer);
 
-// The spec's "r_monsbk" row (the name itself, then with each prefix character before it;
+// The chara spec's "r_monsbk" row (the name itself, then with each prefix character before it;
 // rows of the retired race 0x4c are skipped); null when absent.
 const std::uint8_t* findMonsterBookRow(const FixedName* spec);
-// "u9SaveIndex" of the spec's row; -1 when absent.
+// "u9SaveIndex" of the chara spec's row; -1 when absent.
 std::int32_t getMonsterIndex(const FixedName* spec);
 // The first row whose "u9SaveIndex" is index; null when none.
 const std::uint8_t* getMonsterBookRowByIndex(std::int32_t index);
-// The spec's row, or the row its alias field names.
+// The chara spec's row, or the row its alias field names.
 const std::uint8_t* resolveMonsterBookRow(const FixedName* spec);
 
 std::int32_t getMonsterLevel(const FixedName* spec);

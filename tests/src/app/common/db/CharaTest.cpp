@@ -534,7 +534,7 @@ TEST_F(CharaTest, MemberAppearanceDressesTheModelPartByPart) {
     EXPECT_STREQ(posted[1].call, "AttachActorProp");
     EXPECT_EQ(posted[0].object, kObject);
 
-    copyMemberAppearance(h, false);  // the spec's model row is unknown: nothing
+    copyMemberAppearance(h, false);  // the chara spec's model row is unknown: nothing
     EXPECT_TRUE(scene::testing::takeCommands().empty());
     takeCharaSceneObject(h);
 }
