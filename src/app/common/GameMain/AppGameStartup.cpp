@@ -268,6 +268,12 @@ void AppGame::stopThreads() {
         if (!thread) continue;
         thread->requestExit(false);
         ThreadUtil::releaseSemaphore(thread->wakeSemaphore, 1);
+        // A thread stopped inside a waited main-thread call (the start-up's step 8, say) ends
+        // only once the main thread has run it: keep serving the main queue until it is done.
+        while (!thread->isFinished()) {
+            if (mainQueue_) mainQueue_->run();
+            ThreadUtil::sleep(1);
+        }
         thread->release();
         delete thread;
         *slot = nullptr;
