@@ -274,40 +274,54 @@ void RaycastDetector::Raycast(RaycastHit& hit, const RaycastInput& input, std::u
     hit.normal = HitNormal(poses_[bestShape], s, hit.point, input.rayDirection);
 }
 
-std::uint32_t RaycastDetector::RaycastShapes(RaycastHit* hits, std::uint32_t capacity, const RaycastInput& input,
-                                             std::uint32_t excludeFlags) {
-    CheckDirection(input, 885);
+template <class First, class Next, class Cast>
+std::uint32_t RaycastDetector::CollectHits(RaycastHit* hits, std::uint32_t capacity, const RaycastInput& input,
+                                           std::uint32_t excludeFlags, const char* query, First first, Next next,
+                                           Cast cast) {
     const std::size_t mark = scratch_->Mark();
     auto* work = static_cast<HitLink*>(scratch_->Allocate(kWorkRecords * sizeof(HitLink) / 4));
     HitLink* head = nullptr;
     std::uint32_t used = 0;
-    const Ray ray{input.origin, input.rayDirection};
-    for (const BvNode* leaf = tree_->FirstRayHit(ray); leaf; leaf = tree_->NextRayHit(leaf, ray)) {
+    for (const BvNode* leaf = first(); leaf; leaf = next(leaf)) {
         if (used >= kWorkRecords) {
-            Base::Misc::Print("[RaycastDetector::RaycastShapes]result buffer overflow!!(buf(%u)<=index(%u))", capacity,
+            Base::Misc::Print("[RaycastDetector::%s]result buffer overflow!!(buf(%u)<=index(%u))", query, capacity,
                               used);
             break;
         }
         const std::int32_t i = leaf->shape;
         const ShapeData& s = shapes_[i];
         if (!Passes(s, i, input, excludeFlags, false)) continue;
-        const float d = s.kind == kTriangleMesh ? CastTriangleMesh()
-                                                : RaycastPrimitive(poses_[i], input.origin, input.rayDirection, s);
-        if (!(d >= 0.0f && d < input.maxDistance)) continue;
-        HitLink& rec = work[used++];
+        HitLink& rec = work[used];
         rec.next = nullptr;
         StartHit(rec.hit, input);
-        rec.hit.point = Along(input.origin, input.rayDirection, d);
-        rec.hit.normal = HitNormal(poses_[i], s, rec.hit.point, input.rayDirection);
-        rec.hit.distance = d;
+        if (!cast(i, s, rec.hit)) continue;
         rec.hit.owner = std::int32_t(s.owner);
         rec.hit.shape = i;
+        ++used;
         InsertHitSorted(&head, &rec);
     }
     std::uint32_t n = 0;
     for (const HitLink* at = head; at && n < capacity; at = at->next) hits[n++] = at->hit;
     scratch_->Restore(mark);
     return n;
+}
+
+std::uint32_t RaycastDetector::RaycastShapes(RaycastHit* hits, std::uint32_t capacity, const RaycastInput& input,
+                                             std::uint32_t excludeFlags) {
+    CheckDirection(input, 885);
+    const Ray ray{input.origin, input.rayDirection};
+    return CollectHits(
+        hits, capacity, input, excludeFlags, "RaycastShapes", [&] { return tree_->FirstRayHit(ray); },
+        [&](const BvNode* leaf) { return tree_->NextRayHit(leaf, ray); },
+        [&](std::int32_t i, const ShapeData& s, RaycastHit& hit) {
+            const float d = s.kind == kTriangleMesh ? CastTriangleMesh()
+                                                    : RaycastPrimitive(poses_[i], input.origin, input.rayDirection, s);
+            if (!(d >= 0.0f && d < input.maxDistance)) return false;
+            hit.point = Along(input.origin, input.rayDirection, d);
+            hit.normal = HitNormal(poses_[i], s, hit.point, input.rayDirection);
+            hit.distance = d;
+            return true;
+        });
 }
 
 void RaycastDetector::Spherecast(RaycastHit& hit, const RaycastInput& input, std::uint32_t excludeFlags,
@@ -348,38 +362,21 @@ void RaycastDetector::Spherecast(RaycastHit& hit, const RaycastInput& input, std
 std::uint32_t RaycastDetector::SpherecastShapes(RaycastHit* hits, std::uint32_t capacity, const RaycastInput& input,
                                                 std::uint32_t excludeFlags) {
     CheckDirection(input, 2004);
-    const std::size_t mark = scratch_->Mark();
-    auto* work = static_cast<HitLink*>(scratch_->Allocate(kWorkRecords * sizeof(HitLink) / 4));
-    HitLink* head = nullptr;
-    std::uint32_t used = 0;
     const Ray ray{input.origin, input.rayDirection};
-    for (const BvNode* leaf = tree_->FirstSweptSphereHit(ray, input.radius); leaf;
-         leaf = tree_->NextSweptSphereHit(leaf, ray, input.radius)) {
-        if (used >= kWorkRecords) {
-            Base::Misc::Print("[RaycastDetector::SpherecastShapes]result buffer overflow!!(buf(%u)<=index(%u))",
-                              capacity, used);
-            break;
-        }
-        const std::int32_t i = leaf->shape;
-        const ShapeData& s = shapes_[i];
-        if (!Passes(s, i, input, excludeFlags, false)) continue;
-        SphereCastResult result;
-        const float d = s.kind == kTriangleMesh ? CastTriangleMesh() : SpherecastPrimitive(poses_[i], s, input, result);
-        if (!(d >= 0.0f && d < input.radius + input.maxDistance && result.hit)) continue;
-        HitLink& rec = work[used++];
-        rec.next = nullptr;
-        StartHit(rec.hit, input);
-        rec.hit.point = result.point;
-        rec.hit.normal = result.normal;
-        rec.hit.distance = d;
-        rec.hit.owner = std::int32_t(s.owner);
-        rec.hit.shape = i;
-        InsertHitSorted(&head, &rec);
-    }
-    std::uint32_t n = 0;
-    for (const HitLink* at = head; at && n < capacity; at = at->next) hits[n++] = at->hit;
-    scratch_->Restore(mark);
-    return n;
+    return CollectHits(
+        hits, capacity, input, excludeFlags, "SpherecastShapes",
+        [&] { return tree_->FirstSweptSphereHit(ray, input.radius); },
+        [&](const BvNode* leaf) { return tree_->NextSweptSphereHit(leaf, ray, input.radius); },
+        [&](std::int32_t i, const ShapeData& s, RaycastHit& hit) {
+            SphereCastResult result;
+            const float d =
+                s.kind == kTriangleMesh ? CastTriangleMesh() : SpherecastPrimitive(poses_[i], s, input, result);
+            if (!(d >= 0.0f && d < input.radius + input.maxDistance && result.hit)) return false;
+            hit.point = result.point;
+            hit.normal = result.normal;
+            hit.distance = d;
+            return true;
+        });
 }
 
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail

@@ -47,6 +47,11 @@ private:
     bool Passes(const ShapeData& shape, std::int32_t index, const RaycastInput& input, std::uint32_t excludeFlags,
                 bool checkIgnored) const;
     void CheckDirection(const RaycastInput& input, int line) const;
+    // The shared body of the two all-hits queries: walks the leaves, lets cast fill each
+    // hit it accepts, and copies the nearest `capacity` of them out in distance order.
+    template <class First, class Next, class Cast>
+    std::uint32_t CollectHits(RaycastHit* hits, std::uint32_t capacity, const RaycastInput& input,
+                              std::uint32_t excludeFlags, const char* query, First first, Next next, Cast cast);
 
     ScratchStack* scratch_;
     const ShapeData* shapes_;
