@@ -1,0 +1,500 @@
+#include <app/common/zone/ZoneInterface.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/loader/DatasheetLoader.h>
+#include <app/common/zone/ZonePackage.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::zone {
+
+namespace {
+
+constexpr const char* kAttributeFields[] = {"iBaseNum", "sName0", "sName1"};
+constexpr std::uint32_t kAttributeBase = 0;
+constexpr std::uint32_t kAttributeName0 = 1;
+constexpr std::uint32_t kAttributeName1 = 2;
+constexpr const char* kSheetKindNames[kZoneSheetKinds] = {"script", "ai", "btstab", "select"};
+constexpr std::size_t kLongIconName = 11;
+
+const ds::DatasheetSchema kAttributeSchema{kZoneAttributeVersion, kZoneAttributeRecordSize, kAttributeFields,
+                                           nullptr, 3};
+
+FixedName N(const char* text) { return FixedName::fromText(text); }
+
+void copyName(char (&out)[16], const char* text) {
+    std::memset(out, 0, sizeof out);
+    if (text) std::strncpy(out, text, sizeof out - 1);
+}
+
+bool sameName(const char* a16, const char* b) { return std::strncmp(a16, b, 16) == 0; }
+
+// The sheet (itself or one of its sub-sheets) whose package holds record, for its texts.
+const ds::Datasheet* ownerOf(const ds::Datasheet& sheet, const std::uint8_t* record) {
+    if (sheet.contains(record)) return &sheet;
+    for (std::int32_t i = 0; i < ds::Datasheet::kMaxSubSheets; ++i) {
+        const ds::Datasheet* sub = sheet.subSheet(i);
+        if (sub && sub->contains(record)) return sub;
+    }
+    return nullptr;
+}
+
+// Named fields of a registry table's records.
+class FieldTable {
+public:
+    explicit FieldTable(const char* sheetName) {
+        const ds::ResidentSchema* schema = ds::findResidentSchema(sheetName);
+        if (!schema || !schema->descriptors || schema->descriptorCount > kMaxFields ||
+            ds::parseFieldLayouts(schema->descriptors, schema->descriptorCount, layouts_) < 0)
+            return;
+        count_ = schema->descriptorCount;
+        descriptors_ = schema->descriptors;
+    }
+    const ds::FieldLayout* find(const char* name) const {
+        for (std::uint32_t i = 0; i < count_; ++i)
+            if (std::strcmp(descriptors_[i], name) == 0) return &layouts_[i];
+        return nullptr;
+    }
+    std::int64_t value(const std::uint8_t* record, const char* name) const {
+        const ds::FieldLayout* field = find(name);
+        return field ? ds::readFieldRaw(record, *field) : 0;
+    }
+    const char* text(const ds::Datasheet& sheet, const std::uint8_t* record, const char* name) const {
+        const ds::FieldLayout* field = find(name);
+        const ds::Datasheet* owner = ownerOf(sheet, record);
+        if (!field || !owner || field->kind != ds::kFieldText) return "";
+        return owner->text(ds::readRecordWord(record, field->word));
+    }
+
+private:
+    static constexpr std::uint32_t kMaxFields = 96;
+    ds::FieldLayout layouts_[kMaxFields] = {};
+    const char* const* descriptors_ = nullptr;  // full descriptors ("u1IsDebug"): layouts keep the bare name
+    std::uint32_t count_ = 0;
+};
+
+// One attribute key of a zone's attribute sheet.
+struct AttributeRow {
+    const std::uint8_t* record = nullptr;
+    const ds::Datasheet* sheet = nullptr;
+
+    explicit operator bool() const { return record != nullptr; }
+    std::int32_t base() const { return std::int32_t(ds::readRecordWord(record, kAttributeBase)); }
+    const char* name0() const { return sheet->text(ds::readRecordWord(record, kAttributeName0)); }
+    const char* name1() const { return sheet->text(ds::readRecordWord(record, kAttributeName1)); }
+};
+
+AttributeRow attribute(const ds::Datasheet& sheet, const char* key) {
+    AttributeRow row;
+    row.record = sheet.findRecord(N(key), false);
+    row.sheet = &sheet;
+    return row;
+}
+
+bool attributeFlag(const ds::Datasheet& sheet, const char* key) {
+    const AttributeRow row = attribute(sheet, key);
+    return row && row.base() != 0;
+}
+
+// The decimal number in the last four characters of text.
+std::int32_t lastFourDigits(const char* text) {
+    const std::size_t length = std::strlen(text);
+    const char* p = text + (length > 4 ? length - 4 : 0);
+    std::int32_t value = 0;
+    for (; *p; ++p) {
+        if (*p < '0' || *p > '9') break;
+        value = value * 10 + (*p - '0');
+    }
+    return value;
+}
+
+// The decimal digits after the row name's first character.
+std::int32_t zoneNumberOf(const FixedName& rowName) {
+    std::int32_t value = 0;
+    for (std::size_t i = 1; i < FixedName::kMaxLength && rowName.chars[i] >= '0' && rowName.chars[i] <= '9'; ++i)
+        value = value * 10 + (rowName.chars[i] - '0');
+    return value;
+}
+
+}  // namespace
+
+const ds::DatasheetSchema& zoneAttributeSchema() { return kAttributeSchema; }
+
+struct ZoneInterface::ZoneLists {
+    std::int32_t residentActionCount = 0;
+    std::int32_t repmCount = 0;
+    std::int32_t fixedEventCount = 0;
+    std::int32_t slowMapCount = 0;
+    std::int32_t layerCount = 0;
+    char (*residentActions)[16] = nullptr;
+    char (*repm)[16] = nullptr;
+    char (*fixedEvents)[16] = nullptr;
+    char (*slowMaps)[16] = nullptr;
+};
+
+std::int32_t DatasheetZoneSheetLoader::load(const FixedName& name, const ds::DatasheetSchema& schema) {
+    return loader_ ? loader_->loadSheet(name, FixedName{}, schema) : loader::kSheetFileMissing;
+}
+
+void DatasheetZoneSheetLoader::unload(const FixedName& name) {
+    if (loader_) loader_->unload(name);
+}
+
+ZoneInterface::ZoneInterface(ZoneSheetLoader* sheetLoader, ZoneStateServices* stateServices)
+    : sheetLoader_(sheetLoader),
+      machine_(std::make_unique<ZoneStateMachine>(stateServices)),
+      lists_(std::make_unique<ZoneLists>()) {
+    for (ThreadUtil::MutexEx* lock : {&zoneLock_, &secondLock_, &tableLock_}) {
+        ThreadUtil::MutexEx::prepare(lock);
+        ThreadUtil::MutexEx::create(lock);
+    }
+    std::memset(descriptions_, 0, sizeof descriptions_);
+    std::memset(mapKeyItems_, 0, sizeof mapKeyItems_);
+    machine_->setState(STATE_NA);
+}
+
+ZoneInterface::~ZoneInterface() {
+    if (initialized_) ds::devutil::setDatasheetEventListener(nullptr);
+    delete[] charaSets_;
+    delete[] lists_->residentActions;
+    delete[] lists_->repm;
+    delete[] lists_->fixedEvents;
+    delete[] lists_->slowMaps;
+    machine_.reset();
+    for (ThreadUtil::MutexEx* lock : {&tableLock_, &secondLock_, &zoneLock_}) ThreadUtil::MutexEx::destroy(lock);
+}
+
+void ZoneInterface::onInitialize() {
+    ds::devutil::setDatasheetEventListener(this);
+    initialized_ = true;
+}
+
+void ZoneInterface::onUpdate(std::int32_t* ticks) {
+    machine_->update(ticks ? std::uint32_t(*ticks) : 0);
+    if (tickCounter_ != -1 && ticks) tickCounter_ += *ticks;
+}
+
+void ZoneInterface::onDatasheetEvent() { buildZoneDescriptions(); }
+
+bool ZoneInterface::addDescription(const FixedName& rowName, std::int32_t zone, const std::uint8_t* zonelistRecord,
+                                   const ds::Datasheet& zonelist, const ds::Datasheet& attributes) {
+    std::int32_t slot = 0;
+    while (slot < kZoneDescriptionCount && (presence_ & (1u << slot))) ++slot;
+    if (slot == kZoneDescriptionCount)
+        plat::os::fatal("ZoneInterface: no free zone description for %s (at most %d zones)", rowName.c_str(),
+                        kZoneDescriptionCount);
+    static const FieldTable zonelistFields("r_zonelist");
+    ZoneDescription& d = descriptions_[slot];
+    std::memset(&d, 0, sizeof d);
+    presence_ |= 1u << slot;
+    ++descriptionCount_;
+
+    if (AttributeRow row = attribute(attributes, "zonename")) copyName(d.displayName, row.name0());
+    if (AttributeRow row = attribute(attributes, "resourceset_id")) {
+        copyName(d.resourceSet, row.name0());
+        copyName(d.resourceSet2, row.name1());
+        copyName(d.charaSet, row.name0());
+    }
+    if (AttributeRow row = attribute(attributes, "historyset_id")) copyName(d.charaSet, row.name0());
+    if (AttributeRow row = attribute(attributes, "zonename_str0")) copyName(d.textId0, row.name0());
+    if (AttributeRow row = attribute(attributes, "zonename_str1")) copyName(d.textId1, row.name0());
+    d.zone = zone;
+    if (AttributeRow row = attribute(attributes, "initsc_data_num")) d.initialScene = std::uint16_t(row.base());
+    if (AttributeRow row = attribute(attributes, "loc_num")) d.location = std::uint32_t(row.base()) & 0x7FF;
+    d.debug = zonelistFields.value(zonelistRecord, "u1IsDebug") != 0;
+    d.battleCamera = attributeFlag(attributes, "use_zone_btclb");
+    d.zonelistRecord = zonelistRecord;
+    d.subModule = std::int16_t(zonelistFields.value(zonelistRecord, "i15SubModuleNum"));
+    d.noKeyItem = !attributeFlag(attributes, "map_keyitem");
+    d.denyAutoLoad = attributeFlag(attributes, "denyautonld");
+    d.systemMenuSkin = attributeFlag(attributes, "sysmenu_skin");
+    d.memory = attributeFlag(attributes, "mem_granpa");
+    d.lifeDurationDecrement = attributeFlag(attributes, "lifedure_dec");
+    d.worldTimerDecrement = attributeFlag(attributes, "worldtimer_dec");
+    if (AttributeRow row = attribute(attributes, "wt_fix_hour")) d.fixedHour = std::uint8_t(row.base() & 0x3F);
+    if (AttributeRow row = attribute(attributes, "wt_fix_minute")) d.fixedMinute = std::uint8_t(row.base() & 0x3F);
+    d.deathZone = attributeFlag(attributes, "deathzone");
+    for (std::int32_t i = 0; i < kZoneSheetKinds; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "%s_num", kSheetKindNames[i]);
+        if (AttributeRow row = attribute(attributes, key)) d.sheetNumbers[i] = std::uint16_t(row.base());
+    }
+    for (std::int32_t i = 0; i < kZoneIconLinkCount; ++i) {
+        d.iconLinks[i] = {-1, 0xFFFF};
+        char key[32];
+        std::snprintf(key, sizeof key, "bg_icon_link_%d", i);
+        const AttributeRow row = attribute(attributes, key);
+        if (!row) continue;
+        const char* name = row.name0();
+        const bool longName = std::strlen(name) > kLongIconName;
+        d.iconLinks[i].first = std::int16_t(row.base());
+        d.iconLinks[i].second = std::uint16_t((lastFourDigits(name) & 0x7FFF) | (longName ? 0x8000 : 0));
+        debugPrintf("BGICONUNMASKINFO[%d] 0:%d 1:%d (longName %d)\n", i, d.iconLinks[i].first,
+                    d.iconLinks[i].second & 0x7FFF, longName ? 1 : 0);
+    }
+
+    if (AttributeRow row = attribute(attributes, "map_keyitem")) {
+        if (row.base() != 0 && mapKeyItemCount_ < kMapKeyItemCount) {
+            MapKeyItem& item = mapKeyItems_[mapKeyItemCount_++];
+            copyName(item.name, row.name1());
+            std::int64_t shared = zonelistFields.value(zonelistRecord, "i15GuiSharedZoneNum");
+            if (shared == 0) shared = zonelistFields.value(zonelistRecord, "i15OriginalZoneNum");
+            item.zone = std::int16_t(shared);
+        } else if (row.base() != 0) {
+            debugPrintf("[Zone] map key-item table full: %s dropped\n", row.name1());
+        }
+    }
+    (void)zonelist;
+    return true;
+}
+
+void ZoneInterface::buildZoneDescriptions() {
+    lockTables();
+    presence_ = 0;
+    descriptionCount_ = 0;
+    mapKeyItemCount_ = 0;
+    std::memset(mapKeyItems_, 0, sizeof mapKeyItems_);
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    ds::Datasheet* zonelist = manager ? manager->find(N("r_zonelist")) : nullptr;
+    if (!zonelist) {
+        debugPrintf("[Zone] r_zonelist is not loaded: no zones\n");
+        unlockTables();
+        buildCharaSetList();
+        return;
+    }
+    // Own rows first, then each sub-sheet's rows through the sub-sheet numbering.
+    std::int32_t ids[2048];
+    std::int32_t idCount = 0;
+    for (std::int32_t row = 0; row < zonelist->getCount(false) && idCount < 2048; ++row) ids[idCount++] = row;
+    for (std::int32_t i = 0; i < ds::Datasheet::kMaxSubSheets; ++i) {
+        const ds::Datasheet* sub = zonelist->subSheet(i);
+        if (!sub) continue;
+        for (std::int32_t row = 0; row < sub->getCount(false) && idCount < 2048; ++row)
+            ids[idCount++] = row | (i + 1) << 24;
+    }
+    for (std::int32_t k = 0; k < idCount; ++k) {
+        FixedName rowName{};
+        zonelist->getRowNameById(&rowName, ids[k], true);
+        const std::uint8_t* record = zonelist->getRecordById(ids[k], true);
+        if (!record) plat::os::fatal("ZoneInterface: r_zonelist has no record for %s", rowName.c_str());
+        const std::int32_t zone = zoneNumberOf(rowName);
+        char name[kZoneNameSize];
+        makeZoneName(zone, name);
+        if (std::strcmp(rowName.c_str(), name) != 0) continue;
+        const FixedName sheetName = N(name);
+        const std::int32_t loaded = sheetLoader_ ? sheetLoader_->load(sheetName, kAttributeSchema)
+                                                 : loader::kSheetFileMissing;
+        if (loaded == kAttributeLoadFatal)
+            plat::os::fatal("ZoneInterface: the attribute sheet %s of zone %d did not load (%d)", name, zone, loaded);
+        if (loaded < 0) {
+            debugPrintf("[Zone] attribute sheet %s not loaded (%d): zone %d skipped\n", name, loaded, zone);
+            continue;
+        }
+        const ds::Datasheet* attributes = manager->find(sheetName);
+        if (attributes) addDescription(rowName, zone, record, *zonelist, *attributes);
+        if (sheetLoader_) sheetLoader_->unload(sheetName);
+    }
+    unlockTables();
+    buildCharaSetList();
+}
+
+void ZoneInterface::buildCharaSetList() {
+    struct Use {
+        char name[16];
+        std::int32_t count;
+    };
+    Use uses[kCharaSetListMax] = {};
+    std::int32_t useCount = 0;
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    const ds::Datasheet* charaset = manager ? manager->find(N("r_charaset")) : nullptr;
+    static const FieldTable charasetFields("r_charaset");
+
+    lockTables();
+    for (std::int32_t slot = 0; charaset && slot < kZoneDescriptionCount; ++slot) {
+        const ZoneDescription& d = descriptions_[slot];
+        if (!(presence_ & (1u << slot)) || d.debug || d.charaSet[0] == 0) continue;
+        const std::uint8_t* record = charaset->findRecord(FixedName::fromText(d.charaSet, 16), true);
+        if (!record) continue;
+        for (std::int32_t i = 0; i < kCharaSetNamesPerRow; ++i) {
+            char field[24];
+            std::snprintf(field, sizeof field, "sCharaSpecId%d", i);
+            const char* name = charasetFields.text(*charaset, record, field);
+            if (name[0] != 'n') continue;
+            std::int32_t u = 0;
+            while (u < useCount && !sameName(uses[u].name, name)) ++u;
+            if (u < useCount) {
+                ++uses[u].count;
+            } else if (useCount < kCharaSetListMax) {
+                copyName(uses[useCount].name, name);
+                uses[useCount++].count = 1;
+            }
+        }
+    }
+    std::stable_sort(uses, uses + useCount, [](const Use& a, const Use& b) { return a.count > b.count; });
+    delete[] charaSets_;
+    charaSets_ = nullptr;
+    charaSetCount_ = 0;
+    if (useCount > 0) {
+        charaSets_ = new (std::nothrow) char[useCount][16];
+        if (charaSets_) {
+            for (std::int32_t i = 0; i < useCount; ++i) std::memcpy(charaSets_[i], uses[i].name, 16);
+            charaSetCount_ = useCount;
+        }
+    }
+    unlockTables();
+}
+
+const ZoneDescription* ZoneInterface::findSlotById(std::int32_t zone) const {
+    // Compared as the 17-bit numbers the descriptions keep.
+    const std::int32_t key = std::int32_t(std::uint32_t(zone) << 15) >> 15;
+    for (std::int32_t slot = 0; slot < kZoneDescriptionCount; ++slot)
+        if ((presence_ & (1u << slot)) && descriptions_[slot].zone == key) return &descriptions_[slot];
+    return nullptr;
+}
+
+std::int32_t ZoneInterface::findZoneByLocation(std::int32_t location) const {
+    for (std::int32_t slot = 0; slot < kZoneDescriptionCount; ++slot)
+        if ((presence_ & (1u << slot)) && std::int32_t(descriptions_[slot].location) == location)
+            return descriptions_[slot].zone;
+    return -1;
+}
+
+std::int32_t ZoneInterface::findZoneByDescriptionName(const char* name16) const {
+    if (!name16) return -1;
+    for (std::int32_t slot = 0; slot < kZoneDescriptionCount; ++slot)
+        if ((presence_ & (1u << slot)) && sameName(descriptions_[slot].displayName, name16))
+            return descriptions_[slot].zone;
+    return -1;
+}
+
+std::int32_t ZoneInterface::findZoneByShortName(const char* name) const {
+    if (!name || std::strlen(name) < 7) return -1;
+    char shortName[16] = {};
+    std::memcpy(shortName, name + 3, 4);
+    return findZoneByDescriptionName(shortName);
+}
+
+std::int32_t ZoneInterface::findZoneByMapKeyItem(const char* name16) const {
+    if (!name16) return -1;
+    for (std::int32_t i = 0; i < mapKeyItemCount_; ++i) {
+        if (!sameName(mapKeyItems_[i].name, name16)) continue;
+        const ZoneDescription* d = findSlotById(mapKeyItems_[i].zone);
+        return d ? d->zone : -1;
+    }
+    return -1;
+}
+
+std::int32_t ZoneInterface::findBlockIndex(const char* name16) const {
+    if (!name16) return -1;
+    for (std::int32_t slot = 0; slot < kZoneDescriptionCount; ++slot)
+        if ((presence_ & (1u << slot)) && sameName(descriptions_[slot].resourceSet2, name16))
+            return std::int32_t(descriptions_[slot].location);
+    return -1;
+}
+
+namespace {
+std::int32_t sceneOfReferencedZone(const ZoneInterface& zones, std::int32_t zone, const char* field) {
+    static const FieldTable zonelistFields("r_zonelist");
+    const ZoneDescription* d = zones.findSlotById(zone);
+    if (!d || !d->zonelistRecord) return -1;
+    std::int64_t target = zonelistFields.value(d->zonelistRecord, field);
+    if (target == 0) target = zonelistFields.value(d->zonelistRecord, "i15OriginalZoneNum");
+    const ZoneDescription* t = zones.findSlotById(std::int32_t(target));
+    return t ? std::int32_t(t->initialScene) : -1;
+}
+}  // namespace
+
+std::int32_t ZoneInterface::getInitialSceneNumber(std::int32_t zone) const {
+    return sceneOfReferencedZone(*this, zone, "i15OriginalZoneNum");
+}
+
+std::int32_t ZoneInterface::getGuiInitialSceneNumber(std::int32_t zone) const {
+    return sceneOfReferencedZone(*this, zone, "i15GuiSharedZoneNum");
+}
+
+void ZoneInterface::walkZoneDescriptions(IZoneInfoWalker* walker) const {
+    if (!walker) return;
+    for (std::int32_t slot = 0; slot < kZoneDescriptionCount; ++slot)
+        if (presence_ & (1u << slot)) walker->visit(descriptions_[slot]);
+}
+
+const MapKeyItem* ZoneInterface::mapKeyItem(std::int32_t index) const {
+    return index >= 0 && index < mapKeyItemCount_ ? &mapKeyItems_[index] : nullptr;
+}
+
+const char* ZoneInterface::charaSetName(std::int32_t index) const {
+    return index >= 0 && index < charaSetCount_ ? charaSets_[index] : nullptr;
+}
+
+bool ZoneInterface::hasFixedScriptEvents() const {
+    lockTables();
+    const bool any = lists_->fixedEventCount > 0;
+    unlockTables();
+    return any;
+}
+
+bool ZoneInterface::isFixedScriptEvent(const char* name16) const {
+    if (!name16) return false;
+    lockTables();
+    bool found = false;
+    for (std::int32_t i = 0; i < lists_->fixedEventCount && !found; ++i)
+        found = sameName(lists_->fixedEvents[i], name16);
+    unlockTables();
+    return found;
+}
+
+bool ZoneInterface::isSlowMap(const char* name16) const {
+    if (!name16) return false;
+    lockTables();
+    bool found = false;
+    for (std::int32_t i = 0; i < lists_->slowMapCount && !found; ++i) found = sameName(lists_->slowMaps[i], name16);
+    unlockTables();
+    return found;
+}
+
+std::int32_t ZoneInterface::getRepmName(std::int32_t index, char (&out)[16]) const {
+    lockTables();
+    const bool inRange = index >= 0 && index < lists_->repmCount;
+    if (inRange) std::memcpy(out, lists_->repm[index], 16);
+    unlockTables();
+    return inRange ? 1 : 0;
+}
+
+bool ZoneInterface::requestTrigger(ZoneTrigger trigger) { return machine_->sendTriggerGuarded(trigger, 0, ""); }
+
+bool ZoneInterface::requestTriggerWithName(ZoneTrigger trigger, const char* name) {
+    return machine_->sendTriggerGuarded(trigger, 0, name ? name : "");
+}
+
+bool ZoneInterface::requestEncountTrigger(ZoneTrigger trigger) {
+    return machine_->sendTriggerAtEncount(trigger, 0, "");
+}
+
+bool ZoneInterface::requestEncount() { return requestEncountTrigger(TRG_ENCOUNT_REQ); }
+bool ZoneInterface::notifyFieldInitDone() { return machine_->sendTrigger(TRG_FIELD_INIT_DONE); }
+bool ZoneInterface::requestBattleInitDone() { return machine_->sendTrigger(TRG_BATTLE_INIT_DONE); }
+bool ZoneInterface::requestBattleUninit() { return machine_->sendTrigger(TRG_BATTLE_UNINIT_REQ); }
+bool ZoneInterface::requestAnnalis() { return machine_->sendTriggerNoLock(TRG_ANNALIS_REQ); }
+bool ZoneInterface::requestFieldAbort() { return machine_->sendTriggerNoLock(TRG_FIELD_ABORT_REQ); }
+std::int32_t ZoneInterface::getZoneState() { return machine_->getStateLocked(); }
+
+bool ZoneInterface::isEncountOrBattle() {
+    return machine_->getStateValue() == STATE_ENCOUNT || machine_->isBattleState();
+}
+
+bool ZoneInterface::canActivateBattleCamera() {
+    if (battleCameraDenied_) return false;
+    debugPrintf("[Zone] canActivateBattleCamera() success!\n");
+    return true;
+}
+
+void ZoneInterface::updateInput(std::uint32_t frameTicks, std::uint32_t buttons) {
+    machine_->updateInput(frameTicks, buttons);
+}
+
+}  // namespace vireo::zone

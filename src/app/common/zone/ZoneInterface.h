@@ -1,0 +1,217 @@
+// The game's single entry point to the current zone. It owns the zone state machine, keeps
+// the 32 zone descriptions built from "r_zonelist" and each zone's attribute sheet "z%04d",
+// the map key-item table and the character-set list, runs the zone's per-frame control,
+// forwards triggers to the machine and answers questions about zones. Its saved section
+// ("zone") is empty. Neighbours that do not exist yet answer as absent.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/loader/AppGameFrame.h>
+#include <app/common/zone/ZoneStateMachine.h>
+#include <util/lib_gf/SaveData.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+namespace vireo::loader {
+class DatasheetLoader;
+}
+
+namespace vireo::zone {
+
+constexpr std::int32_t kZoneDescriptionCount = 32;
+constexpr std::int32_t kMapKeyItemCount = 42;
+constexpr std::int32_t kZoneIconLinkCount = 20;
+constexpr std::int32_t kCharaSetListMax = 64;
+constexpr std::int32_t kCharaSetNamesPerRow = 48;
+constexpr std::int32_t kZoneSheetKinds = 4;
+constexpr std::uint32_t kZoneAttributeVersion = 0xC5127E56u;
+constexpr std::uint32_t kZoneAttributeRecordSize = 12;
+// The data-sheet loader's answer that stops the description build.
+constexpr std::int32_t kAttributeLoadFatal = -2;
+
+// The zone attribute sheet's schema: "iBaseNum", "sName0", "sName1".
+const ds::DatasheetSchema& zoneAttributeSchema();
+
+struct ZoneIconLink {
+    std::int16_t first;
+    std::uint16_t second;  // bit 15: the name it came from was longer than 11 characters
+};
+
+struct ZoneDescription {
+    char displayName[16];
+    char resourceSet[16];
+    char resourceSet2[16];
+    char textId0[16];
+    char textId1[16];
+    char charaSet[16];
+    std::int32_t zone : 17;
+    std::uint32_t location : 11;
+    std::uint16_t initialScene;
+    std::int16_t subModule;
+    std::uint16_t sheetNumbers[kZoneSheetKinds];  // script, ai, btstab, select
+    const std::uint8_t* zonelistRecord;
+    bool debug;
+    bool battleCamera;
+    bool noKeyItem;
+    bool denyAutoLoad;
+    bool systemMenuSkin;
+    bool memory;
+    bool lifeDurationDecrement;
+    bool worldTimerDecrement;
+    bool deathZone;
+    std::uint8_t fixedHour;    // 6 bits
+    std::uint8_t fixedMinute;  // 6 bits
+    ZoneIconLink iconLinks[kZoneIconLinkCount];
+};
+
+struct MapKeyItem {
+    char name[16];
+    std::int16_t zone;
+};
+
+// Loads and unloads the zones' attribute sheets into the data-sheet manager.
+class ZoneSheetLoader {
+public:
+    // 0 when the sheet is loaded, else negative (-2 stops the description build).
+    virtual std::int32_t load(const FixedName& name, const ds::DatasheetSchema& schema) = 0;
+    virtual void unload(const FixedName& name) = 0;
+    virtual ~ZoneSheetLoader() = default;
+};
+
+// The game's: through the data-sheet loader.
+class DatasheetZoneSheetLoader final : public ZoneSheetLoader {
+public:
+    explicit DatasheetZoneSheetLoader(loader::DatasheetLoader* loader) : loader_(loader) {}
+    std::int32_t load(const FixedName& name, const ds::DatasheetSchema& schema) override;
+    void unload(const FixedName& name) override;
+
+private:
+    loader::DatasheetLoader* loader_;
+};
+
+class ZoneInterface : public AppGameFrameInterface<ZoneInterface>,
+                      public ds::devutil::IDatasheetEventListener,
+                      public Gf::SaveDataSerializer {
+public:
+    class IZoneInfoWalker {
+    public:
+        virtual void visit(const ZoneDescription& description) = 0;
+        virtual ~IZoneInfoWalker() = default;
+    };
+
+    // sheetLoader loads and unloads the attribute sheets (null: no sheet loads, so no zone
+    // is described); stateServices are the zone state machine's neighbours.
+    explicit ZoneInterface(ZoneSheetLoader* sheetLoader, ZoneStateServices* stateServices = nullptr);
+    ~ZoneInterface() override;
+    ZoneInterface(const ZoneInterface&) = delete;
+    ZoneInterface& operator=(const ZoneInterface&) = delete;
+
+    // Frame hooks.
+    void onInitialize() override;
+    void onUpdate(std::int32_t* ticks) override;
+
+    // The data sheets were reloaded: the descriptions are built again.
+    void onDatasheetEvent() override;
+
+    // The saved section: world state, version 1, revision 1, no bytes.
+    std::int32_t isWorldState() override { return 1; }
+    void serialize() override {}
+    void deserialize() override {}
+    std::uint32_t getVersion() override { return 1; }
+    std::uint32_t getRevision() override { return 1; }
+    std::int32_t getSizeEstimate() override { return 0; }
+    void getName(FixedName* out) override { *out = FixedName::fromText("zone"); }
+
+    // Rebuilds the descriptions, the map key-item table and the character-set list. A
+    // missing "r_zonelist" record, an attribute load answering -2 or a 33rd zone stops the
+    // program; another failed attribute load skips its row.
+    void buildZoneDescriptions();
+    // The "n" names of the present, non-debug zones' character sets, most used first.
+    void buildCharaSetList();
+
+    // Queries; missing data gives null, -1 or false.
+    const ZoneDescription* findSlotById(std::int32_t zone) const;
+    std::int32_t findZoneByLocation(std::int32_t location) const;
+    std::int32_t findZoneByDescriptionName(const char* name16) const;
+    // The description name made of characters 3 to 6 of name.
+    std::int32_t findZoneByShortName(const char* name) const;
+    std::int32_t findZoneByMapKeyItem(const char* name16) const;
+    // The location number of the zone whose second resource-set name is name, else -1 (the
+    // background's map sets join when the background interface exists).
+    std::int32_t findBlockIndex(const char* name16) const;
+    std::int32_t getInitialSceneNumber(std::int32_t zone) const;
+    std::int32_t getGuiInitialSceneNumber(std::int32_t zone) const;
+    void walkZoneDescriptions(IZoneInfoWalker* walker) const;
+    std::int32_t descriptionCount() const { return descriptionCount_; }
+    std::int32_t mapKeyItemCount() const { return mapKeyItemCount_; }
+    const MapKeyItem* mapKeyItem(std::int32_t index) const;
+    std::int32_t charaSetCount() const { return charaSetCount_; }
+    const char* charaSetName(std::int32_t index) const;
+
+    // The per-zone lists (filled when a zone is created).
+    bool hasFixedScriptEvents() const;
+    bool isFixedScriptEvent(const char* name16) const;
+    bool isSlowMap(const char* name16) const;
+    // 1 and the name in out, or 0 with out untouched when index is out of range.
+    std::int32_t getRepmName(std::int32_t index, char (&out)[16]) const;
+
+    // Triggers and state.
+    bool requestTrigger(ZoneTrigger trigger);
+    bool requestTriggerWithName(ZoneTrigger trigger, const char* name);
+    bool requestEncountTrigger(ZoneTrigger trigger);
+    bool requestEncount();
+    bool notifyFieldInitDone();
+    bool requestBattleInitDone();
+    bool requestBattleUninit();
+    bool requestAnnalis();
+    bool requestFieldAbort();
+    std::int32_t getZoneState();
+    bool isEncountOrBattle();
+    // False while the battle camera is denied; else says so and answers true.
+    bool canActivateBattleCamera();
+    void setBattleCameraDenied(bool denied) { battleCameraDenied_ = denied; }
+    void updateInput(std::uint32_t frameTicks, std::uint32_t buttons);
+
+    std::int32_t zoneTickCounter() const { return tickCounter_; }
+    void startZoneTicks() { tickCounter_ = 0; }
+    void stopZoneTicks() { tickCounter_ = -1; }
+    bool isInitialized() const { return initialized_; }
+    void beginBusy() { busy_.fetch_add(1); }
+    void endBusy() { busy_.fetch_sub(1); }
+    std::int32_t busyCount() const { return busy_.load(); }
+
+    ZoneStateMachine& stateMachine() { return *machine_; }
+
+private:
+    struct ZoneLists;
+
+    bool addDescription(const FixedName& rowName, std::int32_t zone, const std::uint8_t* zonelistRecord,
+                        const ds::Datasheet& zonelist, const ds::Datasheet& attributes);
+    void lockTables() const { ThreadUtil::MutexEx::lock(&tableLock_); }
+    void unlockTables() const { ThreadUtil::MutexEx::unlock(&tableLock_); }
+
+    ZoneSheetLoader* sheetLoader_;
+    std::unique_ptr<ZoneStateMachine> machine_;
+    mutable ThreadUtil::MutexEx zoneLock_;
+    mutable ThreadUtil::MutexEx secondLock_;
+    mutable ThreadUtil::MutexEx tableLock_;
+
+    ZoneDescription descriptions_[kZoneDescriptionCount];
+    std::uint32_t presence_ = 0;
+    std::int32_t descriptionCount_ = 0;
+    MapKeyItem mapKeyItems_[kMapKeyItemCount];
+    std::int32_t mapKeyItemCount_ = 0;
+    char (*charaSets_)[16] = nullptr;
+    std::int32_t charaSetCount_ = 0;
+    std::unique_ptr<ZoneLists> lists_;
+
+    std::int32_t tickCounter_ = -1;
+    std::atomic<std::int32_t> busy_{0};
+    bool initialized_ = false;
+    bool battleCameraDenied_ = false;
+};
+
+}  // namespace vireo::zone
