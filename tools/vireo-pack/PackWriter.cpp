@@ -251,4 +251,12 @@ bool writeListOnly(const std::string& path, const PackImage& pack, std::string* 
     return writeWhole(path, pack.list, error);
 }
 
+bool writeNamedPack(const std::string& listPath, const std::string& imagePath, const PackImage& pack,
+                    std::string* error) {
+    const std::size_t slash = imagePath.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !plat::fs::createFolders(imagePath.substr(0, slash).c_str()))
+        return fail(error, "cannot create the folder of " + imagePath);
+    return writeWhole(listPath, pack.list, error) && writeWhole(imagePath, pack.image, error);
+}
+
 }  // namespace vireo::pack

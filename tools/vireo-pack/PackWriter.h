@@ -54,5 +54,9 @@ bool writePack(const std::string& dataFolder, const std::string& area, const std
                const PackImage& pack, std::string* error, const std::string& pair = "");
 // Writes only the list, to path (a list without image, placed in an archive by id).
 bool writeListOnly(const std::string& path, const PackImage& pack, std::string* error);
+// Writes the list and the image under any names (the image's folders are created): for
+// packages whose list travels inside another archive by id.
+bool writeNamedPack(const std::string& listPath, const std::string& imagePath, const PackImage& pack,
+                    std::string* error);
 
 }  // namespace vireo::pack

@@ -33,6 +33,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: vireo-pack build MANIFEST OUTDIR [--area LETTER] [--platform TEXT] [--pair 2|scr]\n"
                  "       vireo-pack listonly MANIFEST OUT\n"
+                 "       vireo-pack package MANIFEST LIST IMAGE\n"
                  "       vireo-pack cat DATADIR FILEID [--area LETTER] [--platform TEXT]\n"
                  "       vireo-pack list DATADIR [--area LETTER] [--platform TEXT]\n"
                  "       vireo-pack kvq DESCRIPTION OUT [--older]\n"
@@ -102,6 +103,19 @@ int listOnly(const std::string& manifest, const std::string& out) {
     std::string error;
     if (!vireo::pack::readManifest(manifest, &entries, &error) || !vireo::pack::buildPack(entries, &pack, &error) ||
         !vireo::pack::writeListOnly(out, pack, &error)) {
+        std::fprintf(stderr, "vireo-pack: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// A list and its image under any names: the list is then placed in another archive by id.
+int package(const std::string& manifest, const std::string& listPath, const std::string& imagePath) {
+    std::vector<vireo::pack::PackEntry> entries;
+    vireo::pack::PackImage pack;
+    std::string error;
+    if (!vireo::pack::readManifest(manifest, &entries, &error) || !vireo::pack::buildPack(entries, &pack, &error) ||
+        !vireo::pack::writeNamedPack(listPath, imagePath, pack, &error)) {
         std::fprintf(stderr, "vireo-pack: %s\n", error.c_str());
         return 1;
     }
@@ -448,6 +462,7 @@ int main(int argc, char** argv) {
     if (command == "build" && argc >= 4 && readOptions(argc, argv, 4, &names)) return build(argv[2], argv[3], names);
     if (command == "cat" && argc >= 4 && readOptions(argc, argv, 4, &names)) return cat(argv[2], argv[3], names);
     if (command == "listonly" && argc == 4) return listOnly(argv[2], argv[3]);
+    if (command == "package" && argc == 5) return package(argv[2], argv[3], argv[4]);
     if (command == "kvq") return kvq(argc, argv);
     if (command == "xkq") return xkq(argc, argv);
     if (command == "classpack") return classpack(argc, argv);

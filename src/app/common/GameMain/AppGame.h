@@ -54,6 +54,10 @@ class DatasheetLoader;
 namespace trophy {
 class TrophyCore;
 }
+namespace zone {
+class ZoneInterface;
+class DatasheetZoneSheetLoader;
+}
 namespace main {
 class MainStateMachine;
 class SaveDataCreator;
@@ -329,6 +333,8 @@ public:
     // Made on the main thread by the resident initialiser; null before.
     main::MainStateMachine* GetMainStateMachine() const { return mainStateMachine_; }
     loader::DatasheetLoader* GetDatasheetLoader() const { return datasheetLoader_; }
+    // Made by the resident initialiser; null before.
+    zone::ZoneInterface* GetZoneInterface() const { return zoneInterface_; }
 
 protected:
     // The language setting's code (0-10), -1 until the region settings are ready.
@@ -432,6 +438,8 @@ private:
     io::DownloadContent* downloadContent_ = nullptr;
     loader::AsyncLoaderManager* asyncLoaders_ = nullptr;
     loader::DatasheetLoader* datasheetLoader_ = nullptr;
+    zone::DatasheetZoneSheetLoader* zoneSheets_ = nullptr;
+    zone::ZoneInterface* zoneInterface_ = nullptr;
     main::MainStateMachine* mainStateMachine_ = nullptr;
     trophy::TrophyCore* trophyCore_ = nullptr;
     void* patchLists_[2] = {};

@@ -26,6 +26,8 @@
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <app/common/zone/ZonePackage.h>
 #include <app/osdep/win/config/PcConfig.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 #include <plat/os/Clock.h>
@@ -374,10 +376,23 @@ void AppGame::ResidentInitialize() {
     if (ds::devutil::loadResidentDatasheets() < 0) stop("the resident data sheets did not load");
     checkpoints.mark(2799);
 
-    // 16-20: the GUI, effect and text loaders and the game interfaces come with their
-    // subsystems.
+    // 16-19: the GUI, effect and text loaders come with their subsystems.
     checkpoints.mark(2883);
     checkpoints.mark(2930);
+
+    // 20: the game interfaces that exist: the zone interface.
+    Lock();
+    if (!zoneInterface_) {
+        zoneSheets_ = new zone::DatasheetZoneSheetLoader(datasheetLoader_);
+        zoneInterface_ = new zone::ZoneInterface(zoneSheets_);
+        zoneInterface_->onInitialize();
+        services_.zone = zoneInterface_;
+    }
+    Unlock();
+    // The zone's resident step: its resident packages, its descriptions and its saved section.
+    zone::openResidentZonePackages();
+    zoneInterface_->buildZoneDescriptions();
+    RegisterSerializer(zoneInterface_);
     checkpoints.mark(2981);
 
     // 21: the info list's notice; with no GUI its text goes to the log.
@@ -435,6 +450,15 @@ void AppGame::residentFrameStep() {
 }
 
 void AppGame::releaseResidentServices() {
+    if (zoneInterface_) {
+        services_.zone = nullptr;
+        UnregisterSerializer(zoneInterface_);
+        delete zoneInterface_;
+        zoneInterface_ = nullptr;
+    }
+    delete zoneSheets_;
+    zoneSheets_ = nullptr;
+    zone::closeResidentZonePackages();
     delete mainStateMachine_;
     mainStateMachine_ = nullptr;
     // The loader threads end before the loaders their commands call.

@@ -112,6 +112,8 @@ public:
     // Frame hooks.
     void onInitialize() override;
     void onUpdate(std::int32_t* ticks) override;
+    // The application runs the zone's frame work from its interval step.
+    void onInterval(std::int32_t* ticks) override { onUpdate(ticks); }
 
     // The data sheets were reloaded: the descriptions are built again.
     void onDatasheetEvent() override;

@@ -190,6 +190,16 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
         EXPECT_EQ(run.output.find(tag, found + 1), std::string::npos) << "checkpoint " << number << " twice";
         at = found;
     }
+    // The zone interface describes the demo's zones 100 and 110 from their attribute sheets,
+    // read from the archives, after opening their resident packages.
+    EXPECT_NE(run.output.find("vireo_z0100_img.win32.bin]"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("vireo_z0110_img.win32.bin]"), std::string::npos) << run.output;
+    const std::size_t icon0 = run.output.find("BGICONUNMASKINFO[0] 0:1 1:1 (longName 0)\n");
+    const std::size_t icon1 = run.output.find("BGICONUNMASKINFO[1] 0:2 1:2 (longName 1)\n");
+    ASSERT_NE(icon0, std::string::npos) << run.output;
+    ASSERT_NE(icon1, std::string::npos) << run.output;
+    EXPECT_LT(icon0, icon1);
+    EXPECT_LT(icon1, run.output.find("<2981>\n"));
     // The first trigger comes after the ready word and reaches the hub once.
     const std::size_t hubAt = run.output.find(hub);
     ASSERT_NE(hubAt, std::string::npos) << run.output;
