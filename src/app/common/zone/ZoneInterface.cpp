@@ -7,6 +7,8 @@
 
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/loader/DatasheetLoader.h>
+#include <app/common/zone/ZoneInterfaceLocal.h>
+#include <app/common/zone/ZoneManager.h>
 #include <app/common/zone/ZonePackage.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -125,18 +127,6 @@ std::int32_t zoneNumberOf(const FixedName& rowName) {
 
 const ds::DatasheetSchema& zoneAttributeSchema() { return kAttributeSchema; }
 
-struct ZoneInterface::ZoneLists {
-    std::int32_t residentActionCount = 0;
-    std::int32_t repmCount = 0;
-    std::int32_t fixedEventCount = 0;
-    std::int32_t slowMapCount = 0;
-    std::int32_t layerCount = 0;
-    char (*residentActions)[16] = nullptr;
-    char (*repm)[16] = nullptr;
-    char (*fixedEvents)[16] = nullptr;
-    char (*slowMaps)[16] = nullptr;
-};
-
 std::int32_t DatasheetZoneSheetLoader::load(const FixedName& name, const ds::DatasheetSchema& schema) {
     return loader_ ? loader_->loadSheet(name, FixedName{}, schema) : loader::kSheetFileMissing;
 }
@@ -145,8 +135,9 @@ void DatasheetZoneSheetLoader::unload(const FixedName& name) {
     if (loader_) loader_->unload(name);
 }
 
-ZoneInterface::ZoneInterface(ZoneSheetLoader* sheetLoader, ZoneStateServices* stateServices)
+ZoneInterface::ZoneInterface(ZoneSheetLoader* sheetLoader, ZoneStateServices* stateServices, ZoneServices* services)
     : sheetLoader_(sheetLoader),
+      services_(services ? services : &absentServices_),
       machine_(std::make_unique<ZoneStateMachine>(stateServices)),
       lists_(std::make_unique<ZoneLists>()) {
     for (ThreadUtil::MutexEx* lock : {&zoneLock_, &secondLock_, &tableLock_}) {
@@ -161,10 +152,8 @@ ZoneInterface::ZoneInterface(ZoneSheetLoader* sheetLoader, ZoneStateServices* st
 ZoneInterface::~ZoneInterface() {
     if (initialized_) ds::devutil::setDatasheetEventListener(nullptr);
     delete[] charaSets_;
-    delete[] lists_->residentActions;
-    delete[] lists_->repm;
-    delete[] lists_->fixedEvents;
-    delete[] lists_->slowMaps;
+    delete manager_;
+    lists_.reset();
     machine_.reset();
     for (ThreadUtil::MutexEx* lock : {&tableLock_, &secondLock_, &zoneLock_}) ThreadUtil::MutexEx::destroy(lock);
 }
@@ -175,7 +164,12 @@ void ZoneInterface::onInitialize() {
 }
 
 void ZoneInterface::onUpdate(std::int32_t* ticks) {
-    machine_->update(ticks ? std::uint32_t(*ticks) : 0);
+    if (machine_->runner().count() > 0 || releaseState_ == 0) {
+        machine_->update(ticks ? std::uint32_t(*ticks) : 0);
+        runZoneChange();
+    } else {
+        runRelease();
+    }
     if (tickCounter_ != -1 && ticks) tickCounter_ += *ticks;
 }
 
@@ -433,7 +427,7 @@ const char* ZoneInterface::charaSetName(std::int32_t index) const {
 
 bool ZoneInterface::hasFixedScriptEvents() const {
     lockTables();
-    const bool any = lists_->fixedEventCount > 0;
+    const bool any = lists_->fixedEvents.count > 0;
     unlockTables();
     return any;
 }
@@ -442,8 +436,8 @@ bool ZoneInterface::isFixedScriptEvent(const char* name16) const {
     if (!name16) return false;
     lockTables();
     bool found = false;
-    for (std::int32_t i = 0; i < lists_->fixedEventCount && !found; ++i)
-        found = sameName(lists_->fixedEvents[i], name16);
+    for (std::int32_t i = 0; i < lists_->fixedEvents.count && !found; ++i)
+        found = sameName(lists_->fixedEvents.names[i], name16);
     unlockTables();
     return found;
 }
@@ -452,15 +446,16 @@ bool ZoneInterface::isSlowMap(const char* name16) const {
     if (!name16) return false;
     lockTables();
     bool found = false;
-    for (std::int32_t i = 0; i < lists_->slowMapCount && !found; ++i) found = sameName(lists_->slowMaps[i], name16);
+    for (std::int32_t i = 0; i < lists_->slowMaps.count && !found; ++i)
+        found = sameName(lists_->slowMaps.names[i], name16);
     unlockTables();
     return found;
 }
 
 std::int32_t ZoneInterface::getRepmName(std::int32_t index, char (&out)[16]) const {
     lockTables();
-    const bool inRange = index >= 0 && index < lists_->repmCount;
-    if (inRange) std::memcpy(out, lists_->repm[index], 16);
+    const bool inRange = index >= 0 && index < lists_->repm.count;
+    if (inRange) std::memcpy(out, lists_->repm.names[index], 16);
     unlockTables();
     return inRange ? 1 : 0;
 }

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/loader/AppGameFrame.h>
+#include <app/common/zone/ZoneServices.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/ThreadUtil.h>
@@ -72,6 +73,22 @@ struct MapKeyItem {
     std::int16_t zone;
 };
 
+class ZoneManager;
+
+// Told when a requested zone change begins and when it has ended.
+class IZoneChangeListener {
+public:
+    virtual void onChangeBegin() = 0;
+    virtual void onChangeEnd() = 0;
+    virtual ~IZoneChangeListener() = default;
+};
+
+// Creation flags of createZone (also the zone manager's release flags).
+constexpr std::uint32_t kCreateQuickSaveLoad = 0x10;
+constexpr std::uint32_t kCreateQuickSaveResume = 0x20;
+constexpr std::uint32_t kCreateGuiFieldStart = 0x100;
+constexpr std::uint32_t kCreateBattleStart = 0x200;
+
 // Loads and unloads the zones' attribute sheets into the data-sheet manager.
 class ZoneSheetLoader {
 public:
@@ -104,7 +121,9 @@ public:
 
     // sheetLoader loads and unloads the attribute sheets (null: no sheet loads, so no zone
     // is described); stateServices are the zone state machine's neighbours.
-    explicit ZoneInterface(ZoneSheetLoader* sheetLoader, ZoneStateServices* stateServices = nullptr);
+    // services: the neighbours of zone creation (null: all absent).
+    explicit ZoneInterface(ZoneSheetLoader* sheetLoader, ZoneStateServices* stateServices = nullptr,
+                           ZoneServices* services = nullptr);
     ~ZoneInterface() override;
     ZoneInterface(const ZoneInterface&) = delete;
     ZoneInterface& operator=(const ZoneInterface&) = delete;
@@ -133,6 +152,31 @@ public:
     void buildZoneDescriptions();
     // The "n" names of the present, non-debug zones' character sets, most used first.
     void buildCharaSetList();
+
+    // Zone creation: runs its steps within one call while they complete; 1 when the zone is
+    // created (also at once for a negative zone), 0 while working (call again next frame).
+    // Zone 0 is the database's current zone.
+    std::int32_t createZone(std::int32_t zone, std::int32_t reserved, std::uint32_t flags);
+    // 1 when the zone manager and the zone lists are gone.
+    std::int32_t destroyZone(bool keep);
+    // 1 when queued; 0 while a change is pending (nothing changes then). Zone 0 switches
+    // between zones 100 and 110; a negative zone ends the game's zone play.
+    std::int32_t requestZoneChange(std::int32_t zone, std::uint32_t flags, IZoneChangeListener* listener,
+                                   const std::int32_t (&position)[4], const std::int32_t (&rotation)[4],
+                                   const char* name0, const char* name1);
+    bool zoneChangePending() const { return change_.pending; }
+    // Releases the zone without creating another.
+    void requestZoneRelease();
+    bool zoneReleasePending() const { return releaseState_ != 0; }
+    std::int32_t createStep() const { return createStep_; }
+    ZoneManager* zoneManager() const { return manager_; }
+    const char* naviNorthName() const { return naviNorth_; }
+    const char* bgmName(std::int32_t i) const { return bgmNames_[i & 1]; }
+    std::int32_t layerCount() const;
+    // Layer table entry i: (layer, frame number); false outside the table.
+    bool layerEntry(std::int32_t i, std::int32_t* layer, std::int32_t* frame) const;
+    std::int32_t residentActionCount() const;
+    void setRetry(bool on) { retry_ = on; }
 
     // Queries; missing data gives null, -1 or false.
     const ZoneDescription* findSlotById(std::int32_t zone) const;
@@ -190,12 +234,18 @@ public:
 private:
     struct ZoneLists;
 
+    void runZoneChange();
+    void runRelease();
+    bool readZoneAttributes();
+    void freeZoneLists();
     bool addDescription(const FixedName& rowName, std::int32_t zone, const std::uint8_t* zonelistRecord,
                         const ds::Datasheet& zonelist, const ds::Datasheet& attributes);
     void lockTables() const { ThreadUtil::MutexEx::lock(&tableLock_); }
     void unlockTables() const { ThreadUtil::MutexEx::unlock(&tableLock_); }
 
     ZoneSheetLoader* sheetLoader_;
+    ZoneServices absentServices_;
+    ZoneServices* services_;
     std::unique_ptr<ZoneStateMachine> machine_;
     mutable ThreadUtil::MutexEx zoneLock_;
     mutable ThreadUtil::MutexEx secondLock_;
@@ -210,6 +260,29 @@ private:
     std::int32_t charaSetCount_ = 0;
     std::unique_ptr<ZoneLists> lists_;
 
+    ZoneManager* manager_ = nullptr;
+    std::int32_t createStep_ = 0;
+    std::int32_t createZoneNumber_ = 0;
+    bool createRunning_ = false;
+    bool retry_ = false;
+    bool retryRemembered_ = false;
+    bool loadMessageSaid_ = false;
+    std::uint64_t createStart_ = 0;
+    std::uint64_t createLastPrint_ = 0;
+    std::int32_t destroyStep_ = 0;
+    char naviNorth_[16] = {};
+    char bgmNames_[2][16] = {};
+    FixedName rememberedPosition_{};
+    std::int32_t rememberedZone_ = 0;
+    std::int32_t rememberedSaveKind_ = 0;
+    struct ChangeRequest {
+        bool pending = false;
+        std::int32_t state = 0;
+        std::uint32_t flags = 0;
+        std::int32_t zone = 0;
+        IZoneChangeListener* listener = nullptr;
+    } change_;
+    std::int32_t releaseState_ = 0;
     std::int32_t tickCounter_ = -1;
     std::atomic<std::int32_t> busy_{0};
     bool initialized_ = false;

@@ -1,0 +1,152 @@
+// The neighbours that zone creation, the zone manager and zone changes call: the file
+// controller, the loaders, the field, the scene data sheet, the GUI, the cinema controller,
+// the save manager, the script machine, the database and the application. Each default
+// answers as the absent service does: a query gives its "no object" value, a request does
+// nothing (the game's implementation says so once where it has nobody to ask), and a wait
+// on a service that does not exist stays a wait. The game hands in its own.
+#pragma once
+#include <cstdint>
+
+#include <Kiva/Engine/Common/FixedName.h>
+
+namespace vireo::loader {
+class AsyncLoadJob;
+class AsyncLoadListener;
+}  // namespace vireo::loader
+
+namespace vireo::zone {
+
+// Application flags the zone reads.
+constexpr std::uint32_t kAppFlagWaitForSheets = 0x8;         // bit 3: a missing attribute sheet is waited for
+constexpr std::uint32_t kAppFlagNowLoadingScreens = 0x8000000;  // bit 27
+constexpr std::uint32_t kAppFlagQuickSave = 0x10000000;        // bit 28
+constexpr std::uint32_t kAppFlagQuickSaveScript = 0x20000000;  // bit 29
+
+class ZoneServices {
+public:
+    virtual ~ZoneServices() = default;
+
+    // --- Application and main state machine ---
+    virtual std::uint32_t applicationFlags() { return 0; }
+    virtual bool specialEffectActive() { return false; }
+    virtual std::int32_t mainState() { return 0; }
+    virtual void sendMainTrigger(std::int32_t /*trigger*/) {}
+    // The main state machine's position name (16 bytes) for the zone script's first run.
+    virtual FixedName mainPositionName() { return FixedName{}; }
+    virtual void postNowLoading(bool /*on*/) {}
+
+    // --- File controller ---
+    virtual bool fileControllerBusy() { return false; }
+    virtual void setArchiveReads(std::int32_t /*kind*/, bool /*on*/) {}
+
+    // --- Loaders (index 0 and 1) ---
+    virtual bool loaderIdle(std::int32_t /*index*/) { return true; }
+    virtual void requestDatasheetLoad(const FixedName& /*name*/, const FixedName& /*parent*/) {}
+    virtual void requestDatasheetUnload(const FixedName& /*name*/) {}
+    virtual void requestJob(loader::AsyncLoadJob* /*job*/) {}
+    virtual void requestBattleDataReset(std::int32_t /*zone*/, std::int32_t /*load*/) {}
+    virtual void requestLipSync(const FixedName& /*name*/, std::int32_t /*kind*/, std::int32_t /*zone*/,
+                                bool /*load*/) {}
+    virtual void requestText(const FixedName& /*pack*/, bool /*load*/) {}
+    virtual void requestJavaCode(std::int32_t /*zone*/) {}
+    virtual void requestSceneDataLoad(std::int32_t /*sheet*/) {}
+    virtual void requestSceneDataUnload(std::int32_t /*sheet*/) {}
+    virtual void requestCharasetLoad(const FixedName& /*name*/) {}
+    virtual void requestUnloadNonResident(std::uint32_t /*flags*/) {}
+
+    // --- Database ---
+    virtual std::int32_t currentZone() { return 0; }
+    virtual void setCurrentZone(std::int32_t /*zone*/) {}
+    virtual bool gameStarted() { return false; }
+    virtual void setGameStarted(bool /*on*/) {}
+    virtual void clearQuickSaveMarker() {}
+    virtual void storeZoneChangePosition(const std::int32_t (&/*position*/)[4], const std::int32_t (&/*rotation*/)[4],
+                                         const char* /*name0*/, const char* /*name1*/) {}
+    virtual FixedName partyPositionName() { return FixedName{}; }
+    virtual void setPartyPositionName(const FixedName& /*name*/) {}
+    virtual std::int32_t saveKind() { return 0; }
+    virtual void setSaveKind(std::int32_t /*kind*/) {}
+    virtual void postLoadStep() {}
+    virtual void applyLocation(std::int32_t /*location*/) {}
+    virtual void reportSelectSheet(const FixedName& /*name*/) {}
+    // The character set to load with the zone: "chset_only_pc" unless the database names one.
+    virtual FixedName playerCharaSet() { return FixedName::fromText("chset_only_pc"); }
+    virtual void addPlayLogCount(std::int32_t /*counter*/) {}
+
+    // --- Field ---
+    // The zone's first step on the field: world clock synchronised and re-based (zone 110
+    // with the retry flag starts day 1 at 06:00), the script modes and the zone component.
+    virtual void fieldBeginZone(std::int32_t /*zone*/, bool /*retry*/) {}
+    // The zone component waits 15.0 for the field to become ready.
+    virtual void fieldStartZoneComponent() {}
+    virtual bool fieldQuickSaveBit() { return false; }
+    virtual bool fieldZoneReady() { return false; }
+    virtual bool fieldInitDone() { return false; }
+    virtual bool fieldHasField() { return false; }
+    virtual bool fieldReleased() { return true; }
+    virtual bool fieldPopulationReleased() { return true; }
+    virtual void fieldZoneSetUp(std::int32_t /*zone*/) {}
+    virtual bool fieldZoneSetUpDone() { return false; }
+    virtual void fieldSetKeyItemName(const char* /*name16*/) {}
+    virtual void fieldSetNaviNorth(const char* /*name16*/) {}
+    virtual void fieldRegisterRidingCreature(const char* /*name0*/, const char* /*name1*/) {}
+    virtual void fieldStartSuccession(const char* /*name*/) {}
+    virtual void fieldRestartStep() {}
+    virtual void fieldReset() {}
+    virtual void fieldSuspend(bool /*on*/) {}
+    virtual void fieldRelease() {}
+    virtual void fieldReleasePopulation() {}
+    virtual void fieldUpdatePlayerAndNpcs() {}
+    virtual void fieldPassPositionName(const FixedName& /*name*/) {}
+
+    // --- Scene data sheet ---
+    virtual bool sceneSheetExists() { return false; }
+    virtual void sceneSheetClearPending() {}
+    virtual bool sceneSheetSetUpDone() { return false; }
+    virtual bool sceneSheetBusy() { return false; }
+    virtual bool sceneSheetTookNumber(std::int32_t /*sheet*/) { return false; }
+    virtual void sceneSheetReposition() {}
+    virtual void sceneSheetAttachLoader(bool /*on*/) {}
+    virtual bool sceneSheetReleaseZoneData() { return false; }
+    virtual void postSceneCommand(std::int32_t /*command*/, std::int32_t /*value*/) {}
+
+    // --- GUI, cinema, camera, battle, sound, effects ---
+    virtual void showNowLoading(std::int32_t /*kind*/) {}
+    virtual void hideNowLoading(std::uint32_t /*requestFlags*/) {}
+    virtual bool guiReady() { return false; }
+    virtual void guiReset() {}
+    virtual void guiFieldStart() {}
+    virtual void cinemaZoneReady(bool /*ready*/) {}
+    virtual bool cinemaPlaying() { return false; }
+    virtual void cinemaStop() {}
+    virtual bool battleReleased() { return true; }
+    virtual void battleRelease() {}
+    virtual bool cameraIdle() { return true; }
+    virtual void cameraReset() {}
+    virtual void setBgmVolumes(bool /*up*/) {}
+    virtual bool soundLayoutReleased() { return true; }
+    virtual void setEffectWaitRequest() {}
+    virtual bool effectWaitRequestCleared() { return false; }
+    virtual void releaseZoneEffects(bool /*keepPacks*/) {}
+    virtual void startEncounterCheck() {}
+
+    // --- Save manager ---
+    // Positive when loaded, negative on failure, 0 while working; -1 without a save manager.
+    virtual std::int32_t loadApplicationSave() { return -1; }
+    virtual std::int32_t saveManagerLoad() { return -1; }
+    virtual std::int32_t saveManagerManualLoad() { return -1; }
+    virtual void setSaveManagerLoadFlag() {}
+    virtual void resetSaveManager() {}
+    virtual bool resourceNameListLoaded() { return true; }
+
+    // --- Script machine ---
+    // Acquires a context for the zone script; false without a script machine.
+    virtual bool acquireZoneScriptContext() { return false; }
+    virtual void releaseZoneScriptContext() {}
+    virtual void markZoneScriptContext() {}
+    // Runs "doMain" of "scr255" with the argument; true when the context has finished.
+    virtual bool runZoneScriptMain(std::int32_t /*argument*/) { return true; }
+    virtual void callScriptDefault(const char* /*method*/) {}
+};
+
+}  // namespace vireo::zone

@@ -1,0 +1,433 @@
+// Zone creation, the zone manager, zone destruction and zone changes, with a double of the
+// neighbours that records what it is asked and answers what each case needs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <app/common/ds/Datasheet.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <app/common/zone/ZoneManager.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include "KvqWriter.h"
+
+namespace {
+
+namespace z = vireo::zone;
+using vireo::ds::DatasheetManager;
+
+FixedName N(const char* text) { return FixedName::fromText(text); }
+
+std::vector<std::uint8_t> kvq(const std::string& text) {
+    vireo::pack::KvqSheet sheet;
+    std::string error;
+    EXPECT_TRUE(vireo::pack::parseKvqText(text, &sheet, &error)) << error;
+    std::vector<std::uint8_t> out;
+    EXPECT_TRUE(vireo::pack::buildKvq(sheet, false, &out, &error)) << error;
+    return out;
+}
+
+const char kAttributes[] =
+    "version 0xC5127E56\nfield iBaseNum\nfield sName0\nfield sName1\n"
+    "row navi_north 0 north_tex \"\"\n"
+    "row bgm_name 0 bgm_day bgm_night\n"
+    "row map_keyitem 1 \"\" key_town\n"
+    "row gloon_0000 0 gloon_a gloon_b\n"
+    "row gloon_0001 0 gloon_c gloon_d\n"
+    "row residentac_0000 0 \"\" ac_one\n"
+    "row residentac_0001 0 \"\" ac_two\n"
+    "row repm_0000 0 \"\" repm_one\n"
+    "row fixedscrev_0000 0 \"\" ev_fixed\n"
+    "row slowmap_0000 0 \"\" map_slow\n"
+    "row layer_fnum_0002 30 \"\" \"\"\n"
+    "row layer_fnum_0062 90 \"\" \"\"\n";
+
+// Every neighbour, recording its calls; waits answer per case.
+class Neighbours : public z::ZoneServices {
+public:
+    std::vector<std::string> calls;
+    void say(const std::string& call) { calls.push_back(call); }
+    bool called(const std::string& call) const {
+        for (const auto& c : calls)
+            if (c == call) return true;
+        return false;
+    }
+    std::size_t indexOf(const std::string& call) const {
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (calls[i] == call) return i;
+        return std::string::npos;
+    }
+
+    std::uint32_t appFlags = 0;
+    std::int32_t mainStateValue = 0;
+    std::int32_t current = 100;
+    bool started = true;
+    bool quickSaveBit = false;
+    bool idle = true;
+    bool sceneReady = true;
+    bool fieldSetUp = true;
+    bool zoneReady = true;
+    bool initDone = true;
+    bool gui = true;
+    bool fieldPresent = false;
+    bool busyFiles = false;
+    bool scriptContext = true;
+    std::int32_t scriptRunsLeft = 1;
+    std::int32_t appSave = 0;
+    std::int32_t saveLoad = 0;
+    FixedName position = N("h_wd_NA0000_a");
+    bool writesAttributeSheet = true;
+
+    std::uint32_t applicationFlags() override { return appFlags; }
+    std::int32_t mainState() override { return mainStateValue; }
+    void sendMainTrigger(std::int32_t t) override { say("main trigger " + std::to_string(t)); }
+    void postNowLoading(bool on) override { say(on ? "now loading on" : "now loading off"); }
+    bool fileControllerBusy() override { return busyFiles; }
+    void setArchiveReads(std::int32_t kind, bool on) override {
+        say("archive " + std::to_string(kind) + (on ? " on" : " off"));
+    }
+    bool loaderIdle(std::int32_t) override { return idle; }
+    void requestDatasheetLoad(const FixedName& name, const FixedName& parent) override {
+        say(std::string("load ") + name.c_str() + (parent.chars[0] ? std::string(" under ") + parent.c_str() : ""));
+        if (writesAttributeSheet && name.chars[0] == 'z') {
+            const std::vector<std::uint8_t> bytes = kvq(std::string("sheet ") + name.c_str() + "\n" + kAttributes);
+            auto* copy = new std::uint8_t[bytes.size()];
+            std::memcpy(copy, bytes.data(), bytes.size());
+            DatasheetManager::instance()->addSheet(name, FixedName{}, copy, std::uint32_t(bytes.size()),
+                                                   z::zoneAttributeSchema(), false);
+        }
+    }
+    void requestDatasheetUnload(const FixedName& name) override {
+        say(std::string("unload ") + name.c_str());
+        DatasheetManager::instance()->removeSheet(name);
+    }
+    void requestJob(vireo::loader::AsyncLoadJob* job) override {
+        say("job");
+        job->run();
+    }
+    void requestBattleDataReset(std::int32_t zone, std::int32_t load) override {
+        say("battle data " + std::to_string(zone) + " " + std::to_string(load));
+    }
+    void requestLipSync(const FixedName& name, std::int32_t kind, std::int32_t zone, bool load) override {
+        say(std::string("pack ") + name.c_str() + " " + std::to_string(kind) + " " + std::to_string(zone) +
+            (load ? " load" : " unload"));
+    }
+    void requestText(const FixedName& pack, bool load) override {
+        say(std::string("text ") + pack.c_str() + (load ? " load" : " unload"));
+    }
+    void requestJavaCode(std::int32_t zone) override { say("script code " + std::to_string(zone)); }
+    void requestSceneDataLoad(std::int32_t sheet) override { say("scene data " + std::to_string(sheet)); }
+    void requestSceneDataUnload(std::int32_t sheet) override { say("scene data unload " + std::to_string(sheet)); }
+    void requestCharasetLoad(const FixedName& name) override { say(std::string("charaset ") + name.c_str()); }
+    void requestUnloadNonResident(std::uint32_t flags) override { say("unload non-resident " + std::to_string(flags)); }
+    std::int32_t currentZone() override { return current; }
+    void setCurrentZone(std::int32_t zone) override {
+        current = zone;
+        say("current zone " + std::to_string(zone));
+    }
+    bool gameStarted() override { return started; }
+    void setGameStarted(bool on) override { started = on; }
+    void clearQuickSaveMarker() override { say("clear quick-save marker"); }
+    void storeZoneChangePosition(const std::int32_t (&p)[4], const std::int32_t (&)[4], const char* n0,
+                                 const char*) override {
+        say("store position " + std::to_string(p[0]) + " " + n0);
+    }
+    FixedName partyPositionName() override { return position; }
+    void setPartyPositionName(const FixedName& name) override {
+        position = name;
+        say(std::string("position ") + name.c_str());
+    }
+    void reportSelectSheet(const FixedName& name) override { say(std::string("select ") + name.c_str()); }
+    bool fieldQuickSaveBit() override { return quickSaveBit; }
+    bool fieldZoneReady() override { return zoneReady; }
+    bool fieldInitDone() override { return initDone; }
+    bool fieldHasField() override { return fieldPresent; }
+    bool fieldZoneSetUpDone() override { return fieldSetUp; }
+    void fieldSetKeyItemName(const char* name) override { say(std::string("key item ") + name); }
+    void fieldSetNaviNorth(const char* name) override { say(std::string("navi north ") + name); }
+    void fieldRegisterRidingCreature(const char* a, const char* b) override {
+        say(std::string("gloon ") + a + " " + b);
+    }
+    void fieldStartSuccession(const char* name) override { say(std::string("succession ") + name); }
+    void fieldReset() override { say("field reset"); }
+    void fieldRelease() override { say("field release"); }
+    bool sceneSheetSetUpDone() override { return sceneReady; }
+    bool sceneSheetTookNumber(std::int32_t) override { return sceneReady; }
+    void postSceneCommand(std::int32_t c, std::int32_t v) override {
+        say("scene command " + std::to_string(c) + " " + std::to_string(v));
+    }
+    void hideNowLoading(std::uint32_t) override { say("hide now loading"); }
+    bool guiReady() override { return gui; }
+    void guiFieldStart() override { say("gui field start"); }
+    void startEncounterCheck() override { say("encounter check"); }
+    std::int32_t loadApplicationSave() override { return appSave; }
+    std::int32_t saveManagerLoad() override { return saveLoad; }
+    std::int32_t saveManagerManualLoad() override { return saveLoad; }
+    bool acquireZoneScriptContext() override { return scriptContext; }
+    void releaseZoneScriptContext() override { say("release script context"); }
+    bool runZoneScriptMain(std::int32_t argument) override {
+        say("doMain " + std::to_string(argument));
+        return --scriptRunsLeft <= 0;
+    }
+    void callScriptDefault(const char* method) override { say(std::string("script ") + method); }
+};
+
+// The machine's neighbours: the current zone has its record.
+class StateNeighbours : public z::ZoneStateServices {
+public:
+    bool currentZoneFlags(std::uint32_t* flags) override {
+        *flags = 0;
+        return true;
+    }
+};
+
+class ZoneCreation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vireo::ThreadUtil::initialize();
+        vireo::initDebugLog();
+        logWasOn_ = (vireo::debugOptionWord(vireo::kDebugLogWord) & vireo::kDebugLogSwitch) != 0;
+        vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+        DatasheetManager::createInstance();
+    }
+    void TearDown() override {
+        DatasheetManager::destroyInstance();
+        vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, logWasOn_);
+    }
+    bool logWasOn_ = false;
+    StateNeighbours state_;
+};
+
+TEST_F(ZoneCreation, StepsRunWithinOneCallUntilTheFirstWait) {
+    Neighbours n;
+    n.idle = false;  // the attribute sheet's load is still running
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    plat::os::testing::DebugOutputCapture capture;
+    EXPECT_EQ(0, zones.createZone(0, 0, 0));  // zone 0: the current zone, 100
+    EXPECT_EQ(1, zones.createStep());
+    EXPECT_TRUE(n.called("load z0100"));
+    EXPECT_FALSE(n.called("unload z0100"));
+    EXPECT_NE(capture.Text().find("[ZoneInterface::createZone_l]step=0 / \xce\xb4="), std::string::npos);
+
+    n.idle = true;
+    n.sceneReady = false;  // the zone manager waits for the scene data sheet
+    EXPECT_EQ(0, zones.createZone(0, 0, 0));
+    EXPECT_EQ(4, zones.createStep());
+    ASSERT_NE(nullptr, zones.zoneManager());
+    EXPECT_EQ(6, zones.zoneManager()->createStep());
+    // Step 3 read the attribute sheet and unloaded it; the lists were stored.
+    EXPECT_TRUE(n.called("unload z0100"));
+    EXPECT_TRUE(n.called("key item key_town"));
+    EXPECT_TRUE(n.called("gloon gloon_a gloon_b"));
+    EXPECT_TRUE(n.called("gloon gloon_c gloon_d"));
+    EXPECT_STREQ("north_tex", zones.naviNorthName());
+    EXPECT_STREQ("bgm_night", zones.bgmName(1));
+    EXPECT_EQ(2, zones.residentActionCount());
+    EXPECT_TRUE(zones.isFixedScriptEvent("ev_fixed"));
+    EXPECT_TRUE(zones.isSlowMap("map_slow"));
+    char repm[16] = {};
+    EXPECT_EQ(1, zones.getRepmName(0, repm));
+    EXPECT_STREQ("repm_one", repm);
+    ASSERT_EQ(2, zones.layerCount());
+    std::int32_t layer = 0, frame = 0;
+    ASSERT_TRUE(zones.layerEntry(1, &layer, &frame));
+    EXPECT_EQ(62, layer);
+    EXPECT_EQ(90, frame);
+    EXPECT_NE(capture.Text().find("************** ZONE CREATE z100 **************\n"), std::string::npos);
+}
+
+TEST_F(ZoneCreation, TheZoneManagerQueuesTheZonesSheetsPacksTextsAndScene) {
+    Neighbours n;
+    n.sceneReady = false;
+    z::ZoneDescription description{};
+    const std::uint16_t numbers[4] = {12, 34, 56, 78};
+    std::memcpy(description.sheetNumbers, numbers, sizeof numbers);
+    description.initialScene = 4321;
+    description.battleCamera = true;
+    z::ZoneManager manager(110, 0, &description, &n);
+    EXPECT_EQ(0, manager.create(false));
+    const std::vector<std::string> expected = {
+        "current zone 110",          "now loading on",     "archive 0 off",
+        "job",                       "load Scri00012 under r_script",
+        "load aidb0034 under r_ai",  "load btst00056 under r_btstab",
+        "load selc00078 under r_select", "select selc00078", "battle data 110 1",
+        "pack zonedep 3 110 load",   "text z0110 load",    "script code 110",
+        "scene data 4321",           "charaset chset_only_pc"};
+    EXPECT_EQ(expected, n.calls);
+    EXPECT_EQ(4321, manager.sheetNumber());
+    n.sceneReady = true;
+    EXPECT_EQ(1, manager.create(false));
+    EXPECT_TRUE(n.called("archive 0 on"));
+    EXPECT_EQ("now loading off", n.calls.back());
+    EXPECT_DEATH(z::ZoneManager(100, 0, nullptr, &n), "second zone manager");
+    EXPECT_DEATH(manager.setResource(256, nullptr, nullptr), "resource index 256");
+}
+
+TEST_F(ZoneCreation, ANegativeZoneIsDoneAtOnceAndABusyFileControllerWaits) {
+    Neighbours n;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    EXPECT_EQ(1, zones.createZone(-1, 0, 0));
+    EXPECT_TRUE(n.calls.empty());
+    n.busyFiles = true;
+    EXPECT_EQ(0, zones.createZone(100, 0, 0));
+    EXPECT_TRUE(n.calls.empty());
+}
+
+TEST_F(ZoneCreation, AMissingAttributeSheetStopsInsteadOfWaitingForEver) {
+    Neighbours n;
+    n.writesAttributeSheet = false;
+    n.appFlags = z::kAppFlagWaitForSheets;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    EXPECT_DEATH(zones.createZone(100, 0, 0), "attribute sheet z0100 of zone 100 is missing");
+}
+
+// The quick-save routing of step 5, seen by where creation rests: 11 (the zone script, by
+// way of step 9), 16 (the application save load, by way of 15) or 21 (the save manager's load).
+TEST_F(ZoneCreation, QuickSaveRouting) {
+    struct Case {
+        const char* name;
+        std::int32_t zone;
+        bool retry;
+        bool started;
+        std::uint32_t appFlags;
+        std::uint32_t flags;
+        bool fieldBit;
+        std::int32_t rest;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"retry in zone 100", 100, true, true, z::kAppFlagQuickSave, 0, false, 11,
+         "STEP_CHECK_QUICKSAVE_DATA (\xe3\x82\x84\xe3\x82\x8a\xe7\x9b\xb4\xe3\x81\x97)"},
+        {"retry elsewhere counts as none", 110, true, true, 0, 0, false, 11, "none hasQuickSaveData"},
+        {"new game", 100, false, false, z::kAppFlagQuickSave, 0, false, 11, "(New Game)"},
+        {"started without data", 100, false, true, 0, 0, false, 11, "none hasQuickSaveData"},
+        {"data, no flags", 100, false, true, z::kAppFlagQuickSave, 0, false, 21, "hasQuickSaveData"},
+        {"data, flag 0x10", 100, false, true, z::kAppFlagQuickSaveScript, 0x10, false, 16, "hasQuickSaveData"},
+        {"data, flag 0x20", 100, false, true, z::kAppFlagQuickSave, 0x20, false, 21, "hasQuickSaveData"},
+        {"data, field bit", 100, false, true, z::kAppFlagQuickSave, 0, true, 16, "hasQuickSaveData"},
+        {"data, field bit, flag 0x20", 100, false, true, z::kAppFlagQuickSave, 0x20, true, 21, "hasQuickSaveData"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Neighbours n;
+        n.started = c.started;
+        n.appFlags = c.appFlags;
+        n.quickSaveBit = c.fieldBit;
+        n.scriptRunsLeft = 100;
+        z::ZoneInterface zones(nullptr, &state_, &n);
+        zones.setRetry(c.retry);
+        plat::os::testing::DebugOutputCapture capture;
+        EXPECT_EQ(0, zones.createZone(c.zone, 0, c.flags));
+        EXPECT_EQ(c.rest, zones.createStep());
+        EXPECT_NE(capture.Text().find(c.line), std::string::npos) << capture.Text();
+        if (!c.started) {
+            EXPECT_TRUE(n.started);
+        }
+    }
+}
+
+TEST_F(ZoneCreation, CreationCompletesAndDestructionReleasesEverything) {
+    Neighbours n;
+    n.scriptRunsLeft = 2;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    std::int32_t calls = 0;
+    std::int32_t done = 0;
+    // The zone script needs three calls; the machine must reach field idle at step 14.
+    while (!done && calls < 20) {
+        done = zones.createZone(110, 0, z::kCreateGuiFieldStart | z::kCreateBattleStart);
+        ++calls;
+        if (zones.createStep() == 14) zones.stateMachine().setState(z::STATE_FIELD_IDLE);
+    }
+    ASSERT_EQ(1, done);
+    EXPECT_TRUE(n.called("succession suc_field_ucoff"));
+    EXPECT_TRUE(n.called("navi north north_tex"));
+    EXPECT_TRUE(n.called("scene command 17 0"));
+    EXPECT_TRUE(n.called("hide now loading"));
+    EXPECT_TRUE(n.called("encounter check"));
+    EXPECT_EQ("gui field start", n.calls.back());
+    EXPECT_EQ(-1, zones.zoneTickCounter());
+    ASSERT_NE(nullptr, zones.zoneManager());
+
+    n.calls.clear();
+    std::int32_t destroyCalls = 0;
+    while (!zones.destroyZone(false) && destroyCalls < 40) ++destroyCalls;
+    EXPECT_GT(destroyCalls, 10);  // one teardown step per call
+    // Flag 0x200 is also the release's restart bit: the non-resident unload keeps its packs.
+    EXPECT_EQ(nullptr, zones.zoneManager());
+    EXPECT_EQ(0, zones.residentActionCount());
+    for (const char* call : {"unload Scri00000", "unload aidb0000", "unload btst00000", "unload selc00000",
+                             "release script context", "text z0110 unload", "pack zonedep 3 110 unload",
+                             "battle data -1 0", "scene data unload -1", "unload non-resident 3"})
+        EXPECT_TRUE(n.called(call)) << call;
+}
+
+class RecordingListener : public z::IZoneChangeListener {
+public:
+    void onChangeBegin() override { ++begins; }
+    void onChangeEnd() override { ++ends; }
+    int begins = 0;
+    int ends = 0;
+};
+
+TEST_F(ZoneCreation, ZoneChangesSwitchBetweenTheTwoTownsAndRefuseASecondRequest) {
+    const std::int32_t position[4] = {1, 2, 3, 4};
+    const std::int32_t rotation[4] = {0, 0, 0, 0};
+    struct Case {
+        std::int32_t current;
+        std::int32_t requested;
+        const char* positionName;
+    };
+    for (const Case& c : {Case{110, 0, "h_wd_NA0000_a"}, Case{100, 0, "h_pt_NA0000_a"}}) {
+        Neighbours n;
+        n.current = c.current;
+        z::ZoneInterface zones(nullptr, &state_, &n);
+        EXPECT_EQ(1, zones.requestZoneChange(c.requested, 0, nullptr, position, rotation, "first", ""));
+        EXPECT_EQ(n.position, N(c.positionName));
+        EXPECT_EQ(z::STATE_INIT_START, zones.getZoneState());
+        // A second request while the first is pending changes nothing.
+        const std::vector<std::string> before = n.calls;
+        const std::int32_t other[4] = {9, 9, 9, 9};
+        EXPECT_EQ(0, zones.requestZoneChange(110, 0, nullptr, other, rotation, "second", ""));
+        EXPECT_EQ(before, n.calls);
+        EXPECT_TRUE(n.called("store position 1 first"));
+    }
+}
+
+TEST_F(ZoneCreation, PendingChangesRunFromTheFrameUpdate) {
+    const std::int32_t position[4] = {};
+    Neighbours n;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    RecordingListener listener;
+    ASSERT_EQ(1, zones.requestZoneChange(-1, 0, &listener, position, position, "", ""));
+    EXPECT_EQ(z::STATE_NA, zones.getZoneState());  // a negative zone does not start the machine
+    std::int32_t ticks = 1;
+    for (int i = 0; i < 5 && zones.zoneChangePending(); ++i) zones.onUpdate(&ticks);
+    EXPECT_FALSE(zones.zoneChangePending());
+    EXPECT_EQ(1, listener.begins);
+    EXPECT_EQ(1, listener.ends);
+    EXPECT_TRUE(n.called("field reset"));
+    EXPECT_TRUE(n.called("main trigger 14"));
+
+    // A request that resolves to no zone rests the machine in the disposed state.
+    n.current = 555;
+    ASSERT_EQ(1, zones.requestZoneChange(0, 0, &listener, position, position, "", ""));
+    for (int i = 0; i < 5 && zones.zoneChangePending(); ++i) zones.onUpdate(&ticks);
+    EXPECT_EQ(z::STATE_DISPOSED, zones.getZoneState());
+    EXPECT_EQ(2, listener.ends);
+}
+
+TEST_F(ZoneCreation, TitleMenuRequestForTheOtherTownEndsTheMainState) {
+    const std::int32_t position[4] = {};
+    Neighbours n;
+    n.mainStateValue = 8;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    ASSERT_EQ(1, zones.requestZoneChange(0, 0, nullptr, position, position, "", ""));
+    EXPECT_EQ(0u, n.indexOf("main trigger 14"));
+}
+
+}  // namespace
