@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include <app/common/io/Hid.h>
+#include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -23,6 +25,20 @@ constexpr std::uint32_t kCinemaOperationBit = 1u << 4;
 constexpr std::uint32_t kCinemaDenyBit = 1u << 5;
 constexpr std::uint32_t kCinemaCounterBit = 1u << 8;
 constexpr std::int32_t kHudPauseBit = 8;
+constexpr std::uint32_t kSkipButton = 0x4000;
+constexpr std::uint32_t kMenuButton = 0x40;
+constexpr std::uint32_t kMapButton = 0x10;
+constexpr std::int32_t kGuiModeMenu = 4;
+constexpr std::int32_t kGuiModeEvent = 5;
+constexpr std::int32_t kGuiModeBattle = 1;
+constexpr std::int32_t kPausedAutoPauseFrames = 10;
+constexpr std::uint64_t kIdlePauseMicroseconds = 180000000;  // three minutes without input
+constexpr std::uint32_t kNoIdlePauseFlag = 0x80;
+constexpr std::uint32_t kZoneRecordNoPause = 0x2;
+constexpr std::int32_t kGuiSoundCursor = 3;
+constexpr std::int32_t kPartyCounterNoMap = 27;
+constexpr std::uint32_t kMapLoadPauseFlags = 2;
+constexpr std::uint32_t kMapLoadSettleMs = 500;
 
 // Action kinds queued by entry steps.
 enum ActionKind : std::int32_t {
@@ -63,13 +79,18 @@ int slotOf(std::int32_t state) { return isFieldEventZoneState(state) ? 1 : 0; }
 ZoneStateMachine::ZoneStateMachine(ZoneStateServices* services, std::unique_ptr<ZoneStateAction> runner)
     : services_(services != nullptr ? services : &defaultServices_),
       runner_(runner != nullptr ? std::move(runner) : std::make_unique<ZoneStateAction>()) {
+    ThreadUtil::MutexEx::prepare(&cameraLock_);
+    ThreadUtil::MutexEx::create(&cameraLock_);
     ThreadUtil::MutexEx::prepare(&lock_);
     ThreadUtil::MutexEx::create(&lock_);
     for (std::int32_t s = 0; s < kZoneStateCount; ++s) addState(ZoneState(s));
     for (const ZoneTransition& t : kZoneTransitions) addTransition(t.from, t.trigger, t.to);
 }
 
-ZoneStateMachine::~ZoneStateMachine() { ThreadUtil::MutexEx::destroy(&lock_); }
+ZoneStateMachine::~ZoneStateMachine() {
+    ThreadUtil::MutexEx::destroy(&lock_);
+    ThreadUtil::MutexEx::destroy(&cameraLock_);
+}
 
 std::int32_t ZoneStateMachine::getStateLocked() {
     lock();
@@ -204,6 +225,7 @@ void ZoneStateMachine::update(std::uint32_t frameTicks) {
     lock();
     runner_->update();
     unlock();
+    stepMapLoadWait();
     const float step = float(frameTicks) / float(kTicksPerSecond);
     for (int i = 0; i < 2; ++i) {
         Timer& timer = timers_[i];
@@ -287,9 +309,22 @@ void ZoneStateMachine::onCinemaEnd(std::uint32_t* cinemaFlags) {
     services_->changeGuiMaskCounter(-1);
 }
 
-void ZoneStateMachine::resetInputDelay() { inputDelay_ = 0; }
+void ZoneStateMachine::resetInputDelay() {
+    inputDelay_ = 0;
+    services_->setPlayerLastInput(plat::os::microseconds());
+}
 
 void ZoneStateMachine::updateInput(std::uint32_t frameTicks, std::uint32_t buttons) {
+    const std::int32_t mode = services_->guiMode();
+    const bool canSkip = (services_->eventSkipMode() || services_->cinemaRunning()) && !services_->cinemaRunningWithFlag4();
+    services_->setSkipHint(canSkip && isPauseRequestAllowed());
+    std::uint32_t zoneFlags = 0;
+    const bool hasZone = services_->currentZoneFlags(&zoneFlags);
+    const bool allow = services_->denyCounter() == 0 && (!isBattleState() || services_->battleAllowsPause()) &&
+                       !(hasZone && (zoneFlags & kZoneRecordNoPause)) && !services_->guiBlocking() &&
+                       !(services_->safeActionCinemasQueued() && !services_->isApplicationPaused()) &&
+                       !services_->specialEffectRunning();
+
     lock();
     if (inputDelay_ + std::int64_t(frameTicks) < kInputDelayTicks) {
         inputDelay_ += std::int32_t(frameTicks);
@@ -297,12 +332,160 @@ void ZoneStateMachine::updateInput(std::uint32_t frameTicks, std::uint32_t butto
     } else {
         inputDelay_ = kInputDelayTicks;
     }
-    if ((buttons & kPauseButton) != 0 && services_->isPauseReady()) {
-        resetInputDelay();
-        fireTrigger(TRG_PAUSE_REQ, 0, nullptr);
+    if (autoPause_) {
+        const std::int32_t limit = services_->isApplicationPaused() ? kPausedAutoPauseFrames : autoPausePeriod_ + 3;
+        if (++autoPauseFrames_ >= limit) {
+            autoPauseFrames_ = 0;
+            buttons |= kPauseButton;
+        } else {
+            buttons &= ~kPauseButton;
+        }
+    }
+    if (services_->currentZone() == 100 && !(services_->applicationFlags() & kNoIdlePauseFlag)) {
+        const std::uint64_t now = plat::os::microseconds();
+        if (buttons != 0 || !services_->playerCanAct()) services_->setPlayerLastInput(now);
+        const std::uint64_t last = services_->playerLastInput();
+        if (last != 0 && now - last > kIdlePauseMicroseconds) buttons |= kPauseButton;
+    }
+    const std::int32_t state = getStateValue();
+    const bool confirm = (buttons & io::confirmButtonMask) != 0;
+    if ((services_->fieldStatusWord() & 0x10) && confirm) buttons |= kPauseButton;
+    if (services_->takeGuiPauseRequest()) buttons |= kPauseButton;
+    if (state == STATE_BATTLE_PAUSE_TO_RESTART && confirm) buttons |= kPauseButton;
+    const bool ready = isPauseRequestAllowed() || (services_->sceneCameraEnabled() && allow);
+
+    if (buttons & kPauseButton) {
+        if (state == STATE_BATTLE_PAUSE_TO_RESTART) {
+            services_->closeRestartQuestion();
+            services_->playGuiSound(kGuiSoundCursor);
+        } else if (ready) {
+            resetInputDelay();
+            if (state == 21 || state == 23 || state == STATE_BATTLE_PAUSE_TO_RESTART)
+                services_->playGuiSound(kGuiSoundCursor);
+            fireTrigger(TRG_PAUSE_REQ, 0, nullptr);
+        }
+    } else if (mode == kGuiModeMenu) {
+        if (!(buttons & kSkipButton)) menuRule(buttons, ready);
+    } else if (mode == kGuiModeEvent) {
+        if (buttons & kSkipButton) {
+            if (isPauseRequestAllowed() && canSkip) {
+                resetInputDelay();
+                fireTrigger(TRG_SKIP_REQ, 0, nullptr);
+            }
+        } else if (buttons & kMenuButton) {
+            if (isPauseRequestAllowed() && services_->skipConfirmationAllowed() && !services_->menuFlag(11))
+                services_->openSkipConfirmation();
+        } else {
+            menuRule(buttons, ready);
+        }
+    } else if (mode == kGuiModeBattle && state == STATE_BATTLE_PAUSE) {
+        if (ready) {
+            resetInputDelay();
+            fireTrigger(TRG_BATTLE_ABORT_REQ, 0, nullptr);
+        }
+    } else {
+        menuRule(buttons, ready);
     }
     blocked_ = isBlockedZoneState(getStateValue());
     unlock();
+}
+
+void ZoneStateMachine::menuRule(std::uint32_t buttons, bool ready) {
+    std::uint32_t menu = buttons & (kMenuButton | kMapButton);
+    if (menu == 0 || (services_->fieldStatusWord() & 0x1) || !services_->playerCanAct() || services_->menuFlag(5))
+        return;
+    const bool zone100 = services_->currentZone() == 100;
+    if (zone100 && (services_->stationFlags() & 0x4)) menu = 0;
+    if (services_->eventSkipMode()) menu &= ~kMapButton;
+    if (!services_->sceneFlag(21) || services_->sceneFlag(14)) menu = 0;
+    if (!services_->naviMapPresent() || services_->partyCounter() == kPartyCounterNoMap) menu &= ~kMenuButton;
+    if (!ready) return;
+    services_->stopTalkPrompts();
+    if ((!(menu & kMenuButton) || (!services_->menuFlag(4) && zone100)) && menu != 0) {
+        resetInputDelay();
+        mainMenuMode_ = (menu & kMenuButton) ? 1 : 0;
+        fireTrigger(TRG_MAIN_MENU_INIT_REQ, 0, nullptr);
+    }
+}
+
+void ZoneStateMachine::stepMapLoadWait() {
+    MapLoadWait& w = mapLoad_;
+    switch (w.step) {
+    case 0: {
+        const bool requested = mapLoadRequest_ != 0;
+        mapLoadRequest_ = 0;
+        if (requested && tryPauseInFieldIdle(kMapLoadPauseFlags)) w.step = 1;
+        break;
+    }
+    case 1:
+        services_->startPauseFilter(250.0f, 2);
+        w.step = 2;
+        break;
+    case 2:
+        if (services_->pauseFilterDone()) w.step = 3;
+        break;
+    case 3:
+        w.camera = services_->currentCamera();
+        if (w.camera >= 0) {
+            w.cameraWasEnabled = services_->cameraEnabled(w.camera);
+            services_->setCameraEnabled(w.camera, false);
+        }
+        w.step = 4;
+        break;
+    case 4:
+        if (!services_->fieldStreamingReady() || services_->heavyLoaderCommands() >= 2) break;
+        if (services_->playerTargetBlockLoaded()) {
+            services_->clearPlayerTargetBlock();
+            services_->setPlayerStall(false);
+            w.deadline = services_->backgroundDeadline();
+            if (w.deadline == 0 || std::int32_t(plat::os::milliseconds() - w.deadline) < 0) w.step = 5;
+        } else {
+            services_->setPlayerStall(true);
+        }
+        break;
+    case 5:
+        if (w.camera >= 0) services_->setCameraEnabled(w.camera, w.cameraWasEnabled);
+        services_->endPauseFilter(200.0f);
+        w.step = 6;
+        break;
+    case 6:
+        if (services_->pauseFilterDone()) w.step = 8;
+        break;
+    case 8:
+        services_->pauseApplication(false, kMapLoadPauseFlags);
+        services_->deny(true);
+        w.stamp = plat::os::milliseconds();
+        w.step = 9;
+        break;
+    case 9:
+        if (plat::os::milliseconds() - w.stamp > kMapLoadSettleMs) w.step = 10;
+        break;
+    case 10:
+    default:
+        w = MapLoadWait{};
+        break;
+    }
+}
+
+void ZoneStateMachine::createZoneCamera() {
+    ThreadUtil::MutexEx::lock(&cameraLock_);
+    if (zoneCamera_ >= 0) services_->deleteSceneCamera(zoneCamera_);
+    zoneCamera_ = services_->createSceneCamera("zsys-camera");
+    if (zoneCamera_ >= 0) services_->setCameraEnabled(zoneCamera_, false);
+    ThreadUtil::MutexEx::unlock(&cameraLock_);
+}
+
+void ZoneStateMachine::destroyZoneCamera() {
+    ThreadUtil::MutexEx::lock(&cameraLock_);
+    if (zoneCamera_ >= 0) services_->deleteSceneCamera(zoneCamera_);
+    zoneCamera_ = -1;
+    ThreadUtil::MutexEx::unlock(&cameraLock_);
+}
+
+void ZoneStateMachine::releaseZoneCamera() {
+    ThreadUtil::MutexEx::lock(&cameraLock_);
+    if (zoneCamera_ >= 0) services_->postSetCurrentCamera(zoneCamera_, 0);
+    ThreadUtil::MutexEx::unlock(&cameraLock_);
 }
 
 void ZoneStateMachine::refreshBlocked() {

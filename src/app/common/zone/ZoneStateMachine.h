@@ -53,11 +53,58 @@ public:
     virtual void setCinemaModeBit(bool /*on*/) {}
     virtual void callScript(const char* /*name*/, std::int32_t /*argument*/) {}
     virtual void showNowLoading(std::int32_t /*kind*/, std::uint32_t /*requestBit*/) {}
-    // Input: whether a pause press is taken now (the GUI's screens, the scene camera, the deny
-    // counter and the battle's own rule together).
-    virtual bool isPauseReady() { return true; }
-    // The GUI manager's current mode (system screens are 15-19); -1 without a GUI.
+    // The GUI manager's current input mode (system screens are 15-19); -1 without a GUI.
     virtual std::int32_t guiMode() { return -1; }
+
+    // Input step: what the pad step asks of the neighbours.
+    virtual std::uint32_t applicationFlags() { return 0; }
+    virtual std::int32_t currentZone() { return 0; }
+    virtual bool cinemaRunning() { return false; }
+    virtual bool cinemaRunningWithFlag4() { return false; }
+    virtual void setSkipHint(bool /*on*/) {}
+    // The battle facade's own pause rule (true without a battle).
+    virtual bool battleAllowsPause() { return true; }
+    virtual bool guiBlocking() { return false; }
+    virtual bool safeActionCinemasQueued() { return false; }
+    virtual bool specialEffectRunning() { return false; }
+    // The field player: whether it can act, and its controller's last-input time (0 unset).
+    virtual bool playerCanAct() { return false; }
+    virtual std::uint64_t playerLastInput() { return 0; }
+    virtual void setPlayerLastInput(std::uint64_t /*microseconds*/) {}
+    virtual std::uint32_t fieldStatusWord() { return 0; }
+    virtual std::uint32_t stationFlags() { return 0; }
+    virtual bool takeGuiPauseRequest() { return false; }
+    virtual void closeRestartQuestion() {}
+    virtual void playGuiSound(std::int32_t /*sound*/) {}
+    virtual bool sceneCameraEnabled() { return false; }
+    virtual bool skipConfirmationAllowed() { return false; }
+    virtual void openSkipConfirmation() {}
+    virtual bool menuFlag(std::int32_t /*flag*/) { return false; }
+    virtual bool sceneFlag(std::int32_t /*flag*/) { return false; }
+    virtual bool naviMapPresent() { return false; }
+    virtual std::int32_t partyCounter() { return -1; }
+    virtual void stopTalkPrompts() {}
+
+    // Map-load wait: the GUI's pause filter, the scene camera and the streaming state.
+    virtual void startPauseFilter(float /*milliseconds*/, std::int32_t /*kind*/) {}
+    virtual void endPauseFilter(float /*milliseconds*/) {}
+    virtual bool pauseFilterDone() { return true; }
+    // The scene's current camera (-1 none), whether it is enabled, and enabling it.
+    virtual std::int32_t currentCamera() { return -1; }
+    virtual bool cameraEnabled(std::int32_t /*camera*/) { return false; }
+    virtual void setCameraEnabled(std::int32_t /*camera*/, bool /*on*/) {}
+    virtual bool fieldStreamingReady() { return false; }
+    virtual std::int32_t heavyLoaderCommands() { return 0; }
+    virtual bool playerTargetBlockLoaded() { return false; }
+    virtual void clearPlayerTargetBlock() {}
+    virtual void setPlayerStall(bool /*on*/) {}
+    // The background loader's deadline in milliseconds (0: none).
+    virtual std::uint32_t backgroundDeadline() { return 0; }
+
+    // Zone camera: a scene camera (-1 when it cannot be made), its deletion, making it current.
+    virtual std::int32_t createSceneCamera(const char* /*name*/) { return -1; }
+    virtual void deleteSceneCamera(std::int32_t /*camera*/) {}
+    virtual void postSetCurrentCamera(std::int32_t /*camera*/, std::int32_t /*value*/) {}
 };
 
 class ZoneStateMachine : public Gf::GfStateMachine<ZoneState, ZoneTrigger, kZoneStateCount> {
@@ -125,6 +172,21 @@ public:
     void updateInput(std::uint32_t frameTicks, std::uint32_t buttons);
     void resetInputDelay();
     std::int32_t inputDelay() const { return inputDelay_; }
+    // The development aid that presses pause every period + 3 frames (10 while paused).
+    void setAutoPause(bool on, std::int32_t period) {
+        autoPause_ = on;
+        autoPausePeriod_ = period;
+        autoPauseFrames_ = 0;
+    }
+
+    // Zone camera "zsys-camera" under the camera lock.
+    void createZoneCamera();
+    void destroyZoneCamera();
+    void releaseZoneCamera();
+    std::int32_t zoneCamera() const { return zoneCamera_; }
+
+    // The map-load wait's step (0 idle).
+    std::int32_t mapLoadStep() const { return mapLoad_.step; }
 
     // Loading-screen timers: A fires after 5.0 s of frame ticks, B after 1.0 s, each once
     // until started again. kindFlag chooses the screen kind (2 set, 0 clear).
@@ -142,6 +204,7 @@ public:
 
     std::int32_t battleSceneNumber() const { return battleScene_; }
     void setMainMenuMode(std::int32_t mode) { mainMenuMode_ = mode; }
+    std::int32_t mainMenuMode() const { return mainMenuMode_; }
     bool mapLoadRequested() const { return mapLoadRequest_ != 0; }
     void requestMapLoad() { mapLoadRequest_ = 1; }
     void setInputSuspend(bool on) { inputSuspend_ = on ? 1 : 0; }
@@ -169,6 +232,8 @@ private:
     std::uint32_t pauseFlagsForState(std::int32_t state);
     void enterStartUp();
     void enterFieldIdle();
+    void stepMapLoadWait();
+    void menuRule(std::uint32_t buttons, bool ready);
 
     ZoneStateServices defaultServices_;
     ZoneStateServices* services_;
@@ -184,6 +249,18 @@ private:
     std::int32_t storedCinemaBit_ = 0;
     bool blocked_ = false;
     std::int32_t inputDelay_ = 0;
+    bool autoPause_ = false;
+    std::int32_t autoPausePeriod_ = 0;
+    std::int32_t autoPauseFrames_ = 0;
+    ThreadUtil::MutexEx cameraLock_;
+    std::int32_t zoneCamera_ = -1;
+    struct MapLoadWait {
+        std::int32_t step = 0;
+        std::uint32_t deadline = 0;
+        std::int32_t camera = -1;
+        std::uint32_t stamp = 0;
+        bool cameraWasEnabled = false;
+    } mapLoad_;
     struct Timer {
         float seconds = 0.0f;
         std::int32_t state = 0;

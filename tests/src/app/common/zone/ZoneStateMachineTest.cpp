@@ -47,7 +47,7 @@ public:
         lastKind = kind;
         lastBit = bit;
     }
-    bool isPauseReady() override { return pauseAllowed; }
+    bool sceneCameraEnabled() override { return pauseAllowed; }
     std::int32_t guiMode() override { return gui; }
     std::int32_t mainState() override { return main; }
     void waitForInterval() override {
@@ -421,6 +421,7 @@ TEST_F(ZoneStateTest, InputDelayGatesEveryPress) {
         services.pauseAllowed = c.allowed;
         z::ZoneStateMachine machine(&services);
         machine.setState(z::STATE_FIELD_IDLE);
+        services.denyValue = 0;  // nothing else denies a pause
         for (std::uint32_t t : c.ticks) machine.updateInput(t, 0x8000);
         EXPECT_EQ(machine.getStateValue(), c.expectedState) << c.ticks.size() << " " << c.ticks[0];
     }
@@ -428,6 +429,7 @@ TEST_F(ZoneStateTest, InputDelayGatesEveryPress) {
     Services services;
     z::ZoneStateMachine machine(&services);
     machine.setState(z::STATE_FIELD_IDLE);
+    services.denyValue = 0;
     machine.updateInput(300000, 0);
     EXPECT_EQ(machine.inputDelay(), 100000);
     machine.updateInput(1, 0x8000);
