@@ -1,6 +1,8 @@
 #include <app/common/zone/ZoneStateAction.h>
 
 #include <app/common/zone/DeadCharaManager.h>
+#include <app/common/zone/ZoneStateMachine.h>
+#include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -8,6 +10,19 @@ namespace vireo::zone {
 
 namespace {
 constexpr std::int32_t kBattleEndKind = 10;  // its step line would flood the log every frame
+constexpr std::int32_t kPauseKind = 0;
+constexpr std::int32_t kFieldResetKind = 5;
+constexpr std::int32_t kGameOverKind = 23;
+constexpr std::int32_t kTimeStopEndKind = 27;
+constexpr std::int32_t kMainTriggerEnd = 14;
+constexpr std::uint32_t kAbortAnswerDelayMs = 1400;
+constexpr std::uint32_t kGuiIdleTimeoutMs = 5000;
+constexpr std::uint32_t kGameOverPauseFlags = 130;
+constexpr std::int32_t kDone = 1;
+constexpr std::int32_t kDoneEnd = -1;
+
+std::uint32_t now() { return plat::os::milliseconds(); }
+bool passed(std::uint32_t deadline) { return std::int32_t(now() - deadline) >= 0; }
 }
 
 void ZoneStateAction::pushAction(std::int32_t kind, std::intptr_t argument1, std::intptr_t argument2,
@@ -38,11 +53,126 @@ void ZoneStateAction::update() {
 }
 
 std::int32_t ZoneStateAction::run(ZoneActionRecord& record) {
+    if (machine_ && services_) {
+        switch (record.kind) {
+        case kPauseKind: return runPause(record);
+        case kFieldResetKind: return runFieldReset(record);
+        case kGameOverKind: return runGameOver(record);
+        case kTimeStopEndKind: return runTimeStopEnd(record);
+        default: break;
+        }
+    }
     if (!absenceSaid_) {
         absenceSaid_ = true;
         debugPrintf("[ZoneStateAction] action %d has no work in this build; it waits\n", record.kind);
     }
     return 0;
+}
+
+std::int32_t ZoneStateAction::runPause(ZoneActionRecord&) {
+    machine_->sendTrigger(TRG_PAUSE_DONE);
+    services_->deny(true);
+    return kDone;
+}
+
+// The field reset question: work[0] the answer, work[1] a deadline, work[2] step 4's start.
+std::int32_t ZoneStateAction::runFieldReset(ZoneActionRecord& r) {
+    switch (r.step) {
+    case 0:
+        services_->openAbortDialog();
+        r.step = 1;
+        return 0;
+    case 1: {
+        std::int32_t answer = 0;
+        if (!services_->abortDialogAnswered(&answer)) return 0;
+        r.work[0] = answer;
+        r.work[1] = std::int32_t(now() + kAbortAnswerDelayMs);
+        services_->closeAbortDialog();
+        machine_->sendTrigger(TRG_FIELD_ABORT_DONE);
+        r.step = 2;
+        return 0;
+    }
+    case 2:
+        if (r.work[0] != 0) {
+            r.step = 6;
+        } else if (passed(std::uint32_t(r.work[1]))) {
+            r.step = 3;
+        }
+        return 0;
+    case 3:
+        services_->beginScreenFade();
+        services_->endPauseFilter(200.0f);
+        r.work[2] = std::int32_t(now());
+        r.step = 4;
+        return 0;
+    case 4:
+        if (services_->guiIdle() || passed(std::uint32_t(r.work[2]) + kGuiIdleTimeoutMs)) r.step = 5;
+        return 0;
+    case 5:
+        services_->deny(false);
+        services_->setMainResetFlag();
+        services_->sendMainTrigger(kMainTriggerEnd);
+        return kDone;
+    case 6:
+    default:
+        services_->deny(true);
+        return kDone;
+    }
+}
+
+std::int32_t ZoneStateAction::runGameOver(ZoneActionRecord& r) {
+    switch (r.step) {
+    case 0:
+        services_->resetCurrentCamera();
+        services_->setCinemaPaused(true);
+        services_->notifyFieldGameOver();
+        r.step = 1;
+        return 0;
+    case 1:
+        r.step = 2;
+        return 0;
+    case 2:
+        services_->endScreenFade();
+        services_->showGameOver();
+        services_->pauseApplication(true, kGameOverPauseFlags);
+        r.step = 3;
+        return 0;
+    case 3:
+        if (!services_->gameOverAnswered()) return 0;
+        services_->beginScreenFade();
+        services_->pauseApplication(false, kGameOverPauseFlags);
+        services_->setCinemaPaused(false);
+        r.step = 4;
+        return 0;
+    case 4:
+        r.step = 5;
+        return 0;
+    case 5:
+        services_->muteSystemBuses(true);
+        services_->setMainGameOverFlag();
+        services_->beginScreenFade();
+        services_->deny(false);
+        r.step = 6;
+        return 0;
+    case 6:
+    case 7:
+        ++r.step;
+        return 0;
+    case 8:
+    default:
+        services_->muteSystemBuses(false);
+        services_->sendMainTrigger(kMainTriggerEnd);
+        return kDoneEnd;
+    }
+}
+
+std::int32_t ZoneStateAction::runTimeStopEnd(ZoneActionRecord& r) {
+    if (r.step == 0) {
+        r.step = 1;
+        return 0;
+    }
+    machine_->sendTrigger(TRG_GPTIMESTOP_UNINIT_TO_FIELD_IDLE);
+    return kDoneEnd;
 }
 
 void ZoneStateAction::reset() {

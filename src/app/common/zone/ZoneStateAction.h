@@ -8,6 +8,9 @@
 
 namespace vireo::zone {
 
+class ZoneStateMachine;
+class ZoneStateServices;
+
 // Arguments carry pointers (succession records, the machine), so they are pointer-sized.
 struct ZoneActionRecord {
     std::int32_t kind = 0;
@@ -34,6 +37,12 @@ public:
     // Runs the head action; a completed one (any answer but 0) leaves the ring and the next
     // one is tried at once.
     void update();
+    // The machine that owns the runner and its neighbours, for the actions' work.
+    void attach(ZoneStateMachine* machine, ZoneStateServices* services) {
+        machine_ = machine;
+        services_ = services;
+    }
+
     // Zone start-up: releases the held field effect and the dead character's icon and clears
     // the reference counters, never the ring.
     void reset();
@@ -53,7 +62,15 @@ protected:
     // in this build say so once and wait at the head.
     virtual std::int32_t run(ZoneActionRecord& record);
 
+    ZoneStateMachine* machine_ = nullptr;
+    ZoneStateServices* services_ = nullptr;
+
 private:
+    std::int32_t runPause(ZoneActionRecord& record);
+    std::int32_t runFieldReset(ZoneActionRecord& record);
+    std::int32_t runGameOver(ZoneActionRecord& record);
+    std::int32_t runTimeStopEnd(ZoneActionRecord& record);
+
     ZoneActionRecord ring_[kRingSize];
     std::uint16_t head_ = 0;
     std::uint16_t tail_ = 0;

@@ -83,6 +83,7 @@ ZoneStateMachine::ZoneStateMachine(ZoneStateServices* services, std::unique_ptr<
     ThreadUtil::MutexEx::create(&cameraLock_);
     ThreadUtil::MutexEx::prepare(&lock_);
     ThreadUtil::MutexEx::create(&lock_);
+    runner_->attach(this, services_);
     for (std::int32_t s = 0; s < kZoneStateCount; ++s) addState(ZoneState(s));
     for (const ZoneTransition& t : kZoneTransitions) addTransition(t.from, t.trigger, t.to);
 }

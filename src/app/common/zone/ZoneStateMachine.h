@@ -101,6 +101,23 @@ public:
     // The background loader's deadline in milliseconds (0: none).
     virtual std::uint32_t backgroundDeadline() { return 0; }
 
+    // The zone's actions: the field reset question, the game-over screen and the main state.
+    virtual void sendMainTrigger(std::int32_t /*trigger*/) {}
+    virtual void setMainResetFlag() {}
+    virtual void setMainGameOverFlag() {}
+    virtual void openAbortDialog() {}
+    // True once the dialog is answered, with the answer (0 reset, otherwise stay).
+    virtual bool abortDialogAnswered(std::int32_t* /*answer*/) { return false; }
+    virtual void closeAbortDialog() {}
+    virtual void beginScreenFade() {}
+    virtual void endScreenFade() {}
+    virtual bool guiIdle() { return true; }
+    virtual void resetCurrentCamera() {}
+    virtual void setCinemaPaused(bool /*paused*/) {}
+    virtual void notifyFieldGameOver() {}
+    virtual void showGameOver() {}
+    virtual bool gameOverAnswered() { return false; }
+
     // Zone camera: a scene camera (-1 when it cannot be made), its deletion, making it current.
     virtual std::int32_t createSceneCamera(const char* /*name*/) { return -1; }
     virtual void deleteSceneCamera(std::int32_t /*camera*/) {}

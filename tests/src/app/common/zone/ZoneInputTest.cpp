@@ -63,6 +63,30 @@ public:
         log.push_back("current " + std::to_string(camera) + " " + std::to_string(value));
     }
 
+    void changeOperationCounter(std::int32_t delta) override { operation += delta; }
+    std::int32_t operationCounter() override { return operation; }
+    bool hasFieldBattleInfo() override { return true; }
+    void sendMainTrigger(std::int32_t t) override { log.push_back("main trigger " + std::to_string(t)); }
+    void setMainResetFlag() override { log.push_back("main reset"); }
+    void setMainGameOverFlag() override { log.push_back("main game over"); }
+    void openAbortDialog() override { log.push_back("dialog open"); }
+    bool abortDialogAnswered(std::int32_t* a) override {
+        *a = answer;
+        return answered;
+    }
+    void closeAbortDialog() override { log.push_back("dialog close"); }
+    void beginScreenFade() override { log.push_back("fade"); }
+    void endScreenFade() override { log.push_back("fade end"); }
+    bool guiIdle() override { return idleGui; }
+    void showGameOver() override { log.push_back("game over screen"); }
+    bool gameOverAnswered() override { return gameOverDone; }
+    void muteSystemBuses(bool on) override { log.push_back(on ? "mute" : "unmute"); }
+
+    std::int32_t operation = 1;
+    bool answered = false;
+    std::int32_t answer = 0;
+    bool idleGui = false;
+    bool gameOverDone = false;
     std::int32_t denyValue = 0;
     bool paused = false;
     int pauseCalls = 0;
@@ -264,6 +288,92 @@ TEST_F(ZoneInput, ZoneCameraIsMadeOnceAndReleased) {
                                                "create zsys-camera", "camera 41 off", "current 41 0",
                                                "delete 41"};
     EXPECT_EQ(expected, n.log);
+}
+
+TEST_F(ZoneInput, PauseInRestsInFieldPauseAndBlocks) {
+    z::ZoneStateMachine machine(&n);
+    Rest(machine, z::STATE_FIELD_IDLE);
+    machine.updateInput(100000, kPause);
+    ASSERT_EQ(z::STATE_FIELD_PAUSE_WAIT, machine.getStateValue());
+    EXPECT_TRUE(n.paused);
+    machine.update(0);  // action 0: the pause is done
+    EXPECT_EQ(z::STATE_FIELD_PAUSE, machine.getStateValue());
+    EXPECT_EQ(0, n.denyValue);
+    EXPECT_EQ(0, n.operation);
+    machine.updateInput(1, 0);
+    EXPECT_TRUE(machine.isBlocked());
+    EXPECT_FALSE(machine.sendTriggerGuarded(z::TRG_MAIN_MENU_INIT_REQ, 0, ""));
+    n.paused = false;  // an encounter on the main thread of a paused game is an internal error
+    EXPECT_FALSE(machine.sendTriggerAtEncount(z::TRG_ENCOUNT_REQ, 0, ""));
+    EXPECT_EQ(z::STATE_FIELD_PAUSE, machine.getStateValue());
+}
+
+TEST_F(ZoneInput, FieldResetQuestion) {
+    for (std::int32_t answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        Neighbours local;
+        n = local;
+        z::ZoneStateMachine machine(&n);
+        machine.setState(z::STATE_FIELD_PAUSE);
+        n.denyValue = 0;
+        machine.setState(z::STATE_FIELD_PAUSE_TO_RESET);  // deny +1 and the question
+        EXPECT_EQ(2, n.denyValue);                          // the pause state's exit counts too
+        machine.update(0);
+        machine.update(0);
+        EXPECT_EQ(1u, n.log.size());  // waiting for the answer
+        n.answered = true;
+        n.answer = answer;
+        machine.update(0);
+        EXPECT_EQ(z::STATE_FIELD_PAUSE, machine.getStateValue());
+        if (answer != 0) {
+            machine.update(0);
+            machine.update(0);
+            EXPECT_EQ(0, machine.runner().count());
+            EXPECT_EQ((std::vector<std::string>{"dialog open", "dialog close"}), n.log);
+            continue;
+        }
+        machine.update(0);
+        clock.AdvanceMilliseconds(1399);
+        machine.update(0);
+        EXPECT_EQ(2u, n.log.size());  // the answer waits 1.4 s
+        clock.AdvanceMilliseconds(1);
+        machine.update(0);
+        machine.update(0);
+        machine.update(0);  // the GUI is busy: waits up to 5 s
+        EXPECT_EQ(1, machine.runner().count());
+        clock.AdvanceMilliseconds(5000);
+        machine.update(0);
+        machine.update(0);
+        EXPECT_EQ(0, machine.runner().count());
+        const std::vector<std::string> expected = {"dialog open", "dialog close", "fade", "filter out 200",
+                                                   "main reset", "main trigger 14"};
+        EXPECT_EQ(expected, n.log);
+    }
+}
+
+TEST_F(ZoneInput, GameOverWaitsForItsScreenThenEndsThePlay) {
+    z::ZoneStateMachine machine(&n);
+    machine.setState(z::STATE_FIELD_GAME_OVER);
+    for (int i = 0; i < 6; ++i) machine.update(0);
+    EXPECT_TRUE(n.paused);
+    EXPECT_EQ(1, machine.runner().count());
+    n.gameOverDone = true;
+    for (int i = 0; i < 8; ++i) machine.update(0);
+    EXPECT_FALSE(n.paused);
+    EXPECT_EQ(0, machine.runner().count());
+    const std::vector<std::string> expected = {"fade end", "game over screen", "fade", "mute", "main game over",
+                                               "fade", "unmute", "main trigger 14"};
+    EXPECT_EQ(expected, n.log);
+    EXPECT_EQ(1, n.denyValue);
+}
+
+TEST_F(ZoneInput, TimeStopEndReturnsToFieldIdleOnItsSecondStep) {
+    z::ZoneStateMachine machine(&n);
+    machine.setState(z::STATE_GPTIMESTOP_UNINIT);
+    machine.update(0);
+    EXPECT_EQ(z::STATE_GPTIMESTOP_UNINIT, machine.getStateValue());
+    machine.update(0);
+    EXPECT_EQ(z::STATE_FIELD_IDLE, machine.getStateValue());
 }
 
 }  // namespace
