@@ -58,6 +58,9 @@ namespace zone {
 class ZoneInterface;
 class DatasheetZoneSheetLoader;
 }
+class ExtraPackageJob;
+class GameZoneServices;
+class GameZoneStateServices;
 namespace main {
 class MainStateMachine;
 class SaveDataCreator;
@@ -440,6 +443,9 @@ private:
     loader::DatasheetLoader* datasheetLoader_ = nullptr;
     zone::DatasheetZoneSheetLoader* zoneSheets_ = nullptr;
     zone::ZoneInterface* zoneInterface_ = nullptr;
+    ExtraPackageJob* extraPackageJob_ = nullptr;
+    GameZoneServices* zoneServices_ = nullptr;
+    GameZoneStateServices* zoneStateServices_ = nullptr;
     main::MainStateMachine* mainStateMachine_ = nullptr;
     trophy::TrophyCore* trophyCore_ = nullptr;
     void* patchLists_[2] = {};

@@ -3,6 +3,7 @@
 // environment. The services of subsystems that do not exist yet stay null; the frame tasks
 // check them. A stop writes its reason to standard error and ends the process.
 #include "AppGame.h"
+#include "GameZoneServices.h"
 #include "ResidentStartup.h"
 
 #include <cctype>
@@ -175,6 +176,30 @@ bool addList(std::int32_t group, void*& list, std::int32_t size, const char* ima
     return true;
 }
 
+constexpr std::int32_t kFileListLoader = 4;
+constexpr std::int32_t kExtraPackageZone = 160;
+
+}  // namespace
+
+// The main state machine's file-list loader: adds zone 160's package on a loader thread and
+// removes it again when the scripts are done with it.
+class ExtraPackageJob final : public loader::AsyncLoadJob {
+public:
+    void run() override {
+        if (!list_) list_ = zone::openZonePackage(kExtraPackageZone, 0, false);
+    }
+    void release() {
+        zone::closeZonePackage(list_);
+        list_ = nullptr;
+    }
+    ~ExtraPackageJob() override { release(); }
+
+private:
+    void* list_ = nullptr;
+};
+
+namespace {
+
 std::uintptr_t createMainThreadServices(std::uintptr_t game, std::uintptr_t, std::uintptr_t) {
     // The load viewer, the cutscene scheduler and the main state machine join here once
     // their subsystems exist.
@@ -212,6 +237,28 @@ void AppGame::MarkMainThreadServices() {
         hooks.gameEnds = [](void* game) {
             if (debug::MemoryLeakChecker* checker = static_cast<AppGame*>(game)->GetMemoryLeakChecker())
                 checker->checkLeaks();
+        };
+        // Disposal goes to the zone interface once it exists.
+        hooks.requestDisposal = [](void* game) {
+            if (zone::ZoneInterface* zones = static_cast<AppGame*>(game)->GetZoneInterface())
+                zones->requestZoneRelease();
+        };
+        hooks.disposalPending = [](void* game) {
+            zone::ZoneInterface* zones = static_cast<AppGame*>(game)->GetZoneInterface();
+            return zones != nullptr && zones->zoneReleasePending();
+        };
+        hooks.queueFileList = [](void* game) {
+            AppGame* app = static_cast<AppGame*>(game);
+            if (!app->extraPackageJob_) app->extraPackageJob_ = new ExtraPackageJob();
+            if (loader::AsyncLoaderManager* loaders = app->GetAsyncLoaderManager())
+                loaders->loader(kFileListLoader)->requestJob(app->extraPackageJob_);
+        };
+        hooks.fileListIdle = [](void* game) {
+            loader::AsyncLoaderManager* loaders = static_cast<AppGame*>(game)->GetAsyncLoaderManager();
+            return loaders == nullptr || loaders->loader(kFileListLoader)->isIdle(~0ull);
+        };
+        hooks.removeFileList = [](void* game) {
+            if (ExtraPackageJob* job = static_cast<AppGame*>(game)->extraPackageJob_) job->release();
         };
         hooks.context = this;
         mainStateMachine_->setHooks(hooks);
@@ -384,7 +431,9 @@ void AppGame::ResidentInitialize() {
     Lock();
     if (!zoneInterface_) {
         zoneSheets_ = new zone::DatasheetZoneSheetLoader(datasheetLoader_);
-        zoneInterface_ = new zone::ZoneInterface(zoneSheets_);
+        zoneServices_ = new GameZoneServices(this);
+        zoneStateServices_ = new GameZoneStateServices(this);
+        zoneInterface_ = new zone::ZoneInterface(zoneSheets_, zoneStateServices_, zoneServices_);
         zoneInterface_->onInitialize();
         services_.zone = zoneInterface_;
     }
@@ -458,12 +507,18 @@ void AppGame::releaseResidentServices() {
     }
     delete zoneSheets_;
     zoneSheets_ = nullptr;
+    delete zoneServices_;
+    zoneServices_ = nullptr;
+    delete zoneStateServices_;
+    zoneStateServices_ = nullptr;
     zone::closeResidentZonePackages();
     delete mainStateMachine_;
     mainStateMachine_ = nullptr;
     // The loader threads end before the loaders their commands call.
     delete asyncLoaders_;
     asyncLoaders_ = nullptr;
+    delete extraPackageJob_;
+    extraPackageJob_ = nullptr;
     delete datasheetLoader_;
     datasheetLoader_ = nullptr;
     closeArchives();

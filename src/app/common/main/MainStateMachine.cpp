@@ -206,4 +206,28 @@ namespace testing {
 void setGameSystemsUp(bool up) { gSystemsUp.store(up); }
 }  // namespace testing
 
+bool MainStateMachine::addFileList() {
+    if (!hooks_.queueFileList || !hooks_.fileListIdle) {
+        if (!fileListAbsenceSaid_) debugPrintf("[MainState] addFileList: no file-list loader\n");
+        fileListAbsenceSaid_ = true;
+        return true;
+    }
+    switch (fileListStep_) {
+    case 0:
+        hooks_.queueFileList(hooks_.context);
+        fileListStep_ = 1;
+        return false;
+    case 1:
+        if (hooks_.fileListIdle(hooks_.context)) fileListStep_ = 2;
+        return false;
+    default:
+        fileListStep_ = 0;
+        return true;
+    }
+}
+
+void MainStateMachine::removeFileList() {
+    if (hooks_.removeFileList) hooks_.removeFileList(hooks_.context);
+}
+
 }  // namespace vireo::main

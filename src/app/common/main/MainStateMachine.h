@@ -84,6 +84,11 @@ struct MainStateHooks {
     // A game begins (the systems come up) and ends (they go down).
     void (*gameBegins)(void* context) = nullptr;
     void (*gameEnds)(void* context) = nullptr;
+    // The file-list loader: queued as a loader job (it opens zone 160's package), whether its
+    // loader is idle again, and the release of the package it added. Null: no loader.
+    void (*queueFileList)(void* context) = nullptr;
+    bool (*fileListIdle)(void* context) = nullptr;
+    void (*removeFileList)(void* context) = nullptr;
     void* context = nullptr;
 };
 
@@ -112,6 +117,13 @@ public:
     bool isLoading() const { return loadStep_ >= 0; }
     std::int32_t getDisposeStep() const { return disposeStep_; }
 
+    // The scripts' three-call poll that adds the extra package: the first call queues the
+    // file-list loader, the next calls answer false until its loader is idle, the call after
+    // that answers true and starts over.
+    bool addFileList();
+    void removeFileList();
+    std::int32_t fileListStep() const { return fileListStep_; }
+
 protected:
     void onEnter(MainState next, MainState previous) override;
     void onExit(MainState current, MainState next) override;
@@ -130,6 +142,8 @@ private:
     std::int32_t disposeStep_ = 0;
     std::int32_t loadStep_ = -1;  // -1: no load flow runs
     std::int32_t loadResult_ = 0;
+    std::int32_t fileListStep_ = 0;
+    bool fileListAbsenceSaid_ = false;
 };
 
 namespace testing {

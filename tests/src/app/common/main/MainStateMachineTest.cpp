@@ -239,4 +239,32 @@ TEST_F(MainStateMachineTest, MisuseStops) {
         "initialised twice");
 }
 
+TEST_F(MainStateMachineTest, AddFileListIsAThreeCallPollOnItsLoader) {
+    struct FileList {
+        int queued = 0;
+        int removed = 0;
+        bool idle = false;
+    } files;
+    m::MainStateMachine machine;
+    // Without a file-list loader there is nothing to wait for.
+    EXPECT_TRUE(machine.addFileList());
+    m::MainStateHooks hooks;
+    hooks.queueFileList = [](void* c) { ++static_cast<FileList*>(c)->queued; };
+    hooks.fileListIdle = [](void* c) { return static_cast<FileList*>(c)->idle; };
+    hooks.removeFileList = [](void* c) { ++static_cast<FileList*>(c)->removed; };
+    hooks.context = &files;
+    machine.setHooks(hooks);
+    EXPECT_FALSE(machine.addFileList());  // queued
+    EXPECT_EQ(1, files.queued);
+    EXPECT_FALSE(machine.addFileList());  // the loader still works
+    EXPECT_FALSE(machine.addFileList());
+    files.idle = true;
+    EXPECT_FALSE(machine.addFileList());  // idle seen
+    EXPECT_TRUE(machine.addFileList());   // done, and the poll starts over
+    EXPECT_EQ(0, machine.fileListStep());
+    EXPECT_EQ(1, files.queued);
+    machine.removeFileList();
+    EXPECT_EQ(1, files.removed);
+}
+
 }  // namespace

@@ -1,0 +1,123 @@
+#include "GameZoneServices.h"
+
+#include "AppGame.h"
+
+#include <app/common/io/FileController.h>
+#include <app/common/loader/AsyncLoader.h>
+#include <app/common/main/MainStateMachine.h>
+
+namespace vireo {
+
+namespace {
+constexpr std::uint64_t kAnyCommand = ~0ull;
+constexpr std::int32_t kSecondLoader = 1;
+
+loader::AsyncLoader* loaderOf(AppGame* game, std::int32_t index) {
+    loader::AsyncLoaderManager* loaders = game->GetAsyncLoaderManager();
+    return loaders && index >= 0 && index < loader::kAsyncLoaderCount ? loaders->loader(index) : nullptr;
+}
+}  // namespace
+
+void GameZoneStateServices::deny(bool release) {
+    if (main::MainStateMachine* machine = game_->GetMainStateMachine()) machine->deny(release);
+}
+
+std::int32_t GameZoneStateServices::denyCounter() {
+    main::MainStateMachine* machine = game_->GetMainStateMachine();
+    return machine ? machine->getDenyCounter() : 0;
+}
+
+void GameZoneStateServices::setDenyCounter(std::int32_t value) {
+    if (main::MainStateMachine* machine = game_->GetMainStateMachine()) machine->setDenyCounter(value);
+}
+
+std::int32_t GameZoneStateServices::mainState() {
+    main::MainStateMachine* machine = game_->GetMainStateMachine();
+    return machine ? machine->getStateValue() : 0;
+}
+
+bool GameZoneStateServices::isApplicationPaused() { return game_->IsPaused(); }
+
+void GameZoneStateServices::pauseApplication(bool on, std::uint32_t flags) { game_->SetPause(on, flags); }
+
+void GameZoneStateServices::waitForInterval() { game_->WaitForInterval(1); }
+
+std::uint32_t GameZoneStateServices::applicationFlags() { return game_->GetFlags(); }
+
+void GameZoneStateServices::sendMainTrigger(std::int32_t trigger) {
+    if (main::MainStateMachine* machine = game_->GetMainStateMachine())
+        machine->fireTrigger(main::MainTrigger(trigger));
+}
+
+std::uint32_t GameZoneServices::applicationFlags() { return game_->GetFlags(); }
+
+std::int32_t GameZoneServices::mainState() {
+    main::MainStateMachine* machine = game_->GetMainStateMachine();
+    return machine ? machine->getStateValue() : 0;
+}
+
+void GameZoneServices::sendMainTrigger(std::int32_t trigger) {
+    if (main::MainStateMachine* machine = game_->GetMainStateMachine())
+        machine->fireTrigger(main::MainTrigger(trigger));
+}
+
+bool GameZoneServices::fileControllerBusy() {
+    io::FileController* controller = io::FileController::instance();
+    return controller && controller->activeUsers() != 0;
+}
+
+void GameZoneServices::setArchiveReads(std::int32_t kind, bool on) {
+    if (io::FileController* controller = io::FileController::instance()) controller->setGroupEnabled(kind, on ? 1 : 0);
+}
+
+bool GameZoneServices::loaderIdle(std::int32_t index) {
+    loader::AsyncLoader* l = loaderOf(game_, index);
+    return !l || l->isIdle(kAnyCommand);
+}
+
+void GameZoneServices::requestDatasheetLoad(const FixedName& name, const FixedName& parent) {
+    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestDatasheetLoad(name, parent);
+}
+
+void GameZoneServices::requestDatasheetUnload(const FixedName& name) {
+    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestDatasheetUnload(name);
+}
+
+void GameZoneServices::requestJob(loader::AsyncLoadJob* job) {
+    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestJob(job);
+}
+
+void GameZoneServices::requestBattleDataReset(std::int32_t zone, std::int32_t load) {
+    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestBattleDataReset(std::uint32_t(zone), std::uint32_t(load));
+}
+
+void GameZoneServices::requestLipSync(const FixedName& name, std::int32_t kind, std::int32_t zone, bool load) {
+    if (loader::AsyncLoader* l = loaderOf(game_, 0))
+        l->requestLipSync(name, std::uint32_t(kind), std::uint32_t(zone), load ? 1u : 0u);
+}
+
+void GameZoneServices::requestText(const FixedName& pack, bool load) {
+    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestText(pack, load);
+}
+
+void GameZoneServices::requestJavaCode(std::int32_t zone) {
+    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestJavaCode(std::uint32_t(zone));
+}
+
+void GameZoneServices::requestSceneDataLoad(std::int32_t sheet) {
+    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestSceneDataLoad(std::int16_t(sheet), nullptr);
+}
+
+void GameZoneServices::requestSceneDataUnload(std::int32_t sheet) {
+    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestSceneDataUnload(std::int16_t(sheet), nullptr);
+}
+
+void GameZoneServices::requestCharasetLoad(const FixedName& name) {
+    if (loader::AsyncLoader* l = loaderOf(game_, kSecondLoader)) l->requestCharasetLoad(name, nullptr);
+}
+
+void GameZoneServices::requestUnloadNonResident(std::uint32_t flags) {
+    if (loader::AsyncLoader* l = loaderOf(game_, kSecondLoader)) l->requestUnloadNonResident(flags);
+}
+
+}  // namespace vireo

@@ -1,0 +1,54 @@
+// The zone's neighbours as the game has them: the application, the main state machine, the
+// file controller and the asynchronous loaders. Everything else keeps the absent answers of
+// the zone's own defaults until its subsystem exists.
+#pragma once
+#include <app/common/zone/ZoneServices.h>
+#include <app/common/zone/ZoneStateMachine.h>
+
+namespace vireo {
+
+class AppGame;
+
+class GameZoneStateServices final : public zone::ZoneStateServices {
+public:
+    explicit GameZoneStateServices(AppGame* game) : game_(game) {}
+    void deny(bool release) override;
+    std::int32_t denyCounter() override;
+    void setDenyCounter(std::int32_t value) override;
+    std::int32_t mainState() override;
+    bool isApplicationPaused() override;
+    void pauseApplication(bool on, std::uint32_t flags) override;
+    void waitForInterval() override;
+    std::uint32_t applicationFlags() override;
+    void sendMainTrigger(std::int32_t trigger) override;
+
+private:
+    AppGame* game_;
+};
+
+class GameZoneServices final : public zone::ZoneServices {
+public:
+    explicit GameZoneServices(AppGame* game) : game_(game) {}
+    std::uint32_t applicationFlags() override;
+    std::int32_t mainState() override;
+    void sendMainTrigger(std::int32_t trigger) override;
+    bool fileControllerBusy() override;
+    void setArchiveReads(std::int32_t kind, bool on) override;
+    bool loaderIdle(std::int32_t index) override;
+    void requestDatasheetLoad(const FixedName& name, const FixedName& parent) override;
+    void requestDatasheetUnload(const FixedName& name) override;
+    void requestJob(loader::AsyncLoadJob* job) override;
+    void requestBattleDataReset(std::int32_t zone, std::int32_t load) override;
+    void requestLipSync(const FixedName& name, std::int32_t kind, std::int32_t zone, bool load) override;
+    void requestText(const FixedName& pack, bool load) override;
+    void requestJavaCode(std::int32_t zone) override;
+    void requestSceneDataLoad(std::int32_t sheet) override;
+    void requestSceneDataUnload(std::int32_t sheet) override;
+    void requestCharasetLoad(const FixedName& name) override;
+    void requestUnloadNonResident(std::uint32_t flags) override;
+
+private:
+    AppGame* game_;
+};
+
+}  // namespace vireo
