@@ -5,6 +5,7 @@
 #include <app/common/io/FileController.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 
 namespace vireo {
 
@@ -119,5 +120,12 @@ void GameZoneServices::requestCharasetLoad(const FixedName& name) {
 void GameZoneServices::requestUnloadNonResident(std::uint32_t flags) {
     if (loader::AsyncLoader* l = loaderOf(game_, kSecondLoader)) l->requestUnloadNonResident(flags);
 }
+
+std::uint32_t GameZoneServices::requestChrLoad(const FixedName& name) {
+    loader::AsyncLoader* l = loaderOf(game_, 0);
+    return l ? l->requestChrLoad(name, nullptr, 1) : 0;
+}
+
+bool GameZoneServices::taskPending(std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); }
 
 }  // namespace vireo

@@ -46,6 +46,8 @@ public:
     void requestSceneDataUnload(std::int32_t sheet) override;
     void requestCharasetLoad(const FixedName& name) override;
     void requestUnloadNonResident(std::uint32_t flags) override;
+    std::uint32_t requestChrLoad(const FixedName& name) override;
+    bool taskPending(std::uint32_t id) override;
 
 private:
     AppGame* game_;

@@ -152,6 +152,7 @@ ZoneInterface::ZoneInterface(ZoneSheetLoader* sheetLoader, ZoneStateServices* st
 ZoneInterface::~ZoneInterface() {
     if (initialized_) ds::devutil::setDatasheetEventListener(nullptr);
     delete[] charaSets_;
+    delete[] preload_.names;
     delete manager_;
     lists_.reset();
     machine_.reset();
@@ -163,7 +164,49 @@ void ZoneInterface::onInitialize() {
     initialized_ = true;
 }
 
+void ZoneInterface::requestCharaPreload(const char (*names)[16], std::int32_t count) {
+    delete[] preload_.names;
+    preload_ = CharaPreload{};
+    if (count > 0 && names) {
+        preload_.names = new (std::nothrow) char[count][16];
+        if (!preload_.names) {
+            debugPrintf("[Zone] no memory for %d preload names\n", count);
+            return;
+        }
+        std::memcpy(preload_.names, names, std::size_t(count) * 16);
+        preload_.count = count;
+    }
+    preload_.requested = true;
+}
+
+void ZoneInterface::stepCharaPreload() {
+    CharaPreload& p = preload_;
+    switch (p.state) {
+    case 0:
+        if (p.requested) p.state = 1;
+        break;
+    case 1:
+        if (!p.requested) {
+            p.state = 0;
+        } else if (p.index < p.count) {
+            p.task = services_->requestChrLoad(FixedName::fromText(p.names[p.index], 16));
+            p.state = 2;
+        }
+        break;
+    case 2:
+        if (p.task == 0 || !services_->taskPending(p.task)) {
+            ++p.index;
+            p.state = 1;
+        }
+        break;
+    default:
+        p.state = 0;
+        break;
+    }
+}
+
 void ZoneInterface::onUpdate(std::int32_t* ticks) {
+    stepCharaPreload();
     if (machine_->runner().count() > 0 || releaseState_ == 0) {
         machine_->update(ticks ? std::uint32_t(*ticks) : 0);
         runZoneChange();

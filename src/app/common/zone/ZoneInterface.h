@@ -169,6 +169,13 @@ public:
     void requestZoneRelease();
     bool zoneReleasePending() const { return releaseState_ != 0; }
     std::int32_t createStep() const { return createStep_; }
+
+    // Character preload: the names are loaded one after another, one request at a time,
+    // while the request stands. The names are copied.
+    void requestCharaPreload(const char (*names)[16], std::int32_t count);
+    void cancelCharaPreload() { preload_.requested = false; }
+    std::int32_t charaPreloadState() const { return preload_.state; }
+    std::int32_t charaPreloadIndex() const { return preload_.index; }
     ZoneManager* zoneManager() const { return manager_; }
     const char* naviNorthName() const { return naviNorth_; }
     const char* bgmName(std::int32_t i) const { return bgmNames_[i & 1]; }
@@ -236,6 +243,7 @@ private:
 
     void runZoneChange();
     void runRelease();
+    void stepCharaPreload();
     bool readZoneAttributes();
     void freeZoneLists();
     bool addDescription(const FixedName& rowName, std::int32_t zone, const std::uint8_t* zonelistRecord,
@@ -283,6 +291,14 @@ private:
         IZoneChangeListener* listener = nullptr;
     } change_;
     std::int32_t releaseState_ = 0;
+    struct CharaPreload {
+        std::int32_t state = 0;
+        bool requested = false;
+        char (*names)[16] = nullptr;
+        std::int32_t count = 0;
+        std::int32_t index = 0;
+        std::uint32_t task = 0;
+    } preload_;
     std::int32_t tickCounter_ = -1;
     std::atomic<std::int32_t> busy_{0};
     bool initialized_ = false;

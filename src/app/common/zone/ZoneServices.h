@@ -53,6 +53,10 @@ public:
     virtual void requestSceneDataUnload(std::int32_t /*sheet*/) {}
     virtual void requestCharasetLoad(const FixedName& /*name*/) {}
     virtual void requestUnloadNonResident(std::uint32_t /*flags*/) {}
+    // A character load on loader 0 (user type 1, no listener): its task id, 0 when none.
+    virtual std::uint32_t requestChrLoad(const FixedName& /*name*/) { return 0; }
+    // Whether a loader task id is still pending.
+    virtual bool taskPending(std::uint32_t /*id*/) { return false; }
 
     // --- Database ---
     virtual std::int32_t currentZone() { return 0; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <app/common/gui/GuiZoneInterfaces.h>
 #include <app/common/zone/ZoneStateAction.h>
 #include <app/common/zone/ZoneStateTypes.h>
 #include <util/lib_gf/GfStateMachine.h>
@@ -124,7 +125,9 @@ public:
     virtual void postSetCurrentCamera(std::int32_t /*camera*/, std::int32_t /*value*/) {}
 };
 
-class ZoneStateMachine : public Gf::GfStateMachine<ZoneState, ZoneTrigger, kZoneStateCount> {
+class ZoneStateMachine : public Gf::GfStateMachine<ZoneState, ZoneTrigger, kZoneStateCount>,
+                         public gui::IGuiResultInterface,
+                         public gui::IGuiAnnalisCrossInterface {
 public:
     static constexpr std::int32_t kNameSize = 16;
 

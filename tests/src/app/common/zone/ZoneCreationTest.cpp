@@ -175,6 +175,13 @@ public:
         return --scriptRunsLeft <= 0;
     }
     void callScriptDefault(const char* method) override { say(std::string("script ") + method); }
+    std::uint32_t requestChrLoad(const FixedName& name) override {
+        say(std::string("chr ") + name.c_str());
+        return ++lastTask;
+    }
+    bool taskPending(std::uint32_t id) override { return id == lastTask && pendingTask; }
+    std::uint32_t lastTask = 0;
+    bool pendingTask = true;
 };
 
 // The machine's neighbours: the current zone has its record.
@@ -428,6 +435,25 @@ TEST_F(ZoneCreation, TitleMenuRequestForTheOtherTownEndsTheMainState) {
     z::ZoneInterface zones(nullptr, &state_, &n);
     ASSERT_EQ(1, zones.requestZoneChange(0, 0, nullptr, position, position, "", ""));
     EXPECT_EQ(0u, n.indexOf("main trigger 14"));
+}
+
+TEST_F(ZoneCreation, CharacterPreloadLoadsOneNameAtATime) {
+    Neighbours n;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    const char names[3][16] = {"n001", "n002", "n003"};
+    zones.requestCharaPreload(names, 3);
+    std::int32_t ticks = 1;
+    zones.onUpdate(&ticks);  // requested
+    zones.onUpdate(&ticks);  // first load
+    zones.onUpdate(&ticks);  // still pending
+    EXPECT_EQ((std::vector<std::string>{"chr n001"}), n.calls);
+    n.pendingTask = false;
+    for (int i = 0; i < 6; ++i) zones.onUpdate(&ticks);
+    EXPECT_EQ((std::vector<std::string>{"chr n001", "chr n002", "chr n003"}), n.calls);
+    EXPECT_EQ(3, zones.charaPreloadIndex());
+    zones.cancelCharaPreload();
+    zones.onUpdate(&ticks);
+    EXPECT_EQ(0, zones.charaPreloadState());
 }
 
 }  // namespace
