@@ -87,6 +87,8 @@ void AnimationController::BindMotion(MotionControlLayer* layer, AnimationResourc
     }
     layer->SetCurveContainer(container, owns);
     if (!container) return;
+    if (const unsigned char* stream = container->GetPackedStream())
+        layer->CreatePackedStreamWorkspace(pose_, *container, stream);
     const std::uint16_t tracks = container->GetTrackCount();
     for (std::uint32_t r = 0; r < tracks; ++r) {
         MotionComponent* track = empty ? MotionComponent::CreateEmptyComponent(*container, pose_, r)

@@ -278,6 +278,18 @@ float LinearCurve16::Evaluate(double time) const {
     return float(values_[i] + (double(values_[i + 1]) - values_[i]) * (time - t0) / (t1 - t0));
 }
 
+float EvaluateLinearKeys(const Byte* values, const Byte* times, std::uint32_t n, double time) {
+    if (n == 0) return 0.0f;
+    auto t = [&](std::uint32_t k) { return std::int16_t(ReadLE16(times + 2 * k)); };
+    auto v = [&](std::uint32_t k) { return ReadF32(values + 4 * k); };
+    const int i = FindKey(n, time, t);
+    if (i < 0) return v(0);
+    if (std::uint32_t(i) + 1 >= n) return v(n - 1);
+    const double t0 = t(i), t1 = t(i + 1);
+    if (!(t1 > t0)) return v(i);
+    return float(v(i) + (double(v(i + 1)) - v(i)) * (time - t0) / (t1 - t0));
+}
+
 // ---- StepCurve
 
 StepCurve::StepCurve(const char* name, const Byte*& cursor, const Byte*) : ICurve(name) {
@@ -380,10 +392,12 @@ Quaternion FixedQuantizedQuaternionCurve::DecodeKey(std::uint64_t key, bool wMod
 }
 
 void FixedQuantizedQuaternionCurve::EvaluateRotation(Quaternion& out, float time) const {
-    const std::uint32_t blocks = blockCounts_[0] & 0x7F;
-    const bool wMode = (blockCounts_[0] & 0x80) != 0;
+    out = EvaluateQuantizedBlocks(blockCounts_[0] & 0x7F, (blockCounts_[0] & 0x80) != 0, blockCounts_ + 1, keys_, time);
+}
+
+Quaternion EvaluateQuantizedBlocks(std::uint32_t blocks, bool wMode, const Byte* counts, const Byte* keys, float time) {
     auto read = [&](std::size_t k) {
-        const Byte* p = keys_ + 6 * k;
+        const Byte* p = keys + 6 * k;
         std::uint64_t v = 0;
         for (int b = 5; b >= 0; --b) v = (v << 8) | p[b];
         return v;
@@ -392,7 +406,7 @@ void FixedQuantizedQuaternionCurve::EvaluateRotation(Quaternion& out, float time
     std::size_t index = 0, upper = SIZE_MAX;
     double upperTime = 0.0, lowerTime = 0.0;
     for (std::uint32_t b = 0; b < blocks && upper == SIZE_MAX; ++b) {
-        for (std::uint32_t k = 0; k < blockCounts_[1 + b]; ++k, ++index) {
+        for (std::uint32_t k = 0; k < counts[b]; ++k, ++index) {
             const double t = 32.0 * b + double(read(index) >> 43);
             if (t >= double(time) || std::isnan(time)) {
                 upper = index;
@@ -402,16 +416,12 @@ void FixedQuantizedQuaternionCurve::EvaluateRotation(Quaternion& out, float time
             lowerTime = t;
         }
     }
-    if (index == 0 && upper == SIZE_MAX) {
-        out = Quaternion();  // no keys at all
-    } else if (upper == 0) {
-        out = DecodeKey(read(0), wMode);
-    } else if (upper == SIZE_MAX) {
-        out = DecodeKey(read(index - 1), wMode);
-    } else {
-        const float f = float((double(time) - lowerTime) / (upperTime - lowerTime));
-        out = Quaternion::slerp(DecodeKey(read(upper - 1), wMode), DecodeKey(read(upper), wMode), f);
-    }
+    if (index == 0 && upper == SIZE_MAX) return Quaternion();  // no keys at all
+    if (upper == 0) return FixedQuantizedQuaternionCurve::DecodeKey(read(0), wMode);
+    if (upper == SIZE_MAX) return FixedQuantizedQuaternionCurve::DecodeKey(read(index - 1), wMode);
+    const float f = float((double(time) - lowerTime) / (upperTime - lowerTime));
+    return Quaternion::slerp(FixedQuantizedQuaternionCurve::DecodeKey(read(upper - 1), wMode),
+                             FixedQuantizedQuaternionCurve::DecodeKey(read(upper), wMode), f);
 }
 
 // ---- FixedCompressedCurve
@@ -425,14 +435,12 @@ struct CompressedKey {
 
 // Every key of a stream in order, handed to visit until it answers true.
 template <class Visit>
-void WalkCompressed(const Byte* stream, Visit visit) {
-    const std::uint16_t word = ReadLE16(stream);
+void WalkCompressed(std::uint16_t word, float base, float range, const Byte* counts, Visit visit) {
     const std::uint32_t blocks = word & 0x7FFF;
     const bool wide = (word & 0x8000) != 0;
-    const float base = ReadF32(stream + 2), range = ReadF32(stream + 6);
-    const Byte* p = stream + 10 + blocks;
+    const Byte* p = counts + blocks;
     for (std::uint32_t b = 0; b < blocks; ++b) {
-        const std::uint32_t n = stream[10 + b];
+        const std::uint32_t n = counts[b];
         const Byte* samples = p + n;
         for (std::uint32_t k = 0; k < n; ++k) {
             float magnitude;
@@ -454,9 +462,13 @@ void WalkCompressed(const Byte* stream, Visit visit) {
 }  // namespace
 
 float FixedCompressedCurve::EvaluateStream(const Byte* stream, float time) {
+    return EvaluateCompressedBlocks(ReadLE16(stream), ReadF32(stream + 2), ReadF32(stream + 6), stream + 10, time);
+}
+
+float EvaluateCompressedBlocks(std::uint16_t word, float base, float range, const Byte* counts, float time) {
     bool any = false, found = false;
     CompressedKey first{}, lower{}, upper{};
-    WalkCompressed(stream, [&](const CompressedKey& key) {
+    WalkCompressed(word, base, range, counts, [&](const CompressedKey& key) {
         if (!any) {
             any = true;
             first = lower = key;
@@ -466,10 +478,10 @@ float FixedCompressedCurve::EvaluateStream(const Byte* stream, float time) {
     if (!any) return 0.0f;
     // Keys are chosen by the whole frame; the value is interpolated at the exact time.
     double last = first.time;
-    WalkCompressed(stream, [&](const CompressedKey& key) { return last = key.time, false; });
+    WalkCompressed(word, base, range, counts, [&](const CompressedKey& key) { return last = key.time, false; });
     const double f = WholeFrame(time, first.time, last);
     if (f < first.time) return first.value;
-    WalkCompressed(stream, [&](const CompressedKey& key) {
+    WalkCompressed(word, base, range, counts, [&](const CompressedKey& key) {
         if (key.time > f) {
             upper = key;
             found = true;

@@ -243,6 +243,14 @@ public:
     void Rebind(const char* name, const unsigned char*& cursor, const unsigned char* base) override;
 };
 
+// The evaluations of the in-place encodings over their parts, for data laid out apart from
+// a channel record (the packed joint stream). Counts and keys as the curve classes read them.
+Quaternion EvaluateQuantizedBlocks(std::uint32_t blocks, bool wMode, const unsigned char* counts,
+                                   const unsigned char* keys, float time);
+float EvaluateCompressedBlocks(std::uint16_t word, float base, float range, const unsigned char* counts, float time);
+// n little-endian f32 values and n s16 times, without looping; 0.0 without keys.
+float EvaluateLinearKeys(const unsigned char* values, const unsigned char* times, std::uint32_t n, double time);
+
 // The curves' 15-bit generator (0 to 32,767), shared by every random curve.
 void SeedCurveRandom(std::uint32_t seed);
 std::uint32_t CurveRandom15();
