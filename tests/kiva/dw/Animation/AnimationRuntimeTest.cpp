@@ -437,6 +437,8 @@ TEST(AnimationModule, StartupRegistersAndShutdownUndoes) {
     namespace R2 = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
     A::AnimationModuleStartup();
     EXPECT_TRUE(A::FadeCurveTable::IsBuilt());
+    EXPECT_EQ(A::GetCurveHeapCount(), 20u);
+    EXPECT_TRUE(A::HasMotionBuildLock());
     ASSERT_NE(R2::GetResourceFactorySet(), nullptr);
     EXPECT_NE(dynamic_cast<A::AnimationResourceNodeFactory*>(R2::GetResourceFactorySet()->GetFactory(&A::kTypeMotion)),
               nullptr);
@@ -445,11 +447,31 @@ TEST(AnimationModule, StartupRegistersAndShutdownUndoes) {
     EXPECT_FALSE(A::FadeCurveTable::IsBuilt());
     EXPECT_EQ(R2::GetResourceFactorySet()->GetFactory(&A::kTypeMotion), nullptr);
     EXPECT_EQ(A::GetCurveLiveCount(), 0u);
+    EXPECT_EQ(A::GetKeyBlockLiveCount(), 0u);
+    EXPECT_EQ(A::GetCurveHeapCount(), 0u);
+    EXPECT_FALSE(A::HasMotionBuildLock());
+    // The manager makes sure of the smallest key-block heap by itself.
     A::AnimationManager* manager = A::CreateAnimationManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(A::GetAnimationManager(), manager);
     EXPECT_EQ(manager->initialised, 1);
+    EXPECT_NE(A::KeyBlockHeap(0).First(), nullptr);
+    EXPECT_EQ(A::GetCurveHeapCount(), 1u);
     delete manager;
+    A::ReleaseCurveHeaps();
+    // A build after shutdown makes the lock again.
+    const std::vector<std::uint8_t> bytes = motiontest::WriteMotion(M({T("j1", 0x1, {Const(4)})})).bytes;
+    std::vector<std::uint8_t> copy(bytes);
+    {
+        A::AnimationResourceNodeFactory factory;
+        ::Varn::Kiva::Engine::Memory::Alternative::Handle handle(copy.data(), std::uint32_t(copy.size()), 16);
+        SG::ReferencePtr<A::AnimationResourceNode> node(factory.CreateOnHandle(&A::kTypeMotion, "m", &handle, nullptr));
+        ASSERT_TRUE(node);
+        EXPECT_TRUE(A::HasMotionBuildLock());
+        node.Reset();
+    }
+    A::DeleteMotionBuildLocks();
+    A::ReleaseCurveHeaps();
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ protected:
         A::CreateCurveHeaps();
         fades_ = std::make_unique<FadeTableScope>();
         liveBefore_ = A::GetCurveLiveCount();
+        keysBefore_ = A::GetKeyBlockLiveCount();
         skeleton_ = Make(MakeSkeleton());
         ASSERT_TRUE(skeleton_);
         sk_ = &Proto(skeleton_);
@@ -106,6 +107,7 @@ protected:
         controller_.reset();
         motions_.clear();
         EXPECT_EQ(A::GetCurveLiveCount(), liveBefore_);
+        EXPECT_EQ(A::GetKeyBlockLiveCount(), keysBefore_);
         fades_.reset();
         SkeletonFixture::TearDown();
     }
@@ -132,6 +134,7 @@ protected:
 
     std::unique_ptr<FadeTableScope> fades_;
     std::uint32_t liveBefore_ = 0;
+    std::uint32_t keysBefore_ = 0;
     SG::ReferencePtr<R::SkeletonResourceNode> skeleton_;
     SG::Skeleton* sk_ = nullptr;
     A::AnimationResourceNodeFactory factory_;

@@ -17,9 +17,29 @@ namespace {
 constexpr double kHalfPi = 1.57079632679489661923;
 constexpr std::uint32_t kLoopBit = 0x80000000u;
 
+constexpr std::size_t kKeyBlockSizes[kKeyBlockHeapCount] = {8, 16, 32, 64, 128, 256, 512, 1024, 2048};
+
+int KeyBlockClass(std::size_t bytes) {
+    for (int i = 0; i < int(kKeyBlockHeapCount); ++i)
+        if (bytes <= kKeyBlockSizes[i]) return i;
+    return -1;
+}
+
+// Small key blocks come from the key-block heap of their size, larger ones (and any the heap
+// cannot give) from the current space.
 void* AllocateKeys(std::size_t bytes, const char* label) {
     if (bytes == 0) return nullptr;
+    const int c = KeyBlockClass(bytes);
+    if (c >= 0)
+        if (void* unit = KeyBlockHeap(std::uint32_t(c)).Allocate()) return unit;
     return Mem::CurrentSpace()->Allocate(bytes, Mem::MakeTag(label));
+}
+
+void FreeKeys(void* block, std::size_t bytes) {
+    if (!block) return;
+    const int c = KeyBlockClass(bytes);
+    if (c >= 0 && KeyBlockHeap(std::uint32_t(c)).Free(block)) return;
+    Mem::FreeBlock(block);
 }
 
 // Advances cursor (just past a code byte) over the rest of that record.
@@ -118,7 +138,7 @@ FixedCurve::FixedCurve(const char* name, const Byte*& cursor, const Byte*) : ICu
     cursor += 3 + 16 * std::size_t(ReadLE16(cursor + 1));
 }
 
-FixedCurve::~FixedCurve() { Mem::FreeBlock(keys_); }
+FixedCurve::~FixedCurve() { FreeKeys(keys_, sizeof(Key) * count_); }
 
 void FixedCurve::Rebind(const char* name, const Byte*& cursor, const Byte*) {
     name_ = name;
@@ -174,7 +194,7 @@ FixedCurve16::FixedCurve16(const char* name, std::uint16_t count, bool loop) : I
     Allocate(count);
 }
 
-FixedCurve16::~FixedCurve16() { Mem::FreeBlock(block_); }
+FixedCurve16::~FixedCurve16() { FreeKeys(block_, 8 * std::size_t(count_)); }
 
 void FixedCurve16::Rebind(const char* name, const Byte*& cursor, const Byte*) {
     name_ = name;
@@ -247,6 +267,12 @@ LinearCurve16::LinearCurve16(const char* name, const Byte*& cursor, const Byte*)
     values_ = static_cast<float*>(AllocateKeys(4 * std::size_t(n), "Kiva.Dw.Animation"));
     times_ = static_cast<std::int16_t*>(AllocateKeys(2 * std::size_t(n), "Kiva.Dw.Animation"));
     const bool ok = n == 0 || (values_ && times_);
+    if (!ok) {
+        FreeKeys(values_, 4 * std::size_t(n));
+        FreeKeys(times_, 2 * std::size_t(n));
+        values_ = nullptr;
+        times_ = nullptr;
+    }
     countAndLoop_ = (ok ? n : 0) | (cursor[0] ? kLoopBit : 0);
     const Byte* key = cursor + 3;
     for (std::uint32_t i = 0; ok && i < n; ++i, key += 8) {
@@ -257,8 +283,9 @@ LinearCurve16::LinearCurve16(const char* name, const Byte*& cursor, const Byte*)
 }
 
 LinearCurve16::~LinearCurve16() {
-    Mem::FreeBlock(values_);
-    Mem::FreeBlock(times_);
+    const std::size_t n = countAndLoop_ & ~kLoopBit;
+    FreeKeys(values_, 4 * n);
+    FreeKeys(times_, 2 * n);
 }
 
 void LinearCurve16::Rebind(const char* name, const Byte*& cursor, const Byte*) {
@@ -302,7 +329,7 @@ StepCurve::StepCurve(const char* name, const Byte*& cursor, const Byte*) : ICurv
     cursor += 3 + 8 * std::size_t(n);
 }
 
-StepCurve::~StepCurve() { Mem::FreeBlock(keys_); }
+StepCurve::~StepCurve() { FreeKeys(keys_, sizeof(Pair) * (countAndLoop_ & ~kLoopBit)); }
 
 void StepCurve::Rebind(const char* name, const Byte*& cursor, const Byte*) {
     name_ = name;
@@ -640,9 +667,18 @@ ICurve* CreateCurve(const char* name, const Byte*& cursor, const Byte* base) {
     }
 }
 
+UnitHeapList& KeyBlockHeap(std::uint32_t index) {
+    static UnitHeapList heaps[kKeyBlockHeapCount] = {{8, 100},  {16, 100}, {32, 100}, {64, 100}, {128, 50},
+                                                     {256, 50}, {512, 20}, {1024, 10}, {2048, 10}};
+    return heaps[index < kKeyBlockHeapCount ? index : kKeyBlockHeapCount - 1];
+}
+
 namespace {
+
+// The animation module's heaps in the order they are made: the curve classes, then the key
+// blocks from the smallest.
 template <class F>
-void ForEachHeapList(F f) {
+void ForEachCurveHeap(F f) {
     f(ConstantCurve::HeapList());
     f(FixedCurve::HeapList());
     f(FixedCurve16::HeapList());
@@ -655,6 +691,13 @@ void ForEachHeapList(F f) {
     f(FixedRandomCurve::HeapList());
     f(DefaultPoseCurve::HeapList());
 }
+
+template <class F>
+void ForEachHeapList(F f) {
+    ForEachCurveHeap(f);
+    for (std::uint32_t i = 0; i < kKeyBlockHeapCount; ++i) f(KeyBlockHeap(i));
+}
+
 }  // namespace
 
 void CreateCurveHeaps() {
@@ -663,9 +706,19 @@ void CreateCurveHeaps() {
 void ReleaseCurveHeaps() {
     ForEachHeapList([](UnitHeapList& list) { list.Release(); });
 }
+std::uint32_t GetCurveHeapCount() {
+    std::uint32_t n = 0;
+    ForEachHeapList([&](UnitHeapList& list) { n += list.First() ? 1 : 0; });
+    return n;
+}
 std::uint32_t GetCurveLiveCount() {
     std::uint32_t n = 0;
-    ForEachHeapList([&](UnitHeapList& list) { n += list.GetLiveCount(); });
+    ForEachCurveHeap([&](UnitHeapList& list) { n += list.GetLiveCount(); });
+    return n;
+}
+std::uint32_t GetKeyBlockLiveCount() {
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < kKeyBlockHeapCount; ++i) n += KeyBlockHeap(i).GetLiveCount();
     return n;
 }
 std::uint32_t GetCurvePageCount() {

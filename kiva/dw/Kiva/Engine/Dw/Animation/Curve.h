@@ -255,11 +255,19 @@ float EvaluateLinearKeys(const unsigned char* values, const unsigned char* times
 void SeedCurveRandom(std::uint32_t seed);
 std::uint32_t CurveRandom15();
 
-// Makes every class's heap (safe to call again) / releases every heap with its pages.
+// The heaps of the curves' small owned key blocks, by size: 8, 16, 32 ... 2,048 bytes. A
+// block of a size no heap takes, or that its heap cannot give, comes from the current space.
+inline constexpr std::uint32_t kKeyBlockHeapCount = 9;
+UnitHeapList& KeyBlockHeap(std::uint32_t index);
+
+// Makes the module's 20 heaps, in a fixed order: every curve class's, then the key-block
+// heaps from the smallest (safe to call again) / releases every heap with its pages.
 void CreateCurveHeaps();
 void ReleaseCurveHeaps();
-// Units in use over every class's heaps, and their pages.
+std::uint32_t GetCurveHeapCount();  // heaps that exist
+// Curves in use over every class's heap; key blocks in use; pages over all 20 heaps.
 std::uint32_t GetCurveLiveCount();
+std::uint32_t GetKeyBlockLiveCount();
 std::uint32_t GetCurvePageCount();
 
 }  // namespace Varn::Kiva::Engine::Dw::Animation
