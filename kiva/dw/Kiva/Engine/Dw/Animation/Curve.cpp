@@ -432,7 +432,14 @@ Quaternion EvaluateQuantizedBlocks(std::uint32_t blocks, bool wMode, const Byte*
     // Keys in order with their times 32 x block + offset; U is the first at or after time.
     std::size_t index = 0, upper = SIZE_MAX;
     double upperTime = 0.0, lowerTime = 0.0;
-    for (std::uint32_t b = 0; b < blocks && upper == SIZE_MAX; ++b) {
+    // Every key of a block before the time's own block lies before the time: pass them whole.
+    std::uint32_t from = 0;
+    if (time >= 32.0f) from = time >= 32.0f * float(blocks) ? blocks : std::uint32_t(time / 32.0f);
+    for (std::uint32_t b = 0; b < from; ++b) {
+        index += counts[b];
+        if (counts[b]) lowerTime = 32.0 * b + double(read(index - 1) >> 43);
+    }
+    for (std::uint32_t b = from; b < blocks && upper == SIZE_MAX; ++b) {
         for (std::uint32_t k = 0; k < counts[b]; ++k, ++index) {
             const double t = 32.0 * b + double(read(index) >> 43);
             if (t >= double(time) || std::isnan(time)) {
@@ -453,72 +460,69 @@ Quaternion EvaluateQuantizedBlocks(std::uint32_t blocks, bool wMode, const Byte*
 
 // ---- FixedCompressedCurve
 
-namespace {
-
-struct CompressedKey {
-    double time;
-    float value;
-};
-
-// Every key of a stream in order, handed to visit until it answers true.
-template <class Visit>
-void WalkCompressed(std::uint16_t word, float base, float range, const Byte* counts, Visit visit) {
-    const std::uint32_t blocks = word & 0x7FFF;
-    const bool wide = (word & 0x8000) != 0;
-    const Byte* p = counts + blocks;
-    for (std::uint32_t b = 0; b < blocks; ++b) {
-        const std::uint32_t n = counts[b];
-        const Byte* samples = p + n;
-        for (std::uint32_t k = 0; k < n; ++k) {
-            float magnitude;
-            bool negative;
-            if (wide) {
-                const std::uint16_t s = ReadLE16(samples + 2 * k);
-                magnitude = float(s & 0x7FFF) / 32767.0f;
-                negative = (s & 0x8000) != 0;
-            } else {
-                magnitude = float(samples[k] & 0x7F) / 127.0f;
-                negative = (samples[k] & 0x80) != 0;
-            }
-            if (visit(CompressedKey{255.0 * b + p[k], base + range * (negative ? -magnitude : magnitude)})) return;
-        }
-        p = samples + n * (wide ? 2 : 1);
-    }
-}
-
-}  // namespace
-
 float FixedCompressedCurve::EvaluateStream(const Byte* stream, float time) {
     return EvaluateCompressedBlocks(ReadLE16(stream), ReadF32(stream + 2), ReadF32(stream + 6), stream + 10, time);
 }
 
 float EvaluateCompressedBlocks(std::uint16_t word, float base, float range, const Byte* counts, float time) {
-    bool any = false, found = false;
-    CompressedKey first{}, lower{}, upper{};
-    WalkCompressed(word, base, range, counts, [&](const CompressedKey& key) {
-        if (!any) {
-            any = true;
-            first = lower = key;
+    const std::uint32_t blocks = word & 0x7FFF;
+    const bool wide = (word & 0x8000) != 0;
+    const std::size_t step = wide ? 3 : 2;  // a frame offset and a sample per key
+    // A key: its time and where its sample lies. Only the keys that answer are decoded.
+    struct Key {
+        double time;
+        const Byte* sample;
+    };
+    auto value = [&](const Key& key) {
+        float magnitude;
+        bool negative;
+        if (wide) {
+            const std::uint16_t v = ReadLE16(key.sample);
+            magnitude = float(v & 0x7FFF) / 32767.0f;
+            negative = (v & 0x8000) != 0;
+        } else {
+            magnitude = float(key.sample[0] & 0x7F) / 127.0f;
+            negative = (key.sample[0] & 0x80) != 0;
         }
-        return false;
-    });
+        return base + range * (negative ? -magnitude : magnitude);
+    };
+    auto keyAt = [&](std::uint32_t block, const Byte* offsets, std::uint32_t n, std::uint32_t k) {
+        return Key{255.0 * block + offsets[k], offsets + n + k * (wide ? 2 : 1)};
+    };
+    Key first{}, last{};
+    bool any = false;
+    const Byte* p = counts + blocks;
+    for (std::uint32_t b = 0; b < blocks; p += step * counts[b], ++b) {
+        const std::uint32_t n = counts[b];
+        if (n == 0) continue;
+        if (!any) first = keyAt(b, p, n, 0);
+        last = keyAt(b, p, n, n - 1);
+        any = true;
+    }
     if (!any) return 0.0f;
     // Keys are chosen by the whole frame; the value is interpolated at the exact time.
-    double last = first.time;
-    WalkCompressed(word, base, range, counts, [&](const CompressedKey& key) { return last = key.time, false; });
-    const double f = WholeFrame(time, first.time, last);
-    if (f < first.time) return first.value;
-    WalkCompressed(word, base, range, counts, [&](const CompressedKey& key) {
-        if (key.time > f) {
-            upper = key;
-            found = true;
-            return true;
+    const double f = WholeFrame(time, first.time, last.time);
+    if (f < first.time) return value(first);
+    if (f >= last.time) return value(last);
+    // The upper key is the first after f, the lower the one before it; whole blocks below f
+    // are passed by their last key.
+    Key lower = first, upper{};
+    p = counts + blocks;
+    for (std::uint32_t b = 0; b < blocks; p += step * counts[b], ++b) {
+        const std::uint32_t n = counts[b];
+        if (n == 0) continue;
+        if (255.0 * b + p[n - 1] <= f) {
+            lower = keyAt(b, p, n, n - 1);
+            continue;
         }
-        lower = key;
-        return false;
-    });
-    if (!found) return lower.value;
-    return float(lower.value + (double(upper.value) - lower.value) * (double(time) - lower.time) / (upper.time - lower.time));
+        std::uint32_t k = 0;
+        while (255.0 * b + p[k] <= f) ++k;
+        if (k > 0) lower = keyAt(b, p, n, k - 1);
+        upper = keyAt(b, p, n, k);
+        break;
+    }
+    const float lowerValue = value(lower), upperValue = value(upper);
+    return float(lowerValue + (double(upperValue) - lowerValue) * (double(time) - lower.time) / (upper.time - lower.time));
 }
 
 FixedCompressedCurve::FixedCompressedCurve(const char* name, const Byte*& cursor, const Byte* base) : ICurve(name) {
