@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Dw/Animation/AnimationResourceNode.h>
 #include <Kiva/Engine/Dw/Animation/Curve.h>
 #include <Kiva/Engine/Dw/Animation/MotionCurveContainer.h>
+#include <Kiva/Engine/Dw/Animation/PackedJointStream.h>
 #include <Kiva/Engine/Memory/Alternative/Handle.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "../../memory/MovableTestSupport.h"
 #include "../SceneGraph/SceneGraphTestSupport.h"
 #include "MotionWriter.h"
+#include "PackedStreamWriter.h"
 
 namespace {
 
@@ -326,38 +328,49 @@ TEST_F(AnimationNodeTest, MovingTheDataKeepsEveryCurveAnswering) {
 }
 
 TEST_F(AnimationNodeTest, PackedStreamBelowVersion66IsAlignedOnceAndKeepsItsSize) {
+    // A stream longer than 16 bytes, and the same stream as the first build converts it.
+    packtest::Stream s;
+    s.layoutA = false;
+    packtest::Entry e;
+    e.records = {packtest::Constant(11, 3, 1.5f), packtest::Rest(22, 3)};
+    s.groups = {{e}};
+    const std::vector<std::uint8_t> stored = packtest::WriteStream(s).bytes;
+    std::vector<std::uint8_t> converted = stored;
+    A::ConvertPackedJointStreamB(converted.data());
+    const std::uint32_t size = std::uint32_t(stored.size());
+    ASSERT_NE(stored, converted);
     for (int misalign : {4, 13, 0}) {
         SCOPED_TRACE(misalign);
         Motion m = Standard(65);
         m.spu = true;
-        for (int i = 0; i < 40; ++i) m.spuStream.push_back(std::uint8_t(i + 1));
+        m.spuStream = stored;
         m.spuMisalign = misalign;
         auto node = FromMemory(motiontest::WriteMotion(m).bytes);
         const A::MotionCurveContainer* c = node->GetContainer();
         const unsigned char* stream = c->GetPackedStream();
         ASSERT_NE(stream, nullptr);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(stream) % 16, 0u);
-        EXPECT_EQ(c->GetPackedStreamSize(), 40u);
-        for (int i = 0; i < 40; ++i) ASSERT_EQ(stream[i], i + 1) << i;
+        EXPECT_EQ(c->GetPackedStreamSize(), size);
+        EXPECT_EQ(std::vector<std::uint8_t>(stream, stream + size), converted);
         // A second build and a rebind after a move take the stream where it now lies.
         A::MotionCurveContainer* again = node->BuildCurveContainer();
         EXPECT_EQ(again->GetPackedStream(), stream);
-        EXPECT_EQ(again->GetPackedStreamSize(), 40u);
-        for (int i = 0; i < 40; ++i) ASSERT_EQ(again->GetPackedStream()[i], i + 1) << i;
+        EXPECT_EQ(again->GetPackedStreamSize(), size);
+        EXPECT_EQ(std::vector<std::uint8_t>(again->GetPackedStream(), again->GetPackedStream() + size), converted);
         node->ReleaseCurveContainer(again);
         ASSERT_TRUE(Move(node.Get()));
-        EXPECT_EQ(c->GetPackedStreamSize(), 40u);
-        for (int i = 0; i < 40; ++i) ASSERT_EQ(c->GetPackedStream()[i], i + 1) << i;
-        EXPECT_TRUE(node->GetFlags() & A::AnimationResourceNode::kStreamBigEndian);
+        EXPECT_EQ(c->GetPackedStreamSize(), size);
+        EXPECT_EQ(std::vector<std::uint8_t>(c->GetPackedStream(), c->GetPackedStream() + size), converted);
+        EXPECT_FALSE(node->GetFlags() & A::AnimationResourceNode::kStreamBigEndian);
     }
     // From version 66 the stream is used where it lies.
     Motion m = Standard(66);
     m.spu = true;
-    m.spuStream = {9, 8, 7};
+    m.spuStream = stored;
     m.spuMisalign = 4;
     auto node = FromMemory(motiontest::WriteMotion(m).bytes);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(node->GetContainer()->GetPackedStream()) % 16, 4u);
-    EXPECT_EQ(node->GetContainer()->GetPackedStreamSize(), 3u);
+    EXPECT_EQ(node->GetContainer()->GetPackedStreamSize(), size);
 }
 
 // A motion of one target with n constant channels (custom names past the mask).

@@ -17,124 +17,12 @@
 #include <memory>
 #include <string>
 
-#include "../SceneGraph/SkeletonTestSupport.h"
-#include "MotionWriter.h"
+#include "AnimationTestSupport.h"
 
 namespace {
 
+using namespace animtest;
 using namespace skeltest;
-namespace A = ::Varn::Kiva::Engine::Dw::Animation;
-using motiontest::Channel;
-using motiontest::Motion;
-using motiontest::Target;
-constexpr float kPi = 3.14159265f;
-
-Channel Const(float v, const std::string& custom = "") {
-    Channel c;
-    c.code = 0;
-    c.constant = v;
-    c.customName = custom;
-    return c;
-}
-Channel RestPose() {
-    Channel c;
-    c.code = 14;
-    return c;
-}
-Target T(const std::string& joint, std::uint16_t mask, std::vector<Channel> channels) {
-    Target t;
-    t.name = joint;
-    t.byName = true;
-    t.mask = mask;
-    t.channels = std::move(channels);
-    return t;
-}
-Motion M(std::vector<Target> targets, float end = 30.0f, std::uint32_t flags = 0) {
-    Motion m;
-    m.endFrame = end;
-    m.flags = flags;
-    m.targets = std::move(targets);
-    return m;
-}
-
-std::unique_ptr<A::MotionControlLayer> MakeLayer(A::SkeletonPose* pose = nullptr) {
-    return std::unique_ptr<A::MotionControlLayer>(
-        new (::Varn::Kiva::Engine::Memory::GetGlobalSpace(), A::kAnimationTag) A::MotionControlLayer(pose));
-}
-
-// The fade table is process-wide; a test that builds it gives it back so that the curve heaps
-// can be released by any later test.
-struct FadeTableScope {
-    FadeTableScope() : wasBuilt(A::FadeCurveTable::IsBuilt()) { A::FadeCurveTable::Build(); }
-    ~FadeTableScope() {
-        if (!wasBuilt) A::FadeCurveTable::Destroy();
-    }
-    bool wasBuilt;
-};
-
-// Records what reaches a joint through SetAttribute.
-struct AttributeSink : SG::IAttributeAccessor {
-    const char* GetName() const override { return "sink"; }
-    bool GetAttribute(const char*, float*) const override { return false; }
-    bool SetAttribute(const char* name, float value) override {
-        calls.emplace_back(name, value);
-        return true;
-    }
-    std::vector<std::pair<std::string, float>> calls;
-};
-
-class AnimationRuntimeTest : public SkeletonFixture {
-protected:
-    void SetUp() override {
-        SkeletonFixture::SetUp();
-        A::CreateCurveHeaps();
-        fades_ = std::make_unique<FadeTableScope>();
-        liveBefore_ = A::GetCurveLiveCount();
-        skltest::Skeleton s = skltest::Chain(3);
-        s.nodes[1].translation[1] = 2.0f;  // rest (1, 2, 0)
-        s.nodes[1].scale[0] = 2.0f;
-        skeleton_ = Make(s);
-        ASSERT_TRUE(skeleton_);
-        sk_ = &Proto(skeleton_);
-        controller_.reset(new (::Varn::Kiva::Engine::Memory::GetGlobalSpace(), A::kAnimationTag)
-                              A::AnimationController(sk_->GetJoints(), 7));
-    }
-    void TearDown() override {
-        controller_.reset();
-        motions_.clear();
-        EXPECT_EQ(A::GetCurveLiveCount(), liveBefore_);
-        fades_.reset();
-        SkeletonFixture::TearDown();
-    }
-    A::AnimationResourceNode* Load(const Motion& m) {
-        const std::vector<std::uint8_t> bytes = motiontest::WriteMotion(m).bytes;
-        motions_.emplace_back(factory_.CreateFromMemory(&A::kTypeMotion, "motion", bytes.data(),
-                                                        std::uint32_t(bytes.size()), nullptr));
-        return motions_.back().Get();
-    }
-    A::MotionControlLayer* Play(const Motion& m) {
-        A::MotionControlLayer* layer = controller_->AddLayer();
-        controller_->BindMotion(layer, Load(m));
-        return layer;
-    }
-    // The owner's frame: fades, resolve, evaluate, remainder, finalize.
-    void Frame(A::MotionLayerStack& stack) {
-        stack.UpdateFades();
-        stack.Resolve();
-        controller_->Evaluate(stack);
-        controller_->ApplyCapturedRemainder(stack);
-        controller_->FinalizeIfPending();
-    }
-    SG::JointPose& Pose(int i) { return *sk_->GetPose(i); }
-
-    std::unique_ptr<FadeTableScope> fades_;
-    std::uint32_t liveBefore_ = 0;
-    SG::ReferencePtr<R::SkeletonResourceNode> skeleton_;
-    SG::Skeleton* sk_ = nullptr;
-    A::AnimationResourceNodeFactory factory_;
-    std::vector<SG::ReferencePtr<A::AnimationResourceNode>> motions_;
-    std::unique_ptr<A::AnimationController> controller_;
-};
 
 // ---- clock ----
 
@@ -549,6 +437,8 @@ TEST(AnimationModule, StartupRegistersAndShutdownUndoes) {
     namespace R2 = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
     A::AnimationModuleStartup();
     EXPECT_TRUE(A::FadeCurveTable::IsBuilt());
+    EXPECT_EQ(A::GetCurveHeapCount(), 20u);
+    EXPECT_TRUE(A::HasMotionBuildLock());
     ASSERT_NE(R2::GetResourceFactorySet(), nullptr);
     EXPECT_NE(dynamic_cast<A::AnimationResourceNodeFactory*>(R2::GetResourceFactorySet()->GetFactory(&A::kTypeMotion)),
               nullptr);
@@ -557,11 +447,31 @@ TEST(AnimationModule, StartupRegistersAndShutdownUndoes) {
     EXPECT_FALSE(A::FadeCurveTable::IsBuilt());
     EXPECT_EQ(R2::GetResourceFactorySet()->GetFactory(&A::kTypeMotion), nullptr);
     EXPECT_EQ(A::GetCurveLiveCount(), 0u);
+    EXPECT_EQ(A::GetKeyBlockLiveCount(), 0u);
+    EXPECT_EQ(A::GetCurveHeapCount(), 0u);
+    EXPECT_FALSE(A::HasMotionBuildLock());
+    // The manager makes sure of the smallest key-block heap by itself.
     A::AnimationManager* manager = A::CreateAnimationManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(A::GetAnimationManager(), manager);
     EXPECT_EQ(manager->initialised, 1);
+    EXPECT_NE(A::KeyBlockHeap(0).First(), nullptr);
+    EXPECT_EQ(A::GetCurveHeapCount(), 1u);
     delete manager;
+    A::ReleaseCurveHeaps();
+    // A build after shutdown makes the lock again.
+    const std::vector<std::uint8_t> bytes = motiontest::WriteMotion(M({T("j1", 0x1, {Const(4)})})).bytes;
+    std::vector<std::uint8_t> copy(bytes);
+    {
+        A::AnimationResourceNodeFactory factory;
+        ::Varn::Kiva::Engine::Memory::Alternative::Handle handle(copy.data(), std::uint32_t(copy.size()), 16);
+        SG::ReferencePtr<A::AnimationResourceNode> node(factory.CreateOnHandle(&A::kTypeMotion, "m", &handle, nullptr));
+        ASSERT_TRUE(node);
+        EXPECT_TRUE(A::HasMotionBuildLock());
+        node.Reset();
+    }
+    A::DeleteMotionBuildLocks();
+    A::ReleaseCurveHeaps();
 }
 
 }  // namespace

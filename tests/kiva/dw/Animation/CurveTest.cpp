@@ -224,7 +224,9 @@ TEST(Curve, QuantisedCurveSlerpsBetweenKeysOfBlocks) {
     const struct {
         float time;
         A::Quaternion expected;
-    } cases[] = {{0, a}, {2, a}, {19, A::Quaternion::slerp(a, b, 0.5f)}, {36, b}, {99, b}, {kNaN, a}};
+    } cases[] = {{0, a}, {2, a}, {19, A::Quaternion::slerp(a, b, 0.5f)},
+                 // In block 1, whose lower key is the last of the block passed before it.
+                 {33, A::Quaternion::slerp(a, b, 31.0f / 34.0f)}, {36, b}, {99, b}, {kNaN, a}};
     for (const auto& t : cases) {
         A::Quaternion q;
         made.curve->EvaluateRotation(q, t.time);

@@ -1,9 +1,10 @@
 // Writes the motion-binary fuzz seeds into the folder named by the first argument: every
-// encoding in versions 49, 65 and 66, named tracks with second names, and packed streams.
+// encoding in versions 49, 65 and 66 with a packed stream, and named tracks with second names.
 #include <cstdio>
 #include <string>
 
 #include "MotionWriter.h"
+#include "PackedStreamWriter.h"
 
 using namespace motiontest;
 
@@ -57,7 +58,12 @@ int main(int argc, char** argv) {
         m.version = version;
         m.targets = {EveryEncoding("Root", "Curve")};
         m.spu = true;
-        m.spuStream = {1, 2, 3, 4, 5, 6, 7, 8};
+        // A layout-B stream (Header flag bit 4 clear) with a rotation and a translation entry.
+        packtest::Stream s;
+        s.layoutA = false;
+        s.groups = {{packtest::Entry{true, {packtest::Quantised(0, {{QuantisedKey(900, 5000, 1, 2)}})}, -1},
+                     packtest::Entry{false, {packtest::Constant(11, 0, 2.0f), packtest::Rest(25, 0)}, -1}}};
+        m.spuStream = packtest::WriteStream(s).bytes;
         m.spuMisalign = 4;
         ok = ok && Save(folder, ("every" + std::to_string(version)).c_str(), m);
     }

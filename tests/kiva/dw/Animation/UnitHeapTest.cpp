@@ -121,4 +121,26 @@ TEST(UnitHeap, ReleasingTheCurveHeapsFreesTheirPagesAndTheyComeBackOnUse) {
     EXPECT_EQ(A::GetCurveLiveCount(), 0u);
 }
 
+// Key blocks of up to 2,048 bytes come from the heap of their size class; larger ones from
+// the current space. Every block goes back where it came from.
+TEST(UnitHeap, SmallKeyBlocksComeFromTheKeyBlockHeaps) {
+    A::CreateCurveHeaps();
+    struct Case {
+        std::uint16_t keys;  // 8 bytes each
+        int heap;            // -1: the current space
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{7, 3}, Case{256, 8}, Case{257, -1}}) {
+        SCOPED_TRACE(c.keys);
+        std::vector<std::uint32_t> before;
+        for (std::uint32_t i = 0; i < A::kKeyBlockHeapCount; ++i) before.push_back(A::KeyBlockHeap(i).GetLiveCount());
+        auto* curve = new A::FixedCurve16("k", c.keys, false);
+        ASSERT_NE(curve, nullptr);
+        curve->SetValue(c.keys ? c.keys - 1u : 0u, 2.0f);  // the whole block is writable
+        for (std::uint32_t i = 0; i < A::kKeyBlockHeapCount; ++i)
+            EXPECT_EQ(A::KeyBlockHeap(i).GetLiveCount(), before[i] + (int(i) == c.heap ? 1u : 0u)) << i;
+        delete curve;
+        for (std::uint32_t i = 0; i < A::kKeyBlockHeapCount; ++i) EXPECT_EQ(A::KeyBlockHeap(i).GetLiveCount(), before[i]);
+    }
+}
+
 }  // namespace

@@ -22,6 +22,7 @@ AnimationManager* gManager = nullptr;
 void AnimationModuleStartup() {
     CreateCurveHeaps();
     FadeCurveTable::Build();
+    CreateMotionBuildLock();
     auto* factory = new (Mem::GetGlobalSpace(), kAnimationTag) AnimationResourceNodeFactory();
     if (factory) {
         if (SceneGraph::Resource::ResourceFactorySet* set = SceneGraph::Resource::GetResourceFactorySet())
@@ -34,11 +35,15 @@ void AnimationModuleStartup() {
 void AnimationModuleShutdown() {
     if (SceneGraph::Resource::ResourceFactorySet* set = SceneGraph::Resource::GetResourceFactorySet())
         set->RegisterFactory(kTypeMotion, nullptr);
+    DeleteMotionBuildLocks();
     FadeCurveTable::Destroy();
     ReleaseCurveHeaps();
 }
 
-AnimationManager::AnimationManager() : initialised(1) { gManager = this; }
+AnimationManager::AnimationManager() : initialised(1) {
+    gManager = this;
+    KeyBlockHeap(0).Create();  // the smallest key blocks, one-key curves among them
+}
 
 AnimationManager* CreateAnimationManager() { return new (Mem::GetGlobalSpace(), kAnimationTag) AnimationManager(); }
 
@@ -87,6 +92,8 @@ void AnimationController::BindMotion(MotionControlLayer* layer, AnimationResourc
     }
     layer->SetCurveContainer(container, owns);
     if (!container) return;
+    if (const unsigned char* stream = container->GetPackedStream())
+        layer->CreatePackedStreamWorkspace(pose_, *container, stream);
     const std::uint16_t tracks = container->GetTrackCount();
     for (std::uint32_t r = 0; r < tracks; ++r) {
         MotionComponent* track = empty ? MotionComponent::CreateEmptyComponent(*container, pose_, r)

@@ -1,12 +1,15 @@
 #include <Kiva/Engine/Dw/Animation/AnimationResourceNode.h>
 #include <Kiva/Engine/Dw/Animation/Curve.h>
 #include <Kiva/Engine/Dw/Animation/MotionCurveContainer.h>
+#include <Kiva/Engine/Dw/Animation/PackedJointStream.h>
 #include <Kiva/Engine/Dw/SceneGraph/SceneGraphLog.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Space.h>
 
+#include <plat/os/Sync.h>
+
+#include <atomic>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 namespace Varn::Kiva::Engine::Dw::Animation {
@@ -23,10 +26,17 @@ namespace {
 constexpr std::size_t kContainerBytes = (sizeof(MotionCurveContainer) + 15) & ~std::size_t(15);
 constexpr Mem::AllocTag kNodeTag = Mem::MakeTag("Kiva.Dw.Animation");
 
-// Every container build, from any thread, runs under this lock.
-std::mutex& BuildLock() {
-    static std::mutex lock;
-    return lock;
+// Every container build, from any thread, runs under this lock. It is made at module start-up
+// or by the first attach, whichever comes first, and deleted at module shutdown.
+std::atomic<plat::os::CriticalSection*> gBuildLock{nullptr};
+
+plat::os::CriticalSection& BuildLock() {
+    plat::os::CriticalSection* lock = gBuildLock.load(std::memory_order_acquire);
+    if (lock) return *lock;
+    auto* made = new plat::os::CriticalSection();
+    if (gBuildLock.compare_exchange_strong(lock, made, std::memory_order_acq_rel)) return *made;
+    delete made;  // another thread made it first
+    return *lock;
 }
 
 const char* TrackTypeName(const MotionBinaryView& view, std::uint32_t track) {
@@ -38,6 +48,12 @@ std::uint32_t TargetsOf(const MotionBinaryView& view, std::uint32_t track) {
 }
 
 }  // namespace
+
+void CreateMotionBuildLock() { BuildLock(); }
+
+void DeleteMotionBuildLocks() { delete gBuildLock.exchange(nullptr, std::memory_order_acq_rel); }
+
+bool HasMotionBuildLock() { return gBuildLock.load(std::memory_order_acquire) != nullptr; }
 
 AnimationResourceNode::AnimationResourceNode(Alt::IHandle* handle, std::uint8_t flags, IAnimationAllocator* allocator)
     : handle_(handle), allocator_(allocator), flags_(flags) {}
@@ -95,6 +111,7 @@ void AnimationResourceNode::Attach(std::size_t length) {
         } else {
             sizeWord_ |= std::uint32_t(size);
         }
+        CheckPackedStream(view);
     }
     if (flags_ & kOwnsContainer) container_ = BuildCurveContainer();
     if (handle_) registration_ = handle_->AddListener(this, 0);
@@ -129,7 +146,7 @@ void AnimationResourceNode::FreeBlock(void* block, bool fromAllocator) {
 }
 
 MotionCurveContainer* AnimationResourceNode::BuildCurveContainer() {
-    std::lock_guard<std::mutex> guard(BuildLock());
+    plat::os::ScopedCriticalSection guard(BuildLock());
     if (refused_ || !data_) return BuildEmpty(false);
     const MotionBinaryView view = MotionBinaryView::Open(data_);
     if (view.Version() < kFirstSupportedVersion) {
@@ -196,14 +213,28 @@ MotionCurveContainer* AnimationResourceNode::BuildCurveContainer() {
         return nullptr;
     }
     LocatePackedStream(container, view, true);
-    // The packed-stream converters are not part of this build: the stream stays as stored
-    // and the node keeps its big-endian mark.
+    if (container->GetPackedStream() && (flags_ & kStreamBigEndian)) {
+        auto* stream = const_cast<Byte*>(container->GetPackedStream());
+        if (view.Flags() & kHeaderPackedLayoutA) ConvertPackedJointStreamA(stream);
+        else ConvertPackedJointStreamB(stream);
+        flags_ &= ~kStreamBigEndian;
+    }
     return container;
+}
+
+void AnimationResourceNode::CheckPackedStream(const MotionBinaryView& view) {
+    streamRefused_ = false;
+    const Byte* spu = FindPackedStreamChunk(view);
+    if (!spu || !(flags_ & kStreamBigEndian)) return;
+    const std::string why = CheckPackedJointStream(spu + 16, ReadBE32(spu), (view.Flags() & kHeaderPackedLayoutA) != 0);
+    if (why.empty()) return;
+    streamRefused_ = true;
+    Log(2, "[Animation] motion \"%s\": packed joint stream dropped (%s); its curves still play", GetName(), why.c_str());
 }
 
 void AnimationResourceNode::LocatePackedStream(MotionCurveContainer* container, const MotionBinaryView& view,
                                                bool mayMove) {
-    const Byte* spu = FindPackedStreamChunk(view);
+    const Byte* spu = streamRefused_ ? nullptr : FindPackedStreamChunk(view);
     if (!spu) return;
     const Byte* stream = spu + 16;
     std::uint32_t size = ReadBE32(spu);

@@ -17,6 +17,12 @@ namespace Varn::Kiva::Engine::Dw::Animation {
 class MotionCurveContainer;
 struct MotionBinaryView;
 
+// The process-wide lock of container builds: made when there is none (module start-up, an
+// attach, a build), deleted at module shutdown.
+void CreateMotionBuildLock();
+void DeleteMotionBuildLocks();
+bool HasMotionBuildLock();
+
 // A caller's allocator for nodes and curve blocks.
 class IAnimationAllocator {
 public:
@@ -85,6 +91,8 @@ private:
     void FreeBlock(void* block, bool fromAllocator);
     // The packed stream's address and size, moving it below the 16-byte boundary once.
     void LocatePackedStream(MotionCurveContainer* container, const MotionBinaryView& view, bool mayMove);
+    // Checks the still unconverted packed stream once, at attach; a stream that fails is dropped.
+    void CheckPackedStream(const MotionBinaryView& view);
 
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle_;
     ::Varn::Kiva::Engine::Memory::Alternative::HandleListenerElement* registration_ = nullptr;
@@ -98,6 +106,7 @@ private:
     std::uint32_t sizeWord_ = 0;
     bool refused_ = false;
     bool streamMoved_ = false;  // the unaligned packed stream has been moved down
+    bool streamRefused_ = false;  // the packed stream failed its check: containers go without
     std::uint32_t streamSize_ = 0;
 };
 

@@ -17,9 +17,29 @@ namespace {
 constexpr double kHalfPi = 1.57079632679489661923;
 constexpr std::uint32_t kLoopBit = 0x80000000u;
 
+constexpr std::size_t kKeyBlockSizes[kKeyBlockHeapCount] = {8, 16, 32, 64, 128, 256, 512, 1024, 2048};
+
+int KeyBlockClass(std::size_t bytes) {
+    for (int i = 0; i < int(kKeyBlockHeapCount); ++i)
+        if (bytes <= kKeyBlockSizes[i]) return i;
+    return -1;
+}
+
+// Small key blocks come from the key-block heap of their size, larger ones (and any the heap
+// cannot give) from the current space.
 void* AllocateKeys(std::size_t bytes, const char* label) {
     if (bytes == 0) return nullptr;
+    const int c = KeyBlockClass(bytes);
+    if (c >= 0)
+        if (void* unit = KeyBlockHeap(std::uint32_t(c)).Allocate()) return unit;
     return Mem::CurrentSpace()->Allocate(bytes, Mem::MakeTag(label));
+}
+
+void FreeKeys(void* block, std::size_t bytes) {
+    if (!block) return;
+    const int c = KeyBlockClass(bytes);
+    if (c >= 0 && KeyBlockHeap(std::uint32_t(c)).Free(block)) return;
+    Mem::FreeBlock(block);
 }
 
 // Advances cursor (just past a code byte) over the rest of that record.
@@ -118,7 +138,7 @@ FixedCurve::FixedCurve(const char* name, const Byte*& cursor, const Byte*) : ICu
     cursor += 3 + 16 * std::size_t(ReadLE16(cursor + 1));
 }
 
-FixedCurve::~FixedCurve() { Mem::FreeBlock(keys_); }
+FixedCurve::~FixedCurve() { FreeKeys(keys_, sizeof(Key) * count_); }
 
 void FixedCurve::Rebind(const char* name, const Byte*& cursor, const Byte*) {
     name_ = name;
@@ -174,7 +194,7 @@ FixedCurve16::FixedCurve16(const char* name, std::uint16_t count, bool loop) : I
     Allocate(count);
 }
 
-FixedCurve16::~FixedCurve16() { Mem::FreeBlock(block_); }
+FixedCurve16::~FixedCurve16() { FreeKeys(block_, 8 * std::size_t(count_)); }
 
 void FixedCurve16::Rebind(const char* name, const Byte*& cursor, const Byte*) {
     name_ = name;
@@ -247,6 +267,12 @@ LinearCurve16::LinearCurve16(const char* name, const Byte*& cursor, const Byte*)
     values_ = static_cast<float*>(AllocateKeys(4 * std::size_t(n), "Kiva.Dw.Animation"));
     times_ = static_cast<std::int16_t*>(AllocateKeys(2 * std::size_t(n), "Kiva.Dw.Animation"));
     const bool ok = n == 0 || (values_ && times_);
+    if (!ok) {
+        FreeKeys(values_, 4 * std::size_t(n));
+        FreeKeys(times_, 2 * std::size_t(n));
+        values_ = nullptr;
+        times_ = nullptr;
+    }
     countAndLoop_ = (ok ? n : 0) | (cursor[0] ? kLoopBit : 0);
     const Byte* key = cursor + 3;
     for (std::uint32_t i = 0; ok && i < n; ++i, key += 8) {
@@ -257,8 +283,9 @@ LinearCurve16::LinearCurve16(const char* name, const Byte*& cursor, const Byte*)
 }
 
 LinearCurve16::~LinearCurve16() {
-    Mem::FreeBlock(values_);
-    Mem::FreeBlock(times_);
+    const std::size_t n = countAndLoop_ & ~kLoopBit;
+    FreeKeys(values_, 4 * n);
+    FreeKeys(times_, 2 * n);
 }
 
 void LinearCurve16::Rebind(const char* name, const Byte*& cursor, const Byte*) {
@@ -278,6 +305,18 @@ float LinearCurve16::Evaluate(double time) const {
     return float(values_[i] + (double(values_[i + 1]) - values_[i]) * (time - t0) / (t1 - t0));
 }
 
+float EvaluateLinearKeys(const Byte* values, const Byte* times, std::uint32_t n, double time) {
+    if (n == 0) return 0.0f;
+    auto t = [&](std::uint32_t k) { return std::int16_t(ReadLE16(times + 2 * k)); };
+    auto v = [&](std::uint32_t k) { return ReadF32(values + 4 * k); };
+    const int i = FindKey(n, time, t);
+    if (i < 0) return v(0);
+    if (std::uint32_t(i) + 1 >= n) return v(n - 1);
+    const double t0 = t(i), t1 = t(i + 1);
+    if (!(t1 > t0)) return v(i);
+    return float(v(i) + (double(v(i + 1)) - v(i)) * (time - t0) / (t1 - t0));
+}
+
 // ---- StepCurve
 
 StepCurve::StepCurve(const char* name, const Byte*& cursor, const Byte*) : ICurve(name) {
@@ -290,7 +329,7 @@ StepCurve::StepCurve(const char* name, const Byte*& cursor, const Byte*) : ICurv
     cursor += 3 + 8 * std::size_t(n);
 }
 
-StepCurve::~StepCurve() { Mem::FreeBlock(keys_); }
+StepCurve::~StepCurve() { FreeKeys(keys_, sizeof(Pair) * (countAndLoop_ & ~kLoopBit)); }
 
 void StepCurve::Rebind(const char* name, const Byte*& cursor, const Byte*) {
     name_ = name;
@@ -380,10 +419,12 @@ Quaternion FixedQuantizedQuaternionCurve::DecodeKey(std::uint64_t key, bool wMod
 }
 
 void FixedQuantizedQuaternionCurve::EvaluateRotation(Quaternion& out, float time) const {
-    const std::uint32_t blocks = blockCounts_[0] & 0x7F;
-    const bool wMode = (blockCounts_[0] & 0x80) != 0;
+    out = EvaluateQuantizedBlocks(blockCounts_[0] & 0x7F, (blockCounts_[0] & 0x80) != 0, blockCounts_ + 1, keys_, time);
+}
+
+Quaternion EvaluateQuantizedBlocks(std::uint32_t blocks, bool wMode, const Byte* counts, const Byte* keys, float time) {
     auto read = [&](std::size_t k) {
-        const Byte* p = keys_ + 6 * k;
+        const Byte* p = keys + 6 * k;
         std::uint64_t v = 0;
         for (int b = 5; b >= 0; --b) v = (v << 8) | p[b];
         return v;
@@ -391,8 +432,15 @@ void FixedQuantizedQuaternionCurve::EvaluateRotation(Quaternion& out, float time
     // Keys in order with their times 32 x block + offset; U is the first at or after time.
     std::size_t index = 0, upper = SIZE_MAX;
     double upperTime = 0.0, lowerTime = 0.0;
-    for (std::uint32_t b = 0; b < blocks && upper == SIZE_MAX; ++b) {
-        for (std::uint32_t k = 0; k < blockCounts_[1 + b]; ++k, ++index) {
+    // Every key of a block before the time's own block lies before the time: pass them whole.
+    std::uint32_t from = 0;
+    if (time >= 32.0f) from = time >= 32.0f * float(blocks) ? blocks : std::uint32_t(time / 32.0f);
+    for (std::uint32_t b = 0; b < from; ++b) {
+        index += counts[b];
+        if (counts[b]) lowerTime = 32.0 * b + double(read(index - 1) >> 43);
+    }
+    for (std::uint32_t b = from; b < blocks && upper == SIZE_MAX; ++b) {
+        for (std::uint32_t k = 0; k < counts[b]; ++k, ++index) {
             const double t = 32.0 * b + double(read(index) >> 43);
             if (t >= double(time) || std::isnan(time)) {
                 upper = index;
@@ -402,84 +450,79 @@ void FixedQuantizedQuaternionCurve::EvaluateRotation(Quaternion& out, float time
             lowerTime = t;
         }
     }
-    if (index == 0 && upper == SIZE_MAX) {
-        out = Quaternion();  // no keys at all
-    } else if (upper == 0) {
-        out = DecodeKey(read(0), wMode);
-    } else if (upper == SIZE_MAX) {
-        out = DecodeKey(read(index - 1), wMode);
-    } else {
-        const float f = float((double(time) - lowerTime) / (upperTime - lowerTime));
-        out = Quaternion::slerp(DecodeKey(read(upper - 1), wMode), DecodeKey(read(upper), wMode), f);
-    }
+    if (index == 0 && upper == SIZE_MAX) return Quaternion();  // no keys at all
+    if (upper == 0) return FixedQuantizedQuaternionCurve::DecodeKey(read(0), wMode);
+    if (upper == SIZE_MAX) return FixedQuantizedQuaternionCurve::DecodeKey(read(index - 1), wMode);
+    const float f = float((double(time) - lowerTime) / (upperTime - lowerTime));
+    return Quaternion::slerp(FixedQuantizedQuaternionCurve::DecodeKey(read(upper - 1), wMode),
+                             FixedQuantizedQuaternionCurve::DecodeKey(read(upper), wMode), f);
 }
 
 // ---- FixedCompressedCurve
 
-namespace {
-
-struct CompressedKey {
-    double time;
-    float value;
-};
-
-// Every key of a stream in order, handed to visit until it answers true.
-template <class Visit>
-void WalkCompressed(const Byte* stream, Visit visit) {
-    const std::uint16_t word = ReadLE16(stream);
-    const std::uint32_t blocks = word & 0x7FFF;
-    const bool wide = (word & 0x8000) != 0;
-    const float base = ReadF32(stream + 2), range = ReadF32(stream + 6);
-    const Byte* p = stream + 10 + blocks;
-    for (std::uint32_t b = 0; b < blocks; ++b) {
-        const std::uint32_t n = stream[10 + b];
-        const Byte* samples = p + n;
-        for (std::uint32_t k = 0; k < n; ++k) {
-            float magnitude;
-            bool negative;
-            if (wide) {
-                const std::uint16_t s = ReadLE16(samples + 2 * k);
-                magnitude = float(s & 0x7FFF) / 32767.0f;
-                negative = (s & 0x8000) != 0;
-            } else {
-                magnitude = float(samples[k] & 0x7F) / 127.0f;
-                negative = (samples[k] & 0x80) != 0;
-            }
-            if (visit(CompressedKey{255.0 * b + p[k], base + range * (negative ? -magnitude : magnitude)})) return;
-        }
-        p = samples + n * (wide ? 2 : 1);
-    }
+float FixedCompressedCurve::EvaluateStream(const Byte* stream, float time) {
+    return EvaluateCompressedBlocks(ReadLE16(stream), ReadF32(stream + 2), ReadF32(stream + 6), stream + 10, time);
 }
 
-}  // namespace
-
-float FixedCompressedCurve::EvaluateStream(const Byte* stream, float time) {
-    bool any = false, found = false;
-    CompressedKey first{}, lower{}, upper{};
-    WalkCompressed(stream, [&](const CompressedKey& key) {
-        if (!any) {
-            any = true;
-            first = lower = key;
+float EvaluateCompressedBlocks(std::uint16_t word, float base, float range, const Byte* counts, float time) {
+    const std::uint32_t blocks = word & 0x7FFF;
+    const bool wide = (word & 0x8000) != 0;
+    const std::size_t step = wide ? 3 : 2;  // a frame offset and a sample per key
+    // A key: its time and where its sample lies. Only the keys that answer are decoded.
+    struct Key {
+        double time;
+        const Byte* sample;
+    };
+    auto value = [&](const Key& key) {
+        float magnitude;
+        bool negative;
+        if (wide) {
+            const std::uint16_t v = ReadLE16(key.sample);
+            magnitude = float(v & 0x7FFF) / 32767.0f;
+            negative = (v & 0x8000) != 0;
+        } else {
+            magnitude = float(key.sample[0] & 0x7F) / 127.0f;
+            negative = (key.sample[0] & 0x80) != 0;
         }
-        return false;
-    });
+        return base + range * (negative ? -magnitude : magnitude);
+    };
+    auto keyAt = [&](std::uint32_t block, const Byte* offsets, std::uint32_t n, std::uint32_t k) {
+        return Key{255.0 * block + offsets[k], offsets + n + k * (wide ? 2 : 1)};
+    };
+    Key first{}, last{};
+    bool any = false;
+    const Byte* p = counts + blocks;
+    for (std::uint32_t b = 0; b < blocks; p += step * counts[b], ++b) {
+        const std::uint32_t n = counts[b];
+        if (n == 0) continue;
+        if (!any) first = keyAt(b, p, n, 0);
+        last = keyAt(b, p, n, n - 1);
+        any = true;
+    }
     if (!any) return 0.0f;
     // Keys are chosen by the whole frame; the value is interpolated at the exact time.
-    double last = first.time;
-    WalkCompressed(stream, [&](const CompressedKey& key) { return last = key.time, false; });
-    const double f = WholeFrame(time, first.time, last);
-    if (f < first.time) return first.value;
-    WalkCompressed(stream, [&](const CompressedKey& key) {
-        if (key.time > f) {
-            upper = key;
-            found = true;
-            return true;
+    const double f = WholeFrame(time, first.time, last.time);
+    if (f < first.time) return value(first);
+    if (f >= last.time) return value(last);
+    // The upper key is the first after f, the lower the one before it; whole blocks below f
+    // are passed by their last key.
+    Key lower = first, upper{};
+    p = counts + blocks;
+    for (std::uint32_t b = 0; b < blocks; p += step * counts[b], ++b) {
+        const std::uint32_t n = counts[b];
+        if (n == 0) continue;
+        if (255.0 * b + p[n - 1] <= f) {
+            lower = keyAt(b, p, n, n - 1);
+            continue;
         }
-        lower = key;
-        return false;
-    });
-    if (!found) return lower.value;
-    return float(lower.value + (double(upper.value) - lower.value) * (double(time) - lower.time) / (upper.time - lower.time));
+        std::uint32_t k = 0;
+        while (255.0 * b + p[k] <= f) ++k;
+        if (k > 0) lower = keyAt(b, p, n, k - 1);
+        upper = keyAt(b, p, n, k);
+        break;
+    }
+    const float lowerValue = value(lower), upperValue = value(upper);
+    return float(lowerValue + (double(upperValue) - lowerValue) * (double(time) - lower.time) / (upper.time - lower.time));
 }
 
 FixedCompressedCurve::FixedCompressedCurve(const char* name, const Byte*& cursor, const Byte* base) : ICurve(name) {
@@ -628,9 +671,18 @@ ICurve* CreateCurve(const char* name, const Byte*& cursor, const Byte* base) {
     }
 }
 
+UnitHeapList& KeyBlockHeap(std::uint32_t index) {
+    static UnitHeapList heaps[kKeyBlockHeapCount] = {{8, 100},  {16, 100}, {32, 100}, {64, 100}, {128, 50},
+                                                     {256, 50}, {512, 20}, {1024, 10}, {2048, 10}};
+    return heaps[index < kKeyBlockHeapCount ? index : kKeyBlockHeapCount - 1];
+}
+
 namespace {
+
+// The animation module's heaps in the order they are made: the curve classes, then the key
+// blocks from the smallest.
 template <class F>
-void ForEachHeapList(F f) {
+void ForEachCurveHeap(F f) {
     f(ConstantCurve::HeapList());
     f(FixedCurve::HeapList());
     f(FixedCurve16::HeapList());
@@ -643,6 +695,13 @@ void ForEachHeapList(F f) {
     f(FixedRandomCurve::HeapList());
     f(DefaultPoseCurve::HeapList());
 }
+
+template <class F>
+void ForEachHeapList(F f) {
+    ForEachCurveHeap(f);
+    for (std::uint32_t i = 0; i < kKeyBlockHeapCount; ++i) f(KeyBlockHeap(i));
+}
+
 }  // namespace
 
 void CreateCurveHeaps() {
@@ -651,9 +710,19 @@ void CreateCurveHeaps() {
 void ReleaseCurveHeaps() {
     ForEachHeapList([](UnitHeapList& list) { list.Release(); });
 }
+std::uint32_t GetCurveHeapCount() {
+    std::uint32_t n = 0;
+    ForEachHeapList([&](UnitHeapList& list) { n += list.First() ? 1 : 0; });
+    return n;
+}
 std::uint32_t GetCurveLiveCount() {
     std::uint32_t n = 0;
-    ForEachHeapList([&](UnitHeapList& list) { n += list.GetLiveCount(); });
+    ForEachCurveHeap([&](UnitHeapList& list) { n += list.GetLiveCount(); });
+    return n;
+}
+std::uint32_t GetKeyBlockLiveCount() {
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < kKeyBlockHeapCount; ++i) n += KeyBlockHeap(i).GetLiveCount();
     return n;
 }
 std::uint32_t GetCurvePageCount() {

@@ -243,15 +243,31 @@ public:
     void Rebind(const char* name, const unsigned char*& cursor, const unsigned char* base) override;
 };
 
+// The evaluations of the in-place encodings over their parts, for data laid out apart from
+// a channel record (the packed joint stream). Counts and keys as the curve classes read them.
+Quaternion EvaluateQuantizedBlocks(std::uint32_t blocks, bool wMode, const unsigned char* counts,
+                                   const unsigned char* keys, float time);
+float EvaluateCompressedBlocks(std::uint16_t word, float base, float range, const unsigned char* counts, float time);
+// n little-endian f32 values and n s16 times, without looping; 0.0 without keys.
+float EvaluateLinearKeys(const unsigned char* values, const unsigned char* times, std::uint32_t n, double time);
+
 // The curves' 15-bit generator (0 to 32,767), shared by every random curve.
 void SeedCurveRandom(std::uint32_t seed);
 std::uint32_t CurveRandom15();
 
-// Makes every class's heap (safe to call again) / releases every heap with its pages.
+// The heaps of the curves' small owned key blocks, by size: 8, 16, 32 ... 2,048 bytes. A
+// block of a size no heap takes, or that its heap cannot give, comes from the current space.
+inline constexpr std::uint32_t kKeyBlockHeapCount = 9;
+UnitHeapList& KeyBlockHeap(std::uint32_t index);
+
+// Makes the module's 20 heaps, in a fixed order: every curve class's, then the key-block
+// heaps from the smallest (safe to call again) / releases every heap with its pages.
 void CreateCurveHeaps();
 void ReleaseCurveHeaps();
-// Units in use over every class's heaps, and their pages.
+std::uint32_t GetCurveHeapCount();  // heaps that exist
+// Curves in use over every class's heap; key blocks in use; pages over all 20 heaps.
 std::uint32_t GetCurveLiveCount();
+std::uint32_t GetKeyBlockLiveCount();
 std::uint32_t GetCurvePageCount();
 
 }  // namespace Varn::Kiva::Engine::Dw::Animation

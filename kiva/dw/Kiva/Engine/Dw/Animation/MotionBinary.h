@@ -18,6 +18,7 @@ constexpr std::size_t kChannelTotalOffset = 48;
 // Header flag bits.
 constexpr std::uint32_t kHeaderAdditive = 1u << 0;
 constexpr std::uint32_t kHeaderSubNames = 1u << 3;
+constexpr std::uint32_t kHeaderPackedLayoutA = 1u << 4;
 
 inline std::uint16_t ReadLE16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 inline std::uint32_t ReadLE32(const unsigned char* p) {

@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Dw/Animation/Curve.h>
 #include <Kiva/Engine/Dw/Animation/MotionComponent.h>
 #include <Kiva/Engine/Dw/Animation/MotionCurveContainer.h>
+#include <Kiva/Engine/Dw/Animation/PackedJointStream.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Memory/Space.h>
 
@@ -130,6 +131,7 @@ MotionComponent* MotionComponent::CreateBoundComponent(const IMotionCurveContain
     MotionComponent* c = new (Mem::GetGlobalSpace(), kAnimationTag) MotionComponent();
     if (!c) return nullptr;
     c->track_ = track;
+    c->packedStream_ = &container.GetPackedStream();
     c->deferredScale_ = container.HasDeferredScale() ? 1 : 0;
     if (pose.GetJointCount()) c->records_ = pose.GetRecords();
     c->Bind(container, pose, track);
@@ -176,24 +178,59 @@ void MotionComponent::AddExtraCurve(AnimJointRecord* joint, ICurve* curve) {
     it->second.push_back(curve);
 }
 
-void MotionComponent::ApplyFull(float time) {
+void MotionComponent::ApplyFull(float time, const PackedStreamWorkspace* map) {
     if (!enabled) return;
     ExtraChannels(time);
+    PackedStream(time, 1.0f, false, map);
     EvaluateFull(time);
 }
 
-void MotionComponent::ApplyBlend(float time, float weight) {
+void MotionComponent::ApplyBlend(float time, float weight, const PackedStreamWorkspace* map) {
     if (!enabled) return;
     ExtraChannels(time);
+    PackedStream(time, weight, false, map);
     EvaluateBlend(time, weight);
 }
 
-void MotionComponent::ApplyAdditive(float time, float weight) {
+void MotionComponent::ApplyAdditive(float time, float weight, const PackedStreamWorkspace* map) {
     if (!enabled) return;
+    PackedStream(time, weight, true, map);
     if (double(weight) < double(0.99f)) {
         EvaluateAdditiveWeighted(time, weight);
     } else {
         EvaluateAdditiveFull(time);
+    }
+}
+
+bool MotionComponent::HasAnyBinding() const {
+    if (!bindings_.empty() || !extras_.empty()) return true;
+    const unsigned char* stream = packedStream_ ? *packedStream_ : nullptr;
+    if (!stream || track_ >= GetPackedGroupCount(stream)) return false;
+    std::uint32_t entries = 0;
+    GetPackedGroupEntries(stream, track_, entries);
+    return entries > 0;
+}
+
+void MotionComponent::PackedStream(float time, float weight, bool additive, const PackedStreamWorkspace* map) {
+    const unsigned char* stream = packedStream_ ? *packedStream_ : nullptr;
+    if (!stream || !map || !records_ || track_ >= GetPackedGroupCount(stream)) return;
+    const std::uint16_t* slots = map->slots;
+    const std::uint16_t* end = map->slots + map->count;
+    std::uint32_t entries = 0;
+    for (std::uint32_t g = 0; g < track_; ++g) {
+        const unsigned char* entry = GetPackedGroupEntries(stream, g, entries);
+        for (std::uint32_t e = 0; e < entries; ++e, entry += 8) slots += GetPackedEntrySlots(entry);
+    }
+    const bool layoutA = (stream[1] & 1) != 0;
+    const unsigned char* entry = GetPackedGroupEntries(stream, track_, entries);
+    for (std::uint32_t e = 0; e < entries; ++e, entry += 8) {
+        const std::uint32_t n = GetPackedEntrySlots(entry);
+        if (n > std::uint32_t(end - slots)) return;  // a map built over another container
+        if (layoutA)
+            EvaluatePackedJointEntryA(stream, entry, records_, time, weight, additive, deferredScale_ != 0, slots);
+        else
+            EvaluatePackedJointEntryB(stream, entry, records_, time, weight, additive, slots);
+        slots += n;
     }
 }
 

@@ -13,6 +13,7 @@ namespace Varn::Kiva::Engine::Dw::Animation {
 
 class ICurve;
 class IMotionCurveContainer;
+struct PackedStreamWorkspace;
 
 enum ChannelBit : std::uint16_t {
     kChanTx = 0x0001, kChanTy = 0x0002, kChanTz = 0x0004,
@@ -40,11 +41,13 @@ public:
                                                  std::uint32_t track);
     ~MotionComponent() override = default;
 
-    void ApplyFull(float time);
-    void ApplyBlend(float time, float weight);
-    void ApplyAdditive(float time, float weight);
+    // map is the layer's joint map of the motion's packed joint stream, or null.
+    void ApplyFull(float time, const PackedStreamWorkspace* map = nullptr);
+    void ApplyBlend(float time, float weight, const PackedStreamWorkspace* map = nullptr);
+    void ApplyAdditive(float time, float weight, const PackedStreamWorkspace* map = nullptr);
 
-    bool HasAnyBinding() const { return !bindings_.empty() || !extras_.empty(); }
+    // Curve bindings, extra channels or joint entries of the packed stream for this track.
+    bool HasAnyBinding() const;
     ICurve* FindCurve(const char* jointName, const char* curveName) const;
     bool DefersScale() const { return deferredScale_ != 0; }
 
@@ -58,6 +61,8 @@ public:
     void EvaluateAdditiveFull(float time);
     void EvaluateAdditiveWeighted(float time, float weight);
     void ExtraChannels(float time);
+    // This track's group of the packed joint stream, entry by entry.
+    void PackedStream(float time, float weight, bool additive, const PackedStreamWorkspace* map);
     void SetJointScale(AnimJointRecord& record, const Math::Vector& v, float weight, bool additive) const;
 
 private:
@@ -69,6 +74,8 @@ private:
     std::map<AnimJointRecord*, std::vector<ICurve*>> extras_;
     std::vector<ChannelBinding> bindings_;
     AnimJointRecord* records_ = nullptr;
+    // The container's stream address, which follows the motion data when it moves.
+    const unsigned char* const* packedStream_ = nullptr;
     std::uint32_t track_ = 0;
     std::uint8_t deferredScale_ = 0;
 };

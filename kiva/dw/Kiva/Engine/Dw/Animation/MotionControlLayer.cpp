@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/Animation/MotionComponent.h>
 #include <Kiva/Engine/Dw/Animation/MotionControlLayer.h>
 #include <Kiva/Engine/Dw/Animation/MotionCurveContainer.h>
+#include <Kiva/Engine/Dw/Animation/PackedJointStream.h>
 #include <Kiva/Engine/Dw/SceneGraph/SceneGraphLog.h>
 
 #include <cmath>
@@ -163,6 +164,8 @@ MotionControlLayer::MotionControlLayer(SkeletonPose* pose) : pose_(pose) {
 MotionControlLayer::~MotionControlLayer() {
     for (MotionComponent* track : tracks_) delete track;
     tracks_.clear();
+    FreePackedJointMap(workspace_);
+    workspace_ = nullptr;
     Alt::IHandle* handle = resource_ ? resource_->GetHandle() : nullptr;
     if (registration_ && handle) handle->RemoveListener(registration_);
     registration_ = nullptr;
@@ -271,6 +274,12 @@ void MotionControlLayer::AddTrack(MotionComponent* track, std::uint8_t additive)
     if (additive) flags_ |= kAdditive;
 }
 
+void MotionControlLayer::CreatePackedStreamWorkspace(SkeletonPose& pose, const IMotionCurveContainer& container,
+                                                     const unsigned char* stream) {
+    if (!stream || workspace_) return;
+    workspace_ = BuildPackedJointMap(stream, pose, container);
+}
+
 void MotionControlLayer::WarnIfReleased() const {
     if (resource_ && resource_->GetRefCount() == 1)
         SceneGraph::Log(2, "破棄されたモーションを再生しようとしてませんか？？？\n");
@@ -288,10 +297,10 @@ void MotionControlLayer::ApplyBlended() {
         MotionComponent* track = tracks_[i];
         if (track->enabled && w > 0.0f) {
             if (additive) {
-                track->ApplyAdditive(time, w);
+                track->ApplyAdditive(time, w, workspace_);
             } else {
                 if (i < firstCount && first[i]) w = 1.0f;
-                track->ApplyBlend(time, w);
+                track->ApplyBlend(time, w, workspace_);
                 if (i < firstCount) first[i] = 0;
             }
         }
@@ -306,12 +315,12 @@ void MotionControlLayer::ApplyDirect() {
     if (flags_ & kAdditive) {
         for (std::uint32_t i = 0; i < tracks_.size(); ++i) {
             const float w = GetTrackWeight(i);
-            if (tracks_[i]->enabled && w > 0.0f) tracks_[i]->ApplyAdditive(time, w);
+            if (tracks_[i]->enabled && w > 0.0f) tracks_[i]->ApplyAdditive(time, w, workspace_);
         }
         return;
     }
     for (MotionComponent* track : tracks_)
-        if (track->enabled) track->ApplyFull(time);
+        if (track->enabled) track->ApplyFull(time, workspace_);
 }
 
 ICurve* MotionControlLayer::FindCurve(const char* jointName, const char* curveName) const {

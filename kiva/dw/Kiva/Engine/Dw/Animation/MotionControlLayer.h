@@ -16,6 +16,7 @@ class ICurve;
 class IMotionCurveContainer;
 class MotionComponent;
 class MotionCurveContainer;
+struct PackedStreamWorkspace;
 
 // A play clock in frames. A looping clock never holds its end time; wrapping takes one step
 // whatever the time, and a looping clock without length holds at its start.
@@ -157,6 +158,10 @@ public:
     void SetResource(AnimationResourceNode* resource);
     AnimationResourceNode* GetResource() const { return resource_; }
     void AddTrack(MotionComponent* track, std::uint8_t additive);
+    // The joint map of the motion's packed joint stream; once, and only with a stream.
+    void CreatePackedStreamWorkspace(SkeletonPose& pose, const IMotionCurveContainer& container,
+                                     const unsigned char* stream);
+    const PackedStreamWorkspace* GetPackedStreamWorkspace() const { return workspace_; }
     void SetClock(const MotionClock& clock) { clock_ = clock; }
     const MotionClock& GetClock() const { return clock_; }
     MotionComponent* GetTrack(std::uint32_t index) const { return index < tracks_.size() ? tracks_[index] : nullptr; }
@@ -188,6 +193,7 @@ private:
     std::uint8_t ownsContainer_ = 0;
     std::uint32_t flags_ = 0;
     float speed_ = 1.0f;
+    PackedStreamWorkspace* workspace_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Dw::Animation

@@ -189,10 +189,11 @@ void* UnitHeapList::Allocate() {
     return heap ? heap->Allocate() : nullptr;
 }
 
-void UnitHeapList::Free(void* unit) {
+bool UnitHeapList::Free(void* unit) {
     for (UnitHeap* heap = heaps_.load(std::memory_order_acquire); heap; heap = heap->next) {
-        if (heap->Free(unit)) return;
+        if (heap->Free(unit)) return true;
     }
+    return false;
 }
 
 void UnitHeapList::Release() {

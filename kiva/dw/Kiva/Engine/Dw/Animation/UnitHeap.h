@@ -58,7 +58,7 @@ public:
     UnitHeapList(std::size_t unitSize, std::uint32_t unitsPerPage) : unitSize_(unitSize), unitsPerPage_(unitsPerPage) {}
     UnitHeap* Create();  // null when the heap object cannot be had
     void* Allocate();    // makes the heap on first use
-    void Free(void* unit);  // a unit no heap holds is left alone
+    bool Free(void* unit);  // false (nothing done) for a unit no heap holds
     void Release();      // unlinks and destroys every heap with its pages
     std::uint32_t GetLiveCount();
     std::uint32_t GetPageCount();
