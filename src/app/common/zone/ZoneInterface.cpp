@@ -151,6 +151,7 @@ ZoneInterface::ZoneInterface(ZoneSheetLoader* sheetLoader, ZoneStateServices* st
 
 ZoneInterface::~ZoneInterface() {
     if (initialized_) ds::devutil::setDatasheetEventListener(nullptr);
+    releaseFieldScript();
     delete[] charaSets_;
     delete[] preload_.names;
     delete manager_;
@@ -212,6 +213,13 @@ void ZoneInterface::onUpdate(std::int32_t* ticks) {
         runZoneChange();
     } else {
         runRelease();
+    }
+    // Bus 6 of sound layer 6 follows the field's value, only when it changes.
+    float volume = 1.0f - services_->fieldSoundValue();
+    volume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
+    if (volume != lastBusVolume_) {
+        services_->setBusVolume(6, 6, volume, 0.25f);
+        lastBusVolume_ = volume;
     }
     if (tickCounter_ != -1 && ticks) tickCounter_ += *ticks;
 }
@@ -534,5 +542,90 @@ bool ZoneInterface::canActivateBattleCamera() {
 void ZoneInterface::updateInput(std::uint32_t frameTicks, std::uint32_t buttons) {
     machine_->updateInput(frameTicks, buttons);
 }
+
+namespace {
+constexpr std::int32_t kFieldScriptPool = 2;
+constexpr std::uint32_t kFieldScriptFlags = 0x100 | 0x80;
+}  // namespace
+
+bool ZoneInterface::acquireFieldScriptContext() {
+    if (fieldScript_) return false;
+    fieldScript_ = services_->acquireScriptContext(kFieldScriptPool, kFieldScriptFlags);
+    return fieldScript_ != nullptr;
+}
+
+void ZoneInterface::releaseFieldScript() {
+    if (!fieldScript_) return;
+    services_->releaseScriptContext(fieldScript_);
+    fieldScript_ = nullptr;
+}
+
+void ZoneInterface::updateFieldScript() {
+    if (!fieldScript_) return;
+    services_->callScriptMethod(fieldScript_, "system", "sys_fieldidle");
+    if (services_->scriptContextFinished(fieldScript_)) releaseFieldScript();
+}
+
+void ZoneInterface::callBattleDead() { services_->callScriptDefault("_sys_cb_btl_dd"); }
+void ZoneInterface::callBattleLost() { services_->callScriptDefault("_sys_cb_btl_los"); }
+
+void ZoneInterface::callResultBegin(std::uint32_t argument) {
+    services_->callScriptDefault((argument & 1) ? "_sys_cb_res_bg2" : "_sys_cb_res_bgn");
+}
+
+void ZoneInterface::callBattleEnd(bool won) { services_->callScriptDefault(won ? "_sys_cb_btl_win" : "_sys_cb_btl_www"); }
+
+const std::uint8_t* ZoneInterface::findSystemRecord(const char* name) const {
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    ds::Datasheet* sheet = manager && name ? manager->find(N("r_vireo")) : nullptr;
+    return sheet ? sheet->findRecord(N(name), true) : nullptr;
+}
+
+bool ZoneInterface::hasQuickSaveData() {
+    return (services_->applicationFlags() & (kAppFlagQuickSave | kAppFlagQuickSaveScript)) != 0;
+}
+
+void ZoneInterface::showNowLoading(std::int32_t kind) { services_->showNowLoading(kind); }
+
+void ZoneInterface::hideNowLoading(std::int32_t kind) {
+    services_->hideNowLoading(std::uint32_t(kind));
+    if (!nowLoadingPair_) services_->guiNowLoadingFollowUp();
+}
+
+void ZoneInterface::setBgmVolumesUp() {
+    for (std::int32_t bus : {3, 5, 6}) services_->setBusVolume(3, bus, 1.0f, 1.25f);
+}
+
+void ZoneInterface::setBgmVolumesDown() {
+    for (std::int32_t bus : {3, 5, 6}) services_->setBusVolume(3, bus, 0.0f, 0.25f);
+}
+
+void ZoneInterface::restoreScreenVolume() {
+    if (!soundRestore_) return;
+    services_->endScreenFades(soundRestoreValue_);
+    services_->clearSoundRestoreFlags();
+    services_->markSceneSheet();
+    soundRestore_ = false;
+}
+
+void ZoneInterface::blockArchiveReads() {
+    if (archiveReadsBlocked_) return;
+    services_->setArchiveReads(0, false);
+    archiveReadsBlocked_ = true;
+}
+
+void ZoneInterface::unblockArchiveReads() {
+    if (!archiveReadsBlocked_) return;
+    services_->setArchiveReads(0, true);
+    archiveReadsBlocked_ = false;
+}
+
+void ZoneInterface::raiseFieldGuiCounter() { services_->changeFieldGuiCounter(1); }
+
+void ZoneInterface::lowerFieldGuiCounter() { services_->changeFieldGuiCounter(-1); }
+
+void ZoneInterface::saveCinemaState() { savedCinemaState_ = services_->cinemaState(); }
+
+void ZoneInterface::restoreCinemaState() { services_->setCinemaState(savedCinemaState_); }
 
 }  // namespace vireo::zone

@@ -228,6 +228,42 @@ public:
     void setBattleCameraDenied(bool denied) { battleCameraDenied_ = denied; }
     void updateInput(std::uint32_t frameTicks, std::uint32_t buttons);
 
+    // The zone's field script: one context of pool 2 at a time.
+    bool acquireFieldScriptContext();
+    void releaseFieldScript();
+    // Runs "sys_fieldidle" of "system" while the field script runs; a finished context is
+    // released.
+    void updateFieldScript();
+    bool fieldScriptRunning() const { return fieldScript_ != nullptr; }
+
+    // Script callbacks of battle and result.
+    void callBattleDead();
+    void callBattleLost();
+    void callResultBegin(std::uint32_t argument);
+    void callBattleEnd(bool won);
+
+    // The record of name in "r_vireo", null when absent.
+    const std::uint8_t* findSystemRecord(const char* name) const;
+    bool hasQuickSaveData();
+
+    // Helpers of the zone's actions and screens.
+    void showNowLoading(std::int32_t kind);
+    void hideNowLoading(std::int32_t kind);
+    void setNowLoadingPair(bool on) { nowLoadingPair_ = on; }
+    void setBgmVolumesUp();
+    void setBgmVolumesDown();
+    void setSoundRestore(float value) {
+        soundRestore_ = true;
+        soundRestoreValue_ = value;
+    }
+    void restoreScreenVolume();
+    void blockArchiveReads();
+    void unblockArchiveReads();
+    void raiseFieldGuiCounter();
+    void lowerFieldGuiCounter();
+    void saveCinemaState();
+    void restoreCinemaState();
+
     std::int32_t zoneTickCounter() const { return tickCounter_; }
     void startZoneTicks() { tickCounter_ = 0; }
     void stopZoneTicks() { tickCounter_ = -1; }
@@ -300,6 +336,13 @@ private:
         std::uint32_t task = 0;
     } preload_;
     std::int32_t tickCounter_ = -1;
+    void* fieldScript_ = nullptr;
+    bool nowLoadingPair_ = false;
+    bool soundRestore_ = false;
+    float soundRestoreValue_ = 0.0f;
+    bool archiveReadsBlocked_ = false;
+    std::uint32_t savedCinemaState_ = 0;
+    float lastBusVolume_ = -1.0f;
     std::atomic<std::int32_t> busy_{0};
     bool initialized_ = false;
     bool battleCameraDenied_ = false;

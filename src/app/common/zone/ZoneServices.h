@@ -143,7 +143,26 @@ public:
     virtual void resetSaveManager() {}
     virtual bool resourceNameListLoaded() { return true; }
 
+    // --- Sound, screen fades, cinema state ---
+    virtual void setBusVolume(std::int32_t /*layer*/, std::int32_t /*bus*/, float /*volume*/, float /*seconds*/) {}
+    // The field's value that turns bus 6 of sound layer 6 down (0 without a field).
+    virtual float fieldSoundValue() { return 0.0f; }
+    virtual void endScreenFades(float /*value*/) {}
+    virtual void clearSoundRestoreFlags() {}
+    virtual void markSceneSheet() {}
+    virtual void guiNowLoadingFollowUp() {}
+    // The field's GUI-mask counter (kept under the field's spin lock, capped at 1024).
+    virtual void changeFieldGuiCounter(std::int32_t /*delta*/) {}
+    virtual std::uint32_t cinemaState() { return 0; }
+    virtual void setCinemaState(std::uint32_t /*state*/) {}
+
     // --- Script machine ---
+    // A context of the pool with the flags (null without a script machine), the call of a
+    // class's method in it, whether it has finished, and its release.
+    virtual void* acquireScriptContext(std::int32_t /*pool*/, std::uint32_t /*flags*/) { return nullptr; }
+    virtual void callScriptMethod(void* /*context*/, const char* /*className*/, const char* /*method*/) {}
+    virtual bool scriptContextFinished(void* /*context*/) { return true; }
+    virtual void releaseScriptContext(void* /*context*/) {}
     // Acquires a context for the zone script; false without a script machine.
     virtual bool acquireZoneScriptContext() { return false; }
     virtual void releaseZoneScriptContext() {}

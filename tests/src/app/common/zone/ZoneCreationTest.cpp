@@ -2,6 +2,7 @@
 // neighbours that records what it is asked and answers what each case needs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -182,6 +183,24 @@ public:
     bool taskPending(std::uint32_t id) override { return id == lastTask && pendingTask; }
     std::uint32_t lastTask = 0;
     bool pendingTask = true;
+
+    void setBusVolume(std::int32_t layer, std::int32_t bus, float volume, float seconds) override {
+        char text[64];
+        std::snprintf(text, sizeof text, "bus %d/%d %.2f %.2f", layer, bus, volume, seconds);
+        say(text);
+    }
+    float fieldSoundValue() override { return soundValue; }
+    void* acquireScriptContext(std::int32_t pool, std::uint32_t flags) override {
+        say("context " + std::to_string(pool) + " " + std::to_string(flags));
+        return this;
+    }
+    void callScriptMethod(void*, const char* cls, const char* method) override {
+        say(std::string("call ") + cls + "." + method);
+    }
+    bool scriptContextFinished(void*) override { return scriptDone; }
+    void releaseScriptContext(void*) override { say("release context"); }
+    float soundValue = 0.0f;
+    bool scriptDone = false;
 };
 
 // The machine's neighbours: the current zone has its record.
@@ -446,14 +465,59 @@ TEST_F(ZoneCreation, CharacterPreloadLoadsOneNameAtATime) {
     zones.onUpdate(&ticks);  // requested
     zones.onUpdate(&ticks);  // first load
     zones.onUpdate(&ticks);  // still pending
-    EXPECT_EQ((std::vector<std::string>{"chr n001"}), n.calls);
+    auto loads = [&n] {
+        std::vector<std::string> out;
+        for (const std::string& c : n.calls)
+            if (c.rfind("chr ", 0) == 0) out.push_back(c);
+        return out;
+    };
+    EXPECT_EQ((std::vector<std::string>{"chr n001"}), loads());
     n.pendingTask = false;
     for (int i = 0; i < 6; ++i) zones.onUpdate(&ticks);
-    EXPECT_EQ((std::vector<std::string>{"chr n001", "chr n002", "chr n003"}), n.calls);
+    EXPECT_EQ((std::vector<std::string>{"chr n001", "chr n002", "chr n003"}), loads());
     EXPECT_EQ(3, zones.charaPreloadIndex());
     zones.cancelCharaPreload();
     zones.onUpdate(&ticks);
     EXPECT_EQ(0, zones.charaPreloadState());
+}
+
+TEST_F(ZoneCreation, FieldScriptRunsItsIdleMethodUntilTheContextFinishes) {
+    Neighbours n;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    zones.updateFieldScript();  // none held: nothing runs
+    EXPECT_TRUE(n.calls.empty());
+    ASSERT_TRUE(zones.acquireFieldScriptContext());
+    EXPECT_FALSE(zones.acquireFieldScriptContext());  // one at a time
+    zones.updateFieldScript();
+    n.scriptDone = true;
+    zones.updateFieldScript();
+    EXPECT_FALSE(zones.fieldScriptRunning());
+    const std::vector<std::string> expected = {"context 2 384", "call system.sys_fieldidle",
+                                               "call system.sys_fieldidle", "release context"};
+    EXPECT_EQ(expected, n.calls);
+}
+
+TEST_F(ZoneCreation, ScriptCallbacksAndSoundBuses) {
+    Neighbours n;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    zones.callResultBegin(0);
+    zones.callResultBegin(1);
+    zones.callBattleEnd(true);
+    zones.callBattleEnd(false);
+    zones.setBgmVolumesDown();
+    const std::vector<std::string> expected = {"script _sys_cb_res_bgn", "script _sys_cb_res_bg2",
+                                               "script _sys_cb_btl_win", "script _sys_cb_btl_www",
+                                               "bus 3/3 0.00 0.25", "bus 3/5 0.00 0.25", "bus 3/6 0.00 0.25"};
+    EXPECT_EQ(expected, n.calls);
+    // Bus 6 of layer 6 follows the field's value, clamped, and is set only when it changes.
+    n.calls.clear();
+    std::int32_t ticks = 1;
+    n.soundValue = 0.25f;
+    zones.onUpdate(&ticks);
+    zones.onUpdate(&ticks);
+    n.soundValue = 3.0f;
+    zones.onUpdate(&ticks);
+    EXPECT_EQ((std::vector<std::string>{"bus 6/6 0.75 0.25", "bus 6/6 0.00 0.25"}), n.calls);
 }
 
 }  // namespace
