@@ -5,6 +5,7 @@
 #include <new>
 
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/CapsuleChainObject.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ChainObject.h>
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
@@ -13,9 +14,11 @@
 namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
 
 ChainParticle* ParticleRecord(IObject* object, int particle) {
-    if (!object || object->GetKind() != kChainObjectKind) return nullptr;
-    if (particle < 0 || particle >= object->GetParticleCount()) return nullptr;
-    return static_cast<ChainObject*>(object)->Particle(particle);
+    if (!object || particle < 0 || particle >= object->GetParticleCount()) return nullptr;
+    if (object->GetKind() == kChainObjectKind) return static_cast<ChainObject*>(object)->Particle(particle);
+    if (object->GetKind() == kCapsuleChainObjectKind)
+        return static_cast<CapsuleChainObject*>(object)->Particle(particle);
+    return nullptr;
 }
 
 namespace {
@@ -24,6 +27,9 @@ bool CheckParticle(IObject* object, int particle, const char* who) {
     if (object && particle >= 0 && particle < object->GetParticleCount()) return true;
     // A chain left empty by a refused block was reported then.
     if (object && object->GetKind() == kChainObjectKind && !static_cast<ChainObject*>(object)->HasBlock()) return false;
+    if (object && object->GetKind() == kCapsuleChainObjectKind &&
+        !static_cast<CapsuleChainObject*>(object)->HasBlock())
+        return false;
     Base::Misc::PrintWarning("%s::Attach: particle %d outside its object", who, particle);
     return false;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cmath>
 
+#include <Kiva/Engine/Kinet/ClothDynamics/CapsuleChainObject.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ChainObject.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothConstraints.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothItems.h>
@@ -23,6 +24,61 @@ void ForEachCollidingParticle(IObject* object, int particle, F&& f, bool collide
         if (!p) continue;
         if ((p->collisionFlags & 1u) && (particle < 0 || !collideNamedFlagged)) continue;
         f(*p);
+    }
+}
+
+// Calls f(link record, start particle, end particle, capsuleLink) for link `link` of a
+// capsule chain, or for all of them in the solver's link order when it is negative (links
+// whose collision flag bit 0 is set are left out of that walk). Other objects have no links.
+template <class F>
+void ForEachCollidingLink(IObject* object, int link, F&& f) {
+    if (!object || object->GetKind() != kCapsuleChainObjectKind) return;
+    auto* chain = static_cast<CapsuleChainObject*>(object);
+    const int count = chain->GetLinkCount();
+    if (link >= count) return;
+    const int begin = link < 0 ? 0 : link, end = link < 0 ? count : link + 1;
+    for (int i = begin; i < end; ++i) {
+        const int index = link < 0 ? chain->GetLinkByOrder(i) : i;
+        CapsuleChainLink* l = chain->Link(index);
+        if (!l || (link < 0 && (l->collisionFlags & 1u))) continue;
+        f(*l, *chain->Particle(l->start), *chain->Particle(l->end), index < chain->GetCapsuleCount());
+    }
+}
+
+// The capsule link weight: how far along the link (from its start) the contact lies, at
+// least 0.4; 0 when the link is to be left alone (a contact at its start particle).
+inline float CapsuleLinkWeight(float w) {
+    if (w < 0.01f) return 0.0f;
+    return w < 0.4f ? 0.4f : w;
+}
+
+// The push on a link's moved particles: the end alone for a capsule link (its start stands
+// for the joint), start then end for a side link.
+inline void PushLink(ChainParticle& a, ChainParticle& b, bool capsuleLink, const Vector& push, float positionShare,
+                     float velocityShare, float keep) {
+    ChainParticle* moved[2] = {capsuleLink ? &b : &a, capsuleLink ? nullptr : &b};
+    for (ChainParticle* p : moved) {
+        if (!p) continue;
+        for (int c = 0; c < 4; ++c) {
+            p->position[c] += push[c] * positionShare;
+            p->velocity[c] += push[c] * velocityShare;
+        }
+        p->mobility = keep;
+    }
+}
+
+// A swept link's contact: the particles keep the part of their move along the unit normal g
+// that they made before the contact time t, and are carried by the obstacle's late approach a.
+inline void UndoLateMove(ChainParticle& a, ChainParticle& b, bool capsuleLink, const Vector& g, float approach,
+                         float t) {
+    ChainParticle* moved[2] = {capsuleLink ? &b : &a, capsuleLink ? nullptr : &b};
+    for (ChainParticle* p : moved) {
+        if (!p) continue;
+        const Vector step(p->position.x - p->previousPosition.x, p->position.y - p->previousPosition.y,
+                          p->position.z - p->previousPosition.z, p->position.w - p->previousPosition.w);
+        const float m = Dot4(step, g);
+        const float k = approach + m * t - m;
+        for (int c = 0; c < 4; ++c) p->position[c] += g[c] * k;
     }
 }
 
