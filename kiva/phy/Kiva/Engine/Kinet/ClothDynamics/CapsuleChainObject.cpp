@@ -426,6 +426,8 @@ void CapsuleChainObject::StretchLimit() {
         float limit = link.restLength * header_->stretchLimit;
         if (!(limit - 0.00001f >= 0.0f)) limit = 0.00001f;
         Vector g(b.position.x - a.position.x, b.position.y - a.position.y, b.position.z - a.position.z, 0.0f);
+        // Most links are within their limit: only a stretched one pays for its length.
+        if (!(g.x * g.x + g.y * g.y + g.z * g.z > limit * limit)) continue;
         const float length = Length3(g);
         if (!(length > limit)) continue;
         const float inv = 1.0f / length;

@@ -116,6 +116,7 @@ void CapsuleCollision::CollideParticles(IObject* object, int particle) {
     if (pushMode != 0) positionShare = pushFactor, velocityShare = 0.0f, continuous = false;
     const Vector e = Sub(end_, start_);
     const float axis2 = Dot3(e, e);
+    const SweptBox axisBox(previousStart_, previousEnd_, start_, end_);
 
     ForEachCollidingParticle(
         object, particle,
@@ -138,6 +139,9 @@ void CapsuleCollision::CollideParticles(IObject* object, int particle) {
                 const Vector m = Sub(p.position, q);
                 const Vector s1a = Sub(start_, m), s1b = Sub(end_, m);
                 float t = 0.0f;
+                SweptBox moving = axisBox;
+                moving.Extend(m);
+                if (!moving.MayMeet(SweptBox(q, q, q, q), reach)) return;
                 if (!RigidDynamics::Detail::SweepSegmentAgainstSphere(q, previousStart_, previousEnd_, s1a, s1b,
                                                                      0.99f * reach, t))
                     return;
@@ -170,6 +174,7 @@ void CapsuleCollision::CollideLinks(IObject* object, int link) {
     if (pushMode != 0) positionShare = pushFactor, velocityShare = 0.0f, continuous = false;
     const D::Segment axis{start_, end_};
     const D::Segment previousAxis{previousStart_, previousEnd_};
+    const SweptBox axisBox(previousStart_, previousEnd_, start_, end_);
 
     ForEachCollidingLink(object, link, [&](CapsuleChainLink& l, ChainParticle& a, ChainParticle& b, bool capsuleLink) {
         const float reach = l.radius + radius_;
@@ -190,6 +195,8 @@ void CapsuleCollision::CollideLinks(IObject* object, int link) {
             return;
         }
         float t = 0.0f;
+        if (!axisBox.MayMeet(SweptBox(a.previousPosition, b.previousPosition, a.position, b.position), reach))
+            return;
         if (!D::SweepSegmentAgainstSegment(previousStart_, previousEnd_, start_, end_, a.previousPosition,
                                            b.previousPosition, a.position, b.position, 0.99f * reach, t))
             return;

@@ -21,6 +21,20 @@ ChainParticle* ParticleRecord(IObject* object, int particle) {
     return nullptr;
 }
 
+ChainParticle* ParticleArray(IObject* object, int& count) {
+    count = 0;
+    ChainParticle* first = nullptr;
+    if (object && object->GetKind() == kChainObjectKind) {
+        auto* chain = static_cast<ChainObject*>(object);
+        if ((count = chain->GetParticleCount()) > 0) first = chain->Particle(0);
+    } else if (object && object->GetKind() == kCapsuleChainObjectKind) {
+        auto* chain = static_cast<CapsuleChainObject*>(object);
+        if ((count = chain->GetParticleCount()) > 0) first = chain->Particle(0);
+    }
+    if (!first) count = 0;
+    return first;
+}
+
 namespace {
 
 bool CheckParticle(IObject* object, int particle, const char* who) {

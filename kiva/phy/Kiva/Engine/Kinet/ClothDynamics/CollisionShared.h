@@ -16,14 +16,15 @@ namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
 // walk, and out of a named one too unless collideNamedFlagged.
 template <class F>
 void ForEachCollidingParticle(IObject* object, int particle, F&& f, bool collideNamedFlagged = false) {
-    const int count = object->GetParticleCount();
+    int count = 0;
+    ChainParticle* records = ParticleArray(object, count);
+    if (particle >= count) return;
     const int begin = particle < 0 ? 0 : particle;
     const int end = particle < 0 ? count : particle + 1;
     for (int i = begin; i < end; ++i) {
-        ChainParticle* p = ParticleRecord(object, i);
-        if (!p) continue;
-        if ((p->collisionFlags & 1u) && (particle < 0 || !collideNamedFlagged)) continue;
-        f(*p);
+        ChainParticle& p = records[i];
+        if ((p.collisionFlags & 1u) && (particle < 0 || !collideNamedFlagged)) continue;
+        f(p);
     }
 }
 
@@ -81,6 +82,39 @@ inline void UndoLateMove(ChainParticle& a, ChainParticle& b, bool capsuleLink, c
         for (int c = 0; c < 4; ++c) p->position[c] += g[c] * k;
     }
 }
+
+// The box holding four points: it holds a segment moving linearly between two of its
+// positions at every moment of the step.
+struct SweptBox {
+    SweptBox(const Vector& a0, const Vector& b0, const Vector& a1, const Vector& b1) {
+        for (int c = 0; c < 3; ++c) {
+            lower[c] = Min(Min(a0[c], b0[c]), Min(a1[c], b1[c]));
+            upper[c] = Max(Max(a0[c], b0[c]), Max(a1[c], b1[c]));
+        }
+    }
+    // Grown on each axis by a move of the other shape taken off this one.
+    void Extend(const Vector& move) {
+        for (int c = 0; c < 3; ++c) {
+            if (move[c] > 0.0f) lower[c] -= move[c];
+            if (move[c] < 0.0f) upper[c] -= move[c];
+        }
+    }
+    float Span() const { return (upper[0] - lower[0]) + (upper[1] - lower[1]) + (upper[2] - lower[2]); }
+    // False when the two moving shapes can never come within `reach` of each other on some
+    // axis, not even within the slack of the bisecting sweeps (their contact test accepts a
+    // gap up to 1/128 of the shapes' motion bound, which the spans bound): the sweep would
+    // find no contact, so it need not run.
+    bool MayMeet(const SweptBox& other, float reach) const {
+        const float limit = reach + (Span() + other.Span()) * 0.03125f;
+        for (int c = 0; c < 3; ++c)
+            if (lower[c] - other.upper[c] > limit || other.lower[c] - upper[c] > limit) return false;
+        return true;
+    }
+    static float Min(float a, float b) { return b < a ? b : a; }
+    static float Max(float a, float b) { return a < b ? b : a; }
+    float lower[3];
+    float upper[3];
+};
 
 // L.x row0 + L.y row1 + L.z row2 + row3 of the joint's world frame (L.w not read), w 1.
 inline Vector JointPoint(IJointObjectProxy* skeleton, int joint, const Vector& local) {

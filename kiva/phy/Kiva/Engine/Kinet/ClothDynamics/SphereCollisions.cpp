@@ -147,6 +147,7 @@ void SphereCollision::CollideLinks(IObject* object, int link) {
     float positionShare = 1.0f, velocityShare = pushFactor;
     if (pushMode != 0) positionShare = pushFactor, velocityShare = 0.0f, continuous = false;
     const Vector centerMove = Sub(center_, previousCenter_);
+    const SweptBox centerBox(previousCenter_, previousCenter_, previousCenter_, previousCenter_);
 
     ForEachCollidingLink(object, link, [&](CapsuleChainLink& l, ChainParticle& a, ChainParticle& b, bool capsuleLink) {
         const float reach = l.radius + radius_;
@@ -168,8 +169,10 @@ void SphereCollision::CollideLinks(IObject* object, int link) {
             return;
         }
         float t = 0.0f;
+        const Vector la1 = Sub(a.position, centerMove), lb1 = Sub(b.position, centerMove);
+        if (!SweptBox(a.previousPosition, b.previousPosition, la1, lb1).MayMeet(centerBox, reach)) return;
         if (!D::SweepSegmentAgainstSphere(previousCenter_, a.previousPosition, b.previousPosition,
-                                          Sub(a.position, centerMove), Sub(b.position, centerMove), 0.999f * reach, t))
+                                          la1, lb1, 0.999f * reach, t))
             return;
         const D::Segment lt{Lerp(a.previousPosition, a.position, t), Lerp(b.previousPosition, b.position, t)};
         const Vector centerAt = Add(previousCenter_, Scale(centerMove, t));
