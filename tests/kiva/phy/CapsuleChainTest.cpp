@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include <Kiva/Engine/Kinet/ClothDynamics/EllipsoidCollisions.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/PlaneCollisions.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/SphereCollisions.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/CollisionShared.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/RayTests.h>
 
 #include "PhyTestSupport.h"
 #include "SkeletonDouble.h"
@@ -810,6 +813,36 @@ TEST_F(LinkCollisionTest, ChainStepSweepsItsLinksPastAMovingSphere) {
     group.Step();
     EXPECT_GT(chain->Particle(0)->position.y, 1.0f);
     EXPECT_GT(chain->Particle(1)->position.y, 1.0f);
+}
+
+// The box test that lets the collisions skip a sweep never skips one that would find contact.
+TEST(SweptBoxTest, NeverSkipsASweepThatFindsContact) {
+    namespace D = Varn::Kiva::Engine::Kinet::RigidDynamics::Detail;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> at(-1.0f, 1.0f), small(0.0f, 0.4f);
+    const auto point = [&] { return Vector(at(random), at(random), at(random), 1.0f); };
+    const auto near = [&](const Vector& p) {
+        return Vector(p.x + at(random) * 0.3f, p.y + at(random) * 0.3f, p.z + at(random) * 0.3f, 1.0f);
+    };
+    int skipped = 0, hits = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const Vector a0 = point(), b0 = near(a0), a1 = near(a0), b1 = near(b0);
+        const Vector c0 = point(), d0 = near(c0), c1 = near(c0), d1 = near(d0);
+        const float reach = small(random);
+        float t = 0.0f;
+        const bool segments = D::SweepSegmentAgainstSegment(a0, b0, a1, b1, c0, d0, c1, d1, 0.99f * reach, t);
+        const bool sphere = D::SweepSegmentAgainstSphere(c0, a0, b0, a1, b1, 0.999f * reach, t);
+        hits += segments + sphere;
+        if (!CD::SweptBox(a0, b0, a1, b1).MayMeet(CD::SweptBox(c0, d0, c1, d1), reach)) {
+            ++skipped;
+            EXPECT_FALSE(segments) << k;
+        }
+        if (!CD::SweptBox(a0, b0, a1, b1).MayMeet(CD::SweptBox(c0, c0, c0, c0), reach)) {
+            EXPECT_FALSE(sphere) << k;
+        }
+    }
+    EXPECT_GT(skipped, 1000);  // the test is of some use
+    EXPECT_GT(hits, 100);
 }
 
 }  // namespace
