@@ -538,6 +538,27 @@ TEST_F(CapsuleOperatorTest, TwistFollowsTheNeighboursOnTheNarrowerCut) {
     }
 }
 
+TEST_F(CapsuleOperatorTest, ZeroDirectionGivesNeitherSwingNorTwist) {
+    for (int given = 0; given < 2; ++given) {
+        Build(true);
+        if (given) {
+            Matrix44 identity;
+            identity.setIdentity();
+            chain->SetCapsuleRestFrame(0, identity, Vector(0, 0, 0, 0));
+            op = std::make_unique<CD::CapsuleChainEnvelopeOperator>(chain.get(), names, 4, &skeleton, false, true);
+        } else {
+            chain->SetParticlePosition(1, chain->Particle(0)->position);  // the end on the start
+        }
+        chain->SetParticlePosition(2, AtAngle(1.0f));
+        chain->SetParticlePosition(3, AtAngle(1.0f));
+        op->Apply(chain.get(), false);
+        Matrix44 identity;
+        identity.setIdentity();
+        ExpectRotationNear(JointLocal(1), identity);
+        EXPECT_EQ(skeleton.writes, 1) << given;
+    }
+}
+
 TEST_F(CapsuleOperatorTest, WeightZeroOrDisabledTouchesNothing) {
     for (int mode = 0; mode < 2; ++mode) {
         Build(true);

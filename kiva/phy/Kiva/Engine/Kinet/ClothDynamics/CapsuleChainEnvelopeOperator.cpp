@@ -172,7 +172,8 @@ void CapsuleChainEnvelopeOperator::Apply(CapsuleChainObject* chain, bool updateH
         const Vector axis = Normalize4(Direction(pinv, Sub(pb, pa)));
         Matrix44 s;
         RotationBetween(s, f.restAxis, axis);
-        if (f.neighbourCount > 0 && Dot4(f.restAxis, f.restAxis) > 0.0f) {
+        // No twist about a zero axis (a given zero rest axis, or the end on the start).
+        if (f.neighbourCount > 0 && Dot4(f.restAxis, f.restAxis) > 0.0f && Dot4(axis, axis) > 0.0f) {
             const Vector u = Direction(s, f.referenceX), w = Direction(s, f.referenceY);
             const Vector end = chain->Particle(link.end)->position;
             float sa = 0.0f, sb = 0.0f, qa = 0.0f, qb = 0.0f;
