@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <Kiva/Engine/Kinet/Base/Memory/Copy.h>
 #include <Kiva/Engine/Kinet/Base/Misc/DebugDraw.h>
 #include <Kiva/Engine/Kinet/Base/Misc/FormatString.h>
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
@@ -53,6 +54,17 @@ TEST_F(BaseServicesTest, AssertionsReachTheHandlerAndTheDefaultOneStopsTheProgra
     BM::testing::SetAssertHandler(saved);
     EXPECT_EQ(seen, "a.cpp(3): x");
     EXPECT_DEATH(BM::AssertFailed("b.cpp(1): \"w of direction-vector must be zero.\" && 0"), "");
+}
+
+TEST(BlockCopyTest, CopiesAndTransfersFinishAtOnce) {
+    namespace BMem = Varn::Kiva::Engine::Kinet::Base::Memory;
+    const char source[9] = "abcdefgh";
+    char destination[9] = "........";
+    EXPECT_EQ(BMem::Copy(destination, source, 4), static_cast<void*>(destination));
+    EXPECT_STREQ(destination, "abcd....");
+    EXPECT_EQ(BMem::TransferCopy(destination + 4, source + 4, 4), -1);
+    EXPECT_STREQ(destination, "abcdefgh");
+    EXPECT_EQ(BMem::Copy(destination, nullptr, 0), static_cast<void*>(destination));
 }
 
 TEST(FormatStringTest, BoundedAndTerminated) {

@@ -18,6 +18,7 @@ public:
     int AddJoint(const std::string& name, int parent, const Vector& translation,
                  const Vector& rotation = Vector(0, 0, 0, 1)) {
         joints.push_back({name, parent, rotation, translation, Matrix44(), true});
+        children.clear();
         return int(joints.size()) - 1;
     }
 
@@ -87,10 +88,16 @@ public:
 private:
     int Index(int j) const { return j < 0 ? 0 : j; }
     void MarkSubtree(int j) {
+        if (children.size() != joints.size()) {
+            // Child lists, made again after joints were added: marking stays linear in the subtree.
+            children.assign(joints.size(), {});
+            for (std::size_t i = 0; i < joints.size(); ++i)
+                if (joints[i].parent >= 0) children[joints[i].parent].push_back(int(i));
+        }
         joints[j].dirty = true;
-        for (std::size_t i = 0; i < joints.size(); ++i)
-            if (joints[i].parent == j) MarkSubtree(int(i));
+        for (int c : children[j]) MarkSubtree(c);
     }
+    std::vector<std::vector<int>> children;
     void Refresh(int j) {
         if (joints[j].parent >= 0) Refresh(joints[j].parent);
         if (!joints[j].dirty) return;

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Kinet/Base/Misc/DebugRenderable.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/CollisionShared.h>
 #include <Kiva/Engine/Kinet/Context.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/Primitives.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/RayTests.h>
 
 namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
@@ -115,6 +116,7 @@ void CapsuleCollision::CollideParticles(IObject* object, int particle) {
     if (pushMode != 0) positionShare = pushFactor, velocityShare = 0.0f, continuous = false;
     const Vector e = Sub(end_, start_);
     const float axis2 = Dot3(e, e);
+    const SweptBox axisBox(previousStart_, previousEnd_, start_, end_);
 
     ForEachCollidingParticle(
         object, particle,
@@ -137,6 +139,9 @@ void CapsuleCollision::CollideParticles(IObject* object, int particle) {
                 const Vector m = Sub(p.position, q);
                 const Vector s1a = Sub(start_, m), s1b = Sub(end_, m);
                 float t = 0.0f;
+                SweptBox moving = axisBox;
+                moving.Extend(m);
+                if (!moving.MayMeet(SweptBox(q, q, q, q), reach)) return;
                 if (!RigidDynamics::Detail::SweepSegmentAgainstSphere(q, previousStart_, previousEnd_, s1a, s1b,
                                                                      0.99f * reach, t))
                     return;
@@ -159,6 +164,69 @@ void CapsuleCollision::CollideParticles(IObject* object, int particle) {
             p.mobility = keep;
         },
         true);
+}
+
+void CapsuleCollision::CollideLinks(IObject* object, int link) {
+    namespace D = RigidDynamics::Detail;
+    const float keep = 1.0f - friction;
+    bool continuous = object->IsContinuousCollision();
+    float positionShare = 1.0f, velocityShare = pushFactor;
+    if (pushMode != 0) positionShare = pushFactor, velocityShare = 0.0f, continuous = false;
+    const D::Segment axis{start_, end_};
+    const D::Segment previousAxis{previousStart_, previousEnd_};
+    const SweptBox axisBox(previousStart_, previousEnd_, start_, end_);
+
+    ForEachCollidingLink(object, link, [&](CapsuleChainLink& l, ChainParticle& a, ChainParticle& b, bool capsuleLink) {
+        const float reach = l.radius + radius_;
+        if (!continuous) {
+            const D::PointPair c = D::SegmentSegmentClosestPoints(axis, D::Segment{a.position, b.position});
+            Vector n = Sub(c.second, c.first);
+            float d = Length4(n);
+            if (!(d < reach)) return;
+            if (d == 0.0f) d = 0.1f, n = Vector(0.0f, 0.1f, 0.0f, 0.0f);
+            float k = (reach - d) / d;
+            if (capsuleLink) {
+                const float w = CapsuleLinkWeight(
+                    Dot4(Normalize4(Sub(b.position, a.position)), Normalize4(Sub(c.second, a.position))));
+                if (w == 0.0f) return;
+                k /= w;
+            }
+            PushLink(a, b, capsuleLink, Scale(n, k), positionShare, velocityShare, keep);
+            return;
+        }
+        float t = 0.0f;
+        if (!axisBox.MayMeet(SweptBox(a.previousPosition, b.previousPosition, a.position, b.position), reach))
+            return;
+        if (!D::SweepSegmentAgainstSegment(previousStart_, previousEnd_, start_, end_, a.previousPosition,
+                                           b.previousPosition, a.position, b.position, 0.99f * reach, t))
+            return;
+        const D::Segment ct{Lerp(previousAxis.a, axis.a, t), Lerp(previousAxis.b, axis.b, t)};
+        const D::Segment lt{Lerp(a.previousPosition, a.position, t), Lerp(b.previousPosition, b.position, t)};
+        const D::PointPair c = D::SegmentSegmentClosestPoints(ct, lt);
+        Vector n = Sub(c.second, c.first);
+        const float sc = SegmentParameter(ct.a, ct.b, c.first);
+        const float sl = SegmentParameter(lt.a, lt.b, c.second);
+        float d = Length4(n);
+        if (d == 0.0f) d = 0.1f, n = Vector(0.0f, 0.1f, 0.0f, 0.0f);
+        float k = (reach - d) / d;
+        if (capsuleLink) {
+            if (sl <= 0.01f) return;
+            k /= sl < 0.4f ? 0.4f : sl;
+        }
+        Vector g = Normalize4(n);
+        const Vector u = Sub(lt.b, lt.a);
+        const float uu = D::SegmentLengthSquared(lt);
+        if (uu > 0.0f) g = Sub(g, Scale(u, Dot4(u, g) / uu));
+        const Vector push = Scale(n, k);
+        if (Dot4(g, g) > 0.0f) {
+            g = Normalize4(g);
+            const Vector late = Lerp(Sub(axis.a, ct.a), Sub(axis.b, ct.b), sc);
+            float approach = Dot4(late, g);
+            approach = approach > 0.0f ? approach * (1.0f - t) : 0.0f;
+            UndoLateMove(a, b, capsuleLink, g, approach, t);
+        }
+        PushLink(a, b, capsuleLink, push, 1.0f, pushFactor, keep);
+    });
 }
 
 }  // namespace Varn::Kiva::Engine::Kinet::ClothDynamics

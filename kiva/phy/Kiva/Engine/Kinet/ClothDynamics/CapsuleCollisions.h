@@ -52,6 +52,9 @@ public:
     CapsuleCollision(const Vector& start, const Vector& end, float radius);
 
     void CollideParticles(IObject* object, int particle) override;
+    // A capsule chain's links (each a capsule between its particles): discrete, or swept
+    // against the capsule's move for chains asking for continuous collision.
+    void CollideLinks(IObject* object, int link) override;
     void Translate(const Vector& offset) override;
     // Updates, then forgets the move: the next sweep sees the capsule standing.
     void Reset() override;

@@ -324,42 +324,48 @@ void ChainObject::Step(ClothGroup*, float timeRatio) {
             p.accumulator = Vector();
             p.gravityFactor = 1.0f;
         }
-        // Stretch limit.
+        // Stretch limit. Most links are within their limit: only a stretched one pays for
+        // its length and direction.
         if (header_->chainFlags & kChainStretchLimit) {
+            const float stretch = header_->stretchLimit;
+            const bool keepVelocity = header_->chainFlags & kChainKeepVelocity;
             for (int i = 1; i < n; ++i) {
                 ChainParticle& p = ps[i];
                 if ((p.flags & kParticleFixed) || p.parent < 0) continue;
                 const ChainParticle& q = ps[p.parent];
-                float limit = p.linkLength * header_->stretchLimit;
+                float limit = p.linkLength * stretch;
                 if (limit < 0.00001f) limit = 0.00001f;
-                Vector d(p.position.x - q.position.x, p.position.y - q.position.y, p.position.z - q.position.z, 0.0f);
-                const float x = Length3(d);
-                if (x > limit) {
-                    const Vector nrm(d.x / x, d.y / x, d.z / x, 0.0f);
-                    if (!(header_->chainFlags & kChainKeepVelocity))
-                        for (int c = 0; c < 3; ++c) p.velocity[c] -= nrm[c] * (x - limit);
-                    for (int c = 0; c < 3; ++c) p.position[c] = q.position[c] + nrm[c] * limit;
-                }
+                const float dx = p.position.x - q.position.x, dy = p.position.y - q.position.y,
+                            dz = p.position.z - q.position.z;
+                const float x2 = dx * dx + dy * dy + dz * dz;
+                if (!(x2 > limit * limit)) continue;
+                const float x = std::sqrt(x2);
+                if (!(x > limit)) continue;
+                const Vector nrm(dx / x, dy / x, dz / x, 0.0f);
+                if (!keepVelocity)
+                    for (int c = 0; c < 3; ++c) p.velocity[c] -= nrm[c] * (x - limit);
+                for (int c = 0; c < 3; ++c) p.position[c] = q.position[c] + nrm[c] * limit;
             }
         }
-        // Carried velocity.
+        // Carried velocity; speeds are compared squared.
         const float k = (1.0f - header_->damping) * 0.5f;
         const float h = header_->horizontalFactor;
+        const float maxSpeed = header_->maxSpeed;
+        const float speedLimit = maxSpeed * header_->timeRatio;
         for (int i = 0; i < n; ++i) {
             ChainParticle& p = ps[i];
             if (p.flags & kParticleFixed) continue;
             const Vector c(p.velocity.x, p.velocity.y, p.velocity.z, 0.0f);
             Vector e(c.x + p.position.x - p.previousPosition.x, c.y + p.position.y - p.previousPosition.y,
                      c.z + p.position.z - p.previousPosition.z, 0.0f);
-            if (Length4(e) > Length4(c))
+            if (Dot4(e, e) > Dot4(c, c))
                 e = Vector(e.x * k * h, e.y * k, e.z * k * h, 0.0f);
             else
                 e = Vector(e.x * k, e.y * k, e.z * k, 0.0f);
-            if (header_->maxSpeed > 0.0f) {
-                const float limit = header_->maxSpeed * header_->timeRatio;
+            if (maxSpeed > 0.0f) {
                 const float len = Length4(e);
-                if (len > limit) {
-                    const float r = limit / len;
+                if (len > speedLimit) {
+                    const float r = speedLimit / len;
                     e = Vector(e.x * r, e.y * r, e.z * r, 0.0f);
                 }
             }

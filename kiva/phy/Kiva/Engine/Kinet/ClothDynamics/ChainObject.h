@@ -50,8 +50,11 @@ enum : std::uint32_t {
     kParticleFixed = 1u << 4,
     kParticleHidden = 1u << 5,
     kParticleHighlighted = 1u << 6,
+    kParticleCapsuleEnd = 1u << 7,  // capsule chains: the far end of a capsule link
 };
 
+// The particle record of both object kinds (the collisions and constraints read either
+// through one accessor).
 struct alignas(16) ChainParticle {
     Vector position;
     Vector previousPosition;
@@ -66,7 +69,10 @@ struct alignas(16) ChainParticle {
     std::uint32_t reserved0[2];
     Vector poseOffset;
     float gravityFactor;
-    std::uint32_t reserved1[3];
+    // Capsule chains bind each particle to a joint here; plain chains keep it per binding.
+    std::int32_t joint;
+    std::int32_t parentJoint;
+    std::uint32_t reserved1;
     std::uint32_t flags;
     float linkLength;
     std::int16_t angleLimitIndex;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/CapsuleChainObject.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ChainObject.h>
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
@@ -13,9 +14,25 @@
 namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
 
 ChainParticle* ParticleRecord(IObject* object, int particle) {
-    if (!object || object->GetKind() != kChainObjectKind) return nullptr;
-    if (particle < 0 || particle >= object->GetParticleCount()) return nullptr;
-    return static_cast<ChainObject*>(object)->Particle(particle);
+    if (!object || particle < 0 || particle >= object->GetParticleCount()) return nullptr;
+    if (object->GetKind() == kChainObjectKind) return static_cast<ChainObject*>(object)->Particle(particle);
+    if (object->GetKind() == kCapsuleChainObjectKind)
+        return static_cast<CapsuleChainObject*>(object)->Particle(particle);
+    return nullptr;
+}
+
+ChainParticle* ParticleArray(IObject* object, int& count) {
+    count = 0;
+    ChainParticle* first = nullptr;
+    if (object && object->GetKind() == kChainObjectKind) {
+        auto* chain = static_cast<ChainObject*>(object);
+        if ((count = chain->GetParticleCount()) > 0) first = chain->Particle(0);
+    } else if (object && object->GetKind() == kCapsuleChainObjectKind) {
+        auto* chain = static_cast<CapsuleChainObject*>(object);
+        if ((count = chain->GetParticleCount()) > 0) first = chain->Particle(0);
+    }
+    if (!first) count = 0;
+    return first;
 }
 
 namespace {
@@ -24,6 +41,9 @@ bool CheckParticle(IObject* object, int particle, const char* who) {
     if (object && particle >= 0 && particle < object->GetParticleCount()) return true;
     // A chain left empty by a refused block was reported then.
     if (object && object->GetKind() == kChainObjectKind && !static_cast<ChainObject*>(object)->HasBlock()) return false;
+    if (object && object->GetKind() == kCapsuleChainObjectKind &&
+        !static_cast<CapsuleChainObject*>(object)->HasBlock())
+        return false;
     Base::Misc::PrintWarning("%s::Attach: particle %d outside its object", who, particle);
     return false;
 }

@@ -128,6 +128,8 @@ private:
 // The particle record of a chain object's particle, null for another kind or an index
 // outside the object.
 ChainParticle* ParticleRecord(IObject* object, int particle);
+// The particle records of a chain of either kind (count particles), null for none.
+ChainParticle* ParticleArray(IObject* object, int& count);
 
 // Owns one array of constraints of one kind.
 template <class T>

@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothGroup.h>
 
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/CapsuleChainObject.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ChainObject.h>
 
 namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
@@ -64,12 +65,16 @@ void ClothGroup::PrepareStep() {
 
 void ClothGroup::StepObjects(const Vector& offset, bool applyOperator, float weight, bool writeFlag) {
     for (IObject* object : objects_) {
-        // Only particle chains exist so far; any other kind is passed over.
-        if (object->GetKind() != kChainObjectKind) continue;
-        auto* chain = static_cast<ChainObject*>(object);
-        chain->AddForce(offset, -1);
-        chain->Step(this, timeRatio);
-        if (applyOperator) chain->ApplyOperator(weight, writeFlag);
+        if (object->GetKind() == kChainObjectKind) {
+            auto* chain = static_cast<ChainObject*>(object);
+            chain->AddForce(offset, -1);
+            chain->Step(this, timeRatio);
+            if (applyOperator) chain->ApplyOperator(weight, writeFlag);
+        } else if (object->GetKind() == kCapsuleChainObjectKind) {
+            auto* chain = static_cast<CapsuleChainObject*>(object);
+            chain->Step(this, timeRatio);
+            if (applyOperator) chain->ApplyOperator(weight, writeFlag);
+        }
     }
 }
 

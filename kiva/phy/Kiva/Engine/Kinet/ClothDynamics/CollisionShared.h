@@ -3,6 +3,7 @@
 #pragma once
 #include <cmath>
 
+#include <Kiva/Engine/Kinet/ClothDynamics/CapsuleChainObject.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ChainObject.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothConstraints.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothItems.h>
@@ -15,16 +16,105 @@ namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
 // walk, and out of a named one too unless collideNamedFlagged.
 template <class F>
 void ForEachCollidingParticle(IObject* object, int particle, F&& f, bool collideNamedFlagged = false) {
-    const int count = object->GetParticleCount();
+    int count = 0;
+    ChainParticle* records = ParticleArray(object, count);
+    if (particle >= count) return;
     const int begin = particle < 0 ? 0 : particle;
     const int end = particle < 0 ? count : particle + 1;
     for (int i = begin; i < end; ++i) {
-        ChainParticle* p = ParticleRecord(object, i);
-        if (!p) continue;
-        if ((p->collisionFlags & 1u) && (particle < 0 || !collideNamedFlagged)) continue;
-        f(*p);
+        ChainParticle& p = records[i];
+        if ((p.collisionFlags & 1u) && (particle < 0 || !collideNamedFlagged)) continue;
+        f(p);
     }
 }
+
+// Calls f(link record, start particle, end particle, capsuleLink) for link `link` of a
+// capsule chain, or for all of them in the solver's link order when it is negative (links
+// whose collision flag bit 0 is set are left out of that walk). Other objects have no links.
+template <class F>
+void ForEachCollidingLink(IObject* object, int link, F&& f) {
+    if (!object || object->GetKind() != kCapsuleChainObjectKind) return;
+    auto* chain = static_cast<CapsuleChainObject*>(object);
+    const int count = chain->GetLinkCount();
+    if (link >= count) return;
+    const int begin = link < 0 ? 0 : link, end = link < 0 ? count : link + 1;
+    for (int i = begin; i < end; ++i) {
+        const int index = link < 0 ? chain->GetLinkByOrder(i) : i;
+        CapsuleChainLink* l = chain->Link(index);
+        if (!l || (link < 0 && (l->collisionFlags & 1u))) continue;
+        f(*l, *chain->Particle(l->start), *chain->Particle(l->end), index < chain->GetCapsuleCount());
+    }
+}
+
+// The capsule link weight: how far along the link (from its start) the contact lies, at
+// least 0.4; 0 when the link is to be left alone (a contact at its start particle).
+inline float CapsuleLinkWeight(float w) {
+    if (w < 0.01f) return 0.0f;
+    return w < 0.4f ? 0.4f : w;
+}
+
+// The push on a link's moved particles: the end alone for a capsule link (its start stands
+// for the joint), start then end for a side link.
+inline void PushLink(ChainParticle& a, ChainParticle& b, bool capsuleLink, const Vector& push, float positionShare,
+                     float velocityShare, float keep) {
+    ChainParticle* moved[2] = {capsuleLink ? &b : &a, capsuleLink ? nullptr : &b};
+    for (ChainParticle* p : moved) {
+        if (!p) continue;
+        for (int c = 0; c < 4; ++c) {
+            p->position[c] += push[c] * positionShare;
+            p->velocity[c] += push[c] * velocityShare;
+        }
+        p->mobility = keep;
+    }
+}
+
+// A swept link's contact: the particles keep the part of their move along the unit normal g
+// that they made before the contact time t, and are carried by the obstacle's late approach a.
+inline void UndoLateMove(ChainParticle& a, ChainParticle& b, bool capsuleLink, const Vector& g, float approach,
+                         float t) {
+    ChainParticle* moved[2] = {capsuleLink ? &b : &a, capsuleLink ? nullptr : &b};
+    for (ChainParticle* p : moved) {
+        if (!p) continue;
+        const Vector step(p->position.x - p->previousPosition.x, p->position.y - p->previousPosition.y,
+                          p->position.z - p->previousPosition.z, p->position.w - p->previousPosition.w);
+        const float m = Dot4(step, g);
+        const float k = approach + m * t - m;
+        for (int c = 0; c < 4; ++c) p->position[c] += g[c] * k;
+    }
+}
+
+// The box holding four points: it holds a segment moving linearly between two of its
+// positions at every moment of the step.
+struct SweptBox {
+    SweptBox(const Vector& a0, const Vector& b0, const Vector& a1, const Vector& b1) {
+        for (int c = 0; c < 3; ++c) {
+            lower[c] = Min(Min(a0[c], b0[c]), Min(a1[c], b1[c]));
+            upper[c] = Max(Max(a0[c], b0[c]), Max(a1[c], b1[c]));
+        }
+    }
+    // Grown on each axis by a move of the other shape taken off this one.
+    void Extend(const Vector& move) {
+        for (int c = 0; c < 3; ++c) {
+            if (move[c] > 0.0f) lower[c] -= move[c];
+            if (move[c] < 0.0f) upper[c] -= move[c];
+        }
+    }
+    float Span() const { return (upper[0] - lower[0]) + (upper[1] - lower[1]) + (upper[2] - lower[2]); }
+    // False when the two moving shapes can never come within `reach` of each other on some
+    // axis, not even within the slack of the bisecting sweeps (their contact test accepts a
+    // gap up to 1/128 of the shapes' motion bound, which the spans bound): the sweep would
+    // find no contact, so it need not run.
+    bool MayMeet(const SweptBox& other, float reach) const {
+        const float limit = reach + (Span() + other.Span()) * 0.03125f;
+        for (int c = 0; c < 3; ++c)
+            if (lower[c] - other.upper[c] > limit || other.lower[c] - upper[c] > limit) return false;
+        return true;
+    }
+    static float Min(float a, float b) { return b < a ? b : a; }
+    static float Max(float a, float b) { return a < b ? b : a; }
+    float lower[3];
+    float upper[3];
+};
 
 // L.x row0 + L.y row1 + L.z row2 + row3 of the joint's world frame (L.w not read), w 1.
 inline Vector JointPoint(IJointObjectProxy* skeleton, int joint, const Vector& local) {

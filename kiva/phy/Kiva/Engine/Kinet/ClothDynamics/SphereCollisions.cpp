@@ -5,6 +5,8 @@
 #include <Kiva/Engine/Kinet/Base/Misc/DebugRenderable.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/CollisionShared.h>
 #include <Kiva/Engine/Kinet/Context.h>
+#include <Kiva/Engine/Common/Math/Geometry.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/Primitives.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/RayTests.h>
 
 namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
@@ -16,6 +18,13 @@ Vector Add(const Vector& a, const Vector& b) { return Vector(a.x + b.x, a.y + b.
 Vector Scale(const Vector& a, float k) { return Vector(a.x * k, a.y * k, a.z * k, a.w * k); }
 float Length3(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 float Length4(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w); }
+Vector Lerp(const Vector& p, const Vector& q, float t) { return Add(Scale(p, 1.0f - t), Scale(q, t)); }
+// Unclamped parameter of p along a -> b; 0 for a zero-length segment.
+float SegmentParameter(const Vector& a, const Vector& b, const Vector& p) {
+    const Vector e = Sub(b, a);
+    const float ee = Dot4(e, e);
+    return ee > 0.0f ? Dot4(Sub(p, a), e) / ee : 0.0f;
+}
 
 }  // namespace
 
@@ -129,6 +138,68 @@ void SphereCollision::CollideParticles(IObject* object, int particle) {
             p.mobility = keep;
         },
         true);
+}
+
+void SphereCollision::CollideLinks(IObject* object, int link) {
+    namespace D = RigidDynamics::Detail;
+    const float keep = 1.0f - friction;
+    bool continuous = object->IsContinuousCollision();
+    float positionShare = 1.0f, velocityShare = pushFactor;
+    if (pushMode != 0) positionShare = pushFactor, velocityShare = 0.0f, continuous = false;
+    const Vector centerMove = Sub(center_, previousCenter_);
+    const SweptBox centerBox(previousCenter_, previousCenter_, previousCenter_, previousCenter_);
+
+    ForEachCollidingLink(object, link, [&](CapsuleChainLink& l, ChainParticle& a, ChainParticle& b, bool capsuleLink) {
+        const float reach = l.radius + radius_;
+        if (!continuous) {
+            const Vector q = Math::closestPointOnSegment(center_, a.position, b.position);
+            Vector n = Sub(q, center_);
+            n.w = 0.0f;
+            float d = Length3(n);
+            if (!(d < reach)) return;
+            if (d == 0.0f) d = 0.1f, n = Vector(0.0f, 0.1f, 0.0f, 0.0f);
+            float k = (reach - d) / d;
+            if (capsuleLink) {
+                const float w =
+                    CapsuleLinkWeight(Dot4(Normalize4(Sub(b.position, a.position)), Normalize4(Sub(q, a.position))));
+                if (w == 0.0f) return;
+                k /= w;
+            }
+            PushLink(a, b, capsuleLink, Scale(n, k), positionShare, velocityShare, keep);
+            return;
+        }
+        float t = 0.0f;
+        const Vector la1 = Sub(a.position, centerMove), lb1 = Sub(b.position, centerMove);
+        if (!SweptBox(a.previousPosition, b.previousPosition, la1, lb1).MayMeet(centerBox, reach)) return;
+        if (!D::SweepSegmentAgainstSphere(previousCenter_, a.previousPosition, b.previousPosition,
+                                          la1, lb1, 0.999f * reach, t))
+            return;
+        const D::Segment lt{Lerp(a.previousPosition, a.position, t), Lerp(b.previousPosition, b.position, t)};
+        const Vector centerAt = Add(previousCenter_, Scale(centerMove, t));
+        const Vector q = Math::closestPointOnSegment(centerAt, lt.a, lt.b);
+        Vector n = Sub(q, centerAt);
+        n.w = 0.0f;
+        float d = Length3(n);
+        if (d == 0.0f) d = 0.1f, n = Vector(0.0f, 0.1f, 0.0f, 0.0f);
+        float k = (reach - d) / d;
+        if (capsuleLink) {
+            const float s = SegmentParameter(lt.a, lt.b, q);
+            if (s < 0.01f) return;
+            k /= s < 0.4f ? 0.4f : s;
+        }
+        Vector g = Normalize4(n);
+        const Vector u = Sub(lt.b, lt.a);
+        const float uu = D::SegmentLengthSquared(lt);
+        if (uu > 0.0f) g = Sub(g, Scale(u, Dot4(u, g) / uu));
+        const Vector push = Scale(n, k);
+        if (Dot4(g, g) > 0.0f) {
+            g = Normalize4(g);
+            float approach = Dot4(centerMove, g);
+            approach = approach > 0.0f ? approach * (1.0f - t) : 0.0f;
+            UndoLateMove(a, b, capsuleLink, g, approach, t);
+        }
+        PushLink(a, b, capsuleLink, push, 1.0f, pushFactor, keep);
+    });
 }
 
 }  // namespace Varn::Kiva::Engine::Kinet::ClothDynamics

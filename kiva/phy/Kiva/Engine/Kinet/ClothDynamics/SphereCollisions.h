@@ -43,6 +43,9 @@ public:
     SphereCollision(const Vector& center, float radius);
 
     void CollideParticles(IObject* object, int particle) override;
+    // A capsule chain's links: discrete, or swept against the sphere's move for chains asking
+    // for continuous collision.
+    void CollideLinks(IObject* object, int link) override;
     void Translate(const Vector& offset) override;
     // Updates, then forgets the move: the next sweep sees the sphere standing.
     void Reset() override;

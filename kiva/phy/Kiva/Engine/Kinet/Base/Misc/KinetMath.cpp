@@ -9,23 +9,8 @@ float RefinedReciprocal(float v) {
     return e + e * (1.0f - v * e);
 }
 
-float RefinedRsqrt(float v) {
-    const float r = 1.0f / std::sqrt(v);
-    return r + r * 0.5f * (1.0f - v * r * r);
-}
-
-float Dot4(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-float Dot3(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 Vector Cross3(const Vector& a, const Vector& b, float w) {
     return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, w);
-}
-
-Vector Normalize4(const Vector& v) {
-    const float s = Dot4(v, v);
-    if (s == 0.0f) return v;
-    const float r = RefinedRsqrt(s);
-    return Vector(v.x * r, v.y * r, v.z * r, v.w * r);
 }
 
 void MultiplyRotation(Matrix44& out, const Matrix44& a, const Matrix44& b) {

@@ -2,6 +2,8 @@
 // reciprocal square root, normalising, rotation products and blends, the rotation between
 // two directions and the angle wrap. Row-vector matrices (rows 0-2 the rotated axes).
 #pragma once
+#include <cmath>
+
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
@@ -12,14 +14,23 @@ using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
 
 // Estimate refined by one Newton step.
 float RefinedReciprocal(float v);
-float RefinedRsqrt(float v);
+inline float RefinedRsqrt(float v) {
+    const float r = 1.0f / std::sqrt(v);
+    return r + r * 0.5f * (1.0f - v * r * r);
+}
 
-float Dot4(const Vector& a, const Vector& b);
-float Dot3(const Vector& a, const Vector& b);
+// Inline: the solvers call them per particle and iteration.
+inline float Dot4(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline float Dot3(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vector Cross3(const Vector& a, const Vector& b, float w = 0.0f);
 // v times the refined reciprocal square root of its four-lane squared length; a zero vector
 // comes back unchanged.
-Vector Normalize4(const Vector& v);
+inline Vector Normalize4(const Vector& v) {
+    const float s = Dot4(v, v);
+    if (s == 0.0f) return v;
+    const float r = RefinedRsqrt(s);
+    return Vector(v.x * r, v.y * r, v.z * r, v.w * r);
+}
 
 // out rotation rows = B x A (apply B, then A); out translation row = A's.
 void MultiplyRotation(Matrix44& out, const Matrix44& a, const Matrix44& b);
