@@ -11,6 +11,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -344,6 +345,21 @@ TEST_F(StepTest, ManyStepsWithSeveralWorkersEndWithEveryThreadJoined) {
     }
     world->Finalize();
     EXPECT_EQ(world->GetCore(), nullptr);  // TearDown checks every block (threads included) came back
+}
+
+class StepStartTest : public LibraryTest {};
+
+TEST_F(StepStartTest, WorkMemoryThatCannotBeHadStopsInitializeNamingTheThread) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            allocator.refuseAbove = 0x7FFFF;  // the parent's 512 KiB
+            RD::World w;
+            w.Initialize();
+        },
+        "step's parent thread: its 512 KiB work memory");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(StepTest, ARingHoldsSixtyThreeMessagesAndAFullOneWaitsForItsReader) {

@@ -20,6 +20,7 @@ constexpr std::int32_t kSpatialDepth = 256;
 // Shared by every tree; builds run one after another on one thread.
 Base::Memory::Array<std::int32_t> gLeafList;
 Base::Memory::Array<Vector> gCentres;
+Base::Memory::Array<Vector> gBoxes;  // per slot: the leaf box of the build running, min then max
 Base::Memory::Array<const Shape*> gReported;  // per slot: the shape whose bad box was reported
 int gUsers = 0;
 
@@ -88,6 +89,7 @@ BvTree::~BvTree() {
     if (--gUsers == 0) {
         gLeafList.Release();
         gCentres.Release();
+        gBoxes.Release();
         gReported.Release();
     }
 }
@@ -124,7 +126,8 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
     nodes_.Clear();
     root_ = firstLeaf_ = -1;
     if (count < 0) count = 0;
-    if (!gCentres.Resize(std::size_t(count)) || !gReported.Resize(std::size_t(count), nullptr)) {
+    if (!gCentres.Resize(std::size_t(count)) || !gBoxes.Resize(2 * std::size_t(count)) ||
+        !gReported.Resize(std::size_t(count), nullptr)) {
         previousLeafCount_ = 0;
         Base::Misc::PrintError("[Kinet] bounding-volume tree %d: no memory for %d shapes", number_, count);
         return;
@@ -145,8 +148,12 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
         }
         if (!gLeafList.PushBack(i)) break;
         gCentres[std::size_t(i)] = Vector(min.x + max.x, min.y + max.y, min.z + max.z, 0.0f);
+        gBoxes[2 * std::size_t(i)] = min;
+        gBoxes[2 * std::size_t(i) + 1] = max;
     }
     previousLeafCount_ = std::int32_t(gLeafList.Size());
+    // Room for every node at once (NewNode still grows if this is refused).
+    if (previousLeafCount_ > 0) nodes_.Grow(2 * std::size_t(previousLeafCount_) - 1);
     if (previousLeafCount_ > 0) root_ = BuildRange(0, previousLeafCount_, -1, 0);
     Thread();
 }
@@ -186,14 +193,15 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
     Vector boxMin(INFINITY, INFINITY, INFINITY, 0), boxMax(-INFINITY, -INFINITY, -INFINITY, 0);
     Vector cMin = boxMin, cMax = boxMax;
     for (std::int32_t k = first; k < first + count; ++k) {
-        Vector min, max;
-        LeafBox(number_, records_[leaves[k]], poses_[leaves[k]], min, max);
+        const Vector& min = gBoxes[2 * std::size_t(leaves[k])];
+        const Vector& max = gBoxes[2 * std::size_t(leaves[k]) + 1];
         const Vector& c = gCentres[std::size_t(leaves[k])];
+        // Plain comparisons: every box in the tree is finite (checked at Build).
         for (int a = 0; a < 3; ++a) {
-            boxMin[a] = std::fmin(boxMin[a], min[a]);
-            boxMax[a] = std::fmax(boxMax[a], max[a]);
-            cMin[a] = std::fmin(cMin[a], c[a]);
-            cMax[a] = std::fmax(cMax[a], c[a]);
+            if (min[a] < boxMin[a]) boxMin[a] = min[a];
+            if (max[a] > boxMax[a]) boxMax[a] = max[a];
+            if (c[a] < cMin[a]) cMin[a] = c[a];
+            if (c[a] > cMax[a]) cMax[a] = c[a];
         }
     }
     const float ex = cMax.x - cMin.x, ey = cMax.y - cMin.y, ez = cMax.z - cMin.z;
