@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/ContactList.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/OverlapTests.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/PairDetectors.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/Primitives.h>
 
 namespace phytest {
 namespace {
@@ -82,6 +83,29 @@ TEST(GjkObjects, SupportMappingsAtTheirEdgeCases) {
     EXPECT_FLOAT_EQ(proxy.GetSize(), 3.0f);
     EXPECT_TRUE(eq(proxy.Support(Vector(0, 1, 0, 0)), hull[2]));
     EXPECT_TRUE(eq(proxy.Support(Vector(0, 0, -1, 0)), hull[3]));
+
+    // With neighbour lists the support climbs from the last vertex found: a ring of 12 on a
+    // circle, each listing its two neighbours and one entry the walk skips.
+    std::vector<Vector> ring;
+    std::vector<std::uint32_t> starts, neighbours;
+    for (int i = 0; i < 12; ++i) {
+        const float a = 6.2831855f * float(i) / 12;
+        ring.emplace_back(std::cos(a), 0.0f, std::sin(a), 1.0f);
+        starts.push_back(std::uint32_t(neighbours.size()));
+        neighbours.push_back(std::uint32_t((i + 11) % 12));
+        neighbours.push_back(std::uint32_t((i + 1) % 12));
+        neighbours.push_back(0xFFFFFFFFu);
+    }
+    starts.push_back(std::uint32_t(neighbours.size()));
+    C::ConvexProxy climbing;
+    climbing.Setup(ring.data(), 12, starts.data(), neighbours.data(), nullptr, nullptr, 0);
+    for (int k = 0; k < 24; ++k) {
+        const float a = 6.2831855f * float(k * 5 % 24) / 24 + 0.1f;
+        const Vector d(std::cos(a), 0, std::sin(a), 0);
+        C::ConvexProxy scan;
+        scan.Setup(ring.data(), 12, nullptr, nullptr, nullptr, nullptr, 0);
+        EXPECT_TRUE(eq(climbing.Support(d), scan.Support(d))) << k;
+    }
 }
 
 TEST(GjkQueries, IntersectionAnswers) {
@@ -414,9 +438,111 @@ TEST(PairDetectors, TheBodyQueryRoutesHigherKindsAndHulls) {
     EXPECT_EQ(D::DetectConvexPair(s.shapes[0], s.poses[0], s.shapes[1], s.poses[1], s.shapes.data(), out, 0), 0);
 }
 
-class BodyContacts : public WorldTest {};
+TEST(PairDetectors, RandomBoxPairsGiveSoundContacts) {
+    // Edge-edge and face winners alike: every overlapping pair gets contacts whose normal
+    // runs from A towards B and whose depth the two boxes can hold.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f), h(0.3f, 1.2f);
+    int overlapping = 0;
+    for (int k = 0; k < 2000; ++k) {
+        Detect d;
+        Matrix44 ra, rb;
+        ra.makeRotationEuler(3 * u(rng), 3 * u(rng), 3 * u(rng));
+        rb.makeRotationEuler(3 * u(rng), 3 * u(rng), 3 * u(rng));
+        ra[3] = Vector(0, 0, 0, 1);
+        rb[3] = Vector(2 * u(rng), 2 * u(rng), 2 * u(rng), 1);
+        const Vector ha(h(rng), h(rng), h(rng), 0), hb(h(rng), h(rng), h(rng), 0);
+        const int a = d.scene.Add(RD::kBox, ha, ra), b = d.scene.Add(RD::kBox, hb, rb);
+        const D::OrientedBox boxA{ra[3], ha, {ra[0], ra[1], ra[2]}}, boxB{rb[3], hb, {rb[0], rb[1], rb[2]}};
+        const bool overlap = D::OrientedBoxesOverlap(boxA, boxB);
+        const std::int32_t n = d.Run(a, b);
+        if (!overlap) continue;
+        ++overlapping;
+        ASSERT_GE(n, 1) << k;
+        ASSERT_LE(n, 8) << k;
+        for (int i = 0; i < n; ++i) {
+            const auto& c = d[i];
+            EXPECT_NEAR(std::sqrt(c.normal.x * c.normal.x + c.normal.y * c.normal.y + c.normal.z * c.normal.z), 1.0f, 1e-3f);
+            EXPECT_GE(c.normal.x * rb[3].x + c.normal.y * rb[3].y + c.normal.z * rb[3].z, -1e-4f) << k;
+            EXPECT_GE(c.depth, 0.0f);
+            EXPECT_LE(c.depth, 2 * (std::max({ha.x, ha.y, ha.z}) + std::max({hb.x, hb.y, hb.z}))) << k;
+            EXPECT_FLOAT_EQ(c.weight, 1.0f / float(n));
+        }
+    }
+    EXPECT_GT(overlapping, 500);
+}
 
-TEST_F(BodyContacts, QueryContactsTurnsTheContactsToTheAskingBody) {
+TEST(PairDetectors, ParallelCapsulesTouchAlongTheirOverlap) {
+    Detect d;
+    const int a = d.scene.Add(RD::kCapsule, Vector(0.5f, 4, 0, 0), Frame(Vector(0, 0, 0, 1)));
+    const int b = d.scene.Add(RD::kCapsule, Vector(0.5f, 4, 0, 0), Frame(Vector(0.9f, 1, 0, 1)));
+    ASSERT_EQ(d.Run(a, b), 2) << "one end of each inside the other's span";
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(d[i].depth, 0.1f, 1e-5f);
+        EXPECT_NEAR(d[i].normal.x, 1.0f, 1e-5f);
+        EXPECT_FLOAT_EQ(d[i].weight, 0.5f);
+    }
+    const int crossing = d.scene.Add(RD::kCapsule, Vector(0.5f, 4, 0, 0), Frame(Vector(0, 0, 0.8f, 1), 1.5707964f));
+    const std::int32_t at = d.buffer.Count();
+    ASSERT_EQ(d.Run(a, crossing), 1);
+    EXPECT_NEAR(d[at].depth, 0.2f, 1e-5f);
+    EXPECT_NEAR(d[at].normal.z, 1.0f, 1e-5f);
+}
+
+class BodyContacts : public WorldTest {
+protected:
+    // A cube hull of half extent 1.
+    RD::RigidBody* Hull(const Vector& at) {
+        RD::RigidBody* body = world->CreateRigidBody();
+        auto* shape = static_cast<RD::ConvexShape*>(body->AddConvexShape());
+        auto& hull = shape->GetConvexObject();
+        for (int i = 0; i < 8; ++i)
+            hull.vertices.PushBack(Vector((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f, 1));
+        for (int a = 0; a < 3; ++a)
+            for (float sgn : {1.0f, -1.0f}) {
+                Vector p(0, 0, 0, -1);
+                p[a] = sgn;
+                hull.facePlanes.PushBack(p);
+            }
+        shape->SetBounds(Vector(-1, -1, -1, 1), Vector(1, 1, 1, 1));
+        body->SetPosition(at);
+        return body;
+    }
+};
+
+TEST_F(BodyContacts, AHullOnAPlaneAndASphereOnAHull) {
+    RD::RigidBody* ground = world->CreateRigidBody();
+    ground->AddPlaneShape(Vector(0, 1, 0, 0));
+    RD::RigidBody* hull = Hull(Vector(0, 0.95f, 0, 1));
+    RD::RigidBody* ball = world->CreateRigidBody();
+    ball->AddSphereShape(0.5f);
+    ball->SetPosition(Vector(0.2f, 2.4f, 0, 1));
+    world->Simulate(1.0f / 60);
+    world->FetchResults();
+    RD::ContactListRef list;
+    hull->QueryContacts(&list, Vector(0, 0, 0, 0), 1u << 0, nullptr);
+    int onPlane = 0, fromBall = 0;
+    for (std::int32_t i = 0; i < list.Count(); ++i) {
+        const RD::ContactEntry& e = list.Entry(i);
+        if (e.shape == ground->GetFirstShape()) {
+            ++onPlane;
+            EXPECT_NEAR(std::fabs(e.depth), 0.05f, 1e-4f);
+            EXPECT_NEAR(e.point.y, -0.05f, 1e-4f) << "the sunk corners";
+        } else if (e.shape == ball->GetFirstShape()) {
+            ++fromBall;
+        }
+    }
+    EXPECT_EQ(onPlane, 4);
+    EXPECT_EQ(fromBall, 1);
+    list.Reset();
+    delete ball;
+    delete hull;
+    delete ground;
+}
+
+class BodyContactsPlain : public WorldTest {};
+
+TEST_F(BodyContactsPlain, QueryContactsTurnsTheContactsToTheAskingBody) {
     RD::RigidBody* ground = world->CreateRigidBody();
     ground->AddBoxShape(Vector(5, 1, 5, 0));
     RD::RigidBody* ball = world->CreateRigidBody();
