@@ -421,6 +421,16 @@ TEST(PairDetectors, CylindersHemispheresAndHulls) {
     EXPECT_GT(c[0].normal.y, 0.5f) << "from the box towards the cylinder";
     const int apart = c.scene.Add(RD::kEllipse, Vector(0.5f, 0.5f, 0.5f, 0), Frame(Vector(3, 0, 0, 1)));
     EXPECT_EQ(c.Run(box, apart), 0);
+
+    // Far from the origin a gap of 0.3 is still a gap: GJK's tolerance grows with the
+    // coordinates it works in, so the detector works near the shapes.
+    Detect far;
+    const int s = far.scene.Add(RD::kSphere, Vector(1, 0, 0, 0), Frame(Vector(3000, 0, 0, 1)));
+    const int cy = far.scene.Add(RD::kCylinder, Vector(1, 2, 0, 0), Frame(Vector(3002.3f, 0, 0, 1)));
+    EXPECT_EQ(far.Run(s, cy), 0);
+    const int cz = far.scene.Add(RD::kCylinder, Vector(1, 2, 0, 0), Frame(Vector(3001.8f, 0, 0, 1)));
+    ASSERT_EQ(far.Run(s, cz), 1);
+    EXPECT_NEAR(far[0].point.x, 3000.9f, 0.1f);
 }
 
 TEST(PairDetectors, TheBodyQueryRoutesHigherKindsAndHulls) {

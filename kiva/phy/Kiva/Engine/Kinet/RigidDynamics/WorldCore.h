@@ -1,7 +1,9 @@
 // The physics world's state behind the World facade: the body and shape lists, the three
 // record pools, the report containers, the four bounding-volume trees, the contact chunk
 // pool, the scratch stacks, the group collision table and the settings. Created by
-// World::Initialize and destroyed by World::Finalize. Internal to the library.
+// World::Initialize and destroyed by World::Finalize. Initialize starts the step's worker
+// threads (they sleep between steps) and Shutdown stops and joins them. Internal to the
+// library.
 //
 // Locks: the world lock (recursive) guards the lists, the pools and the event containers;
 // the library lock is taken inside it by Update and FetchResults; the chunk pool has its

@@ -375,7 +375,6 @@ void ParentThread::Step(float stepLength) {
     };
 
     WaitForWorkers();
-    searchCounter_.store(0);
     FillParameters(stepLength);
     CopyParametersToWorkers();
     PostSlices(kMessageBodyMatrices, params_.bodyCount);  // phase A

@@ -231,7 +231,6 @@ private:
 
     WorldCore* core_;
     std::atomic<std::int32_t> pending_{0};
-    std::atomic<std::int32_t> searchCounter_{0};
     std::atomic<std::int32_t> pairCounters_[4] = {};  // primitive, convex, concave, overlap
     Base::Threading::Semaphore done_;
     Base::Memory::Array<ChildThread*> workers_;
