@@ -175,8 +175,7 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
     if (index < 0) return -1;
     LeafEntry* leaves = gEntries.Data();
     {
-        BvNode& node = nodes_[std::size_t(index)];
-        node = BvNode{};
+        BvNode& node = nodes_[std::size_t(index)];  // zeroed by NewNode
         node.parent = parent;
         node.hit = node.miss = node.nextLeaf = -1;
     }
