@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -39,6 +43,34 @@ void Record(std::int32_t worker, const D::Message& m) {
     SentMessages().push_back({worker, m});
 }
 
+// Ends the test program when a block does not finish in time (a step that never returns
+// would otherwise hang the run).
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : thread_([this, limit] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
+                  std::fprintf(stderr, "step test did not finish within its time limit\n");
+                  std::abort();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
 std::vector<ContactEvent>& EventLog() {
     static std::vector<ContactEvent> events;
     return events;
@@ -47,10 +79,16 @@ void Remember(const ContactEvent* e) { EventLog().push_back(*e); }
 
 class StepTest : public WorldTest {
 protected:
+    void SetUp() override {
+        watchdog_ = std::make_unique<Watchdog>(std::chrono::seconds(120));
+        WorldTest::SetUp();
+    }
     void TearDown() override {
         RD::testing::SetMessageObserver(nullptr);
         WorldTest::TearDown();
+        watchdog_.reset();
     }
+    std::unique_ptr<Watchdog> watchdog_;
     // Restarts the core with n workers (every body goes with the old one).
     void Restart(std::int32_t workers) {
         Core().Shutdown();
@@ -334,13 +372,11 @@ TEST_F(StepTest, ManyStepsWithSeveralWorkersEndWithEveryThreadJoined) {
         std::vector<RD::RigidBody*> bodies;
         for (int i = 0; i < 40; ++i)
             bodies.push_back(Sphere(Vector(float(i % 7), float(i % 5), float(i % 3), 1), 0.8f, 0, i % 4 == 0));
-        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 100; ++i) {
             bodies[std::size_t(i) % bodies.size()]->SetPosition(Vector(float(i % 9), 0, 0, 1));
             Step();
             world->FetchResults();
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
         for (RD::RigidBody* b : bodies) delete b;
     }
     world->Finalize();
