@@ -138,14 +138,18 @@ TEST_F(ContactQueryTest, TheOffsetMovesTheQueryAndListsGrowByWholeChunks) {
     EXPECT_EQ(Core().ChunkPool().FreeChunkCount(), 32u);
 }
 
-TEST_F(ContactQueryTest, WithoutDetectorsAQueryFindsNothingAndSaysSoOnce) {
+TEST_F(ContactQueryTest, TheDefaultNarrowPhaseFindsBoxContacts) {
     RD::testing::SetNarrowPhase(nullptr);
-    Other(Vector(1, 0, 0, 1));
+    Other(Vector(1.9f, 0, 0, 1));
     Rebuild();
     RD::ContactListRef list;
     self->QueryContacts(&list, Vector(0, 0, 0, 0), ~0u, nullptr);
-    self->QueryContacts(&list, Vector(0, 0, 0, 0), ~0u, nullptr);
-    EXPECT_EQ(list.Get(), nullptr);
+    ASSERT_EQ(list.Count(), 4) << "a face of four points";
+    for (std::int32_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(list.Entry(i).normal.x, -1.0f, 1e-5f) << "towards the asking box";
+        EXPECT_NEAR(list.Entry(i).depth, 0.1f, 1e-5f);
+    }
+    list.Reset();
 }
 
 }  // namespace

@@ -20,6 +20,13 @@ constexpr std::int32_t kSpatialDepth = 256;
 // Shared by every tree; builds run one after another on one thread.
 Base::Memory::Array<std::int32_t> gLeafList;
 Base::Memory::Array<Vector> gCentres;
+// The leaves of the build running, in leaf-list order: box, centre and shape, side by side
+// so that the splits read and swap them without going through the shape index.
+struct LeafEntry {
+    Vector min, max, centre;
+    std::int32_t shape;
+};
+Base::Memory::Array<LeafEntry> gEntries;
 Base::Memory::Array<const Shape*> gReported;  // per slot: the shape whose bad box was reported
 int gUsers = 0;
 
@@ -88,6 +95,7 @@ BvTree::~BvTree() {
     if (--gUsers == 0) {
         gLeafList.Release();
         gCentres.Release();
+        gEntries.Release();
         gReported.Release();
     }
 }
@@ -124,7 +132,9 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
     nodes_.Clear();
     root_ = firstLeaf_ = -1;
     if (count < 0) count = 0;
-    if (!gCentres.Resize(std::size_t(count)) || !gReported.Resize(std::size_t(count), nullptr)) {
+    gEntries.Clear();
+    if (!gCentres.Resize(std::size_t(count)) || !gEntries.Reserve(std::size_t(count)) ||
+        !gReported.Resize(std::size_t(count), nullptr)) {
         previousLeafCount_ = 0;
         Base::Misc::PrintError("[Kinet] bounding-volume tree %d: no memory for %d shapes", number_, count);
         return;
@@ -145,8 +155,11 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
         }
         if (!gLeafList.PushBack(i)) break;
         gCentres[std::size_t(i)] = Vector(min.x + max.x, min.y + max.y, min.z + max.z, 0.0f);
+        gEntries.PushBack(LeafEntry{min, max, gCentres[std::size_t(i)], i});
     }
     previousLeafCount_ = std::int32_t(gLeafList.Size());
+    // Room for every node at once (NewNode still grows if this is refused).
+    if (previousLeafCount_ > 0) nodes_.Grow(2 * std::size_t(previousLeafCount_) - 1);
     if (previousLeafCount_ > 0) root_ = BuildRange(0, previousLeafCount_, -1, 0);
     Thread();
 }
@@ -160,19 +173,19 @@ std::int32_t BvTree::NewNode() {
 std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int32_t parent, std::int32_t depth) {
     const std::int32_t index = NewNode();
     if (index < 0) return -1;
-    std::int32_t* leaves = gLeafList.Data();
+    LeafEntry* leaves = gEntries.Data();
     {
-        BvNode& node = nodes_[std::size_t(index)];
-        node = BvNode{};
+        BvNode& node = nodes_[std::size_t(index)];  // zeroed by NewNode
         node.parent = parent;
         node.hit = node.miss = node.nextLeaf = -1;
     }
     if (count == 1) {
-        const std::int32_t s = leaves[first];
+        const std::int32_t s = leaves[first].shape;
         const ShapeData& record = records_[s];
         const ShapePose& pose = poses_[s];
         BvNode& node = nodes_[std::size_t(index)];
-        LeafBox(number_, record, pose, node.boxMin, node.boxMax);
+        node.boxMin = leaves[first].min;
+        node.boxMax = leaves[first].max;
         node.left = node.right = -1;
         node.shape = s;
         node.body = record.owner;
@@ -186,14 +199,13 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
     Vector boxMin(INFINITY, INFINITY, INFINITY, 0), boxMax(-INFINITY, -INFINITY, -INFINITY, 0);
     Vector cMin = boxMin, cMax = boxMax;
     for (std::int32_t k = first; k < first + count; ++k) {
-        Vector min, max;
-        LeafBox(number_, records_[leaves[k]], poses_[leaves[k]], min, max);
-        const Vector& c = gCentres[std::size_t(leaves[k])];
+        const LeafEntry& e = leaves[k];
+        // Plain comparisons: every box in the tree is finite (checked at Build).
         for (int a = 0; a < 3; ++a) {
-            boxMin[a] = std::fmin(boxMin[a], min[a]);
-            boxMax[a] = std::fmax(boxMax[a], max[a]);
-            cMin[a] = std::fmin(cMin[a], c[a]);
-            cMax[a] = std::fmax(cMax[a], c[a]);
+            if (e.min[a] < boxMin[a]) boxMin[a] = e.min[a];
+            if (e.max[a] > boxMax[a]) boxMax[a] = e.max[a];
+            if (e.centre[a] < cMin[a]) cMin[a] = e.centre[a];
+            if (e.centre[a] > cMax[a]) cMax[a] = e.centre[a];
         }
     }
     const float ex = cMax.x - cMin.x, ey = cMax.y - cMin.y, ez = cMax.z - cMin.z;
@@ -203,8 +215,8 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
     // centres are shared out evenly.
     std::int32_t i = first, j = first + count - 1;
     for (;;) {
-        while (i <= j && gCentres[std::size_t(leaves[i])][axis] < split) ++i;
-        while (i <= j && gCentres[std::size_t(leaves[j])][axis] > split) --j;
+        while (i <= j && leaves[i].centre[axis] < split) ++i;
+        while (i <= j && leaves[j].centre[axis] > split) --j;
         if (i >= j) break;
         std::swap(leaves[i], leaves[j]);
         ++i;

@@ -1,7 +1,7 @@
 // The narrow phase a body contact query hands each candidate pair to: the querying shape
 // first. It appends up to capacity contacts (owner and shape indices filled) and returns how
-// many. The detectors (primitive pairs, GJK, triangle meshes) plug in here; until they do,
-// the default finds nothing and says so once.
+// many. The default routes convex pairs to the primitive and GJK detectors; triangle meshes
+// find nothing until their detector is built (said once).
 #pragma once
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/WorldCore.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/PairDetectors.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
@@ -14,15 +15,23 @@ namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
 namespace Detail {
 namespace {
 
-::Varn::Kiva::Engine::SaidOnce gNoDetectors;
+::Varn::Kiva::Engine::SaidOnce gNoMeshDetector;
 
-std::int32_t NoNarrowPhase(const ShapeData&, std::int32_t, const ShapePose&, const ShapeData&, std::int32_t,
-                           const ShapePose&, const AttributeFilter*, ContactPoint*, std::int32_t) {
-    gNoDetectors.Log("[Kinet] contact detectors are not built yet; body contact queries find no contacts\n", 2);
-    return 0;
+// Convex pairs to the primitive and GJK detectors; triangle meshes to the mesh detector.
+std::int32_t DefaultNarrowPhase(const ShapeData& query, std::int32_t queryIndex, const ShapePose& queryPose,
+                                const ShapeData& other, std::int32_t, const ShapePose& otherPose,
+                                const AttributeFilter*, ContactPoint* out, std::int32_t capacity) {
+    if (query.kind == kTriangleMesh || other.kind == kTriangleMesh) {
+        gNoMeshDetector.Log("[Kinet] the triangle-mesh detector is not built yet; body contact queries find no "
+                            "contacts with meshes\n",
+                            2);
+        return 0;
+    }
+    // Contacts carry shape indices: the records lie in one array, the pool's.
+    return DetectConvexPair(query, queryPose, other, otherPose, &query - queryIndex, out, capacity);
 }
 
-NarrowPhase gNarrowPhase = NoNarrowPhase;
+NarrowPhase gNarrowPhase = DefaultNarrowPhase;
 
 }  // namespace
 
@@ -31,7 +40,7 @@ NarrowPhase GetNarrowPhase() { return gNarrowPhase; }
 }  // namespace Detail
 
 namespace testing {
-void SetNarrowPhase(Detail::NarrowPhase phase) { Detail::gNarrowPhase = phase ? phase : Detail::NoNarrowPhase; }
+void SetNarrowPhase(Detail::NarrowPhase phase) { Detail::gNarrowPhase = phase ? phase : Detail::DefaultNarrowPhase; }
 }  // namespace testing
 
 namespace {

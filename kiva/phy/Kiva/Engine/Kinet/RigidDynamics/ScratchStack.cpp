@@ -10,11 +10,18 @@ namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail {
 
 namespace Threading = Base::Threading;
 
+void ScratchStack::Attach(void* base, std::size_t size, const char* user) {
+    base_ = static_cast<unsigned char*>(base);
+    size_ = size;
+    cursor_ = 0;
+    user_ = user;
+}
+
 void* ScratchStack::Allocate(std::size_t words) {
     const std::size_t bytes = (words * 4 + 15) & ~std::size_t(15);
-    if (words > kSize / 4 || bytes > kSize - cursor_)
+    if (words > size_ / 4 || bytes > size_ - cursor_)
         plat::os::fatal("[Kinet] scratch stack of %s overflows: %zu bytes wanted, %zu of %zu in use",
-                        user_ ? user_ : "a query", words * 4, cursor_, kSize);
+                        user_ ? user_ : "a query", words * 4, cursor_, size_);
     void* p = base_ + cursor_;
     cursor_ += bytes;
     return p;

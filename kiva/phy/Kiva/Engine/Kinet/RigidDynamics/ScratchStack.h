@@ -1,5 +1,6 @@
 // The four 128 KiB scratch stacks that queries take their temporary data from: one 512 KiB
-// work memory split in four linear allocators. Acquire waits (spinning, yielding) until a
+// work memory split in four linear allocators. A step worker keeps one stack over its own
+// work memory (Attach). Acquire waits (spinning, yielding) until a
 // stack is free, so at most four queries run at once. A query's data must fit its stack:
 // going beyond 128 KiB is a sizing error of ours and stops the program naming the query.
 #pragma once
@@ -12,6 +13,8 @@ class ScratchStack {
 public:
     static constexpr std::size_t kSize = 128 * 1024;
 
+    // A stack over size bytes at base (16-byte aligned), empty, named by user.
+    void Attach(void* base, std::size_t size, const char* user);
     // n words of 4 bytes, padded up to 16 bytes; stops the program when they do not fit.
     void* Allocate(std::size_t words);
     std::size_t Mark() const { return cursor_; }
@@ -23,6 +26,7 @@ public:
 private:
     friend class ScratchStacks;
     unsigned char* base_ = nullptr;
+    std::size_t size_ = kSize;
     std::size_t cursor_ = 0;
     const char* user_ = nullptr;
     bool taken_ = false;

@@ -8,15 +8,12 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/StepThreads.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail {
 
 namespace Threading = Base::Threading;
-
-namespace {
-::Varn::Kiva::Engine::SaidOnce gNoPairSearch;
-}  // namespace
 
 NestingGuard::NestingGuard(WorldCore& core, const char* operation) : core_(core), previous_(core.nestedIn_) {
     if (core.nesting_ > 0)
@@ -70,9 +67,17 @@ bool WorldCore::Initialize(std::int32_t workers) {
     boundsMax = Vector(100000.0f, 100000.0f, 100000.0f, 1.0f);
     remainder = 0.0f;
     for (std::uint32_t& mask : groupMasks) mask = 0xFFFFFFFFu;
-    // The parent and worker threads come with the step; the scratch stacks are the parent's
-    // work memory and are set up here.
-    if (!scratch_.Initialize()) return false;
+    // The scratch stacks are the parent's work memory.
+    if (!scratch_.Initialize())
+        plat::os::fatal("[Kinet] the step's parent thread: its %zu KiB work memory cannot be allocated",
+                        ScratchStacks::kWorkMemorySize / 1024);
+    if (!parent_) {
+        // The workers start at once and sleep in their inboxes between steps.
+        parent_ = new ParentThread(this);
+        if (!parent_) plat::os::fatal("[Kinet] the step's parent thread cannot be allocated");
+        parent_->AttachWorkers(workers);
+        workerCount = parent_->WorkerCount();
+    }
     for (int i = 0; i < 4; ++i) trees_[i].Initialize(i);
     statistics = WorldStatistics{};
     initialized_ = true;
@@ -111,11 +116,11 @@ void WorldCore::RunSteps() {
     std::int32_t steps = 0;
     while (t >= step) {
         pairBuffer ^= 1;
-        if (workerCount != 0) Step();
+        if (workerCount != 0) parent_->Step(step);
         ++steps;
         t = float(double(t) - double(step));
     }
-    if (total >= step && workerCount != 0) EndFrame(total);
+    if (total >= step && workerCount != 0) parent_->EndFrame(total);
     remainder = t;
     if (profiling) {
         const std::uint64_t loop = Base::Misc::GetMicroseconds() - start;
@@ -125,25 +130,6 @@ void WorldCore::RunSteps() {
         statistics.lastTotalTime = std::uint64_t(double(total) * 1e6);
     }
 }
-
-void WorldCore::Step() {
-    const std::uint64_t start = profiling ? Base::Misc::GetMicroseconds() : 0;
-    // World matrices of the bodies, then the shape poses, then the trees.
-    UpdateBodyMatrices(bodyPool_.Records(), std::int32_t(bodyPool_.FlagCount()));
-    UpdateShapePoses(shapePool_.Records(), workPool_.Records(), std::int32_t(shapePool_.FlagCount()),
-                     bodyPool_.Records());
-    BuildTrees();
-    gNoPairSearch.Log("[Kinet] World::Simulate: the overlap pair search is not built yet; steps place bodies and "
-                      "rebuild the trees but report no overlaps\n",
-                      2);
-    if (profiling) {
-        const std::uint64_t took = Base::Misc::GetMicroseconds() - start;
-        statistics.lastStepTime = took;
-        if (took > statistics.maxStepTime) statistics.maxStepTime = took;
-    }
-}
-
-void WorldCore::EndFrame(float total) { lastFrameTotal_ = total; }
 
 void WorldCore::DeliverEvent(RigidBody* body, const ContactEvent& event) {
     const OverlapCallback& cb = body->Callback();
@@ -211,6 +197,8 @@ void WorldCore::Shutdown() {
     if (!fetched_) FetchResults();
     Threading::ScopedLock guard(worldLock_);
     NestingGuard nesting(*this, "WorldCore::Shutdown");
+    delete parent_;  // stops and joins the workers
+    parent_ = nullptr;
     while (bodyHead_) delete bodyHead_;  // each takes its shapes and unlinks itself
     while (shapeHead_) delete shapeHead_;
     scratch_.Shutdown();

@@ -1,7 +1,9 @@
 // The physics world's state behind the World facade: the body and shape lists, the three
 // record pools, the report containers, the four bounding-volume trees, the contact chunk
 // pool, the scratch stacks, the group collision table and the settings. Created by
-// World::Initialize and destroyed by World::Finalize. Internal to the library.
+// World::Initialize and destroyed by World::Finalize. Initialize starts the step's worker
+// threads (they sleep between steps) and Shutdown stops and joins them. Internal to the
+// library.
 //
 // Locks: the world lock (recursive) guards the lists, the pools and the event containers;
 // the library lock is taken inside it by Update and FetchResults; the chunk pool has its
@@ -25,6 +27,8 @@ class World;
 }
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail {
+
+class ParentThread;
 
 struct CollisionPairHeader {
     std::int32_t shapeA, shapeB;
@@ -107,7 +111,8 @@ public:
     void ReleaseScratch(ScratchStack* stack) { scratch_.Release(stack); }
     int TakenScratchCount() const { return scratch_.TakenCount(); }
 
-    // Rebuilds the four trees from the current shape poses (the step runs it after the pose pass).
+    // Rebuilds the four trees from the current shape poses at once (the step builds them one
+    // by one between its phases).
     void BuildTrees();
     void DumpMemoryReport();
 
@@ -154,6 +159,8 @@ public:
 
     bool IsInitialized() const { return initialized_; }
     bool IsFetched() const { return fetched_; }
+    // The step's parent side with its workers; null before Initialize and after Shutdown.
+    ParentThread* GetParentThread() const { return parent_; }
 
 private:
     friend class NestingGuard;
@@ -161,14 +168,11 @@ private:
     // The fixed-step loop of Simulate: whole steps of the step length from the carried
     // remainder plus the frame time; the rest is carried on.
     void RunSteps();
-    void Step();
-    void EndFrame(float total);
 
     bool constructed_ = false;
     bool initialized_ = false;
     bool fetched_ = true;
     bool badStepSaid_ = false;
-    float lastFrameTotal_ = 0.0f;
     std::int32_t nesting_ = 0;
     const char* nestedIn_ = nullptr;
 
@@ -192,6 +196,7 @@ private:
     Base::Memory::Array<RaycastHit> queryDebugHits_;
     ContactChunkPool chunkPool_;
     ScratchStacks scratch_;
+    ParentThread* parent_ = nullptr;
     Base::Threading::CriticalSection worldLock_;
 };
 
