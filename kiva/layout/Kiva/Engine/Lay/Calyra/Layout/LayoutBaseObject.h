@@ -63,6 +63,8 @@ public:
     virtual std::uint32_t GetListenerCount() = 0;
     virtual ILayoutBaseObjectListener* GetListener(std::uint32_t index) = 0;  // index < count
     virtual void CollectInstanceObjects(LayoutInstanceArray* out) = 0;
+    // Sets the instance's runtime part up when it asks for set-up on resource binding.
+    virtual void OnInstanceSetup(ILayoutInstanceObject* instance, const Math::Matrix44* world) = 0;
     virtual void OnBlockBuilt(ILayoutBlock* block, ILayoutManager* layout) = 0;
     virtual void OnLayoutBuilt(ILayoutManager* layout) = 0;
     virtual bool BindResources(ILayoutResourceBindInfo* info) = 0;
@@ -101,6 +103,8 @@ struct LayoutBaseObjectCore {
 
 // Hands a base object whose count reached zero to the current object factory.
 void DestroyReleasedBaseObject(ILayoutBaseObject* owner);
+// IsInitTypeSpecOnResBound of the instance (false for null).
+bool InstanceWantsSetupOnBound(ILayoutInstanceObject* instance);
 
 template <class T>
 class LayoutBaseObject : public LayoutMemoryObject, public T {
@@ -150,6 +154,9 @@ public:
     void CollectInstanceObjects(LayoutInstanceArray* out) override {
         for (std::size_t i = 0; i < core_.listeners.GetCount(); ++i)
             if (core_.listeners[i]->IsInstanceObjectListener()) out->PushBack(core_.listeners[i]->GetInstanceObject());
+    }
+    void OnInstanceSetup(ILayoutInstanceObject* instance, const Math::Matrix44* world) override {
+        if (InstanceWantsSetupOnBound(instance)) this->SetupInstance(instance, world);
     }
     void OnBlockBuilt(ILayoutBlock*, ILayoutManager*) override {}
     void OnLayoutBuilt(ILayoutManager*) override {}
