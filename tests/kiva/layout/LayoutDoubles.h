@@ -41,8 +41,8 @@ public:
     ILayoutBaseObject* FindBaseObjectByTypeAndId(std::int32_t type, const char* id) override { return nullptr; }
     bool SetupBaseObjectResources(ILayoutBaseObject* object, ILayoutResourceBindInfo* info) override { return false; }
     bool SetupBaseObjectResourcesById(const char* id, ILayoutResourceBindInfo* info) override { return false; }
-    bool ReleaseBaseObjectResources(ILayoutBaseObject* object, void* releaseArray) override { return false; }
-    bool ReleaseBaseObjectResourcesById(const char* id, void* releaseArray) override { return false; }
+    bool ReleaseBaseObjectResources(ILayoutBaseObject* object, LayoutResourceResults* releaseArray) override { return false; }
+    bool ReleaseBaseObjectResourcesById(const char* id, LayoutResourceResults* releaseArray) override { return false; }
     void GetGridOrigin(Math::Vector* out) override {}
     float GetBlockSize(std::int32_t axis) override { return 0; }
     std::int32_t GetBlockCount(std::int32_t axis) override { return 0; }

@@ -395,6 +395,7 @@ TEST_F(LayoutInstanceObjectTest, SettingTheSameBaseObjectAgainRebuildsThePropert
     ASSERT_EQ(base->GetRefCount(), 1) << "the instance's reference is the only one";
     trace_.clear();
     instance->SetBaseObject(base);
+    ASSERT_EQ(Live("BaseObj"), 1u) << "not destroyed on the way";
     EXPECT_EQ(base->GetRefCount(), 1);
     EXPECT_EQ(base->GetListenerCount(), 1u);
     EXPECT_EQ(trace_, (Trace{"property gone"}));

@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Lay/Calyra/Common/LayoutStringList.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBlock.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
 
 #include <cstdint>
 
@@ -82,8 +83,8 @@ public:
     // Resource binding of a base object, or of the one found by its id.
     virtual bool SetupBaseObjectResources(ILayoutBaseObject* object, ILayoutResourceBindInfo* info) = 0;
     virtual bool SetupBaseObjectResourcesById(const char* id, ILayoutResourceBindInfo* info) = 0;
-    virtual bool ReleaseBaseObjectResources(ILayoutBaseObject* object, void* releaseArray) = 0;
-    virtual bool ReleaseBaseObjectResourcesById(const char* id, void* releaseArray) = 0;
+    virtual bool ReleaseBaseObjectResources(ILayoutBaseObject* object, LayoutResourceResults* releaseArray) = 0;
+    virtual bool ReleaseBaseObjectResourcesById(const char* id, LayoutResourceResults* releaseArray) = 0;
     // The block grid.
     virtual void GetGridOrigin(Math::Vector* out) = 0;
     virtual float GetBlockSize(std::int32_t axis) = 0;
