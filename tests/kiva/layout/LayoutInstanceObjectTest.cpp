@@ -459,6 +459,16 @@ TEST_F(LayoutInstanceObjectTest, UnitTreeInstancesRootTheirUnitAndReleaseItsMemb
     EXPECT_EQ(Live("UnitInfo"), 0u);
 }
 
+TEST_F(LayoutInstanceObjectTest, DestroyingTheOwnUnitClearsTheUnitRootPointingAtIt) {
+    L::LayoutInstanceObject* root = Placed(18);
+    ASSERT_NE(root->GetUnitRoot(), nullptr);
+    root->DestroyUnitInfo();
+    EXPECT_EQ(root->GetUnitInfo(), nullptr);
+    EXPECT_EQ(root->GetUnitRoot(), nullptr) << "no pointer to the destroyed unit is kept";
+    EXPECT_EQ(Live("UnitInfo"), 0u);
+    root->Release();
+}
+
 TEST_F(LayoutInstanceObjectTest, DumpListsTheInstanceWithItsOverrides) {
     L::LayoutInstanceObject* instance = Placed(8);
     instance->SetLocalScale(Math::Vector(2, 2, 2, 0));

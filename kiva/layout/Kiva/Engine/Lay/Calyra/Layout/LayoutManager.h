@@ -27,7 +27,6 @@ class ILayoutBaseObject;
 class ILayoutBlock;
 class ILayoutInstanceObject;
 class ILayoutInstanceSharedFolder;
-class ILayoutManagerListener;
 class ILayoutSetupListener;
 class ILayoutWorld;
 class ILayoutEnvironmentInfoController;
@@ -53,6 +52,17 @@ struct LayoutHeaderInfo {
     const char* projectVersion = nullptr;
     const void* chunk = nullptr;
     std::uint32_t size = 0;
+};
+
+// Told by a layout what happens to it; slots 3 and 4 are not sent by the layout.
+class ILayoutManagerListener {
+public:
+    virtual ~ILayoutManagerListener() = default;
+    virtual void OnLayoutFinalize() = 0;
+    virtual void OnBlockReleased(ILayoutBlock* block) = 0;
+    virtual void OnNotification3() {}
+    virtual void OnNotification4() {}
+    virtual void OnSharedFolderRemoved(ILayoutInstanceSharedFolder* folder) = 0;
 };
 
 class ILayoutManager : public LayoutBinder {
