@@ -214,6 +214,28 @@ TEST(MathTypes, TranslationHelpersAndPointTransformIgnoreInputW) {
     expectNear(product, Vector(2, -6, -12, 2), 0.0f);
 }
 
+TEST(MathTypes, InverseGeneralUndoesAFullMatrixAndRefusesASingularOne) {
+    // A projective matrix (fourth column used): the product with its inverse is the identity.
+    Matrix44 m;
+    m[0] = Vector(2, 1, 0, 0.5f);
+    m[1] = Vector(0, 3, 1, 0);
+    m[2] = Vector(1, 0, 4, -1);
+    m[3] = Vector(5, -2, 7, 1);
+    Matrix44 inv, product, identity;
+    ASSERT_TRUE(m.inverseGeneral(inv));
+    inv.multiply(product, m);
+    identity.setIdentity();
+    expectNear(product, identity, 1e-5f);
+    m.multiply(product, inv);
+    expectNear(product, identity, 1e-5f);
+
+    Matrix44 singular = m;
+    singular[2] = singular[1];
+    Matrix44 untouched = identity;
+    EXPECT_FALSE(singular.inverseGeneral(untouched));
+    expectNear(untouched, identity, 0.0f);
+}
+
 TEST(MathTypes, InverseAffineOfScaleAndShear) {
     // Hand-computed: the inverse of diag(2, 3, 4) moved by (5, 6, 7).
     Matrix44 m;

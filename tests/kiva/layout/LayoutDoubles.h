@@ -5,9 +5,11 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutUnitInfo.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Varn::Kiva::Engine::Lay::Calyra::Layout::testdoubles {
@@ -15,28 +17,32 @@ namespace Varn::Kiva::Engine::Lay::Calyra::Layout::testdoubles {
 // Every operation of a layout answering nothing; doubles override what a test needs.
 class NullLayoutManager : public ILayoutManager {
 public:
+    ResourceNode* GetNode(std::int32_t index) override { return nullptr; }
+    ResourceNode* FindResource(std::uint32_t typeCode, const ::FixedName& name) override { return nullptr; }
+    void InsertNode(ResourceNode* node, std::int32_t position) override {}
+    void RemoveNode(ResourceNode* node) override {}
     void* UnsupportedReferenceOperation0() override { return nullptr; }
     void* UnsupportedReferenceOperation1() override { return nullptr; }
     bool DestroySelf() override { return false; }
-    bool BuildFromChunk(const void* chunk, ILayoutSetupListener* listener) override { return false; }
+    bool BuildFromChunk(const ChunkView& chunk, ILayoutSetupListener* listener) override { return false; }
     bool SetupFromNode(LayoutResourceNode* node, ILayoutSetupListener* listener) override { return false; }
     bool SetupWithBinder(LayoutResourceNode* node, LayoutBinder* binder, ILayoutSetupListener* listener) override { return false; }
     void Finalize() override {}
-    ILayoutBaseObject* CreateBaseObject(const void* record, ILayoutSetupListener* listener) override { return nullptr; }
-    bool RegisterBaseObject(const void* record, ILayoutBaseObject* object) override { return false; }
+    ILayoutBaseObject* CreateBaseObject(const LayoutRecordRef& record, ILayoutSetupListener* listener) override { return nullptr; }
+    bool RegisterBaseObject(const LayoutRecordRef& record, ILayoutBaseObject* object) override { return false; }
     void ReleaseAllBaseObjects() override {}
     std::int32_t GetBaseObjectCount(std::int32_t type) override { return 0; }
     std::int32_t GetAllBaseObjectCount() override { return 0; }
     std::int32_t GetBaseObjects(std::int32_t type, LayoutBaseObjectList* out) override { return 0; }
     std::int32_t GetAllBaseObjects(LayoutBaseObjectList* out) override { return 0; }
-    ILayoutBaseObject* FindBaseObjectByRecord(const void* record) override { return nullptr; }
+    ILayoutBaseObject* FindBaseObjectByRecord(const LayoutRecordRef& record) override { return nullptr; }
     ILayoutBaseObject* FindBaseObjectById(const char* id) override { return nullptr; }
     ILayoutBaseObject* FindBaseObjectByIdAndHash(const char* id, std::uint32_t hash) override { return nullptr; }
     ILayoutBaseObject* FindBaseObjectByTypeAndId(std::int32_t type, const char* id) override { return nullptr; }
     bool SetupBaseObjectResources(ILayoutBaseObject* object, ILayoutResourceBindInfo* info) override { return false; }
     bool SetupBaseObjectResourcesById(const char* id, ILayoutResourceBindInfo* info) override { return false; }
-    bool ReleaseBaseObjectResources(ILayoutBaseObject* object, void* releaseArray) override { return false; }
-    bool ReleaseBaseObjectResourcesById(const char* id, void* releaseArray) override { return false; }
+    bool ReleaseBaseObjectResources(ILayoutBaseObject* object, LayoutResourceResults* releaseArray) override { return false; }
+    bool ReleaseBaseObjectResourcesById(const char* id, LayoutResourceResults* releaseArray) override { return false; }
     void GetGridOrigin(Math::Vector* out) override {}
     float GetBlockSize(std::int32_t axis) override { return 0; }
     std::int32_t GetBlockCount(std::int32_t axis) override { return 0; }
@@ -133,9 +139,112 @@ public:
     void RequestPostUpdate() override {}
     void RequestUpdate() override {}
     void BroadcastToInstances(std::uintptr_t value) override {}
-    ILayoutInstanceObject* CreateInstanceObject(const void* record, ILayoutSetupListener* listener) override { return nullptr; }
+    ILayoutInstanceObject* CreateInstanceObject(const LayoutRecordRef& record, ILayoutSetupListener* listener) override { return nullptr; }
     void PrepareDisplay() override {}
     void Dump(ILayoutStringList* lines) override {}
+};
+
+// Every operation of ILayoutBlock answering nothing; doubles override what a test needs.
+class NullBlock : public ILayoutBlock {
+public:
+    void PropagateContext(std::uintptr_t word) override {}
+    const LayoutBlockCoordinate* GetPosition() override { return nullptr; }
+    void SetPosition(const LayoutBlockCoordinate& position) override {}
+    std::uint32_t GetId() override { return 0; }
+    bool AddInstanceObject(ILayoutInstanceObject* instance) override { return false; }
+    std::uint32_t CountInstanceObjectsOfType(std::int32_t type) override { return 0; }
+    std::uint32_t GetInstanceObjectCount() override { return 0; }
+    bool RemoveInstanceObject(ILayoutInstanceObject* instance) override { return false; }
+    void RemoveAllInstanceObjects() override {}
+    const ILayoutInstanceObject* FindInstanceObject(ILayoutInstanceObjectPredicate* predicate) const override { return nullptr; }
+    ILayoutInstanceObject* FindInstanceObject(ILayoutInstanceObjectPredicate* predicate) override { return nullptr; }
+    ILayoutInstanceObject* FindInstanceObjectByTypeIdCrc(std::int32_t type, const char* id, std::uint32_t crc) override { return nullptr; }
+    ILayoutInstanceObject* FindInstanceObjectByIdCrc(const char* id, std::uint32_t crc) override { return nullptr; }
+    ILayoutInstanceObject* FindInstanceObjectByTypeId(std::int32_t type, const char* id) override { return nullptr; }
+    ILayoutInstanceObject* FindInstanceObjectById(const char* id) override { return nullptr; }
+    bool CollectInstanceObjectsInShape(ILayoutQueryRegion* region, InstanceList* list) override { return false; }
+    void CollectInstanceObjectsInBox(const Math::Aabb& box, InstanceList* list) override {}
+    void CollectInstanceObjectsOfType(std::int32_t type, InstanceList* list) override {}
+    void CollectInstanceObjects(InstanceList* list) override {}
+    void CollectBaseObjects(BaseObjectList* list, bool all) override {}
+    bool CollectBaseObjectsStep(BaseObjectList* list, bool all) override { return false; }
+    void ResetCollectStep() override {}
+    void AddBlockListener(ILayoutBlockListener* listener) override {}
+    void RemoveBlockListener(ILayoutBlockListener* listener) override {}
+    void ClearBlockListeners() override {}
+    std::uint32_t GetBlockListenerCount() override { return 0; }
+    ILayoutBlockListener* GetBlockListener(std::uint32_t index) override { return nullptr; }
+    const ILayoutManager* GetLayoutManager() const override { return nullptr; }
+    ILayoutManager* GetLayoutManager() override { return nullptr; }
+    void SetLayoutManager(ILayoutManager* manager) override {}
+    std::uint32_t MergeInstanceBounds(Math::Aabb* box) override { return 0; }
+    bool IsValidPropertyKey(const std::uint32_t* key) override { return false; }
+    std::uint32_t* SetPropertyValue(const std::uint32_t& key, const std::uint32_t& value) override { return nullptr; }
+    void RemovePropertyValue(const std::uint32_t& key) override {}
+    void ClearPropertyValues() override {}
+    const std::uint32_t* FindPropertyValue(const std::uint32_t& key) const override { return nullptr; }
+    std::uint32_t* FindPropertyValue(const std::uint32_t& key) override { return nullptr; }
+    void CollectBusyInstanceObjects(InstanceList* list) override {}
+    void RefreshTypeSpec(std::uint32_t step, const char* text) override {}
+    void ActivateInstanceObjects() override {}
+    void BindResources(ILayoutResourceBindInfo* info) override {}
+    void PrepareDisplay(std::uintptr_t value) override {}
+    void Dump(Common::ILayoutStringList* lines) override {}
+};
+
+// Every operation of ILayoutUnitInfo answering nothing; doubles override what a test needs.
+class NullUnitInfo : public ILayoutUnitInfo {
+public:
+    bool Initialize(const LayoutRecordRef& definition, ILayoutInstanceObject* root, ILayoutManager* layout, std::uintptr_t word) override { return false; }
+    std::int32_t GetUnitId() override { return 0; }
+    const char* GetUnitName() override { return nullptr; }
+    void GetLocalTranslation(Math::Vector* out) override {}
+    void SetLocalTranslation(const Math::Vector& value) override {}
+    void GetLocalRotation(Math::Vector* out) override {}
+    void SetLocalRotation(const Math::Vector& value) override {}
+    void GetLocalScale(Math::Vector* out) override {}
+    void SetLocalScale(const Math::Vector& value) override {}
+    void GetLocalMatrix(Math::Matrix44* out) override {}
+    void GetParentMatrix(Math::Matrix44* out) override {}
+    void SetVisible(bool visible) override {}
+    bool IsVisible() override { return false; }
+    void AddChildUnit(ILayoutUnitInfo* unit) override {}
+    void RemoveChildUnit(ILayoutUnitInfo* unit) override {}
+    void DestroyChildUnits() override {}
+    std::uint32_t GetChildUnitCount() override { return 0; }
+    const ILayoutUnitInfo* GetChildUnit(std::uint32_t index) const override { return nullptr; }
+    ILayoutUnitInfo* GetChildUnit(std::uint32_t index) override { return nullptr; }
+    void AddMember(ILayoutInstanceObject* instance) override {}
+    void RemoveMember(ILayoutInstanceObject* instance) override {}
+    void RemoveAllMembers() override {}
+    std::uint32_t GetMemberCount() override { return 0; }
+    const ILayoutInstanceObject* GetMember(std::uint32_t index) const override { return nullptr; }
+    ILayoutInstanceObject* GetMember(std::uint32_t index) override { return nullptr; }
+    void CreateInstanceTable() override {}
+    void DestroyInstanceTable() override {}
+    const ILayoutInstanceObject* FindMemberByKey(std::uint32_t key) const override { return nullptr; }
+    ILayoutInstanceObject* FindMemberByKey(std::uint32_t key) override { return nullptr; }
+    void RegisterMember(std::uint32_t key, ILayoutInstanceObject* instance) override {}
+    void UnregisterMember(std::uint32_t key) override {}
+    const ILayoutUnitInfo* FindUnitById(std::int32_t id) const override { return nullptr; }
+    ILayoutUnitInfo* FindUnitById(std::int32_t id) override { return nullptr; }
+    const ILayoutInstanceObject* GetRootInstance() const override { return nullptr; }
+    ILayoutInstanceObject* GetRootInstance() override { return nullptr; }
+    ILayoutInstanceObject* FindMemberById(const char* id, bool deep) override { return nullptr; }
+    ILayoutInstanceObject* FindMemberByKey(std::uint32_t key, std::uintptr_t word) override { return nullptr; }
+    void CollectBaseObjects(BaseObjectList* list, bool all) override {}
+    void AddListener(ILayoutUnitInfoListener* listener) override {}
+    void RemoveListener(ILayoutUnitInfoListener* listener) override {}
+    void ClearListeners() override {}
+    std::uint32_t GetListenerCount() override { return 0; }
+    const ILayoutUnitInfoListener* GetListener(std::uint32_t index) const override { return nullptr; }
+    ILayoutUnitInfoListener* GetListener(std::uint32_t index) override { return nullptr; }
+    void NotifyReleased() override {}
+    bool IsTypeSpecBusy() override { return false; }
+    void RefreshTypeSpec(std::uint32_t step) override {}
+    void SetActive(std::uintptr_t word, bool on) override {}
+    void UpdateWorldMatrix(const Math::Matrix44& parent) override {}
+    void PropagateContext(std::uintptr_t word, ILayoutBlock* block) override {}
 };
 
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout::testdoubles
@@ -148,6 +257,10 @@ using Trace = std::vector<std::string>;
 
 struct TestBinder : L::LayoutBinder {
     explicit TestBinder(int* deleted) : deleted_(deleted) {}
+    ResourceNode* GetNode(std::int32_t) override { return nullptr; }
+    ResourceNode* FindResource(std::uint32_t, const ::FixedName&) override { return nullptr; }
+    void InsertNode(ResourceNode*, std::int32_t) override {}
+    void RemoveNode(ResourceNode*) override {}
     ~TestBinder() override { ++*deleted_; }
     int* deleted_;
 };
@@ -205,7 +318,7 @@ struct TestLayout : L::testdoubles::NullLayoutManager {
 // Makes TestLayouts numbered from 1 (or none once `refuse` is set) and deletes them.
 struct LayoutCore : L::ILayoutObjectFactoryCore {
     explicit LayoutCore(Trace* t) : trace(t) {}
-    L::ILayoutInstanceObject* CreateInstanceObject(const void*) override { return nullptr; }
+    L::ILayoutInstanceObject* CreateInstanceObject(const L::LayoutRecordRef&) override { return nullptr; }
     void DestroyInstanceObject(L::ILayoutInstanceObject*) override {}
     L::ILayoutInstanceObjectProperty* CreateInstanceObjectProperty(std::int32_t) override { return nullptr; }
     void DestroyInstanceObjectProperty(L::ILayoutInstanceObjectProperty*) override {}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LayoutDoubles.h"
 #include "LayoutTestSupport.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 namespace Lay = laytest::Lay;
 namespace L = Lay::Layout;
 
-struct TestBlock : L::ILayoutBlock {
+struct TestBlock : L::testdoubles::NullBlock {
     explicit TestBlock(int* alive) : alive_(alive) { ++*alive_; }
     ~TestBlock() override { --*alive_; }
     int* alive_;
@@ -25,7 +26,7 @@ struct TestBlock : L::ILayoutBlock {
 struct BlockCore : L::ILayoutObjectFactoryCore {
     int* alive;
     explicit BlockCore(int* a) : alive(a) {}
-    L::ILayoutInstanceObject* CreateInstanceObject(const void*) override { return nullptr; }
+    L::ILayoutInstanceObject* CreateInstanceObject(const L::LayoutRecordRef&) override { return nullptr; }
     void DestroyInstanceObject(L::ILayoutInstanceObject*) override {}
     L::ILayoutInstanceObjectProperty* CreateInstanceObjectProperty(std::int32_t) override { return nullptr; }
     void DestroyInstanceObjectProperty(L::ILayoutInstanceObjectProperty*) override {}

@@ -88,6 +88,29 @@ public:
         records_.push_back(record);
         return record;
     }
+    // An instance record ("RefObjects/InstanceObject", 76 bytes) placing baseRecord: the
+    // id's CRC at 4, the type-data reference (user data, base-type data, flags) at 20 and
+    // the position, rotation and scale.
+    struct Placement {
+        float position[3] = {0, 0, 0};
+        float rotation[3] = {0, 0, 0};
+        float scale[3] = {1, 1, 1};
+    };
+    std::uint32_t Instance(const char* name, std::uint32_t baseRecord, const Placement& placement, std::uint8_t flags,
+                           std::uint32_t userData = 0, std::uint32_t typeData = 0) {
+        const std::uint32_t record = Record({"RefObjects/InstanceObject"}, name, 76);
+        if (name) U32(record + 4, Crc32(name));
+        if (userData) Pointer(record, 76, 20, userData);
+        if (typeData) Pointer(record, 76, 24, typeData);
+        U32(record + 28, flags);
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            F32(record + 32 + 4 * i, placement.position[i]);
+            F32(record + 48 + 4 * i, placement.rotation[i]);
+            F32(record + 64 + 4 * i, placement.scale[i]);
+        }
+        if (baseRecord) Pointer(record, 76, 44, baseRecord);
+        return record;
+    }
     // A folder's child list: entries whose first word points to each child.
     void Children(std::uint32_t folder, std::uint32_t folderSize, const std::vector<std::uint32_t>& children) {
         const auto n = std::uint32_t(children.size());

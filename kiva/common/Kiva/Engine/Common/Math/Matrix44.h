@@ -53,6 +53,9 @@ struct alignas(16) Matrix44 {
     // 3x3 part and a refined reciprocal of the determinant; w of rows 0-2 become 0 and of
     // row 3 becomes 1. A singular matrix gives non-finite entries: callers check first.
     void inverseAffine(Matrix44& out) const;
+    // Inverse of a general 4x4 matrix (fourth column included) by cofactors; false, out
+    // untouched, when the determinant is 0 or not finite.
+    bool inverseGeneral(Matrix44& out) const;
     // Sets the fourth column to (0, 0, 0, 1).
     void clearLastColumn();
 

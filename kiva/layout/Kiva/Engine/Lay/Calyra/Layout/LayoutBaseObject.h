@@ -47,6 +47,7 @@ public:
     virtual const char* GetId() = 0;     // "" without record
     virtual std::uint32_t GetIdCrc() = 0;
     // A pointer-sized word for the owner (the base-object manager keeps itself here).
+    virtual std::uintptr_t GetUserData() const = 0;
     virtual std::uintptr_t GetUserData() = 0;
     virtual void SetUserData(std::uintptr_t word) = 0;
     // The record (an offset of the checked chunk); true.
@@ -61,8 +62,11 @@ public:
     virtual void RemoveListener(ILayoutBaseObjectListener* listener) = 0;
     virtual void ClearListeners() = 0;
     virtual std::uint32_t GetListenerCount() = 0;
-    virtual ILayoutBaseObjectListener* GetListener(std::uint32_t index) = 0;  // index < count
+    virtual const ILayoutBaseObjectListener* GetListener(std::uint32_t index) const = 0;  // index < count
+    virtual ILayoutBaseObjectListener* GetListener(std::uint32_t index) = 0;
     virtual void CollectInstanceObjects(LayoutInstanceArray* out) = 0;
+    // Sets the instance's runtime part up when it asks for set-up on resource binding.
+    virtual void OnInstanceSetup(ILayoutInstanceObject* instance, const Math::Matrix44* world) = 0;
     virtual void OnBlockBuilt(ILayoutBlock* block, ILayoutManager* layout) = 0;
     virtual void OnLayoutBuilt(ILayoutManager* layout) = 0;
     virtual bool BindResources(ILayoutResourceBindInfo* info) = 0;
@@ -76,6 +80,7 @@ public:
     virtual void SetPropertyValue(const std::uint32_t* key, const std::uint32_t* value) = 0;
     virtual void RemovePropertyValue(const std::uint32_t* key) = 0;
     virtual void ClearPropertyValues() = 0;
+    virtual const std::uint32_t* FindPropertyValue(const std::uint32_t* key) const = 0;
     virtual std::uint32_t* FindPropertyValue(const std::uint32_t* key) = 0;
     virtual void AddRef() = 0;
     virtual void Release() = 0;
@@ -101,6 +106,8 @@ struct LayoutBaseObjectCore {
 
 // Hands a base object whose count reached zero to the current object factory.
 void DestroyReleasedBaseObject(ILayoutBaseObject* owner);
+// IsInitTypeSpecOnResBound of the instance (false for null).
+bool InstanceWantsSetupOnBound(ILayoutInstanceObject* instance);
 
 template <class T>
 class LayoutBaseObject : public LayoutMemoryObject, public T {
@@ -118,6 +125,7 @@ public:
         return id ? id : "";
     }
     std::uint32_t GetIdCrc() override { return core_.record ? NameCrc32(GetId()) : 0; }
+    std::uintptr_t GetUserData() const override { return core_.userData; }
     std::uintptr_t GetUserData() override { return core_.userData; }
     void SetUserData(std::uintptr_t word) override { core_.userData = word; }
     bool SetData(const ChunkView& chunk, std::uint32_t record) override {
@@ -143,6 +151,9 @@ public:
     }
     void ClearListeners() override { core_.listeners.Reset(); }
     std::uint32_t GetListenerCount() override { return std::uint32_t(core_.listeners.GetCount()); }
+    const ILayoutBaseObjectListener* GetListener(std::uint32_t index) const override {
+        return const_cast<LayoutBaseObject*>(this)->GetListener(index);
+    }
     ILayoutBaseObjectListener* GetListener(std::uint32_t index) override {
         assert(index < core_.listeners.GetCount() && "GetListener: index at or past the listener count");
         return core_.listeners[index];
@@ -150,6 +161,9 @@ public:
     void CollectInstanceObjects(LayoutInstanceArray* out) override {
         for (std::size_t i = 0; i < core_.listeners.GetCount(); ++i)
             if (core_.listeners[i]->IsInstanceObjectListener()) out->PushBack(core_.listeners[i]->GetInstanceObject());
+    }
+    void OnInstanceSetup(ILayoutInstanceObject* instance, const Math::Matrix44* world) override {
+        if (InstanceWantsSetupOnBound(instance)) this->SetupInstance(instance, world);
     }
     void OnBlockBuilt(ILayoutBlock*, ILayoutManager*) override {}
     void OnLayoutBuilt(ILayoutManager*) override {}
@@ -168,6 +182,9 @@ public:
     }
     void RemovePropertyValue(const std::uint32_t* key) override { core_.properties.Remove(*key); }
     void ClearPropertyValues() override { core_.properties.Clear(); }
+    const std::uint32_t* FindPropertyValue(const std::uint32_t* key) const override {
+        return const_cast<Common::PropertyMap&>(core_.properties).Find(*key);
+    }
     std::uint32_t* FindPropertyValue(const std::uint32_t* key) override { return core_.properties.Find(*key); }
     void AddRef() override { ++core_.refCount; }
     void Release() override {

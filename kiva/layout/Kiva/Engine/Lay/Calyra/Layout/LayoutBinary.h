@@ -11,6 +11,18 @@ namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
 
 using ChunkView = ::Varn::Kiva::Engine::KivaVfx::Resource::ChunkView;
 
+// One record of a checked chunk: the chunk and the record's offset in it (0: none). The
+// layout keys records by their address (chunk base plus offset).
+struct LayoutRecordRef {
+    ChunkView chunk;
+    std::uint32_t offset = 0;
+
+    bool IsNull() const { return offset == 0 || chunk.IsEmpty(); }
+    std::uintptr_t Address() const {
+        return IsNull() ? 0 : reinterpret_cast<std::uintptr_t>(chunk.Base() + offset);
+    }
+};
+
 constexpr std::uint32_t kLayoutFileHeaderSize = 48;
 constexpr std::uint32_t kLayoutVersion = 7;
 constexpr std::uint32_t kLayoutRecordPrefixSize = 32;

@@ -1,11 +1,16 @@
 // ILayoutManager: one loaded layout, made by the world through the object factory. Its
 // first operations are those of the reference resource it derives from (passed to the
 // layout's binder); its own follow in slot order. The manager class joins this header with it.
+// Records are named as everywhere in the library: a checked chunk and an offset in it
+// (LayoutRecordRef); the instance and base-object indexes key them by their address.
 #pragma once
 #include <Kiva/Engine/Common/ISceneObject/IReferenceResource.h>
 #include <Kiva/Engine/Lay/Calyra/Common/DynamicArray.h>
 #include <Kiva/Engine/Lay/Calyra/Common/PointerMap.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayoutStringList.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBlock.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
 
 #include <cstdint>
 
@@ -22,7 +27,6 @@ class ILayoutBaseObject;
 class ILayoutBlock;
 class ILayoutInstanceObject;
 class ILayoutInstanceSharedFolder;
-class ILayoutManagerListener;
 class ILayoutSetupListener;
 class ILayoutWorld;
 class ILayoutEnvironmentInfoController;
@@ -30,9 +34,9 @@ class ILayoutDrawEnvContainer;
 class ILayoutQueryShape;
 class ILayoutInstanceObjectPredicate;
 class ILayoutResourceBindInfo;
-class ILayoutStringList;
 struct ReleaseBlockAndRebindableInfo_;
 
+using ILayoutStringList = Calyra::Common::ILayoutStringList;
 using LayoutBinder = ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource;
 using LayoutResourceNode = Dw::SceneGraph::Resource::ResourceNode;
 using LayoutInstanceList = Calyra::Common::TDynamicPointerArray<ILayoutInstanceObject>;
@@ -50,6 +54,17 @@ struct LayoutHeaderInfo {
     std::uint32_t size = 0;
 };
 
+// Told by a layout what happens to it; slots 3 and 4 are not sent by the layout.
+class ILayoutManagerListener {
+public:
+    virtual ~ILayoutManagerListener() = default;
+    virtual void OnLayoutFinalize() = 0;
+    virtual void OnBlockReleased(ILayoutBlock* block) = 0;
+    virtual void OnNotification3() {}
+    virtual void OnNotification4() {}
+    virtual void OnSharedFolderRemoved(ILayoutInstanceSharedFolder* folder) = 0;
+};
+
 class ILayoutManager : public LayoutBinder {
 public:
     // The two reference-resource operations a layout does not support.
@@ -57,29 +72,29 @@ public:
     virtual void* UnsupportedReferenceOperation1() = 0;
     // The world's DestroyLayout with this layout.
     virtual bool DestroySelf() = 0;
-    virtual bool BuildFromChunk(const void* chunk, ILayoutSetupListener* listener) = 0;
+    virtual bool BuildFromChunk(const ChunkView& chunk, ILayoutSetupListener* listener) = 0;
     // Sets the layout up at once from a loaded layout resource; false when it cannot.
     virtual bool SetupFromNode(LayoutResourceNode* node, ILayoutSetupListener* listener) = 0;
     // Takes the binder (owned from now on, deleted when no node is given) and sets up.
     virtual bool SetupWithBinder(LayoutResourceNode* node, LayoutBinder* binder, ILayoutSetupListener* listener) = 0;
     virtual void Finalize() = 0;
-    virtual ILayoutBaseObject* CreateBaseObject(const void* record, ILayoutSetupListener* listener) = 0;
-    virtual bool RegisterBaseObject(const void* record, ILayoutBaseObject* object) = 0;
+    virtual ILayoutBaseObject* CreateBaseObject(const LayoutRecordRef& record, ILayoutSetupListener* listener) = 0;
+    virtual bool RegisterBaseObject(const LayoutRecordRef& record, ILayoutBaseObject* object) = 0;
     virtual void ReleaseAllBaseObjects() = 0;
     // Base-object queries, answered by the base-object manager.
     virtual std::int32_t GetBaseObjectCount(std::int32_t type) = 0;
     virtual std::int32_t GetAllBaseObjectCount() = 0;
     virtual std::int32_t GetBaseObjects(std::int32_t type, LayoutBaseObjectList* out) = 0;
     virtual std::int32_t GetAllBaseObjects(LayoutBaseObjectList* out) = 0;
-    virtual ILayoutBaseObject* FindBaseObjectByRecord(const void* record) = 0;
+    virtual ILayoutBaseObject* FindBaseObjectByRecord(const LayoutRecordRef& record) = 0;
     virtual ILayoutBaseObject* FindBaseObjectById(const char* id) = 0;
     virtual ILayoutBaseObject* FindBaseObjectByIdAndHash(const char* id, std::uint32_t hash) = 0;
     virtual ILayoutBaseObject* FindBaseObjectByTypeAndId(std::int32_t type, const char* id) = 0;
     // Resource binding of a base object, or of the one found by its id.
     virtual bool SetupBaseObjectResources(ILayoutBaseObject* object, ILayoutResourceBindInfo* info) = 0;
     virtual bool SetupBaseObjectResourcesById(const char* id, ILayoutResourceBindInfo* info) = 0;
-    virtual bool ReleaseBaseObjectResources(ILayoutBaseObject* object, void* releaseArray) = 0;
-    virtual bool ReleaseBaseObjectResourcesById(const char* id, void* releaseArray) = 0;
+    virtual bool ReleaseBaseObjectResources(ILayoutBaseObject* object, LayoutResourceResults* releaseArray) = 0;
+    virtual bool ReleaseBaseObjectResourcesById(const char* id, LayoutResourceResults* releaseArray) = 0;
     // The block grid.
     virtual void GetGridOrigin(Math::Vector* out) = 0;
     virtual float GetBlockSize(std::int32_t axis) = 0;
@@ -195,7 +210,7 @@ public:
     virtual void RequestPostUpdate() = 0;
     virtual void RequestUpdate() = 0;
     virtual void BroadcastToInstances(std::uintptr_t value) = 0;
-    virtual ILayoutInstanceObject* CreateInstanceObject(const void* record, ILayoutSetupListener* listener) = 0;
+    virtual ILayoutInstanceObject* CreateInstanceObject(const LayoutRecordRef& record, ILayoutSetupListener* listener) = 0;
     virtual void PrepareDisplay() = 0;
     virtual void Dump(ILayoutStringList* lines) = 0;
 };

@@ -42,7 +42,7 @@ int FindCategory(const char* name) {
 void RegisterBuiltInCreators(ILayoutObjectFactory*) {}
 
 // Kinds whose class is not in this build yet: null, said once per kind.
-SaidOnce gNoInstanceObject, gNoUnitInfo, gNoSharedFolder, gNoBlock, gNoBlockManager,
+SaidOnce gNoUnitInfo, gNoSharedFolder, gNoBlock, gNoBlockManager,
     gNoLayout;
 std::nullptr_t Absent(SaidOnce& once, const char* kind) {
     if (once.First()) {
@@ -77,7 +77,7 @@ LayoutObjectFactory::~LayoutObjectFactory() {
 }
 
 // Creations count when they succeed; destructions of non-null objects count before the core runs.
-ILayoutInstanceObject* LayoutObjectFactory::CreateInstanceObject(const void* record) {
+ILayoutInstanceObject* LayoutObjectFactory::CreateInstanceObject(const LayoutRecordRef& record) {
     return Counted(core_ ? core_->CreateInstanceObject(record) : nullptr, kFactoryInstObj);
 }
 void LayoutObjectFactory::DestroyInstanceObject(ILayoutInstanceObject* object) {
@@ -214,8 +214,8 @@ void LayoutObjectFactory::SetStatisticsFrozen(LayoutFactoryCategory category, bo
     statistics_.SetFrozen(std::size_t(category), frozen);
 }
 
-ILayoutInstanceObject* DefaultLayoutObjectFactoryCore::CreateInstanceObject(const void*) {
-    return Absent(gNoInstanceObject, "instance object");
+ILayoutInstanceObject* DefaultLayoutObjectFactoryCore::CreateInstanceObject(const LayoutRecordRef&) {
+    return new (LayTag("Kiva.Lay.Layout.InstObj")) LayoutInstanceObject;
 }
 void DefaultLayoutObjectFactoryCore::DestroyInstanceObject(ILayoutInstanceObject* object) {
     delete object;

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Lay/Calyra/Common/LaySTLAllocator.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayoutMemoryObject.h>
 #include <Kiva/Engine/Lay/Calyra/Common/StatisticsInfo.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 
 #include <cstdint>
 #include <functional>
@@ -31,7 +32,7 @@ class ILayoutObjectFactoryCore {
 public:
     virtual ~ILayoutObjectFactoryCore() = default;
     // record: the instance's record in the layout resource.
-    virtual ILayoutInstanceObject* CreateInstanceObject(const void* record) = 0;
+    virtual ILayoutInstanceObject* CreateInstanceObject(const LayoutRecordRef& record) = 0;
     virtual void DestroyInstanceObject(ILayoutInstanceObject* object) = 0;
     virtual ILayoutInstanceObjectProperty* CreateInstanceObjectProperty(std::int32_t type) = 0;
     virtual void DestroyInstanceObjectProperty(ILayoutInstanceObjectProperty* property) = 0;
@@ -101,7 +102,7 @@ public:
     // Reports categories with live objects left (level 2), deletes the creators and the core.
     ~LayoutObjectFactory() override;
 
-    ILayoutInstanceObject* CreateInstanceObject(const void* record) override;
+    ILayoutInstanceObject* CreateInstanceObject(const LayoutRecordRef& record) override;
     void DestroyInstanceObject(ILayoutInstanceObject* object) override;
     ILayoutInstanceObjectProperty* CreateInstanceObjectProperty(std::int32_t type) override;
     void DestroyInstanceObjectProperty(ILayoutInstanceObjectProperty* property) override;
@@ -159,7 +160,7 @@ class DefaultLayoutObjectFactoryCore : public LayoutMemoryObject, public ILayout
 public:
     explicit DefaultLayoutObjectFactoryCore(ILayoutObjectFactory* factory) : factory_(factory) {}
 
-    ILayoutInstanceObject* CreateInstanceObject(const void* record) override;
+    ILayoutInstanceObject* CreateInstanceObject(const LayoutRecordRef& record) override;
     void DestroyInstanceObject(ILayoutInstanceObject* object) override;
     ILayoutInstanceObjectProperty* CreateInstanceObjectProperty(std::int32_t type) override;
     void DestroyInstanceObjectProperty(ILayoutInstanceObjectProperty* property) override;
