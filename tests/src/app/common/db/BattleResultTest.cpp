@@ -1,6 +1,7 @@
 // Battle result records, the result manager's copies, the score table and the saved section
 // "db_bt_result", over item and score sheets written with vireo-pack's sheet writer.
 #include <app/common/db/DatabaseBattleResult.h>
+#include <app/common/db/DatabaseMenu.h>
 
 #include <cstring>
 #include <string>
@@ -141,6 +142,21 @@ TEST_F(BattleResultTest, ScoresUpdateInPlaceStaySortedAndRefuseThe65th) {
     EXPECT_EQ(count(reports(), "難易度の指定がおかしいです。(3)"), 1u);
     manager_->setScore(10, 1, 0, 0, 3);  // nothing, silently
     EXPECT_EQ(count(reports(), "難易度"), 0u);
+}
+
+TEST_F(BattleResultTest, ANewScoreSetsMenuUnlockBit2WithItsMarkOnlyWhileTheMenuRecordExists) {
+    manager_->setScore(5, 1, 0, 0, 0);  // no menu record: nothing to mark, nothing breaks
+    EXPECT_EQ(manager_->getScoreCount(0), 1);
+    DatabaseMenu::createInstance();
+    MenuData& menu = DatabaseMenu::instance()->data();
+    manager_->setScore(5, 2, 0, 0, 0);  // an update in place unlocks nothing
+    EXPECT_FALSE(isUnlockBitA(2));
+    EXPECT_EQ(menu.menuFlags & (1u << 8), 0u);
+    manager_->setScore(6, 2, 0, 0, 2);
+    EXPECT_TRUE(isUnlockBitA(2));
+    EXPECT_NE(menu.menuFlags & (1u << 8), 0u);
+    EXPECT_EQ(menu.unlockBitsA[0], 1u << 2);  // no other unlock bit
+    DatabaseMenu::destroyInstance();
 }
 
 TEST_F(BattleResultTest, ResetScoresFillsEveryRowAndCompletionCountsFlaggedRows) {
