@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DbSheetFixture.h"
+#include "MemorySaveCreator.h"
 
 namespace vireo::db::test {
 namespace {
@@ -210,23 +211,6 @@ TEST_F(BattleResultTest, SavedFormIsExactAndReadsBackEqual) {
     EXPECT_FALSE(manager_->readSavedForm(bytes.data(), 2818));
     EXPECT_EQ(count(reports(), "not read"), 1u);
 }
-
-// A save image kept in memory, without cipher.
-class MemoryCreator : public Gf::SaveDataCreator {
-public:
-    std::vector<std::uint8_t> disk;
-
-protected:
-    std::int32_t waitWrite(std::uint8_t* buffer, std::int32_t size) override {
-        disk.assign(buffer, buffer + size);
-        return 1;
-    }
-    std::int32_t readData(std::uint8_t* buffer, std::int32_t size) override {
-        if (std::int32_t(disk.size()) > size) return -2;
-        std::memcpy(buffer, disk.data(), disk.size());
-        return std::int32_t(disk.size());
-    }
-};
 
 TEST_F(BattleResultTest, SectionSavesAndLoadsThroughASaveImage) {
     manager_->trophies().setCounter(5, 0xA0B0C0D0u);
