@@ -1,8 +1,10 @@
 // The party manager: the game data of the player's party. In this build it holds the item
-// bag set and registers the ten category bags as saved sections; the members, money, flags
-// and styles of the party join it later. One instance, created with the database (tests
+// bag set, registers the ten category bags as saved sections and adds ability items to
+// their bag; the members, money, flags, styles and the obtained-item counts of the party
+// join it later. One instance, created with the database (tests
 // create it); main thread.
 #pragma once
+#include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseItemBag.h>
 
 namespace vireo::db {
@@ -18,6 +20,10 @@ public:
     void registerSections();
     // Releases the game data: every bag emptied, the backup dropped.
     void release();
+    // Creates the ability item (none, and nothing else done, when the stock and its overflow
+    // are full) and puts its id's text form into the ability bag; a bag that refuses it
+    // clears the item again (none). An item that lands in the bag's overflow is printed.
+    AbilityId addAbilityItemToBag(const FixedName& itemName, bool boosted);
 
 private:
     DatabasePartyManager() = default;

@@ -271,7 +271,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_bt_ab_rep", 0x8084D5FAu, 16, 13),  // 118
     VIREO_ROW("r_stream", 0x30BF7D9Eu, 4, 1),  // 119
     VIREO_ROW("r_streamsch", 0xDCFB9E1Cu, 36, 50),  // 120
-    VIREO_ROW("r_item_abi", 0x18CBCE84u, 16, 6),  // 121
+    VIREO_ROW_D("r_item_abi", 0x18CBCE84u, 16, schema::kItemAbiFields),  // 121
     VIREO_ROW("r_relativetimer", 0xF9AE0767u, 24, 6),  // 122
     VIREO_ROW("r_station", 0x13C76142u, 60, 16),  // 123
     VIREO_ROW("r_quest", 0xD2439C98u, 72, 18),  // 124
@@ -301,7 +301,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_enhance_act", 0x203CD97Bu, 76, 73),  // 148
     VIREO_ROW("r_decocamera", 0x81026F6Cu, 24, 6),  // 149
     VIREO_ROW("r_txt_opt", 0x5FFD0474u, 4, 1),  // 150
-    VIREO_ROW("r_bt_abi_grow", 0x2FCEAB35u, 184, 90),  // 151
+    VIREO_ROW_D("r_bt_abi_grow", 0x2FCEAB35u, 184, schema::kBtAbiGrowFields),  // 151
     VIREO_ROW("r_sns_npc_spec", 0x02053296u, 4, 1),  // 152
     VIREO_ROW("r_mpinf_grp", 0xA81CD0AAu, 12, 9),  // 153
     VIREO_ROW_D("r_loc_name", 0x4953CD41u, 20, kLocName),  // 154

@@ -1006,4 +1006,33 @@ inline constexpr const char* kStatusEffectFields[] = {
     "u4StatusModExp",   "u8RsvByte0",       "i16StatusModVal1",   "i16StatusModExpArg",
 };
 
+// "r_item_abi": ability items by item name.
+inline constexpr const char* kItemAbiFields[] = {
+    "sAbilityId", "iPower", "sPasvAbility", "u4Lv", "u1Fixed", "i8QvtDec",
+};
+
+// "r_bt_abi_grow": the growth table of ability items by ability name. Words 0-32 prices,
+// rank-up items, the power base and unit of tiers 1-5 and the sixteen bonus candidates;
+// words 33-45 the packed counts, rates and conditions, in the order the packing keeps.
+inline constexpr const char* kBtAbiGrowFields[] = {
+    "uSellPrice",         "uRankupPrice",       "uComposePrice",      "sRankupItem2",       "sRankupItem3",
+    "sRankupItem4",       "sRankupItem5",       "iPowMin1",           "iPowMin2",           "iPowMin3",
+    "iPowMin4",           "iPowMin5",           "iPowUnit1",          "iPowUnit2",          "iPowUnit3",
+    "iPowUnit4",          "iPowUnit5",          "sPasvAbility1",      "sPasvAbility2",      "sPasvAbility3",
+    "sPasvAbility4",      "sPasvAbility5",      "sPasvAbility6",      "sPasvAbility7",      "sPasvAbility8",
+    "sPasvAbility9",      "sPasvAbility10",     "sPasvAbility11",     "sPasvAbility12",     "sPasvAbility13",
+    "sPasvAbility14",     "sPasvAbility15",     "sPasvAbility16",     "u2Category",         "u5AttackCount",
+    "u7RankupItemCount2", "u7RankupItemCount3", "u7RankupItemCount4", "u7RankupItemCount5", "i8RankupQvtDec2",
+    "i8RankupQvtDec3",    "i8RankupQvtDec4",    "i8RankupQvtDec5",    "u8PowMaxCount1",     "u8PowMaxCount2",
+    "u8PowMaxCount3",     "u8PowMaxCount4",     "u8PowMaxCount5",     "u7PowRate1",         "u7PowRate2",
+    "u7PowRate3",         "u7PowRate4",         "u7PowRate5",         "u8PowLimitCount1",   "u8PowLimitCount2",
+    "u8PowLimitCount3",   "u8PowLimitCount4",   "u8PowLimitCount5",   "u5PasvCond1",        "u5PasvCond2",
+    "u5PasvCond3",        "u5PasvCond4",        "u5PasvCond5",        "u5PasvCond6",        "u5PasvCond7",
+    "u5PasvCond8",        "u5PasvCond9",        "u5PasvCond10",       "u5PasvCond11",       "u5PasvCond12",
+    "u5PasvCond13",       "u5PasvCond14",       "u5PasvCond15",       "u5PasvCond16",       "u7PasvRate1",
+    "u7PasvRate2",        "u7PasvRate3",        "u7PasvRate4",        "u7PasvRate5",        "u7PasvRate6",
+    "u7PasvRate7",        "u7PasvRate8",        "u7PasvRate9",        "u7PasvRate10",       "u7PasvRate11",
+    "u7PasvRate12",       "u7PasvRate13",       "u7PasvRate14",       "u7PasvRate15",       "u7PasvRate16",
+};
+
 }  // namespace vireo::ds::schema

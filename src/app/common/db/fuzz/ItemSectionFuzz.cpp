@@ -1,7 +1,9 @@
-// libFuzzer entry over the item sections: byte 0 picks a category bag (0..9) or the game
-// configuration (10 and above), the rest is read as that section's saved form (any length).
+// libFuzzer entry over the item sections: byte 0 picks a category bag (0..9), the game
+// configuration (10), or the ability items (11 revision 0, 12 and above revision 1); the rest
+// is read as that section's saved form (any length).
 // Then the bag is used (counts, pushes and pops, compact, overflow) and written back. Sizes
 // and counts come from the input unchecked: every access must stay inside the bag.
+#include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseItemBag.h>
 #include <util/lib_sys/DebugLog.h>
@@ -15,12 +17,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static ItemBagSet* set = [] {
         vireo::initDebugLog();
         DatabaseConfig::createInstance();
+        DatabaseAbilityItemManager::createInstance();
         return new ItemBagSet();
     }();
     if (size < 1) return 0;
     const std::vector<std::uint8_t> bytes(data + 1, data + size);
     std::uint32_t sum = 0;
-    if (data[0] >= kItemBagCategories) {
+    if (data[0] > kItemBagCategories) {
+        DatabaseAbilityItemManager* abilities = DatabaseAbilityItemManager::instance();
+        abilities->readSavedForm(bytes.data(), std::int32_t(bytes.size()), data[0] == kItemBagCategories + 1 ? 0 : 1);
+        for (std::int32_t s = 0; s < kAbilitySlotCount; s += 7) {
+            AbilityItem* item = abilities->getItem(AbilityId::fromSlot(s));
+            sum += std::uint32_t(item->getPower() + item->getLevel() + item->getQvtCost() + item->getSellPrice());
+            sum += item->levelUp();
+            sum += item->compose(*abilities->getItem(AbilityId::fromSlot((s * 3) % kAbilitySlotCount)));
+        }
+        std::vector<std::uint8_t> out(kAbilitySectionSize);
+        abilities->writeSavedForm(out.data(), kAbilitySectionSize);
+        abilities->resetForNewGame();
+        return sum == 1 && out[0] == 1 ? 1 : 0;
+    }
+    if (data[0] == kItemBagCategories) {
         DatabaseConfig* config = DatabaseConfig::instance();
         config->readSavedForm(bytes.data(), std::int32_t(bytes.size()));
         sum += config->getFlags() + std::uint32_t(config->getValue(1026));
