@@ -48,13 +48,24 @@ std::int32_t constant(const char* format, std::int32_t n, std::int32_t fallback)
 // Tier-indexed growth fields: tiers 1..5, anything else 0.
 std::int32_t tierField(const std::uint8_t* growth, std::size_t first, std::int32_t tier, bool isSigned) {
     if (growth == nullptr || tier < 1 || tier > 5) return 0;
-    return isSigned ? G::i(growth, first + std::size_t(tier - 1)) : std::int32_t(G::u(growth, first + std::size_t(tier - 1)));
+    return isSigned ? G::i(growth, first + std::size_t(tier - 1))
+                    : std::int32_t(G::u(growth, first + std::size_t(tier - 1)));
 }
-std::int32_t powMin(const std::uint8_t* g, std::int32_t t) { return tierField(g, GI("iPowMin1"), t, true); }
-std::int32_t powUnit(const std::uint8_t* g, std::int32_t t) { return tierField(g, GI("iPowUnit1"), t, true); }
-std::int32_t powMaxCount(const std::uint8_t* g, std::int32_t t) { return tierField(g, GI("u8PowMaxCount1"), t, false); }
-std::int32_t powRate(const std::uint8_t* g, std::int32_t t) { return tierField(g, GI("u7PowRate1"), t, false); }
-std::int32_t powLimitCount(const std::uint8_t* g, std::int32_t t) { return tierField(g, GI("u8PowLimitCount1"), t, false); }
+std::int32_t powMin(const std::uint8_t* g, std::int32_t t) {
+    return tierField(g, GI("iPowMin1"), t, true);
+}
+std::int32_t powUnit(const std::uint8_t* g, std::int32_t t) {
+    return tierField(g, GI("iPowUnit1"), t, true);
+}
+std::int32_t powMaxCount(const std::uint8_t* g, std::int32_t t) {
+    return tierField(g, GI("u8PowMaxCount1"), t, false);
+}
+std::int32_t powRate(const std::uint8_t* g, std::int32_t t) {
+    return tierField(g, GI("u7PowRate1"), t, false);
+}
+std::int32_t powLimitCount(const std::uint8_t* g, std::int32_t t) {
+    return tierField(g, GI("u8PowLimitCount1"), t, false);
+}
 
 // Sheet values and saved powers are outside data: sums are formed wide and kept in range.
 std::int32_t saturate(std::int64_t v) {
@@ -77,7 +88,8 @@ std::int32_t rollPowerFrom(const std::uint8_t* g, std::int32_t value, std::int32
     // A value below the base counts as no step taken.
     std::int64_t steps = std::max<std::int64_t>(0, (v - powMin(g, t)) / unit);
     for (bool first = true; steps < powMaxCount(g, t); first = false) {
-        const std::int64_t threshold = std::int64_t(powRate(g, t)) * constant("iAbiLotCoefPow%d", first ? 1 : 2, 100) / 100;
+        const std::int64_t threshold =
+            std::int64_t(powRate(g, t)) * constant("iAbiLotCoefPow%d", first ? 1 : 2, 100) / 100;
         if (draw() >= threshold) break;
         v += unit;
         ++steps;
@@ -91,7 +103,8 @@ FixedName rollBonus(const std::uint8_t* g, std::int32_t level, std::int32_t perc
     for (std::int32_t i = 15; i >= 0; --i) {
         const std::int32_t c = std::int32_t(G::u(g, GI("u5PasvCond1") + std::size_t(i)));
         const std::int32_t rate = std::int32_t(G::u(g, GI("u7PasvRate1") + std::size_t(i)));
-        const bool eligible = upgrade ? c > 10 && level >= c - 10 : c >= 1 && c <= 10 && c <= level && level <= c + 1;
+        const bool eligible =
+            upgrade ? c > 10 && level >= c - 10 : c >= 1 && c <= 10 && c <= level && level <= c + 1;
         if (!eligible) continue;
         const std::int64_t threshold = upgrade ? rate : std::int64_t(percent) * rate / 100;
         if (draw() < threshold) return G::name(g, GI("sPasvAbility1") + std::size_t(i));
@@ -188,7 +201,8 @@ void AbilityItem::setFromName(const FixedName& itemName, bool boosted) {
         return;
     }
     const FixedName ability = row != nullptr ? I::name(row, II("sAbilityId")) : FixedName{};
-    rollNew(ability.isEmpty() ? itemName : ability, row != nullptr ? std::int32_t(I::u(row, II("u4Lv"))) : 1, boosted);
+    rollNew(ability.isEmpty() ? itemName : ability, row != nullptr ? std::int32_t(I::u(row, II("u4Lv"))) : 1,
+            boosted);
     itemName_ = itemName;
     placeholder_ = itemName == placeholderItem() ? 1 : 0;
     if (isPlaceholder()) resolveRecords();
@@ -200,7 +214,8 @@ bool AbilityItem::levelUp() {
     power_ = rollPower(growth_, level_);
     const std::int32_t dec = level_ <= 5 ? G::i(growth_, GI("i8RankupQvtDec2") + std::size_t(level_ - 2)) : 0;
     std::int64_t adjust = std::int64_t(costAdjust_) - dec;
-    const std::int32_t cost = ability_ != nullptr ? A::i(ability_, fieldIndex(ds::schema::kBtAbilityFields, "i17QvtCount")) : 0;
+    const std::int32_t cost =
+        ability_ != nullptr ? A::i(ability_, fieldIndex(ds::schema::kBtAbilityFields, "i17QvtCount")) : 0;
     const std::int32_t least = BattleConstants().getInt(constantName("iQvtSpndModMin"), 0);
     if (cost + adjust < least) adjust = std::int64_t(least) - cost;
     costAdjust_ = clampAdjust(saturate(adjust));
@@ -210,7 +225,9 @@ bool AbilityItem::levelUp() {
         std::int32_t best = -1;
         for (std::int32_t r = 0, n = sheet->getCount(true); r < n; ++r) {
             const std::uint8_t* row = checkedRow(kSheetItemAbility, sheet, sheet->getRecordById(r, true));
-            if (row == nullptr || I::u(row, II("u1Fixed")) != 0 || I::name(row, II("sAbilityId")) != abilityName_) continue;
+            if (row == nullptr || I::u(row, II("u1Fixed")) != 0 ||
+                I::name(row, II("sAbilityId")) != abilityName_)
+                continue;
             const std::int32_t level = std::int32_t(I::u(row, II("u4Lv")));
             if (level <= best) continue;
             best = level;
@@ -235,8 +252,9 @@ bool AbilityItem::compose(const AbilityItem& other) {
         }
         return false;
     }
-    bonusName_ = !other.bonusName_.isEmpty() ? other.bonusName_
-                                              : rollBonus(growth_, level_, constant("iAbiLotCoefAbi%d", 1, 100), false);
+    bonusName_ = !other.bonusName_.isEmpty()
+                     ? other.bonusName_
+                     : rollBonus(growth_, level_, constant("iAbiLotCoefAbi%d", 1, 100), false);
     return false;
 }
 
@@ -273,7 +291,8 @@ std::int32_t AbilityItem::getSellPrice() const {
     if (isPlaceholder() || growth_ == nullptr) return 0;
     std::int64_t price = G::u(growth_, GI("uSellPrice"));
     if (level_ >= 2) price += constant("iAbiSellPrice%d", level_, 0);
-    if (!bonusName_.isEmpty()) price = price * BattleConstants().getInt(constantName("iAbiSellPasv"), 100) / 100;
+    if (!bonusName_.isEmpty())
+        price = price * BattleConstants().getInt(constantName("iAbiSellPasv"), 100) / 100;
     return saturate(price);
 }
 
@@ -352,7 +371,8 @@ std::int32_t DatabaseAbilityItemManager::firstEmpty(std::int32_t begin, std::int
     return -1;
 }
 
-AbilityId DatabaseAbilityItemManager::addAbilityItem(AbilityId* out, const FixedName& itemName, bool boosted) {
+AbilityId DatabaseAbilityItemManager::addAbilityItem(AbilityId* out, const FixedName& itemName,
+                                                     bool boosted) {
     std::int32_t s = firstEmpty(0, kAbilityStockEnd);
     if (s < 0) s = firstEmpty(kAbilityTemporaryEnd, kAbilitySlotCount);
     const AbilityId id = s >= 0 ? AbilityId::fromSlot(s) : AbilityId();
@@ -381,18 +401,48 @@ AbilityId DatabaseAbilityItemManager::storeAbilityItem(AbilityId* out, AbilityId
     return stored;
 }
 
-AbilityId DatabaseAbilityItemManager::setStyleAbilityItem(AbilityId* out, std::int32_t style, std::int32_t button,
-                                                          const FixedName& itemName) {
+AbilityId DatabaseAbilityItemManager::setStyleAbilityItem(AbilityId* out, std::int32_t style,
+                                                          std::int32_t button, const FixedName& itemName) {
     AbilityId id;
     if (style >= 0 && style < 16 && button >= 0 && button < 4) {
         id = AbilityId::fromSlot(kAbilityStockEnd + style * 4 + button);
         slots_[id.slot()].setFromName(itemName, false);
     } else {
-        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "style %d button %d outside the style slots",
-                         style, button);
+        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer,
+                         "style %d button %d outside the style slots", style, button);
     }
     if (out != nullptr) *out = id;
     return id;
+}
+
+AbilityId DatabaseAbilityItemManager::equipAbilityItem(AbilityId* out, AbilityId source, std::int32_t style,
+                                                       std::int32_t button) {
+    AbilityItem* from = getItem(source);
+    AbilityId id;
+    if (from != nullptr && style >= 0 && style < 16 && button >= 0 && button < 4) {
+        id = AbilityId::fromSlot(kAbilityStockEnd + style * 4 + button);
+        const FixedName name = from->getItemName();
+        from->clear();
+        slots_[id.slot()].setFromName(name, false);
+    }
+    if (out != nullptr) *out = id;
+    return id;
+}
+
+void DatabaseAbilityItemManager::swapAbilityItems(AbilityId a, AbilityId b) {
+    AbilityItem* first = getItem(a);
+    AbilityItem* second = getItem(b);
+    if (first == nullptr || second == nullptr || first == second) return;
+    const FixedName firstName = first->getItemName();
+    const FixedName secondName = second->getItemName();
+    if (secondName.isEmpty())
+        first->clear();
+    else
+        first->setFromName(secondName, false);
+    if (firstName.isEmpty())
+        second->clear();
+    else
+        second->setFromName(firstName, false);
 }
 
 bool DatabaseAbilityItemManager::clearAbilityItem(AbilityId id) {
@@ -429,10 +479,11 @@ std::int32_t DatabaseAbilityItemManager::writeSavedForm(std::uint8_t* out, std::
     return kAbilitySectionSize;
 }
 
-bool DatabaseAbilityItemManager::readSavedForm(const std::uint8_t* in, std::int32_t size, std::uint32_t revision) {
+bool DatabaseAbilityItemManager::readSavedForm(const std::uint8_t* in, std::int32_t size,
+                                               std::uint32_t revision) {
     if (in == nullptr || size < kAbilitySectionSize) {
-        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "DbAbiMan: %d bytes, %d expected; not read", size,
-                         kAbilitySectionSize);
+        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer,
+                         "DbAbiMan: %d bytes, %d expected; not read", size, kAbilitySectionSize);
         return false;
     }
     const std::uint8_t* p = in;

@@ -29,7 +29,9 @@ public:
 
     AbilityId() = default;
     explicit AbilityId(std::int32_t value) : value_(value) {}
-    static AbilityId fromSlot(std::int32_t slot) { return AbilityId(std::int32_t(1u << 16 | std::uint16_t(slot))); }
+    static AbilityId fromSlot(std::int32_t slot) {
+        return AbilityId(std::int32_t(1u << 16 | std::uint16_t(slot)));
+    }
     // Parses the text form; kind 1 gives its slot, anything else (an empty name too) none.
     static AbilityId fromName(const FixedName& name);
 
@@ -131,7 +133,13 @@ public:
     AbilityId addAbilityItem(AbilityId* out, const FixedName& itemName, bool boosted);
     AbilityId addTemporaryAbilityItem(AbilityId* out, const FixedName& itemName);
     AbilityId storeAbilityItem(AbilityId* out, AbilityId id);
-    AbilityId setStyleAbilityItem(AbilityId* out, std::int32_t style, std::int32_t button, const FixedName& itemName);
+    AbilityId setStyleAbilityItem(AbilityId* out, std::int32_t style, std::int32_t button,
+                                  const FixedName& itemName);
+    // Makes the style slot's item from the source's name (a placeholder stays one), then
+    // empties the source; none for a style or button outside its range or no source.
+    AbilityId equipAbilityItem(AbilityId* out, AbilityId source, std::int32_t style, std::int32_t button);
+    // Each slot is made again from the other's name; placeholder marks go with their items.
+    void swapAbilityItems(AbilityId a, AbilityId b);
     bool clearAbilityItem(AbilityId id);
     static bool isStyleSlot(AbilityId id);
     static bool isOverflowSlot(AbilityId id);

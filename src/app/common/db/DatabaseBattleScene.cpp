@@ -150,8 +150,8 @@ std::int32_t BattleSceneInfo::load(std::int32_t sceneNumber, std::int32_t repeat
         sceneNumber_ = -1;
         enemyCount_ = placementCount_ = repeatCount_ = 0;
         if (sceneNumber >= 0)
-            reportDebugError(nullptr, kSource, 211, kRoleSceneData, "バトルシーンデータ<btsc%05d>がロードされていません",
-                             sceneNumber);
+            reportDebugError(nullptr, kSource, 211, kRoleSceneData,
+                             "バトルシーンデータ<btsc%05d>がロードされていません", sceneNumber);
         return -1;
     }
     {
@@ -179,7 +179,8 @@ std::int32_t BattleSceneInfo::load(std::int32_t sceneNumber, std::int32_t repeat
     if (initial != 0) {
         if (enemyCount_ < initial) {
             placementCount_ = enemyCount_;
-            reportDebugError(nullptr, kSource, 146, kCodePlacement, "配置情報数がキャラ数より多いのでキャラ数に合わせます");
+            reportDebugError(nullptr, kSource, 146, kCodePlacement,
+                             "配置情報数がキャラ数より多いのでキャラ数に合わせます");
         } else {
             placementCount_ = initial;
         }
@@ -241,13 +242,15 @@ std::int32_t BattleSceneInfo::getTutorialNumber() const {
     if (record() == nullptr) return 0;
     const std::int32_t n = std::int32_t(R::u(record(), FI("u6TutNo")));
     if (n <= kMaxTutorialNumber) return n;
-    reportDebugError(nullptr, kSource, 654, kRoleBattlePlanner, "チュートリアル番号が最大値を超えています<%d>", n);
+    reportDebugError(nullptr, kSource, 654, kRoleBattlePlanner,
+                     "チュートリアル番号が最大値を超えています<%d>", n);
     return 0;
 }
 
 bool BattleSceneInfo::getFinishCondition(BattleFinishCondition* out, std::int32_t index) const {
     if (index != 0) {
-        reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "finish condition %d of a battle scene", index);
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner,
+                         "finish condition %d of a battle scene", index);
         return false;
     }
     if (record() == nullptr || out == nullptr) return false;
@@ -287,7 +290,8 @@ FixedName BattleSceneInfo::getBattleSpaceName() const {
 
 FixedName BattleSceneInfo::getEnemySpec(std::int32_t index) const {
     if (record() == nullptr || index < 0 || index >= kBattleSceneEnemySpecs) return FixedName{};
-    return index == 0 ? R::name(record(), kEnemySpecFields[0]) : R::listName(record(), kEnemySpecFields[index]);
+    return index == 0 ? R::name(record(), kEnemySpecFields[0])
+                      : R::listName(record(), kEnemySpecFields[index]);
 }
 
 bool BattleSceneInfo::enemyPlacement(BattlePlacement* out, std::int32_t i) const {
@@ -369,7 +373,8 @@ std::int32_t BattleSceneInfo::collect(FixedName* out, bool withParty, bool chara
         if (!getPlacement(&p, i) || p.getKind() == 0) continue;
         const std::uint8_t* specRow = findResidentRow(kSheetBattleCharaSpec, p.getSpec());
         if (specRow == nullptr) continue;
-        add(charaSpecs ? SheetReader<ds::schema::kBtChspecFields, kSheetBattleCharaSpec>::name(specRow, 0) : p.getSpec());
+        add(charaSpecs ? SheetReader<ds::schema::kBtChspecFields, kSheetBattleCharaSpec>::name(specRow, 0)
+                       : p.getSpec());
     }
     return n;
 }

@@ -48,11 +48,12 @@ public:
     std::int32_t getValue20() const;    // bits 20-21; 0 without a row
     bool isPlaced() const { return (bits_ & kPlaced) != 0; }
     bool isShifted() const { return (bits_ & kShifted) != 0; }
-    float getAngle() const;     // the shifted angle when shifted; 0 without a row
+    float getAngle() const;      // the shifted angle when shifted; 0 without a row
     Vector getPosition() const;  // the shifted position when shifted, w 1; origin without a row
 
     // Fills the answer (the scene's queries use it; a row shorter than a placement reads as none).
-    void set(const std::uint8_t* row, const FixedName& rowName, const FixedName& charaSpec, std::uint32_t bits);
+    void set(const std::uint8_t* row, const FixedName& rowName, const FixedName& charaSpec,
+             std::uint32_t bits);
     void clear() { set(nullptr, FixedName{}, FixedName{}, 0); }
 
 private:
@@ -76,7 +77,8 @@ struct BattleSceneDrop {
     bool rare;
 };
 
-class BattleSceneInfo : public DatabaseDatasheetInfoTemplate<ds::DatasheetElementBattleScene, kSheetBattleScene> {
+class BattleSceneInfo
+    : public DatabaseDatasheetInfoTemplate<ds::DatasheetElementBattleScene, kSheetBattleScene> {
 public:
     using Base = DatabaseDatasheetInfoTemplate<ds::DatasheetElementBattleScene, kSheetBattleScene>;
 

@@ -36,7 +36,8 @@ std::size_t statusDefenceField(std::int32_t status) {
 
 bool BattleStateInfo::assign(const FixedName& name) {
     if (Base::assign(name)) return true;
-    reportDebugError(nullptr, kSource, 30, kRoleBattlePlanner, "バトルステート<%.16s>がみつかりません", name.chars);
+    reportDebugError(nullptr, kSource, 30, kRoleBattlePlanner, "バトルステート<%.16s>がみつかりません",
+                     name.chars);
     return false;
 }
 
@@ -48,7 +49,8 @@ std::int32_t BattleStateFields<Source>::getAddBreakKind(std::int32_t i) const {
 
 template <class Source>
 float BattleStateFields<Source>::getBreakEffectRate(std::int32_t kind, std::int32_t effect) const {
-    if (!inRange(kind, kBreakKinds, "break kind") || !inRange(effect, kBreakEffects, "break effect")) return 1.0f;
+    if (!inRange(kind, kBreakKinds, "break kind") || !inRange(effect, kBreakEffects, "break effect"))
+        return 1.0f;
     if (fieldRow() == nullptr) return 1.0f;
     return S::f(fieldRow(), SI("fBrkAddEff0Rate0") + std::size_t(effect * kBreakKinds + kind));
 }
@@ -100,10 +102,10 @@ bool StatusEffectFields<Source>::usesSlot() const {
     return anyBit ? slot != 0 : slot == 1;
 }
 
-#define VIREO_STATUS_FLAG(function, field)                                       \
-    template <class Source>                                                      \
-    bool StatusEffectFields<Source>::function() const {                          \
-        return fieldRow() != nullptr && E::u(fieldRow(), EI(field)) != 0;        \
+#define VIREO_STATUS_FLAG(function, field)                                \
+    template <class Source>                                               \
+    bool StatusEffectFields<Source>::function() const {                   \
+        return fieldRow() != nullptr && E::u(fieldRow(), EI(field)) != 0; \
     }
 VIREO_STATUS_FLAG(keepsSlot, "u1KeepSlot")
 VIREO_STATUS_FLAG(isBad, "u1Bad")
@@ -113,9 +115,9 @@ VIREO_STATUS_FLAG(allowsMulti, "u1EnableMulti")
 VIREO_STATUS_FLAG(hasRsvFlag3, "u1RsvFlg3")
 #undef VIREO_STATUS_FLAG
 
-#define VIREO_STATUS_NUMBER(function, reader, field)                             \
-    template <class Source>                                                      \
-    std::int32_t StatusEffectFields<Source>::function() const {                  \
+#define VIREO_STATUS_NUMBER(function, reader, field)                                       \
+    template <class Source>                                                                \
+    std::int32_t StatusEffectFields<Source>::function() const {                            \
         return fieldRow() != nullptr ? std::int32_t(E::reader(fieldRow(), EI(field))) : 0; \
     }
 VIREO_STATUS_NUMBER(getGroup, i, "i16GroupNo")

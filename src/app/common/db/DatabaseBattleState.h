@@ -39,8 +39,9 @@ private:
     const std::uint8_t* fieldRow() const { return static_cast<const Source*>(this)->record(); }
 };
 
-class BattleStateInfo : public DatabaseDatasheetInfoTemplate<ds::DatasheetElementBattleState, kSheetBattleState>,
-                        public BattleStateFields<BattleStateInfo> {
+class BattleStateInfo
+    : public DatabaseDatasheetInfoTemplate<ds::DatasheetElementBattleState, kSheetBattleState>,
+      public BattleStateFields<BattleStateInfo> {
 public:
     using Base = DatabaseDatasheetInfoTemplate<ds::DatasheetElementBattleState, kSheetBattleState>;
 

@@ -36,7 +36,8 @@ bool startupOption(const char* key, bool fallback) {
 
 bool validBit(std::int32_t bit) {
     if (bit >= 0 && bit < 32) return true;
-    reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "[DatabaseConfig] flag bit %d outside 0..31", bit);
+    reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer,
+                     "[DatabaseConfig] flag bit %d outside 0..31", bit);
     return false;
 }
 
@@ -67,7 +68,8 @@ std::uint32_t DatabaseConfig::computeDefaultFlags() {
     put(11, startupOption("gui_big_font", false));
     put(16, startupOption("sns_enable", false));
     const std::int32_t runMode = gEnvironment.runMode != nullptr ? gEnvironment.runMode() : 0;
-    const std::uint32_t appFlags = gEnvironment.applicationFlags != nullptr ? gEnvironment.applicationFlags() : 0;
+    const std::uint32_t appFlags =
+        gEnvironment.applicationFlags != nullptr ? gEnvironment.applicationFlags() : 0;
     put(18, runMode == kExhibitionRunMode && (appFlags & kApplicationFlag8) != 0);
     put(19, startupOption("sns_facebook", false));
     put(20, startupOption("sns_twitter", false));
@@ -141,8 +143,8 @@ std::int32_t DatabaseConfig::writeSavedForm(std::uint8_t* out, std::int32_t capa
 
 bool DatabaseConfig::readSavedForm(const std::uint8_t* in, std::int32_t size) {
     if (in == nullptr || size < kConfigSectionSize) {
-        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "gameconfig: %d bytes, %d expected; not read",
-                         size, kConfigSectionSize);
+        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer,
+                         "gameconfig: %d bytes, %d expected; not read", size, kConfigSectionSize);
         return false;
     }
     flags_ = ds::readBe32(in);
@@ -170,7 +172,8 @@ bool hasDatabaseConfig() {
 
 bool getConfigFlag(std::int32_t bit) {
     if (gConfig != nullptr) return gConfig->testFlag(bit);
-    reportDebugError(nullptr, kSource, __LINE__, 0, "[db] configuration flag %d asked without the configuration", bit);
+    reportDebugError(nullptr, kSource, __LINE__, 0,
+                     "[db] configuration flag %d asked without the configuration", bit);
     return false;
 }
 

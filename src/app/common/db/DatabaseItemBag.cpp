@@ -19,8 +19,8 @@ struct BagShape {
     bool stackable;
 };
 constexpr BagShape kShapes[kItemBagCategories] = {
-    {"ItemBag", 6, 6, 4, false},      {"ItemBagWp", 150, 0, 4, false},  {"ItemBagAcc", 200, 0, 0, false},
-    {"ItemBagMat", 150, 0, 0, true},  {"ItemBagKey", 300, 0, 0, true},  {"ItemBagAbi", 400, 0, 16, false},
+    {"ItemBag", 6, 6, 4, false},       {"ItemBagWp", 150, 0, 4, false}, {"ItemBagAcc", 200, 0, 0, false},
+    {"ItemBagMat", 150, 0, 0, true},   {"ItemBagKey", 300, 0, 0, true}, {"ItemBagAbi", 400, 0, 16, false},
     {"ItemBagDeco", 400, 0, 0, false}, {"ItemBagEtc", 100, 0, 0, true}, {"ItemBagCos", 100, 0, 0, false},
     {"ItemBagShi", 150, 0, 4, false},
 };
@@ -132,13 +132,13 @@ void ItemBag::setEntry(std::int32_t index, const FixedName& name, std::int32_t c
 
 void ItemBag::swapItems(std::int32_t i, std::int32_t j) {
     if (!inBag(i)) {
-        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "%s():  item index0 [%d] is over the bag size.",
-                         "vireo::db::ItemBag::swapItems", i);
+        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer,
+                         "%s():  item index0 [%d] is over the bag size.", "vireo::db::ItemBag::swapItems", i);
         return;
     }
     if (!inBag(j)) {
-        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "%s():  item index1 [%d] is over the bag size.",
-                         "vireo::db::ItemBag::swapItems", j);
+        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer,
+                         "%s():  item index1 [%d] is over the bag size.", "vireo::db::ItemBag::swapItems", j);
         return;
     }
     std::swap(entries_[i], entries_[j]);
@@ -221,8 +221,8 @@ std::int32_t ItemBag::writeSavedForm(std::uint8_t* out, std::int32_t capacity) c
         if (i >= size_ && !isEmpty(entries_[i])) left = true;
     }
     if (left)
-        reportDebugError(nullptr, kSource, __LINE__, kRolePlannerOrProgrammer, "アイテムが溢れたままセーブしました<%s>",
-                         name_.c_str());
+        reportDebugError(nullptr, kSource, __LINE__, kRolePlannerOrProgrammer,
+                         "アイテムが溢れたままセーブしました<%s>", name_.c_str());
     return savedFormSize();
 }
 
@@ -234,8 +234,9 @@ bool ItemBag::readSavedForm(const std::uint8_t* in, std::int32_t size) {
     }
     const std::uint32_t stored = ds::readBe32(in);
     if (stored > std::uint32_t(savedSize_)) {
-        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "%s: stored size %u above %d; read as %d",
-                         name_.c_str(), stored, savedSize_, savedSize_);
+        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer,
+                         "%s: stored size %u above %d; read as %d", name_.c_str(), stored, savedSize_,
+                         savedSize_);
         size_ = savedSize_;
     } else {
         size_ = std::int32_t(stored);
@@ -307,14 +308,16 @@ ItemBagEntry ItemBagSet::getEntry(std::int32_t category, std::int32_t index) {
     return b != nullptr ? b->getEntry(index) : ItemBagEntry{};
 }
 
-void ItemBagSet::setEntry(std::int32_t category, std::int32_t index, const FixedName& name, std::int32_t count) {
+void ItemBagSet::setEntry(std::int32_t category, std::int32_t index, const FixedName& name,
+                          std::int32_t count) {
     if (ItemBag* b = bag(category)) b->setEntry(index, name, count);
 }
 
 std::int32_t ItemBagSet::setEntryIfEmpty(std::int32_t category, std::int32_t index, const FixedName& name,
                                          std::int32_t count) {
     ItemBag* b = bag(category);
-    if (b == nullptr || index < 0 || index >= b->getSizeWithOver() || !b->getEntry(index).name.isEmpty()) return 0;
+    if (b == nullptr || index < 0 || index >= b->getSizeWithOver() || !b->getEntry(index).name.isEmpty())
+        return 0;
     b->setEntry(index, name, count);
     return 1;
 }
@@ -348,8 +351,8 @@ void ItemBagSet::setSize(std::int32_t category, std::int32_t n) {
 
 std::int32_t ItemBagSet::getSize(std::int32_t category) {
     if (category >= 0 && category < kItemBagCategories) return bags_[category]->getSize();
-    reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "ItemBagSet::getSize()の不正なアイテムカテゴリ=%d",
-                     category);
+    reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer,
+                     "ItemBagSet::getSize()の不正なアイテムカテゴリ=%d", category);
     return 0;
 }
 

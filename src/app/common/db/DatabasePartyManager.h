@@ -11,7 +11,7 @@ namespace vireo::db {
 
 class DatabasePartyManager {
 public:
-    static void createInstance();      // once; later calls do nothing
+    static void createInstance();             // once; later calls do nothing
     static DatabasePartyManager* instance();  // null before createInstance
     static void destroyInstance();
 

@@ -25,10 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t sum = 0;
     if (data[0] > kItemBagCategories) {
         DatabaseAbilityItemManager* abilities = DatabaseAbilityItemManager::instance();
-        abilities->readSavedForm(bytes.data(), std::int32_t(bytes.size()), data[0] == kItemBagCategories + 1 ? 0 : 1);
+        abilities->readSavedForm(bytes.data(), std::int32_t(bytes.size()),
+                                 data[0] == kItemBagCategories + 1 ? 0 : 1);
         for (std::int32_t s = 0; s < kAbilitySlotCount; s += 7) {
             AbilityItem* item = abilities->getItem(AbilityId::fromSlot(s));
-            sum += std::uint32_t(item->getPower() + item->getLevel() + item->getQvtCost() + item->getSellPrice());
+            sum += std::uint32_t(item->getPower() + item->getLevel() + item->getQvtCost() +
+                                 item->getSellPrice());
             sum += item->levelUp();
             sum += item->compose(*abilities->getItem(AbilityId::fromSlot((s * 3) % kAbilitySlotCount)));
         }

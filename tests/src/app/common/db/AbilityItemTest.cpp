@@ -19,40 +19,29 @@ protected:
     void SetUp() override {
         DbSheetTest::SetUp();
         Gf::randomSeed(1234);
-        addSheet("r_bt_abi_grow", {{"fire",
-                                    {{"uSellPrice", "100"},
-                                     {"uRankupPrice", "30"},
-                                     {"uComposePrice", "20"},
-                                     {"sRankupItem2", "ore"},
-                                     {"sRankupItem3", "ore"},
-                                     {"sRankupItem4", "gem"},
-                                     {"u7RankupItemCount2", "3"},
-                                     {"i8RankupQvtDec2", "2"},
-                                     {"iPowMin1", "10"},
-                                     {"iPowUnit1", "5"},
-                                     {"u8PowMaxCount1", "4"},
-                                     {"u7PowRate1", "100"},
-                                     {"u8PowLimitCount1", "2"},
-                                     {"iPowMin2", "20"},
-                                     {"iPowUnit2", "7"},
-                                     {"u8PowMaxCount2", "3"},
-                                     {"u7PowRate2", "0"},
-                                     {"u8PowLimitCount2", "3"},
-                                     {"u2Category", "1"},
-                                     {"sPasvAbility16", "pasv_up"},
-                                     {"u5PasvCond16", "11"},
-                                     {"u7PasvRate16", "100"}}},
+        addSheet("r_bt_abi_grow", {{"fire", {{"uSellPrice", "100"},       {"uRankupPrice", "30"},
+                                             {"uComposePrice", "20"},     {"sRankupItem2", "ore"},
+                                             {"sRankupItem3", "ore"},     {"sRankupItem4", "gem"},
+                                             {"u7RankupItemCount2", "3"}, {"i8RankupQvtDec2", "2"},
+                                             {"iPowMin1", "10"},          {"iPowUnit1", "5"},
+                                             {"u8PowMaxCount1", "4"},     {"u7PowRate1", "100"},
+                                             {"u8PowLimitCount1", "2"},   {"iPowMin2", "20"},
+                                             {"iPowUnit2", "7"},          {"u8PowMaxCount2", "3"},
+                                             {"u7PowRate2", "0"},         {"u8PowLimitCount2", "3"},
+                                             {"u2Category", "1"},         {"sPasvAbility16", "pasv_up"},
+                                             {"u5PasvCond16", "11"},      {"u7PasvRate16", "100"}}},
                                    {"mgddd_dd", {{"u2Category", "2"}}}});
-        addSheet("r_item_abi", {{"abi_fire1", {{"sAbilityId", "fire"}, {"u4Lv", "1"}}},
-                                {"abi_fire2", {{"sAbilityId", "fire"}, {"u4Lv", "2"}}},
-                                {"abi_fix",
-                                 {{"sAbilityId", "fire"},
-                                  {"u4Lv", "1"},
-                                  {"u1Fixed", "1"},
-                                  {"iPower", "77"},
-                                  {"sPasvAbility", "pasv_a"},
-                                  {"i8QvtDec", "3"}}},
-                                {"abi_zz99", {{"sAbilityId", "mgddd_dd"}, {"iPower", "55"}, {"i8QvtDec", "2"}}}});
+        addSheet("r_item_abi",
+                 {{"abi_fire1", {{"sAbilityId", "fire"}, {"u4Lv", "1"}}},
+                  {"abi_fire2", {{"sAbilityId", "fire"}, {"u4Lv", "2"}}},
+                  {"abi_fix",
+                   {{"sAbilityId", "fire"},
+                    {"u4Lv", "1"},
+                    {"u1Fixed", "1"},
+                    {"iPower", "77"},
+                    {"sPasvAbility", "pasv_a"},
+                    {"i8QvtDec", "3"}}},
+                  {"abi_zz99", {{"sAbilityId", "mgddd_dd"}, {"iPower", "55"}, {"i8QvtDec", "2"}}}});
         addSheet("r_bt_ability", {{"fire", {{"i17QvtCount", "10"}}}, {"mgddd_dd", {}}});
         DatabaseAbilityItemManager::createInstance();
         manager_ = DatabaseAbilityItemManager::instance();
@@ -203,7 +192,8 @@ TEST_F(AbilityItemTest, StockSlotsAndTheSavedSection) {
     EXPECT_EQ(count(reports(), "not read"), 1u);
 
     // A full stock and overflow refuse, and storing needs a free stock slot.
-    for (int s = 0; s < kAbilityStockEnd; ++s) manager_->getItem(AbilityId::fromSlot(s))->setFromName(name("abi_fix"), false);
+    for (int s = 0; s < kAbilityStockEnd; ++s)
+        manager_->getItem(AbilityId::fromSlot(s))->setFromName(name("abi_fix"), false);
     for (int s = kAbilityTemporaryEnd; s < kAbilitySlotCount; ++s)
         manager_->getItem(AbilityId::fromSlot(s))->setFromName(name("abi_fix"), false);
     EXPECT_TRUE(manager_->addAbilityItem(&id, name("abi_fire1"), false).isNone());
@@ -213,6 +203,25 @@ TEST_F(AbilityItemTest, StockSlotsAndTheSavedSection) {
     EXPECT_EQ(manager_->storeAbilityItem(&id, AbilityId::fromSlot(464)).slot(), 7);
     EXPECT_TRUE(manager_->getItem(AbilityId::fromSlot(464))->isEmpty());
     EXPECT_FALSE(manager_->clearAbilityItem(AbilityId()));
+}
+
+TEST_F(AbilityItemTest, EquipAndSwapMakeItemsAgainFromTheirNames) {
+    AbilityId fixed, placeholder, equipped;
+    manager_->addAbilityItem(&fixed, name("abi_fix"), false);
+    manager_->addAbilityItem(&placeholder, name("abi_zz99"), false);
+    manager_->equipAbilityItem(&equipped, placeholder, 2, 1);
+    EXPECT_EQ(equipped.slot(), 409);
+    EXPECT_TRUE(manager_->getItem(equipped)->isPlaceholder());
+    EXPECT_TRUE(manager_->getItem(placeholder)->isEmpty());
+    EXPECT_TRUE(manager_->equipAbilityItem(&equipped, fixed, 16, 0).isNone());
+    EXPECT_FALSE(manager_->getItem(fixed)->isEmpty());  // refused: the source stays
+
+    manager_->swapAbilityItems(fixed, AbilityId::fromSlot(409));
+    EXPECT_TRUE(manager_->getItem(fixed)->isPlaceholder());
+    EXPECT_EQ(manager_->getItem(AbilityId::fromSlot(409))->getPower(), 77);
+    manager_->swapAbilityItems(fixed, AbilityId::fromSlot(5));  // with an empty slot
+    EXPECT_TRUE(manager_->getItem(fixed)->isEmpty());
+    EXPECT_TRUE(manager_->getItem(AbilityId::fromSlot(5))->isPlaceholder());
 }
 
 TEST_F(AbilityItemTest, ThePartyManagerAddsAbilityItemsToTheirBag) {

@@ -36,19 +36,20 @@ class BattleSceneTest : public DbSheetTest {
 protected:
     // A placement sheet under name: one row per placement, the angle 10 x the x (shifted too).
     void addPlacements(const char* name, const std::vector<Placement>& rows) {
-        std::string text = std::string("sheet ") + name + "\nversion " + std::to_string(kBattlePlacementVersion) + "\n";
+        std::string text =
+            std::string("sheet ") + name + "\nversion " + std::to_string(kBattlePlacementVersion) + "\n";
         for (const char* f : ds::schema::kBtPlacementFields) text += std::string("field ") + f + "\n";
         for (const Placement& p : rows) {
-            text += std::string("row ") + p.name + " " + std::to_string(p.kind) + " " + std::to_string(p.x) + " 2 3 " +
-                    std::to_string(p.x * 10) + " " + std::to_string(p.shiftX) + " 5 6 " + std::to_string(p.shiftX * 10) +
-                    "\n";
+            text += std::string("row ") + p.name + " " + std::to_string(p.kind) + " " + std::to_string(p.x) +
+                    " 2 3 " + std::to_string(p.x * 10) + " " + std::to_string(p.shiftX) + " 5 6 " +
+                    std::to_string(p.shiftX * 10) + "\n";
         }
         addSheetText(text, name, battlePlacementSchema());
     }
     static std::vector<Placement> enemies(int n) {
-        static const char* const kNames[] = {"e00", "e01", "e02", "e03", "e04", "e05", "e06", "e07", "e08", "e09", "e10",
-                                             "e11", "e12", "e13", "e14", "e15", "e16", "e17", "e18", "e19", "e20",
-                                             "e21", "e22", "e23", "e24"};
+        static const char* const kNames[] = {"e00", "e01", "e02", "e03", "e04", "e05", "e06", "e07", "e08",
+                                             "e09", "e10", "e11", "e12", "e13", "e14", "e15", "e16", "e17",
+                                             "e18", "e19", "e20", "e21", "e22", "e23", "e24"};
         std::vector<Placement> rows;
         for (int i = 0; i < n; ++i) rows.push_back({kNames[i], 1, float(i), float(100 + i)});
         return rows;
@@ -56,8 +57,9 @@ protected:
     // A scene row with the first specCount enemy specs "s1".."s10".
     static Row scene(const char* name, int specCount, std::map<std::string, std::string> extra = {}) {
         static const char* const kSpecFields[] = {
-            "sEntryBtChSpec1",  "s10EntryBtChSpec2", "s10EntryBtChSpec3", "s10EntryBtChSpec4", "s8EntryBtChSpec5",
-            "s8EntryBtChSpec6", "s8EntryBtChSpec7",  "s8EntryBtChSpec8",  "s8EntryBtChSpec9",  "s8EntryBtChSpec10"};
+            "sEntryBtChSpec1",  "s10EntryBtChSpec2", "s10EntryBtChSpec3", "s10EntryBtChSpec4",
+            "s8EntryBtChSpec5", "s8EntryBtChSpec6",  "s8EntryBtChSpec7",  "s8EntryBtChSpec8",
+            "s8EntryBtChSpec9", "s8EntryBtChSpec10"};
         Row row{name, std::move(extra)};
         for (int i = 0; i < specCount; ++i) row.values[kSpecFields[i]] = "s" + std::to_string(i + 1);
         return row;
@@ -68,9 +70,13 @@ TEST_F(BattleSceneTest, SheetLayoutsKeepThePlacesOtherReadersUse) {
     using Scene = SheetReader<ds::schema::kBtSceneFields, kSheetBattleScene>;
     using Status = SheetReader<ds::schema::kStatusEffectFields, kSheetStatusEffect>;
     using State = SheetReader<ds::schema::kBtStateFields, kSheetBattleState>;
-    auto at = [](const ds::FieldLayout& f) { return std::to_string(f.word * 32 + f.bit) + "/" + std::to_string(f.width); };
+    auto at = [](const ds::FieldLayout& f) {
+        return std::to_string(f.word * 32 + f.bit) + "/" + std::to_string(f.width);
+    };
     auto scene = [&](const char* n) { return at(Scene::layouts()[position(ds::schema::kBtSceneFields, n)]); };
-    auto status = [&](const char* n) { return at(Status::layouts()[position(ds::schema::kStatusEffectFields, n)]); };
+    auto status = [&](const char* n) {
+        return at(Status::layouts()[position(ds::schema::kStatusEffectFields, n)]);
+    };
     // The battle music lists are bytes 66 and 67, list columns 13 and 14; the death-zone flag is bit 27.
     EXPECT_EQ(scene("s8BtlBgm0"), std::to_string(66 * 8) + "/8");
     EXPECT_EQ(scene("s8BtlBgm1"), std::to_string(67 * 8) + "/8");
@@ -137,7 +143,7 @@ TEST_F(BattleSceneTest, ShiftFollowsAnEvenCountBelowTen) {
         int specs, repeats, rows;
         const char* noShift;
         bool shifted;
-    } cases[] = {{4, 0, 4, "0", true}, {4, 0, 4, "1", false}, {10, 0, 10, "0", false},
+    } cases[] = {{4, 0, 4, "0", true},  {4, 0, 4, "1", false}, {10, 0, 10, "0", false},
                  {3, 0, 3, "0", false}, {3, 1, 4, "0", true},  {8, 2, 10, "0", false}};
     for (const Case& c : cases) {
         addSheet("r_bt_scene", {scene("btsc00007", c.specs, {{"u1EvenNoShift", c.noShift}})});
@@ -151,13 +157,15 @@ TEST_F(BattleSceneTest, ShiftFollowsAnEvenCountBelowTen) {
 
 TEST_F(BattleSceneTest, PlacementsGivePartySlotsThenEnemiesWithTheirPositions) {
     addSheet("r_bt_scene", {scene("btsc00005", 2, {{"s8PartyEntryId", "party_pos"}})});
-    // Party rows: kind 0, slot in bits 8-11 (0xF is slot -1); an enemy row in the party sheet is not a party row.
+    // Party rows: kind 0, slot in bits 8-11 (0xF is slot -1); an enemy row in the party sheet is not a party
+    // row.
     addPlacements("party_pos", {{"p_minus", 0xF00u, 9, 9},
                                 {"p1", 0x100u, 1, 11},
                                 {"p0", 0x000u, 0, 10},
                                 {"p0_again", 0x000u, 7, 7},
                                 {"enemy_here", 0x001u, 8, 8}});
-    addPlacements("btsc00005", {{"e_a", 0x12AB01u, 1, 101}, {"party_here", 0, 5, 5}, {"e_b", 0x1002u, 2, 102}});
+    addPlacements("btsc00005",
+                  {{"e_a", 0x12AB01u, 1, 101}, {"party_here", 0, 5, 5}, {"e_b", 0x1002u, 2, 102}});
     BattleSceneInfo info;
     ASSERT_EQ(info.load(5, 0), 0);
     EXPECT_EQ(info.getPartyCount(), 4);
@@ -298,7 +306,8 @@ TEST_F(BattleSceneTest, BookNamesAndCollectedSpecs) {
     EXPECT_EQ(info.getPlacementBookName(1), name("en_mon_0002"));
     EXPECT_EQ(info.getPlacementBookName(3), name("e_plain"));
     FixedName out[kBattleSceneCollectCapacity];
-    ASSERT_EQ(info.collectBattleSpecs(out, true), 3);  // no party members in this build; no row for unknown_spec
+    ASSERT_EQ(info.collectBattleSpecs(out, true),
+              3);  // no party members in this build; no row for unknown_spec
     EXPECT_EQ(out[0], name("m700t"));
     EXPECT_EQ(out[1], name("m750"));
     EXPECT_EQ(out[2], name("e_plain"));
@@ -387,9 +396,10 @@ TEST_F(BattleStateTest, BreaksRatesAndDefences) {
     struct StatusCase {
         int status;
         float value;
-    } statuses[] = {{21, 0.5f}, {35, 2.0f}, {36, 1.0f}, {20, 1.0f}, {100, 1.0f}, {101, 0.1f},
+    } statuses[] = {{21, 0.5f},  {35, 2.0f},   {36, 1.0f},  {20, 1.0f},  {100, 1.0f}, {101, 0.1f},
                     {102, 1.0f}, {103, 0.01f}, {104, 1.0f}, {105, 3.0f}, {106, 1.0f}, {-1, 1.0f}};
-    for (const StatusCase& c : statuses) EXPECT_FLOAT_EQ(state.getStatusDefence(c.status), c.value) << c.status;
+    for (const StatusCase& c : statuses)
+        EXPECT_FLOAT_EQ(state.getStatusDefence(c.status), c.value) << c.status;
     EXPECT_EQ(reports(), "");
 
     // Indexes outside their tables answer the neutral value with a report.
@@ -424,8 +434,8 @@ TEST_F(BattleStateTest, StatusEffectsBySystemNumberAndTheirSlots) {
     struct Case {
         int n;
         const char* row;
-    } cases[] = {{0, "sys0"}, {38, "sys38"}, {39, "sys60"}, {48, "sys69"}, {49, "sys49"}, {50, "sys73"},
-                 {51, "sys72"}, {52, "sys70"}, {53, "sys71"}, {54, "sys54"}};
+    } cases[] = {{0, "sys0"},   {38, "sys38"}, {39, "sys60"}, {48, "sys69"}, {49, "sys49"},
+                 {50, "sys73"}, {51, "sys72"}, {52, "sys70"}, {53, "sys71"}, {54, "sys54"}};
     StatusEffectInfo info;
     for (const Case& c : cases) {
         EXPECT_TRUE(info.assignSystem(c.n)) << c.n;

@@ -84,7 +84,8 @@ TEST_F(ConfigTest, DefaultSwitchesFollowTheStartupOptionsAndTheApplication) {
     environment.applicationFlags = [] { return gAppFlags; };
     environment.layoutSwitch = [] { return gLayout; };
     setConfigEnvironment(environment);
-    for (auto [mode, flags, bit18] : {std::tuple{5, 0x8u, true}, std::tuple{5, 0x7u, false}, std::tuple{4, 0xFFu, false}}) {
+    for (auto [mode, flags, bit18] :
+         {std::tuple{5, 0x8u, true}, std::tuple{5, 0x7u, false}, std::tuple{4, 0xFFu, false}}) {
         gRunMode = mode;
         gAppFlags = flags;
         EXPECT_EQ((DatabaseConfig::computeDefaultFlags() >> 18 & 1u) != 0, bit18) << mode << " " << flags;
@@ -152,14 +153,15 @@ TEST_F(ConfigTest, SectionRoundTripsAndRegistersOncePerCreator) {
     config->setValue(1024, -3);
     config->setValue(1025, 70000);
     config->setValue(1026, 0);
-    for (std::int32_t i = 0; i < kConfigReservedWords; ++i) config->setReservedWord(i, 0x01010101u * std::uint32_t(i));
+    for (std::int32_t i = 0; i < kConfigReservedWords; ++i)
+        config->setReservedWord(i, 0x01010101u * std::uint32_t(i));
 
     std::vector<std::uint8_t> bytes(kConfigSectionSize);
     ASSERT_EQ(config->writeSavedForm(bytes.data(), kConfigSectionSize), kConfigSectionSize);
     EXPECT_EQ(config->writeSavedForm(bytes.data(), kConfigSectionSize - 1), -1);
     EXPECT_EQ(bytes[0], 0x80);  // flags big-endian: bit 31 set, bit 0 clear
     EXPECT_EQ(bytes[3], 0xBC);
-    EXPECT_EQ(bytes[4], 0xFF);  // -3
+    EXPECT_EQ(bytes[4], 0xFF);   // -3
     EXPECT_EQ(bytes[11], 0x70);  // 70000 = 0x11170
     EXPECT_EQ(bytes[16 + 4 * 31], 31);
 

@@ -22,7 +22,7 @@ protected:
 TEST_F(ItemBagTest, PushesByBagKind) {
     ItemBag* bag = set_.bag(0);  // "ItemBag": 6, extension 6, overflow 4, one entry per unit
     for (int i = 0; i < 6; ++i) ASSERT_EQ(set_.push(0, name("potion"), 1), 1);
-    ASSERT_EQ(set_.push(0, name("ether"), 6), 2);  // 16 entries, 10 were free
+    ASSERT_EQ(set_.push(0, name("ether"), 6), 2);   // 16 entries, 10 were free
     EXPECT_EQ(set_.push(0, name("elixir"), 5), 0);  // 4 free: refused whole
     EXPECT_EQ(set_.count(0, name("elixir")), 0);
     EXPECT_EQ(set_.push(0, name("elixir"), 4), 2);
@@ -94,7 +94,8 @@ TEST_F(ItemBagTest, CompactSortSizesAndPermanentItems) {
     ItemBag* acc = set_.bag(2);
     const char* const names[] = {"d", "b", "e", "a", "c", "b"};
     for (int i = 0; i < 6; ++i) acc->setEntry(i * 3, name(names[i]), i + 1);
-    acc->sort([](const ItemBagEntry& a, const ItemBagEntry& b) { return FixedName::compare(a.name, b.name); });
+    acc->sort(
+        [](const ItemBagEntry& a, const ItemBagEntry& b) { return FixedName::compare(a.name, b.name); });
     const char* const sorted[] = {"a", "b", "b", "c", "d", "e"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(acc->getEntry(i).name, name(sorted[i])) << i;
     EXPECT_TRUE(acc->getEntry(6).name.isEmpty());
@@ -117,9 +118,10 @@ TEST_F(ItemBagTest, CompactSortSizesAndPermanentItems) {
         void visit(ItemBag* bag) override { text += std::string(bag->getBagName().c_str()) + " "; }
     } visitor;
     set_.visitBags(&visitor);
-    EXPECT_EQ(visitor.text,
-              "ItemBag ItemBagWp ItemBagAcc ItemBagMat ItemBagKey ItemBagAbi ItemBagDeco ItemBagEtc ItemBagCos "
-              "ItemBagShi ");
+    EXPECT_EQ(
+        visitor.text,
+        "ItemBag ItemBagWp ItemBagAcc ItemBagMat ItemBagKey ItemBagAbi ItemBagDeco ItemBagEtc ItemBagCos "
+        "ItemBagShi ");
 }
 
 TEST_F(ItemBagTest, BackupAndRestore) {
@@ -181,7 +183,7 @@ TEST_F(ItemBagTest, SectionsSaveTheBagAndItsExtensionOnly) {
     // units reads empty; a short section is refused and changes nothing.
     bytes[0] = 0;
     bytes[2] = 0x01;
-    bytes[3] = 0xF4;  // 500
+    bytes[3] = 0xF4;    // 500
     bytes[4 + 17] = 0;  // potion's count
     captureReports();
     ASSERT_TRUE(bag->readSavedForm(bytes.data(), std::int32_t(bytes.size())));

@@ -16,7 +16,8 @@ TEST(ItemSectionFuzzSmoke, WrittenSectionsPrefixesAndCorruptions) {
         if (selector < kItemBagCategories) {
             ItemBagSet set;
             ItemBag* bag = set.bag(selector);
-            for (int i = 0; i < 5; ++i) bag->setEntry(i * 2, FixedName::fromText(i % 2 ? "potion" : "wea_s0010"), i + 1);
+            for (int i = 0; i < 5; ++i)
+                bag->setEntry(i * 2, FixedName::fromText(i % 2 ? "potion" : "wea_s0010"), i + 1);
             bag->setEntry(bag->getSavedSize() - 1, FixedName::fromText("last"), 99);
             std::vector<std::uint8_t> section(std::size_t(bag->savedFormSize()));
             bag->writeSavedForm(section.data(), std::int32_t(section.size()));
