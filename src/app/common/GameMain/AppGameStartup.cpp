@@ -16,6 +16,8 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseSave.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileIdServices.h>
@@ -142,6 +144,14 @@ void AppGame::OnInitialize() {
         return game != nullptr ? game->GetOptionFlags() : 0u;
     };
     db::setMenuEnvironment(menuEnvironment);
+    // The configuration reads the application's flags when it is built; the database's
+    // sections join the application's save data.
+    db::ConfigEnvironment configEnvironment;
+    configEnvironment.applicationFlags = menuEnvironment.applicationFlags;
+    db::setConfigEnvironment(configEnvironment);
+    db::setSectionRegisterer([](Gf::SaveDataSerializer* serializer) {
+        if (AppGame* game = getAppGame()) game->RegisterSerializer(serializer);
+    });
 
     // The file memory region: a first third for raw reads, two thirds for decoded output.
     auto* region = static_cast<unsigned char*>(Mem::GetFileBuffer());

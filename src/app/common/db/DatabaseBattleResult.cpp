@@ -10,9 +10,11 @@
 
 #include "DatabaseDatasheetInfo.h"
 #include "DatabaseDatasheetInfoTemplate.h"
+#include "DatabaseMenu.h"
 
 namespace vireo::db {
 namespace {
+constexpr std::int32_t kScoreUnlockBit = 2;
 
 constexpr const char* kSource = "src/app/common/db/DatabaseBattleResult";
 constexpr std::uint32_t kRoleBattlePlanner = 19;
@@ -261,7 +263,7 @@ void DatabaseBattleResultManager::setScore(std::int32_t key, std::int32_t value,
     std::move_backward(at, begin + count, begin + count + 1);
     *at = BattleScore{key, mark, std::uint8_t(difficulty), value, value2};
     ++count;
-    // Menu unlock bit 2 follows once the menu data exists.
+    if (DatabaseMenu::instance() != nullptr) setMenuUnlockBit(kScoreUnlockBit, true);
 }
 
 void DatabaseBattleResultManager::resetScores() {

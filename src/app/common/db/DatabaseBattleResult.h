@@ -104,6 +104,7 @@ public:
 
     // Null for an unknown key or a difficulty above 2 (reported).
     BattleScore* findScore(std::int32_t key, std::int32_t difficulty);
+    // A new key also sets menu unlock bit 2 with its new-unlock mark while the menu record exists.
     void setScore(std::int32_t key, std::int32_t value, std::int32_t value2, std::uint8_t mark,
                   std::int32_t difficulty);
     // A fresh record (999999, 0, 15) for every "r_bt_score_rslt" row in each difficulty.

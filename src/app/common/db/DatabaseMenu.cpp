@@ -479,6 +479,13 @@ void setUnlockBitA(std::int32_t bit, bool on) {
     if (m != nullptr && inRange(bit, 256, "unlock bit")) putBit(m->unlockBitsA, bit, on);
 }
 
+void setMenuUnlockBit(std::int32_t bit, bool on) {
+    MenuData* m = menu();
+    if (m == nullptr || !inRange(bit, 256, "unlock bit")) return;
+    putBit(m->unlockBitsA, bit, on);
+    if (on) m->menuFlags |= 1u << 8;
+}
+
 bool isUnlockBitB(std::int32_t bit) {
     MenuData* m = menu();
     return m != nullptr && inRange(bit, 256, "unlock bit") && testBit(m->unlockBitsB, bit);

@@ -200,6 +200,9 @@ void clearMenuFlagTable2();
 bool isUnlockBitA(std::int32_t bit);  // 0..255
 void setUnlockBitA(std::int32_t bit, bool on);
 bool isUnlockBitB(std::int32_t bit);
+// Sets or clears unlock bit A; setting also raises the new-unlock mark (menuFlags bit 8).
+// The menus that would hold the mark back while they are busy do not exist in this build.
+void setMenuUnlockBit(std::int32_t bit, bool on);
 void setUnlockBitB(std::int32_t bit, bool on);
 bool isFeatureSet(std::int32_t index);  // 0..63
 void setFeature(std::int32_t index, bool on);

@@ -8,6 +8,9 @@ std::int32_t findPartyMember(const FixedName&) {
 std::int32_t getFieldMembers(std::int32_t*, std::int32_t) {
     return 0;
 }
+std::int32_t getBattleMemberCharas(std::int32_t*, std::int32_t) {
+    return 0;
+}
 FixedName getMemberName(std::int32_t) {
     return FixedName{};
 }

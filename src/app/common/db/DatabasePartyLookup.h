@@ -10,10 +10,14 @@
 namespace vireo::db {
 
 constexpr std::int32_t kNoMember = -1;
+constexpr std::int32_t kBattleMemberCount = 3;
 
 std::int32_t findPartyMember(const FixedName& charaName);
 // Member ids of the current field members into out (up to capacity); their number.
 std::int32_t getFieldMembers(std::int32_t* out, std::int32_t capacity);
+// Character handle ids of the current battle members into out (up to capacity, at most 3);
+// their number.
+std::int32_t getBattleMemberCharas(std::int32_t* out, std::int32_t capacity);
 FixedName getMemberName(std::int32_t member);
 FixedName getMemberSpecName(std::int32_t member);
 // The equipment name of a member's slot (0 weapon, 1 shield of the current style, others empty).

@@ -17,6 +17,7 @@ std::atomic<std::int32_t> gFileWork{0};
 ::Varn::Kiva::Engine::SaidOnce gPlayTimeNoted;
 std::mutex gNameLock;
 FixedName gRecordName{};
+std::atomic<SectionRegisterer> gRegisterer{nullptr};
 
 void noteAbsent(::Varn::Kiva::Engine::SaidOnce& said, const char* what) {
     if (said.First())
@@ -24,6 +25,12 @@ void noteAbsent(::Varn::Kiva::Engine::SaidOnce& said, const char* what) {
 }
 
 }  // namespace
+
+void setSectionRegisterer(SectionRegisterer registerer) { gRegisterer.store(registerer); }
+
+void registerSaveSection(Gf::SaveDataSerializer* serializer) {
+    if (SectionRegisterer r = gRegisterer.load()) r(serializer);
+}
 
 std::int32_t getCurrentSaveSlot() { return gCurrentSlot.load(); }
 void setCurrentSaveSlot(std::int32_t slot) { gCurrentSlot.store(slot); }

@@ -8,7 +8,18 @@
 
 #include <Kiva/Engine/Common/FixedName.h>
 
+namespace Gf {
+class SaveDataSerializer;
+}
+
 namespace vireo::db {
+
+// How the database's saved sections reach the application's save data: the application
+// hands in its registration at start-up (a second registration of one section keeps one
+// entry); until then registering does nothing.
+using SectionRegisterer = void (*)(Gf::SaveDataSerializer* serializer);
+void setSectionRegisterer(SectionRegisterer registerer);
+void registerSaveSection(Gf::SaveDataSerializer* serializer);
 
 // -1 when no slot is current.
 std::int32_t getCurrentSaveSlot();

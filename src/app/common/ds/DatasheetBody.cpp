@@ -253,6 +253,10 @@ std::int32_t DatasheetBody::map(const char* name, std::uint8_t* package, std::ui
     for (std::uint32_t i = 0; i < count; ++i) {
         if (!XkqPackage::entryAt(package, size, i, &names[i], &offsets[i], &sizes[i])) return refuse("damaged entry");
         if (names[i].chars[0] == '!') ++special;
+        // Mapping rewrites data blocks in place: a block over the entry table would rewrite the
+        // offsets and sizes checked here.
+        if (sizes[i] != 0 && offsets[i] < kXkqHeaderSize + count * kXkqEntrySize)
+            return refuse("data inside the entry table");
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         if ((names[i].chars[0] == '!') != (i < special)) return refuse("rows sorted among the sheet entries");

@@ -159,7 +159,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW_D("r_damagesrc", 0x5733A605u, 280, schema::kDamageSourceFields),  // 6
     VIREO_ROW("r_charafamily", 0xB208F135u, 96, 79),  // 7
     VIREO_ROW_D("r_item", 0x2321A8BDu, 52, schema::kItemFields),  // 8
-    VIREO_ROW("r_status_eff", 0x7F31A5B4u, 32, 29),  // 9
+    VIREO_ROW_D("r_status_eff", 0x7F31A5B4u, 32, schema::kStatusEffectFields),  // 9
     VIREO_ROW("r_ai", 0xAB01F32Cu, 36, 18),  // 10
     VIREO_ROW("r_succession", 0x9E3ECA79u, 12, 23),  // 11
     VIREO_ROW("r_mapset", 0x75DE5B6Eu, 120, 52),  // 12
@@ -168,7 +168,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_charamdllst", 0x476830F7u, 96, 0),  // 15
     VIREO_ROW("r_soundfdic%s", 0x69E72D23u, 4, 0),  // 16
     VIREO_ROW_D("r_bt_wander", 0xB93E3EDCu, 20, kBtWander),  // 17
-    VIREO_ROW("r_bt_scene", 0x2E7CD1BBu, 68, 47),  // 18
+    VIREO_ROW_D("r_bt_scene", 0x2E7CD1BBu, 68, schema::kBtSceneFields),  // 18
     VIREO_ROW("r_attreff", 0x3B874CE4u, 272, 68),  // 19
     VIREO_ROW_D("r_btcamartsct", 0x5E6C717Fu, 196, schema::kBtCamArtsCutFields),  // 20
     VIREO_ROW_D("r_btcamartssq", 0x884FFF25u, 156, schema::kBtCamArtsSeqFields),  // 21
@@ -263,7 +263,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_def_ablty", 0x087A2201u, 4, 1),  // 110
     VIREO_ROW("r_dbg_ablty", 0x087A2201u, 4, 1),  // 111
     VIREO_ROW("r_e3_ablty", 0x087A2201u, 4, 1),  // 112
-    VIREO_ROW("r_bt_state", 0xE5FF920Eu, 320, 98),  // 113
+    VIREO_ROW_D("r_bt_state", 0xE5FF920Eu, 320, schema::kBtStateFields),  // 113
     VIREO_ROW("r_field_script", 0xC205A018u, 8, 7),  // 114
     VIREO_ROW("r_eventlist", 0xDF81D5A6u, 4, 2),  // 115
     VIREO_ROW_D("r_bt_aggressive", 0x6A610934u, 20, schema::kBtAggressiveFields),  // 116
@@ -271,7 +271,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_bt_ab_rep", 0x8084D5FAu, 16, 13),  // 118
     VIREO_ROW("r_stream", 0x30BF7D9Eu, 4, 1),  // 119
     VIREO_ROW("r_streamsch", 0xDCFB9E1Cu, 36, 50),  // 120
-    VIREO_ROW("r_item_abi", 0x18CBCE84u, 16, 6),  // 121
+    VIREO_ROW_D("r_item_abi", 0x18CBCE84u, 16, schema::kItemAbiFields),  // 121
     VIREO_ROW("r_relativetimer", 0xF9AE0767u, 24, 6),  // 122
     VIREO_ROW("r_station", 0x13C76142u, 60, 16),  // 123
     VIREO_ROW("r_quest", 0xD2439C98u, 72, 18),  // 124
@@ -301,7 +301,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_enhance_act", 0x203CD97Bu, 76, 73),  // 148
     VIREO_ROW("r_decocamera", 0x81026F6Cu, 24, 6),  // 149
     VIREO_ROW("r_txt_opt", 0x5FFD0474u, 4, 1),  // 150
-    VIREO_ROW("r_bt_abi_grow", 0x2FCEAB35u, 184, 90),  // 151
+    VIREO_ROW_D("r_bt_abi_grow", 0x2FCEAB35u, 184, schema::kBtAbiGrowFields),  // 151
     VIREO_ROW("r_sns_npc_spec", 0x02053296u, 4, 1),  // 152
     VIREO_ROW("r_mpinf_grp", 0xA81CD0AAu, 12, 9),  // 153
     VIREO_ROW_D("r_loc_name", 0x4953CD41u, 20, kLocName),  // 154

@@ -935,4 +935,104 @@ inline constexpr const char* kMapLayerFields[] = {
     "u8SortId",       "u8AreaAttr",   "u8DungeonNum", "i8DungeonFloor",
 };
 
+// "r_bt_scene": one battle scene per row ("btsc%05d"). Words 0-9 texts and the forced pop
+// position; words 10-12 the enemy chara specs 2-10 and the two placement sheet names as string-list
+// indices (columns 0-10); word 13 the drop count, finish kinds, placement count, tutorial
+// number and flags (u1NoEnhanceDeathZone is bit 27, the bit the death-zone test reads);
+// word 14 the remaining flags and the finish argument; word 15 a reserved list column and the
+// drop chance; word 16 a reserved list column and the two battle music columns (13 and 14,
+// bytes 66 and 67 of the row). The columns the readers leave unnamed are named plainly.
+inline constexpr const char* kBtSceneFields[] = {
+    "sEntryBtChSpec1",    "sFinCondEntry0",     "sDropItem0",         "sDebugStr",
+    "sMapSetId0",         "sMapSetId1",         "sBtSpaceId",         "fForcePopPositionX",
+    "fForcePopPositionY", "fForcePopPositionZ", "s10EntryBtChSpec2",  "s10EntryBtChSpec3",
+    "s10EntryBtChSpec4",  "s8EntryBtChSpec5",   "s8EntryBtChSpec6",   "s8EntryBtChSpec7",
+    "s8EntryBtChSpec8",   "s8EntryBtChSpec9",   "s8EntryBtChSpec10",  "s8BtChEntryId",
+    "s8PartyEntryId",     "u8NumDrop0",         "u4FinCond0",         "u4FinType",
+    "u4BtChInitSetNum",   "u6TutNo",            "u1RareDrop0",        "u1NoEnhanceDeathZone",
+    "u1ForceFindPlayer",  "u1NoMove",           "u1NoOpening",        "u1NoEnding",
+    "u1Seamless",         "u1NoDispResult",     "u1ContFromPrev",     "u1ContToNext",
+    "u1Flag0",            "u1Flag1",            "u1Flag2",            "u1Flag3",
+    "u1EvenNoShift",      "i16FinCondArg0",     "s16RsvList0",        "u16DropProb0",
+    "s16RsvList1",        "s8BtlBgm0",          "s8BtlBgm1",
+};
+
+// A battle scene's placement sheet (named by the scene row, or like the scene): per row the
+// kind word (bits 0-7 the kind, 0 for a party row; bits 8-11 the party slot, signed; bits
+// 12-19 and 20-21 two further values), the position and angle, and the shifted position and
+// angle used when a scene's placements shift.
+inline constexpr const char* kBtPlacementFields[] = {
+    "uKind",  "fPosX",      "fPosY",      "fPosZ",      "fAngle",
+    "fShiftPosX", "fShiftPosY", "fShiftPosZ", "fShiftAngle",
+};
+
+// "r_bt_state": break slots, element and status resistances, and the break effect rates.
+// Words 0-14 the five break kinds and the 28 resistances (two 11-bit fields a word), words
+// 15-79 the 65 rates fBrkAddEff<effect>Rate<kind>, effect by effect.
+inline constexpr const char* kBtStateFields[] = {
+    "u4AddBreakKind0",  "u4AddBreakKind1",  "u4AddBreakKind2",  "u4AddBreakKind3",  "u4AddBreakKind4",
+    "u11ElemDefEx0",    "u11ElemDefEx1",    "u11ElemDefEx2",    "u11ElemDefEx3",    "u11ElemDefEx4",
+    "u11ElemDefEx5",    "u11StatusDef0",    "u11StatusDef1",    "u11StatusDef2",    "u11StatusDef3",
+    "u11StatusDef4",    "u11StatusDef5",    "u11StatusDef6",    "u11StatusDef7",    "u11StatusDef8",
+    "u11StatusDef9",    "u11StatusDef10",   "u11StatusDef11",   "u11StatusDef12",   "u11StatusDef13",
+    "u11StatusDef14",   "u11StatusDef15",   "u11StatusDef16",   "u11StatusDef17",   "u11StatusDef18",
+    "u11StatusDef19",   "u11StatusDef20",   "u11StatusDef21",
+    "fBrkAddEff0Rate0",  "fBrkAddEff0Rate1",  "fBrkAddEff0Rate2",  "fBrkAddEff0Rate3",  "fBrkAddEff0Rate4",
+    "fBrkAddEff1Rate0",  "fBrkAddEff1Rate1",  "fBrkAddEff1Rate2",  "fBrkAddEff1Rate3",  "fBrkAddEff1Rate4",
+    "fBrkAddEff2Rate0",  "fBrkAddEff2Rate1",  "fBrkAddEff2Rate2",  "fBrkAddEff2Rate3",  "fBrkAddEff2Rate4",
+    "fBrkAddEff3Rate0",  "fBrkAddEff3Rate1",  "fBrkAddEff3Rate2",  "fBrkAddEff3Rate3",  "fBrkAddEff3Rate4",
+    "fBrkAddEff4Rate0",  "fBrkAddEff4Rate1",  "fBrkAddEff4Rate2",  "fBrkAddEff4Rate3",  "fBrkAddEff4Rate4",
+    "fBrkAddEff5Rate0",  "fBrkAddEff5Rate1",  "fBrkAddEff5Rate2",  "fBrkAddEff5Rate3",  "fBrkAddEff5Rate4",
+    "fBrkAddEff6Rate0",  "fBrkAddEff6Rate1",  "fBrkAddEff6Rate2",  "fBrkAddEff6Rate3",  "fBrkAddEff6Rate4",
+    "fBrkAddEff7Rate0",  "fBrkAddEff7Rate1",  "fBrkAddEff7Rate2",  "fBrkAddEff7Rate3",  "fBrkAddEff7Rate4",
+    "fBrkAddEff8Rate0",  "fBrkAddEff8Rate1",  "fBrkAddEff8Rate2",  "fBrkAddEff8Rate3",  "fBrkAddEff8Rate4",
+    "fBrkAddEff9Rate0",  "fBrkAddEff9Rate1",  "fBrkAddEff9Rate2",  "fBrkAddEff9Rate3",  "fBrkAddEff9Rate4",
+    "fBrkAddEff10Rate0", "fBrkAddEff10Rate1", "fBrkAddEff10Rate2", "fBrkAddEff10Rate3", "fBrkAddEff10Rate4",
+    "fBrkAddEff11Rate0", "fBrkAddEff11Rate1", "fBrkAddEff11Rate2", "fBrkAddEff11Rate3", "fBrkAddEff11Rate4",
+    "fBrkAddEff12Rate0", "fBrkAddEff12Rate1", "fBrkAddEff12Rate2", "fBrkAddEff12Rate3", "fBrkAddEff12Rate4",
+};
+
+// "r_status_eff": status effects. Word 0 the chained sub-status, word 1 the damage source,
+// word 2 system number and group, word 3 priority, enchant type and flags (u2UseSlot bits
+// 28-29, u1KeepSlot bit 30), word 4 the icon (bits 0-7) and its frame (8-11), the anti-group
+// and modifier 0's type, words 5-7 the two modifiers and the counting mode. Columns the
+// readers leave unnamed are named plainly.
+inline constexpr const char* kStatusEffectFields[] = {
+    "sSubEffId",        "sDamSrc",          "i16SysIdx",          "i16GroupNo",      "i16Priority",
+    "u4EncType",        "u1Bad",            "u1EnableDespel",     "u1EnableMendra",  "u1EnableMulti",
+    "u1RsvFlg0",        "u1RsvFlg1",        "u1RsvFlg2",          "u1RsvFlg3",       "u2UseSlot",
+    "u1KeepSlot",       "u8IconId",         "u4IconFrame",        "i16AntiGroup",    "u4StatusModType",
+    "u16RsvHalf0",      "u8StatusModKind",  "u8StatusModKind1",   "i16StatusModVal", "u4StatusModType1",
+    "u4StatusModExp",   "u8RsvByte0",       "i16StatusModVal1",   "i16StatusModExpArg",
+};
+
+// "r_item_abi": ability items by item name.
+inline constexpr const char* kItemAbiFields[] = {
+    "sAbilityId", "iPower", "sPasvAbility", "u4Lv", "u1Fixed", "i8QvtDec",
+};
+
+// "r_bt_abi_grow": the growth table of ability items by ability name. Words 0-32 prices,
+// rank-up items, the power base and unit of tiers 1-5 and the sixteen bonus candidates;
+// words 33-45 the packed counts, rates and conditions, in the order the packing keeps.
+inline constexpr const char* kBtAbiGrowFields[] = {
+    "uSellPrice",         "uRankupPrice",       "uComposePrice",      "sRankupItem2",       "sRankupItem3",
+    "sRankupItem4",       "sRankupItem5",       "iPowMin1",           "iPowMin2",           "iPowMin3",
+    "iPowMin4",           "iPowMin5",           "iPowUnit1",          "iPowUnit2",          "iPowUnit3",
+    "iPowUnit4",          "iPowUnit5",          "sPasvAbility1",      "sPasvAbility2",      "sPasvAbility3",
+    "sPasvAbility4",      "sPasvAbility5",      "sPasvAbility6",      "sPasvAbility7",      "sPasvAbility8",
+    "sPasvAbility9",      "sPasvAbility10",     "sPasvAbility11",     "sPasvAbility12",     "sPasvAbility13",
+    "sPasvAbility14",     "sPasvAbility15",     "sPasvAbility16",     "u2Category",         "u5AttackCount",
+    "u7RankupItemCount2", "u7RankupItemCount3", "u7RankupItemCount4", "u7RankupItemCount5", "i8RankupQvtDec2",
+    "i8RankupQvtDec3",    "i8RankupQvtDec4",    "i8RankupQvtDec5",    "u8PowMaxCount1",     "u8PowMaxCount2",
+    "u8PowMaxCount3",     "u8PowMaxCount4",     "u8PowMaxCount5",     "u7PowRate1",         "u7PowRate2",
+    "u7PowRate3",         "u7PowRate4",         "u7PowRate5",         "u8PowLimitCount1",   "u8PowLimitCount2",
+    "u8PowLimitCount3",   "u8PowLimitCount4",   "u8PowLimitCount5",   "u5PasvCond1",        "u5PasvCond2",
+    "u5PasvCond3",        "u5PasvCond4",        "u5PasvCond5",        "u5PasvCond6",        "u5PasvCond7",
+    "u5PasvCond8",        "u5PasvCond9",        "u5PasvCond10",       "u5PasvCond11",       "u5PasvCond12",
+    "u5PasvCond13",       "u5PasvCond14",       "u5PasvCond15",       "u5PasvCond16",       "u7PasvRate1",
+    "u7PasvRate2",        "u7PasvRate3",        "u7PasvRate4",        "u7PasvRate5",        "u7PasvRate6",
+    "u7PasvRate7",        "u7PasvRate8",        "u7PasvRate9",        "u7PasvRate10",       "u7PasvRate11",
+    "u7PasvRate12",       "u7PasvRate13",       "u7PasvRate14",       "u7PasvRate15",       "u7PasvRate16",
+};
+
 }  // namespace vireo::ds::schema

@@ -1,5 +1,7 @@
 // libFuzzer entry over the info records. Input: byte 0 picks a sheet the database serves,
-// the rest is its kvq package, mapped under that sheet's registered schema. Every row of a
+// the rest is its kvq package, mapped under that sheet's registered schema. For battle
+// scenes the rest is a 32-bit little-endian length, the scene sheet of that length, and a
+// placement sheet mapped as "btsc00001" (the sheet a scene row without names uses). Every row of a
 // mapped sheet is bound by name into its info kind (damage sources also by row number) and
 // every accessor is called over its whole index range: each read must stay inside the row
 // and the sheet's texts. The sheet reader's own checks are its own fuzz target's business.
@@ -9,11 +11,14 @@
 #include <app/common/db/DatabaseBattleCharaSpec.h>
 #include <app/common/db/DatabaseBattleDailyAdjust.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/db/DatabaseBattleState.h>
 #include <app/common/db/DatabaseDatasheetInfo.h>
 #include <app/common/ds/DatasheetRegistry.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -406,9 +411,62 @@ void touchRest(std::int32_t sheet, const FixedName& row) {
                 sum += std::uint32_t(info.getDayValue(i));
             return;
         }
+        case kSheetBattleState: {
+            BattleStateInfo info;
+            if (!info.assign(row)) return;
+            for (std::int32_t k = -1; k <= kBreakKinds; ++k) {
+                sum += std::uint32_t(info.getAddBreakKind(k));
+                for (std::int32_t e = -1; e <= kBreakEffects; ++e)
+                    sum += std::uint32_t(info.getBreakEffectRate(k, e) != 0.0f);
+            }
+            for (std::int32_t i = -1; i <= kElementDefences; ++i) sum += std::uint32_t(info.getElementDefence(i) > 1.0f);
+            for (std::int32_t s = 0; s <= 110; ++s) sum += std::uint32_t(info.getStatusDefence(s) > 1.0f);
+            return;
+        }
+        case kSheetStatusEffect: {
+            StatusEffectInfo info;
+            if (!info.assign(row)) return;
+            sum += std::uint32_t(info.getSystemIndex()) + info.usesSlot() + info.keepsSlot();
+            sum += info.getSubEffect().chars[0] + info.getDamageSource().chars[0];
+            sum += std::uint32_t(info.getGroup() + info.getPriority() + info.getAntiGroup() + info.getEnchantType());
+            sum += info.isBad() + info.canDispel() + info.canCure() + info.allowsMulti() + info.hasRsvFlag3();
+            sum += std::uint32_t(info.getIcon() + info.getIconFrame() + info.getCountingMode() +
+                                 info.getCountingInterval());
+            for (std::int32_t i = 0; i < 2; ++i)
+                sum += std::uint32_t(info.getModifierType(i) + info.getModifierKind(i) + info.getModifierValue(i));
+            sum += info.assignSystem(std::int32_t(sum % 57) - 1);
+            return;
+        }
         default:
             return;
     }
+}
+
+void touchScene(std::int32_t rowIndex, const FixedName& row) {
+    std::int32_t number = rowIndex;
+    std::sscanf(row.c_str(), "btsc%d", &number);
+    BattleSceneInfo info;
+    if (info.load(number, std::int32_t(sum % 13) - 1) != 0) return;
+    sum += std::uint32_t(info.getTotalCount() + info.getPlacedTotal() + info.getEnemyTotal());
+    sum += info.hasOpening() + info.hasEnding() + info.isSeamless() + info.hidesResult();
+    sum += info.continuesFromPrevious() + info.continuesToNext() + info.getFlag0() + info.getFlag2() + info.getFlag3();
+    sum += std::uint32_t(info.getFinishType() + info.getTutorialNumber());
+    BattleFinishCondition finish{};
+    BattleSceneDrop drop{};
+    sum += info.getFinishCondition(&finish, 0) + info.getDrop(&drop, 0) + info.getDrop(&drop, 1);
+    char text[32];
+    info.getDebugText(text, sizeof text);
+    sum += std::uint32_t(std::strlen(text));
+    sum += info.getMapSetName().chars[0] + info.getMapSetName2().chars[0] + info.getBattleSpaceName().chars[0];
+    for (std::int32_t i = -1; i <= info.getTotalCount(); ++i) {
+        BattlePlacement p;
+        sum += info.getPlacement(&p, i);
+        sum += std::uint32_t(p.getKind() + p.getPartySlot() + p.getValue12() + p.getValue20());
+        sum += std::uint32_t(p.getAngle() != 0.0f) + std::uint32_t(p.getPosition().x != 0.0f);
+        sum += info.getPlacementBookName(i).chars[0];
+    }
+    FixedName names[kBattleSceneCollectCapacity];
+    sum += std::uint32_t(info.collectBattleSpecs(names, true) + info.collectCharaSpecs(names, false));
 }
 
 struct Target {
@@ -424,7 +482,10 @@ const Target kTargets[] = {{"r_damagesrc", kSheetDamageSource},
                            {"r_btcamartssq", kSheetCameraArtsSequence},
                            {"r_bt_chprp", kSheetCharaProperty},
                            {"r_bt_aggressive", kSheetAggressive},
-                           {"r_btdailyadjust", kSheetDailyAdjust}};
+                           {"r_btdailyadjust", kSheetDailyAdjust},
+                           {"r_bt_state", kSheetBattleState},
+                           {"r_status_eff", kSheetStatusEffect},
+                           {"r_bt_scene", kSheetBattleScene}};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -433,9 +494,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ds::ResidentSchema* schema = ds::findResidentSchema(target.name);
     ds::DatasheetManager::createInstance();
     ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-    std::uint8_t* package = new std::uint8_t[size];
-    std::memcpy(package, data + 1, size - 1);
-    if (manager->addSheet(FixedName::fromText(target.name), FixedName{}, package, std::uint32_t(size - 1),
+    const std::uint8_t* body = data + 1;
+    std::size_t bodySize = size - 1;
+    if (target.sheet == kSheetBattleScene) {
+        if (bodySize < 4) {
+            ds::DatasheetManager::destroyInstance();
+            return 0;
+        }
+        std::uint32_t length = 0;
+        std::memcpy(&length, body, 4);
+        body += 4;
+        bodySize -= 4;
+        if (length > bodySize) length = std::uint32_t(bodySize);
+        if (bodySize > length) {
+            std::uint8_t* placements = new std::uint8_t[bodySize - length];
+            std::memcpy(placements, body + length, bodySize - length);
+            manager->addSheet(FixedName::fromText("btsc00001"), FixedName{}, placements,
+                              std::uint32_t(bodySize - length), battlePlacementSchema(), false);
+        }
+        bodySize = length;
+    }
+    std::uint8_t* package = new std::uint8_t[bodySize];
+    std::memcpy(package, body, bodySize);
+    if (manager->addSheet(FixedName::fromText(target.name), FixedName{}, package, std::uint32_t(bodySize),
                           schema->schema(), false) == 0) {
         lookUpResidentDatasheets();
         const ds::Datasheet* sheet = getResidentDatasheet(target.sheet);
@@ -469,6 +550,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     if (info.isBound()) touchCameraArtsSequence(info);
                     break;
                 }
+                case kSheetBattleScene:
+                    touchScene(r, row);
+                    break;
                 default:
                     touchRest(target.sheet, row);
             }

@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override {
         battleConstantsCache() = saved_;
-        db::testing::setDifficulty(1);
+        DatabaseConfig::destroyInstance();
         DbSheetTest::TearDown();
     }
     BattleConstantsCache saved_{};
@@ -60,12 +60,14 @@ TEST_F(AbilityTest, QvtCountCostAndKindRules) {
     // The easy-mode reduction applies at difficulty 0 only, and never below 0.
     EXPECT_EQ(5000, cheap.getCost());
     EXPECT_EQ(2, cheap.getCostInGpUnits());
-    db::testing::setDifficulty(0);
+    DatabaseConfig::createInstance();
+    DatabaseConfig::instance()->setValue(kConfigDifficultyKey, 0);
     EXPECT_EQ(1000, cheap.getCost());
     EXPECT_EQ(0, fixed.getCost());
     battleConstantsCache().easyGpAbilityNames[0] = FixedName{};  // an empty name ends the table
     EXPECT_EQ(5000, cheap.getCost());
-    db::testing::setDifficulty(1);
+    DatabaseConfig::destroyInstance();  // without a configuration the difficulty reads 1
+    EXPECT_EQ(5000, cheap.getCost());
     battleConstantsCache().gpUnit = 0;
     EXPECT_EQ(0, cheap.getCostInGpUnits());
 

@@ -1,12 +1,14 @@
 // Battle result records, the result manager's copies, the score table and the saved section
 // "db_bt_result", over item and score sheets written with vireo-pack's sheet writer.
 #include <app/common/db/DatabaseBattleResult.h>
+#include <app/common/db/DatabaseMenu.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "DbSheetFixture.h"
+#include "MemorySaveCreator.h"
 
 namespace vireo::db::test {
 namespace {
@@ -143,6 +145,21 @@ TEST_F(BattleResultTest, ScoresUpdateInPlaceStaySortedAndRefuseThe65th) {
     EXPECT_EQ(count(reports(), "難易度"), 0u);
 }
 
+TEST_F(BattleResultTest, ANewScoreSetsMenuUnlockBit2WithItsMarkOnlyWhileTheMenuRecordExists) {
+    manager_->setScore(5, 1, 0, 0, 0);  // no menu record: nothing to mark, nothing breaks
+    EXPECT_EQ(manager_->getScoreCount(0), 1);
+    DatabaseMenu::createInstance();
+    MenuData& menu = DatabaseMenu::instance()->data();
+    manager_->setScore(5, 2, 0, 0, 0);  // an update in place unlocks nothing
+    EXPECT_FALSE(isUnlockBitA(2));
+    EXPECT_EQ(menu.menuFlags & (1u << 8), 0u);
+    manager_->setScore(6, 2, 0, 0, 2);
+    EXPECT_TRUE(isUnlockBitA(2));
+    EXPECT_NE(menu.menuFlags & (1u << 8), 0u);
+    EXPECT_EQ(menu.unlockBitsA[0], 1u << 2);  // no other unlock bit
+    DatabaseMenu::destroyInstance();
+}
+
 TEST_F(BattleResultTest, ResetScoresFillsEveryRowAndCompletionCountsFlaggedRows) {
     EXPECT_EQ(manager_->getScoreCompletion(), 100);  // no sheet, no flagged rows
     addSheet("r_bt_score_rslt", {score("boss1", 5, 1), score("boss2", -7, 1), score("mid", 9, 0)});
@@ -194,23 +211,6 @@ TEST_F(BattleResultTest, SavedFormIsExactAndReadsBackEqual) {
     EXPECT_FALSE(manager_->readSavedForm(bytes.data(), 2818));
     EXPECT_EQ(count(reports(), "not read"), 1u);
 }
-
-// A save image kept in memory, without cipher.
-class MemoryCreator : public Gf::SaveDataCreator {
-public:
-    std::vector<std::uint8_t> disk;
-
-protected:
-    std::int32_t waitWrite(std::uint8_t* buffer, std::int32_t size) override {
-        disk.assign(buffer, buffer + size);
-        return 1;
-    }
-    std::int32_t readData(std::uint8_t* buffer, std::int32_t size) override {
-        if (std::int32_t(disk.size()) > size) return -2;
-        std::memcpy(buffer, disk.data(), disk.size());
-        return std::int32_t(disk.size());
-    }
-};
 
 TEST_F(BattleResultTest, SectionSavesAndLoadsThroughASaveImage) {
     manager_->trophies().setCounter(5, 0xA0B0C0D0u);

@@ -1,5 +1,7 @@
 // Runs the info-record fuzz entry over fixed inputs in every build: a valid sheet of each
 // served table, its prefixes and single-byte corruptions of it.
+#include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/ds/DatasheetSchemas.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,29 +13,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 using namespace vireo::db::test;
 
+namespace {
+std::vector<std::uint8_t> build(const std::string& text) {
+    vireo::pack::KvqSheet sheet;
+    std::string error;
+    EXPECT_TRUE(vireo::pack::parseKvqText(text, &sheet, &error)) << error;
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(vireo::pack::buildKvq(sheet, false, &bytes, &error)) << error;
+    return bytes;
+}
+}  // namespace
+
 TEST(RecordFuzzSmoke, EveryKindOverPrefixesAndCorruptionsOfValidSheets) {
     vireo::initDebugLog();
-    const char* const sheets[] = {"r_damagesrc",     "r_bt_ability",   "r_btautoablty", "r_bt_chspec",
-                                  "r_item",          "r_btcamartsct",  "r_btcamartssq", "r_bt_chprp",
-                                  "r_bt_aggressive", "r_btdailyadjust"};
-    for (std::uint8_t target = 0; target < 10; ++target) {
+    const char* const sheets[] = {"r_damagesrc",     "r_bt_ability",    "r_btautoablty", "r_bt_chspec",
+                                  "r_item",          "r_btcamartsct",   "r_btcamartssq", "r_bt_chprp",
+                                  "r_bt_aggressive", "r_btdailyadjust", "r_bt_state",    "r_status_eff",
+                                  "r_bt_scene"};
+    constexpr std::uint8_t kSceneTarget = 12;
+    for (std::uint8_t target = 0; target < 13; ++target) {
         const vireo::ds::ResidentSchema* schema = vireo::ds::findResidentSchema(sheets[target]);
         ASSERT_NE(nullptr, schema);
         // Two rows: one of zeros and empty texts, one with every field set.
-        Row full{"ft_df001", {}};
+        Row empty{target == kSceneTarget ? "btsc00001" : "hp_adj", {}};
+        Row full{target == kSceneTarget ? "btsc00002" : "ft_df001", {}};
         for (std::uint32_t i = 0; i < schema->descriptorCount; ++i) {
             const std::string d = schema->descriptors[i];
             full.values[d] = d[0] == 's' ? "text_" + std::to_string(i) : "1";
         }
-        vireo::pack::KvqSheet sheet;
-        std::string error;
-        ASSERT_TRUE(
-            vireo::pack::parseKvqText(sheetText(sheets[target], {{"hp_adj", {}}, full}), &sheet, &error))
-            << error;
-        std::vector<std::uint8_t> bytes;
-        ASSERT_TRUE(vireo::pack::buildKvq(sheet, false, &bytes, &error)) << error;
+        empty.values["sEntryBtChSpec1"] = "s1";
+        if (target != kSceneTarget) empty.values.clear();
         std::vector<std::uint8_t> input{target};
+        const std::vector<std::uint8_t> bytes = build(sheetText(sheets[target], {empty, full}));
+        if (target == kSceneTarget) {
+            const std::uint32_t length = std::uint32_t(bytes.size());
+            for (int b = 0; b < 4; ++b) input.push_back(std::uint8_t(length >> (8 * b)));
+        }
         input.insert(input.end(), bytes.begin(), bytes.end());
+        if (target == kSceneTarget) {
+            std::string text = "sheet btsc00001\nversion " + std::to_string(vireo::db::kBattlePlacementVersion) + "\n";
+            for (const char* f : vireo::ds::schema::kBtPlacementFields) text += std::string("field ") + f + "\n";
+            text += "row a 0 1 2 3 4 5 6 7 8\nrow b 1 1 2 3 4 5 6 7 8\nrow c 0xF01 1 2 3 4 5 6 7 8\n";
+            const std::vector<std::uint8_t> placements = build(text);
+            input.insert(input.end(), placements.begin(), placements.end());
+        }
         const std::size_t step = input.size() / 97 + 1;
         for (std::size_t n = 0; n <= input.size(); n += step) LLVMFuzzerTestOneInput(input.data(), n);
         LLVMFuzzerTestOneInput(input.data(), input.size());

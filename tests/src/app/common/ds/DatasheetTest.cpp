@@ -210,6 +210,18 @@ TEST(DatasheetBody, DamagedSheetsAreRefused) {
                      b[16 + 32 * i + 2] = 'X';
          }},
         {"no magic", [](Bytes& b) { b[1] = 'Q'; }},
+        // The version word placed over the row's size: swapping it would rewrite that size.
+        {"data inside the entry table",
+         [](Bytes& b) {
+             std::uint32_t rowEntry = 0;
+             for (std::uint32_t i = 0; i < b[7]; ++i)
+                 if (b[16 + 32 * i] != '!') rowEntry = 16 + 32 * i;
+             for (std::uint32_t i = 0; i < b[7]; ++i)
+                 if (std::strcmp(reinterpret_cast<const char*>(&b[16 + 32 * i]), "!!version") == 0) {
+                     b[16 + 32 * i + 18] = std::uint8_t((rowEntry + 20) >> 8);
+                     b[16 + 32 * i + 19] = std::uint8_t(rowEntry + 20);
+                 }
+         }},
     };
     for (const Case& c : cases) {
         Bytes b = sheetBytes("sheet bad\nversion 3\nfield iA\nfield sB\nrow r 1 text\n");

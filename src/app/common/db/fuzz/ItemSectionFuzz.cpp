@@ -1,0 +1,72 @@
+// libFuzzer entry over the item sections: byte 0 picks a category bag (0..9), the game
+// configuration (10), or the ability items (11 revision 0, 12 and above revision 1); the rest
+// is read as that section's saved form (any length).
+// Then the bag is used (counts, pushes and pops, compact, overflow) and written back. Sizes
+// and counts come from the input unchecked: every access must stay inside the bag.
+#include <app/common/db/DatabaseAbilityItem.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseItemBag.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vireo::db;
+    static ItemBagSet* set = [] {
+        vireo::initDebugLog();
+        DatabaseConfig::createInstance();
+        DatabaseAbilityItemManager::createInstance();
+        return new ItemBagSet();
+    }();
+    if (size < 1) return 0;
+    const std::vector<std::uint8_t> bytes(data + 1, data + size);
+    std::uint32_t sum = 0;
+    if (data[0] > kItemBagCategories) {
+        DatabaseAbilityItemManager* abilities = DatabaseAbilityItemManager::instance();
+        abilities->readSavedForm(bytes.data(), std::int32_t(bytes.size()),
+                                 data[0] == kItemBagCategories + 1 ? 0 : 1);
+        for (std::int32_t s = 0; s < kAbilitySlotCount; s += 7) {
+            AbilityItem* item = abilities->getItem(AbilityId::fromSlot(s));
+            sum += std::uint32_t(item->getPower() + item->getLevel() + item->getQvtCost() +
+                                 item->getSellPrice());
+            sum += item->levelUp();
+            sum += item->compose(*abilities->getItem(AbilityId::fromSlot((s * 3) % kAbilitySlotCount)));
+        }
+        std::vector<std::uint8_t> out(kAbilitySectionSize);
+        abilities->writeSavedForm(out.data(), kAbilitySectionSize);
+        abilities->resetForNewGame();
+        return sum == 1 && out[0] == 1 ? 1 : 0;
+    }
+    if (data[0] == kItemBagCategories) {
+        DatabaseConfig* config = DatabaseConfig::instance();
+        config->readSavedForm(bytes.data(), std::int32_t(bytes.size()));
+        sum += config->getFlags() + std::uint32_t(config->getValue(1026));
+        std::vector<std::uint8_t> out(kConfigSectionSize);
+        config->writeSavedForm(out.data(), kConfigSectionSize);
+        config->resetToDefaults();
+        return sum == 1 && out[0] == 1 ? 1 : 0;
+    }
+    set->resetAll();
+    const std::int32_t category = data[0];
+    ItemBag* bag = set->bag(category);
+    bag->readSavedForm(bytes.data(), std::int32_t(bytes.size()));
+    for (std::int32_t i = -1; i <= bag->getSizeWithOver(); ++i) {
+        const ItemBagEntry e = bag->getEntry(i);
+        sum += std::uint32_t(bag->countItem(e.name)) + e.count;
+    }
+    const ItemBagEntry first = bag->getEntry(0);
+    set->push(category, first.name, 120);
+    set->push(category, FixedName::fromText("fuzz_item"), 3);
+    set->pop(category, first.name, 2);
+    set->popAt(category, std::int32_t(sum % 32), 1);
+    sum += std::uint32_t(set->usedOverflowLength(category)) + set->hasOverflow(category);
+    set->backup();
+    set->restore();
+    set->compact(category);
+    std::vector<std::uint8_t> out(std::size_t(bag->savedFormSize()));
+    bag->writeSavedForm(out.data(), std::int32_t(out.size()));
+    set->clearOverflow(category);
+    return sum == 0xFFFFFFFFu && out[0] == 1 ? 1 : 0;
+}

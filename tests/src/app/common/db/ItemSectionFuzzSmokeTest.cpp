@@ -1,0 +1,48 @@
+// Runs the item-section fuzz entry over fixed inputs in every build: a written section of
+// each bag and of the configuration, their prefixes and single-byte corruptions.
+#include <app/common/db/DatabaseAbilityItem.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseItemBag.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+TEST(ItemSectionFuzzSmoke, WrittenSectionsPrefixesAndCorruptions) {
+    using namespace vireo::db;
+    for (std::uint8_t selector = 0; selector <= kItemBagCategories + 2; ++selector) {
+        std::vector<std::uint8_t> input{selector};
+        if (selector < kItemBagCategories) {
+            ItemBagSet set;
+            ItemBag* bag = set.bag(selector);
+            for (int i = 0; i < 5; ++i)
+                bag->setEntry(i * 2, FixedName::fromText(i % 2 ? "potion" : "wea_s0010"), i + 1);
+            bag->setEntry(bag->getSavedSize() - 1, FixedName::fromText("last"), 99);
+            std::vector<std::uint8_t> section(std::size_t(bag->savedFormSize()));
+            bag->writeSavedForm(section.data(), std::int32_t(section.size()));
+            input.insert(input.end(), section.begin(), section.end());
+        } else if (selector == kItemBagCategories) {
+            input.resize(1 + kConfigSectionSize, 0x5A);
+        } else {
+            // Ability records: names in the saved form of "abi_fire" and of ids, levels up to 12.
+            std::vector<std::uint8_t> section(kAbilitySectionSize, 0);
+            for (int s = 0; s < 464; s += 5) {
+                const std::size_t at = s < 400 ? std::size_t(s) * 50 : 20000 + std::size_t(s - 400) * 14;
+                FixedName::encodeForSave(FixedName::fromText(s % 2 ? "abi_fire" : "abi_zz99"), &section[at]);
+                if (s < 400) section[at + 43] = std::uint8_t(s % 13);
+            }
+            input.insert(input.end(), section.begin(), section.end());
+        }
+        const std::size_t step = input.size() / 61 + 1;
+        for (std::size_t n = 0; n <= input.size(); n += step) LLVMFuzzerTestOneInput(input.data(), n);
+        for (std::size_t at = 1; at < input.size(); at += step) {
+            for (std::uint8_t value : {0x00, 0x7F, 0xFF}) {
+                std::vector<std::uint8_t> damaged = input;
+                damaged[at] = value;
+                LLVMFuzzerTestOneInput(damaged.data(), damaged.size());
+            }
+        }
+    }
+    SUCCEED();
+}
