@@ -34,6 +34,7 @@ int usage() {
                  "usage: vireo-pack build MANIFEST OUTDIR [--area LETTER] [--platform TEXT] [--pair 2|scr]\n"
                  "       vireo-pack listonly MANIFEST OUT\n"
                  "       vireo-pack package MANIFEST LIST IMAGE\n"
+                 "       vireo-pack texttable DESCRIPTION OUT\n"
                  "       vireo-pack cat DATADIR FILEID [--area LETTER] [--platform TEXT]\n"
                  "       vireo-pack list DATADIR [--area LETTER] [--platform TEXT]\n"
                  "       vireo-pack kvq DESCRIPTION OUT [--older]\n"
@@ -252,6 +253,41 @@ bool sheetFromFile(const std::string& path, bool older, std::string* name, std::
 }
 
 // One kvq sheet; --older writes a schema version other than the registry's.
+// A plain GUI text table from "$id text" lines ('#' comments and blank lines skipped): the
+// entry count, (id offset, text offset) pairs, then the terminated ids and texts and a
+// closing empty string, little-endian.
+int textTable(const std::string& descriptionPath, const std::string& outPath) {
+    std::vector<std::uint8_t> bytes;
+    if (!readWhole(descriptionPath, &bytes)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", descriptionPath.c_str()), 1;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t space = line.find(' ');
+        if (line[0] != '$' || space == std::string::npos || space < 2)
+            return std::fprintf(stderr, "vireo-pack: %s line %d: expected \"$id text\"\n", descriptionPath.c_str(), number), 1;
+        entries.emplace_back(line.substr(0, space), line.substr(space + 1));
+    }
+    if (entries.empty()) return std::fprintf(stderr, "vireo-pack: %s holds no text\n", descriptionPath.c_str()), 1;
+    std::vector<std::uint8_t> out(4 + 8 * entries.size());
+    auto put = [&out](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = std::uint8_t(v >> (8 * i));
+    };
+    put(0, std::uint32_t(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        put(4 + 8 * i, std::uint32_t(out.size()));
+        out.insert(out.end(), entries[i].first.begin(), entries[i].first.end());
+        out.push_back(0);
+        put(8 + 8 * i, std::uint32_t(out.size()));
+        out.insert(out.end(), entries[i].second.begin(), entries[i].second.end());
+        out.push_back(0);
+    }
+    out.push_back(0);
+    if (!writeWhole(outPath, out)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath.c_str()), 1;
+    return 0;
+}
+
 int kvq(int argc, char** argv) {
     bool older = argc == 5 && std::string(argv[4]) == "--older";
     if (argc != 4 && !older) return usage();
@@ -463,6 +499,7 @@ int main(int argc, char** argv) {
     if (command == "cat" && argc >= 4 && readOptions(argc, argv, 4, &names)) return cat(argv[2], argv[3], names);
     if (command == "listonly" && argc == 4) return listOnly(argv[2], argv[3]);
     if (command == "package" && argc == 5) return package(argv[2], argv[3], argv[4]);
+    if (command == "texttable" && argc == 4) return textTable(argv[2], argv[3]);
     if (command == "kvq") return kvq(argc, argv);
     if (command == "xkq") return xkq(argc, argv);
     if (command == "classpack") return classpack(argc, argv);

@@ -50,6 +50,7 @@ class DownloadContent;
 namespace loader {
 class AsyncLoaderManager;
 class DatasheetLoader;
+class TextResourceLoader;
 }
 namespace trophy {
 class TrophyCore;
@@ -441,6 +442,7 @@ private:
     io::DownloadContent* downloadContent_ = nullptr;
     loader::AsyncLoaderManager* asyncLoaders_ = nullptr;
     loader::DatasheetLoader* datasheetLoader_ = nullptr;
+    loader::TextResourceLoader* textLoader_ = nullptr;
     zone::DatasheetZoneSheetLoader* zoneSheets_ = nullptr;
     zone::ZoneInterface* zoneInterface_ = nullptr;
     ExtraPackageJob* extraPackageJob_ = nullptr;

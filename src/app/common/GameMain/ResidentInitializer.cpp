@@ -24,6 +24,8 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/LoaderRecordPools.h>
+#include <app/common/loader/TextResourceLoader.h>
+#include <app/common/gui/GuiTextTables.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
@@ -423,9 +425,20 @@ void AppGame::ResidentInitialize() {
     if (ds::devutil::loadResidentDatasheets() < 0) stop("the resident data sheets did not load");
     checkpoints.mark(2799);
 
-    // 16-19: the GUI, effect and text loaders come with their subsystems.
+    // 16-18: the GUI and effect loaders come with their subsystems.
     checkpoints.mark(2883);
     checkpoints.mark(2930);
+    // 19: the resident text packs, registered with the GUI's text tables.
+    if (!textLoader_) {
+        loader::TextRegistry registry;
+        registry.add = &gui::api::loadTextResource;
+        registry.remove = &gui::api::unloadTextResource;
+        loader::setTextRegistry(registry);
+        textLoader_ = new loader::TextResourceLoader();
+        textLoader_->onInitialize();
+    }
+    for (const char* pack : {"system", "mission"})
+        if (textLoader_->load(FixedName::fromText(pack)) < 0) stop("a resident text pack did not load");
 
     // 20: the game interfaces that exist: the zone interface.
     Lock();
@@ -521,6 +534,13 @@ void AppGame::releaseResidentServices() {
     extraPackageJob_ = nullptr;
     delete datasheetLoader_;
     datasheetLoader_ = nullptr;
+    if (textLoader_) {
+        textLoader_->unload(FixedName::fromText("system"));
+        delete textLoader_;
+        textLoader_ = nullptr;
+    }
+    gui::api::resetTextTable();
+    loader::setTextRegistry(loader::TextRegistry{});
     closeArchives();
     delete downloadContent_;
     downloadContent_ = nullptr;

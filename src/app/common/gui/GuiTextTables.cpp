@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include <Kiva/Engine/Memory/Space.h>
@@ -447,5 +448,45 @@ std::int32_t GuiTxtResManager::decodeTextInto(const char* id, char* buffer, std:
 }
 
 void GuiTxtResManager::freeText(char* text) { Mem::FreeBlock(text); }
+
+namespace api {
+namespace {
+std::mutex gTextLock;
+GuiTxtResManager* gTextTable = nullptr;
+
+GuiTxtResManager& table() {
+    if (!gTextTable) gTextTable = new GuiTxtResManager();
+    return *gTextTable;
+}
+}  // namespace
+
+std::int32_t loadTextResource(const FixedName& name, const std::uint8_t* data, std::size_t size) {
+    std::lock_guard<std::mutex> hold(gTextLock);
+    return table().addTextData(name, data, size) < 0 ? -1 : 0;  // a block of neither form is ignored
+}
+
+void unloadTextResource(const FixedName& name) {
+    std::lock_guard<std::mutex> hold(gTextLock);
+    table().removeTextData(name);
+}
+
+std::int32_t copyText(const char* id, char* out, std::int32_t size) {
+    if (!out || size <= 0) return 0;
+    std::lock_guard<std::mutex> hold(gTextLock);
+    if (const TextEntry* e = table().findEntry(id)) {
+        const std::size_t length = std::min(std::strlen(e->text), std::size_t(size - 1));
+        std::memcpy(out, e->text, length);
+        out[length] = 0;
+        return std::int32_t(length);
+    }
+    return table().decodeTextInto(id, out, size);
+}
+
+void resetTextTable() {
+    std::lock_guard<std::mutex> hold(gTextLock);
+    delete gTextTable;
+    gTextTable = nullptr;
+}
+}  // namespace api
 
 }  // namespace vireo::gui

@@ -124,4 +124,15 @@ private:
     std::uint32_t textBase_ = 0;  // offset of the text base
 };
 
+namespace api {
+// The GUI manager's text table, one for the program, under the manager's lock: registering
+// a loaded text pack (0, or negative when refused), removing it, and copying the text of an
+// id (plain tables first, then packed resources) into out; the bytes copied, 0 when absent.
+std::int32_t loadTextResource(const FixedName& name, const std::uint8_t* data, std::size_t size);
+void unloadTextResource(const FixedName& name);
+std::int32_t copyText(const char* id, char* out, std::int32_t size);
+// Drops every table (shutdown and tests).
+void resetTextTable();
+}  // namespace api
+
 }  // namespace vireo::gui
