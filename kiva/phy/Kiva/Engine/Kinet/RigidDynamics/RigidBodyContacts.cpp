@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/WorldCore.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/MeshCachedDetector.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
@@ -80,8 +81,11 @@ void RigidBody::QueryContacts(ContactListRef* out, const Vector& offset, std::ui
              leaf = tree.NextBoxOverlap(leaf, pose.boundsMin, pose.boundsMax)) {
             const ShapeData& other = records[leaf->shape];
             if (!IsCandidate(*leaf, self, groupMask, query, other, filter)) continue;
-            count += Detail::GetNarrowPhase()(query, qi, pose, other, leaf->shape, poses[leaf->shape], filter,
-                                              contacts + count, kContactBuffer - count);
+            // Meshes go to the mesh detector; every other kind to the narrow phase.
+            const Detail::NarrowPhase phase =
+                other.kind == kTriangleMesh ? Detail::DetectMeshContacts : Detail::GetNarrowPhase();
+            count += phase(query, qi, pose, other, leaf->shape, poses[leaf->shape], filter, contacts + count,
+                           kContactBuffer - count);
             if (count >= kContactBuffer) break;
         }
         if (count == 0) continue;
