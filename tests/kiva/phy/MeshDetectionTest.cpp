@@ -4,12 +4,18 @@
 #include "MeshTestSupport.h"
 #include "PhyTestSupport.h"
 
+#include <array>
+#include <cfloat>
 #include <cmath>
+#include <random>
 #include <string>
 
 #include <Kiva/Engine/Kinet/RigidDynamics/ContactList.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/WorldCore.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/MeshCachedDetector.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/Primitives.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/RaycastDetector.h>
 
 namespace phytest {
 namespace {
@@ -279,6 +285,29 @@ TEST_F(MeshWorldTest, CrossingMeshesGiveBothEndsWithBothFeatures) {
     }
 }
 
+TEST_F(MeshWorldTest, PairListsSkipNegativeIndicesAndWeighEachPairsContacts) {
+    MeshSource m;
+    m.AddFloor(0.0f, 1.0f);
+    m.AddFloor(-0.3f, 1.0f);
+    const MeshBlock two = BuildMesh(m);
+    RD::Shape* mesh = Mesh(two, P(0, 0, 0));
+    RD::Shape* ball = Body(P(0.5f, 0.1f, -0.5f))->AddSphereShape(0.5f);
+    RD::Shape* far = Body(P(0.5f, 9, -0.5f))->AddSphereShape(0.5f);
+    Rebuild();
+    RD::ContactPoint buffer[8];
+    D::MeshCachedDetector detector(nullptr, Core().ShapePool().Records(), Core().WorkPool().Records(), buffer, 8);
+    const D::CollisionPairHeader pairs[] = {{-1, mesh->GetRecordIndex(), 0, 0},
+                                            {ball->GetRecordIndex(), mesh->GetRecordIndex(), 0, 0},
+                                            {far->GetRecordIndex(), mesh->GetRecordIndex(), 0, 0}};
+    detector.DetectPairs(pairs, 3, nullptr);
+    ASSERT_EQ(detector.Count(), 2);  // one per floor under the ball
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FLOAT_EQ(buffer[i].weight, 0.5f);
+        EXPECT_EQ(buffer[i].shapeA, ball->GetRecordIndex());
+        EXPECT_EQ(buffer[i].shapeB, mesh->GetRecordIndex());
+    }
+}
+
 TEST_F(MeshWorldTest, ScaledMirroredMeshCollidesWhereItsScaledTrianglesAre) {
     const MeshBlock floor = BuildMesh(Floor());
     Mesh(floor, P(0, 0, 0), Vector(-3, 1, 3, 1));  // reaches to 3 and stays facing up
@@ -369,6 +398,70 @@ TEST_F(MeshWorldTest, FrontFacesOnlyIgnoresAOneSidedMeshWhoseNearestTriangleFace
     const RD::RaycastHit two = Ray(P(0, 0, 0), Dir(0, -1, 0), true);
     EXPECT_NEAR(two.distance, 2.0f, 1e-5f);
     EXPECT_NEAR(two.normal.y, 1.0f, 1e-5f);
+}
+
+// The casts walk only the nodes the ray or the swept sphere passes; on a scaled, mirrored,
+// rotated mesh they must find what a test of every triangle finds.
+TEST_F(MeshWorldTest, CastsFindWhatATestOfEveryTriangleFinds) {
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> at(-4, 4), d(-1, 1), unit(-1, 1), size(0.1f, 0.8f);
+    MeshSource m;
+    for (int t = 0; t < 300; ++t) {
+        const Vector c(at(rng), at(rng), at(rng), 1);
+        m.Add(Vector(c.x + d(rng), c.y + d(rng), c.z + d(rng), 1), Vector(c.x + d(rng), c.y + d(rng), c.z + d(rng), 1),
+              Vector(c.x + d(rng), c.y + d(rng), c.z + d(rng), 1));
+    }
+    const MeshBlock block = BuildMesh(m);
+    RD::Shape* s = Mesh(block, P(0.5f, -0.3f, 0.2f), Vector(-1.5f, 0.75f, 1.25f, 1), true);
+    s->GetBody()->SetRotationEuler(Vector(0.4f, -0.7f, 0.2f, 0));
+    Rebuild();
+    std::vector<std::array<Vector, 3>> corners;
+    for (std::size_t t = 0; t < m.indices.size() / 3; ++t) {
+        std::array<Vector, 3> c;
+        Vector n;
+        ASSERT_TRUE(D::GetMeshTriangle(Record(s), Pose(s), std::uint16_t(t), c.data(), n));
+        corners.push_back(c);
+    }
+    int rayHits = 0, sweepHits = 0;
+    for (int k = 0; k < 400; ++k) {
+        Vector dir(unit(rng), unit(rng), unit(rng), 0);
+        const float l = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+        dir = Vector(dir.x / l, dir.y / l, dir.z / l, 0);
+        const Vector from(-12 * dir.x + d(rng), -12 * dir.y + d(rng), -12 * dir.z + d(rng), 1);
+        const float radius = size(rng), max = 30.0f;
+        float bestRay = FLT_MAX, bestSweep = FLT_MAX;
+        const D::Segment seg{from, Vector(from.x + max * dir.x, from.y + max * dir.y, from.z + max * dir.z, 1)};
+        for (const auto& c : corners) {
+            const D::Triangle t{{c[0], c[1], c[2]}};
+            const float e = D::SegmentTriangleIntersect(seg, t);
+            if (e >= 0.0f) bestRay = std::min(bestRay, e);
+            const Vector q = D::ClosestPointOnTriangle(from, t);
+            const float d2 = (q.x - from.x) * (q.x - from.x) + (q.y - from.y) * (q.y - from.y) + (q.z - from.z) * (q.z - from.z);
+            float f;
+            Vector contact;
+            if (d2 < radius * radius) bestSweep = std::min(bestSweep, std::sqrt(d2));
+            else if (D::SpherecastTriangle(from, radius, Vector(max * dir.x, max * dir.y, max * dir.z, 0), c.data(), f, contact))
+                bestSweep = std::min(bestSweep, radius + f * max);
+        }
+        const RD::RaycastHit ray = Ray(from, dir, false, max);
+        if (bestRay < max) {
+            ++rayHits;
+            EXPECT_NEAR(ray.distance, bestRay, 1e-3f) << "ray " << k;
+        } else {
+            EXPECT_EQ(ray.shape, -1) << "ray " << k;
+        }
+        RD::RaycastInput in = SphereInput(from, dir, radius, max);
+        RD::RaycastHit sweep;
+        world->Spherecast(&sweep, &in);
+        if (bestSweep < radius + max) {
+            ++sweepHits;
+            EXPECT_NEAR(sweep.distance, bestSweep, 2e-3f) << "sweep " << k;
+        } else {
+            EXPECT_EQ(sweep.shape, -1) << "sweep " << k;
+        }
+    }
+    EXPECT_GT(rayHits, 100);
+    EXPECT_GT(sweepHits, 150);
 }
 
 TEST_F(MeshWorldTest, MoreTrianglesThanTheCollectingBufferLogTheOverflow) {

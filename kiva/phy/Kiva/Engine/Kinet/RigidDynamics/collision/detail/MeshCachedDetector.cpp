@@ -141,6 +141,84 @@ void WalkMesh(const unsigned char* binary, const Vector& lo, const Vector& hi, c
     }
 }
 
+// The casts' walk: as WalkMesh, but a node is entered only when the ray o + t d (mesh space,
+// 0 <= t <= reach()) passes its box grown by grow per axis. No triangle the cast can meet is
+// left out (node boxes are widened by one quantisation step), and far fewer are tested.
+template <class Reach, class Visit>
+void WalkMeshAlongRay(const unsigned char* binary, const Vector& lo, const Vector& hi,
+                      const AttributeFilter* treeFilter, const Vector& o, const Vector& d, const float grow[3],
+                      Reach reach, Visit visit) {
+    GridWalk grid;
+    BeginGridWalk(grid, binary, lo, hi);
+    const float org[3] = {o.x, o.y, o.z}, dir[3] = {d.x, d.y, d.z};
+    float inv[3];
+    for (int a = 0; a < 3; ++a) inv[a] = std::fabs(dir[a]) < 1e-12f ? 0.0f : 1.0f / dir[a];
+    while (const unsigned char* collection = NextGridCollection(grid)) {
+        const std::uint32_t trees = TreeCount(collection);
+        for (std::uint32_t t = 0; t < trees; ++t) {
+            const unsigned char* tree = GetTree(collection, t);
+            if (treeFilter &&
+                !MeshSummaryPasses(*treeFilter, Read<std::uint16_t>(tree, 64), Read<std::uint16_t>(tree, 66)))
+                continue;
+            float base[3], step[3];
+            bool crosses = true;
+            float t0 = 0.0f, t1 = reach();
+            for (int a = 0; a < 3; ++a) {
+                const float tmin = Read<float>(tree, 32 + 4 * std::size_t(a)), tmax = Read<float>(tree, 48 + 4 * std::size_t(a));
+                step[a] = (tmax - tmin) / 32768.0f;
+                base[a] = tmin - 16384.0f * step[a];
+                // A tree whose box the ray misses is not entered at all.
+                const float bmin = tmin - grow[a] - step[a], bmax = tmax + grow[a] + step[a];
+                if (inv[a] == 0.0f) {
+                    crosses = crosses && org[a] >= bmin && org[a] <= bmax;
+                    continue;
+                }
+                float u = (bmin - org[a]) * inv[a], v = (bmax - org[a]) * inv[a];
+                if (u > v) std::swap(u, v);
+                t0 = std::max(t0, u);
+                t1 = std::min(t1, v);
+                crosses = crosses && t0 <= t1;
+            }
+            if (!crosses) continue;
+            TreeWalkCursor cursor;
+            if (!BeginTreeWalk(cursor, collection, t, lo, hi)) continue;
+            const QuantizedNode* n = cursor.base;
+            while (n < cursor.end) {
+                bool pass = true;
+                for (int a = 0; a < 3 && pass; ++a)
+                    pass = n->lane[a] <= cursor.query.lane[a] && cursor.query.lane[4 + a] <= n->lane[4 + a];
+                if (pass) {
+                    float t0 = 0.0f, t1 = reach();
+                    for (int a = 0; a < 3 && pass; ++a) {
+                        const float bmin = base[a] + n->lane[a] * step[a] - grow[a] - step[a];
+                        const float bmax = base[a] + n->lane[4 + a] * step[a] + grow[a] + step[a];
+                        if (inv[a] == 0.0f) {
+                            pass = org[a] >= bmin && org[a] <= bmax;
+                            continue;
+                        }
+                        float u = (bmin - org[a]) * inv[a], v = (bmax - org[a]) * inv[a];
+                        if (u > v) std::swap(u, v);
+                        t0 = std::max(t0, u);
+                        t1 = std::min(t1, v);
+                        pass = t0 <= t1;
+                    }
+                }
+                if (!pass) {
+                    n = cursor.base + n->lane[3];
+                    continue;
+                }
+                const std::uint16_t leaf = n->lane[7];
+                if (leaf != 0xFFFF) {
+                    const std::uint32_t first = leaf & 0x3FFF, count = (leaf >> 14) + 1u;
+                    for (std::uint32_t i = 0; i < count; ++i)
+                        if (!visit(Read<std::uint16_t>(cursor.ids, 2 * std::size_t(first + i)))) return;
+                }
+                ++n;
+            }
+        }
+    }
+}
+
 // The ray's parameter range inside a box (slabs), false when it misses.
 bool ClipRange(const Vector& o, const Vector& d, const Vector& lo, const Vector& hi, float& t0, float& t1) {
     t0 = 0.0f;
@@ -280,23 +358,28 @@ std::int32_t RaycastTriangleMesh(MeshRayHit* hits, const ShapeData& mesh, float 
     Vector qlo(std::min(a.x, b.x) - 1, std::min(a.y, b.y) - 1, std::min(a.z, b.z) - 1, 1);
     Vector qhi(std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1, std::max(a.z, b.z) + 1, 1);
     if (!MeshPasses(binary, filter)) return -1;
-    const float dirLength = Length(dir);
-    if (!(dirLength > 0.0f)) return -1;
+    const float meshLength = Length(dm);
+    if (!(meshLength > 0.0f)) return -1;
     // The tested segment runs a unit past the box so a triangle on the box's far face is not
-    // lost to rounding at the segment's end.
-    const Segment segment{Point(origin), Along(origin, dir, t1 + 1.0f)};
+    // lost to rounding at the segment's end. Triangles are met in mesh space: the mapping is
+    // affine, so the hit's ray parameter is the same as in world space.
+    const float tEnd = t1 + 1.0f;
+    const Segment segment{om, Along(om, dm, tEnd)};
     const bool twoSided = (mesh.flags & kShapeTwoSided) != 0;
     CastRecorder rec{hits, mode, maxDistance, 0, 0, -1, true};
-    WalkMesh(binary, qlo, qhi, filter, [&](std::uint16_t triangle) {
-        Vector local[3], world[3];
+    const float grow[3] = {0.0f, 0.0f, 0.0f};
+    const auto reach = [&] { return mode.collectAll ? tEnd : std::min(tEnd, rec.limit * 1.0001f + 1e-4f); };
+    WalkMeshAlongRay(binary, qlo, qhi, filter, om, dm, grow, reach, [&](std::uint16_t triangle) {
+        Vector local[3];
         std::uint16_t attribute;
         GetGridTriangle(binary, triangle, local, &attribute);
         if (filter && !filter->Accepts(attribute)) return true;
-        frame.WorldTriangle(local, world);
-        const float along = SegmentTriangleIntersect(segment, Triangle{{world[0], world[1], world[2]}});
+        const float along = SegmentTriangleIntersect(segment, Triangle{{local[0], local[1], local[2]}});
         if (along < 0.0f) return true;
-        const float e = along / dirLength;
-        if (!(e < maxDistance)) return true;
+        const float e = along / meshLength;
+        if (!(e < maxDistance) || (!mode.collectAll && !(e < rec.limit))) return true;
+        Vector world[3];
+        frame.WorldTriangle(local, world);
         return rec.Offer(e, FacingAgainst(FaceNormal(world), dir, twoSided), Along(origin, dir, e), triangle);
     });
     count = rec.count;
@@ -312,15 +395,21 @@ std::int32_t SpherecastTriangleMesh(MeshRayHit* hits, const ShapeData& mesh, flo
     const MeshFrame frame(mesh, pose);
     const float dirLength = Length(dir);
     if (!(dirLength > 0.0f) || !(radius >= 0.0f)) return -1;
-    // The travel need not reach past the mesh's bounding sphere; a shorter travel keeps the
-    // sweep's arithmetic well inside float range for far limits.
+    // The travel ends where the ray leaves the mesh box grown by the radius, which also keeps
+    // the sweep's arithmetic well inside float range for far limits.
+    const Vector om = frame.ToMesh(origin), dm = frame.DirToMesh(dir);
+    const float grow[3] = {radius / std::fabs(frame.scale.x), radius / std::fabs(frame.scale.y),
+                           radius / std::fabs(frame.scale.z)};
     Vector lo, hi;
     GetGridBox(binary, lo, hi);
-    const Vector centre = frame.ToWorld(Point(Mul(Add(lo, hi), 0.5f)));
-    const Vector half = Mul(Sub(hi, lo), 0.5f);
-    const float reach = Length(Vector(half.x * frame.scale.x, half.y * frame.scale.y, half.z * frame.scale.z, 0));
-    const float travelLength =
-        std::min(maxDistance, (Length(Sub(origin, centre)) + reach + radius) / dirLength);
+    for (int a = 0; a < 3; ++a) {
+        lo[a] -= grow[a];
+        hi[a] += grow[a];
+    }
+    float t0, t1;
+    if (!ClipRange(om, dm, lo, hi, t0, t1)) return -1;
+    const float travelLength = std::min(maxDistance, t1);
+    if (t0 > travelLength) return -1;
     const Vector start = Point(origin), end = Along(origin, dir, travelLength);
     const Vector travel = Mul(dir, travelLength);
     Vector wlo(std::min(start.x, end.x) - radius, std::min(start.y, end.y) - radius,
@@ -334,7 +423,11 @@ std::int32_t SpherecastTriangleMesh(MeshRayHit* hits, const ShapeData& mesh, flo
     const bool twoSided = (mesh.flags & kShapeTwoSided) != 0;
     const float limit = radius + maxDistance;
     CastRecorder rec{hits, mode, limit, 0, 0, -1, false};
-    WalkMesh(binary, qlo, qhi, filter, [&](std::uint16_t triangle) {
+    const auto reach = [&] {
+        return mode.collectAll ? travelLength
+                               : std::min(travelLength, std::max(0.0f, rec.limit - radius) * 1.0001f + 1e-4f);
+    };
+    WalkMeshAlongRay(binary, qlo, qhi, filter, om, dm, grow, reach, [&](std::uint16_t triangle) {
         Vector local[3], world[3];
         std::uint16_t attribute;
         GetGridTriangle(binary, triangle, local, &attribute);
