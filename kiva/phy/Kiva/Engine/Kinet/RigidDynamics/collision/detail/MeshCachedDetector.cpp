@@ -144,16 +144,77 @@ void WalkMesh(const unsigned char* binary, const Vector& lo, const Vector& hi, c
 // The casts' walk: as WalkMesh, but a node is entered only when the ray o + t d (mesh space,
 // 0 <= t <= reach()) passes its box grown by grow per axis. No triangle the cast can meet is
 // left out (node boxes are widened by one quantisation step), and far fewer are tested.
+// Whether the ray o + t d, 0 <= t <= t1, meets the box [bmin - grow, bmax + grow]; inv holds
+// the reciprocals of d (0 for a direction along which it does not move).
+bool RayMeetsBox(const float o[3], const float inv[3], const float bmin[3], const float bmax[3], const float grow[3],
+                 float t1) {
+    float t0 = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        const float lo = bmin[a] - grow[a], hi = bmax[a] + grow[a];
+        if (inv[a] == 0.0f) {
+            if (o[a] < lo || o[a] > hi) return false;
+            continue;
+        }
+        float u = (lo - o[a]) * inv[a], v = (hi - o[a]) * inv[a];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// The grid cells of the box's range that the ray passes, x fastest, then y, then z: every
+// collection listed there once. A point the cast can touch lies in such a cell, and each cell
+// lists every collection whose box reaches into it, so no collection the cast needs is missed.
+template <class Reach, class Visit>
+void WalkRayCells(const unsigned char* m, const Vector& lo, const Vector& hi, const float o[3], const float inv[3],
+                  const float grow[3], Reach reach, Visit visit) {
+    GridWalk range;
+    BeginGridWalk(range, m, lo, hi);
+    if (range.done) return;
+    Vector gmin, gmax;
+    GetGridBox(m, gmin, gmax);
+    float size[3], slack[3];
+    for (int a = 0; a < 3; ++a) {
+        size[a] = (gmax[a] - gmin[a]) / 8.0f;
+        slack[a] = grow[a] + 1e-4f * size[a];
+    }
+    const std::uint32_t starts = Read<std::uint32_t>(m, 20), lists = Read<std::uint32_t>(m, 28);
+    const std::uint32_t table = Read<std::uint32_t>(m, 36), base = Read<std::uint32_t>(m, 44);
+    std::uint64_t seen[kGridCellCount / 64] = {};
+    for (std::int32_t z = range.lo[2]; z <= range.hi[2]; ++z)
+        for (std::int32_t y = range.lo[1]; y <= range.hi[1]; ++y)
+            for (std::int32_t x = range.lo[0]; x <= range.hi[0]; ++x) {
+                const std::int32_t c[3] = {x, y, z};
+                float bmin[3], bmax[3];
+                for (int a = 0; a < 3; ++a) {
+                    // The outer cells reach past the grid box: clamped points land there.
+                    bmin[a] = c[a] == 0 ? -FLT_MAX : gmin[a] + float(c[a]) * size[a];
+                    bmax[a] = c[a] == 7 ? FLT_MAX : gmin[a] + float(c[a] + 1) * size[a];
+                }
+                if (!RayMeetsBox(o, inv, bmin, bmax, slack, reach())) continue;
+                const std::uint32_t cell = std::uint32_t(x + 8 * y + 64 * z);
+                for (std::uint32_t e = Read<std::uint32_t>(m, starts + 4 * std::size_t(cell));; ++e) {
+                    const std::uint16_t n = Read<std::uint16_t>(m, lists + 2 * std::size_t(e));
+                    if (n == 0xFFFF) break;
+                    const std::uint64_t bit = std::uint64_t(1) << (n & 63);
+                    if (seen[n >> 6] & bit) continue;
+                    seen[n >> 6] |= bit;
+                    if (!visit(m + base + Read<std::uint32_t>(m, table + 16 * std::size_t(n)))) return;
+                }
+            }
+}
+
 template <class Reach, class Visit>
 void WalkMeshAlongRay(const unsigned char* binary, const Vector& lo, const Vector& hi,
                       const AttributeFilter* treeFilter, const Vector& o, const Vector& d, const float grow[3],
                       Reach reach, Visit visit) {
-    GridWalk grid;
-    BeginGridWalk(grid, binary, lo, hi);
     const float org[3] = {o.x, o.y, o.z}, dir[3] = {d.x, d.y, d.z};
     float inv[3];
     for (int a = 0; a < 3; ++a) inv[a] = std::fabs(dir[a]) < 1e-12f ? 0.0f : 1.0f / dir[a];
-    while (const unsigned char* collection = NextGridCollection(grid)) {
+    bool stopped = false;
+    WalkRayCells(binary, lo, hi, org, inv, grow, reach, [&](const unsigned char* collection) {
         const std::uint32_t trees = TreeCount(collection);
         for (std::uint32_t t = 0; t < trees; ++t) {
             const unsigned char* tree = GetTree(collection, t);
@@ -180,8 +241,16 @@ void WalkMeshAlongRay(const unsigned char* binary, const Vector& lo, const Vecto
                 crosses = crosses && t0 <= t1;
             }
             if (!crosses) continue;
+            // The quantised query is the box of the part of the ray inside the tree (grown),
+            // so the integer node test already turns away most nodes off the ray.
+            Vector slo, shi;
+            for (int a = 0; a < 3; ++a) {
+                const float p = org[a] + t0 * dir[a], q = org[a] + t1 * dir[a];
+                slo[a] = std::max(lo[a], std::min(p, q) - grow[a] - step[a]);
+                shi[a] = std::min(hi[a], std::max(p, q) + grow[a] + step[a]);
+            }
             TreeWalkCursor cursor;
-            if (!BeginTreeWalk(cursor, collection, t, lo, hi)) continue;
+            if (!BeginTreeWalk(cursor, collection, t, slo, shi)) continue;
             const QuantizedNode* n = cursor.base;
             while (n < cursor.end) {
                 bool pass = true;
@@ -211,12 +280,16 @@ void WalkMeshAlongRay(const unsigned char* binary, const Vector& lo, const Vecto
                 if (leaf != 0xFFFF) {
                     const std::uint32_t first = leaf & 0x3FFF, count = (leaf >> 14) + 1u;
                     for (std::uint32_t i = 0; i < count; ++i)
-                        if (!visit(Read<std::uint16_t>(cursor.ids, 2 * std::size_t(first + i)))) return;
+                        if (!visit(Read<std::uint16_t>(cursor.ids, 2 * std::size_t(first + i)))) {
+                            stopped = true;
+                            return false;
+                        }
                 }
                 ++n;
             }
         }
-    }
+        return !stopped;
+    });
 }
 
 // The ray's parameter range inside a box (slabs), false when it misses.
