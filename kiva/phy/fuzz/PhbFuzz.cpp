@@ -98,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto* image = reinterpret_cast<unsigned char*>(block.data());
     std::memcpy(image, data + 1, size - 1);
     if (!C::CheckPhbHeader(image, size - 1)) return 0;
-    if (roundTrip && C::ConvertPhbByteOrder(image, size - 1, 1)) C::CheckPhbHeader(image, size - 1);
+    // A record of an unknown type stays as written, so a converted image may read differently
+    // afterwards; an image its second check refuses is not used.
+    if (roundTrip && (!C::ConvertPhbByteOrder(image, size - 1, 1) || !C::CheckPhbHeader(image, size - 1))) return 0;
     // A world of its own per input, so nothing outlives the call.
     RD::World world;
     if (!world.Initialize()) return 0;

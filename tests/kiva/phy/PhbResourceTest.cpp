@@ -120,6 +120,15 @@ TEST_F(PhbTest, VersionsOutsideTheRangeAreRefusedWithTheirMessageAndLeftUntouche
             }
         }
     EXPECT_EQ(C::CheckPhbHeader(nullptr, 100), nullptr);
+    // Any nonzero flag means big-endian; once converted the image reads as little-endian.
+    Bytes big = Write(true);
+    big[12] = 2;
+    Image image(big);
+    ASSERT_NE(C::CheckPhbHeader(image.Data(), image.size), nullptr);
+    EXPECT_EQ(image.Data()[12], 0);
+    const Bytes converted = image.Copy();
+    ASSERT_NE(C::CheckPhbHeader(image.Data(), image.size), nullptr);
+    EXPECT_EQ(image.Copy(), converted);
 }
 
 TEST_F(PhbTest, BigEndianImagesConvertToTheirLittleEndianTwinAndBack) {

@@ -18,12 +18,12 @@ constexpr int kMaxNesting = 16;
 constexpr std::uint16_t kGridCountVersion = 529;  // older mesh blocks carry no item count
 
 // One change: count fields of width bytes turned around, a flag byte set to 1 minus itself,
-// or a 16-bit field cleared.
+// a 16-bit field cleared, or the header's flag set to the order converted to.
 struct Change {
     std::uint32_t offset;
     std::uint32_t count;
     std::uint8_t width;
-    std::uint8_t kind;  // 0 reverse, 1 flip, 2 clear
+    std::uint8_t kind;  // 0 reverse, 1 flip, 2 clear, 3 set to width
 };
 
 class PhbWalk {
@@ -35,7 +35,11 @@ public:
     bool Run() {
         if (!marks_.Resize(size_ / 8 + 1, 0)) return Fail("no memory for the check");
         if (size_ < kPhbHeaderSize) return Fail("image shorter than its header");
-        if (!Rev(8, 4) || !Rev(14, 2) || !Rev(16, 8) || !Rev(24, 8) || !Flip(12)) return false;
+        // The header's flag is set outright: 1 minus a flag other than 1 would still read as
+        // big-endian and have the image converted again on its next use.
+        if (!Rev(8, 4) || !Rev(14, 2) || !Rev(16, 8) || !Rev(24, 8) || !Reach(12, 1)) return false;
+        if (collect_ && !changes_.PushBack(Change{12, 1, std::uint8_t(swapped_ ? 0 : 1), 3}))
+            return Fail("no memory for the check");
         return RefList(60, [this](std::size_t at) { return Object(at); });
     }
     void Apply() {
@@ -45,6 +49,8 @@ public:
                 *p = std::uint8_t(1 - *p);
             } else if (c.kind == 2) {
                 p[0] = p[1] = 0;
+            } else if (c.kind == 3) {
+                *p = c.width;
             } else {
                 for (std::uint32_t i = 0; i < c.count; ++i, p += c.width)
                     for (int a = 0, b = c.width - 1; a < b; ++a, --b) std::swap(p[a], p[b]);
