@@ -1,17 +1,23 @@
 // libFuzzer entry over the mesh collision binary: the first 24 bytes are a query box (two
-// corners of three floats), the rest the binary. A binary that passes the check is walked
-// with the box, plainly and with a mirroring scale; every triangle met is read.
+// corners of three floats), the rest the binary. A binary that passes the check (as a mesh
+// shape's holder takes it) is walked with the box, plainly and with a mirroring scale; then a
+// sphere, a capsule and a box placed in the query box are detected against it and a ray and
+// a sphere are cast across the box.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/MeshBinary.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/MeshCachedDetector.h>
 
 namespace {
 
-namespace D = Varn::Kiva::Engine::Kinet::RigidDynamics::Detail;
+namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
+namespace D = RD::Detail;
 using Vector = Varn::Kiva::Engine::Math::Vector;
 
 float Clean(float v) { return std::isfinite(v) ? v : 0.0f; }
@@ -33,6 +39,48 @@ void WalkAll(const unsigned char* binary, const Vector& lo, const Vector& hi, co
     }
 }
 
+RD::ShapePose PoseAt(const RD::ShapeData& shape, const Vector& at) {
+    RD::ShapePose pose{};
+    pose.matrix.setIdentity();
+    pose.matrix[3] = at;
+    pose.tolerance = 0.025f;
+    D::ComputeShapeBounds(shape, pose.matrix, pose.boundsMin, pose.boundsMax);
+    return pose;
+}
+
+// The detectors and casts against the mesh at the identity pose, with the given scale.
+void Detect(const RD::MeshHolder& holder, const Vector& lo, const Vector& hi, const Vector& scale) {
+    RD::ShapeData mesh{};
+    mesh.kind = RD::kTriangleMesh;
+    mesh.flags = RD::kShapeTwoSided;
+    mesh.holder = const_cast<RD::MeshHolder*>(&holder);
+    mesh.meshData = holder.Mapped();
+    holder.GetMeshBox(mesh.params, mesh.params2);
+    mesh.scale = scale;
+    mesh.nonUnitScale = (scale.x != 1.0f || scale.y != 1.0f || scale.z != 1.0f) ? 1 : 0;
+    const RD::ShapePose meshPose = PoseAt(mesh, Vector(0, 0, 0, 1));
+    const Vector centre(0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z), 1.0f);
+    const float size = std::fmin(std::fmax(0.5f * (hi.x - lo.x), 0.01f), 100.0f);
+    RD::ShapeData other{};
+    other.params = Vector(size, size, size, 0);
+    RD::ContactPoint contacts[64];
+    for (std::uint8_t kind : {RD::kSphere, RD::kCapsule, RD::kBox}) {
+        other.kind = kind;
+        const RD::ShapePose pose = PoseAt(other, centre);
+        D::DetectMeshContacts(other, 0, pose, mesh, 1, meshPose, nullptr, contacts, 64);
+    }
+    if (scale.x == 1.0f) D::DetectMeshContacts(mesh, 1, meshPose, mesh, 1, meshPose, nullptr, contacts, 64);
+    Vector dir(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, 0.0f);
+    const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    if (!(length > 1e-6f) || !std::isfinite(length)) return;
+    dir = Vector(dir.x / length, dir.y / length, dir.z / length, 0.0f);
+    D::MeshRayHit hits[64];
+    std::uint32_t count = 0;
+    const D::MeshCastMode collect{64, true, false};
+    D::RaycastTriangleMesh(hits, mesh, length, lo, dir, meshPose, nullptr, collect, count);
+    D::SpherecastTriangleMesh(hits, mesh, length, size, lo, dir, meshPose, nullptr, collect, count);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,9 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Vector> block((size - 24 + sizeof(Vector) - 1) / sizeof(Vector) + 1);
     auto* binary = reinterpret_cast<unsigned char*>(block.data());
     std::memcpy(binary, data + 24, size - 24);
-    if (!D::CheckGridBinary(binary, size - 24)) return 0;
+    const RD::MeshHolder holder(binary, size - 24, nullptr);
+    if (!holder.Mapped()) return 0;
     WalkAll(binary, lo, hi, nullptr);
     const Vector mirror(-1.5f, 1.0f, 2.0f, 1.0f);
     WalkAll(binary, lo, hi, &mirror);
+    Detect(holder, lo, hi, Vector(1, 1, 1, 1));
+    Detect(holder, lo, hi, mirror);
     return 0;
 }

@@ -1,6 +1,8 @@
 // Ray casts and sphere sweeps checked against Bullet on randomised scenes of boxes, spheres,
-// capsules, cylinders, planes and 32-vertex hulls: the same hit or miss, distances within
-// 1e-4 and normals within 1e-3. Bullet serves only as the reference here.
+// capsules, cylinders, planes and 32-vertex hulls, and rays against random triangle meshes
+// (Bullet's btBvhTriangleMeshShape): the same hit or miss, distances within 1e-4 and normals
+// within 1e-3. Bullet serves only as the reference here.
+#include "MeshTestSupport.h"
 #include "PhyTestSupport.h"
 
 #include <btBulletCollisionCommon.h>
@@ -281,6 +283,82 @@ TEST_F(BulletDifferentialTest, SphereSweepsAgreeWithBullet) {
     }
     tally.Check("sweeps");
     EXPECT_GT(tally.hits, 1000);
+}
+
+// A rolling terrain of 16 x 16 cells with a few loose triangles above it, placed at a random
+// pose; ours two-sided so its normals face the ray as Bullet's do.
+TEST_F(BulletDifferentialTest, MeshRaysAgreeWithBullet) {
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<float> height(-1.5f, 1.5f), at(-7, 7), d(-2, 2), unit(-1, 1);
+    int casts = 0, hits = 0, differ = 0;
+    for (int scene = 0; scene < 100; ++scene) {
+        MeshSource m;
+        float h[17][17];
+        for (auto& row : h)
+            for (float& v : row) v = height(rng);
+        auto V = [&](int i, int j) { return Vector(-8.0f + i, h[i][j], -8.0f + j, 1.0f); };
+        for (int i = 0; i < 16; ++i)
+            for (int j = 0; j < 16; ++j) {
+                m.Add(V(i, j), V(i + 1, j + 1), V(i, j + 1));
+                m.Add(V(i, j), V(i + 1, j), V(i + 1, j + 1));
+            }
+        for (int t = 0; t < 40; ++t) {
+            const Vector c(at(rng), at(rng) + 3, at(rng), 1);
+            m.Add(Vector(c.x + d(rng), c.y + d(rng), c.z + d(rng), 1), Vector(c.x + d(rng), c.y + d(rng), c.z + d(rng), 1),
+                  Vector(c.x + d(rng), c.y + d(rng), c.z + d(rng), 1));
+        }
+        const MeshBlock block = BuildMesh(m);
+        for (RD::RigidBody* b : bodies) delete b;
+        bodies.clear();
+        RD::RigidBody* body = world->CreateRigidBody();
+        bodies.push_back(body);
+        body->SetPosition(P(unit(rng), unit(rng), unit(rng)));
+        body->SetRotationEuler(Vector(0.3f * unit(rng), 3.0f * unit(rng), 0.3f * unit(rng), 0));
+        RD::Shape* shape = body->AddTriangleMeshShape(block.Data(), nullptr, Vector(1, 1, 1, 1), nullptr, block.size);
+        shape->GetShapeData()->flags |= RD::kShapeTwoSided;
+        Rebuild();
+
+        // The triangles outlive the world that holds the shape over them.
+        auto triangles = std::make_unique<btTriangleMesh>();
+        BulletWorld bw;
+        for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+            const Vector& a = m.vertices[m.indices[t]];
+            const Vector& b = m.vertices[m.indices[t + 1]];
+            const Vector& c = m.vertices[m.indices[t + 2]];
+            triangles->addTriangle(btVector3(a.x, a.y, a.z), btVector3(b.x, b.y, b.z), btVector3(c.x, c.y, c.z));
+        }
+        bw.Add(new btBvhTriangleMeshShape(triangles.get(), true), Core().WorkPool()[shape->GetRecordIndex()].matrix,
+               shape->GetRecordIndex());
+        bw.world.updateAabbs();
+        for (int r = 0; r < 50; ++r) {
+            Vector from, dir;
+            RandomRay(rng, from, dir);
+            const RD::Ray ray{from, dir};
+            RD::RaycastHit ours;
+            world->Raycast(&ours, &ray, ~0u, kLength, nullptr, 0, nullptr);
+            const btVector3 a(from.x, from.y, from.z),
+                b(from.x + kLength * dir.x, from.y + kLength * dir.y, from.z + kLength * dir.z);
+            const BulletWorld::Hit theirs = bw.RayTest(a, b);
+            ++casts;
+            if ((ours.shape != -1) != theirs.hit) {
+                ++differ;
+                continue;
+            }
+            if (!theirs.hit) continue;
+            ++hits;
+            const btVector3& n = theirs.normal;
+            if (std::fabs(ours.distance - theirs.fraction * kLength) > 1e-4f * kLength ||
+                std::fabs(ours.normal.x - n.x()) > 1e-3f || std::fabs(ours.normal.y - n.y()) > 1e-3f ||
+                std::fabs(ours.normal.z - n.z()) > 1e-3f)
+                ++differ;
+        }
+    }
+    std::printf("mesh rays: %d casts, %d hits, %d differ\n", casts, hits, differ);
+    EXPECT_EQ(casts, 5000);
+    EXPECT_GT(hits, 3000);
+    // Only rays grazing an edge may be decided differently (Bullet's triangle test widens
+    // edges a little; a double-precision test agrees with ours on the cases seen).
+    EXPECT_LE(differ, casts / 1000);
 }
 
 }  // namespace

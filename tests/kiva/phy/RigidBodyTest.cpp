@@ -1,6 +1,7 @@
 #include "PhyTestSupport.h"
 
 #include <cmath>
+#include <limits>
 
 #include <Kiva/Engine/Kinet/RigidDynamics/RotationMath.h>
 
@@ -155,6 +156,14 @@ TEST(RigidBodyRotation, PolynomialSineAndCosineFollowTheLibrary) {
         RD::Detail::SinCos(a, s, c);
         ASSERT_NEAR(s, std::sin(double(a)), 2e-6) << a;
         ASSERT_NEAR(c, std::cos(double(a)), 2e-6) << a;
+    }
+    // Angles from resource data may be anything: no finite answer, and no undefined conversion.
+    for (float a : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f}) {
+        float s = 0, c = 0;
+        RD::Detail::SinCos(a, s, c);
+        if (!std::isfinite(a)) {
+            EXPECT_TRUE(std::isnan(s) && std::isnan(c)) << a;
+        }
     }
 }
 

@@ -7,26 +7,20 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/WorldCore.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/MeshCachedDetector.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/PairDetectors.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
 
 namespace Detail {
 namespace {
 
-::Varn::Kiva::Engine::SaidOnce gNoMeshDetector;
-
 // Convex pairs to the primitive and GJK detectors; triangle meshes to the mesh detector.
 std::int32_t DefaultNarrowPhase(const ShapeData& query, std::int32_t queryIndex, const ShapePose& queryPose,
-                                const ShapeData& other, std::int32_t, const ShapePose& otherPose,
-                                const AttributeFilter*, ContactPoint* out, std::int32_t capacity) {
-    if (query.kind == kTriangleMesh || other.kind == kTriangleMesh) {
-        gNoMeshDetector.Log("[Kinet] the triangle-mesh detector is not built yet; body contact queries find no "
-                            "contacts with meshes\n",
-                            2);
-        return 0;
-    }
+                                const ShapeData& other, std::int32_t otherIndex, const ShapePose& otherPose,
+                                const AttributeFilter* filter, ContactPoint* out, std::int32_t capacity) {
+    if (query.kind == kTriangleMesh || other.kind == kTriangleMesh)
+        return DetectMeshContacts(query, queryIndex, queryPose, other, otherIndex, otherPose, filter, out, capacity);
     // Contacts carry shape indices: the records lie in one array, the pool's.
     return DetectConvexPair(query, queryPose, other, otherPose, &query - queryIndex, out, capacity);
 }
@@ -89,8 +83,11 @@ void RigidBody::QueryContacts(ContactListRef* out, const Vector& offset, std::ui
              leaf = tree.NextBoxOverlap(leaf, pose.boundsMin, pose.boundsMax)) {
             const ShapeData& other = records[leaf->shape];
             if (!IsCandidate(*leaf, self, groupMask, query, other, filter)) continue;
-            count += Detail::GetNarrowPhase()(query, qi, pose, other, leaf->shape, poses[leaf->shape], filter,
-                                              contacts + count, kContactBuffer - count);
+            // Meshes go to the mesh detector; every other kind to the narrow phase.
+            const Detail::NarrowPhase phase =
+                other.kind == kTriangleMesh ? Detail::DetectMeshContacts : Detail::GetNarrowPhase();
+            count += phase(query, qi, pose, other, leaf->shape, poses[leaf->shape], filter, contacts + count,
+                           kContactBuffer - count);
             if (count >= kContactBuffer) break;
         }
         if (count == 0) continue;

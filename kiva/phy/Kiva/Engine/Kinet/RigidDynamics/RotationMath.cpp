@@ -10,7 +10,11 @@ void SinCos(float angle, float& sine, float& cosine) {
     const float r2 = r * r;
     const float s = r + r * r2 * (-0.16666652f + r2 * (0.008332076f + r2 * -0.0001950727f));
     const float c = 1.0f + r2 * (-0.49999902f + r2 * (0.041656695f + r2 * -0.0013602249f));
-    switch (static_cast<long long>(q) & 3) {
+    // The quadrant from an exact remainder: an infinite or NaN angle (resource data) gives NaN
+    // results rather than an out-of-range conversion.
+    const float m = std::fmod(q, 4.0f);
+    const int quadrant = m >= 0.0f ? int(m) : m < 0.0f ? int(m + 4.0f) : 0;
+    switch (quadrant) {
     case 0: sine = s, cosine = c; break;
     case 1: sine = c, cosine = -s; break;
     case 2: sine = -s, cosine = -c; break;

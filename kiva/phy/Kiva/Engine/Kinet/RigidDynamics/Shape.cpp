@@ -158,8 +158,11 @@ void ConvexShape::SetBounds(const Vector& min, const Vector& max) {
 float ConvexShape::GetBoundingRadius() const { return BoundsRadius(convex_.boundsMin, convex_.boundsMax); }
 
 MeshHolder::MeshHolder(const void* meshData, std::size_t meshSize, IMeshDataMapper* mapper) : mapper_(mapper) {
+    // The stored form (a handle when the mapper resolves one) is kept; the check reads what
+    // it maps to now.
     meshData_ = mapper ? mapper->MapOnce(meshData) : meshData;
-    if (meshData_ && !Detail::CheckGridBinary(meshData_, meshSize)) meshData_ = nullptr;
+    const void* readable = (meshData_ && mapper) ? mapper->Map(meshData_) : meshData_;
+    if (meshData_ && !Detail::CheckGridBinary(readable, meshSize)) meshData_ = nullptr;
 }
 
 MeshHolder::~MeshHolder() { Free(buffer_); }

@@ -141,8 +141,9 @@ private:
     Collision::Convex::ConvexObject convex_;
 };
 
-// Maps stored mesh data to readable mesh data: Map on every access, MapOnce when a holder
-// is made. A mapping may yield null: the shape then has no mesh data (no contacts, no hits).
+// Maps stored mesh data to readable mesh data: MapOnce turns what a holder is given into the
+// form it keeps (once, when the holder is made), Map turns the kept form into readable data
+// on every access. A mapping may yield null: the shape then has no mesh data (no contacts, no hits).
 class IMeshDataMapper {
 public:
     virtual ~IMeshDataMapper() = default;

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/RaycastDetector.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -8,10 +9,10 @@
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/MeshCachedDetector.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/Primitives.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/RayTests.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/VectorOps.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail {
 
@@ -23,12 +24,13 @@ constexpr const char* kSourceFile = "kiva/phy/Kiva/Engine/Kinet/RigidDynamics/co
 constexpr const char* kDirectionCheck =
     "(0.0f == input.rayDirection.GetW()) && \"w of direction-vector must be zero.\"";
 
-::Varn::Kiva::Engine::SaidOnce gNoMeshCasts;
+// Collecting mode: every triangle hit of a mesh, up to the work list's size; otherwise the
+// one slot keeps the closest.
+constexpr MeshCastMode kCollectMode{RaycastDetector::kWorkRecords, true, false};
+constexpr MeshCastMode kClosestMode{1, false, true};
 
-// Triangle meshes answer casts once their detector exists; until then they are never hit.
-float CastTriangleMesh() {
-    gNoMeshCasts.Log("[Kinet] triangle-mesh ray and sphere casts are not built yet; meshes are never hit\n", 2);
-    return -1.0f;
+const AttributeFilter* FilterOf(const RaycastInput& input) {
+    return (input.flags & kRaycastUseFilter) ? &input.filter : nullptr;
 }
 
 // The corners of the unit box and its twelve outward-wound triangles.
@@ -250,19 +252,34 @@ void RaycastDetector::Raycast(RaycastHit& hit, const RaycastInput& input, std::u
                               bool frontFacesOnly) {
     CheckDirection(input, 711);
     StartHit(hit, input);
-    (void)frontFacesOnly;  // concerns mesh hits only, which come with the mesh casts
     const Ray ray{input.origin, input.rayDirection};
     float best = input.maxDistance;
     std::int32_t bestShape = -1;
+    MeshRayHit bestMesh{};
+    bool bestIsMesh = false;
     for (const BvNode* leaf = tree_->FirstRayHit(ray); leaf; leaf = tree_->NextRayHit(leaf, ray)) {
         const std::int32_t i = leaf->shape;
         const ShapeData& s = shapes_[i];
         if (!Passes(s, i, input, excludeFlags, true)) continue;
-        const float d = s.kind == kTriangleMesh ? CastTriangleMesh()
-                                                : RaycastPrimitive(poses_[i], input.origin, input.rayDirection, s);
+        float d;
+        MeshRayHit slot{};
+        const bool mesh = s.kind == kTriangleMesh;
+        if (mesh) {
+            std::uint32_t count = 0;
+            const std::int32_t at = RaycastTriangleMesh(&slot, s, input.maxDistance, input.origin, input.rayDirection,
+                                                        poses_[i], FilterOf(input), kClosestMode, count);
+            if (at < 0 || count == 0) continue;
+            // A one-sided mesh whose nearest triangle faces along the ray is ignored whole.
+            if (frontFacesOnly && Dot(slot.normal, input.rayDirection) > 0.0f) continue;
+            d = slot.distance;
+        } else {
+            d = RaycastPrimitive(poses_[i], input.origin, input.rayDirection, s);
+        }
         if (d >= 0.0f && d < best) {
             best = d;
             bestShape = i;
+            bestIsMesh = mesh;
+            bestMesh = slot;
         }
     }
     if (bestShape < 0) return;
@@ -271,7 +288,12 @@ void RaycastDetector::Raycast(RaycastHit& hit, const RaycastInput& input, std::u
     hit.shape = bestShape;
     hit.distance = best;
     hit.point = Along(input.origin, input.rayDirection, best);
-    hit.normal = HitNormal(poses_[bestShape], s, hit.point, input.rayDirection);
+    if (bestIsMesh) {
+        hit.triangle = std::uint16_t(bestMesh.triangle);
+        hit.normal = bestMesh.normal;
+    } else {
+        hit.normal = HitNormal(poses_[bestShape], s, hit.point, input.rayDirection);
+    }
 }
 
 template <class First, class Next, class Cast>
@@ -282,6 +304,15 @@ std::uint32_t RaycastDetector::CollectHits(RaycastHit* hits, std::uint32_t capac
     auto* work = static_cast<HitLink*>(scratch_->Allocate(kWorkRecords * sizeof(HitLink) / 4));
     HitLink* head = nullptr;
     std::uint32_t used = 0;
+    // Takes one finished record into the sorted list; false once the work list is full.
+    auto add = [&](const RaycastHit& h) {
+        if (used >= kWorkRecords) return false;
+        HitLink& rec = work[used++];
+        rec.hit = h;
+        rec.next = nullptr;
+        InsertHitSorted(&head, &rec);
+        return true;
+    };
     for (const BvNode* leaf = first(); leaf; leaf = next(leaf)) {
         if (used >= kWorkRecords) {
             Base::Misc::Print("[RaycastDetector::%s]result buffer overflow!!(buf(%u)<=index(%u))", query, capacity,
@@ -291,14 +322,11 @@ std::uint32_t RaycastDetector::CollectHits(RaycastHit* hits, std::uint32_t capac
         const std::int32_t i = leaf->shape;
         const ShapeData& s = shapes_[i];
         if (!Passes(s, i, input, excludeFlags, false)) continue;
-        HitLink& rec = work[used];
-        rec.next = nullptr;
-        StartHit(rec.hit, input);
-        if (!cast(i, s, rec.hit)) continue;
-        rec.hit.owner = std::int32_t(s.owner);
-        rec.hit.shape = i;
-        ++used;
-        InsertHitSorted(&head, &rec);
+        RaycastHit base;
+        StartHit(base, input);
+        base.owner = std::int32_t(s.owner);
+        base.shape = i;
+        cast(i, s, base, add);
     }
     std::uint32_t n = 0;
     for (const HitLink* at = head; at && n < capacity; at = at->next) hits[n++] = at->hit;
@@ -306,22 +334,64 @@ std::uint32_t RaycastDetector::CollectHits(RaycastHit* hits, std::uint32_t capac
     return n;
 }
 
+// A mesh's recorded triangles as records: each its own point, normal and triangle, all
+// carrying the mesh's closest distance so they keep their walk order among themselves.
+template <class Add>
+static void AddMeshHits(const MeshRayHit* meshHits, std::uint32_t count, std::int32_t closest, RaycastHit base,
+                        Add& add) {
+    const float d = meshHits[closest].distance;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        RaycastHit h = base;
+        h.point = meshHits[k].point;
+        h.normal = meshHits[k].normal;
+        h.triangle = std::uint16_t(meshHits[k].triangle);
+        h.distance = d;
+        if (!add(h)) return;
+    }
+}
+
 std::uint32_t RaycastDetector::RaycastShapes(RaycastHit* hits, std::uint32_t capacity, const RaycastInput& input,
                                              std::uint32_t excludeFlags) {
     CheckDirection(input, 885);
     const Ray ray{input.origin, input.rayDirection};
+    const MeshCastMode& mode = (input.flags & kRaycastAllTriangles) ? kCollectMode : kClosestMode;
     return CollectHits(
         hits, capacity, input, excludeFlags, "RaycastShapes", [&] { return tree_->FirstRayHit(ray); },
         [&](const BvNode* leaf) { return tree_->NextRayHit(leaf, ray); },
-        [&](std::int32_t i, const ShapeData& s, RaycastHit& hit) {
-            const float d = s.kind == kTriangleMesh ? CastTriangleMesh()
-                                                    : RaycastPrimitive(poses_[i], input.origin, input.rayDirection, s);
-            if (!(d >= 0.0f && d < input.maxDistance)) return false;
-            hit.point = Along(input.origin, input.rayDirection, d);
-            hit.normal = HitNormal(poses_[i], s, hit.point, input.rayDirection);
-            hit.distance = d;
-            return true;
+        [&](std::int32_t i, const ShapeData& s, RaycastHit base, auto& add) {
+            if (s.kind == kTriangleMesh) {
+                MeshRayHit meshHits[kWorkRecords];
+                std::uint32_t count = 0;
+                const std::int32_t at = RaycastTriangleMesh(meshHits, s, input.maxDistance, input.origin,
+                                                            input.rayDirection, poses_[i], FilterOf(input), mode, count);
+                if (at < 0 || count == 0 || !(meshHits[at].distance < input.maxDistance)) return;
+                AddMeshHits(meshHits, count, at, base, add);
+                return;
+            }
+            const float d = RaycastPrimitive(poses_[i], input.origin, input.rayDirection, s);
+            if (!(d >= 0.0f && d < input.maxDistance)) return;
+            base.point = Along(input.origin, input.rayDirection, d);
+            base.normal = HitNormal(poses_[i], s, base.point, input.rayDirection);
+            base.distance = d;
+            add(base);
         });
+}
+
+// A mesh's sphere cast in the closest-only mode, as one shape result.
+static float SpherecastMesh(const ShapeData& s, const ShapePose& pose, const RaycastInput& input,
+                            SphereCastResult& out, std::uint16_t& triangle) {
+    out = SphereCastResult{};
+    MeshRayHit slot{};
+    std::uint32_t count = 0;
+    const std::int32_t at = SpherecastTriangleMesh(&slot, s, input.maxDistance, input.radius, input.origin,
+                                                   input.rayDirection, pose, FilterOf(input), kClosestMode, count);
+    if (at < 0 || count == 0) return -1.0f;
+    out.hit = true;
+    out.point = slot.point;
+    out.normal = slot.normal;
+    out.position = Along(input.origin, input.rayDirection, std::max(0.0f, slot.distance - input.radius));
+    triangle = std::uint16_t(slot.triangle);
+    return slot.distance;
 }
 
 void RaycastDetector::Spherecast(RaycastHit& hit, const RaycastInput& input, std::uint32_t excludeFlags,
@@ -331,6 +401,7 @@ void RaycastDetector::Spherecast(RaycastHit& hit, const RaycastInput& input, std
     const Ray ray{input.origin, input.rayDirection};
     float limit = input.radius + input.maxDistance + 1e-5f;
     std::int32_t bestShape = -1;
+    std::uint16_t bestTriangle = 0xFFFF;
     SphereCastResult best;
     for (const BvNode* leaf = tree_->FirstSweptSphereHit(ray, input.radius); leaf;
          leaf = tree_->NextSweptSphereHit(leaf, ray, input.radius)) {
@@ -338,12 +409,15 @@ void RaycastDetector::Spherecast(RaycastHit& hit, const RaycastInput& input, std
         const ShapeData& s = shapes_[i];
         if (!Passes(s, i, input, excludeFlags, false)) continue;
         SphereCastResult result;
-        const float d = s.kind == kTriangleMesh ? CastTriangleMesh() : SpherecastPrimitive(poses_[i], s, input, result);
+        std::uint16_t triangle = 0xFFFF;
+        const float d = s.kind == kTriangleMesh ? SpherecastMesh(s, poses_[i], input, result, triangle)
+                                                : SpherecastPrimitive(poses_[i], s, input, result);
         if (frontFacesOnly && result.hit && Dot(result.normal, input.rayDirection) > 0.0f) continue;
         if (d >= 0.0f && d < limit) {
             limit = d;
             bestShape = i;
             best = result;
+            bestTriangle = triangle;
         }
     }
     if (bestShape < 0) return;
@@ -353,6 +427,7 @@ void RaycastDetector::Spherecast(RaycastHit& hit, const RaycastInput& input, std
     hit.distance = limit;
     hit.point = best.point;
     hit.normal = best.normal;
+    hit.triangle = bestTriangle;
     if (limit < input.radius + input.maxDistance && !best.hit) {
         hit.point = Along(input.origin, input.rayDirection, limit);
         hit.normal = HitNormal(poses_[bestShape], s, hit.point, input.rayDirection);
@@ -363,19 +438,29 @@ std::uint32_t RaycastDetector::SpherecastShapes(RaycastHit* hits, std::uint32_t 
                                                 std::uint32_t excludeFlags) {
     CheckDirection(input, 2004);
     const Ray ray{input.origin, input.rayDirection};
+    const MeshCastMode& mode = (input.flags & kRaycastAllTriangles) ? kCollectMode : kClosestMode;
     return CollectHits(
         hits, capacity, input, excludeFlags, "SpherecastShapes",
         [&] { return tree_->FirstSweptSphereHit(ray, input.radius); },
         [&](const BvNode* leaf) { return tree_->NextSweptSphereHit(leaf, ray, input.radius); },
-        [&](std::int32_t i, const ShapeData& s, RaycastHit& hit) {
+        [&](std::int32_t i, const ShapeData& s, RaycastHit base, auto& add) {
+            if (s.kind == kTriangleMesh) {
+                MeshRayHit meshHits[kWorkRecords];
+                std::uint32_t count = 0;
+                const std::int32_t at =
+                    SpherecastTriangleMesh(meshHits, s, input.maxDistance, input.radius, input.origin,
+                                           input.rayDirection, poses_[i], FilterOf(input), mode, count);
+                if (at < 0 || count == 0 || !(meshHits[at].distance < input.radius + input.maxDistance)) return;
+                AddMeshHits(meshHits, count, at, base, add);
+                return;
+            }
             SphereCastResult result;
-            const float d =
-                s.kind == kTriangleMesh ? CastTriangleMesh() : SpherecastPrimitive(poses_[i], s, input, result);
-            if (!(d >= 0.0f && d < input.radius + input.maxDistance && result.hit)) return false;
-            hit.point = result.point;
-            hit.normal = result.normal;
-            hit.distance = d;
-            return true;
+            const float d = SpherecastPrimitive(poses_[i], s, input, result);
+            if (!(d >= 0.0f && d < input.radius + input.maxDistance && result.hit)) return;
+            base.point = result.point;
+            base.normal = result.normal;
+            base.distance = d;
+            add(base);
         });
 }
 

@@ -47,8 +47,9 @@ private:
     bool Passes(const ShapeData& shape, std::int32_t index, const RaycastInput& input, std::uint32_t excludeFlags,
                 bool checkIgnored) const;
     void CheckDirection(const RaycastInput& input, int line) const;
-    // The shared body of the two all-hits queries: walks the leaves, lets cast fill each
-    // hit it accepts, and copies the nearest `capacity` of them out in distance order.
+    // The shared body of the two all-hits queries: walks the leaves, lets cast hand each hit
+    // it accepts (a mesh may hand several) to the sorted work list, and copies the nearest
+    // `capacity` of them out in distance order.
     template <class First, class Next, class Cast>
     std::uint32_t CollectHits(RaycastHit* hits, std::uint32_t capacity, const RaycastInput& input,
                               std::uint32_t excludeFlags, const char* query, First first, Next next, Cast cast);

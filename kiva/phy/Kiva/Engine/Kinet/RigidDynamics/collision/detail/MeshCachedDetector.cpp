@@ -1,0 +1,744 @@
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/MeshCachedDetector.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include <Kiva/Engine/Kinet/Base/Misc/Log.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/WorldCore.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/MeshBinary.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/Primitives.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/RayTests.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/RaycastDetector.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/VectorOps.h>
+
+namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail {
+
+using namespace ops;
+
+namespace {
+
+template <typename T>
+T Read(const unsigned char* base, std::size_t offset) {
+    T v;
+    std::memcpy(&v, base + offset, sizeof v);
+    return v;
+}
+
+// The checked binary of a mesh shape as it reads now, or null.
+const unsigned char* MeshBinaryOf(const ShapeData& s) {
+    if (s.kind != kTriangleMesh || !s.meshData || !s.holder) return nullptr;
+    return s.holder->Mapped();
+}
+
+// The winding the layout's builders give outward faces: clockwise seen from outside.
+Vector FaceNormal(const Vector t[3]) {
+    const Vector n = Cross(Sub(t[2], t[0]), Sub(t[1], t[0]));
+    const float l2 = Length2(n);
+    return l2 > 0.0f ? Mul(n, 1.0f / std::sqrt(l2)) : Vector(0, 0, 0, 0);
+}
+
+// A mesh shape's space: its pose (rigid) and, when flagged, its scale.
+struct MeshFrame {
+    const Matrix44& m;
+    Vector scale;
+    bool scaled;
+    bool mirrored;
+
+    MeshFrame(const ShapeData& s, const ShapePose& pose)
+        : m(pose.matrix), scale(1, 1, 1, 1), scaled(s.nonUnitScale != 0), mirrored(false) {
+        if (scaled) {
+            scale = s.scale;
+            mirrored = ((scale.x < 0) + (scale.y < 0) + (scale.z < 0)) % 2 == 1;
+        }
+    }
+    Vector ToMesh(const Vector& p) const {
+        const Vector l = ToLocal(m, p);
+        return scaled ? Vector(l.x / scale.x, l.y / scale.y, l.z / scale.z, 1.0f) : l;
+    }
+    Vector DirToMesh(const Vector& d) const {
+        const Vector l = DirToLocal(m, d);
+        return scaled ? Vector(l.x / scale.x, l.y / scale.y, l.z / scale.z, 0.0f) : l;
+    }
+    Vector ToWorld(const Vector& p) const {
+        return FromLocal(m, scaled ? Vector(p.x * scale.x, p.y * scale.y, p.z * scale.z, 1.0f) : p);
+    }
+    // A mesh-space normal into world space (the inverse transpose of the scale), unit.
+    Vector NormalToWorld(const Vector& n) const {
+        const Vector w = DirFromLocal(m, scaled ? Vector(n.x / scale.x, n.y / scale.y, n.z / scale.z, 0.0f) : n);
+        const float l2 = Length2(w);
+        return l2 > 0.0f ? Mul(w, 1.0f / std::sqrt(l2)) : w;
+    }
+    // Corners in world space, mirror-aware so the winding stays outward.
+    void WorldTriangle(const Vector in[3], Vector out[3]) const {
+        for (int k = 0; k < 3; ++k) out[k] = ToWorld(in[k]);
+        if (mirrored) std::swap(out[0], out[2]);
+    }
+    // The box of a world box's eight corners in mesh space.
+    void BoxToMesh(const Vector& lo, const Vector& hi, Vector& outLo, Vector& outHi) const {
+        outLo = Vector(FLT_MAX, FLT_MAX, FLT_MAX, 1.0f);
+        outHi = Vector(-FLT_MAX, -FLT_MAX, -FLT_MAX, 1.0f);
+        for (int c = 0; c < 8; ++c) {
+            const Vector p = ToMesh(Vector((c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z, 1.0f));
+            for (int a = 0; a < 3; ++a) {
+                outLo[a] = std::min(outLo[a], p[a]);
+                outHi[a] = std::max(outHi[a], p[a]);
+            }
+        }
+    }
+};
+
+void Grow(Vector& lo, Vector& hi, float factor) {
+    for (int a = 0; a < 3; ++a) {
+        const float c = 0.5f * (lo[a] + hi[a]), h = 0.5f * (hi[a] - lo[a]) * factor;
+        lo[a] = c - h;
+        hi[a] = c + h;
+    }
+}
+
+bool BoxesTouch(const Vector& alo, const Vector& ahi, const Vector& blo, const Vector& bhi) {
+    return alo.x <= bhi.x && ahi.x >= blo.x && alo.y <= bhi.y && ahi.y >= blo.y && alo.z <= bhi.z && ahi.z >= blo.z;
+}
+
+bool TriangleTouchesBox(const Vector t[3], const Vector& lo, const Vector& hi) {
+    Vector tlo = t[0], thi = t[0];
+    for (int k = 1; k < 3; ++k)
+        for (int a = 0; a < 3; ++a) {
+            tlo[a] = std::min(tlo[a], t[k][a]);
+            thi[a] = std::max(thi[a], t[k][a]);
+        }
+    return BoxesTouch(tlo, thi, lo, hi);
+}
+
+bool MeshPasses(const unsigned char* binary, const AttributeFilter* filter) {
+    return !filter || MeshSummaryPasses(*filter, Read<std::uint16_t>(binary, 104), Read<std::uint16_t>(binary, 106));
+}
+
+// Every triangle of the trees whose leaves meet the box (mesh space); visit answers false to
+// stop. With treeFilter, trees whose summaries the filter rejects are skipped.
+template <class Visit>
+void WalkMesh(const unsigned char* binary, const Vector& lo, const Vector& hi, const AttributeFilter* treeFilter,
+              Visit visit) {
+    GridWalk grid;
+    BeginGridWalk(grid, binary, lo, hi);
+    while (const unsigned char* collection = NextGridCollection(grid)) {
+        const std::uint32_t trees = TreeCount(collection);
+        for (std::uint32_t t = 0; t < trees; ++t) {
+            if (treeFilter) {
+                const unsigned char* tree = GetTree(collection, t);
+                if (!MeshSummaryPasses(*treeFilter, Read<std::uint16_t>(tree, 64), Read<std::uint16_t>(tree, 66)))
+                    continue;
+            }
+            TreeWalkCursor cursor;
+            if (!BeginTreeWalk(cursor, collection, t, lo, hi)) continue;
+            std::uint16_t triangle;
+            while (NextTreeTriangle(cursor, triangle))
+                if (!visit(triangle)) return;
+        }
+    }
+}
+
+// The casts' walk: as WalkMesh, but a node is entered only when the ray o + t d (mesh space,
+// 0 <= t <= reach()) passes its box grown by grow per axis. No triangle the cast can meet is
+// left out (node boxes are widened by one quantisation step), and far fewer are tested.
+// Whether the ray o + t d, 0 <= t <= t1, meets the box [bmin - grow, bmax + grow]; inv holds
+// the reciprocals of d (0 for a direction along which it does not move).
+bool RayMeetsBox(const float o[3], const float inv[3], const float bmin[3], const float bmax[3], const float grow[3],
+                 float t1) {
+    float t0 = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        const float lo = bmin[a] - grow[a], hi = bmax[a] + grow[a];
+        if (inv[a] == 0.0f) {
+            if (o[a] < lo || o[a] > hi) return false;
+            continue;
+        }
+        float u = (lo - o[a]) * inv[a], v = (hi - o[a]) * inv[a];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// The grid cells of the box's range that the ray passes, x fastest, then y, then z: every
+// collection listed there once. A point the cast can touch lies in such a cell, and each cell
+// lists every collection whose box reaches into it, so no collection the cast needs is missed.
+template <class Reach, class Visit>
+void WalkRayCells(const unsigned char* m, const Vector& lo, const Vector& hi, const float o[3], const float inv[3],
+                  const float grow[3], Reach reach, Visit visit) {
+    GridWalk range;
+    BeginGridWalk(range, m, lo, hi);
+    if (range.done) return;
+    Vector gmin, gmax;
+    GetGridBox(m, gmin, gmax);
+    float size[3], slack[3];
+    for (int a = 0; a < 3; ++a) {
+        size[a] = (gmax[a] - gmin[a]) / 8.0f;
+        slack[a] = grow[a] + 1e-4f * size[a];
+    }
+    const std::uint32_t starts = Read<std::uint32_t>(m, 20), lists = Read<std::uint32_t>(m, 28);
+    const std::uint32_t table = Read<std::uint32_t>(m, 36), base = Read<std::uint32_t>(m, 44);
+    std::uint64_t seen[kGridCellCount / 64] = {};
+    for (std::int32_t z = range.lo[2]; z <= range.hi[2]; ++z)
+        for (std::int32_t y = range.lo[1]; y <= range.hi[1]; ++y)
+            for (std::int32_t x = range.lo[0]; x <= range.hi[0]; ++x) {
+                const std::int32_t c[3] = {x, y, z};
+                float bmin[3], bmax[3];
+                for (int a = 0; a < 3; ++a) {
+                    // The outer cells reach past the grid box: clamped points land there.
+                    bmin[a] = c[a] == 0 ? -FLT_MAX : gmin[a] + float(c[a]) * size[a];
+                    bmax[a] = c[a] == 7 ? FLT_MAX : gmin[a] + float(c[a] + 1) * size[a];
+                }
+                if (!RayMeetsBox(o, inv, bmin, bmax, slack, reach())) continue;
+                const std::uint32_t cell = std::uint32_t(x + 8 * y + 64 * z);
+                for (std::uint32_t e = Read<std::uint32_t>(m, starts + 4 * std::size_t(cell));; ++e) {
+                    const std::uint16_t n = Read<std::uint16_t>(m, lists + 2 * std::size_t(e));
+                    if (n == 0xFFFF) break;
+                    const std::uint64_t bit = std::uint64_t(1) << (n & 63);
+                    if (seen[n >> 6] & bit) continue;
+                    seen[n >> 6] |= bit;
+                    if (!visit(m + base + Read<std::uint32_t>(m, table + 16 * std::size_t(n)))) return;
+                }
+            }
+}
+
+template <class Reach, class Visit>
+void WalkMeshAlongRay(const unsigned char* binary, const Vector& lo, const Vector& hi,
+                      const AttributeFilter* treeFilter, const Vector& o, const Vector& d, const float grow[3],
+                      Reach reach, Visit visit) {
+    const float org[3] = {o.x, o.y, o.z}, dir[3] = {d.x, d.y, d.z};
+    float inv[3];
+    for (int a = 0; a < 3; ++a) inv[a] = std::fabs(dir[a]) < 1e-12f ? 0.0f : 1.0f / dir[a];
+    bool stopped = false;
+    WalkRayCells(binary, lo, hi, org, inv, grow, reach, [&](const unsigned char* collection) {
+        const std::uint32_t trees = TreeCount(collection);
+        for (std::uint32_t t = 0; t < trees; ++t) {
+            const unsigned char* tree = GetTree(collection, t);
+            if (treeFilter &&
+                !MeshSummaryPasses(*treeFilter, Read<std::uint16_t>(tree, 64), Read<std::uint16_t>(tree, 66)))
+                continue;
+            float base[3], step[3];
+            bool crosses = true;
+            float t0 = 0.0f, t1 = reach();
+            for (int a = 0; a < 3; ++a) {
+                const float tmin = Read<float>(tree, 32 + 4 * std::size_t(a)), tmax = Read<float>(tree, 48 + 4 * std::size_t(a));
+                step[a] = (tmax - tmin) / 32768.0f;
+                base[a] = tmin - 16384.0f * step[a];
+                // A tree whose box the ray misses is not entered at all.
+                const float bmin = tmin - grow[a] - step[a], bmax = tmax + grow[a] + step[a];
+                if (inv[a] == 0.0f) {
+                    crosses = crosses && org[a] >= bmin && org[a] <= bmax;
+                    continue;
+                }
+                float u = (bmin - org[a]) * inv[a], v = (bmax - org[a]) * inv[a];
+                if (u > v) std::swap(u, v);
+                t0 = std::max(t0, u);
+                t1 = std::min(t1, v);
+                crosses = crosses && t0 <= t1;
+            }
+            if (!crosses) continue;
+            // The quantised query is the box of the part of the ray inside the tree (grown),
+            // so the integer node test already turns away most nodes off the ray.
+            Vector slo, shi;
+            for (int a = 0; a < 3; ++a) {
+                const float p = org[a] + t0 * dir[a], q = org[a] + t1 * dir[a];
+                slo[a] = std::max(lo[a], std::min(p, q) - grow[a] - step[a]);
+                shi[a] = std::min(hi[a], std::max(p, q) + grow[a] + step[a]);
+            }
+            TreeWalkCursor cursor;
+            if (!BeginTreeWalk(cursor, collection, t, slo, shi)) continue;
+            const QuantizedNode* n = cursor.base;
+            while (n < cursor.end) {
+                bool pass = true;
+                for (int a = 0; a < 3 && pass; ++a)
+                    pass = n->lane[a] <= cursor.query.lane[a] && cursor.query.lane[4 + a] <= n->lane[4 + a];
+                if (pass) {
+                    float t0 = 0.0f, t1 = reach();
+                    for (int a = 0; a < 3 && pass; ++a) {
+                        const float bmin = base[a] + n->lane[a] * step[a] - grow[a] - step[a];
+                        const float bmax = base[a] + n->lane[4 + a] * step[a] + grow[a] + step[a];
+                        if (inv[a] == 0.0f) {
+                            pass = org[a] >= bmin && org[a] <= bmax;
+                            continue;
+                        }
+                        float u = (bmin - org[a]) * inv[a], v = (bmax - org[a]) * inv[a];
+                        if (u > v) std::swap(u, v);
+                        t0 = std::max(t0, u);
+                        t1 = std::min(t1, v);
+                        pass = t0 <= t1;
+                    }
+                }
+                if (!pass) {
+                    n = cursor.base + n->lane[3];
+                    continue;
+                }
+                const std::uint16_t leaf = n->lane[7];
+                if (leaf != 0xFFFF) {
+                    const std::uint32_t first = leaf & 0x3FFF, count = (leaf >> 14) + 1u;
+                    for (std::uint32_t i = 0; i < count; ++i)
+                        if (!visit(Read<std::uint16_t>(cursor.ids, 2 * std::size_t(first + i)))) {
+                            stopped = true;
+                            return false;
+                        }
+                }
+                ++n;
+            }
+        }
+        return !stopped;
+    });
+}
+
+// The ray's parameter range inside a box (slabs), false when it misses.
+bool ClipRange(const Vector& o, const Vector& d, const Vector& lo, const Vector& hi, float& t0, float& t1) {
+    t0 = 0.0f;
+    t1 = FLT_MAX;
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(d[a]) < 1e-12f) {
+            if (o[a] < lo[a] || o[a] > hi[a]) return false;
+            continue;
+        }
+        float u = (lo[a] - o[a]) / d[a], v = (hi[a] - o[a]) / d[a];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// The shared recording of the mesh casts.
+struct CastRecorder {
+    MeshRayHit* hits;
+    const MeshCastMode& mode;
+    float limit;
+    std::uint32_t next = 0;
+    std::uint32_t count = 0;
+    std::int32_t closest = -1;
+    bool overflowMessage;
+
+    // False when the walk must stop.
+    bool Offer(float e, const Vector& normal, const Vector& point, std::uint16_t triangle) {
+        if (!mode.collectAll && !(e < limit)) return true;
+        if (next >= mode.capacity) {
+            if (!mode.wrap || mode.capacity == 0) {
+                if (overflowMessage) Base::Misc::PrintError("triangle mesh raycast outputbuffer overflow!!");
+                return false;
+            }
+            next = 0;
+        }
+        hits[next] = MeshRayHit{normal, point, std::int16_t(triangle), e};
+        if (e < limit) {
+            limit = e;
+            closest = std::int32_t(next);
+        }
+        ++next;
+        count = std::min(count + 1, mode.capacity);
+        return true;
+    }
+};
+
+Vector FacingAgainst(const Vector& n, const Vector& dir, bool twoSided) {
+    return (twoSided && Dot(n, dir) > 0.0f) ? Mul(n, -1.0f) : n;
+}
+
+}  // namespace
+
+bool MeshSummaryPasses(const AttributeFilter& f, std::uint16_t common, std::uint16_t any) {
+    const std::uint16_t c = std::uint16_t(f.value & f.mask);
+    switch (f.mode) {
+    case 0: return (c & ~any) == 0;
+    case 1: return !((any & f.mask) != f.mask && std::uint16_t(f.mask & any) < c);
+    case 2: return !(std::uint16_t(any & common) != 0 && c < std::uint16_t(any & common));
+    default: return true;
+    }
+}
+
+bool TriangleAttributePasses(const AttributeFilter& filter, std::uint16_t attribute) {
+    return filter.Accepts(attribute);
+}
+
+bool GetMeshTriangle(const ShapeData& mesh, const ShapePose& pose, std::uint16_t triangle, Vector corners[3],
+                     Vector& normal) {
+    const unsigned char* binary = MeshBinaryOf(mesh);
+    if (!binary || triangle >= GridTriangleCount(binary)) return false;
+    Vector local[3];
+    GetGridTriangle(binary, triangle, local, nullptr);
+    MeshFrame(mesh, pose).WorldTriangle(local, corners);
+    normal = FaceNormal(corners);
+    return true;
+}
+
+TriangleContact DetectTriangleTriangle(float tolerance, const Vector a[3], const Vector b[3]) {
+    TriangleContact out{};
+    const Triangle ta{{a[0], a[1], a[2]}}, tb{{b[0], b[1], b[2]}};
+    const TriangleTriangleResult x = TriangleTriangleIntersect(ta, tb);
+    if (!x.hit || x.coplanar) return out;
+    const Vector nA = FaceNormal(a), nB = FaceNormal(b);
+    if (Length2(nA) == 0.0f || Length2(nB) == 0.0f) return out;
+    if (std::fabs(Dot(nA, nB)) > 0.9f) return out;
+    const Vector normal = Mul(nB, -1.0f);
+    const Vector mid = Point(Mul(Add(x.p0, x.p1), 0.5f));
+    const Vector c = Along(ClosestPointOnTriangle(mid, ta), nB, 0.25f * tolerance);
+    Vector u = Sub(normal, Mul(nA, Dot(normal, nA)));
+    u = Length2(u) > 1e-12f ? Unit(u) : normal;
+    float depth = -1.0f;
+    for (int i = 0; i < 3; ++i) {
+        const Vector& p = a[i];
+        const Vector& q = a[(i + 1) % 3];
+        const Vector& r = a[(i + 2) % 3];
+        Vector inward = Cross(nA, Sub(q, p));
+        if (Length2(inward) == 0.0f) continue;
+        inward = Unit(inward);
+        if (Dot(inward, Sub(r, p)) < 0.0f) inward = Mul(inward, -1.0f);
+        Vector plane = inward;
+        plane.w = -Dot(inward, p);
+        const float t = RayPlaneDistance(c, u, plane);
+        if (t >= 0.0f && (depth < 0.0f || t < depth)) depth = t;
+    }
+    float h = -FLT_MAX;
+    for (int k = 0; k < 3; ++k) h = std::max(h, Dot(Sub(b[k], a[0]), nA));
+    if (depth > 1.01f * h) depth = h;
+    if (!(depth >= 0.0f)) return out;
+    out.hit = true;
+    out.p0 = x.p0;
+    out.p1 = x.p1;
+    out.normal = normal;
+    out.depth = depth;
+    return out;
+}
+
+std::int32_t RaycastTriangleMesh(MeshRayHit* hits, const ShapeData& mesh, float maxDistance, const Vector& origin,
+                                 const Vector& dir, const ShapePose& pose, const AttributeFilter* filter,
+                                 const MeshCastMode& mode, std::uint32_t& count) {
+    count = 0;
+    const unsigned char* binary = MeshBinaryOf(mesh);
+    if (!binary) return -1;
+    const MeshFrame frame(mesh, pose);
+    // The part of the ray inside the mesh box, no farther than maxDistance + 1; the mapping
+    // is affine, so a ray parameter means the same in both spaces.
+    const Vector om = frame.ToMesh(origin), dm = frame.DirToMesh(dir);
+    Vector lo, hi;
+    GetGridBox(binary, lo, hi);
+    float t0, t1;
+    if (!ClipRange(om, dm, lo, hi, t0, t1)) return -1;
+    t1 = std::min(t1, maxDistance + 1.0f);
+    if (t0 > t1) return -1;
+    const Vector a = Along(om, dm, t0), b = Along(om, dm, t1);
+    Vector qlo(std::min(a.x, b.x) - 1, std::min(a.y, b.y) - 1, std::min(a.z, b.z) - 1, 1);
+    Vector qhi(std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1, std::max(a.z, b.z) + 1, 1);
+    if (!MeshPasses(binary, filter)) return -1;
+    const float meshLength = Length(dm);
+    if (!(meshLength > 0.0f)) return -1;
+    // The tested segment runs a unit past the box so a triangle on the box's far face is not
+    // lost to rounding at the segment's end. Triangles are met in mesh space: the mapping is
+    // affine, so the hit's ray parameter is the same as in world space.
+    const float tEnd = t1 + 1.0f;
+    const Segment segment{om, Along(om, dm, tEnd)};
+    const bool twoSided = (mesh.flags & kShapeTwoSided) != 0;
+    CastRecorder rec{hits, mode, maxDistance, 0, 0, -1, true};
+    const float grow[3] = {0.0f, 0.0f, 0.0f};
+    const auto reach = [&] { return mode.collectAll ? tEnd : std::min(tEnd, rec.limit * 1.0001f + 1e-4f); };
+    WalkMeshAlongRay(binary, qlo, qhi, filter, om, dm, grow, reach, [&](std::uint16_t triangle) {
+        Vector local[3];
+        std::uint16_t attribute;
+        GetGridTriangle(binary, triangle, local, &attribute);
+        if (filter && !filter->Accepts(attribute)) return true;
+        const float along = SegmentTriangleIntersect(segment, Triangle{{local[0], local[1], local[2]}});
+        if (along < 0.0f) return true;
+        const float e = along / meshLength;
+        if (!(e < maxDistance) || (!mode.collectAll && !(e < rec.limit))) return true;
+        Vector world[3];
+        frame.WorldTriangle(local, world);
+        return rec.Offer(e, FacingAgainst(FaceNormal(world), dir, twoSided), Along(origin, dir, e), triangle);
+    });
+    count = rec.count;
+    return count ? rec.closest : -1;
+}
+
+std::int32_t SpherecastTriangleMesh(MeshRayHit* hits, const ShapeData& mesh, float maxDistance, float radius,
+                                    const Vector& origin, const Vector& dir, const ShapePose& pose,
+                                    const AttributeFilter* filter, const MeshCastMode& mode, std::uint32_t& count) {
+    count = 0;
+    const unsigned char* binary = MeshBinaryOf(mesh);
+    if (!binary) return -1;
+    const MeshFrame frame(mesh, pose);
+    const float dirLength = Length(dir);
+    if (!(dirLength > 0.0f) || !(radius >= 0.0f)) return -1;
+    // The travel ends where the ray leaves the mesh box grown by the radius, which also keeps
+    // the sweep's arithmetic well inside float range for far limits.
+    const Vector om = frame.ToMesh(origin), dm = frame.DirToMesh(dir);
+    const float grow[3] = {radius / std::fabs(frame.scale.x), radius / std::fabs(frame.scale.y),
+                           radius / std::fabs(frame.scale.z)};
+    Vector lo, hi;
+    GetGridBox(binary, lo, hi);
+    for (int a = 0; a < 3; ++a) {
+        lo[a] -= grow[a];
+        hi[a] += grow[a];
+    }
+    float t0, t1;
+    if (!ClipRange(om, dm, lo, hi, t0, t1)) return -1;
+    const float travelLength = std::min(maxDistance, t1);
+    if (t0 > travelLength) return -1;
+    const Vector start = Point(origin), end = Along(origin, dir, travelLength);
+    const Vector travel = Mul(dir, travelLength);
+    Vector wlo(std::min(start.x, end.x) - radius, std::min(start.y, end.y) - radius,
+               std::min(start.z, end.z) - radius, 1);
+    Vector whi(std::max(start.x, end.x) + radius, std::max(start.y, end.y) + radius,
+               std::max(start.z, end.z) + radius, 1);
+    Vector qlo, qhi;
+    frame.BoxToMesh(wlo, whi, qlo, qhi);
+    Grow(qlo, qhi, 1.01f);
+    if (!MeshPasses(binary, filter)) return -1;
+    const bool twoSided = (mesh.flags & kShapeTwoSided) != 0;
+    const float limit = radius + maxDistance;
+    CastRecorder rec{hits, mode, limit, 0, 0, -1, false};
+    const auto reach = [&] {
+        return mode.collectAll ? travelLength
+                               : std::min(travelLength, std::max(0.0f, rec.limit - radius) * 1.0001f + 1e-4f);
+    };
+    WalkMeshAlongRay(binary, qlo, qhi, filter, om, dm, grow, reach, [&](std::uint16_t triangle) {
+        Vector local[3], world[3];
+        std::uint16_t attribute;
+        GetGridTriangle(binary, triangle, local, &attribute);
+        if (filter && !filter->Accepts(attribute)) return true;
+        frame.WorldTriangle(local, world);
+        const Triangle t{{world[0], world[1], world[2]}};
+        const Vector near = ClosestPointOnTriangle(start, t);
+        const float d2 = Distance2(near, start);
+        float e;
+        Vector point;
+        if (d2 < radius * radius) {
+            e = std::sqrt(d2);
+            point = near;
+        } else {
+            float fraction;
+            Vector contact;
+            if (!SpherecastTriangle(start, radius, travel, world, fraction, contact)) return true;
+            const float moved = fraction * travelLength;
+            e = radius + moved;
+            point = ClosestPointOnTriangle(Along(start, dir, moved), t);
+        }
+        if (!(e < limit)) return true;
+        return rec.Offer(e, FacingAgainst(FaceNormal(world), dir, twoSided), point, triangle);
+    });
+    count = rec.count;
+    return count ? rec.closest : -1;
+}
+
+void MeshCachedDetector::AddMeshContact(const Party& a, const Party& b, const Vector& point, const Vector& normal,
+                                        float depth, std::int16_t featureA, std::int16_t featureB) {
+    const float near = (0.8f * a.pose->tolerance) * (0.8f * b.pose->tolerance);
+    for (std::int32_t i = pairStart_; i < end_; ++i) {
+        ContactPoint& old = begin_[i];
+        if (Distance2(old.point, point) < near && Dot(old.normal, normal) > 0.999f) {
+            if (depth < old.depth) {
+                old.point = Point(point);
+                old.normal = Vector(normal.x, normal.y, normal.z, 0.0f);
+                old.depth = depth;
+            }
+            return;
+        }
+    }
+    if (end_ >= capacity_) return;
+    ContactPoint& c = begin_[end_++];
+    c.point = Point(point);
+    c.normal = Vector(normal.x, normal.y, normal.z, 0.0f);
+    c.depth = depth;
+    c.weight = 0.0f;
+    c.ownerA = std::int32_t(a.shape->owner);
+    c.ownerB = std::int32_t(b.shape->owner);
+    c.shapeA = a.index;
+    c.shapeB = b.index;
+    c.featureA = featureA;
+    c.featureB = featureB;
+}
+
+void MeshCachedDetector::DetectSphereMesh(const unsigned char* binary, const Party& a, const Party& b,
+                                          const AttributeFilter* filter) {
+    const MeshFrame frame(*b.shape, *b.pose);
+    const Vector centre = Point(a.pose->matrix[3]);
+    const float r = a.shape->params.x;
+    const Vector cm = frame.ToMesh(centre);
+    const Vector ext(1.01f * r / std::fabs(frame.scale.x), 1.01f * r / std::fabs(frame.scale.y),
+                     1.01f * r / std::fabs(frame.scale.z), 0.0f);
+    const Vector lo(cm.x - ext.x, cm.y - ext.y, cm.z - ext.z, 1.0f), hi(cm.x + ext.x, cm.y + ext.y, cm.z + ext.z, 1.0f);
+    if (!MeshPasses(binary, filter)) return;
+    const bool twoSided = (b.shape->flags & kShapeTwoSided) != 0;
+    WalkMesh(binary, lo, hi, nullptr, [&](std::uint16_t triangle) {
+        Vector local[3], world[3];
+        std::uint16_t attribute;
+        GetGridTriangle(binary, triangle, local, &attribute);
+        if (!TriangleTouchesBox(local, lo, hi)) return true;
+        if (filter && !filter->Accepts(attribute)) return true;
+        frame.WorldTriangle(local, world);
+        const Vector p = ClosestPointOnTriangle(centre, Triangle{{world[0], world[1], world[2]}});
+        const float d2 = Distance2(p, centre);
+        if (!(d2 >= 0.0f && d2 <= r * r)) return true;
+        const Vector n = FaceNormal(world);
+        Vector normal = Mul(n, -1.0f);
+        if (twoSided && Dot(n, Sub(p, centre)) > 0.0f) normal = n;
+        AddMeshContact(a, b, p, normal, std::max(0.0f, r - std::sqrt(d2)), 0, std::int16_t(triangle));
+        return true;
+    });
+}
+
+void MeshCachedDetector::DetectCapsuleMesh(const unsigned char* binary, const Party& a, const Party& b,
+                                           const AttributeFilter* filter) {
+    const MeshFrame frame(*b.shape, *b.pose);
+    Vector lo, hi;
+    frame.BoxToMesh(a.pose->boundsMin, a.pose->boundsMax, lo, hi);
+    Grow(lo, hi, 1.01f);
+    if (!MeshPasses(binary, filter)) return;
+    Segment core;
+    CapsuleCoreSegment(*a.shape, *a.pose, core.a, core.b);
+    const Vector centre = Point(a.pose->matrix[3]);
+    const Segment probe{Vector(centre.x, centre.y - 0.005f, centre.z, 1.0f),
+                        Vector(centre.x, centre.y + 0.005f, centre.z, 1.0f)};
+    const float r = a.shape->params.x;
+    const bool twoSided = (b.shape->flags & kShapeTwoSided) != 0;
+    WalkMesh(binary, lo, hi, nullptr, [&](std::uint16_t triangle) {
+        Vector local[3], world[3];
+        std::uint16_t attribute;
+        GetGridTriangle(binary, triangle, local, &attribute);
+        if (!TriangleTouchesBox(local, lo, hi)) return true;
+        if (filter && !filter->Accepts(attribute)) return true;
+        frame.WorldTriangle(local, world);
+        const Triangle t{{world[0], world[1], world[2]}};
+        const SegmentTriangleResult near = SegmentTriangleClosestPoints(core, t);
+        const SegmentTriangleResult vertical = SegmentTriangleClosestPoints(probe, t);
+        const Vector n = FaceNormal(world);
+        for (std::int32_t i = 0; i < near.count && i < 2; ++i) {
+            const float d2 = Distance2(near.pairs[i].first, near.pairs[i].second);
+            if (!(d2 >= 0.0f && d2 <= r * r)) continue;
+            Vector point = near.pairs[i].second;
+            point.y = vertical.pairs[i].second.y;
+            Vector normal = Mul(n, -1.0f);
+            if (twoSided && Dot(Sub(near.pairs[i].second, centre), normal) < 0.0f) normal = n;
+            AddMeshContact(a, b, point, normal, std::max(0.0f, r - std::sqrt(d2)), 0, std::int16_t(triangle));
+        }
+        return true;
+    });
+}
+
+void MeshCachedDetector::DetectBoxMesh(const unsigned char* binary, const Party& a, const Party& b,
+                                       const AttributeFilter* filter) {
+    static constexpr int kBoxTriangles[12][3] = {{0, 1, 2}, {2, 1, 3}, {2, 3, 7}, {7, 3, 1}, {7, 1, 5}, {5, 1, 0},
+                                                 {5, 0, 4}, {4, 0, 2}, {4, 2, 6}, {6, 2, 7}, {6, 7, 4}, {4, 7, 5}};
+    const MeshFrame frame(*b.shape, *b.pose);
+    const Vector& h = a.shape->params;
+    Vector corners[8];
+    Vector lo(FLT_MAX, FLT_MAX, FLT_MAX, 1.0f), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX, 1.0f);
+    for (int k = 0; k < 8; ++k) {
+        const Vector local((k & 1) ? h.x : -h.x, (k & 2) ? h.y : -h.y, (k & 4) ? h.z : -h.z, 1.0f);
+        corners[k] = frame.ToMesh(FromLocal(a.pose->matrix, local));
+        for (int x = 0; x < 3; ++x) {
+            lo[x] = std::min(lo[x], corners[k][x]);
+            hi[x] = std::max(hi[x], corners[k][x]);
+        }
+    }
+    if (!MeshPasses(binary, filter)) return;
+    WalkMesh(binary, lo, hi, nullptr, [&](std::uint16_t triangle) {
+        Vector meshTriangle[3];
+        std::uint16_t attribute;
+        GetGridTriangle(binary, triangle, meshTriangle, &attribute);
+        if (filter && !filter->Accepts(attribute)) return true;
+        for (int k = 0; k < 12; ++k) {
+            const Vector boxTriangle[3] = {corners[kBoxTriangles[k][0]], corners[kBoxTriangles[k][1]],
+                                           corners[kBoxTriangles[k][2]]};
+            const TriangleContact r = DetectTriangleTriangle(a.pose->tolerance, boxTriangle, meshTriangle);
+            if (!r.hit) continue;
+            const Vector normal = frame.NormalToWorld(r.normal);
+            AddMeshContact(a, b, frame.ToWorld(r.p0), normal, r.depth, std::int16_t(k), std::int16_t(triangle));
+            AddMeshContact(a, b, frame.ToWorld(r.p1), normal, r.depth, std::int16_t(k), std::int16_t(triangle));
+        }
+        return true;
+    });
+}
+
+void MeshCachedDetector::DetectMeshMesh(const unsigned char* binaryB, const Party& a, const Party& b) {
+    const unsigned char* binaryA = MeshBinaryOf(*a.shape);
+    if (!binaryA) return;
+    const MeshFrame frameA(*a.shape, *a.pose), frameB(*b.shape, *b.pose);
+    Vector qaLo, qaHi, qbLo, qbHi;
+    frameB.BoxToMesh(a.pose->boundsMin, a.pose->boundsMax, qbLo, qbHi);
+    frameA.BoxToMesh(b.pose->boundsMin, b.pose->boundsMax, qaLo, qaHi);
+    GridWalk gridA;
+    BeginGridWalk(gridA, binaryA, qaLo, qaHi);
+    while (const unsigned char* collectionA = NextGridCollection(gridA)) {
+        const std::uint32_t treesA = TreeCount(collectionA);
+        GridWalk gridB;
+        BeginGridWalk(gridB, binaryB, qbLo, qbHi);
+        while (const unsigned char* collectionB = NextGridCollection(gridB)) {
+            const std::uint32_t treesB = TreeCount(collectionB);
+            for (std::uint32_t tb = 0; tb < treesB; ++tb) {
+                TreeWalkCursor cursorB;
+                if (!BeginTreeWalk(cursorB, collectionB, tb, qbLo, qbHi)) continue;
+                std::uint16_t triangleB;
+                while (NextTreeTriangle(cursorB, triangleB)) {
+                    Vector tb3[3];
+                    GetGridTriangle(binaryB, triangleB, tb3, nullptr);
+                    for (std::uint32_t ta = 0; ta < treesA; ++ta) {
+                        TreeWalkCursor cursorA;
+                        if (!BeginTreeWalk(cursorA, collectionA, ta, qaLo, qaHi)) continue;
+                        std::uint16_t triangleA;
+                        while (NextTreeTriangle(cursorA, triangleA)) {
+                            Vector ta3[3];
+                            GetGridTriangle(binaryA, triangleA, ta3, nullptr);
+                            for (Vector& v : ta3) v = frameB.ToMesh(frameA.ToWorld(v));
+                            const TriangleContact r = DetectTriangleTriangle(a.pose->tolerance, ta3, tb3);
+                            if (!r.hit) continue;
+                            const Vector normal = frameB.NormalToWorld(r.normal);
+                            AddMeshContact(a, b, frameB.ToWorld(r.p0), normal, r.depth, std::int16_t(triangleA),
+                                           std::int16_t(triangleB));
+                            AddMeshContact(a, b, frameB.ToWorld(r.p1), normal, r.depth, std::int16_t(triangleA),
+                                           std::int16_t(triangleB));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+void MeshCachedDetector::DetectPair(const ShapeData& a, std::int32_t ai, const ShapePose& poseA,
+                                    const ShapeData& mesh, std::int32_t bi, const ShapePose& poseB,
+                                    const AttributeFilter* filter) {
+    const unsigned char* binary = MeshBinaryOf(mesh);
+    if (!binary) return;
+    current_ = binary;
+    pairStart_ = end_;
+    const Party pa{&a, ai, &poseA}, pb{&mesh, bi, &poseB};
+    switch (a.kind) {
+    case kBox: DetectBoxMesh(binary, pa, pb, filter); break;
+    case kSphere: DetectSphereMesh(binary, pa, pb, filter); break;
+    case kCapsule: DetectCapsuleMesh(binary, pa, pb, filter); break;
+    case kTriangleMesh: DetectMeshMesh(binary, pa, pb); break;
+    default: break;
+    }
+    const std::int32_t n = end_ - pairStart_;
+    for (std::int32_t i = pairStart_; i < end_; ++i) begin_[i].weight = 1.0f / float(n);
+}
+
+void MeshCachedDetector::DetectPairs(const CollisionPairHeader* pairs, std::int32_t count,
+                                     const AttributeFilter* filter) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        const CollisionPairHeader& p = pairs[i];
+        if (p.shapeA < 0 || p.shapeB < 0) continue;
+        DetectPair(shapes_[p.shapeA], p.shapeA, poses_[p.shapeA], shapes_[p.shapeB], p.shapeB, poses_[p.shapeB],
+                   filter);
+    }
+}
+
+std::int32_t DetectMeshContacts(const ShapeData& query, std::int32_t queryIndex, const ShapePose& queryPose,
+                                const ShapeData& mesh, std::int32_t meshIndex, const ShapePose& meshPose,
+                                const AttributeFilter* filter, ContactPoint* out, std::int32_t capacity) {
+    MeshCachedDetector detector(nullptr, nullptr, nullptr, out, capacity);
+    detector.DetectPair(query, queryIndex, queryPose, mesh, meshIndex, meshPose, filter);
+    return detector.Count();
+}
+
+}  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail
