@@ -35,19 +35,19 @@ protected:
         // projection at c8.
         RI::testing::SetBuiltinShaderCode(
             RI::BuiltinShader::Default,
-            probe::writeShaderBlob(false, {Constant("s_worldMatrix", 4, 4), Constant("s_viewProjectionMatrix", 8, 4)},
+            gpu::writeShaderBlob(false, {Constant("s_worldMatrix", 4, 4), Constant("s_viewProjectionMatrix", 8, 4)},
                                    {0}),
-            probe::writeShaderBlob(true, {}, {0}));
-        RI::testing::SetBuiltinShaderCode(RI::BuiltinShader::SolidColor, probe::writeShaderBlob(false, {}, {1}),
-                                          probe::writeShaderBlob(true, {Constant("s_color", 0, 1)}, {1}));
+            gpu::writeShaderBlob(true, {}, {0}));
+        RI::testing::SetBuiltinShaderCode(RI::BuiltinShader::SolidColor, gpu::writeShaderBlob(false, {}, {1}),
+                                          gpu::writeShaderBlob(true, {Constant("s_color", 0, 1)}, {1}));
         RI::testing::SetBuiltinShaderCode(
-            RI::BuiltinShader::ColorMatrix, probe::writeShaderBlob(false, {}, {2}),
-            probe::writeShaderBlob(true,
+            RI::BuiltinShader::ColorMatrix, gpu::writeShaderBlob(false, {}, {2}),
+            gpu::writeShaderBlob(true,
                                    {Constant("s_colorMatrixColumn0", 0, 1), Constant("s_colorMatrixColumn1", 1, 1),
                                     Constant("s_colorMatrixColumn2", 2, 1), Constant("s_colorMatrixColumn3", 3, 1)},
                                    {2}));
-        RI::testing::SetBuiltinShaderCode(RI::BuiltinShader::Upscale, probe::writeShaderBlob(false, {}, {3}),
-                                          probe::writeShaderBlob(true, {Constant("s_size", 2, 1)}, {3}));
+        RI::testing::SetBuiltinShaderCode(RI::BuiltinShader::Upscale, gpu::writeShaderBlob(false, {}, {3}),
+                                          gpu::writeShaderBlob(true, {Constant("s_size", 2, 1)}, {3}));
         RI::Initialize();
         RI::CreateDevice(0, 0);
         RI::BeginFrame();
@@ -257,7 +257,7 @@ TEST_F(Drawing, TransformsReachTheDefaultShaderOnlyWhileItIsCurrent) {
     EXPECT_EQ(Uploaded(8)[0], 15.0f);  // view x projection
 
     // A custom vertex shader: the view is stored, not uploaded, until the default returns.
-    std::vector<std::uint8_t> code = probe::writeShaderBlob(false, {}, {0});
+    std::vector<std::uint8_t> code = gpu::writeShaderBlob(false, {}, {0});
     RI::OwnedPtr<RI::VertexShader> custom;
     RI::CreateVertexShader(custom, code.data(), std::uint32_t(code.size()));
     RI::renderSetVertexShader(custom.get());
