@@ -76,8 +76,8 @@ TEST_P(BothDevices, CreationMakesTheBuiltInsAndFinalizeLeavesNothing) {
     EXPECT_EQ(RI::GetBackBufferSurface()->GetDesc().width, 1u);
     EXPECT_EQ(RI::GetDisplayValue(), 1.0f);
     // Default, unit and null textures, the zero and index buffers, the empty declaration,
-    // 3 + 32 queries, the five prepared declarations.
-    EXPECT_EQ(probe::liveResources(), 3u + 2u + 1u + 35u + 5u);
+    // 3 + 32 queries, the five prepared declarations, the four built-in shader pairs.
+    EXPECT_EQ(probe::liveResources(), 3u + 2u + 1u + 35u + 5u + 8u);
 
     probe::clearJournal();
     RI::ResetDeviceState();

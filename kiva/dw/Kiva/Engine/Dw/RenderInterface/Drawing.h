@@ -62,7 +62,7 @@ PixelShader* GetCurrentPixelShader();
 void ApplyDefaultVertexShader();
 void ApplyDefaultPixelShader();
 
-// The built-in shader pairs, made with the device.
+// The built-in shader pairs, made with the device from code compiled at build time.
 enum class BuiltinShader : std::uint32_t { Default, SolidColor, ColorMatrix, Upscale };
 constexpr std::uint32_t kBuiltinShaderCount = 4;
 VertexShader* GetBuiltinVertexShader(BuiltinShader pair);
@@ -98,12 +98,5 @@ void MakeColorScaleMatrix(Math::Matrix44& out, float amount);  // scales by 1 + 
 void MakeContrastMatrix(Math::Matrix44& out, float amount);    // keeps 0.5
 void MakeSaturationMatrix(Math::Matrix44& out, float amount);  // -1 grey, 0 unchanged
 void MakeHueRotationMatrix(Math::Matrix44& out, float degrees);
-
-namespace testing {
-// Code the next CreateDevice makes a built-in pair from (vertex, pixel); an empty one leaves
-// that shader out. Cleared by ClearBuiltinShaderCode.
-void SetBuiltinShaderCode(BuiltinShader pair, std::vector<std::uint8_t> vertex, std::vector<std::uint8_t> pixel);
-void ClearBuiltinShaderCode();
-}  // namespace testing
 
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface
