@@ -9,15 +9,17 @@ struct VertexOut {
     float2 uv : TEXCOORD0;
 };
 
+// TEXCOORD0 reads the glyph number as two 16-bit values, TEXCOORD1 the same four bytes as
+// unsigned normalised values: its z and w are the corner bytes.
 VertexOut DebugTextVS(float2 position : POSITION, float4 color : COLOR0, float2 glyph : TEXCOORD0,
                       float4 corner : TEXCOORD1) {
     VertexOut o;
-    float2 screen = position + corner.xy * s_locate.zw;
+    float2 screen = position + corner.zw * s_locate.zw;
     o.position = float4((screen.x - 0.5) * 2.0 * s_locate.x - 1.0, 1.0 - (screen.y - 0.5) * 2.0 * s_locate.y, 0.0, 1.0);
     float cell = glyph.x;
     float row = floor(cell / s_code.z);
     float column = cell - row * s_code.z;
-    o.uv = (float2(column, row) + corner.xy) * s_code.xy;
+    o.uv = (float2(column, row) + corner.zw) * s_code.xy;
     o.color = color;
     return o;
 }
