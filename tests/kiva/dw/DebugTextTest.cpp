@@ -38,15 +38,6 @@ std::vector<std::uint8_t> PatternBitmap() {
 }
 bool Ink(std::uint32_t x, std::uint32_t y) { return (x + 2 * y) % 3 == 0; }
 
-std::vector<std::uint8_t> g_fontFile;
-bool g_debugOn = false;
-bool DebugOn() { return g_debugOn; }
-bool LoadFont(const char* name, std::vector<std::uint8_t>* bytes) {
-    if (std::strcmp(name, DT::kFontFileName) != 0 || g_fontFile.empty()) return false;
-    *bytes = g_fontFile;
-    return true;
-}
-
 class DebugText : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,9 +56,6 @@ protected:
         RI::SetColorTarget(0, nullptr);
         RI::DestroyTexture(target_);
         RI::Finalize();
-        DT::SetFontServices(nullptr, nullptr);
-        g_fontFile.clear();
-        g_debugOn = false;
         probe::reset();
     }
     DT::DebugTextManager* Manager(std::uint32_t bytes = 4096) {
@@ -166,29 +154,22 @@ TEST_F(DebugText, FontImageDecodesToInkAndTransparency) {
     std::remove(dds.c_str());
 }
 
-TEST_F(DebugText, FontReaderNeedsTheDebugFacilities) {
-    EXPECT_DEATH({ DT::DebugFontTextureDDS font; }, "debug font needs the debug facilities");
-    DT::SetFontServices(&DebugOn, &LoadFont);
-    g_debugOn = true;
-    {
-        DT::DebugFontTextureDDS missing;  // no file: no image
-        EXPECT_FALSE(missing.IsValid());
-    }
-    g_fontFile.assign(100, 0);
-    {
-        DT::DebugFontTextureDDS shortFile;
-        EXPECT_FALSE(shortFile.IsValid());
-    }
-    g_fontFile = PatternBitmap();
-    DT::DebugFontTextureDDS font;
-    ASSERT_TRUE(font.IsValid());
-    EXPECT_EQ(font.Size(), DT::kFontImageBytes);
-    // The manager makes its font texture from it and binds it at Begin.
+TEST_F(DebugText, AGivenFontTextureIsBoundAtBegin) {
+    const std::vector<std::uint8_t> bitmap = PatternBitmap();
+    std::vector<std::uint8_t> image;
+    ASSERT_TRUE(DT::BuildFontImage(bitmap.data(), std::uint32_t(bitmap.size()), &image));
+    RI::Texture* font = RI::LoadDdsFromMemory(image.data(), std::uint32_t(image.size()), RI::kPoolDefault);
+    ASSERT_NE(font, nullptr);
     DT::DebugTextManager* m = Manager();
-    ASSERT_NE(m->FontTexture(), nullptr);
+    m->SetFontTexture(font);
     m->Begin();
-    EXPECT_EQ(RI::GetDevice()->GetTexture(0), m->FontTexture()->texture);
+    EXPECT_EQ(RI::GetDevice()->GetTexture(0), font->texture);
     m->End();
+    m->SetFontTexture(nullptr);
+    m->Begin();
+    EXPECT_EQ(RI::GetDevice()->GetTexture(0), RI::GetDefaultTexture()->texture);
+    m->End();
+    RI::DestroyTexture(font);
 }
 
 TEST_F(DebugText, GlyphsAreSixPixelsApartAndBatched) {

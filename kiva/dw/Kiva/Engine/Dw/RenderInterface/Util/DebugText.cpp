@@ -5,21 +5,13 @@
 #include <Kiva/Engine/Dw/RenderInterface/BuiltinShaderCode.h>
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
-#include <Kiva/Engine/Dw/RenderInterface/TextureLoad.h>
-#include <Kiva/Engine/Memory/AllocTag.h>
-#include <Kiva/Engine/Memory/EngineLog.h>
-#include <plat/os/Process.h>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText {
 namespace {
 
-namespace Mem = ::Varn::Kiva::Engine::Memory;
-
 constexpr float kCell = 12.0f, kAdvance = 6.0f;
 constexpr std::uint32_t kBlocksPerRow = 256;
 
-DebugFlagQuery g_debugEnabled = nullptr;
-DataFileLoader g_loader = nullptr;
 DebugTextManager* g_manager = nullptr;
 
 void Put32(std::uint8_t* p, std::uint32_t v) {
@@ -70,26 +62,6 @@ bool BuildFontImage(const void* bitmap, std::uint32_t size, std::vector<std::uin
     return true;
 }
 
-void SetFontServices(DebugFlagQuery debugEnabled, DataFileLoader loader) {
-    g_debugEnabled = debugEnabled;
-    g_loader = loader;
-}
-
-bool DebugFacilitiesOn() { return g_debugEnabled && g_debugEnabled(); }
-
-DebugFontTextureDDS::DebugFontTextureDDS() {
-    if (!DebugFacilitiesOn()) ::plat::os::fatal("[DebugText] the debug font needs the debug facilities");
-    std::vector<std::uint8_t> bitmap;
-    if (!g_loader || !g_loader(kFontFileName, &bitmap)) {
-        EngineLog("[DebugText] the debug font file cannot be read\n", 3);
-        return;
-    }
-    if (!BuildFontImage(bitmap.data(), std::uint32_t(bitmap.size()), &image_))
-        EngineLog("[DebugText] the debug font file is not a 1024 x 1024 bitmap\n", 3);
-}
-
-DebugFontTextureDDS::~DebugFontTextureDDS() = default;
-
 std::uint32_t ShiftJisToJis(std::uint32_t pair) {
     if (!((pair >= 0x8140 && pair <= 0x9FFC) || (pair >= 0xE040 && pair <= 0xEFFC))) return pair < 256 ? pair : 0;
     const std::uint32_t s1 = pair >> 8, s2 = pair & 0xFF;
@@ -121,11 +93,6 @@ std::uint32_t JisToGlyph(std::uint32_t jis) {
 DebugTextManager::DebugTextManager(std::uint32_t storeBytes) {
     capacity_ = storeBytes / sizeof(TextVertex);
     store_.resize(capacity_);
-    if (DebugFacilitiesOn()) {
-        DebugFontTextureDDS* image = new (Mem::MakeTag("Kiva.Dw.RenderInterface")) DebugFontTextureDDS();
-        if (image && image->IsValid()) font_ = LoadDdsFromMemory(image->Data(), image->Size(), kPoolDefault);
-        delete image;
-    }
     const VertexElement elements[] = {
         {0, 0, 4, 2, 0, {}},  // x, y: signed 16-bit, POSITION
         {0, 4, 3, 4, 3, {}},  // colour: unsigned normalised bytes, COLOR 0
@@ -156,7 +123,6 @@ DebugTextManager::~DebugTextManager() {
     delete vertexShader_;
     delete pixelShader_;
     delete declaration_;
-    DestroyTexture(font_);
 }
 
 DebugTextManager* DebugTextManager::Get() { return g_manager; }

@@ -1,7 +1,7 @@
 // Debug text: 12 x 12-pixel glyphs (ASCII bytes and Shift_JIS pairs) from a 1024 x 1024 font
 // texture, batched into one draw per full store or per outermost End. The font texture is
-// built from a 1-bit bitmap data file, read only while the application's debug facilities
-// are on. Main thread, inside a scene.
+// built from a 1-bit bitmap data file (BuildFontImage); the game reads the file and hands the
+// texture over. Main thread, inside a scene.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -26,27 +26,6 @@ constexpr std::uint32_t kGlyphCount = kGlyphCells * kGlyphCells;
 // The DXT1 DDS image of a bitmap; false (image empty) unless size is kFontBitmapBytes.
 bool BuildFontImage(const void* bitmap, std::uint32_t size, std::vector<std::uint8_t>* image);
 
-// The application's services the font reader needs, set at start-up: whether debug
-// facilities are on, and a loader of a data file by name (false when it cannot be read).
-using DebugFlagQuery = bool (*)();
-using DataFileLoader = bool (*)(const char* name, std::vector<std::uint8_t>* bytes);
-void SetFontServices(DebugFlagQuery debugEnabled, DataFileLoader loader);
-bool DebugFacilitiesOn();  // false without a query
-
-// The font image read from the data file. Stops the program unless debug facilities are
-// on; an unreadable or malformed file gives no image (said in the log at level 3).
-class DebugFontTextureDDS : public ::Varn::Kiva::Engine::Memory::Object {
-public:
-    DebugFontTextureDDS();
-    ~DebugFontTextureDDS() override;
-    bool IsValid() const { return !image_.empty(); }
-    const std::uint8_t* Data() const { return image_.data(); }
-    std::uint32_t Size() const { return std::uint32_t(image_.size()); }
-
-private:
-    std::vector<std::uint8_t> image_;
-};
-
 // Shift_JIS pair (lead byte high) to JIS X 0208; pairs outside 0x8140-0x9FFC and
 // 0xE040-0xEFFC give the code when below 256, else 0.
 std::uint32_t ShiftJisToJis(std::uint32_t pair);
@@ -69,8 +48,8 @@ constexpr std::uint32_t kTextShadow = 0x1, kTextLeft = 0x2, kTextRight = 0x4, kT
 
 class DebugTextManager : public ::Varn::Kiva::Engine::Memory::Object {
 public:
-    // A store of storeBytes / 12 vertices. The font texture is made when debug facilities
-    // are on and the font file reads; otherwise text draws with the default texture.
+    // A store of storeBytes / 12 vertices. Until a font texture is given, text draws with the
+    // default texture.
     explicit DebugTextManager(std::uint32_t storeBytes);
     ~DebugTextManager() override;
     static DebugTextManager* Get();  // the one instance, or null
@@ -84,6 +63,8 @@ public:
     void End();
     static std::uint32_t TextWidth(const char* text);  // 6 per byte
 
+    // The font texture (borrowed: its owner takes it back with null before destroying it).
+    void SetFontTexture(Texture* font) { font_ = font; }
     Texture* FontTexture() const { return font_; }
     std::uint32_t Capacity() const { return capacity_; }
     std::uint32_t StoredVertices() const { return count_; }
