@@ -272,8 +272,11 @@ TEST_F(Drawing, InstanceStreamsTakeTheFramesBufferAndTheZeroStream) {
     RI::OwnedPtr<RI::VertexBuffer> buffer;
     RI::CreateVertexBuffer(buffer, 64, 0, 0);
     ASSERT_NE(buffer->buffers[0], buffer->buffers[1]);
-    RI::StreamCache()[0] = {true, buffer.get(), 16, 32};
-    RI::StreamCache()[1] = {false, buffer.get(), 0, 8};
+    RI::SetStreamRecord(0, buffer.get(), 16, 32);
+    RI::SetStreamRecord(1, nullptr, 0, 8);
+    RI::SetStreamRecord(16, buffer.get(), 0, 8);  // no such stream: ignored
+    EXPECT_TRUE(RI::StreamCache()[0].active);
+    EXPECT_FALSE(RI::StreamCache()[1].active);
     for (std::uint32_t frame = 0; frame < 2; ++frame) {
         probe::clearJournal();
         RI::SetInstanceStreams(nullptr);
@@ -291,8 +294,7 @@ TEST_F(Drawing, InstanceStreamsTakeTheFramesBufferAndTheZeroStream) {
         RI::Present();
         RI::BeginScene();
     }
-    RI::StreamCache()[0] = {};
-    RI::StreamCache()[1] = {};
+    RI::SetStreamRecord(0, nullptr, 0, 0);
 }
 
 TEST_F(Drawing, AFrameStartsWithTheDefaultShadersAndTheZeroStream) {

@@ -92,6 +92,11 @@ void PrimitiveOf(std::uint32_t type, std::uint32_t count, std::uint32_t* deviceT
 
 StreamRecord* StreamCache() { return core().streams; }
 
+void SetStreamRecord(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset, std::uint32_t stride) {
+    if (stream >= ::plat::gpu::kStreamCount) return;
+    core().streams[stream] = StreamRecord{buffer != nullptr, buffer, buffer ? offset : 0, buffer ? stride : 0};
+}
+
 void renderSetTexture(std::uint32_t stage, Texture* texture) {
     Detail::Core& c = core();
     if (stage >= kSamplerStages) return;
