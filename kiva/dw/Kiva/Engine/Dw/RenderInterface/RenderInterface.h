@@ -120,12 +120,6 @@ void CopyTextureLevel(const void* source, ::plat::gpu::Texture* destination);
 void ReadPixels(Surface* surface, void* destination);
 void ReadBackBuffer(void* destination);
 
-namespace Utility {
-// Draws the texture over the back buffer at its own size scaled by back-buffer height /
-// referenceHeight, centred, in a scene of its own. Nothing without a device or
-// texture, or inside another scene.
-void DrawFullScreen(Texture* texture, float referenceHeight);
-}  // namespace Utility
 
 // ---- Device and frame ----
 // Start-up order: Initialize, CreateDevice, then everything else; Finalize is the last call.

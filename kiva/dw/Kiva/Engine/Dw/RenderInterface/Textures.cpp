@@ -428,37 +428,4 @@ void ReadPixels(Surface* surface, void* destination) {
 
 void ReadBackBuffer(void* destination) { ReadPixels(GetBackBufferSurface(), destination); }
 
-namespace Utility {
-
-namespace {
-struct ScreenVertex {
-    float x, y, z, rhw, u, v;
-};
-}  // namespace
-
-void DrawFullScreen(Texture* texture, float referenceHeight) {
-    Core& c = core();
-    if (!c.device || !c.state || !texture || !texture->texture || !c.state->backBuffer || c.inScene ||
-        !(referenceHeight > 0.0f))
-        return;
-    SetBackBufferAsTarget();
-    if (BeginScene()) {
-        const float bw = float(c.state->backBuffer->GetDesc().width), bh = float(c.state->backBuffer->GetDesc().height);
-        const float scale = bh / referenceHeight;
-        const float w = float(texture->width) * scale, h = float(texture->height) * scale;
-        const float left = (bw - w) / 2 - 0.5f, top = (bh - h) / 2 - 0.5f;
-        const ScreenVertex quad[4] = {{left, top, 0, 1, 0, 0},
-                                      {left + w, top, 0, 1, 1, 0},
-                                      {left, top + h, 0, 1, 0, 1},
-                                      {left + w, top + h, 0, 1, 1, 1}};
-        c.device->SetTexture(0, texture->texture);
-        DrawPrimitiveUP(kPrimitiveTriangleStrip, 4, kVertexPosition4 | VertexTexCoords(1), sizeof(ScreenVertex), quad);
-        c.device->SetTexture(0, nullptr);
-    }
-    EndScene();
-    SetBackBufferAsTarget();
-}
-
-}  // namespace Utility
-
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface
