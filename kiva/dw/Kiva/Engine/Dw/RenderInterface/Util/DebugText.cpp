@@ -10,7 +10,6 @@ namespace Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText {
 namespace {
 
 constexpr float kCell = 12.0f, kAdvance = 6.0f;
-constexpr std::uint32_t kBlocksPerRow = 256;
 
 DebugTextManager* g_manager = nullptr;
 
