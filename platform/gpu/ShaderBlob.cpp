@@ -1,9 +1,8 @@
-// The shader blob reader (format: ShaderBlob.txt) and the rig's writer.
+// The shader blob reader and writer (format: ShaderBlob.txt).
 #include <cstring>
 #include <vector>
 
 #include <plat/gpu/Gpu.h>
-#include <plat/gpu/Testing.h>
 
 namespace plat::gpu {
 
@@ -71,8 +70,6 @@ std::int32_t readShaderConstants(const void* code, std::uint32_t size, ShaderCon
     return std::int32_t(count);
 }
 
-namespace testing {
-
 std::vector<std::uint8_t> writeShaderBlob(bool pixel, const std::vector<ShaderConstant>& constants,
                                           const std::vector<std::uint32_t>& payload) {
     std::vector<std::uint8_t> b;
@@ -106,5 +103,4 @@ std::vector<std::uint8_t> writeShaderBlob(bool pixel, const std::vector<ShaderCo
     return b;
 }
 
-}  // namespace testing
 }  // namespace plat::gpu

@@ -15,6 +15,10 @@ constexpr int kDebugLogWord = 1;
 constexpr std::uint32_t kDebugLogSwitch = 1u << 30;
 constexpr std::uint32_t kWarningFileSwitch = 1u << 16;
 
+// Word 0: debug drawing (the DebugDraw functions draw only while it is set).
+constexpr int kDebugDrawWord = 0;
+constexpr std::uint32_t kDebugDrawSwitch = 0x400;
+
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {
     return __atomic_load_n(&DebugOptionFlags[word], __ATOMIC_RELAXED);

@@ -1,6 +1,7 @@
 // Render states, transforms, shaders, declarations, streams, draws and colour matrices of the
 // render interface, read back from the stand-in device's journal.
 #include <gtest/gtest.h>
+#include <Kiva/Engine/Dw/RenderInterface/BuiltinShaderCode.h>
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
@@ -17,37 +18,10 @@ namespace probe = plat::gpu::testing;
 
 namespace {
 
-gpu::ShaderConstant Constant(const char* name, std::uint32_t index, std::uint32_t count) {
-    gpu::ShaderConstant c{};
-    std::strncpy(c.name, name, sizeof c.name - 1);
-    c.registerSet = 2;
-    c.registerIndex = index;
-    c.registerCount = count;
-    c.elements = 1;
-    return c;
-}
-
 class Drawing : public ::testing::Test {
 protected:
     void SetUp() override {
         probe::reset();
-        // The default pair as the built-in code would lay it out: world at c4, view x
-        // projection at c8.
-        RI::testing::SetBuiltinShaderCode(
-            RI::BuiltinShader::Default,
-            probe::writeShaderBlob(false, {Constant("s_worldMatrix", 4, 4), Constant("s_viewProjectionMatrix", 8, 4)},
-                                   {0}),
-            probe::writeShaderBlob(true, {}, {0}));
-        RI::testing::SetBuiltinShaderCode(RI::BuiltinShader::SolidColor, probe::writeShaderBlob(false, {}, {1}),
-                                          probe::writeShaderBlob(true, {Constant("s_color", 0, 1)}, {1}));
-        RI::testing::SetBuiltinShaderCode(
-            RI::BuiltinShader::ColorMatrix, probe::writeShaderBlob(false, {}, {2}),
-            probe::writeShaderBlob(true,
-                                   {Constant("s_colorMatrixColumn0", 0, 1), Constant("s_colorMatrixColumn1", 1, 1),
-                                    Constant("s_colorMatrixColumn2", 2, 1), Constant("s_colorMatrixColumn3", 3, 1)},
-                                   {2}));
-        RI::testing::SetBuiltinShaderCode(RI::BuiltinShader::Upscale, probe::writeShaderBlob(false, {}, {3}),
-                                          probe::writeShaderBlob(true, {Constant("s_size", 2, 1)}, {3}));
         RI::Initialize();
         RI::CreateDevice(0, 0);
         RI::BeginFrame();
@@ -57,7 +31,6 @@ protected:
     void TearDown() override {
         if (RI::InScene()) RI::EndScene();
         RI::Finalize();
-        RI::testing::ClearBuiltinShaderCode();
         probe::reset();
     }
     static std::vector<probe::Entry> Entries(probe::Op op) {
@@ -65,6 +38,14 @@ protected:
         for (const probe::Entry& e : probe::journal())
             if (e.op == op) out.push_back(e);
         return out;
+    }
+    // Registers of the default vertex shader's matrices, as the built-in code lays them out.
+    static std::uint32_t World() {
+        return std::uint32_t(RI::ConstantRegister(RI::GetBuiltinVertexShader(RI::BuiltinShader::Default), "s_worldMatrix"));
+    }
+    static std::uint32_t ViewProjection() {
+        return std::uint32_t(
+            RI::ConstantRegister(RI::GetBuiltinVertexShader(RI::BuiltinShader::Default), "s_viewProjectionMatrix"));
     }
     static std::uint32_t State(std::uint32_t state) { return RI::GetDevice()->GetRenderState(state); }
     static Math::Matrix44 Scale(float s) {
@@ -249,15 +230,15 @@ TEST_F(Drawing, DeclarationsFollowTheFlagsAndAreMadeOnce) {
 
 TEST_F(Drawing, TransformsReachTheDefaultShaderOnlyWhileItIsCurrent) {
     RI::renderSetTransform(0, Scale(2.0f));
-    ASSERT_EQ(Uploaded(4).size(), 16u);
-    EXPECT_EQ(Uploaded(4)[0], 2.0f);
+    ASSERT_EQ(Uploaded(World()).size(), 16u);
+    EXPECT_EQ(Uploaded(World())[0], 2.0f);
     RI::renderSetTransform(2, Scale(3.0f));
     RI::renderSetTransform(1, Scale(5.0f));
-    ASSERT_EQ(Uploaded(8).size(), 16u);
-    EXPECT_EQ(Uploaded(8)[0], 15.0f);  // view x projection
+    ASSERT_EQ(Uploaded(ViewProjection()).size(), 16u);
+    EXPECT_EQ(Uploaded(ViewProjection())[0], 15.0f);  // view x projection
 
     // A custom vertex shader: the view is stored, not uploaded, until the default returns.
-    std::vector<std::uint8_t> code = probe::writeShaderBlob(false, {}, {0});
+    std::vector<std::uint8_t> code = gpu::writeShaderBlob(false, {}, {0});
     RI::OwnedPtr<RI::VertexShader> custom;
     RI::CreateVertexShader(custom, code.data(), std::uint32_t(code.size()));
     RI::renderSetVertexShader(custom.get());
@@ -266,9 +247,9 @@ TEST_F(Drawing, TransformsReachTheDefaultShaderOnlyWhileItIsCurrent) {
     RI::renderSetTransform(1, Scale(7.0f));
     EXPECT_TRUE(Entries(probe::Op::SetVertexShaderConstant).empty());
     RI::ApplyDefaultVertexShader();
-    ASSERT_EQ(Uploaded(8).size(), 16u);
-    EXPECT_EQ(Uploaded(8)[0], 21.0f);
-    EXPECT_EQ(Uploaded(8)[15], 1.0f);
+    ASSERT_EQ(Uploaded(ViewProjection()).size(), 16u);
+    EXPECT_EQ(Uploaded(ViewProjection())[0], 21.0f);
+    EXPECT_EQ(Uploaded(ViewProjection())[15], 1.0f);
     const auto bound = Entries(probe::Op::SetVertexShader);
     ASSERT_FALSE(bound.empty());
     EXPECT_EQ(bound.back().object, RI::GetBuiltinVertexShader(RI::BuiltinShader::Default)->shader);
@@ -291,8 +272,11 @@ TEST_F(Drawing, InstanceStreamsTakeTheFramesBufferAndTheZeroStream) {
     RI::OwnedPtr<RI::VertexBuffer> buffer;
     RI::CreateVertexBuffer(buffer, 64, 0, 0);
     ASSERT_NE(buffer->buffers[0], buffer->buffers[1]);
-    RI::StreamCache()[0] = {true, buffer.get(), 16, 32};
-    RI::StreamCache()[1] = {false, buffer.get(), 0, 8};
+    RI::SetStreamRecord(0, buffer.get(), 16, 32);
+    RI::SetStreamRecord(1, nullptr, 0, 8);
+    RI::SetStreamRecord(16, buffer.get(), 0, 8);  // no such stream: ignored
+    EXPECT_TRUE(RI::StreamCache()[0].active);
+    EXPECT_FALSE(RI::StreamCache()[1].active);
     for (std::uint32_t frame = 0; frame < 2; ++frame) {
         probe::clearJournal();
         RI::SetInstanceStreams(nullptr);
@@ -310,8 +294,7 @@ TEST_F(Drawing, InstanceStreamsTakeTheFramesBufferAndTheZeroStream) {
         RI::Present();
         RI::BeginScene();
     }
-    RI::StreamCache()[0] = {};
-    RI::StreamCache()[1] = {};
+    RI::SetStreamRecord(0, nullptr, 0, 0);
 }
 
 TEST_F(Drawing, AFrameStartsWithTheDefaultShadersAndTheZeroStream) {
@@ -352,7 +335,8 @@ TEST_F(Drawing, FloatTargetsTakeOtherColoursFromADrawnTriangle) {
         EXPECT_EQ(clears[0].color.a, 0.0f);
         const auto constants = Entries(probe::Op::SetPixelShaderConstant);
         ASSERT_EQ(constants.size(), 1u);
-        EXPECT_EQ(constants[0].index, 0u);
+        EXPECT_EQ(std::int32_t(constants[0].index),
+                  RI::ConstantRegister(RI::GetBuiltinPixelShader(RI::BuiltinShader::SolidColor), "s_color"));
         EXPECT_EQ(constants[0].floats, std::vector<float>(c.colour, c.colour + 4));
         ASSERT_EQ(draws.size(), 1u);
         EXPECT_EQ(draws[0].type, 4u);
@@ -391,7 +375,8 @@ TEST_F(Drawing, StretchTextureDrawsEnlargementsWithTheCubicFilter) {
     EXPECT_EQ(last[4], 1.0f);
     const auto constants = Entries(probe::Op::SetPixelShaderConstant);
     ASSERT_EQ(constants.size(), 1u);
-    EXPECT_EQ(constants[0].index, 2u);
+    EXPECT_EQ(std::int32_t(constants[0].index),
+              RI::ConstantRegister(RI::GetBuiltinPixelShader(RI::BuiltinShader::Upscale), "s_size"));
     EXPECT_EQ(constants[0].floats, (std::vector<float>{4.0f, 2.0f, 0.25f, 0.5f}));
     EXPECT_EQ(RI::GetDevice()->GetSamplerState(0, 5), 1u);  // point magnification
     EXPECT_EQ(RI::GetDevice()->GetSamplerState(0, 1), 3u);  // clamped
@@ -419,8 +404,11 @@ TEST_F(Drawing, ColorMatrixBlitSetsItsStagesColumnsAndTriangle) {
     EXPECT_EQ(RI::GetDevice()->GetTexture(2), RI::GetDefaultTexture()->texture);
     const auto constants = Entries(probe::Op::SetPixelShaderConstant);
     ASSERT_EQ(constants.size(), 4u);
+    const char* names[4] = {"s_colorMatrixColumn0", "s_colorMatrixColumn1", "s_colorMatrixColumn2",
+                            "s_colorMatrixColumn3"};
     for (std::uint32_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(constants[i].index, i);
+        EXPECT_EQ(std::int32_t(constants[i].index),
+                  RI::ConstantRegister(RI::GetBuiltinPixelShader(RI::BuiltinShader::ColorMatrix), names[i]));
         EXPECT_EQ(constants[i].floats, std::vector<float>(columns[i], columns[i] + 4));
     }
     const auto draws = Entries(probe::Op::DrawUser);
@@ -479,3 +467,59 @@ TEST(ColorMatrices, HueSaturationContrastOffsetAndScale) {
 }
 
 }  // namespace
+
+// The programs compiled at build time carry the constants the drawing code looks up.
+TEST(BuiltinShaderCode, TablesHoldTheNamedConstants) {
+    namespace code = RI::BuiltinCode;
+    struct Case {
+        const std::uint8_t* blob;
+        std::uint32_t size;
+        bool pixel;
+        std::vector<std::pair<const char*, std::uint32_t>> constants;  // name, set (2 float4, 3 sampler)
+    };
+    const Case cases[] = {
+        {code::kDefaultVS, code::kDefaultVSSize, false, {{"s_worldMatrix", 2}, {"s_viewProjectionMatrix", 2}}},
+        {code::kDefaultPS, code::kDefaultPSSize, true, {}},
+        {code::kSolidColorVS, code::kSolidColorVSSize, false, {}},
+        {code::kSolidColorPS, code::kSolidColorPSSize, true, {{"s_color", 2}}},
+        {code::kColorMatrixVS, code::kColorMatrixVSSize, false, {}},
+        {code::kColorMatrixPS, code::kColorMatrixPSSize, true,
+         {{"s_colorMatrixColumn0", 2}, {"s_colorMatrixColumn1", 2}, {"s_colorMatrixColumn2", 2},
+          {"s_colorMatrixColumn3", 2}, {"s_ySampler", 3}, {"s_uSampler", 3}, {"s_vSampler", 3}}},
+        {code::kUpscaleVS, code::kUpscaleVSSize, false, {}},
+        {code::kUpscalePS, code::kUpscalePSSize, true, {{"s_size", 2}}},
+        {code::kDebugTextVS, code::kDebugTextVSSize, false, {{"s_locate", 2}, {"s_code", 2}}},
+        {code::kDebugTextPS, code::kDebugTextPSSize, true, {}},
+        {code::kFlatVS, code::kFlatVSSize, false, {{"s_locate", 2}}},
+        {code::kPreviewVS, code::kPreviewVSSize, false, {{"s_locate", 2}}},
+        {code::kChannelsPS, code::kChannelsPSSize, true, {{"s_component", 2}, {"s_context", 2}}},
+        {code::kColorPS, code::kColorPSSize, true, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gpu::isPixelShaderBlob(c.blob, c.size), c.pixel);
+        gpu::ShaderConstant table[16];
+        const std::int32_t n = gpu::readShaderConstants(c.blob, c.size, table, 16);
+        ASSERT_GE(n, 0);
+        for (const auto& [name, set] : c.constants) {
+            const gpu::ShaderConstant* found = nullptr;
+            for (std::int32_t i = 0; i < n; ++i)
+                if (std::strcmp(table[i].name, name) == 0) found = &table[i];
+            ASSERT_NE(found, nullptr) << name;
+            EXPECT_EQ(found->registerSet, set) << name;
+            if (std::strcmp(name + std::strlen(name) - 6, "Matrix") == 0) {
+                EXPECT_EQ(found->registerCount, 4u) << name;
+            }
+        }
+    }
+    // The colour matrix's planes sit on stages 0, 1 and 2.
+    gpu::ShaderConstant table[16];
+    const std::int32_t n = gpu::readShaderConstants(code::kColorMatrixPS, code::kColorMatrixPSSize, table, 16);
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (std::strcmp(table[i].name, "s_ySampler") == 0) {
+            EXPECT_EQ(table[i].registerIndex, 0u);
+        }
+        if (std::strcmp(table[i].name, "s_vSampler") == 0) {
+            EXPECT_EQ(table[i].registerIndex, 2u);
+        }
+    }
+}

@@ -76,8 +76,8 @@ TEST_P(BothDevices, CreationMakesTheBuiltInsAndFinalizeLeavesNothing) {
     EXPECT_EQ(RI::GetBackBufferSurface()->GetDesc().width, 1u);
     EXPECT_EQ(RI::GetDisplayValue(), 1.0f);
     // Default, unit and null textures, the zero and index buffers, the empty declaration,
-    // 3 + 32 queries, the five prepared declarations.
-    EXPECT_EQ(probe::liveResources(), 3u + 2u + 1u + 35u + 5u);
+    // 3 + 32 queries, the five prepared declarations, the four built-in shader pairs.
+    EXPECT_EQ(probe::liveResources(), 3u + 2u + 1u + 35u + 5u + 8u);
 
     probe::clearJournal();
     RI::ResetDeviceState();
@@ -213,6 +213,34 @@ TEST_P(BothDevices, CompositionIsAskedOncePresentsThroughTheSwapChainAndParityFl
     EXPECT_EQ(RI::GetFrameParity(), parity ^ 1u);
     RI::Present();
     EXPECT_EQ(RI::GetFrameParity(), parity);
+}
+
+TEST_P(BothDevices, TextureUsageBitsReachTheDevice) {
+    Start(GetParam());
+    const bool ex = GetParam();
+    struct Case {
+        std::uint32_t usage, pool;
+        std::uint32_t plainUsage, exUsage;
+    } cases[] = {
+        {0, RI::kPoolDefault, 0, gpu::kUsageDynamic},  // the Ex device locks video memory through dynamic textures
+        {RI::kUsageAutoGenMipmap, RI::kPoolDefault, gpu::kUsageAutoGenMipmap, gpu::kUsageAutoGenMipmap},
+        {RI::kUsageDynamic | RI::kUsageWriteOnly, RI::kPoolDefault, gpu::kUsageDynamic | gpu::kUsageWriteOnly,
+         gpu::kUsageDynamic | gpu::kUsageWriteOnly},
+        {RI::kUsageRenderTarget | RI::kUsageWriteOnly, RI::kPoolDefault, gpu::kUsageRenderTarget | gpu::kUsageWriteOnly,
+         gpu::kUsageRenderTarget | gpu::kUsageWriteOnly},
+        {0x40000 | 0x4, RI::kPoolSystem, 0, 0},  // other bits are ignored
+    };
+    for (const Case& c : cases) {
+        RI::Texture* t = RI::CreateTexture(16, 16, 1, c.usage, RI::kFormatA8R8G8B8, c.pool);
+        ASSERT_NE(t, nullptr) << c.usage;
+        gpu::Surface* level = t->texture->GetSurfaceLevel(0);
+        EXPECT_EQ(level->GetDesc().usage, ex ? c.exUsage : c.plainUsage) << std::hex << c.usage;
+        level->Release();
+        RI::DestroyTexture(t);
+    }
+    RI::Texture* cube = RI::CreateCubeTexture(8, 8, 1, RI::kUsageWriteOnly, RI::kFormatA8R8G8B8, 0);
+    ASSERT_NE(cube, nullptr);
+    RI::DestroyTexture(cube);
 }
 
 INSTANTIATE_TEST_SUITE_P(RenderInterface, BothDevices, ::testing::Values(false, true),

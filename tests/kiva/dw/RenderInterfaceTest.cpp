@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <Kiva/Engine/Dw/RenderInterface/PictureHandle.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
 #include <plat/os/Clock.h>
@@ -123,11 +126,15 @@ TEST_F(RenderInterface, ImagesInMemoryAreChosenByTheirFirstBytes) {
     EXPECT_EQ(level->ReadPixel(1, 0).b, 1.0f);
     level->Release();
 
-    // Drawn over a 1920 x 1080 screen laid out for 720 lines: 1.5 times its size, centred.
+    // Drawn over a 1920 x 1080 screen laid out for 720 lines: 1.5 times its size, centred
+    // (pixel positions; the preview's vertex shader meets the pixel centres).
     RI::SetWindowSize(1920, 1080);
     RI::Present();
+    auto* utility = new (Varn::Kiva::Engine::Memory::MakeTag("Test")) RI::Util::Utility();
+    auto* picture = new (Varn::Kiva::Engine::Memory::MakeTag("Test"))
+        Varn::Kiva::Engine::Memory::Alternative::PictureHandle(t);
     probe::clearJournal();
-    RI::Utility::DrawFullScreen(t, 720.0f);
+    picture->draw();
     int draws = 0;
     for (const probe::Entry& e : probe::journal()) {
         if (e.op != probe::Op::DrawUser) continue;
@@ -135,13 +142,15 @@ TEST_F(RenderInterface, ImagesInMemoryAreChosenByTheirFirstBytes) {
         float first[2], last[2];
         std::memcpy(first, e.vertices.data(), 8);
         std::memcpy(last, e.vertices.data() + 3 * e.stride, 8);
-        EXPECT_EQ(first[0], 958.0f);  // (1920 - 3) / 2 - 0.5
-        EXPECT_EQ(first[1], 538.75f);
-        EXPECT_EQ(last[0], 961.0f);
-        EXPECT_EQ(last[1], 540.25f);
+        EXPECT_EQ(first[0], 958.5f);  // (1920 - 3) / 2
+        EXPECT_EQ(first[1], 539.25f);
+        EXPECT_EQ(last[0], 961.5f);
+        EXPECT_EQ(last[1], 540.75f);
     }
     EXPECT_EQ(draws, 1);
-    RI::DestroyTexture(t);
+    EXPECT_FALSE(RI::InScene());
+    delete picture;  // with its texture
+    delete utility;
 
     const char gtex[8] = {'G', 'T', 'E', 'X', 0, 0, 0, 0};
     EXPECT_EQ(RI::CreateTextureFromMemory(gtex, sizeof gtex, 0), nullptr);  // shorter than its header

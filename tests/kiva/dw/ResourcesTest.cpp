@@ -122,7 +122,7 @@ TEST_P(Resources, ABufferOrShaderWithoutItsDeviceObjectIsReturnedEmptyAndSaidOnc
     EXPECT_TRUE(makeTwo());
 
     probe::failCreates(1);
-    const std::vector<std::uint8_t> code = probe::writeShaderBlob(true, {}, {});
+    const std::vector<std::uint8_t> code = gpu::writeShaderBlob(true, {}, {});
     RI::OwnedPtr<RI::PixelShader> shader;
     ASSERT_NE(RI::CreatePixelShader(shader, code.data(), std::uint32_t(code.size())), nullptr);
     EXPECT_EQ(shader->shader, nullptr);
@@ -181,7 +181,7 @@ gpu::ShaderConstant Constant(const char* name, std::uint32_t index, std::uint32_
 }
 
 TEST_P(Plain, ShaderConstantTablesHoldArraysElementByElement) {
-    const std::vector<std::uint8_t> code = probe::writeShaderBlob(
+    const std::vector<std::uint8_t> code = gpu::writeShaderBlob(
         true, {Constant("s_weights", 10, 3, 3), Constant("$s_color", 2, 1, 1), Constant("s_unused", 7, 0, 1)}, {1, 2});
     RI::OwnedPtr<RI::PixelShader> shader;
     ASSERT_NE(RI::CreatePixelShader(shader, code.data(), std::uint32_t(code.size())), nullptr);
@@ -350,7 +350,7 @@ namespace {
 TEST_P(Plain, EveryResourceKindWaitsForTheFenceBeforeItsDeviceObjectGoes) {
     probe::setQueryLatency(2);
     const RI::VertexElement ended[] = {{0, 0, 1, 3, 0, {}}, {16, 0, 0, 0, 0, {}}};
-    const std::vector<std::uint8_t> code = probe::writeShaderBlob(false, {}, {});
+    const std::vector<std::uint8_t> code = gpu::writeShaderBlob(false, {}, {});
     struct Kind {
         const char* name;
         std::function<const void*()> make;  // the device object

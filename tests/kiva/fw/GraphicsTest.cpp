@@ -7,6 +7,8 @@
 #include <memory>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <Kiva/Engine/Fw/Graphics/FadeTasks.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
@@ -154,6 +156,20 @@ TEST_F(AppFixture, TargetGroupsFollowTheOptions) {
     EXPECT_EQ(set->shadow[0]->height, 4096u);
     EXPECT_EQ(set->shadow[4]->width, 2048u);
     EXPECT_EQ(set->sceneColor->width, 1282u);
+}
+
+TEST_F(AppFixture, TheDebugDrawingManagersLiveWithTheGraphicsManager) {
+    namespace Util = Varn::Kiva::Engine::Dw::RenderInterface::Util;
+    EXPECT_EQ(Util::Utility::Get(), nullptr);
+    Start();
+    ASSERT_NE(Util::Utility::Get(), nullptr);
+    ASSERT_NE(Util::DebugText::DebugTextManager::Get(), nullptr);
+    EXPECT_EQ(Util::DebugText::DebugTextManager::Get()->Capacity(), 2048u * 6);
+    EXPECT_EQ(Util::DebugText::DebugTextManager::Get()->FontTexture(), nullptr);
+    app->UnregisterTasks();
+    app.reset();
+    EXPECT_EQ(Util::Utility::Get(), nullptr);
+    EXPECT_EQ(Util::DebugText::DebugTextManager::Get(), nullptr);
 }
 
 bool Draws(const std::vector<probe::Entry>& journal) {

@@ -621,7 +621,7 @@ gpu::ShaderConstant Constant(const char* name, std::uint32_t set, std::uint32_t 
 TEST(ShaderBlob, WrittenBlobsReadBackAndDamagedOnesAreRefused) {
     const std::vector<gpu::ShaderConstant> constants = {Constant("$s_color", 2, 10, 3, 3),
                                                         Constant("s_tex", 3, 0, 1, 1)};
-    const std::vector<std::uint8_t> blob = probe::writeShaderBlob(true, constants, {0x02000001, 0x80000000});
+    const std::vector<std::uint8_t> blob = gpu::writeShaderBlob(true, constants, {0x02000001, 0x80000000});
     EXPECT_TRUE(gpu::isPixelShaderBlob(blob.data(), std::uint32_t(blob.size())));
     gpu::ShaderConstant read[4];
     ASSERT_EQ(gpu::readShaderConstants(blob.data(), std::uint32_t(blob.size()), read, 4), 2);
@@ -632,7 +632,7 @@ TEST(ShaderBlob, WrittenBlobsReadBackAndDamagedOnesAreRefused) {
     EXPECT_EQ(read[1].registerSet, 3u);
     // The count is reported even past the capacity.
     EXPECT_EQ(gpu::readShaderConstants(blob.data(), std::uint32_t(blob.size()), read, 1), 2);
-    const std::vector<std::uint8_t> vertex = probe::writeShaderBlob(false, {}, {});
+    const std::vector<std::uint8_t> vertex = gpu::writeShaderBlob(false, {}, {});
     EXPECT_FALSE(gpu::isPixelShaderBlob(vertex.data(), std::uint32_t(vertex.size())));
     EXPECT_EQ(gpu::readShaderConstants(vertex.data(), std::uint32_t(vertex.size()), read, 4), 0);
 
@@ -655,7 +655,7 @@ TEST(ShaderBlob, WrittenBlobsReadBackAndDamagedOnesAreRefused) {
         EXPECT_EQ(gpu::readShaderConstants(bad.data(), std::uint32_t(bad.size()), read, 4), -1) << d.what;
     }
     // A name without its zero inside the body.
-    std::vector<std::uint8_t> unterminated = probe::writeShaderBlob(false, {Constant("abc", 2, 0, 1, 1)}, {});
+    std::vector<std::uint8_t> unterminated = gpu::writeShaderBlob(false, {Constant("abc", 2, 0, 1, 1)}, {});
     for (std::size_t i = 8 + 20; i < unterminated.size() - 4; ++i) unterminated[i] = 'z';
     EXPECT_EQ(gpu::readShaderConstants(unterminated.data(), std::uint32_t(unterminated.size()), read, 4), -1);
     EXPECT_EQ(gpu::readShaderConstants(nullptr, 0, read, 4), -1);

@@ -10,6 +10,8 @@
 // device's lock. Resources are reference counted; Release of the last reference frees them.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace plat::gpu {
 
@@ -528,6 +530,39 @@ struct ShaderConstant {
 std::int32_t readShaderConstants(const void* code, std::uint32_t size, ShaderConstant* out, std::uint32_t capacity);
 // The blob's kind: true for a pixel shader. False for anything not a blob.
 bool isPixelShaderBlob(const void* code, std::uint32_t size);
+// Writes a blob with the given constants (names as given) around a payload of words.
+std::vector<std::uint8_t> writeShaderBlob(bool pixel, const std::vector<ShaderConstant>& constants,
+                                          const std::vector<std::uint32_t>& payload);
+
+// HLSL compilation into blobs (ShaderCompile.cpp). Macros are {name, value} pairs ended by
+// {null, null}; a null value is empty.
+struct ShaderMacro {
+    const char* name;
+    const char* value;
+};
+enum class IncludeType : std::uint32_t { Local, System };  // "name" and <name>
+// Hands included files to the compiler. Open gives 0 and the file's bytes (kept until the
+// matching Close) or any other value when the file is not found; parentData is the text
+// of the including file (null for the main source).
+class ShaderInclude {
+public:
+    virtual std::int32_t Open(IncludeType type, const char* fileName, const void* parentData, const void** data,
+                              std::uint32_t* bytes) = 0;
+    virtual std::int32_t Close(const void* data) = 0;
+
+protected:
+    ~ShaderInclude() = default;
+};
+// Compiles the source for the entry point and profile ("vs_..." vertex, "ps_..." pixel):
+// the macros become #define lines in front of the source, includes go to include (none
+// when null), and the program is checked by an HLSL front end in DX9-compatible mode. The
+// blob holds the constants the program uses, in shader-model-3 registers (each constant
+// from a register of its own, a matrix one per column, an array its declared length,
+// explicit register(cN)/register(sN) kept), and SPIR-V as its payload. False with the
+// compiler's error text in errors otherwise. Thread-safe.
+bool compileShader(const char* source, std::uint32_t length, const ShaderMacro* macros, ShaderInclude* include,
+                   const char* entryPoint, const char* profile, std::vector<std::uint8_t>* code,
+                   std::string* errors);
 
 // Loads width x height pixels of the source (rows sourcePitch bytes apart; rows of blocks
 // for compressed formats) into the top left of the surface, converting the format; DXT

@@ -102,11 +102,6 @@ struct Entry {
     std::uint32_t stride = 0;
 };
 
-// Writes a shader blob with the given constants (names as given) around an opaque payload
-// of instruction words.
-std::vector<std::uint8_t> writeShaderBlob(bool pixel, const std::vector<ShaderConstant>& constants,
-                                          const std::vector<std::uint32_t>& payload);
-
 // Writes the surface's pixels as an 8-bit RGBA PNG file so a developer can look at a frame.
 // False for depth or block formats, or when the file cannot be written.
 bool writeSurfacePng(const Surface* surface, const char* path);

@@ -1,7 +1,8 @@
-// The debug text's font texture: "sys/debug/DebugFontTextureDDS.bin", an uncompressed DDS
-// read through the file controller's debug data folder (the USB folder while the state flag
-// 0x40 is set). The engine's debug text owns one; the game supplies it because only the game
-// reads files. Main thread (it makes a device texture).
+// The debug text's font texture: "sys/debug/DebugFontTextureDDS.bin", the 1-bit font bitmap
+// (vireo-debugfont writes it) read through the file controller's debug data folder (the USB
+// folder while the state flag 0x40 is set) and built into a DXT1 image in the default pool.
+// The engine's debug text draws with it; the game supplies it because only the game reads
+// files. Main thread (it makes a device texture).
 #pragma once
 #include <cstdint>
 

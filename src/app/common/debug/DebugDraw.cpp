@@ -1,6 +1,9 @@
 #include "DebugDraw.h"
 
+#include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <plat/os/Sync.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <cstring>
 
@@ -76,5 +79,105 @@ std::vector<std::string> takeDrawnTexts() {
     return taken;
 }
 }  // namespace testing
+
+namespace {
+
+namespace Util = Varn::Kiva::Engine::Dw::RenderInterface::Util;
+
+std::uint32_t gLayerMode = 0;
+
+// The utility, once the debug-drawing switch is on and the mode is selected; else null.
+Util::Utility* drawing(std::uint32_t mode) {
+    if (!(debugOptionWord(kDebugDrawWord) & kDebugDrawSwitch)) return nullptr;
+    DebugDraw::selectLayerMode(mode);
+    return Util::Utility::Get();
+}
+
+}  // namespace
+
+void DebugDraw::selectLayerMode(std::uint32_t mode) {
+    Util::Utility* u = Util::Utility::Get();
+    if (u) {
+        if (gLayerMode == 1) u->EndPrimitives();
+        if (gLayerMode == 2) u->EndText();
+    }
+    gLayerMode = u && (mode == 1 || mode == 2) ? mode : 0;
+    if (gLayerMode == 1) u->BeginPrimitives();
+    if (gLayerMode == 2) u->BeginText();
+}
+
+std::uint32_t DebugDraw::layerMode() { return gLayerMode; }
+
+void DebugDraw::drawText2D(float x, float y, const char* text, const float colour[4]) {
+    if (Util::Utility* u = drawing(2)) u->DrawText(x, y, text, colour, 0x0A);
+}
+
+void DebugDraw::drawRectangle(float x0, float y0, float x1, float y1, const float colour[4], std::int32_t filled) {
+    if (Util::Utility* u = drawing(1)) u->DrawRectangle(x0, y0, x1, y1, colour, filled);
+}
+
+void DebugDraw::drawLine2D(float x0, float y0, float x1, float y1, const float colour[4]) {
+    if (Util::Utility* u = drawing(1)) u->DrawLine2D(x0, y0, x1, y1, colour);
+}
+
+void DebugDraw::drawSphere(const Matrix44& matrix, float radius, const float colour[4], bool wire) {
+    if (Util::Utility* u = drawing(1)) u->DrawSphere(matrix.row[3], radius, colour, !wire);
+}
+
+void DebugDraw::drawMarkerAt(const Vector& position, float radius, const float colour[4], bool wire) {
+    Matrix44 m;
+    m.setIdentity();
+    m.row[3] = Vector(position.x, position.y, position.z, 1.0f);
+    drawSphere(m, radius, colour, wire);
+}
+
+void DebugDraw::drawCylinder(const Vector& centre, const Vector& axis, float length, float radius,
+                             const float colour[4], bool wire) {
+    Util::Utility* u = drawing(1);
+    if (!u) return;
+    const float h = length / 2.0f;
+    const Vector p0(centre.x - axis.x * h, centre.y - axis.y * h, centre.z - axis.z * h, 1.0f);
+    const Vector p1(centre.x + axis.x * h, centre.y + axis.y * h, centre.z + axis.z * h, 1.0f);
+    u->DrawCylinder(p0, p1, radius, colour, !wire);
+}
+
+void DebugDraw::drawBox(const Matrix44& matrix, const Vector& extent, const float colour[4], bool wire) {
+    if (Util::Utility* u = drawing(1))
+        u->DrawBox(Vector(-extent.x, -extent.y, -extent.z, 1.0f), Vector(extent.x, extent.y, extent.z, 1.0f), &matrix,
+                   colour, !wire);
+}
+
+void DebugDraw::drawAxes(const Matrix44& matrix, float length) {
+    Util::Utility* u = drawing(1);
+    if (!u) return;
+    static const float kColours[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    const Vector& origin = matrix.row[3];
+    for (int i = 0; i < 3; ++i) {
+        const Vector& r = matrix.row[i];
+        u->DrawLine(origin, Vector(origin.x + r.x * length, origin.y + r.y * length, origin.z + r.z * length, 1.0f),
+                    kColours[i]);
+    }
+}
+
+void DebugDraw::drawLine(const Vector& p0, const Vector& p1, const float colour[4]) {
+    if (Util::Utility* u = drawing(1)) u->DrawLine(p0, p1, colour);
+}
+
+void DebugDraw::anchorRect(float rect[4], std::uint32_t type, float width, float height, float dx, float dy,
+                           float dz, float dw) {
+    float x = 0.0f, y = 0.0f;
+    if (type <= 8) {
+        x = float(type % 3) * width / 2.0f;
+        y = float(type / 3) * height / 2.0f;
+    }
+    rect[0] = x + dx;
+    rect[1] = y + dy;
+    rect[2] += dz;
+    rect[3] += dw;
+}
+
+void* DebugDraw::addTimedPosition(float, const Vector&, const float*, float, std::uint32_t) { return nullptr; }
+
+std::uint32_t DebugDraw::toColor32(const float colour[4]) { return Varn::Kiva::Engine::Math::packColour4(colour); }
 
 }  // namespace vireo::debug

@@ -2,10 +2,16 @@
 // and a callback that the debug view calls once per character id; at most 8 groups exist.
 // No debug view draws in this build: drawText and printLine keep the most recent lines for
 // inspection and draw nothing. Any thread.
+//
+// The drawing wrappers below go to the engine's debug utility on the main thread, inside a
+// scene; each does nothing unless debug drawing is switched on (kDebugDrawSwitch) and first
+// selects the text or primitive mode it needs. Colours are four floats 0..1.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 
 namespace vireo::debug {
 
@@ -22,9 +28,36 @@ DrawGroupCallback findDrawGroup(const char* name);
 
 class DebugDraw {
 public:
+    using Vector = Varn::Kiva::Engine::Math::Vector;
+    using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+
     static void drawText(float x, float y, std::uint32_t colour, const char* text);
     // colour -1: the list's default colour.
     static void printLine(const char* text, std::int32_t colour);
+
+    // 0 none, 1 primitives, 2 text: closes the open mode and opens the new one.
+    static void selectLayerMode(std::uint32_t mode);
+    static std::uint32_t layerMode();
+    static void drawText2D(float x, float y, const char* text, const float colour[4]);  // left, top
+    static void drawRectangle(float x0, float y0, float x1, float y1, const float colour[4], std::int32_t filled);
+    static void drawLine2D(float x0, float y0, float x1, float y1, const float colour[4]);
+    // Solid unless wire.
+    static void drawSphere(const Matrix44& matrix, float radius, const float colour[4], bool wire);
+    static void drawMarkerAt(const Vector& position, float radius, const float colour[4], bool wire);
+    static void drawCylinder(const Vector& centre, const Vector& axis, float length, float radius,
+                             const float colour[4], bool wire);
+    static void drawBox(const Matrix44& matrix, const Vector& extent, const float colour[4], bool wire);
+    static void drawAxes(const Matrix44& matrix, float length);
+    static void drawLine(const Vector& p0, const Vector& p1, const float colour[4]);
+    // rect[0], rect[1] = the anchor of type (column type % 3: 0, width / 2, width; row type / 3:
+    // 0, height / 2, height; types above 8 anchor at 0) plus (dx, dy); rect[2] += dz, rect[3] += dw.
+    static void anchorRect(float rect[4], std::uint32_t type, float width, float height, float dx, float dy,
+                           float dz, float dw);
+    // Timed positions are never recorded: always null.
+    static void* addTimedPosition(float time, const Vector& position, const float colour[4], float scale,
+                                  std::uint32_t kind);
+    // Bytes red, green, blue, alpha in memory order.
+    static std::uint32_t toColor32(const float colour[4]);
 };
 
 namespace testing {

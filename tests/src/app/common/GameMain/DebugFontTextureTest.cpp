@@ -1,4 +1,4 @@
-// The debug font texture from an uncompressed DDS that ImageMagick wrote at build time.
+// The debug font texture from the bitmap the font tool wrote at build time.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -32,7 +32,7 @@ protected:
     void putFont() {
         std::ifstream in(DEBUG_FONT_DDS, std::ios::binary);
         const std::vector<std::uint8_t> dds((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_GT(dds.size(), 128u);
+        ASSERT_EQ(dds.size(), 131072u);
         ASSERT_TRUE(plat::fs::createFolders(dataPath("sys/debug").c_str()));
         writeData(DebugFontTextureDDS::kPath, dds);
     }
@@ -43,12 +43,27 @@ TEST_F(DebugFontTextureTest, BuildsTheTextureFromEitherDebugFolder) {
     for (std::uint32_t state : {0u, DebugFontTextureDDS::kUsbStateFlag}) {
         DebugFontTextureDDS font(DebugFontTextureDDS::kRequiredApplicationFlag, state);
         ASSERT_NE(nullptr, font.texture()) << state;
-        EXPECT_EQ(8u, font.texture()->width);
-        EXPECT_EQ(4u, font.texture()->height);
+        EXPECT_EQ(1024u, font.texture()->width);
+        EXPECT_EQ(1024u, font.texture()->height);
+        EXPECT_EQ(RI::kPoolDefault, font.texture()->pool);
+        // Cell 'A' (column 65, row 0) holds ink, the space cell none.
         plat::gpu::Surface* level = font.texture()->texture->GetSurfaceLevel(0);
-        EXPECT_EQ(1.0f, level->ReadPixel(3, 2).r);
-        EXPECT_EQ(0.0f, level->ReadPixel(3, 2).g);
+        RI::Texture* plain = RI::CreateTexture2D(1024, 12, 1, 0, RI::kFormatA8R8G8B8);
+        plat::gpu::Surface* decoded = plain->texture->GetSurfaceLevel(0);
+        ASSERT_EQ(plat::gpu::loadSurfaceFromMemory(decoded, level->Row(0), plat::gpu::Format::DXT1,
+                                                   std::uint32_t(level->Row(1) - level->Row(0)), 1024, 12),
+                  plat::gpu::Result::Ok);
+        auto inkIn = [&](std::uint32_t cell) {
+            std::uint32_t ink = 0;
+            for (std::uint32_t y = 0; y < 12; ++y)
+                for (std::uint32_t x = 0; x < 12; ++x) ink += decoded->ReadPixel(cell * 12 + x, y).a > 0.5f;
+            return ink;
+        };
+        EXPECT_GT(inkIn('A'), 8u);
+        EXPECT_EQ(inkIn(' '), 0u);
+        decoded->Release();
         level->Release();
+        RI::DestroyTexture(plain);
     }
 }
 
@@ -56,7 +71,7 @@ TEST_F(DebugFontTextureTest, AMissingOrDamagedFileLeavesNoTexture) {
     DebugFontTextureDDS missing(0x3, 0);
     EXPECT_EQ(nullptr, missing.texture());
     ASSERT_TRUE(plat::fs::createFolders(dataPath("sys/debug").c_str()));
-    writeData(DebugFontTextureDDS::kPath, std::vector<std::uint8_t>(64, 0x44));
+    writeData(DebugFontTextureDDS::kPath, std::vector<std::uint8_t>(131071, 0x44));  // one byte short
     DebugFontTextureDDS damaged(0x2, 0);
     EXPECT_EQ(nullptr, damaged.texture());
 }

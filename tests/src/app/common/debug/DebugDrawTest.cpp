@@ -45,3 +45,114 @@ TEST_F(DebugDrawTest, TextCallsKeepTheirLinesInOrder) {
 }
 
 }  // namespace
+
+// ---- The drawing wrappers over the engine's debug utility ----
+
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
+#include <plat/gpu/Testing.h>
+#include <util/lib_sys/DebugOptions.h>
+
+namespace {
+
+namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+namespace Math = Varn::Kiva::Engine::Math;
+namespace probe = plat::gpu::testing;
+
+class DebugDrawWrappers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        probe::reset();
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        RI::BeginFrame();
+        target_ = RI::CreateTexture2D(320, 240, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+        RI::SetColorTarget(0, target_->surface);
+        RI::BeginScene();
+        utility_ = new (Varn::Kiva::Engine::Memory::MakeTag("Test")) RI::Util::Utility();
+        text_ = new (Varn::Kiva::Engine::Memory::MakeTag("Test")) RI::Util::DebugText::DebugTextManager(1200);
+        probe::clearJournal();
+    }
+    void TearDown() override {
+        DebugDraw::selectLayerMode(0);
+        vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, false);
+        delete text_;
+        delete utility_;
+        RI::EndScene();
+        RI::SetColorTarget(0, nullptr);
+        RI::DestroyTexture(target_);
+        RI::Finalize();
+        probe::reset();
+    }
+    static std::size_t DrawCount() {
+        std::size_t n = 0;
+        for (const probe::Entry& e : probe::journal())
+            n += e.op == probe::Op::DrawUser || e.op == probe::Op::DrawIndexedUser;
+        return n;
+    }
+    static void DrawEverything() {
+        const float c[4] = {1, 1, 0, 1};
+        Math::Matrix44 m;
+        m.setIdentity();
+        const Math::Vector p(0, 0, 5, 1), axis(0, 1, 0, 0), extent(1, 1, 1, 0);
+        DebugDraw::drawText2D(1, 2, "debug", c);
+        DebugDraw::drawRectangle(0, 0, 10, 10, c, 1);
+        DebugDraw::drawLine2D(0, 0, 10, 10, c);
+        DebugDraw::drawSphere(m, 1.0f, c, true);
+        DebugDraw::drawMarkerAt(p, 0.5f, c, false);
+        DebugDraw::drawCylinder(p, axis, 2.0f, 0.5f, c, true);
+        DebugDraw::drawBox(m, extent, c, true);
+        DebugDraw::drawAxes(m, 1.0f);
+        DebugDraw::drawLine(p, Math::Vector(1, 1, 1, 1), c);
+        DebugDraw::selectLayerMode(0);  // closing the text mode flushes what it holds
+    }
+    RI::Texture* target_ = nullptr;
+    RI::Util::Utility* utility_ = nullptr;
+    RI::Util::DebugText::DebugTextManager* text_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DebugDrawWrappers, NothingDrawsWhileDebugDrawingIsOff) {
+    DrawEverything();
+    EXPECT_EQ(DrawCount(), 0u);
+    EXPECT_EQ(DebugDraw::layerMode(), 0u);
+}
+
+TEST_F(DebugDrawWrappers, EachSelectsItsModeAndDraws) {
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, true);
+    const float c[4] = {1, 1, 0, 1};
+    DebugDraw::drawText2D(3, 4, "x", c);
+    EXPECT_EQ(DebugDraw::layerMode(), 2u);
+    EXPECT_EQ(utility_->TextDepth(), 1u);
+    DebugDraw::drawLine2D(0, 0, 5, 5, c);  // leaves the text mode first: no fatal nesting
+    EXPECT_EQ(DebugDraw::layerMode(), 1u);
+    EXPECT_EQ(utility_->TextDepth(), 0u);
+    EXPECT_EQ(utility_->PrimitiveDepth(), 1u);
+    probe::clearJournal();
+    DrawEverything();
+    // text 1, rectangle 1, line 1, sphere 1, marker sphere 1, cylinder 3, box 4 strips,
+    // axes 3, line 1
+    EXPECT_EQ(DrawCount(), 16u);
+}
+
+TEST(DebugDrawHelpers, ColourAndAnchors) {
+    const float c[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    const std::uint32_t packed = DebugDraw::toColor32(c);
+    EXPECT_EQ(packed, 0xFF996633u);  // bytes 33 66 99 FF
+    struct Case {
+        std::uint32_t type;
+        float x, y;
+    } cases[] = {{0, 0, 0}, {1, 50, 0}, {2, 100, 0}, {4, 50, 25}, {8, 100, 50}, {9, 0, 0}, {200, 0, 0}};
+    for (const Case& k : cases) {
+        float rect[4] = {7, 7, 10, 20};
+        DebugDraw::anchorRect(rect, k.type, 100.0f, 50.0f, 1.0f, 2.0f, 3.0f, 4.0f);
+        EXPECT_EQ(rect[0], k.x + 1.0f) << k.type;
+        EXPECT_EQ(rect[1], k.y + 2.0f) << k.type;
+        EXPECT_EQ(rect[2], 13.0f);
+        EXPECT_EQ(rect[3], 24.0f);
+    }
+    EXPECT_EQ(DebugDraw::addTimedPosition(1.0f, Math::Vector(), c, 1.0f, 0), nullptr);
+}

@@ -8,7 +8,9 @@
 #include <iterator>
 #include <string>
 
+#include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Solution/StoreClient.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/io/Hid.h>
@@ -361,11 +363,20 @@ TEST(ConfigPictures, HandlesHoldTheirPicturesAsTextures) {
     EXPECT_EQ(std::lround(corner.b * 255), 60 + 10 * 3);
     EXPECT_EQ(corner.a, 1.0f);
     level->Release();
+    // Pictures draw through the debug utility that the graphics manager makes: none, no draw.
+    auto drawsOf = [] {
+        int n = 0;
+        for (const auto& e : plat::gpu::testing::journal()) n += e.op == plat::gpu::testing::Op::DrawUser;
+        return n;
+    };
     plat::gpu::testing::clearJournal();
     pad->draw();
-    bool drawn = false;
-    for (const auto& e : plat::gpu::testing::journal()) drawn = drawn || e.op == plat::gpu::testing::Op::DrawUser;
-    EXPECT_TRUE(drawn);
+    EXPECT_EQ(drawsOf(), 0);
+    auto* utility = new (Varn::Kiva::Engine::Memory::MakeTag("Test")) RI::Util::Utility();
+    plat::gpu::testing::clearJournal();
+    pad->draw();
+    EXPECT_EQ(drawsOf(), 1);
+    delete utility;
     delete pad;
     EXPECT_EQ(vireo::createPadPicture(11), nullptr);  // no picture for that language
     RI::Finalize();

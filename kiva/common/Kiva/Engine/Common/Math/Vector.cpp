@@ -52,4 +52,13 @@ float Vector::distanceSquared3(const Vector& other) const {
 
 float Vector::distance3(const Vector& other) const { return std::sqrt(distanceSquared3(other)); }
 
+std::uint32_t packColour4(const float rgba[4]) {
+    std::uint32_t packed = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float v = rgba[i] > 0.0f ? (rgba[i] < 1.0f ? rgba[i] : 1.0f) : 0.0f;  // NaN gives 0
+        packed |= std::uint32_t(v * 255.0f) << (8 * i);
+    }
+    return packed;
+}
+
 }  // namespace Varn::Kiva::Engine::Math

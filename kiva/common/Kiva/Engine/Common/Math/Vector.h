@@ -1,6 +1,7 @@
 // Math::Vector: four floats, 16-byte aligned. Three-component operations use x, y and z
 // and say what they do with w.
 #pragma once
+#include <cstdint>
 
 namespace Varn::Kiva::Engine::Math {
 
@@ -40,5 +41,9 @@ struct alignas(16) Vector {
     float distanceSquared3(const Vector& other) const;  // over x, y, z
     float distance3(const Vector& other) const;         // over x, y, z
 };
+
+// Four floats each clamped to 0..1 and times 255 (truncated), as the bytes red, green, blue,
+// alpha in memory order (red in the low byte of the word).
+std::uint32_t packColour4(const float rgba[4]);
 
 }  // namespace Varn::Kiva::Engine::Math

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include <Kiva/Engine/Dw/RenderInterface/BuiltinShaderCode.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterfaceLocal.h>
 #include <plat/os/Process.h>
 
@@ -17,11 +18,21 @@ constexpr std::uint32_t kDeclarationReserve = 16;
 // Format flags whose declarations are made with the device.
 constexpr std::uint32_t kPreparedFlags[] = {0x002, 0x102, 0x122, 0x032, 0x132};
 
-// Code of the built-in shader pairs, vertex then pixel; empty until set.
-std::vector<std::uint8_t>& BuiltinCode(std::uint32_t pair, bool pixel) {
-    static std::vector<std::uint8_t> code[kBuiltinShaderCount][2];
-    return code[pair][pixel ? 1 : 0];
-}
+struct PairCode {
+    const std::uint8_t* vertex;
+    const std::uint32_t* vertexSize;
+    const std::uint8_t* pixel;
+    const std::uint32_t* pixelSize;
+};
+// In BuiltinShader order.
+const PairCode kBuiltinPairs[kBuiltinShaderCount] = {
+    {BuiltinCode::kDefaultVS, &BuiltinCode::kDefaultVSSize, BuiltinCode::kDefaultPS, &BuiltinCode::kDefaultPSSize},
+    {BuiltinCode::kSolidColorVS, &BuiltinCode::kSolidColorVSSize, BuiltinCode::kSolidColorPS,
+     &BuiltinCode::kSolidColorPSSize},
+    {BuiltinCode::kColorMatrixVS, &BuiltinCode::kColorMatrixVSSize, BuiltinCode::kColorMatrixPS,
+     &BuiltinCode::kColorMatrixPSSize},
+    {BuiltinCode::kUpscaleVS, &BuiltinCode::kUpscaleVSSize, BuiltinCode::kUpscalePS, &BuiltinCode::kUpscalePSSize},
+};
 
 template <class Shader>
 std::int32_t RegisterOf(const Shader* shader, const char* name) {
@@ -80,6 +91,11 @@ void PrimitiveOf(std::uint32_t type, std::uint32_t count, std::uint32_t* deviceT
 }
 
 StreamRecord* StreamCache() { return core().streams; }
+
+void SetStreamRecord(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset, std::uint32_t stride) {
+    if (stream >= ::plat::gpu::kStreamCount) return;
+    core().streams[stream] = StreamRecord{buffer != nullptr, buffer, buffer ? offset : 0, buffer ? stride : 0};
+}
 
 void renderSetTexture(std::uint32_t stage, Texture* texture) {
     Detail::Core& c = core();
@@ -318,21 +334,6 @@ void MakeHueRotationMatrix(Math::Matrix44& out, float degrees) {
     out = product;
 }
 
-namespace testing {
-void SetBuiltinShaderCode(BuiltinShader pair, std::vector<std::uint8_t> vertex, std::vector<std::uint8_t> pixel) {
-    const auto i = static_cast<std::uint32_t>(pair);
-    if (i >= kBuiltinShaderCount) return;
-    BuiltinCode(i, false) = std::move(vertex);
-    BuiltinCode(i, true) = std::move(pixel);
-}
-void ClearBuiltinShaderCode() {
-    for (std::uint32_t i = 0; i < kBuiltinShaderCount; ++i) {
-        BuiltinCode(i, false).clear();
-        BuiltinCode(i, true).clear();
-    }
-}
-}  // namespace testing
-
 namespace {
 
 // States every full-target draw starts from.
@@ -443,18 +444,13 @@ void DrawUpscale(Texture* texture, const ::plat::gpu::Rect& from, Surface* desti
 void CreateDrawingObjects() {
     Core& c = core();
     for (std::uint32_t i = 0; i < kBuiltinShaderCount; ++i) {
-        const std::vector<std::uint8_t>& vertex = BuiltinCode(i, false);
-        const std::vector<std::uint8_t>& pixel = BuiltinCode(i, true);
-        if (!vertex.empty()) {
-            OwnedPtr<VertexShader> made;
-            c.builtinVertex[i] = CreateVertexShader(made, vertex.data(), std::uint32_t(vertex.size()));
-            made.release();
-        }
-        if (!pixel.empty()) {
-            OwnedPtr<PixelShader> made;
-            c.builtinPixel[i] = CreatePixelShader(made, pixel.data(), std::uint32_t(pixel.size()));
-            made.release();
-        }
+        const PairCode& code = kBuiltinPairs[i];
+        OwnedPtr<VertexShader> vertex;
+        c.builtinVertex[i] = CreateVertexShader(vertex, code.vertex, *code.vertexSize);
+        vertex.release();
+        OwnedPtr<PixelShader> pixel;
+        c.builtinPixel[i] = CreatePixelShader(pixel, code.pixel, *code.pixelSize);
+        pixel.release();
     }
     c.worldRegister = RegisterOf(c.builtinVertex[0], "s_worldMatrix");
     c.viewProjectionRegister = RegisterOf(c.builtinVertex[0], "s_viewProjectionMatrix");

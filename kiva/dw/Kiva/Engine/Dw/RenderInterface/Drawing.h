@@ -41,6 +41,9 @@ struct StreamRecord {
     std::uint32_t offset = 0, stride = 0;
 };
 StreamRecord* StreamCache();
+// Records stream i (0..15; others are ignored) for SetInstanceStreams; a null buffer makes
+// the record inactive.
+void SetStreamRecord(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset, std::uint32_t stride);
 
 // Caches the texture of a pixel stage and binds it (null: the default texture).
 void renderSetTexture(std::uint32_t stage, Texture* texture);
@@ -62,7 +65,7 @@ PixelShader* GetCurrentPixelShader();
 void ApplyDefaultVertexShader();
 void ApplyDefaultPixelShader();
 
-// The built-in shader pairs, made with the device.
+// The built-in shader pairs, made with the device from code compiled at build time.
 enum class BuiltinShader : std::uint32_t { Default, SolidColor, ColorMatrix, Upscale };
 constexpr std::uint32_t kBuiltinShaderCount = 4;
 VertexShader* GetBuiltinVertexShader(BuiltinShader pair);
@@ -98,12 +101,5 @@ void MakeColorScaleMatrix(Math::Matrix44& out, float amount);  // scales by 1 + 
 void MakeContrastMatrix(Math::Matrix44& out, float amount);    // keeps 0.5
 void MakeSaturationMatrix(Math::Matrix44& out, float amount);  // -1 grey, 0 unchanged
 void MakeHueRotationMatrix(Math::Matrix44& out, float degrees);
-
-namespace testing {
-// Code the next CreateDevice makes a built-in pair from (vertex, pixel); an empty one leaves
-// that shader out. Cleared by ClearBuiltinShaderCode.
-void SetBuiltinShaderCode(BuiltinShader pair, std::vector<std::uint8_t> vertex, std::vector<std::uint8_t> pixel);
-void ClearBuiltinShaderCode();
-}  // namespace testing
 
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface

@@ -16,7 +16,8 @@ public:
     ~PictureHandle() override;
 
     ::Varn::Kiva::Engine::Dw::RenderInterface::Texture* GetTexture() const { return texture_; }
-    // Over the whole screen, laid out for 720 lines.
+    // Over the back buffer in a scene of its own, laid out for 720 lines, through the debug
+    // utility's fitted preview; nothing without the utility or inside another scene.
     void draw();
 
 private:

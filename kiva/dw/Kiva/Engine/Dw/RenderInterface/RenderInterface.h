@@ -27,6 +27,11 @@ constexpr std::uint32_t kFormatD24S8 = 15;
 // Texture usage: 1 render target, 2 depth-stencil; 0 a plain (managed) texture.
 constexpr std::uint32_t kUsageRenderTarget = 1;
 constexpr std::uint32_t kUsageDepthStencil = 2;
+// Further texture usage bits, passed on to the device: mip levels made by the device, a
+// dynamic texture, a write-only one. Other bits are ignored.
+constexpr std::uint32_t kUsageAutoGenMipmap = 0x200;
+constexpr std::uint32_t kUsageDynamic = 0x10000;
+constexpr std::uint32_t kUsageWriteOnly = 0x20000;
 
 // Pool codes of CreateTexture: 0 lets the device choose (video memory on the Ex device,
 // managed on the plain one), 1 system memory. kPoolManaged is CreateTexture2D's own choice.
@@ -115,12 +120,6 @@ void CopyTextureLevel(const void* source, ::plat::gpu::Texture* destination);
 void ReadPixels(Surface* surface, void* destination);
 void ReadBackBuffer(void* destination);
 
-namespace Utility {
-// Draws the texture over the back buffer at its own size scaled by back-buffer height /
-// referenceHeight, centred, in a scene of its own. Nothing without a device or
-// texture, or inside another scene.
-void DrawFullScreen(Texture* texture, float referenceHeight);
-}  // namespace Utility
 
 // ---- Device and frame ----
 // Start-up order: Initialize, CreateDevice, then everything else; Finalize is the last call.

@@ -122,6 +122,9 @@ void DrawUpscale(Texture* texture, const ::plat::gpu::Rect& from, Surface* desti
 
 Core& core();
 
+// Device usage of engine texture usage bits (0x1, 0x2, 0x200, 0x10000, 0x20000).
+std::uint32_t DeviceUsageOf(std::uint32_t usage);
+
 // Texture device objects (Textures.cpp): made at creation and again after a reset of the
 // plain device; released before such a reset.
 bool MakeDeviceObjects(Texture* texture);

@@ -18,6 +18,16 @@ namespace Mem = ::Varn::Kiva::Engine::Memory;
 
 namespace Detail {
 
+std::uint32_t DeviceUsageOf(std::uint32_t usage) {
+    std::uint32_t d = 0;
+    if (usage & kUsageRenderTarget) d |= gpu::kUsageRenderTarget;
+    if (usage & kUsageDepthStencil) d |= gpu::kUsageDepthStencil;
+    if (usage & kUsageAutoGenMipmap) d |= gpu::kUsageAutoGenMipmap;
+    if (usage & kUsageDynamic) d |= gpu::kUsageDynamic;
+    if (usage & kUsageWriteOnly) d |= gpu::kUsageWriteOnly;
+    return d;
+}
+
 // Makes (or remakes after a reset) the device objects of a texture.
 bool MakeDeviceObjects(Texture* t) {
     gpu::Device* device = core().device;
@@ -31,7 +41,8 @@ bool MakeDeviceObjects(Texture* t) {
         return device->CreateRenderTarget(t->width, t->height, format, t->multisample, &t->surface) == gpu::Result::Ok;
     if (t->kind == 1 || t->kind == 2) {
         const gpu::Pool pool = device->IsEx() ? gpu::Pool::Default : gpu::Pool::Managed;
-        const std::uint32_t usage = pool == gpu::Pool::Default ? gpu::kUsageDynamic : 0u;
+        std::uint32_t usage = DeviceUsageOf(t->usage);
+        if (!usage && pool == gpu::Pool::Default) usage = gpu::kUsageDynamic;
         return t->kind == 1 ? device->CreateVolumeTexture(t->width, t->height, t->depth, t->levels, usage, format, pool,
                                                           &t->volume) == gpu::Result::Ok
                             : device->CreateCubeTexture(t->width, t->levels, usage, format, pool, &t->cube) ==
@@ -44,8 +55,8 @@ bool MakeDeviceObjects(Texture* t) {
     else if (t->pool == kPoolSystem) pool = gpu::Pool::SystemMem;
     else if (t->pool != kPoolManaged && device->IsEx()) pool = gpu::Pool::Default;
     // The Ex device's video memory is locked through dynamic textures.
-    const std::uint32_t usage =
-        target ? gpu::kUsageRenderTarget : (pool == gpu::Pool::Default ? gpu::kUsageDynamic : 0u);
+    std::uint32_t usage = DeviceUsageOf(t->usage);
+    if (!usage && pool == gpu::Pool::Default && device->IsEx()) usage = gpu::kUsageDynamic;
     // Block-compressed levels are whole blocks: a 1 x 1 texture is made 4 x 4.
     const bool blocks = gpu::formatInfo(format).compressed;
     const std::uint32_t width = blocks ? (t->width + 3) / 4 * 4 : t->width;
@@ -136,7 +147,7 @@ Texture* NewTexture(std::uint32_t width, std::uint32_t height, std::uint32_t lev
     t->width = width;
     t->height = height;
     t->levels = levels ? levels : 1;
-    t->usage = usage & (kUsageRenderTarget | kUsageDepthStencil);
+    t->usage = usage & (kUsageRenderTarget | kUsageDepthStencil | kUsageAutoGenMipmap | kUsageDynamic | kUsageWriteOnly);
     t->format = format;
     t->pool = pool;
     if (!Detail::MakeDeviceObjects(t)) {
@@ -416,38 +427,5 @@ void ReadPixels(Surface* surface, void* destination) {
 }
 
 void ReadBackBuffer(void* destination) { ReadPixels(GetBackBufferSurface(), destination); }
-
-namespace Utility {
-
-namespace {
-struct ScreenVertex {
-    float x, y, z, rhw, u, v;
-};
-}  // namespace
-
-void DrawFullScreen(Texture* texture, float referenceHeight) {
-    Core& c = core();
-    if (!c.device || !c.state || !texture || !texture->texture || !c.state->backBuffer || c.inScene ||
-        !(referenceHeight > 0.0f))
-        return;
-    SetBackBufferAsTarget();
-    if (BeginScene()) {
-        const float bw = float(c.state->backBuffer->GetDesc().width), bh = float(c.state->backBuffer->GetDesc().height);
-        const float scale = bh / referenceHeight;
-        const float w = float(texture->width) * scale, h = float(texture->height) * scale;
-        const float left = (bw - w) / 2 - 0.5f, top = (bh - h) / 2 - 0.5f;
-        const ScreenVertex quad[4] = {{left, top, 0, 1, 0, 0},
-                                      {left + w, top, 0, 1, 1, 0},
-                                      {left, top + h, 0, 1, 0, 1},
-                                      {left + w, top + h, 0, 1, 1, 1}};
-        c.device->SetTexture(0, texture->texture);
-        DrawPrimitiveUP(kPrimitiveTriangleStrip, 4, kVertexPosition4 | VertexTexCoords(1), sizeof(ScreenVertex), quad);
-        c.device->SetTexture(0, nullptr);
-    }
-    EndScene();
-    SetBackBufferAsTarget();
-}
-
-}  // namespace Utility
 
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface

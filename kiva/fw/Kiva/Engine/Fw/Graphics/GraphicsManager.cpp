@@ -3,6 +3,8 @@
 #include <Kiva/Engine/Dw/Animation/AnimationController.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Fw/Graphics/FadeTasks.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
@@ -58,6 +60,11 @@ GraphicsManager::GraphicsManager() {
         ownsDevice_ = true;
     }
     RI::ResetDeviceState();
+    // The debug drawing managers, after the device and before anything draws.
+    debugUtility_ = new (::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Dw.RenderInterface"))
+        ::Varn::Kiva::Engine::Dw::RenderInterface::Util::Utility();
+    debugText_ = new (::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Dw.RenderInterface"))
+        ::Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText::DebugTextManager(kDebugTextStoreBytes);
     NoteNoRenderer();
     ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::RegisterResourceTypes();
     ::Varn::Kiva::Engine::Dw::Animation::AnimationModuleStartup();
@@ -88,6 +95,10 @@ GraphicsManager::~GraphicsManager() {
     DetachWorld();
     ::Varn::Kiva::Engine::Dw::Animation::AnimationModuleShutdown();
     ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::DestroyResourceFactorySet();
+    delete debugText_;
+    delete debugUtility_;
+    debugText_ = nullptr;
+    debugUtility_ = nullptr;
     if (ownsDevice_) RI::Finalize();
     if (gManager == this) gManager = nullptr;
 }

@@ -11,6 +11,13 @@
 #include <Kiva/Engine/Fw/Graphics/MayaGrid.h>
 #include <Kiva/Engine/Memory/Object.h>
 
+namespace Varn::Kiva::Engine::Dw::RenderInterface::Util {
+class Utility;
+namespace DebugText {
+class DebugTextManager;
+}
+}  // namespace Varn::Kiva::Engine::Dw::RenderInterface::Util
+
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IWorld;
 }
@@ -76,7 +83,11 @@ public:
     bool menuOpen = false;     // a menu of the window is open
 
 private:
+    // Room for 2,048 glyphs of debug text per draw.
+    static constexpr std::uint32_t kDebugTextStoreBytes = 2048 * 6 * 12;
     bool ownsDevice_ = false;
+    ::Varn::Kiva::Engine::Dw::RenderInterface::Util::Utility* debugUtility_ = nullptr;
+    ::Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText::DebugTextManager* debugText_ = nullptr;
 };
 
 // The published graphics manager, or null.

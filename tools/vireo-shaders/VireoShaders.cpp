@@ -1,0 +1,69 @@
+// vireo-shaders <output.cpp> <namespace> {<symbol> <profile> <entry point> <source.hlsl>}...
+// Compiles each program through the graphics device's compiler and writes
+//   extern const std::uint8_t <symbol>[] = {...};
+//   extern const std::uint32_t <symbol>Size = <bytes>;
+// in the namespace. Exits non-zero with the compiler's text when a program fails.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <plat/gpu/Gpu.h>
+
+namespace {
+
+bool ReadFile(const char* path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *text = s.str();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || (argc - 3) % 4 != 0) {
+        std::fprintf(stderr,
+                     "usage: vireo-shaders <output.cpp> <namespace> {<symbol> <profile> <entry> <source.hlsl>}...\n");
+        return 2;
+    }
+    std::ostringstream out;
+    out << "// Written by vireo-shaders from the engine's HLSL sources; not edited by hand.\n"
+        << "#include <cstdint>\n\nnamespace " << argv[2] << " {\n";
+    for (int i = 3; i < argc; i += 4) {
+        const char* symbol = argv[i];
+        const char* profile = argv[i + 1];
+        const char* entry = argv[i + 2];
+        const char* path = argv[i + 3];
+        std::string source;
+        if (!ReadFile(path, &source)) {
+            std::fprintf(stderr, "vireo-shaders: cannot read %s\n", path);
+            return 1;
+        }
+        std::vector<std::uint8_t> code;
+        std::string errors;
+        if (!plat::gpu::compileShader(source.data(), std::uint32_t(source.size()), nullptr, nullptr, entry, profile,
+                                      &code, &errors)) {
+            std::fprintf(stderr, "%s: %s (%s) does not compile:\n%s", path, entry, profile, errors.c_str());
+            return 1;
+        }
+        out << "\n// " << entry << " (" << profile << ")\nextern const std::uint8_t " << symbol << "[] = {";
+        for (std::size_t b = 0; b < code.size(); ++b) {
+            if (b % 16 == 0) out << "\n   ";
+            out << ' ' << unsigned(code[b]) << ',';
+        }
+        out << "\n};\nextern const std::uint32_t " << symbol << "Size = " << code.size() << ";\n";
+    }
+    out << "\n}  // namespace " << argv[2] << "\n";
+    const std::string text = out.str();
+    std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
+    file << text;
+    if (!file.flush()) {
+        std::fprintf(stderr, "vireo-shaders: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
