@@ -3,6 +3,9 @@
 // capture, on FAudio's mixing thread.
 #include <plat/audio/Audio.h>
 #include <plat/audio/AudioTesting.h>
+#include <plat/audio/Processor.h>
+
+#include "ProcessorLocal.h"
 
 #include <FAPO.h>
 #include <FAudio.h>
@@ -193,6 +196,26 @@ struct Chain {
         return &chain;
     }
 };
+
+// The backend does not fail a voice whose chain refuses its format, so processors of our own
+// are asked here, stage by stage, before the voice is made. channels or rate 0: not known yet.
+Result checkChain(const EffectChain& in, std::uint32_t channels, std::uint32_t rate) {
+    if (in.effects == nullptr || channels == 0 || rate == 0) return kOk;
+    for (std::uint32_t i = 0; i < in.count; ++i) {
+        const std::uint32_t outChannels = in.effects[i].outputChannels != 0 ? in.effects[i].outputChannels : channels;
+        if (Processor* p = ownProcessor(EffectAccess::of(in.effects[i].effect))) {
+            const ProcessorFormat input{kFormatFloat, static_cast<std::uint16_t>(channels), rate,
+                                        static_cast<std::uint16_t>(channels * 4), 32};
+            const ProcessorFormat output{kFormatFloat, static_cast<std::uint16_t>(outChannels), rate,
+                                         static_cast<std::uint16_t>(outChannels * 4), 32};
+            if (channels > 0xFFFF || outChannels > 0xFFFF || p->isOutputFormatSupported(input, output) != kOk) {
+                return kFormatUnsupported;
+            }
+        }
+        channels = outChannels;
+    }
+    return kOk;
+}
 }  // namespace
 
 // The wrapper lives as long as the processor: it goes with the last reference, which the
@@ -216,6 +239,11 @@ Effect* Engine::createVolumeMeter(Result* result) {
 }
 
 void Effect::release() {
+    // A processor of our own holds its handle itself and may go with this release.
+    if (processor_ != nullptr) {
+        processor_->release();
+        return;
+    }
     FAPO* fapo = EffectAccess::of(this);
     fapo->Release(fapo);
     EffectAccess::destroy(this);
@@ -281,6 +309,7 @@ Engine* Engine::create(std::uint32_t processor, const Allocator* allocator, Resu
     }
     engine->handle_ = audio;
     if (allocator != nullptr && allocator->allocate != nullptr) engine->allocator_ = *allocator;
+    setProcessorRegistrationAllocator(engine->allocator_.allocate);
     return engine;
 }
 
@@ -296,6 +325,7 @@ void Engine::destroy() {
     FAudio* audio = EngineAccess::of(this);
     FAudio_StopEngine(audio);
     FAudio_Release(audio);
+    setProcessorRegistrationAllocator(nullptr);
     delete this;
 }
 
@@ -368,6 +398,7 @@ Result Engine::createMasteringVoice(Voice** voice, std::uint32_t channels,
     *voice = nullptr;
     if (Result e = injected(testing::Call::CreateMasteringVoice); e != kOk) return e;
     if (master_ != nullptr) return kInvalidCall;
+    if (Result e = checkChain(chain, channels, sampleRate); e != kOk) return e;
     FAudioMasteringVoice* handle = nullptr;
     Chain c;
     const Result e = FAudio_CreateMasteringVoice(EngineAccess::of(this), &handle, channels,
@@ -391,6 +422,7 @@ Result Engine::createSubmixVoice(Voice** voice, std::uint32_t channels, std::uin
                                  const EffectChain& chain) {
     *voice = nullptr;
     if (Result e = injected(testing::Call::CreateSubmixVoice); e != kOk) return e;
+    if (Result e = checkChain(chain, channels, sampleRate); e != kOk) return e;
     FAudioSubmixVoice* handle = nullptr;
     Sends s;
     Chain c;
@@ -405,7 +437,7 @@ Result Engine::createSubmixVoice(Voice** voice, std::uint32_t channels, std::uin
 
 Result Engine::createSourceVoice(SourceVoice** voice, const WaveFormat& format,
                                  float maxFrequencyRatio, VoiceCallback* callback,
-                                 const SendList& sends) {
+                                 const SendList& sends, const EffectChain& chain) {
     *voice = nullptr;
     if (Result e = injected(testing::Call::CreateSourceVoice); e != kOk) return e;
     // The backend accepts WMA voices but cannot decode them; refuse them here instead of
@@ -413,6 +445,7 @@ Result Engine::createSourceVoice(SourceVoice** voice, const WaveFormat& format,
     if (format.formatTag == kFormatWma || format.formatTag == kFormatWmaPro) {
         return kUnsupportedFormat;
     }
+    if (Result e = checkChain(chain, format.channels, format.samplesPerSec); e != kOk) return e;
     std::vector<std::uint8_t> raw(sizeof(FAudioWaveFormatEx) + format.extraSize);
     FAudioWaveFormatEx* f = reinterpret_cast<FAudioWaveFormatEx*>(raw.data());
     f->wFormatTag = format.formatTag;
@@ -433,15 +466,16 @@ Result Engine::createSourceVoice(SourceVoice** voice, const WaveFormat& format,
     }
     FAudioSourceVoice* handle = nullptr;
     Sends s;
+    Chain c;
     const Result e = FAudio_CreateSourceVoice(
         EngineAccess::of(this), &handle, f, 0, maxFrequencyRatio,
-        v->bridge_ != nullptr ? &v->bridge_->table : nullptr, s.get(sends), nullptr);
+        v->bridge_ != nullptr ? &v->bridge_->table : nullptr, s.get(sends), c.get(chain));
     if (e != kOk) {
         delete v->bridge_;
         delete v;
         return e;
     }
-    VoiceAccess::bind(v, handle, this, 0);
+    VoiceAccess::bind(v, handle, this, chain.effects ? chain.count : 0);
     *voice = v;
     return kOk;
 }

@@ -129,6 +129,7 @@ public:
 // An effect processor to put into a voice's effect chain. The creator's handle: a voice
 // whose chain holds the processor keeps its own reference, so the creator may release its
 // handle once the voice exists; the pointer is gone after release.
+class Processor;
 class Effect {
 public:
     void release();
@@ -137,7 +138,9 @@ private:
     Effect() = default;
     ~Effect() = default;
     friend struct EffectAccess;
+    friend class Processor;
     void* handle_ = nullptr;
+    Processor* processor_ = nullptr;  // a processor of the program's own, which holds this handle
 };
 
 struct EffectDescriptor {
@@ -233,9 +236,11 @@ public:
     Result createSubmixVoice(Voice** voice, std::uint32_t channels, std::uint32_t sampleRate,
                              std::uint32_t stage, const SendList& sends = {},
                              const EffectChain& chain = {});
-    // callback may be null; it must outlive the voice.
+    // callback may be null; it must outlive the voice. A chain processor that refuses the
+    // voice's format fails the creation with kFormatUnsupported.
     Result createSourceVoice(SourceVoice** voice, const WaveFormat& format, float maxFrequencyRatio,
-                             VoiceCallback* callback, const SendList& sends = {});
+                             VoiceCallback* callback, const SendList& sends = {},
+                             const EffectChain& chain = {});
     // A volume meter for this engine's chains (its memory comes from the engine's allocator);
     // null (with *result) on failure.
     Effect* createVolumeMeter(Result* result);
