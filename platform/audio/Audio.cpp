@@ -7,13 +7,17 @@
 
 #include "ProcessorLocal.h"
 
+#include <plat/os/Process.h>
+
 #include <FAPO.h>
 #include <FAudio.h>
 #include <FAudioFX.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -55,12 +59,20 @@ struct RigState {
     std::uint32_t masterChannels = 0;
     std::uint32_t masterRate = 0;
     Output output = Output::Device;
+    std::string wavPath;
+    Output active = Output::Device;
+    // The WAV output: the open file and the frames written to it.
+    std::FILE* wav = nullptr;
+    std::uint64_t wavFrames = 0;
 };
 
 RigState& rig() {
     static RigState state;
     return state;
 }
+
+// The fall back to the null output is said once per process (the rig's reset forgets it).
+std::atomic<bool> gFallBackSaid{false};
 
 // The rig's failure for this call, or kOk.
 Result injected(testing::Call call) {
@@ -96,6 +108,43 @@ void toUtf8(const std::int16_t* in, char* out, std::size_t size) {
     out[n] = '\0';
 }
 
+void put16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = std::uint8_t(v), p[1] = std::uint8_t(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+
+// The 44-byte header of a float WAV file of that many frames (little-endian fields).
+void writeWavHeader(std::FILE* f, std::uint32_t channels, std::uint32_t rate, std::uint64_t frames) {
+    std::uint8_t h[44] = {};
+    const std::uint64_t data64 = frames * channels * 4;
+    const std::uint32_t data = data64 > 0xFFFFFFDBull ? 0xFFFFFFDBu : std::uint32_t(data64);
+    std::memcpy(h, "RIFF", 4);
+    put32(h + 4, data + 36);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put32(h + 16, 16);
+    put16(h + 20, kFormatFloat);
+    put16(h + 22, channels);
+    put32(h + 24, rate);
+    put32(h + 28, rate * channels * 4);
+    put16(h + 32, channels * 4);
+    put16(h + 34, 32);
+    std::memcpy(h + 36, "data", 4);
+    put32(h + 40, data);
+    std::fseek(f, 0, SEEK_SET);
+    std::fwrite(h, 1, sizeof h, f);
+}
+
+// Called with the rig's mutex held.
+void closeWav(RigState& r) {
+    if (r.wav == nullptr) return;
+    writeWavHeader(r.wav, r.masterChannels, r.masterRate, r.wavFrames);
+    std::fclose(r.wav);
+    r.wav = nullptr;
+    r.wavFrames = 0;
+}
+
 void FAUDIOCALL engineProcedure(FAudioEngineCallEXT defaultProc, FAudio* audio, float* output,
                                 void* user) {
     (void)user;
@@ -107,6 +156,10 @@ void FAUDIOCALL engineProcedure(FAudioEngineCallEXT defaultProc, FAudio* audio, 
     }
     defaultProc(audio, output);
     std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.wav != nullptr && r.masterChannels != 0) {
+        const std::size_t frames = r.masterRate / 100;
+        r.wavFrames += std::fwrite(output, sizeof(float) * r.masterChannels, frames, r.wav);
+    }
     if (r.masterChannels != 0) {
         testing::Quantum q;
         q.channels = r.masterChannels;
@@ -270,10 +323,55 @@ Result lockRuntime(bool lock) {
     return injected(testing::Call::LockRuntime);
 }
 
-void setOutput(Output output) {
+void setOutput(Output output, const char* wavPath) {
     std::lock_guard<std::mutex> lock(rig().mutex);
     rig().output = output;
+    rig().wavPath = wavPath != nullptr ? wavPath : "";
 }
+
+Output activeOutput() {
+    std::lock_guard<std::mutex> lock(rig().mutex);
+    return rig().active;
+}
+
+namespace {
+
+// The backend engine with the mixing hook, or null with *result set.
+FAudio* createBackend(std::uint32_t processor, const Allocator& allocator, Result* result) {
+    FAudio* audio = nullptr;
+    if (allocator.allocate != nullptr) {
+        *result = FAudioCreateWithCustomAllocatorEXT(&audio, 0, processor, allocator.allocate, allocator.release,
+                                                     allocator.reallocate);
+    } else {
+        *result = FAudioCreate(&audio, 0, processor);
+    }
+    if (*result != kOk || audio == nullptr) {
+        if (*result == kOk) *result = kFail;
+        return nullptr;
+    }
+    FAudio_StopEngine(audio);
+    FAudio_SetEngineProcedureEXT(audio, engineProcedure, nullptr);
+    return audio;
+}
+
+// No device can be opened: from here the engines of this process mix into SDL's dummy driver.
+void useNullOutput() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        std::lock_guard<std::mutex> lock(rig().mutex);
+        rig().active = Output::Null;
+    }
+    if (!gFallBackSaid.exchange(true)) {
+        plat::os::debugOutput("[audio] no output device can be opened: the null output is used\n");
+    }
+}
+
+bool noDevice(FAudio* audio) {
+    std::uint32_t count = 0;
+    return FAudio_GetDeviceCount(audio, &count) != kOk || count == 0;
+}
+
+}  // namespace
 
 // ---- Engine ----
 
@@ -286,21 +384,19 @@ Engine* Engine::create(std::uint32_t processor, const Allocator* allocator, Resu
     {
         std::lock_guard<std::mutex> lock(rig().mutex);
         output = rig().output;
+        rig().active = output;
     }
-    if (output == Output::Null) setenv("SDL_AUDIODRIVER", "dummy", 1);
-    FAudio* audio = nullptr;
-    if (allocator != nullptr && allocator->allocate != nullptr) {
-        *result = FAudioCreateWithCustomAllocatorEXT(&audio, 0, processor, allocator->allocate,
-                                                     allocator->release, allocator->reallocate);
-    } else {
-        *result = FAudioCreate(&audio, 0, processor);
+    if (output != Output::Device) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Allocator chosen;
+    if (allocator != nullptr && allocator->allocate != nullptr) chosen = *allocator;
+    FAudio* audio = createBackend(processor, chosen, result);
+    if (audio == nullptr) return nullptr;
+    if (output == Output::Device && noDevice(audio)) {
+        FAudio_Release(audio);
+        useNullOutput();
+        audio = createBackend(processor, chosen, result);
+        if (audio == nullptr) return nullptr;
     }
-    if (*result != kOk || audio == nullptr) {
-        if (*result == kOk) *result = kFail;
-        return nullptr;
-    }
-    FAudio_StopEngine(audio);
-    FAudio_SetEngineProcedureEXT(audio, engineProcedure, nullptr);
     Engine* engine = new (std::nothrow) Engine();
     if (engine == nullptr) {
         FAudio_Release(audio);
@@ -308,7 +404,8 @@ Engine* Engine::create(std::uint32_t processor, const Allocator* allocator, Resu
         return nullptr;
     }
     engine->handle_ = audio;
-    if (allocator != nullptr && allocator->allocate != nullptr) engine->allocator_ = *allocator;
+    engine->processor_ = processor;
+    engine->allocator_ = chosen;
     setProcessorRegistrationAllocator(engine->allocator_.allocate);
     return engine;
 }
@@ -319,11 +416,15 @@ void Engine::destroy() {
         // The mixer may be waiting at the gate; it must finish before the device closes.
         std::lock_guard<std::mutex> lock(r.mutex);
         r.gateClosed = false;
-        r.masterChannels = 0;
         r.changed.notify_all();
     }
     FAudio* audio = EngineAccess::of(this);
     FAudio_StopEngine(audio);
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        closeWav(r);
+        r.masterChannels = 0;
+    }
     FAudio_Release(audio);
     setProcessorRegistrationAllocator(nullptr);
     delete this;
@@ -401,17 +502,34 @@ Result Engine::createMasteringVoice(Voice** voice, std::uint32_t channels,
     if (Result e = checkChain(chain, channels, sampleRate); e != kOk) return e;
     FAudioMasteringVoice* handle = nullptr;
     Chain c;
-    const Result e = FAudio_CreateMasteringVoice(EngineAccess::of(this), &handle, channels,
-                                                 sampleRate, 0, deviceIndex, c.get(chain));
+    Result e = FAudio_CreateMasteringVoice(EngineAccess::of(this), &handle, channels, sampleRate, 0, deviceIndex,
+                                           c.get(chain));
+    if (e != kOk && activeOutput() == Output::Device && voiceCount_ == 0) {
+        // The device is listed but does not open: the engine starts again on the null output.
+        Result again = kOk;
+        FAudio* audio = createBackend(processor_, allocator_, &again);
+        if (audio != nullptr) {
+            FAudio_Release(EngineAccess::of(this));
+            handle_ = audio;
+            useNullOutput();
+            e = FAudio_CreateMasteringVoice(audio, &handle, channels, sampleRate, 0, deviceIndex, c.get(chain));
+        }
+    }
     if (e != kOk) return e;
     Voice* v = new Voice();
     VoiceAccess::bind(v, handle, this, chain.effects ? chain.count : 0);
     master_ = v;
     const VoiceDetails details = v->getDetails();
     {
-        std::lock_guard<std::mutex> lock(rig().mutex);
-        rig().masterChannels = details.inputChannels;
-        rig().masterRate = details.inputSampleRate;
+        RigState& r = rig();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        closeWav(r);
+        r.masterChannels = details.inputChannels;
+        r.masterRate = details.inputSampleRate;
+        if (r.active == Output::WavFile && !r.wavPath.empty()) {
+            r.wav = std::fopen(r.wavPath.c_str(), "w+b");
+            if (r.wav != nullptr) writeWavHeader(r.wav, r.masterChannels, r.masterRate, 0);
+        }
     }
     *voice = v;
     return kOk;
@@ -431,6 +549,7 @@ Result Engine::createSubmixVoice(Voice** voice, std::uint32_t channels, std::uin
     if (e != kOk) return e;
     Voice* v = new Voice();
     VoiceAccess::bind(v, handle, this, chain.effects ? chain.count : 0);
+    ++voiceCount_;
     *voice = v;
     return kOk;
 }
@@ -476,6 +595,7 @@ Result Engine::createSourceVoice(SourceVoice** voice, const WaveFormat& format,
         return e;
     }
     VoiceAccess::bind(v, handle, this, chain.effects ? chain.count : 0);
+    ++voiceCount_;
     *voice = v;
     return kOk;
 }
@@ -549,7 +669,10 @@ void Voice::destroy() {
     if (engine_ != nullptr && engine_->master_ == this) {
         engine_->master_ = nullptr;
         std::lock_guard<std::mutex> lock(rig().mutex);
+        closeWav(rig());
         rig().masterChannels = 0;
+    } else if (engine_ != nullptr) {
+        --engine_->voiceCount_;
     }
     delete bridge_;
     if (source_) {
@@ -619,7 +742,9 @@ void reset() {
     r.permits = 0;
     r.captured.clear();
     r.output = Output::Device;
+    r.wavPath.clear();
     r.changed.notify_all();
+    gFallBackSaid.store(false);
 }
 
 void setDevices(const std::vector<DeviceDetails>& devices) {

@@ -3,13 +3,18 @@
 #include <plat/audio/Audio.h>
 #include <plat/audio/AudioTesting.h>
 #include <plat/audio/Processor.h>
+#include <plat/os/Process.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -509,6 +514,90 @@ TEST_F(AudioTest, AChainProcessorThatRefusesTheVoiceFormatFailsTheCreation) {
     EXPECT_EQ(v, nullptr);
     EXPECT_EQ(gain->referenceCount(), 1);
     gain->release();
+}
+
+// Runs a command and answers its standard output.
+std::string run(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+        EXPECT_EQ(0, pclose(p)) << command;
+    }
+    return out;
+}
+
+TEST_F(AudioTest, TheWavOutputHoldsTheMixedQuantaAsSoxReadsThem) {
+    const std::string path = ::testing::TempDir() + "audio-output-test.wav";
+    std::remove(path.c_str());
+    audio::setOutput(audio::Output::WavFile, path.c_str());
+    startGated();
+    EXPECT_EQ(audio::activeOutput(), audio::Output::WavFile);
+    const auto pcm = sine(440.0);
+    audio::SourceVoice* v = addSource(audio::WaveFormat());
+    ASSERT_NE(v, nullptr);
+    const float matrix[2] = {1.0f, 0.5f};
+    ASSERT_EQ(v->setOutputMatrix(nullptr, 1, 2, matrix), audio::kOk);
+    ASSERT_EQ(v->submitBuffer(looped(pcm)), audio::kOk);
+    ASSERT_EQ(v->start(), audio::kOk);
+    rig::clearCapture();
+    runQuanta(6);
+    const auto quanta = rig::capturedQuanta();
+    for (audio::Voice* x : voices_) x->destroy();
+    voices_.clear();
+    master_->destroy();  // completes the file
+    master_ = nullptr;
+    const std::size_t frames = quanta.size() * 480;
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 44u + frames * 8);
+    std::vector<float> samples((bytes.size() - 44) / 4);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 4);
+    // The quanta captured are the file's frames (the file may hold a few more mixed before).
+    const std::size_t offset = samples.size() - frames * 2;
+    std::vector<float> captured;
+    for (const auto& q : quanta) captured.insert(captured.end(), q.samples.begin(), q.samples.end());
+    ASSERT_EQ(captured.size(), frames * 2);
+    EXPECT_EQ(0, std::memcmp(captured.data(), samples.data() + offset, captured.size() * 4));
+    EXPECT_GT(peak(0, 0), 0.9f);
+
+    EXPECT_EQ(run("soxi -c '" + path + "'"), "2\n");
+    EXPECT_EQ(run("soxi -r '" + path + "'"), "48000\n");
+    EXPECT_EQ(run("soxi -s '" + path + "'"), std::to_string(samples.size() / 2) + "\n");
+    EXPECT_EQ(run("soxi -e '" + path + "'"), "Floating Point PCM\n");
+    std::remove(path.c_str());
+}
+
+TEST_F(AudioTest, WithoutAnOpenableDeviceTheNullOutputIsUsedAndSaidOnce) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = old != nullptr ? old : "";
+    plat::os::testing::DebugOutputCapture said;
+    audio::setOutput(audio::Output::Device);
+    for (int round = 0; round < 2; ++round) {
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        audio::Result r = audio::kFail;
+        engine_ = audio::Engine::create(audio::kAnyProcessor, nullptr, &r);
+        ASSERT_NE(engine_, nullptr);
+        EXPECT_EQ(audio::activeOutput(), audio::Output::Null);
+        ASSERT_EQ(engine_->createMasteringVoice(&master_, 2, 48000), audio::kOk);
+        rig::setGate(true);
+        ASSERT_EQ(engine_->startEngine(), audio::kOk);
+        runQuanta(1);  // it mixes
+        master_->destroy();
+        master_ = nullptr;
+        engine_->destroy();
+        engine_ = nullptr;
+    }
+    const std::string text = said.Text();
+    const std::string line = "[audio] no output device can be opened: the null output is used\n";
+    EXPECT_NE(text.find(line), std::string::npos);
+    EXPECT_EQ(text.find(line), text.rfind(line));  // once
+    if (old != nullptr) {
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    } else {
+        unsetenv("SDL_AUDIODRIVER");
+    }
 }
 
 }  // namespace

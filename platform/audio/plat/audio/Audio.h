@@ -32,9 +32,16 @@ RuntimeVersion runtimeVersion();
 // backend is linked in, so there is nothing to hold: it answers kOk unless the rig fails it.
 Result lockRuntime(bool lock);
 
-enum class Output { Device, Null };
-// Takes effect at the next Engine::create. Null is SDL's "dummy" driver (silent, real pacing).
-void setOutput(Output output);
+// Where the mixed output goes: SDL's default device; SDL's "dummy" driver (silent, real
+// pacing); or a WAV file of 32-bit float frames at the mastering voice's channels and rate,
+// paced like Null. Takes effect at the next Engine::create. When no device can be opened the
+// engine uses the null output and says so once (debugger output).
+enum class Output { Device, Null, WavFile };
+// wavPath is copied; it names the file WavFile writes (replaced at each mastering voice,
+// completed when that voice or the engine goes).
+void setOutput(Output output, const char* wavPath = nullptr);
+// What the newest engine writes to: Null after a fall back from Device.
+Output activeOutput();
 
 // Device role bits.
 enum : std::uint32_t {
@@ -253,6 +260,8 @@ private:
     void* handle_ = nullptr;
     Voice* master_ = nullptr;
     Allocator allocator_;
+    std::uint32_t processor_ = kAnyProcessor;
+    std::uint32_t voiceCount_ = 0;  // submix and source voices alive
 };
 
 }  // namespace plat::audio
