@@ -32,10 +32,10 @@ struct CallbackBridge {
 
 struct VoiceAccess {
     static FAudioVoice* of(const Voice* v) { return static_cast<FAudioVoice*>(v->handle_); }
-    static void bind(Voice* v, void* handle, Engine* engine, std::uint32_t effects) {
-        v->handle_ = handle;
-        v->engine_ = engine;
-        v->effectCount_ = effects;
+    static void bind(Voice* v, void* handle, Engine* engine, const EffectChain& chain);
+    static void unbind(Voice* v) {
+        delete[] v->ownProcessors_;
+        v->ownProcessors_ = nullptr;
     }
 };
 
@@ -232,6 +232,18 @@ struct EffectAccess {
     }
     static void destroy(Effect* e) { delete e; }
 };
+
+void VoiceAccess::bind(Voice* v, void* handle, Engine* engine, const EffectChain& chain) {
+    v->handle_ = handle;
+    v->engine_ = engine;
+    v->effectCount_ = chain.effects != nullptr ? chain.count : 0;
+    for (std::uint32_t i = 0; i < v->effectCount_; ++i) {
+        Processor* p = ownProcessor(EffectAccess::of(chain.effects[i].effect));
+        if (p == nullptr) continue;
+        if (v->ownProcessors_ == nullptr) v->ownProcessors_ = new Processor*[v->effectCount_]();
+        v->ownProcessors_[i] = p;
+    }
+}
 
 namespace {
 // Keeps the effect descriptors alive for the duration of one backend call.
@@ -517,7 +529,7 @@ Result Engine::createMasteringVoice(Voice** voice, std::uint32_t channels,
     }
     if (e != kOk) return e;
     Voice* v = new Voice();
-    VoiceAccess::bind(v, handle, this, chain.effects ? chain.count : 0);
+    VoiceAccess::bind(v, handle, this, chain);
     master_ = v;
     const VoiceDetails details = v->getDetails();
     {
@@ -548,7 +560,7 @@ Result Engine::createSubmixVoice(Voice** voice, std::uint32_t channels, std::uin
                                               0, stage, s.get(sends), c.get(chain));
     if (e != kOk) return e;
     Voice* v = new Voice();
-    VoiceAccess::bind(v, handle, this, chain.effects ? chain.count : 0);
+    VoiceAccess::bind(v, handle, this, chain);
     ++voiceCount_;
     *voice = v;
     return kOk;
@@ -594,7 +606,7 @@ Result Engine::createSourceVoice(SourceVoice** voice, const WaveFormat& format,
         delete v;
         return e;
     }
-    VoiceAccess::bind(v, handle, this, chain.effects ? chain.count : 0);
+    VoiceAccess::bind(v, handle, this, chain);
     ++voiceCount_;
     *voice = v;
     return kOk;
@@ -646,6 +658,16 @@ bool Voice::getEffectEnabled(std::uint32_t index) const {
 Result Voice::setEffectParameters(std::uint32_t index, const void* parameters, std::uint32_t size,
                                   std::uint32_t operationSet) {
     if (index >= effectCount_) return kInvalidCall;
+    // Our own processors take the block straight into their store: the backend would keep a
+    // copy per effect that it never frees.
+    if (ownProcessors_ != nullptr && ownProcessors_[index] != nullptr) {
+        auto* p = static_cast<ParamProcessor*>(ownProcessors_[index]);
+        if (!p->queryInterface(Interface::Parameters) || parameters == nullptr || size != p->blockSize()) {
+            return kInvalidCall;
+        }
+        p->setParameters(parameters, size);
+        return kOk;
+    }
     return FAudioVoice_SetEffectParameters(VoiceAccess::of(this), index, parameters, size,
                                            operationSet);
 }
@@ -675,6 +697,7 @@ void Voice::destroy() {
         --engine_->voiceCount_;
     }
     delete bridge_;
+    VoiceAccess::unbind(this);
     if (source_) {
         delete static_cast<SourceVoice*>(this);
     } else {

@@ -1,12 +1,13 @@
 // Processors of the program's own on FAudio's processor record: the record lives inside the
-// Processor, its entries forward to the virtual operations, and a ParamProcessor's blocks go
-// through FAudio's own parameter-block store.
+// Processor and its entries forward to the virtual operations. A ParamProcessor's blocks are a
+// triple buffer: one block the writer fills, one the processing call reads, one published in
+// between, so neither side ever waits or sees a half-written block.
 #include <plat/audio/Processor.h>
 
 #include "ProcessorLocal.h"
 
 #include <FAPO.h>
-#include <FAPOBase.h>
+#include <FAudio.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -24,7 +25,7 @@ std::atomic<void* (*)(std::size_t)> gRegistrationAllocate{nullptr};
 
 struct ProcessorAccess {
     struct Backend {
-        FAPOBase base;  // first: the engine sees a FAPO*
+        FAPO base;  // first: the engine sees a FAPO*
         Processor* owner;
     };
     static Backend* backend(Processor* p) { return reinterpret_cast<Backend*>(p->backend_); }
@@ -140,11 +141,6 @@ void FAPOCALL getParametersEntry(void* fapo, void* block, uint32_t size) {
     }
 }
 
-void FAPOCALL onSetParametersEntry(FAPOBase*, const void*, uint32_t) {}
-
-// The store needs registration properties of its own; nothing of ours reads them.
-const FAPORegistrationProperties kStoreProperties = {};
-
 bool formatOk(const ProcessorFormat& f, std::uint32_t maxChannels) {
     return f.formatTag == kFormatFloat && f.bitsPerSample == 32 && f.channels >= 1 && f.channels <= maxChannels &&
            f.sampleRate >= 1000 && f.sampleRate <= 200000;
@@ -162,8 +158,7 @@ Processor* ownProcessor(void* fapo) { return isOwnProcessor(fapo) ? ProcessorAcc
 
 Processor::Processor(const ProcessorRegistration& registration) : registration_(registration) {
     Backend* b = new (backend_) Backend();
-    CreateFAPOBase(&b->base, &kStoreProperties, nullptr, 0, 0);
-    FAPO& f = b->base.base;
+    FAPO& f = b->base;
     f.AddRef = addRefEntry;
     f.Release = releaseEntry;
     f.GetRegistrationProperties = registrationEntry;
@@ -178,10 +173,8 @@ Processor::Processor(const ProcessorRegistration& registration) : registration_(
     f.CalcOutputFrames = sameFramesEntry;
     f.SetParameters = setParametersEntry;
     f.GetParameters = getParametersEntry;
-    b->base.OnSetParameters = onSetParametersEntry;
-    b->base.Destructor = nullptr;  // our own count decides
     b->owner = this;
-    effect_.handle_ = &b->base.base;
+    effect_.handle_ = &b->base;
     effect_.processor_ = this;
 }
 
@@ -245,32 +238,32 @@ Result Processor::lockForProcess(std::uint32_t inputCount, const LockedBuffer* i
 void Processor::unlockForProcess() { locked_ = false; }
 
 ParamProcessor::ParamProcessor(const ProcessorRegistration& registration, void* blocks, std::uint32_t blockSize)
-    : Processor(registration), blockSize_(blockSize) {
-    FAPOBase& base = ProcessorAccess::backend(this)->base;
-    // The store's fields, as CreateFAPOBase sets them for a consumer of parameters.
-    base.m_pParameterBlocks = static_cast<std::uint8_t*>(blocks);
-    base.m_pCurrentParameters = base.m_pParameterBlocks;
-    base.m_pCurrentParametersInternal = base.m_pParameterBlocks;
-    base.m_uCurrentParametersIndex = 0;
-    base.m_uParameterBlockByteSize = blockSize;
-    base.m_fNewerResultsReady = 0;
-    base.m_fProducer = 0;
+    : Processor(registration), blocks_(static_cast<std::uint8_t*>(blocks)), blockSize_(blockSize) {
     std::memset(blocks, 0, std::size_t(blockSize) * 3);
 }
 
 void ParamProcessor::setParameters(const void* block, std::uint32_t size) {
     if (block == nullptr || size != blockSize_) return;
     onSetParameters(block, size);
-    FAPOBase_SetParameters(&ProcessorAccess::backend(this)->base, block, size);
+    std::memcpy(blocks_ + std::size_t(write_) * blockSize_, block, size);
+    // Publish the written block; the one published before becomes the next to write.
+    const std::uint32_t old = middle_.exchange(write_ | kFresh, std::memory_order_acq_rel);
+    write_ = old & kIndexMask;
 }
 
 void ParamProcessor::getParameters(void* block, std::uint32_t size) const {
     if (block == nullptr || size != blockSize_) return;
-    FAPOBase_GetParameters(&ProcessorAccess::backend(const_cast<ParamProcessor*>(this))->base, block, size);
+    std::memcpy(block, blocks_ + std::size_t(read_) * blockSize_, size);
 }
 
-const void* ParamProcessor::beginProcess() { return FAPOBase_BeginProcess(&ProcessorAccess::backend(this)->base); }
+const void* ParamProcessor::beginProcess() {
+    if (middle_.load(std::memory_order_acquire) & kFresh) {
+        const std::uint32_t old = middle_.exchange(read_, std::memory_order_acq_rel);
+        read_ = old & kIndexMask;
+    }
+    return blocks_ + std::size_t(read_) * blockSize_;
+}
 
-void ParamProcessor::endProcess() { FAPOBase_EndProcess(&ProcessorAccess::backend(this)->base); }
+void ParamProcessor::endProcess() {}
 
 }  // namespace plat::audio

@@ -197,6 +197,7 @@ protected:
     struct CallbackBridge* bridge_ = nullptr;  // source voices with a callback
     bool source_ = false;
     std::uint32_t effectCount_ = 0;
+    Processor** ownProcessors_ = nullptr;  // per chain index: our own processor or null
 };
 
 class SourceVoice : public Voice {

@@ -124,10 +124,10 @@ public:
     // blocks: three blocks of blockSize bytes, kept by the derived class for its lifetime.
     ParamProcessor(const ProcessorRegistration& registration, void* blocks, std::uint32_t blockSize);
 
-    // A block of another size is ignored. The engine calls this on the mixing thread before
-    // process; direct callers must not race with it.
+    // A block of another size is ignored. One thread at a time may set blocks while the mixing
+    // thread processes; the voice's setEffectParameters hands them here directly.
     void setParameters(const void* block, std::uint32_t size);
-    // The block current as of the last beginProcess.
+    // The block current as of the last beginProcess (for checks; not synchronised with it).
     void getParameters(void* block, std::uint32_t size) const;
     std::uint32_t blockSize() const { return blockSize_; }
 
@@ -140,7 +140,13 @@ protected:
 
 private:
     friend struct ProcessorAccess;
+    static constexpr std::uint32_t kFresh = 4;  // the published block is newer than the read one
+    static constexpr std::uint32_t kIndexMask = 3;
+    std::uint8_t* blocks_;
     std::uint32_t blockSize_;
+    std::uint32_t write_ = 0;             // the writer's block
+    std::uint32_t read_ = 1;              // the processing call's block
+    std::atomic<std::uint32_t> middle_{2};  // the published block, with kFresh
 };
 
 }  // namespace plat::audio
