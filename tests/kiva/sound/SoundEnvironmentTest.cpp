@@ -242,7 +242,7 @@ TEST_F(SoundFrameTest, TheEngineStartsTheBusesExistAndAVoiceIsHeard) {
                                              "Bus[1] 3D= 0 Rev=0 Pause= 0 SPause= 0 Vol= 1.000000 Play= 0/5 \n"));
     EXPECT_NE(std::string::npos, report.find("Bus[17] 3D= 1 Rev=0 Pause= 0 SPause= 0 Vol= 1.000000 Play= 0/26 \n"));
     EXPECT_EQ(std::string::npos, report.find("Bus[18]"));
-    EXPECT_NE(std::string::npos, report.find("SoundCount = 0\n[XAudio]\ninitialized = 1\nsoundOfSilence = 0\n"));
+    EXPECT_NE(std::string::npos, report.find("SoundCount = 0\n[Voice]\nUseVoice = \nVoiceCount = 0/171\n[XAudio]\ninitialized = 1\nsoundOfSilence = 0\n"));
 
     // A 440 Hz mono voice sent to the mastering voice at half volume.
     std::vector<std::int16_t> pcm(48000);

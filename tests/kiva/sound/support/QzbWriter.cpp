@@ -196,7 +196,12 @@ AudioSpec WaveAudio(const std::string& path) {
         if (!std::memcmp(file.data() + p, "fmt ", 4) && size >= 16) {
             a.channels = file[body + 2] | file[body + 3] << 8;
             a.sampleRate = Get32(file, body + 4);
-            if ((file[body + 14] | file[body + 15] << 8) == 16) a.format = 1;
+            const int tag = file[body] | file[body + 1] << 8;
+            if (tag == 1 && (file[body + 14] | file[body + 15] << 8) == 16) a.format = 1;
+            if (tag == 2 && size >= 18) {  // MS ADPCM: the fmt body is the format header
+                a.format = 12;
+                a.formatHeader.assign(file.begin() + std::ptrdiff_t(body), file.begin() + std::ptrdiff_t(body + size));
+            }
         } else if (!std::memcmp(file.data() + p, "data", 4)) {
             a.data.assign(file.begin() + std::ptrdiff_t(body), file.begin() + std::ptrdiff_t(body + size));
         }
