@@ -7,7 +7,6 @@
 
 #include "ProcessorLocal.h"
 
-#include <plat/os/Process.h>
 
 #include <FAPO.h>
 #include <FAudio.h>
@@ -61,6 +60,7 @@ struct RigState {
     Output output = Output::Device;
     std::string wavPath;
     Output active = Output::Device;
+    bool fellBack = false;
     // The WAV output: the open file and the frames written to it.
     std::FILE* wav = nullptr;
     std::uint64_t wavFrames = 0;
@@ -71,8 +71,7 @@ RigState& rig() {
     return state;
 }
 
-// The fall back to the null output is said once per process (the rig's reset forgets it).
-std::atomic<bool> gFallBackSaid{false};
+
 
 // The rig's failure for this call, or kOk.
 Result injected(testing::Call call) {
@@ -346,6 +345,11 @@ Output activeOutput() {
     return rig().active;
 }
 
+bool outputFellBack() {
+    std::lock_guard<std::mutex> lock(rig().mutex);
+    return rig().fellBack;
+}
+
 namespace {
 
 // The backend engine with the mixing hook, or null with *result set.
@@ -372,9 +376,7 @@ void useNullOutput() {
     {
         std::lock_guard<std::mutex> lock(rig().mutex);
         rig().active = Output::Null;
-    }
-    if (!gFallBackSaid.exchange(true)) {
-        plat::os::debugOutput("[audio] no output device can be opened: the null output is used\n");
+        rig().fellBack = true;
     }
 }
 
@@ -397,6 +399,7 @@ Engine* Engine::create(std::uint32_t processor, const Allocator* allocator, Resu
         std::lock_guard<std::mutex> lock(rig().mutex);
         output = rig().output;
         rig().active = output;
+        rig().fellBack = false;
     }
     if (output != Output::Device) setenv("SDL_AUDIODRIVER", "dummy", 1);
     Allocator chosen;
@@ -767,7 +770,6 @@ void reset() {
     r.output = Output::Device;
     r.wavPath.clear();
     r.changed.notify_all();
-    gFallBackSaid.store(false);
 }
 
 void setDevices(const std::vector<DeviceDetails>& devices) {

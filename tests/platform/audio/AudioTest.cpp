@@ -3,7 +3,6 @@
 #include <plat/audio/Audio.h>
 #include <plat/audio/AudioTesting.h>
 #include <plat/audio/Processor.h>
-#include <plat/os/Process.h>
 
 #include <gtest/gtest.h>
 
@@ -554,12 +553,16 @@ TEST_F(AudioTest, TheWavOutputHoldsTheMixedQuantaAsSoxReadsThem) {
     ASSERT_GE(bytes.size(), 44u + frames * 8);
     std::vector<float> samples((bytes.size() - 44) / 4);
     std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 4);
-    // The quanta captured are the file's frames (the file may hold a few more mixed before).
-    const std::size_t offset = samples.size() - frames * 2;
+    // The quanta captured are frames of the file (which also holds quanta mixed before the
+    // capture was cleared and while the voices were destroyed).
     std::vector<float> captured;
     for (const auto& q : quanta) captured.insert(captured.end(), q.samples.begin(), q.samples.end());
     ASSERT_EQ(captured.size(), frames * 2);
-    EXPECT_EQ(0, std::memcmp(captured.data(), samples.data() + offset, captured.size() * 4));
+    bool found = false;
+    for (std::size_t at = 0; at + captured.size() <= samples.size() && !found; at += 480 * 2) {
+        found = std::memcmp(captured.data(), samples.data() + at, captured.size() * 4) == 0;
+    }
+    EXPECT_TRUE(found);
     EXPECT_GT(peak(0, 0), 0.9f);
 
     EXPECT_EQ(run("soxi -c '" + path + "'"), "2\n");
@@ -569,10 +572,9 @@ TEST_F(AudioTest, TheWavOutputHoldsTheMixedQuantaAsSoxReadsThem) {
     std::remove(path.c_str());
 }
 
-TEST_F(AudioTest, WithoutAnOpenableDeviceTheNullOutputIsUsedAndSaidOnce) {
+TEST_F(AudioTest, WithoutAnOpenableDeviceTheNullOutputIsUsed) {
     const char* old = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = old != nullptr ? old : "";
-    plat::os::testing::DebugOutputCapture said;
     audio::setOutput(audio::Output::Device);
     for (int round = 0; round < 2; ++round) {
         setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -580,6 +582,7 @@ TEST_F(AudioTest, WithoutAnOpenableDeviceTheNullOutputIsUsedAndSaidOnce) {
         engine_ = audio::Engine::create(audio::kAnyProcessor, nullptr, &r);
         ASSERT_NE(engine_, nullptr);
         EXPECT_EQ(audio::activeOutput(), audio::Output::Null);
+        EXPECT_TRUE(audio::outputFellBack());
         ASSERT_EQ(engine_->createMasteringVoice(&master_, 2, 48000), audio::kOk);
         rig::setGate(true);
         ASSERT_EQ(engine_->startEngine(), audio::kOk);
@@ -589,10 +592,11 @@ TEST_F(AudioTest, WithoutAnOpenableDeviceTheNullOutputIsUsedAndSaidOnce) {
         engine_->destroy();
         engine_ = nullptr;
     }
-    const std::string text = said.Text();
-    const std::string line = "[audio] no output device can be opened: the null output is used\n";
-    EXPECT_NE(text.find(line), std::string::npos);
-    EXPECT_EQ(text.find(line), text.rfind(line));  // once
+    audio::setOutput(audio::Output::Null);
+    audio::Result r = audio::kFail;
+    engine_ = audio::Engine::create(audio::kAnyProcessor, nullptr, &r);
+    ASSERT_NE(engine_, nullptr);
+    EXPECT_FALSE(audio::outputFellBack());  // asked for, not fallen back to
     if (old != nullptr) {
         setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     } else {

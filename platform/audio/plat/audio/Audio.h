@@ -35,13 +35,14 @@ Result lockRuntime(bool lock);
 // Where the mixed output goes: SDL's default device; SDL's "dummy" driver (silent, real
 // pacing); or a WAV file of 32-bit float frames at the mastering voice's channels and rate,
 // paced like Null. Takes effect at the next Engine::create. When no device can be opened the
-// engine uses the null output and says so once (debugger output).
+// engine uses the null output instead (outputFellBack tells; the caller says so).
 enum class Output { Device, Null, WavFile };
 // wavPath is copied; it names the file WavFile writes (replaced at each mastering voice,
 // completed when that voice or the engine goes).
 void setOutput(Output output, const char* wavPath = nullptr);
 // What the newest engine writes to: Null after a fall back from Device.
 Output activeOutput();
+bool outputFellBack();  // whether the newest engine fell back from Device to Null
 
 // Device role bits.
 enum : std::uint32_t {
