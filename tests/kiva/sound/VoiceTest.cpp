@@ -270,6 +270,49 @@ TEST_F(VoiceTest, AnMsAdpcmEntryMadeBySoxRendersAsSoxDecodesIt) {
     EXPECT_LT(total / double(compared), 2e-4);
 }
 
+// oggenc makes the entry and oggdec decodes it; the voice, refilled each quantum, renders it.
+TEST_F(VoiceTest, AnOggEntryMadeByOggencRendersAsOggdecDecodesIt) {
+    char folder[] = "/tmp/voiceoggXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string dir = folder;
+    ASSERT_EQ(0, std::system(("sox -n -r 48000 -c 1 -b 16 " + dir + "/tone.wav synth 0.4 sine 440 vol 0.6").c_str()));
+    ASSERT_EQ(0, std::system(("oggenc -Q -o " + dir + "/tone.ogg " + dir + "/tone.wav").c_str()));
+    ASSERT_EQ(0, std::system(("oggdec -Q -o " + dir + "/decoded.wav " + dir + "/tone.ogg").c_str()));
+    const AudioSpec ogg = qzbtest::OggAudio(dir + "/tone.ogg");
+    const AudioSpec decoded = qzbtest::WaveAudio(dir + "/decoded.wav");
+    std::system(("rm -rf " + dir).c_str());
+    ASSERT_EQ(1, decoded.format);
+    ASSERT_EQ(1u, ogg.channels);
+    ASSERT_EQ(48000u, ogg.sampleRate);
+    Entries e({ogg});
+    SendToTheMasteringVoice();
+    VoiceXA2* v = Take();
+    ASSERT_TRUE(v->SetAudioData(e.Entry(0), e.End(), false, false));
+    const float matrix[2] = {1.0f, 1.0f};
+    v->SetOutputMatrix(1, matrix);
+    rig::clearCapture();
+    v->Play();
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(rig::runQuantum());
+        v->Update(10);
+    }
+    const std::vector<float> out = Channel(0);
+    std::size_t first = 0;
+    while (first < out.size() && out[first] == 0.0f) ++first;
+    const std::size_t n = decoded.data.size() / 2;
+    std::size_t lead = 0;
+    while (lead < n && decoded.data[2 * lead] == 0 && decoded.data[2 * lead + 1] == 0) ++lead;
+    ASSERT_LT(first + (n - lead), out.size());
+    double worst = 0;
+    for (std::size_t i = lead; i < n; ++i) {
+        const std::int16_t s = std::int16_t(decoded.data[2 * i] | decoded.data[2 * i + 1] << 8);
+        worst = std::max(worst, std::fabs(double(s) / 32768.0 - double(out[first + i - lead])));
+    }
+    EXPECT_LE(worst, 1.0 / 32768.0 + 1e-7);
+    // The data ran out: the voice stopped at the end of its stream.
+    EXPECT_EQ(VoiceState::Stopped, v->GetState());
+}
+
 TEST_F(VoiceTest, RefusedAndDamagedEntriesLeaveAnIdleVoice) {
     const std::vector<std::int16_t> pcm = Tone(480, 440);
     AudioSpec base = qzbtest::PcmAudio(pcm, 1, 48000);

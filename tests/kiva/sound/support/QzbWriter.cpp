@@ -1,5 +1,6 @@
 #include "QzbWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -214,9 +215,17 @@ AudioSpec OggAudio(const std::string& path) {
     AudioSpec a;
     a.format = 6;
     a.data = ReadFile(path);
-    a.formatHeader.assign(24, 0);
+    // Channels and rate from the identification header ("\x01vorbis", version, channels, rate).
+    const char id[] = "\x01vorbis";
+    const auto at = std::search(a.data.begin(), a.data.end(), id, id + 7);
+    if (at != a.data.end() && std::size_t(a.data.end() - at) >= 16) {
+        const std::size_t p = std::size_t(at - a.data.begin());
+        a.channels = a.data[p + 11];
+        a.sampleRate = Get32(a.data, p + 12);
+    }
+    a.formatHeader.assign(28, 0);
     a.formatHeader[0] = 2;   // version
-    a.formatHeader[1] = 24;  // sub-header size; the pages follow at once (gap 0)
+    a.formatHeader[1] = 28;  // sub-header size; the pages follow at once (gap 0)
     a.formatHeader[2] = 0x5A;
     // The pages follow the sub-header's end only when the data starts right after it, which
     // holds when the sub-header is the last part of the extra part.

@@ -119,8 +119,9 @@ OggVorbisDataTransfer::OggVorbisDataTransfer(const std::uint8_t* data, std::uint
     : AudioDataTransfer(data, dataSize, bufferSize, bufferCount, startOffset) {
     keptValue_ = U32(subHeader + 4);
     loopRestart_ = U32(subHeader + 8);
-    if (subHeader[0] != 0) {
-        // Prime the decoder with the header packets: a decode that wants no output.
+    if (subHeader[0] != 0 && U32(subHeader + 20) != 0) {
+        // Prime the decoder with the header packets: a decode that wants no output. Without
+        // them the data begins with its own header pages.
         DecodeDescriptor d;
         d.input = subHeader + subHeader[1] + U32(subHeader + 16);
         d.inputSize = U32(subHeader + 20);

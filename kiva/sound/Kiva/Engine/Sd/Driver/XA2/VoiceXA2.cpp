@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Common/ThreadRandom.h>
+#include <Kiva/Engine/Sd/Driver/DataTransfer.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/FilterXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/VoiceXA2.h>
@@ -121,16 +122,23 @@ bool VoiceXA2::SetAudioData(const std::uint8_t* entry, const std::uint8_t* image
     } else if (f == kFormatEmpty) {
         SdLog(2, "[SD][DRIVER][XA2] 意図的に空のサウンドです→再生されません");
         refused = true;
-    } else if (f == kFormatOgg) {
-        // The decoding transfer is not part of this build.
-        SdLog(2, "[sd][driver][xa2] can't play format[%d]!!!!", f);
-        refused = true;
     }
-    if (refused || !CheckBounds(imageEnd) || !CreateSourceVoice(reverbSend)) {
+    if (refused || !CheckBounds(imageEnd) || (f == kFormatOgg && !PrepareOgg()) || !CreateSourceVoice(reverbSend)) {
         Release();
         return false;
     }
-    SubmitWhole(0);
+    if (f == kFormatOgg) {
+        transfer_ = new (kLabelSoundDriver) OggVorbisDataTransfer(data_, head_.dataSize, head_.channels * 2048, 4, 0,
+                                                                  subHeader_);
+        if (!transfer_) {
+            Release();
+            return false;
+        }
+        if (head_.loopEnd != 0) transfer_->SetLoop(head_.loopStart, head_.loopEnd);
+        TakeMarkers();
+    } else {
+        SubmitWhole(0);
+    }
     dataInMemory_ = true;
     state_.store(VoiceState::Prepared);
     return true;
@@ -311,6 +319,150 @@ void VoiceXA2::SubmitWhole(std::uint32_t playBegin) {
     if (r != audio::kOk) SdLog(2, "[sd][Driver][XA2] SubmitSourceBuffer() err: 0x%X", unsigned(r));
 }
 
+// The Ogg sub-header, its seek table and header packets must lie in the extra part; scrambled
+// header packets are unscrambled here, once, in the bank image.
+bool VoiceXA2::PrepareOgg() {
+    const std::uint8_t* extraEnd = entry_ + kHeadSize + head_.extraSize;
+    constexpr std::uint32_t kSubHeaderBytes = 28;
+    if (!Inside(subHeader_, kSubHeaderBytes, subHeader_, extraEnd)) {
+        SdLog(2, "[SD][DRIVER][XA2] the Ogg header lies outside its entry [LABEL:%d]", Label());
+        return false;
+    }
+    const std::uint32_t tableSize = Read32(subHeader_ + 16);
+    const std::uint32_t headerSize = Read32(subHeader_ + 20);
+    const std::uint8_t* table = subHeader_ + subHeader_[1];
+    if (!Inside(table, std::uint64_t(tableSize) + headerSize, subHeader_, extraEnd)) {
+        SdLog(2, "[SD][DRIVER][XA2] the Ogg header packets lie outside their entry [LABEL:%d]", Label());
+        return false;
+    }
+    if (subHeader_[0] == 2 && headerSize >= 4 && std::memcmp(table + tableSize, "OggS", 4) != 0) {
+        // The image belongs to the bank's owner and is writable; registration made sure the
+        // region overlaps none of the bank's tables.
+        std::uint8_t* packets = const_cast<std::uint8_t*>(table + tableSize);
+        for (std::uint32_t i = 0; i < headerSize; ++i) packets[i] ^= subHeader_[2];
+    }
+    return true;
+}
+
+void VoiceXA2::TakeMarkers() {
+    markers_ = nullptr;
+    markerCount_ = 0;
+    markerCursor_ = -1;
+    playedPosition_ = 0;
+    if (!(head_.flags & 1u)) return;
+    const std::uint8_t* table = entry_ + kHeadSize;  // checked by CheckBounds
+    loopRestartPosition_ = Read32(table + 8);
+    markerCount_ = Read32(table + 16);
+    markers_ = table + kMarkerTableHead;
+    markerCursor_ = markerCount_ ? 0 : -1;
+}
+
+std::uint32_t VoiceXA2::GetDataPosition() { return transfer_ ? transfer_->GetPosition() : 0; }
+
+// Submits the buffer the last fill wrote; result is the fill's answer.
+bool VoiceXA2::SubmitFilled(std::int32_t result) {
+    if (!source_ || !transfer_ || result < 0) return false;
+    // The filled buffer: the one before the current index, or the one the end was reported in.
+    const std::int32_t count = transfer_->GetBufferCount();
+    const std::int32_t index = result > 0 ? result - 1 : (transfer_->GetCurrentIndex() + count - 1) % count;
+    std::uint32_t bytes = transfer_->GetLastFillSize();
+    if (bytes == 0) {
+        // Nothing decoded: a whole buffer of silence (it is zeroed). Mid-stream the voice is
+        // muted until data comes again; the empty buffer that ends the data mutes nothing, as
+        // the buffers still queued before it hold the last of the sound.
+        bytes = transfer_->GetBufferSize();
+        if (result == 0) {
+            if (!silenced_) source_->setVolume(0.0f);
+            silenced_ = true;
+        }
+    } else if (silenced_) {
+        silenced_ = false;
+        ApplyVolume();
+    }
+    audio::Buffer b;
+    b.audioBytes = bytes;
+    b.audioData = transfer_->GetBuffer(index);
+    if (result > 0 || state_.load() == VoiceState::Ending) {
+        b.flags = audio::kEndOfStream;
+        transfer_->SetFinished(true);
+    }
+    // Markers: the position moves on by the frames handed over.
+    if (transfer_->GetBufferLoopFlag(index)) {
+        playedPosition_ = loopRestartPosition_;
+        markerCursor_ = -1;
+        for (std::uint32_t i = 0; i < markerCount_; ++i) {
+            if (std::int32_t(Read32(markers_ + 4 * i)) >= std::int32_t(loopRestartPosition_)) {
+                markerCursor_ = std::int32_t(i);
+                break;
+            }
+        }
+    }
+    playedPosition_ += transfer_->GetLastFillSize() / (head_.channels * 2);
+    if (markerCursor_ >= 0 && playedPosition_ >= std::uint64_t(std::int32_t(Read32(markers_ + 4 * std::uint32_t(markerCursor_))))) {
+        ++markerCursor_;
+        if (std::uint32_t(markerCursor_) >= markerCount_) markerCursor_ = -1;
+        b.context = reinterpret_cast<void*>(1);
+    }
+    const audio::Result r = source_->submitBuffer(b);
+    if (r != audio::kOk) {
+        SdLog(2, "[SD][DRIVER][XA2] ERR: SubmitSourceBuffer() err# 0x%X", unsigned(r));
+        return false;
+    }
+    return result == 0;
+}
+
+void VoiceXA2::Prime() {
+    if (primed_ || !transfer_ || !source_) return;
+    primed_ = true;
+    for (std::int32_t i = 0; i < transfer_->GetBufferCount() && !transfer_->IsFinished(); ++i) {
+        const std::int32_t r = transfer_->FillNextBuffer();
+        if (!SubmitFilled(r) || transfer_->GetLastFillSize() == 0) break;
+    }
+}
+
+void VoiceXA2::Refill(std::uint32_t buffers) {
+    for (std::uint32_t i = 0; i < buffers && !transfer_->IsFinished(); ++i) {
+        const std::int32_t r = transfer_->FillNextBuffer();
+        if (r < 0 || !SubmitFilled(r)) break;
+    }
+}
+
+bool VoiceXA2::SeekOgg(std::int32_t ms) {
+    const std::uint32_t tableSize = Read32(subHeader_ + 16);
+    const float secondsPerEntry = [this] {
+        float f;
+        const std::uint32_t bits = Read32(subHeader_ + 12);
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    }();
+    const std::uint32_t entries = tableSize / 4;
+    if (subHeader_[0] == 0 || entries == 0 || !(secondsPerEntry > 0.0f)) {
+        SdLog(2, "[sd][driver][xa2] seek not support");
+        return false;
+    }
+    std::uint64_t index = std::uint64_t(double(ms) * 0.001 / double(secondsPerEntry));
+    if (index >= entries) {
+        const std::uint32_t loopEntry = Read32(subHeader_ + 24);
+        // A loop-start entry at or past the count would never bring the index down.
+        if (!HasLoop() || loopEntry >= entries) {
+            SdLog(2, "[sd][driver][XA2] 途中再生開始位置がサウンドの長さを超えています");
+            return false;
+        }
+        index = loopEntry + (index - entries) % (entries - loopEntry);
+    }
+    const std::uint32_t offset = Read32(subHeader_ + subHeader_[1] + 4 * index);
+    if (offset >= head_.dataSize) {
+        SdLog(2, "[sd][driver][XA2] 途中再生開始位置がサウンドの長さを超えています");
+        return false;
+    }
+    source_->stop(0);
+    source_->flushBuffers();
+    transfer_->SetFinished(false);
+    transfer_->SetPosition(offset, false);
+    primed_ = false;
+    return true;
+}
+
 // ---- playing ----
 
 void VoiceXA2::Rewind(std::int32_t) {
@@ -325,6 +477,7 @@ void VoiceXA2::Rewind(std::int32_t) {
 void VoiceXA2::Play() {
     const VoiceState s = state_.load();
     if (s != VoiceState::Prepared && s != VoiceState::Paused) return;
+    Prime();
     if (source_) {
         const audio::Result r = source_->start(0);
         if (r != audio::kOk) SdLog(2, "[sd][driver][XA2] Failed Play!! [ERROR:%X][LABEL:%d]", unsigned(r), Label());
@@ -399,6 +552,7 @@ bool VoiceXA2::Seek(std::int32_t ms) {
         SubmitWhole(std::uint32_t(std::min<std::uint64_t>(samples, 0xFFFFFFFFu)));
         return true;
     }
+    if (f == kFormatOgg && transfer_) return SeekOgg(ms);
     SdLog(2, "[sd][driver][xa2] seek not support");
     return false;
 }
@@ -428,7 +582,10 @@ void VoiceXA2::Update(std::int32_t elapsedMs) {
     } else {
         ApplyModulators(elapsedMs);
     }
-    // Whole data in memory is never refilled.
+    // Whole data in memory is never refilled; a transfer refills what the mixer has used.
+    if (state_.load() == VoiceState::Stopped || !source_ || !transfer_) return;
+    const std::uint32_t ended = TakeEndedBuffers();
+    if (ended) Refill(ended);
 }
 
 // ---- levels ----
@@ -633,6 +790,13 @@ void VoiceXA2::Release() {
         source_ = nullptr;
     }
     DestroyEffects();
+    delete transfer_;
+    transfer_ = nullptr;
+    primed_ = silenced_ = false;
+    markers_ = nullptr;
+    markerCount_ = 0;
+    markerCursor_ = -1;
+    playedPosition_ = 0;
     ResetSettings();
     mainOutput_ = nullptr;
     {

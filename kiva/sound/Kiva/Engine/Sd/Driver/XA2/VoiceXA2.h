@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <mutex>
 
+namespace Varn::Kiva::Engine::Sd::Driver {
+class IDataTransfer;
+}
+
 namespace Varn::Kiva::Engine::Sd::Driver::XA2 {
 
 class FilterXA2;
@@ -54,7 +58,7 @@ public:
     bool IsPrepared() override;
     void Release() override;
     void ResetSettings() override;
-    std::uint32_t GetDataPosition() override { return 0; }
+    std::uint32_t GetDataPosition() override;
     std::int32_t GetChannelCount() override { return std::int32_t(head_.channels); }
     void SetOutputMatrix(std::int32_t sourceChannels, const float* levels) override;
     void SetPanning(float panX, float panY, float spread, const void* record) override;
@@ -96,6 +100,12 @@ private:
     void AdvanceModulator(ModulatorState& m, std::int32_t elapsedMs);
     void ApplyModulators(std::int32_t elapsedMs);
     bool ReadHead(const std::uint8_t* entry, const std::uint8_t* imageEnd);
+    bool PrepareOgg();
+    bool SeekOgg(std::int32_t ms);
+    void Prime();
+    void Refill(std::uint32_t buffers);
+    bool SubmitFilled(std::int32_t result);  // false when the round ends
+    void TakeMarkers();
     bool CheckBounds(const std::uint8_t* imageEnd);
     bool CreateSourceVoice(bool reverbSend);
     bool BuildFormat(plat::audio::WaveFormat& format);
@@ -131,6 +141,15 @@ private:
     const void* panRecord_ = nullptr;
     ModulatorState modulators_[4];
     bool dataInMemory_ = false;
+    // A decoding transfer (Ogg) with its markers.
+    IDataTransfer* transfer_ = nullptr;
+    bool primed_ = false;
+    bool silenced_ = false;  // an empty fill set the source volume to 0
+    const std::uint8_t* markers_ = nullptr;
+    std::uint32_t markerCount_ = 0;
+    std::uint32_t loopRestartPosition_ = 0;
+    std::int32_t markerCursor_ = -1;
+    std::uint64_t playedPosition_ = 0;
     // The filter and the second low-pass effect, built in blocks kept for the voice's life.
     FilterXA2* filter_ = nullptr;
     FilterXA2* second_ = nullptr;
