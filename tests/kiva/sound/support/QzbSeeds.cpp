@@ -1,6 +1,6 @@
 // Writes the seed banks of the bank fuzz target into a folder (scripts/fuzz-corpus runs it):
 // a mode byte (bit 0 tool bank, bit 1 length given) followed by a bank from the fixture writer.
-// With "voice <folder> <adpcm.wav>" it writes the voice entry target's seeds instead: a mode
+// With "voice <folder> <adpcm.wav> <tone.ogg>" it writes the voice entry target's seeds instead: a mode
 // byte (bit 0 reverb send, bits 1-7 a seek) and one audio entry.
 #include <cstdio>
 #include <string>
@@ -36,7 +36,7 @@ qzbtest::Bytes EntryOf(const qzbtest::AudioSpec& audio) {
     return qzbtest::Bytes(bank.begin() + std::ptrdiff_t(at), bank.begin() + std::ptrdiff_t(at + size));
 }
 
-int WriteVoiceSeeds(const std::string& folder, const std::string& adpcmWave) {
+int WriteVoiceSeeds(const std::string& folder, const std::string& adpcmWave, const std::string& oggFile) {
     std::vector<std::int16_t> tone(960);
     for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = std::int16_t((i * 397) % 20000 - 10000);
     qzbtest::AudioSpec mono = qzbtest::PcmAudio(tone, 1, 48000);
@@ -57,11 +57,15 @@ int WriteVoiceSeeds(const std::string& folder, const std::string& adpcmWave) {
     Write(folder, "adpcm", 4, EntryOf(adpcm));
     adpcm.loopStart = 0, adpcm.loopEnd = 1000;
     Write(folder, "adpcm_loop", 0, EntryOf(adpcm));
+    qzbtest::AudioSpec ogg = qzbtest::OggAudio(oggFile);
+    Write(folder, "ogg", 0, EntryOf(ogg));
+    ogg.loopStart = 0, ogg.loopEnd = std::uint32_t(ogg.data.size());
+    Write(folder, "ogg_loop", 2, EntryOf(ogg));
     return 0;
 }
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "voice") return WriteVoiceSeeds(argv[2], argv[3]);
+    if (argc == 5 && std::string(argv[1]) == "voice") return WriteVoiceSeeds(argv[2], argv[3], argv[4]);
     if (argc != 2) {
         std::fprintf(stderr, "usage: qzb-fuzz-seeds <folder>\n");
         return 2;
