@@ -257,10 +257,15 @@ TEST_F(AudioTest, BufferCallbacksRunInOrderOnTheMixingThread) {
     EXPECT_EQ(v->getState().buffersQueued, 2u);
     ASSERT_EQ(v->start(), audio::kOk);
     runQuanta(3);
-    std::lock_guard<std::mutex> lock(rec.mutex);
+    std::vector<std::string> events;
+    {
+        // Not held while calling the engine: its callbacks take this lock under the engine's.
+        std::lock_guard<std::mutex> lock(rec.mutex);
+        events = rec.events;
+    }
     const std::vector<std::string> want = {"start 1", "end 1", "start 2", "end 2", "stream end"};
     // The stream end may come with the last buffer's end or in the pass after it.
-    EXPECT_EQ(rec.events, want);
+    EXPECT_EQ(events, want);
     EXPECT_EQ(v->getState().buffersQueued, 0u);
 }
 
