@@ -3,6 +3,10 @@
 // capture, on FAudio's mixing thread.
 #include <plat/audio/Audio.h>
 #include <plat/audio/AudioTesting.h>
+#include <plat/audio/Processor.h>
+
+#include "ProcessorLocal.h"
+
 
 #include <FAPO.h>
 #include <FAudio.h>
@@ -10,7 +14,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -25,10 +31,10 @@ struct CallbackBridge {
 
 struct VoiceAccess {
     static FAudioVoice* of(const Voice* v) { return static_cast<FAudioVoice*>(v->handle_); }
-    static void bind(Voice* v, void* handle, Engine* engine, std::uint32_t effects) {
-        v->handle_ = handle;
-        v->engine_ = engine;
-        v->effectCount_ = effects;
+    static void bind(Voice* v, void* handle, Engine* engine, const EffectChain& chain);
+    static void unbind(Voice* v) {
+        delete[] v->ownProcessors_;
+        v->ownProcessors_ = nullptr;
     }
 };
 
@@ -52,12 +58,20 @@ struct RigState {
     std::uint32_t masterChannels = 0;
     std::uint32_t masterRate = 0;
     Output output = Output::Device;
+    std::string wavPath;
+    Output active = Output::Device;
+    bool fellBack = false;
+    // The WAV output: the open file and the frames written to it.
+    std::FILE* wav = nullptr;
+    std::uint64_t wavFrames = 0;
 };
 
 RigState& rig() {
     static RigState state;
     return state;
 }
+
+
 
 // The rig's failure for this call, or kOk.
 Result injected(testing::Call call) {
@@ -93,6 +107,43 @@ void toUtf8(const std::int16_t* in, char* out, std::size_t size) {
     out[n] = '\0';
 }
 
+void put16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = std::uint8_t(v), p[1] = std::uint8_t(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+
+// The 44-byte header of a float WAV file of that many frames (little-endian fields).
+void writeWavHeader(std::FILE* f, std::uint32_t channels, std::uint32_t rate, std::uint64_t frames) {
+    std::uint8_t h[44] = {};
+    const std::uint64_t data64 = frames * channels * 4;
+    const std::uint32_t data = data64 > 0xFFFFFFDBull ? 0xFFFFFFDBu : std::uint32_t(data64);
+    std::memcpy(h, "RIFF", 4);
+    put32(h + 4, data + 36);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put32(h + 16, 16);
+    put16(h + 20, kFormatFloat);
+    put16(h + 22, channels);
+    put32(h + 24, rate);
+    put32(h + 28, rate * channels * 4);
+    put16(h + 32, channels * 4);
+    put16(h + 34, 32);
+    std::memcpy(h + 36, "data", 4);
+    put32(h + 40, data);
+    std::fseek(f, 0, SEEK_SET);
+    std::fwrite(h, 1, sizeof h, f);
+}
+
+// Called with the rig's mutex held.
+void closeWav(RigState& r) {
+    if (r.wav == nullptr) return;
+    writeWavHeader(r.wav, r.masterChannels, r.masterRate, r.wavFrames);
+    std::fclose(r.wav);
+    r.wav = nullptr;
+    r.wavFrames = 0;
+}
+
 void FAUDIOCALL engineProcedure(FAudioEngineCallEXT defaultProc, FAudio* audio, float* output,
                                 void* user) {
     (void)user;
@@ -104,6 +155,10 @@ void FAUDIOCALL engineProcedure(FAudioEngineCallEXT defaultProc, FAudio* audio, 
     }
     defaultProc(audio, output);
     std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.wav != nullptr && r.masterChannels != 0) {
+        const std::size_t frames = r.masterRate / 100;
+        r.wavFrames += std::fwrite(output, sizeof(float) * r.masterChannels, frames, r.wav);
+    }
     if (r.masterChannels != 0) {
         testing::Quantum q;
         q.channels = r.masterChannels;
@@ -177,6 +232,18 @@ struct EffectAccess {
     static void destroy(Effect* e) { delete e; }
 };
 
+void VoiceAccess::bind(Voice* v, void* handle, Engine* engine, const EffectChain& chain) {
+    v->handle_ = handle;
+    v->engine_ = engine;
+    v->effectCount_ = chain.effects != nullptr ? chain.count : 0;
+    for (std::uint32_t i = 0; i < v->effectCount_; ++i) {
+        Processor* p = ownProcessor(EffectAccess::of(chain.effects[i].effect));
+        if (p == nullptr) continue;
+        if (v->ownProcessors_ == nullptr) v->ownProcessors_ = new Processor*[v->effectCount_]();
+        v->ownProcessors_[i] = p;
+    }
+}
+
 namespace {
 // Keeps the effect descriptors alive for the duration of one backend call.
 struct Chain {
@@ -193,6 +260,26 @@ struct Chain {
         return &chain;
     }
 };
+
+// The backend does not fail a voice whose chain refuses its format, so processors of our own
+// are asked here, stage by stage, before the voice is made. channels or rate 0: not known yet.
+Result checkChain(const EffectChain& in, std::uint32_t channels, std::uint32_t rate) {
+    if (in.effects == nullptr || channels == 0 || rate == 0) return kOk;
+    for (std::uint32_t i = 0; i < in.count; ++i) {
+        const std::uint32_t outChannels = in.effects[i].outputChannels != 0 ? in.effects[i].outputChannels : channels;
+        if (Processor* p = ownProcessor(EffectAccess::of(in.effects[i].effect))) {
+            const ProcessorFormat input{kFormatFloat, static_cast<std::uint16_t>(channels), rate,
+                                        static_cast<std::uint16_t>(channels * 4), 32};
+            const ProcessorFormat output{kFormatFloat, static_cast<std::uint16_t>(outChannels), rate,
+                                         static_cast<std::uint16_t>(outChannels * 4), 32};
+            if (channels > 0xFFFF || outChannels > 0xFFFF || p->isOutputFormatSupported(input, output) != kOk) {
+                return kFormatUnsupported;
+            }
+        }
+        channels = outChannels;
+    }
+    return kOk;
+}
 }  // namespace
 
 // The wrapper lives as long as the processor: it goes with the last reference, which the
@@ -216,6 +303,11 @@ Effect* Engine::createVolumeMeter(Result* result) {
 }
 
 void Effect::release() {
+    // A processor of our own holds its handle itself and may go with this release.
+    if (processor_ != nullptr) {
+        processor_->release();
+        return;
+    }
     FAPO* fapo = EffectAccess::of(this);
     fapo->Release(fapo);
     EffectAccess::destroy(this);
@@ -242,10 +334,58 @@ Result lockRuntime(bool lock) {
     return injected(testing::Call::LockRuntime);
 }
 
-void setOutput(Output output) {
+void setOutput(Output output, const char* wavPath) {
     std::lock_guard<std::mutex> lock(rig().mutex);
     rig().output = output;
+    rig().wavPath = wavPath != nullptr ? wavPath : "";
 }
+
+Output activeOutput() {
+    std::lock_guard<std::mutex> lock(rig().mutex);
+    return rig().active;
+}
+
+bool outputFellBack() {
+    std::lock_guard<std::mutex> lock(rig().mutex);
+    return rig().fellBack;
+}
+
+namespace {
+
+// The backend engine with the mixing hook, or null with *result set.
+FAudio* createBackend(std::uint32_t processor, const Allocator& allocator, Result* result) {
+    FAudio* audio = nullptr;
+    if (allocator.allocate != nullptr) {
+        *result = FAudioCreateWithCustomAllocatorEXT(&audio, 0, processor, allocator.allocate, allocator.release,
+                                                     allocator.reallocate);
+    } else {
+        *result = FAudioCreate(&audio, 0, processor);
+    }
+    if (*result != kOk || audio == nullptr) {
+        if (*result == kOk) *result = kFail;
+        return nullptr;
+    }
+    FAudio_StopEngine(audio);
+    FAudio_SetEngineProcedureEXT(audio, engineProcedure, nullptr);
+    return audio;
+}
+
+// No device can be opened: from here the engines of this process mix into SDL's dummy driver.
+void useNullOutput() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        std::lock_guard<std::mutex> lock(rig().mutex);
+        rig().active = Output::Null;
+        rig().fellBack = true;
+    }
+}
+
+bool noDevice(FAudio* audio) {
+    std::uint32_t count = 0;
+    return FAudio_GetDeviceCount(audio, &count) != kOk || count == 0;
+}
+
+}  // namespace
 
 // ---- Engine ----
 
@@ -258,21 +398,20 @@ Engine* Engine::create(std::uint32_t processor, const Allocator* allocator, Resu
     {
         std::lock_guard<std::mutex> lock(rig().mutex);
         output = rig().output;
+        rig().active = output;
+        rig().fellBack = false;
     }
-    if (output == Output::Null) setenv("SDL_AUDIODRIVER", "dummy", 1);
-    FAudio* audio = nullptr;
-    if (allocator != nullptr && allocator->allocate != nullptr) {
-        *result = FAudioCreateWithCustomAllocatorEXT(&audio, 0, processor, allocator->allocate,
-                                                     allocator->release, allocator->reallocate);
-    } else {
-        *result = FAudioCreate(&audio, 0, processor);
+    if (output != Output::Device) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Allocator chosen;
+    if (allocator != nullptr && allocator->allocate != nullptr) chosen = *allocator;
+    FAudio* audio = createBackend(processor, chosen, result);
+    if (audio == nullptr) return nullptr;
+    if (output == Output::Device && noDevice(audio)) {
+        FAudio_Release(audio);
+        useNullOutput();
+        audio = createBackend(processor, chosen, result);
+        if (audio == nullptr) return nullptr;
     }
-    if (*result != kOk || audio == nullptr) {
-        if (*result == kOk) *result = kFail;
-        return nullptr;
-    }
-    FAudio_StopEngine(audio);
-    FAudio_SetEngineProcedureEXT(audio, engineProcedure, nullptr);
     Engine* engine = new (std::nothrow) Engine();
     if (engine == nullptr) {
         FAudio_Release(audio);
@@ -280,7 +419,9 @@ Engine* Engine::create(std::uint32_t processor, const Allocator* allocator, Resu
         return nullptr;
     }
     engine->handle_ = audio;
-    if (allocator != nullptr && allocator->allocate != nullptr) engine->allocator_ = *allocator;
+    engine->processor_ = processor;
+    engine->allocator_ = chosen;
+    setProcessorRegistrationAllocator(engine->allocator_.allocate);
     return engine;
 }
 
@@ -290,12 +431,17 @@ void Engine::destroy() {
         // The mixer may be waiting at the gate; it must finish before the device closes.
         std::lock_guard<std::mutex> lock(r.mutex);
         r.gateClosed = false;
-        r.masterChannels = 0;
         r.changed.notify_all();
     }
     FAudio* audio = EngineAccess::of(this);
     FAudio_StopEngine(audio);
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        closeWav(r);
+        r.masterChannels = 0;
+    }
     FAudio_Release(audio);
+    setProcessorRegistrationAllocator(nullptr);
     delete this;
 }
 
@@ -368,19 +514,37 @@ Result Engine::createMasteringVoice(Voice** voice, std::uint32_t channels,
     *voice = nullptr;
     if (Result e = injected(testing::Call::CreateMasteringVoice); e != kOk) return e;
     if (master_ != nullptr) return kInvalidCall;
+    if (Result e = checkChain(chain, channels, sampleRate); e != kOk) return e;
     FAudioMasteringVoice* handle = nullptr;
     Chain c;
-    const Result e = FAudio_CreateMasteringVoice(EngineAccess::of(this), &handle, channels,
-                                                 sampleRate, 0, deviceIndex, c.get(chain));
+    Result e = FAudio_CreateMasteringVoice(EngineAccess::of(this), &handle, channels, sampleRate, 0, deviceIndex,
+                                           c.get(chain));
+    if (e != kOk && activeOutput() == Output::Device && voiceCount_ == 0) {
+        // The device is listed but does not open: the engine starts again on the null output.
+        Result again = kOk;
+        FAudio* audio = createBackend(processor_, allocator_, &again);
+        if (audio != nullptr) {
+            FAudio_Release(EngineAccess::of(this));
+            handle_ = audio;
+            useNullOutput();
+            e = FAudio_CreateMasteringVoice(audio, &handle, channels, sampleRate, 0, deviceIndex, c.get(chain));
+        }
+    }
     if (e != kOk) return e;
     Voice* v = new Voice();
-    VoiceAccess::bind(v, handle, this, chain.effects ? chain.count : 0);
+    VoiceAccess::bind(v, handle, this, chain);
     master_ = v;
     const VoiceDetails details = v->getDetails();
     {
-        std::lock_guard<std::mutex> lock(rig().mutex);
-        rig().masterChannels = details.inputChannels;
-        rig().masterRate = details.inputSampleRate;
+        RigState& r = rig();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        closeWav(r);
+        r.masterChannels = details.inputChannels;
+        r.masterRate = details.inputSampleRate;
+        if (r.active == Output::WavFile && !r.wavPath.empty()) {
+            r.wav = std::fopen(r.wavPath.c_str(), "w+b");
+            if (r.wav != nullptr) writeWavHeader(r.wav, r.masterChannels, r.masterRate, 0);
+        }
     }
     *voice = v;
     return kOk;
@@ -391,6 +555,7 @@ Result Engine::createSubmixVoice(Voice** voice, std::uint32_t channels, std::uin
                                  const EffectChain& chain) {
     *voice = nullptr;
     if (Result e = injected(testing::Call::CreateSubmixVoice); e != kOk) return e;
+    if (Result e = checkChain(chain, channels, sampleRate); e != kOk) return e;
     FAudioSubmixVoice* handle = nullptr;
     Sends s;
     Chain c;
@@ -398,14 +563,15 @@ Result Engine::createSubmixVoice(Voice** voice, std::uint32_t channels, std::uin
                                               0, stage, s.get(sends), c.get(chain));
     if (e != kOk) return e;
     Voice* v = new Voice();
-    VoiceAccess::bind(v, handle, this, chain.effects ? chain.count : 0);
+    VoiceAccess::bind(v, handle, this, chain);
+    ++voiceCount_;
     *voice = v;
     return kOk;
 }
 
 Result Engine::createSourceVoice(SourceVoice** voice, const WaveFormat& format,
                                  float maxFrequencyRatio, VoiceCallback* callback,
-                                 const SendList& sends) {
+                                 const SendList& sends, const EffectChain& chain) {
     *voice = nullptr;
     if (Result e = injected(testing::Call::CreateSourceVoice); e != kOk) return e;
     // The backend accepts WMA voices but cannot decode them; refuse them here instead of
@@ -413,6 +579,7 @@ Result Engine::createSourceVoice(SourceVoice** voice, const WaveFormat& format,
     if (format.formatTag == kFormatWma || format.formatTag == kFormatWmaPro) {
         return kUnsupportedFormat;
     }
+    if (Result e = checkChain(chain, format.channels, format.samplesPerSec); e != kOk) return e;
     std::vector<std::uint8_t> raw(sizeof(FAudioWaveFormatEx) + format.extraSize);
     FAudioWaveFormatEx* f = reinterpret_cast<FAudioWaveFormatEx*>(raw.data());
     f->wFormatTag = format.formatTag;
@@ -433,15 +600,17 @@ Result Engine::createSourceVoice(SourceVoice** voice, const WaveFormat& format,
     }
     FAudioSourceVoice* handle = nullptr;
     Sends s;
+    Chain c;
     const Result e = FAudio_CreateSourceVoice(
         EngineAccess::of(this), &handle, f, 0, maxFrequencyRatio,
-        v->bridge_ != nullptr ? &v->bridge_->table : nullptr, s.get(sends), nullptr);
+        v->bridge_ != nullptr ? &v->bridge_->table : nullptr, s.get(sends), c.get(chain));
     if (e != kOk) {
         delete v->bridge_;
         delete v;
         return e;
     }
-    VoiceAccess::bind(v, handle, this, 0);
+    VoiceAccess::bind(v, handle, this, chain);
+    ++voiceCount_;
     *voice = v;
     return kOk;
 }
@@ -492,6 +661,16 @@ bool Voice::getEffectEnabled(std::uint32_t index) const {
 Result Voice::setEffectParameters(std::uint32_t index, const void* parameters, std::uint32_t size,
                                   std::uint32_t operationSet) {
     if (index >= effectCount_) return kInvalidCall;
+    // Our own processors take the block straight into their store: the backend would keep a
+    // copy per effect that it never frees.
+    if (ownProcessors_ != nullptr && ownProcessors_[index] != nullptr) {
+        auto* p = static_cast<ParamProcessor*>(ownProcessors_[index]);
+        if (!p->queryInterface(Interface::Parameters) || parameters == nullptr || size != p->blockSize()) {
+            return kInvalidCall;
+        }
+        p->setParameters(parameters, size);
+        return kOk;
+    }
     return FAudioVoice_SetEffectParameters(VoiceAccess::of(this), index, parameters, size,
                                            operationSet);
 }
@@ -515,9 +694,13 @@ void Voice::destroy() {
     if (engine_ != nullptr && engine_->master_ == this) {
         engine_->master_ = nullptr;
         std::lock_guard<std::mutex> lock(rig().mutex);
+        closeWav(rig());
         rig().masterChannels = 0;
+    } else if (engine_ != nullptr) {
+        --engine_->voiceCount_;
     }
     delete bridge_;
+    VoiceAccess::unbind(this);
     if (source_) {
         delete static_cast<SourceVoice*>(this);
     } else {
@@ -585,6 +768,7 @@ void reset() {
     r.permits = 0;
     r.captured.clear();
     r.output = Output::Device;
+    r.wavPath.clear();
     r.changed.notify_all();
 }
 

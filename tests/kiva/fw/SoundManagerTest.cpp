@@ -43,7 +43,8 @@ TEST_F(SoundManagerTest, RunsTheLifeCycleWithTheStartUpText) {
         manager.Initialize(&start);
         ASSERT_NE(nullptr, SoundSystem::GetSoundDriver());
         EXPECT_EQ(c.curve, SoundSystem::GetVolumeCurveType());
-        EXPECT_TRUE(SoundSystem::IsSilentMode());  // no engine in this build, or sound off
+        // Without a device the engine runs on the null output; only sound off is silent.
+        EXPECT_EQ(!c.soundEnabled, SoundSystem::IsSilentMode());
         clock.AdvanceMilliseconds(16);
         manager.Update();
         EXPECT_EQ(2016u, SoundSystem::GetLastFrameUpdateTime());

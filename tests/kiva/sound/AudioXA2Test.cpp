@@ -7,6 +7,7 @@
 #include <plat/audio/Audio.h>
 #include <plat/audio/AudioTesting.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,27 @@ TEST_F(AudioXA2Test, CreationChoosesTheDeviceOrFailsWithItsMessage) {
         rig::reset();
         plat::audio::setOutput(plat::audio::Output::Null);
     }
+}
+
+TEST_F(AudioXA2Test, WithoutAnOpenableDeviceTheNullOutputIsUsedAndSaidOnce) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = old ? old : "";
+    plat::audio::setOutput(plat::audio::Output::Device);
+    const Driver::ConfigReader config("END\n");
+    const std::string line = "[sd][Driver][XA2] no output device can be opened: the null output is used\n";
+    for (int round = 0; round < 2; ++round) {
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        ASSERT_TRUE(AudioXA2::Create(config));
+        EXPECT_FALSE(AudioXA2::IsSilent());
+        AudioXA2::Destroy();
+    }
+    const std::string text = log_.Text();
+    EXPECT_NE(std::string::npos, text.find(line));
+    EXPECT_EQ(text.find(line), text.rfind(line));
+    if (old)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST_F(AudioXA2Test, TheRuntimeCheckOnlyLogs) {

@@ -531,6 +531,6 @@ TEST_F(BankTest, AudioMadeBySoxAndOggencPassesThrough) {
     const std::uint8_t* ogg = banks_->GetBank(id)->GetAudioEntry(1);
     ASSERT_NE(nullptr, ogg);
     EXPECT_EQ(6u, ogg[12]);
-    EXPECT_EQ(0, std::memcmp(ogg + 32 + 24, "OggS", 4));  // the pages follow the sub-header
+    EXPECT_EQ(0, std::memcmp(ogg + 32 + 28, "OggS", 4));  // the pages follow the sub-header
     EXPECT_EQ(8000u, qzbtest::Get32(image, layout.audio[0] + 8));
 }

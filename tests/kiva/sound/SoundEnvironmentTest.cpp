@@ -175,6 +175,25 @@ TEST_F(SoundEnvironmentTest, MissingBusesAnswerTheirDefaultsAndEffectTablesAreEm
     EXPECT_FALSE(Env::IsPaused(2));
 }
 
+TEST_F(SoundEnvironmentTest, StringendoGettersAnswerTheConfiguredTablesAndTheLastEntryPastThem) {
+    const Driver::ConfigReader config(
+        "STRINGENDO_SETTING 2 1\nSTRINGENDO_VOLUMES 0.9 0.8 0.7 0.6\nSTRINGENDO_FADE_TIMES 100 200 300 400\nEND\n");
+    Env::Create(config);
+    EXPECT_EQ(2, Env::GetStringendoEffectIndex());
+    const struct {
+        int level;
+        float value;
+        int fade;
+    } cases[] = {{0, 0.9f, 100}, {2, 0.7f, 300}, {3, 0.6f, 400}, {4, 0.6f, 400}, {99, 0.6f, 400}, {-1, 0.9f, 100}};
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(c.value, Env::GetStringendoValue(c.level)) << c.level;
+        EXPECT_EQ(c.fade, Env::GetStringendoFadeTime(c.level)) << c.level;
+    }
+    Env::Destroy();
+    EXPECT_EQ(-1, Env::GetStringendoEffectIndex());  // the defaults again
+    EXPECT_EQ(0.0f, Env::GetStringendoValue(1));
+}
+
 TEST_F(SoundEnvironmentTest, DumpBusesLogsTheHeaderAndEveryBus) {
     const Driver::ConfigReader config("BUS A 4 2D\nBUS B -1 3D\nEND\n");
     ASSERT_TRUE(AudioXA2::Create(config));
@@ -223,7 +242,7 @@ TEST_F(SoundFrameTest, TheEngineStartsTheBusesExistAndAVoiceIsHeard) {
                                              "Bus[1] 3D= 0 Rev=0 Pause= 0 SPause= 0 Vol= 1.000000 Play= 0/5 \n"));
     EXPECT_NE(std::string::npos, report.find("Bus[17] 3D= 1 Rev=0 Pause= 0 SPause= 0 Vol= 1.000000 Play= 0/26 \n"));
     EXPECT_EQ(std::string::npos, report.find("Bus[18]"));
-    EXPECT_NE(std::string::npos, report.find("SoundCount = 0\n[XAudio]\ninitialized = 1\nsoundOfSilence = 0\n"));
+    EXPECT_NE(std::string::npos, report.find("SoundCount = 0\n[Voice]\nUseVoice = \nVoiceCount = 0/171\n[XAudio]\ninitialized = 1\nsoundOfSilence = 0\n"));
 
     // A 440 Hz mono voice sent to the mastering voice at half volume.
     std::vector<std::int16_t> pcm(48000);

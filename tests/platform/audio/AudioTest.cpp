@@ -2,12 +2,18 @@
 // mixer runs one 10 ms quantum at a time while the test waits (time-bounded).
 #include <plat/audio/Audio.h>
 #include <plat/audio/AudioTesting.h>
+#include <plat/audio/Processor.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -251,10 +257,15 @@ TEST_F(AudioTest, BufferCallbacksRunInOrderOnTheMixingThread) {
     EXPECT_EQ(v->getState().buffersQueued, 2u);
     ASSERT_EQ(v->start(), audio::kOk);
     runQuanta(3);
-    std::lock_guard<std::mutex> lock(rec.mutex);
+    std::vector<std::string> events;
+    {
+        // Not held while calling the engine: its callbacks take this lock under the engine's.
+        std::lock_guard<std::mutex> lock(rec.mutex);
+        events = rec.events;
+    }
     const std::vector<std::string> want = {"start 1", "end 1", "start 2", "end 2", "stream end"};
     // The stream end may come with the last buffer's end or in the pass after it.
-    EXPECT_EQ(rec.events, want);
+    EXPECT_EQ(events, want);
     EXPECT_EQ(v->getState().buffersQueued, 0u);
 }
 
@@ -335,6 +346,267 @@ TEST_F(AudioTest, InjectedVoiceFailuresAnswerTheirCode) {
     EXPECT_EQ(engine_->createSourceVoice(&src, audio::WaveFormat(), 2.0f, nullptr), audio::kFail);
     rig::failCall(rig::Call::StartEngine, audio::kFail, 1);
     EXPECT_EQ(engine_->startEngine(), audio::kFail);
+}
+
+// A gain on the first channels: its parameter block is one float. Counts its destructions
+// and records each processing call's flags.
+const audio::ProcessorRegistration kGainRegistration = [] {
+    audio::ProcessorRegistration r;
+    r.classId[0] = 0x42;
+    r.name = "TestGain";
+    r.flags = 0xF;
+    return r;
+}();
+
+std::atomic<int> gGainDestroyed{0};
+
+class Gain : public audio::ParamProcessor {
+public:
+    explicit Gain(std::uint32_t channelLimit = 64)
+        : ParamProcessor(kGainRegistration, blocks_, sizeof(float)), limit_(channelLimit) {}
+    std::atomic<int> calls{0};
+    std::atomic<int> silentInputs{0};
+    std::atomic<int> lockedChannels{0};
+    void process(std::uint32_t, const audio::ProcessBuffer* in, std::uint32_t, audio::ProcessBuffer* out,
+                 bool enabled) override {
+        ++calls;
+        if (in[0].flag != audio::BufferFlag::Valid) {
+            ++silentInputs;
+            out[0].flag = audio::BufferFlag::Silent;
+            out[0].validFrames = in[0].validFrames;
+            return;
+        }
+        const float gain = enabled ? *static_cast<const float*>(beginProcess()) : 1.0f;
+        const std::size_t n = std::size_t(in[0].validFrames) * std::uint32_t(lockedChannels);
+        const float* x = static_cast<const float*>(in[0].data);
+        float* y = static_cast<float*>(out[0].data);
+        for (std::size_t i = 0; i < n; ++i) y[i] = x[i] * gain;
+        if (enabled) endProcess();
+        out[0].flag = audio::BufferFlag::Valid;
+        out[0].validFrames = in[0].validFrames;
+    }
+
+protected:
+    ~Gain() override { ++gGainDestroyed; }
+    std::uint32_t maxChannels() const override { return limit_; }
+    audio::Result onLockForProcess(const audio::LockedBuffer& in, const audio::LockedBuffer&) override {
+        lockedChannels = in.format.channels;
+        return audio::kOk;
+    }
+
+private:
+    float blocks_[3] = {};
+    std::uint32_t limit_;
+};
+
+// A processor without parameters.
+class Pass : public audio::Processor {
+public:
+    Pass() : Processor(kGainRegistration) {}
+    void process(std::uint32_t, const audio::ProcessBuffer*, std::uint32_t, audio::ProcessBuffer*, bool) override {}
+};
+
+TEST_F(AudioTest, ProcessorsAnswerTheirInterfacesAndCheckFormatsByTheirFlags) {
+    Gain* gain = new Gain(8);
+    Pass* pass = new Pass();
+    EXPECT_TRUE(gain->queryInterface(audio::Interface::Unknown));
+    EXPECT_TRUE(gain->queryInterface(audio::Interface::Processor));
+    EXPECT_TRUE(gain->queryInterface(audio::Interface::Parameters));
+    EXPECT_FALSE(gain->queryInterface(audio::Interface::Other));
+    EXPECT_TRUE(pass->queryInterface(audio::Interface::Processor));
+    EXPECT_FALSE(pass->queryInterface(audio::Interface::Parameters));
+
+    const audio::ProcessorFormat stereo{audio::kFormatFloat, 2, 48000, 8, 32};
+    struct Case {
+        audio::ProcessorFormat in, out;
+        audio::Result want;
+    } cases[] = {
+        {stereo, stereo, audio::kOk},
+        {stereo, {audio::kFormatFloat, 1, 48000, 4, 32}, audio::kFormatUnsupported},  // channels must match
+        {stereo, {audio::kFormatFloat, 2, 44100, 8, 32}, audio::kFormatUnsupported},  // rate must match
+        {stereo, {audio::kFormatPcm, 2, 48000, 4, 16}, audio::kFormatUnsupported},    // not float
+        {{audio::kFormatFloat, 9, 48000, 36, 32}, {audio::kFormatFloat, 9, 48000, 36, 32}, audio::kFormatUnsupported},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gain->isOutputFormatSupported(c.in, c.out), c.want);
+        EXPECT_EQ(gain->isInputFormatSupported(c.out, c.in), c.want);
+    }
+    const audio::LockedBuffer lb{stereo, 480};
+    EXPECT_EQ(gain->lockForProcess(2, nullptr, 2, nullptr), audio::kInvalidArgument);  // one buffer each
+    EXPECT_EQ(gain->lockForProcess(1, &lb, 1, &lb), audio::kOk);
+    EXPECT_TRUE(gain->isLocked());
+    gain->unlockForProcess();
+    EXPECT_FALSE(gain->isLocked());
+
+    // Blocks: a set block is current only after the next processing call begins.
+    const float half = 0.5f, quarter = 0.25f;
+    gain->setParameters(&half, sizeof half);
+    gain->setParameters(&quarter, sizeof quarter);
+    float got = -1.0f;
+    gain->getParameters(&got, sizeof got);
+    EXPECT_EQ(got, 0.0f);
+    EXPECT_EQ(gain->lockForProcess(1, &lb, 1, &lb), audio::kOk);
+    float x[4] = {1, 1, 1, 1}, y[4] = {};
+    audio::ProcessBuffer bi{x, audio::BufferFlag::Valid, 2}, bo{y, audio::BufferFlag::Silent, 0};
+    gain->process(1, &bi, 1, &bo, true);
+    EXPECT_EQ(y[3], 0.25f);  // the newest of the two
+    gain->getParameters(&got, sizeof got);
+    EXPECT_EQ(got, 0.25f);
+    const double wrong = 2.0;
+    gain->setParameters(&wrong, sizeof wrong);  // another size is ignored
+    gain->process(1, &bi, 1, &bo, true);
+    EXPECT_EQ(y[3], 0.25f);
+
+    const int before = gGainDestroyed;
+    EXPECT_EQ(gain->addRef(), 2);
+    EXPECT_EQ(gain->release(), 1);
+    EXPECT_EQ(gGainDestroyed, before);
+    gain->effect()->release();  // the creator's handle is the processor's own reference
+    EXPECT_EQ(gGainDestroyed, before + 1);
+    pass->release();
+}
+
+TEST_F(AudioTest, AProcessorInASourceChainRunsWithTheNewestParametersAndGoesWithTheVoice) {
+    startGated();
+    const int before = gGainDestroyed;
+    Gain* gain = new Gain();
+    const audio::EffectDescriptor d{gain->effect(), true, 1};
+    audio::SourceVoice* v = nullptr;
+    ASSERT_EQ(engine_->createSourceVoice(&v, audio::WaveFormat(), 2.0f, nullptr, {}, {&d, 1}), audio::kOk);
+    EXPECT_GE(gain->referenceCount(), 2);  // the chain's own
+    EXPECT_EQ(gain->lockedChannels, 1);
+    gain->release();
+    const auto pcm = sine(440.0);
+    const float matrix[2] = {1.0f, 1.0f};
+    ASSERT_EQ(v->setOutputMatrix(nullptr, 1, 2, matrix), audio::kOk);
+    const float half = 0.5f;
+    ASSERT_EQ(v->setEffectParameters(0, &half, sizeof half), audio::kOk);
+    ASSERT_EQ(v->submitBuffer(looped(pcm)), audio::kOk);
+    ASSERT_EQ(v->start(), audio::kOk);
+    runQuanta(2);
+    rig::clearCapture();
+    runQuanta(3);
+    EXPECT_NEAR(peak(0, 0), 0.5f, 1e-3f);
+    const float first = 0.1f, newest = 0.25f;
+    ASSERT_EQ(v->setEffectParameters(0, &first, sizeof first), audio::kOk);
+    ASSERT_EQ(v->setEffectParameters(0, &newest, sizeof newest), audio::kOk);
+    runQuanta(1);
+    rig::clearCapture();
+    runQuanta(3);
+    EXPECT_NEAR(peak(0, 1), 0.25f, 1e-3f);
+    ASSERT_EQ(v->disableEffect(0), audio::kOk);
+    runQuanta(1);
+    rig::clearCapture();
+    runQuanta(2);
+    EXPECT_NEAR(peak(0, 1), 1.0f, 1e-3f);  // disabled: the processor copies
+    EXPECT_GT(gain->calls, 0);
+    EXPECT_EQ(gGainDestroyed, before);
+    v->destroy();
+    EXPECT_EQ(gGainDestroyed, before + 1);  // the chain held the last reference
+}
+
+TEST_F(AudioTest, AChainProcessorThatRefusesTheVoiceFormatFailsTheCreation) {
+    startGated();
+    Gain* gain = new Gain(2);
+    const audio::EffectDescriptor d{gain->effect(), true, 3};
+    audio::WaveFormat three;
+    three.channels = 3;
+    three.blockAlign = 6;
+    three.avgBytesPerSec = 288000;
+    audio::SourceVoice* v = nullptr;
+    EXPECT_EQ(engine_->createSourceVoice(&v, three, 2.0f, nullptr, {}, {&d, 1}), audio::kFormatUnsupported);
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(gain->referenceCount(), 1);
+    gain->release();
+}
+
+// Runs a command and answers its standard output.
+std::string run(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+        EXPECT_EQ(0, pclose(p)) << command;
+    }
+    return out;
+}
+
+TEST_F(AudioTest, TheWavOutputHoldsTheMixedQuantaAsSoxReadsThem) {
+    const std::string path = ::testing::TempDir() + "audio-output-test.wav";
+    std::remove(path.c_str());
+    audio::setOutput(audio::Output::WavFile, path.c_str());
+    startGated();
+    EXPECT_EQ(audio::activeOutput(), audio::Output::WavFile);
+    const auto pcm = sine(440.0);
+    audio::SourceVoice* v = addSource(audio::WaveFormat());
+    ASSERT_NE(v, nullptr);
+    const float matrix[2] = {1.0f, 0.5f};
+    ASSERT_EQ(v->setOutputMatrix(nullptr, 1, 2, matrix), audio::kOk);
+    ASSERT_EQ(v->submitBuffer(looped(pcm)), audio::kOk);
+    ASSERT_EQ(v->start(), audio::kOk);
+    rig::clearCapture();
+    runQuanta(6);
+    const auto quanta = rig::capturedQuanta();
+    for (audio::Voice* x : voices_) x->destroy();
+    voices_.clear();
+    master_->destroy();  // completes the file
+    master_ = nullptr;
+    const std::size_t frames = quanta.size() * 480;
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 44u + frames * 8);
+    std::vector<float> samples((bytes.size() - 44) / 4);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 4);
+    // The quanta captured are frames of the file (which also holds quanta mixed before the
+    // capture was cleared and while the voices were destroyed).
+    std::vector<float> captured;
+    for (const auto& q : quanta) captured.insert(captured.end(), q.samples.begin(), q.samples.end());
+    ASSERT_EQ(captured.size(), frames * 2);
+    bool found = false;
+    for (std::size_t at = 0; at + captured.size() <= samples.size() && !found; at += 480 * 2) {
+        found = std::memcmp(captured.data(), samples.data() + at, captured.size() * 4) == 0;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_GT(peak(0, 0), 0.9f);
+
+    EXPECT_EQ(run("soxi -c '" + path + "'"), "2\n");
+    EXPECT_EQ(run("soxi -r '" + path + "'"), "48000\n");
+    EXPECT_EQ(run("soxi -s '" + path + "'"), std::to_string(samples.size() / 2) + "\n");
+    EXPECT_EQ(run("soxi -e '" + path + "'"), "Floating Point PCM\n");
+    std::remove(path.c_str());
+}
+
+TEST_F(AudioTest, WithoutAnOpenableDeviceTheNullOutputIsUsed) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = old != nullptr ? old : "";
+    audio::setOutput(audio::Output::Device);
+    for (int round = 0; round < 2; ++round) {
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        audio::Result r = audio::kFail;
+        engine_ = audio::Engine::create(audio::kAnyProcessor, nullptr, &r);
+        ASSERT_NE(engine_, nullptr);
+        EXPECT_EQ(audio::activeOutput(), audio::Output::Null);
+        EXPECT_TRUE(audio::outputFellBack());
+        ASSERT_EQ(engine_->createMasteringVoice(&master_, 2, 48000), audio::kOk);
+        rig::setGate(true);
+        ASSERT_EQ(engine_->startEngine(), audio::kOk);
+        runQuanta(1);  // it mixes
+        master_->destroy();
+        master_ = nullptr;
+        engine_->destroy();
+        engine_ = nullptr;
+    }
+    audio::setOutput(audio::Output::Null);
+    audio::Result r = audio::kFail;
+    engine_ = audio::Engine::create(audio::kAnyProcessor, nullptr, &r);
+    ASSERT_NE(engine_, nullptr);
+    EXPECT_FALSE(audio::outputFellBack());  // asked for, not fallen back to
+    if (old != nullptr) {
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    } else {
+        unsetenv("SDL_AUDIODRIVER");
+    }
 }
 
 }  // namespace

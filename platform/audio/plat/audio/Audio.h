@@ -32,9 +32,17 @@ RuntimeVersion runtimeVersion();
 // backend is linked in, so there is nothing to hold: it answers kOk unless the rig fails it.
 Result lockRuntime(bool lock);
 
-enum class Output { Device, Null };
-// Takes effect at the next Engine::create. Null is SDL's "dummy" driver (silent, real pacing).
-void setOutput(Output output);
+// Where the mixed output goes: SDL's default device; SDL's "dummy" driver (silent, real
+// pacing); or a WAV file of 32-bit float frames at the mastering voice's channels and rate,
+// paced like Null. Takes effect at the next Engine::create. When no device can be opened the
+// engine uses the null output instead (outputFellBack tells; the caller says so).
+enum class Output { Device, Null, WavFile };
+// wavPath is copied; it names the file WavFile writes (replaced at each mastering voice,
+// completed when that voice or the engine goes).
+void setOutput(Output output, const char* wavPath = nullptr);
+// What the newest engine writes to: Null after a fall back from Device.
+Output activeOutput();
+bool outputFellBack();  // whether the newest engine fell back from Device to Null
 
 // Device role bits.
 enum : std::uint32_t {
@@ -129,6 +137,7 @@ public:
 // An effect processor to put into a voice's effect chain. The creator's handle: a voice
 // whose chain holds the processor keeps its own reference, so the creator may release its
 // handle once the voice exists; the pointer is gone after release.
+class Processor;
 class Effect {
 public:
     void release();
@@ -137,7 +146,9 @@ private:
     Effect() = default;
     ~Effect() = default;
     friend struct EffectAccess;
+    friend class Processor;
     void* handle_ = nullptr;
+    Processor* processor_ = nullptr;  // a processor of the program's own, which holds this handle
 };
 
 struct EffectDescriptor {
@@ -187,6 +198,7 @@ protected:
     struct CallbackBridge* bridge_ = nullptr;  // source voices with a callback
     bool source_ = false;
     std::uint32_t effectCount_ = 0;
+    Processor** ownProcessors_ = nullptr;  // per chain index: our own processor or null
 };
 
 class SourceVoice : public Voice {
@@ -233,9 +245,11 @@ public:
     Result createSubmixVoice(Voice** voice, std::uint32_t channels, std::uint32_t sampleRate,
                              std::uint32_t stage, const SendList& sends = {},
                              const EffectChain& chain = {});
-    // callback may be null; it must outlive the voice.
+    // callback may be null; it must outlive the voice. A chain processor that refuses the
+    // voice's format fails the creation with kFormatUnsupported.
     Result createSourceVoice(SourceVoice** voice, const WaveFormat& format, float maxFrequencyRatio,
-                             VoiceCallback* callback, const SendList& sends = {});
+                             VoiceCallback* callback, const SendList& sends = {},
+                             const EffectChain& chain = {});
     // A volume meter for this engine's chains (its memory comes from the engine's allocator);
     // null (with *result) on failure.
     Effect* createVolumeMeter(Result* result);
@@ -248,6 +262,8 @@ private:
     void* handle_ = nullptr;
     Voice* master_ = nullptr;
     Allocator allocator_;
+    std::uint32_t processor_ = kAnyProcessor;
+    std::uint32_t voiceCount_ = 0;  // submix and source voices alive
 };
 
 }  // namespace plat::audio

@@ -1,7 +1,10 @@
 // Writes the seed banks of the bank fuzz target into a folder (scripts/fuzz-corpus runs it):
 // a mode byte (bit 0 tool bank, bit 1 length given) followed by a bank from the fixture writer.
+// With "voice <folder> <adpcm.wav> <tone.ogg>" it writes the voice entry target's seeds instead: a mode
+// byte (bit 0 reverb send, bits 1-7 a seek) and one audio entry.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "QzbWriter.h"
 
@@ -18,7 +21,51 @@ void Write(const std::string& folder, const char* name, std::uint8_t mode, const
 
 }  // namespace
 
+// The entry alone: from its head to the end of its data.
+qzbtest::Bytes EntryOf(const qzbtest::AudioSpec& audio) {
+    qzbtest::BankSpec spec;
+    qzbtest::SoundSpec s;
+    s.tracks = {0};
+    spec.sounds = {s};
+    spec.tracks = {{0, 0}};
+    spec.audio = {audio};
+    qzbtest::Layout layout;
+    const qzbtest::Bytes bank = qzbtest::Build(spec, &layout);
+    const std::size_t at = layout.audio[0];
+    const std::size_t size = 32 + qzbtest::Get32(bank, at + 24) + qzbtest::Get32(bank, at);
+    return qzbtest::Bytes(bank.begin() + std::ptrdiff_t(at), bank.begin() + std::ptrdiff_t(at + size));
+}
+
+int WriteVoiceSeeds(const std::string& folder, const std::string& adpcmWave, const std::string& oggFile) {
+    std::vector<std::int16_t> tone(960);
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = std::int16_t((i * 397) % 20000 - 10000);
+    qzbtest::AudioSpec mono = qzbtest::PcmAudio(tone, 1, 48000);
+    Write(folder, "pcm_mono", 2, EntryOf(mono));
+    qzbtest::AudioSpec looped = qzbtest::PcmAudio(tone, 2, 22050);
+    looped.loopStart = 10, looped.loopEnd = 400;
+    looped.aux.assign(28, 0);
+    qzbtest::Put32(looped.aux, 8, 100);  // loop restart
+    qzbtest::Put32(looped.aux, 16, 2);   // two markers
+    qzbtest::Put32(looped.aux, 20, 50);
+    qzbtest::Put32(looped.aux, 24, 300);
+    Write(folder, "pcm_stereo_loop_markers", 3, EntryOf(looped));
+    qzbtest::AudioSpec adpcm = qzbtest::WaveAudio(adpcmWave);
+    if (adpcm.format != 12) {
+        std::fprintf(stderr, "qzb-fuzz-seeds: %s is not MS ADPCM\n", adpcmWave.c_str());
+        return 1;
+    }
+    Write(folder, "adpcm", 4, EntryOf(adpcm));
+    adpcm.loopStart = 0, adpcm.loopEnd = 1000;
+    Write(folder, "adpcm_loop", 0, EntryOf(adpcm));
+    qzbtest::AudioSpec ogg = qzbtest::OggAudio(oggFile);
+    Write(folder, "ogg", 0, EntryOf(ogg));
+    ogg.loopStart = 0, ogg.loopEnd = std::uint32_t(ogg.data.size());
+    Write(folder, "ogg_loop", 2, EntryOf(ogg));
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "voice") return WriteVoiceSeeds(argv[2], argv[3], argv[4]);
     if (argc != 2) {
         std::fprintf(stderr, "usage: qzb-fuzz-seeds <folder>\n");
         return 2;

@@ -1,5 +1,6 @@
 #include "QzbWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -196,7 +197,12 @@ AudioSpec WaveAudio(const std::string& path) {
         if (!std::memcmp(file.data() + p, "fmt ", 4) && size >= 16) {
             a.channels = file[body + 2] | file[body + 3] << 8;
             a.sampleRate = Get32(file, body + 4);
-            if ((file[body + 14] | file[body + 15] << 8) == 16) a.format = 1;
+            const int tag = file[body] | file[body + 1] << 8;
+            if (tag == 1 && (file[body + 14] | file[body + 15] << 8) == 16) a.format = 1;
+            if (tag == 2 && size >= 18) {  // MS ADPCM: the fmt body is the format header
+                a.format = 12;
+                a.formatHeader.assign(file.begin() + std::ptrdiff_t(body), file.begin() + std::ptrdiff_t(body + size));
+            }
         } else if (!std::memcmp(file.data() + p, "data", 4)) {
             a.data.assign(file.begin() + std::ptrdiff_t(body), file.begin() + std::ptrdiff_t(body + size));
         }
@@ -209,9 +215,17 @@ AudioSpec OggAudio(const std::string& path) {
     AudioSpec a;
     a.format = 6;
     a.data = ReadFile(path);
-    a.formatHeader.assign(24, 0);
+    // Channels and rate from the identification header ("\x01vorbis", version, channels, rate).
+    const char id[] = "\x01vorbis";
+    const auto at = std::search(a.data.begin(), a.data.end(), id, id + 7);
+    if (at != a.data.end() && std::size_t(a.data.end() - at) >= 16) {
+        const std::size_t p = std::size_t(at - a.data.begin());
+        a.channels = a.data[p + 11];
+        a.sampleRate = Get32(a.data, p + 12);
+    }
+    a.formatHeader.assign(28, 0);
     a.formatHeader[0] = 2;   // version
-    a.formatHeader[1] = 24;  // sub-header size; the pages follow at once (gap 0)
+    a.formatHeader[1] = 28;  // sub-header size; the pages follow at once (gap 0)
     a.formatHeader[2] = 0x5A;
     // The pages follow the sub-header's end only when the data starts right after it, which
     // holds when the sub-header is the last part of the extra part.

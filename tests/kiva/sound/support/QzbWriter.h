@@ -62,7 +62,8 @@ Bytes Build(const BankSpec& spec, Layout* layout = nullptr);
 
 // A 16-bit PCM entry of the given samples (interleaved).
 AudioSpec PcmAudio(const std::vector<std::int16_t>& samples, std::uint32_t channels, std::uint32_t rate);
-// A PCM entry from a RIFF WAVE file (16-bit), as sox writes it; format -1 when unreadable.
+// A PCM (16-bit) or MS ADPCM entry from a RIFF WAVE file, as sox writes it; format -1 when
+// unreadable.
 AudioSpec WaveAudio(const std::string& path);
 // An Ogg Vorbis entry: a version-2 sub-header (unscrambled) and the file's pages as data.
 AudioSpec OggAudio(const std::string& path);

@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Sd/Absent.h>
 #include <Kiva/Engine/Sd/Driver/Bus.h>
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
+#include <Kiva/Engine/Sd/Driver/VoicePool.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Driver/Bank.h>
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
@@ -25,8 +26,9 @@ std::atomic<std::uint32_t> gPlacedSerial{0x80000000u};
 
 SoundDriver::SoundDriver(const ConfigReader& config) {
     lastUpdateVSync_ = lastUpdateMsec_ = GetTimeMilliseconds();
-    // The sound container and the voice pool come here, after the environment.
+    // The sound container comes here, after the environment, with the voice pool.
     SoundEnvironment::Create(config);
+    VoicePool::Initialize(config.maxSounds);
     banks_ = new (kLabelSoundDriver) BankContainer(config.maxBanks);
     if (!banks_) SdLog(1, "[SD][DRIVER] the bank registry cannot be allocated: every bank is refused");
     NoteAbsent(AbsentPart::kSoundContainer);
@@ -41,6 +43,7 @@ SoundDriver::SoundDriver(const ConfigReader& config) {
 SoundDriver::~SoundDriver() {
     updateEnabled_ = false;
     if (!AreAllSoundsStopped()) SdLog(2, "[SD][DRIVER] ..not finished all sound.");
+    VoicePool::Shutdown();
     delete banks_;
     SoundEnvironment::Destroy();
 }
@@ -148,6 +151,7 @@ void SoundDriver::UpdateVSYNC(std::int32_t elapsedMs) {
     if (!updateEnabled_) return;
     // Sounds, then the global pitch and the tracks, voices, buses and effects, then banks.
     globalPitch_.Update(elapsedMs);
+    VoicePool::UpdateReleasing(elapsedMs);
     SoundEnvironment::UpdateEffects(elapsedMs);
     if (banks_) banks_->UpdateBanks();
 }
@@ -381,8 +385,9 @@ void SoundDriver::WriteStatusReport(TextBuilder& text) {
                           int(SoundEnvironment::IsStaticPaused(i)), double(SoundEnvironment::GetVolume(i)),
                           bus->GetRegisteredCount(), bus->GetCapacity());
     }
-    // The reverb line and the container and voice reports come with those parts.
+    // The reverb line and the container report come with those parts.
     text.AppendFormat("SoundCount = %d\n", GetSoundCount());
+    VoicePool::WriteReport(text);
     XA2::AudioXA2::WriteReport(text);
 }
 

@@ -15,6 +15,7 @@ constexpr int kTableSize = 4;        // compressors, granular effects, spare tab
 constexpr int kBusEffectColumns = 4;  // effects per bus row
 constexpr int kMasterEffects = 8;     // 7 and the null end
 constexpr int kDownmixEffects = 2;    // 1 and the null end
+constexpr int kStringendoLevels = 4;
 
 struct State {
     XA2::MasterBusXA2* master = nullptr;
@@ -37,6 +38,10 @@ struct State {
     IEffect** spareB = nullptr;
     IEffect** busEffects = nullptr;  // (bus count + 1) rows of kBusEffectColumns
     std::int32_t masteringChannels = 0;
+    // The configuration's stringendo settings, kept from Create.
+    std::int32_t stringendoEffect = -1;
+    float stringendoValues[kStringendoLevels] = {};
+    std::int32_t stringendoFadeTimes[kStringendoLevels] = {};
 };
 State gState;
 
@@ -103,6 +108,11 @@ void CreateBuses(const ConfigReader& config) {
 
 void Create(const ConfigReader& config) {
     gState = State();
+    gState.stringendoEffect = config.stringendoSetting[0];
+    static_assert(sizeof config.stringendoVolumes == sizeof gState.stringendoValues);
+    static_assert(sizeof config.stringendoFadeTimes == sizeof gState.stringendoFadeTimes);
+    std::memcpy(gState.stringendoValues, config.stringendoVolumes, sizeof gState.stringendoValues);
+    std::memcpy(gState.stringendoFadeTimes, config.stringendoFadeTimes, sizeof gState.stringendoFadeTimes);
     CreateMasterBus(config);
     gState.compressors = AllocateEffects(kTableSize);
     gState.granularSynthesizers = AllocateEffects(kTableSize);
@@ -279,6 +289,23 @@ IEffect* GetProLogicEncoder() {
 }
 IEffect* GetStereoDownmixer() {
     return gState.downmixer;
+}
+
+namespace {
+// A level past the table answers the last entry; a negative one the first.
+std::int32_t StringendoEntry(std::int32_t level) {
+    return level < 0 ? 0 : level >= kStringendoLevels ? kStringendoLevels - 1 : level;
+}
+}  // namespace
+
+std::int32_t GetStringendoEffectIndex() {
+    return gState.stringendoEffect;
+}
+float GetStringendoValue(std::int32_t level) {
+    return gState.stringendoValues[StringendoEntry(level)];
+}
+std::int32_t GetStringendoFadeTime(std::int32_t level) {
+    return gState.stringendoFadeTimes[StringendoEntry(level)];
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Driver::SoundEnvironment

@@ -59,6 +59,12 @@ IEffect* GetSpareEffectB(std::int32_t index);
 IEffect* GetBusEffect(std::int32_t bus, std::uint32_t position);
 IEffect* GetProLogicEncoder();
 IEffect* GetStereoDownmixer();
+// The configuration's stringendo settings: the pitch shifter's index (-1: none) and the value
+// and fade-time (ms) tables of four levels; a level past a table answers its last entry, a
+// negative level its first.
+std::int32_t GetStringendoEffectIndex();
+float GetStringendoValue(std::int32_t level);
+std::int32_t GetStringendoFadeTime(std::int32_t level);
 
 }  // namespace SoundEnvironment
 }  // namespace Varn::Kiva::Engine::Sd::Driver

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 #include <plat/audio/Audio.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace Varn::Kiva::Engine::Sd::Driver::XA2 {
@@ -34,6 +35,8 @@ struct State {
     std::uint32_t reverbPairs = 0;
 };
 State gState;
+// The fall back to the null output is said once per process (testing::Reset forgets it).
+std::atomic<bool> gNullOutputSaid{false};
 
 // The engine's own memory comes from the library's space under the driver's label.
 void* EngineAllocate(std::size_t size) {
@@ -108,6 +111,7 @@ bool AudioXA2::Create(const ConfigReader& config) {
         SdLog(2, "[sd][Driver][XA2] Error: XAudio2Create.");
         return false;
     }
+    NoteNullOutput();
 
     // The first device that is the default game device wins at once; otherwise the last
     // device with any role.
@@ -245,6 +249,12 @@ std::int32_t AudioXA2::GetDeviceChannels() {
 std::uint32_t AudioXA2::GetMasteringSampleRate() {
     return gState.masteringRate;
 }
+void AudioXA2::NoteNullOutput() {
+    if (plat::audio::outputFellBack() && !gNullOutputSaid.exchange(true)) {
+        SdLog(2, "[sd][Driver][XA2] no output device can be opened: the null output is used");
+    }
+}
+
 std::uint32_t AudioXA2::GetSubmixSampleRate() {
     return gState.submixRate;
 }
@@ -268,6 +278,7 @@ namespace testing {
 void Reset() {
     if (gState.initialized) AudioXA2::Destroy();
     gState = State();
+    gNullOutputSaid.store(false);
 }
 }  // namespace testing
 

@@ -39,6 +39,8 @@ public:
     static void WriteReport(TextBuilder& text);
 
     static plat::audio::Engine* GetEngine();  // null unless created
+    // Says once (level 2) when the engine had to use the null output for want of a device.
+    static void NoteNullOutput();
     static bool IsInitialized();
     static bool IsSilent();
     static void SetSilent(bool silent);

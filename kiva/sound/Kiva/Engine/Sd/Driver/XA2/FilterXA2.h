@@ -1,8 +1,14 @@
 // The filters on a voice: the binding of FilterBase to a voice's effect chain and to its own
 // XAPOIIRFilter, plus the seven kinds. A filter starts disabled; between creation and Attach
-// it owns its processor, from Attach on the voice's chain does.
+// it owns its processor, from Attach on the voice's chain does. A voice builds its filter in
+// storage of its own (the second constructor): the processor is built in the voice's processor
+// storage with one extra reference, so releasing the chain never frees it; the voice gives that
+// reference back (ReleaseProcessorStorage) before it reuses the storage.
 #pragma once
 #include <Kiva/Engine/Sd/Driver/FilterBase.h>
+
+#include <cstddef>
+#include <cstdint>
 
 namespace plat::audio {
 class Effect;
@@ -18,7 +24,15 @@ public:
     // Allocates its processor; without one (logged) GetXAPO answers null and the voice's
     // chain leaves the filter out.
     FilterXA2();
+    // In the caller's storage: processorStorage holds kProcessorStorageBytes aligned to 16 and
+    // outlives the filter's processor. The word is ignored.
+    FilterXA2(void* processorStorage, std::uint32_t word);
     ~FilterXA2() override;
+
+    static const std::size_t kProcessorStorageBytes;
+    // Gives back the storage's reference to a processor built there; the processor ends once
+    // the filter and every chain have let go of it.
+    static void ReleaseProcessorStorage(void* processorStorage);
 
     void SetBypass(bool bypass) override;  // nothing without a voice
     bool IsBypassed() override;            // false without a voice
@@ -34,16 +48,27 @@ private:
     plat::audio::Voice* voice_ = nullptr;
     std::int32_t index_ = 0;
     XAPOIIRFilter* processor_ = nullptr;
-    plat::audio::Effect* effect_ = nullptr;  // the processor as the engine sees it
     bool ownsProcessor_ = true;
 };
 
-class LowpassFilterXA2 : public FilterXA2, public LowpassFilterBase {};
-class HighpassFilterXA2 : public FilterXA2, public HighpassFilterBase {};
-class BandpassFilterXA2 : public FilterXA2, public BandpassFilterBase {};
-class BandEliminateFilterXA2 : public FilterXA2, public BandEliminateFilterBase {};
-class LowShelvingFilterXA2 : public FilterXA2, public LowShelvingFilterBase {};
-class HighShelvingFilterXA2 : public FilterXA2, public HighShelvingFilterBase {};
-class PeakingFilterXA2 : public FilterXA2, public PeakingFilterBase {};
+#define KIVA_SD_FILTER_KIND(Name, Base)                                                     \
+    class Name : public FilterXA2, public Base {                                            \
+    public:                                                                                 \
+        Name() = default;                                                                   \
+        Name(void* processorStorage, std::uint32_t word) : FilterXA2(processorStorage, word) {} \
+    };
+KIVA_SD_FILTER_KIND(LowpassFilterXA2, LowpassFilterBase)
+KIVA_SD_FILTER_KIND(HighpassFilterXA2, HighpassFilterBase)
+KIVA_SD_FILTER_KIND(BandpassFilterXA2, BandpassFilterBase)
+KIVA_SD_FILTER_KIND(BandEliminateFilterXA2, BandEliminateFilterBase)
+KIVA_SD_FILTER_KIND(LowShelvingFilterXA2, LowShelvingFilterBase)
+KIVA_SD_FILTER_KIND(HighShelvingFilterXA2, HighShelvingFilterBase)
+KIVA_SD_FILTER_KIND(PeakingFilterXA2, PeakingFilterBase)
+#undef KIVA_SD_FILTER_KIND
+
+// Builds the filter of a kind (1-7) in filterStorage (kFilterStorageBytes, aligned to 16) with
+// its processor in processorStorage; null for another kind. Destroy it with ~FilterXA2.
+FilterXA2* ConstructFilterInPlace(std::int32_t kind, void* filterStorage, void* processorStorage);
+extern const std::size_t kFilterStorageBytes;
 
 }  // namespace Varn::Kiva::Engine::Sd::Driver::XA2

@@ -55,6 +55,7 @@ MasterBusXA2::MasterBusXA2(const BusConfig& entry, std::int32_t masteringChannel
         SdLog(2, "[sd][Driver][XA2] Error: CreateMasteringVoice");
         AudioXA2::SetSilent(true);
     }
+    AudioXA2::NoteNullOutput();  // the device may have failed only when the voice opened it
     master.Attach(mastering_);
     if (meter) meter->release();  // the voice holds its own reference
     AudioXA2::SetMasteringVoice(mastering_);

@@ -4,58 +4,70 @@
 
 namespace Varn::Kiva::Engine::Sd::Driver::XA2 {
 
-XAPOIIRFilter::XAPOIIRFilter() = default;
+namespace audio = plat::audio;
 
-bool XAPOIIRFilter::IsFormatSupported(const Format& input, const Format& output) const {
-    // The history holds eight channels; a ninth would be written past it.
-    if (input.channels == 0 || input.channels > kMaxChannels) return false;
-    return input.channels == output.channels && input.sampleRate == output.sampleRate;
+const audio::ProcessorRegistration XAPOIIRFilter::kRegistration = [] {
+    audio::ProcessorRegistration r;
+    const std::uint8_t id[16] = {0x6b, 0x1d, 0x3c, 0x52, 0x8e, 0x0f, 0x4a, 0x41,
+                                 0x9d, 0x27, 0x51, 0xc4, 0x13, 0x7a, 0xe2, 0x08};
+    std::memcpy(r.classId, id, sizeof id);
+    r.name = "IIRFilterAPO";
+    r.copyright = "Kiva sound driver";
+    r.majorVersion = 1;
+    r.minorVersion = 0;
+    r.flags = audio::kProcessorChannelsMustMatch | audio::kProcessorRateMustMatch | audio::kProcessorBitsMustMatch |
+              audio::kProcessorBufferCountMustMatch;
+    return r;
+}();
+
+XAPOIIRFilter::XAPOIIRFilter(bool inPlace)
+    : ParamProcessor(kRegistration, blocks_, sizeof(Coefficients)), inPlace_(inPlace) {}
+
+void XAPOIIRFilter::destroy() {
+    if (inPlace_)
+        this->~XAPOIIRFilter();
+    else
+        delete this;
 }
 
-bool XAPOIIRFilter::LockForProcess(const Format& input, const Format& output) {
-    if (!IsFormatSupported(input, output)) return false;
-    input_ = input;
-    output_ = output;
-    return true;
+audio::Result XAPOIIRFilter::onLockForProcess(const audio::LockedBuffer& input, const audio::LockedBuffer& output) {
+    input_ = input.format;
+    output_ = output.format;
+    return audio::kOk;
 }
 
-void XAPOIIRFilter::SetParameters(const Coefficients& block) {
-    const std::uint32_t next = newest_.load(std::memory_order_relaxed) ^ 1u;
-    blocks_[next] = block;
-    newest_.store(next, std::memory_order_release);
-}
+void XAPOIIRFilter::ZeroHistory() { std::memset(history_, 0, sizeof history_); }
 
-Coefficients XAPOIIRFilter::GetParameters() const {
-    return blocks_[newest_.load(std::memory_order_acquire)];
-}
-
-void XAPOIIRFilter::ZeroHistory() {
-    std::memset(history_, 0, sizeof history_);
-}
-
-bool XAPOIIRFilter::Process(const float* input, bool inputValid, float* output, std::uint32_t frames, bool enabled) {
-    if (!inputValid) return false;
-    const std::uint32_t channels = input_.channels;
+void XAPOIIRFilter::process(std::uint32_t, const audio::ProcessBuffer* inputs, std::uint32_t,
+                            audio::ProcessBuffer* outputs, bool enabled) {
+    const audio::ProcessBuffer& in = inputs[0];
+    audio::ProcessBuffer& out = outputs[0];
+    out.validFrames = in.validFrames;
+    out.flag = in.flag;
+    if (in.flag != audio::BufferFlag::Valid) return;
+    const std::uint32_t frames = in.validFrames;
     if (!enabled) {
-        if (output != input) std::memcpy(output, input, std::size_t(output_.blockAlign) * frames);
-        return true;
+        if (out.data != in.data) std::memcpy(out.data, in.data, std::size_t(output_.blockAlign) * frames);
+        return;
     }
-    const Coefficients c = GetParameters();
+    const Coefficients c = *static_cast<const Coefficients*>(beginProcess());
+    const std::uint32_t channels = input_.channels;
+    const float* x = static_cast<const float*>(in.data);
+    float* y = static_cast<float*>(out.data);
     for (std::uint32_t f = 0; f < frames; ++f) {
-        const float* x = input + std::size_t(f) * channels;
-        float* y = output + std::size_t(f) * channels;
+        const std::size_t base = std::size_t(f) * channels;
         for (std::uint32_t ch = 0; ch < channels; ++ch) {
             float* h = history_[ch];
-            const float in = x[ch];
-            const float out = c.b0 * in + c.b1 * h[0] + c.b2 * h[1] + c.a1 * h[2] + c.a2 * h[3];
+            const float v = x[base + ch];
+            const float r = c.b0 * v + c.b1 * h[0] + c.b2 * h[1] + c.a1 * h[2] + c.a2 * h[3];
             h[1] = h[0];
-            h[0] = in;
+            h[0] = v;
             h[3] = h[2];
-            h[2] = out;
-            y[ch] = out;
+            h[2] = r;
+            y[base + ch] = r;
         }
     }
-    return true;
+    endProcess();
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Driver::XA2
