@@ -588,7 +588,7 @@ void ZoneStateMachine::onEnter(ZoneState next, ZoneState previous) {
     case STATE_EVENT_ON_FIELD_INIT: runner_->pushAction(kActionEventOnFieldBegin, succession); break;
     case STATE_EVENT_ON_FIELD_IDLE:
     case STATE_LIVE_EVENT_ON_FIELD_IDLE: services_->deny(true); break;
-    case STATE_EVENT_ON_FIELD_UNINIT: runner_->pushAction(kActionEventOnFieldEnd); break;
+    case STATE_EVENT_ON_FIELD_UNINIT: runner_->pushAction(kActionEventOnFieldEnd, succession); break;
     case STATE_EVENT_ON_BATTLE_IDLE:
     case STATE_EVENT_ON_FIELD_PAUSE:
     case STATE_EVENT_ON_BATTLE_PAUSE:
@@ -654,7 +654,7 @@ void ZoneStateMachine::onEnter(ZoneState next, ZoneState previous) {
         break;
     case STATE_MAIN_MENU_UNINIT: runner_->pushAction(kActionMainMenuClose); break;
     case STATE_EVENT_ON_FIELD_EVENT_INIT: runner_->pushAction(kActionFieldEventBegin, succession); break;
-    case STATE_EVENT_ON_FIELD_EVENT_UNINIT: runner_->pushAction(kActionFieldEventEnd); break;
+    case STATE_EVENT_ON_FIELD_EVENT_UNINIT: runner_->pushAction(kActionFieldEventEnd, succession); break;
     case STATE_BATTLE_PAUSE_TO_RESTART:
         services_->deny(false);
         runner_->pushAction(kActionBattleRestart);

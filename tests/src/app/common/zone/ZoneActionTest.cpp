@@ -1,0 +1,470 @@
+// The zone state actions with doubles of their neighbours: the encounter road from field to
+// battle and back, the encounter and battle-begin table, encounter back over the battle
+// result, the runner's pause end, the event jump and its undo, and the kinds without work.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <app/common/zone/ZoneStateMachine.h>
+#include <plat/os/Clock.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+
+namespace {
+
+namespace z = vireo::zone;
+
+struct Call {
+    std::string name;
+    std::int32_t argument;
+    bool bitSet;
+};
+
+class Services : public z::ZoneStateServices {
+public:
+    // Counters that must come back where they started.
+    void deny(bool release) override { denyValue += release ? -1 : 1; }
+    std::int32_t denyCounter() override { return denyValue; }
+    void setDenyCounter(std::int32_t value) override { denyValue = value; }
+    void changeOperationCounter(std::int32_t delta) override { operation += delta; }
+    void changeGuiMaskCounter(std::int32_t delta) override { guiMask += delta; }
+    void changePartyAiCounter(std::int32_t delta) override { partyAi += delta; }
+    void pauseApplication(bool on, std::uint32_t flags) override {
+        paused = on;
+        if (!on) resumed.push_back(flags);
+    }
+    bool hasFieldBattleInfo() override { return true; }
+    bool currentZoneFlags(std::uint32_t* flags) override {
+        *flags = 0;
+        return true;
+    }
+    std::int32_t currentZone() override { return zone; }
+    std::int32_t battleSceneForEncounter() override { return record.scene; }
+
+    // Script calls: recorded with whether bit 0x400 was set during the call.
+    void setCinemaFlag(std::uint32_t bit, bool on) override { cinemaFlags = on ? (cinemaFlags | bit) : (cinemaFlags & ~bit); }
+    void callScript(const char* name, std::int32_t argument) override {
+        calls.push_back({name, argument, (cinemaFlags & 0x400) != 0});
+    }
+    void callScriptPlain(const char* name) override { calls.push_back({name, -1, (cinemaFlags & 0x400) != 0}); }
+    bool beginScriptInContext(const char* name) override {
+        if (!contexts) return false;
+        calls.push_back({name, -1, (cinemaFlags & 0x400) != 0});
+        return true;
+    }
+    std::uint32_t sceneTimeMs() override { return sceneTime; }
+
+    bool readFieldBattleRecord(z::ZoneFieldBattleRecord* out) override {
+        *out = record;
+        return true;
+    }
+    bool readSuccession(const void* p, z::ZoneSuccessionWords* words) override {
+        if (p == nullptr) return false;
+        *words = *static_cast<const z::ZoneSuccessionWords*>(p);
+        return true;
+    }
+    bool battleSceneDataExists(std::int32_t) override { return sceneData; }
+    std::int32_t setupBattle(std::int32_t scene, std::int32_t lookup) override {
+        setups.push_back({scene, lookup});
+        return setupAnswer;
+    }
+    std::int32_t battleResult() override { return result; }
+    bool battleReady() override { return true; }
+    bool sceneReady() override { return true; }
+    std::int32_t stopTouchedEnemy() override { return 3; }
+    void playAggressiveAction() override { ++aggressive; }
+    std::int32_t createSceneCamera(const char*) override {
+        ++cameras;
+        return 5;
+    }
+    std::int32_t createEncountCamera(std::int32_t, std::int32_t) override { return 7; }
+    void setObjectMotionSpeed(const char* name, float speed) override {
+        if (std::strcmp(name, record.enemyName) == 0) speeds.push_back(speed);
+    }
+    void sendMainTrigger(std::int32_t trigger) override { mainTriggers.push_back(trigger); }
+    void muteSystemBuses(bool on) override {
+        if (on) ++mutes;
+    }
+    std::int32_t gameOverChoice() override { return choice; }
+    bool scriptModeB() override { return modeB; }
+    std::int32_t difficulty() override { return difficultyValue; }
+    std::int64_t worldClock() override { return clock; }
+    void setWorldClock(std::int64_t seconds) override { clock = seconds; }
+    bool eventFlag(const char*) override { return escFlag; }
+    void setEventFlag(const char*, bool on) override { escFlag = on; }
+    void queueSafeActionScript(const char* name) override { safeScripts.push_back(name); }
+    std::int32_t restartPlacements() override { return 1; }
+    bool partyJumpDone() override { return jumpDone; }
+    bool playerSpecialPause() override { return specialPause; }
+
+    std::int32_t denyValue = 0;
+    std::int32_t operation = 1;
+    std::int32_t guiMask = 0;
+    std::int32_t partyAi = 1;
+    bool paused = false;
+    std::vector<std::uint32_t> resumed;
+    std::int32_t zone = 120;
+    std::uint32_t cinemaFlags = 0;
+    std::vector<Call> calls;
+    bool contexts = true;
+    std::uint32_t sceneTime = 0;
+    z::ZoneFieldBattleRecord record;
+    bool sceneData = true;
+    std::vector<std::pair<std::int32_t, std::int32_t>> setups;
+    std::int32_t setupAnswer = 0;
+    std::int32_t result = 1;
+    int aggressive = 0;
+    int cameras = 0;
+    std::vector<float> speeds;
+    std::vector<std::int32_t> mainTriggers;
+    int mutes = 0;
+    std::int32_t choice = 1;
+    bool modeB = false;
+    std::int32_t difficultyValue = 0;
+    std::int64_t clock = 0;
+    bool escFlag = false;
+    std::vector<std::string> safeScripts;
+    bool jumpDone = true;
+    bool specialPause = false;
+};
+
+class ZoneActionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vireo::ThreadUtil::initialize();
+        vireo::initDebugLog();
+        logWasOn = (vireo::debugOptionWord(vireo::kDebugLogWord) & vireo::kDebugLogSwitch) != 0;
+        vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+        prepareRecord();
+    }
+    void TearDown() override { vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, logWasOn); }
+    void prepareRecord() {
+        services.record.scene = 1234;
+        std::strcpy(services.record.enemyName, "en_wolf");
+        services.record.flags = 1u << 2;  // the encounter filter plays
+    }
+    // Frames until the predicate holds; false after too many.
+    template <typename F>
+    bool runUntil(z::ZoneStateMachine& machine, F done, int frames = 400) {
+        for (int i = 0; i < frames; ++i) {
+            if (done()) return true;
+            machine.update(1000);
+            clock.AdvanceMilliseconds(100);
+        }
+        return done();
+    }
+    // From field idle through the encounter road into battle idle.
+    void encounterToBattle(z::ZoneStateMachine& machine) {
+        machine.setState(z::STATE_FIELD_IDLE);
+        startDeny = services.denyValue;
+        ASSERT_TRUE(machine.sendTriggerAtEncount(z::TRG_ENCOUNT_REQ, 0, nullptr));
+        ASSERT_TRUE(runUntil(machine, [&] { return machine.getStateValue() == z::STATE_BATTLE_INIT; }));
+        ASSERT_TRUE(runUntil(machine, [&] { return machine.runner().count() == 0; }));
+        machine.sendTrigger(z::TRG_BATTLE_INIT_DONE);
+        ASSERT_EQ(machine.getStateValue(), z::STATE_BATTLE_IDLE);
+    }
+    void battleToField(z::ZoneStateMachine& machine) {
+        machine.sendTrigger(z::TRG_BATTLE_UNINIT_REQ);
+        ASSERT_TRUE(runUntil(machine, [&] {
+            return machine.getStateValue() == z::STATE_FIELD_IDLE && machine.runner().count() == 0;
+        }));
+    }
+    std::vector<std::string> roadCalls() const {
+        static const char* road[] = {"_sys_cb_enc_in", "_sys_cb_btlf0", "_sys_cb_btl_bgn",
+                                     "_sys_cb_btlf1", "_sys_cb_btl_end", "_sys_cb_enc_out"};
+        std::vector<std::string> out;
+        for (const Call& c : services.calls)
+            for (const char* name : road)
+                if (c.name == name) out.push_back(c.name);
+        return out;
+    }
+
+    plat::os::testing::ManualClock clock;
+    Services services;
+    std::int32_t startDeny = 0;
+    bool logWasOn = false;
+};
+
+TEST_F(ZoneActionTest, WinOnTheCameraPathRunsTheWholeRoadBackToFieldIdle) {
+    z::ZoneStateMachine machine(&services);
+    plat::os::testing::DebugOutputCapture capture;
+    encounterToBattle(machine);
+    battleToField(machine);
+    EXPECT_EQ(services.denyValue, startDeny);
+    EXPECT_EQ(roadCalls(), (std::vector<std::string>{"_sys_cb_enc_in", "_sys_cb_btlf0", "_sys_cb_btl_bgn",
+                                                    "_sys_cb_btlf1", "_sys_cb_btl_end", "_sys_cb_enc_out"}));
+    for (const Call& c : services.calls) {
+        EXPECT_TRUE(c.bitSet) << c.name;
+        if (c.name.rfind("_sys_cb_", 0) == 0 && c.argument != -1) {
+            EXPECT_EQ(c.argument, 1234) << c.name;
+        }
+    }
+    EXPECT_EQ(services.cinemaFlags & 0x400, 0u);
+    EXPECT_EQ(services.aggressive, 1);
+    EXPECT_EQ(services.cameras, 1);
+    const std::string text = capture.Text();
+    EXPECT_NE(text.find("[Zone] player stop\n"), std::string::npos);
+    EXPECT_NE(text.find("[Zone] encount start complete\n"), std::string::npos);
+    EXPECT_EQ(machine.runner().operationLockCount(), 0);
+    EXPECT_EQ(machine.runner().populationCount(), 0);
+}
+
+TEST_F(ZoneActionTest, DirectRecordSkipsPlayerStopEnemyActionAndCamera) {
+    services.record.flags |= 1u;
+    z::ZoneStateMachine machine(&services);
+    plat::os::testing::DebugOutputCapture capture;
+    encounterToBattle(machine);
+    battleToField(machine);
+    const std::string text = capture.Text();
+    EXPECT_EQ(text.find("[Zone] player stop\n"), std::string::npos);
+    EXPECT_EQ(services.aggressive, 0);
+    EXPECT_EQ(services.cameras, 0);
+    for (const std::string& name : roadCalls()) EXPECT_NE(name, "_sys_cb_btlf0");
+    EXPECT_NE(text.find("[Zone] play encountfilter before\n"), std::string::npos);
+    EXPECT_EQ(services.denyValue, startDeny);
+}
+
+TEST_F(ZoneActionTest, EncounterTable) {
+    struct Case {
+        std::int32_t zone;
+        std::int32_t kind;
+        bool sceneData;
+        z::ZoneStateMachine::LoadingTimer timer;
+        std::vector<float> speeds;
+    };
+    const Case cases[] = {
+        {110, 0, true, z::ZoneStateMachine::kTimerB, {}},
+        {120, 1, true, z::ZoneStateMachine::kTimerA, {}},
+        {120, 5, false, z::ZoneStateMachine::kTimerA, {0.8f, 1.0f}},
+        {110, 6, true, z::ZoneStateMachine::kTimerB, {0.8f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone * 100 + c.kind);
+        services = Services{};
+        prepareRecord();
+        services.zone = c.zone;
+        services.record.encountKind = c.kind;
+        services.sceneData = c.sceneData;
+        services.setupAnswer = -1;  // battle begin waits at its set-up
+        z::ZoneStateMachine machine(&services);
+        plat::os::testing::DebugOutputCapture capture;
+        machine.setState(z::STATE_FIELD_IDLE);
+        ASSERT_TRUE(machine.sendTriggerAtEncount(z::TRG_ENCOUNT_REQ, 0, nullptr));
+        machine.update(1000);
+        EXPECT_EQ(machine.loadingTimerState(c.timer), 1);
+        ASSERT_TRUE(runUntil(machine, [&] { return services.setups.size() >= 5; }));
+        EXPECT_EQ(machine.loadingTimerState(c.timer), 0);
+        EXPECT_EQ(machine.runner().count(), 1);  // still at step 1
+        EXPECT_EQ(services.speeds, c.speeds);
+        const auto expected = c.sceneData ? std::make_pair(1234, 0) : std::make_pair(1, 0);
+        EXPECT_EQ(services.setups.back(), expected);
+        const std::string text = capture.Text();
+        const std::string note = "btsc 1234";
+        const auto at = text.find(note);
+        if (c.sceneData) {
+            EXPECT_EQ(at, std::string::npos);
+        } else {
+            ASSERT_NE(at, std::string::npos) << text;
+            EXPECT_EQ(text.find(note, at + 1), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ZoneActionTest, BattleEndLogsItsStepLineOnce) {
+    z::ZoneStateMachine machine(&services);
+    encounterToBattle(machine);
+    plat::os::testing::DebugOutputCapture capture;
+    machine.sendTrigger(z::TRG_BATTLE_UNINIT_REQ);
+    ASSERT_TRUE(runUntil(machine, [&] {
+        return machine.getStateValue() == z::STATE_FIELD_IDLE && machine.runner().count() == 0;
+    }));
+    const std::string text = capture.Text();
+    const std::string line = "[ZoneStateAction] update action 10 step[";
+    const auto at = text.find(line);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.find(line, at + 1), std::string::npos);
+}
+
+TEST_F(ZoneActionTest, EncounterBackOverTheResult) {
+    constexpr std::int64_t h = 3600;
+    struct Case {
+        std::int32_t result;
+        std::int32_t choice;
+        bool modeB;
+        std::int32_t difficulty;
+        std::int64_t clockBefore;
+        std::int64_t clockAfter;
+        bool toTitle;
+    };
+    const Case cases[] = {
+        {0, 1, false, 1, 3 * h, 4 * h, false},           // escape: one hour on
+        {2, 1, false, 1, 5 * h + 1800, 6 * h, false},    // not past 06:00
+        {2, 2, false, 1, 6 * h, 7 * h, false},           // at 06:00 the next is tomorrow's
+        {2, 1, false, 1, 23 * h + 1800, 24 * h + 1800, false},
+        {2, 1, false, 0, 3 * h, 3 * h, false},           // difficulty 0
+        {0, 1, true, 1, 3 * h, 3 * h, false},            // script mode B
+        {2, 0, false, 1, 3 * h, 3 * h, true},            // back to the title
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.result << "/" << c.choice << " at " << c.clockBefore);
+        services = Services{};
+        prepareRecord();
+        services.result = c.result;
+        services.choice = c.choice;
+        services.modeB = c.modeB;
+        services.difficultyValue = c.difficulty;
+        services.clock = c.clockBefore;
+        z::ZoneStateMachine machine(&services);
+        encounterToBattle(machine);
+        battleToField(machine);
+        EXPECT_EQ(services.clock, c.clockAfter);
+        const bool main14 = !services.mainTriggers.empty() && services.mainTriggers.back() == 14;
+        EXPECT_EQ(main14, c.toTitle);
+        if (c.toTitle) {
+            EXPECT_GE(services.mutes, 1);
+        }
+        if (c.result == 2) {
+            bool gmov = false, gmove = false;
+            for (const Call& call : services.calls) {
+                gmov |= call.name == "_sys_cb_gmov";
+                gmove |= call.name == "_sys_cb_gmove";
+            }
+            EXPECT_TRUE(gmov && gmove);
+        }
+        for (const std::string& name : roadCalls()) EXPECT_NE(name, "_sys_cb_enc_out");
+    }
+}
+
+TEST_F(ZoneActionTest, EscapeQueuesTheFirstCallThenTheSecond) {
+    services.result = 0;
+    z::ZoneStateMachine machine(&services);
+    encounterToBattle(machine);
+    battleToField(machine);
+    EXPECT_TRUE(services.escFlag);
+    encounterToBattle(machine);
+    battleToField(machine);
+    EXPECT_EQ(services.safeScripts, (std::vector<std::string>{"_sys_esc_call", "_sys_esc_call2"}));
+}
+
+TEST_F(ZoneActionTest, DefeatWithoutAScriptContextSkipsTheScriptsOnce) {
+    services.result = 2;
+    services.contexts = false;
+    z::ZoneStateMachine machine(&services);
+    plat::os::testing::DebugOutputCapture capture;
+    encounterToBattle(machine);
+    battleToField(machine);
+    const std::string text = capture.Text();
+    const std::string note = "no script context";
+    const auto at = text.find(note);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.find(note, at + 1), std::string::npos);
+}
+
+TEST_F(ZoneActionTest, KindsWithoutWorkCompleteAndTheNextRunsInTheSameFrame) {
+    z::ZoneStateMachine machine(&services);
+    machine.setState(z::STATE_FIELD_IDLE);
+    for (std::int32_t kind = 16; kind <= 21; ++kind) {
+        machine.runner().pushAction(kind);
+        machine.runner().pushAction(2);  // skip begin completes in one call
+        const std::int32_t deny = services.denyValue;
+        machine.update(1000);
+        EXPECT_EQ(machine.runner().count(), 0) << kind;
+        EXPECT_EQ(services.denyValue, deny - 1) << kind;
+    }
+}
+
+TEST_F(ZoneActionTest, PauseEndResumesWithTheFlagsItsPathChooses) {
+    struct Case {
+        std::intptr_t filterFlags;  // bit 0 filter, bit 1 Annalis
+        bool special;
+        std::vector<std::uint32_t> resumed;
+    };
+    const Case cases[] = {
+        {1, false, {0x10 | 3}},
+        {1 | 2, false, {}},
+        {0, false, {0x10 | 7}},
+        {0, true, {0x10 | 0xf}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filterFlags * 10 + c.special);
+        services = Services{};
+        services.specialPause = c.special;
+        z::ZoneStateMachine machine(&services);
+        machine.runner().pushAction(1, 0x10, c.filterFlags);
+        const std::int32_t operation = services.operation;
+        const std::int32_t deny = services.denyValue;
+        for (int i = 0; i < 3; ++i) machine.update(1000);
+        EXPECT_EQ(machine.runner().count(), 0);
+        EXPECT_EQ(services.resumed, c.resumed);
+        EXPECT_EQ(services.denyValue, deny - 1);
+        EXPECT_EQ(services.operation, operation + 1);
+    }
+}
+
+TEST_F(ZoneActionTest, EventJumpAndItsUndoLeaveTheCountersWhereTheyStarted) {
+    std::vector<std::uint32_t> words;
+    for (int b : {3, 4, 5, 6, 7, 8, 28, 29, 30, 31}) words.push_back(1u << b);
+    words.push_back(0);
+    words.push_back(0xf0000000u);
+    words.push_back(0xf00001f8u);
+    words.push_back(0x50000048u);
+    for (std::uint32_t flags : words) {
+        SCOPED_TRACE(testing::Message() << std::hex << flags);
+        services = Services{};
+        z::ZoneStateMachine machine(&services);
+        z::ZoneSuccessionWords succession;
+        succession.flags = flags;
+        succession.extra = 1;
+        const auto argument = reinterpret_cast<std::intptr_t>(&succession);
+        const std::int32_t deny = services.denyValue, gui = services.guiMask, party = services.partyAi;
+        machine.runner().pushAction(12, argument);
+        ASSERT_TRUE(runUntil(machine, [&] { return machine.runner().count() == 0; }, 40));
+        machine.runner().pushAction(13, argument);
+        ASSERT_TRUE(runUntil(machine, [&] { return machine.runner().count() == 0; }, 40));
+        EXPECT_EQ(services.denyValue, deny);
+        EXPECT_EQ(services.guiMask, gui);
+        EXPECT_EQ(machine.runner().operationLockCount(), 0);
+        EXPECT_EQ(machine.runner().populationCount(), 0);
+        EXPECT_EQ(machine.runner().fieldSuspendCount(), 0);
+        if ((flags & (1u << 5)) == 0) {
+            EXPECT_EQ(services.partyAi, party);
+        }
+    }
+}
+
+TEST_F(ZoneActionTest, JumpThatNeverReportsDoneGoesOnAfterTheTimeOut) {
+    services.jumpDone = false;
+    z::ZoneStateMachine machine(&services);
+    z::ZoneSuccessionWords succession;
+    succession.flags = 1u << 5;  // bit 5 without bit 6: nothing else would end the wait
+    machine.runner().pushAction(12, reinterpret_cast<std::intptr_t>(&succession));
+    plat::os::testing::DebugOutputCapture capture;
+    for (int i = 0; i < 20; ++i) machine.update(1000);
+    EXPECT_EQ(machine.runner().count(), 1);
+    services.sceneTime += 15000;
+    machine.update(1000);
+    EXPECT_EQ(machine.runner().count(), 1);
+    services.sceneTime += 1;
+    for (int i = 0; i < 10; ++i) machine.update(1000);
+    EXPECT_EQ(machine.runner().count(), 0);
+    const std::string text = capture.Text();
+    const std::string note = "ジャンプ待ちタイムアウトしました。";
+    const auto at = text.find(note);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.find(note, at + 1), std::string::npos);
+}
+
+TEST_F(ZoneActionTest, AbsentNeighboursLeaveBattleBeginWaitingAtItsSetUp) {
+    z::ZoneStateServices absent;
+    z::ZoneStateMachine machine(nullptr);
+    machine.setState(z::STATE_FIELD_IDLE);
+    machine.runner().pushAction(8, 1234);
+    for (int i = 0; i < 10; ++i) machine.update(1000);
+    EXPECT_EQ(machine.runner().count(), 1);
+    EXPECT_EQ(machine.runner().waiting(0).step, 1);
+}
+
+}  // namespace
