@@ -496,6 +496,7 @@ std::int32_t ZoneStateAction::runBattleEnd(ZoneActionRecord& r) {
     const std::int32_t scene = std::int32_t(r.argument1);
     switch (r.step) {
     case 0:
+        services_->setResultBusy(true);
         battle_ = ZoneFieldBattleRecord{};
         services_->readFieldBattleRecord(&battle_);
         services_->releaseBattleSoundBanks();

@@ -302,6 +302,52 @@ public:
     virtual void returnToField(bool /*restore*/, std::int32_t /*interpolationMs*/, std::int32_t /*mode*/) {}
     // Takes the zone's on-load flag (clearing it): true when it was set.
     virtual bool takeOnLoadFlag() { return false; }
+    // The zone interface's result-busy flag (set by battle end, cleared by the battle-ready steps).
+    virtual void setResultBusy(bool /*on*/) {}
+    virtual bool resultBusy() { return false; }
+
+    // ---- The GUI's result and Annalis cross screens. ----
+    // A script function by name answering a number (-1 without scripts); one with a text argument.
+    virtual std::int32_t callScriptResult(const char* /*name*/) { return -1; }
+    virtual std::int32_t callScriptWithText(const char* /*name*/, const char* /*text*/) { return -1; }
+    virtual bool scriptExists(const char* /*name*/) { return false; }
+    // The text of a resident table's row's first field; null when there is none.
+    virtual const char* residentRowText(std::int32_t /*table*/, const char* /*row16*/) { return nullptr; }
+    virtual std::int32_t refreshNoticeCount() { return 0; }
+    virtual bool sceneHoldFlag() { return false; }
+    virtual void setSceneHoldFlag(bool /*on*/) {}
+    virtual void clearAutoCameraTasks() {}
+    virtual void closeOverlayScreen() {}
+    virtual void setNowLoadingPair(bool /*on*/) {}
+    virtual void setBgmVolumesUp() {}
+    virtual void restoreFrameRate() {}
+    virtual void setFieldHubFlag(bool /*on*/) {}
+    virtual void clearPendingCamera() {}
+    virtual void pushFrameRateMode(std::int32_t /*mode*/) {}
+    virtual void popFrameRateMode() {}
+    // The party record name (empty without one).
+    virtual const char* partyRecordName() { return ""; }
+    // The zone number of a table-29 row; false when the row is missing.
+    virtual bool destinationZone(const char* /*name*/, std::int32_t* /*zone*/) { return false; }
+    virtual bool zoneSlotExists(std::int32_t /*zone*/) { return false; }
+    virtual void activateDestination(std::int32_t /*zone*/) {}
+    // Save before a jump: the hub record, the creators and the party flags.
+    virtual void copyStyleWords() {}
+    virtual void storeHubRecord(std::int32_t /*value*/, const char* /*name16*/) {}
+    virtual void showAutoSaveIcon(bool /*on*/) {}
+    virtual void setSlotSaveBusy(bool /*on*/) {}
+    virtual bool partyCheck(const char* /*name*/, std::int32_t /*check*/) { return false; }
+    virtual void setPartyFlag(const char* /*name*/, std::int32_t /*flag*/) {}
+    virtual void clearPartySelection() {}
+    // Whether the table-29 history of a name can be saved (its flag bit 30).
+    virtual bool historySavable(const char* /*name*/) { return true; }
+    virtual void setKeepWorldState(bool /*on*/) {}
+    virtual void startSaveNotice() {}
+    // One save step of a creator: 0 running, positive done, negative a failure.
+    virtual std::int32_t autoSaveStep() { return 1; }
+    virtual std::int32_t slotSaveStep() { return 1; }
+    virtual bool saveConfirmationUp() { return false; }
+    virtual void closeSaveConfirmation() {}
     virtual std::int32_t systemRecordInt(const char* /*name*/, std::int32_t fallback) { return fallback; }
 };
 
@@ -411,6 +457,26 @@ public:
 
     ZoneStateAction& runner() { return *runner_; }
 
+    // The battle result screen.
+    bool isResultClosable() override;
+    std::int32_t resultReserved() override { return 0; }
+    void getRankTitle(std::int32_t rank, char* name16) override;
+    // The Annalis cross screen.
+    std::int32_t getDestinationKind(const char* name) override;
+    std::int32_t getMessageCount() override;
+    void openCross() override;
+    void closeCross() override;
+    void setInputSuspended(bool on) override { setInputSuspend(on); }
+    void showDestination(const char* name) override;
+    bool saveBeforeJump(const char* selected, std::int32_t value, const char* name16, std::int32_t pendingRequest,
+                        std::int32_t argument) override;
+    void crossUnused() override;
+    std::int32_t crossReserved() override { return 0; }
+    void formatProgress(char* buffer, std::int32_t size) override;
+    // The last failed save step's answer before a jump (0 when the last sequence saved).
+    std::int32_t lastSaveFailure() const { return saveFailure_; }
+    std::int32_t saveStep() const { return saveStep_; }
+
 protected:
     void onEnter(ZoneState next, ZoneState previous) override;
     void onExit(ZoneState current, ZoneState next) override;
@@ -467,6 +533,11 @@ private:
     };
     Timer timers_[2];
     std::int32_t loadingKindFlag_ = 1;
+    bool crossHeldScene_ = false;
+    std::int32_t saveStep_ = 0;
+    std::int32_t saveFailure_ = 0;
+    std::int32_t pendingGuiRequest_ = 0;
+    std::int32_t pendingGuiArgument_ = 0;
 };
 
 }  // namespace vireo::zone

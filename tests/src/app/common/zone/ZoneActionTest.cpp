@@ -100,6 +100,37 @@ public:
     bool partyJumpDone() override { return jumpDone; }
     bool playerSpecialPause() override { return specialPause; }
 
+    // The GUI's screens.
+    std::uint32_t applicationFlags() override { return appFlags; }
+    std::int32_t callScriptWithText(const char* name, const char* text) override {
+        calls.push_back({std::string(name) + ":" + text, -1, (cinemaFlags & 0x400) != 0});
+        return 42;
+    }
+    const char* residentRowText(std::int32_t table, const char* row) override {
+        rows.push_back(std::to_string(table) + "/" + row);
+        return rowText;
+    }
+    bool sceneHoldFlag() override { return hold; }
+    void setSceneHoldFlag(bool on) override { hold = on; }
+    void pushFrameRateMode(std::int32_t mode) override { frameModes.push_back(mode); }
+    void popFrameRateMode() override { frameModes.pop_back(); }
+    const char* partyRecordName() override { return party; }
+    void setSlotSaveBusy(bool on) override {
+        busy = on;
+        ++creatorTouches;
+    }
+    bool partyCheck(const char*, std::int32_t) override { return true; }
+    void setPartyFlag(const char*, std::int32_t flag) override { partyFlags.push_back(flag); }
+    void clearPartySelection() override { ++selectionCleared; }
+    std::int32_t autoSaveStep() override {
+        ++creatorTouches;
+        return autoAnswer;
+    }
+    std::int32_t slotSaveStep() override {
+        ++creatorTouches;
+        return 1;
+    }
+
     std::int32_t denyValue = 0;
     std::int32_t operation = 1;
     std::int32_t guiMask = 0;
@@ -129,6 +160,17 @@ public:
     std::vector<std::string> safeScripts;
     bool jumpDone = true;
     bool specialPause = false;
+    std::uint32_t appFlags = 0;
+    std::vector<std::string> rows;
+    const char* rowText = "Wolfbane";
+    bool hold = false;
+    std::vector<std::int32_t> frameModes;
+    const char* party = "hist_0001";
+    bool busy = false;
+    int creatorTouches = 0;
+    std::vector<std::int32_t> partyFlags;
+    int selectionCleared = 0;
+    std::int32_t autoAnswer = 1;
 };
 
 class ZoneActionTest : public ::testing::Test {
@@ -465,6 +507,92 @@ TEST_F(ZoneActionTest, AbsentNeighboursLeaveBattleBeginWaitingAtItsSetUp) {
     for (int i = 0; i < 10; ++i) machine.update(1000);
     EXPECT_EQ(machine.runner().count(), 1);
     EXPECT_EQ(machine.runner().waiting(0).step, 1);
+}
+
+TEST_F(ZoneActionTest, RankTitleAsksTheScriptAndCutsTheRowText) {
+    z::ZoneStateMachine machine(&services);
+    char name[16];
+    machine.setState(z::STATE_FIELD_IDLE);
+    machine.getRankTitle(0, name);
+    EXPECT_STREQ(name, "");  // outside a battle state
+    machine.setState(z::STATE_BATTLE_IDLE);
+    machine.getRankTitle(0, name);
+    EXPECT_STREQ(name, "Wolfbane");
+    machine.getRankTitle(5, name);
+    machine.getRankTitle(6, name);
+    EXPECT_STREQ(name, "");
+    ASSERT_EQ(services.calls.size(), 2u);
+    EXPECT_EQ(services.calls[0].name, "_sys_gettitlem:S");
+    EXPECT_EQ(services.calls[1].name, "_sys_gettitlem:E");
+    EXPECT_TRUE(services.calls[0].bitSet);
+    EXPECT_EQ(services.rows.front(), "15/rank_00042");
+    services.rowText = "TwentyCharacterTitle";
+    char guarded[20];
+    std::memset(guarded, 'x', sizeof(guarded));
+    machine.getRankTitle(1, guarded);
+    EXPECT_STREQ(guarded, "TwentyCharacter");
+    EXPECT_EQ(guarded[16], 'x');
+}
+
+TEST_F(ZoneActionTest, ProgressIsThreeZerosASlashAndThreeZeros) {
+    z::ZoneStateMachine machine(&services);
+    char buffer[16];
+    machine.formatProgress(buffer, sizeof(buffer));
+    EXPECT_STREQ(buffer, "000/000");
+    char small[4];
+    machine.formatProgress(small, sizeof(small));
+    EXPECT_EQ(small[3], '\0');
+    EXPECT_EQ(machine.resultReserved(), 0);
+    EXPECT_EQ(machine.crossReserved(), 0);
+    EXPECT_DEATH(machine.crossUnused(), "unused");
+}
+
+TEST_F(ZoneActionTest, CrossViewPushesAndPopsItsFrameRateAndKeepsAnEarlierHold) {
+    for (bool heldBefore : {false, true}) {
+        services.hold = heldBefore;
+        services.party = "";
+        z::ZoneStateMachine machine(&services);
+        machine.openCross();
+        EXPECT_TRUE(services.hold);
+        EXPECT_EQ(services.frameModes, std::vector<std::int32_t>{1});
+        machine.closeCross();
+        EXPECT_TRUE(services.frameModes.empty());
+        EXPECT_EQ(services.hold, heldBefore);
+    }
+    z::ZoneStateMachine machine(&services);
+    machine.setInputSuspended(true);
+    EXPECT_TRUE(machine.isInputSuspended());
+}
+
+TEST_F(ZoneActionTest, SaveBeforeJump) {
+    z::ZoneStateMachine machine(&services);
+    const auto run = [&](const char* selected, std::int32_t pending) {
+        for (int i = 0; i < 40; ++i)
+            if (machine.saveBeforeJump(selected, 3, "dest", pending, 0)) return true;
+        return false;
+    };
+    // No quick-save data: over at once, nothing saved.
+    EXPECT_TRUE(machine.saveBeforeJump("hist", 0, "dest", 0, 0));
+    EXPECT_EQ(services.creatorTouches, 0);
+
+    services.appFlags = 1u << 28;
+    ASSERT_TRUE(run("status", 0));
+    EXPECT_TRUE(services.partyFlags.empty());
+    EXPECT_EQ(services.selectionCleared, 1);
+    EXPECT_FALSE(services.busy);
+    EXPECT_EQ(machine.saveStep(), 0);
+
+    ASSERT_TRUE(run("hist", 0));
+    EXPECT_EQ(services.partyFlags, std::vector<std::int32_t>{9});
+    EXPECT_EQ(machine.lastSaveFailure(), 0);
+
+    // A failed save step is reported and stays readable after the sequence ends.
+    services.autoAnswer = -3;
+    plat::os::testing::DebugOutputCapture capture;
+    ASSERT_TRUE(run("hist", 0));
+    EXPECT_EQ(machine.lastSaveFailure(), -3);
+    EXPECT_FALSE(services.busy);
+    EXPECT_NE(capture.Text().find("automatic-save creator failed (-3)"), std::string::npos);
 }
 
 }  // namespace
