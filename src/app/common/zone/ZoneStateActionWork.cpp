@@ -65,8 +65,15 @@ void ZoneStateAction::returnToField(bool restore, std::int32_t interpolationMs, 
     if (services_->takeOnLoadFlag() && services_->currentZone() == kZoneMain) callbackPlain("scm_onload");
 }
 
-void ZoneStateAction::changeCounter(volatile std::int32_t& counter, std::int32_t delta) {
-    plat::os::interlockedExchangeAdd(&counter, delta);
+// The first increment and the last decrement reach the field.
+void ZoneStateAction::changeCounter(volatile std::int32_t& counter, std::int32_t delta, std::int32_t value) {
+    const std::int32_t before = plat::os::interlockedExchangeAdd(&counter, delta);
+    const std::int32_t after = before + delta;
+    const bool on = before == 0 && after > 0;
+    if (!on && !(before > 0 && after == 0)) return;
+    if (&counter == &fieldSuspend_) services_->suspendField(on);
+    else if (&counter == &operationLock_) services_->lockFieldOperation(on, value);
+    else services_->stopPopulation(on);
 }
 
 // ---- Pause end, skip, restart question, main menu. ----
@@ -464,10 +471,15 @@ std::int32_t ZoneStateAction::runBattleBegin(ZoneActionRecord& r) {
         r.step = 2;
         return 0;
     case 2:
-        changeCounter(operationLock_, 1);
+        changeCounter(operationLock_, 1, 1);
         r.step = 3;
         return 0;
     case 3:
+        // The suspend taken here is given back when the HUD is restored after the battle.
+        if (r.work[0] == 0) {
+            r.work[0] = 1;
+            changeCounter(fieldSuspend_, 1);
+        }
         if (services_->fieldSuspended()) r.step = 4;
         return 0;
     case 4:
@@ -576,7 +588,7 @@ std::int32_t ZoneStateAction::runBattleEnd(ZoneActionRecord& r) {
         services_->fieldReturnFromBattle();
         machine_->sendTrigger(TRG_BATTLE_UNINIT_DONE);
         changeCounter(population_, -1);
-        changeCounter(operationLock_, -1);
+        changeCounter(operationLock_, -1, 1);
         return kDone;
     }
 }
@@ -905,7 +917,7 @@ bool ZoneStateAction::eventJump(const ZoneSuccessionWords& s) {
         jump_.step = 2;
         return false;
     case 2:
-        if (bit(f, 30)) changeCounter(operationLock_, 1);
+        if (bit(f, 30)) changeCounter(operationLock_, 1, 10);
         jump_.step = bit(f, 6) ? 5 : 3;
         return false;
     case 3:
@@ -951,7 +963,7 @@ void ZoneStateAction::undoEventJump(const ZoneSuccessionWords& s) {
         services_->changeOperationCounter(quiet ? -1 : 1);
         services_->setHudModeByWaitCounter();
     }
-    if (bit(f, 30)) changeCounter(operationLock_, -1);
+    if (bit(f, 30)) changeCounter(operationLock_, -1, 10);
     if (bit(f, 31)) changeCounter(fieldSuspend_, -1);
     if (bit(f, 28)) changeCounter(population_, -1);
     if (!bit(f, 6)) {

@@ -302,6 +302,12 @@ public:
     virtual void returnToField(bool /*restore*/, std::int32_t /*interpolationMs*/, std::int32_t /*mode*/) {}
     // Takes the zone's on-load flag (clearing it): true when it was set.
     virtual bool takeOnLoadFlag() { return false; }
+    // The runner's reference counters reach the field on their first increment and last
+    // decrement: suspending its objects and GUI, locking the player's operation (block bit 2
+    // and the lock's value), stopping the population.
+    virtual void suspendField(bool /*on*/) {}
+    virtual void lockFieldOperation(bool /*on*/, std::int32_t /*value*/) {}
+    virtual void stopPopulation(bool /*on*/) {}
     // The zone interface's result-busy flag (set by battle end, cleared by the battle-ready steps).
     virtual void setResultBusy(bool /*on*/) {}
     virtual bool resultBusy() { return false; }

@@ -99,6 +99,11 @@ public:
     std::int32_t restartPlacements() override { return 1; }
     bool partyJumpDone() override { return jumpDone; }
     bool playerSpecialPause() override { return specialPause; }
+    void suspendField(bool on) override { edges.push_back(on ? "suspend+" : "suspend-"); }
+    void lockFieldOperation(bool on, std::int32_t value) override {
+        edges.push_back((on ? "lock+" : "lock-") + std::to_string(value));
+    }
+    void stopPopulation(bool on) override { edges.push_back(on ? "population+" : "population-"); }
 
     // The GUI's screens.
     std::uint32_t applicationFlags() override { return appFlags; }
@@ -160,6 +165,7 @@ public:
     std::vector<std::string> safeScripts;
     bool jumpDone = true;
     bool specialPause = false;
+    std::vector<std::string> edges;
     std::uint32_t appFlags = 0;
     std::vector<std::string> rows;
     const char* rowText = "Wolfbane";
@@ -252,6 +258,10 @@ TEST_F(ZoneActionTest, WinOnTheCameraPathRunsTheWholeRoadBackToFieldIdle) {
     EXPECT_NE(text.find("[Zone] encount start complete\n"), std::string::npos);
     EXPECT_EQ(machine.runner().operationLockCount(), 0);
     EXPECT_EQ(machine.runner().populationCount(), 0);
+    EXPECT_EQ(machine.runner().fieldSuspendCount(), 0);
+    // Each counter reached the field once on and once off.
+    EXPECT_EQ(services.edges, (std::vector<std::string>{"lock+1", "suspend+", "population+", "population-", "lock-1",
+                                                       "suspend-"}));
 }
 
 TEST_F(ZoneActionTest, DirectRecordSkipsPlayerStopEnemyActionAndCamera) {
