@@ -120,6 +120,7 @@ private:
     void callback(const char* name, std::int32_t number);
     void callbackPlain(const char* name);
     void returnToField(bool restore, std::int32_t interpolationMs, std::int32_t mode);
+    void startAfterBattleEvents();
     void changeCounter(volatile std::int32_t& counter, std::int32_t delta, std::int32_t value = 0);
 
     ZoneFieldBattleRecord battle_;

@@ -9,6 +9,8 @@
 #include <app/common/zone/ZoneStateMachine.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Interlocked.h>
+#include <util/lib_gf/FormatString.h>
+#include <util/lib_gf/TextUtil.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::zone {
@@ -63,6 +65,30 @@ void ZoneStateAction::returnToField(bool restore, std::int32_t interpolationMs, 
     services_->returnToField(restore, interpolationMs, mode);
     callbackPlain("_sys_cb_fldact");
     if (services_->takeOnLoadFlag() && services_->currentZone() == kZoneMain) callbackPlain("scm_onload");
+    if (services_->cutsceneSchedulesHeld())
+        reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, "ev_****データ捨て忘れていませんか？");
+}
+
+// After a win the record's post-battle event; otherwise, unless the battle is lost for good,
+// the fixed events of two battle scenes or the player's character set and an "l_" event.
+void ZoneStateAction::startAfterBattleEvents() {
+    const char* post = battle_.postEvent;
+    const bool local = std::strncmp(post, "l_", 2) == 0;
+    char number[16] = {};
+    formatString(number, sizeof(number), "%d", back_.scene);
+    char name[sizeof(battle_.postEvent) + 1] = {};
+    copyString(name, local ? post + 2 : post, sizeof(name));
+    if (back_.result == 1) {
+        if (name[0] != '\0') services_->startSceneEvent(name, number);
+        return;
+    }
+    if (services_->battleGameOver()) return;
+    if (back_.scene == 5600 || back_.scene == 5700) {
+        services_->startSceneEvent("_sys_f_r_battle", number);
+    } else if (services_->currentZone() == kZoneMain) {
+        services_->requestCharasetLoad("chset_only_pc");
+        if (local && name[0] != '\0') services_->startSceneEvent(name, number);
+    }
 }
 
 // The first increment and the last decrement reach the field.
@@ -694,7 +720,21 @@ std::int32_t ZoneStateAction::encountBackStep() {
                 w.step = 4;
                 break;
             }
-            services_->placeAtRestartPoint();
+            {
+                bool hasScript = false;
+                const std::int32_t point = services_->findRestartPoint(battle_.restartName, &hasScript);
+                bool used = false;
+                if (point >= 0) {
+                    used = services_->placeAtRestartPoint(point);
+                    if (!used)
+                        reportDebugError(nullptr, __FILE__, __LINE__, kReportRole,
+                                         "バトルリスタートポイントの設定がおかしい");
+                } else if (hasScript) {
+                    reportDebugError(nullptr, __FILE__, __LINE__, kReportRole,
+                                     "バトルリスタート用のスクリプトIDが記述されているのにポジションマーカが設定されていません");
+                }
+                services_->placePartyAtPlacements(!used);
+            }
             w.restartTask = services_->newScriptTaskId();
             if (w.result == 2) {
                 services_->beginScreenFade();
@@ -713,7 +753,7 @@ std::int32_t ZoneStateAction::encountBackStep() {
             w.step = 7;
             break;
         case 7:
-            if (!(w.restart && battle_.winEvent[0] == '\0') && battle_.winEvent[0] != '\0')
+            if (!w.restart && battle_.winEvent[0] != '\0')
                 services_->startSceneEvent(battle_.winEvent, "");
             w.cinema = battle_.postEvent[0] != '\0' ? services_->startPostBattleEvent() : -1;
             services_->setSceneFlagBit(24, true);
@@ -745,6 +785,7 @@ std::int32_t ZoneStateAction::encountBackStep() {
                 changeCounter(fieldSuspend_, -1);
             }
             machine_->sendTrigger(TRG_ENCOUNT_BACK_DONE);
+            startAfterBattleEvents();
             w.step = 14;
             break;
         case 14:

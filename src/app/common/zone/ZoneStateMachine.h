@@ -291,7 +291,14 @@ public:
     virtual void setEventFlag(const char* /*name*/, bool /*on*/) {}
     virtual void queueSafeActionScript(const char* /*name*/) {}
     virtual void startSceneEvent(const char* /*name*/, const char* /*second*/) {}
-    virtual bool placeAtRestartPoint() { return true; }
+    virtual void requestCharasetLoad(const char* /*name*/) {}
+    // The scene data sheet's restart point of a name: its index (-1 none) and whether the sheet
+    // names a restart script for it; placing the party there answers false on failure.
+    virtual std::int32_t findRestartPoint(const char* /*name*/, bool* /*hasScript*/) { return -1; }
+    virtual bool placeAtRestartPoint(std::int32_t /*index*/) { return true; }
+    virtual void placePartyAtPlacements(bool /*finish*/) {}
+    // Cutscene schedules still held by the scheduler or the cutscene data loader.
+    virtual bool cutsceneSchedulesHeld() { return false; }
     virtual std::uint32_t newScriptTaskId() { return 0; }
     virtual void releaseBattleSceneEntry(std::int32_t /*scene*/) {}
     virtual bool stationBusy() { return false; }

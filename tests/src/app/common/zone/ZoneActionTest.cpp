@@ -99,6 +99,14 @@ public:
     std::int32_t restartPlacements() override { return 1; }
     bool partyJumpDone() override { return jumpDone; }
     bool playerSpecialPause() override { return specialPause; }
+    std::int32_t findRestartPoint(const char*, bool* hasScript) override {
+        *hasScript = restartScript;
+        return restartPoint;
+    }
+    bool placeAtRestartPoint(std::int32_t) override { return restartPlaces; }
+    void startSceneEvent(const char* name, const char* second) override {
+        events.push_back(std::string(name) + "/" + second);
+    }
     void suspendField(bool on) override { edges.push_back(on ? "suspend+" : "suspend-"); }
     void lockFieldOperation(bool on, std::int32_t value) override {
         edges.push_back((on ? "lock+" : "lock-") + std::to_string(value));
@@ -166,6 +174,10 @@ public:
     bool jumpDone = true;
     bool specialPause = false;
     std::vector<std::string> edges;
+    std::int32_t restartPoint = -1;
+    bool restartScript = false;
+    bool restartPlaces = true;
+    std::vector<std::string> events;
     std::uint32_t appFlags = 0;
     std::vector<std::string> rows;
     const char* rowText = "Wolfbane";
@@ -399,6 +411,47 @@ TEST_F(ZoneActionTest, EscapeQueuesTheFirstCallThenTheSecond) {
     encounterToBattle(machine);
     battleToField(machine);
     EXPECT_EQ(services.safeScripts, (std::vector<std::string>{"_sys_esc_call", "_sys_esc_call2"}));
+}
+
+TEST_F(ZoneActionTest, BadRestartPointsAreReportedAndTheRoadGoesOn) {
+    struct Case {
+        std::int32_t point;
+        bool script;
+        bool places;
+        const char* report;
+    };
+    const Case cases[] = {
+        {2, false, false, "バトルリスタートポイントの設定がおかしい"},
+        {-1, true, true, "ポジションマーカが設定されていません"},
+        {2, false, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        services = Services{};
+        prepareRecord();
+        services.result = 0;
+        services.restartPoint = c.point;
+        services.restartScript = c.script;
+        services.restartPlaces = c.places;
+        z::ZoneStateMachine machine(&services);
+        plat::os::testing::DebugOutputCapture capture;
+        encounterToBattle(machine);
+        battleToField(machine);
+        const std::string text = capture.Text();
+        if (c.report != nullptr) {
+            EXPECT_NE(text.find(c.report), std::string::npos);
+        } else {
+            EXPECT_EQ(text.find("バトルリスタート"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ZoneActionTest, WinStartsThePostBattleEventWithTheSceneNumber) {
+    std::strcpy(services.record.postEvent, "l_ev_after");
+    z::ZoneStateMachine machine(&services);
+    encounterToBattle(machine);
+    battleToField(machine);
+    EXPECT_EQ(services.events, std::vector<std::string>{"ev_after/1234"});
 }
 
 TEST_F(ZoneActionTest, DefeatWithoutAScriptContextSkipsTheScriptsOnce) {
