@@ -121,6 +121,7 @@ private:
     void callbackPlain(const char* name);
     void returnToField(bool restore, std::int32_t interpolationMs, std::int32_t mode);
     void startAfterBattleEvents();
+    void applyBattleMapSet(std::int32_t scene);
     void changeCounter(volatile std::int32_t& counter, std::int32_t delta, std::int32_t value = 0);
 
     ZoneFieldBattleRecord battle_;

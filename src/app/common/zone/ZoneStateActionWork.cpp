@@ -69,6 +69,23 @@ void ZoneStateAction::returnToField(bool restore, std::int32_t interpolationMs, 
         reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, "ev_****データ捨て忘れていませんか？");
 }
 
+// The battle's map set: the script may name a replacement that the zone takes as a map set;
+// otherwise the battle map position of the scene goes to the background manager.
+void ZoneStateAction::applyBattleMapSet(std::int32_t scene) {
+    char name[sizeof(battle_.mapSet) + 1] = {};
+    copyString(name, battle_.mapSet, sizeof(name));
+    if (name[0] == '\0') services_->currentMapSetName(name);
+    char replacement[sizeof(name)] = {};
+    services_->setCinemaFlag(kScriptCallBit, true);
+    const bool replaced = services_->replaceMapSetName(name, replacement);
+    services_->setCinemaFlag(kScriptCallBit, false);
+    if (replaced && services_->acceptMapSet(replacement)) return;
+    std::int32_t position = -1;
+    if (!services_->battleMapPosition(scene, &position) && name[0] == '\0')
+        reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, "バトルシーンマップセットＩＤが指定されていません。");
+    services_->setBattleMapPosition(position);
+}
+
 // After a win the record's post-battle event; otherwise, unless the battle is lost for good,
 // the fixed events of two battle scenes or the player's character set and an "l_" event.
 void ZoneStateAction::startAfterBattleEvents() {
@@ -424,7 +441,7 @@ std::int32_t ZoneStateAction::encountStep() {
             w.step = 11;
             return 0;
         case 11:
-            if (battle_.scene >= 0) services_->applyBattleMapSet(battle_.scene);
+            if (battle_.scene >= 0) applyBattleMapSet(battle_.scene);
             callback("_sys_cb_btlf0", battle_.scene);
             services_->setCameraCurrent(-1);
             services_->postSceneCommand(8, w.controller, 0.0f, 0.0f);
@@ -438,7 +455,7 @@ std::int32_t ZoneStateAction::encountStep() {
                 w.preloadTask = services_->requestBattlePreload();
                 w.step = 13;
             } else {
-                if (battle_.scene >= 0) services_->applyBattleMapSet(battle_.scene);
+                if (battle_.scene >= 0) applyBattleMapSet(battle_.scene);
                 w.preloadTask = services_->requestBattlePreload();
                 w.step = 14;
             }

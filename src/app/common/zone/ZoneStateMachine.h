@@ -268,7 +268,15 @@ public:
     // The encounter camera controller: -1 when it cannot be made.
     virtual std::int32_t createEncountCamera(std::int32_t /*camera*/, std::int32_t /*kind*/) { return -1; }
     virtual bool encountCameraArrived(std::int32_t /*controller*/) { return true; }
-    virtual void applyBattleMapSet(std::int32_t /*scene*/) {}
+    // Battle map set: the background loader's current map-set name, the script's replacement
+    // ("sys_rep_mapset", false without one), whether the zone takes a name as a map set, the
+    // battle map position of a scene (database first, then the scene sheet's battle area or its
+    // default; false when none) and handing the position to the background manager.
+    virtual void currentMapSetName(char* name16) { name16[0] = '\0'; }
+    virtual bool replaceMapSetName(const char* /*name*/, char* /*replacement16*/) { return false; }
+    virtual bool acceptMapSet(const char* /*name*/) { return false; }
+    virtual bool battleMapPosition(std::int32_t /*scene*/, std::int32_t* /*position*/) { return false; }
+    virtual void setBattleMapPosition(std::int32_t /*position*/) {}
     virtual void setBattleBlockSet(bool /*on*/) {}
     virtual bool fieldBattleCheck() { return true; }
     // Gets the player off the mount; answers whether the mount still moves.

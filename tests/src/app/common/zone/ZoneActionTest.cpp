@@ -107,6 +107,14 @@ public:
     void startSceneEvent(const char* name, const char* second) override {
         events.push_back(std::string(name) + "/" + second);
     }
+    bool replaceMapSetName(const char* name, char* replacement) override {
+        if (replacementName == nullptr) return false;
+        mapSetAsked.push_back({name, (cinemaFlags & 0x400) != 0});
+        std::strcpy(replacement, replacementName);
+        return true;
+    }
+    bool acceptMapSet(const char* name) override { return std::strcmp(name, "ms_accepted") == 0; }
+    void setBattleMapPosition(std::int32_t position) override { positions.push_back(position); }
     void suspendField(bool on) override { edges.push_back(on ? "suspend+" : "suspend-"); }
     void lockFieldOperation(bool on, std::int32_t value) override {
         edges.push_back((on ? "lock+" : "lock-") + std::to_string(value));
@@ -178,6 +186,9 @@ public:
     bool restartScript = false;
     bool restartPlaces = true;
     std::vector<std::string> events;
+    const char* replacementName = nullptr;
+    std::vector<std::pair<std::string, bool>> mapSetAsked;
+    std::vector<std::int32_t> positions;
     std::uint32_t appFlags = 0;
     std::vector<std::string> rows;
     const char* rowText = "Wolfbane";
@@ -452,6 +463,38 @@ TEST_F(ZoneActionTest, WinStartsThePostBattleEventWithTheSceneNumber) {
     encounterToBattle(machine);
     battleToField(machine);
     EXPECT_EQ(services.events, std::vector<std::string>{"ev_after/1234"});
+}
+
+TEST_F(ZoneActionTest, BattleMapSetTable) {
+    struct Case {
+        const char* mapSet;
+        const char* replacement;
+        bool reported;
+        std::size_t positions;
+    };
+    const Case cases[] = {
+        {"", nullptr, true, 1},              // nothing names the map set
+        {"ms_field", nullptr, false, 1},     // the record names it
+        {"ms_field", "ms_accepted", false, 0},  // the script's replacement is taken
+        {"ms_field", "ms_other", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mapSet);
+        services = Services{};
+        prepareRecord();
+        std::strcpy(services.record.mapSet, c.mapSet);
+        services.replacementName = c.replacement;
+        z::ZoneStateMachine machine(&services);
+        plat::os::testing::DebugOutputCapture capture;
+        encounterToBattle(machine);
+        const bool reported = capture.Text().find("マップセットＩＤが指定されていません") != std::string::npos;
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_EQ(services.positions.size(), c.positions);
+        for (const auto& asked : services.mapSetAsked) {
+            EXPECT_EQ(asked.first, c.mapSet);
+            EXPECT_TRUE(asked.second);
+        }
+    }
 }
 
 TEST_F(ZoneActionTest, DefeatWithoutAScriptContextSkipsTheScriptsOnce) {
