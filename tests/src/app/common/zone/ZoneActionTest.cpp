@@ -115,6 +115,10 @@ public:
     }
     bool acceptMapSet(const char* name) override { return std::strcmp(name, "ms_accepted") == 0; }
     void setBattleMapPosition(std::int32_t position) override { positions.push_back(position); }
+    const void* findSuccession(const char* name) override {
+        return std::strncmp(name, "suc_event", 16) == 0 ? &succession : nullptr;
+    }
+    void setStartUpFlag(bool on) override { startUp = on; }
     void suspendField(bool on) override { edges.push_back(on ? "suspend+" : "suspend-"); }
     void lockFieldOperation(bool on, std::int32_t value) override {
         edges.push_back((on ? "lock+" : "lock-") + std::to_string(value));
@@ -187,6 +191,8 @@ public:
     bool restartPlaces = true;
     std::vector<std::string> events;
     const char* replacementName = nullptr;
+    z::ZoneSuccessionWords succession;
+    bool startUp = false;
     std::vector<std::pair<std::string, bool>> mapSetAsked;
     std::vector<std::int32_t> positions;
     std::uint32_t appFlags = 0;
@@ -581,6 +587,28 @@ TEST_F(ZoneActionTest, EventJumpAndItsUndoLeaveTheCountersWhereTheyStarted) {
             EXPECT_EQ(services.partyAi, party);
         }
     }
+}
+
+TEST_F(ZoneActionTest, EventOnFieldRoadCarriesItsSuccessionIntoTheEnd) {
+    services.succession.flags = (1u << 30) | (1u << 28);
+    z::ZoneStateMachine machine(&services);
+    machine.setState(z::STATE_FIELD_IDLE);
+    const std::int32_t deny = services.denyValue;
+    char name[16] = "suc_event";
+    ASSERT_TRUE(machine.sendTriggerGuarded(z::TRG_EVENT_ON_FIELD_INIT_REQ, 0, name));
+    ASSERT_TRUE(runUntil(machine, [&] { return machine.runner().count() == 0; }));
+    EXPECT_EQ(machine.getStateValue(), z::STATE_EVENT_ON_FIELD_IDLE);
+    EXPECT_EQ(machine.runner().operationLockCount(), 1);
+    EXPECT_EQ(machine.runner().populationCount(), 1);
+    EXPECT_TRUE(services.startUp);
+    ASSERT_TRUE(machine.sendTrigger(z::TRG_EVENT_ON_FIELD_UNINIT_REQ));
+    ASSERT_TRUE(runUntil(machine, [&] { return machine.runner().count() == 0; }));
+    EXPECT_EQ(machine.getStateValue(), z::STATE_FIELD_IDLE);
+    EXPECT_EQ(machine.runner().operationLockCount(), 0);
+    EXPECT_EQ(machine.runner().populationCount(), 0);
+    EXPECT_FALSE(services.startUp);
+    EXPECT_EQ(services.denyValue, deny);
+    EXPECT_EQ(machine.getSuccessionRecord(z::STATE_EVENT_ON_FIELD_UNINIT), nullptr);
 }
 
 TEST_F(ZoneActionTest, JumpThatNeverReportsDoneGoesOnAfterTheTimeOut) {
