@@ -515,6 +515,7 @@ private:
     void unlock() { ThreadUtil::MutexEx::unlock(&lock_); }
     void requireMainThread(ZoneState state);
     void enterPauseWait(ZoneState state);
+    void callback(const char* name);
     void enterIdleGroup(ZoneState previous);
     std::uint32_t pauseFlagsForState(std::int32_t state);
     void enterStartUp();

@@ -293,6 +293,17 @@ TEST_F(ZoneActionTest, WinOnTheCameraPathRunsTheWholeRoadBackToFieldIdle) {
                                                        "suspend-"}));
 }
 
+TEST_F(ZoneActionTest, FieldStartAndEndCallbacksCarryTheCallBit) {
+    z::ZoneStateMachine machine(&services);
+    machine.setState(z::STATE_FIELD_INIT);
+    machine.setState(z::STATE_FIELD_UNINIT);
+    ASSERT_EQ(services.calls.size(), 2u);
+    EXPECT_EQ(services.calls[0].name, "_sys_cb_fld_st");
+    EXPECT_EQ(services.calls[1].name, "_sys_cb_fld_ed");
+    EXPECT_TRUE(services.calls[0].bitSet && services.calls[1].bitSet);
+    EXPECT_EQ(services.cinemaFlags, 0u);
+}
+
 TEST_F(ZoneActionTest, DirectRecordSkipsPlayerStopEnemyActionAndCamera) {
     services.record.flags |= 1u;
     z::ZoneStateMachine machine(&services);
