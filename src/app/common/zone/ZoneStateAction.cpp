@@ -21,6 +21,7 @@ constexpr std::uint32_t kGameOverPauseFlags = 130;
 constexpr std::int32_t kDone = 1;
 constexpr std::int32_t kDoneEnd = -1;
 
+
 std::uint32_t now() { return plat::os::milliseconds(); }
 bool passed(std::uint32_t deadline) { return std::int32_t(now() - deadline) >= 0; }
 }
@@ -59,6 +60,28 @@ std::int32_t ZoneStateAction::run(ZoneActionRecord& record) {
         case kFieldResetKind: return runFieldReset(record);
         case kGameOverKind: return runGameOver(record);
         case kTimeStopEndKind: return runTimeStopEnd(record);
+        case 1: return runPauseEnd(record);
+        case 2: return runSkipBegin(record);
+        case 3: return runSkipEnd(record);
+        case 4: return runBattleRestart(record);
+        case 6: return runMainMenuOpen(record);
+        case 7: return runMainMenuClose(record);
+        case 8: return runBattleBegin(record);
+        case 9: return runEncount(record);
+        case 10: return runBattleEnd(record);
+        case 11: return runEncountBack(record);
+        case 12: return runEventBegin(record, false);
+        case 13: return runEventEnd(record, false);
+        case 14: return runEventBegin(record, true);
+        case 15: return runEventEnd(record, true);
+        case 16: case 17: case 18: case 19: case 20: case 21:
+            // These carry no work of their own; they complete so the actions behind them run.
+            debugPrintf("[ZoneStateAction] action %d completes at once\n", record.kind);
+            return kDone;
+        case 22: return runBackToMenu(record);
+        case 24: return runTelepo(record);
+        case 25: return runTelepoEnd(record);
+        case 26: return runTimeStop(record);
         default: break;
         }
     }

@@ -11,6 +11,28 @@ namespace vireo::zone {
 class ZoneStateMachine;
 class ZoneStateServices;
 
+// The field-battle record of the current encounter, as the database gives it.
+struct ZoneFieldBattleRecord {
+    std::uint32_t flags = 0;
+    char enemyName[16] = {};
+    std::int32_t scene = 0;
+    std::int32_t encountKind = 0;
+    char objectName[16] = {};
+    char restartName[16] = {};
+    char winEvent[16] = {};
+    char postEvent[16] = {};
+    char mapSet[16] = {};
+};
+
+// The words of a succession record the event actions read: its flag word, its second word
+// (restore, interpolation time, camera mode) and its extra flags.
+struct ZoneSuccessionWords {
+    std::uint32_t flags = 0;
+    std::uint32_t second = 0;
+    std::uint32_t extra = 0;
+    bool naviTarget = false;
+};
+
 // Arguments carry pointers (succession records, the machine), so they are pointer-sized.
 struct ZoneActionRecord {
     std::int32_t kind = 0;
@@ -70,6 +92,76 @@ private:
     std::int32_t runFieldReset(ZoneActionRecord& record);
     std::int32_t runGameOver(ZoneActionRecord& record);
     std::int32_t runTimeStopEnd(ZoneActionRecord& record);
+    std::int32_t runPauseEnd(ZoneActionRecord& record);
+    std::int32_t runSkipBegin(ZoneActionRecord& record);
+    std::int32_t runSkipEnd(ZoneActionRecord& record);
+    std::int32_t runBattleRestart(ZoneActionRecord& record);
+    std::int32_t runMainMenuOpen(ZoneActionRecord& record);
+    std::int32_t runMainMenuClose(ZoneActionRecord& record);
+    std::int32_t runBattleBegin(ZoneActionRecord& record);
+    std::int32_t runEncount(ZoneActionRecord& record);
+    std::int32_t encountStep();
+    bool encountFilterBefore();
+    void encountFilterAfter();
+    std::int32_t runBattleEnd(ZoneActionRecord& record);
+    std::int32_t runEncountBack(ZoneActionRecord& record);
+    std::int32_t encountBackStep();
+    std::int32_t gameOverDecision();
+    void advanceWorldClock();
+    std::int32_t runEventBegin(ZoneActionRecord& record, bool fieldEvent);
+    std::int32_t runEventEnd(ZoneActionRecord& record, bool fieldEvent);
+    bool eventJump(const ZoneSuccessionWords& words);
+    void undoEventJump(const ZoneSuccessionWords& words);
+    std::int32_t runBackToMenu(ZoneActionRecord& record);
+    std::int32_t runTelepo(ZoneActionRecord& record);
+    std::int32_t runTelepoEnd(ZoneActionRecord& record);
+    std::int32_t runTimeStop(ZoneActionRecord& record);
+    // A script callback by name, with the cinema controller's bit 0x400 set around it.
+    void callback(const char* name, std::int32_t number);
+    void callbackPlain(const char* name);
+    void returnToField(bool restore, std::int32_t interpolationMs, std::int32_t mode);
+    void startAfterBattleEvents();
+    void applyBattleMapSet(std::int32_t scene);
+    void changeCounter(volatile std::int32_t& counter, std::int32_t delta, std::int32_t value = 0);
+
+    ZoneFieldBattleRecord battle_;
+    struct EncountWork {
+        std::int32_t step = 0;
+        std::int32_t camera = -1;
+        std::int32_t enemy = -1;
+        std::int32_t controller = -1;
+        std::uint32_t preloadTask = 0;
+    } encount_;
+    struct BackWork {
+        std::int32_t step = 0;
+        std::int32_t scene = 0;
+        std::int32_t result = 0;
+        std::int32_t placements = 0;
+        bool restart = false;
+        bool hudRestored = false;
+        bool busFade = false;
+        std::uint32_t restartTask = 0;
+        std::int32_t cinema = -1;
+    } back_;
+    struct GameOverWork {
+        std::int32_t step = 0;
+        std::int32_t camera = -1;
+        bool cameraEnabled = false;
+        bool cinemaWasPaused = false;
+        bool context = false;
+        std::int32_t decision = 0;
+        std::int32_t savedDeny = 0;
+        std::uint32_t deadline = 0;
+    } gameOver_;
+    struct JumpWork {
+        std::int32_t step = 0;
+        std::uint32_t start = 0;
+        bool cameraSwitched = false;
+    } jump_;
+    std::uint32_t restartDeadline_ = 0;
+    std::uint32_t menuSerial_ = 0;
+    std::uint32_t menuTask_ = 0;
+    bool battleSceneSaid_ = false;
 
     ZoneActionRecord ring_[kRingSize];
     std::uint16_t head_ = 0;

@@ -39,6 +39,7 @@ constexpr std::int32_t kGuiSoundCursor = 3;
 constexpr std::int32_t kPartyCounterNoMap = 27;
 constexpr std::uint32_t kMapLoadPauseFlags = 2;
 constexpr std::uint32_t kMapLoadSettleMs = 500;
+constexpr std::uint32_t kScriptCallBit = 0x400;
 
 // Action kinds queued by entry steps.
 enum ActionKind : std::int32_t {
@@ -522,6 +523,13 @@ std::uint32_t ZoneStateMachine::pauseFlagsForState(std::int32_t state) {
     }
 }
 
+// Zone script callbacks run with the cinema controller's call bit set.
+void ZoneStateMachine::callback(const char* name) {
+    services_->setCinemaFlag(kScriptCallBit, true);
+    services_->callScript(name, 0);
+    services_->setCinemaFlag(kScriptCallBit, false);
+}
+
 void ZoneStateMachine::enterPauseWait(ZoneState state) {
     services_->deny(false);
     services_->setFieldObjectsPaused(true);
@@ -568,9 +576,9 @@ void ZoneStateMachine::onEnter(ZoneState next, ZoneState previous) {
     const std::intptr_t succession = reinterpret_cast<std::intptr_t>(getSuccessionRecord(next));
     switch (next) {
     case STATE_INIT: enterStartUp(); break;
-    case STATE_FIELD_INIT: services_->callScript("_sys_cb_fld_st", 0); break;
+    case STATE_FIELD_INIT: callback("_sys_cb_fld_st"); break;
     case STATE_FIELD_IDLE: enterFieldIdle(); break;
-    case STATE_FIELD_UNINIT: services_->callScript("_sys_cb_fld_ed", 0); break;
+    case STATE_FIELD_UNINIT: callback("_sys_cb_fld_ed"); break;
     case STATE_ENCOUNT:
         services_->deny(false);
         runner_->pushAction(kActionEncount);
@@ -588,7 +596,7 @@ void ZoneStateMachine::onEnter(ZoneState next, ZoneState previous) {
     case STATE_EVENT_ON_FIELD_INIT: runner_->pushAction(kActionEventOnFieldBegin, succession); break;
     case STATE_EVENT_ON_FIELD_IDLE:
     case STATE_LIVE_EVENT_ON_FIELD_IDLE: services_->deny(true); break;
-    case STATE_EVENT_ON_FIELD_UNINIT: runner_->pushAction(kActionEventOnFieldEnd); break;
+    case STATE_EVENT_ON_FIELD_UNINIT: runner_->pushAction(kActionEventOnFieldEnd, succession); break;
     case STATE_EVENT_ON_BATTLE_IDLE:
     case STATE_EVENT_ON_FIELD_PAUSE:
     case STATE_EVENT_ON_BATTLE_PAUSE:
@@ -654,7 +662,7 @@ void ZoneStateMachine::onEnter(ZoneState next, ZoneState previous) {
         break;
     case STATE_MAIN_MENU_UNINIT: runner_->pushAction(kActionMainMenuClose); break;
     case STATE_EVENT_ON_FIELD_EVENT_INIT: runner_->pushAction(kActionFieldEventBegin, succession); break;
-    case STATE_EVENT_ON_FIELD_EVENT_UNINIT: runner_->pushAction(kActionFieldEventEnd); break;
+    case STATE_EVENT_ON_FIELD_EVENT_UNINIT: runner_->pushAction(kActionFieldEventEnd, succession); break;
     case STATE_BATTLE_PAUSE_TO_RESTART:
         services_->deny(false);
         runner_->pushAction(kActionBattleRestart);

@@ -10,6 +10,7 @@
 #include <app/common/gui/GuiZoneInterfaces.h>
 #include <app/common/zone/ZoneStateAction.h>
 #include <app/common/zone/ZoneStateTypes.h>
+#include <plat/os/Clock.h>
 #include <util/lib_gf/GfStateMachine.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -123,6 +124,252 @@ public:
     virtual std::int32_t createSceneCamera(const char* /*name*/) { return -1; }
     virtual void deleteSceneCamera(std::int32_t /*camera*/) {}
     virtual void postSetCurrentCamera(std::int32_t /*camera*/, std::int32_t /*value*/) {}
+
+    // ---- The action runner's neighbours. ----
+    // Script calls by name on the default class; the runner sets the cinema controller's flag
+    // bit 0x400 around each (setCinemaFlag). callScript above is the form with a number.
+    virtual void callScriptPlain(const char* /*name*/) {}
+    virtual void setCinemaFlag(std::uint32_t /*bit*/, bool /*on*/) {}
+    // The game-over scripts run over frames in a context of their own: begin answers false when
+    // no context can be taken; step answers true once the script has finished.
+    virtual bool beginScriptInContext(const char* /*name*/) { return false; }
+    virtual bool stepScriptInContext() { return true; }
+    virtual void releaseScriptContext() {}
+    // Scene time in milliseconds (the event jump's time-out); without a scene the process
+    // clock, so the time-out still ends a wait for a jump nobody reports.
+    virtual std::uint32_t sceneTimeMs() { return plat::os::milliseconds(); }
+    // Records the action reads: the field-battle record of the current encounter and the
+    // words of a succession record. False when there is none.
+    virtual bool readFieldBattleRecord(ZoneFieldBattleRecord* /*record*/) { return false; }
+    virtual bool readSuccession(const void* /*record*/, ZoneSuccessionWords* /*words*/) { return false; }
+    virtual bool fieldBattleFlag(std::int32_t /*flag*/) { return false; }
+    virtual void clearFieldBattleRecord() {}
+
+    // GUI.
+    virtual void closePauseScreen() {}
+    virtual void setGuiFilter(std::int32_t /*filter*/, bool /*on*/, float /*milliseconds*/) {}
+    virtual bool fakeIconShown() { return false; }
+    virtual void showFakeIcon() {}
+    virtual void hideNowLoading(std::uint32_t /*requestBit*/) {}
+    // The pause menu's question: -1 while unanswered.
+    virtual std::int32_t questionAnswer() { return -1; }
+    virtual void openMainMenu(std::int32_t /*mode*/) {}
+    virtual void closeMainMenu() {}
+    // The main menu's own state (2 and 3 while it closes); 0 without a menu.
+    virtual std::int32_t mainMenuState() { return 0; }
+    virtual bool snapshotReady() { return true; }
+    virtual void takeSnapshot() {}
+    virtual void startResultFilter(float /*milliseconds*/, std::int32_t /*kind*/) {}
+    virtual void endResultFilter(float /*milliseconds*/) {}
+    virtual void openResultScreen(std::int32_t /*mode*/) {}
+    virtual bool resultScreenClosing() { return true; }
+    virtual void holdCrossFadeFilter() {}
+    virtual void fadeCrossFadeFilter(float /*milliseconds*/) {}
+    virtual void startEncountAnim(bool /*before*/, std::int32_t /*kind*/) {}
+    virtual void hideFieldGuides() {}
+    virtual void closeNoticeScreen() {}
+    virtual void showHideFieldMenu(std::int32_t /*a*/, std::int32_t /*b*/) {}
+    virtual void setHudMode(std::int32_t /*mode*/) {}
+    // The HUD mode the wait counter chooses.
+    virtual void setHudModeByWaitCounter() {}
+    virtual void clearAllGuiFilters() {}
+    // The game-over screen's choice: -1 while it shows, then 1 continue, 2 retry, else title.
+    virtual std::int32_t gameOverChoice() { return -1; }
+
+    // Sound.
+    virtual void clearBusGroupHold() {}
+    virtual void soundPauseOff(std::uint32_t /*flags*/) {}
+    virtual void setSoundBattleFlag(bool /*on*/) {}
+    virtual void playFieldEncountSound(bool /*play*/) {}
+    virtual void releaseBattleSoundBanks() {}
+    virtual void markSoundBattleEnd() {}
+    virtual void reloadResidentSounds() {}
+    virtual void startBusFade() {}
+    virtual void endBusFade() {}
+    virtual void fadeSoundLayerIn(std::int32_t /*layer*/, float /*milliseconds*/) {}
+
+    // Cinema controller and scene.
+    virtual void resumeCinema() {}
+    virtual void setScreenEnvSwitch(std::int32_t /*a*/, std::int32_t /*b*/, std::int32_t /*c*/) {}
+    virtual bool cinemaPaused() { return false; }
+    virtual void suspendCinema() {}
+    virtual void createScriptCinema(const char* /*name*/, const char* /*succession*/, const char* /*end*/) {}
+    virtual void setCameraCurrent(std::int32_t /*camera*/) {}
+    virtual void postSceneCommand(std::int32_t /*command*/, std::int32_t /*object*/, float /*a*/, float /*b*/) {}
+    virtual bool sceneReady() { return false; }
+    // -1 when the scene has no object of that name.
+    virtual std::int32_t findObjectByName(const char* /*name*/) { return -1; }
+    virtual void setObjectMotionSpeed(const char* /*name*/, float /*speed*/) {}
+    virtual bool cinemaKnown(std::int32_t /*handle*/) { return false; }
+    virtual void setSceneFlagBit(std::int32_t /*bit*/, bool /*on*/) {}
+    virtual void setFolderFlag(std::uint32_t /*flag*/, bool /*on*/) {}
+
+    // Battle facade: -1 from setupBattle means not yet accepted.
+    virtual std::int32_t setupBattle(std::int32_t /*scene*/, std::int32_t /*lookup*/) { return -1; }
+    virtual std::int32_t battleResult() { return 1; }
+    virtual bool battleGameOver() { return false; }
+    virtual bool battleFinished() { return true; }
+    virtual void finishBattle() {}
+    virtual void suspendBattle() {}
+    virtual bool battleSuspendDone() { return true; }
+    virtual void startBattleResult() {}
+    virtual bool battleSceneDataExists(std::int32_t /*scene*/) { return false; }
+    virtual void setBattleStartFlag(bool /*on*/) {}
+    virtual bool battleReady() { return false; }
+    virtual void setBattleReady(bool /*on*/) {}
+
+    // Field, its player, party and objects.
+    virtual void setFieldStatusBit(std::int32_t /*bit*/, bool /*on*/) {}
+    virtual void setOperationBlock(std::int32_t /*bit*/, bool /*on*/) {}
+    virtual void setOperationLockBit(bool /*on*/) {}
+    virtual void changePartyAiCounter(std::int32_t /*delta*/) {}
+    virtual void stopPartyAi() {}
+    virtual bool partyJumpDone() { return false; }
+    virtual void stopPartyJump() {}
+    virtual void setEventCamera(bool /*on*/) {}
+    virtual void setPlayerEventBit(bool /*on*/) {}
+    virtual void stopTouchedObject() {}
+    virtual void showNaviMarker() {}
+    virtual void setStartUpFlag(bool /*on*/) {}
+    virtual void changeEventCounter(std::int32_t /*delta*/) {}
+    virtual std::int32_t createFieldEffectAtPlayer(float /*scale*/) { return -1; }
+    virtual void releaseFieldEffect(std::int32_t /*effect*/) {}
+    virtual bool fieldSuspended() { return true; }
+    virtual void eventCameraHook() {}
+    virtual void resumeParty() {}
+    // The field objects' frame serial (advances once per field frame).
+    virtual std::uint32_t fieldFrameSerial() { return 0; }
+    virtual bool cutsceneLoaderReady() { return true; }
+    virtual bool loaderManagerIdle(std::uint64_t /*mask*/) { return true; }
+    virtual bool fieldBattleRequested() { return false; }
+    // A character-set reload on the first loader: its task id, 0 when none was queued.
+    virtual std::uint32_t requestCharasetReload() { return 0; }
+    virtual bool taskIdValid(std::uint32_t /*id*/) { return false; }
+    virtual bool teleportRequested() { return false; }
+    // Takes the station's pending time stop (clearing its bit): true when there was one.
+    virtual bool takeStationTimeStop() { return false; }
+    virtual void applyFieldMenuRequest() {}
+    virtual bool playerSpecialPause() { return false; }
+    virtual bool releaseZone() { return true; }
+    virtual void clearScriptTaskIds() {}
+    virtual void resetEncountGauge() {}
+
+    // The encounter's neighbour work that has no choice in it.
+    virtual void chooseBattleMusic() {}
+    virtual void prepareEncountScene(std::int32_t /*scene*/) {}
+    virtual void releaseNpcSet() {}
+    virtual void addPlayerStatus(std::int32_t /*status*/) {}
+    // Stops the touched enemy: its object number, -1 when the player touched none.
+    virtual std::int32_t stopTouchedEnemy() { return -1; }
+    virtual void playAggressiveAction() {}
+    virtual void stopTalkAndPrompts() {}
+    virtual std::uint32_t requestBattlePreload() { return 0; }
+    virtual void setPendingLoadTask(std::uint32_t /*task*/) {}
+    // The encounter camera controller: -1 when it cannot be made.
+    virtual std::int32_t createEncountCamera(std::int32_t /*camera*/, std::int32_t /*kind*/) { return -1; }
+    virtual bool encountCameraArrived(std::int32_t /*controller*/) { return true; }
+    // Battle map set: the background loader's current map-set name, the script's replacement
+    // ("sys_rep_mapset", false without one), whether the zone takes a name as a map set, the
+    // battle map position of a scene (database first, then the scene sheet's battle area or its
+    // default; false when none) and handing the position to the background manager.
+    virtual void currentMapSetName(char* name16) { name16[0] = '\0'; }
+    virtual bool replaceMapSetName(const char* /*name*/, char* /*replacement16*/) { return false; }
+    virtual bool acceptMapSet(const char* /*name*/) { return false; }
+    virtual bool battleMapPosition(std::int32_t /*scene*/, std::int32_t* /*position*/) { return false; }
+    virtual void setBattleMapPosition(std::int32_t /*position*/) {}
+    virtual void setBattleBlockSet(bool /*on*/) {}
+    virtual bool fieldBattleCheck() { return true; }
+    // Gets the player off the mount; answers whether the mount still moves.
+    virtual bool dismount() { return false; }
+    virtual void setBackgroundBattleFlag(bool /*on*/) {}
+    virtual bool backgroundBusy() { return false; }
+    virtual bool namedEffectPlaying(const char* /*name*/) { return false; }
+    virtual void fieldReturnFromBattle() {}
+
+    // Encounter back.
+    virtual void placePartyAfterBattle() {}
+    virtual std::int32_t restartPlacements() { return 0; }
+    virtual bool scriptModeB() { return false; }
+    virtual bool scriptMode6() { return false; }
+    virtual std::int32_t difficulty() { return 0; }
+    // The station's world clock in seconds since its day 0.
+    virtual std::int64_t worldClock() { return 0; }
+    virtual void setWorldClock(std::int64_t /*seconds*/) {}
+    virtual bool eventFlag(const char* /*name*/) { return false; }
+    virtual void setEventFlag(const char* /*name*/, bool /*on*/) {}
+    virtual void queueSafeActionScript(const char* /*name*/) {}
+    virtual void startSceneEvent(const char* /*name*/, const char* /*second*/) {}
+    virtual void requestCharasetLoad(const char* /*name*/) {}
+    // The scene data sheet's restart point of a name: its index (-1 none) and whether the sheet
+    // names a restart script for it; placing the party there answers false on failure.
+    virtual std::int32_t findRestartPoint(const char* /*name*/, bool* /*hasScript*/) { return -1; }
+    virtual bool placeAtRestartPoint(std::int32_t /*index*/) { return true; }
+    virtual void placePartyAtPlacements(bool /*finish*/) {}
+    // Cutscene schedules still held by the scheduler or the cutscene data loader.
+    virtual bool cutsceneSchedulesHeld() { return false; }
+    virtual std::uint32_t newScriptTaskId() { return 0; }
+    virtual void releaseBattleSceneEntry(std::int32_t /*scene*/) {}
+    virtual bool stationBusy() { return false; }
+    virtual std::int32_t startPostBattleEvent() { return -1; }
+    virtual bool namedEffectsReady() { return true; }
+    virtual void tellBattleEnded(bool /*won*/) {}
+    // Return to the field: the camera, player, party, messages, music and GUI resets.
+    virtual void returnToField(bool /*restore*/, std::int32_t /*interpolationMs*/, std::int32_t /*mode*/) {}
+    // Takes the zone's on-load flag (clearing it): true when it was set.
+    virtual bool takeOnLoadFlag() { return false; }
+    // The runner's reference counters reach the field on their first increment and last
+    // decrement: suspending its objects and GUI, locking the player's operation (block bit 2
+    // and the lock's value), stopping the population.
+    virtual void suspendField(bool /*on*/) {}
+    virtual void lockFieldOperation(bool /*on*/, std::int32_t /*value*/) {}
+    virtual void stopPopulation(bool /*on*/) {}
+    // The zone interface's result-busy flag (set by battle end, cleared by the battle-ready steps).
+    virtual void setResultBusy(bool /*on*/) {}
+    virtual bool resultBusy() { return false; }
+
+    // ---- The GUI's result and Annalis cross screens. ----
+    // A script function by name answering a number (-1 without scripts); one with a text argument.
+    virtual std::int32_t callScriptResult(const char* /*name*/) { return -1; }
+    virtual std::int32_t callScriptWithText(const char* /*name*/, const char* /*text*/) { return -1; }
+    virtual bool scriptExists(const char* /*name*/) { return false; }
+    // The text of a resident table's row's first field; null when there is none.
+    virtual const char* residentRowText(std::int32_t /*table*/, const char* /*row16*/) { return nullptr; }
+    virtual std::int32_t refreshNoticeCount() { return 0; }
+    virtual bool sceneHoldFlag() { return false; }
+    virtual void setSceneHoldFlag(bool /*on*/) {}
+    virtual void clearAutoCameraTasks() {}
+    virtual void closeOverlayScreen() {}
+    virtual void setNowLoadingPair(bool /*on*/) {}
+    virtual void setBgmVolumesUp() {}
+    virtual void restoreFrameRate() {}
+    virtual void setFieldHubFlag(bool /*on*/) {}
+    virtual void clearPendingCamera() {}
+    virtual void pushFrameRateMode(std::int32_t /*mode*/) {}
+    virtual void popFrameRateMode() {}
+    // The party record name (empty without one).
+    virtual const char* partyRecordName() { return ""; }
+    // The zone number of a table-29 row; false when the row is missing.
+    virtual bool destinationZone(const char* /*name*/, std::int32_t* /*zone*/) { return false; }
+    virtual bool zoneSlotExists(std::int32_t /*zone*/) { return false; }
+    virtual void activateDestination(std::int32_t /*zone*/) {}
+    // Save before a jump: the hub record, the creators and the party flags.
+    virtual void copyStyleWords() {}
+    virtual void storeHubRecord(std::int32_t /*value*/, const char* /*name16*/) {}
+    virtual void showAutoSaveIcon(bool /*on*/) {}
+    virtual void setSlotSaveBusy(bool /*on*/) {}
+    virtual bool partyCheck(const char* /*name*/, std::int32_t /*check*/) { return false; }
+    virtual void setPartyFlag(const char* /*name*/, std::int32_t /*flag*/) {}
+    virtual void clearPartySelection() {}
+    // Whether the table-29 history of a name can be saved (its flag bit 30).
+    virtual bool historySavable(const char* /*name*/) { return true; }
+    virtual void setKeepWorldState(bool /*on*/) {}
+    virtual void startSaveNotice() {}
+    // One save step of a creator: 0 running, positive done, negative a failure.
+    virtual std::int32_t autoSaveStep() { return 1; }
+    virtual std::int32_t slotSaveStep() { return 1; }
+    virtual bool saveConfirmationUp() { return false; }
+    virtual void closeSaveConfirmation() {}
+    virtual std::int32_t systemRecordInt(const char* /*name*/, std::int32_t fallback) { return fallback; }
 };
 
 class ZoneStateMachine : public Gf::GfStateMachine<ZoneState, ZoneTrigger, kZoneStateCount>,
@@ -231,6 +478,26 @@ public:
 
     ZoneStateAction& runner() { return *runner_; }
 
+    // The battle result screen.
+    bool isResultClosable() override;
+    std::int32_t resultReserved() override { return 0; }
+    void getRankTitle(std::int32_t rank, char* name16) override;
+    // The Annalis cross screen.
+    std::int32_t getDestinationKind(const char* name) override;
+    std::int32_t getMessageCount() override;
+    void openCross() override;
+    void closeCross() override;
+    void setInputSuspended(bool on) override { setInputSuspend(on); }
+    void showDestination(const char* name) override;
+    bool saveBeforeJump(const char* selected, std::int32_t value, const char* name16, std::int32_t pendingRequest,
+                        std::int32_t argument) override;
+    void crossUnused() override;
+    std::int32_t crossReserved() override { return 0; }
+    void formatProgress(char* buffer, std::int32_t size) override;
+    // The last failed save step's answer before a jump (0 when the last sequence saved).
+    std::int32_t lastSaveFailure() const { return saveFailure_; }
+    std::int32_t saveStep() const { return saveStep_; }
+
 protected:
     void onEnter(ZoneState next, ZoneState previous) override;
     void onExit(ZoneState current, ZoneState next) override;
@@ -248,6 +515,7 @@ private:
     void unlock() { ThreadUtil::MutexEx::unlock(&lock_); }
     void requireMainThread(ZoneState state);
     void enterPauseWait(ZoneState state);
+    void callback(const char* name);
     void enterIdleGroup(ZoneState previous);
     std::uint32_t pauseFlagsForState(std::int32_t state);
     void enterStartUp();
@@ -287,6 +555,11 @@ private:
     };
     Timer timers_[2];
     std::int32_t loadingKindFlag_ = 1;
+    bool crossHeldScene_ = false;
+    std::int32_t saveStep_ = 0;
+    std::int32_t saveFailure_ = 0;
+    std::int32_t pendingGuiRequest_ = 0;
+    std::int32_t pendingGuiArgument_ = 0;
 };
 
 }  // namespace vireo::zone

@@ -366,17 +366,17 @@ TEST_F(ZoneStateTest, RunnerRingHoldsSevenAndWaitsOnWorkItLacks) {
     EXPECT_DEATH(runner.pushAction(40), "waiting");
 
     z::ZoneStateAction lacking;
-    lacking.pushAction(17);
+    lacking.pushAction(40);
     plat::os::testing::DebugOutputCapture capture;
     lacking.update();
     lacking.update();
     EXPECT_EQ(lacking.count(), 1);
     const std::string text = capture.Text();
-    const std::string note = "action 17 has no work";
+    const std::string note = "action 40 has no work";
     const auto at = text.find(note);
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_EQ(text.find(note, at + 1), std::string::npos);
-    EXPECT_NE(text.find("[ZoneStateAction] update action 17 step[0]\n"), std::string::npos);
+    EXPECT_NE(text.find("[ZoneStateAction] update action 40 step[0]\n"), std::string::npos);
 }
 
 TEST_F(ZoneStateTest, CompletedActionsRunOnInTheSameFrame) {
