@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/Animation/AnimationController.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Fw/Graphics/FadeTasks.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
@@ -23,8 +24,7 @@ GraphicsManager* gManager = nullptr;
 ::Varn::Kiva::Engine::SaidOnce gRendererNoted;
 
 void NoteNoRenderer() {
-    gRendererNoted.Log("[GraphicsManager] no renderer in this build: its draw manager and state block are skipped\n",
-                       5);
+    gRendererNoted.Log("[GraphicsManager] no renderer state block in this build: it is skipped\n", 5);
 }
 
 template <class T>
@@ -58,7 +58,7 @@ GraphicsManager::GraphicsManager() {
         ownsDevice_ = true;
     }
     RI::ResetDeviceState();
-    NoteNoRenderer();
+    drawManager = new (Mem::MakeTag("Kiva.Dw.Renderer.DrMgr")) ::Varn::Kiva::Engine::Dw::Renderer::DrawManager();
     ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::RegisterResourceTypes();
     ::Varn::Kiva::Engine::Dw::Animation::AnimationModuleStartup();
 
@@ -88,6 +88,8 @@ GraphicsManager::~GraphicsManager() {
     DetachWorld();
     ::Varn::Kiva::Engine::Dw::Animation::AnimationModuleShutdown();
     ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::DestroyResourceFactorySet();
+    delete drawManager;
+    drawManager = nullptr;
     if (ownsDevice_) RI::Finalize();
     if (gManager == this) gManager = nullptr;
 }
