@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
 #include <plat/gpu/Testing.h>
 
 #include <cmath>
@@ -295,6 +296,82 @@ TEST_F(DrawFrame, BufferedEntryFollowsTheFrameParity) {
     int entries[2] = {10, 20};
     int* pointers[2] = {&entries[0], &entries[1]};
     EXPECT_EQ(&entries[RI::GetFrameParity()], R::GetBufferedEntry(pointers));
+}
+
+}  // namespace
+
+namespace {
+
+namespace SG = Varn::Kiva::Engine::Dw::SceneGraph;
+
+SG::ReferencePtr<R::DrawableNode> Drawable(std::int32_t layer, float x) {
+    SG::ReferencePtr<R::DrawableNode> d(new (Varn::Kiva::Engine::Memory::MakeTag("Test")) R::DrawableNode());
+    d->layerIndex = layer;
+    d->localBox.set(Math::Vector(-1, -1, -1, 1), Math::Vector(1, 1, 1, 1));
+    d->matrix.setTranslation(Math::Vector(x, 0, 0, 1));
+    return d;
+}
+
+// Counts its clip and notify hooks.
+class HookedDrawable : public R::DrawableNode {
+public:
+    void ClipHook() override { ++clips; }
+    void NotifyHook() override { ++notes; }
+    int clips = 0, notes = 0;
+};
+
+TEST_F(DrawFrame, LayersListObjectsAndTreeOnlyThoseWithFiniteBounds) {
+    EXPECT_EQ(-1, manager_->FindDrawLayer("Main"));
+    manager_->AddDrawLayer("Main", 0);
+    manager_->AddDrawLayer("Menu", 2);
+    EXPECT_EQ(1, manager_->FindDrawLayer("Menu"));
+    EXPECT_EQ(-1, manager_->FindDrawLayer("menu"));
+    EXPECT_EQ(2, manager_->Layer(1)->bucketSetIndex);
+    EXPECT_EQ(1, manager_->Layer(1)->enabled);
+    EXPECT_EQ(1, manager_->Layer(1)->cullByFrustum);
+    EXPECT_GE(manager_->Layer(0)->objects.capacity(), 1000u);
+
+    auto finite = Drawable(1, 0), wild = Drawable(7, 2), negative = Drawable(-1, 4), nan = Drawable(1, 6);
+    nan->localBox.max.y = std::numeric_limits<float>::quiet_NaN();
+    for (auto* d : {finite.Get(), wild.Get(), negative.Get(), nan.Get()}) manager_->AddCullingObject(d);
+    EXPECT_EQ(2u, manager_->Layer(0)->objects.size()) << "indexes out of range select layer 0";
+    EXPECT_EQ(2u, manager_->Layer(1)->objects.size());
+    EXPECT_EQ(0x40u, finite->flags & 0x40u);
+    EXPECT_EQ(0u, nan->flags & 0x40u);
+    EXPECT_EQ(1, manager_->Layer(1)->tree->LiveCount());
+    EXPECT_EQ(2u, finite->GetRefCount()) << "the layer keeps its own reference";
+    EXPECT_EQ(4, manager_->CountLayerObjects());
+    manager_->Layer(0)->enabled = 0;
+    EXPECT_EQ(2, manager_->CountLayerObjects());
+
+    manager_->RemoveCullingObject(nan.Get());
+    EXPECT_EQ(1u, manager_->Layer(1)->objects.size());
+    EXPECT_EQ(1, manager_->Layer(1)->tree->LiveCount()) << "the tree was not touched";
+    auto stranger = Drawable(1, 0);
+    manager_->RemoveCullingObject(stranger.Get());
+    EXPECT_EQ(1u, manager_->Layer(1)->objects.size());
+    manager_->RemoveCullingObject(finite.Get());
+    EXPECT_TRUE(manager_->Layer(1)->objects.empty());
+    EXPECT_EQ(0, manager_->Layer(1)->tree->LiveCount());
+    EXPECT_EQ(0u, finite->flags & 0x40u);
+    EXPECT_EQ(1u, finite->GetRefCount());
+}
+
+TEST_F(DrawFrame, ClipUpdateRunsTheHooksAndRefitsTheTrees) {
+    manager_->AddDrawLayer("Main", 0);
+    SG::ReferencePtr<HookedDrawable> d(new (Varn::Kiva::Engine::Memory::MakeTag("Test")) HookedDrawable());
+    d->localBox.set(Math::Vector(-1, -1, -1, 1), Math::Vector(1, 1, 1, 1));
+    manager_->AddCullingObject(d.Get());
+    EXPECT_EQ(1, manager_->UpdateClip());
+    manager_->NotifyLayerObjects();
+    EXPECT_EQ(1, d->clips);
+    EXPECT_EQ(1, d->notes);
+    Math::Matrix44 everything;
+    everything.setIdentity();
+    everything[0][0] = everything[1][1] = everything[2][2] = 1e-3f;
+    EXPECT_EQ(1u, manager_->Layer(0)->tree->Query(1, everything).size());
+    manager_->ReleaseAllObjects();
+    EXPECT_EQ(1u, d->GetRefCount());
 }
 
 }  // namespace

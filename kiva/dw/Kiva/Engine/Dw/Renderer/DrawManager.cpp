@@ -2,7 +2,10 @@
 
 #include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
@@ -25,7 +28,93 @@ DrawManager::DrawManager() {
     StartShaderDrivers();
 }
 
+DrawLayer::DrawLayer(const char* layerName, std::int32_t bucketSet)
+    : name(layerName ? layerName : ""), bucketSetIndex(bucketSet) {
+    objects.reserve(kReserve);
+    tree = new (::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Dw.Renderer.DrMgr")) AabbTree();
+}
+
+DrawLayer::~DrawLayer() { delete tree; }
+
+namespace {
+DrawableNode* AsDrawable(CullingObject* object) {
+    return SceneGraph::IsKindOf(object, DrawableNode::typeInfo) ? static_cast<DrawableNode*>(object) : nullptr;
+}
+}  // namespace
+
+void DrawManager::AddDrawLayer(const char* name, std::int32_t bucketSetIndex) {
+    layers.push_back(new (::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Dw.Renderer.DrMgr")) DrawLayer(name, bucketSetIndex));
+}
+
+std::int32_t DrawManager::FindDrawLayer(const char* name) const {
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        if (name && layers[i]->name == name) return std::int32_t(i);
+    return -1;
+}
+
+std::int32_t DrawManager::CountLayerObjects() const {
+    std::int32_t count = 0;
+    for (const DrawLayer* layer : layers)
+        if (layer->enabled) count += std::int32_t(layer->objects.size());
+    return count;
+}
+
+void DrawManager::AddCullingObject(SceneGraph::ReferencePtr<CullingObject> object) {
+    if (!object || layers.empty()) return;
+    const std::int32_t index = object->layerIndex;
+    DrawLayer* layer = layers[index >= 0 && index < LayerCount() ? std::size_t(index) : 0];
+    layer->objects.push_back(object);
+    if (!IsBoxInvalid(object->localBox) && layer->tree->AddObject(object.Get())) object->flags |= CullingObject::kInTree;
+}
+
+void DrawManager::RemoveCullingObject(CullingObject* object) {
+    if (!object || layers.empty()) return;
+    const std::int32_t index = object->layerIndex;
+    DrawLayer* layer = layers[index >= 0 && index < LayerCount() ? std::size_t(index) : 0];
+    auto it = std::find_if(layer->objects.begin(), layer->objects.end(),
+                           [object](const SceneGraph::ReferencePtr<CullingObject>& o) { return o.Get() == object; });
+    if (it == layer->objects.end()) return;
+    if (object->flags & CullingObject::kInTree) {
+        layer->tree->RemoveObject(object);
+        object->flags &= ~CullingObject::kInTree;
+    }
+    layer->objects.erase(it);  // drops the layer's reference
+}
+
+void DrawManager::ReleaseAllObjects() {
+    for (DrawLayer* layer : layers) {
+        for (auto& object : layer->objects)
+            if (object->flags & CullingObject::kInTree) {
+                layer->tree->RemoveObject(object.Get());
+                object->flags &= ~CullingObject::kInTree;
+            }
+        layer->objects.clear();
+    }
+}
+
+void DrawManager::DestroyDrawLayers() {
+    for (DrawLayer* layer : layers) delete layer;
+    layers.clear();
+}
+
+void DrawManager::NotifyLayerObjects() {
+    for (DrawLayer* layer : layers)
+        for (auto& object : layer->objects)
+            if (DrawableNode* d = AsDrawable(object.Get())) d->NotifyHook();
+}
+
+std::int32_t DrawManager::UpdateClip() {
+    for (DrawLayer* layer : layers) {
+        for (auto& object : layer->objects)
+            if (DrawableNode* d = AsDrawable(object.Get())) d->ClipHook();
+        layer->tree->Update();
+    }
+    return LayerCount();
+}
+
 DrawManager::~DrawManager() {
+    ReleaseAllObjects();
+    DestroyDrawLayers();
     StopShaderDrivers();
     if (gManager == this) gManager = nullptr;
 }

@@ -5,10 +5,14 @@
 // start-up and shutdown hooks do nothing and the filter vectors take the default tone curve.
 // Main thread only.
 #pragma once
+#include <Kiva/Engine/Dw/Renderer/AabbTree.h>
+#include <Kiva/Engine/Dw/Renderer/CullingObject.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+#include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
@@ -16,6 +20,24 @@ class ResourceNode;
 }
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
+
+// A named list of culling objects (one reference each) with the box tree of those whose
+// bounds are finite.
+class DrawLayer : public DwRendererMemoryObject {
+public:
+    static constexpr std::size_t kReserve = 1000;
+    DrawLayer(const char* layerName, std::int32_t bucketSet);
+    ~DrawLayer() override;
+    DrawLayer(const DrawLayer&) = delete;
+    DrawLayer& operator=(const DrawLayer&) = delete;
+
+    std::string name;
+    std::vector<SceneGraph::ReferencePtr<CullingObject>> objects;
+    AabbTree* tree = nullptr;
+    std::int32_t bucketSetIndex = 0;
+    std::uint8_t enabled = 1;
+    std::uint8_t cullByFrustum = 1;
+};
 
 class DrawManager : public DwRendererMemoryObject {
 public:
@@ -38,6 +60,27 @@ public:
 
     DrawContext& Context() { return context; }
 
+    // Appends an enabled, frustum-culled layer with room for 1,000 objects.
+    void AddDrawLayer(const char* name, std::int32_t bucketSetIndex);
+    // The first layer of that name, or -1.
+    std::int32_t FindDrawLayer(const char* name) const;
+    std::int32_t LayerCount() const { return std::int32_t(layers.size()); }
+    DrawLayer* Layer(std::int32_t index) { return layers[std::size_t(index)]; }
+    // Objects of the enabled layers.
+    std::int32_t CountLayerObjects() const;
+    // Lists the object in the layer of its layer index (layer 0 when out of range) and, when
+    // its six bounds are all finite, puts it in the layer's tree with flag 0x40. Nothing
+    // happens while there is no layer.
+    void AddCullingObject(SceneGraph::ReferencePtr<CullingObject> object);
+    // Takes it out of its layer (and tree when flagged); an object not listed is left alone.
+    void RemoveCullingObject(CullingObject* object);
+    void ReleaseAllObjects();
+    void DestroyDrawLayers();
+    // The notify hook of every object of every layer.
+    void NotifyLayerObjects();
+    // The clip hook of every object, then each layer's tree update. Returns the layer count.
+    std::int32_t UpdateClip();
+
     // timePhase advances by deltaTicks / 300000 x 0.5 x timePhaseSpeed, modulo 1; the two
     // per-frame counters go back to 0. Returns 0.
     std::int32_t UpdateTime(const std::int32_t* deltaTicks);
@@ -59,6 +102,7 @@ public:
     // the number drawn.
     std::size_t DrawDebugBoxes();
 
+    std::vector<DrawLayer*> layers;
     DrawContext context;
     std::vector<DebugBox> debugBoxes;
     Math::Vector vectorBlocks[2][8];
