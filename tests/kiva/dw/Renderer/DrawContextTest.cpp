@@ -322,6 +322,11 @@ public:
 
 TEST_F(DrawFrame, LayersListObjectsAndTreeOnlyThoseWithFiniteBounds) {
     EXPECT_EQ(-1, manager_->FindDrawLayer("Main"));
+    EXPECT_EQ(0, manager_->AddBucketSet(2, 3, 1));
+    EXPECT_EQ(1, manager_->AddBucketSet(0, 0, 0));
+    EXPECT_EQ(&manager_->queue, R::GetDrawTagQueue());
+    manager_->SetBucketSetMask(2);
+    EXPECT_EQ(2u, manager_->queue.setMask);
     manager_->AddDrawLayer("Main", 0);
     manager_->AddDrawLayer("Menu", 2);
     EXPECT_EQ(1, manager_->FindDrawLayer("Menu"));

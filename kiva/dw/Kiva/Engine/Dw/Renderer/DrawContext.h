@@ -102,7 +102,7 @@ public:
     Texture* mainColour = nullptr;
     Texture* mainDepthStencil = nullptr;
     std::int32_t (*filterHook)() = nullptr;
-    void (*bucket3Hook)() = nullptr;
+    void (*bucket3Hook)(std::int32_t) = nullptr;
     Texture* depthPassTextures[2] = {};
     void (*secondPassCallback)(bool) = nullptr;
     ::Varn::Kiva::Engine::Dw::RenderInterface::VertexShader* overrideVertexShader = nullptr;

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Dw/Renderer/AabbTree.h>
 #include <Kiva/Engine/Dw/Renderer/CullingObject.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
 
@@ -60,6 +61,11 @@ public:
 
     DrawContext& Context() { return context; }
 
+    // A bucket set of the queue from the size exponents; its index.
+    std::int32_t AddBucketSet(std::uint32_t a, std::uint32_t b, std::uint32_t c) { return queue.AddBucketSet(a, b, c); }
+    // The bucket sets the next queue render visits.
+    void SetBucketSetMask(std::uint32_t mask) { queue.setMask = mask; }
+
     // Appends an enabled, frustum-culled layer with room for 1,000 objects.
     void AddDrawLayer(const char* name, std::int32_t bucketSetIndex);
     // The first layer of that name, or -1.
@@ -104,6 +110,7 @@ public:
 
     std::vector<DrawLayer*> layers;
     DrawContext context;
+    DrawTagQueue queue;
     std::vector<DebugBox> debugBoxes;
     Math::Vector vectorBlocks[2][8];
     Math::Matrix44 cascadeMatrices[2]{};
