@@ -49,6 +49,10 @@ struct Scene {
             t.x += velocity[std::size_t(i)].x;
             t.y += velocity[std::size_t(i)].y;
             t.z += velocity[std::size_t(i)].z;
+            // Objects leaving the cube come back on the other side, so the views keep their share.
+            for (int a = 0; a < 3; ++a)
+                if (t[a] > 100) t[a] -= 200;
+                else if (t[a] < -100) t[a] += 200;
             d.matrix.setTranslation(t);
             d.flags |= R::CullingObject::kMoved;
         }

@@ -188,6 +188,40 @@ void AabbTree::SortIfDirty() {
     if (dirty_) SortAll();
 }
 
+void AabbTree::NodeRun(const Node* node, std::int32_t* first, std::int32_t* last) const {
+    const std::uint32_t low = node->prefix, high = node->prefix | ~RangeMask(node->depth);
+    const Item* begin = items_;
+    const Item* end = items_ + itemCount_;
+    const Item* a = std::partition_point(begin, end, [low](const Item& i) { return i.key < low; });
+    const Item* b = std::partition_point(a, end, [high](const Item& i) { return i.key <= high; });
+    *first = std::int32_t(a - items_);
+    *last = std::int32_t(b - items_);
+}
+
+void AabbTree::SortNodeRun(const Node* node) {
+    if (dirty_) {
+        SortAll();
+        return;
+    }
+    std::int32_t first = 0, last = 0;
+    NodeRun(node, &first, &last);
+    std::sort(items_ + first, items_ + last, ItemLess);
+}
+
+template <class F>
+void AabbTree::ForCell(std::uint32_t key, F f) {
+    if (!dirty_) {
+        const Item* first = std::lower_bound(items_, items_ + itemCount_, Item{nullptr, key, 0}, ItemLess);
+        const std::int32_t end = std::int32_t(first - items_);
+        std::int32_t last = end;
+        while (last < itemCount_ && items_[last].key == key) ++last;
+        for (std::int32_t i = end; i < last; ++i) f(i);
+        return;
+    }
+    for (std::int32_t i = 0; i < itemCount_; ++i)
+        if (items_[i].key == key) f(i);
+}
+
 // Files object under node without a fit test at node (the caller did it) and answers its key.
 std::uint32_t AabbTree::FileIn(Node* node, CullingObject* object, bool testFit) {
     const int o = OctantOf(node->box, object->WorldCenter());
@@ -280,8 +314,7 @@ bool AabbTree::Refit(Node* node) {
         if (node->children[o]) {
             Grow(box, node->children[o]->box);
         } else if (node->cellKeys[o] != kNoKey) {
-            for (std::int32_t i = 0; i < itemCount_; ++i)
-                if (items_[i].key == node->cellKeys[o]) Grow(box, items_[i].object->WorldBox());
+            ForCell(node->cellKeys[o], [&](std::int32_t i) { Grow(box, items_[i].object->WorldBox()); });
         }
     }
     node->box = box;
@@ -331,16 +364,18 @@ void AabbTree::Rebuild(Node* node) {
         ReleaseChildren(node);
     }
     for (std::uint32_t& k : node->cellKeys) k = kNoKey;
-    const std::uint32_t mask = RangeMask(node->depth);
+    SortIfDirty();
+    std::int32_t first = 0, last = 0;
+    NodeRun(node, &first, &last);
     std::vector<std::int32_t> indices;
-    for (std::int32_t i = 0; i < itemCount_; ++i)
-        if (items_[i].order >= 0 && (items_[i].key & mask) == node->prefix) {
+    for (std::int32_t i = first; i < last; ++i)
+        if (items_[i].order >= 0) {
             items_[i].key = node->prefix;
             indices.push_back(i);
         }
     ClearBox(node->box);
     if (!indices.empty()) BuildNode(node, indices);
-    dirty_ = true;
+    SortNodeRun(node);
 }
 
 void AabbTree::Maintain(Node* node) {
@@ -348,17 +383,18 @@ void AabbTree::Maintain(Node* node) {
     for (int o = 0; o < 8; ++o) {
         const std::uint32_t key = node->cellKeys[o];
         if (node->children[o] || key == kNoKey || node->depth > 7) continue;
+        std::int32_t count = 0;
+        ForCell(key, [&](std::int32_t) { ++count; });
+        if (count < 7) continue;
         std::vector<std::int32_t> cell;
-        for (std::int32_t i = 0; i < itemCount_; ++i)
-            if (items_[i].key == key) cell.push_back(i);
-        if (cell.size() < 7) continue;
+        ForCell(key, [&](std::int32_t i) { cell.push_back(i); });
         Node* child = AllocateNode(node, key, std::uint8_t(node->depth + 1));
         if (!child) continue;
         for (std::int32_t i : cell) Grow(child->box, items_[i].object->WorldBox());
         node->children[o] = child;
         node->cellKeys[o] = kNoKey;
         for (std::int32_t i : cell) items_[i].key = InsertAt(child, items_[i].object);
-        dirty_ = true;
+        SortNodeRun(node);
     }
     for (Node* child : node->children) {
         if (!child) continue;
@@ -372,8 +408,7 @@ void AabbTree::Maintain(Node* node) {
         const std::uint32_t key = node->cellKeys[o];
         if (node->children[o] || key == kNoKey) continue;
         bool moved = false;
-        for (std::int32_t i = 0; i < itemCount_ && !moved; ++i)
-            moved = items_[i].key == key && (items_[i].object->flags & CullingObject::kMoved);
+        ForCell(key, [&](std::int32_t i) { moved = moved || (items_[i].object->flags & CullingObject::kMoved); });
         if (!moved) continue;
         if (!Refit(node)) node->state |= kReKey;
         return;
@@ -382,12 +417,15 @@ void AabbTree::Maintain(Node* node) {
 
 void AabbTree::UpdateNode(Node* node) {
     if ((node->state & kReKey) && !(node->state & kRebuild)) {
+        bool refiled = false;
         for (int o = 0; o < 8; ++o) {
             const std::uint32_t key = node->cellKeys[o];
             if (node->children[o] || key == kNoKey) continue;
-            for (std::int32_t i = 0; i < itemCount_; ++i) {
+            std::vector<std::int32_t> cell;
+            ForCell(key, [&](std::int32_t i) { cell.push_back(i); });
+            for (std::int32_t i : cell) {
                 Item& item = items_[i];
-                if (item.key != key || !(item.object->flags & CullingObject::kMoved)) continue;
+                if (!(item.object->flags & CullingObject::kMoved)) continue;
                 const int now = OctantOf(node->box, item.object->WorldCenter());
                 if (now != o) {
                     if (node->children[now]) {
@@ -397,15 +435,16 @@ void AabbTree::UpdateNode(Node* node) {
                             node->cellKeys[now] = (std::uint32_t(now) << Shift(node->depth)) | node->prefix;
                         item.key = node->cellKeys[now];
                     }
-                    dirty_ = true;
+                    refiled = true;
                 }
                 item.object->flags &= ~CullingObject::kMoved;
             }
         }
+        if (refiled) SortNodeRun(node);
         for (int o = 0; o < 8; ++o) {
             if (node->children[o] || node->cellKeys[o] == kNoKey) continue;
             bool kept = false;
-            for (std::int32_t i = 0; i < itemCount_ && !kept; ++i) kept = items_[i].key == node->cellKeys[o];
+            ForCell(node->cellKeys[o], [&](std::int32_t) { kept = true; });
             if (!kept) node->cellKeys[o] = kNoKey;
         }
         node->state &= ~kReKey;
@@ -422,8 +461,7 @@ void AabbTree::UpdateNode(Node* node) {
             // A child rebuilt below may have outgrown this box: keep it enclosing its children.
             Grow(node->box, child->box);
         } else if (node->cellKeys[o] != kNoKey) {
-            for (std::int32_t i = 0; i < itemCount_; ++i)
-                if (items_[i].key == node->cellKeys[o]) flags |= items_[i].object->flags;
+            ForCell(node->cellKeys[o], [&](std::int32_t i) { flags |= items_[i].object->flags; });
         }
     }
     node->subtreeFlags = flags;

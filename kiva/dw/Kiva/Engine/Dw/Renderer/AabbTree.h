@@ -62,6 +62,10 @@ private:
     std::int32_t FindItem(const CullingObject* object) const;
     void SortIfDirty();
     void SortAll();
+    // The items under node lie together while the array is sorted and re-keying keeps them
+    // inside the node's key interval, so sorting that run keeps the whole array sorted.
+    void NodeRun(const Node* node, std::int32_t* first, std::int32_t* last) const;
+    void SortNodeRun(const Node* node);
     std::uint32_t InsertAt(Node* node, CullingObject* object);
     std::uint32_t FileIn(Node* node, CullingObject* object, bool testFit);
     void BuildNode(Node* node, std::vector<std::int32_t>& indices);
@@ -71,6 +75,10 @@ private:
     void UpdateNode(Node* node);
     void QueryNode(const Node* node, std::uint32_t mask);
     Node* NodeOfKey(std::uint32_t key, int* octant) const;
+    // Calls f (item index) for every item of the cell key: a binary search while the array is
+    // sorted, a scan otherwise.
+    template <class F>
+    void ForCell(std::uint32_t key, F f);
 
     ::Varn::Kiva::Engine::Math::Frustum frustum_{};
     Node* root_ = nullptr;
