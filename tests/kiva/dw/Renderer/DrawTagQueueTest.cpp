@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/Renderer/DrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
+#include <Kiva/Engine/Dw/Renderer/LinkTag.h>
 #include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
 
 #include <cmath>
@@ -203,6 +204,30 @@ TEST_F(Queue, EachGroupChangePublishesItsLightsColourAndSelection) {
     EXPECT_EQ(&selA, r1->seenSelection);
     EXPECT_EQ(nullptr, context_.groupLights) << "cleared after the render";
     EXPECT_EQ(1024u, queue_.passWord);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LinkTagRing, NodesStartAloneAndLeaveTheRingWhenDestroyed) {
+    R::LinkTag head;
+    EXPECT_TRUE(head.IsAlone());
+    EXPECT_EQ(&head, head.GetObject());
+    R::LinkTag a, c;
+    {
+        R::LinkTag b;
+        a.InsertAfter(&head);
+        b.InsertAfter(&a);
+        c.InsertAfter(&b);  // head a b c
+        EXPECT_TRUE(head.next == &a && a.next == &b && b.next == &c && c.next == &head && head.prev == &c);
+    }
+    EXPECT_TRUE(a.next == &c && c.prev == &a) << "the destroyed node left the ring";
+    c.InsertAfter(&head);  // moves: head c a
+    EXPECT_TRUE(head.next == &c && c.next == &a && a.next == &head && a.prev == &c);
+    a.Unlink();
+    c.Unlink();
+    EXPECT_TRUE(head.IsAlone() && a.IsAlone() && c.IsAlone());
 }
 
 }  // namespace
