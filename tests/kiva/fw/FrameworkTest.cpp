@@ -14,6 +14,7 @@
 #include <Kiva/Engine/Dw/Animation/AnimationController.h>
 #include <Kiva/Engine/Dw/Animation/AnimationResourceNode.h>
 #include <Kiva/Engine/Dw/Animation/MotionControlLayer.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 #include <Kiva/Engine/Fw/Assert.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
@@ -173,6 +174,30 @@ TEST(FrameworkFrame, NodesCallTheDerivedOverride) {
     EXPECT_EQ(app.steps, (std::vector<std::int32_t>{5005, 10010}));
     EXPECT_EQ(app.draws, 1);  // not in the first frame
     app.UnregisterTasks();
+}
+
+// The graphics manager holds the renderer's draw manager for its lifetime; the framework's
+// update steps advance its time phase and stamp its frame.
+TEST(FrameworkFrame, RendererDrawManagerLivesWithTheGraphicsManagerAndTakesTheUpdateSteps) {
+    namespace R = Varn::Kiva::Engine::Dw::Renderer;
+    auto app = MakeApp();
+    R::DrawManager* renderer = R::GetDrawManager();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(app->GetGraphicsManager()->drawManager, renderer);
+    Fw::Draw::FrameworkDrawManager* draw = Fw::Draw::GetFrameworkDrawManager();
+    ASSERT_NE(draw, nullptr);
+    renderer->context.timePhase = 0.9f;
+    renderer->context.frameCounters[0] = 3;
+    std::int32_t ticks = 300000;
+    draw->UpdateDrawManager(&ticks);
+    EXPECT_NEAR(renderer->context.timePhase, 0.4f, 1e-6f);
+    EXPECT_EQ(renderer->context.frameCounters[0], 0);
+    draw->UpdateScene(nullptr);
+    EXPECT_EQ(renderer->context.frameTimestamp, static_cast<std::int64_t>(draw->sceneUpdateTime));
+    EXPECT_NE(renderer->context.frameTimestamp, 0);
+    Shutdown(app);
+    EXPECT_EQ(R::GetDrawManager(), nullptr);
+    EXPECT_EQ(R::GetDrawContext(), nullptr);
 }
 
 // The draw manager owns the scene-graph managers and the renderer's arena record, and the

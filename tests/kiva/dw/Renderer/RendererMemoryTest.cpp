@@ -144,6 +144,21 @@ TEST_F(RendererMemory, ArenaTakesRoundedStepsAndRefusesWhatDoesNotFit) {
     R::CloseFixedMemory();
 }
 
+TEST_F(RendererMemory, FortyBytesTakeFortyEightAndTheNextThirtyTwoAreRefused) {
+    Arena arena;
+    std::uint32_t used = 0;
+    ASSERT_TRUE(R::CreateFixedMemoryContext());
+    ASSERT_TRUE(R::OpenFixedMemory(arena.bytes, &used, sizeof arena.bytes));
+    memtest::LogCapture log;
+    EXPECT_EQ(arena.bytes, R::AllocateFromFixedMemory(40, 16));
+    EXPECT_EQ(48u, used);
+    EXPECT_EQ(nullptr, R::AllocateFromFixedMemory(32, 16));
+    EXPECT_EQ(48u, used);
+    ASSERT_EQ(1u, log.Lines().size());
+    EXPECT_EQ("Error Fixed Memory 32\n", log.Lines()[0].second);
+    R::CloseFixedMemory();
+}
+
 TEST_F(RendererMemory, FixedObjectsComeFromTheOpenArenaElseTheRendererSpace) {
     Mem::Space* own = OwnSpace();
     ASSERT_NE(nullptr, own);

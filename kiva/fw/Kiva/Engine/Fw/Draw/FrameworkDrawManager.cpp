@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Dw/Animation/AnimationController.h>
@@ -238,9 +239,15 @@ void FrameworkDrawManager::DrawBackBuffer() {
 void FrameworkDrawManager::UpdateModelClip(std::int32_t*) {}
 
 void FrameworkDrawManager::UpdateDrawManager(std::int32_t* step) {
+    if (::Varn::Kiva::Engine::Dw::Renderer::DrawManager* renderer = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawManager())
+        renderer->UpdateTime(step);
     if (GraphicsManager* g = Gm()) g->OnDrawManagerUpdate(step ? *step : 0);
 }
 
-void FrameworkDrawManager::UpdateScene(std::int32_t*) { sceneUpdateTime = plat::os::performanceCounter(); }
+void FrameworkDrawManager::UpdateScene(std::int32_t*) {
+    sceneUpdateTime = plat::os::performanceCounter();
+    if (::Varn::Kiva::Engine::Dw::Renderer::DrawContext* context = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawContext())
+        context->frameTimestamp = static_cast<std::int64_t>(sceneUpdateTime);
+}
 
 }  // namespace Varn::Kiva::Engine::Fw::Framework::Draw

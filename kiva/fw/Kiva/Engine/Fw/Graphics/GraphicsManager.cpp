@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Fw/Graphics/FadeTasks.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
@@ -25,8 +26,7 @@ GraphicsManager* gManager = nullptr;
 ::Varn::Kiva::Engine::SaidOnce gRendererNoted;
 
 void NoteNoRenderer() {
-    gRendererNoted.Log("[GraphicsManager] no renderer in this build: its draw manager and state block are skipped\n",
-                       5);
+    gRendererNoted.Log("[GraphicsManager] no renderer state block in this build: it is skipped\n", 5);
 }
 
 template <class T>
@@ -65,7 +65,7 @@ GraphicsManager::GraphicsManager() {
         ::Varn::Kiva::Engine::Dw::RenderInterface::Util::Utility();
     debugText_ = new (::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Dw.RenderInterface"))
         ::Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText::DebugTextManager(kDebugTextStoreBytes);
-    NoteNoRenderer();
+    drawManager = new (Mem::MakeTag("Kiva.Dw.Renderer.DrMgr")) ::Varn::Kiva::Engine::Dw::Renderer::DrawManager();
     ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::RegisterResourceTypes();
     ::Varn::Kiva::Engine::Dw::Animation::AnimationModuleStartup();
 
@@ -99,6 +99,8 @@ GraphicsManager::~GraphicsManager() {
     delete debugUtility_;
     debugText_ = nullptr;
     debugUtility_ = nullptr;
+    delete drawManager;
+    drawManager = nullptr;
     if (ownsDevice_) RI::Finalize();
     if (gManager == this) gManager = nullptr;
 }

@@ -1,9 +1,9 @@
 // The framework's owner of the display: it creates the render interface's device, keeps the
 // user's display options and hands them to the render interface every frame, owns the
 // render-task, shadow, screen-filter and fade sub-objects (made when the world attaches),
-// paces the frames and owns the debug ground grid. The renderer's own objects do not exist
-// in this build; their steps say so once in the engine log. One instance at a time (a
-// second stops the program). Main thread only.
+// paces the frames and owns the debug ground grid and the renderer's draw manager. The
+// renderer's state block does not exist in this build; its step says so once in the engine
+// log. One instance at a time (a second stops the program). Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -20,6 +20,10 @@ class DebugTextManager;
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IWorld;
+}
+
+namespace Varn::Kiva::Engine::Dw::Renderer {
+class DrawManager;
 }
 
 namespace Varn::Kiva::Engine::Fw::Framework::Graphics {
@@ -77,6 +81,8 @@ public:
     FadeSnapshot* fadeSnapshot = nullptr;
     CrossFade* crossFade = nullptr;
     PlaneFade* planeFade = nullptr;
+    // Made after the device, deleted before it (null when its memory cannot be had).
+    ::Varn::Kiva::Engine::Dw::Renderer::DrawManager* drawManager = nullptr;
     bool fullScreen = false;
     bool menuBarVisible = true;
     bool menuChanged = false;  // set by the menu manager after a rebuild

@@ -1,0 +1,515 @@
+#include <Kiva/Engine/Dw/Renderer/AabbTree.h>
+
+#include <Kiva/Engine/Dw/Renderer/CullingObject.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <plat/os/Process.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <new>
+
+namespace Varn::Kiva::Engine::Dw::Renderer {
+
+namespace Math = ::Varn::Kiva::Engine::Math;
+namespace Mem = ::Varn::Kiva::Engine::Memory;
+
+struct AabbTree::Node {
+    Math::Aabb box;
+    AabbTree* owner;
+    Node* parent;
+    Node* children[8];
+    std::uint32_t cellKeys[8];
+    std::uint32_t prefix;
+    std::uint32_t state;  // bit 0 re-key moved items, bit 1 rebuild
+    std::uint32_t subtreeFlags;
+    std::uint8_t depth;
+};
+
+namespace {
+
+constexpr std::uint32_t kReKey = 1, kRebuild = 2;
+constexpr float kTolerance = 0.1f;
+constexpr Mem::AllocTag kTag = Mem::MakeTag("Kiva.Dw.Renderer.AabbTree");
+
+std::mutex gPoolLock;
+AabbTree::Node* gPool = nullptr;
+int gTreeCount = 0;
+::Varn::Kiva::Engine::SaidOnce gPoolFull;
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+bool HasNaN(const Math::Aabb& b) {
+    return std::isnan(b.min.x) || std::isnan(b.min.y) || std::isnan(b.min.z) || std::isnan(b.max.x) ||
+           std::isnan(b.max.y) || std::isnan(b.max.z);
+}
+
+void ClearBox(Math::Aabb& b) { b.set(Math::Vector(kNaN, kNaN, kNaN, kNaN), Math::Vector(kNaN, kNaN, kNaN, kNaN)); }
+
+bool IsEmpty(const Math::Aabb& b) { return std::isnan(b.min.x); }
+
+// Grows the node box by box; an empty node takes it, a NaN box changes nothing.
+void Grow(Math::Aabb& node, const Math::Aabb& box) {
+    if (HasNaN(box)) return;
+    if (IsEmpty(node)) {
+        node = box;
+        return;
+    }
+    node.merge(node, box);
+}
+
+// Whether box fits the node box enlarged by the tolerance about its centre; a fitting box
+// grows the node box.
+bool Fits(Math::Aabb& node, const Math::Aabb& box) {
+    if (HasNaN(box)) return true;
+    if (IsEmpty(node)) return false;
+    for (int a = 0; a < 3; ++a) {
+        const float c = (node.min[a] + node.max[a]) * 0.5f, h = (node.max[a] - node.min[a]) * 0.5f * (1.0f + kTolerance);
+        if (box.min[a] < c - h || box.max[a] > c + h) return false;
+    }
+    node.merge(node, box);
+    return true;
+}
+
+int OctantOf(const Math::Aabb& node, const Math::Vector& p) {
+    int o = 0;
+    for (int a = 0; a < 3; ++a)
+        if (p[a] > (node.min[a] + node.max[a]) * 0.5f) o |= 1 << a;
+    return o;
+}
+
+int Shift(int depth) { return 24 - 3 * depth; }
+std::uint32_t RangeMask(int depth) { return depth == 0 ? 0xF8000000u : ~0u << (27 - 3 * depth); }
+
+bool OutsideFrustum(const Math::Frustum& f, const Math::Aabb& b) {
+    const Math::Vector c((b.min.x + b.max.x) * 0.5f, (b.min.y + b.max.y) * 0.5f, (b.min.z + b.max.z) * 0.5f, 1);
+    const Math::Vector e((b.max.x - b.min.x) * 0.5f, (b.max.y - b.min.y) * 0.5f, (b.max.z - b.min.z) * 0.5f, 0);
+    return Math::FrustumIntersectsBox(f, c, e) == 0;
+}
+
+bool ItemLess(const AabbTree::Item& a, const AabbTree::Item& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return static_cast<std::uint32_t>(a.order) < static_cast<std::uint32_t>(b.order);
+}
+
+}  // namespace
+
+AabbTree::AabbTree() {
+    result_.reserve(kCapacity);
+    {
+        std::lock_guard<std::mutex> lock(gPoolLock);
+        if (!gPool) {
+            gPool = static_cast<Node*>(MemorySpace()->Allocate(sizeof(Node) * kPoolSize, kTag));
+            if (!gPool) plat::os::fatal("[AabbTree] no memory for the node pool");
+            for (int i = 0; i < kPoolSize; ++i) gPool[i].owner = nullptr;
+        }
+        ++gTreeCount;
+    }
+    root_ = AllocateNode(nullptr, 0, 0);
+    if (!root_) plat::os::fatal("[AabbTree] the node pool has no node for a root");
+    items_ = static_cast<Item*>(MemorySpace()->Allocate(sizeof(Item) * kCapacity, kTag));
+    if (!items_) plat::os::fatal("[AabbTree] no memory for the item array");
+    for (int i = 0; i < kCapacity; ++i) new (&items_[i]) Item();
+}
+
+AabbTree::~AabbTree() {
+    std::lock_guard<std::mutex> lock(gPoolLock);
+    ReleaseChildren(root_);
+    root_->owner = nullptr;
+    Mem::FreeBlock(items_);
+    if (--gTreeCount == 0) {
+        Mem::FreeBlock(gPool);
+        gPool = nullptr;
+    }
+}
+
+AabbTree::Node* AabbTree::AllocateNode(Node* parent, std::uint32_t prefix, std::uint8_t depth) {
+    std::lock_guard<std::mutex> lock(gPoolLock);
+    for (int i = 0; i < kPoolSize; ++i) {
+        Node& n = gPool[i];
+        if (n.owner) continue;
+        ClearBox(n.box);
+        n.owner = this;
+        n.parent = parent;
+        for (int o = 0; o < 8; ++o) {
+            n.children[o] = nullptr;
+            n.cellKeys[o] = kNoKey;
+        }
+        n.prefix = prefix;
+        n.state = 0;
+        n.subtreeFlags = 0;
+        n.depth = depth;
+        ++nodeCount_;
+        return &n;
+    }
+    gPoolFull.Log("[AabbTree] all 2000 nodes are in use: cells stay leaves\n", 3);
+    return nullptr;
+}
+
+// Under the pool lock.
+void AabbTree::ReleaseChildren(Node* node) {
+    for (Node*& child : node->children) {
+        if (!child) continue;
+        ReleaseChildren(child);
+        child->owner = nullptr;
+        --nodeCount_;
+        child = nullptr;
+    }
+}
+
+const AabbTree::Node* AabbTree::ChildOf(const Node* node, int octant) { return node->children[octant]; }
+std::uint32_t AabbTree::CellKeyOf(const Node* node, int octant) { return node->cellKeys[octant]; }
+
+std::int32_t AabbTree::FindItem(const CullingObject* object) const {
+    for (std::int32_t i = 0; i < itemCount_; ++i)
+        if (items_[i].object == object && items_[i].order >= 0) return i;
+    return -1;
+}
+
+std::int32_t AabbTree::DrawOrderOf(const CullingObject* object) const {
+    const std::int32_t i = FindItem(object);
+    return i < 0 ? -1 : items_[i].order;
+}
+
+void AabbTree::SortAll() {
+    std::sort(items_, items_ + itemCount_, ItemLess);
+    while (itemCount_ > 0 && items_[itemCount_ - 1].order < 0) {
+        items_[itemCount_ - 1] = Item();
+        --itemCount_;
+    }
+    sortedCount_ = itemCount_;
+    dirty_ = false;
+}
+
+void AabbTree::SortIfDirty() {
+    if (dirty_) SortAll();
+}
+
+void AabbTree::NodeRun(const Node* node, std::int32_t* first, std::int32_t* last) const {
+    const std::uint32_t low = node->prefix, high = node->prefix | ~RangeMask(node->depth);
+    const Item* begin = items_;
+    const Item* end = items_ + itemCount_;
+    const Item* a = std::partition_point(begin, end, [low](const Item& i) { return i.key < low; });
+    const Item* b = std::partition_point(a, end, [high](const Item& i) { return i.key <= high; });
+    *first = std::int32_t(a - items_);
+    *last = std::int32_t(b - items_);
+}
+
+void AabbTree::SortNodeRun(const Node* node) {
+    if (dirty_) {
+        SortAll();
+        return;
+    }
+    std::int32_t first = 0, last = 0;
+    NodeRun(node, &first, &last);
+    std::sort(items_ + first, items_ + last, ItemLess);
+}
+
+template <class F>
+void AabbTree::ForCell(std::uint32_t key, F f) {
+    if (!dirty_) {
+        const Item* first = std::lower_bound(items_, items_ + itemCount_, Item{nullptr, key, 0}, ItemLess);
+        const std::int32_t end = std::int32_t(first - items_);
+        std::int32_t last = end;
+        while (last < itemCount_ && items_[last].key == key) ++last;
+        for (std::int32_t i = end; i < last; ++i) f(i);
+        return;
+    }
+    for (std::int32_t i = 0; i < itemCount_; ++i)
+        if (items_[i].key == key) f(i);
+}
+
+// Files object under node without a fit test at node (the caller did it) and answers its key.
+std::uint32_t AabbTree::FileIn(Node* node, CullingObject* object, bool testFit) {
+    const int o = OctantOf(node->box, object->WorldCenter());
+    if (node->children[o]) return testFit ? InsertAt(node->children[o], object) : FileIn(node->children[o], object, false);
+    if (node->cellKeys[o] == kNoKey) node->cellKeys[o] = (std::uint32_t(o) << Shift(node->depth)) | node->prefix;
+    object->flags &= ~CullingObject::kMoved;
+    return node->cellKeys[o];
+}
+
+std::uint32_t AabbTree::InsertAt(Node* node, CullingObject* object) {
+    const Math::Aabb box = object->WorldBox();
+    node->subtreeFlags |= object->flags;
+    if (node->state & kRebuild) {
+        Grow(node->box, box);
+        return FileIn(node, object, false);
+    }
+    if (!Fits(node->box, box)) {
+        Grow(node->box, box);
+        const std::uint32_t key = FileIn(node, object, false);
+        (node->parent ? node->parent : node)->state |= kRebuild;
+        return key;
+    }
+    return FileIn(node, object, true);
+}
+
+bool AabbTree::AddObject(CullingObject* object) {
+    if (!object) return false;
+    if (orderCounter_ >= capacity_) {
+        ::Varn::Kiva::Engine::EngineLog("[AabbTree] all 2000 items are live: the object stays out of the tree\n", 3);
+        return false;
+    }
+    if (itemCount_ == capacity_) SortAll();  // drops the removed items
+    std::int32_t order = orderCounter_;
+    std::int32_t linked;
+    if (object->previous && (linked = DrawOrderOf(object->previous)) >= 0)
+        order = linked + 1;
+    else if (object->next && (linked = DrawOrderOf(object->next)) >= 0)
+        order = linked;
+    if (order < orderCounter_)
+        for (std::int32_t i = 0; i < itemCount_; ++i)
+            if (items_[i].order >= order) ++items_[i].order;
+    const std::uint32_t key = InsertAt(root_, object);
+    items_[itemCount_++] = Item{object, key, order};
+    ++orderCounter_;
+    dirty_ = true;
+    return true;
+}
+
+AabbTree::Node* AabbTree::NodeOfKey(std::uint32_t key, int* octant) const {
+    Node* node = root_;
+    for (;;) {
+        const int o = int((key >> Shift(node->depth)) & 7u);
+        if (node->children[o] && node->depth < kMaxDepth) {
+            node = node->children[o];
+            continue;
+        }
+        *octant = o;
+        return node;
+    }
+}
+
+bool AabbTree::RemoveObject(CullingObject* object) {
+    const std::int32_t i = FindItem(object);
+    if (i < 0) return false;
+    const std::uint32_t key = items_[i].key;
+    const std::int32_t order = items_[i].order;
+    items_[i].key = kNoKey;
+    items_[i].order = -1;
+    for (std::int32_t k = 0; k < itemCount_; ++k)
+        if (items_[k].order > order) --items_[k].order;
+    --orderCounter_;
+    dirty_ = true;
+    int o = 0;
+    Node* node = NodeOfKey(key, &o);
+    if (node->cellKeys[o] == key) {
+        bool kept = false;
+        for (std::int32_t k = 0; k < itemCount_ && !kept; ++k) kept = items_[k].key == key;
+        if (!kept) node->cellKeys[o] = kNoKey;
+    }
+    Refit(node);
+    object->Unlink();
+    return true;
+}
+
+bool AabbTree::Refit(Node* node) {
+    const Math::Aabb old = node->box;
+    Math::Aabb box;
+    ClearBox(box);
+    for (int o = 0; o < 8; ++o) {
+        if (node->children[o]) {
+            Grow(box, node->children[o]->box);
+        } else if (node->cellKeys[o] != kNoKey) {
+            ForCell(node->cellKeys[o], [&](std::int32_t i) { Grow(box, items_[i].object->WorldBox()); });
+        }
+    }
+    node->box = box;
+    if (IsEmpty(old) || IsEmpty(box)) return false;
+    bool large = false;
+    for (int a = 0; a < 3; ++a) {
+        const float change = std::fabs(box.min[a] - old.min[a]) + std::fabs(box.max[a] - old.max[a]);
+        if (change > kTolerance * (old.max[a] - old.min[a])) large = true;
+    }
+    if (!large) return false;
+    node->state |= kRebuild;
+    if (node->parent && !Refit(node->parent)) node->parent->state |= kRebuild;
+    return true;
+}
+
+void AabbTree::BuildNode(Node* node, std::vector<std::int32_t>& indices) {
+    ClearBox(node->box);
+    for (std::int32_t i : indices) Grow(node->box, items_[i].object->WorldBox());
+    int counts[8] = {};
+    for (std::int32_t i : indices) {
+        const int o = OctantOf(node->box, items_[i].object->WorldCenter());
+        ++counts[o];
+        items_[i].key = (std::uint32_t(o) << Shift(node->depth)) | node->prefix;
+        items_[i].object->flags &= ~CullingObject::kMoved;
+    }
+    std::sort(indices.begin(), indices.end(),
+              [this](std::int32_t a, std::int32_t b) { return ItemLess(items_[a], items_[b]); });
+    std::size_t run = 0;
+    for (int o = 0; o < 8; ++o) {
+        const std::uint32_t key = (std::uint32_t(o) << Shift(node->depth)) | node->prefix;
+        std::vector<std::int32_t> part(indices.begin() + std::ptrdiff_t(run), indices.begin() + std::ptrdiff_t(run + counts[o]));
+        run += std::size_t(counts[o]);
+        node->children[o] = nullptr;
+        node->cellKeys[o] = counts[o] ? key : kNoKey;
+        if (counts[o] < 6 || node->depth > 7) continue;
+        Node* child = AllocateNode(node, key, std::uint8_t(node->depth + 1));
+        if (!child) continue;  // the pool is spent: the octant stays a leaf cell
+        node->cellKeys[o] = kNoKey;
+        node->children[o] = child;
+        BuildNode(child, part);
+    }
+}
+
+void AabbTree::Rebuild(Node* node) {
+    {
+        std::lock_guard<std::mutex> lock(gPoolLock);
+        ReleaseChildren(node);
+    }
+    for (std::uint32_t& k : node->cellKeys) k = kNoKey;
+    SortIfDirty();
+    std::int32_t first = 0, last = 0;
+    NodeRun(node, &first, &last);
+    std::vector<std::int32_t> indices;
+    for (std::int32_t i = first; i < last; ++i)
+        if (items_[i].order >= 0) {
+            items_[i].key = node->prefix;
+            indices.push_back(i);
+        }
+    ClearBox(node->box);
+    if (!indices.empty()) BuildNode(node, indices);
+    SortNodeRun(node);
+}
+
+void AabbTree::Maintain(Node* node) {
+    if (node->state & kRebuild) return;
+    for (int o = 0; o < 8; ++o) {
+        const std::uint32_t key = node->cellKeys[o];
+        if (node->children[o] || key == kNoKey || node->depth > 7) continue;
+        std::int32_t count = 0;
+        ForCell(key, [&](std::int32_t) { ++count; });
+        if (count < 7) continue;
+        std::vector<std::int32_t> cell;
+        ForCell(key, [&](std::int32_t i) { cell.push_back(i); });
+        Node* child = AllocateNode(node, key, std::uint8_t(node->depth + 1));
+        if (!child) continue;
+        for (std::int32_t i : cell) Grow(child->box, items_[i].object->WorldBox());
+        node->children[o] = child;
+        node->cellKeys[o] = kNoKey;
+        for (std::int32_t i : cell) items_[i].key = InsertAt(child, items_[i].object);
+        SortNodeRun(node);
+    }
+    for (Node* child : node->children) {
+        if (!child) continue;
+        Maintain(child);
+        if (!Fits(node->box, child->box)) {
+            node->state |= kRebuild;
+            return;
+        }
+    }
+    for (int o = 0; o < 8; ++o) {
+        const std::uint32_t key = node->cellKeys[o];
+        if (node->children[o] || key == kNoKey) continue;
+        bool moved = false;
+        ForCell(key, [&](std::int32_t i) { moved = moved || (items_[i].object->flags & CullingObject::kMoved); });
+        if (!moved) continue;
+        if (!Refit(node)) node->state |= kReKey;
+        return;
+    }
+}
+
+void AabbTree::UpdateNode(Node* node) {
+    if ((node->state & kReKey) && !(node->state & kRebuild)) {
+        bool refiled = false;
+        for (int o = 0; o < 8; ++o) {
+            const std::uint32_t key = node->cellKeys[o];
+            if (node->children[o] || key == kNoKey) continue;
+            std::vector<std::int32_t> cell;
+            ForCell(key, [&](std::int32_t i) { cell.push_back(i); });
+            for (std::int32_t i : cell) {
+                Item& item = items_[i];
+                if (!(item.object->flags & CullingObject::kMoved)) continue;
+                const int now = OctantOf(node->box, item.object->WorldCenter());
+                if (now != o) {
+                    if (node->children[now]) {
+                        item.key = InsertAt(node->children[now], item.object);
+                    } else {
+                        if (node->cellKeys[now] == kNoKey)
+                            node->cellKeys[now] = (std::uint32_t(now) << Shift(node->depth)) | node->prefix;
+                        item.key = node->cellKeys[now];
+                    }
+                    refiled = true;
+                }
+                item.object->flags &= ~CullingObject::kMoved;
+            }
+        }
+        if (refiled) SortNodeRun(node);
+        for (int o = 0; o < 8; ++o) {
+            if (node->children[o] || node->cellKeys[o] == kNoKey) continue;
+            bool kept = false;
+            ForCell(node->cellKeys[o], [&](std::int32_t) { kept = true; });
+            if (!kept) node->cellKeys[o] = kNoKey;
+        }
+        node->state &= ~kReKey;
+    }
+    if (node->state & kRebuild) {
+        Rebuild(node);
+        node->state &= ~(kRebuild | kReKey);
+    }
+    std::uint32_t flags = 0;
+    for (int o = 0; o < 8; ++o) {
+        if (Node* child = node->children[o]) {
+            UpdateNode(child);
+            flags |= child->subtreeFlags;
+            // A child rebuilt below may have outgrown this box: keep it enclosing its children.
+            Grow(node->box, child->box);
+        } else if (node->cellKeys[o] != kNoKey) {
+            ForCell(node->cellKeys[o], [&](std::int32_t i) { flags |= items_[i].object->flags; });
+        }
+    }
+    node->subtreeFlags = flags;
+}
+
+void AabbTree::Update() {
+    SortIfDirty();
+    Maintain(root_);
+    UpdateNode(root_);
+    SortIfDirty();
+}
+
+void AabbTree::QueryNode(const Node* node, std::uint32_t mask) {
+    if ((node->subtreeFlags & mask) != mask) return;
+    if (!(node->subtreeFlags & CullingObject::kNeverCulled) && OutsideFrustum(frustum_, node->box)) return;
+    for (int o = 0; o < 8; ++o) {
+        if (const Node* child = node->children[o]) {
+            QueryNode(child, mask);
+            continue;
+        }
+        const std::uint32_t key = node->cellKeys[o];
+        if (key == kNoKey) continue;
+        const Item* first = std::lower_bound(items_, items_ + itemCount_, Item{nullptr, key, 0}, ItemLess);
+        for (const Item* it = first; it < items_ + itemCount_ && (it->key == key || it->order < 0); ++it) {
+            if (it->order < 0) continue;
+            const CullingObject* object = it->object;
+            if ((object->flags & mask) != mask) continue;
+            if ((object->flags & CullingObject::kNeverCulled) || !OutsideFrustum(frustum_, object->WorldBox()))
+                result_.push_back(it->object);
+        }
+    }
+}
+
+const std::vector<CullingObject*>& AabbTree::Query(std::uint32_t mask, const Math::Matrix44& viewProjection) {
+    SortIfDirty();
+    result_.clear();
+    if (itemCount_ == 0) return result_;
+    Math::BuildFrustum(frustum_, viewProjection);
+    QueryNode(root_, mask);
+    return result_;
+}
+
+const std::vector<CullingObject*>& AabbTree::QueryAll(std::uint32_t mask) {
+    SortIfDirty();
+    result_.clear();
+    for (std::int32_t i = 0; i < itemCount_; ++i)
+        if (items_[i].order >= 0 && (items_[i].object->flags & mask) == mask) result_.push_back(items_[i].object);
+    return result_;
+}
+
+}  // namespace Varn::Kiva::Engine::Dw::Renderer

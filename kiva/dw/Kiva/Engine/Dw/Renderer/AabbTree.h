@@ -1,0 +1,95 @@
+// The box tree of a draw layer: a loose octree over one flat item array sorted by cell key
+// and draw order, so the items of a cell lie together. Moving objects set their moved bit and
+// the per-frame Update refits boxes, re-files objects and rebuilds drifted nodes locally.
+// A query returns the objects whose flags hold the pass mask and whose boxes meet the frustum
+// (never-culled objects always). All trees share one pool of 2,000 nodes under one lock; a
+// tree itself is used by one thread at a time.
+#pragma once
+#include <Kiva/Engine/Common/Math/Frustum.h>
+#include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace Varn::Kiva::Engine::Dw::Renderer {
+
+class CullingObject;
+
+class AabbTree : public DwRendererMemoryObject {
+public:
+    static constexpr std::int32_t kCapacity = 2000;
+    static constexpr std::int32_t kPoolSize = 2000;
+    static constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
+    static constexpr int kMaxDepth = 8;
+
+    struct Item {
+        CullingObject* object = reinterpret_cast<CullingObject*>(~std::uintptr_t{0});
+        std::uint32_t key = kNoKey;
+        std::int32_t order = -1;
+    };
+    struct Node;
+
+    // Takes its root from the pool (made with the first tree); an empty pool stops the program.
+    AabbTree();
+    // Gives its nodes back; the last tree frees the pool.
+    ~AabbTree() override;
+    AabbTree(const AabbTree&) = delete;
+    AabbTree& operator=(const AabbTree&) = delete;
+
+    // False (the object stays out, with a level-3 report) when all 2,000 items are live.
+    bool AddObject(CullingObject* object);
+    // False when the tree does not hold it. Unlinks the object from its draw list.
+    bool RemoveObject(CullingObject* object);
+    // Once per frame before the queries.
+    void Update();
+    const std::vector<CullingObject*>& Query(std::uint32_t mask, const ::Varn::Kiva::Engine::Math::Matrix44& viewProjection);
+    // Every live object whose flags hold mask, in item order.
+    const std::vector<CullingObject*>& QueryAll(std::uint32_t mask);
+
+    std::int32_t ItemCount() const { return itemCount_; }
+    std::int32_t LiveCount() const { return orderCounter_; }
+    std::int32_t NodeCount() const { return nodeCount_; }
+    // The draw order of a live object, or -1.
+    std::int32_t DrawOrderOf(const CullingObject* object) const;
+    const Node* Root() const { return root_; }
+    // The child of node in octant, or null.
+    static const Node* ChildOf(const Node* node, int octant);
+    static std::uint32_t CellKeyOf(const Node* node, int octant);
+
+private:
+    Node* AllocateNode(Node* parent, std::uint32_t prefix, std::uint8_t depth);
+    void ReleaseChildren(Node* node);
+    std::int32_t FindItem(const CullingObject* object) const;
+    void SortIfDirty();
+    void SortAll();
+    // The items under node lie together while the array is sorted and re-keying keeps them
+    // inside the node's key interval, so sorting that run keeps the whole array sorted.
+    void NodeRun(const Node* node, std::int32_t* first, std::int32_t* last) const;
+    void SortNodeRun(const Node* node);
+    std::uint32_t InsertAt(Node* node, CullingObject* object);
+    std::uint32_t FileIn(Node* node, CullingObject* object, bool testFit);
+    void BuildNode(Node* node, std::vector<std::int32_t>& indices);
+    void Rebuild(Node* node);
+    bool Refit(Node* node);
+    void Maintain(Node* node);
+    void UpdateNode(Node* node);
+    void QueryNode(const Node* node, std::uint32_t mask);
+    Node* NodeOfKey(std::uint32_t key, int* octant) const;
+    // Calls f (item index) for every item of the cell key: a binary search while the array is
+    // sorted, a scan otherwise.
+    template <class F>
+    void ForCell(std::uint32_t key, F f);
+
+    ::Varn::Kiva::Engine::Math::Frustum frustum_{};
+    Node* root_ = nullptr;
+    Item* items_ = nullptr;
+    std::int32_t capacity_ = kCapacity;
+    std::int32_t nodeCount_ = 0;
+    std::int32_t itemCount_ = 0;
+    std::int32_t sortedCount_ = 0;
+    std::int32_t orderCounter_ = 0;
+    bool dirty_ = false;
+    std::vector<CullingObject*> result_;
+};
+
+}  // namespace Varn::Kiva::Engine::Dw::Renderer

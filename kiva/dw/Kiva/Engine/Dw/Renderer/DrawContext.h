@@ -1,0 +1,181 @@
+// The draw context: the one per-frame drawing state of the renderer, inside the draw manager
+// and reached through a global pointer that its constructor sets and its destructor clears.
+// Passes write it before they draw; drawables, draw tags and shader drivers read it while the
+// pass runs. Main thread only. Also the renderer's small constant helpers.
+#pragma once
+#include <Kiva/Engine/Common/Math/Aabb.h>
+#include <Kiva/Engine/Common/Math/Frustum.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Dw::RenderInterface {
+class Texture;
+class VertexShader;
+class PixelShader;
+}  // namespace Varn::Kiva::Engine::Dw::RenderInterface
+
+namespace Varn::Kiva::Engine::Dw::Renderer {
+
+class DrawTag;
+
+namespace Math = ::Varn::Kiva::Engine::Math;
+
+struct Float4 {
+    float v[4];
+    float operator[](int i) const { return v[i]; }
+};
+
+class DrawContext {
+public:
+    using Texture = ::Varn::Kiva::Engine::Dw::RenderInterface::Texture;
+    static constexpr int kWeatherTextureCount = 16;
+    static constexpr int kEnvironmentTextureCount = 8;
+
+    DrawContext();
+    ~DrawContext();
+    DrawContext(const DrawContext&) = delete;
+    DrawContext& operator=(const DrawContext&) = delete;
+
+    // The view, its rigid inverse and that inverse's transpose.
+    void SetView(const Math::Matrix44& view);
+    void SetProjection(const Math::Matrix44& m) { projection = m; }
+    void SetViewProjection(const Math::Matrix44& m) { viewProjection = m; }
+    // Rebuilds the culling frustum from a view-projection matrix.
+    void SetFrustum(const Math::Matrix44& m) { Math::BuildFrustum(frustum, m); }
+    // Projection, view and an identity world to the render interface's transforms 2, 1, 0.
+    void ApplyViewTransforms() const;
+    // The pass reset: stencil off, cull clockwise, solid fill, less-or-equal, depth on (in that
+    // order), the view transforms, the default utility shaders and a cleared draw-tag state cache.
+    void ResetPass();
+    // Pass start: the pixel-offset row (and inverseTargetSize for the main and layer passes)
+    // from the current colour target, overrideSuppress cleared, then ResetPass.
+    void StartPass(bool setInverseTargetSize);
+    // The translation row of pixelOffset from a target size (no target: left as it is).
+    void SetPixelOffsetFor(std::uint32_t width, std::uint32_t height);
+
+    Float4 GetFilterVectorA() const { return filterVectorA; }
+    Float4 GetFilterVectorB() const { return filterVectorB; }
+    Float4 GetFilterVectorC() const { return filterVectorC; }
+
+    // Index outside the table: null (get) or ignored (set), with a level-2 report; material
+    // data hands these indices in from signed bytes.
+    Texture* GetWeatherTexture(std::int32_t n) const;
+    void SetWeatherTexture(std::int32_t n, Texture* texture);
+    void ClearWeatherTextures();
+    void ClearEnvironmentTextures();  // the override is kept
+    void SetEnvironmentTexture(std::int32_t n, Texture* texture);
+    // environmentOverride when set, else entry n.
+    Texture* GetEnvironmentTexture(std::int32_t n) const;
+
+    // Each stored only when it differs.
+    void SetOverrideSuppress(std::int32_t value) {
+        if (overrideSuppress != value) overrideSuppress = value;
+    }
+    void SetOverrideSuppressTarget(void* target) {
+        if (overrideSuppressTarget != target) overrideSuppressTarget = target;
+    }
+
+    // The draw-tag state cache: the last material whose states were set, the current shader
+    // references and the 16 texture-stage bindings.
+    struct TagStateCache {
+        const void* lastMaterial = nullptr;
+        const void* vertexShader = nullptr;
+        const void* pixelShader = nullptr;
+        const void* textures[16] = {};
+    };
+    void ClearTagStateCache() { tagState = TagStateCache(); }
+
+    Math::Matrix44 view, viewInverse, viewInverseTranspose, projection, linkMatrix, viewProjection, pixelOffset;
+    std::uint8_t linkIsIdentity = 1;
+    Math::Frustum frustum{};
+    DrawTag* currentTag = nullptr;
+    std::int32_t lastStateGroup = 0;
+    void* skinCollector = nullptr;
+    std::uint32_t passMask = 128, passValue = 128;
+    Float4 filterVectorA{{0.0f, 1.0f, 0.983f, 0.1700002f}};
+    Float4 filterVectorB{{-5.782346f, 5.882346f, 0.0f, 1.0f}};
+    Float4 filterVectorC{{0.0f, 1.0f, 0.983f, 0.1700002f}};
+    Float4 ambientColour{{0, 0, 0, 0}};
+    void* currentSH = nullptr;
+    Texture* mainColour = nullptr;
+    Texture* mainDepthStencil = nullptr;
+    std::int32_t (*filterHook)() = nullptr;
+    void (*bucket3Hook)(std::int32_t) = nullptr;
+    Texture* depthPassTextures[2] = {};
+    void (*secondPassCallback)(bool) = nullptr;
+    ::Varn::Kiva::Engine::Dw::RenderInterface::VertexShader* overrideVertexShader = nullptr;
+    ::Varn::Kiva::Engine::Dw::RenderInterface::PixelShader* overridePixelShader = nullptr;
+    std::int32_t cascadeCount = 1;
+    Texture* shadowAtlas = nullptr;
+    Texture* cascadeColour[2] = {};
+    Texture* cascadeDepth[2] = {};
+    Math::Matrix44 shadowMatrices[2]{};
+    Float4 screenShadowParams{{10.0f, 25.0f, 0.0f, 0.99f}};
+    Float4 shadowDepthBias{{4500.0f, 6000.0f, 800.0f, 800.0f}};
+    float shadowDepthSlope = 40000.0f;
+    float shadowDepthRange[2] = {1000.0f, 1000.0f};
+    Texture* screenShadowTexture = nullptr;
+    float shadowDepthValue = 0.0f;
+    std::uint8_t filterEnabled = 0;
+    float filterParam = 0.5f;
+    std::uint8_t multisampleActive = 0;
+    std::uint8_t cullingEnabled = 1;
+    std::uint8_t fadeTest = 0;
+    void* currentLights = nullptr;
+    std::int32_t alphaTexture = 0;
+    std::int32_t alphaTextureBytes[2] = {0, 0};
+    std::uint32_t alphaTextureWord = 0;
+    void* passCollector = nullptr;
+    std::int32_t shadowTargetHeight = 0;
+    std::int32_t filterResult = 0;
+    Float4 filterVectorD{{0, 0, 0, 0}};
+    std::uint8_t debugDrawEnabled = 1;
+    std::int32_t overrideSuppress = 0;
+    void* overrideSuppressTarget = nullptr;
+    void* materialOverride[2] = {};
+    Float4 groupColour{{1, 1, 1, 1}};
+    Float4 groupValue{{1, 1, 1, 1}};
+    void* groupLights = nullptr;
+    float timeScale = 1.0f;
+    std::uint8_t propagationEnabled = 1;
+    float propagationDistance = 80.0f;
+    float propagationFactor = 0.8f;
+    Float4 inverseTargetSize{{0, 0, 0, 0}};
+    std::int32_t cascadeIndex = 0;
+    std::int32_t modelFlag = 8;
+    Float4 directionVector{{90.0f, 1.0f, 120.0f, 0.0f}};
+    Float4 directionOrigin{{0, 0, 0, 0}};
+    float timePhase = 0.0f;
+    float timePhaseSpeed = 1.0f;
+    float conditionValues[7] = {1, 1, 1, 1, 1, 1, 1};
+    Texture* weatherTextures[kWeatherTextureCount] = {};
+    Texture* environmentTextures[kEnvironmentTextureCount] = {};
+    Texture* environmentOverride = nullptr;
+    std::int32_t drawCount = 0;
+    std::int32_t frameCounters[2] = {0, 0};
+    std::int64_t frameTimestamp = 0;
+    TagStateCache tagState;
+};
+
+// The published context, or null.
+DrawContext* GetDrawContext();
+
+// Four floats as IEEE halves, v[0] in bits 48-63 down to v[3] in bits 0-15. Sign kept; the
+// mantissa is truncated (no rounding); too large gives infinity, too small a signed zero.
+std::uint64_t ToHalf4(const float v[4]);
+// (0, 1, a, (1 - a) x).
+Float4 MakeFadeConstants(float a, float x);
+// (a / (b (a - 1)), 1 / (b (1 - a)), 0, 1).
+Float4 MakeRangeConstants(float a, float b);
+// Any of the six bound components (min and max x, y, z) is NaN.
+bool IsBoxInvalid(const Math::Aabb& box);
+// The entry of a per-buffer array that the frame now being built uses.
+std::uint32_t CurrentBufferIndex();
+template <class T>
+T GetBufferedEntry(T const (&entries)[2]) {
+    return entries[CurrentBufferIndex()];
+}
+
+}  // namespace Varn::Kiva::Engine::Dw::Renderer

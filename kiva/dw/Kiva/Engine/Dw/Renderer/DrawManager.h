@@ -1,0 +1,126 @@
+// The renderer's root object: one exists from the graphics manager's start-up to its
+// shutdown, published through a global pointer that its constructor sets and its destructor
+// clears. It holds the draw context and the frame state that the framework's draw and update
+// tasks drive. The shader drivers and the screen-filter manager are not in this build: their
+// start-up and shutdown hooks do nothing and the filter vectors take the default tone curve.
+// Main thread only.
+#pragma once
+#include <Kiva/Engine/Dw/Renderer/AabbTree.h>
+#include <Kiva/Engine/Dw/Renderer/CullingObject.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
+#include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+#include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
+class ResourceNode;
+}
+
+namespace Varn::Kiva::Engine::Dw::Renderer {
+
+// A named list of culling objects (one reference each) with the box tree of those whose
+// bounds are finite.
+class DrawLayer : public DwRendererMemoryObject {
+public:
+    static constexpr std::size_t kReserve = 1000;
+    DrawLayer(const char* layerName, std::int32_t bucketSet);
+    ~DrawLayer() override;
+    DrawLayer(const DrawLayer&) = delete;
+    DrawLayer& operator=(const DrawLayer&) = delete;
+
+    std::string name;
+    std::vector<SceneGraph::ReferencePtr<CullingObject>> objects;
+    AabbTree* tree = nullptr;
+    std::int32_t bucketSetIndex = 0;
+    std::uint8_t enabled = 1;
+    std::uint8_t cullByFrustum = 1;
+};
+
+class DrawManager : public DwRendererMemoryObject {
+public:
+    static constexpr std::size_t kMaxDebugBoxesDrawn = 32;
+    // The default shoulder and scale of the filmic tone curve.
+    static constexpr float kDefaultFilmicShoulder = 0.983f;
+    static constexpr float kDefaultFilmicScale = 10.0f;
+
+    struct DebugBox {
+        Math::Vector centre;
+        Math::Vector halfSize;
+        float scale = 1.0f;
+        float drawParam = 0.0f;
+    };
+
+    DrawManager();
+    ~DrawManager() override;
+    DrawManager(const DrawManager&) = delete;
+    DrawManager& operator=(const DrawManager&) = delete;
+
+    DrawContext& Context() { return context; }
+
+    // A bucket set of the queue from the size exponents; its index.
+    std::int32_t AddBucketSet(std::uint32_t a, std::uint32_t b, std::uint32_t c) { return queue.AddBucketSet(a, b, c); }
+    // The bucket sets the next queue render visits.
+    void SetBucketSetMask(std::uint32_t mask) { queue.setMask = mask; }
+
+    // Appends an enabled, frustum-culled layer with room for 1,000 objects.
+    void AddDrawLayer(const char* name, std::int32_t bucketSetIndex);
+    // The first layer of that name, or -1.
+    std::int32_t FindDrawLayer(const char* name) const;
+    std::int32_t LayerCount() const { return std::int32_t(layers.size()); }
+    DrawLayer* Layer(std::int32_t index) { return layers[std::size_t(index)]; }
+    // Objects of the enabled layers.
+    std::int32_t CountLayerObjects() const;
+    // Lists the object in the layer of its layer index (layer 0 when out of range) and, when
+    // its six bounds are all finite, puts it in the layer's tree with flag 0x40. Nothing
+    // happens while there is no layer.
+    void AddCullingObject(SceneGraph::ReferencePtr<CullingObject> object);
+    // Takes it out of its layer (and tree when flagged); an object not listed is left alone.
+    void RemoveCullingObject(CullingObject* object);
+    void ReleaseAllObjects();
+    void DestroyDrawLayers();
+    // The notify hook of every object of every layer.
+    void NotifyLayerObjects();
+    // The clip hook of every object, then each layer's tree update. Returns the layer count.
+    std::int32_t UpdateClip();
+
+    // timePhase advances by deltaTicks / 300000 x 0.5 x timePhaseSpeed, modulo 1; the two
+    // per-frame counters go back to 0. Returns 0.
+    std::int32_t UpdateTime(const std::int32_t* deltaTicks);
+    // filterVectorA and B from the filmic tone curve (the default one while no screen-filter
+    // manager exists).
+    void UpdateFilterVector();
+    // Clears the 16 weather slots; with a root, each slot takes the texture named
+    // "weather%02d" under it (texture nodes are not in this build, so the slots stay empty).
+    void FindWeatherTextures(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* root);
+    // The camera hand-over of the framework: render-interface transforms (identity world,
+    // view, projection), SetView, SetProjection, SetViewProjection (view x projection),
+    // SetFrustum (view x projection), then UpdateFilterVector.
+    void HandOverCamera(const Math::Matrix44& view, const Math::Matrix44& projection);
+
+    void AddDebugBox(const Math::Vector& centre, const Math::Vector& halfSize, float scale, float drawParam);
+    void ClearDebugBoxes() { debugBoxes.clear(); }
+    // When its switch and the context's debugDrawEnabled are set, draws at most 32 boxes of
+    // the list from centre - halfSize x scale to centre + halfSize x scale in white. Returns
+    // the number drawn.
+    std::size_t DrawDebugBoxes();
+
+    std::vector<DrawLayer*> layers;
+    DrawContext context;
+    DrawTagQueue queue;
+    std::vector<DebugBox> debugBoxes;
+    Math::Vector vectorBlocks[2][8];
+    Math::Matrix44 cascadeMatrices[2]{};
+    // Debug switches in the framework's order.
+    std::uint8_t drawLightGizmos = 0, showShadowAtlas = 0, showScreenShadow8 = 0, showScreenShadow1 = 0,
+                 showDepthTarget = 0, drawObjectDebug = 0, drawPropagationDebug = 0, drawDebugBoxes = 0,
+                 drawCameraMarkers = 0;
+};
+
+// The published draw manager, or null.
+DrawManager* GetDrawManager();
+
+}  // namespace Varn::Kiva::Engine::Dw::Renderer

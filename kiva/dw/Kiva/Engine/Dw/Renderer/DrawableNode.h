@@ -1,0 +1,43 @@
+// Everything the renderer can draw: a culling object with a colour, a light set, its own
+// light selection and a view depth, and the entry points each pass calls. The drawable kinds
+// override the entry points; here they do nothing.
+#pragma once
+#include <Kiva/Engine/Dw/Renderer/CullingObject.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Dw::Renderer {
+
+class DrawTagQueue;
+
+class DrawableNode : public SceneGraph::NodeTrait<DrawableNode, CullingObject> {
+public:
+    static SceneGraph::NodeTypeInfo typeInfo;
+
+    static constexpr std::uint32_t kDefaultPass = 0x1;
+    static constexpr std::uint32_t kNoDefaultPass = 0x100;  // keeps bit 0 clear
+
+    // Sets culling bit 0 unless bit 8 is set already, and bits 4 and 5.
+    DrawableNode();
+    ~DrawableNode() override;
+
+    virtual void Draw() {}
+    virtual void DrawShadow() {}
+    virtual void DrawPrepass() {}
+    virtual void Enqueue(DrawTagQueue*) {}
+    virtual void UpdateSkeleton() {}
+    virtual void ClipHook() {}
+    virtual void NotifyHook() {}
+    // The translation row of the node matrix.
+    ::Varn::Kiva::Engine::Math::Vector GetReferencePoint() const { return matrix[3]; }
+    virtual void DebugHook() {}
+    virtual void DrawSkeletonDebug() {}
+
+    float colour[4] = {1, 1, 1, 1};
+    void* lightSet = nullptr;        // null: the light manager's default set
+    void* lightSelection = nullptr;  // made on first use by the light manager
+    std::uint32_t words[8] = {};
+    float viewDepth = 0.0f;
+};
+
+}  // namespace Varn::Kiva::Engine::Dw::Renderer
