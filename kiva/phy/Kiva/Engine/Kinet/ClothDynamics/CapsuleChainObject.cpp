@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Kinet/ClothDynamics/ChainAttachments.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothConstraints.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothForces.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/CollisionShared.h>
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
 
@@ -20,12 +21,7 @@ constexpr std::uint32_t Round16(std::uint32_t n) { return (n + 15u) & ~15u; }
 float Length3(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 Vector PosePoint(IJointObjectProxy* skeleton, const ChainParticle& p) {
-    Matrix44 m;
-    skeleton->GetJointWorldMatrix(&m, p.joint);
-    const Vector& o = p.poseOffset;
-    return Vector(o.x * m.row[0].x + o.y * m.row[1].x + o.z * m.row[2].x + m.row[3].x,
-                  o.x * m.row[0].y + o.y * m.row[1].y + o.z * m.row[2].y + m.row[3].y,
-                  o.x * m.row[0].z + o.y * m.row[1].z + o.z * m.row[2].z + m.row[3].z, 1.0f);
+    return JointPoint(skeleton, p.joint, p.poseOffset);
 }
 
 }  // namespace
