@@ -191,10 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             delete gravity;
     }
-    chain->Reset();
-    for (int frame = in.Byte() % 8; frame >= 0; --frame) {
-        group.timeRatio = float(in.Byte()) / 255.0f;
-        group.Step();
-    }
+    chainfuzz::ResetAndStep(in, chain, group);
     return 0;
 }

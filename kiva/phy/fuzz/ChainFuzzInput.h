@@ -1,11 +1,13 @@
 // The input reader of the chain fuzz targets: bytes, signed bytes, floats and vectors taken
-// in order. Past the end every read gives 0, so any input builds some chain.
+// in order. Past the end every read gives 0, so any input builds some chain. Also the run
+// both targets end with.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include <Kiva/Engine/Kinet/Base/Misc/KinetMath.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/ClothGroup.h>
 
 namespace chainfuzz {
 
@@ -39,5 +41,16 @@ struct Input {
         return m;
     }
 };
+
+// Resets the chain to its pose, then steps the group one to eight frames at time ratios
+// taken from the input.
+inline void ResetAndStep(Input& in, Varn::Kiva::Engine::Kinet::ClothDynamics::IObject* chain,
+                         Varn::Kiva::Engine::Kinet::ClothDynamics::ClothGroup& group) {
+    chain->Reset();
+    for (int frame = in.Byte() % 8; frame >= 0; --frame) {
+        group.timeRatio = float(in.Byte()) / 255.0f;
+        group.Step();
+    }
+}
 
 }  // namespace chainfuzz
