@@ -4,7 +4,6 @@
 // the whole chain. The chain is stepped in a group and its operator written into a skeleton.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include <Kiva/Engine/Kinet/ClothDynamics/CapsuleChainEnvelopeOperator.h>
@@ -17,6 +16,7 @@
 #include <Kiva/Engine/Kinet/ClothDynamics/PlaneCollisions.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/SphereCollisions.h>
 
+#include "ChainFuzzInput.h"
 #include "SkeletonDouble.h"
 
 namespace {
@@ -25,32 +25,7 @@ namespace CD = Varn::Kiva::Engine::Kinet::ClothDynamics;
 using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-    std::uint8_t Byte() { return at < size ? data[at++] : 0; }
-    int Signed() { return int(std::int8_t(Byte())); }
-    float Float() {
-        float v = 0.0f;
-        if (at <= size && size - at >= 4) {
-            std::memcpy(&v, data + at, 4);
-            at += 4;
-        } else {
-            at = size;
-        }
-        return v;
-    }
-    Vector Vec(float w) {
-        const float x = Float(), y = Float(), z = Float();
-        return Vector(x, y, z, w);
-    }
-    Matrix44 Matrix() {
-        Matrix44 m;
-        for (int r = 0; r < 4; ++r) m.row[r] = Vec(r == 3 ? 1.0f : 0.0f);
-        return m;
-    }
-};
+using chainfuzz::Input;
 
 const char* const kNames[] = {"j0", "j1", "j2", "j3", "j4", "j5", "j6", "j7"};
 
@@ -216,10 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             delete gravity;
     }
-    chain->Reset();
-    for (int frame = in.Byte() % 8; frame >= 0; --frame) {
-        group.timeRatio = float(in.Byte()) / 255.0f;
-        group.Step();
-    }
+    chainfuzz::ResetAndStep(in, chain, group);
     return 0;
 }

@@ -3,7 +3,6 @@
 // from the input. The chain is stepped and its envelope operator written into a skeleton.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include <Kiva/Engine/Kinet/ClothDynamics/ChainEnvelopeOperator.h>
@@ -12,6 +11,7 @@
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothForces.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothGroup.h>
 
+#include "ChainFuzzInput.h"
 #include "SkeletonDouble.h"
 
 namespace {
@@ -19,27 +19,7 @@ namespace {
 namespace CD = Varn::Kiva::Engine::Kinet::ClothDynamics;
 using Vector = Varn::Kiva::Engine::Math::Vector;
 
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-    std::uint8_t Byte() { return at < size ? data[at++] : 0; }
-    int Signed() { return int(std::int8_t(Byte())); }
-    float Float() {
-        float v = 0.0f;
-        if (size - at >= 4 && at <= size) {
-            std::memcpy(&v, data + at, 4);
-            at += 4;
-        } else {
-            at = size;
-        }
-        return v;
-    }
-    Vector Vec(float w) {
-        const float x = Float(), y = Float(), z = Float();
-        return Vector(x, y, z, w);
-    }
-};
+using chainfuzz::Input;
 
 }  // namespace
 
@@ -130,10 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             delete gravity;
     }
-    chain->Reset();
-    for (int frame = in.Byte() % 8; frame >= 0; --frame) {
-        group.timeRatio = float(in.Byte()) / 255.0f;
-        group.Step();
-    }
+    chainfuzz::ResetAndStep(in, chain, group);
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <Kiva/Engine/Kinet/ClothDynamics/CollisionShared.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/RayTests.h>
 
+#include "ClothTestSupport.h"
 #include "PhyTestSupport.h"
 #include "SkeletonDouble.h"
 
@@ -219,17 +220,7 @@ TEST_F(CapsuleChainTest, FailingEachAllocationLeavesNothingBehind) {
                     chain->AttachCollision(sphere, -1);
                 else
                     delete sphere;
-                auto* pins = CD::ConstContainer<CD::PinConstraint>::Create(1);
-                if (pins && group.AddConstraintContainer(pins))
-                    pins->Get(0)->Attach(chain, 0, nullptr);
-                else
-                    delete pins;
-                auto* g = new CD::GravityForce(Vector(0, -1, 0, 0));
-                if (g && group.AddForce(g))
-                    chain->AttachForce(g, -1);
-                else
-                    delete g;
-                group.Step();
+                PinPullAndStep(group, chain);
             }
         }
         allocator.failAt = 0;

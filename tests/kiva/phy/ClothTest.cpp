@@ -15,6 +15,7 @@
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothGroup.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ConeLimit.h>
 
+#include "ClothTestSupport.h"
 #include "PhyTestSupport.h"
 #include "SkeletonDouble.h"
 
@@ -699,17 +700,7 @@ TEST_F(ClothTest, FailingEachAllocationWhileBuildingLeavesNothingBehind) {
                     chain->SetOperator(op);
                 else
                     delete op;
-                auto* pins = CD::ConstContainer<CD::PinConstraint>::Create(1);
-                if (pins && group.AddConstraintContainer(pins))
-                    pins->Get(0)->Attach(chain, 0, nullptr);
-                else
-                    delete pins;
-                auto* g = new CD::GravityForce(Vector(0, -1, 0, 0));
-                if (g && group.AddForce(g))
-                    chain->AttachForce(g, -1);
-                else
-                    delete g;
-                group.Step();
+                PinPullAndStep(group, chain);
             }
         }
         allocator.failAt = 0;

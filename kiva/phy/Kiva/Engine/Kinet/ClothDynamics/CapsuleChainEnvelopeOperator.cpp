@@ -2,24 +2,14 @@
 
 #include <cmath>
 
-#include <Kiva/Engine/Kinet/Base/Misc/Log.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/CapsuleChainObject.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/EnvelopeShared.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
 
 namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
 
 namespace {
 
-Matrix44 World(IJointObjectProxy* s, int joint) {
-    Matrix44 m;
-    s->GetJointWorldMatrix(&m, joint);
-    return m;
-}
-Matrix44 Inverse(const Matrix44& m) {
-    Matrix44 out;
-    m.inverseAffine(out);
-    return out;
-}
 Vector Direction(const Matrix44& m, const Vector& v) {
     Vector out;
     m.transformDirection(out, v);
@@ -64,16 +54,12 @@ CapsuleChainEnvelopeOperator::CapsuleChainEnvelopeOperator(CapsuleChainObject* c
     : skeleton_(skeleton), rigidJoints_(rigidJoints) {
     if (!chain || !skeleton) return;
     const int particles = chain->GetParticleCount();
-    if (count > particles) {
-        if (chain->HasBlock())
-            Base::Misc::PrintWarning("CapsuleChainEnvelopeOperator: %d names for %d particles", count, particles);
-        count = particles;
-    }
+    count = BoundNameCount(count, particles, chain->HasBlock(), "CapsuleChainEnvelopeOperator");
     for (int i = 0; i < count; ++i) {
         ChainParticle& p = *chain->Particle(i);
         p.joint = skeleton->FindJoint(names ? names[i] : nullptr);
         p.parentJoint = p.joint < 0 ? -1 : skeleton->GetParentJoint(p.joint);
-        if (placeParticles) chain->ResetParticle(i, PosePoint(p, World(skeleton, p.joint)));
+        if (placeParticles) chain->ResetParticle(i, PosePoint(p, JointWorld(skeleton, p.joint)));
     }
     capsuleCount_ = chain->GetCapsuleCount();
     for (int k = 0; k < capsuleCount_; ++k) {
@@ -100,7 +86,7 @@ CapsuleChainEnvelopeOperator::CapsuleChainEnvelopeOperator(CapsuleChainObject* c
         const ChainParticle& a = *chain->Particle(link.start);
         const Vector pa = a.position;
         const Vector pb = SiblingEndMean(chain, m);
-        const Matrix44 pinv = Inverse(World(skeleton, a.parentJoint));
+        const Matrix44 pinv = AffineInverse(JointWorld(skeleton, a.parentJoint));
         if (!(f.flags & 1u)) {
             f.restAxis = Normalize4(Direction(pinv, Sub(pb, pa)));
             skeleton->GetJointLocalMatrix(&f.restRotation, a.joint);
@@ -133,7 +119,7 @@ void CapsuleChainEnvelopeOperator::PullPose(CapsuleChainObject* chain) {
     const int n = chain->GetParticleCount();
     for (int i = 0; i < n; ++i) {
         const ChainParticle& p = *chain->Particle(i);
-        chain->ResetParticle(i, PosePoint(p, World(skeleton_, p.joint)));
+        chain->ResetParticle(i, PosePoint(p, JointWorld(skeleton_, p.joint)));
     }
 }
 
@@ -149,13 +135,13 @@ void CapsuleChainEnvelopeOperator::Apply(CapsuleChainObject* chain, bool updateH
         Vector pa = a.position;
         pa.w = 1.0f;
         Vector pb = SiblingEndMean(chain, i);
-        const Matrix44 parent = World(skeleton_, a.parentJoint);
-        const Matrix44 pinv = Inverse(parent);
+        const Matrix44 parent = JointWorld(skeleton_, a.parentJoint);
+        const Matrix44 pinv = AffineInverse(parent);
         // A degenerate (or not finite) parent frame: leave the joint alone this time.
         if (!(SumOfSquares(pinv) <= 1e10f)) continue;
         Vector t;
         if (rigidJoints_ && (a.flags & (kParticleFixed | kParticleCapsuleEnd))) {
-            const Matrix44 j = World(skeleton_, a.joint);
+            const Matrix44 j = JointWorld(skeleton_, a.joint);
             t = Point(pinv, j.row[3]);
             pa = Vector(j.row[3].x, j.row[3].y, j.row[3].z, 1.0f);
             if (a.flags & kParticleHasPoseOffset) {

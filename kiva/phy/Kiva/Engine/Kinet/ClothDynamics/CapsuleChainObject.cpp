@@ -6,8 +6,10 @@
 #include <Kiva/Engine/Kinet/Base/Misc/DebugRenderable.h>
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/CapsuleChainEnvelopeOperator.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/ChainAttachments.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothConstraints.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothForces.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/CollisionShared.h>
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
 
@@ -19,12 +21,7 @@ constexpr std::uint32_t Round16(std::uint32_t n) { return (n + 15u) & ~15u; }
 float Length3(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 Vector PosePoint(IJointObjectProxy* skeleton, const ChainParticle& p) {
-    Matrix44 m;
-    skeleton->GetJointWorldMatrix(&m, p.joint);
-    const Vector& o = p.poseOffset;
-    return Vector(o.x * m.row[0].x + o.y * m.row[1].x + o.z * m.row[2].x + m.row[3].x,
-                  o.x * m.row[0].y + o.y * m.row[1].y + o.z * m.row[2].y + m.row[3].y,
-                  o.x * m.row[0].z + o.y * m.row[1].z + o.z * m.row[2].z + m.row[3].z, 1.0f);
+    return JointPoint(skeleton, p.joint, p.poseOffset);
 }
 
 }  // namespace
@@ -190,12 +187,7 @@ void CapsuleChainObject::AddGravity(const Vector& v, int particle) {
 }
 
 void CapsuleChainObject::Translate(const Vector& offset) {
-    ChainParticle* ps = Particles();
-    for (int i = 0; i < particleCount_; ++i)
-        for (int c = 0; c < 4; ++c) {
-            ps[i].position[c] += offset[c];
-            ps[i].previousPosition[c] += offset[c];
-        }
+    TranslateParticles(Particles(), particleCount_, offset);
     for (IConstraint* c : constraints_) c->Translate(offset);
 }
 
@@ -233,41 +225,22 @@ bool CapsuleChainObject::RemoveOperator(IOperator* op) {
 }
 
 bool CapsuleChainObject::AttachCollision(ICollision* collision, int particle) {
-    if (collisions_.PushBack({collision, particle})) return true;
-    Base::Misc::PrintError("CapsuleChainObject: no memory to attach a collision");
-    return false;
+    return AppendCollision(collisions_, collision, particle, "CapsuleChainObject");
 }
 
 bool CapsuleChainObject::DetachCollision(ICollision* collision, int particle) {
-    for (std::size_t i = 0; i < collisions_.Size(); ++i)
-        if (collisions_[i].collision == collision && collisions_[i].particle == particle) {
-            collisions_.EraseOrdered(i);
-            return true;
-        }
-    return false;
+    return RemoveCollision(collisions_, collision, particle);
 }
 
 bool CapsuleChainObject::AttachForce(IForce* force, int particle) {
     if (particle >= 0 && !CheckParticle(particle, "AttachForce")) return false;
-    if (forces_.PushBack({force, particle})) return true;
-    Base::Misc::PrintError("CapsuleChainObject: no memory to attach a force");
-    return false;
+    return AppendForce(forces_, force, particle, "CapsuleChainObject");
 }
 
-bool CapsuleChainObject::DetachForce(IForce* force, int particle) {
-    for (std::size_t i = 0; i < forces_.Size(); ++i)
-        if (forces_[i].force == force && forces_[i].particle == particle) {
-            forces_.EraseOrdered(i);
-            return true;
-        }
-    return false;
-}
+bool CapsuleChainObject::DetachForce(IForce* force, int particle) { return RemoveForce(forces_, force, particle); }
 
 bool CapsuleChainObject::AttachConstraint(IConstraint* constraint) {
-    if (!constraints_.PushBack(constraint)) {
-        Base::Misc::PrintError("CapsuleChainObject: no memory to attach a constraint");
-        return false;
-    }
+    if (!AppendConstraint(constraints_, constraint, "CapsuleChainObject")) return false;
     if (constraint->GetKind() == kPinKind) {
         IObject* owner = nullptr;
         int i = -1;
@@ -277,26 +250,10 @@ bool CapsuleChainObject::AttachConstraint(IConstraint* constraint) {
     return true;
 }
 
-bool CapsuleChainObject::DetachConstraint(IConstraint* constraint) {
-    for (std::size_t i = 0; i < constraints_.Size(); ++i)
-        if (constraints_[i] == constraint) {
-            constraints_.EraseOrdered(i);
-            return true;
-        }
-    return false;
-}
+bool CapsuleChainObject::DetachConstraint(IConstraint* constraint) { return RemoveConstraint(constraints_, constraint); }
 
 void CapsuleChainObject::Shift(const Vector& offset, bool useWindScale) {
-    ChainParticle* ps = Particles();
-    for (int i = 0; i < particleCount_; ++i) {
-        const float k = useWindScale ? ps[i].windScale : 1.0f;
-        for (int c = 0; c < 3; ++c) {
-            ps[i].position[c] += offset[c] * k;
-            ps[i].previousPosition[c] += offset[c] * k;
-        }
-        ps[i].position.w = 1.0f;
-        ps[i].previousPosition.w = 1.0f;
-    }
+    ShiftParticles(Particles(), particleCount_, offset, useWindScale);
 }
 
 void CapsuleChainObject::ApplyOperator(float weight, bool writeFlag) {
@@ -403,10 +360,7 @@ void CapsuleChainObject::Step(ClothGroup*, float timeRatio) {
             static_cast<PinConstraint*>(c)->GetAttachment(owner, i);
             if (i >= 0 && i < n) ps[i].flags |= kParticleFixed;
         }
-        for (int i = 0; i < n; ++i) {
-            ps[i].previousPosition = ps[i].position;
-            ps[i].mobility = std::fmin(ps[i].mobility + 0.3f, 1.0f);
-        }
+        SettleParticles(ps, n);
     }
 }
 
@@ -579,12 +533,7 @@ void CapsuleChainObject::SetAngleLimit(int a, const LinkAngleLimit& record) {
         return;
     }
     auto* limit = reinterpret_cast<LinkAngleLimit*>(block_ + header_->angleLimitOffset) + a;
-    limit->particle = record.particle;
-    limit->axisX = record.axisX;
-    limit->axisY = record.axisY;
-    limit->axisZ = record.axisZ;
-    limit->limits = record.limits;
-    limit->extra = record.extra;
+    CopyAngleLimit(*limit, record);
     if (record.particle >= 0) {
         Links()[record.particle].flags |= kLinkHasAngleLimit;
         Links()[record.particle].angleLimitIndex = std::int16_t(a);

@@ -13,19 +13,10 @@ namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
 
 namespace {
 
-Vector Sub(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }
-Vector Add(const Vector& a, const Vector& b) { return Vector(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w); }
-Vector Scale(const Vector& a, float k) { return Vector(a.x * k, a.y * k, a.z * k, a.w * k); }
-Vector Lerp(const Vector& p, const Vector& q, float t) { return Add(Scale(p, 1.0f - t), Scale(q, t)); }
-float Length3(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+using namespace CollisionMath;
+
 float Length4(const Vector& v) { return std::sqrt(Dot4(v, v)); }
 
-// Unclamped parameter of p along a -> b; 0 for a zero-length segment.
-float SegmentParameter(const Vector& a, const Vector& b, const Vector& p) {
-    const Vector e = Sub(b, a);
-    const float ee = Dot4(e, e);
-    return ee > 0.0f ? Dot4(Sub(p, a), e) / ee : 0.0f;
-}
 
 }  // namespace
 
@@ -109,11 +100,9 @@ void CapsuleCollision::Reset() {
 }
 
 void CapsuleCollision::CollideParticles(IObject* object, int particle) {
-    const float keep = 1.0f - friction;
+    auto [keep, continuous, positionShare, velocityShare] = PushSharesOf(*this, *object);
     // A capsule chain's links are swept by the link test; its particles only get the plain one.
-    bool continuous = object->IsContinuousCollision() && object->GetKind() != kCapsuleChainObjectKind;
-    float positionShare = 1.0f, velocityShare = pushFactor;
-    if (pushMode != 0) positionShare = pushFactor, velocityShare = 0.0f, continuous = false;
+    if (object->GetKind() == kCapsuleChainObjectKind) continuous = false;
     const Vector e = Sub(end_, start_);
     const float axis2 = Dot3(e, e);
     const SweptBox axisBox(previousStart_, previousEnd_, start_, end_);
@@ -159,19 +148,14 @@ void CapsuleCollision::CollideParticles(IObject* object, int particle) {
                 if (Dot4(n, approach) > 0.0f) push = Add(push, Lerp(Sub(start_, sta), Sub(end_, stb), s));
                 p.position = FrictionSlide(hit, p.position, push, keep);
             }
-            p.position = Add(p.position, Scale(push, positionShare));
-            p.velocity = Add(p.velocity, Scale(push, velocityShare));
-            p.mobility = keep;
+            PushParticle(p, push, positionShare, velocityShare, keep);
         },
         true);
 }
 
 void CapsuleCollision::CollideLinks(IObject* object, int link) {
     namespace D = RigidDynamics::Detail;
-    const float keep = 1.0f - friction;
-    bool continuous = object->IsContinuousCollision();
-    float positionShare = 1.0f, velocityShare = pushFactor;
-    if (pushMode != 0) positionShare = pushFactor, velocityShare = 0.0f, continuous = false;
+    const auto [keep, continuous, positionShare, velocityShare] = PushSharesOf(*this, *object);
     const D::Segment axis{start_, end_};
     const D::Segment previousAxis{previousStart_, previousEnd_};
     const SweptBox axisBox(previousStart_, previousEnd_, start_, end_);
@@ -213,19 +197,8 @@ void CapsuleCollision::CollideLinks(IObject* object, int link) {
             if (sl <= 0.01f) return;
             k /= sl < 0.4f ? 0.4f : sl;
         }
-        Vector g = Normalize4(n);
-        const Vector u = Sub(lt.b, lt.a);
-        const float uu = D::SegmentLengthSquared(lt);
-        if (uu > 0.0f) g = Sub(g, Scale(u, Dot4(u, g) / uu));
-        const Vector push = Scale(n, k);
-        if (Dot4(g, g) > 0.0f) {
-            g = Normalize4(g);
-            const Vector late = Lerp(Sub(axis.a, ct.a), Sub(axis.b, ct.b), sc);
-            float approach = Dot4(late, g);
-            approach = approach > 0.0f ? approach * (1.0f - t) : 0.0f;
-            UndoLateMove(a, b, capsuleLink, g, approach, t);
-        }
-        PushLink(a, b, capsuleLink, push, 1.0f, pushFactor, keep);
+        const Vector late = Lerp(Sub(axis.a, ct.a), Sub(axis.b, ct.b), sc);
+        PushSweptLink(a, b, capsuleLink, lt, n, k, late, t, pushFactor, keep);
     });
 }
 

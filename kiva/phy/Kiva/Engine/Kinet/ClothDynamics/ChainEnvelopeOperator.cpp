@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include <Kiva/Engine/Kinet/Base/Misc/Log.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ChainObject.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/EnvelopeShared.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
@@ -12,20 +12,10 @@ namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
 
 namespace {
 
-Matrix44 World(IJointObjectProxy* s, int joint) {
-    Matrix44 m;
-    s->GetJointWorldMatrix(&m, joint);
-    return m;
-}
 Matrix44 Local(IJointObjectProxy* s, int joint) {
     Matrix44 m;
     s->GetJointLocalMatrix(&m, joint);
     return m;
-}
-Matrix44 Inverse(const Matrix44& m) {
-    Matrix44 out;
-    m.inverseAffine(out);
-    return out;
 }
 Vector Direction(const Matrix44& m, const Vector& v) {
     Vector out;
@@ -50,11 +40,7 @@ ChainEnvelopeOperator::ChainEnvelopeOperator(ChainObject* chain, const char* con
     : skeleton_(skeleton), rigidJoints_(rigidJoints) {
     if (!chain || !skeleton || !names) return;
     const int particles = chain->GetParticleCount();
-    if (count > particles) {
-        if (chain->HasBlock())
-            Base::Misc::PrintWarning("ChainEnvelopeOperator: %d names for %d particles", count, particles);
-        count = particles;
-    }
+    count = BoundNameCount(count, particles, chain->HasBlock(), "ChainEnvelopeOperator");
     int chainParentJoint = -1;
     Vector previous;
     for (int l = 0; l < count; ++l) {
@@ -78,11 +64,11 @@ ChainEnvelopeOperator::ChainEnvelopeOperator(ChainObject* chain, const char* con
             b.reserved0 = 0.0f;
             b.rigidLink = 0;
         } else {
-            const Matrix44 w = World(skeleton, j);
+            const Matrix44 w = JointWorld(skeleton, j);
             Vector p = PosePoint(particle, w);
             if (placeParticles) p = chain->ResetParticle(l, p);
             if (l > 0 && !(chain->GetBinding(l - 1)->flags & 1u)) {
-                const Matrix44 m = Inverse(World(skeleton, skeleton->GetParentJoint(chainParentJoint)));
+                const Matrix44 m = AffineInverse(JointWorld(skeleton, skeleton->GetParentJoint(chainParentJoint)));
                 chain->GetBinding(l - 1)->restDirection = Normalize4(Direction(m, Sub(p, previous)));
             }
             if (!(b.flags & 1u)) {
@@ -93,7 +79,7 @@ ChainEnvelopeOperator::ChainEnvelopeOperator(ChainObject* chain, const char* con
             if (b.parentJoint == chainParentJoint && chainParentJoint >= 0 && !(particle.flags & kParticleOperatorFlag)) {
                 Matrix44 r = w;
                 ClearTranslation(r);
-                const Matrix44 inv = Inverse(r);
+                const Matrix44 inv = AffineInverse(r);
                 double e = 0.0, m = 0.0;
                 for (int row = 0; row < 4; ++row)
                     for (int col = 0; col < 4; ++col) {
@@ -124,7 +110,7 @@ ChainEnvelopeOperator::ChainEnvelopeOperator(ChainObject* chain, const char* con
         const Vector up = double(std::fabs(dir.y)) < double(0.99f) ? Vector(0, 1, 0, 0) : Vector(0, 0, 1, 0);
         b.referenceX = Normalize4(Cross3(dir, up, dir.w));
         b.referenceY = Normalize4(Cross3(dir, b.referenceX, dir.w));
-        const Matrix44 pinv = Inverse(World(skeleton, skeleton->GetParentJoint(b.joint)));
+        const Matrix44 pinv = AffineInverse(JointWorld(skeleton, skeleton->GetParentJoint(b.joint)));
         Vector jp;
         chain->GetParticlePosition(&jp, l);
         for (int k = 0; k < b.neighbourCount; ++k) {
@@ -142,7 +128,7 @@ void ChainEnvelopeOperator::PullPose(ChainObject* chain) {
     for (int i = 0; i < n; ++i) {
         const ChainBinding& b = *chain->GetBinding(i);
         if (b.joint == -1) continue;
-        chain->ResetParticle(i, PosePoint(*chain->Particle(i), World(skeleton_, b.joint)));
+        chain->ResetParticle(i, PosePoint(*chain->Particle(i), JointWorld(skeleton_, b.joint)));
     }
 }
 
@@ -185,8 +171,8 @@ void ChainEnvelopeOperator::Apply(ChainObject* chain, bool updateHierarchy) {
             for (int r = 0; r < 4; ++r)
                 for (int col = 0; col < 4; ++col) pinv.row[r][col] = d.row[col][r];
         } else {
-            d = World(skeleton_, b.parentJoint);
-            pinv = Inverse(d);
+            d = JointWorld(skeleton_, b.parentJoint);
+            pinv = AffineInverse(d);
         }
         if (std::isnan(pinv.row[0].x)) {
             char text[1024];
@@ -197,18 +183,18 @@ void ChainEnvelopeOperator::Apply(ChainObject* chain, bool updateHierarchy) {
             if (i > 0 || (pp.flags & kParticleFixed)) {
                 if (pp.flags & kParticleHasPoseOffset) {
                     t = Local(skeleton_, b.joint).row[3];
-                    a = Point(World(skeleton_, b.joint), pp.poseOffset);
+                    a = Point(JointWorld(skeleton_, b.joint), pp.poseOffset);
                 } else if (i > 0 && g == b.parentJoint) {
                     if (b.rigidLink) {
                         t = Local(skeleton_, b.joint).row[3];
                         const Vector td = Direction(d, t);
                         a = Vector(q.x + td.x, q.y + td.y, q.z + td.z, q.w + td.w);
                     } else {
-                        a = World(skeleton_, b.joint).row[3];
+                        a = JointWorld(skeleton_, b.joint).row[3];
                         t = Local(skeleton_, b.joint).row[3];
                     }
                 } else if (i > 0) {
-                    a = World(skeleton_, b.joint).row[3];
+                    a = JointWorld(skeleton_, b.joint).row[3];
                     t = Point(pinv, a);
                 } else {
                     t = Local(skeleton_, b.joint).row[3];

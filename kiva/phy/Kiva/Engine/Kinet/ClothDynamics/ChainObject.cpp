@@ -5,6 +5,7 @@
 
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ChainEnvelopeOperator.h>
+#include <Kiva/Engine/Kinet/ClothDynamics/ChainAttachments.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothConstraints.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothForces.h>
 #include <Kiva/Engine/Kinet/Context.h>
@@ -114,13 +115,7 @@ void ChainObject::AddForce(const Vector& v, int particle) {
 }
 
 void ChainObject::Translate(const Vector& offset) {
-    ChainParticle* ps = Particles();
-    for (int i = 0; i < count_; ++i) {
-        for (int c = 0; c < 4; ++c) {
-            ps[i].position[c] += offset[c];
-            ps[i].previousPosition[c] += offset[c];
-        }
-    }
+    TranslateParticles(Particles(), count_, offset);
     for (IConstraint* c : constraints_) c->Translate(offset);
 }
 
@@ -153,41 +148,22 @@ bool ChainObject::RemoveOperator(IOperator* op) {
 }
 
 bool ChainObject::AttachCollision(ICollision* collision, int particle) {
-    if (collisions_.PushBack({collision, particle})) return true;
-    Base::Misc::PrintError("ChainObject: no memory to attach a collision");
-    return false;
+    return AppendCollision(collisions_, collision, particle, "ChainObject");
 }
 
 bool ChainObject::DetachCollision(ICollision* collision, int particle) {
-    for (std::size_t i = 0; i < collisions_.Size(); ++i)
-        if (collisions_[i].collision == collision && collisions_[i].particle == particle) {
-            collisions_.EraseOrdered(i);
-            return true;
-        }
-    return false;
+    return RemoveCollision(collisions_, collision, particle);
 }
 
 bool ChainObject::AttachForce(IForce* force, int particle) {
     if (particle != -1 && !Check(particle, "AttachForce")) return false;
-    if (forces_.PushBack({force, particle})) return true;
-    Base::Misc::PrintError("ChainObject: no memory to attach a force");
-    return false;
+    return AppendForce(forces_, force, particle, "ChainObject");
 }
 
-bool ChainObject::DetachForce(IForce* force, int particle) {
-    for (std::size_t i = 0; i < forces_.Size(); ++i)
-        if (forces_[i].force == force && forces_[i].particle == particle) {
-            forces_.EraseOrdered(i);
-            return true;
-        }
-    return false;
-}
+bool ChainObject::DetachForce(IForce* force, int particle) { return RemoveForce(forces_, force, particle); }
 
 bool ChainObject::AttachConstraint(IConstraint* constraint) {
-    if (!constraints_.PushBack(constraint)) {
-        Base::Misc::PrintError("ChainObject: no memory to attach a constraint");
-        return false;
-    }
+    if (!AppendConstraint(constraints_, constraint, "ChainObject")) return false;
     if (constraint->GetKind() == kPinKind) {
         IObject* owner = nullptr;
         int i = -1;
@@ -200,30 +176,14 @@ bool ChainObject::AttachConstraint(IConstraint* constraint) {
     return true;
 }
 
-bool ChainObject::DetachConstraint(IConstraint* constraint) {
-    for (std::size_t i = 0; i < constraints_.Size(); ++i)
-        if (constraints_[i] == constraint) {
-            constraints_.EraseOrdered(i);
-            return true;
-        }
-    return false;
-}
+bool ChainObject::DetachConstraint(IConstraint* constraint) { return RemoveConstraint(constraints_, constraint); }
 
 void ChainObject::ResetToPose() {
     if (operator_ && count_ > 0) static_cast<ChainEnvelopeOperator*>(operator_)->PullPose(this);
 }
 
 void ChainObject::Shift(const Vector& offset, bool useWindScale) {
-    ChainParticle* ps = Particles();
-    for (int i = 0; i < count_; ++i) {
-        const float k = useWindScale ? ps[i].windScale : 1.0f;
-        for (int c = 0; c < 3; ++c) {
-            ps[i].position[c] += offset[c] * k;
-            ps[i].previousPosition[c] += offset[c] * k;
-        }
-        ps[i].position.w = 1.0f;
-        ps[i].previousPosition.w = 1.0f;
-    }
+    ShiftParticles(Particles(), count_, offset, useWindScale);
 }
 
 void ChainObject::DebugDraw(IJointObjectProxy* skeleton) {
@@ -373,10 +333,7 @@ void ChainObject::Step(ClothGroup*, float timeRatio) {
         }
         for (const CollisionEntry& e : collisions_)
             if (e.particle == -1 || (e.particle >= 0 && e.particle < n)) e.collision->CollideParticles(this, e.particle);
-        for (int i = 0; i < n; ++i) {
-            ps[i].previousPosition = ps[i].position;
-            ps[i].mobility = std::fmin(ps[i].mobility + 0.3f, 1.0f);
-        }
+        SettleParticles(ps, n);
     }
 }
 
@@ -505,12 +462,7 @@ void ChainObject::SetAngleLimit(int a, const LinkAngleLimit& record) {
         return;
     }
     auto* limit = reinterpret_cast<LinkAngleLimit*>(static_cast<char*>(block_) + header_->angleLimitOffset) + a;
-    limit->particle = record.particle;
-    limit->axisX = record.axisX;
-    limit->axisY = record.axisY;
-    limit->axisZ = record.axisZ;
-    limit->limits = record.limits;
-    limit->extra = record.extra;
+    CopyAngleLimit(*limit, record);
     if (record.particle >= 0) {
         Particles()[record.particle].flags |= kParticleHasAngleLimit;
         Particles()[record.particle].angleLimitIndex = std::int16_t(a);

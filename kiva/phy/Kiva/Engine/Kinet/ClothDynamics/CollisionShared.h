@@ -1,5 +1,5 @@
 // What the cloth collision kinds share: the walk over an entry's particles, the point of a
-// joint's frame and the friction slide from a contact point.
+// joint's frame, the friction slide from a contact point, the push shares and the pushes.
 #pragma once
 #include <cmath>
 
@@ -8,8 +8,48 @@
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothConstraints.h>
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothItems.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/Primitives.h>
 
 namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
+
+// Vector arithmetic of the moving collisions, on all four components.
+namespace CollisionMath {
+
+inline Vector Sub(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }
+inline Vector Add(const Vector& a, const Vector& b) { return Vector(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w); }
+inline Vector Scale(const Vector& a, float k) { return Vector(a.x * k, a.y * k, a.z * k, a.w * k); }
+inline Vector Lerp(const Vector& p, const Vector& q, float t) { return Add(Scale(p, 1.0f - t), Scale(q, t)); }
+inline float Length3(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+// Unclamped parameter of p along a -> b; 0 for a zero-length segment.
+inline float SegmentParameter(const Vector& a, const Vector& b, const Vector& p) {
+    const Vector e = Sub(b, a);
+    const float ee = Dot4(e, e);
+    return ee > 0.0f ? Dot4(Sub(p, a), e) / ee : 0.0f;
+}
+
+}  // namespace CollisionMath
+
+// How a moving collision pushes: a touched particle keeps 1 - friction of its mobility; mode 0
+// moves it out and adds pushFactor of the push to its velocity, mode 1 moves it by pushFactor
+// of the push alone and never sweeps.
+struct PushShares {
+    float keep;
+    bool continuous;
+    float position;
+    float velocity;
+};
+
+inline PushShares PushSharesOf(const ICollision& collision, const IObject& object) {
+    PushShares s{1.0f - collision.friction, object.IsContinuousCollision(), 1.0f, collision.pushFactor};
+    if (collision.pushMode != 0) s.position = collision.pushFactor, s.velocity = 0.0f, s.continuous = false;
+    return s;
+}
+
+inline void PushParticle(ChainParticle& p, const Vector& push, float positionShare, float velocityShare, float keep) {
+    p.position = CollisionMath::Add(p.position, CollisionMath::Scale(push, positionShare));
+    p.velocity = CollisionMath::Add(p.velocity, CollisionMath::Scale(push, velocityShare));
+    p.mobility = keep;
+}
 
 // Calls f(particle record) for particle `particle` of the object, or for all of them when it
 // is negative. Particles whose collision flag bit 0 is set are left out of the whole-object
@@ -115,6 +155,26 @@ struct SweptBox {
     float lower[3];
     float upper[3];
 };
+
+// A swept link's contact at time t on the link lt (where it was then), normal n scaled by k:
+// the link's late move across the normal (less the obstacle's late approach along it, from its
+// move `late` after the contact) is undone, then the link is pushed out.
+inline void PushSweptLink(ChainParticle& a, ChainParticle& b, bool capsuleLink, const RigidDynamics::Detail::Segment& lt,
+                          const Vector& n, float k, const Vector& late, float t, float pushFactor, float keep) {
+    using namespace CollisionMath;
+    Vector g = Normalize4(n);
+    const Vector u = Sub(lt.b, lt.a);
+    const float uu = RigidDynamics::Detail::SegmentLengthSquared(lt);
+    if (uu > 0.0f) g = Sub(g, Scale(u, Dot4(u, g) / uu));
+    const Vector push = Scale(n, k);
+    if (Dot4(g, g) > 0.0f) {
+        g = Normalize4(g);
+        float approach = Dot4(late, g);
+        approach = approach > 0.0f ? approach * (1.0f - t) : 0.0f;
+        UndoLateMove(a, b, capsuleLink, g, approach, t);
+    }
+    PushLink(a, b, capsuleLink, push, 1.0f, pushFactor, keep);
+}
 
 // L.x row0 + L.y row1 + L.z row2 + row3 of the joint's world frame (L.w not read), w 1.
 inline Vector JointPoint(IJointObjectProxy* skeleton, int joint, const Vector& local) {

@@ -13,18 +13,9 @@ namespace Varn::Kiva::Engine::Kinet::ClothDynamics {
 
 namespace {
 
-Vector Sub(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }
-Vector Add(const Vector& a, const Vector& b) { return Vector(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w); }
-Vector Scale(const Vector& a, float k) { return Vector(a.x * k, a.y * k, a.z * k, a.w * k); }
-float Length3(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+using namespace CollisionMath;
+
 float Length4(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w); }
-Vector Lerp(const Vector& p, const Vector& q, float t) { return Add(Scale(p, 1.0f - t), Scale(q, t)); }
-// Unclamped parameter of p along a -> b; 0 for a zero-length segment.
-float SegmentParameter(const Vector& a, const Vector& b, const Vector& p) {
-    const Vector e = Sub(b, a);
-    const float ee = Dot4(e, e);
-    return ee > 0.0f ? Dot4(Sub(p, a), e) / ee : 0.0f;
-}
 
 }  // namespace
 
@@ -97,10 +88,7 @@ void SphereCollision::Reset() {
 }
 
 void SphereCollision::CollideParticles(IObject* object, int particle) {
-    const float keep = 1.0f - friction;
-    bool continuous = object->IsContinuousCollision();
-    float positionShare = 1.0f, velocityShare = pushFactor;
-    if (pushMode != 0) positionShare = pushFactor, velocityShare = 0.0f, continuous = false;
+    const auto [keep, continuous, positionShare, velocityShare] = PushSharesOf(*this, *object);
     const Vector centerMove = Sub(center_, previousCenter_);
 
     ForEachCollidingParticle(
@@ -133,19 +121,14 @@ void SphereCollision::CollideParticles(IObject* object, int particle) {
                 if (Dot4(rest, n) > 0.0f) push = Add(push, rest);
                 p.position = FrictionSlide(hit, p.position, push, keep);
             }
-            p.position = Add(p.position, Scale(push, positionShare));
-            p.velocity = Add(p.velocity, Scale(push, velocityShare));
-            p.mobility = keep;
+            PushParticle(p, push, positionShare, velocityShare, keep);
         },
         true);
 }
 
 void SphereCollision::CollideLinks(IObject* object, int link) {
     namespace D = RigidDynamics::Detail;
-    const float keep = 1.0f - friction;
-    bool continuous = object->IsContinuousCollision();
-    float positionShare = 1.0f, velocityShare = pushFactor;
-    if (pushMode != 0) positionShare = pushFactor, velocityShare = 0.0f, continuous = false;
+    const auto [keep, continuous, positionShare, velocityShare] = PushSharesOf(*this, *object);
     const Vector centerMove = Sub(center_, previousCenter_);
     const SweptBox centerBox(previousCenter_, previousCenter_, previousCenter_, previousCenter_);
 
@@ -187,18 +170,7 @@ void SphereCollision::CollideLinks(IObject* object, int link) {
             if (s < 0.01f) return;
             k /= s < 0.4f ? 0.4f : s;
         }
-        Vector g = Normalize4(n);
-        const Vector u = Sub(lt.b, lt.a);
-        const float uu = D::SegmentLengthSquared(lt);
-        if (uu > 0.0f) g = Sub(g, Scale(u, Dot4(u, g) / uu));
-        const Vector push = Scale(n, k);
-        if (Dot4(g, g) > 0.0f) {
-            g = Normalize4(g);
-            float approach = Dot4(centerMove, g);
-            approach = approach > 0.0f ? approach * (1.0f - t) : 0.0f;
-            UndoLateMove(a, b, capsuleLink, g, approach, t);
-        }
-        PushLink(a, b, capsuleLink, push, 1.0f, pushFactor, keep);
+        PushSweptLink(a, b, capsuleLink, lt, n, k, centerMove, t, pushFactor, keep);
     });
 }
 
