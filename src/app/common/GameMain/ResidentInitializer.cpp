@@ -436,6 +436,9 @@ void AppGame::ResidentInitialize() {
         loader::setTextRegistry(registry);
         textLoader_ = new loader::TextResourceLoader();
         textLoader_->onInitialize();
+        loader::AsyncLoadServices withText = asyncLoaders_->services();
+        withText.textLoader = textLoader_;
+        asyncLoaders_->setServices(withText);
     }
     for (const char* pack : {"system", "mission"})
         if (textLoader_->load(FixedName::fromText(pack)) < 0) stop("a resident text pack did not load");

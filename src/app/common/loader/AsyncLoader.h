@@ -24,6 +24,7 @@ namespace vireo::loader {
 class AsyncLoaderManager;
 class DatasheetLoader;
 class SoundLoader;
+class TextResourceLoader;
 
 constexpr std::int32_t kAsyncLoaderCount = 7;
 constexpr std::uint32_t kAsyncRingSize = 128;  // at most 127 commands wait
@@ -184,6 +185,7 @@ private:
 struct AsyncLoadServices {
     DatasheetLoader* datasheetLoader = nullptr;  // 2, 56, 59
     SoundLoader* soundLoader = nullptr;          // 13, 14
+    TextResourceLoader* textLoader = nullptr;    // 39, 40
 };
 
 class AsyncLoaderManager : public AppGameFrameInterface<AsyncLoaderManager> {

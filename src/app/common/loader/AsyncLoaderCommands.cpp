@@ -4,6 +4,7 @@
 
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/SoundLoader.h>
+#include <app/common/loader/TextResourceLoader.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -47,7 +48,6 @@ static const char* missingServiceOf(std::uint8_t number) {
     case 25: case 26: case 29: case 30: case 31: case 32: case 33: case 34: case 37: case 38: case 51:
         return kGuiLoader;
     case 27: case 50: return kEffectLoader;
-    case 39: case 40: return "text loader";
     case 42: case 58: return kBattleLoader;
     case 57: return "lip-sync loader";
     case 61: return "action loader";
@@ -85,6 +85,16 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
             services.soundLoader->runBankCommand(command);
         } else {
             services.soundLoader->runBankPairCommand(command);
+        }
+        return;
+    case 39:
+    case 40:
+        if (!services.textLoader) {
+            sayMissing(number, "text loader");
+        } else if (number == 39) {
+            services.textLoader->load(command.name(kCommandOffsetName));
+        } else {
+            services.textLoader->unload(command.name(kCommandOffsetName));
         }
         return;
     case 35: {

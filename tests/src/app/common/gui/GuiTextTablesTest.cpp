@@ -66,7 +66,7 @@ TEST_F(TextTables, TheMissionTableIsKeptAsACopy) {
 TEST_F(TextTables, PackedResourcesExpandIdsAndTexts) {
     std::vector<std::pair<std::string, std::string>> texts;
     for (int i = 0; i < 300; ++i) {
-        char id[32];
+        char id[48];
         std::snprintf(id, sizeof id, "$text_%05d_long_identifier", i);  // ids past 4,096 bytes
         texts.emplace_back(id, "text number " + std::to_string(i) + " with some words");
     }

@@ -4,7 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
+#include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/TextResourceLoader.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_gf/FileIdProbe.h>
 
 #include "../io/IoFixture.h"
@@ -91,6 +96,32 @@ TEST_F(TextLoading, TheSeventeenthPackIsRefusedAndUnregistered) {
     EXPECT_EQ(16u, loader_.inUseCount());
     EXPECT_EQ(17u, registry_.added.size());
     EXPECT_EQ((std::vector<std::string>{"s16"}), registry_.removed);
+}
+
+TEST_F(TextLoading, CommandsThirtyNineAndFortyRunOnALoaderThread) {
+    vireo::main::initScriptTaskIds(0);
+    auto* manager = new AsyncLoaderManager;
+    AsyncLoadServices services;
+    services.textLoader = &loader_;
+    manager->setServices(services);
+    AsyncLoader* l = manager->loader(0);
+    auto drained = [l] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!l->isIdle(0) || l->isExecuting(0)) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
+    l->requestText(FixedName::fromText("system"), true);
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(1u, loader_.inUseCount());
+    l->requestText(FixedName::fromText("system"), false);
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(0u, loader_.inUseCount());
+    delete manager;
+    vireo::main::testing::resetScriptTaskIds();
+    EXPECT_EQ((std::vector<std::string>{"system"}), registry_.removed);
 }
 
 }  // namespace
