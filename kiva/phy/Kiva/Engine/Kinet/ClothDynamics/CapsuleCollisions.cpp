@@ -100,7 +100,11 @@ void CapsuleCollision::Reset() {
 }
 
 void CapsuleCollision::CollideParticles(IObject* object, int particle) {
-    auto [keep, continuous, positionShare, velocityShare] = PushSharesOf(*this, *object);
+    const PushShares shares = PushSharesOf(*this, *object);
+    const float keep = shares.keep;
+    bool continuous = shares.continuous;
+    const float positionShare = shares.position;
+    const float velocityShare = shares.velocity;
     // A capsule chain's links are swept by the link test; its particles only get the plain one.
     if (object->GetKind() == kCapsuleChainObjectKind) continuous = false;
     const Vector e = Sub(end_, start_);
@@ -155,7 +159,11 @@ void CapsuleCollision::CollideParticles(IObject* object, int particle) {
 
 void CapsuleCollision::CollideLinks(IObject* object, int link) {
     namespace D = RigidDynamics::Detail;
-    const auto [keep, continuous, positionShare, velocityShare] = PushSharesOf(*this, *object);
+    const PushShares shares = PushSharesOf(*this, *object);
+    const float keep = shares.keep;
+    const bool continuous = shares.continuous;
+    const float positionShare = shares.position;
+    const float velocityShare = shares.velocity;
     const D::Segment axis{start_, end_};
     const D::Segment previousAxis{previousStart_, previousEnd_};
     const SweptBox axisBox(previousStart_, previousEnd_, start_, end_);

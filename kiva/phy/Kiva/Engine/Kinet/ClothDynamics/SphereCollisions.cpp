@@ -88,7 +88,11 @@ void SphereCollision::Reset() {
 }
 
 void SphereCollision::CollideParticles(IObject* object, int particle) {
-    const auto [keep, continuous, positionShare, velocityShare] = PushSharesOf(*this, *object);
+    const PushShares shares = PushSharesOf(*this, *object);
+    const float keep = shares.keep;
+    const bool continuous = shares.continuous;
+    const float positionShare = shares.position;
+    const float velocityShare = shares.velocity;
     const Vector centerMove = Sub(center_, previousCenter_);
 
     ForEachCollidingParticle(
@@ -128,7 +132,11 @@ void SphereCollision::CollideParticles(IObject* object, int particle) {
 
 void SphereCollision::CollideLinks(IObject* object, int link) {
     namespace D = RigidDynamics::Detail;
-    const auto [keep, continuous, positionShare, velocityShare] = PushSharesOf(*this, *object);
+    const PushShares shares = PushSharesOf(*this, *object);
+    const float keep = shares.keep;
+    const bool continuous = shares.continuous;
+    const float positionShare = shares.position;
+    const float velocityShare = shares.velocity;
     const Vector centerMove = Sub(center_, previousCenter_);
     const SweptBox centerBox(previousCenter_, previousCenter_, previousCenter_, previousCenter_);
 
