@@ -14,7 +14,7 @@ namespace Mem = Varn::Kiva::Engine::Memory;
 
 namespace {
 
-constexpr std::uint32_t kReportRole = 10;
+[[maybe_unused]] constexpr std::uint32_t kReportRole = 10;  // quiet in the fuzz build
 constexpr std::uint32_t kIdUnitOutput = 4096;
 constexpr std::uint32_t kPackedVersion = 1;
 constexpr std::size_t kPackedHeader = 20;

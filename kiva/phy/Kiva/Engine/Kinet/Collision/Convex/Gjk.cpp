@@ -13,7 +13,6 @@ constexpr std::int32_t kStallLimit = 99;
 
 inline float Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline Vector Sub(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
-inline Vector Scale(const Vector& a, float s) { return Vector(a.x * s, a.y * s, a.z * s, a.w * s); }
 inline Vector Cross(const Vector& a, const Vector& b) {
     return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
 }

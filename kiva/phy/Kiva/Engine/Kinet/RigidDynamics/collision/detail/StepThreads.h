@@ -63,6 +63,7 @@ public:
     bool IsReady() const { return filled_.IsCreated() && free_.IsCreated() && lock_.IsCreated(); }
     bool Put(const Message& message) override;
     bool Get(Message& message) override;
+    std::int32_t Owner() const { return owner_; }
 
 private:
     std::int32_t owner_;
@@ -183,6 +184,7 @@ public:
     ChildSolveInstance* Instance() { return instance_; }
     Base::Threading::Win32Thread* Thread() { return thread_; }
     std::int32_t Index() const { return index_; }
+    WorldCore* Core() const { return core_; }
 
 private:
     WorldCore* core_;
@@ -217,6 +219,7 @@ public:
     void PostSlices(std::int16_t kind, std::int32_t n);
 
     void Step(float stepLength);
+    using SolveInstance::EndFrame;
     void EndFrame(float total);
     void BuildOverlapEvents();
 
