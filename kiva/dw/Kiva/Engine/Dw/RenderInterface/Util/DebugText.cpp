@@ -103,10 +103,10 @@ DebugTextManager::DebugTextManager(std::uint32_t storeBytes) {
     declaration_ = CreateVertexDeclaration(declaration, elements);
     declaration.release();
     OwnedPtr<VertexShader> vertex;
-    vertexShader_ = CreateVertexShader(vertex, BuiltinCode::kDebugTextVS, BuiltinCode::kDebugTextVSSize);
+    vertexShader_ = CreateVertexShader(vertex, HandleSource(BuiltinCode::DebugTextVS()));
     vertex.release();
     OwnedPtr<PixelShader> pixel;
-    pixelShader_ = CreatePixelShader(pixel, BuiltinCode::kDebugTextPS, BuiltinCode::kDebugTextPSSize);
+    pixelShader_ = CreatePixelShader(pixel, HandleSource(BuiltinCode::DebugTextPS()));
     pixel.release();
     locateRegister_ = ConstantRegister(vertexShader_, "s_locate");
     codeRegister_ = ConstantRegister(vertexShader_, "s_code");

@@ -234,20 +234,20 @@ const DebugLight& CurrentDebugLight() { return g_light; }
 // ---- Utility ----
 
 Utility::Utility() {
-    auto make = [](ShaderSet& set, const std::uint8_t* vs, std::uint32_t vsSize, const std::uint8_t* ps,
-                   std::uint32_t psSize) {
+    using CodeHandle = ::Varn::Kiva::Engine::Memory::Alternative::IHandle;
+    auto make = [](ShaderSet& set, CodeHandle& vs, CodeHandle& ps) {
         OwnedPtr<VertexShader> vertex;
-        set.vertex = CreateVertexShader(vertex, vs, vsSize);
+        set.vertex = CreateVertexShader(vertex, HandleSource(vs));
         vertex.release();
         OwnedPtr<PixelShader> pixel;
-        set.pixel = CreatePixelShader(pixel, ps, psSize);
+        set.pixel = CreatePixelShader(pixel, HandleSource(ps));
         pixel.release();
         set.locate = ConstantRegister(set.vertex, "s_locate");
     };
     using namespace BuiltinCode;
-    make(flat_, kFlatVS, kFlatVSSize, kFlatPS, kFlatPSSize);
-    make(channels_, kPreviewVS, kPreviewVSSize, kChannelsPS, kChannelsPSSize);
-    make(color_, kPreviewVS, kPreviewVSSize, kColorPS, kColorPSSize);
+    make(flat_, FlatVS(), FlatPS());
+    make(channels_, PreviewVS(), ChannelsPS());
+    make(color_, PreviewVS(), ColorPS());
     componentRegister_ = ConstantRegister(channels_.pixel, "s_component");
     contextRegister_ = ConstantRegister(channels_.pixel, "s_context");
     g_utility = this;
