@@ -1,8 +1,8 @@
 // vireo-shaders <output.cpp> <namespace> {<symbol> <profile> <entry point> <source.hlsl>}...
-// Compiles each program through the graphics device's compiler and writes
-//   extern const std::uint8_t <symbol>[] = {...};
-//   extern const std::uint32_t <symbol>Size = <bytes>;
-// in the namespace. Exits non-zero with the compiler's text when a program fails.
+// Compiles each program through the graphics device's compiler and writes, in the namespace,
+//   Memory::Alternative::IHandle& <symbol>();
+// returning a static handle over the program's code (32-byte aligned bytes held in the program).
+// Exits non-zero with the compiler's text when a program fails.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     }
     std::ostringstream out;
     out << "// Written by vireo-shaders from the engine's HLSL sources; not edited by hand.\n"
-        << "#include <cstdint>\n\nnamespace " << argv[2] << " {\n";
+        << "#include <cstdint>\n\n#include <Kiva/Engine/Memory/Alternative/StaticHandle.h>\n\nnamespace "
+        << argv[2] << " {\n";
     for (int i = 3; i < argc; i += 4) {
         const char* symbol = argv[i];
         const char* profile = argv[i + 1];
@@ -50,12 +51,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s (%s) does not compile:\n%s", path, entry, profile, errors.c_str());
             return 1;
         }
-        out << "\n// " << entry << " (" << profile << ")\nextern const std::uint8_t " << symbol << "[] = {";
+        out << "\n// " << entry << " (" << profile << ")\nnamespace {\nalignas(32) const std::uint8_t k" << symbol
+            << "[] = {";
         for (std::size_t b = 0; b < code.size(); ++b) {
             if (b % 16 == 0) out << "\n   ";
             out << ' ' << unsigned(code[b]) << ',';
         }
-        out << "\n};\nextern const std::uint32_t " << symbol << "Size = " << code.size() << ";\n";
+        out << "\n};\n}  // namespace\n::Varn::Kiva::Engine::Memory::Alternative::IHandle& " << symbol
+            << "() {\n    static ::Varn::Kiva::Engine::Memory::Alternative::StaticHandle handle(k" << symbol
+            << ", " << code.size() << ", \"" << symbol << "\");\n    return handle;\n}\n";
     }
     out << "\n}  // namespace " << argv[2] << "\n";
     const std::string text = out.str();

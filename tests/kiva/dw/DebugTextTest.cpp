@@ -52,6 +52,7 @@ protected:
     }
     void TearDown() override {
         delete manager_;
+        DT::SetFontTextureMaker(nullptr);
         if (RI::InScene()) RI::EndScene();
         RI::SetColorTarget(0, nullptr);
         RI::DestroyTexture(target_);
@@ -170,6 +171,37 @@ TEST_F(DebugText, AGivenFontTextureIsBoundAtBegin) {
     EXPECT_EQ(RI::GetDevice()->GetTexture(0), RI::GetDefaultTexture()->texture);
     m->End();
     RI::DestroyTexture(font);
+}
+
+// A font source that counts its owners' deletions.
+struct CountedFont final : DT::FontTextureSource {
+    static inline RI::Texture* made = nullptr;
+    static inline int alive = 0;
+    CountedFont() { ++alive; }
+    ~CountedFont() override { --alive; }
+    RI::Texture* texture() const override { return made; }
+};
+
+TEST_F(DebugText, TheInstalledMakerGivesEachManagerItsFontUntilItGoes) {
+    ASSERT_EQ(DT::GetFontTextureMaker(), nullptr);
+    EXPECT_EQ(Manager()->FontTexture(), nullptr);  // no maker: no font
+    delete manager_;
+    manager_ = nullptr;
+
+    CountedFont::made = RI::CreateTexture2D(16, 16, 1, 0, RI::kFormatA8R8G8B8);
+    DT::SetFontTextureMaker([]() -> DT::FontTextureSource* { return new CountedFont; });
+    DT::DebugTextManager* m = Manager();
+    EXPECT_EQ(CountedFont::alive, 1);
+    EXPECT_EQ(m->FontTexture(), CountedFont::made);
+    m->Begin();
+    EXPECT_EQ(RI::GetDevice()->GetTexture(0), CountedFont::made->texture);
+    m->End();
+    delete manager_;
+    manager_ = nullptr;
+    EXPECT_EQ(CountedFont::alive, 0);  // the source went with its manager
+    DT::SetFontTextureMaker(nullptr);
+    RI::DestroyTexture(CountedFont::made);
+    CountedFont::made = nullptr;
 }
 
 TEST_F(DebugText, GlyphsAreSixPixelsApartAndBatched) {

@@ -472,33 +472,40 @@ TEST(ColorMatrices, HueSaturationContrastOffsetAndScale) {
 TEST(BuiltinShaderCode, TablesHoldTheNamedConstants) {
     namespace code = RI::BuiltinCode;
     struct Case {
-        const std::uint8_t* blob;
-        std::uint32_t size;
+        ::Varn::Kiva::Engine::Memory::Alternative::IHandle& (*handle)();
         bool pixel;
         std::vector<std::pair<const char*, std::uint32_t>> constants;  // name, set (2 float4, 3 sampler)
     };
     const Case cases[] = {
-        {code::kDefaultVS, code::kDefaultVSSize, false, {{"s_worldMatrix", 2}, {"s_viewProjectionMatrix", 2}}},
-        {code::kDefaultPS, code::kDefaultPSSize, true, {}},
-        {code::kSolidColorVS, code::kSolidColorVSSize, false, {}},
-        {code::kSolidColorPS, code::kSolidColorPSSize, true, {{"s_color", 2}}},
-        {code::kColorMatrixVS, code::kColorMatrixVSSize, false, {}},
-        {code::kColorMatrixPS, code::kColorMatrixPSSize, true,
+        {code::DefaultVS, false, {{"s_worldMatrix", 2}, {"s_viewProjectionMatrix", 2}}},
+        {code::DefaultPS, true, {}},
+        {code::SolidColorVS, false, {}},
+        {code::SolidColorPS, true, {{"s_color", 2}}},
+        {code::ColorMatrixVS, false, {}},
+        {code::ColorMatrixPS, true,
          {{"s_colorMatrixColumn0", 2}, {"s_colorMatrixColumn1", 2}, {"s_colorMatrixColumn2", 2},
           {"s_colorMatrixColumn3", 2}, {"s_ySampler", 3}, {"s_uSampler", 3}, {"s_vSampler", 3}}},
-        {code::kUpscaleVS, code::kUpscaleVSSize, false, {}},
-        {code::kUpscalePS, code::kUpscalePSSize, true, {{"s_size", 2}}},
-        {code::kDebugTextVS, code::kDebugTextVSSize, false, {{"s_locate", 2}, {"s_code", 2}}},
-        {code::kDebugTextPS, code::kDebugTextPSSize, true, {}},
-        {code::kFlatVS, code::kFlatVSSize, false, {{"s_locate", 2}}},
-        {code::kPreviewVS, code::kPreviewVSSize, false, {{"s_locate", 2}}},
-        {code::kChannelsPS, code::kChannelsPSSize, true, {{"s_component", 2}, {"s_context", 2}}},
-        {code::kColorPS, code::kColorPSSize, true, {}},
+        {code::UpscaleVS, false, {}},
+        {code::UpscalePS, true, {{"s_size", 2}}},
+        {code::DebugTextVS, false, {{"s_locate", 2}, {"s_code", 2}}},
+        {code::DebugTextPS, true, {}},
+        {code::FlatVS, false, {{"s_locate", 2}}},
+        {code::PreviewVS, false, {{"s_locate", 2}}},
+        {code::ChannelsPS, true, {{"s_component", 2}, {"s_context", 2}}},
+        {code::ColorPS, true, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(gpu::isPixelShaderBlob(c.blob, c.size), c.pixel);
+        // Each program sits behind one static handle over 32-byte aligned code.
+        auto& handle = c.handle();
+        EXPECT_EQ(&c.handle(), &handle);
+        const auto* blob = static_cast<const std::uint8_t*>(handle.GetAddress());
+        const std::uint32_t size = handle.GetSize();
+        EXPECT_EQ(handle.GetAlignment(), 32u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blob) % 32, 0u);
+        EXPECT_EQ(handle.Lock(), blob);
+        EXPECT_EQ(gpu::isPixelShaderBlob(blob, size), c.pixel);
         gpu::ShaderConstant table[16];
-        const std::int32_t n = gpu::readShaderConstants(c.blob, c.size, table, 16);
+        const std::int32_t n = gpu::readShaderConstants(blob, size, table, 16);
         ASSERT_GE(n, 0);
         for (const auto& [name, set] : c.constants) {
             const gpu::ShaderConstant* found = nullptr;
@@ -513,7 +520,8 @@ TEST(BuiltinShaderCode, TablesHoldTheNamedConstants) {
     }
     // The colour matrix's planes sit on stages 0, 1 and 2.
     gpu::ShaderConstant table[16];
-    const std::int32_t n = gpu::readShaderConstants(code::kColorMatrixPS, code::kColorMatrixPSSize, table, 16);
+    const std::int32_t n = gpu::readShaderConstants(code::ColorMatrixPS().GetAddress(), code::ColorMatrixPS().GetSize(),
+                                                    table, 16);
     for (std::int32_t i = 0; i < n; ++i) {
         if (std::strcmp(table[i].name, "s_ySampler") == 0) {
             EXPECT_EQ(table[i].registerIndex, 0u);

@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <plat/gpu/Testing.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -79,6 +80,7 @@ TEST(UtilityMeshes, CachedUnitMeshesHaveTheirCounts) {
     EXPECT_EQ(Util::UnitCapsule().vertices.size(), 160u);
     EXPECT_EQ(Util::UnitCapsule().indices.size(), 32u + 96u + 96u);
     EXPECT_EQ(Util::UnitHemisphere().vertices.size(), 81u);
+    EXPECT_EQ(Util::UnitHemisphere().indices.size(), 102u + 18u);
     EXPECT_EQ(&Util::UnitSphere(), &Util::UnitSphere());  // built once
     // Every index lies inside its mesh; sphere and cylinder points are on the unit shapes.
     for (const Util::UnitMesh* m : {&Util::UnitCircle(), &Util::UnitSphere(), &Util::UnitCylinder(),
@@ -89,6 +91,26 @@ TEST(UtilityMeshes, CachedUnitMeshesHaveTheirCounts) {
                               v.position[2] * v.position[2]),
                     1.0f, 1e-5f);
     for (const Util::ShapeVertex& v : Util::UnitCylinder().vertices) EXPECT_NEAR(std::fabs(v.position[1]), 0.5f, 1e-6f);
+}
+
+// The dome's single strip crosses from band to band only through degenerate triangles: every
+// real triangle joins two neighbouring rings.
+TEST(UtilityMeshes, HemisphereDomeStripHasNoTriangleAcrossBands) {
+    const std::vector<std::uint16_t>& idx = Util::UnitHemisphere().indices;
+    int real = 0;
+    for (std::size_t i = 0; i + 2 < 102; ++i) {
+        const std::uint16_t a = idx[i], b = idx[i + 1], c = idx[i + 2];
+        if (a == b || b == c || a == c) continue;
+        ++real;
+        const int lo = std::min({a, b, c}) / 16, hi = std::max({a, b, c}) / 16;
+        EXPECT_LE(hi - lo, 1) << "triangle " << a << ' ' << b << ' ' << c;
+        EXPECT_LT(hi, 4);  // the dome's own rings only
+    }
+    EXPECT_EQ(real, 3 * 30);  // three bands of 32 indices, 30 triangles each
+    // The base fan: centre, then the rim back to its first point.
+    EXPECT_EQ(idx[102], 80);
+    EXPECT_EQ(idx[103], 64);
+    EXPECT_EQ(idx.back(), 64);
 }
 
 TEST(UtilityColour, PackColour4) {

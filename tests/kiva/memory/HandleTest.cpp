@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Memory/Alternative/Handle.h>
+#include <Kiva/Engine/Memory/Alternative/StaticHandle.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <gtest/gtest.h>
 
@@ -69,6 +70,28 @@ TEST(FixedHandle, ExhaustedSubHandleSpaceGivesNull) {
     EXPECT_EQ(log.Lines().size(), 1u);
     h.SetSubHandleSpace(nullptr);
     EXPECT_EQ(h.GetSubHandleSpace(), mem::GetGlobalSpace());
+}
+
+// Read-only bytes held in the program, reached through one handle made on first use.
+alignas(32) const unsigned char kProgramBytes[96] = {1, 2, 3};
+alt::IHandle& ProgramBytes() {
+    static alt::StaticHandle handle(kProgramBytes, sizeof kProgramBytes, "Program");
+    return handle;
+}
+
+TEST(FixedHandle, StaticHandleGivesTheProgramsBytes) {
+    alt::IHandle& h = ProgramBytes();
+    EXPECT_EQ(&ProgramBytes(), &h);
+    EXPECT_EQ(h.GetAddress(), static_cast<const void*>(kProgramBytes));
+    EXPECT_EQ(h.GetSize(), 96u);
+    EXPECT_EQ(h.GetAlignment(), 32u);
+    EXPECT_STREQ(h.GetLabel(), "Program");
+    EXPECT_EQ(h.Lock(), h.GetAddress());
+    h.Unlock();
+    alt::IHandle* part = h.CreateSubHandle(32, 32, 32, "part");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetAddress(), static_cast<const void*>(kProgramBytes + 32));
+    h.ReleaseSubHandle(part);
 }
 
 }  // namespace

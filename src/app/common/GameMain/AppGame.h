@@ -23,6 +23,9 @@ class SaveDataSerializer;
 namespace Varn::Kiva::Engine::Memory {
 class Space;
 }
+namespace Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText {
+class FontTextureSource;
+}
 namespace Varn::Kiva::Engine::Fw::Framework::Movie {
 class IPlayer;
 }
@@ -327,6 +330,9 @@ public:
     // its first state. Set before Initialize.
     using ResidentInitializer = void (*)(AppGame* game);
     static void SetResidentInitializer(ResidentInitializer initializer);
+    // The debug text manager's font maker, installed from start-up to finalisation: the font
+    // texture built from the current game's flags (stops unless the game allows it).
+    static ::Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText::FontTextureSource* MakeDebugFont();
     // The resident initialiser itself (on "GameInitializer"): area, language, archives,
     // loaders, resident data, the ready word, then InitializeApplicationEnvironment. A stop
     // writes its reason to standard error and ends the process.

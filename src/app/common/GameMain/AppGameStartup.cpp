@@ -3,6 +3,7 @@
 // on "GameInitializer", and the orderly stop that tests and the fallback path use (the
 // normal quit ends the process without it).
 #include "AppGame.h"
+#include "DebugFontTextureDDS.h"
 
 #include "IntervalGate.h"
 #include "SoundConfigurationText.h"
@@ -95,6 +96,12 @@ private:
 
 void AppGame::SetResidentInitializer(ResidentInitializer initializer) { gResidentInitializer.store(initializer); }
 
+Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText::FontTextureSource* AppGame::MakeDebugFont() {
+    AppGame* game = getAppGame();
+    return new Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText::DebugFontTextureDDS(
+        game ? game->GetFlags() : 0u, game ? game->GetStateFlags() : 0u);
+}
+
 void AppGame::Initialize() {
     Framework::Initialize();
     linkTasks();
@@ -171,6 +178,8 @@ void AppGame::OnInitialize() {
     // Option and application flags of this build: debug components off.
     optionFlags_ |= 0x4 | 0x100 | 0x200 | 0x4000 | 0x1000;
     flags_.fetch_or(0x800000 | kFlagDebugFont | 0x20 | kFlagKeepEffectMode | 0x80000000u | kFlagDebugOff);
+    // The graphics manager's debug text manager builds its font through this.
+    Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText::SetFontTextureMaker(&AppGame::MakeDebugFont);
 
     // Physics memory goes to the main space from here on (the physics manager is made next).
     auto& physicsAllocator = Varn::Kiva::Engine::Kinet::Base::Memory::GetKivaMemoryAllocator();
@@ -308,6 +317,7 @@ void AppGame::OnFinalize() {
         saveHost_ = nullptr;
     }
     Framework::OnFinalize();
+    Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText::SetFontTextureMaker(nullptr);
     // The physics manager and its blocks are gone: physics memory no longer names a space
     // that the spaces' teardown may release.
     if (Varn::Kiva::Engine::Kinet::GetMemoryAllocator() == &Varn::Kiva::Engine::Kinet::Base::Memory::GetKivaMemoryAllocator()) {

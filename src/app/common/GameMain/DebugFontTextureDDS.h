@@ -1,18 +1,16 @@
 // The debug text's font texture: "sys/debug/DebugFontTextureDDS.bin", the 1-bit font bitmap
 // (vireo-debugfont writes it) read through the file controller's debug data folder (the USB
 // folder while the state flag 0x40 is set) and built into a DXT1 image in the default pool.
-// The engine's debug text draws with it; the game supplies it because only the game reads
-// files. Main thread (it makes a device texture).
+// The engine's debug text draws with it: the game installs AppGame::MakeDebugFont as the text
+// manager's font maker because only the game reads files. Main thread (it makes a device texture).
 #pragma once
 #include <cstdint>
 
-namespace Varn::Kiva::Engine::Dw::RenderInterface {
-class Texture;
-}
+#include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText {
 
-class DebugFontTextureDDS {
+class DebugFontTextureDDS : public FontTextureSource {
 public:
     static constexpr const char* kPath = "sys/debug/DebugFontTextureDDS.bin";
     static constexpr std::uint32_t kRequiredApplicationFlag = 0x2;
@@ -21,11 +19,11 @@ public:
     // The application's flag words decide: without kRequiredApplicationFlag the program
     // stops. A missing or unreadable file leaves texture() null (one log line).
     DebugFontTextureDDS(std::uint32_t applicationFlags, std::uint32_t stateFlags);
-    virtual ~DebugFontTextureDDS();
+    ~DebugFontTextureDDS() override;
     DebugFontTextureDDS(const DebugFontTextureDDS&) = delete;
     DebugFontTextureDDS& operator=(const DebugFontTextureDDS&) = delete;
 
-    Texture* texture() const { return texture_; }
+    Texture* texture() const override { return texture_; }
 
 private:
     Texture* texture_ = nullptr;

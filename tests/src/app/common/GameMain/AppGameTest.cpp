@@ -25,6 +25,8 @@
 #include <vector>
 
 #include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Fw/Menu/MenuManager.h>
@@ -507,6 +509,34 @@ TEST_F(AppGameTest, StartUpMakesTheThreadsQueuesHeapsAndFileController) {
     EXPECT_FALSE(flags & 0x200000u);
     EXPECT_TRUE(game->IsMainArchiveRequired());
     EXPECT_FALSE(game->IsArchiveOnly());
+}
+
+TEST_F(AppGameTest, StartUpGivesTheDebugTextTheFontFromTheDataFolder) {
+    if (elsewhere) return;
+    namespace DT = Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText;
+    const std::filesystem::path folder = std::filesystem::path(dataRoot.Path()) / "tarka_data" / "sys" / "debug";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(DEBUG_FONT_DDS, folder / "DebugFontTextureDDS.bin");
+    Start();
+    EXPECT_EQ(DT::GetFontTextureMaker(), &AppGame::MakeDebugFont);
+    ASSERT_NE(DT::DebugTextManager::Get(), nullptr);
+    const Varn::Kiva::Engine::Dw::RenderInterface::Texture* font = DT::DebugTextManager::Get()->FontTexture();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->width, 1024u);
+    EXPECT_EQ(font->height, 1024u);
+    // Finalisation takes the maker away with the graphics manager.
+    game->UnregisterTasks();
+    initialized = false;
+    EXPECT_EQ(DT::DebugTextManager::Get(), nullptr);
+    EXPECT_EQ(DT::GetFontTextureMaker(), nullptr);
+}
+
+TEST_F(AppGameTest, WithoutTheFontFileTheDebugTextStartsWithoutAFont) {
+    if (elsewhere) return;
+    namespace DT = Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText;
+    Start();
+    ASSERT_NE(DT::DebugTextManager::Get(), nullptr);
+    EXPECT_EQ(DT::DebugTextManager::Get()->FontTexture(), nullptr);
 }
 
 struct NamedSection : Gf::SaveDataSerializer {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <app/common/GameMain/AppGame.h>
 #include <app/common/GameMain/DebugFontTextureDDS.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
@@ -81,6 +82,13 @@ using DebugFontTextureDeathTest = DebugFontTextureTest;
 TEST_F(DebugFontTextureDeathTest, MadeBeforeTheApplicationAllowsItStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(DebugFontTextureDDS font(0x1, 0x40), "before the application allowed it");
+    // The game's maker with no game behind it: the text manager's font stops the program.
+    EXPECT_DEATH(
+        {
+            RI::Util::DebugText::SetFontTextureMaker(&vireo::AppGame::MakeDebugFont);
+            RI::Util::DebugText::DebugTextManager text(4096);
+        },
+        "before the application allowed it");
 }
 
 }  // namespace

@@ -1,27 +1,27 @@
-// Code of the shaders the engine holds in itself, compiled from Shaders/*.hlsl at build time.
+// Code of the shaders the engine holds in itself, compiled from Shaders/*.hlsl at build time,
+// each reached through a static handle (made on first use, destroyed at exit) whose data
+// pointer and size are the code and its length. Shaders are made from them through HandleSource.
 #pragma once
-#include <cstdint>
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface::BuiltinCode {
 
-#define KIVA_DW_BUILTIN_SHADER(name)      \
-    extern const std::uint8_t name[];     \
-    extern const std::uint32_t name##Size;
-KIVA_DW_BUILTIN_SHADER(kDefaultVS)
-KIVA_DW_BUILTIN_SHADER(kDefaultPS)
-KIVA_DW_BUILTIN_SHADER(kSolidColorVS)
-KIVA_DW_BUILTIN_SHADER(kSolidColorPS)
-KIVA_DW_BUILTIN_SHADER(kColorMatrixVS)
-KIVA_DW_BUILTIN_SHADER(kColorMatrixPS)
-KIVA_DW_BUILTIN_SHADER(kUpscaleVS)
-KIVA_DW_BUILTIN_SHADER(kUpscalePS)
-KIVA_DW_BUILTIN_SHADER(kDebugTextVS)
-KIVA_DW_BUILTIN_SHADER(kDebugTextPS)
-KIVA_DW_BUILTIN_SHADER(kFlatVS)
-KIVA_DW_BUILTIN_SHADER(kFlatPS)
-KIVA_DW_BUILTIN_SHADER(kPreviewVS)
-KIVA_DW_BUILTIN_SHADER(kChannelsPS)
-KIVA_DW_BUILTIN_SHADER(kColorPS)
+#define KIVA_DW_BUILTIN_SHADER(name) ::Varn::Kiva::Engine::Memory::Alternative::IHandle& name();
+KIVA_DW_BUILTIN_SHADER(DefaultVS)
+KIVA_DW_BUILTIN_SHADER(DefaultPS)
+KIVA_DW_BUILTIN_SHADER(SolidColorVS)
+KIVA_DW_BUILTIN_SHADER(SolidColorPS)
+KIVA_DW_BUILTIN_SHADER(ColorMatrixVS)
+KIVA_DW_BUILTIN_SHADER(ColorMatrixPS)
+KIVA_DW_BUILTIN_SHADER(UpscaleVS)
+KIVA_DW_BUILTIN_SHADER(UpscalePS)
+KIVA_DW_BUILTIN_SHADER(DebugTextVS)
+KIVA_DW_BUILTIN_SHADER(DebugTextPS)
+KIVA_DW_BUILTIN_SHADER(FlatVS)
+KIVA_DW_BUILTIN_SHADER(FlatPS)
+KIVA_DW_BUILTIN_SHADER(PreviewVS)
+KIVA_DW_BUILTIN_SHADER(ChannelsPS)
+KIVA_DW_BUILTIN_SHADER(ColorPS)
 #undef KIVA_DW_BUILTIN_SHADER
 
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface::BuiltinCode

@@ -18,20 +18,17 @@ constexpr std::uint32_t kDeclarationReserve = 16;
 // Format flags whose declarations are made with the device.
 constexpr std::uint32_t kPreparedFlags[] = {0x002, 0x102, 0x122, 0x032, 0x132};
 
+using CodeHandle = ::Varn::Kiva::Engine::Memory::Alternative::IHandle& (*)();
 struct PairCode {
-    const std::uint8_t* vertex;
-    const std::uint32_t* vertexSize;
-    const std::uint8_t* pixel;
-    const std::uint32_t* pixelSize;
+    CodeHandle vertex;
+    CodeHandle pixel;
 };
 // In BuiltinShader order.
 const PairCode kBuiltinPairs[kBuiltinShaderCount] = {
-    {BuiltinCode::kDefaultVS, &BuiltinCode::kDefaultVSSize, BuiltinCode::kDefaultPS, &BuiltinCode::kDefaultPSSize},
-    {BuiltinCode::kSolidColorVS, &BuiltinCode::kSolidColorVSSize, BuiltinCode::kSolidColorPS,
-     &BuiltinCode::kSolidColorPSSize},
-    {BuiltinCode::kColorMatrixVS, &BuiltinCode::kColorMatrixVSSize, BuiltinCode::kColorMatrixPS,
-     &BuiltinCode::kColorMatrixPSSize},
-    {BuiltinCode::kUpscaleVS, &BuiltinCode::kUpscaleVSSize, BuiltinCode::kUpscalePS, &BuiltinCode::kUpscalePSSize},
+    {BuiltinCode::DefaultVS, BuiltinCode::DefaultPS},
+    {BuiltinCode::SolidColorVS, BuiltinCode::SolidColorPS},
+    {BuiltinCode::ColorMatrixVS, BuiltinCode::ColorMatrixPS},
+    {BuiltinCode::UpscaleVS, BuiltinCode::UpscalePS},
 };
 
 template <class Shader>
@@ -446,10 +443,10 @@ void CreateDrawingObjects() {
     for (std::uint32_t i = 0; i < kBuiltinShaderCount; ++i) {
         const PairCode& code = kBuiltinPairs[i];
         OwnedPtr<VertexShader> vertex;
-        c.builtinVertex[i] = CreateVertexShader(vertex, code.vertex, *code.vertexSize);
+        c.builtinVertex[i] = CreateVertexShader(vertex, HandleSource(code.vertex()));
         vertex.release();
         OwnedPtr<PixelShader> pixel;
-        c.builtinPixel[i] = CreatePixelShader(pixel, code.pixel, *code.pixelSize);
+        c.builtinPixel[i] = CreatePixelShader(pixel, HandleSource(code.pixel()));
         pixel.release();
     }
     c.worldRegister = RegisterOf(c.builtinVertex[0], "s_worldMatrix");

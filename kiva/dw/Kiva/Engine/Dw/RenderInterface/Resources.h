@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Memory/Object.h>
 #include <plat/gpu/Gpu.h>
 
@@ -22,6 +23,17 @@ public:
     virtual ~DataSource() = default;
     virtual const void* GetData() const = 0;
     virtual std::uint32_t GetSize() const = 0;
+};
+
+// A memory handle's bytes as a data source (the built-in shaders' static handles).
+class HandleSource final : public DataSource {
+public:
+    explicit HandleSource(::Varn::Kiva::Engine::Memory::Alternative::IHandle& handle) : handle_(handle) {}
+    const void* GetData() const override { return handle_.GetAddress(); }
+    std::uint32_t GetSize() const override { return handle_.GetSize(); }
+
+private:
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle& handle_;
 };
 
 // ---- Buffers ----

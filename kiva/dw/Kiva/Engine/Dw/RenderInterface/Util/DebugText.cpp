@@ -12,6 +12,7 @@ namespace {
 constexpr float kCell = 12.0f, kAdvance = 6.0f;
 
 DebugTextManager* g_manager = nullptr;
+FontTextureMaker g_fontMaker = nullptr;
 
 void Put32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
@@ -103,15 +104,17 @@ DebugTextManager::DebugTextManager(std::uint32_t storeBytes) {
     declaration_ = CreateVertexDeclaration(declaration, elements);
     declaration.release();
     OwnedPtr<VertexShader> vertex;
-    vertexShader_ = CreateVertexShader(vertex, BuiltinCode::kDebugTextVS, BuiltinCode::kDebugTextVSSize);
+    vertexShader_ = CreateVertexShader(vertex, HandleSource(BuiltinCode::DebugTextVS()));
     vertex.release();
     OwnedPtr<PixelShader> pixel;
-    pixelShader_ = CreatePixelShader(pixel, BuiltinCode::kDebugTextPS, BuiltinCode::kDebugTextPSSize);
+    pixelShader_ = CreatePixelShader(pixel, HandleSource(BuiltinCode::DebugTextPS()));
     pixel.release();
     locateRegister_ = ConstantRegister(vertexShader_, "s_locate");
     codeRegister_ = ConstantRegister(vertexShader_, "s_code");
     viewProjection_.setIdentity();
     g_manager = this;
+    if (g_fontMaker) fontSource_ = g_fontMaker();
+    if (fontSource_) font_ = fontSource_->texture();
 }
 
 DebugTextManager::~DebugTextManager() {
@@ -119,12 +122,17 @@ DebugTextManager::~DebugTextManager() {
     if (GetCurrentVertexShader() == vertexShader_) renderSetVertexShader(nullptr);
     if (GetCurrentPixelShader() == pixelShader_) renderSetPixelShader(nullptr);
     if (GetCachedTexture(0) == font_ && font_) renderSetTexture(0, nullptr);
+    font_ = nullptr;
+    delete fontSource_;
     delete vertexShader_;
     delete pixelShader_;
     delete declaration_;
 }
 
 DebugTextManager* DebugTextManager::Get() { return g_manager; }
+
+void SetFontTextureMaker(FontTextureMaker maker) { g_fontMaker = maker; }
+FontTextureMaker GetFontTextureMaker() { return g_fontMaker; }
 
 std::uint32_t DebugTextManager::TextWidth(const char* text) {
     return text ? std::uint32_t(std::strlen(text)) * 6 : 0;

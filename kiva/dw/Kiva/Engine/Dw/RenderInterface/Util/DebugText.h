@@ -46,10 +46,21 @@ static_assert(sizeof(TextVertex) == 12);
 constexpr std::uint32_t kTextShadow = 0x1, kTextLeft = 0x2, kTextRight = 0x4, kTextTop = 0x8, kTextBottom = 0x10,
                         kTextCentre = 0x20, kTextMiddle = 0x40;
 
+// The font texture's owner. Only the game reads files, so it installs a maker at start-up;
+// the text manager calls the maker when it is made and deletes what it returned with itself.
+class FontTextureSource {
+public:
+    virtual ~FontTextureSource() = default;
+    virtual Texture* texture() const = 0;  // null when the font could not be built
+};
+using FontTextureMaker = FontTextureSource* (*)();
+void SetFontTextureMaker(FontTextureMaker maker);  // null: managers start without a font
+FontTextureMaker GetFontTextureMaker();
+
 class DebugTextManager : public ::Varn::Kiva::Engine::Memory::Object {
 public:
-    // A store of storeBytes / 12 vertices. Until a font texture is given, text draws with the
-    // default texture.
+    // A store of storeBytes / 12 vertices. The font comes from the installed maker; until one
+    // is given, text draws with the default texture.
     explicit DebugTextManager(std::uint32_t storeBytes);
     ~DebugTextManager() override;
     static DebugTextManager* Get();  // the one instance, or null
@@ -73,6 +84,7 @@ private:
     void AddGlyph(float x, float y, std::uint32_t glyph, std::uint32_t color);
     void Flush();
     Texture* font_ = nullptr;
+    FontTextureSource* fontSource_ = nullptr;  // owned
     VertexDeclaration* declaration_ = nullptr;
     VertexShader* vertexShader_ = nullptr;
     PixelShader* pixelShader_ = nullptr;

@@ -222,8 +222,15 @@ const UnitMesh& UnitHemisphere() {
         for (std::uint32_t k = 0; k < kRingPoints; ++k)
             m.vertices.push_back(At(std::cos(Angle(k)), 0.0f, std::sin(Angle(k)), 0.0f, -1.0f, 0.0f));
         m.vertices.push_back(At(0.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f));
-        for (std::uint32_t j = 0; j < 3; ++j) Strip(m.indices, (j + 1) * 16, j * 16);  // dome: 96
-        Fan(m.indices, 80, 64);                                                      // base: 17
+        // Dome: 102, each band's strip opened and closed by repeating its end indices, so the
+        // joins between bands are degenerate triangles instead of slivers across the dome.
+        for (std::uint32_t j = 0; j < 3; ++j) {
+            m.indices.push_back(std::uint16_t((j + 1) * 16));
+            Strip(m.indices, (j + 1) * 16, j * 16);
+            m.indices.push_back(m.indices.back());
+        }
+        Fan(m.indices, 80, 64);  // base: 18, closed on its first rim point
+        m.indices.push_back(64);
         return m;
     }();
     return mesh;
@@ -234,20 +241,20 @@ const DebugLight& CurrentDebugLight() { return g_light; }
 // ---- Utility ----
 
 Utility::Utility() {
-    auto make = [](ShaderSet& set, const std::uint8_t* vs, std::uint32_t vsSize, const std::uint8_t* ps,
-                   std::uint32_t psSize) {
+    using CodeHandle = ::Varn::Kiva::Engine::Memory::Alternative::IHandle;
+    auto make = [](ShaderSet& set, CodeHandle& vs, CodeHandle& ps) {
         OwnedPtr<VertexShader> vertex;
-        set.vertex = CreateVertexShader(vertex, vs, vsSize);
+        set.vertex = CreateVertexShader(vertex, HandleSource(vs));
         vertex.release();
         OwnedPtr<PixelShader> pixel;
-        set.pixel = CreatePixelShader(pixel, ps, psSize);
+        set.pixel = CreatePixelShader(pixel, HandleSource(ps));
         pixel.release();
         set.locate = ConstantRegister(set.vertex, "s_locate");
     };
     using namespace BuiltinCode;
-    make(flat_, kFlatVS, kFlatVSSize, kFlatPS, kFlatPSSize);
-    make(channels_, kPreviewVS, kPreviewVSSize, kChannelsPS, kChannelsPSSize);
-    make(color_, kPreviewVS, kPreviewVSSize, kColorPS, kColorPSSize);
+    make(flat_, FlatVS(), FlatPS());
+    make(channels_, PreviewVS(), ChannelsPS());
+    make(color_, PreviewVS(), ColorPS());
     componentRegister_ = ConstantRegister(channels_.pixel, "s_component");
     contextRegister_ = ConstantRegister(channels_.pixel, "s_context");
     g_utility = this;
@@ -550,8 +557,8 @@ void Utility::DrawHemisphere(const Vector& position, const Vector& direction, fl
                              bool solid) {
     const Matrix44 m = Frame(Unit(direction, Vector(0.0f, 1.0f, 0.0f, 0.0f)), radius, radius, radius, position);
     const UnitMesh& mesh = UnitHemisphere();
-    DrawMesh(mesh, m, 0, 96, solid ? kPrimitiveTriangleStrip : kPrimitiveLineStrip, color, solid);
-    DrawMesh(mesh, m, 96, 17, solid ? kPrimitiveTriangleFan : kPrimitiveLineStrip, color, solid);
+    DrawMesh(mesh, m, 0, 102, solid ? kPrimitiveTriangleStrip : kPrimitiveLineStrip, color, solid);
+    DrawMesh(mesh, m, 102, 18, solid ? kPrimitiveTriangleFan : kPrimitiveLineStrip, color, solid);
 }
 
 void Utility::DrawArrow(const Vector& start, const Vector& end, const float color[4], float headSize) {
