@@ -199,6 +199,115 @@ TEST_P(BothDevices, TheDeviceRecoversWhileRenderTargetAndDepthSurfacesLive) {
     EXPECT_DEATH(RI::CreateSurface(refused, 4, 4, 0x100, RI::kFormatA8R8G8B8, 0, 0), "render-target or depth-stencil");
 }
 
+TEST_P(BothDevices, ARefusedSurfaceGivesNullAndLeavesNothingBehind) {
+    Start(GetParam());
+    const std::uint32_t live = probe::liveResources();
+    RI::OwnedPtr<RI::Surface> colour, depth;
+    probe::failCreates(1);
+    EXPECT_EQ(RI::CreateRenderTargetSurface(colour, 8, 8, RI::kFormatA8R8G8B8, 0), nullptr);
+    probe::failCreates(1);
+    EXPECT_EQ(RI::CreateDepthStencilSurface(depth, 8, 8, RI::kFormatD24S8, 0), nullptr);
+    EXPECT_FALSE(colour);
+    EXPECT_FALSE(depth);
+    EXPECT_EQ(probe::liveResources(), live);
+    // Nothing half-built stays registered: a reset after the failures still recovers.
+    RI::SetWindowSize(16, 16);
+    RI::Present();
+    EXPECT_FALSE(RI::IsDeviceLost());
+    ASSERT_NE(RI::CreateSurface(colour, 8, 8, RI::kUsageRenderTarget | RI::kUsageDepthStencil, RI::kFormatA8R8G8B8,
+                                RI::kPoolDefault, 0),
+              nullptr);
+    // Both bits: a render target, as the device's creation order has it.
+    EXPECT_EQ(colour->surface->GetDesc().usage & gpu::kUsageRenderTarget, gpu::kUsageRenderTarget);
+    colour.reset();
+    EXPECT_EQ(probe::liveResources(), live);
+}
+
+TEST_P(BothDevices, WrappersOfTheBackBufferOrATextureLevelNeverReleaseTheirSurface) {
+    Start(GetParam());
+    RI::SetWindowSize(4, 4);
+    RI::Present();
+    RI::Surface* back = RI::GetBackBufferSurface();
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->owned);
+    EXPECT_EQ(back->desc.width, 4u);
+    RI::Texture* target = RI::CreateTexture2D(4, 4, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+    RI::Texture* depth = RI::CreateTexture(4, 4, 1, RI::kUsageDepthStencil, RI::kFormatD24S8, RI::kPoolDefault);
+    RI::Texture* mipped = RI::CreateTexture2D(4, 4, 2, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+    RI::Texture* plain = RI::CreateTexture2D(4, 4, 1, 0, RI::kFormatA8R8G8B8);
+    ASSERT_TRUE(target && depth && mipped && plain);
+    ASSERT_NE(target->levelSurface, nullptr);
+    ASSERT_NE(depth->levelSurface, nullptr);
+    EXPECT_FALSE(target->levelSurface->owned);
+    EXPECT_EQ(target->levelSurface->surface, target->level0);
+    EXPECT_EQ(target->levelSurface->desc.usage, RI::kUsageRenderTarget);
+    EXPECT_EQ(target->levelSurface->desc.format, RI::kFormatA8R8G8B8);
+    EXPECT_EQ(depth->levelSurface->desc.usage, RI::kUsageDepthStencil);
+    EXPECT_EQ(mipped->levelSurface, nullptr);  // only one-level targets get one
+    EXPECT_EQ(plain->levelSurface, nullptr);
+
+    const std::uint32_t live = probe::liveResources();
+    for (RI::Surface* wrapped : {back, target->levelSurface, depth->levelSurface}) {
+        RI::Surface* wrapper = RI::Surface::Wrap(wrapped->surface, wrapped->desc);
+        ASSERT_NE(wrapper, nullptr);
+        RI::SetColorTarget(0, wrapper);
+        delete wrapper;
+        EXPECT_EQ(RI::GetColorTarget(0), nullptr);  // no cached pointer to the gone wrapper
+    }
+    EXPECT_EQ(probe::liveResources(), live);
+    // The wrapped surfaces still work.
+    RI::GetDevice()->ColorFill(target->level0, nullptr, {0.2f, 0.4f, 0.6f, 1.0f});
+    std::uint8_t pixels[4 * 4 * 4];
+    target->levelSurface->ReadPixels(pixels);
+    EXPECT_EQ(std::memcmp(pixels + 60, "\x99\x66\x33\xFF", 4), 0);
+    RI::GetDevice()->ColorFill(back->surface, nullptr, {0, 0, 1, 1});
+    RI::ReadBackBuffer(pixels);
+    EXPECT_EQ(std::memcmp(pixels, "\xFF\x00\x00\xFF", 4), 0);
+    RI::Present();
+    EXPECT_FALSE(RI::IsDeviceLost());
+    for (RI::Texture* t : {target, depth, mipped, plain}) RI::DestroyTexture(t);
+    RI::Finalize();
+    EXPECT_EQ(probe::liveResources(), 0u);
+}
+
+TEST_P(BothDevices, ATexturesLevelSurfaceIsRemadeAcrossLossAndReset) {
+    Start(GetParam());
+    RI::SetWindowSize(8, 8);
+    RI::Present();
+    RI::Texture* target = RI::CreateTexture2D(8, 8, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(target->levelSurface, nullptr);
+    RI::SetColorTarget(0, target->levelSurface);
+    RI::SetColorTarget(1, RI::GetBackBufferSurface());
+    RI::GetDevice()->ColorFill(target->level0, nullptr, {0, 1, 0, 1});
+    probe::loseDevice();
+    RI::Present();
+    probe::allowReset();
+    RI::Present();
+    ASSERT_FALSE(RI::IsDeviceLost());
+    ASSERT_NE(target->levelSurface, nullptr);
+    EXPECT_FALSE(target->levelSurface->owned);
+    EXPECT_EQ(target->levelSurface->surface, target->level0);
+    EXPECT_EQ(target->levelSurface->desc.width, 8u);
+    ASSERT_NE(RI::GetBackBufferSurface(), nullptr);
+    if (!GetParam()) {
+        // The plain device dropped the old wrappers from the cache; the new level is empty.
+        EXPECT_EQ(RI::GetColorTarget(0), nullptr);
+        EXPECT_EQ(RI::GetColorTarget(1), nullptr);
+        EXPECT_EQ(target->level0->ReadPixel(0, 0).g, 0.0f);
+    } else {
+        EXPECT_EQ(RI::GetColorTarget(0), target->levelSurface);
+        EXPECT_EQ(target->level0->ReadPixel(0, 0).g, 1.0f);
+    }
+    RI::SetColorTarget(0, target->levelSurface);
+    RI::SetDepthTarget(nullptr);
+    EXPECT_TRUE(RI::BeginScene());
+    EXPECT_EQ(RI::GetDevice()->GetRenderTarget(0), target->level0);
+    RI::EndScene();
+    RI::DestroyTexture(target);
+    EXPECT_EQ(RI::GetColorTarget(0), nullptr);
+}
+
 TEST_P(BothDevices, CompositionIsAskedOncePresentsThroughTheSwapChainAndParityFlips) {
     probe::setComposition(true);
     Start(GetParam());
