@@ -415,7 +415,8 @@ void DrawSolidClear(const float rgba[4]) {
     DrawPrimitiveUP(kPrimitiveTriangles, 3, kVertexPosition, 12, vertices);
 }
 
-void DrawUpscale(Texture* texture, const ::plat::gpu::Rect& from, RenderInterface::Surface* destination, const ::plat::gpu::Rect& to) {
+void DrawUpscale(Texture* texture, const ::plat::gpu::Rect& from, RenderInterface::Surface* destination,
+                 const ::plat::gpu::Rect& to) {
     Core& c = core();
     if (!c.device || !texture->width || !texture->height) return;
     PlainDrawStates();

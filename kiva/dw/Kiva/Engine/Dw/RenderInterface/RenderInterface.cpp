@@ -83,7 +83,7 @@ void AcquireBackBuffer() {
                                    format < 0 ? 0u : std::uint32_t(format), back.multisample});
 }
 
-// The back buffer's wrapper goes, and the cached targets with it.
+// The back buffer's wrapper goes (dropping itself from the target cache).
 void DropBackBuffer() {
     CoreState* s = state();
     delete s->backBufferSurface;
@@ -259,15 +259,12 @@ bool ApplyWindowMode() {
 
 void ReleaseForReset() {
     Core& c = core();
-    CoreState* s = c.state;
-    if (!c.device->IsEx())
-    {
+    if (!c.device->IsEx()) {
         for (Texture* t = c.registry; t; t = t->nextTarget) Detail::ReleaseDeviceObjects(t);
         for (Surface* t = c.surfaces; t; t = t->nextOwned) Detail::ReleaseDeviceSurface(t);
     }
     ReleaseQueries();
-    // The back buffer belongs to the device; drop the cached pointers to it.
-    (void)s;
+    // The back buffer belongs to the device; its wrapper goes, and cached pointers to it.
     DropBackBuffer();
 }
 

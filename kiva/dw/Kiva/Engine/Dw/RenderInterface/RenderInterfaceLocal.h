@@ -55,7 +55,7 @@ struct CoreState : ::Varn::Kiva::Engine::Memory::Object {
     ::plat::gpu::PresentParameters presentParameters{};
     float displayValue = 0.0f;
     ::plat::gpu::Surface* backBuffer = nullptr;  // borrowed from the device
-    RenderInterface::Surface* backBufferSurface = nullptr;        // its wrapper
+    RenderInterface::Surface* backBufferSurface = nullptr;  // its wrapper
     Texture* nullTarget = nullptr;
     ::plat::gpu::Buffer* sequentialIndices = nullptr;
     KickSlot kickQueries[kKickQueries];
@@ -120,7 +120,8 @@ void ResetDrawingState();
 // Clear's path for float targets: a triangle over the target with the solid-colour pair.
 void DrawSolidClear(const float rgba[4]);
 // StretchTexture's upscale with the cubic filter; both rectangles given.
-void DrawUpscale(Texture* texture, const ::plat::gpu::Rect& from, RenderInterface::Surface* destination, const ::plat::gpu::Rect& to);
+void DrawUpscale(Texture* texture, const ::plat::gpu::Rect& from, RenderInterface::Surface* destination,
+                 const ::plat::gpu::Rect& to);
 
 Core& core();
 
