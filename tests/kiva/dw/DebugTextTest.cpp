@@ -46,7 +46,7 @@ protected:
         RI::CreateDevice(0, 0);
         RI::BeginFrame();
         target_ = RI::CreateTexture2D(640, 360, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
-        RI::SetColorTarget(0, target_->surface);
+        RI::SetColorTarget(0, target_->levelSurface);
         RI::BeginScene();
         probe::clearJournal();
     }

@@ -314,7 +314,7 @@ TEST_F(Drawing, FloatTargetsTakeOtherColoursFromADrawnTriangle) {
     RI::EndScene();
     RI::Texture* target = RI::CreateTexture2D(8, 8, 1, RI::kUsageRenderTarget, RI::kFormatA16B16G16R16F);
     ASSERT_NE(target, nullptr);
-    RI::SetColorTarget(0, target->surface);
+    RI::SetColorTarget(0, target->levelSurface);
     RI::BeginScene();
     struct Case {
         float colour[4];
@@ -357,7 +357,7 @@ TEST_F(Drawing, StretchTextureDrawsEnlargementsWithTheCubicFilter) {
     RI::Texture* source = RI::CreateTexture2D(4, 2, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
     RI::Texture* destination = RI::CreateTexture2D(16, 8, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
     ASSERT_TRUE(source && destination);
-    RI::StretchTexture(source, nullptr, destination->surface, nullptr, 2);
+    RI::StretchTexture(source, nullptr, destination->levelSurface, nullptr, 2);
     const auto draws = Entries(probe::Op::DrawUser);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].value, 2u);
@@ -385,7 +385,7 @@ TEST_F(Drawing, StretchTextureDrawsEnlargementsWithTheCubicFilter) {
     // Onto a smaller rectangle it copies.
     probe::clearJournal();
     const gpu::Rect small{0, 0, 2, 1};
-    RI::StretchTexture(source, nullptr, destination->surface, &small, 2);
+    RI::StretchTexture(source, nullptr, destination->levelSurface, &small, 2);
     EXPECT_TRUE(Entries(probe::Op::DrawUser).empty());
     EXPECT_EQ(Entries(probe::Op::StretchRect).size(), 1u);
     RI::DestroyTexture(source);
@@ -397,7 +397,7 @@ TEST_F(Drawing, ColorMatrixBlitSetsItsStagesColumnsAndTriangle) {
     RI::Texture* luma = RI::CreateTexture2D(4, 4, 1, 0, RI::kFormatA8R8G8B8);
     RI::Texture* destination = RI::CreateTexture2D(8, 4, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
     const float columns[4][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
-    RI::ColorMatrixBlit(luma, nullptr, nullptr, destination->surface, columns[0], columns[1], columns[2],
+    RI::ColorMatrixBlit(luma, nullptr, nullptr, destination->levelSurface, columns[0], columns[1], columns[2],
                         columns[3]);
     EXPECT_EQ(RI::GetDevice()->GetTexture(0), luma->texture);
     EXPECT_EQ(RI::GetDevice()->GetTexture(1), RI::GetDefaultTexture()->texture);

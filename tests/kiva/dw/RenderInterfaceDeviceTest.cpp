@@ -73,7 +73,7 @@ TEST_P(BothDevices, CreationMakesTheBuiltInsAndFinalizeLeavesNothing) {
     EXPECT_EQ(d->GetBehaviourFlags(), 0x54u);
     EXPECT_EQ(probe::profilingOptions(), 1u);
     EXPECT_EQ(probe::frameLatency(), GetParam() ? 1u : 0u);
-    EXPECT_EQ(RI::GetBackBufferSurface()->GetDesc().width, 1u);
+    EXPECT_EQ(RI::GetBackBufferSurface()->surface->GetDesc().width, 1u);
     EXPECT_EQ(RI::GetDisplayValue(), 1.0f);
     // Default, unit and null textures, the zero and index buffers, the empty declaration,
     // 3 + 32 queries, the five prepared declarations, the four built-in shader pairs.
@@ -112,7 +112,7 @@ TEST_P(BothDevices, LossAndWindowChangesResetTheDevice) {
         RI::Present();
         RI::Texture* target = RI::CreateTexture2D(8, 8, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
         ASSERT_NE(target, nullptr);
-        RI::GetDevice()->ColorFill(target->surface, nullptr, {1, 0, 0, 1});
+        RI::GetDevice()->ColorFill(target->level0, nullptr, {1, 0, 0, 1});
         if (loss) {
             probe::loseDevice();
             RI::Present();
@@ -139,11 +139,11 @@ TEST_P(BothDevices, LossAndWindowChangesResetTheDevice) {
         EXPECT_FALSE(RI::IsDeviceLost());
         std::int32_t w = 0, h = 0;
         RI::GetClientSize(&w, &h);
-        EXPECT_EQ(RI::GetBackBufferSurface()->GetDesc().width, std::uint32_t(w));
-        EXPECT_EQ(RI::GetBackBufferSurface()->GetDesc().height, std::uint32_t(h));
+        EXPECT_EQ(RI::GetBackBufferSurface()->surface->GetDesc().width, std::uint32_t(w));
+        EXPECT_EQ(RI::GetBackBufferSurface()->surface->GetDesc().height, std::uint32_t(h));
         // The plain device remade the target empty; the Ex device kept it.
-        ASSERT_NE(target->surface, nullptr);
-        EXPECT_EQ(target->surface->ReadPixel(0, 0).r, GetParam() ? 1.0f : 0.0f);
+        ASSERT_NE(target->levelSurface, nullptr);
+        EXPECT_EQ(target->level0->ReadPixel(0, 0).r, GetParam() ? 1.0f : 0.0f);
         // Queries work again.
         probe::setQueryLatency(2);
         RI::IssueFence();
@@ -164,11 +164,12 @@ TEST_P(BothDevices, TheDeviceRecoversWhileRenderTargetAndDepthSurfacesLive) {
         Start(GetParam());
         RI::SetWindowSize(32, 32);
         RI::Present();
-        RI::Texture* colour = RI::CreateRenderTargetSurface(8, 8, RI::kFormatA8R8G8B8, 1);
-        RI::Texture* depth = RI::CreateDepthStencilSurface(8, 8, RI::kFormatD24S8, 0);
-        ASSERT_NE(colour, nullptr);
-        ASSERT_NE(depth, nullptr);
-        EXPECT_EQ(colour->texture, nullptr);
+        RI::OwnedPtr<RI::Surface> colour, depth;
+        ASSERT_NE(RI::CreateRenderTargetSurface(colour, 8, 8, RI::kFormatA8R8G8B8, 1), nullptr);
+        ASSERT_NE(RI::CreateDepthStencilSurface(depth, 8, 8, RI::kFormatD24S8, 0), nullptr);
+        EXPECT_TRUE(colour->owned);
+        EXPECT_EQ(colour->desc.usage, 17u);
+        EXPECT_EQ(depth->desc.usage, 26u);
         EXPECT_EQ(colour->surface->GetDesc().multisample, 1u);
         RI::GetDevice()->ColorFill(colour->surface, nullptr, {0, 1, 0, 1});
         if (loss) {
@@ -180,21 +181,131 @@ TEST_P(BothDevices, TheDeviceRecoversWhileRenderTargetAndDepthSurfacesLive) {
         }
         RI::Present();
         EXPECT_FALSE(RI::IsDeviceLost());
-        EXPECT_EQ(RI::GetBackBufferSurface()->GetDesc().width, loss ? 32u : 64u);
+        EXPECT_EQ(RI::GetBackBufferSurface()->surface->GetDesc().width, loss ? 32u : 64u);
         ASSERT_NE(colour->surface, nullptr);
         ASSERT_NE(depth->surface, nullptr);
         // The plain device remade them empty; the Ex device kept them.
         EXPECT_EQ(colour->surface->ReadPixel(0, 0).g, GetParam() ? 1.0f : 0.0f);
         EXPECT_EQ(colour->surface->GetDesc().multisample, 1u);
-        RI::DestroyTexture(colour);
-        RI::DestroyTexture(depth);
+        colour.reset();
+        depth.reset();
         RI::Finalize();
         EXPECT_EQ(probe::liveResources(), 0u);
         probe::reset();
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Start(GetParam());
-    EXPECT_DEATH(RI::CreateSurface(4, 4, 0x100, RI::kFormatA8R8G8B8, 0, 0), "render-target or depth-stencil");
+    RI::OwnedPtr<RI::Surface> refused;
+    EXPECT_DEATH(RI::CreateSurface(refused, 4, 4, 0x100, RI::kFormatA8R8G8B8, 0, 0), "render-target or depth-stencil");
+}
+
+TEST_P(BothDevices, ARefusedSurfaceGivesNullAndLeavesNothingBehind) {
+    Start(GetParam());
+    const std::uint32_t live = probe::liveResources();
+    RI::OwnedPtr<RI::Surface> colour, depth;
+    probe::failCreates(1);
+    EXPECT_EQ(RI::CreateRenderTargetSurface(colour, 8, 8, RI::kFormatA8R8G8B8, 0), nullptr);
+    probe::failCreates(1);
+    EXPECT_EQ(RI::CreateDepthStencilSurface(depth, 8, 8, RI::kFormatD24S8, 0), nullptr);
+    EXPECT_FALSE(colour);
+    EXPECT_FALSE(depth);
+    EXPECT_EQ(probe::liveResources(), live);
+    // Nothing half-built stays registered: a reset after the failures still recovers.
+    RI::SetWindowSize(16, 16);
+    RI::Present();
+    EXPECT_FALSE(RI::IsDeviceLost());
+    ASSERT_NE(RI::CreateSurface(colour, 8, 8, RI::kUsageRenderTarget | RI::kUsageDepthStencil, RI::kFormatA8R8G8B8,
+                                RI::kPoolDefault, 0),
+              nullptr);
+    // Both bits: a render target, as the device's creation order has it.
+    EXPECT_EQ(colour->surface->GetDesc().usage & gpu::kUsageRenderTarget, gpu::kUsageRenderTarget);
+    colour.reset();
+    EXPECT_EQ(probe::liveResources(), live);
+}
+
+TEST_P(BothDevices, WrappersOfTheBackBufferOrATextureLevelNeverReleaseTheirSurface) {
+    Start(GetParam());
+    RI::SetWindowSize(4, 4);
+    RI::Present();
+    RI::Surface* back = RI::GetBackBufferSurface();
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->owned);
+    EXPECT_EQ(back->desc.width, 4u);
+    RI::Texture* target = RI::CreateTexture2D(4, 4, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+    RI::Texture* depth = RI::CreateTexture(4, 4, 1, RI::kUsageDepthStencil, RI::kFormatD24S8, RI::kPoolDefault);
+    RI::Texture* mipped = RI::CreateTexture2D(4, 4, 2, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+    RI::Texture* plain = RI::CreateTexture2D(4, 4, 1, 0, RI::kFormatA8R8G8B8);
+    ASSERT_TRUE(target && depth && mipped && plain);
+    ASSERT_NE(target->levelSurface, nullptr);
+    ASSERT_NE(depth->levelSurface, nullptr);
+    EXPECT_FALSE(target->levelSurface->owned);
+    EXPECT_EQ(target->levelSurface->surface, target->level0);
+    EXPECT_EQ(target->levelSurface->desc.usage, RI::kUsageRenderTarget);
+    EXPECT_EQ(target->levelSurface->desc.format, RI::kFormatA8R8G8B8);
+    EXPECT_EQ(depth->levelSurface->desc.usage, RI::kUsageDepthStencil);
+    EXPECT_EQ(mipped->levelSurface, nullptr);  // only one-level targets get one
+    EXPECT_EQ(plain->levelSurface, nullptr);
+
+    const std::uint32_t live = probe::liveResources();
+    for (RI::Surface* wrapped : {back, target->levelSurface, depth->levelSurface}) {
+        RI::Surface* wrapper = RI::Surface::Wrap(wrapped->surface, wrapped->desc);
+        ASSERT_NE(wrapper, nullptr);
+        RI::SetColorTarget(0, wrapper);
+        delete wrapper;
+        EXPECT_EQ(RI::GetColorTarget(0), nullptr);  // no cached pointer to the gone wrapper
+    }
+    EXPECT_EQ(probe::liveResources(), live);
+    // The wrapped surfaces still work.
+    RI::GetDevice()->ColorFill(target->level0, nullptr, {0.2f, 0.4f, 0.6f, 1.0f});
+    std::uint8_t pixels[4 * 4 * 4];
+    target->levelSurface->ReadPixels(pixels);
+    EXPECT_EQ(std::memcmp(pixels + 60, "\x99\x66\x33\xFF", 4), 0);
+    RI::GetDevice()->ColorFill(back->surface, nullptr, {0, 0, 1, 1});
+    RI::ReadBackBuffer(pixels);
+    EXPECT_EQ(std::memcmp(pixels, "\xFF\x00\x00\xFF", 4), 0);
+    RI::Present();
+    EXPECT_FALSE(RI::IsDeviceLost());
+    for (RI::Texture* t : {target, depth, mipped, plain}) RI::DestroyTexture(t);
+    RI::Finalize();
+    EXPECT_EQ(probe::liveResources(), 0u);
+}
+
+TEST_P(BothDevices, ATexturesLevelSurfaceIsRemadeAcrossLossAndReset) {
+    Start(GetParam());
+    RI::SetWindowSize(8, 8);
+    RI::Present();
+    RI::Texture* target = RI::CreateTexture2D(8, 8, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(target->levelSurface, nullptr);
+    RI::SetColorTarget(0, target->levelSurface);
+    RI::SetColorTarget(1, RI::GetBackBufferSurface());
+    RI::GetDevice()->ColorFill(target->level0, nullptr, {0, 1, 0, 1});
+    probe::loseDevice();
+    RI::Present();
+    probe::allowReset();
+    RI::Present();
+    ASSERT_FALSE(RI::IsDeviceLost());
+    ASSERT_NE(target->levelSurface, nullptr);
+    EXPECT_FALSE(target->levelSurface->owned);
+    EXPECT_EQ(target->levelSurface->surface, target->level0);
+    EXPECT_EQ(target->levelSurface->desc.width, 8u);
+    ASSERT_NE(RI::GetBackBufferSurface(), nullptr);
+    if (!GetParam()) {
+        // The plain device dropped the old wrappers from the cache; the new level is empty.
+        EXPECT_EQ(RI::GetColorTarget(0), nullptr);
+        EXPECT_EQ(RI::GetColorTarget(1), nullptr);
+        EXPECT_EQ(target->level0->ReadPixel(0, 0).g, 0.0f);
+    } else {
+        EXPECT_EQ(RI::GetColorTarget(0), target->levelSurface);
+        EXPECT_EQ(target->level0->ReadPixel(0, 0).g, 1.0f);
+    }
+    RI::SetColorTarget(0, target->levelSurface);
+    RI::SetDepthTarget(nullptr);
+    EXPECT_TRUE(RI::BeginScene());
+    EXPECT_EQ(RI::GetDevice()->GetRenderTarget(0), target->level0);
+    RI::EndScene();
+    RI::DestroyTexture(target);
+    EXPECT_EQ(RI::GetColorTarget(0), nullptr);
 }
 
 TEST_P(BothDevices, CompositionIsAskedOncePresentsThroughTheSwapChainAndParityFlips) {
@@ -307,7 +418,7 @@ TEST_F(WindowModes, WindowedFullScreenMenuAndBack) {
     RI::GetClientSize(&w, &h);
     EXPECT_EQ(w, 1920);
     EXPECT_EQ(h, 1080);
-    EXPECT_EQ(RI::GetBackBufferSurface()->GetDesc().height, 1080u);
+    EXPECT_EQ(RI::GetBackBufferSurface()->surface->GetDesc().height, 1080u);
 
     RI::SetMenuInFullScreen(true);
     RI::Present();
@@ -344,7 +455,7 @@ TEST_F(WindowModes, TheDesktopLimitFitsTheClientSizeKeepingTheAspectRatio) {
     EXPECT_EQ(h, 654);
     EXPECT_EQ(WindowRect(window), (pw::Rect{(1920 - 878) / 2, (1080 - 700) / 2, (1920 - 878) / 2 + 878,
                                             (1080 - 700) / 2 + 700}));
-    EXPECT_EQ(RI::GetBackBufferSurface()->GetDesc().width, 872u);
+    EXPECT_EQ(RI::GetBackBufferSurface()->surface->GetDesc().width, 872u);
 
     // A desktop too small for any frame: the placement gives up after its bound.
     rig::setDesktopLimit(2, 2);
@@ -426,16 +537,16 @@ protected:
 
 TEST_F(Frame, ClearTakesTheBoundTargetsIntoAccount) {
     RI::Texture* colour = Target(4, 4);
-    RI::SetColorTarget(0, colour->surface);
+    RI::SetColorTarget(0, colour->levelSurface);
     RI::BeginScene();
     const float c[4] = {0.2f, 0.4f, 0.6f, 1.0f};
     RI::Clear(1, c, 1.0f, 0);
-    EXPECT_EQ(std::memcmp(colour->surface->Row(3), "\x99\x66\x33\xFF", 4), 0);
+    EXPECT_EQ(std::memcmp(colour->level0->Row(3), "\x99\x66\x33\xFF", 4), 0);
     probe::clearJournal();
     RI::Clear(2, c, 1.0f, 0);  // no depth target
     RI::EndScene();
     RI::Texture* depth = Target(4, 4, RI::kUsageDepthStencil, 14);  // D24X8: no stencil
-    RI::SetDepthTarget(depth->surface);
+    RI::SetDepthTarget(depth->levelSurface);
     RI::BeginScene();
     RI::Clear(4, c, 1.0f, 0);
     RI::Clear(0, c, 1.0f, 0);
@@ -460,18 +571,18 @@ TEST_F(Frame, StretchRectOfEqualSizesIsAPointCopyAndASelfCopyDoesNothing) {
     RI::Texture* b = Target(256, 256);
     gpu::Device* d = RI::GetDevice();
     const gpu::Rect quarter{0, 0, 128, 128};
-    d->ColorFill(a->surface, nullptr, {0.2f, 0.4f, 0.6f, 1});
-    d->ColorFill(a->surface, &quarter, {1, 1, 0, 1});
+    d->ColorFill(a->level0, nullptr, {0.2f, 0.4f, 0.6f, 1});
+    d->ColorFill(a->level0, &quarter, {1, 1, 0, 1});
     probe::clearJournal();
-    RI::StretchRect(a->surface, nullptr, b->surface, nullptr, 3);
+    RI::StretchRect(a->levelSurface, nullptr, b->levelSurface, nullptr, 3);
     const auto copies = Entries(probe::Op::StretchRect);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].value, std::uint32_t(gpu::TextureFilter::Point));
     for (std::uint32_t y : {0u, 127u, 128u, 255u})
-        EXPECT_EQ(std::memcmp(a->surface->Row(y), b->surface->Row(y), 256 * 4), 0) << y;
+        EXPECT_EQ(std::memcmp(a->level0->Row(y), b->level0->Row(y), 256 * 4), 0) << y;
     probe::clearJournal();
-    RI::CopySurface(a->surface, a->surface);
-    RI::StretchRect(nullptr, nullptr, b->surface, nullptr, 1);
+    RI::CopySurface(a->levelSurface, a->levelSurface);
+    RI::StretchRect(nullptr, nullptr, b->levelSurface, nullptr, 1);
     EXPECT_TRUE(Entries(probe::Op::StretchRect).empty());
 }
 
@@ -479,24 +590,24 @@ TEST_F(Frame, BlitTextureFitKeepsTheAspectOrCopiesTheCentre) {
     gpu::Device* d = RI::GetDevice();
     RI::Texture* wide = Target(1920, 1080);
     RI::Texture* screen = Target(1920, 1200);
-    d->ColorFill(wide->surface, nullptr, {1, 1, 1, 1});
-    d->ColorFill(screen->surface, nullptr, {0, 0, 0, 1});
-    RI::BlitTextureFit(1, wide, screen->surface, 0.0f, 0.0f, 1);
-    for (std::uint32_t y : {0u, 59u, 1140u, 1199u}) EXPECT_EQ(screen->surface->ReadPixel(960, y).r, 0.0f) << y;
-    for (std::uint32_t y : {60u, 600u, 1139u}) EXPECT_EQ(screen->surface->ReadPixel(960, y).r, 1.0f) << y;
+    d->ColorFill(wide->level0, nullptr, {1, 1, 1, 1});
+    d->ColorFill(screen->level0, nullptr, {0, 0, 0, 1});
+    RI::BlitTextureFit(1, wide, screen->levelSurface, 0.0f, 0.0f, 1);
+    for (std::uint32_t y : {0u, 59u, 1140u, 1199u}) EXPECT_EQ(screen->level0->ReadPixel(960, y).r, 0.0f) << y;
+    for (std::uint32_t y : {60u, 600u, 1139u}) EXPECT_EQ(screen->level0->ReadPixel(960, y).r, 1.0f) << y;
 
     RI::Texture* picture = Target(300, 200);
     RI::Texture* small = Target(100, 100);
     const gpu::Rect centre{100, 50, 200, 150};
-    d->ColorFill(picture->surface, nullptr, {1, 0, 0, 1});
-    d->ColorFill(picture->surface, &centre, {0, 1, 0, 1});
-    RI::BlitTextureFit(3, picture, small->surface, 0.0f, 0.0f, 1);
+    d->ColorFill(picture->level0, nullptr, {1, 0, 0, 1});
+    d->ColorFill(picture->level0, &centre, {0, 1, 0, 1});
+    RI::BlitTextureFit(3, picture, small->levelSurface, 0.0f, 0.0f, 1);
     for (std::uint32_t at : {0u, 99u}) {
-        EXPECT_EQ(small->surface->ReadPixel(at, at).g, 1.0f);
-        EXPECT_EQ(small->surface->ReadPixel(at, at).r, 0.0f);
+        EXPECT_EQ(small->level0->ReadPixel(at, at).g, 1.0f);
+        EXPECT_EQ(small->level0->ReadPixel(at, at).r, 0.0f);
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(RI::BlitTextureFit(2, picture, small->surface, 0.0f, 0.0f, 1), "fit mode 2");
+    EXPECT_DEATH(RI::BlitTextureFit(2, picture, small->levelSurface, 0.0f, 0.0f, 1), "fit mode 2");
 }
 
 // ---- Fences, kicks and timers ----

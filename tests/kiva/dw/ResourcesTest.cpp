@@ -287,13 +287,13 @@ TEST_P(Plain, WholeLevelCopiesAndReadBack) {
     level->Release();
 
     RI::Texture* target = RI::CreateTexture2D(4, 2, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
-    RI::GetDevice()->ColorFill(target->surface, nullptr, {0.2f, 0.4f, 0.6f, 1.0f});
+    RI::GetDevice()->ColorFill(target->level0, nullptr, {0.2f, 0.4f, 0.6f, 1.0f});
     std::vector<std::uint8_t> read(4 * 2 * 4);
-    RI::ReadPixels(target->surface, read.data());
+    target->levelSurface->ReadPixels(read.data());
     EXPECT_EQ(std::memcmp(read.data() + 28, "\x99\x66\x33\xFF", 4), 0);
     RI::SetWindowSize(2, 2);
     RI::Present();
-    RI::GetDevice()->ColorFill(RI::GetBackBufferSurface(), nullptr, {1, 0, 0, 1});
+    RI::GetDevice()->ColorFill(RI::GetBackBufferSurface()->surface, nullptr, {1, 0, 0, 1});
     std::vector<std::uint8_t> back(2 * 2 * 4);
     RI::ReadBackBuffer(back.data());
     EXPECT_EQ(std::memcmp(back.data() + 12, "\x00\x00\xFF\xFF", 4), 0);
@@ -362,7 +362,7 @@ TEST_P(Plain, EveryResourceKindWaitsForTheFenceBeforeItsDeviceObjectGoes) {
     RI::OwnedPtr<RI::VertexShader> vs;
     RI::OwnedPtr<RI::PixelShader> ps;
     RI::Texture* texture = nullptr;
-    RI::Texture* surface = nullptr;
+    RI::OwnedPtr<RI::Surface> surface;
     const Kind kinds[] = {
         {"vertex buffer", [&] { return (const void*)RI::CreateVertexBuffer(vb, 16, RI::kBufferSingle, 0)->buffers[0]; },
          [&] { vb.reset(); }},
@@ -380,8 +380,8 @@ TEST_P(Plain, EveryResourceKindWaitsForTheFenceBeforeItsDeviceObjectGoes) {
          [&] { return (const void*)(texture = RI::CreateTexture(4, 4, 1, 0, RI::kFormatA8R8G8B8, 0))->texture; },
          [&] { RI::DestroyTexture(texture); }},
         {"surface",
-         [&] { return (const void*)(surface = RI::CreateRenderTargetSurface(4, 4, RI::kFormatA8R8G8B8, 0))->surface; },
-         [&] { RI::DestroyTexture(surface); }},
+         [&] { return (const void*)RI::CreateRenderTargetSurface(surface, 4, 4, RI::kFormatA8R8G8B8, 0)->surface; },
+         [&] { surface.reset(); }},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);

@@ -39,7 +39,7 @@ protected:
         RI::CreateDevice(0, 0);
         RI::BeginFrame();
         target_ = RI::CreateTexture2D(400, 200, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
-        RI::SetColorTarget(0, target_->surface);
+        RI::SetColorTarget(0, target_->levelSurface);
         RI::BeginScene();
         utility_ = new (Engine::Memory::MakeTag("Test.Utility")) Util::Utility();
         text_ = new (Engine::Memory::MakeTag("Test.Utility")) DT::DebugTextManager(1200);

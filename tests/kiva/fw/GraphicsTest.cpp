@@ -243,7 +243,7 @@ TEST_F(AppFixture, RenderIsScaledToFitTheOutputBehindBlackBars) {
     RunFrame();
     EXPECT_EQ(g.outputWidth, 1280u);
     EXPECT_EQ(g.outputHeight, 720u);
-    plat::gpu::Surface* back = RI::GetBackBufferSurface();
+    plat::gpu::Surface* back = RI::GetBackBufferSurface()->surface;
     plat::gpu::Surface* copy = nullptr;
     ASSERT_EQ(RI::GetDevice()->CreateOffscreenPlainSurface(1280, 720, back->GetDesc().format, plat::gpu::Pool::SystemMem,
                                                            &copy),

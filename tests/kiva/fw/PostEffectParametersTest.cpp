@@ -239,7 +239,7 @@ protected:
         RI::Finalize();
         plat::gpu::testing::reset();
     }
-    void Fill(G::Target* t, plat::gpu::Color c) { RI::GetDevice()->ColorFill(t->surface, nullptr, c); }
+    void Fill(G::Target* t, plat::gpu::Color c) { RI::GetDevice()->ColorFill(t->level0, nullptr, c); }
     std::optional<G::RenderTaskSet> set_;
 };
 
@@ -247,7 +247,7 @@ TEST_F(FilterChain, EveryFilterOffLeavesTheSceneUntouched) {
     frontEnd.ApplyScreenFilters();
     EXPECT_EQ(filters.targetCalls, 0);
     EXPECT_EQ(filters.runSource, nullptr);
-    EXPECT_FLOAT_EQ(set_->sceneColor->surface->ReadPixel(3, 2).b, 1.0f);
+    EXPECT_FLOAT_EQ(set_->sceneColor->level0->ReadPixel(3, 2).b, 1.0f);
 }
 
 TEST_F(FilterChain, TheChainRunsOnTheSceneAndItsResultIsCopiedBack) {
@@ -261,7 +261,7 @@ TEST_F(FilterChain, TheChainRunsOnTheSceneAndItsResultIsCopiedBack) {
     EXPECT_EQ(filters.targets.screenPairs[6][1], set_->chain[24]);  // the 1/64 pair
     EXPECT_EQ(filters.targets.formatFourPairs[2][1], set_->chain[5]);
     EXPECT_EQ(filters.targets.depthSource, set_->depthCopy);
-    const plat::gpu::Color c = set_->sceneColor->surface->ReadPixel(3, 2);
+    const plat::gpu::Color c = set_->sceneColor->level0->ReadPixel(3, 2);
     EXPECT_FLOAT_EQ(c.r, 1.0f);
     EXPECT_FLOAT_EQ(c.b, 0.0f);
 

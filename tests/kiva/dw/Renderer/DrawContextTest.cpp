@@ -126,7 +126,7 @@ TEST_F(DrawFrame, ResetPassSetsItsStatesInOrder) {
 TEST_F(DrawFrame, PassStartTakesTheTargetSizeAndClearsTheSuppression) {
     RI::Texture* target = RI::CreateTexture2D(1280, 720, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
     ASSERT_NE(nullptr, target);
-    RI::SetColorTarget(0, target->surface);
+    RI::SetColorTarget(0, target->levelSurface);
     ctx().SetOverrideSuppress(3);
     int marker = 0;
     ctx().SetOverrideSuppressTarget(&marker);

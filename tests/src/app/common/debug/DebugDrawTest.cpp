@@ -69,7 +69,7 @@ protected:
         RI::CreateDevice(0, 0);
         RI::BeginFrame();
         target_ = RI::CreateTexture2D(320, 240, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
-        RI::SetColorTarget(0, target_->surface);
+        RI::SetColorTarget(0, target_->levelSurface);
         RI::BeginScene();
         utility_ = new (Varn::Kiva::Engine::Memory::MakeTag("Test")) RI::Util::Utility();
         text_ = new (Varn::Kiva::Engine::Memory::MakeTag("Test")) RI::Util::DebugText::DebugTextManager(1200);

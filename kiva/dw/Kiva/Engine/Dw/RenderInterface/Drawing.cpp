@@ -390,7 +390,7 @@ void ColorMatrixBlit(Texture* texture0, Texture* texture1, Texture* texture2, Su
         if (columns[i]) SetPixelConstant(shader, names[i], columns[i]);
     UseBuiltin(BuiltinShader::ColorMatrix);
     // One triangle past the corners covers the target; the half-texel shift meets pixel centres.
-    const float w = 1.0f / float(destination->GetDesc().width), h = 1.0f / float(destination->GetDesc().height);
+    const float w = 1.0f / float(destination->desc.width), h = 1.0f / float(destination->desc.height);
     const float vertices[3][5] = {{-1.0f - w, 1.0f + h, 0.0f, 0.0f, 0.0f},
                                   {-1.0f - w, h - 3.0f, 0.0f, 0.0f, 2.0f},
                                   {3.0f - w, 1.0f + h, 0.0f, 2.0f, 0.0f}};
@@ -412,7 +412,8 @@ void DrawSolidClear(const float rgba[4]) {
     DrawPrimitiveUP(kPrimitiveTriangles, 3, kVertexPosition, 12, vertices);
 }
 
-void DrawUpscale(Texture* texture, const ::plat::gpu::Rect& from, Surface* destination, const ::plat::gpu::Rect& to) {
+void DrawUpscale(Texture* texture, const ::plat::gpu::Rect& from, RenderInterface::Surface* destination,
+                 const ::plat::gpu::Rect& to) {
     Core& c = core();
     if (!c.device || !texture->width || !texture->height) return;
     PlainDrawStates();
@@ -424,7 +425,7 @@ void DrawUpscale(Texture* texture, const ::plat::gpu::Rect& from, Surface* desti
     const float size[4] = {tw, th, 1.0f / tw, 1.0f / th};
     SetPixelConstant(c.builtinPixel[static_cast<std::uint32_t>(BuiltinShader::Upscale)], "s_size", size);
     UseBuiltin(BuiltinShader::Upscale);
-    const float dw = float(destination->GetDesc().width), dh = float(destination->GetDesc().height);
+    const float dw = float(destination->desc.width), dh = float(destination->desc.height);
     auto x = [&](std::int32_t px) { return 2.0f * float(px) / dw - 1.0f - 0.5f / dw; };
     auto y = [&](std::int32_t py) { return -(2.0f * float(py) / dh - 1.0f - 0.5f / dh); };
     const float u0 = float(from.left) / tw, u1 = float(from.right) / tw;

@@ -76,6 +76,19 @@ void AcquireBackBuffer() {
         return;
     }
     d->ColorFill(s->backBuffer, nullptr, {0, 0, 0, 0});
+    const gpu::SurfaceDesc& back = s->backBuffer->GetDesc();
+    const std::int32_t format = EngineFormatOf(back.format);
+    s->backBufferSurface = Surface::Wrap(
+        s->backBuffer, SurfaceDesc{kUsageRenderTarget, kPoolDefault, back.width, back.height, 1,
+                                   format < 0 ? 0u : std::uint32_t(format), back.multisample});
+}
+
+// The back buffer's wrapper goes (dropping itself from the target cache).
+void DropBackBuffer() {
+    CoreState* s = state();
+    delete s->backBufferSurface;
+    s->backBufferSurface = nullptr;
+    s->backBuffer = nullptr;
 }
 
 void CreateQueries() {
@@ -246,14 +259,13 @@ bool ApplyWindowMode() {
 
 void ReleaseForReset() {
     Core& c = core();
-    CoreState* s = c.state;
-    if (!c.device->IsEx())
+    if (!c.device->IsEx()) {
         for (Texture* t = c.registry; t; t = t->nextTarget) Detail::ReleaseDeviceObjects(t);
+        for (Surface* t = c.surfaces; t; t = t->nextOwned) Detail::ReleaseDeviceSurface(t);
+    }
     ReleaseQueries();
-    // The back buffer belongs to the device; drop the cached pointers to it.
-    for (Surface*& t : c.colorTargets)
-        if (t == s->backBuffer) t = nullptr;
-    s->backBuffer = nullptr;
+    // The back buffer belongs to the device; its wrapper goes, and cached pointers to it.
+    DropBackBuffer();
 }
 
 // Present steps 9 and 10: false while the device stays lost.
@@ -275,9 +287,11 @@ bool TestAndReset() {
     if (s->deviceLost) return false;
     AcquireBackBuffer();
     CreateQueries();
-    if (!c.device->IsEx())
+    if (!c.device->IsEx()) {
         for (Texture* t = c.registry; t; t = t->nextTarget)
-            if (!t->texture && !t->surface) Detail::MakeDeviceObjects(t);
+            if (!t->texture && !t->level0) Detail::MakeDeviceObjects(t);
+        for (Surface* t = c.surfaces; t; t = t->nextOwned) Detail::MakeDeviceSurface(t);
+    }
     return true;
 }
 
@@ -445,6 +459,14 @@ void Finalize() {
             t->nextTarget = t->prevTarget = nullptr;
             t = next;
         }
+        for (Surface* t = c.surfaces; t;) {
+            Surface* next = t->nextOwned;
+            Detail::ReleaseDeviceSurface(t);
+            t->nextOwned = t->prevOwned = nullptr;
+            t = next;
+        }
+        c.surfaces = nullptr;
+        DropBackBuffer();
         c.device->Release();
     }
     if (!c.cursorShown) win::showCursor(true);
@@ -611,7 +633,7 @@ void GetClientSize(std::int32_t* width, std::int32_t* height) {
     if (height) *height = known ? s->clientHeight : 1;
 }
 
-Surface* GetBackBufferSurface() { return state() ? state()->backBuffer : nullptr; }
+Surface* GetBackBufferSurface() { return state() ? state()->backBufferSurface : nullptr; }
 
 float GetDisplayValue() { return state() ? state()->displayValue : 0.0f; }
 void SetDisplayValue(float value) {
@@ -682,7 +704,7 @@ Surface* GetDepthTarget() { return core().depthTarget; }
 
 void SetBackBufferAsTarget() {
     Core& c = core();
-    c.colorTargets[0] = c.state ? c.state->backBuffer : nullptr;
+    c.colorTargets[0] = c.state ? c.state->backBufferSurface : nullptr;
     c.colorTargets[1] = c.colorTargets[2] = c.colorTargets[3] = nullptr;
     c.depthTarget = nullptr;
 }
@@ -692,23 +714,24 @@ bool BeginScene(std::uint32_t, std::uint32_t) {
     gpu::Device* d = c.device;
     if (!d || !c.state) return true;
     Surface* sized = nullptr;
+    const auto device = [](Surface* t) { return t ? t->surface : nullptr; };
     if (c.colorTargets[0]) {
-        d->SetRenderTarget(0, c.colorTargets[0]);
-        for (std::uint32_t i = 1; i < 4; ++i) d->SetRenderTarget(i, c.colorTargets[i]);
-        d->SetDepthStencilSurface(c.depthTarget);
+        d->SetRenderTarget(0, device(c.colorTargets[0]));
+        for (std::uint32_t i = 1; i < 4; ++i) d->SetRenderTarget(i, device(c.colorTargets[i]));
+        d->SetDepthStencilSurface(device(c.depthTarget));
         sized = c.colorTargets[0];
     } else if (!c.depthTarget) {
         Texture* null = c.state->nullTarget;
-        if (null && null->surface) d->SetRenderTarget(0, null->surface);
+        if (null && null->level0) d->SetRenderTarget(0, null->level0);
         d->SetDepthStencilSurface(nullptr);
     } else {
         d->SetRenderTarget(0, nullptr);
-        d->SetDepthStencilSurface(c.depthTarget);
+        d->SetDepthStencilSurface(device(c.depthTarget));
         sized = c.depthTarget;
     }
     d->BeginScene();
     d->SetRenderState(gpu::kRenderStateScissorTestEnable, c.renderStates.scissor);
-    const std::uint32_t w = sized ? sized->GetDesc().width : 1, h = sized ? sized->GetDesc().height : 1;
+    const std::uint32_t w = sized ? sized->desc.width : 1, h = sized ? sized->desc.height : 1;
     c.viewport = {0, 0, w, h, 0.0f, 1.0f};
     SetDeviceViewport(c.viewport);
     c.inScene = true;
@@ -726,9 +749,8 @@ bool InScene() { return core().inScene; }
 void Clear(std::uint32_t flags, const float color[4], float depth, std::uint32_t stencil) {
     Core& c = core();
     if (!c.device || !flags) return;
-    const PixelFormatInfo* colour =
-        c.colorTargets[0] ? GetPixelFormat(EngineFormatOf(c.colorTargets[0]->GetDesc().format)) : nullptr;
-    const std::int32_t depthFormat = c.depthTarget ? EngineFormatOf(c.depthTarget->GetDesc().format) : -1;
+    const PixelFormatInfo* colour = c.colorTargets[0] ? GetPixelFormat(c.colorTargets[0]->desc.format) : nullptr;
+    const std::int32_t depthFormat = c.depthTarget ? std::int32_t(c.depthTarget->desc.format) : -1;
     std::uint32_t mask = 0;
     if ((flags & 1) && colour && colour->device != gpu::Format::Unknown) mask |= gpu::kClearTarget;
     if ((flags & 2) && depthFormat > 0) mask |= gpu::kClearDepth;
@@ -760,8 +782,9 @@ gpu::Result CopySurface(Surface* source, Surface* destination) {
     return gpu::Result::Ok;
 }
 
-void StretchRect(Surface* source, const gpu::Rect* sourceRect, Surface* destination,
-                 const gpu::Rect* destinationRect, std::uint32_t filter) {
+namespace {
+void StretchDevice(gpu::Surface* source, const gpu::Rect* sourceRect, gpu::Surface* destination,
+                   const gpu::Rect* destinationRect, std::uint32_t filter) {
     gpu::Device* d = core().device;
     if (!d || !source || !destination) return;
     const gpu::SurfaceDesc& sd = source->GetDesc();
@@ -781,6 +804,13 @@ void StretchRect(Surface* source, const gpu::Rect* sourceRect, Surface* destinat
     d->StretchRect(source, sourceRect, destination, destinationRect,
                    filter == 0 ? gpu::TextureFilter::Point : gpu::TextureFilter::Linear);
 }
+}  // namespace
+
+void StretchRect(Surface* source, const gpu::Rect* sourceRect, Surface* destination,
+                 const gpu::Rect* destinationRect, std::uint32_t filter) {
+    if (!source || !destination) return;
+    StretchDevice(source->surface, sourceRect, destination->surface, destinationRect, filter);
+}
 
 void StretchTexture(Texture* texture, const gpu::Rect* sourceRect, Surface* destination,
                     const gpu::Rect* destinationRect, std::uint32_t filter) {
@@ -790,16 +820,17 @@ void StretchTexture(Texture* texture, const gpu::Rect* sourceRect, Surface* dest
         const gpu::Rect from =
             sourceRect ? *sourceRect : gpu::Rect{0, 0, std::int32_t(texture->width), std::int32_t(texture->height)};
         const gpu::Rect to = destinationRect ? *destinationRect
-                                             : gpu::Rect{0, 0, std::int32_t(destination->GetDesc().width),
-                                                         std::int32_t(destination->GetDesc().height)};
+                                             : gpu::Rect{0, 0, std::int32_t(destination->desc.width),
+                                                         std::int32_t(destination->desc.height)};
         if (to.right - to.left >= from.right - from.left && to.bottom - to.top >= from.bottom - from.top) {
             Detail::DrawUpscale(texture, from, destination, to);
             return;
         }
     }
-    Surface* top = texture->texture->GetSurfaceLevel(0);
+    if (!destination) return;
+    gpu::Surface* top = texture->texture->GetSurfaceLevel(0);
     if (!top) return;
-    StretchRect(top, sourceRect, destination, destinationRect, filter);
+    StretchDevice(top, sourceRect, destination->surface, destinationRect, filter);
     top->Release();
 }
 
@@ -808,8 +839,8 @@ void BlitTextureFit(std::uint32_t mode, Texture* texture, Surface* destination, 
     if (mode != 0 && mode != 1 && mode != 3) plat::os::fatal("[RenderInterface] texture fit mode %u", mode);
     if (!texture || !destination) return;
     const std::int32_t tw = std::int32_t(texture->width), th = std::int32_t(texture->height);
-    const std::int32_t dw = std::int32_t(destination->GetDesc().width);
-    const std::int32_t dh = std::int32_t(destination->GetDesc().height);
+    const std::int32_t dw = std::int32_t(destination->desc.width);
+    const std::int32_t dh = std::int32_t(destination->desc.height);
     if (tw <= 0 || th <= 0 || dw <= 0 || dh <= 0) return;
     gpu::Rect from{0, 0, tw, th}, to{0, 0, dw, dh};
     if (mode == 1) {

@@ -7,6 +7,7 @@
 // other threads.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include <Kiva/Engine/Memory/Object.h>
 
@@ -15,7 +16,9 @@
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface {
 
-using Surface = ::plat::gpu::Surface;
+// The owner of a created object; the Create functions fill it and reset it on failure.
+template <class T>
+using OwnedPtr = std::unique_ptr<T>;
 
 // Engine format codes (index into the engine's format table).
 constexpr std::uint32_t kFormatA8R8G8B8 = 4;
@@ -39,6 +42,56 @@ constexpr std::uint32_t kPoolDefault = 0;
 constexpr std::uint32_t kPoolSystem = 1;
 constexpr std::uint32_t kPoolManaged = 0x100;
 
+// What a surface was made from: usage bit 0 render target, bit 1 depth-stencil; the pool code;
+// the size; one level; the engine format code; multisample 0 none, 1 two, 2 four samples.
+struct SurfaceDesc {
+    std::uint32_t usage = 0;
+    std::uint32_t pool = 0;
+    std::uint32_t width = 0, height = 0;
+    std::uint32_t levels = 1;
+    std::uint32_t format = 0;
+    std::uint32_t multisample = 0;
+};
+
+namespace D3d9 {
+class SurfaceImp {
+public:
+    SurfaceDesc desc{};
+    ::plat::gpu::Surface* surface = nullptr;  // null while a reset of the plain device is pending
+    // True when the wrapper made its device surface; false when the surface belongs to
+    // somebody else (the back buffer, a texture level) and is never released here.
+    bool owned = false;
+
+protected:
+    SurfaceImp() = default;
+    ~SurfaceImp();
+};
+}  // namespace D3d9
+
+namespace Detail {
+template <class Imp, class Base>
+class Surface : public Imp, public Base {
+protected:
+    Surface() = default;
+};
+}  // namespace Detail
+
+// A render target or depth-stencil surface: one of its own (CreateSurface), or a wrapper of
+// the back buffer or of a texture's level 0. Surfaces of their own are remade empty after a
+// reset of the plain device; the object stays valid across it.
+class Surface final : public Detail::Surface<D3d9::SurfaceImp, ::Varn::Kiva::Engine::Memory::Object> {
+public:
+    // A wrapper of a device surface that belongs to somebody else; null for a null surface.
+    static Surface* Wrap(::plat::gpu::Surface* surface, const SurfaceDesc& desc);
+    ~Surface() override;
+    // Copies the pixels of a 4-byte format into width x height x 4 bytes of caller memory,
+    // rows without gaps. A surface the device cannot read back stops the program.
+    void ReadPixels(void* destination) const;
+
+    Surface* nextOwned = nullptr;  // surfaces of their own, remade around resets
+    Surface* prevOwned = nullptr;
+};
+
 // A 2-D texture or target. Render targets and depth targets are remade empty after a reset of
 // the plain device; the object and its `surface` pointer stay valid across it (the pointer
 // value may change: read it anew after a Present).
@@ -50,11 +103,13 @@ public:
     ::plat::gpu::VolumeTexture* volume = nullptr;  // kind 1
     std::uint32_t kind = 0;                        // 0 2-D, 1 volume, 2 cube
     std::uint32_t depth = 1;
-    Surface* surface = nullptr;               // level 0 of a target, or the depth surface
+    ::plat::gpu::Surface* level0 = nullptr;  // level 0 of a target, or the depth surface
+    // A wrapper of level 0 for one-level targets (render target or depth-stencil); destroyed
+    // before a reset of the plain device and made anew after it: read it anew after a Present.
+    Surface* levelSurface = nullptr;
     std::uint32_t width = 0, height = 0, levels = 1, usage = 0, format = 0;
     std::uint32_t pool = kPoolManaged;  // where a plain (non-target) texture lives
     std::uint32_t multisample = 0;      // 0 none, 1 two samples, 2 four samples
-    bool surfaceOnly = false;           // a surface of its own (CreateSurface), no texture
     Texture* nextTarget = nullptr;  // registry of targets
     Texture* prevTarget = nullptr;
 };
@@ -70,17 +125,16 @@ void DestroyTexture(Texture* texture);  // null is ignored
 // cannot make it or there is no device.
 Texture* CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
                        std::uint32_t format, std::uint32_t pool);
-// A render-target or depth-stencil surface of its own (no texture) in video memory: usage
-// bit 0 render target (17 as the engine passes it), bit 1 depth-stencil (26); neither stops
-// the program. Registered like the targets: on the plain device a reset remakes it empty, so
-// the device can recover while it lives. Null when the device refuses it. Free with
-// DestroyTexture; `surface` is the surface.
-Texture* CreateSurface(std::uint32_t width, std::uint32_t height, std::uint32_t usage, std::uint32_t format,
-                       std::uint32_t pool, std::uint32_t multisample);
-Texture* CreateRenderTargetSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
-                                   std::uint32_t multisample);
-Texture* CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
-                                   std::uint32_t multisample);
+// A render-target or depth-stencil surface of its own in video memory: usage bit 0 render
+// target (17 as the engine passes it), bit 1 depth-stencil (26); neither stops the program.
+// On the plain device a reset remakes it empty, so the device can recover while it lives.
+// Fills `out` and returns it; null (and `out` empty) when the device refuses it.
+Surface* CreateSurface(OwnedPtr<Surface>& out, std::uint32_t width, std::uint32_t height, std::uint32_t usage,
+                       std::uint32_t format, std::uint32_t pool, std::uint32_t multisample);
+Surface* CreateRenderTargetSurface(OwnedPtr<Surface>& out, std::uint32_t width, std::uint32_t height,
+                                   std::uint32_t format, std::uint32_t multisample);
+Surface* CreateDepthStencilSurface(OwnedPtr<Surface>& out, std::uint32_t width, std::uint32_t height,
+                                   std::uint32_t format, std::uint32_t multisample);
 // Cube (square faces of edge; height is not used) and volume textures: video memory on the
 // Ex device, managed on the plain one, whatever the pool; never remade at a reset. Null when
 // the device refuses them. Free with DestroyTexture.
@@ -115,9 +169,7 @@ bool UpdateLevel(Texture* texture, std::uint32_t face, std::uint32_t level, std:
 // (anything else stops the program), or caller memory of tight rows into level 0.
 void CopyTextureLevel(::plat::gpu::Texture* source, ::plat::gpu::Texture* destination);
 void CopyTextureLevel(const void* source, ::plat::gpu::Texture* destination);
-// Copies a surface of a 4-byte format into width x height x 4 bytes of caller memory, rows
-// without gaps. A surface the device cannot read back stops the program.
-void ReadPixels(Surface* surface, void* destination);
+// Surface::ReadPixels of the back buffer.
 void ReadBackBuffer(void* destination);
 
 

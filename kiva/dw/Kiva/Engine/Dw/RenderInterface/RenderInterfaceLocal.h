@@ -54,7 +54,8 @@ struct CoreState : ::Varn::Kiva::Engine::Memory::Object {
     bool frameRedrawRequest = false;
     ::plat::gpu::PresentParameters presentParameters{};
     float displayValue = 0.0f;
-    Surface* backBuffer = nullptr;  // borrowed from the device
+    ::plat::gpu::Surface* backBuffer = nullptr;  // borrowed from the device
+    RenderInterface::Surface* backBufferSurface = nullptr;  // its wrapper
     Texture* nullTarget = nullptr;
     ::plat::gpu::Buffer* sequentialIndices = nullptr;
     KickSlot kickQueries[kKickQueries];
@@ -80,6 +81,7 @@ struct Core {
     CoreState* state = nullptr;
     ::plat::gpu::Device* device = nullptr;
     Texture* registry = nullptr;  // default-pool textures, released and remade around resets
+    RenderInterface::Surface* surfaces = nullptr;  // surfaces of their own, released and remade around resets
     Texture* defaultTexture = nullptr;  // 1 x 1, every bit set
     Texture* unitTexture = nullptr;     // 1 x 1 R32F holding 1.0
     ::plat::gpu::Buffer* zeroBuffer = nullptr;  // 4 bytes of zero for missing attributes
@@ -88,8 +90,8 @@ struct Core {
     bool cursorShown = true;
     // Caches.
     bool inScene = false;
-    Surface* colorTargets[4] = {};
-    Surface* depthTarget = nullptr;
+    RenderInterface::Surface* colorTargets[4] = {};
+    RenderInterface::Surface* depthTarget = nullptr;
     Viewport viewport;
     std::uint32_t viewportMode[2] = {};
     SamplerRecord samplers[kSamplerStages + kVertexSamplers];
@@ -118,7 +120,8 @@ void ResetDrawingState();
 // Clear's path for float targets: a triangle over the target with the solid-colour pair.
 void DrawSolidClear(const float rgba[4]);
 // StretchTexture's upscale with the cubic filter; both rectangles given.
-void DrawUpscale(Texture* texture, const ::plat::gpu::Rect& from, Surface* destination, const ::plat::gpu::Rect& to);
+void DrawUpscale(Texture* texture, const ::plat::gpu::Rect& from, RenderInterface::Surface* destination,
+                 const ::plat::gpu::Rect& to);
 
 Core& core();
 
@@ -129,5 +132,10 @@ std::uint32_t DeviceUsageOf(std::uint32_t usage);
 // plain device; released before such a reset.
 bool MakeDeviceObjects(Texture* texture);
 void ReleaseDeviceObjects(Texture* texture);
+// The same for a surface of its own (a wrapper releases nothing).
+bool MakeDeviceSurface(RenderInterface::Surface* surface);
+void ReleaseDeviceSurface(RenderInterface::Surface* surface);
+// Drops a wrapper from the target caches and a device surface from the device's bindings.
+void Unbind(const RenderInterface::Surface* wrapper, const ::plat::gpu::Surface* surface);
 
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface::Detail

@@ -7,15 +7,12 @@
 #include <cstdint>
 #include <memory>
 
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Memory/Object.h>
 #include <plat/gpu/Gpu.h>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface {
-
-// The owner of a created object; the Create functions fill it and reset it on failure.
-template <class T>
-using OwnedPtr = std::unique_ptr<T>;
 
 // Bytes a buffer or shader is made from.
 class DataSource {

@@ -258,7 +258,7 @@ void ResetDeviceState() {
     }
     SendState(kSeparateAlphaBlend, 1);
     const Surface* back = GetBackBufferSurface();
-    c.viewport = {0, 0, back ? back->GetDesc().width : 1, back ? back->GetDesc().height : 1, 0.0f, 1.0f};
+    c.viewport = {0, 0, back ? back->desc.width : 1, back ? back->desc.height : 1, 0.0f, 1.0f};
     SetDeviceViewport(c.viewport);
     const RenderStateRecord& rs = c.renderStates;
     SendState(kAlphaTestEnable, rs.alphaTest);

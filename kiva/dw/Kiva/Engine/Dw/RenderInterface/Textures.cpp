@@ -28,17 +28,65 @@ std::uint32_t DeviceUsageOf(std::uint32_t usage) {
     return d;
 }
 
+// Makes (or remakes after a reset) the device object of a surface of its own: bit 0 a render
+// target, else bit 1 a depth-stencil surface. One that holds its object makes nothing.
+bool MakeDeviceSurface(RenderInterface::Surface* s) {
+    gpu::Device* device = core().device;
+    if (!device) return false;
+    if (s->surface) return true;
+    const gpu::Format format = DeviceFormatOf(s->desc.format);
+    const SurfaceDesc& d = s->desc;
+    gpu::Result made = gpu::Result::InvalidCall;
+    if (d.usage & kUsageRenderTarget)
+        made = device->CreateRenderTarget(d.width, d.height, format, d.multisample, &s->surface);
+    else if (d.usage & kUsageDepthStencil)
+        made = device->CreateDepthStencilSurface(d.width, d.height, format, d.multisample, &s->surface);
+    else
+        plat::os::fatal("[RenderInterface] a surface needs render-target or depth-stencil usage (usage %u)", d.usage);
+    if (made != gpu::Result::Ok) s->surface = nullptr;
+    return s->surface != nullptr;
+}
+
+// Drops a device surface from the target caches and the device's bindings (targets live on
+// the main thread).
+void Unbind(const RenderInterface::Surface* wrapper, const gpu::Surface* surface) {
+    Core& c = core();
+    if (wrapper) {
+        for (RenderInterface::Surface*& s : c.colorTargets)
+            if (s == wrapper) s = nullptr;
+        if (c.depthTarget == wrapper) c.depthTarget = nullptr;
+    }
+    if (c.device && surface) {
+        for (std::uint32_t i = 1; i < gpu::kRenderTargetCount; ++i)
+            if (c.device->GetRenderTarget(i) == surface) c.device->SetRenderTarget(i, nullptr);
+        if (c.device->GetRenderTarget(0) == surface && c.state && c.state->backBuffer)
+            c.device->SetRenderTarget(0, c.state->backBuffer);
+        if (c.device->GetDepthStencilSurface() == surface) c.device->SetDepthStencilSurface(nullptr);
+    }
+}
+
+void ReleaseDeviceSurface(RenderInterface::Surface* s) {
+    if (!s->owned || !s->surface) return;
+    Unbind(nullptr, s->surface);
+    s->surface->Release();
+    s->surface = nullptr;
+}
+
 // Makes (or remakes after a reset) the device objects of a texture.
 bool MakeDeviceObjects(Texture* t) {
     gpu::Device* device = core().device;
     if (!device) return false;
     const gpu::Format format = DeviceFormatOf(t->format);
+    const SurfaceDesc level{t->usage, t->pool, t->width, t->height, 1, t->format, t->multisample};
     if (t->usage & kUsageDepthStencil) {
-        return device->CreateDepthStencilSurface(t->width, t->height, format, t->multisample, &t->surface) ==
-               gpu::Result::Ok;
+        if (device->CreateDepthStencilSurface(t->width, t->height, format, t->multisample, &t->level0) !=
+            gpu::Result::Ok) {
+            t->level0 = nullptr;
+            return false;
+        }
+        if (t->levels == 1) t->levelSurface = RenderInterface::Surface::Wrap(t->level0, level);
+        return true;
     }
-    if (t->surfaceOnly)
-        return device->CreateRenderTarget(t->width, t->height, format, t->multisample, &t->surface) == gpu::Result::Ok;
     if (t->kind == 1 || t->kind == 2) {
         const gpu::Pool pool = device->IsEx() ? gpu::Pool::Default : gpu::Pool::Managed;
         std::uint32_t usage = DeviceUsageOf(t->usage);
@@ -63,7 +111,10 @@ bool MakeDeviceObjects(Texture* t) {
     const std::uint32_t height = blocks ? (t->height + 3) / 4 * 4 : t->height;
     if (device->CreateTexture(width, height, t->levels, usage, format, pool, &t->texture) != gpu::Result::Ok)
         return false;
-    if (target) t->surface = t->texture->GetSurfaceLevel(0);
+    if (target) {
+        t->level0 = t->texture->GetSurfaceLevel(0);
+        if (t->levels == 1) t->levelSurface = RenderInterface::Surface::Wrap(t->level0, level);
+    }
     return true;
 }
 
@@ -71,26 +122,17 @@ void ReleaseDeviceObjects(Texture* t) {
     // A target still cached or bound goes out of the record first (targets live on the main
     // thread; plain textures may go on loader threads and touch no cache).
     Core& c = core();
-    if (t->surface) {
-        for (Surface*& s : c.colorTargets)
-            if (s == t->surface) s = nullptr;
-        if (c.depthTarget == t->surface) c.depthTarget = nullptr;
-    }
-    if (c.device && t->surface) {
-        for (std::uint32_t i = 1; i < gpu::kRenderTargetCount; ++i)
-            if (c.device->GetRenderTarget(i) == t->surface) c.device->SetRenderTarget(i, nullptr);
-        if (c.device->GetRenderTarget(0) == t->surface && c.state && c.state->backBuffer)
-            c.device->SetRenderTarget(0, c.state->backBuffer);
-        if (c.device->GetDepthStencilSurface() == t->surface) c.device->SetDepthStencilSurface(nullptr);
-    }
+    delete t->levelSurface;
+    t->levelSurface = nullptr;
+    if (t->level0) Unbind(nullptr, t->level0);
     if (c.device && t->texture)
         for (std::uint32_t i = 0; i < gpu::kSamplerCount; ++i)
             if (c.device->GetTexture(i) == t->texture) c.device->SetTexture(i, nullptr);
-    if (t->surface) t->surface->Release();
+    if (t->level0) t->level0->Release();
     if (t->texture) t->texture->Release();
     if (t->cube) t->cube->Release();
     if (t->volume) t->volume->Release();
-    t->surface = nullptr;
+    t->level0 = nullptr;
     t->texture = nullptr;
     t->cube = nullptr;
     t->volume = nullptr;
@@ -123,7 +165,43 @@ void Unregister(Texture* t) {
     t->nextTarget = t->prevTarget = nullptr;
 }
 
+void RegisterSurface(Surface* s) {
+    Core& c = core();
+    s->prevOwned = nullptr;
+    s->nextOwned = c.surfaces;
+    if (c.surfaces) c.surfaces->prevOwned = s;
+    c.surfaces = s;
+}
+
+void UnregisterSurface(Surface* s) {
+    Core& c = core();
+    if (s->prevOwned) s->prevOwned->nextOwned = s->nextOwned;
+    else if (c.surfaces == s) c.surfaces = s->nextOwned;
+    if (s->nextOwned) s->nextOwned->prevOwned = s->prevOwned;
+    s->nextOwned = s->prevOwned = nullptr;
+}
+
 }  // namespace
+
+D3d9::SurfaceImp::~SurfaceImp() {
+    if (owned && surface) surface->Release();
+}
+
+Surface* Surface::Wrap(gpu::Surface* surface, const SurfaceDesc& desc) {
+    if (!surface) return nullptr;
+    Surface* s = new (Mem::MakeTag("Kiva.Dw")) Surface();
+    if (!s) return nullptr;
+    s->desc = desc;
+    s->surface = surface;
+    return s;
+}
+
+Surface::~Surface() {
+    // The GPU may still draw into the surface: wait for the last fence before letting it go.
+    WaitFence();
+    Detail::Unbind(this, owned ? surface : nullptr);
+    if (owned) UnregisterSurface(this);
+}
 
 Texture::~Texture() {
     // The GPU may still read the texture: wait for the last fence before letting it go.
@@ -134,13 +212,11 @@ Texture::~Texture() {
 
 namespace {
 Texture* NewTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
-                    std::uint32_t format, std::uint32_t pool, bool surfaceOnly = false, std::uint32_t multisample = 0,
-                    std::uint32_t kind = 0, std::uint32_t depth = 1) {
+                    std::uint32_t format, std::uint32_t pool, std::uint32_t multisample = 0, std::uint32_t kind = 0,
+                    std::uint32_t depth = 1) {
     if (!core().device || !width || !height || !depth) return nullptr;
-    Texture* t = new (Mem::MakeTag(surfaceOnly ? "Kiva.Dw.RenderInterface.Surface" : "Kiva.Dw.RenderInterface.Texture"))
-        Texture();
+    Texture* t = new (Mem::MakeTag("Kiva.Dw.RenderInterface.Texture")) Texture();
     if (!t) return nullptr;
-    t->surfaceOnly = surfaceOnly;
     t->multisample = multisample;
     t->kind = kind;
     t->depth = depth;
@@ -166,34 +242,44 @@ Texture* CreateTexture2D(std::uint32_t width, std::uint32_t height, std::uint32_
 
 void DestroyTexture(Texture* texture) { delete texture; }
 
-Texture* CreateSurface(std::uint32_t width, std::uint32_t height, std::uint32_t usage, std::uint32_t format,
-                       std::uint32_t pool, std::uint32_t multisample) {
+Surface* CreateSurface(OwnedPtr<Surface>& out, std::uint32_t width, std::uint32_t height, std::uint32_t usage,
+                       std::uint32_t format, std::uint32_t pool, std::uint32_t multisample) {
+    out.reset();
     if (!(usage & (kUsageRenderTarget | kUsageDepthStencil)))
         plat::os::fatal("[RenderInterface] a surface needs render-target or depth-stencil usage (usage %u)", usage);
+    if (!core().device || !width || !height) return nullptr;
+    out.reset(new (Mem::MakeTag("Kiva.Dw.RenderInterface.Surface")) Surface());
+    if (!out) return nullptr;
+    out->desc = SurfaceDesc{usage, pool, width, height, 1, format, multisample};
+    out->owned = true;
     // Render-target usage wins when both bits are set, as the device's creation order has it.
-    const std::uint32_t kind = (usage & kUsageRenderTarget) ? kUsageRenderTarget : kUsageDepthStencil;
-    return NewTexture(width, height, 1, kind, format, pool, true, multisample);
+    if (!Detail::MakeDeviceSurface(out.get())) {
+        out.reset();
+        return nullptr;
+    }
+    RegisterSurface(out.get());
+    return out.get();
 }
 
 Texture* CreateCubeTexture(std::uint32_t edge, std::uint32_t, std::uint32_t levels, std::uint32_t usage,
                            std::uint32_t format, std::uint32_t pool) {
-    return NewTexture(edge, edge, levels, usage & ~(kUsageRenderTarget | kUsageDepthStencil), format, pool, false, 0, 2);
+    return NewTexture(edge, edge, levels, usage & ~(kUsageRenderTarget | kUsageDepthStencil), format, pool, 0, 2);
 }
 
 Texture* CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth, std::uint32_t levels,
                              std::uint32_t usage, std::uint32_t format, std::uint32_t pool) {
-    return NewTexture(width, height, levels, usage & ~(kUsageRenderTarget | kUsageDepthStencil), format, pool, false, 0,
-                      1, depth);
+    return NewTexture(width, height, levels, usage & ~(kUsageRenderTarget | kUsageDepthStencil), format, pool, 0, 1,
+                      depth);
 }
 
-Texture* CreateRenderTargetSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
-                                   std::uint32_t multisample) {
-    return CreateSurface(width, height, 17, format, 0, multisample);
+Surface* CreateRenderTargetSurface(OwnedPtr<Surface>& out, std::uint32_t width, std::uint32_t height,
+                                   std::uint32_t format, std::uint32_t multisample) {
+    return CreateSurface(out, width, height, 17, format, 0, multisample);
 }
 
-Texture* CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
-                                   std::uint32_t multisample) {
-    return CreateSurface(width, height, 26, format, 0, multisample);
+Surface* CreateDepthStencilSurface(OwnedPtr<Surface>& out, std::uint32_t width, std::uint32_t height,
+                                   std::uint32_t format, std::uint32_t multisample) {
+    return CreateSurface(out, width, height, 26, format, 0, multisample);
 }
 
 Texture* CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
@@ -283,7 +369,7 @@ bool PowerOfTwo(std::uint32_t v) { return v && !(v & (v - 1)); }
 namespace {
 
 // A level's surface of a 2-D or cube texture (one more reference), or null.
-Surface* LevelSurface(Texture* t, std::uint32_t face, std::uint32_t level) {
+gpu::Surface* LevelSurface(Texture* t, std::uint32_t face, std::uint32_t level) {
     if (t->texture) return t->texture->GetSurfaceLevel(level);
     if (t->cube) return t->cube->GetCubeMapSurface(face, level);
     return nullptr;
@@ -315,7 +401,7 @@ bool UpdateLevel(Texture* texture, std::uint32_t face, std::uint32_t level, std:
         if (texture->volume)
             return gpu::loadVolumeFromMemory(texture->volume, level, data, info->device, pitch, slicePitch, width, height,
                                              depth) == gpu::Result::Ok;
-        Surface* surface = LevelSurface(texture, face, level);
+        gpu::Surface* surface = LevelSurface(texture, face, level);
         if (!surface) return false;
         const bool ok = gpu::loadSurfaceFromMemory(surface, data, info->device, pitch, width, height) == gpu::Result::Ok;
         surface->Release();
@@ -405,7 +491,7 @@ void CopyTextureLevel(const void* source, gpu::Texture* destination) {
     destination->UnlockRect(0);
 }
 
-void ReadPixels(Surface* surface, void* destination) {
+void Surface::ReadPixels(void* destination) const {
     gpu::Device* d = core().device;
     if (!surface || !destination || !d) return;
     const gpu::SurfaceDesc& desc = surface->GetDesc();
@@ -426,6 +512,8 @@ void ReadPixels(Surface* surface, void* destination) {
     copy->Release();
 }
 
-void ReadBackBuffer(void* destination) { ReadPixels(GetBackBufferSurface(), destination); }
+void ReadBackBuffer(void* destination) {
+    if (Surface* back = GetBackBufferSurface()) back->ReadPixels(destination);
+}
 
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface

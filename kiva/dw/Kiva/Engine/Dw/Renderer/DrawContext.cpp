@@ -95,7 +95,7 @@ void DrawContext::SetPixelOffsetFor(std::uint32_t width, std::uint32_t height) {
 
 void DrawContext::StartPass(bool setInverseTargetSize) {
     if (const RI::Surface* target = RI::GetColorTarget(0)) {
-        const std::uint32_t w = target->GetDesc().width, h = target->GetDesc().height;
+        const std::uint32_t w = target->desc.width, h = target->desc.height;
         SetPixelOffsetFor(w, h);
         if (setInverseTargetSize && w && h) inverseTargetSize = Float4{{1.0f / float(w), 1.0f / float(h), 0, 0}};
     }

@@ -34,7 +34,7 @@ bool DrawMovieFrame(RI::Texture* luma, RI::Texture* chromaRed, RI::Texture* chro
         device->SetTexture(2, chromaBlue->texture);
         device->SetPixelShaderConstantF(0, conversion, 4);
         // Pixel centres sit half a pixel in from the corners.
-        const float w = float(surface->GetDesc().width) - 0.5f, h = float(surface->GetDesc().height) - 0.5f;
+        const float w = float(surface->desc.width) - 0.5f, h = float(surface->desc.height) - 0.5f;
         const QuadVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0, 0}, {w, -0.5f, 0, 1, 1, 0},
                                     {-0.5f, h, 0, 1, 0, 1},     {w, h, 0, 1, 1, 1}};
         RI::DrawPrimitiveUP(kTriangleStrip, 4, kPositionTransformedTexture1, sizeof(QuadVertex), quad);

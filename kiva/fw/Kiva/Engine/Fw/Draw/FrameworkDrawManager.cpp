@@ -131,7 +131,7 @@ void FrameworkDrawManager::DrawShadow() {
     } else if (const Graphics::RenderTaskSet* set = Graphics::GetRenderTaskSet(); set && set->shadow[0]) {
         // The renderer clears its shadow map to white when shadows are off.
         RI::EndScene();
-        RI::SetColorTarget(0, set->shadow[0]->surface);
+        RI::SetColorTarget(0, set->shadow[0]->levelSurface);
         for (std::uint32_t i = 1; i < 4; ++i) RI::SetColorTarget(i, nullptr);
         RI::SetDepthTarget(nullptr);
         RI::BeginScene();

@@ -52,14 +52,14 @@ void NoteNoShaders() {
 
 Surface* SceneColor() {
     const RenderTaskSet* set = GetRenderTaskSet();
-    return set && set->sceneColor ? set->sceneColor->surface : nullptr;
+    return set && set->sceneColor ? set->sceneColor->levelSurface : nullptr;
 }
 
 void DrawFullScreen() {
     ::plat::gpu::Device* device = RI::GetDevice();
     if (!device) return;
     std::uint32_t width = 1, height = 1;
-    if (const Surface* target = device->GetRenderTarget(0)) {
+    if (const ::plat::gpu::Surface* target = device->GetRenderTarget(0)) {
         width = target->GetDesc().width;
         height = target->GetDesc().height;
     }
@@ -251,7 +251,7 @@ void CrossFade::Start(std::int32_t ticks) {
 void CrossFade::CaptureSnapshot() {
     if (!CompositeDrawing() || !captureRequested) return;
     const RenderTaskSet* set = GetRenderTaskSet();
-    if (set && set->fadeCopy) RI::CopySurface(SceneColor(), set->fadeCopy->surface);
+    if (set && set->fadeCopy) RI::CopySurface(SceneColor(), set->fadeCopy->levelSurface);
     captureRequested = 0;
     captured = 1;
 }

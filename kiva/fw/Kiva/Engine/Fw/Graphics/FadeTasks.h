@@ -9,13 +9,13 @@
 #include <Kiva/Engine/Common/TaskNode.h>
 #include <Kiva/Engine/Memory/Object.h>
 
-namespace plat::gpu {
+namespace Varn::Kiva::Engine::Dw::RenderInterface {
 class Surface;
 }
 
 namespace Varn::Kiva::Engine::Fw::Framework::Graphics {
 
-using Surface = ::plat::gpu::Surface;
+using Surface = ::Varn::Kiva::Engine::Dw::RenderInterface::Surface;
 
 class CompositeTaskSet : public ::Varn::Kiva::Engine::Memory::Object {
 public:

@@ -181,9 +181,9 @@ void RenderTaskSet::BeginMultiSample() {
     // effects engine in this build).
     NoteNoRenderer();
     RI::EndScene();
-    RI::SetColorTarget(0, sceneColor ? sceneColor->surface : nullptr);
+    RI::SetColorTarget(0, sceneColor ? sceneColor->levelSurface : nullptr);
     for (std::uint32_t i = 1; i < 4; ++i) RI::SetColorTarget(i, nullptr);
-    RI::SetDepthTarget(sceneDepth ? sceneDepth->surface : nullptr);
+    RI::SetDepthTarget(sceneDepth ? sceneDepth->levelSurface : nullptr);
     RI::BeginScene();
     NoteNoEffects();
 }
@@ -192,7 +192,7 @@ void RenderTaskSet::EndMultiSample() {
     if (!SceneDrawing()) return;
     RI::EndScene();
     RI::SetBackBufferAsTarget();
-    if (sceneColor && sceneCopy) RI::CopySurface(sceneColor->surface, sceneCopy->surface);
+    if (sceneColor && sceneCopy) RI::CopySurface(sceneColor->levelSurface, sceneCopy->levelSurface);
     if (FadeSnapshot* snapshot = GetFadeSnapshot()) snapshot->snap2CopiesScene = 1;
     RI::BeginScene();
 }

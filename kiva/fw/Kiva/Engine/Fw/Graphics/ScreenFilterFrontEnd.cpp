@@ -107,7 +107,7 @@ void ScreenFilterFrontEnd::ApplyScreenFilters() {
 
     Target* result = filterManager->Run(set->sceneColor);
     ++chainRuns;
-    if (result && result != set->sceneColor) RI::CopySurface(result->surface, set->sceneColor->surface);
+    if (result && result != set->sceneColor) RI::CopySurface(result->levelSurface, set->sceneColor->levelSurface);
 }
 
 void ScreenFilterFrontEnd::UpdateTime(std::int32_t) {}

@@ -110,11 +110,11 @@ float ClipW(const Vector& p) {
 
 float TargetWidth() {
     Surface* s = GetColorTarget(0);
-    return s ? float(s->GetDesc().width) : float(CurrentViewport().width);
+    return s ? float(s->desc.width) : float(CurrentViewport().width);
 }
 float TargetHeight() {
     Surface* s = GetColorTarget(0);
-    return s ? float(s->GetDesc().height) : float(CurrentViewport().height);
+    return s ? float(s->desc.height) : float(CurrentViewport().height);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <Kiva/Engine/Fw/Framework/Movie/MemoryObject.h>
 
-namespace plat::gpu {
+namespace Varn::Kiva::Engine::Dw::RenderInterface {
 class Surface;
 }
 
@@ -35,7 +35,7 @@ public:
     virtual bool IsPlaying() = 0;
     virtual bool HasFrame() = 0;
     virtual bool IsPaused() = 0;
-    virtual void Draw(::plat::gpu::Surface* target) = 0;
+    virtual void Draw(::Varn::Kiva::Engine::Dw::RenderInterface::Surface* target) = 0;
     virtual void Update() = 0;
     virtual std::uint32_t GetWidth() = 0;
     virtual std::uint32_t GetHeight() = 0;

@@ -382,7 +382,7 @@ std::uint32_t Player::GetTrackSpeakers(std::uint32_t track) {
     return video_ ? video_->SpeakerMask(track) : 0;
 }
 
-void Player::Draw(::plat::gpu::Surface* target) {
+void Player::Draw(RI::Surface* target) {
     plat::os::ScopedCriticalSection guard(stateLock_);
     if (!opened_ || !video_ || frameIndex_ < 0 || !started_ || !buffersReady_ || !texturesValid_) return;
     float conversion[16];

@@ -66,7 +66,7 @@ public:
     bool IsPlaying() override;
     bool HasFrame() override;
     bool IsPaused() override;
-    void Draw(::plat::gpu::Surface* target) override;
+    void Draw(::Varn::Kiva::Engine::Dw::RenderInterface::Surface* target) override;
     void Update() override;
     std::uint32_t GetWidth() override;
     std::uint32_t GetHeight() override;
