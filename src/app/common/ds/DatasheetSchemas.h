@@ -1035,4 +1035,37 @@ inline constexpr const char* kBtAbiGrowFields[] = {
     "u7PasvRate12",       "u7PasvRate13",       "u7PasvRate14",       "u7PasvRate15",       "u7PasvRate16",
 };
 
+// "r_itemwp": equipment values. Words 0-6 texts, words and rates; 7-9 the 16-bit values;
+// word 10 rank, kind, break attributes and the first status kind; the rest reserved.
+inline constexpr const char* kItemWpFields[] = {
+    "sUpgradeId",        "sAbility",          "sAbility2",         "iBreakBonus",      "iGuardModVal",
+    "fBreakRate0",       "fBreakRate1",       "i16HpModVal",       "i16QvtModVal",     "i16AttackModVal",
+    "i16MagicModVal",    "i16QvtStartModVal", "i16QvtSpeedModVal", "u2Rank",           "u4WeaponKind",
+    "u6BreakAttr0",      "u6BreakAttr1",      "u8StatusModKind0",  "uReserved0",       "uReserved1",
+    "uReserved2",        "uReserved3",        "uReserved4",        "uReserved5",       "uReserved6",
+    "uReserved7",        "uReserved8",        "uReserved9",        "uReserved10",      "uReserved11",
+    "uReserved12",       "uReserved13",       "uReserved14",       "uReserved15",      "uReserved16",
+    "uReserved17",
+};
+
+// "r_item_mat": what one upgrade step of a material adds, per status, and its refund chance.
+inline constexpr const char* kItemMatFields[] = {
+    "iPhyModVal", "iMgkModVal", "iBrkModVal", "iMhpModVal", "iSpdModVal", "iGrdModVal", "iUpgradeModVal",
+    "u8DowngradeRate",
+};
+
+// "r_bt_upgrade": one rank of an upgrade family: the next rank, per status its material,
+// money, limit and material count, the rank-up items and the step limit.
+inline constexpr const char* kBtUpgradeFields[] = {
+    "sNextId",           "sPhyAtkItemId",     "sMagAtkItemId",     "sBrkBonusItemId",   "sMaxHpItemId",
+    "sQvtSpdItemId",     "sGuardItemId",      "sAbi1ItemId",       "sAbi2ItemId",       "sAbi1Id",
+    "sAbi2Id",           "sRankupItem1",      "sRankupItem2",      "sRankupItem3",      "iRankupDovin",
+    "u16PhyAtkDovin",    "u16MagAtkDovin",    "u16BrkBonusDovin",  "u16MaxHpDovin",     "u16QvtSpdDovin",
+    "u16GuardDovin",     "u16Abi1Dovin",      "u16Abi2Dovin",      "i16PhyAtkLimit",    "i16MagAtkLimit",
+    "i16BrkBonusLimit",  "i16MaxHpLimit",     "i16QvtSpdLimit",    "i16GuardLimit",     "i16Abi1Limit",
+    "i16Abi2Limit",      "u16UpgradeLimit",   "u6RankupItem1Count", "u6RankupItem2Count", "u6RankupItem3Count",
+    "u6PhyAtkItemCount", "u6MagAtkItemCount", "u6BrkBonusItemCount", "u6MaxHpItemCount", "u6QvtSpdItemCount",
+    "u6GuardItemCount",  "u6Abi1ItemCount",   "u6Abi2ItemCount",
+};
+
 }  // namespace vireo::ds::schema
