@@ -157,7 +157,7 @@ void EquipmentUpgrade::deriveUpgradeData(const FixedName& name) {
         ++found;
     }
     if (found > 2)
-        reportDebugError(nullptr, kSource, kLineSubParams, kRolePlanner, "<%s>サブパラメータの数が多すぎます(%d<%d)",
+        reportDebugError(nullptr, kSource, kLineSubParams, kRolePlanner, "<%.16s>サブパラメータの数が多すぎます(%d<%d)",
                          name.c_str(), 2, found);
 }
 
@@ -234,7 +234,7 @@ EquipmentUpgrade::Walk EquipmentUpgrade::walk(std::int32_t p, std::int32_t rank,
                 if (const ds::Datasheet* sheet = getResidentDatasheet(kSheetItemWeapon))
                     sheet->findRowNameByRecord(&rowName, equipRecord_, true);
                 reportDebugError(nullptr, kSource, kLineLimit, kRolePlanner,
-                                 "<%s>%sの改造限界が最低値を下回っています(ランク%d:%d<%d)", rowName.c_str(),
+                                 "<%.16s>%sの改造限界が最低値を下回っています(ランク%d:%d<%d)", rowName.c_str(),
                                  kIndexName[index], r + 1, std::int32_t(f), saturate(limit));
             }
             ones = true;
