@@ -211,7 +211,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_charatrans", 0xB18D102Du, 16, 4),  // 58
     VIREO_ROW("r_gimmicstate", 0x26EC37C1u, 68, 20),  // 59
     VIREO_ROW("r_talkspec", 0x9F4BA863u, 8, 5),  // 60
-    VIREO_ROW("r_dlc", 0x51EA751Fu, 200, 203),  // 61
+    VIREO_ROW_D("r_dlc", 0x51EA751Fu, 200, schema::kDlcFields),  // 61
     VIREO_ROW("r_brastclock", 0xCEF75FA0u, 52, 16),  // 62
     VIREO_ROW("r_secret_abi", 0xDB8824C7u, 8, 4),  // 63
     VIREO_ROW("r_globalse", 0x52869E51u, 8, 2),  // 64

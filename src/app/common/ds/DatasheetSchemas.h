@@ -1068,4 +1068,31 @@ inline constexpr const char* kBtUpgradeFields[] = {
     "u6GuardItemCount",  "u6Abi1ItemCount",   "u6Abi2ItemCount",
 };
 
+// "r_dlc": the content packages and bundles. Word 0 type and package id; words 1-19 the
+// member rows of a bundle, the items and the two text ids; the rest reserved.
+inline constexpr const char* kDlcFields[] = {
+    "u3Type", "u24PackageIndex", "s8ChildPackage0", "s8ChildPackage1", "s8ChildPackage2",
+    "s8ChildPackage3", "s8ChildPackage4", "s8ChildPackage5", "s8ChildPackage6", "s8ChildPackage7",
+    "s8ChildPackage8", "s8ChildPackage9", "s8ChildPackage10", "s8ChildPackage11", "s8ChildPackage12",
+    "s8ChildPackage13", "s8ChildPackage14", "s8ChildPackage15", "s8ChildPackage16", "s8ChildPackage17",
+    "s8ChildPackage18", "s8ChildPackage19", "s8ChildPackage20", "s8ChildPackage21", "s8ChildPackage22",
+    "s8ChildPackage23", "s8ChildPackage24", "s8ChildPackage25", "s8ChildPackage26", "s8ChildPackage27",
+    "s8ChildPackage28", "s8ChildPackage29", "s8ChildPackage30", "s8ChildPackage31", "s8ChildPackage32",
+    "s8ChildPackage33", "s8ChildPackage34", "s8ChildPackage35", "s8ChildPackage36", "s8ChildPackage37",
+    "s8ChildPackage38", "s8ChildPackage39", "s8ChildPackage40", "s8ChildPackage41", "s8ChildPackage42",
+    "s8ChildPackage43", "s8ChildPackage44", "s8ChildPackage45", "s8ChildPackage46", "s8ChildPackage47",
+    "s8ChildPackage48", "s8ChildPackage49", "s8ChildPackage50", "s8ChildPackage51", "s8ChildPackage52",
+    "s8ChildPackage53", "s8ChildPackage54", "s8ChildPackage55", "s8ChildPackage56", "s8ChildPackage57",
+    "s8ChildPackage58", "s8ChildPackage59", "s8ChildPackage60", "s8ChildPackage61", "s8ChildPackage62",
+    "s8ChildPackage63", "s8TargetItemId0", "s8TargetItemId1", "s8TargetItemId2", "s8TargetItemId3",
+    "s8TargetItemId4", "s8TargetItemId5", "s8TargetItemId6", "s8TargetItemId7", "s8NameStrResId",
+    "s8HelpStrResId", "uReserved0", "uReserved1", "uReserved2", "uReserved3",
+    "uReserved4", "uReserved5", "uReserved6", "uReserved7", "uReserved8",
+    "uReserved9", "uReserved10", "uReserved11", "uReserved12", "uReserved13",
+    "uReserved14", "uReserved15", "uReserved16", "uReserved17", "uReserved18",
+    "uReserved19", "uReserved20", "uReserved21", "uReserved22", "uReserved23",
+    "uReserved24", "uReserved25", "uReserved26", "uReserved27", "uReserved28",
+    "uReserved29",
+};
+
 }  // namespace vireo::ds::schema
