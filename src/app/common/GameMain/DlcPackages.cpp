@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseDlc.h>
 #include <app/common/io/FileController.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/osdep/win/config/PcConfig.h>
@@ -133,7 +134,7 @@ DlcMount mountDlcPackageForArea(std::int32_t number, bool script, const char* ar
     }
     if (number == 0) {
         freeList(list, voice);
-        db::raiseDlcEmptyPackageFlag();
+        db::markBaseContentMounted();
         return giveBack(DlcMount::EmptyPackage);
     }
     const std::int32_t group = number < 19 ? kDlcImageGroup : kDlcVoiceGroup;

@@ -36,7 +36,7 @@ public:
 
 enum class DlcMount {
     Mounted,       // archive registered, list kept in a slot
-    EmptyPackage,  // package 0: the database's empty-package flag raised, nothing kept
+    EmptyPackage,  // package 0: marked mounted in the content list, nothing kept
     Disabled,      // "DownloadContent" is off (or no environment settings exist)
     NoList,        // the file list cannot be read
     NoImage,       // the archive does not exist; the list is freed

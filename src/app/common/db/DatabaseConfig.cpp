@@ -181,15 +181,6 @@ std::int32_t getDifficulty() {
     return gConfig != nullptr ? gConfig->getValue(kConfigDifficultyKey) : 1;
 }
 
-bool isDlcAvailable(std::int32_t) {
-    return false;
-}
-
-bool raiseDlcEmptyPackageFlag() {
-    debugPrintf("[db] empty-package flag not raised: no content list\n");
-    return false;
-}
-
 std::int32_t getCurrentZoneId() {
     return -1;
 }

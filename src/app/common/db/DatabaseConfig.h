@@ -86,11 +86,6 @@ bool getConfigFlag(std::int32_t bit);
 // The difficulty (key 1026: 0 easy, 1 normal, 2 hard); 1 while the configuration does not exist.
 std::int32_t getDifficulty();
 
-// True when the content number is in the available list; false while the list is empty.
-bool isDlcAvailable(std::int32_t number);
-// Raises the empty-package flag of the content list (package 0 is installed); false, with
-// one log line, while the content list does not exist.
-bool raiseDlcEmptyPackageFlag();
 // The current zone number; -1 before any zone exists.
 std::int32_t getCurrentZoneId();
 

@@ -11,7 +11,6 @@ namespace {
 
 std::atomic<std::int32_t> gCurrentSlot{-1};
 std::atomic<std::int32_t> gLastSlot{-1};
-std::atomic<std::int32_t> gFileWork{0};
 // One flag per answer, so each absent answer is said once.
 ::Varn::Kiva::Engine::SaidOnce gIconNoted;
 ::Varn::Kiva::Engine::SaidOnce gPlayTimeNoted;
@@ -56,9 +55,5 @@ void setPartyRecordName(const FixedName& name) {
     std::lock_guard<std::mutex> hold(gNameLock);
     gRecordName = name;
 }
-
-void beginFileWork() { gFileWork.fetch_add(1); }
-void endFileWork() { gFileWork.fetch_sub(1); }
-std::int32_t getFileWorkCount() { return gFileWork.load(); }
 
 }  // namespace vireo::db

@@ -1,5 +1,6 @@
 // What the save code asks of the game database: the current and last-used save slots, the
-// save icon, the play time, the party's history name and the file-work counter. The database
+// save icon, the play time and the party's history name (the save-busy counter is the
+// content list's: DatabaseDlc.h). The database
 // is not part of this build yet: the slot numbers and the history name are held here (they
 // start as "none" on every run), the icon index and the play time answer 0 with one report
 // line. Any thread; the numbers are single words.
@@ -36,10 +37,5 @@ std::uint64_t getPlayTimeTicks();
 // The party manager's 16-byte history name (all zero until set).
 FixedName getPartyRecordName();
 void setPartyRecordName(const FixedName& name);
-
-// Brackets every save-file operation; the content-list refresh waits while it is not 0.
-void beginFileWork();
-void endFileWork();
-std::int32_t getFileWorkCount();
 
 }  // namespace vireo::db

@@ -176,7 +176,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_treasurebox", 0x62DF4DF4u, 8, 3),  // 23
     VIREO_ROW("r_savepoint", 0xB0A7D1A3u, 8, 4),  // 24
     VIREO_ROW("r_movie", 0x67C2D52Eu, 8, 0),  // 25
-    VIREO_ROW("r_itemwp", 0x50D1CE8Au, 116, 44),  // 26
+    VIREO_ROW_D("r_itemwp", 0x50D1CE8Au, 116, schema::kItemWpFields),  // 26
     VIREO_ROW("r_state_snd", 0x5F77C06Fu, 140, 50),  // 27
     VIREO_ROW("r_mission", 0xFC5F80B0u, 8, 3),  // 28
     VIREO_ROW_D("r_bt_chprp", 0x48AE85E0u, 16, schema::kBtChprpFields),  // 29
@@ -211,7 +211,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_charatrans", 0xB18D102Du, 16, 4),  // 58
     VIREO_ROW("r_gimmicstate", 0x26EC37C1u, 68, 20),  // 59
     VIREO_ROW("r_talkspec", 0x9F4BA863u, 8, 5),  // 60
-    VIREO_ROW("r_dlc", 0x51EA751Fu, 200, 203),  // 61
+    VIREO_ROW_D("r_dlc", 0x51EA751Fu, 200, schema::kDlcFields),  // 61
     VIREO_ROW("r_brastclock", 0xCEF75FA0u, 52, 16),  // 62
     VIREO_ROW("r_secret_abi", 0xDB8824C7u, 8, 4),  // 63
     VIREO_ROW("r_globalse", 0x52869E51u, 8, 2),  // 64
@@ -280,7 +280,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW_D("r_quest_ctrl", 0x544DBBE4u, 92, schema::kQuestCtrlFields),  // 127
     VIREO_ROW("r_destpoint", 0xAAED8908u, 48, 13),  // 128
     VIREO_ROW("r_place_name", 0x6F40A3A1u, 28, 10),  // 129
-    VIREO_ROW("r_item_mat", 0xD09B14CCu, 32, 8),  // 130
+    VIREO_ROW_D("r_item_mat", 0xD09B14CCu, 32, schema::kItemMatFields),  // 130
     VIREO_ROW_D("r_map_layer", 0xB62B4A56u, 48, schema::kMapLayerFields),  // 131
     VIREO_ROW("r_item_drop", 0x2BA8C7FBu, 84, 21),  // 132
     VIREO_ROW("r_colorcorrect", 0xE313A8CDu, 24, 6),  // 133
@@ -295,7 +295,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_deathzonepop", 0x13A22749u, 136, 55),  // 142
     VIREO_ROW("r_deathzonelev", 0x309FF089u, 4, 1),  // 143
     VIREO_ROW("r_deathzoneatr", 0x65E40927u, 4, 3),  // 144
-    VIREO_ROW("r_bt_upgrade", 0xA6400BEFu, 104, 36),  // 145
+    VIREO_ROW_D("r_bt_upgrade", 0xA6400BEFu, 104, schema::kBtUpgradeFields),  // 145
     VIREO_ROW("r_chractexist", 0xEB0CDEC2u, 40, 301),  // 146
     VIREO_ROW("r_reward", 0x9A8A0061u, 8, 5),  // 147
     VIREO_ROW("r_enhance_act", 0x203CD97Bu, 76, 73),  // 148

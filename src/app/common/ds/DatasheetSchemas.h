@@ -1035,4 +1035,64 @@ inline constexpr const char* kBtAbiGrowFields[] = {
     "u7PasvRate12",       "u7PasvRate13",       "u7PasvRate14",       "u7PasvRate15",       "u7PasvRate16",
 };
 
+// "r_itemwp": equipment values. Words 0-6 texts, words and rates; 7-9 the 16-bit values;
+// word 10 rank, kind, break attributes and the first status kind; the rest reserved.
+inline constexpr const char* kItemWpFields[] = {
+    "sUpgradeId",        "sAbility",          "sAbility2",         "iBreakBonus",      "iGuardModVal",
+    "fBreakRate0",       "fBreakRate1",       "i16HpModVal",       "i16QvtModVal",     "i16AttackModVal",
+    "i16MagicModVal",    "i16QvtStartModVal", "i16QvtSpeedModVal", "u2Rank",           "u4WeaponKind",
+    "u6BreakAttr0",      "u6BreakAttr1",      "u8StatusModKind0",  "uReserved0",       "uReserved1",
+    "uReserved2",        "uReserved3",        "uReserved4",        "uReserved5",       "uReserved6",
+    "uReserved7",        "uReserved8",        "uReserved9",        "uReserved10",      "uReserved11",
+    "uReserved12",       "uReserved13",       "uReserved14",       "uReserved15",      "uReserved16",
+    "uReserved17",
+};
+
+// "r_item_mat": what one upgrade step of a material adds, per status, and its refund chance.
+inline constexpr const char* kItemMatFields[] = {
+    "iPhyModVal", "iMgkModVal", "iBrkModVal", "iMhpModVal", "iSpdModVal", "iGrdModVal", "iUpgradeModVal",
+    "u8DowngradeRate",
+};
+
+// "r_bt_upgrade": one rank of an upgrade family: the next rank, per status its material,
+// money, limit and material count, the rank-up items and the step limit.
+inline constexpr const char* kBtUpgradeFields[] = {
+    "sNextId",           "sPhyAtkItemId",     "sMagAtkItemId",     "sBrkBonusItemId",   "sMaxHpItemId",
+    "sQvtSpdItemId",     "sGuardItemId",      "sAbi1ItemId",       "sAbi2ItemId",       "sAbi1Id",
+    "sAbi2Id",           "sRankupItem1",      "sRankupItem2",      "sRankupItem3",      "iRankupDovin",
+    "u16PhyAtkDovin",    "u16MagAtkDovin",    "u16BrkBonusDovin",  "u16MaxHpDovin",     "u16QvtSpdDovin",
+    "u16GuardDovin",     "u16Abi1Dovin",      "u16Abi2Dovin",      "i16PhyAtkLimit",    "i16MagAtkLimit",
+    "i16BrkBonusLimit",  "i16MaxHpLimit",     "i16QvtSpdLimit",    "i16GuardLimit",     "i16Abi1Limit",
+    "i16Abi2Limit",      "u16UpgradeLimit",   "u6RankupItem1Count", "u6RankupItem2Count", "u6RankupItem3Count",
+    "u6PhyAtkItemCount", "u6MagAtkItemCount", "u6BrkBonusItemCount", "u6MaxHpItemCount", "u6QvtSpdItemCount",
+    "u6GuardItemCount",  "u6Abi1ItemCount",   "u6Abi2ItemCount",
+};
+
+// "r_dlc": the content packages and bundles. Word 0 type and package id; words 1-19 the
+// member rows of a bundle, the items and the two text ids; the rest reserved.
+inline constexpr const char* kDlcFields[] = {
+    "u3Type", "u24PackageIndex", "s8ChildPackage0", "s8ChildPackage1", "s8ChildPackage2",
+    "s8ChildPackage3", "s8ChildPackage4", "s8ChildPackage5", "s8ChildPackage6", "s8ChildPackage7",
+    "s8ChildPackage8", "s8ChildPackage9", "s8ChildPackage10", "s8ChildPackage11", "s8ChildPackage12",
+    "s8ChildPackage13", "s8ChildPackage14", "s8ChildPackage15", "s8ChildPackage16", "s8ChildPackage17",
+    "s8ChildPackage18", "s8ChildPackage19", "s8ChildPackage20", "s8ChildPackage21", "s8ChildPackage22",
+    "s8ChildPackage23", "s8ChildPackage24", "s8ChildPackage25", "s8ChildPackage26", "s8ChildPackage27",
+    "s8ChildPackage28", "s8ChildPackage29", "s8ChildPackage30", "s8ChildPackage31", "s8ChildPackage32",
+    "s8ChildPackage33", "s8ChildPackage34", "s8ChildPackage35", "s8ChildPackage36", "s8ChildPackage37",
+    "s8ChildPackage38", "s8ChildPackage39", "s8ChildPackage40", "s8ChildPackage41", "s8ChildPackage42",
+    "s8ChildPackage43", "s8ChildPackage44", "s8ChildPackage45", "s8ChildPackage46", "s8ChildPackage47",
+    "s8ChildPackage48", "s8ChildPackage49", "s8ChildPackage50", "s8ChildPackage51", "s8ChildPackage52",
+    "s8ChildPackage53", "s8ChildPackage54", "s8ChildPackage55", "s8ChildPackage56", "s8ChildPackage57",
+    "s8ChildPackage58", "s8ChildPackage59", "s8ChildPackage60", "s8ChildPackage61", "s8ChildPackage62",
+    "s8ChildPackage63", "s8TargetItemId0", "s8TargetItemId1", "s8TargetItemId2", "s8TargetItemId3",
+    "s8TargetItemId4", "s8TargetItemId5", "s8TargetItemId6", "s8TargetItemId7", "s8NameStrResId",
+    "s8HelpStrResId", "uReserved0", "uReserved1", "uReserved2", "uReserved3",
+    "uReserved4", "uReserved5", "uReserved6", "uReserved7", "uReserved8",
+    "uReserved9", "uReserved10", "uReserved11", "uReserved12", "uReserved13",
+    "uReserved14", "uReserved15", "uReserved16", "uReserved17", "uReserved18",
+    "uReserved19", "uReserved20", "uReserved21", "uReserved22", "uReserved23",
+    "uReserved24", "uReserved25", "uReserved26", "uReserved27", "uReserved28",
+    "uReserved29",
+};
+
 }  // namespace vireo::ds::schema

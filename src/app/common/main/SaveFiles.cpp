@@ -11,6 +11,7 @@
 
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Solution/StoreClient.h>
+#include <app/common/db/DatabaseDlc.h>
 #include <app/common/db/DatabaseSave.h>
 #include <plat/fs/File.h>
 #include <plat/fs/Folder.h>
@@ -40,8 +41,8 @@ void logf(const char* format, ...) {
 
 // Every file operation is bracketed for the database's content-list refresh.
 struct FileWork {
-    FileWork() { db::beginFileWork(); }
-    ~FileWork() { db::endFileWork(); }
+    FileWork() { db::beginSave(); }
+    ~FileWork() { db::endSave(); }
     FileWork(const FileWork&) = delete;
     FileWork& operator=(const FileWork&) = delete;
 };

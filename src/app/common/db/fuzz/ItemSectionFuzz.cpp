@@ -1,10 +1,11 @@
 // libFuzzer entry over the item sections: byte 0 picks a category bag (0..9), the game
-// configuration (10), or the ability items (11 revision 0, 12 and above revision 1); the rest
-// is read as that section's saved form (any length).
+// configuration (10), the equipment (13) or the ability items (11 revision 0, 12 and 14 and
+// above revision 1); the rest is read as that section's saved form (any length).
 // Then the bag is used (counts, pushes and pops, compact, overflow) and written back. Sizes
 // and counts come from the input unchecked: every access must stay inside the bag.
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabaseItemBag.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -12,17 +13,38 @@
 #include <cstdint>
 #include <vector>
 
+constexpr std::uint8_t kItemSectionEquipment = 13;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vireo::db;
     static ItemBagSet* set = [] {
         vireo::initDebugLog();
         DatabaseConfig::createInstance();
         DatabaseAbilityItemManager::createInstance();
+        DatabaseEquipmentManager::createInstance();
         return new ItemBagSet();
     }();
     if (size < 1) return 0;
     const std::vector<std::uint8_t> bytes(data + 1, data + size);
     std::uint32_t sum = 0;
+    if (data[0] == kItemSectionEquipment) {
+        DatabaseEquipmentManager* equipment = DatabaseEquipmentManager::instance();
+        equipment->readSavedForm(bytes.data(), std::int32_t(bytes.size()));
+        for (std::int32_t id = 0; id < kEquipmentCount; id += 5) {
+            sum += std::uint32_t(equipment->getStatusValue(id, id % 16));
+            EquipmentUpgrade* u = equipment->getUpgrade(id);
+            if (u == nullptr) continue;
+            const std::int32_t p = id % EquipmentUpgrade::kPositions;
+            EquipmentRefund refund;
+            sum += std::uint32_t(u->getLimit(p) + u->getSteps(p) + u->getStepsDone(p) + u->getCurrentRank(p));
+            sum += u->upgrade(p) + u->downgrade(p, &refund);
+        }
+        equipment->moveToRegular(std::int32_t(kEquipmentRegularEnd + sum % 16));
+        std::vector<std::uint8_t> out(kEquipmentSectionSize);
+        equipment->writeSavedForm(out.data(), kEquipmentSectionSize);
+        equipment->resetForNewGame();
+        return sum == 1 && out[0] == 1 ? 1 : 0;
+    }
     if (data[0] > kItemBagCategories) {
         DatabaseAbilityItemManager* abilities = DatabaseAbilityItemManager::instance();
         abilities->readSavedForm(bytes.data(), std::int32_t(bytes.size()),

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <app/common/GameMain/DlcPackages.h>
+#include <app/common/db/DatabaseDlc.h>
 #include <app/osdep/win/config/PcConfig.h>
 
 #include "../io/IoFixture.h"
@@ -117,11 +118,15 @@ TEST_F(DlcMountTest, PackagesThatCannotBeMountedKeepNothing) {
         {0, DlcMount::EmptyPackage}, {6, DlcMount::NoImage}, {7, DlcMount::NoList},
         {8, DlcMount::Refused},      {-3, DlcMount::Refused},
     };
+    vireo::db::testing::resetDlcList();
     for (const Case& c : cases) {
         EXPECT_EQ(c.expected, vireo::mountDlcPackageForArea(c.number, false, "u")) << c.number;
         EXPECT_EQ(0, vireo::mountedDlcCount()) << c.number;
     }
     EXPECT_EQ("<none>", load(0x4000000100));
+    // Package 0 carries nothing to mount but counts as the base content.
+    EXPECT_TRUE(vireo::db::isBaseContentMounted());
+    vireo::db::testing::resetDlcList();
 
     // Switched off: not even an existing package is looked at.
     writePackage(9, false, 0x4000000109, "nine");

@@ -1,7 +1,9 @@
 // Runs the item-section fuzz entry over fixed inputs in every build: a written section of
-// each bag and of the configuration, their prefixes and single-byte corruptions.
+// each bag, of the configuration, the ability items and the equipment, their prefixes and
+// single-byte corruptions.
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabaseItemBag.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 TEST(ItemSectionFuzzSmoke, WrittenSectionsPrefixesAndCorruptions) {
     using namespace vireo::db;
-    for (std::uint8_t selector = 0; selector <= kItemBagCategories + 2; ++selector) {
+    for (std::uint8_t selector = 0; selector <= kItemBagCategories + 3; ++selector) {
         std::vector<std::uint8_t> input{selector};
         if (selector < kItemBagCategories) {
             ItemBagSet set;
@@ -24,6 +26,17 @@ TEST(ItemSectionFuzzSmoke, WrittenSectionsPrefixesAndCorruptions) {
             input.insert(input.end(), section.begin(), section.end());
         } else if (selector == kItemBagCategories) {
             input.resize(1 + kConfigSectionSize, 0x5A);
+        } else if (selector == kItemBagCategories + 3) {
+            // Equipment: names of every kind, flags, and upgrade values from small to past the
+            // int range when summed.
+            std::vector<std::uint8_t> section(kEquipmentSectionSize, 0);
+            for (int id = 0; id < 616; id += 3) {
+                FixedName::encodeForSave(FixedName::fromText(id % 2 ? "wea_a0" : "shi_zz99"), &section[id * 18]);
+                section[id * 18 + 14] = std::uint8_t(id);
+            }
+            for (int id = 0; id < 308; ++id)
+                for (int k = 0; k < 6; ++k) section[616 * 18 + id * 24 + k * 4] = std::uint8_t(id * 7 + k);
+            input.insert(input.end(), section.begin(), section.end());
         } else {
             // Ability records: names in the saved form of "abi_fire" and of ids, levels up to 12.
             std::vector<std::uint8_t> section(kAbilitySectionSize, 0);

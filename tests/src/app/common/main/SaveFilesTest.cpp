@@ -1,5 +1,6 @@
 #include <app/common/main/SaveFiles.h>
 
+#include <app/common/db/DatabaseDlc.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/main/SaveDataCreators.h>
 
@@ -277,7 +278,7 @@ TEST_F(SaveFilesTest, CopyAndPrepareTheAutomaticEntry) {
     ASSERT_TRUE(copySlotFile(kAutoSaveSlot, 4));
     EXPECT_EQ(readAll(slotPath(4)), readAll(slotPath(kAutoSaveSlot)));
     EXPECT_FALSE(copySlotFile(6, 5));
-    EXPECT_EQ(vireo::db::getFileWorkCount(), 0);
+    EXPECT_EQ(vireo::db::getSaveBusyCount(), 0);
 }
 
 TEST_F(SaveFilesTest, TheAutomaticSaveWritesSlot50WithoutTheConfigurationFlag) {

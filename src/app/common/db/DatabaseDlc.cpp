@@ -1,0 +1,194 @@
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/DatabaseDlc.h>
+#include <app/common/ds/DatasheetSchemas.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace vireo::db {
+namespace {
+using D = SheetReader<ds::schema::kDlcFields, kSheetDlc>;
+#define DI(name) fieldIndex(ds::schema::kDlcFields, name)
+constexpr std::uint32_t kBundle = 6;
+
+struct DlcList {
+    std::int32_t available[kDlcListMax];
+    std::int32_t availableCount = 0;
+    std::int32_t folders[kDlcListMax];
+    std::int32_t folderCount = 0;
+    FixedName unavailable[kDlcUnavailableMax];
+    std::int32_t unavailableCount = 0;
+    bool rescanRequested = false;
+    bool baseContentMounted = false;
+};
+DlcList gList;
+std::atomic<std::int32_t> gSaveBusy{0};
+
+bool less(const FixedName& a, const FixedName& b) {
+    // Four big-endian words, first word first: the byte order.
+    return std::memcmp(a.chars, b.chars, FixedName::kSize) < 0;
+}
+
+bool excluded(const FixedName& name) {
+    static const char* const kNames[] = {"e605", "e606", "e607", "e608", "e609", "e610", "e611"};
+    for (const char* n : kNames)
+        if (name == FixedName::fromText(n)) return true;
+    return false;
+}
+
+FixedName itemOf(const std::uint8_t* row, std::int32_t k) {
+    const FixedName name = D::listName(row, DI("s8TargetItemId0") + std::size_t(k));
+    return excluded(name) ? FixedName{} : name;
+}
+
+template <typename F>
+void forEachRow(F&& f) {
+    const ds::Datasheet* sheet = getResidentDatasheet(kSheetDlc);
+    if (sheet == nullptr) return;
+    for (std::int32_t i = 0; i < sheet->body().getRowCount(); ++i)
+        if (const std::uint8_t* row = checkedRow(kSheetDlc, sheet, sheet->body().getRowData(i))) f(row);
+}
+
+const std::uint8_t* rowOf(std::int32_t id) {
+    const std::uint8_t* found = nullptr;
+    forEachRow([&](const std::uint8_t* row) {
+        if (found == nullptr && std::int32_t(D::u(row, DI("u24PackageIndex"))) == id) found = row;
+    });
+    return found;
+}
+
+bool contains(const std::int32_t* list, std::int32_t count, std::int32_t value) {
+    return std::find(list, list + count, value) != list + count;
+}
+}  // namespace
+
+void requestDlcScan() {
+    gList.rescanRequested = true;
+}
+
+bool isDlcScanRequested() {
+    return gList.rescanRequested;
+}
+
+bool isDlcScanPending() {
+    return false;  // the loader scan is not part of this build yet
+}
+
+void rebuildUnavailableItems() {
+    FixedName* names = gList.unavailable;
+    std::int32_t& count = gList.unavailableCount;
+    count = 0;
+    forEachRow([&](const std::uint8_t* row) {
+        if (D::u(row, DI("u3Type")) == kBundle) return;
+        for (std::int32_t k = 0; k < 8 && count < kDlcUnavailableMax; ++k) {
+            const FixedName name = itemOf(row, k);
+            if (name.isEmpty()) continue;
+            FixedName* at = std::lower_bound(names, names + count, name, less);
+            if (at != names + count && *at == name) continue;
+            std::move_backward(at, names + count, names + count + 1);
+            *at = name;
+            ++count;
+        }
+    });
+    forEachRow([&](const std::uint8_t* row) {
+        if (D::u(row, DI("u3Type")) == kBundle || !isDlcAvailable(std::int32_t(D::u(row, DI("u24PackageIndex")))))
+            return;
+        for (std::int32_t k = 0; k < 8; ++k) {
+            const FixedName name = itemOf(row, k);
+            FixedName* at = std::lower_bound(names, names + count, name, less);
+            if (name.isEmpty() || at == names + count || *at != name) continue;
+            std::move(at + 1, names + count, at);
+            --count;
+        }
+    });
+    debugPrintf("[DLC]----begin unavailable DLC----\n");
+    for (std::int32_t i = 0; i < count; ++i) debugPrintf("[DLC]%.16s\n", names[i].chars);
+    debugPrintf("[DLC]----end unavailable DLC----\n");
+}
+
+bool isDlcAvailable(std::int32_t id) {
+    return contains(gList.available, gList.availableCount, id);
+}
+
+bool isDlcFolderInstalled(std::int32_t number) {
+    return contains(gList.folders, gList.folderCount, number);
+}
+
+std::int32_t copyAvailableDlcIds(std::int32_t* out, std::int32_t max) {
+    const std::int32_t n = std::max(0, std::min(gList.availableCount, max));
+    if (out != nullptr) std::copy(gList.available, gList.available + n, out);
+    return out != nullptr ? n : 0;
+}
+
+bool isDlcItemUnavailable(const FixedName& name) {
+    if (name.isEmpty()) return false;
+    return std::binary_search(gList.unavailable, gList.unavailable + gList.unavailableCount, name, less);
+}
+
+FixedName getDlcText(std::int32_t id, std::int32_t which) {
+    if (id < 0 || id > 18 || which < 0 || which > 1) return FixedName{};
+    const std::uint8_t* row = rowOf(id);
+    return row != nullptr ? D::listName(row, which == 0 ? DI("s8NameStrResId") : DI("s8HelpStrResId")) : FixedName{};
+}
+
+FixedName getDlcItemName(std::int32_t id, std::int32_t k) {
+    if (id < 0 || id > 18 || k < 0 || k > 7) return FixedName{};
+    const std::uint8_t* row = rowOf(id);
+    return row != nullptr ? itemOf(row, k) : FixedName{};
+}
+
+FixedName getFallbackModelName(std::int32_t kind) {
+    switch (kind) {
+    case 1: return FixedName::fromText("w_hyw_ea08");
+    case 8: return FixedName::fromText("p_hy_ba00");
+    case 9: return FixedName::fromText("w_hys_ea00");
+    default: return FixedName{};
+    }
+}
+
+FixedName getFallbackModelNameFor(const FixedName& itemName) {
+    if (std::strncmp(itemName.chars, "wea_", 4) == 0) return getFallbackModelName(1);
+    if (std::strncmp(itemName.chars, "shi_", 4) == 0) return getFallbackModelName(9);
+    if (std::strncmp(itemName.chars, "cos_", 4) == 0) return getFallbackModelName(8);
+    return FixedName{};
+}
+
+void beginSave() {
+    gSaveBusy.fetch_add(1);
+}
+
+void endSave() {
+    gSaveBusy.fetch_sub(1);
+}
+
+std::int32_t getSaveBusyCount() {
+    return gSaveBusy.load();
+}
+
+void markBaseContentMounted() {
+    gList.baseContentMounted = true;
+}
+
+bool isBaseContentMounted() {
+    return gList.baseContentMounted;
+}
+
+namespace testing {
+void setDlcScanResults(const std::int32_t* ids, std::int32_t idCount, const std::int32_t* folders,
+                       std::int32_t folderCount) {
+    gList.availableCount = std::clamp(idCount, 0, kDlcListMax);
+    std::copy(ids, ids + gList.availableCount, gList.available);
+    gList.folderCount = std::clamp(folderCount, 0, kDlcListMax);
+    std::copy(folders, folders + gList.folderCount, gList.folders);
+    rebuildUnavailableItems();
+}
+
+void resetDlcList() {
+    gList = DlcList();
+    gSaveBusy.store(0);
+}
+}  // namespace testing
+
+}  // namespace vireo::db
