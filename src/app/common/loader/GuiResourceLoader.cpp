@@ -249,6 +249,37 @@ void GuiResourceLoader::unloadNoLock(const FixedName& name, std::int32_t kind) {
     releaseEntry(entry);
 }
 
+const char* GuiResourceLoader::loadResidentPacks(std::int32_t languageIndex) {
+    struct Pack {
+        const char* name;
+        GuiFileIds ids;
+        std::int32_t category;
+        const char* stopReason;  // null: not required
+    };
+    const Pack packs[] = {
+        {"system", {gui(0x200), gui(0x201)}, kGuiCategoryResident, "the GUI pack \"system\" is not loaded"},
+        {"font", guiFileIds(GuiFileRow::Font, languageIndex), kGuiCategoryFont, "the GUI pack \"font\" is not loaded"},
+        {"fontx", guiFileIds(GuiFileRow::FontX, languageIndex), kGuiCategoryFont, nullptr},
+    };
+    for (const Pack& pack : packs) {
+        const FixedName name = FixedName::fromText(pack.name);
+        GuiResourceRequest request;
+        request.name = name;
+        request.kind = pack.category;
+        request.dataFileId = pack.ids.data;
+        request.imageFileId = pack.ids.image;
+        request.category = pack.category;
+        load(request);
+        if (!pack.stopReason) continue;
+        ThreadUtil::MutexEx::lock(lock());
+        const bool found = findEntry(name, pack.category) != nullptr;
+        ThreadUtil::MutexEx::unlock(lock());
+        if (!found) return pack.stopReason;
+    }
+    createHeap();
+    return nullptr;
+}
+
 void GuiResourceLoader::createHeap() {
     if (guiHeap_) return;
     namespace M = Varn::Kiva::Engine::Memory;

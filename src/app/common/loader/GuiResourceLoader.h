@@ -101,6 +101,11 @@ public:
     void unload(const FixedName& name, std::int32_t kind) override;
     void unloadNoLock(const FixedName& name, std::int32_t kind) override;
 
+    // Start-up's packs "system" (category 3), "font" and "fontx" (category 2, by language
+    // index), then the heap. Null, or why start-up must stop: "system" or "font" is not in
+    // the table afterwards (missing files still take an entry; a full table does not).
+    const char* loadResidentPacks(std::int32_t languageIndex);
+
     void createHeap();
     void destroyHeap();
     Mem::Alternative::ISpace* guiHeap() const { return guiHeap_; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,8 @@ protected:
         add(kGui | 0x200, 300);   // system data
         add(kGui | 0x201, 1000);  // system image bank
         add(kGui | 0x27, 500);    // shop menu 3's image bank only
+        add(kGui | 0x206, 200);   // "font" for language index 10
+        add(kGui | 0x207, 600);
         add(navimapId() + 0x100000, 700);  // the alternative navigation map only
         ASSERT_EQ(vireo::io::kAddListOk, registerPack(vireo::io::test::buildOrFail(entries), 0, "sys/gui_img.bin"));
         controller_->setDefaultMethodIndex(vireo::io::kMethodImage);
@@ -276,6 +279,40 @@ TEST_F(GuiLoading, WithoutTheGuiNotificationsOnlyLog) {
     ASSERT_EQ(0, loader_->load(systemRequest()));
     loader_->unload(FixedName::fromText("system"), 3);
     EXPECT_EQ(0u, loader_->inUseCount());
+}
+
+TEST_F(GuiLoading, StartUpPacksFollowTheLanguageIndex) {
+    ASSERT_EQ(nullptr, loader_->loadResidentPacks(10));
+    LoaderEntry* font = entryOf("font", 2);
+    ASSERT_NE(nullptr, font);
+    EXPECT_EQ(200, font->extra[0]);  // 0x80:0x206
+    EXPECT_EQ(640, font->partSizes[kVideoPart]);  // 0x80:0x207
+    ASSERT_NE(nullptr, entryOf("system", 3));
+    EXPECT_NE(nullptr, entryOf("system", 3)->parts[kVideoPart]);
+    EXPECT_NE(nullptr, entryOf("fontx", 2));  // its files are missing: still an entry
+    EXPECT_NE(nullptr, loader_->guiHeap());
+    loader_->setNoGuiNotify(true);
+    loader_->unloadAll();
+    loader_->destroyHeap();
+
+    // Language index 0: "font" has no files in this archive and is still found.
+    ASSERT_EQ(nullptr, loader_->loadResidentPacks(0));
+    ASSERT_NE(nullptr, entryOf("font", 2));
+    EXPECT_EQ(nullptr, entryOf("font", 2)->data);
+    loader_->unloadAll();
+}
+
+TEST_F(GuiLoading, AFullTableStopsStartUpAtSystem) {
+    for (int i = 0; i < 128; ++i) {
+        GuiResourceRequest r;
+        r.name = FixedName::fromText(("g" + std::to_string(i)).c_str());
+        ASSERT_EQ(0, loader_->load(r)) << i;
+    }
+    const char* reason = loader_->loadResidentPacks(0);
+    ASSERT_NE(nullptr, reason);
+    EXPECT_NE(nullptr, std::strstr(reason, "\"system\""));
+    EXPECT_EQ(nullptr, loader_->guiHeap());
+    loader_->unloadAll();
 }
 
 TEST_F(GuiLoading, TheHeapIsMadeOnce) {
