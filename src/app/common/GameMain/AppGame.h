@@ -54,6 +54,7 @@ namespace loader {
 class AsyncLoaderManager;
 class DatasheetLoader;
 class TextResourceLoader;
+class GuiResourceLoader;
 }
 namespace trophy {
 class TrophyCore;
@@ -449,6 +450,7 @@ private:
     loader::AsyncLoaderManager* asyncLoaders_ = nullptr;
     loader::DatasheetLoader* datasheetLoader_ = nullptr;
     loader::TextResourceLoader* textLoader_ = nullptr;
+    loader::GuiResourceLoader* guiLoader_ = nullptr;
     zone::DatasheetZoneSheetLoader* zoneSheets_ = nullptr;
     zone::ZoneInterface* zoneInterface_ = nullptr;
     ExtraPackageJob* extraPackageJob_ = nullptr;

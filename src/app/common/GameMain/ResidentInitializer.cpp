@@ -23,6 +23,8 @@
 #include <app/common/io/FileController.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
+#include <app/common/loader/GuiResourceLoader.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/loader/TextResourceLoader.h>
 #include <app/common/gui/GuiTextTables.h>
@@ -416,6 +418,11 @@ void AppGame::ResidentInitialize() {
     if (!datasheetLoader_) datasheetLoader_ = new loader::DatasheetLoader();
     loader::AsyncLoadServices services = asyncLoaders_->services();
     services.datasheetLoader = datasheetLoader_;
+    if (!guiLoader_) {
+        guiLoader_ = new loader::GuiResourceLoader(Varn::Kiva::Engine::Memory::Alternative::GetResourceSeparateHeap());
+        guiLoader_->onInitialize();
+    }
+    services.guiLoader = guiLoader_;
     asyncLoaders_->setServices(services);
     loader::createLoaderRecordPools();
 
@@ -425,7 +432,10 @@ void AppGame::ResidentInitialize() {
     if (ds::devutil::loadResidentDatasheets() < 0) stop("the resident data sheets did not load");
     checkpoints.mark(2799);
 
-    // 16-18: the GUI and effect loaders come with their subsystems.
+    // 16: the resident GUI packs; "system" and "font" must be in the loader afterwards
+    // (missing files still take an entry, so only a full table stops here).
+    if (const char* reason = guiLoader_->loadResidentPacks(main::getLanguageIndex())) stop(reason);
+    // 17, 18: the effect loader comes with its subsystem.
     checkpoints.mark(2883);
     checkpoints.mark(2930);
     // 19: the resident text packs, registered with the GUI's text tables.
@@ -537,6 +547,8 @@ void AppGame::releaseResidentServices() {
     extraPackageJob_ = nullptr;
     delete datasheetLoader_;
     datasheetLoader_ = nullptr;
+    delete guiLoader_;
+    guiLoader_ = nullptr;
     if (textLoader_) {
         textLoader_->unload(FixedName::fromText("system"));
         delete textLoader_;

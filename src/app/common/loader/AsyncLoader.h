@@ -25,6 +25,7 @@ class AsyncLoaderManager;
 class DatasheetLoader;
 class SoundLoader;
 class TextResourceLoader;
+class GuiResourceLoader;
 
 constexpr std::int32_t kAsyncLoaderCount = 7;
 constexpr std::uint32_t kAsyncRingSize = 128;  // at most 127 commands wait
@@ -185,7 +186,8 @@ private:
 struct AsyncLoadServices {
     DatasheetLoader* datasheetLoader = nullptr;  // 2, 56, 59
     SoundLoader* soundLoader = nullptr;          // 13, 14
-    TextResourceLoader* textLoader = nullptr;    // 39, 40
+    TextResourceLoader* textLoader = nullptr;    // 39, 40 (and 37, 38's text pack)
+    GuiResourceLoader* guiLoader = nullptr;      // 25, 26, 30, 31, 33, 34, 37, 38, 51 (groups 1-7)
 };
 
 class AsyncLoaderManager : public AppGameFrameInterface<AsyncLoaderManager> {

@@ -3,6 +3,7 @@
 #include <app/common/loader/AsyncLoader.h>
 
 #include <app/common/loader/DatasheetLoader.h>
+#include <app/common/loader/GuiResourceLoader.h>
 #include <app/common/loader/SoundLoader.h>
 #include <app/common/loader/TextResourceLoader.h>
 #include <plat/os/Process.h>
@@ -31,6 +32,45 @@ void sayMissing(std::uint8_t number, const char* what) {
     plat::os::fatal("unknown command %d", number);
 }
 
+void runGuiCommand(GuiResourceLoader& gui, TextResourceLoader* text, const AsyncLoadCommand& command) {
+    const FixedName review = FixedName::fromText("review");
+    switch (command.number()) {
+    case 25:
+        gui.loadNavimap(command.word(20), command.word(40), std::int32_t(command.word(24)),
+                        std::int32_t(command.word(28)), command.floatAt(32), command.floatAt(36), command.word(44) != 0);
+        return;
+    case 26: gui.unloadNavimap(command.word(40)); return;
+    case 30:
+        gui.loadSaveIcon(std::uint64_t(command.word(20)) << 32 | command.word(16), command.word(24));
+        return;
+    case 31: gui.unloadSaveIcon(command.word(24)); return;
+    case 33: gui.loadNumberedScreen(command.name(kCommandOffsetName)); return;
+    case 34: gui.unload(command.name(kCommandOffsetName), 0); return;
+    case 37:
+        gui.loadReview(std::int32_t(command.word(16)));
+        if (text) text->load(review);
+        return;
+    case 38:
+        gui.unloadReview();
+        if (text) text->unload(review);
+        return;
+    case 51: {
+        const std::int32_t group = std::int32_t(command.word(16));
+        if (group == 0) {
+            sayMissing(51, kEffectLoader);  // the title's effect pack
+            return;
+        }
+        const char* face = group == 5 ? static_cast<const char*>(command.pointer(kCommandOffsetGuiGroupName)) : nullptr;
+        if (command.word(24) != 0)
+            gui.loadGroup(group, std::int32_t(command.word(20)), face);
+        else
+            gui.unloadGroup(group, std::int32_t(command.word(20)), face);
+        return;
+    }
+    default: return;
+    }
+}
+
 }  // namespace
 
 // The owner of each row that has none in this build yet; null for rows that do nothing or
@@ -45,9 +85,10 @@ static const char* missingServiceOf(std::uint8_t number) {
     case 12: case 43: return kFieldDataLoader;
     case 15: return "caption storage";
     case 16: case 17: case 18: case 19: return "field character population";
-    case 25: case 26: case 29: case 30: case 31: case 32: case 33: case 34: case 37: case 38: case 51:
+    case 25: case 26: case 30: case 31: case 33: case 34: case 37: case 38: case 51:
         return kGuiLoader;
-    case 27: case 50: return kEffectLoader;
+    // The obsidia packs and the GUI effect pack are the effect loader's half.
+    case 27: case 29: case 32: case 50: return kEffectLoader;
     case 42: case 58: return kBattleLoader;
     case 57: return "lip-sync loader";
     case 61: return "action loader";
@@ -96,6 +137,10 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
         } else {
             services.textLoader->unload(command.name(kCommandOffsetName));
         }
+        return;
+    case 25: case 26: case 30: case 31: case 33: case 34: case 37: case 38: case 51:
+        if (!services.guiLoader) break;
+        runGuiCommand(*services.guiLoader, services.textLoader, command);
         return;
     case 35: {
         auto* job = static_cast<AsyncLoadJob*>(command.pointer(kCommandOffsetJob));
