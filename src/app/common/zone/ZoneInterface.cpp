@@ -80,6 +80,12 @@ private:
     std::uint32_t count_ = 0;
 };
 
+// The "r_zonelist" fields the zone reads, laid out once.
+const FieldTable& zonelistFields() {
+    static const FieldTable fields("r_zonelist");
+    return fields;
+}
+
 // One attribute key of a zone's attribute sheet.
 struct AttributeRow {
     const std::uint8_t* record = nullptr;
@@ -233,7 +239,7 @@ bool ZoneInterface::addDescription(const FixedName& rowName, std::int32_t zone, 
     if (slot == kZoneDescriptionCount)
         plat::os::fatal("ZoneInterface: no free zone description for %s (at most %d zones)", rowName.c_str(),
                         kZoneDescriptionCount);
-    static const FieldTable zonelistFields("r_zonelist");
+    const FieldTable& fields = zonelistFields();
     ZoneDescription& d = descriptions_[slot];
     std::memset(&d, 0, sizeof d);
     presence_ |= 1u << slot;
@@ -251,10 +257,10 @@ bool ZoneInterface::addDescription(const FixedName& rowName, std::int32_t zone, 
     d.zone = zone;
     if (AttributeRow row = attribute(attributes, "initsc_data_num")) d.initialScene = std::uint16_t(row.base());
     if (AttributeRow row = attribute(attributes, "loc_num")) d.location = std::uint32_t(row.base()) & 0x7FF;
-    d.debug = zonelistFields.value(zonelistRecord, "u1IsDebug") != 0;
+    d.debug = fields.value(zonelistRecord, "u1IsDebug") != 0;
     d.battleCamera = attributeFlag(attributes, "use_zone_btclb");
     d.zonelistRecord = zonelistRecord;
-    d.subModule = std::int16_t(zonelistFields.value(zonelistRecord, "i15SubModuleNum"));
+    d.subModule = std::int16_t(fields.value(zonelistRecord, "i15SubModuleNum"));
     d.noKeyItem = !attributeFlag(attributes, "map_keyitem");
     d.denyAutoLoad = attributeFlag(attributes, "denyautonld");
     d.systemMenuSkin = attributeFlag(attributes, "sysmenu_skin");
@@ -287,8 +293,8 @@ bool ZoneInterface::addDescription(const FixedName& rowName, std::int32_t zone, 
         if (row.base() != 0 && mapKeyItemCount_ < kMapKeyItemCount) {
             MapKeyItem& item = mapKeyItems_[mapKeyItemCount_++];
             copyName(item.name, row.name1());
-            std::int64_t shared = zonelistFields.value(zonelistRecord, "i15GuiSharedZoneNum");
-            if (shared == 0) shared = zonelistFields.value(zonelistRecord, "i15OriginalZoneNum");
+            std::int64_t shared = fields.value(zonelistRecord, "i15GuiSharedZoneNum");
+            if (shared == 0) shared = fields.value(zonelistRecord, "i15OriginalZoneNum");
             item.zone = std::int16_t(shared);
         } else if (row.base() != 0) {
             debugPrintf("[Zone] map key-item table full: %s dropped\n", row.name1());
@@ -444,11 +450,11 @@ std::int32_t ZoneInterface::findBlockIndex(const char* name16) const {
 
 namespace {
 std::int32_t sceneOfReferencedZone(const ZoneInterface& zones, std::int32_t zone, const char* field) {
-    static const FieldTable zonelistFields("r_zonelist");
+    const FieldTable& fields = zonelistFields();
     const ZoneDescription* d = zones.findSlotById(zone);
     if (!d || !d->zonelistRecord) return -1;
-    std::int64_t target = zonelistFields.value(d->zonelistRecord, field);
-    if (target == 0) target = zonelistFields.value(d->zonelistRecord, "i15OriginalZoneNum");
+    std::int64_t target = fields.value(d->zonelistRecord, field);
+    if (target == 0) target = fields.value(d->zonelistRecord, "i15OriginalZoneNum");
     const ZoneDescription* t = zones.findSlotById(std::int32_t(target));
     return t ? std::int32_t(t->initialScene) : -1;
 }
