@@ -14,15 +14,27 @@
 
 namespace Varn::Kiva::Engine::Lay::Calyra::Layout::testdoubles {
 
-// Every operation of a layout answering nothing; doubles override what a test needs.
-class NullLayoutManager : public ILayoutManager {
+// The reference-resource operations answering nothing, over any interface derived from it.
+template <class Base>
+class NullReferenceOperations : public Base {
 public:
-    ResourceNode* GetNode(std::int32_t index) override { return nullptr; }
-    ResourceNode* FindResource(std::uint32_t typeCode, const ::FixedName& name) override { return nullptr; }
-    void InsertNode(ResourceNode* node, std::int32_t position) override {}
-    void RemoveNode(ResourceNode* node) override {}
-    void* UnsupportedReferenceOperation0() override { return nullptr; }
-    void* UnsupportedReferenceOperation1() override { return nullptr; }
+    using ResourceNode = typename Base::ResourceNode;
+    using Listener = ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResourceListener;
+    std::int32_t GetResourceCount(std::uint32_t) override { return 0; }
+    std::int32_t GetReferenceCount() override { return 0; }
+    ResourceNode* GetReference(std::int32_t) override { return nullptr; }
+    ResourceNode* FindResource(std::uint32_t, const ::FixedName&) override { return nullptr; }
+    std::int32_t GetResources(ResourceNode**, std::int32_t, std::uint32_t, std::int32_t) override { return 0; }
+    void AddReference(ResourceNode*, std::int32_t) override {}
+    void RemoveReference(ResourceNode*) override {}
+    void ClearReferences() override {}
+    bool AddListener(Listener*) override { return false; }
+    bool RemoveListener(Listener*) override { return false; }
+};
+
+// Every operation of a layout answering nothing; doubles override what a test needs.
+class NullLayoutManager : public NullReferenceOperations<ILayoutManager> {
+public:
     bool DestroySelf() override { return false; }
     bool BuildFromChunk(const ChunkView& chunk, ILayoutSetupListener* listener) override { return false; }
     bool SetupFromNode(LayoutResourceNode* node, ILayoutSetupListener* listener) override { return false; }
@@ -255,12 +267,8 @@ namespace L = Varn::Kiva::Engine::Lay::Calyra::Layout;
 
 using Trace = std::vector<std::string>;
 
-struct TestBinder : L::LayoutBinder {
+struct TestBinder : L::testdoubles::NullReferenceOperations<L::LayoutBinder> {
     explicit TestBinder(int* deleted) : deleted_(deleted) {}
-    ResourceNode* GetNode(std::int32_t) override { return nullptr; }
-    ResourceNode* FindResource(std::uint32_t, const ::FixedName&) override { return nullptr; }
-    void InsertNode(ResourceNode*, std::int32_t) override {}
-    void RemoveNode(ResourceNode*) override {}
     ~TestBinder() override { ++*deleted_; }
     int* deleted_;
 };

@@ -32,16 +32,13 @@ Node* FakeNode(std::uintptr_t n) { return reinterpret_cast<Node*>(n * 16); }
 std::string NameText(const FixedName& name) { return std::string(name.chars, strnlen(name.chars, 16)); }
 
 // Finds "found" names only, answering a node numbered by the lookup; records every lookup.
-class RecordingBinder : public laytest::L::LayoutBinder {
+class RecordingBinder : public laytest::L::testdoubles::NullReferenceOperations<laytest::L::LayoutBinder> {
 public:
-    ResourceNode* GetNode(std::int32_t) override { return nullptr; }
     ResourceNode* FindResource(std::uint32_t typeCode, const ::FixedName& name) override {
         lookups.push_back(NameText(name));
         codes.push_back(typeCode);
         return NameText(name).rfind("found", 0) == 0 ? FakeNode(lookups.size()) : nullptr;
     }
-    void InsertNode(ResourceNode*, std::int32_t) override {}
-    void RemoveNode(ResourceNode*) override {}
     std::vector<std::string> lookups;
     std::vector<std::uint32_t> codes;
 };

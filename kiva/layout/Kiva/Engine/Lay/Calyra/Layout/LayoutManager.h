@@ -67,9 +67,7 @@ public:
 
 class ILayoutManager : public LayoutBinder {
 public:
-    // The two reference-resource operations a layout does not support.
-    virtual void* UnsupportedReferenceOperation0() = 0;
-    virtual void* UnsupportedReferenceOperation1() = 0;
+    // Of the reference-resource operations a layout supports all but the listener pair.
     // The world's DestroyLayout with this layout.
     virtual bool DestroySelf() = 0;
     virtual bool BuildFromChunk(const ChunkView& chunk, ILayoutSetupListener* listener) = 0;
