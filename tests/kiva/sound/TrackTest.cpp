@@ -234,6 +234,18 @@ TEST_F(TrackTest, TheLengthScanSumsWaitsUpToTheEnd) {
     }
 }
 
+TEST_F(TrackTest, ABanksSoundWithoutALengthBlockLastsAsItsLongestTrack) {
+    qzbtest::BankSpec spec;
+    qzbtest::SoundSpec s;
+    s.tracks = {0, 1, 2};
+    spec.sounds = {s};
+    spec.tracks = {tracktest::Assemble("Wait ms=500\nEnd"), tracktest::Assemble("Wait ms=750\nKeyOffEnd"),
+                   tracktest::Assemble("SelectAudio bank=1 index=0\nEnd")};
+    image_ = qzbtest::Build(spec);
+    ASSERT_NE(0u, SoundSystem::AddBank(image_.data(), false));
+    EXPECT_FLOAT_EQ(0.75f, SoundSystem::GetSoundDriver()->FindBankByNumber(1)->GetSoundTimeLength(0));
+}
+
 // Streams that break the format end the track as an invalid command: reading stops, the
 // state is Ending and the message names the label and the id at both levels. Each stream is
 // exactly as long as its bytes, so a read past it is caught by the address sanitizer.
