@@ -88,13 +88,29 @@ bool Decoder::open(ReadFunction read, void* user) {
     ogg_sync_init(&state_->sync);
     vorbis_info_init(&state_->info);
     vorbis_comment_init(&state_->comment);
-    int headers = 0;
-    while (headers < 3) {
+    headers_ = 0;
+    return readHeaders();
+}
+
+bool Decoder::continueOpen() {
+    if (!waiting_) return open_;
+    waiting_ = false;
+    ended_ = false;
+    return readHeaders();
+}
+
+bool Decoder::readHeaders() {
+    while (headers_ < 3) {
         ogg_packet packet;
         const int r = state_->streamReady ? ogg_stream_packetout(&state_->stream, &packet) : 0;
         if (r == 0) {
             if (!nextPage()) {
-                if (ended_) error_ = "the stream ends inside its headers";
+                if (ended_) {
+                    // What was read so far stays for continueOpen.
+                    error_ = "the stream ends inside its headers";
+                    waiting_ = true;
+                    return false;
+                }
                 close();
                 return false;
             }
@@ -113,7 +129,7 @@ bool Decoder::open(ReadFunction read, void* user) {
             close();
             return false;
         }
-        ++headers;
+        ++headers_;
     }
     if (state_->info.channels < 1 || vorbis_synthesis_init(&state_->dsp, &state_->info) != 0) {
         error_ = "the decoder cannot be set up";
@@ -141,6 +157,7 @@ void Decoder::close() {
         state_ = nullptr;
     }
     open_ = false;
+    waiting_ = false;
 }
 
 std::int32_t Decoder::channels() const { return open_ ? state_->info.channels : 0; }

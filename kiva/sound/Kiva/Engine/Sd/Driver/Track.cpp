@@ -96,6 +96,14 @@ bool Track::SetAudioData(const std::uint8_t* entry, const std::uint8_t* imageEnd
     return voice_->SetAudioData(entry, imageEnd, flagA, flagB);
 }
 
+bool Track::SetStreamAudioDataEx(IStreamRing* ring) {
+    if (!Precondition(state_ == TrackState::Idle, "SetStreamAudioDataEx")) return false;
+    if (voice_ && voice_->SetStreamData(ring)) return true;
+    state_ = TrackState::Zombie;
+    SdLog(2, "[SD][DRIVER][Track#SetStreamAudioDataEx] Track#SetStreamAudioData is failed. audio play was canceled");
+    return false;
+}
+
 void Track::ClearReader() {
     position_ = -1;
     loopDepth_ = -1;

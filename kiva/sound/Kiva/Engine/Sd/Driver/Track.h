@@ -15,6 +15,7 @@
 namespace Varn::Kiva::Engine::Sd::Driver {
 
 class Bank;
+class IStreamRing;
 class Track;
 
 namespace XA2 {
@@ -44,6 +45,7 @@ public:
     virtual std::int32_t GetFilterType() const { return 0; }
     virtual void GetFilterParameters(float out[3]) const { out[0] = 1.0f, out[1] = 1.4144272f, out[2] = 1.0f; }
     virtual float GetEffectValue() const { return -1.0f; }
+    virtual void OnStreamFailed() {}  // a stream sound gives up its stream
 };
 
 // What a track does to its linked sound through the sound's controller. The sounds answer it;
@@ -92,6 +94,8 @@ public:
     void SetTrackData(const std::uint8_t* data, const std::uint8_t* end, std::uint32_t number);
     void Prepare();
     bool SetAudioData(const std::uint8_t* entry, const std::uint8_t* imageEnd, bool flagA, bool flagB);
+    // Idle only. A voice that refuses the stream leaves the track a Zombie (logged).
+    bool SetStreamAudioDataEx(IStreamRing* ring);
     bool Seek(std::int32_t ms, bool keepOffset);  // Idle only
     void Update(std::int32_t elapsedMs);
     void UpdateFrame(std::int32_t elapsedMs);
@@ -167,6 +171,9 @@ public:
     float GetEffectValue() const override;
     bool CentresUnderProLogic() const override;
     bool HasSpeakerCurves() const override { return speakerCurves_ != 0; }
+    void OnStreamFailed() override {
+        if (owner_) owner_->OnStreamFailed();
+    }
     // Mixing thread: a marker buffer started. The layer mode is applied on the next update.
     void ApplyLayerMode() override { markerSeen_.store(true); }
 

@@ -1,5 +1,8 @@
 #include <Kiva/Engine/Common/ThreadRandom.h>
 #include <Kiva/Engine/Sd/Driver/DataTransfer.h>
+#include <Kiva/Engine/Sd/Driver/SdPoolHeap.h>
+#include <Kiva/Engine/Sd/Driver/StreamDataTransfer.h>
+#include <Kiva/Engine/Sd/Driver/StreamRing.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/FilterXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/VoiceXA2.h>
@@ -79,14 +82,14 @@ bool VoiceXA2::ReadHead(const std::uint8_t* entry, const std::uint8_t* imageEnd)
 }
 
 // The extra part, the marker table, the format header and the data must lie in the image.
-bool VoiceXA2::CheckBounds(const std::uint8_t* imageEnd) {
+bool VoiceXA2::CheckBounds(const std::uint8_t* imageEnd, bool withData) {
     const std::uint8_t* extra = entry_ + kHeadSize;
     if (!Inside(extra, head_.extraSize, entry_, imageEnd) ||
-        !Inside(extra + head_.extraSize, head_.dataSize, entry_, imageEnd)) {
+        (withData && !Inside(extra + head_.extraSize, head_.dataSize, entry_, imageEnd))) {
         SdLog(2, "[SD][DRIVER][XA2] the audio entry's data lies outside its bank [LABEL:%d]", Label());
         return false;
     }
-    data_ = extra + head_.extraSize;
+    data_ = withData ? extra + head_.extraSize : nullptr;
     subHeader_ = extra;
     if (head_.flags & 1u) {
         const std::uint32_t tableSize = head_.extraSize >= kMarkerTableHead ? Read32(extra + 4) : 0;
@@ -344,6 +347,40 @@ bool VoiceXA2::PrepareOgg() {
     return true;
 }
 
+bool VoiceXA2::SetStreamData(IStreamRing* ring) {
+    if (!IsStopped() && state_.load() != VoiceState::Prepared) return false;
+    Release();
+    if (!ring || !ReadHead(ring->GetAudioEntry(), ring->GetAudioEntryEnd()) ||
+        !CheckBounds(ring->GetAudioEntryEnd(), false)) {
+        Release();
+        return false;
+    }
+    const std::int32_t f = head_.format;
+    if (f != kFormatOgg && f != kFormatAdpcm) {
+        SdLog(2, "[sd][driver][xa2] can't play format[%d]!!!!", f);
+        Release();
+        return false;
+    }
+    // The source voice first: it checks the ADPCM header whose block size the transfer uses.
+    if ((f == kFormatOgg && !PrepareOgg()) || !CreateSourceVoice(false)) {
+        Release();
+        return false;
+    }
+    ring->GetPoolHeap().Reset();
+    if (f == kFormatOgg) {
+        stream_ = OggVorbisStreamDataTransferEx::Create(*ring, subHeader_);
+        TakeMarkers();
+    } else {
+        stream_ = AdpcmStreamDataTransferEx::Create(*ring, blockAlign_);
+    }
+    if (!stream_) {
+        Release();
+        return false;
+    }
+    state_.store(VoiceState::Prepared);
+    return true;
+}
+
 void VoiceXA2::TakeMarkers() {
     markers_ = nullptr;
     markerCount_ = 0;
@@ -387,16 +424,7 @@ bool VoiceXA2::SubmitFilled(std::int32_t result) {
         transfer_->SetFinished(true);
     }
     // Markers: the position moves on by the frames handed over.
-    if (transfer_->GetBufferLoopFlag(index)) {
-        playedPosition_ = loopRestartPosition_;
-        markerCursor_ = -1;
-        for (std::uint32_t i = 0; i < markerCount_; ++i) {
-            if (std::int32_t(Read32(markers_ + 4 * i)) >= std::int32_t(loopRestartPosition_)) {
-                markerCursor_ = std::int32_t(i);
-                break;
-            }
-        }
-    }
+    if (transfer_->GetBufferLoopFlag(index)) RestartMarkers();
     playedPosition_ += transfer_->GetLastFillSize() / (head_.channels * 2);
     if (markerCursor_ >= 0 && playedPosition_ >= std::uint64_t(std::int32_t(Read32(markers_ + 4 * std::uint32_t(markerCursor_))))) {
         ++markerCursor_;
@@ -411,7 +439,73 @@ bool VoiceXA2::SubmitFilled(std::int32_t result) {
     return result == 0;
 }
 
+void VoiceXA2::RestartMarkers() {
+    playedPosition_ = loopRestartPosition_;
+    markerCursor_ = -1;
+    for (std::uint32_t i = 0; i < markerCount_; ++i) {
+        if (std::int32_t(Read32(markers_ + 4 * i)) >= std::int32_t(loopRestartPosition_)) {
+            markerCursor_ = std::int32_t(i);
+            break;
+        }
+    }
+}
+
+VoiceXA2::Submit VoiceXA2::SubmitStream(StreamBuffer& out, std::int32_t result) {
+    if (result == StreamDataTransferEx::kError) {
+        if (owner_) owner_->OnStreamFailed();
+        return Submit::Failed;
+    }
+    if (out.size == 0) {
+        if (result != StreamDataTransferEx::kEnded || !out.data) return Submit::Empty;
+        // The end with nothing left: a block of silence carries the end-of-stream mark.
+        std::memset(out.data, 0, blockAlign_);
+        out.size = blockAlign_;
+    }
+    audio::Buffer b;
+    b.audioBytes = out.size;
+    b.audioData = out.data;
+    if (result == StreamDataTransferEx::kEnded) b.flags = audio::kEndOfStream;
+    if (result == StreamDataTransferEx::kLooped) RestartMarkers();
+    if (head_.format == kFormatOgg) {
+        playedPosition_ += out.size / (head_.channels * 2);
+        if (markerCursor_ >= 0 &&
+            playedPosition_ >= std::uint64_t(std::int32_t(Read32(markers_ + 4 * std::uint32_t(markerCursor_))))) {
+            ++markerCursor_;
+            if (std::uint32_t(markerCursor_) >= markerCount_) markerCursor_ = -1;
+            b.context = reinterpret_cast<void*>(1);
+        }
+    }
+    const audio::Result r = source_->submitBuffer(b);
+    if (r != audio::kOk) {
+        SdLog(2, "[sd][Driver][XA2] SubmitSourceBuffer() err: 0x%X", unsigned(r));
+        return Submit::Failed;
+    }
+    if (result == StreamDataTransferEx::kEnded) streamEnded_ = true;
+    return Submit::Done;
+}
+
+// Fills that could not be handed over (nothing read yet, a failed submission) are counted
+// back, so that a later update tries them again.
+void VoiceXA2::RefillStream(std::uint32_t buffers) {
+    for (std::uint32_t i = 0; i < buffers && !streamEnded_; ++i) {
+        StreamBuffer out;
+        const std::int32_t r = stream_->FillStreamBuffer(out);
+        const Submit s = SubmitStream(out, r);
+        if (s == Submit::Done) continue;
+        if (r != StreamDataTransferEx::kError) {
+            std::lock_guard<std::mutex> lock(endedLock_);
+            endedBuffers_ += buffers - i;
+        }
+        break;
+    }
+}
+
 void VoiceXA2::Prime() {
+    if (stream_ && !primed_ && source_) {
+        primed_ = true;
+        RefillStream(StreamDataTransferEx::kBuffers);
+        return;
+    }
     if (primed_ || !transfer_ || !source_) return;
     primed_ = true;
     for (std::int32_t i = 0; i < transfer_->GetBufferCount() && !transfer_->IsFinished(); ++i) {
@@ -528,6 +622,10 @@ void VoiceXA2::Resume() {
 bool VoiceXA2::Seek(std::int32_t ms) {
     if (ms == 0) return true;
     if (!source_) return false;
+    if (stream_) {
+        SdLog(2, "[sd][driver][xa2] seek not support");  // a stream seeks through its bank
+        return false;
+    }
     SdLog(2, "[Sound]seek %d %d", ms, Label());
     const std::int32_t f = head_.format;
     if (f == kFormatPcm || f == kFormatAdpcm) {
@@ -583,9 +681,11 @@ void VoiceXA2::Update(std::int32_t elapsedMs) {
         ApplyModulators(elapsedMs);
     }
     // Whole data in memory is never refilled; a transfer refills what the mixer has used.
-    if (state_.load() == VoiceState::Stopped || !source_ || !transfer_) return;
+    if (state_.load() == VoiceState::Stopped || !source_ || (!transfer_ && !stream_)) return;
     const std::uint32_t ended = TakeEndedBuffers();
-    if (ended) Refill(ended);
+    if (!ended) return;
+    if (transfer_) Refill(ended);
+    else RefillStream(ended);
 }
 
 // ---- levels ----
@@ -792,6 +892,10 @@ void VoiceXA2::Release() {
     DestroyEffects();
     delete transfer_;
     transfer_ = nullptr;
+    // The stream transfer's memory stays in its ring's heap until the next stream.
+    StreamDataTransferEx::DestroyInPlace(stream_);
+    stream_ = nullptr;
+    streamEnded_ = false;
     primed_ = silenced_ = false;
     markers_ = nullptr;
     markerCount_ = 0;

@@ -13,6 +13,8 @@
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 class IDataTransfer;
+class StreamDataTransferEx;
+struct StreamBuffer;
 }
 
 namespace Varn::Kiva::Engine::Sd::Driver::XA2 {
@@ -27,6 +29,8 @@ public:
     void SetOwner(IVoiceOwner* owner) override { owner_ = owner; }
     IVoiceOwner* GetOwner() override { return owner_; }
     bool SetAudioData(const std::uint8_t* entry, const std::uint8_t* imageEnd, bool reverbSend, bool flagB) override;
+    // Formats 6 and 12; the transfer is built in the ring's heap, which is reset first.
+    bool SetStreamData(IStreamRing* ring) override;
     void Rewind(std::int32_t value) override;
     void Update(std::int32_t elapsedMs) override;
     void Play() override;
@@ -106,7 +110,11 @@ private:
     void Refill(std::uint32_t buffers);
     bool SubmitFilled(std::int32_t result);  // false when the round ends
     void TakeMarkers();
-    bool CheckBounds(const std::uint8_t* imageEnd);
+    bool CheckBounds(const std::uint8_t* imageEnd, bool withData = true);
+    enum class Submit { Done, Empty, Failed };
+    Submit SubmitStream(StreamBuffer& out, std::int32_t result);
+    void RefillStream(std::uint32_t buffers);
+    void RestartMarkers();
     bool CreateSourceVoice(bool reverbSend);
     bool BuildFormat(plat::audio::WaveFormat& format);
     void SubmitWhole(std::uint32_t playBegin);
@@ -143,6 +151,9 @@ private:
     bool dataInMemory_ = false;
     // A decoding transfer (Ogg) with its markers.
     IDataTransfer* transfer_ = nullptr;
+    // A stream transfer in its ring's heap, and whether it has handed over its end.
+    StreamDataTransferEx* stream_ = nullptr;
+    bool streamEnded_ = false;
     bool primed_ = false;
     bool silenced_ = false;  // an empty fill set the source volume to 0
     const std::uint8_t* markers_ = nullptr;
