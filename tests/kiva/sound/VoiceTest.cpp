@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -445,6 +446,67 @@ TEST_F(VoiceTest, NanLevelsAndModulatorIndexesOutsideOneToFourAreLogged) {
     EXPECT_FLOAT_EQ(0.0f, v->GetSourceVoice()->getVolume());
     v->AddModulatorDepth(1, 5.0f);
     EXPECT_FLOAT_EQ(1.0f, v->GetModulatorDepth(1));
+}
+
+
+// A pan double in place of the listener manager: left gain (1 - x) / 2, right (1 + x) / 2,
+// and a record of the pan positions it was asked for.
+std::vector<float>& PanCalls() {
+    static std::vector<float> calls;
+    return calls;
+}
+bool LinearPan(float x, float, float, const void*, float gains[8]) {
+    PanCalls().push_back(x);
+    gains[0] = (1.0f - x) * 0.5f;
+    gains[1] = (1.0f + x) * 0.5f;
+    return true;
+}
+
+TEST_F(VoiceTest, AStereoVoicePansEachChannelByTheRecordsWidth) {
+    SendToTheMasteringVoice();
+    std::vector<std::int16_t> frames(2 * 48000);
+    for (std::size_t i = 0; i < frames.size(); i += 2) frames[i] = 16384;  // left 0.5, right silent
+    AudioSpec a = qzbtest::PcmAudio(frames, 2, 48000);
+    a.loopStart = 0, a.loopEnd = 47999;
+    Entries e({a});
+    std::uint8_t record[16] = {};
+    auto level = [&](VoiceXA2* v, int channel) {
+        rig::clearCapture();
+        Run(3);
+        return Peak(channel);
+    };
+    struct Case {
+        float width;
+        std::vector<float> asked;
+        float left, right;  // the output levels of the left source channel
+    } cases[] = {
+        {1.0f, {0.2f, 0.2f}, 0.5f * 0.4f, 0.5f * 0.6f},
+        {0.0f, {-0.3f, 0.7f}, 0.5f * 0.65f, 0.5f * 0.35f},
+    };
+    SoundSystem::testing::SetListenerPan(&LinearPan);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        std::memcpy(record, &c.width, 4);
+        VoiceXA2* v = Take();
+        ASSERT_TRUE(v->SetAudioData(e.Entry(0), e.End(), false, false));
+        v->Play();
+        PanCalls().clear();
+        v->SetPanning(0.2f, 0.0f, 0.0f, record);
+        ASSERT_EQ(c.asked.size(), PanCalls().size());
+        for (std::size_t i = 0; i < c.asked.size(); ++i) EXPECT_NEAR(c.asked[i], PanCalls()[i], 1e-6f);
+        EXPECT_NEAR(c.left, level(v, 0), 2e-3f);
+        EXPECT_NEAR(c.right, level(v, 1), 2e-3f);
+        v->Stop();
+        VoicePool::Release(v);
+    }
+    // Without a listener manager the voice keeps the matrix it was made with.
+    SoundSystem::testing::SetListenerPan(nullptr);
+    VoiceXA2* v = Take();
+    ASSERT_TRUE(v->SetAudioData(e.Entry(0), e.End(), false, false));
+    v->Play();
+    v->SetPanning(0.9f, 0.0f, 0.0f, record);
+    EXPECT_NEAR(0.5f, level(v, 0), 2e-3f);
+    EXPECT_EQ(0.0f, level(v, 1));
 }
 
 }  // namespace

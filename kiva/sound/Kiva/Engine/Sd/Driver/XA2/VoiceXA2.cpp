@@ -737,9 +737,81 @@ void VoiceXA2::SetSurroundVolume(const float* levels) {
 
 void VoiceXA2::SetPanning(float panX, float panY, float spread, const void* record) {
     panX_ = panX, panY_ = panY, spread_ = spread, panRecord_ = record;
-    // The listener pan that turns these into output gains is not part of this build: the voice
-    // keeps the matrix it set at creation.
-    NoteAbsent(AbsentPart::kListenerManager);
+    ApplyPanning();
+}
+
+// One listener pan into eight gains; a NaN gain is logged and taken as 1.0.
+bool VoiceXA2::Pan(float x, float y, const std::uint8_t* settings, float gains[8]) {
+    for (int i = 0; i < 8; ++i) gains[i] = 0.0f;
+    if (!SoundSystem::ComputeListenerPan(x, y, spread_, settings, gains)) return false;
+    for (int i = 0; i < 8; ++i) gains[i] = Sanitised(gains[i], Label());
+    return true;
+}
+
+void VoiceXA2::ApplyPanning() {
+    if (!source_ || state_.load() == VoiceState::Stopped || !panRecord_ || (owner_ && owner_->HasSpeakerCurves()))
+        return;
+    const float x = panX_ + ModulatorValue(3), y = panY_ + ModulatorValue(4);
+    // A copy of the track's pan settings: the changes below are for this pan only.
+    std::uint8_t settings[16];
+    std::memcpy(settings, panRecord_, sizeof settings);
+    float width;
+    std::memcpy(&width, settings, 4);
+    const std::uint8_t flags = settings[12];
+    const std::uint32_t channels = head_.channels;
+    float m[8][8] = {};  // [source channel][output]
+    float g[8];
+    switch (channels) {
+        case 1:
+            if (!Pan(x, y, settings, m[0])) return NoteAbsent(AbsentPart::kListenerManager);
+            break;
+        case 2: {
+            const float w = (1.0f - width) * 0.5f;
+            settings[12] = std::uint8_t(flags & ~2u);
+            if (!Pan(x - w, y, settings, m[0]) || !Pan(x + w, y, settings, m[1]))
+                return NoteAbsent(AbsentPart::kListenerManager);
+            m[0][3] *= 0.5f;
+            m[1][3] *= 0.5f;
+            break;
+        }
+        case 4: {
+            const std::uint32_t to[4] = {0, 1, 4, 5};
+            if (width == 0.0f) {
+                for (std::uint32_t c = 0; c < 4; ++c) m[c][to[c]] = 1.0f;
+            } else {
+                std::memset(settings, 0, 4);
+                if (!Pan(x, y, settings, g)) return NoteAbsent(AbsentPart::kListenerManager);
+                for (std::uint32_t c = 0; c < 4; ++c) m[c][to[c]] = (1.0f - width) + width * g[to[c]];
+            }
+            if (flags & 16u) {
+                // The side pair takes some of the front and rear of its side.
+                m[0][6] = 0.32f, m[2][6] = 0.48f;
+                m[1][7] = 0.32f, m[3][7] = 0.48f;
+            }
+            break;
+        }
+        case 8:
+            for (std::uint32_t c = 0; c < 6; ++c) m[c][c] = 1.0f;
+            if (flags & 16u) m[6][6] = m[7][7] = 1.0f;
+            break;
+        default:
+            return;  // 3, 5, 6 and 7 channels keep their matrix
+    }
+    if (owner_ && owner_->IsFree()) return;
+    float packed[8 * 8];
+    auto send = [&](audio::Voice* to, float scale) {
+        if (!to) return;
+        const std::uint32_t outputs = std::min<std::uint32_t>(to->getDetails().inputChannels, 8);
+        for (std::uint32_t o = 0; o < outputs; ++o)
+            for (std::uint32_t c = 0; c < channels; ++c) packed[o * channels + c] = m[c][o] * scale;
+        source_->setOutputMatrix(to, channels, outputs, packed);
+    };
+    send(mainOutput_, dry_);
+    send(reverbB_, wetB_);
+    if (reverbA_) {
+        for (std::uint32_t c = 0; c < channels; ++c) packed[c] = wetA_ / float(channels);
+        source_->setOutputMatrix(reverbA_, channels, 1, packed);
+    }
 }
 
 // ---- modulators ----
@@ -789,7 +861,7 @@ void VoiceXA2::ApplyModulators(std::int32_t elapsedMs) {
     if (!source_) return;
     if (active[0] || fadeScale_ < 1.0f) ApplyVolume();
     if (active[1]) source_->setFrequencyRatio((ModulatorValue(2) + 1.0f) * ratio_);
-    if (active[2] || active[3]) SetPanning(panX_, panY_, spread_, panRecord_);
+    if (active[2] || active[3]) ApplyPanning();
 }
 
 void VoiceXA2::SetModulatorType(std::int32_t index, std::uint32_t waveform) {

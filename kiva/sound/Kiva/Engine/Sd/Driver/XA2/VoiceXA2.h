@@ -121,6 +121,8 @@ private:
     std::uint64_t TotalSamples() const;
     bool HasLoop() const { return head_.loopEnd > head_.loopStart; }
     void DestroyEffects();
+    void ApplyPanning();
+    bool Pan(float x, float y, const std::uint8_t* settings, float gains[8]);
     void ApplyVolume();
     std::int32_t Label() const { return owner_ ? owner_->GetLabel() : -1; }
 
