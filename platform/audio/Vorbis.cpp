@@ -172,10 +172,14 @@ std::int32_t Decoder::decode(std::int16_t* out, std::int32_t maxFrames) {
         const int available = vorbis_synthesis_pcmout(&state_->dsp, &pcm);
         if (available > 0) {
             const int frames = std::min(available, int(maxFrames));
-            for (int f = 0; f < frames; ++f) {
-                for (int c = 0; c < channels; ++c) {
-                    const float v = std::clamp(pcm[c][f] * 32768.0f, -32768.0f, 32767.0f);
-                    out[std::size_t(f) * std::size_t(channels) + std::size_t(c)] = std::int16_t(std::lrint(v));
+            // Channel by channel into the interleaved output; rounding to nearest, halves away
+            // from zero (a plain conversion the compiler keeps inline, unlike lrint).
+            for (int c = 0; c < channels; ++c) {
+                const float* from = pcm[c];
+                std::int16_t* to = out + c;
+                for (int f = 0; f < frames; ++f) {
+                    const float v = std::clamp(from[f] * 32768.0f, -32768.0f, 32767.0f);
+                    to[std::size_t(f) * std::size_t(channels)] = std::int16_t(v + (v < 0.0f ? -0.5f : 0.5f));
                 }
             }
             vorbis_synthesis_read(&state_->dsp, frames);
