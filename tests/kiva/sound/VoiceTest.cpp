@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
 #include <Kiva/Engine/Sd/Driver/VoicePool.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
+#include <Kiva/Engine/Sd/Driver/XA2/FilterXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/VoiceXA2.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <gtest/gtest.h>
@@ -507,6 +508,42 @@ TEST_F(VoiceTest, AStereoVoicePansEachChannelByTheRecordsWidth) {
     v->SetPanning(0.9f, 0.0f, 0.0f, record);
     EXPECT_NEAR(0.5f, level(v, 0), 2e-3f);
     EXPECT_EQ(0.0f, level(v, 1));
+}
+
+struct FilteredOwner : Owner {
+    std::int32_t GetFilterType() const override { return 1; }  // a low-pass near 23 Hz
+    void GetFilterParameters(float out[3]) const override { out[0] = 0.0f, out[1] = 1.4144272f, out[2] = 1.0f; }
+};
+
+TEST_F(VoiceTest, SetFilterReplacesTheKindOfTheVoicesFilter) {
+    SendToTheMasteringVoice();
+    AudioSpec a = qzbtest::PcmAudio(Tone(48000, 4000, 16384.0), 1, 48000);
+    a.loopStart = 0, a.loopEnd = 47999;
+    Entries e({a});
+    FilteredOwner filtered;
+    VoiceXA2* v = Take();
+    v->SetOwner(&filtered);
+    ASSERT_TRUE(v->SetAudioData(e.Entry(0), e.End(), false, false));
+    ASSERT_NE(nullptr, v->GetFilterEffect());
+    PlayCaptured(v, 4);
+    rig::clearCapture();
+    Run(4);
+    EXPECT_LT(Peak(0), 0.01f);  // 4 kHz through the low-pass
+    v->SetFilter(2, 0.0f, 1.4144272f, 1.0f);
+    EXPECT_EQ(2, v->GetFilterEffect()->GetFilterType());
+    Run(2);
+    rig::clearCapture();
+    Run(4);
+    EXPECT_NEAR(0.5f, Peak(0), 0.03f);  // and through the high-pass
+    v->Stop();
+    VoicePool::Release(v);
+
+    VoiceXA2* plain = Take();
+    ASSERT_TRUE(plain->SetAudioData(e.Entry(0), e.End(), false, false));
+    log_.Clear();
+    plain->SetFilter(2, 0.0f, 1.0f, 1.0f);
+    EXPECT_TRUE(Logged("[sd][Driver][XA2] SetFilter: the voice was made without a filter [LABEL:1003]"));
+    EXPECT_EQ(nullptr, plain->GetFilterEffect());
 }
 
 }  // namespace

@@ -84,6 +84,10 @@ public:
     virtual void SetPosition() {}
     virtual void SetFrequencyRatio(float ratio) = 0;
     virtual void SetFilterParameter(float value) = 0;
+    // A filter of kind 1-7 with frequency position, bandwidth and gain in place of the voice's.
+    virtual void SetFilter(std::int32_t kind, float a, float b, float c) {
+        (void)kind, (void)a, (void)b, (void)c;
+    }
     virtual void SetDryWet(float dry, float wet) = 0;
     virtual void SetReleaseTime(std::uint32_t ms) = 0;
     virtual std::uint32_t GetReleaseTime() = 0;

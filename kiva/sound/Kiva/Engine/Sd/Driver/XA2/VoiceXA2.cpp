@@ -709,6 +709,26 @@ void VoiceXA2::SetFilterParameter(float value) {
     if (second_) second_->SetParameter(value, 0, 0);
 }
 
+void VoiceXA2::SetFilter(std::int32_t kind, float a, float b, float c) {
+    if (kind < 1 || kind > 7) {
+        SdLog(2, "[sd][Driver][XA2] SetFilter: no filter kind %d [LABEL:%d]", kind, Label());
+        return;
+    }
+    if (!filter_) {
+        SdLog(2, "[sd][Driver][XA2] SetFilter: the voice was made without a filter [LABEL:%d]", Label());
+        return;
+    }
+    plat::audio::Voice* voice = filter_->GetVoice();
+    const std::int32_t index = filter_->GetIndex();
+    XAPOIIRFilter* processor = filter_->GetProcessor();
+    if (filter_->GetFilterType() != kind) {
+        filter_->~FilterXA2();  // the chain keeps the processor
+        filter_ = ConstructFilterOver(kind, filterBlock_, processor);
+        if (voice) filter_->Attach(voice, index);
+    }
+    filter_->SetAll(a, b, c);
+}
+
 void VoiceXA2::SetDryWet(float dry, float wet) {
     if (!reverbA_) return;
     dry_ = dry, wetA_ = wet, wetB_ = 0.0f;

@@ -54,6 +54,9 @@ public:
     void SetSurroundVolume(const float* levels) override;
     void SetFrequencyRatio(float ratio) override;
     void SetFilterParameter(float value) override;
+    // The chain of a live voice cannot gain an effect: a voice made without a filter logs and
+    // keeps none; another kind replaces the filter over the same processor.
+    void SetFilter(std::int32_t kind, float a, float b, float c) override;
     void SetDryWet(float dry, float wet) override;
     void SetReleaseTime(std::uint32_t ms) override { releaseTime_ = ms; }
     std::uint32_t GetReleaseTime() override { return releaseTime_; }
