@@ -432,6 +432,24 @@ TEST_F(TrackTest, ANaNVolumeIsLoggedAndTakenAsOne) {
     EXPECT_EQ(1.0f, t.GetVolumeValue());
 }
 
+TEST_F(TrackTest, CallsOutOfTheirStateAreAssertedAndChangeNothing) {
+    Track& t = Fresh("Wait ms=10\nEnd");
+    t.Update(1);
+    log_.Clear();
+    t.Reserve();
+    EXPECT_TRUE(Logged("[Sd][Track] assertion: Reserve called in state 1 (track 0)", 1));
+    const std::int32_t position = t.GetPosition();
+    t.SetTrackData(nullptr, nullptr, 5);  // while reading
+    EXPECT_TRUE(Logged("[Sd][Track] assertion: SetTrackData called in state 1 (track 0)", 1));
+    EXPECT_EQ(position, t.GetPosition());
+    EXPECT_FALSE(t.Seek(10, false));
+    EXPECT_TRUE(Logged("[Sd][Track] assertion: Seek called in state 1 (track 0)", 1));
+    EXPECT_EQ(TrackState::Ready, t.GetState());
+    log_.Clear();
+    t.Dump();
+    EXPECT_TRUE(Logged("[SD][DRIVER] Track num:0 sdindex:0 state:1 voice:0x"));
+}
+
 TEST_F(TrackTest, ASeekOfATrackWithoutDataOrAZombieFails) {
     EXPECT_FALSE(Fresh(Bytes{}, false).Seek(10, false));
     EXPECT_TRUE(Logged("please call Track#SetTrackData before call Track#Seek"));
@@ -502,10 +520,13 @@ TEST_F(TrackOutputTest, ALayerChangePlaysTheTransitionPairUntilTheNextMarkerBuff
     t.ApplyLayerMode(true);  // as the sound starts playing: pair 2 alone
     EXPECT_NEAR(2000.0f, level_(40), 2.0f);
     t.SetLayerMode(0);
-    t.ApplyLayerMode(false);  // pair 1 and the transition pair 3
-    EXPECT_NEAR(5000.0f, level_(40), 2.0f);
-    static_cast<Driver::IVoiceOwner&>(t).ApplyLayerMode();  // a marker buffer started
+    t.ApplyLayerMode(true);
     EXPECT_NEAR(1000.0f, level_(40), 2.0f);
+    t.SetLayerMode(1);
+    t.ApplyLayerMode(false);  // pair 2 and the transition pair 3
+    EXPECT_NEAR(6000.0f, level_(40), 2.0f);
+    static_cast<Driver::IVoiceOwner&>(t).ApplyLayerMode();  // a marker buffer started
+    EXPECT_NEAR(2000.0f, level_(40), 2.0f);
 }
 
 }  // namespace

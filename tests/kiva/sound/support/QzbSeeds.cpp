@@ -3,6 +3,8 @@
 // With "voice <folder> <adpcm.wav> <tone.ogg>" it writes the voice entry target's seeds instead: a mode
 // byte (bit 0 reverb send, bits 1-7 a seek) and one audio entry. With "track <folder>" it writes
 // the track target's seeds: a mode byte (see TrackFuzz.cpp) and an assembled command stream.
+// With "stream <folder> <adpcm.wav> <tone.ogg>" the stream target's: a mode byte, the u16 size
+// of the entry's head and extra part, those bytes, then the stream's data (StreamFuzz.cpp).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -66,6 +68,31 @@ int WriteVoiceSeeds(const std::string& folder, const std::string& adpcmWave, con
     return 0;
 }
 
+int WriteStreamSeeds(const std::string& folder, const std::string& adpcmWave, const std::string& oggFile) {
+    struct Seed {
+        const char* name;
+        std::uint8_t mode;
+        qzbtest::AudioSpec audio;
+    } seeds[] = {
+        {"adpcm", 16, qzbtest::WaveAudio(adpcmWave)},
+        {"ogg", 3, qzbtest::OggAudio(oggFile)},
+        {"ogg_small_pieces_loop", 16, qzbtest::OggAudio(oggFile)},
+    };
+    for (const Seed& s : seeds) {
+        if (s.audio.format != 12 && s.audio.format != 6) {
+            std::fprintf(stderr, "qzb-fuzz-seeds: %s is not stream audio\n", s.name);
+            return 1;
+        }
+        const qzbtest::Bytes whole = EntryOf(s.audio);
+        const std::size_t head = whole.size() - s.audio.data.size();
+        qzbtest::Bytes seed = {std::uint8_t(head), std::uint8_t(head >> 8)};
+        seed.insert(seed.end(), whole.begin(), whole.begin() + std::ptrdiff_t(head));
+        seed.insert(seed.end(), s.audio.data.begin(), s.audio.data.end());
+        Write(folder, s.name, s.mode, seed);
+    }
+    return 0;
+}
+
 int WriteTrackSeeds(const std::string& folder) {
     struct Seed {
         const char* name;
@@ -92,6 +119,7 @@ int WriteTrackSeeds(const std::string& folder) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "track") return WriteTrackSeeds(argv[2]);
+    if (argc == 5 && std::string(argv[1]) == "stream") return WriteStreamSeeds(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::string(argv[1]) == "voice") return WriteVoiceSeeds(argv[2], argv[3], argv[4]);
     if (argc != 2) {
         std::fprintf(stderr, "usage: qzb-fuzz-seeds <folder>\n");
