@@ -88,13 +88,29 @@ bool Decoder::open(ReadFunction read, void* user) {
     ogg_sync_init(&state_->sync);
     vorbis_info_init(&state_->info);
     vorbis_comment_init(&state_->comment);
-    int headers = 0;
-    while (headers < 3) {
+    headers_ = 0;
+    return readHeaders();
+}
+
+bool Decoder::continueOpen() {
+    if (!waiting_) return open_;
+    waiting_ = false;
+    ended_ = false;
+    return readHeaders();
+}
+
+bool Decoder::readHeaders() {
+    while (headers_ < 3) {
         ogg_packet packet;
         const int r = state_->streamReady ? ogg_stream_packetout(&state_->stream, &packet) : 0;
         if (r == 0) {
             if (!nextPage()) {
-                if (ended_) error_ = "the stream ends inside its headers";
+                if (ended_) {
+                    // What was read so far stays for continueOpen.
+                    error_ = "the stream ends inside its headers";
+                    waiting_ = true;
+                    return false;
+                }
                 close();
                 return false;
             }
@@ -113,7 +129,7 @@ bool Decoder::open(ReadFunction read, void* user) {
             close();
             return false;
         }
-        ++headers;
+        ++headers_;
     }
     if (state_->info.channels < 1 || vorbis_synthesis_init(&state_->dsp, &state_->info) != 0) {
         error_ = "the decoder cannot be set up";
@@ -141,6 +157,7 @@ void Decoder::close() {
         state_ = nullptr;
     }
     open_ = false;
+    waiting_ = false;
 }
 
 std::int32_t Decoder::channels() const { return open_ ? state_->info.channels : 0; }
@@ -155,10 +172,14 @@ std::int32_t Decoder::decode(std::int16_t* out, std::int32_t maxFrames) {
         const int available = vorbis_synthesis_pcmout(&state_->dsp, &pcm);
         if (available > 0) {
             const int frames = std::min(available, int(maxFrames));
-            for (int f = 0; f < frames; ++f) {
-                for (int c = 0; c < channels; ++c) {
-                    const float v = std::clamp(pcm[c][f] * 32768.0f, -32768.0f, 32767.0f);
-                    out[std::size_t(f) * std::size_t(channels) + std::size_t(c)] = std::int16_t(std::lrint(v));
+            // Channel by channel into the interleaved output; rounding to nearest, halves away
+            // from zero (a plain conversion the compiler keeps inline, unlike lrint).
+            for (int c = 0; c < channels; ++c) {
+                const float* from = pcm[c];
+                std::int16_t* to = out + c;
+                for (int f = 0; f < frames; ++f) {
+                    const float v = std::clamp(from[f] * 32768.0f, -32768.0f, 32767.0f);
+                    to[std::size_t(f) * std::size_t(channels)] = std::int16_t(v + (v < 0.0f ? -0.5f : 0.5f));
                 }
             }
             vorbis_synthesis_read(&state_->dsp, frames);

@@ -194,7 +194,7 @@ TEST_F(BankTest, ActualBankLookupsClampAndAnswerTheirRecords) {
     EXPECT_TRUE(banks_->GetSoundParamValue52(id, 0, &value));
     EXPECT_EQ(1.5f, value);
     EXPECT_FLOAT_EQ(1.5f, banks_->GetSoundTimeLength(id, 1));  // a length block of 1,500 ms
-    EXPECT_EQ(0.0f, banks_->GetSoundTimeLength(id, 0));        // no length block, no track scan
+    EXPECT_EQ(0.0f, banks_->GetSoundTimeLength(id, 0));        // no length block, a track of no length
     // Audio indices: bit 14 past the count warns and answers entry 0; bit 15 without a
     // static bank warns and clamps.
     log_.Clear();

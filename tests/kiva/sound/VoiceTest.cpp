@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
 #include <Kiva/Engine/Sd/Driver/VoicePool.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
+#include <Kiva/Engine/Sd/Driver/XA2/FilterXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/VoiceXA2.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -445,6 +447,103 @@ TEST_F(VoiceTest, NanLevelsAndModulatorIndexesOutsideOneToFourAreLogged) {
     EXPECT_FLOAT_EQ(0.0f, v->GetSourceVoice()->getVolume());
     v->AddModulatorDepth(1, 5.0f);
     EXPECT_FLOAT_EQ(1.0f, v->GetModulatorDepth(1));
+}
+
+
+// A pan double in place of the listener manager: left gain (1 - x) / 2, right (1 + x) / 2,
+// and a record of the pan positions it was asked for.
+std::vector<float>& PanCalls() {
+    static std::vector<float> calls;
+    return calls;
+}
+bool LinearPan(float x, float, float, const void*, float gains[8]) {
+    PanCalls().push_back(x);
+    gains[0] = (1.0f - x) * 0.5f;
+    gains[1] = (1.0f + x) * 0.5f;
+    return true;
+}
+
+TEST_F(VoiceTest, AStereoVoicePansEachChannelByTheRecordsWidth) {
+    SendToTheMasteringVoice();
+    std::vector<std::int16_t> frames(2 * 48000);
+    for (std::size_t i = 0; i < frames.size(); i += 2) frames[i] = 16384;  // left 0.5, right silent
+    AudioSpec a = qzbtest::PcmAudio(frames, 2, 48000);
+    a.loopStart = 0, a.loopEnd = 47999;
+    Entries e({a});
+    std::uint8_t record[16] = {};
+    auto level = [&](VoiceXA2* v, int channel) {
+        rig::clearCapture();
+        Run(3);
+        return Peak(channel);
+    };
+    struct Case {
+        float width;
+        std::vector<float> asked;
+        float left, right;  // the output levels of the left source channel
+    } cases[] = {
+        {1.0f, {0.2f, 0.2f}, 0.5f * 0.4f, 0.5f * 0.6f},
+        {0.0f, {-0.3f, 0.7f}, 0.5f * 0.65f, 0.5f * 0.35f},
+    };
+    SoundSystem::testing::SetListenerPan(&LinearPan);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        std::memcpy(record, &c.width, 4);
+        VoiceXA2* v = Take();
+        ASSERT_TRUE(v->SetAudioData(e.Entry(0), e.End(), false, false));
+        v->Play();
+        PanCalls().clear();
+        v->SetPanning(0.2f, 0.0f, 0.0f, record);
+        ASSERT_EQ(c.asked.size(), PanCalls().size());
+        for (std::size_t i = 0; i < c.asked.size(); ++i) EXPECT_NEAR(c.asked[i], PanCalls()[i], 1e-6f);
+        EXPECT_NEAR(c.left, level(v, 0), 2e-3f);
+        EXPECT_NEAR(c.right, level(v, 1), 2e-3f);
+        v->Stop();
+        VoicePool::Release(v);
+    }
+    // Without a listener manager the voice keeps the matrix it was made with.
+    SoundSystem::testing::SetListenerPan(nullptr);
+    VoiceXA2* v = Take();
+    ASSERT_TRUE(v->SetAudioData(e.Entry(0), e.End(), false, false));
+    v->Play();
+    v->SetPanning(0.9f, 0.0f, 0.0f, record);
+    EXPECT_NEAR(0.5f, level(v, 0), 2e-3f);
+    EXPECT_EQ(0.0f, level(v, 1));
+}
+
+struct FilteredOwner : Owner {
+    std::int32_t GetFilterType() const override { return 1; }  // a low-pass near 23 Hz
+    void GetFilterParameters(float out[3]) const override { out[0] = 0.0f, out[1] = 1.4144272f, out[2] = 1.0f; }
+};
+
+TEST_F(VoiceTest, SetFilterReplacesTheKindOfTheVoicesFilter) {
+    SendToTheMasteringVoice();
+    AudioSpec a = qzbtest::PcmAudio(Tone(48000, 4000, 16384.0), 1, 48000);
+    a.loopStart = 0, a.loopEnd = 47999;
+    Entries e({a});
+    FilteredOwner filtered;
+    VoiceXA2* v = Take();
+    v->SetOwner(&filtered);
+    ASSERT_TRUE(v->SetAudioData(e.Entry(0), e.End(), false, false));
+    ASSERT_NE(nullptr, v->GetFilterEffect());
+    PlayCaptured(v, 4);
+    rig::clearCapture();
+    Run(4);
+    EXPECT_LT(Peak(0), 0.01f);  // 4 kHz through the low-pass
+    v->SetFilter(2, 0.0f, 1.4144272f, 1.0f);
+    EXPECT_EQ(2, v->GetFilterEffect()->GetFilterType());
+    Run(2);
+    rig::clearCapture();
+    Run(4);
+    EXPECT_NEAR(0.5f, Peak(0), 0.03f);  // and through the high-pass
+    v->Stop();
+    VoicePool::Release(v);
+
+    VoiceXA2* plain = Take();
+    ASSERT_TRUE(plain->SetAudioData(e.Entry(0), e.End(), false, false));
+    log_.Clear();
+    plain->SetFilter(2, 0.0f, 1.0f, 1.0f);
+    EXPECT_TRUE(Logged("[sd][Driver][XA2] SetFilter: the voice was made without a filter [LABEL:1003]"));
+    EXPECT_EQ(nullptr, plain->GetFilterEffect());
 }
 
 }  // namespace

@@ -133,6 +133,29 @@ TEST_F(VorbisTest, ARestartAtALaterPageResumesTheSameDecode) {
     EXPECT_GT(at, full.size() / 4);
 }
 
+// A stream read in pieces: the input ends inside the headers, more comes, the open goes on.
+TEST_F(VorbisTest, AnOpenWaitingForItsHeadersContinuesWhenMoreInputComes) {
+    Bytes input(ogg_->begin(), ogg_->begin() + 200);
+    Source s{&input};
+    vorbis::Decoder d;
+    EXPECT_FALSE(d.open(&Source::Read, &s));
+    EXPECT_TRUE(d.waitingForHeaders());
+    EXPECT_STREQ("the stream ends inside its headers", d.errorText());
+    EXPECT_FALSE(d.continueOpen());  // still nothing more
+    EXPECT_TRUE(d.waitingForHeaders());
+    input = *ogg_;
+    ASSERT_TRUE(d.continueOpen()) << d.errorText();
+    EXPECT_FALSE(d.waitingForHeaders());
+    const std::vector<std::int16_t> ours = DecodeAll(d);
+    ASSERT_GE(ours.size(), reference_->size());
+    int worst = 0;
+    for (std::size_t i = 0; i < reference_->size(); ++i) worst = std::max(worst, std::abs(ours[i] - (*reference_)[i]));
+    EXPECT_LE(worst, 1);
+    d.close();
+    EXPECT_FALSE(d.waitingForHeaders());
+    EXPECT_FALSE(d.continueOpen());
+}
+
 TEST_F(VorbisTest, OpenFailuresNameTheirCause) {
     Bytes text(600, 'x');
     Bytes headersCut(ogg_->begin(), ogg_->begin() + 200);

@@ -20,8 +20,12 @@ public:
     Decoder& operator=(const Decoder&) = delete;
 
     // Reads until the header packets are decoded. False (with errorText) when the stream is
-    // not Vorbis, its headers are damaged, or the input ends or fails first.
+    // not Vorbis, its headers are damaged, or the input ends or fails first. When the input
+    // only ended inside the headers, waitingForHeaders() is true and continueOpen() reads on
+    // once more input has come (a stream read in pieces).
     bool open(ReadFunction read, void* user);
+    bool continueOpen();
+    bool waitingForHeaders() const { return waiting_; }
     void close();  // open may be called again afterwards
     bool isOpen() const { return open_; }
     std::int32_t channels() const;
@@ -37,12 +41,15 @@ public:
 private:
     bool readMore();
     bool nextPage();
+    bool readHeaders();
     struct State;
     State* state_ = nullptr;
     ReadFunction read_ = nullptr;
     void* user_ = nullptr;
     bool open_ = false;
     bool ended_ = false;
+    bool waiting_ = false;
+    int headers_ = 0;
     const char* error_ = "";
 };
 

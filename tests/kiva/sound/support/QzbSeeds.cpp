@@ -1,12 +1,16 @@
 // Writes the seed banks of the bank fuzz target into a folder (scripts/fuzz-corpus runs it):
 // a mode byte (bit 0 tool bank, bit 1 length given) followed by a bank from the fixture writer.
 // With "voice <folder> <adpcm.wav> <tone.ogg>" it writes the voice entry target's seeds instead: a mode
-// byte (bit 0 reverb send, bits 1-7 a seek) and one audio entry.
+// byte (bit 0 reverb send, bits 1-7 a seek) and one audio entry. With "track <folder>" it writes
+// the track target's seeds: a mode byte (see TrackFuzz.cpp) and an assembled command stream.
+// With "stream <folder> <adpcm.wav> <tone.ogg>" the stream target's: a mode byte, the u16 size
+// of the entry's head and extra part, those bytes, then the stream's data (StreamFuzz.cpp).
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "QzbWriter.h"
+#include "TrackAssembler.h"
 
 namespace {
 
@@ -64,7 +68,58 @@ int WriteVoiceSeeds(const std::string& folder, const std::string& adpcmWave, con
     return 0;
 }
 
+int WriteStreamSeeds(const std::string& folder, const std::string& adpcmWave, const std::string& oggFile) {
+    struct Seed {
+        const char* name;
+        std::uint8_t mode;
+        qzbtest::AudioSpec audio;
+    } seeds[] = {
+        {"adpcm", 16, qzbtest::WaveAudio(adpcmWave)},
+        {"ogg", 3, qzbtest::OggAudio(oggFile)},
+        {"ogg_small_pieces_loop", 16, qzbtest::OggAudio(oggFile)},
+    };
+    for (const Seed& s : seeds) {
+        if (s.audio.format != 12 && s.audio.format != 6) {
+            std::fprintf(stderr, "qzb-fuzz-seeds: %s is not stream audio\n", s.name);
+            return 1;
+        }
+        const qzbtest::Bytes whole = EntryOf(s.audio);
+        const std::size_t head = whole.size() - s.audio.data.size();
+        qzbtest::Bytes seed = {std::uint8_t(head), std::uint8_t(head >> 8)};
+        seed.insert(seed.end(), whole.begin(), whole.begin() + std::ptrdiff_t(head));
+        seed.insert(seed.end(), s.audio.data.begin(), s.audio.data.end());
+        Write(folder, s.name, s.mode, seed);
+    }
+    return 0;
+}
+
+int WriteTrackSeeds(const std::string& folder) {
+    struct Seed {
+        const char* name;
+        std::uint8_t mode;
+        const char* text;
+    } seeds[] = {
+        {"note", 0, "Version version=11\nEnvelope attack=5 decay=10 sustain=0.5 release=20\nSelectAudio bank=1 index=0\n"
+                    "NoteOn\nWait ms=50\nKeyOff\nEnd"},
+        {"loops_seek", 0x25, "LoopBegin min=2 max=5\nWaitPerLoop ms=10\nSkipIf condition=1 distance=@x\nWait ms=30\n"
+                             "x:\nWait ms=5\nLoopEnd\nKeyOffEnd"},
+        {"ties", 0x10, "TieBegin\nNoteOnWith scale=0.5 pitch=1.5\nGlide ms=20 pitch=2\nWait ms=20\nNoteOn\n"
+                       "TieEnd\nNoteEnd\nEnd"},
+        {"curves", 0xE0, "VolumeCurve points=0:0,32768:65535,65535:0\n"
+                         "SpeakerCurves curve=0:0,65535:65535 curve=0:65535\nWait ms=10\nEnd"},
+        {"retrigger", 0xC0, "top:\nWait ms=10\nRetrigger target=@top\nEnd"},
+        {"params", 0x11, "Volume value=0.5 time=100\nPitch value=1.2 time=0\nPanX value=-0.5 time=50\n"
+                         "VolumeRandom first=0.5 second=1\nModulator index=1 waveform=1 depth=0.5 period=100\n"
+                         "Option kind=1 value=1\nWait ms=2.5\nExternalAudio bank=2 table=0,1\nKeyOn\n"
+                         "PlaySound bank=1 index=0\nWaitRandom min=5 max=9\nReset\nHalt"},
+    };
+    for (const Seed& s : seeds) Write(folder, s.name, s.mode, tracktest::Assemble(s.text));
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "track") return WriteTrackSeeds(argv[2]);
+    if (argc == 5 && std::string(argv[1]) == "stream") return WriteStreamSeeds(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::string(argv[1]) == "voice") return WriteVoiceSeeds(argv[2], argv[3], argv[4]);
     if (argc != 2) {
         std::fprintf(stderr, "usage: qzb-fuzz-seeds <folder>\n");

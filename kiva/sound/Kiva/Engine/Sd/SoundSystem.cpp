@@ -377,10 +377,23 @@ float ApplyVolumeCurve(float x, bool music, std::int32_t curveType) {
     }
 }
 
+namespace {
+testing::ListenerPan gListenerPan = nullptr;
+}  // namespace
+
+bool ComputeListenerPan(float panX, float panY, float spread, const void* settings, float gains[8]) {
+    // The listener manager that computes this is not part of this build.
+    return gListenerPan && gListenerPan(panX, panY, spread, settings, gains);
+}
+
 namespace testing {
+void SetListenerPan(ListenerPan pan) {
+    gListenerPan = pan;
+}
 void Reset() {
     gSilent = false;
     gErrorCallback = nullptr;
+    gListenerPan = nullptr;
     XA2::testing::Reset();
 }
 plat::os::CriticalSection& GlobalLock() {

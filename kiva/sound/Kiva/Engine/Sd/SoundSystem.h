@@ -116,6 +116,11 @@ std::int32_t GetLayoutUpdateDivisor();  // 6
 // Volume x in [0, 1] through the curve type (0: the driver's type).
 float ApplyVolumeCurve(float volume, bool music, std::int32_t curveType);
 
+// The listener manager's pan of (pan X, pan Y, spread) under a pan settings record (f32 minimum
+// spread at 0, f32 centre selector at 4, flag byte at 12) into eight output gains. False, with
+// the gains untouched, while there is no listener manager (no lock).
+bool ComputeListenerPan(float panX, float panY, float spread, const void* settings, float gains[8]);
+
 // Ticks of 300,000 per second to milliseconds, as float and truncated.
 std::int32_t TicksToMilliseconds(std::uint32_t ticks);
 
@@ -124,6 +129,9 @@ namespace testing {
 void Reset();
 // The global lock itself, for tests that hold it from another thread.
 plat::os::CriticalSection& GlobalLock();
+// A stand-in for the listener manager's pan (null: none); Reset removes it.
+using ListenerPan = bool (*)(float panX, float panY, float spread, const void* settings, float gains[8]);
+void SetListenerPan(ListenerPan pan);
 }  // namespace testing
 
 }  // namespace Varn::Kiva::Engine::Sd::SoundSystem

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Sd/Driver/Bank.h>
+#include <Kiva/Engine/Sd/Driver/TrackData.h>
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/BankSource.h>
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
@@ -195,9 +196,16 @@ float ActualBank::GetSoundTimeLength(std::int32_t index) {
     DataAccess access(this);
     const std::uint8_t* record = access.Ok() ? RecordAt(soundTable_, soundCount_, index) : nullptr;
     if (!record) return 0.0f;
-    // Without a length block the play length comes from the track data, which is measured
-    // by the track scan; until it exists there is no length.
-    return float(LengthMs(record)) * 0.001f;
+    const SoundLayout layout = LayoutOfSound(record);
+    if (layout.lengthBlock) return float(U32(record + layout.lengthBlock + 4)) * 0.001f;
+    // Without a length block: the longest of its tracks, each measured by the track scan.
+    const std::size_t entrySize = TrackEntrySize(U8(record + kTypeAt));
+    float longest = 0.0f;
+    for (std::uint32_t i = 0; i < U8(record); ++i) {
+        const std::uint8_t* data = RecordAt(trackTable_, trackCount_, U16(record + layout.trackList + i * entrySize));
+        longest = std::max(longest, TrackData::ComputeLength(TrackData::MakeStream(data, GetImageEnd())));
+    }
+    return longest;
 }
 
 std::int32_t ActualBank::FindSoundIndex(std::int32_t label) {

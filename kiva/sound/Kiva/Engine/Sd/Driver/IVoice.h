@@ -9,6 +9,7 @@
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 
+class IStreamRing;
 class TextBuilder;
 
 // What a voice asks of the track that owns it. The defaults are a voice without a track.
@@ -24,6 +25,8 @@ public:
     virtual bool CentresUnderProLogic() const { return false; }
     virtual bool HasSpeakerCurves() const { return false; }
     virtual bool IsFree() const { return false; }
+    // A stream fill failed: the stream sound that owns the track gives up its stream.
+    virtual void OnStreamFailed() {}
     // Mixing thread: a buffer holding a marker has started.
     virtual void ApplyLayerMode() {}
 };
@@ -50,6 +53,11 @@ public:
     virtual bool SetAudioData(const std::uint8_t* entry, const std::uint8_t* imageEnd, bool reverbSend,
                               bool flagB) = 0;
     virtual bool SetAudioDataEx() { return false; }
+    // Audio read through a stream bank's ring (Ogg Vorbis or MS ADPCM); false when refused.
+    virtual bool SetStreamData(IStreamRing* ring) {
+        (void)ring;
+        return false;
+    }
     virtual void Rewind(std::int32_t value) = 0;
     virtual void Update(std::int32_t elapsedMs) = 0;
     virtual void UpdateFrame() {}
@@ -76,6 +84,10 @@ public:
     virtual void SetPosition() {}
     virtual void SetFrequencyRatio(float ratio) = 0;
     virtual void SetFilterParameter(float value) = 0;
+    // A filter of kind 1-7 with frequency position, bandwidth and gain in place of the voice's.
+    virtual void SetFilter(std::int32_t kind, float a, float b, float c) {
+        (void)kind, (void)a, (void)b, (void)c;
+    }
     virtual void SetDryWet(float dry, float wet) = 0;
     virtual void SetReleaseTime(std::uint32_t ms) = 0;
     virtual std::uint32_t GetReleaseTime() = 0;

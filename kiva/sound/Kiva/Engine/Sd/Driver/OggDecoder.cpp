@@ -64,16 +64,20 @@ std::int32_t OggDecoder::Read(void* user, void* buffer, std::int32_t size) {
     return std::int32_t(n);
 }
 
-bool OggDecoder::Open() {
-    void* block = SdMemoryAllocator::Allocate(sizeof(plat::audio::vorbis::Decoder), kLabelSoundDriver);
+OggDecoder::OpenResult OggDecoder::Open() {
     const char* error = "out of memory";
-    if (block) {
-        decoder_ = new (block) plat::audio::vorbis::Decoder();
-        if (decoder_->open(&OggDecoder::Read, this)) {
+    if (!decoder_) {
+        void* block = SdMemoryAllocator::Allocate(sizeof(plat::audio::vorbis::Decoder), kLabelSoundDriver);
+        if (block) decoder_ = new (block) plat::audio::vorbis::Decoder();
+    }
+    if (decoder_) {
+        const bool opened = decoder_->waitingForHeaders() ? decoder_->continueOpen() : decoder_->open(&OggDecoder::Read, this);
+        if (opened) {
             channels_ = decoder_->channels();
             frameBytes_ = std::uint32_t(decoder_->bitsPerSample() / 8 * channels_);
-            return true;
+            return OpenResult::Opened;
         }
+        if (partialHeaders_ && decoder_->waitingForHeaders()) return OpenResult::Waiting;
         error = decoder_->errorText();
     }
     char text[160];  // the kit's texts are short; the record keeps room for the rest
@@ -91,7 +95,7 @@ bool OggDecoder::Open() {
     } else {
         SdLog(2, "[!!error!!][sd][driver][ogg] %s", text);
     }
-    return false;
+    return OpenResult::Failed;
 }
 
 std::int32_t OggDecoder::DecodeInto(std::uint8_t* out, std::uint32_t bytes) {
@@ -121,11 +125,12 @@ std::int32_t OggDecoder::Decode(DecodeDescriptor& d, bool continuing) {
     current_ = &d;
     d.consumed = 0;
     if (!continuing) d.produced = 0;
-    if (!decoder_) {
+    if (!decoder_ || !decoder_->isOpen()) {
         flags_ &= ~std::uint32_t(kRestartRequested | kRestartReached);  // a fresh decoder starts anywhere
-        if (!Open()) {
+        const OpenResult opened = Open();
+        if (opened != OpenResult::Opened) {
             current_ = nullptr;
-            return -1;
+            return opened == OpenResult::Failed ? -1 : (d.consumed < d.inputSize ? 1 : 0);
         }
     }
     while (!(flags_ & kInputError) && d.produced < d.wanted) {

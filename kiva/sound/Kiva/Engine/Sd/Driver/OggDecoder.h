@@ -35,6 +35,9 @@ public:
     // 1 when input remains, 0 when it was used up, -1 on an error (logged or reported).
     std::int32_t Decode(DecodeDescriptor& d, bool continuing);
     void RequestRestart(std::uint32_t crossfade);
+    // For input read in pieces: input that ends inside the header pages is not an error, the
+    // next decode reads on with the next piece.
+    void AllowPartialHeaders() { partialHeaders_ = true; }
     void Close();
     std::int32_t GetChannels() const { return channels_; }
     static std::int32_t GetLiveCount();
@@ -42,7 +45,8 @@ public:
 private:
     static std::int32_t Read(void* user, void* buffer, std::int32_t size);
     std::int32_t DecodeInto(std::uint8_t* out, std::uint32_t bytes);
-    bool Open();
+    enum class OpenResult { Opened, Waiting, Failed };
+    OpenResult Open();
     void Blend(std::int16_t* old, const std::int16_t* fresh, std::uint32_t frames);
 
     plat::audio::vorbis::Decoder* decoder_ = nullptr;
@@ -52,6 +56,7 @@ private:
     DecodeDescriptor* current_ = nullptr;
     std::int32_t channels_ = 0;
     std::uint32_t frameBytes_ = 0;
+    bool partialHeaders_ = false;
 };
 
 }  // namespace Varn::Kiva::Engine::Sd::Driver

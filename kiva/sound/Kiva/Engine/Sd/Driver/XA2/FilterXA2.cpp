@@ -17,6 +17,8 @@ FilterXA2::FilterXA2(void* processorStorage, std::uint32_t) {
     processor_->addRef();  // the storage's: releasing the voice's chain never frees it
 }
 
+FilterXA2::FilterXA2(XAPOIIRFilter* adopted) : processor_(adopted), ownsProcessor_(false) {}
+
 FilterXA2::~FilterXA2() {
     if (ownsProcessor_ && processor_) processor_->release();
 }
@@ -45,6 +47,19 @@ FilterXA2* ConstructFilterInPlace(std::int32_t kind, void* filterStorage, void* 
         case 5: return new (filterStorage) LowShelvingFilterXA2(processorStorage, 0);
         case 6: return new (filterStorage) HighShelvingFilterXA2(processorStorage, 0);
         case 7: return new (filterStorage) PeakingFilterXA2(processorStorage, 0);
+        default: return nullptr;
+    }
+}
+
+FilterXA2* ConstructFilterOver(std::int32_t kind, void* filterStorage, XAPOIIRFilter* processor) {
+    switch (kind) {
+        case 1: return new (filterStorage) LowpassFilterXA2(processor);
+        case 2: return new (filterStorage) HighpassFilterXA2(processor);
+        case 3: return new (filterStorage) BandpassFilterXA2(processor);
+        case 4: return new (filterStorage) BandEliminateFilterXA2(processor);
+        case 5: return new (filterStorage) LowShelvingFilterXA2(processor);
+        case 6: return new (filterStorage) HighShelvingFilterXA2(processor);
+        case 7: return new (filterStorage) PeakingFilterXA2(processor);
         default: return nullptr;
     }
 }

@@ -27,6 +27,8 @@ public:
     // In the caller's storage: processorStorage holds kProcessorStorageBytes aligned to 16 and
     // outlives the filter's processor. The word is ignored.
     FilterXA2(void* processorStorage, std::uint32_t word);
+    // Over a processor that a voice's chain already holds (another kind's, replaced).
+    explicit FilterXA2(XAPOIIRFilter* adopted);
     ~FilterXA2() override;
 
     static const std::size_t kProcessorStorageBytes;
@@ -56,6 +58,7 @@ private:
     public:                                                                                 \
         Name() = default;                                                                   \
         Name(void* processorStorage, std::uint32_t word) : FilterXA2(processorStorage, word) {} \
+        explicit Name(XAPOIIRFilter* adopted) : FilterXA2(adopted) {}                           \
     };
 KIVA_SD_FILTER_KIND(LowpassFilterXA2, LowpassFilterBase)
 KIVA_SD_FILTER_KIND(HighpassFilterXA2, HighpassFilterBase)
@@ -69,6 +72,9 @@ KIVA_SD_FILTER_KIND(PeakingFilterXA2, PeakingFilterBase)
 // Builds the filter of a kind (1-7) in filterStorage (kFilterStorageBytes, aligned to 16) with
 // its processor in processorStorage; null for another kind. Destroy it with ~FilterXA2.
 FilterXA2* ConstructFilterInPlace(std::int32_t kind, void* filterStorage, void* processorStorage);
+// Builds the filter of a kind (1-7) in filterStorage over a processor a chain holds; null for
+// another kind. Attach it to the chain's voice and index before use.
+FilterXA2* ConstructFilterOver(std::int32_t kind, void* filterStorage, XAPOIIRFilter* processor);
 extern const std::size_t kFilterStorageBytes;
 
 }  // namespace Varn::Kiva::Engine::Sd::Driver::XA2

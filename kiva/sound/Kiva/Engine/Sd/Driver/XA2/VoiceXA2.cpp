@@ -1,5 +1,8 @@
 #include <Kiva/Engine/Common/ThreadRandom.h>
 #include <Kiva/Engine/Sd/Driver/DataTransfer.h>
+#include <Kiva/Engine/Sd/Driver/SdPoolHeap.h>
+#include <Kiva/Engine/Sd/Driver/StreamDataTransfer.h>
+#include <Kiva/Engine/Sd/Driver/StreamRing.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/FilterXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/VoiceXA2.h>
@@ -79,14 +82,14 @@ bool VoiceXA2::ReadHead(const std::uint8_t* entry, const std::uint8_t* imageEnd)
 }
 
 // The extra part, the marker table, the format header and the data must lie in the image.
-bool VoiceXA2::CheckBounds(const std::uint8_t* imageEnd) {
+bool VoiceXA2::CheckBounds(const std::uint8_t* imageEnd, bool withData) {
     const std::uint8_t* extra = entry_ + kHeadSize;
     if (!Inside(extra, head_.extraSize, entry_, imageEnd) ||
-        !Inside(extra + head_.extraSize, head_.dataSize, entry_, imageEnd)) {
+        (withData && !Inside(extra + head_.extraSize, head_.dataSize, entry_, imageEnd))) {
         SdLog(2, "[SD][DRIVER][XA2] the audio entry's data lies outside its bank [LABEL:%d]", Label());
         return false;
     }
-    data_ = extra + head_.extraSize;
+    data_ = withData ? extra + head_.extraSize : nullptr;
     subHeader_ = extra;
     if (head_.flags & 1u) {
         const std::uint32_t tableSize = head_.extraSize >= kMarkerTableHead ? Read32(extra + 4) : 0;
@@ -344,6 +347,40 @@ bool VoiceXA2::PrepareOgg() {
     return true;
 }
 
+bool VoiceXA2::SetStreamData(IStreamRing* ring) {
+    if (!IsStopped() && state_.load() != VoiceState::Prepared) return false;
+    Release();
+    if (!ring || !ReadHead(ring->GetAudioEntry(), ring->GetAudioEntryEnd()) ||
+        !CheckBounds(ring->GetAudioEntryEnd(), false)) {
+        Release();
+        return false;
+    }
+    const std::int32_t f = head_.format;
+    if (f != kFormatOgg && f != kFormatAdpcm) {
+        SdLog(2, "[sd][driver][xa2] can't play format[%d]!!!!", f);
+        Release();
+        return false;
+    }
+    // The source voice first: it checks the ADPCM header whose block size the transfer uses.
+    if ((f == kFormatOgg && !PrepareOgg()) || !CreateSourceVoice(false)) {
+        Release();
+        return false;
+    }
+    ring->GetPoolHeap().Reset();
+    if (f == kFormatOgg) {
+        stream_ = OggVorbisStreamDataTransferEx::Create(*ring, subHeader_);
+        TakeMarkers();
+    } else {
+        stream_ = AdpcmStreamDataTransferEx::Create(*ring, blockAlign_);
+    }
+    if (!stream_) {
+        Release();
+        return false;
+    }
+    state_.store(VoiceState::Prepared);
+    return true;
+}
+
 void VoiceXA2::TakeMarkers() {
     markers_ = nullptr;
     markerCount_ = 0;
@@ -387,16 +424,7 @@ bool VoiceXA2::SubmitFilled(std::int32_t result) {
         transfer_->SetFinished(true);
     }
     // Markers: the position moves on by the frames handed over.
-    if (transfer_->GetBufferLoopFlag(index)) {
-        playedPosition_ = loopRestartPosition_;
-        markerCursor_ = -1;
-        for (std::uint32_t i = 0; i < markerCount_; ++i) {
-            if (std::int32_t(Read32(markers_ + 4 * i)) >= std::int32_t(loopRestartPosition_)) {
-                markerCursor_ = std::int32_t(i);
-                break;
-            }
-        }
-    }
+    if (transfer_->GetBufferLoopFlag(index)) RestartMarkers();
     playedPosition_ += transfer_->GetLastFillSize() / (head_.channels * 2);
     if (markerCursor_ >= 0 && playedPosition_ >= std::uint64_t(std::int32_t(Read32(markers_ + 4 * std::uint32_t(markerCursor_))))) {
         ++markerCursor_;
@@ -411,7 +439,73 @@ bool VoiceXA2::SubmitFilled(std::int32_t result) {
     return result == 0;
 }
 
+void VoiceXA2::RestartMarkers() {
+    playedPosition_ = loopRestartPosition_;
+    markerCursor_ = -1;
+    for (std::uint32_t i = 0; i < markerCount_; ++i) {
+        if (std::int32_t(Read32(markers_ + 4 * i)) >= std::int32_t(loopRestartPosition_)) {
+            markerCursor_ = std::int32_t(i);
+            break;
+        }
+    }
+}
+
+VoiceXA2::Submit VoiceXA2::SubmitStream(StreamBuffer& out, std::int32_t result) {
+    if (result == StreamDataTransferEx::kError) {
+        if (owner_) owner_->OnStreamFailed();
+        return Submit::Failed;
+    }
+    if (out.size == 0) {
+        if (result != StreamDataTransferEx::kEnded || !out.data) return Submit::Empty;
+        // The end with nothing left: a block of silence carries the end-of-stream mark.
+        std::memset(out.data, 0, blockAlign_);
+        out.size = blockAlign_;
+    }
+    audio::Buffer b;
+    b.audioBytes = out.size;
+    b.audioData = out.data;
+    if (result == StreamDataTransferEx::kEnded) b.flags = audio::kEndOfStream;
+    if (result == StreamDataTransferEx::kLooped) RestartMarkers();
+    if (head_.format == kFormatOgg) {
+        playedPosition_ += out.size / (head_.channels * 2);
+        if (markerCursor_ >= 0 &&
+            playedPosition_ >= std::uint64_t(std::int32_t(Read32(markers_ + 4 * std::uint32_t(markerCursor_))))) {
+            ++markerCursor_;
+            if (std::uint32_t(markerCursor_) >= markerCount_) markerCursor_ = -1;
+            b.context = reinterpret_cast<void*>(1);
+        }
+    }
+    const audio::Result r = source_->submitBuffer(b);
+    if (r != audio::kOk) {
+        SdLog(2, "[sd][Driver][XA2] SubmitSourceBuffer() err: 0x%X", unsigned(r));
+        return Submit::Failed;
+    }
+    if (result == StreamDataTransferEx::kEnded) streamEnded_ = true;
+    return Submit::Done;
+}
+
+// Fills that could not be handed over (nothing read yet, a failed submission) are counted
+// back, so that a later update tries them again.
+void VoiceXA2::RefillStream(std::uint32_t buffers) {
+    for (std::uint32_t i = 0; i < buffers && !streamEnded_; ++i) {
+        StreamBuffer out;
+        const std::int32_t r = stream_->FillStreamBuffer(out);
+        const Submit s = SubmitStream(out, r);
+        if (s == Submit::Done) continue;
+        if (r != StreamDataTransferEx::kError) {
+            std::lock_guard<std::mutex> lock(endedLock_);
+            endedBuffers_ += buffers - i;
+        }
+        break;
+    }
+}
+
 void VoiceXA2::Prime() {
+    if (stream_ && !primed_ && source_) {
+        primed_ = true;
+        RefillStream(StreamDataTransferEx::kBuffers);
+        return;
+    }
     if (primed_ || !transfer_ || !source_) return;
     primed_ = true;
     for (std::int32_t i = 0; i < transfer_->GetBufferCount() && !transfer_->IsFinished(); ++i) {
@@ -528,6 +622,10 @@ void VoiceXA2::Resume() {
 bool VoiceXA2::Seek(std::int32_t ms) {
     if (ms == 0) return true;
     if (!source_) return false;
+    if (stream_) {
+        SdLog(2, "[sd][driver][xa2] seek not support");  // a stream seeks through its bank
+        return false;
+    }
     SdLog(2, "[Sound]seek %d %d", ms, Label());
     const std::int32_t f = head_.format;
     if (f == kFormatPcm || f == kFormatAdpcm) {
@@ -583,9 +681,11 @@ void VoiceXA2::Update(std::int32_t elapsedMs) {
         ApplyModulators(elapsedMs);
     }
     // Whole data in memory is never refilled; a transfer refills what the mixer has used.
-    if (state_.load() == VoiceState::Stopped || !source_ || !transfer_) return;
+    if (state_.load() == VoiceState::Stopped || !source_ || (!transfer_ && !stream_)) return;
     const std::uint32_t ended = TakeEndedBuffers();
-    if (ended) Refill(ended);
+    if (!ended) return;
+    if (transfer_) Refill(ended);
+    else RefillStream(ended);
 }
 
 // ---- levels ----
@@ -607,6 +707,26 @@ void VoiceXA2::SetFrequencyRatio(float ratio) {
 
 void VoiceXA2::SetFilterParameter(float value) {
     if (second_) second_->SetParameter(value, 0, 0);
+}
+
+void VoiceXA2::SetFilter(std::int32_t kind, float a, float b, float c) {
+    if (kind < 1 || kind > 7) {
+        SdLog(2, "[sd][Driver][XA2] SetFilter: no filter kind %d [LABEL:%d]", kind, Label());
+        return;
+    }
+    if (!filter_) {
+        SdLog(2, "[sd][Driver][XA2] SetFilter: the voice was made without a filter [LABEL:%d]", Label());
+        return;
+    }
+    plat::audio::Voice* voice = filter_->GetVoice();
+    const std::int32_t index = filter_->GetIndex();
+    XAPOIIRFilter* processor = filter_->GetProcessor();
+    if (filter_->GetFilterType() != kind) {
+        filter_->~FilterXA2();  // the chain keeps the processor
+        filter_ = ConstructFilterOver(kind, filterBlock_, processor);
+        if (voice) filter_->Attach(voice, index);
+    }
+    filter_->SetAll(a, b, c);
 }
 
 void VoiceXA2::SetDryWet(float dry, float wet) {
@@ -637,9 +757,81 @@ void VoiceXA2::SetSurroundVolume(const float* levels) {
 
 void VoiceXA2::SetPanning(float panX, float panY, float spread, const void* record) {
     panX_ = panX, panY_ = panY, spread_ = spread, panRecord_ = record;
-    // The listener pan that turns these into output gains is not part of this build: the voice
-    // keeps the matrix it set at creation.
-    NoteAbsent(AbsentPart::kListenerManager);
+    ApplyPanning();
+}
+
+// One listener pan into eight gains; a NaN gain is logged and taken as 1.0.
+bool VoiceXA2::Pan(float x, float y, const std::uint8_t* settings, float gains[8]) {
+    for (int i = 0; i < 8; ++i) gains[i] = 0.0f;
+    if (!SoundSystem::ComputeListenerPan(x, y, spread_, settings, gains)) return false;
+    for (int i = 0; i < 8; ++i) gains[i] = Sanitised(gains[i], Label());
+    return true;
+}
+
+void VoiceXA2::ApplyPanning() {
+    if (!source_ || state_.load() == VoiceState::Stopped || !panRecord_ || (owner_ && owner_->HasSpeakerCurves()))
+        return;
+    const float x = panX_ + ModulatorValue(3), y = panY_ + ModulatorValue(4);
+    // A copy of the track's pan settings: the changes below are for this pan only.
+    std::uint8_t settings[16];
+    std::memcpy(settings, panRecord_, sizeof settings);
+    float width;
+    std::memcpy(&width, settings, 4);
+    const std::uint8_t flags = settings[12];
+    const std::uint32_t channels = head_.channels;
+    float m[8][8] = {};  // [source channel][output]
+    float g[8];
+    switch (channels) {
+        case 1:
+            if (!Pan(x, y, settings, m[0])) return NoteAbsent(AbsentPart::kListenerManager);
+            break;
+        case 2: {
+            const float w = (1.0f - width) * 0.5f;
+            settings[12] = std::uint8_t(flags & ~2u);
+            if (!Pan(x - w, y, settings, m[0]) || !Pan(x + w, y, settings, m[1]))
+                return NoteAbsent(AbsentPart::kListenerManager);
+            m[0][3] *= 0.5f;
+            m[1][3] *= 0.5f;
+            break;
+        }
+        case 4: {
+            const std::uint32_t to[4] = {0, 1, 4, 5};
+            if (width == 0.0f) {
+                for (std::uint32_t c = 0; c < 4; ++c) m[c][to[c]] = 1.0f;
+            } else {
+                std::memset(settings, 0, 4);
+                if (!Pan(x, y, settings, g)) return NoteAbsent(AbsentPart::kListenerManager);
+                for (std::uint32_t c = 0; c < 4; ++c) m[c][to[c]] = (1.0f - width) + width * g[to[c]];
+            }
+            if (flags & 16u) {
+                // The side pair takes some of the front and rear of its side.
+                m[0][6] = 0.32f, m[2][6] = 0.48f;
+                m[1][7] = 0.32f, m[3][7] = 0.48f;
+            }
+            break;
+        }
+        case 8:
+            for (std::uint32_t c = 0; c < 6; ++c) m[c][c] = 1.0f;
+            if (flags & 16u) m[6][6] = m[7][7] = 1.0f;
+            break;
+        default:
+            return;  // 3, 5, 6 and 7 channels keep their matrix
+    }
+    if (owner_ && owner_->IsFree()) return;
+    float packed[8 * 8];
+    auto send = [&](audio::Voice* to, float scale) {
+        if (!to) return;
+        const std::uint32_t outputs = std::min<std::uint32_t>(to->getDetails().inputChannels, 8);
+        for (std::uint32_t o = 0; o < outputs; ++o)
+            for (std::uint32_t c = 0; c < channels; ++c) packed[o * channels + c] = m[c][o] * scale;
+        source_->setOutputMatrix(to, channels, outputs, packed);
+    };
+    send(mainOutput_, dry_);
+    send(reverbB_, wetB_);
+    if (reverbA_) {
+        for (std::uint32_t c = 0; c < channels; ++c) packed[c] = wetA_ / float(channels);
+        source_->setOutputMatrix(reverbA_, channels, 1, packed);
+    }
 }
 
 // ---- modulators ----
@@ -689,7 +881,7 @@ void VoiceXA2::ApplyModulators(std::int32_t elapsedMs) {
     if (!source_) return;
     if (active[0] || fadeScale_ < 1.0f) ApplyVolume();
     if (active[1]) source_->setFrequencyRatio((ModulatorValue(2) + 1.0f) * ratio_);
-    if (active[2] || active[3]) SetPanning(panX_, panY_, spread_, panRecord_);
+    if (active[2] || active[3]) ApplyPanning();
 }
 
 void VoiceXA2::SetModulatorType(std::int32_t index, std::uint32_t waveform) {
@@ -792,6 +984,10 @@ void VoiceXA2::Release() {
     DestroyEffects();
     delete transfer_;
     transfer_ = nullptr;
+    // The stream transfer's memory stays in its ring's heap until the next stream.
+    StreamDataTransferEx::DestroyInPlace(stream_);
+    stream_ = nullptr;
+    streamEnded_ = false;
     primed_ = silenced_ = false;
     markers_ = nullptr;
     markerCount_ = 0;

@@ -13,6 +13,8 @@
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 class IDataTransfer;
+class StreamDataTransferEx;
+struct StreamBuffer;
 }
 
 namespace Varn::Kiva::Engine::Sd::Driver::XA2 {
@@ -27,6 +29,8 @@ public:
     void SetOwner(IVoiceOwner* owner) override { owner_ = owner; }
     IVoiceOwner* GetOwner() override { return owner_; }
     bool SetAudioData(const std::uint8_t* entry, const std::uint8_t* imageEnd, bool reverbSend, bool flagB) override;
+    // Formats 6 and 12; the transfer is built in the ring's heap, which is reset first.
+    bool SetStreamData(IStreamRing* ring) override;
     void Rewind(std::int32_t value) override;
     void Update(std::int32_t elapsedMs) override;
     void Play() override;
@@ -50,6 +54,9 @@ public:
     void SetSurroundVolume(const float* levels) override;
     void SetFrequencyRatio(float ratio) override;
     void SetFilterParameter(float value) override;
+    // The chain of a live voice cannot gain an effect: a voice made without a filter logs and
+    // keeps none; another kind replaces the filter over the same processor.
+    void SetFilter(std::int32_t kind, float a, float b, float c) override;
     void SetDryWet(float dry, float wet) override;
     void SetReleaseTime(std::uint32_t ms) override { releaseTime_ = ms; }
     std::uint32_t GetReleaseTime() override { return releaseTime_; }
@@ -106,13 +113,19 @@ private:
     void Refill(std::uint32_t buffers);
     bool SubmitFilled(std::int32_t result);  // false when the round ends
     void TakeMarkers();
-    bool CheckBounds(const std::uint8_t* imageEnd);
+    bool CheckBounds(const std::uint8_t* imageEnd, bool withData = true);
+    enum class Submit { Done, Empty, Failed };
+    Submit SubmitStream(StreamBuffer& out, std::int32_t result);
+    void RefillStream(std::uint32_t buffers);
+    void RestartMarkers();
     bool CreateSourceVoice(bool reverbSend);
     bool BuildFormat(plat::audio::WaveFormat& format);
     void SubmitWhole(std::uint32_t playBegin);
     std::uint64_t TotalSamples() const;
     bool HasLoop() const { return head_.loopEnd > head_.loopStart; }
     void DestroyEffects();
+    void ApplyPanning();
+    bool Pan(float x, float y, const std::uint8_t* settings, float gains[8]);
     void ApplyVolume();
     std::int32_t Label() const { return owner_ ? owner_->GetLabel() : -1; }
 
@@ -143,6 +156,9 @@ private:
     bool dataInMemory_ = false;
     // A decoding transfer (Ogg) with its markers.
     IDataTransfer* transfer_ = nullptr;
+    // A stream transfer in its ring's heap, and whether it has handed over its end.
+    StreamDataTransferEx* stream_ = nullptr;
+    bool streamEnded_ = false;
     bool primed_ = false;
     bool silenced_ = false;  // an empty fill set the source volume to 0
     const std::uint8_t* markers_ = nullptr;
