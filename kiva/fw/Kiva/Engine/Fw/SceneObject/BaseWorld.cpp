@@ -1,5 +1,8 @@
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 
+#include <Kiva/Engine/Common/ISceneObject/IActor.h>
+#include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
+#include <Kiva/Engine/Common/ISceneObject/IResourceSceneGraph.h>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject {
@@ -7,16 +10,23 @@ namespace Varn::Kiva::Engine::Fw::SceneObject {
 namespace {
 BaseWorld* gCurrentWorld = nullptr;
 ::Varn::Kiva::Engine::Common::ISceneObject::IApplicationConfiguration* gConfiguration = nullptr;
+SceneObjectManager* gSceneObjectManager = nullptr;
 }  // namespace
 
 BaseWorld::BaseWorld() { gCurrentWorld = this; }
 
 BaseWorld::~BaseWorld() {
     if (gCurrentWorld == this) gCurrentWorld = nullptr;
+    delete physicsSystem;
+    physicsSystem = nullptr;
     delete bgLayoutController;
     bgLayoutController = nullptr;
+    delete actorContainer;
+    actorContainer = nullptr;
     delete cameraContainer;
     cameraContainer = nullptr;
+    delete resourceSceneGraph;
+    resourceSceneGraph = nullptr;
 }
 
 BaseWorld::ICameraContainer* BaseWorld::GetCameraContainer() { return cameraContainer; }
@@ -24,6 +34,16 @@ BaseWorld::ICameraContainer* BaseWorld::GetCameraContainer() { return cameraCont
 BaseWorld::IApplicationConfiguration* BaseWorld::GetConfiguration() { return gConfiguration; }
 
 BaseWorld::IBGLayoutController* BaseWorld::GetBGLayoutController() { return bgLayoutController; }
+
+SceneObjectManager::SceneObjectManager() { gSceneObjectManager = this; }
+
+SceneObjectManager::~SceneObjectManager() {
+    if (gSceneObjectManager == this) gSceneObjectManager = nullptr;
+}
+
+SceneObjectManager* CreateSceneObjectManager() { return new SceneObjectManager(); }
+
+SceneObjectManager* GetSceneObjectManager() { return gSceneObjectManager; }
 
 BaseWorld* GetCurrentWorld() { return gCurrentWorld; }
 
