@@ -1,6 +1,8 @@
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 
+#include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
+#include <Kiva/Engine/Common/ISceneObject/IResourceSceneGraph.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
@@ -236,6 +238,24 @@ void ModelObject::IK(std::int32_t*) {}  // no IK controller in this build
 
 void ModelObject::IKWait(std::int32_t* frame) {
     if (updateListener_) updateListener_->OnUpdateIKWait(frame);
+}
+
+// --- RSGAdapter ---
+
+RSGAdapter::ResourceNode* RSGAdapter::Resolve(const FixedName& name, std::uint32_t kind, const FixedName& packageName,
+                                              std::uint32_t packageKind) {
+    ResourceNode* found = actor_ ? actor_->FindResource(kind, name) : nullptr;
+    if (found) return found;
+    if (!sceneGraph_) return nullptr;
+    if (!packageName.isEmpty()) {
+        ResourceNode* package = sceneGraph_->FindNode(packageName, packageKind);
+        if (!package) return nullptr;
+        found = sceneGraph_->FindNodeBelow(name, kind, package);
+    } else {
+        found = sceneGraph_->FindNodeBelow(name, kind, nullptr);
+    }
+    if (found && actor_) actor_->AddReference(found, 0);
+    return found;
 }
 
 // --- ModelObjectContainer ---

@@ -15,8 +15,12 @@
 #include <Kiva/Engine/Common/TaskNode.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
 
+struct FixedName;
 namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
+}
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IResourceSceneGraph;
 }
 
 namespace Varn::Kiva::Engine::Fw::SceneObject {
@@ -28,6 +32,24 @@ class ModelObjectContainer;
 // The rotation of Euler angles x, y, z (radians), x applied first, rows scaled by nothing;
 // row 3 = (0, 0, 0, 1). The model matrix and attachment offsets both use it.
 void EulerRotation(::Varn::Kiva::Engine::Math::Matrix44& out, const ::Varn::Kiva::Engine::Math::Vector& angles);
+
+// Resolves the names a model's resource tree refers to while its drawable is built: the
+// actor's own trees first, then the scene graph (below the named package when one is
+// given); a name found in the graph becomes the actor's front reference.
+class RSGAdapter {
+public:
+    using ResourceNode = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
+    using IResourceSceneGraph = ::Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph;
+
+    RSGAdapter(Actor* actor, IResourceSceneGraph* sceneGraph) : actor_(actor), sceneGraph_(sceneGraph) {}
+    // packageName all zero: the whole graph. Null when nothing matches.
+    ResourceNode* Resolve(const FixedName& name, std::uint32_t kind, const FixedName& packageName,
+                          std::uint32_t packageKind);
+
+private:
+    Actor* actor_;
+    IResourceSceneGraph* sceneGraph_;
+};
 
 class IModelObjectUpdateListener {
 public:
