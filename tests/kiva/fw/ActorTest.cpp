@@ -654,33 +654,41 @@ TEST(SceneObjectManager, MadeOncePublishedAndUnpublished) {
     EXPECT_EQ(nullptr, SO::GetSceneObjectManager());
 }
 
-// Many actors whose transform tasks run on the main thread and three task threads for 100
-// frames, half of them attached to the other half, while another thread moves and relinks
-// nodes between frames: every child ends on its parent's matrix and no node is lost.
+// 64 model objects whose actors' transform tasks run on the main thread and three task
+// threads for 100 frames: three children attached to each parent read its matrix from their
+// later row, each writing only its own model, while another thread moves parents' rows
+// between frames (through the table's lock). Every child ends on its parent's matrix and no
+// task is lost or run twice.
 TEST_F(ActorWorldTest, TransformTasksRunOnSeveralThreadsAndNodesMoveBetweenFrames) {
-    constexpr int kPairs = 32;
+    constexpr int kParents = 16, kChildrenEach = 3;
     std::vector<TestActor*> parents, children;
-    for (int i = 0; i < kPairs; ++i) {
+    for (int i = 0; i < kParents; ++i) {
         parents.push_back(Make(("p" + std::to_string(i)).c_str()));
-        children.push_back(Make(("c" + std::to_string(i)).c_str()));
-        ASSERT_TRUE(children.back()->AttachToActor(parents.back(), -1, Vector(0, 1, 0, 0), Vector(0, 0, 0, 0)));
+        for (int k = 0; k < kChildrenEach; ++k) {
+            children.push_back(Make(("c" + std::to_string(i) + "_" + std::to_string(k)).c_str()));
+            ASSERT_TRUE(
+                children.back()->AttachToActor(parents.back(), -1, Vector(0, float(k), 0, 0), Vector(0, 0, 0, 0)));
+        }
     }
+    ASSERT_EQ(64u, world_->Actors().GetModelObjectContainer()->GetCount());
     for (int frame = 0; frame < 100; ++frame) {
-        for (int i = 0; i < kPairs; ++i) parents[std::size_t(i)]->SetPosition(Vector(float(i), float(frame), 0, 1));
-        // Between frames another thread moves some actors' rows (through the table's lock).
+        for (int i = 0; i < kParents; ++i) parents[std::size_t(i)]->SetPosition(Vector(float(i), float(frame), 0, 1));
         std::thread mover([&] {
-            for (int i = frame % 4; i < kPairs; i += 4)
+            for (int i = frame % 4; i < kParents; i += 4)
                 parents[std::size_t(i)]->SetUpdateLevelOffset(std::uint8_t(frame % 2 ? 10 : 0));
         });
         mover.join();
         RunFrame();
     }
-    for (int i = 0; i < kPairs; ++i) {
-        Matrix44 m;
-        children[std::size_t(i)]->GetModelMatrix(m);
-        EXPECT_TRUE(Near(Vector(float(i), 100.0f, 0, 1), m[3])) << i;
-        EXPECT_EQ(100, children[std::size_t(i)]->hooks.transform);
+    for (int i = 0; i < kParents; ++i) {
         EXPECT_EQ(100, parents[std::size_t(i)]->hooks.transform);
+        for (int k = 0; k < kChildrenEach; ++k) {
+            TestActor* child = children[std::size_t(i * kChildrenEach + k)];
+            Matrix44 m;
+            child->GetModelMatrix(m);
+            EXPECT_TRUE(Near(Vector(float(i), 99.0f + float(k), 0, 1), m[3])) << i << "/" << k;
+            EXPECT_EQ(100, child->hooks.transform);
+        }
     }
 }
 

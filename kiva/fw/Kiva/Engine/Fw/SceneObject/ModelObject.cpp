@@ -150,7 +150,11 @@ void ModelObject::SetVisible(bool visible) {
 }
 
 void ModelObject::UpdateModelMatrix() {
-    // The matrix goes to the drawable only; there is none in this build.
+    if (!(stateFlags_ & kTransformChanged)) return;
+    // Rebuilt here, in the actor's own row, so that attached actors of later rows (possibly
+    // on several threads) only read it. Handing it to a drawable (which also clears the
+    // changed flag) waits for the drawable object, which this build lacks.
+    GetMatrix();
 }
 
 void ModelObject::GetLocalBounds(Aabb& out) const { out.set(Vector(-1, -1, -1, 1), Vector(1, 1, 1, 1)); }

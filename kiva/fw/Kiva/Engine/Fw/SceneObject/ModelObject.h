@@ -129,7 +129,8 @@ public:
     float GetUniformScale() const { return uniformScale_; }
     void SetVisible(bool visible);
     bool IsVisible() const { return (stateFlags_ & kVisible) != 0; }
-    // Hands the matrix to the drawable when it changed; nothing without a drawable.
+    // When the transform changed: rebuilds the cached matrix (and would hand it to the
+    // drawable; there is none in this build).
     void UpdateModelMatrix();
     // {(-1, -1, -1, 1); (1, 1, 1, 1)} without a drawable.
     void GetLocalBounds(Aabb& out) const;
