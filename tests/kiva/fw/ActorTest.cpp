@@ -14,6 +14,7 @@
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
 
@@ -643,6 +644,12 @@ TEST(BaseWorldOwnership, TheActorsGoBeforeTheResourceTreesAndThePhysicsFirst) {
     R::DestroyResourceFactorySet();
     EXPECT_EQ(nullptr, SO::GetCurrentWorld());
     EXPECT_EQ((std::vector<std::string>{"physics", "released last", "graph"}), events);
+}
+
+TEST(BGLayoutController, AnswersTheLayoutEnginesSystemObject) {
+    SO::BGLayoutController controller;
+    EXPECT_EQ(static_cast<void*>(::Varn::Kiva::Engine::Lay::Calyra::GetLayoutSystem()), controller.GetLayoutSystem());
+    EXPECT_EQ(nullptr, controller.GetLayoutSystem());  // before the layout engine's start-up
 }
 
 TEST(SceneObjectManager, MadeOncePublishedAndUnpublished) {

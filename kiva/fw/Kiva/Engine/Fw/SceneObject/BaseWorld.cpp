@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
 #include <Kiva/Engine/Common/ISceneObject/IResourceSceneGraph.h>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 
@@ -34,6 +35,8 @@ BaseWorld::ICameraContainer* BaseWorld::GetCameraContainer() { return cameraCont
 BaseWorld::IApplicationConfiguration* BaseWorld::GetConfiguration() { return gConfiguration; }
 
 BaseWorld::IBGLayoutController* BaseWorld::GetBGLayoutController() { return bgLayoutController; }
+
+void* BGLayoutController::GetLayoutSystem() { return ::Varn::Kiva::Engine::Lay::Calyra::GetLayoutSystem(); }
 
 SceneObjectManager::SceneObjectManager() { gSceneObjectManager = this; }
 

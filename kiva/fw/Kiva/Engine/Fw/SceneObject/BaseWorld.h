@@ -56,12 +56,12 @@ protected:
     IDrawLayerManager* drawLayerManager = nullptr;      // the derived world frees it
 };
 
-// The background-layout controller: the world's way to the layout engine, which this build
-// lacks (GetLayoutSystem answers null).
+// The background-layout controller: the world's way to the layout engine.
 class BGLayoutController : public SceneObjectMemoryObject,
                            public ::Varn::Kiva::Engine::Common::ISceneObject::IBGLayoutController {
 public:
-    void* GetLayoutSystem() override { return nullptr; }
+    // The layout engine's system object; null before its start-up.
+    void* GetLayoutSystem() override;
 };
 
 // The scene-object manager: made once by the framework's initialisation and published.
