@@ -612,6 +612,19 @@ TEST_F(ActorWorldTest, ContainerFindsCountsAndRefusesStrangers) {
     EXPECT_EQ(second, actors.FindActor("twin"));
 }
 
+TEST_F(ActorWorldTest, TheModelContainerDestroysTheModelsLeftInItAndUnlinksEverything) {
+    auto* container = new SO::ModelObjectContainer();
+    auto* first = new ModelObject(nullptr, container);
+    auto* second = new ModelObject(nullptr, container);
+    EXPECT_EQ(2u, container->GetCount());
+    EXPECT_EQ(second, container->Get(1));
+    EXPECT_EQ(16u, LinkedRows(Table(), {first, second, container}).size());  // 7 + 7 + 2
+    container->RemoveModelObject(nullptr);  // absent: nothing
+    EXPECT_EQ(2u, container->GetCount());
+    delete container;
+    EXPECT_TRUE(LinkedRows(Table(), {first, second, container}).empty());
+}
+
 TEST_F(ActorWorldTest, DestroyingAParentDetachesItsChildrenWhoKeepTheirMatrices) {
     TestActor* parent = Make("parent");
     TestActor* child = Make("child");
