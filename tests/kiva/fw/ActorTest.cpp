@@ -419,6 +419,10 @@ TEST_F(ActorWorldTest, ChildrenListsAndTheirBounds) {
     parent->RemoveAttachedChild(child);
     EXPECT_FALSE(child->IsFollowJointMatrix());
     EXPECT_FALSE(parent->IsDrivenByChild());
+    // The child no longer points at the parent, which may now go first.
+    EXPECT_EQ(nullptr, child->GetAttachParent());
+    world_->Actors().DestroyActor(parent);
+    world_->Actors().DestroyActor(child);
 }
 
 TEST_F(ActorWorldTest, PartsMissingAreReportedWithTheActorsName) {

@@ -276,6 +276,9 @@ void Actor::RemoveAttachedChild(IActor* child) {
     if (it == children.end()) return;
     Actor* removed = *it;
     children.erase(it);
+    // Both sides of the link go together: a child left pointing here would reach this actor
+    // after its destruction.
+    if (removed->constraintInfo_ && removed->constraintInfo_->parent == this) removed->constraintInfo_->parent = nullptr;
     if (removed->constraintInfo_ && removed->constraintInfo_->followJointMatrix) {
         removed->constraintInfo_->followJointMatrix = 0;
         constraintInfo_->drivenByChild = 0;

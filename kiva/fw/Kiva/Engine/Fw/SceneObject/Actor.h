@@ -147,6 +147,7 @@ public:
     void UpdateAttachment(std::int32_t* frame) override;
     void OnTransformUpdated(std::int32_t*) override {}
     void AddAttachedChild(IActor* child) override;
+    // Also clears the child's link to this actor, so that neither side is left dangling.
     void RemoveAttachedChild(IActor* child) override;
 
     ModelObject* GetModelObject() const { return modelObject_; }
