@@ -669,6 +669,38 @@ TEST(BGLayoutController, AnswersTheLayoutEnginesSystemObject) {
     EXPECT_EQ(nullptr, controller.GetLayoutSystem());  // before the layout engine's start-up
 }
 
+TEST(ActorContainerMemory, CreateActorAnswersNullWhenTheActorOrItsModelCannotBeHad) {
+    Common::SetTaskThreadCountForTesting(1);
+    Common::TaskScheduler scheduler;
+    ASSERT_TRUE(scheduler.Initialize(kRows, Mem::GetGlobalSpace(), Mem::GetGlobalSpace()));
+    Common::SetTaskScheduler(&scheduler);
+    {
+        SO::ActorContainer actors(nullptr);  // from the global space
+        alignas(16) static unsigned char region[16 * 1024];
+        // The space's own header and its three sentinel block headers come first.
+        const std::size_t base = Mem::kComplexLinkSpaceHeaderSize + 3 * Mem::kComplexLinkHeaderSize;
+        const std::size_t sizes[] = {
+            base + 64,                                                                  // not even the actor
+            base + (sizeof(Actor) + 2 * Mem::kComplexLinkHeaderSize + 64 + 15) / 16 * 16,  // no model
+        };
+        for (std::size_t size : sizes) {
+            Mem::Space* tiny = Mem::CreateSpace(Mem::kComplexLink, size, region, "Tiny");
+            ASSERT_NE(nullptr, tiny);
+            SO::MemorySpace(tiny);
+            EXPECT_EQ(nullptr, actors.CreateActor("x", 1)) << size;
+            SO::MemorySpace(Mem::GetGlobalSpace());
+            EXPECT_EQ(0, actors.GetActorCount());
+            EXPECT_EQ(0u, actors.GetModelObjectContainer()->GetCount());
+            Mem::DestroySpace(tiny);
+        }
+        // Only the model-object container's own two tasks stay linked.
+        EXPECT_EQ(2u, LinkedRows(*scheduler.GetTable(), {actors.GetModelObjectContainer()}).size());
+    }
+    Common::SetTaskScheduler(nullptr);
+    scheduler.Shutdown();
+    Common::ResetTaskThreadCountForTesting();
+}
+
 TEST(SceneObjectManager, MadeOncePublishedAndUnpublished) {
     SO::SceneObjectManager* manager = SO::CreateSceneObjectManager();
     ASSERT_NE(nullptr, manager);
