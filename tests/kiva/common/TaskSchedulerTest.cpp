@@ -166,6 +166,39 @@ TEST(TaskTable, AddTaskRefusesRowsAndSlotsOutsideTheTable) {
     ResetTaskThreadCountForTesting();
 }
 
+TEST(TaskTable, MoveTaskRelinksAtTheTailOfTheNewListAndRefusesOutsideTheTable) {
+    SetTaskThreadCountForTesting(3);
+    TaskTable table(10, TestSpace());
+    Probe a, b, c;
+    a.node.Set<&Probe::Run>(&a, 2, -1, "a");
+    b.node.Set<&Probe::Run>(&b, 5, 1, "b");
+    c.node.Set<&Probe::Run>(&c, 7, 0, "c");
+    ASSERT_TRUE(table.AddTask(&a.node));
+    ASSERT_TRUE(table.AddTask(&b.node));
+
+    // Linked: leaves its list and goes behind the nodes already there.
+    EXPECT_TRUE(table.MoveTask(&a.node, 5, 1));
+    EXPECT_TRUE(ListOf(table, 2, -1).empty());
+    EXPECT_EQ((std::vector<const TaskLink*>{&b.node, &a.node}), ListOf(table, 5, 1));
+    EXPECT_EQ(5, a.node.row);
+    EXPECT_EQ(1, a.node.threadSlot);
+    // Unlinked: simply linked there; the row is known to hold nodes again.
+    EXPECT_TRUE(table.MoveTask(&c.node, 9, 2));
+    EXPECT_EQ((std::vector<const TaskLink*>{&c.node}), ListOf(table, 9, 2));
+    EXPECT_TRUE(table.MayHoldNodes(9));
+
+    struct Case {
+        std::int32_t row, slot;
+    } refused[] = {{10, 0}, {-1, 0}, {3, 3}, {3, -2}};
+    for (const Case& r : refused) {
+        EXPECT_FALSE(table.MoveTask(&b.node, r.row, r.slot)) << r.row << "/" << r.slot;
+        EXPECT_EQ(5, b.node.row);
+        EXPECT_EQ(1, b.node.threadSlot);
+        EXPECT_EQ((std::vector<const TaskLink*>{&b.node, &a.node}), ListOf(table, 5, 1));
+    }
+    ResetTaskThreadCountForTesting();
+}
+
 TEST(TaskTableDeathTest, AddingALinkedNodeStopsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     SetTaskThreadCountForTesting(1);

@@ -19,6 +19,7 @@
 #include <Kiva/Engine/Fw/Assert.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/Menu/MenuManager.h>
+#include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
@@ -165,6 +166,17 @@ public:
     std::vector<std::int32_t> steps;
     int draws = 0;
 };
+
+TEST(FrameworkFrame, InitialisationMakesTheSceneObjectManagerAndFinalisingEndsIt) {
+    EXPECT_EQ(nullptr, Varn::Kiva::Engine::Fw::SceneObject::GetSceneObjectManager());
+    auto app = MakeApp();
+    Varn::Kiva::Engine::Fw::SceneObject::SceneObjectManager* manager =
+        Varn::Kiva::Engine::Fw::SceneObject::GetSceneObjectManager();
+    ASSERT_NE(nullptr, manager);
+    EXPECT_TRUE(manager->IsStarted());
+    Shutdown(app);
+    EXPECT_EQ(nullptr, Varn::Kiva::Engine::Fw::SceneObject::GetSceneObjectManager());
+}
 
 TEST(FrameworkFrame, NodesCallTheDerivedOverride) {
     CountingApp app;

@@ -89,6 +89,24 @@ bool TaskTable::AddTask(TaskNode* node) {
     return true;
 }
 
+bool TaskTable::MoveTask(TaskNode* node, std::int32_t row, std::int32_t slot) {
+    if (row < 0 || row >= rowCount_ || slot < kSharedSlot || slot >= threadCount_) {
+        char text[160];
+        std::snprintf(text, sizeof text, "[TaskTable] task \"%s\" not moved: row %d slot %d outside %d rows, %d threads\n",
+                      node->name ? node->name : "", row, slot, rowCount_, threadCount_);
+        EngineLog(text, 1);
+        return false;
+    }
+    Lock();
+    node->Unlink();
+    node->row = row;
+    node->threadSlot = slot;
+    node->InsertBefore(Head(row, slot));
+    rowBits_[row / 64].fetch_or(std::uint64_t(1) << (row % 64), std::memory_order_release);
+    Unlock();
+    return true;
+}
+
 void TaskTable::MoveToPending(TaskLink* from, std::int32_t slot) {
     if (!from->IsLinked()) return;
     TaskLink* to = &pending_[slot + 1];

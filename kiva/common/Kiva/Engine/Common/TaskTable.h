@@ -32,6 +32,11 @@ public:
     // program.
     bool AddTask(TaskNode* node);
 
+    // Under the lock: unlinks the node (when linked) and appends it at the tail of the (row,
+    // slot) list, recording the row and slot in the node. A row or slot outside the table is
+    // refused with a log line (false) and the node is left as it was. Not while its row runs.
+    bool MoveTask(TaskNode* node, std::int32_t row, std::int32_t slot);
+
     // Main thread, while no task thread works: moves the row's nodes into the pending lists
     // and returns the wake mask (bit 0 the main thread, bit i task thread i), 0 when the row
     // has nothing to run. With singleThread set the mask is 0 or 1 and only slots 0 and -1

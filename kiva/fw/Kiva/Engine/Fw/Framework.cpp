@@ -53,7 +53,6 @@ void SceneGraphGameLog(const char* text, int level) { gGameLog(text, level == 4 
 void SceneGraphSilence(const char*, int) {}
 
 ::Varn::Kiva::Engine::SaidOnce gVfxNoted;
-::Varn::Kiva::Engine::SaidOnce gSceneObjectNoted;
 ::Varn::Kiva::Engine::SaidOnce gCutNoted;
 ::Varn::Kiva::Engine::SaidOnce gLayoutNoted;
 ::Varn::Kiva::Engine::SaidOnce gPhysicsStepNoted;
@@ -187,10 +186,10 @@ void Framework::OnInitialize() {
     physicsManager = CreateManager<Physics::PhysicsManager>("physics manager");
     drawManager = CreateManager<Draw::FrameworkDrawManager>("draw manager");
 
-    // The effects engine, the scene-object manager and the cutscene player are looked up,
-    // not created here; none exists in this build.
+    // The effects engine and the cutscene player are looked up, not created here; neither
+    // exists in this build.
     gVfxNoted.Log("[Framework] no effects engine in this build: effects steps skipped\n", 5);
-    gSceneObjectNoted.Log("[Framework] no scene-object manager in this build\n", 5);
+    if (!sceneObjectManager) sceneObjectManager = ::Varn::Kiva::Engine::Fw::SceneObject::CreateSceneObjectManager();
 
     CreateWorld();
 
@@ -240,6 +239,8 @@ void Framework::OnFinalize() {
     if (graphicsManager) graphicsManager->DetachWorld();
     DestroyWorld();
 
+    delete sceneObjectManager;
+    sceneObjectManager = nullptr;
     DeleteManager(drawManager);
     DeleteManager(physicsManager);
     DeleteManager(soundManager);

@@ -31,7 +31,7 @@ namespace Varn::Kiva::Engine::KivaVfx::Kax {
 class KivaManager;
 }
 namespace Varn::Kiva::Engine::Fw::SceneObject {
-class Manager;
+class SceneObjectManager;
 }
 namespace Varn::Kiva::Engine::Cut::CutScenePlayer {
 class CutScenePlayer;
@@ -219,7 +219,7 @@ protected:
     Draw::FrameworkDrawManager* drawManager = nullptr;
     // Not in this build yet: stay null.
     ::Varn::Kiva::Engine::KivaVfx::Kax::KivaManager* vfxManager = nullptr;
-    ::Varn::Kiva::Engine::Fw::SceneObject::Manager* sceneObjectManager = nullptr;
+    ::Varn::Kiva::Engine::Fw::SceneObject::SceneObjectManager* sceneObjectManager = nullptr;
     ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutScenePlayer* cutScenePlayer = nullptr;
     ::Varn::Kiva::Engine::Lay::Calyra::LayoutSystem* layoutSystem = nullptr;
     IInquiryPackResource* packResourceInquiry = nullptr;  // set by the derived application

@@ -15,7 +15,10 @@ class IActorContainer;
 class IApplicationConfiguration;
 class IBGLayoutController;
 class ICameraContainer;
+namespace DrawLayer {
 class IDrawLayerManager;
+}
+using IDrawLayerManager = DrawLayer::IDrawLayerManager;
 class IDrawManager;
 class IPhysicsSystem;
 class IResourceSceneGraph;

@@ -1,22 +1,33 @@
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 
+#include <Kiva/Engine/Common/ISceneObject/IActor.h>
+#include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
+#include <Kiva/Engine/Common/ISceneObject/IResourceSceneGraph.h>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 
 namespace {
 BaseWorld* gCurrentWorld = nullptr;
 ::Varn::Kiva::Engine::Common::ISceneObject::IApplicationConfiguration* gConfiguration = nullptr;
+SceneObjectManager* gSceneObjectManager = nullptr;
 }  // namespace
 
 BaseWorld::BaseWorld() { gCurrentWorld = this; }
 
 BaseWorld::~BaseWorld() {
     if (gCurrentWorld == this) gCurrentWorld = nullptr;
+    delete physicsSystem;
+    physicsSystem = nullptr;
     delete bgLayoutController;
     bgLayoutController = nullptr;
+    delete actorContainer;
+    actorContainer = nullptr;
     delete cameraContainer;
     cameraContainer = nullptr;
+    delete resourceSceneGraph;
+    resourceSceneGraph = nullptr;
 }
 
 BaseWorld::ICameraContainer* BaseWorld::GetCameraContainer() { return cameraContainer; }
@@ -24,6 +35,18 @@ BaseWorld::ICameraContainer* BaseWorld::GetCameraContainer() { return cameraCont
 BaseWorld::IApplicationConfiguration* BaseWorld::GetConfiguration() { return gConfiguration; }
 
 BaseWorld::IBGLayoutController* BaseWorld::GetBGLayoutController() { return bgLayoutController; }
+
+void* BGLayoutController::GetLayoutSystem() { return ::Varn::Kiva::Engine::Lay::Calyra::GetLayoutSystem(); }
+
+SceneObjectManager::SceneObjectManager() { gSceneObjectManager = this; }
+
+SceneObjectManager::~SceneObjectManager() {
+    if (gSceneObjectManager == this) gSceneObjectManager = nullptr;
+}
+
+SceneObjectManager* CreateSceneObjectManager() { return new SceneObjectManager(); }
+
+SceneObjectManager* GetSceneObjectManager() { return gSceneObjectManager; }
 
 BaseWorld* GetCurrentWorld() { return gCurrentWorld; }
 

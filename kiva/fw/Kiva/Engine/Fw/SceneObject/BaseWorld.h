@@ -1,7 +1,9 @@
 // The engine's world: the one object through which model objects, actors and controllers reach
 // the cameras, the resource scene graph, the physics system and the draw parts. There is one
 // current world at a time (GetCurrentWorld). The application derives its world from BaseWorld
-// and fills the parts it has; the others stay null. Main thread.
+// and fills the parts it has; the others stay null. The world owns what it holds except the
+// draw-layer manager, and deletes the actors before the resource trees they referenced.
+// Main thread.
 #pragma once
 #include <cstdint>
 
@@ -26,8 +28,9 @@ public:
 
     // Becomes the current world.
     BaseWorld();
-    // Stops being the current world; deletes the background-layout controller and the camera
-    // container. The parts of libraries this build lacks are never set.
+    // Stops being the current world; deletes the physics system, the background-layout
+    // controller, the actor container, the camera container and the resource scene graph, in
+    // this order.
     ~BaseWorld() override;
     BaseWorld(const BaseWorld&) = delete;
     BaseWorld& operator=(const BaseWorld&) = delete;
@@ -45,21 +48,38 @@ public:
     std::int32_t Unused() override { return 0; }
 
 protected:
-    IResourceSceneGraph* resourceSceneGraph = nullptr;  // set by the application
+    IResourceSceneGraph* resourceSceneGraph = nullptr;  // owned; set by the application
     CameraContainer* cameraContainer = nullptr;         // owned
-    IActorContainer* actorContainer = nullptr;
-    BGLayoutController* bgLayoutController = nullptr;  // owned
-    IPhysicsSystem* physicsSystem = nullptr;
-    IDrawLayerManager* drawLayerManager = nullptr;  // the derived world frees it
+    IActorContainer* actorContainer = nullptr;          // owned
+    BGLayoutController* bgLayoutController = nullptr;   // owned
+    IPhysicsSystem* physicsSystem = nullptr;            // owned
+    IDrawLayerManager* drawLayerManager = nullptr;      // the derived world frees it
 };
 
-// The background-layout controller: the world's way to the layout engine, which this build
-// lacks (GetLayoutSystem answers null).
+// The background-layout controller: the world's way to the layout engine.
 class BGLayoutController : public SceneObjectMemoryObject,
                            public ::Varn::Kiva::Engine::Common::ISceneObject::IBGLayoutController {
 public:
-    void* GetLayoutSystem() override { return nullptr; }
+    // The layout engine's system object; null before its start-up.
+    void* GetLayoutSystem() override;
 };
+
+// The scene-object manager: made once by the framework's initialisation and published.
+class SceneObjectManager : public SceneObjectMemoryObject {
+public:
+    SceneObjectManager();
+    ~SceneObjectManager() override;  // unpublishes
+    SceneObjectManager(const SceneObjectManager&) = delete;
+    SceneObjectManager& operator=(const SceneObjectManager&) = delete;
+    bool IsStarted() const { return started_ != 0; }
+
+private:
+    std::uint8_t started_ = 1;
+};
+
+// From the library space; null when it cannot be allocated.
+SceneObjectManager* CreateSceneObjectManager();
+SceneObjectManager* GetSceneObjectManager();
 
 // The current world, or null.
 BaseWorld* GetCurrentWorld();

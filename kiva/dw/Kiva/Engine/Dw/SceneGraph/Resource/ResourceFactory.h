@@ -78,6 +78,10 @@ public:
     // When on, an entry's path ends at its first ".". Off at creation.
     void SetStopAtDot(bool on) { stopAtDot_ = on; }
     bool GetStopAtDot() const { return stopAtDot_; }
+    // Set by the framework's resource scene graph while it is constructed; recorded only,
+    // nothing here reads it. Off at creation.
+    void SetSceneGraphMark(bool on) { sceneGraphMark_ = on; }
+    bool GetSceneGraphMark() const { return sceneGraphMark_; }
     // The key of the tree being built; node kinds name it in their messages.
     const FixedName& GetCurrentResourceId() const { return currentResourceId_; }
     void SetCurrentResourceId(const FixedName& id) { currentResourceId_ = id; }
@@ -89,6 +93,7 @@ public:
 private:
     ResourceFactory table_;
     bool stopAtDot_ = false;
+    bool sceneGraphMark_ = false;
     FixedName currentResourceId_{};
 };
 

@@ -1,0 +1,426 @@
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
+#include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
+#include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Varn::Kiva::Engine::Fw::SceneObject {
+
+namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+using ::Varn::Kiva::Engine::Math::Matrix44;
+using ::Varn::Kiva::Engine::Math::Vector;
+
+namespace {
+
+constexpr const char* kNoReferenceResource = "ReferenceResourceが初期化されていません[%s]\n";
+constexpr const char* kNoConstraintInfo = "ConstraintInfoが初期化されていません[%s]\n";
+
+Matrix44 Identity() {
+    Matrix44 m;
+    m.setIdentity();
+    return m;
+}
+
+}  // namespace
+
+Actor::Actor(const char* name, std::int32_t kind, ActorContainer* container)
+    : name_(name ? name : ""), kind_(kind), container_(container) {
+    transformTask_.Set<&Actor::UpdateAttachment>(this, kTransformRow, -1, "UPDATE_MODEL_TRANSFORM");
+    modelObject_ = new ModelObject(this, container ? container->GetModelObjectContainer() : nullptr);
+    if (container_) container_->AddActor(this);
+    AddSceneTask(transformTask_);
+}
+
+Actor::~Actor() {
+    NotifyListeners();
+    UnlinkSceneTask(transformTask_);
+    Actor::DeleteModel();
+    if (container_) container_->RemoveActor(this);
+    container_ = nullptr;
+    delete modelObject_;
+    modelObject_ = nullptr;
+    delete referenceResource_;
+    referenceResource_ = nullptr;
+    if (constraintInfo_) {
+        while (!constraintInfo_->children.empty()) constraintInfo_->children.front()->DetachFromActor();
+        if (constraintInfo_->parent) constraintInfo_->parent->RemoveAttachedChild(this);
+        delete constraintInfo_;
+        constraintInfo_ = nullptr;
+    }
+    listeners_.clear();
+}
+
+// --- Reference resource ---
+
+bool Actor::NoReferenceResource() const {
+    if (referenceResource_) return false;
+    SceneObjectLog(3, kNoReferenceResource, name_.c_str());
+    return true;
+}
+
+std::int32_t Actor::GetResourceCount(std::uint32_t kind) {
+    return NoReferenceResource() ? 0 : referenceResource_->GetResourceCount(kind);
+}
+std::int32_t Actor::GetReferenceCount() { return NoReferenceResource() ? 0 : referenceResource_->GetReferenceCount(); }
+Actor::ResourceNode* Actor::GetReference(std::int32_t index) {
+    return NoReferenceResource() ? nullptr : referenceResource_->GetReference(index);
+}
+Actor::ResourceNode* Actor::FindResource(std::uint32_t kind, const ::FixedName& name) {
+    return NoReferenceResource() ? nullptr : referenceResource_->FindResource(kind, name);
+}
+std::int32_t Actor::GetResources(ResourceNode** out, std::int32_t max, std::uint32_t kind, std::int32_t start) {
+    return NoReferenceResource() ? 0 : referenceResource_->GetResources(out, max, kind, start);
+}
+void Actor::AddReference(ResourceNode* node, std::int32_t position) {
+    if (!NoReferenceResource()) referenceResource_->AddReference(node, position);
+}
+void Actor::RemoveReference(ResourceNode* node) {
+    if (!NoReferenceResource()) referenceResource_->RemoveReference(node);
+}
+void Actor::ClearReferences() {
+    if (!NoReferenceResource()) referenceResource_->ClearReferences();
+}
+
+// --- Parts and model ---
+
+void Actor::SetUpParts() {
+    CreateConstraintInfo();
+    CreateReferenceResource();
+}
+
+Actor::IReferenceResource* Actor::CreateReferenceResource() {
+    if (!referenceResource_) {
+        ::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world = container_ ? container_->GetWorld() : nullptr;
+        if (!world) world = GetCurrentWorld();
+        referenceResource_ = new ReferenceResource(world ? world->GetResourceSceneGraph() : nullptr);
+    }
+    return referenceResource_;
+}
+
+void Actor::CreateConstraintInfo() {
+    if (!constraintInfo_) constraintInfo_ = new ConstraintInfo();
+}
+
+Actor::IActorContainer* Actor::GetContainer() { return container_; }
+
+std::uint32_t Actor::GetMemorySize() {
+    std::uint32_t size = sizeof(Actor) + kModelObjectMemorySize;
+    if (constraintInfo_) size += sizeof(ConstraintInfo);
+    if (referenceResource_) size += sizeof(ReferenceResource);
+    if (modelObject_) size += modelObject_->GetFixedBlockSize();
+    return size;
+}
+
+bool Actor::CreateModel(ResourceNode* root, bool withPhysics, bool withIK) {
+    DeleteModel();
+    AddReference(root, 0);
+    if (root && SG::IsKindOf(root, SG::Resource::ResourceRoot::typeInfo))
+        return modelObject_ && modelObject_->CreateModel(root, withPhysics, withIK);
+    SceneObjectLogAt(4, "kiva/fw/Kiva/Engine/Fw/SceneObject/Actor", 228,
+                     "Varn::Kiva::Engine::Fw::SceneObject::Actor::CreateModel",
+                     "CreateModel-ResourceRootが指定されていない[%s]\n", name_.c_str());
+    return false;
+}
+
+void Actor::DeleteModel() {
+    if (modelObject_) modelObject_->DeleteModel();
+}
+
+// --- Joints (no drawable in this build) ---
+
+std::int32_t Actor::FindJoint(const char*) { return -1; }
+std::int32_t Actor::FindJointExact(const char*) { return -1; }
+void Actor::GetJointRelativeMatrix(Matrix44& out, std::int32_t) { out = Identity(); }
+void Actor::GetJointMatrix(Matrix44& out, std::int32_t) { out = Identity(); }
+void Actor::GetJointWorldMatrix(Matrix44& out, std::int32_t) { GetModelMatrix(out); }
+void Actor::GetModelMatrix(Matrix44& out) { out = modelObject_ ? modelObject_->GetMatrix() : Identity(); }
+void Actor::SetJointWorldMatrix(std::int32_t, const Matrix44&) {}
+void Actor::SetJointMatrix(std::int32_t, const Matrix44&) {}
+std::int32_t Actor::GetJointCount() { return 0; }
+
+void Actor::SetUpdateEnabled(bool enable, std::uint32_t bits) {
+    if (!modelObject_) return;
+    const std::uint32_t mask = modelObject_->GetSuspendMask();
+    modelObject_->SetSuspendMask(enable ? mask & ~bits : mask | bits);
+}
+
+bool Actor::IsUpdateEnabled() { return modelObject_ && modelObject_->GetSuspendMask() == 0; }
+
+// --- Transform ---
+
+void Actor::SetPosition(const Vector& position) {
+    if (modelObject_) modelObject_->SetPosition(position);
+}
+void Actor::SetPositionThroughController(const Vector& position) {
+    if (modelObject_) modelObject_->SetPosition(position);
+}
+void Actor::GetPosition(Vector& out) { out = modelObject_ ? modelObject_->GetPosition() : Vector(0, 0, 0, 1); }
+void Actor::SetRotation(const Vector& rotation) {
+    if (modelObject_) modelObject_->SetRotation(rotation);
+}
+void Actor::GetRotation(Vector& out) { out = modelObject_ ? modelObject_->GetRotation() : Vector(0, 0, 0, 1); }
+void Actor::SetScale(const Vector& scale) {
+    if (modelObject_) modelObject_->SetScale(scale);
+}
+void Actor::GetScale(Vector& out) { out = modelObject_ ? modelObject_->GetScale() : Vector(1, 1, 1, 1); }
+void Actor::SetUniformScale(float scale) {
+    if (modelObject_) modelObject_->SetUniformScale(scale);
+}
+float Actor::GetUniformScale() { return modelObject_ ? modelObject_->GetUniformScale() : 1.0f; }
+void Actor::SetVisible(bool visible) {
+    if (modelObject_) modelObject_->SetVisible(visible);
+}
+bool Actor::IsVisible() { return modelObject_ && modelObject_->IsVisible(); }
+
+// --- Attachment ---
+
+bool Actor::NoConstraintInfo() const {
+    if (constraintInfo_) return false;
+    SceneObjectLog(3, kNoConstraintInfo, name_.c_str());
+    return true;
+}
+
+bool Actor::IsSelfOrDescendant(const Actor* actor) const {
+    for (const Actor* a = actor; a; a = a->constraintInfo_ ? a->constraintInfo_->parent : nullptr)
+        if (a == this) return true;
+    return false;
+}
+
+bool Actor::AttachToActor(IActor* parentActor, std::int32_t joint, const Vector& position, const Vector& rotation) {
+    if (NoConstraintInfo()) return false;
+    auto* parent = dynamic_cast<Actor*>(parentActor);
+    if (parentActor && (!parent || IsSelfOrDescendant(parent))) {
+        SceneObjectLog(3, "AttachToActor: %s cannot be attached to %s (itself or its own descendant)\n",
+                       name_.c_str(), parentActor->GetName());
+        return false;
+    }
+    ConstraintInfo& info = *constraintInfo_;
+    const auto store = [&] {
+        info.jointIndex = joint;
+        info.position = Vector(position.x, position.y, position.z, 1);
+        info.rotation = Vector(rotation.x, rotation.y, rotation.z, 0);
+    };
+    if (parent == info.parent) {
+        store();
+        return true;
+    }
+    if (info.parent) info.parent->RemoveAttachedChild(this);
+    info.parent = parent;
+    store();
+    if (!parent) {
+        SetUpdateLevel(0);
+        return false;
+    }
+    const int level = parent->GetUpdateLevel() + kChildLevelStep;
+    const std::uint8_t target = std::uint8_t(std::min(level, 255));
+    if (target != updateLevel_) SetUpdateLevel(target);
+    parent->AddAttachedChild(this);
+    return true;
+}
+
+void Actor::SetDrivenByChild(bool on) {
+    if (!NoConstraintInfo()) constraintInfo_->drivenByChild = on ? 1 : 0;
+}
+void Actor::SetFollowJointMatrix(bool on) {
+    if (!NoConstraintInfo()) constraintInfo_->followJointMatrix = on ? 1 : 0;
+}
+bool Actor::IsDrivenByChild() { return !NoConstraintInfo() && constraintInfo_->drivenByChild != 0; }
+bool Actor::IsFollowJointMatrix() { return !NoConstraintInfo() && constraintInfo_->followJointMatrix != 0; }
+
+void Actor::DetachFromActor() {
+    if (NoConstraintInfo()) return;
+    if (constraintInfo_->parent) constraintInfo_->parent->RemoveAttachedChild(this);
+    constraintInfo_->parent = nullptr;
+    if (updateLevel_ != 0) SetUpdateLevel(0);
+}
+
+Actor::IActor* Actor::GetAttachParent() { return NoConstraintInfo() ? nullptr : constraintInfo_->parent; }
+
+Actor::IActor* Actor::GetAttachedChild(std::int32_t index) {
+    if (NoConstraintInfo()) return nullptr;
+    const auto& children = constraintInfo_->children;
+    return index >= 0 && std::size_t(index) < children.size() ? children[std::size_t(index)] : nullptr;
+}
+
+std::int32_t Actor::GetAttachedChildCount() {
+    return NoConstraintInfo() ? 0 : std::int32_t(constraintInfo_->children.size());
+}
+std::int32_t Actor::GetAttachJointIndex() { return NoConstraintInfo() ? -1 : constraintInfo_->jointIndex; }
+void Actor::SetAttachPosition(const Vector& position) {
+    if (!NoConstraintInfo()) constraintInfo_->position = Vector(position.x, position.y, position.z, 1);
+}
+void Actor::SetAttachRotation(const Vector& rotation) {
+    if (!NoConstraintInfo()) constraintInfo_->rotation = Vector(rotation.x, rotation.y, rotation.z, 0);
+}
+void Actor::GetAttachPosition(Vector& out) {
+    out = NoConstraintInfo() ? Vector(0, 0, 0, 1) : constraintInfo_->position;
+}
+void Actor::GetAttachRotation(Vector& out) {
+    out = NoConstraintInfo() ? Vector(0, 0, 0, 0) : constraintInfo_->rotation;
+}
+
+void Actor::AddAttachedChild(IActor* child) {
+    if (NoConstraintInfo()) return;
+    if (auto* actor = dynamic_cast<Actor*>(child)) constraintInfo_->children.push_back(actor);
+}
+
+void Actor::RemoveAttachedChild(IActor* child) {
+    if (NoConstraintInfo()) return;
+    auto& children = constraintInfo_->children;
+    const auto it = std::find(children.begin(), children.end(), child);
+    if (it == children.end()) return;
+    Actor* removed = *it;
+    children.erase(it);
+    // Both sides of the link go together: a child left pointing here would reach this actor
+    // after its destruction.
+    if (removed->constraintInfo_ && removed->constraintInfo_->parent == this) removed->constraintInfo_->parent = nullptr;
+    if (removed->constraintInfo_ && removed->constraintInfo_->followJointMatrix) {
+        removed->constraintInfo_->followJointMatrix = 0;
+        constraintInfo_->drivenByChild = 0;
+    }
+}
+
+// --- Update levels ---
+
+void Actor::SetUpdateLevel(std::uint8_t level) {
+    if (level == updateLevel_) return;
+    if (level + updateLevelOffset_ > kMaxRowOffset) {
+        SceneObjectLog(2, "SetUpdateLevel: level %d + offset %d of %s is past %d; kept at %d\n", level,
+                       updateLevelOffset_, name_.c_str(), kMaxRowOffset, kMaxRowOffset);
+        level = std::uint8_t(kMaxRowOffset - updateLevelOffset_);
+        if (level == updateLevel_) return;
+    }
+    const std::int32_t rows = level + updateLevelOffset_;
+    MoveSceneTask(transformTask_, kTransformRow + rows);
+    if (modelObject_) modelObject_->SetUpdateLevel(rows);
+    updateLevel_ = level;
+    if (constraintInfo_) {
+        const std::uint8_t childLevel = std::uint8_t(std::min(level + kChildLevelStep, 255));
+        // A child may detach itself from a hook; walk a copy.
+        const std::vector<Actor*> children = constraintInfo_->children;
+        for (Actor* child : children) child->SetUpdateLevel(childLevel);
+    }
+}
+
+void Actor::SetUpdateLevelOffset(std::uint8_t offset) {
+    if (offset > kMaxRowOffset) {
+        SceneObjectLog(2, "SetUpdateLevelOffset: offset %d of %s is past %d; kept at %d\n", offset, name_.c_str(),
+                       kMaxRowOffset, kMaxRowOffset);
+        offset = kMaxRowOffset;
+    }
+    updateLevelOffset_ = offset;
+    const std::uint8_t previous = updateLevel_;
+    updateLevel_ = 255;  // forces the rows to be recomputed
+    SetUpdateLevel(previous);
+}
+
+// --- Listeners and the transform task ---
+
+bool Actor::AddListener(IActorListener* listener) {
+    if (!listener || std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) return false;
+    listeners_.push_back(listener);
+    return true;
+}
+
+bool Actor::RemoveListener(IActorListener* listener) {
+    const auto it = std::find(listeners_.begin(), listeners_.end(), listener);
+    if (it == listeners_.end()) return false;
+    listeners_.erase(it);
+    return true;
+}
+
+void Actor::NotifyListeners() {
+    const std::vector<IActorListener*> listeners = listeners_;
+    for (IActorListener* listener : listeners) listener->OnActorReleased(this);
+}
+
+void Actor::UpdateAttachment(std::int32_t* frame) {
+    Actor* parent = constraintInfo_ ? constraintInfo_->parent : nullptr;
+    if (parent && modelObject_) {
+        const std::uint8_t target = std::uint8_t(std::min(parent->GetUpdateLevel() + kChildLevelStep, 255));
+        const std::uint8_t clamped =
+            target + updateLevelOffset_ > kMaxRowOffset ? std::uint8_t(kMaxRowOffset - updateLevelOffset_) : target;
+        if (updateLevel_ != clamped) SetUpdateLevel(target);
+
+        Matrix44 local;
+        EulerRotation(local, constraintInfo_->rotation);
+        local[3] = Vector(constraintInfo_->position.x, constraintInfo_->position.y, constraintInfo_->position.z, 1);
+        Matrix44 base;
+        if (constraintInfo_->jointIndex >= 0) parent->GetJointWorldMatrix(base, constraintInfo_->jointIndex);
+        else parent->GetModelMatrix(base);
+        Matrix44 world;
+        base.multiply(world, local);  // local applied first
+        const Vector translation(world[3].x, world[3].y, world[3].z, 1);
+        modelObject_->SetMatrix(world);
+        // No skeleton (and so no root override) in this build: the explicit matrix carries
+        // the joint's scale either way.
+        if (constraintInfo_->followJointMatrix) modelObject_->SetPosition(translation);
+        else SetPosition(translation);
+    }
+    OnTransformUpdated(frame);
+    if (modelObject_) modelObject_->UpdateModelMatrix();
+}
+
+// --- ActorContainer ---
+
+ActorContainer::ActorContainer(IWorld* world) : world_(world) { modelObjects_ = new ModelObjectContainer(); }
+
+ActorContainer::~ActorContainer() {
+    const std::vector<Actor*> actors = actors_;
+    for (Actor* actor : actors) delete actor;
+    actors_.clear();
+    delete modelObjects_;
+    modelObjects_ = nullptr;
+}
+
+ActorContainer::IActor* ActorContainer::CreateActor(const char* name, std::int32_t kind) {
+    auto* actor = new Actor(name, kind, this);
+    if (actor && !actor->GetModelObject()) {  // its model could not be allocated
+        delete actor;
+        actor = nullptr;
+    }
+    return actor;
+}
+
+void ActorContainer::DestroyActor(IActor* actor) { delete actor; }
+
+ActorContainer::IActor* ActorContainer::GetActor(std::int32_t index) {
+    return index >= 0 && std::size_t(index) < actors_.size() ? actors_[std::size_t(index)] : nullptr;
+}
+
+ActorContainer::IActor* ActorContainer::FindActor(const char* name) {
+    if (!name) return nullptr;
+    for (Actor* actor : actors_)
+        if (std::strcmp(actor->GetName(), name) == 0) return actor;
+    return nullptr;
+}
+
+bool ActorContainer::AddActor(IActor* actor) {
+    auto* own = dynamic_cast<Actor*>(actor);
+    if (!own || own->GetContainer() != this) {
+        SceneObjectLog(3, "ActorContainer::AddActor: %s belongs to another container\n", actor ? actor->GetName() : "(null)");
+        return false;
+    }
+    if (std::find(actors_.begin(), actors_.end(), own) == actors_.end()) actors_.push_back(own);
+    return true;
+}
+
+bool ActorContainer::RemoveActor(IActor* actor) {
+    auto* own = dynamic_cast<Actor*>(actor);
+    if (!own || own->GetContainer() != this) {
+        SceneObjectLog(3, "ActorContainer::RemoveActor: %s belongs to another container\n",
+                       actor ? actor->GetName() : "(null)");
+        return false;
+    }
+    const auto it = std::find(actors_.begin(), actors_.end(), own);
+    if (it == actors_.end()) return false;
+    actors_.erase(it);
+    return true;
+}
+
+}  // namespace Varn::Kiva::Engine::Fw::SceneObject

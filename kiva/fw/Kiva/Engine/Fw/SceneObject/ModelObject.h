@@ -1,0 +1,235 @@
+// The visible body of an actor: its transform (scale, Euler rotation, position, or a matrix
+// set from outside), its visibility and alpha, and eleven frame tasks at fixed rows of the
+// task table, each shifted by the actor's update level. This build has no drawable object,
+// drawable builder or controllers yet: CreateModel answers false, and the task bodies that
+// work on them do nothing, while the transform, the rows and the actor's physics hooks
+// are whole. Lives exactly as long as its actor; the thread that updates the scene, and in
+// task rows, where each task touches only its own model object.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include <Kiva/Engine/Common/Math/Aabb.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Common/TaskNode.h>
+#include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
+
+struct FixedName;
+namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
+class ResourceNode;
+}
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IResourceSceneGraph;
+}
+
+namespace Varn::Kiva::Engine::Fw::SceneObject {
+
+class Actor;
+class BaseWorld;
+class ModelObjectContainer;
+
+// The rotation of Euler angles x, y, z (radians), x applied first, rows scaled by nothing;
+// row 3 = (0, 0, 0, 1). The model matrix and attachment offsets both use it.
+void EulerRotation(::Varn::Kiva::Engine::Math::Matrix44& out, const ::Varn::Kiva::Engine::Math::Vector& angles);
+
+// Resolves the names a model's resource tree refers to while its drawable is built: the
+// actor's own trees first, then the scene graph (below the named package when one is
+// given); a name found in the graph becomes the actor's front reference.
+class RSGAdapter {
+public:
+    using ResourceNode = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
+    using IResourceSceneGraph = ::Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph;
+
+    RSGAdapter(Actor* actor, IResourceSceneGraph* sceneGraph) : actor_(actor), sceneGraph_(sceneGraph) {}
+    // packageName all zero: the whole graph. Null when nothing matches.
+    ResourceNode* Resolve(const FixedName& name, std::uint32_t kind, const FixedName& packageName,
+                          std::uint32_t packageKind);
+
+private:
+    Actor* actor_;
+    IResourceSceneGraph* sceneGraph_;
+};
+
+class IModelObjectUpdateListener {
+public:
+    virtual ~IModelObjectUpdateListener() = default;
+    virtual void OnUpdateIKInit(std::int32_t* frame) = 0;
+    virtual void OnUpdateIKWait(std::int32_t* frame) = 0;
+};
+
+class ModelObject : public SceneObjectMemoryObject {
+public:
+    using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
+    using Vector = ::Varn::Kiva::Engine::Math::Vector;
+    using Aabb = ::Varn::Kiva::Engine::Math::Aabb;
+    using TaskNode = ::Varn::Kiva::Engine::Common::TaskNode;
+
+    // stateFlags.
+    static constexpr std::uint8_t kMatrixValid = 0x01;
+    static constexpr std::uint8_t kTransformChanged = 0x02;
+    static constexpr std::uint8_t kLive = 0x04;
+    static constexpr std::uint8_t kVisible = 0x08;
+    static constexpr std::uint8_t kMatrixMode = 0x10;
+    static constexpr std::uint8_t kPhysicsHooks = 0x20;
+    static constexpr std::uint8_t kRegistered = 0x40;
+    static constexpr std::uint8_t kRootMotion = 0x80;
+    // controlFlags.
+    static constexpr std::uint8_t kPhysicsStep = 0x01;
+    static constexpr std::uint8_t kPhysicsWait = 0x02;
+    static constexpr std::uint8_t kExternalControl = 0x04;
+    static constexpr std::uint8_t kMeshAlphaMultiplied = 0x20;
+
+    // The task nodes in their order; kSpare is never linked.
+    enum Task : int {
+        kRootMoveTask,
+        kMatrixTask,
+        kKineDriverTask,
+        kMatrixSecondTask,
+        kPhysicsFirstTask,
+        kSpareTask,
+        kPhysicsSecondTask,
+        kPhysicsWaitTask,
+        kIKInitTask,
+        kIKTask,
+        kIKWaitTask,
+        kTaskCount
+    };
+    static constexpr std::int32_t kBaseRow[kTaskCount] = {162, 182, 190, 194, 186, -1, 198, 200, 176, 178, 180};
+
+    // Registers with the container and links the seven standard tasks, and the three
+    // physics tasks when the world's physics system asks models to step their own physics.
+    ModelObject(Actor* actor, ModelObjectContainer* container);
+    // Unlinks every task, deletes the model and leaves the container.
+    ~ModelObject() override;
+    ModelObject(const ModelObject&) = delete;
+    ModelObject& operator=(const ModelObject&) = delete;
+
+    // The drawable builder is not in this build: says so once and answers false.
+    bool CreateModel(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* root, bool withPhysics,
+                     bool withIK);
+    void DeleteModel();
+    // No drawable in this build.
+    bool HasDrawable() const { return false; }
+
+    // The model matrix: rebuilt from scale, rotation and position when not valid; in matrix
+    // mode the matrix set from outside.
+    const Matrix44& GetMatrix();
+    // Matrix mode on, matrix valid and changed.
+    void SetMatrix(const Matrix44& matrix);
+    void SetPosition(const Vector& position);  // in matrix mode also the explicit translation
+    const Vector& GetPosition() const { return position_; }
+    void SetRotation(const Vector& rotation);
+    const Vector& GetRotation() const { return rotation_; }
+    void SetScale(const Vector& scale);
+    const Vector& GetScale() const { return scale_; }
+    void SetBaseScale(const Vector& scale);
+    const Vector& GetBaseScale() const { return baseScale_; }
+    void SetUniformScale(float scale);
+    float GetUniformScale() const { return uniformScale_; }
+    void SetVisible(bool visible);
+    bool IsVisible() const { return (stateFlags_ & kVisible) != 0; }
+    // When the transform changed: rebuilds the cached matrix (and would hand it to the
+    // drawable; there is none in this build).
+    void UpdateModelMatrix();
+    // {(-1, -1, -1, 1); (1, 1, 1, 1)} without a drawable.
+    void GetLocalBounds(Aabb& out) const;
+    // The local bounds through the model matrix (rows 0-2 times the uniform scale in
+    // matrix mode).
+    void GetWorldBounds(Aabb& out);
+
+    void SetAlpha(float alpha);
+    float GetAlpha() const { return alpha_; }
+    void SetMeshAlpha(float alpha);
+    float GetMeshAlpha() const { return meshAlpha_; }
+    void SetMeshAlphaMultiplied(bool on);
+    void SetFatScale(float weight) { fatScale_ = weight; }
+    float GetFatScale() const { return fatScale_; }
+    void SetExternalControl(bool on);
+    // Moves every linked task to its base row + offset.
+    void SetUpdateLevel(std::int32_t offset);
+    bool UsesRootMotion() const { return false; }  // no motion controller in this build
+
+    void SetUpdateListener(IModelObjectUpdateListener* listener) { updateListener_ = listener; }
+    std::uint32_t GetSuspendMask() const { return suspendMask_; }
+    void SetSuspendMask(std::uint32_t mask) { suspendMask_ = mask; }
+    std::uint8_t GetStateFlags() const { return stateFlags_; }
+    std::uint8_t GetControlFlags() const { return controlFlags_; }
+    void SetPhysicsHooksEnabled(bool on);
+    // The fixed block's size as its space reports it (no block in this build).
+    std::uint32_t GetFixedBlockSize() const { return 0; }
+    Actor* GetActor() const { return actor_; }
+    const TaskNode& GetTaskNode(Task task) const { return tasks_[task]; }
+
+    static BaseWorld* GetWorld();
+
+private:
+    static bool WorldStepsModelPhysics();
+    bool IsPhysicsTask(int task) const {
+        return task == kPhysicsFirstTask || task == kPhysicsSecondTask || task == kPhysicsWaitTask;
+    }
+    void MarkChanged();
+    void UpdatePhysicsControlBits();
+
+    void RootMove(std::int32_t* frame);
+    void UpdateMatrixTask();
+    void KineDriver();
+    void MatrixSecond();
+    void PhysicsFirst(std::int32_t* frame);
+    void PhysicsSecond(std::int32_t* frame);
+    void PhysicsWait(std::int32_t* frame);
+    void IKInit(std::int32_t* frame);
+    void IK(std::int32_t* frame);
+    void IKWait(std::int32_t* frame);
+
+    Vector scale_{1, 1, 1, 1};
+    Vector position_{0, 0, 0, 1};
+    Vector rotation_{0, 0, 0, 1};
+    Matrix44 matrix_{};
+    Vector baseScale_{1, 1, 1, 1};
+    Actor* actor_;
+    ModelObjectContainer* container_;
+    IModelObjectUpdateListener* updateListener_ = nullptr;
+    float uniformScale_ = 1.0f;
+    float alpha_ = 1.0f;
+    float meshAlpha_ = 1.0f;
+    std::int32_t meshGroupMask_ = -1;
+    std::uint32_t suspendMask_ = 0;
+    std::uint8_t stateFlags_ = kPhysicsHooks | kTransformChanged;
+    std::uint8_t controlFlags_ = kPhysicsStep | kPhysicsWait;
+    float fatScale_ = 0.0f;
+    bool physicsLinked_ = false;
+    TaskNode tasks_[kTaskCount];
+};
+
+// The registry of model objects with the two per-frame tasks of all models: row 452
+// (drawables' update) and row 456, both on thread slot 0.
+class ModelObjectContainer : public SceneObjectMemoryObject {
+public:
+    static constexpr std::size_t kReserve = 1024;
+    static constexpr std::int32_t kSkinningRow = 452;
+    static constexpr std::int32_t kUpdateRow = 456;
+
+    ModelObjectContainer();
+    // Unlinks its tasks and destroys the model objects still listed.
+    ~ModelObjectContainer() override;
+    ModelObjectContainer(const ModelObjectContainer&) = delete;
+    ModelObjectContainer& operator=(const ModelObjectContainer&) = delete;
+
+    // The draw manager's update of every registered drawable; none exist in this build.
+    void UpdateDrawables() {}
+    void Update() {}
+    void AddModelObject(ModelObject* modelObject);
+    void RemoveModelObject(ModelObject* modelObject);  // the first occurrence
+    std::size_t GetCount() const { return models_.size(); }
+    ModelObject* Get(std::size_t index) const { return index < models_.size() ? models_[index] : nullptr; }
+    const ::Varn::Kiva::Engine::Common::TaskNode& GetSkinningTask() const { return skinningTask_; }
+    const ::Varn::Kiva::Engine::Common::TaskNode& GetUpdateTask() const { return updateTask_; }
+
+private:
+    std::vector<ModelObject*> models_;
+    ::Varn::Kiva::Engine::Common::TaskNode skinningTask_;
+    ::Varn::Kiva::Engine::Common::TaskNode updateTask_;
+};
+
+}  // namespace Varn::Kiva::Engine::Fw::SceneObject
