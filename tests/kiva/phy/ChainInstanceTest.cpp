@@ -492,3 +492,39 @@ TEST_F(ChainTest, WindDrawsNewOscillatorsOnlyOutsideARequest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChainTest, UpdateRebuildsWithTheCurrentScaleAndKeepsTheEnabledState) {
+    ChainImage image(nullptr, true);
+    Ctl::ChainInstance* chain = Load(image);
+    ASSERT_NE(nullptr, chain);
+    instance->SetScale(3.0f);
+    instance->UpdateObject(0, 1.0f / 30);
+    ASSERT_EQ(2u, chain->GetChainObjects().Size());
+    auto* c = static_cast<Cloth::ChainObject*>(chain->GetChainObjects()[0]);
+    EXPECT_FLOAT_EQ(1.5f, c->Particle(0)->radius);
+    EXPECT_TRUE(chain->IsEnabled());
+    EXPECT_TRUE(chain->IsSimulating());
+}
+
+TEST_F(ChainTest, DebugDrawingFollowsTheSelectionTable) {
+    ChainImage image(nullptr, true);
+    Ctl::ChainInstance* chain = Load(image);
+    ASSERT_NE(nullptr, chain);
+    chain->DebugDraw();  // no renderer: nothing
+    phytest::RecordingRenderer renderer;
+    Varn::Kiva::Engine::Kinet::SetDebugRenderer(&renderer);
+    chain->DebugDraw();
+    EXPECT_FALSE(renderer.calls.empty());
+    Ctl::ChainDebugSelection& selection = Ctl::GetChainDebugSelection();
+    const Ctl::ChainDebugSelection saved = selection;
+    selection.collisions = selection.forces = selection.constraints = selection.objects = 0;
+    renderer.calls.clear();
+    chain->DebugDraw();
+    EXPECT_TRUE(renderer.calls.empty());
+    selection = saved;
+    Varn::Kiva::Engine::Kinet::SetDebugRenderer(nullptr);
+}
+
+}  // namespace
