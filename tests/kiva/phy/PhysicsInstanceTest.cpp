@@ -48,6 +48,7 @@ TEST_F(HostTest, ALaterImageFillsFreedSlotsFirstThenAppends) {
     for (int i = 0; i < 6; ++i) {
         EXPECT_STREQ(expected[i], instance.GetObjectName(i)) << i;
         EXPECT_EQ(9, instance.GetObjectKind(i)) << i;
+        EXPECT_EQ(0, static_cast<Ctl::WindGroupInstance*>(instance.GetObjectInstance(i))->GetElementCount());
     }
     // A refused image changes nothing.
     std::vector<unsigned char> broken = second.w.bytes;
@@ -295,6 +296,20 @@ TEST_F(OverlapTest, EnableDisableEnableReusesTheBodiesAndNoProxyKeepsThemAtTheOr
     EXPECT_EQ(0u, v->GetBodies().Size());
     v->SetBodiesReleased(false);
     EXPECT_EQ(2u, v->GetBodies().Size());
+}
+
+TEST_F(OverlapTest, AShapelessEntryKeepsItsPlaceInTheJointList) {
+    Image image;
+    image.Bodies(2, "volume", true, {{0, ""}, {image.Sphere("j3", 0.5f), ""}});
+    CountingSkeleton skeleton;
+    Ctl::PhysicsInstance a(host.get());
+    a.SetJointProxy(&skeleton);
+    ASSERT_TRUE(Load(a, image.Finish()));
+    auto* v = static_cast<Ctl::OverlapInstance*>(a.GetObjectInstance(0));
+    ASSERT_EQ(2u, v->GetBodies().Size());
+    EXPECT_EQ(nullptr, v->GetBodies()[0]->GetFirstShape());
+    EXPECT_EQ(0.0f, v->GetBodies()[0]->GetData()->position.y);
+    EXPECT_FLOAT_EQ(-4.0f, v->GetBodies()[1]->GetData()->position.y);  // entry 1 on j3
 }
 
 TEST_F(HostTest, StaticBodiesTakeGroupsByClassNameAndFollowTheirOwnEntrysJoint) {
