@@ -136,7 +136,7 @@ TEST_F(PhysicsBridgeTest, OwnershipDecidesWhetherReleasingDeletesTheBody) {
         EXPECT_EQ(ground->GetFirstShape(), result.shape);
     }
     EXPECT_EQ(before + 1, World()->GetRigidBodyCount());
-    EXPECT_EQ(RD::OverlapCallback{}.kind, ground->Callback().kind);  // the handle let go of it
+    EXPECT_EQ(0, ground->Callback().kind);  // a handle not owning the body never touched its callback
     // Nothing hit: false, the result untouched.
     Manager::RaycastResult missed;
     missed.position[0] = 42.0f;
@@ -327,6 +327,17 @@ TEST_F(PhysicsBridgeTest, ContactsReachTheListenersOfALayoutOwnedBody) {
     EXPECT_EQ(visitor, listener.otherBody);
     EXPECT_FALSE(listener.otherOwns);
     EXPECT_EQ(pooled, manager->GetPoolCount());  // the other's handle went back
+    // A ray cast hitting the trigger leaves its contact handler in place.
+    {
+        Manager::RaycastResult hit;
+        Manager::RaycastQuery q = Down(10);
+        q.origin[0] = -0.75f;  // over the trigger only
+        q.groupMask = 1;
+        trigger->SetQueryable(true);
+        ASSERT_TRUE(manager->Raycast(q, hit, 0));
+        EXPECT_EQ(trigger->GetBody(), hit.GetHitBody()->GetBody());
+    }
+    EXPECT_EQ(4, trigger->GetBody()->Callback().kind);
     visitor->SetPosition(Vector(50, 0, 0, 1));
     host->OnFrame(10000);
     EXPECT_EQ(2u, listener.kinds.back());

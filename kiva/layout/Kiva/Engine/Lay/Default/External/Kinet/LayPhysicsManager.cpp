@@ -59,21 +59,23 @@ void FailHandleAllocations(int n) { gFailAllocations.store(n); }
 // ---- Handles
 
 LayRigidBodyManipulator::~LayRigidBodyManipulator() {
-    if (body_) {
+    if (body_ && ownsBody_) {
         body_->Callback() = RD::OverlapCallback{};
-        if (ownsBody_) delete body_;
+        delete body_;
     }
     listeners_.Reset();
 }
 
+// Only a handle that owns its body routes the body's contacts: a handle made for a ray-cast
+// hit or for the other body of a contact leaves that body's callback as its owner set it.
 void LayRigidBodyManipulator::AttachBody(RigidBody* body, bool owns) {
     if (body == body_) return;
-    if (body_) {
+    if (body_ && ownsBody_) {
         body_->Callback() = RD::OverlapCallback{};
-        if (ownsBody_) delete body_;
+        delete body_;
     }
     body_ = body;
-    if (body_) {
+    if (body_ && owns) {
         RD::OverlapCallback& cb = body_->Callback();
         cb = RD::OverlapCallback{};
         cb.kind = 4;

@@ -76,7 +76,8 @@ public:
 
     std::int16_t GetRefCount() const { return refCount_; }
     // A body already attached keeps everything, ownership included; a previous owned body is
-    // deleted. The handle's contact handler becomes the body's overlap callback.
+    // deleted. An owned body gets the handle's contact handler as its overlap callback; a
+    // body not owned keeps the callback it has.
     void AttachBody(RigidBody* body, bool owns);
     bool OwnsBody() const { return ownsBody_; }
     std::size_t GetListenerCount() const { return listeners_.GetCount(); }
