@@ -1,7 +1,8 @@
 // libFuzzer entry over PHB images: the first byte chooses whether the image is converted back
 // to big-endian and again after the check; the rest is the image. An image the check accepts
 // has every shape of its kind 1, 2 and 8 objects built as a rigid shape on one body and as a
-// cloth collision on a one-joint skeleton, and all of them freed again.
+// cloth collision on a one-joint skeleton, and all of them freed again; then it is loaded into
+// a physics instance on that skeleton (chains, clipping, wind groups), stepped and rebuilt.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,7 +11,9 @@
 #include <Kiva/Engine/Kinet/ClothDynamics/ClothItems.h>
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
+#include <Kiva/Engine/Kinet/Controller/BaseInstance.h>
 #include <Kiva/Engine/Kinet/Controller/PhbResource.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
@@ -107,5 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RD::RigidBody* body = world.CreateRigidBody();
     if (body) BuildAll(body, image);
     delete body;
+    OneJoint skeleton;
+    C::PhysicsInstance instance(nullptr);
+    instance.SetJointProxy(&skeleton);
+    if (instance.Load(image, size - 1, nullptr)) {
+        instance.StepAll(1.0f / 30);
+        instance.UpdateAllObjects(1.0f / 60);
+        for (std::int32_t i = 0; i < instance.GetSlotCount(); ++i)
+            if (C::BaseInstance* o = instance.GetObjectInstance(i)) o->GetJointIndices(nullptr, 0);
+    }
     return 0;
 }

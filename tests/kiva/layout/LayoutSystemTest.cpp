@@ -279,7 +279,17 @@ struct RecordingManagers : Ext::ILayExternalManagerConnector {
     } effect;
     struct Physics : Ext::ILayPhysicsManager {
         Trace* t;
-        void Reset() override { t->push_back("physics"); }
+        Lay::External::Kinet::ILayRigidBodyManipulator* CreateRigidBody() override { return nullptr; }
+        bool Raycast(const RaycastQuery&, RaycastResult&, std::int32_t) override { return false; }
+        const void* FindAttributeTable(const void*) override { return nullptr; }
+        std::uint32_t GetAttributeColumnCount(const void*) override { return 0; }
+        const char* GetAttributeColumnName(const void*, std::uint32_t) override { return nullptr; }
+        std::uint32_t GetAttributeColumnSize(const void*, std::uint32_t) override { return 0; }
+        std::uint32_t GetAttributeColumnStride(const void*, std::uint32_t) override { return 0; }
+        const void* GetAttributeColumnData(const void*, std::uint32_t) override { return nullptr; }
+        bool GetAttributeColumnFlag(const void*, std::uint32_t) override { return false; }
+        const void* FindMeshItem(const void*, std::uint16_t, std::int32_t*) override { return nullptr; }
+        void ReleaseAll() override { t->push_back("physics"); }
     } physics;
     RecordingManagers(Trace* t, int* deleted) : deleted(deleted) {
         draw.t = sound.t = effect.t = physics.t = t;

@@ -1,5 +1,7 @@
 #include "VireoWorld.h"
 
+#include "PhysicsWorldSetup.h"
+
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -22,11 +24,18 @@ void VireoWorld::Destroy(VireoWorld* world) { delete world; }
 VireoWorld::VireoWorld() {
     cameraContainer = new SO::CameraContainer();
     bgLayoutController = new SO::BGLayoutController();
+    physics_ = PhysicsWorldSetup::Create();
     if (gAbsentNoted.First())
         Varn::Kiva::Engine::EngineLog(
             "[VireoWorld] no physics collision world, actor container, draw layers or resource manager in this "
             "build: the world answers null for them\n",
             2);
+}
+
+VireoWorld::~VireoWorld() { PhysicsWorldSetup::Destroy(physics_); }
+
+Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* VireoWorld::GetPhysicsHost() {
+    return physics_ ? physics_->GetHost() : nullptr;
 }
 
 VireoWorld::IResourceSceneGraph* VireoWorld::GetResourceSceneGraph() { return nullptr; }
@@ -47,5 +56,8 @@ CutWorld::IBGLayoutController* CutWorld::GetBGLayoutController() {
     return world_ ? world_->GetBGLayoutController() : nullptr;
 }
 CutWorld::IResourceSceneGraph* CutWorld::GetResourceSceneGraph() { return nullptr; }
+Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* CutWorld::GetPhysicsHost() {
+    return world_ ? world_->GetPhysicsHost() : nullptr;
+}
 
 }  // namespace vireo

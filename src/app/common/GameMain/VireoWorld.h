@@ -10,6 +10,8 @@
 
 namespace vireo {
 
+class PhysicsWorldSetup;
+
 class VireoWorld : public Varn::Kiva::Engine::Fw::SceneObject::BaseWorld {
 public:
     // Made in the scene-object space under "Vireo.GameMain"; null when it is exhausted.
@@ -17,14 +19,21 @@ public:
     static void Destroy(VireoWorld* world);  // null does nothing
 
     // Creates the camera container and the background-layout controller in the scene-object
-    // space; notes once in the log which parts are absent.
+    // space and sets up the physics host; notes once in the log which parts are absent.
     VireoWorld();
-    ~VireoWorld() override = default;
+    ~VireoWorld() override;
+    VireoWorld(const VireoWorld&) = delete;
+    VireoWorld& operator=(const VireoWorld&) = delete;
 
     // The resource manager's pack data; null without a resource manager.
     IResourceSceneGraph* GetResourceSceneGraph() override;
     // The resource manager's pack-resource inquiry; null without a resource manager.
     virtual void* GetInquiryPackResource();
+    // The host the world's physics set-up made; null when it could not be set up.
+    Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override;
+
+private:
+    PhysicsWorldSetup* physics_ = nullptr;  // owned
 };
 
 class CutWorld : public Varn::Kiva::Engine::Common::ISceneObject::IWorld {
@@ -59,6 +68,7 @@ public:
     // The resource manager's cutscene graph; null without a resource manager.
     IResourceSceneGraph* GetResourceSceneGraph() override;
     std::int32_t Unused() override { return 0; }
+    Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override;
 
 private:
     IWorld* world_ = nullptr;

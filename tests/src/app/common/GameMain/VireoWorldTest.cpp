@@ -3,6 +3,9 @@
 
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/GameMain/VireoWorld.h>
 
 namespace {
@@ -44,9 +47,32 @@ TEST(CutWorld, ForwardsToTheBoundWorldExceptTheResourceGraph) {
     EXPECT_EQ(world.GetBGLayoutController(), cut.GetBGLayoutController());
     EXPECT_EQ(world.GetConfiguration(), cut.GetConfiguration());
     EXPECT_EQ(nullptr, cut.GetResourceSceneGraph());
+    EXPECT_EQ(world.GetPhysicsHost(), cut.GetPhysicsHost());
     EXPECT_EQ(0, cut.Unused());
     cut.Bind(nullptr);
+    EXPECT_EQ(nullptr, cut.GetPhysicsHost());
     EXPECT_EQ(nullptr, cut.GetCameraContainer());
+}
+
+TEST(VireoWorld, SetsUpThePhysicsHostItAnswers) {
+    vireo::VireoWorld world;
+    auto* host = world.GetPhysicsHost();
+    ASSERT_NE(nullptr, host);
+    ASSERT_NE(nullptr, host->GetWorld());
+    EXPECT_TRUE(host->GetWorld()->IsInitialized());
+    ASSERT_NE(nullptr, host->GetDefaultIKRaycast());
+    EXPECT_EQ(6u, host->GetDefaultIKRaycast()->GetMask());
+    EXPECT_NE(nullptr, host->GetClothManagerA());
+    EXPECT_NE(nullptr, host->GetClothManagerB());
+    EXPECT_EQ(0u, host->GetFlags() & 0x380u);
+    host->OnFrame(10000);  // a frame steps cleanly
+    SO::BaseWorld& base = world;
+    EXPECT_EQ(host, base.GetPhysicsHost());
+}
+
+TEST(VireoWorld, TheEngineWorldAloneHasNoPhysicsHost) {
+    SO::BaseWorld world;
+    EXPECT_EQ(nullptr, world.GetPhysicsHost());
 }
 
 }  // namespace

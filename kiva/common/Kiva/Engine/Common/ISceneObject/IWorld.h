@@ -8,6 +8,9 @@
 namespace Varn::Kiva::Engine::Math {
 struct Matrix44;
 }
+namespace Varn::Kiva::Engine::Kinet::Controller {
+class PhysicsHost;
+}
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 
@@ -36,6 +39,8 @@ public:
     virtual IBGLayoutController* GetBGLayoutController() = 0;
     // A hook no engine library calls; worlds answer 0.
     virtual std::int32_t Unused() = 0;
+    // The game's physics host (its first field the rigid-body world); null without one.
+    virtual ::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() = 0;
 };
 
 class ICamera;

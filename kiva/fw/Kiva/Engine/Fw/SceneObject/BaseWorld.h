@@ -46,6 +46,8 @@ public:
     IDrawLayerManager* GetDrawLayerManager() override { return drawLayerManager; }
     IBGLayoutController* GetBGLayoutController() override;
     std::int32_t Unused() override { return 0; }
+    // The engine's world has no physics host; the application's world answers its own.
+    ::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
 
 protected:
     IResourceSceneGraph* resourceSceneGraph = nullptr;  // owned; set by the application

@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Kinet/ClothDynamics/SphereCollisions.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
 #include <Kiva/Engine/Kinet/Controller/NodeMemoryPointer.h>
+#include <Kiva/Engine/Kinet/Controller/PhbRecords.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RotationMath.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
@@ -24,20 +25,11 @@ using Matrix44 = Math::Matrix44;
 
 const char kClothTypeRefused[] = "クロス/ボーン物理で使用できないシェイプタイプが指定されています。\n";
 
-template <typename T>
-T Read(const unsigned char* base, std::size_t at) {
-    T v;
-    std::memcpy(&v, base + at, sizeof v);
-    return v;
-}
-float F(const unsigned char* s, std::size_t at) { return Read<float>(s, at); }
-// The record a reference field leads to, or null for 0.
-const unsigned char* Follow(const unsigned char* field) {
-    const std::int32_t v = Read<std::int32_t>(field, 0);
-    return v ? field + v : nullptr;
-}
-const char* NameAt(const unsigned char* field) { return reinterpret_cast<const char*>(Follow(field)); }
-Vector Point3(const unsigned char* s, std::size_t at) { return Vector(F(s, at), F(s, at + 4), F(s, at + 8), 1.0f); }
+using Phb::F;
+using Phb::Follow;
+using Phb::NameAt;
+using Phb::Point3;
+using Phb::Read;
 
 // The record's local pose: rotation about x, then y, then z (the library's polynomial sine
 // and cosine), the local position as the last row.
@@ -214,6 +206,8 @@ Cloth::ICollision* CreateClothCollision(IJointObjectProxy* proxy, const void* sh
     if (made) MarkSwitch(made, s);
     return made;
 }
+
+Matrix44 ShapeLocalPose(const void* shape) { return LocalPose(static_cast<const unsigned char*>(shape)); }
 
 RD::Shape* CreateShapeFromPhb(RD::RigidBody* body, void* image, std::size_t size, const Vector* scale,
                               NodeMemoryPointer* resolver) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 namespace Varn::Kiva::Engine::Kinet {
@@ -49,6 +50,10 @@ RigidDynamics::Shape* CreateRigidShape(RigidDynamics::RigidBody* body, const voi
 // (types 1, 3, 5, 7, 8, 11, 12); other types are logged and give null. The caller owns the
 // collision (delete).
 ClothDynamics::ICollision* CreateClothCollision(IJointObjectProxy* proxy, const void* shape, float scale);
+
+// A shape record's local pose: rotation from its angles (about x, then y, then z), its local
+// position as row 3.
+Math::Matrix44 ShapeLocalPose(const void* shape);
 
 // The shape of the first enabled kind-1 object with a shape, made by CreateRigidShape; null
 // when the image is refused or has none. A null resolver means the DumyPointer.

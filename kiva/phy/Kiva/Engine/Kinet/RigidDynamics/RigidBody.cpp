@@ -175,6 +175,8 @@ void RigidBody::SetFlag0100(bool on) {
     else d->flags &= std::uint16_t(~kBodyFlag0100);
 }
 
+bool RigidBody::IsFlag0100() const { return (GetData()->flags & kBodyFlag0100) != 0; }
+
 void RigidBody::SetBothSidesReport(bool on) {
     BodyData* d = GetData();
     if (on) d->flags |= kBodyBothSidesReport;

@@ -77,6 +77,16 @@ public:
     // Unlinks and deletes a shape of this body; a shape of another body stops the program.
     void RemoveShape(Shape* shape);
 
+    // Who owns the body and of which kind (1 game object, 2 controller instance, 3 layout
+    // object): kept for the owners, never read by the library.
+    void SetOwner(void* owner, std::uint16_t kind) {
+        owner_ = owner;
+        ownerKind_ = kind;
+    }
+    void* GetOwner() const { return owner_; }
+    std::uint16_t GetOwnerKind() const { return ownerKind_; }
+    bool IsFlag0100() const;
+
     // Draws the body's shapes of the groups in the mask through the registered renderer.
     void DebugDraw(std::uint32_t groupMask);
     // Contacts of every shape at the pose moved by offset, appended into out (a list is taken
@@ -110,6 +120,8 @@ private:
     OverlapCallback callback_;
     RigidBody* next_ = nullptr;
     RigidBody* previous_ = nullptr;
+    void* owner_ = nullptr;
+    std::uint16_t ownerKind_ = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics

@@ -58,8 +58,34 @@ public:
         Kinet::ILayRigidBodyManipulator* hitBody_ = nullptr;
     };
 
+    // A directional ray: origin (w taken as 1), unit direction (w taken as 0), the longest
+    // distance and the collision groups (bit g: group g).
+    struct RaycastQuery {
+        float origin[4];
+        float direction[4];
+        float maxDistance;
+        std::uint32_t groupMask;
+    };
+
     virtual ~ILayPhysicsManager() = default;
-    virtual void Reset() = 0;
+    // A new empty body in the physics world behind a handle that owns it; null when no
+    // world, body or handle can be had.
+    virtual Kinet::ILayRigidBodyManipulator* CreateRigidBody() = 0;
+    // False when nothing was hit (result untouched).
+    virtual bool Raycast(const RaycastQuery& query, RaycastResult& result, std::int32_t treeSelector) = 0;
+    // The attribute table (item kind 30) of a triangle-mesh collision's data; null when none.
+    virtual const void* FindAttributeTable(const void* meshData) = 0;
+    virtual std::uint32_t GetAttributeColumnCount(const void* table) = 0;
+    virtual const char* GetAttributeColumnName(const void* table, std::uint32_t column) = 0;
+    virtual std::uint32_t GetAttributeColumnSize(const void* table, std::uint32_t column) = 0;
+    virtual std::uint32_t GetAttributeColumnStride(const void* table, std::uint32_t column) = 0;
+    virtual const void* GetAttributeColumnData(const void* table, std::uint32_t column) = 0;
+    virtual bool GetAttributeColumnFlag(const void* table, std::uint32_t column) = 0;
+    // The next item of the kind from *position (0 when position is null); its index is
+    // stored back. Null when none is left.
+    virtual const void* FindMeshItem(const void* meshData, std::uint16_t kind, std::int32_t* position) = 0;
+    // Deletes every pooled handle (asked by the external object manager's reset too).
+    virtual void ReleaseAll() = 0;
 };
 
 // Each getter answers the installed manager or null.

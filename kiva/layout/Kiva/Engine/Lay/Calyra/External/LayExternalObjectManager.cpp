@@ -28,7 +28,7 @@ ILayDrawManager* LayExternalObjectManager::GetDrawManager() {
 void LayExternalObjectManager::ResetManagers() {
     if (ILayEffectManager* m = GetEffectManager()) m->Reset();
     if (ILaySoundManager* m = GetSoundManager()) m->Reset();
-    if (ILayPhysicsManager* m = GetPhysicsManager()) m->Reset();
+    if (ILayPhysicsManager* m = GetPhysicsManager()) m->ReleaseAll();
     if (ILayDrawManager* m = GetDrawManager()) m->Reset();
 }
 

@@ -21,7 +21,28 @@ class ILayoutInstanceObject;
 namespace Varn::Kiva::Engine::Lay::Calyra::External::Kinet {
 
 class ILayRigidBodyCollisionListener;
-struct LayShapeDescriptor;  // the shape kinds 0-9 of the bridge
+class ILayRigidBodyManipulator;
+
+// One shape for AddShape. Kinds: 0 box (half extents x, y, z; signs ignored), 1 sphere
+// (radius x), 2 plane through the body origin (normal x, y, z), 3 capsule and 4 cylinder
+// (radius x, height y), 5 ellipsoid and 6 half sphere (radii x, y, z), 7 empty convex,
+// 8 triangle mesh (data = mesh collision binary, scale), 9 the first shape of the physics
+// resource a scene-graph node carries (data = that node, scale).
+struct LayShapeDescriptor {
+    std::uint32_t kind = 0;
+    float creation = 2000.0f;  // read by no kind
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    const void* data = nullptr;
+    float scale[3] = {1.0f, 1.0f, 1.0f};
+};
+
+// A contact reported to a handle's listeners: kind 0 enter, 1 stay, 2 leave; other wraps
+// the other body (not owning it) for the length of the call.
+struct LayRigidBodyCollisionEvent {
+    std::uint32_t kind;
+    ILayRigidBodyManipulator* self;
+    ILayRigidBodyManipulator* other;
+};
 
 class ILayRigidBodyManipulator {
 public:
@@ -73,7 +94,7 @@ class ILayRigidBodyCollisionListener {
 public:
     virtual ~ILayRigidBodyCollisionListener() = default;
     virtual void Unused() = 0;
-    virtual void OnCollision(const void* event) = 0;
+    virtual void OnCollision(const LayRigidBodyCollisionEvent& event) = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::External::Kinet
