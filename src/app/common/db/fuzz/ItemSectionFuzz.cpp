@@ -5,12 +5,14 @@
 // and counts come from the input unchecked: every access must stay inside the bag.
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseDlc.h>
 #include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabaseItemBag.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 constexpr std::uint8_t kItemSectionEquipment = 13;
@@ -27,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     const std::vector<std::uint8_t> bytes(data + 1, data + size);
     std::uint32_t sum = 0;
+    // The same bytes as a content folder's name.
+    const std::string folder(reinterpret_cast<const char*>(data + 1), size - 1);
+    sum += std::uint32_t(parseDlcFolderNumber(folder.c_str()));
     if (data[0] == kItemSectionEquipment) {
         DatabaseEquipmentManager* equipment = DatabaseEquipmentManager::instance();
         equipment->readSavedForm(bytes.data(), std::int32_t(bytes.size()));
