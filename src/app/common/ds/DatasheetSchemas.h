@@ -1036,13 +1036,14 @@ inline constexpr const char* kBtAbiGrowFields[] = {
 };
 
 // "r_itemwp": equipment values. Words 0-6 texts, words and rates; 7-9 the 16-bit values;
-// word 10 rank, kind, break attributes and the first status kind; the rest reserved.
+// word 10 rank, kind, break attributes, the first status kind and the accessory position;
+// words 11-12 the model's chara spec and the default style name; the rest reserved.
 inline constexpr const char* kItemWpFields[] = {
     "sUpgradeId",        "sAbility",          "sAbility2",         "iBreakBonus",      "iGuardModVal",
     "fBreakRate0",       "fBreakRate1",       "i16HpModVal",       "i16QvtModVal",     "i16AttackModVal",
     "i16MagicModVal",    "i16QvtStartModVal", "i16QvtSpeedModVal", "u2Rank",           "u4WeaponKind",
-    "u6BreakAttr0",      "u6BreakAttr1",      "u8StatusModKind0",  "uReserved0",       "uReserved1",
-    "uReserved2",        "uReserved3",        "uReserved4",        "uReserved5",       "uReserved6",
+    "u6BreakAttr0",      "u6BreakAttr1",      "u8StatusModKind0",  "u4AccessoryPos",   "sWeaponCharaSpecId",
+    "sDefStyleName",     "uReserved2",        "uReserved3",        "uReserved4",        "uReserved5",       "uReserved6",
     "uReserved7",        "uReserved8",        "uReserved9",        "uReserved10",      "uReserved11",
     "uReserved12",       "uReserved13",       "uReserved14",       "uReserved15",      "uReserved16",
     "uReserved17",
