@@ -109,6 +109,17 @@ inline constexpr const char* kBtAbilityFields[] = {
     "u8CamArtsSelType",
 };
 
+// "r_pasv_ablty": passive abilities. Two text ids; the two status kinds they change and how
+// (type 3 combines with the kinds' modifiers, any other adds to their values).
+inline constexpr const char* kPasvAbilityFields[] = {
+    "sStringResId", "sInfoStResId", "u8StatusModKind0", "u8StatusModKind1", "u4StatusModType",
+};
+
+// "r_spablty": special abilities, one row per genre and count of genre abilities.
+inline constexpr const char* kSpAbilityFields[] = {
+    "sAbility", "i8Count", "u6Genre", "u4Rank",
+};
+
 // "r_btautoablty"
 inline constexpr const char* kBtAutoAbilityFields[] = {
     "sStringResId",  "sInfoStResId",  "sScriptId",     "sAutoAblArgStr0",   "sAutoAblArgStr1",
@@ -1038,13 +1049,13 @@ inline constexpr const char* kBtAbiGrowFields[] = {
 // "r_itemwp": equipment values. Words 0-6 texts, words and rates; 7-9 the 16-bit values;
 // word 10 rank, kind, break attributes, the first status kind and the accessory position;
 // words 11-12 the model's chara spec and the default style name; 13-16 a garb's costume
-// abilities; the rest reserved.
+// abilities; 17 the third ability; the rest reserved.
 inline constexpr const char* kItemWpFields[] = {
     "sUpgradeId",        "sAbility",          "sAbility2",         "iBreakBonus",      "iGuardModVal",
     "fBreakRate0",       "fBreakRate1",       "i16HpModVal",       "i16QvtModVal",     "i16AttackModVal",
     "i16MagicModVal",    "i16QvtStartModVal", "i16QvtSpeedModVal", "u2Rank",           "u4WeaponKind",
     "u6BreakAttr0",      "u6BreakAttr1",      "u8StatusModKind0",  "u4AccessoryPos",   "sWeaponCharaSpecId",
-    "sDefStyleName",     "sCosAbilityCir",    "sCosAbilityCro",    "sCosAbilityTri",    "sCosAbilitySqu",   "uReserved6",
+    "sDefStyleName",     "sCosAbilityCir",    "sCosAbilityCro",    "sCosAbilityTri",    "sCosAbilitySqu",   "sAbility3",
     "uReserved7",        "uReserved8",        "uReserved9",        "uReserved10",      "uReserved11",
     "uReserved12",       "uReserved13",       "uReserved14",       "uReserved15",      "uReserved16",
     "uReserved17",
