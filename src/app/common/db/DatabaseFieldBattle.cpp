@@ -1,16 +1,27 @@
+#include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseDlc.h>
+#include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <plat/os/Process.h>
+#include <util/lib_gf/FormatString.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
 namespace vireo::db {
 namespace {
 using D = SheetReader<ds::schema::kDlcFields, kSheetDlc>;
+using Bt = SheetReader<ds::schema::kBtChspecFields, kSheetBattleCharaSpec>;
+#define BT(name) fieldIndex(ds::schema::kBtChspecFields, name)
+constexpr std::uint32_t kRoleBattlePlanner = 19;
+FieldBattleServices gServices;
 #define DI(name) fieldIndex(ds::schema::kDlcFields, name)
 constexpr const char* kSource = "src/app/common/db/DatabaseFieldBattle";
 constexpr std::uint32_t kRoleProgrammer = 22;
@@ -29,6 +40,20 @@ bool validTable(std::int32_t table) {
 }
 }  // namespace
 
+void setFieldBattleServices(const FieldBattleServices& services) {
+    gServices = services;
+}
+
+FieldEncounterInfo::FieldEncounterInfo() {
+    playerMatrix.setIdentity();
+    objectMatrix.setIdentity();
+    playerMatrix2.setIdentity();
+}
+
+FieldBattleApi::FieldBattleApi() {
+    resetBattleState();
+}
+
 void FieldBattleApi::createInstance() {
     if (gApi == nullptr) gApi = new (std::nothrow) FieldBattleApi();
 }
@@ -46,7 +71,23 @@ FieldBattleApi::~FieldBattleApi() {
     if (ds::getCharaSpecReplaceListener() == this) ds::setCharaSpecReplaceListener(nullptr);
 }
 
+void FieldBattleApi::resetBattleState() {
+    flags_ = 1u << 12;
+    sceneId_ = -1;
+    sceneValue_ = 0;
+    thirdWord_ = 0;
+    spaceMatrix_.setIdentity();
+    std::fill(spaceExtents_, spaceExtents_ + 4, 0.0f);
+    spaceKind_ = 0;
+    effect_ = EncounterEffect();
+    clearBattleList();
+    encounter_ = FieldEncounterInfo();
+    undoStep_ = 0;
+    undoIndex_ = 0;
+}
+
 void FieldBattleApi::newGameReset() {
+    resetBattleState();
     clearTable(0);
     clearTable(1);
     ds::setCharaSpecReplaceListener(this);
@@ -125,6 +166,243 @@ bool FieldBattleApi::replaceResourceId(FixedName* id) {
         return true;
     }
     return false;
+}
+
+void FieldBattleApi::setEncounter(const FieldEncounterInfo& record) {
+    encounter_ = record;
+    setFlag(10, record.kind >= 4 && record.kind <= 9);
+    encounter_.flags |= FieldEncounterInfo::kValid;
+}
+
+void FieldBattleApi::releaseEncounter() {
+    if (gServices.unmarkSymbol != nullptr && encounter_.objectId >= 0) gServices.unmarkSymbol(encounter_.objectId);
+    encounter_ = FieldEncounterInfo();
+}
+
+std::int32_t FieldBattleApi::addBattleChara(const BattleCharaEntry& entry) {
+    for (std::int32_t i = 0; i < battleCount_; ++i)
+        if (battle_[i].charaId == entry.charaId) return 0;
+    if (battleCount_ >= kBattleEntryMax) {
+        // The list holds 19: a further character is refused like a repeated one.
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "battle entry %d refused: %d entries at most",
+                         battleCount_ + 1, kBattleEntryMax);
+        return 0;
+    }
+    battle_[battleCount_++] = entry;
+    return 1;
+}
+
+void FieldBattleApi::clearBattleList() {
+    for (BattleCharaEntry& e : battle_) e = BattleCharaEntry();
+    battleCount_ = 0;
+}
+
+std::int32_t FieldBattleApi::getBattleList(BattleCharaEntry* out) const {
+    if (out != nullptr) std::copy(battle_, battle_ + battleCount_, out);
+    return battleCount_;
+}
+
+void FieldBattleApi::setFlag(std::int32_t bit, bool on) {
+    if (bit < 0 || bit >= 32) return;
+    flags_ = on ? (flags_ | 1u << bit) : (flags_ & ~(1u << bit));
+}
+
+void FieldBattleApi::selectEncounterEffect(std::int32_t type) {
+    const std::int32_t previousKind = effect_.kind;
+    const std::int32_t previousValue = effect_.value;
+    effect_ = EncounterEffect();
+    const auto field = [](std::int32_t index) { return gServices.fieldInteger != nullptr ? gServices.fieldInteger(index) : 0; };
+    const auto textOf = [](std::int32_t kind) {
+        if (kind == 1) return FixedName::fromText("$abeg_eff_002");
+        if (kind == 3 || kind == 4) return FixedName::fromText("$abeg_eff_003");
+        return FixedName{};
+    };
+    switch (type) {
+    case 0:
+        effect_.kind = 1;
+        if (getDifficulty() != 0) {
+            effect_.value = field(68);
+            effect_.text = textOf(1);
+        }
+        break;
+    case 1: effect_.kind = 0; break;
+    case 2:
+    case 3:
+    case 4:
+        effect_.kind = 3;
+        effect_.value = field(67);
+        effect_.text = textOf(3);
+        break;
+    case 5:
+    case 6:
+        effect_.kind = 4;
+        effect_.value = field(66);
+        effect_.text = textOf(4);
+        break;
+    default:
+        effect_.kind = previousKind;
+        effect_.value = previousValue;
+        effect_.text = textOf(previousKind);
+        break;
+    }
+}
+
+void FieldBattleApi::requestFieldBattle(std::int32_t argument, bool forced) {
+    if (forced) forcedReload_ = true;
+    reloadStep_ = 1;
+    reloadArgument_ = argument;
+}
+
+bool FieldBattleApi::isBattleObjectIdle() const {
+    return gServices.battleObjectIdle == nullptr || gServices.battleObjectIdle();
+}
+
+bool FieldBattleApi::preloadBattleCharaSpec(const FixedName& battleSpec) {
+    const std::uint8_t* row = findResidentRow(kSheetBattleCharaSpec, battleSpec);
+    if (row == nullptr) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "バトルキャラスペック<%s>がありません。",
+                         battleSpec.c_str());
+        return false;
+    }
+    if (gServices.requestCharaSpec != nullptr) gServices.requestCharaSpec(Bt::name(row, BT("sCharaSpec")));
+    return true;
+}
+
+bool FieldBattleApi::preloadBattleCharaSounds(const FixedName& battleSpec) {
+    const std::uint8_t* row = findResidentRow(kSheetBattleCharaSpec, battleSpec);
+    if (row == nullptr) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "バトルキャラスペック<%s>がありません。",
+                         battleSpec.c_str());
+        return false;
+    }
+    if (gServices.requestCharaSounds != nullptr) gServices.requestCharaSounds(Bt::name(row, BT("sCharaSpec")));
+    return true;
+}
+
+void FieldBattleApi::preloadWithForms(const FixedName& spec) {
+    if (spec.chars[0] != 'm') return;
+    for (std::int32_t n = 1;; ++n) {
+        char form[64];
+        const int length = formatString(form, sizeof form, "%s_x%d", spec.c_str(), n);
+        if (length < 0 || length > kSpecFormMaxLength) {
+            reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner,
+                             "charaspec id[%s]が%d文字を越えているので Resourceの読み込みをキャンセルします", form,
+                             kSpecFormMaxLength);
+            return;
+        }
+        const FixedName name = FixedName::fromText(form);
+        if (findResidentRow(kSheetBattleCharaSpec, name) == nullptr) return;
+        preloadBattleCharaSpec(name);
+        preloadBattleCharaSounds(name);
+    }
+}
+
+void FieldBattleApi::preloadBattleSpecs(const FixedName* specs, const std::uint8_t* kinds, std::int32_t count) {
+    const FixedName always = FixedName::fromText("m399");
+    for (std::int32_t i = 0; i <= std::max(count, 0); ++i) {
+        const bool last = i == std::max(count, 0);
+        const FixedName spec = last ? always : specs[i];
+        const std::uint8_t kind = last ? 6 : kinds[i];
+        if (spec.isEmpty()) continue;
+        if (kind != 0) {
+            preloadBattleCharaSpec(spec);
+            preloadBattleCharaSounds(spec);
+        }
+        preloadWithForms(spec);
+    }
+}
+
+std::int32_t FieldBattleApi::isWeakerThanParty(std::int32_t scene, std::int32_t sub) const {
+    if (scene == 7800 || scene == 7810 || scene == 7820 || scene == 7830) return 0;
+    BattleSceneInfo info;
+    (void)sub;  // every sub-scene shares the scene's enemies
+    if (info.load(scene, 0) < 0) return 0;
+    std::int32_t strongest = 0;
+    for (std::int32_t i = 0; i < kBattleSceneEnemySpecs; ++i) {
+        const std::uint8_t* row = findResidentRow(kSheetBattleCharaSpec, info.getEnemySpec(i));
+        if (row != nullptr) strongest = std::max(strongest, std::int32_t(Bt::u(row, BT("u8Rank"))));
+    }
+    if (strongest >= 50) return 0;
+    DatabasePartyManager* party = DatabasePartyManager::instance();
+    const std::int32_t threshold = party != nullptr ? party->getPartyThreshold() : 0;
+    return strongest < threshold ? 1 : 0;
+}
+
+std::int32_t FieldBattleApi::collectEquipmentNames(FixedName* out, std::int32_t capacity) const {
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    DatabaseEquipmentManager* equipment = DatabaseEquipmentManager::instance();
+    DatabaseParty* party = manager != nullptr ? manager->currentParty() : nullptr;
+    if (party == nullptr || equipment == nullptr || out == nullptr) return 0;
+    std::int32_t members[3];
+    const std::int32_t memberCount = party->getBattleMembers(members);
+    std::int32_t n = 0;
+    const auto less = [](const FixedName& a, const FixedName& b) {
+        return std::memcmp(a.chars, b.chars, FixedName::kSize) < 0;
+    };
+    for (std::int32_t m = 0; m < memberCount; ++m) {
+        const DatabasePartyMember* member = manager->getMember(members[m]);
+        if (member == nullptr) continue;
+        for (std::int32_t id : member->equipment) {
+            const EquipmentEntry* e = id >= 0 ? equipment->getEntry(id) : nullptr;
+            if (e == nullptr || e->name.isEmpty()) continue;
+            FixedName* at = std::lower_bound(out, out + n, e->name, less);
+            if ((at != out + n && *at == e->name) || n >= capacity) continue;
+            std::move_backward(at, out + n, out + n + 1);
+            *at = e->name;
+            ++n;
+        }
+    }
+    return n;
+}
+
+bool FieldBattleApi::swapCharaSpec(const FixedName& from, const FixedName& to, std::int32_t table) {
+    if (!validTable(table)) return true;
+    for (ReplaceEntry& e : tables_[table])
+        if (!e.from.isEmpty() && e.from == from) e = ReplaceEntry();
+    if (!to.isEmpty()) addReplacement(from, to, table);
+    setFlag(12, true);
+    return true;
+}
+
+bool FieldBattleApi::undoTemporaryReplacements() {
+    for (;;) {
+        if (undoStep_ == 0) {
+            setFlag(13, true);
+            const FixedName from = undoIndex_ < kReplaceEntries ? tables_[1][undoIndex_].from : FixedName{};
+            undoStep_ = from.isEmpty() ? 2 : 1;
+            continue;
+        }
+        if (undoStep_ == 1) {
+            if (!swapCharaSpec(tables_[1][undoIndex_].from, FixedName{}, 1)) return false;
+            ++undoIndex_;
+            undoStep_ = undoIndex_ < kReplaceEntries ? 0 : 2;
+            return false;
+        }
+        setFlag(13, false);
+        clearTable(1);
+        undoStep_ = 0;
+        undoIndex_ = 0;
+        return true;
+    }
+}
+
+bool isFieldBattleRequested() {
+    FieldBattleApi* api = FieldBattleApi::instance();
+    return api != nullptr && api->isFieldBattleRequested();
+}
+
+std::int32_t requestFieldBattle(std::int32_t argument) {
+    FieldBattleApi* api = FieldBattleApi::instance();
+    if (api == nullptr) return 0;
+    api->requestFieldBattle(argument, false);
+    return 1;
+}
+
+void getFieldBattleInfo(FieldEncounterInfo* out) {
+    FieldBattleApi* api = FieldBattleApi::instance();
+    if (api == nullptr || !api->isEncounterValid())
+        plat::os::fatal("[DB] the field battle's encounter record is not valid");
+    if (out != nullptr) *out = api->getEncounter();
 }
 
 std::int32_t FieldBattleApi::writeSavedForm(std::uint8_t* out, std::int32_t capacity) const {
