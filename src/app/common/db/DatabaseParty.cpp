@@ -45,7 +45,7 @@ void report(std::int32_t line, const char* format, const DatabasePartyMember* m)
 
 AbilityItem* abilityOf(std::int32_t id) {
     DatabaseAbilityItemManager* manager = DatabaseAbilityItemManager::instance();
-    return manager != nullptr && id >= 0 ? manager->getItem(AbilityId::fromSlot(id)) : nullptr;
+    return manager != nullptr && id != AbilityId::kNone ? manager->getItem(AbilityId(id)) : nullptr;
 }
 
 bool holdsAbilityItem(std::int32_t id) {
@@ -55,19 +55,18 @@ bool holdsAbilityItem(std::int32_t id) {
 
 void releaseAbilityItem(std::int32_t id) {
     if (DatabaseAbilityItemManager* manager = DatabaseAbilityItemManager::instance())
-        manager->clearAbilityItem(AbilityId::fromSlot(id));
+        manager->clearAbilityItem(AbilityId(id));
 }
 
 // A new item in the style's button slot made from an ability item name; -1 when none.
 std::int32_t newStyleAbility(std::int32_t style, std::int32_t button, const FixedName& itemName) {
     DatabaseAbilityItemManager* manager = DatabaseAbilityItemManager::instance();
     if (manager == nullptr || itemName.isEmpty()) return -1;
-    const AbilityId id = manager->setStyleAbilityItem(nullptr, style, button, itemName);
-    return id.isNone() ? -1 : id.slot();
+    return manager->setStyleAbilityItem(nullptr, style, button, itemName).value();
 }
 
 bool isStyleAbility(std::int32_t id) {
-    return id >= 0 && DatabaseAbilityItemManager::isStyleSlot(AbilityId::fromSlot(id));
+    return id != AbilityId::kNone && DatabaseAbilityItemManager::isStyleSlot(AbilityId(id));
 }
 
 const std::uint8_t* garbRecord(std::int32_t equipmentId) {

@@ -27,7 +27,7 @@ EquipmentEntry* entryOf(std::int32_t id) {
 
 AbilityItem* abilityOf(std::int32_t id) {
     DatabaseAbilityItemManager* manager = DatabaseAbilityItemManager::instance();
-    return manager != nullptr && id >= 0 ? manager->getItem(AbilityId::fromSlot(id)) : nullptr;
+    return manager != nullptr && id != AbilityId::kNone ? manager->getItem(AbilityId(id)) : nullptr;
 }
 
 void markPiece(std::int32_t id, bool on) {
@@ -55,7 +55,7 @@ void copyBounded(char* out, std::int32_t size, const char* text) {
 }
 
 bool isStyleAbility(std::int32_t id) {
-    return id >= 0 && DatabaseAbilityItemManager::isStyleSlot(AbilityId::fromSlot(id));
+    return id != AbilityId::kNone && DatabaseAbilityItemManager::isStyleSlot(AbilityId(id));
 }
 
 }  // namespace
@@ -155,20 +155,19 @@ void PartyStyle::swapAbilities(std::int32_t i, std::int32_t j) {
     const bool styleB = isStyleAbility(b);
     if (manager != nullptr && styleA && styleB) {
         // The items change places; each slot keeps its own id.
-        manager->swapAbilityItems(AbilityId::fromSlot(a), AbilityId::fromSlot(b));
+        manager->swapAbilityItems(AbilityId(a), AbilityId(b));
         return;
     }
     if (manager != nullptr && (styleA || styleB)) {
         const std::int32_t moving = styleA ? a : b;
-        const std::int32_t style = (moving - kAbilityStockEnd) / kStyleAbilitySlots;
-        const AbilityId moved =
-            manager->equipAbilityItem(nullptr, AbilityId::fromSlot(moving), style, styleA ? j : i);
+        const std::int32_t style = (AbilityId(moving).slot() - kAbilityStockEnd) / kStyleAbilitySlots;
+        const AbilityId moved = manager->equipAbilityItem(nullptr, AbilityId(moving), style, styleA ? j : i);
         if (styleA) {
             abilities_[i] = b;
-            abilities_[j] = moved.isNone() ? -1 : moved.slot();
+            abilities_[j] = moved.value();
         } else {
             abilities_[j] = a;
-            abilities_[i] = moved.isNone() ? -1 : moved.slot();
+            abilities_[i] = moved.value();
         }
         markAbility(abilities_[styleA ? j : i], true);
         return;

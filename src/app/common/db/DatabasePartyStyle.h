@@ -1,6 +1,6 @@
 // One outfit of the party's heroine: a garb (slot 0) with weapon, shield and five accessories,
-// four abilities bound to the pad buttons (circle, cross, triangle, square), and the name the
-// player gave it. Styles keep the pieces' style mark (bit 3) and the ability items' equipped
+// four abilities bound to the pad buttons (circle, cross, triangle, square; AbilityId values,
+// -1 none), and the name the player gave it. Styles keep the pieces' style mark (bit 3) and the ability items' equipped
 // mark in step, and cache their pieces' model names for the scene. A party holds sixteen and
 // saves them inside its section, 110 bytes each. Main thread.
 #pragma once

@@ -124,7 +124,7 @@ void StyleParamCalc::maybeRecalculate() {
 
 void StyleParamCalc::releaseGarbAbilities() {
     for (std::int32_t& id : garbAbilities_) {
-        if (id >= 0 && abilities() != nullptr) abilities()->clearAbilityItem(AbilityId::fromSlot(id));
+        if (id != AbilityId::kNone && abilities() != nullptr) abilities()->clearAbilityItem(AbilityId(id));
         id = -1;
     }
     garbAbilitiesValid_ = false;
@@ -181,14 +181,13 @@ void StyleParamCalc::setStyleAbility(std::int32_t button, std::int32_t abilityId
 void StyleParamCalc::refreshGarbAbilities() {
     const EquipmentEntry* garb = pieceOf(slots_[kGarbSlot]);
     for (std::int32_t b = 0; b < 4; ++b) {
-        if (garbAbilities_[b] >= 0 && abilities() != nullptr)
-            abilities()->clearAbilityItem(AbilityId::fromSlot(garbAbilities_[b]));
+        if (garbAbilities_[b] != AbilityId::kNone && abilities() != nullptr)
+            abilities()->clearAbilityItem(AbilityId(garbAbilities_[b]));
         garbAbilities_[b] = -1;
         const FixedName costume =
             garb != nullptr && garb->equipRecord != nullptr ? Wp::name(garb->equipRecord, kCostumeAbility[b]) : FixedName{};
         if (costume.isEmpty() || abilities() == nullptr) continue;
-        const AbilityId made = abilities()->addTemporaryAbilityItem(nullptr, costume);
-        garbAbilities_[b] = made.isNone() ? -1 : made.slot();
+        garbAbilities_[b] = abilities()->addTemporaryAbilityItem(nullptr, costume).value();
     }
     garbAbilitiesValid_ = true;
     maybeRecalculate();
@@ -239,11 +238,11 @@ void StyleParamCalc::collect() {
         if (garbAbilitiesValid_) {
             if (garbAbilities_[b] != -1)
                 id = garbAbilities_[b];
-            else if (id >= 0 && DatabaseAbilityItemManager::isStyleSlot(AbilityId::fromSlot(id)))
+            else if (id != AbilityId::kNone && DatabaseAbilityItemManager::isStyleSlot(AbilityId(id)))
                 id = -1;
         }
         const AbilityItem* item =
-            id >= 0 && abilities() != nullptr ? abilities()->getItem(AbilityId::fromSlot(id)) : nullptr;
+            id != AbilityId::kNone && abilities() != nullptr ? abilities()->getItem(AbilityId(id)) : nullptr;
         if (item != nullptr && !item->isEmpty()) applyAbility(item->getName(), 8 + b, 0);
     }
     const std::int32_t before = effectCount_;

@@ -43,7 +43,7 @@ TEST(ItemSectionFuzzSmoke, WrittenSectionsPrefixesAndCorruptions) {
                 std::uint8_t* style = &section[90 + std::size_t(st) * kStyleSavedSize];
                 std::memset(style, 'n', kStyleCustomNameSize);
                 writeSavedId(style + 38, 308 + st);
-                writeSavedId(style + 70, 400 + st * 4);
+                writeSavedId(style + 70, AbilityId::fromSlot(400 + st * 4).value());
             }
             input.insert(input.end(), section.begin(), section.end());
         } else if (selector == kItemBagCategories + 6) {

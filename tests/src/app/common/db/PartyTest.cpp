@@ -372,22 +372,22 @@ TEST_F(PartyTest, GarbAbilitiesAreMadeReleasedAndSwappedWithTheirStyles) {
     DatabaseAbilityItemManager* abilities = DatabaseAbilityItemManager::instance();
     party_->setStyleEquipment(4, 0, piece("cos_a"));
     const std::int32_t made = party_->getStyleAbility(4, 0);
-    ASSERT_EQ(made, kAbilityStockEnd + 4 * 4);  // style 4's circle slot
-    const AbilityItem* item = abilities->getItem(AbilityId::fromSlot(made));
+    ASSERT_EQ(made, AbilityId::fromSlot(kAbilityStockEnd + 4 * 4).value());  // style 4's circle slot
+    const AbilityItem* item = abilities->getItem(AbilityId(made));
     EXPECT_EQ(item->getItemName(), name("abi_fire1"));
     EXPECT_TRUE(item->getFlags() & AbilityItem::kEquipped);
     EXPECT_TRUE(isAbilityInAnyStyle(made));
 
     party_->swapStyles(4, 9);
     const std::int32_t moved = party_->getStyleAbility(9, 0);
-    EXPECT_EQ(moved, kAbilityStockEnd + 9 * 4);
-    EXPECT_EQ(abilities->getItem(AbilityId::fromSlot(moved))->getItemName(), name("abi_fire1"));
-    EXPECT_TRUE(abilities->getItem(AbilityId::fromSlot(made))->isEmpty());
+    EXPECT_EQ(moved, AbilityId::fromSlot(kAbilityStockEnd + 9 * 4).value());
+    EXPECT_EQ(abilities->getItem(AbilityId(moved))->getItemName(), name("abi_fire1"));
+    EXPECT_TRUE(abilities->getItem(AbilityId(made))->isEmpty());
     EXPECT_EQ(party_->getStyleAbility(4, 0), -1);
 
     party_->setStyleEquipment(9, 0, piece("cos_b"));  // no costume abilities: the item is released
     EXPECT_EQ(party_->getStyleAbility(9, 0), -1);
-    EXPECT_TRUE(abilities->getItem(AbilityId::fromSlot(moved))->isEmpty());
+    EXPECT_TRUE(abilities->getItem(AbilityId(moved))->isEmpty());
 }
 
 TEST_F(PartyTest, ReplacementTablesAndTheirSection) {
