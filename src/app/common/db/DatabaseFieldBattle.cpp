@@ -1,4 +1,6 @@
 #include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/db/DatabaseChara.h>
+#include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseDlc.h>
@@ -255,6 +257,56 @@ void FieldBattleApi::requestFieldBattle(std::int32_t argument, bool forced) {
 
 bool FieldBattleApi::isBattleObjectIdle() const {
     return gServices.battleObjectIdle == nullptr || gServices.battleObjectIdle();
+}
+
+void FieldBattleApi::placeBattleSpace(const FixedName& name) {
+    Matrix44 matrix;
+    matrix.setIdentity();
+    float extents[4] = {};
+    bool secondary = false;
+    if (gServices.findLayoutInstance != nullptr && !name.isEmpty() &&
+        gServices.findLayoutInstance(name, 3, &matrix, extents, &secondary)) {
+        spaceMatrix_ = matrix;
+        std::copy(extents, extents + 4, spaceExtents_);
+        spaceKind_ = secondary ? 1 : 0;
+        return;
+    }
+    reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "バトルスペース %sがみつかりません", name.c_str());
+    spaceMatrix_.setIdentity();
+    spaceExtents_[0] = 10.0f;
+    spaceExtents_[1] = 0.0f;
+    spaceExtents_[2] = 10.0f;
+    spaceExtents_[3] = 0.0f;
+    spaceKind_ = 0;
+}
+
+std::int32_t FieldBattleApi::addHelpMember(std::int32_t argument) {
+    (void)argument;  // the character loads nothing of its own here
+    DatabasePartyManager* party = DatabasePartyManager::instance();
+    DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+    const FixedName spec = party != nullptr ? party->getCurrentPartyName() : FixedName{};
+    const std::uint8_t* row = spec.isEmpty() ? nullptr : findResidentRow(kSheetBattleCharaSpec, spec);
+    if (row == nullptr || charas == nullptr) return -1;
+    const std::int32_t id = charas->createChara(Bt::name(row, BT("sCharaSpec")), true);
+    if (id == kNoChara) return -1;
+    charas->lockManager();
+    DatabaseChara* chara = charas->resolveNoLock(id);
+    if (chara != nullptr) {
+        chara->setOwner(0);
+        chara->setOwner(2);
+        chara->setBattleEntryName(FixedName::fromText("help_member"));
+        chara->setBattleCharaSpec(spec);
+        chara->setState(2);
+        chara->setTransform(spaceMatrix_);
+    }
+    charas->unlockManager();
+    BattleCharaEntry entry;
+    entry.charaId = id;
+    entry.kind = 2;
+    entry.memberSlot = 255;
+    entry.flags = (1u << 0) | (1u << 1) | (1u << 3);
+    addBattleChara(entry);
+    return id;
 }
 
 bool FieldBattleApi::preloadBattleCharaSpec(const FixedName& battleSpec) {

@@ -35,6 +35,10 @@ struct FieldBattleServices {
     void (*requestCharaSounds)(const FixedName& charaSpec) = nullptr;
     void (*unmarkSymbol)(std::int32_t objectId) = nullptr;
     bool (*battleObjectIdle)() = nullptr;
+    // The map's layout instance of that name and kind: its matrix, half extents and whether
+    // it is not of the primary kind. False when the map has none.
+    bool (*findLayoutInstance)(const FixedName& name, std::int32_t kind, Matrix44* matrix, float* halfExtents,
+                               bool* secondaryKind) = nullptr;
 };
 void setFieldBattleServices(const FieldBattleServices& services);
 
@@ -129,6 +133,14 @@ public:
     bool isFieldBattleRequested() const { return reloadStep_ != 0; }
     std::int32_t getReloadArgument() const { return reloadArgument_; }
     bool isBattleObjectIdle() const;
+
+    // The battle space of that name in the map; without it (reported) identity with half
+    // extents 10 by 10.
+    void placeBattleSpace(const FixedName& name);
+    // A character for the party's stored name as battle chara spec, named "help_member" for
+    // the battle, listed as kind 2; nothing without the name or its "r_bt_chspec" row.
+    // The character's id, -1 when none was made.
+    std::int32_t addHelpMember(std::int32_t argument);
 
     // Requests the chara spec of a "r_bt_chspec" row (its sound banks); a missing row is
     // reported and requests nothing.

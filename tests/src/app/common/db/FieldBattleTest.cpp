@@ -2,6 +2,8 @@
 // sheet writer and a field and loader double: the reset record, the encounter effect by type,
 // the bounded battle list, the preloads with their numbered forms, the request, undoing the
 // temporary replacements and the sorted equipment names.
+#include <app/common/db/DatabaseChara.h>
+#include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabaseFieldBattle.h>
@@ -172,6 +174,57 @@ TEST_F(FieldBattleTest, UndoingTemporaryReplacements) {
     EXPECT_EQ(api_->getReplacement(name("m1"), 1), FixedName{});
     EXPECT_EQ(api_->getReplacement(name("m2"), 1), FixedName{});
     EXPECT_EQ(api_->getReplacement(name("c_hero"), 0), name("p_hy_ba01"));  // lasting ones stay
+}
+
+TEST_F(FieldBattleTest, BattleSpaceFromTheMapOrIdentity) {
+    captureReports();
+    api_->placeBattleSpace(name("bs_lost"));  // no map at all
+    EXPECT_EQ(count(reports(), "バトルスペース bs_lostがみつかりません"), 1u);
+    EXPECT_TRUE(isIdentity(api_->getBattleSpaceMatrix()));
+    EXPECT_EQ(api_->getBattleSpaceExtents()[0], 10.0f);
+    EXPECT_EQ(api_->getBattleSpaceExtents()[2], 10.0f);
+    FieldBattleServices services;
+    services.findLayoutInstance = [](const FixedName& n, std::int32_t kind, Matrix44* m, float* extents, bool* secondary) {
+        if (n != FixedName::fromText("bs_here") || kind != 3) return false;
+        m->setIdentity();
+        m->row[3][0] = 5.0f;
+        extents[0] = 4.0f;
+        extents[2] = 6.0f;
+        *secondary = true;
+        return true;
+    };
+    setFieldBattleServices(services);
+    api_->placeBattleSpace(name("bs_here"));
+    EXPECT_EQ(api_->getBattleSpaceMatrix().row[3][0], 5.0f);
+    EXPECT_EQ(api_->getBattleSpaceExtents()[2], 6.0f);
+    EXPECT_EQ(api_->getBattleSpaceKind(), 1);
+    EXPECT_EQ(count(reports(), "みつかりません"), 0u);
+}
+
+TEST_F(FieldBattleTest, HelpMemberFromThePartyName) {
+    DatabaseCharaManager::createInstance();
+    DatabasePartyManager::createInstance();
+    EXPECT_EQ(api_->addHelpMember(0), -1);  // no stored name
+    DatabasePartyManager::instance()->currentParty()->setName(name("b_friend"));
+    const std::int32_t id = api_->addHelpMember(0);
+    ASSERT_NE(id, -1);
+    BattleCharaEntry list[kBattleEntryMax];
+    ASSERT_EQ(api_->getBattleList(list), 1);
+    EXPECT_EQ(list[0].charaId, id);
+    EXPECT_EQ(list[0].kind, 2);
+    EXPECT_EQ(list[0].memberSlot, 255);
+    EXPECT_EQ(list[0].flags, 0x0B);
+    DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+    charas->lockManager();
+    DatabaseChara* chara = charas->resolveNoLock(id);
+    ASSERT_NE(chara, nullptr);
+    EXPECT_EQ(chara->getBattleEntryName(), name("help_member"));
+    EXPECT_EQ(chara->getOwner(), 2);
+    charas->unlockManager();
+    DatabasePartyManager::instance()->currentParty()->setName(name("b_stranger"));  // no row
+    EXPECT_EQ(api_->addHelpMember(0), -1);
+    DatabasePartyManager::destroyInstance();
+    testing::destroyCharaManager();
 }
 
 TEST_F(FieldBattleTest, EquipmentNamesOfTheBattleMembersSortedOnce) {
