@@ -280,6 +280,45 @@ void FieldBattleApi::placeBattleSpace(const FixedName& name) {
     spaceKind_ = 0;
 }
 
+std::int32_t FieldBattleApi::selectLeaderEntry(const std::uint8_t* kinds, const std::int32_t* memberNumbers,
+                                              std::int32_t count) const {
+    std::int32_t other = -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (kinds[i] != 0) continue;
+        if (memberNumbers[i] == 0) return i;
+        if (other < 0) other = i;
+    }
+    reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner,
+                     "メンバー０（バトルリーダー）がエントリーされていません。");
+    return other;
+}
+
+std::int32_t FieldBattleApi::selectBattleMember(std::int32_t memberSlot, std::uint8_t fixedKind) const {
+    if (memberSlot < 0 || memberSlot > 2) plat::os::fatal("[DB] battle entry member slot %d outside 0..2", memberSlot);
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    DatabaseParty* party = manager != nullptr ? manager->currentParty() : nullptr;
+    std::int32_t members[kPartyBattleMax] = {-1, -1, -1};
+    const std::int32_t count = party != nullptr ? party->getBattleMembers(members) : 0;
+    if (fixedKind != 0) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            const DatabasePartyMember* m = manager->getMember(members[i]);
+            if (m != nullptr && m->kind == fixedKind) return members[i];
+        }
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner,
+                         "指定された固定キャラがバトルメンバーに入っていません。");
+        return -1;
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        const DatabasePartyMember* m = manager->getMember(members[i]);
+        if (m != nullptr && m->battlePosition == memberSlot) return members[i];
+    }
+    if (count == 1) return members[0];
+    if (count == 2 && memberSlot == 2) return members[1];
+    if (count == 2 && memberSlot == 1) return members[0];
+    reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "バトルメンバーが見つかりませんでした。");
+    return -1;
+}
+
 std::int32_t FieldBattleApi::addHelpMember(std::int32_t argument) {
     (void)argument;  // the character loads nothing of its own here
     DatabasePartyManager* party = DatabasePartyManager::instance();

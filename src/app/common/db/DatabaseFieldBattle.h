@@ -137,6 +137,14 @@ public:
     // The battle space of that name in the map; without it (reported) identity with half
     // extents 10 by 10.
     void placeBattleSpace(const FixedName& name);
+    // The scene entry that places the battle leader: kind 0 with member number 0, else
+    // (reported) the first kind-0 entry; -1 without one.
+    std::int32_t selectLeaderEntry(const std::uint8_t* kinds, const std::int32_t* memberNumbers,
+                                   std::int32_t count) const;
+    // The party's battle member a kind-0 scene entry places (member slot 0..2, or the one of
+    // a fixed character kind); -1 (reported) when none fits. A slot outside 0..2 stops the
+    // program.
+    std::int32_t selectBattleMember(std::int32_t memberSlot, std::uint8_t fixedKind) const;
     // A character for the party's stored name as battle chara spec, named "help_member" for
     // the battle, listed as kind 2; nothing without the name or its "r_bt_chspec" row.
     // The character's id, -1 when none was made.

@@ -201,6 +201,39 @@ TEST_F(FieldBattleTest, BattleSpaceFromTheMapOrIdentity) {
     EXPECT_EQ(count(reports(), "みつかりません"), 0u);
 }
 
+TEST_F(FieldBattleTest, SceneEntriesChooseTheirPartyMembers) {
+    const std::uint8_t kinds[] = {1, 0, 0, 1};
+    const std::int32_t numbers[] = {0, 2, 1, 0};
+    captureReports();
+    EXPECT_EQ(api_->selectLeaderEntry(kinds, numbers, 4), 1);  // no member 0: the first other
+    EXPECT_EQ(count(reports(), "メンバー０（バトルリーダー）がエントリーされていません。"), 1u);
+    const std::int32_t withLeader[] = {0, 2, 0, 0};
+    EXPECT_EQ(api_->selectLeaderEntry(kinds, withLeader, 4), 2);
+    EXPECT_EQ(reports(), "");
+
+    DatabasePartyManager::createInstance();
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    DatabaseParty* party = manager->currentParty();
+    const std::int32_t a = manager->addMember(name("c_a"), 0), b = manager->addMember(name("c_b"), 17);
+    for (std::int32_t h : {a, b}) ASSERT_TRUE(party->addMember(h));
+    ASSERT_TRUE(party->addBattleMember(a));
+    EXPECT_EQ(api_->selectBattleMember(2, 0), a);  // one battle member serves every slot
+    manager->getMember(b)->kind = 3;                // not the mascot, so it may fight
+    ASSERT_TRUE(party->addBattleMember(b));
+    manager->getMember(a)->battlePosition = 7;      // positions that match no slot
+    manager->getMember(b)->battlePosition = 8;
+    EXPECT_EQ(api_->selectBattleMember(2, 0), b);
+    EXPECT_EQ(api_->selectBattleMember(1, 0), a);
+    EXPECT_EQ(api_->selectBattleMember(0, 0), -1);
+    EXPECT_EQ(count(reports(), "バトルメンバーが見つかりませんでした。"), 1u);
+    manager->getMember(b)->battlePosition = 0;
+    EXPECT_EQ(api_->selectBattleMember(0, 0), b);
+    EXPECT_EQ(api_->selectBattleMember(0, 3), b);  // the fixed character kind
+    EXPECT_EQ(api_->selectBattleMember(0, 9), -1);
+    EXPECT_EQ(count(reports(), "指定された固定キャラがバトルメンバーに入っていません。"), 1u);
+    DatabasePartyManager::destroyInstance();
+}
+
 TEST_F(FieldBattleTest, HelpMemberFromThePartyName) {
     DatabaseCharaManager::createInstance();
     DatabasePartyManager::createInstance();
