@@ -633,7 +633,12 @@ bool DatabaseParty::readSavedForm(const std::uint8_t* in, std::int32_t size) {
     partner_ = id();
     name_ = FixedName::decodeForSave(p);
     p += FixedName::kSaveSize;
-    partyNumber_ = std::int32_t(ds::readBe32(p));
+    // The section was found under this party's own name: a different stored number would
+    // save it under another name next time, where no load finds it.
+    const std::int32_t savedNumber = std::int32_t(ds::readBe32(p));
+    if (savedNumber != partyNumber_)
+        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "db_party: party number %d read as %d",
+                         savedNumber, partyNumber_);
     p += 4;
     // Counts and the style index of a damaged save would index past the lists.
     const auto count = [&](std::int8_t saved, std::int32_t capacity, const char* what) {

@@ -96,8 +96,9 @@ public:
 
     // Exactly kPartySectionSize bytes (-1 when capacity is smaller).
     std::int32_t writeSavedForm(std::uint8_t* out, std::int32_t capacity) const;
-    // false (nothing changed, reported) when size is short. Counts outside their lists and a
-    // current style outside 0..15 are mended with a report.
+    // false (nothing changed, reported) when size is short. Counts outside their lists, a
+    // current style outside 0..15 and a party number other than this party's are mended with
+    // a report.
     bool readSavedForm(const std::uint8_t* in, std::int32_t size);
 
     void serialize() override;

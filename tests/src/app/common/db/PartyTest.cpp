@@ -318,6 +318,12 @@ TEST_F(PartyTest, SectionRoundTripsAndMendsDamagedCounts) {
     EXPECT_FALSE(back.readSavedForm(bytes.data(), 1849));
     EXPECT_EQ(back.getName(), name("m300"));  // nothing changed
     EXPECT_EQ(count(reports(), "db_party: 1849 bytes"), 1u);
+    std::vector<std::uint8_t> renumbered = bytes;
+    renumbered[77] = 9;  // the stored party number
+    ASSERT_TRUE(back.readSavedForm(renumbered.data(), kPartySectionSize));
+    back.getName(&sectionName);
+    EXPECT_EQ(sectionName, name("db_party0000"));
+    EXPECT_EQ(count(reports(), "db_party: party number 9 read as 0"), 1u);
 
     const struct {
         std::int8_t members, battle, field, style;
