@@ -17,6 +17,7 @@
 #include <Kiva/Engine/Memory/Object.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/db/DatabaseDlc.h>
 #include <app/common/debug/MemoryLeakChecker.h>
 #include <app/common/io/Hid.h>
 #include <app/common/loader/AppGameFrame.h>
@@ -431,6 +432,7 @@ void AppGame::OnUpdateFramework(std::int32_t* step) {
     if (!IsReady()) return;
     if (step) accumulatedTicks_ += std::uint64_t(std::uint32_t(*step));
     if (timerEvents_) timerEvents_->update();
+    db::updateDlcScan();
     if (saveDataCreator_) {
         saveDataCreator_->updateRequest();  // the slot check the scripts asked for
         saveDataCreator_->updateAutoSaveIcon();

@@ -1,6 +1,7 @@
 // The last step of the game's start-up on "GameInitializer": the resident script classes.
 #include "AppGame.h"
 
+#include <app/common/db/DatabaseDlc.h>
 #include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/main/MainStateMachine.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -75,6 +76,7 @@ void AppGame::InitializeApplicationEnvironment() {
         // The data loaders' resident set-up joins here once they exist.
     }
     if (loaded) {
+        db::requestDlcScan();
         if (mainStateMachine_) mainQueue_->postQueued(&fireInitEnd, nullptr, reinterpret_cast<std::uintptr_t>(this));
         residentScriptEnabled_.store(1);
     }

@@ -4,6 +4,7 @@
 // normal quit ends the process without it).
 #include "AppGame.h"
 #include "DebugFontTextureDDS.h"
+#include "DlcPackages.h"
 
 #include "IntervalGate.h"
 #include "SoundConfigurationText.h"
@@ -18,6 +19,7 @@
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseDlc.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/io/FileController.h>
@@ -159,6 +161,8 @@ void AppGame::OnInitialize() {
     db::setSectionRegisterer([](Gf::SaveDataSerializer* serializer) {
         if (AppGame* game = getAppGame()) game->RegisterSerializer(serializer);
     });
+    installDlcScanServices();
+    db::requestDlcScan();
 
     // The file memory region: a first third for raw reads, two thirds for decoded output.
     auto* region = static_cast<unsigned char*>(Mem::GetFileBuffer());

@@ -1,5 +1,8 @@
 #include "DlcPackages.h"
 
+#include <algorithm>
+
+#include "AppGame.h"
 #include "GameInitialConfiguration.h"
 
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -7,6 +10,9 @@
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/io/FileController.h>
+#include <app/common/io/FileControllerMethod.h>
+#include <app/common/loader/AsyncLoader.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/osdep/win/config/PcConfig.h>
 #include <plat/os/Process.h>
@@ -65,7 +71,59 @@ bool downloadContentEnabled() {
     return environment->isDownloadContentActive();
 }
 
+constexpr std::int32_t kDlcScanLoader = 4;
+
+// The scan's function request; one scan runs at a time, so one job object serves them all.
+class DlcScanJob final : public loader::AsyncLoadJob {
+public:
+    void run() override {
+        if (scan) scan->run();
+    }
+    db::GetDlcList* scan = nullptr;
+    io::DirectoryEntry entries[db::kDlcListMax];  // written on the loader thread only
+};
+DlcScanJob gDlcScanJob;
+
+std::int32_t listDlcFolder(const char* path, std::int32_t mode, char (*names)[db::kDlcFolderNameSize],
+                           std::int32_t max) {
+    const std::int32_t method = mode == 2 ? io::kMethodImage : io::kMethodFileSystem;
+    std::int32_t count = io::FileController::listDirectory(path, gDlcScanJob.entries, std::min(max, db::kDlcListMax),
+                                                           method);
+    count = std::clamp(count, 0, std::min(max, db::kDlcListMax));
+    for (std::int32_t i = 0; i < count; ++i)
+        formatString(names[i], db::kDlcFolderNameSize, "%s", gDlcScanJob.entries[i].name);
+    return count;
+}
+
 }  // namespace
+
+void installDlcScanServices() {
+    db::DlcScanServices services;
+    services.applicationReady = [] {
+        AppGame* game = getAppGame();
+        return game != nullptr && game->IsReady();
+    };
+    services.post = [](db::GetDlcList* scan) -> std::uint32_t {
+        AppGame* game = getAppGame();
+        loader::AsyncLoaderManager* loaders = game != nullptr ? game->GetAsyncLoaderManager() : nullptr;
+        if (loaders == nullptr) return 0;
+        gDlcScanJob.scan = scan;
+        return loaders->loader(kDlcScanLoader)->requestJob(&gDlcScanJob);
+    };
+    services.taskKnown = &main::ScriptTaskIdServer::isValidId;
+    services.contentDisabled = [] {
+        const EnvironmentConfig* environment = getEnvironmentConfig();
+        return environment != nullptr && !environment->isDownloadContentEnabled();
+    };
+    services.packedImages = [] {
+        AppGame* game = getAppGame();
+        return game != nullptr && game->IsArchiveOnly();
+    };
+    services.mountAllowed = [] { return true; };
+    services.listFolder = &listDlcFolder;
+    services.mount = [](std::int32_t packageId, bool script) { mountDlcPackage(packageId, script); };
+    db::setDlcScanServices(services);
+}
 
 std::int32_t dlcFolderOf(std::int32_t number) {
     if (number >= 30 && number <= 39) return 20;

@@ -49,6 +49,10 @@ DlcMount mountDlcPackage(std::int32_t number, bool script);
 // The same with the area letter given (for tools and tests).
 DlcMount mountDlcPackageForArea(std::int32_t number, bool script, const char* areaLetter);
 
+// Hands the database's content scan its loader thread, folder listing, settings and this
+// mounting (once, at start-up).
+void installDlcScanServices();
+
 // Slots in use; the slot of the last mounted voice package, -1 when none.
 std::int32_t mountedDlcCount();
 std::int32_t getVoiceDlcSlot();

@@ -166,6 +166,12 @@ void DatabaseConfig::deserialize() {
     readSavedForm(bytes, size);
 }
 
+bool isExhibitionWithoutAbilities() {
+    const std::int32_t runMode = gEnvironment.runMode != nullptr ? gEnvironment.runMode() : 0;
+    const std::uint32_t appFlags = gEnvironment.applicationFlags != nullptr ? gEnvironment.applicationFlags() : 0;
+    return runMode == kExhibitionRunMode && (appFlags & kApplicationFlag8) == 0;
+}
+
 bool hasDatabaseConfig() {
     return gConfig != nullptr;
 }

@@ -86,6 +86,10 @@ bool getConfigFlag(std::int32_t bit);
 // The difficulty (key 1026: 0 easy, 1 normal, 2 hard); 1 while the configuration does not exist.
 std::int32_t getDifficulty();
 
+// Run mode 5 (the exhibition start) without application flag 8: abilities are left out of
+// parameter computations. False until the application hands in its run mode.
+bool isExhibitionWithoutAbilities();
+
 // The current zone number; -1 before any zone exists.
 std::int32_t getCurrentZoneId();
 

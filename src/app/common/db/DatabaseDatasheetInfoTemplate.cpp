@@ -1,4 +1,5 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/DatabaseItemRef.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <plat/os/Process.h>
 
@@ -49,6 +50,8 @@ const char* residentDatasheetName(std::int32_t number) {
 }
 
 void lookUpResidentDatasheets() {
+    // Cached placeholder rows may lie in a sheet that has just moved.
+    forgetPlaceholderRecords();
     ds::DatasheetManager* manager = ds::DatasheetManager::instance();
     for (std::int32_t n = 0; n < kResidentDatasheetCount; ++n)
         gResident[n] = manager != nullptr ? manager->find(FixedName::fromText(kResidentNames[n])) : nullptr;
@@ -75,6 +78,7 @@ void callReloadCallbacks() {
 
 namespace testing {
 void resetResidentDatasheets() {
+    forgetPlaceholderRecords();
     for (std::int32_t n = 0; n < kResidentDatasheetCount; ++n) {
         gResident[n] = nullptr;
         gReload[n] = nullptr;

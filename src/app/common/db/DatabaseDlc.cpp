@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <new>
 #include <cstring>
 
 namespace vireo::db {
@@ -21,10 +23,14 @@ struct DlcList {
     FixedName unavailable[kDlcUnavailableMax];
     std::int32_t unavailableCount = 0;
     bool rescanRequested = false;
-    bool baseContentMounted = false;
+    GetDlcList* pendingScan = nullptr;
+    std::uint32_t pendingTask = 0;
 };
 DlcList gList;
+DlcScanServices gServices;
 std::atomic<std::int32_t> gSaveBusy{0};
+// Set by the application's mount of package 0, which runs on the scanning loader thread.
+std::atomic<bool> gBaseContentMounted{false};
 
 bool less(const FixedName& a, const FixedName& b) {
     // Four big-endian words, first word first: the byte order.
@@ -62,7 +68,112 @@ const std::uint8_t* rowOf(std::int32_t id) {
 bool contains(const std::int32_t* list, std::int32_t count, std::int32_t value) {
     return std::find(list, list + count, value) != list + count;
 }
+
+void addOnce(std::int32_t* list, std::int32_t& count, std::int32_t value) {
+    if (count < kDlcListMax && !contains(list, count, value)) list[count++] = value;
+}
+
+void mountPackage(std::int32_t id, bool script) {
+    if (gServices.mount != nullptr) gServices.mount(id, script);
+}
+
+void takeScanResults(GetDlcList* scan) {
+    gList.availableCount = std::clamp(scan->availableCount, 0, kDlcListMax);
+    std::copy(scan->availableIds, scan->availableIds + gList.availableCount, gList.available);
+    gList.folderCount = std::clamp(scan->folderCount, 0, kDlcListMax);
+    std::copy(scan->folderNumbers, scan->folderNumbers + gList.folderCount, gList.folders);
+    rebuildUnavailableItems();
+}
 }  // namespace
+
+std::int32_t parseDlcFolderNumber(const char* name) {
+    if (name == nullptr || *name < '0' || *name > '9') return -1;
+    std::int64_t n = 0;
+    for (const char* c = name; *c >= '0' && *c <= '9'; ++c) {
+        n = n * 10 + (*c - '0');
+        if (n > INT32_MAX) return -1;  // a number no package can have
+    }
+    return std::int32_t(n);
+}
+
+std::int32_t GetDlcList::run() {
+    availableCount = 0;
+    folderCount = 0;
+    if (gServices.contentDisabled != nullptr && gServices.contentDisabled()) return 0;
+    std::int32_t listed = 0;
+    if (gServices.listFolder != nullptr) {
+        const bool packed = gServices.packedImages != nullptr && gServices.packedImages();
+        listed = gServices.listFolder(packed ? "img/dlc/" : "dlc/", packed ? 2 : 0, entries, kDlcListMax);
+    }
+    listed = std::clamp(listed, 0, kDlcListMax);
+    const ds::Datasheet* sheet = getResidentDatasheet(kSheetDlc);
+    for (std::int32_t e = 0; e < listed; ++e) {
+        entries[e][kDlcFolderNameSize - 1] = 0;
+        const std::int32_t n = parseDlcFolderNumber(entries[e]);
+        if (n < 0) continue;
+        if (folderCount < kDlcListMax) folderNumbers[folderCount++] = n;
+        const std::uint8_t* row = rowOf(n);
+        if (row == nullptr) continue;
+        if (D::u(row, DI("u3Type")) == kBundle) {
+            for (std::size_t m = 0; m < 64; ++m) {
+                const FixedName member = D::listName(row, DI("s8ChildPackage0") + m);
+                if (member.isEmpty()) break;
+                const std::uint8_t* memberRow =
+                    sheet != nullptr ? checkedRow(kSheetDlc, sheet, sheet->body().findRow(member)) : nullptr;
+                if (memberRow != nullptr)
+                    addOnce(availableIds, availableCount, std::int32_t(D::u(memberRow, DI("u24PackageIndex"))));
+            }
+        } else {
+            addOnce(availableIds, availableCount, n >= 18000 ? n - 18000 : n);
+        }
+    }
+    if (gServices.mountAllowed == nullptr || !gServices.mountAllowed()) return 0;
+    // The previous scan's folders stay put: the main thread takes results only after this ends.
+    forEachRow([&](const std::uint8_t* row) {
+        const std::int32_t id = std::int32_t(D::u(row, DI("u24PackageIndex")));
+        if (id == 0 && isBaseContentMounted()) return;
+        if (!contains(folderNumbers, folderCount, id) || isDlcFolderInstalled(id)) return;
+        mountPackage(id, false);
+        const std::int32_t* extra = nullptr;
+        static const std::int32_t kVoice19[] = {40, 41, 42};
+        static const std::int32_t kVoice20[] = {30, 31, 32};
+        if (id == 19) extra = kVoice19;
+        if (id == 20) extra = kVoice20;
+        if (extra != nullptr)
+            for (std::int32_t k = 0; k < 3; ++k) mountPackage(extra[k], false);
+        if (D::u(row, DI("u3Type")) == 3) mountPackage(id, true);
+    });
+    return 0;
+}
+
+void setDlcScanServices(const DlcScanServices& services) {
+    gServices = services;
+}
+
+void updateDlcScan() {
+    if (gServices.applicationReady != nullptr && !gServices.applicationReady()) return;
+    if (gList.pendingScan != nullptr) {
+        if (gServices.taskKnown != nullptr && gServices.taskKnown(gList.pendingTask)) return;
+        GetDlcList* scan = gList.pendingScan;
+        gList.pendingScan = nullptr;
+        gList.pendingTask = 0;
+        takeScanResults(scan);
+        delete scan;
+    }
+    if (!gList.rescanRequested || gSaveBusy.load() != 0 || gServices.post == nullptr) return;
+    auto* scan = new (std::nothrow) GetDlcList();
+    if (scan == nullptr) return;  // the request stays for the next frame
+    gList.rescanRequested = false;
+    const std::uint32_t task = gServices.post(scan);
+    if (task == 0) {
+        // Not queued: nothing will run it, so ask again next frame.
+        delete scan;
+        gList.rescanRequested = true;
+        return;
+    }
+    gList.pendingScan = scan;
+    gList.pendingTask = task;
+}
 
 void requestDlcScan() {
     gList.rescanRequested = true;
@@ -73,7 +184,7 @@ bool isDlcScanRequested() {
 }
 
 bool isDlcScanPending() {
-    return false;  // the loader scan is not part of this build yet
+    return gList.pendingScan != nullptr;
 }
 
 void rebuildUnavailableItems() {
@@ -168,26 +279,30 @@ std::int32_t getSaveBusyCount() {
 }
 
 void markBaseContentMounted() {
-    gList.baseContentMounted = true;
+    gBaseContentMounted.store(true);
 }
 
 bool isBaseContentMounted() {
-    return gList.baseContentMounted;
+    return gBaseContentMounted.load();
 }
 
 namespace testing {
 void setDlcScanResults(const std::int32_t* ids, std::int32_t idCount, const std::int32_t* folders,
                        std::int32_t folderCount) {
-    gList.availableCount = std::clamp(idCount, 0, kDlcListMax);
-    std::copy(ids, ids + gList.availableCount, gList.available);
-    gList.folderCount = std::clamp(folderCount, 0, kDlcListMax);
-    std::copy(folders, folders + gList.folderCount, gList.folders);
-    rebuildUnavailableItems();
+    GetDlcList scan;
+    scan.availableCount = std::clamp(idCount, 0, kDlcListMax);
+    std::copy(ids, ids + scan.availableCount, scan.availableIds);
+    scan.folderCount = std::clamp(folderCount, 0, kDlcListMax);
+    std::copy(folders, folders + scan.folderCount, scan.folderNumbers);
+    takeScanResults(&scan);
 }
 
 void resetDlcList() {
+    delete gList.pendingScan;
     gList = DlcList();
+    gServices = DlcScanServices();
     gSaveBusy.store(0);
+    gBaseContentMounted.store(false);
 }
 }  // namespace testing
 

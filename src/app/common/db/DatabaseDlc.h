@@ -14,9 +14,49 @@ constexpr std::int32_t kSheetDlc = 47;
 constexpr std::int32_t kDlcListMax = 64;
 constexpr std::int32_t kDlcUnavailableMax = 128;
 
+constexpr std::int32_t kDlcFolderNameSize = 256;
+
+// The scan of the content folder, run as a function request on a loader thread. It writes
+// only into itself; the main thread reads it after the loader task has ended.
+class GetDlcList {
+public:
+    // Lists the folder, turns folder numbers into package ids and mounts new packages.
+    std::int32_t run();
+
+    char entries[kDlcListMax][kDlcFolderNameSize] = {};
+    std::int32_t availableIds[kDlcListMax] = {};
+    std::int32_t availableCount = 0;
+    std::int32_t folderNumbers[kDlcListMax] = {};
+    std::int32_t folderCount = 0;
+};
+
+// What the scan needs of the application and the loaders, handed in at start-up. Until then
+// no scan starts (a request waits).
+struct DlcScanServices {
+    bool (*applicationReady)() = nullptr;  // null: ready
+    // Posts the scan to a loader as a function request: its task id, 0 when not posted.
+    std::uint32_t (*post)(GetDlcList* scan) = nullptr;
+    bool (*taskKnown)(std::uint32_t taskId) = nullptr;
+    // The environment settings exist and their "DownloadContent" is disabled.
+    bool (*contentDisabled)() = nullptr;
+    bool (*packedImages)() = nullptr;  // list "img/dlc/" in the packed images (mode 2)
+    bool (*mountAllowed)() = nullptr;
+    // The names of up to max entries of path (mode 0 plain files, 2 packed images).
+    std::int32_t (*listFolder)(const char* path, std::int32_t mode, char (*names)[kDlcFolderNameSize],
+                               std::int32_t max) = nullptr;
+    void (*mount)(std::int32_t packageId, bool script) = nullptr;
+};
+void setDlcScanServices(const DlcScanServices& services);
+
 void requestDlcScan();
 bool isDlcScanRequested();
 bool isDlcScanPending();
+// Once per frame: takes a finished scan's results, then starts a requested scan when none
+// runs and no save is busy.
+void updateDlcScan();
+// The leading decimal number of a folder name; -1 without a leading digit or when the
+// number does not fit an int.
+std::int32_t parseDlcFolderNumber(const char* name);
 
 // Empties the unavailable items and lists every item of every non-bundle "r_dlc" row whose
 // package is not available (the seven excluded names never), then prints the list.
@@ -46,7 +86,8 @@ namespace testing {
 // unavailable items, as taking a scan's results does.
 void setDlcScanResults(const std::int32_t* ids, std::int32_t idCount, const std::int32_t* folders,
                        std::int32_t folderCount);
-// Back to the start-up state (lists empty, nothing mounted, no request; the counter too).
+// Back to the start-up state (lists empty, nothing mounted, no request, no scan services;
+// the counter too). A scan still in flight is dropped: its loader must have ended.
 void resetDlcList();
 }  // namespace testing
 

@@ -1,6 +1,7 @@
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseEquipment.h>
+#include <app/common/db/DatabaseItemRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/ds/DsBytes.h>
 #include <util/lib_gf/ProgramRandom.h>
@@ -63,13 +64,7 @@ std::int32_t saturate(std::int64_t v) {
 
 // The placeholder row name of an item's kind, from its first letter (empty: no placeholder).
 FixedName placeholderFor(const FixedName& name) {
-    switch (name.c_str()[0]) {
-    case 'w': return FixedName::fromText("wea_zz99");
-    case 'e': return FixedName::fromText("e999");
-    case 'c': return FixedName::fromText("cos_zz99");
-    case 's': return FixedName::fromText("shi_zz99");
-    default: return FixedName{};
-    }
+    return itemPlaceholderName(itemKindOfName(name));
 }
 
 bool isPlaceholderName(const FixedName& name) {

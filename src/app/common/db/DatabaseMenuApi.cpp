@@ -11,63 +11,18 @@
 #include <cstring>
 
 #include "DatabaseMenuLocal.h"
+#include <app/common/db/DatasheetRef.h>
 
 namespace vireo::db {
 namespace {
 constexpr std::int32_t kSheetStoryMonster = 102;
 constexpr std::uint32_t kRetiredRace = 0x4c;
 constexpr unsigned char kFirstPrefix = 120;
-const unsigned char kPrefixes[3] = {120, 121, 122};
 
 MonsterBookObserver gObserver;
 
-// A sheet the database reads by name (not one of the resident table): rows by index, fields
-// by the registered layout, texts from the sheet's own text area.
-template <const auto& Descriptors>
-class NamedSheet {
-public:
-    explicit NamedSheet(const char* name) {
-        ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-        const ds::ResidentSchema* schema = ds::findResidentSchema(name);
-        sheet_ = manager != nullptr ? manager->find(FixedName::fromText(name)) : nullptr;
-        // Records shorter than the registered layout would be read past their end.
-        if (sheet_ != nullptr &&
-            (!sheet_->hasBody() || schema == nullptr || sheet_->body().recordSize() < schema->recordSize))
-            sheet_ = nullptr;
-    }
-    bool ok() const { return sheet_ != nullptr; }
-    std::int32_t count() const { return sheet_ != nullptr ? sheet_->getCount(false) : 0; }
-    const std::uint8_t* row(std::int32_t i) const { return sheet_->getRecordById(i, false); }
-    const std::uint8_t* find(const FixedName& name) const {
-        return sheet_ != nullptr && !name.isEmpty() ? sheet_->findRecord(name, false) : nullptr;
-    }
-    FixedName rowName(std::int32_t i) const {
-        FixedName n{};
-        sheet_->getRowNameById(&n, i, false);
-        return n;
-    }
-    FixedName nameOf(const std::uint8_t* record) const {
-        FixedName n{};
-        sheet_->findRowNameByRecord(&n, record, false);
-        return n;
-    }
-    static const SheetFields& layouts() {
-        static const SheetFields f(Descriptors, std::uint32_t(sizeof(Descriptors) / sizeof(Descriptors[0])));
-        return f;
-    }
-    static std::uint32_t u(const std::uint8_t* r, std::size_t i) {
-        return field::readUnsigned(r, layouts()[i]);
-    }
-    FixedName text(const std::uint8_t* r, std::size_t i) const {
-        return field::toName(sheet_->text(ds::readRecordWord(r, layouts()[i].word)));
-    }
-
-private:
-    ds::Datasheet* sheet_ = nullptr;
-};
-
-using MonsterBook = NamedSheet<ds::schema::kMonsterBookFields>;
-using Shops = NamedSheet<ds::schema::kShopFields>;
+using MonsterBook = DatasheetRef<ds::schema::kMonsterBookFields>;
+using Shops = DatasheetRef<ds::schema::kShopFields>;
 #define MB(name) fieldIndex(ds::schema::kMonsterBookFields, name)
 #define SH(name) fieldIndex(ds::schema::kShopFields, name)
 using Story = SheetReader<ds::schema::kStoryMonsterFields, kSheetStoryMonster>;
@@ -85,21 +40,9 @@ bool retired(const std::uint8_t* row) {
     return MonsterBook::u(row, MB("u7NewRace")) == kRetiredRace;
 }
 
-const std::uint8_t* findLive(const MonsterBook& book, const FixedName& name) {
-    const std::uint8_t* row = book.find(name);
-    return row != nullptr && !retired(row) ? row : nullptr;
-}
-
 const std::uint8_t* findRow(const MonsterBook& book, const FixedName* spec) {
     if (!book.ok() || spec == nullptr || spec->isEmpty()) return nullptr;
-    if (const std::uint8_t* row = findLive(book, *spec)) return row;
-    char text[FixedName::kSize + 1] = {};
-    for (unsigned char prefix : kPrefixes) {
-        text[0] = char(prefix);
-        std::memcpy(text + 1, spec->chars, FixedName::kMaxLength);
-        if (const std::uint8_t* row = findLive(book, FixedName::fromText(text))) return row;
-    }
-    return nullptr;
+    return book.findRecordWithPrefixes(*spec, [](const std::uint8_t* row) { return !retired(row); });
 }
 
 std::int32_t indexOf(const std::uint8_t* row) {

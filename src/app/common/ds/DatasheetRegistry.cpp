@@ -188,7 +188,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_ptrank", 0xE4CAD6CCu, 4, 0),  // 35
     VIREO_ROW("r_evoice", 0xD25AB8B5u, 12, 20),  // 36
     VIREO_ROW_D("r_atclip", 0x622DE4FDu, 20, schema::kAtClipFields),  // 37
-    VIREO_ROW("r_spablty", 0x0156BD71u, 8, 4),  // 38
+    VIREO_ROW_D("r_spablty", 0x0156BD71u, 8, schema::kSpAbilityFields),  // 38
     VIREO_ROW_D("r_monsbk", 0xF6DE276Au, 76, schema::kMonsterBookFields),  // 39
     VIREO_ROW_D("r_zonelist", 0xEE4DA674u, 44, kZonelist),  // 40
     VIREO_ROW("r_btstab", 0xADB6DDB0u, 132, 80),  // 41
@@ -206,7 +206,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_wind", 0xC4FEC734u, 36, 9),  // 53
     VIREO_ROW("r_windset", 0x4D68DDFCu, 24, 6),  // 54
     VIREO_ROW("r_talk", 0xB8E6C108u, 60, 47),  // 55
-    VIREO_ROW("r_pasv_ablty", 0xBD1EBCF9u, 12, 5),  // 56
+    VIREO_ROW_D("r_pasv_ablty", 0xBD1EBCF9u, 12, schema::kPasvAbilityFields),  // 56
     VIREO_ROW("r_sdmasts", 0x7EEDD2A1u, 36, 9),  // 57
     VIREO_ROW("r_charatrans", 0xB18D102Du, 16, 4),  // 58
     VIREO_ROW("r_gimmicstate", 0x26EC37C1u, 68, 20),  // 59

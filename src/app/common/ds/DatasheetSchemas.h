@@ -109,6 +109,17 @@ inline constexpr const char* kBtAbilityFields[] = {
     "u8CamArtsSelType",
 };
 
+// "r_pasv_ablty": passive abilities. Two text ids; the two status kinds they change and how
+// (type 3 combines with the kinds' modifiers, any other adds to their values).
+inline constexpr const char* kPasvAbilityFields[] = {
+    "sStringResId", "sInfoStResId", "u8StatusModKind0", "u8StatusModKind1", "u4StatusModType",
+};
+
+// "r_spablty": special abilities, one row per genre and count of genre abilities.
+inline constexpr const char* kSpAbilityFields[] = {
+    "sAbility", "i8Count", "u6Genre", "u4Rank",
+};
+
 // "r_btautoablty"
 inline constexpr const char* kBtAutoAbilityFields[] = {
     "sStringResId",  "sInfoStResId",  "sScriptId",     "sAutoAblArgStr0",   "sAutoAblArgStr1",
@@ -1036,13 +1047,15 @@ inline constexpr const char* kBtAbiGrowFields[] = {
 };
 
 // "r_itemwp": equipment values. Words 0-6 texts, words and rates; 7-9 the 16-bit values;
-// word 10 rank, kind, break attributes and the first status kind; the rest reserved.
+// word 10 rank, kind, break attributes, the first status kind and the accessory position;
+// words 11-12 the model's chara spec and the default style name; 13-16 a garb's costume
+// abilities; 17 the third ability; the rest reserved.
 inline constexpr const char* kItemWpFields[] = {
     "sUpgradeId",        "sAbility",          "sAbility2",         "iBreakBonus",      "iGuardModVal",
     "fBreakRate0",       "fBreakRate1",       "i16HpModVal",       "i16QvtModVal",     "i16AttackModVal",
     "i16MagicModVal",    "i16QvtStartModVal", "i16QvtSpeedModVal", "u2Rank",           "u4WeaponKind",
-    "u6BreakAttr0",      "u6BreakAttr1",      "u8StatusModKind0",  "uReserved0",       "uReserved1",
-    "uReserved2",        "uReserved3",        "uReserved4",        "uReserved5",       "uReserved6",
+    "u6BreakAttr0",      "u6BreakAttr1",      "u8StatusModKind0",  "u4AccessoryPos",   "sWeaponCharaSpecId",
+    "sDefStyleName",     "sCosAbilityCir",    "sCosAbilityCro",    "sCosAbilityTri",    "sCosAbilitySqu",   "sAbility3",
     "uReserved7",        "uReserved8",        "uReserved9",        "uReserved10",      "uReserved11",
     "uReserved12",       "uReserved13",       "uReserved14",       "uReserved15",      "uReserved16",
     "uReserved17",
@@ -1068,8 +1081,9 @@ inline constexpr const char* kBtUpgradeFields[] = {
     "u6GuardItemCount",  "u6Abi1ItemCount",   "u6Abi2ItemCount",
 };
 
-// "r_dlc": the content packages and bundles. Word 0 type and package id; words 1-19 the
-// member rows of a bundle, the items and the two text ids; the rest reserved.
+// "r_dlc": the content packages and bundles. Word 0 type and package id; words 1-21 the
+// member rows of a bundle, the items, the two text ids and five chara-spec replacement pairs;
+// the rest reserved.
 inline constexpr const char* kDlcFields[] = {
     "u3Type", "u24PackageIndex", "s8ChildPackage0", "s8ChildPackage1", "s8ChildPackage2",
     "s8ChildPackage3", "s8ChildPackage4", "s8ChildPackage5", "s8ChildPackage6", "s8ChildPackage7",
@@ -1086,7 +1100,9 @@ inline constexpr const char* kDlcFields[] = {
     "s8ChildPackage58", "s8ChildPackage59", "s8ChildPackage60", "s8ChildPackage61", "s8ChildPackage62",
     "s8ChildPackage63", "s8TargetItemId0", "s8TargetItemId1", "s8TargetItemId2", "s8TargetItemId3",
     "s8TargetItemId4", "s8TargetItemId5", "s8TargetItemId6", "s8TargetItemId7", "s8NameStrResId",
-    "s8HelpStrResId", "uReserved0", "uReserved1", "uReserved2", "uReserved3",
+    "s8HelpStrResId", "s8SourceCharaSpec", "s8DestinationCharaSpec", "s8SourceCharaSpec2",
+    "s8DestinationCharaSpec2", "s8SourceCharaSpec3", "s8DestinationCharaSpec3", "s8SourceCharaSpec4",
+    "s8DestinationCharaSpec4", "s8SourceCharaSpec5", "s8DestinationCharaSpec5", "uReserved2", "uReserved3",
     "uReserved4", "uReserved5", "uReserved6", "uReserved7", "uReserved8",
     "uReserved9", "uReserved10", "uReserved11", "uReserved12", "uReserved13",
     "uReserved14", "uReserved15", "uReserved16", "uReserved17", "uReserved18",

@@ -1,19 +1,25 @@
-// libFuzzer entry over the item sections: byte 0 picks a category bag (0..9), the game
-// configuration (10), the equipment (13) or the ability items (11 revision 0, 12 and 14 and
-// above revision 1); the rest is read as that section's saved form (any length).
+// libFuzzer entry over the item and party sections: byte 0 picks a category bag (0..9), the
+// game configuration (10), the equipment (13), the party with its styles (15), the chara-spec
+// replacements (16) or the ability items (11 revision 0, 12, 14 and 17 and above revision 1); the rest is read as that section's saved form (any length).
 // Then the bag is used (counts, pushes and pops, compact, overflow) and written back. Sizes
 // and counts come from the input unchecked: every access must stay inside the bag.
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseDlc.h>
 #include <app/common/db/DatabaseEquipment.h>
+#include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseItemBag.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 constexpr std::uint8_t kItemSectionEquipment = 13;
+constexpr std::uint8_t kItemSectionParty = 15;
+constexpr std::uint8_t kItemSectionReplacements = 16;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vireo::db;
@@ -22,11 +28,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DatabaseConfig::createInstance();
         DatabaseAbilityItemManager::createInstance();
         DatabaseEquipmentManager::createInstance();
+        DatabasePartyManager::createInstance();
+        FieldBattleApi::createInstance();
         return new ItemBagSet();
     }();
     if (size < 1) return 0;
     const std::vector<std::uint8_t> bytes(data + 1, data + size);
     std::uint32_t sum = 0;
+    // The same bytes as a content folder's name.
+    const std::string folder(reinterpret_cast<const char*>(data + 1), size - 1);
+    sum += std::uint32_t(parseDlcFolderNumber(folder.c_str()));
+    if (data[0] == kItemSectionParty) {
+        DatabasePartyManager* manager = DatabasePartyManager::instance();
+        DatabaseParty* party = manager->getParty(0);
+        party->readSavedForm(bytes.data(), std::int32_t(bytes.size()));
+        std::int32_t list[kPartyMemberMax];
+        sum += std::uint32_t(party->getMembers(list) + party->getBattleMembers(list) + party->getFieldMembers(list));
+        sum += std::uint32_t(party->getBattleMemberAtPosition(0) + party->getFieldMemberAtPosition(1));
+        char text[80];
+        for (std::int32_t i = 0; i < kPartyStyleCount; ++i) {
+            sum += std::uint32_t(party->getStyleDisplayName(i, text, sizeof text));
+            sum += party->isEquippedInAnyStyle(party->getStyleEquipment(i, i % 8));
+        }
+        party->refreshStyles();
+        party->swapStyles(0, std::int32_t(sum % kPartyStyleCount));
+        std::vector<std::uint8_t> out(kPartySectionSize);
+        party->writeSavedForm(out.data(), kPartySectionSize);
+        party->reset(0);
+        return sum == 1 && out[0] == 1 ? 1 : 0;
+    }
+    if (data[0] == kItemSectionReplacements) {
+        FieldBattleApi* api = FieldBattleApi::instance();
+        api->readSavedForm(bytes.data(), std::int32_t(bytes.size()));
+        FixedName id = api->entry(0, 0).from;
+        sum += api->replaceResourceId(&id);
+        sum += std::uint32_t(api->getReplacementInEither(id).chars[0]);
+        std::uint8_t out[kFieldBattleSectionSize];
+        api->writeSavedForm(out, kFieldBattleSectionSize);
+        api->newGameReset();
+        return sum == 1 && out[0] == 1 ? 1 : 0;
+    }
     if (data[0] == kItemSectionEquipment) {
         DatabaseEquipmentManager* equipment = DatabaseEquipmentManager::instance();
         equipment->readSavedForm(bytes.data(), std::int32_t(bytes.size()));

@@ -208,9 +208,10 @@ TEST_F(ItemBagTest, ThePartyManagerHoldsTheBagsAndRegistersTheirSections) {
     });
     party->registerSections();
     setSectionRegisterer(nullptr);
-    ASSERT_EQ(gSections.size(), 10u);
+    ASSERT_EQ(gSections.size(), 11u);
     EXPECT_EQ(gSections[0], "ItemBag");
     EXPECT_EQ(gSections[9], "ItemBagShi");
+    EXPECT_EQ(gSections[10], "db_party0000");
     party->itemBags().push(5, name("abi_0001"), 1);
     party->itemBags().backup();
     party->release();

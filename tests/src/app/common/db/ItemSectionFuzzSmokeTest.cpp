@@ -1,19 +1,22 @@
 // Runs the item-section fuzz entry over fixed inputs in every build: a written section of
-// each bag, of the configuration, the ability items and the equipment, their prefixes and
-// single-byte corruptions.
+// each bag, of the configuration, the ability items, the equipment, the party and the
+// replacements, their prefixes and single-byte corruptions.
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseEquipment.h>
+#include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/db/DatabaseItemBag.h>
+#include <app/common/db/DatabaseParty.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 TEST(ItemSectionFuzzSmoke, WrittenSectionsPrefixesAndCorruptions) {
     using namespace vireo::db;
-    for (std::uint8_t selector = 0; selector <= kItemBagCategories + 3; ++selector) {
+    for (std::uint8_t selector = 0; selector <= kItemBagCategories + 6; ++selector) {
         std::vector<std::uint8_t> input{selector};
         if (selector < kItemBagCategories) {
             ItemBagSet set;
@@ -26,6 +29,30 @@ TEST(ItemSectionFuzzSmoke, WrittenSectionsPrefixesAndCorruptions) {
             input.insert(input.end(), section.begin(), section.end());
         } else if (selector == kItemBagCategories) {
             input.resize(1 + kConfigSectionSize, 0x5A);
+        } else if (selector == kItemBagCategories + 5) {
+            // A party: members in every list, counts at their limits, styles with ids and names.
+            DatabaseParty party;
+            std::vector<std::uint8_t> section(kPartySectionSize, 0);
+            party.writeSavedForm(section.data(), kPartySectionSize);
+            for (int i = 0; i < 13; ++i) writeSavedId(&section[std::size_t(i) * 4], i % 3);
+            section[78] = 7;
+            section[79] = 3;
+            section[80] = 3;
+            section[81] = 15;
+            for (int st = 0; st < 16; ++st) {
+                std::uint8_t* style = &section[90 + std::size_t(st) * kStyleSavedSize];
+                std::memset(style, 'n', kStyleCustomNameSize);
+                writeSavedId(style + 38, 308 + st);
+                writeSavedId(style + 70, AbilityId::fromSlot(400 + st * 4).value());
+            }
+            input.insert(input.end(), section.begin(), section.end());
+        } else if (selector == kItemBagCategories + 6) {
+            std::vector<std::uint8_t> section(kFieldBattleSectionSize, 0);
+            for (int e = 0; e < 4; ++e) {
+                FixedName::encodeForSave(FixedName::fromText("c_hero"), &section[std::size_t(e) * 28]);
+                FixedName::encodeForSave(FixedName::fromText("p_hy_ba01"), &section[std::size_t(e) * 28 + 14]);
+            }
+            input.insert(input.end(), section.begin(), section.end());
         } else if (selector == kItemBagCategories + 3) {
             // Equipment: names of every kind, flags, and upgrade values from small to past the
             // int range when summed.

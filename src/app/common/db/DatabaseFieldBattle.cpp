@@ -1,0 +1,540 @@
+#include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/db/DatabaseChara.h>
+#include <app/common/db/DatabaseCharaManager.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/DatabaseDlc.h>
+#include <app/common/db/DatabaseEquipment.h>
+#include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <plat/os/Process.h>
+#include <util/lib_gf/FormatString.h>
+#include <app/common/ds/DatasheetSchemas.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace vireo::db {
+namespace {
+using D = SheetReader<ds::schema::kDlcFields, kSheetDlc>;
+using Bt = SheetReader<ds::schema::kBtChspecFields, kSheetBattleCharaSpec>;
+#define BT(name) fieldIndex(ds::schema::kBtChspecFields, name)
+constexpr std::uint32_t kRoleBattlePlanner = 19;
+FieldBattleServices gServices;
+#define DI(name) fieldIndex(ds::schema::kDlcFields, name)
+constexpr const char* kSource = "src/app/common/db/DatabaseFieldBattle";
+constexpr std::uint32_t kRoleProgrammer = 22;
+
+FieldBattleApi* gApi = nullptr;
+
+constexpr std::size_t kSourceField[kReplacePairs] = {DI("s8SourceCharaSpec"), DI("s8SourceCharaSpec2"),
+                                                      DI("s8SourceCharaSpec3"), DI("s8SourceCharaSpec4"),
+                                                      DI("s8SourceCharaSpec5")};
+constexpr std::size_t kDestinationField[kReplacePairs] = {
+    DI("s8DestinationCharaSpec"), DI("s8DestinationCharaSpec2"), DI("s8DestinationCharaSpec3"),
+    DI("s8DestinationCharaSpec4"), DI("s8DestinationCharaSpec5")};
+
+bool validTable(std::int32_t table) {
+    return table == 0 || table == 1;
+}
+}  // namespace
+
+void setFieldBattleServices(const FieldBattleServices& services) {
+    gServices = services;
+}
+
+FieldEncounterInfo::FieldEncounterInfo() {
+    playerMatrix.setIdentity();
+    objectMatrix.setIdentity();
+    playerMatrix2.setIdentity();
+}
+
+FieldBattleApi::FieldBattleApi() {
+    resetBattleState();
+}
+
+void FieldBattleApi::createInstance() {
+    if (gApi == nullptr) gApi = new (std::nothrow) FieldBattleApi();
+}
+
+FieldBattleApi* FieldBattleApi::instance() {
+    return gApi;
+}
+
+void FieldBattleApi::destroyInstance() {
+    delete gApi;
+    gApi = nullptr;
+}
+
+FieldBattleApi::~FieldBattleApi() {
+    if (ds::getCharaSpecReplaceListener() == this) ds::setCharaSpecReplaceListener(nullptr);
+}
+
+void FieldBattleApi::resetBattleState() {
+    flags_ = 1u << 12;
+    sceneId_ = -1;
+    sceneValue_ = 0;
+    thirdWord_ = 0;
+    spaceMatrix_.setIdentity();
+    std::fill(spaceExtents_, spaceExtents_ + 4, 0.0f);
+    spaceKind_ = 0;
+    effect_ = EncounterEffect();
+    clearBattleList();
+    encounter_ = FieldEncounterInfo();
+    undoStep_ = 0;
+    undoIndex_ = 0;
+}
+
+void FieldBattleApi::newGameReset() {
+    resetBattleState();
+    clearTable(0);
+    clearTable(1);
+    ds::setCharaSpecReplaceListener(this);
+}
+
+void FieldBattleApi::clearTable(std::int32_t table) {
+    if (!validTable(table)) return;
+    for (ReplaceEntry& e : tables_[table]) e = ReplaceEntry();
+}
+
+void FieldBattleApi::lookUpDlcRow(ReplaceEntry& e) const {
+    if (e.from.isEmpty() || e.to.isEmpty()) return;
+    const ds::Datasheet* sheet = getResidentDatasheet(kSheetDlc);
+    if (sheet == nullptr) return;
+    for (std::int32_t r = 0; r < sheet->body().getRowCount(); ++r) {
+        const std::uint8_t* row = checkedRow(kSheetDlc, sheet, sheet->body().getRowData(r));
+        if (row == nullptr) continue;
+        for (std::int32_t i = 0; i < kReplacePairs; ++i) {
+            if (D::listName(row, kSourceField[i]) != e.from || D::listName(row, kDestinationField[i]) != e.to)
+                continue;
+            e.dlcRow = row;
+            for (std::int32_t k = 0; k < kReplacePairs; ++k) {
+                e.sources[k] = D::listName(row, kSourceField[k]);
+                e.destinations[k] = D::listName(row, kDestinationField[k]);
+            }
+            debugPrintf("found dlc ds\n");
+            return;
+        }
+    }
+}
+
+void FieldBattleApi::addReplacement(const FixedName& from, const FixedName& to, std::int32_t table) {
+    if (!validTable(table)) return;
+    for (ReplaceEntry& e : tables_[table]) {
+        if (!e.from.isEmpty()) continue;
+        e = ReplaceEntry();
+        e.from = from;
+        e.to = to;
+        lookUpDlcRow(e);
+        return;
+    }
+}
+
+void FieldBattleApi::setReplacement(const FixedName& from, const FixedName& to, std::int32_t table) {
+    if (!validTable(table)) return;
+    for (ReplaceEntry& e : tables_[table])
+        if (!e.from.isEmpty() && e.from == from) e = ReplaceEntry();
+    addReplacement(from, to, table);
+}
+
+FixedName FieldBattleApi::getReplacement(const FixedName& from, std::int32_t table) const {
+    if (!validTable(table) || from.isEmpty()) return FixedName{};
+    for (const ReplaceEntry& e : tables_[table])
+        if (e.from == from) return e.to;
+    return FixedName{};
+}
+
+FixedName FieldBattleApi::getReplacementInEither(const FixedName& from) const {
+    const FixedName first = getReplacement(from, 0);
+    return first.isEmpty() ? getReplacement(from, 1) : first;
+}
+
+bool FieldBattleApi::replaceResourceId(FixedName* id) {
+    if (id == nullptr || id->isEmpty()) return false;
+    for (const ReplaceEntry& e : tables_[0]) {
+        if (e.dlcRow == nullptr) continue;
+        for (std::int32_t i = 0; i < kReplacePairs; ++i) {
+            if (e.sources[i].isEmpty() || e.sources[i] != *id) continue;
+            *id = e.destinations[i];
+            return true;
+        }
+    }
+    for (const ReplaceEntry& e : tables_[1]) {
+        if (e.from.isEmpty() || e.from != *id) continue;
+        *id = e.to;
+        return true;
+    }
+    return false;
+}
+
+void FieldBattleApi::setEncounter(const FieldEncounterInfo& record) {
+    encounter_ = record;
+    setFlag(10, record.kind >= 4 && record.kind <= 9);
+    encounter_.flags |= FieldEncounterInfo::kValid;
+}
+
+void FieldBattleApi::releaseEncounter() {
+    if (gServices.unmarkSymbol != nullptr && encounter_.objectId >= 0) gServices.unmarkSymbol(encounter_.objectId);
+    encounter_ = FieldEncounterInfo();
+}
+
+std::int32_t FieldBattleApi::addBattleChara(const BattleCharaEntry& entry) {
+    for (std::int32_t i = 0; i < battleCount_; ++i)
+        if (battle_[i].charaId == entry.charaId) return 0;
+    if (battleCount_ >= kBattleEntryMax) {
+        // The list holds 19: a further character is refused like a repeated one.
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "battle entry %d refused: %d entries at most",
+                         battleCount_ + 1, kBattleEntryMax);
+        return 0;
+    }
+    battle_[battleCount_++] = entry;
+    return 1;
+}
+
+void FieldBattleApi::clearBattleList() {
+    for (BattleCharaEntry& e : battle_) e = BattleCharaEntry();
+    battleCount_ = 0;
+}
+
+std::int32_t FieldBattleApi::getBattleList(BattleCharaEntry* out) const {
+    if (out != nullptr) std::copy(battle_, battle_ + battleCount_, out);
+    return battleCount_;
+}
+
+void FieldBattleApi::setFlag(std::int32_t bit, bool on) {
+    if (bit < 0 || bit >= 32) return;
+    flags_ = on ? (flags_ | 1u << bit) : (flags_ & ~(1u << bit));
+}
+
+void FieldBattleApi::selectEncounterEffect(std::int32_t type) {
+    const std::int32_t previousKind = effect_.kind;
+    const std::int32_t previousValue = effect_.value;
+    effect_ = EncounterEffect();
+    const auto field = [](std::int32_t index) { return gServices.fieldInteger != nullptr ? gServices.fieldInteger(index) : 0; };
+    const auto textOf = [](std::int32_t kind) {
+        if (kind == 1) return FixedName::fromText("$abeg_eff_002");
+        if (kind == 3 || kind == 4) return FixedName::fromText("$abeg_eff_003");
+        return FixedName{};
+    };
+    switch (type) {
+    case 0:
+        effect_.kind = 1;
+        if (getDifficulty() != 0) {
+            effect_.value = field(68);
+            effect_.text = textOf(1);
+        }
+        break;
+    case 1: effect_.kind = 0; break;
+    case 2:
+    case 3:
+    case 4:
+        effect_.kind = 3;
+        effect_.value = field(67);
+        effect_.text = textOf(3);
+        break;
+    case 5:
+    case 6:
+        effect_.kind = 4;
+        effect_.value = field(66);
+        effect_.text = textOf(4);
+        break;
+    default:
+        effect_.kind = previousKind;
+        effect_.value = previousValue;
+        effect_.text = textOf(previousKind);
+        break;
+    }
+}
+
+void FieldBattleApi::requestFieldBattle(std::int32_t argument, bool forced) {
+    if (forced) forcedReload_ = true;
+    reloadStep_ = 1;
+    reloadArgument_ = argument;
+}
+
+bool FieldBattleApi::isBattleObjectIdle() const {
+    return gServices.battleObjectIdle == nullptr || gServices.battleObjectIdle();
+}
+
+void FieldBattleApi::placeBattleSpace(const FixedName& name) {
+    Matrix44 matrix;
+    matrix.setIdentity();
+    float extents[4] = {};
+    bool secondary = false;
+    if (gServices.findLayoutInstance != nullptr && !name.isEmpty() &&
+        gServices.findLayoutInstance(name, 3, &matrix, extents, &secondary)) {
+        spaceMatrix_ = matrix;
+        std::copy(extents, extents + 4, spaceExtents_);
+        spaceKind_ = secondary ? 1 : 0;
+        return;
+    }
+    reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "バトルスペース %sがみつかりません", name.c_str());
+    spaceMatrix_.setIdentity();
+    spaceExtents_[0] = 10.0f;
+    spaceExtents_[1] = 0.0f;
+    spaceExtents_[2] = 10.0f;
+    spaceExtents_[3] = 0.0f;
+    spaceKind_ = 0;
+}
+
+std::int32_t FieldBattleApi::selectLeaderEntry(const std::uint8_t* kinds, const std::int32_t* memberNumbers,
+                                              std::int32_t count) const {
+    std::int32_t other = -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (kinds[i] != 0) continue;
+        if (memberNumbers[i] == 0) return i;
+        if (other < 0) other = i;
+    }
+    reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner,
+                     "メンバー０（バトルリーダー）がエントリーされていません。");
+    return other;
+}
+
+std::int32_t FieldBattleApi::selectBattleMember(std::int32_t memberSlot, std::uint8_t fixedKind) const {
+    if (memberSlot < 0 || memberSlot > 2) plat::os::fatal("[DB] battle entry member slot %d outside 0..2", memberSlot);
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    DatabaseParty* party = manager != nullptr ? manager->currentParty() : nullptr;
+    std::int32_t members[kPartyBattleMax] = {-1, -1, -1};
+    const std::int32_t count = party != nullptr ? party->getBattleMembers(members) : 0;
+    if (fixedKind != 0) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            const DatabasePartyMember* m = manager->getMember(members[i]);
+            if (m != nullptr && m->kind == fixedKind) return members[i];
+        }
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner,
+                         "指定された固定キャラがバトルメンバーに入っていません。");
+        return -1;
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        const DatabasePartyMember* m = manager->getMember(members[i]);
+        if (m != nullptr && m->battlePosition == memberSlot) return members[i];
+    }
+    if (count == 1) return members[0];
+    if (count == 2 && memberSlot == 2) return members[1];
+    if (count == 2 && memberSlot == 1) return members[0];
+    reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "バトルメンバーが見つかりませんでした。");
+    return -1;
+}
+
+std::int32_t FieldBattleApi::addHelpMember(std::int32_t argument) {
+    (void)argument;  // the character loads nothing of its own here
+    DatabasePartyManager* party = DatabasePartyManager::instance();
+    DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+    const FixedName spec = party != nullptr ? party->getCurrentPartyName() : FixedName{};
+    const std::uint8_t* row = spec.isEmpty() ? nullptr : findResidentRow(kSheetBattleCharaSpec, spec);
+    if (row == nullptr || charas == nullptr) return -1;
+    const std::int32_t id = charas->createChara(Bt::name(row, BT("sCharaSpec")), true);
+    if (id == kNoChara) return -1;
+    charas->lockManager();
+    DatabaseChara* chara = charas->resolveNoLock(id);
+    if (chara != nullptr) {
+        chara->setOwner(0);
+        chara->setOwner(2);
+        chara->setBattleEntryName(FixedName::fromText("help_member"));
+        chara->setBattleCharaSpec(spec);
+        chara->setState(2);
+        chara->setTransform(spaceMatrix_);
+    }
+    charas->unlockManager();
+    BattleCharaEntry entry;
+    entry.charaId = id;
+    entry.kind = 2;
+    entry.memberSlot = 255;
+    entry.flags = (1u << 0) | (1u << 1) | (1u << 3);
+    addBattleChara(entry);
+    return id;
+}
+
+bool FieldBattleApi::preloadBattleCharaSpec(const FixedName& battleSpec) {
+    const std::uint8_t* row = findResidentRow(kSheetBattleCharaSpec, battleSpec);
+    if (row == nullptr) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "バトルキャラスペック<%s>がありません。",
+                         battleSpec.c_str());
+        return false;
+    }
+    if (gServices.requestCharaSpec != nullptr) gServices.requestCharaSpec(Bt::name(row, BT("sCharaSpec")));
+    return true;
+}
+
+bool FieldBattleApi::preloadBattleCharaSounds(const FixedName& battleSpec) {
+    const std::uint8_t* row = findResidentRow(kSheetBattleCharaSpec, battleSpec);
+    if (row == nullptr) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "バトルキャラスペック<%s>がありません。",
+                         battleSpec.c_str());
+        return false;
+    }
+    if (gServices.requestCharaSounds != nullptr) gServices.requestCharaSounds(Bt::name(row, BT("sCharaSpec")));
+    return true;
+}
+
+void FieldBattleApi::preloadWithForms(const FixedName& spec) {
+    if (spec.chars[0] != 'm') return;
+    for (std::int32_t n = 1;; ++n) {
+        char form[64];
+        const int length = formatString(form, sizeof form, "%s_x%d", spec.c_str(), n);
+        if (length < 0 || length > kSpecFormMaxLength) {
+            reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner,
+                             "charaspec id[%s]が%d文字を越えているので Resourceの読み込みをキャンセルします", form,
+                             kSpecFormMaxLength);
+            return;
+        }
+        const FixedName name = FixedName::fromText(form);
+        if (findResidentRow(kSheetBattleCharaSpec, name) == nullptr) return;
+        preloadBattleCharaSpec(name);
+        preloadBattleCharaSounds(name);
+    }
+}
+
+void FieldBattleApi::preloadBattleSpecs(const FixedName* specs, const std::uint8_t* kinds, std::int32_t count) {
+    const FixedName always = FixedName::fromText("m399");
+    for (std::int32_t i = 0; i <= std::max(count, 0); ++i) {
+        const bool last = i == std::max(count, 0);
+        const FixedName spec = last ? always : specs[i];
+        const std::uint8_t kind = last ? 6 : kinds[i];
+        if (spec.isEmpty()) continue;
+        if (kind != 0) {
+            preloadBattleCharaSpec(spec);
+            preloadBattleCharaSounds(spec);
+        }
+        preloadWithForms(spec);
+    }
+}
+
+std::int32_t FieldBattleApi::isWeakerThanParty(std::int32_t scene, std::int32_t sub) const {
+    if (scene == 7800 || scene == 7810 || scene == 7820 || scene == 7830) return 0;
+    BattleSceneInfo info;
+    (void)sub;  // every sub-scene shares the scene's enemies
+    if (info.load(scene, 0) < 0) return 0;
+    std::int32_t strongest = 0;
+    for (std::int32_t i = 0; i < kBattleSceneEnemySpecs; ++i) {
+        const std::uint8_t* row = findResidentRow(kSheetBattleCharaSpec, info.getEnemySpec(i));
+        if (row != nullptr) strongest = std::max(strongest, std::int32_t(Bt::u(row, BT("u8Rank"))));
+    }
+    if (strongest >= 50) return 0;
+    DatabasePartyManager* party = DatabasePartyManager::instance();
+    const std::int32_t threshold = party != nullptr ? party->getPartyThreshold() : 0;
+    return strongest < threshold ? 1 : 0;
+}
+
+std::int32_t FieldBattleApi::collectEquipmentNames(FixedName* out, std::int32_t capacity) const {
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    DatabaseEquipmentManager* equipment = DatabaseEquipmentManager::instance();
+    DatabaseParty* party = manager != nullptr ? manager->currentParty() : nullptr;
+    if (party == nullptr || equipment == nullptr || out == nullptr) return 0;
+    std::int32_t members[3];
+    const std::int32_t memberCount = party->getBattleMembers(members);
+    std::int32_t n = 0;
+    const auto less = [](const FixedName& a, const FixedName& b) {
+        return std::memcmp(a.chars, b.chars, FixedName::kSize) < 0;
+    };
+    for (std::int32_t m = 0; m < memberCount; ++m) {
+        const DatabasePartyMember* member = manager->getMember(members[m]);
+        if (member == nullptr) continue;
+        for (std::int32_t id : member->equipment) {
+            const EquipmentEntry* e = id >= 0 ? equipment->getEntry(id) : nullptr;
+            if (e == nullptr || e->name.isEmpty()) continue;
+            FixedName* at = std::lower_bound(out, out + n, e->name, less);
+            if ((at != out + n && *at == e->name) || n >= capacity) continue;
+            std::move_backward(at, out + n, out + n + 1);
+            *at = e->name;
+            ++n;
+        }
+    }
+    return n;
+}
+
+bool FieldBattleApi::swapCharaSpec(const FixedName& from, const FixedName& to, std::int32_t table) {
+    if (!validTable(table)) return true;
+    for (ReplaceEntry& e : tables_[table])
+        if (!e.from.isEmpty() && e.from == from) e = ReplaceEntry();
+    if (!to.isEmpty()) addReplacement(from, to, table);
+    setFlag(12, true);
+    return true;
+}
+
+bool FieldBattleApi::undoTemporaryReplacements() {
+    for (;;) {
+        if (undoStep_ == 0) {
+            setFlag(13, true);
+            const FixedName from = undoIndex_ < kReplaceEntries ? tables_[1][undoIndex_].from : FixedName{};
+            undoStep_ = from.isEmpty() ? 2 : 1;
+            continue;
+        }
+        if (undoStep_ == 1) {
+            if (!swapCharaSpec(tables_[1][undoIndex_].from, FixedName{}, 1)) return false;
+            ++undoIndex_;
+            undoStep_ = undoIndex_ < kReplaceEntries ? 0 : 2;
+            return false;
+        }
+        setFlag(13, false);
+        clearTable(1);
+        undoStep_ = 0;
+        undoIndex_ = 0;
+        return true;
+    }
+}
+
+bool isFieldBattleRequested() {
+    FieldBattleApi* api = FieldBattleApi::instance();
+    return api != nullptr && api->isFieldBattleRequested();
+}
+
+std::int32_t requestFieldBattle(std::int32_t argument) {
+    FieldBattleApi* api = FieldBattleApi::instance();
+    if (api == nullptr) return 0;
+    api->requestFieldBattle(argument, false);
+    return 1;
+}
+
+void getFieldBattleInfo(FieldEncounterInfo* out) {
+    FieldBattleApi* api = FieldBattleApi::instance();
+    if (api == nullptr || !api->isEncounterValid())
+        plat::os::fatal("[DB] the field battle's encounter record is not valid");
+    if (out != nullptr) *out = api->getEncounter();
+}
+
+std::int32_t FieldBattleApi::writeSavedForm(std::uint8_t* out, std::int32_t capacity) const {
+    if (out == nullptr || capacity < kFieldBattleSectionSize) return -1;
+    std::uint8_t* p = out;
+    for (const ReplaceEntry& e : tables_[0]) {
+        FixedName::encodeForSave(e.from, p);
+        FixedName::encodeForSave(e.to, p + FixedName::kSaveSize);
+        p += 2 * FixedName::kSaveSize;
+    }
+    return kFieldBattleSectionSize;
+}
+
+bool FieldBattleApi::readSavedForm(const std::uint8_t* in, std::int32_t size) {
+    if (in == nullptr || size < kFieldBattleSectionSize) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "db_fldbtl: %d bytes, %d expected; not read",
+                         size, kFieldBattleSectionSize);
+        return false;
+    }
+    const std::uint8_t* p = in;
+    for (ReplaceEntry& e : tables_[0]) {
+        e = ReplaceEntry();
+        e.from = FixedName::decodeForSave(p);
+        e.to = FixedName::decodeForSave(p + FixedName::kSaveSize);
+        if (e.from.isEmpty()) e.to = FixedName{};
+        lookUpDlcRow(e);
+        p += 2 * FixedName::kSaveSize;
+    }
+    return true;
+}
+
+void FieldBattleApi::serialize() {
+    std::uint8_t bytes[kFieldBattleSectionSize];
+    write(bytes, writeSavedForm(bytes, kFieldBattleSectionSize));
+}
+
+void FieldBattleApi::deserialize() {
+    std::uint8_t bytes[kFieldBattleSectionSize] = {};
+    const std::int32_t size = std::max(0, std::min(kFieldBattleSectionSize, getCapacity() - getReadPos()));
+    if (size > 0) read(bytes, size);
+    readSavedForm(bytes, size);
+}
+
+}  // namespace vireo::db

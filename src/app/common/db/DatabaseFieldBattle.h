@@ -1,0 +1,226 @@
+// The field battle set-up: the encounter record, the battle list of up to 19 characters, the
+// flag word, the battle space, the encounter effect, the field-battle request, the preloads of
+// battle chara specs, and the chara-spec replacements: two tables of four (from, to) spec
+// pairs. Table 0 holds lasting replacements (the leader's garb model), each with the "r_dlc"
+// row whose source and destination pairs name it, and is the saved section "db_fldbtl"
+// (version 1, revision 1, four 14-byte name pairs in a 368-byte reserve); table 1 holds
+// temporary ones and is never saved. The object is the chara-spec sheet's replacement
+// listener after a new game. One object, created once; main thread.
+#pragma once
+#include <app/common/ds/ReplaceResourceIdListener.h>
+#include <util/lib_gf/SaveData.h>
+
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
+
+#include <cstdint>
+
+namespace vireo::db {
+
+constexpr std::int32_t kReplaceEntries = 4;
+constexpr std::int32_t kReplacePairs = 5;
+constexpr std::int32_t kFieldBattleSectionSize = kReplaceEntries * 2 * 14;
+constexpr std::int32_t kFieldBattleSectionReserve = 368;
+constexpr std::int32_t kBattleEntryMax = 19;
+constexpr std::int32_t kSpecFormMaxLength = 15;
+
+using Varn::Kiva::Engine::Math::Matrix44;
+
+// What the set-up asks of the field, the loaders and the battle; each absent hook answers as
+// the service would without a field: integers 0, nothing requested, the battle idle.
+struct FieldBattleServices {
+    std::int32_t (*fieldInteger)(std::int32_t index) = nullptr;
+    void (*requestCharaSpec)(const FixedName& charaSpec) = nullptr;
+    void (*requestCharaSounds)(const FixedName& charaSpec) = nullptr;
+    void (*unmarkSymbol)(std::int32_t objectId) = nullptr;
+    bool (*battleObjectIdle)() = nullptr;
+    // The map's layout instance of that name and kind: its matrix, half extents and whether
+    // it is not of the primary kind. False when the map has none.
+    bool (*findLayoutInstance)(const FixedName& name, std::int32_t kind, Matrix44* matrix, float* halfExtents,
+                               bool* secondaryKind) = nullptr;
+};
+void setFieldBattleServices(const FieldBattleServices& services);
+
+struct BattleCharaEntry {
+    std::int32_t charaId = -1;
+    std::uint8_t kind = 0;  // 0 party member, 1 enemy, 2 help member, 5 special, 6 always loaded
+    std::uint8_t memberSlot = 255;
+    std::uint8_t partyFlag = 0;
+    std::uint8_t flags = 0;
+};
+
+// What the field recorded about the touched symbol.
+struct FieldEncounterInfo {
+    static constexpr std::uint32_t kRecorded = (1u << 1) | (1u << 2);
+    static constexpr std::uint32_t kValid = 1u << 3;
+    static constexpr std::uint32_t kNoSpecialEntry = 1u << 4;
+
+    std::uint32_t flags = kNoSpecialEntry;
+    std::int32_t objectId = -1;
+    FixedName objectName{};
+    FixedName groupName{};
+    FixedName linkedName{};
+    FixedName overrideName{};
+    FixedName backgroundName{};
+    std::int32_t sceneId = -1;
+    std::int32_t subId = 0;
+    std::uint8_t kind = 1;
+    std::uint8_t count = 0;
+    Matrix44 playerMatrix;
+    Matrix44 objectMatrix;
+    Matrix44 playerMatrix2;
+
+    FieldEncounterInfo();
+};
+
+struct EncounterEffect {
+    FixedName text{};
+    std::int32_t words[4] = {};
+    std::int32_t value = 0;
+    std::int32_t kind = 0;
+};
+
+class FieldBattleApi : public Gf::SaveDataSerializer, public ds::IReplaceResourceIdListener {
+public:
+    struct ReplaceEntry {
+        FixedName from{};  // empty = free
+        FixedName to{};
+        const std::uint8_t* dlcRow = nullptr;
+        FixedName sources[kReplacePairs] = {};
+        FixedName destinations[kReplacePairs] = {};
+    };
+
+    static void createInstance();  // once; later calls do nothing
+    static FieldBattleApi* instance();
+    static void destroyInstance();
+
+    // Flag word bit 12 only, no scene, an empty list, identity battle space, no effect.
+    void resetBattleState();
+    // resetBattleState, both tables cleared; this object becomes the chara-spec replacement
+    // listener.
+    void newGameReset();
+
+    // The encounter record.
+    void setEncounter(const FieldEncounterInfo& record);
+    void releaseEncounter();
+    const FieldEncounterInfo& getEncounter() const { return encounter_; }
+    bool isEncounterValid() const { return (encounter_.flags & FieldEncounterInfo::kValid) != 0; }
+    bool isEncounterUsable() const { return (encounter_.flags & 1u) != 0 && (encounter_.flags & (1u << 6)) == 0; }
+
+    // At most 19 entries; a character already listed, and a 20th entry, are refused (0).
+    std::int32_t addBattleChara(const BattleCharaEntry& entry);
+    void clearBattleList();
+    std::int32_t getBattleList(BattleCharaEntry* out) const;
+
+    bool getFlag(std::int32_t bit) const { return bit >= 0 && bit < 32 && (flags_ >> bit & 1) != 0; }
+    void setFlag(std::int32_t bit, bool on);
+    std::uint32_t getFlagWord() const { return flags_; }
+    void setCarryMembers(bool on) { setFlag(6, on); }
+    void setSwapIdle(bool idle) { setFlag(12, !idle); }
+    const Matrix44& getBattleSpaceMatrix() const { return spaceMatrix_; }
+    const float* getBattleSpaceExtents() const { return spaceExtents_; }
+    std::int32_t getBattleSpaceKind() const { return spaceKind_; }
+    std::int32_t getBattleSceneId() const { return sceneId_; }
+
+    // Types 0..6 choose the kind, the field's value and the text; a larger type keeps the
+    // kind and value and takes the kind's text.
+    void selectEncounterEffect(std::int32_t type);
+    const EncounterEffect& getEncounterEffect() const { return effect_; }
+    bool isEncounterEffectStrong() const { return effect_.kind == 3 || effect_.kind == 4; }
+
+    void requestFieldBattle(std::int32_t argument, bool forced);
+    bool isFieldBattleRequested() const { return reloadStep_ != 0; }
+    std::int32_t getReloadArgument() const { return reloadArgument_; }
+    bool isBattleObjectIdle() const;
+
+    // The battle space of that name in the map; without it (reported) identity with half
+    // extents 10 by 10.
+    void placeBattleSpace(const FixedName& name);
+    // The scene entry that places the battle leader: kind 0 with member number 0, else
+    // (reported) the first kind-0 entry; -1 without one.
+    std::int32_t selectLeaderEntry(const std::uint8_t* kinds, const std::int32_t* memberNumbers,
+                                   std::int32_t count) const;
+    // The party's battle member a kind-0 scene entry places (member slot 0..2, or the one of
+    // a fixed character kind); -1 (reported) when none fits. A slot outside 0..2 stops the
+    // program.
+    std::int32_t selectBattleMember(std::int32_t memberSlot, std::uint8_t fixedKind) const;
+    // A character for the party's stored name as battle chara spec, named "help_member" for
+    // the battle, listed as kind 2; nothing without the name or its "r_bt_chspec" row.
+    // The character's id, -1 when none was made.
+    std::int32_t addHelpMember(std::int32_t argument);
+
+    // Requests the chara spec of a "r_bt_chspec" row (its sound banks); a missing row is
+    // reported and requests nothing.
+    bool preloadBattleCharaSpec(const FixedName& battleSpec);
+    bool preloadBattleCharaSounds(const FixedName& battleSpec);
+    // Every spec of kind other than 0, and "m399" with kind 6 always; names beginning "m"
+    // also their "%s_x%d" forms while the sheet has them.
+    void preloadBattleSpecs(const FixedName* specs, const std::uint8_t* kinds, std::int32_t count);
+    // 0 for the fixed ids; else 1 when the strongest enemy's rank is below the party's
+    // threshold (and below 50).
+    std::int32_t isWeakerThanParty(std::int32_t scene, std::int32_t sub) const;
+    // The battle members' equipment names, each once, sorted; the count.
+    std::int32_t collectEquipmentNames(FixedName* out, std::int32_t capacity) const;
+
+    // One call per frame each; true when finished. This build replaces specs that no field
+    // member wears at once.
+    bool swapCharaSpec(const FixedName& from, const FixedName& to, std::int32_t table);
+    bool undoTemporaryReplacements();
+    // The entry for from is dropped, then the first free entry takes the pair (nothing when
+    // all four are taken). table 0 or 1.
+    void setReplacement(const FixedName& from, const FixedName& to, std::int32_t table);
+    void addReplacement(const FixedName& from, const FixedName& to, std::int32_t table);
+    FixedName getReplacement(const FixedName& from, std::int32_t table) const;
+    FixedName getReplacementInEither(const FixedName& from) const;
+    void clearTable(std::int32_t table);
+    const ReplaceEntry& entry(std::int32_t table, std::int32_t i) const { return tables_[table & 1][i & 3]; }
+
+    // Table 0 by its rows' source names, then table 1 by its plain entries.
+    bool replaceResourceId(FixedName* id) override;
+
+    std::int32_t writeSavedForm(std::uint8_t* out, std::int32_t capacity) const;
+    // false (nothing changed, reported) when size is short.
+    bool readSavedForm(const std::uint8_t* in, std::int32_t size);
+
+    void serialize() override;
+    void deserialize() override;
+    std::uint32_t getVersion() override { return 1; }
+    std::uint32_t getRevision() override { return 1; }
+    std::int32_t getSizeEstimate() override { return kFieldBattleSectionReserve; }
+    void getName(FixedName* out) override { *out = FixedName::fromText("db_fldbtl"); }
+
+private:
+    FieldBattleApi();
+    ~FieldBattleApi() override;
+    void lookUpDlcRow(ReplaceEntry& e) const;
+
+    void preloadWithForms(const FixedName& spec);
+
+    std::int32_t undoStep_ = 0;
+    std::int32_t undoIndex_ = 0;
+    std::int32_t battleCount_ = 0;
+    BattleCharaEntry battle_[kBattleEntryMax];
+    std::uint32_t flags_ = 0;
+    Matrix44 spaceMatrix_;
+    float spaceExtents_[4] = {};
+    std::int32_t spaceKind_ = 0;
+    FieldEncounterInfo encounter_;
+    std::int32_t sceneId_ = -1;
+    std::int32_t sceneValue_ = 0;
+    std::int32_t thirdWord_ = 0;
+    EncounterEffect effect_;
+    std::int32_t reloadStep_ = 0;
+    std::int32_t reloadArgument_ = 0;
+    bool forcedReload_ = false;
+    ReplaceEntry tables_[2][kReplaceEntries];
+};
+
+// False without the object.
+bool isFieldBattleRequested();
+// Reload step 1 with the argument; 0 without the object.
+std::int32_t requestFieldBattle(std::int32_t argument);
+// A copy of the encounter record; a record without its valid bit stops the program.
+void getFieldBattleInfo(FieldEncounterInfo* out);
+
+}  // namespace vireo::db
