@@ -26,6 +26,7 @@ class DatasheetLoader;
 class SoundLoader;
 class TextResourceLoader;
 class GuiResourceLoader;
+class CutSceneDataLoader;
 
 constexpr std::int32_t kAsyncLoaderCount = 7;
 constexpr std::uint32_t kAsyncRingSize = 128;  // at most 127 commands wait
@@ -188,6 +189,7 @@ struct AsyncLoadServices {
     SoundLoader* soundLoader = nullptr;          // 13, 14
     TextResourceLoader* textLoader = nullptr;    // 39, 40 (and 37, 38's text pack)
     GuiResourceLoader* guiLoader = nullptr;      // 25, 26, 30, 31, 33, 34, 37, 38, 51 (groups 1-7)
+    CutSceneDataLoader* cutsceneLoader = nullptr;  // 9, 10, 18, 19
 };
 
 class AsyncLoaderManager : public AppGameFrameInterface<AsyncLoaderManager> {

@@ -2,6 +2,7 @@
 // service does not exist in this build logs one line naming what is missing and completes.
 #include <app/common/loader/AsyncLoader.h>
 
+#include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/GuiResourceLoader.h>
 #include <app/common/loader/SoundLoader.h>
@@ -68,6 +69,28 @@ void runGuiCommand(GuiResourceLoader& gui, TextResourceLoader* text, const Async
         return;
     }
     default: return;
+    }
+}
+
+void runCutsceneCommand(CutSceneDataLoader& cut, const AsyncLoadCommand& command) {
+    const FixedName name = command.name(kCommandOffsetName);
+    const FixedName pack = FixedName::fromText(reinterpret_cast<const char*>(command.bytes + 32), 3);
+    switch (command.number()) {
+    case 9:
+        if (!pack.isEmpty()) {
+            cut.requestPack(name, pack);
+        } else {
+            cut.requestSchedule(name, std::int32_t(command.word(36)));
+        }
+        return;
+    case 10:
+        if (!pack.isEmpty()) {
+            cut.unloadPack(name, pack);
+        } else {
+            cut.unloadSchedule(name);
+        }
+        return;
+    default: cut.setPopulationBudget(command.number() == 18); return;
     }
 }
 
@@ -141,6 +164,13 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
     case 25: case 26: case 30: case 31: case 33: case 34: case 37: case 38: case 51:
         if (!services.guiLoader) break;
         runGuiCommand(*services.guiLoader, services.textLoader, command);
+        return;
+    case 9:
+    case 10:
+    case 18:
+    case 19:
+        if (!services.cutsceneLoader) break;
+        runCutsceneCommand(*services.cutsceneLoader, command);
         return;
     case 35: {
         auto* job = static_cast<AsyncLoadJob*>(command.pointer(kCommandOffsetJob));
