@@ -2,7 +2,9 @@
 // service does not exist in this build logs one line naming what is missing and completes.
 #include <app/common/loader/AsyncLoader.h>
 
+#include <app/common/loader/BattleDataLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
+#include <app/common/loader/FieldDataLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/GuiResourceLoader.h>
 #include <app/common/loader/SoundLoader.h>
@@ -179,12 +181,41 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
     }
     case 12:
         // The id goes to the field data loader unchanged: it maps quest ids to slots itself.
-        sayMissing(number, kFieldDataLoader);
+        if (!services.fieldLoader) {
+            sayMissing(number, kFieldDataLoader);
+        } else if (command.word(16) != 0) {
+            services.fieldLoader->loadQuestPack(std::int32_t(command.word(20)), true);
+        } else {
+            services.fieldLoader->unloadQuestPack(std::int32_t(command.word(20)));
+        }
+        return;
+    case 43:
+        if (!services.fieldLoader) break;
+        if (command.word(16) != 0) {
+            services.fieldLoader->loadFieldData();
+            services.fieldLoader->loadQuestPack(kAreaTalkPackNumber, false);
+        } else {
+            services.fieldLoader->unloadQuestPack(kAreaTalkPackNumber);
+            services.fieldLoader->unloadFieldData();
+        }
+        return;
+    case 42:
+        if (!services.battleLoader) break;
+        services.battleLoader->requestStaticPack(command.name(kCommandOffsetName), command.word(32) != 0, false, 0,
+                                                 false);
         return;
     case 58:
         // Both words set: nothing to do.
         if (command.word(20) != 0 && command.word(24) != 0) return;
-        sayMissing(number, kBattleLoader);
+        if (!services.battleLoader) {
+            sayMissing(number, kBattleLoader);
+        } else if (command.word(20) != 0) {
+            services.battleLoader->loadBattleData();
+        } else if (command.word(24) != 0) {
+            services.battleLoader->releaseExtraScripts();
+        } else {
+            services.battleLoader->unloadBattleData();
+        }
         return;
     default:
         break;
