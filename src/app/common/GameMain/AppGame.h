@@ -55,6 +55,9 @@ class AsyncLoaderManager;
 class DatasheetLoader;
 class TextResourceLoader;
 class GuiResourceLoader;
+class CutSceneDataLoader;
+class BattleDataLoader;
+class FieldDataLoader;
 }
 namespace trophy {
 class TrophyCore;
@@ -451,6 +454,9 @@ private:
     loader::DatasheetLoader* datasheetLoader_ = nullptr;
     loader::TextResourceLoader* textLoader_ = nullptr;
     loader::GuiResourceLoader* guiLoader_ = nullptr;
+    loader::CutSceneDataLoader* cutsceneLoader_ = nullptr;
+    loader::BattleDataLoader* battleLoader_ = nullptr;
+    loader::FieldDataLoader* fieldLoader_ = nullptr;
     zone::DatasheetZoneSheetLoader* zoneSheets_ = nullptr;
     zone::ZoneInterface* zoneInterface_ = nullptr;
     ExtraPackageJob* extraPackageJob_ = nullptr;

@@ -56,6 +56,8 @@ public:
     CutSceneDataLoader& operator=(const CutSceneDataLoader&) = delete;
 
     static void setServices(const CutSceneServices& services);
+    // The texts of each schedule load and unload with it (null: none).
+    void setTextLoader(TextResourceLoader* texts) { texts_ = texts; }
 
     // Loader thread. An empty name is refused with a report.
     void requestSchedule(const FixedName& name, std::int32_t flags);
