@@ -354,6 +354,7 @@ public:
     // The resident initialiser's main-thread step (main thread).
     void MarkMainThreadServices();
     loader::AsyncLoaderManager* GetAsyncLoaderManager() const { return asyncLoaders_; }
+    loader::CutSceneDataLoader* GetCutSceneDataLoader() const { return cutsceneLoader_; }
     // Made on the main thread by the resident initialiser; null before.
     main::MainStateMachine* GetMainStateMachine() const { return mainStateMachine_; }
     // The orderly shutdown's last step, on "GameInitializer": terminates the services, then

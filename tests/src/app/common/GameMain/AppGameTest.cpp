@@ -48,6 +48,7 @@
 #include "app/common/io/Hid.h"
 #include "app/common/loader/AppGameFrame.h"
 #include "app/common/main/GameFlags.h"
+#include "GameZoneServices.h"
 #include "app/common/main/MainStateMachine.h"
 #include "plat/os/Process.h"
 #include "util/lib_sys/DebugLog.h"
@@ -835,6 +836,18 @@ TEST_F(AppGameTest, AnAllowedCloseRequestTakesTheOrderlyChainOnce) {
     EXPECT_EQ(cinema.terminates, 1);
     vireo::testing::setAppGameMainStateMachine(*game, nullptr);
     vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, false);
+}
+
+TEST_F(AppGameTest, ZoneServicesAnswerAbsentLoadersAsIdleAndEmpty) {
+    if (elsewhere) return;
+    Start();
+    vireo::GameZoneStateServices services(game);
+    EXPECT_TRUE(services.loaderManagerIdle(0));
+    EXPECT_EQ(services.heavyLoaderCommands(), 0);
+    EXPECT_EQ(services.requestCharasetReload(), 0u);
+    services.requestCharasetLoad("chset_a");
+    EXPECT_FALSE(services.cutsceneSchedulesHeld());
+    EXPECT_FALSE(services.taskIdValid(0));
 }
 
 TEST_F(AppGameTest, TheElapsedTimeCountsOnlyReadyFrames) {
