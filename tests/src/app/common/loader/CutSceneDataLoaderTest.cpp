@@ -308,6 +308,14 @@ TEST_F(CutSceneLoading, AMissingFileRegistersNothingAndItsUnloadLeavesOthersAlon
     EXPECT_TRUE(loader_->references().hasReference(N("ev_z010_099"), nullptr));
     loader_->unloadSchedule(N("ev_z010_099"));
     EXPECT_TRUE(loader_->hasSchedule(N(kCut)));
+    // A missing name that begins another cutscene's name: its unload leaves that one whole.
+    loader_->requestPack(N(kCut), N("a01"));
+    loader_->requestSchedule(N("ev_z010_01"), 0);
+    loader_->unloadSchedule(N("ev_z010_01"));
+    EXPECT_TRUE(loader_->hasSchedule(N(kCut)));
+    EXPECT_TRUE(loader_->hasPack(N(kCut), N("a01")));
+    FixedName entry;
+    EXPECT_EQ(1, loader_->findEntryName(1, N("lbl_hero"), &entry));
     EXPECT_FALSE(loader_->hasEventFile(N("ev_z010_099"), FixedName{}));
     EXPECT_TRUE(loader_->hasEventFile(N(kCut), FixedName{}));
     EXPECT_TRUE(loader_->hasEventFile(N(kCut), N("c01")));  // its texture bank alone
