@@ -28,10 +28,8 @@ constexpr std::int32_t kFileKindEvent = 11;  // names beginning with 'e'
 constexpr std::int32_t kFileKindCut = 12;
 constexpr std::int32_t kCategoryBPack = 8;
 constexpr std::int32_t kCategoryEvent = 9;
-constexpr std::int32_t kKindSchedule = 3;
 constexpr std::int32_t kKindVins = 9;
 constexpr std::int32_t kUnloadQueueLoader = 5;
-constexpr std::uint32_t kMainThreadWaitMs = 100;
 
 CutSceneServices gServices;
 
