@@ -435,6 +435,7 @@ void AppGame::ResidentInitialize() {
     }
     if (!battleLoader_) {
         battleLoader_ = new loader::BattleDataLoader();
+        battleLoader_->packLoader().setRegistrationLock(asyncLoaders_->registrationLock());
         battleLoader_->onInitialize();
     }
     if (!fieldLoader_) {

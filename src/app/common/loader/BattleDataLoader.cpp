@@ -161,7 +161,9 @@ std::uint8_t* BattlePackLoader::readPack(const FixedName& name, std::uint32_t* s
     if (!io::FileController::instance()) return nullptr;
     const std::uint64_t id = FileIdProbe::makeFileId(kFileKindStaticPack, name, 0, "kvq");
     std::int32_t read = 0;
+    if (registrationLock_) ThreadUtil::MutexEx::lock(registrationLock_);
     auto* data = static_cast<std::uint8_t*>(io::FileController::loadById(id, &read, this, 0, -1));
+    if (registrationLock_) ThreadUtil::MutexEx::unlock(registrationLock_);
     if (data) *size = static_cast<std::uint32_t>(read);
     return data;
 }
@@ -206,28 +208,34 @@ void BattlePackLoader::reloadStaticPack(const FixedName& name, const char* kind,
     // The record is found before anything is read: without one the sheets stay as they are.
     ThreadUtil::MutexEx::lock(&packLock_);
     Record* record = findNoLock(name, kindOf(kind), force, "reload");
-    if (!record) {
-        ThreadUtil::MutexEx::unlock(&packLock_);
-        return;
-    }
+    const bool attached = record && record->data;
+    ThreadUtil::MutexEx::unlock(&packLock_);
+    if (!record) return;
+    // The read runs outside the list lock: the registration lock comes first in every loader.
     std::uint32_t size = 0;
     std::uint8_t* fresh = readPack(name, &size);
-    if (!fresh) {
-        ThreadUtil::MutexEx::unlock(&packLock_);
+    if (!fresh) return;
+    std::vector<FixedName> sheets;
+    // A record whose file was missing at its load attaches the new read as a load would.
+    AttachJob job{fresh, size, attached, &sheets};
+    callOnMainThread(&attachOnMain, reinterpret_cast<std::uintptr_t>(&job), 0);
+    ThreadUtil::MutexEx::lock(&packLock_);
+    const bool listed = std::find(records_.begin(), records_.end(), record) != records_.end();
+    std::uint8_t* old = nullptr;
+    if (listed) {
+        old = record->data;
+        record->data = fresh;
+        record->size = size;
+        if (!attached) record->sheets = sheets;
+    }
+    ThreadUtil::MutexEx::unlock(&packLock_);
+    if (!listed) {
+        // Unloaded meanwhile: its sheets went with it, and nothing points into the new read.
+        if (!attached) callOnMainThread(&detachOnMain, reinterpret_cast<std::uintptr_t>(&sheets), 0);
+        release(fresh);
         return;
     }
-    if (!record->data) {
-        // Its file was missing at the load: attach the new read as a load would.
-        AttachJob job{fresh, size, false, &record->sheets};
-        callOnMainThread(&attachOnMain, reinterpret_cast<std::uintptr_t>(&job), 0);
-    } else {
-        AttachJob job{fresh, size, true, nullptr};
-        callOnMainThread(&attachOnMain, reinterpret_cast<std::uintptr_t>(&job), 0);
-        release(record->data);
-    }
-    record->data = fresh;
-    record->size = size;
-    ThreadUtil::MutexEx::unlock(&packLock_);
+    if (old) release(old);
 }
 
 void BattlePackLoader::unloadStaticPack(const FixedName& name, const char* kind, bool force) {

@@ -48,6 +48,8 @@ public:
     // The record's package, or null (no record, or its file was missing).
     const std::uint8_t* packData(const FixedName& name, const char* kind);
     BattlePackReferenceManager& references() { return references_; }
+    // The loaders' shared registration lock, held around each static-pack read (null: none).
+    void setRegistrationLock(ThreadUtil::MutexEx* lock) { registrationLock_ = lock; }
 
 private:
     struct Record {
@@ -63,6 +65,7 @@ private:
     void destroy(Record* record);
 
     ThreadUtil::MutexEx packLock_;
+    ThreadUtil::MutexEx* registrationLock_ = nullptr;
     std::vector<Record*> records_;
     BattlePackReferenceManager references_;
 };
