@@ -381,6 +381,40 @@ TEST_F(CutSceneLoading, UnloadWaitsOnALoaderThreadAndIsQueuedFromTheMainThread) 
     EXPECT_EQ(0, gPlayingPolls.load());
 }
 
+std::vector<int> gBudgets;
+std::atomic<int> gNotReadyPolls{0};
+
+TEST_F(CutSceneLoading, PopulationBudgetsFollowTheCommandsAndTheSchedules) {
+    CutSceneServices services;
+    services.setPopulationBudget = [](PopulationBudget b) { gBudgets.push_back(int(b)); };
+    services.populationReady = [] { return gNotReadyPolls-- <= 0; };
+    services.waitFrame = [] {};
+    CutSceneDataLoader::setServices(services);
+    gBudgets.clear();
+    manager_ = new AsyncLoaderManager;
+    AsyncLoadServices withCut;
+    withCut.cutsceneLoader = loader_;
+    manager_->setServices(withCut);
+    AsyncLoader* zero = manager_->loader(0);
+    gNotReadyPolls = 3;  // the loader thread waits until the population reports ready
+    zero->requestPopulationBudgetExtended(nullptr);
+    zero->requestPopulationBudgetNormal();
+    ASSERT_TRUE(eventually([&] { return zero->isIdle(0) && !zero->isExecuting(0); }));
+    EXPECT_LT(gNotReadyPolls.load(), 0);
+    EXPECT_EQ(gBudgets, (std::vector<int>{int(PopulationBudget::Larger), int(PopulationBudget::Normal)}));
+
+    gBudgets.clear();
+    loader_->requestSchedule(N(kCut), 0);
+    loader_->unloadSchedule(N(kCut));
+    loader_->unloadAll();
+    EXPECT_EQ(gBudgets, (std::vector<int>{int(PopulationBudget::Cutscene), int(PopulationBudget::Restore),
+                                         int(PopulationBudget::Restore)}));
+    // Without a population the commands change nothing and count as ready at once.
+    CutSceneDataLoader::setServices(CutSceneServices{});
+    zero->requestPopulationBudgetNormal();
+    ASSERT_TRUE(eventually([&] { return zero->isIdle(0) && !zero->isExecuting(0); }));
+}
+
 TEST(CutSchedulePackage, ListsTheSpecialEntriesAndRefusesDamage) {
     std::vector<std::uint8_t> package = schedulePackage();
     CutScheduleContents contents;
