@@ -22,7 +22,9 @@
 #include <app/common/io/Hid.h>
 #include <app/common/loader/AppGameFrame.h>
 #include <app/common/loader/TextureStreamReadListener.h>
+#include <app/common/io/DownloadContent.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
+#include <app/common/main/MainStateMachine.h>
 #include <app/common/main/GameFlags.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
@@ -34,6 +36,7 @@
 #include <plat/window/Window.h>
 #include <util/lib_gf/TextUtil.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/LockedHeap.h>
 
@@ -359,13 +362,25 @@ void AppGame::OnIntervalFrameworkSwap() {
         flags_.fetch_and(~FLAG_SYSTEM_REQUEST_EXIT);
         setSuspendInput(true);
         configuration.SetScreenHeld(false);
-        // The main state machine's exit trigger and the loaders' stop flags join here.
+        if (mainStateMachine_) mainStateMachine_->fireTrigger(main::TRIGGER_SYSTEM_END);
+        // The character and background loaders' stop flags join here once those loaders exist.
         debugPrintf("[appGame] set FLAG_SHUTDOWN\n");
         flags_.fetch_or(FLAG_SHUTDOWN);
     }
     frozenDisplay_ = configuration.IsScreenHeld();
     // With FLAG_SHUTDOWN the asynchronous termination is posted once the main state machine
     // reaches its initial state; without that machine the shutdown path is not taken.
+    if ((flags_.load() & FLAG_SHUTDOWN) && mainStateMachine_ && mainStateMachine_->getStateValue() == 2) {
+        debugPrintf("[appGame] initial state detected\n");
+        if (!(flags_.load() & FLAG_TERMINATE_END) && initializerQueue_ && initializerThread_ &&
+            !terminateQueued_) {
+            terminateQueued_ = true;
+            debugPrintf("[appGame] check terminate request\n");
+            initializerQueue_->postQueued(&AppGame::terminateAsyncEntry, initializerThread_,
+                                          reinterpret_cast<std::uintptr_t>(this));
+            ThreadUtil::releaseSemaphore(initializerThread_->wakeSemaphore, 1);
+        }
+    }
     ++frameCounter_;
     if (shutdownCounter_ < 0) {
         shutdownCounter_ = 0;
@@ -504,6 +519,34 @@ void AppGame::OnCloseRequest(std::uint64_t wParam) {
     quitRequested = true;
     if (wParam == Varn::Kiva::Engine::Fw::Framework::kCloseRequestRestart) restartRequested = true;
 }
+
+std::uintptr_t AppGame::terminateAsyncEntry(std::uintptr_t game, std::uintptr_t, std::uintptr_t) {
+    reinterpret_cast<AppGame*>(game)->terminateAsync();
+    return 0;
+}
+
+void AppGame::terminateAsync() {
+    if (flags_.load() & FLAG_TERMINATE_END) return;
+    debugPrintf("*** Terminate Async Called\n");
+    flags_.fetch_or(kFlagTerminating);
+    if (services_.cinema) services_.cinema->onTerminate();
+    if (services_.battle) services_.battle->onTerminate();
+    if (services_.field) services_.field->onTerminate();
+    Lock();
+    if (services_.gui) services_.gui->onTerminate();
+    Unlock();
+    Lock();
+    if (services_.effect) services_.effect->onTerminate();
+    Unlock();
+    delete downloadContent_;
+    downloadContent_ = nullptr;
+    flags_.fetch_or(FLAG_TERMINATE_END);
+}
+
+namespace testing {
+void clearAppGameFlags(AppGame& game, std::uint32_t flags) { game.flags_.fetch_and(~flags); }
+void setAppGameMainStateMachine(AppGame& game, main::MainStateMachine* machine) { game.mainStateMachine_ = machine; }
+}  // namespace testing
 
 // --- Settings files and the menu language ---
 

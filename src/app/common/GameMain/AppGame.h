@@ -55,6 +55,9 @@ class AsyncLoaderManager;
 class DatasheetLoader;
 class TextResourceLoader;
 class GuiResourceLoader;
+class CutSceneDataLoader;
+class BattleDataLoader;
+class FieldDataLoader;
 }
 namespace trophy {
 class TrophyCore;
@@ -101,7 +104,17 @@ struct AppGameServices {
     gui::CompanyLogo* companyLogo = nullptr;
 };
 
+class AppGame;
+namespace testing {
+// Test-only: the exit-request flag and a main state machine the test owns (null to detach).
+void clearAppGameFlags(AppGame& game, std::uint32_t flags);
+void setAppGameMainStateMachine(AppGame& game, main::MainStateMachine* machine);
+}  // namespace testing
+
 class AppGame : public Varn::Kiva::Engine::Fw::Framework::Framework {
+    friend void testing::clearAppGameFlags(AppGame&, std::uint32_t);
+    friend void testing::setAppGameMainStateMachine(AppGame&, main::MainStateMachine*);
+
 public:
     static constexpr std::int32_t kTaskCount = 36;
     static constexpr std::int32_t kLinkedTaskCount = 34;
@@ -341,8 +354,13 @@ public:
     // The resident initialiser's main-thread step (main thread).
     void MarkMainThreadServices();
     loader::AsyncLoaderManager* GetAsyncLoaderManager() const { return asyncLoaders_; }
+    loader::CutSceneDataLoader* GetCutSceneDataLoader() const { return cutsceneLoader_; }
     // Made on the main thread by the resident initialiser; null before.
     main::MainStateMachine* GetMainStateMachine() const { return mainStateMachine_; }
+    // The orderly shutdown's last step, on "GameInitializer": terminates the services, then
+    // sets FLAG_TERMINATE_END (after which the next frame quits). Runs its work at most once.
+    void terminateAsync();
+    static std::uintptr_t terminateAsyncEntry(std::uintptr_t game, std::uintptr_t, std::uintptr_t);
     loader::DatasheetLoader* GetDatasheetLoader() const { return datasheetLoader_; }
     // Made by the resident initialiser; null before.
     zone::ZoneInterface* GetZoneInterface() const { return zoneInterface_; }
@@ -451,6 +469,9 @@ private:
     loader::DatasheetLoader* datasheetLoader_ = nullptr;
     loader::TextResourceLoader* textLoader_ = nullptr;
     loader::GuiResourceLoader* guiLoader_ = nullptr;
+    loader::CutSceneDataLoader* cutsceneLoader_ = nullptr;
+    loader::BattleDataLoader* battleLoader_ = nullptr;
+    loader::FieldDataLoader* fieldLoader_ = nullptr;
     zone::DatasheetZoneSheetLoader* zoneSheets_ = nullptr;
     zone::ZoneInterface* zoneInterface_ = nullptr;
     ExtraPackageJob* extraPackageJob_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <app/common/io/FileController.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 
@@ -48,6 +49,33 @@ std::uint32_t GameZoneStateServices::applicationFlags() { return game_->GetFlags
 void GameZoneStateServices::sendMainTrigger(std::int32_t trigger) {
     if (main::MainStateMachine* machine = game_->GetMainStateMachine())
         machine->fireTrigger(main::MainTrigger(trigger));
+}
+
+bool GameZoneStateServices::loaderManagerIdle(std::uint64_t mask) {
+    loader::AsyncLoaderManager* loaders = game_->GetAsyncLoaderManager();
+    return !loaders || loaders->isIdle(mask);
+}
+
+std::int32_t GameZoneStateServices::heavyLoaderCommands() {
+    loader::AsyncLoaderManager* loaders = game_->GetAsyncLoaderManager();
+    return loaders ? loaders->countPendingHeavyLoads() : 0;
+}
+
+std::uint32_t GameZoneStateServices::requestCharasetReload() {
+    loader::AsyncLoader* l = loaderOf(game_, 0);
+    return l ? l->requestCharasetReload(nullptr) : 0;
+}
+
+void GameZoneStateServices::requestCharasetLoad(const char* name) {
+    if (loader::AsyncLoader* l = loaderOf(game_, kSecondLoader)) l->requestCharasetLoad(FixedName::fromText(name), nullptr);
+}
+
+bool GameZoneStateServices::taskIdValid(std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); }
+
+bool GameZoneStateServices::cutsceneSchedulesHeld() {
+    // The cutscene scheduler comes with the cinema; its loader's schedules are known here.
+    loader::CutSceneDataLoader* cut = game_->GetCutSceneDataLoader();
+    return cut && cut->hasAnySchedule();
 }
 
 std::uint32_t GameZoneServices::applicationFlags() { return game_->GetFlags(); }

@@ -21,6 +21,12 @@ public:
     void waitForInterval() override;
     std::uint32_t applicationFlags() override;
     void sendMainTrigger(std::int32_t trigger) override;
+    bool loaderManagerIdle(std::uint64_t mask) override;
+    std::int32_t heavyLoaderCommands() override;
+    std::uint32_t requestCharasetReload() override;
+    void requestCharasetLoad(const char* name) override;
+    bool taskIdValid(std::uint32_t id) override;
+    bool cutsceneSchedulesHeld() override;
 
 private:
     AppGame* game_;

@@ -4,6 +4,7 @@
 // check them. A stop writes its reason to standard error and ends the process.
 #include "AppGame.h"
 #include "GameZoneServices.h"
+#include "GameInitialConfiguration.h"
 #include "ResidentStartup.h"
 
 #include <cctype>
@@ -22,9 +23,13 @@
 #include <app/common/io/DownloadContent.h>
 #include <app/common/io/FileController.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/BattleDataLoader.h>
+#include <app/common/loader/CutSceneDataLoader.h>
+#include <app/common/loader/FieldDataLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/GuiResourceLoader.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/loader/TextResourceLoader.h>
 #include <app/common/gui/GuiTextTables.h>
@@ -423,6 +428,24 @@ void AppGame::ResidentInitialize() {
         guiLoader_->onInitialize();
     }
     services.guiLoader = guiLoader_;
+    if (!cutsceneLoader_) {
+        cutsceneLoader_ = new loader::CutSceneDataLoader(
+            Varn::Kiva::Engine::Memory::Alternative::GetResourceSeparateHeap(), asyncLoaders_, nullptr);
+        cutsceneLoader_->onInitialize();
+    }
+    if (!battleLoader_) {
+        battleLoader_ = new loader::BattleDataLoader();
+        battleLoader_->packLoader().setRegistrationLock(asyncLoaders_->registrationLock());
+        battleLoader_->onInitialize();
+    }
+    if (!fieldLoader_) {
+        fieldLoader_ = new loader::FieldDataLoader(Varn::Kiva::Engine::Memory::GetVolatileSpace(), getTalkSpace());
+        fieldLoader_->setRegistrationLock(asyncLoaders_->registrationLock());
+        fieldLoader_->onInitialize();
+    }
+    services.cutsceneLoader = cutsceneLoader_;
+    services.battleLoader = battleLoader_;
+    services.fieldLoader = fieldLoader_;
     asyncLoaders_->setServices(services);
     loader::createLoaderRecordPools();
 
@@ -446,6 +469,7 @@ void AppGame::ResidentInitialize() {
         loader::setTextRegistry(registry);
         textLoader_ = new loader::TextResourceLoader();
         textLoader_->onInitialize();
+        cutsceneLoader_->setTextLoader(textLoader_);
         loader::AsyncLoadServices withText = asyncLoaders_->services();
         withText.textLoader = textLoader_;
         asyncLoaders_->setServices(withText);
@@ -549,6 +573,12 @@ void AppGame::releaseResidentServices() {
     datasheetLoader_ = nullptr;
     delete guiLoader_;
     guiLoader_ = nullptr;
+    delete cutsceneLoader_;
+    cutsceneLoader_ = nullptr;
+    delete battleLoader_;
+    battleLoader_ = nullptr;
+    delete fieldLoader_;
+    fieldLoader_ = nullptr;
     if (textLoader_) {
         textLoader_->unload(FixedName::fromText("system"));
         delete textLoader_;

@@ -119,6 +119,7 @@ public:
     std::int32_t getCount(bool includeSubSheets) const { return includeSubSheets ? total_ : own_; }
     const FixedName& getName() const { return name_; }
     const char* displayName() const { return body_.sheetName(); }
+    const DatasheetSchema& schema() const { return schema_; }
     bool contains(const void* record) const { return body_.contains(record); }
     const char* getArrayString(std::int32_t column, std::int32_t index) const {
         return body_.getArrayString(column, index);

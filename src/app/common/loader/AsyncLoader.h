@@ -26,6 +26,9 @@ class DatasheetLoader;
 class SoundLoader;
 class TextResourceLoader;
 class GuiResourceLoader;
+class CutSceneDataLoader;
+class BattleDataLoader;
+class FieldDataLoader;
 
 constexpr std::int32_t kAsyncLoaderCount = 7;
 constexpr std::uint32_t kAsyncRingSize = 128;  // at most 127 commands wait
@@ -188,6 +191,9 @@ struct AsyncLoadServices {
     SoundLoader* soundLoader = nullptr;          // 13, 14
     TextResourceLoader* textLoader = nullptr;    // 39, 40 (and 37, 38's text pack)
     GuiResourceLoader* guiLoader = nullptr;      // 25, 26, 30, 31, 33, 34, 37, 38, 51 (groups 1-7)
+    CutSceneDataLoader* cutsceneLoader = nullptr;  // 9, 10, 18, 19
+    BattleDataLoader* battleLoader = nullptr;      // 42, 58
+    FieldDataLoader* fieldLoader = nullptr;        // 12, 43
 };
 
 class AsyncLoaderManager : public AppGameFrameInterface<AsyncLoaderManager> {

@@ -2,6 +2,9 @@
 // service does not exist in this build logs one line naming what is missing and completes.
 #include <app/common/loader/AsyncLoader.h>
 
+#include <app/common/loader/BattleDataLoader.h>
+#include <app/common/loader/CutSceneDataLoader.h>
+#include <app/common/loader/FieldDataLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/GuiResourceLoader.h>
 #include <app/common/loader/SoundLoader.h>
@@ -68,6 +71,28 @@ void runGuiCommand(GuiResourceLoader& gui, TextResourceLoader* text, const Async
         return;
     }
     default: return;
+    }
+}
+
+void runCutsceneCommand(CutSceneDataLoader& cut, const AsyncLoadCommand& command) {
+    const FixedName name = command.name(kCommandOffsetName);
+    const FixedName pack = FixedName::fromText(reinterpret_cast<const char*>(command.bytes + 32), 3);
+    switch (command.number()) {
+    case 9:
+        if (!pack.isEmpty()) {
+            cut.requestPack(name, pack);
+        } else {
+            cut.requestSchedule(name, std::int32_t(command.word(36)));
+        }
+        return;
+    case 10:
+        if (!pack.isEmpty()) {
+            cut.unloadPack(name, pack);
+        } else {
+            cut.unloadSchedule(name);
+        }
+        return;
+    default: cut.setPopulationBudget(command.number() == 18); return;
     }
 }
 
@@ -142,6 +167,13 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
         if (!services.guiLoader) break;
         runGuiCommand(*services.guiLoader, services.textLoader, command);
         return;
+    case 9:
+    case 10:
+    case 18:
+    case 19:
+        if (!services.cutsceneLoader) break;
+        runCutsceneCommand(*services.cutsceneLoader, command);
+        return;
     case 35: {
         auto* job = static_cast<AsyncLoadJob*>(command.pointer(kCommandOffsetJob));
         if (job) job->run();
@@ -149,12 +181,41 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
     }
     case 12:
         // The id goes to the field data loader unchanged: it maps quest ids to slots itself.
-        sayMissing(number, kFieldDataLoader);
+        if (!services.fieldLoader) {
+            sayMissing(number, kFieldDataLoader);
+        } else if (command.word(16) != 0) {
+            services.fieldLoader->loadQuestPack(std::int32_t(command.word(20)), true);
+        } else {
+            services.fieldLoader->unloadQuestPack(std::int32_t(command.word(20)));
+        }
+        return;
+    case 43:
+        if (!services.fieldLoader) break;
+        if (command.word(16) != 0) {
+            services.fieldLoader->loadFieldData();
+            services.fieldLoader->loadQuestPack(kAreaTalkPackNumber, false);
+        } else {
+            services.fieldLoader->unloadQuestPack(kAreaTalkPackNumber);
+            services.fieldLoader->unloadFieldData();
+        }
+        return;
+    case 42:
+        if (!services.battleLoader) break;
+        services.battleLoader->requestStaticPack(command.name(kCommandOffsetName), command.word(32) != 0, false, 0,
+                                                 false);
         return;
     case 58:
         // Both words set: nothing to do.
         if (command.word(20) != 0 && command.word(24) != 0) return;
-        sayMissing(number, kBattleLoader);
+        if (!services.battleLoader) {
+            sayMissing(number, kBattleLoader);
+        } else if (command.word(20) != 0) {
+            services.battleLoader->loadBattleData();
+        } else if (command.word(24) != 0) {
+            services.battleLoader->releaseExtraScripts();
+        } else {
+            services.battleLoader->unloadBattleData();
+        }
         return;
     default:
         break;

@@ -15,6 +15,7 @@ TextRegistry gRegistry;
 }  // namespace
 
 void setTextRegistry(const TextRegistry& registry) { gRegistry = registry; }
+const TextRegistry& textRegistry() { return gRegistry; }
 
 std::int32_t TextResourceLoader::load(const FixedName& name) {
     if (!gRegistry.add) {

@@ -22,6 +22,7 @@ struct TextRegistry {
     void (*remove)(const FixedName& name) = nullptr;
 };
 void setTextRegistry(const TextRegistry& registry);
+const TextRegistry& textRegistry();
 
 class TextResourceLoader : public LoaderBase<std::uint8_t*, 16, LoaderFileMemoryAllocatorDefault>,
                            public AppGameFrameInterface<TextResourceLoader> {

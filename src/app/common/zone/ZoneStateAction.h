@@ -104,6 +104,7 @@ private:
     bool encountFilterBefore();
     void encountFilterAfter();
     std::int32_t runBattleEnd(ZoneActionRecord& record);
+    void returnFadeAndBlockSet(ZoneActionRecord& record);
     std::int32_t runEncountBack(ZoneActionRecord& record);
     std::int32_t encountBackStep();
     std::int32_t gameOverDecision();
@@ -131,6 +132,8 @@ private:
         std::int32_t enemy = -1;
         std::int32_t controller = -1;
         std::uint32_t preloadTask = 0;
+        std::int32_t instance = -1;  // the enemy's layout instance
+        float savedSpeed = 1.0f;     // its move-speed factor before the encounter
     } encount_;
     struct BackWork {
         std::int32_t step = 0;

@@ -395,6 +395,12 @@ std::int32_t ZoneStateAction::encountStep() {
             debugPrintf("[Zone] player stop\n");
             services_->setFieldStatusBit(kFieldEncountBit, true);
             w.enemy = services_->stopTouchedEnemy();
+            if (w.enemy >= 0) w.instance = services_->enemyLayoutInstance(w.enemy);
+            if (w.instance >= 0) {
+                // Held still during the encounter camera; step 16 gives the factor back.
+                w.savedSpeed = services_->enemyMoveSpeedFactor(w.instance);
+                services_->setEnemyMoveSpeedFactor(w.instance, -1.0f);
+            }
             debugPrintf("[Zone] play aggressive action of enemy\n");
             services_->playAggressiveAction();
             w.step = 7;
@@ -470,6 +476,7 @@ std::int32_t ZoneStateAction::encountStep() {
             w.step = 16;
             break;
         default:
+            if (w.instance >= 0) services_->setEnemyMoveSpeedFactor(w.instance, w.savedSpeed);
             if (battle_.encountKind == 5 || battle_.encountKind == 6)
                 services_->setObjectMotionSpeed(battle_.enemyName, 1.0f);
             services_->setPendingLoadTask(w.preloadTask);
@@ -547,6 +554,15 @@ std::int32_t ZoneStateAction::runBattleBegin(ZoneActionRecord& r) {
     }
 }
 
+// Step 7 of the battle end (and step 11 for the scene without a fade).
+void ZoneStateAction::returnFadeAndBlockSet(ZoneActionRecord& r) {
+    services_->setReturnFade(0);
+    if (r.work[0] == 0 && battle_.mapSet[0] != '\0') {
+        services_->setBattleBlockSet(false);
+        r.work[0] = 1;
+    }
+}
+
 std::int32_t ZoneStateAction::runBattleEnd(ZoneActionRecord& r) {
     const std::int32_t scene = std::int32_t(r.argument1);
     switch (r.step) {
@@ -600,10 +616,7 @@ std::int32_t ZoneStateAction::runBattleEnd(ZoneActionRecord& r) {
         }
         return 0;
     case 7:
-        if (r.work[0] == 0 && battle_.mapSet[0] != '\0') {
-            services_->setBattleBlockSet(false);
-            r.work[0] = 1;
-        }
+        returnFadeAndBlockSet(r);
         r.step = 8;
         return 0;
     case 8:
@@ -620,6 +633,7 @@ std::int32_t ZoneStateAction::runBattleEnd(ZoneActionRecord& r) {
         services_->postSceneCommand(209, 5, 0.0f, 0.0f);
         services_->postSceneCommand(226, 1, 0.0f, 0.0f);
         services_->finishBattle();
+        if (scene == kBattleSceneNoFade) returnFadeAndBlockSet(r);
         r.step = 12;
         return 0;
     case 12:
@@ -756,6 +770,7 @@ std::int32_t ZoneStateAction::encountBackStep() {
             if (w.result == 2) {
                 services_->beginScreenFade();
                 services_->markSoundBattleEnd();
+                services_->setReturnFade(750);
                 services_->endResultFilter(0.0f);
             }
             w.step = 7;
@@ -826,7 +841,9 @@ std::int32_t ZoneStateAction::encountBackStep() {
         default:
             if (w.busFade) services_->endBusFade();
             if (w.restart) services_->fadeSoundLayerIn(3, 500.0f);
+            services_->setEncountGaugeResult(1.0f, 1);
             services_->deny(true);
+            services_->checkLoadTimeout();
             return kDone;
         }
     }

@@ -253,6 +253,16 @@ public:
     virtual bool releaseZone() { return true; }
     virtual void clearScriptTaskIds() {}
     virtual void resetEncountGauge() {}
+    // The field object manager's encounter-gauge value and result word.
+    virtual void setEncountGaugeResult(float /*value*/, std::int32_t /*result*/) {}
+    // The zone interface's fade back into the field after a battle, starting after delayMs.
+    virtual void setReturnFade(std::int32_t /*delayMs*/) {}
+    // The zone interface's check of the now-loading time-out once a battle has fully ended.
+    virtual void checkLoadTimeout() {}
+    // The touched enemy's layout instance (-1: none) and that instance's move-speed factor.
+    virtual std::int32_t enemyLayoutInstance(std::int32_t /*object*/) { return -1; }
+    virtual float enemyMoveSpeedFactor(std::int32_t /*instance*/) { return 1.0f; }
+    virtual void setEnemyMoveSpeedFactor(std::int32_t /*instance*/, float /*factor*/) {}
 
     // The encounter's neighbour work that has no choice in it.
     virtual void chooseBattleMusic() {}

@@ -48,6 +48,11 @@
 #include "app/common/io/Hid.h"
 #include "app/common/loader/AppGameFrame.h"
 #include "app/common/main/GameFlags.h"
+#include "GameZoneServices.h"
+#include "app/common/main/MainStateMachine.h"
+#include "plat/os/Process.h"
+#include "util/lib_sys/DebugLog.h"
+#include "util/lib_sys/DebugOptions.h"
 #include "app/common/main/SaveDataCreators.h"
 #include "util/lib_gf/SaveData.h"
 #include "util/lib_sys/AppThread.h"
@@ -83,6 +88,8 @@ struct CountingService : vireo::AppGameFrame {
     void onPause(std::uint32_t) override { ++pauses; }
     void onResume(std::uint32_t) override { ++resumes; }
     void onStop() override { ++stops; }
+    void onTerminate() override { ++terminates; }
+    int terminates = 0;
     int total() const { return updates + updateEnds + intervals + scenes + drawEnds + pauses + resumes + stops; }
 };
 
@@ -787,6 +794,60 @@ TEST_F(AppGameTest, ACloseRequestOnlyQuitsWhileExitRequestsAreIgnored) {
     EXPECT_EQ(sound.pauses + cinema.stops, 0);
     Message(Fw::WindowMessages::kClose, Fw::kCloseRequestRestart);
     EXPECT_TRUE(game->IsRestartRequested());
+}
+
+TEST_F(AppGameTest, AnAllowedCloseRequestTakesTheOrderlyChainOnce) {
+    if (elsewhere) return;
+    Start();
+    InstallServices();
+    game->MarkReady();
+    vireo::main::MainStateMachine machine;
+    machine.enterState(vireo::main::STATE_INIT);
+    ASSERT_TRUE(machine.fireTrigger(vireo::main::TRIGGER_INIT_END));
+    vireo::testing::setAppGameMainStateMachine(*game, &machine);
+    vireo::testing::clearAppGameFlags(*game, AppGame::kFlagIgnoreExit);
+    vireo::initDebugLog();
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    plat::os::testing::DebugOutputCapture capture;
+    game->Frame();
+    Message(Fw::WindowMessages::kClose, 0);
+    EXPECT_TRUE(game->IsQuitRequested());
+    EXPECT_EQ(sound.pauses, 1);
+    EXPECT_EQ(cinema.stops, 1);
+    // The entry loop would stop at the quit byte; the frames here carry the chain on.
+    EXPECT_TRUE(FramesUntil([&] { return (game->GetFlags() & AppGame::FLAG_TERMINATE_END) != 0; }, 4000));
+    Frames(3);
+    const std::string text = capture.Text();
+    std::size_t at = 0;
+    for (const char* line : {"[appGame] set FLAG_SYSTEM_REQUEST_EXIT\n", "[appGame] set FLAG_SHUTDOWN_REQUEST\n",
+                             "[appGame] check FLAG_SYSTEM_REQUEST_EXIT\n", "[appGame] set FLAG_SHUTDOWN\n",
+                             "[appGame] initial state detected\n", "[appGame] check terminate request\n",
+                             "*** Terminate Async Called\n", "[appGame] FLAG_TERMINATE_END\n"}) {
+        const std::size_t next = text.find(line, at);
+        ASSERT_NE(next, std::string::npos) << line << text;
+        at = next;
+    }
+    EXPECT_EQ(text.find("*** Terminate Async Called"), text.rfind("*** Terminate Async Called"));
+    EXPECT_EQ(text.find("check terminate request"), text.rfind("check terminate request"));
+    EXPECT_EQ(machine.getStateValue(), vireo::main::STATE_DEBUG_MENU);  // the hub refuses the exit trigger
+    EXPECT_TRUE(game->GetFlags() & AppGame::kFlagTerminating);
+    for (CountingService* s : {&cinema, &battle, &field, &gui, &effect}) EXPECT_EQ(s->terminates, 1);
+    game->terminateAsync();  // after FLAG_TERMINATE_END: nothing
+    EXPECT_EQ(cinema.terminates, 1);
+    vireo::testing::setAppGameMainStateMachine(*game, nullptr);
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, false);
+}
+
+TEST_F(AppGameTest, ZoneServicesAnswerAbsentLoadersAsIdleAndEmpty) {
+    if (elsewhere) return;
+    Start();
+    vireo::GameZoneStateServices services(game);
+    EXPECT_TRUE(services.loaderManagerIdle(0));
+    EXPECT_EQ(services.heavyLoaderCommands(), 0);
+    EXPECT_EQ(services.requestCharasetReload(), 0u);
+    services.requestCharasetLoad("chset_a");
+    EXPECT_FALSE(services.cutsceneSchedulesHeld());
+    EXPECT_FALSE(services.taskIdValid(0));
 }
 
 TEST_F(AppGameTest, TheElapsedTimeCountsOnlyReadyFrames) {

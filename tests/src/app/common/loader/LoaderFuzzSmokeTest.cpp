@@ -9,6 +9,7 @@
 
 extern "C" int SoundPackageFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int PackedResourceFuzzEntry(const std::uint8_t* data, std::size_t size);
+extern "C" int CutScheduleFuzzEntry(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -56,5 +57,18 @@ TEST(LoaderFuzzSmoke, PackedResourcesBuildAndReleaseWithinThePackage) {
                                                {"fx", "ae", std::vector<std::uint8_t>(8, 5), ""},
                                                {"twin", "mt", {}, "mot"}});
     prefixesAndCorruptions(&PackedResourceFuzzEntry, input, 13);
+    SUCCEED();
+}
+
+TEST(LoaderFuzzSmoke, CutSchedulesListOnlyRangesInsideThePackage) {
+    std::vector<std::uint8_t> aliases(70, 'a');
+    aliases[15] = 0;
+    std::vector<std::uint8_t> input = package({{"!!cutreslist", "", aliases, ""},
+                                               {"!!cutvins", "", std::vector<std::uint8_t>(24, 2), ""},
+                                               {"!!cutsch", "", std::vector<std::uint8_t>(40, 3), ""},
+                                               {"!!cutsndrsinf", "", {'S', 'R', 'B', 0}, ""},
+                                               {"cam", "scx", std::vector<std::uint8_t>(8, 4), ""},
+                                               {"twin", "md", {}, "cam"}});
+    prefixesAndCorruptions(&CutScheduleFuzzEntry, input, 11);
     SUCCEED();
 }

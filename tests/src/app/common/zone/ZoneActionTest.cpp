@@ -75,6 +75,16 @@ public:
     bool battleReady() override { return true; }
     bool sceneReady() override { return true; }
     std::int32_t stopTouchedEnemy() override { return 3; }
+    std::int32_t enemyLayoutInstance(std::int32_t object) override { return object == 3 ? 11 : -1; }
+    float enemyMoveSpeedFactor(std::int32_t instance) override { return instance == 11 ? 0.75f : 0.0f; }
+    void setEnemyMoveSpeedFactor(std::int32_t instance, float factor) override {
+        if (instance == 11) speedFactors.push_back(factor);
+    }
+    void setEncountGaugeResult(float value, std::int32_t resultWord) override {
+        gauge.push_back({value, resultWord});
+    }
+    void setReturnFade(std::int32_t delayMs) override { returnFades.push_back(delayMs); }
+    void checkLoadTimeout() override { timeoutChecks.push_back(denyValue); }
     void playAggressiveAction() override { ++aggressive; }
     std::int32_t createSceneCamera(const char*) override {
         ++cameras;
@@ -206,6 +216,10 @@ public:
     std::vector<std::int32_t> partyFlags;
     int selectionCleared = 0;
     std::int32_t autoAnswer = 1;
+    std::vector<float> speedFactors;
+    std::vector<std::pair<float, std::int32_t>> gauge;
+    std::vector<std::int32_t> returnFades;
+    std::vector<std::int32_t> timeoutChecks;  // the deny counter at each check
 };
 
 class ZoneActionTest : public ::testing::Test {
@@ -291,6 +305,12 @@ TEST_F(ZoneActionTest, WinOnTheCameraPathRunsTheWholeRoadBackToFieldIdle) {
     // Each counter reached the field once on and once off.
     EXPECT_EQ(services.edges, (std::vector<std::string>{"lock+1", "suspend+", "population+", "population-", "lock-1",
                                                        "suspend-"}));
+    // The touched enemy is held still and gets its own factor back; the gauge is full again
+    // and the time-out is checked once the deny counter is back.
+    EXPECT_EQ(services.speedFactors, (std::vector<float>{-1.0f, 0.75f}));
+    EXPECT_EQ(services.gauge, (std::vector<std::pair<float, std::int32_t>>{{1.0f, 1}}));
+    EXPECT_EQ(services.returnFades, std::vector<std::int32_t>{0});
+    EXPECT_EQ(services.timeoutChecks, std::vector<std::int32_t>{startDeny});
 }
 
 TEST_F(ZoneActionTest, FieldStartAndEndCallbacksCarryTheCallBit) {
@@ -317,6 +337,7 @@ TEST_F(ZoneActionTest, DirectRecordSkipsPlayerStopEnemyActionAndCamera) {
     for (const std::string& name : roadCalls()) EXPECT_NE(name, "_sys_cb_btlf0");
     EXPECT_NE(text.find("[Zone] play encountfilter before\n"), std::string::npos);
     EXPECT_EQ(services.denyValue, startDeny);
+    EXPECT_TRUE(services.speedFactors.empty());  // no enemy was stopped
 }
 
 TEST_F(ZoneActionTest, EncounterTable) {
@@ -427,6 +448,12 @@ TEST_F(ZoneActionTest, EncounterBackOverTheResult) {
             EXPECT_TRUE(gmov && gmove);
         }
         for (const std::string& name : roadCalls()) EXPECT_NE(name, "_sys_cb_enc_out");
+        // A defeat's restart fades back in after 750 ms; every battle end asks for the fade at once.
+        const std::vector<std::int32_t> fades =
+            c.result == 2 ? std::vector<std::int32_t>{0, 750} : std::vector<std::int32_t>{0};
+        if (!c.toTitle) {
+            EXPECT_EQ(services.returnFades, fades);
+        }
     }
 }
 
