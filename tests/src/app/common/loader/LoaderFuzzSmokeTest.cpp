@@ -9,6 +9,7 @@
 
 extern "C" int SoundPackageFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int PackedResourceFuzzEntry(const std::uint8_t* data, std::size_t size);
+extern "C" int EffectPackFuzzEntry(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -56,5 +57,15 @@ TEST(LoaderFuzzSmoke, PackedResourcesBuildAndReleaseWithinThePackage) {
                                                {"fx", "ae", std::vector<std::uint8_t>(8, 5), ""},
                                                {"twin", "mt", {}, "mot"}});
     prefixesAndCorruptions(&PackedResourceFuzzEntry, input, 13);
+    SUCCEED();
+}
+
+TEST(LoaderFuzzSmoke, EffectPacksBuildRenameAndReleaseWithinThePackage) {
+    std::vector<std::uint8_t> input = package({{"fx01", "veff", std::vector<std::uint8_t>(40, 1), ""},
+                                               {"glow", "tx", std::vector<std::uint8_t>(64, 2), ""},
+                                               {"lf01", "vlef", std::vector<std::uint8_t>(24, 3), ""},
+                                               {"\xff" "top", "veff", std::vector<std::uint8_t>(8, 4), ""},
+                                               {"vleafins_000000", "vins", {}, "lf01"}});
+    prefixesAndCorruptions(&EffectPackFuzzEntry, input, 11);
     SUCCEED();
 }
