@@ -26,6 +26,7 @@ class DatasheetLoader;
 class SoundLoader;
 class TextResourceLoader;
 class GuiResourceLoader;
+class EffectLoader;
 
 constexpr std::int32_t kAsyncLoaderCount = 7;
 constexpr std::uint32_t kAsyncRingSize = 128;  // at most 127 commands wait
@@ -187,7 +188,8 @@ struct AsyncLoadServices {
     DatasheetLoader* datasheetLoader = nullptr;  // 2, 56, 59
     SoundLoader* soundLoader = nullptr;          // 13, 14
     TextResourceLoader* textLoader = nullptr;    // 39, 40 (and 37, 38's text pack)
-    GuiResourceLoader* guiLoader = nullptr;      // 25, 26, 30, 31, 33, 34, 37, 38, 51 (groups 1-7)
+    GuiResourceLoader* guiLoader = nullptr;      // 25-27, 29-34, 37, 38, 51
+    EffectLoader* effectLoader = nullptr;        // 50
 };
 
 class AsyncLoaderManager : public AppGameFrameInterface<AsyncLoaderManager> {

@@ -13,13 +13,17 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/EffectLoader.h>
+#include <app/common/loader/GuiResourceLoader.h>
 #include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/loader/PackedResource.h>
 #include <app/common/loader/TextureStreamReadListener.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 #include <plat/os/Process.h>
+#include <util/lib_gf/FileIdProbe.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include "../io/IoFixture.h"
@@ -66,6 +70,8 @@ constexpr std::uint64_t kPackA = 0x8002000100ull;
 constexpr std::uint64_t kPackB = 0x8002000102ull;
 constexpr std::uint64_t kBankOnly = 0x8002000104ull;  // no pack file, only its bank (+1)
 constexpr std::uint32_t kBankSize = 1000;             // charged as 1024
+constexpr std::uint64_t kTitleEffect = 0x80020001a0ull;  // 0x20000a0 + 0x100 for a language other than 0
+constexpr std::uint64_t kObsidiaCommon = 0x8002002000ull;
 
 std::vector<std::uint8_t> effectPack(const std::vector<vireo::pack::XkqEntrySpec>& entries) {
     std::vector<std::uint8_t> out;
@@ -124,6 +130,10 @@ protected:
         add(kPackB + 1, vireo::io::test::patternBytes(300, 8, false));
         add(kBankOnly + 1, vireo::io::test::patternBytes(kBankSize, 9, false));
         add(EffectLoader::locationTitleFileId(3, 1), effectPack({{"title03", "veff", bytes(32, 6), ""}}));
+        add(kTitleEffect, effectPack({{"ttl", "veff", bytes(16, 7), ""}}));
+        add(kObsidiaCommon, effectPack({{"obc", "veff", bytes(16, 8), ""}}));
+        add(kObsidiaCommon + 4, effectPack({{"obp", "veff", bytes(16, 9), ""}}));
+        add(FileIdProbe::makeFileId(7, N("fx_gui"), 0, nullptr), effectPack({{"guifx", "veff", bytes(16, 10), ""}}));
         ASSERT_EQ(vireo::io::kAddListOk, registerPack(vireo::io::test::buildOrFail(entries), 0, "sys/eff_img.bin"));
         controller_->setDefaultMethodIndex(vireo::io::kMethodImage);
         loader_ = new EffectLoader();
@@ -288,6 +298,116 @@ TEST_F(EffectLoading, NumberedUnloadsAndUnloadAllEmptyTheList) {
     EXPECT_STREQ("other", names[0].c_str());
     loader_->unloadAll();
     EXPECT_EQ(0u, loader_->packCount());
+}
+
+// The GUI loader's effect halves, with a notifier that records what the GUI hears and
+// whether the title effect pack is loaded at that moment.
+std::vector<std::string> gGuiEvents;
+EffectLoader* gEffects = nullptr;
+
+class GuiEffects : public EffectLoading {
+protected:
+    void SetUp() override {
+        EffectLoading::SetUp();
+        gGuiEvents.clear();
+        gEffects = loader_;
+        GuiNotifier notifier;
+        notifier.loaded = [](const GuiLoadNotice& n) { gGuiEvents.push_back(std::string("+") + n.name.c_str()); };
+        notifier.unloaded = [](const FixedName& n) { gGuiEvents.push_back(std::string("-") + n.c_str()); };
+        notifier.title = [](bool present) {
+            const bool effect = gEffects->hasResource(N("ttl"), 5);
+            gGuiEvents.push_back(std::string(present ? "title present" : "title going") +
+                                 (effect ? " with its effect" : " without its effect"));
+        };
+        setGuiNotifier(notifier);
+        gui_ = new GuiResourceLoader(&space_);
+        gui_->onInitialize();
+        gui_->setEffectLoader(loader_);
+    }
+    void TearDown() override {
+        delete gui_;
+        setGuiNotifier({});
+        gEffects = nullptr;
+        EffectLoading::TearDown();
+    }
+    GuiResourceLoader* gui_ = nullptr;
+};
+
+TEST_F(GuiEffects, TheTitleGroupLoadsPacksThenItsEffectThenTellsTheGui) {
+    gui_->loadTitle();
+    const std::string title0 = gui_->packName(0).c_str(), title1 = gui_->packName(1).c_str();
+    EXPECT_EQ((std::vector<std::string>{"+" + title0, "+" + title1, "title present with its effect"}), gGuiEvents);
+    ASSERT_NE(nullptr, pack("title"));
+    gGuiEvents.clear();
+    gui_->unloadTitle();
+    EXPECT_EQ((std::vector<std::string>{"title going with its effect", "-" + title0, "-" + title1}), gGuiEvents);
+    EXPECT_EQ(nullptr, pack("title"));
+    EXPECT_EQ(0u, gui_->inUseCount());
+}
+
+TEST_F(GuiEffects, ObsidiaPacksByNumberAndTheCommonOne) {
+    gui_->loadObsidia(-1);
+    EXPECT_TRUE(gui_->streamingOff());
+    EXPECT_TRUE(loader_->hasResource(N("obc"), 5));
+    ASSERT_NE(nullptr, pack("obsidiacmn"));
+    gui_->loadObsidia(2);
+    ASSERT_NE(nullptr, pack("obsidiaprs"));
+    EXPECT_TRUE(loader_->hasResource(N("obp"), 5));
+    gui_->unloadObsidia(2);
+    EXPECT_EQ(nullptr, pack("obsidiaprs"));
+    EXPECT_TRUE(gui_->streamingOff());
+    gui_->unloadObsidia(-1);
+    EXPECT_EQ(nullptr, pack("obsidiacmn"));
+    EXPECT_FALSE(gui_->streamingOff());
+    EXPECT_EQ((std::vector<std::string>{"-bonsai"}), gGuiEvents);
+}
+
+TEST_F(GuiEffects, WithoutAnEffectLoaderOnlyTheGuiHalvesRun) {
+    gui_->setEffectLoader(nullptr);
+    gui_->loadTitle();
+    EXPECT_EQ(3u, gGuiEvents.size());
+    EXPECT_EQ("title present without its effect", gGuiEvents.back());
+    gui_->loadObsidia(-1);
+    gui_->loadEffectPack(N("fx_gui"));
+    EXPECT_EQ(0u, loader_->packCount());
+    gui_->unloadTitle();
+    EXPECT_EQ(0u, gui_->inUseCount());
+}
+
+TEST_F(GuiEffects, EffectCommandsRunOnALoaderThread) {
+    vireo::main::initScriptTaskIds(0);
+    auto* manager = new AsyncLoaderManager;
+    AsyncLoadServices services;
+    services.guiLoader = gui_;
+    services.effectLoader = loader_;
+    manager->setServices(services);
+    AsyncLoader* l = manager->loader(5);
+    auto drained = [l] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!l->isIdle(0) || l->isExecuting(0)) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
+    l->requestLocationTitleLoad(3);
+    l->requestObsidiaEffectPack(true, 2);
+    l->requestGuiGroup(0, 0, nullptr, true);
+    l->requestGuiEffectPack(N("fx_gui"), 1);
+    ASSERT_TRUE(drained());
+    EXPECT_TRUE(loader_->hasResource(N("guifx"), 5));
+    EXPECT_NE(nullptr, pack("loctitle_003_01"));
+    EXPECT_NE(nullptr, pack("obsidiaprs"));
+    EXPECT_NE(nullptr, pack("title"));
+    l->requestLocationTitleUnload(-1);
+    l->requestObsidiaEffectPack(false, 2);
+    l->requestGuiGroup(0, 0, nullptr, false);
+    l->requestGuiEffectPack(N("fx_gui"), 0);
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(0u, loader_->packCount());
+    EXPECT_EQ(0u, gui_->inUseCount());
+    delete manager;
+    vireo::main::testing::resetScriptTaskIds();
 }
 
 // The memory report's lines: each pack with its records, then the nine summaries.
