@@ -31,6 +31,12 @@ class IPlayer;
 }
 
 namespace vireo {
+namespace gui {
+class GuiManager;
+}
+namespace lang::java {
+struct LoadedClass;
+}
 
 class AppGameFrame;
 class ActorFrameRows;
@@ -55,6 +61,7 @@ class AsyncLoaderManager;
 class DatasheetLoader;
 class TextResourceLoader;
 class GuiResourceLoader;
+class EffectLoader;
 }
 namespace trophy {
 class TrophyCore;
@@ -451,6 +458,10 @@ private:
     loader::DatasheetLoader* datasheetLoader_ = nullptr;
     loader::TextResourceLoader* textLoader_ = nullptr;
     loader::GuiResourceLoader* guiLoader_ = nullptr;
+    loader::EffectLoader* effectLoader_ = nullptr;
+    gui::GuiManager* guiManager_ = nullptr;
+    // The native script classes in registration order.
+    lang::java::LoadedClass* nativeClasses_[22] = {};
     zone::DatasheetZoneSheetLoader* zoneSheets_ = nullptr;
     zone::ZoneInterface* zoneInterface_ = nullptr;
     ExtraPackageJob* extraPackageJob_ = nullptr;

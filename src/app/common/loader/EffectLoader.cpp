@@ -398,7 +398,7 @@ void EffectLoader::loadPack(const FixedName& name, std::uint64_t packFileId, std
     }
     if (kept) {
         if (checker) checker->addMainMemory(category, size);
-        dataBlock->Unlock();
+        if (dataBlock) dataBlock->Unlock();
         if (streamBlock) streamBlock->Unlock();
         return;
     }
