@@ -1,6 +1,6 @@
 // The native script classes: the package built into the program holds all 22 as javac
 // classes the script machine loads; a package without one, or with one the machine refuses,
-// names it.
+// names it. Beside them, the resident effect packs of start-up.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <app/common/ds/Xkq.h>
+#include <app/common/GameMain/ResidentEffects.h>
 #include <app/common/GameMain/ScriptNativeClasses.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <util/lib_sys/DebugLog.h>
@@ -91,6 +92,34 @@ TEST_F(NativeClasses, AMissingOrRefusedClassIsNamed) {
 
     const std::vector<std::uint8_t> damaged(40, 0x11);
     EXPECT_STREQ("the package", registerScriptNativeClasses(damaged.data(), damaged.size(), table_));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResidentEffectPacks, TheMenuPackFollowsTheLanguageIndex) {
+    struct Case {
+        std::int32_t languageIndex;
+        std::uint32_t menuLow;
+    };
+    for (const Case& c : {Case{0, 0x2000040}, Case{1, 0x2000042}, Case{3, 0x2000046}, Case{6, 0x200004C},
+                          Case{8, 0x2000042}, Case{9, 0x2000042}, Case{10, 0x2000042}}) {
+        vireo::ResidentEffectPack packs[vireo::kResidentEffectPacks];
+        vireo::residentEffectPacks(c.languageIndex, packs);
+        EXPECT_STREQ("menu_resident", packs[1].name);
+        EXPECT_EQ((std::uint64_t(0x80) << 32) | c.menuLow, packs[1].pack) << c.languageIndex;
+        EXPECT_EQ(3, packs[1].category);
+    }
+    vireo::ResidentEffectPack packs[vireo::kResidentEffectPacks];
+    vireo::residentEffectPacks(0, packs);
+    const char* names[] = {"cmn_vireo", "menu_resident", "cmn_resident", "cmn_magic", "cmn_item", "cmn_tp"};
+    const std::uint32_t lows[] = {0x2000050, 0x2000040, 0x2000000, 0x2000010, 0x2000080, 0x2000090};
+    for (int i = 0; i < vireo::kResidentEffectPacks; ++i) {
+        EXPECT_STREQ(names[i], packs[i].name);
+        EXPECT_EQ((std::uint64_t(0x80) << 32) | lows[i], packs[i].pack);
+        EXPECT_EQ(i == 1 ? 3 : 0, packs[i].category);
+    }
 }
 
 }  // namespace
