@@ -243,13 +243,14 @@ std::uintptr_t EffectLoader::delegateFuncEffectLoad(std::uintptr_t workWord, std
             if (kind < 0) continue;  // never built, so never a duplicate
             FixedName name;
             std::memcpy(name.chars, row, sizeof name.chars);
+            [[maybe_unused]] const FixedName original = name;  // for the report
             for (std::int32_t renames = 0;; ++renames) {
                 const bool taken = self.hasResource(name, kind) ||
                                    (gServices.cutsceneHasNode && gServices.cutsceneHasNode(kind, name));
                 if (!taken) break;
                 if (renames == kMaxRenames) {
                     VIREO_LOADER_REPORT(kRoleEffect, "[EffectLoader] %s: no free name for <%s>",
-                                        NameText(work.name).text, NameText(name).text);
+                                        NameText(work.name).text, NameText(original).text);
                     break;
                 }
                 VIREO_LOADER_REPORT(kRoleEffect, "リそースIDが重複しています。<%s>", NameText(name).text);

@@ -238,6 +238,20 @@ TEST_F(EffectLoading, AnEntryNamedLikeALoadedOneIsRenamedByItsFirstCharacter) {
     EXPECT_STREQ("packb", names[1].c_str());
 }
 
+TEST_F(EffectLoading, RenamingEndsWhenEveryFirstCharacterIsTaken) {
+    // The cutscene loader claims every name: the renames run out instead of looping.
+    EffectLoaderServices services;
+    services.effectsEnabled = [] { return true; };
+    services.cutsceneHasNode = [](std::int32_t, const FixedName&) { return true; };
+    setEffectLoaderServices(services);
+    plat::os::testing::DebugOutputCapture capture;
+    loadA();
+    const std::string text = capture.Text();
+    EXPECT_EQ(1u, count(text, "no free name for <fx01>"));
+    EXPECT_EQ(256u, count(text, "リそースIDが重複しています。"  "<") / 3);  // 256 renames for each of 3 entries
+    EXPECT_EQ(1u, loader_->packCount());
+}
+
 TEST_F(EffectLoading, AVleafInstanceFillsItsSceneSlotUntilThePackGoes) {
     loader_->loadPack(N("packb"), kPackB, 0, kPackB + 1, 1, 4, 3);
     ASSERT_EQ(1u, gVleafSlots.size());
