@@ -489,6 +489,32 @@ TEST_F(EffectLoading, AnOverLimitPackIsRed) {
     EXPECT_EQ(0xff0000ffu, sum->colour);
 }
 
+std::vector<std::string> gDebugLines;
+
+TEST_F(EffectLoading, TheOverlayShowsSummariesOrOneFilteredPack) {
+    EffectLoaderServices services;
+    services.effectsEnabled = [] { return true; };
+    services.debugText = [](const char* text, std::uint32_t) { gDebugLines.push_back(text); };
+    setEffectLoaderServices(services);
+    gDebugLines.clear();
+    loadA();
+    loader_->onDebugDraw();  // the report is off
+    EXPECT_TRUE(gDebugLines.empty());
+    loader_->setReportEnabled(true);
+    EXPECT_EQ(kNoLocationTitle, loader_->locationTitle());  // the switch sits above the title number
+    loader_->onDebugDraw();
+    EXPECT_EQ(1u + 9u, gDebugLines.size());  // the pack line and the summaries, no records
+    gDebugLines.clear();
+    loader_->setReportFilter(N("packa"));
+    loader_->onDebugDraw();
+    ASSERT_EQ(4u, gDebugLines.size());  // the pack line and its three records
+    EXPECT_EQ(0u, gDebugLines[0].find("packa pack["));
+    gDebugLines.clear();
+    loader_->setReportFilter(N("absent"));
+    loader_->onDebugDraw();
+    EXPECT_TRUE(gDebugLines.empty());
+}
+
 // The queue's jobs: one at a time, started in one step and finished when the node is built.
 class SlowNode : public SGR::DefaultResourceNode {
 public:
