@@ -31,6 +31,12 @@ class IPlayer;
 }
 
 namespace vireo {
+namespace gui {
+class GuiManager;
+}
+namespace lang::java {
+struct LoadedClass;
+}
 
 class AppGameFrame;
 class ActorFrameRows;
@@ -58,6 +64,7 @@ class GuiResourceLoader;
 class CutSceneDataLoader;
 class BattleDataLoader;
 class FieldDataLoader;
+class EffectLoader;
 }
 namespace trophy {
 class TrophyCore;
@@ -472,6 +479,10 @@ private:
     loader::CutSceneDataLoader* cutsceneLoader_ = nullptr;
     loader::BattleDataLoader* battleLoader_ = nullptr;
     loader::FieldDataLoader* fieldLoader_ = nullptr;
+    loader::EffectLoader* effectLoader_ = nullptr;
+    gui::GuiManager* guiManager_ = nullptr;
+    // The native script classes in registration order.
+    lang::java::LoadedClass* nativeClasses_[22] = {};
     zone::DatasheetZoneSheetLoader* zoneSheets_ = nullptr;
     zone::ZoneInterface* zoneInterface_ = nullptr;
     ExtraPackageJob* extraPackageJob_ = nullptr;

@@ -5,7 +5,9 @@
 #include "AppGame.h"
 #include "GameZoneServices.h"
 #include "GameInitialConfiguration.h"
+#include "ResidentEffects.h"
 #include "ResidentStartup.h"
+#include "ScriptNativeClasses.h"
 
 #include <cctype>
 #include <cstdio>
@@ -27,11 +29,14 @@
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/FieldDataLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
+#include <app/common/loader/EffectLoader.h>
+#include <app/common/loader/PackedResource.h>
 #include <app/common/loader/GuiResourceLoader.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/loader/TextResourceLoader.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/RegionSettings.h>
@@ -404,9 +409,18 @@ void AppGame::ResidentInitialize() {
     if (keyboardConfig_) keyboardConfig_->load();
     checkpoints.mark(2695);
 
-    // 10: random seed; the native script classes come with the script machine's natives.
+    // 10: random seed; the native script classes.
     Gf::randomSeedAll(plat::os::milliseconds());
     checkpoints.mark(2699);
+    {
+        std::size_t size = 0;
+        const std::uint8_t* package = resident::nativeClassPackage(&size);
+        if (const char* missing = resident::registerScriptNativeClasses(package, size, nativeClasses_)) {
+            char reason[96];
+            std::snprintf(reason, sizeof reason, "the native script class %s did not load", missing);
+            stop(reason);
+        }
+    }
     checkpoints.mark(2704);
 
     // 11: debug components are off in this build: the null terminal.
@@ -446,6 +460,13 @@ void AppGame::ResidentInitialize() {
     services.cutsceneLoader = cutsceneLoader_;
     services.battleLoader = battleLoader_;
     services.fieldLoader = fieldLoader_;
+    if (!effectLoader_) {
+        effectLoader_ = new loader::EffectLoader();
+        effectLoader_->onInitialize();
+        installEffectLoader(effectLoader_);
+    }
+    guiLoader_->setEffectLoader(effectLoader_);
+    services.effectLoader = effectLoader_;
     asyncLoaders_->setServices(services);
     loader::createLoaderRecordPools();
 
@@ -458,10 +479,22 @@ void AppGame::ResidentInitialize() {
     // 16: the resident GUI packs; "system" and "font" must be in the loader afterwards
     // (missing files still take an entry, so only a full table stops here).
     if (const char* reason = guiLoader_->loadResidentPacks(main::getLanguageIndex())) stop(reason);
-    // 17, 18: the effect loader comes with its subsystem.
+    // 17: the effect interface comes with its subsystem; the effect loader's resident start.
+    Lock();
+    effectLoader_->initEffects();
+    Unlock();
     checkpoints.mark(2883);
+    // 18: the resident effect packs (a missing pack is no stop).
+    loadResidentEffectPacks(effectLoader_, main::getLanguageIndex());
+    // 19: the GUI manager with its lock and text table (the GUI interface and its screens
+    // come with their subsystem), then the resident text packs in its table.
+    Lock();
+    if (!guiManager_) {
+        guiManager_ = new gui::GuiManager();
+        gui::setGuiManager(guiManager_);
+    }
+    Unlock();
     checkpoints.mark(2930);
-    // 19: the resident text packs, registered with the GUI's text tables.
     if (!textLoader_) {
         loader::TextRegistry registry;
         registry.add = &gui::api::loadTextResource;
@@ -525,7 +558,8 @@ void AppGame::ResidentInitialize() {
     }
     MarkTrophyCoreReady();
 
-    // 25-27.
+    // 25: the effect nodes queued so far are built.
+    effectLoader_->waitNodeBuild();
     checkpoints.mark(3274);
     checkpoints.mark(3285);
     checkpoints.mark(3313);
@@ -539,6 +573,12 @@ void AppGame::ResidentInitialize() {
 
 void AppGame::residentFrameStep() {
     if (mainStateMachine_) mainStateMachine_->update();
+    // The effect manager's frame callback and the world rebuild step, while the effect
+    // system itself does not exist.
+    if (effectLoader_) {
+        effectLoader_->nodeBuildQueue().runOneStep();
+        effectLoader_->nodeBuildQueue().worldStep();
+    }
     if (keyboardConfig_) {
         keyboardConfig_->checkKeyboardLanguage();
         keyboardConfig_->checkConfirmButtonLayout();
@@ -579,6 +619,12 @@ void AppGame::releaseResidentServices() {
     battleLoader_ = nullptr;
     delete fieldLoader_;
     fieldLoader_ = nullptr;
+    if (effectLoader_) {
+        effectLoader_->unloadAll();
+        installEffectLoader(nullptr);
+        delete effectLoader_;
+        effectLoader_ = nullptr;
+    }
     if (textLoader_) {
         textLoader_->unload(FixedName::fromText("system"));
         delete textLoader_;
@@ -586,6 +632,12 @@ void AppGame::releaseResidentServices() {
     }
     gui::api::resetTextTable();
     loader::setTextRegistry(loader::TextRegistry{});
+    if (guiManager_) {
+        gui::setGuiManager(nullptr);
+        delete guiManager_;
+        guiManager_ = nullptr;
+    }
+    resident::releaseScriptNativeClasses(nativeClasses_);
     closeArchives();
     delete downloadContent_;
     downloadContent_ = nullptr;

@@ -3,6 +3,8 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 
+#include <new>
+
 namespace vireo::gui {
 namespace {
 
@@ -12,8 +14,13 @@ void noteAbsent() {
     if (gNoted.First()) Varn::Kiva::Engine::EngineLog("[Gui] no GUI in this build: windows and sounds are absent\n", 5);
 }
 
-GuiManager gAbsent;
-GuiManager* gManager = &gAbsent;
+// Never destroyed: text tables registered with it may outlive the memory spaces at exit.
+alignas(GuiManager) unsigned char gAbsentStorage[sizeof(GuiManager)];
+GuiManager* absent() {
+    static GuiManager* manager = new (gAbsentStorage) GuiManager();
+    return manager;
+}
+GuiManager* gManager = nullptr;
 
 }  // namespace
 
@@ -49,7 +56,38 @@ void GuiManager::onButtonLayoutChanged() { noteAbsent(); }
 void GuiManager::onKeyGlyphsChanged() { noteAbsent(); }
 void GuiManager::handleInput() { noteAbsent(); }
 
-GuiManager* getGuiManager() { return gManager; }
-void setGuiManager(GuiManager* manager) { gManager = manager ? manager : &gAbsent; }
+const TextEntry* GuiManager::findTextEntry(const char* id) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    return textTable_.findEntry(id);
+}
+
+char* GuiManager::getDecodedText(const char* id) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    return textTable_.decodeText(id);
+}
+
+std::int32_t GuiManager::addTextData(const FixedName& name, const std::uint8_t* data, std::size_t size) {
+    if (!data || size < kMinTextDataSize) return -1;
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    return textTable_.addTextData(name, data, size) < 0 ? -1 : 0;  // a block of neither form is ignored
+}
+
+void GuiManager::removeTextData(const FixedName& name) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    textTable_.removeTextData(name);
+}
+
+std::int32_t GuiManager::decodeTextInto(const char* id, char* buffer, std::int32_t size) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    return textTable_.decodeTextInto(id, buffer, size);
+}
+
+void GuiManager::clearTextTable() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    textTable_.clear();
+}
+
+GuiManager* getGuiManager() { return gManager ? gManager : absent(); }
+void setGuiManager(GuiManager* manager) { gManager = manager; }
 
 }  // namespace vireo::gui

@@ -1,10 +1,16 @@
 // The GUI framework's services as screens and settings reach them: the screen base
 // GuiProduct with its input listener, and the GuiManager (windows by name, message windows
-// with answers, sounds, input focus, texture lookup, change notifications). The GUI itself
-// does not exist yet: the base GuiManager answers "absent" (no window, -1, false) with one
-// log line, and a real manager overrides every call. Main thread.
+// with answers, sounds, input focus, texture lookup, change notifications, and the text
+// table behind the "$" text ids). The GUI's screens do not exist yet: the base GuiManager
+// answers "absent" (no window, -1, false) with one log line, and a real manager overrides
+// those calls. Its text table works already: its services run under the manager's lock
+// (recursive for its holder) on any thread; the rest is main-thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
+
+#include <app/common/gui/GuiTextTables.h>
 
 namespace vireo::gui {
 
@@ -79,8 +85,30 @@ public:
     // pad records itself.
     virtual void handleInput();
 
+    // The manager's lock, recursive for its holder.
+    void lock() { lock_.lock(); }
+    void unlock() { lock_.unlock(); }
+
+    // The text table, each under the lock. The plain-table entry of an id ("$..."), its
+    // text staying in the table; null when absent.
+    const TextEntry* findTextEntry(const char* id);
+    // A new copy of the id's text from the packed resources (free with
+    // GuiTxtResManager::freeText), or null.
+    char* getDecodedText(const char* id);
+    // Registers a loaded text pack under name: -1 for data under 20 bytes (nothing is
+    // registered) or a table the text system refuses, else 0.
+    std::int32_t addTextData(const FixedName& name, const std::uint8_t* data, std::size_t size);
+    void removeTextData(const FixedName& name);
+    // The id's packed text into buffer; the bytes written, 0 when absent.
+    std::int32_t decodeTextInto(const char* id, char* buffer, std::int32_t size);
+    // Drops every table (shutdown and tests).
+    void clearTextTable();
+    static constexpr std::size_t kMinTextDataSize = 20;
+
 private:
     std::uint8_t inputState_ = 0;
+    std::recursive_mutex lock_;
+    GuiTxtResManager textTable_;
 };
 
 // The published manager; never null (the "absent" manager until one is set).

@@ -1,5 +1,7 @@
 #include <app/common/gui/GuiTextTables.h>
 
+#include <app/common/gui/GuiManager.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -349,7 +351,9 @@ std::int32_t GuiTxtResManager::PackedTextResource::decodeTextInto(const char* id
 
 // --- The manager ---
 
-GuiTxtResManager::~GuiTxtResManager() {
+GuiTxtResManager::~GuiTxtResManager() { clear(); }
+
+void GuiTxtResManager::clear() {
     while (plainHead_) {
         PlainTextTable* next = plainHead_->next_;
         destroy(plainHead_);
@@ -360,7 +364,12 @@ GuiTxtResManager::~GuiTxtResManager() {
         destroy(packedHead_);
         packedHead_ = next;
     }
+    plainTail_ = nullptr;
+    packedTail_ = nullptr;
+    plainCount_ = 0;
+    packedCount_ = 0;
     Mem::FreeBlock(missionCopy_);
+    missionCopy_ = nullptr;
 }
 
 std::int32_t GuiTxtResManager::addTextData(const FixedName& name, const std::uint8_t* data, std::size_t size) {
@@ -450,43 +459,32 @@ std::int32_t GuiTxtResManager::decodeTextInto(const char* id, char* buffer, std:
 void GuiTxtResManager::freeText(char* text) { Mem::FreeBlock(text); }
 
 namespace api {
-namespace {
-std::mutex gTextLock;
-GuiTxtResManager* gTextTable = nullptr;
-
-GuiTxtResManager& table() {
-    if (!gTextTable) gTextTable = new GuiTxtResManager();
-    return *gTextTable;
-}
-}  // namespace
 
 std::int32_t loadTextResource(const FixedName& name, const std::uint8_t* data, std::size_t size) {
-    std::lock_guard<std::mutex> hold(gTextLock);
-    return table().addTextData(name, data, size) < 0 ? -1 : 0;  // a block of neither form is ignored
+    return getGuiManager()->addTextData(name, data, size);
 }
 
-void unloadTextResource(const FixedName& name) {
-    std::lock_guard<std::mutex> hold(gTextLock);
-    table().removeTextData(name);
-}
+void unloadTextResource(const FixedName& name) { getGuiManager()->removeTextData(name); }
 
 std::int32_t copyText(const char* id, char* out, std::int32_t size) {
     if (!out || size <= 0) return 0;
-    std::lock_guard<std::mutex> hold(gTextLock);
-    if (const TextEntry* e = table().findEntry(id)) {
+    GuiManager* manager = getGuiManager();
+    manager->lock();
+    std::int32_t copied = 0;
+    if (const TextEntry* e = manager->findTextEntry(id)) {
         const std::size_t length = std::min(std::strlen(e->text), std::size_t(size - 1));
         std::memcpy(out, e->text, length);
         out[length] = 0;
-        return std::int32_t(length);
+        copied = std::int32_t(length);
+    } else {
+        copied = manager->decodeTextInto(id, out, size);
     }
-    return table().decodeTextInto(id, out, size);
+    manager->unlock();
+    return copied;
 }
 
-void resetTextTable() {
-    std::lock_guard<std::mutex> hold(gTextLock);
-    delete gTextTable;
-    gTextTable = nullptr;
-}
+void resetTextTable() { getGuiManager()->clearTextTable(); }
+
 }  // namespace api
 
 }  // namespace vireo::gui

@@ -43,6 +43,8 @@ public:
     // Removes the first packed resource of the name, then (except for "mission") the first
     // plain table of the name.
     void removeTextData(const FixedName& name);
+    // Drops every table and the "mission" copy.
+    void clear();
 
     // The first plain table that has the id (ids begin with "$"), or null.
     const TextEntry* findEntry(const char* id) const;
@@ -125,13 +127,13 @@ private:
 };
 
 namespace api {
-// The GUI manager's text table, one for the program, under the manager's lock: registering
-// a loaded text pack (0, or negative when refused), removing it, and copying the text of an
-// id (plain tables first, then packed resources) into out; the bytes copied, 0 when absent.
+// The published GUI manager's text table, under its lock: registering a loaded text pack (0,
+// or -1 when under 20 bytes or refused), removing it, and copying the text of an id (plain
+// tables first, then packed resources) into out; the bytes copied, 0 when absent.
 std::int32_t loadTextResource(const FixedName& name, const std::uint8_t* data, std::size_t size);
 void unloadTextResource(const FixedName& name);
 std::int32_t copyText(const char* id, char* out, std::int32_t size);
-// Drops every table (shutdown and tests).
+// Drops every table of the published manager (shutdown and tests).
 void resetTextTable();
 }  // namespace api
 

@@ -29,6 +29,7 @@ class GuiResourceLoader;
 class CutSceneDataLoader;
 class BattleDataLoader;
 class FieldDataLoader;
+class EffectLoader;
 
 constexpr std::int32_t kAsyncLoaderCount = 7;
 constexpr std::uint32_t kAsyncRingSize = 128;  // at most 127 commands wait
@@ -190,10 +191,11 @@ struct AsyncLoadServices {
     DatasheetLoader* datasheetLoader = nullptr;  // 2, 56, 59
     SoundLoader* soundLoader = nullptr;          // 13, 14
     TextResourceLoader* textLoader = nullptr;    // 39, 40 (and 37, 38's text pack)
-    GuiResourceLoader* guiLoader = nullptr;      // 25, 26, 30, 31, 33, 34, 37, 38, 51 (groups 1-7)
     CutSceneDataLoader* cutsceneLoader = nullptr;  // 9, 10, 18, 19
     BattleDataLoader* battleLoader = nullptr;      // 42, 58
     FieldDataLoader* fieldLoader = nullptr;        // 12, 43
+    GuiResourceLoader* guiLoader = nullptr;      // 25-27, 29-34, 37, 38, 51
+    EffectLoader* effectLoader = nullptr;        // 50
 };
 
 class AsyncLoaderManager : public AppGameFrameInterface<AsyncLoaderManager> {

@@ -6,6 +6,7 @@
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/FieldDataLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
+#include <app/common/loader/EffectLoader.h>
 #include <app/common/loader/GuiResourceLoader.h>
 #include <app/common/loader/SoundLoader.h>
 #include <app/common/loader/TextResourceLoader.h>
@@ -49,6 +50,14 @@ void runGuiCommand(GuiResourceLoader& gui, TextResourceLoader* text, const Async
     case 31: gui.unloadSaveIcon(command.word(24)); return;
     case 33: gui.loadNumberedScreen(command.name(kCommandOffsetName)); return;
     case 34: gui.unload(command.name(kCommandOffsetName), 0); return;
+    case 27:
+        if (command.word(32) != 0)
+            gui.loadEffectPack(command.name(kCommandOffsetName));
+        else
+            gui.unloadEffectPack(command.name(kCommandOffsetName));
+        return;
+    case 29: gui.loadObsidia(std::int32_t(command.word(16))); return;
+    case 32: gui.unloadObsidia(std::int32_t(command.word(16))); return;
     case 37:
         gui.loadReview(std::int32_t(command.word(16)));
         if (text) text->load(review);
@@ -60,7 +69,10 @@ void runGuiCommand(GuiResourceLoader& gui, TextResourceLoader* text, const Async
     case 51: {
         const std::int32_t group = std::int32_t(command.word(16));
         if (group == 0) {
-            sayMissing(51, kEffectLoader);  // the title's effect pack
+            if (command.word(24) != 0)
+                gui.loadTitle();
+            else
+                gui.unloadTitle();
             return;
         }
         const char* face = group == 5 ? static_cast<const char*>(command.pointer(kCommandOffsetGuiGroupName)) : nullptr;
@@ -110,10 +122,9 @@ static const char* missingServiceOf(std::uint8_t number) {
     case 12: case 43: return kFieldDataLoader;
     case 15: return "caption storage";
     case 16: case 17: case 18: case 19: return "field character population";
-    case 25: case 26: case 30: case 31: case 33: case 34: case 37: case 38: case 51:
+    case 25: case 26: case 27: case 29: case 30: case 31: case 32: case 33: case 34: case 37: case 38: case 51:
         return kGuiLoader;
-    // The obsidia packs and the GUI effect pack are the effect loader's half.
-    case 27: case 29: case 32: case 50: return kEffectLoader;
+    case 50: return kEffectLoader;
     case 42: case 58: return kBattleLoader;
     case 57: return "lip-sync loader";
     case 61: return "action loader";
@@ -163,7 +174,7 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
             services.textLoader->unload(command.name(kCommandOffsetName));
         }
         return;
-    case 25: case 26: case 30: case 31: case 33: case 34: case 37: case 38: case 51:
+    case 25: case 26: case 27: case 29: case 30: case 31: case 32: case 33: case 34: case 37: case 38: case 51:
         if (!services.guiLoader) break;
         runGuiCommand(*services.guiLoader, services.textLoader, command);
         return;
@@ -173,6 +184,13 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
     case 19:
         if (!services.cutsceneLoader) break;
         runCutsceneCommand(*services.cutsceneLoader, command);
+        return;
+    case 50:
+        if (!services.effectLoader) break;
+        if (command.word(16) != 0)
+            services.effectLoader->loadLocationTitle(std::int16_t(command.word(20)));
+        else
+            services.effectLoader->unloadLocationTitle(std::int16_t(command.word(20)));
         return;
     case 35: {
         auto* job = static_cast<AsyncLoadJob*>(command.pointer(kCommandOffsetJob));

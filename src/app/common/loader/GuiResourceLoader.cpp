@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/io/FileController.h>
+#include <app/common/loader/EffectLoader.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_gf/FileIdProbe.h>
@@ -53,6 +54,23 @@ std::uintptr_t notifyUnloadedOnMain(std::uintptr_t name, std::uintptr_t, std::ui
     gNotifier.unloaded(n);
     return 0;
 }
+
+std::uintptr_t notifyTitleOnMain(std::uintptr_t present, std::uintptr_t, std::uintptr_t) {
+    if (!gNotifier.title) {
+        debugPrintf("[Loader] title resources %s: the GUI does not exist\n", present ? "present" : "going");
+        return 0;
+    }
+    gNotifier.title(present != 0);
+    return 0;
+}
+
+void sayNoEffectLoader(const char* what) {
+    debugPrintf("[Loader] %s: no effect loader in this build\n", what);
+}
+
+constexpr std::uint32_t kTitleEffectLow = 0x20000a0;
+constexpr std::uint64_t kObsidiaEffectId = 0x8002002000ull;
+constexpr std::int32_t kObsidiaCategory = 4;
 
 std::uintptr_t passThroughLock(std::uintptr_t lock, std::uintptr_t, std::uintptr_t) {
     ThreadUtil::MutexEx::lock(reinterpret_cast<ThreadUtil::MutexEx*>(lock));
@@ -408,6 +426,62 @@ void GuiResourceLoader::unloadGroup(std::int32_t group, std::int32_t value, cons
     } else {
         unload(packNames_[kGroups[group].packName], 0);
     }
+}
+
+void GuiResourceLoader::loadTitle() {
+    loadIds(packNames_[0], titleIds_[0], titleIds_[0] + 1, kGuiCategoryOther);
+    loadIds(packNames_[1], titleIds_[1], titleIds_[1] + 1, kGuiCategoryOther);
+    if (effects_) {
+        const std::uint64_t id = gui(kTitleEffectLow + (main::getLanguage() != 0 ? 0x100 : 0));
+        effects_->loadPack(packNames_[2], id, 0, id + 1, 1, kGuiCategoryOther, -1);
+        effects_->waitNodeBuild();
+    } else {
+        sayNoEffectLoader("title effect pack");
+    }
+    callOnMainThread(&notifyTitleOnMain, 1, 0);
+}
+
+void GuiResourceLoader::unloadTitle() {
+    callOnMainThread(&notifyTitleOnMain, 0, 0);
+    if (effects_) effects_->unloadPack(packNames_[2], true, -1);
+    unload(packNames_[0], 0);
+    unload(packNames_[1], 0);
+}
+
+void GuiResourceLoader::loadObsidia(std::int32_t n) {
+    const bool common = n < 0;
+    // The file controller has no streaming switch in this build: only the flag is kept.
+    if (common && !streamingOff_) streamingOff_ = 1;
+    if (!effects_) {
+        sayNoEffectLoader("obsidia effect pack");
+        return;
+    }
+    const std::uint64_t id = common ? kObsidiaEffectId : kObsidiaEffectId + 2 * std::uint64_t(n);
+    effects_->waitNodeBuild();
+    effects_->loadPack(packNames_[common ? 4 : 5], id, 0, id + 1, 1, kObsidiaCategory, -1);
+    effects_->waitNodeBuild();
+}
+
+void GuiResourceLoader::unloadObsidia(std::int32_t n) {
+    const bool common = n < 0;
+    if (effects_) effects_->unloadPack(packNames_[common ? 4 : 5], true, -1);
+    if (!common) return;
+    unload(packNames_[3], 0);  // "bonsai"
+    debugPrintf("[Loader] obsidia: no sound stream bank to release in this build\n");
+    if (streamingOff_) streamingOff_ = 0;
+}
+
+void GuiResourceLoader::loadEffectPack(const FixedName& name) {
+    if (!effects_) {
+        sayNoEffectLoader("GUI effect pack");
+        return;
+    }
+    const std::uint64_t id = FileIdProbe::makeFileId(kFileKindGui, name, 0, nullptr);
+    effects_->loadPackAndWait(name, id, 0, id + 1);
+}
+
+void GuiResourceLoader::unloadEffectPack(const FixedName& name) {
+    if (effects_) effects_->unloadPack(name, true, -1);
 }
 
 }  // namespace vireo::loader

@@ -16,6 +16,8 @@
 
 namespace vireo::loader {
 
+class EffectLoader;
+
 constexpr std::uint64_t kGuiFileHigh = std::uint64_t(0x80) << 32;
 constexpr std::int32_t kGuiHeapSize = 0x28000;
 constexpr std::int32_t kGuiCategoryResident = 3;
@@ -49,10 +51,12 @@ struct GuiLoadNotice {
     std::uint8_t mapTextures;
 };
 
-// The GUI's side; both run on the main thread. Null hooks: the GUI is absent.
+// The GUI's side; all run on the main thread. Null hooks: the GUI is absent.
 struct GuiNotifier {
     void (*loaded)(const GuiLoadNotice& notice) = nullptr;
     void (*unloaded)(const FixedName& name) = nullptr;
+    // The title resources are present (true) or about to go (false).
+    void (*title)(bool present) = nullptr;
 };
 void setGuiNotifier(const GuiNotifier& notifier);
 // The database's alternative navigation-map flag (null: clear).
@@ -124,6 +128,21 @@ public:
     void loadGroup(std::int32_t group, std::int32_t value, const char* faceName);
     void unloadGroup(std::int32_t group, std::int32_t value, const char* faceName);
 
+    // The effect loader that the title, obsidia and GUI effect packs go through (null: the
+    // effect halves are skipped with a log line).
+    void setEffectLoader(EffectLoader* effects) { effects_ = effects; }
+    // The title group: the two title packs, then the effect pack "title" (waited for), then
+    // the GUI is told; the unload runs the other way round.
+    void loadTitle();
+    void unloadTitle();
+    // The obsidia effect packs: n < 0 the common one, else number n.
+    void loadObsidia(std::int32_t n);
+    void unloadObsidia(std::int32_t n);
+    // An effect pack by its GUI name (file-id kind 7), loaded and waited for.
+    void loadEffectPack(const FixedName& name);
+    void unloadEffectPack(const FixedName& name);
+    bool streamingOff() const { return streamingOff_ != 0; }
+
     const FixedName& packName(std::int32_t index) const { return packNames_[index]; }
     std::uint64_t titleFileId(std::int32_t index) const { return titleIds_[index]; }
     std::int32_t navimapCount() const { return navimapCount_; }
@@ -142,6 +161,7 @@ private:
     Mem::Alternative::ISpace* guiHeap_ = nullptr;
     void* guiHeapMemory_ = nullptr;
     std::int32_t navimapCount_ = 0;
+    EffectLoader* effects_ = nullptr;
 };
 
 }  // namespace vireo::loader

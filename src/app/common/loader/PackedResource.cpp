@@ -322,6 +322,10 @@ void setPackBuildServices(const PackBuildServices& services) {
     gServices = services;
 }
 
+PackBuildServices getPackBuildServices() {
+    return gServices;
+}
+
 PackedResourceData* buildPackedResourceFromEntry(std::uint8_t* package, std::uint32_t size, std::uint32_t index,
                                                  const FixedName& packageName, MovableHandle* dataBlock,
                                                  MovableHandle* textureBlock, PackResourceAllocator* allocator,

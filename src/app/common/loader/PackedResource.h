@@ -158,6 +158,8 @@ struct PackBuildServices {
     Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceFactorySet* factories = nullptr;  // null: the global set
 };
 void setPackBuildServices(const PackBuildServices& services);
+// The hooks installed now, so that an owner can change its own and keep the others.
+PackBuildServices getPackBuildServices();
 
 // One entry of a relocated package (size bytes) as a record; null when the package is not
 // relocated, the index is past the table, or the entry has no data.

@@ -10,6 +10,7 @@
 extern "C" int SoundPackageFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int PackedResourceFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int CutScheduleFuzzEntry(const std::uint8_t* data, std::size_t size);
+extern "C" int EffectPackFuzzEntry(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -70,5 +71,15 @@ TEST(LoaderFuzzSmoke, CutSchedulesListOnlyRangesInsideThePackage) {
                                                {"cam", "scx", std::vector<std::uint8_t>(8, 4), ""},
                                                {"twin", "md", {}, "cam"}});
     prefixesAndCorruptions(&CutScheduleFuzzEntry, input, 11);
+    SUCCEED();
+}
+
+TEST(LoaderFuzzSmoke, EffectPacksBuildRenameAndReleaseWithinThePackage) {
+    std::vector<std::uint8_t> input = package({{"fx01", "veff", std::vector<std::uint8_t>(40, 1), ""},
+                                               {"glow", "tx", std::vector<std::uint8_t>(64, 2), ""},
+                                               {"lf01", "vlef", std::vector<std::uint8_t>(24, 3), ""},
+                                               {"\xff" "top", "veff", std::vector<std::uint8_t>(8, 4), ""},
+                                               {"vleafins_000000", "vins", {}, "lf01"}});
+    prefixesAndCorruptions(&EffectPackFuzzEntry, input, 11);
     SUCCEED();
 }

@@ -1,0 +1,64 @@
+#include "ResidentEffects.h"
+
+#include "AppGame.h"
+
+#include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/loader/EffectLoader.h>
+#include <app/common/loader/PackedResource.h>
+
+namespace vireo {
+
+namespace {
+
+loader::EffectLoader* gEffects = nullptr;
+
+bool effectsEnabled() {
+    AppGame* game = getAppGame();
+    return game && (game->GetFlags() & AppGame::kFlagKeepEffectMode) != 0;
+}
+
+bool residentReady() {
+    AppGame* game = getAppGame();
+    return game && game->IsReady();
+}
+
+void pushEffectBuild(std::int32_t kind, loader::ResourceNode* node, std::int32_t flag) {
+    if (gEffects) gEffects->nodeBuildQueue().push(kind, node, flag);
+}
+
+constexpr std::uint64_t effectId(std::uint32_t low) { return loader::kEffectFileHigh | low; }
+
+}  // namespace
+
+void installEffectLoader(loader::EffectLoader* effects) {
+    gEffects = effects;
+    loader::EffectLoaderServices services;
+    // The builder's other hooks belong to their own owners.
+    loader::PackBuildServices build = loader::getPackBuildServices();
+    build.effectsEnabled = effects ? &effectsEnabled : nullptr;
+    build.residentReady = effects ? &residentReady : nullptr;
+    build.pushEffectBuild = effects ? &pushEffectBuild : nullptr;
+    if (effects) services.effectsEnabled = &effectsEnabled;
+    loader::setEffectLoaderServices(services);
+    loader::setPackBuildServices(build);
+}
+
+void residentEffectPacks(std::int32_t languageIndex, ResidentEffectPack out[kResidentEffectPacks]) {
+    const std::int32_t menuLanguage = languageIndex >= 8 && languageIndex <= 10 ? 1 : languageIndex;
+    out[0] = {"cmn_vireo", effectId(0x2000050), 0};
+    out[1] = {"menu_resident", effectId(0x2000040 + 2 * std::uint32_t(menuLanguage)), 3};
+    out[2] = {"cmn_resident", effectId(0x2000000), 0};
+    out[3] = {"cmn_magic", effectId(0x2000010), 0};
+    out[4] = {"cmn_item", effectId(0x2000080), 0};
+    out[5] = {"cmn_tp", effectId(0x2000090), 0};
+}
+
+void loadResidentEffectPacks(loader::EffectLoader* effects, std::int32_t languageIndex) {
+    if (!effects) return;
+    ResidentEffectPack packs[kResidentEffectPacks];
+    residentEffectPacks(languageIndex, packs);
+    for (const ResidentEffectPack& p : packs)
+        effects->loadPack(FixedName::fromText(p.name), p.pack, 1, p.pack + 1, 1, p.category, -1);
+}
+
+}  // namespace vireo

@@ -1,0 +1,27 @@
+// The resident initialiser's effect steps: the effect loader's hooks into the application
+// and the pack builder, and the resident effect packs.
+#pragma once
+#include <cstdint>
+
+namespace vireo::loader {
+class EffectLoader;
+}
+
+namespace vireo {
+
+// Installs (or, with null, removes) the effect loader's hooks: effects follow application
+// flag 0x80, and once the application is ready new effect nodes go through its node-build
+// queue instead of building at once.
+void installEffectLoader(loader::EffectLoader* effects);
+
+struct ResidentEffectPack {
+    const char* name;
+    std::uint64_t pack;  // the image bank is the next id
+    std::int32_t category;
+};
+constexpr std::int32_t kResidentEffectPacks = 6;
+// The resident packs in load order for a language index (8, 9 and 10 count as 1).
+void residentEffectPacks(std::int32_t languageIndex, ResidentEffectPack out[kResidentEffectPacks]);
+void loadResidentEffectPacks(loader::EffectLoader* effects, std::int32_t languageIndex);
+
+}  // namespace vireo

@@ -1,0 +1,50 @@
+#include "ScriptNativeClasses.h"
+
+#include <vector>
+
+#include <app/common/ds/Xkq.h>
+#include <app/common/lang/java/vm/ClassTable.h>
+
+namespace vireo {
+extern const unsigned char kNativeClassPackage[];
+extern const std::size_t kNativeClassPackageSize;
+}  // namespace vireo
+
+namespace vireo::resident {
+
+const char* const kNativeClassNames[kNativeClassCount] = {
+    "Math",  "Vector", "Vireo", "Window",   "Field", "Battle", "Database", "Zone",  "Scene", "SceneObject", "Party",
+    "Chara", "Resource", "Camera", "Fsm",  "Movie", "Cinema", "Effect",   "Hid",   "Sound", "SoundSession", "Debug",
+};
+
+const std::uint8_t* nativeClassPackage(std::size_t* size) {
+    *size = kNativeClassPackageSize;
+    return kNativeClassPackage;
+}
+
+const char* registerScriptNativeClasses(const std::uint8_t* package, std::size_t size,
+                                        lang::java::LoadedClass* out[kNativeClassCount]) {
+    for (std::int32_t i = 0; i < kNativeClassCount; ++i) out[i] = nullptr;
+    // Relocation writes into the package: the built-in bytes stay as they are.
+    std::vector<std::uint8_t> copy(package, package + size);
+    const auto bytes = std::uint32_t(copy.size());
+    if (size > 0xffffffffu || !ds::XkqPackage::relocate(copy.data(), bytes)) return "the package";
+    lang::java::initClassTable();
+    for (std::int32_t i = 0; i < kNativeClassCount; ++i) {
+        std::uint32_t classSize = 0;
+        const std::uint8_t* data = ds::XkqPackage::findEntryByText(copy.data(), bytes, kNativeClassNames[i], &classSize);
+        if (!data || classSize == 0) return kNativeClassNames[i];
+        out[i] = lang::java::loadClassFileLocked(data, classSize);
+        if (!out[i]) return kNativeClassNames[i];
+    }
+    return nullptr;
+}
+
+void releaseScriptNativeClasses(lang::java::LoadedClass* table[kNativeClassCount]) {
+    for (std::int32_t i = kNativeClassCount - 1; i >= 0; --i) {
+        lang::java::unloadClassFile(table[i]);
+        table[i] = nullptr;
+    }
+}
+
+}  // namespace vireo::resident
