@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+#include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
 
 #include <cstdint>
@@ -40,7 +41,7 @@ public:
     std::uint8_t cullByFrustum = 1;
 };
 
-class DrawManager : public DwRendererMemoryObject {
+class DrawManager : public ShaderFactory {
 public:
     static constexpr std::size_t kMaxDebugBoxesDrawn = 32;
     // The default shoulder and scale of the filmic tone curve.
