@@ -115,6 +115,7 @@ std::int32_t DrawManager::UpdateClip() {
 DrawManager::~DrawManager() {
     ReleaseAllObjects();
     DestroyDrawLayers();
+    lightManager.Shutdown();
     StopShaderDrivers();
     if (gManager == this) gManager = nullptr;
 }

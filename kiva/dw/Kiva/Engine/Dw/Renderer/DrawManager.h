@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Dw/Renderer/CullingObject.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
+#include <Kiva/Engine/Dw/Renderer/LightManager.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
@@ -112,6 +113,7 @@ public:
     std::vector<DrawLayer*> layers;
     DrawContext context;
     DrawTagQueue queue;
+    LightManager lightManager;
     std::vector<DebugBox> debugBoxes;
     Math::Vector vectorBlocks[2][8];
     Math::Matrix44 cascadeMatrices[2]{};
