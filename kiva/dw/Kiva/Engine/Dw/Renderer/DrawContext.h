@@ -20,6 +20,8 @@ class PixelShader;
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
 class DrawTag;
+class VertexShader;
+class PixelShader;
 class LightSet;
 class ModulatedLightSet;
 
@@ -84,8 +86,8 @@ public:
     // references and the 16 texture-stage bindings.
     struct TagStateCache {
         const void* lastMaterial = nullptr;
-        const void* vertexShader = nullptr;
-        const void* pixelShader = nullptr;
+        const VertexShader* vertexShader = nullptr;
+        const PixelShader* pixelShader = nullptr;
         const void* textures[16] = {};
     };
     void ClearTagStateCache() { tagState = TagStateCache(); }
@@ -130,6 +132,7 @@ public:
     std::int32_t alphaTexture = 0;
     std::int32_t alphaTextureBytes[2] = {0, 0};
     std::uint32_t alphaTextureWord = 0;
+    float materialAlpha = 1.0f;  // diffuse alpha of the material last bound
     void* passCollector = nullptr;
     std::int32_t shadowTargetHeight = 0;
     std::int32_t filterResult = 0;
