@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Dw/Renderer/ShaderHandle.h>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
