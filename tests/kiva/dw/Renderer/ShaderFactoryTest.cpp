@@ -138,10 +138,10 @@ TEST_F(ShaderFactoryTest, DriversAttachOnceApplyInOrderAndGoWithTheHandle) {
 TEST_F(ShaderFactoryTest, DriverBeyondCapacityStops) {
     std::vector<int> log;
     auto* h = new (R::MemorySpace(), Mem::MakeTag("Test")) R::VertexShader(nullptr, nullptr, 1, false);
-    made_.push_back(h);
     h->AddDriver(new CountingDriver(&log, 1));
     CountingDriver extra(&log, 2);
     EXPECT_DEATH(h->AddDriver(&extra), "room for 1");
+    R::DestroyShader(h);  // while the log its driver writes to lives
 }
 
 TEST_F(ShaderFactoryTest, ArenaHandleKeepsItsTableInTheArena) {
