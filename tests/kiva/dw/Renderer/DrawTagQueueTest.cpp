@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <Kiva/Engine/Dw/Renderer/LightManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
@@ -183,10 +184,11 @@ TEST_F(Queue, EachGroupChangePublishesItsLightsColourAndSelection) {
     queue_.AddBucketSet(1, 1, 1);
     SG::ReferencePtr<TagDrawable> red(new (Varn::Kiva::Engine::Memory::MakeTag("Test")) TagDrawable());
     SG::ReferencePtr<TagDrawable> blue(new (Varn::Kiva::Engine::Memory::MakeTag("Test")) TagDrawable());
-    int lightsA = 0, lightsB = 0, selA = 0;
+    R::LightSet lightsA("A"), lightsB("B");
+    auto* selA = new (Varn::Kiva::Engine::Memory::MakeTag("Test")) R::ModulatedLightSet();  // the drawable owns it
     red->colour[0] = 0.25f;
     red->lightSet = &lightsA;
-    red->lightSelection = &selA;
+    red->lightSelection = selA;
     blue->colour[0] = 0.75f;
     blue->lightSet = &lightsB;
     auto r1 = Make("r1", 2), r2 = Make("r2", 2), b1 = Make("b1", 2);
@@ -201,7 +203,7 @@ TEST_F(Queue, EachGroupChangePublishesItsLightsColourAndSelection) {
     EXPECT_EQ(nullptr, b1->seenSelection);
     EXPECT_EQ(0.25f, r2->seenColour);
     EXPECT_EQ(&lightsA, r1->seenLights);
-    EXPECT_EQ(&selA, r1->seenSelection);
+    EXPECT_EQ(selA, r1->seenSelection);
     EXPECT_EQ(nullptr, context_.groupLights) << "cleared after the render";
     EXPECT_EQ(1024u, queue_.passWord);
 }

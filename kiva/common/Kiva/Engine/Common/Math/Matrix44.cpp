@@ -260,4 +260,18 @@ bool Matrix44::inverseGeneral(Matrix44& out) const {
     return true;
 }
 
+void makePerspectiveDepth01(Matrix44& out, float fovY, float aspect, float nearZ, float farZ) {
+    const float t = 1.0f / std::tan(fovY * 0.5f);
+    Matrix44 perspective{};
+    perspective[0] = Vector(t / aspect, 0, 0, 0);
+    perspective[1] = Vector(0, t, 0, 0);
+    perspective[2] = Vector(0, 0, (nearZ + farZ) / (nearZ - farZ), -1.0f);
+    perspective[3] = Vector(0, 0, 2.0f * nearZ * farZ / (nearZ - farZ), 0);
+    Matrix44 remap;
+    remap.setIdentity();
+    remap[2].z = 0.5f;
+    remap[3].z = 0.5f;
+    remap.multiply(out, perspective);  // the perspective applies first
+}
+
 }  // namespace Varn::Kiva::Engine::Math

@@ -77,4 +77,10 @@ struct alignas(16) Matrix44 {
 // two are opposite; callers check with Matrix44::isFinite.
 void shortestArcRotation(Matrix44& out, const Vector& from, const Vector& to);
 
+// The right-handed perspective with t = cot(fovY / 2) ([0][0] = t / aspect, [1][1] = t,
+// [2][2] = (near + far) / (near - far), [2][3] = -1, [3][2] = 2 near far / (near - far))
+// times the depth remap (identity with [2][2] = [3][2] = 0.5): view depth runs from 0 at
+// near to 1 at far.
+void makePerspectiveDepth01(Matrix44& out, float fovY, float aspect, float nearZ, float farZ);
+
 }  // namespace Varn::Kiva::Engine::Math

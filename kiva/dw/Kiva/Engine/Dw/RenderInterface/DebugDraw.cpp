@@ -84,6 +84,13 @@ void DebugArrow(const float from[3], const float to[3], float headSize, const fl
     p.radius = headSize;
 }
 
+void DebugCone(const float apex[3], const float baseCentre[3], float radius, const float color[4], std::uint8_t mode) {
+    DebugPrimitive& p = Add(DebugShape::Cone, nullptr, color, mode);
+    Copy3(p.a, apex);
+    Copy3(p.b, baseCentre);
+    p.radius = radius;
+}
+
 void DebugText3D(const float position[3], const char* text, std::uint32_t rgba) {
     DebugPrimitive& p = Add(DebugShape::Text3D, nullptr, nullptr, 0);
     Copy3(p.a, position);

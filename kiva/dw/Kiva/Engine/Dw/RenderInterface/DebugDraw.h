@@ -8,7 +8,7 @@
 namespace Varn::Kiva::Engine::Dw::RenderInterface {
 
 enum class DebugShape : std::uint8_t {
-    Box, Sphere, Ellipsoid, Capsule, Cylinder, Triangles, Line, Arrow, Text3D, Text2D, Line2D, Rect2D
+    Box, Sphere, Ellipsoid, Capsule, Cylinder, Triangles, Line, Arrow, Text3D, Text2D, Line2D, Rect2D, Cone
 };
 
 struct DebugPrimitive {
@@ -22,7 +22,7 @@ struct DebugPrimitive {
     bool depthTest;  // less-or-equal when true, always otherwise
     bool filled;
     std::uint32_t count;  // triangles
-    char text[64];
+    char text[96];
 };
 
 void SetDebugDepthTest(bool on);
@@ -35,6 +35,8 @@ void DebugCylinder(const float a[3], const float b[3], float radius, const float
 void DebugTriangles(const float transform[16], std::uint32_t triangleCount, const float color[4], std::uint8_t mode);
 void DebugLine(const float a[3], const float b[3], const float color[4], std::uint8_t mode);
 void DebugArrow(const float from[3], const float to[3], float headSize, const float color[4], std::uint8_t mode);
+// A cone from its apex to the centre of its base circle.
+void DebugCone(const float apex[3], const float baseCentre[3], float radius, const float color[4], std::uint8_t mode);
 void DebugText3D(const float position[3], const char* text, std::uint32_t rgba);
 void DebugText2D(float x, float y, const char* text, std::uint32_t rgba);
 void DebugLine2D(float x0, float y0, float x1, float y1, const float color[4]);

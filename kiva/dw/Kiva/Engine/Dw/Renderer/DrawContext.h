@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Common/Math/Aabb.h>
 #include <Kiva/Engine/Common/Math/Frustum.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 
 #include <cstdint>
@@ -19,6 +20,10 @@ class PixelShader;
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
 class DrawTag;
+class VertexShader;
+class PixelShader;
+class LightSet;
+class ModulatedLightSet;
 
 namespace Math = ::Varn::Kiva::Engine::Math;
 
@@ -81,8 +86,8 @@ public:
     // references and the 16 texture-stage bindings.
     struct TagStateCache {
         const void* lastMaterial = nullptr;
-        const void* vertexShader = nullptr;
-        const void* pixelShader = nullptr;
+        const VertexShader* vertexShader = nullptr;
+        const PixelShader* pixelShader = nullptr;
         const void* textures[16] = {};
     };
     void ClearTagStateCache() { tagState = TagStateCache(); }
@@ -123,10 +128,11 @@ public:
     std::uint8_t multisampleActive = 0;
     std::uint8_t cullingEnabled = 1;
     std::uint8_t fadeTest = 0;
-    void* currentLights = nullptr;
+    ModulatedLightSet* currentLights = nullptr;  // of the drawable being drawn
     std::int32_t alphaTexture = 0;
     std::int32_t alphaTextureBytes[2] = {0, 0};
     std::uint32_t alphaTextureWord = 0;
+    float materialAlpha = 1.0f;  // diffuse alpha of the material last bound
     void* passCollector = nullptr;
     std::int32_t shadowTargetHeight = 0;
     std::int32_t filterResult = 0;
@@ -137,7 +143,7 @@ public:
     void* materialOverride[2] = {};
     Float4 groupColour{{1, 1, 1, 1}};
     Float4 groupValue{{1, 1, 1, 1}};
-    void* groupLights = nullptr;
+    LightSet* groupLights = nullptr;  // the light manager's default when the group names none
     float timeScale = 1.0f;
     std::uint8_t propagationEnabled = 1;
     float propagationDistance = 80.0f;
@@ -153,6 +159,7 @@ public:
     Texture* weatherTextures[kWeatherTextureCount] = {};
     Texture* environmentTextures[kEnvironmentTextureCount] = {};
     Texture* environmentOverride = nullptr;
+    LightNode defaultLight;
     std::int32_t drawCount = 0;
     std::int32_t frameCounters[2] = {0, 0};
     std::int64_t frameTimestamp = 0;

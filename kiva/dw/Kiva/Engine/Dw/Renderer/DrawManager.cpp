@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialPassState.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 
 #include <algorithm>
@@ -115,6 +116,7 @@ std::int32_t DrawManager::UpdateClip() {
 DrawManager::~DrawManager() {
     ReleaseAllObjects();
     DestroyDrawLayers();
+    lightManager.Shutdown();
     StopShaderDrivers();
     if (gManager == this) gManager = nullptr;
 }
@@ -129,8 +131,10 @@ std::int32_t DrawManager::UpdateTime(const std::int32_t* deltaTicks) {
 }
 
 void DrawManager::UpdateFilterVector() {
-    context.filterVectorA = MakeFadeConstants(kDefaultFilmicShoulder, kDefaultFilmicScale);
-    context.filterVectorB = MakeRangeConstants(kDefaultFilmicShoulder, kDefaultFilmicScale);
+    // No screen-filter manager in this build: its filmic filter keeps the default curve.
+    const FilmicCorrectionFilter filmic;
+    context.filterVectorA = filmic.GetFadeConstants();
+    context.filterVectorB = filmic.GetRangeConstants();
 }
 
 void DrawManager::FindWeatherTextures(SceneGraph::Resource::ResourceNode* root) {

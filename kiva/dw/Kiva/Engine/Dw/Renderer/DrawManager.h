@@ -1,15 +1,20 @@
 // The renderer's root object: one exists from the graphics manager's start-up to its
 // shutdown, published through a global pointer that its constructor sets and its destructor
-// clears. It holds the draw context and the frame state that the framework's draw and update
-// tasks drive. The shader drivers and the screen-filter manager are not in this build: their
-// start-up and shutdown hooks do nothing and the filter vectors take the default tone curve.
+// clears. It is the shader factory and holds the draw layers, the draw context, the draw-tag
+// queue, the light manager and the frame passes that the framework's draw and update tasks
+// drive. The shader drivers and the screen-filter manager are not in this build: their
+// start-up and shutdown hooks do nothing, the shadow pass draws the cascades the context
+// already names, no propagate mesh is registered and the filter vectors take the default
+// tone curve. Destroying it with global lights still registered stops the program.
 // Main thread only.
 #pragma once
 #include <Kiva/Engine/Dw/Renderer/AabbTree.h>
 #include <Kiva/Engine/Dw/Renderer/CullingObject.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
+#include <Kiva/Engine/Dw/Renderer/LightManager.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+#include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
 
 #include <cstdint>
@@ -40,7 +45,18 @@ public:
     std::uint8_t cullByFrustum = 1;
 };
 
-class DrawManager : public DwRendererMemoryObject {
+// The propagate-mesh object: two geometry sets (an index and two vertex streams each) used
+// in turn, and the view and projection the meshes are built for. The shader drivers register
+// the meshes; none exist in this build, so the sets stay empty.
+struct PropagateMesh {
+    std::int32_t currentSet = 0;
+    std::uint32_t counts[3] = {0, 0, 0};  // indices, first and second vertex stream
+    Math::Matrix44 view{}, projection{};
+    // The other set becomes current and its counts go to zero.
+    void Flip();
+};
+
+class DrawManager : public ShaderFactory {
 public:
     static constexpr std::size_t kMaxDebugBoxesDrawn = 32;
     // The default shoulder and scale of the filmic tone curve.
@@ -101,6 +117,37 @@ public:
     // SetFrustum (view x projection), then UpdateFilterVector.
     void HandOverCamera(const Math::Matrix44& view, const Math::Matrix44& projection);
 
+    // The frame passes, in the order the framework's draw tasks call them.
+    // Each cascade up to cascadeCount (at most 2) is cleared and drawn through the drawables'
+    // shadow entry with its light matrix; view, projection and frustum are restored; then the
+    // cascades that have targets are copied into the atlas one below the other.
+    void DrawShadowMaps();
+    // The atlas cleared to white (shadows off).
+    void ClearShadowMap();
+    // The queue rebuilt for the main view: each enabled layer's pass-1 objects (frustum-tested
+    // when culling is on for context and layer) gathered and enqueued into its bucket set.
+    void Schedule();
+    // Flips the propagate-mesh sets; when propagation is on, hands the view and a projection
+    // from the camera's field of view and near plane to propagationDistance on.
+    void Propagate();
+    // The depth pre-pass of the drawables the last Schedule listed.
+    void DrawDepth();
+    // Lights for the frame and each listed drawable, then the queue's render.
+    void DrawMain();
+    // The filter and menu views: the enabled layers' pass-1 objects without frustum, rendered.
+    void DrawLayerPass();
+    // Clears the per-frame material overrides, override shaders and vertex stream records.
+    void EndFrame();
+
+    // Debug views (each only under its switch), and all of them in the framework's order.
+    void DrawLightGizmos();
+    void DrawObjectDebug();
+    void DrawPropagationDebug();
+    void DrawDepthTarget();
+    void DrawScreenShadow(std::int32_t mode);  // 8 or 1
+    void DrawShadowAtlas();
+    void DrawDebugViews();
+
     void AddDebugBox(const Math::Vector& centre, const Math::Vector& halfSize, float scale, float drawParam);
     void ClearDebugBoxes() { debugBoxes.clear(); }
     // When its switch and the context's debugDrawEnabled are set, draws at most 32 boxes of
@@ -111,6 +158,8 @@ public:
     std::vector<DrawLayer*> layers;
     DrawContext context;
     DrawTagQueue queue;
+    LightManager lightManager;
+    PropagateMesh propagation;
     std::vector<DebugBox> debugBoxes;
     Math::Vector vectorBlocks[2][8];
     Math::Matrix44 cascadeMatrices[2]{};
@@ -118,6 +167,9 @@ public:
     std::uint8_t drawLightGizmos = 0, showShadowAtlas = 0, showScreenShadow8 = 0, showScreenShadow1 = 0,
                  showDepthTarget = 0, drawObjectDebug = 0, drawPropagationDebug = 0, drawDebugBoxes = 0,
                  drawCameraMarkers = 0;
+
+private:
+    const std::vector<CullingObject*>& QueryLayer(DrawLayer& layer, std::uint32_t mask);
 };
 
 // The published draw manager, or null.

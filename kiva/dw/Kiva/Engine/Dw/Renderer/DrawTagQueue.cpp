@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
+#include <Kiva/Engine/Dw/Renderer/LightManager.h>
 
 #include <algorithm>
 #include <cmath>
@@ -166,8 +167,10 @@ void DrawTagQueue::RenderList(DrawTag* head) {
     for (DrawTag* tag = head; tag; tag = tag->next) {
         if (context && (first || tag->group != previous)) {
             const DrawableNode* g = tag->group;
-            // Without a light manager there is no "Default" set to fall back on.
-            context->groupLights = g ? g->lightSet : nullptr;
+            LightSet* lights = g ? g->lightSet : nullptr;
+            if (!lights)
+                if (LightManager* manager = GetLightManager()) lights = manager->DefaultSet();
+            context->groupLights = lights;
             context->groupColour = g ? Float4{{g->colour[0], g->colour[1], g->colour[2], g->colour[3]}}
                                      : Float4{{1, 1, 1, 1}};
             context->currentLights = g ? g->lightSelection : nullptr;

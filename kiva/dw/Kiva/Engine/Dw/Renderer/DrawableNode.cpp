@@ -1,5 +1,7 @@
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
 
+#include <Kiva/Engine/Dw/Renderer/LightManager.h>
+
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
 VIREO_REGISTER_NODE_TYPE(DrawableNode, &CullingObject::typeInfo);
@@ -9,7 +11,6 @@ DrawableNode::DrawableNode() {
     flags |= 0x30;
 }
 
-// The light selection has no kind of its own yet; nothing makes one.
-DrawableNode::~DrawableNode() = default;
+DrawableNode::~DrawableNode() { delete lightSelection; }
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

@@ -9,6 +9,8 @@
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
 class DrawTagQueue;
+class LightSet;
+class ModulatedLightSet;
 
 class DrawableNode : public SceneGraph::NodeTrait<DrawableNode, CullingObject> {
 public:
@@ -19,6 +21,7 @@ public:
 
     // Sets culling bit 0 unless bit 8 is set already, and bits 4 and 5.
     DrawableNode();
+    // Deletes the light selection.
     ~DrawableNode() override;
 
     virtual void Draw() {}
@@ -34,9 +37,9 @@ public:
     virtual void DrawSkeletonDebug() {}
 
     float colour[4] = {1, 1, 1, 1};
-    void* lightSet = nullptr;        // null: the light manager's default set
-    void* lightSelection = nullptr;  // made on first use by the light manager
-    std::uint32_t words[8] = {};
+    LightSet* lightSet = nullptr;                // null: the light manager's default set
+    ModulatedLightSet* lightSelection = nullptr;  // made on first use by the light manager, owned
+    std::uint32_t words[8] = {};  // word 5: the light mask
     float viewDepth = 0.0f;
 };
 

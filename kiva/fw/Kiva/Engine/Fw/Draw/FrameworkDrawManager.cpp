@@ -1,7 +1,10 @@
 #include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Common/ISceneObject/IDrawLayerManager.h>
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/DrawUtil.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Dw/Animation/AnimationController.h>
@@ -18,6 +21,7 @@
 namespace Varn::Kiva::Engine::Fw::Framework::Draw {
 
 namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+namespace Renderer = ::Varn::Kiva::Engine::Dw::Renderer;
 namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
 namespace Mem = ::Varn::Kiva::Engine::Memory;
 namespace Common = ::Varn::Kiva::Engine::Common;
@@ -28,8 +32,8 @@ namespace {
 FrameworkDrawManager* gManager = nullptr;
 ::Varn::Kiva::Engine::SaidOnce gNoted;
 
-void NoteNoRenderer() {
-    gNoted.Log("[FrameworkDrawManager] no renderer or drawable registry in this build: passes find no items\n", 5);
+void NoteNoLayers() {
+    gNoted.Log("[FrameworkDrawManager] the world has no draw-layer manager: passes find no items\n", 5);
 }
 
 GraphicsManager* Gm() { return Graphics::GetGraphicsManager(); }
@@ -44,11 +48,26 @@ bool CompositeGate() {
     return g && g->drawEnabled && g->compositeEnabled;
 }
 
-// The world's drawable registry answers whether items of the pass exist; it is absent here.
-bool Collect(std::uint32_t mask) {
-    (void)mask;
-    NoteNoRenderer();
-    return false;
+// The view query of a pass kind: the world's draw-layer manager enables the layers of that
+// kind; with objects in them the renderer draws the bucket sets they name. False when there
+// is nothing to draw (no renderer, no layer manager, or empty layers).
+bool Collect(::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world, std::uint32_t kind) {
+    Renderer::DrawManager* renderer = Renderer::GetDrawManager();
+    auto* layers = world ? world->GetDrawLayerManager() : nullptr;
+    if (!renderer || !layers) {
+        NoteNoLayers();
+        return false;
+    }
+    std::uint32_t groups = 0;
+    if (layers->UpdateLayers(kind, &groups) == 0) return false;
+    renderer->SetBucketSetMask(groups);
+    return true;
+}
+
+void SetPass(std::uint32_t mask, std::uint32_t value) {
+    Renderer::DrawContext* context = Renderer::GetDrawContext();
+    context->passMask = mask;
+    context->passValue = value;
 }
 
 void ClearBackground() {
@@ -95,11 +114,14 @@ FrameworkDrawManager::FrameworkDrawManager() {
     sceneGraphManager = SG::CreateSceneGraphManager();
     animationManager = ::Varn::Kiva::Engine::Dw::Animation::CreateAnimationManager();
     resourceAsyncManager = new (Mem::GetGlobalSpace(), Mem::MakeTag("Kiva.Fw.Framework")) SG::ResourceAsyncManager();
+    rendererManager = Renderer::CreateRendererManager();
     ::Varn::Kiva::Engine::Dw::Renderer::CreateFixedMemoryContext();
 }
 
 FrameworkDrawManager::~FrameworkDrawManager() {
     ::Varn::Kiva::Engine::Dw::Renderer::DestroyFixedMemoryContext();
+    delete rendererManager;
+    rendererManager = nullptr;
     delete resourceAsyncManager;
     resourceAsyncManager = nullptr;
     delete sceneGraphManager;
@@ -126,8 +148,18 @@ void FrameworkDrawManager::DrawShadow() {
     shadowItemCount = 0;
     if (!SceneGate()) return;
     const Graphics::ShadowTaskSet* shadows = Graphics::GetShadowTaskSet();
+    Renderer::DrawManager* renderer = Renderer::GetDrawManager();
     if (shadows && shadows->IsShadowEnabled()) {
-        if (Collect(1)) shadowItemCount = 0;
+        if (Collect(world, 1)) {
+            SetPass(1, 1);
+            renderer->Context().mainColour = nullptr;
+            renderer->Context().mainDepthStencil = nullptr;
+            renderer->DrawShadowMaps();
+            shadowItemCount = std::uint32_t(renderer->Context().drawCount);
+        }
+    } else if (renderer && renderer->Context().shadowAtlas) {
+        renderer->ClearShadowMap();
+        RI::SetBackBufferAsTarget();
     } else if (const Graphics::RenderTaskSet* set = Graphics::GetRenderTaskSet(); set && set->shadow[0]) {
         // The renderer clears its shadow map to white when shadows are off.
         RI::EndScene();
@@ -145,27 +177,52 @@ void FrameworkDrawManager::DrawShadow() {
 
 void FrameworkDrawManager::DrawMultiSampleSchedule() {
     if (!SceneGate()) return;
-    Collect(1);
+    if (Collect(world, 1)) {
+        SetPass(0x90, 0x80);
+        Renderer::GetDrawManager()->Schedule();
+    }
     RI::KickCommandBuffer();
 }
 
 void FrameworkDrawManager::DrawMultiSamplePropagation() {
     if (!SceneGate()) return;
-    Collect(1);
+    if (Collect(world, 1)) {
+        SetPass(0x90, 0x80);
+        Renderer::GetDrawManager()->Propagate();
+    }
     RI::KickCommandBuffer();
 }
 
 void FrameworkDrawManager::DrawMultiSampleDepth() {
     depthItemCount = 0;
     if (!SceneGate()) return;
-    Collect(1);
+    if (Collect(world, 1)) {
+        SetPass(0x90, 0x80);
+        Renderer::DrawManager* renderer = Renderer::GetDrawManager();
+        Renderer::DrawContext& context = renderer->Context();
+        const Graphics::RenderTaskSet* set = Graphics::GetRenderTaskSet();
+        context.mainColour = set ? set->sceneColor : nullptr;
+        context.mainDepthStencil = set ? set->sceneDepth : nullptr;
+        context.depthPassTextures[0] = set ? set->halfDepth : nullptr;
+        context.depthPassTextures[1] = set ? set->depthCopy : nullptr;
+        if (context.depthPassTextures[1] && context.depthPassTextures[1]->levelSurface) {
+            RI::EndScene();
+            RI::SetColorTarget(0, context.depthPassTextures[1]->levelSurface);
+            for (std::uint32_t i = 1; i < 4; ++i) RI::SetColorTarget(i, nullptr);
+            RI::SetDepthTarget(context.mainDepthStencil ? context.mainDepthStencil->levelSurface : nullptr);
+            RI::BeginScene();
+            const float far[4] = {1, 1, 1, 1};
+            RI::Clear(3, far, 1.0f, 0);
+        }
+        renderer->DrawDepth();
+        depthItemCount = std::uint32_t(context.drawCount);
+    }
     RI::KickCommandBuffer();
 }
 
 void FrameworkDrawManager::DrawMultiSampleShadow() {
     if (!SceneGate()) return;
-    // The screen filter manager's shadow filter belongs to the renderer (absent).
-    NoteNoRenderer();
+    // The screen-shadow filter belongs to the screen-filter manager, absent in this build.
     RI::KickCommandBuffer();
 }
 
@@ -173,18 +230,35 @@ void FrameworkDrawManager::DrawMultiSample() {
     multiSampleItemCount = 0;
     multiSampleListResult = 0;
     if (!SceneGate()) return;
-    const bool items = Collect(1);
+    const bool items = Collect(world, 1);
     ApplyViewport(0, 1);
     ClearBackground();
     if (Graphics::MayaGrid* grid = Graphics::GetMayaGrid(); grid && grid->enabled) grid->Draw();
     ApplyViewport(0, 1);
+    if (items) {
+        Renderer::DrawManager* renderer = Renderer::GetDrawManager();
+        Renderer::DrawContext& context = renderer->Context();
+        context.multisampleActive = 1;
+        context.filterEnabled = 1;
+        SetPass(0x90, 0x80);
+        renderer->DrawMain();
+        multiSampleItemCount = std::uint32_t(context.drawCount);
+        context.multisampleActive = 0;
+        context.filterEnabled = 0;
+        context.filterHook = nullptr;
+        context.bucket3Hook = nullptr;
+        context.secondPassCallback = nullptr;
+    }
     multiSampleListResult = items ? 1 : 0;
     RI::KickCommandBuffer();
 }
 
 void FrameworkDrawManager::DrawFilter() {
     if (!SceneGate()) return;
-    if (Collect(2)) ApplyViewport(0, 1);
+    if (Collect(world, 2)) {
+        ApplyViewport(0, 1);
+        Renderer::GetDrawManager()->DrawLayerPass();
+    }
     RI::KickCommandBuffer();
 }
 
@@ -204,7 +278,7 @@ void FrameworkDrawManager::DrawFoundation() {
 
 void FrameworkDrawManager::DrawMenu() {
     if (!CompositeGate()) return;
-    Collect(8);
+    if (Collect(world, 8)) Renderer::GetDrawManager()->DrawLayerPass();
     RI::KickCommandBuffer();
 }
 
@@ -236,7 +310,9 @@ void FrameworkDrawManager::DrawBackBuffer() {
     RI::KickCommandBuffer();
 }
 
-void FrameworkDrawManager::UpdateModelClip(std::int32_t*) {}
+void FrameworkDrawManager::UpdateModelClip(std::int32_t*) {
+    if (Renderer::DrawManager* renderer = Renderer::GetDrawManager()) renderer->UpdateClip();
+}
 
 void FrameworkDrawManager::UpdateDrawManager(std::int32_t* step) {
     if (::Varn::Kiva::Engine::Dw::Renderer::DrawManager* renderer = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawManager())

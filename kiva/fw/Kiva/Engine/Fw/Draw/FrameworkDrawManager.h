@@ -1,12 +1,13 @@
 // The framework's draw manager: it turns the task table's drawing rows into the renderer's
 // passes (shadow, multi-sample, filter, post effects, 2-D background, menu) and the final
 // copy of the picture into the back buffer with the user's scaling option, plus four update
-// steps. Every pass checks the graphics manager's switches first. The renderer, the scene
-// graph and the world's drawable registry do not exist in this build: collecting a pass
-// finds no items (so the renderer's passes draw nothing), while the clears, the debug grid,
-// the screen filters and the back-buffer copy run for real. It owns the scene-graph manager
-// and the resource asynchronous manager, and keeps the renderer's fixed-memory arena record
-// for its lifetime. Main thread only.
+// steps. Every pass checks the graphics manager's switches first, then asks the world's
+// draw-layer manager for the layers of its pass kind (1 main, 2 filter, 8 menu): with no
+// objects in them, or without a layer manager, the renderer's pass is skipped. The shadow
+// pass draws with pass mask and value 1/1, schedule, propagation, depth and main with
+// 0x90/0x80. It owns the scene-graph manager, the resource asynchronous manager and the
+// renderer manager, and keeps the renderer's fixed-memory arena record for its lifetime.
+// Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -23,6 +24,9 @@ class SceneGraphManager;
 }
 namespace Varn::Kiva::Engine::Dw::Animation {
 class AnimationManager;
+}
+namespace Varn::Kiva::Engine::Dw::Renderer {
+class RendererManager;
 }
 
 namespace Varn::Kiva::Engine::Fw::Framework::Draw {
@@ -64,6 +68,7 @@ public:
     ::Varn::Kiva::Engine::Dw::SceneGraph::SceneGraphManager* sceneGraphManager = nullptr;
     ::Varn::Kiva::Engine::Dw::Animation::AnimationManager* animationManager = nullptr;
     ::Varn::Kiva::Engine::Dw::SceneGraph::ResourceAsyncManager* resourceAsyncManager = nullptr;
+    ::Varn::Kiva::Engine::Dw::Renderer::RendererManager* rendererManager = nullptr;
     ::Varn::Kiva::Engine::Common::TaskNode taskNodes[kNodeCount];
     std::uint32_t multiSampleItemCount = 0, depthItemCount = 0, shadowItemCount = 0;
     std::uint32_t multiSampleListResult = 0;

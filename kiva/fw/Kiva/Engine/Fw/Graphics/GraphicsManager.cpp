@@ -171,7 +171,10 @@ void GraphicsManager::BeginDrawing() {
     NoteNoRenderer();
 }
 
-void GraphicsManager::EndDrawing() { RI::ResetDeviceState(); }
+void GraphicsManager::EndDrawing() {
+    if (drawManager) drawManager->EndFrame();
+    RI::ResetDeviceState();
+}
 
 void GraphicsManager::OnDrawManagerUpdate(std::int32_t step) {
     if (screenFilterFrontEnd) screenFilterFrontEnd->UpdateTime(step);

@@ -51,7 +51,7 @@ public:
     void ApplySettings();     // frame, after the menu commands
     void UpdateOutputSize();  // frame, after the pacer's Sync
     void BeginDrawing();      // row DRAW_FRAMEWORK_BEGIN
-    void EndDrawing();        // row DRAW_FRAMEWORK_END: resets the render-state cache
+    void EndDrawing();        // row DRAW_FRAMEWORK_END: the renderer's end of frame, then the render-state cache reset
     void OnDrawManagerUpdate(std::int32_t step);  // the option blocks' time update
 
     FramePacer& GetFramePacer() { return framePacer; }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Fw/FwLocal.h>
 #include <Kiva/Engine/Fw/Graphics/FadeTasks.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
@@ -169,6 +170,17 @@ void RenderTaskSet::ReleaseRenderSet() {
 }
 
 void RenderTaskSet::ReleaseShadowSet() {
+    // The renderer must not keep drawing into targets that are gone.
+    if (::Varn::Kiva::Engine::Dw::Renderer::DrawContext* context = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawContext()) {
+        for (Target* t : shadow) {
+            if (!t) continue;
+            if (context->shadowAtlas == t) context->shadowAtlas = nullptr;
+            for (int i = 0; i < 2; ++i) {
+                if (context->cascadeColour[i] == t) context->cascadeColour[i] = nullptr;
+                if (context->cascadeDepth[i] == t) context->cascadeDepth[i] = nullptr;
+            }
+        }
+    }
     for (Target*& t : shadow) Release(t);
 }
 
@@ -227,6 +239,13 @@ void ShadowTaskSet::BindShadowTargets() {
     boundCascades = 2;
     const RenderTaskSet* set = GetRenderTaskSet();
     for (std::uint32_t i = 0; i < RenderTaskSet::kShadowCount; ++i) boundTargets[i] = set ? set->shadow[i] : nullptr;
+    if (::Varn::Kiva::Engine::Dw::Renderer::DrawContext* context = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawContext()) {
+        context->shadowAtlas = boundTargets[0];
+        context->cascadeColour[0] = boundTargets[1];
+        context->cascadeColour[1] = boundTargets[2];
+        context->cascadeDepth[0] = boundTargets[3];
+        context->cascadeDepth[1] = boundTargets[4];
+    }
 }
 
 void ShadowTaskSet::SetVector(const float value[4]) {
