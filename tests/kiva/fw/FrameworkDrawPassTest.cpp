@@ -86,6 +86,7 @@ public:
     ISO::IDrawLayerManager* GetDrawLayerManager() override { return &layers; }
     ISO::IBGLayoutController* GetBGLayoutController() override { return nullptr; }
     std::int32_t Unused() override { return 0; }
+    ::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
     Layers layers;
 };
 
