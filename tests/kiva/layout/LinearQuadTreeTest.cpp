@@ -111,7 +111,9 @@ TEST_F(LinearQuadTreeTest, ClipClampsOverlappingRectanglesAndRejectsThoseBeyond)
     odd.DestroyCells();
     LinearQuadTreeRect inside{10, 10, 500, 500};
     ASSERT_TRUE(tree.Clip(inside));
-    EXPECT_EQ(inside.x1, 500) << "a first corner inside is not clipped";
+    EXPECT_LT(inside.x1, 100.0f) << "the second corner is clamped when the first lies inside";
+    EXPECT_EQ(inside.x0, 10.0f);
+    EXPECT_EQ(tree.GetCellIndex(inside), 0);
 }
 
 TEST_F(LinearQuadTreeTest, RegisterMakesCellsWithTheirAncestorsAndRefusesOutside) {

@@ -137,9 +137,12 @@ bool LinearQuadTree::Contains(const LinearQuadTreeRect& r) const {
 }
 
 bool LinearQuadTree::Clip(LinearQuadTreeRect& r) const {
-    if (Contains(r)) return true;
-    if (minX_ > r.x1 && minZ_ > r.z1) return false;
-    if (r.x0 > minX_ + width_ && r.z0 > minZ_ + height_) return false;
+    // The second corner is clamped also when the first lies inside: left beyond the edge it
+    // would have no cell, and a query reaching out of the area would find nothing at all.
+    if (!Contains(r)) {
+        if (minX_ > r.x1 && minZ_ > r.z1) return false;
+        if (r.x0 > minX_ + width_ && r.z0 > minZ_ + height_) return false;
+    }
     r.x0 = std::max(r.x0, minX_);
     r.z0 = std::max(r.z0, minZ_);
     r.x1 = std::min(r.x1, BelowEdge(minX_ + width_));

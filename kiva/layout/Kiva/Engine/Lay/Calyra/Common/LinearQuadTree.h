@@ -83,7 +83,7 @@ public:
     bool Initialize(const LinearQuadTreeInitRecord& record);
     // Only the first corner is tested; the second is checked when its code is taken.
     bool Contains(const LinearQuadTreeRect& rect) const;
-    // Clamps a rectangle that overlaps the area into it; false when it lies beyond.
+    // Clamps a rectangle that overlaps the area into it (both corners); false when it lies beyond.
     bool Clip(LinearQuadTreeRect& rect) const;
     // The point's cell code at the finest level; -1 outside the area or not a number.
     std::int32_t GetPointCode(float x, float z) const;

@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutUnitInfo.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/UnitTreeBaseObject.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 
@@ -39,11 +40,12 @@ int FindCategory(const char* name) {
 // collision box, occluder, unit tree, attribute, effect, wind, screen environment,
 // draw-environment cube map, null object, cube-map box. Each type adds its creator here,
 // in that order, as it joins the library.
-void RegisterBuiltInCreators(ILayoutObjectFactory*) {}
+void RegisterBuiltInCreators(ILayoutObjectFactory* factory) {
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) UnitTreeBaseObjectCreator);
+}
 
 // Kinds whose class is not in this build yet: null, said once per kind.
-SaidOnce gNoUnitInfo, gNoSharedFolder, gNoBlock, gNoBlockManager,
-    gNoLayout;
+SaidOnce gNoLayout;
 std::nullptr_t Absent(SaidOnce& once, const char* kind) {
     if (once.First()) {
         char line[128];
@@ -230,13 +232,13 @@ void DefaultLayoutObjectFactoryCore::DestroyInstanceObjectProperty(ILayoutInstan
         creator->DestroyObject(property);
 }
 ILayoutUnitInfo* DefaultLayoutObjectFactoryCore::CreateUnitInfo() {
-    return Absent(gNoUnitInfo, "unit info");
+    return new (LayTag("Kiva.Lay.Layout.UnitInfo")) LayoutUnitInfo;
 }
 void DefaultLayoutObjectFactoryCore::DestroyUnitInfo(ILayoutUnitInfo* info) {
     delete info;
 }
 ILayoutInstanceSharedFolder* DefaultLayoutObjectFactoryCore::CreateSharedFolder() {
-    return Absent(gNoSharedFolder, "shared folder");
+    return new (LayTag("Kiva.Lay.Layout.ShrFldr")) LayoutInstanceSharedFolder;
 }
 void DefaultLayoutObjectFactoryCore::DestroySharedFolder(ILayoutInstanceSharedFolder* folder) {
     delete folder;
@@ -256,13 +258,13 @@ void DefaultLayoutObjectFactoryCore::DestroyBaseObjectManager(ILayoutBaseObjectM
     delete manager;
 }
 ILayoutBlock* DefaultLayoutObjectFactoryCore::CreateBlock() {
-    return Absent(gNoBlock, "block");
+    return new (LayTag("Kiva.Lay.Layout.Block")) LayoutBlock;
 }
 void DefaultLayoutObjectFactoryCore::DestroyBlock(ILayoutBlock* block) {
     delete block;
 }
 ILayoutBlockManager* DefaultLayoutObjectFactoryCore::CreateBlockManager() {
-    return Absent(gNoBlockManager, "block manager");
+    return new (LayTag("Kiva.Lay.Layout.Block")) LayoutBlockManager;
 }
 void DefaultLayoutObjectFactoryCore::DestroyBlockManager(ILayoutBlockManager* manager) {
     delete manager;
