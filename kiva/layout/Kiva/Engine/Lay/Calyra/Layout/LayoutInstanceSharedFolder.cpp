@@ -1,5 +1,4 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
-#include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBlock.h>
@@ -148,8 +147,7 @@ void LayoutInstanceSharedFolder::Dump(Common::ILayoutStringList* lines) {
 }
 
 void CollectFlaggedBaseObjects(std::int32_t type, Common::TDynamicPointerArray<ILayoutBaseObject>* list) {
-    API::Interfaces::ILayoutSystem* system = GetLayoutSystem();
-    ILayoutWorld* world = system ? system->GetLayoutWorld() : nullptr;
+    ILayoutWorld* world = GetLayoutWorld();  // the layout system's world
     if (!world || !list) return;
     LayoutBaseObjectList bases;
     for (std::int32_t i = 0; i < world->GetLayoutCount(); ++i) {

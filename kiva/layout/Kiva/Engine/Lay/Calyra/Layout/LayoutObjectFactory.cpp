@@ -7,12 +7,11 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceSharedFolder.h>
-#include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutManagerImpl.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutUnitInfo.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/UnitTreeBaseObject.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <cstdio>
 #include <cstring>
@@ -42,17 +41,6 @@ int FindCategory(const char* name) {
 // in that order, as it joins the library.
 void RegisterBuiltInCreators(ILayoutObjectFactory* factory) {
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) UnitTreeBaseObjectCreator);
-}
-
-// Kinds whose class is not in this build yet: null, said once per kind.
-SaidOnce gNoLayout;
-std::nullptr_t Absent(SaidOnce& once, const char* kind) {
-    if (once.First()) {
-        char line[128];
-        std::snprintf(line, sizeof line, "[Lay] ObjectFactory: no %s class in this build\n", kind);
-        EngineLog(line, 2);
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -269,8 +257,8 @@ ILayoutBlockManager* DefaultLayoutObjectFactoryCore::CreateBlockManager() {
 void DefaultLayoutObjectFactoryCore::DestroyBlockManager(ILayoutBlockManager* manager) {
     delete manager;
 }
-ILayoutManager* DefaultLayoutObjectFactoryCore::CreateLayout(ILayoutWorld*) {
-    return Absent(gNoLayout, "layout manager");
+ILayoutManager* DefaultLayoutObjectFactoryCore::CreateLayout(ILayoutWorld* world) {
+    return new (LayTag("Kiva.Lay.Layout.Layout")) LayoutManager(world);
 }
 void DefaultLayoutObjectFactoryCore::DestroyLayout(ILayoutManager* layout) {
     delete layout;
