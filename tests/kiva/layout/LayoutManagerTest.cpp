@@ -233,6 +233,20 @@ TEST_F(LayoutManagerTest, RecordsAreBuiltByClass) {
     EXPECT_EQ(node_->GetRefCount(), 2u) << "the layout holds the node";
 }
 
+TEST_F(LayoutManagerTest, SettingUpFromAnotherNodeDropsWhatTheFirstBuilt) {
+    SettingsRecord(Settings{});
+    Placed("Always", chip_, 5, 5, 0x3);
+    DivideMap("D", 0, 0, 0, {});
+    ASSERT_TRUE(SetUpLayout());
+    SG::ReferencePtr<SG::Resource::ResourceNode> first = node_;
+    ASSERT_TRUE(SetUpLayout());  // a second copy of the same image: another node
+    EXPECT_EQ(first->GetRefCount(), 1u) << "the first node is let go";
+    EXPECT_EQ(layout_->GetRebuildInfoCount(), 1u);
+    EXPECT_EQ(layout_->GetRootSharedFolder()->GetInstanceObjectCount(), 1u);
+    EXPECT_EQ(layout_->GetAllBaseObjectCount(), 2);
+    EXPECT_EQ(Live("InstObj"), 1);
+}
+
 TEST_F(LayoutManagerTest, ThreeFoldersOfOneCoordinateMakeOneRebuildInfo) {
     SettingsRecord(Settings{});
     for (const char* name : {"A", "B", "C"}) DivideMap(name, 2, 0, 1, {});
@@ -597,6 +611,51 @@ TEST_F(LayoutManagerTest, FlaggedScreenEnvironmentsOverEveryLayoutOfTheWorld) {
     Lay::SetLayoutWorld(nullptr);
     world->DestroyAllLayouts();
     delete world;
+}
+
+TEST_F(LayoutManagerTest, InstanceQueriesIteratorAndFramePasses) {
+    SettingsRecord(Settings{});
+    Placed("Root1", chip_, 5, 5, 0x3);
+    Placed("Root2", trigger_, 6, 6, 0x3);
+    const std::uint32_t member = Placed("Member", chip_, 1, 1, 0x1);
+    const std::uint32_t shared = w_.Record({"RefObjects/SharedFolder/SharedFolderObject"}, "Props", 40);
+    w_.Children(shared, 40, {member});
+    ASSERT_TRUE(SetUpLayout());
+    L::ILayoutInstanceObject* root1 = layout_->FindInstanceObjectByName("Root1");
+    ASSERT_NE(root1, nullptr);
+    EXPECT_EQ(layout_->FindInstanceObjectByTypeAndName(1, "Root1"), root1);
+    EXPECT_EQ(layout_->FindInstanceObjectByTypeAndName(8, "Root1"), nullptr);
+    EXPECT_EQ(layout_->FindInstanceObjectByHashAndName(LybWriter::Crc32("Root1"), "Root1"), root1);
+    EXPECT_EQ(layout_->FindInstanceObjectByName("Nobody"), nullptr);
+    EXPECT_EQ(layout_->GetInstanceObjectsOfType(1)->GetCount(), 2u);
+    EXPECT_EQ(layout_->GetInstanceCount(), 3);
+    std::vector<std::pair<std::int32_t, std::string>> walked;
+    L::LayoutInstanceIterator* it = layout_->CreateInstanceIterator();
+    for (; !it->IsEnd(); it->Next()) {
+        std::int32_t type = 0;
+        L::ILayoutInstanceObject* instance = nullptr;
+        ASSERT_TRUE(it->Current(&type, &instance));
+        walked.emplace_back(type, instance->GetId());
+    }
+    it->Release();
+    ASSERT_EQ(walked.size(), 3u);
+    EXPECT_EQ(walked[0].first, 1);
+    EXPECT_EQ(walked[2], (std::pair<std::int32_t, std::string>{8, "Root2"}));
+
+    L::LayoutInstanceList rootInstances;
+    layout_->CollectRootFolderInstances(&rootInstances);
+    EXPECT_EQ(rootInstances.GetCount(), 2u);
+    // The post-update pass activates the root folder's and every shared folder's instances once.
+    layout_->PostUpdate();
+    EXPECT_EQ(static_cast<laytest::PlacedInstance*>(root1)->active, 1);
+    auto* m = static_cast<laytest::PlacedInstance*>(layout_->FindInstanceObjectByName("Member"));
+    EXPECT_EQ(m->active, 1);
+    m->active = -1;
+    layout_->PostUpdate();
+    EXPECT_EQ(m->active, -1) << "only when requested";
+    layout_->RequestPostUpdate();
+    layout_->PostUpdate();
+    EXPECT_EQ(m->active, 1);
 }
 
 TEST_F(LayoutManagerTest, TheListenerPairOfTheReferenceResourceIsRefused) {

@@ -169,6 +169,8 @@ bool LayoutManager::IsLayoutNode(LayoutResourceNode* node) {
 // Takes a reference on the node and opens its chunks (refused ones are left out).
 bool LayoutManager::TakeNode(LayoutResourceNode* node) {
     if (!IsLayoutNode(node)) return false;
+    // What the previous data built reads that data: it goes before the node does.
+    if (node_ && node_ != node) Finalize();
     node->AddRef();
     ReleaseNode();
     node_ = node;
