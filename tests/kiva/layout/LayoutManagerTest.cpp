@@ -608,9 +608,7 @@ TEST_F(LayoutManagerTest, FlaggedScreenEnvironmentsOverEveryLayoutOfTheWorld) {
     ASSERT_EQ(list.GetCount(), 2u);
     EXPECT_EQ(list[0], first->FindBaseObjectById("Flagged"));
     EXPECT_EQ(list[1], second->FindBaseObjectById("Flagged"));
-    Lay::SetLayoutWorld(nullptr);
-    world->DestroyAllLayouts();
-    delete world;
+    Lay::SetLayoutWorld(nullptr);  // deletes the world with its layouts
 }
 
 TEST_F(LayoutManagerTest, InstanceQueriesIteratorAndFramePasses) {

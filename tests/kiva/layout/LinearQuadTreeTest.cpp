@@ -183,6 +183,7 @@ TEST_F(LinearQuadTreeTest, VisitIsHeadFirstThenChildrenInOrderAndCoversOnlyTheSu
 }
 
 TEST_F(LinearQuadTreeTest, RegisterAnswersNullWhenTheMemoryIsGone) {
+    tree.DestroyCells();  // its table belongs to the space the budget space replaces
     Mem::Space* space = BindBudgetSpace(64 * 1024);
     LinearQuadTree t;
     ASSERT_TRUE(t.Initialize({4, 0, 0, 10, 10}));
