@@ -256,7 +256,6 @@ bool LayoutManager::BuildHeaderAndSettings() {
             if (slot.IsNull()) slot = {chunks_[c], record};
         }
     }
-    mainSettings_ = main;
     settings_ = LayoutSettingsRecord{};
     settingsTable_ = LayoutSettingsRecord{};
     settingsChunk_ = ChunkView{};

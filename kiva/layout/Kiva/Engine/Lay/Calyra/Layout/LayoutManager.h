@@ -194,7 +194,9 @@ public:
     virtual const ILayoutDrawEnvContainer* GetDrawEnvContainer() const = 0;
     virtual ILayoutEnvironmentInfoController* GetEnvironmentInfoController() = 0;
     virtual const ILayoutEnvironmentInfoController* GetEnvironmentInfoController() const = 0;
-    // Listeners.
+    // Listeners. The reference resource's listener pair keeps its own overloads.
+    using LayoutBinder::AddListener;
+    using LayoutBinder::RemoveListener;
     virtual void AddListener(ILayoutManagerListener* listener) = 0;
     virtual bool RemoveListener(ILayoutManagerListener* listener) = 0;
     virtual void RemoveAllListeners() = 0;

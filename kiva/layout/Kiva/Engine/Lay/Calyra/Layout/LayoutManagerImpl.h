@@ -246,7 +246,6 @@ private:
     LayoutResourceNode* node_ = nullptr;
     LayoutHeaderInfo header_;
     std::uint32_t layoutId_ = 0;
-    LayoutRecordRef mainSettings_;
     LayoutSettingsRecord settings_;
     ChunkView settingsChunk_;         // the chunk of the key-value table in use
     LayoutSettingsRecord settingsTable_;
