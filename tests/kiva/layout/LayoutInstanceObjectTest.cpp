@@ -183,9 +183,14 @@ protected:
             {1, "BaseObjects/BG/BGChipBaseObject"},
             {8, "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
             {18, "RefObjects/UnitTree/UnitTreeObject"}};
-        for (auto [type, path] : types)
+        for (auto [type, path] : types) {
+            if (L::ILayoutBaseObjectCreator* builtIn = factory_->FindCreator(type)) {
+                factory_->UnregisterCreator(type);
+                delete builtIn;
+            }
             ASSERT_TRUE(factory_->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
                                                       TestCreator(type, path, &trace_)));
+        }
         Lay::SetLayoutObjectFactory(factory_);
         manager_ = factory_->CreateBaseObjectManager();
         manager_->SetLayoutManager(&layout_);

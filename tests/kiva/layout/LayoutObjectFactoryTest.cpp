@@ -1,7 +1,8 @@
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectCreator.h>
-#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBlock.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBlockManager.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceSharedFolder.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 
@@ -174,17 +175,24 @@ TEST_F(LayoutObjectFactoryTest, CreatorRegistryNeverOverwritesAndSearchesInTypeO
     EXPECT_EQ(Label(5).liveBytes, 0u) << "registry nodes back in the layout memory";
 }
 
-TEST_F(LayoutObjectFactoryTest, DefaultCoreAnswersNullForKindsNotInThisBuild) {
-    memtest::LogCapture log;
-    EXPECT_EQ(factory->CreateBlock(), nullptr);
-    EXPECT_EQ(factory->CreateLayout(nullptr), nullptr);
-    EXPECT_EQ(Statistics("LayoutMgr").creations, 0u);
-    EXPECT_EQ(factory->CreateInstanceObjectProperty(3), nullptr);
-    // Said once per process and kind: nothing more on a second request.
-    const std::size_t lines = log.Lines().size();
-    EXPECT_LE(lines, 2u);
-    EXPECT_EQ(factory->CreateBlock(), nullptr);
-    EXPECT_EQ(log.Lines().size(), lines);
+TEST_F(LayoutObjectFactoryTest, DefaultCoreMakesTheLibrarysOwnKinds) {
+    L::ILayoutBlock* block = factory->CreateBlock();
+    L::ILayoutBlockManager* blocks = factory->CreateBlockManager();
+    L::ILayoutUnitInfo* unit = factory->CreateUnitInfo();
+    L::ILayoutInstanceSharedFolder* folder = factory->CreateSharedFolder();
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(blocks, nullptr);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(Statistics("Block").live, 1);
+    EXPECT_EQ(Statistics("SharedFolder").live, 1);
+    EXPECT_EQ(factory->CreateInstanceObjectProperty(3), nullptr) << "no creator of type 3";
+    factory->DestroyBlock(block);
+    factory->DestroyBlockManager(blocks);
+    factory->DestroyUnitInfo(unit);
+    factory->DestroySharedFolder(folder);
+    for (const char* category : {"Block", "BlockMgr", "UnitInfo", "SharedFolder"})
+        EXPECT_EQ(Statistics(category).live, 0) << category;
 }
 
 TEST_F(LayoutObjectFactoryTest, DestructionReportsEveryCategoryWithLiveObjects) {

@@ -1,14 +1,33 @@
 // Writes the seed images of the layout binary fuzz target into the folder given: one sample
-// layout in each relocation form, one with a big-endian header. scripts/fuzz-corpus runs it.
+// layout in each relocation form, one with a big-endian header. With "build" after the folder
+// it writes the layout build target's seeds instead: layouts with settings, blocks, shared
+// folders and unit trees. scripts/fuzz-corpus runs it.
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "LybWriter.h"
+#include "LybSamples.h"
+
+namespace {
+
+bool Save(const std::string& path, const std::vector<std::uint8_t>& image) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "build")) {
+        std::fprintf(stderr, "usage: %s <folder> [build]\n", argv[0]);
         return 2;
+    }
+    if (argc == 3) {
+        for (int variant = 0; variant < 4; ++variant)
+            if (!Save(std::string(argv[1]) + "/layout" + std::to_string(variant), laytest::BuildSampleLayout(variant))) return 1;
+        return 0;
     }
     for (int variant = 0; variant < 4; ++variant) {
         laytest::LybWriter w;

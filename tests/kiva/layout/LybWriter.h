@@ -97,19 +97,94 @@ public:
         float scale[3] = {1, 1, 1};
     };
     std::uint32_t Instance(const char* name, std::uint32_t baseRecord, const Placement& placement, std::uint8_t flags,
-                           std::uint32_t userData = 0, std::uint32_t typeData = 0) {
-        const std::uint32_t record = Record({"RefObjects/InstanceObject"}, name, 76);
+                           std::uint32_t userData = 0, std::uint32_t typeData = 0, std::uint32_t size = 76) {
+        const std::uint32_t record = Record({"RefObjects/InstanceObject"}, name, size);
         if (name) U32(record + 4, Crc32(name));
-        if (userData) Pointer(record, 76, 20, userData);
-        if (typeData) Pointer(record, 76, 24, typeData);
+        if (userData) Pointer(record, size, 20, userData);
+        if (typeData) Pointer(record, size, 24, typeData);
         U32(record + 28, flags);
         for (std::uint32_t i = 0; i < 3; ++i) {
             F32(record + 32 + 4 * i, placement.position[i]);
             F32(record + 48 + 4 * i, placement.rotation[i]);
             F32(record + 64 + 4 * i, placement.scale[i]);
         }
-        if (baseRecord) Pointer(record, 76, 44, baseRecord);
+        if (baseRecord) Pointer(record, size, 44, baseRecord);
         return record;
+    }
+
+    // Unit trees. A member places a base-object record under a key; a unit has its
+    // transform, id, name, members and child units.
+    struct UnitMember {
+        std::uint32_t baseRecord = 0;
+        std::uint32_t key = 0;
+        const char* id = nullptr;
+        Placement placement;
+    };
+    struct Unit {
+        Placement placement;
+        std::uint32_t id = 0;
+        const char* name = nullptr;
+        std::vector<UnitMember> members;
+        std::vector<Unit> children;
+    };
+    // The unit record at `at` inside the object `object` of objectSize bytes (records of an
+    // array are objects of their own: pass the record as object, 64 as size).
+    void WriteUnit(std::uint32_t object, std::uint32_t objectSize, std::uint32_t at, const Unit& unit) {
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            F32(at + 4 * i, unit.placement.position[i]);
+            F32(at + 16 + 4 * i, unit.placement.rotation[i]);
+            F32(at + 32 + 4 * i, unit.placement.scale[i]);
+        }
+        U32(at + 28, unit.id);
+        const std::uint32_t member = at - object;
+        if (unit.name) Pointer(object, objectSize, member + 44, Text(unit.name));
+        if (!unit.children.empty()) {
+            const auto n = std::uint32_t(unit.children.size());
+            const std::uint32_t array = Alloc(64 * n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                objects_[array + 64 * i].size = 64;
+                WriteUnit(array + 64 * i, 64, array + 64 * i, unit.children[i]);
+            }
+            Pointer(object, objectSize, member + 48, array);
+            U32(at + 52, n);
+        }
+        if (!unit.members.empty()) {
+            const auto n = std::uint32_t(unit.members.size());
+            const std::uint32_t array = Alloc(64 * n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::uint32_t m = array + 64 * i;
+                const UnitMember& spec = unit.members[i];
+                objects_[m].size = 64;
+                for (std::uint32_t k = 0; k < 3; ++k) {
+                    F32(m + 4 * k, spec.placement.position[k]);
+                    F32(m + 16 + 4 * k, spec.placement.rotation[k]);
+                    F32(m + 32 + 4 * k, spec.placement.scale[k]);
+                }
+                if (spec.id) Pointer(m, 64, 12, Text(spec.id));
+                if (spec.baseRecord) Pointer(m, 64, 28, spec.baseRecord);
+                U32(m + 44, spec.key);
+            }
+            Pointer(object, objectSize, member + 56, array);
+            U32(at + 60, n);
+        }
+    }
+    // A unit-tree definition record (104 bytes): its root unit at 32, the type-data word at 100.
+    std::uint32_t UnitTree(const char* name, const Unit& root) {
+        const std::uint32_t record = Record({"RefObjects/UnitTree/UnitTreeObject"}, name, 104);
+        WriteUnit(record, 104, record + 32, root);
+        return record;
+    }
+    // The root instance's type-data table (the instance record must be 96 bytes): 16-byte
+    // entries {user data, base-type data, flags, key}.
+    void UnitTypeData(std::uint32_t instanceRecord, const std::vector<std::pair<std::uint32_t, std::uint8_t>>& keyFlags) {
+        const auto n = std::uint32_t(keyFlags.size());
+        const std::uint32_t table = Alloc(16 * n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            U8(table + 16 * i + 8, keyFlags[i].second);
+            U32(table + 16 * i + 12, keyFlags[i].first);
+        }
+        Pointer(instanceRecord, 96, 88, table);
+        U32(instanceRecord + 92, n);
     }
     // A folder's child list: entries whose first word points to each child.
     void Children(std::uint32_t folder, std::uint32_t folderSize, const std::vector<std::uint32_t>& children) {

@@ -27,15 +27,7 @@ void ReleaseUnitTree(ILayoutUnitInfo* unit) {
         if (ILayoutInstanceObject* member = unit->GetMember(i)) LayoutInstanceObject::ReleaseTree(member);
 }
 
-void Line(Common::ILayoutStringList* lines, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Line(Common::ILayoutStringList* lines, const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    lines->Append(text);
-}
+using Common::AppendLine;
 
 }  // namespace
 
@@ -401,33 +393,33 @@ void LayoutInstanceObject::Dump(Common::ILayoutStringList* lines) {
     if (!lines) return;
     const void* bin = binary_ ? chunk_.Base() + binary_ : nullptr;
     const std::uint32_t userData = GetUserDataBinary(), typeData = GetBaseTypeDataBinary();
-    Line(lines, "Instance Object Addr: 0x%8p", static_cast<void*>(this));
-    Line(lines, "Instance Object ID: %s", GetId());
-    Line(lines, "InstObj Bin: 0x%8p", bin);
-    Line(lines, "InstObj UserData Bin: 0x%8p", userData ? static_cast<const void*>(chunk_.Base() + userData) : nullptr);
-    Line(lines, "BaseTypeData Bin: 0x%8p", typeData ? static_cast<const void*>(chunk_.Base() + typeData) : nullptr);
-    Line(lines, "BaseObject: 0x%8p", static_cast<void*>(baseObject_));
+    AppendLine(lines, "Instance Object Addr: 0x%8p", static_cast<void*>(this));
+    AppendLine(lines, "Instance Object ID: %s", GetId());
+    AppendLine(lines, "InstObj Bin: 0x%8p", bin);
+    AppendLine(lines, "InstObj UserData Bin: 0x%8p", userData ? static_cast<const void*>(chunk_.Base() + userData) : nullptr);
+    AppendLine(lines, "BaseTypeData Bin: 0x%8p", typeData ? static_cast<const void*>(chunk_.Base() + typeData) : nullptr);
+    AppendLine(lines, "BaseObject: 0x%8p", static_cast<void*>(baseObject_));
     if (baseObject_) {
-        Line(lines, "BaseObject Type: %u", unsigned(baseObject_->GetType()));
-        Line(lines, "BaseObject ID: %s", baseObject_->GetId());
+        AppendLine(lines, "BaseObject Type: %u", unsigned(baseObject_->GetType()));
+        AppendLine(lines, "BaseObject ID: %s", baseObject_->GetId());
     } else {
-        Line(lines, "BaseObject Type: --");
-        Line(lines, "BaseObject ID: ----");
+        AppendLine(lines, "BaseObject Type: --");
+        AppendLine(lines, "BaseObject ID: ----");
     }
-    Line(lines, "UnitInfo: 0x%8p", static_cast<void*>(unitInfo_));
-    Line(lines, "UnitRoot: 0x%8p", static_cast<void*>(unitRoot_));
-    Line(lines, "UnitMember Bin: 0x%8p",
+    AppendLine(lines, "UnitInfo: 0x%8p", static_cast<void*>(unitInfo_));
+    AppendLine(lines, "UnitRoot: 0x%8p", static_cast<void*>(unitRoot_));
+    AppendLine(lines, "UnitMember Bin: 0x%8p",
          unitMemberBinary_ ? static_cast<const void*>(chunk_.Base() + unitMemberBinary_) : nullptr);
     Math::Vector v;
     GetLocalTranslation(&v);
-    Line(lines, "Local Trans: %.2f, %.2f %.2f", double(v.x), double(v.y), double(v.z));
+    AppendLine(lines, "Local Trans: %.2f, %.2f %.2f", double(v.x), double(v.y), double(v.z));
     GetLocalRotation(&v);
-    Line(lines, "Local Rot: %.2f, %.2f %.2f", double(v.x), double(v.y), double(v.z));
+    AppendLine(lines, "Local Rot: %.2f, %.2f %.2f", double(v.x), double(v.y), double(v.z));
     GetLocalScale(&v);
-    Line(lines, "Local Scale: %.2f, %.2f %.2f", double(v.x), double(v.y), double(v.z));
-    Line(lines, "Visible: %s", IsVisible() ? "o" : "x");
-    Line(lines, "InitTypeSpecOnResBound: %s", IsInitTypeSpecOnResBound() ? "o" : "x");
-    Line(lines, "RefCount: %d", int(refCount_));
+    AppendLine(lines, "Local Scale: %.2f, %.2f %.2f", double(v.x), double(v.y), double(v.z));
+    AppendLine(lines, "Visible: %s", IsVisible() ? "o" : "x");
+    AppendLine(lines, "InitTypeSpecOnResBound: %s", IsInitTypeSpecOnResBound() ? "o" : "x");
+    AppendLine(lines, "RefCount: %d", int(refCount_));
     if (property_) {
         lines->Append("-- Type Specific --");
         property_->Dump(lines);

@@ -1,9 +1,10 @@
 // ILayoutInstanceSharedFolder: a named, reference-counted group of instances (one
-// reference each) with child folders, made from folder records or by the game. Operations
-// in slot order; the folder class joins this header with them. Until then the object
-// factory can make one only through a core that provides it. Layout update thread only.
+// reference each) with child folders (one reference each), made from folder records or by
+// the game. Operations in slot order; LayoutInstanceSharedFolder implements them and the
+// game derives its own kinds from it. Layout update thread only.
 #pragma once
 #include <Kiva/Engine/Lay/Calyra/Common/DynamicArray.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayoutMemoryObject.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayoutStringList.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 
@@ -11,6 +12,7 @@
 
 namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
 
+class ILayoutBaseObject;
 class ILayoutInstanceObject;
 class ILayoutInstanceObjectPredicate;
 class ILayoutInstanceSharedFolder;
@@ -66,5 +68,83 @@ public:
     virtual std::int32_t GetRefCount() = 0;
     virtual void Dump(Common::ILayoutStringList* lines) = 0;
 };
+
+class LayoutInstanceSharedFolder : public LayoutMemoryObject, public ILayoutInstanceSharedFolder {
+public:
+    LayoutInstanceSharedFolder() = default;
+    ~LayoutInstanceSharedFolder() override;
+    LayoutInstanceSharedFolder(const LayoutInstanceSharedFolder&) = delete;
+    LayoutInstanceSharedFolder& operator=(const LayoutInstanceSharedFolder&) = delete;
+
+    void Reset() override;
+    const char* GetName() override { return name_; }
+    ILayoutInstanceSharedFolder* GetParentFolder() override { return parent_; }
+    void SetName(const char* name) override { name_ = name; }
+    void SetParentFolder(ILayoutInstanceSharedFolder* folder) override { parent_ = folder; }
+    const LayoutRecordRef& GetBinary() override { return binary_; }
+    // Record fields; 0 without a record or when they lie outside it.
+    std::uint32_t GetBinaryAttribute() override;
+    std::uint32_t GetBinaryMemberCount() override;
+    std::uint32_t GetBinaryMemberValue(std::uint32_t index) override;
+    bool AddInstanceObject(ILayoutInstanceObject* instance) override;
+    bool RemoveInstanceObject(ILayoutInstanceObject* instance) override;
+    void RemoveAllInstanceObjects() override;
+    bool ContainsInstanceObject(ILayoutInstanceObject* instance) override {
+        return instance && instances_.Contains(instance);
+    }
+    std::uint32_t GetInstanceObjectCount() override { return std::uint32_t(instances_.GetCount()); }
+    const ILayoutInstanceObject* GetInstanceObject(std::uint32_t index) const override {
+        return index < instances_.GetCount() ? instances_[index] : nullptr;
+    }
+    ILayoutInstanceObject* GetInstanceObject(std::uint32_t index) override {
+        return index < instances_.GetCount() ? instances_[index] : nullptr;
+    }
+    const ILayoutInstanceObject* FindInstanceObject(ILayoutInstanceObjectPredicate* predicate) const override;
+    ILayoutInstanceObject* FindInstanceObject(ILayoutInstanceObjectPredicate* predicate) override;
+    const ILayoutInstanceObject* FindInstanceObjectById(const char* id) const override;
+    ILayoutInstanceObject* FindInstanceObjectById(const char* id) override;
+    void CollectInstanceObjects(InstanceList* list) override;
+    void CollectBusyInstanceObjects(InstanceList* list) override;
+    void AddChildFolder(ILayoutInstanceSharedFolder* folder) override;
+    void RemoveChildFolder(ILayoutInstanceSharedFolder* folder) override;
+    void RemoveAllChildFolders() override;
+    std::uint32_t GetChildFolderCount() override { return std::uint32_t(children_.GetCount()); }
+    const ILayoutInstanceSharedFolder* GetChildFolder(std::uint32_t index) const override {
+        return index < children_.GetCount() ? children_[index] : nullptr;
+    }
+    ILayoutInstanceSharedFolder* GetChildFolder(std::uint32_t index) override {
+        return index < children_.GetCount() ? children_[index] : nullptr;
+    }
+    void AddListener(ILayoutInstanceSharedFolderListener* listener) override { listeners_.PushBack(listener); }
+    void RemoveListener(ILayoutInstanceSharedFolderListener* listener) override;
+    void ClearListeners() override { listeners_.Reset(); }
+    std::uint32_t GetListenerCount() override { return std::uint32_t(listeners_.GetCount()); }
+    const ILayoutInstanceSharedFolderListener* GetListener(std::uint32_t index) const override {
+        return index < listeners_.GetCount() ? listeners_[index] : nullptr;
+    }
+    ILayoutInstanceSharedFolderListener* GetListener(std::uint32_t index) override {
+        return index < listeners_.GetCount() ? listeners_[index] : nullptr;
+    }
+    void SetBinary(const LayoutRecordRef& record) override { binary_ = record; }
+    void AddRef() override { ++refCount_; }
+    void Release() override;
+    std::int32_t GetRefCount() override { return refCount_; }
+    void Dump(Common::ILayoutStringList* lines) override;
+
+private:
+    LayoutRecordRef binary_;
+    InstanceList instances_;
+    Common::TDynamicPointerArray<ILayoutInstanceSharedFolder> children_;
+    Common::TDynamicPointerArray<ILayoutInstanceSharedFolderListener> listeners_;
+    const char* name_ = "";
+    ILayoutInstanceSharedFolder* parent_ = nullptr;
+    std::int32_t refCount_ = 1;
+};
+
+// Over every layout of the layout system's world in index order: the base objects of the
+// type whose record has bit 4 of its byte 16 set, appended to list.
+void CollectFlaggedBaseObjects(std::int32_t type, Common::TDynamicPointerArray<ILayoutBaseObject>* list);
+// The same for the screen environment (type 13).
+void CollectFlaggedScreenEnvBaseObjects(Common::TDynamicPointerArray<ILayoutBaseObject>* list);
 
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout

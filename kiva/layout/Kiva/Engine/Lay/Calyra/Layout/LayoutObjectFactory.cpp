@@ -7,11 +7,11 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceSharedFolder.h>
-#include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutManagerImpl.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutUnitInfo.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/UnitTreeBaseObject.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <cstdio>
 #include <cstring>
@@ -39,18 +39,8 @@ int FindCategory(const char* name) {
 // collision box, occluder, unit tree, attribute, effect, wind, screen environment,
 // draw-environment cube map, null object, cube-map box. Each type adds its creator here,
 // in that order, as it joins the library.
-void RegisterBuiltInCreators(ILayoutObjectFactory*) {}
-
-// Kinds whose class is not in this build yet: null, said once per kind.
-SaidOnce gNoUnitInfo, gNoSharedFolder, gNoBlock, gNoBlockManager,
-    gNoLayout;
-std::nullptr_t Absent(SaidOnce& once, const char* kind) {
-    if (once.First()) {
-        char line[128];
-        std::snprintf(line, sizeof line, "[Lay] ObjectFactory: no %s class in this build\n", kind);
-        EngineLog(line, 2);
-    }
-    return nullptr;
+void RegisterBuiltInCreators(ILayoutObjectFactory* factory) {
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) UnitTreeBaseObjectCreator);
 }
 
 }  // namespace
@@ -230,13 +220,13 @@ void DefaultLayoutObjectFactoryCore::DestroyInstanceObjectProperty(ILayoutInstan
         creator->DestroyObject(property);
 }
 ILayoutUnitInfo* DefaultLayoutObjectFactoryCore::CreateUnitInfo() {
-    return Absent(gNoUnitInfo, "unit info");
+    return new (LayTag("Kiva.Lay.Layout.UnitInfo")) LayoutUnitInfo;
 }
 void DefaultLayoutObjectFactoryCore::DestroyUnitInfo(ILayoutUnitInfo* info) {
     delete info;
 }
 ILayoutInstanceSharedFolder* DefaultLayoutObjectFactoryCore::CreateSharedFolder() {
-    return Absent(gNoSharedFolder, "shared folder");
+    return new (LayTag("Kiva.Lay.Layout.ShrFldr")) LayoutInstanceSharedFolder;
 }
 void DefaultLayoutObjectFactoryCore::DestroySharedFolder(ILayoutInstanceSharedFolder* folder) {
     delete folder;
@@ -256,19 +246,19 @@ void DefaultLayoutObjectFactoryCore::DestroyBaseObjectManager(ILayoutBaseObjectM
     delete manager;
 }
 ILayoutBlock* DefaultLayoutObjectFactoryCore::CreateBlock() {
-    return Absent(gNoBlock, "block");
+    return new (LayTag("Kiva.Lay.Layout.Block")) LayoutBlock;
 }
 void DefaultLayoutObjectFactoryCore::DestroyBlock(ILayoutBlock* block) {
     delete block;
 }
 ILayoutBlockManager* DefaultLayoutObjectFactoryCore::CreateBlockManager() {
-    return Absent(gNoBlockManager, "block manager");
+    return new (LayTag("Kiva.Lay.Layout.Block")) LayoutBlockManager;
 }
 void DefaultLayoutObjectFactoryCore::DestroyBlockManager(ILayoutBlockManager* manager) {
     delete manager;
 }
-ILayoutManager* DefaultLayoutObjectFactoryCore::CreateLayout(ILayoutWorld*) {
-    return Absent(gNoLayout, "layout manager");
+ILayoutManager* DefaultLayoutObjectFactoryCore::CreateLayout(ILayoutWorld* world) {
+    return new (LayTag("Kiva.Lay.Layout.Layout")) LayoutManager(world);
 }
 void DefaultLayoutObjectFactoryCore::DestroyLayout(ILayoutManager* layout) {
     delete layout;
