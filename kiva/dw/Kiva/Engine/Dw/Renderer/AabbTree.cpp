@@ -222,29 +222,28 @@ void AabbTree::ForCell(std::uint32_t key, F f) {
         if (items_[i].key == key) f(i);
 }
 
-// Files object under node without a fit test at node (the caller did it) and answers its key.
-std::uint32_t AabbTree::FileIn(Node* node, CullingObject* object, bool testFit) {
-    const int o = OctantOf(node->box, object->WorldCenter());
-    if (node->children[o]) return testFit ? InsertAt(node->children[o], object) : FileIn(node->children[o], object, false);
+// Files the item under node without a fit test at node (the caller did it) and answers its key.
+std::uint32_t AabbTree::FileIn(Node* node, const Item& item, bool testFit) {
+    const int o = OctantOf(node->box, item.center);
+    if (node->children[o]) return testFit ? InsertAt(node->children[o], item) : FileIn(node->children[o], item, false);
     if (node->cellKeys[o] == kNoKey) node->cellKeys[o] = (std::uint32_t(o) << Shift(node->depth)) | node->prefix;
-    object->flags &= ~CullingObject::kMoved;
+    item.object->flags &= ~CullingObject::kMoved;
     return node->cellKeys[o];
 }
 
-std::uint32_t AabbTree::InsertAt(Node* node, CullingObject* object) {
-    const Math::Aabb box = object->WorldBox();
-    node->subtreeFlags |= object->flags;
+std::uint32_t AabbTree::InsertAt(Node* node, const Item& item) {
+    node->subtreeFlags |= item.object->flags;
     if (node->state & kRebuild) {
-        Grow(node->box, box);
-        return FileIn(node, object, false);
+        Grow(node->box, item.box);
+        return FileIn(node, item, false);
     }
-    if (!Fits(node->box, box)) {
-        Grow(node->box, box);
-        const std::uint32_t key = FileIn(node, object, false);
+    if (!Fits(node->box, item.box)) {
+        Grow(node->box, item.box);
+        const std::uint32_t key = FileIn(node, item, false);
         (node->parent ? node->parent : node)->state |= kRebuild;
         return key;
     }
-    return FileIn(node, object, true);
+    return FileIn(node, item, true);
 }
 
 bool AabbTree::AddObject(CullingObject* object) {
@@ -263,8 +262,9 @@ bool AabbTree::AddObject(CullingObject* object) {
     if (order < orderCounter_)
         for (std::int32_t i = 0; i < itemCount_; ++i)
             if (items_[i].order >= order) ++items_[i].order;
-    const std::uint32_t key = InsertAt(root_, object);
-    items_[itemCount_++] = Item{object, key, order};
+    Item item{object, kNoKey, order, object->WorldBox(), object->WorldCenter()};
+    item.key = InsertAt(root_, item);
+    items_[itemCount_++] = item;
     ++orderCounter_;
     dirty_ = true;
     return true;
@@ -314,7 +314,7 @@ bool AabbTree::Refit(Node* node) {
         if (node->children[o]) {
             Grow(box, node->children[o]->box);
         } else if (node->cellKeys[o] != kNoKey) {
-            ForCell(node->cellKeys[o], [&](std::int32_t i) { Grow(box, items_[i].object->WorldBox()); });
+            ForCell(node->cellKeys[o], [&](std::int32_t i) { Grow(box, items_[i].box); });
         }
     }
     node->box = box;
@@ -330,23 +330,31 @@ bool AabbTree::Refit(Node* node) {
     return true;
 }
 
-void AabbTree::BuildNode(Node* node, std::vector<std::int32_t>& indices) {
+void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, std::int32_t* scratch) {
     ClearBox(node->box);
-    for (std::int32_t i : indices) Grow(node->box, items_[i].object->WorldBox());
+    for (const std::int32_t* i = first; i < last; ++i) Grow(node->box, items_[*i].box);
     int counts[8] = {};
-    for (std::int32_t i : indices) {
-        const int o = OctantOf(node->box, items_[i].object->WorldCenter());
+    for (const std::int32_t* i = first; i < last; ++i) {
+        Item& item = items_[*i];
+        const int o = OctantOf(node->box, item.center);
         ++counts[o];
-        items_[i].key = (std::uint32_t(o) << Shift(node->depth)) | node->prefix;
-        items_[i].object->flags &= ~CullingObject::kMoved;
+        item.key = (std::uint32_t(o) << Shift(node->depth)) | node->prefix;
+        item.object->flags &= ~CullingObject::kMoved;
     }
-    std::sort(indices.begin(), indices.end(),
-              [this](std::int32_t a, std::int32_t b) { return ItemLess(items_[a], items_[b]); });
-    std::size_t run = 0;
+    // Group the indices by octant; the array is sorted by key afterwards, so their order
+    // inside an octant does not matter here.
+    std::int32_t start[8];
+    for (int o = 0, run = 0; o < 8; ++o) {
+        start[o] = run;
+        run += counts[o];
+    }
+    std::int32_t fill[8];
+    std::copy(start, start + 8, fill);
+    const int shift = Shift(node->depth);
+    for (const std::int32_t* i = first; i < last; ++i) scratch[fill[(items_[*i].key >> shift) & 7u]++] = *i;
+    std::copy(scratch, scratch + (last - first), first);
     for (int o = 0; o < 8; ++o) {
-        const std::uint32_t key = (std::uint32_t(o) << Shift(node->depth)) | node->prefix;
-        std::vector<std::int32_t> part(indices.begin() + std::ptrdiff_t(run), indices.begin() + std::ptrdiff_t(run + counts[o]));
-        run += std::size_t(counts[o]);
+        const std::uint32_t key = (std::uint32_t(o) << shift) | node->prefix;
         node->children[o] = nullptr;
         node->cellKeys[o] = counts[o] ? key : kNoKey;
         if (counts[o] < 6 || node->depth > 7) continue;
@@ -354,7 +362,7 @@ void AabbTree::BuildNode(Node* node, std::vector<std::int32_t>& indices) {
         if (!child) continue;  // the pool is spent: the octant stays a leaf cell
         node->cellKeys[o] = kNoKey;
         node->children[o] = child;
-        BuildNode(child, part);
+        BuildNode(child, first + start[o], first + start[o] + counts[o], scratch);
     }
 }
 
@@ -367,14 +375,18 @@ void AabbTree::Rebuild(Node* node) {
     SortIfDirty();
     std::int32_t first = 0, last = 0;
     NodeRun(node, &first, &last);
-    std::vector<std::int32_t> indices;
+    std::vector<std::int32_t>& indices = rebuildIndices_;
+    indices.clear();
     for (std::int32_t i = first; i < last; ++i)
         if (items_[i].order >= 0) {
             items_[i].key = node->prefix;
             indices.push_back(i);
         }
     ClearBox(node->box);
-    if (!indices.empty()) BuildNode(node, indices);
+    if (!indices.empty()) {
+        rebuildScratch_.resize(indices.size());
+        BuildNode(node, indices.data(), indices.data() + indices.size(), rebuildScratch_.data());
+    }
     SortNodeRun(node);
 }
 
@@ -390,10 +402,10 @@ void AabbTree::Maintain(Node* node) {
         ForCell(key, [&](std::int32_t i) { cell.push_back(i); });
         Node* child = AllocateNode(node, key, std::uint8_t(node->depth + 1));
         if (!child) continue;
-        for (std::int32_t i : cell) Grow(child->box, items_[i].object->WorldBox());
+        for (std::int32_t i : cell) Grow(child->box, items_[i].box);
         node->children[o] = child;
         node->cellKeys[o] = kNoKey;
-        for (std::int32_t i : cell) items_[i].key = InsertAt(child, items_[i].object);
+        for (std::int32_t i : cell) items_[i].key = InsertAt(child, items_[i]);
         SortNodeRun(node);
     }
     for (Node* child : node->children) {
@@ -421,15 +433,16 @@ void AabbTree::UpdateNode(Node* node) {
         for (int o = 0; o < 8; ++o) {
             const std::uint32_t key = node->cellKeys[o];
             if (node->children[o] || key == kNoKey) continue;
-            std::vector<std::int32_t> cell;
+            std::vector<std::int32_t>& cell = cellScratch_;
+            cell.clear();
             ForCell(key, [&](std::int32_t i) { cell.push_back(i); });
             for (std::int32_t i : cell) {
                 Item& item = items_[i];
                 if (!(item.object->flags & CullingObject::kMoved)) continue;
-                const int now = OctantOf(node->box, item.object->WorldCenter());
+                const int now = OctantOf(node->box, item.center);
                 if (now != o) {
                     if (node->children[now]) {
-                        item.key = InsertAt(node->children[now], item.object);
+                        item.key = InsertAt(node->children[now], item);
                     } else {
                         if (node->cellKeys[now] == kNoKey)
                             node->cellKeys[now] = (std::uint32_t(now) << Shift(node->depth)) | node->prefix;
@@ -468,6 +481,11 @@ void AabbTree::UpdateNode(Node* node) {
 }
 
 void AabbTree::Update() {
+    for (std::int32_t i = 0; i < itemCount_; ++i)
+        if (items_[i].order >= 0 && (items_[i].object->flags & CullingObject::kMoved)) {
+            items_[i].box = items_[i].object->WorldBox();
+            items_[i].center = items_[i].object->WorldCenter();
+        }
     SortIfDirty();
     Maintain(root_);
     UpdateNode(root_);
@@ -489,7 +507,7 @@ void AabbTree::QueryNode(const Node* node, std::uint32_t mask) {
             if (it->order < 0) continue;
             const CullingObject* object = it->object;
             if ((object->flags & mask) != mask) continue;
-            if ((object->flags & CullingObject::kNeverCulled) || !OutsideFrustum(frustum_, object->WorldBox()))
+            if ((object->flags & CullingObject::kNeverCulled) || !OutsideFrustum(frustum_, it->box))
                 result_.push_back(it->object);
         }
     }

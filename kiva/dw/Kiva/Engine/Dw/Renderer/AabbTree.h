@@ -5,6 +5,7 @@
 // (never-culled objects always). All trees share one pool of 2,000 nodes under one lock; a
 // tree itself is used by one thread at a time.
 #pragma once
+#include <Kiva/Engine/Common/Math/Aabb.h>
 #include <Kiva/Engine/Common/Math/Frustum.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 
@@ -26,6 +27,10 @@ public:
         CullingObject* object = reinterpret_cast<CullingObject*>(~std::uintptr_t{0});
         std::uint32_t key = kNoKey;
         std::int32_t order = -1;
+        // The object's world box and centre as of its last move; most objects stand still,
+        // so refits, filing and queries read these instead of transforming them again.
+        ::Varn::Kiva::Engine::Math::Aabb box{};
+        ::Varn::Kiva::Engine::Math::Vector center{};
     };
     struct Node;
 
@@ -40,7 +45,8 @@ public:
     bool AddObject(CullingObject* object);
     // False when the tree does not hold it. Unlinks the object from its draw list.
     bool RemoveObject(CullingObject* object);
-    // Once per frame before the queries.
+    // Once per frame before the queries: takes the new boxes of the moved objects, then
+    // refits, re-files and rebuilds.
     void Update();
     const std::vector<CullingObject*>& Query(std::uint32_t mask, const ::Varn::Kiva::Engine::Math::Matrix44& viewProjection);
     // Every live object whose flags hold mask, in item order.
@@ -66,9 +72,10 @@ private:
     // inside the node's key interval, so sorting that run keeps the whole array sorted.
     void NodeRun(const Node* node, std::int32_t* first, std::int32_t* last) const;
     void SortNodeRun(const Node* node);
-    std::uint32_t InsertAt(Node* node, CullingObject* object);
-    std::uint32_t FileIn(Node* node, CullingObject* object, bool testFit);
-    void BuildNode(Node* node, std::vector<std::int32_t>& indices);
+    std::uint32_t InsertAt(Node* node, const Item& item);
+    std::uint32_t FileIn(Node* node, const Item& item, bool testFit);
+    // Files the items of indices [first, last) below node; scratch is as long as indices.
+    void BuildNode(Node* node, std::int32_t* first, std::int32_t* last, std::int32_t* scratch);
     void Rebuild(Node* node);
     bool Refit(Node* node);
     void Maintain(Node* node);
@@ -90,6 +97,10 @@ private:
     std::int32_t orderCounter_ = 0;
     bool dirty_ = false;
     std::vector<CullingObject*> result_;
+    // Reused by each frame's re-filing and rebuilds, which never nest.
+    std::vector<std::int32_t> cellScratch_;
+    std::vector<std::int32_t> rebuildIndices_;
+    std::vector<std::int32_t> rebuildScratch_;
 };
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer
