@@ -18,7 +18,8 @@ std::size_t Walk(const char* name) { return name ? std::strlen(name) : 0; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    C::IKResourceNode* node = C::IKResourceNode::CreateCopy("fuzz", 0, data, std::uint32_t(size));
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<C::IKResourceNode> node(
+        C::IKResourceNode::CreateCopy("fuzz", 0, data, std::uint32_t(size)));
     if (!node) return 0;
     IK::IKData ik;
     volatile std::size_t sink = 0;
@@ -36,7 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const IK::IKDataJointValue& v : ik.presetItems) sink = sink + Walk(v.joint);
         for (const IK::IKDataJointValue& v : ik.fatScales) sink = sink + Walk(v.joint);
     }
-    node->Ref();
-    node->Unref();
     return 0;
 }
