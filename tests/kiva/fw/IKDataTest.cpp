@@ -3,6 +3,8 @@
 #include <Kiva/Engine/Fw/SceneObject/Controllers/IKResourceNode.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKData.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
 
 #include <cstring>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "../memory/MovableTestSupport.h"
 #include "IKDataWriter.h"
+#include "ResourcePackageWriter.h"
 
 namespace {
 
@@ -260,16 +263,38 @@ TEST_F(IKNode, HandleNodeFollowsItsBlockAndLetsGo) {
     heap_->FreeHandle(handle);
 }
 
-TEST(IKSceneGraph, RegistersTheIKFactoryWhileItLives) {
+TEST(IKSceneGraph, PackageEntryOfKindFbibBecomesAnIKNode) {
     const std::uint32_t type = R::MakeTypeCode("fbib");
+    const iktest::IKBlock block = iktest::WriteIKData(kArm);
+    namespace pack = ::vireo::pack;
+    const std::vector<std::uint8_t> image = pack::buildResourcePackage(
+        {{"model/arm_ik", pack::makeTypeCode("fbib"), 0, 1, block.bytes},
+         {"model/other", pack::makeTypeCode("dat"), 0, 2, {1, 2}}},
+        {.rootType = pack::makeTypeCode("chr")});
+    Alt::ISpace* heap = Alt::createSystemHeapSpace("TestIKResourceHeap");
+    Alt::SetResourceSeparateHeap(heap);
     {
         memtest::LogCapture log;
         SO::ResourceSceneGraph graph;
-        R::IResourceNodeFactory* factory = R::GetResourceFactorySet()->GetFactory(&type);
-        EXPECT_NE(nullptr, dynamic_cast<C::IKResourceNodeFactory*>(factory));
+        EXPECT_NE(nullptr, dynamic_cast<C::IKResourceNodeFactory*>(R::GetResourceFactorySet()->GetFactory(&type)));
         EXPECT_EQ(std::string::npos, log.Text().find("\"fbib\""));
+        R::ResourceNode* tree = graph.CreateNodeFromBytes(FixedName::fromText("chr"), "chr", image.data(),
+                                                          std::uint32_t(image.size()), nullptr);
+        ASSERT_NE(nullptr, tree);
+        auto* node = SG::DownCast<C::IKResourceNode>(graph.FindNodeBelow(FixedName::fromText("arm_ik"), type, nullptr));
+        ASSERT_NE(nullptr, node);
+        EXPECT_EQ(type, node->GetResourceType());
+        ASSERT_EQ(block.bytes.size(), node->GetDataSize());
+        EXPECT_EQ(0, std::memcmp(block.bytes.data(), node->GetData(), block.bytes.size()));
+        IK::IKData d;
+        EXPECT_EQ(nullptr, IK::ReadIKData(node->GetData(), node->GetDataSize(), d));
+        EXPECT_EQ(nullptr, SG::DownCast<C::IKResourceNode>(
+                               graph.FindNodeBelow(FixedName::fromText("other"), 0, nullptr)));
     }
     EXPECT_EQ(nullptr, R::GetResourceFactorySet()->GetFactory(&type));
+    R::DestroyResourceFactorySet();
+    Alt::SetResourceSeparateHeap(nullptr);
+    Alt::destroyAlternativeSpace(heap);
 }
 
 }  // namespace
