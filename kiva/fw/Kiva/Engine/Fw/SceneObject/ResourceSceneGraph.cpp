@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/IKResourceNode.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
@@ -55,7 +56,7 @@ struct FactoryEntry {
 constexpr FactoryEntry kFactories[] = {
     {"phb", "scene-object physics nodes"}, {"pab", "scene-object path nodes"},
     {"bsb", "scene-object light-probe nodes"}, {"fab", "scene-object attribute nodes"},
-    {"fbib", "IK nodes"}, {"hxqf", "sound driver nodes"},
+    {"fbib", nullptr}, {"hxqf", "sound driver nodes"},
     {"veff", "effect nodes"}, {"leaf", "effect nodes"},
     {"vins", "effect nodes"}, {"vmdl", "effect nodes"},
     {"vtex", "effect nodes"}, {"ccb", "cutscene camera nodes"},
@@ -69,6 +70,8 @@ constexpr std::size_t kFactoryCount = sizeof kFactories / sizeof kFactories[0];
 R::IResourceNodeFactory* MakeFactory(std::size_t index) {
     if (std::strcmp(kFactories[index].kind, "lyb") == 0)
         return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::Lay::Calyra::Resource::LayoutResourceNodeFactory();
+    if (std::strcmp(kFactories[index].kind, "fbib") == 0)
+        return new (Mem::GetGlobalSpace(), kTag) Controllers::IKResourceNodeFactory();
     return nullptr;
 }
 

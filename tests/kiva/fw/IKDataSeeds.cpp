@@ -1,0 +1,40 @@
+// Writes the IK data fuzz seeds into the folder named by the first argument: blocks of
+// versions 2 and 3 with every table, an empty block and a skipped constraint.
+#include <cstdio>
+#include <string>
+
+#include "IKDataWriter.h"
+
+namespace {
+
+const char* const kSeeds[][2] = {
+    {"arm-v3.fbib", "version 3\njoints root spine upper_arm hand -\nelements hand_tip\nlayer\n"
+                    "solver 1 spine spine upper_arm hand\nconstraint 0 1 hand\nconstraint 1 2 upper_arm\n"
+                    "constraint 2 8000000 -\nlayer\nsolver 4 hand\nitem upper_arm 1 0.5 0\nitem hand 0 0 1\n"
+                    "preset wave_the_right_hand 0 2\nangles bend 90 -45 0 180\nfat spine 3 1 1\n"
+                    "point tip hand 0.25 -1 2\n"},
+    {"leg-v2.fbib", "version 2\njoints hips knee foot\nlayer\nsolver 0 hips\nsolver 1 hips hips knee foot\n"
+                    "constraint 0 3 foot\nitem knee 1 1 1\npreset stand 0 1\n"},
+    {"empty-v3.fbib", "version 3\n"},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    for (const auto& seed : kSeeds) {
+        const iktest::IKBlock block = iktest::WriteIKData(seed[1]);
+        const std::string path = std::string(argv[1]) + "/" + seed[0];
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file || std::fwrite(block.bytes.data(), 1, block.bytes.size(), file) != block.bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            if (file) std::fclose(file);
+            return 1;
+        }
+        std::fclose(file);
+    }
+    return 0;
+}
