@@ -110,6 +110,12 @@ public:
     bool Open(const std::uint8_t* data, std::size_t length);
     ScheduleCheck Failure() const { return failure_; }
     bool IsOpen() const { return data_ != nullptr; }
+    // Forgets the bytes (their block was released); every lookup then finds nothing.
+    void Close() {
+        data_ = nullptr;
+        length_ = 0;
+        layout_ = ScheduleLayout{};
+    }
     // Points the view at a moved copy of the same bytes.
     void Rebase(const std::uint8_t* data) {
         if (data_) data_ = data;
