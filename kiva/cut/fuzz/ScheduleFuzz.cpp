@@ -1,6 +1,9 @@
 // libFuzzer entry over full schedule images: the whole-image check, then every lookup the
-// scheduler makes over what it accepted. Nothing may read outside the copy.
+// scheduler makes over what it accepted (records, the track tree, the block graph's
+// conditions). Nothing may read outside the copy.
+#include <Kiva/Engine/Cut/Scheduler/Conditions.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
+#include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <cstddef>
@@ -13,6 +16,17 @@ namespace {
 namespace S = ::Varn::Kiva::Engine::Cut::Scheduler;
 
 int Quiet(const char*, int) { return 0; }
+
+// Every even clip index answers, with its index as value and a fixed text.
+class EvenClips : public S::IClipResults {
+public:
+    bool FindResult(std::int16_t index, std::int16_t* value, const char** text) const override {
+        if (index < 0 || index % 2) return false;
+        *value = index;
+        *text = "abcdefghijklmnopqrstuvwxyz";
+        return true;
+    }
+};
 
 volatile std::uint64_t sink;
 
@@ -44,9 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             clip += S::ReadS16(clip);
         }
     }
+    EvenClips clips;
     for (std::uint32_t i = 0; i < l.instanceCount; ++i) {
         std::size_t length = 0;
         Take(binary.Instance(i, &length), 16);
+        sink = sink + static_cast<std::uint32_t>(S::ChooseNextInstance(binary.Instance(i), clips));
+    }
+    std::vector<S::Track> storage(l.trackCount);
+    S::TrackContainer tracks(storage.data(), binary);
+    for (std::uint32_t t = 0; t < l.trackCount; ++t) {
+        tracks.Select(static_cast<std::int32_t>(t));
+        sink = sink + tracks.IsEnabled(static_cast<std::int32_t>(t));
+        Take(tracks.Property(static_cast<std::int32_t>(t), 1), 2);
+        if (t % 3 == 0) tracks.DisableChildren(static_cast<std::int32_t>(t));
     }
     for (std::uint32_t k = 0; k < l.actorCount; ++k) Take(binary.Actor(k), S::kActorHeaderSize);
     for (std::uint32_t t = 0; t < l.trackCount; ++t) {
