@@ -2,6 +2,7 @@
 // searches) and the per-actor reference resource, over packages vireo-pack's writer makes.
 #include <gtest/gtest.h>
 
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
@@ -145,10 +146,15 @@ TEST_F(ResourceSceneGraphTest, ConstructionMakesTheRootMarksTheSetAndRegistersTh
                            set->GetFactory(&lyb)));
     const std::uint32_t skl = R::kTypeSkeleton;
     ASSERT_NE(nullptr, set->GetFactory(&skl));
+    const std::uint32_t schedules[] = {R::MakeTypeCode("scb"), R::MakeTypeCode("mcb"), R::MakeTypeCode("acb")};
+    for (std::uint32_t kind : schedules)
+        EXPECT_NE(nullptr, dynamic_cast<::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNodeFactory*>(
+                               set->GetFactory(&kind)));
 
     // The graph takes its own factories away again and leaves the drawing engine's kinds.
     graph_.reset();
     EXPECT_EQ(nullptr, set->GetFactory(&lyb));
+    for (std::uint32_t kind : schedules) EXPECT_EQ(nullptr, set->GetFactory(&kind));
     EXPECT_NE(nullptr, set->GetFactory(&skl));
 }
 

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Dw/ResourceLoader/ResourceData.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
@@ -60,8 +61,8 @@ constexpr FactoryEntry kFactories[] = {
     {"veff", "effect nodes"}, {"leaf", "effect nodes"},
     {"vins", "effect nodes"}, {"vmdl", "effect nodes"},
     {"vtex", "effect nodes"}, {"ccb", "cutscene camera nodes"},
-    {"scb", "cutscene nodes"}, {"mcb", "cutscene nodes"},
-    {"acb", "cutscene nodes"}, {"lyb", nullptr},
+    {"scb", nullptr}, {"mcb", nullptr},
+    {"acb", nullptr}, {"lyb", nullptr},
 };
 constexpr std::size_t kFactoryCount = sizeof kFactories / sizeof kFactories[0];
 
@@ -72,7 +73,8 @@ R::IResourceNodeFactory* MakeFactory(std::size_t index) {
         return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::Lay::Calyra::Resource::LayoutResourceNodeFactory();
     if (std::strcmp(kFactories[index].kind, "fbib") == 0)
         return new (Mem::GetGlobalSpace(), kTag) Controllers::IKResourceNodeFactory();
-    return nullptr;
+    // "scb", "mcb" and "acb" each get their own object.
+    return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNodeFactory();
 }
 
 void Report(const char* text, int level) { ::Varn::Kiva::Engine::EngineLog(text, level); }

@@ -1,0 +1,181 @@
+// Read-only views over schedule binaries (layout in ScheduleBinaryFormat.txt). The bytes are
+// read in place and never written. `ScheduleBinary::Open` checks the whole stored form against
+// its length once; every later accessor is bounded by what that check proved, and positions
+// are kept as offsets from the start so a view survives a move of the block (Rebase).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Cut::Scheduler {
+
+// Little-endian field reads at an offset; callers have checked the bounds.
+std::int16_t ReadS16(const std::uint8_t* p);
+std::uint16_t ReadU16(const std::uint8_t* p);
+std::int32_t ReadS32(const std::uint8_t* p);
+std::uint32_t ReadU32(const std::uint8_t* p);
+
+constexpr std::size_t kFileHeaderSize = 16;
+constexpr std::size_t kChunkHeaderSize = 16;
+constexpr std::uint32_t kMinimumRevision = 2;
+constexpr std::uint8_t kSectionVersion = 1;
+constexpr std::size_t kBlockRecordHeader = 48;
+constexpr std::size_t kClipHeaderSize = 16;
+constexpr std::size_t kActorHeaderSize = 28;
+
+// Walks sibling chunks with 16-byte headers. `end` is the end of the parent: a chunk whose
+// size is 0 or runs past it stops the walk and marks it broken, so nothing past the parent
+// is ever reported.
+class ChunkIterator {
+public:
+    ChunkIterator(const std::uint8_t* start, int count, const std::uint8_t* end);
+    bool Valid() const { return count_ > 0 && !broken_; }
+    bool Broken() const { return broken_; }
+    const char* Tag() const;  // six bytes, terminated within them or the text is empty
+    bool TagIs(const char* tag) const;
+    std::uint8_t Version() const;
+    std::int16_t EntryCount() const;
+    const std::uint8_t* Start() const { return Valid() ? current_ : nullptr; }
+    const std::uint8_t* Payload() const { return Valid() ? current_ + kChunkHeaderSize : nullptr; }
+    std::size_t PayloadLength() const { return Valid() ? SizeBytes() - kChunkHeaderSize : 0; }
+    std::size_t SizeBytes() const;
+    void Advance();
+
+private:
+    void Check();
+    const std::uint8_t* current_;
+    const std::uint8_t* end_;
+    int count_;
+    bool broken_ = false;
+};
+
+// A span inside the binary as offsets from its start; length 0 means absent.
+struct Span {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    bool Present() const { return length != 0; }
+};
+
+// What the full-schedule check found, as offsets. Sections are whole chunks; named resources
+// are their content (after the 32-byte chunk header and name).
+struct ScheduleLayout {
+    std::uint32_t revision = 0;
+    std::uint32_t resourceCount = 0;   // local resources in "@CRST"
+    std::uint32_t resourceTable = 0;   // offset of the u32 offsets
+    std::uint32_t resourceBase = 0;    // start of the local resource area
+    Span actorTypes, clipTypes, blocks, graph, tracks, dataPacks, actors;  // section chunks
+    Span strings, curves, lights, trackProperties, clipGids, elements, effect;
+    Span resourceIds;                  // the id table, from payload + 16 of "@CRES"/"RIDTBL"
+    std::uint32_t stringCount = 0;     // strings proved terminated (indices below this)
+    std::uint32_t idCount = 0;         // local resource ids in both sub-tables
+    std::uint32_t idNames = 0, idTypes = 0;  // offsets of the two entry arrays
+    std::uint32_t blockCount = 0, instanceCount = 0, trackCount = 0, actorCount = 0;
+    std::uint32_t clipCount = 0;       // clip records over all blocks
+    std::uint32_t packCount = 0;
+};
+
+// The check names written in reports (and answered to tests).
+enum class ScheduleCheck {
+    None,
+    Header,
+    Revision,
+    Endian,
+    LocalResourceTable,
+    LocalResourceRevision,
+    ResourceOffset,
+    ChunkSize,
+    SectionVersion,
+    TypeTable,
+    StringTable,
+    ResourceIdTable,
+    IndexTable,
+    TrackPropertyTable,
+    Block,
+    ClipRecord,
+    ClipType,
+    Instance,
+    Connection,
+    Track,
+    ActorRecord,
+    ActorType,
+    DataPack,
+    NamedResource,
+};
+const char* ScheduleCheckName(ScheduleCheck check);
+
+class ScheduleBinary {
+public:
+    // Checks the header, the local resource table, the body and every section against length.
+    // On failure logs the Part's own message (header and version faults) or a level-3
+    // "[ERROR]schedule binary broken: <check>\n" and answers false; the view stays empty.
+    bool Open(const std::uint8_t* data, std::size_t length);
+    ScheduleCheck Failure() const { return failure_; }
+    bool IsOpen() const { return data_ != nullptr; }
+    // Forgets the bytes (their block was released); every lookup then finds nothing.
+    void Close() {
+        data_ = nullptr;
+        length_ = 0;
+        layout_ = ScheduleLayout{};
+    }
+    // Points the view at a moved copy of the same bytes.
+    void Rebase(const std::uint8_t* data) {
+        if (data_) data_ = data;
+    }
+    const std::uint8_t* Data() const { return data_; }
+    std::size_t Length() const { return length_; }
+    const ScheduleLayout& Layout() const { return layout_; }
+
+    // Local resource i (its chunk start), or null outside the table.
+    const std::uint8_t* Resource(std::uint32_t index) const;
+    // Content of the first named resource whose name matches in 8 characters, or null.
+    const std::uint8_t* FindResource(const char* name) const;
+    // String k of the string table, or null.
+    const char* String(std::int32_t index) const;
+    // Entry i of an index table ("@FCURVE" or "Light" span), or null.
+    const std::uint8_t* IndexEntry(const Span& table, std::int32_t index) const;
+    // Property k of the track property table, or null.
+    const std::uint8_t* TrackProperty(std::int32_t index) const;
+    // Global id of clip k from "ClipGid", or 0 when there is none.
+    std::uint32_t ClipGid(std::int32_t clipIndex) const;
+    // Name (16 bytes) and type code of local resource id, or null / 0.
+    const std::uint8_t* ResourceIdName(std::int32_t id) const;
+    std::uint32_t ResourceIdType(std::int32_t id) const;
+    // Type entry name and version of "@CATT" / "@CCPT".
+    const char* ActorTypeName(std::uint32_t index) const;
+    const char* ClipTypeName(std::uint32_t index) const;
+    std::uint8_t ActorTypeVersion(std::uint32_t index) const;
+    std::uint8_t ClipTypeVersion(std::uint32_t index) const;
+    std::uint32_t ActorTypeCount() const;
+    std::uint32_t ClipTypeCount() const;
+    // Block record b (its payload, at least 48 bytes) and its length, or null.
+    const std::uint8_t* Block(std::uint32_t index, std::size_t* length = nullptr) const;
+    // Block instance i and its length, or null.
+    const std::uint8_t* Instance(std::uint32_t index, std::size_t* length = nullptr) const;
+    // Actor record k, or null.
+    const std::uint8_t* Actor(std::uint32_t index) const;
+    // Track record t, or null.
+    const std::uint8_t* Track(std::uint32_t index) const;
+
+private:
+    bool Fail(ScheduleCheck check, bool said = false);  // said: its own message is logged
+    bool CheckHeader();
+    bool CheckResources();
+    bool CheckBody();
+    bool CheckNamed();
+    bool CheckTypes(const Span& chunk);
+    bool CheckBlocks();
+    bool CheckGraph();
+    bool CheckTracks();
+    bool CheckActors();
+    bool CheckDataPacks();
+    bool CheckIndexTable(const Span& table);
+    const std::uint8_t* ChildPayload(const Span& chunk, std::uint32_t index, std::size_t* length) const;
+    const char* TypeName(const Span& chunk, std::uint32_t index) const;
+
+    const std::uint8_t* data_ = nullptr;
+    const std::uint8_t* in_ = nullptr;  // bytes being checked (data_ is set once they pass)
+    std::size_t length_ = 0;
+    ScheduleLayout layout_;
+    ScheduleCheck failure_ = ScheduleCheck::None;
+};
+
+}  // namespace Varn::Kiva::Engine::Cut::Scheduler

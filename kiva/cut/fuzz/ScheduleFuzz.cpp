@@ -1,0 +1,87 @@
+// libFuzzer entry over full schedule images: the whole-image check, then every lookup the
+// scheduler makes over what it accepted (records, the track tree, the block graph's
+// conditions). Nothing may read outside the copy.
+#include <Kiva/Engine/Cut/Scheduler/Conditions.h>
+#include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
+#include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+namespace S = ::Varn::Kiva::Engine::Cut::Scheduler;
+
+int Quiet(const char*, int) { return 0; }
+
+// Every even clip index answers, with its index as value and a fixed text.
+class EvenClips : public S::IClipResults {
+public:
+    bool FindResult(std::int16_t index, std::int16_t* value, const char** text) const override {
+        if (index < 0 || index % 2) return false;
+        *value = index;
+        *text = "abcdefghijklmnopqrstuvwxyz";
+        return true;
+    }
+};
+
+volatile std::uint64_t sink;
+
+void Take(const void* p, std::size_t n) {
+    if (p) sink = sink + static_cast<const std::uint8_t*>(p)[n - 1];
+}
+
+void TakeText(const char* text) {
+    if (text) sink = sink + std::strlen(text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ::Varn::Kiva::Engine::engineLogCallback = &Quiet;
+    std::vector<std::uint8_t> copy(data, data + size);
+    S::ScheduleBinary binary;
+    if (!binary.Open(copy.data(), copy.size())) return 0;
+    const S::ScheduleLayout& l = binary.Layout();
+    for (std::uint32_t i = 0; i < binary.ActorTypeCount(); ++i) TakeText(binary.ActorTypeName(i));
+    for (std::uint32_t i = 0; i < binary.ClipTypeCount(); ++i) TakeText(binary.ClipTypeName(i));
+    for (std::uint32_t b = 0; b < l.blockCount; ++b) {
+        std::size_t length = 0;
+        const std::uint8_t* block = binary.Block(b, &length);
+        const std::uint8_t* clip = block + S::kBlockRecordHeader;
+        for (int n = S::ReadU16(block + 24); n > 0; --n) {
+            Take(clip, S::kClipHeaderSize);
+            sink = sink + binary.ClipGid(S::ReadS16(clip + 12));
+            clip += S::ReadS16(clip);
+        }
+    }
+    EvenClips clips;
+    for (std::uint32_t i = 0; i < l.instanceCount; ++i) {
+        std::size_t length = 0;
+        Take(binary.Instance(i, &length), 16);
+        sink = sink + static_cast<std::uint32_t>(S::ChooseNextInstance(binary.Instance(i), clips));
+    }
+    std::vector<S::Track> storage(l.trackCount);
+    S::TrackContainer tracks(storage.data(), binary);
+    for (std::uint32_t t = 0; t < l.trackCount; ++t) {
+        tracks.Select(static_cast<std::int32_t>(t));
+        sink = sink + tracks.IsEnabled(static_cast<std::int32_t>(t));
+        Take(tracks.Property(static_cast<std::int32_t>(t), 1), 2);
+        if (t % 3 == 0) tracks.DisableChildren(static_cast<std::int32_t>(t));
+    }
+    for (std::uint32_t k = 0; k < l.actorCount; ++k) Take(binary.Actor(k), S::kActorHeaderSize);
+    for (std::uint32_t t = 0; t < l.trackCount; ++t) {
+        const std::uint8_t* track = binary.Track(t);
+        for (int e = 0; e < (track[3] & 31); ++e) Take(binary.TrackProperty(S::ReadU16(track + 4 + 2 * e)), 2);
+    }
+    for (std::uint32_t id = 0; id < l.idCount; ++id) {
+        Take(binary.ResourceIdName(static_cast<std::int32_t>(id)), 16);
+        sink = sink + binary.ResourceIdType(static_cast<std::int32_t>(id));
+    }
+    for (std::int32_t i = 0; binary.IndexEntry(l.curves, i); ++i) Take(binary.IndexEntry(l.curves, i), 1);
+    for (std::int32_t i = 0; binary.IndexEntry(l.lights, i); ++i) Take(binary.IndexEntry(l.lights, i), 1);
+    return 0;
+}

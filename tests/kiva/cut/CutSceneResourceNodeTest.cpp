@@ -1,0 +1,143 @@
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../memory/MovableTestSupport.h"
+#include "ScheduleWriter.h"
+
+namespace {
+
+namespace Eng = ::Varn::Kiva::Engine;
+namespace S = Eng::Cut::Scheduler;
+namespace Alt = Eng::Memory::Alternative;
+namespace SG = Eng::Dw::SceneGraph;
+using cuttest::Bytes;
+
+std::vector<std::pair<std::string, int>>* gLines = nullptr;
+int Record(const char* text, int level) {
+    if (gLines) gLines->emplace_back(text, level);
+    return 0;
+}
+
+class CutSceneNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Alt::SetResourceSeparateHeap(heap_.Get());
+        saved_ = Eng::engineLogCallback;
+        Eng::engineLogCallback = &Record;
+        gLines = &lines_;
+    }
+    void TearDown() override {
+        for (Alt::IHandle* filler : fillers_) heap_->FreeHandle(filler);
+        Eng::engineLogCallback = saved_;
+        gLines = nullptr;
+        Alt::SetResourceSeparateHeap(nullptr);
+    }
+    SG::ReferencePtr<SG::Resource::ResourceNode> Make(const char* kind, const Bytes& bytes) {
+        fillers_.push_back(heap_->AllocateHandle(4096, 128, "filler"));
+        std::uint32_t type = SG::Resource::MakeTypeCode(kind);
+        SG::ReferencePtr<SG::Resource::ResourceNode> out;
+        factory_.CreateNodeFromMemory(out, &type, "cut", bytes.data(), std::uint32_t(bytes.size()), 0);
+        return out;
+    }
+    static S::CutSceneResourceNode* Cut(const SG::ReferencePtr<SG::Resource::ResourceNode>& node) {
+        return static_cast<S::CutSceneResourceNode*>(node.Get());
+    }
+
+    memtest::SeparateHeap heap_{1 << 20};
+    S::CutSceneResourceNodeFactory factory_;
+    std::vector<Alt::IHandle*> fillers_;
+    std::vector<std::pair<std::string, int>> lines_;
+    Eng::EngineLogFunction saved_ = nullptr;
+};
+
+cuttest::ScheduleSpec Sample() {
+    cuttest::ScheduleSpec s;
+    s.blocks[0].clips = {cuttest::ClipRecord(0, 0, 0, 0)};
+    s.clipGids = {4242};
+    return s;
+}
+
+TEST_F(CutSceneNodeTest, KindFollowsTheTypeCodeAlone) {
+    Bytes image = cuttest::WriteSchedule(Sample());
+    struct Case {
+        const char* type;
+        S::ScheduleKind kind;
+        bool checked;
+    };
+    for (const Case& c : {Case{"scb", S::ScheduleKind::Full, true}, Case{"mcb", S::ScheduleKind::Motion, false},
+                          Case{"acb", S::ScheduleKind::Action, false}, Case{"xyz", S::ScheduleKind::Full, true}}) {
+        SCOPED_TRACE(c.type);
+        auto node = Make(c.type, image);
+        ASSERT_TRUE(node);
+        EXPECT_TRUE(SG::IsKindOf(node.Get(), S::CutSceneResourceNode::typeInfo));
+        EXPECT_EQ(Cut(node)->GetKind(), c.kind);
+        EXPECT_EQ(Cut(node)->GetBinary() != nullptr, c.checked);
+        EXPECT_EQ(node->GetResourceType(), SG::Resource::MakeTypeCode(c.type));
+    }
+    EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(CutSceneNodeTest, CopiedImageIsCheckedAndFollowsItsBlock) {
+    Bytes image = cuttest::WriteSchedule(Sample());
+    auto node = Make("scb", image);
+    ASSERT_TRUE(node);
+    const S::ScheduleBinary* binary = Cut(node)->GetBinary();
+    ASSERT_NE(binary, nullptr);
+    EXPECT_NE(binary->Data(), image.data());
+    const std::uint8_t* before = binary->Data();
+    heap_->FreeHandle(fillers_.back());
+    fillers_.pop_back();
+    heap_->CompactLow();
+    ASSERT_NE(Cut(node)->GetBlock()->GetAddress(), before) << "the block did not move";
+    EXPECT_EQ(binary->Data(), Cut(node)->GetBlock()->GetAddress());
+    EXPECT_STREQ(binary->ClipTypeName(0), "IfClip");
+    EXPECT_EQ(binary->ClipGid(0), 4242u);
+}
+
+TEST_F(CutSceneNodeTest, ABrokenImageGivesANodeWithoutABinary) {
+    cuttest::ScheduleSpec s = Sample();
+    s.instances[0].block = 9;
+    auto node = Make("scb", cuttest::WriteSchedule(s));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(Cut(node)->GetBinary(), nullptr);
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(lines_[0].second, 3);
+    EXPECT_NE(lines_[0].first.find("block instance"), std::string::npos);
+}
+
+TEST_F(CutSceneNodeTest, AnAdoptedBlockIsNeverFreedAndItsReleaseIsForgotten) {
+    Bytes image = cuttest::WriteSchedule(Sample());
+    Alt::IHandle* block = heap_->AllocateHandle(std::uint32_t(image.size()), 16, "adopted");
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block->GetAddress(), image.data(), image.size());
+    std::uint32_t type = SG::Resource::MakeTypeCode("scb");
+    {
+        SG::ReferencePtr<SG::Resource::ResourceNode> node(factory_.CreateNode(&type, "adopted", block, 0));
+        ASSERT_TRUE(node);
+        EXPECT_NE(Cut(node)->GetBinary(), nullptr);
+    }
+    // Still ours: reading and freeing it is sound.
+    EXPECT_EQ(std::memcmp(block->GetAddress(), image.data(), image.size()), 0);
+    SG::ReferencePtr<SG::Resource::ResourceNode> node(factory_.CreateNode(&type, "adopted", block, 0));
+    // The notice a space gives when it frees the block under its listeners.
+    Cut(node)->OnHandleReleased(block, 0);
+    heap_->FreeHandle(block);
+    EXPECT_EQ(Cut(node)->GetBlock(), nullptr);
+    EXPECT_EQ(Cut(node)->GetBinary(), nullptr);
+}
+
+TEST_F(CutSceneNodeTest, NothingToCopyGivesNoNode) {
+    std::uint32_t type = SG::Resource::MakeTypeCode("scb");
+    SG::ReferencePtr<SG::Resource::ResourceNode> out;
+    factory_.CreateNodeFromMemory(out, &type, "none", nullptr, 0, 0);
+    EXPECT_FALSE(out);
+}
+
+}  // namespace
