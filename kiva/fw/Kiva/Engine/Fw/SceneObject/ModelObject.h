@@ -149,6 +149,8 @@ public:
     // Moves every linked task to its base row + offset.
     void SetUpdateLevel(std::int32_t offset);
     bool UsesRootMotion() const { return false; }  // no motion controller in this build
+    // Set once a motion was loaded: the root-move task then runs root motion.
+    void MarkAnimated() { stateFlags_ |= kRootMotion; }
 
     void SetUpdateListener(IModelObjectUpdateListener* listener) { updateListener_ = listener; }
     std::uint32_t GetSuspendMask() const { return suspendMask_; }
