@@ -1,6 +1,7 @@
 #include "AppGame.h"
 
 #include "DataFolderSearch.h"
+#include "GameResourceSources.h"
 #include "IntervalGate.h"
 #include "UserSettingFiles.h"
 #include "VireoWorld.h"
@@ -147,6 +148,14 @@ void AppGame::UnregisterSerializer(::Gf::SaveDataSerializer* serializer) {
 Varn::Kiva::Engine::Fw::Framework::IWorld* AppGame::GetWorld() { return world_; }
 
 void AppGame::CreateWorld() {
+    if (!resourceManager_) {
+        if (!resourceSources_) resourceSources_ = new (std::nothrow) GameResourceSources(this);
+        resourceManager_ = new loader::ResourceManager(asyncLoaders_);
+        if (resourceManager_) {
+            resourceManager_->setSources(resourceSources_);
+            packResourceInquiry = resourceManager_->inquiry();
+        }
+    }
     if (!world_) world_ = VireoWorld::Create();
 }
 
@@ -154,6 +163,11 @@ void AppGame::DestroyWorld() {
     if (cutWorld_) cutWorld_->Bind(nullptr);
     VireoWorld::Destroy(world_);
     world_ = nullptr;
+    packResourceInquiry = nullptr;
+    delete resourceManager_;
+    resourceManager_ = nullptr;
+    delete resourceSources_;
+    resourceSources_ = nullptr;
 }
 
 bool AppGame::OnInitializeCutScene(Varn::Kiva::Engine::Fw::Framework::IInquiryPackResource* inquiry) {

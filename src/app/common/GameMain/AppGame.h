@@ -65,6 +65,8 @@ class CutSceneDataLoader;
 class BattleDataLoader;
 class FieldDataLoader;
 class EffectLoader;
+class ResourceManager;
+class ResourceSources;
 }
 namespace trophy {
 class TrophyCore;
@@ -189,8 +191,8 @@ public:
     void UnregisterTasks() override;
 
     Varn::Kiva::Engine::Fw::Framework::IWorld* GetWorld() override;
-    // The game world (the game resource manager that comes before it does not exist yet);
-    // without memory for it the world stays null.
+    // The game's resource manager, then the game world; without memory for the world it
+    // stays null.
     void CreateWorld() override;
     void DestroyWorld() override;
     // The framework's step, then the cutscene view is bound to the game world.
@@ -362,6 +364,8 @@ public:
     void MarkMainThreadServices();
     loader::AsyncLoaderManager* GetAsyncLoaderManager() const { return asyncLoaders_; }
     loader::CutSceneDataLoader* GetCutSceneDataLoader() const { return cutsceneLoader_; }
+    loader::EffectLoader* GetEffectLoader() const { return effectLoader_; }
+    loader::ResourceManager* GetResourceManager() const { return resourceManager_; }
     // Made on the main thread by the resident initialiser; null before.
     main::MainStateMachine* GetMainStateMachine() const { return mainStateMachine_; }
     // The orderly shutdown's last step, on "GameInitializer": terminates the services, then
@@ -433,6 +437,8 @@ private:
     AppGameServices services_;
     VireoWorld* world_ = nullptr;
     CutWorld* cutWorld_ = nullptr;
+    loader::ResourceManager* resourceManager_ = nullptr;
+    loader::ResourceSources* resourceSources_ = nullptr;
 
     DelegateQueue* mainQueue_ = nullptr;
     DelegateQueue* initializerQueue_ = nullptr;

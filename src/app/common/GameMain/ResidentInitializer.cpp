@@ -31,6 +31,7 @@
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/EffectLoader.h>
 #include <app/common/loader/PackedResource.h>
+#include <app/common/loader/ResourceManager.h>
 #include <app/common/loader/GuiResourceLoader.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Spaces.h>
@@ -431,6 +432,7 @@ void AppGame::ResidentInitialize() {
 
     // 12: the asynchronous loaders.
     if (!asyncLoaders_) asyncLoaders_ = new loader::AsyncLoaderManager();
+    if (resourceManager_) resourceManager_->setAsyncLoaders(asyncLoaders_);
     checkpoints.mark(2738);
 
     // 13, 14: the typed loaders that exist and the loader record pools.
@@ -561,6 +563,9 @@ void AppGame::ResidentInitialize() {
     // 25: the effect nodes queued so far are built.
     effectLoader_->waitNodeBuild();
     checkpoints.mark(3274);
+    Lock();
+    if (resourceManager_) resourceManager_->registerGameFactories();
+    Unlock();
     checkpoints.mark(3285);
     checkpoints.mark(3313);
     MarkReady();

@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
+#include <app/common/loader/ResourceManager.h>
 
 #include <atomic>
 
@@ -27,8 +28,8 @@ VireoWorld::VireoWorld() {
     physics_ = PhysicsWorldSetup::Create();
     if (gAbsentNoted.First())
         Varn::Kiva::Engine::EngineLog(
-            "[VireoWorld] no physics collision world, actor container, draw layers or resource manager in this "
-            "build: the world answers null for them\n",
+            "[VireoWorld] no physics collision world, actor container or draw layers in this build: the world "
+            "answers null for them\n",
             2);
 }
 
@@ -38,9 +39,12 @@ Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* VireoWorld::GetPhysicsHost()
     return physics_ ? physics_->GetHost() : nullptr;
 }
 
-VireoWorld::IResourceSceneGraph* VireoWorld::GetResourceSceneGraph() { return nullptr; }
+VireoWorld::IResourceSceneGraph* VireoWorld::GetResourceSceneGraph() { return loader::getResourceManager(); }
 
-void* VireoWorld::GetInquiryPackResource() { return nullptr; }
+void* VireoWorld::GetInquiryPackResource() {
+    loader::ResourceManager* manager = loader::getResourceManager();
+    return manager ? manager->inquiry() : nullptr;
+}
 
 CutWorld::IActorContainer* CutWorld::GetActorContainer() { return world_ ? world_->GetActorContainer() : nullptr; }
 CutWorld::ICameraContainer* CutWorld::GetCameraContainer() { return world_ ? world_->GetCameraContainer() : nullptr; }
@@ -55,7 +59,10 @@ CutWorld::IDrawLayerManager* CutWorld::GetDrawLayerManager() {
 CutWorld::IBGLayoutController* CutWorld::GetBGLayoutController() {
     return world_ ? world_->GetBGLayoutController() : nullptr;
 }
-CutWorld::IResourceSceneGraph* CutWorld::GetResourceSceneGraph() { return nullptr; }
+CutWorld::IResourceSceneGraph* CutWorld::GetResourceSceneGraph() {
+    loader::ResourceManager* manager = loader::getResourceManager();
+    return manager ? manager->cutsceneGraph() : nullptr;
+}
 Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* CutWorld::GetPhysicsHost() {
     return world_ ? world_->GetPhysicsHost() : nullptr;
 }

@@ -1,7 +1,7 @@
 // The game's world and the cutscene engine's view of it. VireoWorld holds the cameras and the
-// background-layout controller; the physics collision world, the actor container, the
-// draw-layer manager and the resource manager belong to libraries this build lacks and are
-// answered as null. CutWorld forwards to the world it is bound to, except that it answers the
+// background-layout controller and answers the resource manager made before it; the physics
+// collision world, the actor container and the draw-layer manager belong to libraries this
+// build lacks and are answered as null. CutWorld forwards to the world it is bound to, except that it answers the
 // cutscene resource graph. Main thread.
 #pragma once
 #include <cstdint>

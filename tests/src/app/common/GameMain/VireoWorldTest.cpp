@@ -7,6 +7,9 @@
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/GameMain/VireoWorld.h>
+#include <app/common/loader/ResourceManager.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 namespace {
 
@@ -52,6 +55,23 @@ TEST(CutWorld, ForwardsToTheBoundWorldExceptTheResourceGraph) {
     cut.Bind(nullptr);
     EXPECT_EQ(nullptr, cut.GetPhysicsHost());
     EXPECT_EQ(nullptr, cut.GetCameraContainer());
+}
+
+TEST(VireoWorld, AnswersTheResourceManagerMadeBeforeIt) {
+    vireo::ThreadUtil::initialize();
+    vireo::main::initScriptTaskIds(0);
+    auto* manager = new vireo::loader::ResourceManager(nullptr);
+    {
+        vireo::VireoWorld world;
+        vireo::CutWorld cut;
+        cut.Bind(&world);
+        EXPECT_EQ(static_cast<vireo::VireoWorld::IResourceSceneGraph*>(manager), world.GetResourceSceneGraph());
+        EXPECT_EQ(static_cast<void*>(manager->inquiry()), world.GetInquiryPackResource());
+        EXPECT_EQ(manager->cutsceneGraph(), cut.GetResourceSceneGraph());
+        EXPECT_NE(cut.GetResourceSceneGraph(), world.GetResourceSceneGraph());
+    }
+    delete manager;
+    vireo::main::testing::resetScriptTaskIds();
 }
 
 TEST(VireoWorld, SetsUpThePhysicsHostItAnswers) {

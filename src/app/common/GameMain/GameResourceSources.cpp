@@ -1,0 +1,20 @@
+#include "GameResourceSources.h"
+
+#include "AppGame.h"
+
+#include <app/common/loader/CutSceneDataLoader.h>
+#include <app/common/loader/EffectLoader.h>
+
+namespace vireo {
+
+loader::ResourceNode* GameResourceSources::effectNode(const FixedName& name) {
+    loader::EffectLoader* effects = game_ ? game_->GetEffectLoader() : nullptr;
+    return effects ? effects->findEffectNodeLocked(name) : nullptr;
+}
+
+loader::ResourceNode* GameResourceSources::cutscenePacked(std::int32_t kind, const FixedName& name) {
+    loader::CutSceneDataLoader* cutscenes = game_ ? game_->GetCutSceneDataLoader() : nullptr;
+    return cutscenes ? cutscenes->findNode(kind, name) : nullptr;
+}
+
+}  // namespace vireo
