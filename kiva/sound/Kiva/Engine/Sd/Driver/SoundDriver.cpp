@@ -112,9 +112,12 @@ SoundDriver::SoundDriver(const ConfigReader& config) {
     const std::int32_t reserved =
         config.streamReservation ? (config.maxStreams < 0 ? 0 : std::min(config.maxStreams, config.maxSounds)) : 0;
     sounds_ = new (kLabelSoundDriver) SoundContainer(config.maxSounds, reserved);
-    access_ = new (kLabelSoundDriver) SoundAccess(sounds_);
-    SetBusSoundAccess(access_);
-    SetLinkedSoundAccess(access_);
+    if (!sounds_) SdLog(1, "[SD][DRIVER] the sound container cannot be allocated: no sound will play");
+    access_ = sounds_ ? new (kLabelSoundDriver) SoundAccess(sounds_) : nullptr;
+    if (access_) {
+        SetBusSoundAccess(access_);
+        SetLinkedSoundAccess(access_);
+    }
     banks_ = new (kLabelSoundDriver) BankContainer(config.maxBanks);
     if (!banks_) SdLog(1, "[SD][DRIVER] the bank registry cannot be allocated: every bank is refused");
     if (!config.noStreaming) NoteAbsent(AbsentPart::kStreamReadThread);
@@ -240,10 +243,10 @@ bool SoundDriver::BankExists(std::uint32_t bankId) {
 void SoundDriver::UpdateVSYNC(std::int32_t elapsedMs) {
     if (!updateEnabled_) return;
     // Sounds, then the global pitch and the tracks, voices, buses and effects, then banks.
-    sounds_->Update(elapsedMs);
+    if (sounds_) sounds_->Update(elapsedMs);
     const bool pitchMoved = globalPitch_.IsActive();
     globalPitch_.Update(elapsedMs);
-    sounds_->UpdateTracks(elapsedMs, pitchMoved);
+    if (sounds_) sounds_->UpdateTracks(elapsedMs, pitchMoved);
     VoicePool::UpdateReleasing(elapsedMs);
     SoundEnvironment::UpdateEffects(elapsedMs);
     if (banks_) banks_->UpdateBanks();
@@ -252,7 +255,7 @@ void SoundDriver::UpdateVSYNC(std::int32_t elapsedMs) {
 void SoundDriver::UpdateMSEC() {
     const std::uint64_t now = GetTimeMilliseconds();
     const std::uint64_t elapsed = now - lastUpdateMsec_;
-    if (updateEnabled_) sounds_->UpdateMsec(std::int32_t(elapsed > 1000 ? 1000 : elapsed));
+    if (updateEnabled_ && sounds_) sounds_->UpdateMsec(std::int32_t(elapsed > 1000 ? 1000 : elapsed));
     lastUpdateMsec_ = now;
 }
 
@@ -326,7 +329,7 @@ SoundController& SoundDriver::StartSound(const PlayRequest& request) {
         return out;
     }
     if (!SoundEnvironment::CanAcceptSound(std::uint32_t(bus))) return out;
-    RootSound* sound = sounds_->CreateSound(bank, entry, request.optionA, 1, request.optionB);
+    RootSound* sound = sounds_ ? sounds_->CreateSound(bank, entry, request.optionA, 1, request.optionB) : nullptr;
     if (!sound) return out;
     sound->SetUserData(std::uint64_t(request.userDataHigh) << 32 | request.userDataLow);
     out = SoundController{sound->GetId(), nullptr};

@@ -18,6 +18,10 @@ class SoundContainer;
 // Draws the next creation order number (1, 2, ...; never 0, logged when it wraps).
 std::uint32_t GenerateSoundCreateOrderNumber();
 
+namespace testing {
+void SetSoundCreateOrder(std::uint32_t value);  // the counter the next number is drawn after
+}
+
 class RootSound : public ISound, public ITrackOwner, public Common::Misc::NonCopyable {
 public:
     static constexpr std::int32_t kMaxTracks = 32;
