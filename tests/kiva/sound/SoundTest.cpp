@@ -16,6 +16,7 @@
 #include <plat/audio/AudioTesting.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -339,6 +340,66 @@ TEST_F(SoundTest, AFullBusStopsItsMostInconsequentialSound) {
     EXPECT_EQ(nullptr, sounds_->FindSound(oldest));
     Run(10);
     EXPECT_EQ(Driver::kSoundPlaying, c->GetState());
+}
+
+void PutFloat(qzbtest::Bytes& b, std::size_t at, float v) {
+    std::memcpy(b.data() + at, &v, 4);
+}
+
+TEST_F(SoundTest, ParameterBlocksKeepWhatFitsTheirRoomAndLevelsMoveTheVolume) {
+    qzbtest::BankSpec spec;
+    qzbtest::SoundSpec three = Sound(1, {0}, 2), ten = Sound(1, {0}, 2), levels = Sound(1, {0}, 2);
+    three.parameterEntries = 3;
+    ten.parameterEntries = 10;
+    levels.levels = 2;
+    spec.sounds = {three, ten, levels};
+    spec.tracks = {tracktest::Assemble(kLong)};
+    qzbtest::Layout layout;
+    images_.push_back(std::make_unique<qzbtest::Bytes>(qzbtest::Build(spec, &layout)));
+    qzbtest::Bytes& image = *images_.back();
+    for (int sound = 0; sound < 2; ++sound)
+        for (int i = 0; i < (sound ? 10 : 3); ++i) {
+            const std::size_t entry = layout.sounds[sound] + 32 + 16 * i;
+            image[entry] = std::uint8_t(i + 1);
+            PutFloat(image, entry + 4, 0.5f + float(i));
+        }
+    const std::size_t level = layout.sounds[2] + 32;  // level 0, then level 1
+    PutFloat(image, level, 1.0f);
+    PutFloat(image, level + 16, 0.25f);
+    qzbtest::Put32(image, level + 4, 200);  // level 0's rise time
+    const std::uint32_t bank = SoundSystem::AddBank(image.data(), false);
+    ASSERT_NE(0u, bank);
+
+    RootSound* a = Create(bank, 0);
+    ASSERT_NE(nullptr, a);
+    ASSERT_EQ(3, a->GetParameterCount());
+    EXPECT_EQ(3, a->GetParameterNumber(2));
+    EXPECT_EQ(2.5f, a->GetParameterValue(2));
+    EXPECT_FALSE(Logged("parameter block"));
+    RootSound* b = Create(bank, 1);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(RootSound::kMaxParameters, b->GetParameterCount());
+    EXPECT_EQ(8, b->GetParameterNumber(7));
+    EXPECT_EQ(7.5f, b->GetParameterValue(7));
+    EXPECT_EQ(0.0f, b->GetParameterValue(8));
+    EXPECT_TRUE(Logged("parameter block of label 1000 cut to 8 entries and 0 extra bytes"));
+    a->Stop(0), b->Stop(0);
+    Run(10);
+
+    RootSound* c = Create(bank, 2);
+    ASSERT_NE(nullptr, c);
+    c->Play();
+    EXPECT_EQ(1.0f, c->GetLevelVolume());
+    c->SelectLevel(2, true);  // beyond the count
+    EXPECT_EQ(0, c->GetLevelIndex());
+    c->SelectLevel(1, false);  // rises... to a lower volume over level 0's rise time
+    EXPECT_EQ(1, c->GetLevelIndex());
+    Run(100);
+    EXPECT_NEAR(0.625f, c->GetLevelVolume(), 0.01f);
+    Run(100);
+    EXPECT_EQ(0.25f, c->GetLevelVolume());
+    c->SelectLevel(0, true);
+    EXPECT_EQ(1.0f, c->GetLevelVolume());
 }
 
 }  // namespace
