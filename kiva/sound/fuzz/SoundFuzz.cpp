@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     driver->StopAllSounds((mode & 32) ? 50 : 0);
     for (int i = 0; i < 200 && !driver->AreAllSoundsStopped(); ++i) Run(driver, 1);
     Run(driver, 2);
-    if (!driver->AreAllSoundsStopped() || sounds->GetSoundCount() != 0) std::abort();
+    // Every stopped sound ends and gives its tracks back.
+    if (!driver->AreAllSoundsStopped() || sounds->GetSoundCount() != 0 || sounds->GetTracksInUse() != 0) std::abort();
     driver->RemoveBank(id, true);
     return 0;
 }

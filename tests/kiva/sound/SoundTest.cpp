@@ -270,6 +270,22 @@ TEST_F(SoundTest, DelayedStartStopsPausesAndSeeks) {
     EXPECT_EQ(0, sounds_->GetSoundCount());
 }
 
+// The note's release outlasts the pause fade, so its track is still ending when the fade ends.
+TEST_F(SoundTest, AStopDuringAPauseFadeStillEnds) {
+    const std::uint32_t bank =
+        AddBank({Sound(1, {0}, 2)}, {"Envelope sustain=1 release=400\nSelectAudio bank=1 index=0\nNoteOn\nWait ms=100000\nEnd"});
+    RootSound* s = Create(bank, 0);
+    ASSERT_NE(nullptr, s);
+    s->Play();
+    Run(20);
+    s->Pause(100);
+    Run(10);
+    s->Stop(500);
+    Run(2000);
+    EXPECT_EQ(0, sounds_->GetSoundCount());
+    EXPECT_EQ(0, sounds_->GetTracksInUse());
+}
+
 TEST_F(SoundTest, AStopFadeRunsItsTimeUnlessTheVolumeIsAlreadyZero) {
     const std::uint32_t bank = AddBank({Sound(1, {0}, 2)}, {kLong});
     RootSound* fading = Create(bank, 0);

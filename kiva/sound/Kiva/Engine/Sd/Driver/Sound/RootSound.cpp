@@ -529,7 +529,10 @@ bool RootSound::Update(std::int32_t elapsedMs) {
     if (fadeVolume_.IsActive()) {
         fadeVolume_.Update(elapsedMs);
         if (!fadeVolume_.IsActive()) {
-            if (fadeVolume_.GetTarget() == 0.0f) {
+            if (fadeVolume_.GetTarget() == 0.0f && (GetState() & kSoundStopping)) {
+                // Stopped during a pause fade: paused tracks would never finish ending.
+                for (std::int32_t i = 0; i < GetTrackCount(); ++i) tracks_[i]->Stop(0);
+            } else if (fadeVolume_.GetTarget() == 0.0f) {
                 SetState(GetState() | kSoundPaused);
                 for (std::int32_t i = 0; i < GetTrackCount(); ++i) tracks_[i]->SetVolume(0.0f);
                 PauseRamps();
