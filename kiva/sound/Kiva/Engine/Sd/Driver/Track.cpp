@@ -301,6 +301,8 @@ void Track::Stop(std::uint32_t fadeTime) {
                 KeyOffVoice();
                 LinkedStop();
                 SwapVoice();
+                // A volume move of the stream's own would otherwise hold the ending open.
+                volume_.Set(volume_.GetEasedValue());
             }
             if (state_ != TrackState::Zombie) state_ = TrackState::Ending;
             StopReading();
