@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) return 0;
+    if (size < 2) return 0;  // a length of 0 would mean "unknown" to AddBank
     const std::uint8_t mode = data[0];
     const std::size_t length = size - 1;
     std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[length ? length : 1]);

@@ -286,6 +286,26 @@ TEST_F(SoundTest, AStopDuringAPauseFadeStillEnds) {
     EXPECT_EQ(0, sounds_->GetTracksInUse());
 }
 
+// Header flag bit 2 locks the volume; only a set fade mark lets one SetVolume through.
+TEST_F(SoundTest, AVolumeLockedSoundTakesOnlyMarkedVolumesAndStillFadesOut) {
+    qzbtest::SoundSpec locked = Sound(1, {0}, 2);
+    locked.extraFlags = 4;
+    const std::uint32_t bank = AddBank({locked}, {kLong});
+    RootSound* s = Create(bank, 0);
+    ASSERT_NE(nullptr, s);
+    s->Play();
+    s->SetVolume(0.5f, 0);
+    EXPECT_EQ(1.0f, s->GetVolume());
+    s->SetFadeMark(1);
+    s->SetVolume(0.5f, 0);
+    EXPECT_EQ(0.5f, s->GetVolume());
+    s->SetVolume(0.25f, 0);  // the mark was used up
+    EXPECT_EQ(0.5f, s->GetVolume());
+    s->Stop(100);
+    Run(200);
+    EXPECT_EQ(0, sounds_->GetSoundCount());
+}
+
 TEST_F(SoundTest, AStopFadeRunsItsTimeUnlessTheVolumeIsAlreadyZero) {
     const std::uint32_t bank = AddBank({Sound(1, {0}, 2)}, {kLong});
     RootSound* fading = Create(bank, 0);

@@ -313,6 +313,8 @@ void RootSound::Stop(std::uint32_t timeWord) {
         for (std::int32_t i = 0; i < GetTrackCount(); ++i) tracks_[i]->Stop(0);
         return;
     }
+    // A volume lock must not keep the stop fade from running: the sound would never end.
+    fadeMark_ = 1;
     SetVolume(0.0f, timeWord);
     StopMark();
 }
