@@ -378,6 +378,13 @@ TEST_F(TrackTest, AnImmediateStopEndsDuringTheStreamsOwnVolumeMove) {
     t.Stop(0);
     for (int i = 0; i < 5 && !t.IsDone(); ++i) t.Update(10);
     EXPECT_EQ(TrackState::Stopped, t.GetState());
+    // The same before any note has started.
+    Track& quiet = Fresh("Volume value=0.5 time=100000\nWait ms=100000\nEnd");
+    for (int i = 0; i < 5; ++i) quiet.Update(10);
+    ASSERT_EQ(TrackState::Ready, quiet.GetState());
+    quiet.Stop(0);
+    for (int i = 0; i < 5 && !quiet.IsDone(); ++i) quiet.Update(10);
+    EXPECT_EQ(TrackState::Stopped, quiet.GetState());
 }
 
 TEST_F(TrackTest, StopWithAFadeKeepsTheVoiceUntilTheVolumeReachesZero) {

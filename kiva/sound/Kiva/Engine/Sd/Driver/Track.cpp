@@ -291,6 +291,7 @@ void Track::Stop(std::uint32_t fadeTime) {
             KeyOffVoice();
             LinkedStop();
             StopReading();
+            volume_.Set(volume_.GetEasedValue());  // nothing sounds yet: no move holds the end
             state_ = TrackState::Ending;
             return;
         case TrackState::Playing:
