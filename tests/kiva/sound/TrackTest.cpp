@@ -369,6 +369,24 @@ qzbtest::AudioSpec LoopedTone() {
     return a;
 }
 
+// A long volume move of the stream's own must not hold an immediate stop open.
+TEST_F(TrackTest, AnImmediateStopEndsDuringTheStreamsOwnVolumeMove) {
+    Track& t = FromBank("Volume value=0.5 time=100000\nSelectAudio bank=1 index=0\nNoteOn\nWait ms=100000\nEnd",
+                        {LoopedTone()});
+    for (int i = 0; i < 5; ++i) t.Update(10);
+    ASSERT_EQ(TrackState::Playing, t.GetState());
+    t.Stop(0);
+    for (int i = 0; i < 5 && !t.IsDone(); ++i) t.Update(10);
+    EXPECT_EQ(TrackState::Stopped, t.GetState());
+    // The same before any note has started.
+    Track& quiet = Fresh("Volume value=0.5 time=100000\nWait ms=100000\nEnd");
+    for (int i = 0; i < 5; ++i) quiet.Update(10);
+    ASSERT_EQ(TrackState::Ready, quiet.GetState());
+    quiet.Stop(0);
+    for (int i = 0; i < 5 && !quiet.IsDone(); ++i) quiet.Update(10);
+    EXPECT_EQ(TrackState::Stopped, quiet.GetState());
+}
+
 TEST_F(TrackTest, StopWithAFadeKeepsTheVoiceUntilTheVolumeReachesZero) {
     Track& t = FromBank("SelectAudio bank=1 index=0\nNoteOn\nWait ms=100000\nEnd", {LoopedTone()});
     t.Update(1);

@@ -358,6 +358,8 @@ TEST_F(VoiceTest, RefusedAndDamagedEntriesLeaveAnIdleVoice) {
              qzbtest::Put32(a.aux, 16, 3);  // three markers in room for two
          },
          none, 0, "[SD][DRIVER][XA2] the marker table lies outside its entry [LABEL:1003]"},
+        {"sample rate 0", [](AudioSpec& a) { a.sampleRate = 0; }, none, 0, "GetWaveFormat Error"},
+        {"sample rate 999", [](AudioSpec& a) { a.sampleRate = 999; }, none, 0, "GetWaveFormat Error"},
         {"block align 0", [&](AudioSpec& a) { a = adpcm; qzbtest::Put16(a.formatHeader, 12, 0); }, none, 0, "[SD][DRIVER][XA2] 不正なADPCMデータです"},
         {"samples per block 0", [&](AudioSpec& a) { a = adpcm; qzbtest::Put16(a.formatHeader, 18, 0); }, none, 0, "[SD][DRIVER][XA2] 不正なADPCMデータです"},
         {"coefficient count 6", [&](AudioSpec& a) { a = adpcm; qzbtest::Put16(a.formatHeader, 20, 6); }, none, 0, "[SD][DRIVER][XA2] 不正なADPCMデータです"},

@@ -117,8 +117,39 @@ int WriteTrackSeeds(const std::string& folder) {
     return 0;
 }
 
+// The play target's seeds: banks whose sounds are root sounds with their blocks.
+int WriteSoundSeeds(const std::string& folder) {
+    qzbtest::BankSpec spec;
+    spec.bankNumber = 4;
+    qzbtest::SoundSpec plain;
+    plain.tracks = {0};
+    qzbtest::SoundSpec blocks;
+    blocks.type = 11;
+    blocks.bus = 2;
+    blocks.tracks = {0, 1};
+    blocks.parameterEntries = 3;
+    blocks.ducking = true;
+    blocks.levels = 2;
+    blocks.lengthMs = 300;
+    qzbtest::SoundSpec looped;
+    looped.type = 15;
+    looped.extraFlags = 1;
+    looped.tracks = {1, 1, 1};
+    spec.sounds = {plain, blocks, looped};
+    spec.tracks = {tracktest::Assemble("SelectAudio bank=4 index=0\nNoteOn\nWait ms=40\nKeyOff\nEnd"),
+                   tracktest::Assemble("Wait ms=30\nEnd")};
+    spec.audio = {qzbtest::PcmAudio({100, -100, 200, -200, 300, -300, 400, -400}, 1, 8000)};
+    const qzbtest::Bytes bank = qzbtest::Build(spec);
+    Write(folder, "roots", 0x01, bank);
+    Write(folder, "roots_paused_levels", 0x36, bank);
+    spec.version = 1;
+    Write(folder, "roots_v1", 0x02, qzbtest::Build(spec));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "track") return WriteTrackSeeds(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "sounds") return WriteSoundSeeds(argv[2]);
     if (argc == 5 && std::string(argv[1]) == "stream") return WriteStreamSeeds(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::string(argv[1]) == "voice") return WriteVoiceSeeds(argv[2], argv[3], argv[4]);
     if (argc != 2) {

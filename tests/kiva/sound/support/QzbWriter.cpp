@@ -44,6 +44,7 @@ Bytes SoundRecord(const SoundSpec& s) {
     r[3] = s.type;
     Put16(r, 4, flags);
     Put16(r, 6, s.attributeIndex);
+    std::memcpy(r.data() + 8, &s.headerVolume, 4);
     Put16(r, 12, s.soundNumber);
     r[14] = s.gameValue;
     if (s.parameterEntries) {

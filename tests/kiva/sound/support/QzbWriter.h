@@ -21,6 +21,7 @@ struct SoundSpec {
     std::uint16_t extraFlags = 0;  // beyond the block bits the writer sets itself
     std::uint16_t attributeIndex = 0;
     std::uint16_t soundNumber = 0;
+    float headerVolume = 1.0f;  // the record's volume at +8
     std::uint8_t gameValue = 0;
     std::vector<std::uint16_t> tracks;              // track-list entries (their track indices)
     std::optional<std::uint32_t> parameterEntries;  // a parameter block with that many entries

@@ -9,6 +9,8 @@
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
+#include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
+#include <Kiva/Engine/Sd/Driver/SoundContainer.h>
 #include <plat/os/Process.h>
 #include <plat/os/Sync.h>
 #include <plat/os/Thread.h>
@@ -197,13 +199,20 @@ bool IsBankRemovable(std::uint32_t bankId) {
     return gDriver ? gDriver->IsBankRemovable(bankId) : true;
 }
 
-std::int32_t PlaySoundForId(std::uint32_t bankId, std::int32_t index, float, const float*) {
+std::int32_t PlaySoundForId(std::uint32_t bankId, std::int32_t index, float volume, const float*) {
     GlobalGuard guard;
     if (!gDriver) return 0;
     static const float kOrigin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     Driver::SoundController controller;
     gDriver->PlaySoundUnplaced(controller, bankId, index, kOrigin, 0, 0, 1);
-    // Volume, position and start go to the new sound through its controller.
+    Driver::SoundContainer* sounds = gDriver->GetSoundContainer();
+    Driver::RootSound* sound = sounds ? sounds->FindSound(controller.GetId()) : nullptr;
+    if (!sound) return 0;
+    if (std::isfinite(volume))
+        sound->SetVolume(volume, 0);
+    else
+        SdLog(2, "[sd][driver] SoundController::SetVolume input nan !!");
+    sound->Play();
     return controller.GetId();
 }
 

@@ -8,6 +8,9 @@
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
+#include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
+#include <Kiva/Engine/Sd/Driver/SoundContainer.h>
+#include <Kiva/Engine/Sd/Driver/Track.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 
@@ -22,16 +25,101 @@ using Common::GetTimeMilliseconds;
 // Process-wide: placed-sound ids have the top bit set and never meet the container's ids.
 std::atomic<std::uint32_t> gPlacedSerial{0x80000000u};
 
+std::uint32_t FadeWord(std::int32_t ms) {
+    return ms > 0 ? std::uint32_t(ms) & DynamicValue::kDurationMask : 0;
+}
+
 }  // namespace
+
+// How buses and tracks reach the sounds of the container, by id.
+class SoundDriver::SoundAccess : public SdMemoryAllocator, public BusSoundAccess, public LinkedSoundAccess {
+public:
+    explicit SoundAccess(SoundContainer* sounds) : sounds_(sounds) {}
+    RootSound* Find(const SoundController& c) { return sounds_->FindSound(c.id); }
+
+    bool IsValid(const SoundController& c) override { return Find(c) != nullptr; }
+    std::int32_t GetState(const SoundController& c) override {
+        RootSound* s = Find(c);
+        return s ? std::int32_t(s->GetState()) : 0;
+    }
+    std::int32_t GetBusNumber(const SoundController& c) override {
+        RootSound* s = Find(c);
+        return s ? s->GetBusNumber() : 0;
+    }
+    std::int32_t GetPriority(const SoundController& c) override {
+        RootSound* s = Find(c);
+        return s ? s->GetPriority() : 0;
+    }
+    std::uint32_t GetCreateOrder(const SoundController& c) override {
+        RootSound* s = Find(c);
+        return s ? s->GetCreateOrder() : 0;
+    }
+    void SetParentVolume(const SoundController& c, float volume) override {
+        if (RootSound* s = Find(c)) s->SetParentVolume(volume);
+    }
+    void Stop(const SoundController& c, std::int32_t fadeMs) override {
+        if (RootSound* s = Find(c)) s->Stop(FadeWord(fadeMs));
+    }
+    void Pause(const SoundController& c, std::int32_t fadeMs) override {
+        if (RootSound* s = Find(c)) s->Pause(FadeWord(fadeMs));
+    }
+    void Resume(const SoundController& c, std::int32_t fadeMs) override {
+        if (RootSound* s = Find(c)) s->Resume(FadeWord(fadeMs));
+    }
+
+    // Linked sounds of tracks.
+    void Play(const SoundController& c, std::int32_t offsetMs) override {
+        RootSound* s = Find(c);
+        if (!s) return;
+        if (offsetMs > 0) s->SetStartOffset(offsetMs);
+        s->Play();
+    }
+    void Stop(const SoundController& c, std::uint32_t fadeTime) override {
+        if (RootSound* s = Find(c)) s->Stop(fadeTime);
+    }
+    void Pause(const SoundController& c) override {
+        if (RootSound* s = Find(c)) s->Pause(0);
+    }
+    void Resume(const SoundController& c) override {
+        if (RootSound* s = Find(c)) s->Resume(0);
+    }
+    bool IsPlaying(const SoundController& c) override {
+        RootSound* s = Find(c);
+        return s && !s->IsFinished();
+    }
+    void SetVolume(const SoundController& c, float volume) override {
+        if (RootSound* s = Find(c)) s->SetVolume(volume, 0);
+    }
+    void SetPitch(const SoundController& c, float pitch) override {
+        if (RootSound* s = Find(c)) s->SetPitch(pitch, 0);
+    }
+    void SetPan(const SoundController& c, float pan) override {
+        if (RootSound* s = Find(c)) s->SetPanOffset(pan, 0);
+    }
+    void SetSendLevel(const SoundController& c, std::int32_t index, float level) override {
+        if (RootSound* s = Find(c))
+            for (std::int32_t i = 0; i < s->GetTrackCount(); ++i) s->GetTrack(i)->SetSendLevel(level, index, 0);
+    }
+
+private:
+    SoundContainer* sounds_;
+};
 
 SoundDriver::SoundDriver(const ConfigReader& config) {
     lastUpdateVSync_ = lastUpdateMsec_ = GetTimeMilliseconds();
-    // The sound container comes here, after the environment, with the voice pool.
     SoundEnvironment::Create(config);
     VoicePool::Initialize(config.maxSounds);
+    const std::int32_t reserved =
+        config.streamReservation ? (config.maxStreams < 0 ? 0 : std::min(config.maxStreams, config.maxSounds)) : 0;
+    sounds_ = new (kLabelSoundDriver) SoundContainer(config.maxSounds, reserved);
+    if (!sounds_) SdLog(1, "[SD][DRIVER] the sound container cannot be allocated: no sound will play");
+    access_ = sounds_ ? new (kLabelSoundDriver) SoundAccess(sounds_) : nullptr;
+    if (access_) {
+        SetBusSoundAccess(access_);
+        SetLinkedSoundAccess(access_);
+    }
     banks_ = new (kLabelSoundDriver) BankContainer(config.maxBanks);
     if (!banks_) SdLog(1, "[SD][DRIVER] the bank registry cannot be allocated: every bank is refused");
-    NoteAbsent(AbsentPart::kSoundContainer);
     if (!config.noStreaming) NoteAbsent(AbsentPart::kStreamReadThread);
     volumeCurveType_ = 3;
     timerVsyncProcessor_ = config.timerVsyncProcessor;
@@ -43,6 +131,11 @@ SoundDriver::SoundDriver(const ConfigReader& config) {
 SoundDriver::~SoundDriver() {
     updateEnabled_ = false;
     if (!AreAllSoundsStopped()) SdLog(2, "[SD][DRIVER] ..not finished all sound.");
+    delete sounds_;
+    sounds_ = nullptr;
+    SetLinkedSoundAccess(nullptr);
+    if (GetBusSoundAccess() == access_) SetBusSoundAccess(nullptr);
+    delete access_;
     VoicePool::Shutdown();
     delete banks_;
     SoundEnvironment::Destroy();
@@ -76,8 +169,8 @@ std::uint32_t SoundDriver::AddBank(void* image, bool toolBank, std::size_t lengt
 }
 
 bool SoundDriver::IsBankBusy(Bank* bank) {
-    // A live sound of the bank that has not finished also keeps it (the sound container).
-    return bank->GetUseCount() > 0;
+    // A live sound of the bank that has not finished also keeps it.
+    return bank->GetUseCount() > 0 || (sounds_ && sounds_->HasPlayingSound(bank));
 }
 
 bool SoundDriver::RemoveBank(std::uint32_t bankId, bool force) {
@@ -150,7 +243,10 @@ bool SoundDriver::BankExists(std::uint32_t bankId) {
 void SoundDriver::UpdateVSYNC(std::int32_t elapsedMs) {
     if (!updateEnabled_) return;
     // Sounds, then the global pitch and the tracks, voices, buses and effects, then banks.
+    if (sounds_) sounds_->Update(elapsedMs);
+    const bool pitchMoved = globalPitch_.IsActive();
     globalPitch_.Update(elapsedMs);
+    if (sounds_) sounds_->UpdateTracks(elapsedMs, pitchMoved);
     VoicePool::UpdateReleasing(elapsedMs);
     SoundEnvironment::UpdateEffects(elapsedMs);
     if (banks_) banks_->UpdateBanks();
@@ -158,15 +254,17 @@ void SoundDriver::UpdateVSYNC(std::int32_t elapsedMs) {
 
 void SoundDriver::UpdateMSEC() {
     const std::uint64_t now = GetTimeMilliseconds();
-    // Tracks and sounds take their millisecond step here once they exist.
+    const std::uint64_t elapsed = now - lastUpdateMsec_;
+    if (updateEnabled_ && sounds_) sounds_->UpdateMsec(std::int32_t(elapsed > 1000 ? 1000 : elapsed));
     lastUpdateMsec_ = now;
 }
 
 void SoundDriver::UpdateVSYNCSelfTimed() {
     const std::uint64_t now = GetTimeMilliseconds();
-    // Sounds and the track millisecond update with now - last, then buses and banks.
-    if (updateEnabled_ && banks_) banks_->UpdateBanks();
+    const std::uint64_t elapsed = now - lastUpdateVSync_;
     lastUpdateVSync_ = now;
+    if (!updateEnabled_) return;
+    UpdateVSYNC(std::int32_t(elapsed > 1000 ? 1000 : elapsed));
 }
 
 SoundController& SoundDriver::PlaySoundByLabel(SoundController& out, std::int32_t label,
@@ -222,9 +320,20 @@ SoundController& SoundDriver::StartSound(const PlayRequest& request) {
                                     : bank->FindSoundRecord(request.labelNumber);
     banks_->Unlock();
     if (!entry) return out;
-    // The reverb preset, placed or unplaced start and the sound itself come with the sound
-    // container, the environment and the layout.
-    NoteAbsent(AbsentPart::kSoundContainer);
+    const std::int32_t bus = entry[1];
+    if (SoundEnvironment::Is3D(bus) && !(request.flags & PlayRequest::kUnplaced)) {
+        // Placed sounds live on the layout's page.
+        NoteAbsent(AbsentPart::kLayoutManager);
+        SdLog(2, "[SD][DRIVER] a placed sound needs the sound layout: label %d not started",
+              bank->GetBankNumber() * 1000 + (entry[12] | entry[13] << 8));
+        return out;
+    }
+    if (!SoundEnvironment::CanAcceptSound(std::uint32_t(bus))) return out;
+    RootSound* sound = sounds_ ? sounds_->CreateSound(bank, entry, request.optionA, 1, request.optionB) : nullptr;
+    if (!sound) return out;
+    sound->SetUserData(std::uint64_t(request.userDataHigh) << 32 | request.userDataLow);
+    out = SoundController{sound->GetId(), nullptr};
+    if (Bus* b = SoundEnvironment::GetBus(bus); b && bus != 0) b->AddSound(out);
     return out;
 }
 
@@ -288,36 +397,40 @@ EffectController& SoundDriver::GetBusEffectController(EffectController& out, std
     return out;
 }
 
-void SoundDriver::StopAllSounds(std::int32_t) {}
-
-bool SoundDriver::AreAllSoundsStopped() {
-    return true;
+void SoundDriver::StopAllSounds(std::int32_t fadeMs) {
+    if (sounds_) sounds_->StopAll(fadeMs);
 }
 
-void SoundDriver::PauseAllSounds(bool, std::int32_t) {}
+bool SoundDriver::AreAllSoundsStopped() {
+    return !sounds_ || sounds_->AllStopped();
+}
+
+void SoundDriver::PauseAllSounds(bool pause, std::int32_t fadeMs) {
+    if (sounds_) sounds_->PauseAll(pause, fadeMs);
+}
 
 void SoundDriver::SetMasterVolume(float volume, std::int32_t timeMs) {
     SoundEnvironment::SetMasterBusVolume(volume, timeMs > 0 ? std::uint32_t(timeMs) & DynamicValue::kDurationMask : 0);
 }
 
 std::int32_t SoundDriver::GetSoundCount() {
-    return 0;
+    return sounds_ ? sounds_->GetSoundCount() : 0;
 }
 
-std::int32_t SoundDriver::GetSoundIds(std::int32_t*, std::int32_t) {
-    return 0;
+std::int32_t SoundDriver::GetSoundIds(std::int32_t* out, std::int32_t capacity) {
+    return sounds_ && out ? sounds_->GetSoundIds(out, capacity, false) : 0;
 }
 
 void SoundDriver::StopPageSounds(const std::uint32_t*) {
     if (!page_) NoteAbsent(AbsentPart::kLayoutManager);
 }
 
-std::int32_t SoundDriver::GetPlayingSoundBanks(std::uint32_t*, std::int32_t) {
-    return 0;
+std::int32_t SoundDriver::GetPlayingSoundBanks(std::uint32_t* out, std::int32_t capacity) {
+    return sounds_ && out ? sounds_->GetPlayingSoundBanks(out, capacity) : 0;
 }
 
 void SoundDriver::DumpSounds() {
-    NoteAbsent(AbsentPart::kSoundContainer);
+    if (sounds_) sounds_->Dump();
 }
 
 void SoundDriver::SetProLogicEncodingEnabled(bool) {

@@ -23,6 +23,7 @@ class ConfigReader;
 class IBankSource;
 class TextBuilder;
 class SoundPage;
+class SoundContainer;
 
 // The argument record of StartSound.
 struct PlayRequest {
@@ -78,6 +79,7 @@ public:
     bool NextBank(BankIterator* iterator) override;
     bool BankExists(std::uint32_t bankId) override;
     BankContainer* GetBankContainer() const { return banks_; }
+    SoundContainer* GetSoundContainer() const { return sounds_; }
 
     // Updates: the frame update with its elapsed ms (it leaves the frame time alone), the
     // millisecond update (timer thread), and a frame update that measures its own time.
@@ -166,8 +168,11 @@ public:
     void WriteStatusReport(TextBuilder& text) override;
 
 private:
+    class SoundAccess;
     bool IsBankBusy(Bank* bank);
 
+    SoundContainer* sounds_ = nullptr;
+    SoundAccess* access_ = nullptr;
     SoundPage* page_ = nullptr;
     BankContainer* banks_ = nullptr;
     std::int32_t volumeCurveType_ = 3;

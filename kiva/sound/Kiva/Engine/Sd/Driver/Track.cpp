@@ -291,6 +291,7 @@ void Track::Stop(std::uint32_t fadeTime) {
             KeyOffVoice();
             LinkedStop();
             StopReading();
+            volume_.Set(volume_.GetEasedValue());  // nothing sounds yet: no move holds the end
             state_ = TrackState::Ending;
             return;
         case TrackState::Playing:
@@ -301,6 +302,8 @@ void Track::Stop(std::uint32_t fadeTime) {
                 KeyOffVoice();
                 LinkedStop();
                 SwapVoice();
+                // A volume move of the stream's own would otherwise hold the ending open.
+                volume_.Set(volume_.GetEasedValue());
             }
             if (state_ != TrackState::Zombie) state_ = TrackState::Ending;
             StopReading();

@@ -107,6 +107,7 @@ public:
     void ResetParameters();
     void ResetAll();
     bool IsFree() const override { return state_ == TrackState::Idle && !owner_; }
+    bool IsReservedForStreams() const { return reservedForStreams_; }
     bool IsDone() const { return state_ == TrackState::Stopped || state_ == TrackState::Zombie; }
 
     // Parameters. Time words: bits 0-27 ms, 28-31 the curve; 0 at once.

@@ -149,6 +149,8 @@ bool VoiceXA2::SetAudioData(const std::uint8_t* entry, const std::uint8_t* image
 
 bool VoiceXA2::BuildFormat(audio::WaveFormat& format) {
     const std::int32_t f = head_.format;
+    // Outside the engine's rates a source voice is made without its effect chain.
+    if (head_.sampleRate < 1000 || head_.sampleRate > 200000) return false;
     if (f == kFormatPcm0 || f == kFormatPcm || f == kFormatOgg || f == kFormatAtrac3Plus) {
         if (head_.channels == 0 || head_.channels > 8) return false;
         format.formatTag = audio::kFormatPcm;

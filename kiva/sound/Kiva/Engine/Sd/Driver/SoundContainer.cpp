@@ -1,0 +1,336 @@
+#include <Kiva/Engine/Sd/Driver/Bank.h>
+#include <Kiva/Engine/Sd/Driver/QzbFormat.h>
+#include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
+#include <Kiva/Engine/Sd/Driver/SoundContainer.h>
+#include <Kiva/Engine/Sd/Driver/TextBuilder.h>
+#include <Kiva/Engine/Sd/Driver/Track.h>
+#include <Kiva/Engine/Sd/SdLog.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace Varn::Kiva::Engine::Sd::Driver {
+
+namespace {
+
+using Guard = plat::os::ScopedCriticalSection;
+
+std::int32_t ClampUnits(std::int32_t sounds) {
+    if (sounds > SoundContainer::kMaxUnits) {
+        SdLog(2, "[SD][DRIVER] MAX_SOUND %d is above %d: %d sounds are kept", sounds, SoundContainer::kMaxUnits,
+              SoundContainer::kMaxUnits);
+        return SoundContainer::kMaxUnits;
+    }
+    return sounds < 1 ? 1 : sounds;
+}
+
+// Ids keep the container's unit index in their low 9 bits.
+constexpr std::int32_t kUnitMask = 0x1FF;
+
+}  // namespace
+
+SoundContainer::SoundContainer(std::int32_t sounds, std::int32_t reservedTracks)
+    : units_(ClampUnits(sounds)), heap_(sizeof(RootSound), units_, kLabelSoundDriver, 16, true) {
+    tracks_ = static_cast<Track**>(Allocate(sizeof(Track*) * std::size_t(units_), kLabelSoundDriver));
+    nodes_ = static_cast<Node*>(Allocate(sizeof(Node) * std::size_t(units_), kLabelSoundDriver));
+    if (!tracks_ || !nodes_ || !heap_.HasBlock()) {
+        // Without its memory the container holds no sounds: every creation is refused.
+        SdLog(1, "[SD][DRIVER] the sound container cannot be allocated: no sound will play");
+        Free(tracks_), Free(nodes_);
+        tracks_ = nullptr, nodes_ = nullptr, units_ = 0;
+    }
+    const std::int32_t reserved = std::clamp(reservedTracks, 0, units_);
+    std::int32_t made = 0;
+    for (std::int32_t i = 0; i < units_; ++i) {
+        new (&nodes_[i]) Node;
+        Track* t = new (kLabelSoundDriver) Track;
+        if (!t) continue;
+        tracks_[made] = t;
+        t->Initialize(std::uint32_t(made), made < reserved);
+        ++made;
+    }
+    units_ = made;
+    live_.Init(offsetof(Node, link));
+}
+
+SoundContainer::~SoundContainer() {
+    while (Node* n = live_.FirstOf<Node>()) Destroy(n);
+    for (std::int32_t i = 0; i < units_; ++i) delete tracks_[i];
+    Free(tracks_);
+    Free(nodes_);
+}
+
+std::uint32_t SoundContainer::NextSerial() {
+    for (;;) {
+        if (++serial_ > kMaxSerial) {
+            serial_ = 1;
+            ++wraps_;
+        }
+        if (!wraps_) return serial_;
+        bool used = false;
+        for (Node* n = live_.FirstOf<Node>(); n && !used; n = live_.NextOf(n))
+            used = (std::uint32_t(n->sound->GetId()) >> 9) == serial_;
+        if (!used) return serial_;
+    }
+}
+
+bool SoundContainer::AcquireTracks(std::int32_t count, Track** out, bool mayUseReserved) {
+    for (std::int32_t i = 0; i < count; ++i) out[i] = nullptr;
+    std::int32_t taken = 0;
+    for (std::int32_t i = 0; i < units_ && taken < count; ++i) {
+        Track* t = tracks_[i];
+        if (!t->IsFree() || (t->IsReservedForStreams() && !mayUseReserved)) continue;
+        t->Reserve();
+        out[taken++] = t;
+    }
+    if (taken == count) return true;
+    SdLog(2, "[sd][Driver] Track is empty.");
+    for (std::int32_t i = 0; i < taken; ++i) {
+        out[i]->Unreserve();
+        out[i] = nullptr;
+    }
+    return false;
+}
+
+RootSound* SoundContainer::CreateSound(Bank* bank, const std::uint8_t* record, std::uint8_t requestOption,
+                                       std::uint8_t followsGlobalPitch, std::uint8_t requestMark) {
+    if (!bank || !record) return nullptr;
+    if (bank->GetKind() == Bank::kKindStream || (bank->GetFlags() & Bank::kStream)) {
+        SdLog(2, "[sd][Driver] stream sounds cannot be created yet (bank %d)", bank->GetBankNumber());
+        return nullptr;
+    }
+    void* unit = heap_.Take();
+    if (!unit) return nullptr;
+    if (heap_.IndexOf(unit) >= units_) {  // its track or node could not be had
+        heap_.Give(unit);
+        return nullptr;
+    }
+    const std::int32_t index = heap_.IndexOf(unit);
+    const std::uint8_t type = record[3];
+    const std::int32_t label = bank->GetBankNumber() * 1000 + (record[12] | record[13] << 8);
+    if (type == 0x80) {
+        SdLog(2, "[SD][DRIVER] MIDIサウンドは生成できません。");
+        heap_.Give(unit);
+        return nullptr;
+    }
+    if (record[0] > RootSound::kMaxTracks) {
+        SdLog(1, "[SD][DRIVER] sound record of label %d lists %d tracks, more than %d: not created", label, record[0],
+              RootSound::kMaxTracks);
+        heap_.Give(unit);
+        return nullptr;
+    }
+    const std::int32_t want = record[0] > 1 && type != 2 && type != 5 ? record[0] : 1;
+    Track* tracks[RootSound::kMaxTracks] = {};
+    if (!AcquireTracks(want, tracks, false)) {
+        heap_.Give(unit);
+        return nullptr;
+    }
+    const std::int32_t id = std::int32_t(NextSerial() << 9 | std::uint32_t(index));
+    RootSound* sound = nullptr;
+    switch (type) {
+        case 1:
+        case 11:
+        case 15:
+            sound = new (unit) RootSound(this, id, bank, record, tracks, want, true, requestOption, followsGlobalPitch);
+            if (type == 11) sound->SetLayeredMode();
+            break;
+        case 16:
+            SdLog(2, "[sd][Driver] Called EMPTY SOUND! [Bank# %d, Sound# %d]", bank->GetBankNumber(),
+                  record[12] | record[13] << 8);
+            break;
+        case 2: case 3: case 4: case 5: case 6: case 7: case 12: case 13: case 14:
+            // The composite kinds are not built in this driver yet.
+            SdLog(2, "[sd][Driver] sound type %d is not supported yet (label %d)", type, label);
+            break;
+        default:
+            SdLog(1, "(オーディオプログラマ) ERROR: サウンドタイプが不正です. (サウンドタイプ[%d])", type);
+            break;
+    }
+    if (!sound) {
+        for (Track* t : tracks)
+            if (t) t->Unreserve();
+        heap_.Give(unit);
+        return nullptr;
+    }
+    {
+        Guard guard(lock_);
+        Node& node = nodes_[index];
+        node.sound = sound;
+        live_.PushBack(&node);
+    }
+    if (!sound->OnCreated()) sound->Stop(0);
+    sound->SetTimeScale(timeScale_);
+    sound->SetRequestMark(requestMark);
+    return sound;
+}
+
+RootSound* SoundContainer::GetSound(std::int32_t id) {
+    if (id < 0) {
+        SdLog(2, "[SD][DRIVER] LAYOUT用 IDで GetSound()してはイケナイ (SoundID: 0x%X)", std::uint32_t(id));
+        return nullptr;
+    }
+    return FindSound(id);
+}
+
+RootSound* SoundContainer::FindSound(std::int32_t id) {
+    if (id <= 0) return nullptr;
+    const std::int32_t index = id & kUnitMask;
+    if (index >= units_) return nullptr;
+    Node& node = nodes_[index];
+    if (!node.sound || node.link.owner != &live_) return nullptr;
+    return node.sound->HasId(id) ? node.sound : nullptr;
+}
+
+void SoundContainer::Destroy(Node* node) {
+    live_.Remove(node);
+    RootSound* sound = node->sound;
+    node->sound = nullptr;
+    sound->~RootSound();
+    heap_.Give(sound);
+}
+
+void SoundContainer::Update(std::int32_t elapsedMs) {
+    Guard guard(lock_);
+    for (Node* n = live_.FirstOf<Node>(); n;) {
+        Node* next = live_.NextOf(n);
+        n->sound->Update(elapsedMs);
+        if (n->sound->IsFinished()) Destroy(n);
+        n = next;
+    }
+}
+
+void SoundContainer::UpdateTracks(std::int32_t elapsedMs, bool pitchMoved) {
+    Guard guard(lock_);
+    for (std::int32_t i = 0; i < units_; ++i) {
+        if (pitchMoved) tracks_[i]->RefreshVolumeAndPitch();
+        tracks_[i]->UpdateFrame(elapsedMs);
+    }
+}
+
+void SoundContainer::RefreshTrackPitch() {
+    Guard guard(lock_);
+    for (std::int32_t i = 0; i < units_; ++i) tracks_[i]->RefreshVolumeAndPitch();
+}
+
+void SoundContainer::UpdateMsec(std::int32_t elapsedMs) {
+    Guard guard(lock_);
+    for (std::int32_t i = 0; i < units_; ++i) tracks_[i]->Update(elapsedMs);
+}
+
+void SoundContainer::StopAll(std::int32_t fadeMs) {
+    Guard guard(lock_);
+    const std::uint32_t fade = fadeMs > 0 ? std::uint32_t(fadeMs) & DynamicValue::kDurationMask : 0;
+    for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n)) {
+        if (fade) n->sound->SetFadeMark(1);
+        n->sound->Stop(fade);
+    }
+}
+
+bool SoundContainer::AllStopped() {
+    Guard guard(lock_);
+    for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n))
+        if (!n->sound->IsFinished()) return false;
+    return true;
+}
+
+void SoundContainer::PauseAll(bool pause, std::int32_t fadeMs) {
+    Guard guard(lock_);
+    const std::uint32_t fade = fadeMs > 0 ? std::uint32_t(fadeMs) & DynamicValue::kDurationMask : 0;
+    for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n)) {
+        if (pause)
+            n->sound->Pause(fade);
+        else
+            n->sound->Resume(fade);
+    }
+}
+
+void SoundContainer::SetTimeScale(float scale) {
+    Guard guard(lock_);
+    timeScale_ = scale;
+    for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n)) n->sound->SetTimeScale(scale);
+}
+
+std::int32_t SoundContainer::GetSoundCount() {
+    Guard guard(lock_);
+    return live_.Count();
+}
+
+std::int32_t SoundContainer::GetSoundIds(std::int32_t* out, std::int32_t capacity, bool byPriority) {
+    Guard guard(lock_);
+    struct Entry {
+        std::int32_t id, priority;
+    };
+    Entry entries[kMaxUnits];
+    std::int32_t n = 0;
+    for (Node* node = live_.FirstOf<Node>(); node && n < capacity; node = live_.NextOf(node))
+        entries[n++] = Entry{node->sound->GetId(), node->sound->GetPriority()};
+    if (byPriority && n > 1)
+        std::qsort(entries, std::size_t(n), sizeof(Entry), [](const void* a, const void* b) {
+            return static_cast<const Entry*>(a)->priority - static_cast<const Entry*>(b)->priority;
+        });
+    for (std::int32_t i = 0; i < n; ++i) out[i] = entries[i].id;
+    return n;
+}
+
+std::int32_t SoundContainer::GetPlayingSoundBanks(std::uint32_t* out, std::int32_t capacity) {
+    Guard guard(lock_);
+    std::int32_t n = 0;
+    for (Node* node = live_.FirstOf<Node>(); node && n < capacity; node = live_.NextOf(node)) {
+        if (!node->sound->IsPlaying()) continue;
+        const std::uint32_t bank = node->sound->GetBankId();
+        if (std::find(out, out + n, bank) == out + n) out[n++] = bank;
+    }
+    return n;
+}
+
+bool SoundContainer::HasPlayingSound(const Bank* bank) {
+    Guard guard(lock_);
+    for (Node* node = live_.FirstOf<Node>(); node; node = live_.NextOf(node))
+        if (node->sound->GetBank() == bank && !node->sound->IsFinished()) return true;
+    return false;
+}
+
+std::int32_t SoundContainer::GetTracksInUse() const {
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < units_; ++i) n += tracks_[i]->IsFree() ? 0 : 1;
+    return n;
+}
+
+void SoundContainer::Dump() {
+    SdLog(2, "<< Sound Container >>");
+    Guard guard(lock_);
+    std::uint32_t number = 0;
+    for (Node* node = live_.FirstOf<Node>(); node; node = live_.NextOf(node)) {
+        RootSound* s = node->sound;
+        SdLog(2, "[SD][DRIVER]Sound(%u)[ID:%d Bus:%u Bank:%d Tracks:%u Type:%d State:%u Loop:%s Priority:%u]", ++number,
+              s->GetId(), std::uint32_t(s->GetBusNumber()), std::int32_t(s->GetBankId()),
+              std::uint32_t(s->GetTrackCount()), s->GetSoundType(), s->GetState(), s->IsLooping() ? "o" : "x",
+              std::uint32_t(s->GetPriority()));
+        for (std::int32_t i = 0; i < s->GetTrackCount(); ++i) s->GetTrack(i)->Dump();
+    }
+    SdLog(2, "[SD][DRIVER] Sound Count: %u", std::uint32_t(live_.Count()));
+}
+
+void SoundContainer::WriteReport(TextBuilder& text) {
+    Guard guard(lock_);
+    text.AppendFormat("[Sound]\n");
+    std::int32_t number = 0;
+    for (Node* node = live_.FirstOf<Node>(); node; node = live_.NextOf(node)) {
+        RootSound* s = node->sound;
+        text.AppendFormat("Snd[%d] ID=%x Str=%d Fin=%d Pause=%d State=%d ", number++, std::uint32_t(s->GetId()), 0,
+                          s->IsFinished() ? 1 : 0, s->IsPaused() ? 1 : 0, std::int32_t(s->GetState()));
+        text.AppendFormat("BnkID=%x BusNo=%d Time=%d Vol=%f\n", s->GetBankId(), s->GetBusNumber(),
+                          std::int32_t(s->GetElapsedTicks()),
+                          double(s->GetTrackCount() ? s->GetTrack(0)->ComputeVolume() : 0.0f));
+    }
+    text.AppendFormat("SoundContainerCount = %d\n", live_.Count());
+    text.AppendFormat("[Track]\n");
+    text.AppendFormat("UseTrack = ");
+    for (std::int32_t i = 0; i < units_; ++i)
+        if (!tracks_[i]->IsFree()) text.AppendFormat("%d ", i);
+    text.AppendFormat("\nTrackCount = %d/%d\n", GetTracksInUse(), units_);
+}
+
+}  // namespace Varn::Kiva::Engine::Sd::Driver

@@ -1,0 +1,82 @@
+// The driver's registry of live sounds: builds sounds from the records of registered banks in
+// its unit heap, hands out ids (serial << 9 | unit index), owns the track table, finds sounds
+// by id and runs the whole-population operations. Created with the driver.
+#pragma once
+#include <Kiva/Engine/Sd/Driver/IntrusiveList.h>
+#include <Kiva/Engine/Sd/Driver/SdUnitHeap.h>
+#include <Kiva/Engine/Sd/SdMemoryAllocator.h>
+#include <plat/os/Sync.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Sd::Driver {
+
+class Bank;
+class RootSound;
+class TextBuilder;
+class Track;
+
+class SoundContainer : public SdMemoryAllocator {
+public:
+    // Ids hold 9 bits of unit index: more units would share ids.
+    static constexpr std::int32_t kMaxUnits = 512;
+    static constexpr std::uint32_t kMaxSerial = 0x3FFFFF;
+
+    // sounds: units and tracks (clamped to 1 .. kMaxUnits); the first reservedTracks tracks
+    // are kept for stream sounds.
+    SoundContainer(std::int32_t sounds, std::int32_t reservedTracks);
+    ~SoundContainer() override;
+    SoundContainer(const SoundContainer&) = delete;
+    SoundContainer& operator=(const SoundContainer&) = delete;
+
+    // Builds, registers and hands back a sound of the record; null when refused (logged).
+    RootSound* CreateSound(Bank* bank, const std::uint8_t* record, std::uint8_t requestOption,
+                           std::uint8_t followsGlobalPitch, std::uint8_t requestMark);
+    // Takes count free tracks into out (a reserved one only when allowed); all or none.
+    bool AcquireTracks(std::int32_t count, Track** out, bool mayUseReserved);
+    // No lock: the caller holds the sound lock. Negative (placed) ids log and give none.
+    RootSound* GetSound(std::int32_t id);
+    RootSound* FindSound(std::int32_t id);  // the same, quiet, under the sound lock
+
+    // Whole population.
+    void Update(std::int32_t elapsedMs);      // frame: sounds, finished ones destroyed
+    void UpdateTracks(std::int32_t elapsedMs, bool pitchMoved);  // the tracks' frame work
+    void UpdateMsec(std::int32_t elapsedMs);  // timer: the tracks' command ticks
+    void StopAll(std::int32_t fadeMs);
+    bool AllStopped();
+    void PauseAll(bool pause, std::int32_t fadeMs);
+    void SetTimeScale(float scale);
+    float GetTimeScale() const { return timeScale_; }
+    void RefreshTrackPitch();  // every track applies the global pitch
+    std::int32_t GetSoundCount();
+    std::int32_t GetSoundIds(std::int32_t* out, std::int32_t capacity, bool byPriority);
+    std::int32_t GetPlayingSoundBanks(std::uint32_t* out, std::int32_t capacity);
+    bool HasPlayingSound(const Bank* bank);
+    void Dump();
+    void WriteReport(TextBuilder& text);
+
+    std::int32_t GetUnitCount() const { return units_; }
+    std::int32_t GetTracksInUse() const;
+    Track* GetTrackAt(std::int32_t index) const { return index >= 0 && index < units_ ? tracks_[index] : nullptr; }
+    plat::os::CriticalSection& Lock() { return lock_; }
+
+private:
+    struct Node {
+        IntrusiveLink link;
+        RootSound* sound = nullptr;
+    };
+    void Destroy(Node* node);
+    std::uint32_t NextSerial();
+
+    std::int32_t units_;
+    SdUnitHeap heap_;
+    Track** tracks_ = nullptr;
+    Node* nodes_ = nullptr;
+    IntrusiveList live_;
+    std::uint32_t serial_ = 0;
+    std::uint32_t wraps_ = 0;
+    float timeScale_ = 1.0f;
+    plat::os::CriticalSection lock_;
+};
+
+}  // namespace Varn::Kiva::Engine::Sd::Driver
