@@ -30,6 +30,7 @@ class CutSceneDataLoader;
 class BattleDataLoader;
 class FieldDataLoader;
 class EffectLoader;
+class BgLoader;
 
 constexpr std::int32_t kAsyncLoaderCount = 7;
 constexpr std::uint32_t kAsyncRingSize = 128;  // at most 127 commands wait
@@ -196,6 +197,7 @@ struct AsyncLoadServices {
     FieldDataLoader* fieldLoader = nullptr;        // 12, 43
     GuiResourceLoader* guiLoader = nullptr;      // 25-27, 29-34, 37, 38, 51
     EffectLoader* effectLoader = nullptr;        // 50
+    BgLoader* bgLoader = nullptr;                // 5, 6, 60, 62
 };
 
 class AsyncLoaderManager : public AppGameFrameInterface<AsyncLoaderManager> {

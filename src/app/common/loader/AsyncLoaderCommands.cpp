@@ -3,6 +3,7 @@
 #include <app/common/loader/AsyncLoader.h>
 
 #include <app/common/loader/BattleDataLoader.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/FieldDataLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
@@ -10,6 +11,7 @@
 #include <app/common/loader/GuiResourceLoader.h>
 #include <app/common/loader/SoundLoader.h>
 #include <app/common/loader/TextResourceLoader.h>
+#include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -221,6 +223,28 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
         if (!services.battleLoader) break;
         services.battleLoader->requestStaticPack(command.name(kCommandOffsetName), command.word(32) != 0, false, 0,
                                                  false);
+        return;
+    case 5:
+    case 6:
+    case 60:
+    case 62:
+        if (!services.bgLoader) break;
+        if (number == 5) {
+            const std::uint64_t start = plat::os::microseconds();
+            if (command.word(32) == 0)
+                services.bgLoader->requestMapSet(command.name(kCommandOffsetName));
+            else
+                services.bgLoader->runDeferredMapSet();
+            debugPrintf("[AsyncLoadCommand::exec] command=%d / \u03b4=%9d us\n", number,
+                        std::int32_t(plat::os::microseconds() - start));
+        } else if (number == 6) {
+            services.bgLoader->unloadAll();
+        } else if (number == 60) {
+            services.bgLoader->loadBlocksDirect(std::int8_t(command.bytes[16]), std::int8_t(command.bytes[17]),
+                                                std::int8_t(command.bytes[18]), std::int8_t(command.bytes[19]));
+        } else {
+            services.bgLoader->loadSingleBlock(std::int32_t(command.word(16)), std::int32_t(command.word(20)));
+        }
         return;
     case 58:
         // Both words set: nothing to do.

@@ -1,6 +1,8 @@
 // The request operations: each builds a zeroed command block, fills its bytes and queues it.
 #include <app/common/loader/AsyncLoader.h>
 
+#include <app/common/loader/BgLoader.h>
+
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::loader {
@@ -41,7 +43,8 @@ std::uint32_t AsyncLoader::requestSceneDataUnload(std::int16_t id, AsyncLoadList
 }
 
 std::uint32_t AsyncLoader::requestBgSet(const FixedName& setName, AsyncLoadListener* listener) {
-    // The background loader is offered the set name first once it exists.
+    // The background loader keeps the name as its requested set when the zone knows it.
+    if (!setName.isEmpty() && manager_->services().bgLoader) manager_->services().bgLoader->setRequestedMapSet(setName);
     removePendingBgSet();
     AsyncLoadCommand c = make(5, listener);
     c.setName(kCommandOffsetName, setName);

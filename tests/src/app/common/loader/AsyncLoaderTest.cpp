@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <plat/os/Clock.h>
 #include <util/lib_sys/AppThread.h>
@@ -208,6 +209,33 @@ TEST_F(AsyncLoaders, SecondBgSetReplacesTheWaitingOne) {
     EXPECT_FALSE(ScriptTaskIdServer::isValidId(first));
     job.open();
     EXPECT_TRUE(drained(loader));
+}
+
+TEST_F(AsyncLoaders, BgSetReachesTheBackgroundLoader) {
+    static std::vector<std::string> rows;
+    rows.clear();
+    vireo::loader::BgLoader bg;
+    vireo::loader::BgLoaderHooks hooks;
+    hooks.locationOfMapSet = [](const FixedName& name) { return name == FixedName::fromText("set_known") ? 3 : -1; };
+    hooks.findMapSetRow = [](const FixedName& name) -> const std::uint8_t* {
+        rows.push_back(name.c_str());
+        return nullptr;
+    };
+    bg.setHooks(hooks);
+    AsyncLoadServices services = manager_->services();
+    services.bgLoader = &bg;
+    manager_->setServices(services);
+    AsyncLoader* loader = manager_->loader(4);
+    loader->requestBgSet(FixedName::fromText("set_unknown"), nullptr);
+    EXPECT_TRUE(drained(loader));
+    EXPECT_TRUE(bg.getRequestedMapSet().isEmpty());
+    loader->requestBgSet(FixedName::fromText("set_known"), nullptr);
+    EXPECT_TRUE(drained(loader));
+    EXPECT_EQ(bg.getRequestedMapSet(), FixedName::fromText("set_known"));
+    EXPECT_EQ(rows, (std::vector<std::string>{"set_unknown", "set_known"}));
+    EXPECT_FALSE(bg.isBusy());
+    services.bgLoader = nullptr;
+    manager_->setServices(services);
 }
 
 TEST_F(AsyncLoaders, CancelRemovesAQueuedCommandKeepsTheOrderAndReleasesItsIdAndListener) {

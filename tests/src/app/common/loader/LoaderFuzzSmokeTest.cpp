@@ -11,6 +11,7 @@ extern "C" int SoundPackageFuzzEntry(const std::uint8_t* data, std::size_t size)
 extern "C" int PackedResourceFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int CutScheduleFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int EffectPackFuzzEntry(const std::uint8_t* data, std::size_t size);
+extern "C" int MapSetFuzzEntry(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -81,5 +82,15 @@ TEST(LoaderFuzzSmoke, EffectPacksBuildRenameAndReleaseWithinThePackage) {
                                                {"\xff" "top", "veff", std::vector<std::uint8_t>(8, 4), ""},
                                                {"vleafins_000000", "vins", {}, "lf01"}});
     prefixesAndCorruptions(&EffectPackFuzzEntry, input, 11);
+    SUCCEED();
+}
+
+TEST(LoaderFuzzSmoke, MapSetRowsGiveEachBlockOnce) {
+    std::vector<std::uint8_t> input(120 + 8, 0);
+    for (std::size_t i = 36; i < 120; ++i) input[i] = std::uint8_t(i * 37);
+    input[120] = 0xED;  // 1005 and 5: one block
+    input[121] = 0x03;
+    input[122] = 5;
+    prefixesAndCorruptions(&MapSetFuzzEntry, input, 1);
     SUCCEED();
 }

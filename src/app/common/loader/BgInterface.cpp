@@ -1,0 +1,356 @@
+#include <app/common/loader/BgInterface.h>
+
+#include <cmath>
+#include <cstring>
+
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::bg {
+
+namespace {
+
+using ThreadUtil::MutexEx;
+
+BgManager* gManager = nullptr;
+BgInstanceSource gInstanceSource = nullptr;
+std::vector<BgInstanceBox> gRegisterInstances;  // the instances of the record being registered
+
+std::int32_t signed11(std::uint32_t value) {
+    value &= 0x7FF;
+    return std::int32_t(value ^ 0x400) - 0x400;
+}
+
+bool finiteBox(const BgInstanceBox& b) {
+    for (float v : b.box) {
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
+class Locked {
+public:
+    explicit Locked(MutexEx* lock) : lock_(lock) { MutexEx::lock(lock_); }
+    ~Locked() { MutexEx::unlock(lock_); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    MutexEx* lock_;
+};
+
+}  // namespace
+
+void setBgInstanceSource(BgInstanceSource source) { gInstanceSource = source; }
+
+void battleRowBlocks(const BattleBlockRow& row, std::int32_t out[5]) {
+    out[0] = signed11(row.words[1] >> 10);
+    out[1] = signed11(row.words[1] >> 21);
+    out[2] = signed11(row.words[2]);
+    out[3] = signed11(row.words[2] >> 11);
+    out[4] = signed11(row.words[3]);
+}
+
+// --- BgManager ---
+
+BgManager::BgManager() {
+    MutexEx::prepare(&lock_);
+    MutexEx::create(&lock_);
+}
+
+BgManager::~BgManager() { MutexEx::destroy(&lock_); }
+
+std::int32_t BgManager::findFree_() const {
+    for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
+        if (!used_(i)) return i;
+    }
+    return -1;
+}
+
+bool BgManager::registerBlock(std::int32_t location, std::int32_t block) {
+    if (registerState_ == 0) {
+        Locked hold(&lock_);
+        const std::int32_t index = findFree_();
+        if (index < 0) plat::os::fatal("BgManager: no free block record for loc%03d m%03d", location, block);
+        usedBits_[index / 32] |= 1u << (index % 32);
+        ++usedCount_;
+        records_[index] = Record{};
+        registerRecord_ = index;
+        registerState_ = 1;
+        return false;
+    }
+    if (registerState_ == 1) {
+        Record& r = records_[registerRecord_];
+        switch (r.step) {
+        case 0:
+            r = Record{};
+            r.location = std::int16_t(location);
+            r.block = std::int16_t(block);
+            r.recordFlags = kRegistered;
+            gRegisterInstances = gInstanceSource ? gInstanceSource(location, block) : std::vector<BgInstanceBox>{};
+            r.step = 1;
+            break;
+        case 1:
+            r.recordFlags |= kFollowsInstances;
+            r.step = 2;
+            break;
+        case 2: {
+            bool any = false;
+            float box[6] = {};
+            for (const BgInstanceBox& instance : gRegisterInstances) {
+                if (instance.kind != 1 || !finiteBox(instance)) continue;
+                for (int k = 0; k < 3; ++k) {
+                    box[k] = any ? std::fmin(box[k], instance.box[k]) : instance.box[k];
+                    box[k + 3] = any ? std::fmax(box[k + 3], instance.box[k + 3]) : instance.box[k + 3];
+                }
+                any = true;
+            }
+            for (int k = 0; k < 6; ++k) {
+                const float clamped = std::fmax(-32768.0f, std::fmin(32767.0f, box[k]));
+                r.bounds[k] = std::int16_t(clamped);
+            }
+            gRegisterInstances.clear();
+            r.recordFlags |= kBoundsComputed;
+            r.step = 3;
+            break;
+        }
+        default: registerState_ = 2; break;
+        }
+        return false;
+    }
+    registerState_ = 0;
+    registerRecord_ = -1;
+    computeMapRadius_();
+    return true;
+}
+
+void BgManager::unregisterBlock(std::int32_t location, std::int32_t block) {
+    {
+        Locked hold(&lock_);
+        for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
+            if (!used_(i) || i == registerRecord_) continue;
+            if (records_[i].location != location || records_[i].block != block) continue;
+            records_[i] = Record{};
+            usedBits_[i / 32] &= ~(1u << (i % 32));
+            --usedCount_;
+        }
+    }
+    computeMapRadius_();
+}
+
+void BgManager::setBlockShown(std::int32_t location, std::int32_t block, bool shown) {
+    Locked hold(&lock_);
+    for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
+        if (!used_(i) || records_[i].location != location || records_[i].block != block) continue;
+        if (shown)
+            records_[i].recordFlags |= kShown | kFollowsInstances;
+        else
+            records_[i].recordFlags &= ~(kShown | kFollowsInstances);
+    }
+}
+
+void BgManager::showAllBlocks() {
+    Locked hold(&lock_);
+    for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
+        if (used_(i)) records_[i].recordFlags |= kShown | kFollowsInstances;
+    }
+    flags_ |= 1u;
+}
+
+void BgManager::hideAllBlocks() {
+    Locked hold(&lock_);
+    for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
+        if (used_(i)) records_[i].recordFlags &= ~(kShown | kFollowsInstances);
+    }
+    flags_ &= ~1u;
+}
+
+bool BgManager::hasBlock(std::int32_t block) {
+    Locked hold(&lock_);
+    for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
+        if (used_(i) && records_[i].block == block) return true;
+    }
+    return false;
+}
+
+std::int32_t BgManager::listBlocks(std::int32_t (*pairs)[2], std::int32_t max) {
+    Locked hold(&lock_);
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < loader::kBgMaxBlocks && n < max; ++i) {
+        if (!used_(i)) continue;
+        pairs[n][0] = records_[i].location;
+        pairs[n][1] = (records_[i].recordFlags & kShown) ? records_[i].block : -records_[i].block;
+        ++n;
+    }
+    return n;
+}
+
+void BgManager::setBattleBlockSet(FixedName name) {
+    Locked hold(&lock_);
+    battleBlockSet_ = name;
+    mapSetChanging_ = 1;
+}
+
+void BgManager::setMapSetChanging() {
+    Locked hold(&lock_);
+    mapSetChanging_ = 1;
+}
+
+FixedName BgManager::getDebugBlockSetName() {
+    Locked hold(&lock_);
+    return battleBlockSet_;
+}
+
+bool BgManager::mapSetChanging() {
+    Locked hold(&lock_);
+    return mapSetChanging_ != 0;
+}
+
+void BgManager::applyVisibility(const loader::MapSetRow* row, const FixedName& mapSetName, const BattleBlockRow* battleRow,
+                                bool loaderBusy) {
+    Locked hold(&lock_);
+    if (!mapSetChanging_) return;
+    if (row) {
+        std::int32_t selected[5] = {};
+        if (battleRow) battleRowBlocks(*battleRow, selected);
+        const std::int32_t location = loader::mapSetLocation(*row);
+        for (std::int32_t i = 0; i < loader::kMapSetBlockCount; ++i) {
+            const std::int32_t v = loader::getMapSetBlock(*row, i, mapSetName);
+            if (v == 0) continue;
+            const std::int32_t block = loader::blockOfEntry(v);
+            bool shown = v > 0;
+            if (battleRow) {
+                shown = block == 460 || block == 461;
+                for (std::int32_t s : selected) shown = shown || s == block;
+            }
+            setBlockShown(location, block, shown);
+        }
+    }
+    if (!loaderBusy) mapSetChanging_ = 0;
+}
+
+void BgManager::setUseMapRadius(bool on) {
+    Locked hold(&lock_);
+    flags_ = on ? (flags_ | 4u) : (flags_ & ~4u);
+}
+
+float BgManager::getMapRadius() {
+    Locked hold(&lock_);
+    return (flags_ & 4u) ? mapRadius_ : kMaxMapRadius;
+}
+
+float BgManager::mapRadius() {
+    Locked hold(&lock_);
+    return mapRadius_;
+}
+
+void BgManager::computeMapRadius_() {
+    Locked hold(&lock_);
+    float box[6] = {};  // the zero box: the origin is always inside
+    for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
+        if (!used_(i)) continue;
+        const Record& r = records_[i];
+        debugPrintf("loc%03d map%03d <%.3f,%.3f,%.3f> - <%.3f,%.3f,%.3f>\n", r.location, r.block, double(r.bounds[0]),
+                    double(r.bounds[1]), double(r.bounds[2]), double(r.bounds[3]), double(r.bounds[4]),
+                    double(r.bounds[5]));
+        for (int k = 0; k < 3; ++k) {
+            box[k] = std::fmin(box[k], float(r.bounds[k]));
+            box[k + 3] = std::fmax(box[k + 3], float(r.bounds[k + 3]));
+        }
+    }
+    const float dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
+    mapRadius_ = std::fmin(std::sqrt(dx * dx + dy * dy + dz * dz), kMaxMapRadius);
+}
+
+void BgManager::reset() {
+    Locked hold(&lock_);
+    battleFlag_ = 0;
+    FixedName::clear(battleBlockSet_);
+    mapSetChanging_ = 0;
+}
+
+std::int32_t BgManager::recordCount() {
+    Locked hold(&lock_);
+    return usedCount_;
+}
+
+bool BgManager::findRecord(std::int32_t location, std::int32_t block, Record* out) {
+    Locked hold(&lock_);
+    for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
+        if (used_(i) && records_[i].location == location && records_[i].block == block) {
+            *out = records_[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+BgManager* getBgManager() { return gManager; }
+
+// --- BgInterface ---
+
+BgInterface::~BgInterface() {
+    if (gManager) onTerminate();
+}
+
+void BgInterface::onInitialize() {
+    if (gManager) plat::os::fatal("BgInterface: the block manager exists already");
+    gManager = new BgManager();
+}
+
+void BgInterface::onTerminate() {
+    delete gManager;
+    gManager = nullptr;
+}
+
+void BgInterface::packMapSet(const FixedName& name, std::int32_t location, std::uint32_t out[4]) {
+    std::uint64_t halves[2] = {0, 0};
+    for (int i = 0; i < 15; ++i) {
+        const std::uint64_t c = std::uint8_t(name.chars[i]) & 0x7Fu;
+        if (i < 9)
+            halves[0] |= c << (7 * i);
+        else
+            halves[1] |= c << (7 * (i - 9));
+    }
+    out[0] = std::uint32_t(halves[0]);
+    out[1] = std::uint32_t(halves[0] >> 32);
+    out[2] = std::uint32_t(halves[1]);
+    out[3] = (std::uint32_t(halves[1] >> 32) & 0x3FFu) | (std::uint32_t(location) << 10);
+}
+
+BgInterface::MapSetEntry BgInterface::unpackMapSet(const std::uint32_t in[4]) {
+    MapSetEntry entry{};
+    const std::uint64_t halves[2] = {std::uint64_t(in[0]) | std::uint64_t(in[1]) << 32,
+                                     std::uint64_t(in[2]) | std::uint64_t(in[3] & 0x3FFu) << 32};
+    for (int i = 0; i < 15; ++i) {
+        const std::uint64_t bits = i < 9 ? halves[0] >> (7 * i) : halves[1] >> (7 * (i - 9));
+        entry.name.chars[i] = char(bits & 0x7F);
+    }
+    entry.location = std::int32_t(in[3] >> 10);
+    return entry;
+}
+
+void BgInterface::setMapSetTable(const std::vector<MapSetEntry>& sets) {
+    table_.clear();
+    table_.reserve(sets.size());
+    for (const MapSetEntry& set : sets) {
+        Packed packed;
+        packMapSet(set.name, set.location, packed.words);
+        table_.push_back(packed);
+    }
+}
+
+std::int32_t BgInterface::findMapSetLocation(const FixedName& name) const {
+    for (const Packed& packed : table_) {
+        const MapSetEntry entry = unpackMapSet(packed.words);
+        if (entry.name == name) return entry.location;
+    }
+    return -1;
+}
+
+BgInterface::MapSetEntry BgInterface::mapSetAt(std::int32_t index) const {
+    if (index < 0 || index >= mapSetCount()) return MapSetEntry{FixedName{}, -1};
+    return unpackMapSet(table_[std::size_t(index)].words);
+}
+
+}  // namespace vireo::bg

@@ -1,0 +1,140 @@
+// The background service: BgInterface owns the block manager and the table of every map
+// set's location; BgManager keeps one record per loaded map block (its layout instances,
+// box and visibility), the extent of the loaded map, and which blocks a battle shows.
+// The manager is reached through getBgManager(), null before onInitialize and after
+// onTerminate.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/loader/AppGameFrame.h>
+#include <app/common/loader/BgMapSet.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+namespace vireo::bg {
+
+constexpr float kMaxMapRadius = 2000.0f;
+
+// A layout instance of a block as the manager needs it: kind 1 is a background model.
+struct BgInstanceBox {
+    std::int32_t kind;
+    float box[6];  // minimum x, y, z, maximum x, y, z
+};
+
+// The scene data sheet's layout instances of a block (absent: none).
+using BgInstanceSource = std::vector<BgInstanceBox> (*)(std::int32_t location, std::int32_t block);
+void setBgInstanceSource(BgInstanceSource source);
+
+// A row of "r_bt_enc_atr" as the manager reads it: 16 bytes.
+struct BattleBlockRow {
+    std::uint32_t words[4];
+};
+// The five signed 11-bit "i11FieldMapNum" values.
+void battleRowBlocks(const BattleBlockRow& row, std::int32_t out[5]);
+
+class BgManager {
+public:
+    struct Record {
+        std::int16_t bounds[6];
+        std::uint32_t recordFlags;
+        std::int32_t step;
+        std::int16_t location;
+        std::int16_t block;
+    };
+    static constexpr std::uint32_t kRegistered = 1u << 0;
+    static constexpr std::uint32_t kShown = 1u << 1;
+    static constexpr std::uint32_t kBoundsComputed = 1u << 2;
+    static constexpr std::uint32_t kFollowsInstances = 1u << 3;
+
+    BgManager();
+    ~BgManager();
+    BgManager(const BgManager&) = delete;
+    BgManager& operator=(const BgManager&) = delete;
+
+    // One step of a loaded block's registration; true once its record is complete.
+    bool registerBlock(std::int32_t location, std::int32_t block);
+    void unregisterBlock(std::int32_t location, std::int32_t block);
+    void setBlockShown(std::int32_t location, std::int32_t block, bool shown);
+    void showAllBlocks();
+    void hideAllBlocks();
+    bool hasBlock(std::int32_t block);
+    // {location, +block shown / -block hidden} per used record, in record order.
+    std::int32_t listBlocks(std::int32_t (*pairs)[2], std::int32_t max);
+
+    void setBattleFlag() { battleFlag_ = 1; }
+    void clearBattleFlag() { battleFlag_ = 0; }
+    std::int32_t battleFlag() const { return battleFlag_; }
+    // Any thread: both words are stored under the lock the frame update reads them under.
+    void setBattleBlockSet(FixedName name);
+    void setMapSetChanging();
+    FixedName getDebugBlockSetName();
+    bool mapSetChanging();
+
+    // The frame's visibility: each non-zero entry of the current map set is shown by its
+    // sign, or, with a battle row, only the row's five blocks and 460 and 461. Clears the
+    // changing mark once the loader is idle. Nothing while no change is marked.
+    void applyVisibility(const loader::MapSetRow* row, const FixedName& mapSetName, const BattleBlockRow* battleRow,
+                         bool loaderBusy);
+
+    void setUseMapRadius(bool on);
+    float getMapRadius();
+    float mapRadius();
+    void reset();
+
+    std::int32_t recordCount();
+    bool findRecord(std::int32_t location, std::int32_t block, Record* out);
+
+private:
+    void computeMapRadius_();
+    std::int32_t findFree_() const;
+    bool used_(std::int32_t index) const { return (usedBits_[index / 32] >> (index % 32) & 1u) != 0; }
+
+    ThreadUtil::MutexEx lock_;
+    float mapRadius_ = 0.0f;
+    std::int32_t registerState_ = 0;
+    std::int32_t registerRecord_ = -1;
+    Record records_[loader::kBgMaxBlocks] = {};
+    std::uint32_t usedBits_[2] = {};
+    std::int32_t usedCount_ = 0;
+    std::uint32_t flags_ = 1;
+    std::int32_t battleFlag_ = 0;
+    FixedName battleBlockSet_{};
+    std::int32_t mapSetChanging_ = 0;
+};
+
+BgManager* getBgManager();
+
+class BgInterface : public AppGameFrameInterface<BgInterface> {
+public:
+    BgInterface() = default;
+    ~BgInterface() override;
+    BgInterface(const BgInterface&) = delete;
+    BgInterface& operator=(const BgInterface&) = delete;
+
+    void onInitialize() override;
+    void onTerminate() override;
+
+    struct MapSetEntry {
+        FixedName name;
+        std::int32_t location;
+    };
+    // Packs the given sets (location order, row order) into the table, replacing it.
+    void setMapSetTable(const std::vector<MapSetEntry>& sets);
+    // The location of the first entry named name; -1 when there is none.
+    std::int32_t findMapSetLocation(const FixedName& name) const;
+    std::int32_t mapSetCount() const { return std::int32_t(table_.size()); }
+    MapSetEntry mapSetAt(std::int32_t index) const;
+
+    // 7 bits per character of at most 15, the location (0-999) in bits 10-31 of word 3.
+    static void packMapSet(const FixedName& name, std::int32_t location, std::uint32_t out[4]);
+    static MapSetEntry unpackMapSet(const std::uint32_t in[4]);
+
+private:
+    struct Packed {
+        std::uint32_t words[4];
+    };
+    std::vector<Packed> table_;
+};
+
+}  // namespace vireo::bg

@@ -1,0 +1,262 @@
+// The background interface's map-set table and the block manager's records, visibility,
+// battle block sets and map radius; the prefetched block body and its lock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <app/common/loader/BgInterface.h>
+#include <app/common/loader/BgPrefetch.h>
+
+using namespace vireo::bg;
+using vireo::loader::BgPrefetch;
+using vireo::loader::MapSetRow;
+namespace ThreadUtil = vireo::ThreadUtil;
+
+namespace {
+
+std::vector<BgInstanceBox> gBoxes;
+std::vector<BgInstanceBox> boxesOf(std::int32_t, std::int32_t) { return gBoxes; }
+
+class BgManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(getBgManager(), nullptr);
+        bg_.onInitialize();
+        manager_ = getBgManager();
+        ASSERT_NE(manager_, nullptr);
+    }
+    void TearDown() override {
+        bg_.onTerminate();
+        setBgInstanceSource(nullptr);
+        gBoxes.clear();
+    }
+    void registerFully(std::int32_t location, std::int32_t block) {
+        std::int32_t calls = 1;
+        while (!manager_->registerBlock(location, block)) ASSERT_LT(++calls, 20);
+    }
+    BgInterface bg_;
+    BgManager* manager_ = nullptr;
+};
+
+MapSetRow rowOf(std::int32_t location, const std::vector<std::int32_t>& entries) {
+    MapSetRow row{};
+    row.words[7] = std::uint32_t(location) << 20;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::uint32_t v = std::uint32_t(entries[i]) & 0xFFF;
+        if (i == 0) {
+            row.words[9] |= v << 12;
+        } else {
+            const std::size_t k = i - 1;
+            row.words[10 + k / 2] |= v << ((k % 2) * 12);
+        }
+    }
+    return row;
+}
+
+BattleBlockRow battleRow(const std::int32_t blocks[5]) {
+    BattleBlockRow row{};
+    auto b = [](std::int32_t v) { return std::uint32_t(v) & 0x7FF; };
+    row.words[1] = 3 | b(blocks[0]) << 10 | b(blocks[1]) << 21;
+    row.words[2] = b(blocks[2]) | b(blocks[3]) << 11;
+    row.words[3] = b(blocks[4]);
+    return row;
+}
+
+}  // namespace
+
+TEST(BgInterface, AccessorLivesBetweenInitializeAndTerminate) {
+    BgInterface bg;
+    EXPECT_EQ(getBgManager(), nullptr);
+    bg.onInitialize();
+    EXPECT_NE(getBgManager(), nullptr);
+    bg.onTerminate();
+    EXPECT_EQ(getBgManager(), nullptr);
+}
+
+TEST(BgInterface, MapSetTablePacksEveryNameAndLocation) {
+    BgInterface bg;
+    EXPECT_EQ(bg.findMapSetLocation(FixedName::fromText("mset_a")), -1);
+    const std::vector<BgInterface::MapSetEntry> sets = {
+        {FixedName::fromText("mset_wdaa_ts118"), 999}, {FixedName::fromText("a"), 1},
+        {FixedName::fromText("~~~~~~~~~~~~~~~"), 500}, {FixedName::fromText("mset_wdaa_ts118"), 7},
+        {FixedName::fromText("abcdefghi"), 0}};
+    bg.setMapSetTable(sets);
+    ASSERT_EQ(bg.mapSetCount(), 5);
+    for (std::int32_t i = 0; i < 5; ++i) {
+        const BgInterface::MapSetEntry e = bg.mapSetAt(i);
+        EXPECT_EQ(e.name, sets[std::size_t(i)].name) << i;
+        EXPECT_EQ(e.location, sets[std::size_t(i)].location) << i;
+    }
+    EXPECT_EQ(bg.findMapSetLocation(FixedName::fromText("mset_wdaa_ts118")), 999);  // first in table order
+    EXPECT_EQ(bg.findMapSetLocation(FixedName::fromText("abcdefghi")), 0);
+    EXPECT_EQ(bg.findMapSetLocation(FixedName::fromText("abcdefgh")), -1);
+    // Characters 4 and 13 straddle words; the location starts at bit 10 of word 3.
+    std::uint32_t words[4];
+    BgInterface::packMapSet(FixedName::fromText("\x01\x01\x01\x01\x7f"), 0, words);
+    EXPECT_EQ(words[0], 0x00204081u | 0xF0000000u);
+    EXPECT_EQ(words[1], 0x7u);
+    BgInterface::packMapSet(FixedName::fromText(""), 999, words);
+    EXPECT_EQ(words[3], 999u << 10);
+}
+
+TEST_F(BgManagerTest, RegistrationEndsWithAnAnsweringRecord) {
+    EXPECT_FALSE(manager_->hasBlock(5));
+    EXPECT_FALSE(manager_->registerBlock(3, 5));
+    EXPECT_FALSE(manager_->hasBlock(5) && manager_->recordCount() == 0);
+    registerFully(3, 5);
+    registerFully(4, 6);
+    EXPECT_TRUE(manager_->hasBlock(5));
+    EXPECT_TRUE(manager_->hasBlock(6));  // under any location
+    EXPECT_FALSE(manager_->hasBlock(7));
+    BgManager::Record r{};
+    ASSERT_TRUE(manager_->findRecord(3, 5, &r));
+    EXPECT_EQ(r.recordFlags & (BgManager::kRegistered | BgManager::kBoundsComputed),
+              BgManager::kRegistered | BgManager::kBoundsComputed);
+    std::int32_t pairs[4][2];
+    manager_->setBlockShown(4, 6, true);
+    ASSERT_EQ(manager_->listBlocks(pairs, 4), 2);
+    EXPECT_EQ(pairs[0][0], 3);
+    EXPECT_EQ(pairs[0][1], -5);
+    EXPECT_EQ(pairs[1][1], 6);
+    EXPECT_EQ(manager_->listBlocks(pairs, 1), 1);
+    manager_->unregisterBlock(3, 5);
+    EXPECT_FALSE(manager_->hasBlock(5));
+    EXPECT_EQ(manager_->recordCount(), 1);
+}
+
+TEST_F(BgManagerTest, OnlyFiniteBackgroundModelsWidenTheBoundsAndTheRadius) {
+    setBgInstanceSource(&boxesOf);
+    const float inf = INFINITY;
+    gBoxes = {{1, {10, 0, 10, 30.7f, 40, 20}},
+              {2, {-900, -900, -900, 900, 900, 900}},
+              {1, {-500, 0, 0, 500, inf, 0}},
+              {1, {20, -5, 5, 25, 5, 15}}};
+    EXPECT_EQ(manager_->getMapRadius(), 2000.0f);
+    registerFully(1, 3);
+    BgManager::Record r{};
+    ASSERT_TRUE(manager_->findRecord(1, 3, &r));
+    const std::int16_t expected[6] = {10, -5, 5, 30, 40, 20};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(r.bounds[k], expected[k]) << k;
+    EXPECT_EQ(manager_->getMapRadius(), 2000.0f);
+    manager_->setUseMapRadius(true);
+    // The box of the origin and the block: <0,-5,0> - <30,40,20>.
+    EXPECT_NEAR(manager_->getMapRadius(), std::sqrt(30.0f * 30 + 45 * 45 + 20 * 20), 1e-3);
+    gBoxes = {{1, {-3000, 0, 0, 3000, 0, 0}}};
+    registerFully(1, 4);
+    EXPECT_EQ(manager_->getMapRadius(), 2000.0f);
+    manager_->unregisterBlock(1, 4);
+    EXPECT_NEAR(manager_->getMapRadius(), std::sqrt(30.0f * 30 + 45 * 45 + 20 * 20), 1e-3);
+}
+
+TEST_F(BgManagerTest, BattleBlockSetsAndSignsDecideWhatIsShown) {
+    for (std::int32_t b : {0, 5, 6, 7, 460, 461}) registerFully(2, b);
+    const MapSetRow row = rowOf(2, {5, -6, 1007, 460, -461});
+    const FixedName name = FixedName::fromText("mset_x");
+    auto shown = [&](std::int32_t block) {
+        BgManager::Record r{};
+        EXPECT_TRUE(manager_->findRecord(2, block, &r));
+        return (r.recordFlags & BgManager::kShown) != 0;
+    };
+    manager_->applyVisibility(&row, name, nullptr, false);
+    EXPECT_FALSE(shown(5));  // nothing marked changing yet
+    manager_->setMapSetChanging();
+    manager_->applyVisibility(&row, name, nullptr, true);
+    EXPECT_TRUE(shown(5));
+    EXPECT_FALSE(shown(6));
+    EXPECT_TRUE(shown(7));
+    EXPECT_TRUE(shown(460));
+    EXPECT_FALSE(shown(461));
+    EXPECT_TRUE(manager_->mapSetChanging());  // the loader is still busy
+
+    const std::int32_t selected[5] = {6, 0, 0, 0, 0};
+    const BattleBlockRow battle = battleRow(selected);
+    manager_->setBattleBlockSet(FixedName::fromText("bt_enc_1"));
+    manager_->applyVisibility(&row, name, &battle, false);
+    EXPECT_FALSE(shown(5));
+    EXPECT_TRUE(shown(6));
+    EXPECT_FALSE(shown(7));
+    EXPECT_TRUE(shown(460));
+    EXPECT_TRUE(shown(461));
+    EXPECT_FALSE(manager_->mapSetChanging());
+    EXPECT_EQ(manager_->getDebugBlockSetName(), FixedName::fromText("bt_enc_1"));
+    manager_->reset();
+    EXPECT_TRUE(manager_->getDebugBlockSetName().isEmpty());
+}
+
+TEST_F(BgManagerTest, BattleBlockSetFromAnotherThreadNeverTearsTheName) {
+    const FixedName a = FixedName::fromText("aaaaaaaaaaaaaaa");
+    const FixedName b = FixedName::fromText("bbbbbbbbbbbbbbb");
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 20000 && !stop; ++i) manager_->setBattleBlockSet(i % 2 ? a : b);
+    });
+    for (int i = 0; i < 20000; ++i) {
+        const FixedName seen = manager_->getDebugBlockSetName();
+        if (!seen.isEmpty() && seen != a && seen != b) {
+            stop = true;
+            ADD_FAILURE() << "torn name " << seen.c_str();
+            break;
+        }
+    }
+    writer.join();
+}
+
+TEST(BgPrefetchTest, OnlyTheBlockPrefetchedTakesItsBody) {
+    ThreadUtil::MutexEx lock;
+    ThreadUtil::MutexEx::prepare(&lock);
+    ThreadUtil::MutexEx::create(&lock);
+    static std::int32_t freed;
+    freed = 0;
+    BgPrefetch prefetch([](void* data) {
+        ++freed;
+        ::operator delete(data);
+    });
+    const FixedName next = FixedName::formatHexIdPair(3, 6);
+    ThreadUtil::MutexEx::lock(&lock);
+    prefetch.hold(&lock, next, ::operator new(8), 8);
+    EXPECT_EQ(prefetch.size(), 8);
+
+    // Another block's load drops the prefetch and gives the lock back.
+    void* data = nullptr;
+    std::int32_t size = 0;
+    EXPECT_FALSE(prefetch.take(FixedName::formatHexIdPair(3, 7), &data, &size));
+    EXPECT_EQ(freed, 1);
+    EXPECT_FALSE(prefetch.holds());
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        ThreadUtil::MutexEx::lock(&lock);
+        taken = true;
+        ThreadUtil::MutexEx::unlock(&lock);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!taken && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_TRUE(taken);
+    other.join();
+
+    // The block prefetched takes its body; the lock stays with the caller.
+    ThreadUtil::MutexEx::lock(&lock);
+    void* body = ::operator new(16);
+    prefetch.hold(&lock, next, body, 16);
+    ASSERT_TRUE(prefetch.take(next, &data, &size));
+    EXPECT_EQ(data, body);
+    EXPECT_EQ(size, 16);
+    EXPECT_EQ(lock.lockCount, 1);
+    EXPECT_EQ(freed, 1);
+    ::operator delete(body);
+    ThreadUtil::MutexEx::unlock(&lock);
+
+    // An early return drops what is held.
+    ThreadUtil::MutexEx::lock(&lock);
+    prefetch.hold(&lock, next, ::operator new(4), 4);
+    prefetch.drop();
+    EXPECT_EQ(freed, 2);
+    EXPECT_EQ(lock.lockCount, 0);
+    prefetch.drop();
+    EXPECT_EQ(freed, 2);
+    ThreadUtil::MutexEx::destroy(&lock);
+}
