@@ -1,7 +1,10 @@
 // Texture resource nodes over data written by the fixture writer and images made by
 // ImageMagick: the header check, the payload rule and its bounds, the DDS mark, building in
 // a job or at once, block moves and release, the factories and the holders.
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialPackNode.h>
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
@@ -282,6 +285,72 @@ TEST_F(TextureNodeTest, FactoriesAndHolders) {
     onHandle.Reset();
     EXPECT_EQ(h->GetSize(), bytes.size());  // still ours
     heap_->FreeHandle(h);
+}
+
+// The draw manager's weather slots take the textures of "weather%02d" nodes under a root.
+TEST_F(TextureNodeTest, WeatherTexturesComeFromTheTree) {
+    const Bytes bytes = fixtures::WriteTextureData({fixtures::WriteDdsImage(2, 2, 0xFF0000FF), 1, false, 0, 0, false});
+    SG::ReferencePtr<SG::Resource::ResourceNode> root(
+        new (Engine::Memory::MakeTag("Test")) SG::Resource::ResourceRoot(FixedName::fromText("sky")));
+    auto w03 = OnHandle(bytes, "weather03");
+    auto w15 = OnHandle(bytes, "weather15");
+    auto other = OnHandle(bytes, "weather3");
+    root->AddChild(w03.Get());
+    root->AddChild(other.Get());
+    root->AddChild(w15.Get());
+    auto* manager = new (Engine::Memory::MakeTag("Test")) R::DrawManager();
+    manager->context.SetWeatherTexture(7, w03->GetTexture());
+    manager->FindWeatherTextures(root.Get());
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        RI::Texture* expected = i == 3 ? w03->GetTexture() : i == 15 ? w15->GetTexture() : nullptr;
+        EXPECT_EQ(manager->context.GetWeatherTexture(i), expected);
+    }
+    EXPECT_NE(manager->context.GetWeatherTexture(3), nullptr);
+    manager->FindWeatherTextures(nullptr);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(manager->context.GetWeatherTexture(i), nullptr);
+    delete manager;
+}
+
+TEST_F(TextureNodeTest, MaterialPackNodes) {
+    R::MaterialPackNodeFactory factory;
+    EXPECT_TRUE(factory.TakesHandle());
+    SG::ReferencePtr<R::MaterialPackNode> pack(
+        SG::DownCast<R::MaterialPackNode>(factory.CreateNode(&R::kTypeMaterialPack, "pack", nullptr, 0)));
+    ASSERT_TRUE(pack);
+    EXPECT_EQ(pack->GetResourceType(), R::kTypeMaterialPack);
+    EXPECT_EQ(pack->GetResourceType(), 0x006D706Du);
+    EXPECT_EQ(FixedName::compare(pack->GetResourceId(), FixedName{}), 0);
+    EXPECT_EQ(pack->GetChild(), nullptr);
+
+    // The first child that is a resource root gives its id; plain resource nodes do not count.
+    EXPECT_EQ(FixedName::compare(R::FindResourceRootId(pack.Get()), FixedName{}), 0);
+    EXPECT_EQ(FixedName::compare(R::FindResourceRootId(nullptr), FixedName{}), 0);
+    SG::ReferencePtr<R::TextureResourceNode> plain(R::CreateEmptyTextureNode());
+    plain->SetResourceId(FixedName::fromText("notaroot"));
+    pack->AddChild(plain.Get());
+    EXPECT_EQ(FixedName::compare(R::FindResourceRootId(pack.Get()), FixedName{}), 0);
+    SG::ReferencePtr<SG::Resource::ResourceNode> first(
+        new (Engine::Memory::MakeTag("Test")) SG::Resource::ResourceRoot(FixedName::fromText("first")));
+    SG::ReferencePtr<SG::Resource::ResourceNode> second(
+        new (Engine::Memory::MakeTag("Test")) SG::Resource::ResourceRoot(FixedName::fromText("second")));
+    pack->AddChild(first.Get());
+    pack->AddChild(second.Get());
+    EXPECT_EQ(FixedName::compare(R::FindResourceRootId(pack.Get()), FixedName::fromText("first")), 0);
+
+    // The held child is released with the node.
+    SG::ReferencePtr<R::TextureResourceNode> child(R::CreateEmptyTextureNode());
+    pack->SetChild(child.Get());
+    const auto counted = child->GetRefCount();
+    SG::ReferencePtr<SG::Resource::ResourceNode> out;
+    factory.CreateNodeFromMemory(out, &R::kTypeMaterialPack, "x", nullptr, 0, 0);
+    EXPECT_NE(SG::DownCast<R::MaterialPackNode>(out.Get()), nullptr);
+    pack.Reset();
+    EXPECT_EQ(child->GetRefCount(), counted - 1);
+}
+
+TEST(MaterialPackNodeDeathTest, OnlyForItsOwnType) {
+    EXPECT_DEATH(R::CreateMaterialPackNode(R::kTypeTxb), "material pack");
 }
 
 // vireo-pack wraps a DDS or PNG file made by ImageMagick as engine texture data.
