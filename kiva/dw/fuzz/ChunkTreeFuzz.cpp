@@ -1,11 +1,12 @@
 // libFuzzer entry over the chunk tree of model and material data: every chunk is visited (to
-// a fixed depth) and its payload fields read. The data is an exact copy, so a read past it is
+// a fixed depth) and its payload fields read, then the model readers run over it. The data is an exact copy, so a read past it is
 // one past the allocation.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include <Kiva/Engine/Dw/Renderer/ChunkTree.h>
+#include <Kiva/Engine/Dw/Renderer/ModelData.h>
 
 namespace {
 
@@ -29,7 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (1u << 20)) return 0;
     const std::vector<std::uint8_t> bytes(data, data + size);
     R::ChunkTree tree(bytes.data(), std::uint32_t(bytes.size()));
-    volatile std::uint32_t sink = Visit(tree.root, 8);
+    std::uint32_t version = 0;
+    std::uint32_t sum = Visit(tree.root, 8) + R::CheckModelHeader(bytes.data(), std::uint32_t(bytes.size()), &version);
+    sum += std::uint32_t(R::ReadModelDependencies(tree.root.FindChild("MDLC")).size());
+    const R::ModelGrid grid = R::ReadModelGrid(tree.root);
+    sum += grid.valid + (grid.cells != nullptr);
+    volatile std::uint32_t sink = sum;
     (void)sink;
     return 0;
 }
