@@ -1,5 +1,6 @@
 #include "ResourceCommands.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
@@ -74,6 +75,26 @@ int depbCommand(const char* manifest, const char* out) {
         return 1;
     }
     return writeFile(out, buildDependencyList(dependencies, remaps));
+}
+
+int txbCommand(const char* image, const char* out) {
+    std::string text;
+    if (!readFile(image, &text) || text.size() > 0xFFFFFFFFu - 48) {
+        std::fprintf(stderr, "vireo-pack: cannot read %s\n", image);
+        return 1;
+    }
+    static const char kPng[4] = {'\x89', 'P', 'N', 'G'};
+    if (text.size() < 128 || (text.compare(0, 4, "DDS ") != 0 && text.compare(0, 4, kPng, 4) != 0)) {
+        std::fprintf(stderr, "vireo-pack: %s is neither a DDS nor a PNG file\n", image);
+        return 1;
+    }
+    // One image, little-endian count, no extra header: the payload follows at 48.
+    std::vector<std::uint8_t> bytes(48, 0);
+    const char kMagic[8] = {'V', 'R', 'K', 'T', 't', 'x', 'b', 0};
+    std::copy(kMagic, kMagic + 8, bytes.begin());
+    bytes[8] = 1;
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return writeFile(out, bytes);
 }
 
 int reslistCommand(const char* package) {

@@ -2,6 +2,7 @@
 //   resources MANIFEST OUT    a "VRKTRES " package from a package manifest
 //   depb MANIFEST OUT         a "VRKTdepb" dependency list from a dependency manifest
 //   reslist PACKAGE           lists a package through the game's own reader
+//   txb IMAGE OUT             engine texture data wrapping a DDS or PNG file
 // Each returns the process exit code (0 done, 1 failed with a message on stderr).
 #pragma once
 
@@ -10,5 +11,6 @@ namespace vireo::pack {
 int resourcesCommand(const char* manifest, const char* out);
 int depbCommand(const char* manifest, const char* out);
 int reslistCommand(const char* package);
+int txbCommand(const char* image, const char* out);
 
 }  // namespace vireo::pack

@@ -44,6 +44,7 @@ int usage() {
                  "       vireo-pack resources MANIFEST OUT\n"
                  "       vireo-pack depb MANIFEST OUT\n"
                  "       vireo-pack reslist PACKAGE\n"
+                 "       vireo-pack txb IMAGE OUT\n"
                  "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
     return 2;
 }
@@ -506,6 +507,7 @@ int main(int argc, char** argv) {
     if (command == "movie") return movie(argc, argv);
     if (command == "resources" && argc == 4) return vireo::pack::resourcesCommand(argv[2], argv[3]);
     if (command == "depb" && argc == 4) return vireo::pack::depbCommand(argv[2], argv[3]);
+    if (command == "txb" && argc == 4) return vireo::pack::txbCommand(argv[2], argv[3]);
     if (command == "reslist" && argc == 3) return vireo::pack::reslistCommand(argv[2]);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
     return usage();

@@ -4,10 +4,12 @@
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialPassState.h>
+#include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
@@ -139,7 +141,14 @@ void DrawManager::UpdateFilterVector() {
 
 void DrawManager::FindWeatherTextures(SceneGraph::Resource::ResourceNode* root) {
     context.ClearWeatherTextures();
-    (void)root;  // texture resource nodes come with the texture loaders of the renderer
+    if (!root) return;
+    for (int i = 0; i < DrawContext::kWeatherTextureCount; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "weather%02d", i);
+        auto* node = SceneGraph::DownCast<TextureResourceNode>(
+            root->FindResource(&kTypeTxb, SceneGraph::Resource::NameKey(name), false));
+        if (node) context.SetWeatherTexture(i, node->GetTexture());
+    }
 }
 
 void DrawManager::HandOverCamera(const Math::Matrix44& view, const Math::Matrix44& projection) {

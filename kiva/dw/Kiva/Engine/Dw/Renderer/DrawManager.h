@@ -110,7 +110,7 @@ public:
     // manager exists).
     void UpdateFilterVector();
     // Clears the 16 weather slots; with a root, each slot takes the texture named
-    // "weather%02d" under it (texture nodes are not in this build, so the slots stay empty).
+    // "weather%02d" ("txb") under it.
     void FindWeatherTextures(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* root);
     // The camera hand-over of the framework: render-interface transforms (identity world,
     // view, projection), SetView, SetProjection, SetViewProjection (view x projection),
