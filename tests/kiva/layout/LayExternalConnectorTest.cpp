@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Lay/Calyra/External/LayExternalObjectManager.h>
+#include <Kiva/Engine/Lay/Default/External/Dw/LayDrawManager.h>
 #include <Kiva/Engine/Lay/Default/External/Kinet/LayPhysicsManager.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <gtest/gtest.h>
@@ -71,11 +72,11 @@ TEST_F(ExternalConnectorTest, SetUpInstallsThePhysicsBridgeBehindAnOwnedConnecto
     ASSERT_NE(external, nullptr);
     ASSERT_NE(external->GetConnector(), nullptr);
     EXPECT_NE(dynamic_cast<DE::Kinet::LayPhysicsManager*>(external->GetPhysicsManager()), nullptr);
+    EXPECT_NE(dynamic_cast<DE::Dw::LayDrawManager*>(external->GetDrawManager()), nullptr);
+    EXPECT_EQ(Lay::GetLayoutDrawManager(), external->GetDrawManager());
     // Bridges without a class of their own stay missing.
-    EXPECT_EQ(external->GetDrawManager(), nullptr);
     EXPECT_EQ(external->GetSoundManager(), nullptr);
     EXPECT_EQ(external->GetEffectManager(), nullptr);
-    EXPECT_EQ(Lay::GetLayoutDrawManager(), nullptr);
     external->ResetManagers();  // reaches the installed physics bridge, skips the missing ones
 }
 
@@ -85,10 +86,12 @@ TEST_F(ExternalConnectorTest, SetUpTwiceDeletesTheFirstSetAndLeavesNothingBehind
     ASSERT_NE(firstConnector, nullptr);
     Trace trace;
     auto* installed = new (Lay::LayTag("Kiva.Lay.Extrn.Kinet")) PhysicsDouble(&trace);
+    auto* draw = new (Lay::LayTag("Kiva.Lay.Extrn.Dw")) DrawDouble(&trace);
     ASSERT_NE(installed, nullptr);
-    DE::testing::InstallExternalManagers(nullptr, nullptr, nullptr, installed);
+    ASSERT_NE(draw, nullptr);
+    DE::testing::InstallExternalManagers(draw, nullptr, nullptr, installed);
     EXPECT_TRUE(DE::SetupDefaultExternalManagers(nullptr));
-    EXPECT_EQ(trace, Trace{"physics"}) << "the manager already in the slot is replaced";
+    EXPECT_EQ(trace, (Trace{"draw", "physics"})) << "the managers already in the slots are replaced";
     DE::LayExternalManagerConnector connector;
     ASSERT_NE(connector.GetPhysicsManager(), nullptr);
 

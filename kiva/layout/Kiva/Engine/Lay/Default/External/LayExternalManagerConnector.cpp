@@ -2,14 +2,15 @@
 
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/External/LayExternalObjectManager.h>
+#include <Kiva/Engine/Lay/Default/External/Dw/LayDrawManager.h>
 #include <Kiva/Engine/Lay/Default/External/Kinet/LayPhysicsManager.h>
 
 namespace Varn::Kiva::Engine::Lay::Default::External {
 
 namespace {
 
-// Owning slots. The draw, sound and effect bridges have no class of their own yet, so their
-// slots stay empty after the default set-up and every caller treats null as a missing bridge.
+// Owning slots. The sound and effect bridges have no class of their own yet, so their slots
+// stay empty after the default set-up and every caller treats null as a missing bridge.
 CE::ILayDrawManager* gDraw = nullptr;
 CE::ILaySoundManager* gSound = nullptr;
 CE::ILayEffectManager* gEffect = nullptr;
@@ -39,6 +40,7 @@ CE::ILayDrawManager* LayExternalManagerConnector::GetDrawManager() {
 
 bool SetupDefaultExternalManagers(void* user) {
     const bool result = Calyra::CreateDefaultLayoutSystem(user);
+    Replace<CE::ILayDrawManager>(gDraw, new (Calyra::LayTag("Kiva.Lay.Extrn.Dw")) Dw::LayDrawManager());
     Replace<CE::ILayPhysicsManager>(gPhysics,
                                     new (Calyra::LayTag("Kiva.Lay.Extrn.Kinet")) Kinet::LayPhysicsManager());
     auto* connector = new (Calyra::LayTag("Kiva.Lay.Extrn")) LayExternalManagerConnector();
