@@ -5,6 +5,10 @@
 #pragma once
 #include <cstdint>
 
+struct FixedName;
+namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
+class ResourceNode;
+}
 namespace Varn::Kiva::Engine::Math {
 struct Matrix44;
 }
@@ -26,6 +30,15 @@ class IDrawManager;
 class IPhysicsSystem;
 class IResourceSceneGraph;
 
+// Finds the scene's resource node of a 16-byte name and type code on behalf of an owner
+// (the requesting layout's resource node); null when there is none.
+class IResourceFinder {
+public:
+    virtual ~IResourceFinder() = default;
+    virtual ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* FindResourceNode(
+        const ::FixedName& name, const std::uint32_t* type, std::uintptr_t owner) = 0;
+};
+
 class IWorld {
 public:
     virtual ~IWorld() = default;
@@ -41,6 +54,8 @@ public:
     virtual std::int32_t Unused() = 0;
     // The game's physics host (its first field the rigid-body world); null without one.
     virtual ::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() = 0;
+    // Null until the world has a resource finder.
+    virtual IResourceFinder* GetResourceFinder() { return nullptr; }
 };
 
 class ICamera;

@@ -9,10 +9,48 @@
 namespace Varn::Kiva::Engine::Lay::Calyra::Display {
 
 class ILayoutDrawable;
-class ILayoutDrawableFactory;
-class ILayoutDisplayUtils;
-class ILayoutInstanceObjectRenderer;
-class ILayoutRenderFrame;
+
+// Makes the drawables of one kind.
+class ILayoutDrawableFactory {
+public:
+    virtual ~ILayoutDrawableFactory() = default;
+    virtual std::int32_t GetKind() = 0;
+    virtual ILayoutDrawable* CreateDrawable() = 0;  // null when none can be made
+};
+
+// Hooks run around each display: Begin A and B, End A and B (every frame's A before any B).
+class ILayoutRenderFrame {
+public:
+    virtual ~ILayoutRenderFrame() = default;
+    virtual std::int32_t GetPriority() = 0;  // lower runs first
+    virtual void OnFrameBeginA() = 0;
+    virtual void OnFrameBeginB() = 0;
+    virtual void OnFrameEndA() = 0;
+    virtual void OnFrameEndB() = 0;
+};
+
+class NullLayoutRenderFrame : public LayoutMemoryObject, public ILayoutRenderFrame {
+public:
+    std::int32_t GetPriority() override { return 0; }
+    void OnFrameBeginA() override {}
+    void OnFrameBeginB() override {}
+    void OnFrameEndA() override {}
+    void OnFrameEndB() override {}
+};
+
+// The renderer of instance objects; no layout object calls it yet, so it has no operations
+// beyond its lifetime.
+class ILayoutInstanceObjectRenderer {
+public:
+    virtual ~ILayoutInstanceObjectRenderer() = default;
+};
+class NullLayoutInstanceObjectRenderer : public LayoutMemoryObject, public ILayoutInstanceObjectRenderer {};
+
+// Display utilities: every implementation leaves them empty, so only the object exists.
+class ILayoutDisplayUtils {
+public:
+    virtual ~ILayoutDisplayUtils() = default;
+};
 
 class ILayoutDisplayManager {
 public:
@@ -32,14 +70,13 @@ public:
     virtual void RunFrameEnd(void* world) = 0;
 };
 
-// Draws nothing: no drawables, no frames, no renderer. Its display utilities join with the
-// default display manager; until then it answers null for them.
+// Draws nothing: no drawables, no frames, no renderer.
 class NullDisplayManager : public LayoutMemoryObject, public ILayoutDisplayManager {
 public:
     ILayoutDrawable* CreateDrawable(std::int32_t) override { return nullptr; }
     void RegisterDrawableFactory(ILayoutDrawableFactory*) override {}
     void ClearDrawableFactories() override {}
-    ILayoutDisplayUtils* GetDisplayUtils() override { return nullptr; }
+    ILayoutDisplayUtils* GetDisplayUtils() override;  // one empty object per process
     ILayoutInstanceObjectRenderer* GetInstanceObjectRenderer() override { return nullptr; }
     void AddRenderFrame(ILayoutRenderFrame*) override {}
     void RemoveRenderFrame(ILayoutRenderFrame*) override {}

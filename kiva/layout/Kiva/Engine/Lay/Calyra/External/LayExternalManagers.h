@@ -11,12 +11,48 @@ namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
 class Shape;
 }
 
+namespace Varn::Kiva::Engine::Math {
+struct Matrix44;
+}
+namespace Varn::Kiva::Engine::Lay::Calyra::Display {
+class ILayoutDrawable;
+}
+
 namespace Varn::Kiva::Engine::Lay::Calyra::External {
 
+class ILayoutDrawEnvContainer;
+class ILayDrawEnvWindManipulator;
+
+// Drawables that show the same model share one group; the prototype carries the model.
+struct GeometryInstanceGroup {
+    char Name[32];  // at most 31 characters, NUL-terminated
+    std::uint32_t Value;
+    std::int32_t MemberCount;
+    std::int32_t Id;  // >= 0
+    Display::ILayoutDrawable* Prototype;  // not owned; null once it has left the group
+};
+
+// The draw bridge. The defaults are the neutral answers of a bridge without a renderer.
 class ILayDrawManager {
 public:
     virtual ~ILayDrawManager() = default;
+    virtual std::int32_t CreateOcclusionObject(bool oneSided) { return -1; }
+    virtual bool ReleaseOcclusionObject(std::int32_t id) { return true; }
+    virtual void Unnamed3() {}
+    virtual void SetObjectMatrix(std::int32_t key, const Math::Matrix44& matrix) {}
+    virtual void Unnamed5(bool) {}
+    // Owned by the caller; null while the draw environment has no classes.
+    virtual ILayoutDrawEnvContainer* CreateDrawEnvContainer() { return nullptr; }
+    virtual ILayDrawEnvWindManipulator* CreateWindManipulator() { return nullptr; }
     virtual void Reset() = 0;  // asked by the external object manager's ResetManagers
+    // Groups are answered by address, valid until the next group is created or removed.
+    virtual GeometryInstanceGroup* FindGeometryInstanceGroup(std::int32_t id) { return nullptr; }
+    virtual GeometryInstanceGroup* FindGeometryInstanceGroupByName(const char* name) { return nullptr; }
+    virtual GeometryInstanceGroup* CreateGeometryInstanceGroup(Display::ILayoutDrawable* prototype, const char* name,
+                                                               std::uint32_t value) {
+        return nullptr;
+    }
+    virtual void ReleaseGeometryInstanceGroupMember(std::int32_t id) {}
 };
 
 class ILaySoundManager {

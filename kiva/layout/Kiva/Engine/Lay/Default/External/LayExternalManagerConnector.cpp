@@ -1,0 +1,75 @@
+#include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
+
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/External/LayExternalObjectManager.h>
+#include <Kiva/Engine/Lay/Default/External/Dw/LayDrawManager.h>
+#include <Kiva/Engine/Lay/Default/External/Kinet/LayPhysicsManager.h>
+
+namespace Varn::Kiva::Engine::Lay::Default::External {
+
+namespace {
+
+// Owning slots. The sound and effect bridges have no class of their own yet, so their slots
+// stay empty after the default set-up and every caller treats null as a missing bridge.
+CE::ILayDrawManager* gDraw = nullptr;
+CE::ILaySoundManager* gSound = nullptr;
+CE::ILayEffectManager* gEffect = nullptr;
+CE::ILayPhysicsManager* gPhysics = nullptr;
+
+template <class T>
+void Replace(T*& slot, T* manager) {
+    T* previous = slot;
+    slot = manager;
+    if (previous != manager) delete previous;
+}
+
+}  // namespace
+
+CE::ILayEffectManager* LayExternalManagerConnector::GetEffectManager() {
+    return gEffect;
+}
+CE::ILaySoundManager* LayExternalManagerConnector::GetSoundManager() {
+    return gSound;
+}
+CE::ILayPhysicsManager* LayExternalManagerConnector::GetPhysicsManager() {
+    return gPhysics;
+}
+CE::ILayDrawManager* LayExternalManagerConnector::GetDrawManager() {
+    return gDraw;
+}
+
+bool SetupDefaultExternalManagers(void* user) {
+    const bool result = Calyra::CreateDefaultLayoutSystem(user);
+    Replace<CE::ILayDrawManager>(gDraw, new (Calyra::LayTag("Kiva.Lay.Extrn.Dw")) Dw::LayDrawManager());
+    Replace<CE::ILayPhysicsManager>(gPhysics,
+                                    new (Calyra::LayTag("Kiva.Lay.Extrn.Kinet")) Kinet::LayPhysicsManager());
+    auto* connector = new (Calyra::LayTag("Kiva.Lay.Extrn")) LayExternalManagerConnector();
+    if (CE::ILayExternalObjectManager* external = Calyra::GetLayExternalObjectManager())
+        external->SetConnector(connector, true);
+    else
+        delete connector;  // nobody would own it
+    return result;
+}
+
+bool TerminateDefaultExternalManagers(void*) {
+    Replace<CE::ILayPhysicsManager>(gPhysics, nullptr);
+    Replace<CE::ILayEffectManager>(gEffect, nullptr);
+    Replace<CE::ILaySoundManager>(gSound, nullptr);
+    Replace<CE::ILayDrawManager>(gDraw, nullptr);
+    Calyra::DestroyDefaultLayoutSystem(nullptr);
+    return true;
+}
+
+namespace testing {
+
+void InstallExternalManagers(CE::ILayDrawManager* draw, CE::ILaySoundManager* sound,
+                             CE::ILayEffectManager* effect, CE::ILayPhysicsManager* physics) {
+    Replace(gDraw, draw);
+    Replace(gSound, sound);
+    Replace(gEffect, effect);
+    Replace(gPhysics, physics);
+}
+
+}  // namespace testing
+
+}  // namespace Varn::Kiva::Engine::Lay::Default::External
