@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "MapSetRowWriter.h"
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgPrefetch.h>
 
@@ -44,18 +45,7 @@ protected:
 };
 
 MapSetRow rowOf(std::int32_t location, const std::vector<std::int32_t>& entries) {
-    MapSetRow row{};
-    row.words[7] = std::uint32_t(location) << 20;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::uint32_t v = std::uint32_t(entries[i]) & 0xFFF;
-        if (i == 0) {
-            row.words[9] |= v << 12;
-        } else {
-            const std::size_t k = i - 1;
-            row.words[10 + k / 2] |= v << ((k % 2) * 12);
-        }
-    }
-    return row;
+    return vireo::loader::testing::mapSetRow(location, entries);
 }
 
 BattleBlockRow battleRow(const std::int32_t blocks[5]) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MapSetRowWriter.h"
 #include <app/common/loader/BgLoader.h>
 
 using namespace vireo::loader;
@@ -27,18 +28,7 @@ std::int32_t gFinished = 0;
 std::vector<std::int32_t> gLastLoaded;
 
 MapSetRow rowOf(std::int32_t location, const std::vector<std::int32_t>& entries) {
-    MapSetRow row{};
-    row.words[7] = std::uint32_t(location) << 20;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::uint32_t v = std::uint32_t(entries[i]) & 0xFFF;
-        if (i == 0) {
-            row.words[9] |= v << 12;
-        } else {
-            const std::size_t k = i - 1;
-            row.words[10 + k / 2] |= v << ((k % 2) * 12);
-        }
-    }
-    return row;
+    return vireo::loader::testing::mapSetRow(location, entries);
 }
 
 std::uint64_t bodyId(std::int32_t location, std::int32_t block) {

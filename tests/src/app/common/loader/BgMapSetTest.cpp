@@ -4,31 +4,18 @@
 #include <algorithm>
 #include <vector>
 
+#include "MapSetRowWriter.h"
 #include <app/common/loader/BgMapSet.h>
 
 using namespace vireo::loader;
 
 namespace {
 
-void putEntry(MapSetRow& row, std::int32_t index, std::int32_t value) {
-    const std::uint32_t v = std::uint32_t(value) & 0xFFF;
-    if (index == 0) {
-        row.words[9] = (row.words[9] & ~(0xFFFu << 12)) | v << 12;
-        return;
-    }
-    const std::int32_t k = index - 1;
-    const std::uint32_t shift = (k % 2) * 12;
-    row.words[10 + k / 2] = (row.words[10 + k / 2] & ~(0xFFFu << shift)) | v << shift;
-}
-
 // A row of location, loading time and the given entries (the rest 0), through its bytes.
 MapSetRow makeRow(std::int32_t location, std::int32_t loadingTime, const std::vector<std::int32_t>& entries,
                   const std::vector<std::pair<std::int32_t, std::int32_t>>& placed = {}) {
-    MapSetRow words{};
-    words.words[7] = (std::uint32_t(loadingTime) & 0xFFFFF) | (std::uint32_t(location) & 0x7FF) << 20;
-    words.words[9] = 0xABC;  // the party marker group beside entry 0
-    for (std::size_t i = 0; i < entries.size(); ++i) putEntry(words, std::int32_t(i), entries[i]);
-    for (const auto& p : placed) putEntry(words, p.first, p.second);
+    MapSetRow words = vireo::loader::testing::mapSetRow(location, entries, loadingTime, placed);
+    words.words[9] |= 0xABC;  // the party marker group beside entry 0
     std::uint8_t bytes[kMapSetRowSize];
     for (std::uint32_t i = 0; i < kMapSetRowSize; ++i) bytes[i] = std::uint8_t(words.words[i / 4] >> (8 * (i % 4)));
     return mapSetRowFromBytes(bytes, kMapSetRowSize);
