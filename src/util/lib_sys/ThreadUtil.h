@@ -37,6 +37,18 @@ struct MutexEx {
     static void destroy(MutexEx* record);
 };
 
+// Holds a MutexEx for its scope.
+class MutexExLock {
+public:
+    explicit MutexExLock(MutexEx* record) : record_(record) { MutexEx::lock(record_); }
+    ~MutexExLock() { MutexEx::unlock(record_); }
+    MutexExLock(const MutexExLock&) = delete;
+    MutexExLock& operator=(const MutexExLock&) = delete;
+
+private:
+    MutexEx* record_;
+};
+
 void sleep(std::uint32_t ms);
 void sleep100();
 std::uint64_t getCurrentThreadId();

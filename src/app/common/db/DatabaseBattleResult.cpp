@@ -25,17 +25,6 @@ constexpr std::int32_t kScoreRecordBytes = 14;
 
 std::atomic<DatabaseBattleResultManager*> gManager{nullptr};
 
-class ScopedLock {
-public:
-    explicit ScopedLock(ThreadUtil::MutexEx* lock) : lock_(lock) { ThreadUtil::MutexEx::lock(lock_); }
-    ~ScopedLock() { ThreadUtil::MutexEx::unlock(lock_); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    ThreadUtil::MutexEx* lock_;
-};
-
 void putU32(std::uint8_t* p, std::uint32_t v) {
     p[0] = std::uint8_t(v >> 24);
     p[1] = std::uint8_t(v >> 16);
@@ -183,7 +172,7 @@ void DatabaseBattleResultManager::createInstance() {
     auto* manager = new DatabaseBattleResultManager();
     gManager.store(manager);
     {
-        ScopedLock guard(&manager->lock_);
+        ThreadUtil::MutexExLock guard(&manager->lock_);
         manager->trophies_.clear();
     }
     manager->clearScores();
@@ -197,11 +186,11 @@ void DatabaseBattleResultManager::resetForNewGame() {
     DatabaseBattleResultManager* manager = instance();
     if (manager == nullptr) return;
     {
-        ScopedLock guard(&manager->lock_);
+        ThreadUtil::MutexExLock guard(&manager->lock_);
         manager->trophies_.clear();
     }
     manager->clearScores();
-    ScopedLock guard(&manager->lock_);
+    ThreadUtil::MutexExLock guard(&manager->lock_);
     manager->resetResults();
 }
 
@@ -216,13 +205,13 @@ void DatabaseBattleResultManager::clearScores() {
 }
 
 std::int32_t DatabaseBattleResultManager::copyCurrentResult(DatabaseBattleResult* out) {
-    ScopedLock guard(&lock_);
+    ThreadUtil::MutexExLock guard(&lock_);
     *out = results_[current_];
     return 1;
 }
 
 bool DatabaseBattleResultManager::copyPreviousResult(DatabaseBattleResult* out) {
-    ScopedLock guard(&lock_);
+    ThreadUtil::MutexExLock guard(&lock_);
     if (current_ <= 0) return false;
     *out = results_[current_ - 1];
     return true;

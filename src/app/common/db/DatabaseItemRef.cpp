@@ -51,16 +51,6 @@ std::int32_t kindOfRecords(const std::uint8_t* item, const std::uint8_t* weapon,
     return kind;
 }
 
-std::int32_t copyText(char* out, std::int32_t size, const char* text) {
-    if (out == nullptr || size <= 0) return 0;
-    std::int32_t n = 0;
-    while (n < size - 1 && text[n] != 0) {
-        out[n] = text[n];
-        ++n;
-    }
-    out[n] = 0;
-    return n;
-}
 
 // The text of a text id, or the id itself when there is none.
 std::int32_t textOf(const char* id, char* out, std::int32_t size) {
@@ -69,7 +59,7 @@ std::int32_t textOf(const char* id, char* out, std::int32_t size) {
         out[size - 1] = 0;
         return std::int32_t(std::strlen(out));
     }
-    return copyText(out, size, id);
+    return copyBoundedText(out, size, id);
 }
 
 EquipmentEntry* equipmentEntry(std::int32_t id) {
@@ -86,6 +76,17 @@ bool isEquipmentKind(std::int32_t kind) {
     return kind == 1 || kind == 2 || kind == 8 || kind == 9;
 }
 }  // namespace
+
+std::int32_t copyBoundedText(char* out, std::int32_t size, const char* text) {
+    if (out == nullptr || size <= 0) return 0;
+    std::int32_t n = 0;
+    while (n < size - 1 && text[n] != 0) {
+        out[n] = text[n];
+        ++n;
+    }
+    out[n] = 0;
+    return n;
+}
 
 std::int32_t itemKindOfName(const FixedName& name) {
     switch (name.chars[0]) {
@@ -291,8 +292,8 @@ std::int32_t ItemRef::placeholderText(char* out, std::int32_t size, const char* 
 
 std::int32_t ItemRef::getDisplayName(char* out, std::int32_t size) const {
     if (out == nullptr || size <= 0) return 0;
-    if (name_.isEmpty()) return copyText(out, size, "");
-    if (kind_ < 0) return copyText(out, size, name_.c_str());
+    if (name_.isEmpty()) return copyBoundedText(out, size, "");
+    if (kind_ < 0) return copyBoundedText(out, size, name_.c_str());
     if (isPlaceholder() || itemRecord_ == nullptr) return placeholderText(out, size, "");
     if (const AbilityItem* a = abilityItem(abilityId_)) return textOf(a->getName().c_str(), out, size);
     return textOf(It::name(itemRecord_, IT("sItemNameStringId")).c_str(), out, size);
@@ -311,14 +312,14 @@ std::int32_t ItemRef::getDisplayName(char16_t* out, std::int32_t size) const {
 
 std::int32_t ItemRef::getDescription(char* out, std::int32_t size) const {
     if (out == nullptr || size <= 0) return 0;
-    if (name_.isEmpty()) return copyText(out, size, "");
-    if (kind_ < 0) return copyText(out, size, name_.c_str());
+    if (name_.isEmpty()) return copyBoundedText(out, size, "");
+    if (kind_ < 0) return copyBoundedText(out, size, name_.c_str());
     if (isPlaceholder() || itemRecord_ == nullptr) return placeholderText(out, size, "h");
     std::int32_t n = textOf(It::name(itemRecord_, IT("sHelpStringId")).c_str(), out, size);
     if (kind_ == 4 && std::strncmp(resolved_.chars, "tmap_", 5) == 0) {
         n += textOf("$m_res_fl_mc", out + n, size - n);
         const std::int32_t language = menuLanguageIndex();
-        if (language != 0 && language != 9 && language != 10) n += copyText(out + n, size - n, " ");
+        if (language != 0 && language != 9 && language != 10) n += copyBoundedText(out + n, size - n, " ");
         char format[64];
         textOf("$f_ite_txt_02", format, sizeof format);
         // The count goes in through the text's one "%d"; a text with any other conversion is
@@ -328,8 +329,8 @@ std::int32_t ItemRef::getDescription(char* out, std::int32_t size) const {
         if (conversion != nullptr && conversion[1] == 'd' && std::strchr(conversion + 1, '%') == nullptr)
             formatString(counted, sizeof counted, format, getBagCount());
         else
-            copyText(counted, sizeof counted, format);
-        n += copyText(out + n, size - n, counted);
+            copyBoundedText(counted, sizeof counted, format);
+        n += copyBoundedText(out + n, size - n, counted);
     }
     return n;
 }

@@ -11,6 +11,10 @@
 
 namespace vireo::db {
 
+// Copies text into out, at most size - 1 characters and a terminator; the number copied
+// (0 for no room).
+std::int32_t copyBoundedText(char* out, std::int32_t size, const char* text);
+
 constexpr std::int32_t kItemKindCount = 10;
 
 // By the first letter: 'w' 1, 'a' 2, 'e' 6, 'c' 8, 's' 9, any other -1.

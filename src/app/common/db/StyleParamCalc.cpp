@@ -75,16 +75,6 @@ const EquipmentEntry* pieceOf(std::int32_t id) {
     return e != nullptr && !e->name.isEmpty() ? e : nullptr;
 }
 
-std::int32_t copyText(char* out, std::int32_t size, const char* text) {
-    if (out == nullptr || size <= 0) return 0;
-    std::int32_t n = 0;
-    while (n < size - 1 && text[n] != 0) {
-        out[n] = text[n];
-        ++n;
-    }
-    out[n] = 0;
-    return n;
-}
 }  // namespace
 
 StyleParamCalc::StyleParamCalc(const std::int32_t* baseValues) : base_(baseValues) {
@@ -437,12 +427,12 @@ std::int32_t StyleParamCalc::getLimit(std::int32_t which) const {
 std::int32_t StyleParamCalc::getEffectText(char* out, std::int32_t size, std::int32_t i) const {
     const StyleEffect* e = getEffect(i);
     if (out == nullptr || size <= 0) return 0;
-    if (e == nullptr) return copyText(out, size, "");
+    if (e == nullptr) return copyBoundedText(out, size, "");
     if (lookUpText(e->text.c_str(), out, size)) {
         out[size - 1] = 0;
         return std::int32_t(std::strlen(out));
     }
-    return copyText(out, size, e->text.c_str());
+    return copyBoundedText(out, size, e->text.c_str());
 }
 
 std::int32_t StyleParamCalc::getEffectTextSigned(char* out, std::int32_t size, std::int32_t i) const {
@@ -452,7 +442,7 @@ std::int32_t StyleParamCalc::getEffectTextSigned(char* out, std::int32_t size, s
     char values[40];
     formatString(values, sizeof values, " %d %d", e->negative0 ? toInt(-std::int64_t(e->value0)) : e->value0,
                  e->negative1 ? toInt(-std::int64_t(e->value1)) : e->value1);
-    return n + copyText(out + n, size - n, values);
+    return n + copyBoundedText(out + n, size - n, values);
 }
 
 std::int32_t StyleParamCalc::copyAbilityNames(FixedName* out) const {

@@ -28,17 +28,6 @@ bool finiteBox(const BgInstanceBox& b) {
     return true;
 }
 
-class Locked {
-public:
-    explicit Locked(MutexEx* lock) : lock_(lock) { MutexEx::lock(lock_); }
-    ~Locked() { MutexEx::unlock(lock_); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    MutexEx* lock_;
-};
-
 }  // namespace
 
 void setBgInstanceSource(BgInstanceSource source) { gInstanceSource = source; }
@@ -69,7 +58,7 @@ std::int32_t BgManager::findFree_() const {
 
 bool BgManager::registerBlock(std::int32_t location, std::int32_t block) {
     if (registerState_ == 0) {
-        Locked hold(&lock_);
+        ThreadUtil::MutexExLock hold(&lock_);
         const std::int32_t index = findFree_();
         if (index < 0) plat::os::fatal("BgManager: no free block record for loc%03d m%03d", location, block);
         usedBits_[index / 32] |= 1u << (index % 32);
@@ -126,7 +115,7 @@ bool BgManager::registerBlock(std::int32_t location, std::int32_t block) {
 
 void BgManager::unregisterBlock(std::int32_t location, std::int32_t block) {
     {
-        Locked hold(&lock_);
+        ThreadUtil::MutexExLock hold(&lock_);
         for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
             if (!used_(i) || i == registerRecord_) continue;
             if (records_[i].location != location || records_[i].block != block) continue;
@@ -139,7 +128,7 @@ void BgManager::unregisterBlock(std::int32_t location, std::int32_t block) {
 }
 
 void BgManager::setBlockShown(std::int32_t location, std::int32_t block, bool shown) {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
         if (!used_(i) || records_[i].location != location || records_[i].block != block) continue;
         if (shown)
@@ -150,7 +139,7 @@ void BgManager::setBlockShown(std::int32_t location, std::int32_t block, bool sh
 }
 
 void BgManager::showAllBlocks() {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
         if (used_(i)) records_[i].recordFlags |= kShown | kFollowsInstances;
     }
@@ -158,7 +147,7 @@ void BgManager::showAllBlocks() {
 }
 
 void BgManager::hideAllBlocks() {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
         if (used_(i)) records_[i].recordFlags &= ~(kShown | kFollowsInstances);
     }
@@ -166,7 +155,7 @@ void BgManager::hideAllBlocks() {
 }
 
 bool BgManager::hasBlock(std::int32_t block) {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
         if (used_(i) && records_[i].block == block) return true;
     }
@@ -174,7 +163,7 @@ bool BgManager::hasBlock(std::int32_t block) {
 }
 
 std::int32_t BgManager::listBlocks(std::int32_t (*pairs)[2], std::int32_t max) {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     std::int32_t n = 0;
     for (std::int32_t i = 0; i < loader::kBgMaxBlocks && n < max; ++i) {
         if (!used_(i)) continue;
@@ -186,29 +175,29 @@ std::int32_t BgManager::listBlocks(std::int32_t (*pairs)[2], std::int32_t max) {
 }
 
 void BgManager::setBattleBlockSet(FixedName name) {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     battleBlockSet_ = name;
     mapSetChanging_ = 1;
 }
 
 void BgManager::setMapSetChanging() {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     mapSetChanging_ = 1;
 }
 
 FixedName BgManager::getDebugBlockSetName() {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     return battleBlockSet_;
 }
 
 bool BgManager::mapSetChanging() {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     return mapSetChanging_ != 0;
 }
 
 void BgManager::applyVisibility(const loader::MapSetRow* row, const FixedName& mapSetName, const BattleBlockRow* battleRow,
                                 bool loaderBusy) {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     if (!mapSetChanging_) return;
     if (row) {
         std::int32_t selected[5] = {};
@@ -230,22 +219,22 @@ void BgManager::applyVisibility(const loader::MapSetRow* row, const FixedName& m
 }
 
 void BgManager::setUseMapRadius(bool on) {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     flags_ = on ? (flags_ | 4u) : (flags_ & ~4u);
 }
 
 float BgManager::getMapRadius() {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     return (flags_ & 4u) ? mapRadius_ : kMaxMapRadius;
 }
 
 float BgManager::mapRadius() {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     return mapRadius_;
 }
 
 void BgManager::computeMapRadius_() {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     float box[6] = {};  // the zero box: the origin is always inside
     for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
         if (!used_(i)) continue;
@@ -263,19 +252,19 @@ void BgManager::computeMapRadius_() {
 }
 
 void BgManager::reset() {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     battleFlag_ = 0;
     FixedName::clear(battleBlockSet_);
     mapSetChanging_ = 0;
 }
 
 std::int32_t BgManager::recordCount() {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     return usedCount_;
 }
 
 bool BgManager::findRecord(std::int32_t location, std::int32_t block, Record* out) {
-    Locked hold(&lock_);
+    ThreadUtil::MutexExLock hold(&lock_);
     for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
         if (used_(i) && records_[i].location == location && records_[i].block == block) {
             *out = records_[i];

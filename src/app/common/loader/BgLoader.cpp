@@ -18,17 +18,6 @@ using ThreadUtil::MutexEx;
 constexpr std::uint32_t kRoleLocation = 18;
 constexpr std::int32_t kNoBlock = 0x0fffffff;
 
-class Locked {
-public:
-    explicit Locked(MutexEx* lock) : lock_(lock) { MutexEx::lock(lock_); }
-    ~Locked() { MutexEx::unlock(lock_); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    MutexEx* lock_;
-};
-
 std::int32_t signed30(std::uint32_t value) {
     value &= kBgStateLocationMask;
     return std::int32_t(value ^ 0x20000000u) - 0x20000000;
@@ -102,12 +91,12 @@ LoaderEntry* BgLoader::entryOf_(std::int32_t location, std::int32_t block) {
 
 void BgLoader::setRequestedMapSet(const FixedName& name) {
     if (!hooks_.locationOfMapSet || hooks_.locationOfMapSet(name) < 0) return;
-    Locked hold(&requestLock_);
+    ThreadUtil::MutexExLock hold(&requestLock_);
     requestedMapSet_ = name;
 }
 
 FixedName BgLoader::getRequestedMapSet() {
-    Locked hold(&requestLock_);
+    ThreadUtil::MutexExLock hold(&requestLock_);
     return requestedMapSet_;
 }
 
@@ -206,7 +195,7 @@ std::int32_t BgLoader::loadBlocks_(const FixedName& mapSetName, std::int32_t loc
     std::int32_t leaving[kBgMaxBlocks], lateLeaving[kBgMaxBlocks], packOut[kBgMaxBlocks], packIn[kBgMaxBlocks];
     std::int32_t leavingCount = 0, lateCount = 0, packOutCount = 0, packInCount = 0;
     {
-        Locked hold(lock());
+        ThreadUtil::MutexExLock hold(lock());
         LoaderEntry* entries[kBgMaxBlocks + 1];  // one more: a full list answers -1
         const std::int32_t used = listEntries(entries, kBgMaxBlocks + 1);
         for (std::int32_t i = 0; i < used; ++i) {
@@ -240,7 +229,7 @@ std::int32_t BgLoader::loadBlocks_(const FixedName& mapSetName, std::int32_t loc
     unloadBlockPasses(location, lateLeaving, lateCount, notReferenced, unloadOne);
     for (std::int32_t i = 0; i < packOutCount; ++i) unloadScenePack_(location, packOut[i]);
     if (packInCount > 0) {
-        Locked hold(registration_);
+        ThreadUtil::MutexExLock hold(registration_);
         for (std::int32_t i = 0; i < packInCount; ++i) loadScenePack_(location, packIn[i]);
     }
 
@@ -302,7 +291,7 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
     const FixedName pair = FixedName::formatHexIdPair(std::uint32_t(location), std::uint32_t(block));
     LoaderEntry* entry;
     {
-        Locked hold(lock());
+        ThreadUtil::MutexExLock hold(lock());
         // A block already loaded keeps its one entry.
         entry = entryOf_(location, block) ? nullptr : acquireEntry();
     }
@@ -331,7 +320,7 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
     }
     MutexEx::unlock(registration_);
     if (body && next != 0) prefetchNext_(location, next);
-    Locked hold(lock());
+    ThreadUtil::MutexExLock hold(lock());
     entry->extra[0] = entry->extra[1] = -1;
     if (scenePack) {
         setScenePack_(entry, scenePack);
@@ -348,7 +337,7 @@ void BgLoader::unloadBlock_(std::int32_t location, std::int32_t block) {
     debugPrintf("BG unload %s - map%03d\n", text, block);
     if (block >= kNoBlock) return;
     const FixedName pair = FixedName::formatHexIdPair(std::uint32_t(location), std::uint32_t(block));
-    Locked hold(lock());
+    ThreadUtil::MutexExLock hold(lock());
     if (block == 0) state_ |= kBgStateLocationMask;
     scenePackBits_.clear(block);
     LoaderEntry* entry = findEntry(pair, 0);
@@ -370,14 +359,14 @@ void BgLoader::loadScenePack_(std::int32_t location, std::int32_t block) {
     if (block >= kNoBlock) return;
     LoaderEntry* entry;
     {
-        Locked hold(lock());
+        ThreadUtil::MutexExLock hold(lock());
         entry = entryOf_(location, block);
     }
     if (!entry) return;
     std::int32_t size = 0;
     const FixedName scenePair = FixedName::formatHexIdPair(std::uint32_t(scenePackPair_()), std::uint32_t(block));
     void* pack = read_(bgFileId(scenePair, kBgScenePack), &size);
-    Locked hold(lock());
+    ThreadUtil::MutexExLock hold(lock());
     setScenePack_(entry, pack);
     entry->partSizes[2] = pack ? size : 0;
     scenePackBits_.set(block);
@@ -388,7 +377,7 @@ void BgLoader::unloadScenePack_(std::int32_t location, std::int32_t block) {
     locationText(location, text);
     debugPrintf("BG unload env %s - map%03d\n", text, block);
     if (block >= kNoBlock) return;
-    Locked hold(lock());
+    ThreadUtil::MutexExLock hold(lock());
     LoaderEntry* entry = entryOf_(location, block);
     if (!entry) return;
     scenePackBits_.clear(block);
@@ -401,7 +390,7 @@ void BgLoader::unloadAll() {
     std::int32_t count = 0;
     std::int32_t location = -1;
     {
-        Locked hold(lock());
+        ThreadUtil::MutexExLock hold(lock());
         LoaderEntry* entries[kBgMaxBlocks + 1];  // one more: a full list answers -1
         const std::int32_t used = listEntries(entries, kBgMaxBlocks + 1);
         for (std::int32_t i = 0; i < used; ++i) {
@@ -423,7 +412,7 @@ void BgLoader::unloadAll() {
         }
         if (hooks_.loadMapSetSheet) hooks_.loadMapSetSheet(location, false);
     }
-    Locked hold(lock());
+    ThreadUtil::MutexExLock hold(lock());
     state_ |= kBgStateLocationMask;
 }
 
