@@ -63,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     driver->StopAllSounds((mode & 32) ? 50 : 0);
     for (int i = 0; i < 200 && !driver->AreAllSoundsStopped(); ++i) Run(driver, 1);
+    // A bank may give a voice a release of hours: let that much time pass in a few long
+    // steps, so only a sound that never ends is caught below.
+    for (int i = 0; i < 4 && !driver->AreAllSoundsStopped(); ++i) {
+        driver->GetSoundContainer()->UpdateMsec(1 << 28);
+        driver->UpdateVSYNC(1 << 28);
+    }
     Run(driver, 2);
     // Every stopped sound ends and gives its tracks back.
     if (!driver->AreAllSoundsStopped() || sounds->GetSoundCount() != 0 || sounds->GetTracksInUse() != 0) std::abort();

@@ -551,7 +551,9 @@ bool RootSound::Update(std::int32_t elapsedMs) {
     subVolume_.Update(elapsedMs), levelVolume_.Update(elapsedMs), volume_.Update(elapsedMs);
     if (moved) {
         SendVolume();
-        if (GetEffectiveVolume() == 0.0f && (GetState() & kSoundStopping))
+        // The stop fade ends at a main volume of 0 even when another factor is not finite
+        // (a bank's header volume, say), whose product would never read 0.
+        if ((volume_.GetValue() == 0.0f || GetEffectiveVolume() == 0.0f) && (GetState() & kSoundStopping))
             for (std::int32_t i = 0; i < GetTrackCount(); ++i) tracks_[i]->Stop(0);
     }
     // 5-7. Pitch, pan offset, control value.
