@@ -146,6 +146,7 @@ bool CheckSkeletonBinary(const void* binary, std::size_t size, SkeletonLayout* o
         if (parent < -1 || parent >= static_cast<std::int32_t>(j)) return Fail(failure, "a parent index not below its node");
     }
 
+    std::uint64_t recordsEnd = nodes + nodeBytes;
     if (layout.version > kSkeletonMinVersion) {
         const std::uint64_t extra = nodes + nodeBytes;
         if (!r.Has(extra, kOperatorHeaderSize)) return Fail(failure, "operator header past the end");
@@ -195,7 +196,11 @@ bool CheckSkeletonBinary(const void* binary, std::size_t size, SkeletonLayout* o
         layout.driverCount = drivers;
         layout.operatorBytes = static_cast<std::uint32_t>(driverStart - operatorStart);
         layout.driverBytes = static_cast<std::uint32_t>(cursor - driverStart);
+        recordsEnd = cursor;
     }
+    // Converting a big-endian file swaps the records in place: names lying over them would lose
+    // their terminators after the check above.
+    if (nameCount && names < recordsEnd) return Fail(failure, "the name block overlaps the records");
     if (out) *out = layout;
     return true;
 }
