@@ -22,6 +22,8 @@
 #include <Kiva/Engine/Common/Thread.h>
 #include <Kiva/Engine/Memory/Space.h>
 
+#include "RatioReporter.h"
+
 using namespace Varn::Kiva::Engine::Common;
 namespace Memory = Varn::Kiva::Engine::Memory;
 
@@ -134,35 +136,21 @@ void BM_TbbFrameOf34EmptyTasks(benchmark::State& state) {
 BENCHMARK(BM_TbbFrameOf34EmptyTasks);
 #endif
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0) nanoseconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto frame = nanoseconds_.find("BM_FrameOf34EmptyTasks");
-        auto peer = nanoseconds_.find("BM_DirectCallsOf34EmptyTasks");
-        auto tbb = nanoseconds_.find("BM_TbbFrameOf34EmptyTasks");
-        if (frame == nanoseconds_.end()) return;
-        std::printf("frame of 34 tasks: %.1f microseconds\n", frame->second / 1000);
-        if (peer != nanoseconds_.end() && peer->second > 0)
-            std::printf("frame of 34 tasks / direct calls: %.1fx\n", frame->second / peer->second);
-        if (tbb != nanoseconds_.end() && tbb->second > 0)
-            std::printf("frame of 34 tasks / oneTBB, same rows: %.2fx\n", frame->second / tbb->second);
-    }
-
-private:
-    std::map<std::string, double> nanoseconds_;
-};
+void PrintRatios(const bench::RatioReporter& r) {
+    const double frame = r.Time("BM_FrameOf34EmptyTasks");
+    if (frame < 0) return;
+    std::printf("frame of 34 tasks: %.1f microseconds\n", frame / 1000);
+    const double direct = r.Ratio("BM_FrameOf34EmptyTasks", "BM_DirectCallsOf34EmptyTasks");
+    if (direct >= 0) std::printf("frame of 34 tasks / direct calls: %.1fx\n", direct);
+    const double tbb = r.Ratio("BM_FrameOf34EmptyTasks", "BM_TbbFrameOf34EmptyTasks");
+    if (tbb >= 0) std::printf("frame of 34 tasks / oneTBB, same rows: %.2fx\n", tbb);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter(&PrintRatios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -23,6 +23,8 @@
 
 #include "PackWriter.h"
 
+#include "RatioReporter.h"
+
 namespace {
 
 using namespace vireo::io;
@@ -136,35 +138,21 @@ void BM_LibdeflateFromMemory(benchmark::State& state) {
 BENCHMARK(BM_LibdeflateFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0) nanoseconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const bench::RatioReporter& r) {
+    const double path = r.Time("BM_ReadPathById/real_time");
+    if (path <= 0) return;
+    std::printf("read path by id: %.0f MB/s of output\n", 64.0 / (path / 1e3));  // times are in milliseconds
+    for (const char* peer : {"BM_ZlibInflateFromMemory/real_time", "BM_LibdeflateFromMemory/real_time"}) {
+        const double ratio = r.Ratio(peer, "BM_ReadPathById/real_time");
+        if (ratio >= 0) std::printf("read path / %s: %.2f of its speed\n", peer, ratio);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto path = nanoseconds_.find("BM_ReadPathById/real_time");
-        if (path == nanoseconds_.end() || path->second <= 0) return;
-        const double pathMBs = 64.0 / (path->second / 1e3);  // times are in milliseconds
-        std::printf("read path by id: %.0f MB/s of output\n", pathMBs);
-        for (const char* peer : {"BM_ZlibInflateFromMemory/real_time", "BM_LibdeflateFromMemory/real_time"}) {
-            auto it = nanoseconds_.find(peer);
-            if (it != nanoseconds_.end() && it->second > 0)
-                std::printf("read path / %s: %.2f of its speed\n", peer, it->second / path->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> nanoseconds_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter(&PrintRatios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include "RatioReporter.h"
+
 namespace mem = Varn::Kiva::Engine::Memory;
 namespace lay = Varn::Kiva::Engine::Lay::Calyra;
 
@@ -58,32 +60,14 @@ void GlibcMalloc(benchmark::State& state) {
 BENCHMARK(LayoutMemory)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(GlibcMalloc)->Threads(1)->Threads(8)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            char key[96];
-            std::snprintf(key, sizeof key, "%s/%d", run.run_name.function_name.c_str(), int(run.threads));
-            times_[key] = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-        }
+void PrintRatios(const bench::RatioReporter& r) {
+    std::printf("\nLayout memory / glibc (time per free+alloc pair; below 1 means faster)\n");
+    for (int threads : {1, 8}) {
+        const std::string key = "/real_time/threads:" + std::to_string(threads);
+        const double ratio = r.Ratio("LayoutMemory" + key, "GlibcMalloc" + key);
+        if (ratio >= 0) std::printf("%d thread%s: %.2f\n", threads, threads == 1 ? "" : "s", ratio);
     }
-    void PrintRatios() const {
-        std::printf("\nLayout memory / glibc (time per free+alloc pair; below 1 means faster)\n");
-        for (int threads : {1, 8}) {
-            char ka[64], kb[64];
-            std::snprintf(ka, sizeof ka, "LayoutMemory/%d", threads);
-            std::snprintf(kb, sizeof kb, "GlibcMalloc/%d", threads);
-            auto a = times_.find(ka), b = times_.find(kb);
-            if (a == times_.end() || b == times_.end() || b->second <= 0) continue;
-            std::printf("%d thread%s: %.2f\n", threads, threads == 1 ? "" : "s", a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
@@ -92,9 +76,8 @@ int main(int argc, char** argv) {
     if (!backing || !lay::SetLayoutMemoryBackingSpace(backing, true)) return 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    bench::RatioReporter reporter(&PrintRatios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
     benchmark::Shutdown();
     lay::SetLayoutMemoryBackingSpace(nullptr, false);
     return 0;

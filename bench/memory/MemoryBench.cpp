@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
+
 namespace mem = Varn::Kiva::Engine::Memory;
 using mem::Alternative::FixedAllocatorCompound;
 
@@ -104,48 +106,31 @@ BENCHMARK(Mimalloc)->Apply(Configure);
 BENCHMARK(BareFreeList)->Apply(Configure);
 
 // Keeps the console table and collects nanoseconds per pair by "name/size/threads".
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            char suffix[64];
-            std::snprintf(suffix, sizeof suffix, "/%s/%d", run.run_name.args.c_str(),
-                          static_cast<int>(run.threads));
-            const std::string name = run.run_name.function_name + suffix;
-            // Per-thread wall time over all threads. pairs: a throughput figure, the same for every peer.
-            times_[name] = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+std::string RatioText(const bench::RatioReporter& r, const char* a, const char* b, const char* key) {
+    const double ratio = r.Ratio(std::string(a) + key, std::string(b) + key);
+    if (ratio < 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", ratio);
+    return text;
+}
+
+// Per-thread wall time over all threads. pairs: a throughput figure, the same for every peer.
+void PrintRatios(const bench::RatioReporter& r) {
+    std::printf("\nRatios (time per alloc+free pair; below 1 means faster than the peer)\n");
+    std::printf("%6s %7s %18s %18s %14s %16s %16s\n", "size", "threads", "space/glibc", "space/mimalloc",
+                "pool/glibc", "pool/mimalloc", "pool/freelist");
+    for (int threads : {1, 8})
+        for (int size : kSizes) {
+            char key[48];
+            std::snprintf(key, sizeof key, "/%d/real_time/threads:%d", size, threads);
+            std::printf("%6d %7d %18s %18s %14s %16s %16s\n", size, threads,
+                        RatioText(r, "ComplexLink", "GlibcMalloc", key).c_str(),
+                        RatioText(r, "ComplexLink", "Mimalloc", key).c_str(),
+                        RatioText(r, "FixedPool", "GlibcMalloc", key).c_str(),
+                        RatioText(r, "FixedPool", "Mimalloc", key).c_str(),
+                        RatioText(r, "FixedPool", "BareFreeList", key).c_str());
         }
-    }
-
-    void PrintRatios() const {
-        std::printf("\nRatios (time per alloc+free pair; below 1 means faster than the peer)\n");
-        std::printf("%6s %7s %18s %18s %14s %16s %16s\n", "size", "threads", "space/glibc", "space/mimalloc",
-                    "pool/glibc", "pool/mimalloc", "pool/freelist");
-        for (int threads : {1, 8})
-            for (int size : kSizes) {
-                char key[32];
-                std::snprintf(key, sizeof key, "/%d/%d", size, threads);
-                std::printf("%6d %7d %18s %18s %14s %16s %16s\n", size, threads,
-                            Ratio("ComplexLink", "GlibcMalloc", key).c_str(),
-                            Ratio("ComplexLink", "Mimalloc", key).c_str(),
-                            Ratio("FixedPool", "GlibcMalloc", key).c_str(),
-                            Ratio("FixedPool", "Mimalloc", key).c_str(),
-                            Ratio("FixedPool", "BareFreeList", key).c_str());
-            }
-    }
-
-private:
-    std::string Ratio(const char* a, const char* b, const char* key) const {
-        auto ia = times_.find(std::string(a) + key), ib = times_.find(std::string(b) + key);
-        if (ia == times_.end() || ib == times_.end() || ib->second <= 0) return "-";
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f", ia->second / ib->second);
-        return text;
-    }
-    std::map<std::string, double> times_;
-};
+}
 
 void LoadMimalloc() {
 #ifdef VIREO_MIMALLOC_PATH
@@ -167,9 +152,8 @@ int main(int argc, char** argv) {
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    bench::RatioReporter reporter(&PrintRatios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
     benchmark::Shutdown();
 
     for (auto& [size, pool] : gPools) delete pool;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
+
 namespace mem = Varn::Kiva::Engine::Memory;
 namespace alt = Varn::Kiva::Engine::Memory::Alternative;
 
@@ -130,34 +132,24 @@ BENCHMARK(CompactionPass)->Arg(4096)->Arg(65536);
 BENCHMARK(MemmoveBlocks)->Arg(4096)->Arg(65536);
 
 // Collects each run's real time per iteration and prints ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nRatios (lower is better):\n");
-        for (const char* arg : {"64", "4096", "65536"})
-            Ratio(std::string("HandlePairs/") + arg, std::string("ComplexLinkPairs/") + arg);
-        for (const char* arg : {"4096", "65536"})
-            Ratio(std::string("CompactionPass/") + arg, std::string("MemmoveBlocks/") + arg);
-    }
+void PrintRatio(const bench::RatioReporter& r, const std::string& a, const std::string& b) {
+    const double ratio = r.Ratio(a, b);
+    if (ratio >= 0) std::printf("  %-24s / %-24s %6.2f\n", a.c_str(), b.c_str(), ratio);
+}
 
-private:
-    void Ratio(const std::string& a, const std::string& b) {
-        if (!times_.count(a) || !times_.count(b) || times_[b] <= 0) return;
-        std::printf("  %-24s / %-24s %6.2f\n", a.c_str(), b.c_str(), times_[a] / times_[b]);
-    }
-    std::map<std::string, double> times_;
-};
+void PrintRatios(const bench::RatioReporter& r) {
+    std::printf("\nRatios (lower is better):\n");
+    for (const char* arg : {"64", "4096", "65536"})
+        PrintRatio(r, std::string("HandlePairs/") + arg, std::string("ComplexLinkPairs/") + arg);
+    for (const char* arg : {"4096", "65536"})
+        PrintRatio(r, std::string("CompactionPass/") + arg, std::string("MemmoveBlocks/") + arg);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter(&PrintRatios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -15,6 +15,8 @@
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
 
+#include "RatioReporter.h"
+
 namespace {
 
 namespace R = ::Varn::Kiva::Engine::Dw::Renderer;
@@ -108,34 +110,20 @@ void BM_LoopFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LoopFrame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0) time_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const bench::RatioReporter& r) {
+    const char* views[] = {"5 %", "25 %", "60 %"};
+    for (int v = 0; v < 3; ++v) {
+        const double ratio = r.Ratio("BM_TreeFrame/" + std::to_string(v) + "/real_time",
+                                     "BM_LoopFrame/" + std::to_string(v) + "/real_time");
+        if (ratio >= 0) std::printf("tree / loop, view seeing %s: %.2f times its time\n", views[v], ratio);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const char* views[] = {"5 %", "25 %", "60 %"};
-        for (int v = 0; v < 3; ++v) {
-            const std::string ours = "BM_TreeFrame/" + std::to_string(v) + "/real_time";
-            const std::string peer = "BM_LoopFrame/" + std::to_string(v) + "/real_time";
-            const auto a = time_.find(ours), b = time_.find(peer);
-            if (a != time_.end() && b != time_.end() && b->second > 0)
-                std::printf("tree / loop, view seeing %s: %.2f times its time\n", views[v], a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> time_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter(&PrintRatios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

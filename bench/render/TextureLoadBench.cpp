@@ -13,6 +13,8 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/TextureLoad.h>
 
+#include "RatioReporter.h"
+
 namespace {
 
 namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
@@ -125,33 +127,20 @@ void BM_DdsCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_DdsCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0) time_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const bench::RatioReporter& r) {
+    const std::pair<const char*, const char*> pairs[] = {{"BM_PngTexture/real_time", "BM_LibpngDecode/real_time"},
+                                                         {"BM_DdsTexture/real_time", "BM_DdsCopy/real_time"}};
+    for (const auto& [ours, peer] : pairs) {
+        const double ratio = r.Ratio(ours, peer);
+        if (ratio >= 0) std::printf("%s / %s: %.2f times its time\n", ours, peer, ratio);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const std::pair<const char*, const char*> pairs[] = {{"BM_PngTexture/real_time", "BM_LibpngDecode/real_time"},
-                                                             {"BM_DdsTexture/real_time", "BM_DdsCopy/real_time"}};
-        for (const auto& [ours, peer] : pairs) {
-            const auto a = time_.find(ours), b = time_.find(peer);
-            if (a != time_.end() && b != time_.end() && b->second > 0)
-                std::printf("%s / %s: %.2f times its time\n", ours, peer, a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> time_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter(&PrintRatios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     RI::Finalize();

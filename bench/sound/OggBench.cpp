@@ -14,6 +14,8 @@
 
 #include <Kiva/Engine/Sd/Driver/DataTransfer.h>
 
+#include "RatioReporter.h"
+
 namespace {
 
 namespace Driver = ::Varn::Kiva::Engine::Sd::Driver;
@@ -91,35 +93,21 @@ void BM_Vorbisfile(benchmark::State& state) {
 }
 BENCHMARK(BM_Vorbisfile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const bench::RatioReporter& r) {
+    // With repetitions the medians, else the single runs.
+    for (const char* suffix : {"/real_time_median", "/real_time"}) {
+        const double ratio = r.Ratio(std::string("BM_InMemoryTransfer") + suffix, std::string("BM_Vorbisfile") + suffix);
+        if (ratio < 0) continue;
+        std::printf("Ogg in-memory transfer / ov_read: %.3f of its time (aim: at most 1.1)\n", ratio);
+        return;
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        // With repetitions the medians, else the single runs.
-        for (const char* suffix : {"/real_time_median", "/real_time"}) {
-            const auto ours = times_.find(std::string("BM_InMemoryTransfer") + suffix);
-            const auto peer = times_.find(std::string("BM_Vorbisfile") + suffix);
-            if (ours == times_.end() || peer == times_.end() || peer->second <= 0) continue;
-            std::printf("Ogg in-memory transfer / ov_read: %.3f of its time (aim: at most 1.1)\n",
-                        ours->second / peer->second);
-            return;
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter(&PrintRatios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
