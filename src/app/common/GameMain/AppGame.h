@@ -65,8 +65,12 @@ class CutSceneDataLoader;
 class BattleDataLoader;
 class FieldDataLoader;
 class EffectLoader;
+class BgLoader;
 class ResourceManager;
 class ResourceSources;
+}
+namespace bg {
+class BgInterface;
 }
 namespace trophy {
 class TrophyCore;
@@ -365,6 +369,8 @@ public:
     loader::AsyncLoaderManager* GetAsyncLoaderManager() const { return asyncLoaders_; }
     loader::CutSceneDataLoader* GetCutSceneDataLoader() const { return cutsceneLoader_; }
     loader::EffectLoader* GetEffectLoader() const { return effectLoader_; }
+    loader::BgLoader* GetBgLoader() const { return bgLoader_; }
+    bg::BgInterface* GetBgInterface() const { return bgInterface_; }
     loader::ResourceManager* GetResourceManager() const { return resourceManager_; }
     // Made on the main thread by the resident initialiser; null before.
     main::MainStateMachine* GetMainStateMachine() const { return mainStateMachine_; }
@@ -486,6 +492,8 @@ private:
     loader::BattleDataLoader* battleLoader_ = nullptr;
     loader::FieldDataLoader* fieldLoader_ = nullptr;
     loader::EffectLoader* effectLoader_ = nullptr;
+    loader::BgLoader* bgLoader_ = nullptr;
+    bg::BgInterface* bgInterface_ = nullptr;
     gui::GuiManager* guiManager_ = nullptr;
     // The native script classes in registration order.
     lang::java::LoadedClass* nativeClasses_[22] = {};

@@ -5,6 +5,7 @@
 #include "AppGame.h"
 #include "GameZoneServices.h"
 #include "GameInitialConfiguration.h"
+#include "ResidentBackground.h"
 #include "ResidentEffects.h"
 #include "ResidentStartup.h"
 #include "ScriptNativeClasses.h"
@@ -26,6 +27,8 @@
 #include <app/common/io/FileController.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/BattleDataLoader.h>
+#include <app/common/loader/BgInterface.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/FieldDataLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
@@ -449,6 +452,11 @@ void AppGame::ResidentInitialize() {
             Varn::Kiva::Engine::Memory::Alternative::GetResourceSeparateHeap(), asyncLoaders_, nullptr);
         cutsceneLoader_->onInitialize();
     }
+    if (!bgLoader_) {
+        bgLoader_ = new loader::BgLoader(asyncLoaders_->registrationLock());
+        bgLoader_->setHooks(residentBgLoaderHooks(datasheetLoader_, nullptr));
+    }
+    services.bgLoader = bgLoader_;
     if (!battleLoader_) {
         battleLoader_ = new loader::BattleDataLoader();
         battleLoader_->packLoader().setRegistrationLock(asyncLoaders_->registrationLock());
@@ -471,6 +479,13 @@ void AppGame::ResidentInitialize() {
     services.effectLoader = effectLoader_;
     asyncLoaders_->setServices(services);
     loader::createLoaderRecordPools();
+    // The background interface: its block manager, and the map-set locations the loader asks.
+    if (!bgInterface_) {
+        bgInterface_ = new bg::BgInterface();
+        bgInterface_->onInitialize();
+        bgLoader_->setHooks(residentBgLoaderHooks(datasheetLoader_, bgInterface_));
+        services_.bg = bgInterface_;
+    }
 
     // 15: the resident data sheets, then the sound dictionary.
     Unlock();
@@ -624,6 +639,15 @@ void AppGame::releaseResidentServices() {
     battleLoader_ = nullptr;
     delete fieldLoader_;
     fieldLoader_ = nullptr;
+    // The blocks go before the block manager that records them.
+    delete bgLoader_;
+    bgLoader_ = nullptr;
+    if (bgInterface_) {
+        services_.bg = nullptr;
+        bgInterface_->onTerminate();
+        delete bgInterface_;
+        bgInterface_ = nullptr;
+    }
     if (effectLoader_) {
         effectLoader_->unloadAll();
         installEffectLoader(nullptr);

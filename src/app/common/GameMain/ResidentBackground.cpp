@@ -1,0 +1,90 @@
+#include "ResidentBackground.h"
+
+#include "AppGame.h"
+
+#include <cstdio>
+
+#include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/loader/BgInterface.h>
+#include <app/common/loader/BgLoader.h>
+#include <app/common/loader/DatasheetLoader.h>
+#include <app/common/main/MainStateMachine.h>
+
+namespace vireo {
+
+namespace {
+
+loader::DatasheetLoader* gDatasheets = nullptr;
+bg::BgInterface* gBackground = nullptr;
+
+constexpr std::uint32_t kLinkWord0 = 5;  // "sLink0", then "sLink1"
+
+ds::Datasheet* mapSetSheet() {
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    return manager ? manager->find(FixedName::fromText("r_mapset")) : nullptr;
+}
+
+const std::uint8_t* findMapSetRow(const FixedName& name) {
+    const ds::Datasheet* sheet = mapSetSheet();
+    return sheet ? sheet->findRecord(name, true) : nullptr;
+}
+
+// A row's texts live in the sheet that holds the row: the main sheet or one of its sub-sheets.
+const ds::Datasheet* sheetHolding(const ds::Datasheet* sheet, const std::uint8_t* record) {
+    if (sheet->contains(record)) return sheet;
+    for (std::int32_t i = 0; i < ds::Datasheet::kMaxSubSheets; ++i)
+        if (const ds::Datasheet* sub = sheet->subSheet(i); sub && sub->contains(record)) return sub;
+    return nullptr;
+}
+
+FixedName mapSetLink(const FixedName& name, std::int32_t which) {
+    const ds::Datasheet* sheet = mapSetSheet();
+    const std::uint8_t* record = sheet && (which == 0 || which == 1) ? sheet->findRecord(name, true) : nullptr;
+    const ds::Datasheet* holder = record ? sheetHolding(sheet, record) : nullptr;
+    if (!holder) return FixedName{};
+    return FixedName::fromText(holder->text(ds::readRecordWord(record, kLinkWord0 + std::uint32_t(which))));
+}
+
+bool mapSetSheetsLoaded() {
+    const ds::Datasheet* sheet = mapSetSheet();
+    return sheet && sheet->hasSubSheets();
+}
+
+void loadMapSetSheet(std::int32_t location, bool load) {
+    if (!gDatasheets || location < 0) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "MapSet%03d", int(location % 1000));
+    const FixedName name = FixedName::fromText(text);
+    if (load)
+        gDatasheets->loadUnderParent(name, FixedName::fromText("r_mapset"));
+    else
+        gDatasheets->unload(name);
+}
+
+std::int32_t locationOfMapSet(const FixedName& name) {
+    return gBackground ? gBackground->findMapSetLocation(name) : -1;
+}
+
+std::int32_t mainState() {
+    AppGame* game = getAppGame();
+    main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr;
+    return machine ? machine->getStateValue() : 0;
+}
+
+}  // namespace
+
+loader::BgLoaderHooks residentBgLoaderHooks(loader::DatasheetLoader* datasheets, bg::BgInterface* background) {
+    gDatasheets = datasheets;
+    gBackground = background;
+    loader::BgLoaderHooks hooks;
+    hooks.findMapSetRow = &findMapSetRow;
+    hooks.mapSetLink = &mapSetLink;
+    hooks.mapSetSheetsLoaded = &mapSetSheetsLoaded;
+    hooks.loadMapSetSheet = datasheets ? &loadMapSetSheet : nullptr;
+    hooks.locationOfMapSet = background ? &locationOfMapSet : nullptr;
+    hooks.mainState = &mainState;
+    return hooks;
+}
+
+}  // namespace vireo

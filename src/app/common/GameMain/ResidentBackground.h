@@ -1,0 +1,20 @@
+// The resident initialiser's background steps: the background loader's hooks into the data
+// sheets, the main state machine and the background interface's map-set table.
+#pragma once
+
+namespace vireo::loader {
+struct BgLoaderHooks;
+class DatasheetLoader;
+}  // namespace vireo::loader
+namespace vireo::bg {
+class BgInterface;
+}
+
+namespace vireo {
+
+// Hooks reading "r_mapset" and its "MapSet%03d" sheets through the data-sheet manager and
+// datasheets (loads and unloads), and map-set locations through background (either may be
+// null: those hooks then answer absent).
+loader::BgLoaderHooks residentBgLoaderHooks(loader::DatasheetLoader* datasheets, bg::BgInterface* background);
+
+}  // namespace vireo

@@ -1,0 +1,114 @@
+// The background loader's hooks as the resident initialiser fills them: map-set rows and their
+// links from "r_mapset" and its "MapSet%03d" sub-sheets, and locations from the background
+// interface's table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/GameMain/ResidentBackground.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/loader/BgInterface.h>
+#include <app/common/loader/BgLoader.h>
+#include <app/common/loader/BgMapSet.h>
+
+#include "KvqWriter.h"
+
+namespace {
+
+using vireo::ds::DatasheetManager;
+
+FixedName N(const char* text) { return FixedName::fromText(text); }
+
+// The 52 fields of a map-set row in record order.
+std::string mapSetFields() {
+    std::string text =
+        "field iMemorySizeLimit\nfield iVideoMemoryLimit\nfield sScriptIdOnLoaded\nfield sMapNameResourceId\n"
+        "field sBattleFreeSpaceResourceId\nfield sLink0\nfield sLink1\nfield i20LoadingTime\nfield i11LocationNum\n"
+        "field i16FieldSceneDataNum\nfield i16BattleSceneDataNum\nfield i12PartyPositionMarkerGroup\n";
+    for (int i = 0; i < 30; ++i) text += "field i12FieldMapNum" + std::to_string(i) + "\n";
+    for (int i = 0; i < 4; ++i) text += "field i12VfxMapNum" + std::to_string(i) + "\n";
+    for (int i = 0; i < 6; ++i) text += "field i12BattleMapNum" + std::to_string(i) + "\n";
+    return text;
+}
+
+std::string mapSetRow(const char* name, int location, const char* link0, const char* link1) {
+    std::string row = std::string("row ") + name + " 0 0 \"\" \"\" \"\" \"" + link0 + "\" \"" + link1 + "\" 100 " +
+                      std::to_string(location) + " 0 0 0";
+    for (int i = 0; i < 40; ++i) row += i < 3 ? " " + std::to_string(i + 1) : " 0";
+    return row + "\n";
+}
+
+class ResidentBackground : public ::testing::Test {
+protected:
+    void SetUp() override { DatasheetManager::createInstance(); }
+    void TearDown() override { DatasheetManager::destroyInstance(); }
+
+    void addSheet(const char* name, const char* parent, const std::string& rows) {
+        vireo::pack::KvqSheet sheet;
+        std::string error;
+        const std::string text = std::string("sheet ") + name + "\nversion 0x75DE5B6E\n" + mapSetFields() + rows;
+        ASSERT_TRUE(vireo::pack::parseKvqText(text, &sheet, &error)) << error;
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(vireo::pack::buildKvq(sheet, false, &bytes, &error)) << error;
+        auto* copy = new std::uint8_t[bytes.size()];
+        std::memcpy(copy, bytes.data(), bytes.size());
+        const vireo::ds::ResidentSchema* schema = vireo::ds::findResidentSchema("r_mapset");
+        ASSERT_NE(nullptr, schema);
+        ASSERT_EQ(0, DatasheetManager::instance()->addSheet(N(name), parent ? N(parent) : FixedName{}, copy,
+                                                             std::uint32_t(bytes.size()), schema->schema(), false));
+    }
+};
+
+TEST_F(ResidentBackground, RowsAndLinksComeFromTheMapSetSheetAndItsSubSheets) {
+    const vireo::loader::BgLoaderHooks hooks = vireo::residentBgLoaderHooks(nullptr, nullptr);
+    ASSERT_NE(nullptr, hooks.findMapSetRow);
+    ASSERT_NE(nullptr, hooks.mapSetLink);
+    EXPECT_EQ(nullptr, hooks.findMapSetRow(N("mset_a")));  // no sheet yet
+    EXPECT_FALSE(hooks.mapSetSheetsLoaded());
+
+    addSheet("r_mapset", nullptr, mapSetRow("mset_a", 12, "mset_b", "") + mapSetRow("mset_b", 12, "", ""));
+    EXPECT_FALSE(hooks.mapSetSheetsLoaded());
+    addSheet("MapSet012", "r_mapset", mapSetRow("mset_c", 12, "mset_far_link", "mset_a"));
+    EXPECT_TRUE(hooks.mapSetSheetsLoaded());
+
+    const std::uint8_t* a = hooks.findMapSetRow(N("mset_a"));
+    const std::uint8_t* c = hooks.findMapSetRow(N("mset_c"));
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, c);
+    const vireo::loader::MapSetRow row = vireo::loader::mapSetRowFromBytes(c, vireo::loader::kMapSetRowSize);
+    EXPECT_EQ(12, vireo::loader::mapSetLocation(row));
+    EXPECT_EQ(nullptr, hooks.findMapSetRow(N("mset_none")));
+
+    // A sub-sheet's row takes its texts from its own sheet.
+    const struct {
+        const char* name;
+        int which;
+        const char* link;
+    } links[] = {{"mset_a", 0, "mset_b"}, {"mset_a", 1, ""},       {"mset_c", 0, "mset_far_link"},
+                 {"mset_c", 1, "mset_a"}, {"mset_c", 2, ""},       {"mset_none", 0, ""}};
+    for (const auto& l : links) {
+        SCOPED_TRACE(std::string(l.name) + " " + std::to_string(l.which));
+        EXPECT_STREQ(l.link, hooks.mapSetLink(N(l.name), l.which).c_str());
+    }
+}
+
+TEST_F(ResidentBackground, LocationsComeFromTheBackgroundTableWhenThereIsOne) {
+    EXPECT_EQ(nullptr, vireo::residentBgLoaderHooks(nullptr, nullptr).locationOfMapSet);
+    EXPECT_EQ(nullptr, vireo::residentBgLoaderHooks(nullptr, nullptr).loadMapSetSheet);
+
+    vireo::bg::BgInterface background;
+    background.setMapSetTable({{N("mset_a"), 12}, {N("mset_b"), 7}});
+    const vireo::loader::BgLoaderHooks hooks = vireo::residentBgLoaderHooks(nullptr, &background);
+    ASSERT_NE(nullptr, hooks.locationOfMapSet);
+    EXPECT_EQ(12, hooks.locationOfMapSet(N("mset_a")));
+    EXPECT_EQ(7, hooks.locationOfMapSet(N("mset_b")));
+    EXPECT_EQ(-1, hooks.locationOfMapSet(N("mset_z")));
+    // Without a game the main state reads as none.
+    EXPECT_EQ(0, hooks.mainState());
+}
+
+}  // namespace
