@@ -10,6 +10,7 @@
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/main/MainStateMachine.h>
+#include <app/common/zone/ZoneInterface.h>
 
 namespace vireo {
 
@@ -85,6 +86,20 @@ loader::BgLoaderHooks residentBgLoaderHooks(loader::DatasheetLoader* datasheets,
     hooks.locationOfMapSet = background ? &locationOfMapSet : nullptr;
     hooks.mainState = &mainState;
     return hooks;
+}
+
+std::bitset<1000> zoneLocations(const zone::ZoneInterface& zones) {
+    class Walker : public zone::ZoneInterface::IZoneInfoWalker {
+    public:
+        void visit(const zone::ZoneDescription& description) override {
+            // Location 0 and the flagged values from 1,024 up name no map sets.
+            if (description.location > 0 && description.location < locations.size())
+                locations.set(description.location);
+        }
+        std::bitset<1000> locations;
+    } walker;
+    zones.walkZoneDescriptions(&walker);
+    return walker.locations;
 }
 
 }  // namespace vireo

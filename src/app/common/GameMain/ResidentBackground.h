@@ -1,6 +1,7 @@
 // The resident initialiser's background steps: the background loader's hooks into the data
 // sheets, the main state machine and the background interface's map-set table.
 #pragma once
+#include <bitset>
 
 namespace vireo::loader {
 struct BgLoaderHooks;
@@ -9,6 +10,9 @@ class DatasheetLoader;
 namespace vireo::bg {
 class BgInterface;
 }
+namespace vireo::zone {
+class ZoneInterface;
+}
 
 namespace vireo {
 
@@ -16,5 +20,8 @@ namespace vireo {
 // datasheets (loads and unloads), and map-set locations through background (either may be
 // null: those hooks then answer absent).
 loader::BgLoaderHooks residentBgLoaderHooks(loader::DatasheetLoader* datasheets, bg::BgInterface* background);
+
+// The locations (1-999) of the zones the zone interface describes.
+std::bitset<1000> zoneLocations(const zone::ZoneInterface& zones);
 
 }  // namespace vireo

@@ -542,6 +542,8 @@ void AppGame::ResidentInitialize() {
     zone::openResidentZonePackages();
     zoneInterface_->buildZoneDescriptions();
     RegisterSerializer(zoneInterface_);
+    // The background's zone walk: the map sets of every zone's location.
+    bgInterface_->buildMapSetTable(zoneLocations(*zoneInterface_), datasheetLoader_);
     checkpoints.mark(2981);
 
     // 21: the info list's notice; with no GUI its text goes to the log.

@@ -1,8 +1,12 @@
 #include <app/common/loader/BgInterface.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/loader/DatasheetLoader.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -278,8 +282,11 @@ BgManager* getBgManager() { return gManager; }
 
 // --- BgInterface ---
 
+BgInterface::BgInterface() { MutexEx::create(&tableLock_); }
+
 BgInterface::~BgInterface() {
     if (gManager) onTerminate();
+    MutexEx::destroy(&tableLock_);
 }
 
 void BgInterface::onInitialize() {
@@ -320,16 +327,49 @@ BgInterface::MapSetEntry BgInterface::unpackMapSet(const std::uint32_t in[4]) {
 }
 
 void BgInterface::setMapSetTable(const std::vector<MapSetEntry>& sets) {
-    table_.clear();
-    table_.reserve(sets.size());
+    std::vector<Packed> table;
+    table.reserve(sets.size());
     for (const MapSetEntry& set : sets) {
         Packed packed;
         packMapSet(set.name, set.location, packed.words);
-        table_.push_back(packed);
+        table.push_back(packed);
     }
+    ThreadUtil::MutexExLock hold(&tableLock_);
+    table_.swap(table);
+}
+
+void BgInterface::buildMapSetTable(const std::bitset<1000>& locations, loader::DatasheetLoader* datasheets) {
+    const ds::ResidentSchema* schema = ds::findResidentSchema("r_mapset");
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    std::vector<MapSetEntry> sets;
+    if (datasheets && schema && manager) {
+        auto sheetName = [](std::size_t location) {
+            char text[16];
+            std::snprintf(text, sizeof text, "MapSet%03d", int(location));
+            return FixedName::fromText(text);
+        };
+        for (std::size_t n = 1; n < locations.size(); ++n) {
+            if (!locations.test(n)) continue;
+            if (datasheets->loadSheet(sheetName(n), FixedName{}, schema->schema()) == -2)
+                plat::os::fatal("BgInterface: a map-set sheet was refused");
+        }
+        for (std::size_t n = 1; n < locations.size(); ++n) {
+            if (!locations.test(n)) continue;
+            const FixedName name = sheetName(n);
+            if (const ds::Datasheet* sheet = manager->find(name)) {
+                for (std::int32_t row = 0; row < sheet->getCount(false); ++row) {
+                    FixedName rowName{};
+                    if (sheet->getRowNameById(&rowName, row, false) == 0) sets.push_back({rowName, std::int32_t(n)});
+                }
+            }
+            datasheets->unload(name);
+        }
+    }
+    setMapSetTable(sets);
 }
 
 std::int32_t BgInterface::findMapSetLocation(const FixedName& name) const {
+    ThreadUtil::MutexExLock hold(&tableLock_);
     for (const Packed& packed : table_) {
         const MapSetEntry entry = unpackMapSet(packed.words);
         if (entry.name == name) return entry.location;
@@ -337,8 +377,14 @@ std::int32_t BgInterface::findMapSetLocation(const FixedName& name) const {
     return -1;
 }
 
+std::int32_t BgInterface::mapSetCount() const {
+    ThreadUtil::MutexExLock hold(&tableLock_);
+    return std::int32_t(table_.size());
+}
+
 BgInterface::MapSetEntry BgInterface::mapSetAt(std::int32_t index) const {
-    if (index < 0 || index >= mapSetCount()) return MapSetEntry{FixedName{}, -1};
+    ThreadUtil::MutexExLock hold(&tableLock_);
+    if (index < 0 || std::size_t(index) >= table_.size()) return MapSetEntry{FixedName{}, -1};
     return unpackMapSet(table_[std::size_t(index)].words);
 }
 

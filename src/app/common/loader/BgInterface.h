@@ -4,6 +4,7 @@
 // The manager is reached through getBgManager(), null before onInitialize and after
 // onTerminate.
 #pragma once
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,10 @@
 #include <app/common/loader/AppGameFrame.h>
 #include <app/common/loader/BgMapSet.h>
 #include <util/lib_sys/ThreadUtil.h>
+
+namespace vireo::loader {
+class DatasheetLoader;
+}
 
 namespace vireo::bg {
 
@@ -107,7 +112,7 @@ BgManager* getBgManager();
 
 class BgInterface : public AppGameFrameInterface<BgInterface> {
 public:
-    BgInterface() = default;
+    BgInterface();
     ~BgInterface() override;
     BgInterface(const BgInterface&) = delete;
     BgInterface& operator=(const BgInterface&) = delete;
@@ -121,9 +126,13 @@ public:
     };
     // Packs the given sets (location order, row order) into the table, replacing it.
     void setMapSetTable(const std::vector<MapSetEntry>& sets);
+    // The table from the "MapSet%03d" sheet of every marked location (1-999, ascending), each
+    // loaded without a parent, its rows packed in row order, then unloaded. A missing sheet
+    // adds nothing; one the sheet manager refuses (-2) stops the program.
+    void buildMapSetTable(const std::bitset<1000>& locations, loader::DatasheetLoader* datasheets);
     // The location of the first entry named name; -1 when there is none.
     std::int32_t findMapSetLocation(const FixedName& name) const;
-    std::int32_t mapSetCount() const { return std::int32_t(table_.size()); }
+    std::int32_t mapSetCount() const;
     MapSetEntry mapSetAt(std::int32_t index) const;
 
     // 7 bits per character of at most 15, the location (0-999) in bits 10-31 of word 3.
@@ -134,6 +143,8 @@ private:
     struct Packed {
         std::uint32_t words[4];
     };
+    // Loader threads look names up while the battle flow may rebuild the table.
+    mutable ThreadUtil::MutexEx tableLock_;
     std::vector<Packed> table_;
 };
 

@@ -15,6 +15,7 @@
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/BgMapSet.h>
 
+#include "../loader/MapSetRowWriter.h"
 #include "KvqWriter.h"
 
 namespace {
@@ -23,24 +24,8 @@ using vireo::ds::DatasheetManager;
 
 FixedName N(const char* text) { return FixedName::fromText(text); }
 
-// The 52 fields of a map-set row in record order.
-std::string mapSetFields() {
-    std::string text =
-        "field iMemorySizeLimit\nfield iVideoMemoryLimit\nfield sScriptIdOnLoaded\nfield sMapNameResourceId\n"
-        "field sBattleFreeSpaceResourceId\nfield sLink0\nfield sLink1\nfield i20LoadingTime\nfield i11LocationNum\n"
-        "field i16FieldSceneDataNum\nfield i16BattleSceneDataNum\nfield i12PartyPositionMarkerGroup\n";
-    for (int i = 0; i < 30; ++i) text += "field i12FieldMapNum" + std::to_string(i) + "\n";
-    for (int i = 0; i < 4; ++i) text += "field i12VfxMapNum" + std::to_string(i) + "\n";
-    for (int i = 0; i < 6; ++i) text += "field i12BattleMapNum" + std::to_string(i) + "\n";
-    return text;
-}
-
-std::string mapSetRow(const char* name, int location, const char* link0, const char* link1) {
-    std::string row = std::string("row ") + name + " 0 0 \"\" \"\" \"\" \"" + link0 + "\" \"" + link1 + "\" 100 " +
-                      std::to_string(location) + " 0 0 0";
-    for (int i = 0; i < 40; ++i) row += i < 3 ? " " + std::to_string(i + 1) : " 0";
-    return row + "\n";
-}
+using vireo::loader::testing::mapSetKvqFields;
+using vireo::loader::testing::mapSetKvqRow;
 
 class ResidentBackground : public ::testing::Test {
 protected:
@@ -50,7 +35,7 @@ protected:
     void addSheet(const char* name, const char* parent, const std::string& rows) {
         vireo::pack::KvqSheet sheet;
         std::string error;
-        const std::string text = std::string("sheet ") + name + "\nversion 0x75DE5B6E\n" + mapSetFields() + rows;
+        const std::string text = std::string("sheet ") + name + "\nversion 0x75DE5B6E\n" + mapSetKvqFields() + rows;
         ASSERT_TRUE(vireo::pack::parseKvqText(text, &sheet, &error)) << error;
         std::vector<std::uint8_t> bytes;
         ASSERT_TRUE(vireo::pack::buildKvq(sheet, false, &bytes, &error)) << error;
@@ -70,9 +55,9 @@ TEST_F(ResidentBackground, RowsAndLinksComeFromTheMapSetSheetAndItsSubSheets) {
     EXPECT_EQ(nullptr, hooks.findMapSetRow(N("mset_a")));  // no sheet yet
     EXPECT_FALSE(hooks.mapSetSheetsLoaded());
 
-    addSheet("r_mapset", nullptr, mapSetRow("mset_a", 12, "mset_b", "") + mapSetRow("mset_b", 12, "", ""));
+    addSheet("r_mapset", nullptr, mapSetKvqRow("mset_a", 12, "mset_b", "") + mapSetKvqRow("mset_b", 12, "", ""));
     EXPECT_FALSE(hooks.mapSetSheetsLoaded());
-    addSheet("MapSet012", "r_mapset", mapSetRow("mset_c", 12, "mset_far_link", "mset_a"));
+    addSheet("MapSet012", "r_mapset", mapSetKvqRow("mset_c", 12, "mset_far_link", "mset_a"));
     EXPECT_TRUE(hooks.mapSetSheetsLoaded());
 
     const std::uint8_t* a = hooks.findMapSetRow(N("mset_a"));

@@ -9,9 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "../io/IoFixture.h"
+#include "KvqWriter.h"
 #include "MapSetRowWriter.h"
+#include <app/common/ds/Datasheet.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgPrefetch.h>
+#include <app/common/loader/DatasheetLoader.h>
+#include <util/lib_gf/FileIdProbe.h>
 
 using namespace vireo::bg;
 using vireo::loader::BgPrefetch;
@@ -92,6 +97,65 @@ TEST(BgInterface, MapSetTablePacksEveryNameAndLocation) {
     EXPECT_EQ(words[1], 0x7u);
     BgInterface::packMapSet(FixedName::fromText(""), 999, words);
     EXPECT_EQ(words[3], 999u << 10);
+}
+
+// "MapSet%03d" sheets in an archive behind a live file controller.
+class MapSetTableTest : public vireo::io::test::ControllerFixture {
+protected:
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        vireo::ds::DatasheetManager::createInstance();
+        std::vector<vireo::pack::PackEntry> entries;
+        auto add = [&](const char* name, const std::string& rows) {
+            vireo::pack::KvqSheet sheet;
+            std::string error;
+            const std::string text = std::string("sheet ") + name + "\nversion 0x75DE5B6E\n" +
+                                     vireo::loader::testing::mapSetKvqFields() + rows;
+            ASSERT_TRUE(vireo::pack::parseKvqText(text, &sheet, &error)) << error;
+            std::vector<std::uint8_t> bytes;
+            ASSERT_TRUE(vireo::pack::buildKvq(sheet, false, &bytes, &error)) << error;
+            const std::uint64_t id = FileIdProbe::makeFileId(3, FixedName::fromText(name), 0, nullptr);
+            entries.push_back(vireo::io::test::entry(id, std::move(bytes), false, std::string("db/") + name + ".kvq"));
+        };
+        using vireo::loader::testing::mapSetKvqRow;
+        add("MapSet001", mapSetKvqRow("mset_west_a", 1) + mapSetKvqRow("mset_west_b", 1));
+        add("MapSet003", mapSetKvqRow("mset_dock", 3));
+        add("MapSet005", mapSetKvqRow("mset_unwalked", 5));
+        ASSERT_EQ(vireo::io::kAddListOk, registerPack(vireo::io::test::buildOrFail(entries), 0, "sys/mapset_img.bin"));
+        controller_->setDefaultMethodIndex(vireo::io::kMethodImage);
+    }
+    void TearDown() override {
+        vireo::ds::DatasheetManager::destroyInstance();
+        ControllerFixture::TearDown();
+    }
+};
+
+TEST_F(MapSetTableTest, TheTableHoldsTheRowsOfEveryMarkedLocationInOrderAndTheSheetsGoAgain) {
+    BgInterface bg;
+    bg.setMapSetTable({{FixedName::fromText("stale"), 9}});
+    std::bitset<1000> locations;
+    locations.set(3).set(1).set(2);  // 2 has no sheet; 5 has one but is not marked
+    vireo::loader::DatasheetLoader datasheets;
+    bg.buildMapSetTable(locations, &datasheets);
+
+    const struct {
+        const char* name;
+        std::int32_t location;
+    } expected[] = {{"mset_west_a", 1}, {"mset_west_b", 1}, {"mset_dock", 3}};
+    ASSERT_EQ(3, bg.mapSetCount());
+    for (std::int32_t i = 0; i < 3; ++i) {
+        EXPECT_STREQ(expected[i].name, bg.mapSetAt(i).name.c_str());
+        EXPECT_EQ(expected[i].location, bg.mapSetAt(i).location);
+    }
+    EXPECT_EQ(3, bg.findMapSetLocation(FixedName::fromText("mset_dock")));
+    EXPECT_EQ(-1, bg.findMapSetLocation(FixedName::fromText("mset_unwalked")));
+    EXPECT_EQ(-1, bg.findMapSetLocation(FixedName::fromText("stale")));
+    for (const char* sheet : {"MapSet001", "MapSet003", "MapSet005"})
+        EXPECT_EQ(nullptr, vireo::ds::DatasheetManager::instance()->find(FixedName::fromText(sheet))) << sheet;
+
+    // Without a data-sheet loader the table is empty.
+    bg.buildMapSetTable(locations, nullptr);
+    EXPECT_EQ(0, bg.mapSetCount());
 }
 
 TEST_F(BgManagerTest, RegistrationEndsWithAnAnsweringRecord) {

@@ -4,6 +4,7 @@
 #include <app/common/loader/BgMapSet.h>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,26 @@ inline MapSetRow mapSetRow(std::int32_t location, const std::vector<std::int32_t
     for (std::size_t i = 0; i < entries.size(); ++i) putMapSetEntry(row, std::int32_t(i), entries[i]);
     for (const auto& p : placed) putMapSetEntry(row, p.first, p.second);
     return row;
+}
+
+// The 52 field lines of "r_mapset" in record order, for sheets written by the kvq writer.
+inline std::string mapSetKvqFields() {
+    std::string text =
+        "field iMemorySizeLimit\nfield iVideoMemoryLimit\nfield sScriptIdOnLoaded\nfield sMapNameResourceId\n"
+        "field sBattleFreeSpaceResourceId\nfield sLink0\nfield sLink1\nfield i20LoadingTime\nfield i11LocationNum\n"
+        "field i16FieldSceneDataNum\nfield i16BattleSceneDataNum\nfield i12PartyPositionMarkerGroup\n";
+    for (int i = 0; i < 30; ++i) text += "field i12FieldMapNum" + std::to_string(i) + "\n";
+    for (int i = 0; i < 4; ++i) text += "field i12VfxMapNum" + std::to_string(i) + "\n";
+    for (int i = 0; i < 6; ++i) text += "field i12BattleMapNum" + std::to_string(i) + "\n";
+    return text;
+}
+
+// A kvq row line: links, location and the first three field blocks 1, 2, 3.
+inline std::string mapSetKvqRow(const char* name, int location, const char* link0 = "", const char* link1 = "") {
+    std::string row = std::string("row ") + name + " 0 0 \"\" \"\" \"\" \"" + link0 + "\" \"" + link1 + "\" 100 " +
+                      std::to_string(location) + " 0 0 0";
+    for (int i = 0; i < 40; ++i) row += i < 3 ? " " + std::to_string(i + 1) : " 0";
+    return row + "\n";
 }
 
 }  // namespace vireo::loader::testing
