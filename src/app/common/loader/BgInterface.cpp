@@ -6,6 +6,7 @@
 
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -18,6 +19,7 @@ using ThreadUtil::MutexEx;
 
 BgManager* gManager = nullptr;
 BgInstanceSource gInstanceSource = nullptr;
+BattleRowSource gBattleRowSource = nullptr;
 std::vector<BgInstanceBox> gRegisterInstances;  // the instances of the record being registered
 
 std::int32_t signed11(std::uint32_t value) {
@@ -35,6 +37,7 @@ bool finiteBox(const BgInstanceBox& b) {
 }  // namespace
 
 void setBgInstanceSource(BgInstanceSource source) { gInstanceSource = source; }
+void setBattleRowSource(BattleRowSource source) { gBattleRowSource = source; }
 
 void battleRowBlocks(const BattleBlockRow& row, std::int32_t out[5]) {
     out[0] = signed11(row.words[1] >> 10);
@@ -222,6 +225,18 @@ void BgManager::applyVisibility(const loader::MapSetRow* row, const FixedName& m
     if (!loaderBusy) mapSetChanging_ = 0;
 }
 
+void BgManager::update() {
+    if (!mapSetChanging()) return;
+    loader::BgLoader* bgLoader = loader::getBgLoader();
+    loader::MapSetRow row{};
+    FixedName name{};
+    const bool haveRow = bgLoader && bgLoader->getCurrentMapSetRow(&row, &name);
+    const FixedName blockSet = getDebugBlockSetName();
+    BattleBlockRow battleRow{};
+    const bool selecting = !blockSet.isEmpty() && gBattleRowSource && gBattleRowSource(blockSet, &battleRow);
+    applyVisibility(haveRow ? &row : nullptr, name, selecting ? &battleRow : nullptr, bgLoader && bgLoader->isBusy());
+}
+
 void BgManager::setUseMapRadius(bool on) {
     ThreadUtil::MutexExLock hold(&lock_);
     flags_ = on ? (flags_ | 4u) : (flags_ & ~4u);
@@ -292,6 +307,10 @@ BgInterface::~BgInterface() {
 void BgInterface::onInitialize() {
     if (gManager) plat::os::fatal("BgInterface: the block manager exists already");
     gManager = new BgManager();
+}
+
+void BgInterface::onUpdateEnd(std::int32_t*) {
+    if (gManager) gManager->update();
 }
 
 void BgInterface::onTerminate() {

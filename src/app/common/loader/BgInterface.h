@@ -35,6 +35,11 @@ void setBgInstanceSource(BgInstanceSource source);
 struct BattleBlockRow {
     std::uint32_t words[4];
 };
+// The "r_bt_enc_atr" row of a name from the scene data sheet's copy of that sheet; false when
+// there is none (absent: no row, so the map set's signs decide what is shown).
+using BattleRowSource = bool (*)(const FixedName& name, BattleBlockRow* out);
+void setBattleRowSource(BattleRowSource source);
+
 // The five signed 11-bit "i11FieldMapNum" values.
 void battleRowBlocks(const BattleBlockRow& row, std::int32_t out[5]);
 
@@ -81,6 +86,9 @@ public:
     // changing mark once the loader is idle. Nothing while no change is marked.
     void applyVisibility(const loader::MapSetRow* row, const FixedName& mapSetName, const BattleBlockRow* battleRow,
                          bool loaderBusy);
+    // The frame's update (main thread): the visibility of the background loader's current map
+    // set, selected by the battle block set's row when it has one.
+    void update();
 
     void setUseMapRadius(bool on);
     float getMapRadius();
@@ -119,6 +127,7 @@ public:
 
     void onInitialize() override;
     void onTerminate() override;
+    void onUpdateEnd(std::int32_t* ticks) override;
 
     struct MapSetEntry {
         FixedName name;

@@ -1,5 +1,7 @@
 #include <app/common/loader/BgLoader.h>
 
+#include <app/common/loader/BgInterface.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,7 +33,15 @@ std::uint64_t bgFileId(const FixedName& pair, std::uint32_t subKind) {
     return FileIdProbe::makeFileId(2, pair, subKind, nullptr);
 }
 
+namespace {
+std::atomic<BgLoader*> gBgLoader{nullptr};
+}  // namespace
+
+BgLoader* getBgLoader() { return gBgLoader.load(); }
+
 BgLoader::BgLoader(ThreadUtil::MutexEx* registration) : registration_(registration) {
+    BgLoader* none = nullptr;
+    gBgLoader.compare_exchange_strong(none, this);
     MutexEx::prepare(&requestLock_);
     MutexEx::create(&requestLock_);
     if (!registration_) {
@@ -42,6 +52,8 @@ BgLoader::BgLoader(ThreadUtil::MutexEx* registration) : registration_(registrati
 }
 
 BgLoader::~BgLoader() {
+    BgLoader* self = this;
+    gBgLoader.compare_exchange_strong(self, nullptr);
     prefetch_.drop();
     LoaderEntry* entries[kBgMaxBlocks + 1];
     const std::int32_t used = listEntries(entries, kBgMaxBlocks + 1);
@@ -55,6 +67,14 @@ BgLoader::~BgLoader() {
 }
 
 std::int32_t BgLoader::getCurrentLocation() const { return signed30(state_); }
+
+bool BgLoader::getCurrentMapSetRow(MapSetRow* row, FixedName* name) {
+    ThreadUtil::MutexExLock hold(lock());
+    if (currentMapSet_.isEmpty()) return false;
+    *row = mapSetRecord_;
+    *name = currentMapSet_;
+    return true;
+}
 
 void* BgLoader::read_(std::uint64_t id, std::int32_t* size) {
     *size = 0;
@@ -156,8 +176,12 @@ std::int32_t BgLoader::requestMapSet(const FixedName& name) {
                 if (rowLocation >= 1000) plat::os::fatal("BgLoader: map set %s at location %d", name.c_str(), rowLocation);
                 if (mapSetLoadingTime(row) != 0)
                     mapSetDeadline_ = plat::os::milliseconds() + std::uint32_t(mapSetLoadingTime(row)) + 3000;
-                currentMapSet_ = name;
-                mapSetRecord_ = row;
+                {
+                    ThreadUtil::MutexExLock hold(lock());
+                    currentMapSet_ = name;
+                    mapSetRecord_ = row;
+                }
+                if (bg::BgManager* manager = bg::getBgManager()) manager->setMapSetChanging();
                 std::int32_t values[kMapSetBlockCount + 1] = {0};
                 for (std::int32_t i = 0; i < kMapSetBlockCount; ++i) values[i + 1] = getMapSetBlock(row, i, name);
                 const std::uint32_t loadStart = plat::os::milliseconds();

@@ -36,6 +36,10 @@ struct BgLoaderHooks {
     void (*mapSetLoaded)(std::int32_t location, const std::int32_t* blocks, std::int32_t count) = nullptr;
 };
 
+class BgLoader;
+// The one background loader (the first made); null before it and after it is gone.
+BgLoader* getBgLoader();
+
 constexpr std::uint32_t kBgStateLocationMask = 0x3fffffffu;
 constexpr std::uint32_t kBgStateBusy = 1u << 30;
 constexpr std::int32_t kBgDeferState = 16;
@@ -76,6 +80,8 @@ public:
     bool isBusy() const { return (state_ & kBgStateBusy) != 0; }
     std::int32_t getCurrentLocation() const;
     FixedName currentMapSet() const { return currentMapSet_; }
+    // The current map set's name and row, copied under the loader's lock; false when none.
+    bool getCurrentMapSetRow(MapSetRow* row, FixedName* name);
     FixedName deferredMapSet() const { return deferredMapSet_; }
     bool isBlockLoaded(std::int32_t block) const { return loadedBlocks_.test(block); }
     bool hasScenePack(std::int32_t block) const { return scenePackBits_.test(block); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MapSetRowWriter.h"
+#include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 
 using namespace vireo::loader;
@@ -269,4 +270,69 @@ TEST_F(BgLoading, PrefetchedBodyGoesOnlyToItsBlock) {
         EXPECT_EQ(registration.lockCount, 0);
     }
     ThreadUtil::MutexEx::destroy(&registration);
+}
+
+namespace {
+
+std::map<std::string, vireo::bg::BattleBlockRow> gBattleRows;
+
+bool battleRowOf(const FixedName& name, vireo::bg::BattleBlockRow* out) {
+    auto it = gBattleRows.find(name.c_str());
+    if (it == gBattleRows.end()) return false;
+    *out = it->second;
+    return true;
+}
+
+bool shown(vireo::bg::BgManager* manager, std::int32_t block) {
+    vireo::bg::BgManager::Record record{};
+    return manager->findRecord(3, block, &record) && (record.recordFlags & vireo::bg::BgManager::kShown) != 0;
+}
+
+}  // namespace
+
+// A map-set request raises the block manager's changing mark; the frame's update shows the
+// set's blocks by their signs, or only a battle row's blocks, and lowers the mark once idle.
+TEST_F(BgLoading, TheFrameUpdateShowsTheCurrentSetBySignOrByTheBattleRow) {
+    ASSERT_EQ(&loader_, getBgLoader());
+    vireo::bg::BgInterface bg;
+    bg.onInitialize();
+    vireo::bg::BgManager* manager = vireo::bg::getBgManager();
+    for (std::int32_t block : {5, 6, 7}) {
+        while (!manager->registerBlock(3, block)) {
+        }
+        manager->setBlockShown(3, block, false);
+    }
+    gRows["mset_a"] = rowOf(3, {5, -6, 1007});
+    EXPECT_FALSE(manager->mapSetChanging());
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    EXPECT_TRUE(manager->mapSetChanging());
+    MapSetRow row{};
+    FixedName name{};
+    ASSERT_TRUE(loader_.getCurrentMapSetRow(&row, &name));
+    EXPECT_STREQ("mset_a", name.c_str());
+
+    bg.onUpdateEnd(nullptr);
+    EXPECT_TRUE(shown(manager, 5));
+    EXPECT_FALSE(shown(manager, 6));
+    EXPECT_TRUE(shown(manager, 7));
+    EXPECT_FALSE(manager->mapSetChanging());
+
+    // A battle block set with a row: only its five blocks (and 460, 461) are shown.
+    vireo::bg::BattleBlockRow battle{};
+    battle.words[1] = std::uint32_t(6) << 10;  // first block 6, the others 0
+    gBattleRows["enc_a"] = battle;
+    vireo::bg::setBattleRowSource(&battleRowOf);
+    manager->setBattleBlockSet(FixedName::fromText("enc_a"));
+    bg.onUpdateEnd(nullptr);
+    EXPECT_FALSE(shown(manager, 5));
+    EXPECT_TRUE(shown(manager, 6));
+    EXPECT_FALSE(shown(manager, 7));
+    // A set name without a row leaves the signs deciding.
+    manager->setBattleBlockSet(FixedName::fromText("enc_none"));
+    bg.onUpdateEnd(nullptr);
+    EXPECT_TRUE(shown(manager, 5));
+    EXPECT_FALSE(shown(manager, 6));
+    vireo::bg::setBattleRowSource(nullptr);
+    gBattleRows.clear();
+    bg.onTerminate();
 }
