@@ -162,7 +162,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW_D("r_status_eff", 0x7F31A5B4u, 32, schema::kStatusEffectFields),  // 9
     VIREO_ROW("r_ai", 0xAB01F32Cu, 36, 18),  // 10
     VIREO_ROW("r_succession", 0x9E3ECA79u, 12, 23),  // 11
-    VIREO_ROW("r_mapset", 0x75DE5B6Eu, 120, 52),  // 12
+    VIREO_ROW_D("r_mapset", 0x75DE5B6Eu, 120, schema::kMapSetFields),  // 12
     VIREO_ROW_D("r_charaset", 0xE4DD931Eu, 244, kCharaset),  // 13
     VIREO_ROW("r_party", 0x26F0E74Au, 92, 32),  // 14
     VIREO_ROW("r_charamdllst", 0x476830F7u, 96, 0),  // 15
@@ -234,7 +234,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_plan_map", 0x75DE5B6Eu, 120, 52),  // 81
     VIREO_ROW("r_bt_sct_sch", 0xAD072364u, 116, 59),  // 82
     VIREO_ROW("r_bt_sct_atr", 0xBC8EEFA3u, 8, 2),  // 83
-    VIREO_ROW("r_bt_enc_atr", 0xDE3115D9u, 16, 7),  // 84
+    VIREO_ROW_D("r_bt_enc_atr", 0xDE3115D9u, 16, schema::kBtEncAtrFields),  // 84
     VIREO_ROW("r_shutter", 0x765E0D57u, 64, 18),  // 85
     VIREO_ROW("r_shuttersch", 0x016C82EFu, 92, 75),  // 86
     VIREO_ROW("r_charavari", 0xFD7844F1u, 384, 160),  // 87

@@ -1,6 +1,7 @@
 // Map-set rows for the background tests: the 12-bit block entries packed the way the sheet
 // stores them (entry 0 beside the party marker group of word 9, then two per word from 10).
 #pragma once
+#include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/loader/BgMapSet.h>
 
 #include <cstdint>
@@ -33,15 +34,10 @@ inline MapSetRow mapSetRow(std::int32_t location, const std::vector<std::int32_t
     return row;
 }
 
-// The 52 field lines of "r_mapset" in record order, for sheets written by the kvq writer.
+// The field lines of "r_mapset" in record order, for sheets written by the kvq writer.
 inline std::string mapSetKvqFields() {
-    std::string text =
-        "field iMemorySizeLimit\nfield iVideoMemoryLimit\nfield sScriptIdOnLoaded\nfield sMapNameResourceId\n"
-        "field sBattleFreeSpaceResourceId\nfield sLink0\nfield sLink1\nfield i20LoadingTime\nfield i11LocationNum\n"
-        "field i16FieldSceneDataNum\nfield i16BattleSceneDataNum\nfield i12PartyPositionMarkerGroup\n";
-    for (int i = 0; i < 30; ++i) text += "field i12FieldMapNum" + std::to_string(i) + "\n";
-    for (int i = 0; i < 4; ++i) text += "field i12VfxMapNum" + std::to_string(i) + "\n";
-    for (int i = 0; i < 6; ++i) text += "field i12BattleMapNum" + std::to_string(i) + "\n";
+    std::string text;
+    for (const char* field : ds::schema::kMapSetFields) text += std::string("field ") + field + "\n";
     return text;
 }
 
