@@ -66,6 +66,7 @@ class BattleDataLoader;
 class FieldDataLoader;
 class EffectLoader;
 class BgLoader;
+class LoaderResourceNameListSaveManager;
 class ResourceManager;
 class ResourceSources;
 }
@@ -494,6 +495,7 @@ private:
     loader::EffectLoader* effectLoader_ = nullptr;
     loader::BgLoader* bgLoader_ = nullptr;
     bg::BgInterface* bgInterface_ = nullptr;
+    loader::LoaderResourceNameListSaveManager* loaderNames_ = nullptr;
     gui::GuiManager* guiManager_ = nullptr;
     // The native script classes in registration order.
     lang::java::LoadedClass* nativeClasses_[22] = {};

@@ -5,6 +5,7 @@
 #include <app/common/io/FileController.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
+#include <app/common/loader/LoaderResourceNameListSaveManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 
@@ -155,5 +156,10 @@ std::uint32_t GameZoneServices::requestChrLoad(const FixedName& name) {
 }
 
 bool GameZoneServices::taskPending(std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); }
+
+bool GameZoneServices::resourceNameListLoaded() {
+    loader::LoaderResourceNameListSaveManager* names = loader::LoaderResourceNameListSaveManager::instance();
+    return !names || names->load();
+}
 
 }  // namespace vireo

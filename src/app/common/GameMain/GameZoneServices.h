@@ -54,6 +54,7 @@ public:
     void requestUnloadNonResident(std::uint32_t flags) override;
     std::uint32_t requestChrLoad(const FixedName& name) override;
     bool taskPending(std::uint32_t id) override;
+    bool resourceNameListLoaded() override;
 
 private:
     AppGame* game_;

@@ -39,6 +39,8 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/loader/LoaderRecordPools.h>
+#include <app/common/loader/LoaderResourceNameListSaveManager.h>
+#include <app/common/db/DatabaseResourceNames.h>
 #include <app/common/loader/TextResourceLoader.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextTables.h>
@@ -478,6 +480,16 @@ void AppGame::ResidentInitialize() {
     guiLoader_->setEffectLoader(effectLoader_);
     services.effectLoader = effectLoader_;
     asyncLoaders_->setServices(services);
+    // The "loader" section of the world state, made once.
+    if (!loader::LoaderResourceNameListSaveManager::instance()) {
+        loaderNames_ = loader::LoaderResourceNameListSaveManager::createInstance(asyncLoaders_);
+        loader::LoaderSaveHooks hooks;
+        hooks.currentCharaSetName = &db::getCurrentCharaSetName;
+        hooks.takeBgSetOverride = &db::takePendingBgSetOverride;
+        hooks.takeCharaSetOverride = &db::takePendingCharaSetOverride;
+        loaderNames_->setHooks(hooks);
+        RegisterSerializer(loaderNames_);
+    }
     loader::createLoaderRecordPools();
     // The background interface: its block manager, and the map-set locations the loader asks.
     if (!bgInterface_) {
@@ -626,6 +638,11 @@ void AppGame::releaseResidentServices() {
     zone::closeResidentZonePackages();
     delete mainStateMachine_;
     mainStateMachine_ = nullptr;
+    if (loaderNames_) {
+        UnregisterSerializer(loaderNames_);
+        delete loaderNames_;
+        loaderNames_ = nullptr;
+    }
     // The loader threads end before the loaders their commands call.
     delete asyncLoaders_;
     asyncLoaders_ = nullptr;
