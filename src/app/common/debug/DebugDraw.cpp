@@ -51,7 +51,7 @@ DrawGroupCallback findDrawGroup(const char* name) {
     if (name == nullptr) return nullptr;
     gLock.Enter();
     DrawGroupCallback found = nullptr;
-    for (std::uint32_t i = 0; i < gGroupCount; ++i)
+    for (std::uint32_t i = 0; i < gGroupCount && i < kDrawGroupCount; ++i)
         if (std::strcmp(gGroups[i].name, name) == 0) found = gGroups[i].callback;
     gLock.Leave();
     return found;

@@ -237,6 +237,99 @@ void BgManager::update() {
     applyVisibility(haveRow ? &row : nullptr, name, selecting ? &battleRow : nullptr, bgLoader && bgLoader->isBusy());
 }
 
+std::int32_t BgManager::walkLayoutInstances(ICountListener* walker) {
+    struct Walk {
+        ICountListener* walker;
+        std::int32_t count;
+    } walk{walker, 0};
+    const AreaMapSources& sources = areaMapSources();
+    if (!sources.walkInstances || !walker) return 0;
+    sources.walkInstances(
+        [](IAreaMapInstance* instance, void* context) {
+            auto* w = static_cast<Walk*>(context);
+            if (!w->walker->test(instance)) return;
+            w->walker->take(instance);
+            ++w->count;
+        },
+        &walk);
+    return walk.count;
+}
+
+void BgManager::rebuildAreaMapInfo() {
+    setUseMapRadius(true);
+    // The lock covers only the collection: the registration steps wait for the main thread.
+    std::vector<std::pair<std::int32_t, std::int32_t>> blocks;
+    {
+        ThreadUtil::MutexExLock hold(&lock_);
+        for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i)
+            if (used_(i)) blocks.emplace_back(records_[i].location, records_[i].block);
+    }
+    for (const auto& [location, block] : blocks) {
+        unregisterBlock(location, block);
+        while (!registerBlock(location, block)) {
+        }
+    }
+    const AreaMapSources& sources = areaMapSources();
+    if (sources.mainState && sources.mainState() == 11) return;
+
+    class Collector : public ICountListener {
+    public:
+        bool test(IAreaMapInstance* instance) override { return AreaMapInfo::isAreaMapInfoBox(instance); }
+        void take(IAreaMapInstance* instance) override { boxes.push_back(instance); }
+        std::vector<IAreaMapInstance*> boxes;
+    } collector;
+    walkLayoutInstances(&collector);
+    ThreadUtil::MutexExLock hold(&lock_);
+    areaMapInfo_.build(collector.boxes);
+}
+
+std::int32_t BgManager::findAreaMapInfoBox(const FixedName& name) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    return areaMapInfo_.findBox(name);
+}
+
+std::int32_t BgManager::collectAreaMapInfoAt(std::int32_t* out, std::int32_t max, const Vector& point) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    return areaMapInfo_.collectAt(out, max, point);
+}
+
+IAreaMapInstance* BgManager::findAreaMapInfoAt(const Vector& point, std::int32_t* index) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    return areaMapInfo_.findAt(point, index);
+}
+
+std::int32_t BgManager::findAreaMapInfo(const Vector& point, std::int32_t hint, const void** data) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    return areaMapInfo_.find(point, hint, data);
+}
+
+std::int32_t BgManager::getAreaMapInfo(std::int32_t index, AreaMapInfoRecord* out) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    return areaMapInfo_.getInfo(index, out);
+}
+
+const AreaMapIdEntry* BgManager::getAreaMapInfoEntry(std::int32_t index) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    return areaMapInfo_.getEntry(index);
+}
+
+std::int32_t BgManager::hasAreaMapInfo(std::int32_t index) { return getAreaMapInfoEntry(index) ? 0 : -1; }
+
+std::int32_t BgManager::getAreaMapInfoNumber(std::int32_t index) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    return areaMapInfo_.getNumber(index);
+}
+
+std::int32_t BgManager::areaMapInfoCount() {
+    ThreadUtil::MutexExLock hold(&lock_);
+    return areaMapInfo_.count();
+}
+
+std::int32_t BgManager::areaMapInfoNodePool() {
+    ThreadUtil::MutexExLock hold(&lock_);
+    return areaMapInfo_.nodePoolSize();
+}
+
 void BgManager::setUseMapRadius(bool on) {
     ThreadUtil::MutexExLock hold(&lock_);
     flags_ = on ? (flags_ | 4u) : (flags_ & ~4u);
@@ -272,6 +365,7 @@ void BgManager::computeMapRadius_() {
 
 void BgManager::reset() {
     ThreadUtil::MutexExLock hold(&lock_);
+    areaMapInfo_.clear();
     battleFlag_ = 0;
     FixedName::clear(battleBlockSet_);
     mapSetChanging_ = 0;

@@ -10,6 +10,7 @@
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/loader/AppGameFrame.h>
+#include <app/common/loader/BgAreaMapInfo.h>
 #include <app/common/loader/BgMapSet.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -90,6 +91,31 @@ public:
     // set, selected by the battle block set's row when it has one.
     void update();
 
+    // The area map information boxes of the scene's layout: the walker that collects them.
+    class ICountListener {
+    public:
+        virtual bool test(IAreaMapInstance* instance) = 0;
+        virtual void take(IAreaMapInstance* instance) = 0;
+        virtual ~ICountListener() = default;
+    };
+    // Registers every used block again, then, unless the main state is 11, rebuilds the boxes'
+    // name hash and box tree from the scene's layout instances.
+    void rebuildAreaMapInfo();
+    std::int32_t walkLayoutInstances(ICountListener* walker);
+    std::int32_t findAreaMapInfoBox(const FixedName& name);
+    std::int32_t collectAreaMapInfoAt(std::int32_t* out, std::int32_t max, const Vector& point);
+    IAreaMapInstance* findAreaMapInfoAt(const Vector& point, std::int32_t* index);
+    std::int32_t findAreaMapInfo(const Vector& point, std::int32_t hint, const void** data);
+    std::int32_t getAreaMapInfo(std::int32_t index, AreaMapInfoRecord* out);
+    const AreaMapIdEntry* getAreaMapInfoEntry(std::int32_t index);
+    std::int32_t hasAreaMapInfo(std::int32_t index);
+    std::int32_t getAreaMapInfoNumber(std::int32_t index);
+    static void getAreaMapInfoTransform(const IAreaMapInstance* instance, Matrix44* out, bool withScale) {
+        AreaMapInfo::transform(instance, out, withScale);
+    }
+    std::int32_t areaMapInfoCount();
+    std::int32_t areaMapInfoNodePool();
+
     void setUseMapRadius(bool on);
     float getMapRadius();
     float mapRadius();
@@ -114,6 +140,7 @@ private:
     std::int32_t battleFlag_ = 0;
     FixedName battleBlockSet_{};
     std::int32_t mapSetChanging_ = 0;
+    AreaMapInfo areaMapInfo_;
 };
 
 BgManager* getBgManager();
