@@ -7,12 +7,16 @@
 #include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/scene/SceneApi.h>
 #include <plat/os/Process.h>
+#include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_gf/FormatString.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -40,7 +44,47 @@ constexpr std::size_t kDestinationField[kReplacePairs] = {
 bool validTable(std::int32_t table) {
     return table == 0 || table == 1;
 }
+
+// The set-up's step, shared by the program; 0 again when a battle has ended.
+std::int32_t gSetupState = 0;
+
+bool loaderIdle() {
+    return gServices.loaderIdle == nullptr || gServices.loaderIdle();
+}
+
+// The main-thread end of a battle: the battle map the set-up loaded is released.
+DelegateQueue::Word finishBattleEnd(DelegateQueue::Word, DelegateQueue::Word, DelegateQueue::Word) {
+    if (gApi != nullptr && gApi->getFlag(1) && gApi->getBattleSceneId() >= 0) {
+        if (gServices.releaseBattleMap != nullptr) gServices.releaseBattleMap();
+        gApi->setFlag(1, false);
+    }
+    gSetupState = 0;
+    return 0;
+}
+
+// The party's battle members (up to three); their number.
+std::int32_t battleMembers(std::int32_t* out) {
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    DatabaseParty* party = manager != nullptr ? manager->currentParty() : nullptr;
+    return party != nullptr ? party->getBattleMembers(out) : 0;
+}
 }  // namespace
+
+bool BattleSceneEntry::fromScene(const BattleSceneInfo& scene, std::int32_t i, BattleSceneEntry* out) {
+    BattlePlacement p;
+    if (out == nullptr || !scene.getPlacement(&p, i)) return false;
+    *out = BattleSceneEntry();
+    out->kind = std::uint8_t(p.getKind());
+    out->memberNumber = p.getPartySlot();
+    out->fixedKind = std::uint8_t(p.getValue12());
+    out->charaName = p.getRowName();
+    out->battleSpec = p.getSpec();
+    out->angle = p.getAngle();
+    out->position = p.getPosition();
+    out->firstFlag = p.isPlaced();
+    out->secondPositive = p.getValue20() > 0;
+    return true;
+}
 
 void setFieldBattleServices(const FieldBattleServices& services) {
     gServices = services;
@@ -256,7 +300,7 @@ void FieldBattleApi::requestFieldBattle(std::int32_t argument, bool forced) {
 }
 
 bool FieldBattleApi::isBattleObjectIdle() const {
-    return gServices.battleObjectIdle == nullptr || gServices.battleObjectIdle();
+    return gServices.battleObjectIdle != nullptr ? gServices.battleObjectIdle() : battle::BattleMain::isIdle();
 }
 
 void FieldBattleApi::placeBattleSpace(const FixedName& name) {
@@ -444,6 +488,288 @@ std::int32_t FieldBattleApi::collectEquipmentNames(FixedName* out, std::int32_t 
         }
     }
     return n;
+}
+
+std::int32_t FieldBattleApi::getSetupState() {
+    return gSetupState;
+}
+
+void FieldBattleApi::setupScene(std::int32_t battleId) {
+    sceneId_ = battleId;
+    encounterKind_ = 0;
+    scene_.load(battleId, 0);
+    setFlag(3, scene_.getFlag0());
+    setFlag(2, scene_.getFlag1());
+    setFlag(5, scene_.getFlag2());
+    setFlag(4, scene_.getFlag3());
+    // The encounter places the party only when it was recorded and nothing asks otherwise.
+    const bool noRecord = !isEncounterValid() || (encounter_.flags & FieldEncounterInfo::kNoSpecialEntry) != 0 ||
+                          !isEncounterEffectStrong();
+    setFlag(7, noRecord);
+    encounterKind_ = encounter_.kind;
+    setFlag(15, (encounter_.flags & (1u << 9)) != 0);
+    clearBattleList();
+}
+
+void FieldBattleApi::preloadSetupSpecs() {
+    FixedName specs[kBattleEntryMax];
+    std::uint8_t kinds[kBattleEntryMax];
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < scene_.getTotalCount() && n < kBattleEntryMax; ++i) {
+        BattleSceneEntry e;
+        if (!BattleSceneEntry::fromScene(scene_, i, &e) || e.battleSpec.isEmpty()) continue;
+        specs[n] = e.battleSpec;
+        kinds[n++] = e.kind;
+    }
+    preloadBattleSpecs(specs, kinds, n);
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    const FixedName help = manager != nullptr ? manager->getCurrentPartyName() : FixedName{};
+    if (!help.isEmpty()) {
+        preloadBattleCharaSpec(help);
+        preloadBattleCharaSounds(help);
+        preloadWithForms(help);
+    }
+    DatabaseEquipmentManager* equipment = DatabaseEquipmentManager::instance();
+    std::int32_t members[kPartyBattleMax] = {-1, -1, -1};
+    const std::int32_t count = battleMembers(members);
+    for (std::int32_t m = 0; m < count && manager != nullptr && equipment != nullptr; ++m) {
+        const DatabasePartyMember* member = manager->getMember(members[m]);
+        for (std::int32_t slot = 0; member != nullptr && slot < 4; ++slot) {
+            const EquipmentEntry* e = member->equipment[slot] >= 0 ? equipment->getEntry(member->equipment[slot]) : nullptr;
+            if (e != nullptr && !e->name.isEmpty() && gServices.requestCharaSpec != nullptr)
+                gServices.requestCharaSpec(e->name);
+        }
+    }
+}
+
+void FieldBattleApi::placeSetupEntries(std::int32_t battleId) {
+    FixedName spaceName{};
+    bool areaFound = false;
+    if ((encounter_.flags & (1u << 9)) != 0) {
+        spaceName = encounter_.groupName;
+    } else {
+        if (!getFlag(1)) spaceName = scene_.getBattleSpaceName();
+        if (spaceName.isEmpty() || getFlag(1)) {
+            FixedName area{};
+            if (gServices.findBattleArea != nullptr && gServices.findBattleArea(battleId, &area)) {
+                spaceName = area;
+                areaFound = true;
+            } else {
+                const FixedName dummy = gServices.dummyFolderName != nullptr ? gServices.dummyFolderName() : FixedName{};
+                spaceName = !dummy.isEmpty() ? dummy : scene_.getBattleSpaceName();
+            }
+        }
+    }
+    placeBattleSpace(spaceName);
+
+    BattleSceneEntry entries[kBattleEntryMax + 4];
+    std::uint8_t kinds[kBattleEntryMax + 4];
+    std::int32_t numbers[kBattleEntryMax + 4];
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < scene_.getTotalCount() && n < kBattleEntryMax + 4; ++i) {
+        if (!BattleSceneEntry::fromScene(scene_, i, &entries[n])) continue;
+        kinds[n] = entries[n].kind;
+        numbers[n] = entries[n].memberNumber;
+        ++n;
+    }
+    const std::int32_t leader = selectLeaderEntry(kinds, numbers, n);
+    setFlag(8, false);
+    setFlag(9, false);
+    if (std::find(kinds, kinds + n, std::uint8_t(5)) != kinds + n) setFlag(getFlag(7) ? 9 : 8, true);
+
+    std::int32_t members[kPartyBattleMax] = {-1, -1, -1};
+    const std::int32_t memberCount = battleMembers(members);
+    bool used[kPartyBattleMax] = {};
+    for (std::int32_t i = 0; i < n; ++i) {
+        const BattleSceneEntry& e = entries[i];
+        if (e.kind == 0) {
+            const std::int32_t number = i == leader ? 0 : e.memberNumber;
+            // The slot bits are signed: a negative number is as wrong as one above 2.
+            if (number < 0 || number > 2) {
+                reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner,
+                                 "バトルシーンデータのメンバー番号(%d)が不正です。", number);
+                continue;
+            }
+            if (used[number]) {
+                reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner,
+                                 "バトルシーンデータに同じメンバー番号(%d)が複数エントリーされています。", number);
+                continue;
+            }
+            used[number] = true;
+            if (number >= memberCount) {
+                reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner | 0x8000u,
+                                 "バトルシーンのエントリーメンバーNo(%d)は、パーティのバトルメンバーにキャラ登録されていないため無視します",
+                                 number);
+                continue;
+            }
+        }
+        addBattleEntry(e, 0, i == leader, areaFound);
+    }
+    addHelpMember(0);
+}
+
+bool FieldBattleApi::setupFieldBattle(std::int32_t battleId, bool useMap, bool skipMap) {
+    switch (gSetupState) {
+    case 0:
+        setupScene(battleId);
+        setFlag(1, useMap);
+        gSetupState = useMap ? 1 : 5;
+        return false;
+    case 1:
+        if (!skipMap && gServices.requestBgSet != nullptr) gServices.requestBgSet(scene_.getMapSetName());
+        gSetupState = skipMap ? 5 : 2;
+        return false;
+    case 2:
+        if (loaderIdle()) gSetupState = 3;
+        return false;
+    case 3:
+        preloadSetupSpecs();
+        gSetupState = 4;
+        return false;
+    case 4:
+        if (!loaderIdle()) return false;
+        if (gServices.stopFieldStreaming != nullptr) gServices.stopFieldStreaming();
+        gSetupState = 5;
+        return false;
+    case 5:
+        placeSetupEntries(battleId);
+        gSetupState = 6;
+        return false;
+    default: return true;
+    }
+}
+
+bool FieldBattleApi::addBattleEntry(const BattleSceneEntry& entry, std::int32_t argument, bool leaderEntry,
+                                    bool areaFound) {
+    (void)argument;  // what the battle loads for the character is the battle's own business
+    DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+    if (charas == nullptr) return false;
+    FixedName charaName = entry.charaName;
+    FixedName battleSpec = entry.battleSpec;
+    std::int32_t slot = 255;
+    std::int32_t member = -1;
+    if (entry.kind != 0) {
+        if (areaFound && entry.kind == 1 && gServices.mapPlacementNames != nullptr)
+            gServices.mapPlacementNames(&charaName, &battleSpec);
+    } else {
+        slot = leaderEntry ? 0 : entry.memberNumber;
+        member = selectBattleMember(slot, entry.fixedKind);
+        DatabasePartyManager* manager = DatabasePartyManager::instance();
+        const DatabasePartyMember* m = manager != nullptr ? manager->getMember(member) : nullptr;
+        if (m == nullptr) return false;
+        charaName = m->charaName;
+        // The member's battle chara spec is the one its character carries; a member without
+        // a character yet fights as the spec of its own name.
+        battleSpec = charaName;
+        charas->lockManager();
+        if (DatabaseChara* c = charas->resolveNoLock(charas->findByName(charaName, false)))
+            if (!c->getBattleCharaSpec().isEmpty()) battleSpec = c->getBattleCharaSpec();
+        charas->unlockManager();
+    }
+    const std::uint8_t* row = findResidentRow(kSheetBattleCharaSpec, battleSpec);
+    if (row == nullptr) return false;
+    const FixedName charaSpec = Bt::name(row, BT("sCharaSpec"));
+
+    std::int32_t id = charas->findByName(charaName, true);
+    const bool carried = id != kNoChara;
+    if (!carried) id = charas->createChara(charaSpec, true);
+    if (id == kNoChara) return false;
+    Matrix44 rotation, local, world;
+    rotation.makeRotationY(entry.angle * 3.14159265358979f / 180.0f);
+    local = rotation;
+    local.setTranslation(entry.position);
+    spaceMatrix_.multiply(world, local);
+    charas->lockManager();
+    DatabaseChara* chara = charas->resolveNoLock(id);
+    bool skipped = chara == nullptr || (chara->getFlags() & (1u << 4)) != 0;
+    if (chara != nullptr && !carried) {
+        chara->setName(charaName);
+        chara->setOwner(0);
+    } else if (chara != nullptr && chara->getCharaSpec() != charaSpec) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner,
+                         "フィールドからの引き継ぎキャラとバトルエントリー中のキャラスペックが異なります。");
+        chara->setCharaSpec(charaSpec);
+    }
+    if (!skipped) {
+        chara->setOwner(2);
+        chara->setBattleEntryName(charaName);
+        chara->setBattleCharaSpec(battleSpec);
+        chara->setState(entry.kind);
+        chara->setTransform(world);
+    }
+    charas->unlockManager();
+    if (skipped) return false;
+
+    BattleCharaEntry listed;
+    listed.charaId = id;
+    listed.kind = entry.kind;
+    if (entry.kind == 5 && getFlag(9)) listed.kind = 1;
+    listed.memberSlot = std::uint8_t(entry.kind == 0 ? slot : 255);
+    if (entry.kind == 0) {
+        DatabasePartyManager* manager = DatabasePartyManager::instance();
+        DatabaseParty* party = manager != nullptr ? manager->currentParty() : nullptr;
+        for (std::int32_t bit : {1, 3, 4})
+            if (party != nullptr && party->testTransientFlag(bit)) listed.partyFlag |= std::uint8_t(1u << bit);
+    }
+    listed.flags = std::uint8_t((entry.firstFlag ? 1u : 0u) | (getFlag(7) || getFlag(9) ? 2u : 0u) |
+                                (entry.secondPositive ? 4u : 0u) | 8u);
+    return addBattleChara(listed) != 0;
+}
+
+void FieldBattleApi::endFieldBattle() {
+    if (sceneId_ >= 0 && scene_.load(sceneId_, 0) == 0) {
+        DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+        for (std::int32_t i = 0; i < battleCount_ && charas != nullptr; ++i) {
+            charas->lockManager();
+            DatabaseChara* chara = charas->resolveNoLock(battle_[i].charaId);
+            const std::int32_t object = chara != nullptr ? chara->getSceneObjectHandle() : -1;
+            if (chara != nullptr) chara->setBattleEntryName(FixedName{});
+            charas->unlockManager();
+            if (chara == nullptr) continue;
+            scene::api::DetachObject(object);
+            if (battle_[i].kind == 0 && gServices.returnToField != nullptr) gServices.returnToField(battle_[i].charaId);
+        }
+    }
+    DelegateQueue* queue = gServices.mainQueue != nullptr ? gServices.mainQueue() : nullptr;
+    if (queue != nullptr)
+        queue->postQueued(&finishBattleEnd, nullptr);
+    else
+        finishBattleEnd(0, 0, 0);
+}
+
+void FieldBattleApi::preloadSceneSpecs(std::int32_t battleId) {
+    BattleSceneInfo scene;
+    if (scene.load(battleId, 0) < 0) return;
+    constexpr std::int32_t kListMax = 32;
+    FixedName list[kListMax];
+    std::int32_t n = 0;
+    const auto add = [&](const FixedName& spec) {
+        if (spec.isEmpty() || n >= kListMax || std::find(list, list + n, spec) != list + n) return;
+        list[n++] = spec;
+    };
+    for (std::int32_t i = 0, seen = 0; i < scene.getTotalCount() && seen < kBattleEntryMax; ++i) {
+        BattleSceneEntry e;
+        if (!BattleSceneEntry::fromScene(scene, i, &e)) continue;
+        ++seen;
+        add(e.battleSpec);
+    }
+    add(FixedName::fromText("m399"));
+    for (std::int32_t i = 0; i < n; ++i)
+        if (gServices.addFieldPreload != nullptr) gServices.addFieldPreload(list[i]);
+}
+
+void FieldBattleApi::requestBattleSoundBanks(std::int32_t battleId, std::int32_t argument) {
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    const FixedName help = manager != nullptr ? manager->getCurrentPartyName() : FixedName{};
+    if (const std::uint8_t* row = help.isEmpty() ? nullptr : findResidentRow(kSheetBattleCharaSpec, help))
+        if (gServices.requestCharaSounds != nullptr) gServices.requestCharaSounds(Bt::name(row, BT("sCharaSpec")));
+    if (gServices.requestSoundBank == nullptr) return;
+    gServices.requestSoundBank(FixedName::fromText("magic_"), argument);
+    constexpr std::int32_t kSceneBanksMax = 148;
+    FixedName banks[kSceneBanksMax];
+    const std::int32_t n = gServices.sceneSoundBanks != nullptr ? gServices.sceneSoundBanks(battleId, banks, kSceneBanksMax) : 0;
+    for (std::int32_t i = 0; i < std::min(n, kSceneBanksMax); ++i)
+        if (!banks[i].isEmpty()) gServices.requestSoundBank(banks[i], argument);
 }
 
 bool FieldBattleApi::swapCharaSpec(const FixedName& from, const FixedName& to, std::int32_t table) {

@@ -7,6 +7,7 @@
 // temporary ones and is never saved. The object is the chara-spec sheet's replacement
 // listener after a new game. One object, created once; main thread.
 #pragma once
+#include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/ds/ReplaceResourceIdListener.h>
 #include <util/lib_gf/SaveData.h>
 
@@ -15,6 +16,10 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>
+
+namespace vireo {
+class DelegateQueue;
+}
 
 namespace vireo::db {
 
@@ -39,8 +44,44 @@ struct FieldBattleServices {
     // it is not of the primary kind. False when the map has none.
     bool (*findLayoutInstance)(const FixedName& name, std::int32_t kind, Matrix44* matrix, float* halfExtents,
                                bool* secondaryKind) = nullptr;
+    // The loader: the background set of a map, and whether nothing is pending (absent: idle).
+    void (*requestBgSet)(const FixedName& mapSet) = nullptr;
+    bool (*loaderIdle)() = nullptr;
+    void (*requestSoundBank)(const FixedName& bank, std::int32_t argument) = nullptr;
+    // The field: stop streaming around the battle; take a party member's character back.
+    void (*stopFieldStreaming)() = nullptr;
+    void (*returnToField)(std::int32_t charaId) = nullptr;
+    void (*releaseBattleMap)() = nullptr;
+    void (*addFieldPreload)(const FixedName& battleSpec) = nullptr;
+    // The map: the battle area of a battle scene (absent: none), its dummy shared folder
+    // (absent: empty), the placement sheet's names for an enemy (absent: unchanged), the
+    // sound banks a battle scene lists (absent: none).
+    bool (*findBattleArea)(std::int32_t sceneId, FixedName* name) = nullptr;
+    FixedName (*dummyFolderName)() = nullptr;
+    void (*mapPlacementNames)(FixedName* charaName, FixedName* battleSpec) = nullptr;
+    std::int32_t (*sceneSoundBanks)(std::int32_t sceneId, FixedName* out, std::int32_t capacity) = nullptr;
+    // The main thread's queue; absent, posted calls run at once.
+    DelegateQueue* (*mainQueue)() = nullptr;
 };
 void setFieldBattleServices(const FieldBattleServices& services);
+
+// One entry of a battle scene as the set-up reads it: a placement of the scene (party
+// placements first). Kind 0 places a party member by member number (or by a fixed
+// character kind), other kinds a named character of a battle chara spec.
+struct BattleSceneEntry {
+    std::uint8_t kind = 0;
+    std::int32_t memberNumber = -1;
+    std::uint8_t fixedKind = 0;
+    FixedName charaName{};
+    FixedName battleSpec{};
+    float angle = 0.0f;  // degrees about the vertical axis
+    Vector position{0.0f, 0.0f, 0.0f, 1.0f};
+    bool firstFlag = false;
+    bool secondPositive = false;
+
+    // Placement i of a loaded scene; false when it has no row.
+    static bool fromScene(const BattleSceneInfo& scene, std::int32_t i, BattleSceneEntry* out);
+};
 
 struct BattleCharaEntry {
     std::int32_t charaId = -1;
@@ -163,6 +204,25 @@ public:
     // The battle members' equipment names, each once, sorted; the count.
     std::int32_t collectEquipmentNames(FixedName* out, std::int32_t capacity) const;
 
+    // The set-up of battle id, one step per call over one state the program shares: scene
+    // data, preloads (with use map: the battle map first, unless skip map), the battle space
+    // and the battle list. True once finished, and on every later call until the battle ends.
+    bool setupFieldBattle(std::int32_t battleId, bool useMap, bool skipMap);
+    static std::int32_t getSetupState();
+    // Makes, places and lists the character of one scene entry; false when it was dropped.
+    // leaderEntry places the entry as member 0; areaFound maps enemy names through the map.
+    bool addBattleEntry(const BattleSceneEntry& entry, std::int32_t argument, bool leaderEntry, bool areaFound);
+    // Hands the battle characters back, then (on the main thread's queue) releases a battle
+    // map the set-up loaded and lets the next set-up begin.
+    void endFieldBattle();
+    // The battle chara specs of the scene's entries, each once, and "m399", into the field's
+    // preload list.
+    void preloadSceneSpecs(std::int32_t battleId);
+    // The sound banks of the help member's spec, "magic_" and the scene's own banks, each
+    // with the argument.
+    void requestBattleSoundBanks(std::int32_t battleId, std::int32_t argument);
+    std::int32_t getEncounterKind() const { return encounterKind_; }
+
     // One call per frame each; true when finished. This build replaces specs that no field
     // member wears at once.
     bool swapCharaSpec(const FixedName& from, const FixedName& to, std::int32_t table);
@@ -196,6 +256,9 @@ private:
     void lookUpDlcRow(ReplaceEntry& e) const;
 
     void preloadWithForms(const FixedName& spec);
+    void setupScene(std::int32_t battleId);
+    void preloadSetupSpecs();
+    void placeSetupEntries(std::int32_t battleId);
 
     std::int32_t undoStep_ = 0;
     std::int32_t undoIndex_ = 0;
@@ -209,6 +272,8 @@ private:
     std::int32_t sceneId_ = -1;
     std::int32_t sceneValue_ = 0;
     std::int32_t thirdWord_ = 0;
+    std::int32_t encounterKind_ = 0;
+    BattleSceneInfo scene_;
     EncounterEffect effect_;
     std::int32_t reloadStep_ = 0;
     std::int32_t reloadArgument_ = 0;

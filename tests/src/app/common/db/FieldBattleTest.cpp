@@ -9,7 +9,10 @@
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <gtest/gtest.h>
+#include <util/lib_sys/DelegateQueue.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,12 @@ namespace {
 
 std::vector<std::string> gRequests;
 std::vector<std::int32_t> gUnmarked;
+bool gLoaderIdle = true;
+DelegateQueue* gMainQueue = nullptr;
+
+bool has(const std::string& request) {
+    return std::find(gRequests.begin(), gRequests.end(), request) != gRequests.end();
+}
 
 bool isIdentity(const Matrix44& m) {
     for (int r = 0; r < 4; ++r)
@@ -34,6 +43,7 @@ protected:
         DbSheetTest::SetUp();
         gRequests.clear();
         gUnmarked.clear();
+        gLoaderIdle = true;
         FieldBattleServices services;
         services.fieldInteger = [](std::int32_t index) { return 1000 + index; };
         services.requestCharaSpec = [](const FixedName& spec) { gRequests.push_back(std::string("chara:") + spec.c_str()); };
@@ -45,7 +55,9 @@ protected:
                                  {"m300_x2", {{"sCharaSpec", "c_m300b"}}},
                                  {"m399", {{"sCharaSpec", "c_m399"}}},
                                  {"m_longername1", {{"sCharaSpec", "c_long"}}},
-                                 {"b_friend", {{"sCharaSpec", "c_friend"}}}});
+                                 {"b_friend", {{"sCharaSpec", "c_friend"}}},
+                                 {"hero", {{"sCharaSpec", "c_hero"}}},
+                                 {"ally", {{"sCharaSpec", "c_ally"}}}});
         DatabaseConfig::createInstance();
         FieldBattleApi::createInstance();
         api_ = FieldBattleApi::instance();
@@ -285,6 +297,233 @@ TEST_F(FieldBattleTest, EquipmentNamesOfTheBattleMembersSortedOnce) {
     EXPECT_EQ(api_->collectEquipmentNames(names, 2), 2);
     DatabasePartyManager::destroyInstance();
     DatabaseEquipmentManager::destroyInstance();
+}
+
+// A scene of two party placements and three enemies (the last one special), over a party of
+// two battle members, with a loader, field and main-queue double.
+class FieldBattleSetupTest : public FieldBattleTest {
+protected:
+    void SetUp() override {
+        FieldBattleTest::SetUp();
+        FieldBattleServices services;
+        services.requestCharaSpec = [](const FixedName& spec) { gRequests.push_back(std::string("chara:") + spec.c_str()); };
+        services.requestCharaSounds = [](const FixedName& spec) { gRequests.push_back(std::string("sound:") + spec.c_str()); };
+        services.requestBgSet = [](const FixedName& set) { gRequests.push_back(std::string("bg:") + set.c_str()); };
+        services.loaderIdle = [] { return gLoaderIdle; };
+        services.stopFieldStreaming = [] { gRequests.push_back("stop streaming"); };
+        services.returnToField = [](std::int32_t) { gRequests.push_back("to field"); };
+        services.releaseBattleMap = [] { gRequests.push_back("release map"); };
+        services.mainQueue = [] { return gMainQueue; };
+        services.addFieldPreload = [](const FixedName& spec) { gRequests.push_back(std::string("preload:") + spec.c_str()); };
+        services.requestSoundBank = [](const FixedName& bank, std::int32_t argument) {
+            gRequests.push_back(std::string("bank:") + bank.c_str() + "/" + std::to_string(argument));
+        };
+        setFieldBattleServices(services);
+        addSheet("r_bt_scene", {{"btsc00010",
+                                 {{"sEntryBtChSpec1", "m300"},
+                                  {"s10EntryBtChSpec2", "b_friend"},
+                                  {"s10EntryBtChSpec3", "m399"},
+                                  {"sMapSetId0", "map_b"},
+                                  {"sBtSpaceId", "bs_scene"},
+                                  {"u1Flag0", "1"},
+                                  {"u1Flag3", "1"},
+                                  {"u1EvenNoShift", "1"},
+                                  {"s8PartyEntryId", "pty10"}}}});
+        addPlacements("btsc00010", {{"e_a", 1, 3, 3}, {"e_b", 1, 4, 4}, {"e_c", 5, 6, 6}});
+        addPlacements("pty10", {{"p0", 0x000, 1, 1}, {"p1", 0x100, 2, 2}, {"p2", 0x200, 0, 0}, {"p3", 0x300, 0, 0}});
+        DatabaseCharaManager::createInstance();
+        DatabasePartyManager::createInstance();
+        DatabasePartyManager* manager = DatabasePartyManager::instance();
+        DatabaseParty* party = manager->currentParty();
+        hero_ = manager->addMember(name("hero"), 0);
+        ally_ = manager->addMember(name("ally"), 0);
+        for (std::int32_t h : {hero_, ally_}) {
+            ASSERT_TRUE(party->addMember(h));
+            ASSERT_TRUE(party->addBattleMember(h));
+        }
+        manager->getMember(hero_)->battlePosition = 0;
+        manager->getMember(ally_)->battlePosition = 1;
+        queue_ = new DelegateQueue(nullptr, 4096);
+        queue_->setAlive(true);
+        gMainQueue = queue_;
+    }
+    void TearDown() override {
+        gMainQueue = nullptr;
+        delete queue_;
+        // A set-up left half-way is ended, so the shared step starts at 0 for the next test.
+        if (FieldBattleApi::getSetupState() != 0) api_->endFieldBattle();
+        DatabasePartyManager::destroyInstance();
+        testing::destroyCharaManager();
+        FieldBattleTest::TearDown();
+    }
+    static DatabaseChara* chara(std::int32_t id) { return DatabaseCharaManager::instance()->resolveNoLock(id); }
+    std::int32_t hero_ = -1, ally_ = -1;
+    DelegateQueue* queue_ = nullptr;
+};
+
+TEST_F(FieldBattleSetupTest, StepsOneFramePerCallThenEndsOnTheMainQueue) {
+    captureReports();
+    EXPECT_FALSE(api_->setupFieldBattle(10, true, false));  // scene data
+    EXPECT_EQ(FieldBattleApi::getSetupState(), 1);
+    EXPECT_EQ(api_->getBattleSceneId(), 10);
+    // Switches 0 and 3 of the scene are bits 3 and 4; no valid record: bit 7; the map: bit 1.
+    EXPECT_EQ(api_->getFlagWord() & 0xBE, (1u << 1) | (1u << 3) | (1u << 4) | (1u << 7));
+    EXPECT_FALSE(api_->setupFieldBattle(10, true, false));
+    EXPECT_EQ(gRequests, std::vector<std::string>{"bg:map_b"});
+    gLoaderIdle = false;
+    EXPECT_FALSE(api_->setupFieldBattle(10, true, false));
+    EXPECT_EQ(FieldBattleApi::getSetupState(), 2);  // waits for the loader
+    gLoaderIdle = true;
+    EXPECT_FALSE(api_->setupFieldBattle(10, true, false));
+    EXPECT_FALSE(api_->setupFieldBattle(10, true, false));  // preloads
+    EXPECT_TRUE(has("chara:c_m300") && has("chara:c_m300a") && has("chara:c_m300b") && has("chara:c_friend"));
+    EXPECT_TRUE(has("chara:c_m399") && has("sound:c_m399"));
+    EXPECT_FALSE(has("stop streaming"));
+    gLoaderIdle = false;
+    EXPECT_FALSE(api_->setupFieldBattle(10, true, false));
+    EXPECT_FALSE(has("stop streaming"));
+    gLoaderIdle = true;
+    EXPECT_FALSE(api_->setupFieldBattle(10, true, false));
+    EXPECT_TRUE(has("stop streaming"));
+    EXPECT_EQ(FieldBattleApi::getSetupState(), 5);
+    EXPECT_FALSE(api_->setupFieldBattle(10, true, false));  // placement
+    EXPECT_TRUE(api_->setupFieldBattle(10, true, false));
+    EXPECT_TRUE(api_->setupFieldBattle(10, true, false));  // and on every later call
+
+    const std::string said = reports();
+    EXPECT_EQ(count(said, "バトルスペース bs_sceneがみつかりません"), 1u);
+    EXPECT_EQ(count(said, "バトルシーンのエントリーメンバーNo(2)は"), 1u);  // two battle members
+    EXPECT_EQ(count(said, "バトルシーンデータのメンバー番号(3)が不正です。"), 1u);
+    EXPECT_TRUE(api_->getFlag(9));  // a special entry while the record is not used
+    BattleCharaEntry list[kBattleEntryMax];
+    ASSERT_EQ(api_->getBattleList(list), 5);
+    struct Expected {
+        const char* name;
+        std::uint8_t kind, slot, flags;
+        float x;
+    };
+    const Expected expected[] = {{"hero", 0, 0, 0x0B, 1},     {"ally", 0, 1, 0x0B, 2},    {"e_a", 1, 255, 0x0B, 3},
+                                 {"e_b", 1, 255, 0x0B, 4}, {"e_c", 1, 255, 0x0B, 6}};
+    DatabaseCharaManager::instance()->lockManager();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(list[i].kind, expected[i].kind);
+        EXPECT_EQ(list[i].memberSlot, expected[i].slot);
+        EXPECT_EQ(list[i].flags, expected[i].flags);
+        DatabaseChara* c = chara(list[i].charaId);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->getName(), name(expected[i].name));
+        EXPECT_EQ(c->getBattleEntryName(), name(expected[i].name));
+        EXPECT_EQ(c->getOwner(), 2);
+        Matrix44 m;
+        c->getTransform(&m);
+        EXPECT_FLOAT_EQ(m.row[3].x, expected[i].x);
+        EXPECT_FLOAT_EQ(m.row[3].y, 2.0f);
+    }
+    // The angle (10 x the x, degrees) turns the character about the vertical axis.
+    Matrix44 m;
+    chara(list[2].charaId)->getTransform(&m);
+    EXPECT_NEAR(m.row[0].x, std::cos(30.0f * 3.14159265f / 180.0f), 1e-5);
+    EXPECT_EQ(chara(list[2].charaId)->getBattleCharaSpec(), name("m300"));
+    DatabaseCharaManager::instance()->unlockManager();
+
+    gRequests.clear();
+    api_->endFieldBattle();
+    EXPECT_EQ(gRequests, (std::vector<std::string>{"to field", "to field"}));  // the two party members
+    EXPECT_EQ(FieldBattleApi::getSetupState(), 6);  // until the main thread runs its part
+    queue_->run();
+    EXPECT_TRUE(has("release map"));
+    EXPECT_FALSE(api_->getFlag(1));
+    EXPECT_EQ(FieldBattleApi::getSetupState(), 0);
+    DatabaseCharaManager::instance()->lockManager();
+    EXPECT_TRUE(chara(list[0].charaId)->getBattleEntryName().isEmpty());
+    DatabaseCharaManager::instance()->unlockManager();
+}
+
+TEST_F(FieldBattleSetupTest, WithoutTheMapPlacementComesNext) {
+    gLoaderIdle = false;  // nothing waits for the loader
+    EXPECT_FALSE(api_->setupFieldBattle(10, false, false));
+    EXPECT_EQ(FieldBattleApi::getSetupState(), 5);
+    EXPECT_FALSE(api_->getFlag(1));
+    EXPECT_FALSE(api_->setupFieldBattle(10, false, false));
+    EXPECT_TRUE(api_->setupFieldBattle(10, false, false));
+    EXPECT_TRUE(gRequests.empty());
+    BattleCharaEntry list[kBattleEntryMax];
+    EXPECT_EQ(api_->getBattleList(list), 5);
+    api_->endFieldBattle();
+    queue_->run();
+    EXPECT_FALSE(has("release map"));  // the set-up loaded no map
+    EXPECT_EQ(FieldBattleApi::getSetupState(), 0);
+}
+
+TEST_F(FieldBattleSetupTest, BattleEntriesAsATable) {
+    DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+    // A character carried over from the field keeps its record and takes the spec's chara spec.
+    const std::int32_t carried = charas->createChara(name("c_old"), true);
+    charas->lockManager();
+    chara(carried)->setName(name("walker"));
+    charas->unlockManager();
+    struct Case {
+        const char* label;
+        BattleSceneEntry entry;
+        bool leader;
+        bool added;
+        const char* report;
+    };
+    BattleSceneEntry member2;
+    member2.kind = 0;
+    member2.memberNumber = 2;
+    BattleSceneEntry member1 = member2;
+    member1.memberNumber = 1;
+    BattleSceneEntry unknown;
+    unknown.kind = 1;
+    unknown.charaName = name("nobody");
+    unknown.battleSpec = name("m_unknown");
+    BattleSceneEntry walker = unknown;
+    walker.charaName = name("walker");
+    walker.battleSpec = name("m300");
+    BattleSceneEntry fixed;
+    fixed.kind = 0;
+    fixed.memberNumber = 1;
+    fixed.fixedKind = 9;
+    const Case cases[] = {
+        {"member 2 of two: the second", member2, false, true, ""},
+        {"member 1: the one at position 1", member1, false, false, ""},  // ally again: refused as listed
+        {"a spec without row is dropped", unknown, false, false, ""},
+        {"carried over", walker, false, true, "フィールドからの引き継ぎキャラとバトルエントリー中のキャラスペックが異なります。"},
+        {"a fixed kind no member has", fixed, false, false, "指定された固定キャラがバトルメンバーに入っていません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        captureReports();
+        EXPECT_EQ(api_->addBattleEntry(c.entry, 0, c.leader, false), c.added);
+        if (*c.report != 0) {
+            EXPECT_EQ(count(reports(), c.report), 1u);
+        }
+    }
+    BattleCharaEntry list[kBattleEntryMax];
+    ASSERT_EQ(api_->getBattleList(list), 2);
+    charas->lockManager();
+    EXPECT_EQ(chara(list[0].charaId)->getName(), name("ally"));
+    EXPECT_EQ(list[1].charaId, carried);
+    EXPECT_EQ(chara(carried)->getCharaSpec(), name("c_m300"));
+    // A character marked with flag bit 4 stays out of the battle.
+    chara(carried)->setFlag(4);
+    charas->unlockManager();
+    api_->clearBattleList();
+    EXPECT_FALSE(api_->addBattleEntry(walker, 0, false, false));
+}
+
+TEST_F(FieldBattleSetupTest, ScenePreloadsAndSoundBanks) {
+    api_->preloadSceneSpecs(10);
+    EXPECT_EQ(gRequests, (std::vector<std::string>{"preload:m300", "preload:b_friend", "preload:m399"}));
+    gRequests.clear();
+    api_->preloadSceneSpecs(11);  // no such scene
+    EXPECT_TRUE(gRequests.empty());
+
+    DatabasePartyManager::instance()->currentParty()->setName(name("b_friend"));
+    api_->requestBattleSoundBanks(10, 7);
+    EXPECT_EQ(gRequests, (std::vector<std::string>{"sound:c_friend", "bank:magic_/7"}));
 }
 
 }  // namespace
