@@ -62,6 +62,43 @@ DelegateQueue::Word finishBattleEnd(DelegateQueue::Word, DelegateQueue::Word, De
     return 0;
 }
 
+DelegateQueue::Word markReloadReady(DelegateQueue::Word, DelegateQueue::Word, DelegateQueue::Word) {
+    if (gApi != nullptr) gApi->setReloadReady();
+    return 0;
+}
+
+DatabaseParty* currentParty() {
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    return manager != nullptr ? manager->currentParty() : nullptr;
+}
+
+// The current field members' records (up to three); their number.
+std::int32_t fieldMemberRecords(DatabasePartyMember** out) {
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    DatabaseParty* party = currentParty();
+    std::int32_t handles[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    const std::int32_t count = party != nullptr ? party->getFieldMembers(handles) : 0;
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < count && n < 3; ++i)
+        if (DatabasePartyMember* m = manager->getMember(handles[i])) out[n++] = m;
+    return n;
+}
+
+FixedName equipmentName(std::int32_t id) {
+    DatabaseEquipmentManager* equipment = DatabaseEquipmentManager::instance();
+    const EquipmentEntry* e = equipment != nullptr && id >= 0 ? equipment->getEntry(id) : nullptr;
+    return e != nullptr ? e->name : FixedName{};
+}
+
+// The leader's character name and its garb (member slot 5).
+FixedName leaderName(FixedName* garb) {
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    DatabaseParty* party = currentParty();
+    const DatabasePartyMember* leader = party != nullptr ? manager->getMember(party->getLeader()) : nullptr;
+    if (garb != nullptr) *garb = leader != nullptr ? equipmentName(leader->equipment[5]) : FixedName{};
+    return leader != nullptr ? leader->charaName : FixedName{};
+}
+
 // The party's battle members (up to three); their number.
 std::int32_t battleMembers(std::int32_t* out) {
     DatabasePartyManager* manager = DatabasePartyManager::instance();
@@ -94,6 +131,10 @@ FieldEncounterInfo::FieldEncounterInfo() {
     playerMatrix.setIdentity();
     objectMatrix.setIdentity();
     playerMatrix2.setIdentity();
+}
+
+FieldTransfer::FieldTransfer() {
+    for (Matrix44& m : matrices) m.setIdentity();
 }
 
 FieldBattleApi::FieldBattleApi() {
@@ -770,6 +811,137 @@ void FieldBattleApi::requestBattleSoundBanks(std::int32_t battleId, std::int32_t
     const std::int32_t n = gServices.sceneSoundBanks != nullptr ? gServices.sceneSoundBanks(battleId, banks, kSceneBanksMax) : 0;
     for (std::int32_t i = 0; i < std::min(n, kSceneBanksMax); ++i)
         if (!banks[i].isEmpty()) gServices.requestSoundBank(banks[i], argument);
+}
+
+void FieldBattleApi::captureFieldMembers(bool dropLeaderName) {
+    if (!getFlag(6) && transfer_.prepared) return;
+    transfer_ = FieldTransfer();
+    FixedName garb{};
+    const FixedName leader = leaderName(&garb);
+    transfer_.leaderName = dropLeaderName ? FixedName{} : leader;
+    if (!transfer_.leaderName.isEmpty()) {
+        DatabasePartyMember* members[3] = {};
+        const std::int32_t n = fieldMemberRecords(members);
+        DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+        const std::int32_t player = gServices.fieldPlayerObject != nullptr ? gServices.fieldPlayerObject() : -1;
+        std::int32_t leaderSlot = -1;
+        for (std::int32_t i = 0; i < n; ++i) {
+            transfer_.names[i] = members[i]->charaName;
+            transfer_.kinds[i] = members[i]->kind;
+            transfer_.fieldPositions[i] = members[i]->fieldPosition;
+            std::int32_t object = -1;
+            if (charas != nullptr) {
+                transfer_.charaIds[i] = charas->findByName(members[i]->charaName, true);
+                charas->lockManager();
+                if (DatabaseChara* c = charas->resolveNoLock(transfer_.charaIds[i])) object = c->getSceneObjectHandle();
+                charas->unlockManager();
+            }
+            if (object >= 0) {
+                scene::api::GetObjectMatrix(object, &transfer_.matrices[i]);
+                scene::api::GetObjectPosition(object, &transfer_.positions[i]);
+            }
+            if (object >= 0 && object == player) {
+                transfer_.playerPosition = transfer_.positions[i];
+                positionCaptured_ = true;
+            }
+            if (members[i]->charaName == transfer_.leaderName) leaderSlot = i;
+        }
+        if (leaderSlot > 0) std::swap(transfer_.matrices[0], transfer_.matrices[leaderSlot]);
+    } else {
+        // No leader to follow: three places in a row.
+        for (std::int32_t i = 1; i < 3; ++i) transfer_.matrices[i].row[3].x += 10.0f * float(i);
+    }
+    transfer_.count = 3;
+    transfer_.equipmentCount = collectEquipmentNames(transfer_.equipment, FieldTransfer::kEquipmentMax);
+    transfer_.leaderGarb = garb;
+    transfer_.prepared = true;
+}
+
+void FieldBattleApi::updateFieldReload() {
+    if (!getFlag(6)) return;
+    DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+    switch (reloadStep_) {
+    case 1: {
+        DatabasePartyMember* members[3] = {};
+        const std::int32_t n = fieldMemberRecords(members);
+        bool same = gServices.fieldPlayerObject != nullptr && gServices.fieldPlayerObject() >= 0 && !forcedReload_;
+        for (std::int32_t i = 0; i < 3 && same; ++i)
+            same = transfer_.names[i] == (i < n ? members[i]->charaName : FixedName{});
+        FixedName garb{};
+        same = same && leaderName(&garb) == transfer_.leaderName && garb == transfer_.leaderGarb;
+        if (same) {
+            bool changed = false;
+            for (std::int32_t i = 0; i < n; ++i) {
+                FixedName parts[5];
+                for (std::int32_t k = 0; k < 5; ++k) parts[k] = equipmentName(members[i]->equipment[k]);
+                const std::int32_t id = charas != nullptr ? charas->findByName(members[i]->charaName, true) : -1;
+                if (gServices.updateMemberParts != nullptr && gServices.updateMemberParts(id, parts, 5)) changed = true;
+            }
+            FixedName now[FieldTransfer::kEquipmentMax];
+            const std::int32_t count = collectEquipmentNames(now, FieldTransfer::kEquipmentMax);
+            const bool sameList = count == transfer_.equipmentCount &&
+                                  std::equal(now, now + count, transfer_.equipment);
+            reloadStep_ = sameList && !changed ? 0 : 7;
+            return;
+        }
+        if (getFlag(12) && gServices.setFieldPartyCharacters != nullptr)
+            gServices.setFieldPartyCharacters(transfer_.charaIds, transfer_.count < 3 ? transfer_.count : 3);
+        reloadStep_ = 2;
+        return;
+    }
+    case 2:
+        if (gServices.beginFieldReload != nullptr) gServices.beginFieldReload();
+        reloadStep_ = 3;
+        return;
+    case 3:
+        if (gServices.requestPlayerObject != nullptr) gServices.requestPlayerObject(forcedReload_);
+        reloadStep_ = 4;
+        if (positionCaptured_ && gServices.movePlayer != nullptr) gServices.movePlayer(transfer_.playerPosition);
+        return;
+    case 4:
+        if (gServices.playerObjectReady == nullptr || gServices.playerObjectReady()) reloadStep_ = 5;
+        return;
+    case 5: {
+        Matrix44 places[3];
+        std::int32_t count = 3;
+        if (transfer_.count < 1) {
+            for (Matrix44& m : places) m.setIdentity();
+            if (gServices.zonePlacement != nullptr) gServices.zonePlacement(places, 3);
+        } else {
+            std::copy(transfer_.matrices, transfer_.matrices + 3, places);
+        }
+        if (gServices.placeFieldMembers != nullptr) gServices.placeFieldMembers(places, count);
+        reloadStep_ = 6;
+        reloadReady_ = false;
+        DelegateQueue* queue = gServices.mainQueue != nullptr ? gServices.mainQueue() : nullptr;
+        if (getFlag(13) || queue == nullptr)
+            reloadReady_ = true;
+        else
+            queue->postQueued(&markReloadReady, nullptr);
+        return;
+    }
+    case 6:
+        if (!reloadReady_) return;
+        captureFieldMembers(false);
+        reloadStep_ = 0;
+        reloadArgument_ = 0;
+        forcedReload_ = false;
+        return;
+    case 7:
+        if (gServices.requestPlayerObject != nullptr) gServices.requestPlayerObject(forcedReload_);
+        reloadStep_ = 8;
+        return;
+    case 8: {
+        if (gServices.playerObjectReady != nullptr && !gServices.playerObjectReady()) return;
+        DatabasePartyMember* members[3] = {};
+        const std::int32_t n = fieldMemberRecords(members);
+        for (std::int32_t i = 0; i < n && charas != nullptr; ++i)
+            if (gServices.reloadChara != nullptr) gServices.reloadChara(charas->findByName(members[i]->charaName, true));
+        reloadStep_ = 0;
+        return;
+    }
+    default: return;
+    }
 }
 
 bool FieldBattleApi::swapCharaSpec(const FixedName& from, const FixedName& to, std::int32_t table) {

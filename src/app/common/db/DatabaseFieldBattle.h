@@ -62,6 +62,20 @@ struct FieldBattleServices {
     std::int32_t (*sceneSoundBanks)(std::int32_t sceneId, FixedName* out, std::int32_t capacity) = nullptr;
     // The main thread's queue; absent, posted calls run at once.
     DelegateQueue* (*mainQueue)() = nullptr;
+    // The field's reload of its members: the player's scene object (absent: no player), its
+    // request (absent: complete at once), the field's list of party characters, the members'
+    // placement (absent: the zone has no placement), a member's parts compared with its
+    // scene object's and changed in place (absent: nothing changed), a character's reload.
+    std::int32_t (*fieldPlayerObject)() = nullptr;
+    void (*requestPlayerObject)(bool forced) = nullptr;
+    bool (*playerObjectReady)() = nullptr;
+    void (*movePlayer)(const Vector& position) = nullptr;
+    void (*beginFieldReload)() = nullptr;
+    void (*setFieldPartyCharacters)(const std::int32_t* charaIds, std::int32_t count) = nullptr;
+    void (*placeFieldMembers)(const Matrix44* matrices, std::int32_t count) = nullptr;
+    std::int32_t (*zonePlacement)(Matrix44* out, std::int32_t capacity) = nullptr;
+    bool (*updateMemberParts)(std::int32_t charaId, const FixedName* parts, std::int32_t count) = nullptr;
+    void (*reloadChara)(std::int32_t charaId) = nullptr;
 };
 void setFieldBattleServices(const FieldBattleServices& services);
 
@@ -120,6 +134,27 @@ struct EncounterEffect {
     std::int32_t words[4] = {};
     std::int32_t value = 0;
     std::int32_t kind = 0;
+};
+
+// What the battle carries over from the field: the field members' places and names, the
+// equipment they wear and the leader's garb.
+struct FieldTransfer {
+    static constexpr std::int32_t kEquipmentMax = 24;
+    Matrix44 matrices[3];
+    FixedName leaderName{};
+    FixedName names[3] = {};
+    std::int32_t charaIds[3] = {-1, -1, -1};
+    std::uint8_t kinds[3] = {};
+    std::uint8_t fieldPositions[3] = {};
+    Vector positions[3] = {};
+    std::int32_t count = 0;
+    FixedName equipment[kEquipmentMax] = {};
+    std::int32_t equipmentCount = 0;
+    FixedName leaderGarb{};
+    Vector playerPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    bool prepared = false;
+
+    FieldTransfer();
 };
 
 class FieldBattleApi : public Gf::SaveDataSerializer, public ds::IReplaceResourceIdListener {
@@ -223,6 +258,14 @@ public:
     void requestBattleSoundBanks(std::int32_t battleId, std::int32_t argument);
     std::int32_t getEncounterKind() const { return encounterKind_; }
 
+    // Takes the field members' places (with carrying on, or when nothing was taken yet).
+    void captureFieldMembers(bool dropLeaderName);
+    const FieldTransfer& getFieldTransfer() const { return transfer_; }
+    // One step of the field's reload after a battle, once per frame while carrying is on.
+    void updateFieldReload();
+    std::int32_t getReloadStep() const { return reloadStep_; }
+    void setReloadReady() { reloadReady_ = true; }
+
     // One call per frame each; true when finished. This build replaces specs that no field
     // member wears at once.
     bool swapCharaSpec(const FixedName& from, const FixedName& to, std::int32_t table);
@@ -278,6 +321,9 @@ private:
     std::int32_t reloadStep_ = 0;
     std::int32_t reloadArgument_ = 0;
     bool forcedReload_ = false;
+    bool reloadReady_ = false;
+    bool positionCaptured_ = false;
+    FieldTransfer transfer_;
     ReplaceEntry tables_[2][kReplaceEntries];
 };
 

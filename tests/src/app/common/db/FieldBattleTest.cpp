@@ -24,6 +24,8 @@ namespace {
 std::vector<std::string> gRequests;
 std::vector<std::int32_t> gUnmarked;
 bool gLoaderIdle = true;
+std::int32_t gPlayerObject = -1;
+bool gPlayerReady = true;
 DelegateQueue* gMainQueue = nullptr;
 
 bool has(const std::string& request) {
@@ -44,6 +46,8 @@ protected:
         gRequests.clear();
         gUnmarked.clear();
         gLoaderIdle = true;
+        gPlayerObject = -1;
+        gPlayerReady = true;
         FieldBattleServices services;
         services.fieldInteger = [](std::int32_t index) { return 1000 + index; };
         services.requestCharaSpec = [](const FixedName& spec) { gRequests.push_back(std::string("chara:") + spec.c_str()); };
@@ -315,6 +319,17 @@ protected:
         services.releaseBattleMap = [] { gRequests.push_back("release map"); };
         services.mainQueue = [] { return gMainQueue; };
         services.addFieldPreload = [](const FixedName& spec) { gRequests.push_back(std::string("preload:") + spec.c_str()); };
+        services.fieldPlayerObject = [] { return gPlayerObject; };
+        services.requestPlayerObject = [](bool forced) { gRequests.push_back(forced ? "player forced" : "player"); };
+        services.playerObjectReady = [] { return gPlayerReady; };
+        services.beginFieldReload = [] { gRequests.push_back("begin reload"); };
+        services.setFieldPartyCharacters = [](const std::int32_t*, std::int32_t n) {
+            gRequests.push_back("party characters " + std::to_string(n));
+        };
+        services.placeFieldMembers = [](const Matrix44* m, std::int32_t n) {
+            gRequests.push_back("place " + std::to_string(n) + " at x " + std::to_string(int(m[1].row[3].x)));
+        };
+        services.reloadChara = [](std::int32_t) { gRequests.push_back("reload chara"); };
         services.requestSoundBank = [](const FixedName& bank, std::int32_t argument) {
             gRequests.push_back(std::string("bank:") + bank.c_str() + "/" + std::to_string(argument));
         };
@@ -524,6 +539,84 @@ TEST_F(FieldBattleSetupTest, ScenePreloadsAndSoundBanks) {
     DatabasePartyManager::instance()->currentParty()->setName(name("b_friend"));
     api_->requestBattleSoundBanks(10, 7);
     EXPECT_EQ(gRequests, (std::vector<std::string>{"sound:c_friend", "bank:magic_/7"}));
+}
+
+TEST_F(FieldBattleSetupTest, FieldReloadStepsAsATable) {
+    addSheet("r_item", {{"wea_a", {}}, {"wea_b", {}}});
+    addSheet("r_itemwp", {{"wea_a", {}}, {"wea_b", {}}});
+    DatabaseEquipmentManager::createInstance();
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    DatabaseParty* party = manager->currentParty();
+    for (std::int32_t h : {hero_, ally_}) ASSERT_TRUE(party->addFieldMember(h));
+    ASSERT_TRUE(party->setLeader(hero_));
+    manager->setMemberEquipment(hero_, 0, DatabaseEquipmentManager::instance()->addPiece(name("wea_a")));
+
+    // Without carrying nothing runs.
+    api_->requestFieldBattle(0, false);
+    api_->updateFieldReload();
+    EXPECT_EQ(api_->getReloadStep(), 1);
+    api_->setCarryMembers(true);
+    api_->captureFieldMembers(false);
+    EXPECT_EQ(api_->getFieldTransfer().leaderName, name("hero"));
+    EXPECT_EQ(api_->getFieldTransfer().equipmentCount, 1);
+
+    struct Frame {
+        bool playerReady;
+        std::int32_t step;       // after the call
+        const char* requests;   // what the call asked, joined by "; "
+    };
+    const auto run = [&](const std::vector<Frame>& frames) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            gRequests.clear();
+            gPlayerReady = frames[i].playerReady;
+            api_->updateFieldReload();
+            std::string joined;
+            for (const std::string& r : gRequests) joined += (joined.empty() ? "" : "; ") + r;
+            EXPECT_EQ(api_->getReloadStep(), frames[i].step);
+            EXPECT_EQ(joined, frames[i].requests);
+        }
+    };
+    // The player stands and nothing changed: done at once.
+    gPlayerObject = 5;
+    run({{true, 0, ""}});
+    // Another piece worn: the player is requested again and the members reload.
+    manager->setMemberEquipment(ally_, 0, DatabaseEquipmentManager::instance()->addPiece(name("wea_b")));
+    api_->requestFieldBattle(0, false);
+    run({{true, 7, ""}, {false, 8, "player"}, {false, 8, ""}, {true, 0, "reload chara; reload chara"}});
+    // No player: the full reload, its ready flag from the main queue.
+    gPlayerObject = -1;
+    api_->requestFieldBattle(0, true);
+    run({{true, 2, "party characters 3"},
+         {true, 3, "begin reload"},
+         {false, 4, "player forced"},
+         {false, 4, ""},
+         {true, 5, ""},
+         {true, 6, "place 3 at x 0"},
+         {true, 6, ""}});
+    queue_->run();
+    run({{true, 0, ""}});
+    EXPECT_EQ(api_->getFieldTransfer().equipmentCount, 2);  // taken again at the end
+    DatabaseEquipmentManager::destroyInstance();
+}
+
+TEST_F(FieldBattleSetupTest, CaptureWithoutALeaderLinesThePlacesUp) {
+    api_->captureFieldMembers(true);
+    const FieldTransfer& t = api_->getFieldTransfer();
+    EXPECT_TRUE(t.prepared);
+    EXPECT_EQ(t.count, 3);
+    EXPECT_TRUE(t.leaderName.isEmpty());
+    EXPECT_TRUE(isIdentity(t.matrices[0]));
+    EXPECT_EQ(t.matrices[1].row[3].x, 10.0f);
+    EXPECT_EQ(t.matrices[2].row[3].x, 20.0f);
+    // Taken once: without carrying a second capture keeps the first.
+    DatabasePartyManager::instance()->currentParty()->addFieldMember(hero_);
+    DatabasePartyManager::instance()->currentParty()->setLeader(hero_);
+    api_->captureFieldMembers(false);
+    EXPECT_TRUE(api_->getFieldTransfer().leaderName.isEmpty());
+    api_->setCarryMembers(true);
+    api_->captureFieldMembers(false);
+    EXPECT_EQ(api_->getFieldTransfer().names[0], name("hero"));
 }
 
 }  // namespace
