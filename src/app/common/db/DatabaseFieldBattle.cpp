@@ -944,12 +944,107 @@ void FieldBattleApi::updateFieldReload() {
     }
 }
 
-bool FieldBattleApi::swapCharaSpec(const FixedName& from, const FixedName& to, std::int32_t table) {
-    if (!validTable(table)) return true;
+void FieldBattleApi::replaceEntry(const FixedName& from, const FixedName& to, std::int32_t table) {
     for (ReplaceEntry& e : tables_[table])
         if (!e.from.isEmpty() && e.from == from) e = ReplaceEntry();
     if (!to.isEmpty()) addReplacement(from, to, table);
+}
+
+bool FieldBattleApi::swapCharaSpec(const FixedName& from, const FixedName& to, std::int32_t table) {
+    if (!validTable(table)) return true;
+    SwapState& s = swaps_[table];
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    DatabaseParty* party = currentParty();
+    switch (s.step) {
+    case 0: {
+        // The field member whose character wears the spec.
+        std::int32_t handles[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        const std::int32_t count = party != nullptr ? party->getFieldMembers(handles) : 0;
+        std::int32_t position = -1;
+        DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+        for (std::int32_t i = 0; i < count && position < 0 && charas != nullptr && !from.isEmpty(); ++i) {
+            const DatabasePartyMember* m = manager->getMember(handles[i]);
+            if (m == nullptr) continue;
+            const std::int32_t id = charas->findByName(m->charaName, true);
+            charas->lockManager();
+            if (DatabaseChara* c = charas->resolveNoLock(id); c != nullptr && c->getCharaSpec() == from) position = i;
+            charas->unlockManager();
+        }
+        if (position < 0) {
+            replaceEntry(from, to, table);
+            break;
+        }
+        if (!getFlag(6)) {
+            s.step = 4;
+            return false;
+        }
+        const std::int32_t temporary = manager->addMember(FixedName::fromText("dummy"), 0);
+        if (temporary < 0) {
+            reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer,
+                             "no member slot for the swap of %s: the field is not reloaded", from.c_str());
+            s.step = 4;
+            return false;
+        }
+        setFlag(12, false);
+        captureFieldMembers(false);
+        s.leader = party->getLeader();
+        s.slot = position;
+        s.replaced = handles[position];
+        s.temporary = temporary;
+        for (std::int32_t i = 0; i < count; ++i) party->removeFieldMember(handles[i]);
+        party->addMember(temporary);
+        party->addFieldMember(temporary);
+        party->setLeader(temporary);
+        for (std::int32_t i = 0; i < count; ++i)
+            if (i != position) party->addFieldMember(handles[i]);
+        requestFieldBattle(0, false);
+        s.step = 1;
+        return false;
+    }
+    case 1:
+        if (reloadStep_ != 0) return false;
+        replaceEntry(from, to, table);
+        s.step = 2;
+        return false;
+    case 2: {
+        captureFieldMembers(false);
+        if (party != nullptr) {
+            party->removeFieldMember(s.temporary);
+            // The member goes back to its old place: the ones from there on follow it.
+            std::int32_t handles[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+            const std::int32_t count = party->getFieldMembers(handles);
+            for (std::int32_t i = s.slot; i < count; ++i) party->removeFieldMember(handles[i]);
+            party->addFieldMember(s.replaced);
+            for (std::int32_t i = s.slot; i < count; ++i) party->addFieldMember(handles[i]);
+            party->setLeader(s.leader);
+            party->removeMember(s.temporary);
+        }
+        manager->releaseMember(s.temporary);
+        s.temporary = -1;
+        s.step = 3;
+        requestFieldBattle(0, false);
+        return false;
+    }
+    case 3:
+        if (reloadStep_ == 0) s.step = 9;
+        return false;
+    case 4: s.step = 5; return false;
+    case 5:
+        if (loaderIdle()) s.step = 6;
+        return false;
+    case 6:
+        if (!loaderIdle()) return false;
+        replaceEntry(from, to, table);
+        s.step = 7;
+        return false;
+    case 7: s.step = 8; return false;
+    case 8:
+        if (loaderIdle()) s.step = 9;
+        return false;
+    default: break;
+    }
     setFlag(12, true);
+    s = SwapState();
     return true;
 }
 

@@ -266,10 +266,13 @@ public:
     std::int32_t getReloadStep() const { return reloadStep_; }
     void setReloadReady() { reloadReady_ = true; }
 
-    // One call per frame each; true when finished. This build replaces specs that no field
-    // member wears at once.
+    // One call per frame each; true when finished. A spec no field member wears is replaced
+    // at once; a walking member's is swapped while a temporary member leads the field, so
+    // the field reloads the member in its new spec (without carrying members, or without a
+    // free member slot for the temporary one, the loader is waited out instead).
     bool swapCharaSpec(const FixedName& from, const FixedName& to, std::int32_t table);
     bool undoTemporaryReplacements();
+    std::int32_t getSwapStep(std::int32_t table) const { return swaps_[table & 1].step; }
     // The entry for from is dropped, then the first free entry takes the pair (nothing when
     // all four are taken). table 0 or 1.
     void setReplacement(const FixedName& from, const FixedName& to, std::int32_t table);
@@ -303,6 +306,16 @@ private:
     void preloadSetupSpecs();
     void placeSetupEntries(std::int32_t battleId);
 
+    struct SwapState {
+        std::int32_t step = 0;
+        std::int32_t leader = -1;
+        std::int32_t slot = -1;
+        std::int32_t temporary = -1;
+        std::int32_t replaced = -1;
+    };
+    void replaceEntry(const FixedName& from, const FixedName& to, std::int32_t table);
+
+    SwapState swaps_[2];
     std::int32_t undoStep_ = 0;
     std::int32_t undoIndex_ = 0;
     std::int32_t battleCount_ = 0;

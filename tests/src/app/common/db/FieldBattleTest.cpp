@@ -619,5 +619,66 @@ TEST_F(FieldBattleSetupTest, CaptureWithoutALeaderLinesThePlacesUp) {
     EXPECT_EQ(api_->getFieldTransfer().names[0], name("hero"));
 }
 
+TEST_F(FieldBattleSetupTest, SwappingTheSpecOfAWalkingMember) {
+    DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+    const std::int32_t walker = charas->createChara(name("c_hero"), true);
+    charas->lockManager();
+    chara(walker)->setName(name("hero"));
+    charas->unlockManager();
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    DatabaseParty* party = manager->currentParty();
+    for (std::int32_t h : {hero_, ally_}) ASSERT_TRUE(party->addFieldMember(h));
+    ASSERT_TRUE(party->setLeader(hero_));
+
+    // Without carrying members the loader is waited out.
+    std::vector<std::int32_t> steps;
+    const auto swap = [&](const char* to) {
+        steps.clear();
+        for (int frame = 0; frame < 40; ++frame) {
+            steps.push_back(api_->getSwapStep(1));
+            if (api_->swapCharaSpec(name("c_hero"), name(to), 1)) return true;
+            api_->updateFieldReload();
+            queue_->run();
+        }
+        return false;
+    };
+    ASSERT_TRUE(swap("c_hero_a"));
+    EXPECT_EQ(steps, (std::vector<std::int32_t>{0, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(api_->getReplacement(name("c_hero"), 1), name("c_hero_a"));
+
+    // Carrying members: a temporary member leads while the field reloads, then the member is
+    // back in its place and leads again.
+    api_->setCarryMembers(true);
+    gPlayerObject = 5;
+    std::int32_t temporary = -1;
+    ASSERT_FALSE(api_->swapCharaSpec(name("c_hero"), name("c_hero_b"), 1));
+    temporary = party->getLeader();
+    ASSERT_NE(temporary, hero_);
+    EXPECT_EQ(manager->getMember(temporary)->charaName, name("dummy"));
+    EXPECT_FALSE(api_->getFlag(12));
+    std::int32_t fields[8];
+    ASSERT_EQ(party->getFieldMembers(fields), 2);
+    EXPECT_EQ(fields[0], temporary);
+    EXPECT_EQ(fields[1], ally_);
+    api_->updateFieldReload();
+    queue_->run();
+    ASSERT_TRUE(swap("c_hero_b"));
+    EXPECT_EQ(steps.front(), 1);
+    EXPECT_TRUE(std::find(steps.begin(), steps.end(), 4) == steps.end());
+    EXPECT_EQ(steps.back(), 9);
+    EXPECT_EQ(api_->getReplacement(name("c_hero"), 1), name("c_hero_b"));
+    EXPECT_TRUE(api_->getFlag(12));
+    EXPECT_EQ(party->getLeader(), hero_);
+    ASSERT_EQ(party->getFieldMembers(fields), 2);
+    EXPECT_EQ(fields[0], hero_);
+    EXPECT_EQ(fields[1], ally_);
+    EXPECT_EQ(manager->getMember(temporary), nullptr);  // its slot is free again
+    EXPECT_FALSE(party->isMember(temporary));
+
+    // A spec nobody wears is replaced at once.
+    EXPECT_TRUE(api_->swapCharaSpec(name("c_other"), name("c_other_b"), 1));
+    EXPECT_EQ(api_->getReplacement(name("c_other"), 1), name("c_other_b"));
+}
+
 }  // namespace
 }  // namespace vireo::db::test
