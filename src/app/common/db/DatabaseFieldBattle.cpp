@@ -261,6 +261,67 @@ void FieldBattleApi::setEncounter(const FieldEncounterInfo& record) {
     encounter_.flags |= FieldEncounterInfo::kValid;
 }
 
+bool FieldBattleApi::sceneHasNoSpecialEntry(std::int32_t sceneId) {
+    BattleSceneInfo scene;
+    if (scene.load(sceneId, 0) < 0) return true;
+    for (std::int32_t i = 0; i < scene.getTotalCount(); ++i) {
+        BattleSceneEntry e;
+        if (BattleSceneEntry::fromScene(scene, i, &e) && e.kind == 5) return false;
+    }
+    return true;
+}
+
+void FieldBattleApi::recordEncounter(std::int32_t objectId) {
+    encounter_ = FieldEncounterInfo();
+    if (objectId < 0) return;
+    FieldEncounterInfo& r = encounter_;
+    if (gServices.encounterState != nullptr) gServices.encounterState(&r.kind, &r.count);
+    r.objectId = objectId;
+    if (gServices.playerState != nullptr) gServices.playerState(&r.playerMatrix, &r.playerMatrix2, &r.value);
+    std::int32_t symbolIndex = -1;
+    FixedName group{};
+    if (gServices.symbolObject != nullptr)
+        gServices.symbolObject(objectId, &r.objectName, &group, &r.objectMatrix, &symbolIndex);
+    FixedName linked{};
+    bool throughTable = false;
+    if (gServices.findPlacementScene == nullptr ||
+        !gServices.findPlacementScene(r.objectName, &r.sceneId, &r.subId, &linked)) {
+        r.sceneId = -1;
+        r.subId = 0;
+        linked = FixedName{};
+        if (symbolIndex >= 0 && symbolIndex <= 0xFFFF && gServices.findEncounterScene != nullptr &&
+            gServices.findEncounterScene(symbolIndex, r.objectName, &r.sceneId, &r.subId, &linked)) {
+            throughTable = true;
+            if (r.sceneId < 0) r.sceneId = -1;
+        }
+    }
+    if (gServices.backgroundName != nullptr) r.backgroundName = gServices.backgroundName();
+    r.flags |= FieldEncounterInfo::kRecorded;
+    if (gServices.markSymbol != nullptr && gServices.markSymbol(objectId)) r.flags |= 1u << 10;
+    const bool noSpecial = sceneHasNoSpecialEntry(r.sceneId);
+    const bool keep = gServices.fieldStateSet != nullptr && gServices.fieldStateSet() && isEncounterEffectStrong();
+    if (noSpecial || !keep)
+        r.flags |= FieldEncounterInfo::kNoSpecialEntry;
+    else
+        r.flags &= ~FieldEncounterInfo::kNoSpecialEntry;
+    const Vector& p = r.playerMatrix.row[3];
+    const Vector& o = r.objectMatrix.row[3];
+    r.midpoint = Vector((p.x + o.x) * 0.5f, (p.y + o.y) * 0.5f + 1.2f, (p.z + o.z) * 0.5f, 1.0f);
+    const float dx = o.x - p.x, dy = o.y - p.y, dz = o.z - p.z;
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    // Player and symbol on one spot have no direction between them.
+    r.direction = length > 0.0f ? Vector(dx / length, dy / length, dz / length, 0.0f) : Vector(0.0f, 0.0f, 0.0f, 0.0f);
+    if (throughTable) {
+        r.flags |= 1u << 7;
+        r.overrideName = FixedName::fromText("sys_override_br");
+        r.linkedName = linked;
+    } else {
+        r.groupName = group;
+    }
+    setFlag(10, r.kind >= 4 && r.kind <= 9);
+    r.flags |= FieldEncounterInfo::kValid;
+}
+
 void FieldBattleApi::releaseEncounter() {
     if (gServices.unmarkSymbol != nullptr && encounter_.objectId >= 0) gServices.unmarkSymbol(encounter_.objectId);
     encounter_ = FieldEncounterInfo();
@@ -452,6 +513,19 @@ bool FieldBattleApi::preloadBattleCharaSounds(const FixedName& battleSpec) {
         return false;
     }
     if (gServices.requestCharaSounds != nullptr) gServices.requestCharaSounds(Bt::name(row, BT("sCharaSpec")));
+    return true;
+}
+
+bool FieldBattleApi::releaseBattleCharaSpec(const FixedName& battleSpec) {
+    const std::uint8_t* row = findResidentRow(kSheetBattleCharaSpec, battleSpec);
+    if (row == nullptr) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "バトルキャラスペック<%s>がありません。",
+                         battleSpec.c_str());
+        return false;
+    }
+    const FixedName charaSpec = Bt::name(row, BT("sCharaSpec"));
+    if (gServices.releaseCharaSounds != nullptr) gServices.releaseCharaSounds(charaSpec);
+    if (gServices.releaseCharaSpec != nullptr) gServices.releaseCharaSpec(charaSpec);
     return true;
 }
 

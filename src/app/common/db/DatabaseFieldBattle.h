@@ -38,6 +38,8 @@ struct FieldBattleServices {
     std::int32_t (*fieldInteger)(std::int32_t index) = nullptr;
     void (*requestCharaSpec)(const FixedName& charaSpec) = nullptr;
     void (*requestCharaSounds)(const FixedName& charaSpec) = nullptr;
+    void (*releaseCharaSpec)(const FixedName& charaSpec) = nullptr;
+    void (*releaseCharaSounds)(const FixedName& charaSpec) = nullptr;
     void (*unmarkSymbol)(std::int32_t objectId) = nullptr;
     bool (*battleObjectIdle)() = nullptr;
     // The map's layout instance of that name and kind: its matrix, half extents and whether
@@ -76,6 +78,22 @@ struct FieldBattleServices {
     std::int32_t (*zonePlacement)(Matrix44* out, std::int32_t capacity) = nullptr;
     bool (*updateMemberParts)(std::int32_t charaId, const FixedName* parts, std::int32_t count) = nullptr;
     void (*reloadChara)(std::int32_t charaId) = nullptr;
+    // The encounter: the touched symbol's name, group name, matrix and symbol index (absent:
+    // no object), the field's encounter kind and count (absent: kind 1, count 0), the
+    // player's matrices and the field's real value (absent: identity, 0), the background,
+    // marking the symbol as in battle (true when marked), the field state that keeps the
+    // record for placement, and the battle scene of a symbol from the map's placement or the
+    // field's encounter table (absent: none).
+    bool (*symbolObject)(std::int32_t objectId, FixedName* name, FixedName* group, Matrix44* matrix,
+                         std::int32_t* symbolIndex) = nullptr;
+    void (*encounterState)(std::uint8_t* kind, std::uint8_t* count) = nullptr;
+    void (*playerState)(Matrix44* matrix, Matrix44* second, float* value) = nullptr;
+    FixedName (*backgroundName)() = nullptr;
+    bool (*markSymbol)(std::int32_t objectId) = nullptr;
+    bool (*fieldStateSet)() = nullptr;
+    bool (*findPlacementScene)(const FixedName& name, std::int32_t* scene, std::int32_t* sub, FixedName* linked) = nullptr;
+    bool (*findEncounterScene)(std::int32_t symbolIndex, const FixedName& name, std::int32_t* scene, std::int32_t* sub,
+                               FixedName* linked) = nullptr;
 };
 void setFieldBattleServices(const FieldBattleServices& services);
 
@@ -122,6 +140,9 @@ struct FieldEncounterInfo {
     std::int32_t subId = 0;
     std::uint8_t kind = 1;
     std::uint8_t count = 0;
+    float value = 0.0f;
+    Vector midpoint{0.0f, 0.0f, 0.0f, 0.0f};   // between player and object, raised by 1.2
+    Vector direction{0.0f, 0.0f, 0.0f, 0.0f};  // from the player to the object, normalised
     Matrix44 playerMatrix;
     Matrix44 objectMatrix;
     Matrix44 playerMatrix2;
@@ -177,7 +198,11 @@ public:
     // listener.
     void newGameReset();
 
-    // The encounter record.
+    // The encounter record: what the field knows of the touched symbol and its battle scene.
+    // Reset (and nothing more) for an object id below 0.
+    void recordEncounter(std::int32_t objectId);
+    // True when no entry of the battle scene is special (kind 5).
+    static bool sceneHasNoSpecialEntry(std::int32_t sceneId);
     void setEncounter(const FieldEncounterInfo& record);
     void releaseEncounter();
     const FieldEncounterInfo& getEncounter() const { return encounter_; }
@@ -230,6 +255,8 @@ public:
     // reported and requests nothing.
     bool preloadBattleCharaSpec(const FixedName& battleSpec);
     bool preloadBattleCharaSounds(const FixedName& battleSpec);
+    // Their counterpart: the sound banks first, then the chara spec.
+    bool releaseBattleCharaSpec(const FixedName& battleSpec);
     // Every spec of kind other than 0, and "m399" with kind 6 always; names beginning "m"
     // also their "%s_x%d" forms while the sheet has them.
     void preloadBattleSpecs(const FixedName* specs, const std::uint8_t* kinds, std::int32_t count);

@@ -539,6 +539,18 @@ TEST_F(FieldBattleSetupTest, ScenePreloadsAndSoundBanks) {
     DatabasePartyManager::instance()->currentParty()->setName(name("b_friend"));
     api_->requestBattleSoundBanks(10, 7);
     EXPECT_EQ(gRequests, (std::vector<std::string>{"sound:c_friend", "bank:magic_/7"}));
+
+    // Releasing: sounds first, then the chara spec; an unknown spec is reported.
+    FieldBattleServices services;
+    services.releaseCharaSounds = [](const FixedName& spec) { gRequests.push_back(std::string("unsound:") + spec.c_str()); };
+    services.releaseCharaSpec = [](const FixedName& spec) { gRequests.push_back(std::string("unchara:") + spec.c_str()); };
+    setFieldBattleServices(services);
+    gRequests.clear();
+    EXPECT_TRUE(api_->releaseBattleCharaSpec(name("m300")));
+    EXPECT_EQ(gRequests, (std::vector<std::string>{"unsound:c_m300", "unchara:c_m300"}));
+    captureReports();
+    EXPECT_FALSE(api_->releaseBattleCharaSpec(name("m_none")));
+    EXPECT_EQ(count(reports(), "バトルキャラスペック<m_none>がありません。"), 1u);
 }
 
 TEST_F(FieldBattleSetupTest, FieldReloadStepsAsATable) {
@@ -678,6 +690,84 @@ TEST_F(FieldBattleSetupTest, SwappingTheSpecOfAWalkingMember) {
     // A spec nobody wears is replaced at once.
     EXPECT_TRUE(api_->swapCharaSpec(name("c_other"), name("c_other_b"), 1));
     EXPECT_EQ(api_->getReplacement(name("c_other"), 1), name("c_other_b"));
+}
+
+bool gThroughPlacement = false;
+
+TEST_F(FieldBattleSetupTest, RecordingTheTouchedSymbol) {
+    FieldBattleServices services;
+    services.symbolObject = [](std::int32_t id, FixedName* n, FixedName* group, Matrix44* m, std::int32_t* index) {
+        *n = FixedName::fromText("sym_a");
+        *group = FixedName::fromText("grp");
+        m->setIdentity();
+        m->row[3] = Vector(4.0f, 0.0f, 0.0f, 1.0f);
+        *index = id == 8 ? 70000 : 3;  // 8: an index outside the symbol table
+        return true;
+    };
+    services.encounterState = [](std::uint8_t* kind, std::uint8_t* count) {
+        *kind = 5;
+        *count = 2;
+    };
+    services.markSymbol = [](std::int32_t) { return true; };
+    services.fieldStateSet = [] { return true; };
+    services.findPlacementScene = [](const FixedName&, std::int32_t* scene, std::int32_t* sub, FixedName* linked) {
+        if (!gThroughPlacement) return false;
+        *scene = 10;
+        *sub = 1;
+        *linked = FixedName::fromText("not_kept");
+        return true;
+    };
+    services.findEncounterScene = [](std::int32_t, const FixedName&, std::int32_t* scene, std::int32_t* sub,
+                                     FixedName* linked) {
+        *scene = 10;
+        *sub = 4;
+        *linked = FixedName::fromText("lnk");
+        return true;
+    };
+    services.backgroundName = [] { return FixedName::fromText("bg_a"); };
+    setFieldBattleServices(services);
+    struct Case {
+        const char* label;
+        std::int32_t objectId;
+        bool throughPlacement;
+        std::int32_t effectType;  // 2 strong, 1 not
+        std::uint32_t flags;
+        std::int32_t scene, sub;
+        const char* second;
+        const char* third;
+    };
+    const Case cases[] = {
+        // scene 10 has a special entry; the field state and a strong effect keep the record
+        {"encounter table", 7, false, 2, 0x48E, 10, 4, "", "sys_override_br"},
+        {"map placement, weak effect", 7, true, 1, 0x41E, 10, 1, "grp", ""},
+        {"symbol index outside", 8, false, 2, 0x41E, -1, 0, "grp", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        gThroughPlacement = c.throughPlacement;
+        api_->selectEncounterEffect(c.effectType);
+        api_->recordEncounter(c.objectId);
+        const FieldEncounterInfo& r = api_->getEncounter();
+        EXPECT_EQ(r.flags, c.flags);
+        EXPECT_EQ(r.sceneId, c.scene);
+        EXPECT_EQ(r.subId, c.sub);
+        EXPECT_EQ(r.groupName, name(c.second));
+        EXPECT_EQ(r.overrideName, name(c.third));
+        EXPECT_EQ(r.objectName, name("sym_a"));
+        EXPECT_EQ(r.backgroundName, name("bg_a"));
+        EXPECT_EQ(r.kind, 5);
+        EXPECT_EQ(r.count, 2);
+        EXPECT_FLOAT_EQ(r.midpoint.x, 2.0f);
+        EXPECT_FLOAT_EQ(r.midpoint.y, 1.2f);
+        EXPECT_FLOAT_EQ(r.direction.x, 1.0f);
+        EXPECT_TRUE(api_->getFlag(10));  // encounter kind 5
+        EXPECT_TRUE(api_->isEncounterValid());
+    }
+    EXPECT_EQ(api_->getEncounter().linkedName, FixedName{});
+    api_->recordEncounter(-1);
+    EXPECT_EQ(api_->getEncounter().objectId, -1);
+    EXPECT_EQ(api_->getEncounter().flags, 0x10u);
+    EXPECT_FALSE(api_->isEncounterValid());
 }
 
 }  // namespace
