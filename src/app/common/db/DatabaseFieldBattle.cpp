@@ -931,6 +931,12 @@ void FieldBattleApi::captureFieldMembers(bool dropLeaderName) {
     transfer_.prepared = true;
 }
 
+void FieldBattleApi::refreshCapturedIds() {
+    DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+    for (std::int32_t i = 0; i < 3 && charas != nullptr; ++i)
+        if (!transfer_.names[i].isEmpty()) transfer_.charaIds[i] = charas->findByName(transfer_.names[i], true);
+}
+
 void FieldBattleApi::updateFieldReload() {
     if (!getFlag(6)) return;
     DatabaseCharaManager* charas = DatabaseCharaManager::instance();

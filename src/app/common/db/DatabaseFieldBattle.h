@@ -288,6 +288,8 @@ public:
     // Takes the field members' places (with carrying on, or when nothing was taken yet).
     void captureFieldMembers(bool dropLeaderName);
     const FieldTransfer& getFieldTransfer() const { return transfer_; }
+    // The captured members' character ids looked up again by their names.
+    void refreshCapturedIds();
     // One step of the field's reload after a battle, once per frame while carrying is on.
     void updateFieldReload();
     std::int32_t getReloadStep() const { return reloadStep_; }

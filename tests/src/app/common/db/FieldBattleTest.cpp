@@ -629,6 +629,13 @@ TEST_F(FieldBattleSetupTest, CaptureWithoutALeaderLinesThePlacesUp) {
     api_->setCarryMembers(true);
     api_->captureFieldMembers(false);
     EXPECT_EQ(api_->getFieldTransfer().names[0], name("hero"));
+    EXPECT_EQ(api_->getFieldTransfer().charaIds[0], -1);  // no character yet
+    const std::int32_t id = DatabaseCharaManager::instance()->createChara(name("c_hero"), true);
+    DatabaseCharaManager::instance()->lockManager();
+    chara(id)->setName(name("hero"));
+    DatabaseCharaManager::instance()->unlockManager();
+    api_->refreshCapturedIds();
+    EXPECT_EQ(api_->getFieldTransfer().charaIds[0], id);
 }
 
 TEST_F(FieldBattleSetupTest, SwappingTheSpecOfAWalkingMember) {
