@@ -1,14 +1,20 @@
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/DatabaseBattleState.h>
+#include <app/common/db/DatabaseItemRef.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/ds/DsBytes.h>
+#include <util/lib_gf/FormatString.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -19,6 +25,7 @@ using I = SheetReader<ds::schema::kItemAbiFields, kSheetItemAbility>;
 using A = SheetReader<ds::schema::kBtAbilityFields, kSheetBattleAbility>;
 #define GI(name) fieldIndex(ds::schema::kBtAbiGrowFields, name)
 #define II(name) fieldIndex(ds::schema::kItemAbiFields, name)
+#define AI(name) fieldIndex(ds::schema::kBtAbilityFields, name)
 constexpr const char* kSource = "src/app/common/db/DatabaseAbilityItem";
 constexpr std::uint32_t kRoleProgrammer = 22;
 constexpr std::int32_t kRecordBytes = 50;
@@ -114,6 +121,51 @@ FixedName rollBonus(const std::uint8_t* g, std::int32_t level, std::int32_t perc
 
 std::int8_t clampAdjust(std::int32_t v) {
     return std::int8_t(std::clamp(v, -128, 127));
+}
+
+// A float sheet value truncated toward zero; 0 when not above 0.
+std::int32_t positivePart(float v) {
+    return v > 0.0f ? std::int32_t(std::min(v, 2147483520.0f)) : 0;
+}
+
+// 0 for a value not above 0, else 1..5 against four ascending borders.
+std::int32_t rankOf(std::int32_t value, std::int32_t (BattleConstants::*border)(std::int32_t) const) {
+    if (value <= 0) return 0;
+    const BattleConstants constants;
+    std::int32_t rank = 1;
+    while (rank < 5 && value >= (constants.*border)(rank - 1)) ++rank;
+    return rank;
+}
+
+// Sums the modifiers of kind 40, type 2 of one status effect row.
+std::int64_t effectModifierSum(const std::uint8_t* row) {
+    if (row == nullptr) return 0;
+    const StatusEffectRow effect(row);
+    std::int64_t sum = 0;
+    for (std::int32_t i = 0; i < 2; ++i)
+        if (effect.getModifierKind(i) == 40 && effect.getModifierType(i) == 2) sum += effect.getModifierValue(i);
+    return sum;
+}
+
+// A text from the text resources is used as a format only when its conversions are exactly
+// the ones given ('s' or 'd' each, in order; "%%" passes): the texts are data, and a
+// conversion that does not match its argument would read the wrong thing.
+bool takesExactly(const char* format, const char* conversions) {
+    for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p, '%')) {
+        if (p[1] == '%') {
+            p += 2;
+            continue;
+        }
+        if (*conversions == 0 || p[1] != *conversions) return false;
+        ++conversions;
+        p += 2;
+    }
+    return *conversions == 0;
+}
+
+// The text of a text id when there is one that is usable as a format with the conversions.
+bool formatText(const char* id, const char* conversions, char* out, std::int32_t size) {
+    return lookUpText(id, out, size) && out[0] != 0 && out[0] != '$' && takesExactly(out, conversions);
 }
 }  // namespace
 
@@ -308,6 +360,121 @@ std::int32_t AbilityItem::getComposePrice() const {
     std::int64_t price = G::u(growth_, GI("uComposePrice"));
     if (level_ >= 2) price += constant("iAbiCompPrice%d", level_, 0);
     return saturate(price);
+}
+
+const std::uint8_t* AbilityItem::damageSourceRow(bool orSecond) const {
+    if (ability_ == nullptr) return nullptr;
+    const std::uint8_t* row = findResidentRow(kSheetDamageSource, A::name(ability_, AI("sRefDamSrc")));
+    if (row == nullptr && orSecond) row = findResidentRow(kSheetDamageSource, A::name(ability_, AI("sSubRefDamSrc")));
+    return row;
+}
+
+std::int32_t AbilityItem::attackCount() const {
+    const std::int32_t n = growth_ != nullptr ? std::int32_t(G::u(growth_, GI("u5AttackCount"))) : 0;
+    return n == 0 ? 1 : n;
+}
+
+std::int32_t AbilityItem::getCategory0Power() const {
+    const std::uint8_t* source = damageSourceRow(false);
+    if (source == nullptr) return 0;
+    return saturate(std::int64_t(attackCount()) * getPower() + BattleDamageSourceRow(source).getPower());
+}
+
+std::int32_t AbilityItem::getCategory1Power() const {
+    return getCategory0Power();
+}
+
+std::int32_t AbilityItem::getBreakValue() const {
+    const std::uint8_t* source = damageSourceRow(false);
+    return source != nullptr ? positivePart(BattleDamageSourceRow(source).getBaseBreakValue()) : 0;
+}
+
+std::int32_t AbilityItem::getBreakRank() const {
+    return rankOf(getBreakValue(), &BattleConstants::getBaseBreakBorder);
+}
+
+std::int32_t AbilityItem::getBreakPressure() const {
+    const std::uint8_t* source = damageSourceRow(false);
+    return source != nullptr ? positivePart(BattleDamageSourceRow(source).getBreakDecValue()) : 0;
+}
+
+std::int32_t AbilityItem::getBreakPressureRank() const {
+    return rankOf(getBreakPressure(), &BattleConstants::getBreakPresBorder);
+}
+
+std::int32_t AbilityItem::getDuration() const {
+    const std::uint8_t* source = damageSourceRow(true);
+    if (source == nullptr) return 0;
+    return saturate(std::int64_t(BattleDamageSourceRow(source).getScriptArg(0)) / 60 + getPower());
+}
+
+std::int32_t AbilityItem::getEffectTotal() const {
+    if (ability_ == nullptr) return 0;
+    const std::uint8_t* effect = findResidentRow(kSheetStatusEffect, A::name(ability_, AI("sAutoAblStEff0")));
+    if (effect == nullptr) return 0;
+    const std::uint8_t* linked = findResidentRow(kSheetStatusEffect, StatusEffectRow(effect).getSubEffect());
+    return saturate(effectModifierSum(effect) + effectModifierSum(linked) + getPower());
+}
+
+std::int32_t AbilityItem::getPowerPercent() const {
+    const std::uint8_t* source = damageSourceRow(false);
+    const std::int64_t base = source != nullptr ? BattleDamageSourceRow(source).getPower() : 0;
+    if (base == 0) return 100;
+    return saturate((std::int64_t(getPower()) * attackCount() + base) * 100 / base);
+}
+
+std::int32_t AbilityItem::getValue(std::int32_t kind) const {
+    const bool attack = category_ == 0 || category_ == 1;
+    switch (kind) {
+    case 0: return getCostAdjust();
+    case 5: return attack ? getPower() : 0;
+    case 6: return category_ == 2 ? getPower() : 0;
+    case 7:
+    case 8:
+    case 9: return category_ == 3 ? getPower() : 0;
+    case 10: return attack ? getPowerPercent() : 100;
+    default: return 0;
+    }
+}
+
+char* AbilityItem::getDisplayName(char* out, std::int32_t size, std::int32_t flag) const {
+    // The mark flag 0 asks for on an item short of its best power is one of the GUI's text
+    // codes, which do not exist yet: nothing is appended.
+    static_cast<void>(flag);
+    if (out == nullptr || size <= 0) return out;
+    const FixedName item = getItemName();
+    if (ability_ == nullptr) {
+        char bounded[FixedName::kSize + 1] = {};
+        std::memcpy(bounded, item.chars, FixedName::kSize);
+        copyBoundedText(out, size, bounded);
+        return out;
+    }
+    const std::int32_t level = isPlaceholder() ? 1 : level_;
+    char nameText[64];
+    lookUpTextOrId(A::name(ability_, AI("sStringResId")).c_str(), nameText, sizeof nameText);
+    char format[64];
+    if (formatText("$f_ite_txt_09", "ss", format, sizeof format)) {
+        const bool full = isMaxPower();
+        char levelFormat[64];
+        char levelText[64];
+        if (!formatText(full && level > 4 ? "$f_ite_txt_11" : "$f_ite_txt_10", "d", levelFormat, sizeof levelFormat))
+            std::strcpy(levelFormat, "%d");
+        formatString(levelText, sizeof levelText, levelFormat, level);
+        formatString(out, std::uint32_t(size), format, nameText, levelText);
+        return out;
+    }
+    if (!formatText("$f_ite_txt_08", "sd", format, sizeof format)) std::strcpy(format, "%sLV.%d");
+    formatString(out, std::uint32_t(size), format, nameText, level);
+    return out;
+}
+
+char* AbilityItem::getInfoText(char* out, std::int32_t size) const {
+    if (out == nullptr || size <= 0) return out;
+    if (ability_ == nullptr)
+        out[0] = 0;
+    else
+        lookUpTextOrId(A::name(ability_, AI("sInfoStResId")).c_str(), out, size);
+    return out;
 }
 
 AbilityItem::Stored AbilityItem::stored() const {

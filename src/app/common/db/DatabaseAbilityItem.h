@@ -91,6 +91,34 @@ public:
     std::int32_t getRankupPrice() const;
     std::int32_t getComposePrice() const;
 
+    // Values by category. Categories 0..2 read the damage source the ability refers to
+    // ("sRefDamSrc"): its power is the base value, its base break value the break value and its
+    // break decrease value the break pressure. Category 3 reads the status effect the ability
+    // applies ("sAutoAblStEff0") and the one that effect links to.
+    std::int32_t getCategory0Power() const;  // (attack count, 1 for 0) x power + base; 0 without source
+    std::int32_t getCategory1Power() const;  // the same
+    std::int32_t getBreakValue() const;      // truncated; 0 when not above 0
+    std::int32_t getBreakRank() const;       // 0, else 1..5 by "iBaseBreakBd1".."iBaseBreakBd4"
+    std::int32_t getBreakPressure() const;
+    std::int32_t getBreakPressureRank() const;  // by "iBreakPresBd1".."iBreakPresBd4"
+    // Frames of the source's first script argument / 60 + power. A reference that names no
+    // row falls back to the ability's second reference ("sSubRefDamSrc"); neither gives 0.
+    std::int32_t getDuration() const;
+    // Power plus the values of the modifiers of kind 40, type 2 of the status effect and of
+    // its linked one; 0 without the effect.
+    std::int32_t getEffectTotal() const;
+    // (power x attack count + base) x 100 / base; 100 without source or base.
+    std::int32_t getPowerPercent() const;
+    // 0 the cost adjustment; 5 the power for categories 0 and 1, 6 for 2, 7..9 for 3 (else
+    // 0); 10 the power percent for categories 0 and 1, else 100; any other kind 0.
+    std::int32_t getValue(std::int32_t kind) const;
+    // The name with its level as the menus show it (the item name without ability record);
+    // flag 0 asks for the GUI's mark on an item short of its best power (no GUI text codes
+    // yet, so none is added). Returns out.
+    char* getDisplayName(char* out, std::int32_t size, std::int32_t flag) const;
+    // The ability's information text; empty without ability record. Returns out.
+    char* getInfoText(char* out, std::int32_t size) const;
+
     // Saved fields (the section and tests).
     struct Stored {
         FixedName itemName, abilityName, bonusName;
@@ -103,6 +131,11 @@ public:
     void restore(const Stored& s);
 
 private:
+    // The referenced damage source's row; with orSecond the second reference when the first
+    // names no row.
+    const std::uint8_t* damageSourceRow(bool orSecond) const;
+    std::int32_t attackCount() const;
+
     FixedName itemName_{};
     FixedName abilityName_{};
     FixedName bonusName_{};

@@ -63,6 +63,8 @@ std::int32_t getResistanceTier(std::int32_t value) {
     return 0;
 }
 
+BattleConstants::BattleConstants() : sheet_(getResidentDatasheet(kSheetBattleConstants)) {}
+
 float BattleConstants::getFloat(const FixedName& name, float def) const {
     const std::uint8_t* row = sheet_ != nullptr
                                   ? checkedRow(kSheetBattleConstants, sheet_, sheet_->findRecord(name, true))

@@ -246,6 +246,9 @@ std::int32_t getResistanceTier(std::int32_t value);
 
 class BattleConstants {
 public:
+    // Reads the resident sheet as it is loaded now (defaults while it is not).
+    BattleConstants();
+
     // The row's "ffVal", or def when the row (or the sheet) is missing.
     float getFloat(const FixedName& name, float def) const;
     // getFloat truncated toward zero; NaN reads 0 and values outside the int range clamp to it.

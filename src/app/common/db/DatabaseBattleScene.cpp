@@ -228,6 +228,9 @@ bool BattleSceneInfo::continuesToNext() const {
 bool BattleSceneInfo::getFlag0() const {
     return record() != nullptr && R::u(record(), FI("u1Flag0")) != 0;
 }
+bool BattleSceneInfo::getFlag1() const {
+    return record() != nullptr && R::u(record(), FI("u1Flag1")) != 0;
+}
 bool BattleSceneInfo::getFlag2() const {
     return record() != nullptr && R::u(record(), FI("u1Flag2")) != 0;
 }

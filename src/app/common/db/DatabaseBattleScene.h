@@ -112,6 +112,7 @@ public:
     bool continuesFromPrevious() const;
     bool continuesToNext() const;
     bool getFlag0() const;
+    bool getFlag1() const;
     bool getFlag2() const;
     bool getFlag3() const;
     std::int32_t getFinishType() const;

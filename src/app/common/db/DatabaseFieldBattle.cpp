@@ -7,12 +7,16 @@
 #include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/scene/SceneApi.h>
 #include <plat/os/Process.h>
+#include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_gf/FormatString.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -40,7 +44,84 @@ constexpr std::size_t kDestinationField[kReplacePairs] = {
 bool validTable(std::int32_t table) {
     return table == 0 || table == 1;
 }
+
+// The set-up's step, shared by the program; 0 again when a battle has ended.
+std::int32_t gSetupState = 0;
+
+bool loaderIdle() {
+    return gServices.loaderIdle == nullptr || gServices.loaderIdle();
+}
+
+// The main-thread end of a battle: the battle map the set-up loaded is released.
+DelegateQueue::Word finishBattleEnd(DelegateQueue::Word, DelegateQueue::Word, DelegateQueue::Word) {
+    if (gApi != nullptr && gApi->getFlag(1) && gApi->getBattleSceneId() >= 0) {
+        if (gServices.releaseBattleMap != nullptr) gServices.releaseBattleMap();
+        gApi->setFlag(1, false);
+    }
+    gSetupState = 0;
+    return 0;
+}
+
+DelegateQueue::Word markReloadReady(DelegateQueue::Word, DelegateQueue::Word, DelegateQueue::Word) {
+    if (gApi != nullptr) gApi->setReloadReady();
+    return 0;
+}
+
+DatabaseParty* currentParty() {
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    return manager != nullptr ? manager->currentParty() : nullptr;
+}
+
+// The current field members' records (up to three); their number.
+std::int32_t fieldMemberRecords(DatabasePartyMember** out) {
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    DatabaseParty* party = currentParty();
+    std::int32_t handles[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    const std::int32_t count = party != nullptr ? party->getFieldMembers(handles) : 0;
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < count && n < 3; ++i)
+        if (DatabasePartyMember* m = manager->getMember(handles[i])) out[n++] = m;
+    return n;
+}
+
+FixedName equipmentName(std::int32_t id) {
+    DatabaseEquipmentManager* equipment = DatabaseEquipmentManager::instance();
+    const EquipmentEntry* e = equipment != nullptr && id >= 0 ? equipment->getEntry(id) : nullptr;
+    return e != nullptr ? e->name : FixedName{};
+}
+
+// The leader's character name and its garb (member slot 5).
+FixedName leaderName(FixedName* garb) {
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    DatabaseParty* party = currentParty();
+    const DatabasePartyMember* leader = party != nullptr ? manager->getMember(party->getLeader()) : nullptr;
+    if (garb != nullptr) *garb = leader != nullptr ? equipmentName(leader->equipment[5]) : FixedName{};
+    return leader != nullptr ? leader->charaName : FixedName{};
+}
+
+// The party's battle members (up to three); their number.
+std::int32_t battleMembers(std::int32_t* out) {
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    DatabaseParty* party = manager != nullptr ? manager->currentParty() : nullptr;
+    return party != nullptr ? party->getBattleMembers(out) : 0;
+}
 }  // namespace
+
+bool BattleSceneEntry::fromScene(const BattleSceneInfo& scene, std::int32_t i, BattleSceneEntry* out) {
+    BattlePlacement p;
+    if (out == nullptr || !scene.getPlacement(&p, i)) return false;
+    *out = BattleSceneEntry();
+    out->kind = std::uint8_t(p.getKind());
+    out->memberNumber = p.getPartySlot();
+    out->fixedKind = std::uint8_t(p.getValue12());
+    out->charaName = p.getRowName();
+    out->battleSpec = p.getSpec();
+    out->angle = p.getAngle();
+    out->position = p.getPosition();
+    out->firstFlag = p.isPlaced();
+    out->secondPositive = p.getValue20() > 0;
+    return true;
+}
 
 void setFieldBattleServices(const FieldBattleServices& services) {
     gServices = services;
@@ -50,6 +131,10 @@ FieldEncounterInfo::FieldEncounterInfo() {
     playerMatrix.setIdentity();
     objectMatrix.setIdentity();
     playerMatrix2.setIdentity();
+}
+
+FieldTransfer::FieldTransfer() {
+    for (Matrix44& m : matrices) m.setIdentity();
 }
 
 FieldBattleApi::FieldBattleApi() {
@@ -176,6 +261,67 @@ void FieldBattleApi::setEncounter(const FieldEncounterInfo& record) {
     encounter_.flags |= FieldEncounterInfo::kValid;
 }
 
+bool FieldBattleApi::sceneHasNoSpecialEntry(std::int32_t sceneId) {
+    BattleSceneInfo scene;
+    if (scene.load(sceneId, 0) < 0) return true;
+    for (std::int32_t i = 0; i < scene.getTotalCount(); ++i) {
+        BattleSceneEntry e;
+        if (BattleSceneEntry::fromScene(scene, i, &e) && e.kind == 5) return false;
+    }
+    return true;
+}
+
+void FieldBattleApi::recordEncounter(std::int32_t objectId) {
+    encounter_ = FieldEncounterInfo();
+    if (objectId < 0) return;
+    FieldEncounterInfo& r = encounter_;
+    if (gServices.encounterState != nullptr) gServices.encounterState(&r.kind, &r.count);
+    r.objectId = objectId;
+    if (gServices.playerState != nullptr) gServices.playerState(&r.playerMatrix, &r.playerMatrix2, &r.value);
+    std::int32_t symbolIndex = -1;
+    FixedName group{};
+    if (gServices.symbolObject != nullptr)
+        gServices.symbolObject(objectId, &r.objectName, &group, &r.objectMatrix, &symbolIndex);
+    FixedName linked{};
+    bool throughTable = false;
+    if (gServices.findPlacementScene == nullptr ||
+        !gServices.findPlacementScene(r.objectName, &r.sceneId, &r.subId, &linked)) {
+        r.sceneId = -1;
+        r.subId = 0;
+        linked = FixedName{};
+        if (symbolIndex >= 0 && symbolIndex <= 0xFFFF && gServices.findEncounterScene != nullptr &&
+            gServices.findEncounterScene(symbolIndex, r.objectName, &r.sceneId, &r.subId, &linked)) {
+            throughTable = true;
+            if (r.sceneId < 0) r.sceneId = -1;
+        }
+    }
+    if (gServices.backgroundName != nullptr) r.backgroundName = gServices.backgroundName();
+    r.flags |= FieldEncounterInfo::kRecorded;
+    if (gServices.markSymbol != nullptr && gServices.markSymbol(objectId)) r.flags |= 1u << 10;
+    const bool noSpecial = sceneHasNoSpecialEntry(r.sceneId);
+    const bool keep = gServices.fieldStateSet != nullptr && gServices.fieldStateSet() && isEncounterEffectStrong();
+    if (noSpecial || !keep)
+        r.flags |= FieldEncounterInfo::kNoSpecialEntry;
+    else
+        r.flags &= ~FieldEncounterInfo::kNoSpecialEntry;
+    const Vector& p = r.playerMatrix.row[3];
+    const Vector& o = r.objectMatrix.row[3];
+    r.midpoint = Vector((p.x + o.x) * 0.5f, (p.y + o.y) * 0.5f + 1.2f, (p.z + o.z) * 0.5f, 1.0f);
+    const float dx = o.x - p.x, dy = o.y - p.y, dz = o.z - p.z;
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    // Player and symbol on one spot have no direction between them.
+    r.direction = length > 0.0f ? Vector(dx / length, dy / length, dz / length, 0.0f) : Vector(0.0f, 0.0f, 0.0f, 0.0f);
+    if (throughTable) {
+        r.flags |= 1u << 7;
+        r.overrideName = FixedName::fromText("sys_override_br");
+        r.linkedName = linked;
+    } else {
+        r.groupName = group;
+    }
+    setFlag(10, r.kind >= 4 && r.kind <= 9);
+    r.flags |= FieldEncounterInfo::kValid;
+}
+
 void FieldBattleApi::releaseEncounter() {
     if (gServices.unmarkSymbol != nullptr && encounter_.objectId >= 0) gServices.unmarkSymbol(encounter_.objectId);
     encounter_ = FieldEncounterInfo();
@@ -256,7 +402,7 @@ void FieldBattleApi::requestFieldBattle(std::int32_t argument, bool forced) {
 }
 
 bool FieldBattleApi::isBattleObjectIdle() const {
-    return gServices.battleObjectIdle == nullptr || gServices.battleObjectIdle();
+    return gServices.battleObjectIdle != nullptr ? gServices.battleObjectIdle() : battle::BattleMain::isIdle();
 }
 
 void FieldBattleApi::placeBattleSpace(const FixedName& name) {
@@ -370,6 +516,19 @@ bool FieldBattleApi::preloadBattleCharaSounds(const FixedName& battleSpec) {
     return true;
 }
 
+bool FieldBattleApi::releaseBattleCharaSpec(const FixedName& battleSpec) {
+    const std::uint8_t* row = findResidentRow(kSheetBattleCharaSpec, battleSpec);
+    if (row == nullptr) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "バトルキャラスペック<%s>がありません。",
+                         battleSpec.c_str());
+        return false;
+    }
+    const FixedName charaSpec = Bt::name(row, BT("sCharaSpec"));
+    if (gServices.releaseCharaSounds != nullptr) gServices.releaseCharaSounds(charaSpec);
+    if (gServices.releaseCharaSpec != nullptr) gServices.releaseCharaSpec(charaSpec);
+    return true;
+}
+
 void FieldBattleApi::preloadWithForms(const FixedName& spec) {
     if (spec.chars[0] != 'm') return;
     for (std::int32_t n = 1;; ++n) {
@@ -446,12 +605,526 @@ std::int32_t FieldBattleApi::collectEquipmentNames(FixedName* out, std::int32_t 
     return n;
 }
 
-bool FieldBattleApi::swapCharaSpec(const FixedName& from, const FixedName& to, std::int32_t table) {
-    if (!validTable(table)) return true;
+std::int32_t FieldBattleApi::getSetupState() {
+    return gSetupState;
+}
+
+void FieldBattleApi::setupScene(std::int32_t battleId) {
+    sceneId_ = battleId;
+    encounterKind_ = 0;
+    scene_.load(battleId, 0);
+    setFlag(3, scene_.getFlag0());
+    setFlag(2, scene_.getFlag1());
+    setFlag(5, scene_.getFlag2());
+    setFlag(4, scene_.getFlag3());
+    // The encounter places the party only when it was recorded and nothing asks otherwise.
+    const bool noRecord = !isEncounterValid() || (encounter_.flags & FieldEncounterInfo::kNoSpecialEntry) != 0 ||
+                          !isEncounterEffectStrong();
+    setFlag(7, noRecord);
+    encounterKind_ = encounter_.kind;
+    setFlag(15, (encounter_.flags & (1u << 9)) != 0);
+    clearBattleList();
+}
+
+void FieldBattleApi::preloadSetupSpecs() {
+    FixedName specs[kBattleEntryMax];
+    std::uint8_t kinds[kBattleEntryMax];
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < scene_.getTotalCount() && n < kBattleEntryMax; ++i) {
+        BattleSceneEntry e;
+        if (!BattleSceneEntry::fromScene(scene_, i, &e) || e.battleSpec.isEmpty()) continue;
+        specs[n] = e.battleSpec;
+        kinds[n++] = e.kind;
+    }
+    preloadBattleSpecs(specs, kinds, n);
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    const FixedName help = manager != nullptr ? manager->getCurrentPartyName() : FixedName{};
+    if (!help.isEmpty()) {
+        preloadBattleCharaSpec(help);
+        preloadBattleCharaSounds(help);
+        preloadWithForms(help);
+    }
+    DatabaseEquipmentManager* equipment = DatabaseEquipmentManager::instance();
+    std::int32_t members[kPartyBattleMax] = {-1, -1, -1};
+    const std::int32_t count = battleMembers(members);
+    for (std::int32_t m = 0; m < count && manager != nullptr && equipment != nullptr; ++m) {
+        const DatabasePartyMember* member = manager->getMember(members[m]);
+        for (std::int32_t slot = 0; member != nullptr && slot < 4; ++slot) {
+            const EquipmentEntry* e = member->equipment[slot] >= 0 ? equipment->getEntry(member->equipment[slot]) : nullptr;
+            if (e != nullptr && !e->name.isEmpty() && gServices.requestCharaSpec != nullptr)
+                gServices.requestCharaSpec(e->name);
+        }
+    }
+}
+
+void FieldBattleApi::placeSetupEntries(std::int32_t battleId) {
+    FixedName spaceName{};
+    bool areaFound = false;
+    if ((encounter_.flags & (1u << 9)) != 0) {
+        spaceName = encounter_.groupName;
+    } else {
+        if (!getFlag(1)) spaceName = scene_.getBattleSpaceName();
+        if (spaceName.isEmpty() || getFlag(1)) {
+            FixedName area{};
+            if (gServices.findBattleArea != nullptr && gServices.findBattleArea(battleId, &area)) {
+                spaceName = area;
+                areaFound = true;
+            } else {
+                const FixedName dummy = gServices.dummyFolderName != nullptr ? gServices.dummyFolderName() : FixedName{};
+                spaceName = !dummy.isEmpty() ? dummy : scene_.getBattleSpaceName();
+            }
+        }
+    }
+    placeBattleSpace(spaceName);
+
+    BattleSceneEntry entries[kBattleEntryMax + 4];
+    std::uint8_t kinds[kBattleEntryMax + 4];
+    std::int32_t numbers[kBattleEntryMax + 4];
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < scene_.getTotalCount() && n < kBattleEntryMax + 4; ++i) {
+        if (!BattleSceneEntry::fromScene(scene_, i, &entries[n])) continue;
+        kinds[n] = entries[n].kind;
+        numbers[n] = entries[n].memberNumber;
+        ++n;
+    }
+    const std::int32_t leader = selectLeaderEntry(kinds, numbers, n);
+    setFlag(8, false);
+    setFlag(9, false);
+    if (std::find(kinds, kinds + n, std::uint8_t(5)) != kinds + n) setFlag(getFlag(7) ? 9 : 8, true);
+
+    std::int32_t members[kPartyBattleMax] = {-1, -1, -1};
+    const std::int32_t memberCount = battleMembers(members);
+    bool used[kPartyBattleMax] = {};
+    for (std::int32_t i = 0; i < n; ++i) {
+        const BattleSceneEntry& e = entries[i];
+        if (e.kind == 0) {
+            const std::int32_t number = i == leader ? 0 : e.memberNumber;
+            // The slot bits are signed: a negative number is as wrong as one above 2.
+            if (number < 0 || number > 2) {
+                reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner,
+                                 "バトルシーンデータのメンバー番号(%d)が不正です。", number);
+                continue;
+            }
+            if (used[number]) {
+                reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner,
+                                 "バトルシーンデータに同じメンバー番号(%d)が複数エントリーされています。", number);
+                continue;
+            }
+            used[number] = true;
+            if (number >= memberCount) {
+                reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner | 0x8000u,
+                                 "バトルシーンのエントリーメンバーNo(%d)は、パーティのバトルメンバーにキャラ登録されていないため無視します",
+                                 number);
+                continue;
+            }
+        }
+        addBattleEntry(e, 0, i == leader, areaFound);
+    }
+    addHelpMember(0);
+}
+
+bool FieldBattleApi::setupFieldBattle(std::int32_t battleId, bool useMap, bool skipMap) {
+    switch (gSetupState) {
+    case 0:
+        setupScene(battleId);
+        setFlag(1, useMap);
+        gSetupState = useMap ? 1 : 5;
+        return false;
+    case 1:
+        if (!skipMap && gServices.requestBgSet != nullptr) gServices.requestBgSet(scene_.getMapSetName());
+        gSetupState = skipMap ? 5 : 2;
+        return false;
+    case 2:
+        if (loaderIdle()) gSetupState = 3;
+        return false;
+    case 3:
+        preloadSetupSpecs();
+        gSetupState = 4;
+        return false;
+    case 4:
+        if (!loaderIdle()) return false;
+        if (gServices.stopFieldStreaming != nullptr) gServices.stopFieldStreaming();
+        gSetupState = 5;
+        return false;
+    case 5:
+        placeSetupEntries(battleId);
+        gSetupState = 6;
+        return false;
+    default: return true;
+    }
+}
+
+bool FieldBattleApi::addBattleEntry(const BattleSceneEntry& entry, std::int32_t argument, bool leaderEntry,
+                                    bool areaFound) {
+    (void)argument;  // what the battle loads for the character is the battle's own business
+    DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+    if (charas == nullptr) return false;
+    FixedName charaName = entry.charaName;
+    FixedName battleSpec = entry.battleSpec;
+    std::int32_t slot = 255;
+    std::int32_t member = -1;
+    if (entry.kind != 0) {
+        if (areaFound && entry.kind == 1 && gServices.mapPlacementNames != nullptr)
+            gServices.mapPlacementNames(&charaName, &battleSpec);
+    } else {
+        slot = leaderEntry ? 0 : entry.memberNumber;
+        member = selectBattleMember(slot, entry.fixedKind);
+        DatabasePartyManager* manager = DatabasePartyManager::instance();
+        const DatabasePartyMember* m = manager != nullptr ? manager->getMember(member) : nullptr;
+        if (m == nullptr) return false;
+        charaName = m->charaName;
+        // The member's battle chara spec is the one its character carries; a member without
+        // a character yet fights as the spec of its own name.
+        battleSpec = charaName;
+        charas->lockManager();
+        if (DatabaseChara* c = charas->resolveNoLock(charas->findByName(charaName, false)))
+            if (!c->getBattleCharaSpec().isEmpty()) battleSpec = c->getBattleCharaSpec();
+        charas->unlockManager();
+    }
+    const std::uint8_t* row = findResidentRow(kSheetBattleCharaSpec, battleSpec);
+    if (row == nullptr) return false;
+    const FixedName charaSpec = Bt::name(row, BT("sCharaSpec"));
+
+    std::int32_t id = charas->findByName(charaName, true);
+    const bool carried = id != kNoChara;
+    if (!carried) id = charas->createChara(charaSpec, true);
+    if (id == kNoChara) return false;
+    Matrix44 rotation, local, world;
+    rotation.makeRotationY(entry.angle * 3.14159265358979f / 180.0f);
+    local = rotation;
+    local.setTranslation(entry.position);
+    spaceMatrix_.multiply(world, local);
+    charas->lockManager();
+    DatabaseChara* chara = charas->resolveNoLock(id);
+    bool skipped = chara == nullptr || (chara->getFlags() & (1u << 4)) != 0;
+    if (chara != nullptr && !carried) {
+        chara->setName(charaName);
+        chara->setOwner(0);
+    } else if (chara != nullptr && chara->getCharaSpec() != charaSpec) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner,
+                         "フィールドからの引き継ぎキャラとバトルエントリー中のキャラスペックが異なります。");
+        chara->setCharaSpec(charaSpec);
+    }
+    if (!skipped) {
+        chara->setOwner(2);
+        chara->setBattleEntryName(charaName);
+        chara->setBattleCharaSpec(battleSpec);
+        chara->setState(entry.kind);
+        chara->setTransform(world);
+    }
+    charas->unlockManager();
+    if (skipped) return false;
+
+    BattleCharaEntry listed;
+    listed.charaId = id;
+    listed.kind = entry.kind;
+    if (entry.kind == 5 && getFlag(9)) listed.kind = 1;
+    listed.memberSlot = std::uint8_t(entry.kind == 0 ? slot : 255);
+    if (entry.kind == 0) {
+        DatabasePartyManager* manager = DatabasePartyManager::instance();
+        DatabaseParty* party = manager != nullptr ? manager->currentParty() : nullptr;
+        for (std::int32_t bit : {1, 3, 4})
+            if (party != nullptr && party->testTransientFlag(bit)) listed.partyFlag |= std::uint8_t(1u << bit);
+    }
+    listed.flags = std::uint8_t((entry.firstFlag ? 1u : 0u) | (getFlag(7) || getFlag(9) ? 2u : 0u) |
+                                (entry.secondPositive ? 4u : 0u) | 8u);
+    return addBattleChara(listed) != 0;
+}
+
+void FieldBattleApi::endFieldBattle() {
+    if (sceneId_ >= 0 && scene_.load(sceneId_, 0) == 0) {
+        DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+        for (std::int32_t i = 0; i < battleCount_ && charas != nullptr; ++i) {
+            charas->lockManager();
+            DatabaseChara* chara = charas->resolveNoLock(battle_[i].charaId);
+            const std::int32_t object = chara != nullptr ? chara->getSceneObjectHandle() : -1;
+            if (chara != nullptr) chara->setBattleEntryName(FixedName{});
+            charas->unlockManager();
+            if (chara == nullptr) continue;
+            scene::api::DetachObject(object);
+            if (battle_[i].kind == 0 && gServices.returnToField != nullptr) gServices.returnToField(battle_[i].charaId);
+        }
+    }
+    DelegateQueue* queue = gServices.mainQueue != nullptr ? gServices.mainQueue() : nullptr;
+    if (queue != nullptr)
+        queue->postQueued(&finishBattleEnd, nullptr);
+    else
+        finishBattleEnd(0, 0, 0);
+}
+
+void FieldBattleApi::preloadSceneSpecs(std::int32_t battleId) {
+    BattleSceneInfo scene;
+    if (scene.load(battleId, 0) < 0) return;
+    constexpr std::int32_t kListMax = 32;
+    FixedName list[kListMax];
+    std::int32_t n = 0;
+    const auto add = [&](const FixedName& spec) {
+        if (spec.isEmpty() || n >= kListMax || std::find(list, list + n, spec) != list + n) return;
+        list[n++] = spec;
+    };
+    for (std::int32_t i = 0, seen = 0; i < scene.getTotalCount() && seen < kBattleEntryMax; ++i) {
+        BattleSceneEntry e;
+        if (!BattleSceneEntry::fromScene(scene, i, &e)) continue;
+        ++seen;
+        add(e.battleSpec);
+    }
+    add(FixedName::fromText("m399"));
+    for (std::int32_t i = 0; i < n; ++i)
+        if (gServices.addFieldPreload != nullptr) gServices.addFieldPreload(list[i]);
+}
+
+void FieldBattleApi::requestBattleSoundBanks(std::int32_t battleId, std::int32_t argument) {
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    const FixedName help = manager != nullptr ? manager->getCurrentPartyName() : FixedName{};
+    if (const std::uint8_t* row = help.isEmpty() ? nullptr : findResidentRow(kSheetBattleCharaSpec, help))
+        if (gServices.requestCharaSounds != nullptr) gServices.requestCharaSounds(Bt::name(row, BT("sCharaSpec")));
+    if (gServices.requestSoundBank == nullptr) return;
+    gServices.requestSoundBank(FixedName::fromText("magic_"), argument);
+    constexpr std::int32_t kSceneBanksMax = 148;
+    FixedName banks[kSceneBanksMax];
+    const std::int32_t n = gServices.sceneSoundBanks != nullptr ? gServices.sceneSoundBanks(battleId, banks, kSceneBanksMax) : 0;
+    for (std::int32_t i = 0; i < std::min(n, kSceneBanksMax); ++i)
+        if (!banks[i].isEmpty()) gServices.requestSoundBank(banks[i], argument);
+}
+
+void FieldBattleApi::captureFieldMembers(bool dropLeaderName) {
+    if (!getFlag(6) && transfer_.prepared) return;
+    transfer_ = FieldTransfer();
+    FixedName garb{};
+    const FixedName leader = leaderName(&garb);
+    transfer_.leaderName = dropLeaderName ? FixedName{} : leader;
+    if (!transfer_.leaderName.isEmpty()) {
+        DatabasePartyMember* members[3] = {};
+        const std::int32_t n = fieldMemberRecords(members);
+        DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+        const std::int32_t player = gServices.fieldPlayerObject != nullptr ? gServices.fieldPlayerObject() : -1;
+        std::int32_t leaderSlot = -1;
+        for (std::int32_t i = 0; i < n; ++i) {
+            transfer_.names[i] = members[i]->charaName;
+            transfer_.kinds[i] = members[i]->kind;
+            transfer_.fieldPositions[i] = members[i]->fieldPosition;
+            std::int32_t object = -1;
+            if (charas != nullptr) {
+                transfer_.charaIds[i] = charas->findByName(members[i]->charaName, true);
+                charas->lockManager();
+                if (DatabaseChara* c = charas->resolveNoLock(transfer_.charaIds[i])) object = c->getSceneObjectHandle();
+                charas->unlockManager();
+            }
+            if (object >= 0) {
+                scene::api::GetObjectMatrix(object, &transfer_.matrices[i]);
+                scene::api::GetObjectPosition(object, &transfer_.positions[i]);
+            }
+            if (object >= 0 && object == player) {
+                transfer_.playerPosition = transfer_.positions[i];
+                positionCaptured_ = true;
+            }
+            if (members[i]->charaName == transfer_.leaderName) leaderSlot = i;
+        }
+        if (leaderSlot > 0) std::swap(transfer_.matrices[0], transfer_.matrices[leaderSlot]);
+    } else {
+        // No leader to follow: three places in a row.
+        for (std::int32_t i = 1; i < 3; ++i) transfer_.matrices[i].row[3].x += 10.0f * float(i);
+    }
+    transfer_.count = 3;
+    transfer_.equipmentCount = collectEquipmentNames(transfer_.equipment, FieldTransfer::kEquipmentMax);
+    transfer_.leaderGarb = garb;
+    transfer_.prepared = true;
+}
+
+void FieldBattleApi::refreshCapturedIds() {
+    DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+    for (std::int32_t i = 0; i < 3 && charas != nullptr; ++i)
+        if (!transfer_.names[i].isEmpty()) transfer_.charaIds[i] = charas->findByName(transfer_.names[i], true);
+}
+
+void FieldBattleApi::updateFieldReload() {
+    if (!getFlag(6)) return;
+    DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+    switch (reloadStep_) {
+    case 1: {
+        DatabasePartyMember* members[3] = {};
+        const std::int32_t n = fieldMemberRecords(members);
+        bool same = gServices.fieldPlayerObject != nullptr && gServices.fieldPlayerObject() >= 0 && !forcedReload_;
+        for (std::int32_t i = 0; i < 3 && same; ++i)
+            same = transfer_.names[i] == (i < n ? members[i]->charaName : FixedName{});
+        FixedName garb{};
+        same = same && leaderName(&garb) == transfer_.leaderName && garb == transfer_.leaderGarb;
+        if (same) {
+            bool changed = false;
+            for (std::int32_t i = 0; i < n; ++i) {
+                FixedName parts[5];
+                for (std::int32_t k = 0; k < 5; ++k) parts[k] = equipmentName(members[i]->equipment[k]);
+                const std::int32_t id = charas != nullptr ? charas->findByName(members[i]->charaName, true) : -1;
+                if (gServices.updateMemberParts != nullptr && gServices.updateMemberParts(id, parts, 5)) changed = true;
+            }
+            FixedName now[FieldTransfer::kEquipmentMax];
+            const std::int32_t count = collectEquipmentNames(now, FieldTransfer::kEquipmentMax);
+            const bool sameList = count == transfer_.equipmentCount &&
+                                  std::equal(now, now + count, transfer_.equipment);
+            reloadStep_ = sameList && !changed ? 0 : 7;
+            return;
+        }
+        if (getFlag(12) && gServices.setFieldPartyCharacters != nullptr)
+            gServices.setFieldPartyCharacters(transfer_.charaIds, transfer_.count < 3 ? transfer_.count : 3);
+        reloadStep_ = 2;
+        return;
+    }
+    case 2:
+        if (gServices.beginFieldReload != nullptr) gServices.beginFieldReload();
+        reloadStep_ = 3;
+        return;
+    case 3:
+        if (gServices.requestPlayerObject != nullptr) gServices.requestPlayerObject(forcedReload_);
+        reloadStep_ = 4;
+        if (positionCaptured_ && gServices.movePlayer != nullptr) gServices.movePlayer(transfer_.playerPosition);
+        return;
+    case 4:
+        if (gServices.playerObjectReady == nullptr || gServices.playerObjectReady()) reloadStep_ = 5;
+        return;
+    case 5: {
+        Matrix44 places[3];
+        std::int32_t count = 3;
+        if (transfer_.count < 1) {
+            for (Matrix44& m : places) m.setIdentity();
+            if (gServices.zonePlacement != nullptr) gServices.zonePlacement(places, 3);
+        } else {
+            std::copy(transfer_.matrices, transfer_.matrices + 3, places);
+        }
+        if (gServices.placeFieldMembers != nullptr) gServices.placeFieldMembers(places, count);
+        reloadStep_ = 6;
+        reloadReady_ = false;
+        DelegateQueue* queue = gServices.mainQueue != nullptr ? gServices.mainQueue() : nullptr;
+        if (getFlag(13) || queue == nullptr)
+            reloadReady_ = true;
+        else
+            queue->postQueued(&markReloadReady, nullptr);
+        return;
+    }
+    case 6:
+        if (!reloadReady_) return;
+        captureFieldMembers(false);
+        reloadStep_ = 0;
+        reloadArgument_ = 0;
+        forcedReload_ = false;
+        return;
+    case 7:
+        if (gServices.requestPlayerObject != nullptr) gServices.requestPlayerObject(forcedReload_);
+        reloadStep_ = 8;
+        return;
+    case 8: {
+        if (gServices.playerObjectReady != nullptr && !gServices.playerObjectReady()) return;
+        DatabasePartyMember* members[3] = {};
+        const std::int32_t n = fieldMemberRecords(members);
+        for (std::int32_t i = 0; i < n && charas != nullptr; ++i)
+            if (gServices.reloadChara != nullptr) gServices.reloadChara(charas->findByName(members[i]->charaName, true));
+        reloadStep_ = 0;
+        return;
+    }
+    default: return;
+    }
+}
+
+void FieldBattleApi::replaceEntry(const FixedName& from, const FixedName& to, std::int32_t table) {
     for (ReplaceEntry& e : tables_[table])
         if (!e.from.isEmpty() && e.from == from) e = ReplaceEntry();
     if (!to.isEmpty()) addReplacement(from, to, table);
+}
+
+bool FieldBattleApi::swapCharaSpec(const FixedName& from, const FixedName& to, std::int32_t table) {
+    if (!validTable(table)) return true;
+    SwapState& s = swaps_[table];
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    DatabaseParty* party = currentParty();
+    switch (s.step) {
+    case 0: {
+        // The field member whose character wears the spec.
+        std::int32_t handles[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        const std::int32_t count = party != nullptr ? party->getFieldMembers(handles) : 0;
+        std::int32_t position = -1;
+        DatabaseCharaManager* charas = DatabaseCharaManager::instance();
+        for (std::int32_t i = 0; i < count && position < 0 && charas != nullptr && !from.isEmpty(); ++i) {
+            const DatabasePartyMember* m = manager->getMember(handles[i]);
+            if (m == nullptr) continue;
+            const std::int32_t id = charas->findByName(m->charaName, true);
+            charas->lockManager();
+            if (DatabaseChara* c = charas->resolveNoLock(id); c != nullptr && c->getCharaSpec() == from) position = i;
+            charas->unlockManager();
+        }
+        if (position < 0) {
+            replaceEntry(from, to, table);
+            break;
+        }
+        if (!getFlag(6)) {
+            s.step = 4;
+            return false;
+        }
+        const std::int32_t temporary = manager->addMember(FixedName::fromText("dummy"), 0);
+        if (temporary < 0) {
+            reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer,
+                             "no member slot for the swap of %s: the field is not reloaded", from.c_str());
+            s.step = 4;
+            return false;
+        }
+        setFlag(12, false);
+        captureFieldMembers(false);
+        s.leader = party->getLeader();
+        s.slot = position;
+        s.replaced = handles[position];
+        s.temporary = temporary;
+        for (std::int32_t i = 0; i < count; ++i) party->removeFieldMember(handles[i]);
+        party->addMember(temporary);
+        party->addFieldMember(temporary);
+        party->setLeader(temporary);
+        for (std::int32_t i = 0; i < count; ++i)
+            if (i != position) party->addFieldMember(handles[i]);
+        requestFieldBattle(0, false);
+        s.step = 1;
+        return false;
+    }
+    case 1:
+        if (reloadStep_ != 0) return false;
+        replaceEntry(from, to, table);
+        s.step = 2;
+        return false;
+    case 2: {
+        captureFieldMembers(false);
+        if (party != nullptr) {
+            party->removeFieldMember(s.temporary);
+            // The member goes back to its old place: the ones from there on follow it.
+            std::int32_t handles[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+            const std::int32_t count = party->getFieldMembers(handles);
+            for (std::int32_t i = s.slot; i < count; ++i) party->removeFieldMember(handles[i]);
+            party->addFieldMember(s.replaced);
+            for (std::int32_t i = s.slot; i < count; ++i) party->addFieldMember(handles[i]);
+            party->setLeader(s.leader);
+            party->removeMember(s.temporary);
+        }
+        manager->releaseMember(s.temporary);
+        s.temporary = -1;
+        s.step = 3;
+        requestFieldBattle(0, false);
+        return false;
+    }
+    case 3:
+        if (reloadStep_ == 0) s.step = 9;
+        return false;
+    case 4: s.step = 5; return false;
+    case 5:
+        if (loaderIdle()) s.step = 6;
+        return false;
+    case 6:
+        if (!loaderIdle()) return false;
+        replaceEntry(from, to, table);
+        s.step = 7;
+        return false;
+    case 7: s.step = 8; return false;
+    case 8:
+        if (loaderIdle()) s.step = 9;
+        return false;
+    default: break;
+    }
     setFlag(12, true);
+    s = SwapState();
     return true;
 }
 

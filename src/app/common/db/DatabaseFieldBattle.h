@@ -7,6 +7,7 @@
 // temporary ones and is never saved. The object is the chara-spec sheet's replacement
 // listener after a new game. One object, created once; main thread.
 #pragma once
+#include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/ds/ReplaceResourceIdListener.h>
 #include <util/lib_gf/SaveData.h>
 
@@ -15,6 +16,10 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>
+
+namespace vireo {
+class DelegateQueue;
+}
 
 namespace vireo::db {
 
@@ -33,14 +38,82 @@ struct FieldBattleServices {
     std::int32_t (*fieldInteger)(std::int32_t index) = nullptr;
     void (*requestCharaSpec)(const FixedName& charaSpec) = nullptr;
     void (*requestCharaSounds)(const FixedName& charaSpec) = nullptr;
+    void (*releaseCharaSpec)(const FixedName& charaSpec) = nullptr;
+    void (*releaseCharaSounds)(const FixedName& charaSpec) = nullptr;
     void (*unmarkSymbol)(std::int32_t objectId) = nullptr;
     bool (*battleObjectIdle)() = nullptr;
     // The map's layout instance of that name and kind: its matrix, half extents and whether
     // it is not of the primary kind. False when the map has none.
     bool (*findLayoutInstance)(const FixedName& name, std::int32_t kind, Matrix44* matrix, float* halfExtents,
                                bool* secondaryKind) = nullptr;
+    // The loader: the background set of a map, and whether nothing is pending (absent: idle).
+    void (*requestBgSet)(const FixedName& mapSet) = nullptr;
+    bool (*loaderIdle)() = nullptr;
+    void (*requestSoundBank)(const FixedName& bank, std::int32_t argument) = nullptr;
+    // The field: stop streaming around the battle; take a party member's character back.
+    void (*stopFieldStreaming)() = nullptr;
+    void (*returnToField)(std::int32_t charaId) = nullptr;
+    void (*releaseBattleMap)() = nullptr;
+    void (*addFieldPreload)(const FixedName& battleSpec) = nullptr;
+    // The map: the battle area of a battle scene (absent: none), its dummy shared folder
+    // (absent: empty), the placement sheet's names for an enemy (absent: unchanged), the
+    // sound banks a battle scene lists (absent: none).
+    bool (*findBattleArea)(std::int32_t sceneId, FixedName* name) = nullptr;
+    FixedName (*dummyFolderName)() = nullptr;
+    void (*mapPlacementNames)(FixedName* charaName, FixedName* battleSpec) = nullptr;
+    std::int32_t (*sceneSoundBanks)(std::int32_t sceneId, FixedName* out, std::int32_t capacity) = nullptr;
+    // The main thread's queue; absent, posted calls run at once.
+    DelegateQueue* (*mainQueue)() = nullptr;
+    // The field's reload of its members: the player's scene object (absent: no player), its
+    // request (absent: complete at once), the field's list of party characters, the members'
+    // placement (absent: the zone has no placement), a member's parts compared with its
+    // scene object's and changed in place (absent: nothing changed), a character's reload.
+    std::int32_t (*fieldPlayerObject)() = nullptr;
+    void (*requestPlayerObject)(bool forced) = nullptr;
+    bool (*playerObjectReady)() = nullptr;
+    void (*movePlayer)(const Vector& position) = nullptr;
+    void (*beginFieldReload)() = nullptr;
+    void (*setFieldPartyCharacters)(const std::int32_t* charaIds, std::int32_t count) = nullptr;
+    void (*placeFieldMembers)(const Matrix44* matrices, std::int32_t count) = nullptr;
+    std::int32_t (*zonePlacement)(Matrix44* out, std::int32_t capacity) = nullptr;
+    bool (*updateMemberParts)(std::int32_t charaId, const FixedName* parts, std::int32_t count) = nullptr;
+    void (*reloadChara)(std::int32_t charaId) = nullptr;
+    // The encounter: the touched symbol's name, group name, matrix and symbol index (absent:
+    // no object), the field's encounter kind and count (absent: kind 1, count 0), the
+    // player's matrices and the field's real value (absent: identity, 0), the background,
+    // marking the symbol as in battle (true when marked), the field state that keeps the
+    // record for placement, and the battle scene of a symbol from the map's placement or the
+    // field's encounter table (absent: none).
+    bool (*symbolObject)(std::int32_t objectId, FixedName* name, FixedName* group, Matrix44* matrix,
+                         std::int32_t* symbolIndex) = nullptr;
+    void (*encounterState)(std::uint8_t* kind, std::uint8_t* count) = nullptr;
+    void (*playerState)(Matrix44* matrix, Matrix44* second, float* value) = nullptr;
+    FixedName (*backgroundName)() = nullptr;
+    bool (*markSymbol)(std::int32_t objectId) = nullptr;
+    bool (*fieldStateSet)() = nullptr;
+    bool (*findPlacementScene)(const FixedName& name, std::int32_t* scene, std::int32_t* sub, FixedName* linked) = nullptr;
+    bool (*findEncounterScene)(std::int32_t symbolIndex, const FixedName& name, std::int32_t* scene, std::int32_t* sub,
+                               FixedName* linked) = nullptr;
 };
 void setFieldBattleServices(const FieldBattleServices& services);
+
+// One entry of a battle scene as the set-up reads it: a placement of the scene (party
+// placements first). Kind 0 places a party member by member number (or by a fixed
+// character kind), other kinds a named character of a battle chara spec.
+struct BattleSceneEntry {
+    std::uint8_t kind = 0;
+    std::int32_t memberNumber = -1;
+    std::uint8_t fixedKind = 0;
+    FixedName charaName{};
+    FixedName battleSpec{};
+    float angle = 0.0f;  // degrees about the vertical axis
+    Vector position{0.0f, 0.0f, 0.0f, 1.0f};
+    bool firstFlag = false;
+    bool secondPositive = false;
+
+    // Placement i of a loaded scene; false when it has no row.
+    static bool fromScene(const BattleSceneInfo& scene, std::int32_t i, BattleSceneEntry* out);
+};
 
 struct BattleCharaEntry {
     std::int32_t charaId = -1;
@@ -67,6 +140,9 @@ struct FieldEncounterInfo {
     std::int32_t subId = 0;
     std::uint8_t kind = 1;
     std::uint8_t count = 0;
+    float value = 0.0f;
+    Vector midpoint{0.0f, 0.0f, 0.0f, 0.0f};   // between player and object, raised by 1.2
+    Vector direction{0.0f, 0.0f, 0.0f, 0.0f};  // from the player to the object, normalised
     Matrix44 playerMatrix;
     Matrix44 objectMatrix;
     Matrix44 playerMatrix2;
@@ -79,6 +155,27 @@ struct EncounterEffect {
     std::int32_t words[4] = {};
     std::int32_t value = 0;
     std::int32_t kind = 0;
+};
+
+// What the battle carries over from the field: the field members' places and names, the
+// equipment they wear and the leader's garb.
+struct FieldTransfer {
+    static constexpr std::int32_t kEquipmentMax = 24;
+    Matrix44 matrices[3];
+    FixedName leaderName{};
+    FixedName names[3] = {};
+    std::int32_t charaIds[3] = {-1, -1, -1};
+    std::uint8_t kinds[3] = {};
+    std::uint8_t fieldPositions[3] = {};
+    Vector positions[3] = {};
+    std::int32_t count = 0;
+    FixedName equipment[kEquipmentMax] = {};
+    std::int32_t equipmentCount = 0;
+    FixedName leaderGarb{};
+    Vector playerPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    bool prepared = false;
+
+    FieldTransfer();
 };
 
 class FieldBattleApi : public Gf::SaveDataSerializer, public ds::IReplaceResourceIdListener {
@@ -101,7 +198,11 @@ public:
     // listener.
     void newGameReset();
 
-    // The encounter record.
+    // The encounter record: what the field knows of the touched symbol and its battle scene.
+    // Reset (and nothing more) for an object id below 0.
+    void recordEncounter(std::int32_t objectId);
+    // True when no entry of the battle scene is special (kind 5).
+    static bool sceneHasNoSpecialEntry(std::int32_t sceneId);
     void setEncounter(const FieldEncounterInfo& record);
     void releaseEncounter();
     const FieldEncounterInfo& getEncounter() const { return encounter_; }
@@ -154,6 +255,8 @@ public:
     // reported and requests nothing.
     bool preloadBattleCharaSpec(const FixedName& battleSpec);
     bool preloadBattleCharaSounds(const FixedName& battleSpec);
+    // Their counterpart: the sound banks first, then the chara spec.
+    bool releaseBattleCharaSpec(const FixedName& battleSpec);
     // Every spec of kind other than 0, and "m399" with kind 6 always; names beginning "m"
     // also their "%s_x%d" forms while the sheet has them.
     void preloadBattleSpecs(const FixedName* specs, const std::uint8_t* kinds, std::int32_t count);
@@ -163,10 +266,42 @@ public:
     // The battle members' equipment names, each once, sorted; the count.
     std::int32_t collectEquipmentNames(FixedName* out, std::int32_t capacity) const;
 
-    // One call per frame each; true when finished. This build replaces specs that no field
-    // member wears at once.
+    // The set-up of battle id, one step per call over one state the program shares: scene
+    // data, preloads (with use map: the battle map first, unless skip map), the battle space
+    // and the battle list. True once finished, and on every later call until the battle ends.
+    bool setupFieldBattle(std::int32_t battleId, bool useMap, bool skipMap);
+    static std::int32_t getSetupState();
+    // Makes, places and lists the character of one scene entry; false when it was dropped.
+    // leaderEntry places the entry as member 0; areaFound maps enemy names through the map.
+    bool addBattleEntry(const BattleSceneEntry& entry, std::int32_t argument, bool leaderEntry, bool areaFound);
+    // Hands the battle characters back, then (on the main thread's queue) releases a battle
+    // map the set-up loaded and lets the next set-up begin.
+    void endFieldBattle();
+    // The battle chara specs of the scene's entries, each once, and "m399", into the field's
+    // preload list.
+    void preloadSceneSpecs(std::int32_t battleId);
+    // The sound banks of the help member's spec, "magic_" and the scene's own banks, each
+    // with the argument.
+    void requestBattleSoundBanks(std::int32_t battleId, std::int32_t argument);
+    std::int32_t getEncounterKind() const { return encounterKind_; }
+
+    // Takes the field members' places (with carrying on, or when nothing was taken yet).
+    void captureFieldMembers(bool dropLeaderName);
+    const FieldTransfer& getFieldTransfer() const { return transfer_; }
+    // The captured members' character ids looked up again by their names.
+    void refreshCapturedIds();
+    // One step of the field's reload after a battle, once per frame while carrying is on.
+    void updateFieldReload();
+    std::int32_t getReloadStep() const { return reloadStep_; }
+    void setReloadReady() { reloadReady_ = true; }
+
+    // One call per frame each; true when finished. A spec no field member wears is replaced
+    // at once; a walking member's is swapped while a temporary member leads the field, so
+    // the field reloads the member in its new spec (without carrying members, or without a
+    // free member slot for the temporary one, the loader is waited out instead).
     bool swapCharaSpec(const FixedName& from, const FixedName& to, std::int32_t table);
     bool undoTemporaryReplacements();
+    std::int32_t getSwapStep(std::int32_t table) const { return swaps_[table & 1].step; }
     // The entry for from is dropped, then the first free entry takes the pair (nothing when
     // all four are taken). table 0 or 1.
     void setReplacement(const FixedName& from, const FixedName& to, std::int32_t table);
@@ -196,7 +331,20 @@ private:
     void lookUpDlcRow(ReplaceEntry& e) const;
 
     void preloadWithForms(const FixedName& spec);
+    void setupScene(std::int32_t battleId);
+    void preloadSetupSpecs();
+    void placeSetupEntries(std::int32_t battleId);
 
+    struct SwapState {
+        std::int32_t step = 0;
+        std::int32_t leader = -1;
+        std::int32_t slot = -1;
+        std::int32_t temporary = -1;
+        std::int32_t replaced = -1;
+    };
+    void replaceEntry(const FixedName& from, const FixedName& to, std::int32_t table);
+
+    SwapState swaps_[2];
     std::int32_t undoStep_ = 0;
     std::int32_t undoIndex_ = 0;
     std::int32_t battleCount_ = 0;
@@ -209,10 +357,15 @@ private:
     std::int32_t sceneId_ = -1;
     std::int32_t sceneValue_ = 0;
     std::int32_t thirdWord_ = 0;
+    std::int32_t encounterKind_ = 0;
+    BattleSceneInfo scene_;
     EncounterEffect effect_;
     std::int32_t reloadStep_ = 0;
     std::int32_t reloadArgument_ = 0;
     bool forcedReload_ = false;
+    bool reloadReady_ = false;
+    bool positionCaptured_ = false;
+    FieldTransfer transfer_;
     ReplaceEntry tables_[2][kReplaceEntries];
 };
 

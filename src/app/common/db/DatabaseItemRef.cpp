@@ -52,16 +52,6 @@ std::int32_t kindOfRecords(const std::uint8_t* item, const std::uint8_t* weapon,
 }
 
 
-// The text of a text id, or the id itself when there is none.
-std::int32_t textOf(const char* id, char* out, std::int32_t size) {
-    if (out == nullptr || size <= 0) return 0;
-    if (lookUpText(id, out, size)) {
-        out[size - 1] = 0;
-        return std::int32_t(std::strlen(out));
-    }
-    return copyBoundedText(out, size, id);
-}
-
 EquipmentEntry* equipmentEntry(std::int32_t id) {
     DatabaseEquipmentManager* manager = DatabaseEquipmentManager::instance();
     return manager != nullptr && id >= 0 ? manager->getEntry(id) : nullptr;
@@ -138,6 +128,15 @@ void setTextLookup(TextLookup lookup) {
 
 bool lookUpText(const char* id, char* out, std::int32_t size) {
     return gTextLookup != nullptr && id != nullptr && out != nullptr && size > 0 && gTextLookup(id, out, size);
+}
+
+std::int32_t lookUpTextOrId(const char* id, char* out, std::int32_t size) {
+    if (out == nullptr || size <= 0) return 0;
+    if (lookUpText(id, out, size)) {
+        out[size - 1] = 0;
+        return std::int32_t(std::strlen(out));
+    }
+    return copyBoundedText(out, size, id != nullptr ? id : "");
 }
 
 ItemRef::ItemRef(std::int32_t kind, const FixedName& item) : name_(item) {
@@ -287,7 +286,7 @@ std::int32_t ItemRef::placeholderText(char* out, std::int32_t size, const char* 
     static const std::int32_t kNumber[kItemKindCount] = {0, 1, 2, 3, 4, 9, 6, 0, 10, 11};
     char id[32];
     formatString(id, sizeof id, "$dlc_ite_%02d%s", validKind(kind_) ? kNumber[kind_] : 0, suffix);
-    return textOf(id, out, size);
+    return lookUpTextOrId(id, out, size);
 }
 
 std::int32_t ItemRef::getDisplayName(char* out, std::int32_t size) const {
@@ -295,8 +294,8 @@ std::int32_t ItemRef::getDisplayName(char* out, std::int32_t size) const {
     if (name_.isEmpty()) return copyBoundedText(out, size, "");
     if (kind_ < 0) return copyBoundedText(out, size, name_.c_str());
     if (isPlaceholder() || itemRecord_ == nullptr) return placeholderText(out, size, "");
-    if (const AbilityItem* a = abilityItem(abilityId_)) return textOf(a->getName().c_str(), out, size);
-    return textOf(It::name(itemRecord_, IT("sItemNameStringId")).c_str(), out, size);
+    if (const AbilityItem* a = abilityItem(abilityId_)) return lookUpTextOrId(a->getName().c_str(), out, size);
+    return lookUpTextOrId(It::name(itemRecord_, IT("sItemNameStringId")).c_str(), out, size);
 }
 
 std::int32_t ItemRef::getDisplayName(char16_t* out, std::int32_t size) const {
@@ -315,13 +314,13 @@ std::int32_t ItemRef::getDescription(char* out, std::int32_t size) const {
     if (name_.isEmpty()) return copyBoundedText(out, size, "");
     if (kind_ < 0) return copyBoundedText(out, size, name_.c_str());
     if (isPlaceholder() || itemRecord_ == nullptr) return placeholderText(out, size, "h");
-    std::int32_t n = textOf(It::name(itemRecord_, IT("sHelpStringId")).c_str(), out, size);
+    std::int32_t n = lookUpTextOrId(It::name(itemRecord_, IT("sHelpStringId")).c_str(), out, size);
     if (kind_ == 4 && std::strncmp(resolved_.chars, "tmap_", 5) == 0) {
-        n += textOf("$m_res_fl_mc", out + n, size - n);
+        n += lookUpTextOrId("$m_res_fl_mc", out + n, size - n);
         const std::int32_t language = menuLanguageIndex();
         if (language != 0 && language != 9 && language != 10) n += copyBoundedText(out + n, size - n, " ");
         char format[64];
-        textOf("$f_ite_txt_02", format, sizeof format);
+        lookUpTextOrId("$f_ite_txt_02", format, sizeof format);
         // The count goes in through the text's one "%d"; a text with any other conversion is
         // shown as it is rather than read as a format.
         char counted[96];

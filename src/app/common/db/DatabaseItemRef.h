@@ -34,6 +34,8 @@ bool isPlaceholderWeaponRecord(const std::uint8_t* record);
 using TextLookup = bool (*)(const char* id, char* out, std::int32_t size);
 void setTextLookup(TextLookup lookup);
 bool lookUpText(const char* id, char* out, std::int32_t size);
+// The text of a text id, or the id itself when there is none; the length written.
+std::int32_t lookUpTextOrId(const char* id, char* out, std::int32_t size);
 
 class ItemRef {
 public:

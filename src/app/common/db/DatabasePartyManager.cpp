@@ -105,6 +105,10 @@ std::int32_t DatabasePartyManager::addMember(const FixedName& charaName, std::ui
     return -1;
 }
 
+void DatabasePartyManager::releaseMember(std::int32_t handle) {
+    if (DatabasePartyMember* m = getMember(handle)) *m = DatabasePartyMember();
+}
+
 DatabasePartyMember* DatabasePartyManager::getMember(std::int32_t handle) {
     if (handle == -1 || (handle & ~0xFF) != 0) return nullptr;
     if (handle >= kPartyMemberSlots) return nullptr;

@@ -64,6 +64,8 @@ public:
 
     // Takes the first free member slot: the member's handle, -1 when all are used.
     std::int32_t addMember(const FixedName& charaName, std::uint8_t kind);
+    // Frees the member's slot (a temporary member); the caller has taken it out of the party.
+    void releaseMember(std::int32_t handle);
     // Null for -1, a handle with a high byte, or a slot not in use.
     DatabasePartyMember* getMember(std::int32_t handle);
     // Slot 0..7; the equipped mark moves from the old piece to the new one.

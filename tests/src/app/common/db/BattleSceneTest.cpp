@@ -17,13 +17,6 @@ using namespace vireo::db::test;
 
 namespace {
 
-struct Placement {
-    const char* name;
-    std::uint32_t kind;
-    float x;
-    float shiftX;
-};
-
 template <std::size_t K>
 std::size_t position(const char* const (&descriptors)[K], const char* n) {
     for (std::size_t i = 0; i < K; ++i)
@@ -34,18 +27,6 @@ std::size_t position(const char* const (&descriptors)[K], const char* n) {
 
 class BattleSceneTest : public DbSheetTest {
 protected:
-    // A placement sheet under name: one row per placement, the angle 10 x the x (shifted too).
-    void addPlacements(const char* name, const std::vector<Placement>& rows) {
-        std::string text =
-            std::string("sheet ") + name + "\nversion " + std::to_string(kBattlePlacementVersion) + "\n";
-        for (const char* f : ds::schema::kBtPlacementFields) text += std::string("field ") + f + "\n";
-        for (const Placement& p : rows) {
-            text += std::string("row ") + p.name + " " + std::to_string(p.kind) + " " + std::to_string(p.x) +
-                    " 2 3 " + std::to_string(p.x * 10) + " " + std::to_string(p.shiftX) + " 5 6 " +
-                    std::to_string(p.shiftX * 10) + "\n";
-        }
-        addSheetText(text, name, battlePlacementSchema());
-    }
     static std::vector<Placement> enemies(int n) {
         static const char* const kNames[] = {"e00", "e01", "e02", "e03", "e04", "e05", "e06", "e07", "e08",
                                              "e09", "e10", "e11", "e12", "e13", "e14", "e15", "e16", "e17",

@@ -3,7 +3,9 @@
 // fresh data-sheet manager, and the resident table looked up again. Reports are read from
 // the debug output.
 #pragma once
+#include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <gtest/gtest.h>
@@ -100,6 +102,27 @@ inline FixedName name(const char* text) {
 }
 
 // A fresh manager and resident table per test; everything is given back afterwards.
+// One row of a battle scene's placement sheet: the kind word, the position's x (y 2, z 3,
+// angle 10 x the x) and the shifted x (y 5, z 6, angle 10 x the shifted x).
+struct Placement {
+    const char* name;
+    std::uint32_t kind;
+    float x;
+    float shiftX;
+};
+
+// A placement sheet under name, with the placement schema.
+inline void addPlacements(const char* name, const std::vector<Placement>& rows) {
+    std::string text = std::string("sheet ") + name + "\nversion " + std::to_string(kBattlePlacementVersion) + "\n";
+    for (const char* f : ds::schema::kBtPlacementFields) text += std::string("field ") + f + "\n";
+    for (const Placement& p : rows) {
+        text += std::string("row ") + p.name + " " + std::to_string(p.kind) + " " + std::to_string(p.x) + " 2 3 " +
+                std::to_string(p.x * 10) + " " + std::to_string(p.shiftX) + " 5 6 " + std::to_string(p.shiftX * 10) +
+                "\n";
+    }
+    addSheetText(text, name, battlePlacementSchema());
+}
+
 class DbSheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
