@@ -1,6 +1,10 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Lay/Calyra/Display/LayoutDrawable.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutResourceBindInfo.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
@@ -113,6 +117,29 @@ void ResolveBaseObjectListResources(ILayoutManager* layout, ILayoutResourceBindI
         layout->SetupBaseObjectResources(object, info);
         info->ClearResources();
     }
+}
+
+bool MergeShapeBounds(ILayoutInstanceObject* instance, Math::Vector box[2]) {
+    ILayoutInstanceObjectProperty* property = instance ? instance->GetProperty() : nullptr;
+    if (!property) return false;
+    const std::int32_t count = property->GetShapeCount();
+    bool merged = false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        Display::ILayoutDrawable* shape = property->GetShape(i);
+        if (!shape) continue;
+        Math::Vector bounds[2];
+        shape->GetWorldBounds(bounds);
+        float* low[3] = {&box[0].x, &box[0].y, &box[0].z};
+        float* high[3] = {&box[1].x, &box[1].y, &box[1].z};
+        const float partLow[3] = {bounds[0].x, bounds[0].y, bounds[0].z};
+        const float partHigh[3] = {bounds[1].x, bounds[1].y, bounds[1].z};
+        for (int axis = 0; axis < 3; ++axis) {
+            if (partLow[axis] < *low[axis]) *low[axis] = partLow[axis];
+            if (partHigh[axis] > *high[axis]) *high[axis] = partHigh[axis];
+        }
+        merged = true;
+    }
+    return merged;
 }
 
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout
