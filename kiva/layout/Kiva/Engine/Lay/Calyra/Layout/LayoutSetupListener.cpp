@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Lay/Calyra/Display/LayoutDrawable.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/BGModelBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
@@ -117,6 +118,24 @@ void ResolveBaseObjectListResources(ILayoutManager* layout, ILayoutResourceBindI
         layout->SetupBaseObjectResources(object, info);
         info->ClearResources();
     }
+}
+
+void ResolveBaseObjectResources(IBGModelBaseObject* object, ILayoutManager* layout, ILayoutSetupListener* listener) {
+    if (!object) return;
+    object->ReleasePartNodes();
+    if (!listener) {
+        object->SetModelNode(nullptr);
+        return;
+    }
+    LayoutResourceResults results;
+    RequestBaseObjectResources(object, layout, listener, &results);
+    auto at = [&](std::int32_t index) -> IBGModelBaseObject::ResourceNode* {
+        return index >= 0 && std::size_t(index) < results.GetCount() ? results[std::size_t(index)] : nullptr;
+    };
+    const std::uint32_t parts = object->GetPartCount();
+    for (std::uint32_t part = 0; part < parts; ++part)
+        object->SetPartNode(part, at(object->PartToResourceIndex(std::int32_t(part))));
+    object->SetModelNode(at(0));
 }
 
 bool MergeShapeBounds(ILayoutInstanceObject* instance, Math::Vector box[2]) {
