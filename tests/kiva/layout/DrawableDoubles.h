@@ -22,12 +22,18 @@ struct FakeMotion {
     std::vector<std::uint32_t> layerFlags;
     bool playing = false;
 };
-inline FakeMotion* Fake(CD::MotionHandle* handle) { return reinterpret_cast<FakeMotion*>(handle); }
-inline CD::MotionHandle* Handle(FakeMotion* motion) { return reinterpret_cast<CD::MotionHandle*>(motion); }
+inline FakeMotion* Fake(CD::MotionHandle* handle) {
+    return reinterpret_cast<FakeMotion*>(handle);
+}
+inline CD::MotionHandle* Handle(FakeMotion* motion) {
+    return reinterpret_cast<CD::MotionHandle*>(motion);
+}
 
 class RecordingDrawable : public CD::ILayoutDrawable {
 public:
-    bool Create(ResourceNode*, const char*, std::int32_t, bool, const char*, std::uint32_t) override { return false; }
+    bool Create(ResourceNode*, const char*, std::int32_t, bool, const char*, std::uint32_t) override {
+        return false;
+    }
     void Release() override {}
     void OnSetupComplete() override {}
     void SetWorldMatrix(const ::Varn::Kiva::Engine::Math::Matrix44&) override {}
@@ -58,7 +64,9 @@ public:
     }
     void ReleaseMotionHandles() override { handles.clear(); }
     void Unnamed18() override {}
-    CD::MotionHandle* GetMotionHandle(std::int32_t index) override { return Handle(handles[std::size_t(index)].get()); }
+    CD::MotionHandle* GetMotionHandle(std::int32_t index) override {
+        return Handle(handles[std::size_t(index)].get());
+    }
     CD::MotionHandle* FindMotionHandle(std::uint32_t type, const char* name) override {
         for (auto& h : handles)
             if (h->resource->GetResourceType() == type && std::strcmp(h->resource->GetName(), name) == 0)

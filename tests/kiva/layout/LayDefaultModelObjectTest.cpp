@@ -38,7 +38,9 @@ public:
     std::int32_t GetReferenceCount() override { return 0; }
     ResourceNode* GetReference(std::int32_t) override { return nullptr; }
     ResourceNode* FindResource(std::uint32_t, const ::FixedName&) override { return nullptr; }
-    std::int32_t GetResources(ResourceNode**, std::int32_t, std::uint32_t, std::int32_t) override { return 0; }
+    std::int32_t GetResources(ResourceNode**, std::int32_t, std::uint32_t, std::int32_t) override {
+        return 0;
+    }
     void AddReference(ResourceNode*, std::int32_t) override {}
     void RemoveReference(ResourceNode*) override {}
     void ClearReferences() override {}
@@ -329,13 +331,15 @@ TEST_F(ModelObjectTest, InvalidMotionHandlesAreLogged) {
     EXPECT_FALSE(d->IsMotionPlaying(&stranger));
     ASSERT_EQ(log.Lines().size(), 2u);
     EXPECT_EQ(log.Lines()[0].first, 2);
-    EXPECT_EQ(log.Lines()[0].second, "[Lay:Animation]Error: MotionHandle(4)が不正。データ出力されてないかも？\n");
+    EXPECT_EQ(log.Lines()[0].second,
+              "[Lay:Animation]Error: MotionHandle(4)が不正。データ出力されてないかも？\n");
     delete d;
 }
 
 TEST_F(ModelObjectTest, TheFactoryMakesDefaultDrawablesForKindZero) {
     auto* display = new (Lay::LayTag("Kiva.Lay")) DE::Dw::LayDefaultDisplayManager();
-    display->RegisterDrawableFactory(new (Lay::LayTag("Kiva.Fw.Framework")) DE::Dw::LayDefaultModelObjectFactory());
+    display->RegisterDrawableFactory(new (Lay::LayTag("Kiva.Fw.Framework"))
+                                         DE::Dw::LayDefaultModelObjectFactory());
     Lay::Display::ILayoutDrawable* d = display->CreateDrawable(0);
     ASSERT_NE(d, nullptr);
     EXPECT_NE(dynamic_cast<LayDefaultModelObject*>(d), nullptr);

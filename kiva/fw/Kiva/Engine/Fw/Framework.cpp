@@ -271,20 +271,27 @@ void Framework::OnInitializeAfterWorld() {
 
 void Framework::OnInitializeLayout(IInquiryPackResource* inquiry) { SetupLayoutSystem(inquiry); }
 
+namespace LayExt = ::Varn::Kiva::Engine::Lay::Default::External;
+
 bool Framework::SetupLayoutSystem(IInquiryPackResource* inquiry) {
+    return StartLayoutSystem(&LayExt::SetupDefaultExternalManagers, inquiry);
+}
+
+bool Framework::StartLayoutSystem(bool (*initializer)(void* user), IInquiryPackResource* inquiry) {
     namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
-    namespace LayDw = ::Varn::Kiva::Engine::Lay::Default::External::Dw;
-    Lay::InitializeLayoutSystem(&::Varn::Kiva::Engine::Lay::Default::External::SetupDefaultExternalManagers, nullptr);
+    Lay::InitializeLayoutSystem(initializer, nullptr);
     layoutSystem = Lay::GetLayoutSystem();
     if (!layoutSystem) {
-        ::Varn::Kiva::Engine::EngineLog("[Framework] the layout system could not start: layout steps skipped\n", 1);
+        ::Varn::Kiva::Engine::EngineLog("[Framework] the layout system could not start: layout steps skipped\n",
+                                        1);
         return false;
     }
     layoutSystem->Initialize(GetWorld(), inquiry);
-    auto* display = new (Lay::LayTag("Kiva.Lay")) LayDw::LayDefaultDisplayManager();
+    auto* display = new (Lay::LayTag("Kiva.Lay")) LayExt::Dw::LayDefaultDisplayManager();
     Lay::SetLayoutDisplayManager(display);
     if (display)
-        display->RegisterDrawableFactory(new (Lay::LayTag("Kiva.Fw.Framework")) LayDw::LayDefaultModelObjectFactory());
+        display->RegisterDrawableFactory(new (Lay::LayTag("Kiva.Fw.Framework"))
+                                             LayExt::Dw::LayDefaultModelObjectFactory());
     return true;
 }
 
@@ -294,7 +301,7 @@ void Framework::OnFinalizeLayout() {
     // What a start-up that failed half-way made is terminated too.
     if (!Lay::GetLayoutSystem() && !Lay::GetLayoutWorld()) return;
     Lay::FinalizeLayoutSystem();
-    Lay::TerminateLayoutSystem(&::Varn::Kiva::Engine::Lay::Default::External::TerminateDefaultExternalManagers);
+    Lay::TerminateLayoutSystem(&LayExt::TerminateDefaultExternalManagers);
 }
 
 bool Framework::OnInitializeCutScene(IInquiryPackResource*) {

@@ -107,7 +107,9 @@ public:
     // Starts the layout system with the default bridges, the world as its scene and the
     // inquiry as its resource manager, and installs the default display manager with the
     // default drawable factory. False when the layout system could not start.
-    bool SetupLayoutSystem(IInquiryPackResource* inquiry);
+    virtual bool SetupLayoutSystem(IInquiryPackResource* inquiry);
+    // The same with the application's own initialiser of the layout system.
+    bool StartLayoutSystem(bool (*initializer)(void* user), IInquiryPackResource* inquiry);
     // False when the cutscene player could not start (or does not exist).
     virtual bool OnInitializeCutScene(IInquiryPackResource* inquiry);
     // Finalisation hooks, called by OnFinalize in reverse order (OnFinalizeCutScene first).

@@ -31,7 +31,8 @@ public:
     virtual void SetWorldMatrix(const Math::Matrix44& source) = 0;
     virtual std::uint32_t GetDrawValue() const = 0;
     virtual std::uint32_t GetDrawValue() = 0;
-    virtual void SetDrawValue(std::uint32_t first, std::uint32_t second, std::uint32_t ignored, float weight) = 0;
+    virtual void SetDrawValue(std::uint32_t first, std::uint32_t second, std::uint32_t ignored,
+                              float weight) = 0;
     virtual void SetDrawSwitch0(std::uint32_t value) = 0;
     virtual void SetDrawSwitch1(std::uint32_t value) = 0;
     virtual void SetDrawFlagA(bool on) = 0;

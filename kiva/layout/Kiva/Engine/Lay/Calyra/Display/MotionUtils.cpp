@@ -135,7 +135,8 @@ void SyncMotionToGlobalTime(ILayoutDrawable* drawable, PlayMotionInfo_* info, co
     double t = double(now);
     const double rate = double(info->frameRate);
     // A rate of 0 or not finite would make the shift infinite: the offset is then ignored.
-    if (offset && *offset != 0 && std::isfinite(rate) && rate != 0.0) t += double(*offset) * kGlobalTimePerSecond / rate;
+    if (offset && *offset != 0 && std::isfinite(rate) && rate != 0.0)
+        t += double(*offset) * kGlobalTimePerSecond / rate;
     drawable->SetMotionFrame(info->motion, float(rate * t / kGlobalTimePerSecond));
 }
 
@@ -156,16 +157,19 @@ bool PlayInstanceMotionResource(Layout::ILayoutInstanceObject* instance, Resourc
     return PlayOnPart(ModelDrawable(instance, part, Request::kMotion), resource, options, 0.0f);
 }
 
-bool StopInstanceMotion(Layout::ILayoutInstanceObject* instance, std::int32_t motionIndex, std::int32_t part) {
+bool StopInstanceMotion(Layout::ILayoutInstanceObject* instance, std::int32_t motionIndex,
+                        std::int32_t part) {
     ILayoutDrawable* drawable = ModelDrawable(instance, part, Request::kMotion);
     return drawable && StopMotion(drawable, BaseObjectMotion(instance, motionIndex));
 }
 
-bool RemoveInstanceMotion(Layout::ILayoutInstanceObject* instance, ResourceNode* resource, std::int32_t part) {
+bool RemoveInstanceMotion(Layout::ILayoutInstanceObject* instance, ResourceNode* resource,
+                          std::int32_t part) {
     return RemoveMotion(ModelDrawable(instance, part, Request::kMotion), resource);
 }
 
-bool IsInstanceMotionPlaying(Layout::ILayoutInstanceObject* instance, std::int32_t motionIndex, std::int32_t part) {
+bool IsInstanceMotionPlaying(Layout::ILayoutInstanceObject* instance, std::int32_t motionIndex,
+                             std::int32_t part) {
     ILayoutDrawable* drawable = ModelDrawable(instance, part, Request::kIsPlaying);
     return drawable && IsPlayingMotion(drawable, BaseObjectMotion(instance, motionIndex));
 }
@@ -175,8 +179,8 @@ bool IsInstanceMotionResourcePlaying(Layout::ILayoutInstanceObject* instance, Re
     return IsPlayingMotion(ModelDrawable(instance, part, Request::kIsPlaying), resource);
 }
 
-bool SetInstanceNodeVisible(Layout::ILayoutInstanceObject* instance, std::uintptr_t node, std::uintptr_t visible,
-                            std::int32_t part) {
+bool SetInstanceNodeVisible(Layout::ILayoutInstanceObject* instance, std::uintptr_t node,
+                            std::uintptr_t visible, std::int32_t part) {
     ILayoutDrawable* drawable = ModelDrawable(instance, part, Request::kNodeVisible);
     if (!drawable) return false;
     drawable->SetNodeVisible(node, visible, 0.0f);

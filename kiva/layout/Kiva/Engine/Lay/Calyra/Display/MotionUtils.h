@@ -72,11 +72,12 @@ bool PlayInstanceMotionResource(Layout::ILayoutInstanceObject* instance, Resourc
                                 const PlayMotionOptions* options, std::int32_t part);
 bool StopInstanceMotion(Layout::ILayoutInstanceObject* instance, std::int32_t motionIndex, std::int32_t part);
 bool RemoveInstanceMotion(Layout::ILayoutInstanceObject* instance, ResourceNode* resource, std::int32_t part);
-bool IsInstanceMotionPlaying(Layout::ILayoutInstanceObject* instance, std::int32_t motionIndex, std::int32_t part);
+bool IsInstanceMotionPlaying(Layout::ILayoutInstanceObject* instance, std::int32_t motionIndex,
+                             std::int32_t part);
 bool IsInstanceMotionResourcePlaying(Layout::ILayoutInstanceObject* instance, ResourceNode* resource,
                                      std::int32_t part);
-bool SetInstanceNodeVisible(Layout::ILayoutInstanceObject* instance, std::uintptr_t node, std::uintptr_t visible,
-                            std::int32_t part);
+bool SetInstanceNodeVisible(Layout::ILayoutInstanceObject* instance, std::uintptr_t node,
+                            std::uintptr_t visible, std::int32_t part);
 
 }  // namespace MotionUtils
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Display

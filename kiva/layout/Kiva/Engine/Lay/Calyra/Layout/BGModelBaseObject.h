@@ -30,6 +30,7 @@ class ILayoutSetupListener;
 // gives each part the result at its request index and the model the first result. Without a
 // listener the model gets null and nothing else is asked. Results that did not resolve, or
 // indices outside the results, give null.
-void ResolveBaseObjectResources(IBGModelBaseObject* object, ILayoutManager* layout, ILayoutSetupListener* listener);
+void ResolveBaseObjectResources(IBGModelBaseObject* object, ILayoutManager* layout,
+                                ILayoutSetupListener* listener);
 
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout

@@ -120,7 +120,8 @@ void ResolveBaseObjectListResources(ILayoutManager* layout, ILayoutResourceBindI
     }
 }
 
-void ResolveBaseObjectResources(IBGModelBaseObject* object, ILayoutManager* layout, ILayoutSetupListener* listener) {
+void ResolveBaseObjectResources(IBGModelBaseObject* object, ILayoutManager* layout,
+                                ILayoutSetupListener* listener) {
     if (!object) return;
     object->ReleasePartNodes();
     if (!listener) {

@@ -63,7 +63,8 @@ bool LayDefaultModelObject::Create(ResourceNode* resource, const char* name, std
                 actor_->SetVisible(visible);
             }
         } else {
-            gNoActorContainer.Log("[Lay:ModelObject] the scene has no actor container: models are not made\n", 2);
+            gNoActorContainer.Log("[Lay:ModelObject] the scene has no actor container: models are not made\n",
+                                  2);
         }
         if (!groupName) return true;
         if (!draw) return true;
@@ -193,20 +194,25 @@ bool LayDefaultModelObject::IsValid(CD::MotionHandle* handle) const {
 bool LayDefaultModelObject::CheckHandle(CD::MotionHandle* handle) const {
     if (IsValid(handle)) return true;
     char line[160];
-    std::snprintf(line, sizeof line, "[Lay:Animation]Error: MotionHandle(%d)が不正。データ出力されてないかも？\n",
+    std::snprintf(line, sizeof line,
+                  "[Lay:Animation]Error: MotionHandle(%d)が不正。データ出力されてないかも？\n",
                   handle ? int(handle->number) : -1);
     EngineLog(line, 2);
     return false;
 }
 
-void LayDefaultModelObject::PlayMotion(CD::MotionHandle* handle, float) { CheckHandle(handle); }
+void LayDefaultModelObject::PlayMotion(CD::MotionHandle* handle, float) {
+    CheckHandle(handle);
+}
 
 bool LayDefaultModelObject::IsMotionPlaying(CD::MotionHandle* handle) {
     (void)handle;
     return false;
 }
 
-void LayDefaultModelObject::StopMotion(CD::MotionHandle* handle) { CheckHandle(handle); }
+void LayDefaultModelObject::StopMotion(CD::MotionHandle* handle) {
+    CheckHandle(handle);
+}
 
 CD::ILayoutDrawable* LayDefaultModelObjectFactory::CreateDrawable() {
     return new (Calyra::LayTag("Kiva.Lay")) LayDefaultModelObject();
