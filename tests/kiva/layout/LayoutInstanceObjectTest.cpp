@@ -1,19 +1,23 @@
 // Instance objects: records, transforms with the layout's override store, visibility,
 // listeners, the reference count, the property and unit routes, and the dump.
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/Display/MotionUtils.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectCreator.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "DrawableDoubles.h"
 #include "LayoutDoubles.h"
 #include "LayoutTestSupport.h"
 #include "LybWriter.h"
@@ -60,8 +64,15 @@ public:
     void TerminateTypeSpec() override { trace_->push_back(std::string("terminate ") + Id()); }
     bool InitializeTypeSpec() override { return true; }
     void Dump(Lay::Common::ILayoutStringList* lines) override { lines->Append("test property"); }
+    const Drawable* GetShape(std::int32_t i) const override { return Shape(i); }
+    Drawable* GetShape(std::int32_t i) override { return Shape(i); }
+    std::int32_t GetShapeCount() override { return std::int32_t(shapes.size()); }
+    std::vector<Drawable*> shapes;
 
 private:
+    Drawable* Shape(std::int32_t i) const {
+        return i >= 0 && std::size_t(i) < shapes.size() ? shapes[std::size_t(i)] : nullptr;
+    }
     const char* Id() { return GetInstanceObject() ? GetInstanceObject()->GetId() : "?"; }
     std::int32_t type_;
     Trace* trace_;
@@ -427,6 +438,98 @@ TEST_F(LayoutInstanceObjectTest, ModelOnlyRequestsOnOtherTypesAreReported) {
     log.Clear();
     EXPECT_FALSE(model->SetNodeVisibleOnShape(0, 0, 1.0f, 0)) << "a model without a shape";
     EXPECT_TRUE(log.Lines().empty());
+    model->Release();
+}
+
+TEST_F(LayoutInstanceObjectTest, NodeVisibilityReachesTheModelShapeOfItsIndex) {
+    L::LayoutInstanceObject* model = Placed(1);
+    auto* property = static_cast<TestProperty*>(model->GetProperty());
+    laytest::RecordingDrawable shape0, shape1;
+    property->shapes = {&shape0, &shape1};
+    memtest::LogCapture log;
+    EXPECT_TRUE(model->SetNodeVisibleOnShape(7, 9, 0.5f, 1));
+    model->SetNodeVisible(3, 4, 1.0f);
+    EXPECT_FALSE(model->SetNodeVisibleOnShape(1, 1, 1.0f, 2)) << "no shape at that index";
+    EXPECT_EQ(shape1.nodeRequests, std::vector<std::string>{"7 9 0.500000"});
+    EXPECT_EQ(shape0.nodeRequests, std::vector<std::string>{"3 4 1.000000"});
+    EXPECT_TRUE(log.Lines().empty());
+    property->shapes.clear();
+    model->Release();
+}
+
+TEST_F(LayoutInstanceObjectTest, ShapeBoundsMergeEveryPartIntoTheBox) {
+    const Math::Vector start[2] = {{0, 0, 0, 1}, {1, 1, 1, 1}};
+    Math::Vector box[2] = {start[0], start[1]};
+    L::LayoutInstanceObject* bare = Make();
+    EXPECT_FALSE(L::MergeShapeBounds(bare, box)) << "no property";
+    EXPECT_FALSE(L::MergeShapeBounds(nullptr, box));
+    bare->Release();
+    L::LayoutInstanceObject* model = Placed(1);
+    EXPECT_FALSE(L::MergeShapeBounds(model, box)) << "a property without parts";
+    EXPECT_EQ(box[0].x, 0.0f);
+    EXPECT_EQ(box[1].z, 1.0f);
+
+    auto* property = static_cast<TestProperty*>(model->GetProperty());
+    laytest::RecordingDrawable a, b;
+    a.minimum = {-2, 0.5f, 0, 0};
+    a.maximum = {0.5f, 3, 0.5f, 0};
+    b.minimum = {0.25f, -1, 0.5f, 0};
+    b.maximum = {4, 0.5f, 0.75f, 0};
+    property->shapes = {&a, &b};
+    ASSERT_TRUE(L::MergeShapeBounds(model, box));
+    EXPECT_EQ(box[0].x, -2.0f);
+    EXPECT_EQ(box[0].y, -1.0f);
+    EXPECT_EQ(box[0].z, 0.0f);
+    EXPECT_EQ(box[1].x, 4.0f);
+    EXPECT_EQ(box[1].y, 3.0f);
+    EXPECT_EQ(box[1].z, 1.0f);
+    EXPECT_EQ(box[0].w, 1.0f) << "w is not a bound";
+    property->shapes.clear();
+    model->Release();
+}
+
+TEST_F(LayoutInstanceObjectTest, InstanceMotionFormsWorkOnModelPartsAndReportOtherTypes) {
+    namespace MU = Lay::Display::MotionUtils;
+    namespace R = Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+    R::ResourceNode walk;
+    walk.SetResourceType(R::MakeTypeCode("bca"));
+    walk.SetName("walk");
+
+    L::LayoutInstanceObject* box = Placed(8);
+    memtest::LogCapture log;
+    EXPECT_FALSE(MU::PlayInstanceMotion(box, 0, nullptr, 0));
+    EXPECT_FALSE(MU::IsInstanceMotionResourcePlaying(box, &walk, 0));
+    EXPECT_FALSE(MU::SetInstanceNodeVisible(box, 1, 1, 0));
+    ASSERT_EQ(log.Lines().size(), 3u);
+    EXPECT_EQ(log.Lines()[0].second, "[Lay][InstObj] Motionを扱えないタイプ(Base:8)のInstanceにMotion発行\n");
+    EXPECT_EQ(log.Lines()[1].second,
+              "[Lay][InstObj] Motionを扱えないタイプ(Base:8)のInstanceにIsPlayingMotion発行\n");
+    EXPECT_EQ(log.Lines()[2].second,
+              "[Lay][InstObj] Shapeを持っていないタイプ(Base:8)のInstanceにSetNodeVisible発行\n");
+    box->Release();
+
+    L::LayoutInstanceObject* model = Placed(1);
+    auto* property = static_cast<TestProperty*>(model->GetProperty());
+    laytest::RecordingDrawable part0, part1;
+    property->shapes = {&part0, &part1};
+    log.Clear();
+    MU::PlayMotionOptions options;
+    options.atEnd = 1;
+    EXPECT_TRUE(MU::PlayInstanceMotionResource(model, &walk, &options, 1));
+    ASSERT_EQ(part1.handles.size(), 1u);
+    EXPECT_TRUE(part0.handles.empty());
+    EXPECT_EQ(part1.handles[0]->layerFlags, std::vector<std::uint32_t>{128});
+    EXPECT_EQ(part1.handles[0]->frame, -1.0f);
+    EXPECT_EQ(part1.speeds, std::vector<float>{0.0f});
+    EXPECT_TRUE(MU::IsInstanceMotionResourcePlaying(model, &walk, 1));
+    EXPECT_FALSE(MU::IsInstanceMotionResourcePlaying(model, &walk, 0));
+    EXPECT_FALSE(MU::PlayInstanceMotionResource(model, &walk, nullptr, 2)) << "no drawable for that part";
+    EXPECT_TRUE(MU::RemoveInstanceMotion(model, &walk, 1));
+    EXPECT_TRUE(part1.handles.empty());
+    EXPECT_TRUE(MU::SetInstanceNodeVisible(model, 5, 0, 0));
+    EXPECT_EQ(part0.nodeRequests, std::vector<std::string>{"5 0 0.000000"});
+    EXPECT_TRUE(log.Lines().empty());
+    property->shapes.clear();
     model->Release();
 }
 

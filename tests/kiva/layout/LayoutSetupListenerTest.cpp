@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/Common/MinMaxPosition.h>
 #include <Kiva/Engine/Lay/Calyra/External/LayExternalManagers.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/BGModelBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutResourceBindInfo.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
@@ -187,6 +188,66 @@ TEST_F(LayoutSetupListenerTest, RequestsResolveWhileTheLayoutIsInTheWorld) {
     results.Resize(3);
     listener.RequestResources(&request);
     EXPECT_EQ(results.GetCount(), 0u) << "no binder: emptied";
+}
+
+// A background model: request 0 is the model, request i + 1 part i (unless a test moves one).
+class TestBGModel : public L::LayoutBaseObject<L::IBGModelBaseObject> {
+public:
+    TestBGModel(const char* model, std::vector<const char*> parts) {
+        names_.push_back(FixedName::fromText(model));
+        for (const char* p : parts) names_.push_back(FixedName::fromText(p));
+        partNodes.assign(parts.size(), FakeNode(999));
+    }
+    std::int32_t GetType() override { return 2; }
+    std::int32_t GetResourceCount() override { return std::int32_t(names_.size()); }
+    const FixedName* GetResourceName(std::int32_t i) override { return &names_[std::size_t(i)]; }
+    std::uint32_t GetResourceTypeCode(std::int32_t i) override { return i == 0 ? 0x00627274u : 0x0062746Du; }
+    void SetModelNode(ResourceNode* node) override {
+        model = node;
+        ++modelSets;
+    }
+    std::uint32_t GetPartCount() override { return std::uint32_t(partNodes.size()); }
+    void SetPartNode(std::uint32_t part, ResourceNode* node) override {
+        if (part < partNodes.size()) partNodes[part] = node;
+    }
+    void ReleasePartNodes() override {
+        ++releases;
+        for (Node*& n : partNodes) n = nullptr;
+    }
+    std::int32_t PartToResourceIndex(std::int32_t part) override { return part == movedPart ? 99 : part + 1; }
+    Node* model = FakeNode(999);
+    std::vector<Node*> partNodes;
+    int modelSets = 0, releases = 0;
+    std::int32_t movedPart = -1;
+
+private:
+    std::vector<FixedName> names_;
+};
+
+TEST_F(LayoutSetupListenerTest, BackgroundModelsTakeTheirModelAndPartsAtTheirRequestIndices) {
+    RecordingBinder binder;
+    BinderLayout layout(&binder);
+    WatchingListener listener;
+
+    TestBGModel lone("found_model", {"found_a"});
+    L::ResolveBaseObjectResources(&lone, &layout, nullptr);
+    EXPECT_EQ(lone.releases, 1) << "the bindings are dropped first";
+    EXPECT_EQ(lone.model, nullptr);
+    EXPECT_EQ(lone.partNodes[0], nullptr);
+    EXPECT_TRUE(binder.lookups.empty()) << "nothing is asked without a listener";
+
+    TestBGModel rock("found_model", {"found_a", "missing", "found_b"});
+    L::ResolveBaseObjectResources(&rock, &layout, &listener);
+    EXPECT_EQ(listener.keyCount, 4u);
+    EXPECT_EQ(binder.lookups, (std::vector<std::string>{"found_model", "found_a", "missing", "found_b"}));
+    EXPECT_EQ(rock.model, FakeNode(1));
+    EXPECT_EQ(rock.partNodes, (std::vector<Node*>{FakeNode(2), nullptr, FakeNode(4)}));
+    EXPECT_EQ(rock.modelSets, 1);
+
+    TestBGModel moved("found_model", {"found_a", "found_b"});
+    moved.movedPart = 1;  // names a request index past the results
+    L::ResolveBaseObjectResources(&moved, &layout, &listener);
+    EXPECT_EQ(moved.partNodes, (std::vector<Node*>{FakeNode(6), nullptr}));
 }
 
 TEST_F(LayoutSetupListenerTest, MoreThan128RequestsTakeABackingBlockForTheCall) {

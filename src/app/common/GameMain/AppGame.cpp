@@ -28,6 +28,7 @@
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/GameFlags.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/scene/layout/GameLayoutSetupCallback.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/TimerEventGenerator.h>
 #include <plat/fs/Folder.h>
@@ -157,6 +158,11 @@ void AppGame::CreateWorld() {
         }
     }
     if (!world_) world_ = VireoWorld::Create();
+}
+
+bool AppGame::SetupLayoutSystem(Varn::Kiva::Engine::Fw::Framework::IInquiryPackResource* inquiry) {
+    return StartLayoutSystem(&vireo::scene::layout::GameLayoutSetupCallback,
+                             resourceManager_ ? resourceManager_->inquiry() : inquiry);
 }
 
 void AppGame::DestroyWorld() {

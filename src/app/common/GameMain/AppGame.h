@@ -202,6 +202,9 @@ public:
     void DestroyWorld() override;
     // The framework's step, then the cutscene view is bound to the game world.
     bool OnInitializeCutScene(Varn::Kiva::Engine::Fw::Framework::IInquiryPackResource* inquiry) override;
+    // The framework's set-up with the game's own initialiser and the resource manager's
+    // inquiry as the layout system's resource manager.
+    bool SetupLayoutSystem(Varn::Kiva::Engine::Fw::Framework::IInquiryPackResource* inquiry) override;
     VireoWorld* GetGameWorld() const { return world_; }
     CutWorld* GetCutWorld() const { return cutWorld_; }
     void OnInitialize() override;

@@ -22,6 +22,11 @@
 #include <Kiva/Engine/Fw/Sound/SoundManager.h>
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
+#include <Kiva/Engine/Lay/Default/External/Dw/LayDefaultDisplayManager.h>
+#include <Kiva/Engine/Lay/Default/External/Dw/LayDefaultModelObject.h>
+#include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
@@ -233,7 +238,7 @@ void Framework::OnFinalize() {
     if (messageBoxManager) messageBoxManager->Stop();
     if (menuManager) menuManager->Finalize();
 
-    // Cutscene player, layout system and effects manager: absent, nothing to finalise.
+    // Cutscene player and effects manager: absent, nothing to finalise.
     if (drawManager) drawManager->Finalize();
     if (soundManager) soundManager->Finalize();
     if (graphicsManager) graphicsManager->DetachWorld();
@@ -264,8 +269,39 @@ void Framework::OnInitializeAfterWorld() {
     gVfxNoted.Log("[Framework] no effects engine in this build: effects steps skipped\n", 5);
 }
 
-void Framework::OnInitializeLayout(IInquiryPackResource*) {
-    gLayoutNoted.Log("[Framework] no layout system in this build: layout steps skipped\n", 5);
+void Framework::OnInitializeLayout(IInquiryPackResource* inquiry) { SetupLayoutSystem(inquiry); }
+
+namespace LayExt = ::Varn::Kiva::Engine::Lay::Default::External;
+
+bool Framework::SetupLayoutSystem(IInquiryPackResource* inquiry) {
+    return StartLayoutSystem(&LayExt::SetupDefaultExternalManagers, inquiry);
+}
+
+bool Framework::StartLayoutSystem(bool (*initializer)(void* user), IInquiryPackResource* inquiry) {
+    namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+    Lay::InitializeLayoutSystem(initializer, nullptr);
+    layoutSystem = Lay::GetLayoutSystem();
+    if (!layoutSystem) {
+        ::Varn::Kiva::Engine::EngineLog("[Framework] the layout system could not start: layout steps skipped\n",
+                                        1);
+        return false;
+    }
+    layoutSystem->Initialize(GetWorld(), inquiry);
+    auto* display = new (Lay::LayTag("Kiva.Lay")) LayExt::Dw::LayDefaultDisplayManager();
+    Lay::SetLayoutDisplayManager(display);
+    if (display)
+        display->RegisterDrawableFactory(new (Lay::LayTag("Kiva.Fw.Framework"))
+                                             LayExt::Dw::LayDefaultModelObjectFactory());
+    return true;
+}
+
+void Framework::OnFinalizeLayout() {
+    namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+    layoutSystem = nullptr;
+    // What a start-up that failed half-way made is terminated too.
+    if (!Lay::GetLayoutSystem() && !Lay::GetLayoutWorld()) return;
+    Lay::FinalizeLayoutSystem();
+    Lay::TerminateLayoutSystem(&LayExt::TerminateDefaultExternalManagers);
 }
 
 bool Framework::OnInitializeCutScene(IInquiryPackResource*) {
@@ -299,8 +335,13 @@ void Framework::OnUpdateCutScheduler(std::int32_t*) {
     if (!cutScenePlayer) gCutNoted.Log("[Framework] no cutscene player in this build: cutscene steps skipped\n", 5);
 }
 
-void Framework::OnUpdateLay(std::int32_t*) {
-    if (!layoutSystem) gLayoutNoted.Log("[Framework] no layout system in this build: layout steps skipped\n", 5);
+void Framework::OnUpdateLay(std::int32_t* step) {
+    if (!layoutSystem) {
+        gLayoutNoted.Log("[Framework] no layout system: layout steps skipped\n", 5);
+        return;
+    }
+    layoutSystem->Update(step ? std::uint32_t(*step) : 0u);
+    layoutSystem->Display();
 }
 
 void Framework::OnSoundUpdate(std::int32_t*) { soundManager->Update(); }

@@ -9,7 +9,7 @@
 // Every operation is main-thread only.
 //
 // Services that do not exist in this build yet (renderer, effects engine, scene objects,
-// cutscene player, layout system, sound driver, physics engine, window system) are held as
+// cutscene player, sound driver, physics engine, window system) are held as
 // null pointers; the steps that would call them do nothing and
 // say so once in the engine log.
 #pragma once
@@ -36,8 +36,8 @@ class SceneObjectManager;
 namespace Varn::Kiva::Engine::Cut::CutScenePlayer {
 class CutScenePlayer;
 }
-namespace Varn::Kiva::Engine::Lay::Calyra {
-class LayoutSystem;
+namespace Varn::Kiva::Engine::Lay::Calyra::API::Interfaces {
+class ILayoutSystem;
 }
 namespace Varn::Kiva::Engine::Fw::Framework {
 
@@ -102,7 +102,14 @@ public:
     virtual void InitializeWorldStep();
     virtual void OnAttachWorldDraw();
     virtual void OnInitializeAfterWorld();
+    // Runs SetupLayoutSystem.
     virtual void OnInitializeLayout(IInquiryPackResource* inquiry);
+    // Starts the layout system with the default bridges, the world as its scene and the
+    // inquiry as its resource manager, and installs the default display manager with the
+    // default drawable factory. False when the layout system could not start.
+    virtual bool SetupLayoutSystem(IInquiryPackResource* inquiry);
+    // The same with the application's own initialiser of the layout system.
+    bool StartLayoutSystem(bool (*initializer)(void* user), IInquiryPackResource* inquiry);
     // False when the cutscene player could not start (or does not exist).
     virtual bool OnInitializeCutScene(IInquiryPackResource* inquiry);
     // Finalisation hooks, called by OnFinalize in reverse order (OnFinalizeCutScene first).
@@ -111,7 +118,8 @@ public:
     virtual void FinalizeWorldStep() {}
     virtual void OnDetachWorldDraw() {}
     virtual void OnFinalizeAfterWorld();
-    virtual void OnFinalizeLayout() {}
+    // Destroys every layout and terminates the layout system with its bridges.
+    virtual void OnFinalizeLayout();
     virtual void OnFinalizeCutScene() {}
     // Task handlers (the nodes call them through the virtual table, so overriding one
     // changes what its node runs). step points to the frame's time step in ticks.
@@ -221,7 +229,8 @@ protected:
     ::Varn::Kiva::Engine::KivaVfx::Kax::KivaManager* vfxManager = nullptr;
     ::Varn::Kiva::Engine::Fw::SceneObject::SceneObjectManager* sceneObjectManager = nullptr;
     ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutScenePlayer* cutScenePlayer = nullptr;
-    ::Varn::Kiva::Engine::Lay::Calyra::LayoutSystem* layoutSystem = nullptr;
+    // Between SetupLayoutSystem and OnFinalizeLayout; owned by the layout library.
+    ::Varn::Kiva::Engine::Lay::Calyra::API::Interfaces::ILayoutSystem* layoutSystem = nullptr;
     IInquiryPackResource* packResourceInquiry = nullptr;  // set by the derived application
     ::Varn::Kiva::Engine::Common::TaskScheduler taskScheduler;
     ::Varn::Kiva::Engine::Common::TaskProfiler profiler;

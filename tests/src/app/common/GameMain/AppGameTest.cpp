@@ -1,11 +1,17 @@
 // The game application object: its frame tasks in the task table, the ready word, focus
 // suspend and resume, pause, the frame-rate stack, the application lock with the interval
 // gate, the game threads and the per-frame settings (pad masks, menu language).
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
+#include <Kiva/Engine/Lay/Default/External/Dw/LayDefaultDisplayManager.h>
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/loader/ResourceManager.h>
 
 #include <signal.h>
 #include <spawn.h>
@@ -301,6 +307,24 @@ struct TaskRow {
     std::int32_t slot;
     int count;  // nodes of that name at that place
 };
+
+TEST_F(AppGameTest, TheLayoutSystemStartsWithTheGamesInitialiserAndResourceManager) {
+    if (elsewhere) return;
+    namespace Lay = Varn::Kiva::Engine::Lay::Calyra;
+    Start();
+    ASSERT_NE(Lay::GetLayoutSystem(), nullptr);
+    Lay::Layout::ILayoutWorld* world = Lay::GetLayoutWorld();
+    ASSERT_NE(world, nullptr);
+    ASSERT_NE(game->GetResourceManager(), nullptr);
+    EXPECT_EQ(world->GetResourceManager(), game->GetResourceManager()->inquiry());
+    EXPECT_EQ(Lay::GetLayoutSystem()->GetScene(), game->GetWorld());
+    EXPECT_FALSE(Lay::GetLayoutMemoryRemainCheck()) << "the game's initialiser leaves the remain check off";
+    EXPECT_NE(Lay::GetLayoutDrawManager(), nullptr);
+    EXPECT_NE(dynamic_cast<Varn::Kiva::Engine::Lay::Default::External::Dw::LayDefaultDisplayManager*>(
+                  Lay::GetLayoutDisplayManager()),
+              nullptr);
+    Frames(2);
+}
 
 TEST_F(AppGameTest, InitializeLinksThirtyFourTasksAtTheirRowsAndSlots) {
     if (elsewhere) return;

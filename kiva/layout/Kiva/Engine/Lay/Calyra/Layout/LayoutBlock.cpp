@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Common/Math/Aabb.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBlock.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
@@ -262,14 +263,12 @@ void LayoutBlock::SetLayoutManager(ILayoutManager* manager) {
     }
 }
 
-std::uint32_t LayoutBlock::MergeInstanceBounds(Math::Aabb*) {
-    // The shape bounds come from the drawables, which no property of this build carries; an
-    // instance with shapes is still counted.
+std::uint32_t LayoutBlock::MergeInstanceBounds(Math::Aabb* box) {
+    Math::Vector bounds[2] = {box->min, box->max};
     std::uint32_t n = 0;
-    for (ILayoutInstanceObject* instance : instances_) {
-        ILayoutInstanceObjectProperty* property = instance->GetProperty();
-        if (property && property->GetShapeCount() > 0) ++n;
-    }
+    for (ILayoutInstanceObject* instance : instances_)
+        if (MergeShapeBounds(instance, bounds)) ++n;
+    box->set(bounds[0], bounds[1]);
     return n;
 }
 

@@ -2,6 +2,8 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
+#include <Kiva/Engine/Lay/Calyra/Display/LayoutDrawable.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
@@ -290,11 +292,13 @@ bool LayoutInstanceObject::IsModelType() {
     return false;
 }
 
-bool LayoutInstanceObject::SetNodeVisibleOnShape(std::uintptr_t, std::uintptr_t, float, std::int32_t shapeIndex) {
-    if (!IsModelType() || !property_ || !property_->GetShape(shapeIndex)) return false;
-    // The node request itself is the drawable's; its operations join with the display, and
-    // until then no node changes.
-    return false;
+bool LayoutInstanceObject::SetNodeVisibleOnShape(std::uintptr_t a, std::uintptr_t b, float c,
+                                                 std::int32_t shapeIndex) {
+    if (!IsModelType() || !property_) return false;
+    Display::ILayoutDrawable* shape = property_->GetShape(shapeIndex);
+    if (!shape) return false;
+    shape->SetNodeVisible(a, b, c);
+    return true;
 }
 
 void LayoutInstanceObject::SetNodeVisible(std::uintptr_t a, std::uintptr_t b, float c) {

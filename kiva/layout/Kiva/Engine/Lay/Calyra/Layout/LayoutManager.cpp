@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBlockManager.h>
@@ -975,14 +976,11 @@ void LayoutManager::GetGridBounds(Math::Vector* out) {
 std::int32_t LayoutManager::GetInstanceBounds(Math::Vector* out) {
     out[0] = Math::Vector(3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 1.0f);
     out[1] = Math::Vector(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f, 1.0f);
-    // Shape bounds come from the drawables, which no property of this build carries.
     LayoutInstanceList all;
     CollectInstances(&all);
     std::int32_t n = 0;
-    for (ILayoutInstanceObject* instance : all) {
-        ILayoutInstanceObjectProperty* property = instance->GetProperty();
-        if (property && property->GetShapeCount() > 0) ++n;
-    }
+    for (ILayoutInstanceObject* instance : all)
+        if (MergeShapeBounds(instance, out)) ++n;
     return n;
 }
 

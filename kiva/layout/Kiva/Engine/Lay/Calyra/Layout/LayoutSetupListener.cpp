@@ -1,6 +1,11 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Lay/Calyra/Display/LayoutDrawable.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/BGModelBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutResourceBindInfo.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
@@ -113,6 +118,48 @@ void ResolveBaseObjectListResources(ILayoutManager* layout, ILayoutResourceBindI
         layout->SetupBaseObjectResources(object, info);
         info->ClearResources();
     }
+}
+
+void ResolveBaseObjectResources(IBGModelBaseObject* object, ILayoutManager* layout,
+                                ILayoutSetupListener* listener) {
+    if (!object) return;
+    object->ReleasePartNodes();
+    if (!listener) {
+        object->SetModelNode(nullptr);
+        return;
+    }
+    LayoutResourceResults results;
+    RequestBaseObjectResources(object, layout, listener, &results);
+    auto at = [&](std::int32_t index) -> IBGModelBaseObject::ResourceNode* {
+        return index >= 0 && std::size_t(index) < results.GetCount() ? results[std::size_t(index)] : nullptr;
+    };
+    const std::uint32_t parts = object->GetPartCount();
+    for (std::uint32_t part = 0; part < parts; ++part)
+        object->SetPartNode(part, at(object->PartToResourceIndex(std::int32_t(part))));
+    object->SetModelNode(at(0));
+}
+
+bool MergeShapeBounds(ILayoutInstanceObject* instance, Math::Vector box[2]) {
+    ILayoutInstanceObjectProperty* property = instance ? instance->GetProperty() : nullptr;
+    if (!property) return false;
+    const std::int32_t count = property->GetShapeCount();
+    bool merged = false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        Display::ILayoutDrawable* shape = property->GetShape(i);
+        if (!shape) continue;
+        Math::Vector bounds[2];
+        shape->GetWorldBounds(bounds);
+        float* low[3] = {&box[0].x, &box[0].y, &box[0].z};
+        float* high[3] = {&box[1].x, &box[1].y, &box[1].z};
+        const float partLow[3] = {bounds[0].x, bounds[0].y, bounds[0].z};
+        const float partHigh[3] = {bounds[1].x, bounds[1].y, bounds[1].z};
+        for (int axis = 0; axis < 3; ++axis) {
+            if (partLow[axis] < *low[axis]) *low[axis] = partLow[axis];
+            if (partHigh[axis] > *high[axis]) *high[axis] = partHigh[axis];
+        }
+        merged = true;
+    }
+    return merged;
 }
 
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout

@@ -18,10 +18,14 @@ class ResourceNode;
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IReferenceResource;
 }
+namespace Varn::Kiva::Engine::Math {
+struct Vector;
+}
 
 namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
 
 class ILayoutBaseObject;
+class ILayoutInstanceObject;
 class ILayoutManager;
 class ILayoutResourceBindInfo;
 
@@ -90,5 +94,9 @@ bool RequestBaseObjectResources(ILayoutBaseObject* object, ILayoutManager* layou
 // SetupBaseObjectResources and empties it again. Nothing without a binder.
 void ResolveBaseObjectListResources(ILayoutManager* layout, ILayoutResourceBindInfo* info,
                                     const Common::TDynamicPointerArray<ILayoutBaseObject>& list);
+
+// Merges the world bounds of every shape part of the instance's property into box
+// {minimum, maximum} (x, y and z); false, box unchanged, without a property or parts.
+bool MergeShapeBounds(ILayoutInstanceObject* instance, Math::Vector box[2]);
 
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout

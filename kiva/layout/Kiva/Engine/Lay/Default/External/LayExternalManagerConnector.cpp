@@ -40,6 +40,11 @@ CE::ILayDrawManager* LayExternalManagerConnector::GetDrawManager() {
 
 bool SetupDefaultExternalManagers(void* user) {
     const bool result = Calyra::CreateDefaultLayoutSystem(user);
+    InstallDefaultExternalManagers();
+    return result;
+}
+
+void InstallDefaultExternalManagers() {
     Replace<CE::ILayDrawManager>(gDraw, new (Calyra::LayTag("Kiva.Lay.Extrn.Dw")) Dw::LayDrawManager());
     Replace<CE::ILayPhysicsManager>(gPhysics,
                                     new (Calyra::LayTag("Kiva.Lay.Extrn.Kinet")) Kinet::LayPhysicsManager());
@@ -48,7 +53,6 @@ bool SetupDefaultExternalManagers(void* user) {
         external->SetConnector(connector, true);
     else
         delete connector;  // nobody would own it
-    return result;
 }
 
 bool TerminateDefaultExternalManagers(void*) {

@@ -23,6 +23,9 @@ public:
 // managers (each replacing and deleting the one in its slot) and an owned connector handed to
 // the external object manager. Answers the default set-up's result, installing either way.
 bool SetupDefaultExternalManagers(void* user);
+// The bridge managers and the connector alone, for initialisers that make the library's
+// objects themselves (the external object manager must exist to own the connector).
+void InstallDefaultExternalManagers();
 // Deletes the installed managers (physics, effect, sound, draw), then runs the library's
 // default termination. Always true.
 bool TerminateDefaultExternalManagers(void* user = nullptr);

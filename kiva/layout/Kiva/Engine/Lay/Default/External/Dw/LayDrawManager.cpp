@@ -34,9 +34,15 @@ CE::GeometryInstanceGroup* LayDrawManager::FindGeometryInstanceGroup(std::int32_
 
 CE::GeometryInstanceGroup* LayDrawManager::FindGeometryInstanceGroupByName(const char* name) {
     if (!name) return nullptr;
-    for (GeometryInstanceGroup& g : Groups)
-        if (std::strcmp(g.Name, name) == 0) return &g;
-    return nullptr;
+    // A group whose first drawable has left is found only when no group of that name still
+    // has one, so the group made in its place is the one drawables join.
+    GeometryInstanceGroup* orphan = nullptr;
+    for (GeometryInstanceGroup& g : Groups) {
+        if (std::strcmp(g.Name, name) != 0) continue;
+        if (g.Prototype) return &g;
+        if (!orphan) orphan = &g;
+    }
+    return orphan;
 }
 
 CE::GeometryInstanceGroup* LayDrawManager::CreateGeometryInstanceGroup(Calyra::Display::ILayoutDrawable* prototype,

@@ -1,0 +1,221 @@
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
+#include <Kiva/Engine/Lay/Calyra/External/LayExternalManagers.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
+#include <Kiva/Engine/Lay/Default/External/Dw/LayDefaultModelObject.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <plat/os/Process.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace Varn::Kiva::Engine::Lay::Default::External::Dw {
+
+namespace {
+
+constexpr std::uint32_t kTypeBcm = 0x0062636D;  // "bcm"
+
+::Varn::Kiva::Engine::SaidOnce gNoActorContainer;
+
+SO::IWorld* Scene() {
+    Calyra::API::Interfaces::ILayoutSystem* system = Calyra::GetLayoutSystem();
+    return system ? system->GetScene() : nullptr;
+}
+
+SO::IActorContainer* ActorContainer() {
+    SO::IWorld* scene = Scene();
+    return scene ? scene->GetActorContainer() : nullptr;
+}
+
+}  // namespace
+
+LayDefaultModelObject::~LayDefaultModelObject() {
+    ReleaseMotionHandles();
+    Release();
+    handles_.Reset();
+}
+
+bool LayDefaultModelObject::Create(ResourceNode* resource, const char* name, std::int32_t creationArgument,
+                                   bool visible, const char* groupName, std::uint32_t groupValue) {
+    if (!resource || !Scene()) return false;
+    LeaveGroup();
+    DestroyActor();
+
+    char formatted[256];
+    std::snprintf(formatted, sizeof formatted, "%s", name ? name : "");
+
+    Calyra::External::ILayDrawManager* draw = Calyra::GetLayoutDrawManager();
+    Calyra::External::GeometryInstanceGroup* group = nullptr;
+    // A group whose first drawable has left carries no model: it is not joined.
+    if (groupName && draw) {
+        group = draw->FindGeometryInstanceGroupByName(groupName);
+        if (group && !group->Prototype) group = nullptr;
+    }
+    if (!group) {
+        if (SO::IActorContainer* actors = ActorContainer()) {
+            actor_ = actors->CreateActor(formatted, creationArgument);
+            if (actor_) {
+                actor_->CreateModel(resource);
+                actor_->AddListener(static_cast<SO::IActorListener*>(this));
+                actor_->SetVisible(visible);
+            }
+        } else {
+            gNoActorContainer.Log("[Lay:ModelObject] the scene has no actor container: models are not made\n",
+                                  2);
+        }
+        if (!groupName) return true;
+        if (!draw) return true;
+        group = draw->CreateGeometryInstanceGroup(this, groupName, groupValue);
+        if (!group) return true;
+    }
+    groupId_ = group->Id;
+    instanceIndex_ = group->MemberCount++;
+    return true;
+}
+
+void LayDefaultModelObject::Release() {
+    DestroyActor();
+    LeaveGroup();
+}
+
+void LayDefaultModelObject::DestroyActor() {
+    if (!actor_) return;
+    SO::IActor* actor = actor_;
+    actor_ = nullptr;
+    actor->RemoveListener(static_cast<SO::IActorListener*>(this));
+    if (SO::IActorContainer* actors = ActorContainer()) actors->DestroyActor(actor);
+}
+
+void LayDefaultModelObject::LeaveGroup() {
+    if (groupId_ < 0) return;
+    if (Calyra::External::ILayDrawManager* draw = Calyra::GetLayoutDrawManager()) {
+        // The group's first drawable carries the model the others place themselves through:
+        // once it leaves, the group keeps no pointer to it.
+        Calyra::External::GeometryInstanceGroup* group = draw->FindGeometryInstanceGroup(groupId_);
+        if (group && group->Prototype == this) group->Prototype = nullptr;
+        draw->ReleaseGeometryInstanceGroupMember(groupId_);
+    }
+    groupId_ = -1;
+    instanceIndex_ = -1;
+}
+
+void LayDefaultModelObject::SetWorldMatrix(const Math::Matrix44& source) {
+    Calyra::External::ILayDrawManager* draw = Calyra::GetLayoutDrawManager();
+    Calyra::External::GeometryInstanceGroup* group =
+        groupId_ >= 0 && draw ? draw->FindGeometryInstanceGroup(groupId_) : nullptr;
+    if (group && group->Prototype && group->Prototype != this) {
+        // Only this class makes groups, with itself as their first drawable.
+        auto* first = static_cast<LayDefaultModelObject*>(group->Prototype);
+        Math::Matrix44 relative;
+        relative.setIdentity();
+        if (instanceIndex_ != 0) {
+            Math::Matrix44 inverse;
+            if (first->world_.inverseGeneral(inverse)) inverse.multiply(relative, source);
+        }
+        float rows[3][4];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) rows[r][c] = relative[c][r];
+        first->SetInstanceMatrix(instanceIndex_, rows);
+        if (instanceIndex_ != 0) return;
+    }
+    world_ = source;
+}
+
+void LayDefaultModelObject::GetWorldBounds(Math::Vector out[2]) {
+    out[0] = out[1] = Math::Vector(world_[3].x, world_[3].y, world_[3].z, 1.0f);
+}
+
+void LayDefaultModelObject::GetTransform(Math::Vector out[2]) {
+    out[0] = Math::Vector(world_[3].x, world_[3].y, world_[3].z, 1.0f);
+    out[1] = Math::Vector(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void LayDefaultModelObject::SetVisible(bool visible) {
+    if (actor_) actor_->SetVisible(visible);
+}
+
+void LayDefaultModelObject::OnActorReleased(SO::IActor* actor) {
+    if (actor && actor == actor_) actor_ = nullptr;
+}
+
+CD::MotionHandle* LayDefaultModelObject::CreateMotionHandle(ResourceNode* motion) {
+    // Neither the ordinary nor the special motion controller is reachable through the actor
+    // interface, so no motion is made.
+    (void)motion;
+    return nullptr;
+}
+
+bool LayDefaultModelObject::DestroyMotionHandle(CD::MotionHandle* handle) {
+    const std::size_t n = handles_.GetCount();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (handles_[i] != handle) continue;
+        for (std::size_t j = i + 1; j < n; ++j) handles_[j - 1] = handles_[j];
+        handles_.Resize(n - 1);
+        delete handle;
+        return true;
+    }
+    return false;
+}
+
+void LayDefaultModelObject::ReleaseMotionHandles() {
+    for (std::size_t i = 0; i < handles_.GetCount(); ++i) delete handles_[i];
+    handles_.Resize(0);
+}
+
+CD::MotionHandle* LayDefaultModelObject::GetMotionHandle(std::int32_t index) {
+    if (index < 0 || std::size_t(index) >= handles_.GetCount())
+        plat::os::fatal("[Lay:Animation] motion handle %d of %zu asked", int(index), handles_.GetCount());
+    return handles_[std::size_t(index)];
+}
+
+CD::MotionHandle* LayDefaultModelObject::FindMotionHandle(std::uint32_t type, const char* name) {
+    const ::FixedName key = Calyra::Layout::ReduceResourceName(name);
+    for (std::size_t i = 0; i < handles_.GetCount(); ++i) {
+        ResourceNode* r = handles_[i]->resource;
+        if (!r || r->GetResourceType() != type) continue;
+        const ::FixedName own = Calyra::Layout::ReduceResourceName(r->GetName());
+        if (std::memcmp(own.chars, key.chars, sizeof key.chars) == 0) return handles_[i];
+    }
+    return nullptr;
+}
+
+bool LayDefaultModelObject::IsValid(CD::MotionHandle* handle) const {
+    if (!handle) return false;
+    bool held = false;
+    for (std::size_t i = 0; i < handles_.GetCount() && !held; ++i) held = handles_[i] == handle;
+    if (!held) return false;
+    const bool special = handle->resource && handle->resource->GetResourceType() == kTypeBcm;
+    return special ? handle->special != nullptr : handle->number >= 0;
+}
+
+bool LayDefaultModelObject::CheckHandle(CD::MotionHandle* handle) const {
+    if (IsValid(handle)) return true;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "[Lay:Animation]Error: MotionHandle(%d)が不正。データ出力されてないかも？\n",
+                  handle ? int(handle->number) : -1);
+    EngineLog(line, 2);
+    return false;
+}
+
+void LayDefaultModelObject::PlayMotion(CD::MotionHandle* handle, float) {
+    CheckHandle(handle);
+}
+
+bool LayDefaultModelObject::IsMotionPlaying(CD::MotionHandle* handle) {
+    (void)handle;
+    return false;
+}
+
+void LayDefaultModelObject::StopMotion(CD::MotionHandle* handle) {
+    CheckHandle(handle);
+}
+
+CD::ILayoutDrawable* LayDefaultModelObjectFactory::CreateDrawable() {
+    return new (Calyra::LayTag("Kiva.Lay")) LayDefaultModelObject();
+}
+
+}  // namespace Varn::Kiva::Engine::Lay::Default::External::Dw

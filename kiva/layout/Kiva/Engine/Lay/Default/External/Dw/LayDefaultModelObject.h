@@ -1,0 +1,126 @@
+// The default drawable: one engine actor, made by the scene's actor container, carries the
+// model; drawables created with one group name share the first one's actor through a
+// geometry-instance group of the draw bridge. The actor interface reaches neither the
+// model object, its drawable nor its motion controllers, so the operations on those answer
+// their neutral values (no motion can be made). Layout update thread only.
+#pragma once
+#include <Kiva/Engine/Common/ISceneObject/IActor.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Lay/Calyra/Common/DynamicArray.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayoutMemoryObject.h>
+#include <Kiva/Engine/Lay/Calyra/Display/LayoutDisplayManager.h>
+#include <Kiva/Engine/Lay/Calyra/Display/LayoutDrawable.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Lay::Calyra::Display {
+// A "bcm" motion is an object of the actor's special controller; the others a number of its
+// ordinary controller.
+struct MotionHandle : LayoutMemoryObject {
+    std::int32_t number = -1;
+    void* special = nullptr;
+    ILayoutDrawable::ResourceNode* resource = nullptr;
+};
+}  // namespace Varn::Kiva::Engine::Lay::Calyra::Display
+
+namespace Varn::Kiva::Engine::Lay::Default::External::Dw {
+
+namespace CD = Calyra::Display;
+namespace SO = ::Varn::Kiva::Engine::Common::ISceneObject;
+
+class LayDefaultModelObject : public Calyra::LayoutMemoryObject,
+                              public CD::ILayoutDrawable,
+                              public SO::IActorListener {
+public:
+    LayDefaultModelObject() = default;
+    // Releases the motion handles, the actor and the group membership.
+    ~LayDefaultModelObject() override;
+    LayDefaultModelObject(const LayDefaultModelObject&) = delete;
+    LayDefaultModelObject& operator=(const LayDefaultModelObject&) = delete;
+
+    // False for a null resource or without a layout scene. Without an actor container no
+    // actor is made: true without a group name.
+    bool Create(ResourceNode* resource, const char* name, std::int32_t creationArgument, bool visible,
+                const char* groupName, std::uint32_t groupValue) override;
+    void Release() override;
+    void OnSetupComplete() override {}
+    // A member of a group with its first drawable places itself through that drawable;
+    // otherwise the matrix is its own.
+    void SetWorldMatrix(const Math::Matrix44& source) override;
+    std::uint32_t GetDrawValue() const override { return 0; }
+    std::uint32_t GetDrawValue() override { return 0; }
+    void SetDrawValue(std::uint32_t, std::uint32_t, std::uint32_t, float) override {}
+    void SetDrawSwitch0(std::uint32_t) override {}
+    void SetDrawSwitch1(std::uint32_t) override {}
+    void SetDrawFlagA(bool) override {}
+    void SetDrawFlagB(bool) override {}
+    void SetDrawSwitchValue(std::uint32_t) override {}
+    void SetDrawFlagC(bool) override {}
+    void SetModelValue(std::uint32_t) override {}
+    CD::MotionHandle* CreateMotionHandle(ResourceNode* motion) override;
+    bool DestroyMotionHandle(CD::MotionHandle* handle) override;
+    void ReleaseMotionHandles() override;
+    void Unnamed18() override {}
+    // An index outside the handles ends the program.
+    CD::MotionHandle* GetMotionHandle(std::int32_t index) override;
+    CD::MotionHandle* FindMotionHandle(std::uint32_t type, const char* name) override;
+    // An invalid handle is logged and changes nothing.
+    void PlayMotion(CD::MotionHandle* handle, float start) override;
+    bool IsMotionPlaying(CD::MotionHandle* handle) override;
+    void StopMotion(CD::MotionHandle* handle) override;
+    void StopAllMotions() override {}
+    void SetMotionFrame(CD::MotionHandle*, float) override {}
+    void SetMotionLayerFlag(CD::MotionHandle*, std::uint32_t) override {}
+    void SetMotionControllerValue(float) override {}
+    float GetMotionControllerValue() override { return 0.0f; }
+    void SetMotionActive(bool) override {}
+    float GetMotionFrame(CD::MotionHandle*) override { return 0.0f; }
+    bool Unnamed31() override { return false; }
+    bool IsReady() override { return false; }
+    void SetDrawableSelector(std::int32_t) override {}
+    std::int32_t GetDrawableSelector() override { return -1; }
+    bool ApplyDrawableData(const void*, std::uint32_t, std::uint32_t) override { return false; }
+    void SetNodeVisible(std::uintptr_t, std::uintptr_t, float) override {}
+    void GetWorldBounds(Math::Vector out[2]) override;
+    void GetTransform(Math::Vector out[2]) override;
+    bool IsVisible() override { return actor_ && actor_->IsVisible(); }
+    void SetVisible(bool visible) override;
+    void UpdateMotion() override {}
+    std::uintptr_t GetActorValue() override { return actor_ ? actor_->GetUserData() : 0; }
+    void SetInstanceMatrix(std::int32_t, const float[3][4]) override {}
+
+    // The actor container destroyed an actor.
+    void OnActorReleased(SO::IActor* actor) override;
+
+    SO::IActor* GetActor() const { return actor_; }
+    std::int32_t GetInstanceGroupId() const { return groupId_; }
+    std::int32_t GetInstanceIndex() const { return instanceIndex_; }
+    const Math::Matrix44& GetWorldMatrix() const { return world_; }
+
+private:
+    void LeaveGroup();
+    void DestroyActor();
+    bool IsValid(CD::MotionHandle* handle) const;
+    bool CheckHandle(CD::MotionHandle* handle) const;  // logs an invalid one
+
+    SO::IActor* actor_ = nullptr;  // the scene's actor container owns it
+    Calyra::Common::TDynamicPointerArray<CD::MotionHandle> handles_;
+    std::int32_t groupId_ = -1;
+    std::int32_t instanceIndex_ = -1;
+    Math::Matrix44 world_ = Identity();
+
+    static Math::Matrix44 Identity() {
+        Math::Matrix44 m;
+        m.setIdentity();
+        return m;
+    }
+};
+
+// Makes LayDefaultModelObjects ("Kiva.Lay") for kind 0.
+class LayDefaultModelObjectFactory : public Calyra::LayoutMemoryObject, public CD::ILayoutDrawableFactory {
+public:
+    std::int32_t GetKind() override { return 0; }
+    CD::ILayoutDrawable* CreateDrawable() override;
+};
+
+}  // namespace Varn::Kiva::Engine::Lay::Default::External::Dw

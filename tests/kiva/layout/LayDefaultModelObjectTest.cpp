@@ -1,0 +1,351 @@
+// The default drawable over an actor-container double: shared actors through instance
+// groups, the first member leaving, a scene without actor container, actor release, motion
+// handle checks and the factory.
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Lay/Calyra/External/LayExternalManagers.h>
+#include <Kiva/Engine/Lay/Default/External/Dw/LayDefaultDisplayManager.h>
+#include <Kiva/Engine/Lay/Default/External/Dw/LayDefaultModelObject.h>
+#include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../memory/LogCapture.h"
+
+namespace {
+
+namespace Lay = Varn::Kiva::Engine::Lay::Calyra;
+namespace CE = Lay::External;
+namespace DE = Varn::Kiva::Engine::Lay::Default::External;
+namespace SO = Varn::Kiva::Engine::Common::ISceneObject;
+namespace R = Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+namespace Math = Varn::Kiva::Engine::Math;
+using DE::Dw::LayDefaultModelObject;
+
+// Every operation neutral; the actors below record what the drawable asks.
+class NullActor : public SO::IActor {
+public:
+    using IReferenceResourceListener = SO::IReferenceResourceListener;
+    using IActorContainer = SO::IActorContainer;
+    using IActorListener = SO::IActorListener;
+    std::int32_t GetResourceCount(std::uint32_t) override { return 0; }
+    std::int32_t GetReferenceCount() override { return 0; }
+    ResourceNode* GetReference(std::int32_t) override { return nullptr; }
+    ResourceNode* FindResource(std::uint32_t, const ::FixedName&) override { return nullptr; }
+    std::int32_t GetResources(ResourceNode**, std::int32_t, std::uint32_t, std::int32_t) override {
+        return 0;
+    }
+    void AddReference(ResourceNode*, std::int32_t) override {}
+    void RemoveReference(ResourceNode*) override {}
+    void ClearReferences() override {}
+    bool AddListener(IReferenceResourceListener*) override { return false; }
+    bool RemoveListener(IReferenceResourceListener*) override { return false; }
+    void SetUpParts() override {}
+    const char* GetName() const override { return nullptr; }
+    std::int32_t GetKind() const override { return 0; }
+    std::uint32_t GetMemorySize() override { return 0; }
+    bool CreateModel(ResourceNode*, bool, bool) override { return false; }
+    bool CreateModel(ResourceNode*) override { return false; }
+    void DeleteModel() override {}
+    std::int32_t FindJoint(const char*) override { return 0; }
+    std::int32_t FindJointExact(const char*) override { return 0; }
+    void GetJointRelativeMatrix(Matrix44&, std::int32_t) override {}
+    void GetJointMatrix(Matrix44&, std::int32_t) override {}
+    void GetJointWorldMatrix(Matrix44&, std::int32_t) override {}
+    void GetModelMatrix(Matrix44&) override {}
+    void SetJointWorldMatrix(std::int32_t, const Matrix44&) override {}
+    void SetJointMatrix(std::int32_t, const Matrix44&) override {}
+    std::int32_t GetJointCount() override { return 0; }
+    void SetUpdateEnabled(bool, std::uint32_t) override {}
+    bool IsUpdateEnabled() override { return false; }
+    void SetPosition(const Vector&) override {}
+    void SetPositionThroughController(const Vector&) override {}
+    void SyncPositionFromController() override {}
+    void GetPosition(Vector&) override {}
+    void SetRotation(const Vector&) override {}
+    void GetRotation(Vector&) override {}
+    void SetScale(const Vector&) override {}
+    void GetScale(Vector&) override {}
+    void SetUniformScale(float) override {}
+    float GetUniformScale() override { return 0; }
+    void SetVisible(bool) override {}
+    bool IsVisible() override { return false; }
+    void OnUpdatePhysicsFirst(std::int32_t*) override {}
+    void OnUpdatePhysicsSecondBegin(std::int32_t*) override {}
+    void OnUpdatePhysicsSecondEnd(std::int32_t*) override {}
+    void OnUpdatePhysicsSecondWait(std::int32_t*) override {}
+    bool WantsPhysicsUpdate() override { return false; }
+    bool HasMotion() override { return false; }
+    bool AttachToActor(IActor*, std::int32_t, const Vector&, const Vector&) override { return false; }
+    void SetDrivenByChild(bool) override {}
+    void SetFollowJointMatrix(bool) override {}
+    bool IsDrivenByChild() override { return false; }
+    bool IsFollowJointMatrix() override { return false; }
+    IActor* FindDrivingChild() override { return nullptr; }
+    void DetachFromActor() override {}
+    IActor* GetAttachParent() override { return nullptr; }
+    IActor* GetAttachedChild(std::int32_t) override { return nullptr; }
+    std::int32_t GetAttachedChildCount() override { return 0; }
+    std::int32_t GetAttachJointIndex() override { return 0; }
+    void SetAttachPosition(const Vector&) override {}
+    void SetAttachRotation(const Vector&) override {}
+    void GetAttachPosition(Vector&) override {}
+    void GetAttachRotation(Vector&) override {}
+    void SetUpdateLevel(std::uint8_t) override {}
+    std::uint8_t GetUpdateLevel() override { return 0; }
+    void SetUpdateLevelOffset(std::uint8_t) override {}
+    std::uint8_t GetUpdateLevelOffset() override { return 0; }
+    IReferenceResource* CreateReferenceResource() override { return nullptr; }
+    void CreateConstraintInfo() override {}
+    IActorContainer* GetContainer() override { return nullptr; }
+    bool AddListener(IActorListener*) override { return false; }
+    bool RemoveListener(IActorListener*) override { return false; }
+    void NotifyListeners() override {}
+    void SetUserData(std::uintptr_t) override {}
+    std::uintptr_t GetUserData() override { return 0; }
+    void UpdateAttachment(std::int32_t*) override {}
+    void OnTransformUpdated(std::int32_t*) override {}
+    void AddAttachedChild(IActor*) override {}
+    void RemoveAttachedChild(IActor*) override {}
+};
+
+class TestActor : public NullActor {
+public:
+    TestActor(std::string name, std::int32_t kind) : name_(std::move(name)), kind_(kind) {}
+    const char* GetName() const override { return name_.c_str(); }
+    std::int32_t GetKind() const override { return kind_; }
+    bool CreateModel(ResourceNode* root) override {
+        model = root;
+        return true;
+    }
+    void SetVisible(bool on) override { visible = on; }
+    bool IsVisible() override { return visible; }
+    bool AddListener(SO::IActorListener* l) override {
+        listeners.push_back(l);
+        return true;
+    }
+    bool RemoveListener(SO::IActorListener* l) override {
+        listeners.erase(std::remove(listeners.begin(), listeners.end(), l), listeners.end());
+        return true;
+    }
+    using NullActor::AddListener;
+    using NullActor::RemoveListener;
+    std::uintptr_t GetUserData() override { return 77; }
+    ResourceNode* model = nullptr;
+    bool visible = false;
+    std::vector<SO::IActorListener*> listeners;
+
+private:
+    std::string name_;
+    std::int32_t kind_;
+};
+
+class TestActors : public SO::IActorContainer {
+public:
+    ~TestActors() override {
+        for (TestActor* a : live) delete a;
+    }
+    SO::IActor* CreateActor(const char* name, std::int32_t kind) override {
+        live.push_back(new TestActor(name, kind));
+        made.push_back(std::string(name) + "/" + std::to_string(kind));
+        return live.back();
+    }
+    // Tells the actor's listeners, as the engine's container does.
+    void DestroyActor(SO::IActor* actor) override {
+        auto* a = static_cast<TestActor*>(actor);
+        const std::vector<SO::IActorListener*> listeners = a->listeners;
+        for (SO::IActorListener* l : listeners) l->OnActorReleased(a);
+        live.erase(std::remove(live.begin(), live.end(), a), live.end());
+        delete a;
+        ++destroyed;
+    }
+    SO::IActor* GetActor(std::int32_t) override { return nullptr; }
+    std::int32_t GetActorCount() override { return std::int32_t(live.size()); }
+    SO::IActor* FindActor(const char*) override { return nullptr; }
+    SO::IWorld* GetWorld() override { return nullptr; }
+    bool AddActor(SO::IActor*) override { return false; }
+    bool RemoveActor(SO::IActor*) override { return false; }
+    std::vector<TestActor*> live;
+    std::vector<std::string> made;
+    int destroyed = 0;
+};
+
+class Scene : public SO::IWorld {
+public:
+    SO::IActorContainer* GetActorContainer() override { return withActors ? &actors : nullptr; }
+    SO::IResourceSceneGraph* GetResourceSceneGraph() override { return nullptr; }
+    SO::ICameraContainer* GetCameraContainer() override { return nullptr; }
+    SO::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
+    SO::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
+    SO::IDrawManager* GetDrawManager() override { return nullptr; }
+    SO::IDrawLayerManager* GetDrawLayerManager() override { return nullptr; }
+    SO::IBGLayoutController* GetBGLayoutController() override { return nullptr; }
+    std::int32_t Unused() override { return 0; }
+    Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
+    TestActors actors;
+    bool withActors = true;
+};
+
+class ModelObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        memtest::LogCapture quiet;
+        ASSERT_EQ(Lay::InitializeLayoutSystem(&DE::SetupDefaultExternalManagers, nullptr), 0);
+        Lay::GetLayoutSystem()->Initialize(&scene_, nullptr);
+        model_.SetResourceType(R::MakeTypeCode("brt"));
+        model_.SetName("rock");
+    }
+    void TearDown() override {
+        memtest::LogCapture quiet;
+        Lay::TerminateLayoutSystem(&DE::TerminateDefaultExternalManagers);
+        Lay::SetLayoutMemoryRemainCheck(false);
+    }
+    static LayDefaultModelObject* Make() { return new (Lay::LayTag("Kiva.Lay")) LayDefaultModelObject(); }
+    static CE::ILayDrawManager* Draw() { return Lay::GetLayoutDrawManager(); }
+    static Math::Matrix44 At(float x) {
+        Math::Matrix44 m;
+        m.setIdentity();
+        m[3] = Math::Vector(x, 0, 0, 1);
+        return m;
+    }
+    Scene scene_;
+    R::ResourceNode model_;
+};
+
+TEST_F(ModelObjectTest, DrawablesOfOneGroupShareTheFirstOnesActor) {
+    LayDefaultModelObject* a = Make();
+    LayDefaultModelObject* b = Make();
+    ASSERT_TRUE(a->Create(&model_, "rockA", 3, true, "rocks", 9));
+    ASSERT_TRUE(b->Create(&model_, "rockB", 3, true, "rocks", 9));
+    ASSERT_EQ(scene_.actors.made, std::vector<std::string>{"rockA/3"});
+    TestActor* actor = scene_.actors.live[0];
+    EXPECT_EQ(actor->model, &model_);
+    EXPECT_TRUE(a->IsVisible());
+    EXPECT_EQ(a->GetActorValue(), 77u);
+    EXPECT_EQ(a->GetInstanceIndex(), 0);
+    EXPECT_EQ(b->GetInstanceIndex(), 1);
+    EXPECT_EQ(a->GetInstanceGroupId(), b->GetInstanceGroupId());
+    const std::int32_t id = a->GetInstanceGroupId();
+    CE::GeometryInstanceGroup* group = Draw()->FindGeometryInstanceGroup(id);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->MemberCount, 2);
+    EXPECT_EQ(group->Value, 9u);
+
+    // A member places itself through the first drawable and keeps its own matrix.
+    b->SetWorldMatrix(At(5));
+    EXPECT_EQ(b->GetWorldMatrix()[3].x, 0.0f);
+    a->SetWorldMatrix(At(2));
+    EXPECT_EQ(a->GetWorldMatrix()[3].x, 2.0f);
+
+    b->Release();
+    EXPECT_EQ(Draw()->FindGeometryInstanceGroup(id)->MemberCount, 1);
+    EXPECT_EQ(b->GetInstanceGroupId(), -1);
+    EXPECT_EQ(scene_.actors.live.size(), 1u) << "the second member had no actor to destroy";
+    delete b;
+    delete a;
+    EXPECT_EQ(Draw()->FindGeometryInstanceGroup(id), nullptr) << "the group goes with its last member";
+    EXPECT_TRUE(scene_.actors.live.empty());
+}
+
+TEST_F(ModelObjectTest, TheFirstMemberLeavingClearsTheGroupsPointerToIt) {
+    LayDefaultModelObject* first = Make();
+    LayDefaultModelObject* second = Make();
+    ASSERT_TRUE(first->Create(&model_, "a", 0, true, "rocks", 0));
+    ASSERT_TRUE(second->Create(&model_, "b", 0, true, "rocks", 0));
+    const std::int32_t id = second->GetInstanceGroupId();
+    delete first;  // without the fix, the group kept pointing at it
+    CE::GeometryInstanceGroup* group = Draw()->FindGeometryInstanceGroup(id);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->Prototype, nullptr);
+    second->SetWorldMatrix(At(4));  // reads nothing of the deleted drawable (AddressSanitizer)
+    EXPECT_EQ(second->GetWorldMatrix()[3].x, 4.0f) << "without a first drawable the matrix is its own";
+
+    // A newcomer makes its own actor and group, which name lookups find from then on.
+    LayDefaultModelObject* third = Make();
+    ASSERT_TRUE(third->Create(&model_, "c", 0, true, "rocks", 0));
+    EXPECT_EQ(scene_.actors.made.size(), 2u);
+    EXPECT_NE(third->GetInstanceGroupId(), id);
+    EXPECT_EQ(third->GetInstanceIndex(), 0);
+    EXPECT_EQ(Draw()->FindGeometryInstanceGroupByName("rocks")->Id, third->GetInstanceGroupId());
+    LayDefaultModelObject* fourth = Make();
+    ASSERT_TRUE(fourth->Create(&model_, "d", 0, true, "rocks", 0));
+    EXPECT_EQ(fourth->GetInstanceGroupId(), third->GetInstanceGroupId());
+    EXPECT_EQ(fourth->GetInstanceIndex(), 1);
+    delete fourth;
+    delete third;
+    delete second;
+}
+
+TEST_F(ModelObjectTest, CreateNeedsAResourceAndAScene) {
+    LayDefaultModelObject* d = Make();
+    EXPECT_FALSE(d->Create(nullptr, "x", 0, true, nullptr, 0));
+    Lay::GetLayoutSystem()->Initialize(nullptr, nullptr);
+    EXPECT_FALSE(d->Create(&model_, "x", 0, true, nullptr, 0));
+    EXPECT_TRUE(scene_.actors.made.empty());
+    delete d;
+}
+
+TEST_F(ModelObjectTest, WithoutActorContainerNoActorIsMadeAndAnswersAreNeutral) {
+    scene_.withActors = false;
+    LayDefaultModelObject* d = Make();
+    memtest::LogCapture log;
+    EXPECT_TRUE(d->Create(&model_, "x", 0, true, nullptr, 0));
+    EXPECT_EQ(d->GetActor(), nullptr);
+    EXPECT_FALSE(d->IsVisible());
+    EXPECT_FALSE(d->IsReady());
+    EXPECT_EQ(d->GetActorValue(), 0u);
+    EXPECT_EQ(d->GetDrawableSelector(), -1);
+    EXPECT_EQ(d->CreateMotionHandle(&model_), nullptr);
+    EXPECT_EQ(d->FindMotionHandle(R::MakeTypeCode("bca"), "walk"), nullptr);
+    EXPECT_FALSE(d->DestroyMotionHandle(nullptr));
+    delete d;
+}
+
+TEST_F(ModelObjectTest, AnActorDestroyedByItsContainerIsForgotten) {
+    LayDefaultModelObject* d = Make();
+    ASSERT_TRUE(d->Create(&model_, "x", 0, false, nullptr, 0));
+    ASSERT_EQ(scene_.actors.live.size(), 1u);
+    EXPECT_FALSE(d->IsVisible());
+    d->SetVisible(true);
+    EXPECT_TRUE(scene_.actors.live[0]->visible);
+    scene_.actors.DestroyActor(scene_.actors.live[0]);
+    EXPECT_EQ(d->GetActor(), nullptr);
+    delete d;
+    EXPECT_EQ(scene_.actors.destroyed, 1) << "not destroyed a second time";
+}
+
+TEST_F(ModelObjectTest, InvalidMotionHandlesAreLogged) {
+    LayDefaultModelObject* d = Make();
+    ASSERT_TRUE(d->Create(&model_, "x", 0, true, nullptr, 0));
+    Lay::Display::MotionHandle stranger;
+    stranger.number = 4;
+    memtest::LogCapture log;
+    d->PlayMotion(&stranger, 0.0f);
+    d->StopMotion(&stranger);
+    EXPECT_FALSE(d->IsMotionPlaying(&stranger));
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[0].first, 2);
+    EXPECT_EQ(log.Lines()[0].second,
+              "[Lay:Animation]Error: MotionHandle(4)が不正。データ出力されてないかも？\n");
+    delete d;
+}
+
+TEST_F(ModelObjectTest, TheFactoryMakesDefaultDrawablesForKindZero) {
+    auto* display = new (Lay::LayTag("Kiva.Lay")) DE::Dw::LayDefaultDisplayManager();
+    display->RegisterDrawableFactory(new (Lay::LayTag("Kiva.Fw.Framework"))
+                                         DE::Dw::LayDefaultModelObjectFactory());
+    Lay::Display::ILayoutDrawable* d = display->CreateDrawable(0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(dynamic_cast<LayDefaultModelObject*>(d), nullptr);
+    EXPECT_EQ(display->CreateDrawable(1), nullptr);
+    delete d;
+    delete display;
+}
+
+}  // namespace
