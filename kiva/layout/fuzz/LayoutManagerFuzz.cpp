@@ -1,14 +1,18 @@
 // libFuzzer entry over whole layout builds: the input is a lyb image. It becomes a layout
 // resource node; a layout is set up from it (every record by its class, unit trees expanded
 // under the placing instances), every block it has data for is rebuilt at once and once in
-// steps, one block is released with its rebindable base objects, and the layout is
-// finalised and destroyed. Nothing may read outside the node's copy or leak.
+// steps, one block is released with its rebindable base objects, instances are looked up by
+// layout name and sound-effect blend boxes are searched at each placed sound effect, and the
+// layout is finalised and destroyed. Nothing may read outside the node's copy or leak.
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectCreator.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectUtils.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManagerImpl.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
@@ -43,8 +47,7 @@ public:
     }
 };
 
-bool Start() {
-    ::Varn::Kiva::Engine::engineLogCallback = &Quiet;
+bool Setup(void*) {
     if (!Lay::SetLayoutMemoryBackingSpace(Mem::CreateSpace(Mem::kSystemHeap, 0, nullptr, "LayFuzz"), true))
         return false;
     auto* factory = new (Lay::LayTag("Kiva.Lay.Factory")) L::LayoutObjectFactory;
@@ -53,8 +56,28 @@ bool Start() {
                                  PlainCreator(1, "BaseObjects/BG/BGChipBaseObject"));
     factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
                                  PlainCreator(8, "BaseObjects/TriggerBox/TriggerBoxBaseObject"));
+    factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
+                                 PlainCreator(6, "BaseObjects/SE/SEBaseObject"));
     Lay::SetLayoutObjectFactory(factory);
-    return true;
+    Lay::SetLayoutWorld(new (Lay::LayTag("Kiva.Lay.Layout.World")) L::LayoutWorld);
+    return Lay::GetLayoutWorld() != nullptr;
+}
+
+bool Start() {
+    ::Varn::Kiva::Engine::engineLogCallback = &Quiet;
+    return Lay::InitializeLayoutSystem(&Setup, nullptr) == 0;
+}
+
+void SearchBlendBoxes(L::ILayoutManager* layout) {
+    Lay::FindInstanceObject("fuzz.lyb", "Always");
+    const L::LayoutInstanceList* sounds = layout->GetInstanceObjectsOfType(6);
+    if (!sounds) return;
+    for (std::uint32_t i = 0; i < sounds->GetCount(); ++i) {
+        ::Varn::Kiva::Engine::Math::Vector at;
+        (*sounds)[i]->GetLocalTranslation(&at);
+        Lay::SEBlendResult result;
+        Lay::FindSEBlendAtPosition(at, &result);
+    }
 }
 
 }  // namespace
@@ -67,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t code = Lay::Resource::GetLayoutResourceTypeCode();
     nodes.CreateNodeFromMemory(node, &code, "fuzz.lyb", data, std::uint32_t(size), 0);
     if (!node.Get()) return 0;
-    L::ILayoutObjectFactory* factory = Lay::GetLayoutObjectFactory();
-    auto* layout = static_cast<L::LayoutManager*>(factory->CreateLayout(nullptr));
+    L::ILayoutWorld* world = Lay::GetLayoutWorld();
+    auto* layout = static_cast<L::LayoutManager*>(world->CreateLayout());
     if (!layout) return 0;
     if (layout->SetupFromNode(node.Get(), nullptr)) {
         Lay::Common::TDynamicArray<L::LayoutBlockCoordinate> coordinates;
@@ -86,11 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             layout->ReleaseBlockAndCollectRebindable(coordinates[0], &rebindable);
             for (L::ReleaseBlockAndRebindableInfo_* info : rebindable) delete info;
         }
+        SearchBlendBoxes(layout);
         const std::uint32_t step = 1;
         layout->Update(&step);
         layout->PostUpdate();
         layout->Finalize();
     }
-    factory->DestroyLayout(layout);
+    world->DestroyLayout(layout);
     return 0;
 }

@@ -22,7 +22,11 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <Kiva/Engine/Lay/Default/External/Kinet/LayPhysicsManager.h>
 
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsResourceImage.h>
+
 #include "../memory/LogCapture.h"
+#include "../phy/PhbWriter.h"
 #include "MeshItemWriter.h"
 
 namespace {
@@ -210,6 +214,74 @@ TEST_F(PhysicsBridgeTest, ShapesByKind) {
     EXPECT_TRUE(h->GetBody()->GetFirstShape()->GetShapeData()->flags & RD::kShapeQueryExempt);
     h->RemoveAllShapes();
     EXPECT_EQ(nullptr, h->GetBody()->GetFirstShape());
+    h->Release();
+}
+
+// A scene-graph node carrying a physics resource image, read through its own resolver.
+struct PhysicsNode : Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode, Ctl::IPhysicsResourceImage {
+    struct Offsets : Ctl::NodeMemoryPointer {
+        const void* ToPointer(Handle h) const override { return base + h; }
+        Handle ToOffset(const void* p) const override { return Handle(static_cast<const unsigned char*>(p) - base); }
+        const unsigned char* base = nullptr;
+    };
+    void* GetPhysicsImage() override { return image.empty() ? nullptr : image.data(); }
+    std::size_t GetPhysicsImageSize() override { return image.size(); }
+    Ctl::NodeMemoryPointer* GetPhysicsImagePointer() override {
+        pointer.base = image.data();
+        return &pointer;
+    }
+    std::vector<unsigned char> image;
+    Offsets pointer;
+};
+
+TEST_F(PhysicsBridgeTest, KindNineBuildsTheFirstShapeOfTheNodesPhysicsResource) {
+    // An object of another kind, then a body whose capsule is the first shape.
+    phbtest::PhbWriter w(true);
+    w.Header(286);
+    const float at[3] = {0, 0, 0};
+    const std::size_t volume = w.Object(2, "volume", true, 0, 40);
+    const std::size_t body = w.Object(1, "body", true, 0, 40);
+    const std::size_t capsule = w.Shape(3, "pole", "", 64, at, at);
+    w.F32(capsule + 40, 0.5f);
+    w.F32(capsule + 44, 2.0f);
+    const std::size_t entries = w.Take(12);
+    w.Ref(entries, capsule);
+    w.List(body + 24, entries, 1);
+    const std::size_t ball = w.Shape(1, "ball", "", 60, at, at);
+    w.F32(ball + 40, 0.75f);
+    const std::size_t volumeEntries = w.Take(12);
+    w.Ref(volumeEntries, ball);
+    w.List(volume + 24, volumeEntries, 1);
+    w.Objects({volume, body});
+
+    namespace SG = Varn::Kiva::Engine::Dw::SceneGraph;
+    const auto tag = Varn::Kiva::Engine::Memory::MakeTag("Test");
+    auto* node = new (tag) PhysicsNode;
+    node->image = w.bytes;
+    SG::ReferencePtr<SG::Resource::ResourceNode> hold(node);
+    SG::ReferencePtr<SG::Resource::ResourceNode> plain(new (tag) SG::Resource::ResourceNode);
+    SG::ReferencePtr<SG::Resource::ResourceNode> empty(new (tag) PhysicsNode);
+
+    CK::ILayRigidBodyManipulator* h = manager->CreateRigidBody();
+    ASSERT_NE(nullptr, h);
+    CK::LayShapeDescriptor d;
+    d.kind = 9;
+    for (const void* other : {static_cast<const void*>(plain.Get()), static_cast<const void*>(empty.Get()),
+                              static_cast<const void*>(nullptr)}) {
+        d.data = other;
+        EXPECT_FALSE(h->AddShape(d));
+    }
+    EXPECT_EQ(nullptr, h->GetBody()->GetFirstShape());
+    d.data = static_cast<SG::Resource::ResourceNode*>(node);
+    d.scale[0] = 2.0f;
+    ASSERT_TRUE(h->AddShape(d));
+    const RD::Shape* made = h->GetBody()->GetFirstShape();
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(RD::kCapsule, made->GetType());
+    EXPECT_FLOAT_EQ(1.0f, made->GetExtents().x);  // the radius times the scale's x
+    // A damaged image makes nothing.
+    node->image[8] ^= 0xFF;
+    EXPECT_FALSE(h->AddShape(d));
     h->Release();
 }
 

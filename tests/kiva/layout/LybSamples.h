@@ -8,8 +8,8 @@
 namespace laytest {
 
 // A layout of a 3 x 2 grid with a background settings record, instances in two blocks (one
-// block of two folders), an always-present instance, a shared folder and a unit tree of two
-// levels placed by an instance.
+// block of two folders), an always-present instance, a shared folder, a unit tree of two
+// levels placed by an instance, and two sound-effect blend boxes (named and preset).
 inline std::vector<std::uint8_t> BuildSampleLayout(int variant) {
     laytest::LybWriter w;
     const char* chip[] = {"BaseObjects/BG/BGChipBaseObject", "BaseObjects/BaseObject"};
@@ -72,6 +72,18 @@ inline std::vector<std::uint8_t> BuildSampleLayout(int variant) {
     const std::uint32_t shared = w.Record({"RefObjects/SharedFolder/SharedFolderObject"}, "Props", 40);
     w.Children(shared, 40, {inBlock[1], inBlock[3]});
     w.Record({"DrawEnvObjects/DrawEnv/DrawEnvObject"}, "Env", 32);
+    const char* sound[] = {"BaseObjects/SE/SEBaseObject", "BaseObjects/BaseObject"};
+    for (std::uint8_t kind = 0; kind < 2; ++kind) {
+        const std::uint32_t base = w.Record({sound[0], sound[1]}, kind ? "Presets" : "Named", 48);
+        w.U8(base + 40, 10);
+        const char names[] = "Always\0I0";
+        const std::uint32_t block = w.Alloc(2 + sizeof names);
+        w.U8(block, kind);
+        for (std::uint32_t i = 0; i < sizeof names; ++i) w.U8(block + 2 + i, std::uint8_t(names[i]));
+        w.Pointer(base, 48, 36, block);
+        p.position[0] = 5.0f + float(kind);
+        w.Instance(kind ? "PresetBox" : "NamedBox", base, p, 0x3);
+    }
     return w.Build(std::uint8_t(variant % 3), variant == 3).image;
 }
 

@@ -158,15 +158,20 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
         gEntries.PushBack(LeafEntry{min, max, gCentres[std::size_t(i)], i});
     }
     previousLeafCount_ = std::int32_t(gLeafList.Size());
-    // Room for every node at once (NewNode still grows if this is refused).
-    if (previousLeafCount_ > 0) nodes_.Grow(2 * std::size_t(previousLeafCount_) - 1);
+    // A tree of n leaves has 2n - 1 nodes: all of them zeroed at once, handed out in order
+    // (NewNode still grows one at a time if this is refused).
+    nextNode_ = 0;
+    if (previousLeafCount_ > 0 && !nodes_.Resize(2 * std::size_t(previousLeafCount_) - 1)) nodes_.Clear();
     if (previousLeafCount_ > 0) root_ = BuildRange(0, previousLeafCount_, -1, 0);
+    nodes_.Resize(nextNode_);
     Thread();
 }
 
 std::int32_t BvTree::NewNode() {
+    if (nextNode_ < nodes_.Size()) return std::int32_t(nextNode_++);
     if (!nodes_.Grow(nodes_.Size() + 1)) return -1;
     nodes_.Resize(nodes_.Size() + 1);
+    nextNode_ = nodes_.Size();
     return std::int32_t(nodes_.Size() - 1);
 }
 
@@ -196,17 +201,17 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
         node.userValue = record.userValue;
         return index;
     }
-    Vector boxMin(INFINITY, INFINITY, INFINITY, 0), boxMax(-INFINITY, -INFINITY, -INFINITY, 0);
-    Vector cMin = boxMin, cMax = boxMax;
+    // The node's own box is its children's union, taken once they are built.
+    Vector cMin(INFINITY, INFINITY, INFINITY, 0), cMax(-INFINITY, -INFINITY, -INFINITY, 0);
     for (std::int32_t k = first; k < first + count; ++k) {
-        const LeafEntry& e = leaves[k];
+        const Vector& c = leaves[k].centre;
         // Plain comparisons: every box in the tree is finite (checked at Build).
-        for (int a = 0; a < 3; ++a) {
-            if (e.min[a] < boxMin[a]) boxMin[a] = e.min[a];
-            if (e.max[a] > boxMax[a]) boxMax[a] = e.max[a];
-            if (e.centre[a] < cMin[a]) cMin[a] = e.centre[a];
-            if (e.centre[a] > cMax[a]) cMax[a] = e.centre[a];
-        }
+        cMin.x = c.x < cMin.x ? c.x : cMin.x;
+        cMin.y = c.y < cMin.y ? c.y : cMin.y;
+        cMin.z = c.z < cMin.z ? c.z : cMin.z;
+        cMax.x = c.x > cMax.x ? c.x : cMax.x;
+        cMax.y = c.y > cMax.y ? c.y : cMax.y;
+        cMax.z = c.z > cMax.z ? c.z : cMax.z;
     }
     const float ex = cMax.x - cMin.x, ey = cMax.y - cMin.y, ez = cMax.z - cMin.z;
     const int axis = (ez >= ex && ez >= ey) ? 2 : ex > ey ? 0 : 1;
@@ -227,10 +232,25 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
     if (lower <= 0 || lower >= count || depth >= kSpatialDepth) lower = count / 2;
     const std::int32_t left = BuildRange(first, lower, index, depth + 1);
     const std::int32_t right = BuildRange(first + lower, count - lower, index, depth + 1);
+    Vector boxMin(INFINITY, INFINITY, INFINITY, 0), boxMax(-INFINITY, -INFINITY, -INFINITY, 0);
+    auto take = [&](const Vector& min, const Vector& max) {
+        boxMin.x = min.x < boxMin.x ? min.x : boxMin.x;
+        boxMin.y = min.y < boxMin.y ? min.y : boxMin.y;
+        boxMin.z = min.z < boxMin.z ? min.z : boxMin.z;
+        boxMax.x = max.x > boxMax.x ? max.x : boxMax.x;
+        boxMax.y = max.y > boxMax.y ? max.y : boxMax.y;
+        boxMax.z = max.z > boxMax.z ? max.z : boxMax.z;
+    };
+    if (left >= 0 && right >= 0) {
+        take(nodes_[std::size_t(left)].boxMin, nodes_[std::size_t(left)].boxMax);
+        take(nodes_[std::size_t(right)].boxMin, nodes_[std::size_t(right)].boxMax);
+    } else {
+        // A child could not be had: the box still covers every leaf of the range.
+        for (std::int32_t k = first; k < first + count; ++k) take(leaves[k].min, leaves[k].max);
+    }
     BvNode& node = nodes_[std::size_t(index)];
     node.boxMin = boxMin;
     node.boxMax = boxMax;
-    node.boxMin.w = node.boxMax.w = 0.0f;
     node.left = left;
     node.right = right;
     node.shape = -1;

@@ -74,6 +74,7 @@ private:
     const BvNode* Walk(std::int32_t from, const Test& test) const;
 
     Base::Memory::Array<BvNode> nodes_;
+    std::size_t nextNode_ = 0;  // the next node a build hands out
     const ShapeData* records_ = nullptr;
     const ShapePose* poses_ = nullptr;
     std::size_t initialCapacity_ = 0;

@@ -59,6 +59,8 @@ class ILaySoundManager {
 public:
     virtual ~ILaySoundManager() = default;
     virtual void Reset() = 0;
+    // The blend of two sound presets by weight; (0, 0, 0, 0) when no blend box holds the listener.
+    virtual void SetPresetBlend(std::uint32_t preset0, std::uint32_t preset1, float weight0, float weight1) {}
 };
 
 class ILayEffectManager {

@@ -289,6 +289,13 @@ public:
     // it roots (child units first, then each member), then the instance itself.
     static void ReleaseTree(ILayoutInstanceObject* instance);
 
+    // Binds what the base object still misses unless resourceId is the empty text (null
+    // binds too), then sets the type-specific part up again.
+    void RebindResources(const char* resourceId);
+    // Looks every reference the base object has not bound up in the layout's binder and binds
+    // the answers; nothing when all are bound or the layout has no binder.
+    void BindMissingResources();
+
 protected:
     // Empties the listener array, leaves the base object, destroys the property and the unit info.
     void ReleaseReferences();

@@ -27,7 +27,7 @@ class ILayRigidBodyManipulator;
 // (radius x), 2 plane through the body origin (normal x, y, z), 3 capsule and 4 cylinder
 // (radius x, height y), 5 ellipsoid and 6 half sphere (radii x, y, z), 7 empty convex,
 // 8 triangle mesh (data = mesh collision binary, scale), 9 the first shape of the physics
-// resource a scene-graph node carries (data = that node, scale).
+// resource a scene-graph node carries (data = that node, scale; nodes without one make none).
 struct LayShapeDescriptor {
     std::uint32_t kind = 0;
     float creation = 2000.0f;  // read by no kind

@@ -7,7 +7,10 @@
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <Kiva/Engine/Kinet/Controller/PhbResource.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsResourceImage.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RotationMath.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
@@ -17,12 +20,13 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace Varn::Kiva::Engine::Lay::Default::External::Kinet {
 namespace {
 
 namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
+namespace Ctl = ::Varn::Kiva::Engine::Kinet::Controller;
+namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
 using Math::Matrix44;
 using Math::Vector;
 
@@ -31,7 +35,6 @@ constexpr std::uint16_t kLayoutOwnerKind = 3;
 constexpr int kInitialHandles = 32;
 
 std::atomic<int> gFailAllocations{0};
-SaidOnce gNoResourceNodes;
 
 template <typename T>
 T Read(const unsigned char* p, std::size_t at) {
@@ -175,12 +178,17 @@ bool LayRigidBodyManipulator::AddShape(const CK::LayShapeDescriptor& d) {
                                            size);
         break;
     }
-    case 9:
-        if (gNoResourceNodes.First())
-            EngineLog("[Lay] Kinet: scene-graph physics resource nodes are absent in this build; shape kind 9 "
-                      "makes no shape\n",
-                      2);
-        return false;
+    case 9: {
+        // The data is a scene-graph node; only one that carries a physics resource has shapes.
+        auto* node = const_cast<SG::Resource::ResourceNode*>(static_cast<const SG::Resource::ResourceNode*>(d.data));
+        auto* resource = dynamic_cast<Ctl::IPhysicsResourceImage*>(node);
+        void* image = resource ? resource->GetPhysicsImage() : nullptr;
+        if (!image) return false;
+        const Vector scale(d.scale[0], d.scale[1], d.scale[2], 1.0f);
+        made = Ctl::CreateShapeFromPhb(body_, image, resource->GetPhysicsImageSize(), &scale,
+                                       resource->GetPhysicsImagePointer());
+        break;
+    }
     default:
         return false;
     }
