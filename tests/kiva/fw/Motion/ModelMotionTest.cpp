@@ -105,7 +105,7 @@ TEST_F(ModelMotionTest, TheRootMoveRowMovesTheModelOnlyWithASkeleton) {
 TEST_F(ModelMotionTest, DeleteModelGivesAFreshControllerInTheModelsRows) {
     Motion()->SetSkeleton(sk_);
     Motion()->PlayLayer(Motion()->LoadMotion(Load(M({T("j1", 0x1, {Const(1)})}))), 1);
-    model_->SetUpdateLevel(50);
+    actor_->SetUpdateLevel(50);
     EXPECT_EQ(Motion()->GetTaskNode().row, 220);
     actor_->DeleteModel();
     SO::MotionController* fresh = Motion();
