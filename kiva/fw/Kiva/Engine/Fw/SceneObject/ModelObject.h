@@ -3,8 +3,9 @@
 // task table, each shifted by the actor's update level, and its motion and sound
 // controllers. This build has no drawable object or drawable builder yet: CreateModel
 // answers false, and the task bodies that work on the drawable do nothing, while the
-// transform, the rows, the controllers and the actor's physics hooks are whole. Lives exactly as long as its actor; the thread that updates the scene, and in
-// task rows, where each task touches only its own model object.
+// transform, the rows, the controllers and the actor's physics hooks are whole. Lives
+// exactly as long as its actor; the thread that updates the scene, and in task rows, where
+// each task touches only its own model object.
 #pragma once
 #include <cstdint>
 #include <vector>
