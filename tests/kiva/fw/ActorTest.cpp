@@ -14,6 +14,7 @@
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
+#include <Kiva/Engine/Fw/SceneObject/VfxContainer.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
@@ -572,7 +573,9 @@ TEST_F(ActorWorldTest, ListenersUserDataAndMemorySize) {
     const std::uint32_t bare = actor->GetMemorySize();
     EXPECT_EQ(sizeof(Actor) + Actor::kModelObjectMemorySize, bare);
     actor->SetUpParts();
-    EXPECT_EQ(bare + sizeof(Actor::ConstraintInfo) + sizeof(SO::ReferenceResource), actor->GetMemorySize());
+    EXPECT_EQ(bare + sizeof(Actor::ConstraintInfo) + sizeof(SO::ReferenceResource) + sizeof(SO::VfxActor) +
+                  sizeof(SO::VfxContainer),
+              actor->GetMemorySize());
 
     int word = 0;
     actor->SetUserData(reinterpret_cast<std::uintptr_t>(&word));

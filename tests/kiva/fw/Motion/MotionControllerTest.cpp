@@ -5,6 +5,7 @@
 
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionLayerController.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 
 #include <functional>
@@ -96,6 +97,32 @@ TEST_F(MotionControllerTest, LoadWithoutDrawableReportsAndStillMarksAnimated) {
     EXPECT_TRUE(mc.IsMotionLoaded());
     EXPECT_TRUE(bare.GetStateFlags() & SO::ModelObject::kRootMotion);
     EXPECT_EQ(mc.LoadMotion(nullptr), -1);
+}
+
+TEST_F(MotionControllerTest, AResourceRootLoadsTheLastMotionOfItsTree) {
+    namespace R = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+    namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+    const auto tag = ::Varn::Kiva::Engine::Memory::MakeTag("Test");
+    SG::ReferencePtr<R::ResourceRoot> root(new (tag) R::ResourceRoot(FixedName::fromText("model")));
+    SG::ReferencePtr<R::ResourceRoot> group(new (tag) R::ResourceRoot(FixedName::fromText("group")));
+    root->AddChild(SG::ReferencePtr<SG::DagNode>(Named(M({T("j1", 0x1, {Const(1)})}), "walk")));
+    root->AddChild(SG::ReferencePtr<SG::DagNode>(group.Get()));
+    group->AddChild(SG::ReferencePtr<SG::DagNode>(Named(M({T("j1", 0x1, {Const(2)})}), "run")));
+    group->AddChild(SG::ReferencePtr<SG::DagNode>(new (tag) R::ResourceRoot(FixedName::fromText("empty"))));
+    EXPECT_EQ(mc_->LoadMotion(root.Get()), 0);
+    EXPECT_EQ(mc_->FindLayer("run"), 0);
+    EXPECT_EQ(mc_->FindLayer("walk"), -1);
+    // A tree without motions loads nothing, yet the model counts as animated.
+    SO::ModelObject bare(nullptr, nullptr);
+    SO::MotionController other(&bare);
+    other.SetSkeleton(sk_);
+    SG::ReferencePtr<R::ResourceRoot> empty(new (tag) R::ResourceRoot(FixedName::fromText("none")));
+    EXPECT_EQ(other.LoadMotion(empty.Get()), -1);
+    EXPECT_TRUE(other.IsMotionLoaded());
+    EXPECT_TRUE(bare.GetStateFlags() & SO::ModelObject::kRootMotion);
+    // Neither a root nor a motion.
+    SG::ReferencePtr<R::DefaultResourceNode> plain(new (tag) R::DefaultResourceNode());
+    EXPECT_EQ(other.LoadMotion(plain.Get()), -1);
 }
 
 TEST_F(MotionControllerTest, PlayListsAndRootOrder) {

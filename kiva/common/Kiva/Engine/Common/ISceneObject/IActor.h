@@ -15,6 +15,10 @@ namespace Varn::Kiva::Engine::Common::ISceneObject {
 
 class IActor;
 class IActorContainer;
+class IMotionController;
+class ISoundController;
+class IVfxActor;
+class IVfxContainer;
 class IWorld;
 
 class IActorListener {
@@ -74,6 +78,7 @@ public:
     virtual void OnUpdatePhysicsSecondEnd(std::int32_t* frame) = 0;
     virtual void OnUpdatePhysicsSecondWait(std::int32_t* frame) = 0;
     virtual bool WantsPhysicsUpdate() = 0;
+    // A motion controller with at least one playing layer.
     virtual bool HasMotion() = 0;
 
     // Attachment to another actor's joint (a negative joint: its model matrix). position
@@ -100,8 +105,17 @@ public:
     virtual void SetUpdateLevelOffset(std::uint8_t offset) = 0;
     virtual std::uint8_t GetUpdateLevelOffset() = 0;
 
+    // Each part is made once: CreateVfxActor returns the existing one again, the others
+    // answer null when theirs exists.
+    virtual IVfxActor* CreateVfxActor() = 0;
     virtual IReferenceResource* CreateReferenceResource() = 0;
     virtual void CreateConstraintInfo() = 0;
+    virtual ISoundController* CreateSoundController() = 0;
+    virtual IVfxContainer* CreateVfxContainer() = 0;
+    virtual IVfxActor* GetVfxActor() = 0;
+    virtual IMotionController* GetMotionController() = 0;  // the model's
+    virtual ISoundController* GetSoundController() = 0;    // the model's
+    virtual IVfxContainer* GetVfxContainer() = 0;
     virtual IActorContainer* GetContainer() = 0;
 
     virtual bool AddListener(IActorListener* listener) = 0;

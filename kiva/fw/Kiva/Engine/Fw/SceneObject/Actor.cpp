@@ -2,9 +2,11 @@
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
+#include <Kiva/Engine/Fw/SceneObject/VfxContainer.h>
 
 #include <algorithm>
 #include <cstring>
@@ -42,6 +44,10 @@ Actor::~Actor() {
     Actor::DeleteModel();
     if (container_) container_->RemoveActor(this);
     container_ = nullptr;
+    delete vfxContainer_;
+    vfxContainer_ = nullptr;
+    delete vfxActor_;
+    vfxActor_ = nullptr;
     delete modelObject_;
     modelObject_ = nullptr;
     delete referenceResource_;
@@ -89,8 +95,45 @@ void Actor::ClearReferences() {
 // --- Parts and model ---
 
 void Actor::SetUpParts() {
+    CreateVfxActor();
     CreateConstraintInfo();
+    CreateVfxContainer();
     CreateReferenceResource();
+    if (modelObject_) {
+        modelObject_->CreateMotionController();
+        modelObject_->CreateSoundController();
+    }
+}
+
+VfxActor* Actor::CreateVfxActor() {
+    if (!vfxActor_) vfxActor_ = new VfxActor(this);
+    return vfxActor_;
+}
+
+Actor::IVfxContainer* Actor::CreateVfxContainer() {
+    if (vfxContainer_) return nullptr;
+    vfxContainer_ = new VfxContainer(this);
+    return vfxContainer_;
+}
+
+Actor::IVfxContainer* Actor::GetVfxContainer() { return vfxContainer_; }
+
+Controllers::SoundController* Actor::CreateSoundController() {
+    if (!modelObject_ || modelObject_->GetSoundController()) return nullptr;
+    return modelObject_->CreateSoundController();
+}
+
+Controllers::SoundController* Actor::GetSoundController() {
+    return modelObject_ ? modelObject_->GetSoundController() : nullptr;
+}
+
+Actor::IMotionController* Actor::GetMotionController() {
+    return modelObject_ ? modelObject_->GetMotionController() : nullptr;
+}
+
+bool Actor::HasMotion() {
+    MotionController* motion = modelObject_ ? modelObject_->GetMotionController() : nullptr;
+    return motion && motion->GetPlayingCount() != 0;
 }
 
 Actor::IReferenceResource* Actor::CreateReferenceResource() {
@@ -111,6 +154,8 @@ Actor::IActorContainer* Actor::GetContainer() { return container_; }
 std::uint32_t Actor::GetMemorySize() {
     std::uint32_t size = sizeof(Actor) + kModelObjectMemorySize;
     if (constraintInfo_) size += sizeof(ConstraintInfo);
+    if (vfxActor_) size += sizeof(VfxActor);
+    if (vfxContainer_) size += sizeof(VfxContainer);
     if (referenceResource_) size += sizeof(ReferenceResource);
     if (modelObject_) size += modelObject_->GetFixedBlockSize();
     return size;
@@ -128,6 +173,7 @@ bool Actor::CreateModel(ResourceNode* root, bool withPhysics, bool withIK) {
 }
 
 void Actor::DeleteModel() {
+    if (vfxContainer_) vfxContainer_->RemoveAllEffects();
     if (modelObject_) modelObject_->DeleteModel();
 }
 

@@ -4,18 +4,22 @@
 // reference resource (the trees it looks names up in) and a constraint record (its
 // attachment to another actor). It forwards transform and joint queries to its model, keeps
 // its frame-task rows in order (its update level; an attached actor runs 50 rows after its
-// parent) and, in its transform task, recomputes its model matrix when attached. The parts
-// of libraries this build lacks (effects, character and schedule controllers, motion,
-// sound, physics) are never made. The thread that updates the scene; the transform task
-// runs in its row on a task worker.
+// parent) and, in its transform task, recomputes its model matrix when attached. Its effect
+// actor and effect container, and its model's motion and sound controllers, are made by
+// SetUpParts; the character and schedule controllers and physics are not in this build.
+// The thread that updates the scene; the transform task runs in its row on a task worker.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
+#include <Kiva/Engine/Common/ISceneObject/IMotionController.h>
+#include <Kiva/Engine/Common/ISceneObject/IVfxContainer.h>
 #include <Kiva/Engine/Common/TaskNode.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/SoundController.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
+#include <Kiva/Engine/Fw/SceneObject/VfxActor.h>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 
@@ -23,6 +27,7 @@ class ActorContainer;
 class ModelObject;
 class ModelObjectContainer;
 class ReferenceResource;
+class VfxContainer;
 
 class Actor : public ::Varn::Kiva::Engine::Common::ISceneObject::IActor, public SceneObjectMemoryObject {
 public:
@@ -31,6 +36,8 @@ public:
     using IActorListener = ::Varn::Kiva::Engine::Common::ISceneObject::IActorListener;
     using IReferenceResource = ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource;
     using IReferenceResourceListener = ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResourceListener;
+    using IVfxContainer = ::Varn::Kiva::Engine::Common::ISceneObject::IVfxContainer;
+    using IMotionController = ::Varn::Kiva::Engine::Common::ISceneObject::IMotionController;
 
     static constexpr std::int32_t kTransformRow = 166;
     static constexpr std::uint8_t kChildLevelStep = 50;
@@ -107,7 +114,7 @@ public:
     void OnUpdatePhysicsSecondEnd(std::int32_t*) override {}
     void OnUpdatePhysicsSecondWait(std::int32_t*) override {}
     bool WantsPhysicsUpdate() override { return false; }
-    bool HasMotion() override { return false; }  // no motion controller in this build
+    bool HasMotion() override;
 
     // Refuses (false, level-3 report, nothing changed) a parent that is this actor or one of
     // its descendants: the levels would recurse without end.
@@ -134,8 +141,16 @@ public:
     void SetUpdateLevelOffset(std::uint8_t offset) override;
     std::uint8_t GetUpdateLevelOffset() override { return updateLevelOffset_; }
 
+    // From the effects engine's memory, named after the actor; made once.
+    VfxActor* CreateVfxActor() override;
     IReferenceResource* CreateReferenceResource() override;
     void CreateConstraintInfo() override;
+    Controllers::SoundController* CreateSoundController() override;
+    IVfxContainer* CreateVfxContainer() override;
+    VfxActor* GetVfxActor() override { return vfxActor_; }
+    IMotionController* GetMotionController() override;
+    Controllers::SoundController* GetSoundController() override;
+    IVfxContainer* GetVfxContainer() override;
     IActorContainer* GetContainer() override;
 
     bool AddListener(IActorListener* listener) override;
@@ -162,6 +177,8 @@ private:
 
     ReferenceResource* referenceResource_ = nullptr;
     ModelObject* modelObject_ = nullptr;
+    VfxActor* vfxActor_ = nullptr;
+    VfxContainer* vfxContainer_ = nullptr;
     std::string name_;
     std::int32_t kind_;
     ActorContainer* container_;

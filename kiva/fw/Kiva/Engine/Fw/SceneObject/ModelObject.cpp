@@ -5,6 +5,8 @@
 #include <Kiva/Engine/Common/ISceneObject/IResourceSceneGraph.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/SoundController.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/os/Clock.h>
@@ -78,6 +80,10 @@ ModelObject::ModelObject(Actor* actor, ModelObjectContainer* container) : actor_
 ModelObject::~ModelObject() {
     for (TaskNode& node : tasks_) UnlinkSceneTask(node);
     DeleteModel();
+    delete soundController_;
+    soundController_ = nullptr;
+    delete motionController_;
+    motionController_ = nullptr;
     if (container_) container_->RemoveModelObject(this);
     container_ = nullptr;
 }
@@ -90,8 +96,33 @@ bool ModelObject::CreateModel(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::Re
 }
 
 void ModelObject::DeleteModel() {
-    // Without a drawable, motion, physics or IK controller there is nothing to take down.
+    if (motionController_) {
+        delete motionController_;
+        motionController_ = nullptr;
+        CreateMotionController();
+    }
+    if (actor_) {
+        if (auto* effects = actor_->GetVfxContainer()) effects->RemoveAllEffects();
+    }
+    // No drawable, physics or IK controller in this build to take down.
 }
+
+MotionController* ModelObject::CreateMotionController() {
+    if (!motionController_) {
+        motionController_ = new MotionController(this);
+        // A controller made after the actor changed level (DeleteModel makes a fresh one)
+        // must run in the model's rows, not at the base row.
+        if (motionController_ && rowOffset_ != 0) motionController_->SetUpdateLevel(rowOffset_);
+    }
+    return motionController_;
+}
+
+Controllers::SoundController* ModelObject::CreateSoundController() {
+    if (!soundController_) soundController_ = new Controllers::SoundController(this);
+    return soundController_;
+}
+
+bool ModelObject::UsesRootMotion() const { return motionController_ && motionController_->GetRootMode() == 0; }
 
 // --- Transform ---
 
@@ -193,6 +224,7 @@ void ModelObject::SetExternalControl(bool on) {
     UpdatePhysicsControlBits();
     if (on) controlFlags_ |= kExternalControl;
     else controlFlags_ = std::uint8_t(controlFlags_ & ~kExternalControl);
+    if (motionController_) motionController_->SetPoseOnStartOnly(on);
 }
 
 void ModelObject::SetUpdateLevel(std::int32_t offset) {
@@ -201,6 +233,8 @@ void ModelObject::SetUpdateLevel(std::int32_t offset) {
         if (IsPhysicsTask(task) && !physicsLinked_) continue;
         MoveSceneTask(tasks_[task], kBaseRow[task] + offset);
     }
+    rowOffset_ = offset;
+    if (motionController_) motionController_->SetUpdateLevel(offset);
     UpdatePhysicsControlBits();
 }
 
@@ -210,11 +244,16 @@ void ModelObject::SetPhysicsHooksEnabled(bool on) {
 }
 
 // --- Tasks ---
-// Root motion, the skeleton passes and the physics step work on the drawable and the
-// controllers, which this build lacks; their rows stay so that the order of everything
+// The skeleton passes and the physics step work on the drawable and the physics
+// controller, which this build lacks; their rows stay so that the order of everything
 // else holds.
 
-void ModelObject::RootMove(std::int32_t*) {}
+void ModelObject::RootMove(std::int32_t* frame) {
+    // Root motion needs the drawable's skeleton, which the drawable hands to the controller.
+    if ((stateFlags_ & kRootMotion) && motionController_ && motionController_->IsEnabled() &&
+        motionController_->GetSkeleton())
+        motionController_->UpdateRootMotion(frame);
+}
 void ModelObject::UpdateMatrixTask() {}
 void ModelObject::KineDriver() {}
 void ModelObject::MatrixSecond() {}

@@ -1,10 +1,11 @@
 // The visible body of an actor: its transform (scale, Euler rotation, position, or a matrix
 // set from outside), its visibility and alpha, and eleven frame tasks at fixed rows of the
-// task table, each shifted by the actor's update level. This build has no drawable object,
-// drawable builder or controllers yet: CreateModel answers false, and the task bodies that
-// work on them do nothing, while the transform, the rows and the actor's physics hooks
-// are whole. Lives exactly as long as its actor; the thread that updates the scene, and in
-// task rows, where each task touches only its own model object.
+// task table, each shifted by the actor's update level, and its motion and sound
+// controllers. This build has no drawable object or drawable builder yet: CreateModel
+// answers false, and the task bodies that work on the drawable do nothing, while the
+// transform, the rows, the controllers and the actor's physics hooks are whole. Lives
+// exactly as long as its actor; the thread that updates the scene, and in task rows, where
+// each task touches only its own model object.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -28,6 +29,10 @@ namespace Varn::Kiva::Engine::Fw::SceneObject {
 class Actor;
 class BaseWorld;
 class ModelObjectContainer;
+class MotionController;
+namespace Controllers {
+class SoundController;
+}
 
 // The rotation of Euler angles x, y, z (radians), x applied first, rows scaled by nothing;
 // row 3 = (0, 0, 0, 1). The model matrix and attachment offsets both use it.
@@ -100,7 +105,7 @@ public:
     // Registers with the container and links the seven standard tasks, and the three
     // physics tasks when the world's physics system asks models to step their own physics.
     ModelObject(Actor* actor, ModelObjectContainer* container);
-    // Unlinks every task, deletes the model and leaves the container.
+    // Unlinks every task, deletes the model and its controllers and leaves the container.
     ~ModelObject() override;
     ModelObject(const ModelObject&) = delete;
     ModelObject& operator=(const ModelObject&) = delete;
@@ -108,7 +113,14 @@ public:
     // The drawable builder is not in this build: says so once and answers false.
     bool CreateModel(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* root, bool withPhysics,
                      bool withIK);
+    // A motion controller is replaced by a fresh one; the sound controller stays.
     void DeleteModel();
+    // Each made once, with its task rows at the model's current level; null when the
+    // controller cannot be allocated.
+    MotionController* CreateMotionController();
+    Controllers::SoundController* CreateSoundController();
+    MotionController* GetMotionController() const { return motionController_; }
+    Controllers::SoundController* GetSoundController() const { return soundController_; }
     // No drawable in this build.
     bool HasDrawable() const { return false; }
 
@@ -148,7 +160,8 @@ public:
     void SetExternalControl(bool on);
     // Moves every linked task to its base row + offset.
     void SetUpdateLevel(std::int32_t offset);
-    bool UsesRootMotion() const { return false; }  // no motion controller in this build
+    // True in the motion controller's root mode 0, where root motion moves the model.
+    bool UsesRootMotion() const;
     // Set once a motion was loaded: the root-move task then runs root motion.
     void MarkAnimated() { stateFlags_ |= kRootMotion; }
 
@@ -192,6 +205,8 @@ private:
     Actor* actor_;
     ModelObjectContainer* container_;
     IModelObjectUpdateListener* updateListener_ = nullptr;
+    MotionController* motionController_ = nullptr;
+    Controllers::SoundController* soundController_ = nullptr;
     float uniformScale_ = 1.0f;
     float alpha_ = 1.0f;
     float meshAlpha_ = 1.0f;
@@ -201,6 +216,7 @@ private:
     std::uint8_t controlFlags_ = kPhysicsStep | kPhysicsWait;
     float fatScale_ = 0.0f;
     bool physicsLinked_ = false;
+    std::int32_t rowOffset_ = 0;  // the last SetUpdateLevel, for controllers made later
     TaskNode tasks_[kTaskCount];
 };
 

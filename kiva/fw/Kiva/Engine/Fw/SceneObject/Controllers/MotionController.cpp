@@ -2,7 +2,9 @@
 #include <Kiva/Engine/Dw/Animation/AnimationResourceNode.h>
 #include <Kiva/Engine/Dw/Animation/MotionControlLayer.h>
 #include <Kiva/Engine/Dw/Animation/MotionCurveContainer.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
+#include <Kiva/Engine/Dw/SceneGraph/Traverser.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
@@ -70,9 +72,22 @@ MotionLayerController* MotionController::Checked(std::int32_t layer, const char*
 }
 
 std::int32_t MotionController::LoadMotion(ResourceNode* node) {
+    namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
     std::int32_t result = -1;
-    if (auto* motion = ::Varn::Kiva::Engine::Dw::SceneGraph::DownCast<A::AnimationResourceNode>(node))
+    if (SG::DownCast<SG::Resource::ResourceRoot>(node)) {
+        // A whole model tree: its last motion (in walk order) is the one loaded.
+        struct LastMotion final : SG::IVisitor {
+            void Visit(SG::DagNode* visited) override {
+                if (auto* motion = SG::DownCast<A::AnimationResourceNode>(visited)) last = motion;
+            }
+            A::AnimationResourceNode* last = nullptr;
+        } visitor;
+        SG::Traverser traverser(32);
+        traverser.Traverse(node, &visitor);
+        if (visitor.last) result = LoadMotion_(visitor.last);
+    } else if (auto* motion = SG::DownCast<A::AnimationResourceNode>(node)) {
         result = LoadMotion_(motion);
+    }
     motionLoaded_ = true;
     if (owner_) owner_->MarkAnimated();
     return result;

@@ -101,6 +101,7 @@ public:
 
     // The drawable's skeleton (null: the model has no drawable); kept, not owned.
     void SetSkeleton(Skeleton* skeleton) { skeleton_ = skeleton; }
+    Skeleton* GetSkeleton() const { return skeleton_; }
     std::int32_t LoadMotion_(::Varn::Kiva::Engine::Dw::Animation::AnimationResourceNode* node);
     void UpdateRootMotion(const std::int32_t* frame);
     void SetUpdateLevel(std::int32_t offset);

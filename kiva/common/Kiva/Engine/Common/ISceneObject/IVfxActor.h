@@ -1,0 +1,23 @@
+// The joint questions the effects engine asks of the actor an effect follows.
+#pragma once
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+
+class IVfxActor {
+public:
+    using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
+
+    // 0 (the model's root) for a null name.
+    virtual std::int32_t GetJointIndex(const char* name) = 0;
+    // The joint relative to the model; returns out.
+    virtual Matrix44& GetJointLocalMatrix(Matrix44& out, std::int32_t joint) = 0;
+    virtual Matrix44& GetJointWorldMatrix(Matrix44& out, std::int32_t joint) = 0;
+    virtual void SetJointMatrix(std::int32_t joint, const Matrix44& matrix) = 0;  // world space
+    virtual void SetJointLocalMatrix(std::int32_t joint, const Matrix44& matrix) = 0;
+    virtual ~IVfxActor() = default;
+};
+
+}  // namespace Varn::Kiva::Engine::Common::ISceneObject

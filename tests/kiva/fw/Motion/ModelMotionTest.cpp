@@ -1,0 +1,121 @@
+// The model object's motion controller as the actor sees it: made by the actor's parts,
+// run by the model's root-move task, replaced by DeleteModel in the model's rows, and the
+// actor's HasMotion.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/MotionLayerController.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../../dw/Animation/AnimationTestSupport.h"
+
+namespace {
+
+using namespace animtest;
+namespace SO = ::Varn::Kiva::Engine::Fw::SceneObject;
+
+constexpr std::int32_t kOneFrame = 10000;  // ticks
+
+class ModelMotionTest : public AnimationRuntimeTest {
+protected:
+    void SetUp() override {
+        AnimationRuntimeTest::SetUp();
+        actor_ = std::make_unique<SO::Actor>("hero", 1, nullptr);
+        actor_->SetUpParts();
+        model_ = actor_->GetModelObject();
+    }
+    void TearDown() override {
+        actor_.reset();
+        SO::SetMotionTimeScale(1.0f);
+        AnimationRuntimeTest::TearDown();
+    }
+    SO::MotionController* Motion() { return model_->GetMotionController(); }
+    // A 30-frame motion whose root moves dz a frame along z.
+    std::int32_t LoadMover(float dz) {
+        Channel c;
+        c.code = 4;
+        c.keys16 = {{0, 0, 0}, {dz * 30.0f, 30, 0}};
+        return Motion()->LoadMotion(Load(M({T("j0", 0x4, {c})})));
+    }
+    // The model's root-move row, then the controller's motion row.
+    void Frame() {
+        std::int32_t ticks = kOneFrame;
+        model_->GetTaskNode(SO::ModelObject::kRootMoveTask).Invoke(&ticks);
+        Motion()->GetTaskNode().Invoke(&ticks);
+    }
+
+    std::unique_ptr<SO::Actor> actor_;
+    SO::ModelObject* model_ = nullptr;
+};
+
+TEST_F(ModelMotionTest, TheActorsPartsGiveTheModelOneMotionController) {
+    SO::MotionController* motion = Motion();
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(actor_->GetMotionController(), motion);
+    EXPECT_EQ(model_->CreateMotionController(), motion);
+    EXPECT_EQ(motion->GetTaskNode().row, 170);
+    EXPECT_FALSE(actor_->HasMotion());
+    EXPECT_FALSE(model_->UsesRootMotion());  // root mode 1 at first
+    motion->SetRootMode(0);
+    EXPECT_TRUE(model_->UsesRootMotion());
+    model_->SetExternalControl(true);
+    EXPECT_TRUE(motion->GetFlags() & SO::MotionController::kPoseOnStartOnly);
+    model_->SetExternalControl(false);
+    EXPECT_FALSE(motion->GetFlags() & SO::MotionController::kPoseOnStartOnly);
+}
+
+TEST_F(ModelMotionTest, HasMotionWhileALayerPlays) {
+    Motion()->SetSkeleton(sk_);
+    const std::int32_t layer = Motion()->LoadMotion(Load(M({T("j1", 0x1, {Const(1)})})));
+    ASSERT_EQ(layer, 0);
+    EXPECT_FALSE(actor_->HasMotion());
+    Motion()->PlayLayer(layer, 1);
+    EXPECT_TRUE(actor_->HasMotion());
+    Motion()->StopLayer(layer);
+    EXPECT_FALSE(actor_->HasMotion());
+}
+
+TEST_F(ModelMotionTest, TheRootMoveRowMovesTheModelOnlyWithASkeleton) {
+    model_->SetUniformScale(2.0f);
+    Motion()->SetRootMode(0);
+    // No skeleton handed over (no drawable): nothing loads and nothing moves.
+    EXPECT_EQ(LoadMover(0.1f), -1);
+    Frame();
+    EXPECT_EQ(model_->GetPosition().z, 0.0f);
+
+    Motion()->SetSkeleton(sk_);
+    const std::int32_t m = LoadMover(0.1f);
+    ASSERT_GE(m, 0);
+    Motion()->PlayLayer(m, 1);
+    for (int i = 0; i < 3; ++i) Frame();  // the start frame and the first measured step
+    float z = model_->GetPosition().z;
+    for (int i = 0; i < 3; ++i) {
+        Frame();
+        EXPECT_NEAR(model_->GetPosition().z - z, 0.2f, 1e-4f) << i;
+        z = model_->GetPosition().z;
+    }
+    // A disabled controller is not run by the row.
+    Motion()->SetEnabled(false);
+    Frame();
+    EXPECT_NEAR(model_->GetPosition().z, z, 1e-6f);
+}
+
+TEST_F(ModelMotionTest, DeleteModelGivesAFreshControllerInTheModelsRows) {
+    Motion()->SetSkeleton(sk_);
+    Motion()->PlayLayer(Motion()->LoadMotion(Load(M({T("j1", 0x1, {Const(1)})}))), 1);
+    actor_->SetUpdateLevel(50);
+    EXPECT_EQ(Motion()->GetTaskNode().row, 220);
+    actor_->DeleteModel();
+    SO::MotionController* fresh = Motion();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetPlayingCount(), 0);
+    EXPECT_EQ(fresh->GetLayerController(0), nullptr);
+    EXPECT_EQ(fresh->GetSkeleton(), nullptr);
+    // Made after the level changed, it still runs in the model's rows.
+    EXPECT_EQ(fresh->GetTaskNode().row, 220);
+    EXPECT_FALSE(actor_->HasMotion());
+}
+
+}  // namespace
