@@ -1,4 +1,6 @@
 #include <Kiva/Engine/Sd/Driver/Bank.h>
+#include <Kiva/Engine/Sd/Driver/Bus.h>
+#include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
@@ -24,6 +27,10 @@ std::int32_t ClampUnits(std::int32_t sounds) {
         return SoundContainer::kMaxUnits;
     }
     return sounds < 1 ? 1 : sounds;
+}
+
+std::uint32_t Read32(const std::uint8_t* p) {
+    return Qzb::U32(p);
 }
 
 // Ids keep the container's unit index in their low 9 bits.
@@ -164,6 +171,159 @@ RootSound* SoundContainer::CreateSound(Bank* bank, const std::uint8_t* record, s
     sound->SetTimeScale(timeScale_);
     sound->SetRequestMark(requestMark);
     return sound;
+}
+
+namespace {
+
+// Extra conditions beyond the record's four slots would be read past its 124 bytes.
+constexpr std::int32_t kMaxExtraConditions = 4;
+
+const std::uint8_t* ActionOf(const std::uint8_t* attribute, std::int32_t level) {
+    return attribute + (level == 1 ? 16 : 24 * level - 8);
+}
+
+bool Skipped(const RootSound* s) {
+    const std::uint32_t state = s->GetState();
+    return state == kSoundStopping || state == 32;
+}
+
+}  // namespace
+
+std::uint8_t SoundContainer::OwnActionCode(const std::uint8_t* attribute, std::int32_t level) {
+    return attribute && level >= 1 && level <= 5 ? ActionOf(attribute, level)[0] : 0;
+}
+
+std::int32_t SoundContainer::ApplyAttribute(const std::uint8_t* attribute, const std::uint8_t* header,
+                                            std::uint64_t userData, std::uint8_t* stoppedRandom,
+                                            RootSound* leaveOut) {
+    if (!header || !attribute) return 0;
+    Guard guard(lock_);
+    const std::uint8_t* condition = attribute + 4;
+    std::int32_t matches = 0;
+    for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n)) {
+        RootSound* s = n->sound;
+        if (s == leaveOut || Skipped(s)) {
+            // A count left from an earlier record must not make it a target of this one.
+            s->matchCount = 0;
+            continue;
+        }
+        if (s->MatchMainCondition(condition, userData)) ++matches;
+    }
+    if (matches == 0 && condition[2] == 0) return 0;
+    std::int32_t level = 1;
+    const std::int32_t extras = std::min<std::int32_t>(attribute[7], kMaxExtraConditions);
+    for (std::int32_t j = 0; j < extras; ++j) {
+        const std::uint8_t* extra = attribute + 28 + 24 * j;
+        std::int32_t found = 0;
+        for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n))
+            if (!Skipped(n->sound) && n->sound->MatchExtraCondition(extra, matches, header[2], userData)) ++found;
+        if (found) level = j + 2;
+        matches = found;
+    }
+    const std::uint8_t* action = ActionOf(attribute, level);
+    const std::uint8_t code = action[1];
+    const std::uint32_t parameter = Read32(action + 8);
+    float floatParameter;
+    std::memcpy(&floatParameter, &parameter, 4);
+    bool stopped = false;
+    auto stopNow = [&](RootSound* s, const char* message) {
+        if (message) SdLog(2, message, s->GetLabelNumber(), s->GetId());
+        s->Stop(0);
+        stopped = true;
+    };
+    auto targets = [&](auto fn) {
+        for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n))
+            if (n->sound->matchCount == level) fn(n->sound);
+    };
+    const char* kStopLine = "[sd][driver] Stop By Attribute [LABEL:%d][ID:%d]";
+    switch (code) {
+        case 1: targets([&](RootSound* s) { stopNow(s, kStopLine); }); break;
+        case 2:
+            targets([&](RootSound* s) { s->SetPriority(std::int64_t(s->GetPriority()) + std::int32_t(parameter)); });
+            break;
+        case 3:
+            targets([&](RootSound* s) {
+                s->Stop(parameter);
+                stopped = true;
+            });
+            break;
+        case 4: targets([&](RootSound* s) { s->SetPitch(floatParameter * s->GetPitch(), 0); }); break;
+        case 5: {
+            RootSound* lowest = nullptr;
+            targets([&](RootSound* s) {
+                if (!lowest || s->GetPriority() < lowest->GetPriority()) lowest = s;
+            });
+            if (!lowest) return 0;
+            stopNow(lowest, nullptr);
+            break;
+        }
+        case 6: targets([&](RootSound* s) { s->SetPanOffset(floatParameter, 0); }); break;
+        case 7: {
+            float volume = floatParameter;
+            std::int32_t fade = 0;
+            if (attribute[0] > 1) {
+                volume = float(parameter & 0xFF) * 0.01f;
+                fade = std::int32_t(parameter) >> 8;
+            }
+            targets([&](RootSound* s) {
+                s->SetSubVolume(volume, fade > 0 ? std::uint32_t(fade) & DynamicValue::kDurationMask : 0);
+                SdLog(2, "[sd][driver] Change Volume By Attribute %f %d[LABEL:%d][ID:%d]", double(volume), fade,
+                      s->GetLabelNumber(), s->GetId());
+            });
+            break;
+        }
+        case 8:
+            for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n))
+                if (!Skipped(n->sound) && n->sound->matchCount == level) {
+                    stopNow(n->sound, kStopLine);
+                    break;
+                }
+            break;
+        case 12: {
+            RootSound* oldest = nullptr;
+            targets([&](RootSound* s) {
+                if (!oldest || s->GetUserData() < oldest->GetUserData()) oldest = s;
+            });
+            if (oldest) stopNow(oldest, "[sd][driver] Stop By Attribute Low External ID Old [LABEL:%d][ID:%d]");
+            break;
+        }
+        case 13: {
+            RootSound* quietest = nullptr;
+            targets([&](RootSound* s) {
+                const float v = s->GetVolume();
+                if (v <= 9999999.0f && (!quietest || v <= quietest->GetVolume())) quietest = s;
+            });
+            if (!quietest) return 0;
+            stopNow(quietest, nullptr);
+            break;
+        }
+        default: break;
+    }
+    if (stopped && stoppedRandom && (header[3] == 2 || header[3] == 12)) *stoppedRandom = 1;
+    return level;
+}
+
+void SoundContainer::ApplyOwnAction(const std::uint8_t* attribute, std::int32_t level, RootSound* sound) {
+    if (!attribute || !sound || level < 1 || level > 5) return;
+    const std::uint8_t* action = ActionOf(attribute, level);
+    const std::uint32_t parameter = Read32(action + 4);
+    float floatParameter;
+    std::memcpy(&floatParameter, &parameter, 4);
+    switch (action[0]) {
+        case 1: sound->SetFadeIn(parameter & DynamicValue::kDurationMask ? parameter : 0); break;
+        case 2: sound->SetPriority(std::int64_t(sound->GetPriority()) + std::int32_t(parameter)); break;
+        case 3:
+            sound->SetPanOffset(floatParameter, 0);
+            sound->SetHeaderFlagBit(3);
+            break;
+        case 5: sound->SetPanOffset(floatParameter, 0); break;
+        case 10: sound->SetSubVolume(floatParameter, 0); break;
+        case 12:
+            if (Bus* bus = SoundEnvironment::GetBus(std::int32_t((parameter >> 7) & 0x7F)))
+                bus->SetVolume(float(parameter & 0x7F) * 0.01f, (parameter >> 14) & DynamicValue::kDurationMask);
+            break;
+        default: break;
+    }
 }
 
 RootSound* SoundContainer::GetSound(std::int32_t id) {
