@@ -2,7 +2,10 @@
 #include <Kiva/Engine/Sd/Driver/Bus.h>
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
+#include <Kiva/Engine/Sd/Driver/Sound/EngineSound.h>
+#include <Kiva/Engine/Sd/Driver/Sound/RandomSound.h>
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
+#include <Kiva/Engine/Sd/Driver/Sound/SpeakerSounds.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
 #include <Kiva/Engine/Sd/Driver/Track.h>
@@ -33,13 +36,18 @@ std::uint32_t Read32(const std::uint8_t* p) {
     return Qzb::U32(p);
 }
 
+// A unit holds any kind of sound.
+constexpr std::size_t kUnitSize = std::max({sizeof(RootSound), sizeof(RandomSound), sizeof(OrderSound),
+                                            sizeof(CycleSound), sizeof(EngineSound), sizeof(Surround4chSound),
+                                            sizeof(StereoSound), sizeof(GorsegearSound)});
+
 // Ids keep the container's unit index in their low 9 bits.
 constexpr std::int32_t kUnitMask = 0x1FF;
 
 }  // namespace
 
 SoundContainer::SoundContainer(std::int32_t sounds, std::int32_t reservedTracks)
-    : units_(ClampUnits(sounds)), heap_(sizeof(RootSound), units_, kLabelSoundDriver, 16, true) {
+    : units_(ClampUnits(sounds)), heap_(kUnitSize, units_, kLabelSoundDriver, 16, true) {
     tracks_ = static_cast<Track**>(Allocate(sizeof(Track*) * std::size_t(units_), kLabelSoundDriver));
     nodes_ = static_cast<Node*>(Allocate(sizeof(Node) * std::size_t(units_), kLabelSoundDriver));
     if (!tracks_ || !nodes_ || !heap_.HasBlock()) {
@@ -147,9 +155,35 @@ RootSound* SoundContainer::CreateSound(Bank* bank, const std::uint8_t* record, s
             SdLog(2, "[sd][Driver] Called EMPTY SOUND! [Bank# %d, Sound# %d]", bank->GetBankNumber(),
                   record[12] | record[13] << 8);
             break;
-        case 2: case 3: case 4: case 5: case 6: case 7: case 12: case 13: case 14:
-            // The composite kinds are not built in this driver yet.
-            SdLog(2, "[sd][Driver] sound type %d is not supported yet (label %d)", type, label);
+        case 2:
+        case 12:
+            sound = new (unit) RandomSound(this, id, bank, record, tracks, want, requestOption, followsGlobalPitch);
+            break;
+        case 5:
+        case 13:
+            sound = new (unit) OrderSound(this, id, bank, record, tracks, want, requestOption, followsGlobalPitch);
+            break;
+        case 4:
+            sound = new (unit) CycleSound(this, id, bank, record, tracks, want, requestOption, followsGlobalPitch);
+            break;
+        case 3:
+            sound = new (unit) StereoSound(this, id, bank, record, tracks, want, requestOption, followsGlobalPitch);
+            break;
+        case 6:
+            sound = new (unit) Surround4chSound(this, id, bank, record, tracks, want, requestOption, followsGlobalPitch);
+            break;
+        case 7:
+            // Its layer crossfade divides by the track count minus 3 and addresses the last two.
+            if (want < EngineSound::kMinTracks) {
+                SdLog(1, "[SD][DRIVER] engine sound of label %d lists %d tracks, fewer than %d: not created", label,
+                      want, EngineSound::kMinTracks);
+                break;
+            }
+            sound = new (unit) EngineSound(this, id, bank, record, tracks, want, requestOption, followsGlobalPitch);
+            break;
+        case 14:
+            sound = new (unit) GorsegearSound(this, id, bank, record, tracks, want, true, requestOption,
+                                              followsGlobalPitch);
             break;
         default:
             SdLog(1, "(オーディオプログラマ) ERROR: サウンドタイプが不正です. (サウンドタイプ[%d])", type);
@@ -410,6 +444,12 @@ void SoundContainer::SetTimeScale(float scale) {
     Guard guard(lock_);
     timeScale_ = scale;
     for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n)) n->sound->SetTimeScale(scale);
+}
+
+void SoundContainer::SetGorsegearValue(float value) {
+    Guard guard(lock_);
+    for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n))
+        if (n->sound->GetSoundType() == 14) n->sound->SetControlValue(value, 0);
 }
 
 std::int32_t SoundContainer::GetSoundCount() {

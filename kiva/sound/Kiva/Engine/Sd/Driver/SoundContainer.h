@@ -55,6 +55,7 @@ public:
     bool AllStopped();
     void PauseAll(bool pause, std::int32_t fadeMs);
     void SetTimeScale(float scale);
+    void SetGorsegearValue(float value);  // the control value of every live type-14 sound
     float GetTimeScale() const { return timeScale_; }
     void RefreshTrackPitch();  // every track applies the global pitch
     std::int32_t GetSoundCount();

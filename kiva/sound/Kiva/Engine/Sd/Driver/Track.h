@@ -158,6 +158,7 @@ public:
     float GetPanXValue() const { return panX_.GetValue(); }
     float GetEnvelopeLevel() const { return envelope_.GetValue(); }
     float GetVolumeScale() const { return volumeScale_; }
+    float GetPitchScale() const { return pitchScale_; }
     float GetTimeScale() const { return timeScale_; }
     float GetDryLevel() const { return dry_; }
     float GetWetLevel() const { return wet_; }

@@ -98,15 +98,18 @@ RootSound::RootSound(SoundContainer* container, std::int32_t id, Bank* bank, con
     }
     trackCount_.store(n);
     if (setUp) {
-        if (bank_ && bank_->GetVersion() >= 2) {
-            headerVolume_ = ReadFloat(header_ + 8);
-            if (Bus* bus = SoundEnvironment::GetBus(GetBusNumber())) volume_.SetScale(bus->GetVolume());
-            fadeMark_ = 1;
-            SetVolume(1.0f, 0);
-        }
+        ApplyHeaderVolume();
         if (record_ && header_[0] == 1) selectedIndex_ = Read16(record_ + layout.trackList);
         SetUpTracks(false);
     }
+}
+
+void RootSound::ApplyHeaderVolume() {
+    if (!bank_ || bank_->GetVersion() < 2) return;
+    headerVolume_ = ReadFloat(header_ + 8);
+    if (Bus* bus = SoundEnvironment::GetBus(GetBusNumber())) volume_.SetScale(bus->GetVolume());
+    fadeMark_ = 1;
+    SetVolume(1.0f, 0);
 }
 
 RootSound::~RootSound() {
@@ -147,6 +150,18 @@ void RootSound::SetUpTracks(bool applyVolume) {
         tracks_[j] = nullptr;
     }
     trackCount_.store(i);
+}
+
+void RootSound::DetachFrom(std::int32_t count) {
+    const std::int32_t n = GetTrackCount();
+    for (std::int32_t j = count; j < n; ++j) {
+        if (tracks_[j]->GetOwner())
+            tracks_[j]->Detach();
+        else
+            tracks_[j]->Unreserve();
+        tracks_[j] = nullptr;
+    }
+    if (count < n) trackCount_.store(count < 0 ? 0 : count);
 }
 
 void RootSound::LoadEntry(Track* t, std::uint16_t trackIndex, std::uint16_t audio) {

@@ -175,6 +175,10 @@ protected:
     void ResumeRamps();
     bool IsSpecialDuckingLabel() const;
     void ChangeExternalUse(std::int32_t delta);
+    // Bank version 2 and up: the header's volume factor, the bus volume as parent volume.
+    void ApplyHeaderVolume();
+    // Tracks from count on are detached and leave the table.
+    void DetachFrom(std::int32_t count);
     // Loads entry i of the track list (track data and audio) onto track t.
     void LoadEntry(Track* t, std::uint16_t trackIndex, std::uint16_t audio);
 
