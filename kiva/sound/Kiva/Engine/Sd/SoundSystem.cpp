@@ -33,6 +33,14 @@ Common::Timer::TimerCallback* gTimer = nullptr;
 bool gTimerStarted = false;
 std::uint64_t gLastFrameUpdate = 0;
 
+}  // namespace
+
+plat::os::CriticalSection& GetGlobalLock() {
+    return gLock;
+}
+
+namespace {
+
 class GlobalGuard {
 public:
     GlobalGuard() { gLock.Enter(); }

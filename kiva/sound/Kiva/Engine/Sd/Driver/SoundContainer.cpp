@@ -452,6 +452,39 @@ void SoundContainer::SetGorsegearValue(float value) {
         if (n->sound->GetSoundType() == 14) n->sound->SetControlValue(value, 0);
 }
 
+void SoundContainer::StopBank(const Bank* bank, std::int32_t fadeMs, bool atOnce) {
+    Guard guard(lock_);
+    const std::uint32_t fade = !atOnce && fadeMs > 0 ? std::uint32_t(fadeMs) & DynamicValue::kDurationMask : 0;
+    for (Node* n = live_.FirstOf<Node>(); n;) {
+        Node* next = live_.NextOf(n);
+        if (n->sound->UsesBank(bank)) {
+            if (fade) n->sound->SetFadeMark(1);
+            n->sound->Stop(fade);
+            if (atOnce && n->sound->IsFinished()) Destroy(n);
+        }
+        n = next;
+    }
+}
+
+void SoundContainer::PauseBank(const Bank* bank, bool pause, std::int32_t fadeMs) {
+    Guard guard(lock_);
+    const std::uint32_t fade = fadeMs > 0 ? std::uint32_t(fadeMs) & DynamicValue::kDurationMask : 0;
+    for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n)) {
+        if (!n->sound->UsesBank(bank)) continue;
+        if (pause)
+            n->sound->Pause(fade);
+        else
+            n->sound->Resume(fade);
+    }
+}
+
+void SoundContainer::SetBankVolume(const Bank* bank, float volume, std::int32_t fadeMs) {
+    Guard guard(lock_);
+    const std::uint32_t fade = fadeMs > 0 ? std::uint32_t(fadeMs) & DynamicValue::kDurationMask : 0;
+    for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n))
+        if (n->sound->UsesBank(bank)) n->sound->SetVolume(volume, fade);
+}
+
 std::int32_t SoundContainer::GetSoundCount() {
     Guard guard(lock_);
     return live_.Count();

@@ -55,7 +55,12 @@ public:
     bool AllStopped();
     void PauseAll(bool pause, std::int32_t fadeMs);
     void SetTimeScale(float scale);
-    void SetGorsegearValue(float value);  // the control value of every live type-14 sound
+    void SetGorsegearValue(float value);
+    // The live sounds that use the bank (their own or an external one): stop with the fade
+    // (atOnce: at once, then drop those already finished), pause or resume, move the volume.
+    void StopBank(const Bank* bank, std::int32_t fadeMs, bool atOnce);
+    void PauseBank(const Bank* bank, bool pause, std::int32_t fadeMs);
+    void SetBankVolume(const Bank* bank, float volume, std::int32_t fadeMs);  // the control value of every live type-14 sound
     float GetTimeScale() const { return timeScale_; }
     void RefreshTrackPitch();  // every track applies the global pitch
     std::int32_t GetSoundCount();
