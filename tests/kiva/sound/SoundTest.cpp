@@ -2,6 +2,7 @@
 // delay, loops and bus room, and one sound played end to end through the captured output.
 // Banks are built with the QZB writer and the track assembler; updates are driven by hand.
 #include <Kiva/Engine/Sd/Driver/Bank.h>
+#include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/Bus.h>
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
@@ -365,6 +366,67 @@ TEST_F(SoundTest, ParameterBlocksKeepWhatFitsTheirRoomAndLevelsMoveTheVolume) {
     EXPECT_EQ(0.25f, c->GetLevelVolume());
     c->SelectLevel(0, true);
     EXPECT_EQ(1.0f, c->GetLevelVolume());
+}
+
+}  // namespace
+
+namespace {
+
+class VoiceNeedTest : public soundtest::SoundFixture {
+protected:
+    const char* Config() const override { return "MAX_SOUND 8\nOUTPUT_CHANNELS 2\nBUS A 8 2D\nBUS B 8 2D\nEND\n"; }
+};
+
+TEST_F(VoiceNeedTest, OverlappingNotesOfOneFormatCountTogether) {
+    // Bank 2 holds the external audio of track 3.
+    qzbtest::BankSpec other;
+    other.bankNumber = 2;
+    other.sounds = {Sound(1, {0})};
+    other.tracks = {tracktest::Assemble("End")};
+    other.audio = {qzbtest::PcmAudio(Tone(480, 1000.0), 1, 48000)};
+    const std::uint32_t external = AddSpec(other);
+    const std::uint32_t bank = AddBank(
+        {Sound(1, {0, 1, 2}), Sound(1, {3})},
+        {"SelectAudio bank=1 index=0\nNoteOn\nWait ms=100\nKeyOff\nEnd",
+         "Wait ms=50\nSelectAudio bank=1 index=0\nNoteOn\nWait ms=100\nKeyOff\nEnd",
+         "Wait ms=500\nSelectAudio bank=1 index=0\nNoteOn\nWait ms=10\nKeyOff\nEnd",
+         "ExternalAudio bank=2 index=0\nNoteOn\nWait ms=10\nKeyOff\nEnd"});
+    RootSound* s = Create(bank, 0);
+    ASSERT_NE(nullptr, s);
+    RootSound::VoiceRequirement need;
+    ASSERT_TRUE(s->GetMaxUseVoice(need, 0));
+    EXPECT_EQ(2, need.pcm);
+    EXPECT_EQ(0, need.adpcm + need.ogg + need.externalCount);
+    ASSERT_TRUE(s->GetMaxUseVoice(need, 400));  // the third note now meets the first
+    EXPECT_EQ(3, need.pcm);
+
+    // The external bank named by a note: the sound uses it once its record holds it, and
+    // gives back only the use it took at creation (none here).
+    Driver::Bank* ext = driver_->GetBankContainer()->GetBank(external);
+    RootSound* e = Create(bank, 1);
+    ASSERT_NE(nullptr, e);
+    EXPECT_FALSE(e->UsesBank(ext));
+    ASSERT_TRUE(e->GetMaxUseVoice(e->GetVoiceRequirement(), 0));
+    EXPECT_EQ(1, e->GetVoiceRequirement().externalCount);
+    EXPECT_EQ(2, e->GetVoiceRequirement().externalBanks[0]);
+    EXPECT_TRUE(e->UsesBank(ext));
+    EXPECT_TRUE(e->UsesBank(e->GetBank()));
+    const std::int32_t uses = ext->GetUseCount();
+    e->Stop(0);
+    Run(20);
+    EXPECT_EQ(uses, ext->GetUseCount());
+
+    // A note of a format the count does not know (13 is PCM to the voices) answers false.
+    qzbtest::BankSpec odd;
+    odd.bankNumber = 3;
+    odd.sounds = {Sound(1, {0})};
+    odd.tracks = {tracktest::Assemble("SelectAudio bank=3 index=0\nNoteOn\nWait ms=10\nEnd")};
+    odd.audio = {qzbtest::PcmAudio(Tone(480, 1000.0), 1, 48000)};
+    odd.audio[0].format = 13;
+    RootSound* o = Create(AddSpec(odd), 0);
+    ASSERT_NE(nullptr, o);
+    EXPECT_FALSE(o->GetMaxUseVoice(need, 0));
+    EXPECT_TRUE(Logged("[sd][driver]GetMaxUseVoice function error unkhown format!!"));
 }
 
 }  // namespace

@@ -661,8 +661,14 @@ bool RootSound::OnCreated() {
 void RootSound::ChangeExternalUse(std::int32_t delta) {
     SoundDriver* driver = SoundSystem::GetSoundDriver();
     if (!driver) return;
-    for (std::int32_t i = 0; i < voices_.externalCount && i < 4; ++i)
-        if (Bank* b = driver->FindBankByNumber(voices_.externalBanks[i])) b->AddUse(delta);
+    // Only the banks counted at creation are given back: the record may be filled later.
+    if (delta > 0) {
+        countedCount_ = std::min<std::uint8_t>(voices_.externalCount, 4);
+        std::memcpy(counted_, voices_.externalBanks, sizeof counted_);
+    }
+    for (std::int32_t i = 0; i < countedCount_; ++i)
+        if (Bank* b = driver->FindBankByNumber(counted_[i])) b->AddUse(delta);
+    if (delta < 0) countedCount_ = 0;
 }
 
 bool RootSound::UsesBank(const Bank* bank) const {

@@ -226,6 +226,8 @@ protected:
     std::uint32_t fadeIn_ = 0;
     std::uint8_t stoppedRandom_ = 0;
     VoiceRequirement voices_;
+    std::int16_t counted_[4] = {};  // external banks whose use count this sound raised
+    std::uint8_t countedCount_ = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::Sd::Driver
