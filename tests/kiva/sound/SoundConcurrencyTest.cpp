@@ -26,6 +26,7 @@ protected:
 TEST_F(SoundConcurrencyTest, WorkersSteerSoundsWhileTheUpdatesRun) {
     plat::os::testing::ManualClock clock;
     clock.SetSleepAdvances(false);
+    rig::setGate(false);  // the mixer runs on its own as well
     const std::uint32_t bank = AddBank({Sound(1, {0}, 1, 10, 0), Sound(1, {1}, 2, 20, 1), Sound(1, {0}, 2, 30, 2)},
                                        {"SelectAudio bank=1 index=0\nNoteOn\nWait ms=40\nKeyOff\nEnd",
                                         "SelectAudio bank=1 index=0\nNoteOn\nWait ms=100000\nEnd"});
@@ -67,9 +68,12 @@ TEST_F(SoundConcurrencyTest, WorkersSteerSoundsWhileTheUpdatesRun) {
     for (std::thread& t : workers) t.join();
     EXPECT_GT(started.load(), 0);
     SoundSystem::StopAllSoundsMs(0);
-    for (int i = 0; i < 100 && !SoundSystem::AreAllSoundsStopped(); ++i) {
+    // Stopped voices end once the mixer has passed them: bounded in frames and real time.
+    const auto drain = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; i < 5000 && !SoundSystem::AreAllSoundsStopped() && std::chrono::steady_clock::now() < drain; ++i) {
         clock.AdvanceMilliseconds(16);
         SoundSystem::UpdateVSYNC(16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     clock.AdvanceMilliseconds(16);
     SoundSystem::UpdateVSYNC(16);
