@@ -430,3 +430,76 @@ TEST_F(VoiceNeedTest, OverlappingNotesOfOneFormatCountTogether) {
 }
 
 }  // namespace
+
+namespace {
+
+class DuckingTest : public soundtest::SoundFixture {
+protected:
+    const char* Config() const override {
+        return "MAX_SOUND 8\nOUTPUT_CHANNELS 2\nBUS A 4 2D\nBUS B 4 2D\nBUS C 0 2D\nEND\n";
+    }
+    // Bank 4004: sounds 16 and 71 (special labels) on bus 2, sound 1 with a ducking block
+    // on bus 2 (it ducks bus 2), sound 2 on the bus of capacity 0.
+    std::uint32_t AddDuckingBank(const char* track) {
+        qzbtest::BankSpec spec;
+        spec.bankNumber = 4004;
+        spec.sounds = {Sound(1, {0}, 2, 0, 16), Sound(1, {0}, 2, 0, 71), Sound(1, {0}, 1, 0, 1), Sound(1, {0}, 3, 0, 2)};
+        spec.sounds[2].ducking = true;
+        spec.tracks = {tracktest::Assemble(track)};
+        spec.audio = {qzbtest::PcmAudio(Tone(480, 1000.0), 1, 48000)};
+        return AddSpec(spec);
+    }
+    Driver::Bus* Bus(int n) const { return Driver::SoundEnvironment::GetBus(n); }
+};
+
+TEST_F(DuckingTest, SpecialLabelsDuckBusOneToTheFloorAndEndOnce) {
+    const std::uint32_t bank = AddDuckingBank("Wait ms=100000\nEnd");
+    RootSound* a = Create(bank, 0);
+    RootSound* b = Create(bank, 1);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    a->Play();
+    b->Play();
+    EXPECT_EQ(2, Bus(1)->GetDuckerCount());
+    Run(10);
+    EXPECT_NEAR(SoundSystem::GetDuckingFloor(), Bus(1)->DuckingValue().GetTarget(), 1e-6f);
+    // A second stop of the same sound must not end the other sound's ducking.
+    a->Stop(0);
+    a->Stop(0);
+    EXPECT_EQ(1, Bus(1)->GetDuckerCount());
+    b->Stop(0);
+    EXPECT_EQ(0, Bus(1)->GetDuckerCount());
+    EXPECT_FLOAT_EQ(1.0f, Bus(1)->DuckingValue().GetTarget());
+    Run(1000);
+    EXPECT_FLOAT_EQ(1.0f, Bus(1)->DuckingValue().GetValue());
+}
+
+TEST_F(DuckingTest, DuckingEndsWhenItsSoundEndsWithoutAStop) {
+    const std::uint32_t bank = AddDuckingBank("Wait ms=30\nEnd");
+    RootSound* special = Create(bank, 0);
+    RootSound* block = Create(bank, 2);
+    ASSERT_NE(nullptr, special);
+    ASSERT_NE(nullptr, block);
+    special->Play();
+    block->Play();
+    EXPECT_EQ(1, Bus(1)->GetDuckerCount());
+    EXPECT_EQ(1, Bus(2)->GetDuckerCount());  // the block names bus 2
+    Run(100);
+    EXPECT_EQ(0, sounds_->GetSoundCount());
+    EXPECT_EQ(0, Bus(1)->GetDuckerCount());
+    EXPECT_EQ(0, Bus(2)->GetDuckerCount());
+}
+
+TEST_F(DuckingTest, ABusOfCapacityZeroPlaysItsSoundUnregistered) {
+    const std::uint32_t bank = AddDuckingBank("Wait ms=30\nEnd");
+    const std::int32_t id = SoundSystem::PlaySoundForId(bank, 3, 1.0f, nullptr);
+    ASSERT_GT(id, 0);
+    RootSound* s = sounds_->FindSound(id);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(Driver::kSoundPlaying, s->GetState());
+    EXPECT_EQ(0, Driver::SoundEnvironment::GetRegisteredCount(3));
+    Run(100);
+    EXPECT_EQ(0, sounds_->GetSoundCount());
+}
+
+}  // namespace
