@@ -283,3 +283,44 @@ TEST_F(CompositeSoundTest, TheGorsegearValueReachesOnlyGorsegearSounds) {
 }
 
 }  // namespace
+
+namespace {
+
+class SurroundTest : public CompositeSoundTest {
+protected:
+    const char* Config() const override { return "MAX_SOUND 8\nOUTPUT_CHANNELS 8\nBUS A 8 2D\nBUS B 8 2D\nEND\n"; }
+    void BeforeInitialize() override {
+        plat::audio::DeviceDetails d;
+        d.role = plat::audio::kRoleGame;
+        d.channels = 8;
+        d.sampleRate = 48000;
+        rig::setDevices({d});
+    }
+};
+
+TEST_F(SurroundTest, FourTracksLandOnTheFrontAndBackPairs) {
+    const std::string note = "SelectAudio bank=1 index=0\nNoteOn\nWait ms=100000\nEnd";
+    const std::uint32_t bank = AddBank({Sound(6, {0, 0, 0, 0})}, {note});
+    RootSound* s = Create(bank, 0);
+    ASSERT_NE(nullptr, s);
+    ASSERT_EQ(4, s->GetTrackCount());
+    ASSERT_EQ(Driver::kStarted, s->Play());
+    float peak[8] = {};
+    rig::clearCapture();
+    for (int ms = 0; ms < 60; ++ms) {
+        sounds_->UpdateMsec(1);
+        driver_->UpdateVSYNC(1);
+        if (ms % 10 == 9) {
+            ASSERT_TRUE(rig::runQuantum());
+        }
+    }
+    for (const rig::Quantum& q : rig::capturedQuanta()) {
+        ASSERT_EQ(8u, q.channels);
+        for (std::size_t i = 0; i < q.samples.size(); ++i) peak[i % 8] = std::max(peak[i % 8], std::fabs(q.samples[i]));
+    }
+    // Front left, front right, back left, back right sound; the centre, bass and sides do not.
+    for (int c : {0, 1, 4, 5}) EXPECT_GT(peak[c], 0.05f) << c;
+    for (int c : {2, 3, 6, 7}) EXPECT_LT(peak[c], 1e-4f) << c;
+}
+
+}  // namespace

@@ -49,10 +49,12 @@ inline std::vector<std::int16_t> Tone(std::size_t frames, double amplitude) {
 class SoundFixture : public ::testing::Test {
 protected:
     virtual const char* Config() const { return kConfig; }
+    virtual void BeforeInitialize() {}  // devices, say
     void SetUp() override {
         rig::reset();
         plat::audio::setOutput(plat::audio::Output::Null);
         rig::setGate(true);
+        BeforeInitialize();
         SoundSystem::Initialize(0, Config());
         ASSERT_FALSE(SoundSystem::IsSilentMode());
         Driver::XA2::AudioXA2::SetDownmixVoice(nullptr);
