@@ -53,6 +53,7 @@ struct RigState {
     int openers = 0;  // calls that need the mixer to pass the gate while they run
     std::uint64_t permits = 0;
     std::uint64_t mixed = 0;
+    std::uint64_t mixNanoseconds = 0;  // time spent in the engine's own mix
     std::vector<testing::Quantum> captured;
     // The mastering voice's format, for the capture's frame count.
     std::uint32_t masterChannels = 0;
@@ -153,8 +154,11 @@ void FAUDIOCALL engineProcedure(FAudioEngineCallEXT defaultProc, FAudio* audio, 
         r.changed.wait(lock, [&r] { return !r.gateClosed || r.permits > 0 || r.openers > 0; });
         if (r.permits > 0 && r.openers == 0) --r.permits;
     }
+    const auto mixStart = std::chrono::steady_clock::now();
     defaultProc(audio, output);
+    const auto mixTime = std::chrono::steady_clock::now() - mixStart;
     std::lock_guard<std::mutex> lock(r.mutex);
+    r.mixNanoseconds += std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(mixTime).count());
     if (r.wav != nullptr && r.masterChannels != 0) {
         const std::size_t frames = r.masterRate / 100;
         r.wavFrames += std::fwrite(output, sizeof(float) * r.masterChannels, frames, r.wav);
@@ -766,10 +770,16 @@ void reset() {
     r.haveRuntime = false;
     r.gateClosed = false;
     r.permits = 0;
+    r.mixNanoseconds = 0;
     r.captured.clear();
     r.output = Output::Device;
     r.wavPath.clear();
     r.changed.notify_all();
+}
+
+std::uint64_t mixNanoseconds() {
+    std::lock_guard<std::mutex> lock(rig().mutex);
+    return rig().mixNanoseconds;
 }
 
 void setDevices(const std::vector<DeviceDetails>& devices) {

@@ -1,7 +1,8 @@
 // libFuzzer entry over sounds of a bank: byte 0 chooses a loop count (bits 0-1), a level
 // (bits 2-3), a pause (bit 4) and a stop fade (bit 5); the rest is a QZB image in a block of
-// exactly its size. A bank that registers has every sound created, started and updated on
-// the null output, then stopped; nothing may read outside the image, hang or leak a track.
+// exactly its size. A bank that registers has every sound created (its attribute record run
+// against the sounds already playing), started, steered through its controller and updated
+// on the null output, then stopped; nothing may read outside the image, hang or leak a track.
 #include <Kiva/Engine/Sd/Driver/Bank.h>
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
@@ -59,6 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         s->SelectLevel((mode >> 2) & 3, false);
         if (mode & 16) s->Pause(100);
         s->SetControlValue(0.5f, 0);
+        Driver::RootSound::VoiceRequirement need;
+        s->GetMaxUseVoice(need, 100);
+        c.SetVolume(0.5f, 20);
+        c.SetSend(1.0f, 30);
+        float range[4];
+        c.GetRange(&range[0], &range[1], &range[2], &range[3]);
         Run(driver, 4);
     }
     driver->StopAllSounds((mode & 32) ? 50 : 0);

@@ -2,6 +2,7 @@
 // delay, loops and bus room, and one sound played end to end through the captured output.
 // Banks are built with the QZB writer and the track assembler; updates are driven by hand.
 #include <Kiva/Engine/Sd/Driver/Bank.h>
+#include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/Bus.h>
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
@@ -22,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "../memory/LogCapture.h"
 #include "support/QzbWriter.h"
+#include "support/SoundFixture.h"
 #include "support/TrackAssembler.h"
 
 namespace Driver = Varn::Kiva::Engine::Sd::Driver;
@@ -34,80 +35,9 @@ using Driver::SoundContainer;
 
 namespace {
 
-// Bus 1 holds two sounds, bus 2 four; four tracks in all.
-const char kConfig[] = "MAX_SOUND 4\nOUTPUT_CHANNELS 2\nBUS A 2 2D\nBUS B 2 2D\nEND\n";
-
-struct EndCallback : Driver::ISoundCallback {
-    std::vector<std::int32_t> ids;
-    void OnSoundEnd(std::int32_t id) override { ids.push_back(id); }
-};
-
-std::vector<std::int16_t> Tone(std::size_t frames, double amplitude) {
-    std::vector<std::int16_t> s(frames);
-    for (std::size_t i = 0; i < frames; ++i) s[i] = std::int16_t(std::lround(amplitude * std::sin(2 * M_PI * 440.0 * double(i) / 48000.0)));
-    return s;
-}
-
-class SoundTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        rig::reset();
-        plat::audio::setOutput(plat::audio::Output::Null);
-        rig::setGate(true);
-        SoundSystem::Initialize(0, kConfig);
-        ASSERT_FALSE(SoundSystem::IsSilentMode());
-        Driver::XA2::AudioXA2::SetDownmixVoice(nullptr);
-        driver_ = SoundSystem::GetSoundDriver();
-        ASSERT_NE(nullptr, driver_);
-        sounds_ = driver_->GetSoundContainer();
-        ASSERT_NE(nullptr, sounds_);
-    }
-    void TearDown() override {
-        SoundSystem::Shutdown(false);
-        SoundSystem::testing::Reset();
-        Driver::testing::SetSoundCreateOrder(0);
-        rig::reset();
-    }
-    // A bank numbered 1 with the given sounds over the given track texts and a tone.
-    std::uint32_t AddBank(const std::vector<qzbtest::SoundSpec>& sounds, const std::vector<std::string>& tracks) {
-        qzbtest::BankSpec spec;
-        spec.sounds = sounds;
-        for (const std::string& t : tracks) spec.tracks.push_back(tracktest::Assemble(t));
-        spec.audio = {qzbtest::PcmAudio(Tone(4800, 16000.0), 1, 48000)};
-        images_.push_back(std::make_unique<qzbtest::Bytes>(qzbtest::Build(spec)));
-        const std::uint32_t id = SoundSystem::AddBank(images_.back()->data(), false);
-        EXPECT_NE(0u, id);
-        return id;
-    }
-    static qzbtest::SoundSpec Sound(std::uint8_t type, std::vector<std::uint16_t> tracks, std::uint8_t bus = 1,
-                                    std::uint8_t priority = 0, std::uint16_t number = 0) {
-        qzbtest::SoundSpec s;
-        s.type = type, s.tracks = std::move(tracks), s.bus = bus, s.priority = priority, s.soundNumber = number;
-        return s;
-    }
-    // Creates (not started) sound index of the bank through the driver; null when refused.
-    RootSound* Create(std::uint32_t bank, std::int32_t index) {
-        Driver::SoundController c;
-        driver_->PlaySoundUnplaced(c, bank, index, nullptr, 0, 0, 0);
-        return sounds_->FindSound(c.GetId());
-    }
-    // Millisecond ticks and frame updates of step ms each, for ms in all.
-    void Run(int ms, int step = 10) {
-        for (int t = 0; t < ms; t += step) {
-            sounds_->UpdateMsec(step);
-            driver_->UpdateVSYNC(step);
-        }
-    }
-    bool Logged(const std::string& text, int level = 2) const {
-        for (const auto& l : log_.Lines())
-            if (l.first == level && l.second.find(text) != std::string::npos) return true;
-        return false;
-    }
-    Driver::SoundDriver* driver_ = nullptr;
-    SoundContainer* sounds_ = nullptr;
-    std::vector<std::unique_ptr<qzbtest::Bytes>> images_;
-    memtest::LogCapture log_;
-};
+class SoundTest : public soundtest::SoundFixture {};
+using soundtest::EndCallback;
+using soundtest::Tone;
 
 const char kShort[] = "Wait ms=50\nEnd";
 const char kLong[] = "Wait ms=100000\nEnd";
@@ -436,6 +366,140 @@ TEST_F(SoundTest, ParameterBlocksKeepWhatFitsTheirRoomAndLevelsMoveTheVolume) {
     EXPECT_EQ(0.25f, c->GetLevelVolume());
     c->SelectLevel(0, true);
     EXPECT_EQ(1.0f, c->GetLevelVolume());
+}
+
+}  // namespace
+
+namespace {
+
+class VoiceNeedTest : public soundtest::SoundFixture {
+protected:
+    const char* Config() const override { return "MAX_SOUND 8\nOUTPUT_CHANNELS 2\nBUS A 8 2D\nBUS B 8 2D\nEND\n"; }
+};
+
+TEST_F(VoiceNeedTest, OverlappingNotesOfOneFormatCountTogether) {
+    // Bank 2 holds the external audio of track 3.
+    qzbtest::BankSpec other;
+    other.bankNumber = 2;
+    other.sounds = {Sound(1, {0})};
+    other.tracks = {tracktest::Assemble("End")};
+    other.audio = {qzbtest::PcmAudio(Tone(480, 1000.0), 1, 48000)};
+    const std::uint32_t external = AddSpec(other);
+    const std::uint32_t bank = AddBank(
+        {Sound(1, {0, 1, 2}), Sound(1, {3})},
+        {"SelectAudio bank=1 index=0\nNoteOn\nWait ms=100\nKeyOff\nEnd",
+         "Wait ms=50\nSelectAudio bank=1 index=0\nNoteOn\nWait ms=100\nKeyOff\nEnd",
+         "Wait ms=500\nSelectAudio bank=1 index=0\nNoteOn\nWait ms=10\nKeyOff\nEnd",
+         "ExternalAudio bank=2 index=0\nNoteOn\nWait ms=10\nKeyOff\nEnd"});
+    RootSound* s = Create(bank, 0);
+    ASSERT_NE(nullptr, s);
+    RootSound::VoiceRequirement need;
+    ASSERT_TRUE(s->GetMaxUseVoice(need, 0));
+    EXPECT_EQ(2, need.pcm);
+    EXPECT_EQ(0, need.adpcm + need.ogg + need.externalCount);
+    ASSERT_TRUE(s->GetMaxUseVoice(need, 400));  // the third note now meets the first
+    EXPECT_EQ(3, need.pcm);
+
+    // The external bank named by a note: the sound uses it once its record holds it, and
+    // gives back only the use it took at creation (none here).
+    Driver::Bank* ext = driver_->GetBankContainer()->GetBank(external);
+    RootSound* e = Create(bank, 1);
+    ASSERT_NE(nullptr, e);
+    EXPECT_FALSE(e->UsesBank(ext));
+    ASSERT_TRUE(e->GetMaxUseVoice(e->GetVoiceRequirement(), 0));
+    EXPECT_EQ(1, e->GetVoiceRequirement().externalCount);
+    EXPECT_EQ(2, e->GetVoiceRequirement().externalBanks[0]);
+    EXPECT_TRUE(e->UsesBank(ext));
+    EXPECT_TRUE(e->UsesBank(e->GetBank()));
+    const std::int32_t uses = ext->GetUseCount();
+    e->Stop(0);
+    Run(20);
+    EXPECT_EQ(uses, ext->GetUseCount());
+
+    // A note of a format the count does not know (13 is PCM to the voices) answers false.
+    qzbtest::BankSpec odd;
+    odd.bankNumber = 3;
+    odd.sounds = {Sound(1, {0})};
+    odd.tracks = {tracktest::Assemble("SelectAudio bank=3 index=0\nNoteOn\nWait ms=10\nEnd")};
+    odd.audio = {qzbtest::PcmAudio(Tone(480, 1000.0), 1, 48000)};
+    odd.audio[0].format = 13;
+    RootSound* o = Create(AddSpec(odd), 0);
+    ASSERT_NE(nullptr, o);
+    EXPECT_FALSE(o->GetMaxUseVoice(need, 0));
+    EXPECT_TRUE(Logged("[sd][driver]GetMaxUseVoice function error unkhown format!!"));
+}
+
+}  // namespace
+
+namespace {
+
+class DuckingTest : public soundtest::SoundFixture {
+protected:
+    const char* Config() const override {
+        return "MAX_SOUND 8\nOUTPUT_CHANNELS 2\nBUS A 4 2D\nBUS B 4 2D\nBUS C 0 2D\nEND\n";
+    }
+    // Bank 4004: sounds 16 and 71 (special labels) on bus 2, sound 1 with a ducking block
+    // on bus 2 (it ducks bus 2), sound 2 on the bus of capacity 0.
+    std::uint32_t AddDuckingBank(const char* track) {
+        qzbtest::BankSpec spec;
+        spec.bankNumber = 4004;
+        spec.sounds = {Sound(1, {0}, 2, 0, 16), Sound(1, {0}, 2, 0, 71), Sound(1, {0}, 1, 0, 1), Sound(1, {0}, 3, 0, 2)};
+        spec.sounds[2].ducking = true;
+        spec.tracks = {tracktest::Assemble(track)};
+        spec.audio = {qzbtest::PcmAudio(Tone(480, 1000.0), 1, 48000)};
+        return AddSpec(spec);
+    }
+    Driver::Bus* Bus(int n) const { return Driver::SoundEnvironment::GetBus(n); }
+};
+
+TEST_F(DuckingTest, SpecialLabelsDuckBusOneToTheFloorAndEndOnce) {
+    const std::uint32_t bank = AddDuckingBank("Wait ms=100000\nEnd");
+    RootSound* a = Create(bank, 0);
+    RootSound* b = Create(bank, 1);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    a->Play();
+    b->Play();
+    EXPECT_EQ(2, Bus(1)->GetDuckerCount());
+    Run(10);
+    EXPECT_NEAR(SoundSystem::GetDuckingFloor(), Bus(1)->DuckingValue().GetTarget(), 1e-6f);
+    // A second stop of the same sound must not end the other sound's ducking.
+    a->Stop(0);
+    a->Stop(0);
+    EXPECT_EQ(1, Bus(1)->GetDuckerCount());
+    b->Stop(0);
+    EXPECT_EQ(0, Bus(1)->GetDuckerCount());
+    EXPECT_FLOAT_EQ(1.0f, Bus(1)->DuckingValue().GetTarget());
+    Run(1000);
+    EXPECT_FLOAT_EQ(1.0f, Bus(1)->DuckingValue().GetValue());
+}
+
+TEST_F(DuckingTest, DuckingEndsWhenItsSoundEndsWithoutAStop) {
+    const std::uint32_t bank = AddDuckingBank("Wait ms=30\nEnd");
+    RootSound* special = Create(bank, 0);
+    RootSound* block = Create(bank, 2);
+    ASSERT_NE(nullptr, special);
+    ASSERT_NE(nullptr, block);
+    special->Play();
+    block->Play();
+    EXPECT_EQ(1, Bus(1)->GetDuckerCount());
+    EXPECT_EQ(1, Bus(2)->GetDuckerCount());  // the block names bus 2
+    Run(100);
+    EXPECT_EQ(0, sounds_->GetSoundCount());
+    EXPECT_EQ(0, Bus(1)->GetDuckerCount());
+    EXPECT_EQ(0, Bus(2)->GetDuckerCount());
+}
+
+TEST_F(DuckingTest, ABusOfCapacityZeroPlaysItsSoundUnregistered) {
+    const std::uint32_t bank = AddDuckingBank("Wait ms=30\nEnd");
+    const std::int32_t id = SoundSystem::PlaySoundForId(bank, 3, 1.0f, nullptr);
+    ASSERT_GT(id, 0);
+    RootSound* s = sounds_->FindSound(id);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(Driver::kSoundPlaying, s->GetState());
+    EXPECT_EQ(0, Driver::SoundEnvironment::GetRegisteredCount(3));
+    Run(100);
+    EXPECT_EQ(0, sounds_->GetSoundCount());
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ struct Quantum {
     std::uint32_t channels = 0;
     std::vector<float> samples;  // frames x channels, interleaved
 };
+// Time the engine's own mix took over every quantum since reset (benchmarks compare with it).
+std::uint64_t mixNanoseconds();
+
 // The quanta mixed since the last clearCapture (each after the voices' processing).
 std::vector<Quantum> capturedQuanta();
 void clearCapture();

@@ -144,6 +144,52 @@ int WriteSoundSeeds(const std::string& folder) {
     Write(folder, "roots_paused_levels", 0x36, bank);
     spec.version = 1;
     Write(folder, "roots_v1", 0x02, qzbtest::Build(spec));
+
+    // Every composite kind, and attribute records that act on the sounds already playing.
+    qzbtest::BankSpec kinds;
+    kinds.bankNumber = 5;
+    auto sound = [](std::uint8_t type, std::vector<std::uint16_t> tracks, std::vector<std::uint32_t> words = {}) {
+        qzbtest::SoundSpec k;
+        k.type = type;
+        k.tracks = std::move(tracks);
+        k.entryWords = std::move(words);
+        return k;
+    };
+    qzbtest::SoundSpec cycle = sound(4, {0, 1}, {100, 100});
+    cycle.afterList = {40, 0, 0, 0, 2, 0, 10, 0};  // interval 40 ms, 2 tracks, spread 10
+    kinds.sounds = {sound(2, {0, 1}, {50, 100}),
+                    sound(12, {0, 1, 1}, {0, 60 | 1u << 16, 100 | 2u << 16}),
+                    sound(5, {0, 1, 0}),
+                    sound(13, {0, 1, 0}, {0, 1u << 16, 1 | 2u << 16}),
+                    cycle,
+                    sound(7, {0, 0, 1, 1, 0}),
+                    sound(3, {0, 1}),
+                    sound(6, {0, 1, 0, 1}),
+                    sound(14, {0})};
+    for (std::size_t i = 0; i < kinds.sounds.size(); ++i) kinds.sounds[i].attributeIndex = std::uint16_t(i);
+    kinds.tracks = {tracktest::Assemble("SelectAudio bank=5 index=0\nNoteOn\nWait ms=40\nKeyOff\nEnd"),
+                    tracktest::Assemble("Wait ms=30\nEnd")};
+    kinds.audio = {qzbtest::PcmAudio({100, -100, 200, -200, 300, -300, 400, -400}, 1, 8000)};
+    kinds.attributes.resize(kinds.sounds.size());
+    for (std::size_t i = 0; i < kinds.attributes.size(); ++i) {
+        auto& a = kinds.attributes[i];
+        a[0] = i % 2 ? 2 : 1;        // version
+        a[2] = std::uint8_t(i + 1);  // attribute id
+        a[6] = std::uint8_t(i % 3);  // no condition, the attribute id, a label range
+        a[4] = std::uint8_t(i);
+        a[12] = 0xFF, a[13] = 0xFF;  // upper label bound
+        a[7] = std::uint8_t(i % 5);  // extra conditions
+        a[16] = std::uint8_t(i % 13);  // own action
+        a[17] = std::uint8_t((i * 5) % 14);  // action on the others
+        for (int j = 0; j < 4; ++j) {
+            a[28 + 24 * j] = std::uint8_t(j * 0x11);
+            a[28 + 24 * j + 3] = 1;
+            a[28 + 24 * j + 13] = std::uint8_t(j + 1);
+        }
+    }
+    const qzbtest::Bytes composite = qzbtest::Build(kinds);
+    Write(folder, "composites", 0x01, composite);
+    Write(folder, "composites_paused", 0x3A, composite);
     return 0;
 }
 

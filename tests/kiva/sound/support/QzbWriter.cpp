@@ -71,12 +71,16 @@ Bytes SoundRecord(const SoundSpec& s) {
         Put16(r, at + 2, 8);
         Put32(r, at + 4, *s.lengthMs);
     }
-    const std::size_t entry = s.type == 2 || s.type == 4 || s.type == 12 ? 8 : 4;
-    for (std::uint16_t t : s.tracks) {
+    // Order sounds (5, 13) read 8-byte entries too.
+    const std::size_t entry = s.type == 2 || s.type == 4 || s.type == 5 || s.type == 12 || s.type == 13 ? 8 : 4;
+    for (std::size_t i = 0; i < s.tracks.size(); ++i) {
         const std::size_t at = r.size();
         r.resize(at + entry, 0);
-        Put16(r, at, t);
+        Put16(r, at, s.tracks[i]);
+        if (i < s.audioWords.size()) Put16(r, at + 2, s.audioWords[i]);
+        if (entry == 8 && i < s.entryWords.size()) Put32(r, at + 4, s.entryWords[i]);
     }
+    r.insert(r.end(), s.afterList.begin(), s.afterList.end());
     return r;
 }
 

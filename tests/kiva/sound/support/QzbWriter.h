@@ -24,6 +24,9 @@ struct SoundSpec {
     float headerVolume = 1.0f;  // the record's volume at +8
     std::uint8_t gameValue = 0;
     std::vector<std::uint16_t> tracks;              // track-list entries (their track indices)
+    std::vector<std::uint16_t> audioWords;          // each entry's audio word (default 0)
+    std::vector<std::uint32_t> entryWords;          // bytes 4-7 of 8-byte entries (default 0)
+    Bytes afterList;                                // bytes after the track list (a cycle block)
     std::optional<std::uint32_t> parameterEntries;  // a parameter block with that many entries
     bool ducking = false;                           // a 12-byte ducking block
     std::optional<std::uint8_t> levels;             // a level block with that many levels

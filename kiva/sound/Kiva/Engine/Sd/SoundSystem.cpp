@@ -33,6 +33,14 @@ Common::Timer::TimerCallback* gTimer = nullptr;
 bool gTimerStarted = false;
 std::uint64_t gLastFrameUpdate = 0;
 
+}  // namespace
+
+plat::os::CriticalSection& GetGlobalLock() {
+    return gLock;
+}
+
+namespace {
+
 class GlobalGuard {
 public:
     GlobalGuard() { gLock.Enter(); }
@@ -326,10 +334,10 @@ std::int32_t GetPlayingSoundBanks(std::uint32_t* out, std::int32_t capacity) {
     return gDriver ? gDriver->GetPlayingSoundBanks(out, capacity) : 0;
 }
 
-void SetGorsegearSendVolume(const float*) {
+void SetGorsegearSendVolume(const float* volume) {
     GlobalGuard guard;
-    // Every live Gorsegear sound takes the value, through the sound container.
-    NoteAbsent(AbsentPart::kSoundContainer);
+    if (!volume || !gDriver || !gDriver->GetSoundContainer()) return;
+    gDriver->GetSoundContainer()->SetGorsegearValue(*volume);
 }
 
 std::int32_t GetDeviceChannelCount() {

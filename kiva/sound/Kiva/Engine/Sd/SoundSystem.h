@@ -65,6 +65,8 @@ void UpdateMSEC();
 
 // ---- Accessors (no lock)
 Driver::SoundDriver* GetSoundDriver();
+// The global sound lock itself (recursive), for the controllers' operations.
+plat::os::CriticalSection& GetGlobalLock();
 bool IsSilentMode();
 void* GetXAudio2Engine();  // the plat::audio::Engine; null while none runs
 std::int32_t GetMaxBankCount();

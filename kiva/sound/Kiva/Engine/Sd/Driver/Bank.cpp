@@ -125,6 +125,7 @@ bool ActualBank::Setup() {
     trackTable_ = U32(th + kTrackTableAt);
     audioTable_ = U32(th + kAudioTableAt);
     paramTable_ = version_ >= 2 ? U32(th + kParamTableAt) : 0;
+    attributeTable_ = version_ >= 3 ? U32(th + kAttributeTableAt) : 0;
     headerCopies_ = nullptr;
     fileSize_ = U32(image_ + kFileSizeAt);
     container_->LinkBankNumber(this);
@@ -175,6 +176,18 @@ const std::uint8_t* ActualBank::GetSoundParam(std::int32_t index) {
     if (headerCopies_) return headerCopies_ + kHeaderCopySize * std::uint32_t(index) + kSoundHeaderSize;
     if (!paramTable_) return nullptr;  // version 1, or no parameter table
     return RecordAt(paramTable_, soundCount_, index);
+}
+
+const std::uint8_t* ActualBank::FindSoundAttribute(const std::uint8_t* header, bool quiet) {
+    if (!header || !attributeTable_ || !image_) return nullptr;
+    const std::uint16_t index = U16(header + kAttributeIndexAt);
+    if (index >= soundCount_) {
+        if (!quiet)
+                SdLog(2, "(サウンドデザイナ)不正なアトリビュートインデックスです!!%d[label:%d]", index,
+                  bankNumber_ * 1000 + U16(header + kSoundNumberAt));
+        return nullptr;
+    }
+    return image_ + U32(image_ + attributeTable_ + 4u * index);
 }
 
 std::uint32_t ActualBank::LengthMs(const std::uint8_t* record) const {

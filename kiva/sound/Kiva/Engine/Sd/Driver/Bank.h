@@ -62,6 +62,9 @@ public:
     virtual std::int32_t GetSoundBus(std::int32_t index);     // -1 without the sound
     virtual std::int32_t GetLabelNumber(std::int32_t index);  // -1 without the sound
     virtual bool GetSoundFlag0(std::int32_t index);
+    // The SoundAttribute a sound header names (version-3 banks); null without one. An
+    // attribute index at or beyond the sound count is logged unless quiet.
+    virtual const std::uint8_t* FindSoundAttribute(const std::uint8_t*, bool = false) { return nullptr; }
     // Copies every sound's header, SoundParam and play length (148 bytes each) to
     // destination; from then on the bank answers headers and parameters from the copies.
     virtual void CopyHeaders(std::uint8_t* destination) {}
@@ -163,13 +166,14 @@ public:
     std::int32_t GetSoundUserValue(std::int32_t index) override;
     void SetSoundUserValue(std::int32_t index, std::int32_t value) override;
     void CopyHeaders(std::uint8_t* destination) override;
+    const std::uint8_t* FindSoundAttribute(const std::uint8_t* header, bool quiet = false) override;
     void SetSoundCount(std::int32_t count) { soundCount_ = std::uint16_t(count); }
 
 protected:
     const std::uint8_t* RecordAt(std::uint32_t table, std::uint16_t count, std::int32_t index) const;
     std::uint32_t LengthMs(const std::uint8_t* record) const;
 
-    std::uint32_t soundTable_ = 0, trackTable_ = 0, audioTable_ = 0, paramTable_ = 0;
+    std::uint32_t soundTable_ = 0, trackTable_ = 0, audioTable_ = 0, paramTable_ = 0, attributeTable_ = 0;
     std::uint16_t soundCount_ = 0, trackCount_ = 0, audioCount_ = 0;
 };
 

@@ -1,6 +1,11 @@
 #include <Kiva/Engine/Sd/Driver/Bank.h>
+#include <Kiva/Engine/Sd/Driver/Bus.h>
+#include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
+#include <Kiva/Engine/Sd/Driver/Sound/EngineSound.h>
+#include <Kiva/Engine/Sd/Driver/Sound/RandomSound.h>
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
+#include <Kiva/Engine/Sd/Driver/Sound/SpeakerSounds.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
 #include <Kiva/Engine/Sd/Driver/Track.h>
@@ -9,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
@@ -26,13 +32,22 @@ std::int32_t ClampUnits(std::int32_t sounds) {
     return sounds < 1 ? 1 : sounds;
 }
 
+std::uint32_t Read32(const std::uint8_t* p) {
+    return Qzb::U32(p);
+}
+
+// A unit holds any kind of sound.
+constexpr std::size_t kUnitSize = std::max({sizeof(RootSound), sizeof(RandomSound), sizeof(OrderSound),
+                                            sizeof(CycleSound), sizeof(EngineSound), sizeof(Surround4chSound),
+                                            sizeof(StereoSound), sizeof(GorsegearSound)});
+
 // Ids keep the container's unit index in their low 9 bits.
 constexpr std::int32_t kUnitMask = 0x1FF;
 
 }  // namespace
 
 SoundContainer::SoundContainer(std::int32_t sounds, std::int32_t reservedTracks)
-    : units_(ClampUnits(sounds)), heap_(sizeof(RootSound), units_, kLabelSoundDriver, 16, true) {
+    : units_(ClampUnits(sounds)), heap_(kUnitSize, units_, kLabelSoundDriver, 16, true) {
     tracks_ = static_cast<Track**>(Allocate(sizeof(Track*) * std::size_t(units_), kLabelSoundDriver));
     nodes_ = static_cast<Node*>(Allocate(sizeof(Node) * std::size_t(units_), kLabelSoundDriver));
     if (!tracks_ || !nodes_ || !heap_.HasBlock()) {
@@ -140,9 +155,35 @@ RootSound* SoundContainer::CreateSound(Bank* bank, const std::uint8_t* record, s
             SdLog(2, "[sd][Driver] Called EMPTY SOUND! [Bank# %d, Sound# %d]", bank->GetBankNumber(),
                   record[12] | record[13] << 8);
             break;
-        case 2: case 3: case 4: case 5: case 6: case 7: case 12: case 13: case 14:
-            // The composite kinds are not built in this driver yet.
-            SdLog(2, "[sd][Driver] sound type %d is not supported yet (label %d)", type, label);
+        case 2:
+        case 12:
+            sound = new (unit) RandomSound(this, id, bank, record, tracks, want, requestOption, followsGlobalPitch);
+            break;
+        case 5:
+        case 13:
+            sound = new (unit) OrderSound(this, id, bank, record, tracks, want, requestOption, followsGlobalPitch);
+            break;
+        case 4:
+            sound = new (unit) CycleSound(this, id, bank, record, tracks, want, requestOption, followsGlobalPitch);
+            break;
+        case 3:
+            sound = new (unit) StereoSound(this, id, bank, record, tracks, want, requestOption, followsGlobalPitch);
+            break;
+        case 6:
+            sound = new (unit) Surround4chSound(this, id, bank, record, tracks, want, requestOption, followsGlobalPitch);
+            break;
+        case 7:
+            // Its layer crossfade divides by the track count minus 3 and addresses the last two.
+            if (want < EngineSound::kMinTracks) {
+                SdLog(1, "[SD][DRIVER] engine sound of label %d lists %d tracks, fewer than %d: not created", label,
+                      want, EngineSound::kMinTracks);
+                break;
+            }
+            sound = new (unit) EngineSound(this, id, bank, record, tracks, want, requestOption, followsGlobalPitch);
+            break;
+        case 14:
+            sound = new (unit) GorsegearSound(this, id, bank, record, tracks, want, true, requestOption,
+                                              followsGlobalPitch);
             break;
         default:
             SdLog(1, "(オーディオプログラマ) ERROR: サウンドタイプが不正です. (サウンドタイプ[%d])", type);
@@ -164,6 +205,159 @@ RootSound* SoundContainer::CreateSound(Bank* bank, const std::uint8_t* record, s
     sound->SetTimeScale(timeScale_);
     sound->SetRequestMark(requestMark);
     return sound;
+}
+
+namespace {
+
+// Extra conditions beyond the record's four slots would be read past its 124 bytes.
+constexpr std::int32_t kMaxExtraConditions = 4;
+
+const std::uint8_t* ActionOf(const std::uint8_t* attribute, std::int32_t level) {
+    return attribute + (level == 1 ? 16 : 24 * level - 8);
+}
+
+bool Skipped(const RootSound* s) {
+    const std::uint32_t state = s->GetState();
+    return state == kSoundStopping || state == 32;
+}
+
+}  // namespace
+
+std::uint8_t SoundContainer::OwnActionCode(const std::uint8_t* attribute, std::int32_t level) {
+    return attribute && level >= 1 && level <= 5 ? ActionOf(attribute, level)[0] : 0;
+}
+
+std::int32_t SoundContainer::ApplyAttribute(const std::uint8_t* attribute, const std::uint8_t* header,
+                                            std::uint64_t userData, std::uint8_t* stoppedRandom,
+                                            RootSound* leaveOut) {
+    if (!header || !attribute) return 0;
+    Guard guard(lock_);
+    const std::uint8_t* condition = attribute + 4;
+    std::int32_t matches = 0;
+    for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n)) {
+        RootSound* s = n->sound;
+        if (s == leaveOut || Skipped(s)) {
+            // A count left from an earlier record must not make it a target of this one.
+            s->matchCount = 0;
+            continue;
+        }
+        if (s->MatchMainCondition(condition, userData)) ++matches;
+    }
+    if (matches == 0 && condition[2] == 0) return 0;
+    std::int32_t level = 1;
+    const std::int32_t extras = std::min<std::int32_t>(attribute[7], kMaxExtraConditions);
+    for (std::int32_t j = 0; j < extras; ++j) {
+        const std::uint8_t* extra = attribute + 28 + 24 * j;
+        std::int32_t found = 0;
+        for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n))
+            if (!Skipped(n->sound) && n->sound->MatchExtraCondition(extra, matches, header[2], userData)) ++found;
+        if (found) level = j + 2;
+        matches = found;
+    }
+    const std::uint8_t* action = ActionOf(attribute, level);
+    const std::uint8_t code = action[1];
+    const std::uint32_t parameter = Read32(action + 8);
+    float floatParameter;
+    std::memcpy(&floatParameter, &parameter, 4);
+    bool stopped = false;
+    auto stopNow = [&](RootSound* s, const char* message) {
+        if (message) SdLog(2, message, s->GetLabelNumber(), s->GetId());
+        s->Stop(0);
+        stopped = true;
+    };
+    auto targets = [&](auto fn) {
+        for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n))
+            if (n->sound->matchCount == level) fn(n->sound);
+    };
+    const char* kStopLine = "[sd][driver] Stop By Attribute [LABEL:%d][ID:%d]";
+    switch (code) {
+        case 1: targets([&](RootSound* s) { stopNow(s, kStopLine); }); break;
+        case 2:
+            targets([&](RootSound* s) { s->SetPriority(std::int64_t(s->GetPriority()) + std::int32_t(parameter)); });
+            break;
+        case 3:
+            targets([&](RootSound* s) {
+                s->Stop(parameter);
+                stopped = true;
+            });
+            break;
+        case 4: targets([&](RootSound* s) { s->SetPitch(floatParameter * s->GetPitch(), 0); }); break;
+        case 5: {
+            RootSound* lowest = nullptr;
+            targets([&](RootSound* s) {
+                if (!lowest || s->GetPriority() < lowest->GetPriority()) lowest = s;
+            });
+            if (!lowest) return 0;
+            stopNow(lowest, nullptr);
+            break;
+        }
+        case 6: targets([&](RootSound* s) { s->SetPanOffset(floatParameter, 0); }); break;
+        case 7: {
+            float volume = floatParameter;
+            std::int32_t fade = 0;
+            if (attribute[0] > 1) {
+                volume = float(parameter & 0xFF) * 0.01f;
+                fade = std::int32_t(parameter) >> 8;
+            }
+            targets([&](RootSound* s) {
+                s->SetSubVolume(volume, fade > 0 ? std::uint32_t(fade) & DynamicValue::kDurationMask : 0);
+                SdLog(2, "[sd][driver] Change Volume By Attribute %f %d[LABEL:%d][ID:%d]", double(volume), fade,
+                      s->GetLabelNumber(), s->GetId());
+            });
+            break;
+        }
+        case 8:
+            for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n))
+                if (!Skipped(n->sound) && n->sound->matchCount == level) {
+                    stopNow(n->sound, kStopLine);
+                    break;
+                }
+            break;
+        case 12: {
+            RootSound* oldest = nullptr;
+            targets([&](RootSound* s) {
+                if (!oldest || s->GetUserData() < oldest->GetUserData()) oldest = s;
+            });
+            if (oldest) stopNow(oldest, "[sd][driver] Stop By Attribute Low External ID Old [LABEL:%d][ID:%d]");
+            break;
+        }
+        case 13: {
+            RootSound* quietest = nullptr;
+            targets([&](RootSound* s) {
+                const float v = s->GetVolume();
+                if (v <= 9999999.0f && (!quietest || v <= quietest->GetVolume())) quietest = s;
+            });
+            if (!quietest) return 0;
+            stopNow(quietest, nullptr);
+            break;
+        }
+        default: break;
+    }
+    if (stopped && stoppedRandom && (header[3] == 2 || header[3] == 12)) *stoppedRandom = 1;
+    return level;
+}
+
+void SoundContainer::ApplyOwnAction(const std::uint8_t* attribute, std::int32_t level, RootSound* sound) {
+    if (!attribute || !sound || level < 1 || level > 5) return;
+    const std::uint8_t* action = ActionOf(attribute, level);
+    const std::uint32_t parameter = Read32(action + 4);
+    float floatParameter;
+    std::memcpy(&floatParameter, &parameter, 4);
+    switch (action[0]) {
+        case 1: sound->SetFadeIn(parameter & DynamicValue::kDurationMask ? parameter : 0); break;
+        case 2: sound->SetPriority(std::int64_t(sound->GetPriority()) + std::int32_t(parameter)); break;
+        case 3:
+            sound->SetPanOffset(floatParameter, 0);
+            sound->SetHeaderFlagBit(3);
+            break;
+        case 5: sound->SetPanOffset(floatParameter, 0); break;
+        case 10: sound->SetSubVolume(floatParameter, 0); break;
+        case 12:
+            if (Bus* bus = SoundEnvironment::GetBus(std::int32_t((parameter >> 7) & 0x7F)))
+                bus->SetVolume(float(parameter & 0x7F) * 0.01f, (parameter >> 14) & DynamicValue::kDurationMask);
+            break;
+        default: break;
+    }
 }
 
 RootSound* SoundContainer::GetSound(std::int32_t id) {
@@ -250,6 +444,45 @@ void SoundContainer::SetTimeScale(float scale) {
     Guard guard(lock_);
     timeScale_ = scale;
     for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n)) n->sound->SetTimeScale(scale);
+}
+
+void SoundContainer::SetGorsegearValue(float value) {
+    Guard guard(lock_);
+    for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n))
+        if (n->sound->GetSoundType() == 14) n->sound->SetControlValue(value, 0);
+}
+
+void SoundContainer::StopBank(const Bank* bank, std::int32_t fadeMs, bool atOnce) {
+    Guard guard(lock_);
+    const std::uint32_t fade = !atOnce && fadeMs > 0 ? std::uint32_t(fadeMs) & DynamicValue::kDurationMask : 0;
+    for (Node* n = live_.FirstOf<Node>(); n;) {
+        Node* next = live_.NextOf(n);
+        if (n->sound->UsesBank(bank)) {
+            if (fade) n->sound->SetFadeMark(1);
+            n->sound->Stop(fade);
+            if (atOnce && n->sound->IsFinished()) Destroy(n);
+        }
+        n = next;
+    }
+}
+
+void SoundContainer::PauseBank(const Bank* bank, bool pause, std::int32_t fadeMs) {
+    Guard guard(lock_);
+    const std::uint32_t fade = fadeMs > 0 ? std::uint32_t(fadeMs) & DynamicValue::kDurationMask : 0;
+    for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n)) {
+        if (!n->sound->UsesBank(bank)) continue;
+        if (pause)
+            n->sound->Pause(fade);
+        else
+            n->sound->Resume(fade);
+    }
+}
+
+void SoundContainer::SetBankVolume(const Bank* bank, float volume, std::int32_t fadeMs) {
+    Guard guard(lock_);
+    const std::uint32_t fade = fadeMs > 0 ? std::uint32_t(fadeMs) & DynamicValue::kDurationMask : 0;
+    for (Node* n = live_.FirstOf<Node>(); n; n = live_.NextOf(n))
+        if (n->sound->UsesBank(bank)) n->sound->SetVolume(volume, fade);
 }
 
 std::int32_t SoundContainer::GetSoundCount() {

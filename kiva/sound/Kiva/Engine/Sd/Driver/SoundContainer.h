@@ -32,6 +32,15 @@ public:
     // Builds, registers and hands back a sound of the record; null when refused (logged).
     RootSound* CreateSound(Bank* bank, const std::uint8_t* record, std::uint8_t requestOption,
                            std::uint8_t followsGlobalPitch, std::uint8_t requestMark);
+    // Runs an attribute record (124 bytes) against the live sounds before a sound of header
+    // starts; answers the level applied (0 none). A stop while the new sound is of type 2 or
+    // 12 sets *stoppedRandom.
+    std::int32_t ApplyAttribute(const std::uint8_t* attribute, const std::uint8_t* header, std::uint64_t userData,
+                                std::uint8_t* stoppedRandom, RootSound* leaveOut);
+    // The level's own action on the new sound.
+    void ApplyOwnAction(const std::uint8_t* attribute, std::int32_t level, RootSound* sound);
+    // The own action code of the level (0 for levels outside 1..5).
+    static std::uint8_t OwnActionCode(const std::uint8_t* attribute, std::int32_t level);
     // Takes count free tracks into out (a reserved one only when allowed); all or none.
     bool AcquireTracks(std::int32_t count, Track** out, bool mayUseReserved);
     // No lock: the caller holds the sound lock. Negative (placed) ids log and give none.
@@ -46,6 +55,12 @@ public:
     bool AllStopped();
     void PauseAll(bool pause, std::int32_t fadeMs);
     void SetTimeScale(float scale);
+    void SetGorsegearValue(float value);
+    // The live sounds that use the bank (their own or an external one): stop with the fade
+    // (atOnce: at once, then drop those already finished), pause or resume, move the volume.
+    void StopBank(const Bank* bank, std::int32_t fadeMs, bool atOnce);
+    void PauseBank(const Bank* bank, bool pause, std::int32_t fadeMs);
+    void SetBankVolume(const Bank* bank, float volume, std::int32_t fadeMs);  // the control value of every live type-14 sound
     float GetTimeScale() const { return timeScale_; }
     void RefreshTrackPitch();  // every track applies the global pitch
     std::int32_t GetSoundCount();

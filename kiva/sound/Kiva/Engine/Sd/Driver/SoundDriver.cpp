@@ -11,11 +11,13 @@
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
 #include <Kiva/Engine/Sd/Driver/Track.h>
+#include <Kiva/Engine/Sd/Driver/QzbFormat.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 namespace {
@@ -318,6 +320,10 @@ SoundController& SoundDriver::StartSound(const PlayRequest& request) {
     const std::uint8_t* entry = (request.flags & PlayRequest::kByBankId)
                                     ? banks_->GetSoundRecord(bank->GetId(), request.soundIndex)
                                     : bank->FindSoundRecord(request.labelNumber);
+    // The attribute record starts all zero; the bank's own record is copied in.
+    std::uint8_t attribute[Qzb::kSoundAttributeSize] = {};
+    if (entry && !(Qzb::U16(entry + Qzb::kFlagsAt) & Qzb::kFlagEnvironmentAttribute))
+        if (const std::uint8_t* own = bank->FindSoundAttribute(entry)) std::memcpy(attribute, own, sizeof attribute);
     banks_->Unlock();
     if (!entry) return out;
     const std::int32_t bus = entry[1];
@@ -328,13 +334,40 @@ SoundController& SoundDriver::StartSound(const PlayRequest& request) {
               bank->GetBankNumber() * 1000 + (entry[12] | entry[13] << 8));
         return out;
     }
-    if (!SoundEnvironment::CanAcceptSound(std::uint32_t(bus))) return out;
-    RootSound* sound = sounds_ ? sounds_->CreateSound(bank, entry, request.optionA, 1, request.optionB) : nullptr;
-    if (!sound) return out;
-    sound->SetUserData(std::uint64_t(request.userDataHigh) << 32 | request.userDataLow);
-    out = SoundController{sound->GetId(), nullptr};
-    if (Bus* b = SoundEnvironment::GetBus(bus); b && bus != 0) b->AddSound(out);
+    const std::int32_t id = sounds_ ? StartUnplacedSound(bank, entry, attribute, request) : 0;
+    if (id) out = SoundController{id, nullptr};
     return out;
+}
+
+std::int32_t SoundDriver::StartUnplacedSound(Bank* bank, const std::uint8_t* entry, std::uint8_t* attribute,
+                                             const PlayRequest& request) {
+    const std::uint8_t flags = attribute[6];
+    const std::uint32_t label = std::uint32_t(bank->GetBankNumber() * 1000 + Qzb::U16(entry + Qzb::kSoundNumberAt));
+    if (flags & 0x0C) {
+        // The range is the sound itself, or its whole bank.
+        const std::uint32_t low = (flags & 4) ? label : std::uint32_t(bank->GetBankNumber() * 1000);
+        const std::uint32_t high = (flags & 4) ? label : low + 999;
+        Qzb::PutU32(attribute + 8, low);
+        Qzb::PutU32(attribute + 12, high);
+        attribute[6] = std::uint8_t(flags | 2);
+    }
+    const std::uint64_t userData = std::uint64_t(request.userDataHigh) << 32 | request.userDataLow;
+    std::int32_t level = 0;
+    std::uint8_t stoppedRandom = 0;
+    if (Qzb::U16(attribute + 2) != 0 && attribute[0] >= 1) {
+        level = sounds_->ApplyAttribute(attribute, entry, userData, &stoppedRandom, nullptr);
+        if (SoundContainer::OwnActionCode(attribute, level) == 7) return 0;
+    }
+    const std::int32_t bus = entry[1];
+    if (!SoundEnvironment::CanAcceptSound(std::uint32_t(bus))) return 0;
+    RootSound* sound = sounds_->CreateSound(bank, entry, request.optionA, 1, request.optionB);
+    if (!sound) return 0;
+    sound->SetUserData(userData);
+    if (stoppedRandom && (entry[3] == 2 || entry[3] == 12)) sound->SetStoppedRandom(true);
+    const SoundController controller{sound->GetId(), nullptr};
+    if (Bus* b = SoundEnvironment::GetBus(bus); b && bus != 0) b->AddSound(controller);
+    sounds_->ApplyOwnAction(attribute, level, sound);
+    return sound->GetId();
 }
 
 std::uint32_t SoundDriver::NextPlacedSerial() {

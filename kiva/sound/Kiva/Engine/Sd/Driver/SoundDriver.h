@@ -170,6 +170,9 @@ public:
 private:
     class SoundAccess;
     bool IsBankBusy(Bank* bank);
+    // Attributes, acceptance, creation, bus registration and own action; the id or 0.
+    std::int32_t StartUnplacedSound(Bank* bank, const std::uint8_t* entry, std::uint8_t* attribute,
+                                    const PlayRequest& request);
 
     SoundContainer* sounds_ = nullptr;
     SoundAccess* access_ = nullptr;

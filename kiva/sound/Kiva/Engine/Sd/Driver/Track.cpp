@@ -133,6 +133,7 @@ void Track::ResetAll() {
         return;
     ClearReader();
     state_ = TrackState::Idle;
+    hasSurround_ = false;
     volume_.Reset(1.0f);
     envelope_.Reset(1.0f);
     pitch_.Reset(1.0f);
@@ -223,14 +224,14 @@ void Track::Update(std::int32_t elapsedMs) {
         if (seekOffset_ >= 1) {
             if (voice_ && voice_->Seek(seekOffset_)) {
                 state_ = TrackState::Playing;
-                voice_->Play();
+                PlayVoice();
                 voiceStarted_ = true;
             } else {
                 SdLog(2, "voice seek failed!!");
             }
         } else {
             state_ = TrackState::Playing;
-            if (voice_) voice_->Play();
+            PlayVoice();
             voiceStarted_ = true;
         }
         voiceStartPending_ = false;
@@ -529,7 +530,16 @@ void Track::Set3DParameters(float panOffsetX, float spread, const std::uint32_t 
 }
 
 void Track::SetSurroundVolume(const float* levels) {
+    if (!levels) return;
+    std::copy(levels, levels + 8, surround_);
+    hasSurround_ = true;
     if (voice_) voice_->SetSurroundVolume(levels);
+}
+
+void Track::PlayVoice() {
+    if (!voice_) return;
+    voice_->Play();
+    if (hasSurround_) voice_->SetSurroundVolume(surround_);
 }
 
 void Track::SetOutputMatrix(std::int32_t sourceChannels, const float* levels) {

@@ -158,6 +158,7 @@ public:
     float GetPanXValue() const { return panX_.GetValue(); }
     float GetEnvelopeLevel() const { return envelope_.GetValue(); }
     float GetVolumeScale() const { return volumeScale_; }
+    float GetPitchScale() const { return pitchScale_; }
     float GetTimeScale() const { return timeScale_; }
     float GetDryLevel() const { return dry_; }
     float GetWetLevel() const { return wet_; }
@@ -207,6 +208,7 @@ private:
     void StopReading() { position_ = -1; }
     void ClearReader();
     void KeyOffVoice();
+    void PlayVoice();  // starts the voice and gives it the speaker levels set so far
     void EnterStopped();
     bool Precondition(bool ok, const char* call) const;
 
@@ -240,6 +242,9 @@ private:
     float volumeRandom_ = 1.0f, volumeScaleA_ = 1.0f, volumeScaleB_ = 1.0f;
     float pitchRandom_ = 1.0f, pitchFactorA_ = 1.0f, pitchFactorB_ = 1.0f, panRandom_ = 0.0f;
     float volumeScale_ = 1.0f, pitchScale_ = 1.0f, timeScale_ = 1.0f;
+    // Speaker levels given before the voice plays: it can take them only once started.
+    float surround_[8] = {};
+    bool hasSurround_ = false;
     float volumeFactor_ = 1.0f, pitchFactor_ = 1.0f;
     float panOffsetX_ = 0.0f;
     float panOffset3D_ = 0.0f, spread_ = 0.0f;

@@ -188,7 +188,7 @@ Track::Step Track::StartNote(bool seeking, bool clearRelease) {
         return Step::Return;
     }
     state_ = TrackState::Playing;
-    if (voice_) voice_->Play();
+    PlayVoice();
     voiceStarted_ = true;
     return Step::Next;
 }
@@ -273,7 +273,7 @@ Track::Step Track::RunOne(std::uint16_t id, std::uint32_t idPos, std::uint32_t a
                 voiceStartPending_ = noteRestartSeen_ = true;
             } else {
                 state_ = TrackState::Playing;
-                if (voice_) voice_->Play();
+                PlayVoice();
                 voiceStarted_ = true;
             }
             break;

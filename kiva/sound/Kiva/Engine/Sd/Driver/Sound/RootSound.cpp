@@ -88,6 +88,9 @@ RootSound::RootSound(SoundContainer* container, std::int32_t id, Bank* bank, con
             SdLog(2, "[sd][driver] parameter block of label %d cut to %u entries and %u extra bytes", GetLabelNumber(),
                   kept, std::uint32_t(extraKept));
     }
+    if (bank_ && record_ && !(Flags() & Qzb::kFlagEnvironmentAttribute))
+        if (const std::uint8_t* attribute = bank_->FindSoundAttribute(record_, true))
+            attributeId_ = Read16(attribute + 2);
     std::int32_t n = 0;
     while (tracks && n < trackCount && n < kMaxTracks && tracks[n]) {
         tracks_[n] = tracks[n];
@@ -95,15 +98,18 @@ RootSound::RootSound(SoundContainer* container, std::int32_t id, Bank* bank, con
     }
     trackCount_.store(n);
     if (setUp) {
-        if (bank_ && bank_->GetVersion() >= 2) {
-            headerVolume_ = ReadFloat(header_ + 8);
-            if (Bus* bus = SoundEnvironment::GetBus(GetBusNumber())) volume_.SetScale(bus->GetVolume());
-            fadeMark_ = 1;
-            SetVolume(1.0f, 0);
-        }
+        ApplyHeaderVolume();
         if (record_ && header_[0] == 1) selectedIndex_ = Read16(record_ + layout.trackList);
         SetUpTracks(false);
     }
+}
+
+void RootSound::ApplyHeaderVolume() {
+    if (!bank_ || bank_->GetVersion() < 2) return;
+    headerVolume_ = ReadFloat(header_ + 8);
+    if (Bus* bus = SoundEnvironment::GetBus(GetBusNumber())) volume_.SetScale(bus->GetVolume());
+    fadeMark_ = 1;
+    SetVolume(1.0f, 0);
 }
 
 RootSound::~RootSound() {
@@ -115,6 +121,7 @@ RootSound::~RootSound() {
     }
     trackCount_.store(0);
     if (duckingActive_) EndDucking();  // ducking never outlives its sound
+    ChangeExternalUse(-1);
     if (bank_ && bank_->GetSource()) bank_->GetSource()->Unlock();
     plat::os::ScopedCriticalSection guard(callbackLock_);
     for (ISoundCallback* c : callbacks_)
@@ -133,9 +140,7 @@ void RootSound::SetUpTracks(bool applyVolume) {
         if (entry + 4 > end) break;
         Track* t = tracks_[i];
         t->Attach(this, i);
-        const std::uint16_t trackIndex = Read16(entry), audio = Read16(entry + 2);
-        t->SetTrackData(bank_->GetTrackData(trackIndex), end, trackIndex);
-        if (!(audio & 0x4000)) t->SetAudioData(bank_->GetAudioEntry(audio), end, IsReverbSendEnabled(), requestOption_ != 0);
+        LoadEntry(t, Read16(entry), Read16(entry + 2));
         if (applyVolume) t->SetVolume(GetEffectiveVolume());
     }
     // Tracks with nothing to play go back at once.
@@ -145,6 +150,24 @@ void RootSound::SetUpTracks(bool applyVolume) {
         tracks_[j] = nullptr;
     }
     trackCount_.store(i);
+}
+
+void RootSound::DetachFrom(std::int32_t count) {
+    const std::int32_t n = GetTrackCount();
+    for (std::int32_t j = count; j < n; ++j) {
+        if (tracks_[j]->GetOwner())
+            tracks_[j]->Detach();
+        else
+            tracks_[j]->Unreserve();
+        tracks_[j] = nullptr;
+    }
+    if (count < n) trackCount_.store(count < 0 ? 0 : count);
+}
+
+void RootSound::LoadEntry(Track* t, std::uint16_t trackIndex, std::uint16_t audio) {
+    const std::uint8_t* end = bank_->GetImageEnd();
+    t->SetTrackData(bank_->GetTrackData(trackIndex), end, trackIndex);
+    if (!(audio & 0x4000)) t->SetAudioData(bank_->GetAudioEntry(audio), end, IsReverbSendEnabled(), requestOption_ != 0);
 }
 
 std::int32_t RootSound::GetLabelNumber() const {
@@ -238,6 +261,14 @@ std::int32_t RootSound::Start() {
         }
     }
     SetState(GetState() | kSoundPlaying);
+    if (fadeIn_) {
+        const std::uint32_t time = fadeIn_;
+        fadeIn_ = 0;
+        fadeMark_ = 1;
+        SetVolume(0.0f, 0);
+        fadeMark_ = 1;
+        SetVolume(1.0f, time);
+    }
     return kStarted;
 }
 
@@ -598,6 +629,201 @@ std::uint8_t RootSound::GetParameterNumber(std::int32_t index) const {
 
 float RootSound::GetParameterValue(std::int32_t index) const {
     return index >= 0 && index < parameterCount_ ? parameterValues_[index] : 0.0f;
+}
+
+}  // namespace Varn::Kiva::Engine::Sd::Driver
+
+namespace Varn::Kiva::Engine::Sd::Driver {
+
+namespace {
+
+template <typename T>
+bool Compare(T value, T operand, std::uint32_t test) {
+    switch (test) {
+        case 0x00: return value >= operand;
+        case 0x10: return value > operand;
+        case 0x20: return value < operand;
+        case 0x30: return value <= operand;
+        case 0x40: return value == operand;
+        case 0x50: return value != operand;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool RootSound::OnCreated() {
+    if (!PrepareKind()) return false;
+    ChangeExternalUse(1);
+    return true;
+}
+
+void RootSound::ChangeExternalUse(std::int32_t delta) {
+    SoundDriver* driver = SoundSystem::GetSoundDriver();
+    if (!driver) return;
+    // Only the banks counted at creation are given back: the record may be filled later.
+    if (delta > 0) {
+        countedCount_ = std::min<std::uint8_t>(voices_.externalCount, 4);
+        std::memcpy(counted_, voices_.externalBanks, sizeof counted_);
+    }
+    for (std::int32_t i = 0; i < countedCount_; ++i)
+        if (Bank* b = driver->FindBankByNumber(counted_[i])) b->AddUse(delta);
+    if (delta < 0) countedCount_ = 0;
+}
+
+bool RootSound::UsesBank(const Bank* bank) const {
+    if (!bank) return false;
+    if (bank == bank_) return true;
+    SoundDriver* driver = SoundSystem::GetSoundDriver();
+    if (!driver) return false;
+    for (std::int32_t i = 0; i < voices_.externalCount && i < 4; ++i)
+        if (driver->FindBankByNumber(voices_.externalBanks[i]) == bank) return true;
+    return false;
+}
+
+bool RootSound::MatchMainCondition(const std::uint8_t* condition, std::uint64_t userData) {
+    matchCount = 0;
+    const std::uint8_t flags = condition[2];
+    if ((flags & 1) && (attributeId_ < 0 || std::uint32_t(attributeId_) != Read16(condition))) return false;
+    if (flags & 2) {
+        const std::uint32_t label = std::uint32_t(GetLabelNumber());
+        if (label < Read32(condition + 4) || label > Read32(condition + 8)) return false;
+    }
+    if ((flags & 0x10) && (userData == 0 || userData != userData_)) return false;
+    matchCount = 1;
+    return true;
+}
+
+bool RootSound::MatchExtraCondition(const std::uint8_t* condition, std::int32_t mainCount, std::int32_t newPriority,
+                                    std::uint64_t userData) {
+    const std::uint8_t terms = condition[3];
+    if (matchCount == 0 || terms == 0) return false;
+    auto term = [&](std::uint8_t code, const std::uint8_t* operandAt) {
+        const std::uint32_t test = code & 0xF0u;
+        const std::int32_t intOperand = std::int32_t(Read32(operandAt));
+        const float floatOperand = ReadFloat(operandAt);
+        switch (code & 0x0F) {
+            case 0: return true;
+            case 1: return Compare(std::int32_t(double(elapsedTicks_) / 300000.0 * 1000.0), intOperand, test);
+            case 2: return Compare(volume_.GetValue(), floatOperand, test);
+            case 3: return Compare(panOffset_.GetCurrent(), floatOperand, test);
+            case 4: return Compare(mainCount, intOperand, test);
+            case 5: return Compare(GetPriority() - newPriority, intOperand, test);
+            case 6:
+                return userData != 0 && Compare(std::uint32_t(userData_), std::uint32_t(userData), test);
+            default: return false;
+        }
+    };
+    bool result = term(condition[0], condition + 4);
+    if (terms >= 2) {
+        const bool second = term(condition[1], condition + 8);
+        switch (condition[2]) {
+            case 0: result = result && second; break;
+            case 1: result = result || second; break;
+            default: result = second; break;
+        }
+    }
+    if (result) ++matchCount;
+    return result;
+}
+
+bool RootSound::GetMaxUseVoice(VoiceRequirement& out, std::int32_t marginMs) {
+    out = VoiceRequirement{};
+    const std::int32_t n = GetTrackCount();
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (tracks_[i]->IsDone()) return false;
+        TrackData::NoteSpan s;
+        for (bool first = true; tracks_[i]->NextNoteSpan(s, first); first = false) {
+            const std::int64_t sEnd = std::int64_t(s.end) + marginMs;
+            std::int64_t runStart = s.start, runEnd = sEnd;
+            std::int32_t count = 1;
+            for (std::int32_t k = 0; k < n; ++k) {
+                if (k == i) continue;
+                TrackData::NoteSpan t;
+                for (bool firstT = true; tracks_[k]->NextNoteSpan(t, firstT); firstT = false) {
+                    const std::int64_t tEnd = std::int64_t(t.end) + marginMs;
+                    if (t.format == s.format && tEnd >= runStart && t.start <= runEnd) {
+                        ++count;
+                        runStart = std::max<std::int64_t>(runStart, t.start);
+                        runEnd = std::min<std::int64_t>(runEnd, tEnd);
+                        break;
+                    }
+                }
+            }
+            const std::uint8_t c = std::uint8_t(std::min(count, 255));
+            switch (s.format) {
+                case 12: out.adpcm = std::max(out.adpcm, c); break;
+                case 6: out.ogg = std::max(out.ogg, c); break;
+                case 0:
+                case 1: out.pcm = std::max(out.pcm, c); break;
+                default:
+                    SdLog(2, "[sd][driver]GetMaxUseVoice function error unkhown format!!");
+                    return false;
+            }
+            if (s.externalBank >= 0) {
+                bool known = false;
+                for (std::int32_t b = 0; b < out.externalCount; ++b) known |= out.externalBanks[b] == s.externalBank;
+                if (!known && out.externalCount < 4) out.externalBanks[out.externalCount++] = std::int16_t(s.externalBank);
+            }
+        }
+    }
+    return true;
+}
+
+void RootSound::SetSurroundVolume(const float* levels) {
+    if ((Flags() & (1u << 3)) || layered_) return;
+    for (std::int32_t i = 0; i < GetTrackCount(); ++i) tracks_[i]->SetSurroundVolume(levels);
+}
+
+void RootSound::SetPosition(const float position[4]) {
+    if ((Flags() & (1u << 3)) || IsVolumeLocked()) return;
+    std::memcpy(position_, position, sizeof position_);
+    for (std::int32_t i = 0; i < GetTrackCount(); ++i) tracks_[i]->SetPosition(position_);
+}
+
+void RootSound::GetPosition(float out[4]) const {
+    std::memcpy(out, position_, sizeof position_);
+}
+
+void RootSound::SetFilterParameter(float value) {
+    filter_ = value;
+    for (std::int32_t i = 0; i < GetTrackCount(); ++i) tracks_[i]->SetFilterParameter(value);
+}
+
+void RootSound::SetSendLevel(float value, std::int32_t index, std::uint32_t timeWord) {
+    if (GetState() & kSoundStopping) return;
+    for (std::int32_t i = 0; i < GetTrackCount(); ++i) tracks_[i]->SetSendLevel(value, index, timeWord);
+}
+
+void RootSound::SetLayoutPitch(float value) {
+    layoutPitch_ = value;
+    SendPitch();
+}
+
+void RootSound::Set3DParameters(float panOffset, float spread, const std::uint32_t record[4]) {
+    if (Flags() & (1u << 3)) return;
+    for (std::int32_t i = 0; i < GetTrackCount(); ++i) tracks_[i]->Set3DParameters(panOffset, spread, record);
+}
+
+void RootSound::FadeVolume(float from, float to, std::uint32_t timeWord) {
+    fadeVolume_.Set(from);
+    if (from != to) fadeVolume_.MoveTo(to, timeWord);
+}
+
+void RootSound::CancelLoop() {
+    // Only a looping stream sound can leave its loop.
+    SdLog(2, "[SD][DRIVER] ループ付きストリーミング以外はループキャンセルできません");
+}
+
+std::int32_t RootSound::GetChannelCount() const {
+    if (GetTrackCount() != 1 || !tracks_[0]->GetVoice()) return 0;
+    return tracks_[0]->GetVoice()->GetChannelCount();
+}
+
+float RootSound::GetTimeLength() const {
+    float longest = 0.0f;
+    for (std::int32_t i = 0; i < GetTrackCount(); ++i) longest = std::max(longest, tracks_[i]->ComputeTrackLength());
+    return longest;
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Driver

@@ -86,21 +86,36 @@ public:
     void StopNow() { Stop(0); }
     void SetControlValue(float value, std::uint32_t timeWord);
     void SetSubVolume(float value, std::uint32_t timeWord);
-    void SetPanOffset(float value, std::uint32_t timeWord);
+    virtual void SetPanOffset(float value, std::uint32_t timeWord);
+    virtual void SetSurroundVolume(const float* levels);
+    void SetPosition(const float position[4]);
+    void GetPosition(float out[4]) const;
+    void SetFilterParameter(float value);
+    void SetSendLevel(float value, std::int32_t index, std::uint32_t timeWord);
+    void SetLayoutPitch(float value);
+    void Set3DParameters(float panOffset, float spread, const std::uint32_t record[4]);
+    void FadeVolume(float from, float to, std::uint32_t timeWord);
+    void CancelLoop();
+    std::int32_t GetChannelCount() const;
+    float GetTimeLength() const;
+    std::uint32_t GetFakeLayoutId() const { return fakeLayoutId_; }
     void SetLayoutVolume(float value);
     void SelectLevel(std::int32_t index, bool immediate);
     void SetRequestMark(std::uint8_t mark) { requestMark_ = mark; }
     void SetLayeredMode() { layered_ = 1; }
     void SetFakeLayoutId(std::uint32_t id) { fakeLayoutId_ = id; }
-    void SetPriority(std::int32_t priority) { header_[2] = std::uint8_t(priority < 0 ? 0 : priority > 255 ? 255 : priority); }
+    void SetPriority(std::int64_t priority) { header_[2] = std::uint8_t(priority < 0 ? 0 : priority > 255 ? 255 : priority); }
     void SetHeaderFlagBit(std::uint32_t bit) { PutFlags(Flags() | (1u << bit)); }
-    void PrepareTracks();
-    bool OnCreated() { return PrepareKind(); }
+    virtual void PrepareTracks();
+    virtual std::int32_t GetSelectedCandidate() const { return -1; }
+    // The kind's own set-up, then the external banks the sound needs count one more use.
+    bool OnCreated();
     virtual bool PrepareKind() { return true; }
     virtual void ApplyControlValue(float value);
 
     float GetPitch() const { return pitch_.GetCurrent(); }
     float GetPanOffset() const { return panOffset_.GetValue(); }
+    float GetFilterParameter() const { return filter_; }
     float GetSubVolume() const { return subVolume_.GetValue(); }
     float GetEffectiveVolume() const;
     float GetEffectivePitch() const;
@@ -120,6 +135,29 @@ public:
     bool IsDucking() const { return duckingActive_ != 0; }
     // Match counts of the attribute conditions.
     std::int32_t matchCount = 0;
+    // condition: the 12 bytes at offset 4 of an attribute record; true sets the count to 1.
+    bool MatchMainCondition(const std::uint8_t* condition, std::uint64_t userData);
+    // One 12-byte extra condition; true raises the count by 1.
+    bool MatchExtraCondition(const std::uint8_t* condition, std::int32_t mainCount, std::int32_t newPriority,
+                             std::uint64_t userData);
+    // The attribute id of the sound's own attribute record; -1 without one.
+    std::int32_t GetAttributeId() const { return attributeId_; }
+    // The volume goes from 0 to 1.0 over the time word when the sound starts.
+    void SetFadeIn(std::uint32_t timeWord) { fadeIn_ = timeWord; }
+    // An attribute stopped another sound when this random sound was asked for.
+    void SetStoppedRandom(bool on) { stoppedRandom_ = on ? 1 : 0; }
+    bool GetStoppedRandom() const { return stoppedRandom_ != 0; }
+
+    // The voices a sound can need at once, and the external banks its notes name.
+    struct VoiceRequirement {
+        std::uint8_t adpcm = 0, ogg = 0, pcm = 0, externalCount = 0;
+        std::int16_t externalBanks[4] = {};
+    };
+    static_assert(sizeof(VoiceRequirement) == 12, "the record keeps its 12-byte layout");
+    // out may be the sound's own record (then OnCreated, UsesBank and the destructor use it).
+    bool GetMaxUseVoice(VoiceRequirement& out, std::int32_t marginMs);
+    VoiceRequirement& GetVoiceRequirement() { return voices_; }
+    bool UsesBank(const Bank* bank) const;
 
 protected:
     // The state word bits 0x01..0x10 (Start's rules).
@@ -136,6 +174,13 @@ protected:
     void PauseRamps();
     void ResumeRamps();
     bool IsSpecialDuckingLabel() const;
+    void ChangeExternalUse(std::int32_t delta);
+    // Bank version 2 and up: the header's volume factor, the bus volume as parent volume.
+    void ApplyHeaderVolume();
+    // Tracks from count on are detached and leave the table.
+    void DetachFrom(std::int32_t count);
+    // Loads entry i of the track list (track data and audio) onto track t.
+    void LoadEntry(Track* t, std::uint16_t trackIndex, std::uint16_t audio);
 
     SoundContainer* container_;
     std::int32_t id_;
@@ -144,6 +189,7 @@ protected:
     std::uint8_t header_[16] = {};
     DynamicValue volume_{1.0f}, pitch_{1.0f}, panOffset_{0.0f}, control_{0.0f}, fadeVolume_{1.0f};
     float position_[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float filter_ = -1.0f;
     std::atomic<std::uint32_t> state_{kSoundIdle};
     std::int32_t loopCount_ = 0;
     float headerVolume_ = 1.0f, layoutVolume_ = 1.0f, layoutPitch_ = 1.0f;
@@ -176,6 +222,12 @@ protected:
     std::int32_t selectedIndex_ = -1;
     std::uint8_t levelIndex_ = 0;
     DynamicValue levelVolume_{1.0f};
+    std::int32_t attributeId_ = -1;
+    std::uint32_t fadeIn_ = 0;
+    std::uint8_t stoppedRandom_ = 0;
+    VoiceRequirement voices_;
+    std::int16_t counted_[4] = {};  // external banks whose use count this sound raised
+    std::uint8_t countedCount_ = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::Sd::Driver

@@ -1,0 +1,585 @@
+#include <Kiva/Engine/Sd/Driver/Bank.h>
+#include <Kiva/Engine/Sd/Driver/BankContainer.h>
+#include <Kiva/Engine/Sd/Driver/Controller.h>
+#include <Kiva/Engine/Sd/Driver/IEffect.h>
+#include <Kiva/Engine/Sd/Driver/QzbFormat.h>
+#include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
+#include <Kiva/Engine/Sd/Driver/SoundContainer.h>
+#include <Kiva/Engine/Sd/Driver/SoundDriver.h>
+#include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
+#include <Kiva/Engine/Sd/SdLog.h>
+#include <Kiva/Engine/Sd/SoundSystem.h>
+
+#include <cmath>
+
+namespace Varn::Kiva::Engine::Sd::Driver {
+
+namespace {
+
+using Guard = plat::os::ScopedCriticalSection;
+
+class GlobalGuard {
+public:
+    GlobalGuard() { SoundSystem::GetGlobalLock().Enter(); }
+    ~GlobalGuard() { SoundSystem::GetGlobalLock().Leave(); }
+    GlobalGuard(const GlobalGuard&) = delete;
+    GlobalGuard& operator=(const GlobalGuard&) = delete;
+};
+
+SoundContainer* Sounds() {
+    SoundDriver* d = SoundSystem::GetSoundDriver();
+    return d ? d->GetSoundContainer() : nullptr;
+}
+
+BankContainer* Banks() {
+    SoundDriver* d = SoundSystem::GetSoundDriver();
+    return d ? d->GetBankContainer() : nullptr;
+}
+
+std::uint32_t FadeWord(std::int32_t ms) {
+    return ms > 0 ? std::uint32_t(ms) & DynamicValue::kDurationMask : 0;
+}
+
+std::int32_t Ms(const std::uint32_t* ticks) {
+    return ticks ? SoundSystem::TicksToMilliseconds(*ticks) : 0;
+}
+
+// A placed sound's object answers on the layout's page; without one, the defaults.
+void PlacedRefuses(const char* what) {
+    SdLog(2, "%s", what);
+}
+
+// A positive id taken over by the layout answers as its substitute layout id.
+std::int32_t ResolveId(std::int32_t id) {
+    if (id <= 0) return id;
+    SoundContainer* c = Sounds();
+    if (!c) return id;
+    Guard guard(c->Lock());
+    RootSound* s = c->FindSound(id);
+    return s && s->GetFakeLayoutId() ? std::int32_t(s->GetFakeLayoutId()) : id;
+}
+
+// Runs fn on the unplaced sound of the id under the global and sound locks; fallback when
+// the id is not a live unplaced sound. placed runs for a placed (negative) id.
+template <typename R, typename Fn, typename Placed>
+R OnSound(std::int32_t storedId, R fallback, Fn fn, Placed placed) {
+    GlobalGuard global;
+    const std::int32_t id = ResolveId(storedId);
+    if (id == 0) return fallback;
+    if (id < 0) return placed();
+    SoundContainer* c = Sounds();
+    if (!c) return fallback;
+    Guard guard(c->Lock());
+    RootSound* s = c->FindSound(id);
+    return s ? fn(s) : fallback;
+}
+
+template <typename Fn>
+void OnSound(std::int32_t storedId, Fn fn, const char* placedRefusal = nullptr) {
+    OnSound<int>(
+        storedId, 0,
+        [&](RootSound* s) {
+            fn(s);
+            return 0;
+        },
+        [&] {
+            if (placedRefusal) PlacedRefuses(placedRefusal);
+            return 0;
+        });
+}
+
+template <typename R, typename Fn>
+R Query(std::int32_t storedId, R fallback, Fn fn) {
+    return OnSound<R>(storedId, fallback, fn, [&] { return fallback; });
+}
+
+// Without the global lock: the sound container's own lock keeps the sound alive.
+template <typename R, typename Fn>
+R QueryUnlocked(std::int32_t storedId, R fallback, Fn fn) {
+    if (storedId <= 0) return fallback;
+    SoundContainer* c = Sounds();
+    if (!c) return fallback;
+    Guard guard(c->Lock());
+    RootSound* s = c->FindSound(storedId);
+    return s ? fn(s) : fallback;
+}
+
+// The sound's SoundParam record, read under the bank lock; null when the bank is gone.
+template <typename Fn>
+bool WithParam(RootSound* s, Fn fn) {
+    BankContainer* banks = Banks();
+    if (!banks || !s->GetBank()) return false;
+    banks->Lock();
+    const std::uint8_t* param = banks->BankExists(s->GetBankId()) ? s->GetBank()->FindSoundParam(s->GetLabelNumber()) : nullptr;
+    if (param) fn(param);
+    banks->Unlock();
+    return param != nullptr;
+}
+
+std::uint16_t ParamTime(RootSound* s, std::size_t at) {
+    std::uint16_t ms = 0;
+    WithParam(s, [&](const std::uint8_t* p) { ms = Qzb::U16(p + at); });
+    return ms;
+}
+
+}  // namespace
+
+// ---- SoundController
+
+std::uint32_t SoundController::GetCreateOrder() const {
+    return QueryUnlocked(id, 0u, [](RootSound* s) { return s->GetCreateOrder(); });
+}
+
+bool SoundController::IsWaitingForBus() const {
+    return QueryUnlocked(id, false, [](RootSound* s) { return s->IsWaitingForBus(); });
+}
+
+bool SoundController::IsFinished() const {
+    return QueryUnlocked(id, true, [](RootSound* s) { return (s->GetState() & 0x28) != 0; });
+}
+
+void SoundController::AddCallback(ISoundCallback* callback) const {
+    OnSound(id, [&](RootSound* s) { s->AddCallback(callback); });
+}
+
+bool SoundController::IsValid() const {
+    return Query(id, false, [](RootSound*) { return true; });
+}
+
+void SoundController::Pause(std::int32_t fadeMs) const {
+    OnSound(id, [&](RootSound* s) {
+        if (fadeMs > 0) s->SetFadeMark(1);
+        s->Pause(FadeWord(fadeMs));
+    });
+}
+
+void SoundController::Resume(std::int32_t fadeMs) const {
+    OnSound(id, [&](RootSound* s) {
+        if (fadeMs > 0) s->SetFadeMark(1);
+        s->Resume(FadeWord(fadeMs));
+    });
+}
+
+std::uint32_t SoundController::GetStatus() const {
+    return Query(id, 0u, [](RootSound* s) { return s->GetState(); });
+}
+
+bool SoundController::IsPlaying() const {
+    return Query(id, false, [](RootSound* s) { return s->IsPlaying(); });
+}
+
+void SoundController::SetVolume(float volume, std::int32_t fadeMs) const {
+    if (!std::isfinite(volume)) {
+        SdLog(2, "[sd][driver] SoundController::SetVolume input nan !!");
+        return;
+    }
+    OnSound(id, [&](RootSound* s) { s->SetVolume(volume, FadeWord(fadeMs)); });
+}
+
+void SoundController::SetSendVolume(std::int32_t index, float level, std::int32_t fadeMs) const {
+    OnSound(id, [&](RootSound* s) { s->SetSendLevel(level, index, FadeWord(fadeMs)); },
+            "[sd][Driver] Err: SetSendVolume(SoundObject)");
+}
+
+void SoundController::SetSurroundVolume(const float* levels) const {
+    if (!levels) return;
+    OnSound(id, [&](RootSound* s) { s->SetSurroundVolume(levels); },
+            "[sd][Driver] ignore SetSurroundVolume: SOUND_ADAPTED_3D");
+}
+
+void SoundController::SetPosition(const float position[4]) const {
+    if (!position) return;
+    OnSound(id, [&](RootSound* s) { s->SetPosition(position); });
+}
+
+void SoundController::MovePosition(const float position[4]) const {
+    SetPosition(position);
+}
+
+void SoundController::SetFullVolume(bool) const {}  // a placed object's state bit only
+void SoundController::SetFreeze(bool) const {}
+void SoundController::SetEveryFrame(bool) const {}
+
+void SoundController::SetPitch(float pitch, std::int32_t fadeMs) const {
+    if (!std::isfinite(pitch)) {
+        SdLog(2, "[sd][driver] SoundController::SetPitch input nan !!");
+        return;
+    }
+    OnSound(id, [&](RootSound* s) { s->SetPitch(pitch, FadeWord(fadeMs)); });
+}
+
+void SoundController::SetUserFilter(float value) const {
+    OnSound(id, [&](RootSound* s) { s->SetFilterParameter(value); });
+}
+
+void SoundController::SetPanOffset(float offset, std::int32_t fadeMs) const {
+    OnSound(id, [&](RootSound* s) { s->SetPanOffset(offset, FadeWord(fadeMs)); });
+}
+
+std::int32_t SoundController::GetPlayPosition() const {
+    return Query(id, -1, [](RootSound* s) { return s->GetSelectedIndex(); });
+}
+
+void SoundController::SetParentVolume(float volume) const {
+    OnSound(id, [&](RootSound* s) { s->SetParentVolume(volume); },
+            "[sd][Driver] ignore SetParentVolume: SOUND_ADAPTED_3D");
+}
+
+void SoundController::SetLayoutVolume(float volume) const {
+    OnSound(id, [&](RootSound* s) { s->SetLayoutVolume(volume); }, "[sd][Driver] Err: SetLayoutVolume(SoundObject)");
+}
+
+void SoundController::SetLayoutPitch(float pitch) const {
+    OnSound(id, [&](RootSound* s) { s->SetLayoutPitch(pitch); }, "[sd][Driver] Err: SetLayoutPitch(SoundObject)");
+}
+
+void SoundController::Set3DParameters(float panOffset, float panOffset2, const std::uint32_t record[4]) const {
+    if (!record) return;
+    OnSound(id, [&](RootSound* s) { s->Set3DParameters(panOffset, panOffset2, record); });
+}
+
+void SoundController::SetFakeLauoutID(std::uint32_t layoutId) const {
+    OnSound(id, [&](RootSound* s) { s->SetFakeLayoutId(layoutId); }, "[sd][Driver] Err: SetFakeLauoutID(SoundObject)");
+}
+
+bool SoundController::IsPersistent() const {
+    return Query(id, false, [](RootSound* s) { return s->IsLooping(); });
+}
+
+void SoundController::KeyOff() const {
+    OnSound(id, [](RootSound* s) { s->CancelLoop(); });
+}
+
+std::int32_t SoundController::GetBus() const {
+    return Query(id, 0, [](RootSound* s) { return s->GetBusNumber(); });
+}
+
+void SoundController::SetSend(float level, std::int32_t fadeMs) const {
+    OnSound(id, [&](RootSound* s) { s->SetControlValue(level, FadeWord(fadeMs)); });
+}
+
+void SoundController::SetSendType(std::uint8_t type) const {
+    OnSound(id, [&](RootSound* s) { s->SelectLevel(type, false); });
+}
+
+std::int32_t SoundController::GetAudioChannelCount() const {
+    return OnSound<std::int32_t>(
+        id, 0, [](RootSound* s) { return s->GetChannelCount(); },
+        [] {
+            PlacedRefuses("[sd][Driver] Err: GetAudioChannelCount(SoundObject)");
+            return 0;
+        });
+}
+
+std::uint32_t SoundController::GetBankId() const {
+    return Query(id, 0u, [](RootSound* s) { return s->GetBankId(); });
+}
+
+float* SoundController::GetPosition(float out[4]) const {
+    out[0] = out[1] = out[2] = 0.0f;
+    out[3] = 1.0f;
+    OnSound(id, [&](RootSound* s) { s->GetPosition(out); });
+    return out;
+}
+
+float SoundController::GetSoundLength() const {
+    return Query(id, 0.0f, [](RootSound* s) {
+        BankContainer* banks = Banks();
+        if (!banks || !s->GetBank()) return 0.0f;
+        banks->Lock();
+        const std::int32_t index = s->GetBank()->FindSoundIndex(s->GetLabelNumber());
+        banks->Unlock();
+        return index < 0 ? 0.0f : banks->GetSoundTimeLength(s->GetBankId(), index);
+    });
+}
+
+void SoundController::StopNow() const {
+    // The stored id, as the container knows it.
+    GlobalGuard global;
+    SoundContainer* c = Sounds();
+    if (!c || id <= 0) return;
+    Guard guard(c->Lock());
+    if (RootSound* s = c->FindSound(id)) s->StopNow();
+}
+
+bool SoundController::SetRange(float, float) const {
+    return OnSound<bool>(
+        id, false,
+        [](RootSound*) {
+            SdLog(2, "SoundController::SetRange ignore because 2D Sound!!!");
+            return false;
+        },
+        [] { return false; });
+}
+
+bool SoundController::GetRange(float* maxRange, float* minRange, float* interior, float* doppler) const {
+    return Query(id, false, [&](RootSound* s) {
+        return WithParam(s, [&](const std::uint8_t* p) {
+            if (maxRange) *maxRange = Qzb::F32(p + 48);
+            if (minRange) *minRange = Qzb::F32(p + 52);
+            if (interior) *interior = Qzb::F32(p + 88);
+            if (doppler) *doppler = Qzb::F32(p + 80);
+        });
+    });
+}
+
+std::int32_t SoundController::GetPriority() const {
+    return Query(id, 0, [](RootSound* s) { return s->GetPriority(); });
+}
+
+std::int32_t SoundController::GetSoundCategory() const {
+    return Query(id, 0, [](RootSound* s) { return std::int32_t(s->GetHeaderByte14()); });
+}
+
+std::int32_t SoundController::Start(std::int32_t seekMs, std::int32_t repeat) const {
+    return Query(id, std::int32_t(kNoSound), [&](RootSound* s) {
+        if (s->IsPlaying()) return std::int32_t(4);
+        if (seekMs) s->SetStartOffset(seekMs);
+        if (repeat > 0) s->SetLoopCount(repeat);
+        return s->Play();
+    });
+}
+
+void SoundController::Stop(std::int32_t fadeMs) const {
+    OnSound(id, [&](RootSound* s) {
+        std::int32_t fade = fadeMs;
+        if (fade == -1) fade = ParamTime(s, 118);
+        if (fade > 0) s->SetFadeMark(1);
+        s->Stop(FadeWord(fade));
+    });
+}
+
+std::int32_t SoundController::StartWithFade(std::int32_t fadeMs, float target, float start, std::int32_t seekMs,
+                                            std::int32_t repeat) const {
+    return Query(id, std::int32_t(kNoSound), [&](RootSound* s) {
+        if (seekMs) s->SetStartOffset(seekMs);
+        if (repeat > 0) s->SetLoopCount(repeat);
+        std::int32_t fade = fadeMs;
+        if (fade == -1) fade = ParamTime(s, 116);
+        if (fade != 0) {
+            s->SetFadeMark(1);
+            s->SetVolume(start, 0);
+            s->SetFadeMark(1);
+            s->SetVolume(target, FadeWord(fade));
+        } else {
+            s->SetVolume(target, 0);
+        }
+        return s->IsPlaying() ? std::int32_t(4) : s->Play();
+    });
+}
+
+void SoundController::PauseTicks(const std::uint32_t* t) const { Pause(Ms(t)); }
+void SoundController::ResumeTicks(const std::uint32_t* t) const { Resume(Ms(t)); }
+void SoundController::SetVolumeTicks(float v, const std::uint32_t* t) const { SetVolume(v, Ms(t)); }
+void SoundController::SetSendVolumeTicks(std::int32_t i, float l, const std::uint32_t* t) const {
+    SetSendVolume(i, l, Ms(t));
+}
+void SoundController::SetPitchTicks(float p, const std::uint32_t* t) const { SetPitch(p, Ms(t)); }
+void SoundController::SetPanOffsetTicks(float o, const std::uint32_t* t) const { SetPanOffset(o, Ms(t)); }
+std::int32_t SoundController::StartTicks(const std::uint32_t* seek, std::int32_t repeat) const {
+    return Start(Ms(seek), repeat);
+}
+void SoundController::StopTicks(const std::uint32_t* t) const { Stop(Ms(t)); }
+std::int32_t SoundController::StartWithFadeTicks(const std::uint32_t* fade, float target, float start,
+                                                 const std::uint32_t* seek, std::int32_t repeat) const {
+    return StartWithFade(Ms(fade), target, start, Ms(seek), repeat);
+}
+
+// ---- BankController
+
+namespace {
+
+template <typename R, typename Fn>
+R OnBanks(R fallback, Fn fn) {
+    GlobalGuard global;
+    BankContainer* banks = Banks();
+    return banks ? fn(banks) : fallback;
+}
+
+// The layout manager's RemoveObjectsOfBank / SetPauseOfBank come with the layout: nothing yet.
+template <typename Fn>
+void OnBankSounds(std::uint32_t bankId, Fn fn) {
+    GlobalGuard global;
+    BankContainer* banks = Banks();
+    SoundContainer* sounds = Sounds();
+    if (!banks || !sounds) return;
+    Bank* bank = banks->GetBank(bankId);
+    if (bank) fn(sounds, bank);
+}
+
+}  // namespace
+
+void BankController::StopAllSounds(std::int32_t fadeMs) const {
+    OnBankSounds(bankId, [&](SoundContainer* c, Bank* b) { c->StopBank(b, fadeMs, false); });
+}
+void BankController::StopAllSoundsAtOnce() const {
+    OnBankSounds(bankId, [&](SoundContainer* c, Bank* b) { c->StopBank(b, 0, true); });
+}
+void BankController::PauseAllSounds(std::int32_t fadeMs) const {
+    OnBankSounds(bankId, [&](SoundContainer* c, Bank* b) { c->PauseBank(b, true, fadeMs); });
+}
+void BankController::ResumeAllSounds(std::int32_t fadeMs) const {
+    OnBankSounds(bankId, [&](SoundContainer* c, Bank* b) { c->PauseBank(b, false, fadeMs); });
+}
+void BankController::SetVolume(float volume, const std::uint32_t* fadeTicks) const {
+    OnBankSounds(bankId, [&](SoundContainer* c, Bank* b) { c->SetBankVolume(b, volume, Ms(fadeTicks)); });
+}
+std::int32_t BankController::GetSoundCount() const {
+    return OnBanks(0, [&](BankContainer* b) { return b->GetSoundCount(bankId); });
+}
+std::int32_t BankController::GetSoundBus(std::int32_t index) const {
+    return OnBanks(-1, [&](BankContainer* b) { return b->GetRecordBus(bankId, index); });
+}
+bool BankController::GetSoundFlag0(std::int32_t index) const {
+    return OnBanks(false, [&](BankContainer* b) { return b->GetRecordFlag0(bankId, index); });
+}
+const std::uint8_t* BankController::GetSoundParam(std::int32_t index) const {
+    return OnBanks<const std::uint8_t*>(nullptr, [&](BankContainer* b) { return b->GetSoundParam(bankId, index); });
+}
+const std::uint8_t* BankController::GetSoundParamByLabel(std::int32_t label) {
+    return OnBanks<const std::uint8_t*>(nullptr, [&](BankContainer* b) { return b->GetSoundParamByLabel(label); });
+}
+const std::uint8_t* BankController::GetSoundRecord(std::int32_t index) const {
+    return OnBanks<const std::uint8_t*>(nullptr, [&](BankContainer* b) { return b->GetSoundRecord(bankId, index); });
+}
+std::uint8_t* BankController::LockData() const {
+    return OnBanks<std::uint8_t*>(nullptr, [&](BankContainer* b) { return b->LockBankData(bankId); });
+}
+void BankController::UnlockData() const {
+    OnBanks(0, [&](BankContainer* b) { return b->UnlockBankData(bankId), 0; });
+}
+std::uint8_t* BankController::LockSource() const {
+    return OnBanks<std::uint8_t*>(nullptr, [&](BankContainer* b) { return b->LockBankSource(bankId); });
+}
+void BankController::UnlockSource() const {
+    OnBanks(0, [&](BankContainer* b) { return b->UnlockBankSource(bankId), 0; });
+}
+bool BankController::IsLoaded() const {
+    return OnBanks(false, [&](BankContainer* b) { return b->IsBankLoaded(bankId); });
+}
+void BankController::RefreshSource() const {
+    OnBanks(0, [&](BankContainer* b) { return b->RefreshBankSource(bankId), 0; });
+}
+void BankController::ClearReady() const {
+    OnBanks(0, [&](BankContainer* b) { return b->ClearBankReady(bankId), 0; });
+}
+void BankController::SetHold(bool hold) const {
+    OnBanks(0, [&](BankContainer* b) { return b->SetBankHold(bankId, hold), 0; });
+}
+void BankController::StartStream() const {
+    OnBanks(0, [&](BankContainer* b) { return b->StartStreamBank(bankId), 0; });
+}
+bool BankController::IsStreamBank() const {
+    return OnBanks(false, [&](BankContainer* b) { return b->IsStreamBank(bankId); });
+}
+bool BankController::GetSoundMinRange(std::int32_t index, float* out) const {
+    return OnBanks(false, [&](BankContainer* b) { return b->GetSoundParamValue52(bankId, index, out); });
+}
+bool BankController::GetSoundPriority(std::int32_t index, std::uint8_t* out) const {
+    return OnBanks(false, [&](BankContainer* b) { return b->GetRecordPriority(bankId, index, out); });
+}
+float BankController::GetSoundTimeLength(std::int32_t index) const {
+    return OnBanks(0.0f, [&](BankContainer* b) { return b->GetSoundTimeLength(bankId, index); });
+}
+bool BankController::GetStreamBufferState(std::int32_t* buffered, std::int32_t* ringSize) const {
+    BankContainer* banks = Banks();
+    return banks && banks->GetStreamBufferState(bankId, buffered, ringSize);
+}
+void BankController::StopAllSoundsTicks(const std::uint32_t* t) const { StopAllSounds(Ms(t)); }
+void BankController::PauseAllSoundsTicks(const std::uint32_t* t) const { PauseAllSounds(Ms(t)); }
+void BankController::ResumeAllSoundsTicks(const std::uint32_t* t) const { ResumeAllSounds(Ms(t)); }
+
+// ---- BusController (the environment's bus functions answer the defaults for a missing bus)
+
+namespace Env = SoundEnvironment;
+
+std::int32_t BusController::GetMaxSounds() const {
+    GlobalGuard global;
+    return bus < 0 ? 0 : Env::GetCapacity(bus);
+}
+std::int32_t BusController::GetRegisteredCount() const {
+    GlobalGuard global;
+    return bus < 0 ? 0 : Env::GetRegisteredCount(bus);
+}
+void BusController::SetVolume(float volume, std::int32_t fadeMs) const {
+    GlobalGuard global;
+    if (bus >= 0) Env::SetVolume(bus, volume, FadeWord(fadeMs));
+}
+void BusController::SetFadeVolume(float volume, std::int32_t fadeMs) const {
+    GlobalGuard global;
+    if (bus >= 0) Env::SetFadeVolume(bus, volume, FadeWord(fadeMs));
+}
+void BusController::StopAllSounds(std::int32_t fadeMs) const {
+    GlobalGuard global;
+    if (bus >= 0) Env::StopAllSounds(bus, fadeMs);
+}
+void BusController::Pause(std::int32_t fadeMs, bool isStatic) const {
+    GlobalGuard global;
+    if (bus >= 0) Env::Pause(bus, fadeMs, isStatic);
+}
+void BusController::Resume(std::int32_t fadeMs) const {
+    GlobalGuard global;
+    if (bus >= 0) Env::Resume(bus, fadeMs);
+}
+bool BusController::IsStaticPaused() const {
+    GlobalGuard global;
+    return bus >= 0 && Env::IsPaused(bus) && Env::IsStaticPaused(bus);
+}
+float BusController::GetReverbSend() const {
+    return 0.0f;
+}
+float BusController::GetVolume() const {
+    GlobalGuard global;
+    return bus < 0 ? 0.0f : Env::GetVolume(bus);
+}
+std::uint8_t BusController::GetReverbMark() const {
+    GlobalGuard global;
+    return bus >= 0 && Env::HasReverbMark(bus) ? 1 : 0;
+}
+std::uint8_t BusController::FollowsGlobalPitch() const {
+    GlobalGuard global;
+    return bus >= 0 && Env::FollowsGlobalPitch(bus) ? 1 : 0;
+}
+std::int32_t BusController::FindMostInconsequentialSound(bool takeOldest) const {
+    GlobalGuard global;
+    return bus < 0 ? 0 : Env::FindMostInconsequentialSound(bus, takeOldest);
+}
+std::int32_t BusController::GetRunningCount() const {
+    GlobalGuard global;
+    return bus < 0 ? 0 : Env::GetRunningCount(bus);
+}
+void BusController::SetVolumeTicks(float v, const std::uint32_t* t) const { SetVolume(v, Ms(t)); }
+void BusController::StopAllSoundsTicks(const std::uint32_t* t) const { StopAllSounds(Ms(t)); }
+void BusController::PauseTicks(const std::uint32_t* t, bool isStatic) const { Pause(Ms(t), isStatic); }
+void BusController::ResumeTicks(const std::uint32_t* t) const { Resume(Ms(t)); }
+
+// ---- ReverbController: the reverb object comes with the environment's reverbs.
+
+std::int32_t ReverbController::GetNumber() const {
+    return index >= 0 && Env::GetReverb(index) ? index : -1;
+}
+bool ReverbController::IsBypassed() const {
+    IEffect* reverb = index >= 0 ? Env::GetReverb(index) : nullptr;
+    return reverb ? reverb->IsBypassed() : true;
+}
+void ReverbController::SetLevelOverride(float, float) const {}
+float ReverbController::GetLevel() const {
+    return 0.0f;
+}
+std::int32_t ReverbController::GetPreset() const {
+    return 0;
+}
+void ReverbController::SelectPreset(std::int32_t) const {}
+void ReverbController::FadeToAlternate(const std::uint32_t*) const {}
+void ReverbController::FadeToPreset(const std::uint32_t*) const {}
+
+// ---- EffectController
+
+void EffectController::SetBypass(bool bypass) const {
+    if (effect) effect->SetBypass(bypass);
+}
+void EffectController::SetParameter(float value, std::uint32_t parameterId, std::int32_t timeMs) const {
+    if (effect) effect->SetParameter(value, parameterId, FadeWord(timeMs));
+}
+
+}  // namespace Varn::Kiva::Engine::Sd::Driver
