@@ -3,6 +3,8 @@
 // and the data it refuses.
 #include "IKTestSupport.h"
 
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+
 #include <cmath>
 
 namespace {
@@ -216,6 +218,38 @@ TEST_F(IKManyJointsTest, MoreThanSixtyFourJointsAreRefused) {
     Build("version 3\njoints j64\nlayer\nsolver 1 j0 j64\n");
     EXPECT_EQ(0, controller_->GetLayerCount());
     EXPECT_EQ(1, Reports("more than 64 joints"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace iktest;
+namespace SO = ::Varn::Kiva::Engine::Fw::SceneObject;
+
+class IKModelObjectTest : public IKFixture {};
+
+TEST_F(IKModelObjectTest, TheIKTaskDrivesTheControllerAndFatScalesReachIt) {
+    block_ = WriteIKData(kLayers);
+    ikNode_ = SG::ReferencePtr<C::IKResourceNode>(C::IKResourceNode::CreateCopy(
+        "arm_ik", R::MakeTypeCode("fbib"), block_.bytes.data(), std::uint32_t(block_.bytes.size())));
+    SO::ModelObject model(nullptr, nullptr);
+    auto* ik = new C::IKController(&model, ikNode_.Get(), character_);
+    model.SetIKController(ik);
+    ASSERT_EQ(ik, model.GetIKController());
+    EXPECT_EQ(&model, ik->GetIKLayer(0)->GetSolverAt(0)->GetConstraint(0)->GetModelObject());
+    ik->GetIKLayer(0)->GetSolverAt(0)->GetConstraint(0)->SetEnabled(true);
+    std::int32_t frame[2] = {0, 0};
+    model.GetTaskNode(SO::ModelObject::kIKTask).Invoke(frame);  // no step: nothing
+    EXPECT_EQ(1, ik->GetCurrentLayer());
+    frame[0] = kTenth;
+    model.GetTaskNode(SO::ModelObject::kIKTask).Invoke(frame);
+    EXPECT_EQ(0, ik->GetCurrentLayer());
+    model.SetFatScale(0.5f);
+    EXPECT_EQ(0.5f, model.GetFatScale());
+    skeltest::ExpectNear(sk_->GetPose(kUpperArm)->scaleMultiplier, Vector(2, 1, 1, 1));
+    model.DeleteModel();
+    EXPECT_EQ(nullptr, model.GetIKController());
 }
 
 }  // namespace

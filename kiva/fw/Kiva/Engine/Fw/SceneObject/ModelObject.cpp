@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
 #include <Kiva/Engine/Common/ISceneObject/IResourceSceneGraph.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/IKController.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
@@ -90,7 +91,19 @@ bool ModelObject::CreateModel(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::Re
 }
 
 void ModelObject::DeleteModel() {
-    // Without a drawable, motion, physics or IK controller there is nothing to take down.
+    // Without a drawable, motion or physics there is nothing else to take down.
+    delete ik_;
+    ik_ = nullptr;
+}
+
+void ModelObject::SetIKController(Controllers::IKController* controller) {
+    if (ik_ != controller) delete ik_;
+    ik_ = controller;
+}
+
+void ModelObject::SetFatScale(float weight) {
+    fatScale_ = weight;
+    if (ik_) ik_->ApplyFatScale(weight);
 }
 
 // --- Transform ---
@@ -238,7 +251,9 @@ void ModelObject::IKInit(std::int32_t* frame) {
     if (updateListener_) updateListener_->OnUpdateIKInit(frame);
 }
 
-void ModelObject::IK(std::int32_t*) {}  // no IK controller in this build
+void ModelObject::IK(std::int32_t* frame) {
+    if (ik_ && frame && *frame > 0) ik_->Update(frame);
+}
 
 void ModelObject::IKWait(std::int32_t* frame) {
     if (updateListener_) updateListener_->OnUpdateIKWait(frame);

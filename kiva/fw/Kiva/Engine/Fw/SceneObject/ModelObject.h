@@ -28,6 +28,9 @@ namespace Varn::Kiva::Engine::Fw::SceneObject {
 class Actor;
 class BaseWorld;
 class ModelObjectContainer;
+namespace Controllers {
+class IKController;
+}
 
 // The rotation of Euler angles x, y, z (radians), x applied first, rows scaled by nothing;
 // row 3 = (0, 0, 0, 1). The model matrix and attachment offsets both use it.
@@ -143,7 +146,8 @@ public:
     void SetMeshAlpha(float alpha);
     float GetMeshAlpha() const { return meshAlpha_; }
     void SetMeshAlphaMultiplied(bool on);
-    void SetFatScale(float weight) { fatScale_ = weight; }
+    // Also hands the value to the IK controller's fat scales.
+    void SetFatScale(float weight);
     float GetFatScale() const { return fatScale_; }
     void SetExternalControl(bool on);
     // Moves every linked task to its base row + offset.
@@ -152,6 +156,10 @@ public:
     // Set once a motion was loaded: the root-move task then runs root motion.
     void MarkAnimated() { stateFlags_ |= kRootMotion; }
 
+    // Owned from then on (an earlier one is deleted); the IK task hands it every positive
+    // frame step. Made by whoever holds the model's skeleton until the drawable builder exists.
+    void SetIKController(Controllers::IKController* controller);
+    Controllers::IKController* GetIKController() const { return ik_; }
     void SetUpdateListener(IModelObjectUpdateListener* listener) { updateListener_ = listener; }
     std::uint32_t GetSuspendMask() const { return suspendMask_; }
     void SetSuspendMask(std::uint32_t mask) { suspendMask_ = mask; }
@@ -200,6 +208,7 @@ private:
     std::uint8_t stateFlags_ = kPhysicsHooks | kTransformChanged;
     std::uint8_t controlFlags_ = kPhysicsStep | kPhysicsWait;
     float fatScale_ = 0.0f;
+    Controllers::IKController* ik_ = nullptr;
     bool physicsLinked_ = false;
     TaskNode tasks_[kTaskCount];
 };
