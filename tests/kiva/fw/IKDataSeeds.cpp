@@ -1,5 +1,6 @@
 // Writes the IK data fuzz seeds into the folder named by the first argument: blocks of
-// versions 2 and 3 with every table, an empty block and a skipped constraint.
+// versions 2 and 3 with every table, an empty block, a skipped constraint, and two layers of
+// joint-chain solvers that build a working controller.
 #include <cstdio>
 #include <string>
 
@@ -16,6 +17,11 @@ const char* const kSeeds[][2] = {
     {"leg-v2.fbib", "version 2\njoints hips knee foot\nlayer\nsolver 0 hips\nsolver 1 hips hips knee foot\n"
                     "constraint 0 3 foot\nitem knee 1 1 1\npreset stand 0 1\n"},
     {"empty-v3.fbib", "version 3\n"},
+    {"chains-v3.fbib", "version 3\njoints hand head foot\nelements hand_tip\nlayer\n"
+                       "solver 1 spine spine upper_arm forearm hand\nconstraint 0 1 hand\nconstraint 2 1 forearm\n"
+                       "solver 1 head head\nconstraint 1 3 head\nconstraint 0 1 root\nlayer\n"
+                       "solver 1 hips hips knee foot\nconstraint 0 1 foot\nconstraint 1 0 knee\n"
+                       "item forearm 0.5 0.5 0.5\npreset rest 0 1\nfat spine 3 1 1\npoint tip hand 0.25 0 0\n"},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IResourceSceneGraph.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/IKController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/SoundController.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
@@ -104,7 +105,19 @@ void ModelObject::DeleteModel() {
     if (actor_) {
         if (auto* effects = actor_->GetVfxContainer()) effects->RemoveAllEffects();
     }
-    // No drawable, physics or IK controller in this build to take down.
+    // No drawable or physics in this build to take down.
+    delete ik_;
+    ik_ = nullptr;
+}
+
+void ModelObject::SetIKController(Controllers::IKController* controller) {
+    if (ik_ != controller) delete ik_;
+    ik_ = controller;
+}
+
+void ModelObject::SetFatScale(float weight) {
+    fatScale_ = weight;
+    if (ik_) ik_->ApplyFatScale(weight);
 }
 
 MotionController* ModelObject::CreateMotionController() {
@@ -277,7 +290,9 @@ void ModelObject::IKInit(std::int32_t* frame) {
     if (updateListener_) updateListener_->OnUpdateIKInit(frame);
 }
 
-void ModelObject::IK(std::int32_t*) {}  // no IK controller in this build
+void ModelObject::IK(std::int32_t* frame) {
+    if (ik_ && frame && *frame > 0) ik_->Update(frame);
+}
 
 void ModelObject::IKWait(std::int32_t* frame) {
     if (updateListener_) updateListener_->OnUpdateIKWait(frame);

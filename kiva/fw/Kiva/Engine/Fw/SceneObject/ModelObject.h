@@ -31,6 +31,7 @@ class BaseWorld;
 class ModelObjectContainer;
 class MotionController;
 namespace Controllers {
+class IKController;
 class SoundController;
 }
 
@@ -155,7 +156,8 @@ public:
     void SetMeshAlpha(float alpha);
     float GetMeshAlpha() const { return meshAlpha_; }
     void SetMeshAlphaMultiplied(bool on);
-    void SetFatScale(float weight) { fatScale_ = weight; }
+    // Also hands the value to the IK controller's fat scales.
+    void SetFatScale(float weight);
     float GetFatScale() const { return fatScale_; }
     void SetExternalControl(bool on);
     // Moves every linked task to its base row + offset.
@@ -165,6 +167,10 @@ public:
     // Set once a motion was loaded: the root-move task then runs root motion.
     void MarkAnimated() { stateFlags_ |= kRootMotion; }
 
+    // Owned from then on (an earlier one is deleted); the IK task hands it every positive
+    // frame step. Made by whoever holds the model's skeleton until the drawable builder exists.
+    void SetIKController(Controllers::IKController* controller);
+    Controllers::IKController* GetIKController() const { return ik_; }
     void SetUpdateListener(IModelObjectUpdateListener* listener) { updateListener_ = listener; }
     std::uint32_t GetSuspendMask() const { return suspendMask_; }
     void SetSuspendMask(std::uint32_t mask) { suspendMask_ = mask; }
@@ -215,6 +221,7 @@ private:
     std::uint8_t stateFlags_ = kPhysicsHooks | kTransformChanged;
     std::uint8_t controlFlags_ = kPhysicsStep | kPhysicsWait;
     float fatScale_ = 0.0f;
+    Controllers::IKController* ik_ = nullptr;
     bool physicsLinked_ = false;
     std::int32_t rowOffset_ = 0;  // the last SetUpdateLevel, for controllers made later
     TaskNode tasks_[kTaskCount];

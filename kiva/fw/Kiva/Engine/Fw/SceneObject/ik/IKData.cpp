@@ -2,7 +2,7 @@
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 
-#include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKReport.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -65,15 +65,7 @@ private:
 };
 
 void Report(const char* failed, const char* name) {
-#ifdef VIREO_FUZZ_BUILD
-    (void)failed, (void)name;
-#else
-    char text[1024];
-    const int n = std::snprintf(text, sizeof text, "[IKController] IK data \"%s\" refused: %s\n", name ? name : "",
-                                failed);
-    if (n >= int(sizeof text)) text[sizeof text - 2] = '\n';
-    ::Varn::Kiva::Engine::EngineLog(text, 3);
-#endif
+    IKReport("[IKController] IK data \"%s\" refused: %s", name ? name : "", failed);
 }
 
 FixedName TailName(const char* text) { return ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::NameKey(text); }
