@@ -1,0 +1,41 @@
+// Turns an opened schedule into a Scheduler. Every runtime object of the schedule (actors,
+// tracks, clips, their containers and the entered marks) is placed in one block whose size
+// the size walk computes beforehand with the same size rules the placement uses; after the
+// build the bytes used must equal the bytes allocated, and a class that places more than it
+// reported is refused at the block's end. Main thread (the player's, under its lock).
+#pragma once
+#include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Cut::Scheduler {
+
+class CutSceneResourceNode;
+
+class SchedulerFactory {
+public:
+    // The node's binary and kind; the node must outlive every scheduler made from it.
+    SchedulerFactory(const CutSceneResourceNode* node, ActorFactory& actors, RegistClassFactory<IClip>& clips);
+    SchedulerFactory(const ScheduleBinary* binary, SchedulerKind kind, ActorFactory& actors,
+                     RegistClassFactory<IClip>& clips);
+    virtual ~SchedulerFactory() = default;
+    SchedulerFactory(const SchedulerFactory&) = delete;
+    SchedulerFactory& operator=(const SchedulerFactory&) = delete;
+
+    // A new scheduler (the caller deletes it) built without an hour, or null.
+    virtual Scheduler* Create() { return Create(-1); }
+    // hour -1 = none, else 0-23 (selects the hour-restricted clips).
+    Scheduler* Create(std::int32_t hour);
+    // The bytes the schedule block needs; 0 when the binary cannot be built.
+    std::uint32_t CalcSchedulerSize() const;
+
+private:
+    bool CreateScheduler(Scheduler& scheduler, std::int32_t hour);
+
+    const ScheduleBinary* binary_;
+    SchedulerKind kind_;
+    ActorFactory& actors_;
+    RegistClassFactory<IClip>& clips_;
+};
+
+}  // namespace Varn::Kiva::Engine::Cut::Scheduler
