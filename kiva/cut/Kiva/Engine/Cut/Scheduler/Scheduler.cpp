@@ -103,6 +103,20 @@ Scheduler::~Scheduler() {
         if (actors_[i]) actors_[i]->~ActorBase();
     if (tracks_) tracks_->~TrackContainer();
     if (ownsBlock_) Mem::FreeBlock(arena_.start);
+    if (block_ && registration_) block_->RemoveListener(registration_);
+}
+
+void Scheduler::ListenTo(::Varn::Kiva::Engine::Memory::Alternative::IHandle* block) {
+    if (block_ || !block) return;
+    block_ = block;
+    registration_ = block->AddListener(this, 0);
+}
+
+void Scheduler::OnHandleMoved(::Varn::Kiva::Engine::Memory::Alternative::IHandle*, std::uint32_t, std::int32_t delta) {
+    for (std::uint32_t k = 0; k < clipCount_; ++k)
+        if (allClips_[k]) allClips_[k]->SetRecord(allClips_[k]->GetRecord() + delta);
+    for (std::uint32_t i = 0; i < actorCount_; ++i)
+        if (actors_[i]) actors_[i]->SetRecord(actors_[i]->GetRecord() + delta);
 }
 
 void Scheduler::AdoptBlock(std::uint8_t* block, std::uint32_t size) {

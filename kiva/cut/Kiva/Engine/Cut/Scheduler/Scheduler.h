@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/Conditions.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleRegister.h>
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
 
 #include <cstdint>
 #include <vector>
@@ -58,7 +59,7 @@ private:
     std::uint32_t count_ = 0;
 };
 
-class Scheduler : public IClipResults {
+class Scheduler : public IClipResults, public ::Varn::Kiva::Engine::Memory::Alternative::IHandleListener {
 public:
     // Flags A.
     static constexpr std::uint8_t kLeafCreated = 1, kPlaybackOn = 2, kStarted = 4, kRanOut = 8, kSeekPending = 16,
@@ -150,6 +151,12 @@ public:
 
     // Re-points every clip, actor and track at its record after the binary moved.
     void RebindRecords();
+    // Follows moves of the binary's block (until the scheduler is destroyed).
+    void ListenTo(::Varn::Kiva::Engine::Memory::Alternative::IHandle* block);
+    // Records move with the block whichever of its listeners is told first.
+    void OnHandleMoved(::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle, std::uint32_t userValue,
+                       std::int32_t delta) override;
+    void OnHandleReleased(::Varn::Kiva::Engine::Memory::Alternative::IHandle*, std::uint32_t) override {}
 
 private:
     void Request(std::uint8_t request, const char* name);
@@ -206,6 +213,8 @@ private:
     ScheduleRegister register_;
     std::int32_t hour_ = -1;
     std::vector<ActorBase*> deferred_;
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block_ = nullptr;
+    ::Varn::Kiva::Engine::Memory::Alternative::HandleListenerElement* registration_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler

@@ -31,7 +31,9 @@ SchedulerKind KindOf(const CutSceneResourceNode* node) {
 
 SchedulerFactory::SchedulerFactory(const CutSceneResourceNode* node, ActorFactory& actors,
                                    RegistClassFactory<IClip>& clips)
-    : SchedulerFactory(node ? node->GetBinary() : nullptr, KindOf(node), actors, clips) {}
+    : SchedulerFactory(node ? node->GetBinary() : nullptr, KindOf(node), actors, clips) {
+    block_ = node ? node->GetBlock() : nullptr;
+}
 
 SchedulerFactory::SchedulerFactory(const ScheduleBinary* binary, SchedulerKind kind, ActorFactory& actors,
                                    RegistClassFactory<IClip>& clips)
@@ -68,6 +70,7 @@ Scheduler* SchedulerFactory::Create(std::int32_t hour) {
         delete scheduler;
         return nullptr;
     }
+    scheduler->ListenTo(block_);
     return scheduler;
 }
 

@@ -36,6 +36,7 @@ private:
     SchedulerKind kind_;
     ActorFactory& actors_;
     RegistClassFactory<IClip>& clips_;
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block_ = nullptr;  // the node's, followed on moves
 };
 
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler
