@@ -1,3 +1,5 @@
+#include <Kiva/Engine/Cut/Scheduler/Actor.h>
+#include <Kiva/Engine/Cut/Scheduler/Iterators.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -451,6 +453,34 @@ TEST_F(SchedulerTest, RecordsFollowTheBinaryWhenItMoves) {
     binary_.Rebase(moved.data());
     scheduler_->RebindRecords();
     EXPECT_EQ(scheduler_->GetClip(0)->GetEndTime(), 3 * F);
+}
+
+TEST_F(SchedulerTest, IteratorsWalkOneTypeAndUpTo256Levels) {
+    auto spec = Spec({Block(5 * F, {Rec(0, 0, F), ClipRecord(1, 0, 0, 1, Bytes(4, 0)), Rec(2, 0, F)})});
+    spec.actors = {cuttest::ActorRecord(0, 1, 2), cuttest::ActorRecord(0, 2, 2)};
+    ASSERT_TRUE(Build(spec));
+    std::vector<std::uint32_t> ids;
+    for (S::ActorIterator it(*scheduler_, "CommonActor"); it.Valid(); it.Next()) ids.push_back(it.Current()->GetId());
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_FALSE(S::ActorIterator(*scheduler_, "ProxyActor").Valid());
+    EXPECT_EQ(scheduler_->FindAddressableActor(2), scheduler_->GetActor(1));
+    EXPECT_EQ(scheduler_->FindAddressableActor(3), nullptr);
+
+    const std::int32_t rec = scheduler_->GetClipTypeIndex("RecClip");
+    EXPECT_EQ(scheduler_->GetClipTypeIndex("Nothing"), -1);
+    S::ClipIteratorContainsHierarchy all;
+    ASSERT_TRUE(all.Add(scheduler_.get(), scheduler_->GetClipTypeIndex("Nothing")));  // an empty level is passed
+    for (int level = 1; level < S::ClipIteratorContainsHierarchy::kMaxLevels; ++level)
+        ASSERT_TRUE(all.Add(scheduler_.get(), rec));
+    EXPECT_FALSE(all.Add(scheduler_.get(), rec));
+    EXPECT_TRUE(Logged("[ERROR][Scheduler] ClipIteratorContainsHierarchy MAX is 256", 2));
+    int seen = 0;
+    for (; all.Valid(); all.Next()) {
+        EXPECT_EQ(all.Current()->GetTypeIndex(), rec);
+        ++seen;
+    }
+    EXPECT_EQ(seen, 2 * 255);
+    EXPECT_EQ(all.Current(), nullptr);
 }
 
 }  // namespace
