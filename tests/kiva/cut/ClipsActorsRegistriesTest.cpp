@@ -3,10 +3,12 @@
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/IfClip.h>
+#include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,6 +213,67 @@ TEST_F(CutClassTest, CutSceneObjectKeepsListenersInOrderWithoutDuplicates) {
     object.NotifyEnd(9);
     cuttest::gJournal = nullptr;
     EXPECT_EQ(journal, (std::vector<std::string>{"start 3", "block 1/2 at 4", "end 9"}));
+}
+
+Bytes ProxyRecord(std::uint8_t flags, std::size_t length) {
+    Bytes extra(length - 28, 0);
+    extra[32 - 28] = flags;
+    auto text = [&](std::size_t at, const char* t) {
+        if (at + 32 <= length) std::memcpy(extra.data() + at - 28, t, std::strlen(t));
+    };
+    if (flags & 2) {
+        text(36, "hero");
+        text(68, "second");
+    } else {
+        cuttest::Put32(extra, 36 - 28, 41);
+        cuttest::Put32(extra, 40 - 28, 42);
+    }
+    if (flags & 4) text((flags & 1) ? ((flags & 2) ? 100 : 44) : 36, "named");
+    return cuttest::ActorRecord(1, 9, 0, extra);
+}
+
+TEST_F(CutClassTest, ProxyActorsReadTheirKeysAndRefuseShortRecords) {
+    struct Case {
+        std::uint8_t flags;
+        std::size_t fits;  // the shortest record that holds the fields
+        const char* textKey;
+        std::int32_t id;
+        const char* name;
+    };
+    for (const Case& c : {Case{0, 44, nullptr, 41, nullptr}, Case{2, 100, "hero", -1, nullptr},
+                          Case{4 | 1, 76, nullptr, 41, "named"}, Case{4 | 2 | 1, 132, "hero", -1, "named"},
+                          Case{4 | 2, 100, "named", -1, "named"}}) {
+        SCOPED_TRACE(int{c.flags});
+        std::uint32_t size = 0;
+        const Bytes tooShort = ProxyRecord(c.flags, c.fits - 4);
+        S::CreateActor<S::ProxyActor>(tooShort.data(), nullptr, S::TypeEntry{}, nullptr, &size);
+        EXPECT_EQ(size, Eng::Cut::kRecordMisfit);
+        const Bytes record = ProxyRecord(c.flags, c.fits);
+        S::CreateActor<S::ProxyActor>(record.data(), nullptr, S::TypeEntry{}, nullptr, &size);
+        EXPECT_EQ(size, S::ArenaSize(sizeof(S::ProxyActor)));
+        S::ProxyActor proxy(record.data(), nullptr, S::TypeEntry{});
+        const S::IProxyActor& view = proxy;
+        EXPECT_EQ(view.IsKeyedByText(), (c.flags & 2) != 0);
+        EXPECT_EQ(view.GetTextKey() ? std::string(view.GetTextKey()) : "-", c.textKey ? c.textKey : "-");
+        EXPECT_EQ(view.GetIdKey(), c.id);
+        EXPECT_EQ(view.GetName() ? std::string(view.GetName()) : "-", c.name ? c.name : "-");
+        EXPECT_EQ(proxy.GetSecondNumber(), (c.flags & 2) ? -1 : 42);
+    }
+}
+
+TEST_F(CutClassTest, BindingAProxyWithoutAnEngineActorWarns) {
+    const Bytes record = ProxyRecord(0, 44);
+    S::ProxyActor proxy(record.data(), nullptr, S::TypeEntry{});
+    S::VirtualActor empty;
+    EXPECT_FALSE(proxy.Bind(&empty));
+    EXPECT_EQ(proxy.GetBoundActor(), &empty);
+    EXPECT_FALSE(proxy.Bind(nullptr));
+    ASSERT_EQ(lines_.size(), 3u);
+    EXPECT_EQ(lines_[0], (std::pair<std::string, int>{"[WARNING] ProxyActor : pActor=NULL|IActor=NULL でBind処理が呼ばれました。", 2}));
+    EXPECT_EQ(lines_[1], (std::pair<std::string, int>{"[WARNING] ProxyActor : 2 times call bind", 2}));
+    proxy.UnbindEngineActor(nullptr);
+    EXPECT_EQ(proxy.GetBoundActor(), nullptr);
+    EXPECT_EQ(proxy.GetIActor(), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/Iterators.h>
+#include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -481,6 +482,26 @@ TEST_F(SchedulerTest, IteratorsWalkOneTypeAndUpTo256Levels) {
     }
     EXPECT_EQ(seen, 2 * 255);
     EXPECT_EQ(all.Current(), nullptr);
+}
+
+struct GameProxy : S::ProxyActor {
+    using ProxyActor::ProxyActor;
+    void OnSchedule(S::Scheduler*) override { cuttest::Note("hook " + std::to_string(GetIdKey())); }
+};
+
+TEST_F(SchedulerTest, ResetHandsEveryProxyToItsHook) {
+    actors_.Remove("ProxyActor");
+    actors_.Regist("ProxyActor", &S::CreateActor<GameProxy>);
+    auto spec = Spec({Block(5 * F, {})});
+    spec.strings.push_back("ProxyActor");
+    spec.actorTypes = {{0, 1}, {5, 1}};
+    Bytes proxy(16, 0);
+    cuttest::Put32(proxy, 8, 31);
+    spec.actors = {cuttest::ActorRecord(1, 1, 0, proxy), cuttest::ActorRecord(0, 2), cuttest::ActorRecord(1, 3, 0, proxy)};
+    ASSERT_TRUE(Build(spec));
+    Take();
+    scheduler_->Reset();
+    EXPECT_EQ(Take(), (V{"hook 31", "hook 31"}));
 }
 
 }  // namespace

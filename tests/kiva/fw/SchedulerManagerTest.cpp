@@ -20,12 +20,12 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
     manager.clipCapacity = 1024;
     EXPECT_TRUE(manager.IsConfigured());
     ASSERT_TRUE(manager.Initialize(nullptr, nullptr));
-    // The 8 and 96 engine names beside the built-in "CommonActor" and "IfClip".
-    EXPECT_EQ(player->GetActorFactory().Count(), 9u);
+    // The 8 and 96 engine names beside the built-in "CommonActor", "ProxyActor" and "IfClip".
+    EXPECT_EQ(player->GetActorFactory().Count(), 10u);
     EXPECT_EQ(player->GetClipFactory().Count(), 97u);
     EXPECT_EQ(player->GetClipFactory().Find("CameraClip"), nullptr);  // the existing entry kept
     ASSERT_NE(manager.GetSchedulerParameter(), nullptr);
-    EXPECT_EQ(manager.GetSchedulerParameter()->GetActorFactory().Count(), 4u);
+    EXPECT_EQ(manager.GetSchedulerParameter()->GetActorFactory().Count(), 5u);
     EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Count(), 43u);
     // Until the plug-in classes exist their callbacks answer absent.
     Cut::ActorCreate motion = player->GetActorFactory().Find("MotionCommand");

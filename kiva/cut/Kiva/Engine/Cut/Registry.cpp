@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/IfClip.h>
+#include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 
 namespace Varn::Kiva::Engine::Cut {
 
@@ -32,7 +33,10 @@ ClipBase* RegistClassFactory<IClip>::Create(const std::uint8_t* record, const Ty
     return create ? create(record, type, arena, nullptr) : nullptr;
 }
 
-ActorFactory::ActorFactory() { Regist("CommonActor", &CreateActor<CommonActor>); }
+ActorFactory::ActorFactory() {
+    Regist("CommonActor", &CreateActor<CommonActor>);
+    Regist("ProxyActor", &CreateActor<ProxyActor>);
+}
 
 bool ActorFactory::Size(const std::uint8_t* record, const TypeEntry& type, std::uint32_t* size, bool* misfit) const {
     if (size) *size = 0;

@@ -17,6 +17,7 @@ class IActorListener;
 
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 
+class ProxyActor;
 class ResourceReference;
 
 class IScheduleActor {
@@ -72,6 +73,7 @@ public:
     const TypeEntry& GetType() const { return type_; }
     ResourceReference* GetResourceReference() const { return reference_; }
     std::size_t ListenerCount() const { return listeners_.size(); }
+    virtual ProxyActor* AsProxy() { return nullptr; }
 
 protected:
     const std::uint8_t* record_;

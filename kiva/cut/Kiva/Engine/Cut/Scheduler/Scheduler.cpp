@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
+#include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -410,8 +411,17 @@ void Scheduler::EndClips(ClipList& list) {
 }
 
 void Scheduler::FlushDeferred() {
-    // Binding hooks come with the proxy actors; the list only empties here.
+    for (ActorBase* actor : deferred_) {
+        ProxyActor* proxy = actor->AsProxy();
+        if (!proxy) continue;
+        proxy->OnSchedule(this);
+        if (proxy->GetBoundActor()) proxy->Unbind(proxy->GetBoundActor());
+    }
     deferred_.clear();
+}
+
+void Scheduler::DeferRelease(ActorBase* actor) {
+    if (actor) deferred_.push_back(actor);
 }
 
 void Scheduler::Execute() {
@@ -686,7 +696,7 @@ void Scheduler::Reset() {
     if (binary_) {
         for (std::uint32_t i = 0; i < actorCount_; ++i) {
             if (!actors_[i]) continue;
-            if (std::strcmp(actors_[i]->GetType().Name(), "ProxyActor") == 0) deferred_.push_back(actors_[i]);
+            if (std::strcmp(actors_[i]->GetType().Name(), "ProxyActor") == 0) DeferRelease(actors_[i]);
         }
     }
     FlushDeferred();

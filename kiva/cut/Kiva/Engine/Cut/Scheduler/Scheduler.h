@@ -134,6 +134,8 @@ public:
     std::uint32_t GetActorCount() const { return actorCount_; }
     bool IsActorUsable(std::int32_t index) const;  // no actor counts as usable
     IScheduleActor* FindAddressableActor(std::uint32_t id) const;
+    // Puts an actor on the deferred-binding list, flushed at the next reset or EndAll.
+    void DeferRelease(ActorBase* actor);
 
     TrackContainer* GetTracks() const { return tracks_; }
     ScheduleRegister& GetRegister() { return register_; }
