@@ -3,12 +3,14 @@
 // 1 wait with value 1 for the count of updates at 21, 2 wait with value 1 forever), u8 at 21.
 #pragma once
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
+#include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScheduleWriter.h"
@@ -82,6 +84,24 @@ public:
     std::vector<std::uint64_t> frames;
     std::int32_t replace = -1;
     bool pause = false;
+};
+
+// A holder with no listeners installed, told apart by its address.
+class EmptyHolder : public ::Varn::Kiva::Engine::Cut::Plugins::IClipListenerHolder {
+public:
+    using P = ::Varn::Kiva::Engine::Cut::Plugins::IClipListenerHolder;
+    decltype(std::declval<P>().GetBGListener()) GetBGListener() override { return nullptr; }
+    decltype(std::declval<P>().GetCameraListener()) GetCameraListener() override { return nullptr; }
+    decltype(std::declval<P>().GetDrawEnvListener()) GetDrawEnvListener() override { return nullptr; }
+    decltype(std::declval<P>().GetEffectListener()) GetEffectListener() override { return nullptr; }
+    decltype(std::declval<P>().GetLightListener()) GetLightListener() override { return nullptr; }
+    decltype(std::declval<P>().GetPostEffectListener()) GetPostEffectListener() override { return nullptr; }
+    decltype(std::declval<P>().GetScheduleListener()) GetScheduleListener() override { return nullptr; }
+    decltype(std::declval<P>().GetSoundListener()) GetSoundListener() override { return nullptr; }
+    decltype(std::declval<P>().GetCharacterListener()) GetCharacterListener() override { return nullptr; }
+    decltype(std::declval<P>().GetPackListener()) GetPackListener() override { return nullptr; }
+    decltype(std::declval<P>().GetMotionListener()) GetMotionListener() override { return nullptr; }
+    decltype(std::declval<P>().GetResourceListener()) GetResourceListener() override { return nullptr; }
 };
 
 }  // namespace cuttest

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/Iterators.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
@@ -482,6 +483,25 @@ TEST_F(SchedulerTest, IteratorsWalkOneTypeAndUpTo256Levels) {
     }
     EXPECT_EQ(seen, 2 * 255);
     EXPECT_EQ(all.Current(), nullptr);
+}
+
+TEST_F(SchedulerTest, ClipsFindTheHolderOfTheirTypeWhenTheyEnter) {
+    cuttest::EmptyHolder fallback, own;
+    S::ClipListenerHolderContainer holders(&fallback);
+    image_ = cuttest::WriteSchedule(Spec({Block(5 * F, {Rec(0, 0, 3 * F), ClipRecord(1, 0, 0, 1, Bytes(4, 0))})}));
+    ASSERT_TRUE(binary_.Open(image_.data(), image_.size()));
+    S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
+    factory.SetClipListenerHolders(&holders);
+    holders.Set("RecClip", &own);
+    scheduler_.reset(factory.Create());
+    ASSERT_TRUE(scheduler_);
+    scheduler_->SetStatus(S::kPlaying);
+    scheduler_->Execute();
+    EXPECT_EQ(scheduler_->GetClip(0)->GetListenerHolder(), &own);
+    EXPECT_EQ(scheduler_->GetClip(1)->GetListenerHolder(), &fallback);
+    holders.Set("RecClip", nullptr);
+    EXPECT_EQ(holders.Find("RecClip"), &fallback);
+    EXPECT_EQ(S::ClipListenerHolderContainer().Find("RecClip"), nullptr);
 }
 
 struct GameProxy : S::ProxyActor {

@@ -1,4 +1,6 @@
 #include <Kiva/Engine/Cut/Plugins/LightSchedulerFactory.h>
+#include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleObjects.h>
@@ -203,6 +205,30 @@ TEST_F(ScheduleControllerTest, ClipNoticesReachListenersByTheClipsScheduleKind) 
                                               "common event 9"}));
     EXPECT_TRUE(controller_.RemoveMotionListener(&motion));
     EXPECT_FALSE(controller_.RemoveMotionListener(&motion));
+}
+
+TEST_F(ScheduleControllerTest, SingletonsAreSharedAndHandedToNewSchedules) {
+    int application = 0;
+    ASSERT_TRUE(C::SetupScheduleSingletons(&application));
+    S::ActorFactory* actors = C::GetScheduleActorFactory();
+    ASSERT_NE(actors, nullptr);
+    EXPECT_TRUE(actors->Contains("ProxyActor"));
+    ASSERT_NE(C::GetScheduleClipFactory(), nullptr);
+    EXPECT_TRUE(C::GetScheduleClipFactory()->Contains("IfClip"));
+    C::SetupScheduleSingletons(&application);
+    EXPECT_EQ(C::GetScheduleActorFactory(), actors);  // made once
+    EXPECT_EQ(C::GetScheduleApplication(), &application);
+    auto* holders = new S::ClipListenerHolderContainer();
+    C::SetClipListenerHolders(holders);
+    C::SetClipListenerHolders(holders);  // the same container is kept, not deleted
+    C::MccObject* schedule = Motion(10);
+    ASSERT_NE(schedule, nullptr);
+    EXPECT_EQ(schedule->GetScheduler()->GetClipListenerHolders(), holders);
+    controller_.RemoveAllSchedules();
+    C::ReleaseScheduleSingletons();
+    EXPECT_EQ(C::GetScheduleActorFactory(), nullptr);
+    EXPECT_EQ(C::GetScheduleClipListenerHolders(), nullptr);
+    EXPECT_EQ(C::GetScheduleApplication(), nullptr);
 }
 
 TEST_F(ScheduleControllerTest, UpdateLevelMovesTheTaskRow) {

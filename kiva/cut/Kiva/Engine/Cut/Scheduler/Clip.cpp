@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -36,6 +37,9 @@ std::int16_t ClipBase::GetClipIndex() const { return ReadS16(record_ + 12); }
 std::int16_t ClipBase::GetTrackIndex() const { return ReadS16(record_ + 8); }
 
 void ClipBase::OnEnter(ClipParameter& parameter) {
+    const Scheduler* scheduler = parameter.GetScheduler();
+    const ClipListenerHolderContainer* holders = scheduler ? scheduler->GetClipListenerHolders() : nullptr;
+    holder_ = holders ? holders->Find(type_.Name()) : nullptr;
     forceEnd_ = false;
     state_ = 1;
     waiting_ = 0;

@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Cut::Plugins {
+class IClipListenerHolder;
+}
+
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 
 class Scheduler;
@@ -146,6 +150,8 @@ public:
     const std::uint8_t* GetRecord() const { return record_; }
     void SetRecord(const std::uint8_t* record) { record_ = record; }
     const TypeEntry& GetType() const { return type_; }
+    // The holder of the clip's type, resolved when it enters; null when none is installed.
+    ::Varn::Kiva::Engine::Cut::Plugins::IClipListenerHolder* GetListenerHolder() const { return holder_; }
 
     // The scheduler's intrusive lists; a clip is in at most one list at a time.
     ClipBase* listPrev = nullptr;
@@ -162,6 +168,7 @@ protected:
     std::int64_t elapsed_ = 0;
     std::int64_t delta_ = 0;
     Scheduler* owner_ = nullptr;
+    ::Varn::Kiva::Engine::Cut::Plugins::IClipListenerHolder* holder_ = nullptr;
 };
 
 // A clip class whose record type is T. T states kRecordLength, the bytes its fixed layout

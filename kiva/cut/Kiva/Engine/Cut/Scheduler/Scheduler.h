@@ -21,6 +21,7 @@ namespace Varn::Kiva::Engine::Cut::Scheduler {
 
 class ActorBase;
 class ActorFactory;
+class ClipListenerHolderContainer;
 class IScheduleActor;
 class ScheduleBinary;
 class TrackContainer;
@@ -114,7 +115,8 @@ public:
     std::uint8_t GetFlagsB() const { return flagsB_; }
     std::uint16_t GetCurrentBlockIndex() const { return instance_ < 0 ? kNoBlock : blockIndex_; }
     std::int32_t GetCurrentInstance() const { return instance_; }
-    const char* GetBlockName(std::uint16_t index) const;  // "" for kNoBlock or no such block
+    // "" for kNoBlock or no such block; the text stays valid until the next call on this thread.
+    const char* GetBlockName(std::uint16_t index) const;
     void SetForcedBlock(const char* name);                // none when no block has that name
     bool IsBlockTimeUp() const;
     bool IsBlockEnd(std::uint16_t block);
@@ -141,6 +143,10 @@ public:
     ScheduleRegister& GetRegister() { return register_; }
     const ScheduleBinary* GetBinary() const { return binary_; }
     std::int32_t GetHour() const { return hour_; }
+
+    // The holders clips find their listeners in (not owned; null: none).
+    void SetClipListenerHolders(const ClipListenerHolderContainer* holders) { holders_ = holders; }
+    const ClipListenerHolderContainer* GetClipListenerHolders() const { return holders_; }
 
     void SetOwner(CutScenePlayer::CutSceneObject* owner) { owner_ = owner; }
     CutScenePlayer::CutSceneObject* GetOwner() const { return owner_; }
@@ -184,6 +190,7 @@ private:
     SchedulerKind kind_;
     ActorFactory* actorFactory_;
     RegistClassFactory<IClip>* clipFactory_;
+    const ClipListenerHolderContainer* holders_ = nullptr;
     ScheduleArena arena_;
     bool ownsBlock_ = false;
 

@@ -66,6 +66,7 @@ std::uint32_t SchedulerFactory::CalcSchedulerSize() const {
 
 Scheduler* SchedulerFactory::Create(std::int32_t hour) {
     Scheduler* scheduler = new Scheduler(binary_, kind_, &actors_, &clips_);
+    scheduler->SetClipListenerHolders(holders_);
     if (!CreateScheduler(*scheduler, hour)) {
         delete scheduler;
         return nullptr;

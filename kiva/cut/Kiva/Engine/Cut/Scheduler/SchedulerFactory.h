@@ -22,6 +22,8 @@ public:
     SchedulerFactory(const SchedulerFactory&) = delete;
     SchedulerFactory& operator=(const SchedulerFactory&) = delete;
 
+    // Handed to every scheduler this factory makes (not owned).
+    void SetClipListenerHolders(const ClipListenerHolderContainer* holders) { holders_ = holders; }
     // A new scheduler (the caller deletes it) built without an hour, or null.
     virtual Scheduler* Create() { return Create(-1); }
     // hour -1 = none, else 0-23 (selects the hour-restricted clips).
@@ -37,6 +39,7 @@ private:
     ActorFactory& actors_;
     RegistClassFactory<IClip>& clips_;
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block_ = nullptr;  // the node's, followed on moves
+    const ClipListenerHolderContainer* holders_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler

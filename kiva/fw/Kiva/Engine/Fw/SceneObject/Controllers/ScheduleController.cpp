@@ -1,6 +1,8 @@
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 
 #include <Kiva/Engine/Cut/Plugins/LightSchedulerFactory.h>
+#include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
@@ -24,7 +26,39 @@ const void* ScheduleData(SGR::ResourceNode* node) {
     return block ? block->GetAddress() : nullptr;
 }
 
+void* gApplication = nullptr;
+Cut::Scheduler::ActorFactory* gActors = nullptr;
+Cut::Scheduler::RegistClassFactory<Cut::Scheduler::IClip>* gClips = nullptr;
+Cut::Scheduler::ClipListenerHolderContainer* gHolders = nullptr;
+
 }  // namespace
+
+bool SetupScheduleSingletons(void* application) {
+    gApplication = application;
+    if (!gActors) gActors = new Cut::Scheduler::ActorFactory();
+    if (!gClips) gClips = new Cut::Scheduler::RegistClassFactory<Cut::Scheduler::IClip>();
+    return true;
+}
+
+void SetClipListenerHolders(Cut::Scheduler::ClipListenerHolderContainer* container) {
+    if (container != gHolders) delete gHolders;
+    gHolders = container;
+}
+
+void ReleaseScheduleSingletons() {
+    delete gActors;
+    delete gClips;
+    delete gHolders;
+    gActors = nullptr;
+    gClips = nullptr;
+    gHolders = nullptr;
+    gApplication = nullptr;
+}
+
+void* GetScheduleApplication() { return gApplication; }
+Cut::Scheduler::ActorFactory* GetScheduleActorFactory() { return gActors; }
+Cut::Scheduler::RegistClassFactory<Cut::Scheduler::IClip>* GetScheduleClipFactory() { return gClips; }
+Cut::Scheduler::ClipListenerHolderContainer* GetScheduleClipListenerHolders() { return gHolders; }
 
 ScheduleController::ScheduleController(::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor) : actor_(actor) {
     virtualActor_.SetIActor(actor);
@@ -54,6 +88,7 @@ ScheduleController::IAccObject* ScheduleController::CreateActionSchedule(const v
     Cut::Plugins::AccSchedulerFactory factory(data);
     Cut::Scheduler::Scheduler* scheduler = factory.Create();
     if (!scheduler) return nullptr;
+    scheduler->SetClipListenerHolders(gHolders);
     auto* object = new AccObject(scheduler, &virtualActor_, factory.GetFrameCount());
     if (!object) {
         delete scheduler;
@@ -68,6 +103,7 @@ ScheduleController::IMccObject* ScheduleController::CreateMotionSchedule(const v
     Cut::Plugins::MccSchedulerFactory factory(data);
     Cut::Scheduler::Scheduler* scheduler = factory.Create();
     if (!scheduler) return nullptr;
+    scheduler->SetClipListenerHolders(gHolders);
     auto* object = new MccObject(scheduler, &virtualActor_, factory.GetFrameCount());
     if (!object) {
         delete scheduler;

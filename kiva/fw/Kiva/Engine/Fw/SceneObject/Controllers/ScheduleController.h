@@ -15,8 +15,28 @@
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IActor;
 }
+namespace Varn::Kiva::Engine::Cut::Scheduler {
+class ActorFactory;
+class ClipListenerHolderContainer;
+class IClip;
+template <class T>
+class RegistClassFactory;
+}  // namespace Varn::Kiva::Engine::Cut::Scheduler
 
 namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers {
+
+// The cutscene singletons every schedule controller shares, set up once by the framework.
+// Setup keeps the application object and makes sure the two registries exist; the holder
+// container is the application's (it replaces and deletes an older one); Release deletes
+// all of them. Main thread.
+bool SetupScheduleSingletons(void* application);
+void SetClipListenerHolders(::Varn::Kiva::Engine::Cut::Scheduler::ClipListenerHolderContainer* container);
+void ReleaseScheduleSingletons();
+void* GetScheduleApplication();
+::Varn::Kiva::Engine::Cut::Scheduler::ActorFactory* GetScheduleActorFactory();
+::Varn::Kiva::Engine::Cut::Scheduler::RegistClassFactory<::Varn::Kiva::Engine::Cut::Scheduler::IClip>*
+GetScheduleClipFactory();
+::Varn::Kiva::Engine::Cut::Scheduler::ClipListenerHolderContainer* GetScheduleClipListenerHolders();
 
 class ScheduleController final : public ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleController,
                                  public SceneObjectMemoryObject {
