@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/Iterators.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
+#include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -467,6 +468,11 @@ TEST_F(SchedulerTest, IteratorsWalkOneTypeAndUpTo256Levels) {
     EXPECT_FALSE(S::ActorIterator(*scheduler_, "ProxyActor").Valid());
     EXPECT_EQ(scheduler_->FindAddressableActor(2), scheduler_->GetActor(1));
     EXPECT_EQ(scheduler_->FindAddressableActor(3), nullptr);
+    // Every actor reaches the schedule's resources through the one reference in the block.
+    ASSERT_NE(scheduler_->GetResourceReference(), nullptr);
+    EXPECT_EQ(static_cast<S::ActorBase*>(scheduler_->GetActor(1))->GetResourceReference(),
+              scheduler_->GetResourceReference());
+    EXPECT_STREQ(reinterpret_cast<const char*>(scheduler_->GetResourceReference()->GetResourceName(0)), "model_a");
 
     const std::int32_t rec = scheduler_->GetClipTypeIndex("RecClip");
     EXPECT_EQ(scheduler_->GetClipTypeIndex("Nothing"), -1);

@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
+#include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -103,6 +104,7 @@ Scheduler::~Scheduler() {
     for (std::uint32_t i = 0; actors_ && i < actorCount_; ++i)
         if (actors_[i]) actors_[i]->~ActorBase();
     if (tracks_) tracks_->~TrackContainer();
+    if (reference_) reference_->~ResourceReference();
     if (ownsBlock_) Mem::FreeBlock(arena_.start);
     if (block_ && registration_) block_->RemoveListener(registration_);
 }
@@ -139,7 +141,7 @@ bool Scheduler::BuildActors() {
         const TypeEntry type{binary_, record[2], true};
         std::uint32_t size = 0;
         if (!actorFactory_->Size(record, type, &size)) continue;  // an empty slot, said by nobody
-        IScheduleActor* actor = actorFactory_->Create(record, nullptr, type, &arena_);
+        IScheduleActor* actor = actorFactory_->Create(record, reference_, type, &arena_);
         if (!actor && size) return false;
         actors_[k] = static_cast<ActorBase*>(actor);
     }

@@ -22,6 +22,7 @@ namespace Varn::Kiva::Engine::Cut::Scheduler {
 class ActorBase;
 class ActorFactory;
 class ClipListenerHolderContainer;
+class ResourceReference;
 class IScheduleActor;
 class ScheduleBinary;
 class TrackContainer;
@@ -140,6 +141,9 @@ public:
     void DeferRelease(ActorBase* actor);
 
     TrackContainer* GetTracks() const { return tracks_; }
+    // The reference placed first in the schedule block (destroyed with the scheduler).
+    void SetResourceReference(ResourceReference* reference) { reference_ = reference; }
+    ResourceReference* GetResourceReference() const { return reference_; }
     ScheduleRegister& GetRegister() { return register_; }
     const ScheduleBinary* GetBinary() const { return binary_; }
     std::int32_t GetHour() const { return hour_; }
@@ -203,6 +207,7 @@ private:
     ActorBase** actors_ = nullptr;
     std::uint32_t actorCount_ = 0;
     TrackContainer* tracks_ = nullptr;
+    ResourceReference* reference_ = nullptr;
 
     std::uint8_t requested_ = kStatusNone;
     std::uint8_t status_ = kReady;

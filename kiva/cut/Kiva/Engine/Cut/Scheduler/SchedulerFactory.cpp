@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -29,10 +30,11 @@ SchedulerKind KindOf(const CutSceneResourceNode* node) {
 
 }  // namespace
 
-SchedulerFactory::SchedulerFactory(const CutSceneResourceNode* node, ActorFactory& actors,
+SchedulerFactory::SchedulerFactory(CutSceneResourceNode* node, ActorFactory& actors,
                                    RegistClassFactory<IClip>& clips)
     : SchedulerFactory(node ? node->GetBinary() : nullptr, KindOf(node), actors, clips) {
     block_ = node ? node->GetBlock() : nullptr;
+    node_ = node;
 }
 
 SchedulerFactory::SchedulerFactory(const ScheduleBinary* binary, SchedulerKind kind, ActorFactory& actors,
@@ -42,7 +44,7 @@ SchedulerFactory::SchedulerFactory(const ScheduleBinary* binary, SchedulerKind k
 std::uint32_t SchedulerFactory::CalcSchedulerSize() const {
     if (!binary_) return 0;
     const ScheduleLayout& layout = binary_->Layout();
-    std::uint64_t size = 0;
+    std::uint64_t size = ArenaSize(sizeof(ResourceReference));
     size += ArenaSize(sizeof(ActorBase*) * layout.actorCount);
     for (std::uint32_t k = 0; k < layout.actorCount; ++k) {
         const std::uint8_t* record = binary_->Actor(k);
@@ -94,7 +96,10 @@ bool SchedulerFactory::CreateScheduler(Scheduler& scheduler, std::int32_t hour) 
         EngineLog(line, 3);
         return false;
     }
-    bool placed = scheduler.BuildActors();
+    void* at = scheduler.Arena().Take(ArenaSize(sizeof(ResourceReference)));
+    bool placed = at != nullptr;
+    if (placed) scheduler.SetResourceReference(new (at) ResourceReference(binary_, node_, reference_, packs_));
+    if (placed) placed = scheduler.BuildActors();
     if (placed && binary_->Layout().tracks.Present()) placed = scheduler.BuildTracks(binary_->Layout().trackCount);
     if (placed) placed = scheduler.BuildClips(hour);
     if (!placed || scheduler.Arena().Used() != size) {

@@ -8,14 +8,20 @@
 
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IInquiryPackResource;
+class IReferenceResource;
+}  // namespace Varn::Kiva::Engine::Common::ISceneObject
+
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 
 class CutSceneResourceNode;
+class ResourceReference;
 
 class SchedulerFactory {
 public:
     // The node's binary and kind; the node must outlive every scheduler made from it.
-    SchedulerFactory(const CutSceneResourceNode* node, ActorFactory& actors, RegistClassFactory<IClip>& clips);
+    SchedulerFactory(CutSceneResourceNode* node, ActorFactory& actors, RegistClassFactory<IClip>& clips);
     SchedulerFactory(const ScheduleBinary* binary, SchedulerKind kind, ActorFactory& actors,
                      RegistClassFactory<IClip>& clips);
     virtual ~SchedulerFactory() = default;
@@ -24,6 +30,11 @@ public:
 
     // Handed to every scheduler this factory makes (not owned).
     void SetClipListenerHolders(const ClipListenerHolderContainer* holders) { holders_ = holders; }
+    // What each scheduler's resource reference resolves through (not owned).
+    void SetReferenceResource(::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource* reference) {
+        reference_ = reference;
+    }
+    void SetPackInquiry(::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource* packs) { packs_ = packs; }
     // A new scheduler (the caller deletes it) built without an hour, or null.
     virtual Scheduler* Create() { return Create(-1); }
     // hour -1 = none, else 0-23 (selects the hour-restricted clips).
@@ -40,6 +51,9 @@ private:
     RegistClassFactory<IClip>& clips_;
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block_ = nullptr;  // the node's, followed on moves
     const ClipListenerHolderContainer* holders_ = nullptr;
+    CutSceneResourceNode* node_ = nullptr;
+    ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource* reference_ = nullptr;
+    ::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource* packs_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler
