@@ -468,6 +468,11 @@ TEST_F(SchedulerTest, IteratorsWalkOneTypeAndUpTo256Levels) {
     EXPECT_FALSE(S::ActorIterator(*scheduler_, "ProxyActor").Valid());
     EXPECT_EQ(scheduler_->FindAddressableActor(2), scheduler_->GetActor(1));
     EXPECT_EQ(scheduler_->FindAddressableActor(3), nullptr);
+    // Effects name actors by index or, with bit 30, by id.
+    EXPECT_EQ(scheduler_->ResolveEffectActor(1), scheduler_->GetActor(1));
+    EXPECT_EQ(scheduler_->ResolveEffectActor((1u << 30) | (2u << 12)), scheduler_->GetActor(1));
+    EXPECT_EQ(scheduler_->ResolveEffectActor((1u << 30) | (9u << 12)), nullptr);
+    EXPECT_EQ(scheduler_->ResolveEffectActor(0xFFF), nullptr);
     // Every actor reaches the schedule's resources through the one reference in the block.
     ASSERT_NE(scheduler_->GetResourceReference(), nullptr);
     EXPECT_EQ(static_cast<S::ActorBase*>(scheduler_->GetActor(1))->GetResourceReference(),
@@ -508,6 +513,37 @@ TEST_F(SchedulerTest, ClipsFindTheHolderOfTheirTypeWhenTheyEnter) {
     holders.Set("RecClip", nullptr);
     EXPECT_EQ(holders.Find("RecClip"), &fallback);
     EXPECT_EQ(S::ClipListenerHolderContainer().Find("RecClip"), nullptr);
+}
+
+TEST_F(SchedulerTest, ClipParametersReachTheSchedulersServices) {
+    auto spec = Spec({Block(5 * F, {Rec(0, 0, F)})});
+    spec.tracks = {cuttest::TrackSpec{-1, {}}, cuttest::TrackSpec{0, {}}, cuttest::TrackSpec{0, {}}};
+    spec.actors = {cuttest::ActorRecord(0, 4)};
+    ASSERT_TRUE(Build(spec));
+    S::ClipParameter p(scheduler_.get());
+    EXPECT_EQ(p.GetActor(0), scheduler_->GetActor(0));
+    EXPECT_EQ(p.GetActor(1), nullptr);
+    EXPECT_EQ(p.GetClip(0), scheduler_->GetClip(0));
+    EXPECT_EQ(p.GetClipGid(0), 1000u);
+    EXPECT_STREQ(p.GetClipTypeName(0), "RecClip");
+    EXPECT_STREQ(p.GetActorTypeName(0), "CommonActor");
+    EXPECT_STREQ(p.GetClipTypeName(99), "");
+    EXPECT_STREQ(p.GetString(2), "RecClip");
+    EXPECT_STREQ(p.GetString(-1), "");
+    EXPECT_EQ(p.GetFrameRate(), 29);
+    EXPECT_EQ(p.GetActorFactory(), &actors_);
+    EXPECT_EQ(p.GetResourceReference(), scheduler_->GetResourceReference());
+    p.SelectTrack(2);
+    EXPECT_FALSE(scheduler_->GetTracks()->IsEnabled(1));
+    p.GetRegister()->SetNumber(3, 12);
+    EXPECT_EQ(scheduler_->GetRegister().GetNumber(3), 12);
+    p.RequestSkip();
+    EXPECT_EQ(scheduler_->GetStopRequest(), S::kSkip);
+    S::ClipParameter none(nullptr);
+    EXPECT_EQ(none.GetActor(0), nullptr);
+    EXPECT_STREQ(none.GetClipTypeName(0), "");
+    EXPECT_EQ(none.GetRegister(), nullptr);
+    none.RequestStop();
 }
 
 struct GameProxy : S::ProxyActor {

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
+#include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <atomic>
@@ -20,6 +21,73 @@ std::int32_t GetTicksPerFrame() { return gTicksPerFrame.load(std::memory_order_r
 void SetTicksPerFrame(std::int32_t ticks) {
     if (ticks > 0) gTicksPerFrame.store(ticks, std::memory_order_relaxed);
 }
+
+IScheduleActor* ClipParameter::GetActor(std::int32_t index) const {
+    return scheduler_ ? scheduler_->GetActor(index) : nullptr;
+}
+IScheduleActor* ClipParameter::FindAddressableActor(std::uint32_t id) const {
+    return scheduler_ ? scheduler_->FindAddressableActor(id) : nullptr;
+}
+ClipBase* ClipParameter::GetClip(std::int32_t clipIndex) const {
+    return scheduler_ ? scheduler_->GetClip(clipIndex) : nullptr;
+}
+std::uint32_t ClipParameter::GetClipGid(std::int32_t clipIndex) const {
+    const ScheduleBinary* binary = scheduler_ ? scheduler_->GetBinary() : nullptr;
+    return binary ? binary->ClipGid(clipIndex) : 0;
+}
+const char* ClipParameter::GetActorTypeName(std::uint32_t typeIndex) const {
+    return TypeEntry{scheduler_ ? scheduler_->GetBinary() : nullptr, typeIndex, true}.Name();
+}
+const char* ClipParameter::GetClipTypeName(std::uint32_t typeIndex) const {
+    return TypeEntry{scheduler_ ? scheduler_->GetBinary() : nullptr, typeIndex, false}.Name();
+}
+std::int32_t ClipParameter::GetTicksPerFrame() const {
+    return ::Varn::Kiva::Engine::Cut::Scheduler::GetTicksPerFrame();
+}
+std::int32_t ClipParameter::GetFrameRate() const { return 300000 / GetTicksPerFrame(); }
+float ClipParameter::GetEffectiveSpeed() const { return scheduler_ ? scheduler_->GetEffectiveSpeed() : 1.0f; }
+std::uint8_t ClipParameter::GetStatus() const { return scheduler_ ? scheduler_->GetStatus() : 0; }
+ResourceReference* ClipParameter::GetResourceReference() const {
+    return scheduler_ ? scheduler_->GetResourceReference() : nullptr;
+}
+ActorFactory* ClipParameter::GetActorFactory() const { return scheduler_ ? scheduler_->GetActorFactory() : nullptr; }
+RegistClassFactory<IClip>* ClipParameter::GetClipFactory() const {
+    return scheduler_ ? scheduler_->GetClipFactory() : nullptr;
+}
+const std::uint8_t* ClipParameter::GetCurveEntry(std::int32_t index) const {
+    const ScheduleBinary* binary = scheduler_ ? scheduler_->GetBinary() : nullptr;
+    return binary ? binary->IndexEntry(binary->Layout().curves, index) : nullptr;
+}
+const std::uint8_t* ClipParameter::GetLightEntry(std::int32_t light, int which) const {
+    const ScheduleBinary* binary = scheduler_ ? scheduler_->GetBinary() : nullptr;
+    if (!binary || light < 0 || light > 0x3FFFFFFF || which < 0 || which > 1) return nullptr;
+    return binary->IndexEntry(binary->Layout().lights, 2 * light + which);
+}
+const std::uint8_t* ClipParameter::GetTrackProperty(std::int32_t track, std::int16_t kind) const {
+    const TrackContainer* tracks = scheduler_ ? scheduler_->GetTracks() : nullptr;
+    return tracks ? tracks->Property(track, kind) : nullptr;
+}
+void ClipParameter::SelectTrack(std::int32_t track) {
+    if (TrackContainer* tracks = scheduler_ ? scheduler_->GetTracks() : nullptr) tracks->Select(track);
+}
+void ClipParameter::DisableTrackChildren(std::int32_t track) {
+    if (TrackContainer* tracks = scheduler_ ? scheduler_->GetTracks() : nullptr) tracks->DisableChildren(track);
+}
+const char* ClipParameter::GetString(std::int32_t index) const {
+    const ScheduleBinary* binary = scheduler_ ? scheduler_->GetBinary() : nullptr;
+    const char* text = binary ? binary->String(index) : nullptr;
+    return text ? text : "";
+}
+void ClipParameter::RequestStop() {
+    if (scheduler_) scheduler_->RequestStop();
+}
+void ClipParameter::RequestSkip() {
+    if (scheduler_) scheduler_->RequestSkip();
+}
+void ClipParameter::RequestStopAtBlock(const char* name) {
+    if (scheduler_) scheduler_->RequestStopAtBlock(name);
+}
+ScheduleRegister* ClipParameter::GetRegister() const { return scheduler_ ? &scheduler_->GetRegister() : nullptr; }
 
 const char* TypeEntry::Name() const {
     if (!binary) return "";

@@ -14,8 +14,16 @@ class IClipListenerHolder;
 
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 
+class ActorFactory;
+class ClipBase;
+class IScheduleActor;
+class ResourceReference;
 class Scheduler;
 class ScheduleBinary;
+class ScheduleRegister;
+template <class T>
+class RegistClassFactory;
+class IClip;
 
 // Ticks per frame for every scheduler (300,000 / frame rate); 10,010 until set.
 std::int32_t GetTicksPerFrame();
@@ -31,7 +39,9 @@ struct TypeEntry {
     std::uint8_t Version() const;
 };
 
-// What the scheduler hands every clip call: the scheduler and the clip's lateness.
+// What the scheduler hands every clip call: the scheduler, the clip's lateness and the
+// scheduler's services. Every look-up answers null, 0 or "" without a scheduler or outside
+// its tables (indices come from clip records).
 class ClipParameter {
 public:
     explicit ClipParameter(Scheduler* scheduler) : scheduler_(scheduler) {}
@@ -40,6 +50,30 @@ public:
     Scheduler* GetScheduler() const { return scheduler_; }
     std::int64_t GetLateness() const { return lateness_; }
     void SetLateness(std::int64_t ticks) { lateness_ = ticks; }
+
+    IScheduleActor* GetActor(std::int32_t index) const;
+    IScheduleActor* FindAddressableActor(std::uint32_t id) const;  // full schedules only
+    ClipBase* GetClip(std::int32_t clipIndex) const;
+    std::uint32_t GetClipGid(std::int32_t clipIndex) const;
+    const char* GetActorTypeName(std::uint32_t typeIndex) const;
+    const char* GetClipTypeName(std::uint32_t typeIndex) const;
+    std::int32_t GetTicksPerFrame() const;
+    std::int32_t GetFrameRate() const;  // 300,000 / ticks per frame
+    float GetEffectiveSpeed() const;
+    std::uint8_t GetStatus() const;
+    ResourceReference* GetResourceReference() const;
+    ActorFactory* GetActorFactory() const;
+    RegistClassFactory<IClip>* GetClipFactory() const;
+    const std::uint8_t* GetCurveEntry(std::int32_t index) const;             // "@FCURVE" entry k
+    const std::uint8_t* GetLightEntry(std::int32_t light, int which) const;  // "Light" entries 2j, 2j+1
+    const std::uint8_t* GetTrackProperty(std::int32_t track, std::int16_t kind) const;
+    void SelectTrack(std::int32_t track);
+    void DisableTrackChildren(std::int32_t track);
+    const char* GetString(std::int32_t index) const;
+    void RequestStop();
+    void RequestSkip();
+    void RequestStopAtBlock(const char* name);
+    ScheduleRegister* GetRegister() const;
 
 private:
     Scheduler* scheduler_;

@@ -330,6 +330,13 @@ IScheduleActor* Scheduler::GetActor(std::int32_t index) const {
     return actors_[index];
 }
 
+IScheduleActor* Scheduler::ResolveEffectActor(std::uint32_t e) const {
+    const IScheduleActor* first = GetActor(0);
+    if ((e & (1u << 30)) && kind_ == kFullSchedule && first && first->IsAddressable())
+        return FindAddressableActor((e >> 12) & 0x3FFFF);
+    return GetActor(static_cast<std::int32_t>(e & 0xFFF));
+}
+
 bool Scheduler::IsActorUsable(std::int32_t index) const {
     const IScheduleActor* actor = GetActor(index);
     return !actor || actor->IsUsable();

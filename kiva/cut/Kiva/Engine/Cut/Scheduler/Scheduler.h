@@ -137,6 +137,9 @@ public:
     std::uint32_t GetActorCount() const { return actorCount_; }
     bool IsActorUsable(std::int32_t index) const;  // no actor counts as usable
     IScheduleActor* FindAddressableActor(std::uint32_t id) const;
+    // The actor an effect names by its four bytes e: with bit 30 set, in a full schedule whose
+    // actor 0 is addressable, the actor addressable by id (e >> 12) & 0x3FFFF; else actor e & 0xFFF.
+    IScheduleActor* ResolveEffectActor(std::uint32_t e) const;
     // Puts an actor on the deferred-binding list, flushed at the next reset or EndAll.
     void DeferRelease(ActorBase* actor);
 
@@ -145,6 +148,8 @@ public:
     void SetResourceReference(ResourceReference* reference) { reference_ = reference; }
     ResourceReference* GetResourceReference() const { return reference_; }
     ScheduleRegister& GetRegister() { return register_; }
+    ActorFactory* GetActorFactory() const { return actorFactory_; }
+    RegistClassFactory<IClip>* GetClipFactory() const { return clipFactory_; }
     const ScheduleBinary* GetBinary() const { return binary_; }
     std::int32_t GetHour() const { return hour_; }
 
