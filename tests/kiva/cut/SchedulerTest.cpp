@@ -5,6 +5,8 @@
 #include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/ISceneObject/IReferenceResource.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <gtest/gtest.h>
@@ -544,6 +546,59 @@ TEST_F(SchedulerTest, ClipParametersReachTheSchedulersServices) {
     EXPECT_STREQ(none.GetClipTypeName(0), "");
     EXPECT_EQ(none.GetRegister(), nullptr);
     none.RequestStop();
+}
+
+struct OwnedReferences : Eng::Common::ISceneObject::IReferenceResource {
+    explicit OwnedReferences(bool* gone) : gone_(gone) {}
+    ~OwnedReferences() override { *gone_ = true; }
+    std::int32_t GetResourceCount(std::uint32_t kind) override { return static_cast<std::int32_t>(kind) + 1; }
+    std::int32_t GetReferenceCount() override { return 5; }
+    ResourceNode* GetReference(std::int32_t) override { return nullptr; }
+    ResourceNode* FindResource(std::uint32_t kind, const ::FixedName& name) override {
+        asked.push_back(std::string(name.chars) + "/" + std::to_string(kind));
+        return nullptr;
+    }
+    std::int32_t GetResources(ResourceNode**, std::int32_t, std::uint32_t, std::int32_t) override { return 2; }
+    void AddReference(ResourceNode*, std::int32_t position) override { added.push_back(position); }
+    void RemoveReference(ResourceNode*) override {}
+    void ClearReferences() override { cleared = true; }
+    bool AddListener(Eng::Common::ISceneObject::IReferenceResourceListener*) override { return false; }
+    bool RemoveListener(Eng::Common::ISceneObject::IReferenceResourceListener*) override { return false; }
+    bool* gone_;
+    std::vector<std::string> asked;
+    std::vector<std::int32_t> added;
+    bool cleared = false;
+};
+
+TEST_F(SchedulerTest, TheSchedulerOwnsAndForwardsToItsReferenceResource) {
+    image_ = cuttest::WriteSchedule(Spec({Block(5 * F, {})}));
+    ASSERT_TRUE(binary_.Open(image_.data(), image_.size()));
+    bool gone = false;
+    auto* owned = new OwnedReferences(&gone);
+    {
+        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
+        factory.SetOwnedReferenceResource(owned);
+        scheduler_.reset(factory.Create());
+    }
+    ASSERT_TRUE(scheduler_);
+    EXPECT_FALSE(gone);  // handed over, not deleted with the factory
+    Eng::Common::ISceneObject::IReferenceResource& view = *scheduler_;
+    EXPECT_EQ(view.GetResourceCount(3), 4);
+    EXPECT_EQ(view.GetReferenceCount(), 5);
+    EXPECT_EQ(view.GetResources(nullptr, 0, 0, 0), 2);
+    view.ClearReferences();
+    EXPECT_TRUE(owned->cleared);
+    scheduler_->GetResourceReference()->FindResource(nullptr, 0);
+    EXPECT_EQ(owned->asked, (std::vector<std::string>{"model_a/" + std::to_string(0x6d6f64)}));
+    EXPECT_DEATH(view.AddListener(nullptr), "AddListener");
+    scheduler_.reset();
+    EXPECT_TRUE(gone);
+    bool unused = false;
+    {
+        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
+        factory.SetOwnedReferenceResource(new OwnedReferences(&unused));
+    }
+    EXPECT_TRUE(unused);  // a factory that made nothing deletes what it was given
 }
 
 struct GameProxy : S::ProxyActor {

@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <plat/os/Process.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -105,8 +106,42 @@ Scheduler::~Scheduler() {
         if (actors_[i]) actors_[i]->~ActorBase();
     if (tracks_) tracks_->~TrackContainer();
     if (reference_) reference_->~ResourceReference();
+    delete owned_;
     if (ownsBlock_) Mem::FreeBlock(arena_.start);
     if (block_ && registration_) block_->RemoveListener(registration_);
+}
+
+void Scheduler::AdoptReferenceResource(IReferenceResource* owned) {
+    if (owned == owned_) return;
+    delete owned_;
+    owned_ = owned;
+}
+
+std::int32_t Scheduler::GetResourceCount(std::uint32_t kind) { return owned_ ? owned_->GetResourceCount(kind) : 0; }
+std::int32_t Scheduler::GetReferenceCount() { return owned_ ? owned_->GetReferenceCount() : 0; }
+Scheduler::ResourceNode* Scheduler::GetReference(std::int32_t index) {
+    return owned_ ? owned_->GetReference(index) : nullptr;
+}
+Scheduler::ResourceNode* Scheduler::FindResource(std::uint32_t kind, const ::FixedName& name) {
+    return owned_ ? owned_->FindResource(kind, name) : nullptr;
+}
+std::int32_t Scheduler::GetResources(ResourceNode** out, std::int32_t max, std::uint32_t kind, std::int32_t start) {
+    return owned_ ? owned_->GetResources(out, max, kind, start) : 0;
+}
+void Scheduler::AddReference(ResourceNode* node, std::int32_t position) {
+    if (owned_) owned_->AddReference(node, position);
+}
+void Scheduler::RemoveReference(ResourceNode* node) {
+    if (owned_) owned_->RemoveReference(node);
+}
+void Scheduler::ClearReferences() {
+    if (owned_) owned_->ClearReferences();
+}
+bool Scheduler::AddListener(IReferenceResourceListener*) {
+    plat::os::fatal("[Scheduler] AddListener is not supported by a scheduler");
+}
+bool Scheduler::RemoveListener(IReferenceResourceListener*) {
+    plat::os::fatal("[Scheduler] RemoveListener is not supported by a scheduler");
 }
 
 void Scheduler::ListenTo(::Varn::Kiva::Engine::Memory::Alternative::IHandle* block) {

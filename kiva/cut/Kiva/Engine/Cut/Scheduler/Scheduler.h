@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Cut/Scheduler/Arena.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/Conditions.h>
+#include <Kiva/Engine/Common/ISceneObject/IReferenceResource.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleRegister.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 
@@ -61,7 +62,11 @@ private:
     std::uint32_t count_ = 0;
 };
 
-class Scheduler : public IClipResults, public ::Varn::Kiva::Engine::Memory::Alternative::IHandleListener {
+// The scheduler is also its schedule's reference resource: the lookups are those of the
+// reference resource it owns (0 or null without one); listeners cannot be added to it.
+class Scheduler : public ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource,
+                  public IClipResults,
+                  public ::Varn::Kiva::Engine::Memory::Alternative::IHandleListener {
 public:
     // Flags A.
     static constexpr std::uint8_t kLeafCreated = 1, kPlaybackOn = 2, kStarted = 4, kRanOut = 8, kSeekPending = 16,
@@ -78,6 +83,23 @@ public:
     ~Scheduler() override;
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
+
+    using IReferenceResource = ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource;
+    using IReferenceResourceListener = ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResourceListener;
+    // Takes the reference resource (deleted with the scheduler; an earlier one is deleted now).
+    void AdoptReferenceResource(IReferenceResource* owned);
+    IReferenceResource* GetOwnedReferenceResource() const { return owned_; }
+    std::int32_t GetResourceCount(std::uint32_t kind) override;
+    std::int32_t GetReferenceCount() override;
+    ResourceNode* GetReference(std::int32_t index) override;
+    ResourceNode* FindResource(std::uint32_t kind, const ::FixedName& name) override;
+    std::int32_t GetResources(ResourceNode** out, std::int32_t max, std::uint32_t kind, std::int32_t start) override;
+    void AddReference(ResourceNode* node, std::int32_t position) override;
+    void RemoveReference(ResourceNode* node) override;
+    void ClearReferences() override;
+    // Programming errors: they stop the program with a message naming the call.
+    bool AddListener(IReferenceResourceListener* listener) override;
+    bool RemoveListener(IReferenceResourceListener* listener) override;
 
     // The owner of the schedule block the factory allocates (freed with the scheduler).
     ScheduleArena& Arena() { return arena_; }
@@ -213,6 +235,7 @@ private:
     std::uint32_t actorCount_ = 0;
     TrackContainer* tracks_ = nullptr;
     ResourceReference* reference_ = nullptr;
+    IReferenceResource* owned_ = nullptr;
 
     std::uint8_t requested_ = kStatusNone;
     std::uint8_t status_ = kReady;

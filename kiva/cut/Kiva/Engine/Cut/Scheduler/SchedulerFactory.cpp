@@ -14,6 +14,7 @@
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 
 namespace Mem = ::Varn::Kiva::Engine::Memory;
+using IReferenceResource = ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource;
 
 namespace {
 
@@ -40,6 +41,16 @@ SchedulerFactory::SchedulerFactory(CutSceneResourceNode* node, ActorFactory& act
 SchedulerFactory::SchedulerFactory(const ScheduleBinary* binary, SchedulerKind kind, ActorFactory& actors,
                                    RegistClassFactory<IClip>& clips)
     : binary_(binary && binary->IsOpen() ? binary : nullptr), kind_(kind), actors_(actors), clips_(clips) {}
+
+SchedulerFactory::~SchedulerFactory() { delete owned_; }
+
+void SchedulerFactory::SetOwnedReferenceResource(::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource* owned) {
+    if (owned == owned_) return;
+    delete owned_;
+    owned_ = owned;
+    if (owned_ && node_) owned_->AddReference(node_, 0);
+    if (owned_) reference_ = owned_;
+}
 
 std::uint32_t SchedulerFactory::CalcSchedulerSize() const {
     if (!binary_) return 0;
@@ -69,7 +80,14 @@ std::uint32_t SchedulerFactory::CalcSchedulerSize() const {
 Scheduler* SchedulerFactory::Create(std::int32_t hour) {
     Scheduler* scheduler = new Scheduler(binary_, kind_, &actors_, &clips_);
     scheduler->SetClipListenerHolders(holders_);
-    if (!CreateScheduler(*scheduler, hour)) {
+    IReferenceResource* handed = owned_;
+    if (handed) {
+        scheduler->AdoptReferenceResource(handed);
+        owned_ = nullptr;
+    }
+    const bool built = CreateScheduler(*scheduler, hour);
+    if (handed && reference_ == handed) reference_ = nullptr;  // the scheduler's from now on
+    if (!built) {
         delete scheduler;
         return nullptr;
     }

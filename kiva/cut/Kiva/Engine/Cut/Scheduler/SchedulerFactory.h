@@ -24,7 +24,7 @@ public:
     SchedulerFactory(CutSceneResourceNode* node, ActorFactory& actors, RegistClassFactory<IClip>& clips);
     SchedulerFactory(const ScheduleBinary* binary, SchedulerKind kind, ActorFactory& actors,
                      RegistClassFactory<IClip>& clips);
-    virtual ~SchedulerFactory() = default;
+    virtual ~SchedulerFactory();
     SchedulerFactory(const SchedulerFactory&) = delete;
     SchedulerFactory& operator=(const SchedulerFactory&) = delete;
 
@@ -34,6 +34,9 @@ public:
     void SetReferenceResource(::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource* reference) {
         reference_ = reference;
     }
+    // A reference resource each new scheduler takes over (the node first put at its front);
+    // deleted with the factory when no scheduler took it.
+    void SetOwnedReferenceResource(::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource* owned);
     void SetPackInquiry(::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource* packs) { packs_ = packs; }
     // A new scheduler (the caller deletes it) built without an hour, or null.
     virtual Scheduler* Create() { return Create(-1); }
@@ -53,6 +56,7 @@ private:
     const ClipListenerHolderContainer* holders_ = nullptr;
     CutSceneResourceNode* node_ = nullptr;
     ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource* reference_ = nullptr;
+    ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource* owned_ = nullptr;
     ::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource* packs_ = nullptr;
 };
 
