@@ -274,6 +274,20 @@ TEST_F(SchedulerTest, StopRequests) {
     }
 }
 
+TEST_F(SchedulerTest, ASkipThroughACycleOfPassedOverBlocksEnds) {
+    // 0 -> 1 -> 2 -> 1 ...; blocks 1 and 2 are passed over by a skip and none is an ending block.
+    auto spec = Spec({Block(2 * F, {}), Block(2 * F, {}, 0, 2), Block(2 * F, {}, 0, 2)});
+    spec.instances = {cuttest::Instance{0, {cuttest::Connection{1, 0, {}}}},
+                      cuttest::Instance{1, {cuttest::Connection{2, 0, {}}}},
+                      cuttest::Instance{2, {cuttest::Connection{1, 0, {}}}}};
+    ASSERT_TRUE(Build(spec));
+    scheduler_->SetStatus(S::kPlaying);
+    Frames(1);
+    scheduler_->RequestSkip();
+    Frames(3);
+    EXPECT_EQ(scheduler_->GetStatus(), S::kEnded);
+}
+
 TEST_F(SchedulerTest, AForcedBlockPlaysAloneAndEnds) {
     auto spec = Spec({Block(2 * F, {}, 0, 0, "a"), Block(2 * F, {Rec(0, 0, F)}, 0, 0, "b")});
     spec.instances = {cuttest::Instance{0, {cuttest::Connection{0, 0, {}}}}};
