@@ -1,8 +1,12 @@
 // libFuzzer entry over full schedule images: the whole-image check, then every lookup the
 // scheduler makes over what it accepted (records, the track tree, the block graph's
-// conditions). Nothing may read outside the copy.
+// conditions), then a scheduler built from it and played for a few frames with pauses,
+// restarts and stop requests. Nothing may read outside the copy or write outside the block.
+#include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/Conditions.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
@@ -29,6 +33,54 @@ public:
 };
 
 volatile std::uint64_t sink;
+
+// A clip whose record byte 10 says how it waits: bit 0 waits with value 1 for a few updates,
+// bit 1 waits with value 2, bit 2 forces its end.
+class FuzzClip final : public S::BaseClipImpl<S::ClipBase> {
+public:
+    using BaseClipImpl::BaseClipImpl;
+    std::int32_t GetEndTime() const override {
+        const std::int64_t end = std::int64_t{GetStartTime()} + (record_[14] << 12);
+        return end > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(end);
+    }
+    void OnEnter(S::ClipParameter& p) override {
+        BaseClipImpl::OnEnter(p);
+        if (record_[10] & 1) SetWaiting(1);
+        if (record_[10] & 2) SetWaiting(2);
+        left_ = record_[15] & 7;
+    }
+    void OnUpdate(S::ClipParameter& p) override {
+        BaseClipImpl::OnUpdate(p);
+        if (GetWaiting() && left_-- == 0) SetWaiting(0);
+        if (record_[10] & 4) SetForceEnd(true);
+    }
+
+private:
+    int left_ = 0;
+};
+
+void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
+    S::ActorFactory actors;
+    S::RegistClassFactory<S::IClip> clips;
+    for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
+        clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);
+    S::SchedulerFactory factory(&binary, S::kFullSchedule, actors, clips);
+    S::Scheduler* scheduler = factory.Create(seed % 2 ? -1 : seed % 24);
+    if (!scheduler) return;
+    scheduler->SetStatus(S::kPlaying);
+    for (int frame = 0; frame < 24; ++frame) {
+        if (frame == 5 && (seed & 4)) scheduler->SetStatus(S::kPaused);
+        if (frame == 7) scheduler->SetStatus(S::kPlaying);
+        if (frame == 9 && (seed & 8)) scheduler->Restart(3000);
+        if (frame == 11 && (seed & 16)) scheduler->RequestSkip();
+        if (frame == 11 && (seed & 32)) scheduler->RequestStop();
+        if (frame == 13 && (seed & 64)) scheduler->SetSpeed(0.0f);
+        if (frame == 15) scheduler->SetSpeed(2.5f);
+        scheduler->Execute();
+    }
+    scheduler->RebindRecords();
+    delete scheduler;
+}
 
 void Take(const void* p, std::size_t n) {
     if (p) sink = sink + static_cast<const std::uint8_t*>(p)[n - 1];
@@ -83,5 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::int32_t i = 0; binary.IndexEntry(l.curves, i); ++i) Take(binary.IndexEntry(l.curves, i), 1);
     for (std::int32_t i = 0; binary.IndexEntry(l.lights, i); ++i) Take(binary.IndexEntry(l.lights, i), 1);
+    Play(binary, size ? data[size - 1] : 0);
     return 0;
 }

@@ -1,14 +1,18 @@
+#include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../memory/MovableTestSupport.h"
+#include "CutTestClips.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -99,6 +103,51 @@ TEST_F(CutSceneNodeTest, CopiedImageIsCheckedAndFollowsItsBlock) {
     EXPECT_EQ(binary->Data(), Cut(node)->GetBlock()->GetAddress());
     EXPECT_STREQ(binary->ClipTypeName(0), "IfClip");
     EXPECT_EQ(binary->ClipGid(0), 4242u);
+}
+
+TEST_F(CutSceneNodeTest, ASchedulerPlaysOnWhenItsBlockMoves) {
+    cuttest::ScheduleSpec s;
+    s.strings = {"CommonActor", "RecClip"};
+    s.clipTypes = {{1, 1}};
+    s.actors = {cuttest::ActorRecord(0, 5)};
+    s.blocks[0].length = 12 * 10010;
+    for (std::int16_t k = 0; k < 4; ++k)
+        s.blocks[0].clips.push_back(cuttest::ClipRecord(0, 0, 2 * k * 10010, k, cuttest::RecExtra((2 * k + 3) * 10010)));
+    s.clipGids = {1, 2, 3, 4};
+    const Bytes image = cuttest::WriteSchedule(s);
+    auto still = Make("scb", image);
+    auto moving = Make("scb", image);
+    ASSERT_TRUE(still && moving);
+    S::ActorFactory actors;
+    S::RegistClassFactory<S::IClip> clips;
+    clips.Regist("RecClip", &S::CreateClip<cuttest::RecClip>);
+    std::unique_ptr<S::Scheduler> a(S::SchedulerFactory(Cut(still), actors, clips).Create());
+    std::unique_ptr<S::Scheduler> b(S::SchedulerFactory(Cut(moving), actors, clips).Create());
+    ASSERT_TRUE(a && b);
+    a->SetStatus(S::kPlaying);
+    b->SetStatus(S::kPlaying);
+    std::vector<std::string> journalA, journalB;
+    for (int frame = 0; frame < 14; ++frame) {
+        if (frame == 3) {
+            const void* before = Cut(moving)->GetBlock()->GetAddress();
+            heap_->FreeHandle(fillers_.back());
+            fillers_.pop_back();
+            heap_->CompactLow();
+            ASSERT_NE(Cut(moving)->GetBlock()->GetAddress(), before) << "the block did not move";
+        }
+        cuttest::gJournal = &journalA;
+        a->Execute();
+        cuttest::gJournal = &journalB;
+        b->Execute();
+        cuttest::gJournal = nullptr;
+        EXPECT_EQ(journalA, journalB) << "frame " << frame;
+    }
+    EXPECT_EQ(b->GetStatus(), S::kEnded);
+    const auto* start = static_cast<const std::uint8_t*>(Cut(moving)->GetBlock()->GetAddress());
+    const std::uint8_t* record = static_cast<S::ClipBase*>(b->GetClip(3))->GetRecord();
+    EXPECT_TRUE(record > start && record < start + image.size());
+    const std::uint8_t* actor = static_cast<S::ActorBase*>(b->GetActor(0))->GetRecord();
+    EXPECT_TRUE(actor > start && actor < start + image.size());
 }
 
 TEST_F(CutSceneNodeTest, ABrokenImageGivesANodeWithoutABinary) {

@@ -32,6 +32,36 @@ int main(int argc, char** argv) {
     curves[2] = 1;
     s.extraResources = {{"@FCURVE", curves}};
     seeds.emplace_back("full", WriteSchedule(s));
+    // A schedule that plays: clips that last (byte 14) and wait (byte 10), an hour-restricted
+    // clip with its TimeZoneClip, an IfClip with one branch, a preroll and a graph with a loop.
+    ScheduleSpec p;
+    p.strings = {"CommonActor", "IfClip", "Clip", "TimeZoneClip"};
+    p.clipTypes = {{2, 1}, {1, 1}, {3, 1}};
+    auto clip = [](std::int16_t index, std::int32_t start, std::uint8_t wait, std::uint8_t span, std::uint8_t flags) {
+        Bytes c = ClipRecord(0, 0, start, index, Bytes(4, 0), 0, flags);
+        c[10] = wait;
+        c[14] = span;
+        c[15] = 3;
+        return c;
+    };
+    Bytes branch = {0, 0, 1, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    Bytes ifExtra = {0, 0, 1, 0};
+    ifExtra.insert(ifExtra.end(), branch.begin(), branch.end());
+    Bytes zone = {6, 18, 2, 0, 1, 0, 2, 0};
+    BlockSpec first;
+    first.length = 40000;
+    first.preroll = 20020;
+    first.clips = {clip(0, 0, 1, 2, 0), ClipRecord(1, 0, 0, 1, ifExtra), clip(2, 10010, 2, 8, 16),
+                   clip(3, 10010, 4, 1, 1)};
+    BlockSpec second;
+    second.length = 30000;
+    second.flags = 3;
+    second.clips = {ClipRecord(2, 0, 0, 4, zone), clip(5, 5000, 0, 0, 8)};
+    p.blocks = {first, second};
+    p.instances = {{0, {Connection{1, 0, {}}}}, {1, {Connection{0, 1, {{3, 0, 0, 1, ""}}}}}};
+    p.tracks = {{-1, {}}, {0, {}}};
+    p.clipGids = {1, 2, 3, 4, 5, 6};
+    seeds.emplace_back("play", WriteSchedule(p));
     for (const auto& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.first;
         std::FILE* f = std::fopen(path.c_str(), "wb");

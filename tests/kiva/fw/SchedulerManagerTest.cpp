@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 
@@ -19,17 +20,18 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
     manager.clipCapacity = 1024;
     EXPECT_TRUE(manager.IsConfigured());
     ASSERT_TRUE(manager.Initialize(nullptr, nullptr));
-    EXPECT_EQ(player->GetActorFactory().Count(), 8u);
-    EXPECT_EQ(player->GetClipFactory().Count(), 96u);
+    // The 8 and 96 engine names beside the built-in "CommonActor", "ProxyActor" and "IfClip".
+    EXPECT_EQ(player->GetActorFactory().Count(), 10u);
+    EXPECT_EQ(player->GetClipFactory().Count(), 97u);
     EXPECT_EQ(player->GetClipFactory().Find("CameraClip"), nullptr);  // the existing entry kept
     ASSERT_NE(manager.GetSchedulerParameter(), nullptr);
-    EXPECT_EQ(manager.GetSchedulerParameter()->GetActorFactory().Count(), 3u);
-    EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Count(), 42u);
+    EXPECT_EQ(manager.GetSchedulerParameter()->GetActorFactory().Count(), 5u);
+    EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Count(), 43u);
     // Until the plug-in classes exist their callbacks answer absent.
     Cut::ActorCreate motion = player->GetActorFactory().Find("MotionCommand");
     ASSERT_NE(motion, nullptr);
     std::uint32_t size = 99;
-    EXPECT_EQ(motion(nullptr, 0, 0, nullptr, &size), nullptr);
+    EXPECT_EQ(motion(nullptr, nullptr, Cut::Scheduler::TypeEntry{}, nullptr, &size), nullptr);
     EXPECT_EQ(size, 0u);
     manager.Finalize();
     EXPECT_EQ(manager.GetSchedulerParameter(), nullptr);

@@ -16,13 +16,16 @@ void NoteAbsent() {
 }
 
 // Every plug-in class answers absent until it exists: no size, no object.
-void* CreateAbsentActor(void*, std::uint32_t, std::uint32_t, std::uint8_t**, std::uint32_t* size) {
+Cut::Scheduler::IScheduleActor* CreateAbsentActor(const std::uint8_t*, Cut::Scheduler::ResourceReference*,
+                                                  const Cut::Scheduler::TypeEntry&, Cut::Scheduler::ScheduleArena*,
+                                                  std::uint32_t* size) {
     if (size) *size = 0;
     NoteAbsent();
     return nullptr;
 }
 
-void* CreateAbsentClip(std::uint32_t, std::uint32_t, std::uint8_t**, std::uint32_t* size) {
+Cut::Scheduler::ClipBase* CreateAbsentClip(const std::uint8_t*, const Cut::Scheduler::TypeEntry&,
+                                           Cut::Scheduler::ScheduleArena*, std::uint32_t* size) {
     if (size) *size = 0;
     NoteAbsent();
     return nullptr;

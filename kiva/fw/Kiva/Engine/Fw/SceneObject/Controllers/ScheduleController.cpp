@@ -1,0 +1,205 @@
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
+
+#include <Kiva/Engine/Cut/Plugins/LightSchedulerFactory.h>
+#include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/Clip.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleObjects.h>
+#include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
+
+#include <algorithm>
+
+namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers {
+
+namespace Cut = ::Varn::Kiva::Engine::Cut;
+namespace SGR = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+
+namespace {
+
+// The bytes of a schedule node (its movable block), or null for any other node.
+const void* ScheduleData(SGR::ResourceNode* node) {
+    if (!node || !::Varn::Kiva::Engine::Dw::SceneGraph::IsKindOf(node, Cut::Scheduler::CutSceneResourceNode::typeInfo))
+        return nullptr;
+    auto* block = static_cast<Cut::Scheduler::CutSceneResourceNode*>(node)->GetBlock();
+    return block ? block->GetAddress() : nullptr;
+}
+
+void* gApplication = nullptr;
+Cut::Scheduler::ActorFactory* gActors = nullptr;
+Cut::Scheduler::RegistClassFactory<Cut::Scheduler::IClip>* gClips = nullptr;
+Cut::Scheduler::ClipListenerHolderContainer* gHolders = nullptr;
+
+}  // namespace
+
+bool SetupScheduleSingletons(void* application) {
+    gApplication = application;
+    if (!gActors) gActors = new Cut::Scheduler::ActorFactory();
+    if (!gClips) gClips = new Cut::Scheduler::RegistClassFactory<Cut::Scheduler::IClip>();
+    return true;
+}
+
+void SetClipListenerHolders(Cut::Scheduler::ClipListenerHolderContainer* container) {
+    if (container != gHolders) delete gHolders;
+    gHolders = container;
+}
+
+void ReleaseScheduleSingletons() {
+    delete gActors;
+    delete gClips;
+    delete gHolders;
+    gActors = nullptr;
+    gClips = nullptr;
+    gHolders = nullptr;
+    gApplication = nullptr;
+}
+
+void* GetScheduleApplication() { return gApplication; }
+Cut::Scheduler::ActorFactory* GetScheduleActorFactory() { return gActors; }
+Cut::Scheduler::RegistClassFactory<Cut::Scheduler::IClip>* GetScheduleClipFactory() { return gClips; }
+Cut::Scheduler::ClipListenerHolderContainer* GetScheduleClipListenerHolders() { return gHolders; }
+
+ScheduleController::ScheduleController(::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor) : actor_(actor) {
+    virtualActor_.SetIActor(actor);
+    schedules_.reserve(32);
+    common_.reserve(4);
+    action_.reserve(4);
+    motion_.reserve(4);
+    task_.Set<&ScheduleController::TaskUpdate>(this, kTaskRow, ::Varn::Kiva::Engine::Common::kSharedSlot,
+                                               "UPDATE_SCHEDULE_CONTROLLER");
+    AddSceneTask(task_);
+}
+
+ScheduleController::~ScheduleController() {
+    UnlinkSceneTask(task_);
+    RemoveAllSchedules();
+}
+
+ScheduleController::IScheduleObject* ScheduleController::CreateSchedule(ResourceNode* node) {
+    if (!node) return nullptr;
+    const std::uint32_t type = node->GetResourceType();
+    if (type == SGR::MakeTypeCode("mcb")) return CreateMotionSchedule(ScheduleData(node));
+    if (type == SGR::MakeTypeCode("acb")) return CreateActionSchedule(ScheduleData(node));
+    return nullptr;
+}
+
+ScheduleController::IAccObject* ScheduleController::CreateActionSchedule(const void* data) {
+    Cut::Plugins::AccSchedulerFactory factory(data);
+    Cut::Scheduler::Scheduler* scheduler = factory.Create();
+    if (!scheduler) return nullptr;
+    scheduler->SetClipListenerHolders(gHolders);
+    auto* object = new AccObject(scheduler, &virtualActor_, factory.GetFrameCount());
+    if (!object) {
+        delete scheduler;
+        return nullptr;
+    }
+    schedules_.push_back(object);
+    hasSchedules_ = true;
+    return object;
+}
+
+ScheduleController::IMccObject* ScheduleController::CreateMotionSchedule(const void* data) {
+    Cut::Plugins::MccSchedulerFactory factory(data);
+    Cut::Scheduler::Scheduler* scheduler = factory.Create();
+    if (!scheduler) return nullptr;
+    scheduler->SetClipListenerHolders(gHolders);
+    auto* object = new MccObject(scheduler, &virtualActor_, factory.GetFrameCount());
+    if (!object) {
+        delete scheduler;
+        return nullptr;
+    }
+    schedules_.push_back(object);
+    hasSchedules_ = true;
+    return object;
+}
+
+void ScheduleController::RemoveSchedule(IScheduleObject* schedule) {
+    auto it = std::find(schedules_.begin(), schedules_.end(), schedule);
+    if (it == schedules_.end()) return;
+    delete *it;
+    schedules_.erase(it);
+    hasSchedules_ = !schedules_.empty();
+}
+
+void ScheduleController::RemoveAllSchedules() {
+    for (IScheduleObject* schedule : schedules_) delete schedule;
+    schedules_.clear();
+    hasSchedules_ = false;
+}
+
+bool ScheduleController::HasSchedule(IScheduleObject* schedule) const {
+    return std::find(schedules_.begin(), schedules_.end(), schedule) != schedules_.end();
+}
+
+void ScheduleController::Update(const std::int32_t* frame) {
+    if (!hasSchedules_ || !frame || *frame == 0 || !enabled_) return;
+    const float frames = static_cast<float>(*frame) / static_cast<float>(Cut::Scheduler::GetTicksPerFrame());
+    for (std::size_t i = 0; i < schedules_.size(); ++i)
+        if (schedules_[i]->GetState() == 1) schedules_[i]->Advance(frames);
+}
+
+void ScheduleController::UpdateSecond(const std::int32_t* frame) {
+    if (!frame || *frame == 0 || !enabled_) return;
+    const float frames = static_cast<float>(*frame) / static_cast<float>(Cut::Scheduler::GetTicksPerFrame());
+    for (std::size_t i = 0; i < schedules_.size(); ++i)
+        if (schedules_[i]->GetState() == 1) schedules_[i]->AdvanceSecond(frames);
+}
+
+ScheduleController::IScheduleObject* ScheduleController::GetSchedule(std::int32_t index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= schedules_.size()) return nullptr;
+    return schedules_[static_cast<std::size_t>(index)];
+}
+
+void ScheduleController::SetStateAll(std::int32_t state) {
+    for (IScheduleObject* schedule : schedules_) schedule->SetState(static_cast<std::uint32_t>(state));
+}
+
+void ScheduleController::SetUpdateLevel(std::int32_t offset) { MoveSceneTask(task_, kTaskRow + offset); }
+
+bool ScheduleController::Add(std::vector<IScheduleClipListener*>& list, IScheduleClipListener* listener) {
+    if (!listener || std::find(list.begin(), list.end(), listener) != list.end()) return false;
+    list.push_back(listener);
+    return true;
+}
+
+bool ScheduleController::Remove(std::vector<IScheduleClipListener*>& list, IScheduleClipListener* listener) {
+    auto it = std::find(list.begin(), list.end(), listener);
+    if (!listener || it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+
+// A clip's kind is the kind of the schedule it plays in.
+bool ScheduleController::IsMotionClip(IClip* clip) {
+    const Cut::Scheduler::Scheduler* owner = clip ? clip->GetScheduler() : nullptr;
+    return owner && owner->GetKind() == Cut::Scheduler::kMotionSchedule;
+}
+
+template <class Fn>
+void ScheduleController::Tell(IClip* clip, bool toAction, Fn&& fn) {
+    if (IsMotionClip(clip)) {
+        for (IScheduleClipListener* listener : motion_) fn(listener);
+    } else if (toAction) {
+        for (IScheduleClipListener* listener : action_) fn(listener);
+    }
+    for (IScheduleClipListener* listener : common_) fn(listener);
+}
+
+void ScheduleController::NotifyClipEnter(IClip* clip) {
+    Tell(clip, true, [&](IScheduleClipListener* l) { l->OnClipEnter(clip); });
+}
+void ScheduleController::NotifyClipUpdate(IClip* clip, std::int32_t value) {
+    Tell(clip, true, [&](IScheduleClipListener* l) { l->OnClipUpdate(clip, value); });
+}
+void ScheduleController::NotifyClipExit(IClip* clip) {
+    Tell(clip, false, [&](IScheduleClipListener* l) { l->OnClipExit(clip); });
+}
+void ScheduleController::NotifyClipRelease(IClip* clip) {
+    Tell(clip, false, [&](IScheduleClipListener* l) { l->OnClipRelease(clip); });
+}
+void ScheduleController::NotifyClipEvent(IClip* clip, std::int32_t value) {
+    Tell(clip, true, [&](IScheduleClipListener* l) { l->OnClipEvent(clip, value); });
+}
+
+}  // namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers

@@ -1,0 +1,241 @@
+#include <Kiva/Engine/Cut/Plugins/LightSchedulerFactory.h>
+#include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleObjects.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../cut/CutTestClips.h"
+#include "../cut/ScheduleWriter.h"
+
+namespace {
+
+namespace Eng = ::Varn::Kiva::Engine;
+namespace S = Eng::Cut::Scheduler;
+namespace C = Eng::Fw::SceneObject::Controllers;
+namespace IS = Eng::Common::ISceneObject;
+
+// What a test hands the light-scheduler maker as schedule data.
+struct LightData {
+    const S::ScheduleBinary* binary;
+    std::int32_t frames;
+};
+
+S::ActorFactory* gActors = nullptr;
+S::RegistClassFactory<S::IClip>* gClips = nullptr;
+
+S::Scheduler* MakeLight(const void* data, S::SchedulerKind kind, std::int32_t* frames) {
+    const auto* light = static_cast<const LightData*>(data);
+    *frames = light->frames;
+    return S::SchedulerFactory(light->binary, kind, *gActors, *gClips).Create();
+}
+
+int Quiet(const char*, int) { return 0; }
+
+class ScheduleControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = Eng::engineLogCallback;
+        Eng::engineLogCallback = &Quiet;
+        gActors = &actors_;
+        gClips = &clips_;
+        cuttest::ScheduleSpec spec;
+        spec.blocks[0].length = 1 << 30;
+        image_ = cuttest::WriteSchedule(spec);
+        ASSERT_TRUE(binary_.Open(image_.data(), image_.size()));
+        Eng::Cut::Plugins::testing::SetLightSchedulerMaker(&MakeLight);
+    }
+    void TearDown() override {
+        Eng::Cut::Plugins::testing::SetLightSchedulerMaker(nullptr);
+        gActors = nullptr;
+        gClips = nullptr;
+        Eng::engineLogCallback = saved_;
+    }
+    C::MccObject* Motion(std::int32_t frames) {
+        data_ = LightData{&binary_, frames};
+        return static_cast<C::MccObject*>(controller_.CreateMotionSchedule(&data_));
+    }
+    std::int32_t Now(IS::IScheduleObject* schedule) {
+        std::int32_t t = 0;
+        schedule->GetCurrentTime(&t);
+        return t;
+    }
+
+    cuttest::Bytes image_;
+    S::ScheduleBinary binary_;
+    S::ActorFactory actors_;
+    S::RegistClassFactory<S::IClip> clips_;
+    LightData data_{};
+    C::ScheduleController controller_{nullptr};
+    Eng::EngineLogFunction saved_ = nullptr;
+};
+
+TEST_F(ScheduleControllerTest, SchedulesAreMadeOnlyWhenASchedulerCanBeBuilt) {
+    EXPECT_EQ(controller_.CreateSchedule(nullptr), nullptr);
+    Eng::Cut::Plugins::testing::SetLightSchedulerMaker(nullptr);
+    data_ = LightData{&binary_, 60};
+    EXPECT_EQ(controller_.CreateMotionSchedule(&data_), nullptr);
+    EXPECT_EQ(controller_.GetScheduleCount(), 0);
+    EXPECT_FALSE(controller_.HasSchedules());
+    Eng::Cut::Plugins::testing::SetLightSchedulerMaker(&MakeLight);
+    C::MccObject* motion = Motion(60);
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->GetState(), 0u);
+    EXPECT_TRUE(motion->IsMotion());
+    IS::IAccObject* action = controller_.CreateActionSchedule(&data_);
+    ASSERT_NE(action, nullptr);
+    EXPECT_FALSE(action->IsMotion());
+    EXPECT_EQ(controller_.GetScheduleCount(), 2);
+    EXPECT_EQ(controller_.GetSchedule(0), motion);
+    EXPECT_EQ(controller_.GetSchedule(2), nullptr);
+    EXPECT_EQ(controller_.GetSchedule(-1), nullptr);
+    controller_.RemoveSchedule(motion);
+    controller_.RemoveSchedule(motion);  // no longer held: nothing
+    EXPECT_EQ(controller_.GetScheduleCount(), 1);
+    EXPECT_TRUE(controller_.HasSchedules());
+    controller_.RemoveAllSchedules();
+    EXPECT_FALSE(controller_.HasSchedules());
+}
+
+TEST_F(ScheduleControllerTest, UpdateAdvancesPlayingSchedulesOnly) {
+    C::MccObject* playing = Motion(600);
+    C::MccObject* stopped = Motion(600);
+    playing->SetState(1);
+    const std::int32_t step = 2 * S::GetTicksPerFrame();
+    controller_.Update(&step);  // the first frame starts the schedule
+    controller_.Update(&step);
+    EXPECT_EQ(Now(playing), step);
+    EXPECT_EQ(Now(stopped), 0);
+    const std::int32_t none = 0;
+    controller_.Update(&none);
+    EXPECT_EQ(Now(playing), step);
+    controller_.SetEnabled(0);
+    controller_.Update(&step);
+    EXPECT_EQ(Now(playing), step);
+}
+
+TEST_F(ScheduleControllerTest, LoopingAndEnding) {
+    struct Case {
+        bool loop;
+        std::int32_t frames, start, offset;
+        std::int32_t expectFrame, plays;
+        std::uint32_t state;
+    };
+    // A looping 60-frame schedule at frame 55 advanced by 10 frames continues at frame 5 plus
+    // the start offset; without loop it ends; a zero-frame loop ends too instead of spinning.
+    for (const Case& c : {Case{true, 60, 550000, 0, 5, 1, 1}, Case{true, 60, 550000, 20000, 7, 1, 1},
+                          Case{false, 60, 550000, 0, -1, 1, 3}, Case{true, 0, 0, 0, -1, 1, 3}}) {
+        SCOPED_TRACE(c.frames);
+        controller_.RemoveAllSchedules();
+        C::MccObject* schedule = Motion(c.frames);
+        schedule->SetLoop(c.loop);
+        schedule->SetStartOffset(&c.offset);
+        schedule->SetState(1);
+        schedule->GetScheduler()->SetTimerTime(c.start);
+        schedule->Advance(10.0f);
+        if (c.expectFrame >= 0) {
+            EXPECT_EQ(Now(schedule) / C::kScheduleTicksPerFrame, c.expectFrame);
+        }
+        EXPECT_EQ(schedule->GetPlays(), c.plays);
+        EXPECT_EQ(schedule->GetState(), c.state);
+        for (int i = 0; i < 1000; ++i) schedule->Advance(1.0f);
+    }
+}
+
+TEST_F(ScheduleControllerTest, EndOverrideAndRestartFromTheStartOffset) {
+    C::MccObject* schedule = Motion(60);
+    std::int32_t length = 0;
+    schedule->GetLength(&length);
+    EXPECT_EQ(length, 600000);
+    const std::int32_t early = 100000, late = 700000, offset = 30000;
+    schedule->SetEndOverride(&late);
+    EXPECT_EQ(schedule->GetEffectiveLength(), 600000);
+    schedule->SetEndOverride(&early);
+    EXPECT_EQ(schedule->GetEffectiveLength(), early);
+    schedule->SetStartOffset(&offset);
+    schedule->SetState(1);
+    schedule->SetState(3);
+    schedule->SetState(1);
+    EXPECT_EQ(schedule->GetState(), 1u);
+    EXPECT_EQ(Now(schedule), offset);
+    EXPECT_EQ(schedule->GetScheduler()->GetStatus(), S::kPlaying);
+}
+
+struct Journal : IS::IScheduleClipListener {
+    Journal(std::vector<std::string>* out, const char* who) : out_(out), who_(who) {}
+    void OnClipEnter(IClip*) override { out_->push_back(who_ + " enter"); }
+    void OnClipUpdate(IClip*, std::int32_t v) override { out_->push_back(who_ + " update " + std::to_string(v)); }
+    void OnClipExit(IClip*) override { out_->push_back(who_ + " exit"); }
+    void OnClipRelease(IClip*) override { out_->push_back(who_ + " release"); }
+    void OnClipEvent(IClip*, std::int32_t v) override { out_->push_back(who_ + " event " + std::to_string(v)); }
+    std::vector<std::string>* out_;
+    std::string who_;
+};
+
+TEST_F(ScheduleControllerTest, ClipNoticesReachListenersByTheClipsScheduleKind) {
+    std::vector<std::string> seen;
+    Journal motion(&seen, "motion"), action(&seen, "action"), common(&seen, "common");
+    EXPECT_TRUE(controller_.AddMotionListener(&motion));
+    EXPECT_FALSE(controller_.AddMotionListener(&motion));
+    EXPECT_TRUE(controller_.AddActionListener(&action));
+    EXPECT_TRUE(controller_.AddCommonListener(&common));
+    EXPECT_FALSE(controller_.RemoveCommonListener(nullptr));
+
+    S::Scheduler motionScheduler(&binary_, S::kMotionSchedule, &actors_, &clips_);
+    S::Scheduler actionScheduler(&binary_, S::kActionSchedule, &actors_, &clips_);
+    const cuttest::Bytes record = cuttest::ClipRecord(0, 0, 0, 0, cuttest::RecExtra(0));
+    cuttest::RecClip inMotion(record.data(), S::TypeEntry{}), inAction(record.data(), S::TypeEntry{});
+    S::ClipParameter pm(&motionScheduler), pa(&actionScheduler);
+    inMotion.OnEnter(pm);
+    inAction.OnEnter(pa);
+
+    controller_.NotifyClipEnter(&inMotion);
+    controller_.NotifyClipUpdate(&inAction, 4);
+    controller_.NotifyClipExit(&inAction);
+    controller_.NotifyClipRelease(&inMotion);
+    controller_.NotifyClipEvent(&inAction, 9);
+    EXPECT_EQ(seen, (std::vector<std::string>{"motion enter", "common enter", "action update 4", "common update 4",
+                                              "common exit", "motion release", "common release", "action event 9",
+                                              "common event 9"}));
+    EXPECT_TRUE(controller_.RemoveMotionListener(&motion));
+    EXPECT_FALSE(controller_.RemoveMotionListener(&motion));
+}
+
+TEST_F(ScheduleControllerTest, SingletonsAreSharedAndHandedToNewSchedules) {
+    int application = 0;
+    ASSERT_TRUE(C::SetupScheduleSingletons(&application));
+    S::ActorFactory* actors = C::GetScheduleActorFactory();
+    ASSERT_NE(actors, nullptr);
+    EXPECT_TRUE(actors->Contains("ProxyActor"));
+    ASSERT_NE(C::GetScheduleClipFactory(), nullptr);
+    EXPECT_TRUE(C::GetScheduleClipFactory()->Contains("IfClip"));
+    C::SetupScheduleSingletons(&application);
+    EXPECT_EQ(C::GetScheduleActorFactory(), actors);  // made once
+    EXPECT_EQ(C::GetScheduleApplication(), &application);
+    auto* holders = new S::ClipListenerHolderContainer();
+    C::SetClipListenerHolders(holders);
+    C::SetClipListenerHolders(holders);  // the same container is kept, not deleted
+    C::MccObject* schedule = Motion(10);
+    ASSERT_NE(schedule, nullptr);
+    EXPECT_EQ(schedule->GetScheduler()->GetClipListenerHolders(), holders);
+    controller_.RemoveAllSchedules();
+    C::ReleaseScheduleSingletons();
+    EXPECT_EQ(C::GetScheduleActorFactory(), nullptr);
+    EXPECT_EQ(C::GetScheduleClipListenerHolders(), nullptr);
+    EXPECT_EQ(C::GetScheduleApplication(), nullptr);
+}
+
+TEST_F(ScheduleControllerTest, UpdateLevelMovesTheTaskRow) {
+    EXPECT_EQ(controller_.GetTaskNode().row, 158);
+    controller_.SetUpdateLevel(50);
+    EXPECT_EQ(controller_.GetTaskNode().row, 208);
+    EXPECT_EQ(std::string(controller_.GetTaskNode().name), "UPDATE_SCHEDULE_CONTROLLER");
+}
+
+}  // namespace
