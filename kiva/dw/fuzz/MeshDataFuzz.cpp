@@ -1,5 +1,5 @@
-// libFuzzer entry over mesh data: the input is converted as one stream record and set as one
-// envelope, then read as model data whose parts' meshes are all built (without a device:
+// libFuzzer entry over mesh data: the input is converted as one stream record, set as one
+// envelope and read as sub-stream data, then read as model data whose parts' meshes are all built (without a device:
 // buffers are made empty), once on the data's handle and once without. Each use gets an
 // exact copy, so a read past it is one past the allocation.
 #include <cstddef>
@@ -8,6 +8,7 @@
 
 #include <Kiva/Engine/Dw/Renderer/ChunkTree.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
+#include <Kiva/Engine/Dw/Renderer/MeshSubStreamNode.h>
 #include <Kiva/Engine/Memory/Alternative/Handle.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
@@ -51,6 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::int32_t i = 0; i < view.GetElementCount(); ++i) sum += R::StreamElementSize(view.GetElement(i));
     R::Mesh::Envelope envelope;
     sum += envelope.Set(data, std::uint32_t(size)) + envelope.GetMember(0);
+
+    std::vector<std::uint8_t> streams(data, data + size);
+    {
+        Alt::Handle handle(streams.data(), std::uint32_t(streams.size()));
+        std::vector<std::uint8_t> videoMemory(4096);
+        Alt::Handle vram(videoMemory.data(), std::uint32_t(videoMemory.size()));
+        const std::uint32_t type = R::kTypeMeshSubStream;
+        R::MeshSubStreamNode* node = R::MeshSubStreamNode::Create(&type, "fuzz", &handle, &vram);
+        if (node) sum += std::uint32_t(node->GetStreamCount());
+        delete node;
+    }
 
     std::vector<std::uint8_t> model(data, data + size);
     sum += BuildParts(model, true);

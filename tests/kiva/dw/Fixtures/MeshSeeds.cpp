@@ -1,6 +1,6 @@
 // Writes the mesh-data fuzz seeds into the folder named by the first argument: model data
 // of one part with a listed and a stripped mesh (envelopes, a stream in video memory), a
-// bare stream record and a bare envelope (see kiva/dw/fuzz/MeshDataFuzz.cpp).
+// bare stream record, sub-stream data and a bare envelope (see kiva/dw/fuzz/MeshDataFuzz.cpp).
 #include <cstdio>
 #include <string>
 
@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
     const Bytes model = WriteChunkData("wrb", 34, true, MakeChunk("ROOT", {}, {part}));
     bool ok = Write(folder + "/model", model);
     ok = Write(folder + "/stream", WriteStreamRecord(Positions())) && ok;
+    SubStreamData sub;
+    sub.streams = {Positions(), strip.streams[1]};
+    ok = Write(folder + "/substreams", WriteSubStreamData(sub)) && ok;
     ok = Write(folder + "/envelope", WriteEnvelope({"spine", {1, 2, 3}, 4})) && ok;
     return ok ? 0 : 1;
 }

@@ -37,6 +37,37 @@ Stream IndexStream(const std::vector<std::uint16_t>& indices) {
     return s;
 }
 
+Bytes WriteSubStreamData(const SubStreamData& d) {
+    const auto put32 = [&](Bytes& b, std::uint32_t v) {
+        if (d.bigEndian) {
+            PutU32(b, v);
+        } else {
+            for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+        }
+    };
+    Bytes b(16, 0);
+    b[12] = d.bigEndian ? 1 : 0;
+    b[14] = std::uint8_t(d.bigEndian ? d.tableOffset >> 8 : d.tableOffset);
+    b[15] = std::uint8_t(d.bigEndian ? d.tableOffset : d.tableOffset >> 8);
+    b.resize(d.tableOffset, 0);
+    std::vector<Bytes> records;
+    for (const Stream& s : d.streams) records.push_back(WriteStreamRecord(s));
+    Bytes table(4, 0);
+    put32(table, d.streamCount.value_or(std::uint32_t(records.size())));
+    table.resize(32, 0);
+    std::uint32_t at = std::uint32_t(32 + 32 * records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        Bytes entry;
+        put32(entry, i < d.recordOffsets.size() ? d.recordOffsets[i] : at);
+        entry.resize(32, 0);
+        table.insert(table.end(), entry.begin(), entry.end());
+        at += std::uint32_t(records[i].size());
+    }
+    for (const Bytes& r : records) table.insert(table.end(), r.begin(), r.end());
+    b.insert(b.end(), table.begin(), table.end());
+    return b;
+}
+
 Bytes WriteEnvelope(const Envelope& e) {
     const std::uint16_t nameOffset = 14;
     const std::uint16_t tableOffset = std::uint16_t(nameOffset + e.joint.size() + 1);

@@ -35,6 +35,18 @@ Bytes WriteStreamRecord(const Stream& stream);
 Stream IndexStream(const std::vector<std::uint16_t>& indices);
 void PutU16(Bytes& b, std::uint16_t v);  // big-endian
 
+// Sub-stream data: a 16-byte header (byte 12 the order flag, +14 the table offset), the
+// table (+4 stream count, entries of 32 bytes from +32 whose first word is the record's
+// offset from the table), then the records. Counts can be overridden.
+struct SubStreamData {
+    std::vector<Stream> streams;
+    bool bigEndian = true;
+    std::uint16_t tableOffset = 16;
+    std::optional<std::uint32_t> streamCount;
+    std::vector<std::uint32_t> recordOffsets;  // written instead of the real ones when given
+};
+Bytes WriteSubStreamData(const SubStreamData& data);
+
 struct Envelope {
     std::string joint;
     std::vector<std::uint16_t> members;

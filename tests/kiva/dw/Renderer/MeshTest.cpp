@@ -3,6 +3,7 @@
 // declarations, envelopes, drawing, and damaged records that must not be read past.
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
+#include <Kiva/Engine/Dw/Renderer/MeshSubStreamNode.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Memory/Alternative/Handle.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -241,11 +242,11 @@ TEST_F(Meshes, StreamsOutsideTheDataGetTheDummyOrVideoMemory) {
     ASSERT_TRUE(R::BuildMesh(*container_, part, 0, &handle, &vram));
     const R::Mesh& mesh = *container_->meshes[0];
     ASSERT_EQ(3u, mesh.vertexBuffers.size());
-    EXPECT_EQ(R::Mesh::kDummyBufferBytes, mesh.vertexBuffers[0]->desc.size);
+    EXPECT_EQ(R::kDummyVertexBufferBytes, mesh.vertexBuffers[0]->desc.size);
     EXPECT_EQ(nullptr, mesh.vertexBuffers[0]->source);
     ASSERT_NE(nullptr, mesh.vertexBuffers[1]->source);
     EXPECT_EQ(videoMemory.data() + 256, mesh.vertexBuffers[1]->source->GetData());
-    EXPECT_EQ(R::Mesh::kDummyBufferBytes, mesh.vertexBuffers[2]->desc.size);
+    EXPECT_EQ(R::kDummyVertexBufferBytes, mesh.vertexBuffers[2]->desc.size);
     // The unplaced stream still adds its elements; the damaged one adds none and is reported.
     ASSERT_EQ(2u, mesh.streams.entries.size());
     EXPECT_EQ(0, mesh.streams.entries[0].list->elements[0].stream);
@@ -346,6 +347,73 @@ TEST_F(Meshes, MissingMeshesAndCutHeadersBuildNothing) {
     ASSERT_EQ(1u, container_->meshes.size());
     EXPECT_EQ(2u, container_->meshes[0]->vertexBuffers.size());
     EXPECT_TRUE(container_->meshes[0]->streams.entries.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Meshes, SubStreamNodesPlaceTheirStreams) {
+    for (bool bigEndian : {true, false}) {
+        fixtures::SubStreamData d;
+        d.bigEndian = bigEndian;
+        Stream inlineStream = PositionColour(2), placed = PositionColour(2), unplaced = PositionColour(2);
+        inlineStream.tag = 3;
+        placed.inlineData = false;
+        placed.location = 1;
+        placed.tag = 4;
+        unplaced.inlineData = false;
+        d.streams = {inlineStream, placed, unplaced};
+        Bytes bytes = fixtures::WriteSubStreamData(d);
+        Bytes videoMemory(512, 0);
+        Alt::Handle data(bytes.data(), std::uint32_t(bytes.size())), vram(videoMemory.data(), 512);
+        const std::uint32_t msst = R::kTypeMeshSubStream, other = R::kTypeMeshSubStream + 1;
+        EXPECT_EQ(nullptr, R::MeshSubStreamNode::Create(&other, "s", &data, &vram));
+        std::unique_ptr<R::MeshSubStreamNode> node(R::MeshSubStreamNode::Create(&msst, "streams", &data, &vram));
+        ASSERT_NE(nullptr, node);
+        ASSERT_EQ(3, node->GetStreamCount());
+        EXPECT_EQ(3, node->GetTag(0));
+        EXPECT_EQ(4, node->GetTag(1));
+        ASSERT_NE(nullptr, node->GetBuffer(0)->source);
+        // The first record follows the table's three entries; its data its two descriptors.
+        EXPECT_EQ(bytes.data() + 16 + 32 + 96 + 48, node->GetBuffer(0)->source->GetData());
+        EXPECT_EQ(1, bytes[16 + 32 + 96 + 15]) << "converted";
+        EXPECT_EQ(videoMemory.data() + 128, node->GetBuffer(1)->source->GetData());
+        // No location in video memory: the dummy, not offset -1 of the handle.
+        EXPECT_EQ(nullptr, node->GetBuffer(2)->source);
+        EXPECT_EQ(R::kDummyVertexBufferBytes, node->GetBuffer(2)->desc.size);
+    }
+}
+
+TEST_F(Meshes, DamagedSubStreamTablesReadNothingPast) {
+    const Stream good = PositionColour(2);
+    struct Case {
+        const char* what;
+        void (*damage)(fixtures::SubStreamData&);
+        std::int32_t streams;
+        std::size_t keep = 0;  // bytes kept; 0 all
+    };
+    const Case cases[] = {
+        {"count past the data", [](fixtures::SubStreamData& d) { d.streamCount = 1000; }, 0},
+        {"huge count", [](fixtures::SubStreamData& d) { d.streamCount = 0x08000000u; }, 0},
+        {"table cut by the end", [](fixtures::SubStreamData&) {}, 0, 40},
+        {"record past the data", [](fixtures::SubStreamData& d) { d.recordOffsets = {0xFFFFFFF0u}; }, 1},
+        {"record cut by the end", [](fixtures::SubStreamData&) {}, 1, 159},
+    };
+    for (const Case& c : cases) {
+        fixtures::SubStreamData d;
+        d.streams = {good};
+        c.damage(d);
+        Bytes bytes = fixtures::WriteSubStreamData(d);
+        if (c.keep) bytes.resize(c.keep);
+        Alt::Handle data(bytes.data(), std::uint32_t(bytes.size()));
+        const std::uint32_t msst = R::kTypeMeshSubStream;
+        std::unique_ptr<R::MeshSubStreamNode> node(R::MeshSubStreamNode::Create(&msst, "broken", &data, nullptr));
+        ASSERT_NE(nullptr, node) << c.what;
+        EXPECT_EQ(c.streams, node->GetStreamCount()) << c.what;
+        for (std::int32_t i = 0; i < node->GetStreamCount(); ++i)
+            EXPECT_EQ(R::kDummyVertexBufferBytes, node->GetBuffer(i)->desc.size) << c.what;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialPackNode.h>
+#include <Kiva/Engine/Dw/Renderer/MeshSubStreamNode.h>
 #include <Kiva/Engine/Dw/Renderer/RendererResources.h>
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
@@ -104,10 +105,11 @@ TEST_F(RendererResources, TexturesHoldTheirTexels) {
 TEST_F(RendererResources, FactoriesAreRegistered) {
     Res::ResourceFactorySet* set = Res::GetResourceFactorySet();
     ASSERT_NE(nullptr, set);
-    const std::uint32_t dds = R::kTypeDds, txb = R::kTypeTxb, mpm = R::kTypeMaterialPack;
+    const std::uint32_t dds = R::kTypeDds, txb = R::kTypeTxb, mpm = R::kTypeMaterialPack, msst = R::kTypeMeshSubStream;
     EXPECT_NE(nullptr, dynamic_cast<R::TextureResourceNodeFactory*>(set->GetFactory(&dds)));
     EXPECT_NE(nullptr, dynamic_cast<R::TextureResourceNodeDDXFactory*>(set->GetFactory(&txb)));
     EXPECT_NE(nullptr, dynamic_cast<R::MaterialPackNodeFactory*>(set->GetFactory(&mpm)));
+    EXPECT_NE(nullptr, dynamic_cast<R::MeshSubStreamNodeFactory*>(set->GetFactory(&msst)));
 }
 
 TEST_F(RendererResources, DestructionLeavesNothingBehind) {

@@ -49,21 +49,6 @@ void ReadBox(const ChunkView& holder, ::Varn::Kiva::Engine::Math::Aabb& box) {
 
 }  // namespace
 
-// A sub-block of a handle as a buffer's data source; the sub-block goes with it.
-class Mesh::SubBlockSource final : public RI::DataSource, public Mem::Object {
-public:
-    SubBlockSource(Alt::IHandle* parent, Alt::IHandle* block) : parent_(parent), block_(block) {}
-    ~SubBlockSource() override { parent_->ReleaseSubHandle(block_); }
-    SubBlockSource(const SubBlockSource&) = delete;
-    SubBlockSource& operator=(const SubBlockSource&) = delete;
-    const void* GetData() const override { return block_->GetAddress(); }
-    std::uint32_t GetSize() const override { return block_->GetSize(); }
-
-private:
-    Alt::IHandle* parent_;
-    Alt::IHandle* block_;
-};
-
 bool Mesh::Envelope::Set(const std::uint8_t* payload, std::uint32_t size) {
     *this = Envelope{};
     data.assign(payload, payload + size);
@@ -152,32 +137,6 @@ MeshContainer::~MeshContainer() {
 
 namespace {
 
-// A buffer on count x stride bytes at offset of handle, or null when no sub-block can be had.
-template <class Buffer, class Make>
-Buffer* OnSubBlock(Mesh& mesh, Alt::IHandle* handle, std::uint32_t offset, std::uint32_t length,
-                   std::uint32_t alignment, const char* label, Make make) {
-    Alt::IHandle* block = handle->CreateSubHandle(offset, length, alignment, label);
-    if (!block) return nullptr;
-    auto* source = new (kMeshTag) Mesh::SubBlockSource(handle, block);
-    if (!source) {
-        handle->ReleaseSubHandle(block);
-        return nullptr;
-    }
-    mesh.sources.push_back(source);
-    RI::OwnedPtr<Buffer> made;
-    Buffer* buffer = make(made, *source);
-    made.release();
-    return buffer;
-}
-
-RI::VertexBuffer* NewVertexBuffer(std::uint32_t length, const void* bytes) {
-    RI::OwnedPtr<RI::VertexBuffer> made;
-    RI::VertexBuffer* buffer = RI::CreateVertexBuffer(made, length, 0, 0);
-    made.release();
-    if (buffer && bytes) buffer->Update(0, length, bytes);
-    return buffer;
-}
-
 }  // namespace
 
 bool BuildMesh(MeshContainer& container, const ChunkView& part, std::uint32_t j, Alt::IHandle* data,
@@ -219,8 +178,8 @@ bool BuildMesh(MeshContainer& container, const ChunkView& part, std::uint32_t j,
             if (!stream.IsValid() || stream.GetElementCount() != 1 || !stream.IsInline()) continue;
             const std::uint32_t length = stream.GetDataLength();
             if (data) {
-                mesh->indexBuffer = OnSubBlock<RI::IndexBuffer>(
-                    *mesh, data, dataOffset, length, 4, "Kiva.Dw.Renderer.MeshFactory.IndexBuffer",
+                mesh->indexBuffer = BufferOnSubBlock<RI::IndexBuffer>(
+                    data, dataOffset, length, 4, "Kiva.Dw.Renderer.MeshFactory.IndexBuffer", mesh->sources,
                     [](RI::OwnedPtr<RI::IndexBuffer>& out, const RI::DataSource& src) {
                         return RI::CreateIndexBuffer(out, 0, 0, src);
                     });
@@ -235,21 +194,18 @@ bool BuildMesh(MeshContainer& container, const ChunkView& part, std::uint32_t j,
         const std::int32_t number = std::int32_t(s - 1);
         RI::VertexBuffer* buffer = nullptr;
         std::uint32_t location = 0;
-        const auto vertexSource = [](RI::OwnedPtr<RI::VertexBuffer>& out, const RI::DataSource& src) {
-            return RI::CreateVertexBuffer(out, 0, src);
-        };
         if (!stream.IsValid()) {
             Report(2, "!!! Error !!! stream %u of mesh '%s' does not fit its chunk\n", s, mesh->name.c_str());
         } else if (stream.IsInline() && data) {
-            buffer = OnSubBlock<RI::VertexBuffer>(*mesh, data, dataOffset, stream.GetDataLength(), 4,
-                                                  "Kiva.Dw.Renderer.MeshFactory.VertexBuffer", vertexSource);
+            buffer = VertexBufferOnSubBlock(data, dataOffset, stream.GetDataLength(), 4,
+                                            "Kiva.Dw.Renderer.MeshFactory.VertexBuffer", mesh->sources);
         } else if (stream.IsInline()) {
             buffer = NewVertexBuffer(stream.GetDataLength(), record + stream.GetDataOffset());
         } else if (vram && stream.GetLocationOffset(&location)) {
-            buffer = OnSubBlock<RI::VertexBuffer>(*mesh, vram, location, stream.GetDataLength(), 128,
-                                                  "Dw.Renderer.MeshFactory.VertexBuffer", vertexSource);
+            buffer = VertexBufferOnSubBlock(vram, location, stream.GetDataLength(), 128,
+                                            "Dw.Renderer.MeshFactory.VertexBuffer", mesh->sources);
         }
-        if (!buffer) buffer = NewVertexBuffer(Mesh::kDummyBufferBytes, nullptr);
+        if (!buffer) buffer = NewVertexBuffer(kDummyVertexBufferBytes, nullptr);
         mesh->vertexBuffers.push_back(buffer);
         if (!stream.IsValid()) continue;
 

@@ -22,8 +22,6 @@ namespace Varn::Kiva::Engine::Dw::Renderer {
 
 class Mesh : public DwRendererFixedMemoryObject {
 public:
-    static constexpr std::uint32_t kDummyBufferBytes = 4;
-
     // A joint the mesh follows: a copy of its ENVD payload with the member table in native
     // order. Empty (no name, no members) when the payload's offsets or count do not fit.
     struct Envelope {
@@ -62,7 +60,6 @@ public:
     RenderInterface::IndexBuffer* indexBuffer = nullptr;
 
     // The data sources of buffers made on sub-blocks; released with the mesh.
-    class SubBlockSource;
     std::vector<SubBlockSource*> sources;
     bool placedInArena = false;  // ended by its destructor only
 };

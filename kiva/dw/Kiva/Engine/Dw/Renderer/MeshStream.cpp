@@ -105,6 +105,23 @@ StreamConversion ConvertStreamToNative(std::uint8_t* record, std::uint32_t size)
     return StreamConversion::kConverted;
 }
 
+RI::VertexBuffer* VertexBufferOnSubBlock(::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
+                                         std::uint32_t offset, std::uint32_t length, std::uint32_t alignment,
+                                         const char* label, std::vector<SubBlockSource*>& sources) {
+    return BufferOnSubBlock<RI::VertexBuffer>(handle, offset, length, alignment, label, sources,
+                                              [](RI::OwnedPtr<RI::VertexBuffer>& out, const RI::DataSource& source) {
+                                                  return RI::CreateVertexBuffer(out, 0, source);
+                                              });
+}
+
+RI::VertexBuffer* NewVertexBuffer(std::uint32_t length, const void* bytes) {
+    RI::OwnedPtr<RI::VertexBuffer> made;
+    RI::VertexBuffer* buffer = RI::CreateVertexBuffer(made, length, 0, 0);
+    made.release();
+    if (buffer && bytes) buffer->Update(0, length, bytes);
+    return buffer;
+}
+
 DataStreamSetContainer::~DataStreamSetContainer() {
     for (Entry& entry : entries)
         if (entry.owned) delete entry.list;

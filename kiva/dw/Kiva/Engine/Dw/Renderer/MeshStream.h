@@ -7,6 +7,8 @@
 #pragma once
 #include <Kiva/Engine/Dw/RenderInterface/Resources.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Memory/Object.h>
 
 #include <cstdint>
@@ -57,6 +59,51 @@ public:
 private:
     std::uint8_t* record_ = nullptr;
 };
+
+// A sub-block of a handle as a buffer's data source; the sub-block is released with it, so it
+// must go before its handle.
+class SubBlockSource final : public RenderInterface::DataSource, public ::Varn::Kiva::Engine::Memory::Object {
+public:
+    SubBlockSource(::Varn::Kiva::Engine::Memory::Alternative::IHandle* parent,
+                   ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block)
+        : parent_(parent), block_(block) {}
+    ~SubBlockSource() override { parent_->ReleaseSubHandle(block_); }
+    SubBlockSource(const SubBlockSource&) = delete;
+    SubBlockSource& operator=(const SubBlockSource&) = delete;
+    const void* GetData() const override { return block_->GetAddress(); }
+    std::uint32_t GetSize() const override { return block_->GetSize(); }
+
+private:
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* parent_;
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block_;
+};
+
+// A buffer on length bytes at offset of handle, made by make (out, source), its source
+// added to sources; null when no sub-block can be had.
+template <class Buffer, class Make>
+Buffer* BufferOnSubBlock(::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle, std::uint32_t offset,
+                         std::uint32_t length, std::uint32_t alignment, const char* label,
+                         std::vector<SubBlockSource*>& sources, Make make) {
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block = handle->CreateSubHandle(offset, length, alignment, label);
+    if (!block) return nullptr;
+    auto* source = new (::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Dw.Renderer.MeshFac")) SubBlockSource(handle, block);
+    if (!source) {
+        handle->ReleaseSubHandle(block);
+        return nullptr;
+    }
+    sources.push_back(source);
+    RenderInterface::OwnedPtr<Buffer> made;
+    Buffer* buffer = make(made, *source);
+    made.release();
+    return buffer;
+}
+RenderInterface::VertexBuffer* VertexBufferOnSubBlock(::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
+                                                      std::uint32_t offset, std::uint32_t length,
+                                                      std::uint32_t alignment, const char* label,
+                                                      std::vector<SubBlockSource*>& sources);
+// A new vertex buffer of length bytes, filled from bytes when given.
+RenderInterface::VertexBuffer* NewVertexBuffer(std::uint32_t length, const void* bytes);
+inline constexpr std::uint32_t kDummyVertexBufferBytes = 4;
 
 enum class StreamConversion { kConverted, kAlreadyNative, kInVideoMemory, kDamaged };
 

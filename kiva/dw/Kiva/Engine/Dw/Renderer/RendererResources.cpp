@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Common/ThreadRandom.h>
 #include <Kiva/Engine/Dw/RenderInterface/BuiltinShaderCode.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialPackNode.h>
+#include <Kiva/Engine/Dw/Renderer/MeshSubStreamNode.h>
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
@@ -56,6 +57,7 @@ void RegisterRendererFactories() {
     set->RegisterFactory(kTypeDds, new (Tag()) TextureResourceNodeFactory());
     set->RegisterFactory(kTypeTxb, new (Tag()) TextureResourceNodeDDXFactory());
     set->RegisterFactory(kTypeMaterialPack, new (Tag()) MaterialPackNodeFactory());
+    set->RegisterFactory(kTypeMeshSubStream, new (Tag()) MeshSubStreamNodeFactory());
 }
 
 RendererResources::RendererResources() {
