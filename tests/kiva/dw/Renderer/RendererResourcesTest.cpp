@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Common/ThreadRandom.h>
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/Renderer/Material.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialPackNode.h>
 #include <Kiva/Engine/Dw/Renderer/MeshSubStreamNode.h>
 #include <Kiva/Engine/Dw/Renderer/RendererResources.h>
@@ -110,6 +111,11 @@ TEST_F(RendererResources, FactoriesAreRegistered) {
     EXPECT_NE(nullptr, dynamic_cast<R::TextureResourceNodeDDXFactory*>(set->GetFactory(&txb)));
     EXPECT_NE(nullptr, dynamic_cast<R::MaterialPackNodeFactory*>(set->GetFactory(&mpm)));
     EXPECT_NE(nullptr, dynamic_cast<R::MeshSubStreamNodeFactory*>(set->GetFactory(&msst)));
+    // "sdw" entries become material nodes exactly like "sdrb", through a second factory.
+    const std::uint32_t sdrb = R::kTypeMaterial, sdw = R::kTypeMaterialAlt;
+    EXPECT_NE(nullptr, dynamic_cast<R::MaterialResourceNodeFactory*>(set->GetFactory(&sdrb)));
+    EXPECT_NE(nullptr, dynamic_cast<R::MaterialResourceNodeFactory*>(set->GetFactory(&sdw)));
+    EXPECT_NE(set->GetFactory(&sdrb), set->GetFactory(&sdw));
 }
 
 TEST_F(RendererResources, DestructionLeavesNothingBehind) {

@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Common/ThreadRandom.h>
 #include <Kiva/Engine/Dw/RenderInterface/BuiltinShaderCode.h>
+#include <Kiva/Engine/Dw/Renderer/Material.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialPackNode.h>
 #include <Kiva/Engine/Dw/Renderer/MeshSubStreamNode.h>
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
@@ -56,8 +57,10 @@ void RegisterRendererFactories() {
     if (!set) return;
     set->RegisterFactory(kTypeDds, new (Tag()) TextureResourceNodeFactory());
     set->RegisterFactory(kTypeTxb, new (Tag()) TextureResourceNodeDDXFactory());
+    set->RegisterFactory(kTypeMaterial, new (Tag()) MaterialResourceNodeFactory());
     set->RegisterFactory(kTypeMaterialPack, new (Tag()) MaterialPackNodeFactory());
     set->RegisterFactory(kTypeMeshSubStream, new (Tag()) MeshSubStreamNodeFactory());
+    set->RegisterFactory(kTypeMaterialAlt, new (Tag()) MaterialResourceNodeFactory());
 }
 
 RendererResources::RendererResources() {
