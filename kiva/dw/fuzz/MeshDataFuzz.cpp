@@ -1,7 +1,9 @@
-// libFuzzer entry over mesh data: the input is converted as one stream record, set as one
-// envelope and read as sub-stream data, then read as model data whose parts' meshes are all built (without a device:
-// buffers are made empty), once on the data's handle and once without. Each use gets an
-// exact copy, so a read past it is one past the allocation.
+// libFuzzer entry over mesh and model data: the input is converted as one stream record, set
+// as one envelope and read as sub-stream data, then read as model data whose parts' meshes
+// are all built (without a device: buffers are made empty), on the data's handle and without,
+// and finally built whole by a model node with its arena. Each use gets an exact copy, so a
+// read past it is one past the allocation.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,6 +11,7 @@
 #include <Kiva/Engine/Dw/Renderer/ChunkTree.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
 #include <Kiva/Engine/Dw/Renderer/MeshSubStreamNode.h>
+#include <Kiva/Engine/Dw/Renderer/ModelResourceNode.h>
 #include <Kiva/Engine/Memory/Alternative/Handle.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
@@ -68,6 +71,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sum += BuildParts(model, true);
     std::vector<std::uint8_t> copy(data, data + size);
     sum += BuildParts(copy, false);
+
+    // The whole model node, its arena open while it builds.
+    static const bool context = R::CreateFixedMemoryContext();
+    (void)context;
+    std::vector<std::uint8_t> store(size + 16);
+    auto* aligned = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(store.data()) + 15) & ~std::uintptr_t(15));
+    std::copy(data, data + size, aligned);
+    {
+        Alt::Handle handle(aligned, std::uint32_t(size));
+        const std::uint32_t type = R::kTypeModel;
+        ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<R::ModelResourceNode> node(
+            R::ModelResourceNode::CreateOnHandle(&type, "fuzz", &handle, nullptr));
+        if (node) sum += std::uint32_t(node->GetContainers().size() + node->GetDependencies().size()) + node->GetGrid().valid;
+    }
     volatile std::uint32_t sink = sum;
     (void)sink;
     return 0;

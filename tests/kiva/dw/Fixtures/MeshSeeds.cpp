@@ -1,6 +1,7 @@
 // Writes the mesh-data fuzz seeds into the folder named by the first argument: model data
-// of one part with a listed and a stripped mesh (envelopes, a stream in video memory), a
-// bare stream record, sub-stream data and a bare envelope (see kiva/dw/fuzz/MeshDataFuzz.cpp).
+// of one part with a listed and a stripped mesh (envelopes, a stream in video memory), bare
+// and in a model container, a bare stream record, sub-stream data and a bare envelope (see
+// kiva/dw/fuzz/MeshDataFuzz.cpp).
 #include <cstdio>
 #include <string>
 
@@ -46,6 +47,11 @@ int main(int argc, char** argv) {
     Chunk part = MakeChunk("MDL", {}, {MakeChunk("NAME", Bytes{'p', 0}), MeshChunk(list), MeshChunk(strip)});
     const Bytes model = WriteChunkData("wrb", 34, true, MakeChunk("ROOT", {}, {part}));
     bool ok = Write(folder + "/model", model);
+    // The same part in a model container, as the model node reads it.
+    Bytes head(28, 0);
+    head[23] = 1;
+    const Chunk mdlc = MakeChunk("MDLC", {}, {MakeChunk("HEAD", head), part});
+    ok = Write(folder + "/model_container", WriteChunkData("wrb", 34, true, MakeChunk("ROOT", {}, {mdlc}))) && ok;
     ok = Write(folder + "/stream", WriteStreamRecord(Positions())) && ok;
     SubStreamData sub;
     sub.streams = {Positions(), strip.streams[1]};

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Dw/Renderer/Material.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialPackNode.h>
 #include <Kiva/Engine/Dw/Renderer/MeshSubStreamNode.h>
+#include <Kiva/Engine/Dw/Renderer/ModelResourceNode.h>
 #include <Kiva/Engine/Dw/Renderer/RendererResources.h>
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
@@ -111,6 +112,8 @@ TEST_F(RendererResources, FactoriesAreRegistered) {
     EXPECT_NE(nullptr, dynamic_cast<R::TextureResourceNodeDDXFactory*>(set->GetFactory(&txb)));
     EXPECT_NE(nullptr, dynamic_cast<R::MaterialPackNodeFactory*>(set->GetFactory(&mpm)));
     EXPECT_NE(nullptr, dynamic_cast<R::MeshSubStreamNodeFactory*>(set->GetFactory(&msst)));
+    const std::uint32_t wrb = R::kTypeModel;
+    EXPECT_NE(nullptr, dynamic_cast<R::ModelResourceNodeFactory*>(set->GetFactory(&wrb)));
     // "sdw" entries become material nodes exactly like "sdrb", through a second factory.
     const std::uint32_t sdrb = R::kTypeMaterial, sdw = R::kTypeMaterialAlt;
     EXPECT_NE(nullptr, dynamic_cast<R::MaterialResourceNodeFactory*>(set->GetFactory(&sdrb)));

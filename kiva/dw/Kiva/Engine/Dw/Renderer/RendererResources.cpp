@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Dw/Renderer/Material.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialPackNode.h>
 #include <Kiva/Engine/Dw/Renderer/MeshSubStreamNode.h>
+#include <Kiva/Engine/Dw/Renderer/ModelResourceNode.h>
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
@@ -55,6 +56,7 @@ const std::uint8_t RendererResources::kDither[kDitherSize][kDitherSize] = {
 void RegisterRendererFactories() {
     Res::ResourceFactorySet* set = Res::GetResourceFactorySet();
     if (!set) return;
+    set->RegisterFactory(kTypeModel, new (Tag()) ModelResourceNodeFactory());
     set->RegisterFactory(kTypeDds, new (Tag()) TextureResourceNodeFactory());
     set->RegisterFactory(kTypeTxb, new (Tag()) TextureResourceNodeDDXFactory());
     set->RegisterFactory(kTypeMaterial, new (Tag()) MaterialResourceNodeFactory());

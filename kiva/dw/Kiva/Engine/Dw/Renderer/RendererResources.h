@@ -52,8 +52,8 @@ public:
 // The published object, or null.
 RendererResources* GetRendererResources();
 
-// Registers the renderer's node factories with the global factory set, in their fixed
-// order; the set owns them. Kinds whose nodes this build does not make yet are left out.
+// Registers the renderer's seven node factories with the global factory set, in their fixed
+// order ("wrb", "dds", "txb", "sdrb", "mpm", "msst", "sdw"); the set owns them.
 void RegisterRendererFactories();
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer
