@@ -230,6 +230,50 @@ TEST_F(ModelNodes, MovesCarryPendingPartsAndTheGrid) {
     manager.ReleaseJob(job);
 }
 
+Chunk Light(std::uint32_t kind, const std::string& name) {
+    Bytes data = Word(kind);
+    for (float f : {0.5f, 0.25f, 1.0f, 1.0f, 2.0f, 0.0f, 0.5f, 0.1f, 30.0f}) fixtures::PutF32(data, f);
+    fixtures::PutU32(data, 9);
+    data.push_back(1);
+    Bytes text(name.begin(), name.end());
+    text.push_back(0);
+    return MakeChunk("LIGT", {}, {MakeChunk("NAME", text), MakeChunk("DATA", data)});
+}
+
+Chunk LightSet(std::vector<std::uint32_t> members, std::uint32_t count) {
+    Bytes b = Word(count);
+    b.resize(16, 0);
+    fixtures::PutU32(b, 20);
+    b.resize(20, 0);
+    for (std::uint32_t m : members) fixtures::PutU32(b, m);
+    return MakeChunk("LSET", b);
+}
+
+TEST_F(ModelNodes, LightsAndLightSets) {
+    Bytes head = Word(3);
+    fixtures::PutU32(head, 3);
+    const Chunk ltcd = MakeChunk("LTCD", {}, {MakeChunk("HEAD", head), Light(3, "lamp"), Light(5, "odd"), Light(2, "spot"),
+                                             LightSet({0, 2}, 2), LightSet({1}, 1000), LightSet({}, 0)});
+    R::ModelResourceNode* node = Make(Model(34, {Part("a", 1, 0)}, {ltcd}));
+    ASSERT_EQ(3u, node->GetLights().size());
+    const R::LightNode& lamp = *node->GetLights()[0];
+    EXPECT_STREQ("lamp", lamp.GetName());
+    EXPECT_EQ(R::LightNode::kPoint, lamp.kind);
+    EXPECT_EQ(0.25f, lamp.colour[1]);
+    EXPECT_EQ(2.0f, lamp.intensity);
+    EXPECT_EQ(30.0f, lamp.range);
+    EXPECT_EQ(9u, lamp.tag);
+    EXPECT_EQ(1, lamp.marker);
+    EXPECT_EQ(-1, lamp.index);
+    EXPECT_EQ(R::LightNode().kind, node->GetLights()[1]->kind) << "kind 5 keeps the default";
+    EXPECT_EQ(R::LightNode::kSpot, node->GetLights()[2]->kind);
+    ASSERT_EQ(3u, node->GetLightSets().size());
+    EXPECT_EQ((std::vector<std::uint32_t>{0, 2}), node->GetLightSets()[0]);
+    EXPECT_TRUE(node->GetLightSets()[1].empty()) << "members past the chunk";
+    EXPECT_TRUE(node->GetLightSets()[2].empty());
+    EXPECT_FALSE(gLog.empty());
+}
+
 TEST_F(ModelNodes, DamagedTreesBuildOnlyWhatFits) {
     Chunk broken = Part("a", 2, 0);
     broken.children.back().size = 100000;  // the second mesh runs past its part

@@ -147,9 +147,64 @@ void ModelResourceNode::SetUp(const std::uint32_t* type, const char* name, Alt::
     }
     const ChunkView mict = tree.root.FindChild("MICT");
     if (mict.IsValid()) instanceTable_.assign(mict.Address(), mict.Address() + mict.Size());
+    const ChunkView ltcd = tree.root.FindChild("LTCD");
+    if (ltcd.IsValid()) ReadLights(ltcd);
     grid_ = ReadModelGrid(tree.root);
     CloseFixedMemory();
     registration_ = data_->AddListener(this, 0);
+}
+
+void ModelResourceNode::ReadLights(const ChunkView& ltcd) {
+    const ChunkView head = ltcd.FindChild("HEAD");
+    std::uint32_t lightCount = 0, setCount = 0;
+    head.ReadU32(0, &lightCount);
+    head.ReadU32(4, &setCount);
+    for (std::uint32_t i = 0; i < lightCount; ++i) {
+        const ChunkView light = ltcd.FindChild("LIGT", i);
+        if (!light.IsValid()) break;  // counts past the chunks read nothing more
+        SceneGraph::ReferencePtr<LightNode> node(new (kNodeTag) LightNode());
+        if (!node) break;
+        char name[64] = {};
+        const ChunkView nameChunk = light.FindChild("NAME");
+        if (nameChunk.ReadText(0, name, sizeof name)) node->SetName(name);
+        const ChunkView data = light.FindChild("DATA");
+        std::uint32_t kind = 0;
+        if (data.ReadU32(0, &kind)) {
+            static constexpr std::int32_t kKinds[] = {-1, LightNode::kDirectional, LightNode::kSpot, LightNode::kPoint,
+                                                      LightNode::kAmbient};
+            if (kind >= 1 && kind <= 4) node->kind = kKinds[kind];
+        }
+        for (std::uint32_t c = 0; c < 4; ++c) data.ReadF32(4 + 4 * c, &node->colour[c]);
+        data.ReadF32(20, &node->intensity);
+        data.ReadF32(24, &node->drValue);
+        data.ReadF32(28, &node->coneAngle);
+        data.ReadF32(32, &node->penumbraAngle);
+        data.ReadF32(36, &node->range);
+        data.ReadU32(40, &node->tag);
+        if (const std::uint8_t* marker = data.Payload(44, 1)) node->marker = marker[0] & 1;
+        node->mode = 1;
+        node->index = -1;
+        node->conditional = 0;
+        node->enabled = 1;
+        node->SetPosition(Vector(0, 0, 0, 0));
+        node->SetDirection(Vector(0, 0, 0, 1));
+        lights_.push_back(node);
+    }
+    for (std::uint32_t n = 0; n < setCount; ++n) {
+        const ChunkView set = ltcd.FindChild("LSET", n);
+        if (!set.IsValid()) break;
+        std::uint32_t members = 0, offset = 0;
+        set.ReadU32(0, &members);
+        set.ReadU32(16, &offset);
+        std::vector<std::uint32_t> list;
+        if (members && (std::uint64_t(members) * 4 > set.PayloadSize() || !set.Payload(offset, members * 4))) {
+            Report(2, "!!! Error !!! model '%s': light set %u runs past its chunk\n", GetName(), n);
+        } else {
+            list.resize(members);
+            for (std::uint32_t m = 0; m < members; ++m) set.ReadU32(offset + 4 * m, &list[m]);
+        }
+        lightSets_.push_back(std::move(list));
+    }
 }
 
 ModelResourceNode::~ModelResourceNode() {

@@ -5,6 +5,7 @@
 // pointer into it. Per-part and per-mesh objects come from one arena sized before building.
 // Set-up and Build run on the loading thread.
 #pragma once
+#include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
 #include <Kiva/Engine/Dw/Renderer/ModelData.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
@@ -51,6 +52,9 @@ public:
     const std::vector<const std::uint8_t*>& GetPendingParts() const { return pending_; }
     const std::vector<ModelDependency>& GetDependencies() const { return dependencies_; }
     const ModelGrid& GetGrid() const { return grid_; }
+    const std::vector<SceneGraph::ReferencePtr<LightNode>>& GetLights() const { return lights_; }
+    // Member lists of the light sets; a set whose members run past its chunk is empty.
+    const std::vector<std::vector<std::uint32_t>>& GetLightSets() const { return lightSets_; }
     const std::vector<std::uint8_t>& GetInstanceTable() const { return instanceTable_; }
     const char* GetModelName() const { return modelName_; }
     std::uint32_t GetArenaCapacity() const { return capacity_; }
@@ -63,6 +67,7 @@ public:
 
 private:
     ModelResourceNode() = default;
+    void ReadLights(const ChunkView& ltcd);
     void SetUp(const std::uint32_t* type, const char* name, ::Varn::Kiva::Engine::Memory::Alternative::IHandle* data,
                ::Varn::Kiva::Engine::Memory::Alternative::IHandle* vram, bool owns);
 
@@ -71,6 +76,8 @@ private:
     std::vector<bool> containerInArena_;
     std::vector<const std::uint8_t*> pending_;
     std::vector<std::uint8_t> instanceTable_;
+    std::vector<SceneGraph::ReferencePtr<LightNode>> lights_;
+    std::vector<std::vector<std::uint32_t>> lightSets_;
     ModelGrid grid_;
     char modelName_[MeshContainer::kNameCapacity] = {};
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* data_ = nullptr;
