@@ -9,6 +9,9 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
+#include <Kiva/Engine/Dw/Renderer/RendererResources.h>
+#include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Fw/Graphics/FadeTasks.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
@@ -166,10 +169,17 @@ TEST_F(AppFixture, TheDebugDrawingManagersLiveWithTheGraphicsManager) {
     ASSERT_NE(Util::DebugText::DebugTextManager::Get(), nullptr);
     EXPECT_EQ(Util::DebugText::DebugTextManager::Get()->Capacity(), 2048u * 6);
     EXPECT_EQ(Util::DebugText::DebugTextManager::Get()->FontTexture(), nullptr);
+    // The renderer's own resources, with "txb" package entries becoming its texture nodes.
+    namespace R = Varn::Kiva::Engine::Dw::Renderer;
+    ASSERT_NE(R::GetRendererResources(), nullptr);
+    EXPECT_NE(R::GetRendererResources()->GetBlackTexture(), nullptr);
+    const std::uint32_t txb = R::kTypeTxb;
+    EXPECT_NE(Varn::Kiva::Engine::Dw::SceneGraph::Resource::GetResourceFactorySet()->GetFactory(&txb), nullptr);
     app->UnregisterTasks();
     app.reset();
     EXPECT_EQ(Util::Utility::Get(), nullptr);
     EXPECT_EQ(Util::DebugText::DebugTextManager::Get(), nullptr);
+    EXPECT_EQ(R::GetRendererResources(), nullptr);
 }
 
 bool Draws(const std::vector<probe::Entry>& journal) {

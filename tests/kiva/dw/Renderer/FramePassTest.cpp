@@ -159,12 +159,21 @@ TEST_F(FramePasses, ClearShadowMapWhitensTheAtlas) {
 }
 
 TEST_F(FramePasses, ScheduleDepthAndMainDrawTheVisibleDrawables) {
+    // Probe lighting: the override comes back with the drawable's cell kept.
+    R::SHCoefficients fixed{};
+    fixed.v[0].w = 0.5f;
+    manager_->shManager.SetOverrideCoefficients(&fixed);
+    drawable_->flags |= R::SHManager::kShLitFlag;
+    drawable_->sh.lastCell = 0x10003;
     manager_->Schedule();
     ASSERT_EQ(1u, manager_->queue.drawables.size());
     manager_->DrawDepth();
     manager_->DrawMain();
     EXPECT_EQ((std::vector<std::string>{"depth", "main"}), gJournal);
     ASSERT_NE(nullptr, drawable_->lightSelection) << "lights selected for the main pass";
+    EXPECT_EQ(0x10003, drawable_->sh.lastCell);
+    EXPECT_EQ(0.5f, drawable_->sh.coefficients.v[0].w);
+    manager_->shManager.SetOverrideCoefficients(nullptr);
     EXPECT_EQ(manager_->lightManager.DefaultSet(), drawable_->tag.seenLights);
     EXPECT_EQ(nullptr, ctx().groupLights);
 

@@ -224,6 +224,23 @@ void SetInstanceStreams(VertexDeclaration* declaration) {
     c.device->SetVertexDeclaration(declaration ? declaration->declaration : c.emptyDeclaration);
 }
 
+void renderSetStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset, std::uint32_t stride) {
+    Detail::Core& c = core();
+    if (!c.device || stream >= gpu::kStreamCount) return;
+    c.device->SetStreamSource(stream, buffer ? buffer->Current() : nullptr, offset, stride);
+    c.device->SetStreamSourceFreq(stream, 1);
+}
+
+void renderSetVertexDeclaration(VertexDeclaration* declaration) {
+    Detail::Core& c = core();
+    if (c.device) c.device->SetVertexDeclaration(declaration ? declaration->declaration : c.emptyDeclaration);
+}
+
+void renderSetIndices(IndexBuffer* buffer) {
+    Detail::Core& c = core();
+    if (c.device) c.device->SetIndices(buffer ? buffer->Current() : nullptr);
+}
+
 void DrawPrimitiveUP(std::uint32_t type, std::uint32_t vertexCount, std::uint32_t flags, std::uint32_t stride,
                      const void* vertices) {
     gpu::PrimitiveType deviceType;

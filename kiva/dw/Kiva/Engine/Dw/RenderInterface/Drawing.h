@@ -80,6 +80,12 @@ std::int32_t ConstantRegister(const PixelShader* shader, const char* name);
 // zero buffer, and the declaration (null: the empty one).
 void SetInstanceStreams(VertexDeclaration* declaration);
 
+// Binds one stream (0..15) to the buffer's copy for this frame (null clears it), the
+// declaration (null: the empty one) and the index buffer's copy for this frame.
+void renderSetStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset, std::uint32_t stride);
+void renderSetVertexDeclaration(VertexDeclaration* declaration);
+void renderSetIndices(IndexBuffer* buffer);
+
 // Index format 0: 16-bit indices, 1: 32-bit.
 void DrawPrimitiveUP(std::uint32_t type, std::uint32_t vertexCount, std::uint32_t flags, std::uint32_t stride,
                      const void* vertices);

@@ -12,13 +12,13 @@ std::uint32_t Be32(const std::uint8_t* p) {
 
 }  // namespace
 
-ChunkView ChunkView::Root(const std::uint8_t* data, std::uint32_t size) {
-    if (!data || size < kRootOffset + kHeaderBytes) return {};
-    return ChunkView(data + kRootOffset, size - kRootOffset, nullptr);
+ChunkView ChunkView::Root(const std::uint8_t* data, std::uint32_t size, std::uint32_t offset) {
+    if (!data || size < kHeaderBytes || offset > size - kHeaderBytes) return {};
+    return ChunkView(data + offset, size - offset, nullptr);
 }
 
-ChunkTree::ChunkTree(const std::uint8_t* data, std::uint32_t size) {
-    root = ChunkView::Root(data, size);
+ChunkTree::ChunkTree(const std::uint8_t* data, std::uint32_t size, std::uint32_t rootOffset) {
+    root = ChunkView::Root(data, size, rootOffset);
     if (!root.IsValid()) {
         damaged = data != nullptr;
         return;

@@ -20,7 +20,7 @@ public:
     // The root chunk of size bytes of data (at offset 48). A root whose size runs past the
     // data is cut to the data and the view marked damaged; no room for a root gives an
     // invalid view.
-    static ChunkView Root(const std::uint8_t* data, std::uint32_t size);
+    static ChunkView Root(const std::uint8_t* data, std::uint32_t size, std::uint32_t offset = kRootOffset);
 
     bool IsValid() const { return base_ != nullptr; }
     // True when a walk from this view met a chunk that did not fit (sticky, shared with the
@@ -64,7 +64,8 @@ private:
 
 // A root with its damage word: keep it alive while views found from it are used.
 struct ChunkTree {
-    ChunkTree(const std::uint8_t* data, std::uint32_t size);
+    // The root at offset (material data names its own).
+    ChunkTree(const std::uint8_t* data, std::uint32_t size, std::uint32_t rootOffset = ChunkView::kRootOffset);
     ChunkTree(const ChunkTree&) = delete;
     ChunkTree& operator=(const ChunkTree&) = delete;
     ChunkView root;

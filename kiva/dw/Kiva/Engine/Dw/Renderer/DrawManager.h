@@ -14,6 +14,7 @@
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Dw/Renderer/LightManager.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+#include <Kiva/Engine/Dw/Renderer/SHManager.h>
 #include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
 
@@ -132,7 +133,7 @@ public:
     void Propagate();
     // The depth pre-pass of the drawables the last Schedule listed.
     void DrawDepth();
-    // Lights for the frame and each listed drawable, then the queue's render.
+    // Lights and probe lighting for the frame and each listed drawable, then the queue's render.
     void DrawMain();
     // The filter and menu views: the enabled layers' pass-1 objects without frustum, rendered.
     void DrawLayerPass();
@@ -159,6 +160,7 @@ public:
     DrawContext context;
     DrawTagQueue queue;
     LightManager lightManager;
+    SHManager shManager;
     PropagateMesh propagation;
     std::vector<DebugBox> debugBoxes;
     Math::Vector vectorBlocks[2][8];

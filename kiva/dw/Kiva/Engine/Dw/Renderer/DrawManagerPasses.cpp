@@ -150,8 +150,10 @@ void DrawManager::DrawMain() {
     context.StartPass(true);
     lightManager.SetCamera(context.view, context.projection);
     lightManager.CullGlobalLights();
-    // The probe manager refines each drawable's lighting once it exists.
-    for (DrawableNode* drawable : queue.drawables) lightManager.SelectLights(drawable);
+    for (DrawableNode* drawable : queue.drawables) {
+        lightManager.SelectLights(drawable);
+        shManager.UpdateDrawable(drawable);
+    }
     RI::SetColorWriteMask(0xF);
     context.drawCount = 0;
     ClearTagCaches(context);

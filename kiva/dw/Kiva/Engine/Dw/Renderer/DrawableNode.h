@@ -3,6 +3,7 @@
 // override the entry points; here they do nothing.
 #pragma once
 #include <Kiva/Engine/Dw/Renderer/CullingObject.h>
+#include <Kiva/Engine/Dw/Renderer/SHCoefficients.h>
 
 #include <cstdint>
 
@@ -41,6 +42,7 @@ public:
     ModulatedLightSet* lightSelection = nullptr;  // made on first use by the light manager, owned
     std::uint32_t words[8] = {};  // word 5: the light mask
     float viewDepth = 0.0f;
+    SHState sh;  // probe lighting, kept between frames
 };
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

@@ -187,6 +187,8 @@ PixelShader* ShaderFactory::CreatePixelShader(RI::OwnedPtr<RI::PixelShader>& pro
     return handle;
 }
 
-void* ShaderFactory::CreateShaderSet(const void*) { return nullptr; }
+MaterialShaderSet* ShaderFactory::CreateShaderSet(const MaterialShaderSetRequest& request) {
+    return shaderSetMaker_ ? shaderSetMaker_->Make(request) : nullptr;
+}
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

@@ -6,6 +6,7 @@
 // it, so no set is ever compared while its ring is empty. The factory is the base of the
 // draw manager, published through a global pointer. Drawing or loading thread, one at a time.
 #pragma once
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Dw/Renderer/LinkTag.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/Renderer/ShaderHandle.h>
@@ -53,6 +54,30 @@ private:
     LinkTag buckets[kBucketCount];
 };
 
+// The shader programs of one material, made by the shader drivers; owned by its material.
+class MaterialShaderSet : public DwRendererFixedMemoryObject {
+public:
+    ~MaterialShaderSet() override = default;
+};
+
+// What a material asks its shader set for: its parameter block, its data's top-level chunks
+// (the root chunk's address and size), the data's handle and format version.
+struct MaterialShaderSetRequest {
+    const std::uint8_t* parameters = nullptr;
+    std::uint32_t parameterSize = 0;
+    const std::uint8_t* root = nullptr;
+    std::uint32_t rootSize = 0;
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* data = nullptr;
+    std::uint32_t version = 0;
+};
+
+// Makes material shader sets: the shader drivers install one (tests install their own).
+class IMaterialShaderSetMaker {
+public:
+    virtual ~IMaterialShaderSetMaker() = default;
+    virtual MaterialShaderSet* Make(const MaterialShaderSetRequest& request) = 0;
+};
+
 class ShaderFactory : public DwRendererMemoryObject {
 public:
     using VertexShaderSet = IdenticalShaderSet<ShaderHandle<RenderInterface::VertexShader>>;
@@ -69,12 +94,17 @@ public:
     VertexShader* CreateVertexShader(RenderInterface::OwnedPtr<RenderInterface::VertexShader>& program);
     PixelShader* CreatePixelShader(RenderInterface::OwnedPtr<RenderInterface::PixelShader>& program);
 
-    // The material shader sets belong to the shader drivers, which this build does not have:
-    // always null.
-    void* CreateShaderSet(const void* materialData);
+    // The installed maker's set for a material; null while no maker is installed (this build
+    // has no shader drivers) or when it makes none.
+    MaterialShaderSet* CreateShaderSet(const MaterialShaderSetRequest& request);
+    // Null removes the maker; the caller keeps ownership.
+    void SetShaderSetMaker(IMaterialShaderSetMaker* maker) { shaderSetMaker_ = maker; }
 
     ShaderManager<ShaderHandle<RenderInterface::VertexShader>> vertexShaders;
     ShaderManager<ShaderHandle<RenderInterface::PixelShader>> pixelShaders;
+
+private:
+    IMaterialShaderSetMaker* shaderSetMaker_ = nullptr;
 };
 
 // The published factory, or null.

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/RendererResources.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Fw/Graphics/FadeTasks.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
@@ -67,6 +68,7 @@ GraphicsManager::GraphicsManager() {
         ::Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText::DebugTextManager(kDebugTextStoreBytes);
     drawManager = new (Mem::MakeTag("Kiva.Dw.Renderer.DrMgr")) ::Varn::Kiva::Engine::Dw::Renderer::DrawManager();
     ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::RegisterResourceTypes();
+    rendererResources = new (Mem::MakeTag("Kiva.Dw.Renderer")) ::Varn::Kiva::Engine::Dw::Renderer::RendererResources();
     ::Varn::Kiva::Engine::Dw::Animation::AnimationModuleStartup();
 
     framePacer.ResetRates();
@@ -95,6 +97,8 @@ GraphicsManager::~GraphicsManager() {
     DetachWorld();
     ::Varn::Kiva::Engine::Dw::Animation::AnimationModuleShutdown();
     ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::DestroyResourceFactorySet();
+    delete rendererResources;
+    rendererResources = nullptr;
     delete debugText_;
     delete debugUtility_;
     debugText_ = nullptr;

@@ -24,6 +24,7 @@ class IWorld;
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
 class DrawManager;
+class RendererResources;
 }
 
 namespace Varn::Kiva::Engine::Fw::Framework::Graphics {
@@ -83,6 +84,7 @@ public:
     PlaneFade* planeFade = nullptr;
     // Made after the device, deleted before it (null when its memory cannot be had).
     ::Varn::Kiva::Engine::Dw::Renderer::DrawManager* drawManager = nullptr;
+    ::Varn::Kiva::Engine::Dw::Renderer::RendererResources* rendererResources = nullptr;
     bool fullScreen = false;
     bool menuBarVisible = true;
     bool menuChanged = false;  // set by the menu manager after a rebuild

@@ -1,0 +1,88 @@
+#include "MaterialWriter.h"
+
+#include <cstring>
+
+namespace fixtures {
+
+namespace {
+
+void Native32(Bytes& b, std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); }
+
+Bytes Record(const Parameter& p, bool constant) {
+    Bytes r(16, 0);
+    r[0] = p.kind;
+    r[3] = std::uint8_t(p.flags | (constant ? 0x20 : 0));
+    if (constant) {
+        r.resize(32, 0);
+        std::memcpy(&r[16], p.value.data(), 16);
+    }
+    const std::size_t nameAt = r.size();
+    r.insert(r.end(), p.name.begin(), p.name.end());
+    r.push_back(0);
+    r.insert(r.end(), p.second.begin(), p.second.end());
+    r.push_back(0);
+    if (p.reference) {
+        Bytes fields;
+        PutText(fields, p.id, 16);
+        fields.resize(20, 0);
+        std::memcpy(&fields[16], &p.type, 4);
+        PutText(fields, p.parentId, 16);
+        fields.resize(40, 0);
+        std::memcpy(&fields[36], &p.parentType, 4);
+        r.insert(r.end(), fields.begin(), fields.end());
+    }
+    r[2] = p.length.value_or(std::uint8_t(r.size() - nameAt));
+    while (r.size() % 4) r.push_back(0);
+    return r;
+}
+
+}  // namespace
+
+Bytes WritePram(const MaterialData& d) {
+    Bytes b(32, 0);
+    const std::vector<Parameter>* lists[2] = {&d.constants, &d.samplers};
+    std::uint32_t fields[2][3] = {};
+    for (int k = 0; k < 2; ++k) {
+        const auto& list = *lists[k];
+        std::vector<std::uint32_t> records, names;
+        for (const Parameter& p : list) {
+            const Bytes r = Record(p, k == 0);
+            records.push_back(std::uint32_t(b.size()));
+            names.push_back(std::uint32_t(b.size() + (k == 0 ? 32 : 16)));
+            b.insert(b.end(), r.begin(), r.end());
+        }
+        fields[k][0] = std::uint32_t(list.size());
+        fields[k][1] = std::uint32_t(b.size());
+        for (std::uint32_t v : records) b.insert(b.end(), {0, 0, 0, 0}), Native32(b, b.size() - 4, v);
+        fields[k][2] = std::uint32_t(b.size());
+        for (std::uint32_t v : names) b.insert(b.end(), {0, 0, 0, 0}), Native32(b, b.size() - 4, v);
+    }
+    for (int k = 0; k < 2; ++k)
+        for (int f = 0; f < 3; ++f)
+            Native32(b, std::size_t(8 + 12 * k + 4 * f), d.listOverride[k][f].value_or(fields[k][f]));
+    return b;
+}
+
+Bytes WriteMaterialData(const MaterialData& d) {
+    Chunk root = MakeChunk("ROOT");
+    if (d.pramPadding) root.children.push_back(MakeChunk("PAD", Bytes(d.pramPadding, 0)));
+    if (d.withPram) root.children.push_back(MakeChunk("PRAM", WritePram(d)));
+    for (const Program& p : d.programs) {
+        Bytes payload(24, 0);
+        payload[7] = 24;  // name offset, big-endian
+        payload[20] = std::uint8_t(p.flags >> 24);
+        payload[21] = std::uint8_t(p.flags >> 16);
+        payload[22] = std::uint8_t(p.flags >> 8);
+        payload[23] = std::uint8_t(p.flags);
+        payload.insert(payload.end(), p.name.begin(), p.name.end());
+        payload.push_back(0);
+        root.children.push_back(MakeChunk("FILE", payload));
+    }
+    Bytes b = WriteChunkData(d.kind, d.version, d.bigEndianHeader, root);
+    // The root offset, in the header's order.
+    b[14] = d.bigEndianHeader ? 0 : 48;
+    b[15] = d.bigEndianHeader ? 48 : 0;
+    return b;
+}
+
+}  // namespace fixtures
