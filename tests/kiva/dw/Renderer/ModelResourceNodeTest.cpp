@@ -283,4 +283,19 @@ TEST_F(ModelNodes, DamagedTreesBuildOnlyWhatFits) {
     EXPECT_LE(node->GetArenaUsed(), node->GetArenaCapacity());
 }
 
+// A part header that declares more meshes than the part holds: the arena and the build
+// follow the meshes present (a count of 0x7FFFFFFF asked for gigabytes and billions of steps).
+TEST_F(ModelNodes, DeclaredMeshCountsBeyondThePartAreBounded) {
+    for (std::uint32_t declared : {3u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(declared);
+        Chunk part = Part("a", 2, 0);
+        const Bytes count = Word(declared);
+        std::copy(count.begin(), count.end(), part.children[0].payload.begin() + 20);
+        R::ModelResourceNode* node = Make(Model(34, {part}));
+        EXPECT_TRUE(node->IsBuilt());
+        EXPECT_LT(node->GetArenaCapacity(), 4096u);
+        EXPECT_LE(node->GetArenaUsed(), node->GetArenaCapacity());
+    }
+}
+
 }  // namespace

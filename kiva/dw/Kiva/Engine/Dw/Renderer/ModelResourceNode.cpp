@@ -41,10 +41,15 @@ std::uint32_t PartCount(const ChunkView& mdlc) {
     return count;
 }
 
+// The declared mesh count, at most the MESH chunks the part holds: the count sizes the
+// container's arena and its build steps, so a damaged header must not ask for more.
 std::uint32_t MeshCount(const ChunkView& part) {
     std::uint32_t count = 0;
     part.FindChild("HEAD").ReadU32(20, &count);
-    return count;
+    std::uint32_t present = 0;
+    for (ChunkView mesh = part.FirstChild(); mesh.IsValid() && present < count; mesh = mesh.NextSibling(part))
+        if (mesh.HasTag("MESH")) ++present;
+    return present;
 }
 
 const std::uint8_t* Moved(const std::uint8_t* p, std::int32_t delta) {
