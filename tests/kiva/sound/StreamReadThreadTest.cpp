@@ -319,6 +319,40 @@ TEST_F(StreamReadFailureTest, AFailingReadStopsItsBankAtOnceAndReportsWhatItRead
     EXPECT_EQ(nullptr, sounds_->FindSound(sound));
 }
 
+TEST_F(StreamReadFailureTest, StopEverythingDropsQueuedRequests) {
+    Gate gate;
+    Journal journal;
+    Receiver held(&journal, "held", &gate);
+    const std::uint32_t running = Driver::QueueEvent(1, &held);
+    ASSERT_TRUE(gate.WaitEntered());
+    ScriptedReader reader(&journal, {});
+    std::uint8_t buffer[16];
+    const std::uint32_t queued = Driver::QueueRead(&reader, buffer, 0, 16, 1, nullptr);
+    ASSERT_NE(0u, queued);
+    SoundSystem::StopEverything();
+    EXPECT_TRUE(Driver::IsRequestDone(queued));
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return Driver::IsRequestDone(running); }));
+    EXPECT_EQ(std::vector<std::string>{"held"}, journal.Names());
+}
+
+// The driver starts the thread unless streaming is switched off, and ends it with itself.
+TEST(StreamReadDriverTest, TheDriverStartsTheThreadUnlessStreamingIsOff) {
+    for (const char* config : {"MAX_SOUND 4\nEND\n", "MAX_SOUND 4\nUNUSE_STREAMING\nEND\n"}) {
+        SCOPED_TRACE(config);
+        memtest::LogCapture log;
+        plat::audio::testing::reset();
+        plat::audio::setOutput(plat::audio::Output::Null);
+        SoundSystem::Initialize(0, config);
+        ASSERT_NE(nullptr, SoundSystem::GetSoundDriver());
+        EXPECT_EQ(std::string(config).find("UNUSE") == std::string::npos, Driver::HasStreamReadThread());
+        SoundSystem::Shutdown(false);
+        SoundSystem::testing::Reset();
+        plat::audio::testing::reset();
+        EXPECT_FALSE(Driver::HasStreamReadThread());
+    }
+}
+
 TEST(StreamReadSilentTest, TheRetryWarningIsNotGivenInSilentMode) {
     plat::os::testing::ManualClock clock;
     memtest::LogCapture log;
