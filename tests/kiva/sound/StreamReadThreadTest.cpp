@@ -181,8 +181,8 @@ TEST_F(StreamReadThreadTest, APartialReadYieldsToQueuedRequestsAndAloneRetriesAf
         ASSERT_TRUE(WaitUntil([&] { return Driver::IsRequestDone(read); }));
         EXPECT_EQ((std::vector<std::string>{"held", "read 1000+100", "other", "read 1050+50"}), journal_.Names());
     }
-    // The put-back request reported what its last turn read.
-    EXPECT_EQ(50u, total);
+    // The put-back request reports what all its turns read.
+    EXPECT_EQ(100u, total);
     for (int i = 0; i < 100; ++i) ASSERT_EQ(std::uint8_t(1000 + i), buffer[i]) << i;
 
     Journal alone;

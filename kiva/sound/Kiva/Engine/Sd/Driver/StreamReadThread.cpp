@@ -31,6 +31,7 @@ struct RequestNode {
     std::uint8_t* destination = nullptr;
     std::int32_t retries = 0;
     std::uint64_t* total = nullptr;
+    std::uint64_t done = 0;  // bytes read over every turn, so a put-back read reports them all
     IStreamReadEventReceiver* receiver = nullptr;
 };
 constexpr std::int32_t kRead = 0, kEvent = 1;
@@ -227,7 +228,6 @@ private:
 
     // Runs without the queue lock; true when the request goes back behind the queued ones.
     bool Read(RequestNode* node) {
-        std::uint64_t total = 0;
         bool putBack = false;
         while (!node->cancelled && node->reader) {
             const std::uint64_t count = node->reader->Read(node->destination, node->offset, node->remaining);
@@ -238,7 +238,7 @@ private:
                 bank.StopAllSoundsAtOnce();
                 break;
             }
-            total += count;
+            node->done += count;
             if (node->cancelled || count >= node->remaining) break;
             node->destination += count;
             node->offset += count;
@@ -255,7 +255,7 @@ private:
             }
             plat::os::sleepMilliseconds(4);
         }
-        if (node->total) *node->total = total;
+        if (node->total) *node->total = node->done;
         return putBack;
     }
 
