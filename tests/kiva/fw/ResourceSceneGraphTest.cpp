@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Sd/Driver/SoundResourceNode.h>
 
 #include <cstring>
 #include <memory>
@@ -150,11 +151,14 @@ TEST_F(ResourceSceneGraphTest, ConstructionMakesTheRootMarksTheSetAndRegistersTh
     for (std::uint32_t kind : schedules)
         EXPECT_NE(nullptr, dynamic_cast<::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNodeFactory*>(
                                set->GetFactory(&kind)));
+    const std::uint32_t hxqf = R::MakeTypeCode("hxqf");
+    EXPECT_NE(nullptr, dynamic_cast<::Varn::Kiva::Engine::Sd::Driver::SoundResourceNodeFactory*>(set->GetFactory(&hxqf)));
 
     // The graph takes its own factories away again and leaves the drawing engine's kinds.
     graph_.reset();
     EXPECT_EQ(nullptr, set->GetFactory(&lyb));
     for (std::uint32_t kind : schedules) EXPECT_EQ(nullptr, set->GetFactory(&kind));
+    EXPECT_EQ(nullptr, set->GetFactory(&hxqf));
     EXPECT_NE(nullptr, set->GetFactory(&skl));
 }
 

@@ -8,7 +8,7 @@ namespace {
 constexpr const char* kNames[] = {
     "driver effects (no reverb, surround encoder, stereo downmixer or bounce)",
     "sound container (no sounds start)",
-    "stream read thread (no stream banks)",
+    "stream banks (nothing streams)",
     "sound layout manager (no placed sounds)",
     "listener manager",
     "Zibbet manager",

@@ -7,7 +7,7 @@ namespace Varn::Kiva::Engine::Sd {
 enum class AbsentPart {
     kDriverEffects,
     kSoundContainer,
-    kStreamReadThread,
+    kStreamBanks,
     kLayoutManager,
     kListenerManager,
     kZibbetManager,

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Common/Thread.h>
+#include <Kiva/Engine/Sd/Driver/StreamReadThread.h>
 #include <Kiva/Engine/Common/TimeMilliseconds.h>
 #include <Kiva/Engine/Common/Timer/TimerCallback.h>
 #include <Kiva/Engine/Memory/Space.h>
@@ -350,6 +351,7 @@ void StopEverything() {
     SetStreamBanksHold(false);
     const std::uint32_t none = 0;
     StopAllSounds(&none);
+    Driver::CancelAllRequests(false);
 }
 
 void WriteStatusReport(Driver::TextBuilder& text) {

@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Sd/Driver/SoundResourceNode.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,7 +58,7 @@ struct FactoryEntry {
 constexpr FactoryEntry kFactories[] = {
     {"phb", "scene-object physics nodes"}, {"pab", "scene-object path nodes"},
     {"bsb", "scene-object light-probe nodes"}, {"fab", "scene-object attribute nodes"},
-    {"fbib", nullptr}, {"hxqf", "sound driver nodes"},
+    {"fbib", nullptr}, {"hxqf", nullptr},
     {"veff", "effect nodes"}, {"leaf", "effect nodes"},
     {"vins", "effect nodes"}, {"vmdl", "effect nodes"},
     {"vtex", "effect nodes"}, {"ccb", "cutscene camera nodes"},
@@ -71,6 +72,8 @@ constexpr std::size_t kFactoryCount = sizeof kFactories / sizeof kFactories[0];
 R::IResourceNodeFactory* MakeFactory(std::size_t index) {
     if (std::strcmp(kFactories[index].kind, "lyb") == 0)
         return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::Lay::Calyra::Resource::LayoutResourceNodeFactory();
+    if (std::strcmp(kFactories[index].kind, "hxqf") == 0)
+        return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::Sd::Driver::SoundResourceNodeFactory();
     if (std::strcmp(kFactories[index].kind, "fbib") == 0)
         return new (Mem::GetGlobalSpace(), kTag) Controllers::IKResourceNodeFactory();
     // "scb", "mcb" and "acb" each get their own object.

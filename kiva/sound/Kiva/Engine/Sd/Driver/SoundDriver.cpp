@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
+#include <Kiva/Engine/Sd/Driver/StreamReadThread.h>
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
 #include <Kiva/Engine/Sd/Driver/Track.h>
@@ -122,7 +123,14 @@ SoundDriver::SoundDriver(const ConfigReader& config) {
     }
     banks_ = new (kLabelSoundDriver) BankContainer(config.maxBanks);
     if (!banks_) SdLog(1, "[SD][DRIVER] the bank registry cannot be allocated: every bank is refused");
-    if (!config.noStreaming) NoteAbsent(AbsentPart::kStreamReadThread);
+    if (!config.noStreaming) {
+        Common::ThreadParameters parameters;
+        parameters.name = "KivaSd StreamHandler";
+        parameters.stackSize = 0x10000;
+        parameters.priority = config.streamReadThreadPriority;
+        parameters.idealProcessor = -1;
+        CreateStreamReadThread(parameters);
+    }
     volumeCurveType_ = 3;
     timerVsyncProcessor_ = config.timerVsyncProcessor;
     timerMsecProcessor_ = config.timerMsecProcessor;
@@ -131,6 +139,10 @@ SoundDriver::SoundDriver(const ConfigReader& config) {
 }
 
 SoundDriver::~SoundDriver() {
+    if (HasStreamReadThread()) {
+        CancelAllRequests(true);
+        ShutdownStreamReadThread();
+    }
     updateEnabled_ = false;
     if (!AreAllSoundsStopped()) SdLog(2, "[SD][DRIVER] ..not finished all sound.");
     delete sounds_;
@@ -149,12 +161,12 @@ void SoundDriver::BindDefaultPage() {
 }
 
 std::uint32_t SoundDriver::AddStreamBankFromReader(void*, std::uint32_t, std::uint32_t) {
-    NoteAbsent(AbsentPart::kStreamReadThread);
+    NoteAbsent(AbsentPart::kStreamBanks);
     return 0;
 }
 
 std::uint32_t SoundDriver::AddStreamBank(void*, std::uint32_t, std::uint32_t) {
-    NoteAbsent(AbsentPart::kStreamReadThread);
+    NoteAbsent(AbsentPart::kStreamBanks);
     return 0;
 }
 
