@@ -90,7 +90,7 @@ std::int32_t getDifficulty();
 // parameter computations. False until the application hands in its run mode.
 bool isExhibitionWithoutAbilities();
 
-// The current zone number; -1 before any zone exists.
+// The current zone number (script word 3 of the party record); -1 before the party manager exists.
 std::int32_t getCurrentZoneId();
 
 }  // namespace vireo::db
