@@ -94,4 +94,34 @@ void getLifeValues(float* m, float* s, std::int32_t* word, float* a, float* d);
 void setLifeValues(float m, float s, std::int32_t word, float a, float d);
 void printLifeReport();
 
+// Party and roster: the current party (none while the current-party index is 1). Members
+// are party-member ids; name results go to out and are returned.
+std::int32_t getPartyLeader();
+FixedName* getPartyLeaderName(FixedName* out);
+bool setPartyLeader(std::int32_t member);
+FixedName* getPartyPartnerName(FixedName* out);
+bool setPartyPartner(std::int32_t member);
+std::int32_t getPartyMembers(std::int32_t out[7]);
+std::int32_t getPartyMemberNames(FixedName out[7]);
+std::int32_t getPartyMemberCount();
+std::int32_t getBattleMembers(std::int32_t out[3]);  // -1 past the count
+std::int32_t getBattleMemberNames(FixedName out[3]);
+std::int32_t getFieldMemberNames(FixedName out[3]);
+bool addBattleMember(std::int32_t member);
+bool addFieldMember(std::int32_t member);
+bool removeFieldMember(std::int32_t member);
+bool isBattleMemberName(const FixedName* name);
+bool isPartyMemberName(const FixedName* name);
+void setPartyName(const FixedName* name);
+FixedName* getPartyName(FixedName* out);
+void clearPartyFlags();
+bool testPartyFlag(std::uint32_t bit);
+// Adds up to three members (-1 skipped), each first taken out of the party it is in; how
+// many were added.
+std::int32_t joinParty(std::int32_t a, std::int32_t b, std::int32_t c);
+bool leaveParty(std::int32_t member);
+std::int32_t clearCurrentParty();
+std::int32_t clearParty0();
+void setCurrentParty(std::int32_t index);  // 0 and 1 are stored, others ignored
+
 }  // namespace vireo::db

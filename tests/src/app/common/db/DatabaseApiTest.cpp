@@ -5,6 +5,7 @@
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/debug/DebugDraw.h>
@@ -260,6 +261,74 @@ TEST_F(DatabaseApiTest, LifeValuesKeepTheLastRiseAndReportInHundredths) {
     EXPECT_EQ(lines[0], "getLife T:100.00/D:40.00/M:50.00/S:50.00/A:30.00/Ml:25.00/Sl:25.00");
 }
 
+TEST_F(DatabaseApiTest, RosterFunctionsWorkOnTheCurrentPartyOnly) {
+    const FixedName hero = FixedName::fromText("c_hero"), mage = FixedName::fromText("c_mage"),
+                    pet = FixedName::fromText("c_pet");
+    const std::int32_t h = manager_->addMember(hero, 0), m = manager_->addMember(mage, 0),
+                       p = manager_->addMember(pet, kMemberKindMascot);
+    ASSERT_EQ(h, 0);
+    ASSERT_EQ(p, 2);
+    EXPECT_EQ(joinParty(h, -1, m), 2);
+    EXPECT_EQ(joinParty(h, -1, -1), 1);  // taken out and added again
+    EXPECT_EQ(getPartyMemberCount(), 2);
+    FixedName names[7];
+    ASSERT_EQ(getPartyMemberNames(names), 2);
+    EXPECT_EQ(names[0], mage);
+    EXPECT_EQ(names[1], hero);
+    EXPECT_EQ(findPartyMember(mage), m);
+    EXPECT_EQ(findPartyMember(FixedName::fromText("c_none")), kNoMember);
+    EXPECT_EQ(findPartyMember(FixedName{}), kNoMember);
+
+    EXPECT_FALSE(addBattleMember(p));  // not in the party
+    EXPECT_TRUE(addBattleMember(h));
+    EXPECT_TRUE(addBattleMember(m));
+    EXPECT_TRUE(addFieldMember(m));
+    std::int32_t battle[3] = {7, 7, 7};
+    EXPECT_EQ(getBattleMembers(battle), 2);
+    EXPECT_EQ(battle[2], -1);
+    EXPECT_TRUE(isBattleMemberName(&mage));
+    EXPECT_FALSE(isBattleMemberName(&pet));
+    EXPECT_TRUE(isPartyMemberName(&hero));
+    std::int32_t field[3] = {};
+    EXPECT_EQ(getFieldMembers(field, 3), 1);
+    EXPECT_EQ(field[0], m);
+    // Members without a character give no battle character.
+    std::int32_t charas[3] = {};
+    EXPECT_EQ(getBattleMemberCharas(charas, 3), 0);
+
+    EXPECT_TRUE(setPartyLeader(m));
+    FixedName out;
+    EXPECT_EQ(*getPartyLeaderName(&out), mage);
+    EXPECT_FALSE(setPartyPartner(p));
+    EXPECT_TRUE(setPartyPartner(h));
+    EXPECT_EQ(*getPartyPartnerName(&out), hero);
+    setPartyName(&hero);
+    EXPECT_EQ(*getPartyName(&out), hero);
+
+    // While the current-party index is 1 there is no party.
+    setCurrentParty(1);
+    EXPECT_EQ(getPartyLeader(), -1);
+    EXPECT_EQ(getPartyMemberCount(), 0);
+    EXPECT_EQ(getBattleMembers(battle), 0);
+    EXPECT_EQ(battle[0], -1);
+    EXPECT_FALSE(addFieldMember(h));
+    EXPECT_EQ(getCurrentStyleIndex(), -1);
+    EXPECT_TRUE(getPartyName(&out)->isEmpty());
+    EXPECT_EQ(clearCurrentParty(), 1);
+    setCurrentParty(2);  // ignored
+    EXPECT_EQ(manager_->getCurrentPartyIndex(), 1);
+    setCurrentParty(0);
+    EXPECT_EQ(getPartyMemberCount(), 2);
+
+    EXPECT_TRUE(leaveParty(m));
+    EXPECT_FALSE(leaveParty(m));
+    EXPECT_EQ(getPartyLeader(), -1);
+    EXPECT_EQ(getFieldMembers(field, 3), 0);
+    EXPECT_EQ(clearParty0(), 1);
+    EXPECT_EQ(getPartyMemberCount(), 0);
+    EXPECT_EQ(getBattleMembers(battle), 0);
+}
+
 // Scripts and natives can run before the database is created: every function answers its
 // absent value and changes nothing.
 TEST_F(DatabaseApiTest, EveryFunctionAnswersAbsentBeforeTheDatabaseExists) {
@@ -294,6 +363,18 @@ TEST_F(DatabaseApiTest, EveryFunctionAnswersAbsentBeforeTheDatabaseExists) {
     resetConfig();
     setPartyRecordName(a);
     EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
+    EXPECT_FALSE(setPartyLeader(0));
+    EXPECT_FALSE(addBattleMember(0));
+    EXPECT_EQ(joinParty(0, 1, 2), 0);
+    EXPECT_FALSE(leaveParty(0));
+    EXPECT_EQ(clearCurrentParty(), 1);
+    setPartyName(&a);
+    setCurrentParty(0);
+    EXPECT_EQ(getPartyLeader(), -1);
+    EXPECT_EQ(findPartyMember(a), -1);
+    EXPECT_EQ(getCurrentStyleIndex(), -1);
+    EXPECT_EQ(getPartyMemberCount(), 0);
+    EXPECT_TRUE(getPartyName(&out)->isEmpty());
 
     const std::int64_t readings[] = {getDovin(),         getDovinSpent(),   getDovinEarned(),   getGp(),
                                      getMaxGp(),         getGpAux(),        getWorldTimeValue(), getTimeValue2(),
