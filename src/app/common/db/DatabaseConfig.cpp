@@ -174,6 +174,14 @@ bool isExhibitionWithoutAbilities() {
     return runMode == kExhibitionRunMode && (appFlags & kApplicationFlag8) == 0;
 }
 
+std::int32_t getRunMode() {
+    return gEnvironment.runMode != nullptr ? gEnvironment.runMode() : 0;
+}
+
+std::uint32_t getApplicationFlags() {
+    return gEnvironment.applicationFlags != nullptr ? gEnvironment.applicationFlags() : 0;
+}
+
 bool hasDatabaseConfig() {
     return gConfig != nullptr;
 }

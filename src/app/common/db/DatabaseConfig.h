@@ -79,6 +79,10 @@ private:
     std::uint32_t reserved_[kConfigReservedWords] = {};
 };
 
+// The application's run mode (5: the exhibition start) and flags as handed in; 0 before.
+std::int32_t getRunMode();
+std::uint32_t getApplicationFlags();
+
 // False while the configuration object does not exist; test before getConfigFlag.
 bool hasDatabaseConfig();
 // A switch of the configuration; false (with one report line) without the object.
