@@ -89,6 +89,21 @@ void setStoredName(const FixedName* name);
 FixedName* getNameTableEntry(std::int32_t index, FixedName* out);
 void setNameTableEntry(std::int32_t index, const FixedName* name);
 
+// Script tables of the party manager (setters do nothing while it is locked; out-of-range
+// entries read 0 or false; a kind outside 0..16 is reported).
+void setTable150Value(std::int32_t entry, std::int32_t slot, std::int32_t value);
+std::int32_t getTable150Value(std::int32_t entry, std::int32_t slot);
+void setKindBit150(std::int32_t kind, std::int32_t entry, std::int32_t on);
+bool testKindBit150(std::int32_t kind, std::int32_t entry);
+void setProgressBit150(std::int32_t flag, std::int32_t entry, std::int32_t on);
+bool testProgressBit150(std::int32_t entry);
+void setTable512Value(std::int32_t entry, std::int32_t slot, std::int32_t value);
+std::int32_t getTable512Value(std::int32_t entry, std::int32_t slot);
+void setKindBit512(std::int32_t kind, std::int32_t entry, std::int32_t on);
+bool testKindBit512(std::int32_t kind, std::int32_t entry);
+void setBit512(std::int32_t entry, std::int32_t on);
+bool testBit512(std::int32_t entry);
+
 // The heroine's life values and their on-screen report.
 void getLifeValues(float* m, float* s, std::int32_t* word, float* a, float* d);
 void setLifeValues(float m, float s, std::int32_t word, float a, float d);

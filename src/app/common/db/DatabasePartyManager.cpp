@@ -2,6 +2,7 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/debug/DebugDraw.h>
+#include <plat/os/Clock.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
@@ -234,6 +235,72 @@ void DatabasePartyManager::setNameTableEntry(std::int32_t index, const FixedName
 void DatabasePartyManager::setLocation(const FixedName& id, std::uint8_t kind) {
     locationId_ = id;
     locationKind_ = kind;
+}
+
+namespace {
+bool inRange(std::int32_t v, std::int32_t count) {
+    return v >= 0 && v < count;
+}
+bool knownKind(std::int32_t kind) {
+    if (inRange(kind, kTableKinds)) return true;
+    reportDebugError(nullptr, __FILE__, __LINE__, 0, "[DB] table kind %d outside 0..16", kind);
+    return false;
+}
+}  // namespace
+
+std::int32_t DatabasePartyManager::getTable150Value(std::int32_t entry, std::int32_t slot) const {
+    return inRange(entry, kTable150Entries) && inRange(slot, kTable150Slots) ? table150_[entry][slot] : 0;
+}
+void DatabasePartyManager::setTable150Value(std::int32_t entry, std::int32_t slot, std::int32_t value) {
+    if (!locked_ && inRange(entry, kTable150Entries) && inRange(slot, kTable150Slots))
+        table150_[entry][slot] = std::uint16_t(value);
+}
+bool DatabasePartyManager::testKindBit150(std::int32_t kind, std::int32_t entry) const {
+    return knownKind(kind) && inRange(entry, kTable150Entries) && kind150_[kind].test(std::size_t(entry));
+}
+void DatabasePartyManager::setKindBit150(std::int32_t kind, std::int32_t entry, bool on) {
+    if (locked_ || !knownKind(kind) || !inRange(entry, kTable150Entries)) return;
+    constexpr std::int32_t kFirstSeenKind = 15;
+    if (kind == kFirstSeenKind && on && !kind150_[kind].test(std::size_t(entry))) firstSeen150_.set(std::size_t(entry));
+    kind150_[kind].set(std::size_t(entry), on);
+}
+bool DatabasePartyManager::testFirstSeen150(std::int32_t entry) const {
+    return inRange(entry, kTable150Entries) && firstSeen150_.test(std::size_t(entry));
+}
+bool DatabasePartyManager::testProgressBit150(std::int32_t entry) const {
+    return inRange(entry, kTable150Entries) && progress150_.test(std::size_t(entry));
+}
+void DatabasePartyManager::setProgressBit150(std::int32_t flag, std::int32_t entry, bool on) {
+    if (locked_ || !inRange(entry, kTable150Entries)) return;
+    progress150_.set(std::size_t(entry), on);
+    if (!on || flag != 0) return;
+    if (firstSetTime_[entry] == 0) firstSetTime_[entry] = std::uint32_t(plat::os::unixTimeSeconds());
+    if (firstSetPlay_[entry] == 0) firstSetPlay_[entry] = std::uint32_t(playTicks_ / kPlayTicksPerSecond);
+}
+std::uint32_t DatabasePartyManager::getFirstSetTime(std::int32_t entry) const {
+    return inRange(entry, kTable150Entries) ? firstSetTime_[entry] : 0;
+}
+std::uint32_t DatabasePartyManager::getFirstSetPlaySeconds(std::int32_t entry) const {
+    return inRange(entry, kTable150Entries) ? firstSetPlay_[entry] : 0;
+}
+std::int32_t DatabasePartyManager::getTable512Value(std::int32_t entry, std::int32_t slot) const {
+    return inRange(entry, kTable512Entries) && inRange(slot, kTable512Slots) ? table512_[entry][slot] : 0;
+}
+void DatabasePartyManager::setTable512Value(std::int32_t entry, std::int32_t slot, std::int32_t value) {
+    if (!locked_ && inRange(entry, kTable512Entries) && inRange(slot, kTable512Slots))
+        table512_[entry][slot] = std::uint16_t(value);
+}
+bool DatabasePartyManager::testKindBit512(std::int32_t kind, std::int32_t entry) const {
+    return knownKind(kind) && inRange(entry, kTable512Entries) && kind512_[kind].test(std::size_t(entry));
+}
+void DatabasePartyManager::setKindBit512(std::int32_t kind, std::int32_t entry, bool on) {
+    if (!locked_ && knownKind(kind) && inRange(entry, kTable512Entries)) kind512_[kind].set(std::size_t(entry), on);
+}
+bool DatabasePartyManager::testBit512(std::int32_t entry) const {
+    return inRange(entry, kTable512Entries) && bits512_.test(std::size_t(entry));
+}
+void DatabasePartyManager::setBit512(std::int32_t entry, bool on) {
+    if (!locked_ && inRange(entry, kTable512Entries)) bits512_.set(std::size_t(entry), on);
 }
 
 void DatabasePartyManager::setLifeValues(float m, float s, std::int32_t word, float a, float d) {

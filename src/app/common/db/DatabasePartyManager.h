@@ -8,6 +8,8 @@
 #include <app/common/db/DatabaseItemBag.h>
 #include <app/common/db/DatabaseParty.h>
 
+#include <bitset>
+
 namespace vireo::db {
 
 constexpr std::int32_t kPartyMemberSlots = 3;
@@ -21,6 +23,11 @@ constexpr std::uint32_t kStepCounterMax = 10000;
 constexpr std::int32_t kScriptWordCount = 11;
 constexpr std::int32_t kGpSpentKinds = 6;
 constexpr std::int32_t kNameTableEntries = 16;
+constexpr std::int32_t kTable150Entries = 150;
+constexpr std::int32_t kTable150Slots = 4;
+constexpr std::int32_t kTable512Entries = 512;
+constexpr std::int32_t kTable512Slots = 2;
+constexpr std::int32_t kTableKinds = 17;  // 0..16; kinds 15 and 16 are tables of their own
 
 // The heroine's life values; Ml and Sl keep the last rise of M and S.
 struct LifeValues {
@@ -156,6 +163,27 @@ public:
     std::uint8_t getLocationKind() const { return locationKind_; }
     void setLocation(const FixedName& id, std::uint8_t kind);
 
+    // Script tables. Entries, slots and kinds outside their ranges read 0 (false) and change
+    // nothing; a kind outside 0..16 is also reported. Setters do nothing while locked.
+    std::int32_t getTable150Value(std::int32_t entry, std::int32_t slot) const;
+    void setTable150Value(std::int32_t entry, std::int32_t slot, std::int32_t value);
+    bool testKindBit150(std::int32_t kind, std::int32_t entry) const;
+    // Kind 15's first setting of an entry also marks it in the first-seen table.
+    void setKindBit150(std::int32_t kind, std::int32_t entry, bool on);
+    bool testFirstSeen150(std::int32_t entry) const;
+    bool testProgressBit150(std::int32_t entry) const;
+    // Setting with flag 0 records the entry's first-set time (UTC seconds, 32 bits) and play
+    // seconds, each once.
+    void setProgressBit150(std::int32_t flag, std::int32_t entry, bool on);
+    std::uint32_t getFirstSetTime(std::int32_t entry) const;
+    std::uint32_t getFirstSetPlaySeconds(std::int32_t entry) const;
+    std::int32_t getTable512Value(std::int32_t entry, std::int32_t slot) const;
+    void setTable512Value(std::int32_t entry, std::int32_t slot, std::int32_t value);
+    bool testKindBit512(std::int32_t kind, std::int32_t entry) const;
+    void setKindBit512(std::int32_t kind, std::int32_t entry, bool on);
+    bool testBit512(std::int32_t entry) const;
+    void setBit512(std::int32_t entry, bool on);
+
     // A rise of M (S) over the stored value is kept as Ml (Sl); then the values are stored.
     void setLifeValues(float m, float s, std::int32_t word, float a, float d);
     const LifeValues& getLifeValues() const { return life_; }
@@ -189,6 +217,15 @@ private:
     FixedName historyName_{};
     LifeValues life_;
     bool locked_ = false;
+    std::uint16_t table150_[kTable150Entries][kTable150Slots] = {};
+    std::bitset<kTable150Entries> kind150_[kTableKinds];
+    std::bitset<kTable150Entries> firstSeen150_;
+    std::bitset<kTable150Entries> progress150_;
+    std::uint32_t firstSetTime_[kTable150Entries] = {};
+    std::uint32_t firstSetPlay_[kTable150Entries] = {};
+    std::uint16_t table512_[kTable512Entries][kTable512Slots] = {};
+    std::bitset<kTable512Entries> kind512_[kTableKinds];
+    std::bitset<kTable512Entries> bits512_;
     std::int32_t defaultSaveKind_ = 0;
     FixedName locationId_{};
     std::uint8_t locationKind_ = 0;

@@ -10,6 +10,7 @@
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/debug/DebugDraw.h>
 #include <gtest/gtest.h>
+#include <plat/os/Clock.h>
 
 #include <climits>
 #include <cstdint>
@@ -259,6 +260,74 @@ TEST_F(DatabaseApiTest, LifeValuesKeepTheLastRiseAndReportInHundredths) {
     const std::vector<std::string> lines = debug::testing::takeDrawnTexts();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "getLife T:100.00/D:40.00/M:50.00/S:50.00/A:30.00/Ml:25.00/Sl:25.00");
+}
+
+TEST_F(DatabaseApiTest, ScriptTablesKeepTheirRangesAndTheLockedMode) {
+    struct Case {
+        std::int32_t entry, slot;
+        bool stored;
+    } values150[] = {{0, 0, true}, {149, 3, true}, {150, 0, false}, {-1, 0, false}, {3, 4, false}};
+    for (const Case& c : values150) {
+        setTable150Value(c.entry, c.slot, 0x1234);
+        EXPECT_EQ(getTable150Value(c.entry, c.slot), c.stored ? 0x1234 : 0) << c.entry << " " << c.slot;
+    }
+    setTable150Value(2, 1, 0x12345);  // 16 bits kept
+    EXPECT_EQ(getTable150Value(2, 1), 0x2345);
+    const Case values512[] = {{511, 1, true}, {512, 0, false}, {0, 2, false}};
+    for (const Case& c : values512) {
+        setTable512Value(c.entry, c.slot, 7);
+        EXPECT_EQ(getTable512Value(c.entry, c.slot), c.stored ? 7 : 0) << c.entry << " " << c.slot;
+    }
+
+    // Kinds outside 0..16 are ignored (and reported).
+    for (std::int32_t kind : {0, 16, 17, -1}) {
+        setKindBit150(kind, 149, 1);
+        setKindBit512(kind, 511, 1);
+        EXPECT_EQ(testKindBit150(kind, 149), kind >= 0 && kind <= 16) << kind;
+        EXPECT_EQ(testKindBit512(kind, 511), kind >= 0 && kind <= 16) << kind;
+    }
+    EXPECT_FALSE(testKindBit150(1, 149));
+    setKindBit150(15, 4, 1);
+    EXPECT_TRUE(manager_->testFirstSeen150(4));
+    setKindBit150(15, 4, 0);
+    EXPECT_TRUE(manager_->testFirstSeen150(4));
+    EXPECT_FALSE(manager_->testFirstSeen150(5));
+
+    // The first setting with flag 0 records the time and play seconds once.
+    plat::os::testing::ManualClock clock;
+    const std::uint32_t now = std::uint32_t(plat::os::unixTimeSeconds());
+    setPlayTimeSeconds(4000000);  // above the reading cap: the record takes the full value
+    setProgressBit150(1, 7, 1);
+    EXPECT_TRUE(testProgressBit150(7));
+    EXPECT_EQ(manager_->getFirstSetTime(7), 0u);
+    setProgressBit150(0, 7, 1);
+    EXPECT_EQ(manager_->getFirstSetTime(7), now);
+    EXPECT_EQ(manager_->getFirstSetPlaySeconds(7), 4000000u);
+    clock.AdvanceMilliseconds(5000);
+    setPlayTimeSeconds(5);
+    setProgressBit150(0, 7, 0);
+    setProgressBit150(0, 7, 1);
+    EXPECT_EQ(manager_->getFirstSetTime(7), now);
+    EXPECT_EQ(manager_->getFirstSetPlaySeconds(7), 4000000u);
+
+    // While locked the setters change nothing.
+    manager_->setLocked(true);
+    setTable150Value(0, 0, 9);
+    setTable512Value(511, 1, 9);
+    setKindBit150(0, 149, 0);
+    setKindBit512(0, 511, 0);
+    setBit512(3, 1);
+    setProgressBit150(0, 8, 1);
+    EXPECT_EQ(getTable150Value(0, 0), 0x1234);
+    EXPECT_EQ(getTable512Value(511, 1), 7);
+    EXPECT_TRUE(testKindBit150(0, 149));
+    EXPECT_TRUE(testKindBit512(0, 511));
+    EXPECT_FALSE(testBit512(3));
+    EXPECT_FALSE(testProgressBit150(8));
+    manager_->setLocked(false);
+    setBit512(3, 1);
+    EXPECT_TRUE(testBit512(3));
+    EXPECT_FALSE(testBit512(512));
 }
 
 TEST_F(DatabaseApiTest, RosterFunctionsWorkOnTheCurrentPartyOnly) {
