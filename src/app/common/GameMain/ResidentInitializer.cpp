@@ -40,6 +40,7 @@
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
+#include <app/common/db/DatabaseStart.h>
 #include <app/common/db/DatabaseResourceNames.h>
 #include <app/common/loader/TextResourceLoader.h>
 #include <app/common/gui/GuiManager.h>
@@ -554,6 +555,9 @@ void AppGame::ResidentInitialize() {
     zone::openResidentZonePackages();
     zoneInterface_->buildZoneDescriptions();
     RegisterSerializer(zoneInterface_);
+    // The game database, where the battle interface will initialise, then its sections.
+    db::createDatabase();
+    db::registerSaveData();
     // The background's zone walk: the map sets of every zone's location.
     bgInterface_->buildMapSetTable(zoneLocations(*zoneInterface_), datasheetLoader_);
     checkpoints.mark(2981);

@@ -1,4 +1,5 @@
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/ds/DsBytes.h>
 #include <app/common/io/ExeConfig.h>
@@ -12,6 +13,7 @@
 namespace vireo::db {
 namespace {
 constexpr const char* kSource = "src/app/common/db/DatabaseConfig";
+constexpr std::int32_t kZoneScriptWord = 3;
 constexpr std::uint32_t kRoleProgrammer = 22;
 constexpr std::uint32_t kAlwaysOn = 1u << 2 | 1u << 3 | 1u << 9 | 1u << 13 | 1u << 14 | 1u << 17;
 constexpr std::int32_t kExhibitionRunMode = 5;
@@ -172,6 +174,14 @@ bool isExhibitionWithoutAbilities() {
     return runMode == kExhibitionRunMode && (appFlags & kApplicationFlag8) == 0;
 }
 
+std::int32_t getRunMode() {
+    return gEnvironment.runMode != nullptr ? gEnvironment.runMode() : 0;
+}
+
+std::uint32_t getApplicationFlags() {
+    return gEnvironment.applicationFlags != nullptr ? gEnvironment.applicationFlags() : 0;
+}
+
 bool hasDatabaseConfig() {
     return gConfig != nullptr;
 }
@@ -188,7 +198,8 @@ std::int32_t getDifficulty() {
 }
 
 std::int32_t getCurrentZoneId() {
-    return -1;
+    const DatabasePartyManager* m = DatabasePartyManager::instance();
+    return m != nullptr ? m->getScriptWord(kZoneScriptWord) : -1;
 }
 
 }  // namespace vireo::db

@@ -79,6 +79,10 @@ private:
     std::uint32_t reserved_[kConfigReservedWords] = {};
 };
 
+// The application's run mode (5: the exhibition start) and flags as handed in; 0 before.
+std::int32_t getRunMode();
+std::uint32_t getApplicationFlags();
+
 // False while the configuration object does not exist; test before getConfigFlag.
 bool hasDatabaseConfig();
 // A switch of the configuration; false (with one report line) without the object.
@@ -90,7 +94,7 @@ std::int32_t getDifficulty();
 // parameter computations. False until the application hands in its run mode.
 bool isExhibitionWithoutAbilities();
 
-// The current zone number; -1 before any zone exists.
+// The current zone number (script word 3 of the party record); -1 before the party manager exists.
 std::int32_t getCurrentZoneId();
 
 }  // namespace vireo::db

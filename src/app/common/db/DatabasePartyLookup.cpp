@@ -1,18 +1,54 @@
 #include "DatabasePartyLookup.h"
 
-namespace vireo::db {
+#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/DatabasePartyManager.h>
 
-std::int32_t findPartyMember(const FixedName&) {
+namespace vireo::db {
+namespace {
+DatabaseParty* party() {
+    DatabasePartyManager* m = DatabasePartyManager::instance();
+    return m != nullptr ? m->currentParty() : nullptr;
+}
+}  // namespace
+
+std::int32_t findPartyMember(const FixedName& charaName) {
+    DatabasePartyManager* m = DatabasePartyManager::instance();
+    if (m == nullptr || charaName.isEmpty()) return kNoMember;
+    for (std::int32_t slot = 0; slot < kPartyMemberSlots; ++slot) {
+        const DatabasePartyMember* member = m->getMember(slot);
+        if (member != nullptr && member->charaName == charaName) return slot;
+    }
     return kNoMember;
 }
-std::int32_t getFieldMembers(std::int32_t*, std::int32_t) {
-    return 0;
+
+std::int32_t getFieldMembers(std::int32_t* out, std::int32_t capacity) {
+    const DatabaseParty* p = party();
+    if (p == nullptr) return 0;
+    std::int32_t members[kPartyFieldMax];
+    const std::int32_t count = p->getFieldMembers(members);
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < count && n < capacity; ++i) out[n++] = members[i];
+    return n;
 }
-std::int32_t getBattleMemberCharas(std::int32_t*, std::int32_t) {
-    return 0;
+
+std::int32_t getBattleMemberCharas(std::int32_t* out, std::int32_t capacity) {
+    const DatabaseParty* p = party();
+    if (p == nullptr) return 0;
+    std::int32_t members[kPartyBattleMax];
+    const std::int32_t count = p->getBattleMembers(members);
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < count && n < capacity && n < kBattleMemberCount; ++i) {
+        // A member reaches its character by name; a member without a character is left out.
+        const DatabaseCharaHandle chara(getMemberName(members[i]));
+        if (chara.getId() != -1) out[n++] = chara.getId();
+    }
+    return n;
 }
-FixedName getMemberName(std::int32_t) {
-    return FixedName{};
+
+FixedName getMemberName(std::int32_t member) {
+    DatabasePartyManager* m = DatabasePartyManager::instance();
+    const DatabasePartyMember* record = m != nullptr ? m->getMember(member) : nullptr;
+    return record != nullptr ? record->charaName : FixedName{};
 }
 FixedName getMemberSpecName(std::int32_t) {
     return FixedName{};
@@ -24,13 +60,15 @@ std::uint8_t getMemberSetting9(std::int32_t) {
     return 0;
 }
 std::int32_t getCurrentStyleIndex() {
-    return -1;
+    const DatabaseParty* p = party();
+    return p != nullptr ? p->getCurrentStyle() : -1;
 }
 FixedName getStyleName(std::int32_t) {
     return FixedName{};
 }
-std::uint8_t getStyleByte(std::int32_t) {
-    return 0;
+std::uint8_t getStyleByte(std::int32_t style) {
+    const DatabaseParty* p = party();
+    return p != nullptr && style >= 0 && style < kPartyStyleCount ? p->getStyleColour(style) : 0;
 }
 
 }  // namespace vireo::db

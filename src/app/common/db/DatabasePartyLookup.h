@@ -1,7 +1,9 @@
-// The party lookups that character appearance reads: members by character name, the field
-// members, each member's names, equipment and setting, and the current style. The party
-// manager does not exist in this build: members answer -1 (none), names are empty, numbers
-// 0 and the field member list is empty.
+// The party lookups that character appearance and battle scenes read: members by character
+// name, the field members, the battle members' characters, each member's names, equipment
+// and setting, and the current style, all from the party manager's current party (none
+// while the manager is absent or the current-party index names no party). The members'
+// spec names, equipment names and settings come with the members' sheet values and answer
+// empty or 0 until then.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 

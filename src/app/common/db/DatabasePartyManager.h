@@ -1,11 +1,14 @@
 // The party manager: the game data of the player's party. In this build it holds the item
-// bag set with its ten saved category bags, party 0 with its styles, and three member
-// records; the members' sheet values, money, flags and the obtained-item counts join it
-// later. One instance, created with the database (tests create it); main thread.
+// bag set with its ten saved category bags, party 0 with its styles, three member records,
+// money, GP, the time values, counters, script words, stored names and the life block; the
+// members' sheet values, flags and the obtained-item counts join it later. One instance,
+// created with the database (tests create it); main thread.
 #pragma once
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseItemBag.h>
 #include <app/common/db/DatabaseParty.h>
+
+#include <bitset>
 
 namespace vireo::db {
 
@@ -13,6 +16,29 @@ constexpr std::int32_t kPartyMemberSlots = 3;
 constexpr std::int32_t kMemberEquipmentSlots = 8;
 constexpr std::uint8_t kMemberKindMascot = 17;
 constexpr std::uint8_t kPlacementNone = 255;
+constexpr std::int32_t kMoneyMax = 999999999;
+constexpr std::int64_t kPlayTicksPerSecond = 300000;
+constexpr std::int32_t kPlayTimeSecondsMax = 3599999;  // 999 h 59 min 59 s
+constexpr std::uint32_t kStepCounterMax = 10000;
+constexpr std::int32_t kScriptWordCount = 11;
+constexpr std::int32_t kGpSpentKinds = 6;
+constexpr std::int32_t kNameTableEntries = 16;
+constexpr std::int32_t kTable150Entries = 150;
+constexpr std::int32_t kTable150Slots = 4;
+constexpr std::int32_t kTable512Entries = 512;
+constexpr std::int32_t kTable512Slots = 2;
+constexpr std::int32_t kTableKinds = 17;  // 0..16; kinds 15 and 16 are tables of their own
+
+// The heroine's life values; Ml and Sl keep the last rise of M and S.
+struct LifeValues {
+    float m = 0.0f;
+    std::int32_t word = 0;
+    float s = 0.0f;
+    float a = 0.0f;
+    float d = 0.0f;
+    float ml = 0.0f;
+    float sl = 0.0f;
+};
 
 // What the parties read and write of one member.
 struct DatabasePartyMember {
@@ -76,12 +102,133 @@ public:
     // with the members' sheet values).
     void refreshMember(std::int32_t handle);
 
+    // Money within 0..999,999,999. A negative amount adds its magnitude to the spent total, a
+    // positive one to the earned total, each capped; the new money is returned.
+    std::int32_t addMoney(std::int64_t amount);
+    // Clamped; a rise adds the difference to the earned total, a fall touches no total.
+    void setMoney(std::int64_t value);
+    std::int32_t getMoney() const { return money_; }
+    std::int32_t getMoneySpent() const { return moneySpent_; }
+    std::int32_t getMoneyEarned() const { return moneyEarned_; }
+    void raiseMoneyRecord(std::int32_t value);
+    std::int32_t getMoneyRecord() const { return moneyRecord_; }
+
+    // GP within 0..maximum. addGp returns the new GP; GP spent (negative amount) counts into
+    // tally kind 0..5, saturating.
+    std::int32_t getGp() const { return gp_; }
+    void setGp(std::int32_t value);
+    std::int32_t addGp(std::int32_t amount, std::int32_t kind);
+    std::int32_t getMaxGp() const { return maxGp_; }
+    void setMaxGp(std::int32_t value);
+    std::int32_t getGpAux() const { return gpAux_; }
+    void setGpAux(std::int32_t value) { gpAux_ = value; }
+    std::uint32_t getGpSpent(std::int32_t kind) const;  // 0 outside 0..5
+
+    // Play time in ticks of 1/300,000 s; adding saturates at the largest 64-bit value.
+    std::int64_t getPlayTimeTicks() const { return playTicks_; }
+    void setPlayTimeTicks(std::int64_t ticks) { playTicks_ = ticks; }
+    void addPlayTimeTicks(std::int64_t ticks);
+    std::int64_t getWorldTime() const { return worldTime_; }
+    void setWorldTime(std::int64_t value) { worldTime_ = value; }
+    std::int64_t getElapsedMs() const { return elapsedMs_; }
+    void setElapsedMs(std::int64_t value) { elapsedMs_ = value; }
+    std::int64_t getTimeValue(std::int32_t which) const;  // 2 or 3; 0 otherwise
+    void setTimeValue(std::int32_t which, std::int64_t value);
+
+    // Raised by the low 16 bits of the amount, capped at 10,000.
+    std::uint32_t getStepCounter() const { return steps_; }
+    void addStepCounter(std::uint32_t amount);
+    std::int32_t getStoredWord() const { return storedWord_; }
+    void setStoredWord(std::int32_t value) { storedWord_ = value; }
+    // Words 0..10; 0 and nothing stored outside.
+    std::int32_t getScriptWord(std::int32_t index) const;
+    void setScriptWord(std::int32_t index, std::int32_t value);
+
+    // The single stored name and the name table (entries 0..15; empty and nothing stored outside).
+    const FixedName& getStoredName() const { return storedName_; }
+    void setStoredName(const FixedName& name) { storedName_ = name; }
+    FixedName getNameTableEntry(std::int32_t index) const;
+    // The name of the history in use (the save header and the quick save read it).
+    const FixedName& getCurrentHistoryName() const { return historyName_; }
+    void setCurrentHistoryName(const FixedName& name) { historyName_ = name; }
+    void setNameTableEntry(std::int32_t index, const FixedName& name);
+
+    // The locked mode: most flag and table setters do nothing while it is on.
+    bool isLocked() const { return locked_; }
+    void setLocked(bool on) { locked_ = on; }
+    std::int32_t getDefaultSaveKind() const { return defaultSaveKind_; }
+    void setDefaultSaveKind(std::int32_t kind) { defaultSaveKind_ = kind; }
+    // The active location: its id (empty when none) and kind byte.
+    const FixedName& getLocationId() const { return locationId_; }
+    std::uint8_t getLocationKind() const { return locationKind_; }
+    void setLocation(const FixedName& id, std::uint8_t kind);
+
+    // Script tables. Entries, slots and kinds outside their ranges read 0 (false) and change
+    // nothing; a kind outside 0..16 is also reported. Setters do nothing while locked.
+    std::int32_t getTable150Value(std::int32_t entry, std::int32_t slot) const;
+    void setTable150Value(std::int32_t entry, std::int32_t slot, std::int32_t value);
+    bool testKindBit150(std::int32_t kind, std::int32_t entry) const;
+    // Kind 15's first setting of an entry also marks it in the first-seen table.
+    void setKindBit150(std::int32_t kind, std::int32_t entry, bool on);
+    bool testFirstSeen150(std::int32_t entry) const;
+    bool testProgressBit150(std::int32_t entry) const;
+    // Setting with flag 0 records the entry's first-set time (UTC seconds, 32 bits) and play
+    // seconds, each once.
+    void setProgressBit150(std::int32_t flag, std::int32_t entry, bool on);
+    std::uint32_t getFirstSetTime(std::int32_t entry) const;
+    std::uint32_t getFirstSetPlaySeconds(std::int32_t entry) const;
+    std::int32_t getTable512Value(std::int32_t entry, std::int32_t slot) const;
+    void setTable512Value(std::int32_t entry, std::int32_t slot, std::int32_t value);
+    bool testKindBit512(std::int32_t kind, std::int32_t entry) const;
+    void setKindBit512(std::int32_t kind, std::int32_t entry, bool on);
+    bool testBit512(std::int32_t entry) const;
+    void setBit512(std::int32_t entry, bool on);
+
+    // A rise of M (S) over the stored value is kept as Ml (Sl); then the values are stored.
+    void setLifeValues(float m, float s, std::int32_t word, float a, float d);
+    const LifeValues& getLifeValues() const { return life_; }
+    // "getLife T:..." on the on-screen debug list, every value in hundredths, T = M + S.
+    void printLifeReport() const;
+
 private:
     DatabasePartyManager();
     ItemBagSet bags_;
     DatabaseParty party_;
     DatabasePartyMember members_[kPartyMemberSlots];
     std::int32_t currentPartyIndex_ = 0;
+    std::int32_t money_ = 0;
+    std::int32_t moneySpent_ = 0;
+    std::int32_t moneyEarned_ = 0;
+    std::int32_t moneyRecord_ = 0;
+    std::int32_t gp_ = 0;
+    std::int32_t maxGp_ = 0;
+    std::int32_t gpAux_ = 0;
+    std::uint32_t gpSpent_[kGpSpentKinds] = {};
+    std::int64_t playTicks_ = 0;
+    std::int64_t worldTime_ = 0;
+    std::int64_t elapsedMs_ = 0;
+    std::int64_t timeValue2_ = 0;
+    std::int64_t timeValue3_ = 0;
+    std::uint32_t steps_ = 0;
+    std::int32_t storedWord_ = 0;
+    std::int32_t scriptWords_[kScriptWordCount] = {};
+    FixedName storedName_{};
+    FixedName nameTable_[kNameTableEntries] = {};
+    FixedName historyName_{};
+    LifeValues life_;
+    bool locked_ = false;
+    std::uint16_t table150_[kTable150Entries][kTable150Slots] = {};
+    std::bitset<kTable150Entries> kind150_[kTableKinds];
+    std::bitset<kTable150Entries> firstSeen150_;
+    std::bitset<kTable150Entries> progress150_;
+    std::uint32_t firstSetTime_[kTable150Entries] = {};
+    std::uint32_t firstSetPlay_[kTable150Entries] = {};
+    std::uint16_t table512_[kTable512Entries][kTable512Slots] = {};
+    std::bitset<kTable512Entries> kind512_[kTableKinds];
+    std::bitset<kTable512Entries> bits512_;
+    std::int32_t defaultSaveKind_ = 0;
+    FixedName locationId_{};
+    std::uint8_t locationKind_ = 0;
 };
 
 // Whether a style of the current party holds the equipment piece (the ability item); false

@@ -1,9 +1,8 @@
 // What the save code asks of the game database: the current and last-used save slots, the
 // save icon, the play time and the party's history name (the save-busy counter is the
-// content list's: DatabaseDlc.h). The database
-// is not part of this build yet: the slot numbers and the history name are held here (they
-// start as "none" on every run), the icon index and the play time answer 0 with one report
-// line. Any thread; the numbers are single words.
+// content list's: DatabaseDlc.h). The slot numbers are held here (they start as "none" on
+// every run); the icon, the play time and the history name are the party manager's, which
+// answers 0 and an empty name before it is created. Slot numbers: any thread.
 #pragma once
 #include <cstdint>
 
@@ -29,12 +28,12 @@ void setCurrentSaveSlot(std::int32_t slot);
 std::int32_t getLastSaveSlot();
 void setLastSaveSlot(std::int32_t slot);
 
-// The icon of the next save header (automatic saves shift a non-zero index by 7).
+// The icon of the next save header: the save kind (automatic saves shift a non-zero kind by 7).
 std::int32_t getSaveIconIndex(bool automatic);
 // Play time in the database's ticks (300,000 per second).
 std::uint64_t getPlayTimeTicks();
 
-// The party manager's 16-byte history name (all zero until set).
+// The party manager's 16-byte history name (all zero until set; not kept without the manager).
 FixedName getPartyRecordName();
 void setPartyRecordName(const FixedName& name);
 

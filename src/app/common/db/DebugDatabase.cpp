@@ -1,3 +1,5 @@
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DebugDatabase.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -59,8 +61,8 @@ bool forgetAbility(std::int32_t, const char*) {
     reportAbsent();
     return false;
 }
-void setPartyMoney(std::int64_t) {
-    reportAbsent();
+void setPartyMoney(std::int64_t money) {
+    setDovin(std::int32_t(money < 0 ? 0 : money > kMoneyMax ? kMoneyMax : money));
 }
 void addPartyPoints(std::int64_t) {
     reportAbsent();

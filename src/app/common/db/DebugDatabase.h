@@ -1,7 +1,7 @@
 // What the debug commands and the debug set-up need of the game database: the item sheet,
-// item bags, party members, money, points, quest and event flags. The database itself is
-// not part of this build yet: lookups find nothing, counts are 0, changes are refused, and
-// the first call logs one line saying so.
+// item bags, party members, money, points, quest and event flags. Money goes to the party
+// manager; the rest is not reached from here yet: lookups find nothing, counts are 0,
+// changes are refused, and the first call logs one line saying so.
 #pragma once
 #include <cstdint>
 
@@ -37,7 +37,7 @@ std::int32_t findPartyMember(const char* name);
 bool teachAbility(std::int32_t member, const char* ability);
 bool forgetAbility(std::int32_t member, const char* ability);
 
-void setPartyMoney(std::int64_t money);  // clamped to 0..999,999,999
+void setPartyMoney(std::int64_t money);  // clamped to 0..999,999,999; nothing without the party manager
 void addPartyPoints(std::int64_t points);  // total clamped to 999,999
 bool setEventFlag(const char* name, std::int32_t value);
 

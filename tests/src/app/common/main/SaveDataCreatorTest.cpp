@@ -1,5 +1,6 @@
 #include <app/common/main/SaveDataCreators.h>
 
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/gui/GuiSaveScreen.h>
 #include <app/common/main/RegionSettings.h>
@@ -113,6 +114,8 @@ protected:
         markRegionSettingsReady();
         vireo::db::setCurrentSaveSlot(-1);
         vireo::db::setLastSaveSlot(-1);
+        // The history name lives in the party manager.
+        vireo::db::DatabasePartyManager::createInstance();
         vireo::db::setPartyRecordName(FixedName::fromText("h_xx_NA0001_a"));
         QuickSaveDataCreator::setKeepWorldState(false);
         folder_ = std::string(temp_.Path()) + "/Brisklane/Hollinfall";
@@ -130,6 +133,7 @@ protected:
     void TearDown() override {
         vireo::gui::setSaveScreenControl(nullptr);
         vireo::main::testing::resetRegionSettings();
+        vireo::db::DatabasePartyManager::destroyInstance();
     }
 
     std::string slotPath(int slot) const {

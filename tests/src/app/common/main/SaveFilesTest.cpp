@@ -1,6 +1,8 @@
 #include <app/common/main/SaveFiles.h>
 
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseDlc.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/main/SaveDataCreators.h>
 
@@ -134,6 +136,27 @@ TEST_F(SaveFilesTest, DeletingASlotFreesItsNumberForTheNewEntry) {
     EXPECT_EQ(list.getNewEntry()->slot, 3);
     EXPECT_TRUE(list.isFree(3));
     EXPECT_FALSE(list.deleteSlot(99));
+}
+
+// The header's icon is the save kind (shifted by 7 for automatic saves) and its text the
+// play time, both read from the party manager.
+TEST_F(SaveFilesTest, TheHeaderCarriesThePartyManagersSaveKindAndPlayTime) {
+    vireo::db::DatabasePartyManager::createInstance();
+    vireo::db::setDefaultSaveKind(3);
+    struct Case {
+        std::int32_t seconds;
+        bool automatic;
+        std::uint64_t icon;
+        const char* text;
+    } cases[] = {{3723, false, 3, "001:02:03"}, {3723, true, 10, "001:02:03"}, {3599999, false, 3, "999:59:59"}};
+    for (const Case& c : cases) {
+        vireo::db::setPlayTimeSeconds(c.seconds);
+        std::uint8_t header[kSaveHeaderSize];
+        buildSaveHeader(header, c.automatic);
+        EXPECT_EQ(getSaveHeaderIconId(header), kSaveIconIdBase + 16 * c.icon) << c.seconds << c.automatic;
+        EXPECT_STREQ(reinterpret_cast<const char*>(header + 16), c.text);
+    }
+    vireo::db::DatabasePartyManager::destroyInstance();
 }
 
 TEST_F(SaveFilesTest, ASaveIsTheHeaderThenTheImage) {
