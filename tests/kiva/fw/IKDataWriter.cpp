@@ -28,6 +28,7 @@ struct Solver {
     std::string main;
     std::vector<std::string> chain;
     std::vector<Constraint> constraints;
+    int twist = 0;
 };
 struct JointValue {
     std::string joint;
@@ -124,8 +125,10 @@ IKBlock WriteIKData(const std::string& description) {
         else if (word == "elements") elements = rest;
         else if (word == "layer") layers.emplace_back();
         else if (word == "solver") {
-            Solver s{std::stoi(rest.at(0)), rest.at(1), {rest.begin() + 2, rest.end()}, {}};
+            Solver s{std::stoi(rest.at(0)), rest.at(1), {rest.begin() + 2, rest.end()}, {}, 0};
             layers.at(layers.size() - 1).push_back(s);
+        } else if (word == "twist") {
+            layers.at(layers.size() - 1).at(layers.back().size() - 1).twist = std::stoi(rest.at(0));
         } else if (word == "constraint") {
             const std::uint32_t flags = std::uint32_t(std::stoul(rest.at(1), nullptr, 16)) |
                                         (std::uint32_t(std::stoul(rest.at(0))) & 7u) << 24;
@@ -162,6 +165,7 @@ IKBlock WriteIKData(const std::string& description) {
         for (std::size_t s = 0; s < layers[l].size(); ++s) {
             const Solver& solver = layers[l][s];
             const std::uint32_t entry = solvers + std::uint32_t(32 * s);
+            block.bytes[entry + 6] = std::uint8_t(solver.twist);
             block.bytes[entry + 7] = std::uint8_t(solver.type);
             out.Name(entry + 12, solver.main);
             NameTable(out, entry + 16, solver.chain);

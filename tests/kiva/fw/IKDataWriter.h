@@ -2,6 +2,7 @@
 //   version N
 //   joints NAME...              elements NAME...
 //   layer                       solver TYPE MAIN [CHAIN...]     (MAIN "-": no name)
+//   twist PERCENT               (the last solver's twist ratio byte)
 //   constraint KIND FLAGS JOINT (FLAGS in hex; KIND goes to flags bits 24-26)
 //   item JOINT X Y Z            fat JOINT X Y Z
 //   preset NAME FIRST COUNT     angles NAME A B C D             point NAME JOINT X Y Z
