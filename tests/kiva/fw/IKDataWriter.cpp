@@ -22,6 +22,7 @@ namespace {
 struct Constraint {
     std::uint32_t flags;
     std::string joint;
+    std::string reference;
 };
 struct Solver {
     int type;
@@ -132,7 +133,8 @@ IKBlock WriteIKData(const std::string& description) {
         } else if (word == "constraint") {
             const std::uint32_t flags = std::uint32_t(std::stoul(rest.at(1), nullptr, 16)) |
                                         (std::uint32_t(std::stoul(rest.at(0))) & 7u) << 24;
-            layers.at(layers.size() - 1).at(layers.back().size() - 1).constraints.push_back({flags, rest.at(2)});
+            layers.at(layers.size() - 1).at(layers.back().size() - 1).constraints.push_back(
+                {flags, rest.at(2), rest.size() > 3 ? rest.at(3) : "-"});
         } else if (word == "item" || word == "fat") {
             JointValue v{rest.at(0), std::stof(rest.at(1)), std::stof(rest.at(2)), std::stof(rest.at(3))};
             (word == "item" ? items : fats).push_back(v);
@@ -172,11 +174,13 @@ IKBlock WriteIKData(const std::string& description) {
             out.S32(entry + 28, std::int32_t(solver.constraints.size()));
             std::uint32_t previous = 0;
             for (const Constraint& c : solver.constraints) {
-                const std::uint32_t d = out.Reserve(16);
+                const bool direction = (c.flags >> 24 & 7u) == 3u;
+                const std::uint32_t d = out.Reserve(direction ? 20 : 16);
                 if (previous) out.S32(previous + 8, std::int32_t(d - previous));
                 else out.Rel(entry + 24, d);
                 out.S32(d + 4, std::int32_t(c.flags));
                 out.Name(d + 12, c.joint);
+                if (direction) out.Name(d + 16, c.reference);
                 block.at["constraint." + std::to_string(constraintIndex++)] = d;
                 previous = d;
             }
