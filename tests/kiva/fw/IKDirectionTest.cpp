@@ -75,6 +75,16 @@ TEST_F(IKDirectionTest, AimOnlyTurnsTheAimAxisOntoThePoint) {
     ExpectDirection(kAxis[2], IK::Rotate(Pose().GetJointWorldRotation(kHead), kAxis[0]));
 }
 
+TEST_F(IKDirectionTest, WithoutAReferenceJointTheJointAimsFromItself) {
+    IK::DirectionConstraint& c = BuildDirection("C0000009", "-");
+    EXPECT_EQ(-1, c.GetReferenceJoint());
+    Step();
+    c.SetReferencePoint(Plus(Head(), 0, 0, 3));
+    ExpectDirection(kAxis[2], IK::Rotate(c.GetTargetRotation(), kAxis[0]));
+    c.SetReferencePoint(Head());  // at the joint: no turn
+    ExpectDirection(kAxis[0], IK::Rotate(c.GetTargetRotation(), kAxis[0]));
+}
+
 TEST_F(IKDirectionTest, TheTurnStopsAtTheMaximumAngle) {
     IK::DirectionConstraint& c = BuildDirection("C0000009");
     c.SetMaxAngle(kPi / 3);
