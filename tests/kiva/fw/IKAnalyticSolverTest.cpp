@@ -148,6 +148,22 @@ TEST_F(IKArmSolverTest, AStraightLimbOnlyAims) {
     EXPECT_LT(Distance(Pose().GetJointWorldPosition(kHand), Vector(a.x + 1.2f, a.y + 1.6f, a.z, 1)), 1e-4f);
 }
 
+TEST_F(IKArmSolverTest, AfterTheJointChainSolverTheLimbIsSolvedInTheSecondPass) {
+    Build("version 3\njoints hand head\nlayer\nsolver 1 spine spine head\nconstraint 1 1 head\n"
+          "solver 2 upper_arm\nconstraint 0 1 hand\n");
+    ASSERT_EQ(IK::kIKRoleAfterMain, Solver(0, 1).GetRole());
+    const Vector a = Pose().GetJointWorldPosition(kUpperArm);
+    Constraint(0, 1, 0).SetTargetPosition(Vector(a.x + 0.9f, a.y + 1.2f, a.z, 1));
+    Frame(kFrame);
+    EXPECT_LT(Distance(Pose().GetJointWorldPosition(kHand), Vector(a.x + 1.2f, a.y + 1.6f, a.z, 1)), 1e-4f);
+    // Disabled: neither pass moves the arm.
+    const Vector hand = Pose().GetJointWorldPosition(kHand);
+    Constraint(0, 1, 0).SetEnabled(false);
+    Constraint(0, 1, 0).SetTargetPosition(Vector(a.x, a.y + 2.0f, a.z, 1));
+    Frame(kFrame);
+    EXPECT_LT(Distance(Pose().GetJointWorldPosition(kHand), hand), 1e-4f);
+}
+
 TEST_F(IKArmSolverTest, OneJointSolvesItsRotationsInOrder) {
     Build("version 3\njoints hand\nlayer\nsolver 4 forearm\nconstraint 1 1 forearm\nconstraint 1 1 hand\n");
     const Quaternion forearm = AboutX(0.5f), hand(0, std::sin(0.3f), 0, std::cos(0.3f));
