@@ -17,6 +17,10 @@ const char* const kSeeds[][2] = {
     {"leg-v2.fbib", "version 2\njoints hips knee foot\nlayer\nsolver 0 hips\nsolver 1 hips hips knee foot\n"
                     "constraint 0 3 foot\nitem knee 1 1 1\npreset stand 0 1\n"},
     {"empty-v3.fbib", "version 3\n"},
+    {"solvers-v3.fbib", "version 3\njoints hand head\nlayer\nsolver 0 root\nsolver 4 head\n"
+                        "constraint 3 C0000029 head spine\nconstraint 3 60000001 head -\nsolver 1 spine spine hand\n"
+                        "solver 2 upper_arm\nconstraint 0 1 hand\nsolver 3 upper_arm upper_arm forearm hand\ntwist 50\n"
+                        "constraint 1 1 hand\n"},
     {"chains-v3.fbib", "version 3\njoints hand head foot\nelements hand_tip\nlayer\n"
                        "solver 1 spine spine upper_arm forearm hand\nconstraint 0 1 hand\nconstraint 2 1 forearm\n"
                        "solver 1 head head\nconstraint 1 3 head\nconstraint 0 1 root\nlayer\n"

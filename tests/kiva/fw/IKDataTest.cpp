@@ -177,6 +177,42 @@ TEST(IKData, DamagedBlocksAreRefusedWithOneReport) {
     }
 }
 
+TEST(IKData, DirectionPayloadsAreReadAndChecked) {
+    const iktest::IKBlock good = iktest::WriteIKData("version 3\njoints head\nlayer\nsolver 4 head\nconstraint 3 1 head spine\n");
+    IK::IKData d;
+    ASSERT_EQ(nullptr, IK::ReadIKData(good.bytes.data(), good.bytes.size(), d));
+    ASSERT_EQ(1u, d.layers.at(0).solvers.at(0).constraints.size());
+    EXPECT_EQ(3, d.layers[0].solvers[0].constraints[0].kind);
+    EXPECT_STREQ("spine", d.layers[0].solvers[0].constraints[0].reference);
+
+    const std::uint32_t end = std::uint32_t(good.bytes.size());
+    const std::uint32_t at = good.at.at("constraint.0");
+    const std::uint32_t layer = good.at.at("layer.0");
+    const std::uint32_t entry = std::uint32_t(std::int64_t(layer) + 8 + good.GetS32(layer + 8));
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, std::int32_t>> puts;
+        const char* check;
+    } cases[] = {
+        {"reference name past the end", {{at + 16, std::int32_t(end - at - 16)}}, "reference joint name without terminator"},
+        // A direction header 16 bytes from the end: its reference field is outside.
+        {"descriptor too short",
+         {{entry + 24, std::int32_t(end - 16 - entry - 24)}, {end - 12, 0x03000001}, {end - 8, 0}, {end - 4, 0}},
+         "direction descriptor outside the block"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        iktest::IKBlock damaged = good;
+        for (const auto& [position, value] : c.puts) damaged.PutS32(position, value);
+        std::vector<std::uint8_t> exact(damaged.bytes);
+        memtest::LogCapture log;
+        IK::IKData out;
+        EXPECT_STREQ(c.check, IK::ReadIKData(exact.data(), exact.size(), out, "head"));
+        EXPECT_TRUE(out.layers.empty());
+        EXPECT_EQ(1u, log.Lines().size());
+    }
+}
+
 TEST(IKData, EveryPrefixIsReadOrRefusedInsideTheBlock) {
     const iktest::IKBlock good = iktest::WriteIKData(kArm);
     memtest::LogCapture log;

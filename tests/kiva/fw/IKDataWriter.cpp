@@ -22,12 +22,14 @@ namespace {
 struct Constraint {
     std::uint32_t flags;
     std::string joint;
+    std::string reference;
 };
 struct Solver {
     int type;
     std::string main;
     std::vector<std::string> chain;
     std::vector<Constraint> constraints;
+    int twist = 0;
 };
 struct JointValue {
     std::string joint;
@@ -124,12 +126,15 @@ IKBlock WriteIKData(const std::string& description) {
         else if (word == "elements") elements = rest;
         else if (word == "layer") layers.emplace_back();
         else if (word == "solver") {
-            Solver s{std::stoi(rest.at(0)), rest.at(1), {rest.begin() + 2, rest.end()}, {}};
+            Solver s{std::stoi(rest.at(0)), rest.at(1), {rest.begin() + 2, rest.end()}, {}, 0};
             layers.at(layers.size() - 1).push_back(s);
+        } else if (word == "twist") {
+            layers.at(layers.size() - 1).at(layers.back().size() - 1).twist = std::stoi(rest.at(0));
         } else if (word == "constraint") {
             const std::uint32_t flags = std::uint32_t(std::stoul(rest.at(1), nullptr, 16)) |
                                         (std::uint32_t(std::stoul(rest.at(0))) & 7u) << 24;
-            layers.at(layers.size() - 1).at(layers.back().size() - 1).constraints.push_back({flags, rest.at(2)});
+            layers.at(layers.size() - 1).at(layers.back().size() - 1).constraints.push_back(
+                {flags, rest.at(2), rest.size() > 3 ? rest.at(3) : "-"});
         } else if (word == "item" || word == "fat") {
             JointValue v{rest.at(0), std::stof(rest.at(1)), std::stof(rest.at(2)), std::stof(rest.at(3))};
             (word == "item" ? items : fats).push_back(v);
@@ -162,17 +167,20 @@ IKBlock WriteIKData(const std::string& description) {
         for (std::size_t s = 0; s < layers[l].size(); ++s) {
             const Solver& solver = layers[l][s];
             const std::uint32_t entry = solvers + std::uint32_t(32 * s);
+            block.bytes[entry + 6] = std::uint8_t(solver.twist);
             block.bytes[entry + 7] = std::uint8_t(solver.type);
             out.Name(entry + 12, solver.main);
             NameTable(out, entry + 16, solver.chain);
             out.S32(entry + 28, std::int32_t(solver.constraints.size()));
             std::uint32_t previous = 0;
             for (const Constraint& c : solver.constraints) {
-                const std::uint32_t d = out.Reserve(16);
+                const bool direction = (c.flags >> 24 & 7u) == 3u;
+                const std::uint32_t d = out.Reserve(direction ? 20 : 16);
                 if (previous) out.S32(previous + 8, std::int32_t(d - previous));
                 else out.Rel(entry + 24, d);
                 out.S32(d + 4, std::int32_t(c.flags));
                 out.Name(d + 12, c.joint);
+                if (direction) out.Name(d + 16, c.reference);
                 block.at["constraint." + std::to_string(constraintIndex++)] = d;
                 previous = d;
             }

@@ -2,7 +2,9 @@
 //   version N
 //   joints NAME...              elements NAME...
 //   layer                       solver TYPE MAIN [CHAIN...]     (MAIN "-": no name)
-//   constraint KIND FLAGS JOINT (FLAGS in hex; KIND goes to flags bits 24-26)
+//   twist PERCENT               (the last solver's twist ratio byte)
+//   constraint KIND FLAGS JOINT [REFERENCE]  (FLAGS in hex; KIND goes to flags bits 24-26;
+//                               kind 3 gets a 20-byte descriptor with REFERENCE at +16)
 //   item JOINT X Y Z            fat JOINT X Y Z
 //   preset NAME FIRST COUNT     angles NAME A B C D             point NAME JOINT X Y Z
 // "-" as a name writes offset 0. Every offset is counted from its own field; names go last.

@@ -94,26 +94,51 @@ TEST_F(IKLayerTest, CheckedIndexesGiveNull) {
     EXPECT_NE(nullptr, controller_->GetLayer(1));
 }
 
-TEST_F(IKLayerTest, SolverTypesNotBuiltOrUnknownLeaveTheControllerEmpty) {
-    struct Case {
-        const char* solvers;
-        const char* report;
-    } cases[] = {
-        {"solver 0 spine\nsolver 1 spine spine hand\n", "solver type 0 is not built yet"},
-        {"solver 1 spine spine hand\nsolver 2 hand\n", "solver type 2 is not built yet"},
-        {"solver 1 spine spine hand\nsolver 5 hand\n", "solver type 5 is unknown"},
+TEST_F(IKLayerTest, AnUnknownSolverTypeLeavesTheControllerEmpty) {
+    Build("version 3\njoints hand\nelements hand_tip\npoint tip hand 1 0 0\nlayer\n"
+          "solver 1 spine spine hand\nsolver 5 hand\n");
+    EXPECT_EQ(0, controller_->GetLayerCount());
+    EXPECT_EQ(0, controller_->GetElementCount());
+    EXPECT_EQ(0, controller_->GetNamedPointCount());
+    EXPECT_EQ(1, Reports("solver type 5 is unknown"));
+    EXPECT_FALSE(controller_->GetConstraints(ISO::kIKWalkAll)->IsValid());
+    Frame(10000);
+}
+
+TEST_F(IKLayerTest, EverySolverTypeIsBuiltWithItsRole) {
+    // Before the joint-chain solver: role 2; after it: 0, the root solver 3.
+    Build(R"(version 3
+joints hand head
+layer
+solver 0 root
+solver 4 head
+solver 1 spine spine hand
+solver 0 root
+solver 2 hand
+solver 3 hand
+solver 4 head
+)");
+    ASSERT_EQ(1, controller_->GetLayerCount());
+    const struct {
+        bool (*is)(IK::IKSolver*);
+        std::int32_t role;
+    } expected[] = {
+        {[](IK::IKSolver* s) { return dynamic_cast<IK::RootSolver*>(s) != nullptr; }, IK::kIKRoleBeforeMain},
+        {[](IK::IKSolver* s) { return dynamic_cast<IK::OneJointIKSolver*>(s) != nullptr; }, IK::kIKRoleBeforeMain},
+        {[](IK::IKSolver* s) { return dynamic_cast<IK::JikSolver*>(s) != nullptr; }, IK::kIKRoleMain},
+        {[](IK::IKSolver* s) { return dynamic_cast<IK::RootSolver*>(s) != nullptr; }, IK::kIKRoleRootAfterMain},
+        {[](IK::IKSolver* s) { return dynamic_cast<IK::TwoJointIKSolver*>(s) != nullptr; }, IK::kIKRoleAfterMain},
+        {[](IK::IKSolver* s) { return dynamic_cast<IK::TwistSolver*>(s) != nullptr; }, IK::kIKRoleAfterMain},
+        {[](IK::IKSolver* s) { return dynamic_cast<IK::OneJointIKSolver*>(s) != nullptr; }, IK::kIKRoleAfterMain},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.solvers);
-        engineLog_.Clear();
-        Build(std::string("version 3\njoints hand\nelements hand_tip\npoint tip hand 1 0 0\nlayer\n") + c.solvers);
-        EXPECT_EQ(0, controller_->GetLayerCount());
-        EXPECT_EQ(0, controller_->GetElementCount());
-        EXPECT_EQ(0, controller_->GetNamedPointCount());
-        EXPECT_EQ(1, Reports(c.report));
-        EXPECT_FALSE(controller_->GetConstraints(ISO::kIKWalkAll)->IsValid());
-        Frame(10000);
+    ASSERT_EQ(7, Layer(0).GetSolverCount());
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(expected[i].is(&Solver(0, i)));
+        EXPECT_EQ(expected[i].role, Solver(0, i).GetRole());
     }
+    Frame(10000);
+    EXPECT_EQ(0, Reports("IK"));
 }
 
 TEST_F(IKLayerTest, PresetDataByNameAndAngleSetsInRadians) {

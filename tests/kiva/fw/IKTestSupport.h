@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/ElementId/ElementIdBinaryParser.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/IKController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/IKResourceNode.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKAnalyticSolvers.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKConstraint.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKLayer.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKPoseBuffer.h>

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Fw/SceneObject/ik/IKPoseBuffer.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKReport.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -141,6 +142,13 @@ IKConstraint* IKConstraint::CreateConstraintFromData(IKLayer* layer, std::int32_
         return new RotationConstraint(layer, joint, node, d);
     case ISO::kIKPose:
         return new PoseConstraint(layer, joint, node, d);
+    case ISO::kIKDirection:
+        // The axis tables hold x, y and z only.
+        if ((d.flags >> 28 & 3u) == 3u) {
+            IKReport("[IKConstraint] direction on \"%s\" aims along axis 3: no constraint made", d.joint ? d.joint : "");
+            return nullptr;
+        }
+        return new DirectionConstraint(layer, joint, node, d);
     default:
         return nullptr;
     }
@@ -405,6 +413,155 @@ void PoseConstraint::SetTargetRotation(const Quaternion& rotation) {
     Quaternion q = rotation;
     if (!CleanRotation(q)) return ReportNaN(*this);
     SetGoal(rotation_, q);
+}
+
+// ---- Direction ----
+
+namespace {
+
+const M::Vector kAxes[3] = {M::Vector(1, 0, 0, 0), M::Vector(0, 1, 0, 0), M::Vector(0, 0, 1, 0)};
+
+M::Vector Minus(const M::Vector& a, const M::Vector& b) { return M::Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
+
+M::Vector Unit(const M::Vector& v) {
+    M::Vector out;
+    M::Vector(v.x, v.y, v.z, 0.0f).normalize3(out);
+    return out;
+}
+
+M::Vector CrossOf(const M::Vector& a, const M::Vector& b) {
+    return M::Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
+}
+
+bool IsZero(const M::Vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
+}  // namespace
+
+DirectionConstraint::DirectionConstraint(IKLayer* layer, std::int32_t joint, std::int32_t node,
+                                         const IKDataConstraint& d)
+    : RotationConstraint(layer, joint, node, d),
+      reference_(layer->GetPoseBuffer()->JointIndexOfName(d.reference)),
+      aimAxis_(std::int32_t(d.flags >> 28 & 3u)),
+      upAxis_(std::int32_t(d.flags >> 30 & 3u)),
+      sideAxis_(SideAxis(upAxis_, aimAxis_)) {
+    if (d.flags & 0x8u) flags_ |= kAimInJointSpace;
+    if (d.flags & 0x20u) flags_ |= kAimAtReferenceHeight;
+    flags_ &= ~kAffectsPosition;
+    EndBlend(rotation_);
+    rotation_.duration = rotation_.elapsed = 1.0f;
+}
+
+std::int32_t DirectionConstraint::SideAxis(std::int32_t up, std::int32_t aim) {
+    if (up < 0 || up >= kNoAxis || aim < 0 || aim >= kNoAxis || up == aim) return kNoAxis;
+    return 3 - up - aim;
+}
+
+void DirectionConstraint::Update(const std::int32_t* frameTicks) {
+    IKConstraint::Update(frameTicks);
+    if (IsTrackingOwnJoint()) SetGoal(rotation_, Pose().GetJointWorldRotation(joint_));
+    Advance(rotation_, Seconds(frameTicks));
+    if (IsFadingOut() && !Running(rotation_.duration, rotation_.elapsed)) {
+        flags_ &= ~kFadingOut;
+        SetEnabled(false);
+    }
+    Pose().UpdateJoint(joint_);
+    if (IKJoint* j = Pose().GetJoint(joint_)) animated_ = j->global.rotation;
+}
+
+// A missing reference joint aims from the joint itself.
+DirectionConstraint::Vector DirectionConstraint::ReferencePosition() {
+    const std::int32_t j = Pose().GetJoint(reference_) ? reference_ : joint_;
+    Pose().UpdateJoint(j);
+    return Pose().GetJoint(j)->global.translation;
+}
+
+DirectionConstraint::Quaternion DirectionConstraint::GetTargetRotation() const {
+    // The goal is recomputed each time a solver asks for it.
+    return const_cast<DirectionConstraint*>(this)->Aim();
+}
+
+DirectionConstraint::Quaternion DirectionConstraint::Aim() {
+    IKPoseBuffer& pose = Pose();
+    const IKTransform& model = pose.GetModelTransform();
+    const auto blend = [this] {
+        if (Running(rotation_.duration, rotation_.elapsed))
+            rotation_.current = Quaternion::slerp(rotation_.start, rotation_.goal, rotation_.elapsed / rotation_.duration);
+        else
+            EndBlend(rotation_);
+        return rotation_.current;
+    };
+    IKJoint* joint = pose.GetJoint(joint_);
+    if (!joint) return blend();
+    if (IsFadingOut()) {
+        SetGoal(rotation_, model.rotation.multiply(animated_));
+        return blend();
+    }
+    pose.UpdateJoint(joint_);
+    const IKTransform J = joint->global;
+    const IKTransform inverse = J.Inverse();
+    const Vector reference = ReferencePosition();
+    Vector T = pose.GetInverseModelTransform().TransformPoint(aim_);
+    if (flags_ & kAimAtReferenceHeight) T.y = reference.y;
+    const bool jointSpace = (flags_ & kAimInJointSpace) != 0;
+
+    Quaternion Q(0, 0, 0, 1);
+    bool turnInModel = false;
+    if (upAxis_ == kNoAxis) {
+        Vector a = kAxes[aimAxis_];
+        if (!jointSpace) a = Rotate(animated_.conjugate(), a);
+        const Vector d = Minus(inverse.TransformPoint(T), inverse.TransformPoint(reference));
+        // A point at the reference joint or straight behind the aim gives no turn.
+        if (!IsZero(d)) Q = ShortestArc(Unit(a), Unit(d));
+    } else {
+        const Vector d = jointSpace ? Minus(inverse.TransformPoint(T), inverse.TransformPoint(reference)) : Minus(T, reference);
+        if (IsZero(d)) {
+            if (!jointSpace) {
+                SetGoal(rotation_, pose.GetJointWorldRotation(joint_));
+                return blend();
+            }
+        } else {
+            const Vector n = Unit(d);
+            const Vector s = Unit(CrossOf(kAxes[upAxis_], n));
+            // Aiming along the up axis leaves the side undefined: the previous aim stays.
+            if (IsZero(s) || std::isnan(s.x) || std::isnan(s.y) || std::isnan(s.z)) return blend();
+            const Vector u = CrossOf(n, s);
+            Matrix44 m;
+            Matrix44::makeFromQuaternionTranslation(m, Quaternion(0, 0, 0, 1), Vector(0, 0, 0, 1));
+            const auto row = [&m](std::int32_t i, const Vector& v) { m[i] = Vector(v.x, v.y, v.z, 0.0f); };
+            row(aimAxis_, n);
+            row(upAxis_, u);
+            // For (up, aim) = (y, x), (z, y) and (x, z) the rows n, n x s, s are a mirror: the
+            // side row is turned round so that the frame stays a proper rotation.
+            const bool mirrored = (upAxis_ + 2) % 3 == aimAxis_;
+            row(sideAxis_, mirrored ? Vector(-s.x, -s.y, -s.z, 0.0f) : s);
+            Q = Quaternion::fromMatrix(m);
+            turnInModel = !jointSpace;
+        }
+    }
+    // Limit the turn to the maximum angle about the same axis.
+    if (Q.w < 0.0f) Q = Quaternion(-Q.x, -Q.y, -Q.z, -Q.w);
+    const float angle = 2.0f * std::acos(std::min(1.0f, Q.w));
+    if (angle > maxAngle_) {
+        const Vector axis = Unit(Vector(Q.x, Q.y, Q.z, 0.0f));
+        const float h = 0.5f * maxAngle_;
+        Q = Quaternion(axis.x * std::sin(h), axis.y * std::sin(h), axis.z * std::sin(h), std::cos(h));
+    }
+    if (HasNaN(Q)) return blend();
+    const Quaternion goal = turnInModel ? model.rotation.multiply(Q).multiply(animated_)
+                                        : model.rotation.multiply(J.rotation).multiply(Q);
+    if (HasNaN(goal)) return blend();
+    SetGoal(rotation_, goal);
+    return blend();
+}
+
+void DirectionConstraint::DrawDebug(std::int32_t level) {
+    IKConstraint::DrawDebug(level);
+    Util::Utility* draw = Util::Utility::Get();
+    if (!draw) return;
+    static const float kDarkGreen[4] = {0.0f, 0.5019608f, 0.0f, 1.0f};
+    Vector end = aim_;
+    if ((flags_ & kAimAtReferenceHeight) && Pose().GetJoint(reference_)) end.y = Pose().GetJointWorldPosition(reference_).y;
+    draw->DrawLine(Pose().GetJointWorldPosition(joint_), end, kDarkGreen);
 }
 
 }  // namespace Varn::Kiva::Engine::Fw::SceneObject::IK

@@ -40,6 +40,8 @@ public:
         kKeepOwnHeight = 0x200,
         kFadingOut = 0x400,
         kResyncPending = 0x800,
+        kAimInJointSpace = 0x1000,
+        kAimAtReferenceHeight = 0x2000,
     };
 
     IKConstraint(IKLayer* layer, std::int32_t joint, std::int32_t node, std::int32_t kind);
@@ -144,6 +146,47 @@ public:
 
 protected:
     IKRotationBlend rotation_;
+};
+
+// Turns its joint so that one of its axes points at a world point, seen from a reference
+// joint, with an optional up axis kept upward; the turn is limited to a maximum angle and
+// blended like a rotation goal. The target rotation is computed whenever a solver asks.
+class DirectionConstraint : public RotationConstraint {
+public:
+    static constexpr std::int32_t kNoAxis = 3;
+
+    DirectionConstraint(IKLayer* layer, std::int32_t joint, std::int32_t node, const IKDataConstraint& descriptor);
+
+    // (up, aim) -> the third axis; kNoAxis when up is kNoAxis or equals aim.
+    static std::int32_t SideAxis(std::int32_t up, std::int32_t aim);
+
+    void Update(const std::int32_t* frameTicks) override;
+    void SetTargetRotationFromMatrix(const Matrix44&) override {}
+    void SetTargetRotationFromEuler(const Vector&) override {}
+    void SetTargetRotation(const Quaternion&) override {}
+    Quaternion GetTargetRotation() const override;
+    void SetReferencePoint(const Vector& point) override { aim_ = point; }
+    void DrawDebug(std::int32_t level) override;
+
+    std::int32_t GetAimAxis() const { return aimAxis_; }
+    std::int32_t GetUpAxis() const { return upAxis_; }
+    std::int32_t GetSideAxis() const { return sideAxis_; }
+    std::int32_t GetReferenceJoint() const { return reference_; }
+    float GetMaxAngle() const { return maxAngle_; }
+    void SetMaxAngle(float radians) { maxAngle_ = radians; }
+
+protected:
+    // The aim: the blend's goal recomputed and its current value returned.
+    Quaternion Aim();
+    Vector ReferencePosition();
+
+    Vector aim_{0, 0, 0, 1};
+    Quaternion animated_{};
+    std::int32_t reference_;
+    float maxAngle_ = 3.1415927f;
+    std::int32_t aimAxis_;
+    std::int32_t upAxis_;
+    std::int32_t sideAxis_;
 };
 
 class PoseConstraint : public IKConstraint {

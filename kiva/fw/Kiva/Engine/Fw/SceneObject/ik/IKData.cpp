@@ -96,6 +96,10 @@ const char* ReadSolver(const Reader& r, std::int64_t at, IKDataSolver& solver) {
         c.kind = std::int32_t(c.flags >> 24 & 7u);
         c.skipped = (c.flags & (1u << 27)) != 0;
         if (!r.Name(descriptor + 12, &c.joint)) return "constraint joint name without terminator";
+        if (c.kind == 3) {
+            if (!r.Has(descriptor, kIKDataDirectionSize)) return "direction descriptor outside the block";
+            if (!r.Name(descriptor + 16, &c.reference)) return "reference joint name without terminator";
+        }
         c.available = std::uint32_t(std::min<std::int64_t>(std::int64_t(UINT32_MAX), r.Size() - descriptor));
         solver.constraints.push_back(c);
         const std::int32_t next = r.S32(descriptor + 8);

@@ -25,7 +25,10 @@ struct IKDataConstraint {
     std::int32_t kind;               // flags bits 24-26
     bool skipped;                    // flags bit 27: no constraint is made
     const char* joint;               // null: none
+    const char* reference;           // aiming kinds: the reference joint's name (null: none)
 };
+
+inline constexpr std::uint32_t kIKDataDirectionSize = 20;
 
 struct IKDataSolver {
     std::uint8_t twistRatio;  // percent

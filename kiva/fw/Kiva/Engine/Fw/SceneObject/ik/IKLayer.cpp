@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKAnalyticSolvers.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKConstraint.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKPoseBuffer.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKReport.h>
@@ -17,7 +18,14 @@ namespace Util = ::Varn::Kiva::Engine::Dw::RenderInterface::Util;
 
 namespace {
 
-enum SolverType : std::uint8_t { kRootSolver = 0, kJointChainSolver = 1, kLastSolverType = 4 };
+enum SolverType : std::uint8_t {
+    kRootSolver = 0,
+    kJointChainSolver = 1,
+    kTwoJointSolver = 2,
+    kTwistSolver = 3,
+    kOneJointSolver = 4,
+    kLastSolverType = kOneJointSolver,
+};
 
 std::int32_t NodeOf(const IKLayer::Skeleton* skeleton, const char* name) {
     return skeleton && name ? skeleton->FindJointIndex(name) : -1;
@@ -69,14 +77,16 @@ IKLayer::IKLayer(const IKDataLayer& layer, const IKData& data, ModelObject* mode
             valid_ = false;
             return;
         }
-        if (entry.type != kJointChainSolver) {
-            IKReport("[IKLayer] solver type %u is not built yet: IK data left unused", unsigned(entry.type));
-            valid_ = false;
-            return;
-        }
         const std::int32_t joint = pose_->JointIndexOfName(entry.mainJoint);
         IKConstraint* anchor = main_ ? main_->AddAnchorConstraint(joint) : nullptr;
-        IKSolver* solver = new JikSolver(this, entry, anchor);
+        IKSolver* solver = nullptr;
+        switch (entry.type) {
+        case kRootSolver: solver = new RootSolver(this, entry, anchor); break;
+        case kJointChainSolver: solver = new JikSolver(this, entry, anchor); break;
+        case kTwoJointSolver: solver = new TwoJointIKSolver(this, entry, anchor); break;
+        case kTwistSolver: solver = new TwistSolver(this, entry, anchor); break;
+        default: solver = new OneJointIKSolver(this, entry, anchor); break;
+        }
         if (!solver) {
             IKReport("[IKLayer] a solver could not be allocated: IK data refused");
             valid_ = false;

@@ -108,7 +108,7 @@ public:
     using Raycast = ::Varn::Kiva::Engine::Kinet::Controller::IIKRaycast;
 
     // Builds the pose buffer and the solvers in data order. Not IsValid (with a report) when
-    // the pose buffer refused the data, a solver type is not built or unknown, or a solver
+    // the pose buffer refused the data, a solver type is unknown, or a solver
     // cannot be allocated: such a layer must not be used.
     IKLayer(const IKDataLayer& layer, const IKData& data, ModelObject* model, Skeleton* skeleton,
             IKPresetData* presets);

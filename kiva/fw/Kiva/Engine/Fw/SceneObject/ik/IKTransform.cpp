@@ -27,6 +27,20 @@ M::Vector Rotate(const M::Quaternion& q, const M::Vector& v) {
     return out;
 }
 
+M::Quaternion ShortestArc(const M::Vector& f, const M::Vector& t) {
+    const float twice = 2.0f + 2.0f * (f.x * t.x + f.y * t.y + f.z * t.z);
+    // Opposite vectors have no single shortest arc; NaN fails the test too.
+    if (!(twice > 1e-12f) || !(f.x * f.x + f.y * f.y + f.z * f.z > 0.0f) || !(t.x * t.x + t.y * t.y + t.z * t.z > 0.0f))
+        return M::Quaternion(0, 0, 0, 1);
+    float r = 1.0f / std::sqrt(twice);
+    r = r * (1.5f - 0.5f * twice * r * r);  // one Newton step, as the vector unit's estimate needs
+    const float s = twice * r;
+    return M::Quaternion((f.y * t.z - f.z * t.y) * r, (f.z * t.x - f.x * t.z) * r, (f.x * t.y - f.y * t.x) * r,
+                         0.5f * s);
+}
+
+bool HasNaN(const M::Quaternion& q) { return std::isnan(q.x) || std::isnan(q.y) || std::isnan(q.z) || std::isnan(q.w); }
+
 IKTransform IKTransform::Compose(const IKTransform& parent, const IKTransform& child) {
     IKTransform out;
     out.scale = M::Vector(parent.scale.x * child.scale.x, parent.scale.y * child.scale.y,

@@ -31,6 +31,12 @@ struct IKTransform {
 ::Varn::Kiva::Engine::Math::Vector Rotate(const ::Varn::Kiva::Engine::Math::Quaternion& q,
                                            const ::Varn::Kiva::Engine::Math::Vector& v);
 
+// The rotation turning unit f onto unit t by the shortest arc. Opposite or non-number
+// vectors, a zero vector or a non-number give the identity (no turn).
+::Varn::Kiva::Engine::Math::Quaternion ShortestArc(const ::Varn::Kiva::Engine::Math::Vector& f,
+                                                   const ::Varn::Kiva::Engine::Math::Vector& t);
+bool HasNaN(const ::Varn::Kiva::Engine::Math::Quaternion& q);
+
 struct IKBlend {
     ::Varn::Kiva::Engine::Math::Vector start{};
     ::Varn::Kiva::Engine::Math::Vector goal{};
