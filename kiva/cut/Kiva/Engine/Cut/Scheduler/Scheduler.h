@@ -130,7 +130,7 @@ public:
     std::int64_t GetScheduleTime() const { return timer_.time - timeBase_ - heldTime_; }
     std::int64_t GetHeldTime() const { return heldTime_; }
     std::uint64_t GetFrame() const;
-    void SetTimeBase(std::int64_t time) { timeBase_ = time - heldTime_; }
+    virtual void SetTimeBase(std::int64_t time) { timeBase_ = time - heldTime_; }
 
     std::uint8_t GetStatus() const { return status_; }
     SchedulerKind GetKind() const { return kind_; }
@@ -142,8 +142,8 @@ public:
     const char* GetBlockName(std::uint16_t index) const;
     void SetForcedBlock(const char* name);                // none when no block has that name
     bool IsBlockTimeUp() const;
-    bool IsBlockEnd(std::uint16_t block);
-    void AddWaitingClip(ClipBase* clip) { waiting_.Append(clip); }
+    virtual bool IsBlockEnd(std::uint16_t block);
+    virtual void AddWaitingClip(ClipBase* clip) { waiting_.Append(clip); }
 
     // Clips by clip index (null outside the container or for an empty slot).
     ClipBase* GetClip(std::int32_t clipIndex) const;
@@ -196,6 +196,17 @@ public:
     void OnHandleMoved(::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle, std::uint32_t userValue,
                        std::int32_t delta) override;
     void OnHandleReleased(::Varn::Kiva::Engine::Memory::Alternative::IHandle*, std::uint32_t) override {}
+
+protected:
+    // The light schedules' forms. A light schedule never leaves its block: reaching the
+    // block's length sets kRanOut and keeps the held time.
+    bool LightBlockEnd(std::uint16_t block);
+    void LightTimeBase() { timeBase_ = -heldTime_; }
+    // The clip joins the active list already told to end, so the next update exits it.
+    void EndWaitingClipNow(ClipBase* clip) {
+        active_.Append(clip);
+        clip->SetForceEnd(true);
+    }
 
 private:
     void Request(std::uint8_t request, const char* name);
