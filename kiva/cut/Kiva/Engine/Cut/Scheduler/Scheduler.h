@@ -119,6 +119,17 @@ public:
     void RequestSkip() { Request(kSkip, nullptr); }
     void RequestStopAtBlock(const char* name) { Request(kStopAtBlock, name); }
     std::uint8_t GetStopRequest() const { return stopRequest_; }
+    // Set by the skip selection clip: 2 makes a skip-or-stop request a skip.
+    void SetSkipSelection(std::uint8_t selection) { skipSelection_ = selection; }
+    std::uint8_t GetSkipSelection() const { return skipSelection_; }
+    void SetObjectFlag(bool on) {
+        if (on) flagsA_ |= kObjectFlag;
+        else flagsA_ &= ~kObjectFlag;
+    }
+    void SetSkipExtra(bool on) {
+        if (on) flagsB_ |= kSkipExtra;
+        else flagsB_ &= ~kSkipExtra;
+    }
     void EndAll();
     void EndClipsFor(const void* object);
 
@@ -261,6 +272,7 @@ private:
     std::int32_t instance_ = -1;
     CutScenePlayer::CutSceneObject* owner_ = nullptr;
     std::uint8_t stopRequest_ = kNoStop;
+    std::uint8_t skipSelection_ = 0;
     char stopBlock_[17] = {};
     ScheduleTimer timer_;
     ScheduleRegister register_;
