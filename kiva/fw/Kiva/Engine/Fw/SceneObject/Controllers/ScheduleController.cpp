@@ -97,14 +97,14 @@ ScheduleController::IScheduleObject* ScheduleController::CreateSchedule(Resource
     const bool light = ::Varn::Kiva::Engine::Dw::SceneGraph::IsKindOf(node, Cut::Scheduler::CutSceneResourceNode::typeInfo);
     std::int32_t frames = 0;
     if (type == SGR::MakeTypeCode("mcb")) {
-        if (light && !Cut::Plugins::testing::HasLightSchedulerMaker())
-            return Keep<MccObject>(BuildLight<Cut::Plugins::MccSchedulerFactory>(node, &frames), frames);
-        return CreateMotionSchedule(ScheduleData(node));
+        if (!light || Cut::Plugins::testing::HasLightSchedulerMaker()) return CreateMotionSchedule(ScheduleData(node));
+        Cut::Scheduler::Scheduler* scheduler = BuildLight<Cut::Plugins::MccSchedulerFactory>(node, &frames);
+        return Keep<MccObject>(scheduler, frames);
     }
     if (type == SGR::MakeTypeCode("acb")) {
-        if (light && !Cut::Plugins::testing::HasLightSchedulerMaker())
-            return Keep<AccObject>(BuildLight<Cut::Plugins::AccSchedulerFactory>(node, &frames), frames);
-        return CreateActionSchedule(ScheduleData(node));
+        if (!light || Cut::Plugins::testing::HasLightSchedulerMaker()) return CreateActionSchedule(ScheduleData(node));
+        Cut::Scheduler::Scheduler* scheduler = BuildLight<Cut::Plugins::AccSchedulerFactory>(node, &frames);
+        return Keep<AccObject>(scheduler, frames);
     }
     return nullptr;
 }
