@@ -296,4 +296,20 @@ TEST_F(LightScheduleTest, DamagedLightImagesAreRefused) {
     }
 }
 
+TEST_F(LightScheduleTest, WithoutAMotionLoadedTheLayerControllerIsLeftAlone) {
+    P::MccScheduler* motion = Motion(Spec({MotionRecord(0, 0, 1), LayerRecord(1, 0, 0x41, 0, {})}));
+    ASSERT_NE(motion, nullptr);
+    EXPECT_FALSE(motion->CreateMotion(nullptr));
+    EXPECT_TRUE(Logged("[ERROR]MccScheduler:CreateMotion NONE IActor\n", 2));
+    EXPECT_EQ(motion->GetMotionIndex(), -1);
+    EXPECT_EQ(motion->GetLayerCount(), 0u);
+    motion->SetAllTrackWeights(0.5f);
+    motion->SetTrackEnable(0, true);
+    motion->SetMotionSpeed(2.0f);
+    EXPECT_EQ(motion->ApplyLayerEnables(), 0u);
+    EXPECT_FLOAT_EQ(motion->GetTrackResultWeight(0), 0.0f);
+    EXPECT_TRUE(motion->ReleaseMotion(nullptr));
+    EXPECT_EQ(motion->GetLayerController(), nullptr);
+}
+
 }  // namespace
