@@ -1,7 +1,9 @@
-// libFuzzer entry over full schedule images: the whole-image check, then every lookup the
+// libFuzzer entry over schedule images in each of the three forms (full, motion, action):
+// the whole-image check, then every lookup the
 // scheduler makes over what it accepted (records, the track tree, the block graph's
 // conditions), then a scheduler built from it and played for a few frames with pauses,
 // restarts and stop requests. Nothing may read outside the copy or write outside the block.
+#include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/Conditions.h>
@@ -82,6 +84,30 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     delete scheduler;
 }
 
+// A motion schedule (its actors real) played a few frames with its layer requests.
+void PlayMotion(const S::ScheduleBinary& binary, std::uint8_t seed) {
+    namespace P = ::Varn::Kiva::Engine::Cut::Plugins;
+    S::ActorFactory actors;
+    S::RegistClassFactory<S::IClip> clips;
+    for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
+        clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);
+    P::MccSchedulerFactory factory(&binary, S::kMotionSchedule, actors, clips);
+    P::MccScheduler* motion = factory.CreateMccScheduler();
+    if (!motion) return;
+    motion->SetStatus(S::kPlaying);
+    for (int frame = 0; frame < 12; ++frame) motion->Execute();
+    motion->RequestAllLayersByCommand(static_cast<std::int16_t>(seed), seed & 1, seed & 2, seed & 3);
+    motion->RequestLayerByCommand(seed % 4, static_cast<std::int16_t>(seed), 1);
+    for (std::uint32_t i = 0; i < motion->GetLayerActorCount(); ++i) sink = sink + motion->GetLayerBlendFrames(i);
+    if (const P::LayerActor* layer = motion->GetLayerActor(0))
+        for (std::uint32_t i = 0; i < layer->GetCommandCount(); ++i) sink = sink + layer->GetCommand(i).mode;
+    std::uint8_t mask[6 + 4 * 255] = {};
+    mask[2] = motion->GetMotionActor() ? motion->GetMotionActor()->GetLayerCount() : 0;
+    motion->ApplyLayerMask(mask);
+    motion->RebindRecords();
+    delete motion;
+}
+
 void Take(const void* p, std::size_t n) {
     if (p) sink = sink + static_cast<const std::uint8_t*>(p)[n - 1];
 }
@@ -90,21 +116,18 @@ void TakeText(const char* text) {
     if (text) sink = sink + std::strlen(text);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    ::Varn::Kiva::Engine::engineLogCallback = &Quiet;
+void Explore(const std::uint8_t* data, std::size_t size, S::ScheduleKind kind) {
     std::vector<std::uint8_t> copy(data, data + size);
     S::ScheduleBinary binary;
-    if (!binary.Open(copy.data(), copy.size())) return 0;
+    if (!binary.Open(copy.data(), copy.size(), kind)) return;
     const S::ScheduleLayout& l = binary.Layout();
     for (std::uint32_t i = 0; i < binary.ActorTypeCount(); ++i) TakeText(binary.ActorTypeName(i));
     for (std::uint32_t i = 0; i < binary.ClipTypeCount(); ++i) TakeText(binary.ClipTypeName(i));
     for (std::uint32_t b = 0; b < l.blockCount; ++b) {
         std::size_t length = 0;
         const std::uint8_t* block = binary.Block(b, &length);
-        const std::uint8_t* clip = block + S::kBlockRecordHeader;
-        for (int n = S::ReadU16(block + 24); n > 0; --n) {
+        const std::uint8_t* clip = binary.BlockClips(block);
+        for (int n = binary.BlockClipCount(block); n > 0; --n) {
             Take(clip, S::kClipHeaderSize);
             sink = sink + binary.ClipGid(S::ReadS16(clip + 12));
             clip += S::ReadS16(clip);
@@ -124,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Take(tracks.Property(static_cast<std::int32_t>(t), 1), 2);
         if (t % 3 == 0) tracks.DisableChildren(static_cast<std::int32_t>(t));
     }
-    for (std::uint32_t k = 0; k < l.actorCount; ++k) Take(binary.Actor(k), S::kActorHeaderSize);
+    for (std::uint32_t k = 0; k < l.actorCount; ++k)
+        Take(binary.Actor(k), binary.IsLight() ? S::kLightActorHeaderSize : S::kActorHeaderSize);
     for (std::uint32_t t = 0; t < l.trackCount; ++t) {
         const std::uint8_t* track = binary.Track(t);
         for (int e = 0; e < (track[3] & 31); ++e) Take(binary.TrackProperty(S::ReadU16(track + 4 + 2 * e)), 2);
@@ -135,6 +159,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::int32_t i = 0; binary.IndexEntry(l.curves, i); ++i) Take(binary.IndexEntry(l.curves, i), 1);
     for (std::int32_t i = 0; binary.IndexEntry(l.lights, i); ++i) Take(binary.IndexEntry(l.lights, i), 1);
-    Play(binary, size ? data[size - 1] : 0);
+    const std::uint8_t seed = size ? data[size - 1] : 0;
+    if (kind == S::ScheduleKind::Motion)
+        PlayMotion(binary, seed);
+    else
+        Play(binary, seed);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ::Varn::Kiva::Engine::engineLogCallback = &Quiet;
+    Explore(data, size, S::ScheduleKind::Full);
+    Explore(data, size, S::ScheduleKind::Motion);
+    Explore(data, size, S::ScheduleKind::Action);
     return 0;
 }

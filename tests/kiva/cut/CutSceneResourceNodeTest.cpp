@@ -69,23 +69,31 @@ cuttest::ScheduleSpec Sample() {
 }
 
 TEST_F(CutSceneNodeTest, KindFollowsTheTypeCodeAlone) {
-    Bytes image = cuttest::WriteSchedule(Sample());
+    const Bytes image = cuttest::WriteSchedule(Sample());
+    const Bytes light = cuttest::WriteLightSchedule(cuttest::LightSpec{});
     struct Case {
         const char* type;
         S::ScheduleKind kind;
         bool checked;
+        const Bytes* bytes;
     };
-    for (const Case& c : {Case{"scb", S::ScheduleKind::Full, true}, Case{"mcb", S::ScheduleKind::Motion, false},
-                          Case{"acb", S::ScheduleKind::Action, false}, Case{"xyz", S::ScheduleKind::Full, true}}) {
+    // Each kind is checked in its own form: a full image is no motion schedule.
+    for (const Case& c : {Case{"scb", S::ScheduleKind::Full, true, &image},
+                          Case{"mcb", S::ScheduleKind::Motion, true, &light},
+                          Case{"acb", S::ScheduleKind::Action, true, &light},
+                          Case{"xyz", S::ScheduleKind::Full, true, &image},
+                          Case{"scb", S::ScheduleKind::Full, false, &light},
+                          Case{"mcb", S::ScheduleKind::Motion, false, &image}}) {
         SCOPED_TRACE(c.type);
-        auto node = Make(c.type, image);
+        lines_.clear();
+        auto node = Make(c.type, *c.bytes);
         ASSERT_TRUE(node);
         EXPECT_TRUE(SG::IsKindOf(node.Get(), S::CutSceneResourceNode::typeInfo));
         EXPECT_EQ(Cut(node)->GetKind(), c.kind);
         EXPECT_EQ(Cut(node)->GetBinary() != nullptr, c.checked);
         EXPECT_EQ(node->GetResourceType(), SG::Resource::MakeTypeCode(c.type));
+        EXPECT_EQ(lines_.empty(), c.checked);  // a refused image says why
     }
-    EXPECT_TRUE(lines_.empty());
 }
 
 TEST_F(CutSceneNodeTest, CopiedImageIsCheckedAndFollowsItsBlock) {

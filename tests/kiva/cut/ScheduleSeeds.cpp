@@ -62,6 +62,23 @@ int main(int argc, char** argv) {
     p.tracks = {{-1, {}}, {0, {}}};
     p.clipGids = {1, 2, 3, 4, 5, 6};
     seeds.emplace_back("play", WriteSchedule(p));
+    // A motion schedule: its command record, layers of data versions 0 and 2, a clip that
+    // waits; and an action schedule.
+    LightSpec m;
+    m.strings = {"MotionCommand", "LayerActor", "ActionActor", "Clip"};
+    m.actorTypes = {{0, 0}, {1, 0}, {1, 2}, {2, 0}};
+    m.clipTypes = {{3, 1}};
+    m.actors = {MotionRecord(0, 0, 2, 0x80), LayerRecord(1, 0, 0x43, 0, {{2, 0x85, 1}, {5, 0, 2}, {1, 9, 3}}),
+                LayerRecord(2, 2, 0x01, 0x80, {{1, 1, 1}}, 0.5f)};
+    Bytes waits = ClipRecord(0, 0, 0, 0, Bytes(4, 0));
+    waits[10] = 1;
+    waits[14] = 2;
+    m.blocks[0].length = 30000;
+    m.blocks[0].clips = {waits};
+    seeds.emplace_back("motion", WriteLightSchedule(m));
+    LightSpec a = m;
+    a.actors = {Bytes{8, 0, 3, 0, 0x40, 0, 0, 0}};
+    seeds.emplace_back("action", WriteLightSchedule(a));
     for (const auto& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.first;
         std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -299,4 +299,163 @@ inline std::size_t FindTag(const Bytes& b, const char* tag) {
     return std::string::npos;
 }
 
+// ---- motion and action schedules (8-byte chunk headers) ----
+
+inline void Pad8(Bytes& b) { b.resize((b.size() + 7) & ~std::size_t{7}, 0); }
+
+// A light chunk: tag of four characters, size in 8-byte units at 4, count at 6.
+inline Bytes LightChunk(const char* tag, const Bytes& payload, std::uint16_t count = 0) {
+    Bytes b(8, 0);
+    std::memcpy(b.data(), tag, 4);
+    Put16(b, 6, count);
+    b.insert(b.end(), payload.begin(), payload.end());
+    Pad8(b);
+    Put16(b, 4, static_cast<std::uint16_t>(b.size() / 8));
+    return b;
+}
+
+struct LightBlockSpec {
+    std::int32_t word0 = 0;
+    std::int32_t length = 0;
+    std::vector<Bytes> clips;
+};
+
+// MOTION_ACTOR_DATA: local resource id, layer count, flags at 12; 20 bytes.
+inline Bytes MotionRecord(std::uint8_t type, std::uint32_t motionId, std::uint8_t layers, std::uint8_t flags = 0) {
+    Bytes b(20, 0);
+    b[2] = type;
+    Put32(b, 4, motionId);
+    b[8] = layers;
+    b[12] = flags;
+    Put16(b, 0, static_cast<std::uint16_t>(b.size()));
+    return b;
+}
+
+struct Command {
+    std::uint8_t mode = 0;
+    std::uint8_t blend = 0;
+    std::int16_t id = 0;
+};
+
+// LAYER_ACTOR_DATA of a data version: count bytes at 6 and 7 (enable bits included), the
+// weight at 8 from version 1, the entries at 8 (version 0) or 12.
+inline Bytes LayerRecord(std::uint8_t type, std::uint8_t version, std::uint8_t byte6, std::uint8_t byte7,
+                         const std::vector<Command>& entries, float weight = 1.0f) {
+    Bytes b(version == 0 ? 8 : 12, 0);
+    b[2] = type;
+    b[6] = byte6;
+    b[7] = byte7;
+    if (version != 0) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &weight, 4);
+        Put32(b, 8, bits);
+    }
+    for (const Command& c : entries) {
+        b.push_back(c.mode);
+        b.push_back(c.blend);
+        Add16(b, static_cast<std::uint16_t>(c.id));
+    }
+    Put16(b, 0, static_cast<std::uint16_t>(b.size()));
+    return b;
+}
+
+struct LightSpec {
+    std::uint32_t revision = 2;
+    std::vector<std::string> strings = {"MotionCommand", "LayerActor", "ActionActor", "IfClip"};
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> actorTypes = {{0, 0}, {1, 0}, {2, 0}};
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> clipTypes = {{3, 1}};
+    std::vector<Bytes> actors;
+    std::vector<LightBlockSpec> blocks = {LightBlockSpec{}};
+    std::size_t tracks = 1;
+    std::vector<std::pair<std::string, std::uint32_t>> resourceIds = {{"walk", 0x6d7462}};
+    bool noSections = false;  // a header chunk declaring no sections
+};
+
+inline Bytes WriteLightSchedule(const LightSpec& s) {
+    std::vector<Bytes> sections;
+    auto types = [](const std::vector<std::pair<std::uint16_t, std::uint8_t>>& list, const char* tag) {
+        Bytes p;
+        for (const auto& t : list) {
+            Add16(p, t.first);
+            p.push_back(t.second);
+            p.push_back(0);
+        }
+        return LightChunk(tag, p, static_cast<std::uint16_t>(list.size()));
+    };
+    sections.push_back(types(s.actorTypes, "@ATT"));
+    sections.push_back(types(s.clipTypes, "@CPT"));
+    {
+        Bytes p;
+        for (const LightBlockSpec& block : s.blocks) {
+            Bytes r;
+            Add32(r, static_cast<std::uint32_t>(block.word0));
+            Add32(r, static_cast<std::uint32_t>(block.length));
+            Add16(r, static_cast<std::uint16_t>(block.clips.size()));
+            r.resize(16, 0);
+            for (const Bytes& clip : block.clips) r.insert(r.end(), clip.begin(), clip.end());
+            Bytes child = LightChunk("@BLK", r);
+            p.insert(p.end(), child.begin(), child.end());
+        }
+        sections.push_back(LightChunk("@BKT", p, static_cast<std::uint16_t>(s.blocks.size())));
+    }
+    {
+        Bytes p;
+        Add32(p, static_cast<std::uint32_t>(s.tracks));
+        for (std::size_t t = 0; t < s.tracks; ++t) Add32(p, 0xFFFF);  // no parent, no entries
+        sections.push_back(LightChunk("@TRK", p));
+    }
+    {
+        Bytes p;
+        for (const Bytes& a : s.actors) p.insert(p.end(), a.begin(), a.end());
+        sections.push_back(LightChunk("@ACT", p, static_cast<std::uint16_t>(s.actors.size())));
+    }
+    if (s.noSections) sections.clear();
+    Bytes body = LightChunk("@SCH", Bytes(16, 0));
+    body[8 + 12] = static_cast<std::uint8_t>(sections.size());
+    for (const Bytes& section : sections) body.insert(body.end(), section.begin(), section.end());
+
+    auto named = [](const std::string& name, const Bytes& content, const char* tag) {
+        Bytes payload;
+        AddText(payload, name, 16);
+        payload.insert(payload.end(), content.begin(), content.end());
+        return LightChunk(tag, payload);
+    };
+    std::vector<Bytes> resources = {body};
+    {
+        std::vector<Bytes> strings;
+        for (const std::string& text : s.strings) {
+            strings.emplace_back(text.begin(), text.end());
+            strings.back().push_back(0);
+        }
+        resources.push_back(named("String", OffsetTable(strings), "@NAM"));
+    }
+    {
+        Bytes table(16, 0);
+        Put16(table, 6, 16);
+        Put32(table, 12, static_cast<std::uint32_t>(s.resourceIds.size()));
+        for (const auto& id : s.resourceIds) AddText(table, id.first, 16);
+        std::size_t second = table.size();
+        Put32(table, 8, static_cast<std::uint32_t>(second));
+        table.resize(second + 16, 0);
+        Put16(table, second + 6, 16);
+        Put32(table, second + 12, static_cast<std::uint32_t>(s.resourceIds.size()));
+        for (const auto& id : s.resourceIds) Add32(table, id.second);
+        resources.push_back(named("RIDTBL", table, "@RES"));
+    }
+    Bytes table;
+    std::uint32_t at = 0;
+    for (const Bytes& r : resources) {
+        Add32(table, at);
+        at += static_cast<std::uint32_t>(r.size());
+    }
+    Bytes out(16, 0);
+    std::memcpy(out.data(), "VIREOMCB", 8);
+    Put32(out, 8, s.revision);
+    Put16(out, 14, 16);
+    Bytes rst = LightChunk("@RST", table, static_cast<std::uint16_t>(resources.size()));
+    out.insert(out.end(), rst.begin(), rst.end());
+    for (const Bytes& r : resources) out.insert(out.end(), r.begin(), r.end());
+    return out;
+}
+
 }  // namespace cuttest

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -633,6 +634,73 @@ TEST_F(SchedulerTest, ResetHandsEveryProxyToItsHook) {
     Take();
     scheduler_->Reset();
     EXPECT_EQ(Take(), (V{"hook 31", "hook 31"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SchedulerTest, AnUnboundObjectAnswersHarmlessValues) {
+    P::CutSceneObject object;
+    EXPECT_FLOAT_EQ(object.GetSpeed(), 1.0f);
+    EXPECT_EQ(object.GetScaledTicksPerFrame(), 1000);
+    EXPECT_EQ(object.GetStatus(), 0);
+    EXPECT_STREQ(object.GetBlockName(0), "");
+    EXPECT_STREQ(object.GetCurrentBlockName(), "");
+    EXPECT_EQ(object.GetCurrentBlockIndex(), 0);
+    EXPECT_EQ(object.SetFrameRate(30.0f), 0);
+    EXPECT_FLOAT_EQ(object.GetFrameRate(), 0.0f);
+    EXPECT_EQ(object.GetTicksPerFrame(), 0);
+    EXPECT_EQ(object.GetTicksPerSecond(), 0);
+    EXPECT_FALSE(object.HasStopRequest());
+    object.Play();
+    object.RequestSkipOrStop(true);
+    EXPECT_FALSE(object.AddListener(&listener_));
+}
+
+TEST_F(SchedulerTest, ObjectControlsReachTheScheduler) {
+    ASSERT_TRUE(Build(Spec({Block(10 * F, {Rec(0, 0, 9 * F)}, 0, 0, "first")})));
+    object_->Stop();  // stored until the next update applies it
+    EXPECT_EQ(object_->GetStatus(), S::kReady);
+    object_->Play();
+    Frames(2);
+    EXPECT_TRUE(object_->IsPlaying());
+    EXPECT_STREQ(object_->GetCurrentBlockName(), "first");
+    EXPECT_GT(object_->GetTimerTicks(), 0);
+    EXPECT_EQ(object_->GetPlayTicks(), object_->GetTimerTicks() - object_->GetHeldTicks());
+    object_->SetSpeed(0.5f);
+    EXPECT_FLOAT_EQ(object_->GetSpeed(), 0.5f);
+    // The hard stop ends the running clip at once.
+    ASSERT_EQ(scheduler_->ActiveClips().Count(), 1u);
+    object_->SetStatus(S::kEnded, 1);
+    EXPECT_TRUE(scheduler_->ActiveClips().Empty());
+    EXPECT_FALSE(object_->AddListener(&listener_));  // already held
+}
+
+TEST_F(SchedulerTest, SkipOrStopFollowsTheSkipSelection) {
+    for (std::uint8_t selection : {0, 2}) {
+        ASSERT_TRUE(Build(Spec({Block(10 * F, {})})));
+        scheduler_->SetSkipSelection(selection);
+        object_->RequestSkipOrStop(true);
+        EXPECT_EQ(scheduler_->GetStopRequest(), selection == 2 ? S::kSkip : S::kStop);
+        EXPECT_EQ(object_->GetSkipFlag(), selection == 2);
+    }
+}
+
+TEST_F(SchedulerTest, FrameRatesThatBreakTheTickClockChangeNothing) {
+    ASSERT_TRUE(Build(Spec({Block(10 * F, {})})));
+    EXPECT_EQ(object_->SetFrameRate(30.0f), 10000);
+    EXPECT_EQ(S::GetTicksPerFrame(), 10000);
+    EXPECT_FLOAT_EQ(object_->GetFrameRate(), 30.0f);
+    for (float bad : {0.0f, -5.0f, 300001.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        lines_.clear();
+        EXPECT_EQ(object_->SetFrameRate(bad), 10000);
+        EXPECT_EQ(S::GetTicksPerFrame(), 10000);
+        EXPECT_EQ(lines_.size(), 1u);
+        EXPECT_TRUE(!lines_.empty() && lines_[0].second == 2);
+    }
+    EXPECT_EQ(object_->SetFrameRate(300000.0f), 1);
+    S::SetTicksPerFrame(F);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include <Kiva/Engine/Cut/Plugins/LightSchedulerFactory.h>
+#include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "../cut/CutTestClips.h"
+#include "../memory/MovableTestSupport.h"
 #include "../cut/ScheduleWriter.h"
 
 namespace {
@@ -236,6 +240,54 @@ TEST_F(ScheduleControllerTest, UpdateLevelMovesTheTaskRow) {
     controller_.SetUpdateLevel(50);
     EXPECT_EQ(controller_.GetTaskNode().row, 208);
     EXPECT_EQ(std::string(controller_.GetTaskNode().name), "UPDATE_SCHEDULE_CONTROLLER");
+}
+
+TEST(ScheduleControllerNodes, LightScheduleNodesBuildRealSchedulers) {
+    namespace SG = Eng::Dw::SceneGraph;
+    memtest::SeparateHeap heap{1 << 20};
+    Eng::Memory::Alternative::SetResourceSeparateHeap(heap.Get());
+    const Eng::EngineLogFunction saved = Eng::engineLogCallback;
+    Eng::engineLogCallback = &Quiet;
+    ASSERT_TRUE(C::SetupScheduleSingletons(nullptr));
+    {
+        cuttest::LightSpec spec;
+        spec.actors = {cuttest::MotionRecord(0, 0, 1), cuttest::LayerRecord(1, 0, 0x41, 0, {{1, 2, 3}})};
+        spec.blocks[0].length = 60 * C::kScheduleTicksPerFrame;
+        const cuttest::Bytes image = cuttest::WriteLightSchedule(spec);
+        S::CutSceneResourceNodeFactory factory;
+        C::ScheduleController controller(nullptr);
+        for (const char* kind : {"mcb", "acb"}) {
+            SCOPED_TRACE(kind);
+            std::uint32_t type = SG::Resource::MakeTypeCode(kind);
+            SG::ReferencePtr<SG::Resource::ResourceNode> node;
+            factory.CreateNodeFromMemory(node, &type, "light", image.data(), std::uint32_t(image.size()), 0);
+            ASSERT_TRUE(node);
+            IS::IScheduleObject* schedule = controller.CreateSchedule(node.Get());
+            ASSERT_NE(schedule, nullptr);
+            std::int32_t length = 0;
+            schedule->GetLength(&length);
+            EXPECT_EQ(length, 60 * C::kScheduleTicksPerFrame);
+            S::Scheduler* scheduler = schedule->IsMotion() ? static_cast<C::MccObject*>(schedule)->GetScheduler()
+                                                           : static_cast<C::AccObject*>(schedule)->GetScheduler();
+            EXPECT_EQ(scheduler->GetKind(), schedule->IsMotion() ? S::kMotionSchedule : S::kActionSchedule);
+            if (schedule->IsMotion()) {
+                EXPECT_NE(static_cast<Eng::Cut::Plugins::MccScheduler*>(scheduler)->GetLayerActor(0), nullptr);
+            }
+            controller.RemoveSchedule(schedule);
+        }
+        // A damaged image builds nothing.
+        cuttest::Bytes broken = image;
+        broken.resize(40);
+        std::uint32_t type = SG::Resource::MakeTypeCode("mcb");
+        SG::ReferencePtr<SG::Resource::ResourceNode> node;
+        factory.CreateNodeFromMemory(node, &type, "light", broken.data(), std::uint32_t(broken.size()), 0);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(controller.CreateSchedule(node.Get()), nullptr);
+        EXPECT_EQ(controller.GetScheduleCount(), 0);
+    }
+    C::ReleaseScheduleSingletons();
+    Eng::engineLogCallback = saved;
+    Eng::Memory::Alternative::SetResourceSeparateHeap(nullptr);
 }
 
 }  // namespace

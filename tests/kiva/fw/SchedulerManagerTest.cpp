@@ -27,12 +27,17 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
     ASSERT_NE(manager.GetSchedulerParameter(), nullptr);
     EXPECT_EQ(manager.GetSchedulerParameter()->GetActorFactory().Count(), 5u);
     EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Count(), 43u);
-    // Until the plug-in classes exist their callbacks answer absent.
+    // Until the plug-in classes exist their callbacks answer absent; the light schedules'
+    // actors are real (a missing record does not fit them).
+    Cut::ActorCreate character = player->GetActorFactory().Find("CharacterActor");
+    ASSERT_NE(character, nullptr);
+    std::uint32_t size = 99;
+    EXPECT_EQ(character(nullptr, nullptr, Cut::Scheduler::TypeEntry{}, nullptr, &size), nullptr);
+    EXPECT_EQ(size, 0u);
     Cut::ActorCreate motion = player->GetActorFactory().Find("MotionCommand");
     ASSERT_NE(motion, nullptr);
-    std::uint32_t size = 99;
-    EXPECT_EQ(motion(nullptr, nullptr, Cut::Scheduler::TypeEntry{}, nullptr, &size), nullptr);
-    EXPECT_EQ(size, 0u);
+    EXPECT_NE(motion, character);
+    EXPECT_EQ(motion, manager.GetSchedulerParameter()->GetActorFactory().Find("MotionCommand"));
     manager.Finalize();
     EXPECT_EQ(manager.GetSchedulerParameter(), nullptr);
     manager.clipCapacity = 0;

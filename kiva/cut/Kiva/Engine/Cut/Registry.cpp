@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Cut/Registry.h>
 
+#include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/IfClip.h>
@@ -36,6 +37,9 @@ ClipBase* RegistClassFactory<IClip>::Create(const std::uint8_t* record, const Ty
 ActorFactory::ActorFactory() {
     Regist("CommonActor", &CreateActor<CommonActor>);
     Regist("ProxyActor", &CreateActor<ProxyActor>);
+    Regist("MotionCommand", &CreateActor<Plugins::MotionActor>);
+    Regist("LayerActor", &CreateActor<Plugins::LayerActor>);
+    Regist("ActionActor", &CreateActor<Plugins::ActionActor>);
 }
 
 bool ActorFactory::Size(const std::uint8_t* record, const TypeEntry& type, std::uint32_t* size, bool* misfit) const {

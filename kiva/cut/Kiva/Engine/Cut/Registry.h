@@ -1,7 +1,8 @@
 // The cutscene engine's class registries: type names from schedule binaries mapped to
 // creation callbacks (an ordered map in byte order; registering a name that exists keeps the
 // entry, so a caller replaces one by removing it first). A new clip registry holds "IfClip";
-// a new actor registry holds "CommonActor" and "ProxyActor". The player owns one pair, the scheduler
+// a new actor registry holds "CommonActor", "ProxyActor" and the light schedules' "MotionCommand",
+// "LayerActor" and "ActionActor". The player owns one pair, the scheduler
 // parameters own the scene objects' pair. Filled at start-up and read while schedules are
 // built, on the main thread.
 #pragma once

@@ -1,6 +1,10 @@
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 
+#include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace Varn::Kiva::Engine::Cut::CutScenePlayer {
 
@@ -11,6 +15,109 @@ CutSceneObject::CutSceneObject(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* 
 CutSceneObject::~CutSceneObject() = default;
 
 void CutSceneObject::Bind(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler) { scheduler_ = scheduler; }
+
+namespace S = ::Varn::Kiva::Engine::Cut::Scheduler;
+
+void CutSceneObject::Play() { SetStatus(S::kPlaying, 0); }
+void CutSceneObject::Pause() { SetStatus(S::kPaused, 0); }
+void CutSceneObject::Stop() { SetStatus(S::kEnded, 0); }
+
+void CutSceneObject::PlayBlock(const char* name) {
+    if (!IsBound()) return;
+    Play();
+    scheduler_->SetForcedBlock(name);
+}
+
+void CutSceneObject::SetStatus(std::int32_t status, std::uint32_t flags) {
+    if (!IsBound()) return;
+    scheduler_->SetStatus(static_cast<std::uint8_t>(status));
+    if (status == S::kEnded && (flags & 1)) scheduler_->EndAll();
+}
+
+std::int32_t CutSceneObject::GetStatus() const { return IsBound() ? scheduler_->GetStatus() : 0; }
+
+std::uint32_t CutSceneObject::GetTimeBase() const {
+    return IsBound() ? static_cast<std::uint32_t>(scheduler_->GetTimerTime() - scheduler_->GetScheduleTime() -
+                                                  scheduler_->GetHeldTime())
+                     : 0;
+}
+
+void CutSceneObject::SetTimeBase(std::int32_t ticks) {
+    if (IsBound()) scheduler_->SetTimeBase(ticks);
+}
+
+std::int32_t CutSceneObject::SetFrameRate(float fps) {
+    if (!IsBound()) return 0;
+    // Written so that a NaN also fails.
+    if (!(fps > 0.0f && fps <= 300000.0f)) {
+        char line[128];
+        std::snprintf(line, sizeof line, "[WARNING] CutSceneObject::SetFrameRate: rate %g ignored\n",
+                      static_cast<double>(fps));
+        EngineLog(line, 2);
+        return S::GetTicksPerFrame();
+    }
+    S::SetTicksPerFrame(static_cast<std::int32_t>(300000.0f / fps));
+    return S::GetTicksPerFrame();
+}
+
+float CutSceneObject::GetFrameRate() const {
+    return IsBound() ? 300000.0f / static_cast<float>(S::GetTicksPerFrame()) : 0.0f;
+}
+
+std::int32_t CutSceneObject::GetScaledTicksPerFrame() const {
+    if (!IsBound()) return 1000;
+    return static_cast<std::int32_t>(static_cast<double>(S::GetTicksPerFrame()) * scheduler_->GetEffectiveSpeed());
+}
+
+bool CutSceneObject::HasWaitingClips() const { return IsBound() && !scheduler_->WaitingClips().Empty(); }
+std::int32_t CutSceneObject::GetTimerFrame() const {
+    return IsBound() ? static_cast<std::int32_t>(scheduler_->GetTimerTime() / S::GetTicksPerFrame()) : 0;
+}
+std::int32_t CutSceneObject::GetTicksPerFrame() const { return IsBound() ? S::GetTicksPerFrame() : 0; }
+std::int64_t CutSceneObject::GetTimerTicks() const { return IsBound() ? scheduler_->GetTimerTime() : 0; }
+std::int64_t CutSceneObject::GetHeldTicks() const { return IsBound() ? scheduler_->GetHeldTime() : 0; }
+
+const char* CutSceneObject::GetBlockName(std::uint16_t index) const {
+    return IsBound() ? scheduler_->GetBlockName(index) : "";
+}
+const char* CutSceneObject::GetCurrentBlockName() const {
+    return IsBound() ? scheduler_->GetBlockName(scheduler_->GetCurrentBlockIndex()) : "";
+}
+std::int32_t CutSceneObject::GetCurrentBlockIndex() const {
+    return IsBound() ? scheduler_->GetCurrentBlockIndex() : 0;
+}
+
+void CutSceneObject::RequestStopAtBlock(const char* name) {
+    if (IsBound()) scheduler_->RequestStopAtBlock(name);
+}
+void CutSceneObject::RequestStop() {
+    if (IsBound()) scheduler_->RequestStop();
+}
+void CutSceneObject::RequestSkip() {
+    if (IsBound()) scheduler_->RequestSkip();
+}
+bool CutSceneObject::HasStopRequest() const { return IsBound() && scheduler_->GetStopRequest() != S::kNoStop; }
+bool CutSceneObject::GetSkipFlag() const {
+    return IsBound() && (scheduler_->GetFlagsB() & S::Scheduler::kSkipExtra) != 0;
+}
+
+void CutSceneObject::RequestSkipOrStop(bool flag) {
+    if (!IsBound()) return;
+    if (scheduler_->GetSkipSelection() == 2) {
+        scheduler_->RequestSkip();
+        scheduler_->SetSkipExtra(flag);
+    } else {
+        scheduler_->RequestStop();
+    }
+}
+
+bool CutSceneObject::GetObjectFlag() const {
+    return IsBound() && (scheduler_->GetFlagsA() & S::Scheduler::kObjectFlag) != 0;
+}
+
+void CutSceneObject::SetObjectFlag(bool on) {
+    if (IsBound()) scheduler_->SetObjectFlag(on);
+}
 
 bool CutSceneObject::AddListener(ISchedulerListener* listener) {
     if (!IsBound() || !listener) return false;

@@ -22,6 +22,46 @@ public:
     CutSceneObject& operator=(const CutSceneObject&) = delete;
 
     bool IsBound() const { return scheduler_ != nullptr; }
+
+    // The game's controls. Unbound, each does nothing and answers 0, false, "", 1.0 for the
+    // speed or 1000 for the scaled ticks per frame.
+    void Play();
+    void Pause();
+    void Stop();
+    void PlayBlock(const char* name);
+    // Status 4 with flag bit 0 also ends every active and waiting clip at once.
+    void SetStatus(std::int32_t status, std::uint32_t flags);
+    std::int32_t GetStatus() const;
+    bool IsPlaying() const { return GetStatus() == 2; }
+    std::uint32_t GetTimeBase() const;
+    void SetTimeBase(std::int32_t ticks);
+    // Ticks per frame of every cutscene = 300,000 / fps, truncated. A rate that would make it
+    // 0, negative or infinite (fps <= 0, above 300,000, not a number) changes nothing, logs at
+    // level 2 and answers the current value.
+    std::int32_t SetFrameRate(float fps);
+    float GetFrameRate() const;
+    void SetSpeed(float speed) { speed_ = speed; }
+    float GetSpeed() const { return IsBound() ? speed_ : 1.0f; }
+    std::int32_t GetScaledTicksPerFrame() const;
+    bool HasWaitingClips() const;
+    std::int32_t GetTimerFrame() const;
+    std::int32_t GetTicksPerFrame() const;
+    std::int32_t GetTicksPerSecond() const { return IsBound() ? 300000 : 0; }
+    std::int64_t GetTimerTicks() const;
+    std::int64_t GetHeldTicks() const;
+    std::int64_t GetPlayTicks() const { return GetTimerTicks() - GetHeldTicks(); }
+    const char* GetBlockName(std::uint16_t index) const;
+    const char* GetCurrentBlockName() const;
+    std::int32_t GetCurrentBlockIndex() const;
+    void RequestStopAtBlock(const char* name);
+    void RequestStop();
+    void RequestSkip();
+    bool HasStopRequest() const;
+    bool GetSkipFlag() const;
+    // With skip selection 2 a skip (flags B bit 5 = flag), else a stop.
+    void RequestSkipOrStop(bool flag);
+    bool GetObjectFlag() const;
+    void SetObjectFlag(bool on);
     ::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* GetScheduler() const { return scheduler_; }
     // Binds or (null) unbinds; the scheduler then reports to this object.
     void Bind(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler);
@@ -62,6 +102,7 @@ public:
 private:
     ::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler_;
     std::vector<ISchedulerListener*> listeners_;
+    float speed_ = 1.0f;
 };
 
 }  // namespace Varn::Kiva::Engine::Cut::CutScenePlayer

@@ -13,6 +13,7 @@ Scheduler::Scheduler* LightSchedulerFactory::Create() {
 
 namespace testing {
 void SetLightSchedulerMaker(LightSchedulerMaker maker) { gMaker = maker; }
+bool HasLightSchedulerMaker() { return gMaker != nullptr; }
 }  // namespace testing
 
 }  // namespace Varn::Kiva::Engine::Cut::Plugins

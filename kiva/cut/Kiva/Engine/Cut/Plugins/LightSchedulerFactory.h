@@ -1,7 +1,7 @@
-// The makers of the light schedulers that scene objects run: motion schedules ("mcb") and
-// action schedules ("acb"). Their data layout is not read in this build, so Create answers
-// null unless a maker is installed (tests install one that builds from their own fixtures).
-// Main thread.
+// Light schedulers from bare schedule bytes, which carry no length to check them against:
+// Create answers null unless a maker is installed (tests install one that builds from their
+// own fixtures). Schedule nodes build through MccSchedulerFactory / AccSchedulerFactory
+// (LightSchedulers.h). Main thread.
 #pragma once
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 
@@ -26,19 +26,11 @@ private:
     std::int32_t frames_ = 0;
 };
 
-class MccSchedulerFactory : public LightSchedulerFactory {
-public:
-    explicit MccSchedulerFactory(const void* data) : LightSchedulerFactory(data, Scheduler::kMotionSchedule) {}
-};
-
-class AccSchedulerFactory : public LightSchedulerFactory {
-public:
-    explicit AccSchedulerFactory(const void* data) : LightSchedulerFactory(data, Scheduler::kActionSchedule) {}
-};
-
 namespace testing {
 // Installs (or, with null, removes) the maker; tests restore null.
 void SetLightSchedulerMaker(LightSchedulerMaker maker);
+// While a maker is installed, schedule nodes build through it too.
+bool HasLightSchedulerMaker();
 }  // namespace testing
 
 }  // namespace Varn::Kiva::Engine::Cut::Plugins

@@ -19,7 +19,10 @@ bool ActorBase::RemoveListener(IActorListener* listener) {
     return true;
 }
 
-std::uint16_t ActorBase::GetRecordValue22() const { return record_ ? ReadU16(record_ + 22) : 0; }
-std::uint32_t ActorBase::GetId() const { return record_ ? ReadU32(record_ + 24) : 0; }
+bool ActorBase::HasCommonHeader() const {
+    return record_ && ReadS16(record_) >= static_cast<std::int16_t>(kRecordLength);
+}
+std::uint16_t ActorBase::GetRecordValue22() const { return HasCommonHeader() ? ReadU16(record_ + 22) : 0; }
+std::uint32_t ActorBase::GetId() const { return HasCommonHeader() ? ReadU32(record_ + 24) : 0; }
 
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler

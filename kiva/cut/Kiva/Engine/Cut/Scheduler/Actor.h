@@ -57,9 +57,9 @@ public:
     bool AddListener(IActorListener* listener) override;  // a listener already held is not added
     bool RemoveListener(IActorListener* listener) override;
     bool HasSceneActor() const override { return GetIActor() != nullptr; }
-    bool IsUsable() const override { return !record_ || (record_[20] & 1) == 0; }
-    bool IsAddressable() const override { return record_ && (record_[20] & 2) != 0; }
-    std::uint8_t GetRecordByte21() const override { return record_ ? record_[21] : 0; }
+    bool IsUsable() const override { return !HasCommonHeader() || (record_[20] & 1) == 0; }
+    bool IsAddressable() const override { return HasCommonHeader() && (record_[20] & 2) != 0; }
+    std::uint8_t GetRecordByte21() const override { return HasCommonHeader() ? record_[21] : 0; }
     std::uint16_t GetRecordValue22() const override;
     std::uint8_t GetRecordByte3() const override { return record_ ? record_[3] : 0; }
     std::uint32_t GetId() const override;
@@ -76,6 +76,9 @@ public:
     virtual ProxyActor* AsProxy() { return nullptr; }
 
 protected:
+    // Light schedule records share only the first four header bytes.
+    bool HasCommonHeader() const;
+
     const std::uint8_t* record_;
     ResourceReference* reference_;
     std::vector<IActorListener*> listeners_;

@@ -52,8 +52,7 @@ void CutSceneResourceNode::Initialise(std::uint32_t typeCode, const char* name) 
     SetName(name);
     SetResourceType(typeCode);
     // The block's own length bounds every read of the image.
-    if (kind_ == ScheduleKind::Full)
-        binary_.Open(static_cast<const std::uint8_t*>(block_->GetAddress()), block_->GetSize());
+    binary_.Open(static_cast<const std::uint8_t*>(block_->GetAddress()), block_->GetSize(), kind_);
     registration_ = block_->AddListener(this, 0);
 }
 

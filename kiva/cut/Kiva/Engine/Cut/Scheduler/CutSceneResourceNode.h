@@ -1,8 +1,8 @@
 // Schedule binaries as scene-graph resource nodes, kept in a movable block of the resource
 // separate heap. The kind follows the type code alone: "mcb" motion, "acb" action, anything
-// else a full schedule, whose whole image is checked once at creation (ScheduleBinary); a
-// full node that fails the check exists but has no binary view, and no scheduler can be built
-// from it. The view follows the block when it moves and is dropped when the block is released.
+// else a full schedule; the whole image is checked once at creation in its kind's form
+// (ScheduleBinary); a node that fails the check exists but has no binary view, and no
+// scheduler can be built from it. The view follows the block when it moves and is dropped when the block is released.
 #pragma once
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
@@ -13,7 +13,6 @@ namespace Varn::Kiva::Engine::Cut::Scheduler {
 
 namespace SGR = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
 
-enum class ScheduleKind { Full, Motion, Action };
 ScheduleKind ScheduleKindOf(std::uint32_t typeCode);
 
 class CutSceneResourceNode
@@ -33,7 +32,7 @@ public:
     ~CutSceneResourceNode() override;
 
     ScheduleKind GetKind() const { return kind_; }
-    // The checked view of a full schedule; null for the light kinds, a failed check or a
+    // The checked view of the schedule in its kind's form; null for a failed check or a
     // released block.
     const ScheduleBinary* GetBinary() const { return binary_.IsOpen() ? &binary_ : nullptr; }
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* GetBlock() const { return block_; }

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 
@@ -42,33 +43,41 @@ void Log(int level, const char* format, ...) {
 
 // ---- chunks ----
 
-ChunkIterator::ChunkIterator(const std::uint8_t* start, int count, const std::uint8_t* end)
-    : current_(start), end_(end), count_(count) {
+ChunkIterator::ChunkIterator(const std::uint8_t* start, int count, const std::uint8_t* end, bool light)
+    : current_(start), end_(end), count_(count), light_(light) {
     Check();
 }
 
 void ChunkIterator::Check() {
     if (count_ <= 0) return;
-    if (!current_ || end_ < current_ || static_cast<std::size_t>(end_ - current_) < kChunkHeaderSize) {
+    if (!current_ || end_ < current_ || static_cast<std::size_t>(end_ - current_) < HeaderSize()) {
         broken_ = true;
         return;
     }
-    std::size_t size = ReadU16(current_ + 6) * std::size_t{16};
+    std::size_t size = light_ ? ReadU16(current_ + 4) * std::size_t{8} : ReadU16(current_ + 6) * std::size_t{16};
     if (size == 0 || size > static_cast<std::size_t>(end_ - current_)) broken_ = true;
 }
 
-std::size_t ChunkIterator::SizeBytes() const { return Valid() ? ReadU16(current_ + 6) * std::size_t{16} : 0; }
+std::size_t ChunkIterator::SizeBytes() const {
+    if (!Valid()) return 0;
+    return light_ ? ReadU16(current_ + 4) * std::size_t{8} : ReadU16(current_ + 6) * std::size_t{16};
+}
 
 const char* ChunkIterator::Tag() const {
     if (!Valid() || !std::memchr(current_, 0, 6)) return "";
     return reinterpret_cast<const char*>(current_);
 }
 
-bool ChunkIterator::TagIs(const char* tag) const { return Valid() && std::strcmp(Tag(), tag) == 0; }
+// A light tag is four characters with no terminator.
+bool ChunkIterator::TagIs(const char* tag) const {
+    if (!Valid()) return false;
+    if (light_) return std::strlen(tag) == 4 && std::memcmp(current_, tag, 4) == 0;
+    return std::strcmp(Tag(), tag) == 0;
+}
 
-std::uint8_t ChunkIterator::Version() const { return Valid() ? current_[8] : 0; }
+std::uint8_t ChunkIterator::Version() const { return Valid() && !light_ ? current_[8] : 0; }
 
-std::int16_t ChunkIterator::EntryCount() const { return Valid() ? ReadS16(current_ + 10) : 0; }
+std::int16_t ChunkIterator::EntryCount() const { return Valid() ? ReadS16(current_ + (light_ ? 6 : 10)) : 0; }
 
 void ChunkIterator::Advance() {
     if (!Valid()) return;
@@ -115,7 +124,8 @@ bool ScheduleBinary::Fail(ScheduleCheck check, bool said) {
     return false;
 }
 
-bool ScheduleBinary::Open(const std::uint8_t* data, std::size_t length) {
+bool ScheduleBinary::Open(const std::uint8_t* data, std::size_t length, ScheduleKind kind) {
+    kind_ = kind;
     data_ = nullptr;
     in_ = data;
     length_ = data ? length : 0;
@@ -138,7 +148,8 @@ bool ScheduleBinary::CheckHeader() {
     if (length_ < kFileHeaderSize) return Fail(ScheduleCheck::Header);
     layout_.revision = ReadU32(in_ + 8);
     if (layout_.revision < kMinimumRevision) {
-        Log(3, "[ERROR]SCBバイナリのリビジョンが違います。bin:%d != rev:%d\n", static_cast<int>(layout_.revision),
+        const char* name = kind_ == ScheduleKind::Motion ? "MCB" : kind_ == ScheduleKind::Action ? "ACB" : "SCB";
+        Log(3, "[ERROR]%sバイナリのリビジョンが違います。bin:%d != rev:%d\n", name, static_cast<int>(layout_.revision),
             static_cast<int>(kMinimumRevision));
         return Fail(ScheduleCheck::Revision, true);
     }
@@ -153,14 +164,14 @@ bool ScheduleBinary::CheckResources() {
     std::size_t first = ReadU16(in_ + 14);
     const std::uint8_t* end = in_ + length_;
     if (first > length_) return Fail(ScheduleCheck::Header);
-    ChunkIterator table(in_ + first, 1, end);
+    ChunkIterator table(in_ + first, 1, end, IsLight());
     if (table.Broken()) return Fail(ScheduleCheck::ChunkSize);
-    if (!table.TagIs("@CRST")) {
+    if (!table.TagIs(IsLight() ? "@RST" : "@CRST")) {
         EngineLog(kOldFormat, 3);
         EngineLog("error schedule local resource.\n", 3);
         return Fail(ScheduleCheck::LocalResourceTable, true);
     }
-    if (table.Version() != 1) {
+    if (!IsLight() && table.Version() != 1) {
         EngineLog("error schedule revision.\n", 3);
         return Fail(ScheduleCheck::LocalResourceRevision, true);
     }
@@ -173,8 +184,8 @@ bool ScheduleBinary::CheckResources() {
     layout_.resourceBase = static_cast<std::uint32_t>(first + table.SizeBytes());
     for (int i = 0; i < count; ++i) {
         std::uint64_t at = std::uint64_t{layout_.resourceBase} + ReadU32(in_ + layout_.resourceTable + 4 * i);
-        if (at + kChunkHeaderSize > length_) return Fail(ScheduleCheck::ResourceOffset);
-        ChunkIterator chunk(in_ + at, 1, end);
+        if (at + Hdr() > length_) return Fail(ScheduleCheck::ResourceOffset);
+        ChunkIterator chunk(in_ + at, 1, end, IsLight());
         if (chunk.Broken()) return Fail(ScheduleCheck::ChunkSize);
         // A named resource carries its 16-byte name after the header.
         if (i > 0 && chunk.PayloadLength() < 16) return Fail(ScheduleCheck::NamedResource);
@@ -199,17 +210,18 @@ bool ScheduleBinary::CheckNamed() {
                              {"Effect", &layout_.effect}};
     for (std::uint32_t i = 1; i < layout_.resourceCount; ++i) {
         const std::uint8_t* chunk = Resource(i);
-        std::size_t size = ReadU16(chunk + 6) * std::size_t{16};
-        std::uint32_t content = static_cast<std::uint32_t>(chunk - in_) + 32;
-        std::uint32_t contentLength = static_cast<std::uint32_t>(size - 32);
+        std::size_t size = ChunkBytes(chunk);
+        const std::size_t head = Hdr() + 16;  // chunk header and name
+        std::uint32_t content = static_cast<std::uint32_t>(chunk - in_ + head);
+        std::uint32_t contentLength = static_cast<std::uint32_t>(size - head);
         for (const Wanted& w : wanted) {
             // First match wins; an empty content reads as absent.
-            if (!w.span->Present() && NameMatches(chunk + 16, w.name))
+            if (!w.span->Present() && NameMatches(chunk + Hdr(), w.name))
                 *w.span = Span{content, contentLength};
         }
-        if (!layout_.resourceIds.Present() && std::memcmp(chunk, "@CRES", 6) == 0 && std::memcmp(chunk + 16, "RIDTBL", 7) == 0)
-            layout_.resourceIds = Span{static_cast<std::uint32_t>(chunk - in_) + 32,
-                                       static_cast<std::uint32_t>(size >= 32 ? size - 32 : 0)};
+        const bool ids = IsLight() ? std::memcmp(chunk, "@RES", 4) == 0 : std::memcmp(chunk, "@CRES", 6) == 0;
+        if (!layout_.resourceIds.Present() && ids && std::memcmp(chunk + Hdr(), "RIDTBL", 7) == 0)
+            layout_.resourceIds = Span{content, contentLength};
     }
     // The string table and the id table are required.
     if (!layout_.strings.Present()) return Fail(ScheduleCheck::StringTable);
@@ -258,7 +270,7 @@ const std::uint8_t* ScheduleBinary::FindResource(const char* name) const {
     if (!data_ || !name) return nullptr;
     for (std::uint32_t i = 1; i < layout_.resourceCount; ++i) {
         const std::uint8_t* chunk = Resource(i);
-        if (NameMatches(chunk + 16, name)) return chunk + 32;
+        if (NameMatches(chunk + Hdr(), name)) return chunk + Hdr() + 16;
     }
     return nullptr;
 }
@@ -279,11 +291,11 @@ static bool StringInside(const std::uint8_t* content, std::size_t length, std::s
 
 bool ScheduleBinary::CheckTypes(const Span& chunk) {
     if (!chunk.Present()) return true;
-    std::int16_t count = ReadS16(in_ + chunk.offset + 10);
-    if (count < 0 || static_cast<std::size_t>(count) * 4 > chunk.length - kChunkHeaderSize)
+    std::int16_t count = CountOf(in_ + chunk.offset);
+    if (count < 0 || static_cast<std::size_t>(count) * 4 > chunk.length - Hdr())
         return Fail(ScheduleCheck::TypeTable);
     for (int i = 0; i < count; ++i) {
-        std::size_t k = ReadU16(in_ + chunk.offset + 16 + 4 * i);
+        std::size_t k = ReadU16(in_ + chunk.offset + Hdr() + 4 * i);
         if (!StringInside(in_ + layout_.strings.offset, layout_.strings.length, k))
             return Fail(ScheduleCheck::StringTable);
         if (k + 1 > layout_.stringCount) layout_.stringCount = static_cast<std::uint32_t>(k + 1);
@@ -293,10 +305,11 @@ bool ScheduleBinary::CheckTypes(const Span& chunk) {
 
 bool ScheduleBinary::CheckBody() {
     const std::uint8_t* end = in_ + length_;
-    ChunkIterator header(Resource(0), 1, end);
+    ChunkIterator header(Resource(0), 1, end, IsLight());
     if (header.Broken()) return Fail(ScheduleCheck::ChunkSize);
-    if (header.SizeBytes() < 29) return Fail(ScheduleCheck::ChunkSize);
-    int sections = static_cast<std::int8_t>(header.Start()[28]);
+    // The header record's byte 12 counts the sections that follow.
+    if (header.SizeBytes() < Hdr() + 13) return Fail(ScheduleCheck::ChunkSize);
+    int sections = static_cast<std::int8_t>(header.Start()[Hdr() + 12]);
     struct Section {
         const char* tag;
         Span* span;
@@ -306,13 +319,20 @@ bool ScheduleBinary::CheckBody() {
                              {"@CBKT", &layout_.blocks, true},     {"@CCNT", &layout_.graph, true},
                              {"@CTRK", &layout_.tracks, true},     {"@CDPT", &layout_.dataPacks, false},
                              {"@CACT", &layout_.actors, true}};
-    ChunkIterator it(header.Start() + header.SizeBytes(), sections, end);
+    // The light form has no connections and no section versions.
+    const Section light[] = {{"@ATT", &layout_.actorTypes, false}, {"@CPT", &layout_.clipTypes, false},
+                             {"@BKT", &layout_.blocks, false},     {"@TRK", &layout_.tracks, false},
+                             {"@DPT", &layout_.dataPacks, false},  {"@ACT", &layout_.actors, false}};
+    ChunkIterator it(header.Start() + header.SizeBytes(), sections, end, IsLight());
     bool first = true;
     std::uint8_t firstVersion = kSectionVersion;
     for (; it.Valid(); it.Advance()) {
         if (first) firstVersion = it.Version();
         first = false;
-        for (const Section& s : known) {
+        const Section* table = IsLight() ? light : known;
+        const std::size_t tableSize = IsLight() ? std::size(light) : std::size(known);
+        for (std::size_t n = 0; n < tableSize; ++n) {
+            const Section& s = table[n];
             if (!s.span->Present() && it.TagIs(s.tag)) {
                 // Sizing any checked section tests the first section's version.
                 if (s.versioned && firstVersion != kSectionVersion) {
@@ -330,20 +350,20 @@ bool ScheduleBinary::CheckBody() {
 
 std::uint32_t ScheduleBinary::ActorTypeCount() const {
     const std::uint8_t* base = data_ ? data_ : in_;
-    return layout_.actorTypes.Present() ? static_cast<std::uint32_t>(ReadS16(base + layout_.actorTypes.offset + 10)) : 0;
+    return layout_.actorTypes.Present() ? static_cast<std::uint32_t>(CountOf(base + layout_.actorTypes.offset)) : 0;
 }
 
 std::uint32_t ScheduleBinary::ClipTypeCount() const {
     const std::uint8_t* base = data_ ? data_ : in_;
-    return layout_.clipTypes.Present() ? static_cast<std::uint32_t>(ReadS16(base + layout_.clipTypes.offset + 10)) : 0;
+    return layout_.clipTypes.Present() ? static_cast<std::uint32_t>(CountOf(base + layout_.clipTypes.offset)) : 0;
 }
 
 const std::uint8_t* ScheduleBinary::ChildPayload(const Span& chunk, std::uint32_t index, std::size_t* length) const {
     const std::uint8_t* base = data_ ? data_ : in_;
     if (!base || !chunk.Present()) return nullptr;
-    std::int16_t count = ReadS16(base + chunk.offset + 10);
+    std::int16_t count = CountOf(base + chunk.offset);
     if (count < 0 || index >= static_cast<std::uint32_t>(count)) return nullptr;
-    ChunkIterator child(base + chunk.offset + 16, count, base + chunk.offset + chunk.length);
+    ChunkIterator child(base + chunk.offset + Hdr(), count, base + chunk.offset + chunk.length, IsLight());
     for (std::uint32_t i = 0; i < index && child.Valid(); ++i) child.Advance();
     if (!child.Valid()) return nullptr;
     if (length) *length = child.PayloadLength();
@@ -352,17 +372,18 @@ const std::uint8_t* ScheduleBinary::ChildPayload(const Span& chunk, std::uint32_
 
 bool ScheduleBinary::CheckBlocks() {
     if (!layout_.blocks.Present()) return true;
-    std::int16_t count = ReadS16(in_ + layout_.blocks.offset + 10);
+    std::int16_t count = CountOf(in_ + layout_.blocks.offset);
     if (count < 0) return Fail(ScheduleCheck::Block);
-    ChunkIterator child(in_ + layout_.blocks.offset + 16, count,
-                        in_ + layout_.blocks.offset + layout_.blocks.length);
+    ChunkIterator child(in_ + layout_.blocks.offset + Hdr(), count,
+                        in_ + layout_.blocks.offset + layout_.blocks.length, IsLight());
     std::uint32_t types = ClipTypeCount();
     for (; child.Valid(); child.Advance()) {
-        if (child.PayloadLength() < kBlockRecordHeader) return Fail(ScheduleCheck::Block);
+        if (child.PayloadLength() < (IsLight() ? kLightBlockHeader : kBlockRecordHeader))
+            return Fail(ScheduleCheck::Block);
         const std::uint8_t* block = child.Payload();
         const std::uint8_t* end = block + child.PayloadLength();
-        const std::uint8_t* clip = block + kBlockRecordHeader;
-        for (int n = ReadU16(block + 24); n > 0; --n) {
+        const std::uint8_t* clip = BlockClips(block);
+        for (int n = BlockClipCount(block); n > 0; --n) {
             if (end - clip < static_cast<std::ptrdiff_t>(kClipHeaderSize)) return Fail(ScheduleCheck::ClipRecord);
             std::int16_t size = ReadS16(clip);
             if (size < static_cast<std::int16_t>(kClipHeaderSize) || size > end - clip)
@@ -412,8 +433,8 @@ static std::size_t TrackLength(const std::uint8_t* track) { return (4 + 2 * std:
 
 bool ScheduleBinary::CheckTracks() {
     if (!layout_.tracks.Present()) return true;
-    std::size_t payload = layout_.tracks.length - kChunkHeaderSize;
-    const std::uint8_t* start = in_ + layout_.tracks.offset + 16;
+    std::size_t payload = layout_.tracks.length - Hdr();
+    const std::uint8_t* start = in_ + layout_.tracks.offset + Hdr();
     if (payload < 4) return Fail(ScheduleCheck::Track);
     std::int32_t count = ReadS32(start);
     if (count < 0) return Fail(ScheduleCheck::Track);
@@ -440,15 +461,17 @@ bool ScheduleBinary::CheckTracks() {
 
 bool ScheduleBinary::CheckActors() {
     if (!layout_.actors.Present()) return true;
-    std::int16_t count = ReadS16(in_ + layout_.actors.offset + 10);
+    std::int16_t count = CountOf(in_ + layout_.actors.offset);
     if (count < 0) return Fail(ScheduleCheck::ActorRecord);
-    const std::uint8_t* record = in_ + layout_.actors.offset + 16;
+    const std::uint8_t* record = in_ + layout_.actors.offset + Hdr();
     const std::uint8_t* end = in_ + layout_.actors.offset + layout_.actors.length;
     std::uint32_t types = ActorTypeCount();
+    // Light records share only the first four header bytes; their classes bound the rest.
+    const std::ptrdiff_t least = static_cast<std::ptrdiff_t>(IsLight() ? kLightActorHeaderSize : kActorHeaderSize);
     for (int k = 0; k < count; ++k) {
-        if (end - record < static_cast<std::ptrdiff_t>(kActorHeaderSize)) return Fail(ScheduleCheck::ActorRecord);
+        if (end - record < least) return Fail(ScheduleCheck::ActorRecord);
         std::int16_t size = ReadS16(record);
-        if (size < static_cast<std::int16_t>(kActorHeaderSize) || size > end - record)
+        if (size < least || size > end - record)
             return Fail(ScheduleCheck::ActorRecord);
         if (record[2] >= types) return Fail(ScheduleCheck::ActorType);
         record += size;
@@ -459,8 +482,8 @@ bool ScheduleBinary::CheckActors() {
 
 bool ScheduleBinary::CheckDataPacks() {
     if (!layout_.dataPacks.Present()) return true;
-    const std::uint8_t* payload = in_ + layout_.dataPacks.offset + 16;
-    std::size_t length = layout_.dataPacks.length - kChunkHeaderSize;
+    const std::uint8_t* payload = in_ + layout_.dataPacks.offset + Hdr();
+    std::size_t length = layout_.dataPacks.length - Hdr();
     if (length < 14) return Fail(ScheduleCheck::DataPack);
     std::size_t at = ReadU16(payload + 6);
     int count = ReadU16(payload + 12);
@@ -482,20 +505,20 @@ bool ScheduleBinary::CheckDataPacks() {
 }
 
 const char* ScheduleBinary::TypeName(const Span& chunk, std::uint32_t index) const {
-    if (!data_ || !chunk.Present() || index >= static_cast<std::uint32_t>(ReadS16(data_ + chunk.offset + 10)))
+    if (!data_ || !chunk.Present() || index >= static_cast<std::uint32_t>(CountOf(data_ + chunk.offset)))
         return nullptr;
-    return String(ReadU16(data_ + chunk.offset + 16 + 4 * index));
+    return String(ReadU16(data_ + chunk.offset + Hdr() + 4 * index));
 }
 
 const char* ScheduleBinary::ActorTypeName(std::uint32_t index) const { return TypeName(layout_.actorTypes, index); }
 const char* ScheduleBinary::ClipTypeName(std::uint32_t index) const { return TypeName(layout_.clipTypes, index); }
 
 std::uint8_t ScheduleBinary::ActorTypeVersion(std::uint32_t index) const {
-    return index < ActorTypeCount() ? data_[layout_.actorTypes.offset + 16 + 4 * index + 2] : 0;
+    return index < ActorTypeCount() ? data_[layout_.actorTypes.offset + Hdr() + 4 * index + 2] : 0;
 }
 
 std::uint8_t ScheduleBinary::ClipTypeVersion(std::uint32_t index) const {
-    return index < ClipTypeCount() ? data_[layout_.clipTypes.offset + 16 + 4 * index + 2] : 0;
+    return index < ClipTypeCount() ? data_[layout_.clipTypes.offset + Hdr() + 4 * index + 2] : 0;
 }
 
 const std::uint8_t* ScheduleBinary::TrackProperty(std::int32_t index) const {
@@ -527,20 +550,26 @@ const std::uint8_t* ScheduleBinary::Block(std::uint32_t index, std::size_t* leng
     return data_ ? ChildPayload(layout_.blocks, index, length) : nullptr;
 }
 
+std::int32_t ScheduleBinary::InstanceBlock(std::uint32_t index) const {
+    if (IsLight()) return data_ && index < layout_.blockCount ? static_cast<std::int32_t>(index) : -1;
+    const std::uint8_t* record = Instance(index);
+    return record ? record[0] : -1;
+}
+
 const std::uint8_t* ScheduleBinary::Instance(std::uint32_t index, std::size_t* length) const {
     return data_ ? ChildPayload(layout_.graph, index, length) : nullptr;
 }
 
 const std::uint8_t* ScheduleBinary::Actor(std::uint32_t index) const {
     if (!data_ || index >= layout_.actorCount) return nullptr;
-    const std::uint8_t* record = data_ + layout_.actors.offset + 16;
+    const std::uint8_t* record = data_ + layout_.actors.offset + Hdr();
     for (std::uint32_t k = 0; k < index; ++k) record += ReadS16(record);
     return record;
 }
 
 const std::uint8_t* ScheduleBinary::Track(std::uint32_t index) const {
     if (!data_ || index >= layout_.trackCount) return nullptr;
-    const std::uint8_t* track = data_ + layout_.tracks.offset + 20;
+    const std::uint8_t* track = data_ + layout_.tracks.offset + Hdr() + 4;
     for (std::uint32_t t = 0; t < index; ++t) track += TrackLength(track);
     return track;
 }

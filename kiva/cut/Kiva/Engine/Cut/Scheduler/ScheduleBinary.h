@@ -21,13 +21,21 @@ constexpr std::uint8_t kSectionVersion = 1;
 constexpr std::size_t kBlockRecordHeader = 48;
 constexpr std::size_t kClipHeaderSize = 16;
 constexpr std::size_t kActorHeaderSize = 28;
+// Motion and action schedules: 8-byte chunk headers, 16-byte light block headers.
+constexpr std::size_t kLightChunkHeaderSize = 8;
+constexpr std::size_t kLightBlockHeader = 16;
+constexpr std::size_t kLightActorHeaderSize = 4;
 
-// Walks sibling chunks with 16-byte headers. `end` is the end of the parent: a chunk whose
-// size is 0 or runs past it stops the walk and marks it broken, so nothing past the parent
-// is ever reported.
+// The stored form follows the resource's type code alone: "mcb" motion, "acb" action, else full.
+enum class ScheduleKind { Full, Motion, Action };
+
+// Walks sibling chunks with 16-byte headers (8-byte ones in the light form: size in 8-byte
+// units at 4, count at 6, no version). `end` is the end of the parent: a chunk whose size is
+// 0 or runs past it stops the walk and marks it broken, so nothing past the parent is ever
+// reported.
 class ChunkIterator {
 public:
-    ChunkIterator(const std::uint8_t* start, int count, const std::uint8_t* end);
+    ChunkIterator(const std::uint8_t* start, int count, const std::uint8_t* end, bool light = false);
     bool Valid() const { return count_ > 0 && !broken_; }
     bool Broken() const { return broken_; }
     const char* Tag() const;  // six bytes, terminated within them or the text is empty
@@ -35,8 +43,9 @@ public:
     std::uint8_t Version() const;
     std::int16_t EntryCount() const;
     const std::uint8_t* Start() const { return Valid() ? current_ : nullptr; }
-    const std::uint8_t* Payload() const { return Valid() ? current_ + kChunkHeaderSize : nullptr; }
-    std::size_t PayloadLength() const { return Valid() ? SizeBytes() - kChunkHeaderSize : 0; }
+    const std::uint8_t* Payload() const { return Valid() ? current_ + HeaderSize() : nullptr; }
+    std::size_t PayloadLength() const { return Valid() ? SizeBytes() - HeaderSize() : 0; }
+    std::size_t HeaderSize() const { return light_ ? kLightChunkHeaderSize : kChunkHeaderSize; }
     std::size_t SizeBytes() const;
     void Advance();
 
@@ -45,6 +54,7 @@ private:
     const std::uint8_t* current_;
     const std::uint8_t* end_;
     int count_;
+    bool light_;
     bool broken_ = false;
 };
 
@@ -107,7 +117,10 @@ public:
     // Checks the header, the local resource table, the body and every section against length.
     // On failure logs the Part's own message (header and version faults) or a level-3
     // "[ERROR]schedule binary broken: <check>\n" and answers false; the view stays empty.
-    bool Open(const std::uint8_t* data, std::size_t length);
+    // The light kinds are read in their own form and name their kind in the revision message.
+    bool Open(const std::uint8_t* data, std::size_t length, ScheduleKind kind = ScheduleKind::Full);
+    bool IsLight() const { return kind_ != ScheduleKind::Full; }
+    ScheduleKind Kind() const { return kind_; }
     ScheduleCheck Failure() const { return failure_; }
     bool IsOpen() const { return data_ != nullptr; }
     // Forgets the bytes (their block was released); every lookup then finds nothing.
@@ -148,6 +161,15 @@ public:
     std::uint32_t ClipTypeCount() const;
     // Block record b (its payload, at least 48 bytes) and its length, or null.
     const std::uint8_t* Block(std::uint32_t index, std::size_t* length = nullptr) const;
+    // Fields of a block record from Block(): clip count, first clip record, length, start word.
+    std::uint16_t BlockClipCount(const std::uint8_t* block) const { return ReadU16(block + (IsLight() ? 8 : 24)); }
+    const std::uint8_t* BlockClips(const std::uint8_t* block) const {
+        return block + (IsLight() ? kLightBlockHeader : kBlockRecordHeader);
+    }
+    std::int32_t BlockLength(const std::uint8_t* block) const { return ReadS32(block + (IsLight() ? 4 : 20)); }
+    std::int32_t BlockStartWord(const std::uint8_t* block) const { return ReadS32(block + (IsLight() ? 0 : 16)); }
+    // The block an instance plays; a light schedule plays block i as instance i. -1: none.
+    std::int32_t InstanceBlock(std::uint32_t index) const;
     // Block instance i and its length, or null.
     const std::uint8_t* Instance(std::uint32_t index, std::size_t* length = nullptr) const;
     // Actor record k, or null.
@@ -170,12 +192,18 @@ private:
     bool CheckIndexTable(const Span& table);
     const std::uint8_t* ChildPayload(const Span& chunk, std::uint32_t index, std::size_t* length) const;
     const char* TypeName(const Span& chunk, std::uint32_t index) const;
+    std::size_t Hdr() const { return IsLight() ? kLightChunkHeaderSize : kChunkHeaderSize; }
+    std::size_t ChunkBytes(const std::uint8_t* chunk) const {
+        return IsLight() ? ReadU16(chunk + 4) * std::size_t{8} : ReadU16(chunk + 6) * std::size_t{16};
+    }
+    std::int16_t CountOf(const std::uint8_t* chunk) const { return ReadS16(chunk + (IsLight() ? 6 : 10)); }
 
     const std::uint8_t* data_ = nullptr;
     const std::uint8_t* in_ = nullptr;  // bytes being checked (data_ is set once they pass)
     std::size_t length_ = 0;
     ScheduleLayout layout_;
     ScheduleCheck failure_ = ScheduleCheck::None;
+    ScheduleKind kind_ = ScheduleKind::Full;
 };
 
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler

@@ -34,10 +34,10 @@ void Log(int level, const char* format, ...) {
 
 // Calls fn(record) for each clip record of a block, in record order.
 template <class Fn>
-void ForEachClipRecord(const std::uint8_t* block, Fn&& fn) {
+void ForEachClipRecord(const ScheduleBinary* binary, const std::uint8_t* block, Fn&& fn) {
     if (!block) return;
-    const std::uint16_t count = ReadU16(block + 24);
-    const std::uint8_t* record = block + kBlockRecordHeader;
+    const std::uint16_t count = binary->BlockClipCount(block);
+    const std::uint8_t* record = binary->BlockClips(block);
     for (std::uint16_t i = 0; i < count; ++i) {
         fn(record);
         record += ReadS16(record);
@@ -215,7 +215,7 @@ bool Scheduler::BuildClips(std::int32_t hour) {
     }
     if (zoneType >= 0) {
         bool registerSet = false;
-        ForEachClipRecord(binary_->Block(1), [&](const std::uint8_t* r) {
+        ForEachClipRecord(binary_, binary_->Block(1), [&](const std::uint8_t* r) {
             if (r[2] != zoneType) return;
             const std::int16_t length = ReadS16(r);
             if (length < 22 || 22 + 2 * std::max<std::int16_t>(ReadS16(r + 20), 0) > length) {
@@ -246,7 +246,7 @@ bool Scheduler::BuildClips(std::int32_t hour) {
     std::uint32_t k = 0;
     bool placed = true;
     for (std::uint32_t b = 0; binary_ && b < binary_->Layout().blockCount && placed; ++b) {
-        ForEachClipRecord(binary_->Block(b), [&](const std::uint8_t* r) {
+        ForEachClipRecord(binary_, binary_->Block(b), [&](const std::uint8_t* r) {
             const std::uint32_t slot = k++;
             if (!placed) return;
             const TypeEntry type{binary_, r[2], false};
@@ -297,6 +297,7 @@ const char* Scheduler::GetBlockName(std::uint16_t index) const {
     static thread_local char name[17];
     const std::uint8_t* block = index == kNoBlock || !binary_ ? nullptr : binary_->Block(index);
     if (!block) return "";
+    if (binary_->IsLight()) return "Mccデータのため、ブロック名は持ちません。";
     std::memcpy(name, block, 16);
     name[16] = '\0';
     return name;
@@ -316,7 +317,7 @@ bool Scheduler::IsBlockTimeUp() const {
     const std::uint8_t* block = CurrentBlock();
     if (!block) return true;
     if (!waiting_.Empty()) return false;
-    return GetScheduleTime() >= ReadS32(block + 20);
+    return GetScheduleTime() >= binary_->BlockLength(block);
 }
 
 bool Scheduler::IsBlockEnd(std::uint16_t index) {
@@ -324,10 +325,16 @@ bool Scheduler::IsBlockEnd(std::uint16_t index) {
     if (!block) return instance_ < 0;  // nothing to play: the schedule moves on
     if (!waiting_.Empty()) return false;
     const std::int64_t t = GetScheduleTime();
-    const std::int32_t length = ReadS32(block + 20);
+    const std::int32_t length = binary_->BlockLength(block);
     if (t < length) return false;
     heldTime_ += t - length;
     return true;
+}
+
+bool Scheduler::LightBlockEnd(std::uint16_t index) {
+    const std::uint8_t* block = instance_ < 0 || !binary_ ? nullptr : binary_->Block(index);
+    if (block && GetScheduleTime() >= binary_->BlockLength(block)) flagsA_ |= kRanOut;
+    return false;
 }
 
 ClipBase* Scheduler::GetClip(std::int32_t clipIndex) const {
@@ -633,7 +640,7 @@ void Scheduler::Seek(std::int64_t time) {
     SetTimeBase(time);
     flagsB_ |= kSeeking;
     const std::uint8_t* block = CurrentBlock();
-    const std::int32_t preroll = block ? ReadS32(block + 16) : 0;
+    const std::int32_t preroll = block ? binary_->BlockStartWord(block) : 0;
     while (GetScheduleTime() < preroll) {
         const std::int64_t before = GetScheduleTime();
         Update();
@@ -648,12 +655,12 @@ void Scheduler::Seek(std::int64_t time) {
 }
 
 void Scheduler::SetBlockInstance(std::int32_t instance) {
-    const std::uint8_t* record = binary_ ? binary_->Instance(static_cast<std::uint32_t>(instance)) : nullptr;
-    instance_ = record || forcedBlock_ != kNoBlock ? instance : -1;
-    blockIndex_ = forcedBlock_ != kNoBlock ? forcedBlock_ : (record ? record[0] : kNoBlock);
+    const std::int32_t block = binary_ ? binary_->InstanceBlock(static_cast<std::uint32_t>(instance)) : -1;
+    instance_ = block >= 0 || forcedBlock_ != kNoBlock ? instance : -1;
+    blockIndex_ = forcedBlock_ != kNoBlock ? forcedBlock_ : (block >= 0 ? static_cast<std::uint16_t>(block) : kNoBlock);
     nextClip_ = 0;
     orderCount_ = 0;
-    ForEachClipRecord(CurrentBlock(), [&](const std::uint8_t* r) {
+    ForEachClipRecord(binary_, CurrentBlock(), [&](const std::uint8_t* r) {
         const std::int16_t index = ReadS16(r + 12);
         ClipBase* clip = GetClip(index);
         if (!clip) {
@@ -804,7 +811,7 @@ void Scheduler::RebindRecords() {
     if (!binary_) return;
     std::uint32_t k = 0;
     for (std::uint32_t b = 0; b < binary_->Layout().blockCount; ++b) {
-        ForEachClipRecord(binary_->Block(b), [&](const std::uint8_t* r) {
+        ForEachClipRecord(binary_, binary_->Block(b), [&](const std::uint8_t* r) {
             if (k < clipCount_ && allClips_[k]) allClips_[k]->SetRecord(r);
             ++k;
         });

@@ -119,6 +119,17 @@ public:
     void RequestSkip() { Request(kSkip, nullptr); }
     void RequestStopAtBlock(const char* name) { Request(kStopAtBlock, name); }
     std::uint8_t GetStopRequest() const { return stopRequest_; }
+    // Set by the skip selection clip: 2 makes a skip-or-stop request a skip.
+    void SetSkipSelection(std::uint8_t selection) { skipSelection_ = selection; }
+    std::uint8_t GetSkipSelection() const { return skipSelection_; }
+    void SetObjectFlag(bool on) {
+        if (on) flagsA_ |= kObjectFlag;
+        else flagsA_ &= ~kObjectFlag;
+    }
+    void SetSkipExtra(bool on) {
+        if (on) flagsB_ |= kSkipExtra;
+        else flagsB_ &= ~kSkipExtra;
+    }
     void EndAll();
     void EndClipsFor(const void* object);
 
@@ -130,7 +141,7 @@ public:
     std::int64_t GetScheduleTime() const { return timer_.time - timeBase_ - heldTime_; }
     std::int64_t GetHeldTime() const { return heldTime_; }
     std::uint64_t GetFrame() const;
-    void SetTimeBase(std::int64_t time) { timeBase_ = time - heldTime_; }
+    virtual void SetTimeBase(std::int64_t time) { timeBase_ = time - heldTime_; }
 
     std::uint8_t GetStatus() const { return status_; }
     SchedulerKind GetKind() const { return kind_; }
@@ -142,8 +153,8 @@ public:
     const char* GetBlockName(std::uint16_t index) const;
     void SetForcedBlock(const char* name);                // none when no block has that name
     bool IsBlockTimeUp() const;
-    bool IsBlockEnd(std::uint16_t block);
-    void AddWaitingClip(ClipBase* clip) { waiting_.Append(clip); }
+    virtual bool IsBlockEnd(std::uint16_t block);
+    virtual void AddWaitingClip(ClipBase* clip) { waiting_.Append(clip); }
 
     // Clips by clip index (null outside the container or for an empty slot).
     ClipBase* GetClip(std::int32_t clipIndex) const;
@@ -196,6 +207,17 @@ public:
     void OnHandleMoved(::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle, std::uint32_t userValue,
                        std::int32_t delta) override;
     void OnHandleReleased(::Varn::Kiva::Engine::Memory::Alternative::IHandle*, std::uint32_t) override {}
+
+protected:
+    // The light schedules' forms. A light schedule never leaves its block: reaching the
+    // block's length sets kRanOut and keeps the held time.
+    bool LightBlockEnd(std::uint16_t block);
+    void LightTimeBase() { timeBase_ = -heldTime_; }
+    // The clip joins the active list already told to end, so the next update exits it.
+    void EndWaitingClipNow(ClipBase* clip) {
+        active_.Append(clip);
+        clip->SetForceEnd(true);
+    }
 
 private:
     void Request(std::uint8_t request, const char* name);
@@ -250,6 +272,7 @@ private:
     std::int32_t instance_ = -1;
     CutScenePlayer::CutSceneObject* owner_ = nullptr;
     std::uint8_t stopRequest_ = kNoStop;
+    std::uint8_t skipSelection_ = 0;
     char stopBlock_[17] = {};
     ScheduleTimer timer_;
     ScheduleRegister register_;

@@ -66,8 +66,8 @@ std::uint32_t SchedulerFactory::CalcSchedulerSize() const {
         size += ArenaSize(sizeof(TrackContainer)) + ArenaSize(TrackContainer::StorageSize(layout.trackCount));
     for (std::uint32_t b = 0; b < layout.blockCount; ++b) {
         const std::uint8_t* block = binary_->Block(b);
-        const std::uint8_t* record = block + kBlockRecordHeader;
-        for (std::uint16_t i = ReadU16(block + 24); i > 0; --i, record += ReadS16(record)) {
+        const std::uint8_t* record = binary_->BlockClips(block);
+        for (std::uint16_t i = binary_->BlockClipCount(block); i > 0; --i, record += ReadS16(record)) {
             std::uint32_t bytes = 0;
             if (clips_.Size(record, TypeEntry{binary_, record[2], false}, &bytes)) size += bytes;
         }
@@ -78,7 +78,7 @@ std::uint32_t SchedulerFactory::CalcSchedulerSize() const {
 }
 
 Scheduler* SchedulerFactory::Create(std::int32_t hour) {
-    Scheduler* scheduler = new Scheduler(binary_, kind_, &actors_, &clips_);
+    Scheduler* scheduler = NewScheduler();
     scheduler->SetClipListenerHolders(holders_);
     IReferenceResource* handed = owned_;
     if (handed) {

@@ -45,13 +45,18 @@ public:
     // The bytes the schedule block needs; 0 when the binary cannot be built.
     std::uint32_t CalcSchedulerSize() const;
 
-private:
-    bool CreateScheduler(Scheduler& scheduler, std::int32_t hour);
+protected:
+    // The scheduler object the build fills (the light kinds make their own classes).
+    virtual Scheduler* NewScheduler() { return new Scheduler(binary_, kind_, &actors_, &clips_); }
 
     const ScheduleBinary* binary_;
     SchedulerKind kind_;
     ActorFactory& actors_;
     RegistClassFactory<IClip>& clips_;
+
+private:
+    bool CreateScheduler(Scheduler& scheduler, std::int32_t hour);
+
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block_ = nullptr;  // the node's, followed on moves
     const ClipListenerHolderContainer* holders_ = nullptr;
     CutSceneResourceNode* node_ = nullptr;

@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 
 #include <Kiva/Engine/Cut/Plugins/LightSchedulerFactory.h>
+#include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
@@ -76,20 +77,43 @@ ScheduleController::~ScheduleController() {
     RemoveAllSchedules();
 }
 
+// A checked light schedule node builds its scheduler with the real factories; its frame count
+// is the length of its one block.
+template <class Factory>
+Cut::Scheduler::Scheduler* BuildLight(SGR::ResourceNode* node, std::int32_t* frames) {
+    auto* schedule = static_cast<Cut::Scheduler::CutSceneResourceNode*>(node);
+    const Cut::Scheduler::ScheduleBinary* binary = schedule->GetBinary();
+    if (!binary || !gActors || !gClips) return nullptr;
+    const std::uint8_t* block = binary->Block(0);
+    *frames = block ? binary->BlockLength(block) / kScheduleTicksPerFrame : 0;
+    Factory factory(schedule, *gActors, *gClips);
+    factory.SetClipListenerHolders(gHolders);
+    return factory.Create();
+}
+
 ScheduleController::IScheduleObject* ScheduleController::CreateSchedule(ResourceNode* node) {
     if (!node) return nullptr;
     const std::uint32_t type = node->GetResourceType();
-    if (type == SGR::MakeTypeCode("mcb")) return CreateMotionSchedule(ScheduleData(node));
-    if (type == SGR::MakeTypeCode("acb")) return CreateActionSchedule(ScheduleData(node));
+    const bool light = ::Varn::Kiva::Engine::Dw::SceneGraph::IsKindOf(node, Cut::Scheduler::CutSceneResourceNode::typeInfo);
+    std::int32_t frames = 0;
+    if (type == SGR::MakeTypeCode("mcb")) {
+        if (!light || Cut::Plugins::testing::HasLightSchedulerMaker()) return CreateMotionSchedule(ScheduleData(node));
+        Cut::Scheduler::Scheduler* scheduler = BuildLight<Cut::Plugins::MccSchedulerFactory>(node, &frames);
+        return Keep<MccObject>(scheduler, frames);
+    }
+    if (type == SGR::MakeTypeCode("acb")) {
+        if (!light || Cut::Plugins::testing::HasLightSchedulerMaker()) return CreateActionSchedule(ScheduleData(node));
+        Cut::Scheduler::Scheduler* scheduler = BuildLight<Cut::Plugins::AccSchedulerFactory>(node, &frames);
+        return Keep<AccObject>(scheduler, frames);
+    }
     return nullptr;
 }
 
-ScheduleController::IAccObject* ScheduleController::CreateActionSchedule(const void* data) {
-    Cut::Plugins::AccSchedulerFactory factory(data);
-    Cut::Scheduler::Scheduler* scheduler = factory.Create();
+template <class Object>
+Object* ScheduleController::Keep(Cut::Scheduler::Scheduler* scheduler, std::int32_t frames) {
     if (!scheduler) return nullptr;
     scheduler->SetClipListenerHolders(gHolders);
-    auto* object = new AccObject(scheduler, &virtualActor_, factory.GetFrameCount());
+    auto* object = new Object(scheduler, &virtualActor_, frames);
     if (!object) {
         delete scheduler;
         return nullptr;
@@ -99,19 +123,16 @@ ScheduleController::IAccObject* ScheduleController::CreateActionSchedule(const v
     return object;
 }
 
-ScheduleController::IMccObject* ScheduleController::CreateMotionSchedule(const void* data) {
-    Cut::Plugins::MccSchedulerFactory factory(data);
+ScheduleController::IAccObject* ScheduleController::CreateActionSchedule(const void* data) {
+    Cut::Plugins::LightSchedulerFactory factory(data, Cut::Scheduler::kActionSchedule);
     Cut::Scheduler::Scheduler* scheduler = factory.Create();
-    if (!scheduler) return nullptr;
-    scheduler->SetClipListenerHolders(gHolders);
-    auto* object = new MccObject(scheduler, &virtualActor_, factory.GetFrameCount());
-    if (!object) {
-        delete scheduler;
-        return nullptr;
-    }
-    schedules_.push_back(object);
-    hasSchedules_ = true;
-    return object;
+    return Keep<AccObject>(scheduler, factory.GetFrameCount());
+}
+
+ScheduleController::IMccObject* ScheduleController::CreateMotionSchedule(const void* data) {
+    Cut::Plugins::LightSchedulerFactory factory(data, Cut::Scheduler::kMotionSchedule);
+    Cut::Scheduler::Scheduler* scheduler = factory.Create();
+    return Keep<MccObject>(scheduler, factory.GetFrameCount());
 }
 
 void ScheduleController::RemoveSchedule(IScheduleObject* schedule) {

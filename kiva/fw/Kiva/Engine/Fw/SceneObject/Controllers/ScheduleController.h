@@ -79,6 +79,10 @@ public:
     bool HasSchedules() const { return hasSchedules_; }
 
 private:
+    // Takes a built scheduler into a new schedule object (null: nothing).
+    template <class Object>
+    Object* Keep(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler, std::int32_t frames);
+
     static bool Add(std::vector<IScheduleClipListener*>& list, IScheduleClipListener* listener);
     static bool Remove(std::vector<IScheduleClipListener*>& list, IScheduleClipListener* listener);
     static bool IsMotionClip(IClip* clip);
