@@ -4,6 +4,7 @@
 
 #include <app/common/loader/BattleDataLoader.h>
 #include <app/common/loader/BgLoader.h>
+#include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/FieldDataLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
@@ -120,7 +121,7 @@ static const char* missingServiceOf(std::uint8_t number) {
     case 5: case 6: case 44: case 60: case 62: return kBgLoader;
     case 7: case 8: case 53: return kCharaSets;
     case 9: case 10: return kCutsceneLoader;
-    case 11: case 21: case 22: case 23: case 41: case 52: return kChrLoader;
+    case 11: case 21: case 22: case 41: case 52: return kChrLoader;
     case 12: case 43: return kFieldDataLoader;
     case 15: return "caption storage";
     case 16: case 17: case 18: case 19: return "field character population";
@@ -246,6 +247,29 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
             services.bgLoader->loadSingleBlock(std::int32_t(command.word(16)), std::int32_t(command.word(20)));
         }
         return;
+    case 11:
+    case 21:
+    case 22:
+    case 41:
+    case 52: {
+        ChrLoader* chr = services.chrLoader;
+        if (!chr) break;
+        const FixedName name = command.name(kCommandOffsetName);
+        if (number == 11) {
+            chr->requestSpec(name, command.word(32));
+        } else if (number == 52) {
+            chr->releaseSpec(name, false, command.word(32));
+            chr->waitSpecParts();
+        } else if (number == 41) {
+            if (command.word(32) != 0)
+                chr->loadSpareModel(name);
+            else
+                chr->unloadSpareModel();
+        } else {
+            chr->runSpecPart(name, std::int32_t(command.word(32)), number == 21);
+        }
+        return;
+    }
     case 58:
         // Both words set: nothing to do.
         if (command.word(20) != 0 && command.word(24) != 0) return;
