@@ -67,6 +67,7 @@ class FieldDataLoader;
 class EffectLoader;
 class BgLoader;
 class ChrLoader;
+class LipSyncResourceLoader;
 class LoaderResourceNameListSaveManager;
 class ResourceManager;
 class ResourceSources;
@@ -500,6 +501,7 @@ private:
     loader::EffectLoader* effectLoader_ = nullptr;
     loader::BgLoader* bgLoader_ = nullptr;
     loader::ChrLoader* chrLoader_ = nullptr;
+    loader::LipSyncResourceLoader* lipSyncLoader_ = nullptr;
     bg::BgInterface* bgInterface_ = nullptr;
     loader::LoaderResourceNameListSaveManager* loaderNames_ = nullptr;
     gui::GuiManager* guiManager_ = nullptr;

@@ -3,6 +3,7 @@
 #include "AppGame.h"
 
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseResourceNames.h>
 #include <app/common/loader/ChrLoader.h>
 
 namespace vireo {
@@ -18,6 +19,7 @@ void waitOneInterval() {
 loader::ChrLoaderHooks residentChrLoaderHooks() {
     loader::ChrLoaderHooks hooks;
     hooks.currentZoneId = &db::getCurrentZoneId;
+    hooks.currentCharaSetName = &db::getCurrentCharaSetName;
     hooks.waitFrameInterval = &waitOneInterval;
     return hooks;
 }

@@ -39,7 +39,9 @@
 #include <app/common/loader/GuiResourceLoader.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/db/DatabaseConfig.h>
 #include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
 #include <app/common/db/DatabaseResourceNames.h>
@@ -449,10 +451,16 @@ void AppGame::ResidentInitialize() {
         chrLoader_->setHooks(residentChrLoaderHooks());
         loader::ChrLoader::install(chrLoader_);
     }
+    if (!lipSyncLoader_) {
+        lipSyncLoader_ = new loader::LipSyncResourceLoader();
+        lipSyncLoader_->setZoneProbe(&db::getCurrentZoneId);
+        chrLoader_->setLipSyncLoader(lipSyncLoader_);
+    }
     if (!datasheetLoader_) datasheetLoader_ = new loader::DatasheetLoader();
     loader::AsyncLoadServices services = asyncLoaders_->services();
     services.datasheetLoader = datasheetLoader_;
     services.chrLoader = chrLoader_;
+    services.lipSyncLoader = lipSyncLoader_;
     if (!guiLoader_) {
         guiLoader_ = new loader::GuiResourceLoader(Varn::Kiva::Engine::Memory::Alternative::GetResourceSeparateHeap());
         guiLoader_->onInitialize();
@@ -662,6 +670,8 @@ void AppGame::releaseResidentServices() {
         delete chrLoader_;
         chrLoader_ = nullptr;
     }
+    delete lipSyncLoader_;
+    lipSyncLoader_ = nullptr;
     delete datasheetLoader_;
     datasheetLoader_ = nullptr;
     delete guiLoader_;

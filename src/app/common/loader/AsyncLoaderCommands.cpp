@@ -5,6 +5,7 @@
 #include <app/common/loader/BattleDataLoader.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/FieldDataLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
@@ -247,6 +248,23 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
             services.bgLoader->loadSingleBlock(std::int32_t(command.word(16)), std::int32_t(command.word(20)));
         }
         return;
+    case 7:
+    case 8:
+    case 53: {
+        ChrLoader* chr = services.chrLoader;
+        if (!chr) break;
+        if (number == 7) {
+            chr->requestCharaSet(command.name(kCommandOffsetName), true, 0);
+        } else if (number == 53) {
+            chr->requestCharaSet(command.name(kCommandOffsetName), false, 0);
+        } else {
+            const FixedName current =
+                chr->hooks().currentCharaSetName ? chr->hooks().currentCharaSetName() : FixedName{};
+            if (command.word(16) != 0) chr->requestCharaSet(current, true, 1);
+            chr->requestCharaSet(current, true, 0);
+        }
+        return;
+    }
     case 11:
     case 21:
     case 22:
@@ -270,6 +288,14 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
         }
         return;
     }
+    case 57:
+        if (!services.lipSyncLoader) break;
+        if (command.word(40) != 0)
+            services.lipSyncLoader->load(command.name(kCommandOffsetName), command.word(32) != 0,
+                                         std::int32_t(command.word(36)), 1);
+        else
+            services.lipSyncLoader->release(command.name(kCommandOffsetName));
+        return;
     case 58:
         // Both words set: nothing to do.
         if (command.word(20) != 0 && command.word(24) != 0) return;

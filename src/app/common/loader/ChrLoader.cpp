@@ -11,6 +11,7 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/BattleDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
+#include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/ChrListedBanks.h>
 #include <app/common/loader/SoundLoader.h>
 #include <plat/os/Process.h>
@@ -193,6 +194,20 @@ FixedName chrFootstepBank(const char* resource) {
     return FixedName::fromText(resource, std::size_t(second - resource + 1));
 }
 
+const char* vireoResourceName(const FixedName& name) { return sheetRowText("r_vireo", name, 2); }
+
+const char* sheetRowText(const char* sheetName, const FixedName& name, std::uint32_t word) {
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    ds::Datasheet* sheet = manager ? manager->find(FixedName::fromText(sheetName)) : nullptr;
+    const std::uint8_t* row = sheet && !name.isEmpty() ? sheet->findRecord(name) : nullptr;
+    if (!row) return nullptr;
+    // The text lives in the sheet that holds the row: the main sheet or a sub-sheet.
+    const ds::Datasheet* owner = sheet->contains(row) ? sheet : nullptr;
+    for (std::int32_t i = 0; !owner && i < ds::Datasheet::kMaxSubSheets; ++i)
+        if (const ds::Datasheet* sub = sheet->subSheet(i); sub && sub->contains(row)) owner = sub;
+    return owner ? owner->text(ds::readRecordWord(row, word)) : nullptr;
+}
+
 bool isListedChrBank(const FixedName& name) {
     if (name.isEmpty()) return false;
     for (const char* listed : kListedChrBanks)
@@ -203,6 +218,8 @@ bool isListedChrBank(const FixedName& name) {
 ChrLoader::ChrLoader(AsyncLoaderManager* loaders) : loaders_(loaders) {
     ThreadUtil::MutexEx::prepare(&spareLock_);
     ThreadUtil::MutexEx::create(&spareLock_);
+    ThreadUtil::MutexEx::prepare(&setLock_);
+    ThreadUtil::MutexEx::create(&setLock_);
 }
 
 ChrLoader::~ChrLoader() {
@@ -215,6 +232,7 @@ ChrLoader::~ChrLoader() {
     modelRefs_.setAllCounts(0);
     modelRefs_.unlock();
     ThreadUtil::MutexEx::destroy(&spareLock_);
+    ThreadUtil::MutexEx::destroy(&setLock_);
 }
 
 void ChrLoader::install(ChrLoader* loader) { gInstance.store(loader); }
@@ -379,11 +397,8 @@ void ChrLoader::releaseSpec(const FixedName& requested, bool keepDependents, std
 void ChrLoader::runSpecPart(const FixedName& spec, std::int32_t part, bool load) {
     switch (part) {
     case 0: loadSpecModels(spec, load, 1); return;
-    case 1:
-    case 6:
-        if (gNoActionLoader.First())
-            debugPrintf("[Loader] no action loader in this build: action packs and lip-sync are not loaded\n");
-        return;
+    case 6: syncSpecLipSync(spec, load, 2); return;
+    case 1: loadSpecActionPacks(spec, load, 1); return;
     case 2: loadSpecSounds(spec, load); return;
     case 4: loadSpecBattleData(spec, load); return;
     case 5: loadSpecListedBanks(spec, load); return;
@@ -501,6 +516,34 @@ void ChrLoader::loadSpecQuestPack(const CharaSpecRow& row, bool load) {
         quest->requestQuestPackLoad(id);
     else
         quest->requestQuestPackUnload(id);
+}
+
+std::int32_t ChrLoader::loadSpecActionPacks(const FixedName& spec, bool, std::uint32_t) {
+    CharaSpecRow row;
+    if (!readCharaSpecRow(resolveCharaSpec(spec), &row)) return -1;
+    if (!row.actionPack.isEmpty() && gNoActionLoader.First())
+        debugPrintf("[Loader] no action loader in this build: action packs are not loaded\n");
+    return 0;
+}
+
+void ChrLoader::syncSpecLipSync(const FixedName& spec, bool load, std::uint32_t userType) {
+    CharaSpecRow row;
+    if (!readCharaSpecRow(resolveCharaSpec(spec), &row)) return;
+    LipSyncResourceLoader* lip = lipSync_;
+    if (!lip) return;
+    ThreadUtil::MutexEx* registration = load && loaders_ ? loaders_->registrationLock() : nullptr;
+    if (registration) ThreadUtil::MutexEx::lock(registration);
+    for (std::int32_t number : row.actionPackNumbers) {
+        char type[3];
+        ds::makeNumberCode(number, type);
+        const char* resource = vireoResourceName(row.actionPack);
+        if (!resource || std::strcmp(resource, type) != 0) continue;
+        if (load)
+            lip->load(row.actionPack, false, -1, userType);
+        else
+            lip->release(row.actionPack);
+    }
+    if (registration) ThreadUtil::MutexEx::unlock(registration);
 }
 
 FixedName ChrLoader::footstepBankOf(const CharaSpecRow& row) {

@@ -12,11 +12,13 @@
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/loader/LoaderFileMemoryAllocators.h>
 #include <app/common/loader/ResourceReferenceManager.h>
+#include <util/lib_gf/GfList.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 namespace vireo::loader {
 
 class AsyncLoaderManager;
+class LipSyncResourceLoader;
 
 // Budget categories of character models.
 constexpr std::int32_t kChrCategoryPop = 6;
@@ -27,6 +29,15 @@ constexpr std::int32_t kQuestPackSpecBase = 3100;
 struct ChrLoaderHooks {
     // The replacement spec the database gives (null: every spec is its own).
     FixedName (*resolveCharaSpec)(const FixedName& spec) = nullptr;
+    // Whether the field object manager is busy (null: no field objects, never).
+    bool (*fieldObjectsBusy)() = nullptr;
+    // The player's style specs for a set request, on the main thread: the count written
+    // (null: none).
+    std::int32_t (*styleSpecs)(FixedName* out, std::int32_t capacity) = nullptr;
+    // The sound file number of a bank name, 0 when unknown (null: all 0).
+    std::uint32_t (*soundFileNumber)(const FixedName& name) = nullptr;
+    // The database's current character-set name (null: none).
+    FixedName (*currentCharaSetName)() = nullptr;
     // The current zone id (null: none, -1).
     std::int32_t (*currentZoneId)() = nullptr;
     // Waits for the application's next frame interval (null: returns at once).
@@ -73,6 +84,10 @@ std::int32_t chrBattleDataNames(const FixedName& spec, FixedName out[2]);
 // The footstep bank of a resource text: the text up to and including its second "_". Texts
 // without two "_" report the naming rule and give an empty name.
 FixedName chrFootstepBank(const char* resource);
+// The text at a whole-word text field of a row of a sheet; null without the sheet or row.
+const char* sheetRowText(const char* sheet, const FixedName& row, std::uint32_t word);
+// The "sResourceName" text of name's "r_vireo" row; null without the row.
+const char* vireoResourceName(const FixedName& name);
 // Whether name is one of the listed voice and creature banks (the list vireo-pack reads too).
 bool isListedChrBank(const FixedName& name);
 
@@ -88,6 +103,35 @@ struct ChrLoadReportRecord {
     ResourceNode* nodes[3];
 };
 
+// A source of further specs a character set needs (field population, party).
+class AdditionalResourceIdListener : public Gf::GfListNode {
+public:
+    virtual std::int32_t collect(const FixedName& setName, FixedName* out, std::int32_t capacity) = 0;
+    virtual ~AdditionalResourceIdListener() = default;
+};
+
+constexpr std::int32_t kCharaSetSpecColumns = 58;
+constexpr std::int32_t kSetSoundCapacity = 512;
+constexpr std::int32_t kStyleSpecCapacity = 27;
+
+// A name list with its count and capacity.
+template <std::int32_t N>
+struct SetNameList {
+    std::uint32_t count = 0;
+    FixedName names[N];
+    bool contains(const FixedName& name) const {
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (names[i] == name) return true;
+        return false;
+    }
+    void add(const FixedName& name) {
+        if (count < std::uint32_t(N)) names[count++] = name;
+    }
+    void addOnce(const FixedName& name) {
+        if (!contains(name)) add(name);
+    }
+};
+
 class ChrLoader : public LoaderBase<ResourceNodeUnit, 148, LoaderFileMemoryAllocatorNoneResource>,
                   public AppGameFrameInterface<ChrLoader> {
 public:
@@ -95,6 +139,8 @@ public:
     ~ChrLoader() override;
 
     void setHooks(const ChrLoaderHooks& hooks) { hooks_ = hooks; }
+    // Where the lip-sync data of action packs goes (null: nowhere).
+    void setLipSyncLoader(LipSyncResourceLoader* loader) { lipSync_ = loader; }
     const ChrLoaderHooks& hooks() const { return hooks_; }
 
     // The loader loads only through its own requests.
@@ -108,6 +154,15 @@ public:
     void releaseSpec(const FixedName& spec, bool keepDependents, std::uint32_t userType);
     // Commands 21 (load), 22 (unload) and 23.
     void runSpecPart(const FixedName& spec, std::int32_t part, bool load);
+    // Makes the spec table hold exactly the set's specs (load 0: clears the set lists, -1).
+    std::int32_t requestCharaSet(const FixedName& setName, bool load, std::int32_t option);
+    void addListener(AdditionalResourceIdListener* listener) { listeners_.pushBack(listener); }
+    void removeListener(AdditionalResourceIdListener* listener) { listeners_.remove(listener); }
+    std::uint32_t lastSetTime() const { return lastSetTime_ & 0x7fffffffu; }
+    const SetNameList<149>& keptSpecs() const { return keptSpecs_; }
+    const SetNameList<148>& setSpecs() const { return setSpecs_; }
+    const SetNameList<148>& setRequests() const { return setRequests_; }
+    const SetNameList<kSetSoundCapacity>& soundNames() const { return soundNames_; }
     void unloadAllSpecs();
     // Waits until loaders 2 and 1 have run the queued parts of specs.
     void waitSpecParts();
@@ -139,6 +194,11 @@ private:
     void loadSpecListedBanks(const FixedName& spec, bool load);
     void loadSpecBattleData(const FixedName& spec, bool load);
     void loadSpecQuestPack(const CharaSpecRow& row, bool load);
+    void syncSpecLipSync(const FixedName& spec, bool load, std::uint32_t userType);
+    std::int32_t loadSpecActionPacks(const FixedName& spec, bool load, std::uint32_t userType);
+    void addSetCandidate(const FixedName& spec);
+    void collectSetSounds(const FixedName& spec);
+    void loadSetSounds();
     FixedName footstepBankOf(const CharaSpecRow& row);
     std::int32_t checkUnloadActors(const FixedName& spec, bool sceneCount);
     void queueSpecPart(std::int32_t loader, const FixedName& spec, std::int32_t part, bool load);
@@ -147,8 +207,16 @@ private:
 
     AsyncLoaderManager* loaders_;
     ChrLoaderHooks hooks_;
+    LipSyncResourceLoader* lipSync_ = nullptr;
     ChrSpecReferenceManager specs_;
     ChrModelReferenceManager modelRefs_;
+    Gf::GfList listeners_;
+    std::uint32_t lastSetTime_ = 0;
+    SetNameList<149> keptSpecs_;
+    SetNameList<148> setSpecs_;
+    SetNameList<148> setRequests_;
+    SetNameList<kSetSoundCapacity> soundNames_;
+    ThreadUtil::MutexEx setLock_;
     LoaderEntry spareEntry_ = {};
     ThreadUtil::MutexEx spareLock_;
 };

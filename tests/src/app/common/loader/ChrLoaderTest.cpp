@@ -14,6 +14,7 @@
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/loader/ChrListedBanks.h>
 #include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/LoaderRecordPools.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -327,6 +328,105 @@ TEST_F(ChrLoaderTest, LoadReportListsSpecsSortedByName) {
     EXPECT_EQ(0, loader_->getLoadReport(records, 8));
     EXPECT_EQ(0u, loader_->inUseCount());
     EXPECT_EQ(0u, space_.liveCount());
+}
+
+TEST_F(ChrLoaderTest, LipSyncFollowsTheActionPackTypeNamedInTheResourceSheet) {
+    addSheet("r_vireo", {{"ap", {{"sResourceName", "a2"}}}});
+    LipSyncResourceLoader lip(&space_);
+    loader_->setLipSyncLoader(&lip);
+    // The pack is there already; the spec's type "a2" (number 1) adds a user and takes it away.
+    const std::vector<std::uint8_t> bytes = pack::buildXkq({{"talk", {1, 2, 3, 4}}});
+    LipBlock* block = space_.AllocateHandle(bytes.size(), 128, "Vireo.Lip");
+    std::memcpy(block->Lock(), bytes.data(), bytes.size());
+    ASSERT_TRUE(lip.addPack(N("ap"), block, std::uint32_t(bytes.size()), -1, 6));
+    loader_->runSpecPart(N("full"), 6, true);
+    loader_->runSpecPart(N("full"), 6, false);
+    EXPECT_EQ(1u, lip.entryCount());
+    loader_->runSpecPart(N("full"), 6, false);
+    EXPECT_EQ(0u, lip.entryCount());
+    // No row of the pack name in the resource sheet: nothing is asked.
+    EXPECT_EQ(nullptr, vireoResourceName(N("other")));
+    EXPECT_STREQ("a2", vireoResourceName(N("ap")));
+    loader_->setLipSyncLoader(nullptr);
+}
+
+// Set rows: the names of "sCharaSpecIdN" in order.
+void addSets(const std::vector<std::pair<std::string, std::vector<std::string>>>& sets) {
+    std::vector<std::pair<std::string, Fields>> rows;
+    for (const auto& set : sets) {
+        Fields fields;
+        for (std::size_t i = 0; i < set.second.size(); ++i)
+            fields["sCharaSpecId" + std::to_string(i)] = set.second[i].empty() ? "\"\"" : set.second[i];
+        rows.push_back({set.first, fields});
+    }
+    addSheet("r_charaset", rows);
+}
+
+std::uint32_t occurrences(const FixedName* names, std::uint32_t count, const char* name) {
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < count; ++i) n += names[i] == N(name) ? 1 : 0;
+    return n;
+}
+
+TEST_F(ChrLoaderTest, ASetRowStopsAtItsFirstEmptyNameAndOneSetAlwaysHoldsItsExtraSpec) {
+    addSets({{"set_a", {"twin_a", "", "bird_ata"}}, {"chset_edaa_040", {"bird_ata"}}});
+    ASSERT_EQ(0, loader_->requestCharaSet(N("set_a"), true, 0));
+    EXPECT_EQ(2u, loader_->setSpecs().count);  // twin_a and its sword
+    EXPECT_FALSE(loader_->hasResource(N("bird_ata")));
+    ASSERT_EQ(0, loader_->requestCharaSet(N("chset_edaa_040"), true, 0));
+    const auto& requests = loader_->setRequests();
+    EXPECT_EQ(1u, occurrences(requests.names, requests.count, "m891"));
+    EXPECT_TRUE(loader_->hasResource(N("m891")));
+    EXPECT_FALSE(loader_->hasResource(N("twin_a")));
+}
+
+TEST_F(ChrLoaderTest, ASetKeepsWhatStaysAndCountsEveryRequest) {
+    addSets({{"set_w", {"hero", "twin_a", "twin_b"}}, {"set_w2", {"twin_a"}}});
+    ASSERT_EQ(0, loader_->requestCharaSet(N("set_w"), true, 0));
+    EXPECT_EQ(3, specCount("w_sword"));
+    EXPECT_EQ(1, doubles_.reads["ch_twin"]);
+    EXPECT_EQ(0u, loader_->keptSpecs().count);
+    ASSERT_EQ(0, loader_->requestCharaSet(N("set_w2"), true, 0));
+    const auto& kept = loader_->keptSpecs();
+    EXPECT_EQ(1u, occurrences(kept.names, kept.count, "twin_a"));
+    EXPECT_EQ(1, doubles_.reads["ch_twin"]);  // not read again
+    EXPECT_FALSE(loader_->hasResource(N("hero")));
+    EXPECT_FALSE(loader_->hasResource(N("w_shield")));
+    EXPECT_EQ(nullptr, loader_->findEntry(N("ch_hero"), 0));
+    EXPECT_EQ(1, specCount("w_sword"));
+}
+
+TEST_F(ChrLoaderTest, SpecsOtherKindsHoldSurviveASet) {
+    addSets({{"set_a", {"twin_a"}}});
+    loader_->requestSpec(N("w_shield"), 2);
+    loader_->requestSpec(N("bird_ata"), 1);
+    output();
+    ASSERT_EQ(0, loader_->requestCharaSet(N("set_a"), true, 0));
+    EXPECT_EQ(1u, count(output(), "Use Other Type = 0x0002 <w_shield>"));
+    EXPECT_EQ(1, specCount("w_shield"));
+    loader_->specTable().lock();
+    EXPECT_EQ(2u, loader_->specTable().removeUserBits(N("w_shield"), nullptr, 0));
+    loader_->specTable().unlock();
+    EXPECT_FALSE(loader_->hasResource(N("bird_ata")));
+    EXPECT_EQ(nullptr, loader_->findEntry(N("ch_bird"), 0));
+}
+
+TEST_F(ChrLoaderTest, SetRequestsThatChangeNothing) {
+    loader_->requestSpec(N("bird_ata"), 1);
+    // No "r_charaset" sheet: reported, nothing changes.
+    output();
+    EXPECT_EQ(-1, loader_->requestCharaSet(N("set_a"), true, 0));
+    EXPECT_EQ(1u, count(output(), "<set_a> 指定したキャラセット名が存在しません。"));
+    EXPECT_TRUE(loader_->hasResource(N("bird_ata")));
+    addSets({{"set_a", {"twin_a"}}});
+    // The unload form only clears the set lists.
+    EXPECT_EQ(-1, loader_->requestCharaSet(N("set_a"), false, 0));
+    EXPECT_TRUE(loader_->hasResource(N("bird_ata")));
+    EXPECT_EQ(0u, loader_->setSpecs().count);
+    loader_->setShuttingDown();
+    EXPECT_EQ(-1, loader_->requestCharaSet(N("set_a"), true, 0));
+    EXPECT_TRUE(loader_->hasResource(N("bird_ata")));
+    EXPECT_FALSE(loader_->hasResource(N("twin_a")));
 }
 
 TEST(ChrLoaderNames, ModelCategories) {
