@@ -66,6 +66,8 @@ class BattleDataLoader;
 class FieldDataLoader;
 class EffectLoader;
 class BgLoader;
+class ChrLoader;
+class LipSyncResourceLoader;
 class LoaderResourceNameListSaveManager;
 class ResourceManager;
 class ResourceSources;
@@ -374,6 +376,7 @@ public:
     loader::CutSceneDataLoader* GetCutSceneDataLoader() const { return cutsceneLoader_; }
     loader::EffectLoader* GetEffectLoader() const { return effectLoader_; }
     loader::BgLoader* GetBgLoader() const { return bgLoader_; }
+    loader::ChrLoader* GetChrLoader() const { return chrLoader_; }
     bg::BgInterface* GetBgInterface() const { return bgInterface_; }
     loader::ResourceManager* GetResourceManager() const { return resourceManager_; }
     // Made on the main thread by the resident initialiser; null before.
@@ -497,6 +500,8 @@ private:
     loader::FieldDataLoader* fieldLoader_ = nullptr;
     loader::EffectLoader* effectLoader_ = nullptr;
     loader::BgLoader* bgLoader_ = nullptr;
+    loader::ChrLoader* chrLoader_ = nullptr;
+    loader::LipSyncResourceLoader* lipSyncLoader_ = nullptr;
     bg::BgInterface* bgInterface_ = nullptr;
     loader::LoaderResourceNameListSaveManager* loaderNames_ = nullptr;
     gui::GuiManager* guiManager_ = nullptr;

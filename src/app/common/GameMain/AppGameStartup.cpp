@@ -138,7 +138,7 @@ void AppGame::OnInitialize() {
     // Script class packs load and unload on the main thread.
     lang::java::setClassPackQueue(mainQueue_);
     lang::java::setClassPackAllocator(loader::JavaResourceAllocator::instance());
-    db::setCharaResourceQuery(&loader::ChrLoader::hasResource);
+    db::setCharaResourceQuery(&loader::ChrLoader::hasLoadedResource);
     // The menu record reads the region and the application's flags when it is built and on a
     // new game; before the region is stored they answer 0.
     db::MenuEnvironment menuEnvironment;

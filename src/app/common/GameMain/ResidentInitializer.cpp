@@ -6,6 +6,7 @@
 #include "GameZoneServices.h"
 #include "GameInitialConfiguration.h"
 #include "ResidentBackground.h"
+#include "ResidentCharacters.h"
 #include "ResidentEffects.h"
 #include "ResidentStartup.h"
 #include "ScriptNativeClasses.h"
@@ -38,6 +39,9 @@
 #include <app/common/loader/GuiResourceLoader.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
 #include <app/common/db/DatabaseStart.h>
@@ -441,10 +445,23 @@ void AppGame::ResidentInitialize() {
     if (resourceManager_) resourceManager_->setAsyncLoaders(asyncLoaders_);
     checkpoints.mark(2738);
 
-    // 13, 14: the typed loaders that exist and the loader record pools.
+    // 13, 14: the typed loaders that exist and the loader record pools; the character loader
+    // first.
+    if (!chrLoader_) {
+        chrLoader_ = new loader::ChrLoader(asyncLoaders_);
+        chrLoader_->setHooks(residentChrLoaderHooks());
+        loader::ChrLoader::install(chrLoader_);
+    }
+    if (!lipSyncLoader_) {
+        lipSyncLoader_ = new loader::LipSyncResourceLoader();
+        lipSyncLoader_->setZoneProbe(&db::getCurrentZoneId);
+        chrLoader_->setLipSyncLoader(lipSyncLoader_);
+    }
     if (!datasheetLoader_) datasheetLoader_ = new loader::DatasheetLoader();
     loader::AsyncLoadServices services = asyncLoaders_->services();
     services.datasheetLoader = datasheetLoader_;
+    services.chrLoader = chrLoader_;
+    services.lipSyncLoader = lipSyncLoader_;
     if (!guiLoader_) {
         guiLoader_ = new loader::GuiResourceLoader(Varn::Kiva::Engine::Memory::Alternative::GetResourceSeparateHeap());
         guiLoader_->onInitialize();
@@ -652,6 +669,13 @@ void AppGame::releaseResidentServices() {
     asyncLoaders_ = nullptr;
     delete extraPackageJob_;
     extraPackageJob_ = nullptr;
+    if (chrLoader_) {
+        loader::ChrLoader::install(nullptr);
+        delete chrLoader_;
+        chrLoader_ = nullptr;
+    }
+    delete lipSyncLoader_;
+    lipSyncLoader_ = nullptr;
     delete datasheetLoader_;
     datasheetLoader_ = nullptr;
     delete guiLoader_;

@@ -151,7 +151,7 @@ const char* const kStyles[] = {
 // same numbers, since both read this table.
 const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW_D("r_vireo", 0xE1F33C1Cu, 24, kVireo),  // 0
-    VIREO_ROW("r_charaspec", 0x6ABE752Au, 96, 105),  // 1
+    VIREO_ROW_D("r_charaspec", 0x6ABE752Au, 96, schema::kCharaSpecFields),  // 1
     VIREO_ROW("r_script", 0x605246EDu, 44, 11),  // 2
     VIREO_ROW_D("r_bt_ability", 0x7B416CE9u, 196, schema::kBtAbilityFields),  // 3
     VIREO_ROW_D("r_bt_chspec", 0x8E640CA3u, 460, schema::kBtChspecFields),  // 4
@@ -255,7 +255,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_field_global", 0xD013E0D4u, 8, 2),  // 102
     VIREO_ROW("r_effect_type", 0xED90664Cu, 12, 3),  // 103
     VIREO_ROW("r_bl_link_att", 0x75914D89u, 28, 7),  // 104
-    VIREO_ROW("r_charaexinfo", 0x201003E8u, 4, 2),  // 105
+    VIREO_ROW_D("r_charaexinfo", 0x201003E8u, 4, schema::kCharaExInfoFields),  // 105
     VIREO_ROW("r_mapblock", 0x40E6A1C9u, 8, 2),  // 106
     VIREO_ROW("r_train", 0xF67F3F44u, 40, 17),  // 107
     VIREO_ROW("r_trainsch", 0x9CD5361Eu, 12, 8),  // 108

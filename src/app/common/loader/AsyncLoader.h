@@ -31,6 +31,8 @@ class BattleDataLoader;
 class FieldDataLoader;
 class EffectLoader;
 class BgLoader;
+class ChrLoader;
+class LipSyncResourceLoader;
 
 constexpr std::int32_t kAsyncLoaderCount = 7;
 constexpr std::uint32_t kAsyncRingSize = 128;  // at most 127 commands wait
@@ -198,6 +200,8 @@ struct AsyncLoadServices {
     GuiResourceLoader* guiLoader = nullptr;      // 25-27, 29-34, 37, 38, 51
     EffectLoader* effectLoader = nullptr;        // 50
     BgLoader* bgLoader = nullptr;                // 5, 6, 60, 62
+    ChrLoader* chrLoader = nullptr;              // 7, 8, 11, 21, 22, 41, 52, 53
+    LipSyncResourceLoader* lipSyncLoader = nullptr;  // 57
 };
 
 class AsyncLoaderManager : public AppGameFrameInterface<AsyncLoaderManager> {

@@ -4,6 +4,8 @@
 
 #include <app/common/loader/BattleDataLoader.h>
 #include <app/common/loader/BgLoader.h>
+#include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/FieldDataLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
@@ -120,7 +122,7 @@ static const char* missingServiceOf(std::uint8_t number) {
     case 5: case 6: case 44: case 60: case 62: return kBgLoader;
     case 7: case 8: case 53: return kCharaSets;
     case 9: case 10: return kCutsceneLoader;
-    case 11: case 21: case 22: case 23: case 41: case 52: return kChrLoader;
+    case 11: case 21: case 22: case 41: case 52: return kChrLoader;
     case 12: case 43: return kFieldDataLoader;
     case 15: return "caption storage";
     case 16: case 17: case 18: case 19: return "field character population";
@@ -245,6 +247,54 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
         } else {
             services.bgLoader->loadSingleBlock(std::int32_t(command.word(16)), std::int32_t(command.word(20)));
         }
+        return;
+    case 7:
+    case 8:
+    case 53: {
+        ChrLoader* chr = services.chrLoader;
+        if (!chr) break;
+        if (number == 7) {
+            chr->requestCharaSet(command.name(kCommandOffsetName), true, 0);
+        } else if (number == 53) {
+            chr->requestCharaSet(command.name(kCommandOffsetName), false, 0);
+        } else {
+            const FixedName current =
+                chr->hooks().currentCharaSetName ? chr->hooks().currentCharaSetName() : FixedName{};
+            if (command.word(16) != 0) chr->requestCharaSet(current, true, 1);
+            chr->requestCharaSet(current, true, 0);
+        }
+        return;
+    }
+    case 11:
+    case 21:
+    case 22:
+    case 41:
+    case 52: {
+        ChrLoader* chr = services.chrLoader;
+        if (!chr) break;
+        const FixedName name = command.name(kCommandOffsetName);
+        if (number == 11) {
+            chr->requestSpec(name, command.word(32));
+        } else if (number == 52) {
+            chr->releaseSpec(name, false, command.word(32));
+            chr->waitSpecParts();
+        } else if (number == 41) {
+            if (command.word(32) != 0)
+                chr->loadSpareModel(name);
+            else
+                chr->unloadSpareModel();
+        } else {
+            chr->runSpecPart(name, std::int32_t(command.word(32)), number == 21);
+        }
+        return;
+    }
+    case 57:
+        if (!services.lipSyncLoader) break;
+        if (command.word(40) != 0)
+            services.lipSyncLoader->load(command.name(kCommandOffsetName), command.word(32) != 0,
+                                         std::int32_t(command.word(36)), 1);
+        else
+            services.lipSyncLoader->release(command.name(kCommandOffsetName));
         return;
     case 58:
         // Both words set: nothing to do.

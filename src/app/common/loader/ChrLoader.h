@@ -1,14 +1,224 @@
-// The character loader, as far as the database asks it: whether a chara spec's resources
-// are loaded. No character loads exist in this build, so nothing is loaded.
+// The character loader: everything a character needs, starting from its chara spec (a row of
+// "r_charaspec"). Users are counted per spec (with a 4-bit requester kind for specs that are
+// not attachments) and per model, so shared specs and models are read once and go when the
+// last user lets go. Requests run on loader threads; parts of a spec also run on loaders 1
+// and 2. Neighbours the loader calls but does not own are reached through ChrLoaderHooks set
+// at start-up; a null hook means that neighbour is absent (no actors, nothing to wait for).
 #pragma once
+#include <cstdint>
+
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/loader/AppGameFrame.h>
+#include <app/common/loader/LoaderBase.h>
+#include <app/common/loader/LoaderFileMemoryAllocators.h>
+#include <app/common/loader/ResourceReferenceManager.h>
+#include <util/lib_gf/GfList.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 namespace vireo::loader {
 
-class ChrLoader {
+class AsyncLoaderManager;
+class LipSyncResourceLoader;
+
+// Budget categories of character models.
+constexpr std::int32_t kChrCategoryPop = 6;
+constexpr std::int32_t kChrCategoryHy = 11;
+constexpr std::int32_t kChrCategorySpare = 5;
+constexpr std::int32_t kQuestPackSpecBase = 3100;
+
+struct ChrLoaderHooks {
+    // The replacement spec the database gives (null: every spec is its own).
+    FixedName (*resolveCharaSpec)(const FixedName& spec) = nullptr;
+    // Whether the field object manager is busy (null: no field objects, never).
+    bool (*fieldObjectsBusy)() = nullptr;
+    // The player's style specs for a set request, on the main thread: the count written
+    // (null: none).
+    std::int32_t (*styleSpecs)(FixedName* out, std::int32_t capacity) = nullptr;
+    // The sound file number of a bank name, 0 when unknown (null: all 0).
+    std::uint32_t (*soundFileNumber)(const FixedName& name) = nullptr;
+    // The database's current character-set name (null: none).
+    FixedName (*currentCharaSetName)() = nullptr;
+    // The current zone id (null: none, -1).
+    std::int32_t (*currentZoneId)() = nullptr;
+    // Waits for the application's next frame interval (null: returns at once).
+    void (*waitFrameInterval)() = nullptr;
+    // The scene's count of actors using spec, main thread (null: no scene, 0).
+    std::int32_t (*countActorsOfSpec)(const FixedName& spec, bool* attached) = nullptr;
+    // Whether the scene still has an actor of spec (null: no scene).
+    bool (*sceneHasActorOfSpec)(const FixedName& spec) = nullptr;
+    // Walks the live actors under the application lock, removing those of spec; the count
+    // removed, *attached when one carried it as an attachment (null: no actors, 0).
+    std::int32_t (*removeActorsOfSpec)(const FixedName& spec, bool* attached) = nullptr;
+    // The field's "attrEffect" row's footstep resource text of attr; null when the row (or
+    // the sheet) is missing.
+    const char* (*footstepResourceOf)(const char* attr) = nullptr;
+    // Reads model's files into entry (parts, sizes, node) and builds it; null: no model
+    // reads in this build (the entry stays named without a node).
+    void (*readModel)(LoaderEntry* entry, const FixedName& model, std::int32_t category) = nullptr;
+};
+
+// Fields of a spec row as the loader reads them.
+struct CharaSpecRow {
+    const std::uint8_t* record = nullptr;
+    bool weaponEx = false;
+    FixedName model;
+    std::int32_t effectPacks[4] = {};
+    std::int32_t questPack = 0;
+    FixedName dependents[8];
+    FixedName actionPack;
+    std::int32_t actionPackNumbers[5] = {};
+    FixedName sounds[4];
+    FixedName secondActionPack;
+    std::int32_t secondActionNumbers[2] = {};
+    FixedName footstepAttr;
+};
+// The row of spec in "r_charaspec"; false when the sheet or the row is missing.
+bool readCharaSpecRow(const FixedName& spec, CharaSpecRow* out);
+// The "r_charaexinfo" row of model: its second and third model; false when missing.
+bool readCharaExInfo(const FixedName& model, FixedName* second, FixedName* third);
+
+// The budget category of spec's models.
+std::int32_t chrModelCategory(const FixedName& spec, std::int32_t zoneId, std::uint32_t userType);
+// The battle static packs of spec, in request order; the count written (0-2).
+std::int32_t chrBattleDataNames(const FixedName& spec, FixedName out[2]);
+// The footstep bank of a resource text: the text up to and including its second "_". Texts
+// without two "_" report the naming rule and give an empty name.
+FixedName chrFootstepBank(const char* resource);
+// The text at a whole-word text field of a row of a sheet; null without the sheet or row.
+const char* sheetRowText(const char* sheet, const FixedName& row, std::uint32_t word);
+// The "sResourceName" text of name's "r_vireo" row; null without the row.
+const char* vireoResourceName(const FixedName& name);
+// Whether name is one of the listed voice and creature banks (the list vireo-pack reads too).
+bool isListedChrBank(const FixedName& name);
+
+// One record of the load report.
+struct ChrLoadReportRecord {
+    FixedName spec;
+    FixedName model;
+    FixedName extraModel1;
+    FixedName extraModel2;
+    std::int32_t referenceCount;
+    std::int32_t otherTypeMask;
+    std::int32_t modelCounts[3];
+    ResourceNode* nodes[3];
+};
+
+// A source of further specs a character set needs (field population, party).
+class AdditionalResourceIdListener : public Gf::GfListNode {
 public:
-    // False for an empty spec and, until character loads exist, for every spec.
-    static bool hasResource(const FixedName& charaSpec);
+    virtual std::int32_t collect(const FixedName& setName, FixedName* out, std::int32_t capacity) = 0;
+    virtual ~AdditionalResourceIdListener() = default;
+};
+
+constexpr std::int32_t kCharaSetSpecColumns = 58;
+constexpr std::int32_t kSetSoundCapacity = 512;
+constexpr std::int32_t kStyleSpecCapacity = 27;
+
+// A name list with its count and capacity.
+template <std::int32_t N>
+struct SetNameList {
+    std::uint32_t count = 0;
+    FixedName names[N];
+    bool contains(const FixedName& name) const {
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (names[i] == name) return true;
+        return false;
+    }
+    void add(const FixedName& name) {
+        if (count < std::uint32_t(N)) names[count++] = name;
+    }
+    void addOnce(const FixedName& name) {
+        if (!contains(name)) add(name);
+    }
+};
+
+class ChrLoader : public LoaderBase<ResourceNodeUnit, 148, LoaderFileMemoryAllocatorNoneResource>,
+                  public AppGameFrameInterface<ChrLoader> {
+public:
+    explicit ChrLoader(AsyncLoaderManager* loaders);
+    ~ChrLoader() override;
+
+    void setHooks(const ChrLoaderHooks& hooks) { hooks_ = hooks; }
+    // Where the lip-sync data of action packs goes (null: nowhere).
+    void setLipSyncLoader(LipSyncResourceLoader* loader) { lipSync_ = loader; }
+    const ChrLoaderHooks& hooks() const { return hooks_; }
+
+    // The loader loads only through its own requests.
+    std::int32_t load(const FixedName&) override { return -1; }
+    // Models leave by name through unloadModel; the base's unloads are a programming error.
+    void unloadNoLock(const FixedName& name, std::int32_t kind) override;
+    void unload(const FixedName& name, std::int32_t kind) override;
+    void unloadAll() override { unloadAllSpecs(); }
+
+    void requestSpec(const FixedName& spec, std::uint32_t userType);
+    void releaseSpec(const FixedName& spec, bool keepDependents, std::uint32_t userType);
+    // Commands 21 (load), 22 (unload) and 23.
+    void runSpecPart(const FixedName& spec, std::int32_t part, bool load);
+    // Makes the spec table hold exactly the set's specs (load 0: clears the set lists, -1).
+    std::int32_t requestCharaSet(const FixedName& setName, bool load, std::int32_t option);
+    void addListener(AdditionalResourceIdListener* listener) { listeners_.pushBack(listener); }
+    void removeListener(AdditionalResourceIdListener* listener) { listeners_.remove(listener); }
+    std::uint32_t lastSetTime() const { return lastSetTime_ & 0x7fffffffu; }
+    const SetNameList<149>& keptSpecs() const { return keptSpecs_; }
+    const SetNameList<148>& setSpecs() const { return setSpecs_; }
+    const SetNameList<148>& setRequests() const { return setRequests_; }
+    const SetNameList<kSetSoundCapacity>& soundNames() const { return soundNames_; }
+    void unloadAllSpecs();
+    // Waits until loaders 2 and 1 have run the queued parts of specs.
+    void waitSpecParts();
+    void loadSpareModel(const FixedName& model);
+    void unloadSpareModel();
+
+    void loadModel(const FixedName& model, std::uint32_t effectMask, LoaderEntry* entry, std::int32_t category);
+    void unloadModel(const FixedName& model, std::uint32_t effectMask, LoaderEntry* entry, std::int32_t category);
+
+    ResourceNode* findModel(const FixedName& model);
+    bool hasResource(const FixedName& spec);
+    ResourceNode* getSpareModelNode();
+    std::int32_t getLoadReport(ChrLoadReportRecord* out, std::int32_t capacity);
+    // The database's query: whether the installed loader holds spec (false without one).
+    static bool hasLoadedResource(const FixedName& spec);
+    static void install(ChrLoader* loader);
+    FixedName resolveCharaSpec(const FixedName& spec) const;
+
+    // Set by the application when it starts to shut down.
+    void setShuttingDown() { spare_ = 1; }
+    bool shuttingDown() const { return spare_ != 0; }
+
+    ChrSpecReferenceManager& specTable() { return specs_; }
+    ChrModelReferenceManager& modelRefs() { return modelRefs_; }
+
+private:
+    std::int32_t loadSpecModels(const FixedName& spec, bool load, std::uint32_t userType);
+    void loadSpecSounds(const FixedName& spec, bool load);
+    void loadSpecListedBanks(const FixedName& spec, bool load);
+    void loadSpecBattleData(const FixedName& spec, bool load);
+    void loadSpecQuestPack(const CharaSpecRow& row, bool load);
+    void syncSpecLipSync(const FixedName& spec, bool load, std::uint32_t userType);
+    std::int32_t loadSpecActionPacks(const FixedName& spec, bool load, std::uint32_t userType);
+    void addSetCandidate(const FixedName& spec);
+    void collectSetSounds(const FixedName& spec);
+    void loadSetSounds();
+    FixedName footstepBankOf(const CharaSpecRow& row);
+    std::int32_t checkUnloadActors(const FixedName& spec, bool sceneCount);
+    void queueSpecPart(std::int32_t loader, const FixedName& spec, std::int32_t part, bool load);
+    void waitFrame();
+    std::int32_t collectSpecNames(FixedName* out, std::int32_t capacity);
+
+    AsyncLoaderManager* loaders_;
+    ChrLoaderHooks hooks_;
+    LipSyncResourceLoader* lipSync_ = nullptr;
+    ChrSpecReferenceManager specs_;
+    ChrModelReferenceManager modelRefs_;
+    Gf::GfList listeners_;
+    std::uint32_t lastSetTime_ = 0;
+    SetNameList<149> keptSpecs_;
+    SetNameList<148> setSpecs_;
+    SetNameList<148> setRequests_;
+    SetNameList<kSetSoundCapacity> soundNames_;
+    ThreadUtil::MutexEx setLock_;
+    LoaderEntry spareEntry_ = {};
+    ThreadUtil::MutexEx spareLock_;
 };
 
 }  // namespace vireo::loader

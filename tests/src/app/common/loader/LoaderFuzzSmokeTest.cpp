@@ -2,6 +2,7 @@
 // kind, every prefix of it, and single-byte corruptions of it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ extern "C" int PackedResourceFuzzEntry(const std::uint8_t* data, std::size_t siz
 extern "C" int CutScheduleFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int EffectPackFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int MapSetFuzzEntry(const std::uint8_t* data, std::size_t size);
+extern "C" int LipSyncFuzzEntry(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -92,5 +94,16 @@ TEST(LoaderFuzzSmoke, MapSetRowsGiveEachBlockOnce) {
     input[121] = 0x03;
     input[122] = 5;
     prefixesAndCorruptions(&MapSetFuzzEntry, input, 1);
+    SUCCEED();
+}
+
+TEST(LoaderFuzzSmoke, LipSyncReadsStayInsideTheirBlocks) {
+    std::vector<std::uint8_t> input = package({{"talk_a", "", std::vector<std::uint8_t>(24, 1), ""},
+                                               {"vo_line", "", std::vector<std::uint8_t>(12, 2), ""}});
+    // Also a voice chunk: its offset at byte 16 points at "SRD".
+    const std::uint32_t at = std::uint32_t(input.size());
+    std::memcpy(input.data() + 16, &at, 4);
+    input.insert(input.end(), {'S', 'R', 'D', 0});
+    prefixesAndCorruptions(&LipSyncFuzzEntry, input, 7);
     SUCCEED();
 }
