@@ -282,6 +282,42 @@ TEST_F(StepTest, TooManyCandidatesAreReportedAndTheStepGoesOn) {
     for (RD::RigidBody* b : heap) delete b;
 }
 
+TEST_F(StepTest, ACrowdedChunkPublishesEveryRecordWithinItsBlocks) {
+    // 60 reporting leaves in one place: the first chunk of 32 alone finds 1,392 candidates,
+    // more than its half of 512 and its whole block of 1,024.
+    std::vector<RD::RigidBody*> heap;
+    for (int i = 0; i < 60; ++i) heap.push_back(Sphere(Vector(0, 0, 0, 1), 1.0f, 0, true));
+    Step();
+
+    // The search again over that step's tree, on a work memory of exactly its four blocks
+    // (AddressSanitizer sees any write past them) and into a list with room for all.
+    D::StepParameters p = Core().GetParentThread()->Parameters();
+    std::atomic<std::int32_t> counter{0};
+    std::vector<D::OverlapIndexPair> list(2000, D::OverlapIndexPair{-7, -7, 7, 7});
+    p.overlaps = list.data();
+    p.overlapCapacity = std::int32_t(list.size());
+    p.overlapCounter = &counter;
+    const std::size_t bytes = 4 * D::ChildSolveInstance::kBlockRecords * sizeof(D::OverlapIndexPair);
+    // A marked tail past the work memory shows stray writes without the sanitizer too.
+    const std::size_t words = bytes / sizeof(Vector), tail = 1024;
+    std::unique_ptr<Vector[]> memory(new Vector[words + tail]);
+    for (std::size_t i = words; i < words + tail; ++i) memory[i] = Vector(-3, -3, -3, -3);
+    D::ChildSolveInstance child(memory.get(), bytes, 0);
+    child.SetParameters(p);
+    child.FindOverlapPairs(D::Message{D::kMessagePairSearch, 0, p.firstLeaf, 60, 0});
+    ASSERT_EQ(counter.load(), 1770) << "60 x 59 / 2 pairs";
+    std::set<std::pair<std::int32_t, std::int32_t>> seen;
+    for (std::int32_t i = 0; i < 1770; ++i) {
+        const D::OverlapIndexPair& r = list[std::size_t(i)];
+        ASSERT_GE(r.shapeA, 0) << "record " << i << " was not written";
+        seen.insert(std::minmax(r.shapeA, r.shapeB));
+    }
+    EXPECT_EQ(seen.size(), 1770u) << "each pair once";
+    EXPECT_EQ(list[1770].shapeA, -7) << "nothing past the count";
+    for (std::size_t i = words; i < words + tail; ++i) ASSERT_EQ(memory[i].x, -3.0f) << "written past the blocks";
+    for (RD::RigidBody* b : heap) delete b;
+}
+
 // What the search, tests and events should give, computed pair by pair.
 struct Brute {
     struct Item {

@@ -321,9 +321,12 @@ bool GjkIntersect(const GjkObject& a, const GjkObject& b) {
     float tol = 0.01f * std::fmax(a.GetSize(), std::fmax(b.GetSize() * MaxAbsRotation(rel), MaxAbs(rel[3])));
     if (tol < 1e-5f) tol = 1e-5f;
     const float tol2 = tol * tol;
+    float best = kBig;
+    std::int32_t stall = 0;
     Simplex s;
-    // The loop ends by its exits on converging input; the cap only guards against a cycle.
-    for (int iteration = 0; iteration < 1000; ++iteration) {
+    // Converging input ends by the exits; degenerate or non-finite input by the stall rule
+    // GjkContact has (99 steps without a new smallest |w|^2), answering as at convergence.
+    for (;;) {
         s.TakeFreeSlot();
         const Vector bLocal = b.Support(DirIn(rel, v));
         const Vector bp = PointOut(rel, bLocal);
@@ -337,8 +340,14 @@ bool GjkIntersect(const GjkObject& a, const GjkObject& b) {
         if (!s.Step(v)) return false;
         if (s.bits == 15) return true;
         if (Dot(v, v) < tol2) return true;
+        const float w2 = Dot(w, w);
+        if (w2 < best) {
+            best = w2;
+            stall = 0;
+        } else if (++stall >= kStallLimit) {
+            return true;
+        }
     }
-    return true;
 }
 
 bool GjkContact(const GjkObject& a, const GjkObject& b, GjkResult& result) {

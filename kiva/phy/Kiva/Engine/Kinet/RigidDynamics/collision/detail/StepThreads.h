@@ -143,7 +143,8 @@ protected:
 class ChildSolveInstance final : public SolveInstance {
 public:
     static constexpr std::int32_t kChunkLeaves = 32;
-    static constexpr std::int32_t kBlockRecords = 1024;
+    static constexpr std::int32_t kBlockRecords = 1024;  // used as two halves, one per chunk
+    static constexpr std::int32_t kHalfRecords = kBlockRecords / 2;
     static constexpr std::int32_t kSameGroupLimit = 224;
 
     // The work stack spans the given memory.
