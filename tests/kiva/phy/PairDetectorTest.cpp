@@ -70,6 +70,10 @@ TEST(GjkObjects, SupportMappingsAtTheirEdgeCases) {
     const C::CapsuleGjkObject cap(id, Vector(0.5f, 4, 0, 0));
     EXPECT_TRUE(eq(cap.Support(Vector(0, 1, 0, 0)), Vector(0, 2.5f, 0, 1)));
     EXPECT_TRUE(eq(cap.Support(Vector(1, 0, 0, 0)), Vector(0.5f, 2, 0, 1)));
+    // Between the two: the upper cap's centre plus the radius along the direction, the
+    // farthest point of the capsule that way.
+    EXPECT_TRUE(eq(cap.Support(Vector(1, 1, 0, 0)), Vector(0.35355339f, 2.35355339f, 0, 1)));
+    EXPECT_TRUE(eq(cap.Support(Vector(0, -2, 3, 0)), Vector(0, -2 - 0.5f * 2 / 3.6055513f, 0.5f * 3 / 3.6055513f, 1)));
     const C::HemiSphereGjkObject hemi(id, Vector(1, 2, 1, 0));
     EXPECT_TRUE(eq(hemi.Support(Vector(0, -1, 0, 0)), Vector(0, -0.75f, 0, 1)));
     const C::PlaneGjkObject plane(id, Vector(0, 1, 0, 0));

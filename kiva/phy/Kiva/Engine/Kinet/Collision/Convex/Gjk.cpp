@@ -226,15 +226,13 @@ Vector CylinderGjkObject::ProjectToSurface(const Vector& q) const {
 float CylinderGjkObject::GetSize() const { return std::fmax(p.x, p.y); }
 
 Vector CapsuleGjkObject::Support(const Vector& d) const {
-    const float r = p.x, l = 0.5f * p.y;
-    const float h = std::sqrt(d.x * d.x + d.z * d.z);
-    const float cy = d.y >= 0.0f ? l : -l;
-    Vector a;
-    if (std::fabs(d.y) * r >= h * l && r > 0.0f) a = Vector(d.x, d.y - Sign(d.y) * h * l / r, d.z, 0.0f);
-    else a = Vector(d.x, 0.0f, d.z, 0.0f);
+    // The farthest cap centre plus the radius along d: bending d towards the equator first
+    // gives points short of the surface, and GJK then misses overlaps.
+    const float cy = d.y >= 0.0f ? 0.5f * p.y : -0.5f * p.y;
+    const Vector a(d.x, d.y, d.z, 0.0f);
     if (!(Dot(a, a) > 0.0f)) return Point(0.0f, cy, 0.0f);
     const Vector n = Normalise(a);
-    return Point(r * n.x, cy + r * n.y, r * n.z);
+    return Point(p.x * n.x, cy + p.x * n.y, p.x * n.z);
 }
 Vector CapsuleGjkObject::ProjectToSurface(const Vector& q) const {
     const float r = p.x, l = 0.5f * p.y;
