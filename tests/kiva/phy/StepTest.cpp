@@ -167,6 +167,27 @@ TEST_F(StepTest, OneBodySendsNothingToTheFirstWorker) {
     delete only;
 }
 
+TEST_F(StepTest, WorkersAdvanceRestCountersAndCountOffKindsWithoutAJob) {
+    Restart(2);
+    std::vector<RD::RigidBody*> bodies;
+    for (int i = 0; i < 5; ++i) bodies.push_back(Sphere(Vector(10.0f * float(i), 0, 0, 1), 1.0f));
+    Step();  // the workers hold this step's parameters
+    RD::BodyData* records = Core().BodyPool().Records();
+    const std::int32_t n = std::int32_t(Core().BodyPool().FlagCount());
+    ASSERT_EQ(n, 5);
+    const std::int16_t before[5] = {0, 14, 15, 3, 7}, after[5] = {1, 15, 15, 3, 8};
+    for (int i = 0; i < 5; ++i) records[i].resting = before[i];
+    const std::uint16_t flags = records[3].flags;
+    records[3].flags = std::uint16_t(flags & ~RD::kBodyActive);
+    D::ParentThread& parent = *Core().GetParentThread();
+    parent.PostSlices(D::kMessageRestCounters, n);
+    for (const std::int16_t kind : {2, 3, 8, 11, 17}) parent.Post(kind % 2, D::Message{kind, 0, 0, n, 0});
+    parent.WaitForWorkers();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(records[i].resting, after[i]) << i;
+    records[3].flags = flags;
+    for (RD::RigidBody* b : bodies) delete b;
+}
+
 TEST_F(StepTest, AnOverlapBeginsContinuesAndEnds) {
     EventLog().clear();
     RD::RigidBody* trigger = Sphere(Vector(0, 0, 0, 1), 1.0f, 0, true);

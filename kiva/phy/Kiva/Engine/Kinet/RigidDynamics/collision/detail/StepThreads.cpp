@@ -92,6 +92,7 @@ void SolveInstance::Dispatch(const Message& m) {
     case kMessageShapePoses: UpdateShapes(m); break;
     case kMessageOverlapTests: TestOverlapPairs(m); break;
     case kMessagePairSearch: FindOverlapPairs(m); break;
+    case kMessageRestCounters: AdvanceRestCounters(m); break;
     case kMessageEndFrame: EndFrame(m); break;
     default: break;  // no job: only counted off
     }
@@ -116,6 +117,12 @@ void ChildSolveInstance::UpdateShapes(const Message& m) {
 
 void ChildSolveInstance::TestOverlapPairs(const Message& m) {
     TestWorkerOverlapPairs(params_.shapes, params_.poses, params_.overlaps, m.first, m.count);
+}
+
+void ChildSolveInstance::AdvanceRestCounters(const Message& m) {
+    BodyData* bodies = params_.bodies + m.first;
+    for (std::int32_t i = 0; i < m.count; ++i)
+        if ((bodies[i].flags & kBodyActive) && bodies[i].resting < 15) ++bodies[i].resting;
 }
 
 void ChildSolveInstance::FindOverlapPairs(const Message& m) {
