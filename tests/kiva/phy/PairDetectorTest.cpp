@@ -258,6 +258,25 @@ TEST(OverlapTests, GjkEntriesAndPairsWithoutATest) {
     EXPECT_EQ(D::GetOverlapTest(RD::kTriangleMesh, RD::kTriangleMesh), nullptr);
 }
 
+TEST(OverlapTests, ConvexAndMeshPairsAreClearedByTheParent) {
+    Scene s;
+    const int convex = s.Add(RD::kConvex, Vector(), Frame(Vector(0, 0, 0, 1)));
+    const int convex2 = s.Add(RD::kConvex, Vector(), Frame(Vector(0, 0, 0, 1)));
+    const int mesh = s.Add(RD::kTriangleMesh, Vector(), Frame(Vector(0, 0, 0, 1)));
+    const int mesh2 = s.Add(RD::kTriangleMesh, Vector(), Frame(Vector(0, 0, 0, 1)));
+    const int sphere = s.Add(RD::kSphere, Vector(1, 0, 0, 0), Frame(Vector(0, 0, 0, 1)));
+    const int sphere2 = s.Add(RD::kSphere, Vector(1, 0, 0, 0), Frame(Vector(0.5f, 0, 0, 1)));
+    std::vector<D::OverlapIndexPair> list{{convex, convex2, 1, 2}, {convex, mesh, 1, 3}, {mesh2, mesh, 4, 3},
+                                          {sphere, convex, 5, 1}, {sphere, sphere2, 5, 6}};
+    D::TestWorkerOverlapPairs(s.shapes.data(), s.poses.data(), list.data(), 0, 5);
+    D::TestRemainingOverlapPairs(s.shapes.data(), s.poses.data(), list.data(), 5);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(list[std::size_t(i)].result0 | list[std::size_t(i)].result1, 0u) << i;
+        EXPECT_GE(list[std::size_t(i)].shapeA, 0) << "the shape words stay " << i;
+    }
+    EXPECT_EQ(list[4].result0, 5u) << "the spheres overlap";
+}
+
 TEST(OverlapTests, CandidatesAreClearedCollectedAndSorted) {
     Scene s;
     for (int i = 0; i < 6; ++i) s.Add(RD::kSphere, Vector(1, 0, 0, 0), Frame(Vector(0, 0, 0, 1)), std::uint32_t(10 - i));
