@@ -25,7 +25,6 @@ inline Vector Normalise(const Vector& v) {
     return Vector(v.x * y, v.y * y, v.z * y, 0.0f);
 }
 inline Vector Point(float x, float y, float z) { return Vector(x, y, z, 1.0f); }
-inline float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
 
 // Directions into a frame through its transposed rotation; points out of it.
 inline Vector DirIn(const Matrix44& m, const Vector& d) { return Vector(Dot(d, m[0]), Dot(d, m[1]), Dot(d, m[2]), 0.0f); }
