@@ -6,6 +6,10 @@
 #include "PhyTestSupport.h"
 
 #include <btBulletCollisionCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btGeometryUtil.h>
 
@@ -13,6 +17,7 @@
 #include <memory>
 #include <random>
 
+#include <Kiva/Engine/Kinet/Collision/Convex/Gjk.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/RaycastDetector.h>
 
@@ -283,6 +288,126 @@ TEST_F(BulletDifferentialTest, SphereSweepsAgreeWithBullet) {
     }
     tally.Check("sweeps");
     EXPECT_GT(tally.hits, 1000);
+}
+
+// Our GJK answers against Bullet's btGjkPairDetector (signed distance, with EPA) for random pairs of
+// spheres, boxes, capsules, cylinders and 32-vertex hulls of sizes 0.5 to 5, at random
+// poses; pairs closer to touching than our tolerance band are not compared. Sphere pairs
+// also against the closed form.
+TEST(GjkAgainstBullet, RandomConvexPairsAgreeOnOverlap) {
+    namespace C = Varn::Kiva::Engine::Kinet::Collision::Convex;
+    std::mt19937 rng(56);
+    std::uniform_real_distribution<float> size(0.5f, 5.0f), angle(-3.1415927f, 3.1415927f), unit(-1.0f, 1.0f);
+    struct Made {
+        std::unique_ptr<C::GjkObject> ours;
+        std::unique_ptr<btConvexShape> theirs;
+        std::vector<Vector> points;
+        float extent;  // the farthest a point of the shape lies from its origin
+    };
+    auto make = [&](int kind, const Matrix44& m) {
+        Made s;
+        const float a = size(rng), b = size(rng), c = size(rng);
+        switch (kind) {
+        case 0:
+            s.ours.reset(new C::SphereGjkObject(m, Vector(a, 0, 0, 0)));
+            s.theirs.reset(new btSphereShape(a));
+            s.extent = a;
+            break;
+        case 1:
+            s.ours.reset(new C::BoxGjkObject(m, Vector(a, b, c, 0)));
+            s.theirs.reset(new btBoxShape(btVector3(a, b, c)));
+            s.extent = std::sqrt(a * a + b * b + c * c);
+            break;
+        case 2:
+            s.ours.reset(new C::CapsuleGjkObject(m, Vector(a, b, 0, 0)));
+            s.theirs.reset(new btCapsuleShape(a, b));
+            s.extent = a + b / 2;
+            break;
+        case 3:
+            s.ours.reset(new C::CylinderGjkObject(m, Vector(a, b, 0, 0)));
+            s.theirs.reset(new btCylinderShape(btVector3(a, b / 2, a)));
+            s.extent = std::sqrt(a * a + b * b / 4);
+            break;
+        default: {
+            auto* hull = new btConvexHullShape();
+            for (int i = 0; i < 32; ++i) {
+                Vector d(unit(rng), unit(rng), unit(rng), 0.0f);
+                const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) + 1e-6f;
+                s.points.push_back(Vector(a * d.x / len, a * d.y / len, a * d.z / len, 1.0f));
+                hull->addPoint(btVector3(s.points.back().x, s.points.back().y, s.points.back().z), false);
+            }
+            hull->recalcLocalAabb();
+            auto* proxy = new C::ConvexProxy();
+            proxy->Setup(s.points.data(), 32, nullptr, nullptr, nullptr, nullptr, 0);
+            proxy->frame = m;
+            s.ours.reset(proxy);
+            s.theirs.reset(hull);
+            s.extent = a;
+            break;
+        }
+        }
+        if (kind != 0 && kind != 2) s.theirs->setMargin(0);
+        return s;
+    };
+    auto transform = [](const Matrix44& m) {
+        // Our rows are the shape's axes; Bullet's basis holds them as columns.
+        btTransform t;
+        t.setBasis(btMatrix3x3(m[0].x, m[1].x, m[2].x, m[0].y, m[1].y, m[2].y, m[0].z, m[1].z, m[2].z));
+        t.setOrigin(btVector3(m[3].x, m[3].y, m[3].z));
+        return t;
+    };
+    int compared = 0, overlapping = 0, differ = 0, sphereDiffer = 0;
+    for (int k = 0; k < 10000; ++k) {
+        Matrix44 ma, mb;
+        ma.makeRotationEuler(angle(rng), angle(rng), angle(rng));
+        mb.makeRotationEuler(angle(rng), angle(rng), angle(rng));
+        ma[3] = Vector(unit(rng) * 20, unit(rng) * 20, unit(rng) * 20, 1.0f);
+        const int kindA = int(rng() % 5), kindB = int(rng() % 5);
+        Made a = make(kindA, ma);
+        const float reach = a.extent + 5.0f;
+        mb[3] = Vector(ma[3].x + unit(rng) * reach, ma[3].y + unit(rng) * reach, ma[3].z + unit(rng) * reach, 1.0f);
+        Made b = make(kindB, mb);
+        a.ours->frame = ma;
+        b.ours->frame = mb;
+        btVoronoiSimplexSolver simplex;
+        btGjkEpaPenetrationDepthSolver epa;
+        btGjkPairDetector detector(a.theirs.get(), b.theirs.get(), &simplex, &epa);
+        btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+        input.m_transformA = transform(ma);
+        input.m_transformB = transform(mb);
+        btPointCollector output;
+        detector.getClosestPoints(input, output, nullptr);
+        if (!output.m_hasResult) continue;
+        const float distance = float(output.m_distance);
+        const float dx = mb[3].x - ma[3].x, dy = mb[3].y - ma[3].y, dz = mb[3].z - ma[3].z;
+        const float apart = std::sqrt(dx * dx + dy * dy + dz * dz);
+        // GjkContact's tolerance follows the world coordinates, GjkIntersect's the pair's own.
+        const float far = std::max({std::fabs(ma[3].x), std::fabs(ma[3].y), std::fabs(ma[3].z), std::fabs(mb[3].x),
+                                    std::fabs(mb[3].y), std::fabs(mb[3].z)});
+        const float band = 0.02f * std::max({a.extent, b.extent, apart, far}) + 1e-3f;
+        if (std::fabs(distance) < band) continue;
+        ++compared;
+        const bool theirs = distance < 0;
+        overlapping += theirs;
+        const bool ours = C::GjkIntersect(*a.ours, *b.ours);
+        C::GjkResult r;
+        const bool contact = C::GjkContact(*a.ours, *b.ours, r);
+        if (ours != theirs || contact != theirs) {
+            ++differ;
+            ADD_FAILURE() << "pair " << k << " kinds " << kindA << ", " << kindB << ": Bullet's distance " << distance
+                          << ", GjkIntersect " << ours << ", GjkContact " << contact;
+        }
+        if (kindA == 0 && kindB == 0) {
+            const float ra = a.ours->GetSize(), rb = b.ours->GetSize();
+            sphereDiffer += ours != (apart < ra + rb);
+        }
+        if (differ > 10) break;
+    }
+    EXPECT_EQ(sphereDiffer, 0);
+    EXPECT_GT(compared, 9000);
+    EXPECT_GT(overlapping, 1500);
+    EXPECT_LT(overlapping, compared - 1500);
+    std::printf("GJK against Bullet: %d pairs compared, %d overlapping, %d differ\n", compared, overlapping, differ);
 }
 
 // A rolling terrain of 16 x 16 cells with a few loose triangles above it, placed at a random

@@ -70,6 +70,10 @@ TEST(GjkObjects, SupportMappingsAtTheirEdgeCases) {
     const C::CapsuleGjkObject cap(id, Vector(0.5f, 4, 0, 0));
     EXPECT_TRUE(eq(cap.Support(Vector(0, 1, 0, 0)), Vector(0, 2.5f, 0, 1)));
     EXPECT_TRUE(eq(cap.Support(Vector(1, 0, 0, 0)), Vector(0.5f, 2, 0, 1)));
+    // Between the two: the upper cap's centre plus the radius along the direction, the
+    // farthest point of the capsule that way.
+    EXPECT_TRUE(eq(cap.Support(Vector(1, 1, 0, 0)), Vector(0.35355339f, 2.35355339f, 0, 1)));
+    EXPECT_TRUE(eq(cap.Support(Vector(0, -2, 3, 0)), Vector(0, -2 - 0.5f * 2 / 3.6055513f, 0.5f * 3 / 3.6055513f, 1)));
     const C::HemiSphereGjkObject hemi(id, Vector(1, 2, 1, 0));
     EXPECT_TRUE(eq(hemi.Support(Vector(0, -1, 0, 0)), Vector(0, -0.75f, 0, 1)));
     const C::PlaneGjkObject plane(id, Vector(0, 1, 0, 0));
@@ -133,6 +137,30 @@ TEST(GjkQueries, IntersectionAnswers) {
     EXPECT_FALSE(C::ConvexConvexContact(empty, one).hit);
 }
 
+TEST(GjkQueries, NonFiniteAndDegenerateInputsEnd) {
+    // Inputs on which the steps never converge: both queries end by the stall rule.
+    const float nan = std::nanf(""), inf = HUGE_VALF;
+    const struct {
+        const char* what;
+        Vector at, params;
+    } cases[] = {
+        {"NaN position", Vector(nan, 0, 0, 1), Vector(1, 1, 1, 0)},
+        {"infinite position", Vector(inf, -inf, 0, 1), Vector(1, 1, 1, 0)},
+        {"NaN extents", Vector(0.5f, 0, 0, 1), Vector(nan, 1, nan, 0)},
+        {"infinite extents", Vector(0.5f, 0, 0, 1), Vector(inf, 1, 1, 0)},
+        {"zero extents", Vector(0, 0, 0, 1), Vector(0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        C::BoxGjkObject a(Frame(Vector(0, 0, 0, 1), 0.3f), Vector(1, 1, 1, 0));
+        C::BoxGjkObject b(Frame(c.at, 0.7f), c.params);
+        C::GjkIntersect(a, b);
+        C::GjkIntersect(b, a);
+        C::GjkResult r;
+        C::GjkContact(a, b, r);
+        SUCCEED() << c.what;
+    }
+}
+
 TEST(GjkQueries, AHullMeetsEachPrimitiveInItsFrame) {
     // A unit cube hull at (0, 1.9, 0): each primitive reaches into it or stays clear.
     std::vector<Vector> cube;
@@ -181,13 +209,18 @@ TEST(OverlapTests, ClosedFormPairs) {
     EXPECT_TRUE(Overlaps(s, sunkBox, plane));
     EXPECT_FALSE(Overlaps(s, plane, highBox));
 
-    // A capsule tilted 90 degrees lies along x: a sphere at its real end overlaps, one where
-    // an upright capsule's end would be does not.
+    // The sphere-capsule test takes a capsule lying along x as upright: a sphere where the
+    // upright capsule's end would be overlaps, one at its real end does not.
     const int tilted = s.Add(RD::kCapsule, Vector(0.5f, 4, 0, 0), Frame(Vector(30, 0, 0, 1), 1.5707964f));
     const int nearEnd = s.Add(RD::kSphere, Vector(0.3f, 0, 0, 0), Frame(Vector(27.4f, 0, 0, 1)));
     const int uprightEnd = s.Add(RD::kSphere, Vector(0.3f, 0, 0, 0), Frame(Vector(30, 2.4f, 0, 1)));
-    EXPECT_TRUE(Overlaps(s, nearEnd, tilted));
-    EXPECT_FALSE(Overlaps(s, tilted, uprightEnd));
+    const int pastUprightEnd = s.Add(RD::kSphere, Vector(0.3f, 0, 0, 0), Frame(Vector(30, 2.81f, 0, 1)));
+    EXPECT_FALSE(Overlaps(s, nearEnd, tilted));
+    EXPECT_TRUE(Overlaps(s, tilted, uprightEnd));
+    EXPECT_FALSE(Overlaps(s, pastUprightEnd, tilted));
+    // The box-capsule test uses the capsule's frame.
+    const int endBox = s.Add(RD::kBox, Vector(0.2f, 0.2f, 0.2f, 0), Frame(Vector(27.6f, 0, 0, 1)));
+    EXPECT_TRUE(Overlaps(s, endBox, tilted));
 
     // A capsule passing through a box with both ends outside it.
     const int wall = s.Add(RD::kBox, Vector(0.1f, 2, 2, 0), Frame(Vector(50, 0, 0, 1)));
@@ -223,6 +256,25 @@ TEST(OverlapTests, GjkEntriesAndPairsWithoutATest) {
     EXPECT_EQ(D::GetOverlapTest(RD::kConvex, RD::kConvex), nullptr);
     EXPECT_EQ(D::GetOverlapTest(RD::kConvex, RD::kTriangleMesh), nullptr);
     EXPECT_EQ(D::GetOverlapTest(RD::kTriangleMesh, RD::kTriangleMesh), nullptr);
+}
+
+TEST(OverlapTests, ConvexAndMeshPairsAreClearedByTheParent) {
+    Scene s;
+    const int convex = s.Add(RD::kConvex, Vector(), Frame(Vector(0, 0, 0, 1)));
+    const int convex2 = s.Add(RD::kConvex, Vector(), Frame(Vector(0, 0, 0, 1)));
+    const int mesh = s.Add(RD::kTriangleMesh, Vector(), Frame(Vector(0, 0, 0, 1)));
+    const int mesh2 = s.Add(RD::kTriangleMesh, Vector(), Frame(Vector(0, 0, 0, 1)));
+    const int sphere = s.Add(RD::kSphere, Vector(1, 0, 0, 0), Frame(Vector(0, 0, 0, 1)));
+    const int sphere2 = s.Add(RD::kSphere, Vector(1, 0, 0, 0), Frame(Vector(0.5f, 0, 0, 1)));
+    std::vector<D::OverlapIndexPair> list{{convex, convex2, 1, 2}, {convex, mesh, 1, 3}, {mesh2, mesh, 4, 3},
+                                          {sphere, convex, 5, 1}, {sphere, sphere2, 5, 6}};
+    D::TestWorkerOverlapPairs(s.shapes.data(), s.poses.data(), list.data(), 0, 5);
+    D::TestRemainingOverlapPairs(s.shapes.data(), s.poses.data(), list.data(), 5);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(list[std::size_t(i)].result0 | list[std::size_t(i)].result1, 0u) << i;
+        EXPECT_GE(list[std::size_t(i)].shapeA, 0) << "the shape words stay " << i;
+    }
+    EXPECT_EQ(list[4].result0, 5u) << "the spheres overlap";
 }
 
 TEST(OverlapTests, CandidatesAreClearedCollectedAndSorted) {

@@ -167,6 +167,27 @@ TEST_F(StepTest, OneBodySendsNothingToTheFirstWorker) {
     delete only;
 }
 
+TEST_F(StepTest, WorkersAdvanceRestCountersAndCountOffKindsWithoutAJob) {
+    Restart(2);
+    std::vector<RD::RigidBody*> bodies;
+    for (int i = 0; i < 5; ++i) bodies.push_back(Sphere(Vector(10.0f * float(i), 0, 0, 1), 1.0f));
+    Step();  // the workers hold this step's parameters
+    RD::BodyData* records = Core().BodyPool().Records();
+    const std::int32_t n = std::int32_t(Core().BodyPool().FlagCount());
+    ASSERT_EQ(n, 5);
+    const std::int16_t before[5] = {0, 14, 15, 3, 7}, after[5] = {1, 15, 15, 3, 8};
+    for (int i = 0; i < 5; ++i) records[i].resting = before[i];
+    const std::uint16_t flags = records[3].flags;
+    records[3].flags = std::uint16_t(flags & ~RD::kBodyActive);
+    D::ParentThread& parent = *Core().GetParentThread();
+    parent.PostSlices(D::kMessageRestCounters, n);
+    for (const std::int16_t kind : {2, 3, 8, 11, 17}) parent.Post(kind % 2, D::Message{kind, 0, 0, n, 0});
+    parent.WaitForWorkers();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(records[i].resting, after[i]) << i;
+    records[3].flags = flags;
+    for (RD::RigidBody* b : bodies) delete b;
+}
+
 TEST_F(StepTest, AnOverlapBeginsContinuesAndEnds) {
     EventLog().clear();
     RD::RigidBody* trigger = Sphere(Vector(0, 0, 0, 1), 1.0f, 0, true);
@@ -279,6 +300,42 @@ TEST_F(StepTest, TooManyCandidatesAreReportedAndTheStepGoesOn) {
     EXPECT_TRUE(Said("Overlap Collision Index Pair overflow!! 1770 / 1536")) << "60 x 59 / 2 pairs";
     EXPECT_EQ(Core().OverlapReports().Size(), 768u) << "the body pairs that fit";
     world->FetchResults();
+    for (RD::RigidBody* b : heap) delete b;
+}
+
+TEST_F(StepTest, ACrowdedChunkPublishesEveryRecordWithinItsBlocks) {
+    // 60 reporting leaves in one place: the first chunk of 32 alone finds 1,392 candidates,
+    // more than its half of 512 and its whole block of 1,024.
+    std::vector<RD::RigidBody*> heap;
+    for (int i = 0; i < 60; ++i) heap.push_back(Sphere(Vector(0, 0, 0, 1), 1.0f, 0, true));
+    Step();
+
+    // The search again over that step's tree, on a work memory of exactly its four blocks
+    // (AddressSanitizer sees any write past them) and into a list with room for all.
+    D::StepParameters p = Core().GetParentThread()->Parameters();
+    std::atomic<std::int32_t> counter{0};
+    std::vector<D::OverlapIndexPair> list(2000, D::OverlapIndexPair{-7, -7, 7, 7});
+    p.overlaps = list.data();
+    p.overlapCapacity = std::int32_t(list.size());
+    p.overlapCounter = &counter;
+    const std::size_t bytes = 4 * D::ChildSolveInstance::kBlockRecords * sizeof(D::OverlapIndexPair);
+    // A marked tail past the work memory shows stray writes without the sanitizer too.
+    const std::size_t words = bytes / sizeof(Vector), tail = 1024;
+    std::unique_ptr<Vector[]> memory(new Vector[words + tail]);
+    for (std::size_t i = words; i < words + tail; ++i) memory[i] = Vector(-3, -3, -3, -3);
+    D::ChildSolveInstance child(memory.get(), bytes, 0);
+    child.SetParameters(p);
+    child.FindOverlapPairs(D::Message{D::kMessagePairSearch, 0, p.firstLeaf, 60, 0});
+    ASSERT_EQ(counter.load(), 1770) << "60 x 59 / 2 pairs";
+    std::set<std::pair<std::int32_t, std::int32_t>> seen;
+    for (std::int32_t i = 0; i < 1770; ++i) {
+        const D::OverlapIndexPair& r = list[std::size_t(i)];
+        ASSERT_GE(r.shapeA, 0) << "record " << i << " was not written";
+        seen.insert(std::minmax(r.shapeA, r.shapeB));
+    }
+    EXPECT_EQ(seen.size(), 1770u) << "each pair once";
+    EXPECT_EQ(list[1770].shapeA, -7) << "nothing past the count";
+    for (std::size_t i = words; i < words + tail; ++i) ASSERT_EQ(memory[i].x, -3.0f) << "written past the blocks";
     for (RD::RigidBody* b : heap) delete b;
 }
 

@@ -25,7 +25,6 @@ inline Vector Normalise(const Vector& v) {
     return Vector(v.x * y, v.y * y, v.z * y, 0.0f);
 }
 inline Vector Point(float x, float y, float z) { return Vector(x, y, z, 1.0f); }
-inline float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
 
 // Directions into a frame through its transposed rotation; points out of it.
 inline Vector DirIn(const Matrix44& m, const Vector& d) { return Vector(Dot(d, m[0]), Dot(d, m[1]), Dot(d, m[2]), 0.0f); }
@@ -226,15 +225,13 @@ Vector CylinderGjkObject::ProjectToSurface(const Vector& q) const {
 float CylinderGjkObject::GetSize() const { return std::fmax(p.x, p.y); }
 
 Vector CapsuleGjkObject::Support(const Vector& d) const {
-    const float r = p.x, l = 0.5f * p.y;
-    const float h = std::sqrt(d.x * d.x + d.z * d.z);
-    const float cy = d.y >= 0.0f ? l : -l;
-    Vector a;
-    if (std::fabs(d.y) * r >= h * l && r > 0.0f) a = Vector(d.x, d.y - Sign(d.y) * h * l / r, d.z, 0.0f);
-    else a = Vector(d.x, 0.0f, d.z, 0.0f);
+    // The farthest cap centre plus the radius along d: bending d towards the equator first
+    // gives points short of the surface, and GJK then misses overlaps.
+    const float cy = d.y >= 0.0f ? 0.5f * p.y : -0.5f * p.y;
+    const Vector a(d.x, d.y, d.z, 0.0f);
     if (!(Dot(a, a) > 0.0f)) return Point(0.0f, cy, 0.0f);
     const Vector n = Normalise(a);
-    return Point(r * n.x, cy + r * n.y, r * n.z);
+    return Point(p.x * n.x, cy + p.x * n.y, p.x * n.z);
 }
 Vector CapsuleGjkObject::ProjectToSurface(const Vector& q) const {
     const float r = p.x, l = 0.5f * p.y;
@@ -321,9 +318,12 @@ bool GjkIntersect(const GjkObject& a, const GjkObject& b) {
     float tol = 0.01f * std::fmax(a.GetSize(), std::fmax(b.GetSize() * MaxAbsRotation(rel), MaxAbs(rel[3])));
     if (tol < 1e-5f) tol = 1e-5f;
     const float tol2 = tol * tol;
+    float best = kBig;
+    std::int32_t stall = 0;
     Simplex s;
-    // The loop ends by its exits on converging input; the cap only guards against a cycle.
-    for (int iteration = 0; iteration < 1000; ++iteration) {
+    // Converging input ends by the exits; degenerate or non-finite input by the stall rule
+    // GjkContact has (99 steps without a new smallest |w|^2), answering as at convergence.
+    for (;;) {
         s.TakeFreeSlot();
         const Vector bLocal = b.Support(DirIn(rel, v));
         const Vector bp = PointOut(rel, bLocal);
@@ -337,8 +337,14 @@ bool GjkIntersect(const GjkObject& a, const GjkObject& b) {
         if (!s.Step(v)) return false;
         if (s.bits == 15) return true;
         if (Dot(v, v) < tol2) return true;
+        const float w2 = Dot(w, w);
+        if (w2 < best) {
+            best = w2;
+            stall = 0;
+        } else if (++stall >= kStallLimit) {
+            return true;
+        }
     }
-    return true;
 }
 
 bool GjkContact(const GjkObject& a, const GjkObject& b, GjkResult& result) {

@@ -32,11 +32,12 @@ bool SpherePlane(const ShapeData& a, const ShapeData& b, const ShapePose& pa, co
     return a.params.x >= Dot(PlaneNormal(b, pb), Sub(pa.matrix[3], pb.matrix[3]));
 }
 
-// The capsule's core as it stands in the world. (Taking it as upright whatever its rotation
-// would miss a tilted capsule's ends.)
+// The capsule is taken as upright whatever its rotation: placed triggers are laid out
+// against this coarse test, so it stays as it is (the other capsule tests use its frame).
 bool SphereCapsule(const ShapeData& a, const ShapeData& b, const ShapePose& pa, const ShapePose& pb) {
-    Vector s0, s1;
-    CapsuleCoreSegment(b, pb, s0, s1);
+    const Vector& c = pb.matrix[3];
+    const float h = 0.5f * b.params.y;
+    const Vector s0(c.x, c.y - h, c.z, 1.0f), s1(c.x, c.y + h, c.z, 1.0f);
     const Vector q = ::Varn::Kiva::Engine::Math::closestPointOnSegment(pa.matrix[3], s0, s1);
     const float r = a.params.x + b.params.x;
     return r * r >= Distance2(q, pa.matrix[3]);

@@ -92,6 +92,7 @@ void SolveInstance::Dispatch(const Message& m) {
     case kMessageShapePoses: UpdateShapes(m); break;
     case kMessageOverlapTests: TestOverlapPairs(m); break;
     case kMessagePairSearch: FindOverlapPairs(m); break;
+    case kMessageRestCounters: AdvanceRestCounters(m); break;
     case kMessageEndFrame: EndFrame(m); break;
     default: break;  // no job: only counted off
     }
@@ -118,6 +119,12 @@ void ChildSolveInstance::TestOverlapPairs(const Message& m) {
     TestWorkerOverlapPairs(params_.shapes, params_.poses, params_.overlaps, m.first, m.count);
 }
 
+void ChildSolveInstance::AdvanceRestCounters(const Message& m) {
+    BodyData* bodies = params_.bodies + m.first;
+    for (std::int32_t i = 0; i < m.count; ++i)
+        if ((bodies[i].flags & kBodyActive) && bodies[i].resting < 15) ++bodies[i].resting;
+}
+
 void ChildSolveInstance::FindOverlapPairs(const Message& m) {
     const StepParameters& p = params_;
     const BvNode* nodes = p.treeNodes;
@@ -128,7 +135,7 @@ void ChildSolveInstance::FindOverlapPairs(const Message& m) {
     for (OverlapIndexPair*& b : blocks)
         b = static_cast<OverlapIndexPair*>(stack_.Allocate(kBlockRecords * sizeof(OverlapIndexPair) / 4));
     OverlapIndexPair* out = blocks[3];
-    std::int32_t held = 0, produced = 0;
+    std::int32_t held = 0, produced = 0, chunk = 0;
     auto publish = [&] {
         if (held == 0) return;
         const std::int32_t at = p.overlapCounter->fetch_add(held);
@@ -139,6 +146,8 @@ void ChildSolveInstance::FindOverlapPairs(const Message& m) {
 
     std::int32_t at = m.first, left = m.count;
     while (left > 0 && at >= 0) {
+        // Each chunk fills the other half of the block.
+        out = blocks[3] + (chunk++ & 1) * kHalfRecords;
         for (std::int32_t k = 0; k < kChunkLeaves && left > 0 && at >= 0; ++k, --left) {
             const BvNode& leaf = nodes[at];
             at = leaf.nextLeaf;
@@ -168,7 +177,8 @@ void ChildSolveInstance::FindOverlapPairs(const Message& m) {
                 out[held++] = leafFirst ? OverlapIndexPair{leaf.shape, n->shape, leaf.body, n->body}
                                         : OverlapIndexPair{n->shape, leaf.shape, n->body, leaf.body};
                 ++produced;
-                if (held == kBlockRecords) publish();
+                // A full half is published at once, so a chunk never writes past it.
+                if (held == kHalfRecords) publish();
                 if (sameBulkGroup && produced > kSameGroupLimit) break;
             }
         }

@@ -29,6 +29,7 @@ enum MessageKind : std::int16_t {
     kMessageShapePoses = 5,
     kMessageOverlapTests = 6,
     kMessagePairSearch = 7,
+    kMessageRestCounters = 15,
     kMessageEndFrame = 16,
     kMessageKinds = 18,
 };
@@ -113,7 +114,7 @@ struct StepParameters {
 };
 
 // The jobs of a message kind: 1 Quit, 4 body matrices, 5 shape poses, 6 overlap tests,
-// 7 pair search, 16 end of frame; any other kind is only counted off.
+// 7 pair search, 15 rest counters, 16 end of frame; any other kind is only counted off.
 class SolveInstance : public Base::Memory::Allocatable {
 public:
     SolveInstance() = default;
@@ -127,6 +128,7 @@ public:
     virtual void UpdateShapes(const Message&) {}
     virtual void TestOverlapPairs(const Message&) {}
     virtual void FindOverlapPairs(const Message&) {}
+    virtual void AdvanceRestCounters(const Message&) {}
     virtual void EndFrame(const Message&) {}
 
     void SetParameters(const StepParameters& p) { params_ = p; }
@@ -143,7 +145,8 @@ protected:
 class ChildSolveInstance final : public SolveInstance {
 public:
     static constexpr std::int32_t kChunkLeaves = 32;
-    static constexpr std::int32_t kBlockRecords = 1024;
+    static constexpr std::int32_t kBlockRecords = 1024;  // used as two halves, one per chunk
+    static constexpr std::int32_t kHalfRecords = kBlockRecords / 2;
     static constexpr std::int32_t kSameGroupLimit = 224;
 
     // The work stack spans the given memory.
@@ -155,6 +158,8 @@ public:
     void UpdateShapes(const Message& m) override;
     void TestOverlapPairs(const Message& m) override;
     void FindOverlapPairs(const Message& m) override;
+    // One more (up to 15) on the rest counter of every active body of the slice.
+    void AdvanceRestCounters(const Message& m) override;
     ScratchStack& WorkStack() { return stack_; }
 
 private:
