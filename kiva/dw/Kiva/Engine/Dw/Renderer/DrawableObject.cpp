@@ -66,6 +66,11 @@ DrawableObject::~DrawableObject() {
     DestroyMaterialInstances();
 }
 
+void DrawableObject::SetSkeleton(SceneGraph::CharacterSkeletonNode* skeleton) {
+    if (skeleton_ != skeleton) SceneGraph::CharacterSkeletonNode::Destroy(skeleton_);
+    skeleton_ = skeleton;
+}
+
 void DrawableObject::SetCode(const char* text) {
     std::memset(code_, 0, sizeof code_);
     if (!text) return;

@@ -67,8 +67,8 @@ public:
         return i >= 0 && i < materialInstanceCount_ ? materialInstances_[i] : nullptr;
     }
 
-    // Takes the skeleton node (destroyed with the drawable).
-    void SetSkeleton(SceneGraph::CharacterSkeletonNode* skeleton) { skeleton_ = skeleton; }
+    // Takes the skeleton node (destroyed with the drawable); a skeleton held before is destroyed.
+    void SetSkeleton(SceneGraph::CharacterSkeletonNode* skeleton);
     SceneGraph::CharacterSkeletonNode* GetSkeleton() const { return skeleton_; }
     // Takes one reference of each light (releasing those held); empty entries stay null.
     void SetLights(LightNode* const* lights, std::int32_t count);
@@ -111,6 +111,7 @@ public:
     std::uint8_t rootJoint = 0;
     std::uint8_t storageFlags = 0x18;
     std::uint32_t groupBits = 0;
+    bool placedInArena = false;  // ended by its destructor only
 
 private:
     bool SkeletonDrivesBounds() const;
