@@ -33,7 +33,7 @@ public:
     virtual void ClipHook() {}
     virtual void NotifyHook() {}
     // The translation row of the node matrix.
-    ::Varn::Kiva::Engine::Math::Vector GetReferencePoint() const { return matrix[3]; }
+    virtual ::Varn::Kiva::Engine::Math::Vector GetReferencePoint() const { return matrix[3]; }
     virtual void DebugHook() {}
     virtual void DrawSkeletonDebug() {}
 

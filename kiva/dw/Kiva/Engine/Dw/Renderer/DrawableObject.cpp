@@ -1,0 +1,341 @@
+#include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+
+#include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/LightNode.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
+#include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/Space.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace Varn::Kiva::Engine::Dw::Renderer {
+
+VIREO_REGISTER_NODE_TYPE(DrawableObject, &DrawableNode::typeInfo);
+
+namespace Mem = ::Varn::Kiva::Engine::Memory;
+using ::Varn::Kiva::Engine::Math::Aabb;
+using ::Varn::Kiva::Engine::Math::Matrix44;
+using ::Varn::Kiva::Engine::Math::Vector;
+
+namespace {
+
+__attribute__((format(printf, 2, 3))) void Report(int level, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    ::Varn::Kiva::Engine::EngineLog(text, level);
+}
+
+Aabb EmptyBox() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Aabb box;
+    box.set(Vector(nan, nan, nan, nan), Vector(nan, nan, nan, nan));
+    return box;
+}
+
+// The instance array is prefixed by its count so a space-held array can be ended alone.
+constexpr std::size_t kArrayPrefix = 16;
+
+}  // namespace
+
+DrawableObject::DrawableObject() {
+    flags |= kNodeFlag;
+    baseMatrix.setIdentity();
+    localBounds = EmptyBox();
+    if (IsFixedMemoryActive()) storageFlags |= kSkeletonInArena;
+}
+
+DrawableObject::~DrawableObject() {
+    for (LightNode* light : lights_)
+        if (light) light->Release();
+    lights_.clear();
+    SceneGraph::CharacterSkeletonNode::Destroy(skeleton_);
+    skeleton_ = nullptr;
+    DestroyInstances();
+    DestroyMaterialInstances();
+}
+
+void DrawableObject::SetSkeleton(SceneGraph::CharacterSkeletonNode* skeleton) {
+    if (skeleton_ != skeleton) SceneGraph::CharacterSkeletonNode::Destroy(skeleton_);
+    skeleton_ = skeleton;
+}
+
+void DrawableObject::SetCode(const char* text) {
+    std::memset(code_, 0, sizeof code_);
+    if (!text) return;
+    for (std::size_t i = 0; i < sizeof code_ && text[i]; ++i) code_[i] = text[i];
+}
+
+bool DrawableObject::CreateInstances(std::int32_t count) {
+    DestroyInstances();
+    if (count <= 0) return true;
+    const std::size_t bytes = kArrayPrefix + sizeof(ModelInstanceNode) * std::size_t(count);
+    const bool arena = IsFixedMemoryActive();
+    void* raw = arena ? AllocateFromFixedMemory(bytes, 16)
+                      : MemorySpace()->Allocate(bytes, Mem::MakeTag("Kiva.Dw.Renderer.ModIns"));
+    if (!raw) {
+        Report(2, "!!! Error !!! no memory for %d model instances\n", count);
+        return false;
+    }
+    if (arena)
+        storageFlags |= kInstancesInArena;
+    else
+        storageFlags &= std::uint8_t(~kInstancesInArena);
+    instances_ = reinterpret_cast<ModelInstanceNode*>(static_cast<unsigned char*>(raw) + kArrayPrefix);
+    for (std::int32_t i = 0; i < count; ++i) ::new (static_cast<void*>(instances_ + i)) ModelInstanceNode();
+    instanceCount_ = count;
+    return true;
+}
+
+void DrawableObject::DestroyInstances() {
+    for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].~ModelInstanceNode();
+    if (instances_ && !(storageFlags & kInstancesInArena))
+        Mem::FreeBlock(reinterpret_cast<unsigned char*>(instances_) - kArrayPrefix);
+    instances_ = nullptr;
+    instanceCount_ = 0;
+}
+
+bool DrawableObject::CreateMaterialInstances(std::int32_t count, MaterialResourceNode* const* resources) {
+    DestroyMaterialInstances();
+    if (count <= 0) return true;
+    const bool arena = IsFixedMemoryActive();
+    const std::size_t bytes = sizeof(MaterialInstanceNode*) * std::size_t(count);
+    void* raw = arena ? AllocateFromFixedMemory(bytes, 16) : MemorySpace()->Allocate(bytes, Mem::MakeTag("Kiva.Dw.Renderer"));
+    if (!raw) {
+        // The drawable then has no material instances and none of its tags draws.
+        Report(2, "!!! Error !!! no memory for %d material instances\n", count);
+        return false;
+    }
+    if (arena)
+        storageFlags |= kMaterialsInArena;
+    else
+        storageFlags &= std::uint8_t(~kMaterialsInArena);
+    materialInstances_ = static_cast<MaterialInstanceNode**>(raw);
+    for (std::int32_t i = 0; i < count; ++i) {
+        MaterialResourceNode* resource = resources ? resources[i] : nullptr;
+        materialInstances_[i] = resource ? new (Mem::MakeTag("Kiva.Dw.Renderer")) MaterialInstanceNode(resource) : nullptr;
+    }
+    materialInstanceCount_ = count;
+    return true;
+}
+
+void DrawableObject::DestroyMaterialInstances() {
+    const bool arena = storageFlags & kMaterialsInArena;
+    for (std::int32_t i = 0; i < materialInstanceCount_; ++i) {
+        MaterialInstanceNode* m = materialInstances_[i];
+        if (!m) continue;
+        if (arena)
+            m->~MaterialInstanceNode();
+        else
+            delete m;
+    }
+    if (materialInstances_ && !arena) Mem::FreeBlock(materialInstances_);
+    materialInstances_ = nullptr;
+    materialInstanceCount_ = 0;
+}
+
+void DrawableObject::SetLights(LightNode* const* lights, std::int32_t count) {
+    for (LightNode* light : lights_)
+        if (light) light->Release();
+    lights_.assign(lights, lights + (count > 0 ? count : 0));
+    for (LightNode* light : lights_)
+        if (light) light->AddRef();
+    lightCount_ = std::int32_t(lights_.size());
+}
+
+void DrawableObject::Publish() {
+    if (DrawContext* context = GetDrawContext()) {
+        context->currentLights = lightSelection;
+        context->currentSH = &sh;
+    }
+}
+
+void DrawableObject::Draw() {
+    Publish();
+    for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].Draw();
+}
+
+void DrawableObject::DrawShadow() {
+    Publish();
+    for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].DrawShadow();
+}
+
+void DrawableObject::DrawPrepass() {
+    Publish();
+    for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].DrawPrepass();
+}
+
+void DrawableObject::Enqueue(DrawTagQueue* queue) {
+    for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].Enqueue(queue);
+}
+
+void DrawableObject::UpdateSkeleton() {
+    SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr;
+    if (!s) return;
+    s->GetMatrixRecord(-1)->model = matrix;
+    s->UpdateAllMatrices();
+}
+
+void DrawableObject::ResetSkeletonAll() {
+    SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr;
+    if (!s) return;
+    s->GetMatrixRecord(-1)->model = matrix;
+    s->ResetAllJoints();
+}
+
+void DrawableObject::ResetSkeletonUndriven() {
+    SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr;
+    if (!s) return;
+    s->GetMatrixRecord(-1)->model = matrix;
+    s->ResetUndrivenJoints();
+}
+
+void DrawableObject::RunOperators() {
+    if (SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr) s->RunOperators();
+}
+
+Vector DrawableObject::GetReferencePoint() const {
+    const SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr;
+    if (s) {
+        std::int32_t j = s->FindJointIndex("sh_ref_point");
+        if (j < 0) j = shJoint;
+        if (j >= 0 && j < s->GetJointCount()) {
+            const Vector p = s->GetJointWorldMatrix(j)[3];
+            return Vector(p.x, p.y, p.z, 1.0f);
+        }
+    }
+    return Vector(matrix[3].x, matrix[3].y, matrix[3].z, 1.0f);
+}
+
+void DrawableObject::DrawSkeletonDebug() {
+    const SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr;
+    if (!s) return;
+    static const float kColour[4] = {64.0f / 255.0f, 32.0f / 255.0f, 16.0f / 255.0f, 1.0f};
+    for (int j = 0; j < s->GetJointCount(); ++j) {
+        const int parent = s->GetPose(j)->parent;
+        if (parent < 0 || parent >= s->GetJointCount()) continue;
+        const Vector a = s->GetJointWorldMatrix(parent)[3];
+        const Vector b = s->GetJointWorldMatrix(j)[3];
+        const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
+        RenderInterface::DebugLine(pa, pb, kColour, 0);
+    }
+}
+
+void DrawableObject::SetDrawableFlag(std::uint8_t flag) {
+    for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].drawableFlag = flag;
+}
+
+void DrawableObject::SetMeshGroupVisibility(std::uint32_t mask) {
+    for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].SetGroupVisible(mask);
+}
+
+std::uint32_t DrawableObject::GetMeshGroupVisibility() const {
+    std::uint32_t mask = 0;
+    for (std::int32_t i = 0; i < instanceCount_; ++i)
+        if (instances_[i].instanceGroup < 32 && instances_[i].IsAllVisible()) mask |= 1u << instances_[i].instanceGroup;
+    return mask;
+}
+
+void DrawableObject::SetGroupColour(const float colour[4], std::uint32_t mask) {
+    for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].SetColorGroupColor(colour, mask);
+}
+
+void DrawableObject::SetGroupAlpha(float value, std::uint32_t mask) {
+    for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].SetColorGroupAlpha(value, mask);
+}
+
+void DrawableObject::SetInstanceGroupColour(const float colour[4], std::uint32_t mask) {
+    for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].SetInstanceColor(colour, mask);
+}
+
+void DrawableObject::SetInstanceGroupAlpha(float value, std::uint32_t mask) {
+    for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].SetInstanceAlpha(value, mask);
+}
+
+void DrawableObject::SetInstanceAlpha(float value) {
+    for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].alpha = value;
+}
+
+bool DrawableObject::SetAttributeOfInstance(const char* name, const char* attribute, float value) {
+    if (!name) return false;
+    for (std::int32_t i = 0; i < instanceCount_; ++i)
+        if (std::strcmp(instances_[i].GetName(), name) == 0) return instances_[i].SetAttribute(attribute, value);
+    return false;
+}
+
+ModelInstanceNode* DrawableObject::FindInstanceByModelName(const char* name) const {
+    if (!name) return nullptr;
+    for (std::int32_t i = 0; i < instanceCount_; ++i) {
+        const char* part = instances_[i].GetModelName();
+        if (part && std::strcmp(part, name) == 0) return instances_ + i;
+    }
+    return nullptr;
+}
+
+void DrawableObject::SetMatrix(const Matrix44& m) {
+    matrix = m;
+    flags |= kMoved;
+}
+
+Aabb DrawableObject::GetBounds() {
+    flags |= kMoved;
+    if (instanceCount_ == 0) return EmptyBox();
+    Aabb box = instances_[0].GetBounds();
+    for (std::int32_t i = 1; i < instanceCount_; ++i) box.merge(box, instances_[i].GetBounds());
+    return box;
+}
+
+bool DrawableObject::SkeletonDrivesBounds() const {
+    const SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr;
+    return s && (s->GetFlags() & SceneGraph::Skeleton::kBuilt) && rootJoint < s->GetJointCount();
+}
+
+// The root joint relative to the drawable: the layer trees read the culling box in the
+// drawable's space, while joint matrices are world matrices.
+Matrix44 DrawableObject::RootJointRelative() const {
+    Matrix44 inverse, out;
+    matrix.inverseAffine(inverse);
+    inverse.multiply(out, skeleton_->GetSkeleton()->GetJointWorldMatrix(rootJoint));
+    return out;
+}
+
+void DrawableObject::UpdateBounds() {
+    localBounds = GetBounds();
+    localBox = localBounds;
+    if (SkeletonDrivesBounds()) {
+        Matrix44 inverse;
+        RootJointRelative().inverseAffine(inverse);
+        localBounds.transform(localBounds, inverse);
+    }
+}
+
+void DrawableObject::UpdateWorldBounds() {
+    if (SkeletonDrivesBounds()) {
+        localBounds.transform(localBox, RootJointRelative());
+        flags |= kMoved;
+    }
+    for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].UpdateBounds();
+}
+
+std::vector<SceneGraph::IAttributeAccessor*> DrawableObject::GetAttributeTargets() const {
+    std::vector<SceneGraph::IAttributeAccessor*> targets;
+    if (const SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr)
+        for (int j = 0; j < s->GetJointCount(); ++j) targets.push_back(s->GetJoint(j));
+    for (LightNode* light : lights_)
+        if (light) targets.push_back(light);
+    for (std::int32_t i = 0; i < instanceCount_; ++i) targets.push_back(instances_ + i);
+    return targets;
+}
+
+}  // namespace Varn::Kiva::Engine::Dw::Renderer

@@ -1,0 +1,134 @@
+// The drawable of a model: its placed parts (one contiguous array of model instances), the
+// character skeleton that animates them, the material instances, the light nodes and light
+// groups, its bounds and the mesh-group visibility. Each pass forwards to every instance.
+// Main thread only.
+#pragma once
+#include <Kiva/Engine/Common/Math/Aabb.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
+#include <Kiva/Engine/Dw/Renderer/ModelInstanceNode.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace Varn::Kiva::Engine::Dw::SceneGraph {
+class CharacterSkeletonNode;
+}
+
+namespace Varn::Kiva::Engine::Dw::Renderer {
+
+class LightNode;
+class MaterialInstanceNode;
+class MaterialResourceNode;
+
+class DrawableObject : public SceneGraph::NodeTrait<DrawableObject, DrawableNode> {
+public:
+    static SceneGraph::NodeTypeInfo typeInfo;
+
+    enum StorageFlags : std::uint8_t {
+        kSkeletonInArena = 0x1,
+        kInstancesInArena = 0x2,
+        kMaterialsInArena = 0x4,
+        kFreeMaterialPacks = 0x8,
+        kLightsInArena = 0x20,
+    };
+    static constexpr std::uint32_t kNodeFlag = 0x80;
+
+    DrawableObject();
+    ~DrawableObject() override;
+
+    // Publish the lights and probe state, then forward to every instance.
+    void Draw() override;
+    void DrawShadow() override;
+    void DrawPrepass() override;
+    void Enqueue(DrawTagQueue* queue) override;
+    // Root matrix = world matrix, then every joint's matrices.
+    void UpdateSkeleton() override;
+    void DrawSkeletonDebug() override;
+    // The joint "sh_ref_point", else shJoint, else the world matrix's translation (w = 1).
+    ::Varn::Kiva::Engine::Math::Vector GetReferencePoint() const override;
+
+    void SetCode(const char* text);
+    const char* GetCode() const { return code_; }
+
+    // The instance array: count default instances, from the open arena or the renderer
+    // space. False (no instances, reported) when memory cannot be had.
+    bool CreateInstances(std::int32_t count);
+    std::int32_t GetInstanceCount() const { return instanceCount_; }
+    ModelInstanceNode* GetInstance(std::int32_t i) const {
+        return i >= 0 && i < instanceCount_ ? instances_ + i : nullptr;
+    }
+    // The material instances: count slots, each made over its resource (null resources and
+    // failed allocations leave null slots). False (none, reported) when the slot array
+    // cannot be had.
+    bool CreateMaterialInstances(std::int32_t count, MaterialResourceNode* const* resources);
+    std::int32_t GetMaterialInstanceCount() const { return materialInstanceCount_; }
+    MaterialInstanceNode* GetMaterialInstance(std::int32_t i) const {
+        return i >= 0 && i < materialInstanceCount_ ? materialInstances_[i] : nullptr;
+    }
+
+    // Takes the skeleton node (destroyed with the drawable); a skeleton held before is destroyed.
+    void SetSkeleton(SceneGraph::CharacterSkeletonNode* skeleton);
+    SceneGraph::CharacterSkeletonNode* GetSkeleton() const { return skeleton_; }
+    // Takes one reference of each light (releasing those held); empty entries stay null.
+    void SetLights(LightNode* const* lights, std::int32_t count);
+    std::int32_t GetLightCount() const { return lightCount_; }
+    LightNode* GetLight(std::int32_t i) const { return i >= 0 && i < lightCount_ ? lights_[std::size_t(i)] : nullptr; }
+    // Light groups are owned by the drawable.
+    void AddLightGroup(const std::vector<LightNode*>& group) { lightGroups_.push_back(group); }
+    std::int32_t GetLightGroupCount() const { return std::int32_t(lightGroups_.size()); }
+    const LightGroup* GetLightGroup(std::int32_t i) const {
+        return i >= 0 && i < GetLightGroupCount() ? &lightGroups_[std::size_t(i)] : nullptr;
+    }
+
+    void SetDrawableFlag(std::uint8_t flag);
+    void SetMeshGroupVisibility(std::uint32_t mask);
+    std::uint32_t GetMeshGroupVisibility() const;
+    void SetGroupColour(const float colour[4], std::uint32_t mask);
+    void SetGroupAlpha(float alpha, std::uint32_t mask);
+    void SetInstanceGroupColour(const float colour[4], std::uint32_t mask);
+    void SetInstanceGroupAlpha(float alpha, std::uint32_t mask);
+    void SetInstanceAlpha(float alpha);
+    // False when no instance has that name.
+    bool SetAttributeOfInstance(const char* name, const char* attribute, float value);
+    ModelInstanceNode* FindInstanceByModelName(const char* name) const;
+
+    void SetMatrix(const ::Varn::Kiva::Engine::Math::Matrix44& m);
+    // Union of the instances' boxes; all NaN without instances.
+    ::Varn::Kiva::Engine::Math::Aabb GetBounds();
+    void UpdateBounds();
+    void UpdateWorldBounds();
+    void RunOperators();
+    void ResetSkeletonAll();
+    void ResetSkeletonUndriven();
+    // The skeleton's joints, the light nodes' accessors and the instances, in that order.
+    std::vector<SceneGraph::IAttributeAccessor*> GetAttributeTargets() const;
+
+    ::Varn::Kiva::Engine::Math::Matrix44 baseMatrix;
+    ::Varn::Kiva::Engine::Math::Aabb localBounds{};
+    const void* resourceRoot = nullptr;
+    std::int32_t shJoint = -1;
+    std::uint8_t rootJoint = 0;
+    std::uint8_t storageFlags = 0x18;
+    std::uint32_t groupBits = 0;
+    bool placedInArena = false;  // ended by its destructor only
+
+private:
+    bool SkeletonDrivesBounds() const;
+    ::Varn::Kiva::Engine::Math::Matrix44 RootJointRelative() const;
+    void Publish();
+    void DestroyInstances();
+    void DestroyMaterialInstances();
+
+    char code_[4] = {};
+    SceneGraph::CharacterSkeletonNode* skeleton_ = nullptr;
+    std::vector<LightNode*> lights_;  // one reference each
+    std::int32_t lightCount_ = 0;
+    std::vector<LightGroup> lightGroups_;
+    MaterialInstanceNode** materialInstances_ = nullptr;
+    std::int32_t materialInstanceCount_ = 0;
+    ModelInstanceNode* instances_ = nullptr;
+    std::int32_t instanceCount_ = 0;
+};
+
+}  // namespace Varn::Kiva::Engine::Dw::Renderer

@@ -1,0 +1,268 @@
+#include <Kiva/Engine/Dw/Renderer/ModelInstanceNode.h>
+
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/Material.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
+#include <Kiva/Engine/Dw/Renderer/Mesh.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/Space.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+namespace Varn::Kiva::Engine::Dw::Renderer {
+
+namespace Mem = ::Varn::Kiva::Engine::Memory;
+using ::Varn::Kiva::Engine::Math::Aabb;
+using ::Varn::Kiva::Engine::Math::Matrix44;
+
+namespace {
+
+__attribute__((format(printf, 2, 3))) void Report(int level, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    ::Varn::Kiva::Engine::EngineLog(text, level);
+}
+
+Matrix44 Identity() {
+    Matrix44 m;
+    m.setIdentity();
+    return m;
+}
+
+}  // namespace
+
+ModelInstanceNode::ModelInstanceNode() { name_.Clear(); }
+
+ModelInstanceNode::~ModelInstanceNode() {
+    name_.FreeCopy();
+    ReleaseTags();
+}
+
+const char* ModelInstanceNode::GetName() const {
+    const char* text = name_.Get();
+    return text ? text : "";
+}
+
+void ModelInstanceNode::SetName(const char* text) {
+    name_.FreeCopy();
+    name_.Set(text);
+}
+
+bool ModelInstanceNode::SetAttribute(const char*, float) { return false; }
+
+void ModelInstanceNode::AddLightGroup(const LightGroup* group) {
+    if (lightGroupCount_ >= kMaxLightGroups) return;
+    lightGroups_[lightGroupCount_++] = group;
+}
+
+const char* ModelInstanceNode::GetModelName() const { return container_ ? container_->name : nullptr; }
+
+Matrix44 ModelInstanceNode::GetLinkMatrix() const { return link_ ? *link_ : Identity(); }
+
+void ModelInstanceNode::Build(const MeshContainer* container, DrawableObject* drawable) {
+    container_ = container;
+    drawable_ = drawable;
+    if (!container) return;
+    std::strncpy(partName_, container->name, kPartNameCapacity - 1);
+    partName_[kPartNameCapacity - 1] = 0;
+    containerValueA_ = std::uint16_t(container->versionA);
+    containerValueB_ = std::uint16_t(container->versionB);
+    partFlag_ = container->partFlag;
+
+    const std::uint32_t count = std::uint32_t(container->meshes.size());
+    if (count == 0) return;
+    if (IsFixedMemoryActive()) {
+        storageOwned_ = false;
+        tags_ = static_cast<MeshDrawTag**>(AllocateFromFixedMemory(sizeof(MeshDrawTag*) * count, 16));
+        tagStorage_ = tags_ ? static_cast<MeshDrawTag*>(AllocateFromFixedMemory(sizeof(MeshDrawTag) * count, 16))
+                            : nullptr;
+    } else {
+        storageOwned_ = true;
+        const Mem::AllocTag tag = Mem::MakeTag("Kiva.Dw.Renderer.MemoryObject");
+        tags_ = static_cast<MeshDrawTag**>(MemorySpace()->Allocate(sizeof(MeshDrawTag*) * count, tag));
+        tagStorage_ = tags_ ? static_cast<MeshDrawTag*>(MemorySpace()->Allocate(sizeof(MeshDrawTag) * count, tag))
+                            : nullptr;
+    }
+    if (!tags_ || !tagStorage_) {
+        // An instance without tags draws nothing; never write through a failed allocation.
+        Report(2, "!!! Error !!! no memory for the %u draw tags of part '%s'\n", count, partName_);
+        if (storageOwned_) {
+            Mem::FreeBlock(tags_);
+            Mem::FreeBlock(tagStorage_);
+        }
+        tags_ = nullptr;
+        tagStorage_ = nullptr;
+        return;
+    }
+    const Matrix44 bounds = GetLinkMatrix();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        MeshDrawTag* t = ::new (static_cast<void*>(tagStorage_ + i)) MeshDrawTag();
+        tags_[i] = t;
+        const Mesh* mesh = container->meshes[i];
+        t->SetMesh(mesh);
+        t->Attach(this, std::int32_t(i));
+        if (mesh) mesh->box.transform(t->worldBox, bounds);
+        t->rigid = !mesh || mesh->envelopes.empty();
+        if (partFlag_ == 0) t->sortKey += 256;
+    }
+    tagCount_ = count;
+}
+
+void ModelInstanceNode::ReleaseTags() {
+    for (std::uint32_t i = 0; i < tagCount_; ++i) tags_[i]->~MeshDrawTag();
+    if (storageOwned_) {
+        Mem::FreeBlock(tagStorage_);
+        Mem::FreeBlock(tags_);
+    }
+    tags_ = nullptr;
+    tagStorage_ = nullptr;
+    tagCount_ = 0;
+}
+
+void ModelInstanceNode::BindMaterials(DrawableObject* drawable) {
+    if (!drawable) return;
+    for (std::uint32_t t = 0; t < tagCount_; ++t) {
+        MeshDrawTag* tag = tags_[t];
+        const Mesh* mesh = tag->mesh;
+        for (std::int32_t m = 0; m < drawable->GetMaterialInstanceCount(); ++m) {
+            MaterialInstanceNode* instance = drawable->GetMaterialInstance(m);
+            if (!instance) continue;
+            bool match = false;
+            if (!mesh) {
+                match = false;
+            } else if (mesh->materialId.isEmpty()) {
+                match = strcasecmp(mesh->name.c_str(), instance->GetName()) == 0;
+            } else if (const MaterialResourceNode* resource = instance->GetResource()) {
+                match = resource->GetResourceId() == mesh->materialId && resource->GetResourceType() == mesh->materialType;
+            }
+            if (match) {
+                tag->SetMaterial(instance);
+                break;
+            }
+        }
+        if (!tag->material)
+            Report(2, "!!! Error !!! mesh '%s' of part '%s' matched no material and is not drawn\n",
+                   mesh ? mesh->name.c_str() : "", partName_);
+    }
+}
+
+Aabb ModelInstanceNode::GetBounds() const {
+    Aabb box{};
+    if (!container_) return box;
+    box = container_->partBox;
+    if (link_) box.transform(box, *link_);
+    return box;
+}
+
+void ModelInstanceNode::UpdateBounds() {
+    if (!drawable_) return;
+    Matrix44 m = drawable_->matrix;
+    if (link_) drawable_->matrix.multiply(m, *link_);
+    for (std::uint32_t i = 0; i < tagCount_; ++i)
+        if (tags_[i]->rigid && tags_[i]->mesh) tags_[i]->mesh->box.transform(tags_[i]->worldBox, m);
+}
+
+void ModelInstanceNode::SetGroupVisible(std::uint32_t mask) {
+    const std::uint8_t visible = instanceGroup < 32 ? std::uint8_t((mask >> instanceGroup) & 1u) : 0;
+    for (std::uint32_t i = 0; i < tagCount_; ++i) tags_[i]->visible = visible;
+}
+
+bool ModelInstanceNode::IsAllVisible(std::int32_t* firstHidden) const {
+    for (std::uint32_t i = 0; i < tagCount_; ++i) {
+        if (!tags_[i]->visible) {
+            if (firstHidden) *firstHidden = std::int32_t(i);
+            return false;
+        }
+    }
+    if (firstHidden) *firstHidden = -1;
+    return true;
+}
+
+namespace {
+bool HasBit(std::uint32_t mask, std::uint32_t bit) { return bit < 32 && (mask >> bit) & 1u; }
+}  // namespace
+
+void ModelInstanceNode::SetColorGroupColor(const float colour[4], std::uint32_t mask) {
+    for (std::uint32_t i = 0; i < tagCount_; ++i)
+        if (HasBit(mask, tags_[i]->colourGroup)) std::memcpy(tags_[i]->colourA, colour, 3 * sizeof(float));
+}
+
+void ModelInstanceNode::SetColorGroupAlpha(float value, std::uint32_t mask) {
+    for (std::uint32_t i = 0; i < tagCount_; ++i)
+        if (HasBit(mask, tags_[i]->colourGroup)) tags_[i]->colourA[3] = value;
+}
+
+float ModelInstanceNode::GetColorGroupAlpha(std::uint32_t group) const {
+    for (std::uint32_t i = 0; i < tagCount_; ++i)
+        if (tags_[i]->colourGroup == group) return tags_[i]->colourA[3];
+    return 1.0f;
+}
+
+void ModelInstanceNode::SetInstanceColor(const float colour[4], std::uint32_t mask) {
+    if (!HasBit(mask, instanceGroup)) return;
+    for (std::uint32_t i = 0; i < tagCount_; ++i) std::memcpy(tags_[i]->colourB, colour, 3 * sizeof(float));
+}
+
+void ModelInstanceNode::SetInstanceAlpha(float value, std::uint32_t mask) {
+    if (!HasBit(mask, instanceGroup)) return;
+    for (std::uint32_t i = 0; i < tagCount_; ++i) tags_[i]->colourB[3] = value;
+}
+
+float ModelInstanceNode::GetInstanceAlpha(std::uint32_t mask) const {
+    if (!HasBit(mask, instanceGroup) || tagCount_ == 0) return 1.0f;
+    return tags_[0]->colourB[3];
+}
+
+bool ModelInstanceNode::PassTakesPart() const {
+    const DrawContext* context = GetDrawContext();
+    return context && (context->passMask & passMask) == context->passValue;
+}
+
+void ModelInstanceNode::Draw() {
+    if (!PassTakesPart()) return;
+    const DrawContext* context = GetDrawContext();
+    for (std::uint32_t i = 0; i < tagCount_; ++i) {
+        MeshDrawTag* t = tags_[i];
+        if (t->IsDrawable() && !t->IsOutsideFrustum(context->frustum)) t->Draw();
+    }
+}
+
+void ModelInstanceNode::DrawShadow() {
+    if (!PassTakesPart()) return;
+    const DrawContext* context = GetDrawContext();
+    for (std::uint32_t i = 0; i < tagCount_; ++i) {
+        MeshDrawTag* t = tags_[i];
+        if (!t->batch && t->IsDrawable() && !t->IsOutsideFrustum(context->frustum)) t->DrawShadow();
+    }
+}
+
+void ModelInstanceNode::DrawPrepass() {
+    if (!PassTakesPart()) return;
+    const DrawContext* context = GetDrawContext();
+    for (std::uint32_t i = 0; i < tagCount_; ++i) {
+        MeshDrawTag* t = tags_[i];
+        if (t->IsDrawable() && !t->IsOutsideFrustum(context->frustum)) t->DrawPrepass();
+    }
+}
+
+void ModelInstanceNode::Enqueue(DrawTagQueue* queue) {
+    if (!queue || !PassTakesPart()) return;
+    const DrawContext* context = GetDrawContext();
+    for (std::uint32_t i = 0; i < tagCount_; ++i) {
+        MeshDrawTag* t = tags_[i];
+        if (drawable_) t->depth = drawable_->viewDepth;
+        if (t->IsDrawable() && !t->IsOutsideFrustum(context->frustum)) queue->Insert(t);
+    }
+}
+
+}  // namespace Varn::Kiva::Engine::Dw::Renderer
