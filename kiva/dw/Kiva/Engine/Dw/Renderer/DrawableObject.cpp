@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/RendererReport.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
@@ -27,15 +28,6 @@ using ::Varn::Kiva::Engine::Math::Matrix44;
 using ::Varn::Kiva::Engine::Math::Vector;
 
 namespace {
-
-__attribute__((format(printf, 2, 3))) void Report(int level, const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    ::Varn::Kiva::Engine::EngineLog(text, level);
-}
 
 Aabb EmptyBox() {
     const float nan = std::numeric_limits<float>::quiet_NaN();

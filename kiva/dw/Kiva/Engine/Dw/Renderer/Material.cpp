@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/Renderer/Material.h>
+#include <Kiva/Engine/Dw/Renderer/RendererReport.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
@@ -28,15 +29,6 @@ constexpr std::uint32_t kHeaderBytes = 32;
 constexpr std::uint32_t kListsEnd = 32;  // two lists of three words from +8
 
 std::uint32_t gSerial = 0;
-
-__attribute__((format(printf, 2, 3))) void Report(int level, const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    ::Varn::Kiva::Engine::EngineLog(text, level);
-}
 
 std::uint32_t NativeWord(const std::uint8_t* p) {
     std::uint32_t v;

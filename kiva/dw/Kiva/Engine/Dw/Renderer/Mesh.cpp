@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
+#include <Kiva/Engine/Dw/Renderer/RendererReport.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
@@ -21,15 +22,6 @@ namespace {
 constexpr Mem::AllocTag kMeshTag = Mem::MakeTag("Kiva.Dw.Renderer.MeshFac");
 constexpr std::uint32_t kTriangleList = 4;
 constexpr std::uint32_t kTriangleStrip = 5;
-
-__attribute__((format(printf, 2, 3))) void Report(int level, const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    ::Varn::Kiva::Engine::EngineLog(text, level);
-}
 
 std::uint16_t BE16(const std::uint8_t* p) { return std::uint16_t(p[0] << 8 | p[1]); }
 

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceCreation.h>
+#include <Kiva/Engine/Dw/Renderer/RendererReport.h>
 
 #include <Kiva/Engine/Dw/Renderer/ChunkTree.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
@@ -30,15 +31,6 @@ namespace Res = SceneGraph::Resource;
 namespace Mem = ::Varn::Kiva::Engine::Memory;
 
 namespace {
-
-__attribute__((format(printf, 2, 3))) void Report(int level, const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    ::Varn::Kiva::Engine::EngineLog(text, level);
-}
 
 constexpr std::uint32_t kTypeMpm = Res::MakeTypeCode("mpm");
 

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceNode.h>
+#include <Kiva/Engine/Dw/Renderer/RendererReport.h>
 
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
@@ -23,15 +24,6 @@ using ::Varn::Kiva::Engine::Math::Aabb;
 using ::Varn::Kiva::Engine::Math::Matrix44;
 
 namespace {
-
-__attribute__((format(printf, 2, 3))) void Report(int level, const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    ::Varn::Kiva::Engine::EngineLog(text, level);
-}
 
 Matrix44 Identity() {
     Matrix44 m;

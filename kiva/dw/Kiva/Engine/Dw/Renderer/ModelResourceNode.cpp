@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/Renderer/ModelResourceNode.h>
+#include <Kiva/Engine/Dw/Renderer/RendererReport.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
@@ -25,15 +26,6 @@ namespace {
 constexpr Mem::AllocTag kNodeTag = Mem::MakeTag("Kiva.Dw.Renderer");
 constexpr Mem::AllocTag kArenaTag = Mem::MakeTag("Kiva.Dw.Renderer.Fixed.Mod");
 constexpr Mem::AllocTag kContainerTag = Mem::MakeTag("Kiva.Dw.Renderer.MeshFac");
-
-__attribute__((format(printf, 2, 3))) void Report(int level, const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    ::Varn::Kiva::Engine::EngineLog(text, level);
-}
 
 std::uint32_t PartCount(const ChunkView& mdlc) {
     std::uint32_t count = 0;

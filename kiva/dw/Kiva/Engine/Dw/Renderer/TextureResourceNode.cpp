@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
+#include <Kiva/Engine/Dw/Renderer/RendererReport.h>
 #include <Kiva/Engine/Dw/RenderInterface/TextureLoad.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
@@ -28,15 +29,6 @@ constexpr std::uint32_t kOrderOffset = 12;
 constexpr std::uint32_t kExtraLengthOffset = 14;
 constexpr std::uint32_t kPayloadWordOffset = 48;
 constexpr std::uint32_t kFixedHeaderBytes = 16;
-
-__attribute__((format(printf, 2, 3))) void Report(int level, const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    ::Varn::Kiva::Engine::EngineLog(text, level);
-}
 
 std::uint32_t ReadLE32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
