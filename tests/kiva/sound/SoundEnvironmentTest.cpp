@@ -158,7 +158,7 @@ TEST_F(SoundEnvironmentTest, MissingBusesAnswerTheirDefaultsAndEffectTablesAreEm
         {"running", [] { return Env::GetRunningCount(7) == 0; }},
         {"pitch mark", [] { return !Env::FollowsGlobalPitch(7); }},
         {"exists", [] { return Env::Exists(7) == -1 && Env::Exists(3) == 0; }},
-        {"reverb", [] { return !Env::GetReverb(0) && !Env::GetReverb(-1); }},
+        {"reverb", [] { return Env::GetReverb(0) && !Env::GetReverb(1) && !Env::GetReverb(-1); }},
         {"effects", [] { return !Env::GetCompressor(0) && !Env::GetGranularSynthesizer(3) && !Env::GetGranularPitchShift(4); }},
         {"spare", [] { return !Env::GetSpareEffectA(0) && !Env::GetSpareEffectB(1); }},
         {"bus effects", [] { return !Env::GetBusEffect(0, 0) && !Env::GetBusEffect(3, 3) && !Env::GetBusEffect(0, 4) && !Env::GetBusEffect(4, 0); }},

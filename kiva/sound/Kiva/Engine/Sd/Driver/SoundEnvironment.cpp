@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/MasterBusXA2.h>
+#include <Kiva/Engine/Sd/Driver/XA2/ReverbXA2.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 
 #include <cstring>
@@ -22,7 +23,7 @@ struct State {
     Bus** buses = nullptr;
     std::int32_t busCount = 0;
     std::int32_t building = 0;  // buses made so far, for the links of the next
-    IEffect** reverbs = nullptr;
+    Reverb** reverbs = nullptr;
     std::int32_t reverbCount = 0;
     IEffect* encoder = nullptr;
     IEffect* downmixer = nullptr;
@@ -82,6 +83,18 @@ void CreateMasterBus(const ConfigReader& config) {
         XA2::MasterBusXA2(entry, masteringChannels, config.outputChannels, gState.masterEffects, gState.downmixEffects);
 }
 
+void CreateReverbs(const ConfigReader& config) {
+    const std::int32_t n = config.reverbRecordCount;
+    if (n <= 0) return;
+    gState.reverbs = static_cast<Reverb**>(SdMemoryAllocator::Allocate(sizeof(Reverb*) * std::size_t(n), kLabelSoundDriver));
+    if (!gState.reverbs) return;
+    for (std::int32_t i = 0; i < n; ++i) {
+        Reverb* reverb = new (kLabelSoundDriver) XA2::ReverbXA2(i, config.GetReverbRecord(i), config.outputChannels);
+        if (!reverb) break;
+        gState.reverbs[gState.reverbCount++] = reverb;
+    }
+}
+
 void CreateBuses(const ConfigReader& config) {
     const std::int32_t n = config.busCount;
     if (n <= 0) return;
@@ -120,7 +133,7 @@ void Create(const ConfigReader& config) {
     gState.spareA = AllocateEffects(kTableSize);
     gState.spareB = AllocateEffects(kTableSize);
     if (!gState.master || XA2::AudioXA2::IsSilent() || !XA2::AudioXA2::IsInitialized()) return;
-    // The reverb table holds the reverb once the driver effects exist.
+    CreateReverbs(config);
     CreateBuses(config);
     gState.busEffects = AllocateEffects((gState.busCount + 1) * kBusEffectColumns);
     gState.master->SetBusTable(gState.buses, gState.busCount);
@@ -261,7 +274,7 @@ IEffect* FromTable(IEffect** table, std::int32_t index) {
 }
 }  // namespace
 
-IEffect* GetReverb(std::int32_t index) {
+Reverb* GetReverb(std::int32_t index) {
     return index >= 0 && index < gState.reverbCount ? gState.reverbs[index] : nullptr;
 }
 IEffect* GetGranularSynthesizer(std::int32_t index) {

@@ -12,6 +12,7 @@ class Bus;
 class ConfigReader;
 class IEffect;
 class MasterBus;
+class Reverb;
 
 namespace SoundEnvironment {
 
@@ -49,8 +50,9 @@ std::int32_t Exists(std::int32_t bus);                             // 0, or -1 w
 // The driver's effect functions. Every bus, then the effects, then the master bus.
 void UpdateEffects(std::int32_t elapsedMs);
 void SetMasterBusVolume(float volume, std::uint32_t timeWord);
-// The effect tables; no operation of this build fills them, so every lookup answers null.
-IEffect* GetReverb(std::int32_t index);
+// The reverbs (one per configured reverb record, unless silent), the output effects and the
+// effect tables; no operation of this build fills the tables, so their lookups answer null.
+Reverb* GetReverb(std::int32_t index);
 IEffect* GetGranularSynthesizer(std::int32_t index);
 IEffect* GetCompressor(std::int32_t index);
 IEffect* GetGranularPitchShift(std::int32_t index);
