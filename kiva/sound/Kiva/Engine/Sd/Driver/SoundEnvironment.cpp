@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/MasterBusXA2.h>
+#include <Kiva/Engine/Sd/Driver/XA2/OutputEffectsXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/ReverbXA2.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 
@@ -65,15 +66,22 @@ Bus* Find(std::int32_t number) {
 
 void CreateMasterBus(const ConfigReader& config) {
     std::int32_t masteringChannels = config.outputChannels;
+    const bool engine = XA2::AudioXA2::GetEngine() != nullptr;
     std::int32_t down = 0;
     if (XA2::AudioXA2::GetDeviceChannels() == 2) {
-        // The stereo downmixer joins the downmix list once the driver effects exist.
         masteringChannels = 2;
+        if (engine) gState.downmixer = new (kLabelSoundDriver) XA2::StereoDownmixerXA2(2);
+        if (gState.downmixer) gState.downmixEffects[down++] = gState.downmixer;
+    }
+    // The surround encoder folds the 7.1 bus into 5.1 before the 8-channel mastering voice.
+    // It runs in the downmix voice's chain: the engine cannot change the channel count inside
+    // the mastering voice's own chain.
+    if (masteringChannels == 8 && config.outputChannels == 8 && engine) {
+        gState.encoder = new (kLabelSoundDriver) XA2::ProLogicIIzXA2();
+        if (gState.encoder) gState.downmixEffects[down++] = gState.encoder;
     }
     gState.downmixEffects[down] = nullptr;
     std::int32_t m = 0;
-    // The surround encoder (8 channels) and the bounce (when configured) join the master
-    // list once the driver effects exist.
     gState.masterEffects[m] = nullptr;
     BusConfig entry;
     entry.count = std::int16_t(config.maxSounds & 0xFF);
