@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
 #include <Kiva/Engine/Sd/Driver/IEffect.h>
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
+#include <Kiva/Engine/Sd/Driver/XA2/AudioBounceXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/MasterBusXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/OutputEffectsXA2.h>
@@ -82,6 +83,10 @@ void CreateMasterBus(const ConfigReader& config) {
     }
     gState.downmixEffects[down] = nullptr;
     std::int32_t m = 0;
+    if (config.useBounce && engine) {
+        gState.bounce = new (kLabelSoundDriver) XA2::AudioBounceXA2();
+        if (gState.bounce) gState.masterEffects[m++] = gState.bounce;
+    }
     gState.masterEffects[m] = nullptr;
     BusConfig entry;
     entry.count = std::int16_t(config.maxSounds & 0xFF);
@@ -310,6 +315,9 @@ IEffect* GetProLogicEncoder() {
 }
 IEffect* GetStereoDownmixer() {
     return gState.downmixer;
+}
+XA2::AudioBounceXA2* GetAudioBounce() {
+    return static_cast<XA2::AudioBounceXA2*>(gState.bounce);
 }
 
 namespace {

@@ -13,6 +13,9 @@ class ConfigReader;
 class IEffect;
 class MasterBus;
 class Reverb;
+namespace XA2 {
+class AudioBounceXA2;
+}
 
 namespace SoundEnvironment {
 
@@ -61,6 +64,8 @@ IEffect* GetSpareEffectB(std::int32_t index);
 IEffect* GetBusEffect(std::int32_t bus, std::uint32_t position);
 IEffect* GetProLogicEncoder();
 IEffect* GetStereoDownmixer();
+// The mastering chain's audio bounce when the configuration asks for it (USE_BOUNCE), else null.
+XA2::AudioBounceXA2* GetAudioBounce();
 // The configuration's stringendo settings: the pitch shifter's index (-1: none) and the value
 // and fade-time (ms) tables of four levels; a level past a table answers its last entry, a
 // negative level its first.
