@@ -306,6 +306,34 @@ Effect* Engine::createVolumeMeter(Result* result) {
     return EffectAccess::wrap(fapo);
 }
 
+Effect* Engine::createReverb(Result* result) {
+    Result dummy = kOk;
+    if (result == nullptr) result = &dummy;
+    *result = injected(testing::Call::CreateReverb);
+    if (*result != kOk) return nullptr;
+    FAPO* fapo = nullptr;
+    *result = allocator_.allocate != nullptr
+                  ? FAudioCreateReverbWithCustomAllocatorEXT(&fapo, 0, allocator_.allocate, allocator_.release,
+                                                             allocator_.reallocate)
+                  : FAudioCreateReverb(&fapo, 0);
+    if (*result != kOk || fapo == nullptr) {
+        if (*result == kOk) *result = kFail;
+        return nullptr;
+    }
+    return EffectAccess::wrap(fapo);
+}
+
+static_assert(sizeof(FAudioFXReverbParameters) == kReverbNativeBytes, "the reverb record keeps its size");
+static_assert(sizeof(FAudioFXReverbI3DL2Parameters) == sizeof(ReverbI3DL2), "the I3DL2 set keeps its size");
+
+void convertReverbI3DL2(const ReverbI3DL2& in, void* native) {
+    FAudioFXReverbI3DL2Parameters i3dl2;
+    std::memcpy(&i3dl2, &in, sizeof i3dl2);
+    FAudioFXReverbParameters out;
+    ReverbConvertI3DL2ToNative(&i3dl2, &out);
+    std::memcpy(native, &out, sizeof out);
+}
+
 void Effect::release() {
     // A processor of our own holds its handle itself and may go with this release.
     if (processor_ != nullptr) {
@@ -639,6 +667,12 @@ Result Voice::setOutputMatrix(Voice* destination, std::uint32_t sourceChannels,
                                        sourceChannels, destinationChannels, matrix, operationSet);
 }
 
+void Voice::getOutputMatrix(Voice* destination, std::uint32_t sourceChannels, std::uint32_t destinationChannels,
+                            float* matrix) const {
+    FAudioVoice_GetOutputMatrix(VoiceAccess::of(this), destination ? VoiceAccess::of(destination) : nullptr,
+                                sourceChannels, destinationChannels, matrix);
+}
+
 Result Voice::setOutputVoices(const SendList& sends) {
     Sends s;
     return FAudioVoice_SetOutputVoices(VoiceAccess::of(this), s.get(sends));
@@ -677,6 +711,19 @@ Result Voice::setEffectParameters(std::uint32_t index, const void* parameters, s
     }
     return FAudioVoice_SetEffectParameters(VoiceAccess::of(this), index, parameters, size,
                                            operationSet);
+}
+
+Result Voice::getEffectParameters(std::uint32_t index, void* parameters, std::uint32_t size) const {
+    if (index >= effectCount_) return kInvalidCall;
+    if (ownProcessors_ != nullptr && ownProcessors_[index] != nullptr) {
+        auto* p = static_cast<ParamProcessor*>(ownProcessors_[index]);
+        if (!p->queryInterface(Interface::Parameters) || parameters == nullptr || size != p->blockSize()) {
+            return kInvalidCall;
+        }
+        p->getParameters(parameters, size);
+        return kOk;
+    }
+    return FAudioVoice_GetEffectParameters(VoiceAccess::of(this), index, parameters, size);
 }
 
 VoiceDetails Voice::getDetails() const {

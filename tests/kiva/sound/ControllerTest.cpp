@@ -244,7 +244,8 @@ TEST_F(ControllerTest, EffectAndReverbControllersForwardOrAnswerDefaults) {
     EXPECT_EQ(100u, spy.time);
     Driver::EffectController{}.SetBypass(true);  // nothing to reach
     Driver::ReverbController reverb;
-    driver_->GetReverbController(reverb, 0);
+    driver_->GetReverbController(reverb, 1);  // only reverb 0 is configured
+    EXPECT_TRUE(reverb.IsEmpty());
     EXPECT_EQ(-1, reverb.GetNumber());
     EXPECT_TRUE(reverb.IsBypassed());
     EXPECT_EQ(0.0f, reverb.GetLevel());

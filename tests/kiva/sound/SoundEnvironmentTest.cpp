@@ -1,6 +1,7 @@
 // The output graph and bus registry on an engine over the null output: creation from the
 // configuration, device-dependent mastering channels, silent mode, the queries by number,
 // and one frame heard through the rig's capture.
+#include <Kiva/Engine/Sd/Driver/IEffect.h>
 #include <Kiva/Engine/Sd/Driver/Bus.h>
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
@@ -87,6 +88,16 @@ TEST_F(SoundEnvironmentTest, TheDeviceDecidesTheMasteringChannels) {
         EXPECT_EQ(48000u, AudioXA2::GetMasteringVoice()->getDetails().inputSampleRate);
         ASSERT_NE(nullptr, AudioXA2::GetDownmixVoice());
         EXPECT_EQ(8u, AudioXA2::GetDownmixVoice()->getDetails().inputChannels);
+        // A stereo device gets the stereo downmix, an 8-channel mastering voice the surround
+        // encoder; each starts enabled in the downmix voice's chain.
+        Driver::IEffect* output = c.mastering == 2 ? Env::GetStereoDownmixer() : Env::GetProLogicEncoder();
+        Driver::IEffect* other = c.mastering == 2 ? Env::GetProLogicEncoder() : Env::GetStereoDownmixer();
+        ASSERT_NE(nullptr, output);
+        EXPECT_EQ(nullptr, other);
+        EXPECT_FALSE(output->IsBypassed());
+        EXPECT_EQ(c.mastering == 2 ? 2 : 6, output->GetOutputChannels());
+        output->SetBypass(true);
+        EXPECT_TRUE(output->IsBypassed());
         Env::Destroy();
         EXPECT_EQ(nullptr, AudioXA2::GetMasteringVoice());
         EXPECT_EQ(nullptr, AudioXA2::GetDownmixVoice());
@@ -158,11 +169,10 @@ TEST_F(SoundEnvironmentTest, MissingBusesAnswerTheirDefaultsAndEffectTablesAreEm
         {"running", [] { return Env::GetRunningCount(7) == 0; }},
         {"pitch mark", [] { return !Env::FollowsGlobalPitch(7); }},
         {"exists", [] { return Env::Exists(7) == -1 && Env::Exists(3) == 0; }},
-        {"reverb", [] { return !Env::GetReverb(0) && !Env::GetReverb(-1); }},
+        {"reverb", [] { return Env::GetReverb(0) && !Env::GetReverb(1) && !Env::GetReverb(-1); }},
         {"effects", [] { return !Env::GetCompressor(0) && !Env::GetGranularSynthesizer(3) && !Env::GetGranularPitchShift(4); }},
         {"spare", [] { return !Env::GetSpareEffectA(0) && !Env::GetSpareEffectB(1); }},
         {"bus effects", [] { return !Env::GetBusEffect(0, 0) && !Env::GetBusEffect(3, 3) && !Env::GetBusEffect(0, 4) && !Env::GetBusEffect(4, 0); }},
-        {"output effects", [] { return !Env::GetProLogicEncoder() && !Env::GetStereoDownmixer(); }},
     };
     for (const Case& c : cases) EXPECT_TRUE(c.answersDefault()) << c.name;
     Env::SetVolume(7, 0.5f, 0);

@@ -1,6 +1,8 @@
 // Voices and the voice pool on the null output, one quantum at a time through the rig's gate
 // (time-bounded): entries from banks built by the fixture writer, ADPCM made and decoded by
 // sox, refusals of damaged entries, the pool's stealing and release fades.
+#include <Kiva/Engine/Sd/Driver/IEffect.h>
+#include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
 #include <Kiva/Engine/Sd/Driver/VoicePool.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
@@ -72,6 +74,9 @@ protected:
         rig::setGate(true);
         SoundSystem::Initialize(0, kConfig);
         ASSERT_FALSE(SoundSystem::IsSilentMode());
+        // The stereo downmix passes the front pair unchanged while disabled.
+        ASSERT_NE(nullptr, Driver::SoundEnvironment::GetStereoDownmixer());
+        Driver::SoundEnvironment::GetStereoDownmixer()->SetBypass(true);
     }
     void TearDown() override {
         SoundSystem::Shutdown(false);

@@ -151,6 +151,28 @@ private:
     Processor* processor_ = nullptr;  // a processor of the program's own, which holds this handle
 };
 
+// A reverb parameter set in the I3DL2 form (13 fields, 52 bytes, this order).
+struct ReverbI3DL2 {
+    float wetDryMix;             // %
+    std::int32_t room;           // mB
+    std::int32_t roomHF;         // mB
+    float roomRolloffFactor;
+    float decayTime;             // s
+    float decayHFRatio;
+    std::int32_t reflections;    // mB
+    float reflectionsDelay;      // s
+    std::int32_t reverb;         // mB
+    float reverbDelay;           // s
+    float diffusion;             // %
+    float density;               // %
+    float hfReference;           // Hz
+};
+static_assert(sizeof(ReverbI3DL2) == 52, "the I3DL2 set keeps its size");
+// The built-in reverb's own parameter record, as its parameter block (52 bytes).
+constexpr std::uint32_t kReverbNativeBytes = 52;
+// The backend's published conversion of an I3DL2 set into the reverb's record.
+void convertReverbI3DL2(const ReverbI3DL2& in, void* native);
+
 struct EffectDescriptor {
     Effect* effect = nullptr;
     bool initialState = false;  // enabled at creation
@@ -177,6 +199,10 @@ public:
     Result setOutputMatrix(Voice* destination, std::uint32_t sourceChannels,
                            std::uint32_t destinationChannels, const float* matrix,
                            std::uint32_t operationSet = 0);
+    // The matrix in force toward destination (null: the only output); matrix holds
+    // destinationChannels x sourceChannels.
+    void getOutputMatrix(Voice* destination, std::uint32_t sourceChannels, std::uint32_t destinationChannels,
+                         float* matrix) const;
     Result setOutputVoices(const SendList& sends);
     // Effect operations answer kInvalidCall for an index outside the voice's chain.
     Result enableEffect(std::uint32_t index, std::uint32_t operationSet = 0);
@@ -184,6 +210,8 @@ public:
     bool getEffectEnabled(std::uint32_t index) const;  // false outside the chain
     Result setEffectParameters(std::uint32_t index, const void* parameters, std::uint32_t size,
                                std::uint32_t operationSet = 0);
+    // The parameters the effect at index holds (the backend's own effects; zeros otherwise).
+    Result getEffectParameters(std::uint32_t index, void* parameters, std::uint32_t size) const;
     VoiceDetails getDetails() const;
     // Frees the voice; the pointer is gone afterwards. Destroy sources before their outputs.
     void destroy();
@@ -253,6 +281,9 @@ public:
     // A volume meter for this engine's chains (its memory comes from the engine's allocator);
     // null (with *result) on failure.
     Effect* createVolumeMeter(Result* result);
+    // The built-in reverb (one channel in, one out; kReverbNativeBytes parameter blocks);
+    // null (with *result) on failure.
+    Effect* createReverb(Result* result);
 
 private:
     Engine() = default;

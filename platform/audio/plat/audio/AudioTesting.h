@@ -19,6 +19,7 @@ enum class Call {
     CreateSubmixVoice,
     CreateSourceVoice,
     CreateVolumeMeter,
+    CreateReverb,
     Count_
 };
 

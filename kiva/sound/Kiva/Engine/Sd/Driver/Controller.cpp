@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Sd/Driver/Bank.h>
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/Controller.h>
+#include <Kiva/Engine/Sd/Driver/Reverb.h>
 #include <Kiva/Engine/Sd/Driver/IEffect.h>
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
@@ -553,25 +554,44 @@ void BusController::StopAllSoundsTicks(const std::uint32_t* t) const { StopAllSo
 void BusController::PauseTicks(const std::uint32_t* t, bool isStatic) const { Pause(Ms(t), isStatic); }
 void BusController::ResumeTicks(const std::uint32_t* t) const { Resume(Ms(t)); }
 
-// ---- ReverbController: the reverb object comes with the environment's reverbs.
+// ---- ReverbController: the reverb of the environment by index.
+
+namespace {
+Reverb* ReverbAt(std::int32_t index) {
+    return index >= 0 ? Env::GetReverb(index) : nullptr;
+}
+}  // namespace
 
 std::int32_t ReverbController::GetNumber() const {
-    return index >= 0 && Env::GetReverb(index) ? index : -1;
+    Reverb* reverb = ReverbAt(index);
+    return reverb ? reverb->GetNumber() : -1;
 }
 bool ReverbController::IsBypassed() const {
-    IEffect* reverb = index >= 0 ? Env::GetReverb(index) : nullptr;
+    Reverb* reverb = ReverbAt(index);
     return reverb ? reverb->IsBypassed() : true;
 }
-void ReverbController::SetLevelOverride(float, float) const {}
+void ReverbController::SetLevelOverride(float value, float weight) const {
+    if (Reverb* reverb = ReverbAt(index)) reverb->SetLevelOverride(value, weight);
+}
 float ReverbController::GetLevel() const {
-    return 0.0f;
+    Reverb* reverb = ReverbAt(index);
+    return reverb ? reverb->GetLevel() : 0.0f;
 }
+// 1..4 as SelectPreset takes it, so that a caller comparing a sound's preset with it only
+// reselects (and so restarts the parameters) when the preset really differs.
 std::int32_t ReverbController::GetPreset() const {
-    return 0;
+    Reverb* reverb = ReverbAt(index);
+    return reverb ? reverb->GetPreset() + 1 : 0;
 }
-void ReverbController::SelectPreset(std::int32_t) const {}
-void ReverbController::FadeToAlternate(const std::uint32_t*) const {}
-void ReverbController::FadeToPreset(const std::uint32_t*) const {}
+void ReverbController::SelectPreset(std::int32_t preset) const {
+    if (Reverb* reverb = ReverbAt(index)) reverb->SelectPreset(preset);
+}
+void ReverbController::FadeToAlternate(const std::uint32_t* fadeTicks) const {
+    if (Reverb* reverb = ReverbAt(index)) reverb->FadeToAlternate(std::uint32_t(Ms(fadeTicks)));
+}
+void ReverbController::FadeToPreset(const std::uint32_t* fadeTicks) const {
+    if (Reverb* reverb = ReverbAt(index)) reverb->FadeToPreset(std::uint32_t(Ms(fadeTicks)));
+}
 
 // ---- EffectController
 

@@ -407,8 +407,9 @@ BusController& SoundDriver::GetBusController(BusController& out, std::int32_t bu
     return out;
 }
 
-ReverbController& SoundDriver::GetReverbController(ReverbController& out, std::int32_t) {
-    out = ReverbController{};  // no reverbs without the environment
+ReverbController& SoundDriver::GetReverbController(ReverbController& out, std::int32_t index) {
+    out = ReverbController{};
+    if (SoundEnvironment::GetReverb(index)) out.index = index;
     return out;
 }
 
@@ -417,18 +418,18 @@ EffectController& SoundDriver::GetSpareEffectControllerA(EffectController& out, 
     return out;
 }
 
-EffectController& SoundDriver::GetGranularSynthesizerController(EffectController& out, std::int32_t) {
-    out = EffectController{};
+EffectController& SoundDriver::GetGranularSynthesizerController(EffectController& out, std::int32_t index) {
+    out = EffectController{SoundEnvironment::GetGranularSynthesizer(index)};
     return out;
 }
 
-EffectController& SoundDriver::GetCompressorController(EffectController& out, std::int32_t) {
-    out = EffectController{};
+EffectController& SoundDriver::GetCompressorController(EffectController& out, std::int32_t index) {
+    out = EffectController{SoundEnvironment::GetCompressor(index)};
     return out;
 }
 
-EffectController& SoundDriver::GetGranularPitchShiftController(EffectController& out, std::int32_t) {
-    out = EffectController{};
+EffectController& SoundDriver::GetGranularPitchShiftController(EffectController& out, std::int32_t index) {
+    out = EffectController{SoundEnvironment::GetGranularPitchShift(index)};
     return out;
 }
 

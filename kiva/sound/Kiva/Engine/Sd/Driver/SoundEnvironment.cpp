@@ -2,8 +2,11 @@
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
 #include <Kiva/Engine/Sd/Driver/IEffect.h>
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
+#include <Kiva/Engine/Sd/Driver/XA2/AudioBounceXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/MasterBusXA2.h>
+#include <Kiva/Engine/Sd/Driver/XA2/OutputEffectsXA2.h>
+#include <Kiva/Engine/Sd/Driver/XA2/ReverbXA2.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 
 #include <cstring>
@@ -22,7 +25,7 @@ struct State {
     Bus** buses = nullptr;
     std::int32_t busCount = 0;
     std::int32_t building = 0;  // buses made so far, for the links of the next
-    IEffect** reverbs = nullptr;
+    Reverb** reverbs = nullptr;
     std::int32_t reverbCount = 0;
     IEffect* encoder = nullptr;
     IEffect* downmixer = nullptr;
@@ -64,15 +67,26 @@ Bus* Find(std::int32_t number) {
 
 void CreateMasterBus(const ConfigReader& config) {
     std::int32_t masteringChannels = config.outputChannels;
+    const bool engine = XA2::AudioXA2::GetEngine() != nullptr;
     std::int32_t down = 0;
     if (XA2::AudioXA2::GetDeviceChannels() == 2) {
-        // The stereo downmixer joins the downmix list once the driver effects exist.
         masteringChannels = 2;
+        if (engine) gState.downmixer = new (kLabelSoundDriver) XA2::StereoDownmixerXA2(2);
+        if (gState.downmixer) gState.downmixEffects[down++] = gState.downmixer;
+    }
+    // The surround encoder folds the 7.1 bus into 5.1 before the 8-channel mastering voice.
+    // It runs in the downmix voice's chain: the engine cannot change the channel count inside
+    // the mastering voice's own chain.
+    if (masteringChannels == 8 && config.outputChannels == 8 && engine) {
+        gState.encoder = new (kLabelSoundDriver) XA2::ProLogicIIzXA2();
+        if (gState.encoder) gState.downmixEffects[down++] = gState.encoder;
     }
     gState.downmixEffects[down] = nullptr;
     std::int32_t m = 0;
-    // The surround encoder (8 channels) and the bounce (when configured) join the master
-    // list once the driver effects exist.
+    if (config.useBounce && engine) {
+        gState.bounce = new (kLabelSoundDriver) XA2::AudioBounceXA2();
+        if (gState.bounce) gState.masterEffects[m++] = gState.bounce;
+    }
     gState.masterEffects[m] = nullptr;
     BusConfig entry;
     entry.count = std::int16_t(config.maxSounds & 0xFF);
@@ -80,6 +94,18 @@ void CreateMasterBus(const ConfigReader& config) {
     gState.masteringChannels = masteringChannels;
     gState.master = new (kLabelSoundDriver)
         XA2::MasterBusXA2(entry, masteringChannels, config.outputChannels, gState.masterEffects, gState.downmixEffects);
+}
+
+void CreateReverbs(const ConfigReader& config) {
+    const std::int32_t n = config.reverbRecordCount;
+    if (n <= 0) return;
+    gState.reverbs = static_cast<Reverb**>(SdMemoryAllocator::Allocate(sizeof(Reverb*) * std::size_t(n), kLabelSoundDriver));
+    if (!gState.reverbs) return;
+    for (std::int32_t i = 0; i < n; ++i) {
+        Reverb* reverb = new (kLabelSoundDriver) XA2::ReverbXA2(i, config.GetReverbRecord(i), config.outputChannels);
+        if (!reverb) break;
+        gState.reverbs[gState.reverbCount++] = reverb;
+    }
 }
 
 void CreateBuses(const ConfigReader& config) {
@@ -120,7 +146,7 @@ void Create(const ConfigReader& config) {
     gState.spareA = AllocateEffects(kTableSize);
     gState.spareB = AllocateEffects(kTableSize);
     if (!gState.master || XA2::AudioXA2::IsSilent() || !XA2::AudioXA2::IsInitialized()) return;
-    // The reverb table holds the reverb once the driver effects exist.
+    CreateReverbs(config);
     CreateBuses(config);
     gState.busEffects = AllocateEffects((gState.busCount + 1) * kBusEffectColumns);
     gState.master->SetBusTable(gState.buses, gState.busCount);
@@ -261,7 +287,7 @@ IEffect* FromTable(IEffect** table, std::int32_t index) {
 }
 }  // namespace
 
-IEffect* GetReverb(std::int32_t index) {
+Reverb* GetReverb(std::int32_t index) {
     return index >= 0 && index < gState.reverbCount ? gState.reverbs[index] : nullptr;
 }
 IEffect* GetGranularSynthesizer(std::int32_t index) {
@@ -289,6 +315,9 @@ IEffect* GetProLogicEncoder() {
 }
 IEffect* GetStereoDownmixer() {
     return gState.downmixer;
+}
+XA2::AudioBounceXA2* GetAudioBounce() {
+    return static_cast<XA2::AudioBounceXA2*>(gState.bounce);
 }
 
 namespace {

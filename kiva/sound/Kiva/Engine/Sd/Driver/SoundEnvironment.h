@@ -12,6 +12,10 @@ class Bus;
 class ConfigReader;
 class IEffect;
 class MasterBus;
+class Reverb;
+namespace XA2 {
+class AudioBounceXA2;
+}
 
 namespace SoundEnvironment {
 
@@ -49,8 +53,9 @@ std::int32_t Exists(std::int32_t bus);                             // 0, or -1 w
 // The driver's effect functions. Every bus, then the effects, then the master bus.
 void UpdateEffects(std::int32_t elapsedMs);
 void SetMasterBusVolume(float volume, std::uint32_t timeWord);
-// The effect tables; no operation of this build fills them, so every lookup answers null.
-IEffect* GetReverb(std::int32_t index);
+// The reverbs (one per configured reverb record, unless silent), the output effects and the
+// effect tables; no operation of this build fills the tables, so their lookups answer null.
+Reverb* GetReverb(std::int32_t index);
 IEffect* GetGranularSynthesizer(std::int32_t index);
 IEffect* GetCompressor(std::int32_t index);
 IEffect* GetGranularPitchShift(std::int32_t index);
@@ -59,6 +64,8 @@ IEffect* GetSpareEffectB(std::int32_t index);
 IEffect* GetBusEffect(std::int32_t bus, std::uint32_t position);
 IEffect* GetProLogicEncoder();
 IEffect* GetStereoDownmixer();
+// The mastering chain's audio bounce when the configuration asks for it (USE_BOUNCE), else null.
+XA2::AudioBounceXA2* GetAudioBounce();
 // The configuration's stringendo settings: the pitch shifter's index (-1: none) and the value
 // and fade-time (ms) tables of four levels; a level past a table answers its last entry, a
 // negative level its first.

@@ -222,6 +222,14 @@ bool VoiceXA2::CreateSourceVoice(bool reverbSend) {
     if (reverbSend) {
         reverbB_ = AudioXA2::GetReverbDryVoice(0);
         reverbA_ = AudioXA2::GetReverbVoice(0);
+        // Every send of a voice must run at one rate (the engine mixes all sends at the
+        // first one's and overruns the others'): without a downmix voice the main output is
+        // the mastering voice at the device's rate, and the reverb is left out.
+        const std::uint32_t rate = mainOutput_->getDetails().inputSampleRate;
+        if (reverbB_ && reverbA_ && (reverbB_->getDetails().inputSampleRate != rate ||
+                                     reverbA_->getDetails().inputSampleRate != rate)) {
+            reverbA_ = reverbB_ = nullptr;
+        }
         if (reverbB_ && reverbA_) {
             sends[sendCount++] = reverbB_;
             sends[sendCount++] = reverbA_;
