@@ -26,6 +26,8 @@ namespace {
 using D = SheetReader<ds::schema::kDlcFields, kSheetDlc>;
 using Bt = SheetReader<ds::schema::kBtChspecFields, kSheetBattleCharaSpec>;
 #define BT(name) fieldIndex(ds::schema::kBtChspecFields, name)
+constexpr std::int32_t kSheetParty = 25;
+using Pt = SheetReader<ds::schema::kPartyFields, kSheetParty>;
 constexpr std::uint32_t kRoleBattlePlanner = 19;
 FieldBattleServices gServices;
 #define DI(name) fieldIndex(ds::schema::kDlcFields, name)
@@ -875,6 +877,22 @@ void FieldBattleApi::preloadSceneSpecs(std::int32_t battleId) {
 
 void FieldBattleApi::requestBattleSoundBanks(std::int32_t battleId, std::int32_t argument) {
     DatabasePartyManager* manager = DatabasePartyManager::instance();
+    std::int32_t members[3] = {-1, -1, -1};
+    const std::int32_t memberCount = battleMembers(members);
+    for (std::int32_t i = 0; i < memberCount; ++i) {
+        const DatabasePartyMember* member = manager->getMember(members[i]);
+        if (member == nullptr) continue;
+        const std::uint8_t* row = findResidentRow(kSheetParty, member->charaName);
+        if (row == nullptr) {
+            reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "party.kvqが正しくない");
+            continue;
+        }
+        const FixedName spec = Pt::name(row, fieldIndex(ds::schema::kPartyFields, "sCharaSpecId"));
+        if (spec.isEmpty())
+            reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "party.kvqにCharaSpecIdが空欄の個所がある");
+        else if (gServices.requestCharaSounds != nullptr)
+            gServices.requestCharaSounds(spec);
+    }
     const FixedName help = manager != nullptr ? manager->getCurrentPartyName() : FixedName{};
     if (const std::uint8_t* row = help.isEmpty() ? nullptr : findResidentRow(kSheetBattleCharaSpec, help))
         if (gServices.requestCharaSounds != nullptr) gServices.requestCharaSounds(Bt::name(row, BT("sCharaSpec")));

@@ -164,7 +164,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_succession", 0x9E3ECA79u, 12, 23),  // 11
     VIREO_ROW_D("r_mapset", 0x75DE5B6Eu, 120, schema::kMapSetFields),  // 12
     VIREO_ROW_D("r_charaset", 0xE4DD931Eu, 244, kCharaset),  // 13
-    VIREO_ROW("r_party", 0x26F0E74Au, 92, 32),  // 14
+    VIREO_ROW_D("r_party", 0x26F0E74Au, 92, schema::kPartyFields),  // 14
     VIREO_ROW("r_charamdllst", 0x476830F7u, 96, 0),  // 15
     VIREO_ROW("r_soundfdic%s", 0x69E72D23u, 4, 0),  // 16
     VIREO_ROW_D("r_bt_wander", 0xB93E3EDCu, 20, kBtWander),  // 17

@@ -1111,6 +1111,19 @@ inline constexpr const char* kDlcFields[] = {
     "uReserved29",
 };
 
+// "r_party": one row per possible party member, keyed by the member's name. The spec names
+// and the flag word's top bit are what the game reads; the rest keeps the 92-byte record.
+inline constexpr const char* kPartyFields[] = {
+    "sCharaSpecId", "sBattleCharaSpecId", "u31FlagBits", "u1BattleSpecSetup",
+    "uReserved0", "uReserved1", "uReserved2", "uReserved3",
+    "uReserved4", "uReserved5", "uReserved6", "uReserved7",
+    "uReserved8", "uReserved9", "uReserved10", "uReserved11",
+    "u16Reserved12", "u16Reserved13", "u16Reserved14", "u16Reserved15",
+    "u16Reserved16", "u16Reserved17", "u16Reserved18", "u16Reserved19",
+    "u16Reserved20", "u16Reserved21", "u16Reserved22", "u16Reserved23",
+    "u16Reserved24", "u16Reserved25", "u16Reserved26", "u16Reserved27",
+};
+
 // "r_mapset" and its "MapSet%03d" sheets, read by the background loader.
 inline constexpr const char* kMapSetFields[] = {
     "iMemorySizeLimit",

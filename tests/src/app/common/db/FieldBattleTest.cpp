@@ -540,6 +540,22 @@ TEST_F(FieldBattleSetupTest, ScenePreloadsAndSoundBanks) {
     api_->requestBattleSoundBanks(10, 7);
     EXPECT_EQ(gRequests, (std::vector<std::string>{"sound:c_friend", "bank:magic_/7"}));
 
+    // The battle members' own banks come first, by their party rows; a member without a row
+    // or with an empty spec is reported and skipped.
+    addSheet("r_party", {{"hero", {{"sCharaSpecId", "c_hero"}, {"sBattleCharaSpecId", "m300"}}},
+                         {"ally", {{"sBattleCharaSpecId", "b_friend"}}}});
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    const std::int32_t guest = manager->addMember(name("guest"), 0);
+    ASSERT_TRUE(manager->currentParty()->addMember(guest));
+    ASSERT_TRUE(manager->currentParty()->addBattleMember(guest));
+    gRequests.clear();
+    captureReports();
+    api_->requestBattleSoundBanks(10, 7);
+    EXPECT_EQ(gRequests, (std::vector<std::string>{"sound:c_hero", "sound:c_friend", "bank:magic_/7"}));
+    const std::string said = reports();
+    EXPECT_EQ(count(said, "party.kvqにCharaSpecIdが空欄の個所がある"), 1u);
+    EXPECT_EQ(count(said, "party.kvqが正しくない"), 1u);
+
     // Releasing: sounds first, then the chara spec; an unknown spec is reported.
     FieldBattleServices services;
     services.releaseCharaSounds = [](const FixedName& spec) { gRequests.push_back(std::string("unsound:") + spec.c_str()); };
