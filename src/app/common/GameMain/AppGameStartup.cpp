@@ -5,6 +5,7 @@
 #include "AppGame.h"
 #include "DebugFontTextureDDS.h"
 #include "DlcPackages.h"
+#include "FieldBattleHooks.h"
 
 #include "IntervalGate.h"
 #include "SoundConfigurationText.h"
@@ -162,6 +163,7 @@ void AppGame::OnInitialize() {
         if (AppGame* game = getAppGame()) game->RegisterSerializer(serializer);
     });
     installDlcScanServices();
+    installFieldBattleServices();
     db::requestDlcScan();
 
     // The file memory region: a first third for raw reads, two thirds for decoded output.

@@ -1,0 +1,26 @@
+// The field battle set-up's hooks over the application: without a running application every
+// one answers absent, so the set-up runs its posted calls at once and never waits on loaders.
+#include <gtest/gtest.h>
+
+#include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/GameMain/AppGame.h>
+#include <app/common/GameMain/FieldBattleHooks.h>
+
+namespace {
+
+TEST(FieldBattleHooks, WithoutAnApplicationEveryHookAnswersAbsent) {
+    ASSERT_EQ(vireo::getAppGame(), nullptr);
+    const vireo::db::FieldBattleServices services = vireo::makeFieldBattleServices();
+    ASSERT_NE(services.mainQueue, nullptr);
+    ASSERT_NE(services.loaderIdle, nullptr);
+    ASSERT_NE(services.requestBgSet, nullptr);
+    EXPECT_EQ(services.mainQueue(), nullptr);
+    EXPECT_TRUE(services.loaderIdle());
+    services.requestBgSet(FixedName::fromText("map_b"));  // no loader: nothing to ask
+    // Hooks whose owners the application does not hold yet stay unset.
+    EXPECT_EQ(services.requestCharaSpec, nullptr);
+    EXPECT_EQ(services.requestSoundBank, nullptr);
+    EXPECT_EQ(services.findLayoutInstance, nullptr);
+}
+
+}  // namespace
