@@ -7,7 +7,14 @@
 namespace vireo {
 
 namespace {
+constexpr std::int32_t kCharaLoader = 0;
 constexpr std::int32_t kBgLoader = 4;
+
+loader::AsyncLoader* loaderAt(std::int32_t index) {
+    AppGame* game = getAppGame();
+    loader::AsyncLoaderManager* loaders = game != nullptr ? game->GetAsyncLoaderManager() : nullptr;
+    return loaders != nullptr ? loaders->loader(index) : nullptr;
+}
 }  // namespace
 
 db::FieldBattleServices makeFieldBattleServices() {
@@ -22,9 +29,10 @@ db::FieldBattleServices makeFieldBattleServices() {
         return loaders == nullptr || loaders->isIdle(~0ull);
     };
     services.requestBgSet = [](const FixedName& mapSet) {
-        AppGame* game = getAppGame();
-        loader::AsyncLoaderManager* loaders = game != nullptr ? game->GetAsyncLoaderManager() : nullptr;
-        if (loaders != nullptr) loaders->loader(kBgLoader)->requestBgSet(mapSet, nullptr);
+        if (loader::AsyncLoader* l = loaderAt(kBgLoader)) l->requestBgSet(mapSet, nullptr);
+    };
+    services.requestCharaSpec = [](const FixedName& charaSpec) {
+        if (loader::AsyncLoader* l = loaderAt(kCharaLoader)) l->requestChrLoad(charaSpec, nullptr, 1);
     };
     return services;
 }

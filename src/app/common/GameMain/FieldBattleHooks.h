@@ -1,5 +1,6 @@
 // The field battle set-up's reach into the application: its main-thread queue and the
-// loaders. Hooks whose owners are not built yet stay unset and answer absent.
+// loaders (idleness, background sets, chara specs). Hooks whose owners are not built yet
+// stay unset and answer absent.
 #pragma once
 
 #include <app/common/db/DatabaseFieldBattle.h>

@@ -14,11 +14,13 @@ TEST(FieldBattleHooks, WithoutAnApplicationEveryHookAnswersAbsent) {
     ASSERT_NE(services.mainQueue, nullptr);
     ASSERT_NE(services.loaderIdle, nullptr);
     ASSERT_NE(services.requestBgSet, nullptr);
+    ASSERT_NE(services.requestCharaSpec, nullptr);
     EXPECT_EQ(services.mainQueue(), nullptr);
     EXPECT_TRUE(services.loaderIdle());
-    services.requestBgSet(FixedName::fromText("map_b"));  // no loader: nothing to ask
+    // No loader: nothing to ask.
+    services.requestBgSet(FixedName::fromText("map_b"));
+    services.requestCharaSpec(FixedName::fromText("c_m300"));
     // Hooks whose owners the application does not hold yet stay unset.
-    EXPECT_EQ(services.requestCharaSpec, nullptr);
     EXPECT_EQ(services.requestSoundBank, nullptr);
     EXPECT_EQ(services.findLayoutInstance, nullptr);
 }
