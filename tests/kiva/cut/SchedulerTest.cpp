@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/CutLeaf.h>
 #include <Kiva/Engine/Cut/Scheduler/Iterators.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -85,6 +87,7 @@ protected:
         image_ = cuttest::WriteSchedule(spec);
         if (!binary_.Open(image_.data(), image_.size())) return nullptr;
         S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
+        factory.SetReferenceResource(reference_);
         scheduler_.reset(factory.Create(hour));
         if (scheduler_) {
             object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
@@ -118,9 +121,78 @@ protected:
     std::vector<std::string> journal_;
     std::vector<std::pair<std::string, int>> lines_;
     Eng::EngineLogFunction saved_ = nullptr;
+    Eng::Common::ISceneObject::IReferenceResource* reference_ = nullptr;
 };
 
 using V = std::vector<std::string>;
+
+// Records the names asked for and answers one node for every name.
+struct AskedReferences : Eng::Common::ISceneObject::IReferenceResource {
+    std::int32_t GetResourceCount(std::uint32_t) override { return 0; }
+    std::int32_t GetReferenceCount() override { return 0; }
+    ResourceNode* GetReference(std::int32_t) override { return nullptr; }
+    ResourceNode* FindResource(std::uint32_t kind, const ::FixedName& name) override {
+        asked.push_back(std::string(name.chars) + "/" + std::to_string(kind));
+        return answer;
+    }
+    std::int32_t GetResources(ResourceNode**, std::int32_t, std::uint32_t, std::int32_t) override { return 0; }
+    void AddReference(ResourceNode*, std::int32_t) override {}
+    void RemoveReference(ResourceNode*) override {}
+    void ClearReferences() override {}
+    bool AddListener(Eng::Common::ISceneObject::IReferenceResourceListener*) override { return false; }
+    bool RemoveListener(Eng::Common::ISceneObject::IReferenceResourceListener*) override { return false; }
+    V asked;
+    ResourceNode* answer = reinterpret_cast<ResourceNode*>(std::uintptr_t{0x1000});
+};
+
+Bytes EffectResource(const char* name, std::uint32_t type) {
+    Bytes b(20, 0);
+    std::memcpy(b.data(), name, std::strlen(name));
+    for (int i = 0; i < 4; ++i) b[16 + i] = static_cast<std::uint8_t>(type >> (8 * i));
+    return b;
+}
+
+// The effects engine is absent here: the named effect resource is looked up, but no leaf is
+// placed, the absence is said once, and the schedule builds and plays without one.
+TEST_F(SchedulerTest, TheEffectResourceIsResolvedButNoLeafIsPlacedWithoutTheEffectsEngine) {
+    AskedReferences references;
+    reference_ = &references;
+    const std::string absent = "[KivaVfx] effect leaves are not available: no effects engine\n";
+    struct Case {
+        Bytes effect;
+        V asked;
+    };
+    const Case cases[] = {
+        {EffectResource("fx_swing", 0x656666), {"fx_swing/6645350"}},
+        {EffectResource("fx_swing", 0x656666), {"fx_swing/6645350"}},  // said once only
+        {Bytes(20, 0), {}},                                           // first word 0: none
+    };
+    int said = 0;
+    for (const Case& c : cases) {
+        references.asked.clear();
+        cuttest::ScheduleSpec spec = Spec({Block(F * 2, {Rec(0, 0, F)})});
+        spec.extraResources = {{"Effect", c.effect}};
+        ASSERT_NE(Build(spec), nullptr);
+        EXPECT_EQ(references.asked, c.asked);
+        EXPECT_EQ(scheduler_->GetEffectLeaf(), nullptr);
+        EXPECT_EQ(scheduler_->GetFlagsA() & S::Scheduler::kLeafCreated, 0);
+        scheduler_->SetStatus(S::kPlaying);
+        Frames(4);
+        EXPECT_EQ(scheduler_->GetStatus(), S::kEnded);
+    }
+    for (const auto& l : lines_) said += l.first == absent ? 1 : 0;
+    EXPECT_EQ(said, 1);  // no other test of this executable reaches the effects engine
+}
+
+// The leaf the effects engine places answers its kind and keeps its schedule and node.
+TEST(CutLeafTest, AnswersItsKindAndKeepsItsScheduleAndNode) {
+    S::CutLeaf leaf(nullptr);
+    EXPECT_EQ(leaf.GetKind(), 99u);
+    EXPECT_EQ(leaf.GetLeafNode(), nullptr);
+    auto* node = reinterpret_cast<S::CutLeaf::ResourceNode*>(std::uintptr_t{0x2000});
+    leaf.SetLeafNode(node);
+    EXPECT_EQ(leaf.GetLeafNode(), node);
+}
 
 TEST_F(SchedulerTest, SameStartEntersInRecordOrderAndAnEndingClipExitsBeforeTheNextStart) {
     // Clip 0 ends at frame 2 where clip 2 starts; clip 1 shares clip 0's start.

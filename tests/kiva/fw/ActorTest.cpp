@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
@@ -574,7 +575,7 @@ TEST_F(ActorWorldTest, ListenersUserDataAndMemorySize) {
     EXPECT_EQ(sizeof(Actor) + Actor::kModelObjectMemorySize, bare);
     actor->SetUpParts();
     EXPECT_EQ(bare + sizeof(Actor::ConstraintInfo) + sizeof(SO::ReferenceResource) + sizeof(SO::VfxActor) +
-                  sizeof(SO::VfxContainer),
+                  sizeof(SO::VfxContainer) + sizeof(SO::Controllers::ScheduleController),
               actor->GetMemorySize());
 
     int word = 0;

@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleObjects.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -240,6 +241,29 @@ TEST_F(ScheduleControllerTest, UpdateLevelMovesTheTaskRow) {
     controller_.SetUpdateLevel(50);
     EXPECT_EQ(controller_.GetTaskNode().row, 208);
     EXPECT_EQ(std::string(controller_.GetTaskNode().name), "UPDATE_SCHEDULE_CONTROLLER");
+}
+
+// The actor's own controller follows the actor's level, also when it is made after the level
+// changed, and DeleteModel drops its schedules.
+TEST_F(ScheduleControllerTest, TheActorsControllerRunsInTheActorsRows) {
+    Eng::Fw::SceneObject::Actor actor("hero", 1, nullptr);
+    actor.SetUpdateLevelOffset(10);
+    actor.SetUpdateLevel(40);
+    C::ScheduleController* controller = actor.CreateScheduleController();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(actor.GetScheduleController(), controller);
+    EXPECT_EQ(actor.CreateScheduleController(), nullptr);  // made once
+    EXPECT_EQ(controller->GetTaskNode().row, 158 + 50);
+    actor.SetUpdateLevel(70);
+    EXPECT_EQ(controller->GetTaskNode().row, 158 + 80);
+    actor.SetUpdateLevel(0);
+    EXPECT_EQ(controller->GetTaskNode().row, 158 + 10);
+
+    data_ = LightData{&binary_, 5};
+    ASSERT_NE(controller->CreateMotionSchedule(&data_), nullptr);
+    EXPECT_EQ(controller->GetScheduleCount(), 1);
+    actor.DeleteModel();
+    EXPECT_EQ(controller->GetScheduleCount(), 0);
 }
 
 TEST(ScheduleControllerNodes, LightScheduleNodesBuildRealSchedulers) {

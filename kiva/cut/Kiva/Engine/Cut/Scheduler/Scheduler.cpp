@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
+#include <Kiva/Engine/Cut/Scheduler/CutLeaf.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
@@ -107,6 +108,10 @@ Scheduler::~Scheduler() {
     if (tracks_) tracks_->~TrackContainer();
     if (reference_) reference_->~ResourceReference();
     delete owned_;
+    if (leaf_) {
+        leaf_->~CutLeaf();
+        ::Varn::Kiva::Engine::KivaVfx::Kax::FreeLeaf(leaf_);
+    }
     if (ownsBlock_) Mem::FreeBlock(arena_.start);
     if (block_ && registration_) block_->RemoveListener(registration_);
 }
@@ -365,6 +370,22 @@ bool Scheduler::IsEntered(std::int32_t clipIndex) const {
 
 void Scheduler::ClearMarks() {
     if (entered_) std::memset(entered_, 0, clipCount_ ? clipCount_ : 1);
+}
+
+void Scheduler::CreateEffectLeaf() {
+    const Span& effect = binary_ ? binary_->Layout().effect : Span{};
+    if (leaf_ || !reference_ || effect.length < 20) return;
+    const std::uint8_t* bytes = binary_->Data() + effect.offset;
+    if (ReadU32(bytes) == 0) return;
+    ::FixedName name{};
+    std::memcpy(name.chars, bytes, ::FixedName::kMaxLength);  // the last byte stays the terminator
+    ResourceNode* node = reference_->FindResourceByName(nullptr, name, ReadU32(bytes + 16));
+    if (!node) return;
+    void* at = ::Varn::Kiva::Engine::KivaVfx::Kax::AllocateLeaf(sizeof(CutLeaf), CutLeaf::kKind);
+    if (!at) return;
+    leaf_ = new (at) CutLeaf(this);
+    leaf_->SetLeafNode(node);
+    flagsA_ |= kLeafCreated;
 }
 
 IScheduleActor* Scheduler::GetActor(std::int32_t index) const {

@@ -23,6 +23,7 @@ namespace Varn::Kiva::Engine::Cut::Scheduler {
 class ActorBase;
 class ActorFactory;
 class ClipListenerHolderContainer;
+class CutLeaf;
 class ResourceReference;
 class IScheduleActor;
 class ScheduleBinary;
@@ -106,6 +107,9 @@ public:
     void AdoptBlock(std::uint8_t* block, std::uint32_t size);
     // Build steps, in the factory's order. Each places its objects in the arena; false when
     // the arena refuses a placement.
+    // The leaf for the "Effect" resource, when it names a resource and the effects engine
+    // places one (flags A bit 0).
+    void CreateEffectLeaf();
     bool BuildActors();
     bool BuildTracks(std::uint32_t trackSection);
     bool BuildClips(std::int32_t hour);
@@ -180,6 +184,7 @@ public:
     // The reference placed first in the schedule block (destroyed with the scheduler).
     void SetResourceReference(ResourceReference* reference) { reference_ = reference; }
     ResourceReference* GetResourceReference() const { return reference_; }
+    CutLeaf* GetEffectLeaf() const { return leaf_; }
     ScheduleRegister& GetRegister() { return register_; }
     ActorFactory* GetActorFactory() const { return actorFactory_; }
     RegistClassFactory<IClip>* GetClipFactory() const { return clipFactory_; }
@@ -258,6 +263,7 @@ private:
     TrackContainer* tracks_ = nullptr;
     ResourceReference* reference_ = nullptr;
     IReferenceResource* owned_ = nullptr;
+    CutLeaf* leaf_ = nullptr;
 
     std::uint8_t requested_ = kStatusNone;
     std::uint8_t status_ = kReady;

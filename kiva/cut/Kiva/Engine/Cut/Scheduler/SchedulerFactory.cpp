@@ -117,6 +117,7 @@ bool SchedulerFactory::CreateScheduler(Scheduler& scheduler, std::int32_t hour) 
     void* at = scheduler.Arena().Take(ArenaSize(sizeof(ResourceReference)));
     bool placed = at != nullptr;
     if (placed) scheduler.SetResourceReference(new (at) ResourceReference(binary_, node_, reference_, packs_));
+    if (placed) scheduler.CreateEffectLeaf();
     if (placed) placed = scheduler.BuildActors();
     if (placed && binary_->Layout().tracks.Present()) placed = scheduler.BuildTracks(binary_->Layout().trackCount);
     if (placed) placed = scheduler.BuildClips(hour);

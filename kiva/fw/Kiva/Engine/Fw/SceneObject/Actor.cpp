@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
@@ -44,6 +45,8 @@ Actor::~Actor() {
     Actor::DeleteModel();
     if (container_) container_->RemoveActor(this);
     container_ = nullptr;
+    delete scheduleController_;
+    scheduleController_ = nullptr;
     delete vfxContainer_;
     vfxContainer_ = nullptr;
     delete vfxActor_;
@@ -98,11 +101,21 @@ void Actor::SetUpParts() {
     CreateVfxActor();
     CreateConstraintInfo();
     CreateVfxContainer();
+    CreateScheduleController();
     CreateReferenceResource();
     if (modelObject_) {
         modelObject_->CreateMotionController();
         modelObject_->CreateSoundController();
     }
+}
+
+Controllers::ScheduleController* Actor::CreateScheduleController() {
+    if (scheduleController_) return nullptr;
+    scheduleController_ = new Controllers::ScheduleController(this);
+    // Made after the actor changed level, it must run in the actor's rows, not the base row.
+    const std::int32_t rows = updateLevel_ + updateLevelOffset_;
+    if (rows != 0) scheduleController_->SetUpdateLevel(rows);
+    return scheduleController_;
 }
 
 VfxActor* Actor::CreateVfxActor() {
@@ -157,6 +170,7 @@ std::uint32_t Actor::GetMemorySize() {
     if (vfxActor_) size += sizeof(VfxActor);
     if (vfxContainer_) size += sizeof(VfxContainer);
     if (referenceResource_) size += sizeof(ReferenceResource);
+    if (scheduleController_) size += sizeof(Controllers::ScheduleController);
     if (modelObject_) size += modelObject_->GetFixedBlockSize();
     return size;
 }
@@ -173,6 +187,7 @@ bool Actor::CreateModel(ResourceNode* root, bool withPhysics, bool withIK) {
 }
 
 void Actor::DeleteModel() {
+    if (scheduleController_) scheduleController_->RemoveAllSchedules();
     if (vfxContainer_) vfxContainer_->RemoveAllEffects();
     if (modelObject_) modelObject_->DeleteModel();
 }
@@ -343,6 +358,7 @@ void Actor::SetUpdateLevel(std::uint8_t level) {
     }
     const std::int32_t rows = level + updateLevelOffset_;
     MoveSceneTask(transformTask_, kTransformRow + rows);
+    if (scheduleController_) scheduleController_->SetUpdateLevel(rows);
     if (modelObject_) modelObject_->SetUpdateLevel(rows);
     updateLevel_ = level;
     if (constraintInfo_) {

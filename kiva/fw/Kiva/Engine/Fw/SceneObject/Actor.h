@@ -28,6 +28,9 @@ class ModelObject;
 class ModelObjectContainer;
 class ReferenceResource;
 class VfxContainer;
+namespace Controllers {
+class ScheduleController;
+}
 
 class Actor : public ::Varn::Kiva::Engine::Common::ISceneObject::IActor, public SceneObjectMemoryObject {
 public:
@@ -147,6 +150,9 @@ public:
     void CreateConstraintInfo() override;
     Controllers::SoundController* CreateSoundController() override;
     IVfxContainer* CreateVfxContainer() override;
+    // Made once, in the actor's current rows; null when it already exists.
+    Controllers::ScheduleController* CreateScheduleController();
+    Controllers::ScheduleController* GetScheduleController() { return scheduleController_; }
     VfxActor* GetVfxActor() override { return vfxActor_; }
     IMotionController* GetMotionController() override;
     Controllers::SoundController* GetSoundController() override;
@@ -179,6 +185,7 @@ private:
     ModelObject* modelObject_ = nullptr;
     VfxActor* vfxActor_ = nullptr;
     VfxContainer* vfxContainer_ = nullptr;
+    Controllers::ScheduleController* scheduleController_ = nullptr;
     std::string name_;
     std::int32_t kind_;
     ActorContainer* container_;
