@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Sd/Driver/XA2/XAPOCompressor.h>
+#include <Kiva/Engine/Sd/Driver/XA2/ProcessStep.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,14 +45,8 @@ void XAPOCompressor::process(std::uint32_t, const audio::ProcessBuffer* inputs, 
                              audio::ProcessBuffer* outputs, bool enabled) {
     const audio::ProcessBuffer& in = inputs[0];
     audio::ProcessBuffer& out = outputs[0];
-    out.validFrames = in.validFrames;
-    out.flag = in.flag;
-    if (in.flag != audio::BufferFlag::Valid) return;
+    if (!BeginProcessStep(in, out, enabled, output_.blockAlign)) return;
     const std::uint32_t frames = in.validFrames;
-    if (!enabled) {
-        if (out.data != in.data) std::memcpy(out.data, in.data, std::size_t(output_.blockAlign) * frames);
-        return;
-    }
     const CompressorParameters p = *static_cast<const CompressorParameters*>(beginProcess());
     const std::uint32_t channels = output_.channels;
     const float* x = static_cast<const float*>(in.data);

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Sd/Driver/XA2/XAPOIIRFilter.h>
+#include <Kiva/Engine/Sd/Driver/XA2/ProcessStep.h>
 
 #include <cstring>
 
@@ -42,14 +43,8 @@ void XAPOIIRFilter::process(std::uint32_t, const audio::ProcessBuffer* inputs, s
                             audio::ProcessBuffer* outputs, bool enabled) {
     const audio::ProcessBuffer& in = inputs[0];
     audio::ProcessBuffer& out = outputs[0];
-    out.validFrames = in.validFrames;
-    out.flag = in.flag;
-    if (in.flag != audio::BufferFlag::Valid) return;
+    if (!BeginProcessStep(in, out, enabled, output_.blockAlign)) return;
     const std::uint32_t frames = in.validFrames;
-    if (!enabled) {
-        if (out.data != in.data) std::memcpy(out.data, in.data, std::size_t(output_.blockAlign) * frames);
-        return;
-    }
     const Coefficients c = *static_cast<const Coefficients*>(beginProcess());
     const std::uint32_t channels = input_.channels;
     const float* x = static_cast<const float*>(in.data);
