@@ -776,7 +776,7 @@ bool FieldBattleApi::addBattleEntry(const BattleSceneEntry& entry, std::int32_t 
         if (m == nullptr) return false;
         charaName = m->charaName;
         // The member's battle chara spec is the one its character carries; a member without
-        // a character yet fights as the spec of its own name.
+        // a character yet fights as the chara spec of its own name.
         battleSpec = charaName;
         charas->lockManager();
         if (DatabaseChara* c = charas->resolveNoLock(charas->findByName(charaName, false)))
@@ -1055,7 +1055,7 @@ bool FieldBattleApi::swapCharaSpec(const FixedName& from, const FixedName& to, s
     DatabaseParty* party = currentParty();
     switch (s.step) {
     case 0: {
-        // The field member whose character wears the spec.
+        // The field member whose character wears the chara spec.
         std::int32_t handles[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
         const std::int32_t count = party != nullptr ? party->getFieldMembers(handles) : 0;
         std::int32_t position = -1;

@@ -1111,8 +1111,8 @@ inline constexpr const char* kDlcFields[] = {
     "uReserved29",
 };
 
-// "r_party": one row per possible party member, keyed by the member's name. The spec names
-// and the flag word's top bit are what the game reads; the rest keeps the 92-byte record.
+// "r_party": one row per possible party member, keyed by the member's name. The two chara-spec
+// names and the flag word's top bit are what the game reads; the rest keeps the 92-byte record.
 inline constexpr const char* kPartyFields[] = {
     "sCharaSpecId", "sBattleCharaSpecId", "u31FlagBits", "u1BattleSpecSetup",
     "uReserved0", "uReserved1", "uReserved2", "uReserved3",

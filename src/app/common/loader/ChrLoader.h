@@ -1,5 +1,5 @@
 // The character loader: everything a character needs, starting from its chara spec (a row of
-// "r_charaspec"). Users are counted per spec (with a 4-bit requester kind for specs that are
+// "r_charaspec"). Users are counted per chara spec (with a 4-bit requester kind for specs that are
 // not attachments) and per model, so shared specs and models are read once and go when the
 // last user lets go. Requests run on loader threads; parts of a spec also run on loaders 1
 // and 2. Neighbours the loader calls but does not own are reached through ChrLoaderHooks set
@@ -154,7 +154,7 @@ public:
     void releaseSpec(const FixedName& spec, bool keepDependents, std::uint32_t userType);
     // Commands 21 (load), 22 (unload) and 23.
     void runSpecPart(const FixedName& spec, std::int32_t part, bool load);
-    // Makes the spec table hold exactly the set's specs (load 0: clears the set lists, -1).
+    // Makes the chara-spec table hold exactly the set's specs (load 0: clears the set lists, -1).
     std::int32_t requestCharaSet(const FixedName& setName, bool load, std::int32_t option);
     void addListener(AdditionalResourceIdListener* listener) { listeners_.pushBack(listener); }
     void removeListener(AdditionalResourceIdListener* listener) { listeners_.remove(listener); }

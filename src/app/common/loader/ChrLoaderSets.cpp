@@ -1,4 +1,4 @@
-// Character sets: the spec table is made to hold exactly the specs of one "r_charaset" row
+// Character sets: the chara-spec table is made to hold exactly the specs of one "r_charaset" row
 // (with the styles, the listeners' specs and the specs other kinds of users still hold).
 // Leaving specs are released together; new specs load in passes, all models before any
 // action pack and all action packs before battle data; the counts are rebuilt at the end

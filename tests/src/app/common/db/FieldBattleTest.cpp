@@ -473,7 +473,7 @@ TEST_F(FieldBattleSetupTest, WithoutTheMapPlacementComesNext) {
 
 TEST_F(FieldBattleSetupTest, BattleEntriesAsATable) {
     DatabaseCharaManager* charas = DatabaseCharaManager::instance();
-    // A character carried over from the field keeps its record and takes the spec's chara spec.
+    // A character carried over from the field keeps its record and takes its chara spec.
     const std::int32_t carried = charas->createChara(name("c_old"), true);
     charas->lockManager();
     chara(carried)->setName(name("walker"));

@@ -334,7 +334,7 @@ TEST_F(ChrLoaderTest, LipSyncFollowsTheActionPackTypeNamedInTheResourceSheet) {
     addSheet("r_vireo", {{"ap", {{"sResourceName", "a2"}}}});
     LipSyncResourceLoader lip(&space_);
     loader_->setLipSyncLoader(&lip);
-    // The pack is there already; the spec's type "a2" (number 1) adds a user and takes it away.
+    // The pack is there already; the chara spec's type "a2" (number 1) adds a user and takes it away.
     const std::vector<std::uint8_t> bytes = pack::buildXkq({{"talk", {1, 2, 3, 4}}});
     LipBlock* block = space_.AllocateHandle(bytes.size(), 128, "Vireo.Lip");
     std::memcpy(block->Lock(), bytes.data(), bytes.size());
