@@ -68,6 +68,15 @@ TEST_F(DataTransferTest, BufferCountIndexAndLoopChecks) {
     EXPECT_TRUE(Logged("(オーディオプログラマ) ERROR: ループが不正です (BegLoop >= EndLoop)"));
     EXPECT_FALSE(t.IsLooping());
     EXPECT_EQ(64u, t.GetEnd());
+    // A loop end past the data is the data's end; one that leaves no loop is refused.
+    t.SetLoop(16, 1000);
+    EXPECT_TRUE(t.IsLooping());
+    EXPECT_EQ(64u, t.GetEnd());
+    Driver::AudioDataTransfer u(data, sizeof data, 16, 2, 0);
+    log_.Clear();
+    u.SetLoop(80, 1000);
+    EXPECT_TRUE(Logged("(オーディオプログラマ) ERROR: ループが不正です (BegLoop >= EndLoop)"));
+    EXPECT_FALSE(u.IsLooping());
 }
 
 // Two seconds of a tone and noise, encoded by oggenc and decoded by oggdec, shared by the Ogg cases.

@@ -73,6 +73,15 @@ std::vector<std::uint8_t> Widen(const DDSInformation::Surface& s) {
 
 bool Upload(Texture* t, std::uint32_t face, std::uint32_t level, const DDSInformation& info, std::uint32_t format) {
     const DDSInformation::Surface& s = info.faces[face][level];
+    // The texture's levels halve the block-rounded size, so a small compressed level of a size
+    // that is no multiple of 4 can hold fewer blocks than its texture level reads: it is left out.
+    if (info.compressed) {
+        const std::uint64_t blockBytes = s.pitch / std::max(1u, (s.width + 3) / 4);
+        const std::uint32_t w = std::max(1u, ((info.width + 3) / 4 * 4) >> level);
+        const std::uint32_t h = std::max(1u, ((info.height + 3) / 4 * 4) >> level);
+        const std::uint64_t need = blockBytes * std::max(1u, (w + 3) / 4) * ((h + 3) / 4) * s.depth;
+        if (need > s.length) return false;
+    }
     if (info.format == kCodeBgr) {
         const std::vector<std::uint8_t> wide = Widen(s);
         return UpdateLevel(t, face, level, 3, wide.data());

@@ -25,7 +25,7 @@ AudioDataTransfer::AudioDataTransfer(const std::uint8_t* data, std::uint32_t dat
         if (!buffers_[i]) finished_ = true;  // nothing can be filled
     }
     reader_.data = data;
-    reader_.end = dataSize;
+    reader_.end = reader_.size = dataSize;
     reader_.position = std::min(startOffset, dataSize);
 }
 
@@ -75,12 +75,14 @@ void AudioDataTransfer::Wrap() {
 }
 
 void AudioDataTransfer::SetLoop(std::uint32_t begin, std::uint32_t end) {
+    end = std::min(end, reader_.size);
     if (begin >= end) {
         SdLog(1, "(オーディオプログラマ) ERROR: ループが不正です (BegLoop >= EndLoop)");
         return;
     }
     reader_.loopBegin = begin;
     reader_.end = end;
+    reader_.position = std::min(reader_.position, end);
     reader_.loop = true;
 }
 

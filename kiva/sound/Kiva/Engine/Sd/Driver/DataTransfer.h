@@ -67,6 +67,7 @@ protected:
     struct Reader {
         const std::uint8_t* data = nullptr;
         std::uint32_t end = 0;
+        std::uint32_t size = 0;  // of the data: a loop never reaches past it
         std::uint32_t position = 0;
         bool ended = false;
         std::uint32_t loopBegin = 0;
