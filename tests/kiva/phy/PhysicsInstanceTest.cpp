@@ -405,14 +405,18 @@ TEST_F(HostTest, TheIKRayCastQueriesMaskSixWithoutFilter) {
     far->SetPosition(Vector(0, -6, 0, 1));
     host->OnFrame(10000);
     const Vector origin(0, 0, 0, 1), down(0, -1, 0, 0);
-    RD::RaycastHit hit;
-    ASSERT_EQ(&hit, host->GetIKRaycast()->Cast(&hit, 0, &origin, &down, 100.0f));
+    Varn::Kiva::Engine::Kinet::IKDynamics::IKRaycastHit hit;
+    ASSERT_EQ(&hit, host->GetIKRaycast()->Cast(&hit, nullptr, &origin, &down, 100.0f));
+    EXPECT_EQ(1u, hit.hit);
     EXPECT_EQ(far, hit.body);
-    EXPECT_FLOAT_EQ(-5.0f, hit.point.y);
+    EXPECT_FLOAT_EQ(-5.0f, hit.position.y);
     host->SetIKRaycastMask(1);
-    RD::RaycastHit second;
-    host->GetIKRaycast()->Cast(&second, 0, &origin, &down, 100.0f);
+    Varn::Kiva::Engine::Kinet::IKDynamics::IKRaycastHit second;
+    host->GetIKRaycast()->Cast(&second, nullptr, &origin, &down, 100.0f);
     EXPECT_EQ(near, second.body);
+    const Vector up(0, 1, 0, 0);
+    host->GetIKRaycast()->Cast(&second, nullptr, &origin, &up, 100.0f);
+    EXPECT_EQ(0u, second.hit);
     delete near;
     delete far;
 }

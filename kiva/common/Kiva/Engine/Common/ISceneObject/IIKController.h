@@ -13,8 +13,11 @@
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 class ModelObject;
 }
-namespace Varn::Kiva::Engine::Kinet::Controller {
+namespace Varn::Kiva::Engine::Kinet::IKDynamics {
 class IIKRaycast;
+}
+namespace Varn::Kiva::Engine::Kinet::Controller {
+using IIKRaycast = IKDynamics::IIKRaycast;
 }
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {

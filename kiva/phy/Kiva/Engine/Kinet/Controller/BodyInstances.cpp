@@ -445,10 +445,21 @@ void WindGroupInstance::Initialize(const void* record, IJointObjectProxy*) {
     record_ = resolver_->ToOffset(record);
 }
 
-RD::RaycastHit* DefaultIKRaycast::Cast(RD::RaycastHit* hit, std::int32_t, const Vector* origin,
-                                       const Vector* direction, float length) {
-    if (!world_) return hit;
-    world_->RaycastDirection(hit, origin, direction, mask_, length, filterOn_ ? filter_ : nullptr, 0, nullptr);
+IKDynamics::IKRaycastHit* DefaultIKRaycast::Cast(IKDynamics::IKRaycastHit* hit, const IKDynamics::IKRayId*,
+                                                 const Vector* origin, const Vector* direction, float length) {
+    if (!hit) return hit;
+    *hit = IKDynamics::IKRaycastHit();
+    if (!world_ || !origin || !direction) return hit;
+    RD::RaycastHit found;
+    world_->RaycastDirection(&found, origin, direction, mask_, length > 1e10f ? 1e10f : length,
+                             filterOn_ ? filter_ : nullptr, 0, nullptr);
+    if (found.shape == -1) return hit;
+    hit->position = found.point;
+    hit->normal = found.normal;
+    hit->distance = found.distance;
+    hit->body = found.body;
+    hit->shape = found.shapeObject;
+    hit->hit = 1;
     return hit;
 }
 

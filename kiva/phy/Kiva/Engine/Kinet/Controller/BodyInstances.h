@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Kinet/Base/Memory/Array.h>
 #include <Kiva/Engine/Kinet/Controller/BaseInstance.h>
 #include <Kiva/Engine/Kinet/Controller/NodeMemoryPointer.h>
+#include <Kiva/Engine/Kinet/IKDynamics/IKRaycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
@@ -164,22 +165,16 @@ private:
     std::int32_t count_ = 0;
 };
 
-// The ground query of the IK solvers.
-class IIKRaycast {
-public:
-    virtual ~IIKRaycast() = default;
-    virtual RigidDynamics::RaycastHit* Cast(RigidDynamics::RaycastHit* hit, std::int32_t spare,
-                                            const Math::Vector* origin, const Math::Vector* direction,
-                                            float length) = 0;
-};
+using IIKRaycast = IKDynamics::IIKRaycast;
 
 // A directional world ray cast against the collision mask (6 from construction), with an
 // attribute filter when switched on.
 class DefaultIKRaycast : public IIKRaycast, public Base::Memory::Allocatable {
 public:
     explicit DefaultIKRaycast(RigidDynamics::World* world) : world_(world) {}
-    RigidDynamics::RaycastHit* Cast(RigidDynamics::RaycastHit* hit, std::int32_t spare, const Math::Vector* origin,
-                                    const Math::Vector* direction, float length) override;
+    // The closest hit along direction within length (capped at 1e10); the ray id is not used.
+    IKDynamics::IKRaycastHit* Cast(IKDynamics::IKRaycastHit* hit, const IKDynamics::IKRayId* id,
+                                   const Math::Vector* origin, const Math::Vector* direction, float length) override;
     void SetMask(std::uint32_t mask) { mask_ = mask; }
     std::uint32_t GetMask() const { return mask_; }
     void SetFilter(bool on, const RigidDynamics::AttributeFilter* filter) {

@@ -15,12 +15,15 @@ class World;
 namespace ClothDynamics {
 class ClothManager;
 }
+namespace IKDynamics {
+class IIKRaycast;
+}
 }  // namespace Varn::Kiva::Engine::Kinet
 
 namespace Varn::Kiva::Engine::Kinet::Controller {
 
 class PhysicsInstance;
-class IIKRaycast;
+using IIKRaycast = IKDynamics::IIKRaycast;
 class DefaultIKRaycast;
 
 // A pointer list behind a critical section, for the cloth and wind registries.
@@ -36,6 +39,7 @@ public:
     // Host flags.
     enum : std::uint32_t {
         kFlagFreezeChains = 1u << 0,
+        kFlagSkipIK = 1u << 2,  // every IK instance's step does nothing
         kFlagHoldInstances = 1u << 4,
         kFlagNoDefaultGravity = 1u << 6,
         kFlagStop8 = 1u << 8,

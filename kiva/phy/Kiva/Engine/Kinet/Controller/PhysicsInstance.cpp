@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
 #include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
 #include <Kiva/Engine/Kinet/Controller/ChainInstance.h>
+#include <Kiva/Engine/Kinet/Controller/IK/IKInstance.h>
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
 #include <Kiva/Engine/Kinet/Controller/PhbRecords.h>
 #include <Kiva/Engine/Kinet/Controller/PhbResource.h>
@@ -72,7 +73,6 @@ bool PhysicsInstance::Load(void* image, std::size_t size, NodeMemoryPointer* res
     objects_.Reserve(objects_.Size() + n);
     records_.Reserve(records_.Size() + n);
     std::size_t next = 0;
-    bool unbuilt = false;
     for (std::uint32_t i = 0; i < n; ++i) {
         const unsigned char* record = ListRef(table, i);
         if (!record) continue;
@@ -81,7 +81,7 @@ bool PhysicsInstance::Load(void* image, std::size_t size, NodeMemoryPointer* res
         if (slot == records_.Size() && (!objects_.Grow(slot + 1) || !records_.Grow(slot + 1))) return true;
         PlaceObject(slot, record);
         next = slot + 1;
-        unbuilt |= Create(slot);
+        Create(slot);
         const std::int32_t index = std::int32_t(slot);
         if (record[12]) {
             EnableObject(index, 0.0f, BaseInstance::kCurveLinear);
@@ -90,8 +90,6 @@ bool PhysicsInstance::Load(void* image, std::size_t size, NodeMemoryPointer* res
             DisableObject(index, 0.0f, BaseInstance::kCurveLinear);
         }
     }
-    if (unbuilt)
-        Base::Misc::PrintWarning("PhysicsInstance: IK objects of this resource stay without an instance in this build");
     return true;
 }
 
@@ -102,8 +100,7 @@ std::int32_t PhysicsInstance::AddObject(const void* record) {
     while (slot < records_.Size() && records_[slot]) ++slot;
     if (slot == records_.Size() && (!objects_.Grow(slot + 1) || !records_.Grow(slot + 1))) return -1;
     PlaceObject(slot, record);
-    if (Create(slot))
-        Base::Misc::PrintWarning("PhysicsInstance: IK objects of this resource stay without an instance in this build");
+    Create(slot);
     return std::int32_t(slot);
 }
 
@@ -130,10 +127,10 @@ std::int32_t PhysicsInstance::GetObjectKind(std::int32_t index) {
     return o ? o->GetKind() : 0;
 }
 
-bool PhysicsInstance::Create(std::size_t slot) {
-    if (objects_[slot]) return false;
+void PhysicsInstance::Create(std::size_t slot) {
+    if (objects_[slot]) return;
     const unsigned char* r = GetRecord(std::int32_t(slot));
-    if (!r) return false;
+    if (!r) return;
     RigidDynamics::World* world = host_ ? host_->GetWorld() : nullptr;
     BaseInstance* made = nullptr;
     switch (Read<std::uint32_t>(r, 0)) {
@@ -150,7 +147,9 @@ bool PhysicsInstance::Create(std::size_t slot) {
         }
         break;
     case kIKKind:
-        return true;
+        made = new IK::IKInstance(this, proxy_, host_ ? &host_->GetIKList() : nullptr,
+                                  host_ ? host_->GetIKRaycast() : nullptr, r, resolver_);
+        break;
     case kClippingKind:
         made = new ClippingInstance(this, proxy_, r, resolver_);
         break;
@@ -164,12 +163,10 @@ bool PhysicsInstance::Create(std::size_t slot) {
         break;
     }
     objects_[slot] = made;
-    return false;
 }
 
 void PhysicsInstance::CreateObjectInstance(std::int32_t index) {
-    if (Valid(index, "CreateObjectInstance") && Create(std::size_t(index)))
-        Base::Misc::PrintWarning("PhysicsInstance: IK objects of this resource stay without an instance in this build");
+    if (Valid(index, "CreateObjectInstance")) Create(std::size_t(index));
 }
 
 void PhysicsInstance::EnableObject(std::int32_t index, float time, std::int32_t curve) {
@@ -233,7 +230,8 @@ void PhysicsInstance::ReleaseChains() {
     }
 }
 
-// Nothing holds an IK instance until the IK solvers exist; the index is still checked.
+// Targets, target weights and look-at settings go to the look-at, constraint-direction and
+// two-joint kinds, which this build does not make yet; the index is still checked.
 void PhysicsInstance::SetIKObjectsVector(std::int32_t index, const Math::Vector&) { Valid(index, "SetIKObjectsVector"); }
 void PhysicsInstance::SetIKObjectsValue(std::int32_t index, float) { Valid(index, "SetIKObjectsValue"); }
 void PhysicsInstance::SetLookAtAngles(std::int32_t index, std::int32_t, const float*) {

@@ -127,8 +127,8 @@ private:
     // False (one report) for an index outside the slots.
     bool Valid(std::int32_t index, const char* operation) const;
     void PlaceObject(std::size_t slot, const void* record);
-    // True when the slot holds a kind without an instance in this build that is reported.
-    bool Create(std::size_t slot);
+    // Makes the slot's instance when it has a record and none yet.
+    void Create(std::size_t slot);
     void CommitJoints();
 
     PhysicsHost* host_;

@@ -107,6 +107,51 @@ void RotationBetween(Matrix44& out, const Vector& from, const Vector& to) {
     out.row[3] = Vector(0, 0, 0, 1);
 }
 
+namespace {
+
+// arccos on [0, 1] from the seven-term polynomial; accurate to about 2e-8.
+float PolyArcCos(float x) {
+    const float p = 1.5707963f +
+                    x * (-0.2145988f +
+                         x * (0.08897899f +
+                              x * (-0.050174303f +
+                                   x * (0.03089188f + x * (-0.017088126f + x * (0.00667009f + x * -0.0012624911f))))));
+    return p * std::sqrt(std::fmax(1.0f - x, 0.0f));
+}
+
+}  // namespace
+
+Matrix44& BlendRotation(Matrix44& out, const Matrix44& from, const Matrix44& to, float w) {
+    Vector qa = QuaternionFromRotation(from);
+    const Vector qb = QuaternionFromRotation(to);
+    const float c = Dot4(qa, qb);
+    const float x = std::fabs(c);
+    if (c < 0.0f) qa = Vector(-qa.x, -qa.y, -qa.z, -qa.w);
+    float ka, kb;
+    if (x < 0.999f) {
+        const float theta = PolyArcCos(x);
+        const float inv = 1.0f / std::sin(theta);
+        ka = std::sin((1.0f - w) * theta) * inv;
+        kb = std::sin(w * theta) * inv;
+    } else {
+        ka = 1.0f - w;
+        kb = w;
+    }
+    const Vector q(qa.x * ka + qb.x * kb, qa.y * ka + qb.y * kb, qa.z * ka + qb.z * kb, qa.w * ka + qb.w * kb);
+    RotationFromQuaternion(out, Normalize4(q));
+    return out;
+}
+
+Matrix44& EulerRotationXYZ(Matrix44& out, float ax, float ay, float az) {
+    const float cx = std::cos(ax), sx = std::sin(ax), cy = std::cos(ay), sy = std::sin(ay), cz = std::cos(az),
+                sz = std::sin(az);
+    out.row[0] = Vector(cy * cz, cy * sz, -sy, 0);
+    out.row[1] = Vector(sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0);
+    out.row[2] = Vector(cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0);
+    out.row[3] = Vector(0, 0, 0, 1);
+    return out;
+}
+
 float WrapAngle(float x) {
     const double pi = 3.14159274, twoPi = 6.28318548;
     const double xd = x;

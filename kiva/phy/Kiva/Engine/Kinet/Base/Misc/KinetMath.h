@@ -51,6 +51,12 @@ void kinetNlerpRotation(Matrix44& out, const Matrix44& current, const Matrix44& 
 // a zero input gives the identity.
 void RotationBetween(Matrix44& out, const Vector& from, const Vector& to);
 
+// The spherical blend of the rotation parts of from (w 0) and to (w 1) along the shorter arc,
+// linear and renormalised when the two are within |dot| 0.999; row 3 = (0, 0, 0, 1).
+Matrix44& BlendRotation(Matrix44& out, const Matrix44& from, const Matrix44& to, float w);
+// Rotation about x by ax, then y by ay, then z by az (row vectors); row 3 = (0, 0, 0, 1).
+Matrix44& EulerRotationXYZ(Matrix44& out, float ax, float ay, float az);
+
 // x - 2pi trunc((x + pi sign(x)) / 2pi): into [-pi, pi]; pi maps to -pi and -pi to pi.
 float WrapAngle(float x);
 

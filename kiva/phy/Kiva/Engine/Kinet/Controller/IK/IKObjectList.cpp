@@ -1,0 +1,63 @@
+#include <Kiva/Engine/Kinet/Controller/IK/IKObjectList.h>
+
+namespace Varn::Kiva::Engine::Kinet::Controller::IK {
+
+using IKDynamics::IKObject;
+using IKDynamics::kLookAtType;
+
+bool IKObjectList::Add(IKObject* object) {
+    if (!object) return false;
+    object->SetJoints(joints_);
+    return objects_.PushBack(object);
+}
+
+void IKObjectList::StepAll(float dt) {
+    if (!joints_) return;
+    for (IKObject* o : objects_) {
+        o->PreStep();
+        o->Step(dt);
+        o->PostStep();
+    }
+}
+
+void IKObjectList::ActivateAll() {
+    for (IKObject* o : objects_)
+        if (o) o->Activate();
+}
+
+void IKObjectList::StopAllButLookAt() {
+    for (IKObject* o : objects_)
+        if (o && o->GetType() != kLookAtType) o->Stop();
+}
+
+void IKObjectList::StopLookAt() {
+    for (IKObject* o : objects_)
+        if (o && o->GetType() == kLookAtType) o->Stop();
+}
+
+void IKObjectList::HoldAll() {
+    for (IKObject* o : objects_)
+        if (o) o->Hold();
+}
+
+void IKObjectList::ResumeAll() {
+    for (IKObject* o : objects_)
+        if (o) o->Resume();
+}
+
+void IKObjectList::SetInstanceWeight(float weight) {
+    for (IKObject* o : objects_)
+        if (o) o->SetInstanceWeight(weight);
+}
+
+void IKObjectList::SetTimeScale(float scale) {
+    for (IKObject* o : objects_)
+        if (o) o->SetTimeScale(scale);
+}
+
+IKDebugSettings& IKDebugSettings::Get() {
+    static IKDebugSettings settings{(1u << IKDynamics::kIKObjectTypeCount) - 1u, 0x01};
+    return settings;
+}
+
+}  // namespace Varn::Kiva::Engine::Kinet::Controller::IK
