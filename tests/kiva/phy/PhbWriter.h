@@ -170,6 +170,51 @@ private:
     bool big_;
 };
 
+// IK object records by their kind fields (IkRecordFormat.txt beside the IK objects).
+struct FootPlacementFields {
+    std::string name = "foot", hip = "hip", knee = "knee", ankle = "ankle", fourth = "";
+    float hinge[3] = {0, 0, 1}, endOffset[3] = {0, -0.5f, 0}, ankleOffset[3] = {0, 0.1f, 0},
+          probeOffset[3] = {0.1f, 0.05f, 0}, footUp[3] = {0, 1, 0}, upper[3] = {30, 30, 30},
+          lower[3] = {-30, -30, -30};
+    float rayStart = 0.5f, rayLength = 1.0f, blendTime = 0.1f, kept[2] = {0.25f, 0.75f}, heightStep = 0.2f;
+    bool hasScale = false;
+    float scale[3] = {1, 1, 1};
+};
+struct FootFixationFields {
+    std::string name = "fix", hip = "hip", knee = "knee", ankle = "ankle";
+    float hinge[3] = {0, 0, 1};
+};
+inline std::size_t IKObjectHead(PhbWriter& w, std::uint8_t kind, const std::string& name, std::size_t size) {
+    const std::size_t o = w.Take(size);
+    w.Ref(o, name.empty() ? 0 : w.Name(name));
+    w.U32(o + 4, 0x1C1C1C1Cu);
+    w.Byte(o + 8, kind);
+    return o;
+}
+inline void Vec3(PhbWriter& w, std::size_t at, const float v[3]) {
+    for (int i = 0; i < 3; ++i) w.F32(at + 4 * std::size_t(i), v[i]);
+}
+inline void JointRef(PhbWriter& w, std::size_t field, const std::string& joint) {
+    w.Ref(field, joint.empty() ? 0 : w.Name(joint));
+}
+inline std::size_t WriteFootPlacement(PhbWriter& w, const FootPlacementFields& f) {
+    const std::size_t o = IKObjectHead(w, 6, f.name, f.hasScale ? 160 : 140);
+    w.Byte(o + 9, f.hasScale ? 1 : 0);
+    JointRef(w, o + 12, f.hip), JointRef(w, o + 16, f.knee), JointRef(w, o + 20, f.ankle), JointRef(w, o + 24, f.fourth);
+    Vec3(w, o + 28, f.hinge), Vec3(w, o + 40, f.endOffset), Vec3(w, o + 52, f.ankleOffset);
+    Vec3(w, o + 64, f.probeOffset), Vec3(w, o + 76, f.footUp), Vec3(w, o + 88, f.upper), Vec3(w, o + 100, f.lower);
+    w.F32(o + 112, f.rayStart), w.F32(o + 120, f.rayLength), w.F32(o + 124, f.blendTime);
+    w.F32(o + 128, f.kept[0]), w.F32(o + 132, f.kept[1]), w.F32(o + 136, f.heightStep);
+    if (f.hasScale) Vec3(w, o + 148, f.scale);
+    return o;
+}
+inline std::size_t WriteFootFixation(PhbWriter& w, const FootFixationFields& f) {
+    const std::size_t o = IKObjectHead(w, 7, f.name, 36);
+    JointRef(w, o + 12, f.hip), JointRef(w, o + 16, f.knee), JointRef(w, o + 20, f.ankle);
+    Vec3(w, o + 24, f.hinge);
+    return o;
+}
+
 // Offsets of the records the tests look at in the image WriteEveryKind makes.
 struct EveryKind {
     std::size_t sphere, box, capsule, cylinder, plane, mesh, meshBlock, ellipsoid, lockPlane, twoJointCapsule,

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Kinet/Controller/PhbResource.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include <Kiva/Engine/Kinet/Base/Memory/Array.h>
@@ -270,33 +271,60 @@ private:
         if (type < 1 || type > 3) return true;
         return Rev(f, 4, 2) && Name(f + 8) && Rev(f + 16, 4, type == 2 ? 14 : 4);
     }
-    bool IKObject(std::size_t k) {
+    bool Marked(std::size_t at) const { return marks_[at >> 3] & (1u << (at & 7)); }
+    // A name the IK readers follow: the reference and its zero-terminated text inside the
+    // image. Reads only; the field itself is turned around by the record's own walk.
+    bool NameEnds(std::size_t field) {
+        if (!Inside(field, 4)) return Fail("name field past the end", field);
+        const std::int32_t v = std::int32_t(U32(field));
+        if (!v) return true;
+        const std::int64_t at = std::int64_t(field) + v;
+        if (at < 0 || std::uint64_t(at) >= size_) return Fail("reference past the end", field);
+        return std::memchr(m_ + at, 0, size_ - std::size_t(at)) ? true : Fail("name without its end", field);
+    }
+    // An IK object record; entryNames are the joint-name fields its parent reads in it.
+    bool IKObject(std::size_t k, std::initializer_list<std::uint8_t> entryNames = {}) {
         std::uint8_t type, b9, b10, flags;
         if (!Byte(k + 8, type) || !Byte(k + 9, b9) || !Byte(k + 10, b10)) return false;
-        if (type < 1 || type > 11) return true;
+        // Every kind, known or not, starts with its name and a word: the IK instance names
+        // even the records it refuses.
+        if (!Rev(k, 4, 2) || !NameEnds(k)) return false;
         if (++depth_ > kMaxNesting) return Fail("nesting too deep", k);
-        const auto nested = [this](std::size_t field) {
-            return RefList(field, [this](std::size_t at) { return IKObject(at); });
+        const auto nested = [this](std::size_t field, std::initializer_list<std::uint8_t> names) {
+            return RefList(field, [this, names](std::size_t at) { return IKObject(at, names); });
         };
-        bool ok = Rev(k, 4, 2);
+        const auto names = [this, k](std::initializer_list<std::uint8_t> fields) {
+            for (std::uint8_t f : fields)
+                if (!NameEnds(k + f)) return false;
+            return true;
+        };
+        bool ok = true;
         switch (type) {
-        case 1: ok = ok && Rev(k + 12, 4, 9); break;
+        case 1: ok = Rev(k + 12, 4, 9) && names({12, 16, 20}); break;
         case 2:
-            ok = ok && nested(k + 12) && Rev(k + 20, 4, 29) && Byte(k + 136, flags);
+            ok = nested(k + 12, {12}) && Rev(k + 20, 4, 29) && Byte(k + 136, flags) && names({20, 112});
             if (ok && (b10 & 1)) {
                 ok = (!(flags & 1) || Rev(k + 140, 4)) && (!(flags & 2) || Rev(k + 144, 4, 3)) &&
                      (!(flags & 16) || Rev(k + 160, 4, 2));
             }
             break;
         case 3:
-        case 5: ok = ok && Rev(k + 12, 4, 26); break;
-        case 4: ok = ok && nested(k + 12) && Rev(k + 20, 4, 16); break;
-        case 6: ok = ok && Rev(k + 12, 4, 32) && (!b9 || Rev(k + 148, 4, 3)); break;
-        case 7: ok = ok && Rev(k + 12, 4, 6); break;
-        case 8: ok = ok && Rev(k + 12, 4, 2); break;
-        case 9: ok = ok && Rev(k + 12, 4, 24); break;
-        case 10: ok = ok && Rev(k + 12, 4, 3) && nested(k + 24); break;
-        default: ok = ok && Rev(k + 12, 4, 2) && nested(k + 20); break;
+        case 5: ok = Rev(k + 12, 4, 26); break;
+        case 4: ok = nested(k + 12, {12}) && Rev(k + 20, 4, 16) && names({20, 24}); break;
+        case 6: ok = Rev(k + 12, 4, 32) && (!b9 || Rev(k + 148, 4, 3)) && names({12, 16, 20, 24}); break;
+        case 7: ok = Rev(k + 12, 4, 6) && names({12, 16, 20}); break;
+        case 8: ok = Rev(k + 12, 4, 2) && names({12, 16}); break;
+        case 9: ok = Rev(k + 12, 4, 24) && names({12, 16}); break;
+        case 10: ok = Rev(k + 12, 4, 3) && nested(k + 24, {12, 16, 20}) && names({12}); break;
+        case 11: ok = Rev(k + 12, 4, 2) && nested(k + 20, {12, 16, 20}) && names({12}); break;
+        default: break;
+        }
+        // The parent reads these as names whatever this record's own kind says: turned around
+        // here when the record's own walk did not reach them.
+        for (std::uint8_t f : entryNames) {
+            if (!ok) break;
+            if (!Inside(k + f, 4)) ok = Fail("name field past the end", k + f);
+            else ok = (Marked(k + f) || Rev(k + f, 4)) && NameEnds(k + f);
         }
         --depth_;
         return ok;
@@ -455,7 +483,9 @@ void* CheckPhbHeader(void* image, std::size_t size) {
         Base::Misc::PrintError("PHBデータのバージョンが古くて読み込めません。%0xH\n", version);
         return nullptr;
     }
-    if (bigEndian) return ConvertPhbByteOrder(image, size, 0) ? image : nullptr;
+    if (bigEndian && !ConvertPhbByteOrder(image, size, 0)) return nullptr;
+    // A converted image is walked again as it now reads, so every name the readers follow is
+    // checked at the value they will see.
     PhbWalk walk(m, size, false, false);
     if (!walk.Run()) {
         ReportDamaged(walk);

@@ -107,6 +107,8 @@ bool FootPlacementIKObject::IsHolding() const {
            state_ == StateFn(&FootPlacementIKObject::HoldWithOffset);
 }
 
+bool FootPlacementIKObject::IsFirstStep() const { return state_ == StateFn(&FootPlacementIKObject::StepFirst); }
+
 bool FootPlacementIKObject::IsWaiting() const { return state_ == StateFn(&FootPlacementIKObject::StepWaiting); }
 
 void FootPlacementIKObject::EnterRunning() {

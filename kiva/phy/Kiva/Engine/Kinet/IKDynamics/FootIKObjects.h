@@ -32,6 +32,7 @@ public:
     bool HasAlignmentContact() const { return alignContact_ != 0; }
     bool IsHolding() const;
     bool IsWaiting() const;
+    bool IsFirstStep() const;
     std::int32_t GetHip() const { return hip_; }
     std::int32_t GetKnee() const { return knee_; }
     std::int32_t GetAnkle() const { return ankle_; }

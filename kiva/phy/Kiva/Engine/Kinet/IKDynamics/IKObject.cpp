@@ -33,8 +33,9 @@ void IKObject::Activate() {
     if (!started_) Restart();
 }
 
+// Without a joint proxy (not yet in an instance's list) the states have nothing to read.
 void IKObject::Step(float dt) {
-    if (state_) (this->*state_)(dt);
+    if (state_ && joints_) (this->*state_)(dt);
 }
 
 void IKObject::UpdateWeight(bool blendIn, float dt) {
