@@ -207,9 +207,7 @@ TEST(TwoJointSolve, OutOfReachLeavesAStraightLegTowardsTheTarget) {
         const Vector knee = ForwardPosition(leg, leg.knee);
         ExpectNear(Vector(dir.x * c.upper, dir.y * c.upper, dir.z * c.upper, 1), knee, 1e-4f, "knee");
         const float along = d >= c.upper ? c.upper + c.lower : c.upper - c.lower;
-        // The shared shortest-arc rotation takes its sine from the cosine: near-parallel bones
-        // turn to within a few 1e-4.
-        ExpectNear(Vector(dir.x * along, dir.y * along, dir.z * along, 1), ForwardPosition(leg, leg.ankle), 5e-4f,
+        ExpectNear(Vector(dir.x * along, dir.y * along, dir.z * along, 1), ForwardPosition(leg, leg.ankle), 1e-4f,
                    "ankle");
     }
 }

@@ -40,6 +40,15 @@ struct Leg : phytest::SkeletonDouble {
         GetJointWorldPosition(&p, j);
         return p;
     }
+    // The animation's pose again: every joint below the root back to its rest rotation.
+    void Animate() {
+        for (int j = 0; j < int(joints.size()); ++j)
+            if (j != root) {
+                Matrix44 rest;
+                rest.setIdentity();
+                SetJointTransform(j, rest, joints[j].translation);
+            }
+    }
     // Moves the whole body (the root joint) by d.
     void MoveRoot(const Vector& d) {
         Vector t = joints[root].translation;
@@ -100,9 +109,9 @@ struct MovingPointer : Ctl::NodeMemoryPointer {
 
 // An image with one IK record holding the given object records (0 for a zero entry).
 struct IKImage {
-    phbtest::PhbWriter w{false};
+    phbtest::PhbWriter w;
     std::size_t ik = 0;
-    IKImage() { w.Header(288); }
+    explicit IKImage(bool bigEndian = false) : w(bigEndian) { w.Header(288); }
     std::size_t Begin(const std::string& name = "legs") {
         ik = w.Object(7, name, true, 0, 36);
         return ik;

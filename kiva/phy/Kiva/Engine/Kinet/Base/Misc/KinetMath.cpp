@@ -99,7 +99,9 @@ void RotationBetween(Matrix44& out, const Vector& from, const Vector& to) {
         out.row[2] = Vector(2 * x * z, 2 * y * z, 2 * z * z - 1, 0);
         return;
     }
-    const float s = std::sqrt(std::fmax(1.0f - c * c, 0.0f));
+    // The sine from the cross product: from 1 - c^2 it loses all precision for small turns,
+    // which the IK solvers make every step once a limb is close to its target.
+    const float s = a2 > 0.0f ? std::fmin(std::sqrt(a2), 1.0f) : 0.0f;
     const float x = axis.x, y = axis.y, z = axis.z, k = 1.0f - c;
     out.row[0] = Vector(k * x * x + c, k * x * y + z * s, k * x * z - y * s, 0);
     out.row[1] = Vector(k * x * y - z * s, k * y * y + c, k * y * z + x * s, 0);

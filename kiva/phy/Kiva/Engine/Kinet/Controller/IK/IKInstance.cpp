@@ -126,6 +126,8 @@ void IKInstance::CreateObjects(const unsigned char* record, IIKRaycast* raycast)
         IKObject* object = pools_.Get(type, next[type]++);
         bool made = false;
         if (object) {
+            // A re-created object starts without the host's work; Update hands the kept ones back.
+            object->SetRaycastWork(nullptr);
             object->SetResourcePointer(resourcePointer_);
             const IKObjectSetup setup{r, scale, joints_, type == kFootPlacementType ? raycast : nullptr};
             made = type == kFootPlacementType ? static_cast<FootPlacementIKObject*>(object)->Initialize(setup)
