@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -479,14 +480,21 @@ inline EveryKind WriteEveryKind(PhbWriter& w, std::uint32_t version, const unsig
         auto object = [&](std::uint8_t type, std::size_t size, std::uint8_t b9, std::uint8_t b10) {
             const std::size_t o = w.Take(size);
             w.Words(o, 2, 0x1C000000u + type);
+            w.Ref(o, w.Name("ik_" + std::to_string(type)));
             w.Byte(o + 8, type), w.Byte(o + 9, b9), w.Byte(o + 10, b10);
             return o;
         };
+        // Joint names where the kind has them.
+        auto joints = [&](std::size_t o, std::initializer_list<std::size_t> fields) {
+            for (std::size_t f : fields) w.Ref(o + f, w.Name("joint_" + std::to_string(f)));
+        };
         const std::size_t two = object(1, 48, 0, 0);
         w.Words(two + 12, 9, 0x1D000000u);
+        joints(two, {12, 16, 20});
         const std::size_t look = object(2, 168, 0, 1);
         w.RefList(look + 12, {two});
         w.Words(look + 20, 29, 0x1E000000u);
+        joints(look, {20, 112});
         w.Byte(look + 136, 0x13);
         w.U32(look + 140, 0x1F1F1F1Fu);
         w.Words(look + 144, 3, 0x20000000u);
@@ -496,18 +504,27 @@ inline EveryKind WriteEveryKind(PhbWriter& w, std::uint32_t version, const unsig
         const std::size_t t4 = object(4, 84, 0, 0);
         w.RefList(t4 + 12, {});
         w.Words(t4 + 20, 16, 0x26000000u);
+        joints(t4, {20, 24});
         const std::size_t foot = object(6, 160, 1, 0);
         w.Words(foot + 12, 32, 0x27000000u);
+        joints(foot, {12, 16, 20, 24});
         w.Words(foot + 148, 3, 0x28000000u);
         const std::size_t t7 = object(7, 36, 0, 0), t8 = object(8, 20, 0, 0), t9 = object(9, 108, 0, 0);
         w.Words(t7 + 12, 6, 0x29000000u), w.Words(t8 + 12, 2, 0x2A000000u), w.Words(t9 + 12, 24, 0x2B000000u);
+        joints(t7, {12, 16, 20}), joints(t8, {12, 16}), joints(t9, {12, 16});
         const std::size_t hip = object(10, 32, 0, 0);
         w.Words(hip + 12, 3, 0x2C000000u);
+        joints(hip, {12});
         w.RefList(hip + 24, {t7});
         const std::size_t rotate = object(11, 28, 0, 0);
         w.Words(rotate + 12, 2, 0x2D000000u);
-        w.RefList(rotate + 20, {t8});
-        w.RefList(ik + 24, {look, t3, t4, t5, foot, t9, hip, rotate});
+        joints(rotate, {12});
+        // A hip rotate's leg entry has joint names at 12, 16 and 20.
+        const std::size_t leg = object(7, 36, 0, 0);
+        w.Words(leg + 12, 6, 0x2E000000u);
+        joints(leg, {12, 16, 20});
+        w.RefList(rotate + 20, {leg});
+        w.RefList(ik + 24, {look, t3, t4, t5, foot, t9, hip, rotate, t8});
         k.ikList = ik + 24;
         w.U32(ik + 32, 0x77777777u);
     }

@@ -77,12 +77,13 @@ TEST_F(HostTest, NamesKindsAndIndicesOutsideTheSlots) {
     EXPECT_EQ(-1, instance.FindObject("b"));
     EXPECT_EQ(-1, instance.FindObject(nullptr));
     EXPECT_EQ(nullptr, instance.GetObjectName(2));
-    // Kind 7 keeps its slot without an instance, said once for the image.
+    // Kind 7 gets its IK instance (without IK object records here), enabled as its byte says.
     EXPECT_EQ(3, instance.FindObject("ik"));
-    EXPECT_EQ(nullptr, instance.GetObjectInstance(3));
-    EXPECT_EQ(0, instance.GetObjectKind(3));
-    EXPECT_EQ(1, CountSaid("IK objects of this resource"));
-    instance.SetIKObjectsValue(3, 1.0f);  // nothing to forward to
+    ASSERT_NE(nullptr, instance.GetObjectInstance(3));
+    EXPECT_EQ(7, instance.GetObjectKind(3));
+    EXPECT_TRUE(instance.GetObjectInstance(3)->IsEnabled());
+    EXPECT_FALSE(instance.GetObjectInstance(4)->IsEnabled());
+    instance.SetIKObjectsValue(3, 1.0f);  // no kind here takes a target weight
     // Indices outside the slots do nothing and are reported.
     handler.messages.clear();
     struct Call {
