@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Lay/Default/External/Kinet/CollisionUtils.h>
 #include <Kiva/Engine/Memory/Space.h>
 
+#include "IKSeeds.h"
 #include "PhbWriter.h"
 
 namespace CU = Varn::Kiva::Engine::Lay::Default::External::Kinet::CollisionUtils;
@@ -24,6 +25,17 @@ static bool Write(const std::string& path, unsigned char lead, const std::vector
 }
 
 int main(int argc, char** argv) {
+    // With "ik" first: the IK fuzz target's seeds (its input is the image alone).
+    if (argc == 3 && std::string(argv[1]) == "ik") {
+        bool ok = true;
+        for (bool big : {false, true}) {
+            const std::vector<unsigned char> image = phbtest::WriteIKLegs(big);
+            FILE* f = std::fopen((std::string(argv[2]) + (big ? "/legs-big" : "/legs-little")).c_str(), "wb");
+            ok &= f && std::fwrite(image.data(), 1, image.size(), f) == image.size();
+            ok &= f && std::fclose(f) == 0;
+        }
+        return ok ? 0 : 1;
+    }
     if (argc != 2) return 2;
     const std::string dir = argv[1];
     Mem::Space* space = Mem::CreateSpace(Mem::kSystemHeap, 0, nullptr, "PhbSeeds");
