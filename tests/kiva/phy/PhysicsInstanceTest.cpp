@@ -367,6 +367,27 @@ TEST_F(HostTest, WithoutAProxyStaticBodiesStayWhereTheyWereMade) {
     EXPECT_EQ(1.0f, local[0].x);
 }
 
+// Shapes of other types: nothing of them past the type word is read (the image check vouches
+// for no more), and they add nothing to the bounds.
+TEST_F(HostTest, ClippingShapesOfOtherTypesAreEmpty) {
+    CountingSkeleton skeleton;
+    Image image;
+    const std::size_t o = image.Object(8, "clip", true, 32);
+    const std::size_t sphere = image.Sphere("root", 1.0f);
+    const float none[3] = {0, 0, 0};
+    const std::size_t nine = image.w.Shape(9, "", "", 40, none, none);
+    const std::size_t thirteen = image.w.Take(4);
+    image.w.U32(thirteen, 13);
+    image.w.RefList(o + 24, {sphere, nine, thirteen});
+    std::vector<unsigned char> exact(image.Finish());
+    Ctl::PhysicsInstance instance(host.get());
+    instance.SetJointProxy(&skeleton);
+    ASSERT_TRUE(Load(instance, exact));
+    instance.StepAll(1.0f / 30);
+    EXPECT_EQ(-1.0f, skeleton.bounds.min.x);
+    EXPECT_EQ(1.0f, skeleton.bounds.max.y);
+}
+
 TEST_F(HostTest, ClippingVolumesRebuildTheModelBoundsOnlyWhileActive) {
     struct Skeleton : CountingSkeleton {
         Skeleton() { AddJoint("top", 0, Vector(0, 2, 0, 1)); }

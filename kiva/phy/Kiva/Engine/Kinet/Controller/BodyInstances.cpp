@@ -337,9 +337,17 @@ ClippingInstance::ClippingInstance(PhysicsInstance* owner, IJointObjectProxy* pr
         const unsigned char* s = ListRef(r + 24, i);
         if (!s) continue;
         Element e{};
+        e.type = Read<std::int32_t>(s, 0);
+        // The image check vouches for a shape's fields only by its type: other types keep an
+        // empty element and nothing past the type word is read.
+        if (e.type < 1 || e.type > 5) {
+            e.type = 0;
+            e.joint = -1;
+            elements_.PushBack(e);
+            continue;
+        }
         e.pose = ShapeLocalPose(s);
         e.joint = proxy_ ? proxy_->FindJoint(NameAt(s + 8)) : -1;
-        e.type = Read<std::int32_t>(s, 0);
         const float w40 = F(s, 40);
         switch (e.type) {
         case 1:
