@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Fw/SceneObject/ik/IKConstraint.h>
 
 #include <Kiva/Engine/Fw/SceneObject/ik/IKBlendOps.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKFootPlacement.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKJointPlacement.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKLookAt.h>
 
@@ -110,6 +111,8 @@ IKConstraint* IKConstraint::CreateConstraintFromData(IKLayer* layer, std::int32_
         }
         if (d.kind == ISO::kIKLookAt) return new LookAt(layer, joint, node, d);
         return new DirectionConstraint(layer, joint, node, d);
+    case ISO::kIKFootPlacement:
+        return new FootPlacement(layer, joint, node, d);
     case ISO::kIKJointPlacement:
         return new JointPlacement(layer, joint, node, d);
     default:

@@ -180,7 +180,7 @@ IKSolver::IKSolver(IKLayer* layer, const IKDataSolver& entry, IKConstraint* anch
     const auto* skeleton = pose->GetSkeleton();
     for (const IKDataConstraint& d : entry.constraints) {
         if (d.skipped) continue;
-        if (d.kind == ISO::kIKRootAdjust || d.kind == ISO::kIKFootPlacement) {
+        if (d.kind == ISO::kIKRootAdjust) {
             layer_->SayKindLeftOut(d.kind);
             continue;
         }
