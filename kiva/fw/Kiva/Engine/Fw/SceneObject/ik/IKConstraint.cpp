@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Fw/SceneObject/ik/IKFootPlacement.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKJointPlacement.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKLookAt.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKRootAdjust.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
@@ -111,6 +112,8 @@ IKConstraint* IKConstraint::CreateConstraintFromData(IKLayer* layer, std::int32_
         }
         if (d.kind == ISO::kIKLookAt) return new LookAt(layer, joint, node, d);
         return new DirectionConstraint(layer, joint, node, d);
+    case ISO::kIKRootAdjust:
+        return new RootAdjust(layer, joint, node, d);
     case ISO::kIKFootPlacement:
         return new FootPlacement(layer, joint, node, d);
     case ISO::kIKJointPlacement:
