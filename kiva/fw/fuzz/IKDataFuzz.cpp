@@ -2,7 +2,8 @@
 // hands it over. It is copied into an IK resource node and read the way the IK controller
 // reads it; every name the reader accepts is walked to its end. Then an IK controller is
 // built from the node over a fixed skeleton holding the joint names of the seeds, runs two
-// frames with every constraint enabled, and is walked, asked for offsets and reset. Nothing
+// frames with every constraint enabled (kinds 4-7 read their payloads: probes, root-adjust
+// entries, look-at followers), and is walked, asked for offsets and reset. Nothing
 // may read outside the block or the controller's own tables.
 #include <cstddef>
 #include <cstdint>
@@ -71,8 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const IK::IKDataSolver& solver : layer.solvers) {
                 sink = sink + Walk(solver.mainJoint);
                 for (const char* name : solver.chain) sink = sink + Walk(name);
-                for (const IK::IKDataConstraint& c : solver.constraints)
-                    sink = sink + Walk(c.joint) + c.descriptor[c.available - 1];
+                for (const IK::IKDataConstraint& c : solver.constraints) {
+                    sink = sink + Walk(c.joint) + Walk(c.reference) + c.descriptor[c.available - 1];
+                    for (const IK::IKDataRootEntry& e : c.rootEntries) sink = sink + Walk(e.feet[0]) + Walk(e.feet[1]);
+                    for (const IK::IKDataFollower& f : c.followers) sink = sink + Walk(f.joint) + Walk(f.reference);
+                    for (int k = 0; k < 2; ++k) sink = sink + Walk(c.jointProbes[k].joint) + Walk(c.footProbes[k].joint);
+                }
             }
         for (const char* name : ik.jointNames) sink = sink + Walk(name);
         for (const char* name : ik.elementNames) sink = sink + Walk(name);

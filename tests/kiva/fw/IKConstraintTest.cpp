@@ -20,8 +20,6 @@ constraint 2 0 forearm
 constraint 0 2 head
 constraint 0 8000000 hand
 constraint 3 30000001 hand head
-constraint 5 1 head
-constraint 4 1 head
 constraint 0 1 nope
 )";
 
@@ -44,12 +42,10 @@ protected:
 };
 
 TEST_F(IKConstraintTest, MadeFromDataByKindAndFlags) {
-    // Bit 27, kinds not built yet, a direction aiming along axis 3 (no such axis) and a
-    // joint the skeleton lacks make nothing.
+    // Bit 27, a direction aiming along axis 3 (no such axis) and a joint the skeleton lacks
+    // make nothing.
     ASSERT_EQ(4, Solver(0, 0).GetCount());
     EXPECT_EQ(1, Reports("direction on \"hand\" aims along axis 3: no constraint made"));
-    EXPECT_EQ(1, Reports("kind 4 are not built yet"));
-    EXPECT_EQ(1, Reports("kind 5 are not built yet"));
     EXPECT_EQ(1, Reports("joint \"nope\" is not in the layer's pose buffer"));
     struct Case {
         IK::IKConstraint* c;

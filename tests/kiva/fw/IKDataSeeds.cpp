@@ -1,6 +1,6 @@
 // Writes the IK data fuzz seeds into the folder named by the first argument: blocks of
 // versions 2 and 3 with every table, an empty block, a skipped constraint, and two layers of
-// joint-chain solvers that build a working controller.
+// joint-chain solvers that build a working controller, and one payload of every kind 4-7.
 #include <cstdio>
 #include <string>
 
@@ -26,6 +26,14 @@ const char* const kSeeds[][2] = {
                        "solver 1 head head\nconstraint 1 3 head\nconstraint 0 1 root\nlayer\n"
                        "solver 1 hips hips knee foot\nconstraint 0 1 foot\nconstraint 1 0 knee\n"
                        "item forearm 0.5 0.5 0.5\npreset rest 0 1\nfat spine 3 1 1\npoint tip hand 0.25 0 0\n"},
+    {"kinds-v3.fbib", "version 3\njoints root spine hand head upper_arm\nlayer\nsolver 0 root\nconstraint 4 1 root\n"
+                      "rootadjust 3 2.5\nentry hand - 0.1 0.2 0.3 0.05 0.5\nentry upper_arm head 1 2 3 0.1 1\n"
+                      "solver 4 head\nconstraint 5 1 head spine\nlookat -30 20 70 -70 -5 5 10 -10 30 6 6\n"
+                      "follower 10 hand spine 0.01 0.02 0.03 0.5\nfollower 0 upper_arm - 0 0 0 0\nsolver 2 hand\n"
+                      "constraint 6 1 hand\nfootprobe hand 0 0.08 0 0.5 1\nfootprobe upper_arm 0.1 0 0.2 0.4 0.9\n"
+                      "constraint 7 1 upper_arm\nprobe upper_arm 0.5 1 0.02 0.1 0 0\nprobe hand 0.5 1 0.02 0 0 0\n"
+                      "solver 2 spine\nconstraint 4 1 spine\nrootadjust 1 0.75\nentry hand head\n"
+                      "constraint 4 1 spine\nrootadjust 2 9\n"},
 };
 
 }  // namespace

@@ -213,13 +213,176 @@ TEST(IKData, DirectionPayloadsAreReadAndChecked) {
     }
 }
 
+const char* const kPayloads = R"(
+version 3
+joints root spine hand head upper_arm
+layer
+solver 0 root
+constraint 4 1 root
+rootadjust 3 2.5
+entry hand - 0.1 0.2 0.3 0.05 0.5
+entry upper_arm head 1 2 3 0.1 1
+solver 4 head
+constraint 5 1 head spine
+lookat -30 20 70 -70 -5 5 10 -10 30 6 6
+follower 10 hand spine 0.01 0.02 0.03 0.5
+follower 0 upper_arm - 0 0 0 0
+solver 2 hand
+constraint 6 1 hand
+footprobe hand 0 0.08 0 0.5 1
+footprobe upper_arm 0.1 0 0.2 0.4 0.9
+constraint 7 1 upper_arm
+probe upper_arm 0.5 1 0.02 0.1 0 0
+solver 2 spine
+constraint 4 1 spine
+rootadjust 1 0.75
+entry hand head
+constraint 4 1 spine
+rootadjust 2 9
+entry hand head
+)";
+
+TEST(IKData, KindPayloadsAreRead) {
+    const iktest::IKBlock good = iktest::WriteIKData(kPayloads);
+    IK::IKData d;
+    ASSERT_EQ(nullptr, IK::ReadIKData(good.bytes.data(), good.bytes.size(), d));
+    const auto& solvers = d.layers.at(0).solvers;
+    ASSERT_EQ(4u, solvers.size());
+
+    const IK::IKDataConstraint& root = solvers[0].constraints.at(0);
+    EXPECT_EQ(3u, root.rootVersion);
+    EXPECT_EQ(2.5f, root.initialSpeed);
+    ASSERT_EQ(2u, root.rootEntries.size());
+    EXPECT_STREQ("hand", root.rootEntries[0].feet[0]);
+    EXPECT_EQ(nullptr, root.rootEntries[0].feet[1]);
+    EXPECT_EQ(0.3f, root.rootEntries[0].anchor[2]);
+    EXPECT_EQ(0.05f, root.rootEntries[0].leadThreshold);
+    EXPECT_EQ(0.5f, root.rootEntries[0].tiltFactor);
+    EXPECT_STREQ("head", root.rootEntries[1].feet[1]);
+    EXPECT_EQ(2.0f, root.rootEntries[1].anchor[1]);
+
+    const IK::IKDataConstraint& look = solvers[1].constraints.at(0);
+    EXPECT_STREQ("spine", look.reference);
+    const std::int16_t degrees[8] = {-30, 20, 70, -70, -5, 5, 10, -10};
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(degrees[k], look.lookDegrees[k]) << k;
+    EXPECT_EQ(30, look.lookTimes[0]);
+    EXPECT_EQ(6, look.lookTimes[2]);
+    ASSERT_EQ(2u, look.followers.size());
+    EXPECT_EQ(0x10u, look.followers[0].flags & 0xFFFFFFu);
+    EXPECT_STREQ("hand", look.followers[0].joint);
+    EXPECT_STREQ("spine", look.followers[0].reference);
+    EXPECT_EQ(0.02f, look.followers[0].maxMove[1]);
+    EXPECT_EQ(0.5f, look.followers[0].weight);
+    EXPECT_EQ(nullptr, look.followers[1].reference);
+
+    const IK::IKDataConstraint& foot = solvers[2].constraints.at(0);
+    EXPECT_STREQ("hand", foot.footProbes[0].joint);
+    EXPECT_EQ(0.08f, foot.footProbes[0].offset[1]);
+    EXPECT_EQ(0.5f, foot.footProbes[0].startHeight);
+    EXPECT_EQ(1.0f, foot.footProbes[0].rayLength);
+    EXPECT_STREQ("upper_arm", foot.footProbes[1].joint);
+    EXPECT_EQ(0.2f, foot.footProbes[1].offset[2]);
+
+    const IK::IKDataConstraint& place = solvers[2].constraints.at(1);
+    EXPECT_STREQ("upper_arm", place.jointProbes[0].joint);
+    EXPECT_EQ(0.5f, place.jointProbes[0].startHeight);
+    EXPECT_EQ(1.0f, place.jointProbes[0].rayLength);
+    EXPECT_EQ(0.02f, place.jointProbes[0].soleHeight);
+    EXPECT_EQ(0.1f, place.jointProbes[0].offset[0]);
+    EXPECT_EQ(nullptr, place.jointProbes[1].joint);
+
+    // Version 1 entries hold names only and start from byte +24; version 2 has none.
+    const IK::IKDataConstraint& old = solvers[3].constraints.at(0);
+    EXPECT_EQ(1u, old.rootVersion);
+    EXPECT_EQ(0.75f, old.initialSpeed);
+    ASSERT_EQ(1u, old.rootEntries.size());
+    EXPECT_STREQ("head", old.rootEntries[0].feet[1]);
+    EXPECT_EQ(0.0f, old.rootEntries[0].tiltFactor);
+    const IK::IKDataConstraint& none = solvers[3].constraints.at(1);
+    EXPECT_EQ(2u, none.rootVersion);
+    EXPECT_TRUE(none.rootEntries.empty());
+    EXPECT_EQ(1.0f, none.initialSpeed);
+}
+
+// Arrays, records and names of every kind's payload are bounded by the block.
+TEST(IKData, DamagedKindPayloadsAreRefused) {
+    const iktest::IKBlock good = iktest::WriteIKData(kPayloads);
+    const auto end = std::int32_t(good.bytes.size());
+    const auto at = [&good](const std::string& key) { return good.at.at(key); };
+    const std::uint32_t root = at("constraint.0"), look = at("constraint.1"), foot = at("constraint.2"),
+                        place = at("constraint.3"), old = at("constraint.4");
+    const std::uint32_t entries = at("entries.0"), followers = at("followers.1");
+    struct Case {
+        const char* what;
+        std::uint32_t position;
+        std::int32_t value;
+        const char* check;
+    } cases[] = {
+        {"entry count past the end", root + 24, 1000, "root adjust entries outside the block"},
+        {"huge entry count", root + 24, 0x7FFFFFFF, "root adjust entries outside the block"},
+        {"entry array before the block", root + 20, -std::int32_t(root) - 40, "root adjust entries outside the block"},
+        {"version 1 entries counted from +24", old + 20, end - std::int32_t(old) - 24 - 8,
+         "root adjust entries outside the block"},
+        {"foot name past the end", entries, end - std::int32_t(entries), "foot joint name without terminator"},
+        {"second foot name past the end", entries + 36, end - std::int32_t(entries) - 36,
+         "foot joint name without terminator"},
+        {"follower count past the end", look + 36, 100, "look-at followers outside the block"},
+        {"negative follower count", look + 36, -1, "look-at followers outside the block"},
+        {"follower array outside", look + 32, end, "look-at followers outside the block"},
+        {"follower name past the end", followers + 48 + 12, end - std::int32_t(followers) - 60,
+         "follower joint name without terminator"},
+        {"follower reference past the end", followers + 16, end - std::int32_t(followers) - 16,
+         "follower joint name without terminator"},
+        {"look-at reference past the end", look + 16, end - std::int32_t(look) - 16,
+         "reference joint name without terminator"},
+        {"toe probe name past the end", foot + 48 + 8, end - std::int32_t(foot) - 56, "probe joint name without terminator"},
+        {"joint probe 2 name past the end", place + 48, end - std::int32_t(place) - 48,
+         "probe joint name without terminator"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        iktest::IKBlock damaged = good;
+        damaged.PutS32(c.position, c.value);
+        std::vector<std::uint8_t> exact(damaged.bytes);
+        memtest::LogCapture log;
+        IK::IKData out;
+        EXPECT_STREQ(c.check, IK::ReadIKData(exact.data(), exact.size(), out, "legs"));
+        EXPECT_TRUE(out.layers.empty());
+        EXPECT_EQ(1u, log.Lines().size());
+    }
+    // A descriptor whose header fits but whose payload runs past the end, one per kind.
+    const struct {
+        std::uint32_t kind;
+        const char* check;
+    } shorts[] = {{4, "root adjust descriptor outside the block"},
+                  {5, "look-at descriptor outside the block"},
+                  {6, "foot placement descriptor outside the block"},
+                  {7, "joint placement descriptor outside the block"}};
+    for (const auto& k : shorts) {
+        SCOPED_TRACE(k.kind);
+        iktest::IKBlock damaged = good;
+        // The last descriptor of the chain moves to a 16-byte tail.
+        damaged.bytes.resize(damaged.bytes.size() + 16, 0);
+        const auto tail = std::uint32_t(damaged.bytes.size() - 16);
+        damaged.PutS32(old + 8, std::int32_t(tail - old));
+        damaged.PutS32(tail, 3);
+        damaged.PutS32(tail + 4, std::int32_t(k.kind << 24 | 1));
+        std::vector<std::uint8_t> exact(damaged.bytes);
+        memtest::LogCapture log;
+        IK::IKData out;
+        EXPECT_STREQ(k.check, IK::ReadIKData(exact.data(), exact.size(), out, "legs"));
+    }
+}
+
 TEST(IKData, EveryPrefixIsReadOrRefusedInsideTheBlock) {
-    const iktest::IKBlock good = iktest::WriteIKData(kArm);
     memtest::LogCapture log;
-    for (std::size_t n = 0; n < good.bytes.size(); ++n) {
-        std::vector<std::uint8_t> prefix(good.bytes.begin(), good.bytes.begin() + std::ptrdiff_t(n));
-        IK::IKData d;
-        EXPECT_NE(nullptr, IK::ReadIKData(prefix.data(), prefix.size(), d)) << n;  // names go last
+    for (const char* description : {kArm, kPayloads}) {
+        const iktest::IKBlock good = iktest::WriteIKData(description);
+        for (std::size_t n = 0; n < good.bytes.size(); ++n) {
+            std::vector<std::uint8_t> prefix(good.bytes.begin(), good.bytes.begin() + std::ptrdiff_t(n));
+            IK::IKData d;
+            EXPECT_NE(nullptr, IK::ReadIKData(prefix.data(), prefix.size(), d)) << n;  // names go last
+        }
     }
     IK::IKData d;
     EXPECT_STREQ("no data", IK::ReadIKData(nullptr, 0, d));

@@ -19,11 +19,42 @@ std::int32_t IKBlock::GetS32(std::uint32_t position) const {
 
 namespace {
 
+struct Probe {
+    std::string joint;
+    float values[6];  // in the record's order after the name
+};
+struct Entry {
+    std::string feet[2];
+    float values[5];  // anchor x, y, z, lead threshold, tilt factor
+};
+struct Follower {
+    std::uint32_t flags;
+    std::string joint, reference;
+    float values[4];
+};
 struct Constraint {
     std::uint32_t flags;
     std::string joint;
     std::string reference;
+    std::vector<Probe> probes;
+    std::uint32_t rootVersion = 3;
+    float speed = 1.0f;
+    std::vector<Entry> entries;
+    std::int16_t degrees[8] = {};
+    std::uint8_t times[3] = {};
+    std::vector<Follower> followers;
 };
+
+std::uint32_t DescriptorSize(std::uint32_t kind) {
+    switch (kind) {
+    case 3: return 20;
+    case 4: return 28;
+    case 5: return 60;
+    case 6: return 80;
+    case 7: return 76;
+    default: return 16;
+    }
+}
 struct Solver {
     int type;
     std::string main;
@@ -102,6 +133,44 @@ void JointValues(Out& out, std::uint32_t field, const std::vector<JointValue>& v
     }
 }
 
+void Payload4(Out& out, std::uint32_t d, const Constraint& c, const std::string& index) {
+    out.S32(d, std::int32_t(c.rootVersion));
+    out.F32(d + 16, c.speed);
+    out.S32(d + 24, std::int32_t(c.entries.size()));
+    const bool old = c.rootVersion == 1;
+    const std::uint32_t size = old ? 16 : 32;
+    const std::uint32_t at = out.Reserve(std::uint32_t(size * c.entries.size()));
+    out.S32(d + 20, std::int32_t(at) - std::int32_t(old ? d + 24 : d + 20));
+    out.b_.at["entries." + index] = at;
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+        const std::uint32_t e = at + std::uint32_t(size * i);
+        out.Name(e, c.entries[i].feet[0]);
+        out.Name(e + 4, c.entries[i].feet[1]);
+        if (!old)
+            for (std::uint32_t v = 0; v < 5; ++v) out.F32(e + 8 + 4 * v, c.entries[i].values[v]);
+    }
+}
+
+void Payload5(Out& out, std::uint32_t d, const Constraint& c, const std::string& index) {
+    for (std::uint32_t k = 0; k < 8; ++k) {
+        out.b_.bytes[d + 40 + 2 * k] = std::uint8_t(std::uint16_t(c.degrees[k]));
+        out.b_.bytes[d + 41 + 2 * k] = std::uint8_t(std::uint16_t(c.degrees[k]) >> 8);
+    }
+    for (std::uint32_t k = 0; k < 3; ++k) out.b_.bytes[d + 56 + k] = c.times[k];
+    out.S32(d + 36, std::int32_t(c.followers.size()));
+    const std::uint32_t at = out.Reserve(std::uint32_t(48 * c.followers.size()));
+    out.Rel(d + 32, at);
+    out.b_.at["followers." + index] = at;
+    for (std::size_t i = 0; i < c.followers.size(); ++i) {
+        const std::uint32_t f = at + std::uint32_t(48 * i);
+        const Follower& fl = c.followers[i];
+        out.S32(f + 4, std::int32_t(fl.flags | 5u << 24));
+        out.Name(f + 12, fl.joint);
+        out.Name(f + 16, fl.reference);
+        for (std::uint32_t v = 0; v < 4; ++v) out.F32(f + 32 + 4 * v, fl.values[v]);
+    }
+}
+
 }  // namespace
 
 IKBlock WriteIKData(const std::string& description) {
@@ -135,6 +204,30 @@ IKBlock WriteIKData(const std::string& description) {
                                         (std::uint32_t(std::stoul(rest.at(0))) & 7u) << 24;
             layers.at(layers.size() - 1).at(layers.back().size() - 1).constraints.push_back(
                 {flags, rest.at(2), rest.size() > 3 ? rest.at(3) : "-"});
+        } else if (word == "probe" || word == "footprobe" || word == "rootadjust" || word == "entry" ||
+                   word == "lookat" || word == "follower") {
+            Constraint& c = layers.at(layers.size() - 1).at(layers.back().size() - 1).constraints.at(
+                layers.back().back().constraints.size() - 1);
+            const auto f = [&rest](std::size_t i) { return std::stof(rest.at(i)); };
+            if (word == "probe" || word == "footprobe") {
+                Probe probe{rest.at(0), {}};
+                for (std::size_t k = 0; k < (word == "probe" ? 6u : 5u); ++k) probe.values[k] = f(1 + k);
+                c.probes.push_back(probe);
+            } else if (word == "rootadjust") {
+                c.rootVersion = std::uint32_t(std::stoul(rest.at(0)));
+                c.speed = f(1);
+            } else if (word == "entry") {
+                Entry e{{rest.at(0), rest.at(1)}, {}};
+                for (std::size_t k = 0; k < 5; ++k) e.values[k] = rest.size() > 2 + k ? f(2 + k) : 0.0f;
+                c.entries.push_back(e);
+            } else if (word == "lookat") {
+                for (std::size_t k = 0; k < 8; ++k) c.degrees[k] = std::int16_t(std::stoi(rest.at(k)));
+                for (std::size_t k = 0; k < 3; ++k) c.times[k] = std::uint8_t(std::stoi(rest.at(8 + k)));
+            } else {
+                Follower fl{std::uint32_t(std::stoul(rest.at(0), nullptr, 16)), rest.at(1), rest.at(2), {}};
+                for (std::size_t k = 0; k < 4; ++k) fl.values[k] = f(3 + k);
+                c.followers.push_back(fl);
+            }
         } else if (word == "item" || word == "fat") {
             JointValue v{rest.at(0), std::stof(rest.at(1)), std::stof(rest.at(2)), std::stof(rest.at(3))};
             (word == "item" ? items : fats).push_back(v);
@@ -174,14 +267,26 @@ IKBlock WriteIKData(const std::string& description) {
             out.S32(entry + 28, std::int32_t(solver.constraints.size()));
             std::uint32_t previous = 0;
             for (const Constraint& c : solver.constraints) {
-                const bool direction = (c.flags >> 24 & 7u) == 3u;
-                const std::uint32_t d = out.Reserve(direction ? 20 : 16);
+                const std::uint32_t kind = c.flags >> 24 & 7u;
+                const std::uint32_t d = out.Reserve(DescriptorSize(kind));
                 if (previous) out.S32(previous + 8, std::int32_t(d - previous));
                 else out.Rel(entry + 24, d);
                 out.S32(d + 4, std::int32_t(c.flags));
                 out.Name(d + 12, c.joint);
-                if (direction) out.Name(d + 16, c.reference);
-                block.at["constraint." + std::to_string(constraintIndex++)] = d;
+                if (kind == 3 || kind == 5) out.Name(d + 16, c.reference);
+                const std::string index = std::to_string(constraintIndex++);
+                block.at["constraint." + index] = d;
+                if (kind == 4) Payload4(out, d, c, index);
+                if (kind == 5) Payload5(out, d, c, index);
+                if (kind == 6 || kind == 7) {
+                    for (std::size_t k = 0; k < c.probes.size() && k < 2; ++k) {
+                        const std::uint32_t r = d + 16 + std::uint32_t(32 * k);
+                        const Probe& probe = c.probes[k];
+                        out.Name(kind == 6 ? r + 8 : r, probe.joint);
+                        for (std::uint32_t v = 0; v < (kind == 6 ? 5u : 6u); ++v)
+                            out.F32((kind == 6 ? r + 12 : r + 4) + 4 * v, probe.values[v]);
+                    }
+                }
                 previous = d;
             }
         }

@@ -1,5 +1,11 @@
 #include <Kiva/Engine/Fw/SceneObject/ik/IKConstraint.h>
 
+#include <Kiva/Engine/Fw/SceneObject/ik/IKBlendOps.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKFootPlacement.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKJointPlacement.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKLookAt.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKRootAdjust.h>
+
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKLayer.h>
@@ -14,60 +20,15 @@ namespace Varn::Kiva::Engine::Fw::SceneObject::IK {
 
 namespace M = ::Varn::Kiva::Engine::Math;
 namespace Util = ::Varn::Kiva::Engine::Dw::RenderInterface::Util;
+using namespace BlendOps;
 
 namespace {
-
-constexpr double kTicksPerSecond = 300000.0;
 
 std::uint32_t KindBits(std::int32_t kind) {
     std::uint32_t bits = 0;
     if ((kind & 1) == 0) bits |= IKConstraint::kAffectsPosition;
     if (kind != 0 && kind != 4) bits |= IKConstraint::kAffectsRotation;
     return bits;
-}
-
-bool Running(float duration, float elapsed) { return duration > elapsed; }
-
-void Advance(IKBlend& b, float dt) {
-    b.elapsed += dt;
-    if (b.duration > b.elapsed) {
-        const double s = double(b.elapsed) / double(b.duration);
-        const auto mix = [s](float a, float c) { return float(double(a) * (1.0 - s) + double(c) * s); };
-        b.current = M::Vector(mix(b.start.x, b.goal.x), mix(b.start.y, b.goal.y), mix(b.start.z, b.goal.z),
-                              mix(b.start.w, b.goal.w));
-    } else {
-        b.duration = b.elapsed = 0.0f;
-        b.current = b.goal;
-    }
-}
-
-void Advance(IKRotationBlend& b, float dt) {
-    b.elapsed += dt;
-    if (b.duration > b.elapsed) {
-        b.current = M::Quaternion::slerp(b.start, b.goal, float(double(b.elapsed) / double(b.duration)));
-    } else {
-        b.duration = b.elapsed = 0.0f;
-        b.current = b.goal;
-    }
-}
-
-template <class B>
-void EndBlend(B& b) {
-    b.current = b.goal;
-    b.duration = b.elapsed = 0.0f;
-}
-
-template <class B, class V>
-void StartAt(B& b, const V& value, float seconds) {
-    b.start = b.goal = b.current = value;
-    b.duration = seconds;
-    b.elapsed = 0.0f;
-}
-
-template <class B, class V>
-void SetGoal(B& b, const V& value) {
-    b.goal = value;
-    if (!Running(b.duration, b.elapsed)) b.current = value;
 }
 
 // One channel's part of FadeIn; present is the joint's world pose for that channel.
@@ -100,7 +61,6 @@ void ReportNaN(const IKConstraint& c) {
     IKReport("[IKConstraint] a target rotation that is not a number was not stored (node %d)", c.GetNodeIndex());
 }
 
-float Seconds(const std::int32_t* frameTicks) { return float(double(frameTicks ? *frameTicks : 0) / kTicksPerSecond); }
 
 }  // namespace
 
@@ -143,12 +103,21 @@ IKConstraint* IKConstraint::CreateConstraintFromData(IKLayer* layer, std::int32_
     case ISO::kIKPose:
         return new PoseConstraint(layer, joint, node, d);
     case ISO::kIKDirection:
+    case ISO::kIKLookAt:
         // The axis tables hold x, y and z only.
         if ((d.flags >> 28 & 3u) == 3u) {
-            IKReport("[IKConstraint] direction on \"%s\" aims along axis 3: no constraint made", d.joint ? d.joint : "");
+            IKReport("[IKConstraint] %s on \"%s\" aims along axis 3: no constraint made",
+                     d.kind == ISO::kIKLookAt ? "look-at" : "direction", d.joint ? d.joint : "");
             return nullptr;
         }
+        if (d.kind == ISO::kIKLookAt) return new LookAt(layer, joint, node, d);
         return new DirectionConstraint(layer, joint, node, d);
+    case ISO::kIKRootAdjust:
+        return new RootAdjust(layer, joint, node, d);
+    case ISO::kIKFootPlacement:
+        return new FootPlacement(layer, joint, node, d);
+    case ISO::kIKJointPlacement:
+        return new JointPlacement(layer, joint, node, d);
     default:
         return nullptr;
     }

@@ -80,6 +80,106 @@ const char* ReadNameTable(const Reader& r, std::int64_t field, std::vector<const
     return nullptr;
 }
 
+void ReadFloats(const Reader& r, std::int64_t at, float* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = r.F32(at + 4 * i);
+}
+
+const char* ReadRootAdjust(const Reader& r, std::int64_t d, IKDataConstraint& c) {
+    c.rootVersion = r.U32(d);
+    c.initialSpeed = 1.0f;
+    // Version 2 (and the invalid 0) carry no entries.
+    if (c.rootVersion == 0 || c.rootVersion == 2) return nullptr;
+    if (!r.Has(d, kIKDataRootAdjustSize)) return "root adjust descriptor outside the block";
+    c.initialSpeed = r.F32(d + 16);
+    const std::int32_t count = r.S32(d + 24);
+    if (count <= 0) return nullptr;
+    const bool old = c.rootVersion == 1;
+    const std::int64_t size = old ? kIKDataRootEntryV1Size : kIKDataRootEntrySize;
+    const std::int64_t at = (old ? d + 24 : d + 20) + r.S32(d + 20);
+    if (!r.Has(at, count * size)) return "root adjust entries outside the block";
+    c.rootEntries.resize(std::size_t(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int64_t e = at + i * size;
+        IKDataRootEntry& entry = c.rootEntries[std::size_t(i)];
+        entry = IKDataRootEntry{};
+        if (!r.Name(e, &entry.feet[0]) || !r.Name(e + 4, &entry.feet[1])) return "foot joint name without terminator";
+        if (old) continue;
+        ReadFloats(r, e + 8, entry.anchor, 3);
+        entry.leadThreshold = r.F32(e + 20);
+        entry.tiltFactor = r.F32(e + 24);
+    }
+    return nullptr;
+}
+
+const char* ReadLookAt(const Reader& r, std::int64_t d, IKDataConstraint& c) {
+    if (!r.Has(d, kIKDataLookAtSize)) return "look-at descriptor outside the block";
+    for (int k = 0; k < 8; ++k) c.lookDegrees[k] = r.S16(d + 40 + 2 * k);
+    for (int k = 0; k < 3; ++k) c.lookTimes[k] = r.U8(d + 56 + k);
+    const std::int32_t count = r.S32(d + 36);
+    std::int64_t at = 0;
+    if (!r.Table(d + 32, count, kIKDataFollowerSize, &at)) return "look-at followers outside the block";
+    c.followers.resize(std::size_t(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int64_t f = at + std::int64_t(i) * kIKDataFollowerSize;
+        IKDataFollower& follower = c.followers[std::size_t(i)];
+        follower.flags = r.U32(f + 4);
+        if (!r.Name(f + 12, &follower.joint) || !r.Name(f + 16, &follower.reference))
+            return "follower joint name without terminator";
+        ReadFloats(r, f + 32, follower.maxMove, 3);
+        follower.weight = r.F32(f + 44);
+    }
+    return nullptr;
+}
+
+const char* ReadFootPlacement(const Reader& r, std::int64_t d, IKDataConstraint& c) {
+    if (!r.Has(d, kIKDataFootPlacementSize)) return "foot placement descriptor outside the block";
+    for (int k = 0; k < 2; ++k) {
+        const std::int64_t p = d + 16 + 32 * k;
+        IKDataFootProbe& probe = c.footProbes[k];
+        if (!r.Name(p + 8, &probe.joint)) return "probe joint name without terminator";
+        ReadFloats(r, p + 12, probe.offset, 3);
+        probe.startHeight = r.F32(p + 24);
+        probe.rayLength = r.F32(p + 28);
+    }
+    return nullptr;
+}
+
+const char* ReadJointPlacement(const Reader& r, std::int64_t d, IKDataConstraint& c) {
+    if (!r.Has(d, kIKDataJointPlacementSize)) return "joint placement descriptor outside the block";
+    for (int k = 0; k < 2; ++k) {
+        const std::int64_t p = d + 16 + 32 * k;
+        IKDataJointProbe& probe = c.jointProbes[k];
+        if (!r.Name(p, &probe.joint)) return "probe joint name without terminator";
+        probe.startHeight = r.F32(p + 4);
+        probe.rayLength = r.F32(p + 8);
+        probe.soleHeight = r.F32(p + 12);
+        ReadFloats(r, p + 16, probe.offset, 3);
+    }
+    return nullptr;
+}
+
+// The kind's own bytes after the common header.
+const char* ReadPayload(const Reader& r, std::int64_t d, IKDataConstraint& c) {
+    switch (c.kind) {
+    case 3:
+        if (!r.Has(d, kIKDataDirectionSize)) return "direction descriptor outside the block";
+        if (!r.Name(d + 16, &c.reference)) return "reference joint name without terminator";
+        return nullptr;
+    case 4:
+        return ReadRootAdjust(r, d, c);
+    case 5:
+        if (!r.Has(d, kIKDataDirectionSize)) return "look-at descriptor outside the block";
+        if (!r.Name(d + 16, &c.reference)) return "reference joint name without terminator";
+        return ReadLookAt(r, d, c);
+    case 6:
+        return ReadFootPlacement(r, d, c);
+    case 7:
+        return ReadJointPlacement(r, d, c);
+    default:
+        return nullptr;
+    }
+}
+
 const char* ReadSolver(const Reader& r, std::int64_t at, IKDataSolver& solver) {
     solver.twistRatio = r.U8(at + 6);
     solver.type = r.U8(at + 7);
@@ -96,10 +196,7 @@ const char* ReadSolver(const Reader& r, std::int64_t at, IKDataSolver& solver) {
         c.kind = std::int32_t(c.flags >> 24 & 7u);
         c.skipped = (c.flags & (1u << 27)) != 0;
         if (!r.Name(descriptor + 12, &c.joint)) return "constraint joint name without terminator";
-        if (c.kind == 3) {
-            if (!r.Has(descriptor, kIKDataDirectionSize)) return "direction descriptor outside the block";
-            if (!r.Name(descriptor + 16, &c.reference)) return "reference joint name without terminator";
-        }
+        if (const char* failed = ReadPayload(r, descriptor, c)) return failed;
         c.available = std::uint32_t(std::min<std::int64_t>(std::int64_t(UINT32_MAX), r.Size() - descriptor));
         solver.constraints.push_back(c);
         const std::int32_t next = r.S32(descriptor + 8);

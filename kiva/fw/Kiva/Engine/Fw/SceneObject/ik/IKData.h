@@ -18,6 +18,37 @@ inline constexpr std::uint32_t kIKDataNamedPointSize = 32;
 inline constexpr std::uint32_t kIKDataPresetBlockSize = 36;
 inline constexpr std::uint32_t kIKDataRecordSize = 16;  // preset items, presets, angle sets, fat scales
 
+// Kind 7: a 28-byte probe record.
+struct IKDataJointProbe {
+    const char* joint;  // null: the probe is absent (probe 2 only)
+    float startHeight, rayLength, soleHeight;
+    float offset[3];
+};
+
+// Kind 6: a 32-byte probe record.
+struct IKDataFootProbe {
+    const char* joint;  // null: the probe is absent (probe 2 only)
+    float offset[3];
+    float startHeight, rayLength;
+};
+
+// Kind 4: one entry; version 1 entries carry only the two names (the rest stays 0).
+struct IKDataRootEntry {
+    const char* feet[2];  // null: none
+    float anchor[3];
+    float leadThreshold;
+    float tiltFactor;
+};
+
+// Kind 5: one 48-byte follower record.
+struct IKDataFollower {
+    std::uint32_t flags;
+    const char* joint;
+    const char* reference;
+    float maxMove[3];
+    float weight;
+};
+
 struct IKDataConstraint {
     const std::uint8_t* descriptor;  // its first byte
     std::uint32_t available;         // bytes from descriptor to the end of the block
@@ -26,9 +57,28 @@ struct IKDataConstraint {
     bool skipped;                    // flags bit 27: no constraint is made
     const char* joint;               // null: none
     const char* reference;           // aiming kinds: the reference joint's name (null: none)
+
+    // Kinds 6 and 7: probe 1, and probe 2 when its joint name is not null.
+    IKDataJointProbe jointProbes[2];
+    IKDataFootProbe footProbes[2];
+    // Kind 4.
+    std::uint32_t rootVersion;
+    float initialSpeed;
+    std::vector<IKDataRootEntry> rootEntries;
+    // Kind 5: bytes +40 to +55 as stored, then the three time bytes (thirtieths of a second).
+    std::int16_t lookDegrees[8];
+    std::uint8_t lookTimes[3];
+    std::vector<IKDataFollower> followers;
 };
 
 inline constexpr std::uint32_t kIKDataDirectionSize = 20;
+inline constexpr std::uint32_t kIKDataRootAdjustSize = 28;
+inline constexpr std::uint32_t kIKDataRootEntrySize = 32;
+inline constexpr std::uint32_t kIKDataRootEntryV1Size = 16;
+inline constexpr std::uint32_t kIKDataLookAtSize = 60;
+inline constexpr std::uint32_t kIKDataFollowerSize = 48;
+inline constexpr std::uint32_t kIKDataFootPlacementSize = 80;
+inline constexpr std::uint32_t kIKDataJointPlacementSize = 76;
 
 struct IKDataSolver {
     std::uint8_t twistRatio;  // percent

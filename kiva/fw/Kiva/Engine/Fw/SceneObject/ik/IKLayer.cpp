@@ -110,13 +110,6 @@ IKLayer::~IKLayer() {
     delete raycast_;
 }
 
-void IKLayer::SayKindLeftOut(std::int32_t kind) {
-    const std::uint32_t bit = 1u << (kind & 31);
-    if (kindsSaid_ & bit) return;
-    kindsSaid_ |= bit;
-    IKReport("[IKLayer] constraints of kind %d are not built yet: left out", kind);
-}
-
 IKSolver* IKLayer::GetSolverAt(std::int32_t index) const {
     return index >= 0 && index < GetSolverCount() ? solvers_[std::size_t(index)] : nullptr;
 }

@@ -141,8 +141,6 @@ public:
     IKSolver* GetSolverAt(std::int32_t index) const;
     Raycast* GetRaycast() const { return raycast_; }
     IKPresetData* GetPresetData() const { return presets_; }
-    // Says once per layer that constraints of kind are left out.
-    void SayKindLeftOut(std::int32_t kind);
 
 private:
     IKNestedIterator<ISO::IIKSolver> iterator_;
@@ -152,7 +150,6 @@ private:
     ModelObject* model_;
     Raycast* raycast_ = nullptr;
     IKPresetData* presets_;
-    std::uint32_t kindsSaid_ = 0;
     bool valid_ = true;
 };
 

@@ -180,10 +180,6 @@ IKSolver::IKSolver(IKLayer* layer, const IKDataSolver& entry, IKConstraint* anch
     const auto* skeleton = pose->GetSkeleton();
     for (const IKDataConstraint& d : entry.constraints) {
         if (d.skipped) continue;
-        if (d.kind > ISO::kIKDirection) {
-            layer_->SayKindLeftOut(d.kind);
-            continue;
-        }
         const std::int32_t node = d.joint && skeleton ? skeleton->FindJointIndex(d.joint) : -1;
         IKConstraint* c = IKConstraint::CreateConstraintFromData(layer_, pose->JointIndexOfNode(node), node, d);
         if (c) constraints_.push_back(c);
