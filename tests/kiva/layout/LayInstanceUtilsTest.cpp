@@ -200,13 +200,13 @@ protected:
         ASSERT_EQ(0, Lay::InitializeLayoutSystem(&DE::SetupDefaultExternalManagers, nullptr));
         Lay::GetLayoutSystem()->Initialize(&scene, nullptr);
         L::ILayoutObjectFactory* factory = Lay::GetLayoutObjectFactory();
-        ASSERT_TRUE(factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
+        ASSERT_TRUE(laytest::ReplaceCreator(factory, new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
                                                  laytest::TypeCreator(1, kChip, 0)));
-        ASSERT_TRUE(factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
+        ASSERT_TRUE(laytest::ReplaceCreator(factory, new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
                                                  Creator<AttributeObject, AttributeProperty>(11, kAttribute)));
-        ASSERT_TRUE(factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
+        ASSERT_TRUE(laytest::ReplaceCreator(factory, new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
                                                  Creator<SoundObject, SoundProperty>(6, kSound)));
-        ASSERT_TRUE(factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
+        ASSERT_TRUE(laytest::ReplaceCreator(factory, new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
                                                  Creator<BoundObject, BoundProperty>(30, kBound)));
         CountingPhysics::casts = 0;
         RecordingSound::blends.clear();

@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManagerImpl.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutUnitInfo.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/TriggerBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/UnitTreeBaseObject.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
@@ -40,6 +41,7 @@ int FindCategory(const char* name) {
 // draw-environment cube map, null object, cube-map box. Each type adds its creator here,
 // in that order, as it joins the library.
 void RegisterBuiltInCreators(ILayoutObjectFactory* factory) {
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) TriggerBoxBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) UnitTreeBaseObjectCreator);
 }
 
