@@ -90,7 +90,7 @@ public:
 };
 
 // An attribute table whose value at (column, row) is 1000 * column + row.
-class AttributeObject : public L::LayoutBaseObject<L::IAttributeBaseObject> {
+class AttributeObject : public L::AttributeBaseObject {
 public:
     std::int32_t GetType() override { return 11; }
     std::int32_t FindColumn(const char* name) override {

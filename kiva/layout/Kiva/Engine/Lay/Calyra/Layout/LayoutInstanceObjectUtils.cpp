@@ -162,8 +162,7 @@ bool RaycastCollision(const LayoutRaycastQuery& query, LayoutRaycastHit& hit, st
     Layout::ILayoutInstanceObjectProperty* property = owner->GetProperty();
     if (!property || property->GetType() != kAttributeType) return false;
     hit.hitInstance = owner;
-    // A type-11 object that does not carry the attribute table reads as one without columns.
-    auto* attributes = dynamic_cast<Layout::IAttributeBaseObject*>(base);
+    Layout::IAttributeBaseObject* attributes = Layout::AsAttributeBaseObject(base);
     if (attributes && query.wantDrawEnv) {
         // The column names the layout's draw environment; the value is kept once the layout
         // has a draw-environment container to look it up in.

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CollisionBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectCreator.h>
@@ -47,6 +48,7 @@ void RegisterBuiltInCreators(ILayoutObjectFactory* factory) {
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) TriggerBoxBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) CollisionBoxBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) UnitTreeBaseObjectCreator);
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) AttributeBaseObjectCreator);
 }
 
 }  // namespace
