@@ -183,7 +183,7 @@ struct PresetBlend {
 class RecordingSound : public CE::ILaySoundManager {
 public:
     void Reset() override {}
-    void SetPresetBlend(std::uint32_t p0, std::uint32_t p1, float w0, float w1) override {
+    void SetManagerParameters(std::uint32_t p0, std::uint32_t p1, float w0, float w1) override {
         blends.push_back({p0, p1, w0, w1});
     }
     static std::vector<PresetBlend> blends;

@@ -223,12 +223,12 @@ void ApplySEBlend(const SEBlendResult& result) {
     External::ILayExternalObjectManager* external = GetLayExternalObjectManager();
     External::ILaySoundManager* sound = external ? external->GetSoundManager() : nullptr;
     if (!result.found) {
-        if (sound) sound->SetPresetBlend(0, 0, 0.0f, 0.0f);
+        if (sound) sound->SetManagerParameters(0, 0, 0.0f, 0.0f);
         return;
     }
     if (result.mode == 1) {
         if (sound)
-            sound->SetPresetBlend(result.entry[0].preset, result.entry[1].preset, result.entry[0].weight,
+            sound->SetManagerParameters(result.entry[0].preset, result.entry[1].preset, result.entry[0].weight,
                                   result.entry[1].weight);
         return;
     }
