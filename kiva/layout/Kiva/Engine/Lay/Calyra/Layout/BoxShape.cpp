@@ -77,7 +77,7 @@ External::Kinet::ILayRigidBodyManipulator* CreatePlacedBoxBody(ILayoutInstanceOb
     }
     instance->GetLocalRotation(&angles);
     instance->GetLocalTranslation(&translation);
-    Math::Matrix44 identity, offset, rotation, moved, local, world;
+    Math::Matrix44 identity, offset, rotation, local, world;
     identity.setIdentity();
     if (!parent) parent = &identity;
     Math::Matrix44::makeTranslation(offset, Math::Vector(0, *bottomFit, 0, 1));
