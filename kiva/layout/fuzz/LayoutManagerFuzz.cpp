@@ -47,17 +47,23 @@ public:
     }
 };
 
+// The fuzz input drives plain objects of these types in place of the built-in ones.
+void Replace(L::ILayoutObjectFactory* factory, std::int32_t type, const char* path) {
+    if (L::ILayoutBaseObjectCreator* old = factory->FindCreator(type)) {
+        factory->UnregisterCreator(type);
+        delete old;
+    }
+    factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr")) PlainCreator(type, path));
+}
+
 bool Setup(void*) {
     if (!Lay::SetLayoutMemoryBackingSpace(Mem::CreateSpace(Mem::kSystemHeap, 0, nullptr, "LayFuzz"), true))
         return false;
     auto* factory = new (Lay::LayTag("Kiva.Lay.Factory")) L::LayoutObjectFactory;
     if (!factory) return false;
-    factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
-                                 PlainCreator(1, "BaseObjects/BG/BGChipBaseObject"));
-    factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
-                                 PlainCreator(8, "BaseObjects/TriggerBox/TriggerBoxBaseObject"));
-    factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
-                                 PlainCreator(6, "BaseObjects/SE/SEBaseObject"));
+    Replace(factory, 1, "BaseObjects/BG/BGChipBaseObject");
+    Replace(factory, 8, "BaseObjects/TriggerBox/TriggerBoxBaseObject");
+    Replace(factory, 6, "BaseObjects/SE/SEBaseObject");
     Lay::SetLayoutObjectFactory(factory);
     Lay::SetLayoutWorld(new (Lay::LayTag("Kiva.Lay.Layout.World")) L::LayoutWorld);
     return Lay::GetLayoutWorld() != nullptr;

@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Lay/Calyra/External/LayExternalObjectManager.h>
 #include <Kiva/Engine/Lay/Default/External/Dw/LayDrawManager.h>
 #include <Kiva/Engine/Lay/Default/External/Kinet/LayPhysicsManager.h>
+#include <Kiva/Engine/Lay/Default/External/Sd/LaySoundManager.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <gtest/gtest.h>
 
@@ -74,8 +75,8 @@ TEST_F(ExternalConnectorTest, SetUpInstallsThePhysicsBridgeBehindAnOwnedConnecto
     EXPECT_NE(dynamic_cast<DE::Kinet::LayPhysicsManager*>(external->GetPhysicsManager()), nullptr);
     EXPECT_NE(dynamic_cast<DE::Dw::LayDrawManager*>(external->GetDrawManager()), nullptr);
     EXPECT_EQ(Lay::GetLayoutDrawManager(), external->GetDrawManager());
+    EXPECT_NE(dynamic_cast<DE::Sd::LaySoundManager*>(external->GetSoundManager()), nullptr);
     // Bridges without a class of their own stay missing.
-    EXPECT_EQ(external->GetSoundManager(), nullptr);
     EXPECT_EQ(external->GetEffectManager(), nullptr);
     external->ResetManagers();  // reaches the installed physics bridge, skips the missing ones
 }

@@ -90,7 +90,7 @@ public:
 };
 
 // An attribute table whose value at (column, row) is 1000 * column + row.
-class AttributeObject : public L::LayoutBaseObject<L::IAttributeBaseObject> {
+class AttributeObject : public L::AttributeBaseObject {
 public:
     std::int32_t GetType() override { return 11; }
     std::int32_t FindColumn(const char* name) override {
@@ -183,7 +183,7 @@ struct PresetBlend {
 class RecordingSound : public CE::ILaySoundManager {
 public:
     void Reset() override {}
-    void SetPresetBlend(std::uint32_t p0, std::uint32_t p1, float w0, float w1) override {
+    void SetManagerParameters(std::uint32_t p0, std::uint32_t p1, float w0, float w1) override {
         blends.push_back({p0, p1, w0, w1});
     }
     static std::vector<PresetBlend> blends;
@@ -200,13 +200,13 @@ protected:
         ASSERT_EQ(0, Lay::InitializeLayoutSystem(&DE::SetupDefaultExternalManagers, nullptr));
         Lay::GetLayoutSystem()->Initialize(&scene, nullptr);
         L::ILayoutObjectFactory* factory = Lay::GetLayoutObjectFactory();
-        ASSERT_TRUE(factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
+        ASSERT_TRUE(laytest::ReplaceCreator(factory, new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
                                                  laytest::TypeCreator(1, kChip, 0)));
-        ASSERT_TRUE(factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
+        ASSERT_TRUE(laytest::ReplaceCreator(factory, new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
                                                  Creator<AttributeObject, AttributeProperty>(11, kAttribute)));
-        ASSERT_TRUE(factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
+        ASSERT_TRUE(laytest::ReplaceCreator(factory, new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
                                                  Creator<SoundObject, SoundProperty>(6, kSound)));
-        ASSERT_TRUE(factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
+        ASSERT_TRUE(laytest::ReplaceCreator(factory, new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
                                                  Creator<BoundObject, BoundProperty>(30, kBound)));
         CountingPhysics::casts = 0;
         RecordingSound::blends.clear();

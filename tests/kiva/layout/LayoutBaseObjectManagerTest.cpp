@@ -48,8 +48,8 @@ protected:
         ASSERT_EQ(Lay::GetLayoutObjectFactory(), nullptr);
         auto* factory = new (Lay::LayTag("Kiva.Lay.Factory")) L::LayoutObjectFactory;
         ASSERT_NE(factory, nullptr);
-        factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr")) ProbeCreator<5>);
-        factory->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr")) ProbeCreator<8>);
+        laytest::ReplaceCreator(factory, new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr")) ProbeCreator<5>);
+        laytest::ReplaceCreator(factory, new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr")) ProbeCreator<8>);
         Lay::SetLayoutObjectFactory(factory);
         manager_ = factory->CreateBaseObjectManager();
         ASSERT_NE(manager_, nullptr);

@@ -70,7 +70,7 @@ protected:
         ASSERT_EQ(Lay::GetLayoutObjectFactory(), nullptr);
         factory_ = new (Lay::LayTag("Kiva.Lay.Factory")) L::LayoutObjectFactory;
         ASSERT_NE(factory_, nullptr);
-        ASSERT_TRUE(factory_->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr")) TestCreator));
+        ASSERT_TRUE(laytest::ReplaceCreator(factory_, new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr")) TestCreator));
         Lay::SetLayoutObjectFactory(factory_);
     }
     void TearDown() override {

@@ -124,7 +124,7 @@ protected:
             {1, "BaseObjects/BG/BGChipBaseObject"}, {8, "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
             {13, "BaseObjects/ScreenEnv/ScreenEnvBaseObject"}};
         for (auto [type, path] : types)
-            ASSERT_TRUE(factory_->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
+            ASSERT_TRUE(laytest::ReplaceCreator(factory_, new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
                                                       TypeCreator(type, path, type == 8 ? 2 : 0)));
         Lay::SetLayoutObjectFactory(factory_);
     }

@@ -199,7 +199,7 @@ protected:
                 factory_->UnregisterCreator(type);
                 delete builtIn;
             }
-            ASSERT_TRUE(factory_->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
+            ASSERT_TRUE(laytest::ReplaceCreator(factory_, new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr"))
                                                       TestCreator(type, path, &trace_)));
         }
         Lay::SetLayoutObjectFactory(factory_);

@@ -87,7 +87,7 @@ class LayoutManagerTest : public laytest::FactoryFixture {
 protected:
     void SetUp() override {
         FactoryFixture::SetUp();
-        ASSERT_TRUE(factory_->RegisterCreator(new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr")) SlowCreator));
+        ASSERT_TRUE(laytest::ReplaceCreator(factory_, new (Lay::LayTag("Kiva.Lay.Factory.BaseObjCtr")) SlowCreator));
         SlowObject::gSetups = 0;
         layout_ = static_cast<L::LayoutManager*>(factory_->CreateLayout(nullptr));
         ASSERT_NE(layout_, nullptr);

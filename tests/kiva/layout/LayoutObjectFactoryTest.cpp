@@ -136,6 +136,7 @@ TEST_F(LayoutObjectFactoryTest, StatisticsAnswerOnlyForTheirCategories) {
 }
 
 TEST_F(LayoutObjectFactoryTest, CreatorRegistryNeverOverwritesAndSearchesInTypeOrder) {
+    factory->RemoveAllCreators();  // the built-in ones
     std::vector<std::string> log;
     auto* sound = new TestCreator(6, "BaseObjects/SE/SEBaseObject", &log);
     auto* light = new TestCreator(4, "BaseObjects/Light/LightBaseObject", &log);

@@ -2,6 +2,8 @@
 // layout memory and unbinds it afterwards, so every test starts with empty pools and counters.
 #pragma once
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectCreator.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +15,15 @@ namespace laytest {
 
 namespace Lay = Varn::Kiva::Engine::Lay::Calyra;
 namespace Mem = Varn::Kiva::Engine::Memory;
+
+// Registers a test's creator in place of the built-in one of its type (deleted).
+inline bool ReplaceCreator(Lay::Layout::ILayoutObjectFactory* factory, Lay::Layout::ILayoutBaseObjectCreator* creator) {
+    if (Lay::Layout::ILayoutBaseObjectCreator* old = factory->FindCreator(creator->GetType())) {
+        factory->UnregisterCreator(creator->GetType());
+        delete old;
+    }
+    return factory->RegisterCreator(creator);
+}
 
 class LayMemoryFixture : public ::testing::Test {
 protected:

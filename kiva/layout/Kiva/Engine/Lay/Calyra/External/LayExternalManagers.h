@@ -3,7 +3,9 @@
 // default library; each interface's further operations join here with its bridge.
 #pragma once
 #include <Kiva/Engine/Lay/Calyra/Common/LayoutMemoryObject.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Lay/Calyra/External/Kinet/LayRigidBodyManipulator.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 
 #include <cstdint>
 
@@ -11,11 +13,14 @@ namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
 class Shape;
 }
 
-namespace Varn::Kiva::Engine::Math {
-struct Matrix44;
-}
 namespace Varn::Kiva::Engine::Lay::Calyra::Display {
 class ILayoutDrawable;
+}
+namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
+class ISEBaseObject;
+}
+namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
+class ResourceNode;
 }
 
 namespace Varn::Kiva::Engine::Lay::Calyra::External {
@@ -55,12 +60,56 @@ public:
     virtual void ReleaseGeometryInstanceGroupMember(std::int32_t id) {}
 };
 
+// A placement's part of a sound-layout request: the page it goes to and its world matrix
+// (row vectors, translation in row 3).
+struct SoundObjectRequest {
+    std::int32_t page = 0;
+    std::int32_t spare[3] = {};
+    Math::Matrix44 matrix;
+};
+
+// The sound bridge: pages of placed sounds and one-shot sounds. The defaults are the "no
+// page" answers of a bridge without a sound layout.
 class ILaySoundManager {
 public:
     virtual ~ILaySoundManager() = default;
-    virtual void Reset() = 0;
-    // The blend of two sound presets by weight; (0, 0, 0, 0) when no blend box holds the listener.
-    virtual void SetPresetBlend(std::uint32_t preset0, std::uint32_t preset1, float weight0, float weight1) {}
+    virtual std::uint32_t PlayOneShot(std::uint32_t firstId, std::int32_t secondId, float parameter,
+                                      const float position[4]) {
+        return 0;
+    }
+    virtual void StopOneShot(std::uint32_t handle) {}
+    virtual void SetOneShotValue(std::uint32_t handle, float value) {}
+    virtual void SetObjectValues(std::int32_t page, std::int32_t object, std::int32_t a, std::int32_t b) {}
+    virtual void EnableObject(std::int32_t page, std::int32_t object) {}
+    virtual void DisableObject(std::int32_t page, std::int32_t object) {}
+    // Two integers and two floats for the sound layout (the blend query's presets and weights;
+    // (0, 0, 0, 0) when no blend box holds the listener).
+    virtual void SetManagerParameters(std::uint32_t a, std::uint32_t b, float c, float d) {}
+    virtual void Unnamed8(std::uintptr_t, std::uintptr_t) {}
+    virtual void Unnamed9(std::uintptr_t) {}
+    virtual bool QueryManagerState() { return false; }
+    virtual bool CreatePageWithNumber(std::int32_t number) { return false; }
+    virtual std::int32_t CreatePage() { return -1; }
+    virtual void DeletePage(std::int32_t page) {}
+    virtual bool PageExists(std::int32_t page) { return false; }
+    // The placed record of the kind at `record` of chunk, in world space on the request's
+    // page; the object id, or -1.
+    virtual std::int32_t AddLayoutSound(std::uint32_t kind, const SoundObjectRequest* request,
+                                        Layout::ISEBaseObject* source, const Layout::ChunkView& chunk,
+                                        std::uint32_t record) {
+        return -1;
+    }
+    virtual std::int32_t AddSoundObject(std::int32_t page, const void* record) { return -1; }
+    virtual void RemoveSoundObject(std::int32_t page, std::int32_t object) {}
+    virtual void RemoveAllSoundObjects(std::int32_t page) {}
+    virtual void SetObjectPosition(std::int32_t page, std::int32_t object, const float position[4]) {}
+    virtual bool IsObjectPlaying(std::int32_t page, std::int32_t object) { return false; }
+    // The resource id of a sound resource node; 0 for any other node.
+    virtual std::uint32_t Forward(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* node) { return 0; }
+    virtual bool IsInvalidBank(std::uint32_t id) { return id == 0; }
+    virtual std::int32_t Query23() { return 0; }
+    virtual std::int32_t GetObstructionBank() { return 1; }
+    virtual void Reset() = 0;  // asked by the external object manager's ResetManagers
 };
 
 class ILayEffectManager {

@@ -162,8 +162,7 @@ bool RaycastCollision(const LayoutRaycastQuery& query, LayoutRaycastHit& hit, st
     Layout::ILayoutInstanceObjectProperty* property = owner->GetProperty();
     if (!property || property->GetType() != kAttributeType) return false;
     hit.hitInstance = owner;
-    // A type-11 object that does not carry the attribute table reads as one without columns.
-    auto* attributes = dynamic_cast<Layout::IAttributeBaseObject*>(base);
+    Layout::IAttributeBaseObject* attributes = Layout::AsAttributeBaseObject(base);
     if (attributes && query.wantDrawEnv) {
         // The column names the layout's draw environment; the value is kept once the layout
         // has a draw-environment container to look it up in.
@@ -224,12 +223,12 @@ void ApplySEBlend(const SEBlendResult& result) {
     External::ILayExternalObjectManager* external = GetLayExternalObjectManager();
     External::ILaySoundManager* sound = external ? external->GetSoundManager() : nullptr;
     if (!result.found) {
-        if (sound) sound->SetPresetBlend(0, 0, 0.0f, 0.0f);
+        if (sound) sound->SetManagerParameters(0, 0, 0.0f, 0.0f);
         return;
     }
     if (result.mode == 1) {
         if (sound)
-            sound->SetPresetBlend(result.entry[0].preset, result.entry[1].preset, result.entry[0].weight,
+            sound->SetManagerParameters(result.entry[0].preset, result.entry[1].preset, result.entry[0].weight,
                                   result.entry[1].weight);
         return;
     }

@@ -4,6 +4,7 @@
 // update thread; nothing locks.
 #pragma once
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 
@@ -21,14 +22,6 @@ namespace Varn::Kiva::Engine::Lay::Calyra {
 namespace Layout {
 
 class ILayoutInstanceObject;
-
-// Base objects of type 11: a placed collision volume with a table of named columns whose rows
-// are attribute codes (such as a hit triangle's attribute). The attribute objects implement it.
-class IAttributeBaseObject : public ILayoutBaseObject {
-public:
-    virtual std::int32_t FindColumn(const char* name) = 0;  // -1 when absent or for null
-    virtual std::uint32_t GetValue(std::int32_t column, std::uint32_t row) = 0;
-};
 
 // The property of a placed sound effect (type 6): a blend entry's weight is sent to its sound.
 class ISEInstanceObjectProperty : public ILayoutInstanceObjectProperty {

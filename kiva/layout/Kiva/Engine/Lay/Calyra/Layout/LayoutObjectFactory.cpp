@@ -1,4 +1,6 @@
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/CollisionBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectCreator.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectManager.h>
@@ -10,6 +12,8 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManagerImpl.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutUnitInfo.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/PositionMarkerBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/TriggerBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/UnitTreeBaseObject.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
@@ -40,7 +44,11 @@ int FindCategory(const char* name) {
 // draw-environment cube map, null object, cube-map box. Each type adds its creator here,
 // in that order, as it joins the library.
 void RegisterBuiltInCreators(ILayoutObjectFactory* factory) {
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) PositionMarkerBaseObjectCreator);
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) TriggerBoxBaseObjectCreator);
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) CollisionBoxBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) UnitTreeBaseObjectCreator);
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) AttributeBaseObjectCreator);
 }
 
 }  // namespace

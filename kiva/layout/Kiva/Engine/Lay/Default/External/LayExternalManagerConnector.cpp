@@ -4,13 +4,14 @@
 #include <Kiva/Engine/Lay/Calyra/External/LayExternalObjectManager.h>
 #include <Kiva/Engine/Lay/Default/External/Dw/LayDrawManager.h>
 #include <Kiva/Engine/Lay/Default/External/Kinet/LayPhysicsManager.h>
+#include <Kiva/Engine/Lay/Default/External/Sd/LaySoundManager.h>
 
 namespace Varn::Kiva::Engine::Lay::Default::External {
 
 namespace {
 
-// Owning slots. The sound and effect bridges have no class of their own yet, so their slots
-// stay empty after the default set-up and every caller treats null as a missing bridge.
+// Owning slots. The effect bridge has no class of its own yet, so its slot stays empty after
+// the default set-up and every caller treats null as a missing bridge.
 CE::ILayDrawManager* gDraw = nullptr;
 CE::ILaySoundManager* gSound = nullptr;
 CE::ILayEffectManager* gEffect = nullptr;
@@ -46,6 +47,7 @@ bool SetupDefaultExternalManagers(void* user) {
 
 void InstallDefaultExternalManagers() {
     Replace<CE::ILayDrawManager>(gDraw, new (Calyra::LayTag("Kiva.Lay.Extrn.Dw")) Dw::LayDrawManager());
+    Replace<CE::ILaySoundManager>(gSound, new (Calyra::LayTag("Kiva.Lay.Extrn.Sd")) Sd::LaySoundManager());
     Replace<CE::ILayPhysicsManager>(gPhysics,
                                     new (Calyra::LayTag("Kiva.Lay.Extrn.Kinet")) Kinet::LayPhysicsManager());
     auto* connector = new (Calyra::LayTag("Kiva.Lay.Extrn")) LayExternalManagerConnector();

@@ -1,0 +1,119 @@
+#include <Kiva/Engine/Sd/Absent.h>
+#include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
+#include <Kiva/Engine/Sd/Driver/SoundContainer.h>
+#include <Kiva/Engine/Sd/Driver/SoundDriver.h>
+#include <Kiva/Engine/Sd/Layout/SoundLayoutManager.h>
+#include <Kiva/Engine/Sd/SoundSystem.h>
+
+#include <plat/os/Sync.h>
+
+#include <atomic>
+
+namespace Varn::Kiva::Engine::Sd::Layout {
+
+namespace {
+
+std::atomic<LayoutManager*> gManager{nullptr};
+
+class Guard {
+public:
+    Guard() { SoundSystem::GetGlobalLock().Enter(); }
+    ~Guard() { SoundSystem::GetGlobalLock().Leave(); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+};
+
+constexpr std::uint32_t kRecordSizes[12] = {0, 80, 64, 128, 128, 112, 336, 160, 112, 128, 0, 144};
+
+}  // namespace
+
+std::uint32_t GetSoundObjectRecordSize(std::uint32_t kind) { return kind < 12 ? kRecordSizes[kind] : 0; }
+
+PageController LayoutManager::MakePageController(std::int32_t number) { return PageController(this, number); }
+
+LayoutManager* GetSoundLayoutManager() {
+    LayoutManager* manager = gManager.load();
+    if (!manager) NoteAbsent(AbsentPart::kLayoutManager);
+    return manager;
+}
+
+void SetSoundLayoutManager(LayoutManager* manager) { gManager.store(manager); }
+
+SoundPage* PageController::Page() { return manager_ ? manager_->FindPage(number_) : nullptr; }
+
+bool PageController::Exists() {
+    Guard guard;
+    return Page() != nullptr;
+}
+void PageController::Switch(std::int32_t on, std::int32_t fade) {
+    Guard guard;
+    if (SoundPage* page = Page()) page->Switch(on, fade);
+}
+std::int32_t PageController::AddObject(const void* record, std::int32_t serial, std::int32_t flag) {
+    Guard guard;
+    SoundPage* page = Page();
+    return page ? page->AddObject(record, serial, flag) : -1;
+}
+void PageController::RemoveObject(std::int32_t object, std::int32_t flag) {
+    Guard guard;
+    if (SoundPage* page = Page()) page->RemoveObject(object, flag);
+}
+void PageController::SetObjectValues(std::int32_t object, std::int32_t a, std::int32_t b) {
+    Guard guard;
+    if (SoundPage* page = Page()) page->SetObjectValues(object, a, b);
+}
+void PageController::SetObjectSwitch(std::int32_t object, std::int32_t on) {
+    Guard guard;
+    if (SoundPage* page = Page()) page->SetObjectSwitch(object, on);
+}
+void PageController::SetObjectPosition(std::int32_t object, const float position[4]) {
+    Guard guard;
+    if (SoundPage* page = Page()) page->SetObjectPosition(object, position);
+}
+bool PageController::IsObjectPlaying(std::int32_t object) {
+    Guard guard;
+    SoundPage* page = Page();
+    return page && page->IsObjectPlaying(object);
+}
+
+}  // namespace Varn::Kiva::Engine::Sd::Layout
+
+namespace Varn::Kiva::Engine::Sd {
+
+namespace {
+Driver::RootSound* FindOneShot(std::uint32_t handle) {
+    Driver::SoundDriver* driver = SoundSystem::GetSoundDriver();
+    Driver::SoundContainer* sounds = driver ? driver->GetSoundContainer() : nullptr;
+    return sounds ? sounds->FindSound(std::int32_t(handle)) : nullptr;
+}
+}  // namespace
+
+std::uint32_t PlayOneShotSound(std::uint32_t firstId, std::int32_t secondId, float parameter,
+                               const float position[4]) {
+    Layout::Guard guard;
+    Driver::SoundDriver* driver = SoundSystem::GetSoundDriver();
+    if (!driver) return 0;
+    static const float kOrigin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    Driver::SoundController controller;
+    driver->PlaySoundUnplaced(controller, firstId, secondId, position ? position : kOrigin, 0, 0, 1);
+    Driver::RootSound* sound = FindOneShot(std::uint32_t(controller.GetId()));
+    if (!sound) return 0;
+    sound->SetControlValue(parameter, 0);
+    if (position) sound->SetPosition(position);
+    sound->Play();
+    return std::uint32_t(controller.GetId());
+}
+
+void StopOneShotSound(std::uint32_t handle) {
+    Layout::Guard guard;
+    if (Layout::LayoutManager* manager = Layout::gManager.load()) manager->StopOneShotOnPages(handle);
+    if (Driver::RootSound* sound = FindOneShot(handle)) sound->StopNow();
+}
+
+void SetOneShotSoundValue(std::uint32_t handle, float value) {
+    Layout::Guard guard;
+    if (Layout::LayoutManager* manager = Layout::gManager.load()) manager->SetOneShotValueOnPages(handle, value);
+    if (Driver::RootSound* sound = FindOneShot(handle)) sound->SetControlValue(value, 0);
+}
+
+}  // namespace Varn::Kiva::Engine::Sd
