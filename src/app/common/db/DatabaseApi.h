@@ -128,6 +128,41 @@ void setStoredName(const FixedName* name);
 FixedName* getNameTableEntry(std::int32_t index, FixedName* out);
 void setNameTableEntry(std::int32_t index, const FixedName* name);
 
+// Party members by member id (unknown ids give 0, -1 for settings, false, an empty name or
+// an empty list, and change nothing).
+FixedName* getMemberName(std::int32_t member, FixedName* out);
+std::int32_t getMemberParam(std::int32_t member, std::int32_t index);
+bool setMemberParam(std::int32_t member, std::int32_t index, std::int32_t value);
+// The sum saturates at the int range.
+bool addMemberParam(std::int32_t member, std::int32_t index, std::int32_t delta);
+std::int32_t getMemberHp(std::int32_t member);
+std::int32_t setMemberHp(std::int32_t member, std::int32_t value);
+void getMemberHpPair(std::int32_t member, std::int32_t* value, std::int32_t* maximum);
+void setMemberHpRatio(std::int32_t member, std::int32_t a, std::int32_t b);
+std::int32_t getMemberQvt(std::int32_t member);
+std::int32_t setMemberQvt(std::int32_t member, std::int32_t value);
+void getMemberQvtPair(std::int32_t member, std::int32_t* value, std::int32_t* maximum);
+void setMemberQvtRatio(std::int32_t member, std::int32_t a, std::int32_t b);
+std::int32_t getMemberLevel(std::int32_t member);
+std::int32_t getMemberSetting2(std::int32_t member);
+void setMemberSetting2(std::int32_t member, std::int32_t value);
+std::int32_t getMemberSetting3(std::int32_t member);
+std::int32_t getMemberSetting4(std::int32_t member);
+void setMemberSetting4(std::int32_t member, std::int32_t value);
+// Copies at most capacity names; *count is the member's whole count (0 when unknown).
+void getMemberAbilities(std::int32_t member, FixedName* out, std::int32_t capacity, std::int32_t* count);
+bool hasMemberAbility(std::int32_t member, const FixedName* name);
+bool learnMemberAbility(std::int32_t member, const FixedName* name);
+bool forgetMemberAbility(std::int32_t member, const FixedName* name);
+bool sortMemberAbilities(std::int32_t member);
+bool clearMemberAbilities(std::int32_t member);
+// Teaches the command abilities of "r_bt_ability" (names of three characters or more that
+// are no character code "c123"/"k123", do not begin with "ms" and do not end in "fr", "ic",
+// "td" or "wt"; with flag, rows with reserve flag 3 are left out) and then the auto
+// abilities of "r_btautoablty" (names of two characters or more; with flag, rows with
+// reserve flag 0 are left out), in sheet order; then sorts the list: the member's count.
+std::int32_t learnAbilitiesFromSheet(std::int32_t member, std::int32_t ignored, std::int32_t flag);
+
 // Items. An item's kind is its "r_item" category, with equipment (2) refined by its
 // "r_itemwp" weapon kind into garbs (8) and shields (9); kinds 1, 2, 5, 8 and 9 are held one
 // entry per piece. The item number is the "r_item" row id mod 1000 (0 without a row).

@@ -7,10 +7,12 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 
 namespace vireo::db {
 namespace {
@@ -539,6 +541,115 @@ void DatabasePartyManager::markItemObtained(std::int32_t number) {
 
 bool DatabasePartyManager::isItemMarkedObtained(std::int32_t number) const {
     return number >= 0 && number < 128 && itemObtained_.test(std::size_t(number));
+}
+
+namespace {
+// Narrowed back into the int range after 64-bit arithmetic.
+std::int32_t clampTo(std::int64_t value, std::int64_t low, std::int64_t high) {
+    return std::int32_t(std::clamp(value, low, std::max(low, high)));
+}
+
+bool isActiveMember(DatabaseParty& party, std::int32_t handle) {
+    return party.isMember(handle);
+}
+}  // namespace
+
+bool DatabasePartyManager::setMemberParam(std::int32_t handle, std::int32_t index, std::int32_t value) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr || index < 0 || index >= DatabasePartyMember::kParams) return false;
+    m->params[index] = value;
+    if (index == 1 || index == 5 || index == 6) m->derived[index] = value;
+    if (isActiveMember(party_, handle)) refreshMember(handle);
+    return true;
+}
+
+void DatabasePartyManager::setMemberHp(std::int32_t handle, std::int32_t value) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr) return;
+    const std::int32_t max = m->params[DatabasePartyMember::kParamMaxHp];
+    m->hp = clampTo(value, 0, max);
+    m->hpPair[0] = m->hp;
+    m->hpPair[1] = max;
+}
+
+void DatabasePartyManager::setMemberHpRatio(std::int32_t handle, std::int32_t a, std::int32_t b) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr || b == 0) return;
+    a = clampTo(a, std::min(0, b), std::max(0, b));
+    const std::int64_t max = m->params[DatabasePartyMember::kParamMaxHp];
+    m->hp = clampTo(max * a / b, 0, max);
+    m->hpPair[0] = a;
+    m->hpPair[1] = b;
+}
+
+void DatabasePartyManager::setMemberQvt(std::int32_t handle, std::int32_t value) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr) return;
+    const std::int64_t max = std::int64_t(m->params[DatabasePartyMember::kParamQvtCapacity]) * 100;
+    m->qvt = clampTo(value, 0, max);
+    m->qvtPair[0] = m->qvt;
+    m->qvtPair[1] = clampTo(max, 0, INT32_MAX);
+}
+
+void DatabasePartyManager::setMemberQvtRatio(std::int32_t handle, std::int32_t a, std::int32_t b) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr || b == 0) return;
+    a = clampTo(a, std::min(0, b), std::max(0, b));
+    const std::int64_t max = std::int64_t(m->params[DatabasePartyMember::kParamQvtCapacity]) * 100;
+    m->qvt = clampTo(max * a / b, 0, max);
+    m->qvtPair[0] = a;
+    m->qvtPair[1] = b;
+}
+
+bool DatabasePartyManager::hasMemberAbility(std::int32_t handle, const FixedName& ability) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr || ability.isEmpty()) return false;
+    for (std::int32_t i = 0; i < m->abilityCount; ++i)
+        if (m->abilities[i] == ability) return true;
+    return false;
+}
+
+bool DatabasePartyManager::learnMemberAbility(std::int32_t handle, const FixedName& ability) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr || ability.isEmpty()) return false;
+    const std::string_view text(ability.chars, strnlen(ability.chars, FixedName::kSize));
+    if (text.find("rk") != std::string_view::npos || hasMemberAbility(handle, ability)) return false;
+    if (m->abilityCount >= DatabasePartyMember::kAbilityMax) {
+        debugPrintf("[DB] member %d knows %d abilities: <%.16s> is not learnt\n", handle, m->abilityCount,
+                    ability.chars);
+        return false;
+    }
+    m->abilities[m->abilityCount++] = ability;
+    return true;
+}
+
+bool DatabasePartyManager::forgetMemberAbility(std::int32_t handle, const FixedName& ability) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr) return false;
+    for (std::int32_t i = 0; i < m->abilityCount; ++i) {
+        if (m->abilities[i] != ability) continue;
+        std::copy(m->abilities + i + 1, m->abilities + m->abilityCount, m->abilities + i);
+        m->abilities[--m->abilityCount] = FixedName{};
+        return true;
+    }
+    return false;
+}
+
+std::int32_t DatabasePartyManager::sortMemberAbilities(std::int32_t handle) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr) return 0;
+    std::sort(m->abilities, m->abilities + m->abilityCount, [](const FixedName& a, const FixedName& b) {
+        return std::memcmp(a.chars, b.chars, FixedName::kSize) < 0;
+    });
+    return m->abilityCount;
+}
+
+bool DatabasePartyManager::clearMemberAbilities(std::int32_t handle) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr) return false;
+    for (FixedName& n : m->abilities) n = FixedName{};
+    m->abilityCount = 0;
+    return true;
 }
 
 bool isEquippedInAnyStyle(std::int32_t equipmentId) {

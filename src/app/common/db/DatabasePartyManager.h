@@ -68,6 +68,23 @@ struct DatabasePartyMember {
     FixedName styleText{};
     std::uint8_t colour = 0;
     std::int32_t refreshCount = 0;  // times the derived values were asked to be recomputed
+
+    // Parameters (89: maximum HP, 91: the Qvt gauge capacity in hundreds); 1, 5 and 6 are
+    // also kept in the derived table.
+    static constexpr std::int32_t kParams = 92;
+    static constexpr std::int32_t kParamMaxHp = 89;
+    static constexpr std::int32_t kParamQvtCapacity = 91;
+    static constexpr std::int32_t kAbilityMax = 256;
+    std::int32_t params[kParams] = {};
+    std::int32_t derived[kParams] = {};
+    std::int32_t hp = 0;
+    std::int32_t hpPair[2] = {};
+    std::int32_t qvt = 0;
+    std::int32_t qvtPair[2] = {};
+    std::uint8_t level = 0;
+    std::int8_t settings[10] = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    FixedName abilities[kAbilityMax] = {};
+    std::int32_t abilityCount = 0;
 };
 
 class DatabasePartyManager {
@@ -109,6 +126,23 @@ public:
     // Asks for the member's derived values to be recomputed (the recomputation itself comes
     // with the members' sheet values).
     void refreshMember(std::int32_t handle);
+
+    // Member values; false for a handle that names no member. A parameter index outside
+    // 0..91 is refused.
+    bool setMemberParam(std::int32_t handle, std::int32_t index, std::int32_t value);
+    // HP within 0..maximum HP, the pair (HP, maximum) recorded; by ratio a / b (b not 0), a
+    // clamped to 0..b and (a, b) recorded. The Qvt gauge likewise within 0..capacity x 100.
+    void setMemberHp(std::int32_t handle, std::int32_t value);
+    void setMemberHpRatio(std::int32_t handle, std::int32_t a, std::int32_t b);
+    void setMemberQvt(std::int32_t handle, std::int32_t value);
+    void setMemberQvtRatio(std::int32_t handle, std::int32_t a, std::int32_t b);
+    // Ability names: a name holding "rk" is never learnt, nor a known one or one past the list.
+    bool learnMemberAbility(std::int32_t handle, const FixedName& ability);
+    bool forgetMemberAbility(std::int32_t handle, const FixedName& ability);
+    bool hasMemberAbility(std::int32_t handle, const FixedName& ability);
+    // Byte order of the names; the count.
+    std::int32_t sortMemberAbilities(std::int32_t handle);
+    bool clearMemberAbilities(std::int32_t handle);
 
     // Money within 0..999,999,999. A negative amount adds its magnitude to the spent total, a
     // positive one to the earned total, each capped; the new money is returned.
