@@ -183,6 +183,10 @@ std::int32_t addItemCounter16(const FixedName* name, std::int32_t amount);
 void addItemKindCounter(const FixedName* name, std::int32_t amount);
 void addItemKindCounter2(const FixedName* name, std::int32_t amount);
 void markItemObtained(const FixedName* name);
+// A script equips a member's slot with the named equipment, adding a piece to its bag when
+// none is held. Accessory slots (any but 0) are left alone, with a report, while the
+// executable's "accessory_ignore" is "yes"; a weapon switched by force is reported.
+void equipFromScript(std::int32_t member, std::int32_t slot, const FixedName* name);
 // The items of bag 0 that the battle menu may use, at most 32 (a 33rd is reported and ends
 // the walk); always 1.
 std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]);
@@ -225,6 +229,17 @@ std::uint32_t getMemberSlotMask();
 void setMemberSlotMask(std::uint32_t mask);
 // True when every set bit 1..4 of the mask has its member slot in use.
 bool isMemberSlotMaskComplete();
+// Two stored words of the party manager for scripts; the setters return the value.
+std::int32_t setPartyWordA(std::int32_t value);
+std::int32_t getPartyWordA();
+std::int32_t setPartyWordB(std::int32_t value);
+std::int32_t getPartyWordB();
+// A word of the database that outlives a game; fixed answers kept for scripts.
+void setDatabaseWord(std::int32_t value);
+std::int32_t getDatabaseWord();
+std::int32_t isTrue(std::int32_t ignored);
+std::int32_t alwaysZero(std::int32_t ignored);
+std::int32_t alwaysMinusOne(std::int32_t ignored);
 // Clears two of the party manager's records (see DatabasePartyManager).
 void clearPartyRecordA();
 void clearPartyRecordB();

@@ -109,6 +109,56 @@ bool isMemberSlotMaskComplete() {
     return true;
 }
 
+namespace {
+std::int32_t gDatabaseWord = 0;
+
+std::int32_t setPartyWord(std::int32_t which, std::int32_t value) {
+    if (DatabasePartyManager* m = manager()) m->setPartyWord(which, value);
+    return value;
+}
+
+std::int32_t getPartyWord(std::int32_t which) {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getPartyWord(which) : 0;
+}
+}  // namespace
+
+std::int32_t setPartyWordA(std::int32_t value) {
+    return setPartyWord(0, value);
+}
+
+std::int32_t getPartyWordA() {
+    return getPartyWord(0);
+}
+
+std::int32_t setPartyWordB(std::int32_t value) {
+    return setPartyWord(1, value);
+}
+
+std::int32_t getPartyWordB() {
+    return getPartyWord(1);
+}
+
+void setDatabaseWord(std::int32_t value) {
+    gDatabaseWord = value;
+}
+
+std::int32_t getDatabaseWord() {
+    return gDatabaseWord;
+}
+
+std::int32_t isTrue(std::int32_t) {
+    return 1;
+}
+
+std::int32_t alwaysZero(std::int32_t) {
+    return 0;
+}
+
+std::int32_t alwaysMinusOne(std::int32_t) {
+    return -1;
+}
+
 void clearPartyRecordA() {
     if (DatabasePartyManager* m = manager()) m->clearRecordA();
 }

@@ -4,7 +4,10 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetSchemas.h>
+#include <app/common/io/ExeConfig.h>
 #include <util/lib_sys/DebugLog.h>
+
+#include <cstring>
 
 namespace vireo::db {
 namespace {
@@ -12,6 +15,7 @@ namespace {
 using It = SheetReader<ds::schema::kItemFields, kSheetItem>;
 #define IT(name) fieldIndex(ds::schema::kItemFields, name)
 constexpr std::uint32_t kRoleProgrammer = 22;
+constexpr std::uint32_t kRoleEither = 23;
 constexpr std::int32_t kBattleMenuItemsMax = 32;
 
 DatabasePartyManager* manager() {
@@ -32,6 +36,26 @@ std::int32_t itemNumber(const FixedName* name) {
 // Pieces are kept one per entry under their equipment or ability item id.
 bool heldPerPiece(std::int32_t kind) {
     return kind == 1 || kind == 2 || kind == 5 || kind == 8 || kind == 9;
+}
+
+bool accessoriesIgnored() {
+    std::uintptr_t value = 0;
+    return io::getExeConfig().getIntList("accessory_ignore", &value, 1) == 1 && value != 0 &&
+           std::strcmp(reinterpret_cast<const char*>(value), "yes") == 0;
+}
+
+// A new piece of the equipment, its id's text form put into the bag of its kind; -1 when
+// the stock or the bag refuses it.
+std::int32_t addEquipmentPiece(DatabasePartyManager* m, DatabaseEquipmentManager* e, const FixedName& name) {
+    const std::int32_t kind = getItemKind(&name);
+    if (kind != 1 && kind != 2 && kind != 8 && kind != 9) return -1;
+    const std::int32_t id = e->addPiece(name);
+    if (id < 0) return -1;
+    if (m->itemBags().push(kind, EquipmentId::getName(id), 1) <= 0) {
+        e->removePiece(id);
+        return -1;
+    }
+    return id;
 }
 
 }  // namespace
@@ -160,6 +184,29 @@ std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]) {
     }
     if (count != nullptr) *count = n;
     return 1;
+}
+
+void equipFromScript(std::int32_t member, std::int32_t slot, const FixedName* name) {
+    DatabasePartyManager* m = manager();
+    DatabaseEquipmentManager* e = DatabaseEquipmentManager::instance();
+    if (m == nullptr || e == nullptr || name == nullptr || name->isEmpty()) return;
+    DatabasePartyMember* record = m->getMember(member);
+    if (record == nullptr || slot < 0 || slot >= kMemberEquipmentSlots) return;
+    if (slot != 0 && accessoriesIgnored()) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleEither, "スクリプトからのアクセサリ装備を無視しました<%.16s>",
+                         name->chars);
+        return;
+    }
+    std::int32_t id = e->findByName(*name);
+    if (id < 0) id = addEquipmentPiece(m, e, *name);
+    if (id < 0) return;
+    if (slot == 0 && record->equipment[0] != -1 && record->equipment[0] != id) {
+        const EquipmentEntry* old = e->getEntry(record->equipment[0]);
+        const FixedName oldName = old != nullptr ? old->name : FixedName{};
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleEither,
+                         "スクリプトから武器が強制的に持ち替えられました<%.16s>→<%.16s>", oldName.chars, name->chars);
+    }
+    m->setMemberEquipment(member, slot, id);
 }
 
 }  // namespace vireo::db

@@ -286,6 +286,10 @@ public:
     // One bit per "r_gatetab" row 0..255.
     bool testGateFlag(std::int32_t row) const;
     void setGateFlag(std::int32_t row, bool on);
+    std::int32_t getPartyWord(std::int32_t which) const { return which == 0 || which == 1 ? partyWords_[which] : 0; }
+    void setPartyWord(std::int32_t which, std::int32_t value) {
+        if (which == 0 || which == 1) partyWords_[which] = value;
+    }
     std::uint32_t getMemberSlotMask() const { return memberSlotMask_; }
     void setMemberSlotMask(std::uint32_t mask) { memberSlotMask_ = mask; }
 
@@ -353,6 +357,7 @@ private:
     std::uint32_t historyBits_[kHistoryWords] = {};
     std::uint32_t gateFlags_[kGateRows / 32] = {};
     std::uint32_t memberSlotMask_ = 0;
+    std::int32_t partyWords_[2] = {};
     std::uint32_t itemUse_[64] = {};
     std::uint16_t itemCounters16_[256] = {};
     std::uint32_t itemCategoryCounters_[kItemBagCategories] = {};

@@ -145,13 +145,12 @@ TEST_F(ApiFlagsTest, MemberSlotMaskIsCompleteWhenItsSlotsAreInUse) {
     EXPECT_FALSE(isMemberSlotMaskComplete());
 }
 
-TEST_F(ApiFlagsTest, PartyTableAndRecordClears) {
-    EXPECT_EQ(0, getPartyTableValue(0));
-    EXPECT_EQ(0, getPartyTableValue(287));
-    EXPECT_EQ(0, getPartyTableValue(288));
-    EXPECT_EQ(0, getPartyTableValue(-1));
-    clearPartyRecordA();
-    clearPartyRecordB();
+TEST_F(ApiFlagsTest, PartyWordsAreKeptApartAndTheTableReadsZeroOutside) {
+    EXPECT_EQ(7, setPartyWordA(7));
+    EXPECT_EQ(-3, setPartyWordB(-3));
+    EXPECT_EQ(7, getPartyWordA());
+    EXPECT_EQ(-3, getPartyWordB());
+    for (std::int32_t i : {-1, 0, 287, 288}) EXPECT_EQ(0, getPartyTableValue(i)) << i;
 }
 
 TEST_F(ApiFlagsTest, EveryFunctionAnswersAbsentWithoutThePartyManager) {
@@ -174,6 +173,9 @@ TEST_F(ApiFlagsTest, EveryFunctionAnswersAbsentWithoutThePartyManager) {
     EXPECT_FALSE(isMemberSlotMaskComplete());
     clearPartyRecordA();
     clearPartyRecordB();
+    // The setters still answer the value they were given.
+    EXPECT_EQ(5, setPartyWordA(5));
+    EXPECT_EQ(0, getPartyWordA());
 }
 
 }  // namespace

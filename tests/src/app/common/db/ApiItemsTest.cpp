@@ -4,7 +4,9 @@
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <app/common/io/ExeConfig.h>
 #include <gtest/gtest.h>
+#include <util/lib_gf/Config.h>
 
 #include <cstdio>
 #include <string>
@@ -27,7 +29,7 @@ protected:
         // g_shield 6, h_pot 7, i_abi 8.
         addSheet("r_item", {item("a_herb", 0, true), item("b_ore", 3), item("c_key", 4), item("d_deco", 6),
                             item("e_sword", 1), item("f_garb", 2), item("g_shield", 2), item("h_pot", 0),
-                            item("i_abi", 5)});
+                            item("i_abi", 5), item("zz_blade", 1), item("zz_ring", 2)});
         addSheet("r_itemwp", {{"f_garb", {{"u4WeaponKind", "2"}}},
                               {"g_shield", {{"u4WeaponKind", "3"}}},
                               {"e_sword", {{"u4WeaponKind", "0"}}}});
@@ -36,11 +38,22 @@ protected:
         m_ = DatabasePartyManager::instance();
     }
     void TearDown() override {
+        io::getExeConfig().attach(nullptr);
+        delete tree_;
         DatabaseEquipmentManager::destroyInstance();
         DatabasePartyManager::destroyInstance();
         DbSheetTest::TearDown();
     }
+    // The executable's section with one key.
+    void option(const char* key, const char* value) {
+        tree_ = new Gf::ConfigRoot;
+        auto* section = new Gf::ConfigElement("tarka.exe");
+        section->addDetail(new Gf::ConfigDetail(key, value));
+        tree_->addElement(section);
+        io::getExeConfig().attach(tree_);
+    }
     DatabasePartyManager* m_ = nullptr;
+    Gf::ConfigRoot* tree_ = nullptr;
 };
 
 TEST_F(ApiItemsTest, KindsAreRefinedThroughTheWeaponRow) {
@@ -134,6 +147,51 @@ TEST_F(ApiItemsTest, BattleMenuItemsAreTheUsableEntriesOfBagZero) {
     EXPECT_EQ(1, collectBattleMenuItems(&count, out));
     ASSERT_EQ(3, count);
     for (int i = 0; i < 3; ++i) EXPECT_STREQ("a_herb", out[i].chars);
+}
+
+TEST_F(ApiItemsTest, ScriptsEquipAddingPiecesAndReportForcedWeaponSwitches) {
+    const std::int32_t hero = m_->addMember(name("hero"), 0);
+    FixedName sword = name("e_sword"), blade = name("zz_blade"), ring = name("zz_ring"), herb = name("a_herb");
+    DatabaseEquipmentManager* equipment = DatabaseEquipmentManager::instance();
+    captureReports();
+    equipFromScript(hero, 0, &sword);
+    const std::int32_t swordId = equipment->findByName(sword);
+    ASSERT_GE(swordId, 0);
+    EXPECT_EQ(swordId, m_->getMember(hero)->equipment[0]);
+    EXPECT_EQ(1, getItemHeldCount(&sword));
+    equipFromScript(hero, 0, &sword);  // the same piece again: no switch
+    EXPECT_EQ(std::string::npos, reports().find("持ち替え"));
+    equipFromScript(hero, 0, &blade);
+    EXPECT_NE(std::string::npos, reports().find("スクリプトから武器が強制的に持ち替えられました<e_sword>→<zz_blade>"));
+    EXPECT_EQ(equipment->findByName(blade), m_->getMember(hero)->equipment[0]);
+    equipFromScript(hero, 3, &ring);
+    EXPECT_EQ(equipment->findByName(ring), m_->getMember(hero)->equipment[3]);
+    // Plain items, unknown members and slots change nothing.
+    equipFromScript(hero, 4, &herb);
+    equipFromScript(7, 4, &ring);
+    equipFromScript(hero, 8, &ring);
+    EXPECT_EQ(-1, m_->getMember(hero)->equipment[4]);
+    EXPECT_EQ("", reports());
+}
+
+TEST_F(ApiItemsTest, AccessoriesFromScriptsAreIgnoredWhenTheExecutableSaysSo) {
+    const std::int32_t hero = m_->addMember(name("hero"), 0);
+    FixedName ring = name("zz_ring"), blade = name("zz_blade");
+    option("accessory_ignore", "yes");
+    captureReports();
+    equipFromScript(hero, 3, &ring);
+    EXPECT_NE(std::string::npos, reports().find("スクリプトからのアクセサリ装備を無視しました<zz_ring>"));
+    EXPECT_EQ(-1, m_->getMember(hero)->equipment[3]);
+    EXPECT_EQ(-1, DatabaseEquipmentManager::instance()->findByName(ring));
+    // The weapon slot is not an accessory.
+    equipFromScript(hero, 0, &blade);
+    EXPECT_NE(-1, m_->getMember(hero)->equipment[0]);
+    io::getExeConfig().attach(nullptr);
+    delete tree_;
+    tree_ = nullptr;
+    option("accessory_ignore", "no");
+    equipFromScript(hero, 3, &ring);
+    EXPECT_NE(-1, m_->getMember(hero)->equipment[3]);
 }
 
 TEST_F(ApiItemsTest, AbsentWithoutThePartyManager) {
