@@ -23,6 +23,7 @@
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/DatabaseRewards.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileIdServices.h>
 #include <app/common/lang/java/vm/ClassPack.h>
@@ -140,6 +141,8 @@ void AppGame::OnInitialize() {
     lang::java::setClassPackQueue(mainQueue_);
     lang::java::setClassPackAllocator(loader::JavaResourceAllocator::instance());
     db::setCharaResourceQuery(&loader::ChrLoader::hasLoadedResource);
+    // Trophy rewards ask the store whether their trophy is unlocked.
+    db::setTrophyQuery(&trophy::isUnlocked);
     // The menu record reads the region and the application's flags when it is built and on a
     // new game; before the region is stored they answer 0.
     db::MenuEnvironment menuEnvironment;
@@ -339,6 +342,7 @@ void AppGame::OnFinalize() {
         lang::java::setClassPackQueue(nullptr);
         lang::java::setClassPackAllocator(nullptr);
         db::setCharaResourceQuery(nullptr);
+        db::setTrophyQuery(nullptr);
         mainQueue_->setAlive(false);
         delete mainQueue_;
         mainQueue_ = nullptr;

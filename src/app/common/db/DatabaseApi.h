@@ -76,6 +76,45 @@ bool isScriptMode6();
 bool isScriptMode7();
 bool isScriptModeB();
 
+// Locations ("r_loc_name" rows by name) and place names. beginLocation of an unknown name
+// changes nothing; an unknown event name ("ev_...") while the field player stands at the
+// origin is reported, since its posting position was never set.
+void beginLocation(const FixedName* name);
+void endLocation(const FixedName* name);
+bool isLocationActive();
+std::int32_t getLocationKind();
+void getLocationPosition(float out[4]);
+FixedName* getAreaNameA(FixedName* out);
+FixedName* getAreaNameB(FixedName* out);
+void setAreaNameDefaultA(const FixedName* name);
+void setAreaNameDefaultB(const FixedName* name);
+void setAreaNameOverrideA(const FixedName* name);
+void setStoredNameC(const FixedName* name);
+void setZoneCharaSetName(const FixedName* name);
+void setStoredNameD(const FixedName* name);
+FixedName* getStoredNameD(FixedName* out);
+void setStoredNameE(const FixedName* name);
+FixedName* getStoredNameE(FixedName* out);
+void setCharaSetName(const FixedName* name);
+FixedName* getCharaSetName(FixedName* out);
+void setLastSelectedHistoryId(const FixedName* id);
+FixedName* getLastSelectedHistoryId(FixedName* out);
+void setLastSelectedChaosHistoryId(const FixedName* id);
+FixedName* getLastSelectedChaosHistoryId(FixedName* out);
+void setHistoryName1(FixedName name);
+FixedName getHistoryName1();
+void setHistoryName2(FixedName name);
+FixedName getHistoryName2();
+void clearStoredBlock();
+// A name kept outside the party manager (it outlives a game).
+void setSelectedHistoryName(const FixedName* name);
+FixedName* getSelectedHistoryName(FixedName* out);
+void setHistoryNamePair(const FixedName* first, const FixedName* second);
+void getHistoryNamePair(FixedName* first, FixedName* second);
+FixedName* getCurrentHistoryName(FixedName* out);
+// At most 15 characters, zero filled.
+FixedName* getCurrentHistoryNameCopy(FixedName* out);
+
 // Save kinds: the active location's kind, else 5 while locked, else the default kind.
 void setDefaultSaveKind(std::int32_t kind);
 std::int32_t getSaveKindBase();
@@ -88,6 +127,69 @@ FixedName* getStoredName(FixedName* out);
 void setStoredName(const FixedName* name);
 FixedName* getNameTableEntry(std::int32_t index, FixedName* out);
 void setNameTableEntry(std::int32_t index, const FixedName* name);
+
+// Party members by member id (unknown ids give 0, -1 for settings, false, an empty name or
+// an empty list, and change nothing).
+FixedName* getMemberName(std::int32_t member, FixedName* out);
+std::int32_t getMemberParam(std::int32_t member, std::int32_t index);
+bool setMemberParam(std::int32_t member, std::int32_t index, std::int32_t value);
+// The sum saturates at the int range.
+bool addMemberParam(std::int32_t member, std::int32_t index, std::int32_t delta);
+std::int32_t getMemberHp(std::int32_t member);
+std::int32_t setMemberHp(std::int32_t member, std::int32_t value);
+void getMemberHpPair(std::int32_t member, std::int32_t* value, std::int32_t* maximum);
+void setMemberHpRatio(std::int32_t member, std::int32_t a, std::int32_t b);
+std::int32_t getMemberQvt(std::int32_t member);
+std::int32_t setMemberQvt(std::int32_t member, std::int32_t value);
+void getMemberQvtPair(std::int32_t member, std::int32_t* value, std::int32_t* maximum);
+void setMemberQvtRatio(std::int32_t member, std::int32_t a, std::int32_t b);
+std::int32_t getMemberLevel(std::int32_t member);
+std::int32_t getMemberSetting2(std::int32_t member);
+void setMemberSetting2(std::int32_t member, std::int32_t value);
+std::int32_t getMemberSetting3(std::int32_t member);
+std::int32_t getMemberSetting4(std::int32_t member);
+void setMemberSetting4(std::int32_t member, std::int32_t value);
+// Copies at most capacity names; *count is the member's whole count (0 when unknown).
+void getMemberAbilities(std::int32_t member, FixedName* out, std::int32_t capacity, std::int32_t* count);
+bool hasMemberAbility(std::int32_t member, const FixedName* name);
+bool learnMemberAbility(std::int32_t member, const FixedName* name);
+bool forgetMemberAbility(std::int32_t member, const FixedName* name);
+bool sortMemberAbilities(std::int32_t member);
+bool clearMemberAbilities(std::int32_t member);
+// Teaches the command abilities of "r_bt_ability" (names of three characters or more that
+// are no character code "c123"/"k123", do not begin with "ms" and do not end in "fr", "ic",
+// "td" or "wt"; with flag, rows with reserve flag 3 are left out) and then the auto
+// abilities of "r_btautoablty" (names of two characters or more; with flag, rows with
+// reserve flag 0 are left out), in sheet order; then sorts the list: the member's count.
+std::int32_t learnAbilitiesFromSheet(std::int32_t member, std::int32_t ignored, std::int32_t flag);
+
+// Items. An item's kind is its "r_item" category, with equipment (2) refined by its
+// "r_itemwp" weapon kind into garbs (8) and shields (9); kinds 1, 2, 5, 8 and 9 are held one
+// entry per piece. The item number is the "r_item" row id mod 1000 (0 without a row).
+std::int32_t getItemKind(const FixedName* name);  // 0 for an unknown name
+bool isItemKind5(const FixedName* name);
+std::int32_t getItemBagSize(std::int32_t category);
+// Including the overflow entries; a category above 9 is reported and gives 0.
+std::int32_t getItemBagSizeWithOverflow(std::int32_t category);
+std::int32_t getItemHeldCount(const FixedName* name);
+// Kinds 3, 4, 7 and above 9: 99 less the count held; kind 6: 1 while none is held; others:
+// the empty entries of the kind's bag.
+std::int32_t getItemRoom(const FixedName* name);
+// Counted kinds only: the pieces of kinds 1, 2, 5, 8 and 9 are refused.
+bool addItemToBag(const FixedName* name, std::int32_t count);
+// The use counter of the item number (below 64), saturating; the item number.
+std::int32_t countItemUse(const FixedName* name);
+std::int32_t addItemCounter16(const FixedName* name, std::int32_t amount);
+void addItemKindCounter(const FixedName* name, std::int32_t amount);
+void addItemKindCounter2(const FixedName* name, std::int32_t amount);
+void markItemObtained(const FixedName* name);
+// A script equips a member's slot with the named equipment, adding a piece to its bag when
+// none is held. Accessory slots (any but 0) are left alone, with a report, while the
+// executable's "accessory_ignore" is "yes"; a weapon switched by force is reported.
+void equipFromScript(std::int32_t member, std::int32_t slot, const FixedName* name);
+// The items of bag 0 that the battle menu may use, at most 32 (a 33rd is reported and ends
+// the walk); always 1.
+std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]);
 
 // Script tables of the party manager (setters do nothing while it is locked; out-of-range
 // entries read 0 or false; a kind outside 0..16 is reported).
@@ -103,6 +205,44 @@ void setKindBit512(std::int32_t kind, std::int32_t entry, std::int32_t on);
 bool testKindBit512(std::int32_t kind, std::int32_t entry);
 void setBit512(std::int32_t entry, std::int32_t on);
 bool testBit512(std::int32_t entry);
+
+// Row indexes of a name in "r_annalis" (histories) and "r_gatetab" (gates); -1 without the
+// sheet or the row.
+std::int32_t getHistoryRowIndex(const FixedName* name);
+std::int32_t getGateRowIndex(const FixedName* name);
+
+// Event flags by name (false, and nothing set, for a name the flag table does not know).
+bool getEventFlag(const FixedName* name);
+void setEventFlag(const FixedName* name, std::int32_t on);
+// The 288-entry table of 16-bit values; 0 outside.
+std::int32_t getPartyTableValue(std::int32_t index);
+// Eight bytes per "r_searchitem" row (rows 0..255; others are reported and ignored); row 49
+// takes 0 or 1, another value is reported and stored.
+void setSearchItemValue(const FixedName* name, std::int32_t index, std::int32_t value);
+std::int32_t getSearchItemValue(const FixedName* name, std::int32_t index);
+// A bit of the word that the "r_annalis" row (0..4) selects.
+void setHistoryBit(const FixedName* name, std::int32_t bit, std::int32_t on);
+bool testHistoryBit(const FixedName* name, std::int32_t bit);
+// The gate's bit (rows 0..255; a later row or an unknown name reads false, with a report).
+bool testGateFlag(const FixedName* name);
+std::uint32_t getMemberSlotMask();
+void setMemberSlotMask(std::uint32_t mask);
+// True when every set bit 1..4 of the mask has its member slot in use.
+bool isMemberSlotMaskComplete();
+// Two stored words of the party manager for scripts; the setters return the value.
+std::int32_t setPartyWordA(std::int32_t value);
+std::int32_t getPartyWordA();
+std::int32_t setPartyWordB(std::int32_t value);
+std::int32_t getPartyWordB();
+// A word of the database that outlives a game; fixed answers kept for scripts.
+void setDatabaseWord(std::int32_t value);
+std::int32_t getDatabaseWord();
+std::int32_t isTrue(std::int32_t ignored);
+std::int32_t alwaysZero(std::int32_t ignored);
+std::int32_t alwaysMinusOne(std::int32_t ignored);
+// Clears two of the party manager's records (see DatabasePartyManager).
+void clearPartyRecordA();
+void clearPartyRecordB();
 
 // The heroine's life values and their on-screen report.
 void getLifeValues(float* m, float* s, std::int32_t* word, float* a, float* d);

@@ -125,6 +125,14 @@ bool BattleSceneEntry::fromScene(const BattleSceneInfo& scene, std::int32_t i, B
     return true;
 }
 
+bool readFieldPlayerMatrix(Matrix44* out) {
+    if (gServices.playerState == nullptr || out == nullptr) return false;
+    Matrix44 second;
+    float value = 0.0f;
+    gServices.playerState(out, &second, &value);
+    return true;
+}
+
 void setFieldBattleServices(const FieldBattleServices& services) {
     gServices = services;
 }

@@ -96,6 +96,9 @@ struct FieldBattleServices {
                                FixedName* linked) = nullptr;
 };
 void setFieldBattleServices(const FieldBattleServices& services);
+// The field player's world matrix from the installed player-state service; false when the
+// service is absent.
+bool readFieldPlayerMatrix(Matrix44* out);
 
 // One entry of a battle scene as the set-up reads it: a placement of the scene (party
 // placements first). Kind 0 places a party member by member number (or by a fixed

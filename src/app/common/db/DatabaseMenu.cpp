@@ -1,3 +1,4 @@
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/ds/DatasheetSchemas.h>
@@ -796,10 +797,6 @@ std::int32_t getRecordHigh(std::int32_t index) {
     MenuData* m = menu();
     if (m == nullptr || !inRange(index, kRecordHighCount, "record high")) return 0;
     return std::max<std::int32_t>(m->recordHigh[index], currentRecordValue(index));
-}
-
-std::int32_t getPartyTableValue(std::int32_t) {
-    return 0;
 }
 
 }  // namespace vireo::db

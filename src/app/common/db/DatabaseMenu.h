@@ -265,8 +265,4 @@ std::int32_t findMarkedName(const FixedName* name);
 void raiseRecordHighs();
 std::int32_t getRecordHigh(std::int32_t index);
 
-// The party manager's 16-bit table read by the record highs; absent (0) until the party
-// manager exists.
-std::int32_t getPartyTableValue(std::int32_t index);
-
 }  // namespace vireo::db

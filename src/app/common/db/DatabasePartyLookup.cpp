@@ -56,8 +56,10 @@ FixedName getMemberSpecName(std::int32_t) {
 FixedName getMemberEquipmentName(std::int32_t, std::int32_t) {
     return FixedName{};
 }
-std::uint8_t getMemberSetting9(std::int32_t) {
-    return 0;
+std::uint8_t getMemberSetting9(std::int32_t member) {
+    DatabasePartyManager* m = DatabasePartyManager::instance();
+    const DatabasePartyMember* record = m != nullptr ? m->getMember(member) : nullptr;
+    return record != nullptr ? std::uint8_t(record->settings[9]) : 0;
 }
 std::int32_t getCurrentStyleIndex() {
     const DatabaseParty* p = party();

@@ -2,13 +2,17 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/debug/DebugDraw.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/os/Clock.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 
 namespace vireo::db {
 namespace {
@@ -320,6 +324,332 @@ void DatabasePartyManager::printLifeReport() const {
                   double(life_.s * 100.0f), double(life_.a * 100.0f), double(life_.ml * 100.0f),
                   double(life_.sl * 100.0f));
     debug::DebugDraw::printLine(line, -1);
+}
+
+namespace {
+bool rewardSlot(std::int32_t index) {
+    return index >= 0 && index < kRewardSlots;
+}
+}  // namespace
+
+std::uint32_t DatabasePartyManager::getRewardCounter(std::int32_t index) const {
+    return rewardSlot(index) ? rewardCounters_[index] : 0;
+}
+
+void DatabasePartyManager::setRewardCounter(std::int32_t index, std::uint32_t value) {
+    if (rewardSlot(index)) rewardCounters_[index] = value;
+}
+
+bool DatabasePartyManager::isRewardDelivered(std::int32_t index) const {
+    return rewardSlot(index) && ((rewardDelivered_ >> index) & 1u) != 0;
+}
+
+void DatabasePartyManager::markRewardDelivered(std::int32_t index) {
+    if (rewardSlot(index)) rewardDelivered_ |= std::uint64_t(1) << index;
+}
+
+std::uint32_t DatabasePartyManager::getTrophyRewardWord(std::int32_t trophy) const {
+    return rewardSlot(trophy) ? trophyRewardWords_[trophy] : 0;
+}
+
+void DatabasePartyManager::setTrophyRewardWord(std::int32_t trophy, std::uint32_t value) {
+    if (rewardSlot(trophy)) trophyRewardWords_[trophy] = value;
+}
+
+bool DatabasePartyManager::isTrophyRewardDelivered(std::int32_t trophy) const {
+    return rewardSlot(trophy) && ((trophyRewardDelivered_ >> trophy) & 1u) != 0;
+}
+
+void DatabasePartyManager::markTrophyRewardDelivered(std::int32_t trophy) {
+    if (rewardSlot(trophy)) trophyRewardDelivered_ |= std::uint64_t(1) << trophy;
+}
+
+void DatabasePartyManager::clearRecordA() {
+    std::memset(recordA40_, 0, sizeof recordA40_);
+    std::memset(recordA112_, 0, sizeof recordA112_);
+    std::memset(recordAWords_, 0, sizeof recordAWords_);
+    recordAName_ = FixedName{};
+}
+
+void DatabasePartyManager::clearRecordB() {
+    for (auto& pair : recordBNames_) pair[0] = pair[1] = FixedName{};
+    std::memset(recordBTail_, 0, sizeof recordBTail_);
+}
+
+std::int32_t DatabasePartyManager::eventFlagNumber(const FixedName& name) const {
+    static ::Varn::Kiva::Engine::SaidOnce reported;
+    if (reported.First()) debugPrintf("[DB] no event-flag name table in this build: every event flag is unknown\n");
+    (void)name;
+    return -1;
+}
+
+bool DatabasePartyManager::testEventFlagNumber(std::int32_t number) const {
+    return number >= 0 && number < kEventFlagCount && eventFlags_.test(std::size_t(number));
+}
+
+bool DatabasePartyManager::getEventFlag(const FixedName& name) const {
+    return testEventFlagNumber(eventFlagNumber(name));
+}
+
+void DatabasePartyManager::setEventFlag(const FixedName& name, bool on) {
+    if (locked_ && name != FixedName::fromText("flg_sys_ptl")) return;
+    const std::int32_t number = eventFlagNumber(name);
+    if (number < 0 || number >= kEventFlagCount) {
+        debugPrintf("[DB] unknown event flag <%.16s> is not set\n", name.chars);
+        return;
+    }
+    eventFlags_.set(std::size_t(number), on);
+}
+
+std::int32_t DatabasePartyManager::getPartyTableValue(std::int32_t index) const {
+    return index >= 0 && index < kPartyTableEntries ? table288_[index] : 0;
+}
+
+std::int32_t DatabasePartyManager::getSearchItemValue(std::int32_t row, std::int32_t index) const {
+    if (row < 0 || row >= kSearchItemRows || index < 0 || index >= kSearchItemBytes) return 0;
+    return searchItems_[row][index];
+}
+
+void DatabasePartyManager::setSearchItemValue(std::int32_t row, std::int32_t index, std::int32_t value) {
+    if (row < 0 || row >= kSearchItemRows || index < 0 || index >= kSearchItemBytes) {
+        debugPrintf("[DB] search item row %d byte %d lies outside the table\n", row, index);
+        return;
+    }
+    // Row 49 is a switch; another value is a script fault, kept as given.
+    if (row == 49 && value != 0 && value != 1) debugPrintf("[DB] search item row 49 takes 0 or 1, not %d\n", value);
+    searchItems_[row][index] = std::uint8_t(value);
+}
+
+bool DatabasePartyManager::testHistoryBit(std::int32_t row, std::int32_t bit) const {
+    if (row < 0 || row >= kHistoryWords || bit < 0 || bit >= 32) return false;
+    return ((historyBits_[row] >> bit) & 1u) != 0;
+}
+
+void DatabasePartyManager::setHistoryBit(std::int32_t row, std::int32_t bit, bool on) {
+    if (row < 0 || row >= kHistoryWords || bit < 0 || bit >= 32) return;
+    historyBits_[row] = on ? historyBits_[row] | (1u << bit) : historyBits_[row] & ~(1u << bit);
+}
+
+bool DatabasePartyManager::testGateFlag(std::int32_t row) const {
+    if (row < 0 || row >= kGateRows) return false;
+    return ((gateFlags_[row >> 5] >> (row & 31)) & 1u) != 0;
+}
+
+void DatabasePartyManager::setGateFlag(std::int32_t row, bool on) {
+    if (row < 0 || row >= kGateRows) return;
+    const std::uint32_t mask = 1u << (row & 31);
+    gateFlags_[row >> 5] = on ? gateFlags_[row >> 5] | mask : gateFlags_[row >> 5] & ~mask;
+}
+
+FixedName DatabasePartyManager::getAreaName(std::int32_t which) const {
+    if (which != 0 && which != 1) return FixedName{};
+    return areaOverride_[which].isEmpty() ? areaDefault_[which] : areaOverride_[which];
+}
+
+void DatabasePartyManager::setAreaNameDefault(std::int32_t which, const FixedName& name) {
+    if (which == 0 || which == 1) areaDefault_[which] = name;
+}
+
+void DatabasePartyManager::setAreaNameOverride(std::int32_t which, const FixedName& name) {
+    if (which == 0 || which == 1) areaOverride_[which] = name;
+}
+
+void DatabasePartyManager::beginLocation(const FixedName& id, const FixedName& nameA, const FixedName& nameB,
+                                         std::uint8_t kind, float x, float z) {
+    areaOverride_[0] = nameA;
+    areaOverride_[1] = nameB;
+    locationKind_ = kind;
+    locationPosition_[0] = x;
+    locationPosition_[1] = 0.0f;
+    locationPosition_[2] = z;
+    locationPosition_[3] = 1.0f;
+    locationId_ = id;
+}
+
+void DatabasePartyManager::endLocation(const FixedName& id) {
+    if (locationId_.isEmpty() || id != locationId_) return;
+    areaOverride_[0] = areaOverride_[1] = FixedName{};
+    locationKind_ = 0;
+    locationId_ = FixedName{};
+}
+
+void DatabasePartyManager::setLastSelectedHistoryId(const FixedName& id) {
+    debugPrintf("[DatabasePartyManager::setLastSelectedHistoryId] %.16s\n", id.chars);
+    setNamed(StoredName::kLastHistoryId, id);
+}
+
+void DatabasePartyManager::setLastSelectedChaosHistoryId(const FixedName& id) {
+    debugPrintf("[DatabasePartyManager::setLastSelectedChaosHistoryId] %.16s\n", id.chars);
+    setNamed(StoredName::kLastChaosHistoryId, id);
+}
+
+namespace {
+template <class T>
+void addSaturating(T& counter, std::int32_t amount) {
+    const std::int64_t sum = std::int64_t(counter) + amount;
+    counter = T(std::clamp<std::int64_t>(sum, 0, std::numeric_limits<T>::max()));
+}
+}  // namespace
+
+void DatabasePartyManager::countItemUse(std::int32_t number) {
+    if (number >= 0 && number < 64) addSaturating(itemUse_[number], 1);
+}
+
+std::uint32_t DatabasePartyManager::getItemUseCount(std::int32_t number) const {
+    return number >= 0 && number < 64 ? itemUse_[number] : 0;
+}
+
+void DatabasePartyManager::addItemCounter16(std::int32_t number, std::int32_t amount) {
+    if (number >= 0 && number < 256) addSaturating(itemCounters16_[number], amount);
+}
+
+std::int32_t DatabasePartyManager::getItemCounter16(std::int32_t number) const {
+    return number >= 0 && number < 256 ? itemCounters16_[number] : 0;
+}
+
+void DatabasePartyManager::addItemCategoryCounter(std::int32_t category, std::int32_t amount) {
+    if (category >= 0 && category < kItemBagCategories) addSaturating(itemCategoryCounters_[category], amount);
+}
+
+std::uint32_t DatabasePartyManager::getItemCategoryCounter(std::int32_t category) const {
+    return category >= 0 && category < kItemBagCategories ? itemCategoryCounters_[category] : 0;
+}
+
+void DatabasePartyManager::addItemKindCounter(std::int32_t kind, std::int32_t number, std::int32_t amount) {
+    if (kind < 0 || kind >= kItemBagCategories) return;
+    addSaturating(itemKindCounters_[kind], amount);
+    if (kind == 1 && number >= 0 && number <= 127) addSaturating(weaponCounters_[number], amount);
+    if (kind == 3) addItemCounter16(number, amount);
+    if (kind == 9 && number >= 0 && number < 128) addSaturating(shieldCounters_[number], amount);
+}
+
+std::uint32_t DatabasePartyManager::getItemKindCounter(std::int32_t kind) const {
+    return kind >= 0 && kind < kItemBagCategories ? itemKindCounters_[kind] : 0;
+}
+
+std::int32_t DatabasePartyManager::getWeaponCounter(std::int32_t number) const {
+    return number >= 0 && number < 128 ? weaponCounters_[number] : 0;
+}
+
+std::int32_t DatabasePartyManager::getShieldCounter(std::int32_t number) const {
+    return number >= 0 && number < 128 ? shieldCounters_[number] : 0;
+}
+
+void DatabasePartyManager::markItemObtained(std::int32_t number) {
+    if (number >= 0 && number < 128) itemObtained_.set(std::size_t(number));
+}
+
+bool DatabasePartyManager::isItemMarkedObtained(std::int32_t number) const {
+    return number >= 0 && number < 128 && itemObtained_.test(std::size_t(number));
+}
+
+namespace {
+// Narrowed back into the int range after 64-bit arithmetic.
+std::int32_t clampTo(std::int64_t value, std::int64_t low, std::int64_t high) {
+    return std::int32_t(std::clamp(value, low, std::max(low, high)));
+}
+
+bool isActiveMember(DatabaseParty& party, std::int32_t handle) {
+    return party.isMember(handle);
+}
+}  // namespace
+
+bool DatabasePartyManager::setMemberParam(std::int32_t handle, std::int32_t index, std::int32_t value) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr || index < 0 || index >= DatabasePartyMember::kParams) return false;
+    m->params[index] = value;
+    if (index == 1 || index == 5 || index == 6) m->derived[index] = value;
+    if (isActiveMember(party_, handle)) refreshMember(handle);
+    return true;
+}
+
+void DatabasePartyManager::setMemberHp(std::int32_t handle, std::int32_t value) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr) return;
+    const std::int32_t max = m->params[DatabasePartyMember::kParamMaxHp];
+    m->hp = clampTo(value, 0, max);
+    m->hpPair[0] = m->hp;
+    m->hpPair[1] = max;
+}
+
+void DatabasePartyManager::setMemberHpRatio(std::int32_t handle, std::int32_t a, std::int32_t b) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr || b == 0) return;
+    a = clampTo(a, std::min(0, b), std::max(0, b));
+    const std::int64_t max = m->params[DatabasePartyMember::kParamMaxHp];
+    m->hp = clampTo(max * a / b, 0, max);
+    m->hpPair[0] = a;
+    m->hpPair[1] = b;
+}
+
+void DatabasePartyManager::setMemberQvt(std::int32_t handle, std::int32_t value) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr) return;
+    const std::int64_t max = std::int64_t(m->params[DatabasePartyMember::kParamQvtCapacity]) * 100;
+    m->qvt = clampTo(value, 0, max);
+    m->qvtPair[0] = m->qvt;
+    m->qvtPair[1] = clampTo(max, 0, INT32_MAX);
+}
+
+void DatabasePartyManager::setMemberQvtRatio(std::int32_t handle, std::int32_t a, std::int32_t b) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr || b == 0) return;
+    a = clampTo(a, std::min(0, b), std::max(0, b));
+    const std::int64_t max = std::int64_t(m->params[DatabasePartyMember::kParamQvtCapacity]) * 100;
+    m->qvt = clampTo(max * a / b, 0, max);
+    m->qvtPair[0] = a;
+    m->qvtPair[1] = b;
+}
+
+bool DatabasePartyManager::hasMemberAbility(std::int32_t handle, const FixedName& ability) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr || ability.isEmpty()) return false;
+    for (std::int32_t i = 0; i < m->abilityCount; ++i)
+        if (m->abilities[i] == ability) return true;
+    return false;
+}
+
+bool DatabasePartyManager::learnMemberAbility(std::int32_t handle, const FixedName& ability) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr || ability.isEmpty()) return false;
+    const std::string_view text(ability.chars, strnlen(ability.chars, FixedName::kSize));
+    if (text.find("rk") != std::string_view::npos || hasMemberAbility(handle, ability)) return false;
+    if (m->abilityCount >= DatabasePartyMember::kAbilityMax) {
+        debugPrintf("[DB] member %d knows %d abilities: <%.16s> is not learnt\n", handle, m->abilityCount,
+                    ability.chars);
+        return false;
+    }
+    m->abilities[m->abilityCount++] = ability;
+    return true;
+}
+
+bool DatabasePartyManager::forgetMemberAbility(std::int32_t handle, const FixedName& ability) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr) return false;
+    for (std::int32_t i = 0; i < m->abilityCount; ++i) {
+        if (m->abilities[i] != ability) continue;
+        std::copy(m->abilities + i + 1, m->abilities + m->abilityCount, m->abilities + i);
+        m->abilities[--m->abilityCount] = FixedName{};
+        return true;
+    }
+    return false;
+}
+
+std::int32_t DatabasePartyManager::sortMemberAbilities(std::int32_t handle) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr) return 0;
+    std::sort(m->abilities, m->abilities + m->abilityCount, [](const FixedName& a, const FixedName& b) {
+        return std::memcmp(a.chars, b.chars, FixedName::kSize) < 0;
+    });
+    return m->abilityCount;
+}
+
+bool DatabasePartyManager::clearMemberAbilities(std::int32_t handle) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr) return false;
+    for (FixedName& n : m->abilities) n = FixedName{};
+    m->abilityCount = 0;
+    return true;
 }
 
 bool isEquippedInAnyStyle(std::int32_t equipmentId) {

@@ -9,6 +9,7 @@
 #include <app/common/db/DatabaseParty.h>
 
 #include <bitset>
+#include <cstring>
 
 namespace vireo::db {
 
@@ -27,7 +28,14 @@ constexpr std::int32_t kTable150Entries = 150;
 constexpr std::int32_t kTable150Slots = 4;
 constexpr std::int32_t kTable512Entries = 512;
 constexpr std::int32_t kTable512Slots = 2;
-constexpr std::int32_t kTableKinds = 17;  // 0..16; kinds 15 and 16 are tables of their own
+constexpr std::int32_t kTableKinds = 17;
+constexpr std::int32_t kRewardSlots = 64;
+constexpr std::int32_t kEventFlagCount = 4608;
+constexpr std::int32_t kPartyTableEntries = 288;
+constexpr std::int32_t kSearchItemRows = 256;
+constexpr std::int32_t kSearchItemBytes = 8;
+constexpr std::int32_t kHistoryWords = 5;
+constexpr std::int32_t kGateRows = 256;  // 0..16; kinds 15 and 16 are tables of their own
 
 // The heroine's life values; Ml and Sl keep the last rise of M and S.
 struct LifeValues {
@@ -60,6 +68,23 @@ struct DatabasePartyMember {
     FixedName styleText{};
     std::uint8_t colour = 0;
     std::int32_t refreshCount = 0;  // times the derived values were asked to be recomputed
+
+    // Parameters (89: maximum HP, 91: the Qvt gauge capacity in hundreds); 1, 5 and 6 are
+    // also kept in the derived table.
+    static constexpr std::int32_t kParams = 92;
+    static constexpr std::int32_t kParamMaxHp = 89;
+    static constexpr std::int32_t kParamQvtCapacity = 91;
+    static constexpr std::int32_t kAbilityMax = 256;
+    std::int32_t params[kParams] = {};
+    std::int32_t derived[kParams] = {};
+    std::int32_t hp = 0;
+    std::int32_t hpPair[2] = {};
+    std::int32_t qvt = 0;
+    std::int32_t qvtPair[2] = {};
+    std::uint8_t level = 0;
+    std::int8_t settings[10] = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    FixedName abilities[kAbilityMax] = {};
+    std::int32_t abilityCount = 0;
 };
 
 class DatabasePartyManager {
@@ -101,6 +126,23 @@ public:
     // Asks for the member's derived values to be recomputed (the recomputation itself comes
     // with the members' sheet values).
     void refreshMember(std::int32_t handle);
+
+    // Member values; false for a handle that names no member. A parameter index outside
+    // 0..91 is refused.
+    bool setMemberParam(std::int32_t handle, std::int32_t index, std::int32_t value);
+    // HP within 0..maximum HP, the pair (HP, maximum) recorded; by ratio a / b (b not 0), a
+    // clamped to 0..b and (a, b) recorded. The Qvt gauge likewise within 0..capacity x 100.
+    void setMemberHp(std::int32_t handle, std::int32_t value);
+    void setMemberHpRatio(std::int32_t handle, std::int32_t a, std::int32_t b);
+    void setMemberQvt(std::int32_t handle, std::int32_t value);
+    void setMemberQvtRatio(std::int32_t handle, std::int32_t a, std::int32_t b);
+    // Ability names: a name holding "rk" is never learnt, nor a known one or one past the list.
+    bool learnMemberAbility(std::int32_t handle, const FixedName& ability);
+    bool forgetMemberAbility(std::int32_t handle, const FixedName& ability);
+    bool hasMemberAbility(std::int32_t handle, const FixedName& ability);
+    // Byte order of the names; the count.
+    std::int32_t sortMemberAbilities(std::int32_t handle);
+    bool clearMemberAbilities(std::int32_t handle);
 
     // Money within 0..999,999,999. A negative amount adds its magnitude to the spent total, a
     // positive one to the earned total, each capped; the new money is returned.
@@ -163,6 +205,30 @@ public:
     std::uint8_t getLocationKind() const { return locationKind_; }
     void setLocation(const FixedName& id, std::uint8_t kind);
 
+    // Place names A and B: an override (set by the active location or a script) before the
+    // default (set by the field player).
+    FixedName getAreaName(std::int32_t which) const;  // 0: A, 1: B; empty otherwise
+    void setAreaNameDefault(std::int32_t which, const FixedName& name);
+    void setAreaNameOverride(std::int32_t which, const FixedName& name);
+    // A location row begun: its two texts as the overrides, its kind, its position (x, 0, z, 1)
+    // and its id as the active location.
+    void beginLocation(const FixedName& id, const FixedName& nameA, const FixedName& nameB, std::uint8_t kind,
+                       float x, float z);
+    // Ends the active location when id names it.
+    void endLocation(const FixedName& id);
+    const float* getLocationPosition() const { return locationPosition_; }
+    // Further stored names that scripts, the zone set-up and the main state machine keep.
+    enum class StoredName : std::int32_t {
+        kC, kZoneCharaSet, kD, kE, kCharaSet, kHistory1, kHistory2, kPairFirst, kPairSecond,
+        kLastHistoryId, kLastChaosHistoryId, kCount
+    };
+    const FixedName& getNamed(StoredName which) const { return named_[std::int32_t(which)]; }
+    void setNamed(StoredName which, const FixedName& name) { named_[std::int32_t(which)] = name; }
+    // Each logs the id it stores.
+    void setLastSelectedHistoryId(const FixedName& id);
+    void setLastSelectedChaosHistoryId(const FixedName& id);
+    void clearStoredBlock() { std::memset(storedBlock_, 0, sizeof storedBlock_); }
+
     // Script tables. Entries, slots and kinds outside their ranges read 0 (false) and change
     // nothing; a kind outside 0..16 is also reported. Setters do nothing while locked.
     std::int32_t getTable150Value(std::int32_t entry, std::int32_t slot) const;
@@ -189,6 +255,65 @@ public:
     const LifeValues& getLifeValues() const { return life_; }
     // "getLife T:..." on the on-screen debug list, every value in hundredths, T = M + S.
     void printLifeReport() const;
+
+    // Counted rewards (index 0..63) and trophy-reward words (trophy id 0..63), each with its
+    // delivered mark; indexes outside read 0 (false) and change nothing.
+    std::uint32_t getRewardCounter(std::int32_t index) const;
+    void setRewardCounter(std::int32_t index, std::uint32_t value);
+    bool isRewardDelivered(std::int32_t index) const;
+    void markRewardDelivered(std::int32_t index);
+    std::uint32_t getTrophyRewardWord(std::int32_t trophy) const;
+    void setTrophyRewardWord(std::int32_t trophy, std::uint32_t value);
+    bool isTrophyRewardDelivered(std::int32_t trophy) const;
+    void markTrophyRewardDelivered(std::int32_t trophy);
+
+    // Event flags 0..4,607 by name. The names' flag numbers come with the event-flag name
+    // table, which this build does not keep yet: every name is unknown (one report), reads
+    // false and is not set. In the locked mode only "flg_sys_ptl" may change.
+    std::int32_t eventFlagNumber(const FixedName& name) const;
+    bool getEventFlag(const FixedName& name) const;
+    void setEventFlag(const FixedName& name, bool on);
+    bool testEventFlagNumber(std::int32_t number) const;
+
+    // The 288-entry table of 16-bit values (0 outside).
+    std::int32_t getPartyTableValue(std::int32_t index) const;
+    // Eight bytes per "r_searchitem" row 0..255 (0 and nothing stored outside).
+    std::int32_t getSearchItemValue(std::int32_t row, std::int32_t index) const;
+    void setSearchItemValue(std::int32_t row, std::int32_t index, std::int32_t value);
+    // Five 32-bit words selected by "r_annalis" rows 0..4.
+    bool testHistoryBit(std::int32_t row, std::int32_t bit) const;
+    void setHistoryBit(std::int32_t row, std::int32_t bit, bool on);
+    // One bit per "r_gatetab" row 0..255.
+    bool testGateFlag(std::int32_t row) const;
+    void setGateFlag(std::int32_t row, bool on);
+    std::int32_t getPartyWord(std::int32_t which) const { return which == 0 || which == 1 ? partyWords_[which] : 0; }
+    void setPartyWord(std::int32_t which, std::int32_t value) {
+        if (which == 0 || which == 1) partyWords_[which] = value;
+    }
+    std::uint32_t getMemberSlotMask() const { return memberSlotMask_; }
+    void setMemberSlotMask(std::uint32_t mask) { memberSlotMask_ = mask; }
+
+    // Item statistics by item number (the "r_item" row id mod 1000) and by kind. Counters
+    // saturate; numbers and kinds outside their tables are not counted.
+    void countItemUse(std::int32_t number);                              // numbers 0..63
+    std::uint32_t getItemUseCount(std::int32_t number) const;
+    void addItemCounter16(std::int32_t number, std::int32_t amount);     // numbers 0..255
+    std::int32_t getItemCounter16(std::int32_t number) const;
+    void addItemCategoryCounter(std::int32_t category, std::int32_t amount);  // "r_item" category 0..9
+    std::uint32_t getItemCategoryCounter(std::int32_t category) const;
+    // The refined kind's counter; kind 1 also counts the number (0..127) in a byte, kind 3
+    // in the 16-bit counters, kind 9 in a second byte table (0..127).
+    void addItemKindCounter(std::int32_t kind, std::int32_t number, std::int32_t amount);
+    std::uint32_t getItemKindCounter(std::int32_t kind) const;
+    std::int32_t getWeaponCounter(std::int32_t number) const;
+    std::int32_t getShieldCounter(std::int32_t number) const;
+    void markItemObtained(std::int32_t number);  // numbers 0..127
+    bool isItemMarkedObtained(std::int32_t number) const;
+
+    // Zeroes the 40-byte record, the 112-byte record, six words and a 16-byte name.
+    void clearRecordA();
+    // Zeroes the sixteen name pairs and the 32 bytes after them.
+    void clearRecordB();
 
 private:
     DatabasePartyManager();
@@ -226,6 +351,35 @@ private:
     std::uint16_t table512_[kTable512Entries][kTable512Slots] = {};
     std::bitset<kTable512Entries> kind512_[kTableKinds];
     std::bitset<kTable512Entries> bits512_;
+    std::bitset<kEventFlagCount> eventFlags_;
+    std::uint16_t table288_[kPartyTableEntries] = {};
+    std::uint8_t searchItems_[kSearchItemRows][kSearchItemBytes] = {};
+    std::uint32_t historyBits_[kHistoryWords] = {};
+    std::uint32_t gateFlags_[kGateRows / 32] = {};
+    std::uint32_t memberSlotMask_ = 0;
+    std::int32_t partyWords_[2] = {};
+    std::uint32_t itemUse_[64] = {};
+    std::uint16_t itemCounters16_[256] = {};
+    std::uint32_t itemCategoryCounters_[kItemBagCategories] = {};
+    std::uint32_t itemKindCounters_[kItemBagCategories] = {};
+    std::uint8_t weaponCounters_[128] = {};
+    std::uint8_t shieldCounters_[128] = {};
+    std::bitset<128> itemObtained_;
+    std::uint32_t rewardCounters_[kRewardSlots] = {};
+    std::uint64_t rewardDelivered_ = 0;
+    std::uint32_t trophyRewardWords_[kRewardSlots] = {};
+    std::uint64_t trophyRewardDelivered_ = 0;
+    std::uint8_t recordA40_[40] = {};
+    std::uint8_t recordA112_[112] = {};
+    std::int32_t recordAWords_[6] = {};
+    FixedName recordAName_{};
+    FixedName recordBNames_[16][2] = {};
+    std::uint8_t recordBTail_[32] = {};
+    FixedName areaDefault_[2] = {};
+    FixedName areaOverride_[2] = {};
+    float locationPosition_[4] = {};
+    FixedName named_[std::int32_t(StoredName::kCount)] = {};
+    std::uint8_t storedBlock_[32] = {};
     std::int32_t defaultSaveKind_ = 0;
     FixedName locationId_{};
     std::uint8_t locationKind_ = 0;

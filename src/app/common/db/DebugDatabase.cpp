@@ -1,4 +1,5 @@
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DebugDatabase.h>
 
@@ -26,17 +27,25 @@ std::uint32_t itemSheetRowCount() {
 const char* itemSheetRowName(std::uint32_t) {
     return nullptr;
 }
-std::int32_t countItemsInBag(std::uint32_t) {
-    reportAbsent();
-    return 0;
+std::int32_t countItemsInBag(std::uint32_t kind) {
+    DatabasePartyManager* m = DatabasePartyManager::instance();
+    ItemBag* bag = m != nullptr && kind < kItemBagKinds ? m->itemBags().bag(std::int32_t(kind)) : nullptr;
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; bag != nullptr && i < bag->getSizeWithOver(); ++i)
+        if (!bag->getEntry(i).name.isEmpty()) ++n;
+    return n;
 }
-std::int32_t heldItemCount(const char*) {
-    reportAbsent();
-    return 0;
+std::int32_t heldItemCount(const char* name) {
+    const FixedName n = FixedName::fromText(name != nullptr ? name : "");
+    return getItemHeldCount(&n);
 }
-std::int32_t emptyBagEntries(std::uint32_t) {
-    reportAbsent();
-    return 0;
+std::int32_t emptyBagEntries(std::uint32_t kind) {
+    DatabasePartyManager* m = DatabasePartyManager::instance();
+    ItemBag* bag = m != nullptr && kind < kItemBagKinds ? m->itemBags().bag(std::int32_t(kind)) : nullptr;
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; bag != nullptr && i < bag->getSize(); ++i)
+        if (bag->getEntry(i).name.isEmpty()) ++n;
+    return n;
 }
 bool addItem(const char*, std::int32_t, std::int32_t) {
     reportAbsent();
@@ -49,9 +58,8 @@ bool removeItem(const char*, std::int32_t) {
 void normaliseBag(std::uint32_t) {
     reportAbsent();
 }
-std::int32_t findPartyMember(const char*) {
-    reportAbsent();
-    return -1;
+std::int32_t findPartyMember(const char* name) {
+    return name != nullptr ? findPartyMember(FixedName::fromText(name)) : -1;
 }
 bool teachAbility(std::int32_t, const char*) {
     reportAbsent();
@@ -67,9 +75,12 @@ void setPartyMoney(std::int64_t money) {
 void addPartyPoints(std::int64_t) {
     reportAbsent();
 }
-bool setEventFlag(const char*, std::int32_t) {
-    reportAbsent();
-    return false;
+bool setEventFlag(const char* name, std::int32_t value) {
+    DatabasePartyManager* m = DatabasePartyManager::instance();
+    const FixedName n = FixedName::fromText(name != nullptr ? name : "");
+    if (m == nullptr || m->eventFlagNumber(n) < 0) return false;
+    m->setEventFlag(n, value != 0);
+    return m->getEventFlag(n) == (value != 0);
 }
 
 }  // namespace vireo::db

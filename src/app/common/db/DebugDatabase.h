@@ -1,6 +1,7 @@
 // What the debug commands and the debug set-up need of the game database: the item sheet,
-// item bags, party members, money, points, quest and event flags. Money goes to the party
-// manager; the rest is not reached from here yet: lookups find nothing, counts are 0,
+// item bags, party members, money, points, quest and event flags. Money, bag counts, held
+// counts, party members and event flags go to the party manager; the item records, adds,
+// removals, abilities and points are not reached from here yet: lookups find nothing,
 // changes are refused, and the first call logs one line saying so.
 #pragma once
 #include <cstdint>

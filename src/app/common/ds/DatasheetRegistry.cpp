@@ -65,13 +65,6 @@ const char* const kBtWander[] = {
     "f15/128IntervalTime",
     "f15/128IntervalTimeRand",
 };
-const char* const kLocName[] = {
-    "sLocationSimpleName",
-    "sLocationDetailName",
-    "fX",
-    "fY",
-    "u8AreaAttr",
-};
 const char* const kCharaset[] = {
     "iMemorySizeLimit",
     "iVideoMemorySizeLimit",
@@ -297,14 +290,14 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_deathzoneatr", 0x65E40927u, 4, 3),  // 144
     VIREO_ROW_D("r_bt_upgrade", 0xA6400BEFu, 104, schema::kBtUpgradeFields),  // 145
     VIREO_ROW("r_chractexist", 0xEB0CDEC2u, 40, 301),  // 146
-    VIREO_ROW("r_reward", 0x9A8A0061u, 8, 5),  // 147
+    VIREO_ROW_D("r_reward", 0x9A8A0061u, 8, schema::kRewardFields),  // 147
     VIREO_ROW("r_enhance_act", 0x203CD97Bu, 76, 73),  // 148
     VIREO_ROW("r_decocamera", 0x81026F6Cu, 24, 6),  // 149
     VIREO_ROW("r_txt_opt", 0x5FFD0474u, 4, 1),  // 150
     VIREO_ROW_D("r_bt_abi_grow", 0x2FCEAB35u, 184, schema::kBtAbiGrowFields),  // 151
     VIREO_ROW("r_sns_npc_spec", 0x02053296u, 4, 1),  // 152
     VIREO_ROW("r_mpinf_grp", 0xA81CD0AAu, 12, 9),  // 153
-    VIREO_ROW_D("r_loc_name", 0x4953CD41u, 20, kLocName),  // 154
+    VIREO_ROW_D("r_loc_name", 0x4953CD41u, 20, schema::kLocNameFields),  // 154
 };
 
 #undef VIREO_ROW

@@ -830,6 +830,16 @@ inline constexpr const char* kAtClipFields[] = {
     "u4Category",  "u8SortId",   "u1Notify",    "u8Reserve",
 };
 
+// "r_loc_name": locations by name: two place texts, a position and the area kind.
+inline constexpr const char* kLocNameFields[] = {
+    "sLocationSimpleName", "sLocationDetailName", "fX", "fY", "u8AreaAttr",
+};
+
+// "r_reward": the item each web, trophy or save-data reward gives.
+inline constexpr const char* kRewardFields[] = {
+    "sItemId", "u2Category", "u8WebRewardIndex", "u6TrophyId", "u2SaveDataKind",
+};
+
 // "r_post_list": posts received into the five post slots.
 inline constexpr const char* kPostListFields[] = {
     "sSenderStrId", "sTitleStrId", "sBodyStrId", "sImageId", "sScriptId", "uSlot", "uReserve",

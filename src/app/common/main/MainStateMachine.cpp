@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include <app/common/db/DatabaseStart.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -133,6 +134,11 @@ void MainStateMachine::onEnter(MainState next, MainState previous) {
         loadStep_ = 0;
         loadResult_ = 0;
         break;
+    case STATE_LOAD_END:
+    case STATE_LOAD_EMPTY:
+        // The loaded game continues.
+        db::initGame(1);
+        break;
     default:
         break;
     }
@@ -193,12 +199,14 @@ void MainStateMachine::runLoadStep() {
 void MainStateMachine::initializeGameSystems() {
     if (gSystemsUp.exchange(true)) plat::os::fatal("main state machine: the game systems are initialised twice");
     if (hooks_.gameBegins) hooks_.gameBegins(hooks_.context);
-    // The GUI, video work objects, database game data and field resets join here with their
+    // A new game's data; the GUI, video work objects and field resets join here with their
     // subsystems.
+    db::initGame(0);
 }
 
 void MainStateMachine::disposeGameSystems() {
     if (!gSystemsUp.exchange(false)) plat::os::fatal("main state machine: the game systems are disposed while down");
+    db::exitGame();
     if (hooks_.gameEnds) hooks_.gameEnds(hooks_.context);
 }
 

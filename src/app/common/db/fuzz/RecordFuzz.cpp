@@ -13,7 +13,11 @@
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/db/DatabaseBattleState.h>
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseDatasheetInfo.h>
+#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/DatabaseRewards.h>
 #include <app/common/ds/DatasheetRegistry.h>
 
 #include <cstddef>
@@ -469,6 +473,41 @@ void touchScene(std::int32_t rowIndex, const FixedName& row) {
     sum += std::uint32_t(info.collectBattleSpecs(names, true) + info.collectCharaSpecs(names, false));
 }
 
+// Rewards and locations read their sheets through the menu record and the party manager.
+constexpr std::int32_t kTargetRewards = -1;
+constexpr std::int32_t kTargetLocations = 120;
+
+void touchRewards() {
+    DatabaseMenu::createInstance();
+    DatabasePartyManager::createInstance();
+    MenuData& m = DatabaseMenu::instance()->data();
+    m.wordsB[8] |= 1u << kRewardNoticeBit;
+    for (std::uint32_t& w : m.unlockBitsA) w = ~0u;
+    for (std::int32_t t = 0; t < kRewardSlots; ++t) DatabasePartyManager::instance()->setTrophyRewardWord(t, 1);
+    FixedName names[8];
+    for (std::int32_t c = 0; c <= 4; ++c) sum += std::uint32_t(collectAvailableRewards(c, names, 8) + hasPendingRewards(c));
+    for (std::int32_t i = 0, n = rewardRowCount(); i < n; ++i) {
+        const RewardRef reward = getRewardRef(i);
+        sum += std::uint32_t(getRewardKey(reward) + isRewardAvailable(reward)) + getRewardItemName(reward, names)->chars[0];
+        sum += isTrophyRewardDefined(getRewardKey(reward));
+    }
+    deliverRewards();
+    DatabasePartyManager::destroyInstance();
+    DatabaseMenu::destroyInstance();
+}
+
+void touchLocation(const FixedName& row) {
+    DatabasePartyManager::createInstance();
+    beginLocation(&row);
+    float position[4];
+    getLocationPosition(position);
+    FixedName name{};
+    sum += std::uint32_t(getLocationKind() + (position[0] != 0.0f)) + getAreaNameA(&name)->chars[0] +
+           getAreaNameB(&name)->chars[0];
+    endLocation(&row);
+    DatabasePartyManager::destroyInstance();
+}
+
 struct Target {
     const char* name;
     std::int32_t sheet;
@@ -485,7 +524,9 @@ const Target kTargets[] = {{"r_damagesrc", kSheetDamageSource},
                            {"r_btdailyadjust", kSheetDailyAdjust},
                            {"r_bt_state", kSheetBattleState},
                            {"r_status_eff", kSheetStatusEffect},
-                           {"r_bt_scene", kSheetBattleScene}};
+                           {"r_bt_scene", kSheetBattleScene},
+                           {"r_reward", kTargetRewards},
+                           {"r_loc_name", kTargetLocations}};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -519,6 +560,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (manager->addSheet(FixedName::fromText(target.name), FixedName{}, package, std::uint32_t(bodySize),
                           schema->schema(), false) == 0) {
         lookUpResidentDatasheets();
+        if (target.sheet == kTargetRewards) touchRewards();
         const ds::Datasheet* sheet = getResidentDatasheet(target.sheet);
         for (std::int32_t r = 0, n = sheet != nullptr ? sheet->getCount(true) : 0; r < n; ++r) {
             FixedName row{};
@@ -552,6 +594,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 case kSheetBattleScene:
                     touchScene(r, row);
+                    break;
+                case kTargetLocations:
+                    touchLocation(row);
                     break;
                 default:
                     touchRest(target.sheet, row);

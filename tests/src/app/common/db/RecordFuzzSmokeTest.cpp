@@ -29,9 +29,9 @@ TEST(RecordFuzzSmoke, EveryKindOverPrefixesAndCorruptionsOfValidSheets) {
     const char* const sheets[] = {"r_damagesrc",     "r_bt_ability",    "r_btautoablty", "r_bt_chspec",
                                   "r_item",          "r_btcamartsct",   "r_btcamartssq", "r_bt_chprp",
                                   "r_bt_aggressive", "r_btdailyadjust", "r_bt_state",    "r_status_eff",
-                                  "r_bt_scene"};
+                                  "r_bt_scene",      "r_reward",        "r_loc_name"};
     constexpr std::uint8_t kSceneTarget = 12;
-    for (std::uint8_t target = 0; target < 13; ++target) {
+    for (std::uint8_t target = 0; target < 15; ++target) {
         const vireo::ds::ResidentSchema* schema = vireo::ds::findResidentSchema(sheets[target]);
         ASSERT_NE(nullptr, schema);
         // Two rows: one of zeros and empty texts, one with every field set.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <utility>
 
 #include <app/common/main/MainStateMachine.h>
@@ -195,6 +196,37 @@ TEST_F(MainStateMachineTest, SystemEndDisposesAndComesBackToTheHub) {
     // The first game ended with the disposal and the next one began at the hub.
     EXPECT_EQ(disposal.games, 2);
     EXPECT_EQ(disposal.ended, 1);
+}
+
+// The database's game follows the machine: a new game at the hub, a continued one after a
+// load, and its end when the game systems are disposed of.
+TEST_F(MainStateMachineTest, TheDatabaseGameBeginsContinuesAndEndsWithTheStates) {
+    plat::os::testing::DebugOutputCapture capture;
+    LogOn();
+    Disposal disposal;
+    m::MainStateMachine machine;
+    m::MainStateHooks hooks;
+    hooks.loadStep = &scriptedLoad;
+    LoadScript script{nullptr, 0};
+    hooks.context = &script;
+    machine.setHooks(hooks);
+    machine.enterState(m::STATE_INIT);
+    machine.fireTrigger(m::TRIGGER_INIT_END);
+    std::string text = capture.Text();
+    EXPECT_NE(text.find("---- vireo::db::initGame() start ----\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("---- !! CONTINUE ----\n"), std::string::npos);
+    Place(machine, m::STATE_TITLE);
+    ASSERT_TRUE(machine.fireTrigger(m::TRIGGER_LOAD_GAME));
+    capture.Clear();
+    for (int i = 0; i < 3; ++i) machine.update();
+    EXPECT_EQ(machine.getStateValue(), m::STATE_LOAD_EMPTY);
+    text = capture.Text();
+    EXPECT_NE(text.find("---- !! CONTINUE ----\n"), std::string::npos) << text;
+    Place(machine, m::STATE_DISPOSE_RESOURCE);
+    capture.Clear();
+    machine.fireTrigger(m::TRIGGER_RESTART);
+    text = capture.Text();
+    EXPECT_NE(text.find("     vireo::db::eixtGame() end ----\n"), std::string::npos) << text;
 }
 
 class ExitStartsAChange : public m::MainStateMachine {

@@ -1,0 +1,170 @@
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/ds/Datasheet.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::db {
+namespace {
+
+constexpr std::int32_t kSheetGateTable = 28;
+constexpr std::int32_t kSheetHistory = 29;
+constexpr std::int32_t kSheetSearchItem = 30;
+
+DatabasePartyManager* manager() {
+    return DatabasePartyManager::instance();
+}
+
+std::int32_t rowIndex(std::int32_t sheetNumber, const FixedName* name) {
+    const ds::Datasheet* sheet = getResidentDatasheet(sheetNumber);
+    if (sheet == nullptr || name == nullptr || name->isEmpty()) return -1;
+    return sheet->hasBody() ? sheet->findIdByName(*name, false) : -1;
+}
+
+// The row of a table that holds limit rows; a later row is a sheet fault and is reported.
+std::int32_t tableRow(std::int32_t sheetNumber, const FixedName* name, std::int32_t limit, const char* what) {
+    const std::int32_t row = rowIndex(sheetNumber, name);
+    if (row >= limit) {
+        debugPrintf("[DB] %s row %d of <%.16s> lies outside its table\n", what, row, name->chars);
+        return -1;
+    }
+    return row;
+}
+
+}  // namespace
+
+std::int32_t getHistoryRowIndex(const FixedName* name) {
+    return rowIndex(kSheetHistory, name);
+}
+
+std::int32_t getGateRowIndex(const FixedName* name) {
+    return rowIndex(kSheetGateTable, name);
+}
+
+bool getEventFlag(const FixedName* name) {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr && name != nullptr && m->getEventFlag(*name);
+}
+
+void setEventFlag(const FixedName* name, std::int32_t on) {
+    DatabasePartyManager* m = manager();
+    if (m != nullptr && name != nullptr) m->setEventFlag(*name, on != 0);
+}
+
+std::int32_t getPartyTableValue(std::int32_t index) {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getPartyTableValue(index) : 0;
+}
+
+void setSearchItemValue(const FixedName* name, std::int32_t index, std::int32_t value) {
+    DatabasePartyManager* m = manager();
+    if (m == nullptr) return;
+    const std::int32_t row = tableRow(kSheetSearchItem, name, kSearchItemRows, "r_searchitem");
+    if (row >= 0) m->setSearchItemValue(row, index, value);
+}
+
+std::int32_t getSearchItemValue(const FixedName* name, std::int32_t index) {
+    const DatabasePartyManager* m = manager();
+    if (m == nullptr) return 0;
+    const std::int32_t row = tableRow(kSheetSearchItem, name, kSearchItemRows, "r_searchitem");
+    return row >= 0 ? m->getSearchItemValue(row, index) : 0;
+}
+
+void setHistoryBit(const FixedName* name, std::int32_t bit, std::int32_t on) {
+    DatabasePartyManager* m = manager();
+    if (m == nullptr) return;
+    const std::int32_t row = tableRow(kSheetHistory, name, kHistoryWords, "r_annalis");
+    if (row >= 0) m->setHistoryBit(row, bit, on != 0);
+}
+
+bool testHistoryBit(const FixedName* name, std::int32_t bit) {
+    const DatabasePartyManager* m = manager();
+    if (m == nullptr) return false;
+    const std::int32_t row = tableRow(kSheetHistory, name, kHistoryWords, "r_annalis");
+    return row >= 0 && m->testHistoryBit(row, bit);
+}
+
+bool testGateFlag(const FixedName* name) {
+    const DatabasePartyManager* m = manager();
+    if (m == nullptr) return false;
+    const std::int32_t row = tableRow(kSheetGateTable, name, kGateRows, "r_gatetab");
+    return row >= 0 && m->testGateFlag(row);
+}
+
+std::uint32_t getMemberSlotMask() {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getMemberSlotMask() : 0;
+}
+
+void setMemberSlotMask(std::uint32_t mask) {
+    if (DatabasePartyManager* m = manager()) m->setMemberSlotMask(mask);
+}
+
+bool isMemberSlotMaskComplete() {
+    DatabasePartyManager* m = manager();
+    if (m == nullptr) return false;
+    const std::uint32_t mask = m->getMemberSlotMask();
+    for (std::int32_t slot = 1; slot <= 4; ++slot)
+        if ((mask >> slot & 1u) != 0 && m->getMember(slot) == nullptr) return false;
+    return true;
+}
+
+namespace {
+std::int32_t gDatabaseWord = 0;
+
+std::int32_t setPartyWord(std::int32_t which, std::int32_t value) {
+    if (DatabasePartyManager* m = manager()) m->setPartyWord(which, value);
+    return value;
+}
+
+std::int32_t getPartyWord(std::int32_t which) {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getPartyWord(which) : 0;
+}
+}  // namespace
+
+std::int32_t setPartyWordA(std::int32_t value) {
+    return setPartyWord(0, value);
+}
+
+std::int32_t getPartyWordA() {
+    return getPartyWord(0);
+}
+
+std::int32_t setPartyWordB(std::int32_t value) {
+    return setPartyWord(1, value);
+}
+
+std::int32_t getPartyWordB() {
+    return getPartyWord(1);
+}
+
+void setDatabaseWord(std::int32_t value) {
+    gDatabaseWord = value;
+}
+
+std::int32_t getDatabaseWord() {
+    return gDatabaseWord;
+}
+
+std::int32_t isTrue(std::int32_t) {
+    return 1;
+}
+
+std::int32_t alwaysZero(std::int32_t) {
+    return 0;
+}
+
+std::int32_t alwaysMinusOne(std::int32_t) {
+    return -1;
+}
+
+void clearPartyRecordA() {
+    if (DatabasePartyManager* m = manager()) m->clearRecordA();
+}
+
+void clearPartyRecordB() {
+    if (DatabasePartyManager* m = manager()) m->clearRecordB();
+}
+
+}  // namespace vireo::db

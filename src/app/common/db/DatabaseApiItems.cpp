@@ -1,0 +1,212 @@
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/DatabaseEquipment.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetSchemas.h>
+#include <app/common/io/ExeConfig.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <cstring>
+
+namespace vireo::db {
+namespace {
+
+using It = SheetReader<ds::schema::kItemFields, kSheetItem>;
+#define IT(name) fieldIndex(ds::schema::kItemFields, name)
+constexpr std::uint32_t kRoleProgrammer = 22;
+constexpr std::uint32_t kRoleEither = 23;
+constexpr std::int32_t kBattleMenuItemsMax = 32;
+
+DatabasePartyManager* manager() {
+    return DatabasePartyManager::instance();
+}
+
+const std::uint8_t* itemRow(const FixedName* name) {
+    return name != nullptr && !name->isEmpty() ? findResidentRow(kSheetItem, *name) : nullptr;
+}
+
+std::int32_t itemNumber(const FixedName* name) {
+    const ds::Datasheet* sheet = getResidentDatasheet(kSheetItem);
+    if (sheet == nullptr || !sheet->hasBody() || itemRow(name) == nullptr) return 0;
+    const std::int32_t id = sheet->findIdByName(*name, false);
+    return id >= 0 ? id % 1000 : 0;
+}
+
+// Pieces are kept one per entry under their equipment or ability item id.
+bool heldPerPiece(std::int32_t kind) {
+    return kind == 1 || kind == 2 || kind == 5 || kind == 8 || kind == 9;
+}
+
+bool accessoriesIgnored() {
+    std::uintptr_t value = 0;
+    return io::getExeConfig().getIntList("accessory_ignore", &value, 1) == 1 && value != 0 &&
+           std::strcmp(reinterpret_cast<const char*>(value), "yes") == 0;
+}
+
+// A new piece of the equipment, its id's text form put into the bag of its kind; -1 when
+// the stock or the bag refuses it.
+std::int32_t addEquipmentPiece(DatabasePartyManager* m, DatabaseEquipmentManager* e, const FixedName& name) {
+    const std::int32_t kind = getItemKind(&name);
+    if (kind != 1 && kind != 2 && kind != 8 && kind != 9) return -1;
+    const std::int32_t id = e->addPiece(name);
+    if (id < 0) return -1;
+    if (m->itemBags().push(kind, EquipmentId::getName(id), 1) <= 0) {
+        e->removePiece(id);
+        return -1;
+    }
+    return id;
+}
+
+}  // namespace
+
+std::int32_t getItemKind(const FixedName* name) {
+    const std::uint8_t* row = itemRow(name);
+    if (row == nullptr) return 0;
+    const std::int32_t kind = std::int32_t(It::u(row, IT("u8ItemCategory")));
+    if (kind != 2) return kind;
+    const std::uint8_t* weapon = findResidentRow(kSheetItemWeapon, *name);
+    const std::uint32_t weaponKind =
+        weapon != nullptr ? SheetReader<ds::schema::kItemWpFields, kSheetItemWeapon>::u(
+                                weapon, fieldIndex(ds::schema::kItemWpFields, "u4WeaponKind"))
+                          : 0;
+    return weaponKind == 2 ? 8 : weaponKind == 3 ? 9 : 2;
+}
+
+bool isItemKind5(const FixedName* name) {
+    return getItemKind(name) == 5;
+}
+
+std::int32_t getItemBagSize(std::int32_t category) {
+    DatabasePartyManager* m = manager();
+    return m != nullptr ? m->itemBags().getSize(category) : 0;
+}
+
+std::int32_t getItemBagSizeWithOverflow(std::int32_t category) {
+    if (category > 9) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "item bag category %d does not exist", category);
+        return 0;
+    }
+    DatabasePartyManager* m = manager();
+    return m != nullptr ? m->itemBags().getSizeWithOver(category) : 0;
+}
+
+std::int32_t getItemHeldCount(const FixedName* name) {
+    DatabasePartyManager* m = manager();
+    if (m == nullptr || itemRow(name) == nullptr) return 0;
+    const std::int32_t kind = getItemKind(name);
+    if (kind == 1 || kind == 2 || kind == 8 || kind == 9) {
+        DatabaseEquipmentManager* equipment = DatabaseEquipmentManager::instance();
+        ItemBag* bag = m->itemBags().bag(kind);
+        if (equipment == nullptr || bag == nullptr) return 0;
+        std::int32_t held = 0;
+        for (std::int32_t i = 0; i < bag->getSizeWithOver(); ++i) {
+            const EquipmentEntry* e = equipment->getEntry(EquipmentId::fromName(bag->getEntry(i).name));
+            if (e != nullptr && e->name == *name) ++held;
+        }
+        return held;
+    }
+    return m->itemBags().count(kind, *name);
+}
+
+std::int32_t getItemRoom(const FixedName* name) {
+    DatabasePartyManager* m = manager();
+    if (m == nullptr || name == nullptr) return 0;
+    const std::int32_t kind = getItemKind(name);
+    if (kind == 3 || kind == 4 || kind == 7 || kind > 9) return kItemStackLimit - getItemHeldCount(name);
+    if (kind == 6) return getItemHeldCount(name) == 0 ? 1 : 0;
+    ItemBag* bag = m->itemBags().bag(kind);
+    if (bag == nullptr) return 0;
+    std::int32_t empty = 0;
+    for (std::int32_t i = 0; i < bag->getSize(); ++i)
+        if (bag->getEntry(i).name.isEmpty()) ++empty;
+    return empty;
+}
+
+bool addItemToBag(const FixedName* name, std::int32_t count) {
+    DatabasePartyManager* m = manager();
+    if (m == nullptr || itemRow(name) == nullptr) return false;
+    const std::int32_t kind = getItemKind(name);
+    if (heldPerPiece(kind)) return false;
+    return m->itemBags().push(kind, *name, count) > 0;
+}
+
+std::int32_t countItemUse(const FixedName* name) {
+    DatabasePartyManager* m = manager();
+    const std::int32_t number = itemNumber(name);
+    if (m == nullptr || itemRow(name) == nullptr) return 0;
+    m->countItemUse(number);
+    return number;
+}
+
+std::int32_t addItemCounter16(const FixedName* name, std::int32_t amount) {
+    DatabasePartyManager* m = manager();
+    if (m == nullptr || itemRow(name) == nullptr) return 0;
+    const std::int32_t number = itemNumber(name);
+    m->addItemCounter16(number, amount);
+    return number;
+}
+
+void addItemKindCounter(const FixedName* name, std::int32_t amount) {
+    DatabasePartyManager* m = manager();
+    const std::uint8_t* row = itemRow(name);
+    if (m != nullptr && row != nullptr)
+        m->addItemCategoryCounter(std::int32_t(It::u(row, IT("u8ItemCategory"))), amount);
+}
+
+void addItemKindCounter2(const FixedName* name, std::int32_t amount) {
+    DatabasePartyManager* m = manager();
+    if (m != nullptr && itemRow(name) != nullptr) m->addItemKindCounter(getItemKind(name), itemNumber(name), amount);
+}
+
+void markItemObtained(const FixedName* name) {
+    DatabasePartyManager* m = manager();
+    if (m != nullptr && itemRow(name) != nullptr) m->markItemObtained(itemNumber(name));
+}
+
+std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]) {
+    std::int32_t n = 0;
+    DatabasePartyManager* m = manager();
+    ItemBag* bag = m != nullptr ? m->itemBags().bag(0) : nullptr;
+    for (std::int32_t i = 0; bag != nullptr && i < bag->getSizeWithOver(); ++i) {
+        const ItemBagEntry entry = bag->getEntry(i);
+        if (entry.name.isEmpty()) continue;
+        const std::uint8_t* row = itemRow(&entry.name);
+        if (row == nullptr || It::u(row, IT("u1IsUseBattleMenu")) == 0) continue;
+        if (n == kBattleMenuItemsMax) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
+                             "battle menu items: more than %d, <%.16s> left out", kBattleMenuItemsMax,
+                             entry.name.chars);
+            break;
+        }
+        if (out != nullptr) out[n] = entry.name;
+        ++n;
+    }
+    if (count != nullptr) *count = n;
+    return 1;
+}
+
+void equipFromScript(std::int32_t member, std::int32_t slot, const FixedName* name) {
+    DatabasePartyManager* m = manager();
+    DatabaseEquipmentManager* e = DatabaseEquipmentManager::instance();
+    if (m == nullptr || e == nullptr || name == nullptr || name->isEmpty()) return;
+    DatabasePartyMember* record = m->getMember(member);
+    if (record == nullptr || slot < 0 || slot >= kMemberEquipmentSlots) return;
+    if (slot != 0 && accessoriesIgnored()) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleEither, "スクリプトからのアクセサリ装備を無視しました<%.16s>",
+                         name->chars);
+        return;
+    }
+    std::int32_t id = e->findByName(*name);
+    if (id < 0) id = addEquipmentPiece(m, e, *name);
+    if (id < 0) return;
+    if (slot == 0 && record->equipment[0] != -1 && record->equipment[0] != id) {
+        const EquipmentEntry* old = e->getEntry(record->equipment[0]);
+        const FixedName oldName = old != nullptr ? old->name : FixedName{};
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleEither,
+                         "スクリプトから武器が強制的に持ち替えられました<%.16s>→<%.16s>", oldName.chars, name->chars);
+    }
+    m->setMemberEquipment(member, slot, id);
+}
+
+}  // namespace vireo::db

@@ -1,0 +1,182 @@
+// The flat functions over the party manager's named tables: rows of "r_annalis",
+// "r_gatetab" and "r_searchitem" found by name with the tables' row limits, event flags
+// without their name table, the member slot mask, the record clears, and the absent answers
+// before the party manager exists.
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "DbSheetFixture.h"
+
+namespace vireo::db::test {
+namespace {
+
+// A sheet of rows named by a prefix and a three-digit number (so in name order), each with
+// one word: only the row names are read.
+void addNumberedRows(const char* sheet, const char* prefix, int count) {
+    std::string text = std::string("sheet ") + sheet + "\nversion " +
+                       std::to_string(ds::findResidentSchema(sheet)->version) + "\nfield u32Word\n";
+    char row[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(row, sizeof row, "%s%03d", prefix, i);
+        text += std::string("row ") + row + " 0\n";
+    }
+    addSheetText(text, sheet, sheet);
+}
+
+class ApiFlagsTest : public DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        DatabasePartyManager::createInstance();
+        manager_ = DatabasePartyManager::instance();
+    }
+    void TearDown() override {
+        DatabasePartyManager::destroyInstance();
+        DbSheetTest::TearDown();
+    }
+    DatabasePartyManager* manager_ = nullptr;
+};
+
+TEST_F(ApiFlagsTest, RowLookupsAnswerMinusOneWithoutTheSheetOrTheRow) {
+    FixedName h2 = name("h002"), g7 = name("g007"), none = name("zzz"), empty{};
+    EXPECT_EQ(-1, getHistoryRowIndex(&h2));
+    EXPECT_EQ(-1, getGateRowIndex(&g7));
+    addNumberedRows("r_annalis", "h", 8);
+    addNumberedRows("r_gatetab", "g", 10);
+    EXPECT_EQ(2, getHistoryRowIndex(&h2));
+    EXPECT_EQ(7, getGateRowIndex(&g7));
+    EXPECT_EQ(-1, getHistoryRowIndex(&none));
+    EXPECT_EQ(-1, getGateRowIndex(&empty));
+    EXPECT_EQ(-1, getGateRowIndex(nullptr));
+}
+
+TEST_F(ApiFlagsTest, HistoryBitsUseTheFirstFiveRowsOnly) {
+    addNumberedRows("r_annalis", "h", 8);
+    FixedName h0 = name("h000"), h4 = name("h004"), h5 = name("h005"), none = name("nope");
+    setHistoryBit(&h4, 31, 1);
+    setHistoryBit(&h0, 0, 1);
+    EXPECT_TRUE(testHistoryBit(&h4, 31));
+    EXPECT_TRUE(testHistoryBit(&h0, 0));
+    EXPECT_FALSE(testHistoryBit(&h0, 31));
+    EXPECT_TRUE(manager_->testHistoryBit(4, 31));
+    setHistoryBit(&h4, 31, 0);
+    EXPECT_FALSE(testHistoryBit(&h4, 31));
+    // Row 5 has no word: reported, nothing changes.
+    captureReports();
+    setHistoryBit(&h5, 1, 1);
+    EXPECT_FALSE(testHistoryBit(&h5, 1));
+    EXPECT_NE(std::string::npos, reports().find("r_annalis row 5 of <h005> lies outside its table"));
+    setHistoryBit(&none, 1, 1);
+    setHistoryBit(&h0, 32, 1);
+    setHistoryBit(&h0, -1, 1);
+    for (int row = 0; row < kHistoryWords; ++row)
+        for (int bit = 0; bit < 32; ++bit) EXPECT_EQ(row == 0 && bit == 0, manager_->testHistoryBit(row, bit));
+}
+
+TEST_F(ApiFlagsTest, GateFlagsReadTheirRowsBitAndRowsPastTheTableReadFalse) {
+    addNumberedRows("r_gatetab", "g", 257);
+    FixedName g0 = name("g000"), g255 = name("g255"), g256 = name("g256"), none = name("gate");
+    manager_->setGateFlag(255, true);
+    manager_->setGateFlag(0, true);
+    EXPECT_TRUE(testGateFlag(&g255));
+    EXPECT_TRUE(testGateFlag(&g0));
+    EXPECT_FALSE(testGateFlag(&none));
+    captureReports();
+    EXPECT_FALSE(testGateFlag(&g256));
+    EXPECT_NE(std::string::npos, reports().find("r_gatetab row 256 of <g256> lies outside its table"));
+    manager_->setGateFlag(0, false);
+    EXPECT_FALSE(testGateFlag(&g0));
+}
+
+TEST_F(ApiFlagsTest, SearchItemsKeepEightBytesPerRowAndRow49IsASwitch) {
+    addNumberedRows("r_searchitem", "s", 257);
+    FixedName s3 = name("s003"), s49 = name("s049"), s256 = name("s256");
+    setSearchItemValue(&s3, 7, 200);
+    EXPECT_EQ(200, getSearchItemValue(&s3, 7));
+    EXPECT_EQ(0, getSearchItemValue(&s3, 6));
+    captureReports();
+    setSearchItemValue(&s3, 8, 1);
+    EXPECT_EQ(0, getSearchItemValue(&s3, 8));
+    EXPECT_NE(std::string::npos, reports().find("row 3 byte 8 lies outside the table"));
+    setSearchItemValue(&s49, 0, 1);
+    EXPECT_EQ("", reports());
+    // Another value on the switch row is reported and stored all the same.
+    setSearchItemValue(&s49, 0, 2);
+    EXPECT_NE(std::string::npos, reports().find("row 49 takes 0 or 1, not 2"));
+    EXPECT_EQ(2, getSearchItemValue(&s49, 0));
+    setSearchItemValue(&s256, 0, 5);
+    EXPECT_NE(std::string::npos, reports().find("r_searchitem row 256 of <s256> lies outside its table"));
+    EXPECT_EQ(0, getSearchItemValue(&s256, 0));
+}
+
+TEST_F(ApiFlagsTest, EventFlagsWithoutTheirNameTableReadFalseAndAreNotSet) {
+    FixedName flag = name("flg_a"), portal = name("flg_sys_ptl");
+    captureReports();
+    setEventFlag(&flag, 1);
+    EXPECT_FALSE(getEventFlag(&flag));
+    EXPECT_NE(std::string::npos, reports().find("unknown event flag <flg_a> is not set"));
+    // Locked: any other name is dropped before it is looked up.
+    manager_->setLocked(true);
+    setEventFlag(&flag, 1);
+    EXPECT_EQ("", reports());
+    setEventFlag(&portal, 1);
+    EXPECT_NE(std::string::npos, reports().find("unknown event flag <flg_sys_ptl>"));
+    for (int n : {-1, 0, 4607, 4608}) EXPECT_FALSE(manager_->testEventFlagNumber(n)) << n;
+    EXPECT_FALSE(getEventFlag(nullptr));
+}
+
+TEST_F(ApiFlagsTest, MemberSlotMaskIsCompleteWhenItsSlotsAreInUse) {
+    EXPECT_TRUE(isMemberSlotMaskComplete());
+    setMemberSlotMask(1u << 1);
+    EXPECT_EQ(1u << 1, getMemberSlotMask());
+    EXPECT_FALSE(isMemberSlotMaskComplete());
+    manager_->addMember(name("hero"), 0);
+    manager_->addMember(name("mage"), 0);
+    EXPECT_TRUE(isMemberSlotMaskComplete());
+    // Bit 0 and bits above 4 are not checked.
+    setMemberSlotMask(1u | (1u << 1) | (1u << 5));
+    EXPECT_TRUE(isMemberSlotMaskComplete());
+    setMemberSlotMask(1u << 4);
+    EXPECT_FALSE(isMemberSlotMaskComplete());
+}
+
+TEST_F(ApiFlagsTest, PartyWordsAreKeptApartAndTheTableReadsZeroOutside) {
+    EXPECT_EQ(7, setPartyWordA(7));
+    EXPECT_EQ(-3, setPartyWordB(-3));
+    EXPECT_EQ(7, getPartyWordA());
+    EXPECT_EQ(-3, getPartyWordB());
+    for (std::int32_t i : {-1, 0, 287, 288}) EXPECT_EQ(0, getPartyTableValue(i)) << i;
+}
+
+TEST_F(ApiFlagsTest, EveryFunctionAnswersAbsentWithoutThePartyManager) {
+    addNumberedRows("r_annalis", "h", 2);
+    addNumberedRows("r_gatetab", "g", 2);
+    addNumberedRows("r_searchitem", "s", 2);
+    DatabasePartyManager::destroyInstance();
+    FixedName h = name("h000"), g = name("g000"), s = name("s000");
+    EXPECT_EQ(0, getHistoryRowIndex(&h));  // the sheets do not need the manager
+    setHistoryBit(&h, 0, 1);
+    EXPECT_FALSE(testHistoryBit(&h, 0));
+    EXPECT_FALSE(testGateFlag(&g));
+    setSearchItemValue(&s, 0, 1);
+    EXPECT_EQ(0, getSearchItemValue(&s, 0));
+    setEventFlag(&h, 1);
+    EXPECT_FALSE(getEventFlag(&h));
+    EXPECT_EQ(0, getPartyTableValue(0));
+    setMemberSlotMask(3);
+    EXPECT_EQ(0u, getMemberSlotMask());
+    EXPECT_FALSE(isMemberSlotMaskComplete());
+    clearPartyRecordA();
+    clearPartyRecordB();
+    // The setters still answer the value they were given.
+    EXPECT_EQ(5, setPartyWordA(5));
+    EXPECT_EQ(0, getPartyWordA());
+}
+
+}  // namespace
+}  // namespace vireo::db::test

@@ -1,0 +1,187 @@
+// Party members of the flat API: parameters, HP and Qvt gauge clamps with their recorded
+// pairs (no overflow at the int limits), ability lists with their refusals, the abilities
+// taught from the battle sheets with their name filters, and unknown members.
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DbSheetFixture.h"
+
+namespace vireo::db::test {
+namespace {
+
+class ApiMembersTest : public DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        DatabasePartyManager::createInstance();
+        m_ = DatabasePartyManager::instance();
+        hero_ = m_->addMember(name("hero"), 0);
+        ASSERT_GE(hero_, 0);
+    }
+    void TearDown() override {
+        DatabasePartyManager::destroyInstance();
+        DbSheetTest::TearDown();
+    }
+    std::vector<std::string> abilities() {
+        FixedName out[DatabasePartyMember::kAbilityMax];
+        std::int32_t n = 0;
+        getMemberAbilities(hero_, out, DatabasePartyMember::kAbilityMax, &n);
+        std::vector<std::string> v;
+        for (std::int32_t i = 0; i < n; ++i) v.emplace_back(out[i].chars, strnlen(out[i].chars, 16));
+        return v;
+    }
+    DatabasePartyManager* m_ = nullptr;
+    std::int32_t hero_ = -1;
+};
+
+TEST_F(ApiMembersTest, HpAndQvtAreClampedAndRecordTheirPairs) {
+    ASSERT_TRUE(setMemberParam(hero_, DatabasePartyMember::kParamMaxHp, 500));
+    ASSERT_TRUE(setMemberParam(hero_, DatabasePartyMember::kParamQvtCapacity, 3));
+    struct Case {
+        const char* what;
+        bool qvt;
+        bool ratio;
+        std::int32_t a, b;
+        std::int32_t value, pairA, pairB;
+    } cases[] = {
+        {"hp in range", false, false, 320, 0, 320, 320, 500},
+        {"hp negative", false, false, -7, 0, 0, 0, 500},
+        {"hp above", false, false, INT_MAX, 0, 500, 500, 500},
+        {"hp half", false, true, 1, 2, 250, 1, 2},
+        {"hp ratio above", false, true, 9, 4, 500, 4, 4},
+        {"hp ratio negative", false, true, -3, 4, 0, 0, 4},
+        {"hp ratio at the limit", false, true, INT_MAX, INT_MAX, 500, INT_MAX, INT_MAX},
+        {"qvt above", true, false, 1000, 0, 300, 300, 300},
+        {"qvt negative", true, false, INT_MIN, 0, 0, 0, 300},
+        {"qvt third", true, true, 1, 3, 100, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int32_t a = -1, b = -1, value;
+        if (c.qvt) {
+            if (c.ratio) setMemberQvtRatio(hero_, c.a, c.b);
+            else setMemberQvt(hero_, c.a);
+            value = getMemberQvt(hero_);
+            getMemberQvtPair(hero_, &a, &b);
+        } else {
+            if (c.ratio) setMemberHpRatio(hero_, c.a, c.b);
+            else setMemberHp(hero_, c.a);
+            value = getMemberHp(hero_);
+            getMemberHpPair(hero_, &a, &b);
+        }
+        EXPECT_EQ(c.value, value);
+        EXPECT_EQ(c.pairA, a);
+        EXPECT_EQ(c.pairB, b);
+    }
+    // A ratio over 0 changes nothing.
+    setMemberHp(hero_, 120);
+    setMemberHpRatio(hero_, 1, 0);
+    EXPECT_EQ(120, getMemberHp(hero_));
+}
+
+TEST_F(ApiMembersTest, ParametersAddWithoutWrappingAndKeepTheDerivedCopies) {
+    EXPECT_TRUE(setMemberParam(hero_, 5, 40));
+    EXPECT_TRUE(addMemberParam(hero_, 5, 2));
+    EXPECT_EQ(42, getMemberParam(hero_, 5));
+    EXPECT_EQ(42, m_->getMember(hero_)->derived[5]);
+    EXPECT_TRUE(setMemberParam(hero_, 7, INT_MAX - 1));
+    EXPECT_TRUE(addMemberParam(hero_, 7, 10));
+    EXPECT_EQ(INT_MAX, getMemberParam(hero_, 7));
+    EXPECT_EQ(0, m_->getMember(hero_)->derived[7]);
+    EXPECT_FALSE(setMemberParam(hero_, 92, 1));
+    EXPECT_FALSE(setMemberParam(hero_, -1, 1));
+    EXPECT_EQ(0, getMemberParam(hero_, 92));
+    setMemberSetting2(hero_, 6);
+    setMemberSetting4(hero_, -1);
+    EXPECT_EQ(6, getMemberSetting2(hero_));
+    EXPECT_EQ(-1, getMemberSetting4(hero_));
+    EXPECT_EQ(0, getMemberSetting3(hero_));
+    FixedName out{};
+    EXPECT_STREQ("hero", getMemberName(hero_, &out)->chars);
+}
+
+TEST_F(ApiMembersTest, AbilityListsRefuseRkNamesAndDuplicatesAndCloseGaps) {
+    FixedName fire = name("fire"), bark = name("bark"), aqua = name("aqua"), wind = name("wind");
+    EXPECT_TRUE(learnMemberAbility(hero_, &wind));
+    EXPECT_TRUE(learnMemberAbility(hero_, &fire));
+    EXPECT_TRUE(learnMemberAbility(hero_, &aqua));
+    EXPECT_FALSE(learnMemberAbility(hero_, &fire));
+    EXPECT_FALSE(learnMemberAbility(hero_, &bark));
+    EXPECT_TRUE(hasMemberAbility(hero_, &fire));
+    EXPECT_FALSE(hasMemberAbility(hero_, &bark));
+    EXPECT_TRUE(forgetMemberAbility(hero_, &fire));
+    EXPECT_FALSE(forgetMemberAbility(hero_, &fire));
+    EXPECT_EQ((std::vector<std::string>{"wind", "aqua"}), abilities());
+    EXPECT_TRUE(sortMemberAbilities(hero_));
+    EXPECT_EQ((std::vector<std::string>{"aqua", "wind"}), abilities());
+    // The list holds 256 names; the next is refused with a report.
+    char text[16];
+    for (int i = 0; i < DatabasePartyMember::kAbilityMax; ++i) {
+        std::snprintf(text, sizeof text, "ab%03d", i);
+        FixedName n = name(text);
+        learnMemberAbility(hero_, &n);
+    }
+    EXPECT_EQ(std::size_t(DatabasePartyMember::kAbilityMax), abilities().size());
+    EXPECT_TRUE(clearMemberAbilities(hero_));
+    EXPECT_TRUE(abilities().empty());
+}
+
+TEST_F(ApiMembersTest, AbilitiesFromTheSheetsPassTheirNameFiltersAndAreSorted) {
+    const auto command = [](const char* row, bool com, bool reserve3 = false) {
+        return Row{row, {{"u1ComAbility", com ? "1" : "0"}, {"u1RsvFlag3", reserve3 ? "1" : "0"}}};
+    };
+    addSheet("r_bt_ability", {command("c123", true), command("k999", true), command("c12", true),
+                              command("msx01", true), command("abcfr", true), command("abcic", true),
+                              command("abctd", true), command("abcwt", true), command("zap", true),
+                              command("bolt", true), command("idle", false), command("late", true, true),
+                              command("ab", true), command("c123x", true)});
+    addSheet("r_btautoablty", {{"a", {}}, {"hp", {}}, {"regen", {{"u1RsvFlag0", "1"}}}});
+    FixedName known = name("bolt");
+    learnMemberAbility(hero_, &known);
+    EXPECT_EQ(7, learnAbilitiesFromSheet(hero_, 0, 0));
+    EXPECT_EQ((std::vector<std::string>{"bolt", "c12", "c123x", "hp", "late", "regen", "zap"}), abilities());
+    clearMemberAbilities(hero_);
+    // With the flag, reserve flags 3 (commands) and 0 (auto abilities) leave rows out.
+    EXPECT_EQ(5, learnAbilitiesFromSheet(hero_, 0, 1));
+    EXPECT_EQ((std::vector<std::string>{"bolt", "c12", "c123x", "hp", "zap"}), abilities());
+    EXPECT_EQ(0, learnAbilitiesFromSheet(-1, 0, 0));
+}
+
+TEST_F(ApiMembersTest, UnknownMembersAnswerAbsent) {
+    for (std::int32_t id : {-1, 2, 0x100, 7}) {
+        SCOPED_TRACE(id);
+        FixedName n = name("fire"), out = name("junk");
+        EXPECT_EQ(0, getMemberParam(id, 1));
+        EXPECT_FALSE(setMemberParam(id, 1, 1));
+        EXPECT_FALSE(addMemberParam(id, 1, 1));
+        EXPECT_EQ(0, setMemberHp(id, 10));
+        EXPECT_EQ(0, setMemberQvt(id, 10));
+        EXPECT_EQ(0, getMemberLevel(id));
+        EXPECT_EQ(-1, getMemberSetting2(id));
+        EXPECT_EQ(-1, getMemberSetting3(id));
+        EXPECT_FALSE(learnMemberAbility(id, &n));
+        EXPECT_FALSE(sortMemberAbilities(id));
+        EXPECT_FALSE(clearMemberAbilities(id));
+        EXPECT_STREQ("", getMemberName(id, &out)->chars);
+        std::int32_t count = -1, a = -1, b = -1;
+        getMemberAbilities(id, nullptr, 0, &count);
+        EXPECT_EQ(0, count);
+        getMemberHpPair(id, &a, &b);
+        EXPECT_EQ(0, a);
+        EXPECT_EQ(0, b);
+    }
+    DatabasePartyManager::destroyInstance();
+    EXPECT_EQ(0, getMemberHp(0));
+    EXPECT_EQ(-1, getMemberSetting4(0));
+    EXPECT_EQ(0, learnAbilitiesFromSheet(0, 0, 0));
+}
+
+}  // namespace
+}  // namespace vireo::db::test
