@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/TransformShader.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
@@ -19,8 +20,9 @@ namespace {
 DrawManager* gManager = nullptr;
 
 // The shader drivers' start-up and shutdown hooks: no drivers in this build.
-void StartShaderDrivers() {}
-void StopShaderDrivers() {}
+// The built-in shader families live from the manager's construction to its destruction.
+void StartShaderDrivers() { createTransformShader(); }
+void StopShaderDrivers() { destroyTransformShader(); }
 }  // namespace
 
 DrawManager::DrawManager() {
@@ -85,6 +87,8 @@ void DrawManager::RemoveCullingObject(CullingObject* object) {
 }
 
 void DrawManager::ReleaseAllObjects() {
+    // Made again on demand.
+    if (TransformShader* transform = GetTransformShader()) transform->ReleaseShaders();
     for (DrawLayer* layer : layers) {
         for (auto& object : layer->objects)
             if (object->flags & CullingObject::kInTree) {

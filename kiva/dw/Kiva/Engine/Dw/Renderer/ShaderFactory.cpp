@@ -215,7 +215,7 @@ IdenticalShaderSet<Handle>* ShaderManager<Handle>::Register(Handle* handle) {
     if (!match) {
         match = new (Mem::MakeTag("Kiva.Dw.Renderer.MemoryObject")) IdenticalShaderSet<Handle>();
         if (!match) return nullptr;
-        match->InsertAfter(bucket.prev);
+        match->InsertAfter(&bucket);  // new sets are met first
     }
     IdenticalShaderSet<Handle>* previous = handle->set;
     handle->InsertAfter(&match->members);  // leaves its old ring first
