@@ -1,11 +1,11 @@
 // The renderer's root object: one exists from the graphics manager's start-up to its
 // shutdown, published through a global pointer that its constructor sets and its destructor
 // clears. It is the shader factory and holds the draw layers, the draw context, the draw-tag
-// queue, the light manager and the frame passes that the framework's draw and update tasks
-// drive. The shader drivers and the screen-filter manager are not in this build: their
-// start-up and shutdown hooks do nothing, the shadow pass draws the cascades the context
-// already names, and the filter vectors take the default tone curve. Destroying it with global lights still registered stops the program.
-// Main thread only.
+// queue, the light manager, the propagate-mesh pool and the frame passes that the framework's
+// draw and update tasks drive. Its construction makes the transform-shader family and its
+// destruction ends it. The screen-filter manager is not in this build: the shadow pass draws
+// the cascades the context already names and the filter vectors take the default tone curve.
+// Destroying it with global lights still registered stops the program. Main thread only.
 #pragma once
 #include <Kiva/Engine/Dw/Renderer/AabbTree.h>
 #include <Kiva/Engine/Dw/Renderer/CullingObject.h>

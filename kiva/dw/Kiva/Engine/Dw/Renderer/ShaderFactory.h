@@ -48,7 +48,7 @@ public:
     ShaderManager& operator=(const ShaderManager&) = delete;
 
     // Puts the handle at the front of the set whose representative has its identity, or of
-    // a new set appended to the bucket. Null (the handle left unregistered) when a new set
+    // a new set put at the front of the bucket. Null (the handle left unregistered) when a new set
     // cannot be allocated, or for a null handle. A handle already in a set leaves it first.
     IdenticalShaderSet<Handle>* Register(Handle* handle);
     const LinkTag& Bucket(std::uint32_t index) const { return buckets[index]; }
