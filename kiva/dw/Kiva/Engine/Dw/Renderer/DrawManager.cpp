@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/ShadowDepthShaders.h>
 #include <Kiva/Engine/Dw/Renderer/TransformShader.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
@@ -21,8 +22,16 @@ DrawManager* gManager = nullptr;
 
 // The shader drivers' start-up and shutdown hooks: no drivers in this build.
 // The built-in shader families live from the manager's construction to its destruction.
-void StartShaderDrivers() { createTransformShader(); }
-void StopShaderDrivers() { destroyTransformShader(); }
+void StartShaderDrivers() {
+    createTransformShader();
+    DepthShader::Create();
+    ShadowMapShader::Create();
+}
+void StopShaderDrivers() {
+    ShadowMapShader::Destroy();
+    DepthShader::Destroy();
+    destroyTransformShader();
+}
 }  // namespace
 
 DrawManager::DrawManager() {
