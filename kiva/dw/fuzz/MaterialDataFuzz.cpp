@@ -1,6 +1,6 @@
 // libFuzzer entry over material data: the input's parameter block view (the input read as a
-// PRAM payload), then a material node built on a copy with a shader factory whose maker
-// always answers, its references requested and its parameters looked up. Each use gets an
+// PRAM payload), then a material node built on a copy with a shader factory (its shader list
+// loaded from the same data), its references requested and its parameters looked up. Each use gets an
 // exact copy, so a read past it is one past the allocation.
 #include <cstddef>
 #include <cstdint>
@@ -18,13 +18,6 @@ namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
 namespace Res = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
 
 int Quiet(const char*, int) { return 0; }
-
-class Maker : public R::IMaterialShaderSetMaker {
-public:
-    R::MaterialShaderSet* Make(const R::MaterialShaderSetRequest&) override {
-        return new (::Varn::Kiva::Engine::Memory::MakeTag("Fuzz")) R::MaterialShaderSet();
-    }
-};
 
 struct Listener : Res::IReferenceRequestListener {
     bool OnReferenceRequest(const FixedName* id, const std::uint32_t* type, const FixedName*,
@@ -52,10 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (1u << 20)) return 0;
     ::Varn::Kiva::Engine::engineLogCallback = &Quiet;
     static R::ShaderFactory* factory = [] {
-        auto* f = new (::Varn::Kiva::Engine::Memory::MakeTag("Fuzz")) R::ShaderFactory();
-        static Maker maker;
-        f->SetShaderSetMaker(&maker);
-        return f;
+        return new (::Varn::Kiva::Engine::Memory::MakeTag("Fuzz")) R::ShaderFactory();
     }();
     (void)factory;
 

@@ -1,5 +1,6 @@
 // libFuzzer entry over light-probe data: a u16 length n, n bytes of position data, the rest
-// coefficient data for the same block. Both are added, points around the block looked up
+// coefficient data for the same block. Every accessor of both sets is asked of every probe
+// and cell (and one past each count); then both are added to a manager, points around the block looked up
 // from every start cell the lookups give, the data moved and looked up again. Each part is an
 // exact copy, so a read past it is one past the allocation.
 #include <cstddef>
@@ -31,6 +32,32 @@ float Sweep(const R::SHManager& manager, float seed) {
     return sum;
 }
 
+// Every accessor over every probe and cell of the set (at most 4,096 of each).
+float Accessors(const R::LightProbeSet& set) {
+    if (!set.IsValid()) return 0.0f;
+    float sum = 0.0f;
+    Vector a, b;
+    set.GetBounds(a, b);
+    sum += a.x + b.w;
+    const std::uint32_t probes = set.GetProbeCount() < 4096 ? set.GetProbeCount() : 4096;
+    for (std::uint32_t i = 0; i <= probes; ++i) {
+        Vector c[7];
+        sum += set.GetProbePosition(std::int32_t(i)).y;
+        if (set.GetProbeCoefficients(std::int32_t(i), c)) sum += c[6].w;
+    }
+    if (const std::uint8_t* cells = set.GetCells()) sum += float(cells[0]);
+    const std::uint32_t cells = set.GetCellCount() < 4096 ? set.GetCellCount() : 4096;
+    for (std::uint32_t i = 0; i <= cells; ++i) {
+        std::int16_t out[4];
+        ::Varn::Kiva::Engine::Math::Matrix44 m;
+        if (set.GetCellProbes(i, out)) sum += float(out[3]);
+        if (set.GetCellNeighbours(i, out)) sum += float(out[0]);
+        sum += float(set.GetCellFlags(i));
+        if (set.GetCellMatrix(i, m)) sum += m[0].z;
+    }
+    return sum;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -43,13 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t* const positions = places.data();
     std::uint8_t* const moved = places.data() + n + 1;
     const std::vector<std::uint8_t> coefficients(data + 2 + n, data + size);
+    float sum = Accessors(R::LightProbeSet(positions, std::uint32_t(n))) +
+                Accessors(R::LightProbeSet(coefficients.data(), std::uint32_t(coefficients.size())));
     R::SHManager manager;
     Alt::Handle handle(positions, std::uint32_t(n));
     manager.AddData(-1, &handle, positions, std::uint32_t(n));
     const std::int32_t id = manager.GetBlockCount() ? manager.GetBlockId(0) : 1;
     manager.AddData(id, nullptr, coefficients.data(), std::uint32_t(coefficients.size()));
     manager.SetBlockWeight(id, 0.5f);
-    float sum = Sweep(manager, 0.0f) + Sweep(manager, 0.1f);
+    sum += Sweep(manager, 0.0f) + Sweep(manager, 0.1f);
     if (manager.GetBlockCount()) sum += float(manager.GetBlockCellCount(0) + manager.GetBlockProbeCount(0));
 
     std::memcpy(moved, positions, n);

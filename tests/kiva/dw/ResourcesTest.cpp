@@ -79,8 +79,8 @@ TEST_P(Resources, BuffersTakeTheirRowAndOneOrTwoDeviceBuffers) {
         RI::Present();
         EXPECT_EQ(vb->Current(), vb->buffers[RI::GetFrameParity()]);
         const std::uint8_t nine[2] = {9, 9};
-        EXPECT_TRUE(vb->Update(6, 2, nine));
-        EXPECT_FALSE(vb->Update(0, 2, nullptr));
+        EXPECT_TRUE(vb->Write(6, 2, nine));
+        EXPECT_FALSE(vb->Write(0, 2, nullptr));
         EXPECT_EQ(vb->buffers[1]->Data()[7], 9);
         vb.reset();
         EXPECT_EQ(probe::liveResources(), baseline);  // a single buffer is released once
@@ -101,7 +101,7 @@ TEST_P(Resources, ABufferOrShaderWithoutItsDeviceObjectIsReturnedEmptyAndSaidOnc
         RI::CreateVertexBuffer(a, 16, 0, 0);
         RI::CreateVertexBuffer(b, 16, RI::kBufferSingle, 0);
         const std::uint8_t data[4] = {};
-        const bool wrote = (a && a->Update(0, 4, data)) || (b && b->Update(0, 4, data));
+        const bool wrote = (a && a->Write(0, 4, data)) || (b && b->Write(0, 4, data));
         return a && b && !a->buffers[0] && !b->buffers[1] && !a->Current() && !wrote;
     };
     // The report is made once per run: a fresh process counts how often it appears.

@@ -146,11 +146,11 @@ TEST_F(FrameworkPasses, DrawTasksReachThePassesInOrderWithTheirPassWords) {
     shadows->SetShadowEnabled(1);
     renderer_->cascadeMatrices[0].setIdentity();
     world_.layers.kinds = 1;
-    const std::int32_t setBefore = renderer_->propagation.currentSet;
+    const std::int32_t setBefore = renderer_->propagation.GetCurrentSet();
     RunDrawTasks();
     shadows->SetShadowEnabled(wasEnabled ? 1 : 0);
     EXPECT_EQ((std::vector<std::string>{"shadow 1/1", "schedule 90/80", "depth 90/80", "main 90/80"}), gSeen);
-    EXPECT_NE(setBefore, renderer_->propagation.currentSet) << "propagation ran";
+    EXPECT_NE(setBefore, renderer_->propagation.GetCurrentSet()) << "propagation ran";
     EXPECT_EQ((std::vector<std::uint32_t>{1, 1, 1, 1, 1, 2, 8}), world_.layers.asked);
     EXPECT_EQ(0u, renderer_->context.multisampleActive) << "cleared after the main pass";
     EXPECT_EQ(0u, renderer_->context.filterEnabled);
@@ -164,10 +164,10 @@ TEST_F(FrameworkPasses, FilterAndMenuViewsDrawTheirOwnLayers) {
 
 TEST_F(FrameworkPasses, NoLayerForAViewSkipsItsPass) {
     world_.layers.kinds = 0;
-    const std::int32_t setBefore = renderer_->propagation.currentSet;
+    const std::int32_t setBefore = renderer_->propagation.GetCurrentSet();
     RunDrawTasks();
     EXPECT_TRUE(gSeen.empty());
-    EXPECT_EQ(setBefore, renderer_->propagation.currentSet);
+    EXPECT_EQ(setBefore, renderer_->propagation.GetCurrentSet());
     // Without a draw-layer manager nothing is asked and nothing drawn either.
     draw_->world = nullptr;
     RunDrawTasks();

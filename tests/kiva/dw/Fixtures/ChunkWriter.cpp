@@ -30,6 +30,8 @@ Bytes Serialise(const Chunk& c) {
 
 }  // namespace
 
+Bytes WriteChunk(const Chunk& chunk) { return Serialise(chunk); }
+
 Chunk MakeChunk(const std::string& tag, Bytes payload, std::vector<Chunk> children) {
     Chunk c;
     c.tag = tag;

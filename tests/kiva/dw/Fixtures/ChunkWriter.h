@@ -25,6 +25,8 @@ void PutU32(Bytes& b, std::uint32_t v);
 void PutF32(Bytes& b, float v);
 void PutText(Bytes& b, const std::string& text, std::size_t width);  // zero padded
 
+// One chunk with its children (the chunk's own next offset is written as 0 unless set).
+Bytes WriteChunk(const Chunk& chunk);
 // Header (kind of up to four characters, version in the given order), then root at 48.
 Bytes WriteChunkData(const std::string& kind, std::uint32_t version, bool bigEndianVersion, const Chunk& root);
 

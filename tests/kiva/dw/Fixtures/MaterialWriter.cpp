@@ -63,21 +63,72 @@ Bytes WritePram(const MaterialData& d) {
     return b;
 }
 
-Bytes WriteMaterialData(const MaterialData& d) {
+namespace {
+void Big32(Bytes& b, std::size_t at, std::uint32_t v) {
+    b[at] = std::uint8_t(v >> 24);
+    b[at + 1] = std::uint8_t(v >> 16);
+    b[at + 2] = std::uint8_t(v >> 8);
+    b[at + 3] = std::uint8_t(v);
+}
+
+Chunk Capabilities(const char* tag, const std::vector<Capability>& entries) {
+    Bytes payload;
+    for (const Capability& c : entries) {
+        for (std::uint32_t v : {c.mask, c.tag})
+            for (int i = 0; i < 4; ++i) payload.push_back(std::uint8_t(v >> (8 * i)));
+        payload.resize(payload.size() + 8, 0);
+    }
+    return MakeChunk(tag, payload);
+}
+
+Chunk File(const Program& p) {
+    Bytes payload(12, 0);
+    Big32(payload, 4, p.nameOffset.value_or(12));
+    payload.insert(payload.end(), p.name.begin(), p.name.end());
+    if (p.nameEnds) payload.push_back(0);
+    if (!p.nameEnds) {
+        Chunk c = MakeChunk("FILE", payload);
+        Big32(c.payload, 8, p.blockOffset.value_or(0));
+        c.size = p.size;
+        c.next = p.next;
+        return c;
+    }
+    while (payload.size() % 4) payload.push_back(0);
+    const std::uint32_t block = std::uint32_t(payload.size());
+    Big32(payload, 8, p.blockOffset.value_or(block));
+    payload.resize(block + 32, 0);
+    std::memcpy(&payload[block], p.key.data(), 16);
+    Big32(payload, block + 16, p.codeSize.value_or(std::uint32_t(p.code.size())));
+    Big32(payload, block + 20, p.flags);
+    payload.insert(payload.end(), p.code.begin(), p.code.end());
+    Chunk c = MakeChunk("FILE", payload);
+    c.size = p.size;
+    c.next = p.next;
+    return c;
+}
+}  // namespace
+
+Chunk MaterialRoot(const MaterialData& d) {
     Chunk root = MakeChunk("ROOT");
     if (d.pramPadding) root.children.push_back(MakeChunk("PAD", Bytes(d.pramPadding, 0)));
     if (d.withPram) root.children.push_back(MakeChunk("PRAM", WritePram(d)));
-    for (const Program& p : d.programs) {
-        Bytes payload(24, 0);
-        payload[7] = 24;  // name offset, big-endian
-        payload[20] = std::uint8_t(p.flags >> 24);
-        payload[21] = std::uint8_t(p.flags >> 16);
-        payload[22] = std::uint8_t(p.flags >> 8);
-        payload[23] = std::uint8_t(p.flags);
-        payload.insert(payload.end(), p.name.begin(), p.name.end());
-        payload.push_back(0);
-        root.children.push_back(MakeChunk("FILE", payload));
+    if (d.withCaps) {
+        std::size_t counts[2] = {0, 0};
+        for (const Program& p : d.programs) {
+            if (p.name.find(".vpo") != std::string::npos)
+                ++counts[0];
+            else if (p.name.find(".fpo") != std::string::npos)
+                ++counts[1];
+        }
+        root.children.push_back(Capabilities("VCAP", d.vcap.value_or(std::vector<Capability>(counts[0]))));
+        root.children.push_back(Capabilities("PCAP", d.pcap.value_or(std::vector<Capability>(counts[1]))));
     }
+    for (const Program& p : d.programs) root.children.push_back(File(p));
+    return root;
+}
+
+Bytes WriteMaterialData(const MaterialData& d) {
+    const Chunk root = MaterialRoot(d);
     Bytes b = WriteChunkData(d.kind, d.version, d.bigEndianHeader, root);
     // The root offset, in the header's order.
     b[14] = d.bigEndianHeader ? 0 : 48;

@@ -24,9 +24,21 @@ struct Parameter {
     std::optional<std::uint8_t> length;  // written instead of the real one
 };
 
+// A FILE chunk: its name, then the program block {16-byte key as stored, code size and
+// driver flags big-endian, 8 bytes, code}. The overrides damage it.
 struct Program {
     std::string name;  // "x.vpo", "y.fpo"
     std::uint32_t flags = 1;
+    std::array<std::uint32_t, 4> key{};
+    Bytes code;
+    std::optional<std::uint32_t> nameOffset, blockOffset, codeSize;
+    bool nameEnds = true;                  // false: the name runs to the chunk's end unterminated
+    std::optional<std::uint32_t> size, next;  // the chunk's own header fields
+};
+
+// A "VCAP" or "PCAP" entry: capability mask and tag, stored little-endian.
+struct Capability {
+    std::uint32_t mask = 0, tag = 0;
 };
 
 struct MaterialData {
@@ -34,6 +46,10 @@ struct MaterialData {
     bool bigEndianHeader = false;
     std::string kind = "shd";
     std::vector<Program> programs;
+    // Without a value, one zero entry per program of the stage; an empty vector writes a chunk
+    // without entries. Written before the FILE chunks.
+    std::optional<std::vector<Capability>> vcap, pcap;
+    bool withCaps = true;
     std::vector<Parameter> constants, samplers;
     std::uint32_t pramPadding = 0;  // bytes of a chunk before PRAM, to move it off 16
     bool withPram = true;
@@ -42,6 +58,8 @@ struct MaterialData {
 };
 
 Bytes WritePram(const MaterialData& data);
+// The root chunk of the data (the container the shader factory walks).
+Chunk MaterialRoot(const MaterialData& data);
 Bytes WriteMaterialData(const MaterialData& data);
 
 }  // namespace fixtures

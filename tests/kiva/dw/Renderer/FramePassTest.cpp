@@ -212,24 +212,23 @@ TEST_F(FramePasses, PropagationProjectionRunsFromTheCameraNearToTheDistance) {
         Math::Matrix44 projection;
         Math::makePerspectiveDepth01(projection, kPi / 3, 16.0f / 9.0f, c.cameraNear, 1000.0f);
         ctx().SetProjection(projection);
-        const std::int32_t before = manager_->propagation.currentSet;
-        manager_->Propagate();
-        EXPECT_NE(before, manager_->propagation.currentSet);
+        const std::int32_t before = manager_->propagation.GetCurrentSet();
+        manager_->propagation.BeginFrame();
+        EXPECT_NE(before, manager_->propagation.GetCurrentSet());
         for (float depth : {c.expectedNear, c.expectedFar}) {
             Math::Vector clip;
-            manager_->propagation.projection.transformPoint(clip, Math::Vector(0, 0, -depth, 1));
+            manager_->propagation.GetCullingProjection().transformPoint(clip, Math::Vector(0, 0, -depth, 1));
             EXPECT_NEAR(depth == c.expectedNear ? 0.0f : 1.0f, clip.z / clip.w, 2e-3f) << c.cameraNear;
         }
-        EXPECT_NEAR(projection[1][1], manager_->propagation.projection[1][1], 1e-4f);
-        EXPECT_NEAR(projection[0][0], manager_->propagation.projection[0][0], 1e-4f);
+        EXPECT_NEAR(projection[1][1], manager_->propagation.GetCullingProjection()[1][1], 1e-4f);
+        EXPECT_NEAR(projection[0][0], manager_->propagation.GetCullingProjection()[0][0], 1e-4f);
     }
     // Off: only the sets flip.
     ctx().propagationEnabled = 0;
-    const Math::Matrix44 kept = manager_->propagation.projection;
-    manager_->propagation.counts[1] = 9;
-    manager_->Propagate();
-    EXPECT_EQ(0u, manager_->propagation.counts[1]);
-    EXPECT_EQ(kept[2][2], manager_->propagation.projection[2][2]);
+    const Math::Matrix44 kept = manager_->propagation.GetCullingProjection();
+    manager_->propagation.BeginFrame();
+    EXPECT_EQ(0u, manager_->propagation.GetVertex1BytesUsed());
+    EXPECT_EQ(kept[2][2], manager_->propagation.GetCullingProjection()[2][2]);
 }
 
 TEST_F(FramePasses, EndFrameClearsThePerFrameState) {

@@ -30,23 +30,6 @@ int Capture(const char* text, int) {
     return 0;
 }
 
-struct TestSet : R::MaterialShaderSet {
-    explicit TestSet(std::uint32_t v) : version(v) {}
-    std::uint32_t version;
-};
-
-class Maker : public R::IMaterialShaderSetMaker {
-public:
-    R::MaterialShaderSet* Make(const R::MaterialShaderSetRequest& request) override {
-        ++calls;
-        last = request;
-        return refuse ? nullptr : new (Engine::Memory::MakeTag("Test")) TestSet(request.version);
-    }
-    int calls = 0;
-    bool refuse = false;
-    R::MaterialShaderSetRequest last;
-};
-
 struct Listener : Res::IReferenceRequestListener {
     bool OnReferenceRequest(const FixedName* id, const std::uint32_t* type, const FixedName* parentId,
                             const std::uint32_t* parentType) override {
@@ -83,7 +66,6 @@ class Materials : public ::testing::Test {
 protected:
     void SetUp() override {
         factory_ = new (Engine::Memory::MakeTag("Test")) R::ShaderFactory();
-        factory_->SetShaderSetMaker(&maker_);
         savedLog_ = Engine::engineLogCallback;
         Engine::engineLogCallback = Capture;
         gLog.clear();
@@ -105,7 +87,6 @@ protected:
         return nodes_.back().Get();
     }
     R::ShaderFactory* factory_ = nullptr;
-    Maker maker_;
     Engine::EngineLogFunction savedLog_ = nullptr;
     std::vector<std::unique_ptr<std::uint8_t[]>> stores_;
     std::vector<std::unique_ptr<Alt::Handle>> handles_;
@@ -135,7 +116,13 @@ TEST_F(Materials, NamesSerialsAndTheParameterBlockInPlace) {
     EXPECT_EQ(0.25f, a->GetMaterial()->GetDiffuseAlpha());
     EXPECT_FALSE(a->GetMaterial()->OwnsParameters());
     EXPECT_EQ(static_cast<std::uint8_t*>(handles_[0]->GetAddress()) + 96, a->GetMaterial()->GetParameters());
-    EXPECT_EQ(46u, static_cast<TestSet*>(a->GetMaterial()->GetShaderSet())->version);
+    // The programs became the material's shader list, one pair per capability entry.
+    const R::MaterialShaderList* shaders = a->GetMaterial()->GetShaderList();
+    ASSERT_NE(nullptr, shaders);
+    ASSERT_EQ(1u, shaders->vertexPairs.size());
+    ASSERT_EQ(1u, shaders->pixelPairs.size());
+    EXPECT_NE(nullptr, shaders->vertexPairs[0].shader);
+    EXPECT_NE(nullptr, shaders->pixelPairs[0].set);
     const R::ParameterBlock block = a->GetMaterial()->GetParameterBlock();
     ASSERT_TRUE(block.IsValid());
     EXPECT_NE(nullptr, block.Find(1, "normalMap"));
@@ -200,7 +187,6 @@ TEST_F(Materials, BigEndianHeadersAreConvertedOnce) {
     EXPECT_EQ(47u, version);
     EXPECT_EQ(0, bytes[12]);
     ASSERT_NE(nullptr, node->GetMaterial());
-    EXPECT_EQ(47u, maker_.last.version);
 }
 
 TEST_F(Materials, OldOrForeignDataIsReportedAndUsed) {
@@ -212,12 +198,14 @@ TEST_F(Materials, OldOrForeignDataIsReportedAndUsed) {
     EXPECT_NE(std::string::npos, gLog[0].find("skin.mat"));
 }
 
-TEST_F(Materials, NoShaderSetOrNoValidBlockMakesNoMaterial) {
-    maker_.refuse = true;
-    R::MaterialResourceNode* refused = Make(Basic());
+TEST_F(Materials, NoShaderListOrNoValidBlockMakesNoMaterial) {
+    // More pixel programs than "PCAP" entries: the factory refuses the list.
+    MaterialData extra = Basic();
+    extra.programs.push_back({"b.fpo", 1});
+    extra.pcap = std::vector<fixtures::Capability>(1);
+    R::MaterialResourceNode* refused = Make(extra);
     EXPECT_EQ(nullptr, refused->GetMaterial());
     EXPECT_TRUE(refused->HasBuildFailed());
-    maker_.refuse = false;
 
     struct Case {
         const char* what;
@@ -230,7 +218,6 @@ TEST_F(Materials, NoShaderSetOrNoValidBlockMakesNoMaterial) {
         {"record table past", [](MaterialData& d) { d.listOverride[0][1] = 0x7FFFFFF0u; }},
         {"name table past", [](MaterialData& d) { d.listOverride[1][2] = 5000; }},
     };
-    const int before = maker_.calls;
     for (const Case& c : cases) {
         MaterialData d = Basic();
         c.damage(d);
@@ -238,7 +225,6 @@ TEST_F(Materials, NoShaderSetOrNoValidBlockMakesNoMaterial) {
         EXPECT_EQ(nullptr, node->GetMaterial()) << c.what;
         EXPECT_TRUE(node->HasBuildFailed()) << c.what;
     }
-    EXPECT_EQ(before, maker_.calls) << "damaged blocks never reach the shader factory";
 }
 
 TEST_F(Materials, ParametersFollowMovedData) {

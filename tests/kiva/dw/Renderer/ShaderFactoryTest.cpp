@@ -187,7 +187,6 @@ TEST(ShaderFactoryDevice, WrappedProgramsHaveNoIdentityAndMapSamplers) {
         }
         RI::OwnedPtr<RI::PixelShader> empty;
         EXPECT_EQ(nullptr, factory.CreatePixelShader(empty));
-        EXPECT_EQ(nullptr, factory.CreateShaderSet(R::MaterialShaderSetRequest{}));
         R::DestroyShader(handle);
     }
     RI::Finalize();

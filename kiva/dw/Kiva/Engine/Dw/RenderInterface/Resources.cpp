@@ -70,7 +70,7 @@ T* Adopt(OwnedPtr<T>& out, T* made) {
 namespace D3d9 {
 
 template <class Desc>
-bool BufferImp<Desc>::Update(std::uint32_t offset, std::uint32_t length, const void* data) {
+bool BufferImp<Desc>::Write(std::uint32_t offset, std::uint32_t length, const void* data) {
     if (!data) return false;
     bool wrote = false;
     for (int i = 0; i < 2; ++i) {
@@ -123,7 +123,7 @@ VertexBuffer* CreateVertexBuffer(OwnedPtr<VertexBuffer>& out, std::uint32_t usag
     VertexBuffer* b = CreateVertexBuffer(out, source.GetSize(), usage, 2);
     if (b) {
         b->source = &source;
-        b->Update(0, source.GetSize(), source.GetData());
+        b->Write(0, source.GetSize(), source.GetData());
     }
     return b;
 }
@@ -142,7 +142,7 @@ IndexBuffer* CreateIndexBuffer(OwnedPtr<IndexBuffer>& out, std::uint32_t usage, 
     IndexBuffer* b = CreateIndexBuffer(out, source.GetSize(), usage, 2, format);
     if (b) {
         b->source = &source;
-        b->Update(0, source.GetSize(), source.GetData());
+        b->Write(0, source.GetSize(), source.GetData());
     }
     return b;
 }

@@ -59,8 +59,9 @@ public:
     Desc desc{};
     const DataSource* source = nullptr;
     ::plat::gpu::Buffer* buffers[2] = {};  // the same buffer twice for a single buffer
-    // Writes the bytes into every distinct device buffer; false for null data or no buffer.
-    bool Update(std::uint32_t offset, std::uint32_t length, const void* data);
+    // Writes the bytes into every distinct device buffer (both copies of a double buffer);
+    // a copy whose lock fails is skipped. False for null data or when nothing was written.
+    bool Write(std::uint32_t offset, std::uint32_t length, const void* data);
     // The device buffer the GPU reads this frame (by the frame parity); may be null.
     ::plat::gpu::Buffer* Current() const;
     // Lock flags of the update, by single or double and the device kind.

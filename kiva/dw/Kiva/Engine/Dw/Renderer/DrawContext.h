@@ -133,6 +133,14 @@ public:
     std::int32_t alphaTextureBytes[2] = {0, 0};
     std::uint32_t alphaTextureWord = 0;
     float materialAlpha = 1.0f;  // diffuse alpha of the material last bound
+    // The shadow-map and depth drivers' inputs: the bound material's alpha-test reference and
+    // the diffuse texture channel its alpha comes from (0 red .. 3 alpha), the depth fade
+    // (1 up to end x ratio, 0 at the end) and the dither texture in use.
+    float alphaTestReference = 0.0f;
+    std::int32_t alphaChannel = 3;
+    float fadeEndDistance = 80.0f;
+    float fadeStartRatio = 0.8f;
+    std::uint8_t largeDither = 0;
     void* passCollector = nullptr;
     std::int32_t shadowTargetHeight = 0;
     std::int32_t filterResult = 0;

@@ -1,4 +1,6 @@
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/ShadowDepthShaders.h>
+#include <Kiva/Engine/Dw/Renderer/TransformShader.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
@@ -19,8 +21,17 @@ namespace {
 DrawManager* gManager = nullptr;
 
 // The shader drivers' start-up and shutdown hooks: no drivers in this build.
-void StartShaderDrivers() {}
-void StopShaderDrivers() {}
+// The built-in shader families live from the manager's construction to its destruction.
+void StartShaderDrivers() {
+    createTransformShader();
+    DepthShader::Create();
+    ShadowMapShader::Create();
+}
+void StopShaderDrivers() {
+    ShadowMapShader::Destroy();
+    DepthShader::Destroy();
+    destroyTransformShader();
+}
 }  // namespace
 
 DrawManager::DrawManager() {
@@ -85,6 +96,8 @@ void DrawManager::RemoveCullingObject(CullingObject* object) {
 }
 
 void DrawManager::ReleaseAllObjects() {
+    // Made again on demand.
+    if (TransformShader* transform = GetTransformShader()) transform->ReleaseShaders();
     for (DrawLayer* layer : layers) {
         for (auto& object : layer->objects)
             if (object->flags & CullingObject::kInTree) {

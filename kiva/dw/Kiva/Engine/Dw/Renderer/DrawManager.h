@@ -1,18 +1,18 @@
 // The renderer's root object: one exists from the graphics manager's start-up to its
 // shutdown, published through a global pointer that its constructor sets and its destructor
 // clears. It is the shader factory and holds the draw layers, the draw context, the draw-tag
-// queue, the light manager and the frame passes that the framework's draw and update tasks
-// drive. The shader drivers and the screen-filter manager are not in this build: their
-// start-up and shutdown hooks do nothing, the shadow pass draws the cascades the context
-// already names, no propagate mesh is registered and the filter vectors take the default
-// tone curve. Destroying it with global lights still registered stops the program.
-// Main thread only.
+// queue, the light manager, the propagate-mesh pool and the frame passes that the framework's
+// draw and update tasks drive. Its construction makes the transform-shader family and its
+// destruction ends it. The screen-filter manager is not in this build: the shadow pass draws
+// the cascades the context already names and the filter vectors take the default tone curve.
+// Destroying it with global lights still registered stops the program. Main thread only.
 #pragma once
 #include <Kiva/Engine/Dw/Renderer/AabbTree.h>
 #include <Kiva/Engine/Dw/Renderer/CullingObject.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Dw/Renderer/LightManager.h>
+#include <Kiva/Engine/Dw/Renderer/PropagateMeshPool.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/Renderer/SHManager.h>
 #include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
@@ -44,17 +44,6 @@ public:
     std::int32_t bucketSetIndex = 0;
     std::uint8_t enabled = 1;
     std::uint8_t cullByFrustum = 1;
-};
-
-// The propagate-mesh object: two geometry sets (an index and two vertex streams each) used
-// in turn, and the view and projection the meshes are built for. The shader drivers register
-// the meshes; none exist in this build, so the sets stay empty.
-struct PropagateMesh {
-    std::int32_t currentSet = 0;
-    std::uint32_t counts[3] = {0, 0, 0};  // indices, first and second vertex stream
-    Math::Matrix44 view{}, projection{};
-    // The other set becomes current and its counts go to zero.
-    void Flip();
 };
 
 class DrawManager : public ShaderFactory {
@@ -128,12 +117,11 @@ public:
     // The queue rebuilt for the main view: each enabled layer's pass-1 objects (frustum-tested
     // when culling is on for context and layer) gathered and enqueued into its bucket set.
     void Schedule();
-    // Flips the propagate-mesh sets; when propagation is on, hands the view and a projection
-    // from the camera's field of view and near plane to propagationDistance on.
-    void Propagate();
     // The depth pre-pass of the drawables the last Schedule listed.
     void DrawDepth();
-    // Lights and probe lighting for the frame and each listed drawable, then the queue's render.
+    // Lights and probe lighting for the frame and each listed drawable, then the queue's render
+    // and the propagate meshes (propagation.BeginFrame runs before, in the framework's
+    // propagation task).
     void DrawMain();
     // The filter and menu views: the enabled layers' pass-1 objects without frustum, rendered.
     void DrawLayerPass();
@@ -161,7 +149,7 @@ public:
     DrawTagQueue queue;
     LightManager lightManager;
     SHManager shManager;
-    PropagateMesh propagation;
+    PropagateMeshPool propagation{context};
     std::vector<DebugBox> debugBoxes;
     Math::Vector vectorBlocks[2][8];
     Math::Matrix44 cascadeMatrices[2]{};

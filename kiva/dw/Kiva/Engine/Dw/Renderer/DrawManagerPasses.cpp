@@ -28,11 +28,6 @@ void ClearTagCaches(DrawContext& context) {
 }
 }  // namespace
 
-void PropagateMesh::Flip() {
-    currentSet ^= 1;
-    for (std::uint32_t& c : counts) c = 0;
-}
-
 const std::vector<CullingObject*>& DrawManager::QueryLayer(DrawLayer& layer, std::uint32_t mask) {
     if (context.cullingEnabled && layer.cullByFrustum) return layer.tree->Query(mask, context.viewProjection);
     return layer.tree->QueryAll(mask);
@@ -113,23 +108,6 @@ void DrawManager::ClearShadowMap() {
     RI::EndScene();
 }
 
-void DrawManager::Propagate() {
-    propagation.Flip();
-    if (!context.propagationEnabled) return;
-    const Math::Matrix44& p = context.projection;
-    const float fovY = 3.1415927f - 2.0f * std::atan(p[1][1]);
-    const float aspect = p[1][1] / p[0][0];
-    const float denominator = (2.0f * p[2][2] + 1.0f) - 1.0f;
-    const float cameraNear = (2.0f * p[3][2]) / denominator;
-    float nearZ = std::fmin(cameraNear, context.propagationDistance);
-    float farZ = std::fmax(cameraNear, context.propagationDistance);
-    if (farZ - nearZ < 0.01f) farZ += 0.01f;
-    Math::makePerspectiveDepth01(propagation.projection, fovY, aspect, nearZ, farZ);
-    propagation.view = context.view;
-    // The shader drivers register no propagate meshes in this build: nothing to build or
-    // upload into the current set.
-}
-
 void DrawManager::DrawDepth() {
     context.StartPass(false);
     context.drawCount = 0;
@@ -158,6 +136,7 @@ void DrawManager::DrawMain() {
     context.drawCount = 0;
     ClearTagCaches(context);
     queue.Render();
+    propagation.Draw();
 }
 
 void DrawManager::DrawLayerPass() {
@@ -215,7 +194,8 @@ void DrawManager::DrawObjectDebug() {
 void DrawManager::DrawPropagationDebug() {
     if (!drawPropagationDebug) return;
     StartDebugView(true, false);
-    // No propagate meshes are registered in this build.
+    // The propagate meshes again, over the debug view.
+    propagation.Draw();
 }
 
 void DrawManager::DrawDepthTarget() {

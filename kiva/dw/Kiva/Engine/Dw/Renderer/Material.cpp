@@ -130,10 +130,9 @@ bool ParameterBlock::ReadReference(std::int32_t index, Reference* out) const {
 
 // ---- Material ----
 
-Material::Material(MaterialShaderSet* shaderSet, bool shaderSetInArena, std::uint8_t* parameters, std::uint32_t size,
-                   bool ownsParameters, const char* name)
-    : shaderSet_(shaderSet),
-      shaderSetInArena_(shaderSetInArena),
+Material::Material(MaterialShaderList* shaders, std::uint8_t* parameters, std::uint32_t size, bool ownsParameters,
+                   const char* name)
+    : shaders_(shaders),
       parameters_(parameters),
       size_(size),
       ownsParameters_(ownsParameters),
@@ -151,12 +150,7 @@ Material::Material(MaterialShaderSet* shaderSet, bool shaderSetInArena, std::uin
 }
 
 Material::~Material() {
-    if (shaderSet_) {
-        if (shaderSetInArena_)
-            shaderSet_->~MaterialShaderSet();
-        else
-            delete shaderSet_;
-    }
+    destroyMaterialShaderList(shaders_);
     if (ownsParameters_) Mem::FreeBlock(parameters_);
 }
 
@@ -318,30 +312,16 @@ bool MaterialResourceNode::Build() {
         parameters = copy;
         owns = true;
     }
-    MaterialShaderSet* shaderSet = nullptr;
-    if (ShaderFactory* factory = GetShaderFactory()) {
-        MaterialShaderSetRequest request;
-        request.parameters = parameters;
-        request.parameterSize = parameterSize;
-        request.root = tree.root.Address();
-        request.rootSize = tree.root.Size();
-        request.data = data_;
-        request.version = version;
-        shaderSet = factory->CreateShaderSet(request);
-    }
+    MaterialShaderList* shaders = nullptr;
+    if (ShaderFactory* factory = GetShaderFactory())
+        shaders = factory->LoadMaterialShaders(parameters, parameterSize, tree.root.Address(), tree.root.Size());
     const bool inArena = IsFixedMemoryActive();
-    if (shaderSet) material_ = new (kNodeTag) Material(shaderSet, inArena, parameters, parameterSize, owns,
-                                                       materialName_.c_str());
+    if (shaders) material_ = new (kNodeTag) Material(shaders, parameters, parameterSize, owns, materialName_.c_str());
     if (material_) {
         material_->placedInArena = inArena;
     } else {
         Report(2, "!!! Error !!! material '%s' could not be made\n", materialName_.c_str());
-        if (shaderSet) {
-            if (inArena)
-                shaderSet->~MaterialShaderSet();
-            else
-                delete shaderSet;
-        }
+        destroyMaterialShaderList(shaders);
         if (owns) Mem::FreeBlock(parameters);
     }
     CloseFixedMemory();

@@ -55,13 +55,14 @@ private:
 
 class Material : public DwRendererFixedMemoryObject {
 public:
-    Material(MaterialShaderSet* shaderSet, bool shaderSetInArena, std::uint8_t* parameters, std::uint32_t size,
+    // Takes the shader list over (its own arena mark says where it lies).
+    Material(MaterialShaderList* shaders, std::uint8_t* parameters, std::uint32_t size,
              bool ownsParameters, const char* name);
     ~Material() override;
     Material(const Material&) = delete;
     Material& operator=(const Material&) = delete;
 
-    MaterialShaderSet* GetShaderSet() const { return shaderSet_; }
+    MaterialShaderList* GetShaderList() const { return shaders_; }
     std::uint8_t* GetParameters() const { return parameters_; }
     std::uint32_t GetParameterSize() const { return size_; }
     bool OwnsParameters() const { return ownsParameters_; }
@@ -76,8 +77,7 @@ public:
     bool placedInArena = false;
 
 private:
-    MaterialShaderSet* shaderSet_;
-    bool shaderSetInArena_;
+    MaterialShaderList* shaders_;
     std::uint8_t* parameters_;
     std::uint32_t size_;
     bool ownsParameters_;

@@ -179,7 +179,7 @@ bool BuildMesh(MeshContainer& container, const ChunkView& part, std::uint32_t j,
                 RI::OwnedPtr<RI::IndexBuffer> made;
                 mesh->indexBuffer = RI::CreateIndexBuffer(made, length, 0, 2, 0);
                 made.release();
-                if (mesh->indexBuffer) mesh->indexBuffer->Update(0, length, record + stream.GetDataOffset());
+                if (mesh->indexBuffer) mesh->indexBuffer->Write(0, length, record + stream.GetDataOffset());
             }
             continue;
         }

@@ -118,7 +118,7 @@ RI::VertexBuffer* NewVertexBuffer(std::uint32_t length, const void* bytes) {
     RI::OwnedPtr<RI::VertexBuffer> made;
     RI::VertexBuffer* buffer = RI::CreateVertexBuffer(made, length, 0, 0);
     made.release();
-    if (buffer && bytes) buffer->Update(0, length, bytes);
+    if (buffer && bytes) buffer->Write(0, length, bytes);
     return buffer;
 }
 

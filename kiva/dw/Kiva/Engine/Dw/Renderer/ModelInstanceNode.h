@@ -52,6 +52,7 @@ public:
     // Binds each tag to the first of the drawable's material instances that matches its mesh;
     // null slots are skipped. A tag left unbound is never drawn, and is reported once.
     void BindMaterials(DrawableObject* drawable);
+    DrawableObject* GetDrawable() const { return drawable_; }
 
     MeshDrawTag* GetDrawTag(std::uint32_t i) const { return i < tagCount_ ? tags_[i] : nullptr; }
     std::uint32_t GetDrawTagCount() const { return tagCount_; }

@@ -64,7 +64,7 @@ float ProbeHalfToFloat(std::uint16_t half) {
     return f;
 }
 
-ProbeData::ProbeData(const void* data, std::uint32_t size) {
+LightProbeSet::LightProbeSet(const void* data, std::uint32_t size) {
     const auto* b = static_cast<const std::uint8_t*>(data);
     if (!b || size < kHeaderSize || std::memcmp(b, "BLPO", 4) != 0 || b[4] != kVersion || U16(b + 6) == 0) return;
     const std::uint8_t kind = b[5];
@@ -94,10 +94,10 @@ ProbeData::ProbeData(const void* data, std::uint32_t size) {
     }
 }
 
-std::uint16_t ProbeData::GetDefaultId() const { return U16(bytes_ + 6); }
-std::uint32_t ProbeData::GetSetId() const { return U32(bytes_ + 16); }
+std::uint16_t LightProbeSet::GetDefaultId() const { return U16(bytes_ + 6); }
+std::uint32_t LightProbeSet::GetSetId() const { return U32(bytes_ + 16); }
 
-std::uint32_t ProbeData::RecordSize() const {
+std::uint32_t LightProbeSet::RecordSize() const {
     switch (GetKind()) {
     case kPositionsWithCoefficients: return 12 + kCoefficientBytes;
     case kPositionsOnly: return 12;
@@ -105,19 +105,19 @@ std::uint32_t ProbeData::RecordSize() const {
     }
 }
 
-void ProbeData::GetBounds(Aabb& out) const {
+void LightProbeSet::GetBounds(Aabb& out) const {
     out.min = Vector(F32(bytes_ + 24), F32(bytes_ + 28), F32(bytes_ + 32), 0.0f);
     out.max = Vector(F32(bytes_ + 36), F32(bytes_ + 40), F32(bytes_ + 44), 0.0f);
 }
 
-bool ProbeData::GetPosition(std::int32_t probe, Vector& out) const {
+bool LightProbeSet::GetPosition(std::int32_t probe, Vector& out) const {
     if (!bytes_ || GetKind() == kCoefficientsOnly || probe < 0 || std::uint32_t(probe) >= probeCount_) return false;
     const std::uint8_t* p = bytes_ + kHeaderSize + std::uint32_t(probe) * RecordSize();
     out = Vector(F32(p), F32(p + 4), F32(p + 8), 1.0f);
     return true;
 }
 
-bool ProbeData::GetCoefficients(std::int32_t probe, float out[SHCoefficients::kFloats]) const {
+bool LightProbeSet::GetCoefficients(std::int32_t probe, float out[SHCoefficients::kFloats]) const {
     if (!bytes_ || GetKind() == kPositionsOnly || probe < 0 || std::uint32_t(probe) >= probeCount_) return false;
     const std::uint8_t* p = bytes_ + kHeaderSize + std::uint32_t(probe) * RecordSize();
     if (GetKind() == kPositionsWithCoefficients) p += 12;
@@ -125,7 +125,7 @@ bool ProbeData::GetCoefficients(std::int32_t probe, float out[SHCoefficients::kF
     return true;
 }
 
-bool ProbeData::GetCell(std::uint32_t index, Cell& out) const {
+bool LightProbeSet::GetCell(std::uint32_t index, Cell& out) const {
     if (!bytes_ || index >= cellCount_) return false;
     const std::uint8_t* tetrahedra = bytes_ + kHeaderSize + probeCount_ * RecordSize();
     out = Cell{};
@@ -157,6 +157,88 @@ bool ProbeData::GetCell(std::uint32_t index, Cell& out) const {
     return true;
 }
 
+void LightProbeSet::GetBounds(Vector& min, Vector& max) const {
+    min = Vector(F32(bytes_ + 24), F32(bytes_ + 28), F32(bytes_ + 32), 1.0f);
+    max = Vector(F32(bytes_ + 36), F32(bytes_ + 40), F32(bytes_ + 44), 1.0f);
+}
+
+Vector LightProbeSet::GetProbePosition(std::int32_t probe) const {
+    Vector p;
+    if (!GetPosition(probe, p)) return Vector(0.0f, 0.0f, 0.0f, 0.0f);
+    p.w = 0.0f;
+    return p;
+}
+
+bool LightProbeSet::GetProbeCoefficients(std::int32_t probe, Vector out[7]) const {
+    float values[SHCoefficients::kFloats];
+    if (!GetCoefficients(probe, values)) return false;
+    for (int i = 0; i < 7; ++i) out[i] = Vector(values[4 * i], values[4 * i + 1], values[4 * i + 2], values[4 * i + 3]);
+    return true;
+}
+
+const std::uint8_t* LightProbeSet::Tetrahedron(std::uint32_t cell) const {
+    if (!bytes_ || cell >= tetrahedronCount_) return nullptr;
+    return bytes_ + kHeaderSize + probeCount_ * RecordSize() + cell * kTetrahedronSize;
+}
+
+const std::uint8_t* LightProbeSet::HullFace(std::uint32_t cell) const {
+    if (!bytes_ || cell < tetrahedronCount_ || cell >= cellCount_) return nullptr;
+    return bytes_ + kHeaderSize + probeCount_ * RecordSize() + tetrahedronCount_ * kTetrahedronSize +
+           (cell - tetrahedronCount_) * kHullFaceSize;
+}
+
+const std::uint8_t* LightProbeSet::GetCells() const {
+    if (!bytes_ || cellCount_ == 0) return nullptr;
+    return bytes_ + kHeaderSize + probeCount_ * RecordSize();
+}
+
+bool LightProbeSet::GetCellProbes(std::uint32_t cell, std::int16_t out[4]) const {
+    for (int i = 0; i < 4; ++i) out[i] = -1;
+    if (const std::uint8_t* t = Tetrahedron(cell)) {
+        for (int i = 0; i < 4; ++i) out[i] = std::int16_t(U16(t + 2 * i));
+        return true;
+    }
+    const std::uint8_t* face = HullFace(cell);
+    if (!face) return false;
+    const std::uint8_t* t = Tetrahedron(U16(face));
+    if (!t) return false;
+    // A face its tetrahedron names nowhere would give four probes; the fourth place is -1.
+    int found = 0;
+    for (int i = 0; i < 4 && found < 3; ++i)
+        if (U16(t + 8 + 2 * i) != cell) out[found++] = std::int16_t(U16(t + 2 * i));
+    return true;
+}
+
+bool LightProbeSet::GetCellNeighbours(std::uint32_t cell, std::int16_t out[4]) const {
+    for (int i = 0; i < 4; ++i) out[i] = -1;
+    if (const std::uint8_t* t = Tetrahedron(cell)) {
+        for (int i = 0; i < 4; ++i) out[i] = std::int16_t(U16(t + 8 + 2 * i));
+        return true;
+    }
+    const std::uint8_t* face = HullFace(cell);
+    if (!face) return false;
+    out[3] = std::int16_t(U16(face));
+    return true;
+}
+
+std::uint16_t LightProbeSet::GetCellFlags(std::uint32_t cell) const {
+    if (const std::uint8_t* t = Tetrahedron(cell)) return U16(t + 38);
+    return HullFace(cell) ? std::uint16_t(SHManager::kHullFacePriority) : std::uint16_t(0);
+}
+
+bool LightProbeSet::GetCellMatrix(std::uint32_t cell, Math::Matrix44& out) const {
+    if (const std::uint8_t* t = Tetrahedron(cell)) {
+        for (int r = 0; r < 3; ++r) out[r] = Vector(Half(t + 16 + 8 * r), Half(t + 18 + 8 * r), Half(t + 20 + 8 * r), 0.0f);
+        out[3] = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+        return true;
+    }
+    const std::uint8_t* face = HullFace(cell);
+    if (!face) return false;
+    out[0] = Vector(Half(face + 2), Half(face + 4), Half(face + 6), 0.0f);
+    out[1] = out[2] = Vector(0.0f, 0.0f, 0.0f, 0.0f);
+    return true;
+}
+
 SHManager::Block::~Block() {
     if (listener && listenedHandle) listenedHandle->RemoveListener(listener);
 }
@@ -168,12 +250,12 @@ SHManager::~SHManager() {
 }
 
 void SHManager::AddData(std::int32_t id, Alt::IHandle* handle, const void* data, std::uint32_t size) {
-    const ProbeData probeData(data, size);
+    const LightProbeSet probeData(data, size);
     if (!probeData.IsValid()) return;
     if (id < 0) id = probeData.GetDefaultId();
     Block* block = FindBlock(id);
     const void* owner = handle ? static_cast<const void*>(handle) : data;
-    if (probeData.GetKind() == ProbeData::kCoefficientsOnly) {
+    if (probeData.GetKind() == LightProbeSet::kCoefficientsOnly) {
         if (block) AttachSet(*block, probeData, owner);
         return;
     }
@@ -194,13 +276,13 @@ void SHManager::AddData(std::int32_t id, Alt::IHandle* handle, const void* data,
                                block->bounds.min.z - margin.z, block->bounds.min.w - margin.w);
     block->bounds.max = Vector(block->bounds.max.x + margin.x, block->bounds.max.y + margin.y,
                                block->bounds.max.z + margin.z, block->bounds.max.w + margin.w);
-    if (probeData.GetKind() == ProbeData::kPositionsOnly && handle && !block->listener) {
+    if (probeData.GetKind() == LightProbeSet::kPositionsOnly && handle && !block->listener) {
         block->listener = handle->AddListener(this, 0);
         block->listenedHandle = handle;
     }
 }
 
-void SHManager::AttachSet(Block& block, const ProbeData& set, const void* owner) {
+void SHManager::AttachSet(Block& block, const LightProbeSet& set, const void* owner) {
     if (block.positions.IsValid() &&
         (block.positions.GetSetId() != set.GetSetId() || block.positions.GetProbeCount() != set.GetProbeCount()))
         return;
@@ -226,7 +308,7 @@ void SHManager::RemoveData(const void* owner) {
         Block& block = *blocks_[i];
         const bool from = block.fromOwner == owner, to = block.toOwner == owner;
         if (from && to) {
-            block.fromSet = block.toSet = ProbeData();
+            block.fromSet = block.toSet = LightProbeSet();
             block.fromOwner = block.toOwner = nullptr;
         } else if (from) {
             block.fromSet = block.toSet;
@@ -269,14 +351,14 @@ std::uint32_t SHManager::GetBlockProbeCount(std::size_t index) const {
 
 std::int32_t SHManager::GetCellPriority(std::uint32_t cellId) const {
     const Block* block = FindBlock(std::int32_t(cellId >> 16));
-    ProbeData::Cell cell;
+    LightProbeSet::Cell cell;
     if (!block || !block->positions.IsValid() || !block->positions.GetCell(cellId & 0xFFFFu, cell)) return -1;
     return cell.priority;
 }
 
 bool SHManager::ProbeCoefficients(const Block& block, std::int32_t probe, float out[SHCoefficients::kFloats]) const {
     if (probe < 0) return false;
-    if (block.positions.GetKind() == ProbeData::kPositionsWithCoefficients)
+    if (block.positions.GetKind() == LightProbeSet::kPositionsWithCoefficients)
         return block.positions.GetCoefficients(probe, out);
     float from[SHCoefficients::kFloats], to[SHCoefficients::kFloats];
     if (!block.fromSet.GetCoefficients(probe, from) || !block.toSet.GetCoefficients(probe, to)) return false;
@@ -286,11 +368,11 @@ bool SHManager::ProbeCoefficients(const Block& block, std::int32_t probe, float 
 
 std::int32_t SHManager::Locate(const Block& block, const Vector& point, std::uint32_t start, SHCoefficients* out,
                                std::int32_t* priority) const {
-    const ProbeData& data = block.positions;
+    const LightProbeSet& data = block.positions;
     if (!data.IsValid() || data.GetCellCount() == 0) return -1;
     std::uint32_t c = start;
     for (std::uint32_t step = 0; step < data.GetCellCount(); ++step) {
-        ProbeData::Cell cell;
+        LightProbeSet::Cell cell;
         if (!data.GetCell(c, cell)) return -1;
         const bool tetrahedron = cell.corners[3] >= 0;
         Vector corner[4];
@@ -426,7 +508,7 @@ void SHManager::ExtractDominantLight(const SHCoefficients& sh, float colour[4], 
 void SHManager::OnHandleMoved(Alt::IHandle* handle, std::uint32_t, std::int32_t delta) {
     for (Block* block : blocks_) {
         if (block->owner != handle || !block->positions.IsValid()) continue;
-        block->positions = ProbeData(Moved(block->positions.Bytes(), delta), block->positions.Size());
+        block->positions = LightProbeSet(Moved(block->positions.Bytes(), delta), block->positions.Size());
     }
 }
 
@@ -444,9 +526,9 @@ void SHManager::OnHandleReleased(Alt::IHandle* handle, std::uint32_t) {
 void SHManager::MoveCoefficientSets(const void* owner, std::int32_t delta) {
     for (Block* block : blocks_) {
         if (block->fromOwner == owner && block->fromSet.IsValid())
-            block->fromSet = ProbeData(Moved(block->fromSet.Bytes(), delta), block->fromSet.Size());
+            block->fromSet = LightProbeSet(Moved(block->fromSet.Bytes(), delta), block->fromSet.Size());
         if (block->toOwner == owner && block->toSet.IsValid())
-            block->toSet = ProbeData(Moved(block->toSet.Bytes(), delta), block->toSet.Size());
+            block->toSet = LightProbeSet(Moved(block->toSet.Bytes(), delta), block->toSet.Size());
         // A set that no longer validates is detached; the other one takes both places.
         if (!block->fromSet.IsValid()) {
             block->fromSet = block->toSet;

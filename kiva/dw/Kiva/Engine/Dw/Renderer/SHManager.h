@@ -7,6 +7,7 @@
 // loaders and the main pass call on the thread that runs the frame.
 #pragma once
 #include <Kiva/Engine/Common/Math/Aabb.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/Renderer/SHCoefficients.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
@@ -23,16 +24,16 @@ class DrawableNode;
 float ProbeHalfToFloat(std::uint16_t half);
 
 // A read-only view of "BLPO" data whose counts fit its size.
-class ProbeData {
+class LightProbeSet {
 public:
     static constexpr std::uint8_t kVersion = 8;
     static constexpr std::uint32_t kHeaderSize = 48;
     enum Kind : std::uint8_t { kPositionsWithCoefficients = 0, kPositionsOnly = 1, kCoefficientsOnly = 2 };
 
-    ProbeData() = default;
+    LightProbeSet() = default;
     // Invalid (IsValid false) unless the magic, version, non-zero id, a kind-1 probe count and
     // every table the counts describe fit in size bytes.
-    ProbeData(const void* data, std::uint32_t size);
+    LightProbeSet(const void* data, std::uint32_t size);
 
     bool IsValid() const { return bytes_ != nullptr; }
     const std::uint8_t* Bytes() const { return bytes_; }
@@ -60,8 +61,32 @@ public:
     // neighbour indices are the caller's to check.
     bool GetCell(std::uint32_t index, Cell& out) const;
 
+    // The read-only accessors. Cells 0 to T - 1 are tetrahedra, T + f hull face f. Every index
+    // is checked: a probe or cell past the counts, and any cell of a kind-2 set, answers empty
+    // (zeros, -1 entries, false).
+    // Bounds minimum and maximum, w 1.
+    void GetBounds(::Varn::Kiva::Engine::Math::Vector& min, ::Varn::Kiva::Engine::Math::Vector& max) const;
+    // (x, y, z, 0); zero for kind 2.
+    ::Varn::Kiva::Engine::Math::Vector GetProbePosition(std::int32_t probe) const;
+    // The seven coefficient vectors; kind 1 (or a probe past the count) writes nothing: false.
+    bool GetProbeCoefficients(std::int32_t probe, ::Varn::Kiva::Engine::Math::Vector out[7]) const;
+    // The first tetrahedron's record; null for kind 2 or a set without cells.
+    const std::uint8_t* GetCells() const;
+    // A tetrahedron's four probes; a hull face's probes of its tetrahedron whose opposite
+    // neighbour is not the face (at most three) and then -1 in the places left.
+    bool GetCellProbes(std::uint32_t cell, std::int16_t out[4]) const;
+    // A tetrahedron's neighbours; a hull face's (-1, -1, -1, its tetrahedron).
+    bool GetCellNeighbours(std::uint32_t cell, std::int16_t out[4]) const;
+    // A tetrahedron's flag word; 4 for a hull face; 0 when empty.
+    std::uint16_t GetCellFlags(std::uint32_t cell) const;
+    // A tetrahedron's barycentric rows as rows 0-2 (w 0) and row 3 (0, 0, 0, 1); a hull face's
+    // projection row as row 0, rows 1 and 2 zero (row 3 left as it was). False when empty.
+    bool GetCellMatrix(std::uint32_t cell, ::Varn::Kiva::Engine::Math::Matrix44& out) const;
+
 private:
     std::uint32_t RecordSize() const;
+    const std::uint8_t* Tetrahedron(std::uint32_t cell) const;  // null past T
+    const std::uint8_t* HullFace(std::uint32_t cell) const;     // null before T or past C
     const std::uint8_t* bytes_ = nullptr;
     std::uint32_t size_ = 0;
     std::uint32_t probeCount_ = 0, cellCount_ = 0, tetrahedronCount_ = 0;
@@ -87,9 +112,9 @@ public:
         float weight = 0.0f;
         ::Varn::Kiva::Engine::Memory::Alternative::HandleListenerElement* listener = nullptr;
         ::Varn::Kiva::Engine::Memory::Alternative::IHandle* listenedHandle = nullptr;
-        ProbeData positions;
+        LightProbeSet positions;
         const void* owner = nullptr;  // the handle that owns the positions, or the data itself
-        ProbeData fromSet, toSet;
+        LightProbeSet fromSet, toSet;
         const void* fromOwner = nullptr;
         const void* toOwner = nullptr;
         ::Varn::Kiva::Engine::Math::Aabb bounds{};
@@ -140,7 +165,7 @@ public:
     void MoveCoefficientSets(const void* owner, std::int32_t delta);
 
 private:
-    void AttachSet(Block& block, const ProbeData& set, const void* owner);
+    void AttachSet(Block& block, const LightProbeSet& set, const void* owner);
     // Blended coefficients of a probe; false (nothing added) when it has none.
     bool ProbeCoefficients(const Block& block, std::int32_t probe, float out[SHCoefficients::kFloats]) const;
     // The cell holding point, walking from start; -1 when the walk fails.

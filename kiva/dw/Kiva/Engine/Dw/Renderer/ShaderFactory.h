@@ -4,7 +4,9 @@
 // compares against and that drawing uses, is its most recently registered member (the front
 // of its ring). A set lives while it has members: the last member's destruction destroys
 // it, so no set is ever compared while its ring is empty. The factory is the base of the
-// draw manager, published through a global pointer. Drawing or loading thread, one at a time.
+// draw manager, published through a global pointer. It also loads a material's programs from
+// its chunks (Formats/material.txt) into the material's shader list, attaching the drivers
+// whose key constants each program declares. Drawing or loading thread, one at a time.
 #pragma once
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Dw/Renderer/LinkTag.h>
@@ -14,6 +16,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
@@ -45,7 +48,7 @@ public:
     ShaderManager& operator=(const ShaderManager&) = delete;
 
     // Puts the handle at the front of the set whose representative has its identity, or of
-    // a new set appended to the bucket. Null (the handle left unregistered) when a new set
+    // a new set put at the front of the bucket. Null (the handle left unregistered) when a new set
     // cannot be allocated, or for a null handle. A handle already in a set leaves it first.
     IdenticalShaderSet<Handle>* Register(Handle* handle);
     const LinkTag& Bucket(std::uint32_t index) const { return buckets[index]; }
@@ -54,29 +57,51 @@ private:
     LinkTag buckets[kBucketCount];
 };
 
-// The shader programs of one material, made by the shader drivers; owned by its material.
-class MaterialShaderSet : public DwRendererFixedMemoryObject {
-public:
-    ~MaterialShaderSet() override = default;
+// What a draw asks a material's shader list for: the capability bits the shader must have
+// and a tag word whose second byte (in memory order) is the pass kind.
+struct ShaderSetRequest {
+    std::uint32_t mask = 0;
+    std::uint32_t tag = 0;
 };
 
-// What a material asks its shader set for: its parameter block, its data's top-level chunks
-// (the root chunk's address and size), the data's handle and format version.
-struct MaterialShaderSetRequest {
-    const std::uint8_t* parameters = nullptr;
-    std::uint32_t parameterSize = 0;
-    const std::uint8_t* root = nullptr;
-    std::uint32_t rootSize = 0;
-    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* data = nullptr;
-    std::uint32_t version = 0;
+// The pass kind of a capability or request tag: its second byte as stored.
+std::uint8_t PassKindOf(std::uint32_t tag);
+
+// One program of a material: the set it was registered into and the material's own shader.
+template <class Set, class Shader>
+struct ShaderPair {
+    Set* set = nullptr;
+    Shader* shader = nullptr;
 };
 
-// Makes material shader sets: the shader drivers install one (tests install their own).
-class IMaterialShaderSetMaker {
+// The shader programs of one material, pair i of a stage being the stage's i-th program in
+// the data ({null, null} when none filled it). Owned by its material.
+class MaterialShaderList : public DwRendererFixedMemoryObject {
 public:
-    virtual ~IMaterialShaderSetMaker() = default;
-    virtual MaterialShaderSet* Make(const MaterialShaderSetRequest& request) = 0;
+    using VertexSet = IdenticalShaderSet<ShaderHandle<RenderInterface::VertexShader>>;
+    using PixelSet = IdenticalShaderSet<ShaderHandle<RenderInterface::PixelShader>>;
+
+    MaterialShaderList();
+    ~MaterialShaderList() override;  // runs Release
+    MaterialShaderList(const MaterialShaderList&) = delete;
+    MaterialShaderList& operator=(const MaterialShaderList&) = delete;
+
+    // Destroys the shader of every filled pair (a set goes with its last member), then empties
+    // both arrays and frees their storage.
+    void Release();
+    // The set to draw with (its front shader): among the pairs whose front has the request's
+    // pass kind (all pairs when none has), the last whose capability mask holds the request's
+    // mask, else pair 0. Null for an empty array.
+    VertexSet* SelectVertexShaderSet(const ShaderSetRequest& request) const;
+    PixelSet* SelectPixelShaderSet(const ShaderSetRequest& request) const;
+
+    std::vector<ShaderPair<VertexSet, VertexShader>> vertexPairs;
+    std::vector<ShaderPair<PixelSet, PixelShader>> pixelPairs;
+    bool inArena = false;  // placed in the renderer's linear arena
 };
+
+// Release, then the list's end (its memory freed unless it lies in an arena).
+void destroyMaterialShaderList(MaterialShaderList* list);
 
 class ShaderFactory : public DwRendererMemoryObject {
 public:
@@ -94,17 +119,38 @@ public:
     VertexShader* CreateVertexShader(RenderInterface::OwnedPtr<RenderInterface::VertexShader>& program);
     PixelShader* CreatePixelShader(RenderInterface::OwnedPtr<RenderInterface::PixelShader>& program);
 
-    // The installed maker's set for a material; null while no maker is installed (this build
-    // has no shader drivers) or when it makes none.
-    MaterialShaderSet* CreateShaderSet(const MaterialShaderSetRequest& request);
-    // Null removes the maker; the caller keeps ownership.
-    void SetShaderSetMaker(IMaterialShaderSetMaker* maker) { shaderSetMaker_ = maker; }
+    // A material program block (key, code size and driver flags big-endian, code) of size
+    // bytes, known to hold its header and code: the shader with its driver slots from the
+    // flags, placed in the arena while one is active, and its drivers by key constant. Null
+    // when the shader cannot be allocated.
+    VertexShader* LoadVertexProgram(const std::uint8_t* block, const std::uint8_t* parameters,
+                                    std::uint32_t parameterSize);
+    PixelShader* LoadPixelProgram(const std::uint8_t* block, const std::uint8_t* parameters,
+                                  std::uint32_t parameterSize);
+    // The shader list of a material from its chunk container (the chunk list begins 32 bytes
+    // in). Every chunk, offset and size is checked against the container: damaged data, or a
+    // stage with more programs than capability entries, gives null with a level-2 report
+    // naming the chunk, as does an allocation failure.
+    MaterialShaderList* LoadMaterialShaders(const std::uint8_t* parameters, std::uint32_t parameterSize,
+                                            const std::uint8_t* container, std::uint32_t containerSize);
+
+    // The driver of each key constant, in the order shaders test them: index 0 the vertex
+    // driver on "light0bit0", 1-7 the pixel drivers. A key whose maker is not installed adds
+    // nothing (said once per class); the driver issues install theirs here.
+    using VertexDriverMaker = shaderDriver::IShaderDriver<RenderInterface::VertexShader>* (*)(bool inArena);
+    using PixelDriverMaker = shaderDriver::IShaderDriver<RenderInterface::PixelShader>* (*)(bool inArena);
+    static constexpr int kPixelDriverKinds = 7;
+    static void SetVertexDriverMaker(VertexDriverMaker maker);
+    static void SetPixelDriverMaker(int index, PixelDriverMaker maker);  // index 0-6 in table order
+    static const char* PixelDriverKey(int index);
+    static const char* PixelDriverClass(int index);
+    // Driver slots of a program's flags: none unless bit 0; a vertex program one with bit 2, a
+    // pixel program one per set bit among 4, 5, 19-22 and 25.
+    static std::uint32_t VertexSlots(std::uint32_t flags);
+    static std::uint32_t PixelSlots(std::uint32_t flags);
 
     ShaderManager<ShaderHandle<RenderInterface::VertexShader>> vertexShaders;
     ShaderManager<ShaderHandle<RenderInterface::PixelShader>> pixelShaders;
-
-private:
-    IMaterialShaderSetMaker* shaderSetMaker_ = nullptr;
 };
 
 // The published factory, or null.

@@ -42,13 +42,13 @@ Math::Vector WindPowerSet::GetDirection(int channel) const {
     return channel >= 0 && channel < kChannelCount ? directions_[channel] : kDefaultDirection;
 }
 
-void WindPowerSet::Advance(std::int64_t elapsedTicks) {
+void WindPowerSet::Advance(double elapsedTicks) {
     // A period of 0 has no remainder; wind of such a motion stays at its first frame.
     if (!(loopPeriod_ > 0.0f)) {
         time_ = 0.0f;
         return;
     }
-    const double sum = double(time_) + double(elapsedTicks) / kTicksPerSecond * kFramesPerSecond;
+    const double sum = double(time_) + elapsedTicks / kTicksPerSecond * kFramesPerSecond;
     time_ = float(std::fmod(sum, double(loopPeriod_)));
 }
 

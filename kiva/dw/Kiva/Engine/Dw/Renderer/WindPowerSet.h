@@ -34,7 +34,8 @@ public:
     Math::Vector GetDirection(int channel) const;
     // Adds the ticks as frames and wraps at the loop period (the sign of the sum is kept). A
     // period of 0 or less, or not a number, keeps the time at 0.
-    void Advance(std::int64_t elapsedTicks);
+    // Ticks may be fractional (a frame step scaled by the context's time scale).
+    void Advance(double elapsedTicks);
 
     float GetTime() const { return time_; }
     float GetLoopPeriod() const { return loopPeriod_; }

@@ -188,7 +188,7 @@ void FrameworkDrawManager::DrawMultiSamplePropagation() {
     if (!SceneGate()) return;
     if (Collect(world, 1)) {
         SetPass(0x90, 0x80);
-        Renderer::GetDrawManager()->Propagate();
+        Renderer::GetDrawManager()->propagation.BeginFrame();
     }
     RI::KickCommandBuffer();
 }
