@@ -1,4 +1,7 @@
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
+#include <Kiva/Engine/Sd/Driver/Reverb.h>
+#include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
+#include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
@@ -225,6 +228,51 @@ TEST_F(SoundSystemTest, StartLogsItsVersionAndASecondStartKeepsTheDriver) {
     SoundSystem::Start(config);
     EXPECT_EQ(driver, SoundSystem::GetSoundDriver());
     EXPECT_EQ(2, SoundSystem::GetVolumeCurveType());  // the wiring is repeated
+}
+
+TEST_F(SoundSystemTest, TheListenerManagerRunsInTheFrameAndPansUntilShutdown) {
+    float gains[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    const std::uint8_t settings[16] = {};
+    EXPECT_EQ(nullptr, SoundSystem::GetListenerManager());
+    EXPECT_FALSE(SoundSystem::ComputeListenerPan(0, 0, 0, settings, gains));
+    EXPECT_EQ(-1.0f, gains[0]);
+
+    SoundSystem::Initialize(0, "MAX_SOUND 4\nMAX_LAY_LISTENER 3\nBUS A 4 3D\nEND\n");
+    auto* listeners = SoundSystem::GetListenerManager();
+    ASSERT_NE(nullptr, listeners);
+    std::int32_t count, peak, capacity;
+    listeners->GetListenerCounts(count, peak, capacity);
+    EXPECT_EQ(3, capacity);
+    EXPECT_EQ(1, count);
+    EXPECT_EQ(2, listeners->GetSpeakerLayout());
+    ASSERT_TRUE(SoundSystem::ComputeListenerPan(0, 0, 0, settings, gains));  // straight ahead
+    EXPECT_NEAR(0.70710678f, gains[0], 1e-5f);
+    EXPECT_NEAR(0.70710678f, gains[1], 1e-5f);
+    EXPECT_FLOAT_EQ(0.3f, gains[3]);
+
+    // The frame chooses the current listener and hands the frame's reverb offer to reverb 0.
+    Varn::Kiva::Engine::Math::Vector position;
+    EXPECT_FALSE(listeners->GetListenerPosition(position));
+    Driver::Reverb* reverb = Driver::SoundEnvironment::GetReverb(0);
+    ASSERT_NE(nullptr, reverb);
+    listeners->OfferReverb(0.3f, 0.5f);
+    listeners->OfferReverb(0.6f, 0.5f);
+    listeners->OfferReverb(0.9f, 0.2f);  // lighter: not kept
+    SoundSystem::UpdateVSYNC(16);
+    EXPECT_TRUE(listeners->GetListenerPosition(position));
+    EXPECT_FLOAT_EQ(0.6f, reverb->GetLevelOverride());
+    EXPECT_FLOAT_EQ(0.5f, reverb->GetLevelOverrideWeight());
+    SoundSystem::UpdateVSYNC(16);  // no offer: the override ends
+    EXPECT_FLOAT_EQ(0.0f, reverb->GetLevelOverrideWeight());
+    reverb->SetLevelOverride(0.4f, 0.25f);
+    SoundSystem::UpdateVSYNC(16);  // ...once
+    EXPECT_FLOAT_EQ(0.25f, reverb->GetLevelOverrideWeight());
+
+    SoundSystem::Start(Driver::ConfigReader(kSmallText));
+    EXPECT_EQ(listeners, SoundSystem::GetListenerManager());  // a second start keeps it
+    SoundSystem::Shutdown(false);
+    EXPECT_EQ(nullptr, SoundSystem::GetListenerManager());
+    EXPECT_FALSE(SoundSystem::ComputeListenerPan(0, 0, 0, settings, gains));
 }
 
 TEST_F(SoundSystemTest, InitializeStartsTheEngineAndShutdownReleasesIt) {

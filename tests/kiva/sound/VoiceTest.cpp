@@ -457,19 +457,8 @@ TEST_F(VoiceTest, NanLevelsAndModulatorIndexesOutsideOneToFourAreLogged) {
 }
 
 
-// A pan double in place of the listener manager: left gain (1 - x) / 2, right (1 + x) / 2,
-// and a record of the pan positions it was asked for.
-std::vector<float>& PanCalls() {
-    static std::vector<float> calls;
-    return calls;
-}
-bool LinearPan(float x, float, float, const void*, float gains[8]) {
-    PanCalls().push_back(x);
-    gains[0] = (1.0f - x) * 0.5f;
-    gains[1] = (1.0f + x) * 0.5f;
-    return true;
-}
-
+// The listener manager pans (speaker layout 2 on this stereo device): the first float of the
+// track's record is both the stereo width and the pan's minimum spread.
 TEST_F(VoiceTest, AStereoVoicePansEachChannelByTheRecordsWidth) {
     SendToTheMasteringVoice();
     std::vector<std::int16_t> frames(2 * 48000);
@@ -478,43 +467,85 @@ TEST_F(VoiceTest, AStereoVoicePansEachChannelByTheRecordsWidth) {
     a.loopStart = 0, a.loopEnd = 47999;
     Entries e({a});
     std::uint8_t record[16] = {};
-    auto level = [&](VoiceXA2* v, int channel) {
+    auto level = [&](VoiceXA2*, int channel) {
         rig::clearCapture();
         Run(3);
         return Peak(channel);
     };
+    const float deg = float(M_PI / 180.0);
     struct Case {
         float width;
-        std::vector<float> asked;
         float left, right;  // the output levels of the left source channel
     } cases[] = {
-        {1.0f, {0.2f, 0.2f}, 0.5f * 0.4f, 0.5f * 0.6f},
-        {0.0f, {-0.3f, 0.7f}, 0.5f * 0.65f, 0.5f * 0.35f},
+        // Full width: both channels at the centre, spread 1 puts 0.5 on every speaker.
+        {1.0f, 0.5f * 0.5f, 0.5f * 0.5f},
+        // No width: the left channel at pan -0.3, 243 degrees, 18 degrees past front left.
+        {0.0f, 0.5f * std::cos(18 * deg), 0.5f * std::sin(18 * deg)},
     };
-    SoundSystem::testing::SetListenerPan(&LinearPan);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         std::memcpy(record, &c.width, 4);
         VoiceXA2* v = Take();
         ASSERT_TRUE(v->SetAudioData(e.Entry(0), e.End(), false, false));
         v->Play();
-        PanCalls().clear();
         v->SetPanning(0.2f, 0.0f, 0.0f, record);
-        ASSERT_EQ(c.asked.size(), PanCalls().size());
-        for (std::size_t i = 0; i < c.asked.size(); ++i) EXPECT_NEAR(c.asked[i], PanCalls()[i], 1e-6f);
         EXPECT_NEAR(c.left, level(v, 0), 2e-3f);
         EXPECT_NEAR(c.right, level(v, 1), 2e-3f);
         v->Stop();
         VoicePool::Release(v);
     }
-    // Without a listener manager the voice keeps the matrix it was made with.
-    SoundSystem::testing::SetListenerPan(nullptr);
-    VoiceXA2* v = Take();
-    ASSERT_TRUE(v->SetAudioData(e.Entry(0), e.End(), false, false));
-    v->Play();
-    v->SetPanning(0.9f, 0.0f, 0.0f, record);
-    EXPECT_NEAR(0.5f, level(v, 0), 2e-3f);
-    EXPECT_EQ(0.0f, level(v, 1));
+}
+
+// A 6-channel device: a mono voice straight ahead lands on the front pair, to the right on the
+// right front and back pair (speaker layout 2, 30 and 315 degrees around 0).
+class SurroundVoiceTest : public VoiceTest {
+protected:
+    void SetUp() override {
+        rig::reset();
+        plat::audio::setOutput(plat::audio::Output::Null);
+        rig::setGate(true);
+        plat::audio::DeviceDetails d;
+        d.role = plat::audio::kRoleGame;
+        d.channels = 6;
+        d.sampleRate = 48000;
+        rig::setDevices({d});
+        SoundSystem::Initialize(0, "MAX_SOUND 3\nOUTPUT_CHANNELS 6\nBUS A 4 2D\nEND\n");
+        ASSERT_FALSE(SoundSystem::IsSilentMode());
+        ASSERT_EQ(6, SoundSystem::GetDeviceChannelCount());
+    }
+};
+
+TEST_F(SurroundVoiceTest, AMonoVoiceIsPannedOntoTheSpeakersOfLayoutTwo) {
+    SendToTheMasteringVoice();
+    std::vector<std::int16_t> frames(48000, 16384);  // a constant 0.5
+    AudioSpec a = qzbtest::PcmAudio(frames, 1, 48000);
+    a.loopStart = 0, a.loopEnd = 47999;
+    Entries e({a});
+    std::uint8_t record[16] = {};
+    const float deg = float(M_PI / 180.0);
+    struct Case {
+        const char* name;
+        float panX;
+        float out[6];  // front left, front right, centre, low frequency, back left, back right
+    } cases[] = {
+        {"ahead", 0.0f, {0.5f * 0.70710678f, 0.5f * 0.70710678f, 0, 0.5f * 0.3f, 0, 0}},
+        {"right", 1.0f, {0, 0.5f * std::cos(54 * deg), 0, 0.5f * 0.3f, 0, 0.5f * std::sin(54 * deg)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoiceXA2* v = Take();
+        ASSERT_TRUE(v->SetAudioData(e.Entry(0), e.End(), false, false));
+        v->Play();
+        v->SetPanning(c.panX, 0.0f, 0.0f, record);
+        Run(2);
+        rig::clearCapture();
+        Run(3);
+        ASSERT_FALSE(rig::capturedQuanta().empty());
+        for (int ch = 0; ch < 6; ++ch) EXPECT_NEAR(c.out[ch], Peak(ch), 2e-3f) << "channel " << ch;
+        v->Stop();
+        VoicePool::Release(v);
+        Run(2);
+    }
 }
 
 struct FilteredOwner : Owner {

@@ -9,7 +9,6 @@ enum class AbsentPart {
     kSoundContainer,
     kStreamBanks,
     kLayoutManager,
-    kListenerManager,
     kZibbetManager,
     kCount
 };

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
+#include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
@@ -28,6 +29,7 @@ namespace XA2 = Driver::XA2;
 constinit plat::os::CriticalSection gLock;
 
 SoundDriver* gDriver = nullptr;
+Layout::ListenerManager* gListeners = nullptr;
 bool gSilent = false;
 ErrorCallback gErrorCallback = nullptr;
 Common::Timer::TimerCallback* gTimer = nullptr;
@@ -96,8 +98,12 @@ void Start(const Driver::ConfigReader& config) {
     gDriver->SetVolumeCurveType(config.volumeCurveType);
     NoteAbsent(AbsentPart::kLayoutManager);
     NoteAbsent(AbsentPart::kZibbetManager);
-    NoteAbsent(AbsentPart::kListenerManager);
+    if (!gListeners) {
+        gListeners = new (kLabelSoundSystem) Layout::ListenerManager(config.maxListeners);
+        if (!gListeners) plat::os::fatal("[SD][DRIVER] the listener manager cannot be allocated");
+    }
     gDriver->BindDefaultPage();
+    gListeners->SelectSpeakerLayout(2);
 }
 
 void StartMsecTimer(std::uint32_t periodMs, std::uint32_t priority) {
@@ -134,6 +140,8 @@ void StopMsecTimer() {
 void Shutdown(bool streamOnly) {
     StopMsecTimer();
     if (streamOnly) return;  // the stream read thread is not in this build
+    delete gListeners;
+    gListeners = nullptr;
     delete gDriver;
     gDriver = nullptr;
     XA2::AudioXA2::Destroy();
@@ -144,7 +152,12 @@ void UpdateVSYNC(std::int32_t elapsedMs) {
     const std::uint64_t now = Common::GetTimeMilliseconds();
     if (elapsedMs < 0) elapsedMs = std::int32_t(std::uint32_t(now) - std::uint32_t(gLastFrameUpdate));
     gLastFrameUpdate = now;
-    // The listener, layout and Zibbet updates come here once those managers exist.
+    // The layout manager's PreUpdate and PostUpdate and the Zibbet update join these once
+    // those managers exist; the listeners run without them.
+    if (gListeners) {
+        gListeners->Update(elapsedMs);
+        gListeners->ApplyReverbOffer();
+    }
     if (gDriver) gDriver->UpdateVSYNC(elapsedMs);
 }
 
@@ -155,6 +168,9 @@ void UpdateMSEC() {
 
 SoundDriver* GetSoundDriver() {
     return gDriver;
+}
+Layout::ListenerManager* GetListenerManager() {
+    return gListeners;
 }
 bool IsSilentMode() {
     return gSilent;
@@ -396,23 +412,16 @@ float ApplyVolumeCurve(float x, bool music, std::int32_t curveType) {
     }
 }
 
-namespace {
-testing::ListenerPan gListenerPan = nullptr;
-}  // namespace
-
 bool ComputeListenerPan(float panX, float panY, float spread, const void* settings, float gains[8]) {
-    // The listener manager that computes this is not part of this build.
-    return gListenerPan && gListenerPan(panX, panY, spread, settings, gains);
+    if (!gListeners) return false;
+    gListeners->ComputePan(panX, panY, spread, settings, gains);
+    return true;
 }
 
 namespace testing {
-void SetListenerPan(ListenerPan pan) {
-    gListenerPan = pan;
-}
 void Reset() {
     gSilent = false;
     gErrorCallback = nullptr;
-    gListenerPan = nullptr;
     XA2::testing::Reset();
 }
 plat::os::CriticalSection& GlobalLock() {

@@ -22,6 +22,10 @@ class SoundDriver;
 class TextBuilder;
 }  // namespace Varn::Kiva::Engine::Sd::Driver
 
+namespace Varn::Kiva::Engine::Sd::Layout {
+class ListenerManager;
+}
+
 namespace Varn::Kiva::Engine::Sd::SoundSystem {
 
 // The record handed to the error callback.
@@ -65,6 +69,8 @@ void UpdateMSEC();
 
 // ---- Accessors (no lock)
 Driver::SoundDriver* GetSoundDriver();
+// Made by Start with MAX_LAY_LISTENER listeners and speaker layout 2; null before and after.
+Layout::ListenerManager* GetListenerManager();
 // The global sound lock itself (recursive), for the controllers' operations.
 plat::os::CriticalSection& GetGlobalLock();
 bool IsSilentMode();
@@ -118,9 +124,9 @@ std::int32_t GetLayoutUpdateDivisor();  // 6
 // Volume x in [0, 1] through the curve type (0: the driver's type).
 float ApplyVolumeCurve(float volume, bool music, std::int32_t curveType);
 
-// The listener manager's pan of (pan X, pan Y, spread) under a pan settings record (f32 minimum
-// spread at 0, f32 centre selector at 4, flag byte at 12) into eight output gains. False, with
-// the gains untouched, while there is no listener manager (no lock).
+// The listener manager's ComputePan of (pan X, pan Y, spread) under a pan settings record (f32
+// minimum spread at 0, f32 centre selector at 4, flag byte at 12) into eight output gains.
+// False, with the gains untouched, while there is no listener manager (its own lock only).
 bool ComputeListenerPan(float panX, float panY, float spread, const void* settings, float gains[8]);
 
 // Ticks of 300,000 per second to milliseconds, as float and truncated.
@@ -131,9 +137,6 @@ namespace testing {
 void Reset();
 // The global lock itself, for tests that hold it from another thread.
 plat::os::CriticalSection& GlobalLock();
-// A stand-in for the listener manager's pan (null: none); Reset removes it.
-using ListenerPan = bool (*)(float panX, float panY, float spread, const void* settings, float gains[8]);
-void SetListenerPan(ListenerPan pan);
 }  // namespace testing
 
 }  // namespace Varn::Kiva::Engine::Sd::SoundSystem

@@ -32,6 +32,8 @@ public:
     virtual bool UpdateLevel(std::int32_t elapsedMs);
 
     const DynamicValue& LevelValue() const { return level_; }
+    float GetLevelOverride() const { return override_; }
+    float GetLevelOverrideWeight() const { return overrideWeight_; }
 
 protected:
     std::int32_t levelFadeRemaining_ = 0;

@@ -7,7 +7,6 @@
 #include <Kiva/Engine/Sd/Driver/XA2/FilterXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/VoiceXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/XAPOIIRFilter.h>
-#include <Kiva/Engine/Sd/Absent.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 
@@ -793,13 +792,13 @@ void VoiceXA2::ApplyPanning() {
     float g[8];
     switch (channels) {
         case 1:
-            if (!Pan(x, y, settings, m[0])) return NoteAbsent(AbsentPart::kListenerManager);
+            if (!Pan(x, y, settings, m[0])) return;  // no listener manager: before Start
             break;
         case 2: {
             const float w = (1.0f - width) * 0.5f;
             settings[12] = std::uint8_t(flags & ~2u);
             if (!Pan(x - w, y, settings, m[0]) || !Pan(x + w, y, settings, m[1]))
-                return NoteAbsent(AbsentPart::kListenerManager);
+                return;  // no listener manager: before Start
             m[0][3] *= 0.5f;
             m[1][3] *= 0.5f;
             break;
@@ -810,7 +809,7 @@ void VoiceXA2::ApplyPanning() {
                 for (std::uint32_t c = 0; c < 4; ++c) m[c][to[c]] = 1.0f;
             } else {
                 std::memset(settings, 0, 4);
-                if (!Pan(x, y, settings, g)) return NoteAbsent(AbsentPart::kListenerManager);
+                if (!Pan(x, y, settings, g)) return;  // no listener manager: before Start
                 for (std::uint32_t c = 0; c < 4; ++c) m[c][to[c]] = (1.0f - width) + width * g[to[c]];
             }
             if (flags & 16u) {
