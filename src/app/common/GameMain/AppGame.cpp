@@ -21,6 +21,7 @@
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/debug/MemoryLeakChecker.h>
 #include <app/common/io/Hid.h>
+#include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/loader/AppGameFrame.h>
 #include <app/common/loader/TextureStreamReadListener.h>
 #include <app/common/io/DownloadContent.h>
@@ -341,10 +342,30 @@ void AppGame::OnActivate() {
 }
 
 void AppGame::setSuspendInput(bool on) {
-    // The main state machine, the sound layer and the resident script context join once they
-    // exist; the input hub is not fed while suspended and starts afresh afterwards.
-    if (!on)
-        if (io::Hid* hid = io::getHid()) hid->resetInput();
+    // The input hub is not fed while suspended and starts afresh afterwards.
+    if (mainStateMachine_) mainStateMachine_->changePause(on);
+    if (io::Hid* hid = io::getHid()) {
+        if (on) hid->clearRepeatTimers();
+        hid->resetInput();
+    }
+    if (services_.sound) {
+        if (on)
+            services_.sound->onPause(kSuspendSoundMask);
+        else
+            services_.sound->onResume(kSuspendSoundMask);
+    }
+    if (residentContext_) {
+        if (on)
+            residentContext_->hostFlags |= lang::java::kHostFlagSuspended;
+        else
+            residentContext_->hostFlags &= ~lang::java::kHostFlagSuspended;
+    }
+}
+
+void AppGame::runResidentScript() {
+    // The result is of no interest; a missing class is logged by the machine.
+    if (IsResidentScriptEnabled() && residentContext_)
+        lang::java::runByClassName(residentContext_, "VireoResident", "VireoMain", false);
 }
 
 void AppGame::OnIntervalFrameworkSwap() {
@@ -421,7 +442,8 @@ std::int32_t AppGame::SetPause(bool on, std::uint32_t mask) {
         hid->clearRepeatTimers();
         hid->resetInput();
     }
-    // The main state machine and the scene hear of the pause once they exist.
+    if (mainStateMachine_) mainStateMachine_->changePause(on);
+    // The scene hears of the pause once it exists.
     std::int32_t result = 0;
     if (on) {
         if ((mask & kPauseCinema) && services_.cinema) services_.cinema->onPause(mask);
@@ -472,6 +494,7 @@ void AppGame::OnUpdateFramework(std::int32_t* step) {
         saveDataCreator_->updateRequest();  // the slot check the scripts asked for
         saveDataCreator_->updateAutoSaveIcon();
     }
+    runResidentScript();
     if (services_.sound) services_.sound->onUpdate(step);
 }
 
@@ -566,6 +589,10 @@ void AppGame::terminateAsync() {
 namespace testing {
 void clearAppGameFlags(AppGame& game, std::uint32_t flags) { game.flags_.fetch_and(~flags); }
 void setAppGameMainStateMachine(AppGame& game, main::MainStateMachine* machine) { game.mainStateMachine_ = machine; }
+void setAppGameResidentScript(AppGame& game, lang::java::VmContext* context, bool enabled) {
+    game.residentContext_ = context;
+    game.residentScriptEnabled_.store(enabled ? 1 : 0);
+}
 }  // namespace testing
 
 // --- Settings files and the menu language ---

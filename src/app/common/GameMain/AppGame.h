@@ -36,6 +36,7 @@ class GuiManager;
 }
 namespace lang::java {
 struct LoadedClass;
+struct VmContext;
 }
 
 class AppGameFrame;
@@ -125,11 +126,14 @@ namespace testing {
 // Test-only: the exit-request flag and a main state machine the test owns (null to detach).
 void clearAppGameFlags(AppGame& game, std::uint32_t flags);
 void setAppGameMainStateMachine(AppGame& game, main::MainStateMachine* machine);
+// Test-only: the resident script context (null to detach) and whether its entry runs.
+void setAppGameResidentScript(AppGame& game, lang::java::VmContext* context, bool enabled);
 }  // namespace testing
 
 class AppGame : public Varn::Kiva::Engine::Fw::Framework::Framework {
     friend void testing::clearAppGameFlags(AppGame&, std::uint32_t);
     friend void testing::setAppGameMainStateMachine(AppGame&, main::MainStateMachine*);
+    friend void testing::setAppGameResidentScript(AppGame&, lang::java::VmContext*, bool);
 
 public:
     static constexpr std::int32_t kTaskCount = 36;
@@ -181,6 +185,8 @@ public:
         kPauseNoSound = 0x80,
         kPauseNoEffect = 0x100,
     };
+    // The sound layer's pause mask while input is suspended.
+    static constexpr std::uint32_t kSuspendSoundMask = 48;
 
     // Looks for the data folder from the program's folder upward (or from startFolder).
     AppGame();
@@ -245,6 +251,9 @@ public:
     // Set by the resident initialiser once the trophy core is set up (any thread).
     void MarkTrophyCoreReady() { trophyCoreReady_.store(1); }
     bool IsResidentScriptEnabled() const { return residentScriptEnabled_.load() != 0; }
+    // The script context the resident script entry runs in, taken at start-up and kept
+    // (null until then). While input is suspended its suspend bit is set.
+    lang::java::VmContext* GetResidentScriptContext() const { return residentContext_; }
     static constexpr std::int32_t kClassGroupCount = 11;
     static constexpr std::int32_t kBattleResidentCapacity = 270;
     static constexpr std::int32_t kBattleResidentReportAt = 260;
@@ -418,6 +427,7 @@ private:
     void refreshMenuLanguage();
     void yieldApplicationLock();
     void setSuspendInput(bool on);
+    void runResidentScript();
     static void initializerThreadEntry(std::uint32_t argLow, std::uint32_t argHigh);
     static void updateThreadEntry(std::uint32_t argLow, std::uint32_t argHigh);
     static void trophyThreadEntry(std::uint32_t argLow, std::uint32_t argHigh);
@@ -429,6 +439,7 @@ private:
     std::atomic<std::int32_t> ready_{0};
     std::atomic<std::int32_t> trophyCoreReady_{0};
     std::atomic<std::int32_t> residentScriptEnabled_{0};
+    lang::java::VmContext* residentContext_ = nullptr;
     void* battleResidentHandles_[kBattleResidentCapacity] = {};
     std::int32_t battleResidentCount_ = 0;
     std::uint32_t pauseWord_ = 0;

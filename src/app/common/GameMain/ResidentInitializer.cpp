@@ -24,6 +24,7 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/devutil/ResidentDatasheets.h>
 #include <app/common/io/ContentFileTable.h>
+#include <app/common/lang/java/JavaInterface.h>
 #include <app/common/io/DownloadContent.h>
 #include <app/common/io/FileController.h>
 #include <app/common/loader/AsyncLoader.h>
@@ -594,8 +595,9 @@ void AppGame::ResidentInitialize() {
     flags_.fetch_or(kFlagMainArchiveRequired);
     checkpoints.mark(2995);
 
-    // 23: the save digest.
+    // 23: the save digest, then the resident script entry's own context.
     if (saveDataCreator_) saveDataCreator_->buildDigest(ds::devutil::kResidentPackageId);
+    if (!residentContext_) residentContext_ = lang::java::JavaVm::acquireContext(lang::java::kPoolNorm);
     checkpoints.mark(3019);
 
     // 24: the trophy core.
@@ -712,6 +714,11 @@ void AppGame::releaseResidentServices() {
         gui::setGuiManager(nullptr);
         delete guiManager_;
         guiManager_ = nullptr;
+    }
+    residentScriptEnabled_.store(0);
+    if (residentContext_) {
+        lang::java::JavaVm::releaseContext(residentContext_);
+        residentContext_ = nullptr;
     }
     resident::releaseScriptNativeClasses(nativeClasses_);
     closeArchives();

@@ -52,6 +52,8 @@
 #include "app/common/GameMain/VireoWorld.h"
 #include "app/common/io/FileController.h"
 #include "app/common/io/Hid.h"
+#include "app/common/lang/java/JavaInterface.h"
+#include "app/common/lang/java/vm/JavaVm.h"
 #include "app/common/loader/AppGameFrame.h"
 #include "app/common/main/GameFlags.h"
 #include "GameZoneServices.h"
@@ -91,8 +93,15 @@ struct CountingService : vireo::AppGameFrame {
     void onInterval(std::int32_t*) override { ++intervals; }
     void updateScene(std::int32_t*) override { ++scenes; }
     void onDrawEnd() override { ++drawEnds; }
-    void onPause(std::uint32_t) override { ++pauses; }
-    void onResume(std::uint32_t) override { ++resumes; }
+    void onPause(std::uint32_t mask) override {
+        ++pauses;
+        pauseMasks.push_back(mask);
+    }
+    void onResume(std::uint32_t mask) override {
+        ++resumes;
+        resumeMasks.push_back(mask);
+    }
+    std::vector<std::uint32_t> pauseMasks, resumeMasks;
     void onStop() override { ++stops; }
     void onTerminate() override { ++terminates; }
     int terminates = 0;
@@ -665,23 +674,106 @@ TEST_F(AppGameTest, ASuspendPausesSoundAndCinemaUnlessTheGameIsPaused) {
     if (elsewhere) return;
     Start();
     InstallServices();
+    const std::uint32_t inputMask = AppGame::kSuspendSoundMask;
     Message(Fw::WindowMessages::kActivate, 0);
     game->Frame();
-    EXPECT_EQ(sound.pauses, 1);
+    // The sound's input hold first, then its pause.
+    EXPECT_EQ(sound.pauseMasks, (std::vector<std::uint32_t>{inputMask, 0}));
     EXPECT_EQ(cinema.pauses, 1);
     EXPECT_FLOAT_EQ(game->GetConfiguration()->GetFrameRate(), 60000.0f / 1001.0f);
     Message(Fw::WindowMessages::kActivate, 1);
     game->Frame();
-    EXPECT_EQ(sound.resumes, 1);
+    EXPECT_EQ(sound.resumeMasks, (std::vector<std::uint32_t>{0, inputMask}));
     EXPECT_EQ(cinema.resumes, 1);
 
+    // While paused only the input hold reaches the sound.
     game->SetPause(true, 0);
-    sound.pauses = cinema.pauses = sound.resumes = cinema.resumes = 0;
+    sound.pauseMasks.clear();
+    sound.resumeMasks.clear();
+    cinema.pauses = cinema.resumes = 0;
     Message(Fw::WindowMessages::kActivate, 0);
     game->Frame();
     Message(Fw::WindowMessages::kActivate, 1);
     game->Frame();
-    EXPECT_EQ(sound.pauses + cinema.pauses + sound.resumes + cinema.resumes, 0);
+    EXPECT_EQ(sound.pauseMasks, std::vector<std::uint32_t>{inputMask});
+    EXPECT_EQ(sound.resumeMasks, std::vector<std::uint32_t>{inputMask});
+    EXPECT_EQ(cinema.pauses + cinema.resumes, 0);
+}
+
+TEST_F(AppGameTest, ASuspendHoldsTheMainStateMachineAndMarksTheResidentScriptContext) {
+    if (elsewhere) return;
+    namespace java = vireo::lang::java;
+    Start();
+    InstallServices();
+    vireo::main::MainStateMachine machine;
+    vireo::testing::setAppGameMainStateMachine(*game, &machine);
+    java::VmContext* context = java::JavaVm::acquireContext(java::kPoolNorm);
+    vireo::testing::setAppGameResidentScript(*game, context, false);
+    ASSERT_EQ(game->GetResidentScriptContext(), context);
+    game->Frame();
+    ASSERT_EQ(machine.getPauseCounter(), 0);
+
+    Message(Fw::WindowMessages::kActivate, 0);
+    game->Frame();
+    EXPECT_EQ(machine.getPauseCounter(), 1);
+    EXPECT_TRUE(context->hostFlags & java::kHostFlagSuspended);
+    EXPECT_FALSE(context->hostFlags & java::kHostFlagInCall) << "only the suspend bit changes";
+    Message(Fw::WindowMessages::kActivate, 1);
+    game->Frame();
+    EXPECT_EQ(machine.getPauseCounter(), 0);
+    EXPECT_FALSE(context->hostFlags & java::kHostFlagSuspended);
+
+    // A pause counts on the machine as well; with the suspend on top the count is two.
+    game->SetPause(true, 0);
+    EXPECT_EQ(machine.getPauseCounter(), 1);
+    Message(Fw::WindowMessages::kActivate, 0);
+    game->Frame();
+    EXPECT_EQ(machine.getPauseCounter(), 2);
+    Message(Fw::WindowMessages::kActivate, 1);
+    game->Frame();
+    game->SetPause(false, 0);
+    EXPECT_EQ(machine.getPauseCounter(), 0);
+    EXPECT_TRUE(machine.getPauseFlag());
+
+    // A reset of the context (its next acquisition) clears the bit.
+    context->hostFlags |= java::kHostFlagSuspended;
+    java::resetContext(context);
+    EXPECT_FALSE(context->hostFlags & java::kHostFlagSuspended);
+
+    vireo::testing::setAppGameResidentScript(*game, nullptr, false);
+    vireo::testing::setAppGameMainStateMachine(*game, nullptr);
+    java::JavaVm::releaseContext(context);
+}
+
+TEST_F(AppGameTest, TheResidentScriptEntryRunsEachReadyFrameOnceEnabled) {
+    if (elsewhere) return;
+    namespace java = vireo::lang::java;
+    Start();
+    java::VmContext* context = java::JavaVm::acquireContext(java::kPoolNorm);
+    vireo::initDebugLog();
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    plat::os::testing::DebugOutputCapture capture;
+    auto runs = [&] {
+        // No class "VireoResident" is loaded here, so each run of the entry says so.
+        const std::string text = capture.Text(), line = "can't find class VireoResident";
+        int n = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    vireo::testing::setAppGameResidentScript(*game, context, true);
+    Frames(2);
+    EXPECT_EQ(runs(), 0) << "not before the ready word";
+    game->MarkReady();
+    vireo::testing::setAppGameResidentScript(*game, context, false);
+    Frames(2);
+    EXPECT_EQ(runs(), 0) << "not before the environment enables it";
+    vireo::testing::setAppGameResidentScript(*game, context, true);
+    Frames(3);
+    EXPECT_EQ(runs(), 3);
+    EXPECT_EQ(context->depth, 0);
+    vireo::testing::setAppGameResidentScript(*game, nullptr, false);
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, false);
+    java::JavaVm::releaseContext(context);
 }
 
 TEST_F(AppGameTest, SetPauseActsOnceForEachChange) {

@@ -125,8 +125,9 @@ struct RunResult {
 };
 
 // Runs program with the debug print on in the scratch folder; when until is not empty, the
-// program is sent SIGTERM once its output holds until (or after the bound).
-RunResult RunLogged(const std::string& program, const std::string& folder, const std::string& until) {
+// program is sent SIGTERM linger after its output holds until (or after the bound).
+RunResult RunLogged(const std::string& program, const std::string& folder, const std::string& until,
+                    std::chrono::milliseconds linger = std::chrono::milliseconds(0)) {
     RunResult result;
     const std::string errPath = folder + "/output.txt";
     const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -152,6 +153,7 @@ RunResult RunLogged(const std::string& program, const std::string& folder, const
         while (ReadFile(errPath.c_str()).find(until) == std::string::npos &&
                std::chrono::steady_clock::now() < deadline && waitpid(pid, &result.status, WNOHANG) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(linger);
         kill(pid, SIGTERM);
     }
     result.ended = WaitBounded(pid, &result.status, std::chrono::seconds(20));
@@ -168,7 +170,8 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
     const std::string folder = ScratchFolder();
     ASSERT_FALSE(folder.empty());
     const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
-    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, hub);
+    // Some frames at the hub run the resident script entry.
+    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, hub, std::chrono::milliseconds(300));
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(run.ended);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
@@ -205,6 +208,8 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
     ASSERT_NE(hubAt, std::string::npos) << run.output;
     EXPECT_GT(hubAt, at);
     EXPECT_EQ(run.output.find(hub, hubAt + 1), std::string::npos);
+    // The demo's resident script class is loaded with the class groups.
+    EXPECT_EQ(run.output.find("can't find class"), std::string::npos) << run.output;
 }
 
 // The program and a copy of the demo data without one file: start-up stops with its reason

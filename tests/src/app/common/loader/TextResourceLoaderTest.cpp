@@ -10,6 +10,8 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/TextResourceLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugOptions.h>
 #include <util/lib_gf/FileIdProbe.h>
 
 #include "../io/IoFixture.h"
@@ -92,7 +94,11 @@ TEST_F(TextLoading, TheSeventeenthPackIsRefusedAndUnregistered) {
         const FixedName name = FixedName::fromText(("s" + std::to_string(i)).c_str());
         ASSERT_EQ(0, loader_.load(name)) << i;
     }
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    plat::os::testing::DebugOutputCapture capture;
     EXPECT_EQ(-1, loader_.load(FixedName::fromText("s16")));
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, false);
+    EXPECT_NE(std::string::npos, capture.Text().find("テキストリそースパックの最大数を超えました"));
     EXPECT_EQ(16u, loader_.inUseCount());
     EXPECT_EQ(17u, registry_.added.size());
     EXPECT_EQ((std::vector<std::string>{"s16"}), registry_.removed);

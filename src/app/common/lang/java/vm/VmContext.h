@@ -105,6 +105,8 @@ enum ContextFlags : std::uint32_t {
     kFlagHostMark = 1u << 8,
 };
 constexpr std::uint16_t kHostFlagInCall = 1u << 1;
+// Set by the application on its resident context while input is suspended; a reset clears it.
+constexpr std::uint16_t kHostFlagSuspended = 1u << 0;
 
 struct VmContext {
     std::int16_t heapHalf = 0;

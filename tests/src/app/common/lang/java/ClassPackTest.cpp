@@ -374,8 +374,10 @@ TEST_F(ClassPackTest, EveryResidentGroupOfTheDemoDataLoadsAndItsInitialiserRan) 
                                     0x4001000005, 0x4001000006, 0x4001000106, 0x4001000107,
                                     0x4001000108, 0x4001000109, 0x400100010A, 0x4001000400};
     for (std::uint64_t id : groups) EXPECT_TRUE(loadClassGroup(id)) << std::hex << id;
-    EXPECT_EQ(loadedClassCount(), baseline_ + 12);
+    EXPECT_EQ(loadedClassCount(), baseline_ + 13);
     EXPECT_EQ(callInt(context_, "demo/ScriptGroup00", "isLoaded"), 1);
+    // The resident script entry the application runs each frame returns at once.
+    EXPECT_EQ(runByClassName(context_, "VireoResident", "VireoMain", false), kCallDone);
     EXPECT_EQ(callInt(context_, "demo/ScriptGroup10", "isLoaded"), 1);
     EXPECT_EQ(callInt(context_, "demo/BattleResident", "isLoaded"), 1);
     testing::unloadClassGroups();
