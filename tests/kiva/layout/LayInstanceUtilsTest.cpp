@@ -78,9 +78,14 @@ struct TypeProperty : L::LayoutInstanceObjectProperty<T> {
 struct IPlainProperty : L::ILayoutInstanceObjectProperty {};
 using AttributeProperty = TypeProperty<IPlainProperty, 11>;
 using BoundProperty = TypeProperty<IPlainProperty, 30>;
-struct SoundProperty : TypeProperty<L::ISEInstanceObjectProperty, 6> {
+struct SoundProperty : L::SEInstanceObjectProperty {
     void SendSoundValue(float value) override { sent.push_back(value); }
+    bool InitializeTypeSpec() override {
+        ++initialized;
+        return true;
+    }
     std::vector<float> sent;
+    int initialized = 0;
 };
 
 // A sound effect without resources.

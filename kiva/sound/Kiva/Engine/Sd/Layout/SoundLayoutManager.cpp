@@ -58,7 +58,7 @@ void PageController::RemoveObject(std::int32_t object, std::int32_t flag) {
     Guard guard;
     if (SoundPage* page = Page()) page->RemoveObject(object, flag);
 }
-void PageController::SetObjectValues(std::int32_t object, std::int32_t a, std::int32_t b) {
+void PageController::SetObjectValues(std::int32_t object, float a, float b) {
     Guard guard;
     if (SoundPage* page = Page()) page->SetObjectValues(object, a, b);
 }

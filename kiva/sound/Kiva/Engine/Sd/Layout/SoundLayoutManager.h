@@ -19,7 +19,7 @@ public:
     // The page keeps its own copy of the record; the object id, negative on refusal.
     virtual std::int32_t AddObject(const void* record, std::int32_t serial, std::int32_t flag) = 0;
     virtual void RemoveObject(std::int32_t object, std::int32_t flag) = 0;  // object -1: all of them
-    virtual void SetObjectValues(std::int32_t object, std::int32_t a, std::int32_t b) = 0;
+    virtual void SetObjectValues(std::int32_t object, float a, float b) = 0;
     virtual void SetObjectSwitch(std::int32_t object, std::int32_t on) = 0;
     virtual void SetObjectPosition(std::int32_t object, const float position[4]) = 0;
     virtual bool IsObjectPlaying(std::int32_t object) = 0;
@@ -50,7 +50,7 @@ public:
     void Switch(std::int32_t on, std::int32_t fade);
     std::int32_t AddObject(const void* record, std::int32_t serial, std::int32_t flag);
     void RemoveObject(std::int32_t object, std::int32_t flag);
-    void SetObjectValues(std::int32_t object, std::int32_t a, std::int32_t b);
+    void SetObjectValues(std::int32_t object, float a, float b);
     void SetObjectSwitch(std::int32_t object, std::int32_t on);
     void SetObjectPosition(std::int32_t object, const float position[4]);
     bool IsObjectPlaying(std::int32_t object);

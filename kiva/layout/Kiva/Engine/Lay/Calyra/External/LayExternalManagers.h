@@ -79,7 +79,7 @@ public:
     }
     virtual void StopOneShot(std::uint32_t handle) {}
     virtual void SetOneShotValue(std::uint32_t handle, float value) {}
-    virtual void SetObjectValues(std::int32_t page, std::int32_t object, std::int32_t a, std::int32_t b) {}
+    virtual void SetObjectValues(std::int32_t page, std::int32_t object, float a, float b) {}
     virtual void EnableObject(std::int32_t page, std::int32_t object) {}
     virtual void DisableObject(std::int32_t page, std::int32_t object) {}
     // Two integers and two floats for the sound layout (the blend query's presets and weights;

@@ -4,6 +4,8 @@
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/External/LayExternalObjectManager.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBlock.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
@@ -56,8 +58,16 @@ LayoutBlock::LayoutBlock() : id_(gNextBlockId.fetch_add(1)) {}
 
 LayoutBlock::~LayoutBlock() {
     RemoveAllInstanceObjects();
-    // Key 0 holds the block's sound registration; the sound bridge has no release
-    // operations yet, so the value is only dropped with the map.
+    // Key 0 holds the sound page the block's sound effects registered: unregister its
+    // objects, then release the page.
+    const std::uint32_t soundKey = 0;
+    if (const std::uint32_t* page = properties_.Find(soundKey)) {
+        External::ILayExternalObjectManager* external = GetLayExternalObjectManager();
+        if (External::ILaySoundManager* sound = external ? external->GetSoundManager() : nullptr) {
+            sound->RemoveAllSoundObjects(std::int32_t(*page));
+            sound->DeletePage(std::int32_t(*page));
+        }
+    }
     ClearBlockListeners();
     properties_.Clear();
     listeners_.Reset();

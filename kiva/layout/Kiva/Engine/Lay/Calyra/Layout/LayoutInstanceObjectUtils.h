@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/SEBaseObject.h>
 
 #include <cstdint>
 
@@ -22,12 +23,6 @@ namespace Varn::Kiva::Engine::Lay::Calyra {
 namespace Layout {
 
 class ILayoutInstanceObject;
-
-// The property of a placed sound effect (type 6): a blend entry's weight is sent to its sound.
-class ISEInstanceObjectProperty : public ILayoutInstanceObjectProperty {
-public:
-    virtual void SendSoundValue(float value) = 0;
-};
 
 }  // namespace Layout
 

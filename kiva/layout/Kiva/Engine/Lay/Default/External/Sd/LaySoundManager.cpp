@@ -85,7 +85,7 @@ void LaySoundManager::SetOneShotValue(std::uint32_t handle, float value) {
     ::Varn::Kiva::Engine::Sd::SetOneShotSoundValue(handle, value);
 }
 
-void LaySoundManager::SetObjectValues(std::int32_t page, std::int32_t object, std::int32_t a, std::int32_t b) {
+void LaySoundManager::SetObjectValues(std::int32_t page, std::int32_t object, float a, float b) {
     Page(page).SetObjectValues(object, a, b);
 }
 void LaySoundManager::EnableObject(std::int32_t page, std::int32_t object) { Page(page).SetObjectSwitch(object, 1); }

@@ -19,7 +19,7 @@ public:
                               const float position[4]) override;
     void StopOneShot(std::uint32_t handle) override;
     void SetOneShotValue(std::uint32_t handle, float value) override;
-    void SetObjectValues(std::int32_t page, std::int32_t object, std::int32_t a, std::int32_t b) override;
+    void SetObjectValues(std::int32_t page, std::int32_t object, float a, float b) override;
     void EnableObject(std::int32_t page, std::int32_t object) override;
     void DisableObject(std::int32_t page, std::int32_t object) override;
     void SetManagerParameters(std::uint32_t a, std::uint32_t b, float c, float d) override;
