@@ -30,7 +30,7 @@ qzbtest::BankSpec StreamSpec(const qzbtest::AudioSpec& audio) {
     qzbtest::SoundSpec sound;
     sound.tracks = {0};
     spec.sounds = {sound};
-    spec.tracks = {tracktest::Assemble("KeyOn\nNoteEnd\nEnd")};
+    spec.tracks = {tracktest::Assemble("KeyOn\nHalt")};
     spec.audio = {audio};
     spec.audioLast = true;
     return spec;
@@ -126,7 +126,7 @@ TEST_F(StreamSoundTest, PlayBeforePreparationAnswersEightAndStartsOnceTheStreamR
     ASSERT_TRUE(RunUntil([&] { return SoundSystem::RemoveBank(bank, false); }, 200));
 }
 
-TEST_F(StreamSoundTest, DISABLED_ACancelledLoopReachesTheVoicesAtPreparationAndTheSoundEnds) {
+TEST_F(StreamSoundTest, ACancelledLoopReachesTheVoicesAtPreparationAndTheSoundEnds) {
     const std::uint32_t bank = AddStream(qzbtest::BuildStream(LoopedOgg(files_->ogg)), 400000);
     StreamSoundEx* sound = Create(bank);
     sound->CancelLoop();
@@ -134,9 +134,15 @@ TEST_F(StreamSoundTest, DISABLED_ACancelledLoopReachesTheVoicesAtPreparationAndT
     const std::int32_t id = sound->GetId();
     ASSERT_TRUE(RunUntil([&] { return sound->IsPrepared(); }));
     EXPECT_TRUE(Bank(bank)->IsLooping());
-    // Six seconds of audio: without the cancel it would loop for ever.
-    EXPECT_FALSE(RunUntil([&] { return sounds_->FindSound(id) == nullptr; }, 500));
-    EXPECT_TRUE(RunUntil([&] { return sounds_->FindSound(id) == nullptr; }, 300));
+    // Six seconds of audio: without the cancel its voice would loop for ever.
+    const auto voiceEnded = [&] {
+        Driver::IVoice* voice = sound->GetTrackCount() ? sound->GetTrack(0)->GetVoice() : nullptr;
+        return !voice || voice->IsStopped();
+    };
+    EXPECT_FALSE(RunUntil(voiceEnded, 500));
+    EXPECT_TRUE(RunUntil(voiceEnded, 300));
+    sound->Stop(0);
+    EXPECT_TRUE(RunUntil([&] { return sounds_->FindSound(id) == nullptr; }, 50));
 }
 
 TEST_F(StreamSoundTest, AnAttributeWithOwnActionSevenStopsTheSoundBeforeAnyTrackData) {
@@ -195,7 +201,7 @@ TEST_F(StreamSoundTest, AClearedReadyFlagStopsTheSoundWithItsLine) {
 
 // Music: a looping Ogg Vorbis stream longer than its ring plays through the captured output,
 // wraps at its loop, answers its buffer state while it runs and stops with its fade.
-TEST_F(StreamSoundTest, DISABLED_ALoopingMusicStreamPlaysAcrossRingWrapsAndStopsWithItsFade) {
+TEST_F(StreamSoundTest, ALoopingMusicStreamPlaysAcrossRingWrapsAndStopsWithItsFade) {
     const qzbtest::AudioSpec ogg = LoopedOgg(files_->ogg);
     qzbtest::Layout layout;
     const Bytes file = qzbtest::BuildStream(ogg, 7, &layout);

@@ -181,7 +181,7 @@ Bytes BuildStream(const AudioSpec& audio, std::uint16_t bankNumber, Layout* layo
     SoundSpec sound;
     sound.tracks = {0};
     spec.sounds = {sound};
-    spec.tracks = {tracktest::Assemble("KeyOn\nNoteEnd\nEnd")};
+    spec.tracks = {tracktest::Assemble("KeyOn\nHalt")};
     spec.audio = {audio};
     spec.audioLast = true;
     return Build(spec, layout);
