@@ -80,6 +80,14 @@ TEST_F(SoundResourceNodeTest, NodesTheDriverCannotTakeHaveNoBank) {
     EXPECT_EQ(0, std::memcmp(garbage, refused->GetData(), sizeof garbage));
     delete refused;
 
+    // A size field claiming more than the copy holds: refused rather than read past the copy.
+    qzbtest::Bytes shortened = image;
+    qzbtest::Put32(shortened, 16, std::uint32_t(image.size() + 64));
+    auto* overlong = new (Mem::MakeTag(nullptr)) DefaultSoundResourceNode("long", &kHxqf, shortened.data(), std::uint32_t(shortened.size()));
+    ASSERT_NE(nullptr, overlong);
+    EXPECT_EQ(0u, overlong->GetBankId());
+    delete overlong;
+
     // Made before the sound system starts: no bank, and destruction only frees the copy.
     SoundSystem::Shutdown(false);
     auto* early = new (Mem::MakeTag(nullptr)) DefaultSoundResourceNode("early", &kHxqf, image.data(), std::uint32_t(image.size()));

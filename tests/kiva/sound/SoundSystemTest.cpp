@@ -57,7 +57,7 @@ void ExpectDefaultsWithoutADriver() {
     const std::uint32_t ticks = 300000;
     const Case cases[] = {
         {"AddBank", [] { return SoundSystem::AddBank(nullptr, false) == 0; }},
-        {"AddStreamBank", [] { return SoundSystem::AddStreamBank(nullptr, 1, 2) == 0; }},
+        {"AddStreamBank", [] { return SoundSystem::AddStreamBank(nullptr, nullptr, 2) == 0; }},
         {"RemoveBank", [] { return SoundSystem::RemoveBank(0x100001, false); }},
         {"RemoveBank forced", [] { return SoundSystem::RemoveBank(0x100001, true); }},
         {"IsBankRemovable", [] { return SoundSystem::IsBankRemovable(0x100001); }},

@@ -5,6 +5,8 @@
 // the track target's seeds: a mode byte (see TrackFuzz.cpp) and an assembled command stream.
 // With "stream <folder> <adpcm.wav> <tone.ogg>" the stream target's: a mode byte, the u16 size
 // of the entry's head and extra part, those bytes, then the stream's data (StreamFuzz.cpp).
+// With "streambank <folder> <adpcm.wav> <tone.ogg>" the stream bank target's: a mode byte,
+// then a one-sound stream file (StreamBankFuzz.cpp).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -90,6 +92,21 @@ int WriteStreamSeeds(const std::string& folder, const std::string& adpcmWave, co
         seed.insert(seed.end(), s.audio.data.begin(), s.audio.data.end());
         Write(folder, s.name, s.mode, seed);
     }
+    return 0;
+}
+
+int WriteStreamBankSeeds(const std::string& folder, const std::string& adpcmWave, const std::string& oggFile) {
+    qzbtest::AudioSpec adpcm = qzbtest::WaveAudio(adpcmWave), ogg = qzbtest::OggAudio(oggFile);
+    if (adpcm.format != 12 || ogg.format != 6) {
+        std::fprintf(stderr, "qzb-fuzz-seeds: no stream audio for the stream bank seeds\n");
+        return 1;
+    }
+    Write(folder, "adpcm", 0x02, qzbtest::BuildStream(adpcm));
+    Write(folder, "ogg_pieces", 0x23, qzbtest::BuildStream(ogg));
+    adpcm.loopStart = 0, adpcm.loopEnd = 4000;
+    Write(folder, "adpcm_loop", 0x41, qzbtest::BuildStream(adpcm));
+    ogg.loopStart = 0, ogg.loopEnd = std::uint32_t(ogg.data.size());
+    Write(folder, "ogg_loop_small_buffer", 0x71, qzbtest::BuildStream(ogg));
     return 0;
 }
 
@@ -196,6 +213,7 @@ int WriteSoundSeeds(const std::string& folder) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "track") return WriteTrackSeeds(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "sounds") return WriteSoundSeeds(argv[2]);
+    if (argc == 5 && std::string(argv[1]) == "streambank") return WriteStreamBankSeeds(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::string(argv[1]) == "stream") return WriteStreamSeeds(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::string(argv[1]) == "voice") return WriteVoiceSeeds(argv[2], argv[3], argv[4]);
     if (argc != 2) {

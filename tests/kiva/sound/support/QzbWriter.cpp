@@ -1,5 +1,7 @@
 #include "QzbWriter.h"
 
+#include "TrackAssembler.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -123,30 +125,33 @@ Bytes Build(const BankSpec& spec, Layout* out) {
         Put32(b, layout.trackTable + 4 * i, at);
         layout.tracks.push_back(at);
     }
-    for (std::size_t i = 0; i < spec.audio.size(); ++i) {
-        const AudioSpec& a = spec.audio[i];
-        const std::size_t extra = a.aux.size() + a.formatHeader.size();
-        const std::uint32_t at = Grow(b, 32 + extra + a.data.size());
-        Put32(b, at, std::uint32_t(a.data.size()));
-        Put32(b, at + 4, a.channels);
-        Put32(b, at + 8, a.sampleRate);
-        Put32(b, at + 12, std::uint32_t(a.format));
-        Put32(b, at + 16, a.loopStart);
-        Put32(b, at + 20, a.loopEnd);
-        Put32(b, at + 24, std::uint32_t(extra));
-        Put32(b, at + 28, a.aux.empty() ? 0 : 1);
-        std::size_t p = at + 32;
-        if (!a.aux.empty()) {
-            std::memcpy(b.data() + p, a.aux.data(), a.aux.size());
-            Put32(b, p + 4, std::uint32_t(a.aux.size()));
-            p += a.aux.size();
+    auto writeAudio = [&] {
+        for (std::size_t i = 0; i < spec.audio.size(); ++i) {
+            const AudioSpec& a = spec.audio[i];
+            const std::size_t extra = a.aux.size() + a.formatHeader.size();
+            const std::uint32_t at = Grow(b, 32 + extra + a.data.size());
+            Put32(b, at, std::uint32_t(a.data.size()));
+            Put32(b, at + 4, a.channels);
+            Put32(b, at + 8, a.sampleRate);
+            Put32(b, at + 12, std::uint32_t(a.format));
+            Put32(b, at + 16, a.loopStart);
+            Put32(b, at + 20, a.loopEnd);
+            Put32(b, at + 24, std::uint32_t(extra));
+            Put32(b, at + 28, a.aux.empty() ? 0 : 1);
+            std::size_t p = at + 32;
+            if (!a.aux.empty()) {
+                std::memcpy(b.data() + p, a.aux.data(), a.aux.size());
+                Put32(b, p + 4, std::uint32_t(a.aux.size()));
+                p += a.aux.size();
+            }
+            if (!a.formatHeader.empty()) std::memcpy(b.data() + p, a.formatHeader.data(), a.formatHeader.size());
+            p += a.formatHeader.size();
+            if (!a.data.empty()) std::memcpy(b.data() + p, a.data.data(), a.data.size());
+            Put32(b, layout.audioTable + 4 * i, at);
+            layout.audio.push_back(at);
         }
-        if (!a.formatHeader.empty()) std::memcpy(b.data() + p, a.formatHeader.data(), a.formatHeader.size());
-        p += a.formatHeader.size();
-        if (!a.data.empty()) std::memcpy(b.data() + p, a.data.data(), a.data.size());
-        Put32(b, layout.audioTable + 4 * i, at);
-        layout.audio.push_back(at);
-    }
+    };
+    if (!spec.audioLast) writeAudio();
     for (std::size_t i = 0; params && i < sounds; ++i) {
         const std::uint32_t at = Grow(b, 128);
         if (i < spec.params.size()) {
@@ -164,9 +169,22 @@ Bytes Build(const BankSpec& spec, Layout* out) {
         Put32(b, layout.attributeTable + 4 * i, at);
         layout.attributes.push_back(at);
     }
+    if (spec.audioLast) writeAudio();
     Put32(b, 16, std::uint32_t(b.size()));
     if (out) *out = layout;
     return b;
+}
+
+Bytes BuildStream(const AudioSpec& audio, std::uint16_t bankNumber, Layout* layout) {
+    BankSpec spec;
+    spec.bankNumber = bankNumber;
+    SoundSpec sound;
+    sound.tracks = {0};
+    spec.sounds = {sound};
+    spec.tracks = {tracktest::Assemble("KeyOn\nHalt")};
+    spec.audio = {audio};
+    spec.audioLast = true;
+    return Build(spec, layout);
 }
 
 AudioSpec PcmAudio(const std::vector<std::int16_t>& samples, std::uint32_t channels, std::uint32_t rate) {

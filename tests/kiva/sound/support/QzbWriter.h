@@ -53,6 +53,9 @@ struct BankSpec {
     bool withAttributes = true;                             // version 3: one SoundAttribute per sound
     std::vector<std::array<std::uint8_t, 128>> params;      // defaults: zeros, +52 = 1.5f
     std::vector<std::array<std::uint8_t, 124>> attributes;  // defaults: zeros
+    // Stream files: the audio entries go last, so everything but their data lies in the head
+    // that a stream bank reads.
+    bool audioLast = false;
 };
 
 // Where Build put things (offsets from the image start).
@@ -63,6 +66,9 @@ struct Layout {
 };
 
 Bytes Build(const BankSpec& spec, Layout* layout = nullptr);
+// A one-sound stream file: sound 0 (type 1, bus 1, number 0, one track) playing audio through
+// a track that plays the stream at once and ends with it.
+Bytes BuildStream(const AudioSpec& audio, std::uint16_t bankNumber = 7, Layout* layout = nullptr);
 
 // A 16-bit PCM entry of the given samples (interleaved).
 AudioSpec PcmAudio(const std::vector<std::int16_t>& samples, std::uint32_t channels, std::uint32_t rate);

@@ -198,9 +198,9 @@ std::uint64_t GetLastFrameUpdateTime() {
     return gLastFrameUpdate;
 }
 
-std::uint32_t AddBank(void* image, bool toolBank) {
+std::uint32_t AddBank(void* image, bool toolBank, std::size_t length) {
     GlobalGuard guard;
-    return gDriver ? gDriver->AddBank(image, toolBank) : 0;
+    return gDriver ? gDriver->AddBank(image, toolBank, length) : 0;
 }
 
 std::uint32_t AddBankFromSource(Driver::IBankSource* source) {
@@ -208,9 +208,9 @@ std::uint32_t AddBankFromSource(Driver::IBankSource* source) {
     return gDriver ? gDriver->AddBankFromSource(source) : 0;
 }
 
-std::uint32_t AddStreamBank(void* reader, std::uint32_t parameterA, std::uint32_t parameterB) {
+std::uint32_t AddStreamBank(Driver::IStreamReaderEx* reader, void* buffer, std::uint32_t size) {
     GlobalGuard guard;
-    return gDriver ? gDriver->AddStreamBank(reader, parameterA, parameterB) : 0;
+    return gDriver ? gDriver->AddStreamBank(reader, buffer, size) : 0;
 }
 
 bool RemoveBank(std::uint32_t bankId, bool force) {

@@ -9,6 +9,7 @@
 #pragma once
 #include <Kiva/Engine/Sd/Driver/Controller.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace plat::os {
@@ -18,6 +19,7 @@ class CriticalSection;
 namespace Varn::Kiva::Engine::Sd::Driver {
 class ConfigReader;
 class IBankSource;
+class IStreamReaderEx;
 class SoundDriver;
 class TextBuilder;
 }  // namespace Varn::Kiva::Engine::Sd::Driver
@@ -84,9 +86,10 @@ std::uint64_t GetLastFrameUpdateTime();
 
 // ---- Driver operations (global lock); the comment gives the answer without a driver
 // image: a writable QZB image that outlives the bank (a tool bank copies it).
-std::uint32_t AddBank(void* image, bool toolBank);                                              // 0
+// length: the image's bytes (0: unknown, the file header's size field bounds it).
+std::uint32_t AddBank(void* image, bool toolBank, std::size_t length = 0);                       // 0
 std::uint32_t AddBankFromSource(Driver::IBankSource* source);                                   // 0
-std::uint32_t AddStreamBank(void* reader, std::uint32_t parameterA, std::uint32_t parameterB);  // 0
+std::uint32_t AddStreamBank(Driver::IStreamReaderEx* reader, void* buffer, std::uint32_t size);  // 0
 bool RemoveBank(std::uint32_t bankId, bool force);                                              // true
 bool IsBankRemovable(std::uint32_t bankId);                                                     // true
 std::int32_t PlaySoundForId(std::uint32_t bankId, std::int32_t index, float volume,

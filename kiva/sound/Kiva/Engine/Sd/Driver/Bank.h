@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Sd/Driver/IntrusiveList.h>
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -76,9 +77,10 @@ public:
     std::uint8_t* GetHeaderCopies() const { return headerCopies_; }
     bool IsLoaded() const { return flags_ & kLoaded; }
     bool IsReady() const { return flags_ & kReady; }
-    void ClearReady() { flags_ &= std::uint8_t(~kReady); }
+    void ClearReady() { flags_.fetch_and(std::uint8_t(~kReady)); }
     std::uint8_t GetFlags() const { return flags_; }
-    void SetFlag(std::uint8_t flag, bool on) { flags_ = on ? flags_ | flag : flags_ & std::uint8_t(~flag); }
+    // Stream banks change their flags on the stream read thread.
+    void SetFlag(std::uint8_t flag, bool on) { on ? flags_.fetch_or(flag) : flags_.fetch_and(std::uint8_t(~flag)); }
 
     std::uint8_t* GetImage() const { return image_; }
     const std::uint8_t* GetImageEnd() const { return image_ ? image_ + bound_ : nullptr; }  // reads stop here
@@ -133,7 +135,7 @@ protected:
     std::uint8_t* headerCopies_ = nullptr;
     std::uint32_t fileSize_ = 0;
     std::int32_t useCount_ = 0;
-    std::uint8_t flags_ = kLoaded | kReady;
+    std::atomic<std::uint8_t> flags_{kLoaded | kReady};
 };
 
 // Banks have no virtual bases, so the compilers this builds with place the links at a fixed

@@ -2,6 +2,8 @@
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/BankSource.h>
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
+#include <Kiva/Engine/Sd/Driver/StreamBankEx.h>
+#include <Kiva/Engine/Sd/Driver/StreamReadThread.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 
 #include <algorithm>
@@ -15,7 +17,7 @@ using namespace Qzb;
 using Guard = plat::os::ScopedCriticalSection;
 
 // A bank unit holds any of the bank kinds.
-constexpr std::size_t kUnitSize = std::max(sizeof(ActualBank), sizeof(ToolBank));
+constexpr std::size_t kUnitSize = std::max({sizeof(ActualBank), sizeof(ToolBank), sizeof(StreamBankEx)});
 
 std::int32_t ClampUnits(std::int32_t maxBanks) {
     if (maxBanks > BankContainer::kMaxUnits) {
@@ -200,12 +202,41 @@ std::uint32_t BankContainer::AddBankWithParameters(IBankSource* source, const vo
     return id;
 }
 
+template <class Reader>
+std::uint32_t BankContainer::AddStream(Reader* reader, void* buffer, std::uint32_t size) {
+    Guard guard(bankLock_);
+    void* unit = units_.Take();
+    if (!unit) {
+        SdLog(1, "<オーディオプログラマ>[KIVA][SD][DRIVER] SdUnitHeap SIZE OVER!! (StreamBank)");
+        return 0;
+    }
+    const std::uint32_t id = std::uint32_t(units_.IndexOf(unit)) << 20 | NextSerial();
+    Bank* bank = new (unit) StreamBankEx(this, id, reader, buffer, size);
+    banks_.PushBack(bank);
+    unitBanks_[units_.IndexOf(unit)] = bank;
+    ++bankCount_;
+    return id;
+}
+
+std::uint32_t BankContainer::AddStreamBank(IStreamReaderEx* reader, void* buffer, std::uint32_t size) {
+    return AddStream(reader, buffer, size);
+}
+
+std::uint32_t BankContainer::AddStreamBankFromReader(IStreamLowerReader* reader, void* buffer, std::uint32_t size) {
+    return AddStream(reader, buffer, size);
+}
+
 bool BankContainer::RemoveBank(std::uint32_t bankId) {
     Guard guard(bankLock_);
     Bank* bank = Resolve(bankId);
     if (!bank) {
         SdLog(2, "[KIVA][SD][DRIVER] INVALID BANK (ID: %d)", std::int32_t(bankId));
         return false;
+    }
+    if (bank->GetFlags() & Bank::kStream) {
+        bank->SetFlag(Bank::kRegistered, false);
+        // A step or read of the bank running on the thread cannot be stopped: try again later.
+        if (!CancelRequests(bankId)) return false;
     }
     UnlinkBankNumber(bank);
     banks_.Remove(bank);
@@ -409,8 +440,11 @@ void BankContainer::StartStreamBank(std::uint32_t bankId) {
     if (Bank* bank = Resolve(bankId)) bank->StartService();
 }
 
-bool BankContainer::GetStreamBufferState(std::uint32_t, std::int32_t*, std::int32_t*) {
-    return false;  // no stream banks in this build
+bool BankContainer::GetStreamBufferState(std::uint32_t bankId, std::int32_t* buffered, std::int32_t* ringSize) {
+    Guard guard(bankLock_);
+    Bank* bank = Resolve(bankId);
+    if (!bank || bank->GetKind() != Bank::kKindStream) return false;
+    return static_cast<StreamBankEx*>(bank)->GetBufferState(buffered, ringSize);
 }
 
 std::int32_t BankContainer::GetBankLabels(std::int32_t* out, std::int32_t capacity, std::int32_t bus) {

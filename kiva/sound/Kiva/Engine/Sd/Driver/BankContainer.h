@@ -19,6 +19,8 @@ namespace Varn::Kiva::Engine::Sd::Driver {
 class Bank;
 class IBankSource;
 class BankContainer;
+class IStreamReaderEx;
+class IStreamLowerReader;
 
 namespace testing {
 // The serial counter and wrap count, as after that many serials.
@@ -60,6 +62,12 @@ public:
     std::uint32_t AddBankFromSource(IBankSource* source);
     // Once per owner; copies the sound headers into the parameter heap.
     std::uint32_t AddBankWithParameters(IBankSource* source, const void* owner);
+    // A stream bank (kind 3) over the caller's reader and buffer, both kept until the bank
+    // is removed; nothing is read before StartStreamBank. 0 when no unit is free.
+    std::uint32_t AddStreamBank(IStreamReaderEx* reader, void* buffer, std::uint32_t size);
+    std::uint32_t AddStreamBankFromReader(IStreamLowerReader* reader, void* buffer, std::uint32_t size);
+    // False when the bank is unknown, or is a stream bank whose step or read is running
+    // (it stays registered: try again later).
     bool RemoveBank(std::uint32_t bankId);
 
     bool BankExists(std::uint32_t bankId);
@@ -125,6 +133,8 @@ private:
     Bank* Resolve(std::uint32_t bankId) const;
     Bank* FindBySource(const void* identity, bool byOwner);
     bool Refuse(std::uint8_t* image, std::size_t bound, const char* check);
+    template <class Reader>
+    std::uint32_t AddStream(Reader* reader, void* buffer, std::uint32_t size);
 
     SdUnitHeap units_;
     Bank** unitBanks_ = nullptr;  // the bank in each unit, null while free

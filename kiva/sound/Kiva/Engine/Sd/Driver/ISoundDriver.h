@@ -14,6 +14,8 @@ namespace Varn::Kiva::Engine::Sd::Driver {
 class Bank;
 struct BankIterator;
 class IBankSource;
+class IStreamReaderEx;
+class IStreamLowerReader;
 class TextBuilder;
 
 class ISoundDriver : public SdMemoryAllocator {
@@ -26,9 +28,9 @@ public:
     virtual std::uint32_t AddBankWithParameters(IBankSource* source, const void* owner) = 0;
     virtual std::uint32_t AddBankFromSource(IBankSource* source) = 0;
     virtual std::uint32_t AddBank(void* image, bool toolBank, std::size_t length = 0) = 0;
-    virtual std::uint32_t AddStreamBankFromReader(void* reader, std::uint32_t parameterA,
-                                                  std::uint32_t parameterB) = 0;
-    virtual std::uint32_t AddStreamBank(void* reader, std::uint32_t parameterA, std::uint32_t parameterB) = 0;
+    // Stream banks over the caller's reader and buffer (both kept until the bank is removed).
+    virtual std::uint32_t AddStreamBankFromReader(IStreamLowerReader* reader, void* buffer, std::uint32_t size) = 0;
+    virtual std::uint32_t AddStreamBank(IStreamReaderEx* reader, void* buffer, std::uint32_t size) = 0;
     // True when removed or absent; false while a sound of the bank lives or it is in use.
     virtual bool RemoveBank(std::uint32_t bankId, bool force) = 0;
     virtual bool IsBankRemovable(std::uint32_t bankId) = 0;

@@ -58,6 +58,8 @@ public:
         (void)ring;
         return false;
     }
+    // A looping stream leaves its loop at the next loop end and plays on to its end.
+    virtual void RequestStreamEnd() {}
     virtual void Rewind(std::int32_t value) = 0;
     virtual void Update(std::int32_t elapsedMs) = 0;
     virtual void UpdateFrame() {}

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Sd/Driver/Sound/RandomSound.h>
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
 #include <Kiva/Engine/Sd/Driver/Sound/SpeakerSounds.h>
+#include <Kiva/Engine/Sd/Driver/Sound/StreamSoundEx.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
 #include <Kiva/Engine/Sd/Driver/Track.h>
@@ -39,7 +40,7 @@ std::uint32_t Read32(const std::uint8_t* p) {
 // A unit holds any kind of sound.
 constexpr std::size_t kUnitSize = std::max({sizeof(RootSound), sizeof(RandomSound), sizeof(OrderSound),
                                             sizeof(CycleSound), sizeof(EngineSound), sizeof(Surround4chSound),
-                                            sizeof(StereoSound), sizeof(GorsegearSound)});
+                                            sizeof(StereoSound), sizeof(GorsegearSound), sizeof(StreamSoundEx)});
 
 // Ids keep the container's unit index in their low 9 bits.
 constexpr std::int32_t kUnitMask = 0x1FF;
@@ -111,11 +112,8 @@ bool SoundContainer::AcquireTracks(std::int32_t count, Track** out, bool mayUseR
 
 RootSound* SoundContainer::CreateSound(Bank* bank, const std::uint8_t* record, std::uint8_t requestOption,
                                        std::uint8_t followsGlobalPitch, std::uint8_t requestMark) {
-    if (!bank || !record) return nullptr;
-    if (bank->GetKind() == Bank::kKindStream || (bank->GetFlags() & Bank::kStream)) {
-        SdLog(2, "[sd][Driver] stream sounds cannot be created yet (bank %d)", bank->GetBankNumber());
-        return nullptr;
-    }
+    const bool stream = bank && bank->GetKind() == Bank::kKindStream;
+    if (!bank || (!record && !stream)) return nullptr;
     void* unit = heap_.Take();
     if (!unit) return nullptr;
     if (heap_.IndexOf(unit) >= units_) {  // its track or node could not be had
@@ -123,6 +121,17 @@ RootSound* SoundContainer::CreateSound(Bank* bank, const std::uint8_t* record, s
         return nullptr;
     }
     const std::int32_t index = heap_.IndexOf(unit);
+    if (stream) {
+        Track* tracks[StreamSoundEx::kTrackCount] = {};
+        if (!AcquireTracks(StreamSoundEx::kTrackCount, tracks, false)) {
+            heap_.Give(unit);
+            return nullptr;
+        }
+        const std::int32_t id = std::int32_t(NextSerial() << 9 | std::uint32_t(index));
+        return Register(index, new (unit) StreamSoundEx(this, id, bank, tracks, StreamSoundEx::kTrackCount,
+                                                        requestOption, followsGlobalPitch),
+                        requestMark);
+    }
     const std::uint8_t type = record[3];
     const std::int32_t label = bank->GetBankNumber() * 1000 + (record[12] | record[13] << 8);
     if (type == 0x80) {
@@ -195,6 +204,10 @@ RootSound* SoundContainer::CreateSound(Bank* bank, const std::uint8_t* record, s
         heap_.Give(unit);
         return nullptr;
     }
+    return Register(index, sound, requestMark);
+}
+
+RootSound* SoundContainer::Register(std::int32_t index, RootSound* sound, std::uint8_t requestMark) {
     {
         Guard guard(lock_);
         Node& node = nodes_[index];

@@ -29,7 +29,8 @@ public:
     SoundContainer(const SoundContainer&) = delete;
     SoundContainer& operator=(const SoundContainer&) = delete;
 
-    // Builds, registers and hands back a sound of the record; null when refused (logged).
+    // Builds, registers and hands back a sound of the record; null when refused (logged). A
+    // stream bank (kind 3) takes no record: its sound reads record 0 once the stream runs.
     RootSound* CreateSound(Bank* bank, const std::uint8_t* record, std::uint8_t requestOption,
                            std::uint8_t followsGlobalPitch, std::uint8_t requestMark);
     // Runs an attribute record (124 bytes) against the live sounds before a sound of header
@@ -81,6 +82,8 @@ private:
         RootSound* sound = nullptr;
     };
     void Destroy(Node* node);
+    // Appends the sound built in unit index to the live list and finishes its creation.
+    RootSound* Register(std::int32_t index, RootSound* sound, std::uint8_t requestMark);
     std::uint32_t NextSerial();
 
     std::int32_t units_;

@@ -160,14 +160,12 @@ void SoundDriver::BindDefaultPage() {
     NoteAbsent(AbsentPart::kLayoutManager);
 }
 
-std::uint32_t SoundDriver::AddStreamBankFromReader(void*, std::uint32_t, std::uint32_t) {
-    NoteAbsent(AbsentPart::kStreamBanks);
-    return 0;
+std::uint32_t SoundDriver::AddStreamBankFromReader(IStreamLowerReader* reader, void* buffer, std::uint32_t size) {
+    return banks_ ? banks_->AddStreamBankFromReader(reader, buffer, size) : 0;
 }
 
-std::uint32_t SoundDriver::AddStreamBank(void*, std::uint32_t, std::uint32_t) {
-    NoteAbsent(AbsentPart::kStreamBanks);
-    return 0;
+std::uint32_t SoundDriver::AddStreamBank(IStreamReaderEx* reader, void* buffer, std::uint32_t size) {
+    return banks_ ? banks_->AddStreamBank(reader, buffer, size) : 0;
 }
 
 std::uint32_t SoundDriver::AddBankWithParameters(IBankSource* source, const void* owner) {
@@ -323,9 +321,10 @@ SoundController& SoundDriver::StartSound(const PlayRequest& request) {
                      ? banks_->GetBank(request.bankId)
                      : banks_->FindBankByLabelNumberLocked(request.labelNumber);
     if (!bank) return out;
-    // One-sound stream banks and stream banks are created through the sound container.
-    if (bank->GetKind() == Bank::kKindStream || (bank->GetFlags() & Bank::kStream)) {
-        NoteAbsent(AbsentPart::kSoundContainer);
+    // A one-sound stream bank's sound is made before its head is read: it prepares itself.
+    if (bank->GetKind() == Bank::kKindStream) {
+        RootSound* sound = sounds_ ? sounds_->CreateSound(bank, nullptr, request.optionA, request.optionB, 0) : nullptr;
+        if (sound) out = SoundController{sound->GetId(), page_};
         return out;
     }
     banks_->Lock();

@@ -57,9 +57,8 @@ public:
     std::uint32_t AddBankWithParameters(IBankSource* source, const void* owner) override;
     std::uint32_t AddBankFromSource(IBankSource* source) override;
     std::uint32_t AddBank(void* image, bool toolBank, std::size_t length = 0) override;
-    std::uint32_t AddStreamBankFromReader(void* reader, std::uint32_t parameterA,
-                                          std::uint32_t parameterB) override;
-    std::uint32_t AddStreamBank(void* reader, std::uint32_t parameterA, std::uint32_t parameterB) override;
+    std::uint32_t AddStreamBankFromReader(IStreamLowerReader* reader, void* buffer, std::uint32_t size) override;
+    std::uint32_t AddStreamBank(IStreamReaderEx* reader, void* buffer, std::uint32_t size) override;
     // True when removed or absent; false while a sound of the bank lives or it is in use.
     bool RemoveBank(std::uint32_t bankId, bool force) override;
     bool IsBankRemovable(std::uint32_t bankId) override;

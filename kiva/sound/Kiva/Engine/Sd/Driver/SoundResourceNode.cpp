@@ -31,7 +31,8 @@ DefaultSoundResourceNode::DefaultSoundResourceNode(const char* name, const std::
                                                                    ::Varn::Kiva::Engine::Memory::MakeTag(nullptr));
     if (!image_) return;
     if (image && size) std::memcpy(image_, image, size);
-    bankId_ = SoundSystem::AddBank(image_, false);
+    // The copy's length bounds the bank: a size field claiming more is refused.
+    bankId_ = SoundSystem::AddBank(image_, false, size);
 }
 
 DefaultSoundResourceNode::~DefaultSoundResourceNode() {

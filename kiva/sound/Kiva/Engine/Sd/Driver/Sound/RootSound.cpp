@@ -67,6 +67,23 @@ RootSound::RootSound(SoundContainer* container, std::int32_t id, Bank* bank, con
       followsGlobalPitch_(followsGlobalPitch),
       requestOption_(requestOption) {
     if (bank_ && bank_->GetSource()) bank_->GetSource()->Lock();
+    TakeRecord(record_);
+    const Qzb::SoundLayout layout = record_ ? Qzb::LayoutOfSound(record_) : Qzb::SoundLayout{};
+    std::int32_t n = 0;
+    while (tracks && n < trackCount && n < kMaxTracks && tracks[n]) {
+        tracks_[n] = tracks[n];
+        ++n;
+    }
+    trackCount_.store(n);
+    if (setUp) {
+        ApplyHeaderVolume();
+        if (record_ && header_[0] == 1) selectedIndex_ = Read16(record_ + layout.trackList);
+        SetUpTracks(false);
+    }
+}
+
+void RootSound::TakeRecord(const std::uint8_t* record) {
+    record_ = record;
     if (record_) std::memcpy(header_, record_, sizeof header_);
     const Qzb::SoundLayout layout = record_ ? Qzb::LayoutOfSound(record_) : Qzb::SoundLayout{};
     if (layout.parameterBlock) {
@@ -91,17 +108,6 @@ RootSound::RootSound(SoundContainer* container, std::int32_t id, Bank* bank, con
     if (bank_ && record_ && !(Flags() & Qzb::kFlagEnvironmentAttribute))
         if (const std::uint8_t* attribute = bank_->FindSoundAttribute(record_, true))
             attributeId_ = Read16(attribute + 2);
-    std::int32_t n = 0;
-    while (tracks && n < trackCount && n < kMaxTracks && tracks[n]) {
-        tracks_[n] = tracks[n];
-        ++n;
-    }
-    trackCount_.store(n);
-    if (setUp) {
-        ApplyHeaderVolume();
-        if (record_ && header_[0] == 1) selectedIndex_ = Read16(record_ + layout.trackList);
-        SetUpTracks(false);
-    }
 }
 
 void RootSound::ApplyHeaderVolume() {
@@ -812,6 +818,7 @@ void RootSound::FadeVolume(float from, float to, std::uint32_t timeWord) {
 
 void RootSound::CancelLoop() {
     // Only a looping stream sound can leave its loop.
+    if (IsLooping() && IsStreamSound()) return;
     SdLog(2, "[SD][DRIVER] ループ付きストリーミング以外はループキャンセルできません");
 }
 

@@ -95,7 +95,13 @@ public:
     void SetLayoutPitch(float value);
     void Set3DParameters(float panOffset, float spread, const std::uint32_t record[4]);
     void FadeVolume(float from, float to, std::uint32_t timeWord);
-    void CancelLoop();
+    virtual void CancelLoop();
+    virtual bool IsStreamSound() const { return false; }
+    // A stream sound's bank: buffered bytes and ring size; false for other sounds.
+    virtual bool GetStreamBufferState(std::int32_t* buffered, std::int32_t* ringSize) {
+        (void)buffered, (void)ringSize;
+        return false;
+    }
     std::int32_t GetChannelCount() const;
     float GetTimeLength() const;
     std::uint32_t GetFakeLayoutId() const { return fakeLayoutId_; }
@@ -175,6 +181,8 @@ protected:
     void ResumeRamps();
     bool IsSpecialDuckingLabel() const;
     void ChangeExternalUse(std::int32_t delta);
+    // The record's header, parameter block and attribute id (record may be null).
+    void TakeRecord(const std::uint8_t* record);
     // Bank version 2 and up: the header's volume factor, the bus volume as parent volume.
     void ApplyHeaderVolume();
     // Tracks from count on are detached and leave the table.

@@ -356,6 +356,10 @@ bool VoiceXA2::PrepareOgg() {
     return true;
 }
 
+void VoiceXA2::RequestStreamEnd() {
+    if (stream_) stream_->RequestEnd();
+}
+
 bool VoiceXA2::SetStreamData(IStreamRing* ring) {
     if (!IsStopped() && state_.load() != VoiceState::Prepared) return false;
     Release();

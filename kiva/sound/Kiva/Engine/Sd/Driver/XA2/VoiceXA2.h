@@ -31,6 +31,7 @@ public:
     bool SetAudioData(const std::uint8_t* entry, const std::uint8_t* imageEnd, bool reverbSend, bool flagB) override;
     // Formats 6 and 12; the transfer is built in the ring's heap, which is reset first.
     bool SetStreamData(IStreamRing* ring) override;
+    void RequestStreamEnd() override;
     void Rewind(std::int32_t value) override;
     void Update(std::int32_t elapsedMs) override;
     void Play() override;
