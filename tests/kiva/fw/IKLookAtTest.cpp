@@ -138,6 +138,25 @@ TEST_F(IKLookAtTest, WithoutAPointTheHeadTurnsBackStraightAhead) {
     EXPECT_EQ(c.GetReferencePoint().z, Pose().GetJointWorldPosition(kHead).z + 1.0f);
 }
 
+// An active follower takes its aim as the joint's rotation after the solve.
+TEST_F(IKLookAtTest, AnActiveFollowerTurnsItsJointOntoItsAim) {
+    IK::LookAt& c = BuildLookAt(std::string(kLimits) + "follower 60000001 hand hand 0 0 0 0\n");
+    IK::LookAtJoint* f = c.GetFollower(0);
+    ASSERT_NE(nullptr, f);
+    EXPECT_FALSE(f->IsPassive());
+    c.SetReferencePoint(At(8));
+    std::int32_t ticks = kFrame;
+    Pose().Refresh(ticks);
+    Layer(0).UpdateSolvers(&ticks);
+    const Quaternion aim = f->GetTargetRotation();
+    EXPECT_GT(AngleOf(aim), 0.01f);
+    c.PostSolve();
+    const Quaternion q = Pose().GetJointWorldRotation(kHand);
+    const float dot = q.x * aim.x + q.y * aim.y + q.z * aim.z + q.w * aim.w;
+    EXPECT_NEAR(1.0f, std::fabs(dot), 1e-5f);
+    EXPECT_FALSE(c.GetFlags() & IK::LookAt::kPointGiven);  // the frame's point is spent
+}
+
 TEST_F(IKLookAtTest, FadeOutFreezesTheAnglesAndFadesTheFollowers) {
     IK::LookAt& c = BuildLookAt(std::string(kLimits) + "follower 60000001 hand hand 0 0 0 0\n");
     for (int i = 0; i < 10; ++i) {
