@@ -195,6 +195,17 @@ TEST_F(AttributeTest, RecordColumnsReadBigEndianBitFields) {
     EXPECT_EQ(nullptr, L::AsAttributeBaseObject(nullptr));
 }
 
+TEST_F(AttributeTest, AColumnCountPastTheRecordsTableEndsTheSearchAtTheChunk) {
+    const std::uint32_t r = AttributeRecord({{"A", 0, 1, 0, 0, 8}}, 4, {7, 0, 0, 0}, {});
+    writer.U32(r + 56, 0xFFFFFFFFu);
+    auto* a = Attribute(r);
+    EXPECT_EQ(0xFFFFFFFFu, a->GetColumnCount());
+    EXPECT_EQ(0, a->FindColumn("A"));
+    EXPECT_EQ(-1, a->FindColumn("B"));
+    EXPECT_EQ(7u, a->GetValue(0, 0));
+    EXPECT_EQ(0u, a->GetValue(100000, 0));
+}
+
 TEST_F(AttributeTest, AHostTableIsFoundByTheNodesNameWithAFirstAndMatchesByCrc) {
     ASSERT_EQ(Lay::NameCrc32("plumless"), Lay::NameCrc32("buckeroo"));
     L::AttributeTableResolver = &Resolve;

@@ -130,8 +130,10 @@ std::int32_t AttributeBaseObject::FindColumn(const char* name) {
     }
     std::uint8_t stride = 0;
     if (!core_.record || !core_.chunk.U8(core_.record + 49, &stride) || stride == 0) return -1;
+    // The count is the record's word: the search ends where the column table leaves the chunk.
     const std::uint32_t columns = GetColumnCount();
-    for (std::uint32_t i = 0; i < columns; ++i) {
+    const std::uint32_t table = core_.chunk.Pointer(core_.record + 52);
+    for (std::uint32_t i = 0; i < columns && core_.chunk.At(table, kRecordColumn * (i + 1)); ++i) {
         const char* text = GetColumnName(std::int32_t(i));
         if (text && std::strcmp(text, name) == 0) return std::int32_t(i);
     }
@@ -224,6 +226,8 @@ std::uint32_t AttributeBaseObject::GetValue(std::int32_t column, std::uint32_t r
     if (!p) return 0;
     std::uint32_t value = 0;
     for (std::uint32_t i = 0; i < bytes; ++i) value = value << 8 | p[i];
+    // A shift of 32 or more moves every bit out (the shift itself would be undefined).
+    if (layout.shift >= 32) return 0;
     return (value >> layout.shift) & ((1u << layout.bits) - 1u);
 }
 
