@@ -183,6 +183,17 @@ std::int32_t addItemCounter16(const FixedName* name, std::int32_t amount);
 void addItemKindCounter(const FixedName* name, std::int32_t amount);
 void addItemKindCounter2(const FixedName* name, std::int32_t amount);
 void markItemObtained(const FixedName* name);
+// The equipment manager's first piece of that name; -1 when none.
+std::int32_t findEquipmentIdByName(const FixedName* name);
+// For a held item whose "r_item" row names a next item: that name and count; else false.
+struct NextItemInfo {
+    FixedName name{};
+    std::int32_t count = 0;
+};
+bool getNextItemInfo(const FixedName* name, NextItemInfo* out);
+// The name of the equipment whose id the member keeps in parameter 70 + slot; empty when the
+// slot is -1, the member unknown or the id -1.
+FixedName* getMemberSlotEquipmentName(std::int32_t member, std::int32_t slot, FixedName* out);
 // A script equips a member's slot with the named equipment, adding a piece to its bag when
 // none is held. Accessory slots (any but 0) are left alone, with a report, while the
 // executable's "accessory_ignore" is "yes"; a weapon switched by force is reported.

@@ -209,4 +209,31 @@ void equipFromScript(std::int32_t member, std::int32_t slot, const FixedName* na
     m->setMemberEquipment(member, slot, id);
 }
 
+std::int32_t findEquipmentIdByName(const FixedName* name) {
+    const DatabaseEquipmentManager* e = DatabaseEquipmentManager::instance();
+    return e != nullptr && name != nullptr ? e->findByName(*name) : -1;
+}
+
+bool getNextItemInfo(const FixedName* name, NextItemInfo* out) {
+    const std::uint8_t* row = itemRow(name);
+    if (row == nullptr || out == nullptr || getItemHeldCount(name) <= 0) return false;
+    const FixedName next = It::name(row, IT("sNextItem"));
+    if (next.isEmpty()) return false;
+    out->name = next;
+    out->count = It::i(row, IT("iNextItemCount"));
+    return true;
+}
+
+FixedName* getMemberSlotEquipmentName(std::int32_t member, std::int32_t slot, FixedName* out) {
+    if (out == nullptr) return out;
+    *out = FixedName{};
+    DatabasePartyManager* m = manager();
+    const DatabasePartyMember* record = m != nullptr ? m->getMember(member) : nullptr;
+    DatabaseEquipmentManager* e = DatabaseEquipmentManager::instance();
+    if (record == nullptr || e == nullptr || slot < 0 || 70 + slot >= DatabasePartyMember::kParams) return out;
+    const EquipmentEntry* entry = e->getEntry(record->params[70 + slot]);
+    if (entry != nullptr) *out = entry->name;
+    return out;
+}
+
 }  // namespace vireo::db

@@ -27,7 +27,7 @@ protected:
         DbSheetTest::SetUp();
         // Rows in name order: a_herb 0, b_ore 1, c_key 2, d_deco 3, e_sword 4, f_garb 5,
         // g_shield 6, h_pot 7, i_abi 8.
-        addSheet("r_item", {item("a_herb", 0, true), item("b_ore", 3), item("c_key", 4), item("d_deco", 6),
+        addSheet("r_item", {item("a_herb", 0, true), Row{"b_ore", {{"u8ItemCategory", "3"}, {"sNextItem", "c_key"}, {"iNextItemCount", "3"}}}, item("c_key", 4), item("d_deco", 6),
                             item("e_sword", 1), item("f_garb", 2), item("g_shield", 2), item("h_pot", 0),
                             item("i_abi", 5), item("zz_blade", 1), item("zz_ring", 2)});
         addSheet("r_itemwp", {{"f_garb", {{"u4WeaponKind", "2"}}},
@@ -192,6 +192,31 @@ TEST_F(ApiItemsTest, AccessoriesFromScriptsAreIgnoredWhenTheExecutableSaysSo) {
     option("accessory_ignore", "no");
     equipFromScript(hero, 3, &ring);
     EXPECT_NE(-1, m_->getMember(hero)->equipment[3]);
+}
+
+TEST_F(ApiItemsTest, NextItemsAndMemberSlotEquipmentNames) {
+    FixedName ore = name("b_ore"), herb = name("a_herb"), sword = name("e_sword");
+    NextItemInfo next;
+    EXPECT_FALSE(getNextItemInfo(&ore, &next));  // not held
+    ASSERT_TRUE(addItemToBag(&ore, 1));
+    ASSERT_TRUE(addItemToBag(&herb, 1));
+    ASSERT_TRUE(getNextItemInfo(&ore, &next));
+    EXPECT_STREQ("c_key", next.name.chars);
+    EXPECT_EQ(3, next.count);
+    EXPECT_FALSE(getNextItemInfo(&herb, &next));
+    EXPECT_EQ(-1, findEquipmentIdByName(&sword));
+    const std::int32_t hero = m_->addMember(name("hero"), 0);
+    equipFromScript(hero, 0, &sword);
+    const std::int32_t id = findEquipmentIdByName(&sword);
+    ASSERT_GE(id, 0);
+    FixedName out = name("junk");
+    setMemberParam(hero, 72, id);
+    EXPECT_STREQ("e_sword", getMemberSlotEquipmentName(hero, 2, &out)->chars);
+    EXPECT_STREQ("", getMemberSlotEquipmentName(hero, -1, &out)->chars);
+    EXPECT_STREQ("", getMemberSlotEquipmentName(hero, 22, &out)->chars);
+    EXPECT_STREQ("", getMemberSlotEquipmentName(-1, 2, &out)->chars);
+    setMemberParam(hero, 72, -1);
+    EXPECT_STREQ("", getMemberSlotEquipmentName(hero, 2, &out)->chars);
 }
 
 TEST_F(ApiItemsTest, AbsentWithoutThePartyManager) {
