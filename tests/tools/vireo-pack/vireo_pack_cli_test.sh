@@ -195,9 +195,10 @@ refused "movie: a sample rate past 192,000" "$WORK/bad.mov" "sample rate 192001"
 refused "movie: a frame rate of 0" "$WORK/bad.mov" "frame rate" -- "$PACK" movie "$WORK/frames.yuv" 16 8 0 1 "$WORK/bad.mov"
 refused "movie: a frame rate divisor of 0" "$WORK/bad.mov" "frame rate" -- "$PACK" movie "$WORK/frames.yuv" 16 8 25 0 "$WORK/bad.mov"
 
-# Script class packs: a folder of class files as the demo build packs it; a file that is no
-# class is refused with a message.
-"$PACK" classpack "$WORK/group.pack" "$DEMO_SOURCES/scripts/ScriptGroup00/classes/demo" || fail "classpack"
+# Script class packs: a folder of class files and a single class file as the demo build packs
+# its first group; a file that is no class is refused with a message.
+"$PACK" classpack "$WORK/group.pack" "$DEMO_SOURCES/scripts/ScriptGroup00/classes/demo" \
+  "$DEMO_SOURCES/scripts/ScriptGroup00/classes/VireoResident.class" || fail "classpack"
 [ "$(head -c 3 "$WORK/group.pack")" = "XKQ" ] || fail "classpack magic"
 cmp "$WORK/group.pack" "$DEMO_SOURCES/scripts/ScriptGroup00.pack" || fail "classpack differs from the demo pack"
 set +e

@@ -75,11 +75,11 @@ void AppGame::InitializeApplicationEnvironment() {
         while (!IsReady() && !leaving()) WaitForInterval(1);
         // The data loaders' resident set-up joins here once they exist.
     }
-    if (loaded) {
-        db::requestDlcScan();
-        if (mainStateMachine_) mainQueue_->postQueued(&fireInitEnd, nullptr, reinterpret_cast<std::uintptr_t>(this));
-        residentScriptEnabled_.store(1);
-    }
+    if (loaded) db::requestDlcScan();
+    // Both exits hand the main state machine its first trigger; only a full load runs the
+    // resident script entry.
+    if (mainStateMachine_) mainQueue_->postQueued(&fireInitEnd, nullptr, reinterpret_cast<std::uintptr_t>(this));
+    if (loaded) residentScriptEnabled_.store(1);
 }
 
 }  // namespace vireo

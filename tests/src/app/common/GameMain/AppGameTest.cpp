@@ -452,14 +452,17 @@ TEST_F(AppGameTest, AWaitedMainThreadCallUnderTheApplicationLockStops) {
 
 std::atomic<bool> gEnvironmentDone{false};
 std::atomic<bool> gTrophyReadyFirst{false};
+vireo::main::MainStateMachine* gEnvironmentMachine = nullptr;
 void environmentOnly(AppGame* game) {
+    if (gEnvironmentMachine) vireo::testing::setAppGameMainStateMachine(*game, gEnvironmentMachine);
     if (gTrophyReadyFirst) game->MarkTrophyCoreReady();
     game->InitializeApplicationEnvironment();
     gEnvironmentDone = true;
 }
 
 // The data folder holds no class groups: the environment step stops at group 0 and leaves
-// the resident script entry off. Its first wait lasts until the trophy core is up, or 4 s.
+// the resident script entry off, but still sends the main state machine its first trigger.
+// Its first wait lasts until the trophy core is up, or 4 s.
 TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) {
     if (elsewhere) return;
     plat::os::testing::ManualClock clock;
@@ -472,6 +475,10 @@ TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) 
             delete game;
             game = nullptr;
         }
+        vireo::main::testing::setGameSystemsUp(false);
+        vireo::main::MainStateMachine machine;
+        machine.enterState(vireo::main::STATE_INIT);
+        gEnvironmentMachine = &machine;
         Start(&environmentOnly);
         // With the trophy core up the clock stands still: the step must not wait on it.
         const std::uint32_t began = plat::os::milliseconds();
@@ -484,6 +491,9 @@ TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) 
         if (!trophyFirst) {
             EXPECT_GE(plat::os::milliseconds() - began, AppGame::kTrophyWaitLimitMs);
         }
+        EXPECT_TRUE(FramesUntil([&] { return machine.getStateValue() == vireo::main::STATE_DEBUG_MENU; }, 50));
+        vireo::testing::setAppGameMainStateMachine(*game, nullptr);
+        gEnvironmentMachine = nullptr;
     }
 }
 
