@@ -236,6 +236,25 @@ TEST_F(StreamSoundTest, ALoopingMusicStreamPlaysAcrossRingWrapsAndStopsWithItsFa
         if (peak < 0.01f) ++silent;
     }
     EXPECT_LE(silent, 2u);  // no gaps at the ring's wraps or the loop
+    // Up to the loop end the output is oggdec's decode (left channel), across the ring's wraps.
+    const std::vector<std::int16_t>& ref = files_->oggDecoded;
+    const std::size_t frames = ref.size() / 2, window = 256;
+    std::size_t first = 0;
+    while (first < out.size() && out[first] == 0.0f) ++first;
+    std::size_t best = 0;
+    double bestError = 1e9;
+    for (std::size_t k = 0; k + window < frames && k < 48000; ++k) {
+        double e = 0;
+        for (std::size_t j = 0; j < window && e < bestError; ++j) e += std::fabs(double(ref[2 * (k + j)]) / 32768.0 - double(out[first + j]));
+        if (e < bestError) bestError = e, best = k;
+    }
+    const std::size_t compared = std::min(out.size() - first, frames - best - 4800);
+    // The compared part spans more than two rings of the file's bytes.
+    ASSERT_GT(double(compared) * double(ogg.data.size()) / double(frames), 2.0 * ring);
+    double worst = 0;
+    for (std::size_t j = 0; j < compared; ++j)
+        worst = std::max(worst, std::fabs(double(ref[2 * (best + j)]) / 32768.0 - double(out[first + j])));
+    EXPECT_LE(worst, 1.0 / 32768.0 + 1e-7) << "offset " << best;
     sound->Stop(Driver::DynamicValue::kDurationMask & 300);
     EXPECT_TRUE(sounds_->FindSound(id) != nullptr);
     EXPECT_TRUE(RunUntil([&] { return sounds_->FindSound(id) == nullptr; }, 60));
