@@ -111,7 +111,7 @@ TEST_F(IKJointPlacementTest, SecondProbeOverAStepRaisesTheLineTowardTheStepPlusT
     Step(c);
     EXPECT_EQ(2, c.GetRaycastCount());
     EXPECT_EQ(IK::JointPlacement::kBoth, c.GetLastContact());
-    EXPECT_NEAR(1.035f, c.GetProbe(1).hit.point.y, 1e-5f);
+    EXPECT_NEAR(1.035f, c.GetProbe(1).hit.position.y, 1e-5f);
     // From probe 1 (3, 1) toward the step's surface plus the sole (3.2, 1.055).
     const Vector line = Turn(c.GetTargetRotation(), Vector(1, 0, 0, 0));
     EXPECT_NEAR(std::atan2(0.055f, 0.2f), std::atan2(line.y, line.x), 1e-4f);
@@ -213,7 +213,7 @@ TEST_F(IKJointPlacementTest, WithoutARayCastOrWhileTrackingNothingIsPlaced) {
     Pose().Refresh(ticks);
     Layer(0).UpdateSolvers(&ticks);
     EXPECT_FALSE(c.GetProbe(0).hitFound);
-    EXPECT_EQ(-1, c.GetProbe(0).hit.shape);
+    EXPECT_EQ(0u, c.GetProbe(0).hit.hit);
     EXPECT_EQ(IK::JointPlacement::kNoGround, c.GetLastContact());
 }
 
@@ -232,11 +232,11 @@ TEST_F(IKJointPlacementTest, RayIdsFollowTheLayersOrderAndAbsentProbeJointsAreNo
 // A wall under probe 2 (a normal with no height) cannot be stood on: the probe floats.
 TEST_F(IKJointPlacementTest, AVerticalSurfaceUnderTheSecondProbeCountsAsFloating) {
     struct Wall : Ctl::IIKRaycast {
-        RD::RaycastHit* Cast(RD::RaycastHit* hit, std::int32_t id, const Vector* origin, const Vector*,
-                             float) override {
-            hit->point = Vector(origin->x, 0.99f, origin->z, 1);
-            hit->normal = id == 0 ? Vector(0, 1, 0, 0) : Vector(1, 0, 0, 0);
-            hit->shape = 0;
+        ::Varn::Kiva::Engine::Kinet::IKDynamics::IKRaycastHit* Cast(::Varn::Kiva::Engine::Kinet::IKDynamics::IKRaycastHit* hit, const ::Varn::Kiva::Engine::Kinet::IKDynamics::IKRayId* id,
+                                              const Vector* origin, const Vector*, float) override {
+            hit->position = Vector(origin->x, 0.99f, origin->z, 1);
+            hit->normal = id->probe == 0 ? Vector(0, 1, 0, 0) : Vector(1, 0, 0, 0);
+            hit->hit = 1;
             return hit;
         }
     };

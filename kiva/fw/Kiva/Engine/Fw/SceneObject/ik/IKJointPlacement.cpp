@@ -13,7 +13,7 @@
 namespace Varn::Kiva::Engine::Fw::SceneObject::IK {
 
 namespace M = ::Varn::Kiva::Engine::Math;
-namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
+namespace IKD = ::Varn::Kiva::Engine::Kinet::IKDynamics;
 namespace Util = ::Varn::Kiva::Engine::Dw::RenderInterface::Util;
 using namespace BlendOps;
 
@@ -29,7 +29,7 @@ bool UnitOf(const M::Vector& v, M::Vector& out) {
 }
 
 void ForgetHit(JointProbe& p) {
-    p.hit = RD::RaycastHit{};
+    p.hit = IKD::IKRaycastHit{};
     p.hitFound = false;
 }
 
@@ -79,14 +79,15 @@ bool JointPlacement::CastProbe(JointProbe& p, bool reuseSurface) {
         return false;
     }
     ForgetHit(p);
-    raycast->Cast(&p.hit, p.rayId, &start, &down, p.rayLength);
-    p.hitFound = p.hit.shape != -1;
+    const IKD::IKRayId id{this, p.rayId};
+    raycast->Cast(&p.hit, &id, &start, &down, p.rayLength);
+    p.hitFound = p.hit.hit != 0;
     if (!p.hitFound) {
         p.floating = true;
         return false;
     }
     const Vector animated = ProbePoint(p, true);
-    p.floating = p.hit.point.y + p.soleHeight - animated.y < 0.0f;
+    p.floating = p.hit.position.y + p.soleHeight - animated.y < 0.0f;
     return true;
 }
 
@@ -116,7 +117,7 @@ void JointPlacement::PreSolve() {
             if (second.floating) {
                 contact = kFirstOnly;
             } else {
-                const Vector& h = second.hit.point;
+                const Vector& h = second.hit.position;
                 G = pose.GetInverseModelTransform().TransformPoint(
                     Vector(h.x, h.y + second.soleHeight / second.hit.normal.y, h.z, 1.0f));
             }
@@ -226,7 +227,7 @@ void JointPlacement::DrawDebug(std::int32_t level) {
         Matrix44 axes;
         Matrix44::makeFromQuaternionTranslation(axes, Pose().GetJointWorldRotation(probe.joint), p);
         draw->DrawAxes(axes, 0.1f);
-        if (probe.hitFound) draw->DrawArrow(p, probe.hit.point, colour, 1.0f);
+        if (probe.hitFound) draw->DrawArrow(p, probe.hit.position, colour, 1.0f);
         if (level < 1 || !skeleton) continue;
         const std::int32_t node = Pose().GetJoint(probe.joint)->node;
         if (node < 0 || node >= skeleton->GetJointCount()) continue;

@@ -4,7 +4,7 @@
 // configuration (the contact) changes.
 #pragma once
 #include <Kiva/Engine/Fw/SceneObject/ik/IKConstraint.h>
-#include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
+#include <Kiva/Engine/Kinet/IKDynamics/IKRaycast.h>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject::IK {
 
@@ -12,7 +12,7 @@ class JointPlacement;
 
 struct JointProbe {
     ::Varn::Kiva::Engine::Math::Vector offset{0, 0, 0, 0};  // in the probe joint's frame
-    ::Varn::Kiva::Engine::Kinet::RigidDynamics::RaycastHit hit{};
+    ::Varn::Kiva::Engine::Kinet::IKDynamics::IKRaycastHit hit{};
     bool hitFound = false;
     JointPlacement* constraint = nullptr;
     std::int32_t joint = -1;
