@@ -42,7 +42,20 @@ using soundtest::Tone;
 const char kShort[] = "Wait ms=50\nEnd";
 const char kLong[] = "Wait ms=100000\nEnd";
 
-TEST_F(SoundTest, ASoundPlaysEndToEndAndLeavesContainerAndBusInTheSameUpdate) {
+// An unplaced sound pans to the centre speaker alone: a 6-channel device has one to capture.
+class CentredSoundTest : public SoundTest {
+protected:
+    const char* Config() const override { return "MAX_SOUND 4\nOUTPUT_CHANNELS 6\nBUS A 2 2D\nBUS B 2 2D\nEND\n"; }
+    void BeforeInitialize() override {
+        plat::audio::DeviceDetails d;
+        d.role = plat::audio::kRoleGame;
+        d.channels = 6;
+        d.sampleRate = 48000;
+        rig::setDevices({d});
+    }
+};
+
+TEST_F(CentredSoundTest, ASoundPlaysEndToEndAndLeavesContainerAndBusInTheSameUpdate) {
     const std::uint32_t bank = AddBank({Sound(1, {0})}, {"SelectAudio bank=1 index=0\nNoteOn\nWait ms=60\nKeyOff\nEnd"});
     const std::int32_t id = SoundSystem::PlaySoundForId(bank, 0, 0.5f, nullptr);
     ASSERT_GT(id, 0);

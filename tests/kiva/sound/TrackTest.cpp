@@ -515,7 +515,8 @@ TEST_F(TrackOutputTest, ANoteSoundsForItsWaitThenFadesOverItsReleaseTime) {
     Track& t = FromBank("Envelope sustain=1 release=100\nSelectAudio bank=1 index=0\nNoteOn\nWait ms=500\nKeyOff\nEnd",
                         {LoopedTone()});
     const auto peaks = Play(t, 800);
-    const float full = 16000.0f / 32768.0f;
+    // Front left of the listener's pan straight ahead on speaker layout 2.
+    const float full = 16000.0f / 32768.0f * 0.70710678f;
     EXPECT_NEAR(full, PeakBetween(peaks, 50, 490), 0.01f);
     const float fading = PeakBetween(peaks, 560, 590);
     EXPECT_GT(fading, 0.05f * full);
