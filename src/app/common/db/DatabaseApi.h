@@ -194,6 +194,9 @@ bool getNextItemInfo(const FixedName* name, NextItemInfo* out);
 // The name of the equipment whose id the member keeps in parameter 70 + slot; empty when the
 // slot is -1, the member unknown or the id -1.
 FixedName* getMemberSlotEquipmentName(std::int32_t member, std::int32_t slot, FixedName* out);
+// The name text id of the item's "r_item" row; empty without a row or for a downloadable
+// item that is not available.
+FixedName* getStyleItemName(FixedName* out, const FixedName* item);
 // A script equips a member's slot with the named equipment, adding a piece to its bag when
 // none is held. Accessory slots (any but 0) are left alone, with a report, while the
 // executable's "accessory_ignore" is "yes"; a weapon switched by force is reported.

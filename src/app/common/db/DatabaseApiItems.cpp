@@ -1,5 +1,6 @@
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/DatabaseDlc.h>
 #include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
@@ -233,6 +234,14 @@ FixedName* getMemberSlotEquipmentName(std::int32_t member, std::int32_t slot, Fi
     if (record == nullptr || e == nullptr || slot < 0 || 70 + slot >= DatabasePartyMember::kParams) return out;
     const EquipmentEntry* entry = e->getEntry(record->params[70 + slot]);
     if (entry != nullptr) *out = entry->name;
+    return out;
+}
+
+FixedName* getStyleItemName(FixedName* out, const FixedName* item) {
+    if (out == nullptr) return out;
+    *out = FixedName{};
+    const std::uint8_t* row = itemRow(item);
+    if (row != nullptr && !isDlcItemUnavailable(*item)) *out = It::name(row, IT("sItemNameStringId"));
     return out;
 }
 

@@ -27,7 +27,7 @@ protected:
         DbSheetTest::SetUp();
         // Rows in name order: a_herb 0, b_ore 1, c_key 2, d_deco 3, e_sword 4, f_garb 5,
         // g_shield 6, h_pot 7, i_abi 8.
-        addSheet("r_item", {item("a_herb", 0, true), Row{"b_ore", {{"u8ItemCategory", "3"}, {"sNextItem", "c_key"}, {"iNextItemCount", "3"}}}, item("c_key", 4), item("d_deco", 6),
+        addSheet("r_item", {item("a_herb", 0, true), Row{"b_ore", {{"u8ItemCategory", "3"}, {"sNextItem", "c_key"}, {"iNextItemCount", "3"}, {"sItemNameStringId", "$ore"}}}, item("c_key", 4), item("d_deco", 6),
                             item("e_sword", 1), item("f_garb", 2), item("g_shield", 2), item("h_pot", 0),
                             item("i_abi", 5), item("zz_blade", 1), item("zz_ring", 2)});
         addSheet("r_itemwp", {{"f_garb", {{"u4WeaponKind", "2"}}},
@@ -204,6 +204,10 @@ TEST_F(ApiItemsTest, NextItemsAndMemberSlotEquipmentNames) {
     EXPECT_STREQ("c_key", next.name.chars);
     EXPECT_EQ(3, next.count);
     EXPECT_FALSE(getNextItemInfo(&herb, &next));
+    FixedName text = name("junk"), none = name("none");
+    EXPECT_STREQ("$ore", getStyleItemName(&text, &ore)->chars);
+    EXPECT_STREQ("", getStyleItemName(&text, &none)->chars);
+    EXPECT_STREQ("", getStyleItemName(&text, &herb)->chars);
     EXPECT_EQ(-1, findEquipmentIdByName(&sword));
     const std::int32_t hero = m_->addMember(name("hero"), 0);
     equipFromScript(hero, 0, &sword);
