@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Fw/SceneObject/ik/IKConstraint.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKLayer.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKVectorOps.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKPoseBuffer.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKReport.h>
 
@@ -11,6 +12,7 @@
 namespace Varn::Kiva::Engine::Fw::SceneObject::IK {
 
 namespace M = ::Varn::Kiva::Engine::Math;
+using namespace VectorOps;
 
 namespace {
 
@@ -19,7 +21,6 @@ bool OutsideUnit(const M::Quaternion& q) {
     return out(q.x) || out(q.y) || out(q.z) || out(q.w);
 }
 
-M::Vector Sub(const M::Vector& a, const M::Vector& b) { return M::Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
 
 M::Vector Unit(const M::Vector& v) {
     M::Vector out;
@@ -27,11 +28,7 @@ M::Vector Unit(const M::Vector& v) {
     return out;
 }
 
-M::Vector Cross(const M::Vector& a, const M::Vector& b) {
-    return M::Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
-}
 
-float Dot(const M::Vector& a, const M::Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float Length(const M::Vector& v) { return std::sqrt(Dot(v, v)); }
 
 M::Quaternion Normalised4(const M::Quaternion& q) {

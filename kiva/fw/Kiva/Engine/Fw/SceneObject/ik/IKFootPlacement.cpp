@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKBlendOps.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKLayer.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKVectorOps.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKPoseBuffer.h>
 #include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
 
@@ -13,6 +14,7 @@
 namespace Varn::Kiva::Engine::Fw::SceneObject::IK {
 
 namespace M = ::Varn::Kiva::Engine::Math;
+using namespace VectorOps;
 namespace IKD = ::Varn::Kiva::Engine::Kinet::IKDynamics;
 namespace Util = ::Varn::Kiva::Engine::Dw::RenderInterface::Util;
 using namespace BlendOps;
@@ -21,22 +23,9 @@ namespace {
 
 const M::Vector kUp(0, 1, 0, 0);
 
-float Dot(const M::Vector& a, const M::Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-M::Vector Sub(const M::Vector& a, const M::Vector& b) { return M::Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
 M::Vector AddScaled(const M::Vector& p, const M::Vector& v, float s) {
     return M::Vector(p.x + v.x * s, p.y + v.y * s, p.z + v.z * s, p.w);
 }
-M::Vector Cross(const M::Vector& a, const M::Vector& b) {
-    return M::Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
-}
-bool UnitOf(const M::Vector& v, M::Vector& out) {
-    const float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (!(l2 > 0.0f) || std::isinf(l2)) return false;
-    const float r = 1.0f / std::sqrt(l2);
-    out = M::Vector(v.x * r, v.y * r, v.z * r, 0.0f);
-    return true;
-}
-M::Vector Point(const M::Vector& v) { return M::Vector(v.x, v.y, v.z, 1.0f); }
 
 void ForgetHit(FootProbe& p) {
     p.hit = IKD::IKRaycastHit{};

@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKBlendOps.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKLayer.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKVectorOps.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKPoseBuffer.h>
 #include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
 
@@ -13,20 +14,13 @@
 namespace Varn::Kiva::Engine::Fw::SceneObject::IK {
 
 namespace M = ::Varn::Kiva::Engine::Math;
+using namespace VectorOps;
 namespace IKD = ::Varn::Kiva::Engine::Kinet::IKDynamics;
 namespace Util = ::Varn::Kiva::Engine::Dw::RenderInterface::Util;
 using namespace BlendOps;
 
 namespace {
 
-// Null-free unit vector; false for a zero or non-number vector.
-bool UnitOf(const M::Vector& v, M::Vector& out) {
-    const float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (!(l2 > 0.0f) || std::isinf(l2)) return false;
-    const float r = 1.0f / std::sqrt(l2);
-    out = M::Vector(v.x * r, v.y * r, v.z * r, 0.0f);
-    return true;
-}
 
 void ForgetHit(JointProbe& p) {
     p.hit = IKD::IKRaycastHit{};

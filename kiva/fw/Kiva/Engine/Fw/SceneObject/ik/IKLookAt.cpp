@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKBlendOps.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKLayer.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKVectorOps.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKPoseBuffer.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKReport.h>
 
@@ -14,6 +15,7 @@
 namespace Varn::Kiva::Engine::Fw::SceneObject::IK {
 
 namespace M = ::Varn::Kiva::Engine::Math;
+using namespace VectorOps;
 namespace Util = ::Varn::Kiva::Engine::Dw::RenderInterface::Util;
 using namespace BlendOps;
 
@@ -34,7 +36,6 @@ M::Vector Each(const M::Vector& a, const M::Vector& b, F f) {
     return M::Vector(f(a.x, b.x), f(a.y, b.y), f(a.z, b.z), 0.0f);
 }
 M::Vector Add(const M::Vector& a, const M::Vector& b) { return Each(a, b, [](float x, float y) { return x + y; }); }
-M::Vector Sub(const M::Vector& a, const M::Vector& b) { return Each(a, b, [](float x, float y) { return x - y; }); }
 M::Vector Min(const M::Vector& a, const M::Vector& b) { return Each(a, b, [](float x, float y) { return std::min(x, y); }); }
 M::Vector Max(const M::Vector& a, const M::Vector& b) { return Each(a, b, [](float x, float y) { return std::max(x, y); }); }
 template <class P>
@@ -55,17 +56,7 @@ float Rate(float n, float d, bool& infinite) {
     return n > 0.0f ? kInfinity : -kInfinity;
 }
 
-bool UnitOf(const M::Vector& v, M::Vector& out) {
-    const float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (!(l2 > 0.0f) || std::isinf(l2)) return false;
-    const float r = 1.0f / std::sqrt(l2);
-    out = M::Vector(v.x * r, v.y * r, v.z * r, 0.0f);
-    return true;
-}
 
-M::Vector Cross(const M::Vector& a, const M::Vector& b) {
-    return M::Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
-}
 
 bool HasNaN3(const M::Vector& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
 

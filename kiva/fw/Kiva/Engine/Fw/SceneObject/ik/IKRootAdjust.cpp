@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Fw/SceneObject/ik/IKBlendOps.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKFootPlacement.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKLayer.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKVectorOps.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKPoseBuffer.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKReport.h>
 
@@ -12,6 +13,7 @@
 namespace Varn::Kiva::Engine::Fw::SceneObject::IK {
 
 namespace M = ::Varn::Kiva::Engine::Math;
+using namespace VectorOps;
 namespace Util = ::Varn::Kiva::Engine::Dw::RenderInterface::Util;
 using namespace BlendOps;
 
@@ -19,15 +21,6 @@ namespace {
 
 const M::Quaternion kIdentity(0, 0, 0, 1);
 
-M::Vector Point(const M::Vector& v) { return M::Vector(v.x, v.y, v.z, 1.0f); }
-float Dot(const M::Vector& a, const M::Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-bool UnitOf(const M::Vector& v, M::Vector& out) {
-    const float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (!(l2 > 0.0f) || std::isinf(l2)) return false;
-    const float r = 1.0f / std::sqrt(l2);
-    out = M::Vector(v.x * r, v.y * r, v.z * r, 0.0f);
-    return true;
-}
 
 void Advance(RootAdjustEntry::Offset& o, float dt) {
     o.elapsed += dt;

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKConstraint.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKLayer.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKVectorOps.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKPoseBuffer.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKReport.h>
 
@@ -12,6 +13,7 @@
 namespace Varn::Kiva::Engine::Fw::SceneObject::IK {
 
 namespace M = ::Varn::Kiva::Engine::Math;
+using namespace VectorOps;
 
 namespace {
 
@@ -32,9 +34,6 @@ M::Vector EulerOf(const M::Quaternion& q) {
     return e;
 }
 
-M::Vector Cross(const M::Vector& a, const M::Vector& b) {
-    return M::Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
-}
 
 // The model-space axes of the Euler factors of a rotation R = Rz Ry Rx seen through parent:
 // out[0] for x (turned by z and y), out[1] for y (turned by z), out[2] for z.

@@ -89,4 +89,25 @@ External::Kinet::ILayRigidBodyManipulator* CreatePlacedBoxBody(ILayoutInstanceOb
     return body;
 }
 
+void PlaceUnderParent(const Math::Matrix44& parent, float rows[4][3], const Math::Vector& offset,
+                      ILayoutInstanceObject* instance, External::Kinet::ILayRigidBodyManipulator* body) {
+    MatrixToParentRows(parent, rows);
+    if (!instance) return;
+    Math::Matrix44 shift, local, lifted, stored, world;
+    ParentRowsToMatrix(rows, &stored);
+    Math::Matrix44::makeTranslation(shift, offset);
+    instance->GetLocalRotationTranslationMatrix(&local);
+    local.multiply(lifted, shift);
+    stored.multiply(world, lifted);
+    if (body) PlaceBody(body, world);
+}
+
+void SetupUnderParentRows(ILayoutInstanceObject* instance, const float rows[4][3]) {
+    ILayoutBaseObject* base = instance ? instance->GetBaseObject() : nullptr;
+    if (!base) return;
+    Math::Matrix44 parent;
+    ParentRowsToMatrix(rows, &parent);
+    base->SetupInstance(instance, &parent);
+}
+
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout

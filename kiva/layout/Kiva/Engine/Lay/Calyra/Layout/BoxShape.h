@@ -41,4 +41,12 @@ External::Kinet::ILayRigidBodyManipulator* CreatePlacedBoxBody(ILayoutInstanceOb
 // Places the body at world: the translation row as position, the rest as rotation.
 void PlaceBody(External::Kinet::ILayRigidBodyManipulator* body, const Math::Matrix44& world);
 
+// Keeps parent in rows and, with an instance, places body (when there is one) at
+// offset x the instance's rotation and translation x parent.
+void PlaceUnderParent(const Math::Matrix44& parent, float rows[4][3], const Math::Vector& offset,
+                      ILayoutInstanceObject* instance, External::Kinet::ILayRigidBodyManipulator* body);
+
+// Sets the instance up again through its base object under the kept parent rows.
+void SetupUnderParentRows(ILayoutInstanceObject* instance, const float rows[4][3]);
+
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout

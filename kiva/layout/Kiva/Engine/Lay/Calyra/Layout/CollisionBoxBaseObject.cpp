@@ -59,15 +59,7 @@ bool CollisionBoxInstanceObjectProperty::CreateRigidBody() {
 
 void CollisionBoxInstanceObjectProperty::UpdateWorldMatrix(const Math::Matrix44& parent,
                                                            ILayoutInstanceObject* instance) {
-    MatrixToParentRows(parent, parent_);
-    if (!instance) return;
-    Math::Matrix44 offset, local, lifted, stored, world;
-    ParentRowsToMatrix(parent_, &stored);
-    Math::Matrix44::makeTranslation(offset, Math::Vector(offset_[0], offset_[1], offset_[2], 1));
-    instance->GetLocalRotationTranslationMatrix(&local);
-    local.multiply(lifted, offset);
-    stored.multiply(world, lifted);
-    if (manipulator_) PlaceBody(manipulator_, world);
+    PlaceUnderParent(parent, parent_, Math::Vector(offset_[0], offset_[1], offset_[2], 1), instance, manipulator_);
 }
 
 void CollisionBoxInstanceObjectProperty::OnChanged(ILayoutInstanceObject* instance) {
@@ -77,12 +69,7 @@ void CollisionBoxInstanceObjectProperty::OnChanged(ILayoutInstanceObject* instan
 }
 
 bool CollisionBoxInstanceObjectProperty::InitializeTypeSpec() {
-    ILayoutInstanceObject* instance = GetInstanceObject();
-    if (ILayoutBaseObject* base = instance ? instance->GetBaseObject() : nullptr) {
-        Math::Matrix44 parent;
-        ParentRowsToMatrix(parent_, &parent);
-        base->SetupInstance(instance, &parent);
-    }
+    SetupUnderParentRows(GetInstanceObject(), parent_);
     return true;
 }
 

@@ -70,15 +70,7 @@ bool TriggerBoxInstanceObjectProperty::CreateRigidBody() {
 }
 
 void TriggerBoxInstanceObjectProperty::UpdateWorldMatrix(const Math::Matrix44& parent, ILayoutInstanceObject* instance) {
-    MatrixToParentRows(parent, parent_);
-    if (!instance) return;
-    Math::Matrix44 offset, local, lifted, stored, world;
-    ParentRowsToMatrix(parent_, &stored);
-    Math::Matrix44::makeTranslation(offset, Math::Vector(0, bottomFit_, 0, 1));
-    instance->GetLocalRotationTranslationMatrix(&local);
-    local.multiply(lifted, offset);
-    stored.multiply(world, lifted);
-    if (manipulator_) PlaceBody(manipulator_, world);
+    PlaceUnderParent(parent, parent_, Math::Vector(0, bottomFit_, 0, 1), instance, manipulator_);
 }
 
 void TriggerBoxInstanceObjectProperty::OnChanged(ILayoutInstanceObject* instance) {
@@ -88,12 +80,7 @@ void TriggerBoxInstanceObjectProperty::OnChanged(ILayoutInstanceObject* instance
 }
 
 bool TriggerBoxInstanceObjectProperty::InitializeTypeSpec() {
-    ILayoutInstanceObject* instance = GetInstanceObject();
-    if (ILayoutBaseObject* base = instance ? instance->GetBaseObject() : nullptr) {
-        Math::Matrix44 parent;
-        ParentRowsToMatrix(parent_, &parent);
-        base->SetupInstance(instance, &parent);
-    }
+    SetupUnderParentRows(GetInstanceObject(), parent_);
     return true;
 }
 
