@@ -24,6 +24,7 @@
 
 #include "../memory/LogCapture.h"
 #include "LybWriter.h"
+#include "NullWorld.h"
 
 namespace boxtest {
 
@@ -37,19 +38,7 @@ namespace DE = Varn::Kiva::Engine::Lay::Default::External;
 using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 
-struct Scene : SO::IWorld {
-    Ctl::PhysicsHost* host = nullptr;
-    SO::IActorContainer* GetActorContainer() override { return nullptr; }
-    SO::IResourceSceneGraph* GetResourceSceneGraph() override { return nullptr; }
-    SO::ICameraContainer* GetCameraContainer() override { return nullptr; }
-    SO::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
-    SO::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
-    SO::IDrawManager* GetDrawManager() override { return nullptr; }
-    SO::IDrawLayerManager* GetDrawLayerManager() override { return nullptr; }
-    SO::IBGLayoutController* GetBGLayoutController() override { return nullptr; }
-    std::int32_t Unused() override { return 0; }
-    Ctl::PhysicsHost* GetPhysicsHost() override { return host; }
-};
+struct Scene : laytest::NullWorld {};
 
 // An instance whose scale, rotation and translation the test sets.
 class PlacedBox : public L::LayoutInstanceObject {

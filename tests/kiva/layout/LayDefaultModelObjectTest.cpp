@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../memory/LogCapture.h"
+#include "NullWorld.h"
 
 namespace {
 
@@ -183,18 +184,9 @@ public:
     int destroyed = 0;
 };
 
-class Scene : public SO::IWorld {
+class Scene : public laytest::NullWorld {
 public:
     SO::IActorContainer* GetActorContainer() override { return withActors ? &actors : nullptr; }
-    SO::IResourceSceneGraph* GetResourceSceneGraph() override { return nullptr; }
-    SO::ICameraContainer* GetCameraContainer() override { return nullptr; }
-    SO::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
-    SO::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
-    SO::IDrawManager* GetDrawManager() override { return nullptr; }
-    SO::IDrawLayerManager* GetDrawLayerManager() override { return nullptr; }
-    SO::IBGLayoutController* GetBGLayoutController() override { return nullptr; }
-    std::int32_t Unused() override { return 0; }
-    Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
     TestActors actors;
     bool withActors = true;
 };

@@ -23,6 +23,7 @@
 #include "LayoutBuildSupport.h"
 #include "LayoutDoubles.h"
 #include "LybWriter.h"
+#include "NullWorld.h"
 
 namespace {
 
@@ -48,19 +49,7 @@ constexpr const char* kBound = "BaseObjects/Bound/BoundBaseObject";
 
 Node* FakeNode(std::uintptr_t n) { return reinterpret_cast<Node*>(n * 16); }
 
-struct Scene : SO::IWorld {
-    Ctl::PhysicsHost* host = nullptr;
-    SO::IActorContainer* GetActorContainer() override { return nullptr; }
-    SO::IResourceSceneGraph* GetResourceSceneGraph() override { return nullptr; }
-    SO::ICameraContainer* GetCameraContainer() override { return nullptr; }
-    SO::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
-    SO::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
-    SO::IDrawManager* GetDrawManager() override { return nullptr; }
-    SO::IDrawLayerManager* GetDrawLayerManager() override { return nullptr; }
-    SO::IBGLayoutController* GetBGLayoutController() override { return nullptr; }
-    std::int32_t Unused() override { return 0; }
-    Ctl::PhysicsHost* GetPhysicsHost() override { return host; }
-};
+struct Scene : laytest::NullWorld {};
 
 // Properties of the test types: the type number, and for sound effects the last value sent.
 template <class T, std::int32_t Type>

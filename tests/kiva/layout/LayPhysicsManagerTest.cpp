@@ -28,6 +28,7 @@
 #include "../memory/LogCapture.h"
 #include "../phy/PhbWriter.h"
 #include "MeshItemWriter.h"
+#include "NullWorld.h"
 
 namespace {
 
@@ -44,19 +45,7 @@ using Quaternion = Varn::Kiva::Engine::Math::Quaternion;
 using Manager = DK::LayPhysicsManager;
 
 // The game world as the layout sees it: only its physics host is asked for.
-struct Scene : SO::IWorld {
-    Ctl::PhysicsHost* host = nullptr;
-    SO::IActorContainer* GetActorContainer() override { return nullptr; }
-    SO::IResourceSceneGraph* GetResourceSceneGraph() override { return nullptr; }
-    SO::ICameraContainer* GetCameraContainer() override { return nullptr; }
-    SO::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
-    SO::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
-    SO::IDrawManager* GetDrawManager() override { return nullptr; }
-    SO::IDrawLayerManager* GetDrawLayerManager() override { return nullptr; }
-    SO::IBGLayoutController* GetBGLayoutController() override { return nullptr; }
-    std::int32_t Unused() override { return 0; }
-    Ctl::PhysicsHost* GetPhysicsHost() override { return host; }
-};
+struct Scene : laytest::NullWorld {};
 
 class PhysicsBridgeTest : public ::testing::Test {
 protected:

@@ -8,6 +8,8 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManagerImpl.h>
 
+#include "NullWorld.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -37,18 +39,8 @@ struct Lookup {
 };
 
 // Finds names that start with "found", answering a node numbered by the lookup.
-class FinderScene : public SO::IWorld, public SO::IResourceFinder {
+class FinderScene : public laytest::NullWorld, public SO::IResourceFinder {
 public:
-    SO::IActorContainer* GetActorContainer() override { return nullptr; }
-    SO::IResourceSceneGraph* GetResourceSceneGraph() override { return nullptr; }
-    SO::ICameraContainer* GetCameraContainer() override { return nullptr; }
-    SO::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
-    SO::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
-    SO::IDrawManager* GetDrawManager() override { return nullptr; }
-    SO::IDrawLayerManager* GetDrawLayerManager() override { return nullptr; }
-    SO::IBGLayoutController* GetBGLayoutController() override { return nullptr; }
-    std::int32_t Unused() override { return 0; }
-    Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
     SO::IResourceFinder* GetResourceFinder() override { return withFinder ? this : nullptr; }
     Node* FindResourceNode(const FixedName& name, const std::uint32_t* type, std::uintptr_t owner) override {
         lookups.push_back(Lookup{NameText(name), *type, owner});
