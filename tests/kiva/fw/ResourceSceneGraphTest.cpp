@@ -2,6 +2,7 @@
 // searches) and the per-actor reference resource, over packages vireo-pack's writer makes.
 #include <gtest/gtest.h>
 
+#include <Kiva/Engine/Cut/Plugins/CameraResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
@@ -153,12 +154,15 @@ TEST_F(ResourceSceneGraphTest, ConstructionMakesTheRootMarksTheSetAndRegistersTh
                                set->GetFactory(&kind)));
     const std::uint32_t hxqf = R::MakeTypeCode("hxqf");
     EXPECT_NE(nullptr, dynamic_cast<::Varn::Kiva::Engine::Sd::Driver::SoundResourceNodeFactory*>(set->GetFactory(&hxqf)));
+    const std::uint32_t ccb = R::MakeTypeCode("ccb");
+    EXPECT_NE(nullptr, dynamic_cast<::Varn::Kiva::Engine::Cut::Plugins::CameraResourceNodeFactory*>(set->GetFactory(&ccb)));
 
     // The graph takes its own factories away again and leaves the drawing engine's kinds.
     graph_.reset();
     EXPECT_EQ(nullptr, set->GetFactory(&lyb));
     for (std::uint32_t kind : schedules) EXPECT_EQ(nullptr, set->GetFactory(&kind));
     EXPECT_EQ(nullptr, set->GetFactory(&hxqf));
+    EXPECT_EQ(nullptr, set->GetFactory(&ccb));
     EXPECT_NE(nullptr, set->GetFactory(&skl));
 }
 

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 
+#include <Kiva/Engine/Cut/Plugins/CameraResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Dw/ResourceLoader/ResourceData.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
@@ -61,7 +62,7 @@ constexpr FactoryEntry kFactories[] = {
     {"fbib", nullptr}, {"hxqf", nullptr},
     {"veff", "effect nodes"}, {"leaf", "effect nodes"},
     {"vins", "effect nodes"}, {"vmdl", "effect nodes"},
-    {"vtex", "effect nodes"}, {"ccb", "cutscene camera nodes"},
+    {"vtex", "effect nodes"}, {"ccb", nullptr},
     {"scb", nullptr}, {"mcb", nullptr},
     {"acb", nullptr}, {"lyb", nullptr},
 };
@@ -76,6 +77,8 @@ R::IResourceNodeFactory* MakeFactory(std::size_t index) {
         return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::Sd::Driver::SoundResourceNodeFactory();
     if (std::strcmp(kFactories[index].kind, "fbib") == 0)
         return new (Mem::GetGlobalSpace(), kTag) Controllers::IKResourceNodeFactory();
+    if (std::strcmp(kFactories[index].kind, "ccb") == 0)
+        return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::Cut::Plugins::CameraResourceNodeFactory();
     // "scb", "mcb" and "acb" each get their own object.
     return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNodeFactory();
 }
