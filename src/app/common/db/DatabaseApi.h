@@ -201,6 +201,28 @@ FixedName* getStyleItemName(FixedName* out, const FixedName* item);
 // none is held. Accessory slots (any but 0) are left alone, with a report, while the
 // executable's "accessory_ignore" is "yes"; a weapon switched by force is reported.
 void equipFromScript(std::int32_t member, std::int32_t slot, const FixedName* name);
+// The zone manager hears of every item that addItem or insertItem hands out.
+class ZoneItemHook {
+public:
+    virtual void onItemAdded(const FixedName& name, std::int32_t count) = 0;
+
+protected:
+    ~ZoneItemHook() = default;
+};
+// hook is borrowed until it is replaced or set to null.
+void setZoneManagerHook(ZoneItemHook* hook);
+// The general add. A learnable ability (an "r_bt_ability" row of kind 15..21) is taught to the
+// leader; pieces (kinds 1, 2, 5, 8, 9) are added count times one by one (false when one
+// fails; flag marks ability items boosted); an empty name adds count to the money; any other
+// item goes into its bag, printing "[DB] item over" when the bag overflows. "key_sm_hy" also
+// counts towards its trophy. The zone manager's hook hears of every add. An item without an
+// "r_item" row, or a count below 1, adds nothing (false).
+bool addItem(const FixedName* name, std::int32_t count, std::int32_t flag);
+// Puts the item into the empty entry index of the category's bag; false when the entry is
+// taken, outside the bag, or the item has no row. On success the item is counted as obtained
+// and the hook hears of it.
+bool insertItem(std::int32_t category, std::int32_t index, const FixedName* name, std::int32_t count,
+                std::int32_t flag);
 // The items of bag 0 that the battle menu may use, at most 32 (a 33rd is reported and ends
 // the walk); always 1.
 std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]);

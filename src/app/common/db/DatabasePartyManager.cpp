@@ -535,6 +535,11 @@ std::int32_t DatabasePartyManager::getShieldCounter(std::int32_t number) const {
     return number >= 0 && number < 128 ? shieldCounters_[number] : 0;
 }
 
+std::int32_t DatabasePartyManager::addTrophyItemCount(std::int32_t amount) {
+    if (amount > 0) trophyItemCount_ = std::uint8_t(std::min<std::int32_t>(std::int32_t(trophyItemCount_) + std::min(amount, 255), 255));
+    return trophyItemCount_;
+}
+
 void DatabasePartyManager::markItemObtained(std::int32_t number) {
     if (number >= 0 && number < 128) itemObtained_.set(std::size_t(number));
 }

@@ -307,6 +307,9 @@ public:
     std::uint32_t getItemKindCounter(std::int32_t kind) const;
     std::int32_t getWeaponCounter(std::int32_t number) const;
     std::int32_t getShieldCounter(std::int32_t number) const;
+    // The trophy item's counter byte; rises by a positive amount, stopping at 255.
+    std::int32_t addTrophyItemCount(std::int32_t amount);
+    std::int32_t getTrophyItemCount() const { return trophyItemCount_; }
     void markItemObtained(std::int32_t number);  // numbers 0..127
     bool isItemMarkedObtained(std::int32_t number) const;
 
@@ -365,6 +368,7 @@ private:
     std::uint8_t weaponCounters_[128] = {};
     std::uint8_t shieldCounters_[128] = {};
     std::bitset<128> itemObtained_;
+    std::uint8_t trophyItemCount_ = 0;
     std::uint32_t rewardCounters_[kRewardSlots] = {};
     std::uint64_t rewardDelivered_ = 0;
     std::uint32_t trophyRewardWords_[kRewardSlots] = {};

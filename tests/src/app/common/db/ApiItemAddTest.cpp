@@ -1,0 +1,217 @@
+// The general item add and the insert of the flat API: learnable abilities taught to the
+// leader, pieces added one by one, money for an empty name, counted items with the overflow
+// print, the trophy item's counter against its threshold, the zone manager's hook, and the
+// absent answers.
+#include <app/common/db/DatabaseAbilityItem.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseEquipment.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/DatabaseRewards.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DbSheetFixture.h"
+
+namespace vireo::db::test {
+namespace {
+
+std::vector<std::int32_t> gProgress;
+
+void recordProgress(std::int32_t index) {
+    gProgress.push_back(index);
+}
+
+struct HookLog : ZoneItemHook {
+    void onItemAdded(const FixedName& name, std::int32_t count) override {
+        calls.emplace_back(std::string(name.chars, strnlen(name.chars, FixedName::kSize)), count);
+    }
+    std::vector<std::pair<std::string, std::int32_t>> calls;
+};
+
+Row item(const char* row, int category) {
+    return {row, {{"u8ItemCategory", std::to_string(category)}}};
+}
+
+class ApiItemAddTest : public DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        // Rows in name order: a_herb 0, b_ore 1, c_key 2, e_sword 3, f_garb 4, i_abi 5, key_sm_hy 6.
+        addSheet("r_item", {item("a_herb", 0), item("b_ore", 3), item("c_key", 4), item("e_sword", 1),
+                            item("f_garb", 2), item("i_abi", 5), item("key_sm_hy", 4)});
+        addSheet("r_itemwp", {{"f_garb", {{"u4WeaponKind", "2"}}}});
+        addSheet("r_bt_abi_grow", {{"fire", {}}});
+        addSheet("r_item_abi", {{"i_abi", {{"sAbilityId", "fire"}, {"u4Lv", "1"}}}});
+        addSheet("r_bt_ability", {{"fire", {{"u8AbilityKind", "3"}}}, {"learn_a", {{"u8AbilityKind", "15"}}},
+                                  {"learn_b", {{"u8AbilityKind", "21"}}}, {"plain_c", {{"u8AbilityKind", "22"}}}});
+        DatabasePartyManager::createInstance();
+        DatabaseEquipmentManager::createInstance();
+        DatabaseAbilityItemManager::createInstance();
+        DatabaseAbilityItemManager::instance()->resolveRecords();
+        m_ = DatabasePartyManager::instance();
+        hero_ = m_->addMember(name("c_hero"), 0);
+        ASSERT_EQ(1, joinParty(hero_, -1, -1));
+        ASSERT_TRUE(setPartyLeader(hero_));
+        setZoneManagerHook(&hook_);
+        gProgress.clear();
+        setTrophyProgressSink(&recordProgress);
+    }
+    void TearDown() override {
+        setTrophyProgressSink(nullptr);
+        setZoneManagerHook(nullptr);
+        DatabaseAbilityItemManager::destroyInstance();
+        DatabaseEquipmentManager::destroyInstance();
+        DatabasePartyManager::destroyInstance();
+        DbSheetTest::TearDown();
+    }
+    DatabasePartyManager* m_ = nullptr;
+    std::int32_t hero_ = -1;
+    HookLog hook_;
+};
+
+TEST_F(ApiItemAddTest, EachKindTakesItsOwnRoad) {
+    FixedName herb = name("a_herb"), ore = name("b_ore"), sword = name("e_sword"), garb = name("f_garb"),
+              abi = name("i_abi"), learnA = name("learn_a"), learnB = name("learn_b"), money{};
+    EXPECT_TRUE(addItem(&ore, 5, 0));
+    EXPECT_EQ(5, getItemHeldCount(&ore));
+    EXPECT_TRUE(addItem(&herb, 2, 0));
+    EXPECT_EQ(2, getItemHeldCount(&herb));
+    // Pieces: one entry each, created in their manager.
+    EXPECT_TRUE(addItem(&sword, 2, 0));
+    EXPECT_EQ(2, getItemHeldCount(&sword));
+    EXPECT_TRUE(addItem(&garb, 1, 0));
+    EXPECT_EQ(1, getItemHeldCount(&garb));
+    EXPECT_EQ(2, m_->itemBags().getSize(1) - getItemRoom(&sword));
+    EXPECT_TRUE(addItem(&abi, 3, 1));
+    ItemBag* abilities = m_->itemBags().bag(5);
+    std::int32_t held = 0;
+    for (std::int32_t i = 0; i < abilities->getSizeWithOver(); ++i)
+        if (!abilities->getEntry(i).name.isEmpty()) ++held;
+    EXPECT_EQ(3, held);
+    // Learnable abilities (kinds 15..21) go to the leader, not to a bag.
+    EXPECT_TRUE(addItem(&learnA, 1, 0));
+    EXPECT_TRUE(addItem(&learnB, 1, 0));
+    EXPECT_TRUE(m_->hasMemberAbility(hero_, learnA));
+    EXPECT_TRUE(m_->hasMemberAbility(hero_, learnB));
+    EXPECT_FALSE(addItem(&learnA, 1, 0));  // known already
+    // An empty name is money.
+    EXPECT_TRUE(addItem(&money, 300, 0));
+    EXPECT_EQ(300, getDovin());
+    EXPECT_TRUE(addItem(&money, -500, 0));
+    EXPECT_EQ(0, getDovin());
+    // The hook hears every add, money and abilities too.
+    const std::vector<std::pair<std::string, std::int32_t>> expected = {
+        {"b_ore", 5},   {"a_herb", 2},  {"e_sword", 2}, {"f_garb", 1}, {"i_abi", 3},
+        {"learn_a", 1}, {"learn_b", 1}, {"learn_a", 1}, {"", 300},     {"", -500}};
+    EXPECT_EQ(expected, hook_.calls);
+}
+
+TEST_F(ApiItemAddTest, RefusalsAddNothing) {
+    FixedName sword = name("e_sword"), none = name("zz_none"), plain = name("plain_c"), ore = name("b_ore");
+    captureReports();
+    EXPECT_FALSE(addItem(&none, 1, 0));
+    EXPECT_FALSE(addItem(&plain, 1, 0));  // an ability of another kind is no item
+    EXPECT_FALSE(addItem(&ore, 0, 0));
+    EXPECT_FALSE(addItem(&ore, -3, 0));
+    EXPECT_FALSE(addItem(nullptr, 1, 0));
+    EXPECT_EQ(0, getItemHeldCount(&ore));
+    EXPECT_FALSE(m_->hasMemberAbility(hero_, plain));
+    EXPECT_TRUE(hook_.calls.empty());
+    EXPECT_EQ(4u, count(reports(), "[DB] addItem: <"));
+    // A full weapon bag refuses the piece that does not fit: false, the earlier ones stay.
+    ItemBag* weapons = m_->itemBags().bag(1);
+    for (std::int32_t i = 1; i < weapons->getSizeWithOver(); ++i) weapons->setEntry(i, name("taken"), 1);
+    EXPECT_FALSE(addItem(&sword, 3, 0));
+    EXPECT_EQ(1, getItemHeldCount(&sword));
+    // Without a leader a learnable ability is not taught.
+    ASSERT_TRUE(setPartyLeader(-1));
+    FixedName learnA = name("learn_a");
+    EXPECT_FALSE(addItem(&learnA, 1, 0));
+}
+
+TEST_F(ApiItemAddTest, AnOverflowingBagIsPrinted) {
+    FixedName herb = name("a_herb");
+    ItemBag* bag = m_->itemBags().bag(0);
+    ASSERT_FALSE(bag->isStackable());
+    for (std::int32_t i = 0; i < bag->getSize(); ++i) bag->setEntry(i, name("taken"), 1);
+    captureReports();
+    EXPECT_TRUE(addItem(&herb, 1, 0));
+    EXPECT_EQ(1u, count(reports(), "[DB] item over a_herb\n"));
+    EXPECT_TRUE(m_->itemBags().hasOverflow(0));
+}
+
+TEST_F(ApiItemAddTest, TheTrophyItemCountsToItsThreshold) {
+    FixedName key = name("key_sm_hy"), other = name("c_key");
+    // Without "r_vireo" the threshold is 50.
+    EXPECT_TRUE(addItem(&key, 49, 0));
+    EXPECT_TRUE(addItem(&other, 60, 0));
+    EXPECT_TRUE(gProgress.empty());
+    EXPECT_TRUE(addItem(&key, 1, 0));
+    EXPECT_EQ(std::vector<std::int32_t>{15}, gProgress);
+    EXPECT_EQ(50, m_->getTrophyItemCount());
+    // The counter is a byte: it stops at 255.
+    addItem(&key, 250, 0);
+    EXPECT_EQ(255, m_->getTrophyItemCount());
+}
+
+TEST_F(ApiItemAddTest, TheTrophyThresholdComesFromItsRow) {
+    FixedName key = name("key_sm_hy");
+    struct Case {
+        const char* value;
+        std::int32_t threshold;
+    } cases[] = {{"3", 3}, {"0", 50}, {"-4", 50}};
+    for (const Case& c : cases) {
+        addSheet("r_vireo", {{"trophy_lv14", {{"iVal1", c.value}}}});
+        DatabasePartyManager::destroyInstance();
+        DatabasePartyManager::createInstance();
+        m_ = DatabasePartyManager::instance();
+        gProgress.clear();
+        addItem(&key, c.threshold - 1, 0);
+        EXPECT_TRUE(gProgress.empty()) << c.value;
+        addItem(&key, 1, 0);
+        EXPECT_EQ(std::vector<std::int32_t>{15}, gProgress) << c.value;
+    }
+}
+
+TEST_F(ApiItemAddTest, WithoutATrophyServiceProgressIsDroppedOnce) {
+    setTrophyProgressSink(nullptr);
+    captureReports();
+    tellTrophyProgress(15);
+    tellTrophyProgress(22);
+    EXPECT_LE(count(reports(), "[DB] no trophy service: trophy progress dropped"), 1u);
+}
+
+TEST_F(ApiItemAddTest, InsertTakesOnlyAnEmptyEntryOfTheBag) {
+    FixedName ore = name("b_ore"), sword = name("e_sword"), none = name("zz_none");
+    EXPECT_TRUE(insertItem(3, 4, &ore, 7, 0));
+    EXPECT_EQ(ore, m_->itemBags().getEntry(3, 4).name);
+    EXPECT_EQ(7, m_->itemBags().getEntry(3, 4).count);
+    EXPECT_EQ(7u, m_->getItemKindCounter(3));
+    EXPECT_TRUE(m_->isItemMarkedObtained(1));
+    // Taken, outside the bag, no row, no count, no bag: refused and unheard.
+    EXPECT_FALSE(insertItem(3, 4, &sword, 1, 0));
+    EXPECT_FALSE(insertItem(3, m_->itemBags().getSize(3), &ore, 1, 0));
+    EXPECT_FALSE(insertItem(3, -1, &ore, 1, 0));
+    EXPECT_FALSE(insertItem(3, 5, &none, 1, 0));
+    EXPECT_FALSE(insertItem(3, 5, &ore, 0, 0));
+    EXPECT_FALSE(insertItem(10, 0, &ore, 1, 0));
+    EXPECT_FALSE(insertItem(3, 5, nullptr, 1, 0));
+    EXPECT_EQ(ore, m_->itemBags().getEntry(3, 4).name);
+    const std::vector<std::pair<std::string, std::int32_t>> expected = {{"b_ore", 7}};
+    EXPECT_EQ(expected, hook_.calls);
+}
+
+TEST_F(ApiItemAddTest, AbsentWithoutThePartyManager) {
+    DatabasePartyManager::destroyInstance();
+    FixedName ore = name("b_ore"), money{};
+    EXPECT_FALSE(addItem(&ore, 1, 0));
+    EXPECT_FALSE(addItem(&money, 1, 0));
+    EXPECT_FALSE(insertItem(3, 0, &ore, 1, 0));
+    EXPECT_TRUE(hook_.calls.empty());
+}
+
+}  // namespace
+}  // namespace vireo::db::test
