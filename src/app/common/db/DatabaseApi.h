@@ -223,6 +223,10 @@ bool addItem(const FixedName* name, std::int32_t count, std::int32_t flag);
 // and the hook hears of it.
 bool insertItem(std::int32_t category, std::int32_t index, const FixedName* name, std::int32_t count,
                 std::int32_t flag);
+// Discards every entry of the category's bag beyond its size, reporting each one by its
+// item name (ability items for bag 5, equipment otherwise); the pieces are freed in their
+// managers. The number discarded; 0 outside 0..9.
+std::int32_t discardItemOverflow(std::int32_t category);
 // The items of bag 0 that the battle menu may use, at most 32 (a 33rd is reported and ends
 // the walk); always 1.
 std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]);

@@ -214,6 +214,46 @@ bool insertItem(std::int32_t category, std::int32_t index, const FixedName* name
     return true;
 }
 
+std::int32_t discardItemOverflow(std::int32_t category) {
+    constexpr std::int32_t kAbilityBag = 5;
+    DatabasePartyManager* m = manager();
+    if (m == nullptr || category < 0 || category >= kItemBagCategories) return 0;
+    ItemBag* bag = m->itemBags().bag(category);
+    DatabaseEquipmentManager* equipment = DatabaseEquipmentManager::instance();
+    DatabaseAbilityItemManager* abilities = DatabaseAbilityItemManager::instance();
+    std::int32_t discarded = 0;
+    for (std::int32_t i = bag->getSize(); i < bag->getSizeWithOver(); ++i) {
+        const ItemBagEntry entry = bag->getEntry(i);
+        if (entry.name.isEmpty()) continue;
+        FixedName shown = entry.name;
+        if (category == kAbilityBag) {
+            const AbilityId id = AbilityId::fromName(entry.name);
+            AbilityItem* item = abilities != nullptr ? abilities->getItem(id) : nullptr;
+            if (item != nullptr && !item->isEmpty()) {
+                shown = item->getItemName();
+                abilities->clearAbilityItem(id);
+            }
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleEither, "溢れたアビリティを破棄しました<%.16s>。",
+                             shown.chars);
+        } else {
+            if (heldPerPiece(category) && equipment != nullptr) {
+                const std::int32_t id = EquipmentId::fromName(entry.name);
+                if (const EquipmentEntry* piece = equipment->getEntry(id); piece != nullptr && !piece->name.isEmpty()) {
+                    shown = piece->name;
+                    // A piece still worn or kept in a style stays with its owner.
+                    if ((piece->flags & (EquipmentEntry::kWorn | EquipmentEntry::kInStyle)) == 0)
+                        equipment->removePiece(id);
+                }
+            }
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleEither, "溢れた装備を破棄しました<%.16s>。", shown.chars);
+        }
+        bag->setEntry(i, FixedName{}, 0);
+        ++discarded;
+    }
+    bag->clearOverflow();
+    return discarded;
+}
+
 std::int32_t countItemUse(const FixedName* name) {
     DatabasePartyManager* m = manager();
     const std::int32_t number = itemNumber(name);

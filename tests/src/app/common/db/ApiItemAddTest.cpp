@@ -204,12 +204,53 @@ TEST_F(ApiItemAddTest, InsertTakesOnlyAnEmptyEntryOfTheBag) {
     EXPECT_EQ(expected, hook_.calls);
 }
 
+TEST_F(ApiItemAddTest, OverflowEntriesAreDiscardedAndTheirPiecesFreed) {
+    FixedName sword = name("e_sword"), abi = name("i_abi"), ore = name("b_ore");
+    DatabaseEquipmentManager* equipment = DatabaseEquipmentManager::instance();
+    DatabaseAbilityItemManager* abilities = DatabaseAbilityItemManager::instance();
+    ItemBag* weapons = m_->itemBags().bag(1);
+    for (std::int32_t i = 0; i < weapons->getSize(); ++i) weapons->setEntry(i, name("taken"), 1);
+    ASSERT_TRUE(addItem(&sword, 2, 0));
+    ASSERT_EQ(2, weapons->usedOverflowLength());
+    const std::int32_t first = EquipmentId::fromName(weapons->getEntry(weapons->getSize()).name);
+    const std::int32_t second = EquipmentId::fromName(weapons->getEntry(weapons->getSize() + 1).name);
+    equipment->getEntry(second)->flags |= EquipmentEntry::kInStyle;
+    ItemBag* abilityBag = m_->itemBags().bag(5);
+    for (std::int32_t i = 0; i < abilityBag->getSize(); ++i) abilityBag->setEntry(i, name("taken"), 1);
+    ASSERT_TRUE(addItem(&abi, 1, 0));
+    const AbilityId abiId = AbilityId::fromName(abilityBag->getEntry(abilityBag->getSize()).name);
+    ASSERT_FALSE(abiId.isNone());
+    captureReports();
+    EXPECT_EQ(2, discardItemOverflow(1));
+    EXPECT_EQ(1, discardItemOverflow(5));
+    EXPECT_EQ(0, discardItemOverflow(1));
+    EXPECT_EQ(0, discardItemOverflow(3));
+    EXPECT_EQ(0, discardItemOverflow(10));
+    EXPECT_EQ(0, discardItemOverflow(-1));
+    const std::string text = reports();
+    EXPECT_EQ(2u, count(text, "溢れた装備を破棄しました<e_sword>。"));
+    EXPECT_EQ(1u, count(text, "溢れたアビリティを破棄しました<i_abi>。"));
+    EXPECT_FALSE(weapons->hasOverflow());
+    EXPECT_FALSE(abilityBag->hasOverflow());
+    EXPECT_EQ(0, getItemHeldCount(&sword));
+    // The free piece is gone; the one kept in a style stays.
+    EXPECT_TRUE(equipment->getEntry(first)->name.isEmpty());
+    EXPECT_EQ(sword, equipment->getEntry(second)->name);
+    EXPECT_TRUE(abilities->getItem(abiId)->isEmpty());
+    // The entries of the bag proper are untouched.
+    EXPECT_EQ(name("taken"), weapons->getEntry(0).name);
+    EXPECT_TRUE(addItem(&ore, 3, 0));
+    EXPECT_EQ(0, discardItemOverflow(3));
+    EXPECT_EQ(3, getItemHeldCount(&ore));
+}
+
 TEST_F(ApiItemAddTest, AbsentWithoutThePartyManager) {
     DatabasePartyManager::destroyInstance();
     FixedName ore = name("b_ore"), money{};
     EXPECT_FALSE(addItem(&ore, 1, 0));
     EXPECT_FALSE(addItem(&money, 1, 0));
     EXPECT_FALSE(insertItem(3, 0, &ore, 1, 0));
+    EXPECT_EQ(0, discardItemOverflow(1));
     EXPECT_TRUE(hook_.calls.empty());
 }
 
