@@ -162,6 +162,12 @@ bool clearMemberAbilities(std::int32_t member);
 // abilities of "r_btautoablty" (names of two characters or more; with flag, rows with
 // reserve flag 0 are left out), in sheet order; then sorts the list: the member's count.
 std::int32_t learnAbilitiesFromSheet(std::int32_t member, std::int32_t ignored, std::int32_t flag);
+// Teaches the member the abilities the rows of the named loaded sheet list: a row's ability
+// is the "sScriptId" of its "r_item" row when set, else the row's name. Unless the ability is
+// a learnable one (kinds 15..21 of "r_bt_ability"), an ability item of the row's name is added
+// when bag 5 holds none free of the equipped mark. Then the list is sorted. Nothing for an
+// unknown member or a sheet not loaded.
+void applyMemberTable(std::int32_t member, const FixedName* sheetName);
 
 // Items. An item's kind is its "r_item" category, with equipment (2) refined by its
 // "r_itemwp" weapon kind into garbs (8) and shields (9); kinds 1, 2, 5, 8 and 9 are held one

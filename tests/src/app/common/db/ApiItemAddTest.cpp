@@ -41,7 +41,8 @@ protected:
         DbSheetTest::SetUp();
         // Rows in name order: a_herb 0, b_ore 1, c_key 2, e_sword 3, f_garb 4, i_abi 5, key_sm_hy 6.
         addSheet("r_item", {item("a_herb", 0), item("b_ore", 3), item("c_key", 4), item("e_sword", 1),
-                            item("f_garb", 2), item("i_abi", 5), item("key_sm_hy", 4)});
+                            item("f_garb", 2), Row{"i_abi", {{"u8ItemCategory", "5"}, {"sScriptId", "fire"}}},
+                            item("key_sm_hy", 4)});
         addSheet("r_itemwp", {{"f_garb", {{"u4WeaponKind", "2"}}}});
         addSheet("r_bt_abi_grow", {{"fire", {}}});
         addSheet("r_item_abi", {{"i_abi", {{"sAbilityId", "fire"}, {"u4Lv", "1"}}}});
@@ -244,6 +245,64 @@ TEST_F(ApiItemAddTest, OverflowEntriesAreDiscardedAndTheirPiecesFreed) {
     EXPECT_EQ(3, getItemHeldCount(&ore));
 }
 
+TEST_F(ApiItemAddTest, AMemberTableTeachesItsAbilitiesWithTheirItems) {
+    // Rows in name order: i_abi (its item's script id is "fire"), learn_a (kind 15: no item).
+    addSheetText(sheetText("r_vireo", {{"i_abi", {}}, {"learn_a", {}}}, "t_teach"), "t_teach", "r_vireo");
+    DatabaseAbilityItemManager* abilities = DatabaseAbilityItemManager::instance();
+    auto freeItems = [&] {
+        std::int32_t n = 0;
+        ItemBag* bag = m_->itemBags().bag(5);
+        for (std::int32_t i = 0; i < bag->getSizeWithOver(); ++i) {
+            const AbilityItem* item = abilities->getItem(AbilityId::fromName(bag->getEntry(i).name));
+            if (item != nullptr && item->getItemName() == name("i_abi") &&
+                (item->getFlags() & AbilityItem::kEquipped) == 0)
+                ++n;
+        }
+        return n;
+    };
+    const FixedName table = name("t_teach");
+    applyMemberTable(hero_, &table);
+    EXPECT_TRUE(m_->hasMemberAbility(hero_, name("fire")));
+    EXPECT_TRUE(m_->hasMemberAbility(hero_, name("learn_a")));
+    EXPECT_FALSE(m_->hasMemberAbility(hero_, name("i_abi")));
+    EXPECT_EQ(1, freeItems());
+    EXPECT_EQ(2, m_->getMember(hero_)->abilityCount);
+    // A free item of the name is held: none is added. An equipped one does not count.
+    applyMemberTable(hero_, &table);
+    EXPECT_EQ(1, freeItems());
+    ItemBag* bag = m_->itemBags().bag(5);
+    AbilityItem* held = abilities->getItem(AbilityId::fromName(bag->getEntry(0).name));
+    ASSERT_NE(nullptr, held);
+    held->setFlags(AbilityItem::kEquipped);
+    applyMemberTable(hero_, &table);
+    EXPECT_EQ(1, freeItems());
+    EXPECT_EQ(2, m_->getMember(hero_)->abilityCount);
+    // The list ends sorted.
+    m_->forgetMemberAbility(hero_, name("fire"));
+    m_->learnMemberAbility(hero_, name("aaa"));
+    applyMemberTable(hero_, &table);
+    const DatabasePartyMember* member = m_->getMember(hero_);
+    ASSERT_EQ(3, member->abilityCount);
+    EXPECT_EQ(name("aaa"), member->abilities[0]);
+    EXPECT_EQ(name("fire"), member->abilities[1]);
+    EXPECT_EQ(name("learn_a"), member->abilities[2]);
+    // An unknown sheet, member or name does nothing.
+    const FixedName missing = name("t_none");
+    const FixedName empty{};
+    applyMemberTable(hero_, &missing);
+    applyMemberTable(hero_, &empty);
+    applyMemberTable(hero_, nullptr);
+    applyMemberTable(-1, &table);
+    applyMemberTable(2, &table);
+    EXPECT_EQ(3, member->abilityCount);
+    EXPECT_EQ(2, [&] {
+        std::int32_t n = 0;
+        for (std::int32_t i = 0; i < bag->getSizeWithOver(); ++i)
+            if (!bag->getEntry(i).name.isEmpty()) ++n;
+        return n;
+    }());
+}
+
 TEST_F(ApiItemAddTest, AbsentWithoutThePartyManager) {
     DatabasePartyManager::destroyInstance();
     FixedName ore = name("b_ore"), money{};
@@ -251,6 +310,8 @@ TEST_F(ApiItemAddTest, AbsentWithoutThePartyManager) {
     EXPECT_FALSE(addItem(&money, 1, 0));
     EXPECT_FALSE(insertItem(3, 0, &ore, 1, 0));
     EXPECT_EQ(0, discardItemOverflow(1));
+    const FixedName table = name("r_item");
+    applyMemberTable(0, &table);
     EXPECT_TRUE(hook_.calls.empty());
 }
 
