@@ -271,6 +271,10 @@ void setHistoryBit(const FixedName* name, std::int32_t bit, std::int32_t on);
 bool testHistoryBit(const FixedName* name, std::int32_t bit);
 // The gate's bit (rows 0..255; a later row or an unknown name reads false, with a report).
 bool testGateFlag(const FixedName* name);
+// Sets or clears bit 0..63 of the mask of the current zone's "r_zonelist" row ("z%04d" of the
+// zone number); 1 when stored, 0 when the zone has no row, its row is 32 or more (reported)
+// or the bit lies outside.
+std::int32_t setZoneBit(std::int32_t bit, std::int32_t on);
 std::uint32_t getMemberSlotMask();
 void setMemberSlotMask(std::uint32_t mask);
 // True when every set bit 1..4 of the mask has its member slot in use.

@@ -1,12 +1,16 @@
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <cstdio>
+
 namespace vireo::db {
 namespace {
 
+constexpr std::int32_t kSheetZoneList = 24;
 constexpr std::int32_t kSheetGateTable = 28;
 constexpr std::int32_t kSheetHistory = 29;
 constexpr std::int32_t kSheetSearchItem = 30;
@@ -89,6 +93,16 @@ bool testGateFlag(const FixedName* name) {
     if (m == nullptr) return false;
     const std::int32_t row = tableRow(kSheetGateTable, name, kGateRows, "r_gatetab");
     return row >= 0 && m->testGateFlag(row);
+}
+
+std::int32_t setZoneBit(std::int32_t bit, std::int32_t on) {
+    DatabasePartyManager* m = manager();
+    if (m == nullptr) return 0;
+    char zoneName[FixedName::kSize];
+    std::snprintf(zoneName, sizeof zoneName, "z%04d", getCurrentZoneId());
+    const FixedName zone = FixedName::fromText(zoneName);
+    const std::int32_t row = tableRow(kSheetZoneList, &zone, kZoneMaskRows, "r_zonelist");
+    return row >= 0 && m->setZoneMaskBit(row, bit, on != 0) ? 1 : 0;
 }
 
 std::uint32_t getMemberSlotMask() {

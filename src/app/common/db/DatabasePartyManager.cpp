@@ -441,6 +441,13 @@ void DatabasePartyManager::setGateFlag(std::int32_t row, bool on) {
     gateFlags_[row >> 5] = on ? gateFlags_[row >> 5] | mask : gateFlags_[row >> 5] & ~mask;
 }
 
+bool DatabasePartyManager::setZoneMaskBit(std::int32_t row, std::int32_t bit, bool on) {
+    if (row < 0 || row >= kZoneMaskRows || bit < 0 || bit > 63) return false;
+    const std::uint64_t mask = std::uint64_t(1) << bit;
+    zoneMasks_[row] = on ? zoneMasks_[row] | mask : zoneMasks_[row] & ~mask;
+    return true;
+}
+
 FixedName DatabasePartyManager::getAreaName(std::int32_t which) const {
     if (which != 0 && which != 1) return FixedName{};
     return areaOverride_[which].isEmpty() ? areaDefault_[which] : areaOverride_[which];

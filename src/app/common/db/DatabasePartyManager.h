@@ -35,7 +35,8 @@ constexpr std::int32_t kPartyTableEntries = 288;
 constexpr std::int32_t kSearchItemRows = 256;
 constexpr std::int32_t kSearchItemBytes = 8;
 constexpr std::int32_t kHistoryWords = 5;
-constexpr std::int32_t kGateRows = 256;  // 0..16; kinds 15 and 16 are tables of their own
+constexpr std::int32_t kGateRows = 256;
+constexpr std::int32_t kZoneMaskRows = 32;  // 0..16; kinds 15 and 16 are tables of their own
 
 // The heroine's life values; Ml and Sl keep the last rise of M and S.
 struct LifeValues {
@@ -286,6 +287,9 @@ public:
     // One bit per "r_gatetab" row 0..255.
     bool testGateFlag(std::int32_t row) const;
     void setGateFlag(std::int32_t row, bool on);
+    // A 64-bit mask per "r_zonelist" row 0..31 (0 and nothing stored outside, bits 0..63).
+    std::uint64_t getZoneMask(std::int32_t row) const { return row >= 0 && row < kZoneMaskRows ? zoneMasks_[row] : 0; }
+    bool setZoneMaskBit(std::int32_t row, std::int32_t bit, bool on);
     std::int32_t getPartyWord(std::int32_t which) const { return which == 0 || which == 1 ? partyWords_[which] : 0; }
     void setPartyWord(std::int32_t which, std::int32_t value) {
         if (which == 0 || which == 1) partyWords_[which] = value;
@@ -359,6 +363,7 @@ private:
     std::uint8_t searchItems_[kSearchItemRows][kSearchItemBytes] = {};
     std::uint32_t historyBits_[kHistoryWords] = {};
     std::uint32_t gateFlags_[kGateRows / 32] = {};
+    std::uint64_t zoneMasks_[kZoneMaskRows] = {};
     std::uint32_t memberSlotMask_ = 0;
     std::int32_t partyWords_[2] = {};
     std::uint32_t itemUse_[64] = {};

@@ -153,6 +153,37 @@ TEST_F(ApiFlagsTest, PartyWordsAreKeptApartAndTheTableReadsZeroOutside) {
     for (std::int32_t i : {-1, 0, 287, 288}) EXPECT_EQ(0, getPartyTableValue(i)) << i;
 }
 
+TEST_F(ApiFlagsTest, ZoneBitsGoToTheCurrentZonesRow) {
+    // Rows z0000..z0032: row n names zone n.
+    std::vector<Row> rows;
+    for (int i = 0; i <= 32; ++i) {
+        char row[16];
+        std::snprintf(row, sizeof row, "z%04d", i);
+        rows.push_back({row, {}});
+    }
+    addSheet("r_zonelist", rows);
+    setCurrentZoneId(7);
+    EXPECT_EQ(1, setZoneBit(63, 1));
+    EXPECT_EQ(1, setZoneBit(0, 1));
+    EXPECT_EQ(0x8000000000000001ull, manager_->getZoneMask(7));
+    EXPECT_EQ(1, setZoneBit(0, 0));
+    EXPECT_EQ(0x8000000000000000ull, manager_->getZoneMask(7));
+    EXPECT_EQ(0, setZoneBit(64, 1));
+    EXPECT_EQ(0, setZoneBit(-1, 1));
+    setCurrentZoneId(31);
+    EXPECT_EQ(1, setZoneBit(5, 1));
+    EXPECT_EQ(std::uint64_t(1) << 5, manager_->getZoneMask(31));
+    // Row 32 has no mask (reported); a zone without a row changes nothing.
+    setCurrentZoneId(32);
+    captureReports();
+    EXPECT_EQ(0, setZoneBit(1, 1));
+    EXPECT_NE(std::string::npos, reports().find("r_zonelist row 32 of <z0032> lies outside its table"));
+    setCurrentZoneId(99);
+    EXPECT_EQ(0, setZoneBit(1, 1));
+    for (int row = 0; row < 32; ++row)
+        EXPECT_EQ(row == 7 ? 0x8000000000000000ull : row == 31 ? 32ull : 0ull, manager_->getZoneMask(row)) << row;
+}
+
 TEST_F(ApiFlagsTest, EveryFunctionAnswersAbsentWithoutThePartyManager) {
     addNumberedRows("r_annalis", "h", 2);
     addNumberedRows("r_gatetab", "g", 2);
@@ -173,6 +204,7 @@ TEST_F(ApiFlagsTest, EveryFunctionAnswersAbsentWithoutThePartyManager) {
     EXPECT_FALSE(isMemberSlotMaskComplete());
     clearPartyRecordA();
     clearPartyRecordB();
+    EXPECT_EQ(0, setZoneBit(0, 1));
     // The setters still answer the value they were given.
     EXPECT_EQ(5, setPartyWordA(5));
     EXPECT_EQ(0, getPartyWordA());
