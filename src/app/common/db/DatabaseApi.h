@@ -271,6 +271,12 @@ void setHistoryBit(const FixedName* name, std::int32_t bit, std::int32_t on);
 bool testHistoryBit(const FixedName* name, std::int32_t bit);
 // The gate's bit (rows 0..255; a later row or an unknown name reads false, with a report).
 bool testGateFlag(const FixedName* name);
+// Notice points: the flag of "r_noticept" row r and alternative 0 or 1 is bit r x 2 + the
+// alternative (at most 2,047). Alternative -1 stands for the phase of the history the row
+// names; the rows' history link is not read in this build, so it reads false and sets
+// nothing (one log line). Unknown names read false and set nothing.
+void setNoticePointFlag(const FixedName* name, std::int32_t on, std::int32_t alternative);
+bool testNoticePointFlag(const FixedName* name, std::int32_t alternative);
 // Sets or clears bit 0..63 of the mask of the current zone's "r_zonelist" row ("z%04d" of the
 // zone number); 1 when stored, 0 when the zone has no row, its row is 32 or more (reported)
 // or the bit lies outside.

@@ -36,7 +36,8 @@ constexpr std::int32_t kSearchItemRows = 256;
 constexpr std::int32_t kSearchItemBytes = 8;
 constexpr std::int32_t kHistoryWords = 5;
 constexpr std::int32_t kGateRows = 256;
-constexpr std::int32_t kZoneMaskRows = 32;  // 0..16; kinds 15 and 16 are tables of their own
+constexpr std::int32_t kZoneMaskRows = 32;
+constexpr std::int32_t kNoticePointFlags = 2048;  // 0..16; kinds 15 and 16 are tables of their own
 
 // The heroine's life values; Ml and Sl keep the last rise of M and S.
 struct LifeValues {
@@ -287,6 +288,13 @@ public:
     // One bit per "r_gatetab" row 0..255.
     bool testGateFlag(std::int32_t row) const;
     void setGateFlag(std::int32_t row, bool on);
+    // Notice-point flags 0..2,047 (false and nothing stored outside).
+    bool testNoticePointFlag(std::int32_t bit) const {
+        return bit >= 0 && bit < kNoticePointFlags && noticePointFlags_.test(std::size_t(bit));
+    }
+    void setNoticePointFlag(std::int32_t bit, bool on) {
+        if (bit >= 0 && bit < kNoticePointFlags) noticePointFlags_.set(std::size_t(bit), on);
+    }
     // A 64-bit mask per "r_zonelist" row 0..31 (0 and nothing stored outside, bits 0..63).
     std::uint64_t getZoneMask(std::int32_t row) const { return row >= 0 && row < kZoneMaskRows ? zoneMasks_[row] : 0; }
     bool setZoneMaskBit(std::int32_t row, std::int32_t bit, bool on);
@@ -364,6 +372,7 @@ private:
     std::uint32_t historyBits_[kHistoryWords] = {};
     std::uint32_t gateFlags_[kGateRows / 32] = {};
     std::uint64_t zoneMasks_[kZoneMaskRows] = {};
+    std::bitset<kNoticePointFlags> noticePointFlags_;
     std::uint32_t memberSlotMask_ = 0;
     std::int32_t partyWords_[2] = {};
     std::uint32_t itemUse_[64] = {};
