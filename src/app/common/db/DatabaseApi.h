@@ -325,6 +325,15 @@ bool isBattleMemberName(const FixedName* name);
 bool isPartyMemberName(const FixedName* name);
 void setPartyName(const FixedName* name);
 FixedName* getPartyName(FixedName* out);
+// Script commands on the party: kind 3 the held count of the named item, kind 10 stores the
+// name as the party's name (1); kind 8 (a reset step of the party data that is not kept in this
+// build) answers 0 with one log line; other kinds 0.
+std::int32_t partyCommand(std::int32_t kind, std::int32_t, std::int32_t, std::int32_t, const char* text,
+                          const FixedName* name);
+// Script commands on a member: kind 1 its level; kinds 5, 8 and 9 (member words and counters
+// not kept in this build) answer 0 with one log line; other kinds and unknown members 0.
+std::int32_t memberCommand(std::int32_t kind, std::int32_t member, std::int32_t value, std::int32_t, std::int32_t,
+                           std::int32_t, std::int32_t);
 void clearPartyFlags();
 bool testPartyFlag(std::uint32_t bit);
 // Adds up to three members (-1 skipped), each first taken out of the party it is in; how

@@ -303,6 +303,32 @@ TEST_F(ApiItemAddTest, AMemberTableTeachesItsAbilitiesWithTheirItems) {
     }());
 }
 
+TEST_F(ApiItemAddTest, PartyAndMemberCommandsByKind) {
+    FixedName ore = name("b_ore"), party = name("pt_main"), out{};
+    ASSERT_TRUE(addItem(&ore, 5, 0));
+    m_->getMember(hero_)->level = 7;
+    captureReports();
+    struct PartyCase {
+        std::int32_t kind;
+        const FixedName* name;
+        std::int32_t result;
+    } partyCases[] = {{3, &ore, 5}, {3, nullptr, 0}, {10, &party, 1}, {10, nullptr, 0}, {8, &ore, 0},
+                      {8, &ore, 0},  {0, &ore, 0},     {11, &ore, 0}};
+    for (const PartyCase& c : partyCases)
+        EXPECT_EQ(c.result, partyCommand(c.kind, 9, 9, 9, "text", c.name)) << c.kind;
+    EXPECT_EQ(party, *getPartyName(&out));
+    struct MemberCase {
+        std::int32_t kind, member, result;
+    } memberCases[] = {{1, hero_, 7}, {1, -1, 0}, {1, 2, 0}, {5, hero_, 0}, {8, hero_, 0},
+                       {9, hero_, 0}, {9, hero_, 0}, {2, hero_, 0}};
+    for (const MemberCase& c : memberCases)
+        EXPECT_EQ(c.result, memberCommand(c.kind, c.member, 4, 0, 0, 0, 0)) << c.kind << " " << c.member;
+    const std::string text = reports();
+    // One line per kind whose data is not kept.
+    EXPECT_LE(count(text, "[DB] partyCommand 8:"), 1u);
+    EXPECT_LE(count(text, "[DB] memberCommand 9:"), 1u);
+}
+
 TEST_F(ApiItemAddTest, AbsentWithoutThePartyManager) {
     DatabasePartyManager::destroyInstance();
     FixedName ore = name("b_ore"), money{};
@@ -312,6 +338,9 @@ TEST_F(ApiItemAddTest, AbsentWithoutThePartyManager) {
     EXPECT_EQ(0, discardItemOverflow(1));
     const FixedName table = name("r_item");
     applyMemberTable(0, &table);
+    EXPECT_EQ(0, partyCommand(3, 0, 0, 0, nullptr, &ore));
+    EXPECT_EQ(0, partyCommand(10, 0, 0, 0, nullptr, &ore));
+    EXPECT_EQ(0, memberCommand(1, 0, 0, 0, 0, 0, 0));
     EXPECT_TRUE(hook_.calls.empty());
 }
 
