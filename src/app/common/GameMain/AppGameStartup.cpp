@@ -143,6 +143,7 @@ void AppGame::OnInitialize() {
     db::setCharaResourceQuery(&loader::ChrLoader::hasLoadedResource);
     // Trophy rewards ask the store whether their trophy is unlocked.
     db::setTrophyQuery(&trophy::isUnlocked);
+    db::setTrophyProgressSink(&trophy::requestUnlock);
     // The menu record reads the region and the application's flags when it is built and on a
     // new game; before the region is stored they answer 0.
     db::MenuEnvironment menuEnvironment;
@@ -343,6 +344,7 @@ void AppGame::OnFinalize() {
         lang::java::setClassPackAllocator(nullptr);
         db::setCharaResourceQuery(nullptr);
         db::setTrophyQuery(nullptr);
+        db::setTrophyProgressSink(nullptr);
         mainQueue_->setAlive(false);
         delete mainQueue_;
         mainQueue_ = nullptr;

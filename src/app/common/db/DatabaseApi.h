@@ -162,6 +162,12 @@ bool clearMemberAbilities(std::int32_t member);
 // abilities of "r_btautoablty" (names of two characters or more; with flag, rows with
 // reserve flag 0 are left out), in sheet order; then sorts the list: the member's count.
 std::int32_t learnAbilitiesFromSheet(std::int32_t member, std::int32_t ignored, std::int32_t flag);
+// Teaches the member the abilities the rows of the named loaded sheet list: a row's ability
+// is the "sScriptId" of its "r_item" row when set, else the row's name. Unless the ability is
+// a learnable one (kinds 15..21 of "r_bt_ability"), an ability item of the row's name is added
+// when bag 5 holds none free of the equipped mark. Then the list is sorted. Nothing for an
+// unknown member or a sheet not loaded.
+void applyMemberTable(std::int32_t member, const FixedName* sheetName);
 
 // Items. An item's kind is its "r_item" category, with equipment (2) refined by its
 // "r_itemwp" weapon kind into garbs (8) and shields (9); kinds 1, 2, 5, 8 and 9 are held one
@@ -201,6 +207,32 @@ FixedName* getStyleItemName(FixedName* out, const FixedName* item);
 // none is held. Accessory slots (any but 0) are left alone, with a report, while the
 // executable's "accessory_ignore" is "yes"; a weapon switched by force is reported.
 void equipFromScript(std::int32_t member, std::int32_t slot, const FixedName* name);
+// The zone manager hears of every item that addItem or insertItem hands out.
+class ZoneItemHook {
+public:
+    virtual void onItemAdded(const FixedName& name, std::int32_t count) = 0;
+
+protected:
+    ~ZoneItemHook() = default;
+};
+// hook is borrowed until it is replaced or set to null.
+void setZoneManagerHook(ZoneItemHook* hook);
+// The general add. A learnable ability (an "r_bt_ability" row of kind 15..21) is taught to the
+// leader; pieces (kinds 1, 2, 5, 8, 9) are added count times one by one (false when one
+// fails; flag marks ability items boosted); an empty name adds count to the money; any other
+// item goes into its bag, printing "[DB] item over" when the bag overflows. "key_sm_hy" also
+// counts towards its trophy. The zone manager's hook hears of every add. An item without an
+// "r_item" row, or a count below 1, adds nothing (false).
+bool addItem(const FixedName* name, std::int32_t count, std::int32_t flag);
+// Puts the item into the empty entry index of the category's bag; false when the entry is
+// taken, outside the bag, or the item has no row. On success the item is counted as obtained
+// and the hook hears of it.
+bool insertItem(std::int32_t category, std::int32_t index, const FixedName* name, std::int32_t count,
+                std::int32_t flag);
+// Discards every entry of the category's bag beyond its size, reporting each one by its
+// item name (ability items for bag 5, equipment otherwise); the pieces are freed in their
+// managers. The number discarded; 0 outside 0..9.
+std::int32_t discardItemOverflow(std::int32_t category);
 // The items of bag 0 that the battle menu may use, at most 32 (a 33rd is reported and ends
 // the walk); always 1.
 std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]);
@@ -239,6 +271,16 @@ void setHistoryBit(const FixedName* name, std::int32_t bit, std::int32_t on);
 bool testHistoryBit(const FixedName* name, std::int32_t bit);
 // The gate's bit (rows 0..255; a later row or an unknown name reads false, with a report).
 bool testGateFlag(const FixedName* name);
+// Notice points: the flag of "r_noticept" row r and alternative 0 or 1 is bit r x 2 + the
+// alternative (at most 2,047). Alternative -1 stands for the phase of the history the row
+// names; the rows' history link is not read in this build, so it reads false and sets
+// nothing (one log line). Unknown names read false and set nothing.
+void setNoticePointFlag(const FixedName* name, std::int32_t on, std::int32_t alternative);
+bool testNoticePointFlag(const FixedName* name, std::int32_t alternative);
+// Sets or clears bit 0..63 of the mask of the current zone's "r_zonelist" row ("z%04d" of the
+// zone number); 1 when stored, 0 when the zone has no row, its row is 32 or more (reported)
+// or the bit lies outside.
+std::int32_t setZoneBit(std::int32_t bit, std::int32_t on);
 std::uint32_t getMemberSlotMask();
 void setMemberSlotMask(std::uint32_t mask);
 // True when every set bit 1..4 of the mask has its member slot in use.
@@ -283,6 +325,15 @@ bool isBattleMemberName(const FixedName* name);
 bool isPartyMemberName(const FixedName* name);
 void setPartyName(const FixedName* name);
 FixedName* getPartyName(FixedName* out);
+// Script commands on the party: kind 3 the held count of the named item, kind 10 stores the
+// name as the party's name (1); kind 8 (a reset step of the party data that is not kept in this
+// build) answers 0 with one log line; other kinds 0.
+std::int32_t partyCommand(std::int32_t kind, std::int32_t, std::int32_t, std::int32_t, const char* text,
+                          const FixedName* name);
+// Script commands on a member: kind 1 its level; kinds 5, 8 and 9 (member words and counters
+// not kept in this build) answer 0 with one log line; other kinds and unknown members 0.
+std::int32_t memberCommand(std::int32_t kind, std::int32_t member, std::int32_t value, std::int32_t, std::int32_t,
+                           std::int32_t, std::int32_t);
 void clearPartyFlags();
 bool testPartyFlag(std::uint32_t bit);
 // Adds up to three members (-1 skipped), each first taken out of the party it is in; how

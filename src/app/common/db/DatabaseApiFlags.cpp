@@ -1,15 +1,21 @@
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <cstdio>
+
 namespace vireo::db {
 namespace {
 
+constexpr std::int32_t kSheetZoneList = 24;
 constexpr std::int32_t kSheetGateTable = 28;
 constexpr std::int32_t kSheetHistory = 29;
 constexpr std::int32_t kSheetSearchItem = 30;
+constexpr std::int32_t kSheetNoticePoint = 36;
+bool gNoticePhaseReported = false;
 
 DatabasePartyManager* manager() {
     return DatabasePartyManager::instance();
@@ -89,6 +95,53 @@ bool testGateFlag(const FixedName* name) {
     if (m == nullptr) return false;
     const std::int32_t row = tableRow(kSheetGateTable, name, kGateRows, "r_gatetab");
     return row >= 0 && m->testGateFlag(row);
+}
+
+namespace {
+
+// The flag's bit, -1 when the name has no row, the alternative is not 0 or 1, or the bit lies
+// past the table.
+std::int32_t noticePointBit(const FixedName* name, std::int32_t alternative) {
+    if (alternative == -1) {
+        if (!gNoticePhaseReported) {
+            gNoticePhaseReported = true;
+            debugPrintf("[DB] notice points: the rows' history phase is not read yet\n");
+        }
+        return -1;
+    }
+    if (alternative != 0 && alternative != 1) return -1;
+    const std::int32_t row = rowIndex(kSheetNoticePoint, name);
+    if (row < 0) return -1;
+    const std::int32_t bit = row * 2 + alternative;
+    if (bit >= kNoticePointFlags) {
+        debugPrintf("[DB] r_noticept row %d of <%.16s> lies outside its table\n", row, name->chars);
+        return -1;
+    }
+    return bit;
+}
+
+}  // namespace
+
+void setNoticePointFlag(const FixedName* name, std::int32_t on, std::int32_t alternative) {
+    DatabasePartyManager* m = manager();
+    const std::int32_t bit = m != nullptr ? noticePointBit(name, alternative) : -1;
+    if (bit >= 0) m->setNoticePointFlag(bit, on != 0);
+}
+
+bool testNoticePointFlag(const FixedName* name, std::int32_t alternative) {
+    const DatabasePartyManager* m = manager();
+    const std::int32_t bit = m != nullptr ? noticePointBit(name, alternative) : -1;
+    return bit >= 0 && m->testNoticePointFlag(bit);
+}
+
+std::int32_t setZoneBit(std::int32_t bit, std::int32_t on) {
+    DatabasePartyManager* m = manager();
+    if (m == nullptr) return 0;
+    char zoneName[FixedName::kSize];
+    std::snprintf(zoneName, sizeof zoneName, "z%04d", getCurrentZoneId());
+    const FixedName zone = FixedName::fromText(zoneName);
+    const std::int32_t row = tableRow(kSheetZoneList, &zone, kZoneMaskRows, "r_zonelist");
+    return row >= 0 && m->setZoneMaskBit(row, bit, on != 0) ? 1 : 0;
 }
 
 std::uint32_t getMemberSlotMask() {

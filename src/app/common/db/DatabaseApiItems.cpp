@@ -1,8 +1,10 @@
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/DatabaseRewards.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/io/ExeConfig.h>
@@ -18,6 +20,30 @@ using It = SheetReader<ds::schema::kItemFields, kSheetItem>;
 constexpr std::uint32_t kRoleProgrammer = 22;
 constexpr std::uint32_t kRoleEither = 23;
 constexpr std::int32_t kBattleMenuItemsMax = 32;
+constexpr std::int32_t kSheetVireo = 16;
+constexpr const char* kTrophyItem = "key_sm_hy";
+constexpr std::int32_t kTrophyItemProgress = 15;
+constexpr std::int32_t kTrophyItemDefaultThreshold = 50;
+constexpr const char* kVireoFields[] = {"fVal", "iVal1", "sResourceName", "fPosX", "fPosY", "fPosZ"};
+
+ZoneItemHook* gZoneItemHook = nullptr;
+
+void tellZoneHook(const FixedName& name, std::int32_t count) {
+    if (gZoneItemHook != nullptr) gZoneItemHook->onItemAdded(name, count);
+}
+
+// Row "trophy_lv14" of "r_vireo", its second word; 50 when absent or not above 0.
+std::int32_t trophyItemThreshold() {
+    const std::uint8_t* row = findResidentRow(kSheetVireo, FixedName::fromText("trophy_lv14"));
+    const std::int32_t value =
+        row != nullptr ? SheetReader<kVireoFields, kSheetVireo>::i(row, fieldIndex(kVireoFields, "iVal1")) : 0;
+    return value > 0 ? value : kTrophyItemDefaultThreshold;
+}
+
+bool isLearnableAbility(const FixedName& name) {
+    const std::uint8_t* row = findResidentRow(kSheetBattleAbility, name);
+    return row != nullptr && BattleAbilityRow(row).isKind15To21();
+}
 
 DatabasePartyManager* manager() {
     return DatabasePartyManager::instance();
@@ -130,6 +156,102 @@ bool addItemToBag(const FixedName* name, std::int32_t count) {
     const std::int32_t kind = getItemKind(name);
     if (heldPerPiece(kind)) return false;
     return m->itemBags().push(kind, *name, count) > 0;
+}
+
+void setZoneManagerHook(ZoneItemHook* hook) {
+    gZoneItemHook = hook;
+}
+
+bool addItem(const FixedName* name, std::int32_t count, std::int32_t flag) {
+    DatabasePartyManager* m = manager();
+    if (m == nullptr || name == nullptr) return false;
+    if (name->isEmpty()) {
+        addDovin(count);
+        tellZoneHook(*name, count);
+        return true;
+    }
+    bool added = false;
+    if (isLearnableAbility(*name)) {
+        added = learnMemberAbility(m->getCurrentPartyLeader(), name);
+    } else if (itemRow(name) == nullptr || count <= 0) {
+        debugPrintf("[DB] addItem: <%.16s> x %d not added\n", name->chars, count);
+        return false;
+    } else {
+        const std::int32_t kind = getItemKind(name);
+        if (heldPerPiece(kind)) {
+            DatabaseEquipmentManager* e = DatabaseEquipmentManager::instance();
+            added = true;
+            for (std::int32_t i = 0; i < count && added; ++i) {
+                if (kind == 5)
+                    added = !m->addAbilityItemToBag(*name, flag != 0).isNone();
+                else
+                    added = e != nullptr && addEquipmentPiece(m, e, *name) >= 0;
+            }
+        } else {
+            const std::int32_t placed = m->itemBags().push(kind, *name, count);
+            if (placed == 2) debugPrintf("[DB] item over %.16s\n", name->chars);
+            added = placed > 0;
+        }
+        if (std::strncmp(name->chars, kTrophyItem, sizeof name->chars) == 0 &&
+            m->addTrophyItemCount(count) >= trophyItemThreshold())
+            tellTrophyProgress(kTrophyItemProgress);
+    }
+    tellZoneHook(*name, count);
+    return added;
+}
+
+bool insertItem(std::int32_t category, std::int32_t index, const FixedName* name, std::int32_t count,
+                std::int32_t flag) {
+    (void)flag;
+    DatabasePartyManager* m = manager();
+    ItemBag* bag = m != nullptr ? m->itemBags().bag(category) : nullptr;
+    if (bag == nullptr || itemRow(name) == nullptr || count <= 0 || index < 0 || index >= bag->getSize())
+        return false;
+    if (m->itemBags().setEntryIfEmpty(category, index, *name, count) != 1) return false;
+    markItemObtained(name);
+    addItemKindCounter2(name, count);
+    tellZoneHook(*name, count);
+    return true;
+}
+
+std::int32_t discardItemOverflow(std::int32_t category) {
+    constexpr std::int32_t kAbilityBag = 5;
+    DatabasePartyManager* m = manager();
+    if (m == nullptr || category < 0 || category >= kItemBagCategories) return 0;
+    ItemBag* bag = m->itemBags().bag(category);
+    DatabaseEquipmentManager* equipment = DatabaseEquipmentManager::instance();
+    DatabaseAbilityItemManager* abilities = DatabaseAbilityItemManager::instance();
+    std::int32_t discarded = 0;
+    for (std::int32_t i = bag->getSize(); i < bag->getSizeWithOver(); ++i) {
+        const ItemBagEntry entry = bag->getEntry(i);
+        if (entry.name.isEmpty()) continue;
+        FixedName shown = entry.name;
+        if (category == kAbilityBag) {
+            const AbilityId id = AbilityId::fromName(entry.name);
+            AbilityItem* item = abilities != nullptr ? abilities->getItem(id) : nullptr;
+            if (item != nullptr && !item->isEmpty()) {
+                shown = item->getItemName();
+                abilities->clearAbilityItem(id);
+            }
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleEither, "溢れたアビリティを破棄しました<%.16s>。",
+                             shown.chars);
+        } else {
+            if (heldPerPiece(category) && equipment != nullptr) {
+                const std::int32_t id = EquipmentId::fromName(entry.name);
+                if (const EquipmentEntry* piece = equipment->getEntry(id); piece != nullptr && !piece->name.isEmpty()) {
+                    shown = piece->name;
+                    // A piece still worn or kept in a style stays with its owner.
+                    if ((piece->flags & (EquipmentEntry::kWorn | EquipmentEntry::kInStyle)) == 0)
+                        equipment->removePiece(id);
+                }
+            }
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleEither, "溢れた装備を破棄しました<%.16s>。", shown.chars);
+        }
+        bag->setEntry(i, FixedName{}, 0);
+        ++discarded;
+    }
+    bag->clearOverflow();
+    return discarded;
 }
 
 std::int32_t countItemUse(const FixedName* name) {

@@ -1,4 +1,6 @@
+#include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
@@ -203,6 +205,50 @@ std::int32_t learnAbilitiesFromSheet(std::int32_t id, std::int32_t, std::int32_t
         }
     }
     return m->sortMemberAbilities(id);
+}
+
+namespace {
+
+// Whether bag 5 holds an ability item of that item name that is not equipped.
+bool holdsFreeAbilityItem(DatabasePartyManager* m, const FixedName& itemName) {
+    constexpr std::int32_t kAbilityBag = 5;
+    DatabaseAbilityItemManager* abilities = DatabaseAbilityItemManager::instance();
+    ItemBag* bag = m->itemBags().bag(kAbilityBag);
+    if (abilities == nullptr || bag == nullptr) return false;
+    for (std::int32_t i = 0; i < bag->getSizeWithOver(); ++i) {
+        const AbilityItem* item = abilities->getItem(AbilityId::fromName(bag->getEntry(i).name));
+        if (item != nullptr && !item->isEmpty() && item->getItemName() == itemName &&
+            (item->getFlags() & AbilityItem::kEquipped) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void applyMemberTable(std::int32_t id, const FixedName* sheetName) {
+    using Item = SheetReader<ds::schema::kItemFields, kSheetItem>;
+    DatabasePartyManager* m = manager();
+    ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
+    if (m == nullptr || m->getMember(id) == nullptr || sheets == nullptr || sheetName == nullptr ||
+        sheetName->isEmpty())
+        return;
+    const ds::Datasheet* table = sheets->find(*sheetName);
+    if (table == nullptr || !table->hasBody()) return;
+    for (std::int32_t i = 0; i < table->getCount(false); ++i) {
+        FixedName rowName{};
+        if (table->getRowNameById(&rowName, i, false) != 0 || rowName.isEmpty()) continue;
+        FixedName ability = rowName;
+        if (const std::uint8_t* item = findResidentRow(kSheetItem, rowName)) {
+            const FixedName script = Item::name(item, fieldIndex(ds::schema::kItemFields, "sScriptId"));
+            if (!script.isEmpty()) ability = script;
+        }
+        const std::uint8_t* abilityRow = findResidentRow(kSheetBattleAbility, ability);
+        const bool learnable = abilityRow != nullptr && BattleAbilityRow(abilityRow).isKind15To21();
+        if (!learnable && !holdsFreeAbilityItem(m, rowName)) m->addAbilityItemToBag(rowName, false);
+        if (!m->hasMemberAbility(id, ability)) m->learnMemberAbility(id, ability);
+    }
+    m->sortMemberAbilities(id);
 }
 
 }  // namespace vireo::db

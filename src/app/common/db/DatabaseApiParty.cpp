@@ -1,6 +1,7 @@
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo::db {
 namespace {
@@ -97,7 +98,8 @@ bool isPartyMemberName(const FixedName* name) {
     return hasMemberNamed(name, members, getPartyMembers(members));
 }
 void setPartyName(const FixedName* name) {
-    if (DatabaseParty* p = party()) p->setName(*name);
+    DatabaseParty* p = party();
+    if (p != nullptr && name != nullptr) p->setName(*name);
 }
 FixedName* getPartyName(FixedName* out) {
     const DatabaseParty* p = party();
@@ -138,6 +140,50 @@ std::int32_t clearParty0() {
 }
 void setCurrentParty(std::int32_t index) {
     if (DatabasePartyManager* m = DatabasePartyManager::instance()) m->setCurrentPartyIndex(index);
+}
+
+namespace {
+
+// The command kinds whose data this build does not keep: one log line each, answered 0.
+bool gPartyResetReported = false;
+bool gMemberKindReported[10] = {};
+
+}  // namespace
+
+std::int32_t partyCommand(std::int32_t kind, std::int32_t, std::int32_t, std::int32_t, const char*,
+                          const FixedName* name) {
+    switch (kind) {
+    case 3: return getItemHeldCount(name);
+    case 8:
+        if (!gPartyResetReported) {
+            gPartyResetReported = true;
+            debugPrintf("[DB] partyCommand 8: the party reset step is not kept yet\n");
+        }
+        return 0;
+    case 10:
+        if (party() == nullptr || name == nullptr) return 0;
+        setPartyName(name);
+        return 1;
+    default: return 0;
+    }
+}
+
+std::int32_t memberCommand(std::int32_t kind, std::int32_t member, std::int32_t, std::int32_t, std::int32_t,
+                           std::int32_t, std::int32_t) {
+    DatabasePartyManager* m = DatabasePartyManager::instance();
+    if (m == nullptr || m->getMember(member) == nullptr) return 0;
+    switch (kind) {
+    case 1: return getMemberLevel(member);
+    case 5:
+    case 8:
+    case 9:
+        if (!gMemberKindReported[kind]) {
+            gMemberKindReported[kind] = true;
+            debugPrintf("[DB] memberCommand %d: the member's word is not kept yet\n", kind);
+        }
+        return 0;
+    default: return 0;
+    }
 }
 
 }  // namespace vireo::db

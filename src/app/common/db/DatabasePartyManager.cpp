@@ -441,6 +441,13 @@ void DatabasePartyManager::setGateFlag(std::int32_t row, bool on) {
     gateFlags_[row >> 5] = on ? gateFlags_[row >> 5] | mask : gateFlags_[row >> 5] & ~mask;
 }
 
+bool DatabasePartyManager::setZoneMaskBit(std::int32_t row, std::int32_t bit, bool on) {
+    if (row < 0 || row >= kZoneMaskRows || bit < 0 || bit > 63) return false;
+    const std::uint64_t mask = std::uint64_t(1) << bit;
+    zoneMasks_[row] = on ? zoneMasks_[row] | mask : zoneMasks_[row] & ~mask;
+    return true;
+}
+
 FixedName DatabasePartyManager::getAreaName(std::int32_t which) const {
     if (which != 0 && which != 1) return FixedName{};
     return areaOverride_[which].isEmpty() ? areaDefault_[which] : areaOverride_[which];
@@ -533,6 +540,11 @@ std::int32_t DatabasePartyManager::getWeaponCounter(std::int32_t number) const {
 
 std::int32_t DatabasePartyManager::getShieldCounter(std::int32_t number) const {
     return number >= 0 && number < 128 ? shieldCounters_[number] : 0;
+}
+
+std::int32_t DatabasePartyManager::addTrophyItemCount(std::int32_t amount) {
+    if (amount > 0) trophyItemCount_ = std::uint8_t(std::min<std::int32_t>(std::int32_t(trophyItemCount_) + std::min(amount, 255), 255));
+    return trophyItemCount_;
 }
 
 void DatabasePartyManager::markItemObtained(std::int32_t number) {

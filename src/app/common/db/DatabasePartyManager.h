@@ -35,7 +35,9 @@ constexpr std::int32_t kPartyTableEntries = 288;
 constexpr std::int32_t kSearchItemRows = 256;
 constexpr std::int32_t kSearchItemBytes = 8;
 constexpr std::int32_t kHistoryWords = 5;
-constexpr std::int32_t kGateRows = 256;  // 0..16; kinds 15 and 16 are tables of their own
+constexpr std::int32_t kGateRows = 256;
+constexpr std::int32_t kZoneMaskRows = 32;
+constexpr std::int32_t kNoticePointFlags = 2048;  // 0..16; kinds 15 and 16 are tables of their own
 
 // The heroine's life values; Ml and Sl keep the last rise of M and S.
 struct LifeValues {
@@ -286,6 +288,16 @@ public:
     // One bit per "r_gatetab" row 0..255.
     bool testGateFlag(std::int32_t row) const;
     void setGateFlag(std::int32_t row, bool on);
+    // Notice-point flags 0..2,047 (false and nothing stored outside).
+    bool testNoticePointFlag(std::int32_t bit) const {
+        return bit >= 0 && bit < kNoticePointFlags && noticePointFlags_.test(std::size_t(bit));
+    }
+    void setNoticePointFlag(std::int32_t bit, bool on) {
+        if (bit >= 0 && bit < kNoticePointFlags) noticePointFlags_.set(std::size_t(bit), on);
+    }
+    // A 64-bit mask per "r_zonelist" row 0..31 (0 and nothing stored outside, bits 0..63).
+    std::uint64_t getZoneMask(std::int32_t row) const { return row >= 0 && row < kZoneMaskRows ? zoneMasks_[row] : 0; }
+    bool setZoneMaskBit(std::int32_t row, std::int32_t bit, bool on);
     std::int32_t getPartyWord(std::int32_t which) const { return which == 0 || which == 1 ? partyWords_[which] : 0; }
     void setPartyWord(std::int32_t which, std::int32_t value) {
         if (which == 0 || which == 1) partyWords_[which] = value;
@@ -307,6 +319,9 @@ public:
     std::uint32_t getItemKindCounter(std::int32_t kind) const;
     std::int32_t getWeaponCounter(std::int32_t number) const;
     std::int32_t getShieldCounter(std::int32_t number) const;
+    // The trophy item's counter byte; rises by a positive amount, stopping at 255.
+    std::int32_t addTrophyItemCount(std::int32_t amount);
+    std::int32_t getTrophyItemCount() const { return trophyItemCount_; }
     void markItemObtained(std::int32_t number);  // numbers 0..127
     bool isItemMarkedObtained(std::int32_t number) const;
 
@@ -356,6 +371,8 @@ private:
     std::uint8_t searchItems_[kSearchItemRows][kSearchItemBytes] = {};
     std::uint32_t historyBits_[kHistoryWords] = {};
     std::uint32_t gateFlags_[kGateRows / 32] = {};
+    std::uint64_t zoneMasks_[kZoneMaskRows] = {};
+    std::bitset<kNoticePointFlags> noticePointFlags_;
     std::uint32_t memberSlotMask_ = 0;
     std::int32_t partyWords_[2] = {};
     std::uint32_t itemUse_[64] = {};
@@ -365,6 +382,7 @@ private:
     std::uint8_t weaponCounters_[128] = {};
     std::uint8_t shieldCounters_[128] = {};
     std::bitset<128> itemObtained_;
+    std::uint8_t trophyItemCount_ = 0;
     std::uint32_t rewardCounters_[kRewardSlots] = {};
     std::uint64_t rewardDelivered_ = 0;
     std::uint32_t trophyRewardWords_[kRewardSlots] = {};

@@ -21,6 +21,8 @@ constexpr std::size_t kSaveDataKind = fieldIndex(ds::schema::kRewardFields, "u2S
 
 std::atomic<TrophyQuery> gTrophyQuery{nullptr};
 std::atomic<bool> gTrophyQueryReported{false};
+std::atomic<TrophyProgressSink> gTrophyProgress{nullptr};
+std::atomic<bool> gTrophyProgressReported{false};
 bool gSaveDataRewardsDisabled = false;
 bool gObtainedReported = false;
 
@@ -272,6 +274,19 @@ bool isTrophyUnlocked(std::int32_t trophyId) {
     if (query != nullptr) return query(trophyId);
     if (!gTrophyQueryReported.exchange(true)) debugPrintf("[DB] no trophy service: trophies read locked\n");
     return false;
+}
+
+void setTrophyProgressSink(TrophyProgressSink sink) {
+    gTrophyProgress.store(sink);
+}
+
+void tellTrophyProgress(std::int32_t trophyIndex) {
+    const TrophyProgressSink sink = gTrophyProgress.load();
+    if (sink != nullptr) {
+        sink(trophyIndex);
+        return;
+    }
+    if (!gTrophyProgressReported.exchange(true)) debugPrintf("[DB] no trophy service: trophy progress dropped\n");
 }
 
 }  // namespace vireo::db

@@ -77,5 +77,10 @@ bool areSaveDataRewardsDisabled();
 using TrophyQuery = bool (*)(std::int32_t trophyId);
 void setTrophyQuery(TrophyQuery query);
 bool isTrophyUnlocked(std::int32_t trophyId);
+// Progress the game tells the trophy service (a trophy index). The application hands in its
+// sink at start-up; until then progress is dropped with one log line.
+using TrophyProgressSink = void (*)(std::int32_t trophyIndex);
+void setTrophyProgressSink(TrophyProgressSink sink);
+void tellTrophyProgress(std::int32_t trophyIndex);
 
 }  // namespace vireo::db

@@ -13,8 +13,10 @@
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/db/DatabaseBattleState.h>
+#include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseDatasheetInfo.h>
+#include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
@@ -508,6 +510,27 @@ void touchLocation(const FixedName& row) {
     DatabasePartyManager::destroyInstance();
 }
 
+// The general add, the insert, the overflow discard and a member table over every item row.
+void touchItemAdds(const ds::Datasheet& sheet) {
+    DatabasePartyManager::createInstance();
+    DatabaseEquipmentManager::createInstance();
+    DatabaseAbilityItemManager::createInstance();
+    DatabasePartyManager* m = DatabasePartyManager::instance();
+    const std::int32_t hero = m->addMember(FixedName::fromText("c_hero"), 0);
+    for (std::int32_t r = 0, n = sheet.getCount(true); r < n && r < 64; ++r) {
+        FixedName row{};
+        if (sheet.getRowNameById(&row, r, true) < 0) continue;
+        sum += addItem(&row, 1 + r % 3, r & 1) + insertItem(r % 10, r, &row, 1, 0);
+        sum += std::uint32_t(getItemHeldCount(&row) + partyCommand(3, 0, 0, 0, nullptr, &row));
+    }
+    const FixedName table = FixedName::fromText("r_item");
+    applyMemberTable(hero, &table);
+    for (std::int32_t c = 0; c < 10; ++c) sum += std::uint32_t(discardItemOverflow(c));
+    DatabaseAbilityItemManager::destroyInstance();
+    DatabaseEquipmentManager::destroyInstance();
+    DatabasePartyManager::destroyInstance();
+}
+
 struct Target {
     const char* name;
     std::int32_t sheet;
@@ -602,6 +625,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     touchRest(target.sheet, row);
             }
         }
+        if (target.sheet == kSheetItem && sheet != nullptr) touchItemAdds(*sheet);
         callReloadCallbacks();
     }
     ds::DatasheetManager::destroyInstance();

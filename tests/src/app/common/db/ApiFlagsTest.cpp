@@ -153,6 +153,74 @@ TEST_F(ApiFlagsTest, PartyWordsAreKeptApartAndTheTableReadsZeroOutside) {
     for (std::int32_t i : {-1, 0, 287, 288}) EXPECT_EQ(0, getPartyTableValue(i)) << i;
 }
 
+TEST_F(ApiFlagsTest, NoticePointsTakeTwoBitsPerRowUpTo2047) {
+    // Rows n0000..n1024 (four digits keep name order and row order alike).
+    std::string text = std::string("sheet r_noticept\nversion ") +
+                       std::to_string(ds::findResidentSchema("r_noticept")->version) + "\nfield u32Word\n";
+    for (int i = 0; i <= 1024; ++i) {
+        char row[16];
+        std::snprintf(row, sizeof row, "n%04d", i);
+        text += std::string("row ") + row + " 0\n";
+    }
+    addSheetText(text, "r_noticept", "r_noticept");
+    FixedName n0 = name("n0000"), n3 = name("n0003"), n1023 = name("n1023"), n1024 = name("n1024"),
+              none = name("nope");
+    setNoticePointFlag(&n3, 1, 1);
+    EXPECT_TRUE(manager_->testNoticePointFlag(7));
+    EXPECT_TRUE(testNoticePointFlag(&n3, 1));
+    EXPECT_FALSE(testNoticePointFlag(&n3, 0));
+    setNoticePointFlag(&n0, 1, 0);
+    EXPECT_TRUE(manager_->testNoticePointFlag(0));
+    setNoticePointFlag(&n1023, 1, 1);
+    EXPECT_TRUE(manager_->testNoticePointFlag(2047));
+    setNoticePointFlag(&n3, 0, 1);
+    EXPECT_FALSE(testNoticePointFlag(&n3, 1));
+    // Past the table (reported), unknown names and alternatives other than 0 and 1 do nothing.
+    captureReports();
+    setNoticePointFlag(&n1024, 1, 0);
+    EXPECT_FALSE(testNoticePointFlag(&n1024, 0));
+    EXPECT_NE(std::string::npos, reports().find("r_noticept row 1024 of <n1024> lies outside its table"));
+    setNoticePointFlag(&none, 1, 0);
+    setNoticePointFlag(&n0, 1, 2);
+    setNoticePointFlag(&n0, 1, -1);
+    setNoticePointFlag(nullptr, 1, 0);
+    EXPECT_FALSE(testNoticePointFlag(&n0, -1));
+    for (int bit = 0; bit < 2048; ++bit) EXPECT_EQ(bit == 0 || bit == 2047, manager_->testNoticePointFlag(bit)) << bit;
+    EXPECT_FALSE(manager_->testNoticePointFlag(2048));
+    EXPECT_FALSE(manager_->testNoticePointFlag(-1));
+}
+
+TEST_F(ApiFlagsTest, ZoneBitsGoToTheCurrentZonesRow) {
+    // Rows z0000..z0032: row n names zone n.
+    std::vector<Row> rows;
+    for (int i = 0; i <= 32; ++i) {
+        char row[16];
+        std::snprintf(row, sizeof row, "z%04d", i);
+        rows.push_back({row, {}});
+    }
+    addSheet("r_zonelist", rows);
+    setCurrentZoneId(7);
+    EXPECT_EQ(1, setZoneBit(63, 1));
+    EXPECT_EQ(1, setZoneBit(0, 1));
+    EXPECT_EQ(0x8000000000000001ull, manager_->getZoneMask(7));
+    EXPECT_EQ(1, setZoneBit(0, 0));
+    EXPECT_EQ(0x8000000000000000ull, manager_->getZoneMask(7));
+    EXPECT_EQ(0, setZoneBit(64, 1));
+    EXPECT_EQ(0, setZoneBit(-1, 1));
+    setCurrentZoneId(31);
+    EXPECT_EQ(1, setZoneBit(5, 1));
+    EXPECT_EQ(std::uint64_t(1) << 5, manager_->getZoneMask(31));
+    // Row 32 has no mask (reported); a zone without a row changes nothing.
+    setCurrentZoneId(32);
+    captureReports();
+    EXPECT_EQ(0, setZoneBit(1, 1));
+    EXPECT_NE(std::string::npos, reports().find("r_zonelist row 32 of <z0032> lies outside its table"));
+    setCurrentZoneId(99);
+    EXPECT_EQ(0, setZoneBit(1, 1));
+    for (int row = 0; row < 32; ++row)
+        EXPECT_EQ(row == 7 ? 0x8000000000000000ull : row == 31 ? 32ull : 0ull, manager_->getZoneMask(row)) << row;
+}
+
 TEST_F(ApiFlagsTest, EveryFunctionAnswersAbsentWithoutThePartyManager) {
     addNumberedRows("r_annalis", "h", 2);
     addNumberedRows("r_gatetab", "g", 2);
@@ -173,6 +241,11 @@ TEST_F(ApiFlagsTest, EveryFunctionAnswersAbsentWithoutThePartyManager) {
     EXPECT_FALSE(isMemberSlotMaskComplete());
     clearPartyRecordA();
     clearPartyRecordB();
+    EXPECT_EQ(0, setZoneBit(0, 1));
+    addNumberedRows("r_noticept", "n", 2);
+    FixedName n = name("n000");
+    setNoticePointFlag(&n, 1, 0);
+    EXPECT_FALSE(testNoticePointFlag(&n, 0));
     // The setters still answer the value they were given.
     EXPECT_EQ(5, setPartyWordA(5));
     EXPECT_EQ(0, getPartyWordA());
