@@ -194,6 +194,50 @@ TEST_F(SoundObjectSoundTest, CallbacksGoToTheSoundOrAreCalledAtOnce) {
     }
 }
 
+TEST_F(SoundObjectSoundTest, SoundInfoComesFromTheBank) {
+    qzbtest::BankSpec spec;
+    spec.sounds = {Sound(1, {0}, 2, 9), Sound(1, {0}, 1, 3)};
+    spec.sounds[1].extraFlags = 1;  // keep
+    spec.tracks = {tracktest::Assemble("Wait ms=100\nEnd")};
+    spec.audio = {qzbtest::PcmAudio(Tone(480, 1000.0), 1, 48000)};
+    spec.params.resize(2);
+    spec.params[0][108] = 0x03;
+    const float send = 0.625f;
+    std::memcpy(&spec.params[0][120], &send, 4);
+    const std::uint32_t bank = AddSpec(spec);
+
+    Layout::LayoutTuning tuning;
+    tuning.useBankPriorities = true;
+    SoundObjectHeader h = Header();
+    h.bankId = bank;
+    h.localId = 0;
+    TestObject a(&h, &tuning, 0, 1);
+    ASSERT_TRUE(a.ResolveSoundInfo());
+    EXPECT_EQ(2, a.GetBus());
+    EXPECT_EQ(9, a.GetPriority());
+    EXPECT_EQ(0x03, a.GetBankFlags());
+    EXPECT_FLOAT_EQ(0.625f, a.GetSendMaximum());
+    EXPECT_FALSE(a.HasKeepFlag());
+    EXPECT_TRUE(a.GetStateFlags() & Layout::kStateResolved);
+
+    SoundObjectHeader h1 = h;
+    h1.localId = 1;
+    TestObject b(&h1, nullptr, 0, 2);  // bank priorities off
+    EXPECT_TRUE(b.HasKeepFlagResolved());
+    EXPECT_EQ(1, b.GetBus());
+    EXPECT_EQ(0, b.GetPriority());
+
+    SoundObjectHeader missing = h;
+    missing.localId = 5;
+    TestObject c(&missing, nullptr, 0, 3);
+    EXPECT_FALSE(c.ResolveSoundInfo());
+    EXPECT_EQ(0, c.GetBus());
+    SoundObjectHeader noBank = h;
+    noBank.bankId = bank + 1;
+    TestObject d(&noBank, nullptr, 0, 4);
+    EXPECT_FALSE(d.HasKeepFlagResolved());
+}
+
 TEST(SoundObjectCalcTest, DopplerFactor) {
     const SoundObjectHeader h = Header();
     TestObject o(&h, nullptr, 0, 1);

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace Varn::Kiva::Engine::Sd::Layout {
 
@@ -267,6 +268,53 @@ bool SoundObject::ResolveBankIds(std::uint32_t& bank, std::int32_t& sound) const
     }
     Driver::SoundDriver* driver = SoundSystem::GetSoundDriver();
     return driver && driver->FindSoundByLabelNumber(std::int32_t(h.bankId), &bank, &sound);
+}
+
+bool SoundObject::ResolveSoundInfo() {
+    state_ &= ~kStateResolved;
+    if (!ResolveBankIds(bankId_, soundNumber_)) return false;
+    Driver::BankController bank;
+    SoundSystem::GetBankController(bank, bankId_);
+    state_ = bank.IsStreamBank() ? (state_ | kStateBankFlag) : (state_ & ~kStateBankFlag);
+    if (!bank.IsLoaded()) return false;
+    // The bank answers its first sound for a number it does not have.
+    if (soundNumber_ < 0 || soundNumber_ >= bank.GetSoundCount()) return false;
+    const std::int32_t bus = bank.GetSoundBus(soundNumber_);
+    if (bus < 0) return false;
+    bus_ = std::uint8_t(bus);
+    state_ = bank.GetSoundFlag0(soundNumber_) ? (state_ | kStateKeep) : (state_ & ~kStateKeep);
+    std::uint8_t priority = 0;
+    if (Tuning().useBankPriorities && bank.GetSoundPriority(soundNumber_, &priority)) priority_ = priority;
+    bank.LockData();
+    if (const std::uint8_t* block = bank.GetSoundParam(soundNumber_)) {
+        std::memcpy(&sendMaximum_, block + 120, 4);
+        bankFlags_ = block[108];
+    }
+    bank.UnlockData();
+    state_ |= kStateResolved;
+    return true;
+}
+
+bool SoundObject::HasKeepFlagResolved() {
+    if (!(state_ & kStateResolved) && !ResolveSoundInfo()) return false;
+    return HasKeepFlag();
+}
+
+std::uint8_t SoundObject::GetBus() {
+    if (!(state_ & kStateResolved) && !ResolveSoundInfo()) return 0;
+    return bus_;
+}
+
+float SoundObject::GetSoundLength() const {
+    if (!controller_.IsEmpty()) return controller_.GetSoundLength();
+    Driver::BankController bank;
+    SoundSystem::GetBankController(bank, bankId_);
+    return bank.IsLoaded() ? bank.GetSoundTimeLength(soundNumber_) : 0.0f;
+}
+
+std::int32_t SoundObject::GetSoundCategory() const {
+    if (!controller_.IsEmpty()) return controller_.GetSoundCategory() & 0xFFFF;
+    return 0;
 }
 
 float SoundObject::CalcDopplerFactor(float k, bool useHeight) const {

@@ -171,6 +171,12 @@ public:
     void CalcDistanceFilter(float d);
     float CalcRearAttenuation(const Vector& v, float& volume, float& filter);
     bool ResolveBankIds(std::uint32_t& bank, std::int32_t& sound) const;
+    // Bus, priority, keep and bank flags from the sound's bank; false while it is not ready.
+    bool ResolveSoundInfo();
+    bool HasKeepFlagResolved();
+    std::uint8_t GetBus();  // 0 when the sound cannot be resolved
+    float GetSoundLength() const;
+    std::int32_t GetSoundCategory() const;
     float CalcDopplerFactor(float k, bool useHeight) const;
     float WorldToListenerAngle(float angle) const;
     float ListenerToWorldAngle(float angle) const;
@@ -188,6 +194,9 @@ public:
     void SetWait(std::int32_t ms) { wait_ = ms; }
     void SetRemovalFade(std::int32_t ms) { removalFade_ = ms; }
     std::uint8_t GetBusNumber() const { return bus_; }
+    std::int32_t GetPriority() const { return priority_; }
+    std::uint8_t GetBankFlags() const { return bankFlags_; }
+    float GetSendMaximum() const { return sendMaximum_; }
     float GetInteriorAmount() const { return interior_; }
     float GetDistanceSend() const { return distanceSend_; }
     float GetDistanceFilter() const { return distanceFilter_; }
