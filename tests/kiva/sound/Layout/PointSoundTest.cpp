@@ -233,6 +233,49 @@ TEST_F(PointSoundTest, ReverbObjectsAndCentreFactor) {
     EXPECT_EQ(0.0f, centred.GetRearAttenuation());
 }
 
+TEST_F(PointSoundTest, PanAnglesInQuarterTurns) {
+    struct Case {
+        float x, y, z, azimuth, elevation;
+    } cases[] = {
+        {0, 0, -5, 0.0f, 0.0f},   // ahead
+        {5, 0, 0, 1.0f, 0.0f},    // right
+        {-5, 0, 0, -1.0f, 0.0f},  // left
+        {0, 0, 5, 2.0f, 0.0f},    // behind
+        {0, 5, 0, 2.0f, 1.0f},    // straight up: the last azimuth is kept
+    };
+    PointSoundRecord r = Record();
+    r.minRange = 100.0f;
+    PointSound p(&r, true, &tuning_, 0, 1);
+    ListenAt(0.0f, 0.0f, 0.0f);
+    for (const Case& c : cases) {
+        p.SetPos(Vector(c.x, c.y, c.z, 1.0f));
+        float v, azimuth = 9.0f, elevation = 9.0f;
+        std::uint32_t rec[4];
+        ASSERT_TRUE(p.CalcVolume(v));
+        p.CalcPanAngles(azimuth, elevation, rec);
+        EXPECT_NEAR(c.azimuth, azimuth, 1e-5f) << c.x << c.y << c.z;
+        EXPECT_NEAR(c.elevation, elevation, 1e-5f);
+        EXPECT_EQ(0u, rec[3]);
+    }
+    r.centerFac = 1.0f;
+    PointSound centred(&r, true, &tuning_, 0, 2);
+    centred.SetPos(Vector(5.0f, 0.0f, 0.0f, 1.0f));
+    float v, azimuth, elevation;
+    std::uint32_t rec[4];
+    ASSERT_TRUE(centred.CalcVolume(v));
+    centred.CalcPanAngles(azimuth, elevation, rec);
+    EXPECT_EQ(0.0f, azimuth);
+    EXPECT_EQ(0.0f, elevation);
+    EXPECT_EQ(1.0f, centred.GetLayoutVolume());
+    float centre;
+    std::memcpy(&centre, &rec[1], 4);
+    EXPECT_EQ(1.0f, centre);
+    r.header.flags2 = Layout::kNoPanning;
+    PointSound fixed(&r, true, &tuning_, 0, 3);
+    fixed.CalcPanAngles(azimuth, elevation, rec);
+    EXPECT_EQ(0x08u, rec[3]);
+}
+
 TEST_F(PointSoundTest, WithoutAListenerNothingIsHeard) {
     Layout::LayoutTuning none;
     PointSound p(&none, 0, 1);

@@ -212,6 +212,42 @@ bool PointSound::CalcVolume(float& out) {
     return v != 0.0f;
 }
 
+void PointSound::CalcPanAngles(float& azimuth, float& elevation, std::uint32_t record[4]) {
+    constexpr float kQuarter = 3.14159265358979f / 2.0f;
+    const PointSoundRecord& r = Record();
+    auto bits = [](float f) {
+        std::uint32_t v;
+        std::memcpy(&v, &f, 4);
+        return v;
+    };
+    record[0] = record[2] = 0;
+    record[1] = bits(r.centerFac);
+    record[3] = (r.header.flags2 & kNoPanning) ? 0x08u : 0u;
+    azimuth = elevation = 0.0f;
+    if (r.header.flags2 & kNoPanning) return;
+    if (r.centerFac == 1.0f || (state_ & kStateFullVolume)) {
+        layoutVolume_ = 1.0f;
+        return;
+    }
+    record[2] = bits(distanceSend_);
+    float a, e;
+    if (r.header.flags & kUseFixedDirection) {
+        interior_ = 0.0f;
+        e = 0.0f;
+        a = (r.header.flags2 & kFirstFixedDirection) ? ListenerToWorldAngle(fixedDirection_) : r.direction;
+    } else {
+        const Vector& l = apparentListener_;
+        if (l.x != 0.0f || l.z != 0.0f) lastAzimuth_ = std::atan2(l.x, -l.z);
+        a = lastAzimuth_;
+        const float h = std::sqrt(l.x * l.x + l.z * l.z);
+        if (l.y != 0.0f || h != 0.0f) lastElevation_ = std::atan2(l.y, h);
+        e = lastElevation_;
+        record[0] = bits(interior_);
+    }
+    azimuth = a / kQuarter;
+    elevation = e / kQuarter;
+}
+
 float DistanceToPoint(const PointSoundRecord& record, const Matrix44& m, const Vector& point) {
     Vector s;
     m.transformVector(s, record.position);

@@ -68,6 +68,9 @@ public:
     std::uint8_t* SerializeForTool(std::uint8_t* buffer) override;
     void CopyDataIn(const void* source) override;
     bool CalcVolume(float& out) override;
+    // Azimuth and elevation in quarter turns (0 ahead, 1 right, -1 left, +-2 behind; 1 up)
+    // and the pan record: interior amount, CenterFac, distance send (float bits), flag word.
+    void CalcPanAngles(float& azimuth, float& elevation, std::uint32_t record[4]);
 
     const PointSoundRecord& Record() const { return *record(); }
     float GetLayoutVolume() const { return layoutVolume_; }
