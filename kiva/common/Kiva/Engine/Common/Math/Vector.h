@@ -18,6 +18,12 @@ struct alignas(16) Vector {
     float& operator[](int i) { return (&x)[i]; }
     float operator[](int i) const { return (&x)[i]; }
 
+    // this += other on all four lanes; returns this.
+    Vector& add(const Vector& other) {
+        x += other.x, y += other.y, z += other.z, w += other.w;
+        return *this;
+    }
+
     // this = from + (to - from) t on all four lanes.
     void lerp(const Vector& from, const Vector& to, float t);
 

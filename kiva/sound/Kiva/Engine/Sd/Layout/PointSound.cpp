@@ -1,0 +1,259 @@
+#include <Kiva/Engine/Sd/Layout/LinkBytes.h>
+#include <Kiva/Engine/Sd/Layout/ListenerManager.h>
+#include <Kiva/Engine/Sd/Layout/PointSound.h>
+#include <Kiva/Engine/Sd/Layout/ToolLink.h>
+#include <Kiva/Engine/Sd/SdLog.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace Varn::Kiva::Engine::Sd::Layout {
+
+namespace {
+
+bool HasNaN(const Vector& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
+
+float Length3(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+}  // namespace
+
+void PointSound::FillDefaults(PointSoundRecord& out) {
+    out = PointSoundRecord{};
+    out.header.size = kRecordSize;
+    out.header.type = kType;
+    out.header.version = 1;
+    out.header.flags = k3DFlag;
+    for (float& s : out.header.volumeScales) s = 1.0f;
+    out.position = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    out.maxRange = 10.0f;
+    out.minRange = 20.0f;
+    out.height[0] = 10.0f;
+    out.rangeVolume = 1.0f;
+    out.volume = 1.0f;
+    out.pitch = 1.0f;
+    out.reverbFac = 1.0f;
+    out.interiorFac = 1.0f;
+}
+
+PointSound::PointSound(void* record, bool copy, const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId)
+    : SoundObject(record, tuning, pageId, objectId) {
+    if (copy) {
+        std::memcpy(static_cast<void*>(&own_), record, kRecordSize);
+        if (own_.header.version == 0) {
+            // Fields a version-0 record does not have.
+            own_.nearFadeRange = 0.0f;
+            own_.nearMuteRange = 0.0f;
+            own_.delayFac = 0.0f;
+            own_.bankFlags = 0;
+            own_.flags109 &= std::uint8_t(~kPointZibbetFlag);
+        }
+        record_ = &own_;
+        state_ |= kStateOwnsRecord;
+    }
+    if (!(Record().flags109 & kPointReverbObject)) ResolveSoundInfo();
+    Finish();
+}
+
+PointSound::PointSound(const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId)
+    : SoundObject(nullptr, tuning, pageId, objectId) {
+    FillDefaults(own_);
+    record_ = &own_;
+    state_ |= kStateOwnsRecord;
+    Finish();
+}
+
+void PointSound::Finish() {
+    record()->interiorFac *= 0.3f;
+    SetEnable(!(Record().header.flags & kStartDisabled));
+    delay_ = 0;
+    SendToTool();
+}
+
+void PointSound::SetPos(const Vector& position) {
+    if (HasNaN(position)) {
+        SdLog(1, "(サウンドアプリ層）SetPosで座標にNaNが入ってる異常発生。絶対直して！");
+        return;
+    }
+    SoundObject::SetPos(position);
+    record()->position = position;
+}
+
+void PointSound::MovePos(const Vector& position) {
+    if (HasNaN(position)) {
+        SdLog(1, "(サウンドアプリ層）MovePosで座標にNaNが入ってる異常発生。絶対直して！");
+        return;
+    }
+    record()->position = position;
+}
+
+void PointSound::AddPos(const Vector& offset, bool jump) {
+    if (HasNaN(offset)) {
+        SdLog(1, "(サウンドアプリ層）AddPosで座標にNaNが入ってる異常発生。絶対直して！");
+        return;
+    }
+    SoundObject::AddPos(offset, jump);
+    record()->position.add(offset);
+    record()->position.w = 1.0f;
+}
+
+void PointSound::TransformPos(const Matrix44& m) {
+    Vector out;
+    m.transformVector(out, Record().position);
+    out.w = 1.0f;
+    record()->position = out;
+}
+
+void PointSound::GetPitch(float& out) {
+    out = CalcDopplerFactor(Record().dopplerFac, (Record().header.flags & k3DFlag) != 0) * Record().pitch;
+}
+
+std::int32_t PointSound::CopyDataOut(void* buffer, std::int32_t size) {
+    if (size < std::int32_t(kRecordSize)) return 0;
+    std::memcpy(buffer, record_, kRecordSize);
+    return kRecordSize;
+}
+
+bool PointSound::GetRange(float& maxRange, float& minRange, float& interior, float& doppler) const {
+    maxRange = Record().maxRange;
+    minRange = Record().minRange;
+    interior = Record().interiorFac;
+    doppler = Record().dopplerFac;
+    return true;
+}
+
+void PointSound::SetRange(float maxRange, float minRange) {
+    record()->maxRange = maxRange;
+    record()->minRange = minRange;
+}
+
+void PointSound::CopyDataIn(const void* source) {
+    std::memcpy(static_cast<void*>(record()), source, kRecordSize);
+    ResolveSoundInfo();
+}
+
+void PointSound::SendToTool() {
+    IToolLink* link = Tuning().link;
+    if (!link || !link->IsLinkActive()) return;
+    std::uint8_t message[kToolMessageSize];
+    SerializeForTool(message);
+    link->SendLinkMessage(message, kToolMessageSize);
+}
+
+std::uint8_t* PointSound::SerializeForTool(std::uint8_t* buffer) {
+    std::uint8_t* out = WriteToolHead(buffer, kRecordSize);
+    const IToolLink* link = Tuning().link;
+    if (link && link->IsLinkLittleEndian()) {
+        std::memcpy(out, record_, kRecordSize);
+        return out + kRecordSize;
+    }
+    const PointSoundRecord& r = Record();
+    const SoundObjectHeader& h = r.header;
+    std::memset(out, 0, kRecordSize);
+    LinkBytes::Put16(out, h.size, false);
+    out[2] = h.type, out[3] = h.version, out[4] = h.flags, out[5] = h.groupNo;
+    LinkBytes::Put16(out + 6, h.localId, false);
+    LinkBytes::Put32(out + 8, h.bankId, false);
+    out[12] = h.flags2, out[13] = h.reserved;
+    LinkBytes::Put16(out + 14, h.abGroupNo, false);
+    for (int i = 0; i < 4; ++i) LinkBytes::PutF32(out + 16 + 4 * i, h.volumeScales[i], false);
+    // Floats from Position to DelayFac, then MinVolume and the carried words.
+    const float* floats = &r.position.x;
+    for (int i = 0; i < 19; ++i) LinkBytes::PutF32(out + 32 + 4 * i, floats[i], false);
+    out[108] = r.bankFlags;
+    out[109] = r.flags109 & (kPointZibbetFlag | kPointReverbObject);
+    LinkBytes::PutF32(out + 112, r.minVolume, false);
+    LinkBytes::Put16(out + 116, r.reserved116, false);
+    LinkBytes::Put16(out + 118, r.reserved118, false);
+    LinkBytes::PutF32(out + 120, r.reserved120, false);
+    return out + kRecordSize;
+}
+
+bool PointSound::CalcVolume(float& out) {
+    IListenerManager* listeners = Tuning().listeners;
+    Matrix44 view;
+    if (!listeners || !listeners->GetListenerMatrix(view)) return false;
+    const PointSoundRecord& r = Record();
+    Vector s = r.position;
+    if (!(r.header.flags & k3DFlag)) {
+        Vector listener;
+        listeners->GetListenerPosition(listener);
+        if (!ClampToVerticalRange(listener.y, s.y, r.header, r.height)) return false;
+    }
+    Vector l;
+    view.transformVector(l, s);
+    current_ = l;
+    apparentListener_ = l;
+    const float d = Length3(l);
+    if (d >= r.minRange) return false;
+    float v;
+    if (d < r.maxRange) v = (1.0f - r.rangeVolume) * (1.0f - d / r.maxRange) + r.rangeVolume;
+    else v = r.rangeVolume * (1.0f - (d - r.maxRange) / (r.minRange - r.maxRange));
+    if (r.flags109 & kPointReverbObject) {
+        out = v;
+        return true;
+    }
+    if (r.nearFadeRange > d) {
+        if (r.nearMuteRange > d) return false;
+        v *= (d - r.nearMuteRange) / (r.nearFadeRange - r.nearMuteRange);
+    }
+    CalcObstruction(l, v, filterFactor_, r.minRange, r.maxRange, r.rangeVolume, r.interiorFac);
+    v *= r.volume;
+    if (r.centerFac == 1.0f) {
+        rearAttenuation_ = 0.0f;
+    } else {
+        Matrix44 pan;
+        Vector direction = apparentListener_;
+        if (listeners->GetPanningMatrix(pan)) pan.transformVector(direction, apparentWorld_);
+        rearAttenuation_ = CalcRearAttenuation(direction, v, filterFactor_);
+    }
+    layoutVolume_ = v;
+    out = v;
+    return v != 0.0f;
+}
+
+void PointSound::CalcPanAngles(float& azimuth, float& elevation, std::uint32_t record[4]) {
+    constexpr float kQuarter = 3.14159265358979f / 2.0f;
+    const PointSoundRecord& r = Record();
+    auto bits = [](float f) {
+        std::uint32_t v;
+        std::memcpy(&v, &f, 4);
+        return v;
+    };
+    record[0] = record[2] = 0;
+    record[1] = bits(r.centerFac);
+    record[3] = (r.header.flags2 & kNoPanning) ? 0x08u : 0u;
+    azimuth = elevation = 0.0f;
+    if (r.header.flags2 & kNoPanning) return;
+    if (r.centerFac == 1.0f || (state_ & kStateFullVolume)) {
+        layoutVolume_ = 1.0f;
+        return;
+    }
+    record[2] = bits(distanceSend_);
+    float a, e;
+    if (r.header.flags & kUseFixedDirection) {
+        interior_ = 0.0f;
+        e = 0.0f;
+        a = (r.header.flags2 & kFirstFixedDirection) ? ListenerToWorldAngle(fixedDirection_) : r.direction;
+    } else {
+        const Vector& l = apparentListener_;
+        if (l.x != 0.0f || l.z != 0.0f) lastAzimuth_ = std::atan2(l.x, -l.z);
+        a = lastAzimuth_;
+        const float h = std::sqrt(l.x * l.x + l.z * l.z);
+        if (l.y != 0.0f || h != 0.0f) lastElevation_ = std::atan2(l.y, h);
+        e = lastElevation_;
+        record[0] = bits(interior_);
+    }
+    azimuth = a / kQuarter;
+    elevation = e / kQuarter;
+}
+
+float DistanceToPoint(const PointSoundRecord& record, const Matrix44& m, const Vector& point) {
+    Vector s;
+    m.transformVector(s, record.position);
+    if (!(record.header.flags & k3DFlag)) ClampToVerticalRange(point.y, s.y, record.header, record.height);
+    const float d = Length3(Vector(s.x - point.x, s.y - point.y, s.z - point.z, 0.0f));
+    return d >= record.minRange ? d - record.minRange : 0.0f;
+}
+
+}  // namespace Varn::Kiva::Engine::Sd::Layout
