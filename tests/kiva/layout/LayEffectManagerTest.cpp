@@ -35,7 +35,6 @@ using IEffect = Varn::Kiva::Engine::Vfx::IVfxObject::IEffect;
 using EffectVector = Varn::Kiva::Engine::Vfx::IVfxObject::EffectVector;
 using IEffectListener = Varn::Kiva::Engine::Common::ISceneObject::IEffectListener;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
-using ResourceNode = Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
 
 // An effect whose storage is the test's: a release is recorded, never freed, so a call after
 // it is seen instead of reading freed memory.
@@ -101,7 +100,7 @@ public:
 
 class RecordingEngine : public Kax::IInnerEffectCreator {
 public:
-    IEffect* CreateEffect(Kax::EffectCreator&, void* owner, ResourceNode* resource) override {
+    IEffect* CreateEffect(Kax::EffectCreator&, void* owner, const void* resource) override {
         owners.push_back(owner);
         resources.push_back(resource);
         if (fail) return nullptr;
@@ -112,7 +111,7 @@ public:
 
     std::vector<std::unique_ptr<RecordingEffect>> effects;
     std::vector<void*> owners;
-    std::vector<ResourceNode*> resources;
+    std::vector<const void*> resources;
     bool fail = false;
 };
 
@@ -128,7 +127,7 @@ void CountFree(std::uint32_t, const char* label) {
     if (label && std::strcmp(label, "Kiva.Vfx") == 0) ++gLeafFrees;
 }
 
-ResourceNode* Resource(int n) { return reinterpret_cast<ResourceNode*>(std::uintptr_t(0x1000 * n)); }
+const void* Resource(int n) { return reinterpret_cast<const void*>(std::uintptr_t(0x1000 * n)); }
 
 class LayEffectManagerTest : public laytest::LayMemoryFixture {
 protected:

@@ -17,7 +17,7 @@ std::atomic<bool> gAutoRelease{false};
 void SetInnerEffectCreator(IInnerEffectCreator* inner) { gInner = inner; }
 IInnerEffectCreator* GetInnerEffectCreator() { return gInner; }
 
-IEffect* EffectCreator::CreateEffect(ResourceNode* resource) {
+IEffect* EffectCreator::CreateEffect(const void* resource) {
     if (!inner_) {
         gNoEngine.Log("[KivaVfx] no effect created: no effects engine\n", 2);
         return nullptr;

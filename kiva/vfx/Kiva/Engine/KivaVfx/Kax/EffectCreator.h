@@ -34,9 +34,8 @@ using IEffect = ::Varn::Kiva::Engine::Vfx::IVfxObject::IEffect;
 class IInnerEffectCreator {
 public:
     virtual ~IInnerEffectCreator() = default;
-    // Null when nothing was made.
-    virtual IEffect* CreateEffect(EffectCreator& creator, void* owner,
-                                  ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* resource) = 0;
+    // Null when nothing was made. resource: the effect's entry in its loaded resource.
+    virtual IEffect* CreateEffect(EffectCreator& creator, void* owner, const void* resource) = 0;
 };
 // Main thread, while no creator is being built.
 void SetInnerEffectCreator(IInnerEffectCreator* inner);
@@ -59,7 +58,7 @@ public:
     void* GetOwner() const { return owner_; }
     // Null when nothing was made; without the effects engine (no inner creator) the absence
     // is logged once.
-    IEffect* CreateEffect(ResourceNode* resource);
+    IEffect* CreateEffect(const void* resource);
 
 private:
     ResourceNode* leafNode_ = nullptr;

@@ -132,14 +132,14 @@ class ILayEffectManipulator {
 public:
     using IEffect = ::Varn::Kiva::Engine::Vfx::IVfxObject::IEffect;
     using EffectVector = ::Varn::Kiva::Engine::Vfx::IVfxObject::EffectVector;
-    using ResourceNode = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
 
     virtual ~ILayEffectManipulator() = default;
     // Binds to the request's instance (dropping any earlier binding and effect).
     virtual bool Setup(const EffectBindRequest& request) = 0;
     virtual void Release() = 0;  // drops the effect and the binding
     virtual bool Restart() = 0;  // Create(true, the last resource); false without one
-    virtual bool Create(bool play, ResourceNode* resource) = 0;
+    // resource: the effect's entry in its loaded effect resource.
+    virtual bool Create(bool play, const void* resource) = 0;
     virtual void Destroy() = 0;  // drops the effect, keeps the binding
     virtual void Play() = 0;
     virtual void Stop() = 0;

@@ -131,7 +131,7 @@ void LayEffectManipulator::Release() {
 
 bool LayEffectManipulator::Restart() { return resource_ ? Create(true, resource_) : false; }
 
-bool LayEffectManipulator::Create(bool play, ResourceNode* resource) {
+bool LayEffectManipulator::Create(bool play, const void* resource) {
     resource_ = resource;
     Destroy();
     if (!leaf_) return false;

@@ -87,7 +87,7 @@ public:
     bool Setup(const CE::EffectBindRequest& request) override;
     void Release() override;
     bool Restart() override;
-    bool Create(bool play, ResourceNode* resource) override;
+    bool Create(bool play, const void* resource) override;
     void Destroy() override;
     void Play() override;
     void Stop() override;
@@ -116,7 +116,7 @@ public:
     void OnEffectDestroyed(IEffect* effect, std::int32_t value) override;
 
     LayEffectManipulatorLeaf* GetLeaf() const { return leaf_; }
-    ResourceNode* GetResource() const { return resource_; }
+    const void* GetResource() const { return resource_; }
     std::int32_t GetPlayState() const { return playState_; }
 
 private:
@@ -124,7 +124,7 @@ private:
 
     LayEffectManipulatorLeaf* leaf_ = nullptr;
     IEffect* effect_ = nullptr;
-    ResourceNode* resource_ = nullptr;
+    const void* resource_ = nullptr;
     std::int32_t playState_ = kIdle;
 };
 
