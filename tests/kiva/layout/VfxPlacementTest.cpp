@@ -1,5 +1,7 @@
 // Effect placements over the layout effect bridge and a recording effects engine: the record's
 // names and codes, the effect started on the bound node, unbinding, and the two failure lines.
+#include <cstring>
+
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Lay/Calyra/External/LayExternalObjectManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutResourceBindInfo.h>
@@ -251,6 +253,29 @@ TEST_F(VfxPlacementTest, WithoutAnEffectsEngineAPlacementShowsNothing) {
     ASSERT_NE(nullptr, m) << "bound, but with nothing to show";
     EXPECT_FALSE(m->HasEffect());
     EXPECT_TRUE(engine.effects.empty());
+}
+
+TEST_F(VfxPlacementTest, TheEffectIsMadeFromTheEntryOfTheInstancesTypeData) {
+    // Type-data reference {user data, base-type data, flags} -> base-type data, whose word at
+    // byte 4 points at the effect's entry.
+    const std::uint32_t ref = writer.Alloc(12), typeData = writer.Alloc(8), entry = writer.Alloc(16);
+    writer.Pointer(ref, 12, 4, typeData);
+    writer.Pointer(typeData, 8, 4, entry);
+    writer.U32(entry, 0xE17A);
+    L::IVfxBaseObject* vfx = Effect();
+    PlacedBox* instance = Place(vfx);
+    L::IVfxInstanceObjectProperty* p = PropertyOf(instance);
+    EXPECT_EQ(nullptr, p->GetEffectEntry()) << "no type data";
+    const L::ChunkView chunk(built.Chunk(), built.ChunkLength());
+    instance->SetChunk(chunk);
+    instance->SetTypeDataRef(ref);
+    const void* at = p->GetEffectEntry();
+    ASSERT_NE(nullptr, at);
+    std::uint32_t word = 0;
+    std::memcpy(&word, at, 4);
+    EXPECT_EQ(0xE17Au, word);
+    ASSERT_TRUE(p->SetupEffect(nodes[0]));
+    EXPECT_EQ(at, engine.resources.back());
 }
 
 TEST_F(VfxPlacementTest, DumpListsTheParentTransform) {
