@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Lay/Default/External/Dw/LayDrawManager.h>
 #include <Kiva/Engine/Lay/Default/External/Kinet/LayPhysicsManager.h>
 #include <Kiva/Engine/Lay/Default/External/Sd/LaySoundManager.h>
+#include <Kiva/Engine/Lay/Default/External/Vfx/LayEffectManager.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <gtest/gtest.h>
 
@@ -76,9 +77,10 @@ TEST_F(ExternalConnectorTest, SetUpInstallsThePhysicsBridgeBehindAnOwnedConnecto
     EXPECT_NE(dynamic_cast<DE::Dw::LayDrawManager*>(external->GetDrawManager()), nullptr);
     EXPECT_EQ(Lay::GetLayoutDrawManager(), external->GetDrawManager());
     EXPECT_NE(dynamic_cast<DE::Sd::LaySoundManager*>(external->GetSoundManager()), nullptr);
-    // Bridges without a class of their own stay missing.
-    EXPECT_EQ(external->GetEffectManager(), nullptr);
-    external->ResetManagers();  // reaches the installed physics bridge, skips the missing ones
+    auto* effects = dynamic_cast<DE::Vfx::LayEffectManager*>(external->GetEffectManager());
+    ASSERT_NE(effects, nullptr);
+    EXPECT_NE(effects->GetManipulatorFactory(), nullptr);
+    external->ResetManagers();
 }
 
 TEST_F(ExternalConnectorTest, SetUpTwiceDeletesTheFirstSetAndLeavesNothingBehind) {

@@ -18,6 +18,11 @@ class ILayoutDrawable;
 }
 namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
 class ISEBaseObject;
+class ILayoutManager;
+}
+namespace Varn::Kiva::Engine::Vfx::IVfxObject {
+class IEffect;
+struct EffectVector;
 }
 namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
@@ -112,10 +117,67 @@ public:
     virtual void Reset() = 0;  // asked by the external object manager's ResetManagers
 };
 
+// What an effect manipulator binds its effects to: the instance (with its companion word)
+// and the layout that finds bind targets by name.
+struct EffectBindRequest {
+    void* instance = nullptr;
+    std::uintptr_t companion = 0;
+    Layout::ILayoutManager* targetFolder = nullptr;
+};
+
+// One placement's hold on an effect of the effects engine: it creates, plays, stops and
+// releases it. Without an effect the forwarding operations do nothing and answer false
+// (or true where noted).
+class ILayEffectManipulator {
+public:
+    using IEffect = ::Varn::Kiva::Engine::Vfx::IVfxObject::IEffect;
+    using EffectVector = ::Varn::Kiva::Engine::Vfx::IVfxObject::EffectVector;
+
+    virtual ~ILayEffectManipulator() = default;
+    // Binds to the request's instance (dropping any earlier binding and effect).
+    virtual bool Setup(const EffectBindRequest& request) = 0;
+    virtual void Release() = 0;  // drops the effect and the binding
+    virtual bool Restart() = 0;  // Create(true, the last resource); false without one
+    // resource: the effect's entry in its loaded effect resource.
+    virtual bool Create(bool play, const void* resource) = 0;
+    virtual void Destroy() = 0;  // drops the effect, keeps the binding
+    virtual void Play() = 0;
+    virtual void Stop() = 0;
+    virtual void Resume() = 0;
+    virtual bool Query9() = 0;
+    virtual bool Query10() = 0;
+    virtual bool Query11() = 0;  // true without an effect
+    virtual bool HasEffect() = 0;
+    virtual void SetWorldMatrix(const Math::Matrix44* source) = 0;
+    virtual bool IsFinished() = 0;
+    virtual void SetActive(std::int32_t value) = 0;
+    virtual EffectVector Apply16(const EffectVector& vector) = 0;
+    virtual void Get17(EffectVector* out) = 0;  // an effect must exist
+    virtual void SetEffectMode(std::int32_t mode) = 0;
+    virtual void SetValue19(std::int32_t value) = 0;
+    virtual void SetValue20(std::int32_t value) = 0;
+    virtual void SetValue21(std::int32_t value) = 0;
+    virtual void Action22() = 0;
+    virtual IEffect* GetEffect() = 0;
+};
+
+class ILayEffectManipulatorFactory {
+public:
+    virtual ~ILayEffectManipulatorFactory() = default;
+    // Owned by the caller; null when none can be made.
+    virtual ILayEffectManipulator* CreateManipulator() = 0;
+};
+
+// The effect bridge. The defaults are the answers of a bridge without manipulators.
 class ILayEffectManager {
 public:
     virtual ~ILayEffectManager() = default;
-    virtual void Reset() = 0;
+    // Takes ownership; deletes the factory held before.
+    virtual void SetManipulatorFactory(ILayEffectManipulatorFactory* factory) { delete factory; }
+    virtual ILayEffectManipulatorFactory* GetManipulatorFactory() { return nullptr; }
+    // Owned by the caller; null without a factory.
+    virtual ILayEffectManipulator* CreateManipulator() { return nullptr; }
+    virtual void Reset() = 0;  // asked by the external object manager's ResetManagers
 };
 
 class ILayPhysicsManager {

@@ -14,6 +14,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutUnitInfo.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/PositionMarkerBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/SEBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/VfxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/TriggerBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/UnitTreeBaseObject.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -51,6 +52,7 @@ void RegisterBuiltInCreators(ILayoutObjectFactory* factory) {
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) CollisionBoxBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) UnitTreeBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) AttributeBaseObjectCreator);
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) VfxBaseObjectCreator);
 }
 
 }  // namespace

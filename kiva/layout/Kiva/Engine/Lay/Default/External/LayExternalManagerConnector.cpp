@@ -5,13 +5,13 @@
 #include <Kiva/Engine/Lay/Default/External/Dw/LayDrawManager.h>
 #include <Kiva/Engine/Lay/Default/External/Kinet/LayPhysicsManager.h>
 #include <Kiva/Engine/Lay/Default/External/Sd/LaySoundManager.h>
+#include <Kiva/Engine/Lay/Default/External/Vfx/LayEffectManager.h>
 
 namespace Varn::Kiva::Engine::Lay::Default::External {
 
 namespace {
 
-// Owning slots. The effect bridge has no class of its own yet, so its slot stays empty after
-// the default set-up and every caller treats null as a missing bridge.
+// Owning slots; callers treat an empty one as a missing bridge.
 CE::ILayDrawManager* gDraw = nullptr;
 CE::ILaySoundManager* gSound = nullptr;
 CE::ILayEffectManager* gEffect = nullptr;
@@ -48,6 +48,7 @@ bool SetupDefaultExternalManagers(void* user) {
 void InstallDefaultExternalManagers() {
     Replace<CE::ILayDrawManager>(gDraw, new (Calyra::LayTag("Kiva.Lay.Extrn.Dw")) Dw::LayDrawManager());
     Replace<CE::ILaySoundManager>(gSound, new (Calyra::LayTag("Kiva.Lay.Extrn.Sd")) Sd::LaySoundManager());
+    Replace<CE::ILayEffectManager>(gEffect, new (Calyra::LayTag("Kiva.Lay.Extrn.Vfx")) Vfx::LayEffectManager());
     Replace<CE::ILayPhysicsManager>(gPhysics,
                                     new (Calyra::LayTag("Kiva.Lay.Extrn.Kinet")) Kinet::LayPhysicsManager());
     auto* connector = new (Calyra::LayTag("Kiva.Lay.Extrn")) LayExternalManagerConnector();
