@@ -96,6 +96,21 @@ int Writes(std::uint32_t reg) {
     return n;
 }
 
+// The last value of boolean register 0; -1 when never written.
+float SkinSwitch() {
+    float v = -1.0f;
+    for (const probe::Entry& e : probe::journal())
+        if (e.op == probe::Op::SetVertexShaderConstantBool && e.index == 0) v = e.floats.at(0);
+    return v;
+}
+
+int Stage15Binds() {
+    int n = 0;
+    for (const probe::Entry& e : probe::journal())
+        if (e.op == probe::Op::SetTexture && e.index == 15) ++n;
+    return n;
+}
+
 void ExpectRow(const std::map<std::uint32_t, std::vector<float>>& regs, std::uint32_t reg, const Math::Vector& v) {
     SCOPED_TRACE("register " + std::to_string(reg));
     const auto it = regs.find(reg);
@@ -229,6 +244,7 @@ TEST_F(Tags, CommonStateIsSetOncePerRunOfOneStateGroup) {
     Tag(0, 1)->Draw();
     EXPECT_EQ(1, Writes(16));
     EXPECT_EQ(2, Writes(0));
+    EXPECT_EQ(1, Stage15Binds());
     EXPECT_EQ(1, context_->lastStateGroup);
     EXPECT_EQ(2, context_->drawCount);
     EXPECT_EQ(Tag(0, 1), context_->currentTag);
@@ -238,6 +254,7 @@ TEST_F(Tags, CommonStateIsSetOncePerRunOfOneStateGroup) {
     Tag(0, 0)->Draw();
     RI::EndScene();
     EXPECT_EQ(2, Writes(16));
+    EXPECT_EQ(2, Stage15Binds());
     const auto journal = probe::journal();
     EXPECT_EQ(3, std::count_if(journal.begin(), journal.end(),
                                [](const probe::Entry& e) { return e.op == probe::Op::DrawIndexed; }));
@@ -278,6 +295,7 @@ TEST_F(Tags, TransformRegistersFollowTheDrawableAndTheLink) {
         ExpectRow(regs, 11, Math::Vector(2 * c.origin.x, 2 * c.origin.y, 2 * c.origin.z, 1));
         ExpectRow(regs, 15, Math::Vector(c.origin.x, c.origin.y, c.origin.z - 5, 1));
         EXPECT_EQ(c.skinned ? 1 : 0, Writes(21));
+        EXPECT_EQ(c.skinned ? 1.0f : 0.0f, SkinSwitch());
         EXPECT_EQ(!c.linked || c.skinned, context_->linkIsIdentity != 0);
     }
 }

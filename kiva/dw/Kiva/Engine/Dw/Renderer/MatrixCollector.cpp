@@ -98,4 +98,9 @@ void MatrixCollector::UploadPalette() const {
     }
 }
 
+void MatrixCollector::SetSkinningSwitch(bool on) {
+    const std::int32_t value = on ? 1 : 0;
+    if (::plat::gpu::Device* device = RenderInterface::GetDevice()) device->SetVertexShaderConstantB(0, &value, 1);
+}
+
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

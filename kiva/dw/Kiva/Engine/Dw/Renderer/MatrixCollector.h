@@ -46,6 +46,8 @@ public:
     // Rows 0-2 of each found entry's skinning matrix to registers 21 + 3i .. 23 + 3i, for at
     // most kMaxPaletteMatrices entries; empty entries leave their registers as they were.
     void UploadPalette() const;
+    // Vertex boolean register 0: skin matrices are bound for the draw.
+    static void SetSkinningSwitch(bool on);
 
 private:
     void Release();

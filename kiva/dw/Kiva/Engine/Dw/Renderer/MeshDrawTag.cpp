@@ -1,6 +1,9 @@
 #include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
+#include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/Renderer/Material.h>
@@ -8,6 +11,7 @@
 #include <Kiva/Engine/Dw/Renderer/MatrixCollector.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceNode.h>
+#include <Kiva/Engine/Dw/Renderer/RendererResources.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <plat/gpu/Gpu.h>
@@ -97,11 +101,28 @@ void MeshDrawTag::ApplyViewConstants() {
     if (const DrawContext* context = GetDrawContext()) SetConstants(kViewInverseTranspose, context->viewInverseTranspose, 3);
 }
 
-void MeshDrawTag::ApplyCommonState() {
+void MeshDrawTag::ApplyCommonState(bool colourPass) {
     DrawContext* context = GetDrawContext();
     if (!context || context->lastStateGroup == std::int32_t(stateGroup)) return;
     context->ClearTagStateCache();
     ApplyViewConstants();
+
+    RendererResources* resources = GetRendererResources();
+    RenderInterface::Texture* dither = resources ? resources->ditherTexture : nullptr;
+    context->tagState.textures[kDitherStage] = dither;
+    RenderInterface::renderSetTexture(kDitherStage, dither);  // null binds the default texture
+    RenderInterface::setSamplerLimits(kDitherStage, 0, 0, 1);
+    RenderInterface::setSamplerFilterCached(kDitherStage, 2, 2, 1, 0);  // linear, linear, point
+    RenderInterface::setSamplerAddress(kDitherStage, 0, 0, 0, 0);       // wrap
+
+    if (!colourPass) return;
+    const DrawTagQueue* queue = GetDrawTagQueue();
+    RenderInterface::SetCullMode(1);
+    RenderInterface::SetDepthFunc(3);
+    RenderInterface::setStencilEnable(false);
+    RenderInterface::SetDepthEnable(true);
+    RenderInterface::SetColorWriteMask(0xF);
+    RenderInterface::setZWriteEnable(queue && (queue->passWord & 0x200) != 0);
 }
 
 void MeshDrawTag::ApplySkinSourceAndLink() const {
@@ -186,6 +207,8 @@ void MeshDrawTag::ApplyDrawConstants() {
     }
     ApplySkinSourceAndLink();
     ApplyTransforms();
+    const DrawContext* current = GetDrawContext();
+    MatrixCollector::SetSkinningSwitch(current && current->skinCollector);
     ApplyPositionDecoding();
     if (GetMaterialFlags() & kDirectionFlag) ApplyDirectionConstants();
 }
@@ -199,19 +222,19 @@ void MeshDrawTag::FinishDraw() {
 }
 
 void MeshDrawTag::Draw() {
-    ApplyCommonState();
+    ApplyCommonState(true);
     ApplyDrawConstants();
     FinishDraw();
 }
 
 void MeshDrawTag::DrawShadow() {
-    ApplyCommonState();
+    ApplyCommonState(false);
     ApplyDrawConstants();
     FinishDraw();
 }
 
 void MeshDrawTag::DrawPrepass() {
-    ApplyCommonState();
+    ApplyCommonState(false);
     ApplyDrawConstants();
     FinishDraw();
 }

@@ -43,13 +43,16 @@ public:
         kDirectionJoint = 172,
     };
     static constexpr std::uint16_t kDirectionFlag = 0x8000;
+    static constexpr std::uint32_t kDitherStage = 15;
 
     // The first word of the bound material's parameter block; 0 without one.
     std::uint16_t GetMaterialFlags() const;
     // Registers 16-18: rows 0-2 of the context's viewInverseTranspose.
     static void ApplyViewConstants();
-    // Once per run of tags of one state group: the tag-state cache cleared and registers 16-18.
-    void ApplyCommonState();
+    // Once per run of tags of one state group: the tag-state cache cleared, registers 16-18,
+    // the dither texture on stage 15 with its sampler states and, for the colour pass, the
+    // cull, depth, stencil and colour-write states.
+    void ApplyCommonState(bool colourPass);
     // The context's skin collector (this mesh's, when skinned) and its link matrix.
     void ApplySkinSourceAndLink() const;
     // Registers 0-15 from the world matrix; the skin palette from register 21 when the
