@@ -2,6 +2,7 @@
 // state once per run of one state group, the transform registers with and without a link,
 // position decoding, the skinning palette of the mesh's matrix collector (at most 48 matrices)
 // and the direction-joint constants.
+#include <Kiva/Engine/Dw/Animation/Curve.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
@@ -10,6 +11,8 @@
 #include <Kiva/Engine/Dw/Renderer/MatrixCollector.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceNode.h>
+#include <Kiva/Engine/Dw/Renderer/WindParameter.h>
+#include <Kiva/Engine/Dw/Renderer/WindPowerSet.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/SkeletonResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
@@ -450,6 +453,65 @@ TEST_F(Tags, DirectionConstants) {
     probe::clearJournal();
     Tag(0, 0)->Draw();
     EXPECT_EQ(0, Writes(167));
+}
+
+// A constant strength per channel.
+class FlatCurve final : public ::Varn::Kiva::Engine::Dw::Animation::ICurve {
+public:
+    explicit FlatCurve(float value) : ICurve("flat"), value_(value) {}
+    const char* GetName() const override { return name_; }
+    int GetKind() const override { return 0; }
+    float Evaluate(float) const override { return value_; }
+    void Rebind(const char*, const unsigned char*&, const unsigned char*) override {}
+
+private:
+    float value_;
+};
+
+TEST_F(Tags, WindConstantsInModelSpace) {
+    R::DrawableObject* d = Make({Container("body", {MeshOf("m")})}, false);
+    Math::Matrix44 scale;
+    scale.makeScaling(Math::Vector(2, 2, 2, 1));
+    d->SetMatrix(scale);
+    Tag(0, 0)->ApplySkinSourceAndLink();
+
+    // No wind, then a wind without a power set: all four registers zero.
+    R::WindParameter wind;
+    for (R::WindParameter* w : {static_cast<R::WindParameter*>(nullptr), &wind}) {
+        context_->currentWind = w;
+        probe::clearJournal();
+        Tag(0, 0)->ApplyWind();
+        const auto regs = Registers();
+        for (std::uint32_t r = 176; r < 180; ++r) ExpectRow(regs, r, Math::Vector(0, 0, 0, 0));
+    }
+
+    FlatCurve c0(0.25f), c1(0.5f), c2(0.75f);
+    auto* set = new (Engine::Memory::MakeTag("Test")) R::MultiCurvePowerSet(0, 1000.0f);
+    set->SetCurve(0, &c0);
+    set->SetCurve(1, &c1);
+    set->SetCurve(2, &c2);
+    set->SetDirection(0, Math::Vector(0, 0, 1, 0));
+    set->SetDirection(1, Math::Vector(1, 0, 0, 0));
+    set->SetDirection(2, Math::Vector(0, 1, 0, 0));
+    wind.AddPowerSet(set);
+    wind.SetDirection(Math::Vector(0, 0, 1, 0));
+    wind.Update(1.0f);
+    context_->currentWind = &wind;
+    probe::clearJournal();
+    Tag(0, 0)->ApplyWind();
+    const auto regs = Registers();
+    // The world scale of 2 is taken out of the rows.
+    ExpectRow(regs, 176, Math::Vector(0, 0, 0.5f, 0));
+    ExpectRow(regs, 177, Math::Vector(0.5f, 0, 0, 0));
+    ExpectRow(regs, 178, Math::Vector(0, 0.5f, 0, 0));
+    ExpectRow(regs, 179, Math::Vector(0.25f, 0.5f, 0.75f, 0));
+
+    // Without the wind flag a draw leaves them alone.
+    probe::clearJournal();
+    Tag(0, 0)->Draw();
+    EXPECT_EQ(0, Writes(176));
+    EXPECT_EQ(0, Writes(179));
+    context_->currentWind = nullptr;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceNode.h>
 #include <Kiva/Engine/Dw/Renderer/RendererResources.h>
+#include <Kiva/Engine/Dw/Renderer/WindParameter.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <plat/gpu/Gpu.h>
@@ -198,6 +199,27 @@ void MeshDrawTag::ApplyDirectionConstants() const {
     SetConstants(kDirectionOrigin, origin, 1);
 }
 
+void MeshDrawTag::ApplyWind() const {
+    const DrawContext* context = GetDrawContext();
+    const WindParameter* wind = context ? context->currentWind : nullptr;
+    float values[16] = {};
+    if (wind && wind->GetPowerSetCount() > 0) {
+        Matrix44 rows = wind->GetWindMatrix();
+        if (!batch) {
+            Matrix44 inverse;
+            GetWorldMatrix().inverseAffine(inverse);
+            inverse.multiply(rows, wind->GetWindMatrix());
+        }
+        std::memcpy(values, &rows.row[0].x, sizeof(float) * 12);
+        const Vector& powers = wind->GetPowers();
+        values[12] = powers.x;
+        values[13] = powers.y;
+        values[14] = powers.z;
+        values[15] = powers.w;
+    }
+    SetConstants(kWind, values, 4);
+}
+
 void MeshDrawTag::ApplyDrawConstants() {
     DrawContext* context = GetDrawContext();
     if (context) {
@@ -210,7 +232,9 @@ void MeshDrawTag::ApplyDrawConstants() {
     const DrawContext* current = GetDrawContext();
     MatrixCollector::SetSkinningSwitch(current && current->skinCollector);
     ApplyPositionDecoding();
-    if (GetMaterialFlags() & kDirectionFlag) ApplyDirectionConstants();
+    const std::uint16_t flags = GetMaterialFlags();
+    if (flags & kDirectionFlag) ApplyDirectionConstants();
+    if (flags & kWindFlag) ApplyWind();
 }
 
 void MeshDrawTag::FinishDraw() {

@@ -41,8 +41,10 @@ public:
         kPositionScale = 169,
         kPositionOffset = 170,
         kDirectionJoint = 172,
+        kWind = 176,
     };
     static constexpr std::uint16_t kDirectionFlag = 0x8000;
+    static constexpr std::uint16_t kWindFlag = 0x40;
     static constexpr std::uint32_t kDitherStage = 15;
 
     // The first word of the bound material's parameter block; 0 without one.
@@ -62,6 +64,9 @@ public:
     void ApplyPositionDecoding() const;
     // Registers 166, 167 and 172-175 from the "muki" and "trans" joints and the context.
     void ApplyDirectionConstants() const;
+    // Registers 176-179: the current wind's rows (in model space unless batched) and powers;
+    // zero without a wind that holds a power set.
+    void ApplyWind() const;
     // The world matrix the transforms use.
     ::Varn::Kiva::Engine::Math::Matrix44 GetWorldMatrix() const;
 
