@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Dw/Renderer/MatrixCollector.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceNode.h>
+#include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <Kiva/Engine/Dw/Renderer/WindParameter.h>
 #include <Kiva/Engine/Dw/Renderer/WindPowerSet.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
@@ -143,6 +144,7 @@ protected:
         Engine::engineLogCallback = Capture;
         gLog.clear();
         R::CreateFixedMemoryContext();
+        factory_ = new (Engine::Memory::MakeTag("Test")) R::ShaderFactory();
         Alt::SetResourceSeparateHeap(heap_.Get());
         context_ = std::make_unique<R::DrawContext>();
         context_->passMask = 0x3;
@@ -160,6 +162,7 @@ protected:
         handles_.clear();
         stores_.clear();
         skeletons_.clear();
+        delete factory_;
         context_.reset();
         Alt::SetResourceSeparateHeap(nullptr);
         R::DestroyFixedMemoryContext();
@@ -236,6 +239,7 @@ protected:
     std::vector<SG::ReferencePtr<Res::SkeletonResourceNode>> skeletons_;
     std::unique_ptr<R::DrawableObject> drawable_;
     memtest::SeparateHeap heap_{256 * 1024, 0, 64, 64};
+    R::ShaderFactory* factory_ = nullptr;
 };
 
 TEST_F(Tags, CommonStateIsSetOncePerRunOfOneStateGroup) {
@@ -453,6 +457,35 @@ TEST_F(Tags, DirectionConstants) {
     probe::clearJournal();
     Tag(0, 0)->Draw();
     EXPECT_EQ(0, Writes(167));
+}
+
+TEST_F(Tags, MaterialBindingTakesKindLayerGroupAndSortKey) {
+    R::DrawableObject* d = Make({Container("body", {MeshOf("m")})}, false);
+    R::MaterialInstanceNode* mi = d->GetMaterialInstance(0);
+    ASSERT_NE(nullptr, mi->GetMaterial());
+    std::uint8_t* block = mi->GetMaterial()->GetParameters();
+    ASSERT_GE(mi->GetMaterial()->GetParameterSize(), 4u);
+    const struct {
+        std::uint16_t flags;
+        std::uint8_t layer, group;
+        std::int32_t kind, expectedLayer;
+    } cases[] = {
+        {0x0000, 255, 255, R::DrawTag::kOpaque, -1},
+        {0x0401, 3, 2, R::DrawTag::kTranslucent, 3},
+        {0x0C00, 0, 7, R::DrawTag::kList2, 0},
+        {0x0400, 255, 0, R::DrawTag::kList1, -1},
+    };
+    for (const auto& c : cases) {
+        std::memcpy(block, &c.flags, 2);
+        block[2] = c.layer;
+        block[3] = c.group;
+        R::MeshDrawTag* t = Tag(0, 0);
+        t->SetMaterial(mi);
+        EXPECT_EQ(c.kind, t->kind) << c.flags;
+        EXPECT_EQ(c.expectedLayer, t->layer) << c.flags;
+        EXPECT_EQ(c.group, t->colourGroup) << c.flags;
+        EXPECT_EQ(std::int32_t(mi->GetMaterial()->GetSerialNumber() | 256u), t->sortKey);  // part flag 0
+    }
 }
 
 // A constant strength per channel.

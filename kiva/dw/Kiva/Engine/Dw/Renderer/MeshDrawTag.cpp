@@ -81,6 +81,20 @@ void MeshDrawTag::Attach(ModelInstanceNode* owner, std::int32_t meshIndex) {
     positionOffset[3] = 0.0f;
 }
 
+void MeshDrawTag::SetMaterial(MaterialInstanceNode* m) {
+    material = m;
+    const Material* data = m ? m->GetMaterial() : nullptr;
+    if (!data) return;
+    sortKey = std::int32_t(data->GetSerialNumber() | (instance && instance->GetPartFlag() == 0 ? 256u : 0u));
+    if (data->GetParameters() && data->GetParameterSize() >= 4) {
+        const std::uint8_t* p = data->GetParameters();
+        layer = p[2] == 255 ? -1 : std::int32_t(p[2]);
+        colourGroup = p[3];
+    }
+    const std::uint16_t flags = GetMaterialFlags();
+    kind = (flags & 0x1) ? kTranslucent : (flags & 0x800) ? kList2 : (flags & 0x400) ? kList1 : kOpaque;
+}
+
 std::uint16_t MeshDrawTag::GetMaterialFlags() const {
     const Material* m = material ? material->GetMaterial() : nullptr;
     if (!m || !m->GetParameters() || m->GetParameterSize() < 2) return 0;

@@ -24,7 +24,10 @@ public:
     void SetMesh(const Mesh* m) { mesh = m; }
     // Stores both and computes the position-decoding constants from the owner's container.
     void Attach(ModelInstanceNode* owner, std::int32_t meshIndex);
-    void SetMaterial(MaterialInstanceNode* m) { material = m; }
+    // Stores m and takes from its material: the sort key (serial number, +256 when the owner's
+    // part flag is 0), the layer and colour group (parameter bytes 2 and 3, 255 none) and the
+    // kind (translucent bit 0, else bit 11, else bit 10).
+    void SetMaterial(MaterialInstanceNode* m);
     bool IsDrawable() const { return enabled && visible && material; }
     // Skinned tags are never culled: their box does not follow the joints.
     bool IsOutsideFrustum(const ::Varn::Kiva::Engine::Math::Frustum& frustum) const;
@@ -93,7 +96,7 @@ public:
     ::Varn::Kiva::Engine::Math::Aabb worldBox{};
     float colourA[4] = {1, 1, 1, 1};  // colour groups
     float colourB[4] = {1, 1, 1, 1};  // instance groups
-    std::uint8_t colourGroup = 0;
+    std::uint8_t colourGroup = 0;  // 255: none
     std::uint8_t visible = 1;
     std::uint8_t rigid = 0;
 };
