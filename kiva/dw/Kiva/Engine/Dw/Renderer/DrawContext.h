@@ -24,6 +24,7 @@ class VertexShader;
 class PixelShader;
 class LightSet;
 class ModulatedLightSet;
+class WindParameter;
 
 namespace Math = ::Varn::Kiva::Engine::Math;
 
@@ -152,6 +153,7 @@ public:
     Float4 groupColour{{1, 1, 1, 1}};
     Float4 groupValue{{1, 1, 1, 1}};
     LightSet* groupLights = nullptr;  // the light manager's default when the group names none
+    WindParameter* currentWind = nullptr;  // of the group's light set
     float timeScale = 1.0f;
     std::uint8_t propagationEnabled = 1;
     float propagationDistance = 80.0f;

@@ -171,6 +171,7 @@ void DrawTagQueue::RenderList(DrawTag* head) {
             if (!lights)
                 if (LightManager* manager = GetLightManager()) lights = manager->DefaultSet();
             context->groupLights = lights;
+            context->currentWind = g && g->lightSet ? g->lightSet->wind : nullptr;
             context->groupColour = g ? Float4{{g->colour[0], g->colour[1], g->colour[2], g->colour[3]}}
                                      : Float4{{1, 1, 1, 1}};
             context->currentLights = g ? g->lightSelection : nullptr;
@@ -219,7 +220,10 @@ void DrawTagQueue::Render() {
             }
         }
     }
-    if (context) context->groupLights = nullptr;
+    if (context) {
+        context->groupLights = nullptr;
+        context->currentWind = nullptr;
+    }
 }
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

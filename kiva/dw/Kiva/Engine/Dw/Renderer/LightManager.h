@@ -25,7 +25,7 @@ public:
     explicit LightSet(const char* setName) : name(setName) {}
     const char* name;
     std::vector<LightNode*>* lights = nullptr;
-    WindParameter* wind = nullptr;  // wind parameters are not in this build
+    WindParameter* wind = nullptr;  // null: no wind
     std::uint8_t useContextLight = 0;
 };
 

@@ -1,10 +1,107 @@
 #include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
+#include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/Material.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
+#include <Kiva/Engine/Dw/Renderer/MatrixCollector.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
+#include <Kiva/Engine/Dw/Renderer/ModelInstanceNode.h>
+#include <Kiva/Engine/Dw/Renderer/RendererResources.h>
+#include <Kiva/Engine/Dw/Renderer/WindParameter.h>
+#include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
+#include <plat/gpu/Gpu.h>
+
+#include <cmath>
+#include <cstring>
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
+using ::Varn::Kiva::Engine::Math::Matrix44;
 using ::Varn::Kiva::Engine::Math::Vector;
+
+namespace {
+
+void SetConstants(std::uint32_t reg, const float* data, std::uint32_t count) {
+    if (::plat::gpu::Device* device = RenderInterface::GetDevice()) device->SetVertexShaderConstantF(reg, data, count);
+}
+
+void SetConstants(std::uint32_t reg, const Matrix44& m, std::uint32_t rows) { SetConstants(reg, &m.row[0].x, rows); }
+
+Matrix44 IdentityMatrix() {
+    Matrix44 m;
+    m.setIdentity();
+    return m;
+}
+
+bool IsZero(const Vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && v.w == 0.0f; }
+
+// The world matrix of the drawable's joint named name; null when absent.
+bool FindJointMatrix(const DrawableObject* drawable, const char* name, Matrix44* out) {
+    const SceneGraph::CharacterSkeletonNode* node = drawable ? drawable->GetSkeleton() : nullptr;
+    const SceneGraph::Skeleton* s = node ? node->GetSkeleton() : nullptr;
+    if (!s) return false;
+    const std::int32_t j = s->FindJointIndex(name);
+    if (j < 0 || j >= s->GetJointCount()) return false;
+    *out = s->GetJointWorldMatrix(j);
+    return true;
+}
+
+}  // namespace
+
+void MeshDrawTag::Attach(ModelInstanceNode* owner, std::int32_t meshIndex) {
+    instance = owner;
+    index = meshIndex;
+    for (int i = 0; i < 4; ++i) {
+        positionScale[i] = 1.0f;
+        positionOffset[i] = 0.0f;
+    }
+    const MeshContainer* container = owner ? owner->GetContainer() : nullptr;
+    if (!mesh || !mesh->compressedPosition || !container) return;
+    ::Varn::Kiva::Engine::Math::Aabb box = container->decodeBox;
+    if (IsZero(box.min) && IsZero(box.max)) box = container->modelBox;
+    const float mins[4] = {box.min.x, box.min.y, box.min.z, box.min.w};
+    const float maxs[4] = {box.max.x, box.max.y, box.max.z, box.max.w};
+    if (mesh->positionTypeClass == 4) {
+        // 16-bit signed positions span -32767 .. 32767.
+        float step;
+        const std::uint32_t bits = 0x37800100u;
+        std::memcpy(&step, &bits, sizeof step);
+        for (int i = 0; i < 3; ++i) positionScale[i] = (maxs[i] - mins[i]) * step;
+        positionScale[3] = 1.0f;
+    } else {
+        for (int i = 0; i < 4; ++i) positionScale[i] = (maxs[i] - mins[i]) * 0.5f;
+    }
+    for (int i = 0; i < 3; ++i) positionOffset[i] = (maxs[i] + mins[i]) * 0.5f;
+    positionOffset[3] = 0.0f;
+}
+
+void MeshDrawTag::SetMaterial(MaterialInstanceNode* m) {
+    material = m;
+    const Material* data = m ? m->GetMaterial() : nullptr;
+    if (!data) return;
+    sortKey = std::int32_t(data->GetSerialNumber() | (instance && instance->GetPartFlag() == 0 ? 256u : 0u));
+    if (data->GetParameters() && data->GetParameterSize() >= 4) {
+        const std::uint8_t* p = data->GetParameters();
+        layer = p[2] == 255 ? -1 : std::int32_t(p[2]);
+        colourGroup = p[3];
+    }
+    const std::uint16_t flags = GetMaterialFlags();
+    kind = (flags & 0x1) ? kTranslucent : (flags & 0x800) ? kList2 : (flags & 0x400) ? kList1 : kOpaque;
+}
+
+std::uint16_t MeshDrawTag::GetMaterialFlags() const {
+    const Material* m = material ? material->GetMaterial() : nullptr;
+    if (!m || !m->GetParameters() || m->GetParameterSize() < 2) return 0;
+    std::uint16_t flags;
+    std::memcpy(&flags, m->GetParameters(), sizeof flags);
+    return flags;
+}
 
 bool MeshDrawTag::IsOutsideFrustum(const ::Varn::Kiva::Engine::Math::Frustum& frustum) const {
     if (!rigid) return false;
@@ -15,16 +112,169 @@ bool MeshDrawTag::IsOutsideFrustum(const ::Varn::Kiva::Engine::Math::Frustum& fr
     return ::Varn::Kiva::Engine::Math::FrustumIntersectsBox(frustum, centre, half) == 0;
 }
 
-void MeshDrawTag::Draw() {
+void MeshDrawTag::ApplyViewConstants() {
+    if (const DrawContext* context = GetDrawContext()) SetConstants(kViewInverseTranspose, context->viewInverseTranspose, 3);
+}
+
+void MeshDrawTag::ApplyCommonState(bool colourPass) {
+    DrawContext* context = GetDrawContext();
+    if (!context || context->lastStateGroup == std::int32_t(stateGroup)) return;
+    context->ClearTagStateCache();
+    ApplyViewConstants();
+
+    RendererResources* resources = GetRendererResources();
+    RenderInterface::Texture* dither = resources ? resources->ditherTexture : nullptr;
+    context->tagState.textures[kDitherStage] = dither;
+    RenderInterface::renderSetTexture(kDitherStage, dither);  // null binds the default texture
+    RenderInterface::setSamplerLimits(kDitherStage, 0, 0, 1);
+    RenderInterface::setSamplerFilterCached(kDitherStage, 2, 2, 1, 0);  // linear, linear, point
+    RenderInterface::setSamplerAddress(kDitherStage, 0, 0, 0, 0);       // wrap
+
+    if (!colourPass) return;
+    const DrawTagQueue* queue = GetDrawTagQueue();
+    RenderInterface::SetCullMode(1);
+    RenderInterface::SetDepthFunc(3);
+    RenderInterface::setStencilEnable(false);
+    RenderInterface::SetDepthEnable(true);
+    RenderInterface::SetColorWriteMask(0xF);
+    RenderInterface::setZWriteEnable(queue && (queue->passWord & 0x200) != 0);
+}
+
+void MeshDrawTag::ApplySkinSourceAndLink() const {
+    DrawContext* context = GetDrawContext();
+    if (!context) return;
+    const MatrixCollector* collector = instance ? instance->GetSkinMatrices(index) : nullptr;
+    context->skinCollector = const_cast<MatrixCollector*>(collector);
+    const Matrix44* link = instance ? instance->GetLink() : nullptr;
+    if (!collector && link) {
+        context->linkMatrix = *link;
+        context->linkIsIdentity = 0;
+    } else {
+        context->linkMatrix = IdentityMatrix();
+        context->linkIsIdentity = 1;
+    }
+}
+
+Matrix44 MeshDrawTag::GetWorldMatrix() const {
+    const DrawableObject* drawable = instance ? instance->GetDrawable() : nullptr;
+    const Matrix44 base = drawable ? drawable->matrix : IdentityMatrix();
+    const DrawContext* context = GetDrawContext();
+    if (!context || context->linkIsIdentity) return base;
+    Matrix44 world;
+    base.multiply(world, context->linkMatrix);  // the link applies first
+    return world;
+}
+
+void MeshDrawTag::ApplyTransforms() const {
+    const DrawContext* context = GetDrawContext();
+    if (!context) return;
+    const Matrix44 world = GetWorldMatrix();
+    SetConstants(kWorld, world, 4);
+    Matrix44 inverse, inverseTranspose;
+    world.inverseAffine(inverse);
+    inverse.transpose(inverseTranspose);
+    SetConstants(kWorldInverseTranspose, inverseTranspose, 3);
+    Matrix44 worldViewProjection, withOffset;
+    context->viewProjection.multiply(worldViewProjection, world);
+    context->pixelOffset.multiply(withOffset, worldViewProjection);
+    SetConstants(kWorldViewProjection, withOffset, 4);
+    Matrix44 worldView;
+    context->view.multiply(worldView, world);
+    SetConstants(kWorldView, worldView, 4);
+    if (context->skinCollector) static_cast<const MatrixCollector*>(context->skinCollector)->UploadPalette();
+}
+
+void MeshDrawTag::ApplyPositionDecoding() const {
+    SetConstants(kPositionScale, positionScale, 1);
+    SetConstants(kPositionOffset, positionOffset, 1);
+}
+
+void MeshDrawTag::ApplyDirectionConstants() const {
+    const DrawContext* context = GetDrawContext();
+    if (!context) return;
+    const DrawableObject* drawable = instance ? instance->GetDrawable() : nullptr;
+    Matrix44 muki = IdentityMatrix();
+    FindJointMatrix(drawable, "muki", &muki);
+    SetConstants(kDirectionJoint, muki, 4);
+
+    const Float4& o = context->directionOrigin;
+    float origin[4] = {o[0], o[1], o[2], o[3]};
+    if (std::isnan(o[0]) || std::isnan(o[1]) || std::isnan(o[2]) || std::isnan(o[3])) {
+        Matrix44 trans;
+        const Vector t = FindJointMatrix(drawable, "trans", &trans) ? trans[3] : Vector(0, 0, 0, 1);
+        origin[0] = t.x;
+        origin[1] = t.y;
+        origin[2] = t.z;
+    }
+    SetConstants(kDirectionVector, context->directionVector.v, 1);
+    // The angle moves in sixtieths of a full turn.
+    const float n = std::floor((1.0f - context->timePhase) * 60.0f);
+    origin[3] = n / 60.0f * 2.0f * 3.14159265358979f;
+    SetConstants(kDirectionOrigin, origin, 1);
+}
+
+void MeshDrawTag::ApplyWind() const {
+    const DrawContext* context = GetDrawContext();
+    const WindParameter* wind = context ? context->currentWind : nullptr;
+    float values[16] = {};
+    if (wind && wind->GetPowerSetCount() > 0) {
+        Matrix44 rows = wind->GetWindMatrix();
+        if (!batch) {
+            Matrix44 inverse;
+            GetWorldMatrix().inverseAffine(inverse);
+            inverse.multiply(rows, wind->GetWindMatrix());
+        }
+        std::memcpy(values, &rows.row[0].x, sizeof(float) * 12);
+        const Vector& powers = wind->GetPowers();
+        values[12] = powers.x;
+        values[13] = powers.y;
+        values[14] = powers.z;
+        values[15] = powers.w;
+    }
+    SetConstants(kWind, values, 4);
+}
+
+void MeshDrawTag::ApplyDrawConstants() {
+    DrawContext* context = GetDrawContext();
+    if (context) {
+        context->currentTag = this;
+        context->modelFlag = instance && instance->GetPartFlag() ? 1 : 0;
+        for (int i = 0; i < 4; ++i) context->groupValue.v[i] = colourA[i] * colourB[i];
+    }
+    ApplySkinSourceAndLink();
+    ApplyTransforms();
+    const DrawContext* current = GetDrawContext();
+    MatrixCollector::SetSkinningSwitch(current && current->skinCollector);
+    ApplyPositionDecoding();
+    const std::uint16_t flags = GetMaterialFlags();
+    if (flags & kDirectionFlag) ApplyDirectionConstants();
+    if (flags & kWindFlag) ApplyWind();
+}
+
+void MeshDrawTag::FinishDraw() {
     if (mesh) mesh->Draw();
+    if (DrawContext* context = GetDrawContext()) {
+        ++context->drawCount;
+        context->lastStateGroup = std::int32_t(stateGroup);
+    }
+}
+
+void MeshDrawTag::Draw() {
+    ApplyCommonState(true);
+    ApplyDrawConstants();
+    FinishDraw();
 }
 
 void MeshDrawTag::DrawShadow() {
-    if (mesh) mesh->Draw();
+    ApplyCommonState(false);
+    ApplyDrawConstants();
+    FinishDraw();
 }
 
 void MeshDrawTag::DrawPrepass() {
-    if (mesh) mesh->Draw();
+    ApplyCommonState(false);
+    ApplyDrawConstants();
+    FinishDraw();
 }
 
 Vector MeshDrawTag::GetCenter() const {

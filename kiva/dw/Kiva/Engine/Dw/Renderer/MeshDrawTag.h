@@ -1,6 +1,7 @@
 // The draw tag of one mesh of a model instance: the mesh, the material instance it draws
-// with, its world box, visibility and two colours. A tag without a material instance is
-// never drawn or queued.
+// with, its world box, visibility, two colours and position-decoding constants, and the
+// vertex-shader constants each draw sets. A tag without a material instance is never drawn
+// or queued.
 #pragma once
 #include <Kiva/Engine/Common/Math/Aabb.h>
 #include <Kiva/Engine/Common/Math/Frustum.h>
@@ -17,23 +18,72 @@ class CellGridBatch;
 
 class MeshDrawTag : public DrawTag {
 public:
-    MeshDrawTag() = default;
+    MeshDrawTag() { stateGroup = 1; }
     ~MeshDrawTag() override = default;
 
     void SetMesh(const Mesh* m) { mesh = m; }
-    void Attach(ModelInstanceNode* owner, std::int32_t meshIndex) {
-        instance = owner;
-        index = meshIndex;
-    }
-    void SetMaterial(MaterialInstanceNode* m) { material = m; }
+    // Stores both and computes the position-decoding constants from the owner's container.
+    void Attach(ModelInstanceNode* owner, std::int32_t meshIndex);
+    // Stores m and takes from its material: the sort key (serial number, +256 when the owner's
+    // part flag is 0), the layer and colour group (parameter bytes 2 and 3, 255 none) and the
+    // kind (translucent bit 0, else bit 11, else bit 10).
+    void SetMaterial(MaterialInstanceNode* m);
     bool IsDrawable() const { return enabled && visible && material; }
     // Skinned tags are never culled: their box does not follow the joints.
     bool IsOutsideFrustum(const ::Varn::Kiva::Engine::Math::Frustum& frustum) const;
 
-    // One indexed draw of the mesh.
+    // Vertex-shader constant registers the transform shaders read.
+    enum Register : std::uint32_t {
+        kWorld = 0,
+        kWorldInverseTranspose = 4,
+        kWorldViewProjection = 8,
+        kWorldView = 12,
+        kViewInverseTranspose = 16,
+        kDirectionVector = 166,
+        kDirectionOrigin = 167,
+        kPositionScale = 169,
+        kPositionOffset = 170,
+        kDirectionJoint = 172,
+        kWind = 176,
+    };
+    static constexpr std::uint16_t kDirectionFlag = 0x8000;
+    static constexpr std::uint16_t kWindFlag = 0x40;
+    static constexpr std::uint32_t kDitherStage = 15;
+
+    // The first word of the bound material's parameter block; 0 without one.
+    std::uint16_t GetMaterialFlags() const;
+    // Registers 16-18: rows 0-2 of the context's viewInverseTranspose.
+    static void ApplyViewConstants();
+    // Once per run of tags of one state group: the tag-state cache cleared, registers 16-18,
+    // the dither texture on stage 15 with its sampler states and, for the colour pass, the
+    // cull, depth, stencil and colour-write states.
+    void ApplyCommonState(bool colourPass);
+    // The context's skin collector (this mesh's, when skinned) and its link matrix.
+    void ApplySkinSourceAndLink() const;
+    // Registers 0-15 from the world matrix; the skin palette from register 21 when the
+    // context holds a collector.
+    void ApplyTransforms() const;
+    // Registers 169 and 170.
+    void ApplyPositionDecoding() const;
+    // Registers 166, 167 and 172-175 from the "muki" and "trans" joints and the context.
+    void ApplyDirectionConstants() const;
+    // Registers 176-179: the current wind's rows (in model space unless batched) and powers;
+    // zero without a wind that holds a power set.
+    void ApplyWind() const;
+    // The world matrix the transforms use.
+    ::Varn::Kiva::Engine::Math::Matrix44 GetWorldMatrix() const;
+
+    // The colour pass: common state, constants, one indexed draw of the mesh.
     void Draw() override;
     void DrawShadow();
     void DrawPrepass();
+
+private:
+    // Shared by the passes: context tag fields, transforms, decoding, direction constants.
+    void ApplyDrawConstants();
+    void FinishDraw();
+
+public:
     ::Varn::Kiva::Engine::Math::Vector GetCenter() const override;
 
     const Mesh* mesh = nullptr;
@@ -41,10 +91,12 @@ public:
     std::int32_t index = 0;
     MaterialInstanceNode* material = nullptr;
     CellGridBatch* batch = nullptr;
+    float positionScale[4] = {1, 1, 1, 1};
+    float positionOffset[4] = {0, 0, 0, 0};
     ::Varn::Kiva::Engine::Math::Aabb worldBox{};
     float colourA[4] = {1, 1, 1, 1};  // colour groups
     float colourB[4] = {1, 1, 1, 1};  // instance groups
-    std::uint8_t colourGroup = 0;
+    std::uint8_t colourGroup = 0;  // 255: none
     std::uint8_t visible = 1;
     std::uint8_t rigid = 0;
 };

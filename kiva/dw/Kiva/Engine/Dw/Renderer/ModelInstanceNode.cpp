@@ -37,6 +37,7 @@ ModelInstanceNode::ModelInstanceNode() { name_.Clear(); }
 
 ModelInstanceNode::~ModelInstanceNode() {
     name_.FreeCopy();
+    ReleaseMeshInfos();
     ReleaseTags();
 }
 
@@ -67,6 +68,7 @@ void ModelInstanceNode::Build(const MeshContainer* container, DrawableObject* dr
     if (!container) return;
     std::strncpy(partName_, container->name, kPartNameCapacity - 1);
     partName_[kPartNameCapacity - 1] = 0;
+    BuildMeshInfos();
     containerValueA_ = std::uint16_t(container->versionA);
     containerValueB_ = std::uint16_t(container->versionB);
     partFlag_ = container->partFlag;
@@ -108,6 +110,44 @@ void ModelInstanceNode::Build(const MeshContainer* container, DrawableObject* dr
         if (partFlag_ == 0) t->sortKey += 256;
     }
     tagCount_ = count;
+}
+
+void ModelInstanceNode::BuildMeshInfos() {
+    ReleaseMeshInfos();
+    const std::uint32_t count = container_ ? std::uint32_t(container_->meshes.size()) : 0;
+    if (count == 0) return;
+    if (IsFixedMemoryActive()) {
+        meshInfosOwned_ = false;
+        meshInfos_ = static_cast<MeshInfo*>(AllocateFromFixedMemory(sizeof(MeshInfo) * count, 16));
+    } else {
+        meshInfosOwned_ = true;
+        meshInfos_ = static_cast<MeshInfo*>(MemorySpace()->Allocate(sizeof(MeshInfo) * count, Mem::MakeTag("Kiva.Dw.Renderer.ModIns")));
+    }
+    if (!meshInfos_) {
+        // The meshes then draw without skinning matrices.
+        Report(2, "!!! Error !!! no memory for the %u mesh records of part '%s'\n", count, partName_);
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        MeshInfo* info = ::new (static_cast<void*>(meshInfos_ + i)) MeshInfo();
+        info->collector.Initialize(container_->meshes[i], drawable_);
+    }
+    meshInfoCount_ = count;
+}
+
+void ModelInstanceNode::ReleaseMeshInfos() {
+    for (std::uint32_t i = 0; i < meshInfoCount_; ++i) meshInfos_[i].~MeshInfo();
+    if (meshInfosOwned_) Mem::FreeBlock(meshInfos_);
+    meshInfos_ = nullptr;
+    meshInfoCount_ = 0;
+    meshInfosOwned_ = true;
+}
+
+const MatrixCollector* ModelInstanceNode::GetSkinMatrices(std::int32_t meshIndex) const {
+    if (meshIndex < 0 || std::uint32_t(meshIndex) >= meshInfoCount_) return nullptr;
+    const Mesh* mesh = container_->meshes[std::size_t(meshIndex)];
+    if (!mesh || mesh->envelopes.empty()) return nullptr;
+    return &meshInfos_[meshIndex].collector;
 }
 
 void ModelInstanceNode::ReleaseTags() {

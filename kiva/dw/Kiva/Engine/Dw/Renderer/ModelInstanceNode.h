@@ -6,6 +6,7 @@
 #pragma once
 #include <Kiva/Engine/Common/Math/Aabb.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Dw/Renderer/MatrixCollector.h>
 #include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
 #include <Kiva/Engine/Dw/SceneGraph/Node.h>
 #include <Kiva/Engine/Dw/SceneGraph/TransformNode.h>
@@ -24,6 +25,12 @@ class ModelResourceNode;
 
 class ModelInstanceNode : public SceneGraph::IAttributeAccessor {
 public:
+    // The skinning matrices of one mesh; one per mesh, skinned or not.
+    struct MeshInfo : public DwRendererFixedMemoryObject {
+        MatrixCollector collector;
+        void* value = nullptr;
+    };
+
     static constexpr std::uint32_t kPartNameCapacity = 32;
     static constexpr std::int32_t kMaxLightGroups = 4;
 
@@ -53,6 +60,14 @@ public:
     // null slots are skipped. A tag left unbound is never drawn, and is reported once.
     void BindMaterials(DrawableObject* drawable);
     DrawableObject* GetDrawable() const { return drawable_; }
+
+    // The collector of that mesh when the mesh is skinned; else null.
+    const MatrixCollector* GetSkinMatrices(std::int32_t meshIndex) const;
+    std::uint32_t GetMeshInfoCount() const { return meshInfoCount_; }
+    const MeshContainer* GetContainer() const { return container_; }
+    // The link matrix record, or null.
+    const ::Varn::Kiva::Engine::Math::Matrix44* GetLink() const { return link_; }
+    std::uint8_t GetPartFlag() const { return partFlag_; }
 
     MeshDrawTag* GetDrawTag(std::uint32_t i) const { return i < tagCount_ ? tags_[i] : nullptr; }
     std::uint32_t GetDrawTagCount() const { return tagCount_; }
@@ -93,6 +108,8 @@ public:
 private:
     bool PassTakesPart() const;
     void ReleaseTags();
+    void BuildMeshInfos();
+    void ReleaseMeshInfos();
 
     const LightGroup* lightGroups_[kMaxLightGroups] = {};
     std::int32_t lightGroupCount_ = 0;
@@ -101,6 +118,9 @@ private:
     std::uint16_t containerValueA_ = 0, containerValueB_ = 0;
     DrawableObject* drawable_ = nullptr;
     const MeshContainer* container_ = nullptr;
+    MeshInfo* meshInfos_ = nullptr;
+    std::uint32_t meshInfoCount_ = 0;
+    bool meshInfosOwned_ = true;
     MeshDrawTag** tags_ = nullptr;
     MeshDrawTag* tagStorage_ = nullptr;
     std::uint32_t tagCount_ = 0;
