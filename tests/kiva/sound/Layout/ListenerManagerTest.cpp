@@ -15,40 +15,18 @@
 #include <vector>
 
 #include "../../memory/LogCapture.h"
+#include "LayoutTestSupport.h"
 
 namespace Layout = Varn::Kiva::Engine::Sd::Layout;
 using Layout::IListener;
 using Layout::ListenerManager;
 using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Vector;
+using namespace sdlayouttest;
 
 namespace {
 
-// A view matrix for a listener standing at p, looking down its own axes.
-Matrix44 ViewAt(float x, float y, float z) {
-    Matrix44 m;
-    m.setIdentity();
-    m.row[3] = Vector(-x, -y, -z, 1.0f);
-    return m;
-}
-
-// Records what the listeners send.
-struct LinkDouble : Layout::IToolLink {
-    bool active = true;
-    bool little = false;
-    std::vector<std::vector<std::uint8_t>> sent;
-    bool IsLinkActive() const override { return active; }
-    bool IsLinkLittleEndian() const override { return little; }
-    void SendLinkMessage(const std::uint8_t* data, std::uint32_t size) override { sent.emplace_back(data, data + size); }
-};
-
 std::uint32_t Be32(const std::uint8_t* p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-float BeF32(const std::uint8_t* p) {
-    const std::uint32_t v = Be32(p);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
 void PutBe32(std::uint8_t* p, std::uint32_t v) { p[0] = v >> 24, p[1] = v >> 16, p[2] = v >> 8, p[3] = v; }
 void PutBeF32(std::uint8_t* p, float f) {
     std::uint32_t v;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../memory/LogCapture.h"
+#include "LayoutTestSupport.h"
 
 namespace {
 
@@ -21,31 +22,9 @@ using Layout::PointSound;
 using Layout::PointSoundRecord;
 using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Vector;
+using namespace sdlayouttest;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-Matrix44 ViewAt(float x, float y, float z) {
-    Matrix44 m;
-    m.setIdentity();
-    m.row[3] = Vector(-x, -y, -z, 1.0f);
-    return m;
-}
-
-struct LinkDouble : Layout::IToolLink {
-    bool active = true;
-    bool little = false;
-    std::vector<std::vector<std::uint8_t>> sent;
-    bool IsLinkActive() const override { return active; }
-    bool IsLinkLittleEndian() const override { return little; }
-    void SendLinkMessage(const std::uint8_t* data, std::uint32_t size) override { sent.emplace_back(data, data + size); }
-};
-
-float BeF32(const std::uint8_t* p) {
-    const std::uint32_t v = std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
 
 PointSoundRecord Record() {
     PointSoundRecord r;

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "../../memory/LogCapture.h"
+#include "LayoutTestSupport.h"
 
 namespace Layout = Varn::Kiva::Engine::Sd::Layout;
 using Layout::ListenerManager;
 using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Vector;
+using namespace sdlayouttest;
 
 namespace {
 
@@ -36,22 +38,6 @@ struct Settings {
         return record;
     }
 };
-
-struct LinkDouble : Layout::IToolLink {
-    bool active = true;
-    bool little = false;
-    std::vector<std::vector<std::uint8_t>> sent;
-    bool IsLinkActive() const override { return active; }
-    bool IsLinkLittleEndian() const override { return little; }
-    void SendLinkMessage(const std::uint8_t* data, std::uint32_t size) override { sent.emplace_back(data, data + size); }
-};
-
-float BeF32(const std::uint8_t* p) {
-    const std::uint32_t v = std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
 
 void ExpectGains(const float (&expected)[8], const float* gains) {
     for (int i = 0; i < 8; ++i) EXPECT_NEAR(expected[i], gains[i], 1e-4f) << "output " << i;
