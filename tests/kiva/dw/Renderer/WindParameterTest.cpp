@@ -1,6 +1,8 @@
 // The wind parameter's update: the turn from +z onto the direction, the turned channel axes,
 // the powers, and what is kept without a power set or a usable direction.
 #include <Kiva/Engine/Dw/Animation/Curve.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/DrawEnvRuntime.h>
 #include <Kiva/Engine/Dw/Renderer/WindParameter.h>
 #include <Kiva/Engine/Dw/Renderer/WindPowerSet.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
@@ -117,6 +119,51 @@ TEST(WindParameter, ASecondPowerSetIsDeletedAtOnce) {
     w.wind.AddPowerSet(second);  // deleted: AddressSanitizer would see a leak otherwise
     ASSERT_EQ(w.wind.GetPowerSetCount(), 1u);
     EXPECT_EQ(w.wind.GetPowerSet(0), w.set);
+}
+
+// The draw environment's record is the wind's per-frame holder: frame steps scaled by the
+// draw context's time scale, fractions kept.
+TEST(DrawEnvRuntime, UpdatesItsWindByTheScaledFrameStep) {
+    R::DrawEnvRuntime runtime;
+    EXPECT_EQ(runtime.id, 0u);
+    EXPECT_EQ(runtime.lights, nullptr);
+    EXPECT_EQ(runtime.flags, 0);
+    RampCurve c0{1.0f};
+    auto* set = new (::Varn::Kiva::Engine::Memory::MakeTag("Test")) R::MultiCurvePowerSet(0, 1000.0f);
+    set->SetCurve(0, &c0);
+    set->SetDirection(0, Vector(0, 0, 1, 0));
+    runtime.wind.AddPowerSet(set);
+    runtime.wind.SetDirection(Vector(1, 0, 0, 0));
+
+    const std::int32_t second = 300000, odd = 3;
+    ASSERT_EQ(R::GetDrawContext(), nullptr);
+    runtime.UpdateRuntimeWind(&second);  // no context: scale 1
+    EXPECT_NEAR(set->GetTime(), 29.97003f, 1e-3f);
+    ExpectVector(runtime.wind.GetAxis(0), 1, 0, 0, 0);
+    {
+        R::DrawContext context;
+        context.timeScale = 0.5f;
+        runtime.UpdateRuntimeWind(&second);
+        EXPECT_NEAR(set->GetTime(), 1.5f * 29.97003f, 1e-3f);
+        // 3 ticks at half speed is 1.5 ticks: not truncated to 1.
+        const float before = set->GetTime();
+        runtime.UpdateRuntimeWind(&odd);
+        EXPECT_NEAR(double(set->GetTime()) - before, 1.5 * 29.97003 / 300000.0, 2e-6);
+        // Paused: the phase stays, a new direction still turns the axes.
+        context.timeScale = 0.0f;
+        const float paused = set->GetTime();
+        runtime.wind.SetDirection(Vector(0, 1, 0, 0));
+        runtime.UpdateRuntimeWind(&second);
+        EXPECT_EQ(set->GetTime(), paused);
+        ExpectVector(runtime.wind.GetAxis(0), 0, 1, 0, 0);
+    }
+    // A null step refreshes only.
+    const float kept = set->GetTime();
+    runtime.wind.SetDirection(Vector(0, 0, 1, 0));
+    runtime.UpdateRuntimeWind(nullptr);
+    EXPECT_EQ(set->GetTime(), kept);
+    ExpectVector(runtime.wind.GetAxis(0), 0, 0, 1, 0);
+    ExpectVector(runtime.wind.GetPowers(), kept, 0, 0, 0, 1e-4f);
 }
 
 }  // namespace
