@@ -1,0 +1,74 @@
+// Runs the renderer's compiled programs on a software Vulkan device (Mesa's lavapipe), so
+// tests can check what the programs compute: the stand-in device runs no shader code. A
+// program is given as the blob the compile function makes; the runner takes the SPIR-V module
+// the blob carries, fills uniforms by name from the module's own reflection, binds textures
+// by sampler name and draws into a target with Direct3D 9's conventions (clip-space y up the
+// target, pixel centres on whole coordinates). It reads colour and depth back and counts the
+// fragments the program discarded. No Vulkan device is a failed run, never a skipped one.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kiva_test {
+
+struct RunnerTexture {
+    std::uint32_t width = 1, height = 1;
+    bool floatTexels = false;  // 32-bit float RGBA, else 8-bit unsigned normalised RGBA
+    std::vector<float> texels;  // RGBA per texel, rows top down
+    bool linear = false;        // filter (else nearest, the device default)
+    bool clamp = false;         // address mode (else wrap, the device default)
+};
+
+using Float4 = std::array<float, 4>;
+
+struct ProgramRun {
+    // Empty: the runner's pass-through vertex program (inputs "position", "uv0" and "uv1"
+    // handed on as TEXCOORD0 and TEXCOORD1), or its pixel program that writes TEXCOORD0.
+    std::vector<std::uint8_t> vertexBlob, pixelBlob;
+    // Uniforms of either stage by name: a float4 takes 4 values, a scalar 1, an array its
+    // elements one after another, a matrix its rows (HLSL's m[row][column]) in order; bools
+    // and integers take 0 or the value. Names the program does not use are ignored.
+    std::map<std::string, std::vector<float>> uniforms;
+    std::map<std::string, RunnerTexture> textures;  // by sampler name
+    // Vertex inputs by the program's input names ("i.position" for a member of an input
+    // struct i), one float4 per vertex; missing inputs read zero. Without "position" for the
+    // pass-through program the full-screen triangle is drawn.
+    std::map<std::string, std::vector<Float4>> attributes;
+    std::uint32_t vertexCount = 3;  // a triangle list
+    std::uint32_t width = 4, height = 4;
+    bool floatTarget = false;  // 32-bit float RGBA target, else 8-bit unsigned normalised
+    Float4 clearColour{0, 0, 0, 0};
+    float clearDepth = 1.0f;
+};
+
+struct ProgramResult {
+    bool ok = false;
+    std::string error;
+    std::uint32_t width = 0, height = 0;
+    std::vector<float> colour;  // RGBA per pixel, rows top down (row 0 is the top of the target)
+    std::vector<float> depth;   // one per pixel
+    std::uint64_t covered = 0;  // fragments the draw covers
+    std::uint64_t written = 0;  // fragments that reached the target
+    std::uint64_t discards() const { return covered - written; }
+    Float4 Colour(std::uint32_t x, std::uint32_t y) const {
+        const std::size_t i = (std::size_t(y) * width + x) * 4;
+        return {colour[i], colour[i + 1], colour[i + 2], colour[i + 3]};
+    }
+    float Depth(std::uint32_t x, std::uint32_t y) const { return depth[std::size_t(y) * width + x]; }
+};
+
+// One draw on the shared device. Thread-unsafe; one run at a time.
+ProgramResult RunProgram(const ProgramRun& run);
+
+// The device's name, or the reason there is none.
+std::string RunnerDeviceName();
+
+// Compiles HLSL with the project's compile function; an empty blob (and the compiler's text in
+// errors) when it fails.
+std::vector<std::uint8_t> CompileProgram(const std::string& source, const char* entry, const char* profile,
+                                         std::string* errors = nullptr);
+
+}  // namespace kiva_test

@@ -1,0 +1,148 @@
+// The program runner itself: a Vulkan device exists (its absence fails), Direct3D 9's
+// conventions hold (clip-space y up the target, pixel centres on whole coordinates), uniforms
+// of every shape reach the program by name, textures by sampler name, and discards and depth
+// writes are counted and read back.
+#include "../Fixtures/ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kiva_test::CompileProgram;
+using kiva_test::Float4;
+using kiva_test::ProgramRun;
+using kiva_test::RunProgram;
+
+std::vector<std::uint8_t> Pixel(const std::string& source, const char* entry) {
+    std::string errors;
+    std::vector<std::uint8_t> blob = CompileProgram(source, entry, "ps_3_0", &errors);
+    EXPECT_FALSE(blob.empty()) << errors;
+    return blob;
+}
+
+void ExpectColour(const Float4& c, float r, float g, float b, float a, float tolerance = 1e-5f) {
+    EXPECT_NEAR(c[0], r, tolerance);
+    EXPECT_NEAR(c[1], g, tolerance);
+    EXPECT_NEAR(c[2], b, tolerance);
+    EXPECT_NEAR(c[3], a, tolerance);
+}
+
+TEST(ProgramRunner, HasASoftwareVulkanDevice) {
+    const std::string name = kiva_test::RunnerDeviceName();
+    // No device is a failure: the scripts install Mesa's lavapipe driver.
+    EXPECT_NE(name.find("llvmpipe"), std::string::npos) << name;
+}
+
+TEST(ProgramRunner, ClipSpaceYIsUpAndPixelCentresAreWhole) {
+    // TEXCOORD0 = the clip position, into a float target. Direct3D 9 puts the centre of
+    // pixel (x, y) of a 4 x 4 target at clip (x / 2 - 1, 1 - y / 2): whole window coordinates,
+    // row 0 at the top.
+    ProgramRun run;
+    run.floatTarget = true;
+    const Float4 corners[3] = {{-1, -1, 0, 1}, {-1, 3, 0, 1}, {3, -1, 0, 1}};
+    for (const Float4& c : corners) {
+        run.attributes["position"].push_back(c);
+        run.attributes["uv0"].push_back(c);
+    }
+    const auto r = RunProgram(run);
+    ASSERT_TRUE(r.ok) << r.error;
+    for (std::uint32_t y = 0; y < 4; ++y)
+        for (std::uint32_t x = 0; x < 4; ++x) {
+            const Float4 c = r.Colour(x, y);
+            EXPECT_NEAR(c[0], float(x) / 2.0f - 1.0f, 1e-5f) << x << "," << y;
+            EXPECT_NEAR(c[1], 1.0f - float(y) / 2.0f, 1e-5f) << x << "," << y;
+        }
+    EXPECT_EQ(r.covered, 16u);
+    EXPECT_EQ(r.discards(), 0u);
+}
+
+TEST(ProgramRunner, UniformsOfEveryShapeArriveByName) {
+    const char* source =
+        "float4 v4; float s; float4 list[3]; float4x4 m; bool flag; int count;\n"
+        "float4 Scalar() : COLOR0 { return float4(s, flag ? 1 : 0, count, 0); }\n"
+        "float4 Vector() : COLOR0 { return v4; }\n"
+        "float4 Element() : COLOR0 { return list[2]; }\n"
+        "float4 Row() : COLOR0 { return m[1]; }\n"
+        "float4 Column() : COLOR0 { return float4(m[0][2], m[1][2], m[2][2], m[3][2]); }\n"
+        "float4 Product() : COLOR0 { return mul(float4(1, 0, 0, 0), m); }\n";
+    ProgramRun run;
+    run.floatTarget = true;
+    run.width = run.height = 1;
+    run.uniforms["v4"] = {1, 2, 3, 4};
+    run.uniforms["s"] = {0.5f};
+    run.uniforms["list"] = {1, 1, 1, 1, 2, 2, 2, 2, 7, 8, 9, 10};
+    run.uniforms["m"] = {11, 12, 13, 14, 21, 22, 23, 24, 31, 32, 33, 34, 41, 42, 43, 44};
+    run.uniforms["flag"] = {1};
+    run.uniforms["count"] = {5};
+    const struct {
+        const char* entry;
+        Float4 expected;
+    } cases[] = {
+        {"Scalar", {0.5f, 1, 5, 0}},     {"Vector", {1, 2, 3, 4}},       {"Element", {7, 8, 9, 10}},
+        {"Row", {21, 22, 23, 24}},       {"Column", {13, 23, 33, 43}},   {"Product", {11, 12, 13, 14}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        run.pixelBlob = Pixel(source, c.entry);
+        const auto r = RunProgram(run);
+        ASSERT_TRUE(r.ok) << r.error;
+        ExpectColour(r.Colour(0, 0), c.expected[0], c.expected[1], c.expected[2], c.expected[3]);
+    }
+}
+
+TEST(ProgramRunner, TexturesBindBySamplerNameInBothFormats) {
+    const char* source =
+        "sampler2D first : register(s0); sampler2D second : register(s3);\n"
+        "float4 Both(float4 uv : TEXCOORD0) : COLOR0 { return tex2D(first, uv.xy) + tex2D(second, uv.xy); }\n";
+    ProgramRun run;
+    run.floatTarget = true;
+    run.width = 2;
+    run.height = 1;
+    run.pixelBlob = Pixel(source, "Both");
+    // uv across the target: pixel 0 samples texel 0, pixel 1 texel 1 (centres 0.25, 0.75).
+    const Float4 corners[3] = {{-1, -1, 0, 1}, {-1, 3, 0, 1}, {3, -1, 0, 1}};
+    const Float4 uvs[3] = {{0, 1, 0, 0}, {0, -1, 0, 0}, {2, 1, 0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        run.attributes["position"].push_back(corners[i]);
+        run.attributes["uv0"].push_back(uvs[i]);
+    }
+    kiva_test::RunnerTexture bytes;
+    bytes.width = 2;
+    bytes.texels = {1, 0, 0, 1, 0, 1, 0, 1};
+    kiva_test::RunnerTexture floats;
+    floats.width = 2;
+    floats.floatTexels = true;
+    floats.texels = {0, 0, 0.25f, 100, 0, 0, -3, 0};
+    run.textures["first"] = bytes;
+    run.textures["second"] = floats;
+    const auto r = RunProgram(run);
+    ASSERT_TRUE(r.ok) << r.error;
+    ExpectColour(r.Colour(0, 0), 1, 0, 0.25f, 101);
+    ExpectColour(r.Colour(1, 0), 0, 1, -3, 1);
+}
+
+TEST(ProgramRunner, CountsDiscardsAndReadsWrittenDepth) {
+    const char* source =
+        "struct Out { float4 c : COLOR0; float d : SV_Depth; };\n"
+        "float limit;\n"
+        "Out Half(float4 uv : TEXCOORD0, float4 p : SV_Position) {\n"
+        "    if (p.x > limit) discard;\n"
+        "    Out o; o.c = float4(1, 1, 1, 1); o.d = 0.25; return o;\n"
+        "}\n";
+    ProgramRun run;
+    run.pixelBlob = Pixel(source, "Half");
+    run.uniforms["limit"] = {2.0f};  // pixel centres 0.5 and 1.5 stay, 2.5 and 3.5 go
+    run.clearDepth = 1.0f;
+    const auto r = RunProgram(run);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.covered, 16u);
+    EXPECT_EQ(r.discards(), 8u);
+    for (std::uint32_t y = 0; y < 4; ++y) {
+        EXPECT_FLOAT_EQ(r.Depth(0, y), 0.25f);
+        EXPECT_FLOAT_EQ(r.Depth(3, y), 1.0f);
+        ExpectColour(r.Colour(1, y), 1, 1, 1, 1);
+        ExpectColour(r.Colour(2, y), 0, 0, 0, 0);
+    }
+}
+
+}  // namespace
