@@ -2,9 +2,11 @@
 // Compiles each program through the graphics device's compiler and writes, in the namespace,
 //   Memory::Alternative::IHandle& <symbol>();
 // returning a static handle over the program's code (32-byte aligned bytes held in the program).
-// Exits non-zero with the compiler's text when a program fails.
+// Exits non-zero with the compiler's text when a program fails. #include "name" reads name
+// from the directory of the source being compiled.
 #include <cstdio>
 #include <fstream>
+#include <list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +23,29 @@ bool ReadFile(const char* path, std::string* text) {
     *text = s.str();
     return true;
 }
+
+// Included files from one directory, each kept until the compiler closes it.
+class DirectoryInclude final : public plat::gpu::ShaderInclude {
+public:
+    explicit DirectoryInclude(std::string directory) : directory_(std::move(directory)) {}
+    std::int32_t Open(plat::gpu::IncludeType, const char* fileName, const void*, const void** data,
+                      std::uint32_t* bytes) override {
+        std::string text;
+        if (!ReadFile((directory_ + fileName).c_str(), &text)) return 1;
+        texts_.push_back(std::move(text));
+        *data = texts_.back().data();
+        *bytes = std::uint32_t(texts_.back().size());
+        return 0;
+    }
+    std::int32_t Close(const void* data) override {
+        texts_.remove_if([data](const std::string& t) { return t.data() == data; });
+        return 0;
+    }
+
+private:
+    std::string directory_;
+    std::list<std::string> texts_;
+};
 
 }  // namespace
 
@@ -46,7 +71,10 @@ int main(int argc, char** argv) {
         }
         std::vector<std::uint8_t> code;
         std::string errors;
-        if (!plat::gpu::compileShader(source.data(), std::uint32_t(source.size()), nullptr, nullptr, entry, profile,
+        const std::string where(path);
+        const std::size_t slash = where.find_last_of('/');
+        DirectoryInclude include(slash == std::string::npos ? std::string() : where.substr(0, slash + 1));
+        if (!plat::gpu::compileShader(source.data(), std::uint32_t(source.size()), nullptr, &include, entry, profile,
                                       &code, &errors)) {
             std::fprintf(stderr, "%s: %s (%s) does not compile:\n%s", path, entry, profile, errors.c_str());
             return 1;

@@ -2,6 +2,7 @@
 // body, specialised per permutation by literal bits: kind (pivoted, Ulmarith), modifier
 // (waving, skinning), pass (R depth, D shadow map, L depth only) and texture set (-1 none).
 // Uniforms sit at the registers the draw code fills for every mesh.
+#include "Program.hlsli"
 
 float4 localProjectionMatrix[4] : register(c8);
 float4 localViewMatrix[4] : register(c12);
@@ -30,7 +31,7 @@ struct TransformIn {
 };
 
 struct TransformOut {
-    float4 position : POSITION;
+    float4 position : VERTEX_POSITION;
     float4 uv : TEXCOORD0;
 };
 
