@@ -104,71 +104,71 @@ bool Reflect(Module& m, std::string* error) {
         }
         const std::size_t end = at + count;
         switch (op) {
-        case kOpName:
-            m.names[w[at + 1]] = ReadString(w, at + 2, end);
-            break;
-        case kOpMemberName:
-            m.members[w[at + 1]][w[at + 2]].name = ReadString(w, at + 3, end);
-            break;
-        case kOpEntryPoint:
-            if (m.entry.empty()) m.entry = ReadString(w, at + 3, end);
-            break;
-        case kOpTypeBool:
-        case kOpTypeFloat:
-        case kOpTypeSampledImage:
-            m.types[w[at + 1]].op = op;
-            break;
-        case kOpTypeInt:
-            m.types[w[at + 1]] = Type{op, 0, 1, w[at + 3] != 0, {}};
-            break;
-        case kOpTypeVector:
-        case kOpTypeMatrix:
-            m.types[w[at + 1]] = Type{op, w[at + 2], w[at + 3], false, {}};
-            break;
-        case kOpTypeArray:
-            m.types[w[at + 1]] = Type{op, w[at + 2], w[at + 3], false, {}};  // count: a constant id
-            break;
-        case kOpTypeStruct: {
-            Type t{op, 0, 0, false, {}};
-            for (std::size_t i = at + 2; i < end; ++i) t.members.push_back(w[i]);
-            m.types[w[at + 1]] = t;
-            break;
-        }
-        case kOpTypePointer:
-            m.pointee[w[at + 1]] = w[at + 3];
-            break;
-        case kOpConstant:
-            m.constants[w[at + 2]] = w[at + 3];
-            break;
-        case kOpVariable: {
-            Variable& v = byId[w[at + 2]];
-            v.id = w[at + 2];
-            v.type = w[at + 1];
-            v.storage = w[at + 3];
-            break;
-        }
-        case kOpDecorate: {
-            Variable& v = byId[w[at + 1]];
-            v.id = w[at + 1];
-            const std::uint32_t d = w[at + 2];
-            if (d == kLocation) v.location = std::int32_t(w[at + 3]);
-            if (d == kBinding) v.binding = std::int32_t(w[at + 3]), v.bindingWord = at + 3;
-            if (d == kDescriptorSet) v.setWord = at + 3;
-            if (d == kBuiltIn) v.builtIn = true;
-            if (d == kBlock) m.blocks[w[at + 1]] = true;
-            if (d == kArrayStride) m.arrayStride[w[at + 1]] = w[at + 3];
-            break;
-        }
-        case kOpMemberDecorate: {
-            Member& mm = m.members[w[at + 1]][w[at + 2]];
-            const std::uint32_t d = w[at + 3];
-            if (d == kOffset) mm.offset = w[at + 4];
-            if (d == kMatrixStride) mm.matrixStride = w[at + 4];
-            if (d == kRowMajor) mm.rowMajor = true;
-            break;
-        }
-        default:
-            break;
+            case kOpName:
+                m.names[w[at + 1]] = ReadString(w, at + 2, end);
+                break;
+            case kOpMemberName:
+                m.members[w[at + 1]][w[at + 2]].name = ReadString(w, at + 3, end);
+                break;
+            case kOpEntryPoint:
+                if (m.entry.empty()) m.entry = ReadString(w, at + 3, end);
+                break;
+            case kOpTypeBool:
+            case kOpTypeFloat:
+            case kOpTypeSampledImage:
+                m.types[w[at + 1]].op = op;
+                break;
+            case kOpTypeInt:
+                m.types[w[at + 1]] = Type{op, 0, 1, w[at + 3] != 0, {}};
+                break;
+            case kOpTypeVector:
+            case kOpTypeMatrix:
+                m.types[w[at + 1]] = Type{op, w[at + 2], w[at + 3], false, {}};
+                break;
+            case kOpTypeArray:
+                m.types[w[at + 1]] = Type{op, w[at + 2], w[at + 3], false, {}};  // count: a constant id
+                break;
+            case kOpTypeStruct: {
+                Type t{op, 0, 0, false, {}};
+                for (std::size_t i = at + 2; i < end; ++i) t.members.push_back(w[i]);
+                m.types[w[at + 1]] = t;
+                break;
+            }
+            case kOpTypePointer:
+                m.pointee[w[at + 1]] = w[at + 3];
+                break;
+            case kOpConstant:
+                m.constants[w[at + 2]] = w[at + 3];
+                break;
+            case kOpVariable: {
+                Variable& v = byId[w[at + 2]];
+                v.id = w[at + 2];
+                v.type = w[at + 1];
+                v.storage = w[at + 3];
+                break;
+            }
+            case kOpDecorate: {
+                Variable& v = byId[w[at + 1]];
+                v.id = w[at + 1];
+                const std::uint32_t d = w[at + 2];
+                if (d == kLocation) v.location = std::int32_t(w[at + 3]);
+                if (d == kBinding) v.binding = std::int32_t(w[at + 3]), v.bindingWord = at + 3;
+                if (d == kDescriptorSet) v.setWord = at + 3;
+                if (d == kBuiltIn) v.builtIn = true;
+                if (d == kBlock) m.blocks[w[at + 1]] = true;
+                if (d == kArrayStride) m.arrayStride[w[at + 1]] = w[at + 3];
+                break;
+            }
+            case kOpMemberDecorate: {
+                Member& mm = m.members[w[at + 1]][w[at + 2]];
+                const std::uint32_t d = w[at + 3];
+                if (d == kOffset) mm.offset = w[at + 4];
+                if (d == kMatrixStride) mm.matrixStride = w[at + 4];
+                if (d == kRowMajor) mm.rowMajor = true;
+                break;
+            }
+            default:
+                break;
         }
         at = end;
     }
@@ -195,7 +195,9 @@ const Variable* UniformBlock(const Module& m) {
     return nullptr;
 }
 
-std::uint32_t StructOf(const Module& m, const Variable& v) { return m.pointee.at(v.type); }
+std::uint32_t StructOf(const Module& m, const Variable& v) {
+    return m.pointee.at(v.type);
+}
 
 std::uint32_t BlockSize(const Module& m, std::uint32_t structId);
 
@@ -203,22 +205,22 @@ std::uint32_t BlockSize(const Module& m, std::uint32_t structId);
 std::uint32_t SizeOf(const Module& m, std::uint32_t typeId, const Member* member) {
     const Type& t = m.types.at(typeId);
     switch (t.op) {
-    case kOpTypeVector:
-        return 4 * t.count;
-    case kOpTypeMatrix: {
-        const std::uint32_t stride = member && member->matrixStride ? member->matrixStride : 16;
-        const std::uint32_t rows = m.types.at(t.element).count;
-        return stride * (member && member->rowMajor ? rows : t.count);
-    }
-    case kOpTypeArray: {
-        const auto s = m.arrayStride.find(typeId);
-        const std::uint32_t n = m.constants.at(t.count);
-        return (s != m.arrayStride.end() ? s->second : SizeOf(m, t.element, member)) * n;
-    }
-    case kOpTypeStruct:
-        return BlockSize(m, typeId);
-    default:
-        return 4;
+        case kOpTypeVector:
+            return 4 * t.count;
+        case kOpTypeMatrix: {
+            const std::uint32_t stride = member && member->matrixStride ? member->matrixStride : 16;
+            const std::uint32_t rows = m.types.at(t.element).count;
+            return stride * (member && member->rowMajor ? rows : t.count);
+        }
+        case kOpTypeArray: {
+            const auto s = m.arrayStride.find(typeId);
+            const std::uint32_t n = m.constants.at(t.count);
+            return (s != m.arrayStride.end() ? s->second : SizeOf(m, t.element, member)) * n;
+        }
+        case kOpTypeStruct:
+            return BlockSize(m, typeId);
+        default:
+            return 4;
     }
 }
 
@@ -246,33 +248,34 @@ std::size_t Put(const Module& m, std::uint32_t typeId, const Member& member, std
     const Type& t = m.types.at(typeId);
     std::size_t used = 0;
     switch (t.op) {
-    case kOpTypeVector:
-        for (std::uint32_t c = 0; c < t.count && used < count; ++c) PutScalar(m, t.element, base + 4 * c, values[used++]);
-        return used;
-    case kOpTypeMatrix: {
-        // glslang gives an HLSL row r the SPIR-V column r; RowMajor lays SPIR-V rows out whole.
-        const Type& column = m.types.at(t.element);
-        const std::uint32_t stride = member.matrixStride ? member.matrixStride : 16;
-        for (std::uint32_t r = 0; r < t.count; ++r)
-            for (std::uint32_t c = 0; c < column.count && used < count; ++c) {
-                const std::uint32_t offset = member.rowMajor ? c * stride + r * 4 : r * stride + c * 4;
-                PutScalar(m, column.element, base + offset, values[used++]);
-            }
-        return used;
-    }
-    case kOpTypeArray: {
-        const auto s = m.arrayStride.find(typeId);
-        const std::uint32_t stride = s != m.arrayStride.end() ? s->second : 16;
-        const std::uint32_t n = m.constants.at(t.count);
-        for (std::uint32_t e = 0; e < n && used < count; ++e)
-            used += Put(m, t.element, member, base + e * stride, values + used, count - used);
-        return used;
-    }
-    case kOpTypeStruct:
-        return 0;
-    default:
-        if (count) PutScalar(m, typeId, base, values[0]);
-        return count ? 1 : 0;
+        case kOpTypeVector:
+            for (std::uint32_t c = 0; c < t.count && used < count; ++c)
+                PutScalar(m, t.element, base + 4 * c, values[used++]);
+            return used;
+        case kOpTypeMatrix: {
+            // glslang gives an HLSL row r the SPIR-V column r; RowMajor lays SPIR-V rows out whole.
+            const Type& column = m.types.at(t.element);
+            const std::uint32_t stride = member.matrixStride ? member.matrixStride : 16;
+            for (std::uint32_t r = 0; r < t.count; ++r)
+                for (std::uint32_t c = 0; c < column.count && used < count; ++c) {
+                    const std::uint32_t offset = member.rowMajor ? c * stride + r * 4 : r * stride + c * 4;
+                    PutScalar(m, column.element, base + offset, values[used++]);
+                }
+            return used;
+        }
+        case kOpTypeArray: {
+            const auto s = m.arrayStride.find(typeId);
+            const std::uint32_t stride = s != m.arrayStride.end() ? s->second : 16;
+            const std::uint32_t n = m.constants.at(t.count);
+            for (std::uint32_t e = 0; e < n && used < count; ++e)
+                used += Put(m, t.element, member, base + e * stride, values + used, count - used);
+            return used;
+        }
+        case kOpTypeStruct:
+            return 0;
+        default:
+            if (count) PutScalar(m, typeId, base, values[0]);
+            return count ? 1 : 0;
     }
 }
 
@@ -456,7 +459,8 @@ struct Run {
     }
 
     // A host-visible buffer holding bytes (or size zeroed bytes).
-    VkBuffer Buffer(VkBufferUsageFlags usage, const void* data, std::size_t size, VkDeviceMemory* memoryOut = nullptr) {
+    VkBuffer Buffer(VkBufferUsageFlags usage, const void* data, std::size_t size,
+                    VkDeviceMemory* memoryOut = nullptr) {
         if (size == 0) size = 16;
         VkBufferCreateInfo bi{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
         bi.size = size;
@@ -480,8 +484,8 @@ struct Run {
         return buffer;
     }
 
-    VkImage Image(VkFormat format, std::uint32_t w, std::uint32_t h, VkImageUsageFlags usage, VkImageAspectFlags aspect,
-                  VkImageView* view) {
+    VkImage Image(VkFormat format, std::uint32_t w, std::uint32_t h, VkImageUsageFlags usage,
+                  VkImageAspectFlags aspect, VkImageView* view) {
         VkImageCreateInfo ii{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
         ii.imageType = VK_IMAGE_TYPE_2D;
         ii.format = format;
@@ -519,7 +523,8 @@ struct Run {
     }
 };
 
-void Barrier(VkCommandBuffer c, VkImage image, VkImageAspectFlags aspect, VkImageLayout from, VkImageLayout to) {
+void Barrier(VkCommandBuffer c, VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
+             VkImageLayout to) {
     VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
     b.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
     b.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
@@ -528,8 +533,8 @@ void Barrier(VkCommandBuffer c, VkImage image, VkImageAspectFlags aspect, VkImag
     b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     b.image = image;
     b.subresourceRange = {aspect, 0, 1, 0, 1};
-    vkCmdPipelineBarrier(c, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
-                         nullptr, 1, &b);
+    vkCmdPipelineBarrier(c, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
+                         nullptr, 0, nullptr, 1, &b);
 }
 
 const char kPassThrough[] =
@@ -546,8 +551,8 @@ std::vector<std::uint8_t> CompileProgram(const std::string& source, const char* 
                                          std::string* errors) {
     std::vector<std::uint8_t> code;
     std::string text;
-    if (!plat::gpu::compileShader(source.c_str(), std::uint32_t(source.size()), nullptr, nullptr, entry, profile,
-                                  &code, &text))
+    if (!plat::gpu::compileShader(source.c_str(), std::uint32_t(source.size()), nullptr, nullptr, entry,
+                                  profile, &code, &text))
         code.clear();
     if (errors) *errors = text;
     return code;
@@ -566,10 +571,12 @@ ProgramResult RunProgram(const ProgramRun& request) {
         return result;
     }
     std::string errors;
-    const std::vector<std::uint8_t> vsBlob =
-        request.vertexBlob.empty() ? CompileProgram(kPassThrough, "PassVS", "vs_3_0", &errors) : request.vertexBlob;
-    const std::vector<std::uint8_t> psBlob =
-        request.pixelBlob.empty() ? CompileProgram(kPassThrough, "ShowPS", "ps_3_0", &errors) : request.pixelBlob;
+    const std::vector<std::uint8_t> vsBlob = request.vertexBlob.empty()
+                                                 ? CompileProgram(kPassThrough, "PassVS", "vs_3_0", &errors)
+                                                 : request.vertexBlob;
+    const std::vector<std::uint8_t> psBlob = request.pixelBlob.empty()
+                                                 ? CompileProgram(kPassThrough, "ShowPS", "ps_3_0", &errors)
+                                                 : request.pixelBlob;
     const std::vector<std::uint8_t> coverBlob = CompileProgram(kPassThrough, "CoverPS", "ps_3_0", &errors);
     Module vs, ps, cover;
     if (!ModuleOf(vsBlob, vs, &result.error) || !ModuleOf(psBlob, ps, &result.error) ||
@@ -615,7 +622,8 @@ ProgramResult RunProgram(const ProgramRun& request) {
     }
     for (const Variable& v : vs.variables) {
         const auto p = vs.pointee.find(v.type);
-        if (v.storage == kUniformConstant && p != vs.pointee.end() && vs.types[p->second].op == kOpTypeSampledImage) {
+        if (v.storage == kUniformConstant && p != vs.pointee.end() &&
+            vs.types[p->second].op == kOpTypeSampledImage) {
             result.error = "vertex textures are not supported by the runner";
             return result;
         }
@@ -706,9 +714,11 @@ ProgramResult RunProgram(const ProgramRun& request) {
         }
         VkBuffer staging = run.Buffer(VK_BUFFER_USAGE_TRANSFER_SRC_BIT, bytes.data(), bytes.size());
         VkImageView view;
-        VkImage image = run.Image(format, t.width, t.height, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
-                                  VK_IMAGE_ASPECT_COLOR_BIT, &view);
-        Barrier(c, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+        VkImage image =
+            run.Image(format, t.width, t.height, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+                      VK_IMAGE_ASPECT_COLOR_BIT, &view);
+        Barrier(c, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
         VkBufferImageCopy copy{};
         copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         copy.imageExtent = {t.width, t.height, 1};
@@ -736,7 +746,8 @@ ProgramResult RunProgram(const ProgramRun& request) {
     vkUpdateDescriptorSets(d.device, std::uint32_t(writes.size()), writes.data(), 0, nullptr);
 
     // Target.
-    const VkFormat colourFormat = request.floatTarget ? VK_FORMAT_R32G32B32A32_SFLOAT : VK_FORMAT_R8G8B8A8_UNORM;
+    const VkFormat colourFormat =
+        request.floatTarget ? VK_FORMAT_R32G32B32A32_SFLOAT : VK_FORMAT_R8G8B8A8_UNORM;
     VkImageView colourView, depthView;
     VkImage colour = run.Image(colourFormat, width, height,
                                VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
@@ -864,7 +875,8 @@ ProgramResult RunProgram(const ProgramRun& request) {
     // The same draw with a pixel program that never discards: the fragments covered.
     stageInfo[1].module = coverModule;
     stageInfo[1].pName = cover.entry.c_str();
-    if (vkCreateGraphicsPipelines(d.device, VK_NULL_HANDLE, 1, &gpi, nullptr, &run.coverPipeline) != VK_SUCCESS) {
+    if (vkCreateGraphicsPipelines(d.device, VK_NULL_HANDLE, 1, &gpi, nullptr, &run.coverPipeline) !=
+        VK_SUCCESS) {
         run.coverPipeline = VK_NULL_HANDLE;
         result.error = "the Vulkan device refused the covering program";
         return result;
@@ -891,9 +903,11 @@ ProgramResult RunProgram(const ProgramRun& request) {
         vkCmdBeginQuery(c, run.queries[0], query, VK_QUERY_CONTROL_PRECISE_BIT);
         vkCmdBeginRenderPass(c, &rbi, VK_SUBPASS_CONTENTS_INLINE);
         vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-        vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, run.pipelineLayout, 0, 2, sets, 0, nullptr);
+        vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, run.pipelineLayout, 0, 2, sets, 0,
+                                nullptr);
         if (!vertexBuffers.empty())
-            vkCmdBindVertexBuffers(c, 0, std::uint32_t(vertexBuffers.size()), vertexBuffers.data(), offsets.data());
+            vkCmdBindVertexBuffers(c, 0, std::uint32_t(vertexBuffers.size()), vertexBuffers.data(),
+                                   offsets.data());
         vkCmdDraw(c, request.vertexCount, 1, 0, 0);
         vkCmdEndRenderPass(c);
         vkCmdEndQuery(c, run.queries[0], query);
@@ -913,8 +927,8 @@ ProgramResult RunProgram(const ProgramRun& request) {
     copy.imageSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
     vkCmdCopyImageToBuffer(c, depth, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, depthOut, 1, &copy);
     // The copies finish before the covering draw clears the target again.
-    vkCmdPipelineBarrier(c, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
-                         nullptr, 0, nullptr);
+    vkCmdPipelineBarrier(c, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr,
+                         0, nullptr, 0, nullptr);
     draw(run.coverPipeline, 1);
     vkEndCommandBuffer(c);
 

@@ -16,7 +16,7 @@ namespace kiva_test {
 
 struct RunnerTexture {
     std::uint32_t width = 1, height = 1;
-    bool floatTexels = false;  // 32-bit float RGBA, else 8-bit unsigned normalised RGBA
+    bool floatTexels = false;   // 32-bit float RGBA, else 8-bit unsigned normalised RGBA
     std::vector<float> texels;  // RGBA per texel, rows top down
     bool linear = false;        // filter (else nearest, the device default)
     bool clamp = false;         // address mode (else wrap, the device default)

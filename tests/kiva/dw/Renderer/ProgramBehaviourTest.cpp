@@ -1,14 +1,16 @@
 // What the renderer's built-in programs compute, run on the software device: the shadow-map
 // and depth members' alpha, clip and dither tests, the fade of the depth members, and the
 // transform programs' decoding, skinning, depth and texture coordinates.
-#include "../Fixtures/ProgramRunner.h"
-
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <gtest/gtest.h>
 
+#include "../Fixtures/ProgramRunner.h"
+
 namespace Varn::Kiva::Engine::Dw::Renderer {
 namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
+// The programs vireo-shaders compiles into the library at build time.
 namespace ShadowCode {
+// clang-format off
 Alt::IHandle& SM_0(); Alt::IHandle& SM_1(); Alt::IHandle& SM_2(); Alt::IHandle& SM_3(); Alt::IHandle& SM_4();
 Alt::IHandle& SM_5(); Alt::IHandle& SM_6(); Alt::IHandle& SM_7(); Alt::IHandle& SM_8(); Alt::IHandle& SM_9();
 Alt::IHandle& SM_10(); Alt::IHandle& SM_11(); Alt::IHandle& SM_12(); Alt::IHandle& SM_13(); Alt::IHandle& SM_14();
@@ -17,9 +19,12 @@ Alt::IHandle& SM_20(); Alt::IHandle& SM_21(); Alt::IHandle& SM_22(); Alt::IHandl
 Alt::IHandle& SM_25(); Alt::IHandle& SM_26(); Alt::IHandle& SM_27(); Alt::IHandle& SM_28(); Alt::IHandle& SM_29();
 Alt::IHandle& SM_30(); Alt::IHandle& SM_31();
 Alt::IHandle& DP_1(); Alt::IHandle& DP_9();
+// clang-format on
 }  // namespace ShadowCode
 namespace TransformCode {
-Alt::IHandle& TS__R0(); Alt::IHandle& TS_SR0(); Alt::IHandle& TS__D0();
+Alt::IHandle& TS__R0();
+Alt::IHandle& TS_SR0();
+Alt::IHandle& TS__D0();
 }  // namespace TransformCode
 }  // namespace Varn::Kiva::Engine::Dw::Renderer
 
@@ -27,8 +32,8 @@ namespace {
 
 namespace R = ::Varn::Kiva::Engine::Dw::Renderer;
 using kiva_test::Float4;
-using kiva_test::ProgramRun;
 using kiva_test::ProgramResult;
+using kiva_test::ProgramRun;
 using kiva_test::RunnerTexture;
 using kiva_test::RunProgram;
 
@@ -38,6 +43,7 @@ std::vector<std::uint8_t> Code(R::Alt::IHandle& handle) {
 }
 
 using Member = R::Alt::IHandle& (*)();
+// clang-format off
 const Member kShadowMembers[32] = {
     R::ShadowCode::SM_0,  R::ShadowCode::SM_1,  R::ShadowCode::SM_2,  R::ShadowCode::SM_3,  R::ShadowCode::SM_4,
     R::ShadowCode::SM_5,  R::ShadowCode::SM_6,  R::ShadowCode::SM_7,  R::ShadowCode::SM_8,  R::ShadowCode::SM_9,
@@ -46,6 +52,7 @@ const Member kShadowMembers[32] = {
     R::ShadowCode::SM_20, R::ShadowCode::SM_21, R::ShadowCode::SM_22, R::ShadowCode::SM_23, R::ShadowCode::SM_24,
     R::ShadowCode::SM_25, R::ShadowCode::SM_26, R::ShadowCode::SM_27, R::ShadowCode::SM_28, R::ShadowCode::SM_29,
     R::ShadowCode::SM_30, R::ShadowCode::SM_31};
+// clang-format on
 
 RunnerTexture Flat(float alpha) {
     RunnerTexture t;
@@ -79,11 +86,11 @@ TEST(ShadowMapPrograms, ClipMembersWriteFarOrDiscardBelowClipAlpha) {
         std::uint64_t discards;
         float value;  // colour and depth written (-1: none)
     } cases[] = {
-        {5, 0.2f, 0, 1.0f},      // Z+C below clipAlpha: far, colour 1
-        {5, 0.8f, 0, 0.3002f},   // Z+C above: the shadow depth plus bias
-        {4, 0.2f, 16, -1.0f},    // C below: discarded
-        {4, 0.8f, 0, 0.0f},      // C above: drawn
-        {1, 0.2f, 0, 0.3002f},   // Z alone never tests alpha
+        {5, 0.2f, 0, 1.0f},     // Z+C below clipAlpha: far, colour 1
+        {5, 0.8f, 0, 0.3002f},  // Z+C above: the shadow depth plus bias
+        {4, 0.2f, 16, -1.0f},   // C below: discarded
+        {4, 0.8f, 0, 0.0f},     // C above: drawn
+        {1, 0.2f, 0, 0.3002f},  // Z alone never tests alpha
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "member " << c.member << " alpha " << c.alpha);
@@ -224,7 +231,8 @@ ProgramRun TransformRun(R::Alt::IHandle& program) {
     run.vertexBlob = Code(program);
     run.floatTarget = true;
     const float n = 1.0f, f = 100.0f;
-    run.uniforms["localProjectionMatrix"] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, f / (n - f), -1, 0, 0, n * f / (n - f), 0};
+    run.uniforms["localProjectionMatrix"] = {
+        1, 0, 0, 0, 0, 1, 0, 0, 0, 0, f / (n - f), -1, 0, 0, n * f / (n - f), 0};
     run.uniforms["localViewMatrix"] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // Stored positions 0..1 decode to (-5, -5, -5) .. (15, 15, -5): the whole target.
     run.uniforms["ModelBBoxScale"] = {20, 20, 1, 0};

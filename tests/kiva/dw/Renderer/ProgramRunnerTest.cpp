@@ -2,9 +2,9 @@
 // conventions hold (clip-space y up the target, pixel centres on whole coordinates), uniforms
 // of every shape reach the program by name, textures by sampler name, and discards and depth
 // writes are counted and read back.
-#include "../Fixtures/ProgramRunner.h"
-
 #include <gtest/gtest.h>
+
+#include "../Fixtures/ProgramRunner.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ TEST(ProgramRunner, UniformsOfEveryShapeArriveByName) {
         const char* entry;
         Float4 expected;
     } cases[] = {
-        {"Scalar", {0.5f, 1, 5, 0}},     {"Vector", {1, 2, 3, 4}},       {"Element", {7, 8, 9, 10}},
-        {"Row", {21, 22, 23, 24}},       {"Column", {13, 23, 33, 43}},   {"Product", {11, 12, 13, 14}},
+        {"Scalar", {0.5f, 1, 5, 0}}, {"Vector", {1, 2, 3, 4}},     {"Element", {7, 8, 9, 10}},
+        {"Row", {21, 22, 23, 24}},   {"Column", {13, 23, 33, 43}}, {"Product", {11, 12, 13, 14}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -93,7 +93,8 @@ TEST(ProgramRunner, UniformsOfEveryShapeArriveByName) {
 TEST(ProgramRunner, TexturesBindBySamplerNameInBothFormats) {
     const char* source =
         "sampler2D first : register(s0); sampler2D second : register(s3);\n"
-        "float4 Both(float4 uv : TEXCOORD0) : COLOR0 { return tex2D(first, uv.xy) + tex2D(second, uv.xy); }\n";
+        "float4 Both(float4 uv : TEXCOORD0) : COLOR0 { return tex2D(first, uv.xy) + tex2D(second, uv.xy); "
+        "}\n";
     ProgramRun run;
     run.floatTarget = true;
     run.width = 2;
