@@ -1,6 +1,7 @@
 // What the renderer's built-in programs compute, run on the software device: the shadow-map
 // and depth members' alpha, clip and dither tests, the fade of the depth members, and the
 // transform programs' decoding, skinning, depth and texture coordinates.
+#include <Kiva/Engine/Dw/Renderer/TransformShader.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <gtest/gtest.h>
 
@@ -18,14 +19,12 @@ Alt::IHandle& SM_15(); Alt::IHandle& SM_16(); Alt::IHandle& SM_17(); Alt::IHandl
 Alt::IHandle& SM_20(); Alt::IHandle& SM_21(); Alt::IHandle& SM_22(); Alt::IHandle& SM_23(); Alt::IHandle& SM_24();
 Alt::IHandle& SM_25(); Alt::IHandle& SM_26(); Alt::IHandle& SM_27(); Alt::IHandle& SM_28(); Alt::IHandle& SM_29();
 Alt::IHandle& SM_30(); Alt::IHandle& SM_31();
-Alt::IHandle& DP_1(); Alt::IHandle& DP_9();
+Alt::IHandle& DP_0(); Alt::IHandle& DP_1(); Alt::IHandle& DP_2(); Alt::IHandle& DP_3(); Alt::IHandle& DP_4();
+Alt::IHandle& DP_5(); Alt::IHandle& DP_6(); Alt::IHandle& DP_7(); Alt::IHandle& DP_8(); Alt::IHandle& DP_9();
+Alt::IHandle& DP_10(); Alt::IHandle& DP_11(); Alt::IHandle& DP_12(); Alt::IHandle& DP_13(); Alt::IHandle& DP_14();
+Alt::IHandle& DP_15();
 // clang-format on
 }  // namespace ShadowCode
-namespace TransformCode {
-Alt::IHandle& TS__R0();
-Alt::IHandle& TS_SR0();
-Alt::IHandle& TS__D0();
-}  // namespace TransformCode
 }  // namespace Varn::Kiva::Engine::Dw::Renderer
 
 namespace {
@@ -52,6 +51,11 @@ const Member kShadowMembers[32] = {
     R::ShadowCode::SM_20, R::ShadowCode::SM_21, R::ShadowCode::SM_22, R::ShadowCode::SM_23, R::ShadowCode::SM_24,
     R::ShadowCode::SM_25, R::ShadowCode::SM_26, R::ShadowCode::SM_27, R::ShadowCode::SM_28, R::ShadowCode::SM_29,
     R::ShadowCode::SM_30, R::ShadowCode::SM_31};
+const Member kDepthMembers[16] = {
+    R::ShadowCode::DP_0,  R::ShadowCode::DP_1,  R::ShadowCode::DP_2,  R::ShadowCode::DP_3,  R::ShadowCode::DP_4,
+    R::ShadowCode::DP_5,  R::ShadowCode::DP_6,  R::ShadowCode::DP_7,  R::ShadowCode::DP_8,  R::ShadowCode::DP_9,
+    R::ShadowCode::DP_10, R::ShadowCode::DP_11, R::ShadowCode::DP_12, R::ShadowCode::DP_13, R::ShadowCode::DP_14,
+    R::ShadowCode::DP_15};
 // clang-format on
 
 RunnerTexture Flat(float alpha) {
@@ -222,6 +226,22 @@ TEST(DepthPrograms, AnFMemberFadesTheTestedValueBetween64And80) {
     }
 }
 
+TEST(DepthPrograms, EveryMemberWritesTheViewDepthWhereItsTestsPass) {
+    for (int n = 0; n < 16; ++n) {
+        SCOPED_TRACE(testing::Message() << "member " << n);
+        ProgramRun run = PixelRun(kDepthMembers[n](), {0.5f, 0.5f, 0.0f, 40.0f});
+        run.uniforms["alphaValue"] = {1.0f};
+        run.uniforms["clipAlpha"] = {0.5f};
+        run.uniforms["fadeFactor"] = {-0.0625f, 5, 0, 0};  // 1 or more before depth 64
+        run.textures["ditherTexture"] = Flat(0.0f);
+        const ProgramResult r = RunProgram(run);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.covered, 16u);
+        EXPECT_EQ(r.discards(), 0u);
+        EXPECT_EQ(r.Colour(3, 0)[0], 40.0f);
+    }
+}
+
 // ---- Transform programs ----
 
 // A perspective projection (row vectors, Direct3D depth 0..1, near 1, far 100) and an
@@ -243,7 +263,7 @@ ProgramRun TransformRun(R::Alt::IHandle& program) {
 }
 
 TEST(TransformPrograms, DecodePositionsAndWriteDepthAndFlippedCoordinates) {
-    const ProgramResult r = RunProgram(TransformRun(R::TransformCode::TS__R0()));
+    const ProgramResult r = RunProgram(TransformRun(R::TransformShader().Program(1)));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.covered, 16u);
     // Depth pass: (u, 1 - v, 0, view depth), the depth of z = -5 in (0, 1).
@@ -262,7 +282,7 @@ TEST(TransformPrograms, DecodePositionsAndWriteDepthAndFlippedCoordinates) {
 
 TEST(TransformPrograms, ShadowPassCarriesTheClipDepth) {
     // A shadow map's projection is orthographic (w = 1): depth -z / 100.
-    ProgramRun run = TransformRun(R::TransformCode::TS__D0());
+    ProgramRun run = TransformRun(R::TransformShader().Program(20));
     run.uniforms["localProjectionMatrix"] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, -0.01f, 0, 0, 0, 0, 1};
     const ProgramResult r = RunProgram(run);
     ASSERT_TRUE(r.ok) << r.error;
@@ -284,7 +304,7 @@ TEST(TransformPrograms, SkinningFollowsTheSwitchAndUsesWeightsAsGiven) {
         float viewDepth;
     } cases[] = {{false, 5.0f}, {true, 7.5f}};
     for (const auto& c : cases) {
-        ProgramRun run = TransformRun(R::TransformCode::TS_SR0());
+        ProgramRun run = TransformRun(R::TransformShader().Program(11));
         run.uniforms["isSkining"] = {c.skinning ? 1.0f : 0.0f};
         std::vector<float> joints(144 * 4, 0.0f);
         joints[0] = joints[5] = joints[10] = 1.0f;
@@ -294,6 +314,44 @@ TEST(TransformPrograms, SkinningFollowsTheSwitchAndUsesWeightsAsGiven) {
         const ProgramResult r = RunProgram(run);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_NEAR(r.Colour(0, 0)[3], c.viewDepth, 1e-5f) << c.skinning;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TransformPrograms, EveryPermutationDrawsWithItsTextureSetAndPassOutputs) {
+    // An orthographic projection (w = 1) so every pass keeps its depth inside 0..1; the pivot
+    // rotation (0.5, 0.5, 0.5, 1) decodes to no turn and the wind has no power.
+    const R::TransformShader family;
+    const Float4 sets[4] = {{0.1f, 0.2f, 0, 0}, {0.3f, 0.4f, 0, 0}, {0.5f, 0.6f, 0, 0}, {0.7f, 0.8f, 0, 0}};
+    for (std::int32_t index = 0; index < R::TransformShader::kPermutationCount; ++index) {
+        const std::string code = R::TransformShader::CodeOf(index);
+        SCOPED_TRACE(code);
+        ProgramRun run = TransformRun(family.Program(index));
+        run.uniforms["localProjectionMatrix"] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, -0.01f, 0, 0, 0, 0, 1};
+        run.uniforms["isSkining"] = {0.0f};
+        run.uniforms["ulmarithUnit"] = {1, 1, 1, 1};
+        const char* names[4] = {"i.uv0", "i.uv1", "i.uv2", "i.uv3"};
+        for (int k = 0; k < 4; ++k) run.attributes[names[k]] = {sets[k], sets[k], sets[k]};
+        run.attributes["i.pivotRotation"] = {
+            {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}};
+        const ProgramResult r = RunProgram(run);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.covered, 16u);
+        const Float4 c = r.Colour(2, 1);
+        const char set = code.back(), pass = code[code.size() - 2];
+        if (code[0] != 'B') {  // Ulmarith meshes take their coordinates from the cell grid
+            const float u = set == '_' ? 0.0f : sets[set - '0'][0];
+            const float v = set == '_' ? 0.0f : 1.0f - sets[set - '0'][1];
+            EXPECT_FLOAT_EQ(c[0], u);
+            EXPECT_FLOAT_EQ(c[1], v);
+        }
+        // Depth: view depth in w; shadow map: clip z in z (and as the depth); depth only: neither.
+        EXPECT_NEAR(c[2], pass == 'D' ? 0.05f : 0.0f, 1e-6f);
+        EXPECT_NEAR(c[3], pass == 'R' ? 5.0f : 0.0f, 1e-5f);
+        EXPECT_NEAR(r.Depth(2, 1), 0.05f, 1e-6f);  // w = 1: every pass's depth is clip z
     }
 }
 
