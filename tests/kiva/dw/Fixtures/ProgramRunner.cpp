@@ -3,6 +3,7 @@
 #include <plat/gpu/Gpu.h>
 #include <vulkan/vulkan.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -537,6 +538,104 @@ void Barrier(VkCommandBuffer c, VkImage image, VkImageAspectFlags aspect, VkImag
                          nullptr, 0, nullptr, 1, &b);
 }
 
+// ---- Texel formats ----
+
+std::uint16_t ToHalf(float f) {
+    std::uint32_t x;
+    std::memcpy(&x, &f, 4);
+    const std::uint32_t sign = (x >> 16) & 0x8000u, biased = (x >> 23) & 0xFFu;
+    std::uint32_t mantissa = x & 0x7FFFFFu;
+    if (biased == 0xFF) return std::uint16_t(sign | 0x7C00u | (mantissa ? 0x200u : 0u));
+    const std::int32_t exponent = std::int32_t(biased) - 127 + 15;
+    if (exponent >= 31) return std::uint16_t(sign | 0x7C00u);
+    std::uint32_t shift = 13, h;
+    if (exponent <= 0) {
+        if (exponent < -10) return std::uint16_t(sign);
+        mantissa |= 0x800000u;
+        shift = std::uint32_t(14 - exponent);
+        h = mantissa >> shift;
+    } else {
+        h = std::uint32_t(exponent) << 10 | mantissa >> 13;
+    }
+    // Round to nearest even; a carry into the exponent is the right answer.
+    const std::uint32_t rest = mantissa & ((1u << shift) - 1), halfway = 1u << (shift - 1);
+    if (rest > halfway || (rest == halfway && (h & 1u))) ++h;
+    return std::uint16_t(sign | h);
+}
+
+float FromHalf(std::uint16_t h) {
+    const float sign = (h & 0x8000u) ? -1.0f : 1.0f;
+    const int exponent = (h >> 10) & 31, mantissa = h & 0x3FF;
+    if (exponent == 0) return sign * std::ldexp(float(mantissa), -24);
+    if (exponent == 31) return mantissa ? NAN : sign * INFINITY;
+    return sign * std::ldexp(float(1024 + mantissa), exponent - 25);
+}
+
+struct FormatInfo {
+    VkFormat format;
+    std::uint32_t channels, bytesPerChannel;
+    bool normalised;
+};
+
+FormatInfo InfoOf(RunnerFormat f) {
+    switch (f) {
+        case RunnerFormat::kRGBA16F:
+            return {VK_FORMAT_R16G16B16A16_SFLOAT, 4, 2, false};
+        case RunnerFormat::kRGBA32F:
+            return {VK_FORMAT_R32G32B32A32_SFLOAT, 4, 4, false};
+        case RunnerFormat::kR32F:
+            return {VK_FORMAT_R32_SFLOAT, 1, 4, false};
+        case RunnerFormat::kRG16F:
+            return {VK_FORMAT_R16G16_SFLOAT, 2, 2, false};
+        case RunnerFormat::kRGBA8:
+        default:
+            return {VK_FORMAT_R8G8B8A8_UNORM, 4, 1, true};
+    }
+}
+
+// RGBA floats, count texels of them, into the format's bytes.
+std::vector<std::uint8_t> Pack(RunnerFormat f, const float* rgba, std::size_t count) {
+    const FormatInfo info = InfoOf(f);
+    std::vector<std::uint8_t> bytes(count * info.channels * info.bytesPerChannel);
+    std::uint8_t* out = bytes.data();
+    for (std::size_t t = 0; t < count; ++t)
+        for (std::uint32_t c = 0; c < info.channels; ++c) {
+            const float v = rgba[t * 4 + c];
+            if (info.normalised) {
+                *out++ = std::uint8_t(std::min(1.0f, std::max(0.0f, v)) * 255.0f + 0.5f);
+            } else if (info.bytesPerChannel == 2) {
+                const std::uint16_t h = ToHalf(v);
+                std::memcpy(out, &h, 2);
+                out += 2;
+            } else {
+                std::memcpy(out, &v, 4);
+                out += 4;
+            }
+        }
+    return bytes;
+}
+
+void Unpack(RunnerFormat f, const std::uint8_t* in, std::size_t count, float* rgba) {
+    const FormatInfo info = InfoOf(f);
+    for (std::size_t t = 0; t < count; ++t)
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            float v = c == 3 ? 1.0f : 0.0f;
+            if (c < info.channels) {
+                if (info.normalised) {
+                    v = float(*in) / 255.0f;
+                } else if (info.bytesPerChannel == 2) {
+                    std::uint16_t h;
+                    std::memcpy(&h, in, 2);
+                    v = FromHalf(h);
+                } else {
+                    std::memcpy(&v, in, 4);
+                }
+                in += info.bytesPerChannel;
+            }
+            rgba[t * 4 + c] = v;
+        }
+}
+
 const char kPassThrough[] =
     "struct PassOut { float4 position : SV_Position; float4 uv0 : TEXCOORD0; float4 uv1 : TEXCOORD1; };\n"
     "PassOut PassVS(float4 position : POSITION0, float4 uv0 : TEXCOORD0, float4 uv1 : TEXCOORD1) {\n"
@@ -698,20 +797,8 @@ ProgramResult RunProgram(const ProgramRun& request) {
             result.error = "a texture has fewer texels than its size";
             return result;
         }
-        std::vector<std::uint8_t> bytes;
-        VkFormat format;
-        if (t.floatTexels) {
-            format = VK_FORMAT_R32G32B32A32_SFLOAT;
-            bytes.resize(texels * 16);
-            std::memcpy(bytes.data(), t.texels.data(), bytes.size());
-        } else {
-            format = VK_FORMAT_R8G8B8A8_UNORM;
-            bytes.resize(texels * 4);
-            for (std::size_t k = 0; k < texels * 4; ++k) {
-                const float v = std::min(1.0f, std::max(0.0f, t.texels[k]));
-                bytes[k] = std::uint8_t(v * 255.0f + 0.5f);
-            }
-        }
+        const std::vector<std::uint8_t> bytes = Pack(t.format, t.texels.data(), texels);
+        const VkFormat format = InfoOf(t.format).format;
         VkBuffer staging = run.Buffer(VK_BUFFER_USAGE_TRANSFER_SRC_BIT, bytes.data(), bytes.size());
         VkImageView view;
         VkImage image =
@@ -746,8 +833,7 @@ ProgramResult RunProgram(const ProgramRun& request) {
     vkUpdateDescriptorSets(d.device, std::uint32_t(writes.size()), writes.data(), 0, nullptr);
 
     // Target.
-    const VkFormat colourFormat =
-        request.floatTarget ? VK_FORMAT_R32G32B32A32_SFLOAT : VK_FORMAT_R8G8B8A8_UNORM;
+    const VkFormat colourFormat = InfoOf(request.target).format;
     VkImageView colourView, depthView;
     VkImage colour = run.Image(colourFormat, width, height,
                                VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
@@ -916,7 +1002,8 @@ ProgramResult RunProgram(const ProgramRun& request) {
 
     // Read back.
     const std::size_t pixels = std::size_t(width) * height;
-    const std::size_t colourBytes = pixels * (request.floatTarget ? 16 : 4);
+    const FormatInfo targetInfo = InfoOf(request.target);
+    const std::size_t colourBytes = pixels * targetInfo.channels * targetInfo.bytesPerChannel;
     VkDeviceMemory colourMemory, depthMemory;
     VkBuffer colourOut = run.Buffer(VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr, colourBytes, &colourMemory);
     VkBuffer depthOut = run.Buffer(VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr, pixels * 4, &depthMemory);
@@ -951,12 +1038,7 @@ ProgramResult RunProgram(const ProgramRun& request) {
     void* mapped = nullptr;
     result.colour.resize(pixels * 4);
     vkMapMemory(d.device, colourMemory, 0, VK_WHOLE_SIZE, 0, &mapped);
-    if (request.floatTarget) {
-        std::memcpy(result.colour.data(), mapped, colourBytes);
-    } else {
-        const auto* bytes = static_cast<const std::uint8_t*>(mapped);
-        for (std::size_t i = 0; i < pixels * 4; ++i) result.colour[i] = float(bytes[i]) / 255.0f;
-    }
+    Unpack(request.target, static_cast<const std::uint8_t*>(mapped), pixels, result.colour.data());
     vkUnmapMemory(d.device, colourMemory);
     result.depth.resize(pixels);
     vkMapMemory(d.device, depthMemory, 0, VK_WHOLE_SIZE, 0, &mapped);

@@ -14,9 +14,13 @@
 
 namespace kiva_test {
 
+// Texel formats of textures and targets; values travel as RGBA floats either way (a format
+// without green, blue or alpha reads back 0, 0 and 1 for them).
+enum class RunnerFormat { kRGBA8, kRGBA16F, kRGBA32F, kR32F, kRG16F };
+
 struct RunnerTexture {
     std::uint32_t width = 1, height = 1;
-    bool floatTexels = false;   // 32-bit float RGBA, else 8-bit unsigned normalised RGBA
+    RunnerFormat format = RunnerFormat::kRGBA8;
     std::vector<float> texels;  // RGBA per texel, rows top down
     bool linear = false;        // filter (else nearest, the device default)
     bool clamp = false;         // address mode (else wrap, the device default)
@@ -39,7 +43,7 @@ struct ProgramRun {
     std::map<std::string, std::vector<Float4>> attributes;
     std::uint32_t vertexCount = 3;  // a triangle list
     std::uint32_t width = 4, height = 4;
-    bool floatTarget = false;  // 32-bit float RGBA target, else 8-bit unsigned normalised
+    RunnerFormat target = RunnerFormat::kRGBA8;
     Float4 clearColour{0, 0, 0, 0};
     float clearDepth = 1.0f;
 };

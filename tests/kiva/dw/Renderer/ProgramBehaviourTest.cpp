@@ -70,7 +70,7 @@ ProgramRun PixelRun(R::Alt::IHandle& program, const Float4& uv) {
     ProgramRun run;
     run.pixelBlob = Code(program);
     run.attributes["uv0"] = {uv, uv, uv};
-    run.floatTarget = true;
+    run.target = kiva_test::RunnerFormat::kRGBA32F;
     run.clearColour = {0.5f, 0.5f, 0.5f, 0.5f};
     run.clearDepth = 0.0f;
     run.uniforms["zBias"] = {0.0f};
@@ -147,7 +147,7 @@ TEST(ShadowMapPrograms, TheDitherTexelIsThePixelsOwn) {
     // whose own texel is at most 0.5. A half-pixel slip would pick a neighbour's texel.
     RunnerTexture dither;
     dither.width = dither.height = 4;
-    dither.floatTexels = true;  // 8 bits would move the 0.5 texel to 128 / 255
+    dither.format = kiva_test::RunnerFormat::kRGBA32F;  // 8 bits would move the 0.5 texel to 128 / 255
     for (int i = 0; i < 16; ++i) {
         const float t = float((i * 7) % 16) / 16.0f;
         dither.texels.insert(dither.texels.end(), {0, 0, 0, t});
@@ -249,7 +249,7 @@ TEST(DepthPrograms, EveryMemberWritesTheViewDepthWhereItsTestsPass) {
 ProgramRun TransformRun(R::Alt::IHandle& program) {
     ProgramRun run;
     run.vertexBlob = Code(program);
-    run.floatTarget = true;
+    run.target = kiva_test::RunnerFormat::kRGBA32F;
     const float n = 1.0f, f = 100.0f;
     run.uniforms["localProjectionMatrix"] = {
         1, 0, 0, 0, 0, 1, 0, 0, 0, 0, f / (n - f), -1, 0, 0, n * f / (n - f), 0};

@@ -38,7 +38,7 @@ TEST(ProgramRunner, ClipSpaceYIsUpAndPixelCentresAreWhole) {
     // pixel (x, y) of a 4 x 4 target at clip (x / 2 - 1, 1 - y / 2): whole window coordinates,
     // row 0 at the top.
     ProgramRun run;
-    run.floatTarget = true;
+    run.target = kiva_test::RunnerFormat::kRGBA32F;
     const Float4 corners[3] = {{-1, -1, 0, 1}, {-1, 3, 0, 1}, {3, -1, 0, 1}};
     for (const Float4& c : corners) {
         run.attributes["position"].push_back(c);
@@ -66,7 +66,7 @@ TEST(ProgramRunner, UniformsOfEveryShapeArriveByName) {
         "float4 Column() : COLOR0 { return float4(m[0][2], m[1][2], m[2][2], m[3][2]); }\n"
         "float4 Product() : COLOR0 { return mul(float4(1, 0, 0, 0), m); }\n";
     ProgramRun run;
-    run.floatTarget = true;
+    run.target = kiva_test::RunnerFormat::kRGBA32F;
     run.width = run.height = 1;
     run.uniforms["v4"] = {1, 2, 3, 4};
     run.uniforms["s"] = {0.5f};
@@ -96,7 +96,7 @@ TEST(ProgramRunner, TexturesBindBySamplerNameInBothFormats) {
         "float4 Both(float4 uv : TEXCOORD0) : COLOR0 { return tex2D(first, uv.xy) + tex2D(second, uv.xy); "
         "}\n";
     ProgramRun run;
-    run.floatTarget = true;
+    run.target = kiva_test::RunnerFormat::kRGBA32F;
     run.width = 2;
     run.height = 1;
     run.pixelBlob = Pixel(source, "Both");
@@ -112,7 +112,7 @@ TEST(ProgramRunner, TexturesBindBySamplerNameInBothFormats) {
     bytes.texels = {1, 0, 0, 1, 0, 1, 0, 1};
     kiva_test::RunnerTexture floats;
     floats.width = 2;
-    floats.floatTexels = true;
+    floats.format = kiva_test::RunnerFormat::kRGBA32F;
     floats.texels = {0, 0, 0.25f, 100, 0, 0, -3, 0};
     run.textures["first"] = bytes;
     run.textures["second"] = floats;
@@ -120,6 +120,36 @@ TEST(ProgramRunner, TexturesBindBySamplerNameInBothFormats) {
     ASSERT_TRUE(r.ok) << r.error;
     ExpectColour(r.Colour(0, 0), 1, 0, 0.25f, 101);
     ExpectColour(r.Colour(1, 0), 0, 1, -3, 1);
+}
+
+TEST(ProgramRunner, HalfAndSingleChannelFormatsRoundTrip) {
+    // A half-float texture sampled into each target format and read back.
+    const char* source =
+        "sampler2D source : register(s0);\n"
+        "float4 Copy(float4 uv : TEXCOORD0) : COLOR0 { return tex2D(source, float2(0.5, 0.5)); }\n";
+    kiva_test::RunnerTexture half;
+    half.format = kiva_test::RunnerFormat::kRGBA16F;
+    half.texels = {0.5f, -2.0f, 1000.0f, 0.333333f};
+    const struct {
+        kiva_test::RunnerFormat target;
+        Float4 expected;
+    } cases[] = {
+        {kiva_test::RunnerFormat::kRGBA16F, {0.5f, -2.0f, 1000.0f, 0.33325195f}},  // nearest half of 1/3
+        {kiva_test::RunnerFormat::kRGBA32F, {0.5f, -2.0f, 1000.0f, 0.33325195f}},
+        {kiva_test::RunnerFormat::kR32F, {0.5f, 0.0f, 0.0f, 1.0f}},
+        {kiva_test::RunnerFormat::kRG16F, {0.5f, -2.0f, 0.0f, 1.0f}},
+        {kiva_test::RunnerFormat::kRGBA8, {0.5f, 0.0f, 1.0f, 0.33333334f}},  // 128/255, clamped, 85/255
+    };
+    for (const auto& c : cases) {
+        ProgramRun run;
+        run.width = run.height = 1;
+        run.pixelBlob = Pixel(source, "Copy");
+        run.textures["source"] = half;
+        run.target = c.target;
+        const auto r = RunProgram(run);
+        ASSERT_TRUE(r.ok) << r.error;
+        ExpectColour(r.Colour(0, 0), c.expected[0], c.expected[1], c.expected[2], c.expected[3], 2.5e-3f);
+    }
 }
 
 TEST(ProgramRunner, CountsDiscardsAndReadsWrittenDepth) {
