@@ -21,6 +21,7 @@ enum Op : std::uint32_t {
     kOpTypeFloat = 22,
     kOpTypeVector = 23,
     kOpTypeMatrix = 24,
+    kOpTypeImage = 25,
     kOpTypeSampledImage = 27,
     kOpTypeArray = 28,
     kOpTypeStruct = 30,
@@ -116,8 +117,13 @@ bool Reflect(Module& m, std::string* error) {
                 break;
             case kOpTypeBool:
             case kOpTypeFloat:
-            case kOpTypeSampledImage:
                 m.types[w[at + 1]].op = op;
+                break;
+            case kOpTypeImage:  // count: the dimension (1 2D, 2 3D)
+                m.types[w[at + 1]] = Type{op, 0, w[at + 3], false, {}};
+                break;
+            case kOpTypeSampledImage:  // element: the image type
+                m.types[w[at + 1]] = Type{op, w[at + 2], 1, false, {}};
                 break;
             case kOpTypeInt:
                 m.types[w[at + 1]] = Type{op, 0, 1, w[at + 3] != 0, {}};
@@ -486,11 +492,11 @@ struct Run {
     }
 
     VkImage Image(VkFormat format, std::uint32_t w, std::uint32_t h, VkImageUsageFlags usage,
-                  VkImageAspectFlags aspect, VkImageView* view) {
+                  VkImageAspectFlags aspect, VkImageView* view, std::uint32_t depth = 0) {
         VkImageCreateInfo ii{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-        ii.imageType = VK_IMAGE_TYPE_2D;
+        ii.imageType = depth ? VK_IMAGE_TYPE_3D : VK_IMAGE_TYPE_2D;
         ii.format = format;
-        ii.extent = {w, h, 1};
+        ii.extent = {w, h, depth ? depth : 1};
         ii.mipLevels = 1;
         ii.arrayLayers = 1;
         ii.samples = VK_SAMPLE_COUNT_1_BIT;
@@ -505,7 +511,7 @@ struct Run {
         vkBindImageMemory(d.device, image, Bind(req, 0), 0);
         VkImageViewCreateInfo vi{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
         vi.image = image;
-        vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
+        vi.viewType = depth ? VK_IMAGE_VIEW_TYPE_3D : VK_IMAGE_VIEW_TYPE_2D;
         vi.format = format;
         vi.subresourceRange = {aspect, 0, 1, 0, 1};
         vkCreateImageView(d.device, &vi, nullptr, view);
@@ -705,6 +711,7 @@ ProgramResult RunProgram(const ProgramRun& request) {
     struct Sampled {
         std::uint32_t binding;
         const RunnerTexture* texture;
+        bool volume;
     };
     std::vector<Sampled> sampled;
     for (const Variable& v : ps.variables) {
@@ -717,7 +724,14 @@ ProgramResult RunProgram(const ProgramRun& request) {
             t.texels = {0, 0, 0, 0};
             return t;
         }();
-        sampled.push_back({std::uint32_t(v.binding), t == request.textures.end() ? &kBlack : &t->second});
+        const std::uint32_t dimension = ps.types[ps.types[p->second].element].count;
+        if (dimension != 1 && dimension != 2) {
+            result.error =
+                "sampler '" + v.name + "': only 2D and volume textures are supported by the runner";
+            return result;
+        }
+        sampled.push_back(
+            {std::uint32_t(v.binding), t == request.textures.end() ? &kBlack : &t->second, dimension == 2});
     }
     for (const Variable& v : vs.variables) {
         const auto p = vs.pointee.find(v.type);
@@ -792,7 +806,8 @@ ProgramResult RunProgram(const ProgramRun& request) {
     std::vector<VkDescriptorImageInfo> imageInfos(sampled.size());
     for (std::size_t i = 0; i < sampled.size(); ++i) {
         const RunnerTexture& t = *sampled[i].texture;
-        const std::size_t texels = std::size_t(t.width) * t.height;
+        const std::uint32_t depth = sampled[i].volume ? std::max<std::uint32_t>(t.depth, 1) : 1;
+        const std::size_t texels = std::size_t(t.width) * t.height * depth;
         if (t.texels.size() < texels * 4) {
             result.error = "a texture has fewer texels than its size";
             return result;
@@ -803,12 +818,12 @@ ProgramResult RunProgram(const ProgramRun& request) {
         VkImageView view;
         VkImage image =
             run.Image(format, t.width, t.height, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
-                      VK_IMAGE_ASPECT_COLOR_BIT, &view);
+                      VK_IMAGE_ASPECT_COLOR_BIT, &view, sampled[i].volume ? depth : 0);
         Barrier(c, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
                 VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
         VkBufferImageCopy copy{};
         copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        copy.imageExtent = {t.width, t.height, 1};
+        copy.imageExtent = {t.width, t.height, depth};
         vkCmdCopyBufferToImage(c, staging, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
         Barrier(c, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);

@@ -20,8 +20,9 @@ enum class RunnerFormat { kRGBA8, kRGBA16F, kRGBA32F, kR32F, kRG16F };
 
 struct RunnerTexture {
     std::uint32_t width = 1, height = 1;
+    std::uint32_t depth = 1;  // slices, read only for a program's volume (sampler3D) samplers
     RunnerFormat format = RunnerFormat::kRGBA8;
-    std::vector<float> texels;  // RGBA per texel, rows top down
+    std::vector<float> texels;  // RGBA per texel, rows top down, slices front to back
     bool linear = false;        // filter (else nearest, the device default)
     bool clamp = false;         // address mode (else wrap, the device default)
 };

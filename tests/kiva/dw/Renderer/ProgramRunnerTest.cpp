@@ -152,6 +152,36 @@ TEST(ProgramRunner, HalfAndSingleChannelFormatsRoundTrip) {
     }
 }
 
+TEST(ProgramRunner, VolumeTexturesBindToVolumeSamplers) {
+    // A 2 x 2 x 2 volume: texel (x, y, z) holds (x, y, z, 1); the sample point picks one.
+    const char* source =
+        "sampler3D table : register(s1); float4 at;\n"
+        "float4 Look() : COLOR0 { return tex3D(table, at.xyz); }\n";
+    kiva_test::RunnerTexture volume;
+    volume.width = volume.height = volume.depth = 2;
+    volume.format = kiva_test::RunnerFormat::kRGBA32F;
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                volume.texels.insert(volume.texels.end(), {float(x), float(y), float(z), 1});
+    const struct {
+        Float4 at, expected;
+    } cases[] = {{{0.25f, 0.25f, 0.25f, 0}, {0, 0, 0, 1}},
+                 {{0.75f, 0.25f, 0.75f, 0}, {1, 0, 1, 1}},
+                 {{0.25f, 0.75f, 0.75f, 0}, {0, 1, 1, 1}}};
+    for (const auto& c : cases) {
+        ProgramRun run;
+        run.width = run.height = 1;
+        run.target = kiva_test::RunnerFormat::kRGBA32F;
+        run.pixelBlob = Pixel(source, "Look");
+        run.textures["table"] = volume;
+        run.uniforms["at"] = {c.at[0], c.at[1], c.at[2], c.at[3]};
+        const auto r = RunProgram(run);
+        ASSERT_TRUE(r.ok) << r.error;
+        ExpectColour(r.Colour(0, 0), c.expected[0], c.expected[1], c.expected[2], c.expected[3]);
+    }
+}
+
 TEST(ProgramRunner, CountsDiscardsAndReadsWrittenDepth) {
     const char* source =
         "struct Out { float4 c : COLOR0; float d : SV_Depth; };\n"
