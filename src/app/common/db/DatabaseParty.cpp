@@ -412,6 +412,7 @@ void DatabaseParty::setStyleCustomName(std::int32_t index, const char* text, boo
     if (PartyStyle* s = style(index)) {
         s->setCustomName(text);
         s->setAutoClearName(autoClear);
+        afterStyleChange(index);
     }
 }
 
@@ -532,7 +533,10 @@ void DatabaseParty::swapStyles(std::int32_t a, std::int32_t b) {
 }
 
 void DatabaseParty::setStyleColour(std::int32_t index, std::uint8_t colour) {
-    if (PartyStyle* s = style(index)) s->setColour(colour);
+    if (PartyStyle* s = style(index)) {
+        s->setColour(colour);
+        afterStyleChange(index);
+    }
 }
 
 std::uint8_t DatabaseParty::getStyleColour(std::int32_t index) const {
@@ -567,6 +571,7 @@ void DatabaseParty::removeAbilityFromStyles(std::int32_t id) {
     if (index < 0) return;
     styles_[index].removeAbility(id);
     refreshLeaderIfCurrent(index);
+    afterStyleChange(index);
 }
 
 FixedName DatabaseParty::getStyleItemText(std::int32_t index) const {

@@ -424,25 +424,26 @@ std::int32_t StyleParamCalc::getLimit(std::int32_t which) const {
     return which >= 0 && which < 5 ? limits_[which] : 0;
 }
 
-std::int32_t StyleParamCalc::getEffectText(char* out, std::int32_t size, std::int32_t i) const {
-    const StyleEffect* e = getEffect(i);
+std::int32_t StyleParamCalc::effectText(char* out, std::int32_t size, std::int32_t i, bool signedForm) const {
     if (out == nullptr || size <= 0) return 0;
+    const StyleEffect* e = getEffect(i);
     if (e == nullptr) return copyBoundedText(out, size, "");
-    if (lookUpText(e->text.c_str(), out, size)) {
-        out[size - 1] = 0;
-        return std::int32_t(std::strlen(out));
-    }
-    return copyBoundedText(out, size, e->text.c_str());
+    const std::int32_t n = lookUpTextOrId(e->text.c_str(), out, size);
+    if (n >= size - 1) return n;
+    const bool flip0 = signedForm && e->negative0;
+    const bool flip1 = signedForm && e->negative1;
+    char values[40];
+    formatString(values, sizeof values, " %d %d", flip0 ? toInt(-std::int64_t(e->value0)) : e->value0,
+                 flip1 ? toInt(-std::int64_t(e->value1)) : e->value1);
+    return n + copyBoundedText(out + n, size - n, values);
+}
+
+std::int32_t StyleParamCalc::getEffectText(char* out, std::int32_t size, std::int32_t i) const {
+    return effectText(out, size, i, false);
 }
 
 std::int32_t StyleParamCalc::getEffectTextSigned(char* out, std::int32_t size, std::int32_t i) const {
-    const std::int32_t n = getEffectText(out, size, i);
-    const StyleEffect* e = getEffect(i);
-    if (e == nullptr || n >= size - 1) return n;
-    char values[40];
-    formatString(values, sizeof values, " %d %d", e->negative0 ? toInt(-std::int64_t(e->value0)) : e->value0,
-                 e->negative1 ? toInt(-std::int64_t(e->value1)) : e->value1);
-    return n + copyBoundedText(out + n, size - n, values);
+    return effectText(out, size, i, true);
 }
 
 std::int32_t StyleParamCalc::copyAbilityNames(FixedName* out) const {

@@ -365,6 +365,11 @@ TEST_F(PartyTest, LeaderWearsTheCurrentStyle) {
     EXPECT_EQ(m->colour, 9);
     EXPECT_GT(m->refreshCount, before);
     EXPECT_EQ(FieldBattleApi::instance()->getReplacement(name("c_hero"), 0), name("p_hy_ba01"));
+    // A change to an active style reaches the leader at once; the others wait to be worn.
+    party_->setStyleColour(1, 4);
+    EXPECT_EQ(m->colour, 4);
+    party_->setStyleColour(5, 7);
+    EXPECT_EQ(m->colour, 4);
 
     party_->setCurrentStyle(2);  // an empty style: the pieces come off
     EXPECT_EQ(m->equipment[5], -1);

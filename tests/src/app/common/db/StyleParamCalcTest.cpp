@@ -9,6 +9,7 @@
 #include <app/common/db/StyleParamCalc.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ protected:
             {"acc_bad_counter", autoAbility("271", "70", "3")},
             {"acc_bad_kind", autoAbility("0", "10", "0", "pv_far")},
             {"acc_atk", autoAbility("0", "10", "0", "pv_atk")},
+            {"acc_neg", autoAbility("291", "-20", "4")},
         };
         for (const auto& s : specials) {
             items.push_back({s.piece, {{"u8ItemCategory", "2"}}});
@@ -141,10 +143,34 @@ TEST_F(StyleParamCalcTest, TheTwentiethAbilityIsIgnored) {
     EXPECT_EQ(applied.front(), "aa10");
     EXPECT_EQ(applied.back(), "aa70");  // slot 6's first; the 20th on is dropped
     char text[32];
-    calc.getEffectText(text, sizeof text, 0);
-    EXPECT_STREQ(text, "$txt");
     calc.getEffectText(text, sizeof text, 19);
     EXPECT_STREQ(text, "");
+}
+
+TEST_F(StyleParamCalcTest, EffectTextsCarryTheirValues) {
+    StyleParamCalc calc(base_.data());
+    calc.setSlot(0, piece("acc_1"));
+    calc.setSlot(1, piece("acc_neg"));
+    calc.recalculate();
+    ASSERT_EQ(calc.getEffectCount(), 4);
+    EXPECT_TRUE(calc.getEffect(3)->negative0);
+    EXPECT_FALSE(calc.getEffect(3)->negative1);
+    const struct {
+        std::int32_t effect;
+        bool signedForm;
+        std::int32_t size;
+        const char* want;
+    } cases[] = {{0, false, 32, "$txt 7 0"},   {0, true, 32, "$txt 7 0"},  {3, false, 32, "$txt -20 4"},
+                 {3, true, 32, "$txt 20 4"},   {3, true, 7, "$txt 2"},     {3, true, 5, "$txt"},
+                 {4, false, 32, ""},           {-1, true, 32, ""}};
+    for (const auto& c : cases) {
+        char text[32];
+        std::memset(text, 'x', sizeof text);
+        const std::int32_t n = c.signedForm ? calc.getEffectTextSigned(text, c.size, c.effect)
+                                            : calc.getEffectText(text, c.size, c.effect);
+        EXPECT_STREQ(text, c.want) << c.effect << " " << c.signedForm << " " << c.size;
+        EXPECT_EQ(n, std::int32_t(std::strlen(c.want))) << c.effect;
+    }
 }
 
 TEST_F(StyleParamCalcTest, GenreCountersPickSpecialAbilities) {
