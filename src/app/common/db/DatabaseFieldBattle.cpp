@@ -29,6 +29,8 @@ using Bt = SheetReader<ds::schema::kBtChspecFields, kSheetBattleCharaSpec>;
 constexpr std::int32_t kSheetParty = 25;
 using Pt = SheetReader<ds::schema::kPartyFields, kSheetParty>;
 constexpr std::uint32_t kRoleBattlePlanner = 19;
+// The party sheet's own reports go to whichever planner keeps it.
+constexpr std::uint32_t kRoleSomePlanner = 21;
 FieldBattleServices gServices;
 #define DI(name) fieldIndex(ds::schema::kDlcFields, name)
 constexpr const char* kSource = "src/app/common/db/DatabaseFieldBattle";
@@ -892,12 +894,12 @@ void FieldBattleApi::requestBattleSoundBanks(std::int32_t battleId, std::int32_t
         if (member == nullptr) continue;
         const std::uint8_t* row = findResidentRow(kSheetParty, member->charaName);
         if (row == nullptr) {
-            reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "party.kvqが正しくない");
+            reportDebugError(nullptr, kSource, __LINE__, kRoleSomePlanner, "party.kvqが正しくない");
             continue;
         }
         const FixedName spec = Pt::name(row, fieldIndex(ds::schema::kPartyFields, "sCharaSpecId"));
         if (spec.isEmpty())
-            reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "party.kvqにCharaSpecIdが空欄の個所がある");
+            reportDebugError(nullptr, kSource, __LINE__, kRoleSomePlanner, "party.kvqにCharaSpecIdが空欄の個所がある");
         else if (gServices.requestCharaSounds != nullptr)
             gServices.requestCharaSounds(spec);
     }

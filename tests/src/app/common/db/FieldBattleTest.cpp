@@ -9,6 +9,7 @@
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <gtest/gtest.h>
+#include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
 
 #include <algorithm>
@@ -555,6 +556,8 @@ TEST_F(FieldBattleSetupTest, ScenePreloadsAndSoundBanks) {
     const std::string said = reports();
     EXPECT_EQ(count(said, "party.kvqにCharaSpecIdが空欄の個所がある"), 1u);
     EXPECT_EQ(count(said, "party.kvqが正しくない"), 1u);
+    // The party sheet's reports go to the planners' role, not the battle planners'.
+    EXPECT_EQ(count(said, std::string("(") + getReportRoleName(21) + ")"), 2u);
 
     // Releasing: sounds first, then the chara spec; an unknown spec is reported.
     FieldBattleServices services;
