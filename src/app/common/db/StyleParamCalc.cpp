@@ -75,6 +75,17 @@ const EquipmentEntry* pieceOf(std::int32_t id) {
     return e != nullptr && !e->name.isEmpty() ? e : nullptr;
 }
 
+// The texts and values of an auto ability's effect entry.
+void autoEffect(const std::uint8_t* row, StyleEffect* out) {
+    const std::uint32_t kind = Auto::u(row, AU("u9AutoAblKind"));
+    out->text = Auto::name(row, AU("sStringResId"));
+    out->info = Auto::name(row, AU("sInfoStResId"));
+    out->value0 = Auto::i(row, AU("i16AutoAblArgInt0"));
+    out->value1 = Auto::i(row, AU("i16AutoAblArgInt1"));
+    if (kind == 287) out->value0 /= 100;
+    if (kind == 291 && out->value0 < 0) out->negative0 = true;
+}
+
 }  // namespace
 
 StyleParamCalc::StyleParamCalc(const std::int32_t* baseValues) : base_(baseValues) {
@@ -283,12 +294,7 @@ void StyleParamCalc::applyAbility(const FixedName& name, std::int32_t source, st
         const bool scale = boostActive_ && genre == kBoostGenre;
         if (kind != 0) {
             if (noAccessoryAbilities_ && source >= 2 && source <= 4) return;
-            effect.text = Auto::name(row, AU("sStringResId"));
-            effect.info = Auto::name(row, AU("sInfoStResId"));
-            effect.value0 = Auto::i(row, AU("i16AutoAblArgInt0"));
-            effect.value1 = Auto::i(row, AU("i16AutoAblArgInt1"));
-            if (kind == 287) effect.value0 /= 100;
-            if (kind == 291 && effect.value0 < 0) effect.negative0 = true;
+            autoEffect(row, &effect);
             if (scale) {
                 effect.value0 = scaled(effect.value0, boostPercent_);
                 effect.value1 = scaled(effect.value1, boostPercent_);
@@ -478,10 +484,7 @@ bool StyleParamCalc::makeEffect(StyleEffect* out, const FixedName& name) const {
     if (row == nullptr || out == nullptr) return false;
     *out = StyleEffect();
     if (Auto::u(row, AU("u9AutoAblKind")) != 0) {
-        out->text = Auto::name(row, AU("sStringResId"));
-        out->info = Auto::name(row, AU("sInfoStResId"));
-        out->value0 = Auto::i(row, AU("i16AutoAblArgInt0"));
-        out->value1 = Auto::i(row, AU("i16AutoAblArgInt1"));
+        autoEffect(row, out);
         return true;
     }
     std::int32_t kind0 = 0, kind1 = 0;

@@ -66,6 +66,7 @@ protected:
         }
         for (const char* sp : {"sp_two", "sp_three", "sp_four"}) autos.push_back({sp, autoAbility("1")});
         autos.push_back({"sp_atk", autoAbility("0", "10", "0", "pv_atk")});
+        autos.push_back({"ab_pct", autoAbility("287", "250", "3")});
         addSheet("r_item", items);
         addSheet("r_itemwp", pieces);
         addSheet("r_btautoablty", autos);
@@ -171,6 +172,19 @@ TEST_F(StyleParamCalcTest, EffectTextsCarryTheirValues) {
         EXPECT_STREQ(text, c.want) << c.effect << " " << c.signedForm << " " << c.size;
         EXPECT_EQ(n, std::int32_t(std::strlen(c.want))) << c.effect;
     }
+
+    // The status screens' entries follow the same rules as applied ones.
+    StyleEffect e;
+    ASSERT_TRUE(calc.makeEffect(&e, name("ab_neg")));
+    EXPECT_EQ(e.value0, -20);
+    EXPECT_TRUE(e.negative0);
+    ASSERT_TRUE(calc.makeEffect(&e, name("ab_pct")));
+    EXPECT_EQ(e.value0, 2);
+    EXPECT_EQ(e.value1, 3);
+    ASSERT_TRUE(calc.makeEffect(&e, name("ab_atk")));  // passive: its row's texts
+    EXPECT_EQ(e.text, name("$pv_atk"));
+    EXPECT_EQ(e.value0, 10);
+    EXPECT_FALSE(calc.makeEffect(&e, name("ab_none")));
 }
 
 TEST_F(StyleParamCalcTest, GenreCountersPickSpecialAbilities) {
