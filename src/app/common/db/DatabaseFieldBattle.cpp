@@ -181,6 +181,7 @@ void FieldBattleApi::resetBattleState() {
     effect_ = EncounterEffect();
     clearBattleList();
     encounter_ = FieldEncounterInfo();
+    transfer_ = FieldTransfer();
     undoStep_ = 0;
     undoIndex_ = 0;
 }

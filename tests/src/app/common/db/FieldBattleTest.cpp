@@ -655,6 +655,14 @@ TEST_F(FieldBattleSetupTest, CaptureWithoutALeaderLinesThePlacesUp) {
     DatabaseCharaManager::instance()->unlockManager();
     api_->refreshCapturedIds();
     EXPECT_EQ(api_->getFieldTransfer().charaIds[0], id);
+
+    // The transfer block goes with the battle state, so the next capture starts afresh.
+    api_->resetBattleState();
+    EXPECT_FALSE(t.prepared);
+    EXPECT_EQ(t.count, 0);
+    EXPECT_EQ(t.charaIds[0], -1);
+    EXPECT_TRUE(t.names[0].isEmpty() && t.leaderName.isEmpty());
+    EXPECT_EQ(t.matrices[1].row[3].x, 0.0f);
 }
 
 TEST_F(FieldBattleSetupTest, SwappingTheSpecOfAWalkingMember) {
