@@ -487,7 +487,19 @@ std::int32_t FieldBattleApi::addHelpMember(std::int32_t argument) {
     if (row == nullptr || charas == nullptr) return -1;
     const std::int32_t id = charas->createChara(Bt::name(row, BT("sCharaSpec")), true);
     if (id == kNoChara) return -1;
+    // Beside the leader's character when there is one: a step to its side and half a step back.
+    Matrix44 place = spaceMatrix_;
+    const DatabasePartyMember* leader = party->getMember(party->getCurrentPartyLeader());
+    const std::int32_t leaderChara = leader != nullptr ? charas->findByName(leader->charaName, true) : kNoChara;
     charas->lockManager();
+    if (DatabaseChara* c = leaderChara != kNoChara ? charas->resolveNoLock(leaderChara) : nullptr) {
+        Matrix44 frame;
+        c->getTransform(&frame);
+        Vector at;
+        frame.transformPoint(at, Vector(1.0f, 0.0f, -0.5f, 1.0f));
+        place = frame;
+        place.setTranslation(at);
+    }
     DatabaseChara* chara = charas->resolveNoLock(id);
     if (chara != nullptr) {
         chara->setOwner(0);
@@ -495,7 +507,7 @@ std::int32_t FieldBattleApi::addHelpMember(std::int32_t argument) {
         chara->setBattleEntryName(FixedName::fromText("help_member"));
         chara->setBattleCharaSpec(spec);
         chara->setState(2);
-        chara->setTransform(spaceMatrix_);
+        chara->setTransform(place);
     }
     charas->unlockManager();
     BattleCharaEntry entry;

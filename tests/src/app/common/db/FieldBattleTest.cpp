@@ -270,7 +270,39 @@ TEST_F(FieldBattleTest, HelpMemberFromThePartyName) {
     ASSERT_NE(chara, nullptr);
     EXPECT_EQ(chara->getBattleEntryName(), name("help_member"));
     EXPECT_EQ(chara->getOwner(), 2);
+    Matrix44 at;
+    chara->getTransform(&at);
+    EXPECT_TRUE(isIdentity(at));  // no leader: the battle space
     charas->unlockManager();
+
+    // With a leader, beside the leader's character: (1, 0, -0.5) in its frame.
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    const std::int32_t hero = manager->addMember(name("hero"), 0);
+    ASSERT_TRUE(manager->currentParty()->addMember(hero));
+    ASSERT_TRUE(manager->currentParty()->setLeader(hero));
+    const std::int32_t heroChara = charas->createChara(name("c_hero"), true);
+    charas->lockManager();
+    Matrix44 heroPlace;
+    heroPlace.makeRotationY(3.14159265358979f / 2.0f);
+    heroPlace.setTranslation(Vector(5.0f, 1.0f, 2.0f, 1.0f));
+    charas->resolveNoLock(heroChara)->setName(name("hero"));
+    charas->resolveNoLock(heroChara)->setTransform(heroPlace);
+    charas->unlockManager();
+    api_->clearBattleList();
+    const std::int32_t beside = api_->addHelpMember(0);
+    ASSERT_NE(beside, -1);
+    charas->lockManager();
+    charas->resolveNoLock(beside)->getTransform(&at);
+    charas->unlockManager();
+    Vector want;
+    heroPlace.transformPoint(want, Vector(1.0f, 0.0f, -0.5f, 1.0f));
+    EXPECT_NEAR(at.row[3].x, want.x, 1e-4f);
+    EXPECT_NEAR(at.row[3].y, want.y, 1e-4f);
+    EXPECT_NEAR(at.row[3].z, want.z, 1e-4f);
+    EXPECT_NEAR(at.row[3].x, 4.5f, 1e-4f);  // a quarter turn about y: x' = -z, z' = x
+    EXPECT_NEAR(at.row[3].z, 1.0f, 1e-4f);
+    for (int r = 0; r < 3; ++r) EXPECT_NEAR(at.row[r].x, heroPlace.row[r].x, 1e-4f) << r;
+
     DatabasePartyManager::instance()->currentParty()->setName(name("b_stranger"));  // no row
     EXPECT_EQ(api_->addHelpMember(0), -1);
     DatabasePartyManager::destroyInstance();
