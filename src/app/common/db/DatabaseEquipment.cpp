@@ -2,6 +2,7 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabaseItemRef.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/ds/DsBytes.h>
 #include <util/lib_gf/ProgramRandom.h>
@@ -517,7 +518,10 @@ void DatabaseEquipmentManager::renamePiece(std::int32_t id, const FixedName& nam
     if (e == nullptr) return;
     e->name = name;
     resolveEntry(*e, true);
-    // A piece used in a style would have the leader's values recomputed; parties come later.
+    // The leader wears the current style: a renamed piece of a style changes its values.
+    if ((e->flags & EquipmentEntry::kInStyle) == 0) return;
+    if (DatabasePartyManager* party = DatabasePartyManager::instance())
+        party->refreshMember(party->getCurrentPartyLeader());
 }
 
 std::int32_t DatabaseEquipmentManager::getStatusValue(std::int32_t id, std::int32_t kind) {
