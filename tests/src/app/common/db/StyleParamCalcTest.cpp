@@ -9,6 +9,7 @@
 #include <app/common/db/StyleParamCalc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -248,6 +249,51 @@ TEST_F(StyleParamCalcTest, SheetNumbersOutsideTheVectorsChangeNothing) {
     EXPECT_EQ(std::vector<std::int32_t>(values, values + kStatusKindCount),
               std::vector<std::int32_t>(bareValues, bareValues + kStatusKindCount));
     for (std::int32_t g = 0; g < kCalcGenreCount; ++g) EXPECT_EQ(calc.getCounter(g), 0) << g;
+}
+
+TEST_F(StyleParamCalcTest, StylesLoadThroughTheSlotOrder) {
+    DatabasePartyManager::createInstance();
+    DatabaseParty* party = DatabasePartyManager::instance()->currentParty();
+    ASSERT_NE(party, nullptr);
+    std::int32_t ids[kCalcSlotCount];
+    for (std::int32_t i = 0; i < kCalcSlotCount; ++i) {
+        ids[i] = piece("acc_" + std::to_string(i + 1));
+        party->style(0)->setEquipment(i, ids[i]);
+    }
+    const std::int32_t second = piece("acc_cnt3"), third = piece("acc_copy");
+    party->style(1)->setEquipment(4, second);
+    party->style(2)->setEquipment(4, third);
+
+    StyleParamCalc calc(base_.data());
+    calc.loadStyle(0);
+    const std::int32_t order[kCalcSlotCount] = {5, 0, 6, 1, 2, 3, 4, 7};
+    for (std::int32_t i = 0; i < kCalcSlotCount; ++i) EXPECT_EQ(calc.getSlot(order[i]), ids[i]) << i;
+    calc.recalculate();
+    EXPECT_EQ(names(calc).front(), "aa20");  // computation slot 0 is style slot 1
+
+    // The active styles' slot-4 pieces fill computation slots 2..4, and their auto abilities
+    // stay out of the sums.
+    calc.loadActiveStyles(0);
+    EXPECT_EQ(calc.getSlot(2), ids[4]);
+    EXPECT_EQ(calc.getSlot(3), second);
+    EXPECT_EQ(calc.getSlot(4), third);
+    EXPECT_EQ(calc.getSlot(5), ids[0]);
+    calc.recalculate();
+    const std::vector<std::string> applied = names(calc);
+    for (const char* left : {"aa50", "ab_cnt3", "ab_copy"})
+        EXPECT_EQ(std::count(applied.begin(), applied.end(), left), 0) << left;
+    EXPECT_EQ(calc.getCounter(5), 0);
+    EXPECT_EQ(calc.getCopyFlags(), 0u);
+    // Kept for every later computation until the owner says otherwise.
+    calc.recalculate();
+    EXPECT_EQ(calc.getCounter(5), 0);
+
+    FixedName accessories[3];
+    ASSERT_EQ(calc.collectAccessoryAutoAbilities(accessories), 3);
+    EXPECT_EQ(accessories[0], name("aa50"));
+    EXPECT_EQ(accessories[1], name("ab_cnt3"));
+    EXPECT_EQ(accessories[2], name("ab_copy"));
+    DatabasePartyManager::destroyInstance();
 }
 
 }  // namespace
