@@ -26,7 +26,6 @@ namespace {
 using D = SheetReader<ds::schema::kDlcFields, kSheetDlc>;
 using Bt = SheetReader<ds::schema::kBtChspecFields, kSheetBattleCharaSpec>;
 #define BT(name) fieldIndex(ds::schema::kBtChspecFields, name)
-constexpr std::int32_t kSheetParty = 25;
 using Pt = SheetReader<ds::schema::kPartyFields, kSheetParty>;
 constexpr std::uint32_t kRoleBattlePlanner = 19;
 // The party sheet's own reports go to whichever planner keeps it.

@@ -342,7 +342,8 @@ TEST_F(PartyTest, SectionRoundTripsAndMendsDamagedCounts) {
 }
 
 TEST_F(PartyTest, LeaderWearsTheCurrentStyle) {
-    const std::int32_t a = member("c_hero");
+    addSheet("r_party", {{"hero", {{"sCharaSpecId", "c_hero"}}}});
+    const std::int32_t a = member("hero");
     ASSERT_TRUE(party_->addMember(a));
     ASSERT_TRUE(party_->setLeader(a));
     std::int32_t ids[kStyleEquipmentSlots];
@@ -377,6 +378,16 @@ TEST_F(PartyTest, LeaderWearsTheCurrentStyle) {
     EXPECT_EQ(FieldBattleApi::instance()->getReplacement(name("c_hero"), 0), FixedName{});
     EXPECT_TRUE(isEquippedInAnyStyle(ids[0]));
     EXPECT_FALSE(isEquippedInAnyStyle(-1));
+
+    // The replacement is keyed by the leader's chara spec; a member the party sheet does not
+    // know (a temporary leader) has none to replace.
+    party_->setCurrentStyle(1);
+    EXPECT_EQ(FieldBattleApi::instance()->getReplacement(name("hero"), 0), FixedName{});
+    const std::int32_t temporary = member("dummy");
+    ASSERT_TRUE(party_->addMember(temporary));
+    ASSERT_TRUE(party_->setLeader(temporary));
+    EXPECT_EQ(FieldBattleApi::instance()->getReplacement(name("dummy"), 0), FixedName{});
+    EXPECT_EQ(manager_->getMember(temporary)->equipment[5], ids[0]);  // still wears the style
 }
 
 TEST_F(PartyTest, GarbAbilitiesAreMadeReleasedAndSwappedWithTheirStyles) {
