@@ -797,13 +797,18 @@ bool FieldBattleApi::addBattleEntry(const BattleSceneEntry& entry, std::int32_t 
         const DatabasePartyMember* m = manager != nullptr ? manager->getMember(member) : nullptr;
         if (m == nullptr) return false;
         charaName = m->charaName;
-        // The member's battle chara spec is the one its character carries; a member without
-        // a character yet fights as the chara spec of its own name.
-        battleSpec = charaName;
-        charas->lockManager();
-        if (DatabaseChara* c = charas->resolveNoLock(charas->findByName(charaName, false)))
-            if (!c->getBattleCharaSpec().isEmpty()) battleSpec = c->getBattleCharaSpec();
-        charas->unlockManager();
+        // The member's battle chara spec is its party row's; without one, the one its character
+        // carries, and a member without either fights as the spec of its own name.
+        const std::uint8_t* partyRow = findResidentRow(kSheetParty, charaName);
+        battleSpec = partyRow != nullptr ? Pt::name(partyRow, fieldIndex(ds::schema::kPartyFields, "sBattleCharaSpecId"))
+                                         : FixedName{};
+        if (battleSpec.isEmpty()) {
+            battleSpec = charaName;
+            charas->lockManager();
+            if (DatabaseChara* c = charas->resolveNoLock(charas->findByName(charaName, false)))
+                if (!c->getBattleCharaSpec().isEmpty()) battleSpec = c->getBattleCharaSpec();
+            charas->unlockManager();
+        }
     }
     const std::uint8_t* row = findResidentRow(kSheetBattleCharaSpec, battleSpec);
     if (row == nullptr) return false;

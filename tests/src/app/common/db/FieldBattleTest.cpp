@@ -560,6 +560,19 @@ TEST_F(FieldBattleSetupTest, BattleEntriesAsATable) {
     charas->unlockManager();
     api_->clearBattleList();
     EXPECT_FALSE(api_->addBattleEntry(walker, 0, false, false));
+
+    // A member fights as the battle chara spec its party row names.
+    addSheet("r_party", {{"hero", {{"sCharaSpecId", "c_hero"}, {"sBattleCharaSpecId", "m300"}}}});
+    BattleSceneEntry leader;
+    leader.kind = 0;
+    leader.memberNumber = 0;
+    ASSERT_TRUE(api_->addBattleEntry(leader, 0, true, false));
+    ASSERT_EQ(api_->getBattleList(list), 1);
+    charas->lockManager();
+    EXPECT_EQ(chara(list[0].charaId)->getName(), name("hero"));
+    EXPECT_EQ(chara(list[0].charaId)->getBattleCharaSpec(), name("m300"));
+    EXPECT_EQ(chara(list[0].charaId)->getCharaSpec(), name("c_m300"));
+    charas->unlockManager();
 }
 
 TEST_F(FieldBattleSetupTest, ScenePreloadsAndSoundBanks) {
