@@ -146,6 +146,14 @@ TEST_F(PartyTest, StyleMarksFollowEveryStyleOfTheParty) {
     party_->style(4)->setEquipment(1, -1);
     EXPECT_FALSE(pieceFlags(weapon) & EquipmentEntry::kInStyle);
     EXPECT_EQ(party_->style(3)->getModelName(1), FixedName{});
+
+    // Resetting a style follows the same rule (mend: the mark went with any holder's reset).
+    party_->style(3)->setEquipment(2, weapon);
+    party_->style(4)->setEquipment(5, weapon);
+    party_->resetStyle(3);
+    EXPECT_TRUE(pieceFlags(weapon) & EquipmentEntry::kInStyle);
+    party_->resetStyle(4);
+    EXPECT_FALSE(pieceFlags(weapon) & EquipmentEntry::kInStyle);
 }
 
 TEST_F(PartyTest, ModelNamesFallBackForMissingPackages) {
@@ -451,6 +459,16 @@ TEST_F(PartyTest, RenamingAStylePieceRecomputesTheLeader) {
     EXPECT_EQ(manager_->getMember(a)->refreshCount, before);
     equipment_->renamePiece(worn, name("wea_w"));
     EXPECT_EQ(manager_->getMember(a)->refreshCount, before + 1);
+
+    // An upgraded weapon of a style does the same.
+    const std::int32_t weapon = piece("wea_w"), spare = piece("wea_w");
+    party_->setStyleEquipment(7, 1, weapon);
+    const std::int32_t after = manager_->getMember(a)->refreshCount;
+    ASSERT_NE(equipment_->getUpgrade(spare), nullptr);
+    EXPECT_EQ(equipment_->onUpgraded(equipment_->getUpgrade(spare)), spare);
+    EXPECT_EQ(manager_->getMember(a)->refreshCount, after);
+    EXPECT_EQ(equipment_->onUpgraded(equipment_->getUpgrade(weapon)), weapon);
+    EXPECT_EQ(manager_->getMember(a)->refreshCount, after + 1);
 }
 
 TEST_F(PartyTest, ButtonSwapsMoveStyleItemsThroughTheManager) {
