@@ -49,6 +49,7 @@ constexpr std::int32_t kSheetCameraArtsCut = 10;
 constexpr std::int32_t kSheetCameraArtsSequence = 11;
 constexpr std::int32_t kSheetCharaProperty = 12;
 constexpr std::int32_t kSheetBtChbns = 23;
+constexpr std::int32_t kSheetParty = 25;
 constexpr std::int32_t kSheetAggressive = 85;
 constexpr std::int32_t kSheetDailyAdjust = 100;
 

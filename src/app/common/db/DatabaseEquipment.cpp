@@ -2,6 +2,7 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabaseItemRef.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/ds/DsBytes.h>
 #include <util/lib_gf/ProgramRandom.h>
@@ -16,6 +17,13 @@
 
 namespace vireo::db {
 namespace {
+// The leader wears the current style: a changed piece of a style changes its values.
+void refreshLeaderWearing(const EquipmentEntry& e) {
+    if ((e.flags & EquipmentEntry::kInStyle) == 0) return;
+    if (DatabasePartyManager* party = DatabasePartyManager::instance())
+        party->refreshMember(party->getCurrentPartyLeader());
+}
+
 using Wp = SheetReader<ds::schema::kItemWpFields, kSheetItemWeapon>;
 using Up = SheetReader<ds::schema::kBtUpgradeFields, kSheetUpgrade>;
 using Mat = SheetReader<ds::schema::kItemMatFields, kSheetItemMaterial>;
@@ -517,7 +525,7 @@ void DatabaseEquipmentManager::renamePiece(std::int32_t id, const FixedName& nam
     if (e == nullptr) return;
     e->name = name;
     resolveEntry(*e, true);
-    // A piece used in a style would have the leader's values recomputed; parties come later.
+    refreshLeaderWearing(*e);
 }
 
 std::int32_t DatabaseEquipmentManager::getStatusValue(std::int32_t id, std::int32_t kind) {
@@ -528,8 +536,11 @@ std::int32_t DatabaseEquipmentManager::getStatusValue(std::int32_t id, std::int3
 }
 
 std::int32_t DatabaseEquipmentManager::onUpgraded(const EquipmentUpgrade* record) {
-    for (std::int32_t id = 0; id < kEquipmentCount; ++id)
-        if (getUpgrade(id) == record) return id;  // the leader refresh waits for the parties
+    for (std::int32_t id = 0; id < kEquipmentCount; ++id) {
+        if (getUpgrade(id) != record) continue;
+        if (EquipmentEntry* e = getEntry(id)) refreshLeaderWearing(*e);
+        return id;
+    }
     return -1;
 }
 

@@ -26,9 +26,10 @@ namespace {
 using D = SheetReader<ds::schema::kDlcFields, kSheetDlc>;
 using Bt = SheetReader<ds::schema::kBtChspecFields, kSheetBattleCharaSpec>;
 #define BT(name) fieldIndex(ds::schema::kBtChspecFields, name)
-constexpr std::int32_t kSheetParty = 25;
 using Pt = SheetReader<ds::schema::kPartyFields, kSheetParty>;
 constexpr std::uint32_t kRoleBattlePlanner = 19;
+// The party sheet's own reports go to whichever planner keeps it.
+constexpr std::uint32_t kRoleSomePlanner = 21;
 FieldBattleServices gServices;
 #define DI(name) fieldIndex(ds::schema::kDlcFields, name)
 constexpr const char* kSource = "src/app/common/db/DatabaseFieldBattle";
@@ -179,6 +180,7 @@ void FieldBattleApi::resetBattleState() {
     effect_ = EncounterEffect();
     clearBattleList();
     encounter_ = FieldEncounterInfo();
+    transfer_ = FieldTransfer();
     undoStep_ = 0;
     undoIndex_ = 0;
 }
@@ -484,7 +486,19 @@ std::int32_t FieldBattleApi::addHelpMember(std::int32_t argument) {
     if (row == nullptr || charas == nullptr) return -1;
     const std::int32_t id = charas->createChara(Bt::name(row, BT("sCharaSpec")), true);
     if (id == kNoChara) return -1;
+    // Beside the leader's character when there is one: a step to its side and half a step back.
+    Matrix44 place = spaceMatrix_;
+    const DatabasePartyMember* leader = party->getMember(party->getCurrentPartyLeader());
+    const std::int32_t leaderChara = leader != nullptr ? charas->findByName(leader->charaName, true) : kNoChara;
     charas->lockManager();
+    if (DatabaseChara* c = leaderChara != kNoChara ? charas->resolveNoLock(leaderChara) : nullptr) {
+        Matrix44 frame;
+        c->getTransform(&frame);
+        Vector at;
+        frame.transformPoint(at, Vector(1.0f, 0.0f, -0.5f, 1.0f));
+        place = frame;
+        place.setTranslation(at);
+    }
     DatabaseChara* chara = charas->resolveNoLock(id);
     if (chara != nullptr) {
         chara->setOwner(0);
@@ -492,7 +506,7 @@ std::int32_t FieldBattleApi::addHelpMember(std::int32_t argument) {
         chara->setBattleEntryName(FixedName::fromText("help_member"));
         chara->setBattleCharaSpec(spec);
         chara->setState(2);
-        chara->setTransform(spaceMatrix_);
+        chara->setTransform(place);
     }
     charas->unlockManager();
     BattleCharaEntry entry;
@@ -783,13 +797,18 @@ bool FieldBattleApi::addBattleEntry(const BattleSceneEntry& entry, std::int32_t 
         const DatabasePartyMember* m = manager != nullptr ? manager->getMember(member) : nullptr;
         if (m == nullptr) return false;
         charaName = m->charaName;
-        // The member's battle chara spec is the one its character carries; a member without
-        // a character yet fights as the chara spec of its own name.
-        battleSpec = charaName;
-        charas->lockManager();
-        if (DatabaseChara* c = charas->resolveNoLock(charas->findByName(charaName, false)))
-            if (!c->getBattleCharaSpec().isEmpty()) battleSpec = c->getBattleCharaSpec();
-        charas->unlockManager();
+        // The member's battle chara spec is its party row's; without one, the one its character
+        // carries, and a member without either fights as the spec of its own name.
+        const std::uint8_t* partyRow = findResidentRow(kSheetParty, charaName);
+        battleSpec = partyRow != nullptr ? Pt::name(partyRow, fieldIndex(ds::schema::kPartyFields, "sBattleCharaSpecId"))
+                                         : FixedName{};
+        if (battleSpec.isEmpty()) {
+            battleSpec = charaName;
+            charas->lockManager();
+            if (DatabaseChara* c = charas->resolveNoLock(charas->findByName(charaName, false)))
+                if (!c->getBattleCharaSpec().isEmpty()) battleSpec = c->getBattleCharaSpec();
+            charas->unlockManager();
+        }
     }
     const std::uint8_t* row = findResidentRow(kSheetBattleCharaSpec, battleSpec);
     if (row == nullptr) return false;
@@ -892,12 +911,12 @@ void FieldBattleApi::requestBattleSoundBanks(std::int32_t battleId, std::int32_t
         if (member == nullptr) continue;
         const std::uint8_t* row = findResidentRow(kSheetParty, member->charaName);
         if (row == nullptr) {
-            reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "party.kvqが正しくない");
+            reportDebugError(nullptr, kSource, __LINE__, kRoleSomePlanner, "party.kvqが正しくない");
             continue;
         }
         const FixedName spec = Pt::name(row, fieldIndex(ds::schema::kPartyFields, "sCharaSpecId"));
         if (spec.isEmpty())
-            reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner, "party.kvqにCharaSpecIdが空欄の個所がある");
+            reportDebugError(nullptr, kSource, __LINE__, kRoleSomePlanner, "party.kvqにCharaSpecIdが空欄の個所がある");
         else if (gServices.requestCharaSounds != nullptr)
             gServices.requestCharaSounds(spec);
     }

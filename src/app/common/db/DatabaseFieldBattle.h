@@ -195,7 +195,8 @@ public:
     static FieldBattleApi* instance();
     static void destroyInstance();
 
-    // Flag word bit 12 only, no scene, an empty list, identity battle space, no effect.
+    // Flag word bit 12 only, no scene, an empty list, identity battle space, no effect, an empty
+    // encounter record and field transfer block.
     void resetBattleState();
     // resetBattleState, both tables cleared; this object becomes the chara-spec replacement
     // listener.

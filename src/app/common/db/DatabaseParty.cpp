@@ -20,6 +20,7 @@ namespace vireo::db {
 namespace {
 using It = SheetReader<ds::schema::kItemFields, kSheetItem>;
 using Wp = SheetReader<ds::schema::kItemWpFields, kSheetItemWeapon>;
+using Pt = SheetReader<ds::schema::kPartyFields, kSheetParty>;
 #define IT(name) fieldIndex(ds::schema::kItemFields, name)
 #define WP(name) fieldIndex(ds::schema::kItemWpFields, name)
 constexpr const char* kSource = "src/app/common/db/DatabaseParty";
@@ -67,6 +68,13 @@ std::int32_t newStyleAbility(std::int32_t style, std::int32_t button, const Fixe
 
 bool isStyleAbility(std::int32_t id) {
     return id != AbilityId::kNone && DatabaseAbilityItemManager::isStyleSlot(AbilityId(id));
+}
+
+// The chara spec a member's character is made from: its party sheet row's; empty for a
+// member the sheet does not know (a temporary one).
+FixedName memberCharaSpec(const DatabasePartyMember& m) {
+    const std::uint8_t* row = findResidentRow(kSheetParty, m.charaName);
+    return row != nullptr ? Pt::name(row, fieldIndex(ds::schema::kPartyFields, "sCharaSpecId")) : FixedName{};
 }
 
 const std::uint8_t* garbRecord(std::int32_t equipmentId) {
@@ -344,7 +352,9 @@ void DatabaseParty::applyLeaderStyle() {
     if (manager == nullptr || leader == nullptr) return;
     const std::int32_t current = std::clamp<std::int32_t>(currentStyle_, 0, kPartyStyleCount - 1);
     const PartyStyle& s = styles_[current];
-    if (FieldBattleApi* api = FieldBattleApi::instance()) api->setReplacement(leader->charaName, s.getModelName(0), 0);
+    const FixedName spec = memberCharaSpec(*leader);
+    if (FieldBattleApi* api = FieldBattleApi::instance(); api != nullptr && !spec.isEmpty())
+        api->setReplacement(spec, s.getModelName(0), 0);
     for (std::int32_t i = 0; i < kStyleEquipmentSlots; ++i)
         manager->setMemberEquipment(leader_, kMemberSlotOfStyleSlot[i], s.getEquipment(i));
     manager->setMemberStyleText(leader_, getStyleItemText(current));
@@ -412,6 +422,7 @@ void DatabaseParty::setStyleCustomName(std::int32_t index, const char* text, boo
     if (PartyStyle* s = style(index)) {
         s->setCustomName(text);
         s->setAutoClearName(autoClear);
+        afterStyleChange(index);
     }
 }
 
@@ -532,7 +543,10 @@ void DatabaseParty::swapStyles(std::int32_t a, std::int32_t b) {
 }
 
 void DatabaseParty::setStyleColour(std::int32_t index, std::uint8_t colour) {
-    if (PartyStyle* s = style(index)) s->setColour(colour);
+    if (PartyStyle* s = style(index)) {
+        s->setColour(colour);
+        afterStyleChange(index);
+    }
 }
 
 std::uint8_t DatabaseParty::getStyleColour(std::int32_t index) const {
@@ -567,6 +581,7 @@ void DatabaseParty::removeAbilityFromStyles(std::int32_t id) {
     if (index < 0) return;
     styles_[index].removeAbility(id);
     refreshLeaderIfCurrent(index);
+    afterStyleChange(index);
 }
 
 FixedName DatabaseParty::getStyleItemText(std::int32_t index) const {

@@ -91,8 +91,10 @@ void PartyStyle::reset() {
     std::memset(customName_, 0, sizeof customName_);
     customLanguage_ = 255;
     for (std::int32_t& id : equipment_) {
-        if (id != -1) markPiece(id, false);
+        const std::int32_t old = id;
         id = -1;
+        // Another style still holding the piece keeps it marked, as a changed slot does.
+        if (old != -1 && !hasEquipment(old) && !isEquippedInAnyStyle(old)) markPiece(old, false);
     }
     for (std::int32_t& id : abilities_) id = -1;
     presetName_ = FixedName{};

@@ -75,6 +75,17 @@ const EquipmentEntry* pieceOf(std::int32_t id) {
     return e != nullptr && !e->name.isEmpty() ? e : nullptr;
 }
 
+// The texts and values of an auto ability's effect entry.
+void autoEffect(const std::uint8_t* row, StyleEffect* out) {
+    const std::uint32_t kind = Auto::u(row, AU("u9AutoAblKind"));
+    out->text = Auto::name(row, AU("sStringResId"));
+    out->info = Auto::name(row, AU("sInfoStResId"));
+    out->value0 = Auto::i(row, AU("i16AutoAblArgInt0"));
+    out->value1 = Auto::i(row, AU("i16AutoAblArgInt1"));
+    if (kind == 287) out->value0 /= 100;
+    if (kind == 291 && out->value0 < 0) out->negative0 = true;
+}
+
 }  // namespace
 
 StyleParamCalc::StyleParamCalc(const std::int32_t* baseValues) : base_(baseValues) {
@@ -283,12 +294,7 @@ void StyleParamCalc::applyAbility(const FixedName& name, std::int32_t source, st
         const bool scale = boostActive_ && genre == kBoostGenre;
         if (kind != 0) {
             if (noAccessoryAbilities_ && source >= 2 && source <= 4) return;
-            effect.text = Auto::name(row, AU("sStringResId"));
-            effect.info = Auto::name(row, AU("sInfoStResId"));
-            effect.value0 = Auto::i(row, AU("i16AutoAblArgInt0"));
-            effect.value1 = Auto::i(row, AU("i16AutoAblArgInt1"));
-            if (kind == 287) effect.value0 /= 100;
-            if (kind == 291 && effect.value0 < 0) effect.negative0 = true;
+            autoEffect(row, &effect);
             if (scale) {
                 effect.value0 = scaled(effect.value0, boostPercent_);
                 effect.value1 = scaled(effect.value1, boostPercent_);
@@ -424,25 +430,26 @@ std::int32_t StyleParamCalc::getLimit(std::int32_t which) const {
     return which >= 0 && which < 5 ? limits_[which] : 0;
 }
 
-std::int32_t StyleParamCalc::getEffectText(char* out, std::int32_t size, std::int32_t i) const {
-    const StyleEffect* e = getEffect(i);
+std::int32_t StyleParamCalc::effectText(char* out, std::int32_t size, std::int32_t i, bool signedForm) const {
     if (out == nullptr || size <= 0) return 0;
+    const StyleEffect* e = getEffect(i);
     if (e == nullptr) return copyBoundedText(out, size, "");
-    if (lookUpText(e->text.c_str(), out, size)) {
-        out[size - 1] = 0;
-        return std::int32_t(std::strlen(out));
-    }
-    return copyBoundedText(out, size, e->text.c_str());
+    const std::int32_t n = lookUpTextOrId(e->text.c_str(), out, size);
+    if (n >= size - 1) return n;
+    const bool flip0 = signedForm && e->negative0;
+    const bool flip1 = signedForm && e->negative1;
+    char values[40];
+    formatString(values, sizeof values, " %d %d", flip0 ? toInt(-std::int64_t(e->value0)) : e->value0,
+                 flip1 ? toInt(-std::int64_t(e->value1)) : e->value1);
+    return n + copyBoundedText(out + n, size - n, values);
+}
+
+std::int32_t StyleParamCalc::getEffectText(char* out, std::int32_t size, std::int32_t i) const {
+    return effectText(out, size, i, false);
 }
 
 std::int32_t StyleParamCalc::getEffectTextSigned(char* out, std::int32_t size, std::int32_t i) const {
-    const std::int32_t n = getEffectText(out, size, i);
-    const StyleEffect* e = getEffect(i);
-    if (e == nullptr || n >= size - 1) return n;
-    char values[40];
-    formatString(values, sizeof values, " %d %d", e->negative0 ? toInt(-std::int64_t(e->value0)) : e->value0,
-                 e->negative1 ? toInt(-std::int64_t(e->value1)) : e->value1);
-    return n + copyBoundedText(out + n, size - n, values);
+    return effectText(out, size, i, true);
 }
 
 std::int32_t StyleParamCalc::copyAbilityNames(FixedName* out) const {
@@ -477,10 +484,7 @@ bool StyleParamCalc::makeEffect(StyleEffect* out, const FixedName& name) const {
     if (row == nullptr || out == nullptr) return false;
     *out = StyleEffect();
     if (Auto::u(row, AU("u9AutoAblKind")) != 0) {
-        out->text = Auto::name(row, AU("sStringResId"));
-        out->info = Auto::name(row, AU("sInfoStResId"));
-        out->value0 = Auto::i(row, AU("i16AutoAblArgInt0"));
-        out->value1 = Auto::i(row, AU("i16AutoAblArgInt1"));
+        autoEffect(row, out);
         return true;
     }
     std::int32_t kind0 = 0, kind1 = 0;

@@ -70,9 +70,10 @@ public:
     std::int32_t getGarbAbility(std::int32_t button) const;
     std::int32_t getLimit(std::int32_t which) const;  // 0 HP, 1 attack, 2 magic, 3 gauge, 4 speed
 
-    // The effect's text (its id when the text resources have none); empty past the count.
+    // The effect's text (its id when the text resources have none) followed by its two
+    // values; empty past the count.
     std::int32_t getEffectText(char* out, std::int32_t size, std::int32_t i) const;
-    // The same with the values whose negative mark is set negated, after the text.
+    // The same with the values whose negative mark is set negated.
     std::int32_t getEffectTextSigned(char* out, std::int32_t size, std::int32_t i) const;
     std::int32_t copyAbilityNames(FixedName* out) const;
     void copyValues(std::int32_t* out) const;
@@ -94,6 +95,7 @@ private:
     bool passiveEffect(const std::uint8_t* autoRow, StyleEffect* out, std::int32_t* kind0, std::int32_t* kind1,
                        std::uint32_t* type, bool report) const;
     void maybeRecalculate();
+    std::int32_t effectText(char* out, std::int32_t size, std::int32_t i, bool signedForm) const;
 
     const std::int32_t* base_;
     std::int32_t slots_[kCalcSlotCount];

@@ -9,6 +9,7 @@
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <gtest/gtest.h>
+#include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
 
 #include <algorithm>
@@ -269,7 +270,39 @@ TEST_F(FieldBattleTest, HelpMemberFromThePartyName) {
     ASSERT_NE(chara, nullptr);
     EXPECT_EQ(chara->getBattleEntryName(), name("help_member"));
     EXPECT_EQ(chara->getOwner(), 2);
+    Matrix44 at;
+    chara->getTransform(&at);
+    EXPECT_TRUE(isIdentity(at));  // no leader: the battle space
     charas->unlockManager();
+
+    // With a leader, beside the leader's character: (1, 0, -0.5) in its frame.
+    DatabasePartyManager* manager = DatabasePartyManager::instance();
+    const std::int32_t hero = manager->addMember(name("hero"), 0);
+    ASSERT_TRUE(manager->currentParty()->addMember(hero));
+    ASSERT_TRUE(manager->currentParty()->setLeader(hero));
+    const std::int32_t heroChara = charas->createChara(name("c_hero"), true);
+    charas->lockManager();
+    Matrix44 heroPlace;
+    heroPlace.makeRotationY(3.14159265358979f / 2.0f);
+    heroPlace.setTranslation(Vector(5.0f, 1.0f, 2.0f, 1.0f));
+    charas->resolveNoLock(heroChara)->setName(name("hero"));
+    charas->resolveNoLock(heroChara)->setTransform(heroPlace);
+    charas->unlockManager();
+    api_->clearBattleList();
+    const std::int32_t beside = api_->addHelpMember(0);
+    ASSERT_NE(beside, -1);
+    charas->lockManager();
+    charas->resolveNoLock(beside)->getTransform(&at);
+    charas->unlockManager();
+    Vector want;
+    heroPlace.transformPoint(want, Vector(1.0f, 0.0f, -0.5f, 1.0f));
+    EXPECT_NEAR(at.row[3].x, want.x, 1e-4f);
+    EXPECT_NEAR(at.row[3].y, want.y, 1e-4f);
+    EXPECT_NEAR(at.row[3].z, want.z, 1e-4f);
+    EXPECT_NEAR(at.row[3].x, 4.5f, 1e-4f);  // a quarter turn about y: x' = -z, z' = x
+    EXPECT_NEAR(at.row[3].z, 1.0f, 1e-4f);
+    for (int r = 0; r < 3; ++r) EXPECT_NEAR(at.row[r].x, heroPlace.row[r].x, 1e-4f) << r;
+
     DatabasePartyManager::instance()->currentParty()->setName(name("b_stranger"));  // no row
     EXPECT_EQ(api_->addHelpMember(0), -1);
     DatabasePartyManager::destroyInstance();
@@ -527,6 +560,19 @@ TEST_F(FieldBattleSetupTest, BattleEntriesAsATable) {
     charas->unlockManager();
     api_->clearBattleList();
     EXPECT_FALSE(api_->addBattleEntry(walker, 0, false, false));
+
+    // A member fights as the battle chara spec its party row names.
+    addSheet("r_party", {{"hero", {{"sCharaSpecId", "c_hero"}, {"sBattleCharaSpecId", "m300"}}}});
+    BattleSceneEntry leader;
+    leader.kind = 0;
+    leader.memberNumber = 0;
+    ASSERT_TRUE(api_->addBattleEntry(leader, 0, true, false));
+    ASSERT_EQ(api_->getBattleList(list), 1);
+    charas->lockManager();
+    EXPECT_EQ(chara(list[0].charaId)->getName(), name("hero"));
+    EXPECT_EQ(chara(list[0].charaId)->getBattleCharaSpec(), name("m300"));
+    EXPECT_EQ(chara(list[0].charaId)->getCharaSpec(), name("c_m300"));
+    charas->unlockManager();
 }
 
 TEST_F(FieldBattleSetupTest, ScenePreloadsAndSoundBanks) {
@@ -555,6 +601,8 @@ TEST_F(FieldBattleSetupTest, ScenePreloadsAndSoundBanks) {
     const std::string said = reports();
     EXPECT_EQ(count(said, "party.kvqにCharaSpecIdが空欄の個所がある"), 1u);
     EXPECT_EQ(count(said, "party.kvqが正しくない"), 1u);
+    // The party sheet's reports go to the planners' role, not the battle planners'.
+    EXPECT_EQ(count(said, std::string("(") + getReportRoleName(21) + ")"), 2u);
 
     // Releasing: sounds first, then the chara spec; an unknown spec is reported.
     FieldBattleServices services;
@@ -652,6 +700,14 @@ TEST_F(FieldBattleSetupTest, CaptureWithoutALeaderLinesThePlacesUp) {
     DatabaseCharaManager::instance()->unlockManager();
     api_->refreshCapturedIds();
     EXPECT_EQ(api_->getFieldTransfer().charaIds[0], id);
+
+    // The transfer block goes with the battle state, so the next capture starts afresh.
+    api_->resetBattleState();
+    EXPECT_FALSE(t.prepared);
+    EXPECT_EQ(t.count, 0);
+    EXPECT_EQ(t.charaIds[0], -1);
+    EXPECT_TRUE(t.names[0].isEmpty() && t.leaderName.isEmpty());
+    EXPECT_EQ(t.matrices[1].row[3].x, 0.0f);
 }
 
 TEST_F(FieldBattleSetupTest, SwappingTheSpecOfAWalkingMember) {

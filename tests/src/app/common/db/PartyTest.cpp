@@ -34,7 +34,7 @@ protected:
         setMenuEnvironment(env);
         addSheet("r_item", {{"cos_a", {{"u8ItemCategory", "2"}, {"sItemNameStringId", "$cos_a"}}},
                             {"cos_b", {{"u8ItemCategory", "2"}, {"sItemNameStringId", "$cos_b"}}},
-                            {"cos_dlc", {{"u8ItemCategory", "2"}}},
+                            {"cos_dlc", {{"u8ItemCategory", "2"}, {"sItemNameStringId", "$cos_dlc"}}},
                             {"wea_w", {{"u8ItemCategory", "1"}}},
                             {"acc_r", {{"u8ItemCategory", "2"}}},
                             {"preset_a", {{"sItemNameStringId", "$preset_a"}}}});
@@ -146,6 +146,14 @@ TEST_F(PartyTest, StyleMarksFollowEveryStyleOfTheParty) {
     party_->style(4)->setEquipment(1, -1);
     EXPECT_FALSE(pieceFlags(weapon) & EquipmentEntry::kInStyle);
     EXPECT_EQ(party_->style(3)->getModelName(1), FixedName{});
+
+    // Resetting a style follows the same rule (mend: the mark went with any holder's reset).
+    party_->style(3)->setEquipment(2, weapon);
+    party_->style(4)->setEquipment(5, weapon);
+    party_->resetStyle(3);
+    EXPECT_TRUE(pieceFlags(weapon) & EquipmentEntry::kInStyle);
+    party_->resetStyle(4);
+    EXPECT_FALSE(pieceFlags(weapon) & EquipmentEntry::kInStyle);
 }
 
 TEST_F(PartyTest, ModelNamesFallBackForMissingPackages) {
@@ -342,7 +350,8 @@ TEST_F(PartyTest, SectionRoundTripsAndMendsDamagedCounts) {
 }
 
 TEST_F(PartyTest, LeaderWearsTheCurrentStyle) {
-    const std::int32_t a = member("c_hero");
+    addSheet("r_party", {{"hero", {{"sCharaSpecId", "c_hero"}}}});
+    const std::int32_t a = member("hero");
     ASSERT_TRUE(party_->addMember(a));
     ASSERT_TRUE(party_->setLeader(a));
     std::int32_t ids[kStyleEquipmentSlots];
@@ -365,6 +374,11 @@ TEST_F(PartyTest, LeaderWearsTheCurrentStyle) {
     EXPECT_EQ(m->colour, 9);
     EXPECT_GT(m->refreshCount, before);
     EXPECT_EQ(FieldBattleApi::instance()->getReplacement(name("c_hero"), 0), name("p_hy_ba01"));
+    // A change to an active style reaches the leader at once; the others wait to be worn.
+    party_->setStyleColour(1, 4);
+    EXPECT_EQ(m->colour, 4);
+    party_->setStyleColour(5, 7);
+    EXPECT_EQ(m->colour, 4);
 
     party_->setCurrentStyle(2);  // an empty style: the pieces come off
     EXPECT_EQ(m->equipment[5], -1);
@@ -372,6 +386,16 @@ TEST_F(PartyTest, LeaderWearsTheCurrentStyle) {
     EXPECT_EQ(FieldBattleApi::instance()->getReplacement(name("c_hero"), 0), FixedName{});
     EXPECT_TRUE(isEquippedInAnyStyle(ids[0]));
     EXPECT_FALSE(isEquippedInAnyStyle(-1));
+
+    // The replacement is keyed by the leader's chara spec; a member the party sheet does not
+    // know (a temporary leader) has none to replace.
+    party_->setCurrentStyle(1);
+    EXPECT_EQ(FieldBattleApi::instance()->getReplacement(name("hero"), 0), FixedName{});
+    const std::int32_t temporary = member("dummy");
+    ASSERT_TRUE(party_->addMember(temporary));
+    ASSERT_TRUE(party_->setLeader(temporary));
+    EXPECT_EQ(FieldBattleApi::instance()->getReplacement(name("dummy"), 0), FixedName{});
+    EXPECT_EQ(manager_->getMember(temporary)->equipment[5], ids[0]);  // still wears the style
 }
 
 TEST_F(PartyTest, GarbAbilitiesAreMadeReleasedAndSwappedWithTheirStyles) {
@@ -394,6 +418,104 @@ TEST_F(PartyTest, GarbAbilitiesAreMadeReleasedAndSwappedWithTheirStyles) {
     party_->setStyleEquipment(9, 0, piece("cos_b"));  // no costume abilities: the item is released
     EXPECT_EQ(party_->getStyleAbility(9, 0), -1);
     EXPECT_TRUE(abilities->getItem(AbilityId(moved))->isEmpty());
+}
+
+TEST_F(PartyTest, GarbRenamedByNameTakesItsFirstCostumeAbility) {
+    DatabaseAbilityItemManager* abilities = DatabaseAbilityItemManager::instance();
+    const std::int32_t garb = piece("cos_b");
+    party_->setStyleEquipment(1, 0, garb);
+    const std::int32_t held = abilities->setStyleAbilityItem(nullptr, 1, 2, name("abi_zz99")).value();
+    party_->setStyleAbility(1, 2, held);
+    party_->setStyleGarbByName(1, name("cos_a"));
+    EXPECT_EQ(equipment_->getEntry(garb)->name, name("cos_a"));
+    // The held item goes; the first slot it left takes the costume ability of the new name.
+    const std::int32_t made = party_->getStyleAbility(1, 2);
+    ASSERT_NE(made, -1);
+    EXPECT_EQ(abilities->getItem(AbilityId(made))->getItemName(), name("abi_fire1"));
+    EXPECT_EQ(party_->getStyleAbility(1, 0), -1);
+    EXPECT_STREQ(party_->style(1)->getDisplayText(), "$style_a");
+    EXPECT_EQ(party_->getStyleModelName(1, 0), name("p_hy_ba01"));
+
+    // Back to a garb without costume abilities: the item goes and nothing takes its place.
+    party_->setStyleGarbByName(1, name("cos_b"));
+    EXPECT_EQ(party_->getStyleAbility(1, 2), -1);
+    EXPECT_TRUE(abilities->getItem(AbilityId(made))->isEmpty());
+
+    // Without a garb nothing happens.
+    const std::int32_t other = piece("cos_b");
+    party_->setStyleGarbByName(5, name("cos_a"));
+    EXPECT_EQ(equipment_->getEntry(other)->name, name("cos_b"));
+    EXPECT_EQ(party_->getStyleAbility(5, 0), -1);
+}
+
+TEST_F(PartyTest, RenamingAStylePieceRecomputesTheLeader) {
+    const std::int32_t a = member("c_hero");
+    ASSERT_TRUE(party_->addMember(a));
+    ASSERT_TRUE(party_->setLeader(a));
+    const std::int32_t worn = piece("acc_r"), loose = piece("acc_r");
+    party_->setStyleEquipment(7, 3, worn);
+    const std::int32_t before = manager_->getMember(a)->refreshCount;
+    equipment_->renamePiece(loose, name("wea_w"));
+    EXPECT_EQ(manager_->getMember(a)->refreshCount, before);
+    equipment_->renamePiece(worn, name("wea_w"));
+    EXPECT_EQ(manager_->getMember(a)->refreshCount, before + 1);
+
+    // An upgraded weapon of a style does the same.
+    const std::int32_t weapon = piece("wea_w"), spare = piece("wea_w");
+    party_->setStyleEquipment(7, 1, weapon);
+    const std::int32_t after = manager_->getMember(a)->refreshCount;
+    ASSERT_NE(equipment_->getUpgrade(spare), nullptr);
+    EXPECT_EQ(equipment_->onUpgraded(equipment_->getUpgrade(spare)), spare);
+    EXPECT_EQ(manager_->getMember(a)->refreshCount, after);
+    EXPECT_EQ(equipment_->onUpgraded(equipment_->getUpgrade(weapon)), weapon);
+    EXPECT_EQ(manager_->getMember(a)->refreshCount, after + 1);
+}
+
+TEST_F(PartyTest, ButtonSwapsMoveStyleItemsThroughTheManager) {
+    DatabaseAbilityItemManager* abilities = DatabaseAbilityItemManager::instance();
+    const auto itemName = [&](std::int32_t id) { return abilities->getItem(AbilityId(id))->getItemName(); };
+    // Two style items: the items change places, the slots keep their ids.
+    const std::int32_t fire = abilities->setStyleAbilityItem(nullptr, 3, 0, name("abi_fire1")).value();
+    const std::int32_t other = abilities->setStyleAbilityItem(nullptr, 3, 1, name("abi_zz99")).value();
+    party_->setStyleAbility(3, 0, fire);
+    party_->setStyleAbility(3, 1, other);
+    party_->swapStyleAbilities(3, 0, 1);
+    EXPECT_EQ(party_->getStyleAbility(3, 0), fire);
+    EXPECT_EQ(party_->getStyleAbility(3, 1), other);
+    EXPECT_EQ(itemName(fire), name("abi_zz99"));
+    EXPECT_EQ(itemName(other), name("abi_fire1"));
+
+    // A style item and a stock item: the style item moves into the other button's style slot.
+    const std::int32_t stock = abilities->addAbilityItem(nullptr, name("abi_fire1"), false).value();
+    ASSERT_FALSE(DatabaseAbilityItemManager::isStyleSlot(AbilityId(stock)));
+    party_->setStyleAbility(3, 2, stock);
+    party_->swapStyleAbilities(3, 1, 2);
+    EXPECT_EQ(party_->getStyleAbility(3, 1), stock);
+    const std::int32_t moved = party_->getStyleAbility(3, 2);
+    EXPECT_EQ(moved, AbilityId::fromSlot(kAbilityStockEnd + 3 * 4 + 2).value());
+    EXPECT_EQ(itemName(moved), name("abi_fire1"));
+    EXPECT_TRUE(abilities->getItem(AbilityId(other))->isEmpty());
+    EXPECT_TRUE(abilities->getItem(AbilityId(moved))->getFlags() & AbilityItem::kEquipped);
+
+    // Removing from the styles clears the first holder and the item's mark.
+    EXPECT_EQ(party_->findStyleWithAbility(stock), 3);
+    party_->removeAbilityFromStyles(stock);
+    EXPECT_EQ(party_->getStyleAbility(3, 1), -1);
+    EXPECT_FALSE(abilities->getItem(AbilityId(stock))->getFlags() & AbilityItem::kEquipped);
+    EXPECT_EQ(party_->findStyleWithAbility(stock), -1);
+    EXPECT_EQ(party_->findStyleWithAbility(-1), -1);
+}
+
+TEST_F(PartyTest, StyleItemTextFromThePresetName) {
+    const struct {
+        const char* preset;
+        const char* want;
+    } cases[] = {{"preset_a", "$preset_a"}, {"cos_dlc", ""}, {"no_row", ""}, {"", ""}};
+    for (const auto& c : cases) {
+        party_->style(6)->setPresetName(name(c.preset));
+        EXPECT_EQ(party_->getStyleItemText(6), name(c.want)) << c.preset;
+    }
+    EXPECT_EQ(party_->getStyleItemText(16), FixedName{});
 }
 
 TEST_F(PartyTest, ReplacementTablesAndTheirSection) {

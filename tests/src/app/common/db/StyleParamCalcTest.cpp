@@ -9,6 +9,8 @@
 #include <app/common/db/StyleParamCalc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,7 @@ protected:
             {"acc_bad_counter", autoAbility("271", "70", "3")},
             {"acc_bad_kind", autoAbility("0", "10", "0", "pv_far")},
             {"acc_atk", autoAbility("0", "10", "0", "pv_atk")},
+            {"acc_neg", autoAbility("291", "-20", "4")},
         };
         for (const auto& s : specials) {
             items.push_back({s.piece, {{"u8ItemCategory", "2"}}});
@@ -64,6 +67,7 @@ protected:
         }
         for (const char* sp : {"sp_two", "sp_three", "sp_four"}) autos.push_back({sp, autoAbility("1")});
         autos.push_back({"sp_atk", autoAbility("0", "10", "0", "pv_atk")});
+        autos.push_back({"ab_pct", autoAbility("287", "250", "3")});
         addSheet("r_item", items);
         addSheet("r_itemwp", pieces);
         addSheet("r_btautoablty", autos);
@@ -141,10 +145,47 @@ TEST_F(StyleParamCalcTest, TheTwentiethAbilityIsIgnored) {
     EXPECT_EQ(applied.front(), "aa10");
     EXPECT_EQ(applied.back(), "aa70");  // slot 6's first; the 20th on is dropped
     char text[32];
-    calc.getEffectText(text, sizeof text, 0);
-    EXPECT_STREQ(text, "$txt");
     calc.getEffectText(text, sizeof text, 19);
     EXPECT_STREQ(text, "");
+}
+
+TEST_F(StyleParamCalcTest, EffectTextsCarryTheirValues) {
+    StyleParamCalc calc(base_.data());
+    calc.setSlot(0, piece("acc_1"));
+    calc.setSlot(1, piece("acc_neg"));
+    calc.recalculate();
+    ASSERT_EQ(calc.getEffectCount(), 4);
+    EXPECT_TRUE(calc.getEffect(3)->negative0);
+    EXPECT_FALSE(calc.getEffect(3)->negative1);
+    const struct {
+        std::int32_t effect;
+        bool signedForm;
+        std::int32_t size;
+        const char* want;
+    } cases[] = {{0, false, 32, "$txt 7 0"},   {0, true, 32, "$txt 7 0"},  {3, false, 32, "$txt -20 4"},
+                 {3, true, 32, "$txt 20 4"},   {3, true, 7, "$txt 2"},     {3, true, 5, "$txt"},
+                 {4, false, 32, ""},           {-1, true, 32, ""}};
+    for (const auto& c : cases) {
+        char text[32];
+        std::memset(text, 'x', sizeof text);
+        const std::int32_t n = c.signedForm ? calc.getEffectTextSigned(text, c.size, c.effect)
+                                            : calc.getEffectText(text, c.size, c.effect);
+        EXPECT_STREQ(text, c.want) << c.effect << " " << c.signedForm << " " << c.size;
+        EXPECT_EQ(n, std::int32_t(std::strlen(c.want))) << c.effect;
+    }
+
+    // The status screens' entries follow the same rules as applied ones.
+    StyleEffect e;
+    ASSERT_TRUE(calc.makeEffect(&e, name("ab_neg")));
+    EXPECT_EQ(e.value0, -20);
+    EXPECT_TRUE(e.negative0);
+    ASSERT_TRUE(calc.makeEffect(&e, name("ab_pct")));
+    EXPECT_EQ(e.value0, 2);
+    EXPECT_EQ(e.value1, 3);
+    ASSERT_TRUE(calc.makeEffect(&e, name("ab_atk")));  // passive: its row's texts
+    EXPECT_EQ(e.text, name("$pv_atk"));
+    EXPECT_EQ(e.value0, 10);
+    EXPECT_FALSE(calc.makeEffect(&e, name("ab_none")));
 }
 
 TEST_F(StyleParamCalcTest, GenreCountersPickSpecialAbilities) {
@@ -208,6 +249,51 @@ TEST_F(StyleParamCalcTest, SheetNumbersOutsideTheVectorsChangeNothing) {
     EXPECT_EQ(std::vector<std::int32_t>(values, values + kStatusKindCount),
               std::vector<std::int32_t>(bareValues, bareValues + kStatusKindCount));
     for (std::int32_t g = 0; g < kCalcGenreCount; ++g) EXPECT_EQ(calc.getCounter(g), 0) << g;
+}
+
+TEST_F(StyleParamCalcTest, StylesLoadThroughTheSlotOrder) {
+    DatabasePartyManager::createInstance();
+    DatabaseParty* party = DatabasePartyManager::instance()->currentParty();
+    ASSERT_NE(party, nullptr);
+    std::int32_t ids[kCalcSlotCount];
+    for (std::int32_t i = 0; i < kCalcSlotCount; ++i) {
+        ids[i] = piece("acc_" + std::to_string(i + 1));
+        party->style(0)->setEquipment(i, ids[i]);
+    }
+    const std::int32_t second = piece("acc_cnt3"), third = piece("acc_copy");
+    party->style(1)->setEquipment(4, second);
+    party->style(2)->setEquipment(4, third);
+
+    StyleParamCalc calc(base_.data());
+    calc.loadStyle(0);
+    const std::int32_t order[kCalcSlotCount] = {5, 0, 6, 1, 2, 3, 4, 7};
+    for (std::int32_t i = 0; i < kCalcSlotCount; ++i) EXPECT_EQ(calc.getSlot(order[i]), ids[i]) << i;
+    calc.recalculate();
+    EXPECT_EQ(names(calc).front(), "aa20");  // computation slot 0 is style slot 1
+
+    // The active styles' slot-4 pieces fill computation slots 2..4, and their auto abilities
+    // stay out of the sums.
+    calc.loadActiveStyles(0);
+    EXPECT_EQ(calc.getSlot(2), ids[4]);
+    EXPECT_EQ(calc.getSlot(3), second);
+    EXPECT_EQ(calc.getSlot(4), third);
+    EXPECT_EQ(calc.getSlot(5), ids[0]);
+    calc.recalculate();
+    const std::vector<std::string> applied = names(calc);
+    for (const char* left : {"aa50", "ab_cnt3", "ab_copy"})
+        EXPECT_EQ(std::count(applied.begin(), applied.end(), left), 0) << left;
+    EXPECT_EQ(calc.getCounter(5), 0);
+    EXPECT_EQ(calc.getCopyFlags(), 0u);
+    // Kept for every later computation until the owner says otherwise.
+    calc.recalculate();
+    EXPECT_EQ(calc.getCounter(5), 0);
+
+    FixedName accessories[3];
+    ASSERT_EQ(calc.collectAccessoryAutoAbilities(accessories), 3);
+    EXPECT_EQ(accessories[0], name("aa50"));
+    EXPECT_EQ(accessories[1], name("ab_cnt3"));
+    EXPECT_EQ(accessories[2], name("ab_copy"));
+    DatabasePartyManager::destroyInstance();
 }
 
 }  // namespace
