@@ -1,8 +1,11 @@
 // Schedule binaries as scene-graph resource nodes, kept in a movable block of the resource
 // separate heap. The kind follows the type code alone: "mcb" motion, "acb" action, anything
-// else a full schedule; the whole image is checked once at creation in its kind's form
-// (ScheduleBinary); a node that fails the check exists but has no binary view, and no
-// scheduler can be built from it. The view follows the block when it moves and is dropped when the block is released.
+// else a full schedule (`MccResourceNode` and `AccResourceNode` are the light kinds, still
+// kinds of `CutSceneResourceNode`). The whole image is checked once at creation in its kind's
+// form (ScheduleBinary); a node that fails the check exists but has no binary view, and no
+// scheduler can be built from it. The view keeps offsets, so it follows the block when it
+// moves; it is dropped when the block is released. Light schedulers read the same view, so no
+// per-scheduler copy of the tables is needed.
 #pragma once
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
@@ -43,8 +46,12 @@ public:
     void OnHandleReleased(::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
                           std::uint32_t userValue) override;
 
-private:
+protected:
     CutSceneResourceNode(ScheduleKind kind, ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block, bool owns);
+
+private:
+    static CutSceneResourceNode* Make(ScheduleKind kind, ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block,
+                                      bool owns);
     void Initialise(std::uint32_t typeCode, const char* name);
 
     ScheduleKind kind_;
@@ -52,6 +59,29 @@ private:
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block_;
     ::Varn::Kiva::Engine::Memory::Alternative::HandleListenerElement* registration_ = nullptr;
     ScheduleBinary binary_;
+};
+
+// Motion ("mcb") and action ("acb") schedules.
+class MccResourceNode final
+    : public ::Varn::Kiva::Engine::Dw::SceneGraph::NodeTrait<MccResourceNode, CutSceneResourceNode> {
+public:
+    static ::Varn::Kiva::Engine::Dw::SceneGraph::NodeTypeInfo typeInfo;
+
+private:
+    friend class CutSceneResourceNode;
+    MccResourceNode(::Varn::Kiva::Engine::Memory::Alternative::IHandle* block, bool owns)
+        : NodeTrait(ScheduleKind::Motion, block, owns) {}
+};
+
+class AccResourceNode final
+    : public ::Varn::Kiva::Engine::Dw::SceneGraph::NodeTrait<AccResourceNode, CutSceneResourceNode> {
+public:
+    static ::Varn::Kiva::Engine::Dw::SceneGraph::NodeTypeInfo typeInfo;
+
+private:
+    friend class CutSceneResourceNode;
+    AccResourceNode(::Varn::Kiva::Engine::Memory::Alternative::IHandle* block, bool owns)
+        : NodeTrait(ScheduleKind::Action, block, owns) {}
 };
 
 class CutSceneResourceNodeFactory final : public SGR::IResourceNodeFactory {

@@ -42,6 +42,17 @@ SchedulerFactory::SchedulerFactory(const ScheduleBinary* binary, SchedulerKind k
                                    RegistClassFactory<IClip>& clips)
     : binary_(binary && binary->IsOpen() ? binary : nullptr), kind_(kind), actors_(actors), clips_(clips) {}
 
+SchedulerFactory::SchedulerFactory(CutSceneResourceNode* node, ActorFactory& actors,
+                                   RegistClassFactory<IClip>& clips, const Scheduler* parent)
+    : SchedulerFactory(node, actors, clips) {
+    if (!parent) return;
+    holders_ = parent->GetClipListenerHolders();
+    if (const ResourceReference* reference = parent->GetResourceReference()) {
+        reference_ = reference->GetReferenceResource();
+        packs_ = reference->GetPackInquiry();
+    }
+}
+
 SchedulerFactory::~SchedulerFactory() { delete owned_; }
 
 void SchedulerFactory::SetOwnedReferenceResource(::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource* owned) {

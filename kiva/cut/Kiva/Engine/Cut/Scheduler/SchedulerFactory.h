@@ -24,6 +24,10 @@ public:
     SchedulerFactory(CutSceneResourceNode* node, ActorFactory& actors, RegistClassFactory<IClip>& clips);
     SchedulerFactory(const ScheduleBinary* binary, SchedulerKind kind, ActorFactory& actors,
                      RegistClassFactory<IClip>& clips);
+    // A sub-schedule of `parent`: its clip listener holders, the reference resource its
+    // resource reference resolves through and its pack service are taken over (not owned).
+    SchedulerFactory(CutSceneResourceNode* node, ActorFactory& actors, RegistClassFactory<IClip>& clips,
+                     const Scheduler* parent);
     virtual ~SchedulerFactory();
     SchedulerFactory(const SchedulerFactory&) = delete;
     SchedulerFactory& operator=(const SchedulerFactory&) = delete;
