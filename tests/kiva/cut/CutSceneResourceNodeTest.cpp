@@ -163,6 +163,62 @@ TEST_F(CutSceneNodeTest, ASchedulerPlaysOnWhenItsBlockMoves) {
     EXPECT_TRUE(actor > start && actor < start + image.size());
 }
 
+TEST_F(CutSceneNodeTest, AFullScheduleBuildsItsTablesOnceAndTheyAgreeWithTheChunkWalk) {
+    cuttest::ScheduleSpec s = Sample();
+    s.actors = {cuttest::ActorRecord(0, 5), cuttest::ActorRecord(0, 6, 0, Bytes(12, 1))};
+    s.blocks = {s.blocks[0], s.blocks[0], s.blocks[0]};
+    s.blocks[1].clips.clear();
+    s.instances = {cuttest::Instance{}, cuttest::Instance{}};
+    s.instances[1].block = 2;
+    s.instances[1].connections = {cuttest::Connection{}};
+    s.tracks = {cuttest::TrackSpec{}, cuttest::TrackSpec{0, {}}, cuttest::TrackSpec{0, {}}};
+    s.clipGids = {1, 2};
+    const Bytes image = cuttest::WriteSchedule(s);
+    auto node = Make("scb", image);
+    ASSERT_TRUE(node);
+    const S::ScheduleBinary* binary = Cut(node)->GetBinary();
+    ASSERT_NE(binary, nullptr);
+    EXPECT_TRUE(binary->HasIndex());
+    const S::CutSceneResourceData* data = Cut(node)->GetResourceData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->Size(), S::CutSceneResourceData::CalcScheduleSize(binary->Layout()));
+
+    S::ScheduleBinary walked;  // the same bytes without the tables
+    ASSERT_TRUE(walked.Open(image.data(), image.size()));
+    auto same = [&](const std::uint8_t* indexed, std::size_t a, const std::uint8_t* plain, std::size_t b) {
+        ASSERT_TRUE(indexed && plain);
+        EXPECT_EQ(indexed - binary->Data(), plain - walked.Data());
+        EXPECT_EQ(a, b);
+    };
+    for (std::uint32_t i = 0; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        std::size_t a = 0, b = 0;
+        if (i < 3) {
+            const std::uint8_t* x = binary->Block(i, &a);
+            const std::uint8_t* y = walked.Block(i, &b);
+            same(x, a, y, b);
+            same(binary->Track(i), 0, walked.Track(i), 0);
+        } else {
+            EXPECT_EQ(binary->Block(i), nullptr);
+            EXPECT_EQ(binary->Track(i), nullptr);
+        }
+        if (i < 2) {
+            const std::uint8_t* x = binary->Instance(i, &a);
+            const std::uint8_t* y = walked.Instance(i, &b);
+            same(x, a, y, b);
+            same(binary->Actor(i), 0, walked.Actor(i), 0);
+        } else {
+            EXPECT_EQ(binary->Instance(i), nullptr);
+            EXPECT_EQ(binary->Actor(i), nullptr);
+        }
+    }
+    // Light schedules share no tables.
+    auto light = Make("mcb", cuttest::WriteLightSchedule(cuttest::LightSpec{}));
+    ASSERT_TRUE(light && Cut(light)->GetBinary());
+    EXPECT_EQ(Cut(light)->GetResourceData(), nullptr);
+    EXPECT_FALSE(Cut(light)->GetBinary()->HasIndex());
+}
+
 TEST_F(CutSceneNodeTest, ABrokenImageGivesANodeWithoutABinary) {
     cuttest::ScheduleSpec s = Sample();
     s.instances[0].block = 9;

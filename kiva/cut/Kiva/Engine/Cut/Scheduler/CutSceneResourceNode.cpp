@@ -64,6 +64,13 @@ void CutSceneResourceNode::Initialise(std::uint32_t typeCode, const char* name) 
     SetResourceType(typeCode);
     // The block's own length bounds every read of the image.
     binary_.Open(static_cast<const std::uint8_t*>(block_->GetAddress()), block_->GetSize(), kind_);
+    if (binary_.IsOpen() && kind_ == ScheduleKind::Full) {
+        data_ = CutSceneResourceData::Create(binary_);
+        if (data_)
+            binary_.AttachIndex(&data_->Index());
+        else
+            binary_.Close();
+    }
     registration_ = block_->AddListener(this, 0);
 }
 
@@ -74,6 +81,9 @@ CutSceneResourceNode::~CutSceneResourceNode() {
             if (Alt::ISpace* heap = Alt::GetResourceSeparateHeap()) heap->FreeHandle(block_);
     }
     block_ = nullptr;
+    binary_.Close();
+    CutSceneResourceData::Destroy(data_);
+    data_ = nullptr;
 }
 
 void CutSceneResourceNode::OnHandleMoved(Alt::IHandle* handle, std::uint32_t, std::int32_t) {

@@ -3,10 +3,13 @@
 // else a full schedule (`MccResourceNode` and `AccResourceNode` are the light kinds, still
 // kinds of `CutSceneResourceNode`). The whole image is checked once at creation in its kind's
 // form (ScheduleBinary); a node that fails the check exists but has no binary view, and no
-// scheduler can be built from it. The view keeps offsets, so it follows the block when it
-// moves; it is dropped when the block is released. Light schedulers read the same view, so no
+// scheduler can be built from it. A full schedule also builds its CutSceneResourceData once
+// (the lookup tables every scheduler shares); without it the node has no view either. The
+// view and the tables keep offsets, so they follow the block when it moves; the view is
+// dropped when the block is released. Light schedulers read the same view, so no
 // per-scheduler copy of the tables is needed.
 #pragma once
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceData.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
@@ -39,6 +42,8 @@ public:
     // released block.
     const ScheduleBinary* GetBinary() const { return binary_.IsOpen() ? &binary_ : nullptr; }
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* GetBlock() const { return block_; }
+    // The full schedule's shared tables, or null (light kinds, refused images).
+    const CutSceneResourceData* GetResourceData() const { return data_; }
     std::int32_t GetMemorySize() const override { return 0; }
 
     void OnHandleMoved(::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle, std::uint32_t userValue,
@@ -59,6 +64,7 @@ private:
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block_;
     ::Varn::Kiva::Engine::Memory::Alternative::HandleListenerElement* registration_ = nullptr;
     ScheduleBinary binary_;
+    CutSceneResourceData* data_ = nullptr;
 };
 
 // Motion ("mcb") and action ("acb") schedules.
