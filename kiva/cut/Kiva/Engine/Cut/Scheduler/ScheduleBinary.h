@@ -125,7 +125,7 @@ const char* ScheduleCheckName(ScheduleCheck check);
 class ScheduleBinary {
 public:
     // Checks the header, the local resource table, the body and every section against length.
-    // On failure logs the Part's own message (header and version faults) or a level-3
+    // On failure logs the engine's own message for header and version faults or a level-3
     // "[ERROR]schedule binary broken: <check>\n" and answers false; the view stays empty.
     // The light kinds are read in their own form and name their kind in the revision message.
     bool Open(const std::uint8_t* data, std::size_t length, ScheduleKind kind = ScheduleKind::Full);
