@@ -520,6 +520,21 @@ TEST_F(SchedulerTest, HoursSelectTimeZoneRecordsAndTheirClips) {
     }
 }
 
+TEST_F(SchedulerTest, OnlyTheFirst24SelectedTimeZoneRecordsCount) {
+    clips_.Regist("TimeZoneClip", &S::CreateClip<cuttest::RecClip>);
+    constexpr int kZones = 26;
+    std::vector<Bytes> records;
+    for (int k = 0; k < kZones; ++k) {
+        Bytes extra = {6, 18, 0xFF, 0, 1, 0, 0, 0};
+        cuttest::Put16(extra, 6, static_cast<std::uint16_t>(kZones + k));
+        records.push_back(ClipRecord(2, 0, 0, static_cast<std::int16_t>(k), extra));
+    }
+    for (int k = 0; k < kZones; ++k) records.push_back(Rec(static_cast<std::int16_t>(kZones + k), 0, F, 0, 0, 16));
+    ASSERT_TRUE(Build(Spec({Block(F, {}), Block(F, records)}), 10));
+    for (int k = 0; k < kZones; ++k) EXPECT_EQ(scheduler_->GetClip(kZones + k) != nullptr, k < 24) << k;
+    EXPECT_EQ(scheduler_->Arena().Used(), scheduler_->Arena().size);
+}
+
 TEST_F(SchedulerTest, DestroyingTheSchedulerDestroysItsClipsAndTellsTheListeners) {
     ASSERT_TRUE(Build(Spec({Block(5 * F, {Rec(0, 0, F), Rec(1, 0, F)})})));
     const int before = cuttest::RecClip::destroyed;
