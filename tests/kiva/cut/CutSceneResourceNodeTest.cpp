@@ -307,6 +307,8 @@ TEST_F(CutSceneNodeTest, ASubScheduleTakesOverItsParentsHoldersAndReferences) {
     EXPECT_EQ(child->GetResourceReference()->FindResourceByName(nullptr, name, 0x6d6f64), references.answer);
     EXPECT_EQ(references.asked, (std::vector<std::string>{"model_a/" + std::to_string(0x6d6f64)}));
 
+    EXPECT_DEATH(S::SchedulerFactory(nullptr, actors, clips), "needs a resource node");
+
     // Without a parent nothing is taken over.
     std::unique_ptr<S::Scheduler> alone(S::SchedulerFactory(Cut(childNode), actors, clips, nullptr).Create());
     ASSERT_TRUE(alone);

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <plat/os/Process.h>
 
 #include <cstdio>
 
@@ -34,7 +35,9 @@ SchedulerKind KindOf(const CutSceneResourceNode* node) {
 SchedulerFactory::SchedulerFactory(CutSceneResourceNode* node, ActorFactory& actors,
                                    RegistClassFactory<IClip>& clips)
     : SchedulerFactory(node ? node->GetBinary() : nullptr, KindOf(node), actors, clips) {
-    block_ = node ? node->GetBlock() : nullptr;
+    // Every caller hands the node it builds from; none is a programming error, not bad data.
+    if (!node) plat::os::fatal("[SchedulerFactory] a scheduler factory needs a resource node");
+    block_ = node->GetBlock();
     node_ = node;
 }
 

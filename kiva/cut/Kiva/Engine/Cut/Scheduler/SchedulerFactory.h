@@ -20,7 +20,8 @@ class ResourceReference;
 
 class SchedulerFactory {
 public:
-    // The node's binary and kind; the node must outlive every scheduler made from it.
+    // The node's binary and kind; the node must outlive every scheduler made from it. A null
+    // node stops the program.
     SchedulerFactory(CutSceneResourceNode* node, ActorFactory& actors, RegistClassFactory<IClip>& clips);
     SchedulerFactory(const ScheduleBinary* binary, SchedulerKind kind, ActorFactory& actors,
                      RegistClassFactory<IClip>& clips);
