@@ -2,20 +2,26 @@
 // the whole-image check, then every lookup the
 // scheduler makes over what it accepted (records, the track tree, the block graph's
 // conditions), then a scheduler built from it and played for a few frames with pauses,
-// restarts and stop requests. Nothing may read outside the copy or write outside the block.
+// restarts and stop requests; then the image as "scb" and "mcb" resource nodes, each played by
+// a scheduler built from the node while its block moves. Nothing may read outside the copy or
+// write outside the block.
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/Conditions.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "../../../tests/kiva/memory/MovableTestSupport.h"
 
 namespace {
 
@@ -166,6 +172,53 @@ void Explore(const std::uint8_t* data, std::size_t size, S::ScheduleKind kind) {
         Play(binary, seed);
 }
 
+memtest::SeparateHeap& Heap() {
+    static memtest::SeparateHeap heap(4 << 20, 0, 64, 64);
+    return heap;
+}
+
+// The image as a resource node of the type code, a scheduler built from the node and played
+// a few frames, with the node's block moved in between.
+void PlayNode(const std::uint8_t* data, std::size_t size, const char* type) {
+    namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
+    namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+    namespace P = ::Varn::Kiva::Engine::Cut::Plugins;
+    memtest::SeparateHeap& heap = Heap();
+    Alt::SetResourceSeparateHeap(heap.Get());
+    Alt::IHandle* filler = heap->AllocateHandle(4096, 16, "filler");
+    {
+        const std::uint32_t code = SG::Resource::MakeTypeCode(type);
+        S::CutSceneResourceNodeFactory factory;
+        SG::ReferencePtr<SG::Resource::ResourceNode> node;
+        factory.CreateNodeFromMemory(node, &code, "fuzz", data, static_cast<std::uint32_t>(size), 0);
+        auto* schedule = static_cast<S::CutSceneResourceNode*>(node.Get());
+        if (schedule && schedule->GetBinary()) {
+            S::ActorFactory actors;
+            S::RegistClassFactory<S::IClip> clips;
+            const S::ScheduleBinary& binary = *schedule->GetBinary();
+            for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
+                clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);
+            S::Scheduler* scheduler = schedule->GetKind() == S::ScheduleKind::Motion
+                                          ? P::MccSchedulerFactory(schedule, actors, clips).Create()
+                                          : S::SchedulerFactory(schedule, actors, clips).Create();
+            if (scheduler) {
+                scheduler->SetStatus(S::kPlaying);
+                for (int frame = 0; frame < 8; ++frame) {
+                    if (frame == 4) {
+                        heap->FreeHandle(filler);
+                        filler = nullptr;
+                        heap->CompactLow();
+                    }
+                    scheduler->Execute();
+                }
+                delete scheduler;
+            }
+        }
+    }
+    heap->FreeHandle(filler);
+    Alt::SetResourceSeparateHeap(nullptr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -173,5 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Explore(data, size, S::ScheduleKind::Full);
     Explore(data, size, S::ScheduleKind::Motion);
     Explore(data, size, S::ScheduleKind::Action);
+    if (size <= (1u << 20)) {
+        PlayNode(data, size, "scb");
+        PlayNode(data, size, "mcb");
+    }
     return 0;
 }

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
+#include <Kiva/Engine/Cut/Scheduler/PreviewParameter.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
@@ -274,6 +275,16 @@ TEST_F(CutClassTest, BindingAProxyWithoutAnEngineActorWarns) {
     proxy.UnbindEngineActor(nullptr);
     EXPECT_EQ(proxy.GetBoundActor(), nullptr);
     EXPECT_EQ(proxy.GetIActor(), nullptr);
+}
+
+TEST(PreviewParameterTest, StartsClearAndLoopsOnTheLowByteOfTheSeventhWord) {
+    S::PreviewParameter preview;
+    for (std::uint32_t word : preview.words) EXPECT_EQ(word, 0u);
+    EXPECT_FALSE(preview.IsPreviewLoop());
+    preview.words[6] = 0x100;
+    EXPECT_FALSE(preview.IsPreviewLoop());
+    preview.words[6] = 0x101;
+    EXPECT_TRUE(preview.IsPreviewLoop());
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
@@ -6,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -89,6 +92,8 @@ TEST_F(CutSceneNodeTest, KindFollowsTheTypeCodeAlone) {
         auto node = Make(c.type, *c.bytes);
         ASSERT_TRUE(node);
         EXPECT_TRUE(SG::IsKindOf(node.Get(), S::CutSceneResourceNode::typeInfo));
+        EXPECT_EQ(SG::IsKindOf(node.Get(), S::MccResourceNode::typeInfo), c.kind == S::ScheduleKind::Motion);
+        EXPECT_EQ(SG::IsKindOf(node.Get(), S::AccResourceNode::typeInfo), c.kind == S::ScheduleKind::Action);
         EXPECT_EQ(Cut(node)->GetKind(), c.kind);
         EXPECT_EQ(Cut(node)->GetBinary() != nullptr, c.checked);
         EXPECT_EQ(node->GetResourceType(), SG::Resource::MakeTypeCode(c.type));
@@ -158,6 +163,62 @@ TEST_F(CutSceneNodeTest, ASchedulerPlaysOnWhenItsBlockMoves) {
     EXPECT_TRUE(actor > start && actor < start + image.size());
 }
 
+TEST_F(CutSceneNodeTest, AFullScheduleBuildsItsTablesOnceAndTheyAgreeWithTheChunkWalk) {
+    cuttest::ScheduleSpec s = Sample();
+    s.actors = {cuttest::ActorRecord(0, 5), cuttest::ActorRecord(0, 6, 0, Bytes(12, 1))};
+    s.blocks = {s.blocks[0], s.blocks[0], s.blocks[0]};
+    s.blocks[1].clips.clear();
+    s.instances = {cuttest::Instance{}, cuttest::Instance{}};
+    s.instances[1].block = 2;
+    s.instances[1].connections = {cuttest::Connection{}};
+    s.tracks = {cuttest::TrackSpec{}, cuttest::TrackSpec{0, {}}, cuttest::TrackSpec{0, {}}};
+    s.clipGids = {1, 2};
+    const Bytes image = cuttest::WriteSchedule(s);
+    auto node = Make("scb", image);
+    ASSERT_TRUE(node);
+    const S::ScheduleBinary* binary = Cut(node)->GetBinary();
+    ASSERT_NE(binary, nullptr);
+    EXPECT_TRUE(binary->HasIndex());
+    const S::CutSceneResourceData* data = Cut(node)->GetResourceData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->Size(), S::CutSceneResourceData::CalcScheduleSize(binary->Layout()));
+
+    S::ScheduleBinary walked;  // the same bytes without the tables
+    ASSERT_TRUE(walked.Open(image.data(), image.size()));
+    auto same = [&](const std::uint8_t* indexed, std::size_t a, const std::uint8_t* plain, std::size_t b) {
+        ASSERT_TRUE(indexed && plain);
+        EXPECT_EQ(indexed - binary->Data(), plain - walked.Data());
+        EXPECT_EQ(a, b);
+    };
+    for (std::uint32_t i = 0; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        std::size_t a = 0, b = 0;
+        if (i < 3) {
+            const std::uint8_t* x = binary->Block(i, &a);
+            const std::uint8_t* y = walked.Block(i, &b);
+            same(x, a, y, b);
+            same(binary->Track(i), 0, walked.Track(i), 0);
+        } else {
+            EXPECT_EQ(binary->Block(i), nullptr);
+            EXPECT_EQ(binary->Track(i), nullptr);
+        }
+        if (i < 2) {
+            const std::uint8_t* x = binary->Instance(i, &a);
+            const std::uint8_t* y = walked.Instance(i, &b);
+            same(x, a, y, b);
+            same(binary->Actor(i), 0, walked.Actor(i), 0);
+        } else {
+            EXPECT_EQ(binary->Instance(i), nullptr);
+            EXPECT_EQ(binary->Actor(i), nullptr);
+        }
+    }
+    // Light schedules share no tables.
+    auto light = Make("mcb", cuttest::WriteLightSchedule(cuttest::LightSpec{}));
+    ASSERT_TRUE(light && Cut(light)->GetBinary());
+    EXPECT_EQ(Cut(light)->GetResourceData(), nullptr);
+    EXPECT_FALSE(Cut(light)->GetBinary()->HasIndex());
+}
+
 TEST_F(CutSceneNodeTest, ABrokenImageGivesANodeWithoutABinary) {
     cuttest::ScheduleSpec s = Sample();
     s.instances[0].block = 9;
@@ -188,6 +249,71 @@ TEST_F(CutSceneNodeTest, AnAdoptedBlockIsNeverFreedAndItsReleaseIsForgotten) {
     heap_->FreeHandle(block);
     EXPECT_EQ(Cut(node)->GetBlock(), nullptr);
     EXPECT_EQ(Cut(node)->GetBinary(), nullptr);
+}
+
+TEST_F(CutSceneNodeTest, ARefusedRevisionIsReportedInItsKindsWordsWhenTheBlockMoves) {
+    cuttest::ScheduleSpec full = Sample();
+    full.revision = 1;
+    cuttest::LightSpec light;
+    light.revision = 1;
+    const struct {
+        const char* type;
+        Bytes image;
+        const char* line;
+    } cases[] = {
+        {"scb", cuttest::WriteSchedule(full), "[ERROR]SCBバイナリのリビジョンが違います。bin:1 != rev:2\n"},
+        {"mcb", cuttest::WriteLightSchedule(light), "[ERROR]MCBバイナリのリビジョンが違います。bin:1 != rev:2\n"},
+        {"acb", cuttest::WriteLightSchedule(light), "[ERROR]ACBバイナリのリビジョンが違います。bin:1 != rev:2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto node = Make(c.type, c.image);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(Cut(node)->GetBinary(), nullptr);
+        lines_.clear();
+        const void* before = Cut(node)->GetBlock()->GetAddress();
+        heap_->FreeHandle(fillers_.back());
+        fillers_.pop_back();
+        heap_->CompactLow();
+        ASSERT_NE(Cut(node)->GetBlock()->GetAddress(), before) << "the block did not move";
+        ASSERT_EQ(lines_.size(), 1u);
+        EXPECT_EQ(lines_[0], (std::pair<std::string, int>{c.line, 3}));
+        EXPECT_EQ(Cut(node)->GetBinary(), nullptr);
+    }
+}
+
+TEST_F(CutSceneNodeTest, ASubScheduleTakesOverItsParentsHoldersAndReferences) {
+    auto parentNode = Make("scb", cuttest::WriteSchedule(Sample()));
+    auto childNode = Make("scb", cuttest::WriteSchedule(Sample()));
+    S::ActorFactory actors;
+    S::RegistClassFactory<S::IClip> clips;
+    cuttest::AskedReferences references;
+    cuttest::EmptyHolder holder;
+    S::ClipListenerHolderContainer holders(&holder);
+    S::SchedulerFactory parentFactory(Cut(parentNode), actors, clips);
+    parentFactory.SetReferenceResource(&references);
+    parentFactory.SetClipListenerHolders(&holders);
+    std::unique_ptr<S::Scheduler> parent(parentFactory.Create());
+    ASSERT_TRUE(parent);
+
+    std::unique_ptr<S::Scheduler> child(S::SchedulerFactory(Cut(childNode), actors, clips, parent.get()).Create());
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->GetClipListenerHolders(), &holders);
+    ASSERT_NE(child->GetResourceReference(), nullptr);
+    EXPECT_EQ(child->GetResourceReference()->GetResourceNode(), Cut(childNode));
+    EXPECT_EQ(child->GetResourceReference()->GetReferenceResource(), &references);
+    ::FixedName name{};
+    std::memcpy(name.chars, "model_a", 7);
+    EXPECT_EQ(child->GetResourceReference()->FindResourceByName(nullptr, name, 0x6d6f64), references.answer);
+    EXPECT_EQ(references.asked, (std::vector<std::string>{"model_a/" + std::to_string(0x6d6f64)}));
+
+    EXPECT_DEATH(S::SchedulerFactory(nullptr, actors, clips), "needs a resource node");
+
+    // Without a parent nothing is taken over.
+    std::unique_ptr<S::Scheduler> alone(S::SchedulerFactory(Cut(childNode), actors, clips, nullptr).Create());
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->GetClipListenerHolders(), nullptr);
+    EXPECT_EQ(alone->GetResourceReference()->GetReferenceResource(), nullptr);
 }
 
 TEST_F(CutSceneNodeTest, NothingToCopyGivesNoNode) {

@@ -8,6 +8,10 @@
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/ISceneObject/IReferenceResource.h>
+
+#include <cstdint>
 
 #include <string>
 #include <utility>
@@ -102,6 +106,25 @@ public:
     decltype(std::declval<P>().GetPackListener()) GetPackListener() override { return nullptr; }
     decltype(std::declval<P>().GetMotionListener()) GetMotionListener() override { return nullptr; }
     decltype(std::declval<P>().GetResourceListener()) GetResourceListener() override { return nullptr; }
+};
+
+// Records the names asked for and answers one node for every name.
+struct AskedReferences : ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource {
+    std::int32_t GetResourceCount(std::uint32_t) override { return 0; }
+    std::int32_t GetReferenceCount() override { return 0; }
+    ResourceNode* GetReference(std::int32_t) override { return nullptr; }
+    ResourceNode* FindResource(std::uint32_t kind, const ::FixedName& name) override {
+        asked.push_back(std::string(name.chars) + "/" + std::to_string(kind));
+        return answer;
+    }
+    std::int32_t GetResources(ResourceNode**, std::int32_t, std::uint32_t, std::int32_t) override { return 0; }
+    void AddReference(ResourceNode*, std::int32_t) override {}
+    void RemoveReference(ResourceNode*) override {}
+    void ClearReferences() override {}
+    bool AddListener(::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResourceListener*) override { return false; }
+    bool RemoveListener(::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResourceListener*) override { return false; }
+    std::vector<std::string> asked;
+    ResourceNode* answer = reinterpret_cast<ResourceNode*>(std::uintptr_t{0x1000});
 };
 
 }  // namespace cuttest

@@ -168,6 +168,21 @@ TEST_F(ScheduleBinaryTest, EdgeFormsThatStillRead) {
     }
 }
 
+TEST_F(ScheduleBinaryTest, TheFirstResourceTaggedAndNamedAsTheIdTableIsUsed) {
+    ScheduleSpec s = Rich();
+    const std::vector<std::pair<std::string, std::uint32_t>> first = {{"first_x", 0x616263}};
+    s.resourcesBeforeIds = {cuttest::Named("RIDTBL", cuttest::IdTable({{"wrong_tag", 1}}), "@CNAM"),
+                            cuttest::Named("NOTIDS", cuttest::IdTable({{"wrong_name", 2}}), "@CRES"),
+                            cuttest::Named("RIDTBL", cuttest::IdTable(first), "@CRES")};
+    Bytes image = cuttest::WriteSchedule(s);  // the writer's own table follows as a second one
+    S::ScheduleBinary binary;
+    ASSERT_TRUE(binary.Open(image.data(), image.size()));
+    EXPECT_EQ(binary.Layout().idCount, 1u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(binary.ResourceIdName(0)), "first_x");
+    EXPECT_EQ(binary.ResourceIdType(0), 0x616263u);
+    EXPECT_EQ(binary.ResourceIdName(1), nullptr);
+}
+
 TEST(ChunkIteratorTest, WalksSiblingsInsideTheirParent) {
     Bytes a = cuttest::Chunk("@AAA", {}, 3, 7);
     Bytes b = cuttest::Chunk("@BBB", Bytes(20, 1));

@@ -124,7 +124,9 @@ struct ScheduleSpec {
     std::vector<std::uint32_t> clipGids;
     std::vector<std::pair<std::string, std::uint32_t>> resourceIds = {{"model_a", 0x6d6f64}};
     std::vector<std::pair<std::string, Bytes>> extraResources;  // further named resources
+    std::vector<Bytes> resourcesBeforeIds;                       // whole chunks before the id table
     bool withSectionHeaderOnly = false;                          // a body of no sections
+    std::vector<std::string> onlySections;                       // when set, the sections kept
 };
 
 inline Bytes Named(const std::string& name, const Bytes& content, const char* tag = "@CNAM") {
@@ -143,6 +145,21 @@ inline Bytes OffsetTable(const std::vector<Bytes>& items) {
     }
     for (const Bytes& item : items) b.insert(b.end(), item.begin(), item.end());
     return b;
+}
+
+// The resource id table's content: sub-table one (16-byte names), then sub-table two (types).
+inline Bytes IdTable(const std::vector<std::pair<std::string, std::uint32_t>>& ids) {
+    Bytes table(16, 0);  // sub-table one header
+    Put16(table, 6, 16);
+    Put32(table, 12, static_cast<std::uint32_t>(ids.size()));
+    for (const auto& id : ids) AddText(table, id.first, 16);
+    std::size_t second = table.size();
+    Put32(table, 8, static_cast<std::uint32_t>(second));
+    table.resize(second + 16, 0);
+    Put16(table, second + 6, 16);
+    Put32(table, second + 12, static_cast<std::uint32_t>(ids.size()));
+    for (const auto& id : ids) Add32(table, id.second);
+    return table;
 }
 
 inline Bytes WriteSchedule(const ScheduleSpec& s) {
@@ -236,6 +253,12 @@ inline Bytes WriteSchedule(const ScheduleSpec& s) {
         sections.push_back(Chunk("@CACT", p, static_cast<std::int16_t>(s.actors.size())));
     }
     if (s.withSectionHeaderOnly) sections.clear();
+    if (!s.onlySections.empty())
+        std::erase_if(sections, [&](const Bytes& section) {
+            for (const std::string& tag : s.onlySections)
+                if (std::memcmp(section.data(), tag.c_str(), tag.size() + 1) == 0) return false;
+            return true;
+        });
 
     Bytes body = Chunk("@CSCH", Bytes(16, 0));
     body[28] = static_cast<std::uint8_t>(sections.size());
@@ -250,22 +273,8 @@ inline Bytes WriteSchedule(const ScheduleSpec& s) {
         }
         resources.push_back(Named("String", OffsetTable(strings)));
     }
-    {
-        Bytes table(16, 0);  // sub-table one header
-        Put16(table, 6, 16);
-        Put32(table, 12, static_cast<std::uint32_t>(s.resourceIds.size()));
-        for (const auto& id : s.resourceIds) AddText(table, id.first, 16);
-        std::size_t second = table.size();
-        Put32(table, 8, static_cast<std::uint32_t>(second));
-        table.resize(second + 16, 0);
-        Put16(table, second + 6, 16);
-        Put32(table, second + 12, static_cast<std::uint32_t>(s.resourceIds.size()));
-        for (const auto& id : s.resourceIds) Add32(table, id.second);
-        Bytes payload;
-        AddText(payload, "RIDTBL", 16);
-        payload.insert(payload.end(), table.begin(), table.end());
-        resources.push_back(Chunk("@CRES", payload));
-    }
+    resources.insert(resources.end(), s.resourcesBeforeIds.begin(), s.resourcesBeforeIds.end());
+    resources.push_back(Named("RIDTBL", IdTable(s.resourceIds), "@CRES"));
     if (!s.trackProperties.empty()) resources.push_back(Named("CTrkPro", OffsetTable(s.trackProperties)));
     if (!s.clipGids.empty()) {
         Bytes ids;

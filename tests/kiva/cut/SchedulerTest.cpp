@@ -126,24 +126,7 @@ protected:
 
 using V = std::vector<std::string>;
 
-// Records the names asked for and answers one node for every name.
-struct AskedReferences : Eng::Common::ISceneObject::IReferenceResource {
-    std::int32_t GetResourceCount(std::uint32_t) override { return 0; }
-    std::int32_t GetReferenceCount() override { return 0; }
-    ResourceNode* GetReference(std::int32_t) override { return nullptr; }
-    ResourceNode* FindResource(std::uint32_t kind, const ::FixedName& name) override {
-        asked.push_back(std::string(name.chars) + "/" + std::to_string(kind));
-        return answer;
-    }
-    std::int32_t GetResources(ResourceNode**, std::int32_t, std::uint32_t, std::int32_t) override { return 0; }
-    void AddReference(ResourceNode*, std::int32_t) override {}
-    void RemoveReference(ResourceNode*) override {}
-    void ClearReferences() override {}
-    bool AddListener(Eng::Common::ISceneObject::IReferenceResourceListener*) override { return false; }
-    bool RemoveListener(Eng::Common::ISceneObject::IReferenceResourceListener*) override { return false; }
-    V asked;
-    ResourceNode* answer = reinterpret_cast<ResourceNode*>(std::uintptr_t{0x1000});
-};
+using cuttest::AskedReferences;
 
 Bytes EffectResource(const char* name, std::uint32_t type) {
     Bytes b(20, 0);
@@ -460,6 +443,24 @@ TEST_F(SchedulerTest, TheBlockIsSizedExactlyAndLeftOutClassesTakeNoRoom) {
     EXPECT_TRUE(Logged("[ERROR] 指定のGIDのクリップが生成されていません。[gid=1001]\n", 3));
 }
 
+TEST_F(SchedulerTest, WithOnlyTracksTheBlockHoldsTheReferenceTracksAndEmptyClipTables) {
+    cuttest::ScheduleSpec spec = Spec({});
+    spec.tracks = {cuttest::TrackSpec{}, cuttest::TrackSpec{}};
+    spec.onlySections = {"@CTRK"};
+    ASSERT_TRUE(Build(spec));
+    ASSERT_NE(scheduler_->GetTracks(), nullptr);
+    EXPECT_EQ(scheduler_->GetActorCount(), 0u);
+    EXPECT_EQ(scheduler_->GetClipCount(), 0u);
+    EXPECT_NE(scheduler_->GetResourceReference(), nullptr);
+    const std::uint32_t expected = S::ArenaSize(sizeof(S::ResourceReference)) + S::ArenaSize(sizeof(S::TrackContainer)) +
+                                   S::ArenaSize(S::TrackContainer::StorageSize(2)) + S::ArenaSize(1);
+    EXPECT_EQ(scheduler_->Arena().size, expected);
+    EXPECT_EQ(scheduler_->Arena().Used(), expected);
+    scheduler_->SetStatus(S::kPlaying);
+    Frames(2);
+    EXPECT_EQ(scheduler_->GetStatus(), S::kEnded);
+}
+
 struct Liar : cuttest::RecClip {
     using RecClip::RecClip;
 };
@@ -517,6 +518,21 @@ TEST_F(SchedulerTest, HoursSelectTimeZoneRecordsAndTheirClips) {
         EXPECT_EQ(scheduler_->GetRegister().GetNumber(0), c.reg0);
         EXPECT_EQ(scheduler_->Arena().Used(), scheduler_->Arena().size);
     }
+}
+
+TEST_F(SchedulerTest, OnlyTheFirst24SelectedTimeZoneRecordsCount) {
+    clips_.Regist("TimeZoneClip", &S::CreateClip<cuttest::RecClip>);
+    constexpr int kZones = 26;
+    std::vector<Bytes> records;
+    for (int k = 0; k < kZones; ++k) {
+        Bytes extra = {6, 18, 0xFF, 0, 1, 0, 0, 0};
+        cuttest::Put16(extra, 6, static_cast<std::uint16_t>(kZones + k));
+        records.push_back(ClipRecord(2, 0, 0, static_cast<std::int16_t>(k), extra));
+    }
+    for (int k = 0; k < kZones; ++k) records.push_back(Rec(static_cast<std::int16_t>(kZones + k), 0, F, 0, 0, 16));
+    ASSERT_TRUE(Build(Spec({Block(F, {}), Block(F, records)}), 10));
+    for (int k = 0; k < kZones; ++k) EXPECT_EQ(scheduler_->GetClip(kZones + k) != nullptr, k < 24) << k;
+    EXPECT_EQ(scheduler_->Arena().Used(), scheduler_->Arena().size);
 }
 
 TEST_F(SchedulerTest, DestroyingTheSchedulerDestroysItsClipsAndTellsTheListeners) {

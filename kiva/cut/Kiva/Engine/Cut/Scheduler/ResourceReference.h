@@ -48,6 +48,9 @@ public:
     virtual bool IsDataPackLoaded(std::int32_t packId);
     virtual bool UnloadDataPack(std::int32_t packId);
     virtual ResourceNode* GetResourceNode() { return node_; }
+    // What a sub-schedule's factory takes over from its parent.
+    IReferenceResource* GetReferenceResource() const { return reference_; }
+    IInquiryPackResource* GetPackInquiry() const { return packs_; }
 
     // The pack record (step, name offset, name area, id), or null (reported).
     const std::uint8_t* FindDataPack(std::int32_t packId) const;

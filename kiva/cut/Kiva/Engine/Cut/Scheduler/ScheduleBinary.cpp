@@ -127,6 +127,7 @@ bool ScheduleBinary::Fail(ScheduleCheck check, bool said) {
 bool ScheduleBinary::Open(const std::uint8_t* data, std::size_t length, ScheduleKind kind) {
     kind_ = kind;
     data_ = nullptr;
+    index_ = nullptr;
     in_ = data;
     length_ = data ? length : 0;
     layout_ = ScheduleLayout{};
@@ -547,7 +548,11 @@ std::uint32_t ScheduleBinary::ResourceIdType(std::int32_t id) const {
 }
 
 const std::uint8_t* ScheduleBinary::Block(std::uint32_t index, std::size_t* length) const {
-    return data_ ? ChildPayload(layout_.blocks, index, length) : nullptr;
+    if (!data_) return nullptr;
+    if (!index_) return ChildPayload(layout_.blocks, index, length);
+    if (index >= layout_.blockCount) return nullptr;
+    if (length) *length = index_->blocks[2 * index + 1];
+    return data_ + index_->blocks[2 * index];
 }
 
 std::int32_t ScheduleBinary::InstanceBlock(std::uint32_t index) const {
@@ -557,11 +562,16 @@ std::int32_t ScheduleBinary::InstanceBlock(std::uint32_t index) const {
 }
 
 const std::uint8_t* ScheduleBinary::Instance(std::uint32_t index, std::size_t* length) const {
-    return data_ ? ChildPayload(layout_.graph, index, length) : nullptr;
+    if (!data_) return nullptr;
+    if (!index_) return ChildPayload(layout_.graph, index, length);
+    if (index >= layout_.instanceCount) return nullptr;
+    if (length) *length = index_->instances[2 * index + 1];
+    return data_ + index_->instances[2 * index];
 }
 
 const std::uint8_t* ScheduleBinary::Actor(std::uint32_t index) const {
     if (!data_ || index >= layout_.actorCount) return nullptr;
+    if (index_) return data_ + index_->actors[index];
     const std::uint8_t* record = data_ + layout_.actors.offset + Hdr();
     for (std::uint32_t k = 0; k < index; ++k) record += ReadS16(record);
     return record;
@@ -569,6 +579,7 @@ const std::uint8_t* ScheduleBinary::Actor(std::uint32_t index) const {
 
 const std::uint8_t* ScheduleBinary::Track(std::uint32_t index) const {
     if (!data_ || index >= layout_.trackCount) return nullptr;
+    if (index_) return data_ + index_->tracks[index];
     const std::uint8_t* track = data_ + layout_.tracks.offset + Hdr() + 4;
     for (std::uint32_t t = 0; t < index; ++t) track += TrackLength(track);
     return track;

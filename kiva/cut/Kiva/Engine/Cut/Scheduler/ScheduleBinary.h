@@ -83,6 +83,16 @@ struct ScheduleLayout {
     std::uint32_t packCount = 0;
 };
 
+// Offsets from the image start of every block and instance payload (offset, length pairs),
+// actor record and track record; built once per full schedule (CutSceneResourceData) so the
+// lookups below need no chunk walk.
+struct ScheduleIndex {
+    const std::uint32_t* blocks = nullptr;
+    const std::uint32_t* instances = nullptr;
+    const std::uint32_t* actors = nullptr;
+    const std::uint32_t* tracks = nullptr;
+};
+
 // The check names written in reports (and answered to tests).
 enum class ScheduleCheck {
     None,
@@ -115,7 +125,7 @@ const char* ScheduleCheckName(ScheduleCheck check);
 class ScheduleBinary {
 public:
     // Checks the header, the local resource table, the body and every section against length.
-    // On failure logs the Part's own message (header and version faults) or a level-3
+    // On failure logs the engine's own message for header and version faults or a level-3
     // "[ERROR]schedule binary broken: <check>\n" and answers false; the view stays empty.
     // The light kinds are read in their own form and name their kind in the revision message.
     bool Open(const std::uint8_t* data, std::size_t length, ScheduleKind kind = ScheduleKind::Full);
@@ -128,7 +138,12 @@ public:
         data_ = nullptr;
         length_ = 0;
         layout_ = ScheduleLayout{};
+        index_ = nullptr;
     }
+    // Lookups go through the index from now on (not owned; null walks the chunks again). The
+    // index must have been built from this view.
+    void AttachIndex(const ScheduleIndex* index) { index_ = index; }
+    bool HasIndex() const { return index_ != nullptr; }
     // Points the view at a moved copy of the same bytes.
     void Rebase(const std::uint8_t* data) {
         if (data_) data_ = data;
@@ -204,6 +219,7 @@ private:
     ScheduleLayout layout_;
     ScheduleCheck failure_ = ScheduleCheck::None;
     ScheduleKind kind_ = ScheduleKind::Full;
+    const ScheduleIndex* index_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler

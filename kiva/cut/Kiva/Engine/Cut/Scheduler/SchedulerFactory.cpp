@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <plat/os/Process.h>
 
 #include <cstdio>
 
@@ -34,13 +35,26 @@ SchedulerKind KindOf(const CutSceneResourceNode* node) {
 SchedulerFactory::SchedulerFactory(CutSceneResourceNode* node, ActorFactory& actors,
                                    RegistClassFactory<IClip>& clips)
     : SchedulerFactory(node ? node->GetBinary() : nullptr, KindOf(node), actors, clips) {
-    block_ = node ? node->GetBlock() : nullptr;
+    // Every caller hands the node it builds from; none is a programming error, not bad data.
+    if (!node) plat::os::fatal("[SchedulerFactory] a scheduler factory needs a resource node");
+    block_ = node->GetBlock();
     node_ = node;
 }
 
 SchedulerFactory::SchedulerFactory(const ScheduleBinary* binary, SchedulerKind kind, ActorFactory& actors,
                                    RegistClassFactory<IClip>& clips)
     : binary_(binary && binary->IsOpen() ? binary : nullptr), kind_(kind), actors_(actors), clips_(clips) {}
+
+SchedulerFactory::SchedulerFactory(CutSceneResourceNode* node, ActorFactory& actors,
+                                   RegistClassFactory<IClip>& clips, const Scheduler* parent)
+    : SchedulerFactory(node, actors, clips) {
+    if (!parent) return;
+    holders_ = parent->GetClipListenerHolders();
+    if (const ResourceReference* reference = parent->GetResourceReference()) {
+        reference_ = reference->GetReferenceResource();
+        packs_ = reference->GetPackInquiry();
+    }
+}
 
 SchedulerFactory::~SchedulerFactory() { delete owned_; }
 

@@ -20,10 +20,15 @@ class ResourceReference;
 
 class SchedulerFactory {
 public:
-    // The node's binary and kind; the node must outlive every scheduler made from it.
+    // The node's binary and kind; the node must outlive every scheduler made from it. A null
+    // node stops the program.
     SchedulerFactory(CutSceneResourceNode* node, ActorFactory& actors, RegistClassFactory<IClip>& clips);
     SchedulerFactory(const ScheduleBinary* binary, SchedulerKind kind, ActorFactory& actors,
                      RegistClassFactory<IClip>& clips);
+    // A sub-schedule of `parent`: its clip listener holders, the reference resource its
+    // resource reference resolves through and its pack service are taken over (not owned).
+    SchedulerFactory(CutSceneResourceNode* node, ActorFactory& actors, RegistClassFactory<IClip>& clips,
+                     const Scheduler* parent);
     virtual ~SchedulerFactory();
     SchedulerFactory(const SchedulerFactory&) = delete;
     SchedulerFactory& operator=(const SchedulerFactory&) = delete;

@@ -1,7 +1,10 @@
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 
+#include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
+
+#include <iterator>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Scheduler {
 
@@ -12,10 +15,11 @@ namespace {
 ::Varn::Kiva::Engine::SaidOnce gNoted;
 
 void NoteAbsent() {
-    gNoted.Log("[SchedulerManager] no cutscene plug-in classes in this build: creation answers absent\n", 5);
+    gNoted.Log("[SchedulerManager] a cutscene class a schedule names is not in this build: its slot stays empty\n", 5);
 }
 
-// Every plug-in class answers absent until it exists: no size, no object.
+}  // namespace
+
 Cut::Scheduler::IScheduleActor* CreateAbsentActor(const std::uint8_t*, Cut::Scheduler::ResourceReference*,
                                                   const Cut::Scheduler::TypeEntry&, Cut::Scheduler::ScheduleArena*,
                                                   std::uint32_t* size) {
@@ -31,45 +35,184 @@ Cut::Scheduler::ClipBase* CreateAbsentClip(const std::uint8_t*, const Cut::Sched
     return nullptr;
 }
 
-const char* const kCutSceneActors[] = {"CharacterActor", "MapActor",      "SoundActor",    "MotionCommand",
-                                       "LayerActor",     "ActionActor",   "ScheduleActor", "LayoutActor"};
+namespace {
 
-const char* const kCutSceneClips[] = {
-    "LocalCameraClip", "CameraClip", "ClipSyncClip", "FrameSyncClip", "MotionCommandClip", "RandomClip", "SetPosClip",
-    "ShowHideClip", "UnloadClip", "LoadClip", "MotionClip", "ActionClip", "ScheduleClip", "GetNumberClip",
-    "GetStringClip", "CreateModelClip", "DeleteModelClip", "SEClip", "StopBindSeClip", "AutoMoveClip",
-    "TransformClip", "MotionLabelClip", "TextLabelClip", "KillClip", "SendMessageClip", "LightAddClip",
-    "BindActorClip", "FadeScreenClip", "StartSubScheduleClip", "EndSubScheduleClip", "ScheduleActorClip",
-    "MovePosClip", "MotionEndBlendClip", "PushPopClip", "EffectClip", "UnbindActorClip", "RootMoveClip",
-    "BGActionClip", "PhysicsEnableClip", "ConstrainClip", "UnconstrainClip", "CullingOnOffClip", "CrossFadeClip",
-    "DepthOfFieldClip", "GlareClip", "LatitudeClip", "FootSeOnOffClip", "SwitchCameraClip", "ShadowClip",
-    "ShadowDirectionClip", "ShadowOnOffClip", "SelectSkipClip", "StopSkipClip", "BlurClip", "ColorCorrectionClip",
-    "VolumetricLightClip", "IndividualShadowClip", "CircleShadowClip", "FuzzClip", "AlphaModeClip",
-    "VfxDepthOfFieldClip", "MsaaModeClip", "CameraVibrationDisableClip", "IblEnableClip", "IblValueClip",
-    "ColorLookUpTableClip", "VignettingClip", "FilmGrainClip", "AtmosphericPerspectiveClip", "WeatherParameterClip",
-    "PostEffectCutModeClip", "SEVolumeClip", "PhysicsEnableDrawClip", "PhysicsCollectEnableClip", "PhysicsPauseClip",
-    "PhysicsResetClip", "IKTargetClip", "SetGlobalPosClip", "EffectTurnOffClip", "EffectElapsedClip",
-    "IKTargetLimitClip", "WindClip", "BGMStopClip", "BGMVolumeClip", "ClippingClip", "LUTColorCorrectionClip",
-    "FogClip", "IKControllClip", "CalculateRegisterClip", "GetNumberRegisterClip", "GetStringRegisterClip",
-    "SetNumberRegisterClip", "SetStringRegisterClip", "NumberClip", "StringClip", "MotionClip_"};
-static_assert(sizeof kCutSceneClips / sizeof kCutSceneClips[0] == 96);
+struct ActorRow {
+    const char* name;
+    Cut::ActorCreate create;
+};
+struct ClipRow {
+    const char* name;
+    Cut::ClipCreate create;
+};
 
-const char* const kSceneObjectActors[] = {"MotionCommand", "LayerActor", "ActionActor"};
+// The class tables, one row per type name a schedule may use (see the header).
+const ActorRow kCutSceneActors[] = {
+    {"CharacterActor", &CreateAbsentActor},
+    {"MapActor", &CreateAbsentActor},
+    {"SoundActor", &CreateAbsentActor},
+    {"MotionCommand", &Cut::Scheduler::CreateActor<Cut::Plugins::MotionActor>},
+    {"LayerActor", &Cut::Scheduler::CreateActor<Cut::Plugins::LayerActor>},
+    {"ActionActor", &Cut::Scheduler::CreateActor<Cut::Plugins::ActionActor>},
+    {"ScheduleActor", &CreateAbsentActor},
+    {"LayoutActor", &CreateAbsentActor},
+};
 
-const char* const kSceneObjectClips[] = {
-    "LocalCameraClip", "CameraClip", "ClipSyncClip", "FrameSyncClip", "MotionCommandClip", "RandomClip", "SetPosClip",
-    "ShowHideClip", "MotionClip", "ActionClip", "GetNumberClip", "GetStringClip", "SEClip", "StopBindSeClip",
-    "AutoMoveClip", "TransformClip", "MotionLabelClip", "KillClip", "SendMessageClip", "LightAddClip", "MovePosClip",
-    "MotionEndBlendClip", "PushPopClip", "EffectClip", "RootMoveClip", "PhysicsEnableClip", "PhysicsEnableDrawClip",
-    "PhysicsCollectEnableClip", "PhysicsPauseClip", "PhysicsResetClip", "IKTargetClip", "EffectTurnOffClip",
-    "EffectElapsedClip", "IKTargetLimitClip", "WindClip", "IKControllClip", "CalculateRegisterClip",
-    "GetNumberRegisterClip", "GetStringRegisterClip", "SetNumberRegisterClip", "SetStringRegisterClip",
-    "MotionClip_"};
-static_assert(sizeof kSceneObjectClips / sizeof kSceneObjectClips[0] == 42);
+const ClipRow kCutSceneClips[] = {
+    {"LocalCameraClip", &CreateAbsentClip},
+    {"CameraClip", &CreateAbsentClip},
+    {"ClipSyncClip", &CreateAbsentClip},
+    {"FrameSyncClip", &CreateAbsentClip},
+    {"MotionCommandClip", &CreateAbsentClip},
+    {"RandomClip", &CreateAbsentClip},
+    {"SetPosClip", &CreateAbsentClip},
+    {"ShowHideClip", &CreateAbsentClip},
+    {"UnloadClip", &CreateAbsentClip},
+    {"LoadClip", &CreateAbsentClip},
+    {"MotionClip", &CreateAbsentClip},
+    {"ActionClip", &CreateAbsentClip},
+    {"ScheduleClip", &CreateAbsentClip},
+    {"GetNumberClip", &CreateAbsentClip},
+    {"GetStringClip", &CreateAbsentClip},
+    {"CreateModelClip", &CreateAbsentClip},
+    {"DeleteModelClip", &CreateAbsentClip},
+    {"SEClip", &CreateAbsentClip},
+    {"StopBindSeClip", &CreateAbsentClip},
+    {"AutoMoveClip", &CreateAbsentClip},
+    {"TransformClip", &CreateAbsentClip},
+    {"MotionLabelClip", &CreateAbsentClip},
+    {"TextLabelClip", &CreateAbsentClip},
+    {"KillClip", &CreateAbsentClip},
+    {"SendMessageClip", &CreateAbsentClip},
+    {"LightAddClip", &CreateAbsentClip},
+    {"BindActorClip", &CreateAbsentClip},
+    {"FadeScreenClip", &CreateAbsentClip},
+    {"StartSubScheduleClip", &CreateAbsentClip},
+    {"EndSubScheduleClip", &CreateAbsentClip},
+    {"ScheduleActorClip", &CreateAbsentClip},
+    {"MovePosClip", &CreateAbsentClip},
+    {"MotionEndBlendClip", &CreateAbsentClip},
+    {"PushPopClip", &CreateAbsentClip},
+    {"EffectClip", &CreateAbsentClip},
+    {"UnbindActorClip", &CreateAbsentClip},
+    {"RootMoveClip", &CreateAbsentClip},
+    {"BGActionClip", &CreateAbsentClip},
+    {"PhysicsEnableClip", &CreateAbsentClip},
+    {"ConstrainClip", &CreateAbsentClip},
+    {"UnconstrainClip", &CreateAbsentClip},
+    {"CullingOnOffClip", &CreateAbsentClip},
+    {"CrossFadeClip", &CreateAbsentClip},
+    {"DepthOfFieldClip", &CreateAbsentClip},
+    {"GlareClip", &CreateAbsentClip},
+    {"LatitudeClip", &CreateAbsentClip},
+    {"FootSeOnOffClip", &CreateAbsentClip},
+    {"SwitchCameraClip", &CreateAbsentClip},
+    {"ShadowClip", &CreateAbsentClip},
+    {"ShadowDirectionClip", &CreateAbsentClip},
+    {"ShadowOnOffClip", &CreateAbsentClip},
+    {"SelectSkipClip", &CreateAbsentClip},
+    {"StopSkipClip", &CreateAbsentClip},
+    {"BlurClip", &CreateAbsentClip},
+    {"ColorCorrectionClip", &CreateAbsentClip},
+    {"VolumetricLightClip", &CreateAbsentClip},
+    {"IndividualShadowClip", &CreateAbsentClip},
+    {"CircleShadowClip", &CreateAbsentClip},
+    {"FuzzClip", &CreateAbsentClip},
+    {"AlphaModeClip", &CreateAbsentClip},
+    {"VfxDepthOfFieldClip", &CreateAbsentClip},
+    {"MsaaModeClip", &CreateAbsentClip},
+    {"CameraVibrationDisableClip", &CreateAbsentClip},
+    {"IblEnableClip", &CreateAbsentClip},
+    {"IblValueClip", &CreateAbsentClip},
+    {"ColorLookUpTableClip", &CreateAbsentClip},
+    {"VignettingClip", &CreateAbsentClip},
+    {"FilmGrainClip", &CreateAbsentClip},
+    {"AtmosphericPerspectiveClip", &CreateAbsentClip},
+    {"WeatherParameterClip", &CreateAbsentClip},
+    {"PostEffectCutModeClip", &CreateAbsentClip},
+    {"SEVolumeClip", &CreateAbsentClip},
+    {"PhysicsEnableDrawClip", &CreateAbsentClip},
+    {"PhysicsCollectEnableClip", &CreateAbsentClip},
+    {"PhysicsPauseClip", &CreateAbsentClip},
+    {"PhysicsResetClip", &CreateAbsentClip},
+    {"IKTargetClip", &CreateAbsentClip},
+    {"SetGlobalPosClip", &CreateAbsentClip},
+    {"EffectTurnOffClip", &CreateAbsentClip},
+    {"EffectElapsedClip", &CreateAbsentClip},
+    {"IKTargetLimitClip", &CreateAbsentClip},
+    {"WindClip", &CreateAbsentClip},
+    {"BGMStopClip", &CreateAbsentClip},
+    {"BGMVolumeClip", &CreateAbsentClip},
+    {"ClippingClip", &CreateAbsentClip},
+    {"LUTColorCorrectionClip", &CreateAbsentClip},
+    {"FogClip", &CreateAbsentClip},
+    {"IKControllClip", &CreateAbsentClip},
+    {"CalculateRegisterClip", &CreateAbsentClip},
+    {"GetNumberRegisterClip", &CreateAbsentClip},
+    {"GetStringRegisterClip", &CreateAbsentClip},
+    {"SetNumberRegisterClip", &CreateAbsentClip},
+    {"SetStringRegisterClip", &CreateAbsentClip},
+    {"NumberClip", &CreateAbsentClip},
+    {"StringClip", &CreateAbsentClip},
+    {"MotionClip_", &CreateAbsentClip},
+};
+static_assert(std::size(kCutSceneClips) == 96);
 
-template <class Registry, class Callback, std::size_t N>
-void RegisterAll(Registry& registry, const char* const (&names)[N], Callback callback) {
-    for (const char* name : names) registry.Regist(name, callback);
+const ActorRow kSceneObjectActors[] = {
+    {"MotionCommand", &Cut::Scheduler::CreateActor<Cut::Plugins::MotionActor>},
+    {"LayerActor", &Cut::Scheduler::CreateActor<Cut::Plugins::LayerActor>},
+    {"ActionActor", &Cut::Scheduler::CreateActor<Cut::Plugins::ActionActor>},
+};
+
+const ClipRow kSceneObjectClips[] = {
+    {"LocalCameraClip", &CreateAbsentClip},
+    {"CameraClip", &CreateAbsentClip},
+    {"ClipSyncClip", &CreateAbsentClip},
+    {"FrameSyncClip", &CreateAbsentClip},
+    {"MotionCommandClip", &CreateAbsentClip},
+    {"RandomClip", &CreateAbsentClip},
+    {"SetPosClip", &CreateAbsentClip},
+    {"ShowHideClip", &CreateAbsentClip},
+    {"MotionClip", &CreateAbsentClip},
+    {"ActionClip", &CreateAbsentClip},
+    {"GetNumberClip", &CreateAbsentClip},
+    {"GetStringClip", &CreateAbsentClip},
+    {"SEClip", &CreateAbsentClip},
+    {"StopBindSeClip", &CreateAbsentClip},
+    {"AutoMoveClip", &CreateAbsentClip},
+    {"TransformClip", &CreateAbsentClip},
+    {"MotionLabelClip", &CreateAbsentClip},
+    {"KillClip", &CreateAbsentClip},
+    {"SendMessageClip", &CreateAbsentClip},
+    {"LightAddClip", &CreateAbsentClip},
+    {"MovePosClip", &CreateAbsentClip},
+    {"MotionEndBlendClip", &CreateAbsentClip},
+    {"PushPopClip", &CreateAbsentClip},
+    {"EffectClip", &CreateAbsentClip},
+    {"RootMoveClip", &CreateAbsentClip},
+    {"PhysicsEnableClip", &CreateAbsentClip},
+    {"PhysicsEnableDrawClip", &CreateAbsentClip},
+    {"PhysicsCollectEnableClip", &CreateAbsentClip},
+    {"PhysicsPauseClip", &CreateAbsentClip},
+    {"PhysicsResetClip", &CreateAbsentClip},
+    {"IKTargetClip", &CreateAbsentClip},
+    {"EffectTurnOffClip", &CreateAbsentClip},
+    {"EffectElapsedClip", &CreateAbsentClip},
+    {"IKTargetLimitClip", &CreateAbsentClip},
+    {"WindClip", &CreateAbsentClip},
+    {"IKControllClip", &CreateAbsentClip},
+    {"CalculateRegisterClip", &CreateAbsentClip},
+    {"GetNumberRegisterClip", &CreateAbsentClip},
+    {"GetStringRegisterClip", &CreateAbsentClip},
+    {"SetNumberRegisterClip", &CreateAbsentClip},
+    {"SetStringRegisterClip", &CreateAbsentClip},
+    {"MotionClip_", &CreateAbsentClip},
+};
+static_assert(std::size(kSceneObjectClips) == 42);
+
+template <class Registry, class Row, std::size_t N>
+void RegisterAll(Registry& registry, const Row (&rows)[N]) {
+    for (const Row& row : rows) registry.Regist(row.name, row.create);
 }
 
 }  // namespace
@@ -92,16 +235,16 @@ void SchedulerManager::Finalize() {
 
 bool SchedulerManager::RegisterCutSceneClasses() {
     Cut::CutScenePlayer::CutScenePlayer* player = Cut::CutScenePlayer::CutScenePlayer::GetInstance();
-    RegisterAll(player->GetActorFactory(), kCutSceneActors, &CreateAbsentActor);
-    RegisterAll(player->GetClipFactory(), kCutSceneClips, &CreateAbsentClip);
+    RegisterAll(player->GetActorFactory(), kCutSceneActors);
+    RegisterAll(player->GetClipFactory(), kCutSceneClips);
     return true;
 }
 
 bool SchedulerManager::RegisterSceneObjectClasses(void* world, void* resourceInquiry) {
     delete parameter_;
     parameter_ = new Cut::Scheduler::SchedulerParameter(world, resourceInquiry);
-    RegisterAll(parameter_->GetActorFactory(), kSceneObjectActors, &CreateAbsentActor);
-    RegisterAll(parameter_->GetClipFactory(), kSceneObjectClips, &CreateAbsentClip);
+    RegisterAll(parameter_->GetActorFactory(), kSceneObjectActors);
+    RegisterAll(parameter_->GetClipFactory(), kSceneObjectClips);
     return true;
 }
 

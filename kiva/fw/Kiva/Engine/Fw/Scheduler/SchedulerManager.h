@@ -1,8 +1,16 @@
 // Fills the cutscene engine's class registries with the engine's own plug-in classes: the
 // cutscene player's actor and clip registries and the scene-object schedulers' pair (owned
-// by the scheduler parameters it creates). The plug-in classes themselves are not in this
-// build: their creation callbacks answer "absent" (size 0, no object, one log line). The
-// game creates the manager once its world exists and fills the three fields. Main thread.
+// by the scheduler parameters it creates). The game creates the manager once its world exists
+// and fills the three fields. Main thread.
+//
+// The classes come from four tables in SchedulerManager.cpp (cutscene actors 8, cutscene clips
+// 96, scene-object actors 3, scene-object clips 42), one row {type name, creation callback}
+// per name. A row whose class is not in this build holds CreateAbsentActor or
+// CreateAbsentClip: size 0 and no object, so a schedule naming it builds with an empty slot
+// that takes no room. A plug-in class joins by putting its callback
+// (Cut::Scheduler::CreateClip<Class> or CreateActor<Class>) into its rows; nothing else
+// changes. A name the registry already holds (the built-in "IfClip", "CommonActor",
+// "ProxyActor" and the light schedules' actors) keeps its entry.
 #pragma once
 #include <cstdint>
 
@@ -10,9 +18,25 @@
 
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 class SchedulerParameter;
-}
+class ClipBase;
+class IScheduleActor;
+class ResourceReference;
+struct TypeEntry;
+struct ScheduleArena;
+}  // namespace Varn::Kiva::Engine::Cut::Scheduler
 
 namespace Varn::Kiva::Engine::Fw::Framework::Scheduler {
+
+// The absent callbacks: size 0 when asked for a size, otherwise no object; the first call in
+// the process logs one line (level 5).
+::Varn::Kiva::Engine::Cut::Scheduler::IScheduleActor* CreateAbsentActor(
+    const std::uint8_t* record, ::Varn::Kiva::Engine::Cut::Scheduler::ResourceReference* reference,
+    const ::Varn::Kiva::Engine::Cut::Scheduler::TypeEntry& type, ::Varn::Kiva::Engine::Cut::Scheduler::ScheduleArena* arena,
+    std::uint32_t* size);
+::Varn::Kiva::Engine::Cut::Scheduler::ClipBase* CreateAbsentClip(const std::uint8_t* record,
+                                                                 const ::Varn::Kiva::Engine::Cut::Scheduler::TypeEntry& type,
+                                                                 ::Varn::Kiva::Engine::Cut::Scheduler::ScheduleArena* arena,
+                                                                 std::uint32_t* size);
 
 class SchedulerManager : public ::Varn::Kiva::Engine::Memory::Object {
 public:
