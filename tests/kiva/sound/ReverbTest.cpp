@@ -243,7 +243,7 @@ TEST_F(ReverbTest, StartingASoundSelectsThePresetItsParameterRecordNames) {
     qzbtest::BankSpec spec;
     const std::uint8_t presets[] = {3, 0, 5, 1, 4};
     for (std::uint8_t p : presets) {
-        spec.sounds.push_back(Sound(1, {0}));
+        spec.sounds.push_back(Sound(1, {0}, 1, 0, std::uint16_t(spec.sounds.size() + 1)));
         std::array<std::uint8_t, 128> param{};
         param[13] = p;
         spec.params.push_back(param);
@@ -259,11 +259,15 @@ TEST_F(ReverbTest, StartingASoundSelectsThePresetItsParameterRecordNames) {
         EXPECT_EQ(XA2::ReverbXA2::kPresets[expected[i]].room, Reverb()->GetParameters().room);
         Run(100);
     }
+    // By label number the same record is found: the first sound's preset 3.
+    Driver::SoundController byLabel;
+    driver_->PlaySoundByLabelUnplaced(byLabel, 1001, nullptr, 0, 0, 0);
+    EXPECT_EQ(2, Reverb()->GetPreset());
     std::vector<char> buffer(16384);
     Driver::TextBuilder text(buffer.data(), buffer.size());
     Reverb()->SetBypass(true);
     driver_->WriteStatusReport(text);
-    EXPECT_NE(std::string::npos, std::string(text.Text()).find("\nReverb No= 0 TempNo= 3 Bypass= 1 Level= 1.000\nSoundCount = "));
+    EXPECT_NE(std::string::npos, std::string(text.Text()).find("\nReverb No= 0 TempNo= 2 Bypass= 1 Level= 1.000\nSoundCount = "));
 }
 
 class ReverbCreationTest : public ReverbTest {
