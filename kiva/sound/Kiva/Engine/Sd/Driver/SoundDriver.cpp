@@ -342,8 +342,9 @@ SoundController& SoundDriver::StartSound(const PlayRequest& request) {
     // The sound's parameter record names the reverb preset it wants (0: none).
     std::int32_t preset = -1;
     if (entry) {
-        const std::uint8_t* param = (request.flags & PlayRequest::kByBankId) ? bank->GetSoundParam(request.soundIndex)
-                                                                              : bank->FindSoundParam(request.labelNumber);
+        const std::uint8_t* param = (request.flags & PlayRequest::kByBankId)
+                                        ? banks_->GetSoundParam(bank->GetId(), request.soundIndex)
+                                        : bank->FindSoundParam(request.labelNumber);
         if (param) preset = param[kSoundParamReverbPresetAt];
     }
     banks_->Unlock();
