@@ -5,6 +5,7 @@
 // bounce writing a capture. The peer is the biquad filter on 6 channels, the cheapest effect
 // of the chain. Prints each as a share of the quantum's 10 ms (aim: at most 0.01, so that a
 // bus chain of several effects stays a small part of one core) and as a ratio of the biquad.
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Sd/Driver/CompressorBase.h>
 #include <Kiva/Engine/Sd/Driver/FilterBase.h>
 #include <Kiva/Engine/Sd/Driver/GranularPitchShiftBase.h>
@@ -14,10 +15,8 @@
 #include <Kiva/Engine/Sd/Driver/XA2/XAPOCompressor.h>
 #include <Kiva/Engine/Sd/Driver/XA2/XAPOIIRFilter.h>
 #include <Kiva/Engine/Sd/Driver/XA2/XAPOPrologicIIz.h>
-#include <Kiva/Engine/Memory/EngineLog.h>
 #include <plat/audio/Processor.h>
 #include <plat/fs/File.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -81,7 +80,8 @@ BENCHMARK(BM_Biquad)->UseRealTime();
 
 void BM_Compressor(benchmark::State& state) {
     auto* p = new (Sd::kLabelSoundDriver) XA2::XAPOCompressor();
-    const Sd::Driver::CompressorParameters c{-20.0f, 0.25f, 3.0f, std::exp(-2.0f / 480.0f), std::exp(-1.0f / 4800.0f)};
+    const Sd::Driver::CompressorParameters c{-20.0f, 0.25f, 3.0f, std::exp(-2.0f / 480.0f),
+                                             std::exp(-1.0f / 4800.0f)};
     p->setParameters(&c, sizeof c);
     Drive(state, p, 6, 6);
 }
@@ -158,8 +158,8 @@ void PrintRatios(const bench::RatioReporter& r) {
     for (const char* suffix : {"/real_time_median", "/real_time"}) {
         const double peer = r.Time(std::string("BM_Biquad") + suffix);
         if (peer <= 0) continue;
-        for (const char* name : {"BM_Compressor", "BM_PitchShift", "BM_GranularSynthesizer", "BM_SurroundEncoder",
-                                 "BM_StereoDownmix", "BM_AudioBounce"}) {
+        for (const char* name : {"BM_Compressor", "BM_PitchShift", "BM_GranularSynthesizer",
+                                 "BM_SurroundEncoder", "BM_StereoDownmix", "BM_AudioBounce"}) {
             const double t = r.Time(std::string(name) + suffix);
             if (t < 0) continue;
             std::printf("%s: %.4f of a 10 ms quantum (aim: at most 0.01), %.2f times the biquad\n", name + 3,

@@ -22,7 +22,8 @@ class EffectTablesTest : public SoundFixture {
 protected:
     const char* Config() const override {
         return "MAX_SOUND 4\nOUTPUT_CHANNELS 2\nBUS A 2 2D\nBUS B 2 2D\n"
-               "STRINGENDO_SETTING 1 0\nSTRINGENDO_VOLUMES 0.9 0.125 0.75 0.5\nSTRINGENDO_FADE_TIMES 0 100 0 0\nEND\n";
+               "STRINGENDO_SETTING 1 0\nSTRINGENDO_VOLUMES 0.9 0.125 0.75 0.5\nSTRINGENDO_FADE_TIMES 0 100 0 "
+               "0\nEND\n";
     }
     void TearDown() override {
         if (voice_) voice_->destroy();
@@ -82,10 +83,13 @@ TEST_F(EffectTablesTest, WithoutTheNamedPitchShiftTheStringendoLevelChangesNothi
     EXPECT_FLOAT_EQ(1.0f, driver_->GetGlobalPitch());
     int said = 0;
     for (const auto& l : log_.Lines())
-        said += l.second.find("[SD][DRIVER] SetStringendoLevel: no granular pitch shift 1; nothing changes") != std::string::npos;
+        said +=
+            l.second.find("[SD][DRIVER] SetStringendoLevel: no granular pitch shift 1; nothing changes") !=
+            std::string::npos;
     EXPECT_EQ(1, said);
     // A pitch shift at another index is not the named one.
-    ASSERT_TRUE(Env::testing::PlaceEffect(Table::kGranularPitchShift, 0, new (kLabel) XA2::GranularPitchShiftXA2()));
+    ASSERT_TRUE(
+        Env::testing::PlaceEffect(Table::kGranularPitchShift, 0, new (kLabel) XA2::GranularPitchShiftXA2()));
     driver_->SetStringendoLevel(0);
     EXPECT_FLOAT_EQ(1.0f, driver_->GetGlobalPitch());
 }
