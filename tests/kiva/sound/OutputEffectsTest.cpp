@@ -2,11 +2,13 @@
 // them (the side delay through the queue, the gains and signs, the matrix, disabled copies),
 // and the stereo downmix heard through the rig's capture on the default stereo output.
 #include <Kiva/Engine/Sd/Driver/IEffect.h>
+#include <Kiva/Engine/Sd/Driver/TextBuilder.h>
 #include <Kiva/Engine/Sd/Driver/XA2/MasterBusXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/OutputEffectsXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/XAPOPrologicIIz.h>
 
 #include <cstring>
+#include <string>
 
 #include "support/SoundFixture.h"
 
@@ -213,7 +215,7 @@ TEST_F(StereoDownmixOutputTest, SwitchingTheDownmixOffPassesTheFrontPairOnly) {
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(rig::runQuantum());
     const std::vector<float> on = last();
     ASSERT_EQ(2u, on.size());
-    downmix->SetBypass(true);
+    driver_->SetStereoDownmixEnabled(false);
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(rig::runQuantum());
     const std::vector<float> off = last();
     ASSERT_EQ(2u, off.size());
@@ -226,6 +228,62 @@ TEST_F(StereoDownmixOutputTest, SwitchingTheDownmixOffPassesTheFrontPairOnly) {
     EXPECT_NEAR((0.4142f * 0.25f + 0.2929f * 0.2f + 0.2929f * 0.3f) * scale, on[1], 1e-4);
     source->stop();
     source->destroy();
+}
+
+// The driver's switches reach the encoder and the downmixer in their voice's chain, and the
+// status report shows their state; a switch without its effect does nothing and reads false.
+std::string Report(Driver::SoundDriver* driver) {
+    std::vector<char> buffer(16384);
+    Driver::TextBuilder text(buffer.data(), buffer.size());
+    driver->WriteStatusReport(text);
+    return text.Text();
+}
+
+TEST_F(StereoDownmixOutputTest, TheDriverSwitchesTheDownmixAndHasNoEncoder) {
+    Driver::IEffect* downmix = Driver::SoundEnvironment::GetStereoDownmixer();
+    ASSERT_NE(nullptr, downmix);
+    EXPECT_TRUE(driver_->IsStereoDownmixEnabled());
+    EXPECT_NE(std::string::npos, Report(driver_).find("PLIIzEnable= 0\nbusPLIIzEnable= 0\nStereoDownmixEnable= 1\n"));
+    driver_->SetStereoDownmixEnabled(false);
+    EXPECT_TRUE(downmix->IsBypassed());
+    EXPECT_FALSE(driver_->IsStereoDownmixEnabled());
+    EXPECT_NE(std::string::npos, Report(driver_).find("StereoDownmixEnable= 0\n"));
+    driver_->SetStereoDownmixEnabled(true);
+    EXPECT_FALSE(downmix->IsBypassed());
+    EXPECT_TRUE(driver_->IsStereoDownmixEnabled());
+
+    ASSERT_EQ(nullptr, Driver::SoundEnvironment::GetProLogicEncoder());
+    driver_->SetProLogicEncodingEnabled(true);
+    EXPECT_FALSE(driver_->IsProLogicEncodingEnabled());
+}
+
+class SurroundOutputTest : public SoundFixture {
+protected:
+    const char* Config() const override { return "MAX_SOUND 4\nOUTPUT_CHANNELS 8\nBUS A 2 2D\nEND\n"; }
+    void BeforeInitialize() override {
+        audio::DeviceDetails d;
+        d.role = audio::kRoleGame;
+        d.channels = 8;
+        d.sampleRate = 48000;
+        rig::setDevices({d});
+    }
+};
+
+TEST_F(SurroundOutputTest, TheDriverSwitchesTheEncoderAndHasNoDownmix) {
+    Driver::IEffect* encoder = Driver::SoundEnvironment::GetProLogicEncoder();
+    ASSERT_NE(nullptr, encoder);
+    EXPECT_TRUE(driver_->IsProLogicEncodingEnabled());
+    EXPECT_NE(std::string::npos, Report(driver_).find("PLIIzEnable= 1\nbusPLIIzEnable= 0\nStereoDownmixEnable= 0\n"));
+    driver_->SetProLogicEncodingEnabled(false);
+    EXPECT_TRUE(encoder->IsBypassed());
+    EXPECT_FALSE(driver_->IsProLogicEncodingEnabled());
+    driver_->SetProLogicEncodingEnabled(true);
+    EXPECT_TRUE(driver_->IsProLogicEncodingEnabled());
+    ASSERT_TRUE(rig::runQuantum());
+
+    ASSERT_EQ(nullptr, Driver::SoundEnvironment::GetStereoDownmixer());
+    driver_->SetStereoDownmixEnabled(true);
+    EXPECT_FALSE(driver_->IsStereoDownmixEnabled());
 }
 
 }  // namespace

@@ -3,10 +3,16 @@
 // matrix and the dry volume, bypass, and a processor that cannot be made.
 #include <Kiva/Engine/Sd/Driver/Controller.h>
 #include <Kiva/Engine/Sd/Driver/Reverb.h>
+#include <Kiva/Engine/Sd/Driver/TextBuilder.h>
+#include <Kiva/Engine/Sd/Driver/XA2/MasterBusXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/ReverbXA2.h>
 
+#include <algorithm>
+#include <array>
+#include <string>
 #include <cstring>
 
+#include "../../../src/app/common/GameMain/SoundConfigurationText.h"
 #include "support/SoundFixture.h"
 
 namespace {
@@ -231,6 +237,39 @@ TEST_F(ReverbTest, ControllerSteersTheReverb) {
     EXPECT_EQ(0, missing.GetPreset());
 }
 
+// A sound's parameter record names a reverb preset (byte 13, 1..4); starting the sound selects
+// it on reverb 0 when it differs, and 0 or a number past 4 leaves the preset alone.
+TEST_F(ReverbTest, StartingASoundSelectsThePresetItsParameterRecordNames) {
+    qzbtest::BankSpec spec;
+    const std::uint8_t presets[] = {3, 0, 5, 1, 4};
+    for (std::uint8_t p : presets) {
+        spec.sounds.push_back(Sound(1, {0}, 1, 0, std::uint16_t(spec.sounds.size() + 1)));
+        std::array<std::uint8_t, 128> param{};
+        param[13] = p;
+        spec.params.push_back(param);
+    }
+    spec.tracks.push_back(tracktest::Assemble("Wait ms=50\nEnd"));
+    spec.audio = {qzbtest::PcmAudio(soundtest::Tone(480, 1000.0), 1, 48000)};
+    const std::uint32_t bank = AddSpec(spec);
+    const std::int32_t expected[] = {2, 2, 2, 0, 3};  // 0-based, as the reverb answers
+    for (std::int32_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        Create(bank, i);
+        EXPECT_EQ(expected[i], Reverb()->GetPreset());
+        EXPECT_EQ(XA2::ReverbXA2::kPresets[expected[i]].room, Reverb()->GetParameters().room);
+        Run(100);
+    }
+    // By label number the same record is found: the first sound's preset 3.
+    Driver::SoundController byLabel;
+    driver_->PlaySoundByLabelUnplaced(byLabel, 1001, nullptr, 0, 0, 0);
+    EXPECT_EQ(2, Reverb()->GetPreset());
+    std::vector<char> buffer(16384);
+    Driver::TextBuilder text(buffer.data(), buffer.size());
+    Reverb()->SetBypass(true);
+    driver_->WriteStatusReport(text);
+    EXPECT_NE(std::string::npos, std::string(text.Text()).find("\nReverb No= 0 TempNo= 2 Bypass= 1 Level= 1.000\nSoundCount = "));
+}
+
 class ReverbCreationTest : public ReverbTest {
 protected:
     void BeforeInitialize() override { rig::failCall(rig::Call::CreateReverb, audio::kFail, failures); }
@@ -272,4 +311,83 @@ TEST_F(StereoReverbTest, MixesOnAStereoOutput) {
     ASSERT_NE(nullptr, Driver::SoundEnvironment::GetReverb(0));
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(rig::runQuantum());
 }
+}  // namespace
+
+// The default configuration on the stereo device: voices send through the downmix voice, as
+// in the product, and a sound marked for the reverb must be heard through the reverb voice.
+namespace {
+class ReverbMixTest : public soundtest::SoundFixture {
+protected:
+    const char* Config() const override { return vireo::kDefaultSoundConfigurationText; }
+    void SetUp() override {
+        soundtest::SoundFixture::SetUp();
+        if (HasFatalFailure()) return;
+        auto* master = static_cast<Driver::XA2::MasterBusXA2*>(Driver::SoundEnvironment::GetMasterBus());
+        ASSERT_NE(nullptr, master->GetDownmixVoice());
+        Driver::XA2::AudioXA2::SetDownmixVoice(master->GetDownmixVoice());  // the fixture took it away
+    }
+    // Plays a 100 ms tone marked for the reverb until it ends, then 400 ms more of mix; the
+    // peaks while it played and of the last 300 ms.
+    void PlayAndListen(float& playing, float& tail) {
+        if (!bank_) {
+            qzbtest::SoundSpec s = Sound(1, {0});
+            s.extraFlags = 2;  // the sound's reverb send
+            bank_ = AddBank({s}, {"SelectAudio bank=1 index=0\nNoteOn\nWait ms=60\nKeyOff\nEnd"});
+        }
+        const std::uint32_t bank = bank_;
+        const std::int32_t id = SoundSystem::PlaySoundForId(bank, 0, 1.0f, nullptr);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(sounds_->FindSound(id)->IsReverbSendEnabled());
+        playing = tail = 0.0f;
+        double mixed = 0.0;
+        int ended = -1;
+        for (int now = 0; now < 3000 && (ended < 0 || now < ended + 400); ++now) {
+            sounds_->UpdateMsec(1);
+            driver_->UpdateVSYNC(1);
+            if (ended < 0 && sounds_->GetSoundCount() == 0) ended = now;
+            while (mixed <= now) {
+                ASSERT_TRUE(rig::runQuantum());
+                for (const rig::Quantum& q : rig::capturedQuanta()) {
+                    float peak = 0.0f;
+                    for (float v : q.samples) peak = std::max(peak, std::fabs(v));
+                    float* into = ended < 0 ? &playing : now >= ended + 100 ? &tail : nullptr;
+                    if (into) *into = std::max(*into, peak);
+                    mixed += double(q.samples.size() / q.channels) / 48.0;
+                }
+                rig::clearCapture();
+            }
+        }
+        ASSERT_GE(ended, 0) << "the sound never ended";
+    }
+    std::uint32_t bank_ = 0;
+};
+
+// 100 ms after the dry path fell silent only the wet one can sound. Preset 1's room level of
+// -50 dB leaves its tail far down but present; preset 3 (room -2 dB, send row 2) is loud.
+TEST_F(ReverbMixTest, TheReverbTailReachesTheMixAfterTheDrySoundHasEnded) {
+    auto* reverb = static_cast<Driver::XA2::ReverbXA2*>(Driver::SoundEnvironment::GetReverb(0));
+    ASSERT_NE(nullptr, reverb);
+    EXPECT_EQ(Driver::XA2::AudioXA2::GetOutputVoice(), reverb->GetOutputVoice());
+    struct Case {
+        std::int32_t preset;
+        bool bypass;
+        float tailAbove;
+    };
+    for (const Case c : {Case{1, false, 0.0f}, Case{3, false, 0.01f}, Case{3, true, -1.0f}}) {
+        SCOPED_TRACE(::testing::Message() << c.preset << (c.bypass ? " bypassed" : ""));
+        reverb->SelectPreset(c.preset);
+        reverb->SetBypass(c.bypass);
+        float playing = 0.0f, tail = 0.0f;
+        PlayAndListen(playing, tail);
+        EXPECT_GT(playing, 0.05f);
+        if (c.bypass)
+            EXPECT_EQ(0.0f, tail);
+        else
+            EXPECT_GT(tail, c.tailAbove);
+        // The tail dies away before the next case.
+        reverb->SetBypass(true);
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(rig::runQuantum());
+    }
+}
+
 }  // namespace

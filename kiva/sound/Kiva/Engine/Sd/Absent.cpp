@@ -6,7 +6,6 @@ namespace Varn::Kiva::Engine::Sd {
 namespace {
 
 constexpr const char* kNames[] = {
-    "driver effects (no reverb, surround encoder, stereo downmixer or bounce)",
     "sound container (no sounds start)",
     "stream banks (nothing streams)",
     "sound layout manager (no placed sounds)",

@@ -5,7 +5,6 @@
 namespace Varn::Kiva::Engine::Sd {
 
 enum class AbsentPart {
-    kDriverEffects,
     kSoundContainer,
     kStreamBanks,
     kLayoutManager,

@@ -1,6 +1,8 @@
 #include <Kiva/Engine/Common/TimeMilliseconds.h>
 #include <Kiva/Engine/Sd/Absent.h>
 #include <Kiva/Engine/Sd/Driver/Bus.h>
+#include <Kiva/Engine/Sd/Driver/IEffect.h>
+#include <Kiva/Engine/Sd/Driver/Reverb.h>
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
 #include <Kiva/Engine/Sd/Driver/VoicePool.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
@@ -27,6 +29,8 @@ using Common::GetTimeMilliseconds;
 
 // Process-wide: placed-sound ids have the top bit set and never meet the container's ids.
 std::atomic<std::uint32_t> gPlacedSerial{0x80000000u};
+
+constexpr std::size_t kSoundParamReverbPresetAt = 13;  // 1..4, 0 for none
 
 std::uint32_t FadeWord(std::int32_t ms) {
     return ms > 0 ? std::uint32_t(ms) & DynamicValue::kDurationMask : 0;
@@ -335,8 +339,21 @@ SoundController& SoundDriver::StartSound(const PlayRequest& request) {
     std::uint8_t attribute[Qzb::kSoundAttributeSize] = {};
     if (entry && !(Qzb::U16(entry + Qzb::kFlagsAt) & Qzb::kFlagEnvironmentAttribute))
         if (const std::uint8_t* own = bank->FindSoundAttribute(entry)) std::memcpy(attribute, own, sizeof attribute);
+    // The sound's parameter record names the reverb preset it wants (0: none).
+    std::int32_t preset = -1;
+    if (entry) {
+        const std::uint8_t* param = (request.flags & PlayRequest::kByBankId)
+                                        ? banks_->GetSoundParam(bank->GetId(), request.soundIndex)
+                                        : bank->FindSoundParam(request.labelNumber);
+        if (param) preset = param[kSoundParamReverbPresetAt];
+    }
     banks_->Unlock();
     if (!entry) return out;
+    if (preset >= 0) {
+        ReverbController reverb;
+        GetReverbController(reverb, 0);
+        if (preset != reverb.GetPreset()) reverb.SelectPreset(preset);
+    }
     const std::int32_t bus = entry[1];
     if (SoundEnvironment::Is3D(bus) && !(request.flags & PlayRequest::kUnplaced)) {
         // Placed sounds live on the layout's page.
@@ -437,8 +454,9 @@ EffectController& SoundDriver::GetSpareEffectControllerB(EffectController& out, 
     return out;
 }
 
-EffectController& SoundDriver::GetBusEffectController(EffectController& out, std::int32_t, std::int32_t) {
-    out = EffectController{};  // the bus effect table exists only with a loaded environment
+EffectController& SoundDriver::GetBusEffectController(EffectController& out, std::int32_t bus, std::int32_t position) {
+    // Empty unless an environment filled the bus effect table.
+    out = EffectController{SoundEnvironment::GetBusEffect(bus, std::uint32_t(position))};
     return out;
 }
 
@@ -478,17 +496,21 @@ void SoundDriver::DumpSounds() {
     if (sounds_) sounds_->Dump();
 }
 
-void SoundDriver::SetProLogicEncodingEnabled(bool) {
-    NoteAbsent(AbsentPart::kDriverEffects);
+// The encoder and the downmixer are switched in their voice's chain; without one the switch
+// does nothing and the query answers false.
+void SoundDriver::SetProLogicEncodingEnabled(bool on) {
+    if (IEffect* encoder = SoundEnvironment::GetProLogicEncoder()) encoder->SetBypass(!on);
 }
 bool SoundDriver::IsProLogicEncodingEnabled() const {
-    return false;
+    IEffect* encoder = SoundEnvironment::GetProLogicEncoder();
+    return encoder && !encoder->IsBypassed();
 }
-void SoundDriver::SetStereoDownmixEnabled(bool) {
-    NoteAbsent(AbsentPart::kDriverEffects);
+void SoundDriver::SetStereoDownmixEnabled(bool on) {
+    if (IEffect* downmixer = SoundEnvironment::GetStereoDownmixer()) downmixer->SetBypass(!on);
 }
 bool SoundDriver::IsStereoDownmixEnabled() const {
-    return false;
+    IEffect* downmixer = SoundEnvironment::GetStereoDownmixer();
+    return downmixer && !downmixer->IsBypassed();
 }
 
 void SoundDriver::SetGlobalPitch(float factor, std::int32_t timeMs) {
@@ -503,8 +525,28 @@ void SoundDriver::SetGlobalPitch(float factor, std::int32_t timeMs) {
         globalPitch_.MoveTo(factor, std::uint32_t(timeMs) & DynamicValue::kDurationMask);
 }
 
-void SoundDriver::SetStringendoLevel(std::int32_t) {
-    // The environment set up here names no pitch shifter and no stringendo tables.
+void SoundDriver::SetStringendoLevel(std::int32_t level) {
+    IEffect* shifter = SoundEnvironment::GetGranularPitchShift(SoundEnvironment::GetStringendoEffectIndex());
+    if (!shifter) {
+        // The environment built from the configuration alone has no pitch shifters.
+        if (!stringendoAbsentSaid_.exchange(true))
+            SdLog(2, "[SD][DRIVER] SetStringendoLevel: no granular pitch shift %d; nothing changes",
+                  SoundEnvironment::GetStringendoEffectIndex());
+        return;
+    }
+    const float pitch = SoundEnvironment::GetStringendoValue(level);
+    if (!std::isfinite(pitch)) {
+        SdLog(2, "[SD][DRIVER] SetStringendoLevel: the pitch of level %d is not a finite number; ignored", level);
+        return;
+    }
+    const std::uint32_t timeWord = FadeWord(SoundEnvironment::GetStringendoFadeTime(level));
+    // Unlike SetGlobalPitch, no 0.25 floor: the table may slow the game further.
+    if (timeWord == 0)
+        globalPitch_.Set(pitch);
+    else
+        globalPitch_.MoveTo(pitch, timeWord);
+    shifter->SetParameter(pitch, 0, timeWord);
+    shifter->SetBypass(false);
 }
 
 std::int32_t SoundDriver::GetBusMaxSounds(std::int32_t bus) {
@@ -543,7 +585,10 @@ void SoundDriver::WriteStatusReport(TextBuilder& text) {
                           int(SoundEnvironment::IsStaticPaused(i)), double(SoundEnvironment::GetVolume(i)),
                           bus->GetRegisteredCount(), bus->GetCapacity());
     }
-    // The reverb line and the container report come with those parts.
+    if (Reverb* reverb = SoundEnvironment::GetReverb(0)) {
+        text.AppendFormat("Reverb No= %d TempNo= %d Bypass= %d Level= %.3f\n", reverb->GetNumber(), reverb->GetPreset(),
+                          int(reverb->IsBypassed()), double(reverb->GetLevel()));
+    }
     text.AppendFormat("SoundCount = %d\n", GetSoundCount());
     VoicePool::WriteReport(text);
     XA2::AudioXA2::WriteReport(text);

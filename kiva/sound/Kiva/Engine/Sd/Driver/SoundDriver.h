@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 #include <plat/os/Sync.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -145,7 +146,7 @@ public:
     // A factor at or below 0.25 becomes 0.25; time 0 jumps. Non-finite factors are ignored.
     void SetGlobalPitch(float factor, std::int32_t timeMs) override;
     float GetGlobalPitch() const override { return globalPitch_.GetValue(); }
-    void SetStringendoLevel(std::int32_t level) override;  // needs the environment's tables: nothing without
+    void SetStringendoLevel(std::int32_t level) override;  // needs the named pitch shifter: nothing without
     void SetVolumeCurveType(std::int32_t type) override { volumeCurveType_ = type; }
     std::int32_t GetVolumeCurveType() const override { return volumeCurveType_; }
 
@@ -189,6 +190,7 @@ private:
     bool busSurroundEnabled_ = false;
     plat::os::CriticalSection lock_;
     DynamicValue globalPitch_{1.0f};
+    std::atomic<bool> stringendoAbsentSaid_{false};
 };
 
 namespace testing {

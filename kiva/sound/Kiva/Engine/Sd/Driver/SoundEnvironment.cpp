@@ -33,7 +33,7 @@ struct State {
     IEffect* masterEffects[kMasterEffects] = {};
     IEffect* downmixEffects[kDownmixEffects] = {};
     // Built empty: only the environment data record, which this build does not offer,
-    // would fill them.
+    // would fill them (tests place effects through testing::PlaceEffect). Entries are owned.
     IEffect** compressors = nullptr;
     IEffect** granularSynthesizers = nullptr;
     IEffect** granularPitchShifts = nullptr;
@@ -152,9 +152,19 @@ void Create(const ConfigReader& config) {
     gState.master->SetBusTable(gState.buses, gState.busCount);
 }
 
+namespace {
+void DeleteEffects(IEffect** table, std::int32_t count) {
+    for (std::int32_t i = 0; table && i < count; ++i) delete table[i];
+}
+}  // namespace
+
 void Destroy() {
     for (std::int32_t i = 0; i < gState.busCount; ++i) delete gState.buses[i];
     SdMemoryAllocator::Free(gState.buses);
+    DeleteEffects(gState.compressors, kTableSize);
+    DeleteEffects(gState.granularSynthesizers, kTableSize);
+    DeleteEffects(gState.granularPitchShifts, kTableSize);
+    if (gState.busEffects) DeleteEffects(gState.busEffects, (gState.busCount + 1) * kBusEffectColumns);
     delete gState.encoder;
     delete gState.downmixer;
     delete gState.bounce;
@@ -336,5 +346,28 @@ float GetStringendoValue(std::int32_t level) {
 std::int32_t GetStringendoFadeTime(std::int32_t level) {
     return gState.stringendoFadeTimes[StringendoEntry(level)];
 }
+
+namespace testing {
+namespace {
+bool Place(IEffect** slot, IEffect* effect) {
+    if (!slot || *slot || !effect) return false;
+    *slot = effect;
+    return true;
+}
+}  // namespace
+
+bool PlaceEffect(Table table, std::int32_t index, IEffect* effect) {
+    IEffect** t = table == Table::kCompressor            ? gState.compressors
+                  : table == Table::kGranularSynthesizer ? gState.granularSynthesizers
+                                                         : gState.granularPitchShifts;
+    return t && index >= 0 && index < kTableSize && Place(&t[index], effect);
+}
+
+bool PlaceBusEffect(std::int32_t bus, std::uint32_t position, IEffect* effect) {
+    if (!gState.busEffects || bus < 0 || bus > gState.busCount || position >= std::uint32_t(kBusEffectColumns))
+        return false;
+    return Place(&gState.busEffects[bus * kBusEffectColumns + std::int32_t(position)], effect);
+}
+}  // namespace testing
 
 }  // namespace Varn::Kiva::Engine::Sd::Driver::SoundEnvironment

@@ -54,7 +54,8 @@ std::int32_t Exists(std::int32_t bus);                             // 0, or -1 w
 void UpdateEffects(std::int32_t elapsedMs);
 void SetMasterBusVolume(float volume, std::uint32_t timeWord);
 // The reverbs (one per configured reverb record, unless silent), the output effects and the
-// effect tables; no operation of this build fills the tables, so their lookups answer null.
+// effect tables; no operation of this build fills the tables (only testing::PlaceEffect does),
+// so their lookups answer null in the product.
 Reverb* GetReverb(std::int32_t index);
 IEffect* GetGranularSynthesizer(std::int32_t index);
 IEffect* GetCompressor(std::int32_t index);
@@ -72,6 +73,16 @@ XA2::AudioBounceXA2* GetAudioBounce();
 std::int32_t GetStringendoEffectIndex();
 float GetStringendoValue(std::int32_t level);
 std::int32_t GetStringendoFadeTime(std::int32_t level);
+
+// What an environment data record would add, for tests: an effect placed into a table, owned by
+// the environment from then on (Destroy deletes it). False, and the effect left to the caller,
+// before Create, for an index outside the table or a slot already taken.
+namespace testing {
+enum class Table { kCompressor, kGranularSynthesizer, kGranularPitchShift };
+bool PlaceEffect(Table table, std::int32_t index, IEffect* effect);
+// Bus 0..count, position 0..3.
+bool PlaceBusEffect(std::int32_t bus, std::uint32_t position, IEffect* effect);
+}  // namespace testing
 
 }  // namespace SoundEnvironment
 }  // namespace Varn::Kiva::Engine::Sd::Driver
