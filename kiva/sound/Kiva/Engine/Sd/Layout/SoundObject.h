@@ -10,6 +10,7 @@
 #include <plat/os/Sync.h>
 
 #include <cstdint>
+#include <cstdio>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 class ISoundCallback;
@@ -19,8 +20,18 @@ namespace Varn::Kiva::Engine::Sd::Layout {
 
 using Math::Matrix44;
 using Math::Vector;
-class IListenerManager;
+class ListenerManager;
 class IToolLink;
+class SoundObject;
+
+// What the objects ask of the layout manager in a frame; the manager implements it.
+class ILayoutFrame {
+public:
+    virtual ~ILayoutFrame() = default;
+    // False when the bus's list holds only better entries, or its AB group a better one.
+    virtual bool RegisterCandidate(SoundObject* object, std::uint8_t bus, std::int32_t priority, float volume) = 0;
+    virtual float GetAbGroupFactor(std::uint16_t group) const = 0;
+};
 
 // The record header, in the machine's byte order.
 struct SoundObjectHeader {
@@ -99,8 +110,13 @@ struct LayoutTuning {
     bool useBankPriorities = false;
     bool hasSendOverride = false;
     float sendOverride = 0.0f;
-    IListenerManager* listeners = nullptr;  // none: no view matrix, no jump flag
+    std::int32_t panMode = 1;      // 1 rotation panning, else angles
+    std::uint8_t volumeSet = 0;    // which of the header's four volume scales applies
+    std::int32_t updatePhase = 0;  // 0..5, advanced by the manager after each frame
+    ListenerManager* listeners = nullptr;  // none: no view matrix, no jump flag
     IToolLink* link = nullptr;
+    ILayoutFrame* frame = nullptr;  // none: no object becomes a candidate
+    std::int32_t (*bankIdMapper)(std::int32_t) = nullptr;  // the text's BankID; none: unchanged
 };
 
 // The part of a time record the operations read: 300,000 ticks per second.
@@ -145,6 +161,12 @@ public:
     virtual std::uint8_t* SerializeForTool(std::uint8_t* buffer) { return buffer; }
     virtual void CopyDataIn(const void* source) { (void)source; }
     virtual bool CalcVolume(float& out) { (void)out; return false; }
+    // The comment line and the header keys of the layout text; each kind adds its own keys
+    // and the block's end line.
+    virtual bool WriteText(std::FILE* file);
+    // One key of the layout text, its values taken from the rest of the current line
+    // (LayoutText::NextToken); false when a known key lacks a value, true for unknown keys.
+    virtual bool ReadTextKey(const char* key);
 
     void SetEnable(bool on);
     bool IsEnable() const { return (runFlags_ & kRunEnabled) != 0; }
@@ -205,6 +227,7 @@ public:
 
 protected:
     const LayoutTuning& Tuning() const;
+    SoundObjectHeader& MutableHeader() { return *static_cast<SoundObjectHeader*>(const_cast<void*>(record_)); }
     bool ListenerView(Matrix44& out) const;  // false without a current listener
 
     Driver::SoundController controller_;
