@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 namespace Varn::Kiva::Engine::Sd::Layout {
@@ -474,6 +476,46 @@ void PointSound::CalcPanAngles(float& azimuth, float& elevation, std::uint32_t r
     }
     azimuth = a / kQuarter;
     elevation = e / kQuarter;
+}
+
+void PointSound::DrawDebug(plat::window::Window window, plat::window::DrawContext dc) {
+    namespace pw = plat::window;
+    pw::Rect client{};
+    if (!pw::getClientRect(window, &client)) return;
+    const std::int32_t cx = client.right / 2, cy = client.bottom / 2;
+    const bool active = (state_ & kStateActive) != 0;
+    const pw::DrawObject oldBrush = pw::selectObject(dc, pw::getStockObject(pw::StockObject::kHollowBrush));
+    pw::DrawObject pen = active ? pw::createPen(2, pw::rgb(128, 0, 0)) : pw::createPen(1, pw::rgb(0, 0, 144));
+    const pw::DrawObject oldPen = pw::selectObject(dc, pen);
+    const Vector& l = current_;
+    const std::int32_t x = cx - std::int32_t(-5.0f * l.x), y = cy - std::int32_t(-5.0f * l.z);
+    for (const float range : {Record().minRange, Record().maxRange}) {
+        const std::int32_t radius = std::int32_t(range * 5.0f);
+        pw::ellipse(dc, x - radius, y - radius, x + radius, y + radius);
+    }
+    if (active) {
+        const pw::DrawObject thin = pw::createPen(1, pw::rgb(0, 0, 144));
+        pw::selectObject(dc, thin);
+        pw::deleteObject(pen);
+        pen = thin;
+        const Vector& a = apparentListener_;
+        pw::moveTo(dc, cx - std::int32_t(-5.0f * a.x), cy - std::int32_t(-5.0f * a.z));
+        pw::lineTo(dc, cx, cy);
+    }
+    const pw::DrawObject font = pw::createFont(13, pw::kCharsetShiftJis, pw::kFixedPitch, "ＭＳ 明朝");
+    const pw::DrawObject oldFont = pw::selectObject(dc, font);
+    char label[32];
+    if (active) std::snprintf(label, sizeof label, "%.1f", layoutVolume_ * 100.0f);
+    else std::snprintf(label, sizeof label, "%s", "停止");
+    const std::int32_t length = std::int32_t(std::strlen(label));
+    pw::Point extent{0, 0};
+    pw::getTextExtent(dc, label, length, &extent);
+    pw::textOut(dc, x - extent.x / 2, y - extent.y / 2, label, length);
+    pw::selectObject(dc, oldFont);
+    pw::selectObject(dc, oldPen);
+    pw::selectObject(dc, oldBrush);
+    pw::deleteObject(font);
+    pw::deleteObject(pen);
 }
 
 float DistanceToPoint(const PointSoundRecord& record, const Matrix44& m, const Vector& point) {

@@ -75,6 +75,8 @@ public:
     void CopyDataIn(const void* source) override;
     bool CalcVolume(float& out) override;
     bool WriteText(std::FILE* file) override;
+    // Its two range circles, a line to the listener while active, and its volume (or "停止").
+    void DrawDebug(plat::window::Window window, plat::window::DrawContext dc) override;
     bool ReadTextKey(const char* key) override;
     // Azimuth and elevation in quarter turns (0 ahead, 1 right, -1 left, +-2 behind; 1 up)
     // and the pan record: interior amount, CenterFac, distance send (float bits), flag word.

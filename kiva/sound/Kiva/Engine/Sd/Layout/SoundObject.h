@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Sd/Driver/Controller.h>
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 #include <plat/os/Sync.h>
+#include <plat/window/Draw.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -164,6 +165,9 @@ public:
     // The comment line and the header keys of the layout text; each kind adds its own keys
     // and the block's end line.
     virtual bool WriteText(std::FILE* file);
+    // Onto the layout manager's debug view (seen from above, listener at the centre); the
+    // base draws nothing.
+    virtual void DrawDebug(plat::window::Window window, plat::window::DrawContext dc) { (void)window, (void)dc; }
     // One key of the layout text, its values taken from the rest of the current line
     // (LayoutText::NextToken); false when a known key lacks a value, true for unknown keys.
     virtual bool ReadTextKey(const char* key);
