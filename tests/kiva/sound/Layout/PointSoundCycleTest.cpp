@@ -37,6 +37,7 @@ struct FrameDouble : Layout::ILayoutFrame {
         return accept;
     }
     float GetAbGroupFactor(std::uint16_t group) const override { return group == groupA ? factorA : 1.0f; }
+    void PushObstructionCandidate(Layout::SoundObject*) override {}
     const Entry* Find(const Layout::SoundObject* o) const {
         for (const Entry& e : entries)
             if (e.object == o) return &e;

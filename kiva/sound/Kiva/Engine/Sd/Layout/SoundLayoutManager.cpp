@@ -39,7 +39,7 @@ LayoutManager* GetSoundLayoutManager() {
 
 void SetSoundLayoutManager(LayoutManager* manager) { gManager.store(manager); }
 
-SoundPage* PageController::Page() { return manager_ ? manager_->FindPage(number_) : nullptr; }
+LayoutPage* PageController::Page() { return manager_ ? manager_->FindPage(number_) : nullptr; }
 
 bool PageController::Exists() {
     Guard guard;
@@ -47,32 +47,32 @@ bool PageController::Exists() {
 }
 void PageController::Switch(std::int32_t on, std::int32_t fade) {
     Guard guard;
-    if (SoundPage* page = Page()) page->Switch(on, fade);
+    if (LayoutPage* page = Page()) page->Switch(on, fade);
 }
 std::int32_t PageController::AddObject(const void* record, std::int32_t serial, std::int32_t flag) {
     Guard guard;
-    SoundPage* page = Page();
+    LayoutPage* page = Page();
     return page ? page->AddObject(record, serial, flag) : -1;
 }
 void PageController::RemoveObject(std::int32_t object, std::int32_t flag) {
     Guard guard;
-    if (SoundPage* page = Page()) page->RemoveObject(object, flag);
+    if (LayoutPage* page = Page()) page->RemoveObject(object, flag);
 }
 void PageController::SetObjectValues(std::int32_t object, float a, float b) {
     Guard guard;
-    if (SoundPage* page = Page()) page->SetObjectValues(object, a, b);
+    if (LayoutPage* page = Page()) page->SetObjectValues(object, a, b);
 }
 void PageController::SetObjectSwitch(std::int32_t object, std::int32_t on) {
     Guard guard;
-    if (SoundPage* page = Page()) page->SetObjectSwitch(object, on);
+    if (LayoutPage* page = Page()) page->SetObjectSwitch(object, on);
 }
 void PageController::SetObjectPosition(std::int32_t object, const float position[4]) {
     Guard guard;
-    if (SoundPage* page = Page()) page->SetObjectPosition(object, position);
+    if (LayoutPage* page = Page()) page->SetObjectPosition(object, position);
 }
 bool PageController::IsObjectPlaying(std::int32_t object) {
     Guard guard;
-    SoundPage* page = Page();
+    LayoutPage* page = Page();
     return page && page->IsObjectPlaying(object);
 }
 

@@ -32,6 +32,8 @@ public:
     // False when the bus's list holds only better entries, or its AB group a better one.
     virtual bool RegisterCandidate(SoundObject* object, std::uint8_t bus, std::int32_t priority, float volume) = 0;
     virtual float GetAbGroupFactor(std::uint16_t group) const = 0;
+    // An obstruction for the running obstruction walk.
+    virtual void PushObstructionCandidate(SoundObject* obstruction) = 0;
 };
 
 // The record header, in the machine's byte order.
@@ -118,6 +120,7 @@ struct LayoutTuning {
     IToolLink* link = nullptr;
     ILayoutFrame* frame = nullptr;  // none: no object becomes a candidate
     std::int32_t (*bankIdMapper)(std::int32_t) = nullptr;  // the text's BankID; none: unchanged
+    std::uint64_t groupMuteMask = 0;  // bit g: objects of group g do not update
 };
 
 // The part of a time record the operations read: 300,000 ticks per second.
@@ -218,6 +221,11 @@ public:
     std::uint32_t GetRunFlags() const { return runFlags_; }
     std::int32_t GetWait() const { return wait_; }
     void SetWait(std::int32_t ms) { wait_ = ms; }
+    void SetStartValue(std::int32_t value) { startValue_ = value; }
+    void SetFullVolume(bool on) { SetState(kStateFullVolume, on); }
+    void SetForced(bool on) { SetState(kStateForced, on); }
+    void SetEveryFrame(bool on) { SetState(kStateEveryFrame, on); }
+    std::uint32_t GetBankId() const { return bankId_; }
     void SetRemovalFade(std::int32_t ms) { removalFade_ = ms; }
     std::uint8_t GetBusNumber() const { return bus_; }
     std::int32_t GetPriority() const { return priority_; }
@@ -231,6 +239,7 @@ public:
 
 protected:
     const LayoutTuning& Tuning() const;
+    void SetState(std::uint32_t flag, bool on) { state_ = on ? (state_ | flag) : (state_ & ~flag); }
     SoundObjectHeader& MutableHeader() { return *static_cast<SoundObjectHeader*>(const_cast<void*>(record_)); }
     bool ListenerView(Matrix44& out) const;  // false without a current listener
 
