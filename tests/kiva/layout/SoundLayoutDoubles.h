@@ -38,7 +38,7 @@ struct Page : SL::LayoutPage {
     bool refuse = false;
 };
 
-struct Recording : SL::LayoutManager {
+struct Recording : SL::LayoutBridge {
     std::int32_t CreatePage(std::int32_t number) override {
         created.push_back(number);
         if (refuse) return -1;

@@ -13,7 +13,7 @@ namespace Varn::Kiva::Engine::Sd::Layout {
 
 namespace {
 
-std::atomic<LayoutManager*> gManager{nullptr};
+std::atomic<LayoutBridge*> gManager{nullptr};
 
 class Guard {
 public:
@@ -29,15 +29,15 @@ constexpr std::uint32_t kRecordSizes[12] = {0, 80, 64, 128, 128, 112, 336, 160, 
 
 std::uint32_t GetSoundObjectRecordSize(std::uint32_t kind) { return kind < 12 ? kRecordSizes[kind] : 0; }
 
-PageController LayoutManager::MakePageController(std::int32_t number) { return PageController(this, number); }
+PageController LayoutBridge::MakePageController(std::int32_t number) { return PageController(this, number); }
 
-LayoutManager* GetSoundLayoutManager() {
-    LayoutManager* manager = gManager.load();
+LayoutBridge* GetSoundLayoutManager() {
+    LayoutBridge* manager = gManager.load();
     if (!manager) NoteAbsent(AbsentPart::kLayoutManager);
     return manager;
 }
 
-void SetSoundLayoutManager(LayoutManager* manager) { gManager.store(manager); }
+void SetSoundLayoutManager(LayoutBridge* manager) { gManager.store(manager); }
 
 LayoutPage* PageController::Page() { return manager_ ? manager_->FindPage(number_) : nullptr; }
 
@@ -106,13 +106,13 @@ std::uint32_t PlayOneShotSound(std::uint32_t firstId, std::int32_t secondId, flo
 
 void StopOneShotSound(std::uint32_t handle) {
     Layout::Guard guard;
-    if (Layout::LayoutManager* manager = Layout::gManager.load()) manager->StopOneShotOnPages(handle);
+    if (Layout::LayoutBridge* manager = Layout::gManager.load()) manager->StopOneShotOnPages(handle);
     if (Driver::RootSound* sound = FindOneShot(handle)) sound->StopNow();
 }
 
 void SetOneShotSoundValue(std::uint32_t handle, float value) {
     Layout::Guard guard;
-    if (Layout::LayoutManager* manager = Layout::gManager.load()) manager->SetOneShotValueOnPages(handle, value);
+    if (Layout::LayoutBridge* manager = Layout::gManager.load()) manager->SetOneShotValueOnPages(handle, value);
     if (Driver::RootSound* sound = FindOneShot(handle)) sound->SetControlValue(value, 0);
 }
 

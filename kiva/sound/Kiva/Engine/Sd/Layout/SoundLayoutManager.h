@@ -27,9 +27,10 @@ public:
 
 class PageController;
 
-class LayoutManager {
+// The manager as the layout bridge reaches it.
+class LayoutBridge {
 public:
-    virtual ~LayoutManager() = default;
+    virtual ~LayoutBridge() = default;
     // The page's number, or negative when the manager refuses it.
     virtual std::int32_t CreatePage(std::int32_t number) = 0;
     virtual LayoutPage* FindPage(std::int32_t number) = 0;
@@ -44,7 +45,7 @@ public:
 // A view of one page for the length of a call; a missing page answers -1 or false.
 class PageController {
 public:
-    PageController(LayoutManager* manager, std::int32_t number) : manager_(manager), number_(number) {}
+    PageController(LayoutBridge* manager, std::int32_t number) : manager_(manager), number_(number) {}
 
     bool Exists();
     void Switch(std::int32_t on, std::int32_t fade);
@@ -58,13 +59,13 @@ public:
 private:
     LayoutPage* Page();  // under the lock
 
-    LayoutManager* manager_;
+    LayoutBridge* manager_;
     std::int32_t number_;
 };
 
 // The process-wide manager (not owned); null until registered.
-LayoutManager* GetSoundLayoutManager();
-void SetSoundLayoutManager(LayoutManager* manager);
+LayoutBridge* GetSoundLayoutManager();
+void SetSoundLayoutManager(LayoutBridge* manager);
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout
 

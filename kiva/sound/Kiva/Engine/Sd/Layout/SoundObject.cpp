@@ -166,6 +166,13 @@ bool SoundObject::StopSound(std::int32_t fadeMs) {
     return true;
 }
 
+bool SoundObject::HandOverSound(SoundObject& to) {
+    if (controller_.IsEmpty() || !controller_.IsValid()) return false;
+    to.controller_ = controller_;
+    controller_ = Driver::SoundController{};
+    return true;
+}
+
 void SoundObject::SetEnable(bool on) {
     runFlags_ = on ? (runFlags_ | kRunEnabled) : (runFlags_ & ~kRunEnabled);
 }

@@ -226,6 +226,10 @@ public:
     void SetForced(bool on) { SetState(kStateForced, on); }
     void SetEveryFrame(bool on) { SetState(kStateEveryFrame, on); }
     std::uint32_t GetBankId() const { return bankId_; }
+    std::int32_t GetSoundNumber() const { return soundNumber_; }
+    // Hands the live driver sound to another object of the same sound (an AB group's new
+    // loudest member), which goes on without a restart; false when there is none to hand.
+    bool HandOverSound(SoundObject& to);
     void SetRemovalFade(std::int32_t ms) { removalFade_ = ms; }
     std::uint8_t GetBusNumber() const { return bus_; }
     std::int32_t GetPriority() const { return priority_; }
