@@ -194,6 +194,19 @@ TEST_F(PointCycleTest, DelayByDistanceHoldsTheFirstStartOnly) {
     EXPECT_EQ(1u, frame_.entries.size());
 }
 
+TEST_F(PointCycleTest, ADelayThatIsNoNumberDoesNotHold) {
+    PointSoundRecord r = Record(50.0f, 100.0f);
+    r.position = Vector(34.0f, 0.0f, 0.0f, 1.0f);
+    r.delayFac = std::nanf("");
+    PointSound o(&r, true, &tuning_, 0, 1);
+    EXPECT_TRUE(o.UpdateFrame(20));
+    EXPECT_EQ(1u, frame_.entries.size());
+    r.delayFac = 1.0e30f;  // longer than any game: waits
+    PointSound p(&r, true, &tuning_, 0, 2);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(p.UpdateFrame(1000000000));
+    EXPECT_EQ(1u, frame_.entries.size());
+}
+
 TEST_F(PointCycleTest, ParameterRecordFlagsAreCopiedAtEachRegistration) {
     PointSoundRecord r = Record();
     r.bankFlags = 0x03;

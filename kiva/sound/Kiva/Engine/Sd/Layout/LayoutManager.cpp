@@ -524,8 +524,8 @@ void LayoutManager::DrawDebugLine(const Vector& a, const Vector& b) {
     view.transformVector(la, Vector(a.x, a.y, a.z, 1.0f));
     view.transformVector(lb, Vector(b.x, b.y, b.z, 1.0f));
     const std::int32_t w = client.right / 2, h = client.bottom / 2;
-    plat::window::moveTo(debugDc_, w + std::int32_t(debugScale_ * la.x), h + std::int32_t(debugScale_ * la.z));
-    plat::window::lineTo(debugDc_, w + std::int32_t(debugScale_ * lb.x), h + std::int32_t(debugScale_ * lb.z));
+    plat::window::moveTo(debugDc_, w + ToDebugPixels(debugScale_ * la.x), h + ToDebugPixels(debugScale_ * la.z));
+    plat::window::lineTo(debugDc_, w + ToDebugPixels(debugScale_ * lb.x), h + ToDebugPixels(debugScale_ * lb.z));
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout

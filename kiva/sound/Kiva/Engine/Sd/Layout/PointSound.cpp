@@ -14,6 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 
 namespace Varn::Kiva::Engine::Sd::Layout {
 
@@ -222,9 +223,10 @@ bool PointSound::CalcVolume(float& out) {
 bool PointSound::Delaying(std::int32_t elapsedMs) {
     const PointSoundRecord& r = Record();
     if (r.delayFac == 0.0f || controller_.GetId() != 0) return false;
-    delay_ += elapsedMs;
-    const float d = Length3(current_);
-    return delay_ < std::int32_t(r.delayFac * 1000.0f * d / 340.0f);
+    if (elapsedMs > 0 && delay_ <= std::numeric_limits<std::int32_t>::max() - elapsedMs) delay_ += elapsedMs;
+    // Compared as a float: a tool's record may hold any value, NaN included (no delay then).
+    const float limit = std::trunc(r.delayFac * 1000.0f * Length3(current_) / 340.0f);
+    return float(delay_) < limit;
 }
 
 void PointSound::OfferReverb(float v) {
@@ -488,9 +490,9 @@ void PointSound::DrawDebug(plat::window::Window window, plat::window::DrawContex
     pw::DrawObject pen = active ? pw::createPen(2, pw::rgb(128, 0, 0)) : pw::createPen(1, pw::rgb(0, 0, 144));
     const pw::DrawObject oldPen = pw::selectObject(dc, pen);
     const Vector& l = current_;
-    const std::int32_t x = cx - std::int32_t(-5.0f * l.x), y = cy - std::int32_t(-5.0f * l.z);
+    const std::int32_t x = cx - ToDebugPixels(-5.0f * l.x), y = cy - ToDebugPixels(-5.0f * l.z);
     for (const float range : {Record().minRange, Record().maxRange}) {
-        const std::int32_t radius = std::int32_t(range * 5.0f);
+        const std::int32_t radius = ToDebugPixels(range * 5.0f);
         pw::ellipse(dc, x - radius, y - radius, x + radius, y + radius);
     }
     if (active) {
@@ -499,7 +501,7 @@ void PointSound::DrawDebug(plat::window::Window window, plat::window::DrawContex
         pw::deleteObject(pen);
         pen = thin;
         const Vector& a = apparentListener_;
-        pw::moveTo(dc, cx - std::int32_t(-5.0f * a.x), cy - std::int32_t(-5.0f * a.z));
+        pw::moveTo(dc, cx - ToDebugPixels(-5.0f * a.x), cy - ToDebugPixels(-5.0f * a.z));
         pw::lineTo(dc, cx, cy);
     }
     const pw::DrawObject font = pw::createFont(13, pw::kCharsetShiftJis, pw::kFixedPitch, "ＭＳ 明朝");

@@ -521,6 +521,11 @@ bool FadeToVerticalRange(float h, float& y, const SoundObjectHeader& record, con
     return true;
 }
 
+std::int32_t ToDebugPixels(float v) {
+    if (std::isnan(v)) return 0;
+    return std::int32_t(std::fmax(-1.0e6f, std::fmin(1.0e6f, v)));
+}
+
 float CalcRotation(Vector& rotation, const Vector& v, float volume, float interior) {
     if (interior >= 1.0f) {
         rotation = Vector(0.0f, 0.0f, 0.0f, 1.0f);

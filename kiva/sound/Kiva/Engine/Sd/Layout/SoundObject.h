@@ -295,6 +295,9 @@ protected:
 bool ClampToVerticalRange(float h, float& y, const SoundObjectHeader& record, const float extents[2]);
 bool FadeToVerticalRange(float h, float& y, const SoundObjectHeader& record, const float extents[2],
                          float innerFade, float margin, float minimum, float& factor);
+// A debug view's screen offset: records and game positions may hold any value, so NaN
+// gives 0 and the rest is clamped to a million pixels instead of overflowing.
+std::int32_t ToDebugPixels(float v);
 // Rotation panning: the rotation and the volume (at most 1.0).
 float CalcRotation(Vector& rotation, const Vector& v, float volume, float interior);
 

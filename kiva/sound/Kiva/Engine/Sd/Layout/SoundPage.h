@@ -120,6 +120,8 @@ public:
     bool WriteText(std::FILE* file);
 
     std::int32_t GetSoundCount() const { return sounds_.Count(); }
+    std::int32_t GetObjectCapacity() const { return maxObjects_; }
+    std::int32_t GetObstructionCapacity() const { return maxObstructions_; }
     std::int32_t GetFreeNodeCount() { return nodes_.GetFreeCount(); }
 
 private:
