@@ -364,4 +364,45 @@ TEST_F(LayoutFrameTest, MeasureStartsNothing) {
     EXPECT_EQ(1, manager_.GetPhase());
 }
 
+class LayoutWiringTest : public SoundFixture {};
+
+TEST_F(LayoutWiringTest, TheSoundSystemMakesWiresAndRunsTheManager) {
+    LayoutManager* m = SoundSystem::GetLayoutManager();
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ(driver_, m->GetSoundDriver());
+    EXPECT_EQ(SoundSystem::GetListenerManager(), m->GetListenerManager());
+    EXPECT_EQ(m, SoundSystem::GetListenerManager()->GetToolLink());
+    EXPECT_EQ(2, m->GetPanMode());
+    EXPECT_TRUE(m->IsTrackMovement());
+    EXPECT_EQ(0, m->GetListenerPanMode());  // LISTENER_PAN_MODE's default
+    std::int32_t stats[12];
+    ASSERT_TRUE(m->GetStatistics(stats));
+    EXPECT_EQ(8, stats[2]);
+    EXPECT_EQ(128, stats[5]);
+    EXPECT_EQ(16, stats[8]);
+
+    const std::uint32_t bank = AddBank({Sound(1, {0}, 1)}, {"Wait ms=100000\nEnd"});
+    ASSERT_TRUE(SoundSystem::IsBankRemovable(bank));
+    ASSERT_EQ(3, m->CreatePage(3));
+    PointSoundRecord r = Point(bank, 0);
+    ASSERT_EQ(1, m->FindPage(3)->RegisterObject(&r, 1, true, 0, 0, 1));
+    EXPECT_FALSE(SoundSystem::IsBankRemovable(bank));
+    EXPECT_TRUE(driver_->IsBankRemovable(bank));
+    EXPECT_FALSE(SoundSystem::RemoveBank(bank, false));
+    SoundSystem::PauseAllSounds(true, 0);
+    EXPECT_TRUE(m->FindPage(3)->FindObject(1)->IsPaused());
+    SoundSystem::PauseAllSounds(false, 0);
+    const std::int32_t phase = m->GetPhase();
+    SoundSystem::UpdateVSYNC(16);
+    EXPECT_EQ((phase + 1) % 6, m->GetPhase());
+    // The default listener stands at the sound: the frame made its driver sound.
+    ASSERT_FALSE(m->FindPage(3)->FindObject(1)->GetController().IsEmpty());
+    EXPECT_FALSE(driver_->IsBankRemovable(bank));
+    SoundSystem::StopAllSoundsMs(0);
+    EXPECT_EQ(0, m->FindPage(3)->GetSoundCount());
+    Run(20);
+    EXPECT_TRUE(SoundSystem::IsBankRemovable(bank));
+    EXPECT_TRUE(SoundSystem::RemoveBank(bank, false));
+}
+
 }  // namespace
