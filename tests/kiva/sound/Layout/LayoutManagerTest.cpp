@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <plat/window/DrawTesting.h>
+#include <plat/window/Testing.h>
+
 #include "../support/SoundFixture.h"
 #include "LayoutTestSupport.h"
 
@@ -238,6 +241,37 @@ TEST(LayoutManagerLinkTest, DamagedRecordsEndTheWalkInsideTheBuffer) {
     }
     EXPECT_FALSE(m.ReceiveMessages(Message(12, 0, 0).data(), 16));  // no listener manager
     EXPECT_TRUE(m.ReceiveMessages(nullptr, 0));
+}
+
+TEST(LayoutManagerDebugTest, PagesDrawAndLinesAreSeenFromAbove) {
+    namespace pw = plat::window;
+    namespace rig = plat::window::testing;
+    rig::reset();
+    ASSERT_TRUE(pw::registerClass("Test.LayoutDebug", &pw::defWindowProc));
+    const pw::Window window = pw::createWindow("Test.LayoutDebug", "", pw::style::kPopup, 0, 0, 200, 100, 0);
+    const pw::DrawContext dc = pw::getDrawContext(window);
+    Layout::ListenerManager listeners(4);
+    ASSERT_TRUE(listeners.SetMatrix(1, sdlayouttest::ViewAt(10, 0, 0)));
+    ASSERT_TRUE(listeners.Update(16));
+    LayoutManager m(4, 4, 0);
+    m.SetListenerManager(&listeners);
+    ASSERT_EQ(1, m.CreatePage(1));
+    ASSERT_EQ(2, m.CreatePage(2));
+    PointSoundRecord r = Point();
+    ASSERT_EQ(1, m.FindPage(1)->RegisterObject(&r, 1, true, 0, 0, 1));
+    ASSERT_EQ(1, m.FindPage(2)->RegisterObject(&r, 1, true, 0, 0, 1));
+    m.FindPage(2)->SetEnable(false, -1);  // a disabled page draws nothing
+    m.DrawDebug(window, dc);
+    EXPECT_EQ(3u, rig::drawJournal().size());  // two circles and a label
+
+    rig::clearDrawing();
+    const pw::DrawContext view = pw::getDrawContext(window);
+    m.SetDebugView(window, view, 2.0f);
+    m.DrawDebugLine(Vector(10.0f, 0.0f, 0.0f, 1.0f), Vector(13.0f, 5.0f, -4.0f, 1.0f));
+    const auto j = rig::drawJournal();
+    ASSERT_EQ(1u, j.size());
+    EXPECT_EQ((pw::Rect{100, 50, 106, 42}), j[0].box);
+    rig::reset();
 }
 
 class LayoutFrameTest : public SoundFixture {
