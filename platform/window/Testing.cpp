@@ -1,3 +1,4 @@
+#include <plat/window/DrawTesting.h>
 #include <plat/window/Testing.h>
 
 #include <algorithm>
@@ -57,6 +58,7 @@ void describeLocked(Menu menu, int depth, std::string& out) {
 }  // namespace
 
 void reset() {
+    clearDrawing();
     unpublishAll();
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);

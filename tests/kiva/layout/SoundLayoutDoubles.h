@@ -11,7 +11,7 @@ namespace sdtest {
 
 namespace SL = Varn::Kiva::Engine::Sd::Layout;
 
-struct Page : SL::SoundPage {
+struct Page : SL::LayoutPage {
     void Switch(std::int32_t on, std::int32_t fade) override { switches.push_back({on, fade}); }
     std::int32_t AddObject(const void* record, std::int32_t serial, std::int32_t flag) override {
         const auto* b = static_cast<const std::uint8_t*>(record);
@@ -38,14 +38,14 @@ struct Page : SL::SoundPage {
     bool refuse = false;
 };
 
-struct Recording : SL::LayoutManager {
+struct Recording : SL::LayoutBridge {
     std::int32_t CreatePage(std::int32_t number) override {
         created.push_back(number);
         if (refuse) return -1;
         pages[number] = std::make_unique<Page>();
         return number;
     }
-    SL::SoundPage* FindPage(std::int32_t number) override {
+    SL::LayoutPage* FindPage(std::int32_t number) override {
         auto it = pages.find(number);
         return it == pages.end() ? nullptr : it->second.get();
     }

@@ -5,6 +5,8 @@
 #include <Kiva/Engine/Sd/Layout/PointSound.h>
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
 #include <gtest/gtest.h>
+#include <plat/window/DrawTesting.h>
+#include <plat/window/Testing.h>
 
 #include <cmath>
 #include <cstddef>
@@ -313,6 +315,58 @@ TEST(PointSoundDistanceTest, DistanceBeyondTheRange) {
     r.header.flags = 0;  // the vertical band: 9 above counts as level
     m.setIdentity();
     EXPECT_FLOAT_EQ(5.0f, Layout::DistanceToPoint(r, m, Vector(25.0f, 9.0f, 0.0f, 1.0f)));
+}
+
+TEST_F(PointSoundTest, DrawDebugDrawsRangesLineAndLabel) {
+    namespace pw = plat::window;
+    namespace rig = plat::window::testing;
+    rig::reset();
+    ASSERT_TRUE(pw::registerClass("Test.SoundDebug", &pw::defWindowProc));
+    const pw::Window window = pw::createWindow("Test.SoundDebug", "", pw::style::kPopup, 0, 0, 200, 100, 0);
+    pw::Rect client{};
+    ASSERT_TRUE(pw::getClientRect(window, &client));
+    ASSERT_EQ((pw::Rect{0, 0, 200, 100}), client);
+    ListenAt(0, 0, 0);
+    PointSoundRecord r = Record();
+    r.position = Vector(4.0f, 0.0f, 2.0f, 1.0f);
+    PointSound o(&r, true, &tuning_, 0, 1);
+    float v = 0.0f;
+    ASSERT_TRUE(o.CalcVolume(v));  // l = (4, 0, 2): screen point (120, 60)
+    const pw::DrawContext dc = pw::getDrawContext(window);
+
+    o.DrawDebug(window, dc);  // not active
+    auto j = rig::drawJournal();
+    ASSERT_EQ(3u, j.size());
+    EXPECT_EQ((pw::Rect{20, -40, 220, 160}), j[0].box);  // MinRange 20: radius 100
+    EXPECT_EQ((pw::Rect{70, 10, 170, 110}), j[1].box);   // MaxRange 10: radius 50
+    EXPECT_EQ(1, j[0].penWidth);
+    EXPECT_EQ(pw::rgb(0, 0, 144), j[0].penColour);
+    EXPECT_TRUE(j[0].hollowBrush);
+    EXPECT_EQ("停止", j[2].text);
+    EXPECT_EQ("ＭＳ 明朝", j[2].fontFace);
+    EXPECT_EQ(13, j[2].fontHeight);
+    EXPECT_EQ(pw::kCharsetShiftJis, j[2].charset);
+    EXPECT_EQ(pw::kFixedPitch, j[2].pitch);
+    EXPECT_EQ((pw::Rect{101, 54, 101, 54}), j[2].box);  // 6 bytes x 6.5 wide, 13 high, centred
+
+    EXPECT_TRUE(pw::releaseDrawContext(window, dc));
+    rig::clearDrawing();
+    const pw::DrawContext dc2 = pw::getDrawContext(window);
+    o.UpdateSound();  // marks it active (no driver: it fails at once)
+    ASSERT_TRUE(o.GetStateFlags() & Layout::kStateActive);
+    o.DrawDebug(window, dc2);
+    j = rig::drawJournal();
+    ASSERT_EQ(4u, j.size());
+    EXPECT_EQ(2, j[0].penWidth);
+    EXPECT_EQ(pw::rgb(128, 0, 0), j[1].penColour);
+    EXPECT_EQ(rig::DrawRecord::kLine, j[2].kind);
+    EXPECT_EQ((pw::Rect{120, 60, 100, 50}), j[2].box);
+    EXPECT_EQ(pw::rgb(0, 0, 144), j[2].penColour);
+    EXPECT_EQ(1, j[2].penWidth);
+    EXPECT_EQ("100.0", j[3].text);
+    EXPECT_EQ(0, rig::liveDrawObjects());  // its pens and font are deleted
+    EXPECT_TRUE(pw::releaseDrawContext(window, dc2));
+    rig::reset();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
+#include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
@@ -30,6 +31,7 @@ constinit plat::os::CriticalSection gLock;
 
 SoundDriver* gDriver = nullptr;
 Layout::ListenerManager* gListeners = nullptr;
+Layout::LayoutManager* gLayout = nullptr;
 bool gSilent = false;
 ErrorCallback gErrorCallback = nullptr;
 Common::Timer::TimerCallback* gTimer = nullptr;
@@ -96,14 +98,25 @@ void Start(const Driver::ConfigReader& config) {
     }
     // No sound environment with loaded settings: the configuration names the curve.
     gDriver->SetVolumeCurveType(config.volumeCurveType);
-    NoteAbsent(AbsentPart::kLayoutManager);
     NoteAbsent(AbsentPart::kZibbetManager);
+    if (!gLayout) {
+        gLayout = new (kLabelSoundSystem) Layout::LayoutManager(config.maxLayoutPages, config.maxLayoutSoundObjects,
+                                                               config.maxLayoutObstructions);
+        if (!gLayout) plat::os::fatal("[SD][DRIVER] the sound layout manager cannot be allocated");
+    }
     if (!gListeners) {
         gListeners = new (kLabelSoundSystem) Layout::ListenerManager(config.maxListeners);
         if (!gListeners) plat::os::fatal("[SD][DRIVER] the listener manager cannot be allocated");
     }
+    gLayout->SetSoundDriver(gDriver);
+    gLayout->SetListenerManager(gListeners);
+    gListeners->SetToolLink(gLayout);
     gDriver->BindDefaultPage();
+    gLayout->SetPanMode(2);
     gListeners->SelectSpeakerLayout(2);
+    gLayout->SetTrackMovement(true);
+    gLayout->SetListenerPanMode(config.listenerPanMode);
+    gLayout->SetBankPriorities(config.qzbPriority != 0);
 }
 
 void StartMsecTimer(std::uint32_t periodMs, std::uint32_t priority) {
@@ -142,6 +155,8 @@ void Shutdown(bool streamOnly) {
     if (streamOnly) return;  // the stream read thread is not in this build
     delete gListeners;
     gListeners = nullptr;
+    delete gLayout;
+    gLayout = nullptr;
     delete gDriver;
     gDriver = nullptr;
     XA2::AudioXA2::Destroy();
@@ -152,11 +167,12 @@ void UpdateVSYNC(std::int32_t elapsedMs) {
     const std::uint64_t now = Common::GetTimeMilliseconds();
     if (elapsedMs < 0) elapsedMs = std::int32_t(std::uint32_t(now) - std::uint32_t(gLastFrameUpdate));
     gLastFrameUpdate = now;
-    // The layout manager's PreUpdate and PostUpdate and the Zibbet update join these once
-    // those managers exist; the listeners run without them.
-    if (gListeners) {
+    // The Zibbet update joins these once that manager exists.
+    if (gListeners && gLayout) {
         gListeners->Update(elapsedMs);
+        gLayout->PreUpdate(elapsedMs);
         gListeners->ApplyReverbOffer();
+        gLayout->PostUpdate();
     }
     if (gDriver) gDriver->UpdateVSYNC(elapsedMs);
 }
@@ -171,6 +187,9 @@ SoundDriver* GetSoundDriver() {
 }
 Layout::ListenerManager* GetListenerManager() {
     return gListeners;
+}
+Layout::LayoutManager* GetLayoutManager() {
+    return gLayout;
 }
 bool IsSilentMode() {
     return gSilent;
@@ -215,13 +234,15 @@ std::uint32_t AddStreamBank(Driver::IStreamReaderEx* reader, void* buffer, std::
 
 bool RemoveBank(std::uint32_t bankId, bool force) {
     GlobalGuard guard;
-    // Without force, a layout page that still uses the bank keeps it (no layout here).
+    // Without force, a layout page that still uses the bank keeps it.
+    if (!force && gLayout && !gLayout->IsBankUnused(bankId)) return false;
     return gDriver ? gDriver->RemoveBank(bankId, force) : true;
 }
 
 bool IsBankRemovable(std::uint32_t bankId) {
     GlobalGuard guard;
-    return gDriver ? gDriver->IsBankRemovable(bankId) : true;
+    if (gDriver && !gDriver->IsBankRemovable(bankId)) return false;
+    return !gLayout || gLayout->IsBankUnused(bankId);
 }
 
 std::int32_t PlaySoundForId(std::uint32_t bankId, std::int32_t index, float volume, const float*) {
@@ -256,7 +277,7 @@ std::int32_t TicksToMilliseconds(std::uint32_t ticks) {
 
 void StopAllSoundsMs(std::int32_t fadeMs) {
     GlobalGuard guard;
-    // The layout manager's RemoveAllObjects comes first once it exists.
+    if (gLayout) gLayout->RemoveAllObjects(fadeMs);
     if (gDriver) gDriver->StopAllSounds(fadeMs);
 }
 
@@ -272,6 +293,7 @@ bool AreAllSoundsStopped() {
 
 void PauseAllSounds(bool pause, std::int32_t fadeMs) {
     GlobalGuard guard;
+    if (gLayout) gLayout->SetPauseAll(pause, fadeMs);
     if (gDriver) gDriver->PauseAllSounds(pause, fadeMs);
 }
 

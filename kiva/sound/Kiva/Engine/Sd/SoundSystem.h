@@ -25,6 +25,7 @@ class TextBuilder;
 }  // namespace Varn::Kiva::Engine::Sd::Driver
 
 namespace Varn::Kiva::Engine::Sd::Layout {
+class LayoutManager;
 class ListenerManager;
 }
 
@@ -73,6 +74,9 @@ void UpdateMSEC();
 Driver::SoundDriver* GetSoundDriver();
 // Made by Start with MAX_LAY_LISTENER listeners and speaker layout 2; null before and after.
 Layout::ListenerManager* GetListenerManager();
+// Made by Start with MAX_LAY_SOUNDPAGE pages of MAX_LAY_SOUNDOBJECT objects and
+// MAX_LAY_OBSTRUCTION obstructions; its PreUpdate and PostUpdate run in the frame.
+Layout::LayoutManager* GetLayoutManager();
 // The global sound lock itself (recursive), for the controllers' operations.
 plat::os::CriticalSection& GetGlobalLock();
 bool IsSilentMode();

@@ -314,6 +314,11 @@ void ListenerManager::OfferReverb(float value, float weight) {
     if (weight >= offerWeight_) offerValue_ = value, offerWeight_ = weight;
 }
 
+void ListenerManager::GetReverbOffer(float& value, float& weight) {
+    Guard guard(this);
+    value = offerValue_, weight = offerWeight_;
+}
+
 void ListenerManager::ApplyReverbOffer() {
     Guard guard(this);
     if (offerValue_ != appliedValue_ || offerWeight_ != appliedWeight_) {

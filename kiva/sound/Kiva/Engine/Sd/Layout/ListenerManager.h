@@ -179,6 +179,8 @@ public:
     void ClearEnvironmentAdjust();
     // Keeps the offer when its weight is at least the kept one's (the later of equals wins).
     void OfferReverb(float value, float weight);
+    // The offer kept so far in this frame (0, 0 after ApplyReverbOffer).
+    void GetReverbOffer(float& value, float& weight);
     // Once per frame: hands a changed offer to reverb 0's level override, then clears it.
     void ApplyReverbOffer();
     // A message received on the tool link: kind 5 (listener state), 6 (destroy) or 8 (speaker

@@ -1,12 +1,20 @@
+#include <Kiva/Engine/Sd/Layout/LayoutText.h>
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 #include <Kiva/Engine/Sd/Layout/PointSound.h>
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
+#include <Kiva/Engine/Sd/Absent.h>
+#include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/SdLog.h>
+#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
 
 namespace Varn::Kiva::Engine::Sd::Layout {
 
@@ -170,7 +178,7 @@ std::uint8_t* PointSound::SerializeForTool(std::uint8_t* buffer) {
 }
 
 bool PointSound::CalcVolume(float& out) {
-    IListenerManager* listeners = Tuning().listeners;
+    ListenerManager* listeners = Tuning().listeners;
     Matrix44 view;
     if (!listeners || !listeners->GetListenerMatrix(view)) return false;
     const PointSoundRecord& r = Record();
@@ -212,6 +220,230 @@ bool PointSound::CalcVolume(float& out) {
     return v != 0.0f;
 }
 
+bool PointSound::Delaying(std::int32_t elapsedMs) {
+    const PointSoundRecord& r = Record();
+    if (r.delayFac == 0.0f || controller_.GetId() != 0) return false;
+    if (elapsedMs > 0 && delay_ <= std::numeric_limits<std::int32_t>::max() - elapsedMs) delay_ += elapsedMs;
+    // Compared as a float: a tool's record may hold any value, NaN included (no delay then).
+    const float limit = std::trunc(r.delayFac * 1000.0f * Length3(current_) / 340.0f);
+    return float(delay_) < limit;
+}
+
+void PointSound::OfferReverb(float v) {
+    if (ListenerManager* listeners = Tuning().listeners) listeners->OfferReverb(Record().volume, v);
+}
+
+bool PointSound::UpdateFrame(std::int32_t elapsedMs) {
+    if (state_ & kStateFailed) return false;
+    if (!SoundObject::UpdateFrame(elapsedMs)) return true;
+    PointSoundRecord& r = *record();
+    // Nothing takes the position report until a Zibbet manager exists.
+    if (r.flags109 & kPointZibbetFlag) NoteAbsent(AbsentPart::kZibbetManager);
+    const LayoutTuning& t = Tuning();
+    const bool reverb = (r.flags109 & kPointReverbObject) != 0;
+    const bool keepAlive = r.minVolume != 0.0f || (r.header.flags & kPointKeepAlive);
+    const std::uint32_t divisor = std::uint32_t(SoundSystem::GetLayoutUpdateDivisor());
+    const bool throttled = !(state_ & (kStateFirstUpdatePending | kStateEveryFrame)) &&
+                           std::uint32_t(objectId_) % divisor != std::uint32_t(t.updatePhase);
+    float v = 0.0f;
+    if (throttled) {
+        v = layoutVolume_;
+        if (state_ & (kStateFullVolume | kStateForced)) {
+            v = layoutVolume_ = 1.0f;
+        } else if (!(state_ & kStateAudibleAtLastUpdate) && !keepAlive) {
+            ClearHistory();
+            StopSound(0);
+            return false;
+        }
+        if (reverb) {
+            OfferReverb(v);
+            return true;
+        }
+        if (Delaying(elapsedMs)) return true;
+    } else {
+        state_ &= ~kStateFirstUpdatePending;
+        filterFactor_ = 1.0f;
+        if (state_ & (kStateFullVolume | kStateForced)) {
+            v = layoutVolume_ = 1.0f;
+        } else {
+            PushHistory();
+            const bool audible = CalcVolume(v);
+            state_ = audible ? (state_ | kStateAudibleAtLastUpdate) : (state_ & ~kStateAudibleAtLastUpdate);
+            if (!audible && !keepAlive) {
+                ClearHistory();
+                StopSound(0);
+                return false;
+            }
+        }
+        if (reverb) {
+            // The short path offers this distance volume until the next full update.
+            layoutVolume_ = v;
+            OfferReverb(v);
+            return true;
+        }
+        if (Delaying(elapsedMs)) return true;
+        v *= r.header.volumeScales[t.volumeSet & 3];
+        if (r.header.abGroupNo != 0 && t.frame) v *= t.frame->GetAbGroupFactor(r.header.abGroupNo);
+        layoutVolume_ = v;
+        if (r.minVolume != 0.0f) {
+            if (r.minVolume > v) v = layoutVolume_ = r.minVolume;
+            filterFactor_ = 1.0f;
+        }
+        if (r.header.flags2 & kFixedVolume) v = layoutVolume_ = r.volume;
+    }
+    if (!(state_ & kStateResolved) && !ResolveSoundInfo()) return true;
+    Driver::BankController bank;
+    SoundSystem::GetBankController(bank, bankId_);
+    bank.LockData();
+    if (const std::uint8_t* param = bank.GetSoundParam(soundNumber_)) {
+        if (param[3] >= 1) {
+            r.bankFlags = param[108];
+            r.flags109 = std::uint8_t((r.flags109 & ~kPointZibbetFlag) | (param[109] & kPointZibbetFlag));
+        } else {
+            r.bankFlags = 0;
+            r.flags109 &= std::uint8_t(~kPointZibbetFlag);
+        }
+    }
+    bank.UnlockData();
+    return t.frame && t.frame->RegisterCandidate(this, bus_, priority_, v);
+}
+
+bool PointSound::UpdateSound() {
+    const PointSoundRecord& r = Record();
+    bool created = false;
+    if (!SoundObject::UpdateSound()) {
+        if (state_ & kStateFailed) return false;
+        Driver::SoundDriver* driver = SoundSystem::GetSoundDriver();
+        if (!driver || !driver->BankExists(bankId_)) {
+            state_ |= kStateFailed;
+            return false;
+        }
+        Driver::BankController bank;
+        if (!SoundSystem::GetBankController(bank, bankId_).IsLoaded()) return true;
+        driver->PlaySoundUnplaced(controller_, bankId_, soundNumber_, &r.position.x, std::uint32_t(createArgs_[0]),
+                                  std::uint32_t(createArgs_[1]), std::uint8_t(createFlag_));
+        if (!controller_.IsValid()) {
+            controller_ = Driver::SoundController{};
+            return (state_ & kStateBankFlag) != 0;
+        }
+        created = true;
+        if ((r.header.flags & kUseFixedDirection) && (r.header.flags2 & kFirstFixedDirection))
+            fixedDirection_ = WorldToListenerAngle(r.direction);
+    }
+    if (!controller_.IsValid()) {
+        state_ |= kStateFailed;
+        return false;
+    }
+    if (state_ & kStateForced) return true;
+    const LayoutTuning& t = Tuning();
+    const std::uint32_t divisor = std::uint32_t(SoundSystem::GetLayoutUpdateDivisor());
+    if (!created && !(state_ & kStateEveryFrame) && std::uint32_t(objectId_) % divisor != std::uint32_t(t.updatePhase))
+        return true;
+
+    ListenerManager* listeners = t.listeners;
+    const float e = listeners ? listeners->GetEnvironmentValue() : 1.0f;
+    const float param = listeners ? listeners->GetEnvironmentParam() : 0.0f;
+    if (t.panMode == 1) {
+        Vector rotation;
+        const float v = CalcRotation(rotation, apparentListener_, layoutVolume_, interior_);
+        controller_.SetLayoutVolume(v);
+        controller_.SetPosition(&rotation.x);
+    } else {
+        float azimuth, elevation;
+        std::uint32_t pan[4];
+        CalcPanAngles(azimuth, elevation, pan);
+        controller_.Set3DParameters(azimuth, elevation, pan);
+        float v = layoutVolume_;
+        const std::int32_t curve = SoundSystem::GetVolumeCurveType();
+        if (curve == SoundSystem::kCurveOld || curve == SoundSystem::kCurveOnlyMusicVireo)
+            v = SoundSystem::ApplyVolumeCurve(v, false, SoundSystem::kCurveVireo);
+        if (r.bankFlags & 0x01) v *= 0.3f * e + 0.7f;
+        if ((r.bankFlags & 0x02) && listeners) v *= listeners->GetEnvironmentCurve().EvaluateVolume(param);
+        controller_.SetLayoutVolume(v);
+    }
+    if (!(state_ & kStateJumped)) {
+        float pitch;
+        GetPitch(pitch);
+        controller_.SetLayoutPitch(pitch);
+    }
+    float h = distanceFilter_ * filterFactor_ * userFilter_;
+    if (r.bankFlags & 0x01) h *= e;
+    if ((r.bankFlags & 0x02) && listeners) h *= listeners->GetEnvironmentCurve().EvaluateHighCut(param);
+    controller_.SetUserFilter(h);
+    if (!created) return true;
+
+    // Settings the game gave before the sound existed.
+    controller_.SetVolume(volume_, 0);
+    controller_.SetPitch(pitch_, 0);
+    controller_.SetLayoutPitch(r.pitch);
+    controller_.SetSendVolume(sendTarget_, sendLevel_, 0);
+    controller_.SetSendType(sendType_);
+    if (state_ & kStateKeyOff) controller_.KeyOff();
+    if (state_ & kStateFadeInPending)
+        controller_.StartWithFade(fadeInTime_, volume_, fadeInStartVolume_, seekPass_, startValue_);
+    else
+        controller_.Start(seekPass_, startValue_);
+    state_ &= ~kStateFadeInPending;
+    seekPass_ = 0;
+    return true;
+}
+
+namespace {
+
+// The point sound's one-float keys in writing order; Height goes after the first two.
+struct FloatKey {
+    const char* key;
+    float PointSoundRecord::*field;
+};
+
+constexpr FloatKey kFloatKeys[] = {
+    {"MaxRange", &PointSoundRecord::maxRange},       {"MinRange", &PointSoundRecord::minRange},
+    {"RangeVolume", &PointSoundRecord::rangeVolume}, {"Volume", &PointSoundRecord::volume},
+    {"Pitch", &PointSoundRecord::pitch},             {"ReverbFac", &PointSoundRecord::reverbFac},
+    {"DopplerFac", &PointSoundRecord::dopplerFac},   {"CenterFac", &PointSoundRecord::centerFac},
+    {"InteriorFac", &PointSoundRecord::interiorFac}, {"Direction", &PointSoundRecord::direction},
+};
+
+}  // namespace
+
+bool PointSound::WriteText(std::FILE* file) {
+    if (!SoundObject::WriteText(file)) return false;
+    const PointSoundRecord& r = Record();
+    std::fprintf(file, "Position = %f %f %f\n", r.position.x, r.position.y, r.position.z);
+    for (std::size_t i = 0; i < std::size(kFloatKeys); ++i) {
+        if (i == 2)
+            for (int h = 0; h < 2; ++h) std::fprintf(file, "Height[%d] = %f\n", h, r.height[h]);
+        std::fprintf(file, "%s = %f\n", kFloatKeys[i].key, r.*kFloatKeys[i].field);
+    }
+    std::fprintf(file, "IsReverbObject = %d\n", (r.flags109 & kPointReverbObject) ? 1 : 0);
+    std::fprintf(file, "[EndOfSoundObject]\n\n");
+    return true;
+}
+
+bool PointSound::ReadTextKey(const char* key) {
+    PointSoundRecord& r = *record();
+    if (std::strcmp(key, "Position") == 0) {
+        return LayoutText::NextFloat(r.position.x) && LayoutText::NextFloat(r.position.y) &&
+               LayoutText::NextFloat(r.position.z);
+    }
+    if (std::strcmp(key, "Height") == 0) {
+        int i = 0;
+        float v = 0.0f;
+        if (!LayoutText::NextInt(i) || !LayoutText::NextFloat(v)) return false;
+        if (i == 0 || i == 1) r.height[i] = v;  // another index has no field: the line is ignored
+        return true;
+    }
+    if (std::strcmp(key, "IsReverbObject") == 0) {
+        int v = 0;
+        if (!LayoutText::NextInt(v)) return false;
+        r.flags109 = (v & 1) ? std::uint8_t(r.flags109 | kPointReverbObject) : std::uint8_t(r.flags109 & ~kPointReverbObject);
+        return true;
+    }
+    for (const FloatKey& k : kFloatKeys)
+        if (std::strcmp(key, k.key) == 0) return LayoutText::NextFloat(r.*k.field);
+    return SoundObject::ReadTextKey(key);
+}
+
 void PointSound::CalcPanAngles(float& azimuth, float& elevation, std::uint32_t record[4]) {
     constexpr float kQuarter = 3.14159265358979f / 2.0f;
     const PointSoundRecord& r = Record();
@@ -246,6 +478,46 @@ void PointSound::CalcPanAngles(float& azimuth, float& elevation, std::uint32_t r
     }
     azimuth = a / kQuarter;
     elevation = e / kQuarter;
+}
+
+void PointSound::DrawDebug(plat::window::Window window, plat::window::DrawContext dc) {
+    namespace pw = plat::window;
+    pw::Rect client{};
+    if (!pw::getClientRect(window, &client)) return;
+    const std::int32_t cx = client.right / 2, cy = client.bottom / 2;
+    const bool active = (state_ & kStateActive) != 0;
+    const pw::DrawObject oldBrush = pw::selectObject(dc, pw::getStockObject(pw::StockObject::kHollowBrush));
+    pw::DrawObject pen = active ? pw::createPen(2, pw::rgb(128, 0, 0)) : pw::createPen(1, pw::rgb(0, 0, 144));
+    const pw::DrawObject oldPen = pw::selectObject(dc, pen);
+    const Vector& l = current_;
+    const std::int32_t x = cx - ToDebugPixels(-5.0f * l.x), y = cy - ToDebugPixels(-5.0f * l.z);
+    for (const float range : {Record().minRange, Record().maxRange}) {
+        const std::int32_t radius = ToDebugPixels(range * 5.0f);
+        pw::ellipse(dc, x - radius, y - radius, x + radius, y + radius);
+    }
+    if (active) {
+        const pw::DrawObject thin = pw::createPen(1, pw::rgb(0, 0, 144));
+        pw::selectObject(dc, thin);
+        pw::deleteObject(pen);
+        pen = thin;
+        const Vector& a = apparentListener_;
+        pw::moveTo(dc, cx - ToDebugPixels(-5.0f * a.x), cy - ToDebugPixels(-5.0f * a.z));
+        pw::lineTo(dc, cx, cy);
+    }
+    const pw::DrawObject font = pw::createFont(13, pw::kCharsetShiftJis, pw::kFixedPitch, "ＭＳ 明朝");
+    const pw::DrawObject oldFont = pw::selectObject(dc, font);
+    char label[32];
+    if (active) std::snprintf(label, sizeof label, "%.1f", layoutVolume_ * 100.0f);
+    else std::snprintf(label, sizeof label, "%s", "停止");
+    const std::int32_t length = std::int32_t(std::strlen(label));
+    pw::Point extent{0, 0};
+    pw::getTextExtent(dc, label, length, &extent);
+    pw::textOut(dc, x - extent.x / 2, y - extent.y / 2, label, length);
+    pw::selectObject(dc, oldFont);
+    pw::selectObject(dc, oldPen);
+    pw::selectObject(dc, oldBrush);
+    pw::deleteObject(font);
+    pw::deleteObject(pen);
 }
 
 float DistanceToPoint(const PointSoundRecord& record, const Matrix44& m, const Vector& point) {

@@ -36,6 +36,8 @@ static_assert(sizeof(PointSoundRecord) == 128, "the point sound record is 128 by
 
 inline constexpr std::uint8_t kPointZibbetFlag = 0x01;
 inline constexpr std::uint8_t kPointReverbObject = 0x02;
+// Header flag of a point sound: stays alive (and keeps its sound) when out of range.
+inline constexpr std::uint8_t kPointKeepAlive = kKindFlag;
 
 class PointSound : public SoundObject {
 public:
@@ -59,6 +61,10 @@ public:
     void GetPos(Vector& out) override { out = Record().position; }
     void GetVolume(float& out) override { out = layoutVolume_; }
     void GetPitch(float& out) override;
+    // False asks the page to remove the object (it stays when it has the keep flag).
+    bool UpdateFrame(std::int32_t elapsedMs) override;
+    // False when the driver sound cannot be made or has ended.
+    bool UpdateSound() override;
     void SetCreateArgs(std::int32_t a, std::int32_t b) override { createArgs_[0] = a, createArgs_[1] = b; }
     void SetCreateFlag(std::int32_t flag) override { createFlag_ = flag; }
     std::int32_t CopyDataOut(void* buffer, std::int32_t size) override;
@@ -68,6 +74,10 @@ public:
     std::uint8_t* SerializeForTool(std::uint8_t* buffer) override;
     void CopyDataIn(const void* source) override;
     bool CalcVolume(float& out) override;
+    bool WriteText(std::FILE* file) override;
+    // Its two range circles, a line to the listener while active, and its volume (or "停止").
+    void DrawDebug(plat::window::Window window, plat::window::DrawContext dc) override;
+    bool ReadTextKey(const char* key) override;
     // Azimuth and elevation in quarter turns (0 ahead, 1 right, -1 left, +-2 behind; 1 up)
     // and the pan record: interior amount, CenterFac, distance send (float bits), flag word.
     void CalcPanAngles(float& azimuth, float& elevation, std::uint32_t record[4]);
@@ -80,11 +90,13 @@ public:
 private:
     PointSoundRecord* record() const { return static_cast<PointSoundRecord*>(const_cast<void*>(record_)); }
     void Finish();
+    bool Delaying(std::int32_t elapsedMs);
+    void OfferReverb(float v);
 
     PointSoundRecord own_{};
     std::int32_t createArgs_[2] = {0, 0};
     std::int32_t createFlag_ = 1;
-    std::int32_t delay_ = 0;
+    std::int32_t delay_ = 0;  // start-delay milliseconds; reset only at construction
 };
 
 // How far point lies beyond the record's audible range (0 inside it).

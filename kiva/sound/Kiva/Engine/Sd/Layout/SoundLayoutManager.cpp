@@ -13,7 +13,7 @@ namespace Varn::Kiva::Engine::Sd::Layout {
 
 namespace {
 
-std::atomic<LayoutManager*> gManager{nullptr};
+std::atomic<LayoutBridge*> gManager{nullptr};
 
 class Guard {
 public:
@@ -29,17 +29,17 @@ constexpr std::uint32_t kRecordSizes[12] = {0, 80, 64, 128, 128, 112, 336, 160, 
 
 std::uint32_t GetSoundObjectRecordSize(std::uint32_t kind) { return kind < 12 ? kRecordSizes[kind] : 0; }
 
-PageController LayoutManager::MakePageController(std::int32_t number) { return PageController(this, number); }
+PageController LayoutBridge::MakePageController(std::int32_t number) { return PageController(this, number); }
 
-LayoutManager* GetSoundLayoutManager() {
-    LayoutManager* manager = gManager.load();
+LayoutBridge* GetSoundLayoutManager() {
+    LayoutBridge* manager = gManager.load();
     if (!manager) NoteAbsent(AbsentPart::kLayoutManager);
     return manager;
 }
 
-void SetSoundLayoutManager(LayoutManager* manager) { gManager.store(manager); }
+void SetSoundLayoutManager(LayoutBridge* manager) { gManager.store(manager); }
 
-SoundPage* PageController::Page() { return manager_ ? manager_->FindPage(number_) : nullptr; }
+LayoutPage* PageController::Page() { return manager_ ? manager_->FindPage(number_) : nullptr; }
 
 bool PageController::Exists() {
     Guard guard;
@@ -47,32 +47,32 @@ bool PageController::Exists() {
 }
 void PageController::Switch(std::int32_t on, std::int32_t fade) {
     Guard guard;
-    if (SoundPage* page = Page()) page->Switch(on, fade);
+    if (LayoutPage* page = Page()) page->Switch(on, fade);
 }
 std::int32_t PageController::AddObject(const void* record, std::int32_t serial, std::int32_t flag) {
     Guard guard;
-    SoundPage* page = Page();
+    LayoutPage* page = Page();
     return page ? page->AddObject(record, serial, flag) : -1;
 }
 void PageController::RemoveObject(std::int32_t object, std::int32_t flag) {
     Guard guard;
-    if (SoundPage* page = Page()) page->RemoveObject(object, flag);
+    if (LayoutPage* page = Page()) page->RemoveObject(object, flag);
 }
 void PageController::SetObjectValues(std::int32_t object, float a, float b) {
     Guard guard;
-    if (SoundPage* page = Page()) page->SetObjectValues(object, a, b);
+    if (LayoutPage* page = Page()) page->SetObjectValues(object, a, b);
 }
 void PageController::SetObjectSwitch(std::int32_t object, std::int32_t on) {
     Guard guard;
-    if (SoundPage* page = Page()) page->SetObjectSwitch(object, on);
+    if (LayoutPage* page = Page()) page->SetObjectSwitch(object, on);
 }
 void PageController::SetObjectPosition(std::int32_t object, const float position[4]) {
     Guard guard;
-    if (SoundPage* page = Page()) page->SetObjectPosition(object, position);
+    if (LayoutPage* page = Page()) page->SetObjectPosition(object, position);
 }
 bool PageController::IsObjectPlaying(std::int32_t object) {
     Guard guard;
-    SoundPage* page = Page();
+    LayoutPage* page = Page();
     return page && page->IsObjectPlaying(object);
 }
 
@@ -106,13 +106,13 @@ std::uint32_t PlayOneShotSound(std::uint32_t firstId, std::int32_t secondId, flo
 
 void StopOneShotSound(std::uint32_t handle) {
     Layout::Guard guard;
-    if (Layout::LayoutManager* manager = Layout::gManager.load()) manager->StopOneShotOnPages(handle);
+    if (Layout::LayoutBridge* manager = Layout::gManager.load()) manager->StopOneShotOnPages(handle);
     if (Driver::RootSound* sound = FindOneShot(handle)) sound->StopNow();
 }
 
 void SetOneShotSoundValue(std::uint32_t handle, float value) {
     Layout::Guard guard;
-    if (Layout::LayoutManager* manager = Layout::gManager.load()) manager->SetOneShotValueOnPages(handle, value);
+    if (Layout::LayoutBridge* manager = Layout::gManager.load()) manager->SetOneShotValueOnPages(handle, value);
     if (Driver::RootSound* sound = FindOneShot(handle)) sound->SetControlValue(value, 0);
 }
 

@@ -11,10 +11,10 @@ namespace Varn::Kiva::Engine::Sd::Layout {
 // Sizes of the sound-layout object records by kind (1 to 11); 0 for a kind without one.
 std::uint32_t GetSoundObjectRecordSize(std::uint32_t kind);
 
-// One page of placed sound objects.
-class SoundPage {
+// One page of placed sound objects, as the layout bridge reaches it.
+class LayoutPage {
 public:
-    virtual ~SoundPage() = default;
+    virtual ~LayoutPage() = default;
     virtual void Switch(std::int32_t on, std::int32_t fade) = 0;
     // The page keeps its own copy of the record; the object id, negative on refusal.
     virtual std::int32_t AddObject(const void* record, std::int32_t serial, std::int32_t flag) = 0;
@@ -27,12 +27,13 @@ public:
 
 class PageController;
 
-class LayoutManager {
+// The manager as the layout bridge reaches it.
+class LayoutBridge {
 public:
-    virtual ~LayoutManager() = default;
+    virtual ~LayoutBridge() = default;
     // The page's number, or negative when the manager refuses it.
     virtual std::int32_t CreatePage(std::int32_t number) = 0;
-    virtual SoundPage* FindPage(std::int32_t number) = 0;
+    virtual LayoutPage* FindPage(std::int32_t number) = 0;
     PageController MakePageController(std::int32_t number);
     virtual void DeletePage(std::int32_t number) = 0;  // 0 is ignored
     virtual void StopOneShotOnPages(std::uint32_t handle) = 0;
@@ -44,7 +45,7 @@ public:
 // A view of one page for the length of a call; a missing page answers -1 or false.
 class PageController {
 public:
-    PageController(LayoutManager* manager, std::int32_t number) : manager_(manager), number_(number) {}
+    PageController(LayoutBridge* manager, std::int32_t number) : manager_(manager), number_(number) {}
 
     bool Exists();
     void Switch(std::int32_t on, std::int32_t fade);
@@ -56,15 +57,15 @@ public:
     bool IsObjectPlaying(std::int32_t object);
 
 private:
-    SoundPage* Page();  // under the lock
+    LayoutPage* Page();  // under the lock
 
-    LayoutManager* manager_;
+    LayoutBridge* manager_;
     std::int32_t number_;
 };
 
 // The process-wide manager (not owned); null until registered.
-LayoutManager* GetSoundLayoutManager();
-void SetSoundLayoutManager(LayoutManager* manager);
+LayoutBridge* GetSoundLayoutManager();
+void SetSoundLayoutManager(LayoutBridge* manager);
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout
 

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/Sound/ISound.h>
+#include <Kiva/Engine/Sd/Layout/LayoutText.h>
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 #include <Kiva/Engine/Sd/Layout/SoundObject.h>
@@ -161,6 +162,13 @@ bool SoundObject::StopSound(std::int32_t fadeMs) {
     }
     if (controller_.IsEmpty()) return false;
     controller_.Stop(fadeMs);
+    controller_ = Driver::SoundController{};
+    return true;
+}
+
+bool SoundObject::HandOverSound(SoundObject& to) {
+    if (controller_.IsEmpty() || !controller_.IsValid()) return false;
+    to.controller_ = controller_;
     controller_ = Driver::SoundController{};
     return true;
 }
@@ -394,6 +402,74 @@ void SoundObject::ApplyObstructionWalk(const Vector& source, float& volume, floa
     }
 }
 
+namespace {
+
+struct HeaderBit {
+    const char* key;
+    bool second;  // flags 2 (byte 12) instead of flags (byte 4)
+    std::uint8_t mask;
+};
+
+constexpr HeaderBit kHeaderBits[] = {
+    {"PointExpansion", false, kPointExpansion},
+    {"3DFlag", false, k3DFlag},
+    {"TopInfinity", false, kTopInfinity},
+    {"BottomInfinity", false, kBottomInfinity},
+    {"UsefixedDirection", false, kUseFixedDirection},
+    {"IsFirstFixedDirection", true, kFirstFixedDirection},
+    {"UseDistanceFilters", true, kUseDistanceFilters},
+};
+
+}  // namespace
+
+bool SoundObject::WriteText(std::FILE* file) {
+    const SoundObjectHeader& h = Header();
+    std::fprintf(file, ";-------- SoundObject %d ---------\n", objectId_);
+    std::fprintf(file, "ObjectID = %d\n", objectId_);
+    std::fprintf(file, "Type = %d\n", h.type);
+    std::fprintf(file, "Version = %d\n", h.version);
+    for (const HeaderBit& bit : kHeaderBits)
+        std::fprintf(file, "%s = %d\n", bit.key, ((bit.second ? h.flags2 : h.flags) & bit.mask) ? 1 : 0);
+    std::fprintf(file, "GroupNo = %d\n", h.groupNo);
+    std::fprintf(file, "BankID = %d\n", std::int32_t(h.bankId));
+    std::fprintf(file, "LocalID = %d\n", h.localId);
+    std::fprintf(file, "ABGroupNo = %d\n", h.abGroupNo);
+    return true;
+}
+
+bool SoundObject::ReadTextKey(const char* key) {
+    SoundObjectHeader& h = MutableHeader();
+    int v = 0;
+    for (const HeaderBit& bit : kHeaderBits) {
+        if (std::strcmp(key, bit.key) != 0) continue;
+        if (!LayoutText::NextInt(v)) return false;
+        std::uint8_t& flags = bit.second ? h.flags2 : h.flags;
+        flags = (v & 1) ? std::uint8_t(flags | bit.mask) : std::uint8_t(flags & ~bit.mask);
+        return true;
+    }
+    if (std::strcmp(key, "Type") == 0) {
+        if (!LayoutText::NextInt(v)) return false;
+        h.type = std::uint8_t(v);
+    } else if (std::strcmp(key, "Version") == 0) {
+        if (!LayoutText::NextInt(v)) return false;
+        h.version = std::uint8_t(v);
+    } else if (std::strcmp(key, "GroupNo") == 0) {
+        if (!LayoutText::NextInt(v)) return false;
+        h.groupNo = std::uint8_t(v);
+    } else if (std::strcmp(key, "BankID") == 0) {
+        if (!LayoutText::NextInt(v)) return false;
+        const auto map = Tuning().bankIdMapper;
+        h.bankId = std::uint32_t(map ? map(v) : v);
+    } else if (std::strcmp(key, "LocalID") == 0) {
+        if (!LayoutText::NextInt(v)) return false;
+        h.localId = std::uint16_t(v);
+    } else if (std::strcmp(key, "ABGroupNo") == 0) {
+        if (!LayoutText::NextInt(v)) return false;
+        h.abGroupNo = std::uint16_t(v);
+    }
+    return true;
+}
+
 bool ClampToVerticalRange(float h, float& y, const SoundObjectHeader& record, const float extents[2]) {
     const float d = h - y;
     if (d > 0.0f) {
@@ -443,6 +519,11 @@ bool FadeToVerticalRange(float h, float& y, const SoundObjectHeader& record, con
     if (x < innerFade) factor = (1.0f - x / innerFade) * (1.0f - minimum) + minimum;
     else factor = (1.0f - (x - innerFade) / (margin - innerFade)) * minimum;
     return true;
+}
+
+std::int32_t ToDebugPixels(float v) {
+    if (std::isnan(v)) return 0;
+    return std::int32_t(std::fmax(-1.0e6f, std::fmin(1.0e6f, v)));
 }
 
 float CalcRotation(Vector& rotation, const Vector& v, float volume, float interior) {

@@ -8,8 +8,10 @@
 #include <Kiva/Engine/Sd/Driver/Controller.h>
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 #include <plat/os/Sync.h>
+#include <plat/window/Draw.h>
 
 #include <cstdint>
+#include <cstdio>
 
 namespace Varn::Kiva::Engine::Sd::Driver {
 class ISoundCallback;
@@ -19,8 +21,20 @@ namespace Varn::Kiva::Engine::Sd::Layout {
 
 using Math::Matrix44;
 using Math::Vector;
-class IListenerManager;
+class ListenerManager;
 class IToolLink;
+class SoundObject;
+
+// What the objects ask of the layout manager in a frame; the manager implements it.
+class ILayoutFrame {
+public:
+    virtual ~ILayoutFrame() = default;
+    // False when the bus's list holds only better entries, or its AB group a better one.
+    virtual bool RegisterCandidate(SoundObject* object, std::uint8_t bus, std::int32_t priority, float volume) = 0;
+    virtual float GetAbGroupFactor(std::uint16_t group) const = 0;
+    // An obstruction for the running obstruction walk.
+    virtual void PushObstructionCandidate(SoundObject* obstruction) = 0;
+};
 
 // The record header, in the machine's byte order.
 struct SoundObjectHeader {
@@ -99,8 +113,14 @@ struct LayoutTuning {
     bool useBankPriorities = false;
     bool hasSendOverride = false;
     float sendOverride = 0.0f;
-    IListenerManager* listeners = nullptr;  // none: no view matrix, no jump flag
+    std::int32_t panMode = 1;      // 1 rotation panning, else angles
+    std::uint8_t volumeSet = 0;    // which of the header's four volume scales applies
+    std::int32_t updatePhase = 0;  // 0..5, advanced by the manager after each frame
+    ListenerManager* listeners = nullptr;  // none: no view matrix, no jump flag
     IToolLink* link = nullptr;
+    ILayoutFrame* frame = nullptr;  // none: no object becomes a candidate
+    std::int32_t (*bankIdMapper)(std::int32_t) = nullptr;  // the text's BankID; none: unchanged
+    std::uint64_t groupMuteMask = 0;  // bit g: objects of group g do not update
 };
 
 // The part of a time record the operations read: 300,000 ticks per second.
@@ -145,6 +165,15 @@ public:
     virtual std::uint8_t* SerializeForTool(std::uint8_t* buffer) { return buffer; }
     virtual void CopyDataIn(const void* source) { (void)source; }
     virtual bool CalcVolume(float& out) { (void)out; return false; }
+    // The comment line and the header keys of the layout text; each kind adds its own keys
+    // and the block's end line.
+    virtual bool WriteText(std::FILE* file);
+    // Onto the layout manager's debug view (seen from above, listener at the centre); the
+    // base draws nothing.
+    virtual void DrawDebug(plat::window::Window window, plat::window::DrawContext dc) { (void)window, (void)dc; }
+    // One key of the layout text, its values taken from the rest of the current line
+    // (LayoutText::NextToken); false when a known key lacks a value, true for unknown keys.
+    virtual bool ReadTextKey(const char* key);
 
     void SetEnable(bool on);
     bool IsEnable() const { return (runFlags_ & kRunEnabled) != 0; }
@@ -192,6 +221,15 @@ public:
     std::uint32_t GetRunFlags() const { return runFlags_; }
     std::int32_t GetWait() const { return wait_; }
     void SetWait(std::int32_t ms) { wait_ = ms; }
+    void SetStartValue(std::int32_t value) { startValue_ = value; }
+    void SetFullVolume(bool on) { SetState(kStateFullVolume, on); }
+    void SetForced(bool on) { SetState(kStateForced, on); }
+    void SetEveryFrame(bool on) { SetState(kStateEveryFrame, on); }
+    std::uint32_t GetBankId() const { return bankId_; }
+    std::int32_t GetSoundNumber() const { return soundNumber_; }
+    // Hands the live driver sound to another object of the same sound (an AB group's new
+    // loudest member), which goes on without a restart; false when there is none to hand.
+    bool HandOverSound(SoundObject& to);
     void SetRemovalFade(std::int32_t ms) { removalFade_ = ms; }
     std::uint8_t GetBusNumber() const { return bus_; }
     std::int32_t GetPriority() const { return priority_; }
@@ -205,6 +243,8 @@ public:
 
 protected:
     const LayoutTuning& Tuning() const;
+    void SetState(std::uint32_t flag, bool on) { state_ = on ? (state_ | flag) : (state_ & ~flag); }
+    SoundObjectHeader& MutableHeader() { return *static_cast<SoundObjectHeader*>(const_cast<void*>(record_)); }
     bool ListenerView(Matrix44& out) const;  // false without a current listener
 
     Driver::SoundController controller_;
@@ -255,6 +295,9 @@ protected:
 bool ClampToVerticalRange(float h, float& y, const SoundObjectHeader& record, const float extents[2]);
 bool FadeToVerticalRange(float h, float& y, const SoundObjectHeader& record, const float extents[2],
                          float innerFade, float margin, float minimum, float& factor);
+// A debug view's screen offset: records and game positions may hold any value, so NaN
+// gives 0 and the rest is clamped to a million pixels instead of overflowing.
+std::int32_t ToDebugPixels(float v);
 // Rotation panning: the rotation and the volume (at most 1.0).
 float CalcRotation(Vector& rotation, const Vector& v, float volume, float interior);
 

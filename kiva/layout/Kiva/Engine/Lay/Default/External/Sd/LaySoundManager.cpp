@@ -95,17 +95,17 @@ void LaySoundManager::DisableObject(std::int32_t page, std::int32_t object) {
 
 void LaySoundManager::SetManagerParameters(std::uint32_t a, std::uint32_t b, float c, float d) {
     Guard guard;
-    if (SL::LayoutManager* m = SL::GetSoundLayoutManager()) m->SetParameters(std::int32_t(a), std::int32_t(b), c, d);
+    if (SL::LayoutBridge* m = SL::GetSoundLayoutManager()) m->SetParameters(std::int32_t(a), std::int32_t(b), c, d);
 }
 
 bool LaySoundManager::QueryManagerState() {
     Guard guard;
-    SL::LayoutManager* m = SL::GetSoundLayoutManager();
+    SL::LayoutBridge* m = SL::GetSoundLayoutManager();
     return m && m->QueryState();
 }
 
 bool LaySoundManager::CreatePageWithNumber(std::int32_t number) {
-    SL::LayoutManager* m = SL::GetSoundLayoutManager();
+    SL::LayoutBridge* m = SL::GetSoundLayoutManager();
     if (!m) return false;
     {
         Guard guard;
@@ -116,7 +116,7 @@ bool LaySoundManager::CreatePageWithNumber(std::int32_t number) {
 }
 
 std::int32_t LaySoundManager::CreatePage() {
-    SL::LayoutManager* m = SL::GetSoundLayoutManager();
+    SL::LayoutBridge* m = SL::GetSoundLayoutManager();
     if (!m) return -1;
     while (Page(nextPageNumber_).Exists()) {
         ++nextPageNumber_;
@@ -135,7 +135,7 @@ std::int32_t LaySoundManager::CreatePage() {
 void LaySoundManager::DeletePage(std::int32_t page) {
     if (page == 0) return;
     Guard guard;
-    if (SL::LayoutManager* m = SL::GetSoundLayoutManager()) m->DeletePage(page);
+    if (SL::LayoutBridge* m = SL::GetSoundLayoutManager()) m->DeletePage(page);
 }
 
 bool LaySoundManager::PageExists(std::int32_t page) { return Page(page).Exists(); }
