@@ -66,6 +66,13 @@ std::size_t Entry(phbtest::PhbWriter& w, const char* a, const char* b = "", cons
     return e;
 }
 
+// A leg entry of the hip kinds (a foot placement record) with joint names at 12, 16 and 20.
+std::size_t LegEntry(phbtest::PhbWriter& w, const char* a, const char* b, const char* c) {
+    phbtest::FootPlacementFields f;
+    f.name = "", f.hip = a, f.knee = b, f.ankle = c;
+    return phbtest::WriteFootPlacement(w, f);
+}
+
 // ---- Creation ----
 
 TEST_F(IKInstanceTest, RecordsMakeTheirObjectsInRecordOrder) {
@@ -79,20 +86,22 @@ TEST_F(IKInstanceTest, RecordsMakeTheirObjectsInRecordOrder) {
                   TwoJoint(image.w, "arm", "hip", "knee", "ankle"), phbtest::WriteFootPlacement(image.w, right)});
     auto ik = Make(image, &leg);
     EXPECT_TRUE(Said("物理Resource(legs)中のIKObject(odd)はサポートされていません。"));
-    EXPECT_TRUE(Said("物理Resource(legs)中のIKObject(arm)はサポートされていません。"));
-    EXPECT_EQ(2, CountSaid(kUnsupported));
-    ASSERT_EQ(3u, ik->GetObjects().Size());
+    EXPECT_EQ(1, CountSaid(kUnsupported));
+    ASSERT_EQ(4u, ik->GetObjects().Size());
     EXPECT_EQ(ik->GetIKObject(0), ik->GetObjects()[0]);
     EXPECT_EQ(ik->GetIKObject(2), ik->GetObjects()[1]);
-    EXPECT_EQ(ik->GetIKObject(4), ik->GetObjects()[2]);
+    EXPECT_EQ(ik->GetIKObject(3), ik->GetObjects()[2]);
+    EXPECT_EQ(ik->GetIKObject(4), ik->GetObjects()[3]);
     EXPECT_EQ(ik->GetPools().Get(IKD::kFootPlacementType, 1), ik->GetIKObject(4));
-    const std::int32_t types[] = {4, -1, 5, -1, 4};
+    EXPECT_EQ(ik->GetPools().Get(IKD::kTwoJointType, 0), ik->GetIKObject(3));
+    const std::int32_t types[] = {4, -1, 5, 8, 4};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(types[i], ik->GetIKObjectType(i)) << i;
     EXPECT_EQ(5, ik->GetIKObjectCount());
     EXPECT_EQ(4, ik->FindIKObject("right"));
     EXPECT_EQ(-1, ik->FindIKObject("nobody"));
     EXPECT_EQ(1u, ik->GetPools().GetCount(IKD::kTwoJointType));
-    EXPECT_EQ(0u, ik->GetPools().GetSize(IKD::kTwoJointType));
+    EXPECT_EQ(1u, ik->GetPools().GetSize(IKD::kTwoJointType));
+    EXPECT_EQ(0u, ik->GetPools().GetSize(IKD::kLookAtType));
     EXPECT_FALSE(ik->IsLive());
     EXPECT_FALSE(ik->IsEnabled());
     for (std::size_t i = 0; i < ik->GetObjects().Size(); ++i) EXPECT_EQ(&leg, ik->GetObjects()[i]->GetJoints());
@@ -346,16 +355,16 @@ TEST_F(IKInstanceTest, CollectJointsListsEveryNameByKind) {
         {"foot fixation", [](phbtest::PhbWriter& w) { return phbtest::WriteFootFixation(w, {}); }, {hip, knee, ankle}},
         {"joint fixation",
          [](phbtest::PhbWriter& w) {
-             const std::size_t o = phbtest::IKObjectHead(w, 8, "jf", 20);
+             const std::size_t o = phbtest::IKObjectHead(w, 8, "jf", 24);
              phbtest::JointRef(w, o + 12, "knee"), phbtest::JointRef(w, o + 16, "");
              return o;
          },
          {knee, -1}},
         {"hip adjustment with two legs",
          [](phbtest::PhbWriter& w) {
-             const std::size_t o = phbtest::IKObjectHead(w, 10, "hips", 32);
+             const std::size_t o = phbtest::IKObjectHead(w, 10, "hips", 36);
              phbtest::JointRef(w, o + 12, "root");
-             w.RefList(o + 24, {Entry(w, "ankle", "knee", "hip"), Entry(w, "toe", "", "knee")});
+             w.RefList(o + 24, {LegEntry(w, "ankle", "knee", "hip"), LegEntry(w, "toe", "", "knee")});
              return o;
          },
          {0, hip, knee, ankle, knee, -1, -1}},
@@ -411,8 +420,8 @@ TEST_F(IKInstanceTest, DamagedIKPartsAreRefusedBeforeUse) {
          }},
         {"nested count past the image",
          [](IKImage& im) {
-             const std::size_t hips = phbtest::IKObjectHead(im.w, 10, "hips", 32);
-             im.w.RefList(hips + 24, {Entry(im.w, "hip")});
+             const std::size_t hips = phbtest::IKObjectHead(im.w, 10, "hips", 36);
+             im.w.RefList(hips + 24, {LegEntry(im.w, "hip", "", "")});
              im.w.U32(hips + 28, 0x01000000u);
              im.w.RefList(im.ik + 24, {hips});
          }},
@@ -427,7 +436,7 @@ TEST_F(IKInstanceTest, DamagedIKPartsAreRefusedBeforeUse) {
         {"entry name without its end",
          [](IKImage& im) {
              const std::size_t hips = phbtest::IKObjectHead(im.w, 11, "hips", 28);
-             const std::size_t leg = Entry(im.w, "ankle");
+             const std::size_t leg = LegEntry(im.w, "ankle", "", "");
              im.w.RefList(hips + 20, {leg});
              im.w.RefList(im.ik + 24, {hips});
              const std::size_t tail = im.w.Take(3, 1);
@@ -439,6 +448,19 @@ TEST_F(IKInstanceTest, DamagedIKPartsAreRefusedBeforeUse) {
              const std::size_t foot = phbtest::WriteFootPlacement(im.w, {});
              im.w.RefList(im.ik + 24, {foot});
              im.w.bytes.resize(foot + 100);
+         }},
+        {"leg entry too short for its leg fields",
+         [](IKImage& im) {
+             const std::size_t hips = phbtest::IKObjectHead(im.w, 11, "hips", 28);
+             im.w.RefList(hips + 20, {Entry(im.w, "ankle", "knee", "hip")});
+             im.w.RefList(im.ik + 24, {hips});
+             im.w.bytes.resize(im.w.bytes.size() + 40);
+         }},
+        {"hip adjustment without its flag bytes",
+         [](IKImage& im) {
+             const std::size_t hips = phbtest::IKObjectHead(im.w, 10, "hips", 32);
+             im.w.RefList(im.ik + 24, {hips});
+             im.w.bytes.resize(hips + 32);
          }},
         {"refused kind named past the image",
          [](IKImage& im) {
@@ -466,12 +488,12 @@ TEST_F(IKInstanceTest, ABigEndianImageIsConvertedAndBuilt) {
     IKImage image(true);
     image.Begin("legs");
     const std::size_t hips = phbtest::IKObjectHead(image.w, 11, "hips", 28);
-    image.w.RefList(hips + 20, {Entry(image.w, "ankle", "knee", "hip")});
+    image.w.RefList(hips + 20, {LegEntry(image.w, "ankle", "knee", "hip")});
     image.Finish({phbtest::WriteFootPlacement(image.w, {}), hips, phbtest::WriteFootFixation(image.w, {})});
     ASSERT_TRUE(image.Check());
     IKInstance ik(physics.get(), &leg, nullptr, &raycast, image.Record(), nullptr);
-    EXPECT_EQ(2u, ik.GetObjects().Size());
-    EXPECT_EQ(1, CountSaid(kUnsupported));
+    EXPECT_EQ(3u, ik.GetObjects().Size());
+    EXPECT_EQ(0, CountSaid(kUnsupported));
     EXPECT_EQ(4 + 1 + 3 + 3, ik.CollectJoints(nullptr, 0));
     EXPECT_FLOAT_EQ(0.5f, Foot(ik, 0)->GetRayStart());
 }

@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
 #include <Kiva/Engine/Kinet/IKDynamics/FootIKObjects.h>
+#include <Kiva/Engine/Kinet/IKDynamics/HipIKObjects.h>
 
 namespace Varn::Kiva::Engine::Kinet::Controller::IK {
 
@@ -42,8 +43,39 @@ const char* FailureMessage(std::int32_t type) {
     }
 }
 
+// The kind's own Initialize; false for a kind this build does not make.
+bool InitializeKind(IKObject* object, std::int32_t type, const IKObjectSetup& setup) {
+    switch (type) {
+    case kFootPlacementType: return static_cast<FootPlacementIKObject*>(object)->Initialize(setup);
+    case kFootFixationType: return static_cast<FootFixationIKObject*>(object)->Initialize(setup);
+    case kHipAdjustmentType: return static_cast<HipAdjustmentIKObject*>(object)->Initialize(setup);
+    case kHipRotateType: return static_cast<HipRotateIKObject*>(object)->Initialize(setup);
+    case kJointFixationType: return static_cast<JointFixationIKObject*>(object)->Initialize(setup);
+    case kJointPlacementType: return static_cast<JointPlacementIKObject*>(object)->Initialize(setup);
+    case kTwoJointType: return static_cast<TwoJointIKObject*>(object)->Initialize(setup);
+    default: return false;
+    }
+}
+
 // The kinds this build makes objects of.
-bool Supported(std::int32_t type) { return type == kFootPlacementType || type == kFootFixationType; }
+bool Supported(std::int32_t type) {
+    switch (type) {
+    case kFootPlacementType:
+    case kFootFixationType:
+    case kHipAdjustmentType:
+    case kHipRotateType:
+    case kJointFixationType:
+    case kJointPlacementType:
+    case kTwoJointType: return true;
+    default: return false;
+    }
+}
+
+// The kinds that probe the ground.
+bool TakesRaycast(std::int32_t type) {
+    return type == kFootPlacementType || type == kJointPlacementType || type == kHipAdjustmentType ||
+           type == kHipRotateType;
+}
 
 // Joint-name fields of each kind byte: the record's own, then a nested entry table
 // (array field, count field) with the fields of each entry.
@@ -129,9 +161,8 @@ void IKInstance::CreateObjects(const unsigned char* record, IIKRaycast* raycast)
             // A re-created object starts without the host's work; Update hands the kept ones back.
             object->SetRaycastWork(nullptr);
             object->SetResourcePointer(resourcePointer_);
-            const IKObjectSetup setup{r, scale, joints_, type == kFootPlacementType ? raycast : nullptr};
-            made = type == kFootPlacementType ? static_cast<FootPlacementIKObject*>(object)->Initialize(setup)
-                                              : static_cast<FootFixationIKObject*>(object)->Initialize(setup);
+            const IKObjectSetup setup{r, scale, joints_, TakesRaycast(type) ? raycast : nullptr};
+            made = InitializeKind(object, type, setup);
             made = made && objects_.Add(object);
         }
         if (!made) {

@@ -1,5 +1,7 @@
 #include <Kiva/Engine/Kinet/Controller/IK/IKObjectList.h>
 
+#include <Kiva/Engine/Kinet/IKDynamics/TwoJointIKObjects.h>
+
 namespace Varn::Kiva::Engine::Kinet::Controller::IK {
 
 using IKDynamics::IKObject;
@@ -53,6 +55,25 @@ void IKObjectList::SetInstanceWeight(float weight) {
 void IKObjectList::SetTimeScale(float scale) {
     for (IKObject* o : objects_)
         if (o) o->SetTimeScale(scale);
+}
+
+void IKObjectList::SetTarget(const Math::Vector& target) {
+    for (IKObject* o : objects_) {
+        if (!o) continue;
+        switch (o->GetType()) {
+        case IKDynamics::kTwoJointType: static_cast<IKDynamics::TwoJointIKObject*>(o)->SetTarget(target); break;
+        default: break;
+        }
+    }
+}
+
+void IKObjectList::SetTargetWeight(float weight) {
+    for (IKObject* o : objects_) {
+        if (!o) continue;
+        switch (o->GetType()) {
+        default: (void)weight; break;
+        }
+    }
 }
 
 IKDebugSettings& IKDebugSettings::Get() {

@@ -7,6 +7,9 @@
 #include <cstdint>
 
 #include <Kiva/Engine/Kinet/IKDynamics/FootIKObjects.h>
+#include <Kiva/Engine/Kinet/IKDynamics/HipIKObjects.h>
+#include <Kiva/Engine/Kinet/IKDynamics/JointPlacementIKObject.h>
+#include <Kiva/Engine/Kinet/IKDynamics/TwoJointIKObjects.h>
 
 namespace Varn::Kiva::Engine::Kinet::Controller::IK {
 
@@ -44,6 +47,11 @@ private:
 
     Pool<IKDynamics::FootPlacementIKObject> footPlacement_;
     Pool<IKDynamics::FootFixationIKObject> footFixation_;
+    Pool<IKDynamics::HipAdjustmentIKObject> hipAdjustment_;
+    Pool<IKDynamics::HipRotateIKObject> hipRotate_;
+    Pool<IKDynamics::JointFixationIKObject> jointFixation_;
+    Pool<IKDynamics::JointPlacementIKObject> jointPlacement_;
+    Pool<IKDynamics::TwoJointIKObject> twoJoint_;
     std::size_t counts_[IKDynamics::kIKObjectTypeCount] = {};
     bool allocated_ = false;
 };
