@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Kinet/Base/Misc/KinetMath.h>
 #include <Kiva/Engine/Kinet/Controller/IK/IKInstance.h>
 #include <Kiva/Engine/Kinet/IKDynamics/FootIKObjects.h>
+#include <Kiva/Engine/Kinet/IKDynamics/TwoJointIKObjects.h>
 #include <Kiva/Engine/Kinet/IKDynamics/TwoJointSolver.h>
 
 #include "IKTestSupport.h"
@@ -515,6 +516,27 @@ TEST_F(IKInstanceTest, KindSevenObjectsOfALoadedResourceGetTheirInstance) {
     physics->StepAll(kStep);
     EXPECT_TRUE(Fix(*instance, 0)->IsFixed());
     EXPECT_FALSE(Said("stay without an instance"));
+}
+
+// The host's target reaches the two-joint objects of the slot's IK instance, which reach it.
+TEST_F(IKInstanceTest, TargetsFromThePhysicsInstanceReachTheTwoJointObjects) {
+    insttest::Image image;
+    const std::size_t ik = image.Object(7, "arms", true, 36);
+    image.w.RefList(ik + 24, {phbtest::WriteTwoJoint(image.w, {}), phbtest::WriteFootFixation(image.w, {})});
+    auto& bytes = image.Finish();
+    physics->SetJointProxy(&leg);
+    ASSERT_TRUE(physics->Load(bytes.data(), bytes.size(), nullptr));
+    auto* instance = static_cast<IKInstance*>(physics->GetObjectInstance(0));
+    ASSERT_NE(nullptr, instance);
+    auto* arm = static_cast<IKD::TwoJointIKObject*>(instance->GetIKObject(0));
+    ASSERT_NE(nullptr, arm);
+    physics->SetIKObjectsVector(0, Vector(0.3f, -0.8f, 0, 0));
+    physics->SetIKObjectsValue(0, 0.5f);  // no kind here takes it: nothing breaks
+    ExpectNear(Vector(0.3f, -0.8f, 0, 1), arm->GetTarget(), 0);
+    physics->SetIKObjectsVector(5, Vector(9, 9, 9, 0));  // no such slot: refused with a warning
+    EXPECT_TRUE(Said("SetIKObjectsVector: no object 5"));
+    for (int k = 0; k < 3; ++k) physics->StepAll(kStep);
+    ExpectNear(Vector(0.3f, -0.8f, 0, 1), leg.World(leg.ankle), 2e-3f);
 }
 
 // ---- Foot placement ----
