@@ -1,6 +1,7 @@
 // The IK images the IK fuzz target starts from (its seed writer and smoke test): one kind-7
-// object with foot placement, foot fixation, a refused kind, a zero entry and a hip rotate
-// with a leg entry, in either byte order.
+// object with foot placement, foot fixation, a refused kind, a zero entry, hip rotate and hip
+// adjustment with their leg tables, joint placement, two-joint and joint fixation, in either
+// byte order.
 #pragma once
 #include <vector>
 
@@ -18,12 +19,25 @@ inline std::vector<unsigned char> WriteIKLegs(bool bigEndian) {
     FootFixationFields fix;
     const std::size_t fixation = WriteFootFixation(w, fix);
     const std::size_t odd = IKObjectHead(w, 3, "odd", 116);
-    const std::size_t hips = IKObjectHead(w, 11, "hips", 28);
-    JointRef(w, hips + 12, "root");
-    const std::size_t leg = IKObjectHead(w, 0, "", 24);
-    JointRef(w, leg + 12, "ankle"), JointRef(w, leg + 16, "knee"), JointRef(w, leg + 20, "hip");
-    w.RefList(hips + 20, {leg});
-    w.RefList(ik + 24, {placement, fixation, odd, 0, hips});
+    HipLegFields left, right;
+    left.name = "left", right.name = "right", right.hip = "thigh";
+    HipRotateFields rotateFields;
+    rotateFields.factor = 0.5f;
+    const std::size_t rotate = WriteHipRotate(w, rotateFields, {WriteHipLeg(w, left), WriteHipLeg(w, right)});
+    HipAdjustmentFields adjustFields;
+    adjustFields.blendTime = 0.2f, adjustFields.threshold = 0.05f;
+    const std::size_t adjust = WriteHipAdjustment(w, adjustFields, {WriteHipLeg(w, left), WriteHipLeg(w, right)});
+    JointPlacementFields toe;
+    toe.blendTime = 0.1f;
+    JointPlacementFields toeJoint;
+    toeJoint.contactJoint = "toe", toeJoint.acrossHinge = true;
+    TwoJointFields arm, reach;
+    reach.end = "";
+    const std::size_t twoJoint = WriteTwoJoint(w, arm), offsetForm = WriteTwoJoint(w, reach);
+    JointFixationFields hold;
+    hold.keepPosition = 1;
+    w.RefList(ik + 24, {placement, fixation, odd, 0, rotate, adjust, WriteJointPlacement(w, toe),
+                        WriteJointPlacement(w, toeJoint), twoJoint, offsetForm, WriteJointFixation(w, hold)});
     w.Objects({ik});
     return w.bytes;
 }
