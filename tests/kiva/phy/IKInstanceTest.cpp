@@ -393,7 +393,9 @@ TEST_F(IKInstanceTest, LookAtJointsAreFoundOnlyInLookAtRecords) {
     IKImage image;
     image.Begin();
     const std::size_t direction = phbtest::IKObjectHead(image.w, 4, "aim", 84);
-    image.w.RefList(direction + 12, {Entry(image.w, "neck")});
+    phbtest::DirectionChainFields neck;
+    neck.joint = "neck";
+    image.w.RefList(direction + 12, {phbtest::WriteDirectionChainJoint(image.w, neck)});
     const std::size_t look = phbtest::IKObjectHead(image.w, 2, "look", 136);
     image.w.RefList(look + 12, {Entry(image.w, "spine"), Entry(image.w, "neck"), 0});
     phbtest::JointRef(image.w, look + 20, "head"), phbtest::JointRef(image.w, look + 112, "eye");

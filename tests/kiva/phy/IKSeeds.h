@@ -1,6 +1,7 @@
 // The IK images the IK fuzz target starts from (its seed writer and smoke test): one kind-7
 // object with foot placement, foot fixation, a refused kind, a zero entry, hip rotate and hip
-// adjustment with their leg tables, joint placement, two-joint and joint fixation, in either
+// adjustment with their leg tables, joint placement, two-joint, joint fixation and constraint
+// direction with its chain, in either
 // byte order.
 #pragma once
 #include <vector>
@@ -36,8 +37,16 @@ inline std::vector<unsigned char> WriteIKLegs(bool bigEndian) {
     const std::size_t twoJoint = WriteTwoJoint(w, arm), offsetForm = WriteTwoJoint(w, reach);
     JointFixationFields hold;
     hold.keepPosition = 1;
+    ConstraintDirectionFields aimFields;
+    aimFields.aimed = "pelvis", aimFields.forward = "hip", aimFields.interval = 3;
+    aimFields.elevationCornerStart = aimFields.azimuthCornerStart = 0.5f;
+    DirectionChainFields turn, shift;
+    turn.joint = "knee", shift.joint = "toe", shift.mode = 1;
+    for (int p = 0; p < 8; ++p) turn.poses[p][p % 3] = 10.0f * float(p + 1), shift.poses[p][1] = 0.01f * float(p);
+    const std::size_t aim =
+        WriteConstraintDirection(w, aimFields, {WriteDirectionChainJoint(w, turn), WriteDirectionChainJoint(w, shift)});
     w.RefList(ik + 24, {placement, fixation, odd, 0, rotate, adjust, WriteJointPlacement(w, toe),
-                        WriteJointPlacement(w, toeJoint), twoJoint, offsetForm, WriteJointFixation(w, hold)});
+                        WriteJointPlacement(w, toeJoint), twoJoint, offsetForm, WriteJointFixation(w, hold), aim});
     w.Objects({ik});
     return w.bytes;
 }

@@ -293,6 +293,43 @@ inline std::size_t WriteJointFixation(PhbWriter& w, const JointFixationFields& f
     return o;
 }
 
+// A chain joint of a constraint direction; poses by their record order (corner azimuth +,
+// elevation -; azimuth +; corner +, +; corner -, -; azimuth -; corner -, +; elevation -;
+// elevation +).
+struct DirectionChainFields {
+    std::string joint = "jaw";
+    float poses[8][3] = {};
+    std::int32_t mode = 0;
+};
+inline std::size_t WriteDirectionChainJoint(PhbWriter& w, const DirectionChainFields& f) {
+    const std::size_t o = IKObjectHead(w, 0, "", 116);
+    JointRef(w, o + 12, f.joint);
+    for (std::size_t i = 0; i < 8; ++i) Vec3(w, o + 16 + 12 * i, f.poses[i]);
+    w.U32(o + 112, std::uint32_t(f.mode));
+    return o;
+}
+struct ConstraintDirectionFields {
+    std::string name = "aim", aimed = "neck", forward = "head";
+    float originOffset[3] = {0, 0, 0};
+    float elevationLower = -60, elevationUpper = 60, azimuthLower = -60, azimuthUpper = 60;
+    float maxSpeed = 90, acceleration = 100000;
+    std::int32_t axis = 2, interval = 0;
+    float elevationCornerStart = 1, azimuthCornerStart = 1;
+};
+inline std::size_t WriteConstraintDirection(PhbWriter& w, const ConstraintDirectionFields& f,
+                                            const std::vector<std::size_t>& chain) {
+    const std::size_t o = IKObjectHead(w, 4, f.name, 84);
+    w.RefList(o + 12, chain);
+    JointRef(w, o + 20, f.aimed), JointRef(w, o + 24, f.forward);
+    Vec3(w, o + 28, f.originOffset);
+    w.F32(o + 40, f.elevationLower), w.F32(o + 44, f.elevationUpper);
+    w.F32(o + 48, f.azimuthLower), w.F32(o + 52, f.azimuthUpper);
+    w.F32(o + 60, f.maxSpeed), w.F32(o + 64, f.acceleration);
+    w.U32(o + 68, std::uint32_t(f.axis)), w.U32(o + 72, std::uint32_t(f.interval));
+    w.F32(o + 76, f.elevationCornerStart), w.F32(o + 80, f.azimuthCornerStart);
+    return o;
+}
+
 // Offsets of the records the tests look at in the image WriteEveryKind makes.
 struct EveryKind {
     std::size_t sphere, box, capsule, cylinder, plane, mesh, meshBlock, ellipsoid, lockPlane, twoJointCapsule,

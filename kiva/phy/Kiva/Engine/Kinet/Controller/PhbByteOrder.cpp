@@ -313,7 +313,12 @@ private:
             break;
         case 3:
         case 5: ok = Rev(k + 12, 4, 26); break;
-        case 4: ok = nested(k + 12, {12}) && Rev(k + 20, 4, 16) && names({20, 24}); break;
+        // Chain entries: eight poses (16 to 111) and the mode at 112.
+        case 4:
+            ok = nested(k + 12, {12}, {16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 80, 84, 88, 92,
+                                       96, 100, 104, 108, 112}) &&
+                 Rev(k + 20, 4, 16) && names({20, 24});
+            break;
         case 6: ok = Rev(k + 12, 4, 32) && (!b9 || Rev(k + 148, 4, 3)) && names({12, 16, 20, 24}); break;
         case 7: ok = Rev(k + 12, 4, 6) && names({12, 16, 20}); break;
         case 8: ok = Rev(k + 12, 4, 3) && names({12, 16}); break;

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
+#include <Kiva/Engine/Kinet/IKDynamics/ConstraintDirectionIKObject.h>
 #include <Kiva/Engine/Kinet/IKDynamics/FootIKObjects.h>
 #include <Kiva/Engine/Kinet/IKDynamics/HipIKObjects.h>
 
@@ -46,6 +47,7 @@ const char* FailureMessage(std::int32_t type) {
 // The kind's own Initialize; false for a kind this build does not make.
 bool InitializeKind(IKObject* object, std::int32_t type, const IKObjectSetup& setup) {
     switch (type) {
+    case kConstraintDirectionType: return static_cast<ConstraintDirectionIKObject*>(object)->Initialize(setup);
     case kFootPlacementType: return static_cast<FootPlacementIKObject*>(object)->Initialize(setup);
     case kFootFixationType: return static_cast<FootFixationIKObject*>(object)->Initialize(setup);
     case kHipAdjustmentType: return static_cast<HipAdjustmentIKObject*>(object)->Initialize(setup);
@@ -60,6 +62,7 @@ bool InitializeKind(IKObject* object, std::int32_t type, const IKObjectSetup& se
 // The kinds this build makes objects of.
 bool Supported(std::int32_t type) {
     switch (type) {
+    case kConstraintDirectionType:
     case kFootPlacementType:
     case kFootFixationType:
     case kHipAdjustmentType:

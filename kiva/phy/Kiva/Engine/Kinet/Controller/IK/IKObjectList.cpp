@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Kinet/Controller/IK/IKObjectList.h>
 
+#include <Kiva/Engine/Kinet/IKDynamics/ConstraintDirectionIKObject.h>
 #include <Kiva/Engine/Kinet/IKDynamics/TwoJointIKObjects.h>
 
 namespace Varn::Kiva::Engine::Kinet::Controller::IK {
@@ -62,6 +63,9 @@ void IKObjectList::SetTarget(const Math::Vector& target) {
         if (!o) continue;
         switch (o->GetType()) {
         case IKDynamics::kTwoJointType: static_cast<IKDynamics::TwoJointIKObject*>(o)->SetTarget(target); break;
+        case IKDynamics::kConstraintDirectionType:
+            static_cast<IKDynamics::ConstraintDirectionIKObject*>(o)->SetTarget(target);
+            break;
         default: break;
         }
     }
@@ -71,7 +75,10 @@ void IKObjectList::SetTargetWeight(float weight) {
     for (IKObject* o : objects_) {
         if (!o) continue;
         switch (o->GetType()) {
-        default: (void)weight; break;
+        case IKDynamics::kConstraintDirectionType:
+            static_cast<IKDynamics::ConstraintDirectionIKObject*>(o)->SetTargetWeight(weight);
+            break;
+        default: break;
         }
     }
 }

@@ -39,6 +39,7 @@ void IKObjectPools::Allocate(const unsigned char* ikRecord) {
             if (type >= 0) ++counts_[type];
         }
     }
+    Fill(constraintDirection_, counts_[kConstraintDirectionType]);
     Fill(footPlacement_, counts_[kFootPlacementType]);
     Fill(footFixation_, counts_[kFootFixationType]);
     Fill(hipAdjustment_, counts_[kHipAdjustmentType]);
@@ -50,6 +51,7 @@ void IKObjectPools::Allocate(const unsigned char* ikRecord) {
 }
 
 void IKObjectPools::Release() {
+    Empty(constraintDirection_);
     Empty(footPlacement_);
     Empty(footFixation_);
     Empty(hipAdjustment_);
@@ -63,6 +65,8 @@ void IKObjectPools::Release() {
 
 IKObject* IKObjectPools::Get(std::int32_t type, std::size_t index) {
     switch (type) {
+    case kConstraintDirectionType:
+        return index < constraintDirection_.size ? &constraintDirection_.items[index] : nullptr;
     case kFootPlacementType: return index < footPlacement_.size ? &footPlacement_.items[index] : nullptr;
     case kFootFixationType: return index < footFixation_.size ? &footFixation_.items[index] : nullptr;
     case kHipAdjustmentType: return index < hipAdjustment_.size ? &hipAdjustment_.items[index] : nullptr;
@@ -80,6 +84,7 @@ std::size_t IKObjectPools::GetCount(std::int32_t type) const {
 
 std::size_t IKObjectPools::GetSize(std::int32_t type) const {
     switch (type) {
+    case kConstraintDirectionType: return constraintDirection_.size;
     case kFootPlacementType: return footPlacement_.size;
     case kFootFixationType: return footFixation_.size;
     case kHipAdjustmentType: return hipAdjustment_.size;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <Kiva/Engine/Kinet/IKDynamics/ConstraintDirectionIKObject.h>
 #include <Kiva/Engine/Kinet/IKDynamics/FootIKObjects.h>
 #include <Kiva/Engine/Kinet/IKDynamics/HipIKObjects.h>
 #include <Kiva/Engine/Kinet/IKDynamics/JointPlacementIKObject.h>
@@ -45,6 +46,7 @@ private:
     template <class T>
     static void Empty(Pool<T>& pool);
 
+    Pool<IKDynamics::ConstraintDirectionIKObject> constraintDirection_;
     Pool<IKDynamics::FootPlacementIKObject> footPlacement_;
     Pool<IKDynamics::FootFixationIKObject> footFixation_;
     Pool<IKDynamics::HipAdjustmentIKObject> hipAdjustment_;
