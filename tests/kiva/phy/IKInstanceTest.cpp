@@ -397,7 +397,10 @@ TEST_F(IKInstanceTest, LookAtJointsAreFoundOnlyInLookAtRecords) {
     neck.joint = "neck";
     image.w.RefList(direction + 12, {phbtest::WriteDirectionChainJoint(image.w, neck)});
     const std::size_t look = phbtest::IKObjectHead(image.w, 2, "look", 136);
-    image.w.RefList(look + 12, {Entry(image.w, "spine"), Entry(image.w, "neck"), 0});
+    phbtest::LookAtJointFields spine, neckJoint;
+    spine.joint = "spine";
+    image.w.RefList(look + 12,
+                    {phbtest::WriteLookAtJoint(image.w, spine), phbtest::WriteLookAtJoint(image.w, neckJoint), 0});
     phbtest::JointRef(image.w, look + 20, "head"), phbtest::JointRef(image.w, look + 112, "eye");
     image.Finish({direction, look});
     auto ik = Make(image, &leg);

@@ -1,8 +1,7 @@
 // The IK images the IK fuzz target starts from (its seed writer and smoke test): one kind-7
 // object with foot placement, foot fixation, a refused kind, a zero entry, hip rotate and hip
 // adjustment with their leg tables, joint placement, two-joint, joint fixation and constraint
-// direction with its chain, in either
-// byte order.
+// direction with its chain, in either byte order.
 #pragma once
 #include <vector>
 

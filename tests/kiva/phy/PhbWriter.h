@@ -330,6 +330,61 @@ inline std::size_t WriteConstraintDirection(PhbWriter& w, const ConstraintDirect
     return o;
 }
 
+// A look-at joint entry; poses by their record order (left-up, left, left-down, right-up,
+// right, right-down, up, down), degrees.
+struct LookAtJointFields {
+    std::string joint = "neck";
+    float poses[8][3] = {};
+    std::int32_t delay = 0;
+};
+inline std::size_t WriteLookAtJoint(PhbWriter& w, const LookAtJointFields& f) {
+    const std::size_t o = IKObjectHead(w, 0, "", 116);
+    JointRef(w, o + 12, f.joint);
+    for (std::size_t i = 0; i < 8; ++i) Vec3(w, o + 16 + 12 * i, f.poses[i]);
+    w.U32(o + 112, std::uint32_t(f.delay));
+    return o;
+}
+// Angles in degrees; limits signed (up and right negative).
+struct LookAtFields {
+    std::string name = "look", reference = "head", listed = "";
+    float eyeOffset[3] = {0, 0, 0};
+    float deadZone[4] = {2, 2, 2, 2}, arrive[4] = {10, 10, 10, 10}, limits[4] = {-60, 60, -60, 60};
+    float maxSpeed = 180, wrapMargin = 10, acceleration = 100000;
+    std::int32_t retargetMax = 0, retargetMin = 0;
+    float minSpeed = 0, edgeEase = 0.3f, pitchOffset = 0, yawOffset = 0;
+    std::int32_t debugAxis = 2;
+    float cornerStartPitch = 1, cornerStartYaw = 1;
+    bool options = false;
+    std::uint8_t optionBits = 0;
+    float centreEase = 1, nearAcceleration = 0, farDistance = 90, nearDistance = 0;
+    std::uint8_t reversalMode = 0;
+    float reversalThreshold = 1, reversalValue = 0;
+};
+inline std::size_t WriteLookAt(PhbWriter& w, const LookAtFields& f, const std::vector<std::size_t>& joints) {
+    const std::size_t o = IKObjectHead(w, 2, f.name, f.options ? 168 : 140);
+    w.Byte(o + 10, f.options ? 1 : 0);
+    w.RefList(o + 12, joints);
+    JointRef(w, o + 20, f.reference);
+    Vec3(w, o + 24, f.eyeOffset);
+    for (std::size_t i = 0; i < 4; ++i) {
+        w.F32(o + 36 + 4 * i, f.deadZone[i]), w.F32(o + 52 + 4 * i, f.arrive[i]), w.F32(o + 68 + 4 * i, f.limits[i]);
+    }
+    w.F32(o + 84, f.maxSpeed), w.F32(o + 88, f.wrapMargin), w.F32(o + 92, f.acceleration);
+    w.U32(o + 96, std::uint32_t(f.retargetMax)), w.U32(o + 100, std::uint32_t(f.retargetMin));
+    w.F32(o + 104, f.minSpeed), w.F32(o + 108, f.edgeEase);
+    JointRef(w, o + 112, f.listed);
+    w.F32(o + 116, f.pitchOffset), w.F32(o + 120, f.yawOffset);
+    w.U32(o + 124, std::uint32_t(f.debugAxis));
+    w.F32(o + 128, f.cornerStartPitch), w.F32(o + 132, f.cornerStartYaw);
+    w.Byte(o + 136, f.optionBits);
+    if (f.options) {
+        w.F32(o + 140, f.centreEase), w.F32(o + 144, f.nearAcceleration), w.F32(o + 148, f.farDistance);
+        w.F32(o + 152, f.nearDistance), w.Byte(o + 156, f.reversalMode);
+        w.F32(o + 160, f.reversalThreshold), w.F32(o + 164, f.reversalValue);
+    }
+    return o;
+}
+
 // Offsets of the records the tests look at in the image WriteEveryKind makes.
 struct EveryKind {
     std::size_t sphere, box, capsule, cylinder, plane, mesh, meshBlock, ellipsoid, lockPlane, twoJointCapsule,
@@ -606,7 +661,11 @@ inline EveryKind WriteEveryKind(PhbWriter& w, std::uint32_t version, const unsig
         w.Words(two + 12, 9, 0x1D000000u);
         joints(two, {12, 16, 20});
         const std::size_t look = object(2, 168, 0, 1);
-        w.RefList(look + 12, {two});
+        // A joint entry: its joint at 12, eight poses and the delay.
+        const std::size_t lookJoint = object(0, 116, 0, 0);
+        w.Words(lookJoint + 12, 26, 0x22000000u);
+        joints(lookJoint, {12});
+        w.RefList(look + 12, {lookJoint});
         w.Words(look + 20, 29, 0x1E000000u);
         joints(look, {20, 112});
         w.Byte(look + 136, 0x13);
@@ -644,7 +703,7 @@ inline EveryKind WriteEveryKind(PhbWriter& w, std::uint32_t version, const unsig
         w.Words(leg + 12, 32, 0x2E000000u);
         joints(leg, {12, 16, 20, 24});
         w.RefList(rotate + 20, {leg});
-        w.RefList(ik + 24, {look, t3, t4, t5, foot, t9, hip, rotate, t8, t7});
+        w.RefList(ik + 24, {look, t3, t4, t5, foot, t9, hip, rotate, t8, t7, two});
         k.ikList = ik + 24;
         w.U32(ik + 32, 0x77777777u);
     }

@@ -305,10 +305,14 @@ private:
         switch (type) {
         case 1: ok = Rev(k + 12, 4, 9) && names({12, 16, 20}); break;
         case 2:
-            ok = nested(k + 12, {12}) && Rev(k + 20, 4, 29) && Byte(k + 136, flags) && names({20, 112});
+            // Joint entries: eight poses (16 to 111) and the delay at 112.
+            ok = nested(k + 12, {12}, {16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 80, 84, 88, 92,
+                                       96, 100, 104, 108, 112}) &&
+                 Rev(k + 20, 4, 29) && Byte(k + 136, flags) && names({20, 112});
             if (ok && (b10 & 1)) {
+                std::uint8_t mode;
                 ok = (!(flags & 1) || Rev(k + 140, 4)) && (!(flags & 2) || Rev(k + 144, 4, 3)) &&
-                     (!(flags & 16) || Rev(k + 160, 4, 2));
+                     (!(flags & 16) || (Byte(k + 156, mode) && Rev(k + 160, 4, 2)));
             }
             break;
         case 3:

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Kinet/IKDynamics/ConstraintDirectionIKObject.h>
 #include <Kiva/Engine/Kinet/IKDynamics/FootIKObjects.h>
 #include <Kiva/Engine/Kinet/IKDynamics/HipIKObjects.h>
+#include <Kiva/Engine/Kinet/IKDynamics/LookAtIKObject.h>
 
 namespace Varn::Kiva::Engine::Kinet::Controller::IK {
 
@@ -55,6 +56,7 @@ bool InitializeKind(IKObject* object, std::int32_t type, const IKObjectSetup& se
     case kJointFixationType: return static_cast<JointFixationIKObject*>(object)->Initialize(setup);
     case kJointPlacementType: return static_cast<JointPlacementIKObject*>(object)->Initialize(setup);
     case kTwoJointType: return static_cast<TwoJointIKObject*>(object)->Initialize(setup);
+    case kLookAtType: return static_cast<LookAtIKObject*>(object)->Initialize(setup);
     default: return false;
     }
 }
@@ -69,7 +71,8 @@ bool Supported(std::int32_t type) {
     case kHipRotateType:
     case kJointFixationType:
     case kJointPlacementType:
-    case kTwoJointType: return true;
+    case kTwoJointType:
+    case kLookAtType: return true;
     default: return false;
     }
 }
@@ -289,6 +292,31 @@ std::int32_t IKInstance::FindIKObject(const char* name) const {
         if (own && !std::strcmp(own, name)) return std::int32_t(i);
     }
     return -1;
+}
+
+LookAtIKObject* IKInstance::LookAtAt(std::int32_t index) const {
+    if (index < 0 || std::size_t(index) >= objects_.Size()) return nullptr;
+    IKObject* o = objects_[std::size_t(index)];
+    return o && o->GetType() == kLookAtType ? static_cast<LookAtIKObject*>(o) : nullptr;
+}
+
+void IKInstance::SetLookAtLimits(std::int32_t index, const Math::Vector& degrees) {
+    LookAtIKObject* look = LookAtAt(index);
+    if (!look) return;
+    constexpr float k = 3.14159265f / 180.0f;
+    look->SetLimits(degrees.x * k, degrees.y * k, degrees.z * k, degrees.w * k);
+}
+
+void IKInstance::SetLookAtJointParams(std::int32_t index, std::int32_t entry, const LookAtJointDegrees& degrees,
+                                      float time) {
+    LookAtIKObject* look = LookAtAt(index);
+    if (!look) return;
+    LookAtJointDegrees radians;
+    for (int p = 0; p < 8; ++p) {
+        const Math::Vector& v = degrees.poses[p];
+        radians.poses[p] = Math::Vector(v.x * 0.017453292f, v.y * 0.017453292f, v.z * 0.017453292f, 0.0f);
+    }
+    look->SetJointParams(entry, radians, time);
 }
 
 std::int32_t IKInstance::FindLookAtJoint(const char* name) const {

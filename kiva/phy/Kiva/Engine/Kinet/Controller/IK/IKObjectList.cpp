@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Kinet/Controller/IK/IKObjectList.h>
 
 #include <Kiva/Engine/Kinet/IKDynamics/ConstraintDirectionIKObject.h>
+#include <Kiva/Engine/Kinet/IKDynamics/LookAtIKObject.h>
 #include <Kiva/Engine/Kinet/IKDynamics/TwoJointIKObjects.h>
 
 namespace Varn::Kiva::Engine::Kinet::Controller::IK {
@@ -63,6 +64,7 @@ void IKObjectList::SetTarget(const Math::Vector& target) {
         if (!o) continue;
         switch (o->GetType()) {
         case IKDynamics::kTwoJointType: static_cast<IKDynamics::TwoJointIKObject*>(o)->SetTarget(target); break;
+        case IKDynamics::kLookAtType: static_cast<IKDynamics::LookAtIKObject*>(o)->SetTarget(target); break;
         case IKDynamics::kConstraintDirectionType:
             static_cast<IKDynamics::ConstraintDirectionIKObject*>(o)->SetTarget(target);
             break;
@@ -78,6 +80,7 @@ void IKObjectList::SetTargetWeight(float weight) {
         case IKDynamics::kConstraintDirectionType:
             static_cast<IKDynamics::ConstraintDirectionIKObject*>(o)->SetTargetWeight(weight);
             break;
+        case IKDynamics::kLookAtType: static_cast<IKDynamics::LookAtIKObject*>(o)->SetTargetWeight(weight); break;
         default: break;
         }
     }

@@ -46,6 +46,7 @@ void IKObjectPools::Allocate(const unsigned char* ikRecord) {
     Fill(hipRotate_, counts_[kHipRotateType]);
     Fill(jointFixation_, counts_[kJointFixationType]);
     Fill(jointPlacement_, counts_[kJointPlacementType]);
+    Fill(lookAt_, counts_[kLookAtType]);
     Fill(twoJoint_, counts_[kTwoJointType]);
     allocated_ = true;
 }
@@ -58,6 +59,7 @@ void IKObjectPools::Release() {
     Empty(hipRotate_);
     Empty(jointFixation_);
     Empty(jointPlacement_);
+    Empty(lookAt_);
     Empty(twoJoint_);
     for (std::size_t& c : counts_) c = 0;
     allocated_ = false;
@@ -73,6 +75,7 @@ IKObject* IKObjectPools::Get(std::int32_t type, std::size_t index) {
     case kHipRotateType: return index < hipRotate_.size ? &hipRotate_.items[index] : nullptr;
     case kJointFixationType: return index < jointFixation_.size ? &jointFixation_.items[index] : nullptr;
     case kJointPlacementType: return index < jointPlacement_.size ? &jointPlacement_.items[index] : nullptr;
+    case kLookAtType: return index < lookAt_.size ? &lookAt_.items[index] : nullptr;
     case kTwoJointType: return index < twoJoint_.size ? &twoJoint_.items[index] : nullptr;
     default: return nullptr;
     }
@@ -91,6 +94,7 @@ std::size_t IKObjectPools::GetSize(std::int32_t type) const {
     case kHipRotateType: return hipRotate_.size;
     case kJointFixationType: return jointFixation_.size;
     case kJointPlacementType: return jointPlacement_.size;
+    case kLookAtType: return lookAt_.size;
     case kTwoJointType: return twoJoint_.size;
     default: return 0;
     }
