@@ -64,6 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             ik.AdvanceTime(1.0f / 30.0f);
         }
+        ik.SetLookAtLimits(std::int32_t(ik.GetObjects().Size()) - 1, Vector(-10, 0, 0, 30));
+        IKD::LookAtJointDegrees poses;
+        for (auto& p : poses.poses) p = Vector(10, -5, 3, 0);
+        ik.SetLookAtJointParams(std::int32_t(ik.GetObjects().Size()) - 1, ik.FindLookAtJoint("knee"), poses, 0.2f);
+        for (int s = 0; s < 8; ++s) ik.AdvanceTime(1.0f / 30.0f);
         ik.Pause();
         ik.AdvanceTime(1.0f / 30.0f);
         ik.Resume();

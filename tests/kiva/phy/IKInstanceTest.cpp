@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Kinet/Base/Misc/KinetMath.h>
 #include <Kiva/Engine/Kinet/Controller/IK/IKInstance.h>
 #include <Kiva/Engine/Kinet/IKDynamics/FootIKObjects.h>
+#include <Kiva/Engine/Kinet/IKDynamics/LookAtIKObject.h>
 #include <Kiva/Engine/Kinet/IKDynamics/TwoJointIKObjects.h>
 #include <Kiva/Engine/Kinet/IKDynamics/TwoJointSolver.h>
 
@@ -542,6 +543,40 @@ TEST_F(IKInstanceTest, TargetsFromThePhysicsInstanceReachTheTwoJointObjects) {
     EXPECT_TRUE(Said("SetIKObjectsVector: no object 5"));
     for (int k = 0; k < 3; ++k) physics->StepAll(kStep);
     ExpectNear(Vector(0.3f, -0.8f, 0, 1), leg.World(leg.ankle), 2e-3f);
+}
+
+// Look-at limits and poses from the host go to look-at entries only, in radians; the -1 of
+// an unknown joint name changes nothing.
+TEST_F(IKInstanceTest, LookAtLimitsAndPosesReachOnlyLookAtObjects) {
+    IKImage image;
+    image.Begin();
+    phbtest::LookAtJointFields neck;
+    neck.joint = "knee";
+    const std::size_t look = phbtest::WriteLookAt(image.w, {}, {phbtest::WriteLookAtJoint(image.w, neck)});
+    image.Finish({phbtest::WriteFootFixation(image.w, {}), look});
+    auto ik = Make(image, &leg);
+    ASSERT_EQ(2u, ik->GetObjects().Size());
+    auto* lookAt = static_cast<IKD::LookAtIKObject*>(ik->GetIKObject(1));
+    ik->SetLookAtLimits(1, Vector(-30, 45, -20, 10));
+    EXPECT_NEAR(-30 * 3.14159265f / 180, lookAt->GetLimitUp(), 1e-6f);
+    EXPECT_NEAR(10 * 3.14159265f / 180, lookAt->GetLimitLeft(), 1e-6f);
+    ik->SetLookAtLimits(0, Vector(1, 1, 1, 1));   // foot fixation: ignored
+    ik->SetLookAtLimits(7, Vector(1, 1, 1, 1));   // past the list: ignored
+    IKD::LookAtJointDegrees degrees;
+    for (auto& p : degrees.poses) p = Vector(90, 0, 0, 5);
+    ik->SetLookAtJointParams(1, ik->FindLookAtJoint("nothing"), degrees, 0.0f);
+    EXPECT_FLOAT_EQ(0.0f, lookAt->GetChainJoint(0).poses[0].x);
+    ik->SetLookAtJointParams(1, ik->FindLookAtJoint("knee"), degrees, 0.0f);
+    EXPECT_NEAR(3.14159265f / 2, lookAt->GetChainJoint(0).poses[0].x, 1e-5f);
+    EXPECT_FLOAT_EQ(0.0f, lookAt->GetChainJoint(0).poses[0].w);
+    lookAt->ResetParameters();
+    EXPECT_FLOAT_EQ(0.0f, lookAt->GetChainJoint(0).poses[0].x);
+    EXPECT_NEAR(60 * 3.14159265f / 180, lookAt->GetLimitLeft(), 1e-6f);
+    // Disabling stops the look at once; it turns back before letting go.
+    ik->Enable(0, 1);
+    ik->AdvanceTime(kStep);
+    ik->Disable(0.5f, 1);
+    EXPECT_TRUE(lookAt->IsStopping());
 }
 
 // ---- Foot placement ----

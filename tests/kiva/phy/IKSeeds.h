@@ -1,7 +1,7 @@
 // The IK images the IK fuzz target starts from (its seed writer and smoke test): one kind-7
 // object with foot placement, foot fixation, a refused kind, a zero entry, hip rotate and hip
-// adjustment with their leg tables, joint placement, two-joint, joint fixation and constraint
-// direction with its chain, in either byte order.
+// adjustment with their leg tables, joint placement, two-joint, joint fixation, constraint
+// direction with its chain and look-at with its joints and option block, in either byte order.
 #pragma once
 #include <vector>
 
@@ -42,10 +42,18 @@ inline std::vector<unsigned char> WriteIKLegs(bool bigEndian) {
     DirectionChainFields turn, shift;
     turn.joint = "knee", shift.joint = "toe", shift.mode = 1;
     for (int p = 0; p < 8; ++p) turn.poses[p][p % 3] = 10.0f * float(p + 1), shift.poses[p][1] = 0.01f * float(p);
+    LookAtFields lookFields;
+    lookFields.reference = "ankle", lookFields.options = true, lookFields.optionBits = 0x1F;
+    lookFields.retargetMax = 4, lookFields.retargetMin = 1, lookFields.reversalMode = 1, lookFields.reversalValue = 0.5f;
+    lookFields.cornerStartPitch = lookFields.cornerStartYaw = 0.5f;
+    LookAtJointFields lookKnee, lookHip;
+    lookKnee.joint = "knee", lookKnee.delay = 2, lookHip.joint = "hip";
+    for (int p = 0; p < 8; ++p) lookKnee.poses[p][p % 3] = 5.0f * float(p + 1), lookHip.poses[p][1] = -3.0f * float(p);
+    const std::size_t look = WriteLookAt(w, lookFields, {WriteLookAtJoint(w, lookKnee), WriteLookAtJoint(w, lookHip)});
     const std::size_t aim =
         WriteConstraintDirection(w, aimFields, {WriteDirectionChainJoint(w, turn), WriteDirectionChainJoint(w, shift)});
     w.RefList(ik + 24, {placement, fixation, odd, 0, rotate, adjust, WriteJointPlacement(w, toe),
-                        WriteJointPlacement(w, toeJoint), twoJoint, offsetForm, WriteJointFixation(w, hold), aim});
+                        WriteJointPlacement(w, toeJoint), twoJoint, offsetForm, WriteJointFixation(w, hold), aim, look});
     w.Objects({ik});
     return w.bytes;
 }

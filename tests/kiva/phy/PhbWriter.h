@@ -344,11 +344,11 @@ inline std::size_t WriteLookAtJoint(PhbWriter& w, const LookAtJointFields& f) {
     w.U32(o + 112, std::uint32_t(f.delay));
     return o;
 }
-// Angles in degrees; limits signed (up and right negative).
+// Angles in degrees; limits and radii signed (up and right negative).
 struct LookAtFields {
     std::string name = "look", reference = "head", listed = "";
     float eyeOffset[3] = {0, 0, 0};
-    float deadZone[4] = {2, 2, 2, 2}, arrive[4] = {10, 10, 10, 10}, limits[4] = {-60, 60, -60, 60};
+    float deadZone[4] = {-2, 2, -2, 2}, arrive[4] = {-10, 10, -10, 10}, limits[4] = {-60, 60, -60, 60};
     float maxSpeed = 180, wrapMargin = 10, acceleration = 100000;
     std::int32_t retargetMax = 0, retargetMin = 0;
     float minSpeed = 0, edgeEase = 0.3f, pitchOffset = 0, yawOffset = 0;
