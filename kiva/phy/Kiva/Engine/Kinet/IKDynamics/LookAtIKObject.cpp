@@ -20,6 +20,9 @@ constexpr float kPoseFactor = 0.017453292f;
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 
+// Look samples reserved at the first step.
+constexpr std::size_t kHistoryReserve = 64;
+
 // Where each pose sits in a joint entry, in LookAtJoint's order.
 constexpr std::size_t kPoseAt[LookAtJoint::kPoseCount] = {52, 64, 76, 16, 28, 40, 88, 100};
 
@@ -290,9 +293,11 @@ void LookAtIKObject::StepFirst(float dt) {
         } while (p > 0);
     }
     history_.Clear();
-    // One sample more than the largest delay is kept.
-    if (!history_.Reserve(std::size_t(maxDelay_) + 1)) {
-        Base::Misc::Print("LookAtIKObject: no memory for %d look samples", maxDelay_ + 1);
+    // One sample more than the largest delay is kept. A delay from the record may be far longer
+    // than any look lasts: beyond the first samples the history grows as it fills.
+    const std::size_t wanted = std::size_t(maxDelay_) + 1;
+    if (!history_.Reserve(wanted < kHistoryReserve ? wanted : kHistoryReserve)) {
+        Base::Misc::Print("LookAtIKObject: no memory for %u look samples", unsigned(wanted));
         SetState(&LookAtIKObject::StepWaiting);
         return;
     }
@@ -490,6 +495,7 @@ void LookAtIKObject::Commit() {
         for (std::size_t i = 1; i < history_.Size(); ++i) history_[i - 1] = history_[i];
         history_.PopBack();
     }
+    // A history that cannot grow leaves the joints alone this step.
     if (!history_.PushBack(sample_)) return;
     const std::size_t n = history_.Size();
     for (LookAtJoint* j : chainByIndex_) {
