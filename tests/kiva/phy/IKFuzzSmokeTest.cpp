@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <Kiva/Engine/Kinet/Context.h>
+#include <Kiva/Engine/Kinet/Controller/PhbResource.h>
 
 #include "IKSeeds.h"
 #include "PhyTestSupport.h"
@@ -21,6 +22,8 @@ TEST(IKFuzzSmoke, MutatedIKImagesCheckBuildAndStepWithoutFault) {
     std::mt19937 random(53);
     for (bool big : {false, true}) {
         const std::vector<unsigned char> seed = phbtest::WriteIKLegs(big);
+        std::vector<unsigned char> checked = seed;
+        ASSERT_NE(nullptr, Varn::Kiva::Engine::Kinet::Controller::CheckPhbHeader(checked.data(), checked.size()));
         LLVMFuzzerTestOneInput(seed.data(), seed.size());
         for (int round = 0; round < 600; ++round) {
             std::vector<unsigned char> input = seed;

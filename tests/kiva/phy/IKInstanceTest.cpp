@@ -11,6 +11,8 @@
 #include <Kiva/Engine/Kinet/Base/Misc/KinetMath.h>
 #include <Kiva/Engine/Kinet/Controller/IK/IKInstance.h>
 #include <Kiva/Engine/Kinet/IKDynamics/FootIKObjects.h>
+#include <Kiva/Engine/Kinet/IKDynamics/LookAtIKObject.h>
+#include <Kiva/Engine/Kinet/IKDynamics/TwoJointIKObjects.h>
 #include <Kiva/Engine/Kinet/IKDynamics/TwoJointSolver.h>
 
 #include "IKTestSupport.h"
@@ -66,6 +68,13 @@ std::size_t Entry(phbtest::PhbWriter& w, const char* a, const char* b = "", cons
     return e;
 }
 
+// A leg entry of the hip kinds (a foot placement record) with joint names at 12, 16 and 20.
+std::size_t LegEntry(phbtest::PhbWriter& w, const char* a, const char* b, const char* c) {
+    phbtest::FootPlacementFields f;
+    f.name = "", f.hip = a, f.knee = b, f.ankle = c;
+    return phbtest::WriteFootPlacement(w, f);
+}
+
 // ---- Creation ----
 
 TEST_F(IKInstanceTest, RecordsMakeTheirObjectsInRecordOrder) {
@@ -79,20 +88,22 @@ TEST_F(IKInstanceTest, RecordsMakeTheirObjectsInRecordOrder) {
                   TwoJoint(image.w, "arm", "hip", "knee", "ankle"), phbtest::WriteFootPlacement(image.w, right)});
     auto ik = Make(image, &leg);
     EXPECT_TRUE(Said("物理Resource(legs)中のIKObject(odd)はサポートされていません。"));
-    EXPECT_TRUE(Said("物理Resource(legs)中のIKObject(arm)はサポートされていません。"));
-    EXPECT_EQ(2, CountSaid(kUnsupported));
-    ASSERT_EQ(3u, ik->GetObjects().Size());
+    EXPECT_EQ(1, CountSaid(kUnsupported));
+    ASSERT_EQ(4u, ik->GetObjects().Size());
     EXPECT_EQ(ik->GetIKObject(0), ik->GetObjects()[0]);
     EXPECT_EQ(ik->GetIKObject(2), ik->GetObjects()[1]);
-    EXPECT_EQ(ik->GetIKObject(4), ik->GetObjects()[2]);
+    EXPECT_EQ(ik->GetIKObject(3), ik->GetObjects()[2]);
+    EXPECT_EQ(ik->GetIKObject(4), ik->GetObjects()[3]);
     EXPECT_EQ(ik->GetPools().Get(IKD::kFootPlacementType, 1), ik->GetIKObject(4));
-    const std::int32_t types[] = {4, -1, 5, -1, 4};
+    EXPECT_EQ(ik->GetPools().Get(IKD::kTwoJointType, 0), ik->GetIKObject(3));
+    const std::int32_t types[] = {4, -1, 5, 8, 4};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(types[i], ik->GetIKObjectType(i)) << i;
     EXPECT_EQ(5, ik->GetIKObjectCount());
     EXPECT_EQ(4, ik->FindIKObject("right"));
     EXPECT_EQ(-1, ik->FindIKObject("nobody"));
     EXPECT_EQ(1u, ik->GetPools().GetCount(IKD::kTwoJointType));
-    EXPECT_EQ(0u, ik->GetPools().GetSize(IKD::kTwoJointType));
+    EXPECT_EQ(1u, ik->GetPools().GetSize(IKD::kTwoJointType));
+    EXPECT_EQ(0u, ik->GetPools().GetSize(IKD::kLookAtType));
     EXPECT_FALSE(ik->IsLive());
     EXPECT_FALSE(ik->IsEnabled());
     for (std::size_t i = 0; i < ik->GetObjects().Size(); ++i) EXPECT_EQ(&leg, ik->GetObjects()[i]->GetJoints());
@@ -346,16 +357,16 @@ TEST_F(IKInstanceTest, CollectJointsListsEveryNameByKind) {
         {"foot fixation", [](phbtest::PhbWriter& w) { return phbtest::WriteFootFixation(w, {}); }, {hip, knee, ankle}},
         {"joint fixation",
          [](phbtest::PhbWriter& w) {
-             const std::size_t o = phbtest::IKObjectHead(w, 8, "jf", 20);
+             const std::size_t o = phbtest::IKObjectHead(w, 8, "jf", 24);
              phbtest::JointRef(w, o + 12, "knee"), phbtest::JointRef(w, o + 16, "");
              return o;
          },
          {knee, -1}},
         {"hip adjustment with two legs",
          [](phbtest::PhbWriter& w) {
-             const std::size_t o = phbtest::IKObjectHead(w, 10, "hips", 32);
+             const std::size_t o = phbtest::IKObjectHead(w, 10, "hips", 36);
              phbtest::JointRef(w, o + 12, "root");
-             w.RefList(o + 24, {Entry(w, "ankle", "knee", "hip"), Entry(w, "toe", "", "knee")});
+             w.RefList(o + 24, {LegEntry(w, "ankle", "knee", "hip"), LegEntry(w, "toe", "", "knee")});
              return o;
          },
          {0, hip, knee, ankle, knee, -1, -1}},
@@ -383,9 +394,14 @@ TEST_F(IKInstanceTest, LookAtJointsAreFoundOnlyInLookAtRecords) {
     IKImage image;
     image.Begin();
     const std::size_t direction = phbtest::IKObjectHead(image.w, 4, "aim", 84);
-    image.w.RefList(direction + 12, {Entry(image.w, "neck")});
+    phbtest::DirectionChainFields neck;
+    neck.joint = "neck";
+    image.w.RefList(direction + 12, {phbtest::WriteDirectionChainJoint(image.w, neck)});
     const std::size_t look = phbtest::IKObjectHead(image.w, 2, "look", 136);
-    image.w.RefList(look + 12, {Entry(image.w, "spine"), Entry(image.w, "neck"), 0});
+    phbtest::LookAtJointFields spine, neckJoint;
+    spine.joint = "spine";
+    image.w.RefList(look + 12,
+                    {phbtest::WriteLookAtJoint(image.w, spine), phbtest::WriteLookAtJoint(image.w, neckJoint), 0});
     phbtest::JointRef(image.w, look + 20, "head"), phbtest::JointRef(image.w, look + 112, "eye");
     image.Finish({direction, look});
     auto ik = Make(image, &leg);
@@ -411,8 +427,8 @@ TEST_F(IKInstanceTest, DamagedIKPartsAreRefusedBeforeUse) {
          }},
         {"nested count past the image",
          [](IKImage& im) {
-             const std::size_t hips = phbtest::IKObjectHead(im.w, 10, "hips", 32);
-             im.w.RefList(hips + 24, {Entry(im.w, "hip")});
+             const std::size_t hips = phbtest::IKObjectHead(im.w, 10, "hips", 36);
+             im.w.RefList(hips + 24, {LegEntry(im.w, "hip", "", "")});
              im.w.U32(hips + 28, 0x01000000u);
              im.w.RefList(im.ik + 24, {hips});
          }},
@@ -427,7 +443,7 @@ TEST_F(IKInstanceTest, DamagedIKPartsAreRefusedBeforeUse) {
         {"entry name without its end",
          [](IKImage& im) {
              const std::size_t hips = phbtest::IKObjectHead(im.w, 11, "hips", 28);
-             const std::size_t leg = Entry(im.w, "ankle");
+             const std::size_t leg = LegEntry(im.w, "ankle", "", "");
              im.w.RefList(hips + 20, {leg});
              im.w.RefList(im.ik + 24, {hips});
              const std::size_t tail = im.w.Take(3, 1);
@@ -439,6 +455,19 @@ TEST_F(IKInstanceTest, DamagedIKPartsAreRefusedBeforeUse) {
              const std::size_t foot = phbtest::WriteFootPlacement(im.w, {});
              im.w.RefList(im.ik + 24, {foot});
              im.w.bytes.resize(foot + 100);
+         }},
+        {"leg entry too short for its leg fields",
+         [](IKImage& im) {
+             const std::size_t hips = phbtest::IKObjectHead(im.w, 11, "hips", 28);
+             im.w.RefList(hips + 20, {Entry(im.w, "ankle", "knee", "hip")});
+             im.w.RefList(im.ik + 24, {hips});
+             im.w.bytes.resize(im.w.bytes.size() + 40);
+         }},
+        {"hip adjustment without its flag bytes",
+         [](IKImage& im) {
+             const std::size_t hips = phbtest::IKObjectHead(im.w, 10, "hips", 32);
+             im.w.RefList(im.ik + 24, {hips});
+             im.w.bytes.resize(hips + 32);
          }},
         {"refused kind named past the image",
          [](IKImage& im) {
@@ -466,12 +495,12 @@ TEST_F(IKInstanceTest, ABigEndianImageIsConvertedAndBuilt) {
     IKImage image(true);
     image.Begin("legs");
     const std::size_t hips = phbtest::IKObjectHead(image.w, 11, "hips", 28);
-    image.w.RefList(hips + 20, {Entry(image.w, "ankle", "knee", "hip")});
+    image.w.RefList(hips + 20, {LegEntry(image.w, "ankle", "knee", "hip")});
     image.Finish({phbtest::WriteFootPlacement(image.w, {}), hips, phbtest::WriteFootFixation(image.w, {})});
     ASSERT_TRUE(image.Check());
     IKInstance ik(physics.get(), &leg, nullptr, &raycast, image.Record(), nullptr);
-    EXPECT_EQ(2u, ik.GetObjects().Size());
-    EXPECT_EQ(1, CountSaid(kUnsupported));
+    EXPECT_EQ(3u, ik.GetObjects().Size());
+    EXPECT_EQ(0, CountSaid(kUnsupported));
     EXPECT_EQ(4 + 1 + 3 + 3, ik.CollectJoints(nullptr, 0));
     EXPECT_FLOAT_EQ(0.5f, Foot(ik, 0)->GetRayStart());
 }
@@ -493,6 +522,61 @@ TEST_F(IKInstanceTest, KindSevenObjectsOfALoadedResourceGetTheirInstance) {
     physics->StepAll(kStep);
     EXPECT_TRUE(Fix(*instance, 0)->IsFixed());
     EXPECT_FALSE(Said("stay without an instance"));
+}
+
+// The host's target reaches the two-joint objects of the slot's IK instance, which reach it.
+TEST_F(IKInstanceTest, TargetsFromThePhysicsInstanceReachTheTwoJointObjects) {
+    insttest::Image image;
+    const std::size_t ik = image.Object(7, "arms", true, 36);
+    image.w.RefList(ik + 24, {phbtest::WriteTwoJoint(image.w, {}), phbtest::WriteFootFixation(image.w, {})});
+    auto& bytes = image.Finish();
+    physics->SetJointProxy(&leg);
+    ASSERT_TRUE(physics->Load(bytes.data(), bytes.size(), nullptr));
+    auto* instance = static_cast<IKInstance*>(physics->GetObjectInstance(0));
+    ASSERT_NE(nullptr, instance);
+    auto* arm = static_cast<IKD::TwoJointIKObject*>(instance->GetIKObject(0));
+    ASSERT_NE(nullptr, arm);
+    physics->SetIKObjectsVector(0, Vector(0.3f, -0.8f, 0, 0));
+    physics->SetIKObjectsValue(0, 0.5f);  // no kind here takes it: nothing breaks
+    ExpectNear(Vector(0.3f, -0.8f, 0, 1), arm->GetTarget(), 0);
+    physics->SetIKObjectsVector(5, Vector(9, 9, 9, 0));  // no such slot: refused with a warning
+    EXPECT_TRUE(Said("SetIKObjectsVector: no object 5"));
+    for (int k = 0; k < 3; ++k) physics->StepAll(kStep);
+    ExpectNear(Vector(0.3f, -0.8f, 0, 1), leg.World(leg.ankle), 2e-3f);
+}
+
+// Look-at limits and poses from the host go to look-at entries only, in radians; the -1 of
+// an unknown joint name changes nothing.
+TEST_F(IKInstanceTest, LookAtLimitsAndPosesReachOnlyLookAtObjects) {
+    IKImage image;
+    image.Begin();
+    phbtest::LookAtJointFields neck;
+    neck.joint = "knee";
+    const std::size_t look = phbtest::WriteLookAt(image.w, {}, {phbtest::WriteLookAtJoint(image.w, neck)});
+    image.Finish({phbtest::WriteFootFixation(image.w, {}), look});
+    auto ik = Make(image, &leg);
+    ASSERT_EQ(2u, ik->GetObjects().Size());
+    auto* lookAt = static_cast<IKD::LookAtIKObject*>(ik->GetIKObject(1));
+    ik->SetLookAtLimits(1, Vector(-30, 45, -20, 10));
+    EXPECT_NEAR(-30 * 3.14159265f / 180, lookAt->GetLimitUp(), 1e-6f);
+    EXPECT_NEAR(10 * 3.14159265f / 180, lookAt->GetLimitLeft(), 1e-6f);
+    ik->SetLookAtLimits(0, Vector(1, 1, 1, 1));   // foot fixation: ignored
+    ik->SetLookAtLimits(7, Vector(1, 1, 1, 1));   // past the list: ignored
+    IKD::LookAtJointDegrees degrees;
+    for (auto& p : degrees.poses) p = Vector(90, 0, 0, 5);
+    ik->SetLookAtJointParams(1, ik->FindLookAtJoint("nothing"), degrees, 0.0f);
+    EXPECT_FLOAT_EQ(0.0f, lookAt->GetChainJoint(0).poses[0].x);
+    ik->SetLookAtJointParams(1, ik->FindLookAtJoint("knee"), degrees, 0.0f);
+    EXPECT_NEAR(3.14159265f / 2, lookAt->GetChainJoint(0).poses[0].x, 1e-5f);
+    EXPECT_FLOAT_EQ(0.0f, lookAt->GetChainJoint(0).poses[0].w);
+    lookAt->ResetParameters();
+    EXPECT_FLOAT_EQ(0.0f, lookAt->GetChainJoint(0).poses[0].x);
+    EXPECT_NEAR(60 * 3.14159265f / 180, lookAt->GetLimitLeft(), 1e-6f);
+    // Disabling stops the look at once; it turns back before letting go.
+    ik->Enable(0, 1);
+    ik->AdvanceTime(kStep);
+    ik->Disable(0.5f, 1);
+    EXPECT_TRUE(lookAt->IsStopping());
 }
 
 // ---- Foot placement ----

@@ -216,6 +216,175 @@ inline std::size_t WriteFootFixation(PhbWriter& w, const FootFixationFields& f) 
     return o;
 }
 
+// A leg entry of the hip kinds: a foot placement record with the leg's fields.
+struct HipLegFields {
+    std::string name = "leg", hip = "hip", ankle = "ankle";
+    float ankleOffset[3] = {0, 0.1f, 0};
+    float rayStart = 0.5f, rayLength = 2.0f;
+};
+inline std::size_t WriteHipLeg(PhbWriter& w, const HipLegFields& f) {
+    FootPlacementFields foot;
+    foot.name = f.name, foot.hip = f.hip, foot.knee = "", foot.ankle = f.ankle;
+    for (int i = 0; i < 3; ++i) foot.ankleOffset[i] = f.ankleOffset[i];
+    foot.rayStart = f.rayStart, foot.rayLength = f.rayLength;
+    return WriteFootPlacement(w, foot);
+}
+struct HipAdjustmentFields {
+    std::string name = "hips", hip = "pelvis";
+    float blendTime = 0.0f, threshold = 0.0f;
+    bool allowRaise = true;
+    std::uint8_t flags = 0;
+};
+inline std::size_t WriteHipAdjustment(PhbWriter& w, const HipAdjustmentFields& f, const std::vector<std::size_t>& legs) {
+    const std::size_t o = IKObjectHead(w, 10, f.name, 36);
+    JointRef(w, o + 12, f.hip);
+    w.F32(o + 16, f.blendTime), w.F32(o + 20, f.threshold);
+    w.RefList(o + 24, legs);
+    w.Byte(o + 32, f.allowRaise ? 1 : 0), w.Byte(o + 33, f.flags);
+    return o;
+}
+struct HipRotateFields {
+    std::string name = "tilt", hip = "pelvis";
+    float factor = 1.0f;
+};
+inline std::size_t WriteHipRotate(PhbWriter& w, const HipRotateFields& f, const std::vector<std::size_t>& legs) {
+    const std::size_t o = IKObjectHead(w, 11, f.name, 28);
+    JointRef(w, o + 12, f.hip);
+    w.F32(o + 16, f.factor);
+    w.RefList(o + 20, legs);
+    return o;
+}
+
+struct JointPlacementFields {
+    std::string name = "toe", contactJoint = "", joint = "ankle";
+    float hinge[3] = {0, 0, 1}, contactOffset[3] = {0.1f, -0.1f, 0}, raiseOffset[3] = {0, 0.02f, 0},
+          probeOffset[3] = {0, 0.05f, 0}, orientation[3] = {0, 0, 0};
+    float rayStart = 0.5f, rayLength = 2.0f, upper = 180.0f, lower = 0.0f, blendTime = 0.0f, kept = 0.25f;
+    bool acrossHinge = false;
+};
+inline std::size_t WriteJointPlacement(PhbWriter& w, const JointPlacementFields& f) {
+    const std::size_t o = IKObjectHead(w, 9, f.name, 112);
+    JointRef(w, o + 12, f.contactJoint), JointRef(w, o + 16, f.joint);
+    Vec3(w, o + 20, f.hinge), Vec3(w, o + 32, f.contactOffset), Vec3(w, o + 44, f.raiseOffset);
+    Vec3(w, o + 56, f.probeOffset), Vec3(w, o + 68, f.orientation);
+    w.F32(o + 80, f.rayStart), w.F32(o + 88, f.rayLength), w.F32(o + 92, f.upper), w.F32(o + 96, f.lower);
+    w.F32(o + 100, f.blendTime), w.F32(o + 104, f.kept);
+    w.Byte(o + 108, f.acrossHinge ? 1 : 0);
+    return o;
+}
+struct TwoJointFields {
+    std::string name = "arm", root = "hip", middle = "knee", end = "ankle";
+    float hinge[3] = {0, 0, 1}, endOffset[3] = {0, -0.5f, 0};
+};
+inline std::size_t WriteTwoJoint(PhbWriter& w, const TwoJointFields& f) {
+    const std::size_t o = IKObjectHead(w, 1, f.name, 48);
+    JointRef(w, o + 12, f.root), JointRef(w, o + 16, f.middle), JointRef(w, o + 20, f.end);
+    Vec3(w, o + 24, f.hinge), Vec3(w, o + 36, f.endOffset);
+    return o;
+}
+struct JointFixationFields {
+    std::string name = "hold", aimed = "knee", fixed = "ankle";
+    std::uint32_t keepPosition = 0;
+};
+inline std::size_t WriteJointFixation(PhbWriter& w, const JointFixationFields& f) {
+    const std::size_t o = IKObjectHead(w, 8, f.name, 24);
+    JointRef(w, o + 12, f.aimed), JointRef(w, o + 16, f.fixed);
+    w.U32(o + 20, f.keepPosition);
+    return o;
+}
+
+// A chain joint of a constraint direction; poses by their record order (corner azimuth +,
+// elevation -; azimuth +; corner +, +; corner -, -; azimuth -; corner -, +; elevation -;
+// elevation +).
+struct DirectionChainFields {
+    std::string joint = "jaw";
+    float poses[8][3] = {};
+    std::int32_t mode = 0;
+};
+inline std::size_t WriteDirectionChainJoint(PhbWriter& w, const DirectionChainFields& f) {
+    const std::size_t o = IKObjectHead(w, 0, "", 116);
+    JointRef(w, o + 12, f.joint);
+    for (std::size_t i = 0; i < 8; ++i) Vec3(w, o + 16 + 12 * i, f.poses[i]);
+    w.U32(o + 112, std::uint32_t(f.mode));
+    return o;
+}
+struct ConstraintDirectionFields {
+    std::string name = "aim", aimed = "neck", forward = "head";
+    float originOffset[3] = {0, 0, 0};
+    float elevationLower = -60, elevationUpper = 60, azimuthLower = -60, azimuthUpper = 60;
+    float maxSpeed = 90, acceleration = 100000;
+    std::int32_t axis = 2, interval = 0;
+    float elevationCornerStart = 1, azimuthCornerStart = 1;
+};
+inline std::size_t WriteConstraintDirection(PhbWriter& w, const ConstraintDirectionFields& f,
+                                            const std::vector<std::size_t>& chain) {
+    const std::size_t o = IKObjectHead(w, 4, f.name, 84);
+    w.RefList(o + 12, chain);
+    JointRef(w, o + 20, f.aimed), JointRef(w, o + 24, f.forward);
+    Vec3(w, o + 28, f.originOffset);
+    w.F32(o + 40, f.elevationLower), w.F32(o + 44, f.elevationUpper);
+    w.F32(o + 48, f.azimuthLower), w.F32(o + 52, f.azimuthUpper);
+    w.F32(o + 60, f.maxSpeed), w.F32(o + 64, f.acceleration);
+    w.U32(o + 68, std::uint32_t(f.axis)), w.U32(o + 72, std::uint32_t(f.interval));
+    w.F32(o + 76, f.elevationCornerStart), w.F32(o + 80, f.azimuthCornerStart);
+    return o;
+}
+
+// A look-at joint entry; poses by their record order (left-up, left, left-down, right-up,
+// right, right-down, up, down), degrees.
+struct LookAtJointFields {
+    std::string joint = "neck";
+    float poses[8][3] = {};
+    std::int32_t delay = 0;
+};
+inline std::size_t WriteLookAtJoint(PhbWriter& w, const LookAtJointFields& f) {
+    const std::size_t o = IKObjectHead(w, 0, "", 116);
+    JointRef(w, o + 12, f.joint);
+    for (std::size_t i = 0; i < 8; ++i) Vec3(w, o + 16 + 12 * i, f.poses[i]);
+    w.U32(o + 112, std::uint32_t(f.delay));
+    return o;
+}
+// Angles in degrees; limits and radii signed (up and right negative).
+struct LookAtFields {
+    std::string name = "look", reference = "head", listed = "";
+    float eyeOffset[3] = {0, 0, 0};
+    float deadZone[4] = {-2, 2, -2, 2}, arrive[4] = {-10, 10, -10, 10}, limits[4] = {-60, 60, -60, 60};
+    float maxSpeed = 180, wrapMargin = 10, acceleration = 100000;
+    std::int32_t retargetMax = 0, retargetMin = 0;
+    float minSpeed = 0, edgeEase = 0.3f, pitchOffset = 0, yawOffset = 0;
+    std::int32_t debugAxis = 2;
+    float cornerStartPitch = 1, cornerStartYaw = 1;
+    bool options = false;
+    std::uint8_t optionBits = 0;
+    float centreEase = 1, nearAcceleration = 0, farDistance = 90, nearDistance = 0;
+    std::uint8_t reversalMode = 0;
+    float reversalThreshold = 1, reversalValue = 0;
+};
+inline std::size_t WriteLookAt(PhbWriter& w, const LookAtFields& f, const std::vector<std::size_t>& joints) {
+    const std::size_t o = IKObjectHead(w, 2, f.name, f.options ? 168 : 140);
+    w.Byte(o + 10, f.options ? 1 : 0);
+    w.RefList(o + 12, joints);
+    JointRef(w, o + 20, f.reference);
+    Vec3(w, o + 24, f.eyeOffset);
+    for (std::size_t i = 0; i < 4; ++i) {
+        w.F32(o + 36 + 4 * i, f.deadZone[i]), w.F32(o + 52 + 4 * i, f.arrive[i]), w.F32(o + 68 + 4 * i, f.limits[i]);
+    }
+    w.F32(o + 84, f.maxSpeed), w.F32(o + 88, f.wrapMargin), w.F32(o + 92, f.acceleration);
+    w.U32(o + 96, std::uint32_t(f.retargetMax)), w.U32(o + 100, std::uint32_t(f.retargetMin));
+    w.F32(o + 104, f.minSpeed), w.F32(o + 108, f.edgeEase);
+    JointRef(w, o + 112, f.listed);
+    w.F32(o + 116, f.pitchOffset), w.F32(o + 120, f.yawOffset);
+    w.U32(o + 124, std::uint32_t(f.debugAxis));
+    w.F32(o + 128, f.cornerStartPitch), w.F32(o + 132, f.cornerStartYaw);
+    w.Byte(o + 136, f.optionBits);
+    if (f.options) {
+        w.F32(o + 140, f.centreEase), w.F32(o + 144, f.nearAcceleration), w.F32(o + 148, f.farDistance);
+        w.F32(o + 152, f.nearDistance), w.Byte(o + 156, f.reversalMode);
+        w.F32(o + 160, f.reversalThreshold), w.F32(o + 164, f.reversalValue);
+    }
+    return o;
+}
+
 // Offsets of the records the tests look at in the image WriteEveryKind makes.
 struct EveryKind {
     std::size_t sphere, box, capsule, cylinder, plane, mesh, meshBlock, ellipsoid, lockPlane, twoJointCapsule,
@@ -492,7 +661,11 @@ inline EveryKind WriteEveryKind(PhbWriter& w, std::uint32_t version, const unsig
         w.Words(two + 12, 9, 0x1D000000u);
         joints(two, {12, 16, 20});
         const std::size_t look = object(2, 168, 0, 1);
-        w.RefList(look + 12, {two});
+        // A joint entry: its joint at 12, eight poses and the delay.
+        const std::size_t lookJoint = object(0, 116, 0, 0);
+        w.Words(lookJoint + 12, 26, 0x22000000u);
+        joints(lookJoint, {12});
+        w.RefList(look + 12, {lookJoint});
         w.Words(look + 20, 29, 0x1E000000u);
         joints(look, {20, 112});
         w.Byte(look + 136, 0x13);
@@ -509,22 +682,28 @@ inline EveryKind WriteEveryKind(PhbWriter& w, std::uint32_t version, const unsig
         w.Words(foot + 12, 32, 0x27000000u);
         joints(foot, {12, 16, 20, 24});
         w.Words(foot + 148, 3, 0x28000000u);
-        const std::size_t t7 = object(7, 36, 0, 0), t8 = object(8, 20, 0, 0), t9 = object(9, 108, 0, 0);
-        w.Words(t7 + 12, 6, 0x29000000u), w.Words(t8 + 12, 2, 0x2A000000u), w.Words(t9 + 12, 24, 0x2B000000u);
+        const std::size_t t7 = object(7, 36, 0, 0), t8 = object(8, 24, 0, 0), t9 = object(9, 112, 0, 0);
+        w.Words(t7 + 12, 6, 0x29000000u), w.Words(t8 + 12, 3, 0x2A000000u), w.Words(t9 + 12, 24, 0x2B000000u);
+        w.Byte(t9 + 108, 1);
         joints(t7, {12, 16, 20}), joints(t8, {12, 16}), joints(t9, {12, 16});
-        const std::size_t hip = object(10, 32, 0, 0);
+        const std::size_t hip = object(10, 36, 0, 0);
         w.Words(hip + 12, 3, 0x2C000000u);
+        w.Byte(hip + 32, 1), w.Byte(hip + 33, 1);
         joints(hip, {12});
-        w.RefList(hip + 24, {t7});
+        // Leg entries are laid out as foot placement records.
+        const std::size_t hipLeg = object(6, 140, 0, 0);
+        w.Words(hipLeg + 12, 32, 0x2F000000u);
+        joints(hipLeg, {12, 16, 20, 24});
+        w.RefList(hip + 24, {hipLeg});
         const std::size_t rotate = object(11, 28, 0, 0);
         w.Words(rotate + 12, 2, 0x2D000000u);
         joints(rotate, {12});
-        // A hip rotate's leg entry has joint names at 12, 16 and 20.
-        const std::size_t leg = object(7, 36, 0, 0);
-        w.Words(leg + 12, 6, 0x2E000000u);
-        joints(leg, {12, 16, 20});
+        // A hip rotate's leg entry: joint names at 12, 16 and 20, the leg fields beyond.
+        const std::size_t leg = object(6, 140, 0, 0);
+        w.Words(leg + 12, 32, 0x2E000000u);
+        joints(leg, {12, 16, 20, 24});
         w.RefList(rotate + 20, {leg});
-        w.RefList(ik + 24, {look, t3, t4, t5, foot, t9, hip, rotate, t8});
+        w.RefList(ik + 24, {look, t3, t4, t5, foot, t9, hip, rotate, t8, t7, two});
         k.ikList = ik + 24;
         w.U32(ik + 32, 0x77777777u);
     }

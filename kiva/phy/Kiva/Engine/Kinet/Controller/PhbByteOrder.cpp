@@ -282,16 +282,19 @@ private:
         if (at < 0 || std::uint64_t(at) >= size_) return Fail("reference past the end", field);
         return std::memchr(m_ + at, 0, size_ - std::size_t(at)) ? true : Fail("name without its end", field);
     }
-    // An IK object record; entryNames are the joint-name fields its parent reads in it.
-    bool IKObject(std::size_t k, std::initializer_list<std::uint8_t> entryNames = {}) {
+    // An IK object record; entryNames are the joint-name fields its parent reads in it, and
+    // entryWords the 32-bit fields.
+    bool IKObject(std::size_t k, std::initializer_list<std::uint8_t> entryNames = {},
+                  std::initializer_list<std::uint8_t> entryWords = {}) {
         std::uint8_t type, b9, b10, flags;
         if (!Byte(k + 8, type) || !Byte(k + 9, b9) || !Byte(k + 10, b10)) return false;
         // Every kind, known or not, starts with its name and a word: the IK instance names
         // even the records it refuses.
         if (!Rev(k, 4, 2) || !NameEnds(k)) return false;
         if (++depth_ > kMaxNesting) return Fail("nesting too deep", k);
-        const auto nested = [this](std::size_t field, std::initializer_list<std::uint8_t> names) {
-            return RefList(field, [this, names](std::size_t at) { return IKObject(at, names); });
+        const auto nested = [this](std::size_t field, std::initializer_list<std::uint8_t> names,
+                                   std::initializer_list<std::uint8_t> words = {}) {
+            return RefList(field, [this, names, words](std::size_t at) { return IKObject(at, names, words); });
         };
         const auto names = [this, k](std::initializer_list<std::uint8_t> fields) {
             for (std::uint8_t f : fields)
@@ -302,21 +305,34 @@ private:
         switch (type) {
         case 1: ok = Rev(k + 12, 4, 9) && names({12, 16, 20}); break;
         case 2:
-            ok = nested(k + 12, {12}) && Rev(k + 20, 4, 29) && Byte(k + 136, flags) && names({20, 112});
+            // Joint entries: eight poses (16 to 111) and the delay at 112.
+            ok = nested(k + 12, {12}, {16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 80, 84, 88, 92,
+                                       96, 100, 104, 108, 112}) &&
+                 Rev(k + 20, 4, 29) && Byte(k + 136, flags) && names({20, 112});
             if (ok && (b10 & 1)) {
+                std::uint8_t mode;
                 ok = (!(flags & 1) || Rev(k + 140, 4)) && (!(flags & 2) || Rev(k + 144, 4, 3)) &&
-                     (!(flags & 16) || Rev(k + 160, 4, 2));
+                     (!(flags & 16) || (Byte(k + 156, mode) && Rev(k + 160, 4, 2)));
             }
             break;
         case 3:
         case 5: ok = Rev(k + 12, 4, 26); break;
-        case 4: ok = nested(k + 12, {12}) && Rev(k + 20, 4, 16) && names({20, 24}); break;
+        // Chain entries: eight poses (16 to 111) and the mode at 112.
+        case 4:
+            ok = nested(k + 12, {12}, {16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 80, 84, 88, 92,
+                                       96, 100, 104, 108, 112}) &&
+                 Rev(k + 20, 4, 16) && names({20, 24});
+            break;
         case 6: ok = Rev(k + 12, 4, 32) && (!b9 || Rev(k + 148, 4, 3)) && names({12, 16, 20, 24}); break;
         case 7: ok = Rev(k + 12, 4, 6) && names({12, 16, 20}); break;
-        case 8: ok = Rev(k + 12, 4, 2) && names({12, 16}); break;
-        case 9: ok = Rev(k + 12, 4, 24) && names({12, 16}); break;
-        case 10: ok = Rev(k + 12, 4, 3) && nested(k + 24, {12, 16, 20}) && names({12}); break;
-        case 11: ok = Rev(k + 12, 4, 2) && nested(k + 20, {12, 16, 20}) && names({12}); break;
+        case 8: ok = Rev(k + 12, 4, 3) && names({12, 16}); break;
+        case 9: ok = Rev(k + 12, 4, 24) && Byte(k + 108, flags) && names({12, 16}); break;
+        // Leg entries are read as foot placement records: ankle offset, ray start and length.
+        case 10:
+            ok = Rev(k + 12, 4, 3) && nested(k + 24, {12, 16, 20}, {52, 56, 60, 112, 120}) && Byte(k + 32, flags) &&
+                 Byte(k + 33, flags) && names({12});
+            break;
+        case 11: ok = Rev(k + 12, 4, 2) && nested(k + 20, {12, 16, 20}, {52, 56, 60, 112, 120}) && names({12}); break;
         default: break;
         }
         // The parent reads these as names whatever this record's own kind says: turned around
@@ -325,6 +341,11 @@ private:
             if (!ok) break;
             if (!Inside(k + f, 4)) ok = Fail("name field past the end", k + f);
             else ok = (Marked(k + f) || Rev(k + f, 4)) && NameEnds(k + f);
+        }
+        for (std::uint8_t f : entryWords) {
+            if (!ok) break;
+            if (!Inside(k + f, 4)) ok = Fail("entry field past the end", k + f);
+            else ok = Marked(k + f) || Rev(k + f, 4);
         }
         --depth_;
         return ok;

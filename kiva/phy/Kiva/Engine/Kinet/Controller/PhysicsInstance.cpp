@@ -230,10 +230,18 @@ void PhysicsInstance::ReleaseChains() {
     }
 }
 
-// Targets, target weights and look-at settings go to the look-at, constraint-direction and
-// two-joint kinds, which this build does not make yet; the index is still checked.
-void PhysicsInstance::SetIKObjectsVector(std::int32_t index, const Math::Vector&) { Valid(index, "SetIKObjectsVector"); }
-void PhysicsInstance::SetIKObjectsValue(std::int32_t index, float) { Valid(index, "SetIKObjectsValue"); }
+// Targets and target weights go to the objects of an IK instance; look-at settings go to the
+// look-at kind, which this build does not make yet (the index is still checked).
+void PhysicsInstance::SetIKObjectsVector(std::int32_t index, const Math::Vector& v) {
+    if (!Valid(index, "SetIKObjectsVector")) return;
+    BaseInstance* o = objects_[std::size_t(index)];
+    if (o && o->GetKind() == kIKKind) static_cast<IK::IKInstance*>(o)->GetObjects().SetTarget(v);
+}
+void PhysicsInstance::SetIKObjectsValue(std::int32_t index, float value) {
+    if (!Valid(index, "SetIKObjectsValue")) return;
+    BaseInstance* o = objects_[std::size_t(index)];
+    if (o && o->GetKind() == kIKKind) static_cast<IK::IKInstance*>(o)->GetObjects().SetTargetWeight(value);
+}
 void PhysicsInstance::SetLookAtAngles(std::int32_t index, std::int32_t, const float*) {
     Valid(index, "SetLookAtAngles");
 }

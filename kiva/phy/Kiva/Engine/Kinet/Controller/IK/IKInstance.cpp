@@ -8,7 +8,10 @@
 #include <Kiva/Engine/Kinet/Controller/JointObjectProxy.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
+#include <Kiva/Engine/Kinet/IKDynamics/ConstraintDirectionIKObject.h>
 #include <Kiva/Engine/Kinet/IKDynamics/FootIKObjects.h>
+#include <Kiva/Engine/Kinet/IKDynamics/HipIKObjects.h>
+#include <Kiva/Engine/Kinet/IKDynamics/LookAtIKObject.h>
 
 namespace Varn::Kiva::Engine::Kinet::Controller::IK {
 
@@ -42,8 +45,43 @@ const char* FailureMessage(std::int32_t type) {
     }
 }
 
+// The kind's own Initialize; false for a kind this build does not make.
+bool InitializeKind(IKObject* object, std::int32_t type, const IKObjectSetup& setup) {
+    switch (type) {
+    case kConstraintDirectionType: return static_cast<ConstraintDirectionIKObject*>(object)->Initialize(setup);
+    case kFootPlacementType: return static_cast<FootPlacementIKObject*>(object)->Initialize(setup);
+    case kFootFixationType: return static_cast<FootFixationIKObject*>(object)->Initialize(setup);
+    case kHipAdjustmentType: return static_cast<HipAdjustmentIKObject*>(object)->Initialize(setup);
+    case kHipRotateType: return static_cast<HipRotateIKObject*>(object)->Initialize(setup);
+    case kJointFixationType: return static_cast<JointFixationIKObject*>(object)->Initialize(setup);
+    case kJointPlacementType: return static_cast<JointPlacementIKObject*>(object)->Initialize(setup);
+    case kTwoJointType: return static_cast<TwoJointIKObject*>(object)->Initialize(setup);
+    case kLookAtType: return static_cast<LookAtIKObject*>(object)->Initialize(setup);
+    default: return false;
+    }
+}
+
 // The kinds this build makes objects of.
-bool Supported(std::int32_t type) { return type == kFootPlacementType || type == kFootFixationType; }
+bool Supported(std::int32_t type) {
+    switch (type) {
+    case kConstraintDirectionType:
+    case kFootPlacementType:
+    case kFootFixationType:
+    case kHipAdjustmentType:
+    case kHipRotateType:
+    case kJointFixationType:
+    case kJointPlacementType:
+    case kTwoJointType:
+    case kLookAtType: return true;
+    default: return false;
+    }
+}
+
+// The kinds that probe the ground.
+bool TakesRaycast(std::int32_t type) {
+    return type == kFootPlacementType || type == kJointPlacementType || type == kHipAdjustmentType ||
+           type == kHipRotateType;
+}
 
 // Joint-name fields of each kind byte: the record's own, then a nested entry table
 // (array field, count field) with the fields of each entry.
@@ -129,9 +167,8 @@ void IKInstance::CreateObjects(const unsigned char* record, IIKRaycast* raycast)
             // A re-created object starts without the host's work; Update hands the kept ones back.
             object->SetRaycastWork(nullptr);
             object->SetResourcePointer(resourcePointer_);
-            const IKObjectSetup setup{r, scale, joints_, type == kFootPlacementType ? raycast : nullptr};
-            made = type == kFootPlacementType ? static_cast<FootPlacementIKObject*>(object)->Initialize(setup)
-                                              : static_cast<FootFixationIKObject*>(object)->Initialize(setup);
+            const IKObjectSetup setup{r, scale, joints_, TakesRaycast(type) ? raycast : nullptr};
+            made = InitializeKind(object, type, setup);
             made = made && objects_.Add(object);
         }
         if (!made) {
@@ -255,6 +292,31 @@ std::int32_t IKInstance::FindIKObject(const char* name) const {
         if (own && !std::strcmp(own, name)) return std::int32_t(i);
     }
     return -1;
+}
+
+LookAtIKObject* IKInstance::LookAtAt(std::int32_t index) const {
+    if (index < 0 || std::size_t(index) >= objects_.Size()) return nullptr;
+    IKObject* o = objects_[std::size_t(index)];
+    return o && o->GetType() == kLookAtType ? static_cast<LookAtIKObject*>(o) : nullptr;
+}
+
+void IKInstance::SetLookAtLimits(std::int32_t index, const Math::Vector& degrees) {
+    LookAtIKObject* look = LookAtAt(index);
+    if (!look) return;
+    constexpr float k = 3.14159265f / 180.0f;
+    look->SetLimits(degrees.x * k, degrees.y * k, degrees.z * k, degrees.w * k);
+}
+
+void IKInstance::SetLookAtJointParams(std::int32_t index, std::int32_t entry, const LookAtJointDegrees& degrees,
+                                      float time) {
+    LookAtIKObject* look = LookAtAt(index);
+    if (!look) return;
+    LookAtJointDegrees radians;
+    for (int p = 0; p < 8; ++p) {
+        const Math::Vector& v = degrees.poses[p];
+        radians.poses[p] = Math::Vector(v.x * 0.017453292f, v.y * 0.017453292f, v.z * 0.017453292f, 0.0f);
+    }
+    look->SetJointParams(entry, radians, time);
 }
 
 std::int32_t IKInstance::FindLookAtJoint(const char* name) const {

@@ -15,6 +15,7 @@
 #include <Kiva/Engine/Kinet/Controller/IK/IKObjectPools.h>
 #include <Kiva/Engine/Kinet/Controller/NodeMemoryPointer.h>
 #include <Kiva/Engine/Kinet/IKDynamics/IKRaycast.h>
+#include <Kiva/Engine/Kinet/IKDynamics/LookAtIKObject.h>
 
 namespace Varn::Kiva::Engine::Kinet::Controller::IK {
 
@@ -57,6 +58,12 @@ public:
     std::int32_t FindIKObject(const char* name) const;
     // Index within its record of the first look-at joint entry of that name; -1 when none.
     std::int32_t FindLookAtJoint(const char* name) const;
+    // Look-at limits in degrees (x up, y down, z right, w left) for the list entry at index;
+    // entries outside the list and other kinds are ignored.
+    void SetLookAtLimits(std::int32_t index, const Math::Vector& degrees);
+    // A look-at joint entry's eight poses in degrees, blended in over time seconds; as above.
+    void SetLookAtJointParams(std::int32_t index, std::int32_t entry, const IKDynamics::LookAtJointDegrees& degrees,
+                              float time);
 
     const unsigned char* GetIKRecord() const;
     IKObjectList& GetObjects() { return objects_; }
@@ -68,6 +75,7 @@ public:
 
 private:
     void CreateObjects(const unsigned char* record, IKDynamics::IIKRaycast* raycast);
+    IKDynamics::LookAtIKObject* LookAtAt(std::int32_t index) const;
     void ReleaseObjects();
     // True when the skip bit of the host's flags is set.
     bool SkipRequested() const;

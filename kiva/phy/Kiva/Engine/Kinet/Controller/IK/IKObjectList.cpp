@@ -1,5 +1,9 @@
 #include <Kiva/Engine/Kinet/Controller/IK/IKObjectList.h>
 
+#include <Kiva/Engine/Kinet/IKDynamics/ConstraintDirectionIKObject.h>
+#include <Kiva/Engine/Kinet/IKDynamics/LookAtIKObject.h>
+#include <Kiva/Engine/Kinet/IKDynamics/TwoJointIKObjects.h>
+
 namespace Varn::Kiva::Engine::Kinet::Controller::IK {
 
 using IKDynamics::IKObject;
@@ -53,6 +57,33 @@ void IKObjectList::SetInstanceWeight(float weight) {
 void IKObjectList::SetTimeScale(float scale) {
     for (IKObject* o : objects_)
         if (o) o->SetTimeScale(scale);
+}
+
+void IKObjectList::SetTarget(const Math::Vector& target) {
+    for (IKObject* o : objects_) {
+        if (!o) continue;
+        switch (o->GetType()) {
+        case IKDynamics::kTwoJointType: static_cast<IKDynamics::TwoJointIKObject*>(o)->SetTarget(target); break;
+        case IKDynamics::kLookAtType: static_cast<IKDynamics::LookAtIKObject*>(o)->SetTarget(target); break;
+        case IKDynamics::kConstraintDirectionType:
+            static_cast<IKDynamics::ConstraintDirectionIKObject*>(o)->SetTarget(target);
+            break;
+        default: break;
+        }
+    }
+}
+
+void IKObjectList::SetTargetWeight(float weight) {
+    for (IKObject* o : objects_) {
+        if (!o) continue;
+        switch (o->GetType()) {
+        case IKDynamics::kConstraintDirectionType:
+            static_cast<IKDynamics::ConstraintDirectionIKObject*>(o)->SetTargetWeight(weight);
+            break;
+        case IKDynamics::kLookAtType: static_cast<IKDynamics::LookAtIKObject*>(o)->SetTargetWeight(weight); break;
+        default: break;
+        }
+    }
 }
 
 IKDebugSettings& IKDebugSettings::Get() {

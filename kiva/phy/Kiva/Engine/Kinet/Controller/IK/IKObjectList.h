@@ -31,6 +31,10 @@ public:
     void ResumeAll();
     void SetInstanceWeight(float weight);
     void SetTimeScale(float scale);
+    // A world target (w becomes 1) for every look-at, constraint-direction and two-joint object.
+    void SetTarget(const Math::Vector& target);
+    // The target weight of every look-at and constraint-direction object.
+    void SetTargetWeight(float weight);
     // Frees the storage; the objects stay in their pools.
     void Clear() { objects_.Release(); }
 

@@ -39,22 +39,44 @@ void IKObjectPools::Allocate(const unsigned char* ikRecord) {
             if (type >= 0) ++counts_[type];
         }
     }
+    Fill(constraintDirection_, counts_[kConstraintDirectionType]);
     Fill(footPlacement_, counts_[kFootPlacementType]);
     Fill(footFixation_, counts_[kFootFixationType]);
+    Fill(hipAdjustment_, counts_[kHipAdjustmentType]);
+    Fill(hipRotate_, counts_[kHipRotateType]);
+    Fill(jointFixation_, counts_[kJointFixationType]);
+    Fill(jointPlacement_, counts_[kJointPlacementType]);
+    Fill(lookAt_, counts_[kLookAtType]);
+    Fill(twoJoint_, counts_[kTwoJointType]);
     allocated_ = true;
 }
 
 void IKObjectPools::Release() {
+    Empty(constraintDirection_);
     Empty(footPlacement_);
     Empty(footFixation_);
+    Empty(hipAdjustment_);
+    Empty(hipRotate_);
+    Empty(jointFixation_);
+    Empty(jointPlacement_);
+    Empty(lookAt_);
+    Empty(twoJoint_);
     for (std::size_t& c : counts_) c = 0;
     allocated_ = false;
 }
 
 IKObject* IKObjectPools::Get(std::int32_t type, std::size_t index) {
     switch (type) {
+    case kConstraintDirectionType:
+        return index < constraintDirection_.size ? &constraintDirection_.items[index] : nullptr;
     case kFootPlacementType: return index < footPlacement_.size ? &footPlacement_.items[index] : nullptr;
     case kFootFixationType: return index < footFixation_.size ? &footFixation_.items[index] : nullptr;
+    case kHipAdjustmentType: return index < hipAdjustment_.size ? &hipAdjustment_.items[index] : nullptr;
+    case kHipRotateType: return index < hipRotate_.size ? &hipRotate_.items[index] : nullptr;
+    case kJointFixationType: return index < jointFixation_.size ? &jointFixation_.items[index] : nullptr;
+    case kJointPlacementType: return index < jointPlacement_.size ? &jointPlacement_.items[index] : nullptr;
+    case kLookAtType: return index < lookAt_.size ? &lookAt_.items[index] : nullptr;
+    case kTwoJointType: return index < twoJoint_.size ? &twoJoint_.items[index] : nullptr;
     default: return nullptr;
     }
 }
@@ -65,8 +87,15 @@ std::size_t IKObjectPools::GetCount(std::int32_t type) const {
 
 std::size_t IKObjectPools::GetSize(std::int32_t type) const {
     switch (type) {
+    case kConstraintDirectionType: return constraintDirection_.size;
     case kFootPlacementType: return footPlacement_.size;
     case kFootFixationType: return footFixation_.size;
+    case kHipAdjustmentType: return hipAdjustment_.size;
+    case kHipRotateType: return hipRotate_.size;
+    case kJointFixationType: return jointFixation_.size;
+    case kJointPlacementType: return jointPlacement_.size;
+    case kLookAtType: return lookAt_.size;
+    case kTwoJointType: return twoJoint_.size;
     default: return 0;
     }
 }

@@ -1,12 +1,16 @@
 // The IK instance's objects by value, one array per kind, sized once from the kind counts of
 // the IK record and never moved afterwards (the object list keeps plain pointers into them).
-// Only the kinds this build has get arrays; the others are counted and stay empty. A kind whose
-// array cannot be allocated has no elements: Get answers null for it.
+// A kind whose array cannot be allocated has no elements: Get answers null for it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include <Kiva/Engine/Kinet/IKDynamics/ConstraintDirectionIKObject.h>
 #include <Kiva/Engine/Kinet/IKDynamics/FootIKObjects.h>
+#include <Kiva/Engine/Kinet/IKDynamics/HipIKObjects.h>
+#include <Kiva/Engine/Kinet/IKDynamics/JointPlacementIKObject.h>
+#include <Kiva/Engine/Kinet/IKDynamics/LookAtIKObject.h>
+#include <Kiva/Engine/Kinet/IKDynamics/TwoJointIKObjects.h>
 
 namespace Varn::Kiva::Engine::Kinet::Controller::IK {
 
@@ -42,8 +46,15 @@ private:
     template <class T>
     static void Empty(Pool<T>& pool);
 
+    Pool<IKDynamics::ConstraintDirectionIKObject> constraintDirection_;
     Pool<IKDynamics::FootPlacementIKObject> footPlacement_;
     Pool<IKDynamics::FootFixationIKObject> footFixation_;
+    Pool<IKDynamics::HipAdjustmentIKObject> hipAdjustment_;
+    Pool<IKDynamics::HipRotateIKObject> hipRotate_;
+    Pool<IKDynamics::JointFixationIKObject> jointFixation_;
+    Pool<IKDynamics::JointPlacementIKObject> jointPlacement_;
+    Pool<IKDynamics::LookAtIKObject> lookAt_;
+    Pool<IKDynamics::TwoJointIKObject> twoJoint_;
     std::size_t counts_[IKDynamics::kIKObjectTypeCount] = {};
     bool allocated_ = false;
 };
