@@ -1,6 +1,5 @@
 #include <Kiva/Engine/Cut/Listeners/CutBGListener.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,7 +60,8 @@ TEST_F(BGListenerTest, AMissingLayoutInstanceIsLoggedAndGivesTheRestTransform) {
 
 TEST_F(BGListenerTest, AFoundInstanceGivesItsTransformWithWOne) {
     struct Placed : L::CutBGListener {
-        bool FindLayoutInstance(const void* data, const char* name, Vector& p, Vector& r, Vector& s) override {
+        bool FindLayoutInstance(const void* data, const char* name, Vector& p, Vector& r,
+                                Vector& s) override {
             if (data != this || std::string(name) != "door_01") return false;
             p = {1, 2, 3, 0};
             r = {0.5f, 0, 0, 0};

@@ -2,7 +2,6 @@
 #include <Kiva/Engine/Cut/Listeners/CutCameraListener.h>
 #include <Kiva/Engine/Cut/Plugins/CameraObject.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,7 +27,9 @@ int Record(const char* text, int level) {
     return 0;
 }
 
-S::IClip* ClipAt(std::uintptr_t address) { return reinterpret_cast<S::IClip*>(address); }
+S::IClip* ClipAt(std::uintptr_t address) {
+    return reinterpret_cast<S::IClip*>(address);
+}
 
 struct Cameras;
 
@@ -245,7 +246,8 @@ TEST_F(CameraListenerTest, RelativeLookAtMovesThePointsByThePlacementMode) {
         EXPECT_NEAR(listener.calls[0].up.w, 0.0f, 1e-6f);
     }
     PointsListener unbound;
-    unbound.SetCameraLookAtRelative(nullptr, nullptr, nullptr, "c", eye, aim, up, 0.0f, origin, Pl::CameraBindState{});
+    unbound.SetCameraLookAtRelative(nullptr, nullptr, nullptr, "c", eye, aim, up, 0.0f, origin,
+                                    Pl::CameraBindState{});
     EXPECT_TRUE(unbound.calls.empty());
 }
 

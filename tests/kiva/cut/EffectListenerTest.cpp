@@ -5,7 +5,6 @@
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IEffect.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,11 +99,9 @@ TEST_F(EffectListenerTest, GetVfxActorAnswersTheBoundActorOrTheUnboundProxysOwnO
         bool logged;
     };
     const Case cases[] = {
-        {&bound_, nullptr, &engine_.vfx, false},
-        {&proxy_, &own, &own, false},
+        {&bound_, nullptr, &engine_.vfx, false}, {&proxy_, &own, &own, false},
         {&proxy_, nullptr, nullptr, false},  // a proxy answers its own one even when it has none
-        {&unbound_, nullptr, nullptr, true},
-        {nullptr, nullptr, nullptr, true},
+        {&unbound_, nullptr, nullptr, true},     {nullptr, nullptr, nullptr, true},
     };
     for (const Case& c : cases) {
         lines_.clear();
@@ -134,14 +131,15 @@ TEST_F(EffectListenerTest, EffectsAreDrivenAndReleasedThroughTheBoundActorsConta
     listener_.ReleaseEffect(nullptr, &bound_, &effect, 0);
     EXPECT_EQ(engine_.container.added, std::vector<SO::IEffect*>{&effect});
     EXPECT_EQ(engine_.container.removed, std::vector<SO::IEffect*>{&effect});
-    EXPECT_EQ(effect.journal, (std::vector<std::string>{"add listener", "matrix", "start", "stop", "remove listener",
-                                                        "release 0"}));
+    EXPECT_EQ(effect.journal, (std::vector<std::string>{"add listener", "matrix", "start", "stop",
+                                                        "remove listener", "release 0"}));
     // Without an engine actor the effect is still handed back; null effects are ignored.
     JournalEffect loose;
     listener_.AttachEffectToActor(nullptr, &unbound_, &loose);
     listener_.ReleaseEffect(nullptr, &unbound_, &loose, 0);
     EXPECT_EQ(loose.journal, std::vector<std::string>{"release 0"});
-    for (S::IScheduleActor* a : {static_cast<S::IScheduleActor*>(&bound_), static_cast<S::IScheduleActor*>(nullptr)}) {
+    for (S::IScheduleActor* a :
+         {static_cast<S::IScheduleActor*>(&bound_), static_cast<S::IScheduleActor*>(nullptr)}) {
         listener_.StartEffect(nullptr, a, nullptr);
         listener_.ShowEffect(nullptr, a, nullptr);
         listener_.SetEffectSpeed(nullptr, a, nullptr, 2.0f);
@@ -172,7 +170,8 @@ TEST_F(EffectListenerTest, RelativeTransformPlacesTheLocalOneInTheOriginFrame) {
     for (const Case& c : cases) {
         Math::Quaternion r = c.rotation;
         Math::Vector p = c.position;
-        listener_.ComputeRelativeTransform(nullptr, nullptr, c.originRotation, c.originPosition, {2, 2, 2, 1}, r, p);
+        listener_.ComputeRelativeTransform(nullptr, nullptr, c.originRotation, c.originPosition, {2, 2, 2, 1},
+                                           r, p);
         const float sign = (r.w * c.expectedRotation.w + r.y * c.expectedRotation.y) < 0 ? -1.0f : 1.0f;
         EXPECT_NEAR(sign * r.x, c.expectedRotation.x, 1e-5f);
         EXPECT_NEAR(sign * r.y, c.expectedRotation.y, 1e-5f);

@@ -89,11 +89,17 @@ public:
     void CreateConstraintInfo() override {}
     IActorContainer* GetContainer() override { return nullptr; }
     Varn::Kiva::Engine::Common::ISceneObject::IVfxActor* CreateVfxActor() override { return nullptr; }
-    Varn::Kiva::Engine::Common::ISceneObject::ISoundController* CreateSoundController() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::ISoundController* CreateSoundController() override {
+        return nullptr;
+    }
     Varn::Kiva::Engine::Common::ISceneObject::IVfxContainer* CreateVfxContainer() override { return nullptr; }
     Varn::Kiva::Engine::Common::ISceneObject::IVfxActor* GetVfxActor() override { return nullptr; }
-    Varn::Kiva::Engine::Common::ISceneObject::IMotionController* GetMotionController() override { return nullptr; }
-    Varn::Kiva::Engine::Common::ISceneObject::ISoundController* GetSoundController() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IMotionController* GetMotionController() override {
+        return nullptr;
+    }
+    Varn::Kiva::Engine::Common::ISceneObject::ISoundController* GetSoundController() override {
+        return nullptr;
+    }
     Varn::Kiva::Engine::Common::ISceneObject::IVfxContainer* GetVfxContainer() override { return nullptr; }
     bool AddListener(IActorListener*) override { return false; }
     bool RemoveListener(IActorListener*) override { return false; }

@@ -1,5 +1,4 @@
 #include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,9 +29,15 @@ TEST_F(PostEffectListenerTest, CrossFadesStartATimedTransitionOrApplyAtOnce) {
     for (const Case& c : cases) {
         transition_ = L::TimedTransitionBlock{9.0f, 3.0f, !c.running, false};
         switch (c.kind) {
-        case kToName: listener_.CrossFadeToCamera(nullptr, nullptr, 0, "cam", c.ticks); break;
-        case kToObject: listener_.CrossFadeToCameraObject(nullptr, nullptr, nullptr, 0, c.ticks); break;
-        case kPlain: listener_.CrossFade(nullptr, nullptr, 0, c.ticks); break;
+            case kToName:
+                listener_.CrossFadeToCamera(nullptr, nullptr, 0, "cam", c.ticks);
+                break;
+            case kToObject:
+                listener_.CrossFadeToCameraObject(nullptr, nullptr, nullptr, 0, c.ticks);
+                break;
+            case kPlain:
+                listener_.CrossFade(nullptr, nullptr, 0, c.ticks);
+                break;
         }
         EXPECT_FLOAT_EQ(transition_.duration, c.duration) << c.ticks;
         EXPECT_EQ(transition_.elapsed, 0.0f);

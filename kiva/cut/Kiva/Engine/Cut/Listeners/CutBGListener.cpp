@@ -1,5 +1,4 @@
 #include <Kiva/Engine/Cut/Listeners/CutBGListener.h>
-
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <cstdio>
@@ -23,6 +22,8 @@ void CutBGListener::GetLayoutInstanceTransform(IClip*, IScheduleActor*, const vo
     scale = Vector{1.0f, 1.0f, 1.0f, 1.0f};
 }
 
-bool CutBGListener::FindLayoutInstance(const void*, const char*, Vector&, Vector&, Vector&) { return false; }
+bool CutBGListener::FindLayoutInstance(const void*, const char*, Vector&, Vector&, Vector&) {
+    return false;
+}
 
 }  // namespace Varn::Kiva::Engine::Cut::Listeners

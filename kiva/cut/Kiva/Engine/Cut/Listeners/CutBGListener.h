@@ -28,7 +28,9 @@ protected:
 class CutDrawEnvListener : public ::Varn::Kiva::Engine::Cut::Plugins::ICutDrawEnvListener {
 public:
     // A null record reads 0 and takes nothing.
-    std::int32_t GetDrawEnvValue(IClip*, const std::int32_t* record) override { return record ? record[1] : 0; }
+    std::int32_t GetDrawEnvValue(IClip*, const std::int32_t* record) override {
+        return record ? record[1] : 0;
+    }
     void SetDrawEnvValue(IClip*, std::int32_t* record, std::int32_t value) override {
         if (record) record[1] = value;
     }

@@ -1,6 +1,5 @@
-#include <Kiva/Engine/Cut/Listeners/CutCameraListener.h>
-
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Cut/Listeners/CutCameraListener.h>
 #include <Kiva/Engine/Cut/Plugins/CameraObject.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -33,18 +32,24 @@ void Log(int level, const char* format, ...) {
     ::Varn::Kiva::Engine::EngineLog(line, level);
 }
 
-const char* Text(const char* s) { return s ? s : "NULL"; }
+const char* Text(const char* s) {
+    return s ? s : "NULL";
+}
 
 // The name a switch notification shows for a camera record: its live record's address.
 void RecordName(char (&out)[32], const ::Varn::Kiva::Engine::Cut::Plugins::CutCameraParameter* p) {
     std::snprintf(out, sizeof out, "%p", p ? static_cast<const void*>(p->record) : nullptr);
 }
 
-Vector Add3(const Vector& a, const Vector& b) { return Vector{a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
+Vector Add3(const Vector& a, const Vector& b) {
+    return Vector{a.x + b.x, a.y + b.y, a.z + b.z, a.w};
+}
 
 }  // namespace
 
-void SetCameraSwitchValueHook(CameraSwitchValueHook hook) { gSwitchValueHook.store(hook); }
+void SetCameraSwitchValueHook(CameraSwitchValueHook hook) {
+    gSwitchValueHook.store(hook);
+}
 
 void MakeLookAt(Matrix44& out, const Vector& eye, const Vector& aim, const Vector& up) {
     Vector forward{aim.x - eye.x, aim.y - eye.y, aim.z - eye.z, 0.0f};
@@ -78,25 +83,27 @@ CutCameraListener::ICameraContainer* CutCameraListener::GetCameraContainer(Resou
     return nullptr;
 }
 
-CutCameraListener::ICamera* CutCameraListener::CreateCamera(IClip*, IScheduleActor*, ResourceReference* reference,
-                                                            const char* name, std::int32_t, std::int32_t) {
+CutCameraListener::ICamera* CutCameraListener::CreateCamera(IClip*, IScheduleActor*,
+                                                            ResourceReference* reference, const char* name,
+                                                            std::int32_t, std::int32_t) {
     ICameraContainer* cameras = GetCameraContainer(reference);
     return cameras && name ? cameras->CreateCamera(name) : nullptr;
 }
 
 CutCameraListener::ICamera* CutCameraListener::CreateCameraSimple(IClip* clip, IScheduleActor* actor,
-                                                                  ResourceReference* reference, const char* name,
-                                                                  std::int32_t value) {
+                                                                  ResourceReference* reference,
+                                                                  const char* name, std::int32_t value) {
     return CreateCamera(clip, actor, reference, name, value, 0);
 }
 
-CutCameraListener::ICamera* CutCameraListener::FindCamera(IClip*, IScheduleActor*, ResourceReference* reference,
-                                                          const char* name) {
+CutCameraListener::ICamera* CutCameraListener::FindCamera(IClip*, IScheduleActor*,
+                                                          ResourceReference* reference, const char* name) {
     ICameraContainer* cameras = GetCameraContainer(reference);
     return cameras && name ? cameras->FindCamera(name) : nullptr;
 }
 
-void CutCameraListener::DeleteCamera(IClip*, IScheduleActor*, ResourceReference* reference, const char* name) {
+void CutCameraListener::DeleteCamera(IClip*, IScheduleActor*, ResourceReference* reference,
+                                     const char* name) {
     ICameraContainer* cameras = GetCameraContainer(reference);
     if (!cameras) return;
     ICamera* camera = name ? cameras->FindCamera(name) : nullptr;
@@ -113,11 +120,13 @@ void CutCameraListener::SetCameraLookAt(IClip* clip, IScheduleActor* actor, ICam
     SetCameraMatrix(clip, actor, camera, name, view);
 }
 
-void CutCameraListener::SetCameraMatrix(IClip*, IScheduleActor*, ICamera* camera, const char*, const Matrix44& view) {
+void CutCameraListener::SetCameraMatrix(IClip*, IScheduleActor*, ICamera* camera, const char*,
+                                        const Matrix44& view) {
     if (camera) camera->SetViewMatrix(view);
 }
 
-bool CutCameraListener::SetCameraLens(IClip*, IScheduleActor*, ICamera*, const char*, float, float, float, float) {
+bool CutCameraListener::SetCameraLens(IClip*, IScheduleActor*, ICamera*, const char*, float, float, float,
+                                      float) {
     return false;
 }
 
@@ -142,8 +151,9 @@ void CutCameraListener::SetCameraSwitchValue(IClip*, IScheduleActor*, ICamera*, 
     if (CameraSwitchValueHook hook = gSwitchValueHook.load()) hook(value);
 }
 
-void CutCameraListener::OnCameraSwitching(IClip*, IScheduleActor*, ResourceReference*, ICamera*, const char* name,
-                                          const std::int64_t* time, const CutCameraParameter* current,
+void CutCameraListener::OnCameraSwitching(IClip*, IScheduleActor*, ResourceReference*, ICamera*,
+                                          const char* name, const std::int64_t* time,
+                                          const CutCameraParameter* current,
                                           const CutCameraParameter* previous) {
     const std::int64_t frame = time ? *time * 30 / 300000 : 0;
     char now[32];
@@ -157,7 +167,8 @@ void CutCameraListener::OnCameraSwitching(IClip*, IScheduleActor*, ResourceRefer
     }
 }
 
-void CutCameraListener::OnCameraActive(IClip*, IScheduleActor*, ICamera* camera, const char* name, std::int32_t) {
+void CutCameraListener::OnCameraActive(IClip*, IScheduleActor*, ICamera* camera, const char* name,
+                                       std::int32_t) {
     Log(2, "[CAMERA ACTIVE] %s", Text(camera ? camera->GetName() : name));
     // The container activates by priority: the cutscene camera goes first.
     ICameraContainer* cameras = camera ? camera->GetContainer() : nullptr;
@@ -172,38 +183,42 @@ void CutCameraListener::OnCameraDeactive(IClip*, IScheduleActor*, ICamera*, cons
     Log(2, "[CAMERA DEACTIVE] %s", Text(name));
 }
 
-bool CutCameraListener::ApplyBoundCamera(IClip*, Scheduler*, const BoundCameraRecord&) { return false; }
+bool CutCameraListener::ApplyBoundCamera(IClip*, Scheduler*, const BoundCameraRecord&) {
+    return false;
+}
 
-void CutCameraListener::SetCameraLookAtRelative(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name,
-                                                const Vector& position, const Vector& target, const Vector& up,
-                                                float roll, const Matrix44& origin, const CameraBindState& bind) {
+void CutCameraListener::SetCameraLookAtRelative(IClip* clip, IScheduleActor* actor, ICamera* camera,
+                                                const char* name, const Vector& position,
+                                                const Vector& target, const Vector& up, float roll,
+                                                const Matrix44& origin, const CameraBindState& bind) {
     if (!bind.actor) return;
     Vector eye = position, aim = target, upPoint = up;
     const Vector shift = origin[3];
     switch (bind.placementMode) {
-    case 0:
-        eye = Add3(eye, shift);
-        aim = Add3(aim, shift);
-        upPoint = Add3(upPoint, shift);
-        break;
-    case 1:
-        for (Vector* v : {&eye, &aim, &upPoint}) {
-            Vector moved;
-            origin.transformPoint(moved, *v);
-            *v = Vector{moved.x, moved.y, moved.z, v->w};
-        }
-        break;
-    case 2:
-        eye = Add3(eye, shift);
-        upPoint = Add3(upPoint, shift);
-        break;
-    case 3:
-        aim = Add3(aim, shift);
-        break;
-    default:
-        break;
+        case 0:
+            eye = Add3(eye, shift);
+            aim = Add3(aim, shift);
+            upPoint = Add3(upPoint, shift);
+            break;
+        case 1:
+            for (Vector* v : {&eye, &aim, &upPoint}) {
+                Vector moved;
+                origin.transformPoint(moved, *v);
+                *v = Vector{moved.x, moved.y, moved.z, v->w};
+            }
+            break;
+        case 2:
+            eye = Add3(eye, shift);
+            upPoint = Add3(upPoint, shift);
+            break;
+        case 3:
+            aim = Add3(aim, shift);
+            break;
+        default:
+            break;
     }
-    const Vector upVector = ::Varn::Kiva::Engine::Cut::Plugins::computeCameraUpVector(upPoint, eye, aim, roll);
+    const Vector upVector =
+        ::Varn::Kiva::Engine::Cut::Plugins::computeCameraUpVector(upPoint, eye, aim, roll);
     SetCameraLookAt(clip, actor, camera, name, eye, aim, upVector);
 }
 

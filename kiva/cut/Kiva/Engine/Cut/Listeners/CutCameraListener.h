@@ -18,15 +18,17 @@ public:
     using CameraBindState = ::Varn::Kiva::Engine::Cut::Plugins::CameraBindState;
 
     // "Cut_Camera_" and the clip's address in as many hexadecimal digits as a pointer has.
-    std::int32_t MakeCameraName(IClip* clip, IScheduleActor* actor, ResourceReference* reference, char* buffer,
-                                std::size_t size) override;
+    std::int32_t MakeCameraName(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
+                                char* buffer, std::size_t size) override;
     ICamera* CreateCamera(IClip* clip, IScheduleActor* actor, ResourceReference* reference, const char* name,
                           std::int32_t value1, std::int32_t value2) override;
-    ICamera* CreateCameraSimple(IClip* clip, IScheduleActor* actor, ResourceReference* reference, const char* name,
-                                std::int32_t value) override;
-    ICamera* FindCamera(IClip* clip, IScheduleActor* actor, ResourceReference* reference, const char* name) override;
+    ICamera* CreateCameraSimple(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
+                                const char* name, std::int32_t value) override;
+    ICamera* FindCamera(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
+                        const char* name) override;
     // A name the container does not know stops the program.
-    void DeleteCamera(IClip* clip, IScheduleActor* actor, ResourceReference* reference, const char* name) override;
+    void DeleteCamera(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
+                      const char* name) override;
     // The engine camera has no active switch of its own: the world's container picks its
     // active camera by priority, so this leaves the camera as it is.
     void SetCameraActive(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name,
@@ -40,8 +42,8 @@ public:
     void SetCameraProjection(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name,
                              const Matrix44& projection) override;
     void TransformCameraVectors(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name,
-                                const Quaternion& originRotation, const Vector& originPosition, Vector& position,
-                                Vector& target, Vector& up) override;
+                                const Quaternion& originRotation, const Vector& originPosition,
+                                Vector& position, Vector& target, Vector& up) override;
     // Handed to the switch-value hook the game installs; nothing without one.
     void SetCameraSwitchValue(IClip* clip, IScheduleActor* actor, ICamera* camera, float value) override;
     void OnCameraSwitching(IClip* clip, IScheduleActor* actor, ResourceReference* reference, ICamera* camera,

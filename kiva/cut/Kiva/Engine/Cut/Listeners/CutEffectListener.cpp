@@ -1,7 +1,6 @@
-#include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
-
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
 #include <Kiva/Engine/Common/ISceneObject/IVfxContainer.h>
+#include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
 #include <Kiva/Engine/Cut/Scheduler/CutLeaf.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
@@ -36,11 +35,13 @@ void CutEffectListener::AttachEffectToActor(IClip*, IScheduleActor* actor, IEffe
     if (IVfxContainer* container = Container(actor)) container->AddEffect(effect);
 }
 
-void CutEffectListener::AddEffectListener(IClip*, IScheduleActor*, IEffect* effect, IEffectListener* listener) {
+void CutEffectListener::AddEffectListener(IClip*, IScheduleActor*, IEffect* effect,
+                                          IEffectListener* listener) {
     if (effect) effect->AddListener(listener);
 }
 
-void CutEffectListener::RemoveEffectListener(IClip*, IScheduleActor*, IEffect* effect, IEffectListener* listener) {
+void CutEffectListener::RemoveEffectListener(IClip*, IScheduleActor*, IEffect* effect,
+                                             IEffectListener* listener) {
     if (effect) effect->RemoveListener(listener);
 }
 
@@ -67,12 +68,13 @@ void CutEffectListener::ShowEffect(IClip*, IScheduleActor*, IEffect*) {}
 void CutEffectListener::SetEffectSpeed(IClip*, IScheduleActor*, IEffect*, float) {}
 
 void CutEffectListener::ComputeRelativeTransform(IClip*, IScheduleActor*, const Quaternion& originRotation,
-                                                 const Vector& originPosition, const Vector&, Quaternion& rotation,
-                                                 Vector& position) {
+                                                 const Vector& originPosition, const Vector&,
+                                                 Quaternion& rotation, Vector& position) {
     ComposeRelativeTransform(originRotation, originPosition, rotation, position);
 }
 
-CutEffectListener::IVfxActor* CutEffectListener::GetVfxActor(Scheduler*, IScheduleActor* actor, std::uint32_t) {
+CutEffectListener::IVfxActor* CutEffectListener::GetVfxActor(Scheduler*, IScheduleActor* actor,
+                                                             std::uint32_t) {
     if (IActor* bound = Bound(actor)) return bound->GetVfxActor();
     if (auto* proxy = dynamic_cast<::Varn::Kiva::Engine::Cut::Scheduler::ProxyActor*>(actor))
         return proxy->GetOwnVfxActor();

@@ -8,11 +8,15 @@ namespace Varn::Kiva::Engine::Cut::Listeners {
 
 class CutEffectListener : public ::Varn::Kiva::Engine::Cut::Plugins::ICutEffectListener {
 public:
-    IEffect* CreateEffect(IClip* clip, IScheduleActor* actor, Scheduler* schedule, const void* effect) override;
+    IEffect* CreateEffect(IClip* clip, IScheduleActor* actor, Scheduler* schedule,
+                          const void* effect) override;
     void AttachEffectToActor(IClip* clip, IScheduleActor* actor, IEffect* effect) override;
-    void AddEffectListener(IClip* clip, IScheduleActor* actor, IEffect* effect, IEffectListener* listener) override;
-    void RemoveEffectListener(IClip* clip, IScheduleActor* actor, IEffect* effect, IEffectListener* listener) override;
-    void SetEffectMatrix(IClip* clip, IScheduleActor* actor, IEffect* effect, const Matrix44& matrix) override;
+    void AddEffectListener(IClip* clip, IScheduleActor* actor, IEffect* effect,
+                           IEffectListener* listener) override;
+    void RemoveEffectListener(IClip* clip, IScheduleActor* actor, IEffect* effect,
+                              IEffectListener* listener) override;
+    void SetEffectMatrix(IClip* clip, IScheduleActor* actor, IEffect* effect,
+                         const Matrix44& matrix) override;
     void StartEffect(IClip* clip, IScheduleActor* actor, IEffect* effect) override;
     void StopEffect(IClip* clip, IScheduleActor* actor, IEffect* effect) override;
     // Takes the effect out of the bound actor's container and hands it back to the effects

@@ -18,7 +18,8 @@ public:
     using IScheduleActor = ::Varn::Kiva::Engine::Cut::Scheduler::IScheduleActor;
     using Vector = ::Varn::Kiva::Engine::Math::Vector;
 
-    virtual std::int32_t BGHook0(IClip* clip, IScheduleActor* actor, std::int32_t value1, std::int32_t value2) = 0;
+    virtual std::int32_t BGHook0(IClip* clip, IScheduleActor* actor, std::int32_t value1,
+                                 std::int32_t value2) = 0;
     virtual void BGHook1(IClip* clip, IScheduleActor* actor, std::int32_t value) = 0;
     virtual void BGHook2(IClip* clip, IScheduleActor* actor, std::int32_t value) = 0;
     virtual bool BGHook3(IClip* clip, std::int32_t value) = 0;

@@ -64,13 +64,14 @@ public:
     virtual std::int32_t MakeCameraName(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
                                         char* buffer, std::size_t size) = 0;
     // Null when no camera could be made.
-    virtual ICamera* CreateCamera(IClip* clip, IScheduleActor* actor, ResourceReference* reference, const char* name,
-                                  std::int32_t value1, std::int32_t value2) = 0;
+    virtual ICamera* CreateCamera(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
+                                  const char* name, std::int32_t value1, std::int32_t value2) = 0;
     virtual ICamera* CreateCameraSimple(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
                                         const char* name, std::int32_t value) = 0;
     virtual ICamera* FindCamera(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
                                 const char* name) = 0;
-    virtual void DeleteCamera(IClip* clip, IScheduleActor* actor, ResourceReference* reference, const char* name) = 0;
+    virtual void DeleteCamera(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
+                              const char* name) = 0;
     virtual void SetCameraActive(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name,
                                  std::int32_t active) = 0;
     virtual void SetCameraLookAt(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name,
@@ -88,17 +89,18 @@ public:
                                         Vector& position, Vector& target, Vector& up) = 0;
     virtual void SetCameraSwitchValue(IClip* clip, IScheduleActor* actor, ICamera* camera, float value) = 0;
     // previous is null the first time the camera object switches.
-    virtual void OnCameraSwitching(IClip* clip, IScheduleActor* actor, ResourceReference* reference, ICamera* camera,
-                                   const char* name, const std::int64_t* time, const CutCameraParameter* current,
-                                   const CutCameraParameter* previous) = 0;
+    virtual void OnCameraSwitching(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
+                                   ICamera* camera, const char* name, const std::int64_t* time,
+                                   const CutCameraParameter* current, const CutCameraParameter* previous) = 0;
     virtual void OnCameraActive(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name,
                                 std::int32_t flag) = 0;
     virtual void OnCameraDeactive(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name) = 0;
     // False: the clip places the bound camera itself.
     virtual bool ApplyBoundCamera(IClip* clip, Scheduler* schedule, const BoundCameraRecord& record) = 0;
-    virtual void SetCameraLookAtRelative(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name,
-                                         const Vector& position, const Vector& target, const Vector& up, float roll,
-                                         const Matrix44& origin, const CameraBindState& bind) = 0;
+    virtual void SetCameraLookAtRelative(IClip* clip, IScheduleActor* actor, ICamera* camera,
+                                         const char* name, const Vector& position, const Vector& target,
+                                         const Vector& up, float roll, const Matrix44& origin,
+                                         const CameraBindState& bind) = 0;
     virtual ~ICutCameraListener() = default;
 };
 

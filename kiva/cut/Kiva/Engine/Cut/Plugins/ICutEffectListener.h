@@ -38,12 +38,15 @@ public:
 
     // Null without an effect leaf or when nothing was made. effect: the effect's entry in the
     // schedule's effect resource, handed to the leaf unchanged.
-    virtual IEffect* CreateEffect(IClip* clip, IScheduleActor* actor, Scheduler* schedule, const void* effect) = 0;
+    virtual IEffect* CreateEffect(IClip* clip, IScheduleActor* actor, Scheduler* schedule,
+                                  const void* effect) = 0;
     virtual void AttachEffectToActor(IClip* clip, IScheduleActor* actor, IEffect* effect) = 0;
-    virtual void AddEffectListener(IClip* clip, IScheduleActor* actor, IEffect* effect, IEffectListener* listener) = 0;
+    virtual void AddEffectListener(IClip* clip, IScheduleActor* actor, IEffect* effect,
+                                   IEffectListener* listener) = 0;
     virtual void RemoveEffectListener(IClip* clip, IScheduleActor* actor, IEffect* effect,
                                       IEffectListener* listener) = 0;
-    virtual void SetEffectMatrix(IClip* clip, IScheduleActor* actor, IEffect* effect, const Matrix44& matrix) = 0;
+    virtual void SetEffectMatrix(IClip* clip, IScheduleActor* actor, IEffect* effect,
+                                 const Matrix44& matrix) = 0;
     virtual void StartEffect(IClip* clip, IScheduleActor* actor, IEffect* effect) = 0;
     virtual void StopEffect(IClip* clip, IScheduleActor* actor, IEffect* effect) = 0;
     // keep == 1 leaves the effect alive (it ends on its own).
@@ -51,9 +54,9 @@ public:
     virtual void ShowEffect(IClip* clip, IScheduleActor* actor, IEffect* effect) = 0;
     virtual void SetEffectSpeed(IClip* clip, IScheduleActor* actor, IEffect* effect, float speed) = 0;
     // Composes the local transform with the schedule's origin; rotation and position are in/out.
-    virtual void ComputeRelativeTransform(IClip* clip, IScheduleActor* actor, const Quaternion& originRotation,
-                                          const Vector& originPosition, const Vector& scale, Quaternion& rotation,
-                                          Vector& position) = 0;
+    virtual void ComputeRelativeTransform(IClip* clip, IScheduleActor* actor,
+                                          const Quaternion& originRotation, const Vector& originPosition,
+                                          const Vector& scale, Quaternion& rotation, Vector& position) = 0;
     // The actor an effect follows; word: the four bytes the effect named it with. Null: none.
     virtual IVfxActor* GetVfxActor(Scheduler* schedule, IScheduleActor* actor, std::uint32_t word) = 0;
     virtual ~ICutEffectListener() = default;

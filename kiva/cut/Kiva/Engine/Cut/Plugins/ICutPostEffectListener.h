@@ -22,10 +22,10 @@ public:
 
     virtual void SetFadeColor(IClip* clip, IScheduleActor* actor, const float (&colour)[4]) = 0;
     // Durations in cut ticks (300,000 a second); 0 or less applies at once.
-    virtual void CrossFadeToCamera(IClip* clip, IScheduleActor* actor, std::int32_t value, const char* cameraName,
-                                   std::int32_t ticks) = 0;
-    virtual void CrossFadeToCameraObject(IClip* clip, IScheduleActor* actor, ICamera* camera, std::int32_t value,
-                                         std::int32_t ticks) = 0;
+    virtual void CrossFadeToCamera(IClip* clip, IScheduleActor* actor, std::int32_t value,
+                                   const char* cameraName, std::int32_t ticks) = 0;
+    virtual void CrossFadeToCameraObject(IClip* clip, IScheduleActor* actor, ICamera* camera,
+                                         std::int32_t value, std::int32_t ticks) = 0;
     virtual void CrossFade(IClip* clip, IScheduleActor* actor, std::int32_t value, std::int32_t ticks) = 0;
     virtual void SetCameraVibrationDisabled(bool disabled) = 0;
     virtual void BeginCutMode() = 0;
