@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/CutLeaf.h>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -561,6 +563,66 @@ TEST_F(SchedulerTest, RecordsFollowTheBinaryWhenItMoves) {
     binary_.Rebase(moved.data());
     scheduler_->RebindRecords();
     EXPECT_EQ(scheduler_->GetClip(0)->GetEndTime(), 3 * F);
+}
+
+// The effects engine asks the leaf for the actor an effect follows: the schedule resolves the
+// actor from the four bytes, the effect listener of the "Leaf" holder its engine side.
+TEST_F(SchedulerTest, LeafResolvesEffectActorsThroughTheLeafHoldersEffectListener) {
+    struct AskedListener : Eng::Cut::Listeners::CutEffectListener {
+        IVfxActor* GetVfxActor(Scheduler* schedule, IScheduleActor* actor, std::uint32_t word) override {
+            asked.push_back({schedule, actor, word});
+            return reinterpret_cast<IVfxActor*>(std::uintptr_t{0x3000});
+        }
+        struct Ask {
+            Scheduler* schedule;
+            IScheduleActor* actor;
+            std::uint32_t word;
+        };
+        std::vector<Ask> asked;
+    };
+    struct Holder : cuttest::EmptyHolder {
+        Eng::Cut::Plugins::ICutEffectListener* GetEffectListener() override { return listener; }
+        Eng::Cut::Plugins::ICutEffectListener* listener = nullptr;
+    };
+    auto spec = Spec({Block(5 * F, {Rec(0, 0, F)})});
+    spec.actors = {cuttest::ActorRecord(0, 1, 2), cuttest::ActorRecord(0, 2, 2)};
+    ASSERT_TRUE(Build(spec));
+    S::CutLeaf leaf(scheduler_.get());
+    const std::uint8_t byIndex[4] = {1, 0, 0, 0};
+    const std::uint8_t byId[4] = {0x00, 0x20, 0x00, 0x40};  // bit 30, id 2
+    const std::uint8_t missing[4] = {0x05, 0, 0, 0};
+    const std::pair<std::string, int> noListener{"CutLeaf::GetActor : EffectListenerが取得できない\n", 3};
+
+    // No holders, a holder without an effect listener: logged, none.
+    EXPECT_EQ(leaf.GetActor(byIndex), nullptr);
+    S::ClipListenerHolderContainer holders;
+    Holder leafHolder;
+    holders.Set("Leaf", &leafHolder);
+    scheduler_->SetClipListenerHolders(&holders);
+    EXPECT_EQ(leaf.GetActor(byIndex), nullptr);
+    EXPECT_EQ(std::count(lines_.begin(), lines_.end(), noListener), 2);
+
+    AskedListener listener;
+    leafHolder.listener = &listener;
+    for (const auto* bytes : {byIndex, byId, missing})
+        EXPECT_EQ(leaf.GetActor(bytes), reinterpret_cast<Eng::Common::ISceneObject::IVfxActor*>(std::uintptr_t{0x3000}));
+    ASSERT_EQ(listener.asked.size(), 3u);
+    EXPECT_EQ(listener.asked[0].schedule, scheduler_.get());
+    EXPECT_EQ(listener.asked[0].actor, scheduler_->GetActor(1));
+    EXPECT_EQ(listener.asked[0].word, 1u);
+    EXPECT_EQ(listener.asked[1].actor, scheduler_->GetActor(1));
+    EXPECT_EQ(listener.asked[1].word, 0x40002000u);
+    EXPECT_EQ(listener.asked[2].actor, nullptr);  // the listener decides what a missing actor means
+    EXPECT_EQ(std::count(lines_.begin(), lines_.end(), noListener), 2);
+
+    // The "Leaf" holder is asked, not the default one.
+    S::ClipListenerHolderContainer others(&leafHolder);
+    Holder empty;
+    others.Set("Leaf", &empty);
+    scheduler_->SetClipListenerHolders(&others);
+    EXPECT_EQ(leaf.GetActor(byIndex), nullptr);
+    scheduler_->SetClipListenerHolders(nullptr);
+    EXPECT_EQ(leaf.GetActor(nullptr), nullptr);
 }
 
 TEST_F(SchedulerTest, IteratorsWalkOneTypeAndUpTo256Levels) {

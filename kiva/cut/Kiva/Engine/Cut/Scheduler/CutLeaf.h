@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IVfxActor;
+}
+
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 
 class Scheduler;
@@ -16,6 +20,10 @@ public:
     explicit CutLeaf(Scheduler* scheduler) : scheduler_(scheduler) {}
     std::uint32_t GetKind() const override { return kKind; }
     Scheduler* GetScheduler() const { return scheduler_; }
+    // The actor an effect follows, named by its four bytes (little-endian): the schedule's
+    // actor is resolved here, its engine side by the effect listener of the "Leaf" holder.
+    // Null when that holder or listener is missing (logged) or the listener finds none.
+    ::Varn::Kiva::Engine::Common::ISceneObject::IVfxActor* GetActor(const std::uint8_t* bytes) const;
 
 private:
     Scheduler* scheduler_;

@@ -60,12 +60,19 @@ public:
 
     void OnActorReleased(IActor* actor) override;
 
+    // The effect actor effects follow while the proxy is unbound; null until the game sets
+    // one. Not owned.
+    using IVfxActor = ::Varn::Kiva::Engine::Common::ISceneObject::IVfxActor;
+    void SetOwnVfxActor(IVfxActor* actor) { ownVfxActor_ = actor; }
+    IVfxActor* GetOwnVfxActor() const { return ownVfxActor_; }
+
 private:
     std::uint8_t Flags() const { return record_ ? record_[32] : 0; }
     const char* Text(std::size_t offset) const;
 
     IScheduleActor* bound_ = nullptr;
     VirtualActor engine_;
+    IVfxActor* ownVfxActor_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler
