@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Cut/Registry.h>
 
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
+#include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/IfClip.h>
@@ -76,7 +77,10 @@ ActorFactory& SchedulerParameter::GetActorFactory() {
 }
 
 RegistClassFactory<IClip>& SchedulerParameter::GetClipFactory() {
-    if (!clips_) clips_ = new RegistClassFactory<IClip>();
+    if (!clips_) {
+        clips_ = new RegistClassFactory<IClip>();
+        Plugins::RegistScheduleControlClips(*clips_);
+    }
     return *clips_;
 }
 
@@ -88,7 +92,10 @@ CutScenePlayer* gPlayer = nullptr;
 }
 
 CutScenePlayer* CutScenePlayer::GetInstance() {
-    if (!gPlayer) gPlayer = new CutScenePlayer();
+    if (!gPlayer) {
+        gPlayer = new CutScenePlayer();
+        Plugins::RegistScheduleControlClips(gPlayer->GetClipFactory());
+    }
     return gPlayer;
 }
 
