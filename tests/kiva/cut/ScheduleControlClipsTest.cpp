@@ -485,7 +485,7 @@ TEST_F(ControlClipTest, LabelClipIsAPlainMarker) {
 
 TEST(ControlClipRegistryTest, PlayerAndSceneObjectRegistriesHoldTheControlClips) {
     const char* names[] = {"ClipSyncClip",  "FrameSyncClip", "RandomClip",      "KillClip",
-                           "GetNumberClip", "GetStringClip", "SendMessageClip", "MotionLabelClip"};
+                           "GetNumberClip", "GetStringClip", "SendMessageClip", "MotionLabelClip", "ScheduleClip"};
     P::CutScenePlayer::DestroyInstance();
     S::SchedulerParameter parameter(nullptr, nullptr);
     for (const char* name : names) {

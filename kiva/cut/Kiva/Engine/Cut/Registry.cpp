@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Cut/Registry.h>
 
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
+#include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
@@ -80,6 +81,7 @@ RegistClassFactory<IClip>& SchedulerParameter::GetClipFactory() {
     if (!clips_) {
         clips_ = new RegistClassFactory<IClip>();
         Plugins::RegistScheduleControlClips(*clips_);
+        Plugins::RegistNestedScheduleClips(*clips_);
     }
     return *clips_;
 }
@@ -95,6 +97,7 @@ CutScenePlayer* CutScenePlayer::GetInstance() {
     if (!gPlayer) {
         gPlayer = new CutScenePlayer();
         Plugins::RegistScheduleControlClips(gPlayer->GetClipFactory());
+        Plugins::RegistNestedScheduleClips(gPlayer->GetClipFactory());
     }
     return gPlayer;
 }
