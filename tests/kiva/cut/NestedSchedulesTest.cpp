@@ -90,7 +90,8 @@ protected:
         const Bytes image = cuttest::WriteSchedule(spec);
         std::uint32_t type = SG::Resource::MakeTypeCode("scb");
         SG::ReferencePtr<SG::Resource::ResourceNode> node;
-        nodeFactory_.CreateNodeFromMemory(node, &type, "nested", image.data(), std::uint32_t(image.size()), 0);
+        nodeFactory_.CreateNodeFromMemory(node, &type, "nested", image.data(), std::uint32_t(image.size()),
+                                          0);
         ASSERT_TRUE(node);
         references_.answer = node.Get();
         nodes_.push_back(node);

@@ -79,24 +79,28 @@ Bytes Acting(std::int16_t index, std::uint8_t updates, std::uint8_t action = 0) 
     return ClipRecord(kActing, 0, 0, index, Bytes{updates, action, 0, 0});
 }
 
-Bytes Rec(std::int16_t index, std::int32_t start, std::int32_t end, std::uint8_t wait = 0, std::uint8_t waits = 0) {
+Bytes Rec(std::int16_t index, std::int32_t start, std::int32_t end, std::uint8_t wait = 0,
+          std::uint8_t waits = 0) {
     return ClipRecord(kRec, 0, start, index, cuttest::RecExtra(end, wait, waits));
 }
 
 Bytes Indices(std::uint16_t head, const std::vector<std::int16_t>& indices, std::size_t padded) {
     Bytes b(padded, 0);
     Put16(b, 0, head);
-    for (std::size_t i = 0; i < indices.size(); ++i) Put16(b, 4 + 2 * i, static_cast<std::uint16_t>(indices[i]));
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        Put16(b, 4 + 2 * i, static_cast<std::uint16_t>(indices[i]));
     return b;
 }
 Bytes Sync(std::int16_t index, bool all, const std::vector<std::int16_t>& indices, std::int32_t start = 0) {
     const std::size_t n = indices.size();
-    return ClipRecord(kClipSync, 0, start, index,
-                      Indices(static_cast<std::uint16_t>(n | (all ? 0x8000u : 0u)), indices, 8 + (n / 2) * 4));
+    return ClipRecord(
+        kClipSync, 0, start, index,
+        Indices(static_cast<std::uint16_t>(n | (all ? 0x8000u : 0u)), indices, 8 + (n / 2) * 4));
 }
 Bytes Kill(std::int16_t index, const std::vector<std::int16_t>& indices, std::int32_t start = 0) {
     const std::size_t n = indices.size();
-    return ClipRecord(kKill, 0, start, index, Indices(static_cast<std::uint16_t>(n), indices, 8 + (n / 2) * 4));
+    return ClipRecord(kKill, 0, start, index,
+                      Indices(static_cast<std::uint16_t>(n), indices, 8 + (n / 2) * 4));
 }
 Bytes FrameSync(std::int16_t index, std::int32_t frame, std::uint16_t range) {
     Bytes b(8, 0);
@@ -120,8 +124,8 @@ Bytes Random(std::int16_t index, std::int32_t start, const std::vector<Entry>& e
     }
     return ClipRecord(kRandom, 0, start, index, b);
 }
-Bytes NumberForm(std::uint8_t type, std::int16_t index, std::int32_t first, std::int32_t second, std::int32_t end,
-                 bool openEnd = false) {
+Bytes NumberForm(std::uint8_t type, std::int16_t index, std::int32_t first, std::int32_t second,
+                 std::int32_t end, bool openEnd = false) {
     Bytes b(16, 0);
     Put32(b, 0, openEnd ? 2u : 0u);
     Put32(b, 4, static_cast<std::uint32_t>(first));
@@ -162,8 +166,9 @@ protected:
     }
     cuttest::ScheduleSpec Spec(std::vector<Bytes> clips, std::int32_t length = 100 * F) {
         cuttest::ScheduleSpec s;
-        s.strings = {"CommonActor",   "RecClip",       "ClipSyncClip",    "FrameSyncClip",  "RandomClip",
-                     "KillClip",      "GetNumberClip", "GetStringClip",   "SendMessageClip", "MotionLabelClip", "ActingClip"};
+        s.strings = {"CommonActor",   "RecClip",       "ClipSyncClip",  "FrameSyncClip",
+                     "RandomClip",    "KillClip",      "GetNumberClip", "GetStringClip",
+                     "SendMessageClip", "MotionLabelClip", "ActingClip"};
         s.actorTypes = {{0, 1}};
         s.clipTypes = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}};
         cuttest::BlockSpec b;
@@ -259,13 +264,15 @@ TEST_F(ControlClipTest, CountsPastTheRecordLeaveTheClipOut) {
 
 TEST_F(ControlClipTest, AllModeSyncStopsOnTheUpdateWhereTheLastListedClipExits) {
     // Clips 0-2 end themselves on their 2nd, 3rd and 6th update; the sync clip enters with them.
-    ASSERT_NE(Build(Spec({Acting(0, 2), Acting(1, 3), Acting(2, 6), Sync(3, true, {0, 1, 2}), Rec(4, F, 90 * F)})),
-              nullptr);
+    ASSERT_NE(
+        Build(Spec({Acting(0, 2), Acting(1, 3), Acting(2, 6), Sync(3, true, {0, 1, 2}), Rec(4, F, 90 * F)})),
+        nullptr);
     int lastExit = -1, syncDone = -1;
     for (int frame = 0; frame < 12; ++frame) {
         Frames(1);
         if (lastExit < 0 && Clip(2)->GetState() >= 3) lastExit = frame;
-        if (syncDone < 0 && (Clip(3)->GetWaiting() == 0 || Clip(3)->GetState() >= 3) && Clip(3)->GetState() != 0)
+        if (syncDone < 0 && (Clip(3)->GetWaiting() == 0 || Clip(3)->GetState() >= 3) &&
+            Clip(3)->GetState() != 0)
             syncDone = frame;
         if (lastExit < 0) {
             EXPECT_EQ(Clip(3)->GetWaiting(), 1) << "frame " << frame;
@@ -367,7 +374,8 @@ TEST_F(ControlClipTest, RandomPicksTheFirstThresholdAboveTheDraw) {
         Frames(4);
         ASSERT_GE(Clip(0)->GetState(), 1);
         EXPECT_EQ(Clip(0)->GetValue(), c.expected);
-        const std::string line = "RandomClip(" + std::to_string(3 * F) + ")=" + std::to_string(c.expected) + "\n";
+        const std::string line =
+            "RandomClip(" + std::to_string(3 * F) + ")=" + std::to_string(c.expected) + "\n";
         EXPECT_EQ(CountLogged("RandomClip("), c.expected == -1 ? 0 : 1);
         if (c.expected != -1) {
             EXPECT_EQ(CountLogged(line), 1);
@@ -484,8 +492,9 @@ TEST_F(ControlClipTest, LabelClipIsAPlainMarker) {
 }
 
 TEST(ControlClipRegistryTest, PlayerAndSceneObjectRegistriesHoldTheControlClips) {
-    const char* names[] = {"ClipSyncClip",  "FrameSyncClip", "RandomClip",      "KillClip",
-                           "GetNumberClip", "GetStringClip", "SendMessageClip", "MotionLabelClip", "ScheduleClip"};
+    const char* names[] = {"ClipSyncClip",    "FrameSyncClip",   "RandomClip",
+                           "KillClip",        "GetNumberClip",   "GetStringClip",
+                           "SendMessageClip", "MotionLabelClip", "ScheduleClip"};
     P::CutScenePlayer::DestroyInstance();
     S::SchedulerParameter parameter(nullptr, nullptr);
     for (const char* name : names) {

@@ -39,14 +39,16 @@ void ScheduleClip::OnEnter(Sched::ClipParameter& parameter) {
     char line[128];
     const std::int32_t index = Sched::ReadS32(record_ + 16);
     if (index < 0) {
-        std::snprintf(line, sizeof line, "[WARNING][ScheduleClip] 不正Resourceです index=%d", static_cast<int>(index));
+        std::snprintf(line, sizeof line, "[WARNING][ScheduleClip] 不正Resourceです index=%d",
+                      static_cast<int>(index));
         EngineLog(line, 2);
         SetForceEnd(true);
         return;
     }
     Sched::Scheduler* parent = parameter.GetScheduler();
     Sched::ResourceReference* reference = parameter.GetResourceReference();
-    ICutResourceListener* listener = GetListenerHolder() ? GetListenerHolder()->GetResourceListener() : nullptr;
+    ICutResourceListener* listener =
+        GetListenerHolder() ? GetListenerHolder()->GetResourceListener() : nullptr;
     auto* node = reference ? ::Varn::Kiva::Engine::Dw::SceneGraph::DownCast<Sched::CutSceneResourceNode>(
                                  reference->FindResource(listener, index))
                            : nullptr;

@@ -151,8 +151,9 @@ void KillClip::OnEnter(Sched::ClipParameter& parameter) {
             continue;
         }
         char line[192];
-        std::snprintf(line, sizeof line, "[ERROR:%s:%d] Killの対象となるクリップ(index:%d)が存在しません。\n",
-                      kKillClipSource, __LINE__, static_cast<int>(i));
+        std::snprintf(line, sizeof line,
+                      "[ERROR:%s:%d] Killの対象となるクリップ(index:%d)が存在しません。\n", kKillClipSource,
+                      __LINE__, static_cast<int>(i));
         std::strncat(line, "\n", sizeof line - std::strlen(line) - 1);
         EngineLog(line, 3);
     }
@@ -164,7 +165,9 @@ bool GetNumberClipRecord::Fits(const std::uint8_t* record, std::size_t length) {
     return length >= ((ReadU32(record + 16) & kTextForm) ? 88u : 32u);
 }
 
-bool GetNumberClip::IsTextForm() const { return (ReadU32(record_ + 16) & GetNumberClipRecord::kTextForm) != 0; }
+bool GetNumberClip::IsTextForm() const {
+    return (ReadU32(record_ + 16) & GetNumberClipRecord::kTextForm) != 0;
+}
 bool GetNumberClip::IsOpenEnd() const { return (ReadU32(record_ + 16) & GetNumberClipRecord::kOpenEnd) != 0; }
 
 std::int32_t GetNumberClip::GetEndTime() const {
@@ -174,7 +177,8 @@ std::int32_t GetNumberClip::GetEndTime() const {
 
 void GetNumberClip::Dispatch(Sched::ClipParameter& parameter) {
     if (IsTextForm()) {
-        OnText(reinterpret_cast<const char*>(record_ + 20), reinterpret_cast<const char*>(record_ + 52), parameter);
+        OnText(reinterpret_cast<const char*>(record_ + 20), reinterpret_cast<const char*>(record_ + 52),
+               parameter);
     } else {
         OnNumber(ReadS32(record_ + 20), ReadS32(record_ + 24), parameter);
     }
