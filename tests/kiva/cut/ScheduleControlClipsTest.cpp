@@ -491,19 +491,4 @@ TEST_F(ControlClipTest, LabelClipIsAPlainMarker) {
     EXPECT_EQ(Clip(0)->GetWaiting(), 0);
 }
 
-TEST(ControlClipRegistryTest, PlayerAndSceneObjectRegistriesHoldTheControlClips) {
-    const char* names[] = {"ClipSyncClip",    "FrameSyncClip",   "RandomClip",
-                           "KillClip",        "GetNumberClip",   "GetStringClip",
-                           "SendMessageClip", "MotionLabelClip", "ScheduleClip"};
-    P::CutScenePlayer::DestroyInstance();
-    S::SchedulerParameter parameter(nullptr, nullptr);
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(P::CutScenePlayer::GetInstance()->GetClipFactory().Contains(name));
-        EXPECT_TRUE(parameter.GetClipFactory().Contains(name));
-    }
-    EXPECT_TRUE(parameter.GetClipFactory().Contains("IfClip"));
-    P::CutScenePlayer::DestroyInstance();
-}
-
 }  // namespace

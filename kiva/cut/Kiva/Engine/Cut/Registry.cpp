@@ -1,8 +1,6 @@
 #include <Kiva/Engine/Cut/Registry.h>
 
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
-#include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
-#include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/IfClip.h>
@@ -78,11 +76,7 @@ ActorFactory& SchedulerParameter::GetActorFactory() {
 }
 
 RegistClassFactory<IClip>& SchedulerParameter::GetClipFactory() {
-    if (!clips_) {
-        clips_ = new RegistClassFactory<IClip>();
-        Plugins::RegistScheduleControlClips(*clips_);
-        Plugins::RegistNestedScheduleClips(*clips_);
-    }
+    if (!clips_) clips_ = new RegistClassFactory<IClip>();
     return *clips_;
 }
 
@@ -94,11 +88,7 @@ CutScenePlayer* gPlayer = nullptr;
 }
 
 CutScenePlayer* CutScenePlayer::GetInstance() {
-    if (!gPlayer) {
-        gPlayer = new CutScenePlayer();
-        Plugins::RegistScheduleControlClips(gPlayer->GetClipFactory());
-        Plugins::RegistNestedScheduleClips(gPlayer->GetClipFactory());
-    }
+    if (!gPlayer) gPlayer = new CutScenePlayer();
     return gPlayer;
 }
 

@@ -16,6 +16,7 @@ namespace Varn::Kiva::Engine::Cut::Plugins {
 
 namespace Sched = ::Varn::Kiva::Engine::Cut::Scheduler;
 
+// For registries of its own (tests); the game's registries get it from the framework's tables.
 void RegistNestedScheduleClips(Sched::RegistClassFactory<Sched::IClip>& clips);
 
 // s32 local resource index at 16 (negative: none); binding count at 28; one parent actor

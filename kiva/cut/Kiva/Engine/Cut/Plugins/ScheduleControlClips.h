@@ -16,7 +16,8 @@ namespace Varn::Kiva::Engine::Cut::Plugins {
 
 namespace Sched = ::Varn::Kiva::Engine::Cut::Scheduler;
 
-// Adds the control clips to a clip registry (names already present keep their entry).
+// Adds the control clips to a registry of its own (tests, fuzzing); the game's registries get
+// them from the framework's class tables.
 void RegistScheduleControlClips(Sched::RegistClassFactory<Sched::IClip>& clips);
 
 // u16 at 16: bit 15 all mode, bits 0-14 the count; s16 clip indices from 20.
