@@ -6,6 +6,7 @@
 // a scheduler built from the node while its block moves. Nothing may read outside the copy or
 // write outside the block.
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
+#include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/Conditions.h>
@@ -70,6 +71,7 @@ private:
 void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     S::ActorFactory actors;
     S::RegistClassFactory<S::IClip> clips;
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistScheduleControlClips(clips);  // the rest play as FuzzClip
     for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
         clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);
     S::SchedulerFactory factory(&binary, S::kFullSchedule, actors, clips);
@@ -95,6 +97,7 @@ void PlayMotion(const S::ScheduleBinary& binary, std::uint8_t seed) {
     namespace P = ::Varn::Kiva::Engine::Cut::Plugins;
     S::ActorFactory actors;
     S::RegistClassFactory<S::IClip> clips;
+    P::RegistScheduleControlClips(clips);
     for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
         clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);
     P::MccSchedulerFactory factory(&binary, S::kMotionSchedule, actors, clips);
@@ -195,6 +198,7 @@ void PlayNode(const std::uint8_t* data, std::size_t size, const char* type) {
         if (schedule && schedule->GetBinary()) {
             S::ActorFactory actors;
             S::RegistClassFactory<S::IClip> clips;
+            ::Varn::Kiva::Engine::Cut::Plugins::RegistScheduleControlClips(clips);
             const S::ScheduleBinary& binary = *schedule->GetBinary();
             for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
                 clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);

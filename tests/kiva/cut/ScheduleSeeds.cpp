@@ -1,5 +1,6 @@
 // Writes seed images for the schedule fuzz target into the folder given as argument.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "ScheduleWriter.h"
@@ -79,6 +80,37 @@ int main(int argc, char** argv) {
     LightSpec a = m;
     a.actors = {Bytes{8, 0, 3, 0, 0x40, 0, 0, 0}};
     seeds.emplace_back("action", WriteLightSchedule(a));
+    // The schedule control clips: syncs over clips that exist and one that does not, a frame
+    // sync, a random choice, a kill list, number and text forms, a message and a label.
+    ScheduleSpec k;
+    k.strings = {"CommonActor", "ClipSyncClip", "FrameSyncClip", "RandomClip", "KillClip",
+                 "GetNumberClip", "GetStringClip", "SendMessageClip", "MotionLabelClip"};
+    k.clipTypes = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}};
+    k.actors = {ActorRecord(0, 1)};
+    Bytes syncAll = {3, 0x80, 0, 0, 5, 0, 6, 0, 9, 0, 0, 0};
+    Bytes syncAny = {2, 0, 0, 0, 7, 0, 5, 0};
+    Bytes frame = {0x00, 0x94, 0x35, 0x77, 3, 0, 0, 0};  // frame 2,000,000,000
+    Bytes random = {2, 0, 0, 0, 1, 0, 9, 0, 0, 0, 0, 0x3f, 0xf6, 0xff, 20, 0, 0, 0, 0x80, 0x3f};
+    Bytes kill = {2, 0, 0, 0, 4, 0, 40, 0};
+    Bytes number(16, 0);
+    number[4] = 0xf4;
+    number[5] = number[6] = number[7] = 0xff;
+    number[12] = 0x1a;
+    number[13] = 0x27;
+    Bytes text(72, 0);
+    text[0] = 1;
+    std::memcpy(text.data() + 4, "Name", 4);
+    Bytes open = text;
+    open[0] = 3;
+    BlockSpec kb;
+    kb.length = 200000;
+    kb.clips = {ClipRecord(3, 0, 0, 0, number), ClipRecord(4, 0, 0, 1, text),  ClipRecord(6, 0, 0, 2, open),
+                ClipRecord(2, 0, 0, 3, random), ClipRecord(1, 0, 0, 4, frame), ClipRecord(0, 0, 10010, 5, syncAny),
+                ClipRecord(0, 0, 20020, 6, syncAll), ClipRecord(7, 0, 0, 7, Bytes(24, 0)),
+                ClipRecord(5, 0, 30030, 8, number), ClipRecord(3, 0, 40040, 9, kill)};
+    k.blocks = {kb};
+    for (std::uint32_t i = 0; i < kb.clips.size(); ++i) k.clipGids.push_back(200 + i);
+    seeds.emplace_back("control", WriteSchedule(k));
     for (const auto& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.first;
         std::FILE* f = std::fopen(path.c_str(), "wb");

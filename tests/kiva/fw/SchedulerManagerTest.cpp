@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
+#include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
@@ -47,6 +49,12 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
     ASSERT_NE(motion, nullptr);
     EXPECT_NE(motion, character);
     EXPECT_EQ(motion, manager.GetSchedulerParameter()->GetActorFactory().Find("MotionCommand"));
+    // Plug-in clips that exist replace their absent rows in both registry pairs.
+    const Cut::ClipCreate sync = &Cut::Scheduler::CreateClip<Cut::Plugins::ClipSyncClip>;
+    EXPECT_EQ(player->GetClipFactory().Find("ClipSyncClip"), sync);
+    EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Find("ClipSyncClip"), sync);
+    EXPECT_EQ(player->GetClipFactory().Find("ScheduleClip"), &Cut::Scheduler::CreateClip<Cut::Plugins::ScheduleClip>);
+    EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Find("ScheduleClip"), nullptr);
     manager.Finalize();
     EXPECT_EQ(manager.GetSchedulerParameter(), nullptr);
     manager.clipCapacity = 0;

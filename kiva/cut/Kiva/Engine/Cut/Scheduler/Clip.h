@@ -99,6 +99,7 @@ public:
     virtual void SetValue(std::uint16_t value) = 0;
     virtual std::int32_t GetValue() const = 0;
     virtual const char* GetText() const = 0;
+    virtual void SetText(const char* text) = 0;  // text clips copy it; others ignore it
     virtual void SetForceEnd(bool end) = 0;
     virtual bool IsForceEnd() const = 0;
     virtual std::int16_t GetClipIndex() const = 0;
@@ -154,6 +155,7 @@ public:
     void SetValue(std::uint16_t value) override { value_ = value; }
     std::int32_t GetValue() const override { return static_cast<std::int16_t>(value_); }
     const char* GetText() const override { return ""; }
+    void SetText(const char*) override {}
     void SetForceEnd(bool end) override { forceEnd_ = end; }
     bool IsForceEnd() const override { return forceEnd_; }
     std::int16_t GetClipIndex() const override;

@@ -150,6 +150,7 @@ public:
     std::uint8_t GetStatus() const { return status_; }
     SchedulerKind GetKind() const { return kind_; }
     std::uint8_t GetFlagsA() const { return flagsA_; }
+    void MarkNested() { flagsA_ |= kNested; }  // a schedule run by a clip or actor of another
     std::uint8_t GetFlagsB() const { return flagsB_; }
     std::uint16_t GetCurrentBlockIndex() const { return instance_ < 0 ? kNoBlock : blockIndex_; }
     std::int32_t GetCurrentInstance() const { return instance_; }

@@ -1,0 +1,222 @@
+#include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
+#include <Kiva/Engine/Cut/Scheduler/Actor.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../memory/MovableTestSupport.h"
+#include "CutTestClips.h"
+#include "ScheduleWriter.h"
+
+namespace {
+
+namespace Eng = ::Varn::Kiva::Engine;
+namespace S = Eng::Cut::Scheduler;
+namespace Pl = Eng::Cut::Plugins;
+namespace P = Eng::Cut::CutScenePlayer;
+namespace Alt = Eng::Memory::Alternative;
+namespace SG = Eng::Dw::SceneGraph;
+using cuttest::Bytes;
+using cuttest::ClipRecord;
+
+constexpr std::int32_t F = 10010;
+
+std::vector<std::pair<std::string, int>>* gLines = nullptr;
+int Record(const char* text, int level) {
+    if (gLines) gLines->emplace_back(text, level);
+    return 0;
+}
+
+// Clip types of both schedules: 0 RecClip, 1 ScheduleClip.
+Bytes ScheduleRecord(std::int16_t index, std::int32_t resource, const std::vector<std::uint8_t>& map) {
+    Bytes b(13 + map.size(), 0);
+    cuttest::Put32(b, 0, static_cast<std::uint32_t>(resource));
+    b[12] = static_cast<std::uint8_t>(map.size());
+    for (std::size_t i = 0; i < map.size(); ++i) b[13 + i] = map[i];
+    b.resize((b.size() + 3) & ~std::size_t{3}, 0);
+    return ClipRecord(1, 0, 0, index, b);
+}
+
+cuttest::ScheduleSpec Base() {
+    cuttest::ScheduleSpec s;
+    s.strings = {"CommonActor", "ProxyActor", "RecClip", "ScheduleClip"};
+    s.actorTypes = {{0, 1}, {1, 1}};
+    s.clipTypes = {{2, 1}, {3, 1}};
+    return s;
+}
+
+// A nested schedule of `proxies` proxy actors whose one clip lasts `frames` frames.
+cuttest::ScheduleSpec Nested(int proxies, std::int32_t frames) {
+    cuttest::ScheduleSpec s = Base();
+    for (int k = 0; k < proxies; ++k)
+        s.actors.push_back(cuttest::ActorRecord(1, 100 + k, 0, Bytes(16, 0)));
+    s.blocks[0].length = frames * F;
+    s.blocks[0].clips = {ClipRecord(0, 0, 0, 0, cuttest::RecExtra(frames * F))};
+    s.clipGids = {900};
+    return s;
+}
+
+// Answers the nested node for every name and records what was asked.
+using NestedReferences = cuttest::AskedReferences;
+
+class NestedScheduleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Alt::SetResourceSeparateHeap(heap_.Get());
+        saved_ = Eng::engineLogCallback;
+        Eng::engineLogCallback = &Record;
+        gLines = &lines_;
+        clips_.Regist("RecClip", &S::CreateClip<cuttest::RecClip>);
+        Pl::RegistNestedScheduleClips(clips_);
+    }
+    void TearDown() override {
+        scheduler_.reset();
+        object_.reset();
+        nodes_.clear();
+        Eng::engineLogCallback = saved_;
+        gLines = nullptr;
+        Alt::SetResourceSeparateHeap(nullptr);
+    }
+    void MakeNested(const cuttest::ScheduleSpec& spec) {
+        const Bytes image = cuttest::WriteSchedule(spec);
+        std::uint32_t type = SG::Resource::MakeTypeCode("scb");
+        SG::ReferencePtr<SG::Resource::ResourceNode> node;
+        nodeFactory_.CreateNodeFromMemory(node, &type, "nested", image.data(), std::uint32_t(image.size()),
+                                          0);
+        ASSERT_TRUE(node);
+        references_.answer = node.Get();
+        nodes_.push_back(node);
+    }
+    S::Scheduler* Build(std::vector<Bytes> clips, int parentActors = 3) {
+        cuttest::ScheduleSpec s = Base();
+        for (int k = 0; k < parentActors; ++k) s.actors.push_back(cuttest::ActorRecord(0, 10 + k));
+        s.blocks[0].length = 50 * F;
+        s.blocks[0].clips = std::move(clips);
+        for (std::uint32_t k = 0; k < s.blocks[0].clips.size(); ++k) s.clipGids.push_back(1000 + k);
+        s.resourceIds = {{"nested", SG::Resource::MakeTypeCode("scb")}};
+        image_ = cuttest::WriteSchedule(s);
+        if (!binary_.Open(image_.data(), image_.size())) return nullptr;
+        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
+        factory.SetReferenceResource(&references_);
+        scheduler_.reset(factory.Create(-1));
+        if (scheduler_) {
+            object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
+            scheduler_->SetOwner(object_.get());
+            scheduler_->SetStatus(S::kPlaying);
+        }
+        return scheduler_.get();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) scheduler_->Execute();
+    }
+    S::Scheduler* NestedOf(std::int32_t clip) const {
+        S::ClipBase* c = scheduler_->GetClip(clip);
+        return c ? c->GetNestedScheduler() : nullptr;
+    }
+    S::IScheduleActor* BoundTo(S::Scheduler* nested, std::int32_t actor) const {
+        return static_cast<S::ProxyActor*>(nested->GetActor(actor))->GetBoundActor();
+    }
+    bool Logged(const std::string& text, int level) const {
+        for (const auto& l : lines_)
+            if (l.first == text && l.second == level) return true;
+        return false;
+    }
+
+    memtest::SeparateHeap heap_{1 << 20};
+    S::CutSceneResourceNodeFactory nodeFactory_;
+    std::vector<SG::ReferencePtr<SG::Resource::ResourceNode>> nodes_;
+    NestedReferences references_;
+    Bytes image_;
+    S::ScheduleBinary binary_;
+    S::ActorFactory actors_;
+    S::RegistClassFactory<S::IClip> clips_;
+    std::unique_ptr<S::Scheduler> scheduler_;
+    std::unique_ptr<P::CutSceneObject> object_;
+    std::vector<std::pair<std::string, int>> lines_;
+    Eng::EngineLogFunction saved_ = nullptr;
+};
+
+TEST_F(NestedScheduleTest, DataTailFollowsTheBindingCount) {
+    MakeNested(Nested(0, 2));
+    const std::pair<int, std::ptrdiff_t> cases[] = {{0, 28}, {1, 32}, {4, 32}, {5, 36}};
+    for (const auto& c : cases) {
+        ASSERT_NE(Build({ScheduleRecord(0, 0, std::vector<std::uint8_t>(c.first, 255))}), nullptr);
+        ASSERT_NE(scheduler_->GetClip(0), nullptr);
+        EXPECT_EQ(scheduler_->GetClip(0)->GetDataTail() - scheduler_->GetClip(0)->GetRecord(), c.second);
+    }
+}
+
+TEST_F(NestedScheduleTest, TheNestedScheduleRunsOnTheParentsFramesAndHoldsTheClipUntilItEnds) {
+    MakeNested(Nested(0, 4));
+    ASSERT_NE(Build({ScheduleRecord(0, 0, {})}), nullptr);
+    Frames(1);
+    S::Scheduler* nested = NestedOf(0);
+    // One nested frame per parent frame while the clip waits; the nested block lasts four.
+    for (int frame = 1; frame < 4; ++frame) {
+        Frames(1);
+        EXPECT_EQ(nested->GetScheduleTime(), std::int64_t{frame} * F);
+        EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 2);
+        EXPECT_EQ(scheduler_->GetClip(0)->GetWaiting(), 2);
+    }
+    Frames(1);  // the nested schedule ends: the clip ends and its release resets the nested one
+    EXPECT_GE(scheduler_->GetClip(0)->GetState(), 3);
+    EXPECT_EQ(NestedOf(0), nested);
+    EXPECT_NE(nested->GetStatus(), S::kPlaying);
+    EXPECT_EQ(nested->GetScheduleTime(), 0);
+}
+
+TEST_F(NestedScheduleTest, TheMapBindsProxiesInOrderAndOnlyAsFarAsItsCount) {
+    struct Case {
+        int proxies;
+        std::vector<std::uint8_t> map;
+        std::vector<int> bound;  // parent actor per proxy, -1 unbound
+    };
+    const Case cases[] = {
+        {3, {2, 255, 0}, {2, -1, 0}},
+        {2, {2, 255, 0}, {2, -1}},      // fewer proxies: the extra byte is ignored
+        {4, {1, 0}, {1, 0, -1, -1}},    // more proxies: the rest stay unbound
+        {2, {}, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proxies);
+        MakeNested(Nested(c.proxies, 10));
+        ASSERT_NE(Build({ScheduleRecord(0, 0, c.map)}), nullptr);
+        Frames(1);
+        S::Scheduler* nested = NestedOf(0);
+        ASSERT_NE(nested, nullptr);
+        ASSERT_EQ(nested->GetActorCount(), static_cast<std::uint32_t>(c.proxies));
+        for (int k = 0; k < c.proxies; ++k) {
+            ASSERT_NE(nested->GetActor(k), nullptr);
+            S::IScheduleActor* expected = c.bound[k] < 0 ? nullptr : scheduler_->GetActor(c.bound[k]);
+            EXPECT_EQ(BoundTo(nested, k), expected) << "proxy " << k;
+        }
+    }
+}
+
+TEST_F(NestedScheduleTest, WithoutAResourceTheClipWarnsAndEnds) {
+    MakeNested(Nested(0, 4));
+    ASSERT_NE(Build({ScheduleRecord(0, -1, {}), cuttest::ClipRecord(0, 0, 0, 1, cuttest::RecExtra(10 * F))}),
+              nullptr);
+    Frames(2);
+    EXPECT_TRUE(Logged("[WARNING][ScheduleClip] 不正Resourceです index=-1", 2));
+    EXPECT_EQ(NestedOf(0), nullptr);
+    EXPECT_GE(scheduler_->GetClip(0)->GetState(), 3);
+
+    references_.answer = nullptr;  // the named resource cannot be found
+    ASSERT_NE(Build({ScheduleRecord(0, 0, {})}), nullptr);
+    Frames(2);
+    EXPECT_TRUE(Logged("[WARNING][ScheduleClip] no nested schedule resource index=0", 2));
+    EXPECT_EQ(NestedOf(0), nullptr);
+    EXPECT_GE(scheduler_->GetClip(0)->GetState(), 3);
+}
+
+}  // namespace
