@@ -271,24 +271,28 @@ bool AbilityItem::levelUp() {
     const std::int32_t least = BattleConstants().getInt(constantName("iQvtSpndModMin"), 0);
     if (cost + adjust < least) adjust = std::int64_t(least) - cost;
     costAdjust_ = clampAdjust(saturate(adjust));
-    // The item name follows the level: the unfixed row of this ability with the highest level
-    // so far, stopping at the new level.
-    if (const ds::Datasheet* sheet = getResidentDatasheet(kSheetItemAbility)) {
-        std::int32_t best = -1;
-        for (std::int32_t r = 0, n = sheet->getCount(true); r < n; ++r) {
-            const std::uint8_t* row = checkedRow(kSheetItemAbility, sheet, sheet->getRecordById(r, true));
-            if (row == nullptr || I::u(row, II("u1Fixed")) != 0 ||
-                I::name(row, II("sAbilityId")) != abilityName_)
-                continue;
-            const std::int32_t level = std::int32_t(I::u(row, II("u4Lv")));
-            if (level <= best) continue;
-            best = level;
-            FixedName rowName{};
-            if (sheet->getRowNameById(&rowName, r, true) >= 0) itemName_ = rowName;
-            if (level == level_) break;
-        }
-    }
+    const FixedName next = findAbilityItemForLevel(abilityName_, level_);
+    if (!next.isEmpty()) itemName_ = next;
     return true;
+}
+
+FixedName findAbilityItemForLevel(const FixedName& abilityName, std::int32_t level) {
+    FixedName found{};
+    const ds::Datasheet* sheet = getResidentDatasheet(kSheetItemAbility);
+    if (sheet == nullptr) return found;
+    std::int32_t best = -1;
+    for (std::int32_t r = 0, n = sheet->getCount(true); r < n; ++r) {
+        const std::uint8_t* row = checkedRow(kSheetItemAbility, sheet, sheet->getRecordById(r, true));
+        if (row == nullptr || I::u(row, II("u1Fixed")) != 0 || I::name(row, II("sAbilityId")) != abilityName)
+            continue;
+        const std::int32_t rowLevel = std::int32_t(I::u(row, II("u4Lv")));
+        if (rowLevel <= best) continue;
+        best = rowLevel;
+        FixedName rowName{};
+        if (sheet->getRowNameById(&rowName, r, true) >= 0) found = rowName;
+        if (rowLevel == level) break;
+    }
+    return found;
 }
 
 bool AbilityItem::compose(const AbilityItem& other) {

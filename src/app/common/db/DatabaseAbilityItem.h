@@ -150,6 +150,11 @@ private:
     std::int16_t placeholder_ = 0;
 };
 
+// The item name of an ability's level: the unfixed "r_item_abi" rows of the ability in sheet
+// order, each one of a higher level than the last taken, until the level itself is reached.
+// Empty when the ability has no unfixed row.
+FixedName findAbilityItemForLevel(const FixedName& abilityName, std::int32_t level);
+
 class DatabaseAbilityItemManager : public Gf::SaveDataSerializer {
 public:
     static void createInstance();  // once, every slot empty

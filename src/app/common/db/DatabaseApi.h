@@ -269,6 +269,9 @@ std::int32_t getSearchItemValue(const FixedName* name, std::int32_t index);
 // A bit of the word that the "r_annalis" row (0..4) selects.
 void setHistoryBit(const FixedName* name, std::int32_t bit, std::int32_t on);
 bool testHistoryBit(const FixedName* name, std::int32_t bit);
+// A word the same rows select in one of two banks, chosen by bit 8 of the row's bit word.
+void setHistoryValue(const FixedName* name, std::int32_t value);
+std::int32_t getHistoryValue(const FixedName* name);
 // The gate's bit (rows 0..255; a later row or an unknown name reads false, with a report).
 bool testGateFlag(const FixedName* name);
 // Notice points: the flag of "r_noticept" row r and alternative 0 or 1 is bit r x 2 + the
@@ -343,5 +346,65 @@ bool leaveParty(std::int32_t member);
 std::int32_t clearCurrentParty();
 std::int32_t clearParty0();
 void setCurrentParty(std::int32_t index);  // 0 and 1 are stored, others ignored
+
+// Styles of the current party (0..15; slots 0 garb, 1 weapon, 2 shield, 3..7 accessories;
+// buttons 0 circle, 1 cross, 2 triangle, 3 square). Without a party, or for a style, slot or
+// button outside its range, getters answer -1 (ids, the current style), 0 or an empty name
+// and setters change nothing.
+void resetAllStyles();
+void resetStyle(std::int32_t style);
+// The text of a text id, or the literal when no text has that id, as the style's name.
+void setStyleName(std::int32_t style, const char* textIdOrText);
+// The style's display text; the length written.
+std::int32_t getStyleText(std::int32_t style, char* out, std::int32_t size);
+// The display text between two bytes of value 5, cut so that marks and terminator fit size.
+std::int32_t getStyleTextQuoted(std::int32_t style, char* out, std::int32_t size);
+// 1 when the slot holds the equipment; for slot 0 the ability buttons count too.
+std::int32_t styleHasEquipment(std::int32_t style, std::int32_t slot, std::int32_t id);
+std::int32_t getStyleEquipmentId(std::int32_t style, std::int32_t slot);
+FixedName* getStyleEquipmentName(std::int32_t style, std::int32_t slot, FixedName* out);
+// The leader is recomputed when the style is worn.
+void setStyleEquipment(std::int32_t style, std::int32_t slot, std::int32_t id);
+std::int32_t getStyleAbilityId(std::int32_t style, std::int32_t button);
+// The ability name of the bound ability item; empty when none is bound.
+FixedName* getStyleAbilityName(std::int32_t style, std::int32_t button, FixedName* out);
+void setStyleAbility(std::int32_t style, std::int32_t button, std::int32_t id);
+// The style's decoration name, then the leader's style applied again.
+void setStyleId(std::int32_t style, const FixedName* name);
+FixedName* getStyleDecorationName(std::int32_t style, FixedName* out);
+// The name text id of the decoration item (getStyleItemName); the by-value form is the party
+// lookups'.
+FixedName* getStyleName(std::int32_t style, FixedName* out);
+// The style's byte (its colour choice, which a style table sets from the decoration's kind);
+// getStyleByte and getCurrentStyleIndex are the party lookups' (DatabasePartyLookup.h).
+void setStyleByte(std::int32_t style, std::int32_t value);
+// Wears the style (a style outside 0..15 is ignored); the style in use.
+std::int32_t setCurrentStyle(std::int32_t style);
+void swapStyles(std::int32_t a, std::int32_t b);
+std::int32_t findStyleWithEquipment(std::int32_t id);
+std::int32_t findStyleWithAbility(std::int32_t id);
+// 1.0 for kind 0 or a style without weapon; else the weapon's factor for the kind (1.0 when
+// neither of its two kinds matches).
+float getStyleWeaponFactor(std::int32_t style, std::int32_t kind);
+// The character name of the index-th party member; empty past the count.
+FixedName getPartyMemberRecord(std::int32_t index);
+
+// Characters and ability items.
+class DatabaseCharaHandle;
+// The first character of the old name takes the new one (under the character manager's lock).
+void renameChara(const FixedName* oldName, const FixedName* newName);
+// Reports every character inside the battle-area object without a battle handle; true when
+// one was found.
+bool checkCharasInBattleArea(std::int32_t areaObject);
+// 0 for -1 or an empty slot; else the item's value of the kind.
+std::int32_t getAbilityItemValue(std::int32_t id, std::int32_t kind);
+// The item's ability name; empty for -1 or an empty slot.
+FixedName* getAbilityItemName(std::int32_t id, FixedName* out);
+// A battle's ability reward: the item of the named item's ability at its level (1 for a
+// placeholder) plus levelOffset is added to the ability bag; the new item's id in its text
+// form, empty when no item of the ability is found or the bag refuses it.
+FixedName* addAbilityItemReward(FixedName* out, const FixedName* itemName, std::int32_t levelOffset,
+                                std::int32_t boosted);
+void ignoreHandle(const DatabaseCharaHandle* handle);
 
 }  // namespace vireo::db

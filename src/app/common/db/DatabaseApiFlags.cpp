@@ -90,6 +90,20 @@ bool testHistoryBit(const FixedName* name, std::int32_t bit) {
     return row >= 0 && m->testHistoryBit(row, bit);
 }
 
+void setHistoryValue(const FixedName* name, std::int32_t value) {
+    DatabasePartyManager* m = manager();
+    if (m == nullptr) return;
+    const std::int32_t row = tableRow(kSheetHistory, name, kHistoryWords, "r_annalis");
+    if (row >= 0) m->setHistoryValue(row, value);
+}
+
+std::int32_t getHistoryValue(const FixedName* name) {
+    const DatabasePartyManager* m = manager();
+    if (m == nullptr) return 0;
+    const std::int32_t row = tableRow(kSheetHistory, name, kHistoryWords, "r_annalis");
+    return row >= 0 ? m->getHistoryValue(row) : 0;
+}
+
 bool testGateFlag(const FixedName* name) {
     const DatabasePartyManager* m = manager();
     if (m == nullptr) return false;

@@ -1,4 +1,5 @@
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseApiLocal.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseDlc.h>
@@ -71,9 +72,10 @@ bool accessoriesIgnored() {
            std::strcmp(reinterpret_cast<const char*>(value), "yes") == 0;
 }
 
-// A new piece of the equipment, its id's text form put into the bag of its kind; -1 when
-// the stock or the bag refuses it.
+}  // namespace
+
 std::int32_t addEquipmentPiece(DatabasePartyManager* m, DatabaseEquipmentManager* e, const FixedName& name) {
+    if (m == nullptr || e == nullptr) return -1;
     const std::int32_t kind = getItemKind(&name);
     if (kind != 1 && kind != 2 && kind != 8 && kind != 9) return -1;
     const std::int32_t id = e->addPiece(name);
@@ -84,8 +86,6 @@ std::int32_t addEquipmentPiece(DatabasePartyManager* m, DatabaseEquipmentManager
     }
     return id;
 }
-
-}  // namespace
 
 std::int32_t getItemKind(const FixedName* name) {
     const std::uint8_t* row = itemRow(name);

@@ -1,5 +1,6 @@
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseApiLocal.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabasePartyManager.h>
@@ -211,20 +212,25 @@ namespace {
 
 // Whether bag 5 holds an ability item of that item name that is not equipped.
 bool holdsFreeAbilityItem(DatabasePartyManager* m, const FixedName& itemName) {
-    constexpr std::int32_t kAbilityBag = 5;
-    DatabaseAbilityItemManager* abilities = DatabaseAbilityItemManager::instance();
-    ItemBag* bag = m->itemBags().bag(kAbilityBag);
-    if (abilities == nullptr || bag == nullptr) return false;
-    for (std::int32_t i = 0; i < bag->getSizeWithOver(); ++i) {
-        const AbilityItem* item = abilities->getItem(AbilityId::fromName(bag->getEntry(i).name));
-        if (item != nullptr && !item->isEmpty() && item->getItemName() == itemName &&
-            (item->getFlags() & AbilityItem::kEquipped) == 0)
-            return true;
-    }
-    return false;
+    return !findFreeAbilityItem(m, itemName).isNone();
 }
 
 }  // namespace
+
+AbilityId findFreeAbilityItem(DatabasePartyManager* m, const FixedName& itemName) {
+    constexpr std::int32_t kAbilityBag = 5;
+    DatabaseAbilityItemManager* abilities = DatabaseAbilityItemManager::instance();
+    ItemBag* bag = m != nullptr ? m->itemBags().bag(kAbilityBag) : nullptr;
+    if (abilities == nullptr || bag == nullptr || itemName.isEmpty()) return AbilityId();
+    for (std::int32_t i = 0; i < bag->getSizeWithOver(); ++i) {
+        const AbilityId id = AbilityId::fromName(bag->getEntry(i).name);
+        const AbilityItem* item = abilities->getItem(id);
+        if (item != nullptr && !item->isEmpty() && item->getItemName() == itemName &&
+            (item->getFlags() & AbilityItem::kEquipped) == 0)
+            return id;
+    }
+    return AbilityId();
+}
 
 void applyMemberTable(std::int32_t id, const FixedName* sheetName) {
     using Item = SheetReader<ds::schema::kItemFields, kSheetItem>;

@@ -1,6 +1,8 @@
 #include "DatabasePartyLookup.h"
 
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabasePartyManager.h>
 
 namespace vireo::db {
@@ -53,8 +55,14 @@ FixedName getMemberName(std::int32_t member) {
 FixedName getMemberSpecName(std::int32_t) {
     return FixedName{};
 }
-FixedName getMemberEquipmentName(std::int32_t, std::int32_t) {
-    return FixedName{};
+FixedName getMemberEquipmentName(std::int32_t member, std::int32_t slot) {
+    // Members wear the current style's weapon and shield; the member itself is not consulted.
+    const DatabaseParty* p = party();
+    DatabaseEquipmentManager* e = DatabaseEquipmentManager::instance();
+    if (p == nullptr || e == nullptr || member == kNoMember || (slot != 0 && slot != 1)) return FixedName{};
+    const EquipmentEntry* entry = e->getEntry(p->getStyleEquipment(p->getCurrentStyle(), slot + 1));
+    if (entry == nullptr || entry->name.chars[0] == 'c') return FixedName{};
+    return entry->name;
 }
 std::uint8_t getMemberSetting9(std::int32_t member) {
     DatabasePartyManager* m = DatabasePartyManager::instance();
@@ -65,8 +73,13 @@ std::int32_t getCurrentStyleIndex() {
     const DatabaseParty* p = party();
     return p != nullptr ? p->getCurrentStyle() : -1;
 }
-FixedName getStyleName(std::int32_t) {
-    return FixedName{};
+FixedName getStyleName(std::int32_t style) {
+    const DatabaseParty* p = party();
+    const PartyStyle* s = p != nullptr ? p->style(style) : nullptr;
+    if (s == nullptr) return FixedName{};
+    FixedName text;
+    getStyleItemName(&text, &s->getPresetName());
+    return text;
 }
 std::uint8_t getStyleByte(std::int32_t style) {
     const DatabaseParty* p = party();

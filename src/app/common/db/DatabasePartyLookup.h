@@ -2,8 +2,7 @@
 // name, the field members, the battle members' characters, each member's names, equipment
 // and setting, and the current style, all from the party manager's current party (none
 // while the manager is absent or the current-party index names no party). The members'
-// spec names, equipment names and settings come with the members' sheet values and answer
-// empty or 0 until then.
+// spec names come with the members' sheet values and answer empty until then.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -22,10 +21,12 @@ std::int32_t getFieldMembers(std::int32_t* out, std::int32_t capacity);
 std::int32_t getBattleMemberCharas(std::int32_t* out, std::int32_t capacity);
 FixedName getMemberName(std::int32_t member);
 FixedName getMemberSpecName(std::int32_t member);
-// The equipment name of a member's slot (0 weapon, 1 shield of the current style, others empty).
+// The equipment name of a member's slot (0 weapon, 1 shield of the current style; other
+// slots, no member and garb names beginning with 'c' empty).
 FixedName getMemberEquipmentName(std::int32_t member, std::int32_t slot);
 std::uint8_t getMemberSetting9(std::int32_t member);
 std::int32_t getCurrentStyleIndex();
+// The name text id of the style's decoration item; empty without one.
 FixedName getStyleName(std::int32_t style);
 std::uint8_t getStyleByte(std::int32_t style);
 

@@ -430,6 +430,15 @@ void DatabasePartyManager::setHistoryBit(std::int32_t row, std::int32_t bit, boo
     historyBits_[row] = on ? historyBits_[row] | (1u << bit) : historyBits_[row] & ~(1u << bit);
 }
 
+std::int32_t DatabasePartyManager::getHistoryValue(std::int32_t row) const {
+    if (row < 0 || row >= kHistoryWords) return 0;
+    return historyValues_[historyBits_[row] >> kHistoryBankBit & 1u][row];
+}
+
+void DatabasePartyManager::setHistoryValue(std::int32_t row, std::int32_t value) {
+    if (row >= 0 && row < kHistoryWords) historyValues_[historyBits_[row] >> kHistoryBankBit & 1u][row] = value;
+}
+
 bool DatabasePartyManager::testGateFlag(std::int32_t row) const {
     if (row < 0 || row >= kGateRows) return false;
     return ((gateFlags_[row >> 5] >> (row & 31)) & 1u) != 0;

@@ -285,6 +285,11 @@ public:
     // Five 32-bit words selected by "r_annalis" rows 0..4.
     bool testHistoryBit(std::int32_t row, std::int32_t bit) const;
     void setHistoryBit(std::int32_t row, std::int32_t bit, bool on);
+    // A word per row in two banks; bit 8 of the row's bit word picks the bank (0 and nothing
+    // stored outside rows 0..4).
+    static constexpr std::int32_t kHistoryBankBit = 8;
+    std::int32_t getHistoryValue(std::int32_t row) const;
+    void setHistoryValue(std::int32_t row, std::int32_t value);
     // One bit per "r_gatetab" row 0..255.
     bool testGateFlag(std::int32_t row) const;
     void setGateFlag(std::int32_t row, bool on);
@@ -370,6 +375,7 @@ private:
     std::uint16_t table288_[kPartyTableEntries] = {};
     std::uint8_t searchItems_[kSearchItemRows][kSearchItemBytes] = {};
     std::uint32_t historyBits_[kHistoryWords] = {};
+    std::int32_t historyValues_[2][kHistoryWords] = {};
     std::uint32_t gateFlags_[kGateRows / 32] = {};
     std::uint64_t zoneMasks_[kZoneMaskRows] = {};
     std::bitset<kNoticePointFlags> noticePointFlags_;

@@ -119,16 +119,6 @@ void refreshAfterZoneLoad() {
     buildMapLayerTable();
 }
 
-void loadStyleTable(const char* sheetName) {
-    ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
-    if (sheets == nullptr || sheets->find(FixedName::fromText(sheetName)) == nullptr) {
-        debugPrintf("[DB] style table <%s> is not loaded\n", sheetName);
-        return;
-    }
-    // The styles' columns are read once the style table's layout is registered.
-    debugPrintf("[DB] style table <%s> is not applied in this build\n", sheetName);
-}
-
 void releaseAllCharas() {
     DatabaseCharaManager* manager = DatabaseCharaManager::instance();
     if (manager == nullptr) return;

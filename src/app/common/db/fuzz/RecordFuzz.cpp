@@ -19,7 +19,9 @@
 #include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/db/DatabaseRewards.h>
+#include <app/common/db/DatabaseStart.h>
 #include <app/common/ds/DatasheetRegistry.h>
 
 #include <cstddef>
@@ -478,6 +480,7 @@ void touchScene(std::int32_t rowIndex, const FixedName& row) {
 // Rewards and locations read their sheets through the menu record and the party manager.
 constexpr std::int32_t kTargetRewards = -1;
 constexpr std::int32_t kTargetLocations = 120;
+constexpr std::int32_t kTargetStyles = -2;  // a style table, not resident
 
 void touchRewards() {
     DatabaseMenu::createInstance();
@@ -531,6 +534,23 @@ void touchItemAdds(const ds::Datasheet& sheet) {
     DatabasePartyManager::destroyInstance();
 }
 
+// The style table over the current party's first ten styles, each style read back.
+void touchStyles() {
+    DatabasePartyManager::createInstance();
+    DatabaseEquipmentManager::createInstance();
+    DatabaseAbilityItemManager::createInstance();
+    loadStyleTable("r_def_styles");
+    for (std::int32_t style = 0; style < 10; ++style) {
+        FixedName name{};
+        char text[80];
+        sum += std::uint32_t(getStyleEquipmentId(style, 0) + getStyleAbilityId(style, 0) + getStyleByte(style));
+        sum += std::uint32_t(getStyleDecorationName(style, &name)->chars[0] + getStyleText(style, text, sizeof text));
+    }
+    DatabaseAbilityItemManager::destroyInstance();
+    DatabaseEquipmentManager::destroyInstance();
+    DatabasePartyManager::destroyInstance();
+}
+
 struct Target {
     const char* name;
     std::int32_t sheet;
@@ -549,7 +569,8 @@ const Target kTargets[] = {{"r_damagesrc", kSheetDamageSource},
                            {"r_status_eff", kSheetStatusEffect},
                            {"r_bt_scene", kSheetBattleScene},
                            {"r_reward", kTargetRewards},
-                           {"r_loc_name", kTargetLocations}};
+                           {"r_loc_name", kTargetLocations},
+                           {"r_def_styles", kTargetStyles}};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -584,6 +605,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           schema->schema(), false) == 0) {
         lookUpResidentDatasheets();
         if (target.sheet == kTargetRewards) touchRewards();
+        if (target.sheet == kTargetStyles) touchStyles();
         const ds::Datasheet* sheet = getResidentDatasheet(target.sheet);
         for (std::int32_t r = 0, n = sheet != nullptr ? sheet->getCount(true) : 0; r < n; ++r) {
             FixedName row{};

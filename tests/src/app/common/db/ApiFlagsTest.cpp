@@ -78,6 +78,31 @@ TEST_F(ApiFlagsTest, HistoryBitsUseTheFirstFiveRowsOnly) {
         for (int bit = 0; bit < 32; ++bit) EXPECT_EQ(row == 0 && bit == 0, manager_->testHistoryBit(row, bit));
 }
 
+TEST_F(ApiFlagsTest, HistoryValuesTakeTheBankTheRowsBit8Picks) {
+    addNumberedRows("r_annalis", "h", 8);
+    FixedName h1 = name("h001"), h2 = name("h002"), h5 = name("h005"), none = name("nope");
+    setHistoryValue(&h1, 11);
+    setHistoryValue(&h2, 22);
+    setHistoryBit(&h1, 8, 1);  // row 1 turns to its second bank
+    EXPECT_EQ(0, getHistoryValue(&h1));
+    setHistoryValue(&h1, 33);
+    EXPECT_EQ(33, getHistoryValue(&h1));
+    EXPECT_EQ(22, getHistoryValue(&h2));
+    setHistoryBit(&h1, 8, 0);
+    EXPECT_EQ(11, getHistoryValue(&h1));
+    captureReports();
+    setHistoryValue(&h5, 5);
+    EXPECT_EQ(0, getHistoryValue(&h5));
+    EXPECT_NE(std::string::npos, reports().find("r_annalis row 5 of <h005> lies outside its table"));
+    setHistoryValue(&none, 5);
+    EXPECT_EQ(0, getHistoryValue(&none));
+    for (int row = 0; row < kHistoryWords; ++row) EXPECT_EQ(row == 1 ? 11 : row == 2 ? 22 : 0, manager_->getHistoryValue(row));
+    DatabasePartyManager::destroyInstance();
+    setHistoryValue(&h2, 1);
+    EXPECT_EQ(0, getHistoryValue(&h2));
+    DatabasePartyManager::createInstance();
+}
+
 TEST_F(ApiFlagsTest, GateFlagsReadTheirRowsBitAndRowsPastTheTableReadFalse) {
     addNumberedRows("r_gatetab", "g", 257);
     FixedName g0 = name("g000"), g255 = name("g255"), g256 = name("g256"), none = name("gate");

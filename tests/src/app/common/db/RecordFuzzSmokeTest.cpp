@@ -29,14 +29,15 @@ TEST(RecordFuzzSmoke, EveryKindOverPrefixesAndCorruptionsOfValidSheets) {
     const char* const sheets[] = {"r_damagesrc",     "r_bt_ability",    "r_btautoablty", "r_bt_chspec",
                                   "r_item",          "r_btcamartsct",   "r_btcamartssq", "r_bt_chprp",
                                   "r_bt_aggressive", "r_btdailyadjust", "r_bt_state",    "r_status_eff",
-                                  "r_bt_scene",      "r_reward",        "r_loc_name"};
+                                  "r_bt_scene",      "r_reward",        "r_loc_name",    "r_def_styles"};
     constexpr std::uint8_t kSceneTarget = 12;
-    for (std::uint8_t target = 0; target < 15; ++target) {
+    constexpr std::uint8_t kStyleTarget = 15;
+    for (std::uint8_t target = 0; target < 16; ++target) {
         const vireo::ds::ResidentSchema* schema = vireo::ds::findResidentSchema(sheets[target]);
         ASSERT_NE(nullptr, schema);
         // Two rows: one of zeros and empty texts, one with every field set.
-        Row empty{target == kSceneTarget ? "btsc00001" : "hp_adj", {}};
-        Row full{target == kSceneTarget ? "btsc00002" : "ft_df001", {}};
+        Row empty{target == kSceneTarget ? "btsc00001" : target == kStyleTarget ? "sty0_cos" : "hp_adj", {}};
+        Row full{target == kSceneTarget ? "btsc00002" : target == kStyleTarget ? "sty0_name" : "ft_df001", {}};
         for (std::uint32_t i = 0; i < schema->descriptorCount; ++i) {
             const std::string d = schema->descriptors[i];
             full.values[d] = d[0] == 's' ? "text_" + std::to_string(i) : "1";
