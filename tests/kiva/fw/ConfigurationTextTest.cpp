@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Fw/ConfigurationOption.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
@@ -146,6 +147,18 @@ TEST_F(ConfigurationText, EveryRowAppliesAndThenReportsItselfCurrent) {
             }
         }
     }
+}
+
+TEST_F(ConfigurationText, TheAdvancedFilterChoicesReachTheDrawContext) {
+    Varn::Kiva::Engine::Dw::Renderer::DrawContext context;
+    Fw::ApplyConfigurationText("[Configuration]\r\nGraphics_ColorCorrection = Advanced\r\nGraphics_Glare = Advanced\r\n"
+                               "Graphics_DepthOfField = Standard\r\n");
+    EXPECT_EQ(context.colorCorrectionAdvanced, 1);
+    EXPECT_EQ(context.glareAdvanced, 1);
+    EXPECT_EQ(context.depthOfFieldAdvanced, 0);
+    Fw::ApplyConfigurationText("[Configuration]\r\nGraphics_Glare = Standard\r\nGraphics_DepthOfField = Advanced\r\n");
+    EXPECT_EQ(context.glareAdvanced, 0);
+    EXPECT_EQ(context.depthOfFieldAdvanced, 1);
 }
 
 TEST(InitialConfiguration, MatchSwitchComparesTheNameWithoutCaseOverItsLength) {

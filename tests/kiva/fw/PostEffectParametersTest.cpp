@@ -1,10 +1,11 @@
-// The post-effect parameter blocks and the screen-filter front end, over a filter manager
-// that records what it is given (the renderer's own is not built yet).
+// The post-effect parameter blocks and the screen-filter front end over the renderer's filter
+// manager: numbered block parameters reach the manager's accessors, targets and the chain.
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Fw/Graphics/PostEffectParameters.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
+#include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
 #include <Kiva/Engine/Fw/Graphics/ScreenFilterFrontEnd.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
@@ -19,62 +20,15 @@ namespace {
 
 namespace G = Varn::Kiva::Engine::Fw::Framework::Graphics;
 namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
-using Varn::Kiva::Engine::Dw::Renderer::ScreenFilter;
-using Varn::Kiva::Engine::Dw::Renderer::ScreenFilterTargets;
+namespace R = Varn::Kiva::Engine::Dw::Renderer;
+using G::ScreenFilter;
 
-// Parameters by (filter, number); a vector is kept as its four floats, an array by its size.
-class RecordingFilters : public Varn::Kiva::Engine::Dw::Renderer::ScreenFilterManager {
-public:
-    using Key = std::pair<ScreenFilter, std::uint32_t>;
-
-    void SetEnable(ScreenFilter f, std::int32_t v) override {
-        enables[f] = v;
-        order.push_back(f);
-    }
-    std::int32_t GetEnable(ScreenFilter f) override { return enables.count(f) ? enables[f] : 0; }
-    void SetInt(ScreenFilter f, std::uint32_t p, std::int32_t v) override { ints[{f, p}] = v; }
-    std::int32_t GetInt(ScreenFilter f, std::uint32_t p) override { return ints[{f, p}]; }
-    void SetFloat(ScreenFilter f, std::uint32_t p, float v) override { floats[{f, p}] = v; }
-    float GetFloat(ScreenFilter f, std::uint32_t p) override { return floats[{f, p}]; }
-    void SetVector(ScreenFilter f, std::uint32_t p, const float v[4]) override {
-        vectors[{f, p}] = std::vector<float>(v, v + 4);
-    }
-    void SetValues(ScreenFilter f, std::uint32_t p, const float* v, std::uint32_t n) override {
-        vectors[{f, p}] = std::vector<float>(v, v + n);
-    }
-    void SetTargets(const ScreenFilterTargets& t) override {
-        targets = t;
-        ++targetCalls;
-    }
-    RI::Texture* Run(RI::Texture* source) override {
-        runSource = source;
-        return runResult ? runResult : source;
-    }
-    // Parameters given to the filter, counting a vector or array as one.
-    std::size_t ParameterCount(ScreenFilter f) const {
-        std::size_t n = 0;
-        for (const auto& [k, v] : ints) n += k.first == f;
-        for (const auto& [k, v] : floats) n += k.first == f;
-        for (const auto& [k, v] : vectors) n += k.first == f;
-        return n;
-    }
-
-    std::map<ScreenFilter, std::int32_t> enables;
-    std::vector<ScreenFilter> order;
-    std::map<Key, std::int32_t> ints;
-    std::map<Key, float> floats;
-    std::map<Key, std::vector<float>> vectors;
-    ScreenFilterTargets targets;
-    int targetCalls = 0;
-    RI::Texture* runSource = nullptr;
-    RI::Texture* runResult = nullptr;
-};
-
+// The front end with the renderer's own filter manager behind it.
 class PostEffects : public ::testing::Test {
 protected:
-    void SetUp() override { frontEnd.filterManager = &filters; }
+    void SetUp() override { manager = frontEnd.CreateFilterManager(nullptr); }
     G::ScreenFilterFrontEnd frontEnd;
-    RecordingFilters filters;
+    R::ScreenFilterManager* manager = nullptr;
 };
 
 TEST(PostEffectDefaults, EveryBlockStartsFromItsDefaults) {
@@ -118,46 +72,86 @@ TEST(PostEffectDefaults, EveryBlockStartsFromItsDefaults) {
 }
 
 TEST_F(PostEffects, ABlockThatIsOffSetsOnlyItsEnable) {
-    filters.floats[{ScreenFilter::Glare, 1}] = 42.0f;  // what the filter had before
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager, R::GetScreenFilterManager());
+    manager->SetGlareEnabled(true);
+    manager->SetGlareExponent(42.0f);  // what the filter had before
     G::PostEffectParameterSet set;
     set.glare.values[0] = 7.0f;
     set.ApplyBlock(9);
-    EXPECT_EQ(filters.enables.at(ScreenFilter::Glare), 0);
-    EXPECT_FLOAT_EQ((filters.floats[{ScreenFilter::Glare, 1}]), 42.0f);
-    EXPECT_EQ(filters.ints.count({ScreenFilter::Glare, 0}), 0u);
+    EXPECT_FALSE(manager->GetGlareEnabled());
+    EXPECT_FLOAT_EQ(manager->Glare().exponent, 42.0f);
 }
 
-TEST_F(PostEffects, ABlockThatIsOnPassesEveryFieldInOrder) {
+TEST_F(PostEffects, ABlockThatIsOnReachesEveryAccessorInTableOrder) {
     G::PostEffectParameterSet set;
     set.glare.enable = 1;
-    set.glare.mode = 2;
+    set.glare.mode = 2;  // a flag: any non-zero value is true
+    set.glare.values[5] = 0.75f;
     set.ApplyBlock(9);
-    EXPECT_EQ(filters.ints.at({ScreenFilter::Glare, 0}), 2);
-    const float glare[] = {0.8f, 0.2f, 0.3f, 0.2f, 0.1f, 0.5f};
-    for (std::uint32_t i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(filters.floats.at({ScreenFilter::Glare, 1 + i}), glare[i]);
+    EXPECT_TRUE(manager->GetGlareEnabled());
+    EXPECT_EQ(manager->Glare().flag, 1);
+    EXPECT_FLOAT_EQ(manager->Glare().exponent, 0.8f);
+    EXPECT_FLOAT_EQ(manager->Glare().levelWeights[3], 0.75f);
 
     set.celestialSphere.enable = 1;
+    set.celestialSphere.mode = 0;
+    set.celestialSphere.floatsA[2] = 1.7f;                           // sun light intensity
+    for (int i = 0; i < 4; ++i) set.celestialSphere.vectorsA[1][i] = float(i + 1);  // extinction
+    set.celestialSphere.floatsB[0] = 0.4f;                           // fog intensity
+    set.celestialSphere.vectorsB[1][0] = -1.0f;                      // fog light direction
+    set.celestialSphere.floatsC[12] = 3.0f;                          // haze scale
+    set.celestialSphere.vectorC[1] = 0.5f;                           // haze colour
+    set.celestialSphere.floatsD[2] = 123.0f;                         // haze height
     set.ApplyBlock(3);
-    // mode, 10 floats, 5 vectors, 2 floats, 4 vectors, 13 floats, a vector, 3 floats.
-    EXPECT_EQ(filters.ParameterCount(ScreenFilter::CelestialSphere), 39u);
-    EXPECT_EQ(filters.ints.at({ScreenFilter::CelestialSphere, 0}), 1);
-    EXPECT_FLOAT_EQ(filters.floats.at({ScreenFilter::CelestialSphere, 3}), 1.3f);
-    EXPECT_FLOAT_EQ(filters.floats.at({ScreenFilter::CelestialSphere, 38}), 2000.0f);
-    EXPECT_EQ(filters.vectors.at({ScreenFilter::CelestialSphere, 11}).size(), 4u);
+    EXPECT_TRUE(manager->GetCelestialSphereEnabled());
+    EXPECT_EQ(manager->Celestial().skyStoredFlag, 0);
+    EXPECT_FLOAT_EQ(manager->GetSunLightIntensity(), 1.7f);
+    EXPECT_FLOAT_EQ(manager->GetSunExtinction().w, 4.0f);
+    EXPECT_FLOAT_EQ(manager->Celestial().fogIntensity, 0.4f);
+    EXPECT_FLOAT_EQ(manager->Celestial().fogLightDirection.x, -1.0f);
+    EXPECT_FLOAT_EQ(manager->GetHazeScale(), 3.0f);
+    EXPECT_FLOAT_EQ(manager->GetHazeColor().y, 0.5f);
+    EXPECT_FLOAT_EQ(manager->GetHazeHeight(), 123.0f);
+    EXPECT_FLOAT_EQ(manager->GetSkyStoredValue3(), 0.76f);
 
+    set.depthSphere.enable = 1;
+    set.depthSphere.floatsD[3] = -0.25f;  // the last field: outer chroma red
+    set.depthSphere.vectorD[0] = 30.0f;   // outer grade
+    set.ApplyBlock(4);
+    EXPECT_FLOAT_EQ(manager->DepthSphere().outerChromaRed, -0.25f);
+    EXPECT_FLOAT_EQ(manager->DepthSphere().outerGrade.x, 30.0f);
+
+    set.depthOfField.enable = 1;
+    set.depthOfField.values[1] = -3.0f;  // near range, kept at 0
+    set.ApplyBlock(6);
+    EXPECT_FLOAT_EQ(manager->DepthOfField().focusDistance, 3.0f);
+    EXPECT_FLOAT_EQ(manager->DepthOfField().nearRange, 0.0f);
+
+    set.colorCorrectionA.enable = 1;
+    set.colorCorrectionA.values[0] = 0.5f;
+    set.colorCorrectionA.vector[2] = 0.25f;
+    set.ApplyBlock(11);
+    EXPECT_FLOAT_EQ(manager->GetColorCorrectionSaturation(), 0.5f);
+    EXPECT_FLOAT_EQ(manager->GetColorCorrectionColor().z, 0.25f);
+
+    manager->SetColorCorrectionMatrixEnabled(false);
     set.colorCorrectionB.enable = 1;
+    set.colorCorrectionB.value = 0.3f;
     set.ApplyBlock(12);
-    EXPECT_FLOAT_EQ(filters.floats.at({ScreenFilter::ColorCorrection2, 0}), 1.0f);
-    EXPECT_EQ(filters.vectors.at({ScreenFilter::ColorCorrection2, 1}).size(),
-              std::size_t(G::ColorCorrectionBlockB::kValueCount));
+    EXPECT_FLOAT_EQ(manager->GetColorCorrectionLookUpTableWeight(), 0.3f);
     EXPECT_TRUE(frontEnd.IsColorCorrectionEnabled());  // either stage
+    EXPECT_TRUE(manager->IsColorCorrectionActive());
 }
 
-TEST_F(PostEffects, DirtyBitsApplyInBitOrderAndTheReservedBlockDoesNothing) {
+TEST_F(PostEffects, DirtyBitsApplyTheirBlocksAndTheReservedBlockDoesNothing) {
     G::PostEffectParameterSet set;
+    set.depthOfField.enable = 1;
+    set.glare.enable = 1;
     set.ApplyChanged((1u << 11) | (1u << 6) | (1u << 9) | (1u << 5) | (1u << 20));
-    EXPECT_EQ(filters.order,
-              (std::vector<ScreenFilter>{ScreenFilter::DepthOfField, ScreenFilter::Glare, ScreenFilter::ColorCorrection}));
+    EXPECT_TRUE(manager->GetDepthOfFieldEnabled());
+    EXPECT_TRUE(manager->GetGlareEnabled());
+    EXPECT_FALSE(manager->GetColorCorrectionMatrixEnabled());
     EXPECT_EQ(frontEnd.GetReservedEnable(), 0);
 
     set.rendererParameters.enable = 3;
@@ -195,21 +189,25 @@ TEST_F(PostEffects, AnyFilterActiveNeedsTheFrontEndEnabled) {
         bool active;
     };
     const Case cases[] = {
-        {ScreenFilter::DepthOfField, 1, true},   {ScreenFilter::DepthOfField2, 1, true},
-        {ScreenFilter::DepthSphere, 1, true},    {ScreenFilter::DepthOfField, 0, false},
-        {ScreenFilter::Glare, 1, false},         {ScreenFilter::AntiAlias, 1, false},
+        {ScreenFilter::DepthOfField, 1, true}, {ScreenFilter::DepthOfField2, 1, true},
+        {ScreenFilter::DepthSphere, 1, true},  {ScreenFilter::DepthOfField, 0, false},
+        {ScreenFilter::Glare, 1, false},
     };
     for (const Case& c : cases) {
-        filters.enables.clear();
-        filters.enables[c.filter] = 1;
+        for (ScreenFilter f : {ScreenFilter::DepthOfField, ScreenFilter::DepthOfField2, ScreenFilter::DepthSphere,
+                               ScreenFilter::Glare})
+            frontEnd.SetFilterEnable(f, 0);
+        frontEnd.SetFilterEnable(c.filter, 7);
         frontEnd.enabled = c.enabled;
         EXPECT_EQ(frontEnd.IsAnyFilterActive(), c.active) << int(c.filter);
     }
+    // The anti-alias switch is on from the start and nothing turns it off.
+    frontEnd.SetFilterEnable(ScreenFilter::AntiAlias, 0);
+    EXPECT_TRUE(frontEnd.IsAntiAliasEnabled());
 }
 
 TEST(ScreenFilterFrontEnd, WithoutAFilterManagerEverythingReadsOff) {
     G::ScreenFilterFrontEnd frontEnd;
-    EXPECT_EQ(frontEnd.CreateFilterManager(nullptr), nullptr);
     G::PostEffectParameterSet set;
     set.depthOfField.enable = 1;
     set.ApplyChanged(G::PostEffectParameterSet::kAllBlocks);
@@ -219,22 +217,44 @@ TEST(ScreenFilterFrontEnd, WithoutAFilterManagerEverythingReadsOff) {
     EXPECT_EQ(frontEnd.chainRuns, 0u);
 }
 
+TEST(ScreenFilterFrontEnd, TheManagerLivesFromCreationToDestruction) {
+    EXPECT_EQ(R::GetScreenFilterManager(), nullptr);
+    {
+        G::ScreenFilterFrontEnd frontEnd;
+        R::ScreenFilterManager* made = frontEnd.CreateFilterManager(nullptr);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(frontEnd.CreateFilterManager(nullptr), made);  // once
+        EXPECT_EQ(R::GetScreenFilterManager(), made);
+        frontEnd.DestroyFilterManager();
+        EXPECT_EQ(R::GetScreenFilterManager(), nullptr);
+        frontEnd.CreateFilterManager(nullptr);
+    }
+    EXPECT_EQ(R::GetScreenFilterManager(), nullptr);  // the front end's end takes it along
+}
+
 class FilterChain : public PostEffects {
 protected:
     void SetUp() override {
-        PostEffects::SetUp();
         plat::gpu::testing::reset();
         RI::Initialize();
         RI::CreateDevice(0, 0);
+        PostEffects::SetUp();
         set_.emplace();
-        set_->sceneColor = G::CreateRenderTarget(8, 4, 7);
-        set_->filterPair[0] = G::CreateRenderTarget(8, 4, 7);
-        set_->filterPair[1] = G::CreateRenderTarget(8, 4, 7);
-        set_->depthCopy = G::CreateRenderTarget(8, 4, 7);
-        for (std::uint32_t i = 0; i < G::RenderTaskSet::kChainCount; ++i) set_->chain[i] = G::CreateRenderTarget(8, 4, 7);
+        auto make = [] { return G::CreateRenderTarget(8, 4, 4); };
+        set_->sceneColor = make();
+        set_->spareTarget = make();
+        set_->filterPair[0] = make();
+        set_->filterPair[1] = make();
+        set_->halfPair[0] = make();
+        set_->halfPair[1] = make();
+        set_->quarterPair[0] = make();
+        set_->quarterPair[1] = make();
+        set_->depthCopy = G::CreateRenderTarget(8, 4, 9);
+        for (std::uint32_t i = 0; i < G::RenderTaskSet::kChainCount; ++i) set_->chain[i] = make();
         Fill(set_->sceneColor, {0, 0, 1, 1});
     }
     void TearDown() override {
+        frontEnd.DestroyFilterManager();
         set_.reset();
         RI::Finalize();
         plat::gpu::testing::reset();
@@ -243,32 +263,24 @@ protected:
     std::optional<G::RenderTaskSet> set_;
 };
 
-TEST_F(FilterChain, EveryFilterOffLeavesTheSceneUntouched) {
+TEST_F(FilterChain, TheFrontEndFillsTheTargetTableAndRunsTheChainEveryFrame) {
     frontEnd.ApplyScreenFilters();
-    EXPECT_EQ(filters.targetCalls, 0);
-    EXPECT_EQ(filters.runSource, nullptr);
-    EXPECT_FLOAT_EQ(set_->sceneColor->level0->ReadPixel(3, 2).b, 1.0f);
-}
-
-TEST_F(FilterChain, TheChainRunsOnTheSceneAndItsResultIsCopiedBack) {
-    filters.enables[ScreenFilter::Glare] = 1;
-    filters.runResult = set_->filterPair[0];
-    Fill(set_->filterPair[0], {1, 0, 0, 1});
     frontEnd.ApplyScreenFilters();
-    EXPECT_EQ(filters.runSource, set_->sceneColor);
-    EXPECT_EQ(filters.targets.filterPair[1], set_->filterPair[1]);
-    EXPECT_EQ(filters.targets.screenPairs[0][0], set_->chain[11]);  // full size, format 7
-    EXPECT_EQ(filters.targets.screenPairs[6][1], set_->chain[24]);  // the 1/64 pair
-    EXPECT_EQ(filters.targets.formatFourPairs[2][1], set_->chain[5]);
-    EXPECT_EQ(filters.targets.depthSource, set_->depthCopy);
-    const plat::gpu::Color c = set_->sceneColor->level0->ReadPixel(3, 2);
-    EXPECT_FLOAT_EQ(c.r, 1.0f);
-    EXPECT_FLOAT_EQ(c.b, 0.0f);
+    EXPECT_EQ(frontEnd.chainRuns, 2u);  // the anti-alias switch is always on
+    const R::ScreenFilterManager::Targets& t = manager->GetTargets();
+    EXPECT_EQ(t.spare, set_->spareTarget);
+    EXPECT_EQ(t.advancedBlur, set_->filterPair[1]);
+    EXPECT_EQ(t.aberration[1], set_->halfPair[1]);
+    EXPECT_EQ(t.blur[0], set_->quarterPair[0]);
+    EXPECT_EQ(t.work1[0], set_->chain[0]);
+    EXPECT_EQ(t.work4[1], set_->chain[5]);
+    EXPECT_EQ(t.glare1[0], set_->chain[11]);  // full size, format 7
+    EXPECT_EQ(t.glare64[1], set_->chain[24]);
+    EXPECT_EQ(t.sceneDepth, set_->depthCopy);
 
     frontEnd.enabled = 0;  // a disabled front end does not even look
-    filters.runSource = nullptr;
     frontEnd.ApplyScreenFilters();
-    EXPECT_EQ(filters.runSource, nullptr);
+    EXPECT_EQ(frontEnd.chainRuns, 2u);
 }
 
 }  // namespace

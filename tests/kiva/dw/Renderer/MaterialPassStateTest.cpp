@@ -282,17 +282,6 @@ TEST_F(ShadowConstants, WithoutHandleTenNothingAfterNineIsSent) {
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST(FilmicCorrection, DefaultsUnlessCustom) {
-    R::FilmicCorrectionFilter filter;
-    filter.shoulder = 0.5f;
-    filter.scale = 2.0f;
-    EXPECT_EQ(R::MakeFadeConstants(0.983f, 10.0f)[3], filter.GetFadeConstants()[3]);
-    EXPECT_EQ(R::MakeRangeConstants(0.983f, 10.0f)[0], filter.GetRangeConstants()[0]);
-    filter.custom = 1;
-    EXPECT_EQ(1.0f, filter.GetFadeConstants()[3]);       // (1 - 0.5) x 2
-    EXPECT_EQ(-0.5f, filter.GetRangeConstants()[0]);     // 0.5 / (2 x -0.5)
-}
-
 TEST(LightContainer, AnswersCountAndLightsInRange) {
     R::LightNode a;
     R::LightContainer container;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <Kiva/Engine/Common/IniText.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Fw/ApplicationConfiguration.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 
@@ -13,6 +14,7 @@ namespace Varn::Kiva::Engine::Fw::Framework {
 namespace {
 
 using Graphics::GraphicsManager;
+using ::Varn::Kiva::Engine::Dw::Renderer::DrawContext;
 
 GraphicsManager* Gm() { return Graphics::GetGraphicsManager(); }
 
@@ -52,6 +54,15 @@ bool Flag(bool apply) {
     if (!g) return false;
     if (apply) g->*Field = On;
     return g->*Field == On;
+}
+
+// The renderer reads the advanced-filter choices from its draw context.
+template <bool GraphicsManager::*Field, std::uint8_t DrawContext::*ContextField, bool On>
+bool AdvancedFlag(bool apply) {
+    const bool current = Flag<Field, On>(apply);
+    if (apply)
+        if (DrawContext* context = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawContext()) context->*ContextField = On;
+    return current;
 }
 
 template <std::uint32_t GraphicsManager::*Field, std::uint32_t Value>
@@ -95,12 +106,12 @@ constexpr ConfigurationOption kOptions[kConfigurationOptionCount] = {
     {"Graphics_Scaling", "Advanced", &Scaling<1, true>},
     {"Graphics_Scaling", "Standard", &Scaling<1, false>},
     {"Graphics_Scaling", "None", &Scaling<3, false>},
-    {"Graphics_ColorCorrection", "Advanced", &Flag<&GraphicsManager::colorCorrectionAdvanced, true>},
-    {"Graphics_ColorCorrection", "Standard", &Flag<&GraphicsManager::colorCorrectionAdvanced, false>},
-    {"Graphics_Glare", "Advanced", &Flag<&GraphicsManager::glareAdvanced, true>},
-    {"Graphics_Glare", "Standard", &Flag<&GraphicsManager::glareAdvanced, false>},
-    {"Graphics_DepthOfField", "Advanced", &Flag<&GraphicsManager::depthOfFieldAdvanced, true>},
-    {"Graphics_DepthOfField", "Standard", &Flag<&GraphicsManager::depthOfFieldAdvanced, false>},
+    {"Graphics_ColorCorrection", "Advanced", &AdvancedFlag<&GraphicsManager::colorCorrectionAdvanced, &DrawContext::colorCorrectionAdvanced, true>},
+    {"Graphics_ColorCorrection", "Standard", &AdvancedFlag<&GraphicsManager::colorCorrectionAdvanced, &DrawContext::colorCorrectionAdvanced, false>},
+    {"Graphics_Glare", "Advanced", &AdvancedFlag<&GraphicsManager::glareAdvanced, &DrawContext::glareAdvanced, true>},
+    {"Graphics_Glare", "Standard", &AdvancedFlag<&GraphicsManager::glareAdvanced, &DrawContext::glareAdvanced, false>},
+    {"Graphics_DepthOfField", "Advanced", &AdvancedFlag<&GraphicsManager::depthOfFieldAdvanced, &DrawContext::depthOfFieldAdvanced, true>},
+    {"Graphics_DepthOfField", "Standard", &AdvancedFlag<&GraphicsManager::depthOfFieldAdvanced, &DrawContext::depthOfFieldAdvanced, false>},
     {"Graphics_Shadowing", "Advanced", &Number<&GraphicsManager::shadowMapSize, 2048>},
     {"Graphics_Shadowing", "Standard", &Number<&GraphicsManager::shadowMapSize, 1024>},
     {"Graphics_Lighting", "Advanced", &Flag<&GraphicsManager::lightingAdvanced, true>},

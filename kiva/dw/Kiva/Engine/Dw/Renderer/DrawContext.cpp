@@ -134,10 +134,14 @@ std::uint64_t ToHalf4(const float v[4]) {
            (std::uint64_t{ToHalf(v[2])} << 16) | std::uint64_t{ToHalf(v[3])};
 }
 
-Float4 MakeFadeConstants(float a, float x) { return Float4{{0.0f, 1.0f, a, (1.0f - a) * x}}; }
+// Computed in double, stored as floats.
+Float4 MakeFadeConstants(float a, float x) {
+    return Float4{{0.0f, 1.0f, a, float((1.0 - double(a)) * double(x))}};
+}
 
 Float4 MakeRangeConstants(float a, float b) {
-    return Float4{{a / (b * (a - 1.0f)), 1.0f / (b * (1.0f - a)), 0.0f, 1.0f}};
+    const double p = a, s = b;
+    return Float4{{float((p / s) / (p - 1.0)), float((1.0 / s) / (1.0 - p)), 0.0f, 1.0f}};
 }
 
 bool IsBoxInvalid(const Math::Aabb& box) {

@@ -146,6 +146,10 @@ public:
     std::int32_t shadowTargetHeight = 0;
     std::int32_t filterResult = 0;
     Float4 filterVectorD{{0, 0, 0, 0}};
+    // The window menu's "Advanced" graphics options: colour correction, depth of field, glare.
+    std::uint8_t colorCorrectionAdvanced = 0;
+    std::uint8_t depthOfFieldAdvanced = 0;
+    std::uint8_t glareAdvanced = 0;
     std::uint8_t debugDrawEnabled = 1;
     std::int32_t overrideSuppress = 0;
     void* overrideSuppressTarget = nullptr;

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialPassState.h>
+#include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 
@@ -146,10 +147,15 @@ std::int32_t DrawManager::UpdateTime(const std::int32_t* deltaTicks) {
 }
 
 void DrawManager::UpdateFilterVector() {
-    // No screen-filter manager in this build: its filmic filter keeps the default curve.
+    if (ScreenFilterManager* filters = GetScreenFilterManager()) {
+        filters->UpdateLatitudeParameters(context);
+        filters->UpdateSkyLight(context);
+        return;
+    }
+    // Without a filter manager the tone curve is the default one.
     const FilmicCorrectionFilter filmic;
-    context.filterVectorA = filmic.GetFadeConstants();
-    context.filterVectorB = filmic.GetRangeConstants();
+    context.filterVectorA = filmic.GetLatitudeParameter();
+    context.filterVectorB = filmic.GetLatitudeParameterInverse();
 }
 
 void DrawManager::FindWeatherTextures(SceneGraph::Resource::ResourceNode* root) {

@@ -96,8 +96,8 @@ public:
     // timePhase advances by deltaTicks / 300000 x 0.5 x timePhaseSpeed, modulo 1; the two
     // per-frame counters go back to 0. Returns 0.
     std::int32_t UpdateTime(const std::int32_t* deltaTicks);
-    // filterVectorA and B from the filmic tone curve (the default one while no screen-filter
-    // manager exists).
+    // filterVectorA and B from the filter manager's tone curve (the default curve without a
+    // manager), then the manager's sky light.
     void UpdateFilterVector();
     // Clears the 16 weather slots; with a root, each slot takes the texture named
     // "weather%02d" ("txb") under it.

@@ -161,12 +161,4 @@ void UploadShadowConstants(const RI::PixelShader* shader, const std::uint32_t ha
         if (handles[10 + i]) RI::setShaderConstantByHandle(shader, handles[10 + i], v + 78 + 4 * i);
 }
 
-Float4 FilmicCorrectionFilter::GetFadeConstants() const {
-    return custom ? MakeFadeConstants(shoulder, scale) : MakeFadeConstants(0.983f, 10.0f);
-}
-
-Float4 FilmicCorrectionFilter::GetRangeConstants() const {
-    return custom ? MakeRangeConstants(shoulder, scale) : MakeRangeConstants(0.983f, 10.0f);
-}
-
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

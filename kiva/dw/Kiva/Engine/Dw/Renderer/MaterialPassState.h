@@ -83,16 +83,6 @@ const ::Varn::Kiva::Engine::Math::Matrix44& ShadowTextureMatrixB();
 void UploadShadowConstants(const RenderInterface::PixelShader* shader, const std::uint32_t handles[15],
                            const float* values);
 
-// The filmic correction filter's tone-curve parameters; the defaults unless custom.
-struct FilmicCorrectionFilter {
-    std::uint8_t custom = 0;
-    float shoulder = 0.983f;
-    float scale = 10.0f;
-    float one = 1.0f;
-    Float4 GetFadeConstants() const;
-    Float4 GetRangeConstants() const;
-};
-
 // A light count and the light at an index.
 class ILightContainer {
 public:

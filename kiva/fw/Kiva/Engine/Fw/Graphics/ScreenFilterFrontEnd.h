@@ -1,9 +1,8 @@
 // The framework's front end to the renderer's screen filters: it creates the filter manager
-// once the world exists, forwards the filter parameters and, once per frame, hands the
-// filter chain the render targets and runs it when any filter is on. The renderer's filter
-// manager does not exist in this build: creation answers null (once noted in the log), the
-// setters then do nothing, every getter reads 0 and the per-frame step leaves the scene
-// untouched. One instance, published while it exists. Main thread only.
+// once the world exists, maps the parameter blocks' numbered parameters onto the manager's
+// accessors and, once per frame, fills the manager's target table and applies the chain.
+// Without a manager the setters do nothing and the getters read 0. One instance, published
+// while it exists. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -16,26 +15,37 @@ class IWorld;
 
 namespace Varn::Kiva::Engine::Fw::Framework::Graphics {
 
-using ::Varn::Kiva::Engine::Dw::Renderer::ScreenFilter;
+// The parameter blocks' filter groups. Parameters are numbered per group in block order.
+enum class ScreenFilter : std::uint32_t {
+    CelestialSphere,
+    DepthSphere,
+    DepthOfField,
+    DepthOfField2,
+    ChromaticAberration,
+    Glare,
+    FilmicCorrection,
+    ColorCorrection,   // the matrix: saturation, brightness, colour
+    ColorCorrection2,  // the look-up table
+    AntiAlias,
+    kCount
+};
 
 class ScreenFilterFrontEnd : public ::Varn::Kiva::Engine::Memory::Object {
 public:
     ScreenFilterFrontEnd();
     ~ScreenFilterFrontEnd() override;
 
-    // Stores the world and creates the filter manager; null when it cannot be made.
+    // Stores the world and creates the filter manager (once).
     ::Varn::Kiva::Engine::Dw::Renderer::ScreenFilterManager* CreateFilterManager(
         ::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world);
     void DestroyFilterManager();
 
-    // Forwarders to the filter manager (nothing, or 0, without one). Parameters are numbered
-    // per filter in block order.
+    // Forwarders to the filter manager's accessors (nothing, or 0, without one). A number
+    // that names no parameter of its kind is ignored.
     void SetFilterEnable(ScreenFilter filter, std::int32_t value);
     std::int32_t GetFilterEnable(ScreenFilter filter) const;
     void SetFilterInt(ScreenFilter filter, std::uint32_t parameter, std::int32_t value);
-    std::int32_t GetFilterInt(ScreenFilter filter, std::uint32_t parameter) const;
     void SetFilterFloat(ScreenFilter filter, std::uint32_t parameter, float value);
-    float GetFilterFloat(ScreenFilter filter, std::uint32_t parameter) const;
     void SetFilterVector(ScreenFilter filter, std::uint32_t parameter, const float value[4]);
     void SetFilterValues(ScreenFilter filter, std::uint32_t parameter, const float* values, std::uint32_t count);
 
@@ -65,7 +75,8 @@ public:
     // enabled and (depth sphere or depth of field or depth of field 2).
     bool IsAnyFilterActive() const;
     // The per-frame step: nothing while disabled or while no filter and no effects screen
-    // pass is on; otherwise the chain runs on sceneColor and its result lands there.
+    // pass is on; otherwise the manager's targets are filled, the chain runs on sceneColor
+    // and its result lands there.
     void ApplyScreenFilters();
     // The parameter blocks' time update with the frame step.
     void UpdateTime(std::int32_t step);

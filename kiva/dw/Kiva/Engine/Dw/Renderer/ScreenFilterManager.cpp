@@ -1,0 +1,126 @@
+#include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
+
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <plat/os/Process.h>
+
+#include <cstdio>
+#include <utility>
+
+namespace Varn::Kiva::Engine::Dw::Renderer {
+namespace {
+
+namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+namespace Mem = ::Varn::Kiva::Engine::Memory;
+
+constexpr Mem::AllocTag kTag = Mem::MakeTag("Kiva.Dw.Renderer");
+
+ScreenFilterManager* gManager = nullptr;
+
+template <class T>
+T* MakeFilter(const char* name) {
+    T* filter = new (kTag) T();
+    if (!filter) plat::os::fatal("[ScreenFilterManager] no memory for the %s filter", name);
+    return filter;
+}
+
+// Filters whose passes come with later builds: said once each, at the first construction.
+::Varn::Kiva::Engine::SaidOnce gNoDraw[9];
+
+void SayNotDrawing() {
+    static const char* const kNames[] = {"shadow",        "celestial-sphere", "depth-sphere",
+                                         "depth-of-field", "advanced depth-of-field",
+                                         "chromatic-aberration", "glare", "advanced glare", "uber"};
+    static char texts[9][128];
+    for (int i = 0; i < 9; ++i) {
+        if (!gNoDraw[i].First()) continue;
+        std::snprintf(texts[i], sizeof texts[i], "[ScreenFilterManager] the %s filter does not draw in this build\n",
+                      kNames[i]);
+        ::Varn::Kiva::Engine::EngineLog(texts[i], 2);
+    }
+}
+
+}  // namespace
+
+ScreenFilterManager::ScreenFilterManager() {
+    shadow = MakeFilter<ShadowFilter>("shadow");
+    celestial = MakeFilter<CelestialSphereFilter>("celestial-sphere");
+    depthSphere = MakeFilter<DepthSphereFilter>("depth-sphere");
+    depthOfField = MakeFilter<DepthOfFieldFilter>("depth-of-field");
+    depthOfFieldAdvanced = MakeFilter<DepthOfFieldAdvancedFilter>("advanced depth-of-field");
+    depthOfField2 = MakeFilter<DepthOfField2Filter>("second depth-of-field");
+    chromaticAberration = MakeFilter<ChromaticAberrationFilter>("chromatic-aberration");
+    glare = MakeFilter<GlareFilter>("glare");
+    glareAdvanced = MakeFilter<GlareAdvancedFilter>("advanced glare");
+    filmic = MakeFilter<FilmicCorrectionFilter>("filmic-correction");
+    colorCorrection = MakeFilter<ColorCorrectionFilter>("colour-correction");
+    uber = MakeFilter<UberFilter>("uber");
+    antiAlias = MakeFilter<AntiAliasFilter>("anti-alias");
+    targets = Targets();
+    SayNotDrawing();
+    gManager = this;
+}
+
+ScreenFilterManager::~ScreenFilterManager() {
+    if (gManager == this) gManager = nullptr;
+    delete shadow;
+    delete celestial;
+    delete depthSphere;
+    delete depthOfField;
+    delete depthOfFieldAdvanced;
+    delete depthOfField2;
+    delete chromaticAberration;
+    delete glare;
+    delete glareAdvanced;
+    delete filmic;
+    delete colorCorrection;
+    delete uber;
+    delete antiAlias;
+}
+
+ScreenFilterManager* GetScreenFilterManager() { return gManager; }
+
+RI::Texture* ScreenFilterManager::Apply(RI::Texture* input) {
+    RI::Texture* current = input;
+    RI::Texture* spare = targets.spare;
+    const auto pass = [&](bool wroteSpare) {
+        if (wroteSpare) std::swap(current, spare);
+    };
+    DrawContext* context = GetDrawContext();
+    const bool colorCorrectionAdvancedFlag = context && context->colorCorrectionAdvanced;
+
+    // 1. The context takes the device's view and projection and starts a clean pass.
+    if (context) {
+        context->SetView(RI::GetTransform(1));
+        context->SetProjection(RI::GetTransform(2));
+        context->ResetPass();
+    }
+    // 2. The table texture of this frame, when it is out of date.
+    if (IsColorCorrectionActive()) colorCorrection->UpdateLookUpTableTexture();
+    // 3-7. Depth sphere, both depths of field, chromatic aberration and glare: their passes
+    // come with later builds, so these steps draw nothing and never swap.
+    if (depthSphere->enabled && DepthSphereFilter::Draws) pass(false);
+    if (depthOfField->enabled && DepthOfFieldFilter::Draws) pass(false);
+    if (depthOfField2->enabled && DepthOfField2Filter::Draws) pass(false);
+    if (chromaticAberration->enabled && ChromaticAberrationFilter::Draws) pass(false);
+    // 8. The uber filter, whenever the frame needs it.
+    const bool uberNeeded = glare->enabled || !filmic->enabled || IsColorCorrectionActive() || antiAlias->enabled ||
+                            colorCorrectionAdvancedFlag;
+    if (uberNeeded && UberFilter::Draws) pass(false);
+    // 9. Anti-alias, the last pass.
+    if (!antiAlias->enabled) return current;
+    antiAlias->source = current;
+    antiAlias->destination = spare;
+    return antiAlias->Draw() ? spare : current;
+}
+
+void ScreenFilterManager::UpdateLatitudeParameters(DrawContext& context) const {
+    context.filterVectorA = filmic->GetLatitudeParameter();
+    context.filterVectorB = filmic->GetLatitudeParameterInverse();
+}
+
+void ScreenFilterManager::UpdateSkyLight(DrawContext&) const {}
+
+}  // namespace Varn::Kiva::Engine::Dw::Renderer

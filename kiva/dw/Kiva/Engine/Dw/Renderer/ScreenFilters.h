@@ -1,0 +1,220 @@
+// The screen filters the filter manager owns. The tone (filmic), colour-correction and
+// anti-alias filters are complete; the others hold their parameters only, in the order the
+// framework's parameter blocks list them, and draw nothing yet (`Draws` is false). Main
+// thread only.
+#pragma once
+#include <cstdint>
+
+#include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+
+namespace Varn::Kiva::Engine::Dw::RenderInterface {
+class Texture;
+class VertexShader;
+class PixelShader;
+}  // namespace Varn::Kiva::Engine::Dw::RenderInterface
+
+namespace Varn::Kiva::Engine::Dw::Renderer {
+
+using FilterVector = ::Varn::Kiva::Engine::Math::Vector;
+
+// The tone curve y = x / (p·x + (1 − p)·s); disabled, it is the curve of p 0.983, s 10.
+class FilmicCorrectionFilter : public DwRendererMemoryObject {
+public:
+    static constexpr float kDefaultLatitude = 0.983f;
+    static constexpr float kDefaultScale = 10.0f;
+    std::uint8_t enabled = 0;
+    float latitude = kDefaultLatitude;
+    float scale = kDefaultScale;
+    float storedValue = 1.0f;
+    Float4 GetLatitudeParameter() const;         // vector A, compresses
+    Float4 GetLatitudeParameterInverse() const;  // vector B, expands
+};
+
+// Colour-correction values and the 16 x 16 x 16 look-up table, kept in two volume textures
+// chosen by frame parity so the processor never writes one the GPU may still read.
+class ColorCorrectionFilter : public DwRendererMemoryObject {
+public:
+    static constexpr std::uint32_t kTableWords = 4096;
+    ColorCorrectionFilter();
+    ~ColorCorrectionFilter() override;
+    ColorCorrectionFilter(const ColorCorrectionFilter&) = delete;
+    ColorCorrectionFilter& operator=(const ColorCorrectionFilter&) = delete;
+
+    // Copies 4,096 big-endian words when words is not null; marks both textures either way.
+    void SetLookUpTable(const std::uint32_t* words);
+    // Uploads the table to the current frame's texture when that one is out of date. A lock
+    // that fails leaves the flag set, so the next frame of that parity tries again.
+    void UpdateLookUpTableTexture();
+    RenderInterface::Texture* GetLookUpTableTexture() const;
+    const std::uint32_t* Table() const { return table; }
+
+    RenderInterface::Texture* textures[2] = {};
+    std::uint8_t outOfDate[2] = {1, 1};
+    std::uint8_t matrixEnabled = 0;
+    float saturation = 1.0f;
+    float brightness = 1.0f;
+    FilterVector color{1, 1, 1, 1};
+    std::uint8_t lookUpTableEnabled = 0;
+    float lookUpTableWeight = 1.0f;
+    std::uint32_t* table = nullptr;  // identity until the first write
+};
+
+// Edge anti-aliasing over the luma the uber filter leaves in alpha; the chain's last pass.
+class AntiAliasFilter : public DwRendererMemoryObject {
+public:
+    AntiAliasFilter();
+    ~AntiAliasFilter() override;
+    AntiAliasFilter(const AntiAliasFilter&) = delete;
+    AntiAliasFilter& operator=(const AntiAliasFilter&) = delete;
+    // The two constants of a source of w x h.
+    static Float4 ReciprocalTextureNeighborhood(float w, float h);
+    static Float4 NeighborhoodValue(float w, float h);
+    // Draws source into destination; true (it always draws).
+    bool Draw();
+
+    RenderInterface::VertexShader* vertexShader = nullptr;
+    RenderInterface::PixelShader* pixelShader = nullptr;
+    std::uint32_t reciprocalHandle = 0;  // s_reciprocalTextureNeighborhood, vertex
+    std::uint32_t neighborhoodHandle = 0;  // s_neighborhoodValue, pixel
+    RenderInterface::Texture* destination = nullptr;
+    RenderInterface::Texture* source = nullptr;
+    std::uint8_t enabled = 1;
+};
+
+// ---- Filters that hold their parameters only (they draw in later builds) ----
+
+class ShadowFilter : public DwRendererMemoryObject {
+public:
+    static constexpr bool Draws = false;
+};
+
+class CelestialSphereFilter : public DwRendererMemoryObject {
+public:
+    static constexpr bool Draws = false;
+    std::uint8_t enabled = 0;
+    std::uint8_t skyStoredFlag = 1;
+    float skySunPathBlend = 0.95f;
+    float lightSunPathBlend = 0.95f;
+    float sunLightIntensity = 1.3f;
+    float skyStoredValue1 = 1.0f;
+    float skyStoredValue2 = 0.35f;
+    float nightLightLevel = 0.1f;
+    float skyStoredValue3 = 0.76f;
+    float skyStoredValue4 = 0.5f;
+    float atmosphereRadiusRatio = 10.0f;
+    float skyStoredValue5 = 4000.0f;
+    FilterVector skyStoredVector1{0.1544f, 0.4139f, 1.0f, 1.0f};
+    FilterVector sunExtinction{0.87768155f, 0.76714438f, 0.60543680f, 1.0f};
+    FilterVector skyStoredVector2{0.1f, 0, 0, 2.5f};
+    FilterVector skyStoredVector3{40.0f, 1.0f, 0.25f, 0.5f};
+    FilterVector skyStoredVector4{0.01f, 0, 0, 0};
+    float fogIntensity = 0.0f;
+    float fogRayScale = 1.0f;
+    FilterVector fogRayColor{1, 1, 1, 1};
+    FilterVector fogLightDirection{0, 0, 0, 0};
+    FilterVector fogInScatterColor{1, 1, 1, 1};
+    FilterVector fogOutScatterColor{1, 1, 1, 1};
+    float fogLightFactor = 1.0f;
+    float fogDepthFactor = 1.0f;
+    float fogHeightFactor = 1.0f;
+    float fogHeightDatum = 0.0f;
+    float skyStoredValue6 = 1.0f;
+    float skyLuminanceTurbidity = 2.0f;
+    float skyTurbidity = 0.0f;
+    float skyAirIntensity = 0.1f;
+    float skyBasisIntensity = 5.0f;
+    float skyCloudReflectance = 1.0f;
+    float skyCloudTurbidity = 1.0f;
+    float skyStarIntensity = 1.0f;
+    float hazeScale = 1.0f;
+    FilterVector hazeColor{1, 1, 1, 1};
+    float hazeDensity = 0.0f;
+    float hazeMaxDistance = 2000.0f;
+    float hazeHeight = 2000.0f;
+};
+
+// Values without a default start at zero.
+class DepthSphereFilter : public DwRendererMemoryObject {
+public:
+    static constexpr bool Draws = false;
+    std::uint8_t enabled = 0;
+    FilterVector position{0, 0, 0, 0};
+    FilterVector direction{0, 0, 0, 0};
+    float lineRadius = 1.0f;
+    float lineWidth = 0.05f;
+    FilterVector lineInnerColor{1, 1, 1, 1};
+    FilterVector lineOuterColor{1, 1, 1, 1};
+    float divisionRadius = 1.0f;
+    float divisionWidth = 0.05f;
+    FilterVector innerGrade{0, 0, 0, 0};
+    float innerGain = 0.0f;
+    float innerContrast = 0.0f;
+    float innerChromaBlue = 0.0f;
+    float innerChromaRed = 0.0f;
+    FilterVector outerGrade{0, 0, 0, 0};
+    float outerGain = 0.0f;
+    float outerContrast = 0.0f;
+    float outerChromaBlue = 0.0f;
+    float outerChromaRed = 0.0f;
+};
+
+class DepthOfFieldFilter : public DwRendererMemoryObject {
+public:
+    static constexpr bool Draws = false;
+    std::uint8_t enabled = 0;
+    float focusDistance = 20.0f;
+    float nearRange = 5.0f;
+    float farRange = 5.0f;
+    float nearTransition = 8.0f;
+    float farTransition = 170.0f;
+    float nearBlur = 1.0f;
+    float farBlur = 1.0f;
+};
+
+class DepthOfFieldAdvancedFilter : public DwRendererMemoryObject {
+public:
+    static constexpr bool Draws = false;
+};
+
+class DepthOfField2Filter : public DwRendererMemoryObject {
+public:
+    static constexpr bool Draws = false;
+    std::uint8_t enabled = 0;
+    float fieldOfView = 1.143f;
+    float fNumber = 2.6f;
+    float focusDistance = 1.0f;
+    float sensorWidth = 0.024892f;
+    float sensorHeight = 0.014003f;
+};
+
+class ChromaticAberrationFilter : public DwRendererMemoryObject {
+public:
+    static constexpr bool Draws = false;
+    std::uint8_t enabled = 0;
+    float refraction = 0.2f;
+    float shear = 0.02f;
+};
+
+class GlareFilter : public DwRendererMemoryObject {
+public:
+    static constexpr bool Draws = false;
+    std::uint8_t enabled = 0;
+    std::uint8_t flag = 0;
+    float exponent = 0.8f;
+    float intensity = 0.2f;
+    float levelWeights[4] = {0.3f, 0.2f, 0.1f, 0.5f};
+};
+
+class GlareAdvancedFilter : public DwRendererMemoryObject {
+public:
+    static constexpr bool Draws = false;
+};
+
+class UberFilter : public DwRendererMemoryObject {
+public:
+    static constexpr bool Draws = false;
+};
+
+}  // namespace Varn::Kiva::Engine::Dw::Renderer
