@@ -3,6 +3,7 @@
 #include "AppGame.h"
 
 #include <app/common/io/FileController.h>
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
@@ -161,5 +162,14 @@ bool GameZoneServices::resourceNameListLoaded() {
     loader::LoaderResourceNameListSaveManager* names = loader::LoaderResourceNameListSaveManager::instance();
     return !names || names->load();
 }
+
+loader::AsyncLoaderManager* GameZoneServices::loaderManager() { return game_->GetAsyncLoaderManager(); }
+
+std::uint32_t GameZoneServices::requestBgSet(const FixedName& name, loader::AsyncLoadListener* listener) {
+    loader::AsyncLoader* l = loaderOf(game_, 0);
+    return l ? l->requestBgSet(name, listener) : 0;
+}
+
+void GameZoneServices::debugText(const char* text) { debug::DebugDraw::printLine(text, -1); }
 
 }  // namespace vireo

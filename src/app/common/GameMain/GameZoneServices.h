@@ -55,6 +55,9 @@ public:
     std::uint32_t requestChrLoad(const FixedName& name) override;
     bool taskPending(std::uint32_t id) override;
     bool resourceNameListLoaded() override;
+    loader::AsyncLoaderManager* loaderManager() override;
+    std::uint32_t requestBgSet(const FixedName& name, loader::AsyncLoadListener* listener) override;
+    void debugText(const char* text) override;
 
 private:
     AppGame* game_;
