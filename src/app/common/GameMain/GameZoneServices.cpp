@@ -2,6 +2,8 @@
 
 #include "AppGame.h"
 
+#include <cstring>
+
 #include <app/common/io/FileController.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseConfig.h>
@@ -171,6 +173,13 @@ void GameZoneServices::setCurrentZone(std::int32_t zone) { db::setCurrentZoneId(
 bool GameZoneServices::gameStarted() { return db::getPartyRecordFlags().gameStarted; }
 void GameZoneServices::setGameStarted(bool on) { db::setGameStarted(on); }
 void GameZoneServices::clearQuickSaveMarker() { db::clearQuickSaveMarker(); }
+bool GameZoneServices::retryFlag() { return db::getPartyRecordFlags().retry; }
+void GameZoneServices::clearRetryCount() { db::clearRetryCount(); }
+
+void GameZoneServices::setZoneBgmNames(const char* name0, const char* name1) {
+    db::setZoneBgmName(0, FixedName::fromText(name0, strnlen(name0, FixedName::kSize)));
+    db::setZoneBgmName(1, FixedName::fromText(name1, strnlen(name1, FixedName::kSize)));
+}
 
 void GameZoneServices::storeZoneChangePosition(const std::int32_t (&position)[4], const std::int32_t (&rotation)[4],
                                                const char* name0, const char* name1) {

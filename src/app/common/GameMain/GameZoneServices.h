@@ -60,6 +60,9 @@ public:
     bool gameStarted() override;
     void setGameStarted(bool on) override;
     void clearQuickSaveMarker() override;
+    bool retryFlag() override;
+    void clearRetryCount() override;
+    void setZoneBgmNames(const char* name0, const char* name1) override;
     void storeZoneChangePosition(const std::int32_t (&position)[4], const std::int32_t (&rotation)[4],
                                  const char* name0, const char* name1) override;
     FixedName partyPositionName() override;

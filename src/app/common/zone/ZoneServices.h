@@ -74,6 +74,11 @@ public:
     virtual bool gameStarted() { return false; }
     virtual void setGameStarted(bool /*on*/) {}
     virtual void clearQuickSaveMarker() {}
+    // The party record's retry flag and retry count.
+    virtual bool retryFlag() { return false; }
+    virtual void clearRetryCount() {}
+    // The party record's two zone BGM names (empty: cleared).
+    virtual void setZoneBgmNames(const char* /*name0*/, const char* /*name1*/) {}
     virtual void storeZoneChangePosition(const std::int32_t (&/*position*/)[4], const std::int32_t (&/*rotation*/)[4],
                                          const char* /*name0*/, const char* /*name1*/) {}
     virtual FixedName partyPositionName() { return FixedName{}; }

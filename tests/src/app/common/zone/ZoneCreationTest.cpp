@@ -222,6 +222,10 @@ public:
     bool sceneSheetExists() override { return sceneExists; }
     void sceneSheetUpdateZone() override { say("scene zone update"); }
     void rereadDatasheets() override { say("reread"); }
+    bool retryFlag() override { return recordRetry; }
+    void clearRetryCount() override { say("clear retry count"); }
+    void setZoneBgmNames(const char* a, const char* b) override { say(std::string("bgm names ") + a + "|" + b); }
+    bool recordRetry = false;
     void fieldResetZoneState() override { say("field zone state reset"); }
     void fieldClearZoneHook() override { say("field zone hook cleared"); }
     void sceneClearRestartBit() override { say("scene restart bit cleared"); }
@@ -309,6 +313,9 @@ TEST_F(ZoneCreation, StepsRunWithinOneCallUntilTheFirstWait) {
     EXPECT_TRUE(n.called("gloon gloon_c gloon_d"));
     EXPECT_STREQ("north_tex", zones.naviNorthName());
     EXPECT_STREQ("bgm_night", zones.bgmName(1));
+    // The party record's BGM names: cleared at step 1, then the zone's.
+    ASSERT_NE(std::string::npos, n.indexOf("bgm names |"));
+    EXPECT_LT(n.indexOf("bgm names |"), n.indexOf("bgm names bgm_day|bgm_night"));
     EXPECT_EQ(2, zones.residentActionCount());
     EXPECT_TRUE(zones.isFixedScriptEvent("ev_fixed"));
     EXPECT_TRUE(zones.isSlowMap("map_slow"));
@@ -394,23 +401,28 @@ TEST_F(ZoneCreation, QuickSaveRouting) {
         {"data, field bit", 100, false, true, z::kAppFlagQuickSave, 0, true, 16, "hasQuickSaveData"},
         {"data, field bit, flag 0x20", 100, false, true, z::kAppFlagQuickSave, 0x20, true, 21, "hasQuickSaveData"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Neighbours n;
-        n.started = c.started;
-        n.appFlags = c.appFlags;
-        n.quickSaveBit = c.fieldBit;
-        n.scriptRunsLeft = 100;
-        z::ZoneInterface zones(nullptr, &state_, &n);
-        zones.setRetry(c.retry);
-        plat::os::testing::DebugOutputCapture capture;
-        EXPECT_EQ(0, zones.createZone(c.zone, 0, c.flags));
-        EXPECT_EQ(c.rest, zones.createStep());
-        EXPECT_NE(capture.Text().find(c.line), std::string::npos) << capture.Text();
-        if (!c.started) {
-            EXPECT_TRUE(n.started);
+    // The retry flag comes from the party record or is set on the interface.
+    for (const Case& c : cases)
+        for (const bool fromRecord : {false, true}) {
+            if (fromRecord && !c.retry) continue;
+            SCOPED_TRACE(std::string(c.name) + (fromRecord ? " (party record)" : ""));
+            Neighbours n;
+            n.started = c.started;
+            n.appFlags = c.appFlags;
+            n.quickSaveBit = c.fieldBit;
+            n.scriptRunsLeft = 100;
+            n.recordRetry = fromRecord && c.retry;
+            z::ZoneInterface zones(nullptr, &state_, &n);
+            zones.setRetry(!fromRecord && c.retry);
+            plat::os::testing::DebugOutputCapture capture;
+            EXPECT_EQ(0, zones.createZone(c.zone, 0, c.flags));
+            EXPECT_EQ(c.rest, zones.createStep());
+            EXPECT_NE(capture.Text().find(c.line), std::string::npos) << capture.Text();
+            EXPECT_EQ(c.retry && c.zone == 100, n.called("clear retry count"));
+            if (!c.started) {
+                EXPECT_TRUE(n.started);
+            }
         }
-    }
 }
 
 TEST_F(ZoneCreation, CreationCompletesAndDestructionReleasesEverything) {
