@@ -181,8 +181,9 @@ void GameZoneServices::setZoneBgmNames(const char* name0, const char* name1) {
     db::setZoneBgmName(1, FixedName::fromText(name1, strnlen(name1, FixedName::kSize)));
 }
 
-void GameZoneServices::storeZoneChangePosition(const std::int32_t (&position)[4], const std::int32_t (&rotation)[4],
-                                               const char* name0, const char* name1) {
+void GameZoneServices::storeZoneChangePosition(const std::int32_t (&position)[4],
+                                               const std::int32_t (&rotation)[4], const char* name0,
+                                               const char* name1) {
     db::storeZoneChange(position, rotation, name0, name1);
 }
 

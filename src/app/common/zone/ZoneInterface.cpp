@@ -189,8 +189,10 @@ void BgSetLoadListener::onComplete() {
 std::uint32_t ZoneInterface::requestBackgroundSet(const char* name16) {
     loader::AsyncLoaderManager* manager = services_->loaderManager();
     BgSetLoadListener* listener =
-        manager ? manager->newListener<BgSetLoadListener>(machine_->backgroundKeptHidden(), services_) : nullptr;
-    const std::uint32_t task = services_->requestBgSet(name16 ? FixedName::fromText(name16, strnlen(name16, FixedName::kSize)) : FixedName{}, listener);
+        manager ? manager->newListener<BgSetLoadListener>(machine_->backgroundKeptHidden(), services_)
+                : nullptr;
+    const std::uint32_t task = services_->requestBgSet(
+        name16 ? FixedName::fromText(name16, strnlen(name16, FixedName::kSize)) : FixedName{}, listener);
     // Nobody took the listener: give its memory back now.
     if (task == 0 && listener) listener->destroy();
     return task;

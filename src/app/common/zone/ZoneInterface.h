@@ -114,7 +114,8 @@ private:
 // machine asked for the background to stay hidden. Lives in the loaders' listener heap.
 class BgSetLoadListener final : public loader::AsyncLoadListener {
 public:
-    BgSetLoadListener(bool keepHidden, ZoneServices* services) : keepHidden_(keepHidden), services_(services) {}
+    BgSetLoadListener(bool keepHidden, ZoneServices* services)
+        : keepHidden_(keepHidden), services_(services) {}
     void onComplete() override;
     bool keepHidden() const { return keepHidden_; }
 

@@ -47,7 +47,9 @@ public:
     void requestDatasheetLoad(const FixedName& name, const FixedName& parent) override {
         if (parent.isEmpty()) addInputSheet(name);
     }
-    void requestDatasheetUnload(const FixedName& name) override { DatasheetManager::instance()->removeSheet(name); }
+    void requestDatasheetUnload(const FixedName& name) override {
+        DatasheetManager::instance()->removeSheet(name);
+    }
     bool sceneSheetTookNumber(std::int32_t) override { return true; }
     bool fieldZoneSetUpDone() override { return true; }
     std::int32_t currentZone() override { return 100; }
@@ -75,12 +77,13 @@ void setUpZoneList() {
     vireo::pack::KvqSheet sheet;
     std::string error;
     std::vector<std::uint8_t> bytes;
-    if (!vireo::pack::parseKvqText(text, &sheet, &error) || !vireo::pack::buildKvq(sheet, false, &bytes, &error))
+    if (!vireo::pack::parseKvqText(text, &sheet, &error) ||
+        !vireo::pack::buildKvq(sheet, false, &bytes, &error))
         __builtin_trap();
     auto* copy = new std::uint8_t[bytes.size()];
     std::memcpy(copy, bytes.data(), bytes.size());
-    if (DatasheetManager::instance()->addSheet(N("r_zonelist"), FixedName{}, copy, std::uint32_t(bytes.size()),
-                                               resident->schema(), false) != 0)
+    if (DatasheetManager::instance()->addSheet(N("r_zonelist"), FixedName{}, copy,
+                                               std::uint32_t(bytes.size()), resident->schema(), false) != 0)
         __builtin_trap();
 }
 

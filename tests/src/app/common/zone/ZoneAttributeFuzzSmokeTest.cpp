@@ -16,7 +16,8 @@ TEST(ZoneAttributeFuzzSmoke, PrefixesAndCorruptionsOfAnAttributeSheet) {
         "sheet z0100\nversion 0xC5127E56\nfield iBaseNum\nfield sName0\nfield sName1\n"
         "row zonename 0 wdtown \"\"\nrow resourceset_id 0 chset_wd mapset_wd\nrow loc_num 2049 \"\" \"\"\n"
         "row bg_icon_link_0 7 icon_0012 \"\"\nrow bg_icon_link_19 9 long_icon_name_0345 \"\"\n"
-        "row navi_north 0 north_tex \"\"\nrow bgm_name 0 bgm_day bgm_night\nrow gloon_0000 0 gloon_a gloon_b\n"
+        "row navi_north 0 north_tex \"\"\nrow bgm_name 0 bgm_day bgm_night\nrow gloon_0000 0 gloon_a "
+        "gloon_b\n"
         "row repm_0000 0 \"\" repm_one\nrow slowmap_0000 0 \"\" map_slow\nrow layer_fnum_0062 90 \"\" \"\"\n",
         &sheet, &error))
         << error;

@@ -210,7 +210,8 @@ public:
             std::to_string(count));
     }
     void guiItemGained(const FixedName& name, std::int32_t count) override {
-        say(std::string("gui item ") + std::string(name.chars, strnlen(name.chars, 16)) + " " + std::to_string(count));
+        say(std::string("gui item ") + std::string(name.chars, strnlen(name.chars, 16)) + " " +
+            std::to_string(count));
     }
     void unlockEnemyInformation(const FixedName& name) override {
         say(std::string("unlock ") + std::string(name.chars, strnlen(name.chars, 16)));
@@ -224,7 +225,9 @@ public:
     void rereadDatasheets() override { say("reread"); }
     bool retryFlag() override { return recordRetry; }
     void clearRetryCount() override { say("clear retry count"); }
-    void setZoneBgmNames(const char* a, const char* b) override { say(std::string("bgm names ") + a + "|" + b); }
+    void setZoneBgmNames(const char* a, const char* b) override {
+        say(std::string("bgm names ") + a + "|" + b);
+    }
     bool recordRetry = false;
     void fieldResetZoneState() override { say("field zone state reset"); }
     void fieldClearZoneHook() override { say("field zone hook cleared"); }
@@ -464,7 +467,8 @@ TEST_F(ZoneCreation, CreationCompletesAndDestructionReleasesEverything) {
     EXPECT_EQ(5, icons.destroyed);
     EXPECT_EQ(-1, z::deadCharaManager().iconId());
     z::deadCharaManager().setServices(nullptr);
-    // Step 6 in its order (flag 0x200 marks a restart), the navigation map, and the renderer and the field's hook before the field resumes.
+    // Step 6 in its order (flag 0x200 marks a restart), the navigation map, and the renderer and the field's
+    // hook before the field resumes.
     const std::vector<std::string> order = {"field suspend",          "scene restart bit cleared",
                                             "field zone state reset", "cinema zone name cleared",
                                             "cinema zone ends",       "navi map restored",
@@ -693,8 +697,9 @@ TEST_F(ZoneCreation, SheetReloadRefreshesSuccessionsNeighboursAndTheActionEffect
     EXPECT_TRUE(n.called("reread"));
     EXPECT_EQ(nullptr, n.actionEffectSheet);
 
-    const std::vector<std::uint8_t> bytes = kvq("sheet r_acteff\nversion 0xC5127E56\nfield iBaseNum\nfield sName0\n"
-                                                "field sName1\nrow fx 1 a b\n");
+    const std::vector<std::uint8_t> bytes =
+        kvq("sheet r_acteff\nversion 0xC5127E56\nfield iBaseNum\nfield sName0\n"
+            "field sName1\nrow fx 1 a b\n");
     auto* copy = new std::uint8_t[bytes.size()];
     std::memcpy(copy, bytes.data(), bytes.size());
     DatasheetManager::instance()->addSheet(N("r_acteff"), FixedName{}, copy, std::uint32_t(bytes.size()),
@@ -756,15 +761,16 @@ TEST_F(ZoneCreation, FieldReportsTakeTheGuardedPathAndRestartOrStopTheFieldScrip
     machine.setState(z::STATE_FIELD_PAUSE);
     machine.refreshBlocked();
     ASSERT_TRUE(machine.isBlocked());
-    for (const z::ZoneTrigger trigger : {z::TRG_FIELD_INIT_DONE, z::TRG_BATTLE_INIT_DONE, z::TRG_BATTLE_UNINIT_REQ}) {
+    for (const z::ZoneTrigger trigger :
+         {z::TRG_FIELD_INIT_DONE, z::TRG_BATTLE_INIT_DONE, z::TRG_BATTLE_UNINIT_REQ}) {
         plat::os::testing::DebugOutputCapture capture;
         const bool taken = trigger == z::TRG_FIELD_INIT_DONE     ? zones.notifyFieldInitDone()
                            : trigger == z::TRG_BATTLE_INIT_DONE ? zones.requestBattleInitDone()
                                                                  : zones.requestBattleUninit();
         EXPECT_FALSE(taken);
         EXPECT_EQ(z::STATE_FIELD_PAUSE, machine.getStateValue());
-        EXPECT_NE(std::string::npos,
-                  capture.Text().find(std::string("[ZoneState] trigger <") + z::zoneTriggerName(trigger) + "> failed"))
+        EXPECT_NE(std::string::npos, capture.Text().find(std::string("[ZoneState] trigger <") +
+                                                         z::zoneTriggerName(trigger) + "> failed"))
             << capture.Text();
     }
     // Out of the blocked set the battle's report is taken.
