@@ -415,8 +415,8 @@ void ZoneStateMachine::stepMapLoadWait() {
     MapLoadWait& w = mapLoad_;
     switch (w.step) {
     case 0: {
-        const bool requested = mapLoadRequest_ != 0;
-        mapLoadRequest_ = 0;
+        // The field's object controller raises the request from its own thread.
+        const bool requested = mapLoadRequest_.exchange(0) != 0;
         if (requested && tryPauseInFieldIdle(kMapLoadPauseFlags)) w.step = 1;
         break;
     }

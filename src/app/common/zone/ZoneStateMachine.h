@@ -578,7 +578,7 @@ private:
     LiveCinemaContext liveCinema_{this};
     std::atomic<bool> backgroundKeptHidden_{false};
     std::int32_t mainMenuMode_ = 0;
-    std::int32_t mapLoadRequest_ = 0;
+    std::atomic<std::int32_t> mapLoadRequest_{0};
     std::int32_t inputSuspend_ = 0;
     std::int32_t storedCinemaBit_ = 0;
     bool blocked_ = false;
