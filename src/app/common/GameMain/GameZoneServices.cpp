@@ -2,7 +2,13 @@
 
 #include "AppGame.h"
 
+#include <cstring>
+
 #include <app/common/io/FileController.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseZoneRecord.h>
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
@@ -161,5 +167,38 @@ bool GameZoneServices::resourceNameListLoaded() {
     loader::LoaderResourceNameListSaveManager* names = loader::LoaderResourceNameListSaveManager::instance();
     return !names || names->load();
 }
+
+std::int32_t GameZoneServices::currentZone() { return db::getCurrentZoneId(); }
+void GameZoneServices::setCurrentZone(std::int32_t zone) { db::setCurrentZoneId(zone); }
+bool GameZoneServices::gameStarted() { return db::getPartyRecordFlags().gameStarted; }
+void GameZoneServices::setGameStarted(bool on) { db::setGameStarted(on); }
+void GameZoneServices::clearQuickSaveMarker() { db::clearQuickSaveMarker(); }
+bool GameZoneServices::retryFlag() { return db::getPartyRecordFlags().retry; }
+void GameZoneServices::clearRetryCount() { db::clearRetryCount(); }
+
+void GameZoneServices::setZoneBgmNames(const char* name0, const char* name1) {
+    db::setZoneBgmName(0, FixedName::fromText(name0, strnlen(name0, FixedName::kSize)));
+    db::setZoneBgmName(1, FixedName::fromText(name1, strnlen(name1, FixedName::kSize)));
+}
+
+void GameZoneServices::storeZoneChangePosition(const std::int32_t (&position)[4],
+                                               const std::int32_t (&rotation)[4], const char* name0,
+                                               const char* name1) {
+    db::storeZoneChange(position, rotation, name0, name1);
+}
+
+FixedName GameZoneServices::partyPositionName() { return db::getPartyPositionName(); }
+void GameZoneServices::setPartyPositionName(const FixedName& name) { db::setPartyPositionName(name); }
+std::int32_t GameZoneServices::saveKind() { return db::getSaveKind(); }
+void GameZoneServices::setSaveKind(std::int32_t kind) { db::setSaveKind(kind); }
+
+loader::AsyncLoaderManager* GameZoneServices::loaderManager() { return game_->GetAsyncLoaderManager(); }
+
+std::uint32_t GameZoneServices::requestBgSet(const FixedName& name, loader::AsyncLoadListener* listener) {
+    loader::AsyncLoader* l = loaderOf(game_, 0);
+    return l ? l->requestBgSet(name, listener) : 0;
+}
+
+void GameZoneServices::debugText(const char* text) { debug::DebugDraw::printLine(text, -1); }
 
 }  // namespace vireo

@@ -55,6 +55,23 @@ public:
     std::uint32_t requestChrLoad(const FixedName& name) override;
     bool taskPending(std::uint32_t id) override;
     bool resourceNameListLoaded() override;
+    std::int32_t currentZone() override;
+    void setCurrentZone(std::int32_t zone) override;
+    bool gameStarted() override;
+    void setGameStarted(bool on) override;
+    void clearQuickSaveMarker() override;
+    bool retryFlag() override;
+    void clearRetryCount() override;
+    void setZoneBgmNames(const char* name0, const char* name1) override;
+    void storeZoneChangePosition(const std::int32_t (&position)[4], const std::int32_t (&rotation)[4],
+                                 const char* name0, const char* name1) override;
+    FixedName partyPositionName() override;
+    void setPartyPositionName(const FixedName& name) override;
+    std::int32_t saveKind() override;
+    void setSaveKind(std::int32_t kind) override;
+    loader::AsyncLoaderManager* loaderManager() override;
+    std::uint32_t requestBgSet(const FixedName& name, loader::AsyncLoadListener* listener) override;
+    void debugText(const char* text) override;
 
 private:
     AppGame* game_;

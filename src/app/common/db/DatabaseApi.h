@@ -217,6 +217,7 @@ protected:
 };
 // hook is borrowed until it is replaced or set to null.
 void setZoneManagerHook(ZoneItemHook* hook);
+ZoneItemHook* zoneManagerHook();
 // The general add. A learnable ability (an "r_bt_ability" row of kind 15..21) is taught to the
 // leader; pieces (kinds 1, 2, 5, 8, 9) are added count times one by one (false when one
 // fails; flag marks ability items boosted); an empty name adds count to the money; any other

@@ -162,6 +162,8 @@ void setZoneManagerHook(ZoneItemHook* hook) {
     gZoneItemHook = hook;
 }
 
+ZoneItemHook* zoneManagerHook() { return gZoneItemHook; }
+
 bool addItem(const FixedName* name, std::int32_t count, std::int32_t flag) {
     DatabasePartyManager* m = manager();
     if (m == nullptr || name == nullptr) return false;

@@ -119,6 +119,7 @@ bool ZoneInterface::readZoneAttributes() {
         copyName(bgmNames_[0], attributeText(*sheet, r, 1));
         copyName(bgmNames_[1], attributeText(*sheet, r, 2));
     }
+    services_->setZoneBgmNames(bgmNames_[0], bgmNames_[1]);
     if (const std::uint8_t* r = sheet->findRecord(N("map_keyitem"), false))
         services_->fieldSetKeyItemName(attributeText(*sheet, r, 2));
     for (std::int32_t i = 0; i < kMaxRidingCreatures; ++i) {
@@ -179,7 +180,7 @@ std::int32_t ZoneInterface::createZone(std::int32_t zone, std::int32_t /*reserve
             std::memset(naviNorth_, 0, sizeof naviNorth_);
             std::memset(bgmNames_, 0, sizeof bgmNames_);
             services_->requestDatasheetLoad(N(zoneName), FixedName{});
-            services_->fieldBeginZone(createZoneNumber_, retry_);
+            services_->fieldBeginZone(createZoneNumber_, retry_ || services_->retryFlag());
             if ((services_->applicationFlags() & kAppFlagNowLoadingScreens) && !services_->specialEffectActive())
                 services_->showNowLoading(0);
             createStep_ = 1;
@@ -187,6 +188,7 @@ std::int32_t ZoneInterface::createZone(std::int32_t zone, std::int32_t /*reserve
         case 1:
             if (!services_->loaderIdle(0)) break;
             std::memset(bgmNames_, 0, sizeof bgmNames_);
+            services_->setZoneBgmNames("", "");
             createStep_ = 3;
             break;
         case 3:
@@ -221,9 +223,10 @@ std::int32_t ZoneInterface::createZone(std::int32_t zone, std::int32_t /*reserve
             if (services_->fieldZoneSetUpDone()) createStep_ = 5;
             break;
         case 5:
-            if (createZoneNumber_ == 100 && retry_) {
+            if (createZoneNumber_ == 100 && (retry_ || services_->retryFlag())) {
                 debugPrintf("[createZone] STEP_CHECK_QUICKSAVE_DATA (\xe3\x82\x84\xe3\x82\x8a\xe7\x9b\xb4\xe3\x81\x97)\n");
                 services_->clearQuickSaveMarker();
+                services_->clearRetryCount();
                 retry_ = false;
                 retryRemembered_ = true;
                 createStep_ = 9;

@@ -14,7 +14,6 @@ namespace {
 constexpr std::uint32_t kReportRole = 1;
 constexpr std::uint32_t kScriptCallBit = 0x400;
 constexpr std::int32_t kRankTable = 15;
-constexpr std::int32_t kHistoryTable = 29;
 constexpr std::int32_t kRankCount = 6;
 constexpr std::uint32_t kQuickSaveBits = (1u << 28) | (1u << 29);
 constexpr std::uint32_t kNowLoadingHubBit = 1;

@@ -12,6 +12,7 @@
 #include <app/common/zone/ZonePackage.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 namespace vireo::zone {
 
@@ -167,8 +168,34 @@ ZoneInterface::~ZoneInterface() {
 }
 
 void ZoneInterface::onInitialize() {
+    services_->publishGuiInterfaces(machine_.get(), machine_.get());
     ds::devutil::setDatasheetEventListener(this);
     initialized_ = true;
+    releaseFieldScript();
+}
+
+void ZoneInterface::onDebugDraw() {
+    if (!(debugOptionWord(kDebugDrawWord) & kZoneStateOverlaySwitch)) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s SCR<%d>", machine_ ? machine_->getStateName() : "NO_ZONESTATE",
+                  services_->mainScriptCounter());
+    services_->debugText(text);
+}
+
+void BgSetLoadListener::onComplete() {
+    if (!keepHidden_ && services_) services_->showBackgroundSet();
+}
+
+std::uint32_t ZoneInterface::requestBackgroundSet(const char* name16) {
+    loader::AsyncLoaderManager* manager = services_->loaderManager();
+    BgSetLoadListener* listener =
+        manager ? manager->newListener<BgSetLoadListener>(machine_->backgroundKeptHidden(), services_)
+                : nullptr;
+    const std::uint32_t task = services_->requestBgSet(
+        name16 ? FixedName::fromText(name16, strnlen(name16, FixedName::kSize)) : FixedName{}, listener);
+    // Nobody took the listener: give its memory back now.
+    if (task == 0 && listener) listener->destroy();
+    return task;
 }
 
 void ZoneInterface::requestCharaPreload(const char (*names)[16], std::int32_t count) {
@@ -213,6 +240,7 @@ void ZoneInterface::stepCharaPreload() {
 }
 
 void ZoneInterface::onUpdate(std::int32_t* ticks) {
+    if (services_->zoneEffectActive()) services_->updateZoneEffect();
     stepCharaPreload();
     if (machine_->runner().count() > 0 || releaseState_ == 0) {
         machine_->update(ticks ? std::uint32_t(*ticks) : 0);
@@ -220,6 +248,7 @@ void ZoneInterface::onUpdate(std::int32_t* ticks) {
     } else {
         runRelease();
     }
+    if (services_->sceneSheetExists()) services_->sceneSheetUpdateZone();
     // Bus 6 of sound layer 6 follows the field's value, only when it changes.
     float volume = 1.0f - services_->fieldSoundValue();
     volume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
@@ -230,7 +259,13 @@ void ZoneInterface::onUpdate(std::int32_t* ticks) {
     if (tickCounter_ != -1 && ticks) tickCounter_ += *ticks;
 }
 
-void ZoneInterface::onDatasheetEvent() { buildZoneDescriptions(); }
+void ZoneInterface::onDatasheetEvent() {
+    buildZoneDescriptions();
+    machine_->refreshSuccessionRecords();
+    services_->rereadDatasheets();
+    ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
+    services_->setActionEffectSheet(sheets ? sheets->find(FixedName::fromText("r_acteff")) : nullptr);
+}
 
 bool ZoneInterface::addDescription(const FixedName& rowName, std::int32_t zone, const std::uint8_t* zonelistRecord,
                                    const ds::Datasheet& zonelist, const ds::Datasheet& attributes) {
@@ -528,9 +563,29 @@ bool ZoneInterface::requestEncountTrigger(ZoneTrigger trigger) {
 }
 
 bool ZoneInterface::requestEncount() { return requestEncountTrigger(TRG_ENCOUNT_REQ); }
-bool ZoneInterface::notifyFieldInitDone() { return machine_->sendTrigger(TRG_FIELD_INIT_DONE); }
-bool ZoneInterface::requestBattleInitDone() { return machine_->sendTrigger(TRG_BATTLE_INIT_DONE); }
-bool ZoneInterface::requestBattleUninit() { return machine_->sendTrigger(TRG_BATTLE_UNINIT_REQ); }
+// The field's and the battle's reports take the general request's path, so none lands in a
+// blocked state.
+bool ZoneInterface::notifyFieldInitDone() { return requestTrigger(TRG_FIELD_INIT_DONE); }
+bool ZoneInterface::requestBattleInitDone() { return requestTrigger(TRG_BATTLE_INIT_DONE); }
+bool ZoneInterface::requestBattleUninit() { return requestTrigger(TRG_BATTLE_UNINIT_REQ); }
+
+bool ZoneInterface::notifyFieldUninitDone() {
+    const bool taken = requestTrigger(TRG_FIELD_UNINIT_DONE);
+    releaseFieldScript();
+    return taken;
+}
+
+bool ZoneInterface::requestFieldInit() {
+    const bool taken = requestTrigger(TRG_FIELD_INIT_REQ);
+    releaseFieldScript();
+    acquireFieldScriptContext();
+    return taken;
+}
+
+bool ZoneInterface::isScriptTaskDone() {
+    const std::uint32_t task = machine_->pendingLoadTask();
+    return task == 0 || !services_->taskPending(task);
+}
 bool ZoneInterface::requestAnnalis() { return machine_->sendTriggerNoLock(TRG_ANNALIS_REQ); }
 bool ZoneInterface::requestFieldAbort() { return machine_->sendTriggerNoLock(TRG_FIELD_ABORT_REQ); }
 std::int32_t ZoneInterface::getZoneState() { return machine_->getStateLocked(); }

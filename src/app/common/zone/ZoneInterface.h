@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/loader/AppGameFrame.h>
+#include <app/common/loader/AsyncLoader.h>
 #include <app/common/zone/ZoneServices.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <util/lib_gf/SaveData.h>
@@ -109,6 +110,23 @@ private:
     loader::DatasheetLoader* loader_;
 };
 
+// Told when a background set the zone asked for is loaded: shows it unless the zone state
+// machine asked for the background to stay hidden. Lives in the loaders' listener heap.
+class BgSetLoadListener final : public loader::AsyncLoadListener {
+public:
+    BgSetLoadListener(bool keepHidden, ZoneServices* services)
+        : keepHidden_(keepHidden), services_(services) {}
+    void onComplete() override;
+    bool keepHidden() const { return keepHidden_; }
+
+private:
+    bool keepHidden_;
+    ZoneServices* services_;
+};
+
+// Debug flag 21 (bit 21 of debug option word 0) shows the zone state in the overlay.
+constexpr std::uint32_t kZoneStateOverlaySwitch = 1u << 21;
+
 class ZoneInterface : public AppGameFrameInterface<ZoneInterface>,
                       public ds::devutil::IDatasheetEventListener,
                       public Gf::SaveDataSerializer {
@@ -131,10 +149,14 @@ public:
     // Frame hooks.
     void onInitialize() override;
     void onUpdate(std::int32_t* ticks) override;
+    // With debug flag 21: the state name (or "NO_ZONESTATE") and the script counter.
+    void onDebugDraw() override;
     // The application runs the zone's frame work from its interval step.
     void onInterval(std::int32_t* ticks) override { onUpdate(ticks); }
 
-    // The data sheets were reloaded: the descriptions are built again.
+    // The data sheets were reloaded: the descriptions are built again, the machine's
+    // succession records and the neighbours' sheet pointers are looked up again and the
+    // effect subsystem gets "r_acteff" anew.
     void onDatasheetEvent() override;
 
     // The saved section: world state, version 1, revision 1, no bytes.
@@ -165,6 +187,8 @@ public:
                                    const std::int32_t (&position)[4], const std::int32_t (&rotation)[4],
                                    const char* name0, const char* name1);
     bool zoneChangePending() const { return change_.pending; }
+    // Loads a background set (16-byte name): the loader's task id, 0 without a loader.
+    std::uint32_t requestBackgroundSet(const char* name16);
     // Releases the zone without creating another.
     void requestZoneRelease();
     bool zoneReleasePending() const { return releaseState_ != 0; }
@@ -217,6 +241,12 @@ public:
     bool requestEncountTrigger(ZoneTrigger trigger);
     bool requestEncount();
     bool notifyFieldInitDone();
+    // The field is gone: its script stops too.
+    bool notifyFieldUninitDone();
+    // A field is asked for: its script starts again.
+    bool requestFieldInit();
+    // True when the load task the encounter left pending is done (or there is none).
+    bool isScriptTaskDone();
     bool requestBattleInitDone();
     bool requestBattleUninit();
     bool requestAnnalis();

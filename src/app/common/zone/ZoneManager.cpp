@@ -1,7 +1,10 @@
 #include <app/common/zone/ZoneManager.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
+#include <app/common/zone/DeadCharaManager.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZonePackage.h>
 #include <app/common/zone/ZoneServices.h>
@@ -38,10 +41,22 @@ ZoneManager::ZoneManager(std::int32_t zone, std::uint32_t flags, const ZoneDescr
     }
     zone_ = zone;
     services_->setCurrentZone(zone_);
+    db::setZoneManagerHook(this);
 }
 
 ZoneManager::~ZoneManager() {
-    if (gInstance == this) gInstance = nullptr;
+    if (gInstance == this) {
+        db::setZoneManagerHook(nullptr);
+        gInstance = nullptr;
+    }
+}
+
+void ZoneManager::onItemAdded(const FixedName& name, std::int32_t count) {
+    services_->fieldItemGained(name, count);
+    services_->guiItemGained(name, count);
+    // A name may fill all 16 bytes without a terminator.
+    const std::string_view text(name.chars, strnlen(name.chars, FixedName::kSize));
+    if (text.find("augur_") != std::string_view::npos) services_->unlockEnemyInformation(name);
 }
 
 FixedName ZoneManager::zoneSheetName(std::int32_t kind, std::int32_t number) {
@@ -235,6 +250,10 @@ std::int32_t ZoneManager::teardown(bool restart) {
         if (services_->fieldReleased()) teardownStep_ = 6;
         break;
     case 6:
+        if (flags_ & kZoneFlagRestart) services_->sceneClearRestartBit();
+        services_->fieldResetZoneState();
+        deadCharaManager().releaseIcon();
+        services_->cinemaClearZoneName();
         services_->cinemaZoneReady(false);
         teardownStep_ = 7;
         break;
@@ -249,6 +268,7 @@ std::int32_t ZoneManager::teardown(bool restart) {
         if (services_->soundLayoutReleased()) teardownStep_ = 10;
         break;
     case 10:
+        services_->naviMapRestore();
         services_->guiReset();
         teardownStep_ = 11;
         break;
@@ -280,6 +300,8 @@ std::int32_t ZoneManager::teardown(bool restart) {
         if (services_->cameraIdle() && services_->loaderIdle(0)) teardownStep_ = 16;
         break;
     case 16:
+        services_->rendererResetZone();
+        services_->fieldClearZoneHook();
         services_->fieldSuspend(false);
         teardownStep_ = 0;
         return 1;

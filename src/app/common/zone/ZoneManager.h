@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/loader/AsyncLoader.h>
 
 namespace vireo::zone {
@@ -22,7 +23,8 @@ constexpr std::uint32_t kZoneFlagKeepEffectPacks = 0x4;
 constexpr std::uint32_t kZoneFlagSkipField = 0x8;
 constexpr std::uint32_t kZoneFlagRestart = 0x200;
 
-class ZoneManager {
+// The database tells the live manager of every item the party gains.
+class ZoneManager final : public db::ZoneItemHook {
 public:
     // The loader jobs the manager queues: adding and deleting file lists do nothing here;
     // the disc change answers the current zone.
@@ -49,6 +51,9 @@ public:
     // null for a zone without one.
     ZoneManager(std::int32_t zone, std::uint32_t flags, const ZoneDescription* description, ZoneServices* services);
     ~ZoneManager();
+    // An item gain goes to the field and the GUI; an "augur_" item also unlocks its enemy
+    // information.
+    void onItemAdded(const FixedName& name, std::int32_t count) override;
     ZoneManager(const ZoneManager&) = delete;
     ZoneManager& operator=(const ZoneManager&) = delete;
 

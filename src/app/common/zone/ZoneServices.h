@@ -12,7 +12,17 @@
 namespace vireo::loader {
 class AsyncLoadJob;
 class AsyncLoadListener;
+class AsyncLoaderManager;
 }  // namespace vireo::loader
+
+namespace vireo::ds {
+class Datasheet;
+}
+
+namespace vireo::gui {
+class IGuiResultInterface;
+class IGuiAnnalisCrossInterface;
+}  // namespace vireo::gui
 
 namespace vireo::zone {
 
@@ -64,6 +74,11 @@ public:
     virtual bool gameStarted() { return false; }
     virtual void setGameStarted(bool /*on*/) {}
     virtual void clearQuickSaveMarker() {}
+    // The party record's retry flag and retry count.
+    virtual bool retryFlag() { return false; }
+    virtual void clearRetryCount() {}
+    // The party record's two zone BGM names (empty: cleared).
+    virtual void setZoneBgmNames(const char* /*name0*/, const char* /*name1*/) {}
     virtual void storeZoneChangePosition(const std::int32_t (&/*position*/)[4], const std::int32_t (&/*rotation*/)[4],
                                          const char* /*name0*/, const char* /*name1*/) {}
     virtual FixedName partyPositionName() { return FixedName{}; }
@@ -76,6 +91,9 @@ public:
     // The character set to load with the zone: "chset_only_pc" unless the database names one.
     virtual FixedName playerCharaSet() { return FixedName::fromText("chset_only_pc"); }
     virtual void addPlayLogCount(std::int32_t /*counter*/) {}
+    // The enemy-information entries an "augur_" item unlocks: the entry of that name and the
+    // entries whose pattern occurs in other entries' names.
+    virtual void unlockEnemyInformation(const FixedName& /*item*/) {}
 
     // --- Field ---
     // The zone's first step on the field: world clock synchronised and re-based (zone 110
@@ -102,6 +120,18 @@ public:
     virtual void fieldReleasePopulation() {}
     virtual void fieldUpdatePlayerAndNpcs() {}
     virtual void fieldPassPositionName(const FixedName& /*name*/) {}
+    // An item the party gained, as the field and the GUI hear of it.
+    // Teardown: the field's zone state reset, its flag and its world's zone hook cleared.
+    virtual void fieldResetZoneState() {}
+    virtual void fieldClearZoneHook() {}
+    // Teardown: the scene's restart bit, the cinema controller's zone name, the navigation
+    // map, and the renderer's zone state with the background loader's set name.
+    virtual void sceneClearRestartBit() {}
+    virtual void cinemaClearZoneName() {}
+    virtual void naviMapRestore() {}
+    virtual void rendererResetZone() {}
+    virtual void fieldItemGained(const FixedName& /*name*/, std::int32_t /*count*/) {}
+    virtual void guiItemGained(const FixedName& /*name*/, std::int32_t /*count*/) {}
 
     // --- Scene data sheet ---
     virtual bool sceneSheetExists() { return false; }
@@ -170,6 +200,32 @@ public:
     // Runs "doMain" of "scr255" with the argument; true when the context has finished.
     virtual bool runZoneScriptMain(std::int32_t /*argument*/) { return true; }
     virtual void callScriptDefault(const char* /*method*/) {}
+
+    // --- Frame, data sheets, background, debug ---
+    // The zone's effect, updated each frame while it is active.
+    virtual bool zoneEffectActive() { return false; }
+    virtual void updateZoneEffect() {}
+    // The scene data sheet's two per-frame zone updates.
+    virtual void sceneSheetUpdateZone() {}
+    // The data sheets were reloaded: the database (two tables), the field, the scene, the GUI
+    // and the battle read their sheet pointers again.
+    virtual void rereadDatasheets() {}
+    // The effect subsystem's copy of "r_acteff" (null when the sheet is missing).
+    virtual void setActionEffectSheet(const ds::Datasheet* /*sheet*/) {}
+    // The GUI's interface table entries for the result and Annalis cross screens.
+    virtual void publishGuiInterfaces(gui::IGuiResultInterface* /*result*/,
+                                      gui::IGuiAnnalisCrossInterface* /*cross*/) {}
+    // The listener heap of the loaders (null without loaders).
+    virtual loader::AsyncLoaderManager* loaderManager() { return nullptr; }
+    // A background set load: its task id, 0 without a loader.
+    virtual std::uint32_t requestBgSet(const FixedName& /*name*/, loader::AsyncLoadListener* /*listener*/) {
+        return 0;
+    }
+    // The background interface shows the set that was loaded last.
+    virtual void showBackgroundSet() {}
+    // The main state machine's script counter and the debug overlay's text.
+    virtual std::int32_t mainScriptCounter() { return 0; }
+    virtual void debugText(const char* /*text*/) {}
 };
 
 }  // namespace vireo::zone

@@ -382,7 +382,7 @@ std::int32_t ZoneStateAction::encountStep() {
             w.step = 3;
             break;
         case 3:
-            services_->setPendingLoadTask(0);
+            machine_->setPendingLoadTask(0);
             debugPrintf("[Zone] wait scheduledata safe\n");
             w.step = 4;
             break;
@@ -479,7 +479,7 @@ std::int32_t ZoneStateAction::encountStep() {
             if (w.instance >= 0) services_->setEnemyMoveSpeedFactor(w.instance, w.savedSpeed);
             if (battle_.encountKind == 5 || battle_.encountKind == 6)
                 services_->setObjectMotionSpeed(battle_.enemyName, 1.0f);
-            services_->setPendingLoadTask(w.preloadTask);
+            machine_->setPendingLoadTask(w.preloadTask);
             services_->setHudMode(1);
             services_->resetEncountGauge();
             machine_->sendTrigger(TRG_ENCOUNT_DONE);

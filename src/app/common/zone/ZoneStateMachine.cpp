@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <app/common/io/Hid.h>
+#include <app/common/zone/DeadCharaManager.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -414,8 +415,8 @@ void ZoneStateMachine::stepMapLoadWait() {
     MapLoadWait& w = mapLoad_;
     switch (w.step) {
     case 0: {
-        const bool requested = mapLoadRequest_ != 0;
-        mapLoadRequest_ = 0;
+        // The field's object controller raises the request from its own thread.
+        const bool requested = mapLoadRequest_.exchange(0) != 0;
         if (requested && tryPauseInFieldIdle(kMapLoadPauseFlags)) w.step = 1;
         break;
     }
@@ -509,6 +510,27 @@ const void* ZoneStateMachine::getSuccessionRecord(std::int32_t state) const { re
 const char* ZoneStateMachine::getSuccessionName(std::int32_t state) const { return slots_[slotOf(state)].name; }
 
 void ZoneStateMachine::clearSuccessionRecord(std::int32_t state) { slots_[slotOf(state)] = SuccessionSlot{}; }
+
+bool ZoneStateMachine::isFieldEventSuccession(const void* record) {
+    if (!record) return false;
+    std::uint32_t word;
+    std::memcpy(&word, record, sizeof word);
+    return isFieldEventZoneState(std::int32_t((word >> 18) & 0x1FF));
+}
+
+void ZoneStateMachine::releaseForTeardown() {
+    deadCharaManager().releaseIcon();
+    services_->clearPendingCinemas();
+}
+
+void ZoneStateMachine::refreshSuccessionRecords() {
+    lock();
+    for (SuccessionSlot& slot : slots_) {
+        // The old record pointed into the sheet that was just replaced.
+        slot.record = slot.name[0] != 0 ? services_->findSuccession(slot.name) : nullptr;
+    }
+    unlock();
+}
 
 void ZoneStateMachine::requireMainThread(ZoneState state) {
     if (!services_->isMainThread())

@@ -4,10 +4,12 @@
 // Every public operation except the plain readers takes the machine lock; entry and exit
 // steps run with it held.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 #include <app/common/gui/GuiZoneInterfaces.h>
+#include <app/common/main/TimerEventGenerator.h>
 #include <app/common/zone/ZoneStateAction.h>
 #include <app/common/zone/ZoneStateTypes.h>
 #include <plat/os/Clock.h>
@@ -45,6 +47,8 @@ public:
     virtual std::int32_t operationCounter() { return 0; }
     virtual void changeGuiMaskCounter(std::int32_t /*delta*/) {}
     virtual void changeCinemaCounter(std::int32_t /*delta*/) {}
+    // The cinema controller's pending cinema list and its succession name are cleared.
+    virtual void clearPendingCinemas() {}
     virtual void setFieldObjectsPaused(bool /*paused*/) {}
     virtual void setFieldIdleMode(bool /*on*/) {}
     virtual bool eventSkipMode() { return false; }
@@ -274,7 +278,6 @@ public:
     virtual void playAggressiveAction() {}
     virtual void stopTalkAndPrompts() {}
     virtual std::uint32_t requestBattlePreload() { return 0; }
-    virtual void setPendingLoadTask(std::uint32_t /*task*/) {}
     // The encounter camera controller: -1 when it cannot be made.
     virtual std::int32_t createEncountCamera(std::int32_t /*camera*/, std::int32_t /*kind*/) { return -1; }
     virtual bool encountCameraArrived(std::int32_t /*controller*/) { return true; }
@@ -479,6 +482,36 @@ public:
     const char* getSuccessionName(std::int32_t state) const;
     void clearSuccessionRecord(std::int32_t state);
 
+    // The main-menu and teleport screens close.
+    bool requestMainMenuUninit() { return sendTrigger(TRG_MAIN_MENU_UNINIT_REQ); }
+    // Whether a succession record's state field (bits 18-26 of its first word) names a
+    // field-event state.
+    static bool isFieldEventSuccession(const void* record);
+    // The zone goes: the dead character's icon and the cinema controller's pending cinemas.
+    void releaseForTeardown();
+
+    // The live cinema's timer events fire only while the zone rests in field idle.
+    class LiveCinemaContext final : public time::ITimerEventContextOwner {
+    public:
+        explicit LiveCinemaContext(ZoneStateMachine* machine) : machine_(machine) {}
+        bool canFire() override { return machine_->getStateValue() == STATE_FIELD_IDLE; }
+        bool isSame(const ITimerEventContextOwner* context) override { return context == this; }
+
+    private:
+        ZoneStateMachine* machine_;
+    };
+    LiveCinemaContext& liveCinemaContext() { return liveCinema_; }
+
+    // Looks both slots' names up again (the data sheets were reloaded).
+    void refreshSuccessionRecords();
+
+    // The load task the encounter left pending (0 none); the zone asks whether it is done.
+    void setPendingLoadTask(std::uint32_t task) { pendingLoadTask_.store(task); }
+    std::uint32_t pendingLoadTask() const { return pendingLoadTask_.load(); }
+    // Whether a background set loaded now stays hidden instead of being shown.
+    void setBackgroundKeptHidden(bool on) { backgroundKeptHidden_.store(on); }
+    bool backgroundKeptHidden() const { return backgroundKeptHidden_.load(); }
+
     std::int32_t battleSceneNumber() const { return battleScene_; }
     void setMainMenuMode(std::int32_t mode) { mainMenuMode_ = mode; }
     std::int32_t mainMenuMode() const { return mainMenuMode_; }
@@ -541,8 +574,11 @@ private:
     std::intptr_t pendingArgument_ = 0;
     char pendingName_[kNameSize] = {};
     std::int32_t battleScene_ = 0;
+    std::atomic<std::uint32_t> pendingLoadTask_{0};
+    LiveCinemaContext liveCinema_{this};
+    std::atomic<bool> backgroundKeptHidden_{false};
     std::int32_t mainMenuMode_ = 0;
-    std::int32_t mapLoadRequest_ = 0;
+    std::atomic<std::int32_t> mapLoadRequest_{0};
     std::int32_t inputSuspend_ = 0;
     std::int32_t storedCinemaBit_ = 0;
     bool blocked_ = false;

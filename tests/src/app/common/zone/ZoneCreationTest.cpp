@@ -4,10 +4,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/loader/AsyncLoader.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/zone/DeadCharaManager.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneManager.h>
 #include <plat/os/Process.h>
@@ -199,13 +205,70 @@ public:
     }
     bool scriptContextFinished(void*) override { return scriptDone; }
     void releaseScriptContext(void*) override { say("release context"); }
+    void fieldItemGained(const FixedName& name, std::int32_t count) override {
+        say(std::string("field item ") + std::string(name.chars, strnlen(name.chars, 16)) + " " +
+            std::to_string(count));
+    }
+    void guiItemGained(const FixedName& name, std::int32_t count) override {
+        say(std::string("gui item ") + std::string(name.chars, strnlen(name.chars, 16)) + " " +
+            std::to_string(count));
+    }
+    void unlockEnemyInformation(const FixedName& name) override {
+        say(std::string("unlock ") + std::string(name.chars, strnlen(name.chars, 16)));
+    }
+    bool effectActive = false;
+    bool sceneExists = false;
+    bool zoneEffectActive() override { return effectActive; }
+    void updateZoneEffect() override { say("zone effect"); }
+    bool sceneSheetExists() override { return sceneExists; }
+    void sceneSheetUpdateZone() override { say("scene zone update"); }
+    void rereadDatasheets() override { say("reread"); }
+    bool retryFlag() override { return recordRetry; }
+    void clearRetryCount() override { say("clear retry count"); }
+    void setZoneBgmNames(const char* a, const char* b) override {
+        say(std::string("bgm names ") + a + "|" + b);
+    }
+    bool recordRetry = false;
+    void fieldResetZoneState() override { say("field zone state reset"); }
+    void fieldClearZoneHook() override { say("field zone hook cleared"); }
+    void sceneClearRestartBit() override { say("scene restart bit cleared"); }
+    void cinemaClearZoneName() override { say("cinema zone name cleared"); }
+    void cinemaZoneReady(bool ready) override { say(ready ? "cinema zone ready" : "cinema zone ends"); }
+    void naviMapRestore() override { say("navi map restored"); }
+    void rendererResetZone() override { say("renderer zone reset"); }
+    void fieldSuspend(bool on) override { say(on ? "field suspend" : "field resume"); }
+    void setActionEffectSheet(const vireo::ds::Datasheet* sheet) override { actionEffectSheet = sheet; }
+    void publishGuiInterfaces(vireo::gui::IGuiResultInterface* result,
+                              vireo::gui::IGuiAnnalisCrossInterface* cross) override {
+        published = {result, cross};
+    }
+    vireo::loader::AsyncLoaderManager* loaderManager() override { return loaders; }
+    std::uint32_t requestBgSet(const FixedName& name, vireo::loader::AsyncLoadListener* listener) override {
+        say(std::string("bg set ") + name.c_str());
+        bgListener = listener;
+        return bgTask;
+    }
+    void showBackgroundSet() override { say("show background"); }
+    std::int32_t mainScriptCounter() override { return 7; }
+    void debugText(const char* text) override { say(std::string("debug ") + text); }
+    const vireo::ds::Datasheet* actionEffectSheet = reinterpret_cast<const vireo::ds::Datasheet*>(1);
+    std::pair<vireo::gui::IGuiResultInterface*, vireo::gui::IGuiAnnalisCrossInterface*> published{};
+    vireo::loader::AsyncLoaderManager* loaders = nullptr;
+    vireo::loader::AsyncLoadListener* bgListener = nullptr;
+    std::uint32_t bgTask = 0;
     float soundValue = 0.0f;
     bool scriptDone = false;
 };
 
-// The machine's neighbours: the current zone has its record.
+// The machine's neighbours: the current zone has its record; successions are found in a
+// table the test swaps as a reload would.
 class StateNeighbours : public z::ZoneStateServices {
 public:
+    std::map<std::string, const void*> successions;
+    const void* findSuccession(const char* name16) override {
+        const auto it = successions.find(std::string(name16, strnlen(name16, 16)));
+        return it == successions.end() ? nullptr : it->second;
+    }
     bool currentZoneFlags(std::uint32_t* flags) override {
         *flags = 0;
         return true;
@@ -253,6 +316,9 @@ TEST_F(ZoneCreation, StepsRunWithinOneCallUntilTheFirstWait) {
     EXPECT_TRUE(n.called("gloon gloon_c gloon_d"));
     EXPECT_STREQ("north_tex", zones.naviNorthName());
     EXPECT_STREQ("bgm_night", zones.bgmName(1));
+    // The party record's BGM names: cleared at step 1, then the zone's.
+    ASSERT_NE(std::string::npos, n.indexOf("bgm names |"));
+    EXPECT_LT(n.indexOf("bgm names |"), n.indexOf("bgm names bgm_day|bgm_night"));
     EXPECT_EQ(2, zones.residentActionCount());
     EXPECT_TRUE(zones.isFixedScriptEvent("ev_fixed"));
     EXPECT_TRUE(zones.isSlowMap("map_slow"));
@@ -338,23 +404,28 @@ TEST_F(ZoneCreation, QuickSaveRouting) {
         {"data, field bit", 100, false, true, z::kAppFlagQuickSave, 0, true, 16, "hasQuickSaveData"},
         {"data, field bit, flag 0x20", 100, false, true, z::kAppFlagQuickSave, 0x20, true, 21, "hasQuickSaveData"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Neighbours n;
-        n.started = c.started;
-        n.appFlags = c.appFlags;
-        n.quickSaveBit = c.fieldBit;
-        n.scriptRunsLeft = 100;
-        z::ZoneInterface zones(nullptr, &state_, &n);
-        zones.setRetry(c.retry);
-        plat::os::testing::DebugOutputCapture capture;
-        EXPECT_EQ(0, zones.createZone(c.zone, 0, c.flags));
-        EXPECT_EQ(c.rest, zones.createStep());
-        EXPECT_NE(capture.Text().find(c.line), std::string::npos) << capture.Text();
-        if (!c.started) {
-            EXPECT_TRUE(n.started);
+    // The retry flag comes from the party record or is set on the interface.
+    for (const Case& c : cases)
+        for (const bool fromRecord : {false, true}) {
+            if (fromRecord && !c.retry) continue;
+            SCOPED_TRACE(std::string(c.name) + (fromRecord ? " (party record)" : ""));
+            Neighbours n;
+            n.started = c.started;
+            n.appFlags = c.appFlags;
+            n.quickSaveBit = c.fieldBit;
+            n.scriptRunsLeft = 100;
+            n.recordRetry = fromRecord && c.retry;
+            z::ZoneInterface zones(nullptr, &state_, &n);
+            zones.setRetry(!fromRecord && c.retry);
+            plat::os::testing::DebugOutputCapture capture;
+            EXPECT_EQ(0, zones.createZone(c.zone, 0, c.flags));
+            EXPECT_EQ(c.rest, zones.createStep());
+            EXPECT_NE(capture.Text().find(c.line), std::string::npos) << capture.Text();
+            EXPECT_EQ(c.retry && c.zone == 100, n.called("clear retry count"));
+            if (!c.started) {
+                EXPECT_TRUE(n.started);
+            }
         }
-    }
 }
 
 TEST_F(ZoneCreation, CreationCompletesAndDestructionReleasesEverything) {
@@ -379,9 +450,34 @@ TEST_F(ZoneCreation, CreationCompletesAndDestructionReleasesEverything) {
     EXPECT_EQ(-1, zones.zoneTickCounter());
     ASSERT_NE(nullptr, zones.zoneManager());
 
+    // The dead character's icon goes with the zone.
+    class Icons : public z::DeadCharaServices {
+    public:
+        std::int32_t createNaviIcon(std::int32_t, const float*, std::int32_t) override { return 5; }
+        void destroyNaviIcon(std::int32_t id) override { destroyed = id; }
+        std::int32_t destroyed = -1;
+    } icons;
+    z::deadCharaManager().setServices(&icons);
+    const float where[4] = {1, 2, 3, 1};
+    z::deadCharaManager().placeIcon(where);
+
     n.calls.clear();
     std::int32_t destroyCalls = 0;
     while (!zones.destroyZone(false) && destroyCalls < 40) ++destroyCalls;
+    EXPECT_EQ(5, icons.destroyed);
+    EXPECT_EQ(-1, z::deadCharaManager().iconId());
+    z::deadCharaManager().setServices(nullptr);
+    // Step 6 in its order (flag 0x200 marks a restart), the navigation map, and the renderer and the field's
+    // hook before the field resumes.
+    const std::vector<std::string> order = {"field suspend",          "scene restart bit cleared",
+                                            "field zone state reset", "cinema zone name cleared",
+                                            "cinema zone ends",       "navi map restored",
+                                            "renderer zone reset",
+                                            "field zone hook cleared", "field resume"};
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        ASSERT_NE(std::string::npos, n.indexOf(order[i])) << order[i];
+        EXPECT_LT(n.indexOf(order[i]), n.indexOf(order[i + 1])) << order[i] << " / " << order[i + 1];
+    }
     EXPECT_GT(destroyCalls, 10);  // one teardown step per call
     // Flag 0x200 is also the release's restart bit: the non-resident unload keeps its packs.
     EXPECT_EQ(nullptr, zones.zoneManager());
@@ -390,6 +486,33 @@ TEST_F(ZoneCreation, CreationCompletesAndDestructionReleasesEverything) {
                              "release script context", "text z0110 unload", "pack zonedep 3 110 unload",
                              "battle data -1 0", "scene data unload -1", "unload non-resident 3"})
         EXPECT_TRUE(n.called(call)) << call;
+}
+
+TEST_F(ZoneCreation, TheLiveZoneManagerHearsItemGains) {
+    Neighbours n;
+    ASSERT_EQ(nullptr, vireo::db::zoneManagerHook());
+    {
+        z::ZoneManager manager(100, 0, nullptr, &n);
+        ASSERT_EQ(static_cast<vireo::db::ZoneItemHook*>(&manager), vireo::db::zoneManagerHook());
+        struct Case {
+            const char* name;
+            bool unlocks;
+        };
+        // A name may fill all 16 bytes; "augur_" may stand anywhere in it.
+        for (const Case& c : {Case{"potion", false}, Case{"augur_wolf", true}, Case{"key_augur_ghost", true},
+                              Case{"xxxxxxxxxxaugur_", true}, Case{"augur", false}}) {
+            n.calls.clear();
+            FixedName name{};
+            std::memcpy(name.chars, c.name, strnlen(c.name, 16));
+            vireo::db::zoneManagerHook()->onItemAdded(name, 3);
+            ASSERT_GE(n.calls.size(), 2u) << c.name;
+            EXPECT_EQ(std::string("field item ") + c.name + " 3", n.calls[0]);
+            EXPECT_EQ(std::string("gui item ") + c.name + " 3", n.calls[1]);
+            EXPECT_EQ(c.unlocks, n.called(std::string("unlock ") + c.name)) << c.name;
+        }
+    }
+    // The released manager leaves no hook behind.
+    EXPECT_EQ(nullptr, vireo::db::zoneManagerHook());
 }
 
 class RecordingListener : public z::IZoneChangeListener {
@@ -518,6 +641,154 @@ TEST_F(ZoneCreation, ScriptCallbacksAndSoundBuses) {
     n.soundValue = 3.0f;
     zones.onUpdate(&ticks);
     EXPECT_EQ((std::vector<std::string>{"bus 6/6 0.75 0.25", "bus 6/6 0.00 0.25"}), n.calls);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZoneCreation, FrameUpdateRunsTheZoneEffectAndTheSceneSheetOnlyWhenThere) {
+    Neighbours n;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    std::int32_t ticks = 10;
+    zones.onUpdate(&ticks);
+    EXPECT_FALSE(n.called("zone effect"));
+    EXPECT_FALSE(n.called("scene zone update"));
+    n.effectActive = n.sceneExists = true;
+    n.calls.clear();
+    zones.onUpdate(&ticks);
+    ASSERT_NE(std::string::npos, n.indexOf("zone effect"));
+    ASSERT_NE(std::string::npos, n.indexOf("scene zone update"));
+    EXPECT_LT(n.indexOf("zone effect"), n.indexOf("scene zone update"));
+}
+
+TEST_F(ZoneCreation, InitialisePublishesTheMachinesScreensAndDebugDrawShowsTheState) {
+    Neighbours n;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    zones.onInitialize();
+    EXPECT_EQ(static_cast<vireo::gui::IGuiResultInterface*>(&zones.stateMachine()), n.published.first);
+    EXPECT_EQ(static_cast<vireo::gui::IGuiAnnalisCrossInterface*>(&zones.stateMachine()), n.published.second);
+
+    const bool wasOn = (vireo::debugOptionWord(vireo::kDebugDrawWord) & z::kZoneStateOverlaySwitch) != 0;
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, z::kZoneStateOverlaySwitch, false);
+    zones.onDebugDraw();
+    EXPECT_TRUE(n.calls.empty());
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, z::kZoneStateOverlaySwitch, true);
+    zones.stateMachine().setState(z::STATE_FIELD_IDLE);
+    zones.onDebugDraw();
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, z::kZoneStateOverlaySwitch, wasOn);
+    ASSERT_EQ(1u, n.calls.size());
+    EXPECT_EQ("debug STATE_FIELD_IDLE SCR<7>", n.calls[0]);
+}
+
+TEST_F(ZoneCreation, SheetReloadRefreshesSuccessionsNeighboursAndTheActionEffectSheet) {
+    Neighbours n;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    const int oldRecord = 0, newRecord = 0;
+    z::ZoneStateMachine& machine = zones.stateMachine();
+    machine.setSuccessionRecord(z::STATE_FIELD_IDLE, &oldRecord, "suc_field_a");
+    machine.setSuccessionRecord(64, &oldRecord, "suc_gone");
+    state_.successions["suc_field_a"] = &newRecord;
+
+    // Without "r_acteff" the effect subsystem is told there is none.
+    zones.onDatasheetEvent();
+    EXPECT_EQ(&newRecord, machine.getSuccessionRecord(z::STATE_FIELD_IDLE));
+    EXPECT_EQ(nullptr, machine.getSuccessionRecord(64));  // its row went with the reload
+    EXPECT_TRUE(n.called("reread"));
+    EXPECT_EQ(nullptr, n.actionEffectSheet);
+
+    const std::vector<std::uint8_t> bytes =
+        kvq("sheet r_acteff\nversion 0xC5127E56\nfield iBaseNum\nfield sName0\n"
+            "field sName1\nrow fx 1 a b\n");
+    auto* copy = new std::uint8_t[bytes.size()];
+    std::memcpy(copy, bytes.data(), bytes.size());
+    DatasheetManager::instance()->addSheet(N("r_acteff"), FixedName{}, copy, std::uint32_t(bytes.size()),
+                                           z::zoneAttributeSchema(), false);
+    zones.onDatasheetEvent();
+    EXPECT_EQ(DatasheetManager::instance()->find(N("r_acteff")), n.actionEffectSheet);
+    EXPECT_NE(nullptr, n.actionEffectSheet);
+}
+
+TEST_F(ZoneCreation, BackgroundSetListenerShowsTheSetUnlessKeptHidden) {
+    Neighbours n;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    // Without loaders the request is refused and no listener is made.
+    EXPECT_EQ(0u, zones.requestBackgroundSet("bg_town"));
+    EXPECT_EQ("bg set bg_town", n.calls.back());
+    EXPECT_EQ(nullptr, n.bgListener);
+
+    vireo::main::initScriptTaskIds(0);
+    struct TaskIds {
+        ~TaskIds() { vireo::main::testing::resetScriptTaskIds(); }
+    } taskIds;
+    vireo::loader::AsyncLoaderManager loaders;
+    n.loaders = &loaders;
+    const std::uint32_t heap = loaders.listenerHeapFreeBytes();
+    // A refused request gives the listener's memory back.
+    zones.requestBackgroundSet("bg_town");
+    EXPECT_NE(nullptr, n.bgListener);
+    EXPECT_EQ(heap, loaders.listenerHeapFreeBytes());
+
+    n.bgTask = 9;
+    for (const bool hidden : {false, true}) {
+        n.calls.clear();
+        zones.stateMachine().setBackgroundKeptHidden(hidden);
+        EXPECT_EQ(9u, zones.requestBackgroundSet("bg_cave"));
+        ASSERT_NE(nullptr, n.bgListener);
+        EXPECT_LT(loaders.listenerHeapFreeBytes(), heap);
+        // The loader thread's part: completion, then the listener goes back to the heap.
+        n.bgListener->onComplete();
+        n.bgListener->destroy();
+        EXPECT_EQ(!hidden, n.called("show background")) << hidden;
+        EXPECT_EQ(heap, loaders.listenerHeapFreeBytes());
+    }
+}
+
+TEST_F(ZoneCreation, FieldReportsTakeTheGuardedPathAndRestartOrStopTheFieldScript) {
+    Neighbours n;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    z::ZoneStateMachine& machine = zones.stateMachine();
+
+    ASSERT_TRUE(zones.acquireFieldScriptContext());
+    n.calls.clear();
+    zones.requestFieldInit();
+    EXPECT_EQ(std::vector<std::string>({"release context", "context 2 384"}), n.calls);
+    EXPECT_TRUE(zones.fieldScriptRunning());
+    zones.notifyFieldUninitDone();
+    EXPECT_FALSE(zones.fieldScriptRunning());
+
+    // In a blocked state the field's and the battle's reports are refused and change nothing.
+    machine.setState(z::STATE_FIELD_PAUSE);
+    machine.refreshBlocked();
+    ASSERT_TRUE(machine.isBlocked());
+    for (const z::ZoneTrigger trigger :
+         {z::TRG_FIELD_INIT_DONE, z::TRG_BATTLE_INIT_DONE, z::TRG_BATTLE_UNINIT_REQ}) {
+        plat::os::testing::DebugOutputCapture capture;
+        const bool taken = trigger == z::TRG_FIELD_INIT_DONE     ? zones.notifyFieldInitDone()
+                           : trigger == z::TRG_BATTLE_INIT_DONE ? zones.requestBattleInitDone()
+                                                                 : zones.requestBattleUninit();
+        EXPECT_FALSE(taken);
+        EXPECT_EQ(z::STATE_FIELD_PAUSE, machine.getStateValue());
+        EXPECT_NE(std::string::npos, capture.Text().find(std::string("[ZoneState] trigger <") +
+                                                         z::zoneTriggerName(trigger) + "> failed"))
+            << capture.Text();
+    }
+    // Out of the blocked set the battle's report is taken.
+    machine.setState(z::STATE_FIELD_IDLE);
+    machine.refreshBlocked();
+    EXPECT_TRUE(zones.requestBattleInitDone());
+    EXPECT_EQ(z::STATE_BATTLE_IDLE, machine.getStateValue());
+}
+
+TEST_F(ZoneCreation, ScriptTaskIsDoneWhenNoneIsPendingOrTheLoaderFinishedIt) {
+    Neighbours n;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    EXPECT_TRUE(zones.isScriptTaskDone());
+    const std::uint32_t task = n.requestChrLoad(N("c_any"));
+    zones.stateMachine().setPendingLoadTask(task);
+    EXPECT_FALSE(zones.isScriptTaskDone());
+    n.pendingTask = false;
+    EXPECT_TRUE(zones.isScriptTaskDone());
 }
 
 }  // namespace

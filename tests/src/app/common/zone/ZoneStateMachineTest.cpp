@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <app/common/zone/DeadCharaManager.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -42,6 +43,7 @@ public:
     std::int32_t operationCounter() override { return operation; }
     void changeGuiMaskCounter(std::int32_t delta) override { guiMask += delta; }
     void changeCinemaCounter(std::int32_t delta) override { cinema += delta; }
+    void clearPendingCinemas() override { ++cinemaListsCleared; }
     void showNowLoading(std::int32_t kind, std::uint32_t bit) override {
         ++shown;
         lastKind = kind;
@@ -56,6 +58,7 @@ public:
     }
 
     std::atomic<std::int32_t> denyValue{0};
+    int cinemaListsCleared = 0;
     std::atomic<std::int32_t> operation{1};
     std::atomic<bool> mainThread{true};
     std::atomic<bool> paused{false};
@@ -573,6 +576,69 @@ TEST_F(ZoneStateTest, CinemaHooksUndoWhatTheyDid) {
         EXPECT_EQ(services.cinema, 0);
         EXPECT_EQ(services.guiMask, 0);
     }
+}
+
+// The succession record's 9-bit state field: bits 18-26 of its first word.
+TEST_F(ZoneStateTest, FieldEventSuccessionsByTheirStateField) {
+    struct Case {
+        std::uint32_t word;
+        bool fieldEvent;
+    };
+    const Case cases[] = {
+        {64u << 18, true},
+        {73u << 18, true},
+        {63u << 18, false},
+        {74u << 18, false},
+        {(64u << 18) | 0x3FFFFu | 0xF8000000u, true},  // the bits around the field do not count
+        {(256u + 64u) << 18, false},                    // the field's ninth bit counts
+        {0, false},
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t record[2] = {c.word, 0};
+        EXPECT_EQ(c.fieldEvent, z::ZoneStateMachine::isFieldEventSuccession(record)) << std::hex << c.word;
+    }
+    EXPECT_FALSE(z::ZoneStateMachine::isFieldEventSuccession(nullptr));
+}
+
+TEST_F(ZoneStateTest, LiveCinemaEventsFireOnlyInFieldIdle) {
+    Services services;
+    z::ZoneStateMachine machine(&services);
+    z::ZoneStateMachine::LiveCinemaContext& context = machine.liveCinemaContext();
+    EXPECT_TRUE(context.isSame(&context));
+    z::ZoneStateMachine other(&services);
+    EXPECT_FALSE(context.isSame(&other.liveCinemaContext()));
+    for (const int s : {int(z::STATE_NA), int(z::STATE_FIELD_IDLE), int(z::STATE_BATTLE_IDLE),
+                        int(z::STATE_EVENT_ON_FIELD_IDLE)}) {
+        machine.setState(z::ZoneState(s));
+        EXPECT_EQ(s == z::STATE_FIELD_IDLE, context.canFire()) << s;
+    }
+}
+
+TEST_F(ZoneStateTest, TeardownReleaseTakesTheIconAndThePendingCinemas) {
+    Services services;
+    z::ZoneStateMachine machine(&services);
+    class Icons : public z::DeadCharaServices {
+    public:
+        std::int32_t createNaviIcon(std::int32_t, const float*, std::int32_t) override { return 8; }
+        void destroyNaviIcon(std::int32_t id) override { destroyed = id; }
+        std::int32_t destroyed = -1;
+    } icons;
+    z::deadCharaManager().setServices(&icons);
+    const float where[4] = {0, 0, 0, 1};
+    z::deadCharaManager().placeIcon(where);
+    machine.releaseForTeardown();
+    EXPECT_EQ(8, icons.destroyed);
+    EXPECT_EQ(-1, z::deadCharaManager().iconId());
+    EXPECT_EQ(1, services.cinemaListsCleared);
+    z::deadCharaManager().setServices(nullptr);
+
+    // The menu screens' close is an ordinary trigger.
+    machine.setState(z::STATE_FIELD_IDLE);
+    EXPECT_FALSE(machine.requestMainMenuUninit());
+    EXPECT_EQ(z::STATE_FIELD_IDLE, machine.getStateValue());
+    machine.setState(z::STATE_MAIN_MENU_IDLE);
+    EXPECT_TRUE(machine.requestMainMenuUninit());
+    EXPECT_EQ(z::STATE_MAIN_MENU_UNINIT, machine.getStateValue());
 }
 
 // Three threads cycle the pause road while each also runs frames; the machine stays on the
