@@ -252,6 +252,23 @@ void setKindBit512(std::int32_t kind, std::int32_t entry, std::int32_t on);
 bool testKindBit512(std::int32_t kind, std::int32_t entry);
 void setBit512(std::int32_t entry, std::int32_t on);
 bool testBit512(std::int32_t entry);
+// The byte table (662 bytes, 0xff until set) and bit tables A and B (4,096 bits) and C
+// (16,384 bits); outside positions read 0 or false and change nothing.
+void setByteTableValue(std::int32_t position, std::int32_t value);
+std::int32_t getByteTableValue(std::int32_t position);
+void setFlagTableA(std::int32_t bit, std::int32_t on);
+bool testFlagTableA(std::int32_t bit);
+void setFlagTableB(std::int32_t bit, std::int32_t on);
+bool testFlagTableB(std::int32_t bit);
+void setFlagTableC(std::int32_t bit, std::int32_t on);
+bool testFlagTableC(std::int32_t bit);
+std::int32_t getByteFlagA();
+std::int32_t getByteFlagB();
+// The progress reset a script command runs: the party manager's progress tables (see
+// DatabasePartyManager::resetProgressTables), the menu's record highs raised, the key items
+// whose row is not permanent removed, the menu's quest state and short text cleared and flag
+// 11 of its second flag table cleared.
+void resetProgressState();
 
 // Row indexes of a name in "r_annalis" (histories) and "r_gatetab" (gates); -1 without the
 // sheet or the row.

@@ -1,8 +1,13 @@
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabasePartyManager.h>
+
+#include <cstring>
 
 namespace vireo::db {
 namespace {
+constexpr std::int32_t kKeyItemBag = 4;
+
 DatabasePartyManager* manager() {
     return DatabasePartyManager::instance();
 }
@@ -49,6 +54,59 @@ void setBit512(std::int32_t entry, std::int32_t on) {
 bool testBit512(std::int32_t entry) {
     const DatabasePartyManager* m = manager();
     return m != nullptr && m->testBit512(entry);
+}
+void setByteTableValue(std::int32_t position, std::int32_t value) {
+    if (DatabasePartyManager* m = manager()) m->setByteTableValue(position, value);
+}
+std::int32_t getByteTableValue(std::int32_t position) {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getByteTableValue(position) : 0;
+}
+void setFlagTableA(std::int32_t bit, std::int32_t on) {
+    if (DatabasePartyManager* m = manager()) m->setFlagTableA(bit, on != 0);
+}
+bool testFlagTableA(std::int32_t bit) {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr && m->testFlagTableA(bit);
+}
+void setFlagTableB(std::int32_t bit, std::int32_t on) {
+    if (DatabasePartyManager* m = manager()) m->setFlagTableB(bit, on != 0);
+}
+bool testFlagTableB(std::int32_t bit) {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr && m->testFlagTableB(bit);
+}
+void setFlagTableC(std::int32_t bit, std::int32_t on) {
+    if (DatabasePartyManager* m = manager()) m->setFlagTableC(bit, on != 0);
+}
+bool testFlagTableC(std::int32_t bit) {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr && m->testFlagTableC(bit);
+}
+std::int32_t getByteFlagA() {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getByteFlagA() : 0;
+}
+std::int32_t getByteFlagB() {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getByteFlagB() : 0;
+}
+
+void resetProgressState() {
+    DatabasePartyManager* m = manager();
+    if (m != nullptr) m->resetProgressTables();
+    raiseRecordHighs();
+    if (m != nullptr) m->itemBags().removeNonPermanent(kKeyItemBag);
+    if (DatabaseMenu* menu = DatabaseMenu::instance()) {
+        MenuData& d = menu->data();
+        std::memset(d.flagWords, 0, sizeof d.flagWords);
+        std::memset(d.questTables, 0, sizeof d.questTables);
+        std::memset(d.questFlags, 0, sizeof d.questFlags);
+        std::memset(d.questOrder, 0, sizeof d.questOrder);
+        std::memset(d.shortText, 0, sizeof d.shortText);
+        d.shortTextLanguage = kNoLanguage;
+        d.wordsB[9] &= ~(1u << 11);
+    }
 }
 
 }  // namespace vireo::db

@@ -31,6 +31,7 @@ void markWorn(std::int32_t equipmentId, bool on) {
 
 DatabasePartyManager::DatabasePartyManager() {
     party_.reset(0);
+    std::memset(byteTable_, 0xff, sizeof byteTable_);
 }
 
 void DatabasePartyManager::createInstance() {
@@ -305,6 +306,46 @@ bool DatabasePartyManager::testBit512(std::int32_t entry) const {
 }
 void DatabasePartyManager::setBit512(std::int32_t entry, bool on) {
     if (!locked_ && inRange(entry, kTable512Entries)) bits512_.set(std::size_t(entry), on);
+}
+
+std::int32_t DatabasePartyManager::getByteTableValue(std::int32_t position) const {
+    return inRange(position, kByteTableSize) ? byteTable_[position] : 0;
+}
+void DatabasePartyManager::setByteTableValue(std::int32_t position, std::int32_t value) {
+    if (inRange(position, kByteTableSize)) byteTable_[position] = std::uint8_t(value);
+}
+bool DatabasePartyManager::testFlagTableA(std::int32_t bit) const {
+    return inRange(bit, kFlagTableABits) && flagTableA_.test(std::size_t(bit));
+}
+void DatabasePartyManager::setFlagTableA(std::int32_t bit, bool on) {
+    if (inRange(bit, kFlagTableABits)) flagTableA_.set(std::size_t(bit), on);
+}
+bool DatabasePartyManager::testFlagTableB(std::int32_t bit) const {
+    return inRange(bit, kFlagTableBBits) && flagTableB_.test(std::size_t(bit));
+}
+void DatabasePartyManager::setFlagTableB(std::int32_t bit, bool on) {
+    if (inRange(bit, kFlagTableBBits)) flagTableB_.set(std::size_t(bit), on);
+}
+bool DatabasePartyManager::testFlagTableC(std::int32_t bit) const {
+    return inRange(bit, kFlagTableCBits) && flagTableC_.test(std::size_t(bit));
+}
+void DatabasePartyManager::setFlagTableC(std::int32_t bit, bool on) {
+    if (inRange(bit, kFlagTableCBits)) flagTableC_.set(std::size_t(bit), on);
+}
+
+void DatabasePartyManager::resetProgressTables() {
+    std::memset(table150_, 0, sizeof table150_);
+    for (auto& k : kind150_) k.reset();
+    std::memset(table512_, 0, sizeof table512_);
+    for (auto& k : kind512_) k.reset();
+    std::memset(byteTable_, 0xff, sizeof byteTable_);
+    flagTableA_.reset();
+    flagTableB_.reset();
+    flagTableC_.reset();
+    worldTime_ = 0;
+    gpAux_ = 0;
+    if (progressResets_ < 2147483647) ++progressResets_;
+    clearStoredBlock();
 }
 
 void DatabasePartyManager::setLifeValues(float m, float s, std::int32_t word, float a, float d) {

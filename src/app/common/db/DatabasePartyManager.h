@@ -37,7 +37,14 @@ constexpr std::int32_t kSearchItemBytes = 8;
 constexpr std::int32_t kHistoryWords = 5;
 constexpr std::int32_t kGateRows = 256;
 constexpr std::int32_t kZoneMaskRows = 32;
-constexpr std::int32_t kNoticePointFlags = 2048;  // 0..16; kinds 15 and 16 are tables of their own
+constexpr std::int32_t kNoticePointFlags = 2048;
+// Script byte table and bit tables A, B, C. The byte table's 662 bytes are the table the
+// progress reset fills with ones (0xff is a byte never set); A and B hold 512 bytes of bits
+// each and C 2,048 bytes, the three tables that reset clears.
+constexpr std::int32_t kByteTableSize = 662;
+constexpr std::int32_t kFlagTableABits = 512 * 8;
+constexpr std::int32_t kFlagTableBBits = 512 * 8;
+constexpr std::int32_t kFlagTableCBits = 2048 * 8;  // 0..16; kinds 15 and 16 are tables of their own
 
 // The heroine's life values; Ml and Sl keep the last rise of M and S.
 struct LifeValues {
@@ -252,6 +259,28 @@ public:
     bool testBit512(std::int32_t entry) const;
     void setBit512(std::int32_t entry, bool on);
 
+    // The byte table and bit tables A, B, C: positions and bits outside read 0 (false) and
+    // change nothing. The locked mode does not stop them.
+    std::int32_t getByteTableValue(std::int32_t position) const;
+    void setByteTableValue(std::int32_t position, std::int32_t value);
+    bool testFlagTableA(std::int32_t bit) const;
+    void setFlagTableA(std::int32_t bit, bool on);
+    bool testFlagTableB(std::int32_t bit) const;
+    void setFlagTableB(std::int32_t bit, bool on);
+    bool testFlagTableC(std::int32_t bit) const;
+    void setFlagTableC(std::int32_t bit, bool on);
+    // The manager's share of the progress reset: the 150- and 512-entry value and kind tables
+    // cleared, the byte table set to all ones, bit tables A, B and C cleared, the world time and
+    // GP auxiliary word zeroed, the reset counter raised (it stops at 2,147,483,647) and the
+    // stored block cleared.
+    void resetProgressTables();
+    std::int32_t getProgressResetCount() const { return progressResets_; }
+    // Two stored bytes scripts read.
+    std::int32_t getByteFlagA() const { return byteFlagA_; }
+    std::int32_t getByteFlagB() const { return byteFlagB_; }
+    void setByteFlagA(std::int32_t value) { byteFlagA_ = std::uint8_t(value); }
+    void setByteFlagB(std::int32_t value) { byteFlagB_ = std::uint8_t(value); }
+
     // A rise of M (S) over the stored value is kept as Ml (Sl); then the values are stored.
     void setLifeValues(float m, float s, std::int32_t word, float a, float d);
     const LifeValues& getLifeValues() const { return life_; }
@@ -372,6 +401,13 @@ private:
     std::bitset<kTable512Entries> kind512_[kTableKinds];
     std::bitset<kTable512Entries> bits512_;
     std::bitset<kEventFlagCount> eventFlags_;
+    std::uint8_t byteTable_[kByteTableSize];
+    std::bitset<kFlagTableABits> flagTableA_;
+    std::bitset<kFlagTableBBits> flagTableB_;
+    std::bitset<kFlagTableCBits> flagTableC_;
+    std::int32_t progressResets_ = 0;
+    std::uint8_t byteFlagA_ = 0;
+    std::uint8_t byteFlagB_ = 0;
     std::uint16_t table288_[kPartyTableEntries] = {};
     std::uint8_t searchItems_[kSearchItemRows][kSearchItemBytes] = {};
     std::uint32_t historyBits_[kHistoryWords] = {};

@@ -5,6 +5,7 @@
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
@@ -328,6 +329,118 @@ TEST_F(DatabaseApiTest, ScriptTablesKeepTheirRangesAndTheLockedMode) {
     setBit512(3, 1);
     EXPECT_TRUE(testBit512(3));
     EXPECT_FALSE(testBit512(512));
+}
+
+TEST_F(DatabaseApiTest, ByteAndBitTablesKeepTheirSizes) {
+    // Never-set bytes read 0xff; the value keeps its low byte; outside positions read 0.
+    EXPECT_EQ(getByteTableValue(0), 0xff);
+    EXPECT_EQ(getByteTableValue(661), 0xff);
+    struct ByteCase {
+        std::int32_t position, value, read;
+    } bytes[] = {{0, 3, 3}, {661, 0x1ab, 0xab}, {662, 5, 0}, {-1, 5, 0}};
+    for (const ByteCase& c : bytes) {
+        setByteTableValue(c.position, c.value);
+        EXPECT_EQ(getByteTableValue(c.position), c.read) << c.position;
+    }
+    EXPECT_EQ(getByteTableValue(660), 0xff);
+
+    struct BitCase {
+        void (*set)(std::int32_t, std::int32_t);
+        bool (*test)(std::int32_t);
+        std::int32_t bits;
+    } tables[] = {{setFlagTableA, testFlagTableA, 4096},
+                  {setFlagTableB, testFlagTableB, 4096},
+                  {setFlagTableC, testFlagTableC, 16384}};
+    for (const BitCase& c : tables) {
+        c.set(c.bits - 1, 1);
+        c.set(0, 1);
+        c.set(c.bits, 1);
+        c.set(-1, 1);
+        EXPECT_TRUE(c.test(c.bits - 1)) << c.bits;
+        EXPECT_TRUE(c.test(0)) << c.bits;
+        EXPECT_FALSE(c.test(c.bits)) << c.bits;
+        EXPECT_FALSE(c.test(-1)) << c.bits;
+        c.set(0, 0);
+        EXPECT_FALSE(c.test(0)) << c.bits;
+    }
+    // The tables are separate: only A's bit 5 is set.
+    setFlagTableA(5, 1);
+    EXPECT_FALSE(testFlagTableB(5));
+    EXPECT_FALSE(testFlagTableC(5));
+    // The locked mode does not stop them.
+    manager_->setLocked(true);
+    setFlagTableB(6, 1);
+    setByteTableValue(1, 9);
+    EXPECT_TRUE(testFlagTableB(6));
+    EXPECT_EQ(getByteTableValue(1), 9);
+    manager_->setLocked(false);
+
+    manager_->setByteFlagA(0x102);
+    manager_->setByteFlagB(7);
+    EXPECT_EQ(getByteFlagA(), 2);
+    EXPECT_EQ(getByteFlagB(), 7);
+
+    DatabasePartyManager::destroyInstance();
+    setByteTableValue(0, 1);
+    setFlagTableC(0, 1);
+    EXPECT_EQ(getByteTableValue(0), 0);
+    EXPECT_FALSE(testFlagTableA(4095));
+    EXPECT_FALSE(testFlagTableC(0));
+    EXPECT_EQ(getByteFlagA(), 0);
+    EXPECT_EQ(getByteFlagB(), 0);
+}
+
+TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
+    DatabaseMenu::createInstance();
+    MenuData& menu = DatabaseMenu::instance()->data();
+    setTable150Value(3, 1, 5);
+    setKindBit150(2, 3, 1);
+    setTable512Value(7, 0, 5);
+    setKindBit512(16, 7, 1);
+    setBit512(9, 1);
+    setByteTableValue(4, 1);
+    setFlagTableA(1, 1);
+    setFlagTableB(2, 1);
+    setFlagTableC(16383, 1);
+    setWorldTimeValue(5, 1);
+    setGpAux(8);
+    manager_->itemBags().push(4, FixedName::fromText("key_no_row"), 1);
+    manager_->itemBags().push(0, FixedName::fromText("potion"), 2);
+    menu.questFlags[3] = 1;
+    menu.questOrder[661] = 2;
+    menu.flagWords[1] = 3;
+    menu.shortTextLanguage = 1;
+    menu.shortText[0] = 'x';
+    menu.wordsB[9] = (1u << 11) | (1u << 10);
+
+    resetProgressState();
+    EXPECT_EQ(getTable150Value(3, 1), 0);
+    EXPECT_FALSE(testKindBit150(2, 3));
+    EXPECT_EQ(getTable512Value(7, 0), 0);
+    EXPECT_FALSE(testKindBit512(16, 7));
+    EXPECT_TRUE(testBit512(9));  // not one of the reset's tables
+    EXPECT_EQ(getByteTableValue(4), 0xff);
+    EXPECT_FALSE(testFlagTableA(1) || testFlagTableB(2) || testFlagTableC(16383));
+    EXPECT_EQ(getWorldTimeValue(), 0);
+    EXPECT_EQ(getGpAux(), 0);
+    EXPECT_TRUE(manager_->itemBags().getEntry(4, 0).name.isEmpty());  // no "r_item" row
+    EXPECT_EQ(manager_->itemBags().count(0, FixedName::fromText("potion")), 2);
+    EXPECT_EQ(menu.questFlags[3], 0);
+    EXPECT_EQ(menu.questOrder[661], 0);
+    EXPECT_EQ(menu.flagWords[1], 0u);
+    EXPECT_EQ(menu.shortText[0], 0);
+    EXPECT_EQ(menu.shortTextLanguage, kNoLanguage);
+    EXPECT_EQ(menu.wordsB[9], 1u << 10);
+    EXPECT_EQ(manager_->getProgressResetCount(), 1);
+    resetProgressState();
+    EXPECT_EQ(manager_->getProgressResetCount(), 2);
+    DatabaseMenu::destroyInstance();
+
+    // Without the menu or the manager the reset changes nothing it cannot reach.
+    resetProgressState();
+    EXPECT_EQ(manager_->getProgressResetCount(), 3);
+    DatabasePartyManager::destroyInstance();
+    resetProgressState();
 }
 
 TEST_F(DatabaseApiTest, RosterFunctionsWorkOnTheCurrentPartyOnly) {
