@@ -1,0 +1,238 @@
+#include <Kiva/Engine/Sd/FootStep/AutoSeMotionAnalyzer.h>
+
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Sd/SdMemoryAllocator.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace Varn::Kiva::Engine::Sd::FootStep {
+
+namespace {
+
+Math::Vector SpeedOf(const Math::Vector& d, float dt) {
+    float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    float k = 3.6f / dt;
+    return Math::Vector(std::fabs(d.x) * k, std::fabs(d.y) * k, std::fabs(d.z) * k, len * k);
+}
+
+Math::Vector Sub(const Math::Vector& a, const Math::Vector& b) {
+    return Math::Vector(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
+}
+
+Math::Vector Sub3(const Math::Vector& a, const Math::Vector& b) {
+    return Math::Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
+}
+
+}  // namespace
+
+void AutoSeMotionAnalyzer::Reset() {
+    Release();
+    writeBit_ = readBit_ = frameCount_ = 0;
+    tag_ = 1;
+    mode_ = displacementGiven_ = gameFlag_ = 0;
+    bodySetIndex_ = 0;
+    footCount_ = armCount_ = wingCount_ = 0xFFFFFFFFu;
+    table_ = nullptr;
+    for (AutoSeResult& r : results_) r = AutoSeResult{};
+    setupValue_ = noFootTime_ = 0.0f;
+    noFootFlag_ = 0;
+    flags_ = 3;
+}
+
+bool AutoSeMotionAnalyzer::Setup(std::uint32_t feet, std::uint32_t arms, std::uint32_t wings,
+                                 float value) {
+    Release();
+    std::size_t size = 3 * (sizeof(MotionFrameHeader) + std::size_t(feet) * sizeof(FootBlock) +
+                            std::size_t(arms) * sizeof(LimbBlock) +
+                            std::size_t(wings) * sizeof(LimbBlock));
+    block_ = SdMemoryAllocator::Allocate(size, kLabelFootStep, 16);
+    if (block_ == nullptr) return false;
+    std::memset(block_, 0, size);
+    auto* bytes = static_cast<std::uint8_t*>(block_);
+    auto* headers = reinterpret_cast<MotionFrameHeader*>(bytes);
+    bytes += 3 * sizeof(MotionFrameHeader);
+    for (int i = 0; i < 3; ++i) frames_[i].header = &headers[i];
+    for (int i = 0; i < 3; ++i, bytes += feet * sizeof(FootBlock))
+        frames_[i].feet = feet ? reinterpret_cast<FootBlock*>(bytes) : nullptr;
+    for (int i = 0; i < 3; ++i, bytes += arms * sizeof(LimbBlock))
+        frames_[i].arms = arms ? reinterpret_cast<LimbBlock*>(bytes) : nullptr;
+    for (int i = 0; i < 3; ++i, bytes += wings * sizeof(LimbBlock))
+        frames_[i].wings = wings ? reinterpret_cast<LimbBlock*>(bytes) : nullptr;
+    footCount_ = feet;
+    armCount_ = arms;
+    wingCount_ = wings;
+    setupValue_ = value;
+    return true;
+}
+
+void AutoSeMotionAnalyzer::Release() {
+    SdMemoryAllocator::Free(block_);
+    block_ = nullptr;
+    for (MotionFrame& f : frames_) f = MotionFrame{};
+}
+
+FrameCounts AutoSeMotionAnalyzer::Counts() const {
+    FrameCounts c;
+    if (block_ == nullptr) return c;
+    c.feet = std::int32_t(footCount_);
+    c.arms = std::int32_t(armCount_);
+    c.wings = std::int32_t(wingCount_);
+    return c;
+}
+
+void AutoSeMotionAnalyzer::AnalyzeJoints(JointBlock* cur, const JointBlock* prev,
+                                         const JointBlock* in, int joints,
+                                         const Math::Vector& root, float yaw, float dt) {
+    Math::Matrix44 r;
+    r.makeRotationY(-yaw);
+    for (int j = 0; j < joints; ++j) {
+        Math::Vector local;
+        r.transformVector(local, Sub3(in[j].position, root));
+        local.w = 0.0f;
+        cur[j].position = local;
+    }
+    for (int j = 0; j < joints; ++j) {
+        if (frameCount_ == 0) {
+            cur[j].speed = Math::Vector();
+            cur[j].speedChange = Math::Vector();
+        } else {
+            cur[j].speed = SpeedOf(Sub3(cur[j].position, prev[j].position), dt);
+            cur[j].speedChange = Sub(cur[j].speed, prev[j].speed);
+        }
+    }
+}
+
+void AutoSeMotionAnalyzer::Analyze() {
+    if (block_ == nullptr) return;
+    MotionFrameHeader& in = *frames_[2].header;
+    float dt = in.timeStep;
+    if (!(dt > 0.0f)) return;
+
+    MotionFrame& cur = frames_[writeBit_];
+    const MotionFrame& prev = frames_[writeBit_ ^ 1u];
+    MotionFrameHeader& h = *cur.header;
+    const MotionFrameHeader& ph = *prev.header;
+    h.rootPosition = in.rootPosition;
+    std::memcpy(h.rotation, in.rotation, sizeof(h.rotation));
+    h.timeStep = dt;
+    h.flags = std::uint8_t(in.flags & kFrameInputFlags);
+    h.airborneTime = (h.flags & kFrameAirborne) ? ph.airborneTime + dt : 0.0f;
+
+    float yaw = h.rotation[1];
+    if (frameCount_ == 0) {
+        h.rootSpeed = Math::Vector();
+        h.rootSpeedChange = Math::Vector();
+        h.heading = 0.0f;
+        h.turn = 0.0f;
+        h.horizontalSpeed = 0.0f;
+    } else {
+        Math::Vector d;
+        if (displacementGiven_) {
+            d = in.rootSpeed;
+            displacementGiven_ = 0;
+        } else {
+            d = Sub3(h.rootPosition, ph.rootPosition);
+        }
+        h.rootSpeed = SpeedOf(d, dt);
+        h.rootSpeedChange = Sub(h.rootSpeed, ph.rootSpeed);
+        h.horizontalSpeed = std::sqrt(d.x * d.x + d.z * d.z) * 3600.0f / dt / 1000.0f;
+        if (h.horizontalSpeed < 0.1f) {
+            h.turn = 0.0f;
+            h.heading = yaw;
+        } else {
+            h.heading = std::atan2(d.x, d.z);
+            float y = WrapAngle(yaw);
+            float hd = WrapAngle(h.heading);
+            if (y - kPi > hd) hd += kTwoPi;
+            if (hd > y + kPi) hd -= kTwoPi;
+            h.turn = y - hd;
+        }
+    }
+
+    noFootFlag_ = 1;
+    for (std::uint32_t k = 0; k < footCount_; ++k) {
+        FootBlock& f = cur.feet[k];
+        const FootBlock& inF = frames_[2].feet[k];
+        AnalyzeJoints(f.joint, prev.feet[k].joint, inF.joint, 3, in.rootPosition, yaw, dt);
+        bool ground = inF.joint[0].position.w != 0.0f;
+        f.joint[0].position.w = ground ? 1.0f : 0.0f;
+        if (ground) noFootFlag_ = 0;
+        f.joint[0].angles = AnglesOf(Sub3(f.joint[1].position, f.joint[0].position));
+        f.joint[2].angles = AnglesOf(Sub3(f.joint[1].position, f.joint[2].position));
+        for (int c = 0; c < 4; ++c)
+            f.joint[1].angles[c] = WrapAngle(f.joint[0].angles[c] - f.joint[2].angles[c]);
+    }
+    noFootTime_ = noFootFlag_ ? noFootTime_ + dt : 0.0f;
+
+    auto limbs = [&](LimbBlock* curL, const LimbBlock* prevL, const LimbBlock* inL,
+                     std::uint32_t count) {
+        for (std::uint32_t k = 0; k < count; ++k) {
+            AnalyzeJoints(curL[k].joint, prevL[k].joint, inL[k].joint, 2, in.rootPosition, yaw,
+                          dt);
+            curL[k].joint[0].angles =
+                AnglesOf(Sub3(curL[k].joint[1].position, curL[k].joint[0].position));
+            curL[k].joint[1].angles =
+                AnglesOf(Sub3(curL[k].joint[0].position, curL[k].joint[1].position));
+        }
+    };
+    limbs(cur.arms, prev.arms, frames_[2].arms, armCount_);
+    limbs(cur.wings, prev.wings, frames_[2].wings, wingCount_);
+
+    writeBit_ ^= 1u;
+    if (frameCount_ > 1) {
+        readBit_ ^= 1u;
+    } else {
+        ++frameCount_;
+    }
+    for (int type = 0; type < 3; ++type) DetectionPass(type);
+    in.timeStep = 0.0f;
+}
+
+void AutoSeMotionAnalyzer::DetectionPass(int type) {
+    results_[type] = AutoSeResult{};
+    // The body sets are not linked in yet: without a table there is no event.
+    if (frameCount_ == 0 || !DetectionEnabled() || table_ == nullptr) return;
+}
+
+std::int32_t AutoSeMotionAnalyzer::GetFootEvent(std::int32_t* index, float* strength) const {
+    if (index) *index = results_[0].index;
+    if (strength) *strength = results_[0].strength;
+    return results_[0].kind;
+}
+
+std::int32_t AutoSeMotionAnalyzer::GetArmEvent(std::int32_t* index, float* strength) const {
+    if (index) *index = results_[1].index;
+    if (strength) *strength = results_[1].strength;
+    return results_[1].kind;
+}
+
+std::int32_t AutoSeMotionAnalyzer::GetWingEvent(std::int32_t* index, float* strength) const {
+    if (index) *index = results_[2].index;
+    if (strength) *strength = results_[2].strength;
+    return results_[2].kind;
+}
+
+std::int32_t AutoSeMotionAnalyzer::FindSlowestFoot(float* speed) const {
+    std::int32_t best = -1;
+    float bestSpeed = 3.4028235e38f;
+    if (block_ != nullptr) {
+        const MotionFrame& cur = CurrentFrame();
+        for (std::uint32_t k = 0; k < footCount_; ++k) {
+            float s = cur.feet[k].joint[0].speed.w;
+            if (s < 0.0f) s = 0.0f;
+            if (s < bestSpeed) {
+                bestSpeed = s;
+                best = std::int32_t(k);
+            }
+        }
+    }
+    if (speed) *speed = bestSpeed;
+    return best;
+}
+
+bool AutoSeMotionAnalyzer::IsFootContactKind(std::int32_t kind) {
+    return (kind >= 0 && kind <= 5) || kind == 8 || kind == 9;
+}
+
+}  // namespace Varn::Kiva::Engine::Sd::FootStep
