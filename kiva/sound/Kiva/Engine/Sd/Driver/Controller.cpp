@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
+#include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 
@@ -89,6 +90,31 @@ void OnSound(std::int32_t storedId, Fn fn, const char* placedRefusal = nullptr) 
         });
 }
 
+// Runs fn on the controller's page for a placed id, unplaced on the sound; fallback for
+// id 0, a gone sound, or a placed id without a page.
+template <typename R, typename Fn, typename OnPage>
+R Either(std::int32_t storedId, SoundPage* page, R fallback, Fn fn, OnPage onPage) {
+    return OnSound<R>(storedId, fallback, fn, [&] { return page ? onPage(page) : fallback; });
+}
+
+template <typename Fn, typename OnPage>
+void EitherDo(std::int32_t storedId, SoundPage* page, Fn fn, OnPage onPage) {
+    Either<int>(
+        storedId, page, 0,
+        [&](RootSound* s) {
+            fn(s);
+            return 0;
+        },
+        [&](SoundPage* p) {
+            onPage(p);
+            return 0;
+        });
+}
+
+Layout::Vector ToVector(const float p[4]) {
+    return Layout::Vector(p[0], p[1], p[2], p[3]);
+}
+
 template <typename R, typename Fn>
 R Query(std::int32_t storedId, R fallback, Fn fn) {
     return OnSound<R>(storedId, fallback, fn, [&] { return fallback; });
@@ -140,33 +166,42 @@ bool SoundController::IsFinished() const {
 }
 
 void SoundController::AddCallback(ISoundCallback* callback) const {
-    OnSound(id, [&](RootSound* s) { s->AddCallback(callback); });
+    EitherDo(id, page, [&](RootSound* s) { s->AddCallback(callback); },
+             [&](SoundPage* p) { p->AddObjectCallback(id, callback); });
 }
 
 bool SoundController::IsValid() const {
-    return Query(id, false, [](RootSound*) { return true; });
+    return Either(id, page, false, [](RootSound*) { return true; }, [&](SoundPage* p) { return p->HasObject(id); });
 }
 
 void SoundController::Pause(std::int32_t fadeMs) const {
-    OnSound(id, [&](RootSound* s) {
-        if (fadeMs > 0) s->SetFadeMark(1);
-        s->Pause(FadeWord(fadeMs));
-    });
+    EitherDo(
+        id, page,
+        [&](RootSound* s) {
+            if (fadeMs > 0) s->SetFadeMark(1);
+            s->Pause(FadeWord(fadeMs));
+        },
+        [&](SoundPage* p) { p->PauseObject(id, fadeMs); });
 }
 
 void SoundController::Resume(std::int32_t fadeMs) const {
-    OnSound(id, [&](RootSound* s) {
-        if (fadeMs > 0) s->SetFadeMark(1);
-        s->Resume(FadeWord(fadeMs));
-    });
+    EitherDo(
+        id, page,
+        [&](RootSound* s) {
+            if (fadeMs > 0) s->SetFadeMark(1);
+            s->Resume(FadeWord(fadeMs));
+        },
+        [&](SoundPage* p) { p->ResumeObject(id, fadeMs); });
 }
 
 std::uint32_t SoundController::GetStatus() const {
-    return Query(id, 0u, [](RootSound* s) { return s->GetState(); });
+    return Either(id, page, 0u, [](RootSound* s) { return s->GetState(); },
+                  [&](SoundPage* p) { return std::uint32_t(p->GetObjectStatus(id)); });
 }
 
 bool SoundController::IsPlaying() const {
-    return Query(id, false, [](RootSound* s) { return s->IsPlaying(); });
+    return Either(id, page, false, [](RootSound* s) { return s->IsPlaying(); },
+                  [&](SoundPage* p) { return p->IsObjectPlaying(id); });
 }
 
 void SoundController::SetVolume(float volume, std::int32_t fadeMs) const {
@@ -174,7 +209,8 @@ void SoundController::SetVolume(float volume, std::int32_t fadeMs) const {
         SdLog(2, "[sd][driver] SoundController::SetVolume input nan !!");
         return;
     }
-    OnSound(id, [&](RootSound* s) { s->SetVolume(volume, FadeWord(fadeMs)); });
+    EitherDo(id, page, [&](RootSound* s) { s->SetVolume(volume, FadeWord(fadeMs)); },
+             [&](SoundPage* p) { p->SetObjectVolume(id, volume, fadeMs); });
 }
 
 void SoundController::SetSendVolume(std::int32_t index, float level, std::int32_t fadeMs) const {
@@ -190,27 +226,39 @@ void SoundController::SetSurroundVolume(const float* levels) const {
 
 void SoundController::SetPosition(const float position[4]) const {
     if (!position) return;
-    OnSound(id, [&](RootSound* s) { s->SetPosition(position); });
+    EitherDo(id, page, [&](RootSound* s) { s->SetPosition(position); },
+             [&](SoundPage* p) { p->SetObjectPos(id, ToVector(position)); });
 }
 
 void SoundController::MovePosition(const float position[4]) const {
-    SetPosition(position);
+    if (!position) return;
+    EitherDo(id, page, [&](RootSound* s) { s->SetPosition(position); },
+             [&](SoundPage* p) { p->MoveObjectPos(id, ToVector(position)); });
 }
 
-void SoundController::SetFullVolume(bool) const {}  // a placed object's state bit only
-void SoundController::SetFreeze(bool) const {}
-void SoundController::SetEveryFrame(bool) const {}
+// A placed object's state bits only.
+void SoundController::SetFullVolume(bool on) const {
+    EitherDo(id, page, [](RootSound*) {}, [&](SoundPage* p) { p->SetObjectFullVolume(id, on); });
+}
+void SoundController::SetFreeze(bool on) const {
+    EitherDo(id, page, [](RootSound*) {}, [&](SoundPage* p) { p->SetObjectForced(id, on); });
+}
+void SoundController::SetEveryFrame(bool on) const {
+    EitherDo(id, page, [](RootSound*) {}, [&](SoundPage* p) { p->SetObjectEveryFrame(id, on); });
+}
 
 void SoundController::SetPitch(float pitch, std::int32_t fadeMs) const {
     if (!std::isfinite(pitch)) {
         SdLog(2, "[sd][driver] SoundController::SetPitch input nan !!");
         return;
     }
-    OnSound(id, [&](RootSound* s) { s->SetPitch(pitch, FadeWord(fadeMs)); });
+    EitherDo(id, page, [&](RootSound* s) { s->SetPitch(pitch, FadeWord(fadeMs)); },
+             [&](SoundPage* p) { p->SetObjectPitch(id, pitch, fadeMs); });
 }
 
 void SoundController::SetUserFilter(float value) const {
-    OnSound(id, [&](RootSound* s) { s->SetFilterParameter(value); });
+    EitherDo(id, page, [&](RootSound* s) { s->SetFilterParameter(value); },
+             [&](SoundPage* p) { p->SetObjectFilter(id, value); });
 }
 
 void SoundController::SetPanOffset(float offset, std::int32_t fadeMs) const {
@@ -218,7 +266,8 @@ void SoundController::SetPanOffset(float offset, std::int32_t fadeMs) const {
 }
 
 std::int32_t SoundController::GetPlayPosition() const {
-    return Query(id, -1, [](RootSound* s) { return s->GetSelectedIndex(); });
+    return Either(id, page, -1, [](RootSound* s) { return s->GetSelectedIndex(); },
+                  [&](SoundPage* p) { return p->GetObjectPlayPosition(id); });
 }
 
 void SoundController::SetParentVolume(float volume) const {
@@ -244,23 +293,27 @@ void SoundController::SetFakeLauoutID(std::uint32_t layoutId) const {
 }
 
 bool SoundController::IsPersistent() const {
-    return Query(id, false, [](RootSound* s) { return s->IsLooping(); });
+    return Either(id, page, false, [](RootSound* s) { return s->IsLooping(); },
+                  [&](SoundPage* p) { return p->ObjectHasKeepFlag(id); });
 }
 
 void SoundController::KeyOff() const {
-    OnSound(id, [](RootSound* s) { s->CancelLoop(); });
+    EitherDo(id, page, [](RootSound* s) { s->CancelLoop(); }, [&](SoundPage* p) { p->KeyOffObject(id); });
 }
 
 std::int32_t SoundController::GetBus() const {
-    return Query(id, 0, [](RootSound* s) { return s->GetBusNumber(); });
+    return Either(id, page, 0, [](RootSound* s) { return s->GetBusNumber(); },
+                  [&](SoundPage* p) { return p->GetObjectBus(id); });
 }
 
 void SoundController::SetSend(float level, std::int32_t fadeMs) const {
-    OnSound(id, [&](RootSound* s) { s->SetControlValue(level, FadeWord(fadeMs)); });
+    EitherDo(id, page, [&](RootSound* s) { s->SetControlValue(level, FadeWord(fadeMs)); },
+             [&](SoundPage* p) { p->SetObjectSend(id, level, 0); });
 }
 
 void SoundController::SetSendType(std::uint8_t type) const {
-    OnSound(id, [&](RootSound* s) { s->SelectLevel(type, false); });
+    EitherDo(id, page, [&](RootSound* s) { s->SelectLevel(type, false); },
+             [&](SoundPage* p) { p->SetObjectSendType(id, type); });
 }
 
 std::int32_t SoundController::GetAudioChannelCount() const {
@@ -273,25 +326,34 @@ std::int32_t SoundController::GetAudioChannelCount() const {
 }
 
 std::uint32_t SoundController::GetBankId() const {
-    return Query(id, 0u, [](RootSound* s) { return s->GetBankId(); });
+    return Either(id, page, 0u, [](RootSound* s) { return s->GetBankId(); },
+                  [&](SoundPage* p) { return p->GetObjectBank(id); });
 }
 
 float* SoundController::GetPosition(float out[4]) const {
     out[0] = out[1] = out[2] = 0.0f;
     out[3] = 1.0f;
-    OnSound(id, [&](RootSound* s) { s->GetPosition(out); });
+    EitherDo(id, page, [&](RootSound* s) { s->GetPosition(out); },
+             [&](SoundPage* p) {
+                 Layout::Vector v(0.0f, 0.0f, 0.0f, 1.0f);
+                 p->GetObjectPos(id, v);
+                 out[0] = v.x;
+                 out[1] = v.y;
+                 out[2] = v.z;
+                 out[3] = v.w;
+             });
     return out;
 }
 
 float SoundController::GetSoundLength() const {
-    return Query(id, 0.0f, [](RootSound* s) {
+    return Either(id, page, 0.0f, [](RootSound* s) {
         BankContainer* banks = Banks();
         if (!banks || !s->GetBank()) return 0.0f;
         banks->Lock();
         const std::int32_t index = s->GetBank()->FindSoundIndex(s->GetLabelNumber());
         banks->Unlock();
         return index < 0 ? 0.0f : banks->GetSoundTimeLength(s->GetBankId(), index);
-    });
+    }, [&](SoundPage* p) { return p->GetObjectSoundLength(id); });
 }
 
 void SoundController::StopNow() const {
@@ -303,56 +365,72 @@ void SoundController::StopNow() const {
     if (RootSound* s = c->FindSound(id)) s->StopNow();
 }
 
-bool SoundController::SetRange(float, float) const {
-    return OnSound<bool>(
-        id, false,
+bool SoundController::SetRange(float range, float second) const {
+    return Either(
+        id, page, false,
         [](RootSound*) {
             SdLog(2, "SoundController::SetRange ignore because 2D Sound!!!");
             return false;
         },
-        [] { return false; });
+        [&](SoundPage* p) {
+            p->SetObjectRange(id, range, second);
+            return true;
+        });
 }
 
 bool SoundController::GetRange(float* maxRange, float* minRange, float* interior, float* doppler) const {
-    return Query(id, false, [&](RootSound* s) {
+    return Either(id, page, false, [&](RootSound* s) {
         return WithParam(s, [&](const std::uint8_t* p) {
             if (maxRange) *maxRange = Qzb::F32(p + 48);
             if (minRange) *minRange = Qzb::F32(p + 52);
             if (interior) *interior = Qzb::F32(p + 88);
             if (doppler) *doppler = Qzb::F32(p + 80);
         });
-    });
+    }, [&](SoundPage* p) { return p->GetObjectRange(id, maxRange, minRange, interior, doppler); });
 }
 
 std::int32_t SoundController::GetPriority() const {
-    return Query(id, 0, [](RootSound* s) { return s->GetPriority(); });
+    return Either(id, page, 0, [](RootSound* s) { return s->GetPriority(); },
+                  [&](SoundPage* p) { return p->GetObjectPriority(id); });
 }
 
 std::int32_t SoundController::GetSoundCategory() const {
-    return Query(id, 0, [](RootSound* s) { return std::int32_t(s->GetHeaderByte14()); });
+    return Either(id, page, 0, [](RootSound* s) { return std::int32_t(s->GetHeaderByte14()); },
+                  [&](SoundPage* p) { return p->GetObjectSoundCategory(id); });
 }
 
 std::int32_t SoundController::Start(std::int32_t seekMs, std::int32_t repeat) const {
-    return Query(id, std::int32_t(kNoSound), [&](RootSound* s) {
+    return Either(id, page, std::int32_t(kNoSound), [&](RootSound* s) {
         if (s->IsPlaying()) return std::int32_t(4);
         if (seekMs) s->SetStartOffset(seekMs);
         if (repeat > 0) s->SetLoopCount(repeat);
         return s->Play();
+    }, [&](SoundPage* p) {
+        // A placed object starts by taking part in the layout's choice.
+        if (p->IsObjectEnabled(id)) return std::int32_t(7);
+        const std::int32_t r = p->SetSeekPass(id, seekMs);
+        if (r == SoundPage::kNoObjectResult) return r;
+        if (repeat > 0) p->SetStartValue(id, repeat);
+        p->SetObjectEnable(id, true);
+        return std::int32_t(0);
     });
 }
 
 void SoundController::Stop(std::int32_t fadeMs) const {
-    OnSound(id, [&](RootSound* s) {
-        std::int32_t fade = fadeMs;
-        if (fade == -1) fade = ParamTime(s, 118);
-        if (fade > 0) s->SetFadeMark(1);
-        s->Stop(FadeWord(fade));
-    });
+    EitherDo(
+        id, page,
+        [&](RootSound* s) {
+            std::int32_t fade = fadeMs;
+            if (fade == -1) fade = ParamTime(s, 118);
+            if (fade > 0) s->SetFadeMark(1);
+            s->Stop(FadeWord(fade));
+        },
+        [&](SoundPage* p) { p->RemoveObject(id, fadeMs); });
 }
 
 std::int32_t SoundController::StartWithFade(std::int32_t fadeMs, float target, float start, std::int32_t seekMs,
                                             std::int32_t repeat) const {
-    return Query(id, std::int32_t(kNoSound), [&](RootSound* s) {
+    return Either(id, page, std::int32_t(kNoSound), [&](RootSound* s) {
         if (seekMs) s->SetStartOffset(seekMs);
         if (repeat > 0) s->SetLoopCount(repeat);
         std::int32_t fade = fadeMs;
@@ -366,6 +444,11 @@ std::int32_t SoundController::StartWithFade(std::int32_t fadeMs, float target, f
             s->SetVolume(target, 0);
         }
         return s->IsPlaying() ? std::int32_t(4) : s->Play();
+    }, [&](SoundPage* p) {
+        const std::int32_t r = p->SetSeekPass(id, seekMs);
+        if (r == SoundPage::kNoObjectResult) return r;
+        if (repeat > 0) p->SetStartValue(id, repeat);
+        return p->PlayObject(id, fadeMs, target, start);
     });
 }
 

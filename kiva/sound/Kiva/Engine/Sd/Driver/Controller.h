@@ -7,9 +7,13 @@
 #pragma once
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Sd::Layout {
+class SoundPage;
+}
+
 namespace Varn::Kiva::Engine::Sd::Driver {
 
-class SoundPage;
+using Layout::SoundPage;
 class IEffect;
 class ISoundCallback;
 

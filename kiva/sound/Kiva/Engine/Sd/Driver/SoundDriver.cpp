@@ -16,7 +16,10 @@
 #include <Kiva/Engine/Sd/Driver/Track.h>
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
+#include <Kiva/Engine/Sd/Layout/LayoutManager.h>
+#include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <Kiva/Engine/Sd/SdLog.h>
+#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <atomic>
 #include <cmath>
@@ -161,7 +164,14 @@ SoundDriver::~SoundDriver() {
 
 void SoundDriver::BindDefaultPage() {
     if (page_) return;
-    NoteAbsent(AbsentPart::kLayoutManager);
+    Layout::LayoutManager* layout = SoundSystem::GetLayoutManager();
+    if (!layout) {
+        NoteAbsent(AbsentPart::kLayoutManager);
+        return;
+    }
+    layout->CreatePage(0);  // or finds it
+    page_ = layout->FindPage(0);
+    if (page_) page_->SetEnable(true, -1);
 }
 
 std::uint32_t SoundDriver::AddStreamBankFromReader(IStreamLowerReader* reader, void* buffer, std::uint32_t size) {
@@ -357,9 +367,27 @@ SoundController& SoundDriver::StartSound(const PlayRequest& request) {
     const std::int32_t bus = entry[1];
     if (SoundEnvironment::Is3D(bus) && !(request.flags & PlayRequest::kUnplaced)) {
         // Placed sounds live on the layout's page.
-        NoteAbsent(AbsentPart::kLayoutManager);
-        SdLog(2, "[SD][DRIVER] a placed sound needs the sound layout: label %d not started",
-              bank->GetBankNumber() * 1000 + (entry[12] | entry[13] << 8));
+        if (!page_) {
+            NoteAbsent(AbsentPart::kLayoutManager);
+            SdLog(2, "[SD][DRIVER] a placed sound needs the sound layout: label %d not started",
+                  bank->GetBankNumber() * 1000 + (entry[12] | entry[13] << 8));
+            return out;
+        }
+        std::int32_t index = request.soundIndex;
+        if (!(request.flags & PlayRequest::kByBankId)) {
+            banks_->Lock();
+            index = bank->FindSoundIndex(request.labelNumber);
+            banks_->Unlock();
+            if (index < 0) return out;
+        }
+        const std::int32_t serial =
+            CreatePlacedSound(bank->GetId(), index, request.userDataLow, request.userDataHigh, request.optionB);
+        if (!serial) return out;
+        if (request.position) {
+            const float* p = request.position;
+            page_->SetObjectPos(serial, Layout::Vector{p[0], p[1], p[2], p[3]});
+        }
+        out = SoundController{serial, page_};
         return out;
     }
     const std::int32_t id = sounds_ ? StartUnplacedSound(bank, entry, attribute, request) : 0;
@@ -400,6 +428,13 @@ std::int32_t SoundDriver::StartUnplacedSound(Bank* bank, const std::uint8_t* ent
 
 std::uint32_t SoundDriver::NextPlacedSerial() {
     return gPlacedSerial.fetch_add(1) + 1;
+}
+
+std::int32_t SoundDriver::CreatePlacedSound(std::uint32_t bankId, std::int32_t index, std::uint32_t userLow,
+                                            std::uint32_t userHigh, std::uint8_t optionB) {
+    if (!page_) return 0;
+    const std::int32_t serial = std::int32_t(NextPlacedSerial());
+    return page_->RegisterFromBank(bankId, index, serial, std::int32_t(userLow), std::int32_t(userHigh), optionB);
 }
 
 namespace testing {
@@ -484,8 +519,12 @@ std::int32_t SoundDriver::GetSoundIds(std::int32_t* out, std::int32_t capacity) 
     return sounds_ && out ? sounds_->GetSoundIds(out, capacity, false) : 0;
 }
 
-void SoundDriver::StopPageSounds(const std::uint32_t*) {
-    if (!page_) NoteAbsent(AbsentPart::kLayoutManager);
+void SoundDriver::StopPageSounds(const std::uint32_t* fadeTicks) {
+    if (!page_) {
+        NoteAbsent(AbsentPart::kLayoutManager);
+        return;
+    }
+    page_->RemoveGroup(-1, fadeTicks ? SoundSystem::TicksToMilliseconds(*fadeTicks) : 0);
 }
 
 std::int32_t SoundDriver::GetPlayingSoundBanks(std::uint32_t* out, std::int32_t capacity) {

@@ -23,7 +23,6 @@ struct BankIterator;
 class ConfigReader;
 class IBankSource;
 class TextBuilder;
-class SoundPage;
 class SoundContainer;
 
 // The argument record of StartSound.
@@ -103,6 +102,10 @@ public:
     SoundController& StartSound(const PlayRequest& request);
     // Takes the next placed-sound serial (the first after start-up is 0x80000001).
     static std::uint32_t NextPlacedSerial();
+    // A placed point sound of the bank's sound on the driver's page, under the next serial;
+    // the serial, or 0 without a page or when the page refuses it.
+    std::int32_t CreatePlacedSound(std::uint32_t bankId, std::int32_t index, std::uint32_t userLow,
+                                   std::uint32_t userHigh, std::uint8_t optionB);
 
     // Controllers.
     SoundController& GetSoundController(SoundController& out, std::int32_t soundId) override;

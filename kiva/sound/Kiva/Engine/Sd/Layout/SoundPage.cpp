@@ -448,6 +448,21 @@ void SoundPage::TouchObject(std::int32_t id, std::int32_t value) {
     WITH_OBJECT()
     (void)o;
 }
+bool SoundPage::GetObjectRange(std::int32_t id, float* maxRange, float* minRange, float* interior, float* doppler) {
+    WITH_OBJECT(false)
+    if (o->Header().type != 3) return false;
+    float values[4];
+    static_cast<PointSound*>(o)->GetRange(values[0], values[1], values[2], values[3]);
+    if (maxRange) *maxRange = values[0];
+    if (minRange) *minRange = values[1];
+    if (interior) *interior = values[2];
+    if (doppler) *doppler = values[3];
+    return true;
+}
+void SoundPage::SetObjectRange(std::int32_t id, float maxRange, float minRange) {
+    WITH_OBJECT()
+    if (o->Header().type == 3) static_cast<PointSound*>(o)->SetRange(maxRange, minRange);
+}
 float SoundPage::GetObjectSoundLength(std::int32_t id) {
     WITH_OBJECT(0.0f)
     return o->GetSoundLength();

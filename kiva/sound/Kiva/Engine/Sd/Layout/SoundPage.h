@@ -102,6 +102,9 @@ public:
     std::int32_t GetObjectPriority(std::int32_t id);         // 0
     std::uint8_t GetObjectStatus(std::int32_t id);           // 8
     std::int32_t GetObjectSoundCategory(std::int32_t id);    // 0
+    // Only point sounds have a range so far: other kinds answer false and change nothing.
+    bool GetObjectRange(std::int32_t id, float* maxRange, float* minRange, float* interior, float* doppler);  // false
+    void SetObjectRange(std::int32_t id, float maxRange, float minRange);
 
     // ---- The manager's side
     // Pass 0: extension controllers, then obstructions; pass 1: the sound objects of the

@@ -1,0 +1,127 @@
+// Placed sounds through the driver: a play request on a 3-D bus places a point sound on the
+// driver's page 0, its controller reaches the page object, and the frame starts and drops it.
+#include <Kiva/Engine/Sd/Layout/LayoutManager.h>
+#include <Kiva/Engine/Sd/Layout/ListenerManager.h>
+#include <Kiva/Engine/Sd/Layout/PointSound.h>
+#include <Kiva/Engine/Sd/Layout/SoundPage.h>
+
+#include <cstring>
+
+#include "../support/SoundFixture.h"
+#include "LayoutTestSupport.h"
+
+namespace {
+
+using namespace soundtest;
+namespace Layout = Varn::Kiva::Engine::Sd::Layout;
+using Driver::SoundController;
+
+class PlacedSoundTest : public SoundFixture {
+protected:
+    const char* Config() const override {
+        return "MAX_SOUND 4\nOUTPUT_CHANNELS 2\nBUS A 2 3D\nBUS B 2 2D\nMAX_LAY_SOUNDPAGE 4\n"
+               "MAX_LAY_SOUNDOBJECT 8\nMAX_LAY_OBSTRUCTION 4\nEND\n";
+    }
+    void SetUp() override {
+        SoundFixture::SetUp();
+        Driver::testing::ResetPlacedSerial();
+        // Sound 0 on the 3-D bus with its layout block (range 10 .. 20), sound 1 on the 2-D bus.
+        qzbtest::BankSpec spec;
+        spec.sounds = {Sound(1, {0}, 1, 4), Sound(1, {0}, 2, 4, 1)};
+        spec.tracks = {tracktest::Assemble("Wait ms=100000\nEnd")};
+        spec.audio = {qzbtest::PcmAudio(Tone(4800, 16000.0), 1, 48000)};
+        Layout::PointSoundRecord r;
+        Layout::PointSound::FillDefaults(r);
+        r.maxRange = 10.0f;
+        r.minRange = 20.0f;
+        spec.params.resize(2);
+        std::memcpy(spec.params[0].data(), &r, sizeof r);
+        bank_ = AddSpec(spec);
+    }
+    void TearDown() override {
+        Driver::testing::ResetPlacedSerial();
+        SoundFixture::TearDown();
+    }
+    void Frame(float listenerX) {
+        Layout::ListenerManager* l = SoundSystem::GetListenerManager();
+        ASSERT_NE(nullptr, l);
+        ASSERT_TRUE(l->SetMatrix(1, sdlayouttest::ViewAt(listenerX, 0, 0)));
+        SoundSystem::UpdateVSYNC(16);
+        sounds_->UpdateMsec(16);
+    }
+    std::uint32_t bank_ = 0;
+};
+
+TEST_F(PlacedSoundTest, PlayOnA3DBusPlacesAPointSoundOnPageZero) {
+    Layout::LayoutManager* m = SoundSystem::GetLayoutManager();
+    ASSERT_NE(nullptr, m);
+    Layout::SoundPage* page = m->FindPage(0);
+    ASSERT_NE(nullptr, page);
+    const float at[4] = {3.0f, 0.0f, 4.0f, 1.0f};
+    SoundController c;
+    driver_->PlaySound(c, bank_, 0, at, 0, 0, 0, 0);
+    EXPECT_EQ(std::int32_t(0x80000001u), c.GetId());
+    EXPECT_EQ(page, c.page);
+    EXPECT_EQ(1, page->GetSoundCount());
+    EXPECT_EQ(0, sounds_->GetSoundCount());
+    // The controller reaches the page object.
+    EXPECT_TRUE(c.IsValid());
+    float p[4];
+    c.GetPosition(p);
+    EXPECT_EQ(3.0f, p[0]);
+    EXPECT_EQ(4.0f, p[2]);
+    EXPECT_EQ(1, c.GetBus());
+    EXPECT_EQ(bank_, c.GetBankId());
+    EXPECT_TRUE(c.SetRange(30.0f, 40.0f));
+    float maxRange = 0, minRange = 0;
+    EXPECT_TRUE(c.GetRange(&maxRange, &minRange, nullptr, nullptr));
+    EXPECT_EQ(30.0f, maxRange);
+    EXPECT_EQ(40.0f, minRange);
+    // Placed from the bank it starts disabled; Start enables it once.
+    EXPECT_EQ(0, c.Start(0, 0));
+    EXPECT_EQ(7, c.Start(0, 0));
+    c.SetSendVolume(0, 0.5f, 0);
+    EXPECT_TRUE(Logged("[sd][Driver] Err: SetSendVolume(SoundObject)"));
+    // Stop removes it from its page.
+    c.Stop(0);
+    EXPECT_FALSE(c.IsValid());
+    EXPECT_EQ(0, page->GetSoundCount());
+    EXPECT_EQ(8u, c.GetStatus());
+
+    // The unplaced plays and a 2-D bus still make driver sounds; the next placed serial follows.
+    SoundController u;
+    driver_->PlaySoundUnplaced(u, bank_, 0, nullptr, 0, 0, 0);
+    EXPECT_GT(u.GetId(), 0);
+    SoundController two;
+    driver_->PlaySound(two, bank_, 1, nullptr, 0, 0, 0, 0);
+    EXPECT_GT(two.GetId(), 0);
+    SoundController next;
+    driver_->PlaySound(next, bank_, 0, nullptr, 0, 0, 0, 0);
+    EXPECT_EQ(std::int32_t(0x80000002u), next.GetId());
+}
+
+TEST_F(PlacedSoundTest, StopPageSoundsEmptiesTheDriversPage) {
+    SoundController a, b;
+    driver_->PlaySound(a, bank_, 0, nullptr, 0, 0, 0, 0);
+    driver_->PlaySound(b, bank_, 0, nullptr, 0, 0, 0, 0);
+    ASSERT_TRUE(a.IsValid() && b.IsValid());
+    const std::uint32_t ticks = 0;
+    driver_->StopPageSounds(&ticks);
+    EXPECT_FALSE(a.IsValid());
+    EXPECT_FALSE(b.IsValid());
+}
+
+TEST_F(PlacedSoundTest, TheFrameStartsAPlacedSoundAndDropsItPastItsRange) {
+    const float at[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    SoundController c;
+    driver_->PlaySound(c, bank_, 0, at, 0, 0, 0, 0);
+    ASSERT_EQ(0, c.Start(0, 0));
+    for (int i = 0; i < 12; ++i) Frame(1.0f);
+    EXPECT_TRUE(c.IsPlaying());
+    EXPECT_EQ(1, sounds_->GetSoundCount());
+    // Past MinRange it falls silent and, without the keep flag, leaves its page.
+    for (int i = 0; i < 12; ++i) Frame(25.0f);
+    EXPECT_FALSE(c.IsValid());
+}
+
+}  // namespace
