@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "NullActor.h"
+#include "../common/NullActor.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ struct VfxActor : SO::IVfxActor {
 };
 
 // An engine actor with an effect actor and an effect container.
-struct EffectActor : cuttest::NullActor {
+struct EffectActor : kivatest::NullActor {
     SO::IVfxActor* GetVfxActor() override { return &vfx; }
     SO::IVfxContainer* GetVfxContainer() override { return &container; }
     VfxActor vfx;

@@ -1,12 +1,11 @@
-// An engine actor that answers nothing, for tests that bind schedule actors; derive and
-// override what a test needs.
+// An engine actor that answers nothing; derive and override what a test needs.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
 
 #include <cstdint>
 
-namespace cuttest {
+namespace kivatest {
 
 namespace SO = ::Varn::Kiva::Engine::Common::ISceneObject;
 
@@ -112,4 +111,4 @@ public:
     void RemoveAttachedChild(IActor*) override {}
 };
 
-}  // namespace cuttest
+}  // namespace kivatest
