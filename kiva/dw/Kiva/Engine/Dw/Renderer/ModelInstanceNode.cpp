@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/Renderer/Material.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialAnimation.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
@@ -39,6 +40,22 @@ ModelInstanceNode::~ModelInstanceNode() {
     name_.FreeCopy();
     ReleaseMeshInfos();
     ReleaseTags();
+    DestroyAnimation();
+    name_.FreeCopy();
+}
+
+void ModelInstanceNode::DestroyAnimation() {
+    if (!animation_) return;
+    if (animationInArena_)
+        animation_->~MaterialAnimationContainer();
+    else
+        delete animation_;
+    animation_ = nullptr;
+}
+
+void ModelInstanceNode::ApplyMaterialAnimation() const {
+    const DrawContext* context = GetDrawContext();
+    if (animation_ && context) animation_->Apply(context->currentMaterial, true, true);
 }
 
 const char* ModelInstanceNode::GetName() const {
@@ -51,7 +68,18 @@ void ModelInstanceNode::SetName(const char* text) {
     name_.Set(text);
 }
 
-bool ModelInstanceNode::SetAttribute(const char*, float) { return false; }
+bool ModelInstanceNode::SetAttribute(const char* name, float value) {
+    if (!animation_) {
+        animationInArena_ = IsFixedMemoryActive();
+        animation_ = new (Mem::MakeTag("Kiva.Dw.Renderer.MatAnim")) MaterialAnimationContainer(GetName());
+        if (!animation_) {
+            Report(2, "!!! Error !!! no memory for the material animation of '%s'\n", GetName());
+            return false;
+        }
+    }
+    animation_->SetAttribute(name, value);
+    return false;
+}
 
 void ModelInstanceNode::AddLightGroup(const LightGroup* group) {
     if (lightGroupCount_ >= kMaxLightGroups) return;
@@ -179,6 +207,7 @@ void ModelInstanceNode::BindMaterials(DrawableObject* drawable) {
             }
             if (match) {
                 tag->SetMaterial(instance);
+                tag->SelectShaders();
                 break;
             }
         }

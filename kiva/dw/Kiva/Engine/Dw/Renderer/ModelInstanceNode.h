@@ -21,6 +21,7 @@ class DrawTagQueue;
 class LightNode;
 using LightGroup = std::vector<LightNode*>;
 class MeshContainer;
+class MaterialAnimationContainer;
 class ModelResourceNode;
 
 class ModelInstanceNode : public SceneGraph::IAttributeAccessor {
@@ -41,8 +42,12 @@ public:
 
     const char* GetName() const override;
     bool GetAttribute(const char*, float*) const override { return false; }
-    // Always false.
+    // Stores the value in the instance's material animation, made on first use; always false.
     bool SetAttribute(const char* name, float value) override;
+    // The material animation over the context's current material, both stages; nothing
+    // before the first SetAttribute.
+    void ApplyMaterialAnimation() const;
+    const MaterialAnimationContainer* GetMaterialAnimation() const { return animation_; }
 
     // One tag per mesh of container. When the tag arrays cannot be had the instance has no
     // tags (reported); every mesh whose tag gets no material later is reported by
@@ -110,6 +115,10 @@ private:
     void ReleaseTags();
     void BuildMeshInfos();
     void ReleaseMeshInfos();
+    void DestroyAnimation();
+
+    MaterialAnimationContainer* animation_ = nullptr;
+    bool animationInArena_ = false;
 
     const LightGroup* lightGroups_[kMaxLightGroups] = {};
     std::int32_t lightGroupCount_ = 0;
