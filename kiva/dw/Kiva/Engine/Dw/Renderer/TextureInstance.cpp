@@ -155,7 +155,7 @@ void TextureInstanceContainer::Apply(const std::uint8_t* stages, std::int32_t st
         RI::renderSetTexture(stage, e.texture);
         const std::uint8_t anisotropy = std::max<std::uint8_t>(e.packed[6] & 0x1F, gAnisotropy);
         RI::setSamplerLimits(stage, std::uint16_t(e.packed[0] & 0x0F), std::uint16_t(e.packed[0] >> 4), anisotropy);
-        RI::setSamplerFilter(stage, e.packed[3] >> 4, e.packed[4] & 0x0F, e.packed[4] >> 4, std::int8_t(e.packed[5]));
+        RI::setSamplerFilterCached(stage, e.packed[3] >> 4, e.packed[4] & 0x0F, e.packed[4] >> 4, std::int8_t(e.packed[5]));
         RI::setSamplerAddress(stage, e.packed[1] >> 4, e.packed[2] & 0x0F, e.packed[2] >> 4, 0);
     }
 }
@@ -166,12 +166,12 @@ void BindSingleSampler(std::uint32_t stage, RI::Texture* texture, const std::uin
     const std::uint16_t top = std::uint16_t(MipLevels(texture) - 1);
     if (block) {
         RI::setSamplerLimits(stage, 0, top, std::max<std::uint8_t>(block[3] & 0x1F, gAnisotropy));
-        RI::setSamplerFilter(stage, block[0] ? 2 : 1, block[0] ? 2 : 1, block[1] ? 2 : 1, std::int8_t(block[2]));
+        RI::setSamplerFilterCached(stage, block[0] ? 2 : 1, block[0] ? 2 : 1, block[1] ? 2 : 1, std::int8_t(block[2]));
         const std::uint32_t address = block[4] < 3 ? kAddressFromBlock[block[4]] : kClampCode;
         RI::setSamplerAddress(stage, address, address, address, 0);
     } else {
         RI::setSamplerLimits(stage, 0, top, gAnisotropy);
-        RI::setSamplerFilter(stage, 2, 2, 2, 0);
+        RI::setSamplerFilterCached(stage, 2, 2, 2, 0);
         RI::setSamplerAddress(stage, kClampCode, kClampCode, kClampCode, 0);
     }
 }
