@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/Renderer/Material.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialAnimation.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
 #include <Kiva/Engine/Dw/Renderer/MatrixCollector.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
@@ -868,4 +869,21 @@ TEST_F(TagShaders, TranslucentTagsWithBit13DrawASecondDepthOnlyTime) {
         EXPECT_TRUE(blendOff);
     }
     queue->passWord = 0xFFF;
+}
+
+TEST_F(Tags, InstanceAttributesMakeOneMaterialAnimationAndAnswerFalse) {
+    R::DrawableObject* d = Make({Container("body", {MeshOf("m")})}, false);
+    R::ModelInstanceNode* instance = d->GetInstance(0);
+    EXPECT_EQ(nullptr, instance->GetMaterialAnimation());
+    EXPECT_FALSE(instance->SetAttribute("glowR", 1.0f));
+    const R::MaterialAnimationContainer* animation = instance->GetMaterialAnimation();
+    ASSERT_NE(nullptr, animation);
+    EXPECT_FALSE(instance->SetAttribute("glowG", 2.0f));
+    EXPECT_EQ(animation, instance->GetMaterialAnimation());
+    ASSERT_EQ(1u, animation->GetEntries().size());
+    EXPECT_EQ((std::vector<int>{1, 1, 0, 0}),
+              std::vector<int>(animation->GetEntries()[0].set, animation->GetEntries()[0].set + 4));
+    // The drawable's material instance came with its own animation and texture instances.
+    EXPECT_NE(nullptr, d->GetMaterialInstance(0)->GetAnimation());
+    EXPECT_NE(nullptr, d->GetMaterialInstance(0)->GetTextures());
 }
