@@ -3,6 +3,11 @@
 // records applied to model instances, and damaged or surplus records.
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/Material.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
+#include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
+#include <Kiva/Engine/Dw/Renderer/TextureInstance.h>
+#include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/Renderer/ModelData.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceCreation.h>
 #include <Kiva/Engine/Dw/Renderer/ModelResourceNode.h>
@@ -25,6 +30,7 @@
 
 #include "../../memory/MovableTestSupport.h"
 #include "../Fixtures/ElementIdWriter.h"
+#include "../Fixtures/MaterialWriter.h"
 #include "../Fixtures/SkeletonWriter.h"
 #include "../Fixtures/StreamWriter.h"
 
@@ -303,6 +309,49 @@ TEST_F(Creation, TheCompositorNumbersContainersInTurn) {
     }
     for (int k = 2; k < EI::ElementIdCompositor::kSlots; ++k) EXPECT_TRUE(c.Add(&pa));
     EXPECT_FALSE(c.Add(&pa)) << "sixteen slots";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Creation, MaterialsOfTheTreesGetTheirTexturesAndInstances) {
+    AddModel(Model({Part("body", 1)}, 1, {Mins{}}), "hero.wrb");
+    // Materials load their programs through the shader factory.
+    std::unique_ptr<R::ShaderFactory, void (*)(R::ShaderFactory*)> factory(
+        new (Engine::Memory::MakeTag("Test")) R::ShaderFactory(), [](R::ShaderFactory* f) { delete f; });
+    fixtures::MaterialData data;
+    data.programs = {{"a.vpo", 1}, {"a.fpo", 1}};
+    fixtures::Parameter skin;
+    skin.kind = 2;
+    skin.name = "skin.diffuse";
+    skin.reference = true;  // an all-zero id: bound by base name
+    data.samplers = {skin};
+    const Bytes bytes = fixtures::WriteMaterialData(data);
+    const std::uint32_t type = R::kTypeMaterial;
+    SG::ReferencePtr<R::MaterialResourceNode> material(
+        R::MaterialResourceNode::CreateFromMemory(&type, "hero_mat", bytes.data(), std::uint32_t(bytes.size())));
+    ASSERT_NE(nullptr, material->GetMaterial());
+    root_->AddChild(SG::ReferencePtr<SG::DagNode>(material.Get()));
+    SG::ReferencePtr<R::TextureResourceNode> texture(R::CreateEmptyTextureNode());
+    texture->SetName("SKIN.txb");
+    texture->GetHolder()->Set(RI::CreateTexture2D(4, 4, 1, 0, 4), true);
+    root_->AddChild(SG::ReferencePtr<SG::DagNode>(texture.Get()));
+
+    R::DrawableObject* d = Create();
+    ASSERT_NE(nullptr, d);
+    ASSERT_EQ(1, d->GetMaterialInstanceCount());
+    R::MaterialInstanceNode* mi = d->GetMaterialInstance(0);
+    ASSERT_NE(nullptr, mi);
+    EXPECT_EQ(texture->GetHolder(), material->GetMaterial()->GetTextureHolder(0));
+    ASSERT_NE(nullptr, mi->GetTextures());
+    EXPECT_EQ(texture->GetTexture(), mi->GetTextures()->GetTexture(0));
+    EXPECT_NE(nullptr, mi->GetAnimation());
+    EXPECT_EQ(1, mi->GetPixelProgramCount());
+    R::DestroyModelInstance(drawable_);
+    drawable_ = nullptr;
+    root_ = {};
+    material = {};
 }
 
 }  // namespace
