@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
+#include <Kiva/Engine/Dw/Renderer/CellGridBatch.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
@@ -366,7 +367,10 @@ void MeshDrawTag::ApplyDirectionAndWind() const {
 }
 
 void MeshDrawTag::DrawGeometry() const {
-    if (mesh) mesh->Draw();
+    if (batch)
+        batch->Draw();
+    else if (mesh)
+        mesh->Draw();
 }
 
 void MeshDrawTag::FinishDraw() {

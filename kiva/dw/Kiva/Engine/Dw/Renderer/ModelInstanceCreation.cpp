@@ -227,6 +227,7 @@ void BuildInstances(DrawableObject& drawable, const ModelResourceNode& model) {
                 instance->SetLink(&skeleton->GetMatrixRecord(r.parentJoint)->model);
             if (r.secondJoint >= 0 && r.secondJoint < joints)
                 instance->SetAuxiliaryNode(skeleton->GetMatrixRecord(r.secondJoint));
+            instance->SetModelResource(&model);
             instance->Build(parts[r.part], &drawable);
             if (drawable.GetMaterialInstanceCount() > 0) instance->BindMaterials(&drawable);
         }

@@ -22,6 +22,7 @@ class LightNode;
 using LightGroup = std::vector<LightNode*>;
 class MeshContainer;
 class MaterialAnimationContainer;
+class CellGridBatch;
 class ModelResourceNode;
 
 class ModelInstanceNode : public SceneGraph::IAttributeAccessor {
@@ -53,6 +54,12 @@ public:
     // tags (reported); every mesh whose tag gets no material later is reported by
     // BindMaterials.
     void Build(const MeshContainer* container, DrawableObject* drawable);
+    // The model the instance comes from, set before Build: with a valid cell grid the
+    // instance is a batch instance, one tag drawn through a CellGridBatch.
+    void SetModelResource(const ModelResourceNode* model) { model_ = model; }
+    bool IsBatchInstance() const;
+    // Each enabled, visible tag with a batch collects its visible cells.
+    void PrepareBatches();
     void SetName(const char* text);
     // Stores the joint record whose matrix places the instance.
     void SetLink(const ::Varn::Kiva::Engine::Math::Matrix44* linkMatrix) { link_ = linkMatrix; }
@@ -119,6 +126,9 @@ private:
 
     MaterialAnimationContainer* animation_ = nullptr;
     bool animationInArena_ = false;
+    const ModelResourceNode* model_ = nullptr;
+    CellGridBatch* batch_ = nullptr;
+    bool batchInArena_ = false;
 
     const LightGroup* lightGroups_[kMaxLightGroups] = {};
     std::int32_t lightGroupCount_ = 0;
