@@ -225,8 +225,8 @@ TEST_F(CellGrid, NearCellsAreCopiedFirstWithTheirInstanceRecords) {
     spec.x0 = 0.5f;
     R::CellGridBatch* b = Make(spec);
     ASSERT_TRUE(b->IsValid());
-    // The view turns z around, so row 1 is near and cell 3 (x = 1.5) sorts after cell 2 only
-    // by x: make x count too.
+    // View z = -z - x / 2: row 1 lies nearer than row 0, and within it cell 3 (larger x) is
+    // nearer than cell 2.
     context_->view[2][2] = -1.0f;
     context_->view[0][2] = -0.5f;
     instances_ = manager_->GetWritePositions().instances;
