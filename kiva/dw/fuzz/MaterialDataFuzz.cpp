@@ -1,12 +1,17 @@
 // libFuzzer entry over material data: the input's parameter block view (the input read as a
 // PRAM payload), then a material node built on a copy with a shader factory (its shader list
-// loaded from the same data), its references requested and its parameters looked up. Each use gets an
+// loaded from the same data), its references requested, its parameters looked up, and a
+// material instance, texture binding and texture instances made over it. Each use gets an
 // exact copy, so a read past it is one past the allocation.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include <Kiva/Engine/Dw/Renderer/Material.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialAnimation.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
+#include <Kiva/Engine/Dw/Renderer/TextureInstance.h>
+#include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Memory/Alternative/Handle.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -66,6 +71,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             node->RequestReferences(&listener);
             sum += listener.sum + Walk(node->GetMaterial()->GetParameterBlock());
             sum += node->GetMaterial()->GetDiffuseAlpha() > 0.5f;
+            // A model's use of it: indices per program, texture binding (by id and by base
+            // name, writing hashes and clamp bytes into the block), texture instances and the
+            // animation over the parameters.
+            static R::TextureResourceNode* texture = [] {
+                R::TextureResourceNode* t = R::CreateEmptyTextureNode();
+                t->SetName("diffuse.txb");
+                return t;
+            }();
+            const R::TextureCandidate candidates[] = {{{}, FixedName::fromText("diffuse"), -1, R::kTypeTxb, texture},
+                                                      {{}, {}, -1, R::kTypeTxb, texture}};
+            R::MaterialInstanceNode instance(node.Get());
+            instance.Build();
+            R::BindMaterialTextures(node->GetMaterial(), candidates, 2);
+            R::TextureInstanceContainer textures(node->GetMaterial());
+            sum += std::uint32_t(textures.GetCount()) + std::uint32_t(instance.GetPixelProgramCount());
+            R::MaterialAnimationContainer animation("fuzz");
+            animation.SetAttribute("diffuseColorA", 0.5f);
+            animation.Apply(node->GetMaterial(), true, true);
+            const R::ParameterBlock block = node->GetMaterial()->GetParameterBlock();
+            for (std::int32_t i = 0; i < block.Count(0); ++i) {
+                float v[4];
+                sum += block.ReadValue(0, i, v);
+            }
         }
     }
     volatile std::uint32_t sink = sum;

@@ -1,13 +1,18 @@
 // libFuzzer entry over model instance creation: the input is model data ("wrb") whose node,
 // with a three-joint skeleton ("trans", "sk", "muki", written by the test tree's skeleton
 // writer), forms the resource tree a drawable is created from; its instance table is read,
-// its records applied to instances over the parts, and the drawable's passes run.
+// its records applied to instances over the parts, and the drawable's passes run; its cell
+// grid is made into a batch and collected.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include <Kiva/Engine/Dw/Renderer/CellGridBatch.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/DynamicGeometryManager.h>
+#include <Kiva/Engine/Dw/Renderer/Mesh.h>
 #include <Kiva/Engine/Dw/Renderer/ModelData.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceCreation.h>
 #include <Kiva/Engine/Dw/Renderer/ModelResourceNode.h>
@@ -87,6 +92,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint32_t type = R::kTypeModel;
         R::ModelResourceNode* model = R::ModelResourceNode::CreateOnHandle(&type, "fuzz.wrb", &handle, nullptr);
         if (model) root->AddChild(SG::ReferencePtr<SG::DagNode>(model));
+        if (model) {
+            // The cell grid as a batch over the parts' first meshes, collected with everything
+            // in view into the frame's dynamic geometry.
+            static R::DynamicGeometryManager* geometry = new (::Varn::Kiva::Engine::Memory::MakeTag("Fuzz")) R::DynamicGeometryManager();
+            static R::DrawContext* view = [] {
+                auto* c = new R::DrawContext();
+                ::Varn::Kiva::Engine::Math::Matrix44 wide;
+                wide.setIdentity();
+                for (int r = 0; r < 3; ++r) wide[r][r] = 0.0001f;
+                c->SetFrustum(wide);
+                return c;
+            }();
+            (void)view;
+            geometry->BeginFrame();
+            std::vector<const R::Mesh*> firstMeshes;
+            for (const R::MeshContainer* c : model->GetContainers())
+                firstMeshes.push_back(c && !c->meshes.empty() ? c->meshes[0] : nullptr);
+            R::CellGridBatch batch(model->GetGrid(), firstMeshes.data(), std::int32_t(firstMeshes.size()));
+            batch.Collect();
+            sum += batch.indexCount + batch.vertexEnd + batch.IsValid();
+        }
         alignas(16) unsigned char bones[sizeof kSkeleton];
         std::copy(kSkeleton, kSkeleton + sizeof kSkeleton, bones);
         Alt::Handle boneHandle(bones, std::uint32_t(sizeof bones));

@@ -154,4 +154,21 @@ TEST(MathEuler, ToEulerInvertsMakeRotationEuler) {
     }
 }
 
+TEST(QuaternionRotate, TurnsAsItsMatrixAndCopiesW) {
+    std::mt19937 rng(7);
+    std::normal_distribution<float> n;
+    for (int i = 0; i < 50; ++i) {
+        const Quaternion q = randomUnit(rng);
+        const Vector v(n(rng), n(rng), n(rng), n(rng));
+        Vector viaMatrix;
+        rotation(q).transformDirection(viaMatrix, v);
+        const Vector turned = q.rotateVector(v);
+        expectNear(Vector(viaMatrix.x, viaMatrix.y, viaMatrix.z, v.w), turned, 1e-4f);
+        EXPECT_EQ(v.w, turned.w);
+    }
+    // A quarter turn about z takes x to y.
+    const float h = std::sqrt(0.5f);
+    expectNear(Vector(0, 1, 0, 5), Quaternion(0, 0, h, h).rotateVector(Vector(1, 0, 0, 5)), 1e-6f);
+}
+
 }  // namespace

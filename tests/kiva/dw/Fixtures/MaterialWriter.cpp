@@ -12,9 +12,15 @@ Bytes Record(const Parameter& p, bool constant) {
     Bytes r(16, 0);
     r[0] = p.kind;
     r[3] = std::uint8_t(p.flags | (constant ? 0x20 : 0));
+    r[13] = p.source;
+    r[14] = p.index;
+    r[15] = p.mode;
     if (constant) {
         r.resize(32, 0);
         std::memcpy(&r[16], p.value.data(), 16);
+    } else if (p.flags & 0x20) {
+        r.resize(32, 0);
+        std::memcpy(&r[16], p.states.data(), 16);
     }
     const std::size_t nameAt = r.size();
     r.insert(r.end(), p.name.begin(), p.name.end());
@@ -48,7 +54,7 @@ Bytes WritePram(const MaterialData& d) {
         for (const Parameter& p : list) {
             const Bytes r = Record(p, k == 0);
             records.push_back(std::uint32_t(b.size()));
-            names.push_back(std::uint32_t(b.size() + (k == 0 ? 32 : 16)));
+            names.push_back(std::uint32_t(b.size() + (k == 0 || (p.flags & 0x20) ? 32 : 16)));
             b.insert(b.end(), r.begin(), r.end());
         }
         fields[k][0] = std::uint32_t(list.size());

@@ -22,6 +22,10 @@ struct Parameter {
     std::string id, parentId;
     std::uint32_t type = 0, parentType = 0;
     std::optional<std::uint8_t> length;  // written instead of the real one
+    // Samplers: record bytes +13 (draw-environment source), +14 (index), +15 (mode), and the
+    // sampler-state block written at +16 when flags has 0x20.
+    std::uint8_t source = 0, index = 0, mode = 0;
+    std::array<std::uint8_t, 16> states{};
 };
 
 // A FILE chunk: its name, then the program block {16-byte key as stored, code size and

@@ -235,7 +235,7 @@ TEST_F(FramePasses, EndFrameClearsThePerFrameState) {
     int dummy = 0;
     ctx().materialOverride[0] = &dummy;
     ctx().materialOverride[1] = &dummy;
-    ctx().overrideVertexShader = reinterpret_cast<RI::VertexShader*>(&dummy);
+    ctx().overrideVertexShader = reinterpret_cast<R::VertexShader*>(&dummy);
     RI::StreamCache()[3].active = true;
     RI::StreamCache()[3].stride = 12;
     manager_->EndFrame();

@@ -167,13 +167,13 @@ TEST(LightCountKey, CountsKindsIntoTheirNibbles) {
 }
 
 struct Permutations : R::IShaderPermutationSet {
-    RI::VertexShader* FindVertexPermutation(const R::LightCountKey& key) override {
+    R::VertexShader* FindVertexPermutation(const R::LightCountKey& key) override {
         vertexKey = key.word;
-        return reinterpret_cast<RI::VertexShader*>(std::uintptr_t(0x100));
+        return reinterpret_cast<R::VertexShader*>(std::uintptr_t(0x100));
     }
-    RI::PixelShader* FindPixelPermutation(const R::LightCountKey& key) override {
+    R::PixelShader* FindPixelPermutation(const R::LightCountKey& key) override {
         pixelKey = key.word;
-        return reinterpret_cast<RI::PixelShader*>(std::uintptr_t(0x200));
+        return reinterpret_cast<R::PixelShader*>(std::uintptr_t(0x200));
     }
     std::uint32_t vertexKey = 0xDEAD, pixelKey = 0xDEAD;
 };
@@ -190,10 +190,10 @@ TEST(ShaderChoice, OverridesWinAndMissingShadersComeByGroupKeys) {
     R::ShaderChoice choice = R::ChooseShadersByLights(context, &set, 0);
     EXPECT_EQ(0u, set.vertexKey);
     EXPECT_EQ(0x10u, set.pixelKey);
-    EXPECT_EQ(reinterpret_cast<RI::PixelShader*>(std::uintptr_t(0x200)), choice.pixelShader);
+    EXPECT_EQ(reinterpret_cast<R::PixelShader*>(std::uintptr_t(0x200)), choice.pixelShader);
 
-    auto* vs = reinterpret_cast<RI::VertexShader*>(std::uintptr_t(0x300));
-    auto* ps = reinterpret_cast<RI::PixelShader*>(std::uintptr_t(0x400));
+    auto* vs = reinterpret_cast<R::VertexShader*>(std::uintptr_t(0x300));
+    auto* ps = reinterpret_cast<R::PixelShader*>(std::uintptr_t(0x400));
     context.overrideVertexShader = vs;
     context.overridePixelShader = ps;
     Permutations untouched;

@@ -3,15 +3,23 @@
 // position decoding, the skinning palette of the mesh's matrix collector (at most 48 matrices)
 // and the direction-joint constants.
 #include <Kiva/Engine/Dw/Animation/Curve.h>
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/Resources.h>
+#include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/Renderer/Material.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialAnimation.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
 #include <Kiva/Engine/Dw/Renderer/MatrixCollector.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceNode.h>
 #include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
+#include <Kiva/Engine/Dw/Renderer/ShadowDepthShaders.h>
+#include <Kiva/Engine/Dw/Renderer/TransformShader.h>
 #include <Kiva/Engine/Dw/Renderer/WindParameter.h>
 #include <Kiva/Engine/Dw/Renderer/WindPowerSet.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
@@ -144,9 +152,16 @@ protected:
         Engine::engineLogCallback = Capture;
         gLog.clear();
         R::CreateFixedMemoryContext();
-        factory_ = new (Engine::Memory::MakeTag("Test")) R::ShaderFactory();
+        if (withManager_) {
+            // The draw manager brings the transform shader and the shadow-map and depth families.
+            manager_ = new (Engine::Memory::MakeTag("Test")) R::DrawManager();
+            context_ = &manager_->Context();
+        } else {
+            factory_ = new (Engine::Memory::MakeTag("Test")) R::ShaderFactory();
+            ownContext_ = std::make_unique<R::DrawContext>();
+            context_ = ownContext_.get();
+        }
         Alt::SetResourceSeparateHeap(heap_.Get());
-        context_ = std::make_unique<R::DrawContext>();
         context_->passMask = 0x3;
         context_->passValue = 0x1;
         Math::Matrix44 wide;
@@ -163,7 +178,9 @@ protected:
         stores_.clear();
         skeletons_.clear();
         delete factory_;
-        context_.reset();
+        delete manager_;
+        ownContext_.reset();
+        context_ = nullptr;
         Alt::SetResourceSeparateHeap(nullptr);
         R::DestroyFixedMemoryContext();
         Engine::engineLogCallback = savedLog_;
@@ -192,6 +209,7 @@ protected:
     R::MaterialResourceNode* Material(const char* name) {
         fixtures::MaterialData d;
         d.programs = {{"a.vpo", 1}, {"a.fpo", 1}};
+        d.samplers = samplers_;
         const Bytes bytes = fixtures::WriteMaterialData(d);
         auto& store = stores_.emplace_back(new std::uint8_t[bytes.size() + 16]);
         auto* aligned = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(store.get()) + 15) & ~std::uintptr_t(15));
@@ -221,15 +239,21 @@ protected:
             instance->passMask = 1;
             if (link) instance->SetLink(link);
             instance->Build(parts[i], drawable_.get());
-            for (std::uint32_t t = 0; t < instance->GetDrawTagCount(); ++t)
+            for (std::uint32_t t = 0; t < instance->GetDrawTagCount(); ++t) {
                 instance->GetDrawTag(t)->SetMaterial(drawable_->GetMaterialInstance(0));
+                instance->GetDrawTag(t)->SelectShaders();
+            }
         }
         return drawable_.get();
     }
     R::MeshDrawTag* Tag(std::int32_t instance, std::uint32_t i) { return drawable_->GetInstance(instance)->GetDrawTag(i); }
 
     Engine::EngineLogFunction savedLog_ = nullptr;
-    std::unique_ptr<R::DrawContext> context_;
+    bool withManager_ = false;
+    std::vector<fixtures::Parameter> samplers_;  // of the materials made next
+    R::DrawManager* manager_ = nullptr;
+    std::unique_ptr<R::DrawContext> ownContext_;
+    R::DrawContext* context_ = nullptr;
     std::vector<std::unique_ptr<Bytes>> bytes_;
     std::vector<std::unique_ptr<R::ChunkTree>> trees_;
     std::vector<std::unique_ptr<R::MeshContainer>> containers_;
@@ -548,3 +572,318 @@ TEST_F(Tags, WindConstantsInModelSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sets the material's flag word and, when it has a marked sampler, that record's baked-map
+// index and mode bytes.
+void SetMaterialBytes(R::MaterialInstanceNode* mi, std::uint16_t flags, std::int8_t bakedIndex = -1,
+                      std::int8_t bakedMode = 0) {
+    R::Material* m = mi->GetMaterial();
+    ASSERT_NE(nullptr, m);
+    std::memcpy(m->GetParameters(), &flags, 2);
+    if (const std::uint8_t* record = m->GetParameterBlock().FindMarkedSampler()) {
+        const_cast<std::uint8_t*>(record)[14] = std::uint8_t(bakedIndex);
+        const_cast<std::uint8_t*>(record)[15] = std::uint8_t(bakedMode);
+    }
+}
+
+// The device shaders bound at each indexed draw, in order.
+struct DrawShaders {
+    const void* vertex;
+    const void* pixel;
+};
+// The journal is cleared with the device shaders of the moment remembered, since a draw
+// sets a shader only when it changes.
+DrawShaders gAtClear{};
+void ClearJournal() {
+    const RI::VertexShader* v = RI::GetCurrentVertexShader();
+    const RI::PixelShader* p = RI::GetCurrentPixelShader();
+    gAtClear = {v ? v->shader : nullptr, p ? p->shader : nullptr};
+    probe::clearJournal();
+}
+std::vector<DrawShaders> ShadersAtDraws() {
+    std::vector<DrawShaders> out;
+    const void* vertex = gAtClear.vertex;
+    const void* pixel = gAtClear.pixel;
+    for (const probe::Entry& e : probe::journal()) {
+        if (e.op == probe::Op::SetVertexShader) vertex = e.object;
+        if (e.op == probe::Op::SetPixelShader) pixel = e.object;
+        if (e.op == probe::Op::DrawIndexed) out.push_back({vertex, pixel});
+    }
+    return out;
+}
+
+const void* DeviceShader(const R::VertexShader* s) { return s && s->shader ? s->shader->shader : nullptr; }
+const void* DeviceShader(const R::PixelShader* s) { return s && s->shader ? s->shader->shader : nullptr; }
+
+}  // namespace
+
+TEST(TagPermutations, IdsByPassAndMeshKindStayInsideTheTables) {
+    const struct {
+        std::int32_t pass;
+        bool skinned, wind, direction, batched, baked;
+        std::int32_t mode, id;
+    } cases[] = {
+        {0, false, false, false, false, false, 0, 0},
+        {0, false, true, false, false, false, 0, 5},
+        {0, true, false, false, false, false, 0, 10},
+        {0, false, false, false, false, true, 0, 1},
+        {0, false, true, false, false, true, 3, 9},
+        {1, true, false, false, false, true, 2, 32},
+        {1, false, false, false, false, false, 0, 19},
+        // Skinned with wind: the skinned entries.
+        {0, true, true, false, false, false, 0, 10},
+        {1, true, true, false, false, true, 1, 31},
+        // A mode byte past 3, or negative, stays in its block of five as "no map".
+        {0, false, false, false, false, true, 4, 0},
+        {0, true, false, false, false, true, -1, 10},
+        {0, false, false, false, true, false, 0, 15},
+        {0, false, true, false, true, false, 0, 16},
+        {1, false, true, false, true, false, 0, 35},
+        {0, false, false, true, false, false, 0, 17},
+        {0, true, true, true, false, false, 0, 18},
+        {1, true, false, true, false, false, 0, 37},
+        {1, false, false, true, true, false, 0, 34},  // batched wins over direction
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.id, R::MeshDrawTag::PermutationId(c.pass, c.skinned, c.wind, c.direction, c.batched, c.baked, c.mode))
+            << c.pass << c.skinned << c.wind << c.direction << c.batched << c.baked << " mode " << c.mode;
+    for (int bits = 0; bits < 64; ++bits)
+        for (std::int32_t mode = -2; mode < 7; ++mode) {
+            const std::int32_t id = R::MeshDrawTag::PermutationId(bits & 1, bits & 2, bits & 4, bits & 8, bits & 16, bits & 32, mode);
+            EXPECT_TRUE(id >= 0 && id <= 37) << bits << " " << mode;
+        }
+}
+
+class TagShaders : public Tags {
+protected:
+    TagShaders() { withManager_ = true; }
+    void SetUp() override {
+        fixtures::Parameter light;
+        light.kind = 2;
+        light.flags = 0x40;  // the baked-light map
+        light.name = "bakedLightMap";
+        samplers_ = {light};
+        Tags::SetUp();
+        savedCallback_ = context_->secondPassCallback;
+        gCalls.clear();
+        RI::BeginScene();
+    }
+    void TearDown() override {
+        RI::EndScene();
+        context_->secondPassCallback = savedCallback_;
+        Tags::TearDown();
+    }
+    static void Callback(bool after) { gCalls.push_back(after); }
+    static std::vector<bool> gCalls;
+    void (*savedCallback_)(bool) = nullptr;
+};
+std::vector<bool> TagShaders::gCalls;
+
+TEST_F(TagShaders, TransformShadersFollowTheMeshAndMaterial) {
+    R::DrawableObject* d = Make({Container("body", {MeshOf("skin", {"sk"}), MeshOf("rigid")})}, true);
+    R::MaterialInstanceNode* mi = d->GetMaterialInstance(0);
+    R::TransformShader* ts = R::GetTransformShader();
+    ASSERT_NE(nullptr, ts);
+    const struct {
+        std::uint16_t flags;
+        std::int8_t index, mode;
+        std::int32_t skinned[2], rigid[2];
+    } cases[] = {
+        {0x0000, -1, 0, {10, 29}, {0, 19}},
+        {0x0040, 2, 1, {12, 31}, {7, 26}},  // wind, map mode 1; skinned meshes drop the wind
+        {0x8000, 0, 0, {18, 37}, {17, 36}},
+    };
+    for (const auto& c : cases) {
+        SetMaterialBytes(mi, c.flags, c.index, c.mode);
+        for (std::uint32_t t = 0; t < 2; ++t) {
+            R::MeshDrawTag* tag = Tag(0, t);
+            tag->SelectShaders();
+            const std::int32_t* want = t == 0 ? c.skinned : c.rigid;
+            EXPECT_EQ(want[0], tag->permutation[0]) << c.flags << " tag " << t;
+            EXPECT_EQ(want[1], tag->permutation[1]) << c.flags << " tag " << t;
+            EXPECT_EQ(ts->GetShader(want[0]), tag->colourPassShader);
+            EXPECT_EQ(ts->GetShader(want[1]), tag->shadowPassShader);
+            EXPECT_NE(nullptr, tag->colourPassShader);
+        }
+    }
+}
+
+TEST_F(TagShaders, TheColourPassDrawsWithTheMaterialsShaders) {
+    R::DrawableObject* d = Make({Container("body", {MeshOf("m")})}, false);
+    const R::MaterialShaderList* list = d->GetMaterialInstance(0)->GetMaterial()->GetShaderList();
+    ASSERT_NE(nullptr, list);
+    const R::VertexShader* vertex = list->vertexPairs.empty() ? nullptr : static_cast<const R::VertexShader*>(list->vertexPairs[0].set->Front());
+    const R::PixelShader* pixel = list->pixelPairs.empty() ? nullptr : static_cast<const R::PixelShader*>(list->pixelPairs[0].set->Front());
+    ASSERT_NE(nullptr, vertex);
+    ASSERT_NE(nullptr, pixel);
+    ClearJournal();
+    Tag(0, 0)->Draw();
+    const std::vector<DrawShaders> draws = ShadersAtDraws();
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_EQ(DeviceShader(vertex), draws[0].vertex);
+    EXPECT_EQ(DeviceShader(pixel), draws[0].pixel);
+    EXPECT_EQ(vertex, context_->tagState.vertexShader);
+    EXPECT_EQ(pixel, context_->tagState.pixelShader);
+
+    // Drawn again with the same shaders: nothing is set on the device twice and the
+    // material's cull state is not sent again; other shaders (an override wins over the
+    // material) make the material's states go again.
+    const auto cullSets = [] {
+        int n = 0;
+        for (const probe::Entry& e : probe::journal())
+            if (e.op == probe::Op::SetRenderState && e.index == 22) ++n;
+        return n;
+    };
+    ClearJournal();
+    Tag(0, 0)->Draw();
+    for (const probe::Entry& e : probe::journal())
+        EXPECT_TRUE(e.op != probe::Op::SetVertexShader && e.op != probe::Op::SetPixelShader);
+    EXPECT_EQ(0, cullSets());
+    R::PixelShader* other = R::GetDepthShader()->shaders[3];
+    context_->overridePixelShader = other;
+    ClearJournal();
+    Tag(0, 0)->Draw();
+    EXPECT_EQ(1, cullSets());
+    EXPECT_EQ(DeviceShader(other), ShadersAtDraws().back().pixel);
+    context_->overridePixelShader = nullptr;
+}
+
+TEST_F(TagShaders, ShadowDrawsTakeTheShadowShadersAndDepthValue) {
+    R::MeshContainer* part = Container("body", {MeshOf("m")});
+    part->partFlag = 1;
+    R::DrawableObject* d = Make({part}, false);
+    R::MaterialInstanceNode* mi = d->GetMaterialInstance(0);
+    R::ModelInstanceNode* instance = d->GetInstance(0);
+    context_->shadowDepthSlope = 2.0f;
+    context_->shadowDepthBias = R::Float4{{10, 20, 30, 40}};
+    context_->shadowDepthRange[0] = 4.0f;
+    context_->shadowDepthRange[1] = 8.0f;
+    context_->cascadeIndex = 1;
+    const struct {
+        std::uint16_t flags;
+        std::int8_t index;
+        float alpha, offset;
+        std::int32_t member;
+        float depth;
+    } cases[] = {
+        {0x0000, -1, 1.0f, 3.0f, 1, (2 * 3 + 40) / 8.0f},   // part flag: bias c + 2
+        {0x0004, -1, 1.0f, -1.0f, 3, 40 / 8.0f},            // cut-out; no negative offset
+        {0x2002, 0, 1.0f, 0.0f, 15, 40 / 8.0f},             // bit 13, alpha test, baked
+        {0x0000, -1, 0.5f, 0.0f, 3, 40 / 8.0f},             // a faded instance
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        SetMaterialBytes(mi, c.flags, c.index);
+        R::MeshDrawTag* tag = Tag(0, 0);
+        tag->SelectShaders();
+        instance->alpha = c.alpha;
+        instance->shadowDepthOffset = c.offset;
+        ClearJournal();
+        instance->DrawShadow();
+        EXPECT_FLOAT_EQ(c.depth, context_->shadowDepthValue);
+        R::PixelShader* want = R::GetShadowMapShader()->shaders[c.member];
+        EXPECT_EQ(want, context_->overridePixelShader) << "the overrides stay for the pass";
+        EXPECT_EQ(tag->shadowPassShader, context_->overrideVertexShader);
+        const std::vector<DrawShaders> draws = ShadersAtDraws();
+        ASSERT_EQ(1u, draws.size());
+        EXPECT_EQ(DeviceShader(tag->shadowPassShader), draws[0].vertex);
+        EXPECT_EQ(DeviceShader(want), draws[0].pixel);
+    }
+}
+
+TEST_F(TagShaders, PrepassTakesTheDepthFamily) {
+    R::DrawableObject* d = Make({Container("body", {MeshOf("m")})}, false);
+    R::MaterialInstanceNode* mi = d->GetMaterialInstance(0);
+    const struct {
+        std::uint16_t flags;
+        std::int8_t index;
+        float drawableAlpha;
+        std::int32_t member;
+    } cases[] = {
+        {0x0000, -1, 1.0f, 0}, {0x0004, -1, 1.0f, 1}, {0x0002, 0, 1.0f, 6}, {0x0000, -1, 0.5f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        SetMaterialBytes(mi, c.flags, c.index);
+        d->colour[3] = c.drawableAlpha;
+        R::MeshDrawTag* tag = Tag(0, 0);
+        tag->SelectShaders();
+        ClearJournal();
+        tag->DrawPrepass();
+        EXPECT_EQ(R::GetDepthShader()->shaders[c.member], context_->overridePixelShader);
+        EXPECT_EQ(tag->colourPassShader, context_->overrideVertexShader);
+        ASSERT_EQ(1u, ShadersAtDraws().size());
+        EXPECT_EQ(DeviceShader(R::GetDepthShader()->shaders[c.member]), ShadersAtDraws()[0].pixel);
+    }
+}
+
+TEST_F(TagShaders, TranslucentTagsWithBit13DrawASecondDepthOnlyTime) {
+    R::DrawableObject* d = Make({Container("body", {MeshOf("m")})}, false);
+    R::MaterialInstanceNode* mi = d->GetMaterialInstance(0);
+    R::DrawTagQueue* queue = R::GetDrawTagQueue();
+    ASSERT_NE(nullptr, queue);
+    context_->secondPassCallback = &TagShaders::Callback;
+    const struct {
+        std::uint16_t flags;
+        std::uint32_t passWord;
+        std::int8_t index;
+        std::size_t draws;
+        std::int32_t member;
+    } cases[] = {
+        {0x2001, 255, -1, 2, 1},
+        {0x2003, 0xFFF, 0, 2, 7},  // before any pass; alpha test and baked
+        {0x0001, 255, -1, 1, 0},   // no bit 13
+        {0x2001, 0x800, -1, 1, 0},  // an opaque pass
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        SetMaterialBytes(mi, c.flags, c.index);
+        R::MeshDrawTag* tag = Tag(0, 0);
+        tag->SelectShaders();
+        queue->passWord = c.passWord;
+        gCalls.clear();
+        RI::SetAlphaBlendEnable(true);
+        ClearJournal();
+        context_->drawCount = 0;
+        tag->Draw();
+        const std::vector<DrawShaders> draws = ShadersAtDraws();
+        ASSERT_EQ(c.draws, draws.size());
+        EXPECT_EQ(1, context_->drawCount);
+        EXPECT_EQ(nullptr, context_->overrideVertexShader);
+        EXPECT_EQ(nullptr, context_->overridePixelShader);
+        if (c.draws == 1) {
+            EXPECT_TRUE(gCalls.empty());
+            continue;
+        }
+        EXPECT_EQ(DeviceShader(tag->colourPassShader), draws[1].vertex);
+        EXPECT_EQ(DeviceShader(R::GetDepthShader()->shaders[c.member]), draws[1].pixel);
+        EXPECT_EQ((std::vector<bool>{false, true}), gCalls);
+        // Blending and alpha test go off between the two draws.
+        const auto journal = probe::journal();
+        auto first = std::find_if(journal.begin(), journal.end(), [](const probe::Entry& e) { return e.op == probe::Op::DrawIndexed; });
+        bool blendOff = false;
+        for (auto it = first; it != journal.end(); ++it)
+            if (it->op == probe::Op::SetRenderState && it->index == 27 && it->value == 0) blendOff = true;
+        EXPECT_TRUE(blendOff);
+    }
+    queue->passWord = 0xFFF;
+}
+
+TEST_F(Tags, InstanceAttributesMakeOneMaterialAnimationAndAnswerFalse) {
+    R::DrawableObject* d = Make({Container("body", {MeshOf("m")})}, false);
+    R::ModelInstanceNode* instance = d->GetInstance(0);
+    EXPECT_EQ(nullptr, instance->GetMaterialAnimation());
+    EXPECT_FALSE(instance->SetAttribute("glowR", 1.0f));
+    const R::MaterialAnimationContainer* animation = instance->GetMaterialAnimation();
+    ASSERT_NE(nullptr, animation);
+    EXPECT_FALSE(instance->SetAttribute("glowG", 2.0f));
+    EXPECT_EQ(animation, instance->GetMaterialAnimation());
+    ASSERT_EQ(1u, animation->GetEntries().size());
+    EXPECT_EQ((std::vector<int>{1, 1, 0, 0}),
+              std::vector<int>(animation->GetEntries()[0].set, animation->GetEntries()[0].set + 4));
+    // The drawable's material instance came with its own animation and texture instances.
+    EXPECT_NE(nullptr, d->GetMaterialInstance(0)->GetAnimation());
+    EXPECT_NE(nullptr, d->GetMaterialInstance(0)->GetTextures());
+}

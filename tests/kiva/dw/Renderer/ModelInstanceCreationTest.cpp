@@ -2,7 +2,13 @@
 // table, skeletons chosen by name, element-id resources joined by the compositor, instance
 // records applied to model instances, and damaged or surplus records.
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/Renderer/CellGridBatch.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/Material.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
+#include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
+#include <Kiva/Engine/Dw/Renderer/TextureInstance.h>
+#include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/Renderer/ModelData.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceCreation.h>
 #include <Kiva/Engine/Dw/Renderer/ModelResourceNode.h>
@@ -25,6 +31,7 @@
 
 #include "../../memory/MovableTestSupport.h"
 #include "../Fixtures/ElementIdWriter.h"
+#include "../Fixtures/MaterialWriter.h"
 #include "../Fixtures/SkeletonWriter.h"
 #include "../Fixtures/StreamWriter.h"
 
@@ -303,6 +310,88 @@ TEST_F(Creation, TheCompositorNumbersContainersInTurn) {
     }
     for (int k = 2; k < EI::ElementIdCompositor::kSlots; ++k) EXPECT_TRUE(c.Add(&pa));
     EXPECT_FALSE(c.Add(&pa)) << "sixteen slots";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Creation, MaterialsOfTheTreesGetTheirTexturesAndInstances) {
+    AddModel(Model({Part("body", 1)}, 1, {Mins{}}), "hero.wrb");
+    // Materials load their programs through the shader factory.
+    std::unique_ptr<R::ShaderFactory, void (*)(R::ShaderFactory*)> factory(
+        new (Engine::Memory::MakeTag("Test")) R::ShaderFactory(), [](R::ShaderFactory* f) { delete f; });
+    fixtures::MaterialData data;
+    data.programs = {{"a.vpo", 1}, {"a.fpo", 1}};
+    fixtures::Parameter skin;
+    skin.kind = 2;
+    skin.name = "skin.diffuse";
+    skin.reference = true;  // an all-zero id: bound by base name
+    data.samplers = {skin};
+    const Bytes bytes = fixtures::WriteMaterialData(data);
+    const std::uint32_t type = R::kTypeMaterial;
+    SG::ReferencePtr<R::MaterialResourceNode> material(
+        R::MaterialResourceNode::CreateFromMemory(&type, "hero_mat", bytes.data(), std::uint32_t(bytes.size())));
+    ASSERT_NE(nullptr, material->GetMaterial());
+    root_->AddChild(SG::ReferencePtr<SG::DagNode>(material.Get()));
+    SG::ReferencePtr<R::TextureResourceNode> texture(R::CreateEmptyTextureNode());
+    texture->SetName("SKIN.txb");
+    texture->GetHolder()->Set(RI::CreateTexture2D(4, 4, 1, 0, 4), true);
+    root_->AddChild(SG::ReferencePtr<SG::DagNode>(texture.Get()));
+
+    R::DrawableObject* d = Create();
+    ASSERT_NE(nullptr, d);
+    ASSERT_EQ(1, d->GetMaterialInstanceCount());
+    R::MaterialInstanceNode* mi = d->GetMaterialInstance(0);
+    ASSERT_NE(nullptr, mi);
+    EXPECT_EQ(texture->GetHolder(), material->GetMaterial()->GetTextureHolder(0));
+    ASSERT_NE(nullptr, mi->GetTextures());
+    EXPECT_EQ(texture->GetTexture(), mi->GetTextures()->GetTexture(0));
+    EXPECT_NE(nullptr, mi->GetAnimation());
+    EXPECT_EQ(1, mi->GetPixelProgramCount());
+    R::DestroyModelInstance(drawable_);
+    drawable_ = nullptr;
+    root_ = {};
+    material = {};
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Creation, AModelWithACellGridMakesBatchInstances) {
+    Bytes head(28, 0);
+    const Bytes count = Word(1);
+    std::copy(count.begin(), count.end(), head.begin() + 20);
+    head[24] = 1;
+    Chunk mdlc = MakeChunk("MDLC", {}, {MakeChunk("HEAD", head), Part("grass", 2)});
+    Chunk mict = MakeChunk("MICT", Word(1));
+    mict.children.push_back(MinsChunk(Mins{}));
+    Bytes wich;
+    for (std::uint32_t w : {5u, 0u, 0u, 0x00010001u, 0x3F800000u, 0u}) {
+        const Bytes b = Word(w);
+        wich.insert(wich.end(), b.begin(), b.end());
+    }
+    for (float f : {-1.0f, -2.0f, -3.0f, 4.0f, 5.0f, 6.0f}) fixtures::PutF32(wich, f);
+    const Bytes cell(8, 0);  // one cell without elements
+    Chunk wicr = MakeChunk("WICR", {}, {MakeChunk("WICH", wich), MakeChunk("WICG", cell), MakeChunk("WICE", {})});
+    AddModel(fixtures::WriteChunkData("wrb", 34, true, MakeChunk("ROOT", {}, {mdlc, wicr, mict})), "field.wrb");
+    AddSkeleton(Bones(), "field.skl");
+    R::DrawableObject* d = Create();
+    ASSERT_NE(nullptr, d);
+    ASSERT_EQ(1, d->GetInstanceCount());
+    R::ModelInstanceNode* instance = d->GetInstance(0);
+    EXPECT_TRUE(instance->IsBatchInstance());
+    ASSERT_EQ(1u, instance->GetDrawTagCount()) << "one tag whatever the part's meshes";
+    const R::MeshDrawTag* tag = instance->GetDrawTag(0);
+    ASSERT_NE(nullptr, tag->batch);
+    EXPECT_TRUE(tag->batch->IsValid());
+    EXPECT_EQ(0, tag->rigid);
+    EXPECT_EQ(-1.0f, tag->worldBox.min.x);
+    EXPECT_EQ(6.0f, tag->worldBox.max.z);
+    EXPECT_EQ(4.0f, instance->GetBounds().max.x);
+    instance->PrepareBatches();  // no dynamic geometry: nothing collected
+    EXPECT_EQ(0u, tag->batch->indexCount);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Common/Math/Quaternion.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 
@@ -57,6 +58,11 @@ Quaternion Quaternion::fromMatrix(const Matrix44& m) {
         q = Quaternion((m[2].x + m[0].z) / s, (m[1].z + m[2].y) / s, 0.25f * s, (m[0].y - m[1].x) / s);
     }
     return q;
+}
+
+Vector Quaternion::rotateVector(const Vector& v) const {
+    const Quaternion r = multiply(Quaternion(v.x, v.y, v.z, 0.0f)).multiply(conjugate());
+    return Vector(r.x, r.y, r.z, v.w);
 }
 
 }  // namespace Varn::Kiva::Engine::Math

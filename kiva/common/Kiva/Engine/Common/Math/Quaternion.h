@@ -6,6 +6,7 @@
 namespace Varn::Kiva::Engine::Math {
 
 struct Matrix44;
+struct Vector;
 
 struct alignas(16) Quaternion {
     float x = 0.0f;
@@ -26,6 +27,9 @@ struct alignas(16) Quaternion {
     Quaternion conjugate() const { return Quaternion(-x, -y, -z, w); }
     // this x other.
     Quaternion multiply(const Quaternion& other) const;
+    // q v q* over (x, y, z) with the fourth component copied: v turned by this unit
+    // quaternion, as its rotation matrix turns a row vector.
+    Vector rotateVector(const Vector& v) const;
     // Turns about X by ax first, then about Y by ay, then about Z by az (radians); the same
     // rotation as Matrix44::makeRotationEuler.
     static Quaternion fromEuler(float ax, float ay, float az);

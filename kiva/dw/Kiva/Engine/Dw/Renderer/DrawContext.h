@@ -25,6 +25,7 @@ class PixelShader;
 class LightSet;
 class ModulatedLightSet;
 class WindParameter;
+class Material;
 
 namespace Math = ::Varn::Kiva::Engine::Math;
 
@@ -90,6 +91,7 @@ public:
         const VertexShader* vertexShader = nullptr;
         const PixelShader* pixelShader = nullptr;
         const void* textures[16] = {};
+        const void* samplerBlocks[16] = {};  // the sampler-state block bound with each texture
     };
     void ClearTagStateCache() { tagState = TagStateCache(); }
 
@@ -111,8 +113,9 @@ public:
     void (*bucket3Hook)(std::int32_t) = nullptr;
     Texture* depthPassTextures[2] = {};
     void (*secondPassCallback)(bool) = nullptr;
-    ::Varn::Kiva::Engine::Dw::RenderInterface::VertexShader* overrideVertexShader = nullptr;
-    ::Varn::Kiva::Engine::Dw::RenderInterface::PixelShader* overridePixelShader = nullptr;
+    // Shaders that replace the material's; handles, so that their drivers run.
+    VertexShader* overrideVertexShader = nullptr;
+    PixelShader* overridePixelShader = nullptr;
     std::int32_t cascadeCount = 1;
     Texture* shadowAtlas = nullptr;
     Texture* cascadeColour[2] = {};
@@ -134,6 +137,7 @@ public:
     std::int32_t alphaTextureBytes[2] = {0, 0};
     std::uint32_t alphaTextureWord = 0;
     float materialAlpha = 1.0f;  // diffuse alpha of the material last bound
+    const Material* currentMaterial = nullptr;  // of the tag being drawn; the animation reads it
     // The shadow-map and depth drivers' inputs: the bound material's alpha-test reference and
     // the diffuse texture channel its alpha comes from (0 red .. 3 alpha), the depth fade
     // (1 up to end x ratio, 0 at the end) and the dither texture in use.

@@ -4,7 +4,9 @@
 #include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialAnimation.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
+#include <Kiva/Engine/Dw/Renderer/TextureInstance.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
@@ -98,7 +100,8 @@ void DrawableObject::DestroyInstances() {
     instanceCount_ = 0;
 }
 
-bool DrawableObject::CreateMaterialInstances(std::int32_t count, MaterialResourceNode* const* resources) {
+bool DrawableObject::CreateMaterialInstances(std::int32_t count, MaterialResourceNode* const* resources,
+                                             const TextureCandidate* textures, std::int32_t textureCount) {
     DestroyMaterialInstances();
     if (count <= 0) return true;
     const bool arena = IsFixedMemoryActive();
@@ -116,7 +119,20 @@ bool DrawableObject::CreateMaterialInstances(std::int32_t count, MaterialResourc
     materialInstances_ = static_cast<MaterialInstanceNode**>(raw);
     for (std::int32_t i = 0; i < count; ++i) {
         MaterialResourceNode* resource = resources ? resources[i] : nullptr;
-        materialInstances_[i] = resource ? new (Mem::MakeTag("Kiva.Dw.Renderer")) MaterialInstanceNode(resource) : nullptr;
+        MaterialInstanceNode* instance =
+            resource ? new (Mem::MakeTag("Kiva.Dw.Renderer")) MaterialInstanceNode(resource) : nullptr;
+        materialInstances_[i] = instance;
+        if (!instance) continue;
+        // Each material gets its animation, its textures bound from the trees, its
+        // parameter indices and its texture instances.
+        auto* animation = new (Mem::MakeTag("Kiva.Dw.Renderer")) MaterialAnimationContainer(instance->GetName());
+        if (animation) instance->SetAnimation(animation, true, arena);
+        BindMaterialTextures(instance->GetMaterial(), textures, textureCount);
+        instance->Build();
+        if (instance->GetMaterial()) {
+            auto* container = new (Mem::MakeTag("Kiva.Dw.Renderer.TexInsCon")) TextureInstanceContainer(instance->GetMaterial());
+            if (container) instance->SetTextures(container, !arena);
+        }
     }
     materialInstanceCount_ = count;
     return true;

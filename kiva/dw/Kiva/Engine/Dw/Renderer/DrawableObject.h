@@ -20,6 +20,7 @@ namespace Varn::Kiva::Engine::Dw::Renderer {
 class LightNode;
 class MaterialInstanceNode;
 class MaterialResourceNode;
+struct TextureCandidate;
 
 class DrawableObject : public SceneGraph::NodeTrait<DrawableObject, DrawableNode> {
 public:
@@ -61,7 +62,10 @@ public:
     // The material instances: count slots, each made over its resource (null resources and
     // failed allocations leave null slots). False (none, reported) when the slot array
     // cannot be had.
-    bool CreateMaterialInstances(std::int32_t count, MaterialResourceNode* const* resources);
+    // Each instance gets its animation container, its material's textures bound from the
+    // candidates, its parameter indices and its texture instances.
+    bool CreateMaterialInstances(std::int32_t count, MaterialResourceNode* const* resources,
+                                 const TextureCandidate* textures = nullptr, std::int32_t textureCount = 0);
     std::int32_t GetMaterialInstanceCount() const { return materialInstanceCount_; }
     MaterialInstanceNode* GetMaterialInstance(std::int32_t i) const {
         return i >= 0 && i < materialInstanceCount_ ? materialInstances_[i] : nullptr;

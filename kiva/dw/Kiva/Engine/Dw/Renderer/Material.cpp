@@ -106,6 +106,14 @@ const std::uint8_t* ParameterBlock::FindMarkedSampler() const {
     return nullptr;
 }
 
+bool ParameterBlock::ReadValue(int list, std::int32_t index, float out[4]) const {
+    const std::uint8_t* record = Record(list, index);
+    std::memset(out, 0, 4 * sizeof(float));
+    if (!record || std::uint64_t(record - block_) + 32 > size_) return false;
+    std::memcpy(out, record + kRecordHeader, 4 * sizeof(float));
+    return true;
+}
+
 bool ParameterBlock::ReadReference(std::int32_t index, Reference* out) const {
     const std::uint8_t* record = Record(1, index);
     *out = Reference{};

@@ -14,8 +14,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
+
+class TextureHolder;
 
 inline constexpr std::uint32_t kTypeMaterial = SceneGraph::Resource::MakeTypeCode("sdrb");
 inline constexpr std::uint32_t kTypeMaterialAlt = SceneGraph::Resource::MakeTypeCode("sdw");
@@ -38,6 +41,8 @@ public:
     const char* Name(int list, std::int32_t index) const;
     // The record named name in list (0 constants, 1 samplers), or null.
     const std::uint8_t* Find(int list, const char* name) const;
+    // The 16 bytes at +16 of a record as four floats; false (zeros) when they leave the block.
+    bool ReadValue(int list, std::int32_t index, float out[4]) const;
     // The first sampler record with the marked flag, or null.
     const std::uint8_t* FindMarkedSampler() const;
     // A kind-2 sampler's referenced texture: false when the record is too short for the id.
@@ -73,6 +78,18 @@ public:
     // Follows the parameter block when it lies in moved data.
     void MoveParameters(std::int32_t delta);
 
+    // The texture holder bound to sampler i, shared by every instance of the material. Kept
+    // beside the parameter block: its 32-bit holder slots cannot take our pointers.
+    TextureHolder* GetTextureHolder(std::int32_t i) const {
+        return i >= 0 && std::size_t(i) < holders_.size() ? holders_[std::size_t(i)] : nullptr;
+    }
+    void SetTextureHolder(std::int32_t i, TextureHolder* holder) {
+        if (i >= 0 && std::size_t(i) < holders_.size()) holders_[std::size_t(i)] = holder;
+    }
+    void ReserveTextureHolders(std::int32_t count) {
+        if (count > 0 && holders_.size() < std::size_t(count)) holders_.resize(std::size_t(count), nullptr);
+    }
+
     const std::uint8_t* markedSampler = nullptr;  // set when the textures are bound
     bool placedInArena = false;
 
@@ -84,6 +101,7 @@ private:
     float diffuseAlpha_ = 1.0f;
     std::uint32_t serial_ = 0;
     std::string name_;
+    std::vector<TextureHolder*> holders_;
 };
 
 class MaterialResourceNode final

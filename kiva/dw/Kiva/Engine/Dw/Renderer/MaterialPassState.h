@@ -19,6 +19,8 @@ namespace Varn::Kiva::Engine::Dw::Renderer {
 
 class LightNode;
 class ModulatedLightSet;
+class VertexShader;
+class PixelShader;
 
 // Material flags: the first 16 bits of a material's parameter block.
 constexpr std::uint16_t kMaterialBlended = 0x1;
@@ -57,16 +59,17 @@ struct LightCountKey {
 };
 void MakeLightCountKey(LightCountKey& key, LightNode* const* lights, std::int32_t count, std::uint8_t lightValue);
 
-// A material's shader permutations by light key (the shader drivers own the real sets).
+// A material's shader permutations by light key: the handle whose render-interface shader
+// draws (its drivers run before the draw).
 class IShaderPermutationSet {
 public:
     virtual ~IShaderPermutationSet() = default;
-    virtual RenderInterface::VertexShader* FindVertexPermutation(const LightCountKey& key) = 0;
-    virtual RenderInterface::PixelShader* FindPixelPermutation(const LightCountKey& key) = 0;
+    virtual VertexShader* FindVertexPermutation(const LightCountKey& key) = 0;
+    virtual PixelShader* FindPixelPermutation(const LightCountKey& key) = 0;
 };
 struct ShaderChoice {
-    RenderInterface::VertexShader* vertexShader = nullptr;
-    RenderInterface::PixelShader* pixelShader = nullptr;
+    VertexShader* vertexShader = nullptr;
+    PixelShader* pixelShader = nullptr;
 };
 // Both context overrides when both are set; otherwise each missing one from the set by the
 // key of group 0 (vertex) or group 1 (pixel) of the context's current light selection (zero

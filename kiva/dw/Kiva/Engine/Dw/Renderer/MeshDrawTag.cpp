@@ -3,15 +3,21 @@
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
+#include <Kiva/Engine/Dw/Renderer/CellGridBatch.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/Renderer/Material.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialPassState.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
 #include <Kiva/Engine/Dw/Renderer/MatrixCollector.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceNode.h>
+#include <Kiva/Engine/Dw/Renderer/RendererReport.h>
 #include <Kiva/Engine/Dw/Renderer/RendererResources.h>
+#include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
+#include <Kiva/Engine/Dw/Renderer/ShadowDepthShaders.h>
+#include <Kiva/Engine/Dw/Renderer/TransformShader.h>
 #include <Kiva/Engine/Dw/Renderer/WindParameter.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
@@ -52,7 +58,62 @@ bool FindJointMatrix(const DrawableObject* drawable, const char* name, Matrix44*
     return true;
 }
 
+// The material's shader list seen as permutations by light key: the key's word is the
+// capability mask, its second word the request tag (byte 5, the light value, is the pass kind).
+class ListPermutations final : public IShaderPermutationSet {
+public:
+    explicit ListPermutations(const MaterialShaderList* list) : list_(list) {}
+    VertexShader* FindVertexPermutation(const LightCountKey& key) override {
+        const MaterialShaderList::VertexSet* set = list_ ? list_->SelectVertexShaderSet(RequestOf(key)) : nullptr;
+        return set ? static_cast<VertexShader*>(set->Front()) : nullptr;
+    }
+    PixelShader* FindPixelPermutation(const LightCountKey& key) override {
+        const MaterialShaderList::PixelSet* set = list_ ? list_->SelectPixelShaderSet(RequestOf(key)) : nullptr;
+        return set ? static_cast<PixelShader*>(set->Front()) : nullptr;
+    }
+
+private:
+    static ShaderSetRequest RequestOf(const LightCountKey& key) {
+        ShaderSetRequest request;
+        request.mask = key.word;
+        std::memcpy(&request.tag, key.bytes, sizeof request.tag);
+        return request;
+    }
+    const MaterialShaderList* list_;
+};
+
 }  // namespace
+
+std::int32_t MeshDrawTag::PermutationId(std::int32_t pass, bool skinned, bool wind, bool direction, bool batched,
+                                        bool baked, std::int32_t bakedMode) {
+    // The transform shader's selector numbers its permutations this way: batched meshes are
+    // its pivoted ones, direction meshes its Ulmarith ones.
+    return TransformShader::SelectIndex(pass, skinned, wind, baked, bakedMode, direction, batched);
+}
+
+bool MeshDrawTag::IsBaked(std::int32_t* mode) const {
+    const Material* data = material ? material->GetMaterial() : nullptr;
+    if (!data) return false;
+    const std::uint8_t* record = data->markedSampler;
+    if (!record) record = data->GetParameterBlock().FindMarkedSampler();
+    if (!record || std::int8_t(record[14]) < 0) return false;
+    if (mode) *mode = std::int8_t(record[15]);
+    return true;
+}
+
+void MeshDrawTag::SelectShaders() {
+    const std::uint16_t flags = GetMaterialFlags();
+    const bool skinned = mesh && !mesh->envelopes.empty();
+    std::int32_t mode = 0;
+    const bool baked = IsBaked(&mode);
+    TransformShader* shaders = GetTransformShader();
+    VertexShader** out[2] = {&colourPassShader, &shadowPassShader};
+    for (std::int32_t pass = 0; pass < 2; ++pass) {
+        permutation[pass] = PermutationId(pass, skinned, (flags & kWindFlag) != 0, (flags & kDirectionFlag) != 0,
+                                          batch != nullptr, baked, mode);
+        *out[pass] = shaders ? shaders->GetShader(permutation[pass]) : nullptr;
+    }
+}
 
 void MeshDrawTag::Attach(ModelInstanceNode* owner, std::int32_t meshIndex) {
     instance = owner;
@@ -234,6 +295,62 @@ void MeshDrawTag::ApplyWind() const {
     SetConstants(kWind, values, 4);
 }
 
+void MeshDrawTag::ChooseShaders() const {
+    DrawContext* context = GetDrawContext();
+    if (!context) return;
+    const Material* data = material ? material->GetMaterial() : nullptr;
+    ListPermutations permutations(data ? data->GetShaderList() : nullptr);
+    const ShaderChoice choice = ChooseShadersByLights(*context, &permutations, 0);
+    RenderInterface::VertexShader* vertex = choice.vertexShader ? choice.vertexShader->shader : nullptr;
+    RenderInterface::PixelShader* pixel = choice.pixelShader ? choice.pixelShader->shader : nullptr;
+    // Other shaders than the device's: the material's states go again with them.
+    if (vertex != RenderInterface::GetCurrentVertexShader() || pixel != RenderInterface::GetCurrentPixelShader())
+        context->tagState.lastMaterial = nullptr;
+    context->tagState.vertexShader = choice.vertexShader;
+    context->tagState.pixelShader = choice.pixelShader;
+}
+
+void MeshDrawTag::SetShaders() {
+    const DrawContext* context = GetDrawContext();
+    if (!context) return;
+    RenderInterface::VertexShader* vertex = context->tagState.vertexShader ? context->tagState.vertexShader->shader : nullptr;
+    RenderInterface::PixelShader* pixel = context->tagState.pixelShader ? context->tagState.pixelShader->shader : nullptr;
+    if (vertex != RenderInterface::GetCurrentVertexShader()) RenderInterface::renderSetVertexShader(vertex);
+    if (pixel != RenderInterface::GetCurrentPixelShader()) RenderInterface::renderSetPixelShader(pixel);
+}
+
+void MeshDrawTag::ApplyShadowDepthValue() const {
+    DrawContext* context = GetDrawContext();
+    if (!context) return;
+    const std::int32_t c = context->cascadeIndex >= 0 && context->cascadeIndex < 2 ? context->cascadeIndex : 0;
+    const std::int32_t biasIndex = instance && instance->GetPartFlag() ? c + 2 : c;
+    const float d = instance && instance->shadowDepthOffset > 0.0f ? instance->shadowDepthOffset : 0.0f;
+    context->shadowDepthValue = (context->shadowDepthSlope * d + context->shadowDepthBias[biasIndex]) / context->shadowDepthRange[c];
+}
+
+PixelShader* MeshDrawTag::ShadowPixelShader() const {
+    const ShadowMapShader* family = GetShadowMapShader();
+    if (!family) return nullptr;
+    const float alpha = instance ? instance->alpha : 1.0f;
+    // Always an odd member: 1 + 2t + 4 x bit 1 + 8 x baked.
+    return family->shaders[ShadowMapShader::SelectIndex(IsBaked(), GetMaterialFlags(), alpha)];
+}
+
+PixelShader* MeshDrawTag::PrepassPixelShader(float combinedAlpha) const {
+    const DepthShader* family = GetDepthShader();
+    if (!family) return nullptr;
+    return family->shaders[DepthShader::SelectIndex(IsBaked(), GetMaterialFlags(), combinedAlpha, batch != nullptr)];
+}
+
+PixelShader* MeshDrawTag::SecondDrawPixelShader() const {
+    const DepthShader* family = GetDepthShader();
+    if (!family) return nullptr;
+    // Entry bit 1 + 2 x baked + 4 x batched of the odd members.
+    const std::uint16_t flags = GetMaterialFlags();
+    const std::int32_t entry = ((flags & kAlphaTestFlag) ? 1 : 0) + (IsBaked() ? 2 : 0) + (batch ? 4 : 0);
+    return family->shaders[2 * entry + 1];
+}
+
 void MeshDrawTag::ApplyDrawConstants() {
     DrawContext* context = GetDrawContext();
     if (context) {
@@ -241,39 +358,110 @@ void MeshDrawTag::ApplyDrawConstants() {
         context->modelFlag = instance && instance->GetPartFlag() ? 1 : 0;
         for (int i = 0; i < 4; ++i) context->groupValue.v[i] = colourA[i] * colourB[i];
     }
-    ApplySkinSourceAndLink();
-    ApplyTransforms();
-    const DrawContext* current = GetDrawContext();
-    MatrixCollector::SetSkinningSwitch(current && current->skinCollector);
-    ApplyPositionDecoding();
+}
+
+void MeshDrawTag::ApplyDirectionAndWind() const {
     const std::uint16_t flags = GetMaterialFlags();
     if (flags & kDirectionFlag) ApplyDirectionConstants();
     if (flags & kWindFlag) ApplyWind();
 }
 
+void MeshDrawTag::DrawGeometry() const {
+    if (batch)
+        batch->Draw();
+    else if (mesh)
+        mesh->Draw();
+}
+
 void MeshDrawTag::FinishDraw() {
-    if (mesh) mesh->Draw();
     if (DrawContext* context = GetDrawContext()) {
         ++context->drawCount;
         context->lastStateGroup = std::int32_t(stateGroup);
     }
 }
 
+namespace {
+void ApplyTransformsAndSkin(const MeshDrawTag& tag) {
+    tag.ApplySkinSourceAndLink();
+    tag.ApplyTransforms();
+    const DrawContext* context = GetDrawContext();
+    MatrixCollector::SetSkinningSwitch(context && context->skinCollector);
+    tag.ApplyPositionDecoding();
+}
+}  // namespace
+
 void MeshDrawTag::Draw() {
     ApplyCommonState(true);
     ApplyDrawConstants();
+    ChooseShaders();
+    ApplyTransformsAndSkin(*this);
+    const DrawableObject* drawable = instance ? instance->GetDrawable() : nullptr;
+    static const float kOpaque[4] = {1, 1, 1, 1};
+    if (material) material->ApplyColourPass(TagFade(colourA, colourB, drawable ? drawable->colour : kOpaque), batch != nullptr);
+    ApplyDirectionAndWind();
+    if (instance) instance->ApplyMaterialAnimation();
+    SetShaders();
+    DrawGeometry();
+    const DrawTagQueue* queue = GetDrawTagQueue();
+    // 0xFFF until the queue renders a pass; 255 in its depth-sorted pass.
+    const std::uint32_t passWord = queue ? queue->passWord : 0xFFF;
+    if ((passWord & 0xFF) != 0 && (GetMaterialFlags() & kSecondDrawFlag)) DrawSecondPass();
     FinishDraw();
+}
+
+void MeshDrawTag::DrawSecondPass() {
+    DrawContext* context = GetDrawContext();
+    if (!context) return;
+    context->overrideVertexShader = colourPassShader;
+    context->overridePixelShader = SecondDrawPixelShader();
+    ChooseShaders();
+    RenderInterface::SetAlphaBlendEnable(false);
+    RenderInterface::SetAlphaTestEnable(false);
+    if (context->secondPassCallback) context->secondPassCallback(false);
+    if (material) material->ApplyVertexOnly();
+    if (instance) instance->ApplyMaterialAnimation();
+    SetShaders();
+    DrawGeometry();
+    context->overrideVertexShader = nullptr;
+    context->overridePixelShader = nullptr;
+    if (context->secondPassCallback) context->secondPassCallback(true);
 }
 
 void MeshDrawTag::DrawShadow() {
     ApplyCommonState(false);
     ApplyDrawConstants();
+    ApplyShadowDepthValue();
+    if (DrawContext* context = GetDrawContext()) {
+        // The draw manager clears the overrides when its shadow pass ends.
+        context->overrideVertexShader = shadowPassShader;
+        context->overridePixelShader = ShadowPixelShader();
+    }
+    ChooseShaders();
+    ApplyTransformsAndSkin(*this);
+    if (material) material->ApplyVertexOnly();
+    ApplyDirectionAndWind();
+    if (instance) instance->ApplyMaterialAnimation();
+    SetShaders();
+    DrawGeometry();
     FinishDraw();
 }
 
 void MeshDrawTag::DrawPrepass() {
     ApplyCommonState(false);
     ApplyDrawConstants();
+    const DrawableObject* drawable = instance ? instance->GetDrawable() : nullptr;
+    const float drawableAlpha = drawable ? drawable->colour[3] : 1.0f;
+    if (DrawContext* context = GetDrawContext()) {
+        context->overrideVertexShader = colourPassShader;
+        context->overridePixelShader = PrepassPixelShader(drawableAlpha * colourB[3] * colourA[3]);
+    }
+    ChooseShaders();
+    ApplyTransformsAndSkin(*this);
+    if (material) material->ApplyVertexOnly();
+    ApplyDirectionAndWind();
+    if (instance) instance->ApplyMaterialAnimation();
+    SetShaders();
+    DrawGeometry();
     FinishDraw();
 }
 

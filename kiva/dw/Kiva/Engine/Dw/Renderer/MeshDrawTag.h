@@ -15,6 +15,8 @@ class Mesh;
 class ModelInstanceNode;
 class MaterialInstanceNode;
 class CellGridBatch;
+class VertexShader;
+class PixelShader;
 
 class MeshDrawTag : public DrawTag {
 public:
@@ -28,6 +30,18 @@ public:
     // part flag is 0), the layer and colour group (parameter bytes 2 and 3, 255 none) and the
     // kind (translucent bit 0, else bit 11, else bit 10).
     void SetMaterial(MaterialInstanceNode* m);
+    // The transform shaders of the colour and shadow passes for the mesh, the material's flags
+    // and its baked-light map; called once the material is bound.
+    void SelectShaders();
+    // The transform-shader permutation of pass 0 (colour) or 1 (shadow): batched 15/16 (pass 1:
+    // 34/35), else direction 17/18 (36/37), else the baked mode's place (0 none, mode + 1 for
+    // modes 0-3) in the block of five of plain, wind or skinned meshes, pass 1 adding 19. A
+    // skinned mesh with wind takes the skinned entries (reported once).
+    static std::int32_t PermutationId(std::int32_t pass, bool skinned, bool wind, bool direction, bool batched,
+                                      bool baked, std::int32_t bakedMode);
+    // Whether the material has a baked-light map (its marked sampler's index byte is not
+    // negative), and that map's mode byte.
+    bool IsBaked(std::int32_t* mode = nullptr) const;
     bool IsDrawable() const { return enabled && visible && material; }
     // Skinned tags are never culled: their box does not follow the joints.
     bool IsOutsideFrustum(const ::Varn::Kiva::Engine::Math::Frustum& frustum) const;
@@ -48,6 +62,9 @@ public:
     };
     static constexpr std::uint16_t kDirectionFlag = 0x8000;
     static constexpr std::uint16_t kWindFlag = 0x40;
+    static constexpr std::uint16_t kAlphaTestFlag = 0x2;  // odd pixel-table entries
+    static constexpr std::uint16_t kCutOutFlag = 0x4;
+    static constexpr std::uint16_t kSecondDrawFlag = 0x2000;
     static constexpr std::uint32_t kDitherStage = 15;
 
     // The first word of the bound material's parameter block; 0 without one.
@@ -70,6 +87,22 @@ public:
     // Registers 176-179: the current wind's rows (in model space unless batched) and powers;
     // zero without a wind that holds a power set.
     void ApplyWind() const;
+    // The material's vertex and pixel shader handles for the drawable's lights, or the
+    // context's overrides, recorded in the tag-state cache; the last material is forgotten when
+    // either differs from the device's.
+    void ChooseShaders() const;
+    // Each recorded shader set on the device only when it differs from the current one (null:
+    // the render interface's default).
+    static void SetShaders();
+    // The shadow pass's depth value from the context's slope, bias and range and the owner's
+    // shadow depth offset.
+    void ApplyShadowDepthValue() const;
+    // The pixel shaders of the three depth-only draws: the shadow-map family's members
+    // 1, 3, .., 15 (shadow), the depth family's 0-15 (pre-pass) and its odd ones (second
+    // draw). Null when the family does not exist.
+    PixelShader* ShadowPixelShader() const;
+    PixelShader* PrepassPixelShader(float combinedAlpha) const;
+    PixelShader* SecondDrawPixelShader() const;
     // The world matrix the transforms use.
     ::Varn::Kiva::Engine::Math::Matrix44 GetWorldMatrix() const;
 
@@ -81,7 +114,10 @@ public:
 private:
     // Shared by the passes: context tag fields, transforms, decoding, direction constants.
     void ApplyDrawConstants();
+    void ApplyDirectionAndWind() const;
+    void DrawGeometry() const;
     void FinishDraw();
+    void DrawSecondPass();
 
 public:
     ::Varn::Kiva::Engine::Math::Vector GetCenter() const override;
@@ -97,6 +133,9 @@ public:
     float colourA[4] = {1, 1, 1, 1};  // colour groups
     float colourB[4] = {1, 1, 1, 1};  // instance groups
     std::uint8_t colourGroup = 0;  // 255: none
+    VertexShader* colourPassShader = nullptr;
+    VertexShader* shadowPassShader = nullptr;
+    std::int32_t permutation[2] = {-1, -1};
     std::uint8_t visible = 1;
     std::uint8_t rigid = 0;
 };

@@ -65,6 +65,9 @@ ModelGrid ReadModelGrid(const ChunkView& root) {
     grid.header = wich.IsValid() ? wich.Payload(0, 0) : nullptr;
     grid.cells = wicg.IsValid() ? wicg.Payload(0, 0) : nullptr;
     grid.elements = wice.IsValid() ? wice.Payload(0, 0) : nullptr;
+    grid.headerSize = wich.IsValid() ? wich.PayloadSize() : 0;
+    grid.cellsSize = wicg.IsValid() ? wicg.PayloadSize() : 0;
+    grid.elementsSize = wice.IsValid() ? wice.PayloadSize() : 0;
     std::uint32_t format = 0;
     bool box = wich.IsValid();
     for (int i = 0; i < 3 && box; ++i)

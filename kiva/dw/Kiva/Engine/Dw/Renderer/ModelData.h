@@ -33,6 +33,7 @@ struct ModelGrid {
     const std::uint8_t* header = nullptr;    // WICH payload
     const std::uint8_t* cells = nullptr;     // WICG payload
     const std::uint8_t* elements = nullptr;  // WICE payload
+    std::uint32_t headerSize = 0, cellsSize = 0, elementsSize = 0;  // payload bytes
     bool valid = false;                      // all three present and format number 5
     float boxMin[3] = {}, boxMax[3] = {};    // from WICH +24 when it holds them
 };

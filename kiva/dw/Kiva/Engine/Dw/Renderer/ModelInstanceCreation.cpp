@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceCreation.h>
+#include <Kiva/Engine/Dw/Renderer/TextureInstance.h>
 #include <Kiva/Engine/Dw/Renderer/RendererReport.h>
 
 #include <Kiva/Engine/Dw/Renderer/ChunkTree.h>
@@ -226,6 +227,7 @@ void BuildInstances(DrawableObject& drawable, const ModelResourceNode& model) {
                 instance->SetLink(&skeleton->GetMatrixRecord(r.parentJoint)->model);
             if (r.secondJoint >= 0 && r.secondJoint < joints)
                 instance->SetAuxiliaryNode(skeleton->GetMatrixRecord(r.secondJoint));
+            instance->SetModelResource(&model);
             instance->Build(parts[r.part], &drawable);
             if (drawable.GetMaterialInstanceCount() > 0) instance->BindMaterials(&drawable);
         }
@@ -252,7 +254,11 @@ DrawableObject* CreateModelInstance(Res::ResourceNode* const* trees, std::int32_
     drawable->words[4] = 1;
     if (!arena) drawable->storageFlags |= DrawableObject::kFreeMaterialPacks;
     const auto& materials = finder.GetMaterials();
-    drawable->CreateMaterialInstances(std::int32_t(materials.size()), materials.data());
+    std::vector<TextureCandidate> textures;
+    for (const ResourceFinder::TextureRecord& r : finder.GetTextures())
+        textures.push_back(TextureCandidate{r.parentId, r.id, r.parentType, r.type, r.node});
+    drawable->CreateMaterialInstances(std::int32_t(materials.size()), materials.data(), textures.data(),
+                                      std::int32_t(textures.size()));
 
     for (ModelResourceNode* model : finder.GetModels()) {
         const char* modelName = model->GetName();

@@ -4,7 +4,10 @@
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/CellGridBatch.h>
 #include <Kiva/Engine/Dw/Renderer/Material.h>
+#include <Kiva/Engine/Dw/Renderer/ModelResourceNode.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialAnimation.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
@@ -22,6 +25,7 @@ namespace Varn::Kiva::Engine::Dw::Renderer {
 namespace Mem = ::Varn::Kiva::Engine::Memory;
 using ::Varn::Kiva::Engine::Math::Aabb;
 using ::Varn::Kiva::Engine::Math::Matrix44;
+using ::Varn::Kiva::Engine::Math::Vector;
 
 namespace {
 
@@ -39,6 +43,22 @@ ModelInstanceNode::~ModelInstanceNode() {
     name_.FreeCopy();
     ReleaseMeshInfos();
     ReleaseTags();
+    DestroyAnimation();
+    name_.FreeCopy();
+}
+
+void ModelInstanceNode::DestroyAnimation() {
+    if (!animation_) return;
+    if (animationInArena_)
+        animation_->~MaterialAnimationContainer();
+    else
+        delete animation_;
+    animation_ = nullptr;
+}
+
+void ModelInstanceNode::ApplyMaterialAnimation() const {
+    const DrawContext* context = GetDrawContext();
+    if (animation_ && context) animation_->Apply(context->currentMaterial, true, true);
 }
 
 const char* ModelInstanceNode::GetName() const {
@@ -51,7 +71,18 @@ void ModelInstanceNode::SetName(const char* text) {
     name_.Set(text);
 }
 
-bool ModelInstanceNode::SetAttribute(const char*, float) { return false; }
+bool ModelInstanceNode::SetAttribute(const char* name, float value) {
+    if (!animation_) {
+        animationInArena_ = IsFixedMemoryActive();
+        animation_ = new (Mem::MakeTag("Kiva.Dw.Renderer.MatAnim")) MaterialAnimationContainer(GetName());
+        if (!animation_) {
+            Report(2, "!!! Error !!! no memory for the material animation of '%s'\n", GetName());
+            return false;
+        }
+    }
+    animation_->SetAttribute(name, value);
+    return false;
+}
 
 void ModelInstanceNode::AddLightGroup(const LightGroup* group) {
     if (lightGroupCount_ >= kMaxLightGroups) return;
@@ -73,7 +104,8 @@ void ModelInstanceNode::Build(const MeshContainer* container, DrawableObject* dr
     containerValueB_ = std::uint16_t(container->versionB);
     partFlag_ = container->partFlag;
 
-    const std::uint32_t count = std::uint32_t(container->meshes.size());
+    const bool batched = IsBatchInstance();
+    const std::uint32_t count = batched ? 1u : std::uint32_t(container->meshes.size());
     if (count == 0) return;
     if (IsFixedMemoryActive()) {
         storageOwned_ = false;
@@ -99,6 +131,25 @@ void ModelInstanceNode::Build(const MeshContainer* container, DrawableObject* dr
         return;
     }
     const Matrix44 bounds = GetLinkMatrix();
+    if (batched) {
+        MeshDrawTag* t = ::new (static_cast<void*>(tagStorage_)) MeshDrawTag();
+        tags_[0] = t;
+        std::vector<const Mesh*> firstMeshes;
+        for (const MeshContainer* part : model_->GetContainers())
+            firstMeshes.push_back(part && !part->meshes.empty() ? part->meshes[0] : nullptr);
+        batchInArena_ = IsFixedMemoryActive();
+        batch_ = new (Mem::MakeTag("Kiva.Dw.Renderer.ModIns"))
+            CellGridBatch(model_->GetGrid(), firstMeshes.data(), std::int32_t(firstMeshes.size()));
+        if (!batch_) Report(2, "!!! Error !!! no memory for the cell grid batch of part '%s'\n", partName_);
+        t->SetMesh(container->meshes.empty() ? nullptr : container->meshes[0]);
+        t->batch = batch_;
+        t->Attach(this, 0);
+        t->worldBox = GetBounds();
+        t->rigid = 0;
+        if (partFlag_ == 0) t->sortKey += 256;
+        tagCount_ = 1;
+        return;
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
         MeshDrawTag* t = ::new (static_cast<void*>(tagStorage_ + i)) MeshDrawTag();
         tags_[i] = t;
@@ -150,8 +201,22 @@ const MatrixCollector* ModelInstanceNode::GetSkinMatrices(std::int32_t meshIndex
     return &meshInfos_[meshIndex].collector;
 }
 
+bool ModelInstanceNode::IsBatchInstance() const { return model_ && model_->GetGrid().valid; }
+
+void ModelInstanceNode::PrepareBatches() {
+    for (std::uint32_t i = 0; i < tagCount_; ++i)
+        if (tags_[i]->batch && tags_[i]->enabled && tags_[i]->visible) tags_[i]->batch->Collect();
+}
+
 void ModelInstanceNode::ReleaseTags() {
     for (std::uint32_t i = 0; i < tagCount_; ++i) tags_[i]->~MeshDrawTag();
+    if (batch_) {
+        if (batchInArena_)
+            batch_->~CellGridBatch();
+        else
+            delete batch_;
+        batch_ = nullptr;
+    }
     if (storageOwned_) {
         Mem::FreeBlock(tagStorage_);
         Mem::FreeBlock(tags_);
@@ -179,6 +244,7 @@ void ModelInstanceNode::BindMaterials(DrawableObject* drawable) {
             }
             if (match) {
                 tag->SetMaterial(instance);
+                tag->SelectShaders();
                 break;
             }
         }
@@ -190,6 +256,12 @@ void ModelInstanceNode::BindMaterials(DrawableObject* drawable) {
 
 Aabb ModelInstanceNode::GetBounds() const {
     Aabb box{};
+    if (IsBatchInstance()) {
+        const ModelGrid& grid = model_->GetGrid();
+        box.min = Vector(grid.boxMin[0], grid.boxMin[1], grid.boxMin[2], 1.0f);
+        box.max = Vector(grid.boxMax[0], grid.boxMax[1], grid.boxMax[2], 1.0f);
+        return box;
+    }
     if (!container_) return box;
     box = container_->partBox;
     if (link_) box.transform(box, *link_);
@@ -197,7 +269,7 @@ Aabb ModelInstanceNode::GetBounds() const {
 }
 
 void ModelInstanceNode::UpdateBounds() {
-    if (!drawable_) return;
+    if (!drawable_ || batch_) return;
     Matrix44 m = drawable_->matrix;
     if (link_) drawable_->matrix.multiply(m, *link_);
     for (std::uint32_t i = 0; i < tagCount_; ++i)

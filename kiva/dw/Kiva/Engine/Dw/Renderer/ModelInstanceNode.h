@@ -21,6 +21,8 @@ class DrawTagQueue;
 class LightNode;
 using LightGroup = std::vector<LightNode*>;
 class MeshContainer;
+class MaterialAnimationContainer;
+class CellGridBatch;
 class ModelResourceNode;
 
 class ModelInstanceNode : public SceneGraph::IAttributeAccessor {
@@ -41,13 +43,23 @@ public:
 
     const char* GetName() const override;
     bool GetAttribute(const char*, float*) const override { return false; }
-    // Always false.
+    // Stores the value in the instance's material animation, made on first use; always false.
     bool SetAttribute(const char* name, float value) override;
+    // The material animation over the context's current material, both stages; nothing
+    // before the first SetAttribute.
+    void ApplyMaterialAnimation() const;
+    const MaterialAnimationContainer* GetMaterialAnimation() const { return animation_; }
 
     // One tag per mesh of container. When the tag arrays cannot be had the instance has no
     // tags (reported); every mesh whose tag gets no material later is reported by
     // BindMaterials.
     void Build(const MeshContainer* container, DrawableObject* drawable);
+    // The model the instance comes from, set before Build: with a valid cell grid the
+    // instance is a batch instance, one tag drawn through a CellGridBatch.
+    void SetModelResource(const ModelResourceNode* model) { model_ = model; }
+    bool IsBatchInstance() const;
+    // Each enabled, visible tag with a batch collects its visible cells.
+    void PrepareBatches();
     void SetName(const char* text);
     // Stores the joint record whose matrix places the instance.
     void SetLink(const ::Varn::Kiva::Engine::Math::Matrix44* linkMatrix) { link_ = linkMatrix; }
@@ -110,6 +122,13 @@ private:
     void ReleaseTags();
     void BuildMeshInfos();
     void ReleaseMeshInfos();
+    void DestroyAnimation();
+
+    MaterialAnimationContainer* animation_ = nullptr;
+    bool animationInArena_ = false;
+    const ModelResourceNode* model_ = nullptr;
+    CellGridBatch* batch_ = nullptr;
+    bool batchInArena_ = false;
 
     const LightGroup* lightGroups_[kMaxLightGroups] = {};
     std::int32_t lightGroupCount_ = 0;
