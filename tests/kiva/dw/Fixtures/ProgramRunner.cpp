@@ -3,6 +3,7 @@
 #include <plat/gpu/Gpu.h>
 #include <vulkan/vulkan.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -733,20 +734,34 @@ ProgramResult RunProgram(const ProgramRun& request) {
         sampled.push_back(
             {std::uint32_t(v.binding), t == request.textures.end() ? &kBlack : &t->second, dimension == 2});
     }
+    // A vertex program compiled from a source shared with its pixel program declares the same
+    // samplers; those share the pixel stage's bindings. Any other vertex sampler is refused.
+    std::vector<std::uint32_t> vertexSamplers;
     for (const Variable& v : vs.variables) {
         const auto p = vs.pointee.find(v.type);
         if (v.storage == kUniformConstant && p != vs.pointee.end() &&
             vs.types[p->second].op == kOpTypeSampledImage) {
-            result.error = "vertex textures are not supported by the runner";
-            return result;
+            const bool shared = std::any_of(sampled.begin(), sampled.end(), [&](const Sampled& s) {
+                return v.binding >= 0 && s.binding == std::uint32_t(v.binding);
+            });
+            if (!shared) {
+                result.error = "vertex textures are not supported by the runner";
+                return result;
+            }
+            vertexSamplers.push_back(std::uint32_t(v.binding));
         }
     }
 
     // Descriptor layouts and sets.
     std::vector<VkDescriptorSetLayoutBinding> samplerBindings;
-    for (const Sampled& s : sampled)
-        samplerBindings.push_back(
-            {s.binding, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr});
+    for (const Sampled& s : sampled) {
+        const bool alsoVertex =
+            std::find(vertexSamplers.begin(), vertexSamplers.end(), s.binding) != vertexSamplers.end();
+        samplerBindings.push_back({s.binding, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
+                                   VkShaderStageFlags(VK_SHADER_STAGE_FRAGMENT_BIT |
+                                                      (alsoVertex ? VK_SHADER_STAGE_VERTEX_BIT : 0)),
+                                   nullptr});
+    }
     const VkDescriptorSetLayoutBinding blockBindings[2] = {
         {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_VERTEX_BIT, nullptr},
         {1, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr}};

@@ -8,7 +8,7 @@ sampler2D s_uSampler : register(s1);
 sampler2D s_vSampler : register(s2);
 
 struct VertexOut {
-    float4 position : POSITION;
+    float4 position : SV_Position;
     float2 uv : TEXCOORD0;
 };
 

@@ -4,7 +4,7 @@ float4 s_code;    // cell size in texture units (x, y), cells per row, cells per
 sampler2D s_fontSampler : register(s0);
 
 struct VertexOut {
-    float4 position : POSITION;
+    float4 position : SV_Position;
     float4 color : COLOR0;
     float2 uv : TEXCOORD0;
 };

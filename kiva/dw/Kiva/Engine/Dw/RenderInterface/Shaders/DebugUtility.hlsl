@@ -10,7 +10,7 @@ float4 ToClip(float2 pixel) {
 }
 
 struct FlatOut {
-    float4 position : POSITION;
+    float4 position : SV_Position;
     float4 color : COLOR0;
 };
 
@@ -26,7 +26,7 @@ float4 FlatPS(float4 color : COLOR0) : COLOR {
 }
 
 struct PreviewOut {
-    float4 position : POSITION;
+    float4 position : SV_Position;
     float2 uv : TEXCOORD0;
 };
 

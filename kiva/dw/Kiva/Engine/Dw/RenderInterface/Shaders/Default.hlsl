@@ -3,7 +3,7 @@ float4x4 s_worldMatrix;
 float4x4 s_viewProjectionMatrix;
 
 struct VertexOut {
-    float4 position : POSITION;
+    float4 position : SV_Position;
     float4 color : COLOR0;
 };
 

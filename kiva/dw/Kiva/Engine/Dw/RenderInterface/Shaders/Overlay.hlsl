@@ -6,7 +6,7 @@ sampler2D s_source : register(s0);
 sampler2D s_destination : register(s1);
 
 struct TexturedOut {
-    float4 position : POSITION;
+    float4 position : SV_Position;
     float2 uv : TEXCOORD0;
 };
 
@@ -21,7 +21,7 @@ float4 FadePS(float2 uv : TEXCOORD0) : COLOR {
     return lerp(tex2D(s_source, uv), tex2D(s_destination, uv), s_alpha.x);
 }
 
-float4 FillVS(float3 position : POSITION) : POSITION {
+float4 FillVS(float3 position : POSITION) : SV_Position {
     return float4(position, 1.0);
 }
 
@@ -30,7 +30,7 @@ float4 FillPS() : COLOR {
 }
 
 struct ScreenOut {
-    float4 position : POSITION;
+    float4 position : SV_Position;
     float4 color : COLOR0;
     float2 uv : TEXCOORD0;
 };

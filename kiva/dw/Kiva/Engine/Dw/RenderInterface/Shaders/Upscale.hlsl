@@ -3,7 +3,7 @@ float4 s_size;  // width, height, 1 / width, 1 / height
 sampler2D s_sourceSampler : register(s0);
 
 struct VertexOut {
-    float4 position : POSITION;
+    float4 position : SV_Position;
     float2 uv : TEXCOORD0;
 };
 
