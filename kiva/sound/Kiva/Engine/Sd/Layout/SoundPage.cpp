@@ -134,7 +134,9 @@ std::int32_t SoundPage::RegisterObject(const void* record, std::int32_t id, bool
     if (id == -1) id = nextId_++;
     if (reinterpret_cast<std::uintptr_t>(record) % 16 != 0) copy = true;
     RemoveById(id);
-    const SoundObjectHeader& h = *static_cast<const SoundObjectHeader*>(record);
+    // Tool messages place records at any offset, so the header is read bytewise.
+    SoundObjectHeader h{};
+    std::memcpy(&h, record, offsetof(SoundObjectHeader, version));
     if (h.type == 0) {
         SdLog(1, "(サウンドアプリ層かLAYプログラマ) Type=NULLでSoundObjectの登録要求が行われました。異常な指示です。 (ObjectID[%d])", id);
         return 0;
