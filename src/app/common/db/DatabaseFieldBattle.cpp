@@ -797,8 +797,8 @@ bool FieldBattleApi::addBattleEntry(const BattleSceneEntry& entry, std::int32_t 
         const DatabasePartyMember* m = manager != nullptr ? manager->getMember(member) : nullptr;
         if (m == nullptr) return false;
         charaName = m->charaName;
-        // The member's battle chara spec is its party row's; without one, the one its character
-        // carries, and a member without either fights as the spec of its own name.
+        // The member's battle character id is its party row's; without one, the one its character
+        // carries, and a member without either fights under its own name.
         const std::uint8_t* partyRow = findResidentRow(kSheetParty, charaName);
         battleSpec = partyRow != nullptr ? Pt::name(partyRow, fieldIndex(ds::schema::kPartyFields, "sBattleCharaSpecId"))
                                          : FixedName{};
