@@ -452,6 +452,13 @@ TEST_F(StepStartTest, WorkMemoryThatCannotBeHadStopsInitializeNamingTheThread) {
             w.Initialize();
         },
         "step's parent thread: its 512 KiB work memory");
+    EXPECT_DEATH(
+        {
+            allocator.refuseSize = 0x40000;  // a worker's 256 KiB
+            RD::World w;
+            w.Initialize();
+        },
+        "step worker 0: its 256 KiB work memory");
     GTEST_FLAG_SET(death_test_style, style);
 }
 
