@@ -277,6 +277,34 @@ TEST_F(CollisionMeshTest, MeshesPastSixteenBitIdsAreRefused) {
 
 // ---- Walks -------------------------------------------------------------------------------------
 
+TEST_F(CollisionMeshTest, LeafWordGivesItsRunOfTriangleIds) {
+    // Eight triangles in one cell: one tree of two leaves over eight ids.
+    Mesh packed;
+    for (int i = 0; i < 8; ++i)
+        packed.Add(Vector(0.01f * i, 0, 0, 1), Vector(0.01f * i + 0.005f, 0, 0, 1), Vector(0.01f * i, 0, 0.005f, 1));
+    packed.Add(Vector(10, 10, 10, 1), Vector(10.5f, 10, 10, 1), Vector(10, 10.5f, 10, 1));
+    std::vector<unsigned char> b = Build(packed);
+    const std::size_t tree = std::size_t(Phy::GetTree(b.data() + Get<std::uint32_t>(b, 44), 0) - b.data());
+    ASSERT_EQ(Get<std::uint32_t>(b, tree + 20), 8u);
+    const std::size_t nodes = tree + Get<std::uint32_t>(b, tree + 16), ids = tree + Get<std::uint32_t>(b, tree + 24);
+    std::size_t first = 0;
+    while (Get<std::uint16_t>(b, nodes + 16 * first + 14) == 0xFFFF) ++first;
+    // 0x8005: three triangles (bits 14 to 15 hold count - 1) from id position 5.
+    Set<std::uint16_t>(b, nodes + 16 * first + 14, 0x8005);
+    ASSERT_TRUE(Phy::CheckGridBinary(b.data(), b.size())) << messages.all;
+    Phy::TreeWalkCursor cur;
+    ASSERT_TRUE(Phy::BeginTreeWalk(cur, b.data() + Get<std::uint32_t>(b, 44), 0, Vector(-1, -1, -1, 1),
+                                   Vector(1, 1, 1, 1)));
+    for (std::size_t k = 5; k < 8; ++k) {
+        std::uint16_t id;
+        ASSERT_TRUE(Phy::NextTreeTriangle(cur, id));
+        EXPECT_EQ(id, Get<std::uint16_t>(b, ids + 2 * k)) << k;
+    }
+    // 0xC006 would run past the eight ids.
+    Set<std::uint16_t>(b, nodes + 16 * first + 14, 0xC006);
+    EXPECT_FALSE(Phy::CheckGridBinary(b.data(), b.size()));
+}
+
 TEST_F(CollisionMeshTest, WalkFindsEveryTriangleWhoseBoxMeetsTheQuery) {
     std::mt19937 rng(11);
     const Mesh m = RandomMesh(rng, 3000, 50.0f, 1.5f);
