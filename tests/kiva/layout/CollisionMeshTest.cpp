@@ -412,13 +412,22 @@ TEST_F(CollisionMeshTest, DamagedBinariesAreRefusedWithTheirMessage) {
     EXPECT_FALSE(Phy::CheckGridBinary(good.data(), good.size() / 2));
 }
 
-TEST_F(CollisionMeshTest, WrongVersionIsReportedButAStructurallySoundBinaryPasses) {
+TEST_F(CollisionMeshTest, AWrongVersionIsNoPartOfTheCheckOrOfTheLayoutsWalk) {
     CU::ByteArray out;
     ASSERT_TRUE(CU::BuildBoxMesh(out, Vector(1, 1, 1, 0), true, true, true));
     std::vector<unsigned char> b = Copy(out);
     Set<std::uint16_t>(b, 12, 529);
+    const std::uint32_t collection = Get<std::uint32_t>(b, 44) + Get<std::uint32_t>(b, Get<std::uint32_t>(b, 36));
+    Set<std::uint16_t>(b, collection + 8, 255);
     EXPECT_TRUE(Phy::CheckGridBinary(b.data(), b.size()));
+    EXPECT_FALSE(Walk(b, Vector(-2, -2, -2, 1), Vector(2, 2, 2, 1)).empty());
+    EXPECT_EQ(messages.all, "");
+    // The detectors' and casts' report.
+    Phy::ReportGridVersion(b.data());
+    Phy::ReportCollectionVersion(b.data() + collection);
     EXPECT_NE(messages.all.find("MeshCachedDetector: GridBinary is not valid!!!"), std::string::npos);
+    EXPECT_NE(messages.all.find("MeshCachedDetector: AABBTreeBinaryCollectionHeader is not valid!!!"),
+              std::string::npos);
 }
 
 // ---- Walking a mesh shape in a world box -------------------------------------------------------

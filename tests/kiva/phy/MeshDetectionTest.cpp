@@ -371,6 +371,30 @@ TEST_F(MeshWorldTest, DamagedMeshHasNoContactsAndNoHits) {
     }
 }
 
+TEST_F(MeshWorldTest, WrongVersionsAreReportedOnEveryWalkAndTheMeshStillCollides) {
+    MeshBlock floor = BuildMesh(Floor());
+    std::uint32_t base, table, first;
+    std::memcpy(&base, floor.Bytes() + 44, 4);
+    std::memcpy(&table, floor.Bytes() + 36, 4);
+    std::memcpy(&first, floor.Bytes() + table, 4);
+    const std::uint16_t grid = 529, collection = 255;
+    std::memcpy(floor.Bytes() + 12, &grid, 2);
+    std::memcpy(floor.Bytes() + base + first + 8, &collection, 2);
+    Mesh(floor, P(0, 0, 0));
+    RD::RigidBody* ball = Body(P(0, 0.45f, 0));
+    ball->AddSphereShape(0.5f);
+    Rebuild();
+    EXPECT_TRUE(handler.messages.empty());  // taking the binary checks its structure only
+    EXPECT_EQ(Contacts(ball).size(), 1u);
+    EXPECT_TRUE(Said("MeshCachedDetector: GridBinary is not valid!!!"));
+    EXPECT_TRUE(Said("MeshCachedDetector: AABBTreeBinaryCollectionHeader is not valid!!!"));
+    handler.messages.clear();
+    ball->SetActive(false);
+    EXPECT_NEAR(Ray(P(0, 5, 0), Dir(0, -1, 0)).distance, 5.0f, 1e-5f);
+    EXPECT_TRUE(Said("MeshCachedDetector: GridBinary is not valid!!!"));
+    EXPECT_TRUE(Said("MeshCachedDetector: AABBTreeBinaryCollectionHeader is not valid!!!"));
+}
+
 // ---- Casts ------------------------------------------------------------------------------
 
 TEST_F(MeshWorldTest, RayHitsTheNearestTriangleWithItsNumberAndNormal) {

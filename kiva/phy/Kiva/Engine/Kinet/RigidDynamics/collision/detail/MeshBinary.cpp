@@ -53,7 +53,6 @@ bool CheckTree(const unsigned char* tree, std::uint64_t room, std::uint32_t tria
 
 bool CheckCollection(const unsigned char* c, std::uint64_t room, std::uint32_t triangleCount) {
     if (room < kCollectionHeaderSize) return false;
-    if (Read<std::uint16_t>(c, 8) != kTreeCollectionVersion) Base::Misc::PrintError("%s", kCollectionInvalid);
     const std::uint32_t trees = Read<std::uint32_t>(c, 48), offsets = Read<std::uint32_t>(c, 52);
     if (!Inside(offsets, trees, 4, room)) return false;
     for (std::uint32_t t = 0; t < trees; ++t) {
@@ -128,12 +127,18 @@ std::uint16_t QuantizeWord(float v, float min, float extent, float bias) {
 bool CheckGridBinary(const void* data, std::size_t size) {
     const auto* m = static_cast<const unsigned char*>(data);
     if (!m) return false;
-    if (size >= kGridHeaderSize && Read<std::uint16_t>(m, 12) != kGridBinaryVersion)
-        Base::Misc::PrintError("%s", kGridInvalid);
     bool collectionFault = false;
     if (CheckGridStructure(m, size, collectionFault)) return true;
     Base::Misc::PrintError("%s", collectionFault ? kCollectionInvalid : kGridInvalid);
     return false;
+}
+
+void ReportGridVersion(const unsigned char* binary) {
+    if (Read<std::uint16_t>(binary, 12) != kGridBinaryVersion) Base::Misc::PrintError("%s", kGridInvalid);
+}
+
+void ReportCollectionVersion(const unsigned char* collection) {
+    if (Read<std::uint16_t>(collection, 8) != kTreeCollectionVersion) Base::Misc::PrintError("%s", kCollectionInvalid);
 }
 
 void BeginGridWalk(GridWalk& w, const unsigned char* binary, const Vector& boxMin, const Vector& boxMax,

@@ -124,9 +124,11 @@ void WalkMesh(const unsigned char* binary, const Vector& lo, const Vector& hi, c
               Visit visit) {
     GridWalk grid;
     BeginGridWalk(grid, binary, lo, hi);
+    ReportGridVersion(binary);
     while (const unsigned char* collection = NextGridCollection(grid)) {
         const std::uint32_t trees = TreeCount(collection);
         for (std::uint32_t t = 0; t < trees; ++t) {
+            ReportCollectionVersion(collection);
             if (treeFilter) {
                 const unsigned char* tree = GetTree(collection, t);
                 if (!MeshSummaryPasses(*treeFilter, Read<std::uint16_t>(tree, 64), Read<std::uint16_t>(tree, 66)))
@@ -172,6 +174,7 @@ void WalkRayCells(const unsigned char* m, const Vector& lo, const Vector& hi, co
                   const float grow[3], Reach reach, Visit visit) {
     GridWalk range;
     BeginGridWalk(range, m, lo, hi);
+    ReportGridVersion(m);
     if (range.done) return;
     Vector gmin, gmax;
     GetGridBox(m, gmin, gmax);
@@ -217,6 +220,7 @@ void WalkMeshAlongRay(const unsigned char* binary, const Vector& lo, const Vecto
     WalkRayCells(binary, lo, hi, org, inv, grow, reach, [&](const unsigned char* collection) {
         const std::uint32_t trees = TreeCount(collection);
         for (std::uint32_t t = 0; t < trees; ++t) {
+            ReportCollectionVersion(collection);
             const unsigned char* tree = GetTree(collection, t);
             if (treeFilter &&
                 !MeshSummaryPasses(*treeFilter, Read<std::uint16_t>(tree, 64), Read<std::uint16_t>(tree, 66)))
