@@ -399,6 +399,8 @@ TEST_F(CollisionMeshTest, DamagedBinariesAreRefusedWithTheirMessage) {
         // The walk quantises against the tree's box: a box it cannot divide by is refused.
         {"tree box not a number", [&](auto& b) { Set<float>(b, tree0 + 36, std::nanf("")); }, collection},
         {"tree box of no width", [&](auto& b) { Set<float>(b, tree0 + 48, Get<float>(b, tree0 + 32)); }, collection},
+        // The walks read nodes in place as 16-byte records.
+        {"nodes off their 16-byte boundary", [&](auto& b) { Set<std::uint32_t>(b, tree0 + 16, 88u); }, collection},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> b = good;
@@ -407,6 +409,15 @@ TEST_F(CollisionMeshTest, DamagedBinariesAreRefusedWithTheirMessage) {
         EXPECT_FALSE(Phy::CheckGridBinary(b.data(), b.size())) << c.name;
         EXPECT_NE(messages.all.find(c.message), std::string::npos) << c.name << ": " << messages.all;
     }
+    // A sound binary placed off a 16-byte boundary.
+    std::vector<Vector> aligned(good.size() / sizeof(Vector) + 2);
+    unsigned char* shifted = reinterpret_cast<unsigned char*>(aligned.data()) + 8;
+    std::memcpy(shifted, good.data(), good.size());
+    messages.all.clear();
+    EXPECT_FALSE(Phy::CheckGridBinary(shifted, good.size()));
+    EXPECT_NE(messages.all.find(grid), std::string::npos);
+    std::memcpy(aligned.data(), good.data(), good.size());
+    EXPECT_TRUE(Phy::CheckGridBinary(aligned.data(), good.size()));
     // Too short for its own header, and cut short.
     EXPECT_FALSE(Phy::CheckGridBinary(good.data(), 100));
     EXPECT_FALSE(Phy::CheckGridBinary(good.data(), good.size() / 2));
