@@ -197,6 +197,23 @@ struct NextItemInfo {
     std::int32_t count = 0;
 };
 bool getNextItemInfo(const FixedName* name, NextItemInfo* out);
+// An accessory's upgrade chain: each "r_itemwp" row's upgrade id names the next accessory, or
+// is a number when it begins with a digit. Walks at most five steps from name until an
+// accessory the party holds: the start, the held one, its next name, its number and the step
+// count + 2. false for another kind, an empty upgrade id or nothing held on the way.
+struct HeldUpgradeInfo {
+    FixedName start{};
+    FixedName found{};
+    FixedName next{};
+    std::int32_t number = 0;
+    std::int32_t steps = 0;
+};
+bool findHeldUpgrade(const FixedName* name, HeldUpgradeInfo* out);
+// The accessory bag's piece of that name becomes the new accessory (the leader recomputed
+// when a style wears it); trophy progress 22; the new accessory's counter and the menu's
+// upgrade counter (use counter 7, stopping above 10,000) rise, the latter telling trophy
+// progress 28 from 30 on. false when the bag holds no such piece.
+bool upgradeEquipmentInBag(const FixedName* name, const FixedName* newName);
 // The name of the equipment whose id the member keeps in parameter 70 + slot; empty when the
 // slot is -1, the member unknown or the id -1.
 FixedName* getMemberSlotEquipmentName(std::int32_t member, std::int32_t slot, FixedName* out);
@@ -265,9 +282,10 @@ bool testFlagTableC(std::int32_t bit);
 std::int32_t getByteFlagA();
 std::int32_t getByteFlagB();
 // The progress reset a script command runs: the party manager's progress tables (see
-// DatabasePartyManager::resetProgressTables), the menu's record highs raised, the key items
-// whose row is not permanent removed, the menu's quest state and short text cleared and flag
-// 11 of its second flag table cleared.
+// DatabasePartyManager::resetProgressTables), the menu's record highs raised, a "wea_ea08"
+// and a "shi_ea08" added and counted, the key items whose row is not permanent removed, the
+// menu's quest state and short text cleared, flag 11 of its second flag table cleared, and
+// every registered suspend-save listener told that a new cycle begins.
 void resetProgressState();
 
 // Row indexes of a name in "r_annalis" (histories) and "r_gatetab" (gates); -1 without the
@@ -347,8 +365,7 @@ bool isPartyMemberName(const FixedName* name);
 void setPartyName(const FixedName* name);
 FixedName* getPartyName(FixedName* out);
 // Script commands on the party: kind 3 the held count of the named item, kind 10 stores the
-// name as the party's name (1); kind 8 (a reset step of the party data that is not kept in this
-// build) answers 0 with one log line; other kinds 0.
+// name as the party's name (1); kind 8 prints the battle list ("[btdebug]" lines); other kinds 0.
 std::int32_t partyCommand(std::int32_t kind, std::int32_t, std::int32_t, std::int32_t, const char* text,
                           const FixedName* name);
 // Script commands on a member: kind 1 its level; kinds 5, 8 and 9 (member words and counters

@@ -10,6 +10,7 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/debug/DebugDraw.h>
+#include <app/common/field/FieldSuspendSave.h>
 #include <gtest/gtest.h>
 #include <plat/os/Clock.h>
 
@@ -391,6 +392,15 @@ TEST_F(DatabaseApiTest, ByteAndBitTablesKeepTheirSizes) {
 }
 
 TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
+    struct CycleCount : field::ISuspendSaveListener {
+        std::int32_t getSuspendDataSize() override { return 0; }
+        void readSuspendData(Gf::SaveDataSerializer&) override {}
+        void writeSuspendData(Gf::SaveDataSerializer&) override {}
+        void onNewGame() override { ++newGames; }
+        void onNewCycle() override { ++cycles; }
+        int newGames = 0, cycles = 0;
+    } listener;
+    ASSERT_TRUE(field::FieldSuspendSaveContainer::registerListener(&listener));
     DatabaseMenu::createInstance();
     MenuData& menu = DatabaseMenu::instance()->data();
     setTable150Value(3, 1, 5);
@@ -402,6 +412,22 @@ TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
     setFlagTableA(1, 1);
     setFlagTableB(2, 1);
     setFlagTableC(16383, 1);
+    // The field quest record's blocks start in their reset form.
+    EXPECT_EQ(manager_->getFieldQuestBlockWord(1, 20), 0xffffffffu);
+    EXPECT_EQ(manager_->getFieldQuestBlockWord(0, 0), 0u);
+    // Work values 0..255 and event flags 0..4,095 are cleared; the rest carries over.
+    struct Kept {
+        std::int32_t index;
+        bool kept;
+    } work[] = {{0, false}, {255, false}, {256, true}, {287, true}},
+      flags[] = {{0, false}, {4095, false}, {4096, true}, {4607, true}};
+    for (const Kept& k : work) manager_->setPartyTableValue(k.index, 7);
+    for (const Kept& k : flags) manager_->setEventFlagNumber(k.index, true);
+    manager_->setSearchItemValue(255, 7, 1);
+    manager_->setLifeValues(0.5f, 0.25f, 3, 0.1f, 0.2f);
+    for (std::int32_t i = 0; i < kScriptWordCount; ++i) setScriptWord(i, i + 1);
+    manager_->setByteFlagA(4);
+    manager_->setByteFlagB(5);
     setWorldTimeValue(5, 1);
     setGpAux(8);
     manager_->itemBags().push(4, FixedName::fromText("key_no_row"), 1);
@@ -420,7 +446,22 @@ TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
     EXPECT_FALSE(testKindBit512(16, 7));
     EXPECT_TRUE(testBit512(9));  // not one of the reset's tables
     EXPECT_EQ(getByteTableValue(4), 0xff);
-    EXPECT_FALSE(testFlagTableA(1) || testFlagTableB(2) || testFlagTableC(16383));
+    // Flag tables A, B and C are none of the reset's tables.
+    EXPECT_TRUE(testFlagTableA(1) && testFlagTableB(2) && testFlagTableC(16383));
+    for (const Kept& k : work) EXPECT_EQ(getPartyTableValue(k.index), k.kept ? 7 : 0) << k.index;
+    for (const Kept& k : flags) EXPECT_EQ(manager_->testEventFlagNumber(k.index), k.kept) << k.index;
+    EXPECT_EQ(manager_->getSearchItemValue(255, 7), 0);
+    EXPECT_EQ(manager_->getLifeValues().m, 0.0f);
+    EXPECT_EQ(manager_->getLifeValues().ml, 0.0f);
+    EXPECT_EQ(manager_->getLifeValues().word, 0);
+    // Script words 0..3 (the zone words) stay; the mode words 4..10 are cleared.
+    for (std::int32_t i = 0; i < kScriptWordCount; ++i) EXPECT_EQ(getScriptWord(i), i < 4 ? i + 1 : 0) << i;
+    EXPECT_EQ(getByteFlagA(), 0);
+    EXPECT_EQ(getByteFlagB(), 5);
+    EXPECT_EQ(manager_->getFieldQuestBlockWord(1, 0), 0xffffffffu);
+    EXPECT_EQ(manager_->getFieldQuestBlockWord(3, 20), 0u);
+    EXPECT_EQ(listener.cycles, 1);
+    EXPECT_EQ(listener.newGames, 0);
     EXPECT_EQ(getWorldTimeValue(), 0);
     EXPECT_EQ(getGpAux(), 0);
     EXPECT_TRUE(manager_->itemBags().getEntry(4, 0).name.isEmpty());  // no "r_item" row
@@ -441,6 +482,8 @@ TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
     EXPECT_EQ(manager_->getProgressResetCount(), 3);
     DatabasePartyManager::destroyInstance();
     resetProgressState();
+    EXPECT_EQ(listener.cycles, 4);
+    field::FieldSuspendSaveContainer::unregisterListener(&listener);
 }
 
 TEST_F(DatabaseApiTest, RosterFunctionsWorkOnTheCurrentPartyOnly) {
