@@ -5,6 +5,7 @@
 // name) without it. Main thread and the game's update threads; no lock.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <cstdint>
 
@@ -105,6 +106,11 @@ void setHistoryName1(FixedName name);
 FixedName getHistoryName1();
 void setHistoryName2(FixedName name);
 FixedName getHistoryName2();
+// The place a history resumes at: the setter keeps rows 2 (the direction) and 3 (the
+// position); the getter rebuilds the placement: row 0 (d.z, 0, -d.x, 0), row 1 (0, 1, 0, 0),
+// row 2 d, row 3 p. Zero rows (and row 1) without the party manager.
+void setHistoryPlacement(Varn::Kiva::Engine::Math::Matrix44 placement);
+Varn::Kiva::Engine::Math::Matrix44 getHistoryPlacement();
 void clearStoredBlock();
 // A name kept outside the party manager (it outlives a game).
 void setSelectedHistoryName(const FixedName* name);

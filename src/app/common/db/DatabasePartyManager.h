@@ -7,6 +7,7 @@
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseItemBag.h>
 #include <app/common/db/DatabaseParty.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <bitset>
 #include <cstring>
@@ -244,6 +245,14 @@ public:
     void setLastSelectedHistoryId(const FixedName& id);
     void setLastSelectedChaosHistoryId(const FixedName& id);
     void clearStoredBlock() { std::memset(storedBlock_, 0, sizeof storedBlock_); }
+    // The direction and position a history resumes at (four components each, kept as given).
+    void setSavedTransform(const Varn::Kiva::Engine::Math::Vector& direction,
+                           const Varn::Kiva::Engine::Math::Vector& position) {
+        savedDirection_ = direction;
+        savedPosition_ = position;
+    }
+    const Varn::Kiva::Engine::Math::Vector& getSavedDirection() const { return savedDirection_; }
+    const Varn::Kiva::Engine::Math::Vector& getSavedPosition() const { return savedPosition_; }
 
     // Script tables. Entries, slots and kinds outside their ranges read 0 (false) and change
     // nothing; a kind outside 0..16 is also reported. Setters do nothing while locked.
@@ -462,6 +471,8 @@ private:
     float locationPosition_[4] = {};
     FixedName named_[std::int32_t(StoredName::kCount)] = {};
     std::uint8_t storedBlock_[32] = {};
+    Varn::Kiva::Engine::Math::Vector savedDirection_{0.0f, 0.0f, 0.0f, 0.0f};
+    Varn::Kiva::Engine::Math::Vector savedPosition_{0.0f, 0.0f, 0.0f, 0.0f};
     std::int32_t defaultSaveKind_ = 0;
     FixedName locationId_{};
     std::uint8_t locationKind_ = 0;

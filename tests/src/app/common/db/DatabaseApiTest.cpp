@@ -486,6 +486,34 @@ TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
     field::FieldSuspendSaveContainer::unregisterListener(&listener);
 }
 
+TEST_F(DatabaseApiTest, HistoryPlacementKeepsDirectionAndPosition) {
+    using Varn::Kiva::Engine::Math::Matrix44;
+    using Varn::Kiva::Engine::Math::Vector;
+    auto expectRow = [](const Vector& v, float x, float y, float z, float w) {
+        EXPECT_EQ(v.x, x);
+        EXPECT_EQ(v.y, y);
+        EXPECT_EQ(v.z, z);
+        EXPECT_EQ(v.w, w);
+    };
+    Matrix44 in;
+    in.row[0] = Vector{9.0f, 9.0f, 9.0f, 9.0f};  // rows 0 and 1 are not kept
+    in.row[1] = Vector{8.0f, 8.0f, 8.0f, 8.0f};
+    in.row[2] = Vector{0.6f, 0.0f, 0.8f, 0.0f};
+    in.row[3] = Vector{10.0f, -2.0f, 30.5f, 1.0f};
+    setHistoryPlacement(in);
+    const Matrix44 out = getHistoryPlacement();
+    expectRow(out.row[0], 0.8f, 0.0f, -0.6f, 0.0f);
+    expectRow(out.row[1], 0.0f, 1.0f, 0.0f, 0.0f);
+    expectRow(out.row[2], 0.6f, 0.0f, 0.8f, 0.0f);
+    expectRow(out.row[3], 10.0f, -2.0f, 30.5f, 1.0f);
+
+    DatabasePartyManager::destroyInstance();
+    setHistoryPlacement(in);
+    const Matrix44 absent = getHistoryPlacement();
+    expectRow(absent.row[0], 0.0f, 0.0f, -0.0f, 0.0f);
+    expectRow(absent.row[3], 0.0f, 0.0f, 0.0f, 0.0f);
+}
+
 TEST_F(DatabaseApiTest, RosterFunctionsWorkOnTheCurrentPartyOnly) {
     const FixedName hero = FixedName::fromText("c_hero"), mage = FixedName::fromText("c_mage"),
                     pet = FixedName::fromText("c_pet");
