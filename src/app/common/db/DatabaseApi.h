@@ -73,6 +73,28 @@ std::int32_t getScriptWord(std::int32_t index);
 void setScriptWord(std::int32_t index, std::int32_t value);
 void setScriptWord2On();
 void setCurrentZoneId(std::int32_t zone);
+// The words one by one; word 2 is only ever set to 1 (setScriptWord2On).
+inline std::int32_t getScriptWord0() { return getScriptWord(0); }
+inline std::int32_t getScriptWord1() { return getScriptWord(1); }
+inline std::int32_t getScriptWord2() { return getScriptWord(2); }
+inline std::int32_t getScriptWord3() { return getScriptWord(3); }
+inline std::int32_t getScriptWord4() { return getScriptWord(4); }
+inline std::int32_t getScriptWord5() { return getScriptWord(5); }
+inline std::int32_t getScriptWord6() { return getScriptWord(6); }
+inline std::int32_t getScriptWord7() { return getScriptWord(7); }
+inline std::int32_t getScriptWord8() { return getScriptWord(8); }
+inline std::int32_t getScriptWord9() { return getScriptWord(9); }
+inline std::int32_t getScriptWord10() { return getScriptWord(10); }
+inline void setScriptWord0(std::int32_t value) { setScriptWord(0, value); }
+inline void setScriptWord1(std::int32_t value) { setScriptWord(1, value); }
+inline void setScriptWord3(std::int32_t value) { setScriptWord(3, value); }
+inline void setScriptWord4(std::int32_t value) { setScriptWord(4, value); }
+inline void setScriptWord5(std::int32_t value) { setScriptWord(5, value); }
+inline void setScriptWord6(std::int32_t value) { setScriptWord(6, value); }
+inline void setScriptWord7(std::int32_t value) { setScriptWord(7, value); }
+inline void setScriptWord8(std::int32_t value) { setScriptWord(8, value); }
+inline void setScriptWord9(std::int32_t value) { setScriptWord(9, value); }
+inline void setScriptWord10(std::int32_t value) { setScriptWord(10, value); }
 bool isScriptMode6();
 bool isScriptMode7();
 bool isScriptModeB();
@@ -174,6 +196,10 @@ std::int32_t learnAbilitiesFromSheet(std::int32_t member, std::int32_t ignored, 
 // when bag 5 holds none free of the equipped mark. Then the list is sorted. Nothing for an
 // unknown member or a sheet not loaded.
 void applyMemberTable(std::int32_t member, const FixedName* sheetName);
+// Adds the amount to the counter of every member slot in use, stopping at 999,999.
+void addMemberCounterAll(std::int32_t amount);
+// Asks every member slot in use to be recomputed.
+void recalcAllMembers();
 
 // Items. An item's kind is its "r_item" category, with equipment (2) refined by its
 // "r_itemwp" weapon kind into garbs (8) and shields (9); kinds 1, 2, 5, 8 and 9 are held one
@@ -189,6 +215,8 @@ std::int32_t getItemHeldCount(const FixedName* name);
 std::int32_t getItemRoom(const FixedName* name);
 // Counted kinds only: the pieces of kinds 1, 2, 5, 8 and 9 are refused.
 bool addItemToBag(const FixedName* name, std::int32_t count);
+// The same into the bag of the category (0..9); categories 1, 2, 5, 8 and 9 are refused.
+bool addToItemBag(std::int32_t category, const FixedName* name, std::int32_t count);
 // The use counter of the item number (below 64), saturating; the item number.
 std::int32_t countItemUse(const FixedName* name);
 std::int32_t addItemCounter16(const FixedName* name, std::int32_t amount);
@@ -331,6 +359,9 @@ void setMemberSlotMask(std::uint32_t mask);
 // True when every set bit 1..4 of the mask has its member slot in use.
 bool isMemberSlotMaskComplete();
 // Two stored words of the party manager for scripts; the setters return the value.
+// The party manager's two counters (0, and nothing stored, outside 0..1).
+std::int32_t getPartyCounter(std::int32_t index);
+void setPartyCounter(std::int32_t index, std::int32_t value);
 std::int32_t setPartyWordA(std::int32_t value);
 std::int32_t getPartyWordA();
 std::int32_t setPartyWordB(std::int32_t value);

@@ -204,6 +204,14 @@ bool addItemToBag(const FixedName* name, std::int32_t count) {
     return m->itemBags().push(kind, *name, count) > 0;
 }
 
+bool addToItemBag(std::int32_t category, const FixedName* name, std::int32_t count) {
+    DatabasePartyManager* m = manager();
+    if (m == nullptr || name == nullptr || name->isEmpty() || heldPerPiece(category) ||
+        m->itemBags().bag(category) == nullptr)
+        return false;
+    return m->itemBags().push(category, *name, count) > 0;
+}
+
 void setZoneManagerHook(ZoneItemHook* hook) {
     gZoneItemHook = hook;
 }

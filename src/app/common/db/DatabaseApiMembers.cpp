@@ -232,6 +232,22 @@ AbilityId findFreeAbilityItem(DatabasePartyManager* m, const FixedName& itemName
     return AbilityId();
 }
 
+void addMemberCounterAll(std::int32_t amount) {
+    constexpr std::int64_t kCounterMax = 999999;
+    for (std::int32_t handle = 0; handle < kPartyMemberSlots; ++handle) {
+        DatabasePartyMember* record = member(handle);
+        if (record == nullptr) continue;
+        const std::int64_t sum = std::int64_t(record->counter) + amount;
+        record->counter = std::int32_t(std::clamp<std::int64_t>(sum, INT32_MIN, kCounterMax));
+    }
+}
+
+void recalcAllMembers() {
+    DatabasePartyManager* m = manager();
+    for (std::int32_t handle = 0; m != nullptr && handle < kPartyMemberSlots; ++handle)
+        if (m->getMember(handle) != nullptr) m->refreshMember(handle);
+}
+
 void applyMemberTable(std::int32_t id, const FixedName* sheetName) {
     using Item = SheetReader<ds::schema::kItemFields, kSheetItem>;
     DatabasePartyManager* m = manager();

@@ -83,6 +83,7 @@ struct DatabasePartyMember {
     FixedName styleText{};
     std::uint8_t colour = 0;
     std::int32_t refreshCount = 0;  // times the derived values were asked to be recomputed
+    std::int32_t counter = 0;       // raised for every slot in use, at most 999,999
 
     // Parameters (89: maximum HP, 91: the Qvt gauge capacity in hundreds); 1, 5 and 6 are
     // also kept in the derived table.
@@ -361,6 +362,12 @@ public:
     void setPartyWord(std::int32_t which, std::int32_t value) {
         if (which == 0 || which == 1) partyWords_[which] = value;
     }
+    std::int32_t getPartyCounter(std::int32_t index) const {
+        return index == 0 || index == 1 ? partyCounters_[index] : 0;
+    }
+    void setPartyCounter(std::int32_t index, std::int32_t value) {
+        if (index == 0 || index == 1) partyCounters_[index] = value;
+    }
     std::uint32_t getMemberSlotMask() const { return memberSlotMask_; }
     void setMemberSlotMask(std::uint32_t mask) { memberSlotMask_ = mask; }
 
@@ -448,6 +455,7 @@ private:
     std::bitset<kNoticePointFlags> noticePointFlags_;
     std::uint32_t memberSlotMask_ = 0;
     std::int32_t partyWords_[2] = {};
+    std::int32_t partyCounters_[2] = {};
     std::uint32_t itemUse_[64] = {};
     std::uint16_t itemCounters16_[256] = {};
     std::uint32_t itemCategoryCounters_[kItemBagCategories] = {};

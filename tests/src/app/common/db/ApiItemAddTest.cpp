@@ -157,6 +157,21 @@ TEST_F(ApiItemAddTest, AnOverflowingBagIsPrinted) {
     EXPECT_TRUE(m_->itemBags().hasOverflow(0));
 }
 
+TEST_F(ApiItemAddTest, AddingByCategoryRefusesThePieceBags) {
+    const FixedName herb = name("a_herb"), empty{};
+    struct Case {
+        std::int32_t category;
+        const FixedName* name;
+        bool added;
+    } cases[] = {{0, &herb, true}, {3, &herb, true}, {1, &herb, false}, {2, &herb, false}, {5, &herb, false},
+                 {8, &herb, false}, {9, &herb, false}, {10, &herb, false}, {-1, &herb, false},
+                 {0, &empty, false}, {0, nullptr, false}};
+    captureReports();
+    for (const Case& c : cases) EXPECT_EQ(c.added, addToItemBag(c.category, c.name, 2)) << c.category;
+    EXPECT_EQ(2, m_->itemBags().count(0, herb));
+    EXPECT_EQ(2, m_->itemBags().count(3, herb));
+}
+
 TEST_F(ApiItemAddTest, APartnerPieceIsReplacedInPlace) {
     FixedName sword = name("e_sword"), ea00 = name("wea_ea00"), ea08 = name("wea_ea08"), shield = name("shi_ea08");
     DatabaseEquipmentManager* e = DatabaseEquipmentManager::instance();

@@ -154,6 +154,31 @@ TEST_F(ApiMembersTest, AbilitiesFromTheSheetsPassTheirNameFiltersAndAreSorted) {
     EXPECT_EQ(0, learnAbilitiesFromSheet(-1, 0, 0));
 }
 
+TEST_F(ApiMembersTest, CountersOfAllSlotsInUseStopAt999999) {
+    const std::int32_t mage = m_->addMember(name("mage"), 0);
+    ASSERT_GE(mage, 0);
+    addMemberCounterAll(999990);
+    addMemberCounterAll(5);
+    EXPECT_EQ(m_->getMember(hero_)->counter, 999995);
+    addMemberCounterAll(INT32_MAX);
+    EXPECT_EQ(m_->getMember(hero_)->counter, 999999);
+    EXPECT_EQ(m_->getMember(mage)->counter, 999999);
+    addMemberCounterAll(-1000000);
+    EXPECT_EQ(m_->getMember(mage)->counter, -1);
+    // A slot taken later starts from 0.
+    const std::int32_t pet = m_->addMember(name("pet"), 0);
+    EXPECT_EQ(m_->getMember(pet)->counter, 0);
+
+    const std::int32_t before = m_->getMember(hero_)->refreshCount, petBefore = m_->getMember(pet)->refreshCount;
+    recalcAllMembers();
+    EXPECT_EQ(m_->getMember(hero_)->refreshCount, before + 1);
+    EXPECT_EQ(m_->getMember(pet)->refreshCount, petBefore + 1);
+
+    DatabasePartyManager::destroyInstance();
+    addMemberCounterAll(1);
+    recalcAllMembers();
+}
+
 TEST_F(ApiMembersTest, UnknownMembersAnswerAbsent) {
     for (std::int32_t id : {-1, 2, 0x100, 7}) {
         SCOPED_TRACE(id);

@@ -181,6 +181,13 @@ TEST_F(DatabaseApiTest, CountersScriptWordsAndNames) {
     EXPECT_EQ(getScriptWord(3), 100);
     setScriptWord2On();
     EXPECT_EQ(getScriptWord(2), 1);
+    // The one-word forms reach the same words.
+    setScriptWord9(77);
+    EXPECT_EQ(getScriptWord(9), 77);
+    EXPECT_EQ(getScriptWord9(), 77);
+    EXPECT_EQ(getScriptWord3(), 100);
+    setScriptWord0(-5);
+    EXPECT_EQ(getScriptWord0(), -5);
     setScriptWord(6, 1);
     EXPECT_TRUE(isScriptMode7());
     EXPECT_FALSE(isScriptMode6());
@@ -196,6 +203,17 @@ TEST_F(DatabaseApiTest, CountersScriptWordsAndNames) {
     EXPECT_EQ(*getStoredName(&out), a);
     setPartyRecordName(a);
     EXPECT_EQ(getPartyRecordName(), a);
+
+    // Two party counters, apart from the party words.
+    struct CounterCase {
+        std::int32_t index, read;
+    } counters[] = {{0, 11}, {1, 11}, {2, 0}, {-1, 0}};
+    for (const CounterCase& c : counters) {
+        setPartyCounter(c.index, 11);
+        EXPECT_EQ(getPartyCounter(c.index), c.read) << c.index;
+    }
+    EXPECT_EQ(getPartyWordA(), 0);
+    EXPECT_EQ(getPartyWordB(), 0);
 }
 
 TEST_F(DatabaseApiTest, SaveKindsFollowTheScriptWordsAndTheLocation) {
