@@ -159,6 +159,13 @@ void setNameTableEntry(std::int32_t index, const FixedName* name);
 // Party members by member id (unknown ids give 0, -1 for settings, false, an empty name or
 // an empty list, and change nothing).
 FixedName* getMemberName(std::int32_t member, FixedName* out);
+// The text kept in the member record (null while none is kept, or for an unknown member);
+// by name through the party's member lookup.
+const char* getMemberText(std::int32_t member);
+const char* getMemberTextByName(const FixedName* name);
+// A further stored name of the member; false (out emptied) when it is empty or the member
+// unknown.
+bool getMemberExtraName(std::int32_t member, FixedName* out);
 std::int32_t getMemberParam(std::int32_t member, std::int32_t index);
 bool setMemberParam(std::int32_t member, std::int32_t index, std::int32_t value);
 // The sum saturates at the int range.

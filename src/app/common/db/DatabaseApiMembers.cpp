@@ -3,6 +3,7 @@
 #include <app/common/db/DatabaseApiLocal.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetSchemas.h>
@@ -62,6 +63,22 @@ FixedName* getMemberName(std::int32_t id, FixedName* out) {
     const DatabasePartyMember* m = member(id);
     *out = m != nullptr ? m->charaName : FixedName{};
     return out;
+}
+
+const char* getMemberText(std::int32_t id) {
+    const DatabasePartyMember* m = member(id);
+    return m != nullptr ? m->text : nullptr;
+}
+
+const char* getMemberTextByName(const FixedName* name) {
+    return name != nullptr ? getMemberText(findPartyMember(*name)) : nullptr;
+}
+
+bool getMemberExtraName(std::int32_t id, FixedName* out) {
+    const DatabasePartyMember* m = member(id);
+    const FixedName name = m != nullptr ? m->extraName : FixedName{};
+    if (out != nullptr) *out = name;
+    return !name.isEmpty();
 }
 
 std::int32_t getMemberParam(std::int32_t id, std::int32_t index) {

@@ -84,6 +84,8 @@ struct DatabasePartyMember {
     std::uint8_t colour = 0;
     std::int32_t refreshCount = 0;  // times the derived values were asked to be recomputed
     std::int32_t counter = 0;       // raised for every slot in use, at most 999,999
+    const char* text = nullptr;     // borrowed; kept by whoever fills the member
+    FixedName extraName{};
 
     // Parameters (89: maximum HP, 91: the Qvt gauge capacity in hundreds); 1, 5 and 6 are
     // also kept in the derived table.

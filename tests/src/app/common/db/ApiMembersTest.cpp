@@ -179,6 +179,26 @@ TEST_F(ApiMembersTest, CountersOfAllSlotsInUseStopAt999999) {
     recalcAllMembers();
 }
 
+TEST_F(ApiMembersTest, TextAndExtraNameReadTheMemberRecord) {
+    FixedName out = name("junk");
+    EXPECT_EQ(getMemberText(hero_), nullptr);
+    EXPECT_FALSE(getMemberExtraName(hero_, &out));
+    EXPECT_TRUE(out.isEmpty());
+    static const char kText[] = "hero text";
+    m_->getMember(hero_)->text = kText;
+    m_->getMember(hero_)->extraName = name("extra");
+    EXPECT_EQ(getMemberText(hero_), kText);
+    const FixedName hero = name("hero"), stranger = name("stranger");
+    EXPECT_EQ(getMemberTextByName(&hero), kText);
+    EXPECT_EQ(getMemberTextByName(&stranger), nullptr);
+    EXPECT_EQ(getMemberTextByName(nullptr), nullptr);
+    EXPECT_TRUE(getMemberExtraName(hero_, &out));
+    EXPECT_EQ(out, name("extra"));
+    EXPECT_FALSE(getMemberExtraName(-1, &out));
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(getMemberText(5), nullptr);
+}
+
 TEST_F(ApiMembersTest, UnknownMembersAnswerAbsent) {
     for (std::int32_t id : {-1, 2, 0x100, 7}) {
         SCOPED_TRACE(id);
