@@ -667,6 +667,21 @@ TEST_F(DatabaseApiTest, EveryFunctionAnswersAbsentBeforeTheDatabaseExists) {
     std::int32_t h = -1, mi = -1, se = -1, ms = -1;
     splitMilliseconds(&h, &mi, &se, &ms);
     EXPECT_EQ(h + mi + se + ms, 0);
+
+    // The later additions answer absent as well.
+    setPartyCounter(0, 3);
+    EXPECT_EQ(getPartyCounter(0), 0);
+    EXPECT_EQ(getScriptWord5(), 0);
+    EXPECT_EQ(getMemberText(0), nullptr);
+    EXPECT_FALSE(getMemberExtraName(0, &out));
+    HeldUpgradeInfo upgrade;
+    EXPECT_FALSE(findHeldUpgrade(&a, &upgrade));
+    EXPECT_FALSE(upgradeEquipmentInBag(&a, &a));
+    EXPECT_FALSE(addToItemBag(0, &a, 1));
+    EXPECT_EQ(partyCommand(8, 0, 0, 0, nullptr, &a), 0);
+    addMemberCounterAll(1);
+    recalcAllMembers();
+    resetProgressState();
 }
 
 }  // namespace
