@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace Varn::Kiva::Engine::Sd::Layout::LayoutText {
 
@@ -61,6 +62,17 @@ bool NextFloat(float& out) {
     if (!t) return false;
     out = float(std::atof(t));
     return true;
+}
+
+char* ReadLine(std::FILE* file, char* buffer) {
+    while (std::fgets(buffer, kLineSize, file)) {
+        std::size_t n = std::strlen(buffer);
+        if (n > 0 && buffer[n - 1] == '\n') buffer[--n] = 0;
+        if (n > 0 && buffer[n - 1] == '\r') buffer[--n] = 0;
+        if (n == 0 || buffer[0] == ';') continue;
+        return buffer;
+    }
+    return nullptr;
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout::LayoutText

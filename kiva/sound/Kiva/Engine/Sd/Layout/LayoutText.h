@@ -4,6 +4,7 @@
 // separator). One position is shared, so one layout text is read at a time (the readers run
 // under the global sound lock).
 #pragma once
+#include <cstdio>
 
 namespace Varn::Kiva::Engine::Sd::Layout::LayoutText {
 
@@ -13,5 +14,12 @@ char* NextToken(char* line);
 // The next token of the line as a number (atoi / atof); false when the line has none.
 bool NextInt(int& out);
 bool NextFloat(float& out);
+
+inline constexpr int kLineSize = 8192;
+
+// The next line that counts into buffer (kLineSize bytes): one trailing line feed and then
+// one carriage return are cut; empty lines and ";" comments are skipped; a longer line
+// comes in pieces. Null at the end of the file.
+char* ReadLine(std::FILE* file, char* buffer);
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout::LayoutText

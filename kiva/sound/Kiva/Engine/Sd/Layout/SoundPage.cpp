@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Sd/Layout/LayoutText.h>
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
 #include <Kiva/Engine/Sd/Layout/PointSound.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
@@ -314,6 +315,16 @@ void SoundPage::SetPauseOfBank(std::uint32_t bank, bool pause, std::int32_t fade
     });
 }
 
+void SoundPage::AddPosAll(const Vector& offset, bool jump) {
+    Lock lock(lock_);
+    ForEachSound([&](SoundPageNode* n, void*) { n->object->AddPos(offset, jump); });
+}
+
+void SoundPage::TransformPosAll(const Matrix44& m) {
+    Lock lock(lock_);
+    ForEachSound([&](SoundPageNode* n, void*) { n->object->TransformPos(m); });
+}
+
 void SoundPage::SetPauseAll(bool pause, std::int32_t fadeMs) {
     Lock lock(lock_);
     ForEachSound([&](SoundPageNode* n, void*) { n->object->SetPauseState(pause, fadeMs); });
@@ -574,6 +585,46 @@ bool SoundPage::WriteText(std::FILE* file) {
             if (!NodeOf(e)->object->WriteText(file)) return false;
     std::fprintf(file, "[EndOfSoundPage]\n\n");
     return true;
+}
+
+bool SoundPage::ReadText(std::FILE* file) {
+    char* line = static_cast<char*>(SdMemoryAllocator::Allocate(LayoutText::kLineSize, kLabelSoundLayout));
+    if (!line) return false;
+    bool ok = true;
+    SoundObject* current = nullptr;
+    std::int32_t currentId = 0;
+    while (LayoutText::ReadLine(file, line)) {
+        const char* key = LayoutText::NextToken(line);
+        if (!key) {
+            ok = false;
+            break;
+        }
+        int v = 0;
+        if (std::strcmp(key, "EndOfSoundPage") == 0) {
+            break;
+        } else if (std::strcmp(key, "EndOfSoundObject") == 0) {
+            if (current) {
+                current->UpdateBounds();
+                current->ResolveSoundInfo();
+                current->SendToTool();
+                current = nullptr;
+            }
+        } else if (std::strcmp(key, "SoundPageVersion") == 0) {
+            if (!LayoutText::NextInt(v)) ok = false;
+        } else if (std::strcmp(key, "ObjectID") == 0) {
+            if (!LayoutText::NextInt(v)) ok = false;
+            currentId = v;
+        } else if (std::strcmp(key, "Type") == 0) {
+            current = LayoutText::NextInt(v) ? CreateEmptyObject(v, currentId) : nullptr;
+            if (!current) ok = false;
+        } else if (current) {
+            Lock lock(lock_);
+            if (!current->ReadTextKey(key)) ok = false;
+        }
+        if (!ok) break;
+    }
+    SdMemoryAllocator::Free(line);
+    return ok;
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout
