@@ -93,6 +93,22 @@ TEST(LayoutManagerInterfaceTest, AddPosAllMovesEveryPageAndTransformOnlyTheFirst
     EXPECT_EQ(2.0f, PosOf(m, 5, 1).y);
 }
 
+TEST(LayoutManagerInterfaceTest, DistanceByKindAsksThePointSoundAndZeroForTheRest) {
+    PointSoundRecord r = Point(10.0f, 0.0f, 0.0f);
+    r.minRange = 20.0f;
+    r.header.flags |= Layout::k3DFlag;
+    Matrix44 place;
+    place.setIdentity();
+    place.row[3] = Vector(5.0f, 0.0f, 0.0f, 1.0f);  // the instance stands at x 15
+    EXPECT_FLOAT_EQ(10.0f, Layout::DistanceByKind(&r, place, Vector(45.0f, 0.0f, 0.0f, 1.0f)));
+    EXPECT_EQ(0.0f, Layout::DistanceByKind(&r, place, Vector(30.0f, 0.0f, 0.0f, 1.0f)));
+    for (std::uint8_t type : {1, 2, 9, 10, 11, 12, 13}) {
+        r.header.type = type;
+        EXPECT_EQ(0.0f, Layout::DistanceByKind(&r, place, Vector(45.0f, 0.0f, 0.0f, 1.0f))) << int(type);
+    }
+    EXPECT_EQ(0.0f, Layout::DistanceByKind(nullptr, place, Vector()));
+}
+
 // A stand-in obstruction: enters every segment at t (or never, t < 0) and may offer a detour.
 struct Wall : Layout::SoundObject {
     Layout::SoundObjectHeader head{};

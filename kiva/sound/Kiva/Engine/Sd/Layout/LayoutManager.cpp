@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 #include <Kiva/Engine/Sd/Layout/PageController.h>
+#include <Kiva/Engine/Sd/Layout/PointSound.h>
 #include <Kiva/Engine/Sd/Layout/SoundLayoutManager.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
@@ -718,6 +719,21 @@ void LayoutManager::DrawDebugLine(const Vector& a, const Vector& b) {
     const std::int32_t w = client.right / 2, h = client.bottom / 2;
     plat::window::moveTo(debugDc_, w + ToDebugPixels(debugScale_ * la.x), h + ToDebugPixels(debugScale_ * la.z));
     plat::window::lineTo(debugDc_, w + ToDebugPixels(debugScale_ * lb.x), h + ToDebugPixels(debugScale_ * lb.z));
+}
+
+float DistanceByKind(const void* record, const Matrix44& placement, const Vector& listener) {
+    if (!record) return 0.0f;
+    SoundObjectHeader head;
+    std::memcpy(&head, record, sizeof head);
+    switch (head.type) {
+    case PointSound::kType: {
+        PointSoundRecord r;
+        std::memcpy(&r, record, sizeof r);
+        return DistanceToPoint(r, placement, listener);
+    }
+    default:
+        return 0.0f;
+    }
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout

@@ -287,4 +287,8 @@ private:
     plat::os::CriticalSection obstructionLock_;
 };
 
+// How far the listener lies beyond a placed record's audible range (0 inside it), by the
+// record's type; types without a range, and kinds this build does not hold yet, give 0.
+float DistanceByKind(const void* record, const Matrix44& placement, const Vector& listener);
+
 }  // namespace Varn::Kiva::Engine::Sd::Layout
