@@ -653,48 +653,14 @@ bool LayoutManager::ReceiveMessages(const std::uint8_t* data, std::int32_t lengt
 
 bool LayoutManager::WriteText(std::FILE* file) {
     if (!file) return false;
-    std::fprintf(file, "[StartOfSoundLayout]\n");
-    std::fprintf(file, "SoundLayoutVersion = %d\n", 0);
-    std::fprintf(file, "\n");
-    {
-        Guard guard(lock_);
-        for (std::int32_t i = 0; i < pageCount_; ++i)
-            if (!pages_[i]->WriteText(file)) return false;
-    }
-    std::fprintf(file, "[EndOfSoundLayout]\n");
-    std::fprintf(file, "\n");
-    return true;
+    Guard guard(lock_);
+    return LayoutText::WriteLayout(*this, file);
 }
 
 bool LayoutManager::ReadText(std::FILE* file) {
     if (!file) return false;
-    char* line = static_cast<char*>(SdMemoryAllocator::Allocate(LayoutText::kLineSize, kLabelSoundLayout));
-    if (!line) return false;
-    bool ok = true;
-    while (ok && LayoutText::ReadLine(file, line)) {
-        const char* key = LayoutText::NextToken(line);
-        if (!key) {
-            ok = false;
-        } else if (std::strcmp(key, "EndOfSoundLayout") == 0) {
-            break;
-        } else if (std::strcmp(key, "PageID") == 0) {
-            int id = 0;
-            if (!LayoutText::NextInt(id)) {
-                ok = false;
-                continue;
-            }
-            const std::int32_t created = CreatePage(id);
-            // A full array answers 0: that would read a foreign page into the driver's own.
-            if (created == 0 && id != 0) {
-                ok = false;
-                continue;
-            }
-            SoundPage* page = FindPage(created);
-            ok = page && page->ReadText(file);
-        }
-    }
-    SdMemoryAllocator::Free(line);
-    return ok;
+    Guard guard(lock_);
+    return LayoutText::ReadLayout(*this, file);
 }
 
 // ---- Debug view

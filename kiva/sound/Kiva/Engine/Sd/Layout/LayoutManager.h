@@ -181,6 +181,7 @@ public:
     void DeletePageIfSet(std::int32_t id) override;
     void DeletePage(std::int32_t id) override;
     std::int32_t GetPageCount() const { return pageCount_; }
+    SoundPage* GetPageAt(std::int32_t index) const { return index >= 0 && index < pageCount_ ? pages_[index] : nullptr; }
     void RemoveObjectsOfBus(std::int32_t bus, std::int32_t fadeMs) override;
     void SetPauseOfBus(std::int32_t bus, bool pause, std::int32_t fadeMs) override;
     void RemoveObjectsOfBank(std::uint32_t bank, std::int32_t fadeMs) override;
@@ -235,8 +236,7 @@ public:
     void SetBankIdMapper(BankIdMapper mapper) override { tuning_.bankIdMapper = mapper; }
     std::int32_t MapBankId(std::int32_t id) const override { return tuning_.bankIdMapper ? tuning_.bankIdMapper(id) : id; }
 
-    // ---- Layout text
-    // The layout head, every page's block, the layout end; false at the first page that fails.
+    // ---- Layout text (LayoutText), under the manager lock
     bool WriteText(std::FILE* file) override;
     bool ReadText(std::FILE* file) override;
 

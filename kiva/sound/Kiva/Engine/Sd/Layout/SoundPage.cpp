@@ -588,43 +588,9 @@ bool SoundPage::WriteText(std::FILE* file) {
 }
 
 bool SoundPage::ReadText(std::FILE* file) {
-    char* line = static_cast<char*>(SdMemoryAllocator::Allocate(LayoutText::kLineSize, kLabelSoundLayout));
-    if (!line) return false;
-    bool ok = true;
-    SoundObject* current = nullptr;
-    std::int32_t currentId = 0;
-    while (LayoutText::ReadLine(file, line)) {
-        const char* key = LayoutText::NextToken(line);
-        if (!key) {
-            ok = false;
-            break;
-        }
-        int v = 0;
-        if (std::strcmp(key, "EndOfSoundPage") == 0) {
-            break;
-        } else if (std::strcmp(key, "EndOfSoundObject") == 0) {
-            if (current) {
-                current->UpdateBounds();
-                current->ResolveSoundInfo();
-                current->SendToTool();
-                current = nullptr;
-            }
-        } else if (std::strcmp(key, "SoundPageVersion") == 0) {
-            if (!LayoutText::NextInt(v)) ok = false;
-        } else if (std::strcmp(key, "ObjectID") == 0) {
-            if (!LayoutText::NextInt(v)) ok = false;
-            currentId = v;
-        } else if (std::strcmp(key, "Type") == 0) {
-            current = LayoutText::NextInt(v) ? CreateEmptyObject(v, currentId) : nullptr;
-            if (!current) ok = false;
-        } else if (current) {
-            Lock lock(lock_);
-            if (!current->ReadTextKey(key)) ok = false;
-        }
-        if (!ok) break;
-    }
-    SdMemoryAllocator::Free(line);
-    return ok;
+    if (!file) return false;
+    Lock lock(lock_);
+    return LayoutText::ReadPage(*this, file);
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout
