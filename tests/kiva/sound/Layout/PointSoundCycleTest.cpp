@@ -38,9 +38,6 @@ struct FrameDouble : Layout::ILayoutFrame {
     }
     float GetAbGroupFactor(std::uint16_t group) const override { return group == groupA ? factorA : 1.0f; }
     void PushObstructionCandidate(Layout::SoundObject*) override {}
-    bool ObstructionWalk(Vector&, float&, float&, Vector&, float&, float&, float&) override { return false; }
-    bool InsideObstructionFactors(float&, float& filter) override { return filter = 1.0f, false; }
-    void SendExtValue(const Layout::SoundExtValue&) override {}
     const Entry* Find(const Layout::SoundObject* o) const {
         for (const Entry& e : entries)
             if (e.object == o) return &e;

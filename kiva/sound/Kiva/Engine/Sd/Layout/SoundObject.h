@@ -35,14 +35,24 @@ public:
     virtual float GetAbGroupFactor(std::uint16_t group) const = 0;
     // An obstruction for the running obstruction walk.
     virtual void PushObstructionCandidate(SoundObject* obstruction) = 0;
+    // The box obstructions that hold the listener lower volume and filter; false when none
+    // does (none exist without a manager that collects them).
+    virtual bool InsideObstructionFactors(float& volume, float& filter) {
+        (void)volume;
+        filter = 1.0f;
+        return false;
+    }
     // The line from the listener to source through the obstructions; false when it hits none
     // (the outputs then stay 1.0 and 0). On a hit source becomes the first corner or wall.
     virtual bool ObstructionWalk(Vector& source, float& detourVolume, float& filter, Vector& firstHit,
-                                 float& wallVolume, float& wallFilter, float& pathLength) = 0;
-    // The box obstructions that hold the listener scale volume; false when none does.
-    virtual bool InsideObstructionFactors(float& volume, float& filter) = 0;
-    // An extension controller's value for the game's callback.
-    virtual void SendExtValue(const SoundExtValue& value) = 0;
+                                 float& wallVolume, float& wallFilter, float& pathLength) {
+        (void)source, (void)firstHit;
+        detourVolume = filter = wallVolume = wallFilter = 1.0f;
+        pathLength = 0.0f;
+        return false;
+    }
+    // An extension controller's value for the game's callback; dropped without a manager.
+    virtual void SendExtValue(const SoundExtValue& value) { (void)value; }
 };
 
 // The record header, in the machine's byte order.
@@ -211,7 +221,7 @@ public:
     void CalcInteriorAmount(float d, float outer, float inner, float factor);
     void CalcDistanceSend(float d, float inner, float outer);
     void CalcDistanceFilter(float d);
-    // The box obstructions that hold the listener, unless the record ignores obstructions.
+    // Unless flags 2 bit 2: the boxes holding the listener, through the manager.
     bool CalcInsideFactors(float& volume, float& filter);
     float CalcRearAttenuation(const Vector& v, float& volume, float& filter);
     bool ResolveBankIds(std::uint32_t& bank, std::int32_t& sound) const;
