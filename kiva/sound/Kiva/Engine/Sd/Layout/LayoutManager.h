@@ -2,10 +2,10 @@
 // choose each frame which placed sounds may sound (PreUpdate lets every page's objects offer
 // themselves, PostUpdate hands AB groups over, stops or removes the losers and starts or
 // refreshes the winners), the settings the objects read, measurement, statistics, the tool
-// link and the debug view. The sound system's frame runs PreUpdate and PostUpdate under the
-// global sound lock; inside, the manager lock guards the page array and the candidate lock
-// the lists. Obstructions, extension controllers and the other sound kinds are still to
-// come: the obstruction candidates stay empty.
+// link, the layout text, the obstruction walk and the debug view. The sound system's frame
+// runs PreUpdate and PostUpdate under the global sound lock; inside, the manager lock guards
+// the page array, the candidate lock the lists and the obstruction lock one walk's
+// candidates. Callers outside the library reach a page through a PageController.
 #pragma once
 #include <Kiva/Engine/Sd/Layout/ISoundExtCtrlCallback.h>
 #include <Kiva/Engine/Sd/Layout/SoundObject.h>
