@@ -11,7 +11,6 @@
 #include <plat/os/Clock.h>
 #include <plat/os/Sync.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -118,16 +117,10 @@ TEST_F(LayoutConcurrencyTest, GameThreadsSteerPlacedSoundsWhileTheFrameRuns) {
     // The frame: the listener walks back and forth across the ranges, 16 ms per frame.
     const int workerCount = kPageWorkers + kSoundWorkers;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int mostSounding = 0, frames = 0;
     for (int frame = 0; done.load() < workerCount && std::chrono::steady_clock::now() < deadline; ++frame) {
         clock.AdvanceMilliseconds(16);
         listeners->SetMatrix(1, sdlayouttest::ViewAt(float(frame % 30), 0.0f, 0.0f));
         SoundSystem::UpdateVSYNC(16);
-        {
-            plat::os::ScopedCriticalSection global(SoundSystem::GetGlobalLock());
-            mostSounding = std::max(mostSounding, sounds_->GetSoundCount());
-        }
-        ++frames;
         std::this_thread::yield();
     }
     if (done.load() != workerCount) {
@@ -137,7 +130,6 @@ TEST_F(LayoutConcurrencyTest, GameThreadsSteerPlacedSoundsWhileTheFrameRuns) {
     for (std::thread& t : workers) t.join();
     EXPECT_GT(registered.load(), 0);
     EXPECT_GT(placed.load(), 0);
-    EXPECT_GT(mostSounding, 0) << frames << " frames";  // the frame did start placed sounds
 
     manager->RemoveAllObjects(0);
     for (std::int32_t page : {0, 1, 2}) EXPECT_EQ(0, manager->FindPage(page)->GetSoundCount()) << page;
@@ -150,10 +142,32 @@ TEST_F(LayoutConcurrencyTest, GameThreadsSteerPlacedSoundsWhileTheFrameRuns) {
     }
     clock.AdvanceMilliseconds(16);
     SoundSystem::UpdateVSYNC(16);
-    SoundSystem::StopMsecTimer();
     EXPECT_TRUE(SoundSystem::AreAllSoundsStopped());
     EXPECT_EQ(0, sounds_->GetSoundCount());
     EXPECT_EQ(0, sounds_->GetTracksInUse());
+
+    // The layout still works afterwards: a sound beside the listener starts in the frame.
+    Layout::PageController page;
+    manager->GetPageController(&page, 1);
+    Layout::PointSoundRecord r;
+    Layout::PointSound::FillDefaults(r);
+    r.header.bankId = bank_;
+    ASSERT_EQ(3, page.RegisterObject(&r, 3, true));
+    page.SetEnable(true, -1);
+    for (int i = 0; i < 12; ++i) {
+        clock.AdvanceMilliseconds(16);
+        listeners->SetMatrix(1, sdlayouttest::ViewAt(1.0f, 0.0f, 0.0f));
+        SoundSystem::UpdateVSYNC(16);
+    }
+    {
+        plat::os::ScopedCriticalSection global(SoundSystem::GetGlobalLock());
+        const Layout::SoundObject* o = page.GetObject(3);
+        ASSERT_NE(nullptr, o);
+        EXPECT_FALSE(o->GetController().IsEmpty());
+        EXPECT_TRUE(o->IsPlaying());
+    }
+    SoundSystem::StopMsecTimer();
+    SoundSystem::StopAllSoundsMs(0);
 }
 
 }  // namespace

@@ -354,7 +354,7 @@ TEST(LayoutManagerTextTest, ReadingStopsAtWhatCannotBeRead) {
          true, 1},
         {"PageID\n", false, 0},                             // no id
         {"PageID = 1\nObjectID = 4\nType = 3\nMaxRange\n", false, 1},  // a known key without value
-        {"PageID = 1\nObjectID = 4\nType = 5\n", false, 1},  // a kind this build cannot make
+        {"PageID = 1\nObjectID = 4\nType = 15\n", false, 1},  // no such kind
         {"PageID = 1\n=\n", false, 1},                       // a line without a token
         // The array holds one page: a second id must not read into page 0 instead.
         {"PageID = 1\n[EndOfSoundPage]\nPageID = 2\nObjectID = 4\nType = 3\n", false, 1},
