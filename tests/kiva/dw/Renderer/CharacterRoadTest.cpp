@@ -580,4 +580,108 @@ TEST_F(Road, SubStreamsReplaceTheStreamsOfTheirTag) {
     EXPECT_EQ(plain->mesh->vertexBuffers[0]->Current(), sources[1]);
 }
 
+// A field of grass: one part whose mesh has an 8-byte first stream and a 36-byte second
+// stream, and a 2 x 1 cell grid whose cells each place that part once.
+Bytes GrassModel() {
+    fixtures::MeshDescription m;
+    m.name = "grass";
+    m.vertexCount = 3;
+    Stream first;
+    first.count = 3;
+    first.stride = 8;
+    first.elements = {{0, 4, 4, 0, 0}};
+    for (std::uint16_t v = 0; v < 12; ++v) fixtures::PutU16(first.data, v);
+    Stream second;
+    second.count = 3;
+    second.stride = 36;
+    second.elements = {{0, 1, 4, 8, 0}};
+    for (std::uint32_t b = 0; b < 27; ++b) fixtures::PutU32(second.data, b);
+    m.streams = {fixtures::IndexStream({0, 1, 2}), first, second};
+    Bytes head(24, 0);
+    const Bytes one = Word(1);
+    std::copy(one.begin(), one.end(), head.begin() + 20);
+    Chunk part = MakeChunk("MDL", {}, {MakeChunk("HEAD", head), MakeChunk("NAME", Bytes{'g', 'r', 'a', 's', 's', 0}),
+                                       fixtures::MeshChunk(m)});
+    Bytes mdlcHead(28, 0);
+    std::copy(one.begin(), one.end(), mdlcHead.begin() + 20);
+    mdlcHead[24] = 1;
+    Chunk mdlc = MakeChunk("MDLC", {}, {MakeChunk("HEAD", mdlcHead), part});
+    Bytes wich;
+    fixtures::PutU32(wich, 5);
+    fixtures::PutF32(wich, 0.5f);
+    fixtures::PutF32(wich, 0.5f);
+    fixtures::PutU16(wich, 2);
+    fixtures::PutU16(wich, 1);
+    fixtures::PutF32(wich, 1.0f);
+    fixtures::PutU32(wich, 0);
+    for (float f : {0.0f, -1.0f, 0.0f, 2.0f, 1.0f, 1.0f}) fixtures::PutF32(wich, f);
+    Bytes wicg, wice;
+    for (std::uint32_t c = 0; c < 2; ++c) {
+        fixtures::PutU16(wicg, 1);
+        fixtures::PutU16(wicg, 0);
+        fixtures::PutU32(wicg, c);
+        for (std::uint32_t v : {0x3F800000u, 0u, 0u}) fixtures::PutU32(wice, v);
+        wice.insert(wice.end(), {0, 0, 0, 0, 1, 2, 3, 4});
+        fixtures::PutU16(wice, 0x1111);
+        fixtures::PutU16(wice, 0x2222);
+    }
+    Chunk wicr = MakeChunk("WICR", {}, {MakeChunk("WICH", wich), MakeChunk("WICG", wicg), MakeChunk("WICE", wice)});
+    Chunk mict = MakeChunk("MICT", Word(1), {MinsChunk(Mins{})});
+    return fixtures::WriteChunkData("wrb", 34, true, MakeChunk("ROOT", {}, {mdlc, wicr, mict}));
+}
+
+TEST_F(Road, SchedulingCollectsTheCellGridsOfTheGatheredDrawables) {
+    // The model's bytes live in a movable block so the grid can read its meshes' vertices.
+    const Bytes bytes = GrassModel();
+    Alt::IHandle* data = heap_->AllocateHandle(std::uint32_t(bytes.size()), 16, "wrb");
+    ASSERT_NE(nullptr, data);
+    std::memcpy(data->GetAddress(), bytes.data(), bytes.size());
+    const std::uint32_t type = R::kTypeModel;
+    Add(R::ModelResourceNode::CreateOnHandle(&type, "field.wrb", data, nullptr));
+    AddSkeleton(Bones(), "field.skl");
+    R::DrawableObject* d = Create();
+    ASSERT_NE(nullptr, d);
+    // The layer holds references: the drawable goes with the last of them.
+    SG::ReferencePtr<R::DrawableObject> hold(d);
+    drawable_ = nullptr;
+    ASSERT_EQ(1, d->GetInstanceCount());
+    const R::MeshDrawTag* tag = d->GetInstance(0)->GetDrawTag(0);
+    ASSERT_NE(nullptr, tag->batch);
+    ASSERT_TRUE(tag->batch->IsValid());
+
+    manager_->AddBucketSet(2, 2, 2);
+    manager_->AddDrawLayer("field", 0);
+    manager_->AddCullingObject(SG::ReferencePtr<R::CullingObject>(d));
+    manager_->UpdateClip();
+    context_->cullingEnabled = 0;
+    context_->view.setIdentity();
+
+    // Without a dynamic geometry manager scheduling collects nothing.
+    manager_->Schedule();
+    ASSERT_EQ(1u, manager_->queue.drawables.size());
+    EXPECT_EQ(0u, tag->batch->indexCount);
+
+    std::unique_ptr<R::DynamicGeometryManager> geometry(new (Engine::Memory::MakeTag("Test")) R::DynamicGeometryManager());
+    const std::int32_t before = geometry->GetCurrentSet();
+    manager_->Schedule();
+    EXPECT_NE(before, geometry->GetCurrentSet()) << "a new frame's buffers";
+    EXPECT_EQ(6u, tag->batch->indexCount) << "both cells";
+    EXPECT_EQ(6u * 2, geometry->GetUsed(0));
+    // The next frame starts over rather than adding to this one.
+    manager_->Schedule();
+    EXPECT_EQ(6u * 2, geometry->GetUsed(0));
+    EXPECT_EQ(before, geometry->GetCurrentSet());
+    // A hidden instance collects nothing.
+    d->SetMeshGroupVisibility(0);
+    manager_->Schedule();
+    EXPECT_EQ(0u, geometry->GetUsed(0));
+
+    manager_->RemoveCullingObject(d);
+    hold = {};
+    geometry.reset();
+    root_ = {};
+    nodes_.clear();
+    heap_->FreeHandle(data);
+}
+
 }  // namespace
