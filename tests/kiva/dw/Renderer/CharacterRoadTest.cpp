@@ -478,6 +478,27 @@ TEST_F(Road, JointLightsAreMadeOnceAndFollowTheirJoint) {
     EXPECT_EQ(static_cast<SG::IAttributeAccessor*>(d->GetInstance(1)), targets.back());
 }
 
+TEST_F(Road, ALightNumberBelowTheModelsLightsIsMadeOnceWhateverJointsNameIt) {
+    // Joints name light 0 twice and light 3 once; with four model lights those two are made.
+    skltest::Skeleton bones = Bones();
+    bones.nodes[5].value = 3;  // lamp_b now names light 3 too
+    AddModel(ModelBytes({Part("body", {{"m"}})}, {Mins{}}, 4, {{3, 0, 9}}), "hero.wrb");
+    AddSkeleton(bones, "hero.skl");
+    R::DrawableObject* d = CreateInArena();
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ(0, Logged("Error Fixed Memory"));
+    ASSERT_EQ(4, d->GetLightCount());
+    EXPECT_NE(nullptr, d->GetLight(0));
+    EXPECT_EQ(nullptr, d->GetLight(1));
+    EXPECT_EQ(nullptr, d->GetLight(2));
+    ASSERT_NE(nullptr, d->GetLight(3));
+    EXPECT_STREQ("lamp3", d->GetLight(3)->GetName());
+    EXPECT_STREQ("lamp_b", d->GetLight(3)->GetDisplayName()) << "its first joint";
+    // The set's member 9 names no light and is skipped.
+    ASSERT_EQ(1, d->GetLightGroupCount());
+    EXPECT_EQ((std::vector<R::LightNode*>{d->GetLight(3), d->GetLight(0)}), *d->GetLightGroup(0));
+}
+
 TEST_F(Road, OneFrameOnTheDevice) {
     AddCharacter();
     R::DrawableObject* d = CreateInArena();
