@@ -153,8 +153,11 @@ void DrawableObject::DestroyMaterialInstances() {
 
 void DrawableObject::ReleaseLights() {
     const bool arena = storageFlags & kLightsInArena;
-    for (LightNode* light : lights_) {
+    for (std::size_t k = 0; k < lights_.size(); ++k) {
+        LightNode* light = lights_[k];
         if (!light) continue;
+        // The attachment record goes with the drawable.
+        if (k < lightAttachments_.size() && light->attached == &lightAttachments_[k]) light->attached = nullptr;
         light->Release();
         // Arena lights never delete themselves; the last holder ends them.
         if (arena && light->GetRefCount() == 0) light->~LightNode();
