@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Dw/Renderer/DynamicGeometryManager.h>
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Dw/Renderer/Material.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialPackNode.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialAnimation.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
@@ -21,6 +22,7 @@
 #include <Kiva/Engine/Dw/Renderer/TextureInstance.h>
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/DependentResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ElementIdResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/SkeletonResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
@@ -44,6 +46,7 @@
 #include "../Fixtures/MaterialWriter.h"
 #include "../Fixtures/SkeletonWriter.h"
 #include "../Fixtures/StreamWriter.h"
+#include "ResourcePackageWriter.h"
 
 namespace {
 
@@ -703,6 +706,93 @@ TEST_F(Road, SchedulingCollectsTheCellGridsOfTheGatheredDrawables) {
     root_ = {};
     nodes_.clear();
     heap_->FreeHandle(data);
+}
+
+// Answers from a table by id and type, and remembers every question.
+class TableLookup final : public R::IResourceLookup {
+public:
+    struct Ask {
+        FixedName id, parentId;
+        std::uint32_t type, parentType;
+    };
+    Res::ResourceNode* Lookup(const FixedName& id, std::uint32_t type, const FixedName& parentId,
+                              std::uint32_t parentType) override {
+        asked.push_back({id, parentId, type, parentType});
+        for (const auto& [key, node] : answers)
+            if (key.first == id && key.second == type) return node;
+        return nullptr;
+    }
+    std::vector<std::pair<std::pair<FixedName, std::uint32_t>, Res::ResourceNode*>> answers;
+    std::vector<Ask> asked;
+};
+
+TEST_F(Road, TheFinderAnswersFromItsTreesThenTheOuterLookupThenTheRemapTable) {
+    using Res::NameKey;
+    root_->SetResourceId(NameKey("tree"));
+    root_->SetResourceType(Res::kTypeTrb);
+    AddMaterial("hero_mat", 0);
+    static_cast<Res::ResourceNode*>(nodes_.back().Get())->SetResourceId(NameKey("mat1"));
+    AddTexture("skin.txb");
+    auto* texture = static_cast<Res::ResourceNode*>(nodes_.back().Get());
+    texture->SetResourceId(NameKey("tex1"));
+    texture->SetResourceType(R::kTypeTxb);
+    const std::vector<std::uint8_t> list = vireo::pack::buildDependencyList(
+        {}, {{vireo::pack::makeResourceIdFromName("old"), vireo::pack::makeResourceIdFromName("new")}});
+    Add(Res::DependentResourceNode::CreateCopy(list.data(), std::uint32_t(list.size())));
+
+    SG::ReferencePtr<R::MaterialPackNode> pack(new (Engine::Memory::MakeTag("Test")) R::MaterialPackNode());
+    SG::ReferencePtr<R::TextureResourceNode> renamed(R::CreateEmptyTextureNode());
+    const std::vector<unsigned char> bin = skltest::Write(Bones());
+    SG::ReferencePtr<Res::SkeletonResourceNode> skeleton(
+        Res::SkeletonResourceNode::CreateCopy(bin.data(), std::uint32_t(bin.size()), "far.skl"));
+    FixedName packName{};
+    std::memcpy(&packName, "mat_pack_mgr", 12);
+    TableLookup outer;
+    outer.answers = {{{packName, Res::MakeTypeCode("mpm")}, pack.Get()},
+                     {{NameKey("new"), R::kTypeTxb}, renamed.Get()},
+                     {{NameKey("skel"), Res::kTypeSkeleton}, skeleton.Get()}};
+
+    Res::ResourceNode* trees[] = {root_.Get()};
+    R::ResourceFinder finder(trees, 1, &outer);
+    ASSERT_EQ(1u, finder.GetMaterials().size());
+    ASSERT_EQ(1u, finder.GetTextures().size());
+    EXPECT_EQ(NameKey("tree"), finder.GetTextures()[0].parentId) << "the walked tree is the parent";
+    EXPECT_EQ(std::int32_t(Res::kTypeTrb), finder.GetTextures()[0].parentType);
+    EXPECT_NE(nullptr, finder.GetRemapTable());
+    // The material's id asked for its material pack, with the tree's type as parent type.
+    ASSERT_EQ(1u, outer.asked.size());
+    EXPECT_EQ(packName, outer.asked[0].id);
+    EXPECT_EQ(NameKey("mat1"), outer.asked[0].parentId);
+    EXPECT_EQ(Res::kTypeTrb, outer.asked[0].parentType);
+    ASSERT_EQ(1u, finder.GetMaterialPacks().size());
+    EXPECT_EQ(pack.Get(), finder.GetMaterialPacks()[0]);
+    EXPECT_TRUE(finder.GetModels().empty());
+
+    auto ask = [&](const char* id, std::uint32_t type, const char* parent, std::uint32_t parentType) {
+        const FixedName i = id ? NameKey(id) : FixedName{}, p = parent ? NameKey(parent) : FixedName{};
+        return finder.OnReferenceRequest(&i, &type, &p, &parentType);
+    };
+    outer.asked.clear();
+    EXPECT_FALSE(ask(nullptr, R::kTypeTxb, nullptr, 0)) << "an all-zero id";
+    EXPECT_TRUE(ask("tex1", R::kTypeTxb, nullptr, 0)) << "a zero parent takes any record";
+    EXPECT_TRUE(ask("tex1", R::kTypeTxb, "tree", Res::kTypeTrb));
+    EXPECT_TRUE(ask("mat1", R::kTypeMaterial, "x", 0));
+    EXPECT_TRUE(outer.asked.empty()) << "answered from the trees";
+    EXPECT_FALSE(ask("tex1", R::kTypeTxb, "other", Res::kTypeTrb)) << "another parent";
+    EXPECT_FALSE(ask("tex1", R::kTypeDds, nullptr, 0)) << "another type";
+    EXPECT_EQ(2u, outer.asked.size());
+    // Remapped: "old" becomes "new", which the lookup knows; the node is recorded under it.
+    outer.asked.clear();
+    EXPECT_TRUE(ask("old", R::kTypeTxb, nullptr, 0));
+    ASSERT_EQ(2u, outer.asked.size());
+    EXPECT_EQ(NameKey("new"), outer.asked[1].id);
+    ASSERT_EQ(2u, finder.GetTextures().size());
+    EXPECT_EQ(NameKey("new"), finder.GetTextures()[1].id);
+    EXPECT_TRUE(ask("new", R::kTypeTxb, nullptr, 0));
+    // Any kind the finder sorts joins its list.
+    EXPECT_TRUE(ask("skel", Res::kTypeSkeleton, nullptr, 0));
+    ASSERT_EQ(1u, finder.GetSkeletons().size());
+    EXPECT_EQ(skeleton.Get(), finder.GetSkeletons()[0]);
 }
 
 }  // namespace
