@@ -502,6 +502,29 @@ TEST_F(Road, ALightNumberBelowTheModelsLightsIsMadeOnceWhateverJointsNameIt) {
     EXPECT_EQ((std::vector<R::LightNode*>{d->GetLight(3), d->GetLight(0)}), *d->GetLightGroup(0));
 }
 
+TEST_F(Road, TheReferencePointPrefersShRefPointThenTheShJoint) {
+    for (bool withRefPoint : {true, false}) {
+        SCOPED_TRACE(withRefPoint);
+        R::DestroyModelInstance(drawable_);
+        drawable_ = nullptr;
+        root_ = SG::ReferencePtr<Res::ResourceNode>(new (Engine::Memory::MakeTag("Test")) Res::ResourceNode());
+        nodes_.clear();
+        skltest::Skeleton bones = Bones();
+        if (!withRefPoint) bones.nodes[3].name = "elbow";
+        AddModel(ModelBytes({Part("body", {{"m"}})}, {Mins{}}, 0, {}), "hero.wrb");
+        AddSkeleton(bones, "hero.skl");
+        R::DrawableObject* d = Create();
+        ASSERT_NE(nullptr, d);
+        EXPECT_EQ(1, d->shJoint) << "sk";
+        Frame(Translation(0, 0, 7));
+        const Math::Vector want = d->GetSkeleton()->GetSkeleton()->GetJointWorldMatrix(withRefPoint ? 3 : 1)[3];
+        const Math::Vector got = d->GetReferencePoint();
+        EXPECT_FLOAT_EQ(want.x, got.x);
+        EXPECT_FLOAT_EQ(7.0f, got.z);
+        EXPECT_EQ(1.0f, got.w);
+    }
+}
+
 TEST_F(Road, OneFrameOnTheDevice) {
     AddCharacter();
     R::DrawableObject* d = CreateInArena();
