@@ -525,6 +525,18 @@ TEST_F(Road, TheReferencePointPrefersShRefPointThenTheShJoint) {
     }
 }
 
+TEST_F(Road, ALightHeldPastItsDrawableNoLongerFollowsIt) {
+    AddCharacter();
+    R::DrawableObject* d = Create();
+    ASSERT_NE(nullptr, d);
+    SG::ReferencePtr<R::LightNode> kept(d->GetLight(0));
+    ASSERT_NE(nullptr, kept->attached);
+    R::DestroyModelInstance(drawable_);
+    drawable_ = nullptr;
+    EXPECT_EQ(nullptr, kept->attached) << "its attachment record went with the drawable";
+    EXPECT_EQ(1u, kept->GetRefCount());
+}
+
 TEST_F(Road, OneFrameOnTheDevice) {
     AddCharacter();
     R::DrawableObject* d = CreateInArena();
