@@ -376,7 +376,7 @@ TEST_F(Road, CreationFitsAnArenaOfTheEstimatedSize) {
     ASSERT_NE(nullptr, d);
     EXPECT_EQ(0, Logged("Error Fixed Memory"));
     EXPECT_TRUE(d->placedInArena);
-    EXPECT_LE(used_, estimate_);
+    EXPECT_LE(used_ + R::kArenaMargin, estimate_) << "the budgets alone cover it, the margin is spare";
     // The budgets follow the objects made: little beyond the margin is left over.
     EXPECT_GE(used_ + R::kArenaMargin + 1024, estimate_) << "used " << used_ << " of " << estimate_;
     ASSERT_EQ(2, d->GetInstanceCount());
@@ -418,7 +418,7 @@ TEST_F(Road, EstimatesForOtherShapesNeverRunOut) {
         R::DrawableObject* d = CreateInArena();
         ASSERT_NE(nullptr, d);
         EXPECT_EQ(0, Logged("Error Fixed Memory"));
-        EXPECT_LE(used_, estimate_);
+        EXPECT_LE(used_ + R::kArenaMargin, estimate_) << "the budgets alone cover it, the margin is spare";
         EXPECT_EQ(c.skeleton ? 2 : 0, d->GetInstanceCount());
         EXPECT_EQ(c.materials, d->GetMaterialInstanceCount());
         if (c.skeleton) {
