@@ -22,7 +22,11 @@
 #include <Kiva/Engine/Dw/Renderer/TextureInstance.h>
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
+#include <Kiva/Engine/Dw/ResourceLoader/ResourceData.h>
+#include <Kiva/Engine/Dw/Renderer/RendererResources.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/DependentResourceNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ElementIdResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/SkeletonResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
@@ -46,6 +50,7 @@
 #include "../Fixtures/MaterialWriter.h"
 #include "../Fixtures/SkeletonWriter.h"
 #include "../Fixtures/StreamWriter.h"
+#include "../Fixtures/TextureDataWriter.h"
 #include "ResourcePackageWriter.h"
 
 namespace {
@@ -828,6 +833,100 @@ TEST_F(Road, TheFinderAnswersFromItsTreesThenTheOuterLookupThenTheRemapTable) {
     EXPECT_TRUE(ask("skel", Res::kTypeSkeleton, nullptr, 0));
     ASSERT_EQ(1u, finder.GetSkeletons().size());
     EXPECT_EQ(skeleton.Get(), finder.GetSkeletons()[0]);
+}
+
+Bytes MaterialBytes(std::uint16_t flags) {
+    fixtures::MaterialData data;
+    data.programs = {{"a.vpo", 1}, {"a.fpo", 1}};
+    data.flags = flags;
+    fixtures::Parameter skin;
+    skin.kind = 2;
+    skin.name = "skin.diffuse";
+    skin.reference = true;
+    data.samplers = {skin};
+    return fixtures::WriteMaterialData(data);
+}
+
+// The same character, packed by the package writer and loaded through the node factories.
+TEST_F(Road, TheRoadFromAPackage) {
+    namespace pack = vireo::pack;
+    const Chunk body = Part("body", {{"hero_mat", {"trans", "sk", "muki"}}, {"hero_mat", {}, 4}});
+    const Chunk cape = Part("cape", {{"cape_mat"}});
+    Mins b;
+    b.name = "body";
+    b.lightSets = {0};
+    Mins c;
+    c.joint = 1;
+    c.part = 1;
+    c.name = "cape";
+    const Bytes model = ModelBytes({body, cape}, {b, c}, 1, {{0}});
+    const std::vector<unsigned char> bones = skltest::Write(Bones());
+    elbtest::ElementIds ids;
+    ids.elements.resize(1);
+    ids.elements[0].name = "head";
+    ids.elements[0].joint = "sk";
+    const auto elements = elbtest::Write(ids);
+    fixtures::TextureData texture;
+    texture.payload = fixtures::WriteDdsImage(4, 4, 0xFF808080u);
+    const Bytes txb = fixtures::WriteTextureData(texture);
+    const Bytes heroMat = MaterialBytes(0), capeMat = MaterialBytes(0x2001 | 0x40);
+    std::vector<std::uint8_t> image = pack::buildResourcePackage({
+        {"hero/hero.wrb", pack::makeTypeCode("wrb"), 0, 1, model},
+        {"hero/hero_mat", pack::makeTypeCode("sdrb"), 0, 2, heroMat},
+        {"hero/cape_mat", pack::makeTypeCode("sdrb"), 0, 3, capeMat},
+        {"hero/SKIN.txb", pack::makeTypeCode("txb"), 0, 4, txb},
+        {"hero/hero.skl", pack::makeTypeCode("skl"), 0, 5, {bones.begin(), bones.end()}},
+        {"hero/hero.elb", pack::makeTypeCode("elb"), 0, 6, {elements.begin(), elements.end()}},
+    }, {.rootType = pack::makeTypeCode("trb")});
+    ::Varn::Kiva::Engine::Dw::ResourceLoader::ResourceData package(image.data(), std::uint32_t(image.size()));
+    Res::DestroyResourceFactorySet();
+    Res::RegisterResourceTypes();
+    R::RegisterRendererFactories();
+    {
+        SG::ReferencePtr<SG::DagNode> holder(new (Engine::Memory::MakeTag("Test")) Res::ResourceRoot(Res::NameKey("holder")));
+        Res::ResourceNode* tree = Res::BuildResourceTree(holder.Get(), Res::NameKey("hero"), &package);
+        ASSERT_NE(nullptr, tree);
+        Res::ResourceNode* trees[] = {tree};
+        R::ResourceFinder finder(trees, 1, nullptr);
+        EXPECT_EQ(1u, finder.GetModels().size());
+        EXPECT_EQ(2u, finder.GetMaterials().size());
+        EXPECT_EQ(1u, finder.GetTextures().size());
+        EXPECT_EQ(1u, finder.GetSkeletons().size());
+        EXPECT_EQ(1u, finder.GetElementIds().size());
+
+        estimate_ = R::EstimateModelInstanceArenaSize(trees, 1, nullptr);
+        arena_.reset(new std::uint8_t[estimate_ + 16]());
+        auto* block = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(arena_.get()) + 15) & ~std::uintptr_t(15));
+        ASSERT_TRUE(R::OpenFixedMemory(block, &used_, estimate_));
+        drawable_ = R::CreateModelInstance(trees, 1, "hero01", nullptr);
+        R::CloseFixedMemory();
+        ASSERT_NE(nullptr, drawable_);
+        EXPECT_EQ(0, Logged("Error Fixed Memory"));
+        EXPECT_LE(used_ + R::kArenaMargin, estimate_);
+        ASSERT_EQ(2, drawable_->GetInstanceCount());
+        ASSERT_EQ(1, drawable_->GetLightCount());
+        EXPECT_NE(nullptr, drawable_->GetLight(0));
+        EXPECT_EQ(0, drawable_->GetSkeleton()->FindElement("head"));
+        const R::MaterialInstanceNode* hero = drawable_->GetInstance(0)->GetDrawTag(0)->material;
+        ASSERT_NE(nullptr, hero);
+        ASSERT_NE(nullptr, hero->GetTextures());
+        auto* packed = SG::DownCast<R::TextureResourceNode>(finder.GetTextures()[0].node);
+        ASSERT_NE(nullptr, packed);
+        ASSERT_NE(nullptr, packed->GetTexture()) << "the txb entry's image";
+        EXPECT_EQ(packed->GetTexture(), hero->GetTextures()->GetTexture(0)) << "bound by base name";
+
+        const Math::Matrix44 world = Translation(0, 0, 2);
+        Frame(world);
+        R::DrawTagQueue* queue = R::GetDrawTagQueue();
+        queue->passWord = 0x800;
+        probe::clearJournal();
+        drawable_->Draw();
+        EXPECT_EQ(3u, RegistersAtDraws().size());
+        queue->passWord = 0xFFF;
+        R::DestroyModelInstance(drawable_);
+        drawable_ = nullptr;
+    }
+    Res::DestroyResourceFactorySet();
 }
 
 }  // namespace
