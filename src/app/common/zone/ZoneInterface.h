@@ -404,7 +404,8 @@ private:
     } preload_;
     std::int32_t tickCounter_ = -1;
     PuzzleState puzzle_{};
-    bool puzzleEnding_ = false;
+    // Which native owns the step counter; the other one starts from its top.
+    enum class PuzzlePhase { kNone, kBegin, kEnd } puzzlePhase_ = PuzzlePhase::kNone;
     void* fieldScript_ = nullptr;
     bool nowLoadingPair_ = false;
     bool soundRestore_ = false;

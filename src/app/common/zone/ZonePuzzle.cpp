@@ -61,6 +61,10 @@ void PuzzleState::reset() {
 std::int32_t ZoneInterface::puzzleModeBegin(const FixedName& puzzle, const float (&position)[4], const char* name0,
                                             const char* name1) {
     PuzzleState& p = puzzle_;
+    if (puzzlePhase_ != PuzzlePhase::kBegin) {
+        puzzlePhase_ = PuzzlePhase::kBegin;
+        p.step = kBeginStart;
+    }
     switch (p.step) {
     case kBeginStart:
         services_->clearPuzzleFlag();
@@ -123,6 +127,7 @@ std::int32_t ZoneInterface::puzzleModeBegin(const FixedName& puzzle, const float
         services_->resetPlayClock(kPuzzlePlayClock);
         // The sequence ends here; the next begin starts from the top.
         p.step = kBeginStart;
+        puzzlePhase_ = PuzzlePhase::kNone;
         return 1;
     default:
         p.step = kBeginStart;
@@ -136,13 +141,16 @@ std::int32_t ZoneInterface::puzzleModeEnd(bool keep) {
         if (std::uint32_t(plat::os::milliseconds() - p.startMs) >= kPuzzleEndLoadingTimeoutMs)
             services_->setNowLoadingTimeout();
     };
+    // An end called while begin is still under way starts from its own top, so the deny
+    // counter it raises is the one it lowers.
+    if (puzzlePhase_ != PuzzlePhase::kEnd) {
+        puzzlePhase_ = PuzzlePhase::kEnd;
+        p.step = kEndStart;
+        p.startMs = plat::os::milliseconds();
+        if (!keep) showNowLoading(0);
+    }
     switch (p.step) {
     case kEndStart:
-        if (!puzzleEnding_) {
-            puzzleEnding_ = true;
-            p.startMs = plat::os::milliseconds();
-            if (!keep) showNowLoading(0);
-        }
         // Let the machine finish what it queued before the field comes back.
         if (!keep && machine_->runner().count() != 0) return 0;
         services_->resetPuzzleBackground(FixedName::fromText("sys_puzzlebg"));
@@ -187,11 +195,10 @@ std::int32_t ZoneInterface::puzzleModeEnd(bool keep) {
         }
         machine_->stateServices().deny(true);
         p.step = kEndStart;
-        puzzleEnding_ = false;
+        puzzlePhase_ = PuzzlePhase::kNone;
         return 1;
     default:
         p.step = kEndStart;
-        puzzleEnding_ = false;
         return 0;
     }
 }

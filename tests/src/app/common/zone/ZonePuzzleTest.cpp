@@ -260,6 +260,24 @@ TEST_F(PuzzleMode, EndWaitsForTheMachineAndSaysWhenLoadingRunsTooLong) {
     EXPECT_EQ(0, deny_.counter);
 }
 
+TEST_F(PuzzleMode, EachNativeStartsFromItsTopWhenTheOtherWasCutShort) {
+    z::ZoneInterface zones(nullptr, &deny_, &n_);
+    n_.instancesReady = false;
+    EXPECT_EQ(-1, runBegin(zones, 6));
+    ASSERT_EQ(4, zones.puzzleState().step);  // begin waits for its instances
+    n_.calls.clear();
+    EXPECT_EQ(8, runEnd(zones, false));  // the script gives up: end runs all its states
+    EXPECT_TRUE(n_.called("reset bg sys_puzzlebg"));
+    EXPECT_EQ(0, deny_.counter);  // what end raised it lowered
+    n_.instancesReady = true;
+    n_.released = false;
+    EXPECT_EQ(-1, runEnd(zones, false, 10));  // end waits at 6 ...
+    ASSERT_EQ(6, zones.puzzleState().step);
+    n_.calls.clear();
+    EXPECT_EQ(10, runBegin(zones));  // ... and a new begin starts at step 0
+    EXPECT_EQ("clear puzzle flag", n_.calls.front());
+}
+
 TEST_F(PuzzleMode, InitialiseResetsTheRecordButKeepsThePlace) {
     z::ZoneInterface zones(nullptr, &deny_, &n_);
     for (const auto& record : zones.puzzleState().camera) {
