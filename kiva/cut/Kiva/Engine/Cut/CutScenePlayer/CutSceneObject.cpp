@@ -1,5 +1,8 @@
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 
+#include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
+#include <Kiva/Engine/Cut/Scheduler/Actor.h>
+#include <Kiva/Engine/Cut/Scheduler/Iterators.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
@@ -12,7 +15,37 @@ CutSceneObject::CutSceneObject(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* 
     listeners_.reserve(8);
 }
 
-CutSceneObject::~CutSceneObject() = default;
+CutSceneObject::~CutSceneObject() {
+    if (CutScenePlayer* player = CutScenePlayer::PeekInstance()) player->OnObjectDestroyed(this);
+}
+
+namespace {
+
+class PlayerLock {
+public:
+    PlayerLock() : player_(CutScenePlayer::PeekInstance()) {
+        if (player_) player_->Lock().Enter();
+    }
+    ~PlayerLock() {
+        if (player_) player_->Lock().Leave();
+    }
+    PlayerLock(const PlayerLock&) = delete;
+    PlayerLock& operator=(const PlayerLock&) = delete;
+
+private:
+    CutScenePlayer* player_;
+};
+
+// Each "ScheduleActor" of the schedule with the object of the schedule it runs.
+template <class Visit>
+void ForEachNestedObject(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler& scheduler, Visit visit) {
+    for (::Varn::Kiva::Engine::Cut::Scheduler::ActorIterator it(scheduler, "ScheduleActor"); it.Valid(); it.Next()) {
+        if (it.Current())
+            if (CutSceneObject* nested = it.Current()->GetNestedObject()) visit(*nested);
+    }
+}
+
+}  // namespace
 
 void CutSceneObject::Bind(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler) { scheduler_ = scheduler; }
 
@@ -119,8 +152,18 @@ void CutSceneObject::SetObjectFlag(bool on) {
     if (IsBound()) scheduler_->SetObjectFlag(on);
 }
 
+bool CutSceneObject::HasListener(const ISchedulerListener* listener) const {
+    return std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end();
+}
+
+void CutSceneObject::StopNestedListeners() {
+    listeners_.clear();
+    if (IsBound()) ForEachNestedObject(*scheduler_, [](CutSceneObject& nested) { nested.StopNestedListeners(); });
+}
+
 bool CutSceneObject::AddListener(ISchedulerListener* listener) {
     if (!IsBound() || !listener) return false;
+    PlayerLock lock;
     if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) return false;
     listeners_.push_back(listener);
     return true;
@@ -128,10 +171,12 @@ bool CutSceneObject::AddListener(ISchedulerListener* listener) {
 
 bool CutSceneObject::RemoveListener(ISchedulerListener* listener) {
     if (!IsBound()) return false;
+    PlayerLock lock;
     auto it = std::find(listeners_.begin(), listeners_.end(), listener);
-    if (it == listeners_.end()) return false;
-    listeners_.erase(it);
-    return true;
+    const bool found = it != listeners_.end();
+    if (found) listeners_.erase(it);
+    ForEachNestedObject(*scheduler_, [listener](CutSceneObject& nested) { nested.RemoveListener(listener); });
+    return found;
 }
 
 CutSceneObject::ListenerIterator::ListenerIterator(const CutSceneObject& object) : listeners_(&object.listeners_) {

@@ -2,6 +2,7 @@
 // listeners the scheduler reports to (insertion order, no duplicates, not owned); the
 // scheduler calls the Notify operations. Scheduler thread only.
 #pragma once
+#include <Kiva/Engine/Cut/Common/CutSceneMemory.h>
 #include <Kiva/Engine/Cut/Scheduler/ISchedulerListener.h>
 
 #include <cstdint>
@@ -13,11 +14,12 @@ class Scheduler;
 
 namespace Varn::Kiva::Engine::Cut::CutScenePlayer {
 
-class CutSceneObject {
+class CutSceneObject : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject {
 public:
     using ISchedulerListener = ::Varn::Kiva::Engine::Cut::Scheduler::ISchedulerListener;
     explicit CutSceneObject(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler = nullptr);
-    virtual ~CutSceneObject();
+    // Tells the cutscene player, which reports an object it still holds.
+    ~CutSceneObject() override;
     CutSceneObject(const CutSceneObject&) = delete;
     CutSceneObject& operator=(const CutSceneObject&) = delete;
 
@@ -66,12 +68,15 @@ public:
     // Binds or (null) unbinds; the scheduler then reports to this object.
     void Bind(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler);
 
-    // Both false when unbound. Add: true when appended (not already held). Remove: true when
-    // it was held; the order of the rest is kept.
+    // Both false when unbound, both under the player's lock. Add: true when appended (not
+    // already held). Remove: true when it was held here (the order of the rest is kept); it
+    // is also removed from the objects of the schedule's nested schedules.
     bool AddListener(ISchedulerListener* listener);
     bool RemoveListener(ISchedulerListener* listener);
     std::size_t ListenerCount() const { return listeners_.size(); }
-    void StopNestedListeners() { listeners_.clear(); }
+    bool HasListener(const ISchedulerListener* listener) const;
+    // Empties the listeners here and, when bound, in the nested schedules' objects.
+    void StopNestedListeners();
 
     void NotifyStart(std::uint64_t frame);
     void NotifyEnd(std::uint64_t frame);

@@ -58,8 +58,8 @@ public:
                                  const Matrix44& origin, const CameraBindState& bind) override;
 
 protected:
-    // The world's cameras for a schedule. Null (said once) until the cutscene player hands
-    // the world to the schedules.
+    // The camera container of the world in the schedule's scheduler parameter; null (said
+    // once) for a schedule made without one.
     virtual ICameraContainer* GetCameraContainer(ResourceReference* reference);
 };
 
