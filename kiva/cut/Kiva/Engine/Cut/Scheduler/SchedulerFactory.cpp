@@ -135,6 +135,7 @@ bool SchedulerFactory::CreateScheduler(Scheduler& scheduler, std::int32_t hour) 
         auto* reference = new (at) ResourceReference(binary_, node_, reference_, packs_);
         reference->SetSchedulerParameter(parameter_);
         scheduler.SetResourceReference(reference);
+        if (node_) scheduler.SetResourceData(node_->GetResourceData());
     }
     if (placed) scheduler.CreateEffectLeaf();
     if (placed) placed = scheduler.BuildActors();
