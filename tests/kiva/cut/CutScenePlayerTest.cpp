@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceData.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -437,6 +439,139 @@ TEST_F(CutScenePlayerTest, CreatingAndReleasingOnAnotherThreadStaysConsistent) {
     player_->FlushReleasedObjects();
     EXPECT_EQ(player_->GetObjectCount(), 0u);
     EXPECT_EQ(CountedBundle::deleted, made.load());
+}
+
+TEST_F(CutScenePlayerTest, AnUnboundObjectAnswersItsDefaults) {
+    P::CutSceneObject object;
+    EXPECT_FALSE(object.IsBound());
+    EXPECT_EQ(object.GetSpeed(), 1.0f);
+    EXPECT_EQ(object.GetScaledTicksPerFrame(), 1000);
+    EXPECT_EQ(object.GetStatus(), 0);
+    EXPECT_STREQ(object.GetBlockName(0), "");
+    EXPECT_STREQ(object.GetCurrentBlockName(), "");
+    EXPECT_EQ(object.GetCurrentBlockIndex(), 0);
+    EXPECT_EQ(object.GetTicksPerSecond(), 0);
+    EXPECT_EQ(object.GetResourceCount(0), 0);
+    EXPECT_EQ(object.GetReference(0), nullptr);
+    EXPECT_EQ(object.GetResourceData(), nullptr);
+    EXPECT_EQ(object.GetScheduleRegister(), nullptr);
+    EXPECT_EQ(object.GetUserData(), nullptr);
+    EXPECT_EQ(object.GetBlockAtTime(0), nullptr);
+    EXPECT_FALSE(object.HasConnections(0));
+    EXPECT_FALSE(object.TestControlFlags(0xFF));
+    EXPECT_FALSE(object.GetStateFlag6());
+    EXPECT_EQ(object.SetFrameRate(30.0f), 0);
+    const Eng::Math::Matrix44 origin = object.GetOriginMatrix();
+    for (int r = 0; r < 4; ++r) {
+        const float* row = &origin[r].x;
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(row[c], r == c ? 1.0f : 0.0f);
+    }
+    cuttest::RecListener listener;
+    EXPECT_FALSE(object.AddListener(&listener));
+    int calls = 0;
+    object.CallLocked([](S::Scheduler*, void* user) { ++*static_cast<int*>(user); }, &calls);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(CutScenePlayerTest, BoundControlsReachTheScheduler) {
+    P::CutSceneObject* object = Create(5);
+    S::Scheduler* scheduler = object->GetScheduler();
+    // Status requests wait for the next update.
+    object->Stop();
+    EXPECT_EQ(object->GetStatus(), S::kReady);
+    object->Play();
+    Step(10010);
+    EXPECT_TRUE(object->IsPlaying());
+    // A hard stop ends every clip at once.
+    EXPECT_FALSE(scheduler->ActiveClips().Empty());
+    object->SetStatus(S::kEnded, 1);
+    EXPECT_TRUE(scheduler->ActiveClips().Empty());
+
+    int value = 0;
+    object->SetUserData(&value);
+    EXPECT_EQ(object->GetUserData(), &value);
+    ASSERT_NE(object->GetResourceData(), nullptr);
+    object->SetResourceDataPointer(&value);
+    EXPECT_EQ(object->GetResourceData()->GetUserPointer(), &value);
+    object->GetResourceData()->SetUserPointer(nullptr);
+    EXPECT_EQ(object->GetScheduleRegister(), &scheduler->GetRegister());
+    scheduler->SetNestedSetting(0x2400);
+    EXPECT_TRUE(object->TestControlFlags(0x04));
+    EXPECT_TRUE(object->TestControlFlags(0x21));
+    EXPECT_FALSE(object->TestControlFlags(0x00));
+    EXPECT_FALSE(object->TestControlFlags(0x03));
+
+    Eng::Math::Matrix44 placed;
+    Eng::Math::Matrix44::makeFromQuaternionTranslation(placed, Eng::Math::Quaternion(0.0f, 0.0f, 0.70710677f, 0.70710677f),
+                                                      Eng::Math::Vector{1.0f, 2.0f, 3.0f, 1.0f});
+    object->SetOriginMatrix(placed);
+    const Eng::Math::Matrix44 back = object->GetOriginMatrix();
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_NEAR(back[r].x, placed[r].x, 1e-5f);
+        EXPECT_NEAR(back[r].y, placed[r].y, 1e-5f);
+        EXPECT_NEAR(back[r].z, placed[r].z, 1e-5f);
+        EXPECT_NEAR(back[r].w, placed[r].w, 1e-5f);
+    }
+    object->SetOriginPosition(Eng::Math::Vector{4.0f, 5.0f, 6.0f, 1.0f});
+    EXPECT_EQ(object->GetOriginMatrix()[3].y, 5.0f);
+
+    int calls = 0;
+    object->CallLocked([](S::Scheduler* s, void* user) { *static_cast<int*>(user) += s != nullptr; }, &calls);
+    object->CallLocked(nullptr, &calls);
+    EXPECT_EQ(calls, 1);
+
+    // Skip or stop by the skip selection.
+    object->RequestSkipOrStop(true);
+    EXPECT_EQ(scheduler->GetStopRequest(), S::kStop);
+}
+
+// Three blocks 10, 20 and 30 frames long: 0 -> 1 -> 2, and 2 without connections.
+TEST_F(CutScenePlayerTest, BlocksAtATimeFollowFirstConnections) {
+    cuttest::ScheduleSpec spec = Spec(10);
+    spec.blocks.resize(3);
+    spec.blocks[1].length = 20 * 10010;
+    spec.blocks[2].length = 30 * 10010;
+    spec.blocks[1].name = "second";
+    spec.blocks[2].name = "third";
+    spec.instances.resize(3);
+    spec.instances[0].connections = {cuttest::Connection{1}};
+    spec.instances[1].block = 1;
+    spec.instances[1].connections = {cuttest::Connection{2}};
+    spec.instances[2].block = 2;
+    S::CutSceneResourceNode* node = Node(spec);
+    ASSERT_NE(node, nullptr);
+    P::CutSceneObject* object = player_->CreateObject(node, 1, -1, nullptr);
+    ASSERT_NE(object, nullptr);
+    const S::ScheduleBinary* binary = object->GetScheduler()->GetBinary();
+    struct Case {
+        std::int64_t time;
+        int block;
+    } cases[] = {{0, 0}, {10 * 10010 - 1, 0}, {10 * 10010, 1}, {30 * 10010 - 1, 1}, {30 * 10010, 2},
+                 {60 * 10010 - 1, 2}, {60 * 10010, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(object->GetBlockAtTime(c.time), c.block < 0 ? nullptr : binary->Block(std::uint32_t(c.block)))
+            << c.time;
+    EXPECT_TRUE(object->HasConnections(0));
+    EXPECT_TRUE(object->HasConnections(1));
+    EXPECT_FALSE(object->HasConnections(2));
+    EXPECT_FALSE(object->HasConnections(-1));
+    EXPECT_FALSE(object->HasConnections(7));
+    EXPECT_STREQ(object->GetBlockName(1), "second");
+}
+
+TEST_F(CutScenePlayerTest, ResourceOperationsForwardToTheOwnedBundle) {
+    S::CutSceneResourceNode* node = Node(Spec(5));
+    auto* bundle = new CountedBundle();
+    P::CutSceneObject* object = player_->CreateObject(node, 1, -1, bundle);
+    ASSERT_NE(object, nullptr);
+    ::FixedName name{};
+    std::snprintf(name.chars, sizeof name.chars, "model_a");
+    EXPECT_EQ(object->FindResource(0x6d6f64, name), bundle->answer);
+    ASSERT_FALSE(bundle->asked.empty());
+    EXPECT_EQ(bundle->asked.back(), "model_a/" + std::to_string(0x6d6f64));
+    auto* other = reinterpret_cast<S::CutSceneResourceNode*>(std::uintptr_t{0x8000});
+    object->AddReference(other, 0);
+    EXPECT_EQ(bundle->front, reinterpret_cast<void*>(other));
 }
 
 }  // namespace
