@@ -1,0 +1,46 @@
+#include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
+
+#include <Kiva/Engine/Cut/Listeners/CutBGListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutCameraListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
+
+namespace Varn::Kiva::Engine::Cut::Listeners {
+
+namespace {
+
+constexpr const char* kLabel = "Kiva.Cut.Listeners";
+
+template <class T>
+void Drop(T*& listener) {
+    delete listener;
+    listener = nullptr;
+}
+
+}  // namespace
+
+ListenerInstances::~ListenerInstances() { DeleteAll(); }
+
+void ListenerInstances::DeleteAll() {
+    Drop(bg);
+    Drop(camera);
+    Drop(drawEnv);
+    Drop(effect);
+    Drop(postEffect);
+    Drop(pack);
+    Drop(resource);
+}
+
+void ListenerInstances::CreateDefaultListeners() {
+    DeleteAll();
+    bg = new (kLabel) CutBGListener();
+    camera = new (kLabel) CutCameraListener();
+    drawEnv = new (kLabel) CutDrawEnvListener();
+    effect = new (kLabel) CutEffectListener();
+    postEffect = new (kLabel) CutPostEffectListener();
+    pack = new (kLabel) CutPackListener();
+    resource = new (kLabel) CutResourceListener();
+}
+
+}  // namespace Varn::Kiva::Engine::Cut::Listeners
