@@ -1,0 +1,232 @@
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/ISceneObject/IInquiryPackResource.h>
+#include <Kiva/Engine/Common/ISceneObject/IResourceSceneGraph.h>
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Cut/Listeners/CutBGListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutCameraListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
+#include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
+#include <Kiva/Engine/Cut/Scheduler/Actor.h>
+#include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../common/NullActor.h"
+#include "CutTestClips.h"
+
+namespace {
+
+namespace Eng = ::Varn::Kiva::Engine;
+namespace S = Eng::Cut::Scheduler;
+namespace L = Eng::Cut::Listeners;
+namespace SO = Eng::Common::ISceneObject;
+using Node = SO::IResourceSceneGraph::ResourceNode;
+
+Node* At(std::uintptr_t address) { return reinterpret_cast<Node*>(address); }
+
+// Answers a node below the root for one name and records requests and releases.
+struct Graph : SO::IResourceSceneGraph {
+    std::int32_t CreateNodeAsync(ResourceNode**, std::int32_t, const FixedName&, const char*, IHandle*, ResourceNode*,
+                                 std::int32_t) override {
+        return kFailed;
+    }
+    ResourceNode* CreateNode(const FixedName&, const char*, IHandle*, ResourceNode*, std::int32_t) override {
+        return nullptr;
+    }
+    std::int32_t CreateNodeAsyncFromBytes(ResourceNode**, std::int32_t, const FixedName&, const char*, const void*,
+                                          std::uint32_t, ResourceNode*) override {
+        return kFailed;
+    }
+    ResourceNode* CreateNodeFromBytes(const FixedName&, const char*, const void*, std::uint32_t,
+                                      ResourceNode*) override {
+        return nullptr;
+    }
+    ResourceNode* AddNode(const char*, const void*, std::uint32_t, ResourceNode*) override { return nullptr; }
+    std::int32_t RegisterRequest(const void* description) override {
+        const auto* words = static_cast<const std::uint32_t*>(description);
+        requests.push_back(words[0] + words[3]);
+        return 1;
+    }
+    void ReleaseRequest(std::int32_t index) override { released.push_back(index); }
+    void RemoveNode(ResourceNode*) override {}
+    ResourceNode* FindNodeBelow(const FixedName& name, std::uint32_t, ResourceNode* node) override {
+        return node == nullptr && std::string(name.chars) == "in_graph" ? At(0x300) : nullptr;
+    }
+    ResourceNode* FindNode(const FixedName&, std::uint32_t) override { return nullptr; }
+    ResourceNode* FindChild(const char*, ResourceNode*) override { return nullptr; }
+    std::int32_t CountNodesBelow(std::uint32_t, ResourceNode*) override { return 0; }
+    std::int32_t GetResourceCount(std::uint32_t) override { return 0; }
+    std::int32_t GetNodesBelow(ResourceNode**, std::int32_t, std::uint32_t, ResourceNode*, std::int32_t) override {
+        return 0;
+    }
+    std::int32_t GetResources(ResourceNode**, std::int32_t, std::uint32_t, std::int32_t) override { return 0; }
+    ResourceNode* GetRoot() override { return nullptr; }
+    std::vector<std::uint32_t> requests;
+    std::vector<std::int32_t> released;
+};
+
+struct World : SO::IWorld {
+    SO::IActorContainer* GetActorContainer() override { return nullptr; }
+    SO::IResourceSceneGraph* GetResourceSceneGraph() override { return &graph; }
+    SO::ICameraContainer* GetCameraContainer() override { return nullptr; }
+    SO::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
+    SO::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
+    SO::IDrawManager* GetDrawManager() override { return nullptr; }
+    SO::IDrawLayerManager* GetDrawLayerManager() override { return nullptr; }
+    SO::IBGLayoutController* GetBGLayoutController() override { return nullptr; }
+    std::int32_t Unused() override { return 0; }
+    Eng::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
+    Graph graph;
+};
+
+struct Inquiry : SO::IInquiryPackResource {
+    bool RequestPack(const char* path) override {
+        asked.push_back("request " + std::string(path));
+        return accept;
+    }
+    void ReleasePack(const char* path) override { asked.push_back("release " + std::string(path)); }
+    bool IsPackLoaded(const char* path) override {
+        asked.push_back("loaded " + std::string(path));
+        return loaded;
+    }
+    std::vector<std::string> asked;
+    bool accept = true, loaded = false;
+};
+
+// An engine actor that holds one resource of its own.
+struct Holding : kivatest::NullActor {
+    ResourceNode* FindResource(std::uint32_t, const ::FixedName& name) override {
+        return std::string(name.chars) == "on_actor" ? At(0x100) : nullptr;
+    }
+};
+
+class DefaultResourceListeners : public ::testing::Test {
+protected:
+    void SetUp() override {
+        references_.answer = nullptr;
+        reference_.SetSchedulerParameter(&parameter_);
+    }
+    ::FixedName Name(const char* text) { return ::FixedName::fromText(text, std::strlen(text)); }
+
+    World world_;
+    Inquiry inquiry_;
+    S::SchedulerParameter parameter_{&world_, &inquiry_};
+    cuttest::AskedReferences references_;
+    S::ResourceReference reference_{nullptr, nullptr, &references_, nullptr};
+};
+
+TEST_F(DefaultResourceListeners, FindLooksAtTheBoundActorThenTheScheduleThenTheGraph) {
+    L::CutResourceListener listener;
+    Holding engine;
+    S::VirtualActor actor;
+    actor.SetIActor(&engine);
+    struct Case {
+        const char* name;
+        S::IScheduleActor* actor;
+        Node* answer;  // the schedule's reference resource's answer
+        Node* expected;
+    } cases[] = {
+        {"on_actor", &actor, At(0x200), At(0x100)},
+        {"elsewhere", &actor, At(0x200), At(0x200)},
+        {"on_actor", nullptr, At(0x200), At(0x200)},
+        {"in_graph", nullptr, nullptr, At(0x300)},
+        {"in_graph", &actor, nullptr, At(0x300)},
+        {"nowhere", &actor, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        references_.answer = c.answer;
+        EXPECT_EQ(listener.FindResource(nullptr, c.actor, &reference_, Name(c.name), 7), c.expected) << c.name;
+        EXPECT_EQ(listener.FindResourceAlias(nullptr, c.actor, &reference_, Name(c.name), 7), c.expected) << c.name;
+    }
+    EXPECT_EQ(listener.FindResource(nullptr, &actor, nullptr, Name("on_actor"), 7), nullptr);
+    // A schedule made without the player's parameter: no graph to search.
+    S::ResourceReference bare(nullptr, nullptr, &references_, nullptr);
+    references_.answer = nullptr;
+    EXPECT_EQ(listener.FindResource(nullptr, nullptr, &bare, Name("in_graph"), 7), nullptr);
+}
+
+TEST_F(DefaultResourceListeners, RequestsAndReleasesGoToTheGraphAndReadinessIsBitZero) {
+    L::CutResourceListener listener;
+    const std::uint32_t words[4] = {1, 2, 3, 40};
+    listener.RequestResource(nullptr, nullptr, &reference_, words);
+    EXPECT_EQ(listener.ReleaseResource(nullptr, nullptr, &reference_, 5), 0);
+    listener.RequestResource(nullptr, nullptr, nullptr, words);
+    EXPECT_EQ(world_.graph.requests, std::vector<std::uint32_t>{41});
+    EXPECT_EQ(world_.graph.released, std::vector<std::int32_t>{5});
+    std::uint32_t word = 0;
+    EXPECT_TRUE(listener.IsResourceReady(nullptr, nullptr, Name("x"), &word, 3));
+    EXPECT_FALSE(listener.IsResourceReady(nullptr, nullptr, Name("x"), &word, 2));
+}
+
+TEST_F(DefaultResourceListeners, TheScheduleAsksItsResourceListenerFirst) {
+    struct First : L::CutResourceListener {
+        ResourceNode* FindResource(IClip*, IScheduleActor*, ResourceReference* reference, const ::FixedName&,
+                                   std::uint32_t) override {
+            asker = reference;
+            return At(0x900);
+        }
+        ResourceReference* asker = nullptr;
+    } first;
+    references_.answer = At(0x200);
+    EXPECT_EQ(reference_.FindResourceByName(&first, Name("a"), 7), At(0x900));
+    EXPECT_EQ(first.asker, &reference_);
+    EXPECT_TRUE(references_.asked.empty());
+}
+
+TEST_F(DefaultResourceListeners, PackQueriesForwardToTheParametersInquiry) {
+    L::CutPackListener listener;
+    EXPECT_EQ(listener.QueryPack0(nullptr, nullptr, &reference_, 0, "a.pack", 9), 1);
+    inquiry_.accept = false;
+    EXPECT_EQ(listener.QueryPack0Short(nullptr, nullptr, &reference_, "b.pack", 9), 0);
+    EXPECT_EQ(listener.QueryPack2(nullptr, nullptr, &reference_, 0, "a.pack", 9), 0);
+    inquiry_.loaded = true;
+    EXPECT_EQ(listener.QueryPack2Short(nullptr, nullptr, &reference_, "a.pack", 9), 1);
+    EXPECT_EQ(listener.QueryPack1(nullptr, nullptr, &reference_, 0, "a.pack", 9), 0);
+    EXPECT_EQ(listener.QueryPack1Short(nullptr, nullptr, &reference_, "b.pack", 9), 0);
+    EXPECT_EQ(inquiry_.asked, (std::vector<std::string>{"request a.pack", "request b.pack", "loaded a.pack",
+                                                        "loaded a.pack", "release a.pack", "release b.pack"}));
+    // Without a parameter, or a path, nothing is asked.
+    S::ResourceReference bare(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(listener.QueryPack2(nullptr, nullptr, &bare, 0, "a.pack", 9), 0);
+    EXPECT_EQ(listener.QueryPack0(nullptr, nullptr, &reference_, 0, nullptr, 9), 0);
+    EXPECT_EQ(listener.QueryPack0(nullptr, nullptr, nullptr, 0, "a.pack", 9), 0);
+    EXPECT_EQ(inquiry_.asked.size(), 6u);
+}
+
+TEST(ListenerInstances, TheHolderHandsOutTheDefaultsAndNeverAFifthKind) {
+    L::ListenerInstances instances;
+    L::ClipListenerHolder holder(&instances);
+    EXPECT_EQ(holder.GetBGListener(), nullptr);
+    instances.CreateDefaultListeners();
+    EXPECT_NE(dynamic_cast<L::CutBGListener*>(holder.GetBGListener()), nullptr);
+    EXPECT_NE(dynamic_cast<L::CutCameraListener*>(holder.GetCameraListener()), nullptr);
+    EXPECT_NE(dynamic_cast<L::CutDrawEnvListener*>(holder.GetDrawEnvListener()), nullptr);
+    EXPECT_NE(dynamic_cast<L::CutEffectListener*>(holder.GetEffectListener()), nullptr);
+    EXPECT_NE(dynamic_cast<L::CutPostEffectListener*>(holder.GetPostEffectListener()), nullptr);
+    EXPECT_NE(dynamic_cast<L::CutPackListener*>(holder.GetPackListener()), nullptr);
+    EXPECT_NE(dynamic_cast<L::CutResourceListener*>(holder.GetResourceListener()), nullptr);
+    EXPECT_EQ(holder.GetUnusedListener(), nullptr);
+    // Not in this build: clips find them missing.
+    EXPECT_EQ(holder.GetLightListener(), nullptr);
+    EXPECT_EQ(holder.GetScheduleListener(), nullptr);
+    EXPECT_EQ(holder.GetSoundListener(), nullptr);
+    EXPECT_EQ(holder.GetMotionListener(), nullptr);
+    EXPECT_EQ(holder.GetCharacterListener(), nullptr);
+    // Making them again replaces (and frees) the first set.
+    auto* first = holder.GetBGListener();
+    instances.CreateDefaultListeners();
+    EXPECT_NE(holder.GetBGListener(), nullptr);
+    (void)first;
+    L::ClipListenerHolder none(nullptr);
+    EXPECT_EQ(none.GetResourceListener(), nullptr);
+}
+
+}  // namespace
