@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Cut/Listeners/CutBGListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutCameraListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
@@ -213,13 +214,13 @@ TEST(ListenerInstances, TheHolderHandsOutTheDefaultsAndNeverAFifthKind) {
     EXPECT_NE(dynamic_cast<L::CutPostEffectListener*>(holder.GetPostEffectListener()), nullptr);
     EXPECT_NE(dynamic_cast<L::CutPackListener*>(holder.GetPackListener()), nullptr);
     EXPECT_NE(dynamic_cast<L::CutResourceListener*>(holder.GetResourceListener()), nullptr);
+    EXPECT_NE(dynamic_cast<L::CutCharacterListener*>(holder.GetCharacterListener()), nullptr);
     EXPECT_EQ(holder.GetUnusedListener(), nullptr);
     // Not in this build: clips find them missing.
     EXPECT_EQ(holder.GetLightListener(), nullptr);
     EXPECT_EQ(holder.GetScheduleListener(), nullptr);
     EXPECT_EQ(holder.GetSoundListener(), nullptr);
     EXPECT_EQ(holder.GetMotionListener(), nullptr);
-    EXPECT_EQ(holder.GetCharacterListener(), nullptr);
     // Making them again replaces (and frees) the first set.
     auto* first = holder.GetBGListener();
     instances.CreateDefaultListeners();

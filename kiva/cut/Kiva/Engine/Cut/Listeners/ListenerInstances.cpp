@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Cut/Listeners/CutBGListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutCameraListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
@@ -28,6 +29,7 @@ void ListenerInstances::DeleteAll() {
     Drop(drawEnv);
     Drop(effect);
     Drop(postEffect);
+    Drop(character);
     Drop(pack);
     Drop(resource);
 }
@@ -39,6 +41,7 @@ void ListenerInstances::CreateDefaultListeners() {
     drawEnv = new (kLabel) CutDrawEnvListener();
     effect = new (kLabel) CutEffectListener();
     postEffect = new (kLabel) CutPostEffectListener();
+    character = new (kLabel) CutCharacterListener();
     pack = new (kLabel) CutPackListener();
     resource = new (kLabel) CutResourceListener();
 }
