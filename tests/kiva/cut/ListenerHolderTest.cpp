@@ -8,6 +8,8 @@
 #include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
+#include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
@@ -215,10 +217,10 @@ TEST(ListenerInstances, TheHolderHandsOutTheDefaultsAndNeverAFifthKind) {
     EXPECT_NE(dynamic_cast<L::CutPackListener*>(holder.GetPackListener()), nullptr);
     EXPECT_NE(dynamic_cast<L::CutResourceListener*>(holder.GetResourceListener()), nullptr);
     EXPECT_NE(dynamic_cast<L::CutCharacterListener*>(holder.GetCharacterListener()), nullptr);
+    EXPECT_NE(dynamic_cast<L::CutScheduleListener*>(holder.GetScheduleListener()), nullptr);
     EXPECT_EQ(holder.GetUnusedListener(), nullptr);
     // Not in this build: clips find them missing.
     EXPECT_EQ(holder.GetLightListener(), nullptr);
-    EXPECT_EQ(holder.GetScheduleListener(), nullptr);
     EXPECT_EQ(holder.GetSoundListener(), nullptr);
     EXPECT_EQ(holder.GetMotionListener(), nullptr);
     // Making them again replaces (and frees) the first set.
@@ -228,6 +230,69 @@ TEST(ListenerInstances, TheHolderHandsOutTheDefaultsAndNeverAFifthKind) {
     (void)first;
     L::ClipListenerHolder none(nullptr);
     EXPECT_EQ(none.GetResourceListener(), nullptr);
+}
+
+struct Handler : Eng::Cut::Plugins::IActionScheduleHandler {
+    void OnActionStart(IScheduleObject*) override { calls.push_back("start"); }
+    void OnActionEnd(IScheduleObject*, std::int32_t flag) override { calls.push_back("end " + std::to_string(flag)); }
+    void OnActionWaitBegin(IScheduleObject*) override { calls.push_back("wait"); }
+    void OnActionWaitEnd(IScheduleObject*) override { calls.push_back("resume"); }
+    void OnActionData(IScheduleObject*, std::int32_t value) override { calls.push_back("data " + std::to_string(value)); }
+    std::vector<std::string> calls;
+};
+
+struct Notifications : L::IScheduleNotifications {
+    std::int32_t NotifyStart(IScheduleObject*) override { return 1; }
+    std::int32_t NotifyEnd(IScheduleObject*, std::int32_t flag) override { return 10 + flag; }
+    std::int32_t NotifyWaitBegin(IScheduleObject*) override { return 3; }
+    std::int32_t NotifyWaitEnd(IScheduleObject*) override { return 4; }
+    std::int32_t NotifyData(IScheduleObject*, std::int32_t value) override { return 100 + value; }
+};
+
+TEST(DefaultScheduleListener, ActionNotificationsReachTheActionSchedulesHandlerOnly) {
+    L::CutScheduleListener listener;
+    Eng::Cut::Plugins::AccScheduler action(nullptr, nullptr, nullptr);
+    S::Scheduler motion(nullptr, S::kMotionSchedule, nullptr, nullptr);
+    auto* object = reinterpret_cast<SO::IScheduleObject*>(std::uintptr_t{0x50});
+    listener.NotifyActionScheduleStart(nullptr, nullptr, &action, object);  // no handler yet
+    Handler handler;
+    action.SetHandler(&handler);
+    listener.NotifyActionScheduleStart(nullptr, nullptr, &action, object);
+    listener.NotifyActionScheduleWaitBegin(nullptr, nullptr, &action, object);
+    listener.NotifyActionScheduleWaitEnd(nullptr, nullptr, &action, object);
+    listener.NotifyActionScheduleData(nullptr, nullptr, &action, object, 7);
+    listener.NotifyActionScheduleEnd(nullptr, nullptr, &action, object);
+    listener.NotifyActionScheduleStart(nullptr, nullptr, &motion, object);
+    listener.NotifyActionScheduleStart(nullptr, nullptr, nullptr, object);
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"start", "wait", "resume", "data 7", "end 0"}));
+}
+
+TEST(DefaultScheduleListener, ScheduleNotificationsNeedABoundActorAndPlaceTheOrigin) {
+    struct Forwarding : L::CutScheduleListener {
+        L::IScheduleNotifications* GetNotifications(IScheduleActor*) override { return &to; }
+        Notifications to;
+    } listener;
+    kivatest::NullActor engine;
+    S::VirtualActor bound, unbound;
+    bound.SetIActor(&engine);
+    EXPECT_EQ(listener.NotifyScheduleStart(nullptr, &bound, nullptr), 1);
+    EXPECT_EQ(listener.NotifyScheduleEnd(nullptr, &bound, nullptr, 2), 12);
+    EXPECT_EQ(listener.NotifyScheduleWaitBegin(nullptr, &bound, nullptr), 3);
+    EXPECT_EQ(listener.NotifyScheduleWaitEnd(nullptr, &bound, nullptr), 4);
+    EXPECT_EQ(listener.NotifyScheduleData(nullptr, &bound, nullptr, 5), 105);
+    EXPECT_EQ(listener.NotifyScheduleStart(nullptr, &unbound, nullptr), 0);
+    EXPECT_EQ(listener.NotifyScheduleData(nullptr, nullptr, nullptr, 5), 0);
+    L::CutScheduleListener plain;
+    EXPECT_EQ(plain.NotifyScheduleStart(nullptr, &bound, nullptr), 0);  // engine actors offer none yet
+
+    S::Scheduler schedule(nullptr, S::kFullSchedule, nullptr, nullptr);
+    Eng::Math::Matrix44 placed;
+    placed.setIdentity();
+    placed[3] = Eng::Math::Vector{7, 8, 9, 1};
+    plain.SetScheduleOrigin(nullptr, nullptr, &schedule, placed);
+    plain.SetScheduleOrigin(nullptr, nullptr, nullptr, placed);
+    EXPECT_EQ(schedule.GetOriginPosition().y, 8.0f);
+    EXPECT_EQ(schedule.GetOriginRotation().w, 1.0f);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
 
 namespace Varn::Kiva::Engine::Cut::Listeners {
 
@@ -30,6 +31,7 @@ void ListenerInstances::DeleteAll() {
     Drop(effect);
     Drop(postEffect);
     Drop(character);
+    Drop(schedule);
     Drop(pack);
     Drop(resource);
 }
@@ -42,6 +44,7 @@ void ListenerInstances::CreateDefaultListeners() {
     effect = new (kLabel) CutEffectListener();
     postEffect = new (kLabel) CutPostEffectListener();
     character = new (kLabel) CutCharacterListener();
+    schedule = new (kLabel) CutScheduleListener();
     pack = new (kLabel) CutPackListener();
     resource = new (kLabel) CutResourceListener();
 }
