@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Cut/Listeners/CutCameraListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutLightListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,8 +44,10 @@ struct Graph : SO::IResourceSceneGraph {
                                  std::int32_t) override {
         return kFailed;
     }
-    ResourceNode* CreateNode(const FixedName&, const char*, IHandle*, ResourceNode*, std::int32_t) override {
-        return nullptr;
+    ResourceNode* CreateNode(const FixedName& name16, const char* name, IHandle*, ResourceNode* parent,
+                             std::int32_t) override {
+        created.push_back(std::string(name16.chars) + "|" + name + (parent ? "|leaf" : ""));
+        return At(0x700);
     }
     std::int32_t CreateNodeAsyncFromBytes(ResourceNode**, std::int32_t, const FixedName&, const char*, const void*,
                                           std::uint32_t, ResourceNode*) override {
@@ -73,11 +78,44 @@ struct Graph : SO::IResourceSceneGraph {
     std::int32_t GetResources(ResourceNode**, std::int32_t, std::uint32_t, std::int32_t) override { return 0; }
     ResourceNode* GetRoot() override { return nullptr; }
     std::vector<std::uint32_t> requests;
+    std::vector<std::string> created;
     std::vector<std::int32_t> released;
 };
 
+// Makes one actor per call and records what it is asked.
+struct Objects : SO::IActorContainer {
+    SO::IActor* CreateActor(const char* name, std::int32_t kind) override {
+        asked.push_back(std::string("create ") + name + " " + std::to_string(kind));
+        made.push_back(std::make_unique<Light>());
+        return made.back().get();
+    }
+    void DestroyActor(SO::IActor* actor) override { asked.push_back(actor ? "destroy" : "destroy null"); }
+    SO::IActor* GetActor(std::int32_t) override { return nullptr; }
+    std::int32_t GetActorCount() override { return 0; }
+    SO::IActor* FindActor(const char*) override { return nullptr; }
+    SO::IWorld* GetWorld() override { return nullptr; }
+    bool AddActor(SO::IActor*) override { return false; }
+    bool RemoveActor(SO::IActor*) override { return false; }
+    struct Light : kivatest::NullActor {
+        bool CreateModel(ResourceNode* root) override {
+            model = root;
+            return true;
+        }
+        void SetVisible(bool v) override { visible = v; }
+        void SetPosition(const Vector& p) override { position = p; }
+        void SetRotation(const Vector& e) override { euler = e; }
+        void SetScale(const Vector& s) override { scale = s; }
+        ResourceNode* model = nullptr;
+        bool visible = true;
+        Vector position{}, euler{}, scale{};
+    };
+    std::vector<std::unique_ptr<Light>> made;
+    std::vector<std::string> asked;
+};
+
 struct World : SO::IWorld {
-    SO::IActorContainer* GetActorContainer() override { return nullptr; }
+    SO::IActorContainer* GetActorContainer() override { return &objects; }
+    Objects objects;
     SO::IResourceSceneGraph* GetResourceSceneGraph() override { return &graph; }
     SO::ICameraContainer* GetCameraContainer() override { return nullptr; }
     SO::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
@@ -220,7 +258,7 @@ TEST(ListenerInstances, TheHolderHandsOutTheDefaultsAndNeverAFifthKind) {
     EXPECT_NE(dynamic_cast<L::CutScheduleListener*>(holder.GetScheduleListener()), nullptr);
     EXPECT_EQ(holder.GetUnusedListener(), nullptr);
     // Not in this build: clips find them missing.
-    EXPECT_EQ(holder.GetLightListener(), nullptr);
+    EXPECT_NE(dynamic_cast<L::CutLightListener*>(holder.GetLightListener()), nullptr);
     EXPECT_EQ(holder.GetSoundListener(), nullptr);
     EXPECT_EQ(holder.GetMotionListener(), nullptr);
     // Making them again replaces (and frees) the first set.
@@ -293,6 +331,44 @@ TEST(DefaultScheduleListener, ScheduleNotificationsNeedABoundActorAndPlaceTheOri
     plain.SetScheduleOrigin(nullptr, nullptr, nullptr, placed);
     EXPECT_EQ(schedule.GetOriginPosition().y, 8.0f);
     EXPECT_EQ(schedule.GetOriginRotation().w, 1.0f);
+}
+
+TEST_F(DefaultResourceListeners, LightsAreKindFiveObjectsOfTheSchedulesWorld) {
+    L::CutLightListener listener;
+    S::Scheduler schedule(nullptr, S::kFullSchedule, nullptr, nullptr);
+    schedule.SetResourceReference(&reference_);
+    std::uint8_t record[24] = {24};
+    cuttest::RecClip clip(record, S::TypeEntry{});
+    S::ClipParameter parameter(&schedule);
+    clip.OnEnter(parameter);  // the clip now belongs to the schedule
+
+    EXPECT_EQ(listener.CreateLightModel(&clip, nullptr, &reference_, "scene_light_model_01", nullptr, At(0x10)),
+              At(0x700));
+    EXPECT_EQ(listener.CreateLightModel(&clip, nullptr, nullptr, "x", nullptr, nullptr), nullptr);
+    EXPECT_EQ(world_.graph.created, std::vector<std::string>{"_light_model_01|scene_light_model_01|leaf"});
+
+    SO::IActor* light = listener.AddLight(&clip, nullptr, "sun", At(0x700));
+    ASSERT_NE(light, nullptr);
+    auto* made = static_cast<Objects::Light*>(light);
+    EXPECT_EQ(made->model, At(0x700));
+    listener.SetLightVisible(&clip, nullptr, light, 0);
+    EXPECT_FALSE(made->visible);
+    const float s = std::sqrt(0.5f);
+    listener.SetLightTransform(&clip, light, Eng::Math::Vector{1, 2, 3, 1}, Eng::Math::Quaternion{s, 0, 0, s},
+                               Eng::Math::Vector{1, 1, 1, 1});
+    EXPECT_EQ(made->position.z, 3.0f);
+    EXPECT_NEAR(made->euler.x, 1.5707964f, 1e-4f);
+    EXPECT_EQ(made->scale.y, 1.0f);
+    // No motion controller on this light; no light at all.
+    EXPECT_EQ(listener.AddLightMotion(&clip, nullptr, light, At(0x20), true), -1);
+    EXPECT_EQ(listener.AddLightMotion(&clip, nullptr, nullptr, At(0x20), true), 0);
+    EXPECT_EQ(listener.GetLightMotionLayer(&clip, nullptr, light, 0), nullptr);
+    listener.RemoveLight(&clip, nullptr, light);
+    listener.RemoveLight(&clip, nullptr, nullptr);
+    EXPECT_EQ(world_.objects.asked, (std::vector<std::string>{"create sun 5", "destroy"}));
+    // A clip outside any schedule reaches no world.
+    cuttest::RecClip lone(record, S::TypeEntry{});
+    EXPECT_EQ(listener.AddLight(&lone, nullptr, "moon", nullptr), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Cut/Listeners/CutCameraListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutLightListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
@@ -29,6 +30,7 @@ void ListenerInstances::DeleteAll() {
     Drop(camera);
     Drop(drawEnv);
     Drop(effect);
+    Drop(light);
     Drop(postEffect);
     Drop(character);
     Drop(schedule);
@@ -42,6 +44,7 @@ void ListenerInstances::CreateDefaultListeners() {
     camera = new (kLabel) CutCameraListener();
     drawEnv = new (kLabel) CutDrawEnvListener();
     effect = new (kLabel) CutEffectListener();
+    light = new (kLabel) CutLightListener();
     postEffect = new (kLabel) CutPostEffectListener();
     character = new (kLabel) CutCharacterListener();
     schedule = new (kLabel) CutScheduleListener();
