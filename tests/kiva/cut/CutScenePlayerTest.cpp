@@ -154,7 +154,7 @@ protected:
         return false;
     }
 
-    memtest::SeparateHeap heap_{1 << 20};
+    memtest::SeparateHeap heap_{1 << 20, 0, 64, 512};  // each live schedule follows its node's block
     S::CutSceneResourceNodeFactory nodeFactory_;
     std::vector<SG::ReferencePtr<SG::Resource::ResourceNode>> nodes_;
     StubWorld world_;
@@ -420,17 +420,21 @@ TEST_F(CutScenePlayerTest, CreatingAndReleasingOnAnotherThreadStaysConsistent) {
             P::CutSceneObject* object = player_->CreateObject(node, 5, -1, new CountedBundle());
             if (object) {
                 ++made;
-                object->Play();
+                // Status changes from another thread go through the player's lock.
+                object->CallLocked([](S::Scheduler* s, void*) { s->SetStatus(S::kPlaying); }, nullptr);
                 mine.push_back(object);
             }
             if (mine.size() > 3) {
                 player_->ReleaseObject(mine.front());
                 mine.erase(mine.begin());
             }
+            // Released schedules live until the main thread's next flush.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         for (P::CutSceneObject* object : mine) player_->ReleaseObject(object);
     });
-    for (int frame = 0; frame < 1000; ++frame) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int frame = 0; frame < 1000 || (made.load() < 50 && std::chrono::steady_clock::now() < deadline); ++frame) {
         Step(10010);
         player_->FlushReleasedObjects();
     }
@@ -439,6 +443,7 @@ TEST_F(CutScenePlayerTest, CreatingAndReleasingOnAnotherThreadStaysConsistent) {
     player_->FlushReleasedObjects();
     EXPECT_EQ(player_->GetObjectCount(), 0u);
     EXPECT_EQ(CountedBundle::deleted, made.load());
+    EXPECT_GE(made.load(), 50);
 }
 
 TEST_F(CutScenePlayerTest, AnUnboundObjectAnswersItsDefaults) {
