@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutSoundListener.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
@@ -259,7 +260,7 @@ TEST(ListenerInstances, TheHolderHandsOutTheDefaultsAndNeverAFifthKind) {
     EXPECT_EQ(holder.GetUnusedListener(), nullptr);
     // Not in this build: clips find them missing.
     EXPECT_NE(dynamic_cast<L::CutLightListener*>(holder.GetLightListener()), nullptr);
-    EXPECT_EQ(holder.GetSoundListener(), nullptr);
+    EXPECT_NE(dynamic_cast<L::CutSoundListener*>(holder.GetSoundListener()), nullptr);
     EXPECT_EQ(holder.GetMotionListener(), nullptr);
     // Making them again replaces (and frees) the first set.
     auto* first = holder.GetBGListener();
@@ -369,6 +370,41 @@ TEST_F(DefaultResourceListeners, LightsAreKindFiveObjectsOfTheSchedulesWorld) {
     // A clip outside any schedule reaches no world.
     cuttest::RecClip lone(record, S::TypeEntry{});
     EXPECT_EQ(listener.AddLight(&lone, nullptr, "moon", nullptr), nullptr);
+}
+
+TEST(DefaultSoundListener, FadesAndVolumesReachTheControllerInTheirUnits) {
+    struct Recording : L::CutSoundListener {
+        void Play(const SoundController& c, float volume, std::uint32_t fade) override {
+            calls.push_back("play " + std::to_string(c.id) + " " + std::to_string(volume).substr(0, 4) + " " +
+                            std::to_string(fade));
+        }
+        void Stop(const SoundController& c, std::uint32_t fade) override {
+            calls.push_back("stop " + std::to_string(c.id) + " " + std::to_string(fade));
+        }
+        void SetVolume(const SoundController& c, float volume, std::int32_t ms) override {
+            calls.push_back("volume " + std::to_string(c.id) + " " + std::to_string(volume).substr(0, 4) + " " +
+                            std::to_string(ms));
+        }
+        std::vector<std::string> calls;
+    } listener;
+    Eng::Sd::Driver::SoundController sound;
+    sound.id = 9;
+    EXPECT_TRUE(listener.StartSound(nullptr, nullptr, nullptr, sound, 0, 0, 0.5f, 0, 0, 0, 0, 0));
+    EXPECT_TRUE(listener.StartSound(nullptr, nullptr, nullptr, sound, 0, 0, 1.0f, 3000, 0, 0, 0, 0));
+    listener.StopSound(nullptr, nullptr, nullptr, sound, 0, -5);
+    listener.StopSound(nullptr, nullptr, nullptr, sound, 0, 600);
+    listener.SetSoundVolume(nullptr, nullptr, nullptr, sound, 0.25f, 300000);
+    listener.SetSoundVolume(nullptr, nullptr, nullptr, sound, 0.25f, 299);
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"play 9 0.50 1", "play 9 1.00 3000", "stop 9 0", "stop 9 600",
+                                                        "volume 9 0.25 1000", "volume 9 0.25 0"}));
+    // Without a running driver no sound is made; an empty controller ignores everything.
+    L::CutSoundListener plain;
+    const Eng::Sd::Driver::SoundController made = plain.CreateSound(nullptr, nullptr, nullptr, 0, 12, 0);
+    EXPECT_TRUE(made.IsEmpty());
+    EXPECT_TRUE(plain.StartSound(nullptr, nullptr, nullptr, made, 0, 0, 1.0f, 0, 0, 0, 0, 0));
+    plain.StopSound(nullptr, nullptr, nullptr, made, 0, 0);
+    EXPECT_TRUE(plain.IsSoundReady(0, 0));
+    EXPECT_FALSE(plain.PrepareSound(0, 0, 0, 0, 0));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutSoundListener.h>
 
 namespace Varn::Kiva::Engine::Cut::Listeners {
 
@@ -34,6 +35,7 @@ void ListenerInstances::DeleteAll() {
     Drop(postEffect);
     Drop(character);
     Drop(schedule);
+    Drop(sound);
     Drop(pack);
     Drop(resource);
 }
@@ -48,6 +50,7 @@ void ListenerInstances::CreateDefaultListeners() {
     postEffect = new (kLabel) CutPostEffectListener();
     character = new (kLabel) CutCharacterListener();
     schedule = new (kLabel) CutScheduleListener();
+    sound = new (kLabel) CutSoundListener();
     pack = new (kLabel) CutPackListener();
     resource = new (kLabel) CutResourceListener();
 }
