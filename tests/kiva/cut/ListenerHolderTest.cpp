@@ -7,6 +7,8 @@
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutLightListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutMotionListener.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
@@ -258,10 +260,9 @@ TEST(ListenerInstances, TheHolderHandsOutTheDefaultsAndNeverAFifthKind) {
     EXPECT_NE(dynamic_cast<L::CutCharacterListener*>(holder.GetCharacterListener()), nullptr);
     EXPECT_NE(dynamic_cast<L::CutScheduleListener*>(holder.GetScheduleListener()), nullptr);
     EXPECT_EQ(holder.GetUnusedListener(), nullptr);
-    // Not in this build: clips find them missing.
     EXPECT_NE(dynamic_cast<L::CutLightListener*>(holder.GetLightListener()), nullptr);
     EXPECT_NE(dynamic_cast<L::CutSoundListener*>(holder.GetSoundListener()), nullptr);
-    EXPECT_EQ(holder.GetMotionListener(), nullptr);
+    EXPECT_NE(dynamic_cast<L::CutMotionListener*>(holder.GetMotionListener()), nullptr);
     // Making them again replaces (and frees) the first set.
     auto* first = holder.GetBGListener();
     instances.CreateDefaultListeners();
@@ -405,6 +406,34 @@ TEST(DefaultSoundListener, FadesAndVolumesReachTheControllerInTheirUnits) {
     plain.StopSound(nullptr, nullptr, nullptr, made, 0, 0);
     EXPECT_TRUE(plain.IsSoundReady(0, 0));
     EXPECT_FALSE(plain.PrepareSound(0, 0, 0, 0, 0));
+}
+
+std::vector<std::string>* gLogged = nullptr;
+int Logged(const char* text, int) {
+    if (gLogged) gLogged->push_back(text);
+    return 0;
+}
+
+TEST(DefaultMotionListener, WithoutABoundActorNothingIsLoaded) {
+    L::CutMotionListener listener;
+    S::VirtualActor unbound;
+    EXPECT_EQ(listener.FindMotionLayer(nullptr, &unbound, At(0x10)), -1);
+    EXPECT_EQ(listener.FindMotionLayer(nullptr, nullptr, At(0x10)), -1);
+    Eng::Cut::Plugins::MccScheduler schedule(nullptr, nullptr, nullptr);
+    EXPECT_EQ(listener.GetMotionLength(nullptr, &unbound, &schedule), 0.0f);
+    EXPECT_EQ(listener.GetMotionLength(nullptr, &unbound, nullptr), 0.0f);
+    std::vector<std::string> lines;
+    const Eng::EngineLogFunction saved = Eng::engineLogCallback;
+    Eng::engineLogCallback = &Logged;
+    gLogged = &lines;
+    listener.AddMotion(nullptr, &unbound, &schedule);  // the schedule reports the missing actor
+    listener.AddMotion(nullptr, &unbound, nullptr);
+    listener.PlayMotionChecked(nullptr, &unbound, 0, 1);
+    listener.StopMotion(nullptr, &unbound, 0);
+    listener.SetMotionControllerValue(nullptr, &unbound, 1);
+    gLogged = nullptr;
+    Eng::engineLogCallback = saved;
+    EXPECT_EQ(lines, std::vector<std::string>{"[ERROR]MccScheduler:CreateMotion NONE IActor\n"});
 }
 
 }  // namespace

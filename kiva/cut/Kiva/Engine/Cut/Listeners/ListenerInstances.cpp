@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutLightListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutMotionListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
@@ -36,6 +37,7 @@ void ListenerInstances::DeleteAll() {
     Drop(character);
     Drop(schedule);
     Drop(sound);
+    Drop(motion);
     Drop(pack);
     Drop(resource);
 }
@@ -51,6 +53,7 @@ void ListenerInstances::CreateDefaultListeners() {
     character = new (kLabel) CutCharacterListener();
     schedule = new (kLabel) CutScheduleListener();
     sound = new (kLabel) CutSoundListener();
+    motion = new (kLabel) CutMotionListener();
     pack = new (kLabel) CutPackListener();
     resource = new (kLabel) CutResourceListener();
 }

@@ -1,7 +1,6 @@
 // The engine's default listeners, one of each kind, owned together, and a clip listener
 // holder that hands them out. The game builds its holders the same way and gives the cutscene
-// player a ClipListenerHolderContainer over them. The motion listener has no default in this
-// build: its slot stays null and clips treat it as not installed.
+// player a ClipListenerHolderContainer over them.
 // Main thread, at start-up and shutdown.
 #pragma once
 #include <Kiva/Engine/Cut/Common/CutSceneMemory.h>
