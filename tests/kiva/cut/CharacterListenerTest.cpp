@@ -1,7 +1,6 @@
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,15 +33,19 @@ struct Physics : L::ICharacterPhysics {
         return n == "G0" ? 0 : n == "G1" ? 1 : -1;
     }
     void EnableGroup(std::int32_t group, bool on, float seconds, std::int32_t count) override {
-        Note("group " + std::to_string(group) + (on ? " on " : " off ") + Num(seconds) + " x" + std::to_string(count));
+        Note("group " + std::to_string(group) + (on ? " on " : " off ") + Num(seconds) + " x" +
+             std::to_string(count));
     }
     void SetGroupDraw(std::int32_t group, bool on, float seconds, std::int32_t count) override {
-        Note("draw " + std::to_string(group) + (on ? " on " : " off ") + Num(seconds) + " x" + std::to_string(count));
+        Note("draw " + std::to_string(group) + (on ? " on " : " off ") + Num(seconds) + " x" +
+             std::to_string(count));
     }
     void PauseGroup(std::int32_t group, bool pause) override {
         Note("pause " + std::to_string(group) + (pause ? " yes" : " no"));
     }
-    void ResetGroup(std::int32_t group, float seconds) override { Note("reset " + std::to_string(group) + " " + Num(seconds)); }
+    void ResetGroup(std::int32_t group, float seconds) override {
+        Note("reset " + std::to_string(group) + " " + Num(seconds));
+    }
     std::int32_t GetObjectCount() override { return 3; }
     const char* GetObjectName(std::int32_t object) override {
         static const char* names[] = {"arm_a", "arm_b", "leg"};
@@ -53,7 +56,8 @@ struct Physics : L::ICharacterPhysics {
         Note("object " + std::to_string(object) + (on ? " on" : " off") + " x" + std::to_string(count));
     }
     void SetIKTarget(std::int32_t object, float weight, const Vector& p) override {
-        Note("ik " + std::to_string(object) + " " + Num(weight) + " (" + Num(p.x) + "," + Num(p.y) + "," + Num(p.z) + ")");
+        Note("ik " + std::to_string(object) + " " + Num(weight) + " (" + Num(p.x) + "," + Num(p.y) + "," +
+             Num(p.z) + ")");
     }
     static std::string Num(float v) {
         char text[32];
@@ -127,8 +131,10 @@ TEST_F(CharacterListenerTest, WithoutABoundActorTheTransformIsTheIdentity) {
     const Vector position = listener_.GetPosition(nullptr, &unbound_);
     const Quaternion rotation = listener_.GetRotation(nullptr, nullptr);
     const Vector scale = listener_.GetScale(nullptr, &unbound_);
-    EXPECT_EQ((std::vector<float>{position.x, position.y, position.z, position.w}), (std::vector<float>{0, 0, 0, 1}));
-    EXPECT_EQ((std::vector<float>{rotation.x, rotation.y, rotation.z, rotation.w}), (std::vector<float>{0, 0, 0, 1}));
+    EXPECT_EQ((std::vector<float>{position.x, position.y, position.z, position.w}),
+              (std::vector<float>{0, 0, 0, 1}));
+    EXPECT_EQ((std::vector<float>{rotation.x, rotation.y, rotation.z, rotation.w}),
+              (std::vector<float>{0, 0, 0, 1}));
     EXPECT_EQ((std::vector<float>{scale.x, scale.y, scale.z, scale.w}), (std::vector<float>{1, 1, 1, 1}));
     EXPECT_FALSE(listener_.IsVisible(nullptr, &unbound_));
     EXPECT_TRUE(listener_.IsDrawEnabled(nullptr, &unbound_));
@@ -188,7 +194,9 @@ TEST_F(CharacterListenerTest, PhysicsGroupsBySwitchCountAndName) {
         lines_.clear();
         listener_.SetPhysicsEnable(nullptr, &actor_, c.group, c.enable, c.ticks, c.count, 0);
         EXPECT_EQ(Calls(), c.calls) << (c.group ? c.group : "null");
-        EXPECT_EQ(Logged(std::string("[WARNING] 物理グループが見つかりません。name=") + (c.group ? c.group : "") + "\n", 2),
+        EXPECT_EQ(Logged(std::string("[WARNING] 物理グループが見つかりません。name=") +
+                             (c.group ? c.group : "") + "\n",
+                         2),
                   c.warned);
     }
     listener_.SetPhysicsDrawEnable(nullptr, &actor_, "G1", 1, 0, 0, 0);

@@ -8,12 +8,11 @@
 #include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <utility>
@@ -79,7 +78,9 @@ struct PlayerListener : P::CutScenePlayerListener {
     void OnCreateOfCutSceneObject(P::CutSceneObject* object, std::uint32_t key) override {
         created.emplace_back(object, key);
     }
-    void OnReleaseOfCutSceneObject(std::uint32_t key) override { cuttest::Note("released " + std::to_string(key)); }
+    void OnReleaseOfCutSceneObject(std::uint32_t key) override {
+        cuttest::Note("released " + std::to_string(key));
+    }
     std::vector<std::pair<P::CutSceneObject*, std::uint32_t>> created;
 };
 
@@ -216,8 +217,9 @@ TEST_F(CutScenePlayerTest, WithoutABundleTheInstalledMakerMakesOneOverTheWorldsG
     P::CutSceneObject* bare = player_->CreateObject(node, 1, -1, nullptr);
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->GetScheduler()->GetOwnedReferenceResource(), nullptr);
-    EXPECT_TRUE(Logged("[CutScenePlayer] no reference-resource maker installed: cutscenes get no bundle\n", 2) ||
-                lines_.empty());  // said once per process
+    EXPECT_TRUE(
+        Logged("[CutScenePlayer] no reference-resource maker installed: cutscenes get no bundle\n", 2) ||
+        lines_.empty());  // said once per process
     P::CutScenePlayer::SetReferenceResourceMaker(&MakeBundle);
     gMade = nullptr;
     P::CutSceneObject* made = player_->CreateObject(node, 2, -1, nullptr);
@@ -265,10 +267,8 @@ TEST_F(CutScenePlayerTest, TheStepIsDeltaOverTicksPerFrameTimesBothSpeeds) {
         float playerSpeed, objectSpeed, expected;
     } cases[] = {
         {10000, 20000, 1.0f, 0.5f, 1.0f},  // 30 fps, two frames at half speed
-        {10000, 10000, 1.0f, 1.0f, 1.0f},
-        {5000, 10000, 1.0f, 1.0f, 2.0f},   // 60 fps
-        {10000, 15000, 2.0f, 1.0f, 3.0f},
-        {10010, 10010, 1.0f, 0.25f, 0.25f},
+        {10000, 10000, 1.0f, 1.0f, 1.0f}, {5000, 10000, 1.0f, 1.0f, 2.0f},  // 60 fps
+        {10000, 15000, 2.0f, 1.0f, 3.0f}, {10010, 10010, 1.0f, 0.25f, 0.25f},
     };
     for (const Case& c : cases) {
         S::SetTicksPerFrame(c.ticksPerFrame);
@@ -360,7 +360,7 @@ TEST_F(CutScenePlayerTest, FinalizeReleasesEveryItemWithoutTellingItsListeners) 
     V heard;
     for (const std::string& line : Take())
         if (line.rfind("exit", 0) != 0) heard.push_back(line);  // the clips' own lines
-    EXPECT_EQ(heard, (V{"released 2", "released 1"}));  // only the player's own listener is told
+    EXPECT_EQ(heard, (V{"released 2", "released 1"}));          // only the player's own listener is told
     EXPECT_EQ(player_->GetObjectCount(), 0u);
     EXPECT_EQ(player_->GetReleasedCount(), 0u);
     EXPECT_EQ(player_->GetSchedulerParameter(), nullptr);
@@ -374,7 +374,8 @@ TEST_F(CutScenePlayerTest, DeletingAnObjectDirectlyIsReportedAndTheItemIsSkipped
     object->Play();
     Step(10010);
     delete object;
-    EXPECT_TRUE(Logged("[ERROR]CutScenePlayer::ReleaseObject()を利用してICutSceneObjectを破棄してください\n", 2));
+    EXPECT_TRUE(
+        Logged("[ERROR]CutScenePlayer::ReleaseObject()を利用してICutSceneObjectを破棄してください\n", 2));
     ASSERT_EQ(player_->GetObjectCount(), 1u);
     EXPECT_EQ(player_->GetObjectAt(0), nullptr);
     Step(10010);
@@ -434,7 +435,8 @@ TEST_F(CutScenePlayerTest, CreatingAndReleasingOnAnotherThreadStaysConsistent) {
         for (P::CutSceneObject* object : mine) player_->ReleaseObject(object);
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int frame = 0; frame < 1000 || (made.load() < 50 && std::chrono::steady_clock::now() < deadline); ++frame) {
+    for (int frame = 0; frame < 1000 || (made.load() < 50 && std::chrono::steady_clock::now() < deadline);
+         ++frame) {
         Step(10010);
         player_->FlushReleasedObjects();
     }
@@ -507,8 +509,9 @@ TEST_F(CutScenePlayerTest, BoundControlsReachTheScheduler) {
     EXPECT_FALSE(object->TestControlFlags(0x03));
 
     Eng::Math::Matrix44 placed;
-    Eng::Math::Matrix44::makeFromQuaternionTranslation(placed, Eng::Math::Quaternion(0.0f, 0.0f, 0.70710677f, 0.70710677f),
-                                                      Eng::Math::Vector{1.0f, 2.0f, 3.0f, 1.0f});
+    Eng::Math::Matrix44::makeFromQuaternionTranslation(
+        placed, Eng::Math::Quaternion(0.0f, 0.0f, 0.70710677f, 0.70710677f),
+        Eng::Math::Vector{1.0f, 2.0f, 3.0f, 1.0f});
     object->SetOriginMatrix(placed);
     const Eng::Math::Matrix44 back = object->GetOriginMatrix();
     for (int r = 0; r < 4; ++r) {
@@ -551,10 +554,11 @@ TEST_F(CutScenePlayerTest, BlocksAtATimeFollowFirstConnections) {
     struct Case {
         std::int64_t time;
         int block;
-    } cases[] = {{0, 0}, {10 * 10010 - 1, 0}, {10 * 10010, 1}, {30 * 10010 - 1, 1}, {30 * 10010, 2},
-                 {60 * 10010 - 1, 2}, {60 * 10010, -1}};
+    } cases[] = {{0, 0},          {10 * 10010 - 1, 0}, {10 * 10010, 1}, {30 * 10010 - 1, 1},
+                 {30 * 10010, 2}, {60 * 10010 - 1, 2}, {60 * 10010, -1}};
     for (const Case& c : cases)
-        EXPECT_EQ(object->GetBlockAtTime(c.time), c.block < 0 ? nullptr : binary->Block(std::uint32_t(c.block)))
+        EXPECT_EQ(object->GetBlockAtTime(c.time),
+                  c.block < 0 ? nullptr : binary->Block(std::uint32_t(c.block)))
             << c.time;
     EXPECT_TRUE(object->HasConnections(0));
     EXPECT_TRUE(object->HasConnections(1));

@@ -8,23 +8,22 @@
 #include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutLightListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutMotionListener.h>
-#include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutSoundListener.h>
-#include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
+#include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
-
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,12 +38,14 @@ namespace L = Eng::Cut::Listeners;
 namespace SO = Eng::Common::ISceneObject;
 using Node = SO::IResourceSceneGraph::ResourceNode;
 
-Node* At(std::uintptr_t address) { return reinterpret_cast<Node*>(address); }
+Node* At(std::uintptr_t address) {
+    return reinterpret_cast<Node*>(address);
+}
 
 // Answers a node below the root for one name and records requests and releases.
 struct Graph : SO::IResourceSceneGraph {
-    std::int32_t CreateNodeAsync(ResourceNode**, std::int32_t, const FixedName&, const char*, IHandle*, ResourceNode*,
-                                 std::int32_t) override {
+    std::int32_t CreateNodeAsync(ResourceNode**, std::int32_t, const FixedName&, const char*, IHandle*,
+                                 ResourceNode*, std::int32_t) override {
         return kFailed;
     }
     ResourceNode* CreateNode(const FixedName& name16, const char* name, IHandle*, ResourceNode* parent,
@@ -52,8 +53,8 @@ struct Graph : SO::IResourceSceneGraph {
         created.push_back(std::string(name16.chars) + "|" + name + (parent ? "|leaf" : ""));
         return At(0x700);
     }
-    std::int32_t CreateNodeAsyncFromBytes(ResourceNode**, std::int32_t, const FixedName&, const char*, const void*,
-                                          std::uint32_t, ResourceNode*) override {
+    std::int32_t CreateNodeAsyncFromBytes(ResourceNode**, std::int32_t, const FixedName&, const char*,
+                                          const void*, std::uint32_t, ResourceNode*) override {
         return kFailed;
     }
     ResourceNode* CreateNodeFromBytes(const FixedName&, const char*, const void*, std::uint32_t,
@@ -75,10 +76,13 @@ struct Graph : SO::IResourceSceneGraph {
     ResourceNode* FindChild(const char*, ResourceNode*) override { return nullptr; }
     std::int32_t CountNodesBelow(std::uint32_t, ResourceNode*) override { return 0; }
     std::int32_t GetResourceCount(std::uint32_t) override { return 0; }
-    std::int32_t GetNodesBelow(ResourceNode**, std::int32_t, std::uint32_t, ResourceNode*, std::int32_t) override {
+    std::int32_t GetNodesBelow(ResourceNode**, std::int32_t, std::uint32_t, ResourceNode*,
+                               std::int32_t) override {
         return 0;
     }
-    std::int32_t GetResources(ResourceNode**, std::int32_t, std::uint32_t, std::int32_t) override { return 0; }
+    std::int32_t GetResources(ResourceNode**, std::int32_t, std::uint32_t, std::int32_t) override {
+        return 0;
+    }
     ResourceNode* GetRoot() override { return nullptr; }
     std::vector<std::uint32_t> requests;
     std::vector<std::string> created;
@@ -178,17 +182,16 @@ TEST_F(DefaultResourceListeners, FindLooksAtTheBoundActorThenTheScheduleThenTheG
         Node* answer;  // the schedule's reference resource's answer
         Node* expected;
     } cases[] = {
-        {"on_actor", &actor, At(0x200), At(0x100)},
-        {"elsewhere", &actor, At(0x200), At(0x200)},
-        {"on_actor", nullptr, At(0x200), At(0x200)},
-        {"in_graph", nullptr, nullptr, At(0x300)},
-        {"in_graph", &actor, nullptr, At(0x300)},
-        {"nowhere", &actor, nullptr, nullptr},
+        {"on_actor", &actor, At(0x200), At(0x100)},  {"elsewhere", &actor, At(0x200), At(0x200)},
+        {"on_actor", nullptr, At(0x200), At(0x200)}, {"in_graph", nullptr, nullptr, At(0x300)},
+        {"in_graph", &actor, nullptr, At(0x300)},    {"nowhere", &actor, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         references_.answer = c.answer;
-        EXPECT_EQ(listener.FindResource(nullptr, c.actor, &reference_, Name(c.name), 7), c.expected) << c.name;
-        EXPECT_EQ(listener.FindResourceAlias(nullptr, c.actor, &reference_, Name(c.name), 7), c.expected) << c.name;
+        EXPECT_EQ(listener.FindResource(nullptr, c.actor, &reference_, Name(c.name), 7), c.expected)
+            << c.name;
+        EXPECT_EQ(listener.FindResourceAlias(nullptr, c.actor, &reference_, Name(c.name), 7), c.expected)
+            << c.name;
     }
     EXPECT_EQ(listener.FindResource(nullptr, &actor, nullptr, Name("on_actor"), 7), nullptr);
     // A schedule made without the player's parameter: no graph to search.
@@ -235,8 +238,9 @@ TEST_F(DefaultResourceListeners, PackQueriesForwardToTheParametersInquiry) {
     EXPECT_EQ(listener.QueryPack2Short(nullptr, nullptr, &reference_, "a.pack", 9), 1);
     EXPECT_EQ(listener.QueryPack1(nullptr, nullptr, &reference_, 0, "a.pack", 9), 0);
     EXPECT_EQ(listener.QueryPack1Short(nullptr, nullptr, &reference_, "b.pack", 9), 0);
-    EXPECT_EQ(inquiry_.asked, (std::vector<std::string>{"request a.pack", "request b.pack", "loaded a.pack",
-                                                        "loaded a.pack", "release a.pack", "release b.pack"}));
+    EXPECT_EQ(inquiry_.asked,
+              (std::vector<std::string>{"request a.pack", "request b.pack", "loaded a.pack", "loaded a.pack",
+                                        "release a.pack", "release b.pack"}));
     // Without a parameter, or a path, nothing is asked.
     S::ResourceReference bare(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(listener.QueryPack2(nullptr, nullptr, &bare, 0, "a.pack", 9), 0);
@@ -274,10 +278,14 @@ TEST(ListenerInstances, TheHolderHandsOutTheDefaultsAndNeverAFifthKind) {
 
 struct Handler : Eng::Cut::Plugins::IActionScheduleHandler {
     void OnActionStart(IScheduleObject*) override { calls.push_back("start"); }
-    void OnActionEnd(IScheduleObject*, std::int32_t flag) override { calls.push_back("end " + std::to_string(flag)); }
+    void OnActionEnd(IScheduleObject*, std::int32_t flag) override {
+        calls.push_back("end " + std::to_string(flag));
+    }
     void OnActionWaitBegin(IScheduleObject*) override { calls.push_back("wait"); }
     void OnActionWaitEnd(IScheduleObject*) override { calls.push_back("resume"); }
-    void OnActionData(IScheduleObject*, std::int32_t value) override { calls.push_back("data " + std::to_string(value)); }
+    void OnActionData(IScheduleObject*, std::int32_t value) override {
+        calls.push_back("data " + std::to_string(value));
+    }
     std::vector<std::string> calls;
 };
 
@@ -344,8 +352,9 @@ TEST_F(DefaultResourceListeners, LightsAreKindFiveObjectsOfTheSchedulesWorld) {
     S::ClipParameter parameter(&schedule);
     clip.OnEnter(parameter);  // the clip now belongs to the schedule
 
-    EXPECT_EQ(listener.CreateLightModel(&clip, nullptr, &reference_, "scene_light_model_01", nullptr, At(0x10)),
-              At(0x700));
+    EXPECT_EQ(
+        listener.CreateLightModel(&clip, nullptr, &reference_, "scene_light_model_01", nullptr, At(0x10)),
+        At(0x700));
     EXPECT_EQ(listener.CreateLightModel(&clip, nullptr, nullptr, "x", nullptr, nullptr), nullptr);
     EXPECT_EQ(world_.graph.created, std::vector<std::string>{"_light_model_01|scene_light_model_01|leaf"});
 
@@ -383,8 +392,8 @@ TEST(DefaultSoundListener, FadesAndVolumesReachTheControllerInTheirUnits) {
             calls.push_back("stop " + std::to_string(c.id) + " " + std::to_string(fade));
         }
         void SetVolume(const SoundController& c, float volume, std::int32_t ms) override {
-            calls.push_back("volume " + std::to_string(c.id) + " " + std::to_string(volume).substr(0, 4) + " " +
-                            std::to_string(ms));
+            calls.push_back("volume " + std::to_string(c.id) + " " + std::to_string(volume).substr(0, 4) +
+                            " " + std::to_string(ms));
         }
         std::vector<std::string> calls;
     } listener;
@@ -396,8 +405,9 @@ TEST(DefaultSoundListener, FadesAndVolumesReachTheControllerInTheirUnits) {
     listener.StopSound(nullptr, nullptr, nullptr, sound, 0, 600);
     listener.SetSoundVolume(nullptr, nullptr, nullptr, sound, 0.25f, 300000);
     listener.SetSoundVolume(nullptr, nullptr, nullptr, sound, 0.25f, 299);
-    EXPECT_EQ(listener.calls, (std::vector<std::string>{"play 9 0.50 1", "play 9 1.00 3000", "stop 9 0", "stop 9 600",
-                                                        "volume 9 0.25 1000", "volume 9 0.25 0"}));
+    EXPECT_EQ(listener.calls,
+              (std::vector<std::string>{"play 9 0.50 1", "play 9 1.00 3000", "stop 9 0", "stop 9 600",
+                                        "volume 9 0.25 1000", "volume 9 0.25 0"}));
     // Without a running driver no sound is made; an empty controller ignores everything.
     L::CutSoundListener plain;
     const Eng::Sd::Driver::SoundController made = plain.CreateSound(nullptr, nullptr, nullptr, 0, 12, 0);

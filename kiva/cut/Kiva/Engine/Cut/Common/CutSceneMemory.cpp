@@ -1,5 +1,4 @@
 #include <Kiva/Engine/Cut/Common/CutSceneMemory.h>
-
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 
@@ -30,7 +29,11 @@ void* CutSceneMemoryObject::operator new(std::size_t size, const char* label) no
     return space ? space->Allocate(size, Mem::MakeTag(label)) : nullptr;
 }
 
-void CutSceneMemoryObject::operator delete(void* data) noexcept { Mem::FreeBlock(data); }
-void CutSceneMemoryObject::operator delete(void* data, const char*) noexcept { Mem::FreeBlock(data); }
+void CutSceneMemoryObject::operator delete(void* data) noexcept {
+    Mem::FreeBlock(data);
+}
+void CutSceneMemoryObject::operator delete(void* data, const char*) noexcept {
+    Mem::FreeBlock(data);
+}
 
 }  // namespace Varn::Kiva::Engine::Cut::Common

@@ -1,9 +1,8 @@
-#include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
-
 #include <Kiva/Engine/Common/ISceneObject/IReferenceResource.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
-#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
@@ -56,9 +55,13 @@ void CutScenePlayerListener::OnCreateOfCutSceneObject(CutSceneObject*, std::uint
     LogName("OnCreateOfCutSceneObject");
 }
 
-void CutScenePlayerListener::OnReleaseOfCutSceneObject(std::uint32_t) { LogName("OnReleaseOfCutSceneObject"); }
+void CutScenePlayerListener::OnReleaseOfCutSceneObject(std::uint32_t) {
+    LogName("OnReleaseOfCutSceneObject");
+}
 
-void CutScenePlayer::SetReferenceResourceMaker(ReferenceResourceMaker maker) { gMaker.store(maker); }
+void CutScenePlayer::SetReferenceResourceMaker(ReferenceResourceMaker maker) {
+    gMaker.store(maker);
+}
 
 CutScenePlayer* CutScenePlayer::GetInstance() {
     CutScenePlayer* player = gPlayer.load();
@@ -69,7 +72,9 @@ CutScenePlayer* CutScenePlayer::GetInstance() {
     return player;
 }
 
-CutScenePlayer* CutScenePlayer::PeekInstance() { return gPlayer.load(); }
+CutScenePlayer* CutScenePlayer::PeekInstance() {
+    return gPlayer.load();
+}
 
 void CutScenePlayer::DestroyInstance() {
     CutScenePlayer* player = gPlayer.exchange(nullptr);
@@ -110,7 +115,8 @@ CutSceneObject* CutScenePlayer::CreateObject(S::CutSceneResourceNode* node, std:
         if (maker) {
             bundle = maker(parameter_ ? parameter_->graph : nullptr);
         } else {
-            gNoMaker.Log("[CutScenePlayer] no reference-resource maker installed: cutscenes get no bundle\n", 2);
+            gNoMaker.Log("[CutScenePlayer] no reference-resource maker installed: cutscenes get no bundle\n",
+                         2);
         }
     }
     if (!node) {
@@ -151,7 +157,8 @@ void CutScenePlayer::Update(const std::uint32_t* delta) {
         // An object its holder deleted directly is no longer driven.
         if (!item->object || !item->scheduler) continue;
         Scheduler* scheduler = item->scheduler;
-        const float step = scheduler->GetStopRequest() != S::kNoStop ? 128.0f : frames * item->object->GetSpeed();
+        const float step =
+            scheduler->GetStopRequest() != S::kNoStop ? 128.0f : frames * item->object->GetSpeed();
         scheduler->SetSpeed(step);
         scheduler->Execute();
         if (loop && scheduler->GetStatus() == S::kEnded) {
@@ -164,9 +171,8 @@ void CutScenePlayer::Update(const std::uint32_t* delta) {
 void CutScenePlayer::ReleaseObject(CutSceneObject* object) {
     if (!object) return;
     Guard guard(lock_);
-    auto it = std::find_if(items_.begin(), items_.end(), [object](const CutSceneItemObject* item) {
-        return item->object == object;
-    });
+    auto it = std::find_if(items_.begin(), items_.end(),
+                           [object](const CutSceneItemObject* item) { return item->object == object; });
     if (it == items_.end()) return;
     CutSceneItemObject* item = *it;
     object->Bind(nullptr);
@@ -233,7 +239,8 @@ void CutScenePlayer::OnObjectDestroyed(CutSceneObject* object) {
         item->object = nullptr;
         if (item->scheduler && item->scheduler->GetOwner() == object) item->scheduler->SetOwner(nullptr);
         char line[1024];
-        std::snprintf(line, sizeof line, "[ERROR]CutScenePlayer::ReleaseObject()を利用してICutSceneObjectを破棄してください\n");
+        std::snprintf(line, sizeof line,
+                      "[ERROR]CutScenePlayer::ReleaseObject()を利用してICutSceneObjectを破棄してください\n");
         EngineLog(line, 2);
         return;
     }

@@ -51,7 +51,8 @@ public:
     using IReferenceResource = ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource;
     using IResourceSceneGraph = ::Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph;
     using ActorFactory = ::Varn::Kiva::Engine::Cut::Scheduler::ActorFactory;
-    using ClipFactory = ::Varn::Kiva::Engine::Cut::Scheduler::RegistClassFactory<::Varn::Kiva::Engine::Cut::Scheduler::IClip>;
+    using ClipFactory =
+        ::Varn::Kiva::Engine::Cut::Scheduler::RegistClassFactory<::Varn::Kiva::Engine::Cut::Scheduler::IClip>;
     using ClipListenerHolderContainer = ::Varn::Kiva::Engine::Cut::Scheduler::ClipListenerHolderContainer;
     using SchedulerParameter = ::Varn::Kiva::Engine::Cut::Scheduler::SchedulerParameter;
     using PreviewParameter = ::Varn::Kiva::Engine::Cut::Scheduler::PreviewParameter;
@@ -61,7 +62,8 @@ public:
     // the item itself frees nothing.
     class CutSceneItemObject : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject {
     public:
-        CutSceneItemObject(Scheduler* s, CutSceneObject* o, std::uint32_t key) : scheduler(s), object(o), userKey(key) {}
+        CutSceneItemObject(Scheduler* s, CutSceneObject* o, std::uint32_t key)
+            : scheduler(s), object(o), userKey(key) {}
         ~CutSceneItemObject() override = default;
         Scheduler* scheduler;
         CutSceneObject* object;  // null once the holder deleted it directly
@@ -97,7 +99,8 @@ public:
     // Null when the schedule cannot be built (nothing added, a given bundle deleted). A
     // given bundle passes to the scheduler.
     CutSceneObject* CreateObject(::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode* node,
-                                 std::uint32_t userKey, std::int32_t buildArgument, IReferenceResource* bundle);
+                                 std::uint32_t userKey, std::int32_t buildArgument,
+                                 IReferenceResource* bundle);
     // Null or an object no running item holds is ignored.
     void ReleaseObject(CutSceneObject* object);
     void FlushReleasedObjects();
@@ -133,7 +136,8 @@ private:
 
     plat::os::CriticalSection lock_;
     bool paused_ = false;
-    ::Varn::Kiva::Engine::Cut::Scheduler::ScheduleTimer timer_;  // kept for the game; the player's operations leave it
+    ::Varn::Kiva::Engine::Cut::Scheduler::ScheduleTimer
+        timer_;  // kept for the game; the player's operations leave it
     float speed_ = 1.0f;
     std::vector<CutSceneItemObject*> items_;
     std::vector<CutSceneItemObject*> released_;

@@ -1,7 +1,6 @@
-#include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
-
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
+#include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
@@ -29,9 +28,13 @@ using ::Varn::Kiva::Engine::Math::Vector;
 ::Varn::Kiva::Engine::SaidOnce gNoPhysics;
 ::Varn::Kiva::Engine::SaidOnce gNoDrawable;
 
-SO::IActor* Bound(CS::IScheduleActor* actor) { return actor ? actor->GetIActor() : nullptr; }
+SO::IActor* Bound(CS::IScheduleActor* actor) {
+    return actor ? actor->GetIActor() : nullptr;
+}
 
-float Seconds(std::int32_t ticks) { return static_cast<float>(ticks) / 300000.0f; }
+float Seconds(std::int32_t ticks) {
+    return static_cast<float>(ticks) / 300000.0f;
+}
 
 void Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Log(int level, const char* format, ...) {
@@ -46,23 +49,29 @@ void Log(int level, const char* format, ...) {
     EngineLog(line, level);
 }
 
-void MissingGroup(const char* group) { Log(2, "[WARNING] 物理グループが見つかりません。name=%s", group ? group : ""); }
+void MissingGroup(const char* group) {
+    Log(2, "[WARNING] 物理グループが見つかりません。name=%s", group ? group : "");
+}
 
 void SetBit(std::uint32_t* flags, std::uint32_t bit, bool on) {
     if (!flags) return;
-    if (on) *flags |= bit;
-    else *flags &= ~bit;
+    if (on)
+        *flags |= bit;
+    else
+        *flags &= ~bit;
 }
 
 }  // namespace
 
 ICharacterPhysics* CutCharacterListener::GetPhysics(IScheduleActor*) {
-    gNoPhysics.Log("[Cut] CutCharacterListener: engine actors offer no physics instance to cutscenes yet\n", 2);
+    gNoPhysics.Log("[Cut] CutCharacterListener: engine actors offer no physics instance to cutscenes yet\n",
+                   2);
     return nullptr;
 }
 
 std::uint32_t* CutCharacterListener::GetDrawableFlags(IScheduleActor*) {
-    gNoDrawable.Log("[Cut] CutCharacterListener: engine actors offer no drawable flags to cutscenes yet\n", 2);
+    gNoDrawable.Log("[Cut] CutCharacterListener: engine actors offer no drawable flags to cutscenes yet\n",
+                    2);
     return nullptr;
 }
 
@@ -81,8 +90,9 @@ CutCharacterListener::ResourceNode* CutCharacterListener::FindActorResource(ICli
     return resources ? resources->FindResource(typeCode, name) : nullptr;
 }
 
-bool CutCharacterListener::ConstrainActor(IClip*, IScheduleActor* actor, IScheduleActor* target, std::int32_t joint,
-                                          const Vector& offsetPosition, const Vector& offsetRotation, std::int32_t) {
+bool CutCharacterListener::ConstrainActor(IClip*, IScheduleActor* actor, IScheduleActor* target,
+                                          std::int32_t joint, const Vector& offsetPosition,
+                                          const Vector& offsetRotation, std::int32_t) {
     SO::IActor* parent = Bound(actor);
     SO::IActor* child = Bound(target);
     return parent && child && child->AttachToActor(parent, joint, offsetPosition, offsetRotation);
@@ -126,7 +136,8 @@ void CutCharacterListener::SetVisibleWithAttached(IClip* clip, IScheduleActor* a
     for (std::uint32_t i = 0; i < actors->GetActorCount(); ++i) {
         IScheduleActor* other = actors->GetActor(static_cast<std::int32_t>(i));
         SO::IActor* engine = Bound(other);
-        if (engine && engine != parent && engine->GetAttachParent() == parent) SetVisible(clip, other, visible);
+        if (engine && engine != parent && engine->GetAttachParent() == parent)
+            SetVisible(clip, other, visible);
     }
 }
 
@@ -195,7 +206,8 @@ void CutCharacterListener::ComputeRelativeTransform(IClip*, IScheduleActor*, con
 void CutCharacterListener::CheckConstrainJoint(IClip* clip, IScheduleActor* actor, const char* jointName,
                                                std::int32_t, std::int32_t) {
     const std::int32_t index = GetJointIndex(clip, actor, jointName);
-    if (index < 0) Log(2, "[ERROR]ConstrainClip：不正な階層ＩＤ %d : \"%s\"", index, jointName ? jointName : "NULL");
+    if (index < 0)
+        Log(2, "[ERROR]ConstrainClip：不正な階層ＩＤ %d : \"%s\"", index, jointName ? jointName : "NULL");
 }
 
 void CutCharacterListener::EnablePhysicsGroup(IClip* clip, IScheduleActor* actor, const char* group,
@@ -220,12 +232,15 @@ void CutCharacterListener::SwitchGroup(IScheduleActor* actor, const char* group,
         return;
     }
     const std::int32_t times = count == 0 ? 1 : count;
-    if (draw) physics->SetGroupDraw(index, enable == 1, Seconds(ticks), times);
-    else physics->EnableGroup(index, enable == 1, Seconds(ticks), times);
+    if (draw)
+        physics->SetGroupDraw(index, enable == 1, Seconds(ticks), times);
+    else
+        physics->EnableGroup(index, enable == 1, Seconds(ticks), times);
 }
 
-void CutCharacterListener::SetPhysicsEnable(IClip*, IScheduleActor* actor, const char* group, std::int32_t enable,
-                                            std::int32_t ticks, std::int32_t count, std::int32_t) {
+void CutCharacterListener::SetPhysicsEnable(IClip*, IScheduleActor* actor, const char* group,
+                                            std::int32_t enable, std::int32_t ticks, std::int32_t count,
+                                            std::int32_t) {
     SwitchGroup(actor, group, enable, ticks, count, false);
 }
 
@@ -236,8 +251,8 @@ void CutCharacterListener::SetPhysicsDrawEnable(IClip*, IScheduleActor* actor, c
 }
 
 void CutCharacterListener::SetPhysicsEnableByPrefix(IClip*, IScheduleActor* actor, const char* prefix,
-                                                    std::int32_t enable, std::int32_t ticks, std::int32_t count,
-                                                    std::int32_t) {
+                                                    std::int32_t enable, std::int32_t ticks,
+                                                    std::int32_t count, std::int32_t) {
     ICharacterPhysics* physics = UsablePhysics(actor);
     if (!physics) return;
     const std::size_t length = prefix ? std::strlen(prefix) : 0;
@@ -248,16 +263,19 @@ void CutCharacterListener::SetPhysicsEnableByPrefix(IClip*, IScheduleActor* acto
     }
 }
 
-void CutCharacterListener::SetPhysicsPause(IClip*, IScheduleActor* actor, const char* group, std::int32_t pause,
-                                           std::int32_t) {
+void CutCharacterListener::SetPhysicsPause(IClip*, IScheduleActor* actor, const char* group,
+                                           std::int32_t pause, std::int32_t) {
     ICharacterPhysics* physics = UsablePhysics(actor);
     if (!physics) return;
     const std::int32_t index = group ? physics->FindGroup(group) : -1;
-    if (index < 0) MissingGroup(group);
-    else physics->PauseGroup(index, pause == 1);
+    if (index < 0)
+        MissingGroup(group);
+    else
+        physics->PauseGroup(index, pause == 1);
 }
 
-void CutCharacterListener::ResetPhysics(IClip*, IScheduleActor* actor, const char* group, std::int32_t ticks) {
+void CutCharacterListener::ResetPhysics(IClip*, IScheduleActor* actor, const char* group,
+                                        std::int32_t ticks) {
     ICharacterPhysics* physics = UsablePhysics(actor);
     if (!physics) return;
     if (!group || group[0] == '\0') {
@@ -265,8 +283,10 @@ void CutCharacterListener::ResetPhysics(IClip*, IScheduleActor* actor, const cha
         return;
     }
     const std::int32_t index = physics->FindGroup(group);
-    if (index < 0) MissingGroup(group);
-    else physics->ResetGroup(index, Seconds(ticks));
+    if (index < 0)
+        MissingGroup(group);
+    else
+        physics->ResetGroup(index, Seconds(ticks));
 }
 
 void CutCharacterListener::SetPhysicsIKTarget(IClip*, IScheduleActor* actor, IScheduleActor* target,
@@ -289,7 +309,8 @@ void CutCharacterListener::SetPhysicsIKTarget(IClip*, IScheduleActor* actor, ISc
     }
     if (record.objectIndex < 0) {
         for (std::int32_t i = 0; i < physics->GetObjectCount(); ++i)
-            if (physics->GetObjectType(i) == ICharacterPhysics::kIKObject) physics->SetIKTarget(i, record.weight, point);
+            if (physics->GetObjectType(i) == ICharacterPhysics::kIKObject)
+                physics->SetIKTarget(i, record.weight, point);
         return;
     }
     if (physics->GetObjectType(record.objectIndex) != ICharacterPhysics::kIKObject) {

@@ -24,7 +24,8 @@ public:
     virtual const char* GetObjectName(std::int32_t object) = 0;
     virtual std::int32_t GetObjectType(std::int32_t object) = 0;  // kIKObject for IK objects
     virtual void EnableObject(std::int32_t object, bool on, float seconds, std::int32_t count) = 0;
-    virtual void SetIKTarget(std::int32_t object, float weight, const ::Varn::Kiva::Engine::Math::Vector& point) = 0;
+    virtual void SetIKTarget(std::int32_t object, float weight,
+                             const ::Varn::Kiva::Engine::Math::Vector& point) = 0;
     static constexpr std::int32_t kIKObject = 7;
 };
 
@@ -36,7 +37,8 @@ public:
     ResourceNode* FindActorResource(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
                                     const ::FixedName& name, std::uint32_t typeCode) override;
     bool ConstrainActor(IClip* clip, IScheduleActor* actor, IScheduleActor* target, std::int32_t joint,
-                        const Vector& offsetPosition, const Vector& offsetRotation, std::int32_t option) override;
+                        const Vector& offsetPosition, const Vector& offsetRotation,
+                        std::int32_t option) override;
     void UnconstrainActor(IClip* clip, IScheduleActor* actor) override;
     bool BindProxyActor(IClip* clip, IScheduleActor* actor) override;
     bool UnbindProxyActor(IClip* clip, IScheduleActor* actor) override;
@@ -71,8 +73,10 @@ public:
     void SetShadowFlagA(IClip* clip, IScheduleActor* actor, bool on) override;
     void SetShadowFlagB(IClip* clip, IScheduleActor* actor, bool on) override;
     // Both log that SetPhysicsEnable replaces them.
-    void EnablePhysicsGroup(IClip* clip, IScheduleActor* actor, const char* group, std::int32_t ticks) override;
-    void DisablePhysicsGroup(IClip* clip, IScheduleActor* actor, const char* group, std::int32_t ticks) override;
+    void EnablePhysicsGroup(IClip* clip, IScheduleActor* actor, const char* group,
+                            std::int32_t ticks) override;
+    void DisablePhysicsGroup(IClip* clip, IScheduleActor* actor, const char* group,
+                             std::int32_t ticks) override;
     // enable 1 switches on, anything else off; a count of 0 is 1; a missing group is logged.
     void SetPhysicsEnable(IClip* clip, IScheduleActor* actor, const char* group, std::int32_t enable,
                           std::int32_t ticks, std::int32_t count, std::int32_t option) override;

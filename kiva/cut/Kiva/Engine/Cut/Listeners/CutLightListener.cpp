@@ -1,5 +1,3 @@
-#include <Kiva/Engine/Cut/Listeners/CutLightListener.h>
-
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
 #include <Kiva/Engine/Common/ISceneObject/IMotionController.h>
@@ -7,6 +5,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IResourceSceneGraph.h>
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Cut/Listeners/CutLightListener.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
@@ -31,7 +30,9 @@ SO::IActorContainer* ObjectsOf(CS::IClip* clip) {
     return parameter && parameter->world ? parameter->world->GetActorContainer() : nullptr;
 }
 
-SO::IMotionController* MotionOf(SO::IActor* light) { return light ? light->GetMotionController() : nullptr; }
+SO::IMotionController* MotionOf(SO::IActor* light) {
+    return light ? light->GetMotionController() : nullptr;
+}
 
 SO::IMotionLayerController* LayerOf(SO::IActor* light, std::int32_t motion) {
     SO::IMotionController* controller = MotionOf(light);
@@ -41,8 +42,9 @@ SO::IMotionLayerController* LayerOf(SO::IActor* light, std::int32_t motion) {
 }  // namespace
 
 CutLightListener::ResourceNode* CutLightListener::CreateLightModel(IClip*, IScheduleActor*,
-                                                                   ResourceReference* reference, const char* name,
-                                                                   IHandle* resource, ResourceNode* leaf) {
+                                                                   ResourceReference* reference,
+                                                                   const char* name, IHandle* resource,
+                                                                   ResourceNode* leaf) {
     CS::SchedulerParameter* parameter = ParameterOf(reference);
     if (!parameter || !parameter->graph || !name) return nullptr;
     const std::size_t length = std::strlen(name);
@@ -101,8 +103,8 @@ void CutLightListener::StopLightMotion(IClip*, IActor* light, std::int32_t motio
     if (SO::IMotionController* controller = MotionOf(light)) controller->StopLayer(motion);
 }
 
-void CutLightListener::SetLightTransform(IClip*, IActor* light, const Vector& position, const Quaternion& rotation,
-                                         const Vector& scale) {
+void CutLightListener::SetLightTransform(IClip*, IActor* light, const Vector& position,
+                                         const Quaternion& rotation, const Vector& scale) {
     if (!light) return;
     light->SetPosition(position);
     // Engine actors keep their rotation as X-then-Y-then-Z angles.
@@ -120,7 +122,8 @@ CutLightListener::IMotionController* CutLightListener::GetLightMotionController(
 }
 
 CutLightListener::IMotionLayerController* CutLightListener::GetLightMotionLayer(IClip*, IScheduleActor*,
-                                                                                IActor* light, std::int32_t motion) {
+                                                                                IActor* light,
+                                                                                std::int32_t motion) {
     return LayerOf(light, motion);
 }
 

@@ -17,7 +17,8 @@ public:
     ResourceNode* CreateLightModel(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
                                    const char* name, IHandle* resource, ResourceNode* leaf) override;
     void LightHook1(IClip*, IScheduleActor*, std::int32_t) override {}
-    IActor* AddLight(IClip* clip, IScheduleActor* actor, const char* objectName, ResourceNode* model) override;
+    IActor* AddLight(IClip* clip, IScheduleActor* actor, const char* objectName,
+                     ResourceNode* model) override;
     void RemoveLight(IClip* clip, IScheduleActor* actor, IActor* light) override;
     void SetLightVisible(IClip* clip, IScheduleActor* actor, IActor* light, std::int32_t value) override;
     // Models do not offer their light list to cutscenes yet: null.

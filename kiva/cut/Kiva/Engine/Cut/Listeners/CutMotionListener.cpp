@@ -1,8 +1,7 @@
-#include <Kiva/Engine/Cut/Listeners/CutMotionListener.h>
-
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
 #include <Kiva/Engine/Common/ISceneObject/IMotionController.h>
 #include <Kiva/Engine/Common/ISceneObject/IMotionLayerController.h>
+#include <Kiva/Engine/Cut/Listeners/CutMotionListener.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 
@@ -32,7 +31,8 @@ void CutMotionListener::ReleaseMotion(IClip*, IScheduleActor* actor, MccSchedule
 }
 
 void CutMotionListener::PlayMotion(IClip*, IScheduleActor* actor, std::int32_t layer, std::int32_t value) {
-    if (SO::IMotionController* motions = MotionOf(actor)) motions->PlayLayer(layer, static_cast<std::uint8_t>(value));
+    if (SO::IMotionController* motions = MotionOf(actor))
+        motions->PlayLayer(layer, static_cast<std::uint8_t>(value));
 }
 
 float CutMotionListener::GetMotionLength(IClip*, IScheduleActor*, MccScheduler* schedule) {

@@ -32,7 +32,8 @@ public:
     void SetMotionControllerValue(IClip* clip, IScheduleActor* actor, std::int32_t value) override;
     // The layer the motion is added as; -1 without a bound actor or when it cannot be added.
     std::int32_t FindMotionLayer(IClip* clip, IScheduleActor* actor, ResourceNode* motion) override;
-    void PlayMotionChecked(IClip* clip, IScheduleActor* actor, std::int32_t layer, std::int32_t value) override {
+    void PlayMotionChecked(IClip* clip, IScheduleActor* actor, std::int32_t layer,
+                           std::int32_t value) override {
         PlayMotion(clip, actor, layer, value);
     }
     // Removes the layer.

@@ -1,10 +1,9 @@
-#include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
-
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
 #include <Kiva/Engine/Common/ISceneObject/IInquiryPackResource.h>
 #include <Kiva/Engine/Common/ISceneObject/IReferenceResource.h>
 #include <Kiva/Engine/Common/ISceneObject/IResourceSceneGraph.h>
+#include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>

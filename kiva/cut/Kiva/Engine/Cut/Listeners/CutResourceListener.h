@@ -14,7 +14,8 @@ class IResourceSceneGraph;
 
 namespace Varn::Kiva::Engine::Cut::Listeners {
 
-class CutResourceListener : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject, public ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener {
+class CutResourceListener : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject,
+                            public ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener {
 public:
     // The graph's request registration with the description.
     void RequestResource(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
@@ -31,34 +32,37 @@ public:
         return FindResource(clip, actor, reference, name, typeCode);
     }
     // Bit 0 of value.
-    bool IsResourceReady(IClip*, IScheduleActor*, const ::FixedName&, std::uint32_t*, std::uint32_t value) override {
+    bool IsResourceReady(IClip*, IScheduleActor*, const ::FixedName&, std::uint32_t*,
+                         std::uint32_t value) override {
         return (value & 1u) != 0;
     }
 
 protected:
-    static ::Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph* GraphOf(ResourceReference* reference);
+    static ::Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph* GraphOf(
+        ResourceReference* reference);
 };
 
-class CutPackListener : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject, public ::Varn::Kiva::Engine::Cut::Plugins::ICutPackListener {
+class CutPackListener : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject,
+                        public ::Varn::Kiva::Engine::Cut::Plugins::ICutPackListener {
 public:
-    std::int32_t QueryPack0(IClip*, IScheduleActor*, ResourceReference* reference, std::int32_t, const char* path,
-                            std::int32_t) override {
+    std::int32_t QueryPack0(IClip*, IScheduleActor*, ResourceReference* reference, std::int32_t,
+                            const char* path, std::int32_t) override {
         return Request(reference, path);
     }
     std::int32_t QueryPack0Short(IClip*, IScheduleActor*, ResourceReference* reference, const char* path,
                                  std::int32_t) override {
         return Request(reference, path);
     }
-    std::int32_t QueryPack2(IClip*, IScheduleActor*, ResourceReference* reference, std::int32_t, const char* path,
-                            std::int32_t) override {
+    std::int32_t QueryPack2(IClip*, IScheduleActor*, ResourceReference* reference, std::int32_t,
+                            const char* path, std::int32_t) override {
         return Loaded(reference, path);
     }
     std::int32_t QueryPack2Short(IClip*, IScheduleActor*, ResourceReference* reference, const char* path,
                                  std::int32_t) override {
         return Loaded(reference, path);
     }
-    std::int32_t QueryPack1(IClip*, IScheduleActor*, ResourceReference* reference, std::int32_t, const char* path,
-                            std::int32_t) override {
+    std::int32_t QueryPack1(IClip*, IScheduleActor*, ResourceReference* reference, std::int32_t,
+                            const char* path, std::int32_t) override {
         return Release(reference, path);
     }
     std::int32_t QueryPack1Short(IClip*, IScheduleActor*, ResourceReference* reference, const char* path,
@@ -68,7 +72,8 @@ public:
 
 protected:
     // The scheduler parameter's inquiry; null without one.
-    static ::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource* InquiryOf(ResourceReference* reference);
+    static ::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource* InquiryOf(
+        ResourceReference* reference);
 
 private:
     static std::int32_t Request(ResourceReference* reference, const char* path);

@@ -1,5 +1,4 @@
 #include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
-
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -11,35 +10,39 @@ namespace {
 ::Varn::Kiva::Engine::SaidOnce gNoNotifications;
 
 Plugins::IActionScheduleHandler* HandlerOf(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* schedule) {
-    if (!schedule || schedule->GetKind() != ::Varn::Kiva::Engine::Cut::Scheduler::kActionSchedule) return nullptr;
+    if (!schedule || schedule->GetKind() != ::Varn::Kiva::Engine::Cut::Scheduler::kActionSchedule)
+        return nullptr;
     return static_cast<Plugins::AccScheduler*>(schedule)->GetHandler();
 }
 
 }  // namespace
 
 IScheduleNotifications* CutScheduleListener::GetNotifications(IScheduleActor*) {
-    gNoNotifications.Log("[Cut] CutScheduleListener: engine actors offer no schedule notifications to cutscenes yet\n",
-                         2);
+    gNoNotifications.Log(
+        "[Cut] CutScheduleListener: engine actors offer no schedule notifications to cutscenes yet\n", 2);
     return nullptr;
 }
 
-#define CUT_NOTIFY(call)                                                               \
-    do {                                                                               \
+#define CUT_NOTIFY(call)                                                                              \
+    do {                                                                                              \
         IScheduleNotifications* to = actor && actor->GetIActor() ? GetNotifications(actor) : nullptr; \
-        return to ? to->call : 0;                                                      \
+        return to ? to->call : 0;                                                                     \
     } while (0)
 
-std::int32_t CutScheduleListener::NotifyScheduleStart(IClip*, IScheduleActor* actor, IScheduleObject* object) {
+std::int32_t CutScheduleListener::NotifyScheduleStart(IClip*, IScheduleActor* actor,
+                                                      IScheduleObject* object) {
     CUT_NOTIFY(NotifyStart(object));
 }
 std::int32_t CutScheduleListener::NotifyScheduleEnd(IClip*, IScheduleActor* actor, IScheduleObject* object,
                                                     std::int32_t flag) {
     CUT_NOTIFY(NotifyEnd(object, flag));
 }
-std::int32_t CutScheduleListener::NotifyScheduleWaitBegin(IClip*, IScheduleActor* actor, IScheduleObject* object) {
+std::int32_t CutScheduleListener::NotifyScheduleWaitBegin(IClip*, IScheduleActor* actor,
+                                                          IScheduleObject* object) {
     CUT_NOTIFY(NotifyWaitBegin(object));
 }
-std::int32_t CutScheduleListener::NotifyScheduleWaitEnd(IClip*, IScheduleActor* actor, IScheduleObject* object) {
+std::int32_t CutScheduleListener::NotifyScheduleWaitEnd(IClip*, IScheduleActor* actor,
+                                                        IScheduleObject* object) {
     CUT_NOTIFY(NotifyWaitEnd(object));
 }
 std::int32_t CutScheduleListener::NotifyScheduleData(IClip*, IScheduleActor* actor, IScheduleObject* object,
@@ -70,7 +73,8 @@ void CutScheduleListener::NotifyActionScheduleData(IClip*, IScheduleActor*, Sche
     if (auto* handler = HandlerOf(schedule)) handler->OnActionData(object, value);
 }
 
-void CutScheduleListener::SetScheduleOrigin(IClip*, IScheduleActor*, Scheduler* schedule, const Matrix44& matrix) {
+void CutScheduleListener::SetScheduleOrigin(IClip*, IScheduleActor*, Scheduler* schedule,
+                                            const Matrix44& matrix) {
     if (schedule) schedule->SetOriginMatrix(matrix);
 }
 

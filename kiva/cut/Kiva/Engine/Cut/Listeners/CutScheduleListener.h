@@ -27,7 +27,8 @@ public:
     std::int32_t NotifyScheduleStart(IClip* clip, IScheduleActor* actor, IScheduleObject* object) override;
     std::int32_t NotifyScheduleEnd(IClip* clip, IScheduleActor* actor, IScheduleObject* object,
                                    std::int32_t flag) override;
-    std::int32_t NotifyScheduleWaitBegin(IClip* clip, IScheduleActor* actor, IScheduleObject* object) override;
+    std::int32_t NotifyScheduleWaitBegin(IClip* clip, IScheduleActor* actor,
+                                         IScheduleObject* object) override;
     std::int32_t NotifyScheduleWaitEnd(IClip* clip, IScheduleActor* actor, IScheduleObject* object) override;
     std::int32_t NotifyScheduleData(IClip* clip, IScheduleActor* actor, IScheduleObject* object,
                                     std::int32_t value) override;
@@ -40,9 +41,10 @@ public:
                                        IScheduleObject* object) override;
     void NotifyActionScheduleWaitEnd(IClip* clip, IScheduleActor* actor, Scheduler* schedule,
                                      IScheduleObject* object) override;
-    void NotifyActionScheduleData(IClip* clip, IScheduleActor* actor, Scheduler* schedule, IScheduleObject* object,
-                                  std::int32_t value) override;
-    void SetScheduleOrigin(IClip* clip, IScheduleActor* actor, Scheduler* schedule, const Matrix44& matrix) override;
+    void NotifyActionScheduleData(IClip* clip, IScheduleActor* actor, Scheduler* schedule,
+                                  IScheduleObject* object, std::int32_t value) override;
+    void SetScheduleOrigin(IClip* clip, IScheduleActor* actor, Scheduler* schedule,
+                           const Matrix44& matrix) override;
 
 protected:
     // The schedule notifications of the actor's bound engine actor. Engine actors do not offer

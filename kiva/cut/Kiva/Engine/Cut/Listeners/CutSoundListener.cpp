@@ -1,5 +1,4 @@
 #include <Kiva/Engine/Cut/Listeners/CutSoundListener.h>
-
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 
@@ -15,8 +14,8 @@ CutSoundListener::SoundController CutSoundListener::CreateSound(IClip*, ISchedul
 }
 
 bool CutSoundListener::StartSound(IClip*, IScheduleActor*, CutSceneObject*, const SoundController& controller,
-                                  std::int32_t, std::int32_t, float volume, std::int32_t fadeInTicks, std::int32_t,
-                                  std::int32_t, std::int32_t, std::int32_t) {
+                                  std::int32_t, std::int32_t, float volume, std::int32_t fadeInTicks,
+                                  std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
     // A fade of no time would start at full volume with a click; one tick is the shortest fade.
     Play(controller, volume, fadeInTicks > 0 ? static_cast<std::uint32_t>(fadeInTicks) : 1u);
     return true;
@@ -27,14 +26,15 @@ void CutSoundListener::StopSound(IClip*, IScheduleActor*, CutSceneObject*, const
     Stop(controller, fadeOutTicks > 0 ? static_cast<std::uint32_t>(fadeOutTicks) : 0u);
 }
 
-void CutSoundListener::SetSoundPosition(IClip*, IScheduleActor*, CutSceneObject*, const SoundController& controller,
-                                        const Vector& position) {
+void CutSoundListener::SetSoundPosition(IClip*, IScheduleActor*, CutSceneObject*,
+                                        const SoundController& controller, const Vector& position) {
     const float at[4] = {position.x, position.y, position.z, position.w};
     controller.SetPosition(at);
 }
 
-void CutSoundListener::SetSoundVolume(IClip*, IScheduleActor*, CutSceneObject*, const SoundController& controller,
-                                      float volume, std::int32_t fadeTicks) {
+void CutSoundListener::SetSoundVolume(IClip*, IScheduleActor*, CutSceneObject*,
+                                      const SoundController& controller, float volume,
+                                      std::int32_t fadeTicks) {
     SetVolume(controller, volume, fadeTicks > 0 ? fadeTicks / 300 : 0);
 }
 

@@ -1,5 +1,3 @@
-#include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
-
 #include <Kiva/Engine/Cut/Listeners/CutBGListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutCameraListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
@@ -10,6 +8,7 @@
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutSoundListener.h>
+#include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
 
 namespace Varn::Kiva::Engine::Cut::Listeners {
 
@@ -25,7 +24,9 @@ void Drop(T*& listener) {
 
 }  // namespace
 
-ListenerInstances::~ListenerInstances() { DeleteAll(); }
+ListenerInstances::~ListenerInstances() {
+    DeleteAll();
+}
 
 void ListenerInstances::DeleteAll() {
     Drop(bg);

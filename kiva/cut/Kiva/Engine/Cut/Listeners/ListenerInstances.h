@@ -41,7 +41,9 @@ class ClipListenerHolder : public ::Varn::Kiva::Engine::Cut::Plugins::IClipListe
 public:
     explicit ClipListenerHolder(ListenerInstances* instances) : instances_(instances) {}
     ~ClipListenerHolder() override = default;
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutBGListener* GetBGListener() override { return Get(&ListenerInstances::bg); }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutBGListener* GetBGListener() override {
+        return Get(&ListenerInstances::bg);
+    }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener* GetCameraListener() override {
         return Get(&ListenerInstances::camera);
     }

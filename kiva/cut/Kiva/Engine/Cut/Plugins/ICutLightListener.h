@@ -42,20 +42,23 @@ public:
     virtual ResourceNode* CreateLightModel(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
                                            const char* name, IHandle* resource, ResourceNode* leaf) = 0;
     virtual void LightHook1(IClip* clip, IScheduleActor* actor, std::int32_t value) = 0;
-    virtual IActor* AddLight(IClip* clip, IScheduleActor* actor, const char* objectName, ResourceNode* model) = 0;
+    virtual IActor* AddLight(IClip* clip, IScheduleActor* actor, const char* objectName,
+                             ResourceNode* model) = 0;
     virtual void RemoveLight(IClip* clip, IScheduleActor* actor, IActor* light) = 0;
     virtual void SetLightVisible(IClip* clip, IScheduleActor* actor, IActor* light, std::int32_t value) = 0;
     virtual void* GetLightList(IClip* clip, IScheduleActor* actor, IActor* light) = 0;
-    virtual std::int32_t AddLightMotion(IClip* clip, IScheduleActor* actor, IActor* light, ResourceNode* motion,
-                                        bool loop) = 0;
-    virtual void RemoveLightMotion(IClip* clip, IScheduleActor* actor, IActor* light, std::int32_t motion) = 0;
+    virtual std::int32_t AddLightMotion(IClip* clip, IScheduleActor* actor, IActor* light,
+                                        ResourceNode* motion, bool loop) = 0;
+    virtual void RemoveLightMotion(IClip* clip, IScheduleActor* actor, IActor* light,
+                                   std::int32_t motion) = 0;
     virtual void SetLightMotionFrame(IClip* clip, IActor* light, std::int32_t motion, float frame) = 0;
     virtual void SetLightMotionSpeed(IClip* clip, IActor* light, std::int32_t motion, float speed) = 0;
     virtual void PlayLightMotion(IClip* clip, IActor* light, std::int32_t motion, std::int32_t value) = 0;
     virtual void StopLightMotion(IClip* clip, IActor* light, std::int32_t motion) = 0;
-    virtual void SetLightTransform(IClip* clip, IActor* light, const Vector& position, const Quaternion& rotation,
-                                   const Vector& scale) = 0;
-    virtual IMotionController* GetLightMotionController(IClip* clip, IScheduleActor* actor, IActor* light) = 0;
+    virtual void SetLightTransform(IClip* clip, IActor* light, const Vector& position,
+                                   const Quaternion& rotation, const Vector& scale) = 0;
+    virtual IMotionController* GetLightMotionController(IClip* clip, IScheduleActor* actor,
+                                                        IActor* light) = 0;
     virtual IMotionLayerController* GetLightMotionLayer(IClip* clip, IScheduleActor* actor, IActor* light,
                                                         std::int32_t motion) = 0;
     virtual ~ICutLightListener() = default;

@@ -36,7 +36,8 @@ public:
     virtual void ReleaseMotion(IClip* clip, IScheduleActor* actor, MccScheduler* schedule) = 0;
     virtual void SetMotionControllerValue(IClip* clip, IScheduleActor* actor, std::int32_t value) = 0;
     virtual std::int32_t FindMotionLayer(IClip* clip, IScheduleActor* actor, ResourceNode* motion) = 0;
-    virtual void PlayMotionChecked(IClip* clip, IScheduleActor* actor, std::int32_t layer, std::int32_t value) = 0;
+    virtual void PlayMotionChecked(IClip* clip, IScheduleActor* actor, std::int32_t layer,
+                                   std::int32_t value) = 0;
     virtual void StopMotion(IClip* clip, IScheduleActor* actor, std::int32_t layer) = 0;
     virtual ~ICutMotionListener() = default;
 };

@@ -41,8 +41,10 @@ public:
     virtual std::int32_t NotifyScheduleStart(IClip* clip, IScheduleActor* actor, IScheduleObject* object) = 0;
     virtual std::int32_t NotifyScheduleEnd(IClip* clip, IScheduleActor* actor, IScheduleObject* object,
                                            std::int32_t flag) = 0;
-    virtual std::int32_t NotifyScheduleWaitBegin(IClip* clip, IScheduleActor* actor, IScheduleObject* object) = 0;
-    virtual std::int32_t NotifyScheduleWaitEnd(IClip* clip, IScheduleActor* actor, IScheduleObject* object) = 0;
+    virtual std::int32_t NotifyScheduleWaitBegin(IClip* clip, IScheduleActor* actor,
+                                                 IScheduleObject* object) = 0;
+    virtual std::int32_t NotifyScheduleWaitEnd(IClip* clip, IScheduleActor* actor,
+                                               IScheduleObject* object) = 0;
     virtual std::int32_t NotifyScheduleData(IClip* clip, IScheduleActor* actor, IScheduleObject* object,
                                             std::int32_t value) = 0;
     // To the handler of the action schedule (schedule).

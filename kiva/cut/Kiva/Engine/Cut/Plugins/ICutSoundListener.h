@@ -34,18 +34,20 @@ public:
                               ResourceReference* reference, std::int32_t sound, std::int32_t value,
                               const SoundController& controller, bool flag1, bool flag2) = 0;
     virtual bool StartSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
-                            const SoundController& controller, std::int32_t word1, std::int32_t word2, float volume,
-                            std::int32_t fadeInTicks, std::int32_t word3, std::int32_t trackValue,
-                            std::int32_t word4, std::int32_t word5) = 0;
+                            const SoundController& controller, std::int32_t word1, std::int32_t word2,
+                            float volume, std::int32_t fadeInTicks, std::int32_t word3,
+                            std::int32_t trackValue, std::int32_t word4, std::int32_t word5) = 0;
     virtual void StopSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
-                           const SoundController& controller, std::int32_t word, std::int32_t fadeOutTicks) = 0;
+                           const SoundController& controller, std::int32_t word,
+                           std::int32_t fadeOutTicks) = 0;
     virtual void SoundHook4(std::int32_t, std::int32_t, std::int32_t, std::int32_t) = 0;
     virtual void SetSoundPosition(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
                                   const SoundController& controller, const Vector& position) = 0;
     virtual void SetSoundVolume(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
                                 const SoundController& controller, float volume, std::int32_t fadeTicks) = 0;
     virtual void SetSoundTimedValue(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
-                                    const SoundController& controller, float value, std::int32_t fadeTicks) = 0;
+                                    const SoundController& controller, float value,
+                                    std::int32_t fadeTicks) = 0;
     virtual bool IsSoundReady(std::int32_t word1, std::int32_t word2) = 0;
     virtual void SoundHook9(std::int32_t, std::int32_t, std::int32_t, std::int32_t) = 0;
     virtual void SoundHook10(std::int32_t, std::int32_t, std::int32_t, std::int32_t) = 0;

@@ -1,6 +1,5 @@
-#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
-
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
 
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 
