@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IInquiryPackResource.h>
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
+#include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceData.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
@@ -581,6 +582,39 @@ TEST_F(CutScenePlayerTest, ResourceOperationsForwardToTheOwnedBundle) {
     auto* other = reinterpret_cast<S::CutSceneResourceNode*>(std::uintptr_t{0x8000});
     object->AddReference(other, 0);
     EXPECT_EQ(bundle->front, reinterpret_cast<void*>(other));
+}
+
+// An actor of type "ScheduleActor" that runs the schedule of one given object.
+struct NestedActor : S::BaseActorImpl<S::CommonActorRecord> {
+    using BaseActorImpl::BaseActorImpl;
+    P::CutSceneObject* GetNestedObject() const override { return nested; }
+    static inline P::CutSceneObject* nested = nullptr;
+};
+
+TEST_F(CutScenePlayerTest, ListenerRemovalAndSilencingReachNestedSchedules) {
+    player_->GetActorFactory().Regist("ScheduleActor", &S::CreateActor<NestedActor>);
+    cuttest::ScheduleSpec spec = Spec(5);
+    spec.strings = {"CommonActor", "RecClip", "ScheduleActor"};
+    spec.actorTypes = {{0, 1}, {2, 1}};
+    spec.actors.push_back(cuttest::ActorRecord(1, 11));
+    S::CutSceneResourceNode* node = Node(spec);
+    ASSERT_NE(node, nullptr);
+    P::CutSceneObject* inner = Create(5, 1);
+    NestedActor::nested = inner;
+    P::CutSceneObject* outer = player_->CreateObject(node, 2, -1, nullptr);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(outer->GetScheduler()->GetActor(1), nullptr);
+    Listener onlyInner, both;
+    ASSERT_TRUE(inner->AddListener(&onlyInner));
+    ASSERT_TRUE(inner->AddListener(&both));
+    ASSERT_TRUE(outer->AddListener(&both));
+    EXPECT_FALSE(outer->RemoveListener(&onlyInner));  // not held here, but gone below
+    EXPECT_FALSE(inner->HasListener(&onlyInner));
+    EXPECT_TRUE(inner->HasListener(&both));
+    outer->StopNestedListeners();
+    EXPECT_EQ(outer->ListenerCount(), 0u);
+    EXPECT_EQ(inner->ListenerCount(), 0u);
+    NestedActor::nested = nullptr;
 }
 
 }  // namespace
