@@ -191,8 +191,8 @@ TEST_F(CutClassTest, CutSceneObjectKeepsListenersInOrderWithoutDuplicates) {
     EXPECT_FALSE(unbound.AddListener(&a));
     EXPECT_FALSE(unbound.RemoveListener(&a));
 
-    S::Scheduler* fake = reinterpret_cast<S::Scheduler*>(&unbound);  // only its presence is read
-    P::CutSceneObject object(fake);
+    S::Scheduler empty(nullptr, S::kFullSchedule, nullptr, nullptr);  // no actors, nothing runs
+    P::CutSceneObject object(&empty);
     EXPECT_TRUE(object.AddListener(&a));
     EXPECT_FALSE(object.AddListener(&a));
     EXPECT_TRUE(object.AddListener(&b));

@@ -62,8 +62,21 @@ struct References : IS::IReferenceResource {
 };
 
 struct Listener : Eng::Cut::Plugins::ICutResourceListener {
-    Node* FindResource(std::uint32_t, const ::FixedName&) override { return answer; }
+    void RequestResource(IClip*, IScheduleActor*, ResourceReference*, const std::uint32_t (&)[4]) override {}
+    std::int32_t ReleaseResource(IClip*, IScheduleActor*, ResourceReference*, std::int32_t) override { return 0; }
+    Node* FindResource(IClip*, IScheduleActor*, ResourceReference* reference, const ::FixedName&,
+                       std::uint32_t) override {
+        asker = reference;
+        return answer;
+    }
+    Node* FindResourceAlias(IClip*, IScheduleActor*, ResourceReference*, const ::FixedName&, std::uint32_t) override {
+        return nullptr;
+    }
+    bool IsResourceReady(IClip*, IScheduleActor*, const ::FixedName&, std::uint32_t*, std::uint32_t) override {
+        return false;
+    }
     Node* answer = nullptr;
+    ResourceReference* asker = nullptr;
 };
 
 class ResourceReferenceTest : public ::testing::Test {

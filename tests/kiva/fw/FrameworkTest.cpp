@@ -6,6 +6,8 @@
 #include <memory>
 
 #include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
+#include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Common/Thread.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
@@ -392,6 +394,28 @@ TEST(FrameworkLog, SetLogEnabledSwitchesBetweenTheGameFunctionAndSilence) {
                                [](const auto& l) { return l.first == "CutLibrary : Version 1.0.2.0/0\n" && l.second == 5; });
     EXPECT_TRUE(version);
     Shutdown(app);
+}
+
+// The cutscene frame: ticks per frame = 300,000 / the configured frame rate, truncated, set
+// by the update task each frame; the player lives until the framework is finalized.
+TEST(FrameworkCutScene, TheUpdateSetsTicksPerFrameFromTheFrameRate) {
+    namespace Cut = Varn::Kiva::Engine::Cut;
+    const std::int32_t saved = Cut::Scheduler::GetTicksPerFrame();
+    auto app = MakeApp();
+    ASSERT_NE(Cut::CutScenePlayer::CutScenePlayer::PeekInstance(), nullptr);
+    struct Case {
+        float fps;
+        std::int32_t ticks;
+    } cases[] = {{30.0f, 10000}, {60.0f, 5000}, {29.97f, 10010}, {0.0f, 10010}, {-5.0f, 10010}, {45.0f, 6666}};
+    std::int32_t frame = 1;
+    for (const Case& c : cases) {
+        app->GetConfiguration()->SetFrameRate(c.fps);
+        RunFrame(*app, frame++, 16);
+        EXPECT_EQ(Cut::Scheduler::GetTicksPerFrame(), c.ticks) << c.fps;
+    }
+    Shutdown(app);
+    EXPECT_EQ(Cut::CutScenePlayer::CutScenePlayer::PeekInstance(), nullptr);
+    Cut::Scheduler::SetTicksPerFrame(saved);
 }
 
 TEST(FrameworkAssert, TextFormats) {

@@ -2,7 +2,9 @@
 
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
+#include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>

@@ -1,5 +1,7 @@
 #include "AppGame.h"
 
+#include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
+
 #include "DataFolderSearch.h"
 #include "GameResourceSources.h"
 #include "IntervalGate.h"
@@ -506,6 +508,8 @@ void AppGame::OnSoundUpdate(std::int32_t* step) {
 }
 
 void AppGame::OnUpdateFrameworkEnd(std::int32_t* step) {
+    // Once per frame, after everything that may have released a cutscene this frame.
+    if (cutScenePlayer) cutScenePlayer->FlushReleasedObjects();
     if (!IsReady()) return;
     AppGameFrame* const hooks[] = {services_.actor, services_.bg, services_.effect, services_.gui, services_.field, services_.zone};
     for (AppGameFrame* service : hooks)

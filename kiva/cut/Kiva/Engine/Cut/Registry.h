@@ -2,7 +2,7 @@
 // creation callbacks (an ordered map in byte order; registering a name that exists keeps the
 // entry, so a caller replaces one by removing it first). A new clip registry holds "IfClip";
 // a new actor registry holds "CommonActor", "ProxyActor" and the light schedules' "MotionCommand",
-// "LayerActor" and "ActionActor". The player owns one pair, the scheduler
+// "LayerActor" and "ActionActor". The cutscene player owns one pair, the scheduler
 // parameters own the scene objects' pair. Filled at start-up and read while schedules are
 // built, on the main thread.
 #pragma once
@@ -123,43 +123,6 @@ public:
                            ScheduleArena* arena) const;
 };
 
-// Created with the world's graph and the resource inquiry; owns the scene-object registries,
-// made on first use.
-class SchedulerParameter {
-public:
-    SchedulerParameter(void* worldGraph, void* resourceInquiry);
-    ~SchedulerParameter();
-    ActorFactory& GetActorFactory();
-    RegistClassFactory<IClip>& GetClipFactory();
-    void* worldGraph;
-    void* resourceInquiry;
-
-private:
-    ActorFactory* actors_ = nullptr;
-    RegistClassFactory<IClip>* clips_ = nullptr;
-};
-
 }  // namespace Scheduler
 
-namespace CutScenePlayer {
-
-class CutScenePlayer {
-public:
-    static CutScenePlayer* GetInstance();  // created on first use
-    static void DestroyInstance();         // tests and shutdown
-    Scheduler::ActorFactory& GetActorFactory() { return actors_; }
-    Scheduler::RegistClassFactory<Scheduler::IClip>& GetClipFactory() { return clips_; }
-    void ResetPendingObjects() { pendingObjects_ = 0; }
-    std::uint32_t GetPendingObjectCount() const { return pendingObjects_; }
-    // Stops and removes every running schedule (none run in this build).
-    void StopAllSchedules() { runningSchedules_ = 0; }
-
-private:
-    Scheduler::ActorFactory actors_;
-    Scheduler::RegistClassFactory<Scheduler::IClip> clips_;
-    std::uint32_t pendingObjects_ = 0;
-    std::uint32_t runningSchedules_ = 0;
-};
-
-}  // namespace CutScenePlayer
 }  // namespace Varn::Kiva::Engine::Cut

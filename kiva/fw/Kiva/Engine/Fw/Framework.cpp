@@ -4,6 +4,8 @@
 #include <optional>
 
 #include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
+#include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Dw/SceneGraph/SceneGraphLog.h>
@@ -19,6 +21,7 @@
 #include <Kiva/Engine/Fw/Menu/MessageBoxManager.h>
 #include <Kiva/Engine/Fw/Physics/PhysicsManager.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+#include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Fw/Sound/SoundManager.h>
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
@@ -238,7 +241,7 @@ void Framework::OnFinalize() {
     if (messageBoxManager) messageBoxManager->Stop();
     if (menuManager) menuManager->Finalize();
 
-    // Cutscene player and effects manager: absent, nothing to finalise.
+    // Effects manager: absent, nothing to finalise.
     if (drawManager) drawManager->Finalize();
     if (soundManager) soundManager->Finalize();
     if (graphicsManager) graphicsManager->DetachWorld();
@@ -253,6 +256,8 @@ void Framework::OnFinalize() {
     DeleteManager(compactionManager);
     DeleteManager(messageBoxManager);
     DeleteManager(menuManager);
+    // After the managers, as the player's schedules may still have reached them.
+    DestroyCutScenePlayer();
 }
 
 void Framework::OnAttachWorldGraphics() { graphicsManager->AttachWorld(GetWorld()); }
@@ -304,7 +309,17 @@ void Framework::OnFinalizeLayout() {
     Lay::TerminateLayoutSystem(&LayExt::TerminateDefaultExternalManagers);
 }
 
-bool Framework::OnInitializeCutScene(IInquiryPackResource*) {
+namespace {
+
+::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource* MakeCutSceneBundle(
+    ::Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph* graph) {
+    return new ::Varn::Kiva::Engine::Fw::SceneObject::ReferenceResource(graph);
+}
+
+}  // namespace
+
+bool Framework::OnInitializeCutScene(IInquiryPackResource* inquiry) {
+    namespace Player = ::Varn::Kiva::Engine::Cut::CutScenePlayer;
     char text[1024];
     std::snprintf(text, sizeof text, "CutLibrary : Version %d.%d.%d.%d/%d", 1, 0, 2, 0, 0);
     std::size_t length = std::char_traits<char>::length(text);
@@ -313,8 +328,32 @@ bool Framework::OnInitializeCutScene(IInquiryPackResource*) {
         text[length + 1] = '\0';
     }
     ::Varn::Kiva::Engine::EngineLog(text, 5);
-    gCutNoted.Log("[Framework] no cutscene player in this build: cutscene steps skipped\n", 5);
-    return false;
+    ::Varn::Kiva::Engine::Cut::Listeners::SetPostEffectBlocks(&postEffectFade, &postEffectTransition);
+    Player::CutScenePlayer::SetReferenceResourceMaker(&MakeCutSceneBundle);
+    cutScenePlayer = Player::CutScenePlayer::GetInstance();
+    if (!cutScenePlayer) {
+        ::Varn::Kiva::Engine::EngineLog("[Framework] the cutscene player could not be made: cutscene steps skipped\n", 1);
+        return false;
+    }
+    IWorld* world = GetWorld();
+    // The player cannot run without both; an application without a pack inquiry plays no cutscenes.
+    if (!world || !inquiry) {
+        gCutNoted.Log("[Framework] no world or pack inquiry: the cutscene player is not initialised\n", 2);
+        return false;
+    }
+    return cutScenePlayer->Initialize(world, inquiry);
+}
+
+void Framework::OnFinalizeCutScene() {
+    if (cutScenePlayer) cutScenePlayer->Finalize();
+}
+
+void Framework::DestroyCutScenePlayer() {
+    if (!cutScenePlayer) return;
+    cutScenePlayer = nullptr;
+    ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutScenePlayer::DestroyInstance();
+    ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutScenePlayer::SetReferenceResourceMaker(nullptr);
+    ::Varn::Kiva::Engine::Cut::Listeners::SetPostEffectBlocks(nullptr, nullptr);
 }
 
 void Framework::OnFinalizeAfterWorld() {
@@ -331,8 +370,14 @@ void Framework::OnDrawDebugComposite() {
 
 void Framework::OnGraphicsPresent() { graphicsManager->EndDrawing(); }
 
-void Framework::OnUpdateCutScheduler(std::int32_t*) {
-    if (!cutScenePlayer) gCutNoted.Log("[Framework] no cutscene player in this build: cutscene steps skipped\n", 5);
+void Framework::OnUpdateCutScheduler(std::int32_t* step) {
+    if (!cutScenePlayer) return;
+    const float fps = configuration.GetFrameRate();
+    // A rate that gives no whole tick count leaves the last one in place.
+    if (fps > 0.0f && fps <= 300000.0f)
+        ::Varn::Kiva::Engine::Cut::Scheduler::SetTicksPerFrame(static_cast<std::int32_t>(300000.0f / fps));
+    const std::uint32_t delta = step ? static_cast<std::uint32_t>(*step) : 0u;
+    cutScenePlayer->Update(&delta);
 }
 
 void Framework::OnUpdateLay(std::int32_t* step) {

@@ -9,7 +9,7 @@
 // Every operation is main-thread only.
 //
 // Services that do not exist in this build yet (renderer, effects engine, scene objects,
-// cutscene player, sound driver, physics engine, window system) are held as
+// sound driver, physics engine, window system) are held as
 // null pointers; the steps that would call them do nothing and
 // say so once in the engine log.
 #pragma once
@@ -18,6 +18,7 @@
 #include <Kiva/Engine/Common/TaskNode.h>
 #include <Kiva/Engine/Common/TaskProfiler.h>
 #include <Kiva/Engine/Common/TaskScheduler.h>
+#include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
 #include <Kiva/Engine/Fw/ApplicationConfiguration.h>
 #include <Kiva/Engine/Fw/WindowMessage.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -110,7 +111,9 @@ public:
     virtual bool SetupLayoutSystem(IInquiryPackResource* inquiry);
     // The same with the application's own initialiser of the layout system.
     bool StartLayoutSystem(bool (*initializer)(void* user), IInquiryPackResource* inquiry);
-    // False when the cutscene player could not start (or does not exist).
+    // Makes the cutscene player and initialises it with the world and the inquiry; hands the
+    // post-effect blocks and the reference-resource maker to the cutscene engine. False when
+    // the player could not be made or there is no world or inquiry to initialise it with.
     virtual bool OnInitializeCutScene(IInquiryPackResource* inquiry);
     // Finalisation hooks, called by OnFinalize in reverse order (OnFinalizeCutScene first).
     virtual void OnDetachWorldGraphics() {}
@@ -120,7 +123,10 @@ public:
     virtual void OnFinalizeAfterWorld();
     // Destroys every layout and terminates the layout system with its bridges.
     virtual void OnFinalizeLayout();
-    virtual void OnFinalizeCutScene() {}
+    // Releases every cutscene while the managers live; the player itself goes at the end of
+    // OnFinalize.
+    virtual void OnFinalizeCutScene();
+    void DestroyCutScenePlayer();
     // Task handlers (the nodes call them through the virtual table, so overriding one
     // changes what its node runs). step points to the frame's time step in ticks.
     virtual void OnGraphicsUpdate();
@@ -229,6 +235,9 @@ protected:
     ::Varn::Kiva::Engine::KivaVfx::Kax::KivaManager* vfxManager = nullptr;
     ::Varn::Kiva::Engine::Fw::SceneObject::SceneObjectManager* sceneObjectManager = nullptr;
     ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutScenePlayer* cutScenePlayer = nullptr;
+    // What the default post-effect listener writes and the drawing side applies.
+    ::Varn::Kiva::Engine::Cut::Listeners::FadeColorBlock postEffectFade;
+    ::Varn::Kiva::Engine::Cut::Listeners::TimedTransitionBlock postEffectTransition;
     // Between SetupLayoutSystem and OnFinalizeLayout; owned by the layout library.
     ::Varn::Kiva::Engine::Lay::Calyra::API::Interfaces::ILayoutSystem* layoutSystem = nullptr;
     IInquiryPackResource* packResourceInquiry = nullptr;  // set by the derived application

@@ -1,7 +1,13 @@
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 
+#include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
+#include <Kiva/Engine/Cut/Scheduler/Actor.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceData.h>
+#include <Kiva/Engine/Cut/Scheduler/Iterators.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+
+#include <plat/os/Process.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +18,37 @@ CutSceneObject::CutSceneObject(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* 
     listeners_.reserve(8);
 }
 
-CutSceneObject::~CutSceneObject() = default;
+CutSceneObject::~CutSceneObject() {
+    if (CutScenePlayer* player = CutScenePlayer::PeekInstance()) player->OnObjectDestroyed(this);
+}
+
+namespace {
+
+class PlayerLock {
+public:
+    PlayerLock() : player_(CutScenePlayer::PeekInstance()) {
+        if (player_) player_->Lock().Enter();
+    }
+    ~PlayerLock() {
+        if (player_) player_->Lock().Leave();
+    }
+    PlayerLock(const PlayerLock&) = delete;
+    PlayerLock& operator=(const PlayerLock&) = delete;
+
+private:
+    CutScenePlayer* player_;
+};
+
+// Each "ScheduleActor" of the schedule with the object of the schedule it runs.
+template <class Visit>
+void ForEachNestedObject(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler& scheduler, Visit visit) {
+    for (::Varn::Kiva::Engine::Cut::Scheduler::ActorIterator it(scheduler, "ScheduleActor"); it.Valid(); it.Next()) {
+        if (it.Current())
+            if (CutSceneObject* nested = it.Current()->GetNestedObject()) visit(*nested);
+    }
+}
+
+}  // namespace
 
 void CutSceneObject::Bind(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler) { scheduler_ = scheduler; }
 
@@ -119,8 +155,18 @@ void CutSceneObject::SetObjectFlag(bool on) {
     if (IsBound()) scheduler_->SetObjectFlag(on);
 }
 
+bool CutSceneObject::HasListener(const ISchedulerListener* listener) const {
+    return std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end();
+}
+
+void CutSceneObject::StopNestedListeners() {
+    listeners_.clear();
+    if (IsBound()) ForEachNestedObject(*scheduler_, [](CutSceneObject& nested) { nested.StopNestedListeners(); });
+}
+
 bool CutSceneObject::AddListener(ISchedulerListener* listener) {
     if (!IsBound() || !listener) return false;
+    PlayerLock lock;
     if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) return false;
     listeners_.push_back(listener);
     return true;
@@ -128,10 +174,12 @@ bool CutSceneObject::AddListener(ISchedulerListener* listener) {
 
 bool CutSceneObject::RemoveListener(ISchedulerListener* listener) {
     if (!IsBound()) return false;
+    PlayerLock lock;
     auto it = std::find(listeners_.begin(), listeners_.end(), listener);
-    if (it == listeners_.end()) return false;
-    listeners_.erase(it);
-    return true;
+    const bool found = it != listeners_.end();
+    if (found) listeners_.erase(it);
+    ForEachNestedObject(*scheduler_, [listener](CutSceneObject& nested) { nested.RemoveListener(listener); });
+    return found;
 }
 
 CutSceneObject::ListenerIterator::ListenerIterator(const CutSceneObject& object) : listeners_(&object.listeners_) {
@@ -182,6 +230,114 @@ bool CutSceneObject::NotifyQueryPause() {
     for (ListenerIterator it(*this); it.Valid(); it.Next())
         if (it.Current()->OnQueryPause(this)) return true;
     return false;
+}
+
+std::int32_t CutSceneObject::GetResourceCount(std::uint32_t kind) {
+    return IsBound() ? scheduler_->GetResourceCount(kind) : 0;
+}
+std::int32_t CutSceneObject::GetReferenceCount() { return IsBound() ? scheduler_->GetReferenceCount() : 0; }
+CutSceneObject::ResourceNode* CutSceneObject::GetReference(std::int32_t index) {
+    return IsBound() ? scheduler_->GetReference(index) : nullptr;
+}
+CutSceneObject::ResourceNode* CutSceneObject::FindResource(std::uint32_t kind, const ::FixedName& name) {
+    return IsBound() ? scheduler_->FindResource(kind, name) : nullptr;
+}
+std::int32_t CutSceneObject::GetResources(ResourceNode** out, std::int32_t max, std::uint32_t kind,
+                                          std::int32_t start) {
+    return IsBound() ? scheduler_->GetResources(out, max, kind, start) : 0;
+}
+void CutSceneObject::AddReference(ResourceNode* node, std::int32_t position) {
+    if (!IsBound()) return;
+    PlayerLock lock;
+    scheduler_->AddReference(node, position);
+}
+void CutSceneObject::RemoveReference(ResourceNode* node) {
+    if (!IsBound()) return;
+    PlayerLock lock;
+    scheduler_->RemoveReference(node);
+}
+void CutSceneObject::ClearReferences() {
+    if (!IsBound()) return;
+    PlayerLock lock;
+    scheduler_->ClearReferences();
+}
+bool CutSceneObject::AddListener(IReferenceResourceListener*) {
+    plat::os::fatal("[CutSceneObject] AddListener of a resource listener is not supported on cutscene objects");
+}
+bool CutSceneObject::RemoveListener(IReferenceResourceListener*) {
+    plat::os::fatal("[CutSceneObject] RemoveListener of a resource listener is not supported on cutscene objects");
+}
+
+S::CutSceneResourceData* CutSceneObject::GetResourceData() const {
+    return IsBound() ? scheduler_->GetResourceData() : nullptr;
+}
+void CutSceneObject::SetResourceDataPointer(void* pointer) {
+    if (IsBound() && scheduler_->GetResourceData()) scheduler_->GetResourceData()->SetUserPointer(pointer);
+}
+void CutSceneObject::Reset() {
+    if (!IsBound()) return;
+    PlayerLock lock;
+    scheduler_->Reset();
+}
+bool CutSceneObject::HasConnections(std::int32_t instance) const {
+    return IsBound() && scheduler_->HasConnections(instance);
+}
+const std::uint8_t* CutSceneObject::GetBlockAtTime(std::int64_t time) const {
+    return IsBound() ? scheduler_->GetBlockAtTime(time) : nullptr;
+}
+bool CutSceneObject::TestControlFlags(std::uint8_t mask) const {
+    return IsBound() && ((scheduler_->GetNestedSetting() >> 8) & mask) != 0;
+}
+void CutSceneObject::SetClipFilter(std::uint16_t filter) {
+    if (IsBound()) scheduler_->SetClipFilter(filter);
+}
+S::ScheduleRegister* CutSceneObject::GetScheduleRegister() const {
+    return IsBound() ? &scheduler_->GetRegister() : nullptr;
+}
+void* CutSceneObject::GetUserData() const { return IsBound() ? scheduler_->GetUserData() : nullptr; }
+void CutSceneObject::SetUserData(void* data) {
+    if (IsBound()) scheduler_->SetUserData(data);
+}
+bool CutSceneObject::GetStateFlag6() const {
+    return IsBound() && (scheduler_->GetFlagsA() & S::Scheduler::kNested) != 0;
+}
+void CutSceneObject::RestoreClips() {
+    if (!IsBound()) return;
+    PlayerLock lock;
+    scheduler_->RestoreClips();
+}
+void CutSceneObject::SuspendClips() {
+    if (!IsBound()) return;
+    PlayerLock lock;
+    scheduler_->SuspendClips();
+}
+void CutSceneObject::CallLocked(LockedCall function, void* user) {
+    if (!IsBound()) return;
+    PlayerLock lock;
+    if (function) function(scheduler_, user);
+}
+CutSceneObject::Matrix44 CutSceneObject::GetOriginMatrix() const {
+    Matrix44 out;
+    out.setIdentity();
+    if (!IsBound()) return out;
+    PlayerLock lock;
+    scheduler_->GetOriginMatrix(out);
+    return out;
+}
+void CutSceneObject::SetOriginMatrix(const Matrix44& matrix) {
+    if (!IsBound()) return;
+    PlayerLock lock;
+    scheduler_->SetOriginMatrix(matrix);
+}
+void CutSceneObject::SetOriginRotation(const Quaternion& rotation) {
+    if (!IsBound()) return;
+    PlayerLock lock;
+    scheduler_->SetOriginRotation(rotation);
+}
+void CutSceneObject::SetOriginPosition(const Vector& position) {
+    if (!IsBound()) return;
+    PlayerLock lock;
+    scheduler_->SetOriginPosition(position);
 }
 
 }  // namespace Varn::Kiva::Engine::Cut::CutScenePlayer

@@ -2,22 +2,38 @@
 // listeners the scheduler reports to (insertion order, no duplicates, not owned); the
 // scheduler calls the Notify operations. Scheduler thread only.
 #pragma once
+#include <Kiva/Engine/Cut/Common/CutSceneMemory.h>
+#include <Kiva/Engine/Common/ISceneObject/IReferenceResource.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Quaternion.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Cut/Scheduler/ISchedulerListener.h>
 
 #include <cstdint>
 #include <vector>
 
 namespace Varn::Kiva::Engine::Cut::Scheduler {
+class CutSceneResourceData;
+class ScheduleRegister;
 class Scheduler;
-}
+
+// The game's view of a running cutscene: its resources first.
+class ICutSceneObject : public ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource {};
+}  // namespace Varn::Kiva::Engine::Cut::Scheduler
 
 namespace Varn::Kiva::Engine::Cut::CutScenePlayer {
 
-class CutSceneObject {
+class CutSceneObject : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject,
+                       public ::Varn::Kiva::Engine::Cut::Scheduler::ICutSceneObject {
 public:
+    using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
+    using Quaternion = ::Varn::Kiva::Engine::Math::Quaternion;
+    using Vector = ::Varn::Kiva::Engine::Math::Vector;
+    using IReferenceResourceListener = ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResourceListener;
     using ISchedulerListener = ::Varn::Kiva::Engine::Cut::Scheduler::ISchedulerListener;
     explicit CutSceneObject(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler = nullptr);
-    virtual ~CutSceneObject();
+    // Tells the cutscene player, which reports an object it still holds.
+    ~CutSceneObject() override;
     CutSceneObject(const CutSceneObject&) = delete;
     CutSceneObject& operator=(const CutSceneObject&) = delete;
 
@@ -62,16 +78,56 @@ public:
     void RequestSkipOrStop(bool flag);
     bool GetObjectFlag() const;
     void SetObjectFlag(bool on);
+    // The scheduler's resources, forwarded (0 or null unbound); the changes under the
+    // player's lock. Resource listeners are not supported: adding or removing one stops
+    // the program.
+    std::int32_t GetResourceCount(std::uint32_t kind) override;
+    std::int32_t GetReferenceCount() override;
+    ResourceNode* GetReference(std::int32_t index) override;
+    ResourceNode* FindResource(std::uint32_t kind, const ::FixedName& name) override;
+    std::int32_t GetResources(ResourceNode** out, std::int32_t max, std::uint32_t kind, std::int32_t start) override;
+    void AddReference(ResourceNode* node, std::int32_t position) override;
+    void RemoveReference(ResourceNode* node) override;
+    void ClearReferences() override;
+    bool AddListener(IReferenceResourceListener* listener) override;
+    bool RemoveListener(IReferenceResourceListener* listener) override;
+
+    ::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceData* GetResourceData() const;
+    void SetResourceDataPointer(void* pointer);
+    void Reset();  // under the lock
+    bool HasConnections(std::int32_t instance) const;
+    const std::uint8_t* GetBlockAtTime(std::int64_t time) const;
+    // Any of the mask's bits in the high byte of the nested-schedule setting.
+    bool TestControlFlags(std::uint8_t mask) const;
+    void SetClipFilter(std::uint16_t filter);
+    ::Varn::Kiva::Engine::Cut::Scheduler::ScheduleRegister* GetScheduleRegister() const;
+    void* GetUserData() const;
+    void SetUserData(void* data);
+    bool GetStateFlag6() const;
+    void RestoreClips();  // under the lock
+    void SuspendClips();  // under the lock
+    // Under the lock: function(scheduler, user word) when function is not null.
+    using LockedCall = void (*)(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler, void* user);
+    void CallLocked(LockedCall function, void* user);
+    // The origin operations take the lock; unbound the matrix is the identity.
+    Matrix44 GetOriginMatrix() const;
+    void SetOriginMatrix(const Matrix44& matrix);
+    void SetOriginRotation(const Quaternion& rotation);
+    void SetOriginPosition(const Vector& position);
+
     ::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* GetScheduler() const { return scheduler_; }
     // Binds or (null) unbinds; the scheduler then reports to this object.
     void Bind(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler);
 
-    // Both false when unbound. Add: true when appended (not already held). Remove: true when
-    // it was held; the order of the rest is kept.
+    // Both false when unbound, both under the player's lock. Add: true when appended (not
+    // already held). Remove: true when it was held here (the order of the rest is kept); it
+    // is also removed from the objects of the schedule's nested schedules.
     bool AddListener(ISchedulerListener* listener);
     bool RemoveListener(ISchedulerListener* listener);
     std::size_t ListenerCount() const { return listeners_.size(); }
-    void StopNestedListeners() { listeners_.clear(); }
+    bool HasListener(const ISchedulerListener* listener) const;
+    // Empties the listeners here and, when bound, in the nested schedules' objects.
+    void StopNestedListeners();
 
     void NotifyStart(std::uint64_t frame);
     void NotifyEnd(std::uint64_t frame);

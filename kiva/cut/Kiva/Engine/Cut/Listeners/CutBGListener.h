@@ -1,12 +1,13 @@
 // The engine's own background and drawing-environment listeners. Stateless; the game
 // derives from them.
 #pragma once
+#include <Kiva/Engine/Cut/Common/CutSceneMemory.h>
 #include <Kiva/Engine/Cut/Plugins/ICutBGListener.h>
 #include <Kiva/Engine/Cut/Plugins/ICutDrawEnvListener.h>
 
 namespace Varn::Kiva::Engine::Cut::Listeners {
 
-class CutBGListener : public ::Varn::Kiva::Engine::Cut::Plugins::ICutBGListener {
+class CutBGListener : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject, public ::Varn::Kiva::Engine::Cut::Plugins::ICutBGListener {
 public:
     std::int32_t BGHook0(IClip*, IScheduleActor*, std::int32_t, std::int32_t) override { return 0; }
     void BGHook1(IClip*, IScheduleActor*, std::int32_t) override {}
@@ -25,7 +26,7 @@ protected:
                                     Vector& rotation, Vector& scale);
 };
 
-class CutDrawEnvListener : public ::Varn::Kiva::Engine::Cut::Plugins::ICutDrawEnvListener {
+class CutDrawEnvListener : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject, public ::Varn::Kiva::Engine::Cut::Plugins::ICutDrawEnvListener {
 public:
     // A null record reads 0 and takes nothing.
     std::int32_t GetDrawEnvValue(IClip*, const std::int32_t* record) override {

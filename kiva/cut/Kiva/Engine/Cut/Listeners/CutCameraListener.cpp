@@ -1,6 +1,8 @@
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Cut/Listeners/CutCameraListener.h>
 #include <Kiva/Engine/Cut/Plugins/CameraObject.h>
+#include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/os/Process.h>
@@ -78,8 +80,10 @@ std::int32_t CutCameraListener::MakeCameraName(IClip* clip, IScheduleActor*, Res
     return static_cast<std::size_t>(n) < size ? n : static_cast<std::int32_t>(size - 1);
 }
 
-CutCameraListener::ICameraContainer* CutCameraListener::GetCameraContainer(ResourceReference*) {
-    gNoWorld.Log("[Cut] CutCameraListener: no world cameras for cutscenes yet\n", 2);
+CutCameraListener::ICameraContainer* CutCameraListener::GetCameraContainer(ResourceReference* reference) {
+    const ::Varn::Kiva::Engine::Cut::Scheduler::SchedulerParameter* parameter = reference ? reference->GetSchedulerParameter() : nullptr;
+    if (parameter && parameter->world) return parameter->world->GetCameraContainer();
+    gNoWorld.Log("[Cut] CutCameraListener: a schedule without the player's world has no cameras\n", 2);
     return nullptr;
 }
 

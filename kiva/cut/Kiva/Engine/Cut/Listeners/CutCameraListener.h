@@ -2,6 +2,7 @@
 // from look-at points and matrices, and logs camera switches. The world's camera container
 // is reached through GetCameraContainer; stateless otherwise. The game derives from it.
 #pragma once
+#include <Kiva/Engine/Cut/Common/CutSceneMemory.h>
 #include <Kiva/Engine/Cut/Plugins/ICutCameraListener.h>
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {
@@ -10,7 +11,7 @@ class ICameraContainer;
 
 namespace Varn::Kiva::Engine::Cut::Listeners {
 
-class CutCameraListener : public ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener {
+class CutCameraListener : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject, public ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener {
 public:
     using ICameraContainer = ::Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer;
     using CutCameraParameter = ::Varn::Kiva::Engine::Cut::Plugins::CutCameraParameter;
@@ -58,8 +59,8 @@ public:
                                  const Matrix44& origin, const CameraBindState& bind) override;
 
 protected:
-    // The world's cameras for a schedule. Null (said once) until the cutscene player hands
-    // the world to the schedules.
+    // The camera container of the world in the schedule's scheduler parameter; null (said
+    // once) for a schedule made without one.
     virtual ICameraContainer* GetCameraContainer(ResourceReference* reference);
 };
 

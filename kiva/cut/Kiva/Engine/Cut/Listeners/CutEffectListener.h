@@ -2,11 +2,12 @@
 // the bound engine actor's effect container. Stateless; the game derives from it to
 // override what it needs.
 #pragma once
+#include <Kiva/Engine/Cut/Common/CutSceneMemory.h>
 #include <Kiva/Engine/Cut/Plugins/ICutEffectListener.h>
 
 namespace Varn::Kiva::Engine::Cut::Listeners {
 
-class CutEffectListener : public ::Varn::Kiva::Engine::Cut::Plugins::ICutEffectListener {
+class CutEffectListener : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject, public ::Varn::Kiva::Engine::Cut::Plugins::ICutEffectListener {
 public:
     IEffect* CreateEffect(IClip* clip, IScheduleActor* actor, Scheduler* schedule,
                           const void* effect) override;

@@ -3,6 +3,7 @@
 // at start-up; without them both writes do nothing. The post-effect settings are left to
 // the game's listener. Stateless; the game derives from it.
 #pragma once
+#include <Kiva/Engine/Cut/Common/CutSceneMemory.h>
 #include <Kiva/Engine/Cut/Plugins/ICutPostEffectListener.h>
 
 namespace Varn::Kiva::Engine::Cut::Listeners {
@@ -23,7 +24,7 @@ struct TimedTransitionBlock {
 // Main thread, at start-up and shutdown; the blocks outlive every cutscene (null: none).
 void SetPostEffectBlocks(FadeColorBlock* fade, TimedTransitionBlock* transition);
 
-class CutPostEffectListener : public ::Varn::Kiva::Engine::Cut::Plugins::ICutPostEffectListener {
+class CutPostEffectListener : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject, public ::Varn::Kiva::Engine::Cut::Plugins::ICutPostEffectListener {
 public:
     void SetFadeColor(IClip* clip, IScheduleActor* actor, const float (&colour)[4]) override;
     void CrossFadeToCamera(IClip* clip, IScheduleActor* actor, std::int32_t value, const char* cameraName,

@@ -22,6 +22,8 @@ class ICutResourceListener;
 
 // The engine controller driving a light schedule; it answers where the schedule's
 // resources are looked up first.
+class IActionScheduleHandler;
+
 class ILightScheduleOwner {
 public:
     virtual ICutResourceListener* GetResourceTarget() = 0;
@@ -151,6 +153,13 @@ public:
     // The length of block 0, or 0 without one.
     std::int32_t GetActionLength() const;
     ActionActor* GetActionActor() const;
+    // Who hears the action clips' notifications (not owned; null: nobody). Set by the engine
+    // actor that runs the schedule.
+    void SetHandler(IActionScheduleHandler* handler) { handler_ = handler; }
+    IActionScheduleHandler* GetHandler() const { return handler_; }
+
+private:
+    IActionScheduleHandler* handler_ = nullptr;
 };
 
 // Builders over a light schedule node; Create answers the scheduler or null.

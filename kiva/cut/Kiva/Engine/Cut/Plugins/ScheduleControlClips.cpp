@@ -96,7 +96,7 @@ void FrameSyncClip::OnEnter(Sched::ClipParameter& parameter) {
     BaseClipImpl::OnEnter(parameter);
     const std::int32_t range = ReadU16(record_ + 20);
     const std::int64_t frame =
-        static_cast<std::int64_t>(ReadS32(record_ + 16)) + Common::RandomRangeShort(0, range);
+        static_cast<std::int64_t>(ReadS32(record_ + 16)) + ::Varn::Kiva::Engine::Common::RandomRangeShort(0, range);
     target_ = frame * parameter.GetTicksPerFrame();
     SetWaiting(1);
 }
@@ -118,12 +118,12 @@ const std::uint8_t* RandomClip::GetDataTail() const { return record_ + 20 + 8 * 
 
 void RandomClip::OnEnter(Sched::ClipParameter& parameter) {
     BaseClipImpl::OnEnter(parameter);
-    const float x = Common::RandomUnitFloat();
+    const float x = ::Varn::Kiva::Engine::Common::RandomUnitFloat();
     const std::int32_t count = RandomCount(record_);
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint8_t* entry = record_ + 20 + 8 * i;
         if (!(ReadF32(entry + 4) > x)) continue;
-        const std::int32_t value = Common::RandomRangeShort(ReadS16(entry), ReadS16(entry + 2));
+        const std::int32_t value = ::Varn::Kiva::Engine::Common::RandomRangeShort(ReadS16(entry), ReadS16(entry + 2));
         SetValue(static_cast<std::uint16_t>(value));
         char line[64];
         std::snprintf(line, sizeof line, "RandomClip(%d)=%d\n", static_cast<int>(GetStartTime()),

@@ -15,6 +15,10 @@ class IActor;
 class IActorListener;
 }  // namespace Varn::Kiva::Engine::Common::ISceneObject
 
+namespace Varn::Kiva::Engine::Cut::CutScenePlayer {
+class CutSceneObject;
+}
+
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 
 class ProxyActor;
@@ -41,6 +45,8 @@ public:
     virtual void GetRotation(Vector& out) const = 0;
     virtual void GetScale(Vector& out) const = 0;
     virtual IActor* GetIActor() const = 0;
+    // The cutscene object of the schedule a "ScheduleActor" runs; null for every other actor.
+    virtual CutScenePlayer::CutSceneObject* GetNestedObject() const { return nullptr; }
 };
 
 class ActorBase : public IScheduleActor {

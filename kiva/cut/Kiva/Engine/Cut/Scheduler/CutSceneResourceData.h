@@ -23,11 +23,15 @@ public:
 
     const ScheduleIndex& Index() const { return index_; }
     std::uint32_t Size() const { return size_; }
+    // A pointer the game keeps with the schedule's data; the engine only stores it.
+    void SetUserPointer(void* pointer) { userPointer_ = pointer; }
+    void* GetUserPointer() const { return userPointer_; }
 
 private:
     CutSceneResourceData() = default;
     ScheduleIndex index_;
     std::uint32_t size_ = 0;
+    void* userPointer_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler

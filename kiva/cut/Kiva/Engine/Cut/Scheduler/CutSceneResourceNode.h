@@ -44,6 +44,7 @@ public:
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* GetBlock() const { return block_; }
     // The full schedule's shared tables, or null (light kinds, refused images).
     const CutSceneResourceData* GetResourceData() const { return data_; }
+    CutSceneResourceData* GetResourceData() { return data_; }
     std::int32_t GetMemorySize() const override { return 0; }
 
     void OnHandleMoved(::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle, std::uint32_t userValue,

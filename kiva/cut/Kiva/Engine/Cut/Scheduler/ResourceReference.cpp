@@ -34,7 +34,7 @@ ResourceReference::ResourceNode* ResourceReference::FindResourceByName(ICutResou
                                                                        const ::FixedName& name,
                                                                        std::uint32_t typeCode) {
     if (listener) {
-        if (ResourceNode* node = listener->FindResource(typeCode, name)) return node;
+        if (ResourceNode* node = listener->FindResource(nullptr, nullptr, this, name, typeCode)) return node;
     }
     return reference_ ? reference_->FindResource(typeCode, name) : nullptr;
 }

@@ -23,6 +23,7 @@ class ICutResourceListener;
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 
 class ScheduleBinary;
+class SchedulerParameter;
 
 class ResourceReference {
 public:
@@ -51,6 +52,9 @@ public:
     // What a sub-schedule's factory takes over from its parent.
     IReferenceResource* GetReferenceResource() const { return reference_; }
     IInquiryPackResource* GetPackInquiry() const { return packs_; }
+    // The player's shared parameter (world, graph, inquiry); null for schedules made elsewhere.
+    void SetSchedulerParameter(SchedulerParameter* parameter) { parameter_ = parameter; }
+    SchedulerParameter* GetSchedulerParameter() const { return parameter_; }
 
     // The pack record (step, name offset, name area, id), or null (reported).
     const std::uint8_t* FindDataPack(std::int32_t packId) const;
@@ -64,6 +68,7 @@ private:
     ResourceNode* node_;
     IReferenceResource* reference_;
     IInquiryPackResource* packs_;
+    SchedulerParameter* parameter_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler

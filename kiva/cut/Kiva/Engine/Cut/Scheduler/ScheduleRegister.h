@@ -8,7 +8,7 @@
 
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 
-class ScheduleRegister : public Common::ISceneObject::IScheduleRegister {
+class ScheduleRegister : public ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleRegister {
 public:
     static constexpr int kNumbers = 8;
     static constexpr int kTexts = 5;

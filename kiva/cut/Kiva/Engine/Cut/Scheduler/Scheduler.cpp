@@ -841,4 +841,51 @@ void Scheduler::RebindRecords() {
         if (actors_[i]) actors_[i]->SetRecord(binary_->Actor(i));
 }
 
+void Scheduler::SetOriginMatrix(const ::Varn::Kiva::Engine::Math::Matrix44& matrix) {
+    originPosition_ = ::Varn::Kiva::Engine::Math::Vector{matrix[3].x, matrix[3].y, matrix[3].z, 1.0f};
+    matrix.toQuaternion(originRotation_);
+}
+
+void Scheduler::GetOriginMatrix(::Varn::Kiva::Engine::Math::Matrix44& out) const {
+    ::Varn::Kiva::Engine::Math::Matrix44::makeFromQuaternionTranslation(out, originRotation_, originPosition_);
+}
+
+bool Scheduler::HasConnections(std::int32_t instance) const {
+    if (instance < 0 || !binary_) return false;
+    const std::uint8_t* record = binary_->Instance(static_cast<std::uint32_t>(instance));
+    return record && record[1] != 0;
+}
+
+const std::uint8_t* Scheduler::GetBlockAtTime(std::int64_t t) const {
+    if (!binary_) return nullptr;
+    std::int64_t start = 0;
+    std::int32_t instance = 0;
+    // A graph that loops back is walked once.
+    for (std::uint32_t left = binary_->Layout().instanceCount; left > 0 && instance >= 0; --left) {
+        const std::uint8_t* record = binary_->Instance(static_cast<std::uint32_t>(instance));
+        const std::uint8_t* block = record ? binary_->Block(record[0]) : nullptr;
+        if (!block) return nullptr;
+        start += binary_->BlockLength(block);
+        if (t < start) return block;
+        instance = record[1] != 0 ? record[16] : -1;
+    }
+    return nullptr;
+}
+
+void Scheduler::RestoreClips() {
+    for (ClipBase* clip = active_.Head(); clip; clip = clip->listNext)
+        if ((clip->GetState() == 1 || clip->GetState() == 2) && !clip->IsForceEnd()) clip->Restore();
+}
+
+void Scheduler::SuspendClips() {
+    for (ClipBase* clip = active_.Head(); clip; clip = clip->listNext)
+        if ((clip->GetState() == 1 || clip->GetState() == 2) && !clip->IsForceEnd()) clip->Suspend();
+}
+
+void Scheduler::SetNestedSetting(std::uint16_t value) {
+    nestedSetting_ = value;
+    for (ClipBase* clip = active_.Head(); clip; clip = clip->listNext)
+        if (clip->IsScheduleClip() && clip->GetNestedScheduler()) clip->GetNestedScheduler()->SetNestedSetting(value);
+}
+
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler

@@ -8,6 +8,9 @@
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/Conditions.h>
 #include <Kiva/Engine/Common/ISceneObject/IReferenceResource.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Quaternion.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleRegister.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 
@@ -24,6 +27,7 @@ class ActorBase;
 class ActorFactory;
 class ClipListenerHolderContainer;
 class CutLeaf;
+class CutSceneResourceData;
 class ResourceReference;
 class IScheduleActor;
 class ScheduleBinary;
@@ -199,7 +203,34 @@ public:
     void SetOwner(CutScenePlayer::CutSceneObject* owner) { owner_ = owner; }
     CutScenePlayer::CutSceneObject* GetOwner() const { return owner_; }
 
+    // The schedule's placement in the world, read by clips that place actors relative to it.
+    void SetOriginRotation(const ::Varn::Kiva::Engine::Math::Quaternion& rotation) { originRotation_ = rotation; }
+    void SetOriginPosition(const ::Varn::Kiva::Engine::Math::Vector& position) { originPosition_ = position; }
+    // Translation from row 3, rotation from the upper 3 x 3.
+    void SetOriginMatrix(const ::Varn::Kiva::Engine::Math::Matrix44& matrix);
+    void GetOriginMatrix(::Varn::Kiva::Engine::Math::Matrix44& out) const;
+    const ::Varn::Kiva::Engine::Math::Quaternion& GetOriginRotation() const { return originRotation_; }
+    const ::Varn::Kiva::Engine::Math::Vector& GetOriginPosition() const { return originPosition_; }
+
+    // A pointer word the game keeps with the schedule.
+    void SetUserData(void* data) { userData_ = data; }
+    void* GetUserData() const { return userData_; }
+    // The node's tables of a full schedule (null for the others); not owned.
+    void SetResourceData(CutSceneResourceData* data) { resourceData_ = data; }
+    CutSceneResourceData* GetResourceData() const { return resourceData_; }
+
+    // Whether the block instance (>= 0) has at least one connection.
+    bool HasConnections(std::int32_t instance) const;
+    // The block record reached at schedule time t from instance 0 along first connections;
+    // null beyond the last one (or a cycle walked once).
+    const std::uint8_t* GetBlockAtTime(std::int64_t t) const;
+    // Restore or Suspend on every active clip in state 1 or 2 not forced to end.
+    void RestoreClips();
+    void SuspendClips();
+
     // Nested schedules: each reaches the active schedule clips with a nested scheduler.
+    void SetNestedSetting(std::uint16_t value);
+    std::uint16_t GetNestedSetting() const { return nestedSetting_; }
     void SetClipFilter(std::uint16_t filter);
     void SetClipPlayback(bool on);
     void PauseClips();
@@ -266,6 +297,11 @@ private:
     IReferenceResource* owned_ = nullptr;
     CutLeaf* leaf_ = nullptr;
 
+    ::Varn::Kiva::Engine::Math::Quaternion originRotation_;
+    ::Varn::Kiva::Engine::Math::Vector originPosition_{0.0f, 0.0f, 0.0f, 1.0f};
+    void* userData_ = nullptr;
+    CutSceneResourceData* resourceData_ = nullptr;
+    std::uint16_t nestedSetting_ = 0;
     std::uint8_t requested_ = kStatusNone;
     std::uint8_t status_ = kReady;
     std::uint8_t flagsA_ = kPlaybackOn | kSeekPending;

@@ -53,6 +53,7 @@ SchedulerFactory::SchedulerFactory(CutSceneResourceNode* node, ActorFactory& act
     if (const ResourceReference* reference = parent->GetResourceReference()) {
         reference_ = reference->GetReferenceResource();
         packs_ = reference->GetPackInquiry();
+        parameter_ = reference->GetSchedulerParameter();
     }
 }
 
@@ -130,7 +131,12 @@ bool SchedulerFactory::CreateScheduler(Scheduler& scheduler, std::int32_t hour) 
     }
     void* at = scheduler.Arena().Take(ArenaSize(sizeof(ResourceReference)));
     bool placed = at != nullptr;
-    if (placed) scheduler.SetResourceReference(new (at) ResourceReference(binary_, node_, reference_, packs_));
+    if (placed) {
+        auto* reference = new (at) ResourceReference(binary_, node_, reference_, packs_);
+        reference->SetSchedulerParameter(parameter_);
+        scheduler.SetResourceReference(reference);
+        if (node_) scheduler.SetResourceData(node_->GetResourceData());
+    }
     if (placed) scheduler.CreateEffectLeaf();
     if (placed) placed = scheduler.BuildActors();
     if (placed && binary_->Layout().tracks.Present()) placed = scheduler.BuildTracks(binary_->Layout().trackCount);

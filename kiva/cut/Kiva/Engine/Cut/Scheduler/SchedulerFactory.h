@@ -17,6 +17,7 @@ namespace Varn::Kiva::Engine::Cut::Scheduler {
 
 class CutSceneResourceNode;
 class ResourceReference;
+class SchedulerParameter;
 
 class SchedulerFactory {
 public:
@@ -43,6 +44,8 @@ public:
     // deleted with the factory when no scheduler took it.
     void SetOwnedReferenceResource(::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource* owned);
     void SetPackInquiry(::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource* packs) { packs_ = packs; }
+    // Reached by the schedules' resource references (not owned).
+    void SetSchedulerParameter(SchedulerParameter* parameter) { parameter_ = parameter; }
     // A new scheduler (the caller deletes it) built without an hour, or null.
     virtual Scheduler* Create() { return Create(-1); }
     // hour -1 = none, else 0-23 (selects the hour-restricted clips).
@@ -68,6 +71,7 @@ private:
     ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource* reference_ = nullptr;
     ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource* owned_ = nullptr;
     ::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource* packs_ = nullptr;
+    SchedulerParameter* parameter_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler

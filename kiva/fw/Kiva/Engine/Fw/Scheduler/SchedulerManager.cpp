@@ -3,7 +3,9 @@
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
+#include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <iterator>
@@ -221,8 +223,9 @@ void RegisterAll(Registry& registry, const Row (&rows)[N]) {
 
 SchedulerManager::~SchedulerManager() { delete parameter_; }
 
-bool SchedulerManager::Initialize(void* world, void* resourceInquiry) {
-    Cut::CutScenePlayer::CutScenePlayer::GetInstance()->ResetPendingObjects();
+bool SchedulerManager::Initialize(IWorld* world, IInquiryPackResource* resourceInquiry) {
+    if (Cut::CutScenePlayer::CutScenePlayer* player = Cut::CutScenePlayer::CutScenePlayer::GetInstance())
+        player->FlushReleasedObjects();
     if (!RegisterCutSceneClasses()) return false;
     return RegisterSceneObjectClasses(world, resourceInquiry);
 }
@@ -230,19 +233,22 @@ bool SchedulerManager::Initialize(void* world, void* resourceInquiry) {
 void SchedulerManager::Finalize() {
     delete parameter_;
     parameter_ = nullptr;
-    Cut::CutScenePlayer::CutScenePlayer::GetInstance()->StopAllSchedules();
+    // At shutdown a player that was never made is not made now.
+    if (Cut::CutScenePlayer::CutScenePlayer* player = Cut::CutScenePlayer::CutScenePlayer::PeekInstance())
+        player->Finalize();
     ::operator delete(storage);
     storage = nullptr;
 }
 
 bool SchedulerManager::RegisterCutSceneClasses() {
     Cut::CutScenePlayer::CutScenePlayer* player = Cut::CutScenePlayer::CutScenePlayer::GetInstance();
+    if (!player) return false;
     RegisterAll(player->GetActorFactory(), kCutSceneActors);
     RegisterAll(player->GetClipFactory(), kCutSceneClips);
     return true;
 }
 
-bool SchedulerManager::RegisterSceneObjectClasses(void* world, void* resourceInquiry) {
+bool SchedulerManager::RegisterSceneObjectClasses(IWorld* world, IInquiryPackResource* resourceInquiry) {
     delete parameter_;
     parameter_ = new Cut::Scheduler::SchedulerParameter(world, resourceInquiry);
     RegisterAll(parameter_->GetActorFactory(), kSceneObjectActors);

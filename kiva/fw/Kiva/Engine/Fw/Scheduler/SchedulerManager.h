@@ -25,6 +25,11 @@ struct TypeEntry;
 struct ScheduleArena;
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler
 
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IInquiryPackResource;
+class IWorld;
+}  // namespace Varn::Kiva::Engine::Common::ISceneObject
+
 namespace Varn::Kiva::Engine::Fw::Framework::Scheduler {
 
 // The absent callbacks: size 0 when asked for a size, otherwise no object; the first call in
@@ -40,16 +45,18 @@ namespace Varn::Kiva::Engine::Fw::Framework::Scheduler {
 
 class SchedulerManager : public ::Varn::Kiva::Engine::Memory::Object {
 public:
+    using IWorld = ::Varn::Kiva::Engine::Common::ISceneObject::IWorld;
+    using IInquiryPackResource = ::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource;
     ~SchedulerManager() override;
 
-    // Empties the player's pending objects, then registers the cutscene classes and, when that
+    // Flushes the player's released objects, then registers the cutscene classes and, when that
     // succeeds, the scene-object classes.
-    virtual bool Initialize(void* world, void* resourceInquiry);
-    // Destroys the scene-object registries and parameters, stops the player's schedules and
-    // frees storage.
+    virtual bool Initialize(IWorld* world, IInquiryPackResource* resourceInquiry);
+    // Destroys the scene-object registries and parameters, finalizes the player (every
+    // cutscene released) and frees storage.
     virtual void Finalize();
     virtual bool RegisterCutSceneClasses();
-    virtual bool RegisterSceneObjectClasses(void* world, void* resourceInquiry);
+    virtual bool RegisterSceneObjectClasses(IWorld* world, IInquiryPackResource* resourceInquiry);
     virtual bool IsConfigured() const { return actorCapacity != 0 && clipCapacity != 0; }
 
     ::Varn::Kiva::Engine::Cut::Scheduler::SchedulerParameter* GetSchedulerParameter() const { return parameter_; }
