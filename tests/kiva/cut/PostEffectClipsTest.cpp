@@ -432,3 +432,17 @@ TEST_F(PostEffectClipTest, SpansFollowTheirRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// The blur clip passes nothing, yet is entered and ends with its span.
+TEST_F(PostEffectClipTest, BlurClipPassesNothingAndEndsWithItsSpan) {
+    Bytes blur(44, 0);
+    Put32(blur, 0, 2 * F);
+    ASSERT_NE(Build({Clip(kBlur, 0, 60, blur)}), nullptr);
+    Frames(6);
+    EXPECT_GE(scheduler_->GetClip(0)->GetState(), 3);
+    EXPECT_TRUE(listener_.calls.empty());
+}
+
+}  // namespace

@@ -203,12 +203,9 @@ public:
     void OnEnter(Sched::ClipParameter& parameter) override;
 };
 
-// Runs not even the base enter step.
-class BlurClip : public SpanClip<60> {
-public:
-    using SpanClip::SpanClip;
-    void OnEnter(Sched::ClipParameter&) override {}
-};
+// Passes nothing. It keeps the base enter step: without it the clip is never seen as entered
+// and never leaves the schedule.
+using BlurClip = SpanClip<60>;
 
 // Spans only for clip types of a non-zero data revision.
 class LUTColorCorrectionClip : public PlainClip<808> {
