@@ -5,10 +5,14 @@
 // restarts and stop requests; then the image as "scb" and "mcb" resource nodes, each played by
 // a scheduler built from the node while its block moves. Nothing may read outside the copy or
 // write outside the block.
+#include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
+#include <Kiva/Engine/Cut/Plugins/ICutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
+#include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/Conditions.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
@@ -27,6 +31,7 @@
 namespace {
 
 namespace S = ::Varn::Kiva::Engine::Cut::Scheduler;
+namespace PE = ::Varn::Kiva::Engine::Cut::Plugins;
 
 int Quiet(const char*, int) { return 0; }
 
@@ -68,15 +73,68 @@ private:
     int left_ = 0;
 };
 
+// Reads every byte of the parameter records the post-effect clips hand over.
+class TouchingListener final : public ::Varn::Kiva::Engine::Cut::Plugins::ICutPostEffectListener {
+public:
+    static void Touch(const void* record, std::size_t size) {
+        if (!record) return;
+        const auto* p = static_cast<const std::uint8_t*>(record);
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < size; ++i) sum += p[i];
+        sink = sink + sum;
+    }
+    void SetFadeColor(IClip*, IScheduleActor*, const float (&colour)[4]) override { Touch(colour, sizeof colour); }
+    void CrossFadeToCamera(IClip*, IScheduleActor*, std::int32_t, const char*, std::int32_t) override {}
+    void CrossFadeToCameraObject(IClip*, IScheduleActor*, ICamera*, std::int32_t, std::int32_t) override {}
+    void CrossFade(IClip*, IScheduleActor*, std::int32_t, std::int32_t) override {}
+    void SetCameraVibrationDisabled(bool) override {}
+    void BeginCutMode() override {}
+    void EndCutMode() override {}
+    void SetShadow(const void* r) override { Touch(r, sizeof(PE::ShadowParameter)); }
+    void SetShadowDirection(const void* r) override { Touch(r, sizeof(PE::ShadowDirectionParameter)); }
+    void SetVolumetricLight(const void* r) override { Touch(r, sizeof(PE::VolumetricLightParameter)); }
+    void SetDepthOfField(const void* r) override { Touch(r, sizeof(PE::DepthOfFieldParameter)); }
+    void PostEffectHook11(const void*) override {}
+    void SetGlare(const void* r) override { Touch(r, sizeof(PE::GlareParameter)); }
+    void SetColorLookUpTable(const void* r) override { Touch(r, sizeof(PE::ColorLookUpTableParameter)); }
+    void PostEffectHook14(IClip*, IScheduleActor*, std::int32_t) override {}
+    void SetActorShadowValueA(IClip*, IScheduleActor*, std::int32_t, float v) override { Touch(&v, 4); }
+    void SetActorShadowValueB(IClip*, IScheduleActor*, std::int32_t, float v) override { Touch(&v, 4); }
+    void SetActorShadowValueC(IClip*, IScheduleActor*, std::int32_t, std::int32_t v) override { Touch(&v, 4); }
+    void ResetAllActorShadowValues(IClip*) override {}
+};
+
+class PostEffectHolder final : public ::Varn::Kiva::Engine::Cut::Plugins::IClipListenerHolder {
+public:
+    TouchingListener listener;
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutBGListener* GetBGListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener* GetCameraListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutEffectListener* GetEffectListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutLightListener* GetLightListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutPostEffectListener* GetPostEffectListener() override { return &listener; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener* GetSoundListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutCharacterListener* GetCharacterListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutPackListener* GetPackListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutMotionListener* GetMotionListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener* GetResourceListener() override { return nullptr; }
+};
+
 void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     S::ActorFactory actors;
     S::RegistClassFactory<S::IClip> clips;
     ::Varn::Kiva::Engine::Cut::Plugins::RegistScheduleControlClips(clips);  // the rest play as FuzzClip
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistPostEffectClips(clips);
+    clips.Remove("FuzzClip");  // the name of this target's own clip
+    PostEffectHolder holder;
+    S::ClipListenerHolderContainer holders(&holder);
     for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
         clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);
     S::SchedulerFactory factory(&binary, S::kFullSchedule, actors, clips);
     S::Scheduler* scheduler = factory.Create(seed % 2 ? -1 : seed % 24);
     if (!scheduler) return;
+    scheduler->SetClipListenerHolders(&holders);
     scheduler->SetStatus(S::kPlaying);
     for (int frame = 0; frame < 24; ++frame) {
         if (frame == 5 && (seed & 4)) scheduler->SetStatus(S::kPaused);

@@ -111,6 +111,36 @@ int main(int argc, char** argv) {
     k.blocks = {kb};
     for (std::uint32_t i = 0; i < kb.clips.size(); ++i) k.clipGids.push_back(200 + i);
     seeds.emplace_back("control", WriteSchedule(k));
+    // The post-effect clips in their constant forms, with resets, holds and the cut mode.
+    ScheduleSpec e;
+    e.strings = {"CommonActor", "DepthOfFieldClip", "GlareClip", "ShadowClip", "VolumetricLightClip",
+                 "IndividualShadowClip", "PostEffectCutModeClip", "ColorLookUpTableClip", "FadeScreenClip",
+                 "CameraVibrationDisableClip", "LUTColorCorrectionClip"};
+    e.clipTypes = {{1, 1}, {2, 1}, {3, 5}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}};
+    e.actors = {ActorRecord(0, 1)};
+    auto body = [](std::size_t length, std::uint32_t end, std::uint32_t flags) {
+        Bytes b(length - 16, 0x3f);
+        Put32(b, 0, end);
+        Put32(b, 4, flags);
+        return b;
+    };
+    Bytes individual = body(40, 0, 0);
+    individual[0] = 1;
+    Put32(individual, 16, 0);
+    Put32(individual, 20, 30030);
+    Bytes lut(16388, 0x11);
+    lut[0] = 0;
+    BlockSpec eb;
+    eb.length = 200000;
+    eb.clips = {ClipRecord(0, 0, 0, 0, body(52, 50050, 1)),     ClipRecord(1, 0, 0, 1, body(44, 50050, 5)),
+                ClipRecord(1, 0, 10010, 2, body(44, 50050, 2)), ClipRecord(2, 0, 0, 3, body(92, 50050, 1)),
+                ClipRecord(3, 0, 0, 4, body(104, 50050, 1)),    ClipRecord(4, 0, 0, 5, individual),
+                ClipRecord(5, 0, 0, 6, body(20, 0, 0)),         ClipRecord(6, 0, 0, 7, lut),
+                ClipRecord(7, 0, 0, 8, body(24, 20020, 0)),     ClipRecord(8, 0, 0, 9, Bytes{1, 0, 0, 0}),
+                ClipRecord(9, 0, 0, 10, body(808, 40040, 0))};
+    e.blocks = {eb};
+    for (std::uint32_t i = 0; i < eb.clips.size(); ++i) e.clipGids.push_back(300 + i);
+    seeds.emplace_back("posteffect", WriteSchedule(e));
     for (const auto& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.first;
         std::FILE* f = std::fopen(path.c_str(), "wb");

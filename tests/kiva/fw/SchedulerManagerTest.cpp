@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
+#include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Cut/Registry.h>
@@ -57,6 +58,11 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
     EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Find("ClipSyncClip"), sync);
     EXPECT_EQ(player->GetClipFactory().Find("ScheduleClip"), &Cut::Scheduler::CreateClip<Cut::Plugins::ScheduleClip>);
     EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Find("ScheduleClip"), nullptr);
+    const Cut::ClipCreate dof = &Cut::Scheduler::CreateClip<Cut::Plugins::DepthOfFieldClip>;
+    EXPECT_EQ(player->GetClipFactory().Find("DepthOfFieldClip"), dof);
+    EXPECT_EQ(player->GetClipFactory().Find("PostEffectCutModeClip"),
+              &Cut::Scheduler::CreateClip<Cut::Plugins::PostEffectCutModeClip>);
+    EXPECT_EQ(player->GetClipFactory().Find("IblValueClip"), &Sched::CreateAbsentClip);  // no draw environment yet
     manager.Finalize();
     EXPECT_EQ(manager.GetSchedulerParameter(), nullptr);
     manager.clipCapacity = 0;

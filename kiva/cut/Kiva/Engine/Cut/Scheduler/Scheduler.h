@@ -156,6 +156,10 @@ public:
     std::uint8_t GetFlagsA() const { return flagsA_; }
     void MarkNested() { flagsA_ |= kNested; }  // a schedule run by a clip or actor of another
     std::uint8_t GetFlagsB() const { return flagsB_; }
+    void SetPostEffectCutMode(bool on) {
+        if (on) flagsB_ |= kPostEffectCut;
+        else flagsB_ &= ~kPostEffectCut;
+    }
     std::uint16_t GetCurrentBlockIndex() const { return instance_ < 0 ? kNoBlock : blockIndex_; }
     std::int32_t GetCurrentInstance() const { return instance_; }
     // "" for kNoBlock or no such block; the text stays valid until the next call on this thread.
