@@ -20,6 +20,8 @@ using ThreadUtil::MutexEx;
 BgManager* gManager = nullptr;
 BgInstanceSource gInstanceSource = nullptr;
 BattleRowSource gBattleRowSource = nullptr;
+BgPhysicsCast gPhysicsCast = nullptr;
+bool gPhysicsAbsentLogged = false;
 std::vector<BgInstanceBox> gRegisterInstances;  // the instances of the record being registered
 
 std::int32_t signed11(std::uint32_t value) {
@@ -38,6 +40,34 @@ bool finiteBox(const BgInstanceBox& b) {
 
 void setBgInstanceSource(BgInstanceSource source) { gInstanceSource = source; }
 void setBattleRowSource(BattleRowSource source) { gBattleRowSource = source; }
+void setBgPhysicsCast(BgPhysicsCast cast) { gPhysicsCast = cast; }
+
+namespace {
+
+bool castThroughWorld(const Vector& from, const Vector& to, GfCollisionResultRaycast* out, std::int32_t filter,
+                      bool sweep) {
+    if (!gPhysicsCast) {
+        if (!gPhysicsAbsentLogged) {
+            gPhysicsAbsentLogged = true;
+            debugPrintf("BgManager: no physics world, casts hit nothing\n");
+        }
+        return false;
+    }
+    GfCollisionResultRaycast hit{};
+    if (!gPhysicsCast(from, to, filter, sweep, &hit)) return false;
+    if (out) *out = hit;
+    return true;
+}
+
+}  // namespace
+
+bool BgManager::raycast(const Vector& from, const Vector& to, GfCollisionResultRaycast* out, std::int32_t filter) {
+    return castThroughWorld(from, to, out, filter, false);
+}
+
+bool BgManager::sweep(const Vector& from, const Vector& to, GfCollisionResultRaycast* out, std::int32_t filter) {
+    return castThroughWorld(from, to, out, filter, true);
+}
 
 void battleRowBlocks(const BattleBlockRow& row, std::int32_t out[5]) {
     out[0] = signed11(row.words[1] >> 10);

@@ -41,6 +41,18 @@ struct BattleBlockRow {
 using BattleRowSource = bool (*)(const FixedName& name, BattleBlockRow* out);
 void setBattleRowSource(BattleRowSource source);
 
+// A ray or sweep result of the background collision.
+struct GfCollisionResultRaycast {
+    Vector position;
+    Vector normal;
+};
+// The application world's collision: casts from -> to with the group filter; true with the
+// hit filled when a shape was hit. `sweep` selects the direction query without a distance
+// limit. Absent: no world, so nothing is ever hit.
+using BgPhysicsCast = bool (*)(const Vector& from, const Vector& to, std::int32_t filter, bool sweep,
+                               GfCollisionResultRaycast* out);
+void setBgPhysicsCast(BgPhysicsCast cast);
+
 // The five signed 11-bit "i11FieldMapNum" values.
 void battleRowBlocks(const BattleBlockRow& row, std::int32_t out[5]);
 
@@ -115,6 +127,10 @@ public:
     }
     std::int32_t areaMapInfoCount();
     std::int32_t areaMapInfoNodePool();
+
+    // Any thread; false when no shape was hit (also without a physics world).
+    bool raycast(const Vector& from, const Vector& to, GfCollisionResultRaycast* out, std::int32_t filter);
+    bool sweep(const Vector& from, const Vector& to, GfCollisionResultRaycast* out, std::int32_t filter);
 
     void setUseMapRadius(bool on);
     float getMapRadius();

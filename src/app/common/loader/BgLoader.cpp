@@ -280,7 +280,17 @@ std::int32_t BgLoader::loadBlocks_(const FixedName& mapSetName, std::int32_t loc
             if (block == 0) debugPrintf("BgLoader::load block000\n");
             if (block == 460) debugPrintf("BgLoader::load block460\n");
             loadBlock_(location, block, next, groups[g][j].withScenePack != 0);
-            if (loadedBlocks_.test(block)) loaded[loadedCount++] = block;
+        }
+        // The group's blocks go to the block manager once all of them are in.
+        bg::BgManager* manager = bg::getBgManager();
+        for (std::int32_t j = 0; j < counts[g]; ++j) {
+            const std::int32_t block = groups[g][j].block;
+            if (!loadedBlocks_.test(block)) continue;
+            if (manager) {
+                while (!manager->registerBlock(location, block)) {
+                }
+            }
+            loaded[loadedCount++] = block;
         }
     }
     // No prefetch outlives a batch.
@@ -361,8 +371,13 @@ void BgLoader::unloadBlock_(std::int32_t location, std::int32_t block) {
     debugPrintf("BG unload %s - map%03d\n", text, block);
     if (block >= kNoBlock) return;
     const FixedName pair = FixedName::formatHexIdPair(std::uint32_t(location), std::uint32_t(block));
+    if (block == 0) {
+        ThreadUtil::MutexExLock hold(lock());
+        state_ |= kBgStateLocationMask;
+    }
+    // Outside the loader lock: the manager's frame update reads the loader under its own lock.
+    if (bg::BgManager* manager = bg::getBgManager()) manager->unregisterBlock(location, block);
     ThreadUtil::MutexExLock hold(lock());
-    if (block == 0) state_ |= kBgStateLocationMask;
     scenePackBits_.clear(block);
     LoaderEntry* entry = findEntry(pair, 0);
     if (!entry) return;

@@ -314,3 +314,40 @@ TEST(BgPrefetchTest, OnlyTheBlockPrefetchedTakesItsBody) {
     EXPECT_EQ(freed, 2);
     ThreadUtil::MutexEx::destroy(&lock);
 }
+
+namespace {
+
+std::int32_t gCastFilter = 0;
+bool gCastSweep = false;
+bool floorCast(const Vector& from, const Vector& to, std::int32_t filter, bool sweep, GfCollisionResultRaycast* out) {
+    gCastFilter = filter;
+    gCastSweep = sweep;
+    if ((from.y > 0.0f) == (to.y > 0.0f)) return false;
+    const float t = from.y / (from.y - to.y);
+    out->position = {from.x + (to.x - from.x) * t, 0.0f, from.z + (to.z - from.z) * t, 1.0f};
+    out->normal = {0.0f, 1.0f, 0.0f, 0.0f};
+    return true;
+}
+
+}  // namespace
+
+TEST_F(BgManagerTest, CastsGoThroughThePhysicsWorldAndHitNothingWithoutOne) {
+    GfCollisionResultRaycast hit{};
+    hit.position = {7, 7, 7, 7};
+    // No world: nothing is hit and the result is left alone.
+    EXPECT_FALSE(manager_->raycast({0, 5, 0, 1}, {0, -5, 0, 1}, &hit, 0x2000802));
+    EXPECT_FALSE(manager_->sweep({0, 5, 0, 1}, {0, -5, 0, 1}, &hit, 1));
+    EXPECT_FLOAT_EQ(hit.position.x, 7.0f);
+
+    setBgPhysicsCast(floorCast);
+    ASSERT_TRUE(manager_->raycast({2, 4, 0, 1}, {2, -4, 8, 1}, &hit, 0x2000802));
+    EXPECT_EQ(gCastFilter, 0x2000802);
+    EXPECT_FALSE(gCastSweep);
+    EXPECT_FLOAT_EQ(hit.position.z, 4.0f);
+    EXPECT_FLOAT_EQ(hit.normal.y, 1.0f);
+    ASSERT_TRUE(manager_->sweep({0, 1, 0, 1}, {0, -1, 0, 1}, &hit, 3));
+    EXPECT_TRUE(gCastSweep);
+    EXPECT_EQ(gCastFilter, 3);
+    EXPECT_FALSE(manager_->raycast({0, 1, 0, 1}, {0, 2, 0, 1}, &hit, 3));
+    setBgPhysicsCast(nullptr);
+}

@@ -297,15 +297,11 @@ TEST_F(BgLoading, TheFrameUpdateShowsTheCurrentSetBySignOrByTheBattleRow) {
     vireo::bg::BgInterface bg;
     bg.onInitialize();
     vireo::bg::BgManager* manager = vireo::bg::getBgManager();
-    for (std::int32_t block : {5, 6, 7}) {
-        while (!manager->registerBlock(3, block)) {
-        }
-        manager->setBlockShown(3, block, false);
-    }
     gRows["mset_a"] = rowOf(3, {5, -6, 1007});
     EXPECT_FALSE(manager->mapSetChanging());
     ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
     EXPECT_TRUE(manager->mapSetChanging());
+    for (std::int32_t block : {5, 6, 7}) manager->setBlockShown(3, block, false);
     MapSetRow row{};
     FixedName name{};
     ASSERT_TRUE(loader_.getCurrentMapSetRow(&row, &name));
@@ -334,5 +330,27 @@ TEST_F(BgLoading, TheFrameUpdateShowsTheCurrentSetBySignOrByTheBattleRow) {
     EXPECT_FALSE(shown(manager, 6));
     vireo::bg::setBattleRowSource(nullptr);
     gBattleRows.clear();
+    bg.onTerminate();
+}
+
+// Loaded blocks are registered with the block manager, once each, and leave it when unloaded.
+TEST_F(BgLoading, LoadedBlocksAreRegisteredWithTheBlockManager) {
+    vireo::bg::BgInterface bg;
+    bg.onInitialize();
+    vireo::bg::BgManager* manager = vireo::bg::getBgManager();
+    gRows["mset_a"] = rowOf(3, {5, 6});
+    gRows["mset_b"] = rowOf(3, {6, 7});
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    EXPECT_TRUE(manager->hasBlock(0));
+    EXPECT_TRUE(manager->hasBlock(5));
+    EXPECT_TRUE(manager->hasBlock(6));
+    EXPECT_EQ(manager->recordCount(), 3);
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_b")));
+    EXPECT_FALSE(manager->hasBlock(5));
+    EXPECT_TRUE(manager->hasBlock(6));
+    EXPECT_TRUE(manager->hasBlock(7));
+    EXPECT_EQ(manager->recordCount(), 3);
+    loader_.unloadAll();
+    EXPECT_EQ(manager->recordCount(), 0);
     bg.onTerminate();
 }
