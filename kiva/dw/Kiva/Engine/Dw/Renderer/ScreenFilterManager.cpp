@@ -27,14 +27,14 @@ T* MakeFilter(const char* name) {
 }
 
 // Filters whose passes come with later builds: said once each, at the first construction.
-::Varn::Kiva::Engine::SaidOnce gNoDraw[9];
+::Varn::Kiva::Engine::SaidOnce gNoDraw[8];
 
 void SayNotDrawing() {
     static const char* const kNames[] = {"shadow",        "celestial-sphere", "depth-sphere",
                                          "depth-of-field", "advanced depth-of-field",
-                                         "chromatic-aberration", "glare", "advanced glare", "uber"};
-    static char texts[9][128];
-    for (int i = 0; i < 9; ++i) {
+                                         "chromatic-aberration", "glare", "advanced glare"};
+    static char texts[8][128];
+    for (int i = 0; i < 8; ++i) {
         if (!gNoDraw[i].First()) continue;
         std::snprintf(texts[i], sizeof texts[i], "[ScreenFilterManager] the %s filter does not draw in this build\n",
                       kNames[i]);
@@ -106,9 +106,12 @@ RI::Texture* ScreenFilterManager::Apply(RI::Texture* input) {
     if (depthOfField2->enabled && DepthOfField2Filter::Draws) pass(false);
     if (chromaticAberration->enabled && ChromaticAberrationFilter::Draws) pass(false);
     // 8. The uber filter, whenever the frame needs it.
-    const bool uberNeeded = glare->enabled || !filmic->enabled || IsColorCorrectionActive() || antiAlias->enabled ||
-                            colorCorrectionAdvancedFlag;
-    if (uberNeeded && UberFilter::Draws) pass(false);
+    if (UberFilter::IsNeeded(glare->enabled, filmic->enabled, IsColorCorrectionActive(), antiAlias->enabled,
+                             colorCorrectionAdvancedFlag)) {
+        const bool glareAdvancedFlag = context && context->glareAdvanced;
+        Texture* glareImage = glareAdvancedFlag ? targets.glare1[1] : targets.glare4[1];
+        pass(uber->Draw(spare, current, glareImage, *filmic, *glare, *colorCorrection, colorCorrectionAdvancedFlag));
+    }
     // 9. Anti-alias, the last pass.
     if (!antiAlias->enabled) return current;
     antiAlias->source = current;

@@ -214,6 +214,7 @@ public:
     const ChromaticAberrationFilter& ChromaticAberration() const { return *chromaticAberration; }
     const GlareFilter& Glare() const { return *glare; }
     const FilmicCorrectionFilter& Filmic() const { return *filmic; }
+    const UberFilter& Uber() const { return *uber; }
     ColorCorrectionFilter& ColorCorrection() { return *colorCorrection; }
     AntiAliasFilter& AntiAlias() { return *antiAlias; }
 

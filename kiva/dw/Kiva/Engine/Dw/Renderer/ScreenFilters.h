@@ -197,9 +197,38 @@ public:
     float shear = 0.02f;
 };
 
+// One pass's programs; either may be null (the pass then uses the default utility program).
+struct FilterProgramPair {
+    RenderInterface::VertexShader* vertexShader = nullptr;
+    RenderInterface::PixelShader* pixelShader = nullptr;
+};
+
+// The standard glare: bright parts of the scene, blurred at 1/8 to 1/64 size and summed by the
+// level weights, left in glare 1/4 B. It also owns the glare parameters.
 class GlareFilter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    static constexpr int kPairCount = 6;  // copy, inverse-curve reduction, curve, blur, composite, box
+    static constexpr int kHandleCount = 24;
+    static const char* const kHandleNames[kHandleCount];
+    static const int kHandlePair[kHandleCount];
+    GlareFilter();
+    ~GlareFilter() override;
+    GlareFilter(const GlareFilter&) = delete;
+    GlareFilter& operator=(const GlareFilter&) = delete;
+
+    // curve = (s, 1/s, exponent, 0) with s = 1 / (B.x + B.y); brightness = weights x intensity.
+    void ComputeCurveAndBrightness(const Float4& filterVectorB, Float4& curve, Float4& brightness) const;
+    // n(0)..n(4) of the 9-tap blur.
+    static void BlurWeights(float out[5]);
+    // Passes into glare 1/4 B (the destination); false: the current image is unchanged.
+    bool Apply(RenderInterface::Texture* destination, RenderInterface::Texture* source,
+               RenderInterface::Texture* work1A, RenderInterface::Texture* const glare2[2],
+               RenderInterface::Texture* const glare4[2], RenderInterface::Texture* const glare8[2],
+               RenderInterface::Texture* const glare16[2], RenderInterface::Texture* const glare32[2],
+               RenderInterface::Texture* const glare64[2], const Float4& curve, const Float4& brightness);
+
+    FilterProgramPair pairs[kPairCount];
+    std::uint32_t handles[kHandleCount] = {};
     std::uint8_t enabled = 0;
     std::uint8_t flag = 0;
     float exponent = 0.8f;
@@ -207,14 +236,71 @@ public:
     float levelWeights[4] = {0.3f, 0.2f, 0.1f, 0.5f};
 };
 
+// The advanced glare: a gamma-weighted bright pass, the same four blurred levels, and the sum
+// carried back up to full size in glare 1/1 B. Uses the GlareFilter's parameters.
 class GlareAdvancedFilter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    // copy, inverse-curve gamma, 13-tap reduction, gamma curve, blur, composite, box
+    static constexpr int kPairCount = 7;
+    static constexpr int kHandleCount = 24;
+    static const char* const kHandleNames[kHandleCount];
+    static const int kHandlePair[kHandleCount];
+    GlareAdvancedFilter();
+    ~GlareAdvancedFilter() override;
+    GlareAdvancedFilter(const GlareAdvancedFilter&) = delete;
+    GlareAdvancedFilter& operator=(const GlareAdvancedFilter&) = delete;
+
+    // Passes into glare 1/1 B (the destination); false: the current image is unchanged.
+    bool Apply(RenderInterface::Texture* destination, RenderInterface::Texture* source,
+               RenderInterface::Texture* const glare1[2], RenderInterface::Texture* const glare2[2],
+               RenderInterface::Texture* const glare4[2], RenderInterface::Texture* const glare8[2],
+               RenderInterface::Texture* const glare16[2], RenderInterface::Texture* const glare32[2],
+               RenderInterface::Texture* const glare64[2], const Float4& curve, const Float4& brightness);
+
+    FilterProgramPair pairs[kPairCount];
+    std::uint32_t handles[kHandleCount] = {};
 };
 
+// The colour pass: decompress, glare, saturation and brightness, tone or display curve,
+// look-up table, advanced grading, dithered 8-bit quantisation and luma in alpha, in one
+// full-screen draw whose program is chosen from five switches.
 class UberFilter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    static constexpr std::int32_t kPermutationCount = 32;
+    enum Bit : std::uint32_t { kFilmic = 1, kGlare = 2, kMatrix = 4, kTable = 8, kAdvanced = 16 };
+    enum Constant { kLatitude, kLatitudeInverse, kBrightness, kSaturation, kLutWeight, kConstantCount };
+    enum Sampler { kColor, kGlareImage, kLut, kAdvancedTable, kDither, kSamplerCount };
+    static const char* const kConstantNames[kConstantCount];
+    static const char* const kSamplerNames[kSamplerCount];
+
+    struct Permutation {
+        RenderInterface::VertexShader* vertexShader = nullptr;
+        RenderInterface::PixelShader* pixelShader = nullptr;
+        std::uint32_t constants[kConstantCount] = {};  // 0: the program lacks it
+        std::int32_t samplers[kSamplerCount] = {-1, -1, -1, -1, -1};
+    };
+
+    UberFilter();
+    ~UberFilter() override;
+    UberFilter(const UberFilter&) = delete;
+    UberFilter& operator=(const UberFilter&) = delete;
+
+    static std::uint32_t PermutationIndex(bool filmic, bool glare, bool matrix, bool table, bool advanced);
+    static bool IsNeeded(bool glareEnabled, bool filmicEnabled, bool colorCorrectionActive, bool antiAliasEnabled,
+                         bool colorCorrectionAdvanced);
+    // ColorCorrectionColor x ColorCorrectionBrightness, per component.
+    static Float4 Brightness(const ColorCorrectionFilter& colorCorrection);
+    // The advanced grading table, 4,096 A8R8G8B8 words indexed b·256 + g·16 + r.
+    static const std::uint32_t* GradingTable();
+
+    // One full-screen draw of source (and the glare image) into destination; true.
+    bool Draw(RenderInterface::Texture* destination, RenderInterface::Texture* source,
+              RenderInterface::Texture* glareImage, const FilmicCorrectionFilter& filmic, const GlareFilter& glare,
+              const ColorCorrectionFilter& colorCorrection, bool colorCorrectionAdvanced);
+
+    Permutation permutations[kPermutationCount];
+    RenderInterface::Texture* advancedTexture = nullptr;  // null when the device refused it
+    std::uint32_t lastPermutation = 0;                    // of the last draw
 };
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer
