@@ -27,14 +27,14 @@ T* MakeFilter(const char* name) {
 }
 
 // Filters whose passes come with later builds: said once each, at the first construction.
-::Varn::Kiva::Engine::SaidOnce gNoDraw[8];
+::Varn::Kiva::Engine::SaidOnce gNoDraw[6];
 
 void SayNotDrawing() {
     static const char* const kNames[] = {"shadow",        "celestial-sphere", "depth-sphere",
                                          "depth-of-field", "advanced depth-of-field",
-                                         "chromatic-aberration", "glare", "advanced glare"};
-    static char texts[8][128];
-    for (int i = 0; i < 8; ++i) {
+                                         "chromatic-aberration"};
+    static char texts[6][128];
+    for (int i = 0; i < 6; ++i) {
         if (!gNoDraw[i].First()) continue;
         std::snprintf(texts[i], sizeof texts[i], "[ScreenFilterManager] the %s filter does not draw in this build\n",
                       kNames[i]);
@@ -99,16 +99,29 @@ RI::Texture* ScreenFilterManager::Apply(RI::Texture* input) {
     }
     // 2. The table texture of this frame, when it is out of date.
     if (IsColorCorrectionActive()) colorCorrection->UpdateLookUpTableTexture();
-    // 3-7. Depth sphere, both depths of field, chromatic aberration and glare: their passes
+    // 3-6. Depth sphere, both depths of field and chromatic aberration: their passes
     // come with later builds, so these steps draw nothing and never swap.
     if (depthSphere->enabled && DepthSphereFilter::Draws) pass(false);
     if (depthOfField->enabled && DepthOfFieldFilter::Draws) pass(false);
     if (depthOfField2->enabled && DepthOfField2Filter::Draws) pass(false);
     if (chromaticAberration->enabled && ChromaticAberrationFilter::Draws) pass(false);
+    // 7. Glare into its own targets; never swaps.
+    const bool glareAdvancedFlag = context && context->glareAdvanced;
+    if (glare->enabled) {
+        Float4 curve{}, brightness{};
+        const Float4 b = context ? context->GetFilterVectorB() : filmic->GetLatitudeParameterInverse();
+        glare->ComputeCurveAndBrightness(b, curve, brightness);
+        if (glareAdvancedFlag)
+            pass(glareAdvanced->Apply(targets.glare1[1], current, targets.glare1, targets.glare2, targets.glare4,
+                                      targets.glare8, targets.glare16, targets.glare32, targets.glare64, curve,
+                                      brightness));
+        else
+            pass(glare->Apply(targets.glare4[1], current, targets.work1[0], targets.glare2, targets.glare4,
+                              targets.glare8, targets.glare16, targets.glare32, targets.glare64, curve, brightness));
+    }
     // 8. The uber filter, whenever the frame needs it.
     if (UberFilter::IsNeeded(glare->enabled, filmic->enabled, IsColorCorrectionActive(), antiAlias->enabled,
                              colorCorrectionAdvancedFlag)) {
-        const bool glareAdvancedFlag = context && context->glareAdvanced;
         Texture* glareImage = glareAdvancedFlag ? targets.glare1[1] : targets.glare4[1];
         pass(uber->Draw(spare, current, glareImage, *filmic, *glare, *colorCorrection, colorCorrectionAdvancedFlag));
     }
