@@ -27,14 +27,12 @@ T* MakeFilter(const char* name) {
 }
 
 // Filters whose passes come with later builds: said once each, at the first construction.
-::Varn::Kiva::Engine::SaidOnce gNoDraw[6];
+::Varn::Kiva::Engine::SaidOnce gNoDraw[4];
 
 void SayNotDrawing() {
-    static const char* const kNames[] = {"shadow",        "celestial-sphere", "depth-sphere",
-                                         "depth-of-field", "advanced depth-of-field",
-                                         "chromatic-aberration"};
-    static char texts[6][128];
-    for (int i = 0; i < 6; ++i) {
+    static const char* const kNames[] = {"shadow", "celestial-sphere", "depth-sphere", "chromatic-aberration"};
+    static char texts[4][128];
+    for (int i = 0; i < 4; ++i) {
         if (!gNoDraw[i].First()) continue;
         std::snprintf(texts[i], sizeof texts[i], "[ScreenFilterManager] the %s filter does not draw in this build\n",
                       kNames[i]);
@@ -99,11 +97,29 @@ RI::Texture* ScreenFilterManager::Apply(RI::Texture* input) {
     }
     // 2. The table texture of this frame, when it is out of date.
     if (IsColorCorrectionActive()) colorCorrection->UpdateLookUpTableTexture();
-    // 3-6. Depth sphere, both depths of field and chromatic aberration: their passes
+    // 3, 6. Depth sphere and chromatic aberration: their passes
     // come with later builds, so these steps draw nothing and never swap.
     if (depthSphere->enabled && DepthSphereFilter::Draws) pass(false);
-    if (depthOfField->enabled && DepthOfFieldFilter::Draws) pass(false);
-    if (depthOfField2->enabled && DepthOfField2Filter::Draws) pass(false);
+    // 4-5. Both depths of field, each by its own ramps, standard or advanced by the frame's flag.
+    const bool depthOfFieldAdvancedFlag = context && context->depthOfFieldAdvanced;
+    const auto drawDepthOfField = [&](const Float4& nearRamp, const Float4& farRamp) {
+        if (depthOfFieldAdvancedFlag)
+            return depthOfFieldAdvanced->Apply(spare, current, targets.sceneDepth, targets.advancedBlur, targets.work1,
+                                               targets.glare1, nearRamp, farRamp);
+        return depthOfField->Apply(spare, current, targets.sceneDepth, targets.work1, targets.blur, targets.work4,
+                                   nearRamp, farRamp);
+    };
+    if (depthOfField->enabled) {
+        Float4 nearRamp{}, farRamp{};
+        depthOfField->ComputeRamps(nearRamp, farRamp);
+        pass(drawDepthOfField(nearRamp, farRamp));
+    }
+    if (depthOfField2->enabled) {
+        Float4 nearRamp{}, farRamp{};
+        const Texture* work = targets.work1[0];
+        depthOfField2->ComputeRamps(work ? work->width : 0, work ? work->height : 0, nearRamp, farRamp);
+        pass(drawDepthOfField(nearRamp, farRamp));
+    }
     if (chromaticAberration->enabled && ChromaticAberrationFilter::Draws) pass(false);
     // 7. Glare into its own targets; never swaps.
     const bool glareAdvancedFlag = context && context->glareAdvanced;

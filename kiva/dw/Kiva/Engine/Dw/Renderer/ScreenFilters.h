@@ -160,9 +160,38 @@ public:
     float outerChromaRed = 0.0f;
 };
 
+// One pass's programs; either may be null (the pass then uses the default utility program).
+struct FilterProgramPair {
+    RenderInterface::VertexShader* vertexShader = nullptr;
+    RenderInterface::PixelShader* pixelShader = nullptr;
+};
+
+// Ramps are (scale, offset, strength, 0): the value at view depth z is
+// saturate(z × scale + offset) × strength.
 class DepthOfFieldFilter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    // reduce, five-tap blur, near reduction, near spread, composite
+    static constexpr int kPairCount = 5;
+    enum Handle { kReduceContext, kBlurSize, kNearFactor, kNearSize, kSpreadSize, kFarFactor, kHandleCount };
+    enum Stage { kReduceColor, kBlurColor, kNearColor, kNearDepth, kSpreadColor, kCompositeColor, kCompositeDepth,
+                 kCompositeLow, kCompositeHigh, kStageCount };
+    DepthOfFieldFilter();
+    ~DepthOfFieldFilter() override;
+    DepthOfFieldFilter(const DepthOfFieldFilter&) = delete;
+    DepthOfFieldFilter& operator=(const DepthOfFieldFilter&) = delete;
+    // s_reduceContext from an input of wi x hi to a target of wo x ho.
+    static Float4 ReduceContext(float k, float wi, float hi, float wo, float ho);
+    // The standard drawing's seven passes into destination; true.
+    bool Apply(RenderInterface::Texture* destination, RenderInterface::Texture* source,
+               RenderInterface::Texture* sceneDepth, RenderInterface::Texture* const work1[2],
+               RenderInterface::Texture* const blur[2], RenderInterface::Texture* const work4[2], const Float4& nearRamp,
+               const Float4& farRamp);
+    FilterProgramPair pairs[kPairCount];
+    std::uint32_t handles[kHandleCount] = {};
+    std::int32_t stages[kStageCount] = {};
+    // Near: 1 in front of the near blur end, 0 from the near sharp limit; far: 0 up to the far
+    // sharp limit, 1 from the far blur end. Widths never go below 0.01.
+    void ComputeRamps(Float4& nearRamp, Float4& farRamp) const;
     std::uint8_t enabled = 0;
     float focusDistance = 20.0f;
     float nearRange = 5.0f;
@@ -173,14 +202,36 @@ public:
     float farBlur = 1.0f;
 };
 
+// The advanced depth of field: a signed circle of confusion per pixel and a gather blur whose
+// radius follows it, over an expanded (high dynamic range) copy of the image.
 class DepthOfFieldAdvancedFilter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    // reduce, circle-of-confusion encode, expand, compress, gather, composite
+    static constexpr int kPairCount = 6;
+    enum Handle { kReduceContext, kNearFactor, kFarFactor, kGatherSize, kHandleCount };
+    enum Stage { kReduceColor, kEncodeDepth, kExpandColor, kCompressColor, kGatherColor, kGatherCoc,
+                 kCompositeColor, kCompositeCoc, kCompositeBlur, kStageCount };
+    DepthOfFieldAdvancedFilter();
+    ~DepthOfFieldAdvancedFilter() override;
+    DepthOfFieldAdvancedFilter(const DepthOfFieldAdvancedFilter&) = delete;
+    DepthOfFieldAdvancedFilter& operator=(const DepthOfFieldAdvancedFilter&) = delete;
+    // The advanced drawing's nine passes into destination; true.
+    bool Apply(RenderInterface::Texture* destination, RenderInterface::Texture* source,
+               RenderInterface::Texture* sceneDepth, RenderInterface::Texture* cocImage,
+               RenderInterface::Texture* const work1[2], RenderInterface::Texture* const glare1[2],
+               const Float4& nearRamp, const Float4& farRamp);
+    FilterProgramPair pairs[kPairCount];
+    std::uint32_t handles[kHandleCount] = {};
+    std::int32_t stages[kStageCount] = {};
 };
 
 class DepthOfField2Filter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    // The ramps of a thin lens for a target of width x height pixels: sharp where the circle
+    // of confusion is one pixel, fully blurred (strength 0.8) at eight. A focus of 0 or less
+    // has no blur; a focus at or beyond F / 8p, where the far limit goes to infinity, has no
+    // far blur: those ramps are (0, 0, 0.8, 0), said once.
+    void ComputeRamps(std::uint32_t width, std::uint32_t height, Float4& nearRamp, Float4& farRamp) const;
     std::uint8_t enabled = 0;
     float fieldOfView = 1.143f;
     float fNumber = 2.6f;
@@ -195,12 +246,6 @@ public:
     std::uint8_t enabled = 0;
     float refraction = 0.2f;
     float shear = 0.02f;
-};
-
-// One pass's programs; either may be null (the pass then uses the default utility program).
-struct FilterProgramPair {
-    RenderInterface::VertexShader* vertexShader = nullptr;
-    RenderInterface::PixelShader* pixelShader = nullptr;
 };
 
 // The standard glare: bright parts of the scene, blurred at 1/8 to 1/64 size and summed by the
