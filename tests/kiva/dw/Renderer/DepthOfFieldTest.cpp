@@ -97,3 +97,18 @@ TEST(DepthOfFieldRamps, FocusDistancesOutsideTheLensFormula) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DepthOfFieldReduce, OffsetsOfTheReduction) {
+    const R::Float4 twice = R::DepthOfFieldFilter::ReduceContext(0.25f, 1280, 720, 640, 360);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(twice[i], 0.0f);
+    const R::Float4 quarter = R::DepthOfFieldFilter::ReduceContext(0.25f, 1280, 720, 320, 180);
+    EXPECT_FLOAT_EQ(quarter[0], 0.0015625f);
+    EXPECT_FLOAT_EQ(quarter[1], 0.25f * 2.0f / 180.0f);
+    const R::Float4 same = R::DepthOfFieldFilter::ReduceContext(0.125f, 640, 360, 640, 360);
+    EXPECT_EQ(same[0], 0.0f);
+    EXPECT_EQ(same[1], 0.0f);
+}
+
+}  // namespace
