@@ -27,12 +27,12 @@ T* MakeFilter(const char* name) {
 }
 
 // Filters whose passes come with later builds: said once each, at the first construction.
-::Varn::Kiva::Engine::SaidOnce gNoDraw[4];
+::Varn::Kiva::Engine::SaidOnce gNoDraw[3];
 
 void SayNotDrawing() {
-    static const char* const kNames[] = {"shadow", "celestial-sphere", "depth-sphere", "chromatic-aberration"};
-    static char texts[4][128];
-    for (int i = 0; i < 4; ++i) {
+    static const char* const kNames[] = {"shadow", "celestial-sphere", "depth-sphere"};
+    static char texts[3][128];
+    for (int i = 0; i < 3; ++i) {
         if (!gNoDraw[i].First()) continue;
         std::snprintf(texts[i], sizeof texts[i], "[ScreenFilterManager] the %s filter does not draw in this build\n",
                       kNames[i]);
@@ -97,8 +97,8 @@ RI::Texture* ScreenFilterManager::Apply(RI::Texture* input) {
     }
     // 2. The table texture of this frame, when it is out of date.
     if (IsColorCorrectionActive()) colorCorrection->UpdateLookUpTableTexture();
-    // 3, 6. Depth sphere and chromatic aberration: their passes
-    // come with later builds, so these steps draw nothing and never swap.
+    // 3. Depth sphere: its pass comes with a later build, so this step draws nothing and
+    // never swaps.
     if (depthSphere->enabled && DepthSphereFilter::Draws) pass(false);
     // 4-5. Both depths of field, each by its own ramps, standard or advanced by the frame's flag.
     const bool depthOfFieldAdvancedFlag = context && context->depthOfFieldAdvanced;
@@ -120,7 +120,14 @@ RI::Texture* ScreenFilterManager::Apply(RI::Texture* input) {
         depthOfField2->ComputeRamps(work ? work->width : 0, work ? work->height : 0, nearRamp, farRamp);
         pass(drawDepthOfField(nearRamp, farRamp));
     }
-    if (chromaticAberration->enabled && ChromaticAberrationFilter::Draws) pass(false);
+    // 6. Chromatic aberration at half size through its own pair.
+    if (chromaticAberration->enabled) {
+        chromaticAberration->source = current;
+        chromaticAberration->destination = spare;
+        chromaticAberration->workA = targets.aberration[0];
+        chromaticAberration->workB = targets.aberration[1];
+        pass(chromaticAberration->Draw());
+    }
     // 7. Glare into its own targets; never swaps.
     const bool glareAdvancedFlag = context && context->glareAdvanced;
     if (glare->enabled) {

@@ -240,9 +240,24 @@ public:
     float sensorHeight = 0.014003f;
 };
 
+// Splits the colour channels radially at half size and blends the fringe over the image where
+// the displacement is large.
 class ChromaticAberrationFilter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    enum Handle { kAspect, kRefraction, kShear, kAspectReciprocal, kScreenSize, kHandleCount };
+    ChromaticAberrationFilter();
+    ~ChromaticAberrationFilter() override;
+    ChromaticAberrationFilter(const ChromaticAberrationFilter&) = delete;
+    ChromaticAberrationFilter& operator=(const ChromaticAberrationFilter&) = delete;
+    // Copy into work A, aberration into work B, compose into the destination; true.
+    bool Draw();
+
+    FilterProgramPair copy, aberration, compose;
+    std::uint32_t handles[kHandleCount] = {};  // s_aspect of the vertex program, the rest pixel
+    RenderInterface::Texture* destination = nullptr;
+    RenderInterface::Texture* source = nullptr;
+    RenderInterface::Texture* workA = nullptr;
+    RenderInterface::Texture* workB = nullptr;
     std::uint8_t enabled = 0;
     float refraction = 0.2f;
     float shear = 0.02f;
