@@ -846,7 +846,10 @@ ProgramResult RunProgram(const ProgramRun& request) {
         sci.magFilter = sci.minFilter = t.linear ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
         sci.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
         sci.addressModeU = sci.addressModeV = sci.addressModeW =
-            t.clamp ? VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE : VK_SAMPLER_ADDRESS_MODE_REPEAT;
+            t.border  ? VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER
+            : t.clamp ? VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE
+                      : VK_SAMPLER_ADDRESS_MODE_REPEAT;
+        sci.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
         sci.maxLod = 0.0f;
         VkSampler sampler = VK_NULL_HANDLE;
         vkCreateSampler(d.device, &sci, nullptr, &sampler);

@@ -25,6 +25,7 @@ struct RunnerTexture {
     std::vector<float> texels;  // RGBA per texel, rows top down, slices front to back
     bool linear = false;        // filter (else nearest, the device default)
     bool clamp = false;         // address mode (else wrap, the device default)
+    bool border = false;        // border addressing with transparent black (before clamp)
 };
 
 using Float4 = std::array<float, 4>;

@@ -27,14 +27,12 @@ T* MakeFilter(const char* name) {
 }
 
 // Filters whose passes come with later builds: said once each, at the first construction.
-::Varn::Kiva::Engine::SaidOnce gNoDraw[9];
+::Varn::Kiva::Engine::SaidOnce gNoDraw[3];
 
 void SayNotDrawing() {
-    static const char* const kNames[] = {"shadow",        "celestial-sphere", "depth-sphere",
-                                         "depth-of-field", "advanced depth-of-field",
-                                         "chromatic-aberration", "glare", "advanced glare", "uber"};
-    static char texts[9][128];
-    for (int i = 0; i < 9; ++i) {
+    static const char* const kNames[] = {"shadow", "celestial-sphere", "depth-sphere"};
+    static char texts[3][128];
+    for (int i = 0; i < 3; ++i) {
         if (!gNoDraw[i].First()) continue;
         std::snprintf(texts[i], sizeof texts[i], "[ScreenFilterManager] the %s filter does not draw in this build\n",
                       kNames[i]);
@@ -99,16 +97,57 @@ RI::Texture* ScreenFilterManager::Apply(RI::Texture* input) {
     }
     // 2. The table texture of this frame, when it is out of date.
     if (IsColorCorrectionActive()) colorCorrection->UpdateLookUpTableTexture();
-    // 3-7. Depth sphere, both depths of field, chromatic aberration and glare: their passes
-    // come with later builds, so these steps draw nothing and never swap.
+    // 3. Depth sphere: its pass comes with a later build, so this step draws nothing and
+    // never swaps.
     if (depthSphere->enabled && DepthSphereFilter::Draws) pass(false);
-    if (depthOfField->enabled && DepthOfFieldFilter::Draws) pass(false);
-    if (depthOfField2->enabled && DepthOfField2Filter::Draws) pass(false);
-    if (chromaticAberration->enabled && ChromaticAberrationFilter::Draws) pass(false);
+    // 4-5. Both depths of field, each by its own ramps, standard or advanced by the frame's flag.
+    const bool depthOfFieldAdvancedFlag = context && context->depthOfFieldAdvanced;
+    const auto drawDepthOfField = [&](const Float4& nearRamp, const Float4& farRamp) {
+        if (depthOfFieldAdvancedFlag)
+            return depthOfFieldAdvanced->Apply(spare, current, targets.sceneDepth, targets.advancedBlur, targets.work1,
+                                               targets.glare1, nearRamp, farRamp);
+        return depthOfField->Apply(spare, current, targets.sceneDepth, targets.work1, targets.blur, targets.work4,
+                                   nearRamp, farRamp);
+    };
+    if (depthOfField->enabled) {
+        Float4 nearRamp{}, farRamp{};
+        depthOfField->ComputeRamps(nearRamp, farRamp);
+        pass(drawDepthOfField(nearRamp, farRamp));
+    }
+    if (depthOfField2->enabled) {
+        Float4 nearRamp{}, farRamp{};
+        const Texture* work = targets.work1[0];
+        depthOfField2->ComputeRamps(work ? work->width : 0, work ? work->height : 0, nearRamp, farRamp);
+        pass(drawDepthOfField(nearRamp, farRamp));
+    }
+    // 6. Chromatic aberration at half size through its own pair.
+    if (chromaticAberration->enabled) {
+        chromaticAberration->source = current;
+        chromaticAberration->destination = spare;
+        chromaticAberration->workA = targets.aberration[0];
+        chromaticAberration->workB = targets.aberration[1];
+        pass(chromaticAberration->Draw());
+    }
+    // 7. Glare into its own targets; never swaps.
+    const bool glareAdvancedFlag = context && context->glareAdvanced;
+    if (glare->enabled) {
+        Float4 curve{}, brightness{};
+        const Float4 b = context ? context->GetFilterVectorB() : filmic->GetLatitudeParameterInverse();
+        glare->ComputeCurveAndBrightness(b, curve, brightness);
+        if (glareAdvancedFlag)
+            pass(glareAdvanced->Apply(targets.glare1[1], current, targets.glare1, targets.glare2, targets.glare4,
+                                      targets.glare8, targets.glare16, targets.glare32, targets.glare64, curve,
+                                      brightness));
+        else
+            pass(glare->Apply(targets.glare4[1], current, targets.work1[0], targets.glare2, targets.glare4,
+                              targets.glare8, targets.glare16, targets.glare32, targets.glare64, curve, brightness));
+    }
     // 8. The uber filter, whenever the frame needs it.
-    const bool uberNeeded = glare->enabled || !filmic->enabled || IsColorCorrectionActive() || antiAlias->enabled ||
-                            colorCorrectionAdvancedFlag;
-    if (uberNeeded && UberFilter::Draws) pass(false);
+    if (UberFilter::IsNeeded(glare->enabled, filmic->enabled, IsColorCorrectionActive(), antiAlias->enabled,
+                             colorCorrectionAdvancedFlag)) {
+        Texture* glareImage = glareAdvancedFlag ? targets.glare1[1] : targets.glare4[1];
+        pass(uber->Draw(spare, current, glareImage, *filmic, *glare, *colorCorrection, colorCorrectionAdvancedFlag));
+    }
     // 9. Anti-alias, the last pass.
     if (!antiAlias->enabled) return current;
     antiAlias->source = current;

@@ -213,7 +213,9 @@ public:
     const DepthOfField2Filter& DepthOfField2() const { return *depthOfField2; }
     const ChromaticAberrationFilter& ChromaticAberration() const { return *chromaticAberration; }
     const GlareFilter& Glare() const { return *glare; }
+    const GlareAdvancedFilter& GlareAdvanced() const { return *glareAdvanced; }
     const FilmicCorrectionFilter& Filmic() const { return *filmic; }
+    const UberFilter& Uber() const { return *uber; }
     ColorCorrectionFilter& ColorCorrection() { return *colorCorrection; }
     AntiAliasFilter& AntiAlias() { return *antiAlias; }
 

@@ -160,9 +160,38 @@ public:
     float outerChromaRed = 0.0f;
 };
 
+// One pass's programs; either may be null (the pass then uses the default utility program).
+struct FilterProgramPair {
+    RenderInterface::VertexShader* vertexShader = nullptr;
+    RenderInterface::PixelShader* pixelShader = nullptr;
+};
+
+// Ramps are (scale, offset, strength, 0): the value at view depth z is
+// saturate(z × scale + offset) × strength.
 class DepthOfFieldFilter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    // reduce, five-tap blur, near reduction, near spread, composite
+    static constexpr int kPairCount = 5;
+    enum Handle { kReduceContext, kBlurSize, kNearFactor, kNearSize, kSpreadSize, kFarFactor, kHandleCount };
+    enum Stage { kReduceColor, kBlurColor, kNearColor, kNearDepth, kSpreadColor, kCompositeColor, kCompositeDepth,
+                 kCompositeLow, kCompositeHigh, kStageCount };
+    DepthOfFieldFilter();
+    ~DepthOfFieldFilter() override;
+    DepthOfFieldFilter(const DepthOfFieldFilter&) = delete;
+    DepthOfFieldFilter& operator=(const DepthOfFieldFilter&) = delete;
+    // s_reduceContext from an input of wi x hi to a target of wo x ho.
+    static Float4 ReduceContext(float k, float wi, float hi, float wo, float ho);
+    // The standard drawing's seven passes into destination; true.
+    bool Apply(RenderInterface::Texture* destination, RenderInterface::Texture* source,
+               RenderInterface::Texture* sceneDepth, RenderInterface::Texture* const work1[2],
+               RenderInterface::Texture* const blur[2], RenderInterface::Texture* const work4[2], const Float4& nearRamp,
+               const Float4& farRamp);
+    FilterProgramPair pairs[kPairCount];
+    std::uint32_t handles[kHandleCount] = {};
+    std::int32_t stages[kStageCount] = {};
+    // Near: 1 in front of the near blur end, 0 from the near sharp limit; far: 0 up to the far
+    // sharp limit, 1 from the far blur end. Widths never go below 0.01.
+    void ComputeRamps(Float4& nearRamp, Float4& farRamp) const;
     std::uint8_t enabled = 0;
     float focusDistance = 20.0f;
     float nearRange = 5.0f;
@@ -173,14 +202,36 @@ public:
     float farBlur = 1.0f;
 };
 
+// The advanced depth of field: a signed circle of confusion per pixel and a gather blur whose
+// radius follows it, over an expanded (high dynamic range) copy of the image.
 class DepthOfFieldAdvancedFilter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    // reduce, circle-of-confusion encode, expand, compress, gather, composite
+    static constexpr int kPairCount = 6;
+    enum Handle { kReduceContext, kNearFactor, kFarFactor, kGatherSize, kHandleCount };
+    enum Stage { kReduceColor, kEncodeDepth, kExpandColor, kCompressColor, kGatherColor, kGatherCoc,
+                 kCompositeColor, kCompositeCoc, kCompositeBlur, kStageCount };
+    DepthOfFieldAdvancedFilter();
+    ~DepthOfFieldAdvancedFilter() override;
+    DepthOfFieldAdvancedFilter(const DepthOfFieldAdvancedFilter&) = delete;
+    DepthOfFieldAdvancedFilter& operator=(const DepthOfFieldAdvancedFilter&) = delete;
+    // The advanced drawing's nine passes into destination; true.
+    bool Apply(RenderInterface::Texture* destination, RenderInterface::Texture* source,
+               RenderInterface::Texture* sceneDepth, RenderInterface::Texture* cocImage,
+               RenderInterface::Texture* const work1[2], RenderInterface::Texture* const glare1[2],
+               const Float4& nearRamp, const Float4& farRamp);
+    FilterProgramPair pairs[kPairCount];
+    std::uint32_t handles[kHandleCount] = {};
+    std::int32_t stages[kStageCount] = {};
 };
 
 class DepthOfField2Filter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    // The ramps of a thin lens for a target of width x height pixels: sharp where the circle
+    // of confusion is one pixel, fully blurred (strength 0.8) at eight. A focus of 0 or less
+    // has no blur; a focus at or beyond F / 8p, where the far limit goes to infinity, has no
+    // far blur: those ramps are (0, 0, 0.8, 0), said once.
+    void ComputeRamps(std::uint32_t width, std::uint32_t height, Float4& nearRamp, Float4& farRamp) const;
     std::uint8_t enabled = 0;
     float fieldOfView = 1.143f;
     float fNumber = 2.6f;
@@ -189,17 +240,55 @@ public:
     float sensorHeight = 0.014003f;
 };
 
+// Splits the colour channels radially at half size and blends the fringe over the image where
+// the displacement is large.
 class ChromaticAberrationFilter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    enum Handle { kAspect, kRefraction, kShear, kAspectReciprocal, kScreenSize, kHandleCount };
+    ChromaticAberrationFilter();
+    ~ChromaticAberrationFilter() override;
+    ChromaticAberrationFilter(const ChromaticAberrationFilter&) = delete;
+    ChromaticAberrationFilter& operator=(const ChromaticAberrationFilter&) = delete;
+    // Copy into work A, aberration into work B, compose into the destination; true.
+    bool Draw();
+
+    FilterProgramPair copy, aberration, compose;
+    std::uint32_t handles[kHandleCount] = {};  // s_aspect of the vertex program, the rest pixel
+    RenderInterface::Texture* destination = nullptr;
+    RenderInterface::Texture* source = nullptr;
+    RenderInterface::Texture* workA = nullptr;
+    RenderInterface::Texture* workB = nullptr;
     std::uint8_t enabled = 0;
     float refraction = 0.2f;
     float shear = 0.02f;
 };
 
+// The standard glare: bright parts of the scene, blurred at 1/8 to 1/64 size and summed by the
+// level weights, left in glare 1/4 B. It also owns the glare parameters.
 class GlareFilter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    static constexpr int kPairCount = 6;  // copy, inverse-curve reduction, curve, blur, composite, box
+    static constexpr int kHandleCount = 24;
+    static const char* const kHandleNames[kHandleCount];
+    static const int kHandlePair[kHandleCount];
+    GlareFilter();
+    ~GlareFilter() override;
+    GlareFilter(const GlareFilter&) = delete;
+    GlareFilter& operator=(const GlareFilter&) = delete;
+
+    // curve = (s, 1/s, exponent, 0) with s = 1 / (B.x + B.y); brightness = weights x intensity.
+    void ComputeCurveAndBrightness(const Float4& filterVectorB, Float4& curve, Float4& brightness) const;
+    // n(0)..n(4) of the 9-tap blur.
+    static void BlurWeights(float out[5]);
+    // Passes into glare 1/4 B (the destination); false: the current image is unchanged.
+    bool Apply(RenderInterface::Texture* destination, RenderInterface::Texture* source,
+               RenderInterface::Texture* work1A, RenderInterface::Texture* const glare2[2],
+               RenderInterface::Texture* const glare4[2], RenderInterface::Texture* const glare8[2],
+               RenderInterface::Texture* const glare16[2], RenderInterface::Texture* const glare32[2],
+               RenderInterface::Texture* const glare64[2], const Float4& curve, const Float4& brightness);
+
+    FilterProgramPair pairs[kPairCount];
+    std::uint32_t handles[kHandleCount] = {};
     std::uint8_t enabled = 0;
     std::uint8_t flag = 0;
     float exponent = 0.8f;
@@ -207,14 +296,71 @@ public:
     float levelWeights[4] = {0.3f, 0.2f, 0.1f, 0.5f};
 };
 
+// The advanced glare: a gamma-weighted bright pass, the same four blurred levels, and the sum
+// carried back up to full size in glare 1/1 B. Uses the GlareFilter's parameters.
 class GlareAdvancedFilter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    // copy, inverse-curve gamma, 13-tap reduction, gamma curve, blur, composite, box
+    static constexpr int kPairCount = 7;
+    static constexpr int kHandleCount = 24;
+    static const char* const kHandleNames[kHandleCount];
+    static const int kHandlePair[kHandleCount];
+    GlareAdvancedFilter();
+    ~GlareAdvancedFilter() override;
+    GlareAdvancedFilter(const GlareAdvancedFilter&) = delete;
+    GlareAdvancedFilter& operator=(const GlareAdvancedFilter&) = delete;
+
+    // Passes into glare 1/1 B (the destination); false: the current image is unchanged.
+    bool Apply(RenderInterface::Texture* destination, RenderInterface::Texture* source,
+               RenderInterface::Texture* const glare1[2], RenderInterface::Texture* const glare2[2],
+               RenderInterface::Texture* const glare4[2], RenderInterface::Texture* const glare8[2],
+               RenderInterface::Texture* const glare16[2], RenderInterface::Texture* const glare32[2],
+               RenderInterface::Texture* const glare64[2], const Float4& curve, const Float4& brightness);
+
+    FilterProgramPair pairs[kPairCount];
+    std::uint32_t handles[kHandleCount] = {};
 };
 
+// The colour pass: decompress, glare, saturation and brightness, tone or display curve,
+// look-up table, advanced grading, dithered 8-bit quantisation and luma in alpha, in one
+// full-screen draw whose program is chosen from five switches.
 class UberFilter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    static constexpr std::int32_t kPermutationCount = 32;
+    enum Bit : std::uint32_t { kFilmic = 1, kGlare = 2, kMatrix = 4, kTable = 8, kAdvanced = 16 };
+    enum Constant { kLatitude, kLatitudeInverse, kBrightness, kSaturation, kLutWeight, kConstantCount };
+    enum Sampler { kColor, kGlareImage, kLut, kAdvancedTable, kDither, kSamplerCount };
+    static const char* const kConstantNames[kConstantCount];
+    static const char* const kSamplerNames[kSamplerCount];
+
+    struct Permutation {
+        RenderInterface::VertexShader* vertexShader = nullptr;
+        RenderInterface::PixelShader* pixelShader = nullptr;
+        std::uint32_t constants[kConstantCount] = {};  // 0: the program lacks it
+        std::int32_t samplers[kSamplerCount] = {-1, -1, -1, -1, -1};
+    };
+
+    UberFilter();
+    ~UberFilter() override;
+    UberFilter(const UberFilter&) = delete;
+    UberFilter& operator=(const UberFilter&) = delete;
+
+    static std::uint32_t PermutationIndex(bool filmic, bool glare, bool matrix, bool table, bool advanced);
+    static bool IsNeeded(bool glareEnabled, bool filmicEnabled, bool colorCorrectionActive, bool antiAliasEnabled,
+                         bool colorCorrectionAdvanced);
+    // ColorCorrectionColor x ColorCorrectionBrightness, per component.
+    static Float4 Brightness(const ColorCorrectionFilter& colorCorrection);
+    // The advanced grading table, 4,096 A8R8G8B8 words indexed b·256 + g·16 + r.
+    static const std::uint32_t* GradingTable();
+
+    // One full-screen draw of source (and the glare image) into destination; true.
+    bool Draw(RenderInterface::Texture* destination, RenderInterface::Texture* source,
+              RenderInterface::Texture* glareImage, const FilmicCorrectionFilter& filmic, const GlareFilter& glare,
+              const ColorCorrectionFilter& colorCorrection, bool colorCorrectionAdvanced);
+
+    Permutation permutations[kPermutationCount];
+    RenderInterface::Texture* advancedTexture = nullptr;  // null when the device refused it
+    std::uint32_t lastPermutation = 0;                    // of the last draw
 };
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer
