@@ -381,6 +381,19 @@ void SoundObject::CalcObstruction(const Vector& source, float& volume, float& fi
     if (mode == 1 || mode == 3) ApplyObstructionWalk(source, volume, filter, outer, inner, rangeVolume, interiorFactor);
 }
 
+bool SoundObject::CalcInsideFactors(float& volume, float& filter) {
+    if (Header().flags2 & kNoObstruction) {
+        filter = 1.0f;
+        return false;
+    }
+    ILayoutFrame* frame = Tuning().frame;
+    if (!frame) {
+        filter = 1.0f;
+        return false;
+    }
+    return frame->InsideObstructionFactors(volume, filter);
+}
+
 void SoundObject::ApplyObstructionWalk(const Vector& source, float& volume, float& filter, float outer, float inner,
                                        float rangeVolume, float interiorFactor) {
     (void)volume, (void)filter, (void)rangeVolume;

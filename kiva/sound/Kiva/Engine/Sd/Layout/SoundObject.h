@@ -34,6 +34,13 @@ public:
     virtual float GetAbGroupFactor(std::uint16_t group) const = 0;
     // An obstruction for the running obstruction walk.
     virtual void PushObstructionCandidate(SoundObject* obstruction) = 0;
+    // The box obstructions that hold the listener lower volume and filter; false when none
+    // does (none exist without a manager that collects them).
+    virtual bool InsideObstructionFactors(float& volume, float& filter) {
+        (void)volume;
+        filter = 1.0f;
+        return false;
+    }
 };
 
 // The record header, in the machine's byte order.
@@ -198,6 +205,8 @@ public:
     void CalcInteriorAmount(float d, float outer, float inner, float factor);
     void CalcDistanceSend(float d, float inner, float outer);
     void CalcDistanceFilter(float d);
+    // Unless flags 2 bit 2: the boxes holding the listener, through the manager.
+    bool CalcInsideFactors(float& volume, float& filter);
     float CalcRearAttenuation(const Vector& v, float& volume, float& filter);
     bool ResolveBankIds(std::uint32_t& bank, std::int32_t& sound) const;
     // Bus, priority, keep and bank flags from the sound's bank; false while it is not ready.

@@ -1,4 +1,7 @@
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
+#include <Kiva/Engine/Sd/Layout/AmbientSound.h>
+#include <Kiva/Engine/Sd/Layout/DirectionSound.h>
+#include <Kiva/Engine/Sd/Layout/PointDirSound.h>
 #include <Kiva/Engine/Sd/Layout/PointSound.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
@@ -30,7 +33,15 @@ namespace {
 constexpr std::size_t kLinkOffset = offsetof(SoundPageNode, link);
 
 // The record size a kind reads; 0 for a kind this build cannot make.
-std::uint32_t KindRecordSize(std::uint8_t type) { return type == PointSound::kType ? PointSound::kRecordSize : 0; }
+std::uint32_t KindRecordSize(std::uint8_t type) {
+    switch (type) {
+    case AmbientSound::kType: return AmbientSound::kRecordSize;
+    case DirectionSound::kType: return DirectionSound::kRecordSize;
+    case PointSound::kType: return PointSound::kRecordSize;
+    case PointDirSound::kType: return PointDirSound::kRecordSize;
+    default: return 0;
+    }
+}
 
 SoundPageNode* NodeOf(void* element) { return static_cast<SoundPageNode*>(element); }
 
@@ -116,7 +127,22 @@ void SoundPage::RemoveById(std::int32_t id) {
 }
 
 SoundObject* SoundPage::MakeObject(std::uint8_t type, const void* record, bool copy, std::int32_t id) {
-    if (type != PointSound::kType) return nullptr;
+    if (type != PointSound::kType) {
+        // Page 0's blocks are sized for the point sounds the game places; the other kinds
+        // come from the library's space on every page.
+        switch (type) {
+        case AmbientSound::kType:
+            return record ? new (kLabelSoundLayout) AmbientSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) AmbientSound(tuning_, pageId_, id);
+        case DirectionSound::kType:
+            return record ? new (kLabelSoundLayout) DirectionSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) DirectionSound(tuning_, pageId_, id);
+        case PointDirSound::kType:
+            return record ? new (kLabelSoundLayout) PointDirSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) PointDirSound(tuning_, pageId_, id);
+        default: return nullptr;
+        }
+    }
     if (pageId_ == 0) {
         void* block = objects_.Take();
         if (!block) return nullptr;
@@ -452,9 +478,14 @@ void SoundPage::TouchObject(std::int32_t id, std::int32_t value) {
 }
 bool SoundPage::GetObjectRange(std::int32_t id, float* maxRange, float* minRange, float* interior, float* doppler) {
     WITH_OBJECT(false)
-    if (o->Header().type != 3) return false;
     float values[4];
-    static_cast<PointSound*>(o)->GetRange(values[0], values[1], values[2], values[3]);
+    switch (o->Header().type) {
+    case PointSound::kType: static_cast<PointSound*>(o)->GetRange(values[0], values[1], values[2], values[3]); break;
+    case PointDirSound::kType:
+        static_cast<PointDirSound*>(o)->GetRange(values[0], values[1], values[2], values[3]);
+        break;
+    default: return false;  // the kind has no ranges
+    }
     if (maxRange) *maxRange = values[0];
     if (minRange) *minRange = values[1];
     if (interior) *interior = values[2];
@@ -463,7 +494,8 @@ bool SoundPage::GetObjectRange(std::int32_t id, float* maxRange, float* minRange
 }
 void SoundPage::SetObjectRange(std::int32_t id, float maxRange, float minRange) {
     WITH_OBJECT()
-    if (o->Header().type == 3) static_cast<PointSound*>(o)->SetRange(maxRange, minRange);
+    if (o->Header().type == PointSound::kType) static_cast<PointSound*>(o)->SetRange(maxRange, minRange);
+    else if (o->Header().type == PointDirSound::kType) static_cast<PointDirSound*>(o)->SetRange(maxRange, minRange);
 }
 float SoundPage::GetObjectSoundLength(std::int32_t id) {
     WITH_OBJECT(0.0f)
