@@ -104,7 +104,7 @@ bool PlacedSound::UpdateSound() {
         if (curve) v *= listeners->GetEnvironmentCurve().EvaluateVolume(param);
         controller_.SetLayoutVolume(v);
     }
-    if (PitchThroughJumps() || !(state_ & kStateJumped)) {
+    if (!HoldsPitch() && (PitchThroughJumps() || !(state_ & kStateJumped))) {
         float pitch;
         GetPitch(pitch);
         controller_.SetLayoutPitch(pitch);
@@ -151,6 +151,42 @@ void PlacedSound::AzimuthOnlyPanAngles(float& azimuth, float& elevation, std::ui
         if (withSend) record[2] = Bits(distanceSend_);
     }
     azimuth = a / kQuarterTurn;
+}
+
+void PlacedSound::LinePanAngles(float& azimuth, float& elevation, std::uint32_t record[4], float fixedAngle) {
+    record[0] = record[1] = record[2] = record[3] = 0;
+    azimuth = elevation = 0.0f;
+    if (state_ & kStateFullVolume) {
+        record[3] |= 0x02;
+        layoutVolume_ = 1.0f;
+        return;
+    }
+    const SoundObjectHeader& h = Header();
+    float a, e;
+    if (h.flags & kUseFixedDirection) {
+        interior_ = 0.0f;
+        e = 0.0f;
+        a = (h.flags2 & kFirstFixedDirection) ? ListenerToWorldAngle(fixedDirection_) : fixedAngle;
+    } else {
+        const Vector& l = apparentListener_;
+        record[2] = Bits(distanceSend_);
+        if (l.x != 0.0f || l.z != 0.0f) lastAzimuth_ = std::atan2(l.x, -l.z);
+        a = lastAzimuth_;
+        const float horizontal = std::sqrt(l.x * l.x + l.z * l.z);
+        if (l.y != 0.0f || horizontal != 0.0f) lastElevation_ = std::atan2(-l.y, horizontal);
+        e = lastElevation_;
+        record[0] = Bits(interior_);
+    }
+    azimuth = a / kQuarterTurn;
+    elevation = e / kQuarterTurn;
+}
+
+void PlacedSound::ApplyRearAttenuation(float& v) {
+    IListenerManager* listeners = Tuning().listeners;
+    Matrix44 pan;
+    Vector direction = apparentListener_;
+    if (listeners && listeners->GetPanningMatrix(pan)) pan.transformVector(direction, apparentWorld_);
+    rearAttenuation_ = CalcRearAttenuation(direction, v, filterFactor_);
 }
 
 bool PlacedSound::LittleLink() const {

@@ -12,6 +12,10 @@
 
 namespace Varn::Kiva::Engine::Sd::Layout {
 
+// Header flags 2 bit 5: a line or area pans from its first vertex while its volume follows
+// the nearest point.
+inline constexpr std::uint8_t kPanFromFirstVertex = 0x20;
+
 class PlacedSound : public SoundObject {
 public:
     PlacedSound(const void* record, const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId)
@@ -40,10 +44,26 @@ protected:
     // The direction and ambient sounds set their pitch even while the position jumps.
     virtual bool PitchThroughJumps() const { return false; }
     virtual bool IsAmbient() const { return false; }
+    // True while the pitch should not follow this update (the polyline's source changed
+    // segment).
+    virtual bool HoldsPitch() const { return false; }
 
     // Pan angles of the kinds that pan by azimuth alone.
     void AzimuthOnlyPanAngles(float& azimuth, float& elevation, std::uint32_t record[4], float fixedAngle,
                               bool withSend);
+    // Pan angles of the lines and areas: an elevation too, measured with the opposite sign
+    // to the point sound's.
+    void LinePanAngles(float& azimuth, float& elevation, std::uint32_t record[4], float fixedAngle);
+    // The range curve: from 1 at the sound to rangeVolume at maxRange, then to 0 at minRange.
+    static float RangeCurve(float d, float maxRange, float minRange, float rangeVolume) {
+        if (d < maxRange) return (1.0f - rangeVolume) * (1.0f - d / maxRange) + rangeVolume;
+        return rangeVolume * (1.0f - (d - maxRange) / (minRange - maxRange));
+    }
+    // Rear attenuation from the apparent position, turned by the panning matrix when there is one.
+    void ApplyRearAttenuation(float& v);
+    // The debug view's screen point of a listener-space point (5 pixels a unit).
+    static std::int32_t ScreenX(std::int32_t cx, const Vector& l) { return cx - ToDebugPixels(-5.0f * l.x); }
+    static std::int32_t ScreenY(std::int32_t cy, const Vector& l) { return cy - ToDebugPixels(-5.0f * l.z); }
     // The tool form of a record whose fields after the header are 32-bit words up to
     // wordsEnd; the rest is written as zero (the kind copies its byte fields after).
     std::uint8_t* SerializeWords(std::uint8_t* buffer, std::uint32_t size, std::uint32_t wordsEnd);

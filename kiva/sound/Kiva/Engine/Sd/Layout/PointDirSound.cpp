@@ -14,8 +14,6 @@ constexpr float kPiF = 3.1415927f;
 
 float Length3(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-std::int32_t ScreenX(std::int32_t cx, const Vector& l) { return cx - ToDebugPixels(-5.0f * l.x); }
-std::int32_t ScreenY(std::int32_t cy, const Vector& l) { return cy - ToDebugPixels(-5.0f * l.z); }
 
 constexpr FloatField kFloats[] = {
     {"RangeX", offsetof(PointDirSoundRecord, rangeX)},

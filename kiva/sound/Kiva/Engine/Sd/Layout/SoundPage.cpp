@@ -1,7 +1,9 @@
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
 #include <Kiva/Engine/Sd/Layout/AmbientSound.h>
 #include <Kiva/Engine/Sd/Layout/DirectionSound.h>
+#include <Kiva/Engine/Sd/Layout/LineSound.h>
 #include <Kiva/Engine/Sd/Layout/PointDirSound.h>
+#include <Kiva/Engine/Sd/Layout/PolyLineSound.h>
 #include <Kiva/Engine/Sd/Layout/PointSound.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
@@ -39,6 +41,8 @@ std::uint32_t KindRecordSize(std::uint8_t type) {
     case DirectionSound::kType: return DirectionSound::kRecordSize;
     case PointSound::kType: return PointSound::kRecordSize;
     case PointDirSound::kType: return PointDirSound::kRecordSize;
+    case LineSound::kType: return LineSound::kRecordSize;
+    case PolyLineSound::kType: return PolyLineSound::kRecordSize;
     default: return 0;
     }
 }
@@ -140,6 +144,12 @@ SoundObject* SoundPage::MakeObject(std::uint8_t type, const void* record, bool c
         case PointDirSound::kType:
             return record ? new (kLabelSoundLayout) PointDirSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
                           : new (kLabelSoundLayout) PointDirSound(tuning_, pageId_, id);
+        case LineSound::kType:
+            return record ? new (kLabelSoundLayout) LineSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) LineSound(tuning_, pageId_, id);
+        case PolyLineSound::kType:
+            return record ? new (kLabelSoundLayout) PolyLineSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) PolyLineSound(tuning_, pageId_, id);
         default: return nullptr;
         }
     }
@@ -484,6 +494,10 @@ bool SoundPage::GetObjectRange(std::int32_t id, float* maxRange, float* minRange
     case PointDirSound::kType:
         static_cast<PointDirSound*>(o)->GetRange(values[0], values[1], values[2], values[3]);
         break;
+    case LineSound::kType: static_cast<LineSound*>(o)->GetRange(values[0], values[1], values[2], values[3]); break;
+    case PolyLineSound::kType:
+        static_cast<PolyLineSound*>(o)->GetRange(values[0], values[1], values[2], values[3]);
+        break;
     default: return false;  // the kind has no ranges
     }
     if (maxRange) *maxRange = values[0];
@@ -496,6 +510,8 @@ void SoundPage::SetObjectRange(std::int32_t id, float maxRange, float minRange) 
     WITH_OBJECT()
     if (o->Header().type == PointSound::kType) static_cast<PointSound*>(o)->SetRange(maxRange, minRange);
     else if (o->Header().type == PointDirSound::kType) static_cast<PointDirSound*>(o)->SetRange(maxRange, minRange);
+    else if (o->Header().type == LineSound::kType) static_cast<LineSound*>(o)->SetRange(maxRange, minRange);
+    else if (o->Header().type == PolyLineSound::kType) static_cast<PolyLineSound*>(o)->SetRange(maxRange, minRange);
 }
 float SoundPage::GetObjectSoundLength(std::int32_t id) {
     WITH_OBJECT(0.0f)
