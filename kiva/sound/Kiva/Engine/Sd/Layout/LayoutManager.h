@@ -88,6 +88,7 @@ public:
     void DeletePageIfSet(std::int32_t id);
     void DeletePage(std::int32_t id);
     std::int32_t GetPageCount() const { return pageCount_; }
+    SoundPage* GetPageAt(std::int32_t index) const { return index >= 0 && index < pageCount_ ? pages_[index] : nullptr; }
     void RemoveObjectsOfBus(std::int32_t bus, std::int32_t fadeMs);
     void SetPauseOfBus(std::int32_t bus, bool pause, std::int32_t fadeMs);
     void RemoveObjectsOfBank(std::uint32_t bank, std::int32_t fadeMs);

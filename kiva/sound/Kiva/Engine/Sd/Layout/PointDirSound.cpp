@@ -49,7 +49,7 @@ void PointDirSound::FillDefaults(PointDirSoundRecord& out) {
     out.volume = 1.0f;
     out.pitch = 1.0f;
     out.reverbFac = 1.0f;
-    out.interiorFac = 1.0f * 0.3f;
+    out.interiorFac = 1.0f;
 }
 
 PointDirSound::PointDirSound(void* record, bool copy, const LayoutTuning* tuning, std::int32_t pageId,
@@ -70,6 +70,7 @@ PointDirSound::PointDirSound(void* record, bool copy, const LayoutTuning* tuning
 PointDirSound::PointDirSound(const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId)
     : PlacedSound(nullptr, tuning, pageId, objectId) {
     FillDefaults(own_);
+    own_.interiorFac *= 0.3f;
     record_ = &own_;
     state_ |= kStateOwnsRecord;
     SendToTool();
