@@ -8,6 +8,8 @@
 #include <Kiva/Engine/Sd/Layout/PointDirSound.h>
 #include <Kiva/Engine/Sd/Layout/PointSound.h>
 #include <Kiva/Engine/Sd/Layout/PolyLineSound.h>
+#include <Kiva/Engine/Sd/Layout/PolygonSound.h>
+#include <Kiva/Engine/Sd/Layout/SurfaceSound.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <gtest/gtest.h>
 
@@ -101,7 +103,16 @@ void Populate(Layout::SoundPage& page) {
     for (int i = 0; i < 5; ++i) y.position[i] = Vector(float(i), 0.5f * i, -float(i), 1.0f);
     y.vertexCount = 5;
     y.minRange = 40.0f;
-    const void* records[] = {&a, &d, &p, &c, &l, &y};
+    alignas(16) Layout::SurfaceSoundRecord s;
+    Layout::SurfaceSound::FillDefaults(s);
+    s.position[2] = Vector(3, 4, 5, 1);
+    s.floats.volume = 0.5f;
+    s.flags141 = Layout::kAreaReverbObject;
+    alignas(16) Layout::PolygonSoundRecord g;
+    Layout::PolygonSound::FillDefaults(g);
+    for (int i = 0; i < 7; ++i) g.position[i] = Vector(float(i), 1.0f, float(i % 2), 1.0f);
+    g.vertexCount = 7;
+    const void* records[] = {&a, &d, &p, &c, &l, &y, &s, &g};
     std::int32_t id = 100;
     for (const void* r : records) {
         ASSERT_EQ(id, page.RegisterObject(r, id, true, 0, 0, 1));
@@ -120,7 +131,7 @@ TEST_F(LayoutTextFileTest, ALayoutWithoutPages) {
 }
 
 TEST_F(LayoutTextFileTest, EveryKindRoundTripsIntoAFreshManager) {
-    LayoutManager m(4, 8, 2);
+    LayoutManager m(4, 12, 2);
     ASSERT_EQ(5, m.CreatePage(5));
     Populate(*m.FindPage(5));
     const std::string text = Write(m);
@@ -130,12 +141,12 @@ TEST_F(LayoutTextFileTest, EveryKindRoundTripsIntoAFreshManager) {
     EXPECT_NE(std::string::npos, text.find("\nPosition = 1.500000 -2.250000 3.000000\n"));
     EXPECT_NE(std::string::npos, text.find("\nPosition[1] = 4.000000 5.000000 6.000000\n"));
 
-    LayoutManager fresh(4, 8, 2);
+    LayoutManager fresh(4, 12, 2);
     ASSERT_TRUE(Read(fresh, text));
     Layout::SoundPage* page = fresh.FindPage(5);
     ASSERT_NE(nullptr, page);
-    EXPECT_EQ(6, page->GetSoundCount());
-    for (std::int32_t id = 100; id < 106; ++id) {
+    EXPECT_EQ(8, page->GetSoundCount());
+    for (std::int32_t id = 100; id < 108; ++id) {
         SCOPED_TRACE(id);
         const auto want = Bytes(m.FindPage(5)->FindObject(id));
         ASSERT_FALSE(want.empty());

@@ -197,8 +197,8 @@ bool PlacedSound::LittleLink() const {
 void PlacedSound::SendToTool() {
     IToolLink* link = Tuning().link;
     if (!link || !link->IsLinkActive()) return;
-    // The largest message of a kind: a polygon obstruction after the head.
-    std::uint8_t message[576];
+    // The largest message of a kind: a polygon sound after the head.
+    std::uint8_t message[624];
     const std::uint32_t size = ToolMessageSize();
     if (size > sizeof message) return;
     SerializeForTool(message);

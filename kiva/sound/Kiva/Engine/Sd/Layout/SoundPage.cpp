@@ -4,6 +4,8 @@
 #include <Kiva/Engine/Sd/Layout/LineSound.h>
 #include <Kiva/Engine/Sd/Layout/PointDirSound.h>
 #include <Kiva/Engine/Sd/Layout/PolyLineSound.h>
+#include <Kiva/Engine/Sd/Layout/PolygonSound.h>
+#include <Kiva/Engine/Sd/Layout/SurfaceSound.h>
 #include <Kiva/Engine/Sd/Layout/PointSound.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
@@ -43,6 +45,8 @@ std::uint32_t KindRecordSize(std::uint8_t type) {
     case PointDirSound::kType: return PointDirSound::kRecordSize;
     case LineSound::kType: return LineSound::kRecordSize;
     case PolyLineSound::kType: return PolyLineSound::kRecordSize;
+    case SurfaceSound::kType: return SurfaceSound::kRecordSize;
+    case PolygonSound::kType: return PolygonSound::kRecordSize;
     default: return 0;
     }
 }
@@ -150,6 +154,12 @@ SoundObject* SoundPage::MakeObject(std::uint8_t type, const void* record, bool c
         case PolyLineSound::kType:
             return record ? new (kLabelSoundLayout) PolyLineSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
                           : new (kLabelSoundLayout) PolyLineSound(tuning_, pageId_, id);
+        case SurfaceSound::kType:
+            return record ? new (kLabelSoundLayout) SurfaceSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) SurfaceSound(tuning_, pageId_, id);
+        case PolygonSound::kType:
+            return record ? new (kLabelSoundLayout) PolygonSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) PolygonSound(tuning_, pageId_, id);
         default: return nullptr;
         }
     }
@@ -498,6 +508,10 @@ bool SoundPage::GetObjectRange(std::int32_t id, float* maxRange, float* minRange
     case PolyLineSound::kType:
         static_cast<PolyLineSound*>(o)->GetRange(values[0], values[1], values[2], values[3]);
         break;
+    case SurfaceSound::kType:
+    case PolygonSound::kType:
+        static_cast<AreaSound*>(o)->GetRange(values[0], values[1], values[2], values[3]);
+        break;
     default: return false;  // the kind has no ranges
     }
     if (maxRange) *maxRange = values[0];
@@ -512,6 +526,8 @@ void SoundPage::SetObjectRange(std::int32_t id, float maxRange, float minRange) 
     else if (o->Header().type == PointDirSound::kType) static_cast<PointDirSound*>(o)->SetRange(maxRange, minRange);
     else if (o->Header().type == LineSound::kType) static_cast<LineSound*>(o)->SetRange(maxRange, minRange);
     else if (o->Header().type == PolyLineSound::kType) static_cast<PolyLineSound*>(o)->SetRange(maxRange, minRange);
+    else if (o->Header().type == SurfaceSound::kType || o->Header().type == PolygonSound::kType)
+        static_cast<AreaSound*>(o)->SetRange(maxRange, minRange);
 }
 float SoundPage::GetObjectSoundLength(std::int32_t id) {
     WITH_OBJECT(0.0f)
