@@ -206,13 +206,18 @@ void PlacedSound::SendToTool() {
 }
 
 std::uint8_t* PlacedSound::SerializeWords(std::uint8_t* buffer, std::uint32_t size, std::uint32_t wordsEnd) {
-    std::uint8_t* out = WriteToolHead(buffer, size);
-    if (LittleLink()) {
-        std::memcpy(out, record_, size);
+    return WriteToolRecordWords(*this, buffer, record_, size, wordsEnd, LittleLink());
+}
+
+std::uint8_t* WriteToolRecordWords(const SoundObject& object, std::uint8_t* buffer, const void* record,
+                                   std::uint32_t size, std::uint32_t wordsEnd, bool little) {
+    std::uint8_t* out = object.WriteToolHead(buffer, size);
+    if (little) {
+        std::memcpy(out, record, size);
         return out + size;
     }
-    const SoundObjectHeader& h = Header();
-    const auto* in = static_cast<const std::uint8_t*>(record_);
+    const SoundObjectHeader& h = object.Header();
+    const auto* in = static_cast<const std::uint8_t*>(record);
     std::memset(out, 0, size);
     LinkBytes::Put16(out, h.size, false);
     out[2] = h.type, out[3] = h.version, out[4] = h.flags, out[5] = h.groupNo;

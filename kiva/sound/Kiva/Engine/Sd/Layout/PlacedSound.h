@@ -70,6 +70,11 @@ protected:
     bool LittleLink() const;
 };
 
+// The tool head and a record whose fields after the header are 32-bit words up to wordsEnd,
+// big-endian unless the link is little-endian (then copied); the rest is zero.
+std::uint8_t* WriteToolRecordWords(const SoundObject& object, std::uint8_t* buffer, const void* record,
+                                   std::uint32_t size, std::uint32_t wordsEnd, bool little);
+
 // One float field of a record and its text key.
 struct FloatField {
     const char* key;

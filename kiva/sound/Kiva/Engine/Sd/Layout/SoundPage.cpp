@@ -1,7 +1,11 @@
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
 #include <Kiva/Engine/Sd/Layout/AmbientSound.h>
 #include <Kiva/Engine/Sd/Layout/DirectionSound.h>
+#include <Kiva/Engine/Sd/Layout/BoardObstruction.h>
+#include <Kiva/Engine/Sd/Layout/BoxObstruction.h>
 #include <Kiva/Engine/Sd/Layout/LineSound.h>
+#include <Kiva/Engine/Sd/Layout/PolyLineObstruction.h>
+#include <Kiva/Engine/Sd/Layout/PolygonObstruction.h>
 #include <Kiva/Engine/Sd/Layout/PointDirSound.h>
 #include <Kiva/Engine/Sd/Layout/PolyLineSound.h>
 #include <Kiva/Engine/Sd/Layout/PolygonSound.h>
@@ -47,6 +51,10 @@ std::uint32_t KindRecordSize(std::uint8_t type) {
     case PolyLineSound::kType: return PolyLineSound::kRecordSize;
     case SurfaceSound::kType: return SurfaceSound::kRecordSize;
     case PolygonSound::kType: return PolygonSound::kRecordSize;
+    case BoardObstruction::kType: return BoardObstruction::kRecordSize;
+    case BoxObstruction::kType: return BoxObstruction::kRecordSize;
+    case PolyLineObstruction::kType: return PolyLineObstruction::kRecordSize;
+    case PolygonObstruction::kType: return PolygonObstruction::kRecordSize;
     default: return 0;
     }
 }
@@ -134,6 +142,18 @@ void SoundPage::RemoveById(std::int32_t id) {
     while (SoundPageNode* node = FindNode(id, &list)) RemoveNode(*list, node);
 }
 
+Driver::IntrusiveList& SoundPage::ListOf(std::uint8_t type) {
+    switch (type) {
+    case BoardObstruction::kType:
+    case BoxObstruction::kType:
+    case PolyLineObstruction::kType:
+    case PolygonObstruction::kType: return obstructions_;
+    case 12:
+    case 13: return controllers_;
+    default: return sounds_;
+    }
+}
+
 SoundObject* SoundPage::MakeObject(std::uint8_t type, const void* record, bool copy, std::int32_t id) {
     if (type != PointSound::kType) {
         // Page 0's blocks are sized for the point sounds the game places; the other kinds
@@ -160,6 +180,18 @@ SoundObject* SoundPage::MakeObject(std::uint8_t type, const void* record, bool c
         case PolygonSound::kType:
             return record ? new (kLabelSoundLayout) PolygonSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
                           : new (kLabelSoundLayout) PolygonSound(tuning_, pageId_, id);
+        case BoardObstruction::kType:
+            return record ? new (kLabelSoundLayout) BoardObstruction(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) BoardObstruction(tuning_, pageId_, id);
+        case BoxObstruction::kType:
+            return record ? new (kLabelSoundLayout) BoxObstruction(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) BoxObstruction(tuning_, pageId_, id);
+        case PolyLineObstruction::kType:
+            return record ? new (kLabelSoundLayout) PolyLineObstruction(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) PolyLineObstruction(tuning_, pageId_, id);
+        case PolygonObstruction::kType:
+            return record ? new (kLabelSoundLayout) PolygonObstruction(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) PolygonObstruction(tuning_, pageId_, id);
         default: return nullptr;
         }
     }
@@ -216,7 +248,7 @@ std::int32_t SoundPage::RegisterObject(const void* record, std::int32_t id, bool
     o->SetCreateFlag(startC);
     SoundPageNode* node = new (nodeMemory) SoundPageNode;
     node->object = o;
-    sounds_.PushBack(node);
+    ListOf(o->Header().type).PushBack(node);
     return id;
 }
 
@@ -242,7 +274,7 @@ SoundObject* SoundPage::CreateEmptyObject(std::int32_t type, std::int32_t id) {
     }
     SoundPageNode* node = new (nodeMemory) SoundPageNode;
     node->object = o;
-    sounds_.PushBack(node);
+    ListOf(o->Header().type).PushBack(node);
     return o;
 }
 
