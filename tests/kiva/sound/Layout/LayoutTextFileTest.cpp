@@ -1,6 +1,10 @@
 // Whole layout text files: the writer's structure, every kind through text into a fresh
 // manager, and the reader's lines, pages and failures.
 #include <Kiva/Engine/Sd/Layout/AmbientSound.h>
+#include <Kiva/Engine/Sd/Layout/BoardObstruction.h>
+#include <Kiva/Engine/Sd/Layout/BoxObstruction.h>
+#include <Kiva/Engine/Sd/Layout/PolyLineObstruction.h>
+#include <Kiva/Engine/Sd/Layout/PolygonObstruction.h>
 #include <Kiva/Engine/Sd/Layout/DirectionSound.h>
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/LayoutText.h>
@@ -112,7 +116,23 @@ void Populate(Layout::SoundPage& page) {
     Layout::PolygonSound::FillDefaults(g);
     for (int i = 0; i < 7; ++i) g.position[i] = Vector(float(i), 1.0f, float(i % 2), 1.0f);
     g.vertexCount = 7;
-    const void* records[] = {&a, &d, &p, &c, &l, &y, &s, &g};
+    alignas(16) Layout::BoardObstructionRecord bo;
+    Layout::BoardObstruction::FillDefaults(bo);
+    bo.position[1] = Vector(0, 10, 0, 1);
+    bo.flags = 0x1B;
+    alignas(16) Layout::BoxObstructionRecord bx;
+    Layout::BoxObstruction::FillDefaults(bx);
+    bx.height[1] = 2.0f, bx.fadeRange = 1.5f, bx.obstacleFac = 0.75f;
+    bx.header.flags |= Layout::kTopInfinity;
+    alignas(16) Layout::PolyLineObstructionRecord pl;
+    Layout::PolyLineObstruction::FillDefaults(pl);
+    pl.position[15] = Vector(1, 2, 3, 1);
+    pl.vertexCount = 3, pl.width = 0.5f;
+    alignas(16) Layout::PolygonObstructionRecord po;
+    Layout::PolygonObstruction::FillDefaults(po);
+    for (int i = 0; i < 5; ++i) po.position[i] = Vector(float(i), float(i % 2), 0.0f, 1.0f);
+    po.vertexCount = 5, po.hicutFac = 0.25f;
+    const void* records[] = {&a, &d, &p, &c, &l, &y, &s, &g, &bo, &bx, &pl, &po};
     std::int32_t id = 100;
     for (const void* r : records) {
         ASSERT_EQ(id, page.RegisterObject(r, id, true, 0, 0, 1));
@@ -131,7 +151,7 @@ TEST_F(LayoutTextFileTest, ALayoutWithoutPages) {
 }
 
 TEST_F(LayoutTextFileTest, EveryKindRoundTripsIntoAFreshManager) {
-    LayoutManager m(4, 12, 2);
+    LayoutManager m(4, 12, 4);
     ASSERT_EQ(5, m.CreatePage(5));
     Populate(*m.FindPage(5));
     const std::string text = Write(m);
@@ -141,12 +161,12 @@ TEST_F(LayoutTextFileTest, EveryKindRoundTripsIntoAFreshManager) {
     EXPECT_NE(std::string::npos, text.find("\nPosition = 1.500000 -2.250000 3.000000\n"));
     EXPECT_NE(std::string::npos, text.find("\nPosition[1] = 4.000000 5.000000 6.000000\n"));
 
-    LayoutManager fresh(4, 12, 2);
+    LayoutManager fresh(4, 12, 4);
     ASSERT_TRUE(Read(fresh, text));
     Layout::SoundPage* page = fresh.FindPage(5);
     ASSERT_NE(nullptr, page);
     EXPECT_EQ(8, page->GetSoundCount());
-    for (std::int32_t id = 100; id < 108; ++id) {
+    for (std::int32_t id = 100; id < 112; ++id) {
         SCOPED_TRACE(id);
         const auto want = Bytes(m.FindPage(5)->FindObject(id));
         ASSERT_FALSE(want.empty());
