@@ -237,8 +237,8 @@ TEST_F(LayoutTextFileTest, PagesObjectsAndTheirFailures) {
     EXPECT_EQ(0, m.FindPage(0)->GetSoundCount());
     EXPECT_NE(std::string::npos, log_.Text().find("page 10 cannot be created"));
 
-    // Failures: a type this build cannot make, a missing page id, a missing type.
-    EXPECT_FALSE(Read(m, "PageID = 2\nObjectID = 8\nType = 13\n"));
+    // Failures: a type no kind has, a missing page id, a missing type.
+    EXPECT_FALSE(Read(m, "PageID = 2\nObjectID = 8\nType = 15\n"));
     EXPECT_FALSE(Read(m, "PageID\n"));
     EXPECT_FALSE(Read(m, "PageID = 2\nObjectID = 8\nType\n"));
     EXPECT_FALSE(Read(m, "PageID = 2\nObjectID\n"));

@@ -59,27 +59,35 @@ void BoxObstruction::UpdateBounds() {
     max_.y += Record().height[0];
 }
 
-std::int32_t BoxObstruction::IsInside(const Vector& point) const {
-    const BoxObstructionRecord& r = Record();
-    const float d = point.y - r.position[0].y;
-    if (d > 0.0f && !(r.header.flags & kTopInfinity) && d > r.height[0]) return kAbove;
-    if (d < 0.0f && !(r.header.flags & kBottomInfinity) && -d > r.height[1]) return kBelow;
+std::int32_t BoxInsideTest(const SoundObjectHeader& header, const Vector* plan, const float height[2],
+                           const Vector& point) {
+    const float d = point.y - plan[0].y;
+    if (d > 0.0f && !(header.flags & kTopInfinity) && d > height[0]) return BoxObstruction::kAbove;
+    if (d < 0.0f && !(header.flags & kBottomInfinity) && -d > height[1]) return BoxObstruction::kBelow;
     Vector c[4];
-    for (int i = 0; i < 4; ++i) c[i] = Flat(Sub(r.position[i], point));
+    for (int i = 0; i < 4; ++i) c[i] = Flat(Sub(plan[i], point));
     Vector n;
     TriangleNormal(c[0], c[1], c[2], n);
     return IsOriginInQuad(c[0], c[1], c[2], c[3], n) ? 1 : 0;
 }
 
-float BoxObstruction::DistanceToWalls(const Vector& point) const {
-    const BoxObstructionRecord& r = Record();
+float PlanDistance(const Vector* plan, const Vector& point) {
     float best = 0.0f;
     for (int i = 0; i < 4; ++i) {
         Vector nearest;
-        const float d =
-            DistanceToSegment(Flat(Sub(r.position[i], point)), Flat(Sub(r.position[(i + 1) % 4], point)), nearest);
+        const float d = DistanceToSegment(Flat(Sub(plan[i], point)), Flat(Sub(plan[(i + 1) % 4], point)), nearest);
         if (i == 0 || d < best) best = d;
     }
+    return best;
+}
+
+std::int32_t BoxObstruction::IsInside(const Vector& point) const {
+    return BoxInsideTest(Record().header, Record().position, Record().height, point);
+}
+
+float BoxObstruction::DistanceToWalls(const Vector& point) const {
+    const BoxObstructionRecord& r = Record();
+    float best = PlanDistance(r.position, point);
     if (!(r.header.flags & kTopInfinity)) best = std::fmin(best, std::fabs(r.position[0].y + r.height[0] - point.y));
     if (!(r.header.flags & kBottomInfinity)) best = std::fmin(best, std::fabs(r.position[0].y - r.height[1] - point.y));
     return best;

@@ -68,4 +68,11 @@ private:
     std::int32_t entrySide_ = 0;
 };
 
+// The box inside test over a plan of 4 corners with its heights (the box controller shares
+// it): 1 inside, 0 beside the plan, -1 above, -2 below.
+std::int32_t BoxInsideTest(const SoundObjectHeader& header, const Vector* plan, const float height[2],
+                           const Vector& point);
+// The smallest plan distance (x, z) from the point to the plan's four sides.
+float PlanDistance(const Vector* plan, const Vector& point);
+
 }  // namespace Varn::Kiva::Engine::Sd::Layout

@@ -29,6 +29,11 @@ public:
     // Azimuth and elevation in quarter turns and the four-word pan record.
     virtual void CalcPanAngles(float& azimuth, float& elevation, std::uint32_t record[4]) = 0;
 
+    // The range curve: from 1 at the sound to rangeVolume at maxRange, then to 0 at minRange.
+    static float RangeCurve(float d, float maxRange, float minRange, float rangeVolume) {
+        if (d < maxRange) return (1.0f - rangeVolume) * (1.0f - d / maxRange) + rangeVolume;
+        return rangeVolume * (1.0f - (d - maxRange) / (minRange - maxRange));
+    }
     float GetLayoutVolume() const { return layoutVolume_; }
     float GetFilterFactor() const { return filterFactor_; }
     float GetRearAttenuation() const { return rearAttenuation_; }
@@ -54,11 +59,6 @@ protected:
     // Pan angles of the lines and areas: an elevation too, measured with the opposite sign
     // to the point sound's.
     void LinePanAngles(float& azimuth, float& elevation, std::uint32_t record[4], float fixedAngle);
-    // The range curve: from 1 at the sound to rangeVolume at maxRange, then to 0 at minRange.
-    static float RangeCurve(float d, float maxRange, float minRange, float rangeVolume) {
-        if (d < maxRange) return (1.0f - rangeVolume) * (1.0f - d / maxRange) + rangeVolume;
-        return rangeVolume * (1.0f - (d - maxRange) / (minRange - maxRange));
-    }
     // Rear attenuation from the apparent position, turned by the panning matrix when there is one.
     void ApplyRearAttenuation(float& v);
     // The debug view's screen point of a listener-space point (5 pixels a unit).

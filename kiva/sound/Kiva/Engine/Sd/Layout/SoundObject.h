@@ -34,6 +34,10 @@ public:
     virtual float GetAbGroupFactor(std::uint16_t group) const = 0;
     // An obstruction for the running obstruction walk.
     virtual void PushObstructionCandidate(SoundObject* obstruction) = 0;
+    // An extension controller's value for the game's callback; without one it is dropped.
+    virtual void SendExtValue(std::int32_t objectId, std::int32_t funcNo, float* value) {
+        (void)objectId, (void)funcNo, (void)value;
+    }
     // The box obstructions that hold the listener lower volume and filter; false when none
     // does (none exist without a manager that collects them).
     virtual bool InsideObstructionFactors(float& volume, float& filter) {

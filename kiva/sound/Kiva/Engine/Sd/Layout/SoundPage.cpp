@@ -2,7 +2,9 @@
 #include <Kiva/Engine/Sd/Layout/AmbientSound.h>
 #include <Kiva/Engine/Sd/Layout/DirectionSound.h>
 #include <Kiva/Engine/Sd/Layout/BoardObstruction.h>
+#include <Kiva/Engine/Sd/Layout/BoxExtController.h>
 #include <Kiva/Engine/Sd/Layout/BoxObstruction.h>
+#include <Kiva/Engine/Sd/Layout/LineExtController.h>
 #include <Kiva/Engine/Sd/Layout/LineSound.h>
 #include <Kiva/Engine/Sd/Layout/PolyLineObstruction.h>
 #include <Kiva/Engine/Sd/Layout/PolygonObstruction.h>
@@ -55,6 +57,8 @@ std::uint32_t KindRecordSize(std::uint8_t type) {
     case BoxObstruction::kType: return BoxObstruction::kRecordSize;
     case PolyLineObstruction::kType: return PolyLineObstruction::kRecordSize;
     case PolygonObstruction::kType: return PolygonObstruction::kRecordSize;
+    case BoxExtController::kType: return BoxExtController::kRecordSize;
+    case LineExtController::kType: return LineExtController::kRecordSize;
     default: return 0;
     }
 }
@@ -148,8 +152,8 @@ Driver::IntrusiveList& SoundPage::ListOf(std::uint8_t type) {
     case BoxObstruction::kType:
     case PolyLineObstruction::kType:
     case PolygonObstruction::kType: return obstructions_;
-    case 12:
-    case 13: return controllers_;
+    case BoxExtController::kType:
+    case LineExtController::kType: return controllers_;
     default: return sounds_;
     }
 }
@@ -192,6 +196,12 @@ SoundObject* SoundPage::MakeObject(std::uint8_t type, const void* record, bool c
         case PolygonObstruction::kType:
             return record ? new (kLabelSoundLayout) PolygonObstruction(const_cast<void*>(record), copy, tuning_, pageId_, id)
                           : new (kLabelSoundLayout) PolygonObstruction(tuning_, pageId_, id);
+        case BoxExtController::kType:
+            return record ? new (kLabelSoundLayout) BoxExtController(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) BoxExtController(tuning_, pageId_, id);
+        case LineExtController::kType:
+            return record ? new (kLabelSoundLayout) LineExtController(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) LineExtController(tuning_, pageId_, id);
         default: return nullptr;
         }
     }
@@ -536,6 +546,9 @@ bool SoundPage::GetObjectRange(std::int32_t id, float* maxRange, float* minRange
     case PointDirSound::kType:
         static_cast<PointDirSound*>(o)->GetRange(values[0], values[1], values[2], values[3]);
         break;
+    case LineExtController::kType:
+        static_cast<LineExtController*>(o)->GetRange(values[0], values[1], values[2], values[3]);
+        break;
     case LineSound::kType: static_cast<LineSound*>(o)->GetRange(values[0], values[1], values[2], values[3]); break;
     case PolyLineSound::kType:
         static_cast<PolyLineSound*>(o)->GetRange(values[0], values[1], values[2], values[3]);
@@ -557,6 +570,8 @@ void SoundPage::SetObjectRange(std::int32_t id, float maxRange, float minRange) 
     if (o->Header().type == PointSound::kType) static_cast<PointSound*>(o)->SetRange(maxRange, minRange);
     else if (o->Header().type == PointDirSound::kType) static_cast<PointDirSound*>(o)->SetRange(maxRange, minRange);
     else if (o->Header().type == LineSound::kType) static_cast<LineSound*>(o)->SetRange(maxRange, minRange);
+    else if (o->Header().type == LineExtController::kType)
+        static_cast<LineExtController*>(o)->SetRange(maxRange, minRange);
     else if (o->Header().type == PolyLineSound::kType) static_cast<PolyLineSound*>(o)->SetRange(maxRange, minRange);
     else if (o->Header().type == SurfaceSound::kType || o->Header().type == PolygonSound::kType)
         static_cast<AreaSound*>(o)->SetRange(maxRange, minRange);
