@@ -45,10 +45,10 @@ bool ReadText(Layout::LayoutManager& m, const void* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 65536) return 0;
-    Layout::LayoutManager first(4, 10, 6);
+    Layout::LayoutManager first(4, 12, 6);
     ReadText(first, data, size);
     const std::string text = WriteText(first);
-    Layout::LayoutManager second(4, 10, 6);
+    Layout::LayoutManager second(4, 12, 6);
     if (!ReadText(second, text.data(), text.size())) std::abort();
     if (WriteText(second) != text) std::abort();
     return 0;

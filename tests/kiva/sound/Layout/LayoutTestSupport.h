@@ -60,6 +60,15 @@ struct FrameRecorder : Varn::Kiva::Engine::Sd::Layout::ILayoutFrame {
     }
     float GetAbGroupFactor(std::uint16_t) const override { return 1.0f; }
     void PushObstructionCandidate(Varn::Kiva::Engine::Sd::Layout::SoundObject*) override {}
+    struct ExtValue {
+        std::int32_t objectId;
+        std::int32_t funcNo;
+        float value;
+    };
+    std::vector<ExtValue> extValues;
+    void SendExtValue(std::int32_t objectId, std::int32_t funcNo, float* value) override {
+        extValues.push_back({objectId, funcNo, *value});
+    }
     bool InsideObstructionFactors(float& volume, float& filter) override {
         filter = 1.0f;
         if (!insideBox) return false;

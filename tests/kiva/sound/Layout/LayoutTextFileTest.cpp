@@ -2,6 +2,8 @@
 // manager, and the reader's lines, pages and failures.
 #include <Kiva/Engine/Sd/Layout/AmbientSound.h>
 #include <Kiva/Engine/Sd/Layout/BoardObstruction.h>
+#include <Kiva/Engine/Sd/Layout/BoxExtController.h>
+#include <Kiva/Engine/Sd/Layout/LineExtController.h>
 #include <Kiva/Engine/Sd/Layout/BoxObstruction.h>
 #include <Kiva/Engine/Sd/Layout/PolyLineObstruction.h>
 #include <Kiva/Engine/Sd/Layout/PolygonObstruction.h>
@@ -132,7 +134,13 @@ void Populate(Layout::SoundPage& page) {
     Layout::PolygonObstruction::FillDefaults(po);
     for (int i = 0; i < 5; ++i) po.position[i] = Vector(float(i), float(i % 2), 0.0f, 1.0f);
     po.vertexCount = 5, po.hicutFac = 0.25f;
-    const void* records[] = {&a, &d, &p, &c, &l, &y, &s, &g, &bo, &bx, &pl, &po};
+    alignas(16) Layout::BoxExtControllerRecord be;
+    Layout::BoxExtController::FillDefaults(be);
+    be.value[2] = 0.5f, be.funcNo = -3;
+    alignas(16) Layout::LineExtControllerRecord le;
+    Layout::LineExtController::FillDefaults(le);
+    le.position[1] = Vector(5, 0, 0, 1), le.lowerLimit = 0.125f, le.calcType = 0, le.funcNo = 12;
+    const void* records[] = {&a, &d, &p, &c, &l, &y, &s, &g, &bo, &bx, &pl, &po, &be, &le};
     std::int32_t id = 100;
     for (const void* r : records) {
         ASSERT_EQ(id, page.RegisterObject(r, id, true, 0, 0, 1));
@@ -151,7 +159,7 @@ TEST_F(LayoutTextFileTest, ALayoutWithoutPages) {
 }
 
 TEST_F(LayoutTextFileTest, EveryKindRoundTripsIntoAFreshManager) {
-    LayoutManager m(4, 12, 4);
+    LayoutManager m(4, 14, 4);
     ASSERT_EQ(5, m.CreatePage(5));
     Populate(*m.FindPage(5));
     const std::string text = Write(m);
@@ -161,12 +169,12 @@ TEST_F(LayoutTextFileTest, EveryKindRoundTripsIntoAFreshManager) {
     EXPECT_NE(std::string::npos, text.find("\nPosition = 1.500000 -2.250000 3.000000\n"));
     EXPECT_NE(std::string::npos, text.find("\nPosition[1] = 4.000000 5.000000 6.000000\n"));
 
-    LayoutManager fresh(4, 12, 4);
+    LayoutManager fresh(4, 14, 4);
     ASSERT_TRUE(Read(fresh, text));
     Layout::SoundPage* page = fresh.FindPage(5);
     ASSERT_NE(nullptr, page);
     EXPECT_EQ(8, page->GetSoundCount());
-    for (std::int32_t id = 100; id < 112; ++id) {
+    for (std::int32_t id = 100; id < 114; ++id) {
         SCOPED_TRACE(id);
         const auto want = Bytes(m.FindPage(5)->FindObject(id));
         ASSERT_FALSE(want.empty());
