@@ -5,6 +5,7 @@
 // grid is made into a batch and collected.
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +29,11 @@ namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
 namespace Res = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
 namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
 
-int Quiet(const char*, int) { return 0; }
+int gArenaShortfalls = 0;
+int Quiet(const char* text, int) {
+    if (text && std::strstr(text, "Error Fixed Memory")) ++gArenaShortfalls;
+    return 0;
+}
 
 // Three joints in a chain, as the skeleton fixture writer writes them.
 alignas(16) const unsigned char kSkeleton[] = {
@@ -129,6 +134,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 sum += drawable->GetInstance(i)->GetDrawTagCount();
         }
         R::DestroyModelInstance(drawable);
+
+        const std::uint32_t estimate = R::EstimateModelInstanceArenaSize(trees, 1, nullptr);
+        if (estimate <= (1u << 24)) {
+            std::vector<unsigned char> arena(std::size_t(estimate) + 16);
+            auto* block = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(arena.data()) + 15) & ~std::uintptr_t(15));
+            std::uint32_t used = 0;
+            gArenaShortfalls = 0;
+            if (R::OpenFixedMemory(block, &used, estimate)) {
+                R::DrawableObject* placed = R::CreateModelInstance(trees, 1, "fuzz", nullptr);
+                R::CloseFixedMemory();
+                // The estimate covers everything creation takes from the arena.
+                if (gArenaShortfalls != 0) __builtin_trap();
+                if (placed) {
+                    placed->UpdateSkeleton();
+                    placed->UpdateWorldBounds();
+                    sum += std::uint32_t(placed->GetInstanceCount()) + used;
+                }
+                R::DestroyModelInstance(placed);
+            }
+        }
     }
     volatile std::uint32_t sink = sum;
     (void)sink;

@@ -3,6 +3,9 @@
 // has every shape of its kind 1, 2 and 8 objects built as a rigid shape on one body and as a
 // cloth collision on a one-joint skeleton, and all of them freed again; then it is loaded into
 // a physics instance on that skeleton (chains, clipping, wind groups), stepped and rebuilt.
+// A triangle-mesh shape that kept its block has a sphere and a box detected against it and a
+// ray and a sphere cast across its box.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +19,9 @@
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/MeshCachedDetector.h>
 
 namespace {
 
@@ -65,9 +70,50 @@ const unsigned char* Follow(const unsigned char* field) {
     return v ? field + v : nullptr;
 }
 
+RD::ShapePose PoseAt(const RD::ShapeData& shape, const Vector& at) {
+    RD::ShapePose pose{};
+    pose.matrix.setIdentity();
+    pose.matrix[3] = at;
+    pose.tolerance = 0.025f;
+    RD::Detail::ComputeShapeBounds(shape, pose.matrix, pose.boundsMin, pose.boundsMax);
+    return pose;
+}
+
+// Contacts and casts of a mesh shape's record at the identity pose, across its own box.
+void Probe(const RD::ShapeData& mesh) {
+    if (mesh.kind != RD::kTriangleMesh || !mesh.meshData) return;
+    const Vector lo = mesh.params, hi = mesh.params2;
+    for (int a = 0; a < 3; ++a)
+        if (!std::isfinite(lo[a]) || !std::isfinite(hi[a]) || std::fabs(lo[a]) > 1e6f || std::fabs(hi[a]) > 1e6f)
+            return;
+    const RD::ShapePose meshPose = PoseAt(mesh, Vector(0, 0, 0, 1));
+    const Vector centre(0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z), 1.0f);
+    const float size = std::fmin(std::fmax(0.25f * (hi.x - lo.x), 0.01f), 100.0f);
+    RD::ShapeData other{};
+    other.params = Vector(size, size, size, 0);
+    RD::ContactPoint contacts[64];
+    for (std::uint8_t kind : {RD::kSphere, RD::kBox}) {
+        other.kind = kind;
+        RD::Detail::DetectMeshContacts(other, 0, PoseAt(other, centre), mesh, 1, meshPose, nullptr, contacts, 64);
+    }
+    Vector dir(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, 0.0f);
+    const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    if (!(length > 1e-6f)) return;
+    dir = Vector(dir.x / length, dir.y / length, dir.z / length, 0.0f);
+    RD::Detail::MeshRayHit hits[64];
+    std::uint32_t count = 0;
+    const RD::Detail::MeshCastMode collect{64, true, false};
+    RD::Detail::RaycastTriangleMesh(hits, mesh, length, lo, dir, meshPose, nullptr, collect, count);
+    count = 0;
+    RD::Detail::SpherecastTriangleMesh(hits, mesh, length, size, lo, dir, meshPose, nullptr, collect, count);
+}
+
 void Build(RD::RigidBody* body, OneJoint& skeleton, const unsigned char* shape) {
     if (!shape) return;
-    if (RD::Shape* s = C::CreateRigidShape(body, shape, nullptr, nullptr)) body->RemoveShape(s);
+    if (RD::Shape* s = C::CreateRigidShape(body, shape, nullptr, nullptr)) {
+        if (const RD::ShapeData* record = s->GetShapeData()) Probe(*record);
+        body->RemoveShape(s);
+    }
     delete C::CreateClothCollision(&skeleton, shape, 1.5f);
 }
 

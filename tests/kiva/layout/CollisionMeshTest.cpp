@@ -277,6 +277,34 @@ TEST_F(CollisionMeshTest, MeshesPastSixteenBitIdsAreRefused) {
 
 // ---- Walks -------------------------------------------------------------------------------------
 
+TEST_F(CollisionMeshTest, LeafWordGivesItsRunOfTriangleIds) {
+    // Eight triangles in one cell: one tree of two leaves over eight ids.
+    Mesh packed;
+    for (int i = 0; i < 8; ++i)
+        packed.Add(Vector(0.01f * i, 0, 0, 1), Vector(0.01f * i + 0.005f, 0, 0, 1), Vector(0.01f * i, 0, 0.005f, 1));
+    packed.Add(Vector(10, 10, 10, 1), Vector(10.5f, 10, 10, 1), Vector(10, 10.5f, 10, 1));
+    std::vector<unsigned char> b = Build(packed);
+    const std::size_t tree = std::size_t(Phy::GetTree(b.data() + Get<std::uint32_t>(b, 44), 0) - b.data());
+    ASSERT_EQ(Get<std::uint32_t>(b, tree + 20), 8u);
+    const std::size_t nodes = tree + Get<std::uint32_t>(b, tree + 16), ids = tree + Get<std::uint32_t>(b, tree + 24);
+    std::size_t first = 0;
+    while (Get<std::uint16_t>(b, nodes + 16 * first + 14) == 0xFFFF) ++first;
+    // 0x8005: three triangles (bits 14 to 15 hold count - 1) from id position 5.
+    Set<std::uint16_t>(b, nodes + 16 * first + 14, 0x8005);
+    ASSERT_TRUE(Phy::CheckGridBinary(b.data(), b.size())) << messages.all;
+    Phy::TreeWalkCursor cur;
+    ASSERT_TRUE(Phy::BeginTreeWalk(cur, b.data() + Get<std::uint32_t>(b, 44), 0, Vector(-1, -1, -1, 1),
+                                   Vector(1, 1, 1, 1)));
+    for (std::size_t k = 5; k < 8; ++k) {
+        std::uint16_t id;
+        ASSERT_TRUE(Phy::NextTreeTriangle(cur, id));
+        EXPECT_EQ(id, Get<std::uint16_t>(b, ids + 2 * k)) << k;
+    }
+    // 0xC006 would run past the eight ids.
+    Set<std::uint16_t>(b, nodes + 16 * first + 14, 0xC006);
+    EXPECT_FALSE(Phy::CheckGridBinary(b.data(), b.size()));
+}
+
 TEST_F(CollisionMeshTest, WalkFindsEveryTriangleWhoseBoxMeetsTheQuery) {
     std::mt19937 rng(11);
     const Mesh m = RandomMesh(rng, 3000, 50.0f, 1.5f);
@@ -371,6 +399,8 @@ TEST_F(CollisionMeshTest, DamagedBinariesAreRefusedWithTheirMessage) {
         // The walk quantises against the tree's box: a box it cannot divide by is refused.
         {"tree box not a number", [&](auto& b) { Set<float>(b, tree0 + 36, std::nanf("")); }, collection},
         {"tree box of no width", [&](auto& b) { Set<float>(b, tree0 + 48, Get<float>(b, tree0 + 32)); }, collection},
+        // The walks read nodes in place as 16-byte records.
+        {"nodes off their 16-byte boundary", [&](auto& b) { Set<std::uint32_t>(b, tree0 + 16, 88u); }, collection},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> b = good;
@@ -379,18 +409,36 @@ TEST_F(CollisionMeshTest, DamagedBinariesAreRefusedWithTheirMessage) {
         EXPECT_FALSE(Phy::CheckGridBinary(b.data(), b.size())) << c.name;
         EXPECT_NE(messages.all.find(c.message), std::string::npos) << c.name << ": " << messages.all;
     }
+    // A sound binary placed off a 16-byte boundary.
+    std::vector<Vector> aligned(good.size() / sizeof(Vector) + 2);
+    unsigned char* shifted = reinterpret_cast<unsigned char*>(aligned.data()) + 8;
+    std::memcpy(shifted, good.data(), good.size());
+    messages.all.clear();
+    EXPECT_FALSE(Phy::CheckGridBinary(shifted, good.size()));
+    EXPECT_NE(messages.all.find(grid), std::string::npos);
+    std::memcpy(aligned.data(), good.data(), good.size());
+    EXPECT_TRUE(Phy::CheckGridBinary(aligned.data(), good.size()));
     // Too short for its own header, and cut short.
     EXPECT_FALSE(Phy::CheckGridBinary(good.data(), 100));
     EXPECT_FALSE(Phy::CheckGridBinary(good.data(), good.size() / 2));
 }
 
-TEST_F(CollisionMeshTest, WrongVersionIsReportedButAStructurallySoundBinaryPasses) {
+TEST_F(CollisionMeshTest, AWrongVersionIsNoPartOfTheCheckOrOfTheLayoutsWalk) {
     CU::ByteArray out;
     ASSERT_TRUE(CU::BuildBoxMesh(out, Vector(1, 1, 1, 0), true, true, true));
     std::vector<unsigned char> b = Copy(out);
     Set<std::uint16_t>(b, 12, 529);
+    const std::uint32_t collection = Get<std::uint32_t>(b, 44) + Get<std::uint32_t>(b, Get<std::uint32_t>(b, 36));
+    Set<std::uint16_t>(b, collection + 8, 255);
     EXPECT_TRUE(Phy::CheckGridBinary(b.data(), b.size()));
+    EXPECT_FALSE(Walk(b, Vector(-2, -2, -2, 1), Vector(2, 2, 2, 1)).empty());
+    EXPECT_EQ(messages.all, "");
+    // The detectors' and casts' report.
+    Phy::ReportGridVersion(b.data());
+    Phy::ReportCollectionVersion(b.data() + collection);
     EXPECT_NE(messages.all.find("MeshCachedDetector: GridBinary is not valid!!!"), std::string::npos);
+    EXPECT_NE(messages.all.find("MeshCachedDetector: AABBTreeBinaryCollectionHeader is not valid!!!"),
+              std::string::npos);
 }
 
 // ---- Walking a mesh shape in a world box -------------------------------------------------------

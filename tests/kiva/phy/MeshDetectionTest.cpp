@@ -321,19 +321,78 @@ TEST_F(MeshWorldTest, ScaledMirroredMeshCollidesWhereItsScaledTrianglesAre) {
 }
 
 TEST_F(MeshWorldTest, DamagedMeshHasNoContactsAndNoHits) {
+    const MeshBlock good = BuildMesh(Floor());
+    const auto u32 = [](const MeshBlock& b, std::size_t at) {
+        std::uint32_t v;
+        std::memcpy(&v, reinterpret_cast<const unsigned char*>(b.Data()) + at, 4);
+        return v;
+    };
+    const std::uint32_t collection = u32(good, 44) + u32(good, u32(good, 36));
+    const std::uint32_t tree = collection + u32(good, collection + u32(good, collection + 52));
+    const std::uint32_t nodes = tree + u32(good, tree + 16);
+    struct Case {
+        const char* name;
+        std::size_t at;
+        std::uint32_t value;
+        int width;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a cell's run starting past the cell list", u32(good, 20), 0x7FFF, 4, "GridBinary is not valid"},
+        {"a vertex index past the vertices", u32(good, 96) + 2, 0x7000, 2, "GridBinary is not valid"},
+        {"an escape index pointing back", nodes + 6, 0, 2, "AABBTreeBinaryCollectionHeader is not valid"},
+        {"a tree past the end", collection + u32(good, collection + 52), 0x100000, 4,
+         "AABBTreeBinaryCollectionHeader is not valid"},
+    };
+    // The same scene over the sound floor: a contact and a hit.
+    Mesh(good, P(0, 0, 0));
+    RD::RigidBody* resting = Body(P(0, 0.45f, 0));
+    resting->AddSphereShape(0.5f);
+    Rebuild();
+    EXPECT_FALSE(Contacts(resting).empty());
+    resting->SetActive(false);
+    EXPECT_NE(Ray(P(0, 5, 0), Dir(0, -1, 0)).shape, -1);
+    for (RD::RigidBody* b : bodies) delete b;
+    bodies.clear();
+    for (const Case& c : cases) {
+        handler.messages.clear();
+        MeshBlock floor = good;
+        std::memcpy(floor.Bytes() + c.at, &c.value, std::size_t(c.width));
+        Mesh(floor, P(0, 0, 0));
+        RD::RigidBody* ball = Body(P(0, 0.45f, 0));
+        ball->AddSphereShape(0.5f);
+        Rebuild();
+        EXPECT_TRUE(Said(std::string("MeshCachedDetector: ") + c.message + "!!!")) << c.name;
+        EXPECT_TRUE(Contacts(ball).empty()) << c.name;
+        ball->SetActive(false);
+        EXPECT_EQ(Ray(P(0, 5, 0), Dir(0, -1, 0)).shape, -1) << c.name;
+        for (RD::RigidBody* b : bodies) delete b;
+        bodies.clear();
+    }
+}
+
+TEST_F(MeshWorldTest, WrongVersionsAreReportedOnEveryWalkAndTheMeshStillCollides) {
     MeshBlock floor = BuildMesh(Floor());
-    std::uint32_t cellStarts;
-    std::memcpy(&cellStarts, floor.Bytes() + 20, 4);
-    const std::uint32_t past = 0x7FFF;  // a cell's run starting past the cell list
-    std::memcpy(floor.Bytes() + cellStarts, &past, 4);
+    std::uint32_t base, table, first;
+    std::memcpy(&base, floor.Bytes() + 44, 4);
+    std::memcpy(&table, floor.Bytes() + 36, 4);
+    std::memcpy(&first, floor.Bytes() + table, 4);
+    const std::uint16_t grid = 529, collection = 255;
+    std::memcpy(floor.Bytes() + 12, &grid, 2);
+    std::memcpy(floor.Bytes() + base + first + 8, &collection, 2);
     Mesh(floor, P(0, 0, 0));
     RD::RigidBody* ball = Body(P(0, 0.45f, 0));
     ball->AddSphereShape(0.5f);
     Rebuild();
+    EXPECT_TRUE(handler.messages.empty());  // taking the binary checks its structure only
+    EXPECT_EQ(Contacts(ball).size(), 1u);
     EXPECT_TRUE(Said("MeshCachedDetector: GridBinary is not valid!!!"));
-    EXPECT_TRUE(Contacts(ball).empty());
+    EXPECT_TRUE(Said("MeshCachedDetector: AABBTreeBinaryCollectionHeader is not valid!!!"));
+    handler.messages.clear();
     ball->SetActive(false);
-    EXPECT_EQ(Ray(P(0, 5, 0), Dir(0, -1, 0)).shape, -1);
+    EXPECT_NEAR(Ray(P(0, 5, 0), Dir(0, -1, 0)).distance, 5.0f, 1e-5f);
+    EXPECT_TRUE(Said("MeshCachedDetector: GridBinary is not valid!!!"));
+    EXPECT_TRUE(Said("MeshCachedDetector: AABBTreeBinaryCollectionHeader is not valid!!!"));
 }
 
 // ---- Casts ------------------------------------------------------------------------------

@@ -628,5 +628,47 @@ TEST_F(BodyContactsPlain, QueryContactsTurnsTheContactsToTheAskingBody) {
     delete ground;
 }
 
+
+TEST(PairDetectors, EveryKindPairAtRandomPosesGivesSoundContacts) {
+    // Kinds 0 to 6 in both orders, through the body query's routing: whatever a pair gives
+    // passes the gate and carries a finite point near the shapes, a depth of 0 or more and
+    // the weight 1 / n.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f), h(0.2f, 2.0f);
+    int pairsWithContacts = 0;
+    for (int k = 0; k < 20000; ++k) {
+        Scene s;
+        const std::uint8_t ka = std::uint8_t(rng() % 7), kb = std::uint8_t(rng() % 7);
+        auto params = [&](std::uint8_t kind) {
+            if (kind != RD::kPlane) return Vector(h(rng), h(rng), h(rng), 0);
+            const Vector n(u(rng), u(rng), u(rng), 0);
+            const float l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+            return Vector(n.x / l, n.y / l, n.z / l, 0);
+        };
+        Matrix44 ra, rb;
+        ra.makeRotationEuler(3 * u(rng), 3 * u(rng), 3 * u(rng));
+        rb.makeRotationEuler(3 * u(rng), 3 * u(rng), 3 * u(rng));
+        ra[3] = Vector(0, 0, 0, 1);
+        rb[3] = Vector(2 * u(rng), 2 * u(rng), 2 * u(rng), 1);
+        const int a = s.Add(ka, params(ka), ra), b = s.Add(kb, params(kb), rb);
+        RD::ContactPoint out[16];
+        const std::int32_t n = D::DetectConvexPair(s.shapes[std::size_t(a)], s.poses[std::size_t(a)],
+                                                   s.shapes[std::size_t(b)], s.poses[std::size_t(b)], s.shapes.data(),
+                                                   out, 16);
+        ASSERT_LE(n, 16);
+        if (n > 0) ++pairsWithContacts;
+        for (int i = 0; i < n; ++i) {
+            const RD::ContactPoint& c = out[i];
+            const float length = std::sqrt(c.normal.x * c.normal.x + c.normal.y * c.normal.y + c.normal.z * c.normal.z);
+            ASSERT_TRUE(length > 0.9f && length < 1.1f) << k << " kinds " << int(ka) << " " << int(kb);
+            ASSERT_TRUE(std::isfinite(c.depth) && c.depth >= 0.0f) << k << " kinds " << int(ka) << " " << int(kb);
+            ASSERT_LT(std::fmax(std::fabs(c.point.x), std::fmax(std::fabs(c.point.y), std::fabs(c.point.z))), 10.0f)
+                << k << " kinds " << int(ka) << " " << int(kb);
+            ASSERT_NEAR(c.weight * float(n), 1.0f, 1e-5f);
+        }
+    }
+    EXPECT_GT(pairsWithContacts, 10000);
+}
+
 }  // namespace
 }  // namespace phytest

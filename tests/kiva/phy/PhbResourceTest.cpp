@@ -340,6 +340,43 @@ TEST_F(PhbTest, AMeshStoredThroughAResolverIsReadWhereTheImageMoved) {
     EXPECT_NEAR(hit.distance, 6.0f, 1e-4f);  // the floor at the body's y of -1
 }
 
+TEST_F(PhbTest, ADamagedMeshBlockIsReportedAndItsShapeHasNoMesh) {
+    // A cell run starting past the cell list: the image's own structure holds, the block not.
+    MeshBlock bad = grid;
+    std::uint32_t starts;
+    std::memcpy(&starts, bad.Bytes() + 20, 4);
+    const std::uint32_t past = 0x7FFF;
+    std::memcpy(bad.Bytes() + starts + 4 * 9, &past, 4);
+    for (const bool big : {true, false}) {
+        handler.messages.clear();
+        PhbWriter w(big);
+        const phbtest::EveryKind k = phbtest::WriteEveryKind(w, 284, bad.Bytes(), bad.size);
+        Image image(w.bytes);
+        ASSERT_EQ(C::CheckPhbHeader(image.Data(), image.size), image.Data()) << big;
+        EXPECT_TRUE(Said("MeshCachedDetector: GridBinary is not valid!!!")) << big;
+        EXPECT_EQ(Reports("[Kinet] PHB image refused"), 0) << big;
+        RD::RigidBody* body = Body();
+        RD::Shape* mesh = C::CreateRigidShape(body, image.Data() + k.mesh, nullptr, nullptr);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetShapeData()->meshData, nullptr) << big;
+        auto& c = Core();
+        RD::Detail::UpdateBodyMatrices(c.BodyPool().Records(), std::int32_t(c.BodyPool().FlagCount()));
+        RD::Detail::UpdateShapePoses(c.ShapePool().Records(), c.WorkPool().Records(),
+                                     std::int32_t(c.ShapePool().FlagCount()), c.BodyPool().Records());
+        c.BuildTrees();
+        const RD::Ray ray{P(0.3f, 5, 0.2f), Vector(0, -1, 0, 0)};
+        RD::RaycastHit hit;
+        world->Raycast(&hit, &ray, ~0u, 100.0f, nullptr, 0, nullptr);
+        EXPECT_EQ(hit.shape, -1) << big;
+        body->RemoveShape(mesh);
+    }
+    // The sound block passes quietly.
+    handler.messages.clear();
+    Image good(Write(true));
+    ASSERT_NE(C::CheckPhbHeader(good.Data(), good.size), nullptr);
+    EXPECT_TRUE(handler.messages.empty());
+}
+
 class ClothFromPhbTest : public PhbTest {
 protected:
     void SetUp() override {

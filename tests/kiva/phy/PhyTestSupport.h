@@ -35,7 +35,7 @@ struct CountingAllocator : K::Base::Memory::IMemoryAllocator {
         std::free(block);
     }
     void* Take(std::size_t alignment, std::size_t size) {
-        if (refuse || size > refuseAbove) return nullptr;
+        if (refuse || size > refuseAbove || size == refuseSize) return nullptr;
         if (failAt > 0 && ++taken == failAt) return nullptr;
         void* p = nullptr;
         if (posix_memalign(&p, alignment < sizeof(void*) ? sizeof(void*) : alignment, size ? size : 1)) return nullptr;
@@ -45,6 +45,7 @@ struct CountingAllocator : K::Base::Memory::IMemoryAllocator {
     std::atomic<int> live{0};
     bool refuse = false;
     std::size_t refuseAbove = std::size_t(-1);  // refuses only blocks larger than this
+    std::size_t refuseSize = 0;                 // refuses blocks of exactly this size
     int failAt = 0;                             // refuses the failAt-th allocation (1-based); 0 never
     int taken = 0;
 };

@@ -387,6 +387,10 @@ TEST(TreeWalkTest, BoxBoundsTrianglesAndAngles) {
         float in, out;
     } cases[] = {{1.5f * pi, -0.5f * pi}, {-1.5f * pi, 0.5f * pi}, {pi, -pi}, {-pi, pi}, {1.0f, 1.0f}, {0.0f, 0.0f}};
     for (const auto& c : cases) EXPECT_NEAR(D::WrapAngle(c.in), c.out, 1e-6f) << c.in;
+    // No angle is converted to an integer, so nothing is out of range.
+    EXPECT_TRUE(std::isnan(D::WrapAngle(NAN)));
+    EXPECT_TRUE(std::isnan(D::WrapAngle(INFINITY)));
+    EXPECT_LE(std::fabs(D::WrapAngle(3e9f)), 3.2f);
 }
 
 // Closed-form ray tests.

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <random>
 
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
@@ -329,6 +330,68 @@ TEST_F(RaycastTest, SphereCastsAgainstEachKind) {
     world->SpherecastFiltered(&hit, &in);
     EXPECT_NE(hit.shapeObject, nullptr);
     EXPECT_LE(hit.normal.x, 0.0f);
+}
+
+
+TEST_F(RaycastTest, ClosestAndAllHitQueriesAgreeOnRandomScenes) {
+    // Sixty turned shapes of the kinds 0 to 6: the closest hit of each ray and sphere cast is
+    // the first of its all-hits list, lies on the ray at its distance with a unit normal, and
+    // the list is sorted.
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f), h(0.3f, 2.0f);
+    for (int i = 0; i < 60; ++i) {
+        RD::RigidBody* b = Body(P(8 * u(rng), 8 * u(rng), 8 * u(rng)));
+        const Vector q(u(rng), u(rng), u(rng), u(rng));
+        const float l = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        b->SetOrientation(Vector(q.x / l, q.y / l, q.z / l, q.w / l));
+        switch (i % 6) {
+        case 0: b->AddBoxShape(Vector(h(rng), h(rng), h(rng), 0)); break;
+        case 1: b->AddSphereShape(h(rng)); break;
+        case 2: b->AddCapsuleShape(h(rng) * 0.5f, h(rng)); break;
+        case 3: b->AddCylinderShape(h(rng) * 0.5f, h(rng)); break;
+        case 4: b->AddEllipseShape(Vector(h(rng), h(rng), h(rng), 0)); break;
+        default: b->AddHemiSphereShape(Vector(h(rng), h(rng), h(rng), 0)); break;
+        }
+    }
+    Rebuild();
+    auto unit = [](const Vector& n) { return std::fabs(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) - 1.0f) < 1e-3f; };
+    int rayHits = 0, sweepHits = 0;
+    for (int r = 0; r < 5000; ++r) {
+        Vector d(u(rng), u(rng), u(rng), 0);
+        const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        d = Vector(d.x / l, d.y / l, d.z / l, 0);
+        const Vector o = P(12 * u(rng), 12 * u(rng), 12 * u(rng));
+        const RD::Ray ray{o, d};
+        RD::RaycastHit one, all[64];
+        world->Raycast(&one, &ray, ~0u, 30.0f, nullptr, 0, nullptr);
+        const int n = world->RaycastAll(all, 64, &ray, ~0u, 30.0f, nullptr, 0, nullptr);
+        for (int k = 1; k < n; ++k) ASSERT_LE(all[k - 1].distance, all[k].distance) << r;
+        if (one.shape == -1) {
+            ASSERT_EQ(n, 0) << r;
+        } else {
+            ++rayHits;
+            ASSERT_GT(n, 0) << r;
+            EXPECT_EQ(all[0].distance, one.distance) << r;
+            ASSERT_TRUE(one.distance >= 0.0f && one.distance < 30.0f) << r;
+            EXPECT_NEAR(one.point.x, o.x + one.distance * d.x, 1e-3f) << r;
+            EXPECT_TRUE(unit(one.normal)) << r;
+        }
+        RD::RaycastInput in = SphereInput(o, d, 0.3f, 30.0f);
+        RD::RaycastHit sweep, sweeps[64];
+        world->Spherecast(&sweep, &in);
+        const int sn = world->SpherecastAll(sweeps, 64, &in);
+        if (sweep.shape == -1) {
+            ASSERT_EQ(sn, 0) << r;
+        } else {
+            ++sweepHits;
+            ASSERT_GT(sn, 0) << r;
+            EXPECT_EQ(sweeps[0].distance, sweep.distance) << r;
+            ASSERT_TRUE(sweep.distance >= 0.0f && std::isfinite(sweep.point.x)) << r;
+            EXPECT_TRUE(unit(sweep.normal)) << r;
+        }
+    }
+    EXPECT_GT(rayHits, 500);
+    EXPECT_GT(sweepHits, 500);
 }
 
 }  // namespace

@@ -339,6 +339,37 @@ TEST_F(StepTest, ACrowdedChunkPublishesEveryRecordWithinItsBlocks) {
     for (RD::RigidBody* b : heap) delete b;
 }
 
+TEST_F(StepTest, AWorkerPlacesASliceOfMoreShapesThanItsWorkMemoryHasWordsFor) {
+    // 70,000 shapes in one slice: one word each would be more than the 256 KiB work memory.
+    constexpr std::int32_t kShapes = 70000;
+    std::vector<RD::BodyData> bodies(1);
+    bodies[0].matrix.setIdentity();
+    bodies[0].matrix[3] = Vector(1, 2, 3, 1);
+    bodies[0].tolerance = 0.05f;
+    std::vector<RD::ShapeData> shapes(kShapes);
+    std::vector<RD::ShapePose> poses(kShapes);
+    for (RD::ShapeData& s : shapes) {
+        s.local.setIdentity();
+        s.kind = RD::kSphere;
+        s.params = Vector(0.5f, 0, 0, 0);
+        s.flags = RD::kShapeActive;
+    }
+    D::StepParameters p{};
+    p.bodies = bodies.data();
+    p.shapes = shapes.data();
+    p.poses = poses.data();
+    std::unique_ptr<Vector[]> memory(new Vector[D::ChildThread::kWorkMemory / sizeof(Vector)]);
+    D::ChildSolveInstance child(memory.get(), D::ChildThread::kWorkMemory, 0);
+    child.SetParameters(p);
+    child.UpdateShapes(D::Message{D::kMessageShapePoses, 0, 0, kShapes, 0});
+    EXPECT_EQ(child.WorkStack().Mark(), 0u) << "the work stack is given back";
+    for (std::int32_t i : {0, kShapes / 2, kShapes - 1}) {
+        EXPECT_FLOAT_EQ(poses[std::size_t(i)].boundsMin.x, 0.5f) << i;
+        EXPECT_FLOAT_EQ(poses[std::size_t(i)].boundsMax.z, 3.5f) << i;
+        EXPECT_FLOAT_EQ(poses[std::size_t(i)].tolerance, 0.025f) << i;
+    }
+}
+
 // What the search, tests and events should give, computed pair by pair.
 struct Brute {
     struct Item {
@@ -452,6 +483,13 @@ TEST_F(StepStartTest, WorkMemoryThatCannotBeHadStopsInitializeNamingTheThread) {
             w.Initialize();
         },
         "step's parent thread: its 512 KiB work memory");
+    EXPECT_DEATH(
+        {
+            allocator.refuseSize = 0x40000;  // a worker's 256 KiB
+            RD::World w;
+            w.Initialize();
+        },
+        "step worker 0: its 256 KiB work memory");
     GTEST_FLAG_SET(death_test_style, style);
 }
 

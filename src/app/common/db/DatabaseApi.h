@@ -5,6 +5,7 @@
 // name) without it. Main thread and the game's update threads; no lock.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <cstdint>
 
@@ -72,6 +73,28 @@ std::int32_t getScriptWord(std::int32_t index);
 void setScriptWord(std::int32_t index, std::int32_t value);
 void setScriptWord2On();
 void setCurrentZoneId(std::int32_t zone);
+// The words one by one; word 2 is only ever set to 1 (setScriptWord2On).
+inline std::int32_t getScriptWord0() { return getScriptWord(0); }
+inline std::int32_t getScriptWord1() { return getScriptWord(1); }
+inline std::int32_t getScriptWord2() { return getScriptWord(2); }
+inline std::int32_t getScriptWord3() { return getScriptWord(3); }
+inline std::int32_t getScriptWord4() { return getScriptWord(4); }
+inline std::int32_t getScriptWord5() { return getScriptWord(5); }
+inline std::int32_t getScriptWord6() { return getScriptWord(6); }
+inline std::int32_t getScriptWord7() { return getScriptWord(7); }
+inline std::int32_t getScriptWord8() { return getScriptWord(8); }
+inline std::int32_t getScriptWord9() { return getScriptWord(9); }
+inline std::int32_t getScriptWord10() { return getScriptWord(10); }
+inline void setScriptWord0(std::int32_t value) { setScriptWord(0, value); }
+inline void setScriptWord1(std::int32_t value) { setScriptWord(1, value); }
+inline void setScriptWord3(std::int32_t value) { setScriptWord(3, value); }
+inline void setScriptWord4(std::int32_t value) { setScriptWord(4, value); }
+inline void setScriptWord5(std::int32_t value) { setScriptWord(5, value); }
+inline void setScriptWord6(std::int32_t value) { setScriptWord(6, value); }
+inline void setScriptWord7(std::int32_t value) { setScriptWord(7, value); }
+inline void setScriptWord8(std::int32_t value) { setScriptWord(8, value); }
+inline void setScriptWord9(std::int32_t value) { setScriptWord(9, value); }
+inline void setScriptWord10(std::int32_t value) { setScriptWord(10, value); }
 bool isScriptMode6();
 bool isScriptMode7();
 bool isScriptModeB();
@@ -105,6 +128,11 @@ void setHistoryName1(FixedName name);
 FixedName getHistoryName1();
 void setHistoryName2(FixedName name);
 FixedName getHistoryName2();
+// The place a history resumes at: the setter keeps rows 2 (the direction) and 3 (the
+// position); the getter rebuilds the placement: row 0 (d.z, 0, -d.x, 0), row 1 (0, 1, 0, 0),
+// row 2 d, row 3 p. Zero rows (and row 1) without the party manager.
+void setHistoryPlacement(Varn::Kiva::Engine::Math::Matrix44 placement);
+Varn::Kiva::Engine::Math::Matrix44 getHistoryPlacement();
 void clearStoredBlock();
 // A name kept outside the party manager (it outlives a game).
 void setSelectedHistoryName(const FixedName* name);
@@ -131,6 +159,13 @@ void setNameTableEntry(std::int32_t index, const FixedName* name);
 // Party members by member id (unknown ids give 0, -1 for settings, false, an empty name or
 // an empty list, and change nothing).
 FixedName* getMemberName(std::int32_t member, FixedName* out);
+// The text kept in the member record (null while none is kept, or for an unknown member);
+// by name through the party's member lookup.
+const char* getMemberText(std::int32_t member);
+const char* getMemberTextByName(const FixedName* name);
+// A further stored name of the member; false (out emptied) when it is empty or the member
+// unknown.
+bool getMemberExtraName(std::int32_t member, FixedName* out);
 std::int32_t getMemberParam(std::int32_t member, std::int32_t index);
 bool setMemberParam(std::int32_t member, std::int32_t index, std::int32_t value);
 // The sum saturates at the int range.
@@ -168,6 +203,10 @@ std::int32_t learnAbilitiesFromSheet(std::int32_t member, std::int32_t ignored, 
 // when bag 5 holds none free of the equipped mark. Then the list is sorted. Nothing for an
 // unknown member or a sheet not loaded.
 void applyMemberTable(std::int32_t member, const FixedName* sheetName);
+// Adds the amount to the counter of every member slot in use, stopping at 999,999.
+void addMemberCounterAll(std::int32_t amount);
+// Asks every member slot in use to be recomputed.
+void recalcAllMembers();
 
 // Items. An item's kind is its "r_item" category, with equipment (2) refined by its
 // "r_itemwp" weapon kind into garbs (8) and shields (9); kinds 1, 2, 5, 8 and 9 are held one
@@ -183,6 +222,8 @@ std::int32_t getItemHeldCount(const FixedName* name);
 std::int32_t getItemRoom(const FixedName* name);
 // Counted kinds only: the pieces of kinds 1, 2, 5, 8 and 9 are refused.
 bool addItemToBag(const FixedName* name, std::int32_t count);
+// The same into the bag of the category (0..9); categories 1, 2, 5, 8 and 9 are refused.
+bool addToItemBag(std::int32_t category, const FixedName* name, std::int32_t count);
 // The use counter of the item number (below 64), saturating; the item number.
 std::int32_t countItemUse(const FixedName* name);
 std::int32_t addItemCounter16(const FixedName* name, std::int32_t amount);
@@ -197,6 +238,23 @@ struct NextItemInfo {
     std::int32_t count = 0;
 };
 bool getNextItemInfo(const FixedName* name, NextItemInfo* out);
+// An accessory's upgrade chain: each "r_itemwp" row's upgrade id names the next accessory, or
+// is a number when it begins with a digit. Walks at most five steps from name until an
+// accessory the party holds: the start, the held one, its next name, its number and the step
+// count + 2. false for another kind, an empty upgrade id or nothing held on the way.
+struct HeldUpgradeInfo {
+    FixedName start{};
+    FixedName found{};
+    FixedName next{};
+    std::int32_t number = 0;
+    std::int32_t steps = 0;
+};
+bool findHeldUpgrade(const FixedName* name, HeldUpgradeInfo* out);
+// The accessory bag's piece of that name becomes the new accessory (the leader recomputed
+// when a style wears it); trophy progress 22; the new accessory's counter and the menu's
+// upgrade counter (use counter 7, stopping above 10,000) rise, the latter telling trophy
+// progress 28 from 30 on. false when the bag holds no such piece.
+bool upgradeEquipmentInBag(const FixedName* name, const FixedName* newName);
 // The name of the equipment whose id the member keeps in parameter 70 + slot; empty when the
 // slot is -1, the member unknown or the id -1.
 FixedName* getMemberSlotEquipmentName(std::int32_t member, std::int32_t slot, FixedName* out);
@@ -252,7 +310,7 @@ void setKindBit512(std::int32_t kind, std::int32_t entry, std::int32_t on);
 bool testKindBit512(std::int32_t kind, std::int32_t entry);
 void setBit512(std::int32_t entry, std::int32_t on);
 bool testBit512(std::int32_t entry);
-// The byte table (662 bytes, 0xff until set) and bit tables A and B (4,096 bits) and C
+// The byte table (the field quest record's 662 bytes, 0xff until set) and bit tables A and B (4,096 bits) and C
 // (16,384 bits); outside positions read 0 or false and change nothing.
 void setByteTableValue(std::int32_t position, std::int32_t value);
 std::int32_t getByteTableValue(std::int32_t position);
@@ -262,12 +320,14 @@ void setFlagTableB(std::int32_t bit, std::int32_t on);
 bool testFlagTableB(std::int32_t bit);
 void setFlagTableC(std::int32_t bit, std::int32_t on);
 bool testFlagTableC(std::int32_t bit);
+// The two key-item counters ("key_sm_hy" raises both; the progress reset clears A only).
 std::int32_t getByteFlagA();
 std::int32_t getByteFlagB();
 // The progress reset a script command runs: the party manager's progress tables (see
-// DatabasePartyManager::resetProgressTables), the menu's record highs raised, the key items
-// whose row is not permanent removed, the menu's quest state and short text cleared and flag
-// 11 of its second flag table cleared.
+// DatabasePartyManager::resetProgressTables), the menu's record highs raised, a "wea_ea08"
+// and a "shi_ea08" added and counted, the key items whose row is not permanent removed, the
+// menu's quest state and short text cleared, flag 11 of its second flag table cleared, and
+// every registered suspend-save listener told that a new cycle begins.
 void resetProgressState();
 
 // Row indexes of a name in "r_annalis" (histories) and "r_gatetab" (gates); -1 without the
@@ -307,6 +367,9 @@ void setMemberSlotMask(std::uint32_t mask);
 // True when every set bit 1..4 of the mask has its member slot in use.
 bool isMemberSlotMaskComplete();
 // Two stored words of the party manager for scripts; the setters return the value.
+// The party manager's two counters (0, and nothing stored, outside 0..1).
+std::int32_t getPartyCounter(std::int32_t index);
+void setPartyCounter(std::int32_t index, std::int32_t value);
 std::int32_t setPartyWordA(std::int32_t value);
 std::int32_t getPartyWordA();
 std::int32_t setPartyWordB(std::int32_t value);
@@ -347,8 +410,7 @@ bool isPartyMemberName(const FixedName* name);
 void setPartyName(const FixedName* name);
 FixedName* getPartyName(FixedName* out);
 // Script commands on the party: kind 3 the held count of the named item, kind 10 stores the
-// name as the party's name (1); kind 8 (a reset step of the party data that is not kept in this
-// build) answers 0 with one log line; other kinds 0.
+// name as the party's name (1); kind 8 prints the battle list ("[btdebug]" lines); other kinds 0.
 std::int32_t partyCommand(std::int32_t kind, std::int32_t, std::int32_t, std::int32_t, const char* text,
                           const FixedName* name);
 // Script commands on a member: kind 1 its level; kinds 5, 8 and 9 (member words and counters
@@ -424,5 +486,8 @@ FixedName* getAbilityItemName(std::int32_t id, FixedName* out);
 FixedName* addAbilityItemReward(FixedName* out, const FixedName* itemName, std::int32_t levelOffset,
                                 std::int32_t boosted);
 void ignoreHandle(const DatabaseCharaHandle* handle);
+// The handle of the first character named like the member's character; the empty handle for
+// an unknown member or when no such character exists.
+DatabaseCharaHandle* makeMemberHandle(std::int32_t member, DatabaseCharaHandle* out);
 
 }  // namespace vireo::db

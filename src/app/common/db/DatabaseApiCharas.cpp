@@ -1,5 +1,6 @@
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/db/DatabasePartyManager.h>
 
@@ -43,6 +44,14 @@ FixedName* addAbilityItemReward(FixedName* out, const FixedName* itemName, std::
     if (reward.isEmpty()) return out;
     const AbilityId id = m->addAbilityItemToBag(reward, boosted != 0);
     if (!id.isNone()) *out = id.getName();
+    return out;
+}
+
+DatabaseCharaHandle* makeMemberHandle(std::int32_t member, DatabaseCharaHandle* out) {
+    if (out == nullptr) return out;
+    DatabasePartyManager* m = DatabasePartyManager::instance();
+    const DatabasePartyMember* record = m != nullptr ? m->getMember(member) : nullptr;
+    *out = record != nullptr ? DatabaseCharaHandle(record->charaName) : DatabaseCharaHandle();
     return out;
 }
 

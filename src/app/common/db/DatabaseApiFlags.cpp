@@ -190,6 +190,14 @@ std::int32_t getPartyWord(std::int32_t which) {
 }
 }  // namespace
 
+std::int32_t getPartyCounter(std::int32_t index) {
+    const DatabasePartyManager* m = DatabasePartyManager::instance();
+    return m != nullptr ? m->getPartyCounter(index) : 0;
+}
+void setPartyCounter(std::int32_t index, std::int32_t value) {
+    if (DatabasePartyManager* m = DatabasePartyManager::instance()) m->setPartyCounter(index, value);
+}
+
 std::int32_t setPartyWordA(std::int32_t value) {
     return setPartyWord(0, value);
 }

@@ -4,6 +4,7 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/db/DatabaseEquipment.h>
+#include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/ds/Datasheet.h>
@@ -11,6 +12,7 @@
 #include <app/common/io/ExeConfig.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace vireo::db {
@@ -74,10 +76,54 @@ bool accessoriesIgnored() {
 
 }  // namespace
 
+FixedName replacementPartner(const FixedName& name) {
+    static constexpr const char* kPairs[][2] = {{"wea_ea08", "wea_ea00"}, {"shi_ea08", "shi_ea00"}};
+    for (const auto& pair : kPairs) {
+        if (name == FixedName::fromText(pair[0])) return FixedName::fromText(pair[1]);
+        if (name == FixedName::fromText(pair[1])) return FixedName::fromText(pair[0]);
+    }
+    return FixedName{};
+}
+
+namespace {
+
+// The held partner's bag entry takes a new piece of the name; the styles and members that
+// wore the old piece wear the new one. -2 when no partner is held.
+std::int32_t replacePartnerInPlace(DatabasePartyManager* m, DatabaseEquipmentManager* e, std::int32_t kind,
+                                   const FixedName& name) {
+    const FixedName partner = replacementPartner(name);
+    ItemBag* bag = m->itemBags().bag(kind);
+    if (partner.isEmpty() || bag == nullptr) return -2;
+    for (std::int32_t i = 0; i < bag->getSizeWithOver(); ++i) {
+        const std::int32_t oldId = EquipmentId::fromName(bag->getEntry(i).name);
+        const EquipmentEntry* old = e->getEntry(oldId);
+        if (old == nullptr || old->name != partner) continue;
+        const std::int32_t id = e->addPiece(name);
+        if (id < 0) return -1;
+        bag->setEntry(i, EquipmentId::getName(id), 1);
+        if (DatabaseParty* party = m->getParty(0)) {
+            for (std::int32_t s = 0; s < kPartyStyleCount; ++s)
+                for (std::int32_t slot = 0; slot < kStyleEquipmentSlots; ++slot)
+                    if (party->getStyleEquipment(s, slot) == oldId) party->setStyleEquipment(s, slot, id);
+        }
+        for (std::int32_t handle = 0; handle < kPartyMemberSlots; ++handle) {
+            const DatabasePartyMember* member = m->getMember(handle);
+            for (std::int32_t slot = 0; member != nullptr && slot < kMemberEquipmentSlots; ++slot)
+                if (member->equipment[slot] == oldId) m->setMemberEquipment(handle, slot, id);
+        }
+        e->removePiece(oldId);
+        return id;
+    }
+    return -2;
+}
+
+}  // namespace
+
 std::int32_t addEquipmentPiece(DatabasePartyManager* m, DatabaseEquipmentManager* e, const FixedName& name) {
     if (m == nullptr || e == nullptr) return -1;
     const std::int32_t kind = getItemKind(&name);
     if (kind != 1 && kind != 2 && kind != 8 && kind != 9) return -1;
+    if (const std::int32_t replaced = replacePartnerInPlace(m, e, kind, name); replaced != -2) return replaced;
     const std::int32_t id = e->addPiece(name);
     if (id < 0) return -1;
     if (m->itemBags().push(kind, EquipmentId::getName(id), 1) <= 0) {
@@ -156,6 +202,14 @@ bool addItemToBag(const FixedName* name, std::int32_t count) {
     const std::int32_t kind = getItemKind(name);
     if (heldPerPiece(kind)) return false;
     return m->itemBags().push(kind, *name, count) > 0;
+}
+
+bool addToItemBag(std::int32_t category, const FixedName* name, std::int32_t count) {
+    DatabasePartyManager* m = manager();
+    if (m == nullptr || name == nullptr || name->isEmpty() || heldPerPiece(category) ||
+        m->itemBags().bag(category) == nullptr)
+        return false;
+    return m->itemBags().push(category, *name, count) > 0;
 }
 
 void setZoneManagerHook(ZoneItemHook* hook) {
@@ -347,6 +401,63 @@ bool getNextItemInfo(const FixedName* name, NextItemInfo* out) {
     out->name = next;
     out->count = It::i(row, IT("iNextItemCount"));
     return true;
+}
+
+bool findHeldUpgrade(const FixedName* name, HeldUpgradeInfo* out) {
+    constexpr std::int32_t kAccessory = 2;
+    constexpr std::int32_t kMaxSteps = 5;
+    if (name == nullptr || getItemKind(name) != kAccessory) return false;
+    FixedName current = *name;
+    for (std::int32_t step = 0; step < kMaxSteps; ++step) {
+        const std::uint8_t* row = findResidentRow(kSheetItemWeapon, current);
+        const FixedName upgrade =
+            row != nullptr ? SheetReader<ds::schema::kItemWpFields, kSheetItemWeapon>::name(
+                                 row, fieldIndex(ds::schema::kItemWpFields, "sUpgradeId"))
+                           : FixedName{};
+        if (upgrade.isEmpty()) return false;
+        FixedName next{};
+        std::int32_t number = 0;
+        if (upgrade.chars[0] >= '0' && upgrade.chars[0] <= '9') {
+            // Decimal digits up to the first other character; the field holds at most 16.
+            for (std::size_t i = 0; i < sizeof upgrade.chars && upgrade.chars[i] >= '0' && upgrade.chars[i] <= '9' &&
+                                    number <= (INT32_MAX - 9) / 10;
+                 ++i)
+                number = number * 10 + (upgrade.chars[i] - '0');
+        } else {
+            next = upgrade;
+        }
+        if (getItemHeldCount(&current) > 0) {
+            if (out != nullptr) *out = HeldUpgradeInfo{*name, current, next, number, step + 2};
+            return true;
+        }
+        current = next;
+    }
+    return false;
+}
+
+bool upgradeEquipmentInBag(const FixedName* name, const FixedName* newName) {
+    constexpr std::int32_t kAccessoryBag = 2;
+    constexpr std::int32_t kUpgradeCounter = 7;
+    constexpr std::int32_t kTrophyUpgrade = 22;
+    constexpr std::int32_t kTrophyUpgrades = 28;
+    constexpr std::int32_t kTrophyUpgradesFrom = 30;
+    DatabasePartyManager* m = manager();
+    DatabaseEquipmentManager* e = DatabaseEquipmentManager::instance();
+    ItemBag* bag = m != nullptr ? m->itemBags().bag(kAccessoryBag) : nullptr;
+    if (bag == nullptr || e == nullptr || name == nullptr || newName == nullptr || name->isEmpty()) return false;
+    for (std::int32_t i = 0; i < bag->getSizeWithOver(); ++i) {
+        const std::int32_t id = EquipmentId::fromName(bag->getEntry(i).name);
+        const EquipmentEntry* piece = e->getEntry(id);
+        if (piece == nullptr || piece->name != *name) continue;
+        // Renaming recomputes the leader when a style wears the piece.
+        e->renamePiece(id, *newName);
+        tellTrophyProgress(kTrophyUpgrade);
+        m->countAccessory(itemNumber(newName));
+        incrementUseCounter(kUpgradeCounter);
+        if (getUseCounter(kUpgradeCounter) >= kTrophyUpgradesFrom) tellTrophyProgress(kTrophyUpgrades);
+        return true;
+    }
+    return false;
 }
 
 FixedName* getMemberSlotEquipmentName(std::int32_t member, std::int32_t slot, FixedName* out) {

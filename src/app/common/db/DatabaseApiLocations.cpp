@@ -177,6 +177,23 @@ FixedName getHistoryName2() {
     return *getNamed(Named::kHistory2, &out);
 }
 
+void setHistoryPlacement(Varn::Kiva::Engine::Math::Matrix44 placement) {
+    if (DatabasePartyManager* m = manager()) m->setSavedTransform(placement.row[2], placement.row[3]);
+}
+
+Varn::Kiva::Engine::Math::Matrix44 getHistoryPlacement() {
+    using Varn::Kiva::Engine::Math::Vector;
+    const DatabasePartyManager* m = manager();
+    const Vector d = m != nullptr ? m->getSavedDirection() : Vector{0.0f, 0.0f, 0.0f, 0.0f};
+    const Vector p = m != nullptr ? m->getSavedPosition() : Vector{0.0f, 0.0f, 0.0f, 0.0f};
+    Varn::Kiva::Engine::Math::Matrix44 out;
+    out.row[0] = Vector{d.z, 0.0f, -d.x, 0.0f};
+    out.row[1] = Vector{0.0f, 1.0f, 0.0f, 0.0f};
+    out.row[2] = d;
+    out.row[3] = p;
+    return out;
+}
+
 void clearStoredBlock() {
     if (DatabasePartyManager* m = manager()) m->clearStoredBlock();
 }

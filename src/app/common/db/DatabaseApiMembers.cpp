@@ -3,6 +3,7 @@
 #include <app/common/db/DatabaseApiLocal.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetSchemas.h>
@@ -62,6 +63,22 @@ FixedName* getMemberName(std::int32_t id, FixedName* out) {
     const DatabasePartyMember* m = member(id);
     *out = m != nullptr ? m->charaName : FixedName{};
     return out;
+}
+
+const char* getMemberText(std::int32_t id) {
+    const DatabasePartyMember* m = member(id);
+    return m != nullptr ? m->text : nullptr;
+}
+
+const char* getMemberTextByName(const FixedName* name) {
+    return name != nullptr ? getMemberText(findPartyMember(*name)) : nullptr;
+}
+
+bool getMemberExtraName(std::int32_t id, FixedName* out) {
+    const DatabasePartyMember* m = member(id);
+    const FixedName name = m != nullptr ? m->extraName : FixedName{};
+    if (out != nullptr) *out = name;
+    return !name.isEmpty();
 }
 
 std::int32_t getMemberParam(std::int32_t id, std::int32_t index) {
@@ -230,6 +247,22 @@ AbilityId findFreeAbilityItem(DatabasePartyManager* m, const FixedName& itemName
             return id;
     }
     return AbilityId();
+}
+
+void addMemberCounterAll(std::int32_t amount) {
+    constexpr std::int64_t kCounterMax = 999999;
+    for (std::int32_t handle = 0; handle < kPartyMemberSlots; ++handle) {
+        DatabasePartyMember* record = member(handle);
+        if (record == nullptr) continue;
+        const std::int64_t sum = std::int64_t(record->counter) + amount;
+        record->counter = std::int32_t(std::clamp<std::int64_t>(sum, INT32_MIN, kCounterMax));
+    }
+}
+
+void recalcAllMembers() {
+    DatabasePartyManager* m = manager();
+    for (std::int32_t handle = 0; m != nullptr && handle < kPartyMemberSlots; ++handle)
+        if (m->getMember(handle) != nullptr) m->refreshMember(handle);
 }
 
 void applyMemberTable(std::int32_t id, const FixedName* sheetName) {

@@ -145,7 +145,6 @@ void setCurrentParty(std::int32_t index) {
 namespace {
 
 // The command kinds whose data this build does not keep: one log line each, answered 0.
-bool gPartyResetReported = false;
 bool gMemberKindReported[10] = {};
 
 }  // namespace
@@ -155,10 +154,7 @@ std::int32_t partyCommand(std::int32_t kind, std::int32_t, std::int32_t, std::in
     switch (kind) {
     case 3: return getItemHeldCount(name);
     case 8:
-        if (!gPartyResetReported) {
-            gPartyResetReported = true;
-            debugPrintf("[DB] partyCommand 8: the party reset step is not kept yet\n");
-        }
+        if (DatabasePartyManager* m = DatabasePartyManager::instance()) m->dumpBattleMembers();
         return 0;
     case 10:
         if (party() == nullptr || name == nullptr) return 0;

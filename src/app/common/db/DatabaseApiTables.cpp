@@ -1,6 +1,9 @@
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseApiLocal.h>
+#include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <app/common/field/FieldSuspendSave.h>
 
 #include <cstring>
 
@@ -96,6 +99,12 @@ void resetProgressState() {
     DatabasePartyManager* m = manager();
     if (m != nullptr) m->resetProgressTables();
     raiseRecordHighs();
+    // Every playthrough starts with the tutorial weapon and shield; a held partner piece is
+    // replaced in place.
+    for (const char* starter : {"wea_ea08", "shi_ea08"}) {
+        const FixedName name = FixedName::fromText(starter);
+        if (addEquipmentPiece(m, DatabaseEquipmentManager::instance(), name) >= 0) addItemKindCounter2(&name, 1);
+    }
     if (m != nullptr) m->itemBags().removeNonPermanent(kKeyItemBag);
     if (DatabaseMenu* menu = DatabaseMenu::instance()) {
         MenuData& d = menu->data();
@@ -107,6 +116,7 @@ void resetProgressState() {
         d.shortTextLanguage = kNoLanguage;
         d.wordsB[9] &= ~(1u << 11);
     }
+    field::FieldSuspendSaveContainer::notifyNewCycle();
 }
 
 }  // namespace vireo::db

@@ -31,7 +31,18 @@ void markWorn(std::int32_t equipmentId, bool on) {
 
 DatabasePartyManager::DatabasePartyManager() {
     party_.reset(0);
+    resetFieldQuestRecord();
+}
+
+void DatabasePartyManager::resetFieldQuestRecord() {
     std::memset(byteTable_, 0xff, sizeof byteTable_);
+    std::memset(fieldQuestBlocks_, 0, sizeof fieldQuestBlocks_);
+    std::memset(fieldQuestBlocks_[1], 0xff, sizeof fieldQuestBlocks_[1]);
+}
+
+std::uint32_t DatabasePartyManager::getFieldQuestBlockWord(std::int32_t block, std::int32_t word) const {
+    if (block < 0 || block >= kFieldQuestBlocks || word < 0 || word >= kFieldQuestBlockWords) return 0;
+    return fieldQuestBlocks_[block][word];
 }
 
 void DatabasePartyManager::createInstance() {
@@ -137,6 +148,21 @@ void DatabasePartyManager::setMemberEquipment(std::int32_t handle, std::int32_t 
     DatabaseParty* party = currentParty();
     if (party != nullptr && party->isMember(handle)) refreshMember(handle);
     markWorn(equipmentId, true);
+}
+
+void DatabasePartyManager::dumpBattleMembers() {
+    debugPrintf("[btdebug]======= dump battle member =====\n");
+    if (DatabaseParty* party = currentParty()) {
+        std::int32_t handles[kPartyBattleMax];
+        party->getBattleMembers(handles);
+        for (std::int32_t i = 0; i < kPartyBattleMax; ++i) {
+            const DatabasePartyMember* member = getMember(handles[i]);
+            if (member == nullptr) continue;
+            debugPrintf("[btdebug] --- member[%d] ---\n", i);
+            debugPrintf("[btdebug] %.16s\n", member->charaName.chars);
+        }
+    }
+    debugPrintf("[btdebug] ================================\n");
 }
 
 void DatabasePartyManager::setMemberStyleText(std::int32_t handle, const FixedName& text) {
@@ -338,10 +364,13 @@ void DatabasePartyManager::resetProgressTables() {
     for (auto& k : kind150_) k.reset();
     std::memset(table512_, 0, sizeof table512_);
     for (auto& k : kind512_) k.reset();
-    std::memset(byteTable_, 0xff, sizeof byteTable_);
-    flagTableA_.reset();
-    flagTableB_.reset();
-    flagTableC_.reset();
+    resetFieldQuestRecord();
+    keyItemCountA_ = 0;
+    std::memset(table288_, 0, kWorkValuesReset * sizeof table288_[0]);
+    for (std::int32_t i = 0; i < kEventFlagsReset; ++i) eventFlags_.reset(std::size_t(i));
+    std::memset(searchItems_, 0, sizeof searchItems_);
+    life_ = LifeValues();
+    for (std::int32_t i = kScriptModeWordFirst; i < kScriptWordCount; ++i) scriptWords_[i] = 0;
     worldTime_ = 0;
     gpAux_ = 0;
     if (progressResets_ < 2147483647) ++progressResets_;
@@ -442,8 +471,20 @@ void DatabasePartyManager::setEventFlag(const FixedName& name, bool on) {
     eventFlags_.set(std::size_t(number), on);
 }
 
+void DatabasePartyManager::setEventFlagNumber(std::int32_t number, bool on) {
+    if (number < 0 || number >= kEventFlagCount) {
+        debugPrintf("[DB] event flag %d lies outside the table\n", number);
+        return;
+    }
+    eventFlags_.set(std::size_t(number), on);
+}
+
 std::int32_t DatabasePartyManager::getPartyTableValue(std::int32_t index) const {
     return index >= 0 && index < kPartyTableEntries ? table288_[index] : 0;
+}
+
+void DatabasePartyManager::setPartyTableValue(std::int32_t index, std::int32_t value) {
+    if (index >= 0 && index < kPartyTableEntries) table288_[index] = std::uint16_t(value);
 }
 
 std::int32_t DatabasePartyManager::getSearchItemValue(std::int32_t row, std::int32_t index) const {
@@ -592,9 +633,20 @@ std::int32_t DatabasePartyManager::getShieldCounter(std::int32_t number) const {
     return number >= 0 && number < 128 ? shieldCounters_[number] : 0;
 }
 
+void DatabasePartyManager::countAccessory(std::int32_t number) {
+    if (number >= 0 && number < 256) addSaturating(accessoryCounters_[number], 1);
+}
+
+std::int32_t DatabasePartyManager::getAccessoryCounter(std::int32_t number) const {
+    return number >= 0 && number < 256 ? accessoryCounters_[number] : 0;
+}
+
 std::int32_t DatabasePartyManager::addTrophyItemCount(std::int32_t amount) {
-    if (amount > 0) trophyItemCount_ = std::uint8_t(std::min<std::int32_t>(std::int32_t(trophyItemCount_) + std::min(amount, 255), 255));
-    return trophyItemCount_;
+    if (amount > 0) {
+        addSaturating(keyItemCountA_, std::min(amount, 255));
+        addSaturating(keyItemCountB_, std::min(amount, 255));
+    }
+    return keyItemCountB_;
 }
 
 void DatabasePartyManager::markItemObtained(std::int32_t number) {

@@ -7,6 +7,7 @@
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseItemBag.h>
 #include <app/common/db/DatabaseParty.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <bitset>
 #include <cstring>
@@ -42,6 +43,11 @@ constexpr std::int32_t kNoticePointFlags = 2048;
 // progress reset fills with ones (0xff is a byte never set); A and B hold 512 bytes of bits
 // each and C 2,048 bytes, the three tables that reset clears.
 constexpr std::int32_t kByteTableSize = 662;
+constexpr std::int32_t kFieldQuestBlocks = 4;
+constexpr std::int32_t kFieldQuestBlockWords = 21;
+constexpr std::int32_t kWorkValuesReset = 256;     // work values 256..287 carry over
+constexpr std::int32_t kEventFlagsReset = 4096;    // event flags 4,096..4,607 carry over
+constexpr std::int32_t kScriptModeWordFirst = 4;   // script words 4..10: the script modes
 constexpr std::int32_t kFlagTableABits = 512 * 8;
 constexpr std::int32_t kFlagTableBBits = 512 * 8;
 constexpr std::int32_t kFlagTableCBits = 2048 * 8;  // 0..16; kinds 15 and 16 are tables of their own
@@ -77,6 +83,9 @@ struct DatabasePartyMember {
     FixedName styleText{};
     std::uint8_t colour = 0;
     std::int32_t refreshCount = 0;  // times the derived values were asked to be recomputed
+    std::int32_t counter = 0;       // raised for every slot in use, at most 999,999
+    const char* text = nullptr;     // borrowed; kept by whoever fills the member
+    FixedName extraName{};
 
     // Parameters (89: maximum HP, 91: the Qvt gauge capacity in hundreds); 1, 5 and 6 are
     // also kept in the derived table.
@@ -132,6 +141,8 @@ public:
     void setMemberEquipment(std::int32_t handle, std::int32_t slot, std::int32_t equipmentId);
     void setMemberStyleText(std::int32_t handle, const FixedName& text);
     void setMemberStyleColour(std::int32_t handle, std::uint8_t colour);
+    // Prints the current party's battle list (position and member name) as debug lines.
+    void dumpBattleMembers();
     // Asks for the member's derived values to be recomputed (the recomputation itself comes
     // with the members' sheet values).
     void refreshMember(std::int32_t handle);
@@ -237,6 +248,14 @@ public:
     void setLastSelectedHistoryId(const FixedName& id);
     void setLastSelectedChaosHistoryId(const FixedName& id);
     void clearStoredBlock() { std::memset(storedBlock_, 0, sizeof storedBlock_); }
+    // The direction and position a history resumes at (four components each, kept as given).
+    void setSavedTransform(const Varn::Kiva::Engine::Math::Vector& direction,
+                           const Varn::Kiva::Engine::Math::Vector& position) {
+        savedDirection_ = direction;
+        savedPosition_ = position;
+    }
+    const Varn::Kiva::Engine::Math::Vector& getSavedDirection() const { return savedDirection_; }
+    const Varn::Kiva::Engine::Math::Vector& getSavedPosition() const { return savedPosition_; }
 
     // Script tables. Entries, slots and kinds outside their ranges read 0 (false) and change
     // nothing; a kind outside 0..16 is also reported. Setters do nothing while locked.
@@ -269,17 +288,23 @@ public:
     void setFlagTableB(std::int32_t bit, bool on);
     bool testFlagTableC(std::int32_t bit) const;
     void setFlagTableC(std::int32_t bit, bool on);
+    // The field quest record: the byte table, then four blocks of 672 bits (21 words each).
+    // Word 0 outside.
+    std::uint32_t getFieldQuestBlockWord(std::int32_t block, std::int32_t word) const;
     // The manager's share of the progress reset: the 150- and 512-entry value and kind tables
-    // cleared, the byte table set to all ones, bit tables A, B and C cleared, the world time and
-    // GP auxiliary word zeroed, the reset counter raised (it stops at 2,147,483,647) and the
-    // stored block cleared.
+    // cleared; the field quest record in its reset form (bytes all ones, block 1 all ones,
+    // blocks 0, 2 and 3 zero); key-item counter A zeroed; work values 0..255, event flags
+    // 0..4,095, every search-item value, the life record and script words 4..10 cleared; the
+    // world time and GP auxiliary word zeroed; the reset counter raised (it stops at
+    // 2,147,483,647) and the stored block cleared. Work values 256..287, event flags from
+    // 4,096 and key-item counter B carry over into the next playthrough.
     void resetProgressTables();
     std::int32_t getProgressResetCount() const { return progressResets_; }
-    // Two stored bytes scripts read.
-    std::int32_t getByteFlagA() const { return byteFlagA_; }
-    std::int32_t getByteFlagB() const { return byteFlagB_; }
-    void setByteFlagA(std::int32_t value) { byteFlagA_ = std::uint8_t(value); }
-    void setByteFlagB(std::int32_t value) { byteFlagB_ = std::uint8_t(value); }
+    // The two key-item counters (A is cleared by the progress reset, B is kept).
+    std::int32_t getByteFlagA() const { return keyItemCountA_; }
+    std::int32_t getByteFlagB() const { return keyItemCountB_; }
+    void setByteFlagA(std::int32_t value) { keyItemCountA_ = std::uint8_t(value); }
+    void setByteFlagB(std::int32_t value) { keyItemCountB_ = std::uint8_t(value); }
 
     // A rise of M (S) over the stored value is kept as Ml (Sl); then the values are stored.
     void setLifeValues(float m, float s, std::int32_t word, float a, float d);
@@ -305,9 +330,12 @@ public:
     bool getEventFlag(const FixedName& name) const;
     void setEventFlag(const FixedName& name, bool on);
     bool testEventFlagNumber(std::int32_t number) const;
+    // By number: outside 0..4,607 reported and ignored (no lock check: the caller has named it).
+    void setEventFlagNumber(std::int32_t number, bool on);
 
     // The 288-entry table of 16-bit values (0 outside).
     std::int32_t getPartyTableValue(std::int32_t index) const;
+    void setPartyTableValue(std::int32_t index, std::int32_t value);  // low 16 bits; ignored outside
     // Eight bytes per "r_searchitem" row 0..255 (0 and nothing stored outside).
     std::int32_t getSearchItemValue(std::int32_t row, std::int32_t index) const;
     void setSearchItemValue(std::int32_t row, std::int32_t index, std::int32_t value);
@@ -336,6 +364,12 @@ public:
     void setPartyWord(std::int32_t which, std::int32_t value) {
         if (which == 0 || which == 1) partyWords_[which] = value;
     }
+    std::int32_t getPartyCounter(std::int32_t index) const {
+        return index == 0 || index == 1 ? partyCounters_[index] : 0;
+    }
+    void setPartyCounter(std::int32_t index, std::int32_t value) {
+        if (index == 0 || index == 1) partyCounters_[index] = value;
+    }
     std::uint32_t getMemberSlotMask() const { return memberSlotMask_; }
     void setMemberSlotMask(std::uint32_t mask) { memberSlotMask_ = mask; }
 
@@ -353,9 +387,13 @@ public:
     std::uint32_t getItemKindCounter(std::int32_t kind) const;
     std::int32_t getWeaponCounter(std::int32_t number) const;
     std::int32_t getShieldCounter(std::int32_t number) const;
-    // The trophy item's counter byte; rises by a positive amount, stopping at 255.
+    // An accessory's byte (numbers 0..255), raised when an upgrade yields it; stops at 255.
+    void countAccessory(std::int32_t number);
+    std::int32_t getAccessoryCounter(std::int32_t number) const;
+    // The trophy item raises both key-item counters by a positive amount, each stopping at
+    // 255; the answer is counter B, the one its trophy counts.
     std::int32_t addTrophyItemCount(std::int32_t amount);
-    std::int32_t getTrophyItemCount() const { return trophyItemCount_; }
+    std::int32_t getTrophyItemCount() const { return keyItemCountB_; }
     void markItemObtained(std::int32_t number);  // numbers 0..127
     bool isItemMarkedObtained(std::int32_t number) const;
 
@@ -366,6 +404,7 @@ public:
 
 private:
     DatabasePartyManager();
+    void resetFieldQuestRecord();
     ItemBagSet bags_;
     DatabaseParty party_;
     DatabasePartyMember members_[kPartyMemberSlots];
@@ -406,8 +445,9 @@ private:
     std::bitset<kFlagTableBBits> flagTableB_;
     std::bitset<kFlagTableCBits> flagTableC_;
     std::int32_t progressResets_ = 0;
-    std::uint8_t byteFlagA_ = 0;
-    std::uint8_t byteFlagB_ = 0;
+    std::uint32_t fieldQuestBlocks_[kFieldQuestBlocks][kFieldQuestBlockWords] = {};
+    std::uint8_t keyItemCountA_ = 0;
+    std::uint8_t keyItemCountB_ = 0;
     std::uint16_t table288_[kPartyTableEntries] = {};
     std::uint8_t searchItems_[kSearchItemRows][kSearchItemBytes] = {};
     std::uint32_t historyBits_[kHistoryWords] = {};
@@ -417,14 +457,15 @@ private:
     std::bitset<kNoticePointFlags> noticePointFlags_;
     std::uint32_t memberSlotMask_ = 0;
     std::int32_t partyWords_[2] = {};
+    std::int32_t partyCounters_[2] = {};
     std::uint32_t itemUse_[64] = {};
     std::uint16_t itemCounters16_[256] = {};
     std::uint32_t itemCategoryCounters_[kItemBagCategories] = {};
     std::uint32_t itemKindCounters_[kItemBagCategories] = {};
     std::uint8_t weaponCounters_[128] = {};
     std::uint8_t shieldCounters_[128] = {};
+    std::uint8_t accessoryCounters_[256] = {};
     std::bitset<128> itemObtained_;
-    std::uint8_t trophyItemCount_ = 0;
     std::uint32_t rewardCounters_[kRewardSlots] = {};
     std::uint64_t rewardDelivered_ = 0;
     std::uint32_t trophyRewardWords_[kRewardSlots] = {};
@@ -440,6 +481,8 @@ private:
     float locationPosition_[4] = {};
     FixedName named_[std::int32_t(StoredName::kCount)] = {};
     std::uint8_t storedBlock_[32] = {};
+    Varn::Kiva::Engine::Math::Vector savedDirection_{0.0f, 0.0f, 0.0f, 0.0f};
+    Varn::Kiva::Engine::Math::Vector savedPosition_{0.0f, 0.0f, 0.0f, 0.0f};
     std::int32_t defaultSaveKind_ = 0;
     FixedName locationId_{};
     std::uint8_t locationKind_ = 0;

@@ -1,8 +1,8 @@
 // What the debug commands and the debug set-up need of the game database: the item sheet,
-// item bags, party members, money, points, quest and event flags. Money, bag counts, held
-// counts, party members and event flags go to the party manager; the item records, adds,
-// removals, abilities and points are not reached from here yet: lookups find nothing,
-// changes are refused, and the first call logs one line saying so.
+// item bags, party members, money, points, quest and event flags, each a thin caller of the
+// flat API and the party manager. Removing pieces (weapons, accessories, abilities, garbs,
+// shields) by name and normalising a bag are not reached from here: they are refused, and
+// the first such call logs one line saying so.
 #pragma once
 #include <cstdint>
 

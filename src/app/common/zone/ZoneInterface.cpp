@@ -154,6 +154,7 @@ ZoneInterface::ZoneInterface(ZoneSheetLoader* sheetLoader, ZoneStateServices* st
     std::memset(descriptions_, 0, sizeof descriptions_);
     std::memset(mapKeyItems_, 0, sizeof mapKeyItems_);
     machine_->setState(STATE_NA);
+    puzzle_.reset();
 }
 
 ZoneInterface::~ZoneInterface() {
@@ -171,6 +172,7 @@ void ZoneInterface::onInitialize() {
     services_->publishGuiInterfaces(machine_.get(), machine_.get());
     ds::devutil::setDatasheetEventListener(this);
     initialized_ = true;
+    puzzle_.reset();
     releaseFieldScript();
 }
 
@@ -577,6 +579,7 @@ bool ZoneInterface::notifyFieldUninitDone() {
 
 bool ZoneInterface::requestFieldInit() {
     const bool taken = requestTrigger(TRG_FIELD_INIT_REQ);
+    machine_->runFieldInitHook();
     releaseFieldScript();
     acquireFieldScriptContext();
     return taken;
@@ -622,6 +625,7 @@ void ZoneInterface::releaseFieldScript() {
 }
 
 void ZoneInterface::updateFieldScript() {
+    machine_->runFieldFrameHook();
     if (!fieldScript_) return;
     services_->callScriptMethod(fieldScript_, "system", "sys_fieldidle");
     if (services_->scriptContextFinished(fieldScript_)) releaseFieldScript();

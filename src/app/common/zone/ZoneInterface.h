@@ -76,6 +76,34 @@ struct MapKeyItem {
 
 class ZoneManager;
 
+constexpr std::int32_t kPuzzleInstanceMax = 48;
+constexpr std::int32_t kPuzzleCameraRecords = 3;
+// The play clock a puzzle starts with.
+constexpr std::int32_t kPuzzlePlayClock = 300000;
+// The now-loading screen is told it has run too long after this while the puzzle ends.
+constexpr std::uint32_t kPuzzleEndLoadingTimeoutMs = 14500;
+
+// What puzzle mode keeps between its begin and its end: the camera's three state records,
+// the place and background the puzzle left, its instances and its progress.
+struct PuzzleState {
+    float camera[kPuzzleCameraRecords][4];
+    float position[4];
+    char backgroundSet[16];
+    char positionName[16];
+    char instances[kPuzzleInstanceMax][16];
+    char rememberedName[16];
+    std::int32_t instanceCount;
+    float clockValues[2];
+    bool noticeShown;
+    std::int32_t step;
+    std::uint32_t startMs;
+    bool waitSaid;
+
+    // Camera records to (1, 0, 0, 0); progress and counts to zero. The names and the place
+    // are zeroed at construction only: the end gives them back after a reset.
+    void reset();
+};
+
 // Told when a requested zone change begins and when it has ended.
 class IZoneChangeListener {
 public:
@@ -294,6 +322,15 @@ public:
     void saveCinemaState();
     void restoreCinemaState();
 
+    // Script natives of puzzle mode, one step per call: 1 when the sequence is done, else 0
+    // (call again). Begin remembers the place (position, two names) to come back to.
+    std::int32_t puzzleModeBegin(const FixedName& puzzle, const float (&position)[4], const char* name0,
+                                 const char* name1);
+    // With keep the now-loading screen and the character set stay as they are.
+    std::int32_t puzzleModeEnd(bool keep);
+    const PuzzleState& puzzleState() const { return puzzle_; }
+    void resetPuzzleState() { puzzle_.reset(); }
+
     std::int32_t zoneTickCounter() const { return tickCounter_; }
     void startZoneTicks() { tickCounter_ = 0; }
     void stopZoneTicks() { tickCounter_ = -1; }
@@ -366,6 +403,9 @@ private:
         std::uint32_t task = 0;
     } preload_;
     std::int32_t tickCounter_ = -1;
+    PuzzleState puzzle_{};
+    // Which native owns the step counter; the other one starts from its top.
+    enum class PuzzlePhase { kNone, kBegin, kEnd } puzzlePhase_ = PuzzlePhase::kNone;
     void* fieldScript_ = nullptr;
     bool nowLoadingPair_ = false;
     bool soundRestore_ = false;

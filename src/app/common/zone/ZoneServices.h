@@ -201,6 +201,49 @@ public:
     virtual bool runZoneScriptMain(std::int32_t /*argument*/) { return true; }
     virtual void callScriptDefault(const char* /*method*/) {}
 
+    // --- Puzzle mode ---
+    // The puzzle flag, and the application's flag the puzzle raises when the game is to
+    // return to the place the puzzle began.
+    virtual void clearPuzzleFlag() {}
+    virtual bool puzzleReturnFlag() { return false; }
+    virtual void fieldSetPuzzleBit(bool /*on*/) {}
+    virtual void naviMapHide() {}
+    // The two world-clock values the puzzle holds at 1 while it runs.
+    virtual float worldClockValue(std::int32_t /*index*/) { return 0.0f; }
+    virtual void setWorldClockValue(std::int32_t /*index*/, float /*value*/) {}
+    // The field's notice screen.
+    virtual bool fieldNoticeShown() { return false; }
+    virtual void fieldSetNoticeShown(bool /*on*/) {}
+    // The set the background loader holds now (empty without one).
+    virtual FixedName backgroundLoaderSet() { return FixedName{}; }
+    // The scene data sheet's puzzle instances: up to max names into out, the count (0
+    // without a sheet); their preparation and the release of its puzzle data.
+    virtual std::int32_t sceneSheetPuzzleInstances(char (* /*out*/)[16], std::int32_t /*max*/) { return 0; }
+    virtual void sceneSheetPreparePuzzle() {}
+    virtual void sceneSheetReleasePuzzle() {}
+    // The instances activated for the puzzle, their readiness and their release.
+    virtual void activatePuzzleInstances(const char (* /*names*/)[16], std::int32_t /*count*/) {}
+    virtual bool puzzleInstancesReady() { return false; }
+    virtual void releasePuzzleInstances() {}
+    virtual bool puzzleInstancesReleased() { return true; }
+    // The character set a puzzle names (field 6 of its "r_puzzle" row; empty when none).
+    virtual FixedName puzzleCharaSet(const FixedName& /*puzzle*/) { return FixedName{}; }
+    // The field's objects have finished loading.
+    virtual bool fieldObjectsReady() { return false; }
+    virtual void fieldResumeObjects() {}
+    virtual void fieldStartFade(std::int32_t /*kind*/, std::int32_t /*frames*/, std::int32_t /*flags*/) {}
+    virtual void fieldClearFlags() {}
+    // The field camera's three state records (left untouched without a camera).
+    virtual void fieldCameraStates(float (* /*out*/)[4], std::int32_t /*count*/) {}
+    virtual void setUpPuzzleCamera(const FixedName& /*camera*/) {}
+    virtual void setUpPuzzleInstance(std::int32_t /*index*/, const char* /*name16*/) {}
+    virtual void resetPlayClock(std::int32_t /*value*/) {}
+    virtual void resetPuzzleBackground(const FixedName& /*name*/) {}
+    virtual void setNowLoadingTimeout() {}
+    // The place the puzzle began, given back when the puzzle returns there.
+    virtual void restorePuzzlePosition(const float (& /*position*/)[4], const char* /*name0*/,
+                                       const char* /*name1*/) {}
+
     // --- Frame, data sheets, background, debug ---
     // The zone's effect, updated each frame while it is active.
     virtual bool zoneEffectActive() { return false; }

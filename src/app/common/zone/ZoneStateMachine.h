@@ -6,6 +6,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <app/common/gui/GuiZoneInterfaces.h>
@@ -520,6 +521,18 @@ public:
     void setInputSuspend(bool on) { inputSuspend_ = on ? 1 : 0; }
 
     ZoneStateAction& runner() { return *runner_; }
+    ZoneStateServices& stateServices() { return *services_; }
+
+    // Hook slots the field fills: one when a field is asked for, one each frame before the
+    // field script. Empty by default.
+    void setFieldInitHook(std::function<void()> hook) { fieldInitHook_ = std::move(hook); }
+    void setFieldFrameHook(std::function<void()> hook) { fieldFrameHook_ = std::move(hook); }
+    void runFieldInitHook() {
+        if (fieldInitHook_) fieldInitHook_();
+    }
+    void runFieldFrameHook() {
+        if (fieldFrameHook_) fieldFrameHook_();
+    }
 
     // The battle result screen.
     bool isResultClosable() override;
@@ -568,6 +581,8 @@ private:
 
     ZoneStateServices defaultServices_;
     ZoneStateServices* services_;
+    std::function<void()> fieldInitHook_;
+    std::function<void()> fieldFrameHook_;
     std::unique_ptr<ZoneStateAction> runner_;
     ThreadUtil::MutexEx lock_;
     SuccessionSlot slots_[2];

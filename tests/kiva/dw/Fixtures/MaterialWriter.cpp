@@ -46,6 +46,7 @@ Bytes Record(const Parameter& p, bool constant) {
 
 Bytes WritePram(const MaterialData& d) {
     Bytes b(32, 0);
+    std::memcpy(b.data(), &d.flags, 2);
     const std::vector<Parameter>* lists[2] = {&d.constants, &d.samplers};
     std::uint32_t fields[2][3] = {};
     for (int k = 0; k < 2; ++k) {

@@ -55,6 +55,7 @@ struct MaterialData {
     std::optional<std::vector<Capability>> vcap, pcap;
     bool withCaps = true;
     std::vector<Parameter> constants, samplers;
+    std::uint16_t flags = 0;  // the block's first word (translucent bit 0, wind 0x40, ..)
     std::uint32_t pramPadding = 0;  // bytes of a chunk before PRAM, to move it off 16
     bool withPram = true;
     // Damage: written instead of the real list fields (list, field 0 count 1 records 2 names).

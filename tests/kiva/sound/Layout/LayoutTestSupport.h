@@ -66,8 +66,8 @@ struct FrameRecorder : Varn::Kiva::Engine::Sd::Layout::ILayoutFrame {
         float value;
     };
     std::vector<ExtValue> extValues;
-    void SendExtValue(std::int32_t objectId, std::int32_t funcNo, float* value) override {
-        extValues.push_back({objectId, funcNo, *value});
+    void SendExtValue(const Varn::Kiva::Engine::Sd::Layout::SoundExtValue& v) override {
+        extValues.push_back({v.objectId, v.functionNo, v.value});
     }
     bool InsideObstructionFactors(float& volume, float& filter) override {
         filter = 1.0f;

@@ -5,6 +5,8 @@
 #include <Kiva/Engine/Sd/Layout/PointSound.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "../support/SoundFixture.h"
@@ -122,6 +124,59 @@ TEST_F(PlacedSoundTest, TheFrameStartsAPlacedSoundAndDropsItPastItsRange) {
     // Past MinRange it falls silent and, without the keep flag, leaves its page.
     for (int i = 0; i < 12; ++i) Frame(25.0f);
     EXPECT_FALSE(c.IsValid());
+}
+
+// The peak of the last of a few mixed quanta, after the voices have settled.
+float CapturedPeak() {
+    rig::clearCapture();
+    for (int i = 0; i < 4; ++i)
+        if (!rig::runQuantum()) return -1.0f;
+    const auto quanta = rig::capturedQuanta();
+    if (quanta.empty()) return -1.0f;
+    float peak = 0.0f;
+    for (float v : quanta.back().samples) peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+TEST_F(PlacedSoundTest, TheLevelFollowsTheRangeCurveAsTheListenerWalksAway) {
+    // A long tone; range 10 .. 20 at RangeVolume 0.5; no interior amount to lift the level.
+    qzbtest::BankSpec spec;
+    spec.sounds = {Sound(1, {0}, 1, 4)};
+    spec.tracks = {tracktest::Assemble("SelectAudio bank=1 index=0\nNoteOn\nWait ms=100000\nEnd")};
+    spec.audio = {qzbtest::PcmAudio(Tone(48000 * 4, 16000.0), 1, 48000)};
+    Layout::PointSoundRecord r;
+    Layout::PointSound::FillDefaults(r);
+    r.rangeVolume = 0.5f;
+    r.interiorFac = 0.0f;
+    spec.params.resize(1);
+    std::memcpy(spec.params[0].data(), &r, sizeof r);
+    const std::uint32_t bank = AddSpec(spec);
+
+    const float at[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    SoundController c;
+    driver_->PlaySound(c, bank, 0, at, 0, 0, 0, 0);
+    ASSERT_LT(c.GetId(), 0);
+    ASSERT_EQ(0, c.Start(0, 0));
+    // The layout volume along the range curve, heard through the driver's volume curve.
+    const auto curve = [](float d) {
+        const float v = d < 10.0f ? 0.5f * (1.0f - d / 10.0f) + 0.5f : 0.5f * (1.0f - (d - 10.0f) / 10.0f);
+        return SoundSystem::ApplyVolumeCurve(v, false, SoundSystem::kCurveAuto);
+    };
+    float reference = 0.0f;
+    for (float d : {2.0f, 5.0f, 10.0f, 14.0f, 18.0f}) {
+        for (int i = 0; i < 12; ++i) Frame(d);
+        ASSERT_TRUE(c.IsPlaying()) << d;
+        const float peak = CapturedPeak();
+        ASSERT_GT(peak, 0.0f) << d;
+        if (d == 2.0f) reference = peak / curve(d);
+        EXPECT_NEAR(curve(d), peak / reference, 0.01f) << d;
+    }
+    // At MinRange it is silent and, without the keep flag, leaves the driver's page.
+    for (int i = 0; i < 12; ++i) Frame(20.0f);
+    EXPECT_FALSE(c.IsValid());
+    EXPECT_EQ(0, SoundSystem::GetLayoutManager()->FindPage(0)->GetSoundCount());
+    CapturedPeak();
+    EXPECT_EQ(0.0f, CapturedPeak());
 }
 
 }  // namespace

@@ -525,7 +525,16 @@ void touchItemAdds(const ds::Datasheet& sheet) {
         if (sheet.getRowNameById(&row, r, true) < 0) continue;
         sum += addItem(&row, 1 + r % 3, r & 1) + insertItem(r % 10, r, &row, 1, 0);
         sum += std::uint32_t(getItemHeldCount(&row) + partyCommand(3, 0, 0, 0, nullptr, &row));
+        HeldUpgradeInfo upgrade;
+        sum += std::uint32_t(findHeldUpgrade(&row, &upgrade) + addToItemBag(r % 10, &row, 2));
     }
+    for (std::int32_t r = 0, n = sheet.getCount(true); r + 1 < n && r < 64; ++r) {
+        FixedName row{}, next{};
+        if (sheet.getRowNameById(&row, r, true) < 0 || sheet.getRowNameById(&next, r + 1, true) < 0) continue;
+        sum += upgradeEquipmentInBag(&row, &next);
+    }
+    // The progress reset keeps the key items whose row is permanent and adds the starter pieces.
+    resetProgressState();
     const FixedName table = FixedName::fromText("r_item");
     applyMemberTable(hero, &table);
     for (std::int32_t c = 0; c < 10; ++c) sum += std::uint32_t(discardItemOverflow(c));

@@ -5,6 +5,8 @@
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseEquipment.h>
+#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/DatabaseParty.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <gtest/gtest.h>
@@ -39,11 +41,22 @@ class ApiItemAddTest : public DbSheetTest {
 protected:
     void SetUp() override {
         DbSheetTest::SetUp();
-        // Rows in name order: a_herb 0, b_ore 1, c_key 2, e_sword 3, f_garb 4, i_abi 5, key_sm_hy 6.
+        // Rows in name order: a_herb 0, b_ore 1, c_key 2, e_sword 3, f_garb 4, i_abi 5, key_sm_hy 6,
+        // shi_ea00 7, shi_ea08 8, up_a 9 .. up_z 14, wea_ea00 15, wea_ea08 16.
         addSheet("r_item", {item("a_herb", 0), item("b_ore", 3), item("c_key", 4), item("e_sword", 1),
                             item("f_garb", 2), Row{"i_abi", {{"u8ItemCategory", "5"}, {"sScriptId", "fire"}}},
-                            item("key_sm_hy", 4)});
-        addSheet("r_itemwp", {{"f_garb", {{"u4WeaponKind", "2"}}}});
+                            item("key_sm_hy", 4), item("shi_ea00", 9), item("shi_ea08", 9), item("up_a", 2),
+                            item("up_b", 2), item("up_c", 2), item("up_x", 2), item("up_y", 2), item("up_z", 2),
+                            item("wea_ea00", 1), item("wea_ea08", 1)});
+        // The accessories' upgrade chain: up_a -> up_b -> up_c -> the number 12; up_x and up_y
+        // name each other; up_z names nothing.
+        addSheet("r_itemwp", {{"f_garb", {{"u4WeaponKind", "2"}}},
+                              {"up_a", {{"sUpgradeId", "up_b"}}},
+                              {"up_b", {{"sUpgradeId", "up_c"}}},
+                              {"up_c", {{"sUpgradeId", "12x"}}},
+                              {"up_x", {{"sUpgradeId", "up_y"}}},
+                              {"up_y", {{"sUpgradeId", "up_x"}}},
+                              {"up_z", {}}});
         addSheet("r_bt_abi_grow", {{"fire", {}}});
         addSheet("r_item_abi", {{"i_abi", {{"sAbilityId", "fire"}, {"u4Lv", "1"}}}});
         addSheet("r_bt_ability", {{"fire", {{"u8AbilityKind", "3"}}}, {"learn_a", {{"u8AbilityKind", "15"}}},
@@ -142,6 +155,148 @@ TEST_F(ApiItemAddTest, AnOverflowingBagIsPrinted) {
     EXPECT_TRUE(addItem(&herb, 1, 0));
     EXPECT_EQ(1u, count(reports(), "[DB] item over a_herb\n"));
     EXPECT_TRUE(m_->itemBags().hasOverflow(0));
+}
+
+TEST_F(ApiItemAddTest, AddingByCategoryRefusesThePieceBags) {
+    const FixedName herb = name("a_herb"), empty{};
+    struct Case {
+        std::int32_t category;
+        const FixedName* name;
+        bool added;
+    } cases[] = {{0, &herb, true}, {3, &herb, true}, {1, &herb, false}, {2, &herb, false}, {5, &herb, false},
+                 {8, &herb, false}, {9, &herb, false}, {10, &herb, false}, {-1, &herb, false},
+                 {0, &empty, false}, {0, nullptr, false}};
+    captureReports();
+    for (const Case& c : cases) EXPECT_EQ(c.added, addToItemBag(c.category, c.name, 2)) << c.category;
+    EXPECT_EQ(2, m_->itemBags().count(0, herb));
+    EXPECT_EQ(2, m_->itemBags().count(3, herb));
+}
+
+TEST_F(ApiItemAddTest, APartnerPieceIsReplacedInPlace) {
+    FixedName sword = name("e_sword"), ea00 = name("wea_ea00"), ea08 = name("wea_ea08"), shield = name("shi_ea08");
+    DatabaseEquipmentManager* e = DatabaseEquipmentManager::instance();
+    ASSERT_TRUE(addItem(&sword, 1, 0));
+    ASSERT_TRUE(addItem(&ea00, 1, 0));
+    const std::int32_t oldId = e->findByName(ea00);
+    // Style 2 keeps the piece; the leader wears it through the current style 0.
+    DatabaseParty* party = m_->getParty(0);
+    party->setStyleEquipment(2, 1, oldId);
+    party->setStyleEquipment(0, 1, oldId);
+    ASSERT_EQ(oldId, m_->getMember(hero_)->equipment[0]);  // the member's weapon slot
+
+    ASSERT_TRUE(addItem(&ea08, 1, 0));
+    const std::int32_t newId = e->findByName(ea08);
+    ASSERT_NE(newId, -1);
+    EXPECT_EQ(e->findByName(ea00), -1);  // the old piece is freed
+    EXPECT_EQ(0, getItemHeldCount(&ea00));
+    EXPECT_EQ(1, getItemHeldCount(&ea08));
+    EXPECT_EQ(EquipmentId::getName(newId), m_->itemBags().getEntry(1, 1).name);  // the same entry
+    EXPECT_TRUE(m_->itemBags().getEntry(1, 2).name.isEmpty());
+    EXPECT_EQ(newId, party->getStyleEquipment(2, 1));
+    EXPECT_EQ(newId, m_->getMember(hero_)->equipment[0]);
+
+    // The pair works both ways; without a partner held a piece is simply added.
+    ASSERT_TRUE(addItem(&ea00, 1, 0));
+    EXPECT_EQ(1, getItemHeldCount(&ea00));
+    EXPECT_EQ(0, getItemHeldCount(&ea08));
+    EXPECT_EQ(e->findByName(ea00), party->getStyleEquipment(2, 1));
+    ASSERT_TRUE(addItem(&shield, 2, 0));
+    EXPECT_EQ(2, getItemHeldCount(&shield));
+}
+
+TEST_F(ApiItemAddTest, TheProgressResetHandsOutTheStarterPieces) {
+    FixedName wea = name("wea_ea08"), shi = name("shi_ea08"), shiOld = name("shi_ea00"), key = name("key_sm_hy");
+    ASSERT_TRUE(addItem(&shiOld, 1, 0));
+    ASSERT_TRUE(addItem(&key, 3, 0));
+    EXPECT_EQ(3, getByteFlagA());
+    EXPECT_EQ(3, getByteFlagB());
+    resetProgressState();
+    EXPECT_EQ(1, getItemHeldCount(&wea));
+    EXPECT_EQ(1, getItemHeldCount(&shi));
+    EXPECT_EQ(0, getItemHeldCount(&shiOld));  // replaced in place
+    EXPECT_EQ(1, m_->getWeaponCounter(16));
+    EXPECT_EQ(1, m_->getShieldCounter(8));
+    EXPECT_EQ(0, getByteFlagA());
+    EXPECT_EQ(3, getByteFlagB());
+    resetProgressState();
+    EXPECT_EQ(2, getItemHeldCount(&wea));
+    EXPECT_EQ(2, m_->getWeaponCounter(16));
+}
+
+TEST_F(ApiItemAddTest, TheUpgradeChainFindsTheHeldAccessory) {
+    struct Case {
+        const char* what;
+        const char* held;
+        const char* start;
+        bool found;
+        const char* foundName;
+        const char* next;
+        std::int32_t number, steps;
+    } cases[] = {
+        {"the start is held", "up_a", "up_a", true, "up_a", "up_b", 0, 2},
+        {"one step on", "up_b", "up_a", true, "up_b", "up_c", 0, 3},
+        {"a number ends the chain", "up_c", "up_a", true, "up_c", "", 12, 4},
+        {"nothing held on the way", "up_x", "up_a", false, "", "", 0, 0},
+        {"an empty upgrade id ends the walk", "up_z", "up_z", false, "", "", 0, 0},
+        {"a loop ends after five steps", "up_a", "up_x", false, "", "", 0, 0},
+        {"no accessory", "e_sword", "e_sword", false, "", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_->itemBags().bag(1)->reset();
+        m_->itemBags().bag(2)->reset();
+        FixedName held = name(c.held), start = name(c.start);
+        ASSERT_TRUE(addItem(&held, 1, 0));
+        HeldUpgradeInfo info;
+        info.number = -7;
+        ASSERT_EQ(c.found, findHeldUpgrade(&start, &info));
+        if (!c.found) {
+            EXPECT_EQ(info.number, -7);  // untouched
+            continue;
+        }
+        EXPECT_EQ(info.start, start);
+        EXPECT_EQ(info.found, name(c.foundName));
+        EXPECT_EQ(info.next, name(c.next));
+        EXPECT_EQ(info.number, c.number);
+        EXPECT_EQ(info.steps, c.steps);
+    }
+    FixedName a = name("up_a");
+    ASSERT_TRUE(addItem(&a, 1, 0));
+    EXPECT_FALSE(findHeldUpgrade(nullptr, nullptr));
+    EXPECT_TRUE(findHeldUpgrade(&a, nullptr));  // a null out record is not written
+}
+
+TEST_F(ApiItemAddTest, UpgradingAnAccessoryRenamesTheHeldPiece) {
+    DatabaseMenu::createInstance();
+    DatabaseEquipmentManager* e = DatabaseEquipmentManager::instance();
+    FixedName a = name("up_a"), b = name("up_b"), sword = name("e_sword");
+    ASSERT_TRUE(addItem(&a, 1, 0));
+    ASSERT_TRUE(addItem(&sword, 1, 0));
+    const std::int32_t id = e->findByName(a);
+    EXPECT_TRUE(upgradeEquipmentInBag(&a, &b));
+    EXPECT_EQ(id, e->findByName(b));
+    EXPECT_EQ(0, getItemHeldCount(&a));
+    EXPECT_EQ(1, getItemHeldCount(&b));
+    EXPECT_EQ(std::vector<std::int32_t>{22}, gProgress);
+    EXPECT_EQ(1, getUseCounter(7));
+    EXPECT_EQ(1, m_->getAccessoryCounter(10));
+    // Nothing of that name in the accessory bag: the weapon bag is not searched.
+    EXPECT_FALSE(upgradeEquipmentInBag(&a, &b));
+    EXPECT_FALSE(upgradeEquipmentInBag(&sword, &b));
+    EXPECT_EQ(1, getUseCounter(7));
+
+    // The thirtieth upgrade and every later one tell progress 28 too.
+    for (std::int32_t i = 0; i < 28; ++i) incrementUseCounter(7);
+    gProgress.clear();
+    EXPECT_TRUE(upgradeEquipmentInBag(&b, &a));
+    EXPECT_EQ((std::vector<std::int32_t>{22, 28}), gProgress);
+    EXPECT_EQ(30, getUseCounter(7));
+    DatabaseMenu::destroyInstance();
+
+    // Without the menu record the piece still changes; nothing is counted there.
+    gProgress.clear();
+    EXPECT_TRUE(upgradeEquipmentInBag(&a, &b));
+    EXPECT_EQ(std::vector<std::int32_t>{22}, gProgress);
 }
 
 TEST_F(ApiItemAddTest, TheTrophyItemCountsToItsThreshold) {
@@ -306,6 +461,7 @@ TEST_F(ApiItemAddTest, AMemberTableTeachesItsAbilitiesWithTheirItems) {
 TEST_F(ApiItemAddTest, PartyAndMemberCommandsByKind) {
     FixedName ore = name("b_ore"), party = name("pt_main"), out{};
     ASSERT_TRUE(addItem(&ore, 5, 0));
+    ASSERT_TRUE(addBattleMember(hero_));
     m_->getMember(hero_)->level = 7;
     captureReports();
     struct PartyCase {
@@ -324,8 +480,13 @@ TEST_F(ApiItemAddTest, PartyAndMemberCommandsByKind) {
     for (const MemberCase& c : memberCases)
         EXPECT_EQ(c.result, memberCommand(c.kind, c.member, 4, 0, 0, 0, 0)) << c.kind << " " << c.member;
     const std::string text = reports();
-    // One line per kind whose data is not kept.
-    EXPECT_LE(count(text, "[DB] partyCommand 8:"), 1u);
+    // Kind 8 prints the battle list, once per call.
+    EXPECT_EQ(count(text, "[btdebug]======= dump battle member =====\n"), 2u);
+    EXPECT_EQ(count(text, "[btdebug] --- member[0] ---\n"), 2u);
+    EXPECT_EQ(count(text, "[btdebug] c_hero\n"), 2u);
+    EXPECT_EQ(count(text, "[btdebug] --- member[1] ---\n"), 0u);
+    EXPECT_EQ(count(text, "[btdebug] ================================\n"), 2u);
+    // One line per member kind whose data is not kept.
     EXPECT_LE(count(text, "[DB] memberCommand 9:"), 1u);
 }
 

@@ -154,6 +154,51 @@ TEST_F(ApiMembersTest, AbilitiesFromTheSheetsPassTheirNameFiltersAndAreSorted) {
     EXPECT_EQ(0, learnAbilitiesFromSheet(-1, 0, 0));
 }
 
+TEST_F(ApiMembersTest, CountersOfAllSlotsInUseStopAt999999) {
+    const std::int32_t mage = m_->addMember(name("mage"), 0);
+    ASSERT_GE(mage, 0);
+    addMemberCounterAll(999990);
+    addMemberCounterAll(5);
+    EXPECT_EQ(m_->getMember(hero_)->counter, 999995);
+    addMemberCounterAll(INT32_MAX);
+    EXPECT_EQ(m_->getMember(hero_)->counter, 999999);
+    EXPECT_EQ(m_->getMember(mage)->counter, 999999);
+    addMemberCounterAll(-1000000);
+    EXPECT_EQ(m_->getMember(mage)->counter, -1);
+    // A slot taken later starts from 0.
+    const std::int32_t pet = m_->addMember(name("pet"), 0);
+    EXPECT_EQ(m_->getMember(pet)->counter, 0);
+
+    const std::int32_t before = m_->getMember(hero_)->refreshCount, petBefore = m_->getMember(pet)->refreshCount;
+    recalcAllMembers();
+    EXPECT_EQ(m_->getMember(hero_)->refreshCount, before + 1);
+    EXPECT_EQ(m_->getMember(pet)->refreshCount, petBefore + 1);
+
+    DatabasePartyManager::destroyInstance();
+    addMemberCounterAll(1);
+    recalcAllMembers();
+}
+
+TEST_F(ApiMembersTest, TextAndExtraNameReadTheMemberRecord) {
+    FixedName out = name("junk");
+    EXPECT_EQ(getMemberText(hero_), nullptr);
+    EXPECT_FALSE(getMemberExtraName(hero_, &out));
+    EXPECT_TRUE(out.isEmpty());
+    static const char kText[] = "hero text";
+    m_->getMember(hero_)->text = kText;
+    m_->getMember(hero_)->extraName = name("extra");
+    EXPECT_EQ(getMemberText(hero_), kText);
+    const FixedName hero = name("hero"), stranger = name("stranger");
+    EXPECT_EQ(getMemberTextByName(&hero), kText);
+    EXPECT_EQ(getMemberTextByName(&stranger), nullptr);
+    EXPECT_EQ(getMemberTextByName(nullptr), nullptr);
+    EXPECT_TRUE(getMemberExtraName(hero_, &out));
+    EXPECT_EQ(out, name("extra"));
+    EXPECT_FALSE(getMemberExtraName(-1, &out));
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(getMemberText(5), nullptr);
+}
+
 TEST_F(ApiMembersTest, UnknownMembersAnswerAbsent) {
     for (std::int32_t id : {-1, 2, 0x100, 7}) {
         SCOPED_TRACE(id);

@@ -2,9 +2,11 @@
 // handles, reference counts, the scene and field calls that owners and views send (read
 // from the scene's command queue and the field root's queue), and the reports.
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseChara.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseCharaManager.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/scene/SceneApi.h>
@@ -71,6 +73,23 @@ TEST_F(CharaTest, SlotsFillAndTheNextCreateGivesTheEmptyHandle) {
     const std::int32_t again = manager_->createChara(name("c002"), true);
     EXPECT_EQ(again & 0xFFFF, 10);
     EXPECT_NE(again, ids[10]);
+}
+
+TEST_F(CharaTest, AMembersHandleNamesItsCharacter) {
+    DatabasePartyManager::createInstance();
+    DatabasePartyManager* party = DatabasePartyManager::instance();
+    const std::int32_t member = party->addMember(name("ally"), 0), other = party->addMember(name("nobody"), 0);
+    DatabaseCharaHandle ally = createChara(nullptr, name("ally"), name("c001"));
+    ASSERT_FALSE(ally.isEmpty());
+    DatabaseCharaHandle out(7);
+    EXPECT_EQ(makeMemberHandle(member, &out)->getId(), ally.getId());
+    EXPECT_TRUE(makeMemberHandle(other, &out)->isEmpty());  // no such character
+    out = ally;
+    EXPECT_TRUE(makeMemberHandle(-1, &out)->isEmpty());
+    EXPECT_EQ(makeMemberHandle(member, nullptr), nullptr);
+    DatabasePartyManager::destroyInstance();
+    out = ally;
+    EXPECT_TRUE(makeMemberHandle(member, &out)->isEmpty());
 }
 
 TEST_F(CharaTest, HandleKeptAcrossReleaseAndReuseResolvesToNothing) {

@@ -10,6 +10,7 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/debug/DebugDraw.h>
+#include <app/common/field/FieldSuspendSave.h>
 #include <gtest/gtest.h>
 #include <plat/os/Clock.h>
 
@@ -180,6 +181,13 @@ TEST_F(DatabaseApiTest, CountersScriptWordsAndNames) {
     EXPECT_EQ(getScriptWord(3), 100);
     setScriptWord2On();
     EXPECT_EQ(getScriptWord(2), 1);
+    // The one-word forms reach the same words.
+    setScriptWord9(77);
+    EXPECT_EQ(getScriptWord(9), 77);
+    EXPECT_EQ(getScriptWord9(), 77);
+    EXPECT_EQ(getScriptWord3(), 100);
+    setScriptWord0(-5);
+    EXPECT_EQ(getScriptWord0(), -5);
     setScriptWord(6, 1);
     EXPECT_TRUE(isScriptMode7());
     EXPECT_FALSE(isScriptMode6());
@@ -195,6 +203,17 @@ TEST_F(DatabaseApiTest, CountersScriptWordsAndNames) {
     EXPECT_EQ(*getStoredName(&out), a);
     setPartyRecordName(a);
     EXPECT_EQ(getPartyRecordName(), a);
+
+    // Two party counters, apart from the party words.
+    struct CounterCase {
+        std::int32_t index, read;
+    } counters[] = {{0, 11}, {1, 11}, {2, 0}, {-1, 0}};
+    for (const CounterCase& c : counters) {
+        setPartyCounter(c.index, 11);
+        EXPECT_EQ(getPartyCounter(c.index), c.read) << c.index;
+    }
+    EXPECT_EQ(getPartyWordA(), 0);
+    EXPECT_EQ(getPartyWordB(), 0);
 }
 
 TEST_F(DatabaseApiTest, SaveKindsFollowTheScriptWordsAndTheLocation) {
@@ -391,6 +410,15 @@ TEST_F(DatabaseApiTest, ByteAndBitTablesKeepTheirSizes) {
 }
 
 TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
+    struct CycleCount : field::ISuspendSaveListener {
+        std::int32_t getSuspendDataSize() override { return 0; }
+        void readSuspendData(Gf::SaveDataSerializer&) override {}
+        void writeSuspendData(Gf::SaveDataSerializer&) override {}
+        void onNewGame() override { ++newGames; }
+        void onNewCycle() override { ++cycles; }
+        int newGames = 0, cycles = 0;
+    } listener;
+    ASSERT_TRUE(field::FieldSuspendSaveContainer::registerListener(&listener));
     DatabaseMenu::createInstance();
     MenuData& menu = DatabaseMenu::instance()->data();
     setTable150Value(3, 1, 5);
@@ -402,6 +430,22 @@ TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
     setFlagTableA(1, 1);
     setFlagTableB(2, 1);
     setFlagTableC(16383, 1);
+    // The field quest record's blocks start in their reset form.
+    EXPECT_EQ(manager_->getFieldQuestBlockWord(1, 20), 0xffffffffu);
+    EXPECT_EQ(manager_->getFieldQuestBlockWord(0, 0), 0u);
+    // Work values 0..255 and event flags 0..4,095 are cleared; the rest carries over.
+    struct Kept {
+        std::int32_t index;
+        bool kept;
+    } work[] = {{0, false}, {255, false}, {256, true}, {287, true}},
+      flags[] = {{0, false}, {4095, false}, {4096, true}, {4607, true}};
+    for (const Kept& k : work) manager_->setPartyTableValue(k.index, 7);
+    for (const Kept& k : flags) manager_->setEventFlagNumber(k.index, true);
+    manager_->setSearchItemValue(255, 7, 1);
+    manager_->setLifeValues(0.5f, 0.25f, 3, 0.1f, 0.2f);
+    for (std::int32_t i = 0; i < kScriptWordCount; ++i) setScriptWord(i, i + 1);
+    manager_->setByteFlagA(4);
+    manager_->setByteFlagB(5);
     setWorldTimeValue(5, 1);
     setGpAux(8);
     manager_->itemBags().push(4, FixedName::fromText("key_no_row"), 1);
@@ -420,7 +464,22 @@ TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
     EXPECT_FALSE(testKindBit512(16, 7));
     EXPECT_TRUE(testBit512(9));  // not one of the reset's tables
     EXPECT_EQ(getByteTableValue(4), 0xff);
-    EXPECT_FALSE(testFlagTableA(1) || testFlagTableB(2) || testFlagTableC(16383));
+    // Flag tables A, B and C are none of the reset's tables.
+    EXPECT_TRUE(testFlagTableA(1) && testFlagTableB(2) && testFlagTableC(16383));
+    for (const Kept& k : work) EXPECT_EQ(getPartyTableValue(k.index), k.kept ? 7 : 0) << k.index;
+    for (const Kept& k : flags) EXPECT_EQ(manager_->testEventFlagNumber(k.index), k.kept) << k.index;
+    EXPECT_EQ(manager_->getSearchItemValue(255, 7), 0);
+    EXPECT_EQ(manager_->getLifeValues().m, 0.0f);
+    EXPECT_EQ(manager_->getLifeValues().ml, 0.0f);
+    EXPECT_EQ(manager_->getLifeValues().word, 0);
+    // Script words 0..3 (the zone words) stay; the mode words 4..10 are cleared.
+    for (std::int32_t i = 0; i < kScriptWordCount; ++i) EXPECT_EQ(getScriptWord(i), i < 4 ? i + 1 : 0) << i;
+    EXPECT_EQ(getByteFlagA(), 0);
+    EXPECT_EQ(getByteFlagB(), 5);
+    EXPECT_EQ(manager_->getFieldQuestBlockWord(1, 0), 0xffffffffu);
+    EXPECT_EQ(manager_->getFieldQuestBlockWord(3, 20), 0u);
+    EXPECT_EQ(listener.cycles, 1);
+    EXPECT_EQ(listener.newGames, 0);
     EXPECT_EQ(getWorldTimeValue(), 0);
     EXPECT_EQ(getGpAux(), 0);
     EXPECT_TRUE(manager_->itemBags().getEntry(4, 0).name.isEmpty());  // no "r_item" row
@@ -441,6 +500,36 @@ TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
     EXPECT_EQ(manager_->getProgressResetCount(), 3);
     DatabasePartyManager::destroyInstance();
     resetProgressState();
+    EXPECT_EQ(listener.cycles, 4);
+    field::FieldSuspendSaveContainer::unregisterListener(&listener);
+}
+
+TEST_F(DatabaseApiTest, HistoryPlacementKeepsDirectionAndPosition) {
+    using Varn::Kiva::Engine::Math::Matrix44;
+    using Varn::Kiva::Engine::Math::Vector;
+    auto expectRow = [](const Vector& v, float x, float y, float z, float w) {
+        EXPECT_EQ(v.x, x);
+        EXPECT_EQ(v.y, y);
+        EXPECT_EQ(v.z, z);
+        EXPECT_EQ(v.w, w);
+    };
+    Matrix44 in;
+    in.row[0] = Vector{9.0f, 9.0f, 9.0f, 9.0f};  // rows 0 and 1 are not kept
+    in.row[1] = Vector{8.0f, 8.0f, 8.0f, 8.0f};
+    in.row[2] = Vector{0.6f, 0.0f, 0.8f, 0.0f};
+    in.row[3] = Vector{10.0f, -2.0f, 30.5f, 1.0f};
+    setHistoryPlacement(in);
+    const Matrix44 out = getHistoryPlacement();
+    expectRow(out.row[0], 0.8f, 0.0f, -0.6f, 0.0f);
+    expectRow(out.row[1], 0.0f, 1.0f, 0.0f, 0.0f);
+    expectRow(out.row[2], 0.6f, 0.0f, 0.8f, 0.0f);
+    expectRow(out.row[3], 10.0f, -2.0f, 30.5f, 1.0f);
+
+    DatabasePartyManager::destroyInstance();
+    setHistoryPlacement(in);
+    const Matrix44 absent = getHistoryPlacement();
+    expectRow(absent.row[0], 0.0f, 0.0f, -0.0f, 0.0f);
+    expectRow(absent.row[3], 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 TEST_F(DatabaseApiTest, RosterFunctionsWorkOnTheCurrentPartyOnly) {
@@ -578,6 +667,21 @@ TEST_F(DatabaseApiTest, EveryFunctionAnswersAbsentBeforeTheDatabaseExists) {
     std::int32_t h = -1, mi = -1, se = -1, ms = -1;
     splitMilliseconds(&h, &mi, &se, &ms);
     EXPECT_EQ(h + mi + se + ms, 0);
+
+    // The later additions answer absent as well.
+    setPartyCounter(0, 3);
+    EXPECT_EQ(getPartyCounter(0), 0);
+    EXPECT_EQ(getScriptWord5(), 0);
+    EXPECT_EQ(getMemberText(0), nullptr);
+    EXPECT_FALSE(getMemberExtraName(0, &out));
+    HeldUpgradeInfo upgrade;
+    EXPECT_FALSE(findHeldUpgrade(&a, &upgrade));
+    EXPECT_FALSE(upgradeEquipmentInBag(&a, &a));
+    EXPECT_FALSE(addToItemBag(0, &a, 1));
+    EXPECT_EQ(partyCommand(8, 0, 0, 0, nullptr, &a), 0);
+    addMemberCounterAll(1);
+    recalcAllMembers();
+    resetProgressState();
 }
 
 }  // namespace

@@ -115,7 +115,9 @@ public:
     // The atlas cleared to white (shadows off).
     void ClearShadowMap();
     // The queue rebuilt for the main view: each enabled layer's pass-1 objects (frustum-tested
-    // when culling is on for context and layer) gathered and enqueued into its bucket set.
+    // when culling is on for context and layer) gathered and enqueued into its bucket set;
+    // then, with a published dynamic geometry manager, its next frame begins and the gathered
+    // drawable objects' batches collect their cells.
     void Schedule();
     // The depth pre-pass of the drawables the last Schedule listed.
     void DrawDepth();

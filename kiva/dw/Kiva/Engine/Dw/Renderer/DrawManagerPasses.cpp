@@ -6,6 +6,8 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/DynamicGeometryManager.h>
 #include <plat/gpu/Gpu.h>
 
 #include <cmath>
@@ -37,6 +39,13 @@ void DrawManager::Schedule() {
     queue.Clear();
     for (DrawLayer* layer : layers)
         if (layer->enabled) queue.GatherAndEnqueue(QueryLayer(*layer, 1), layer->bucketSetIndex);
+    // The frame's dynamic buffers start empty; the cell-grid batches of the drawables just
+    // gathered fill them for the passes that follow.
+    DynamicGeometryManager* geometry = GetDynamicGeometryManager();
+    if (!geometry) return;
+    geometry->BeginFrame();
+    for (DrawableNode* drawable : queue.drawables)
+        if (auto* object = SceneGraph::DownCast<DrawableObject>(drawable)) object->PrepareBatches();
 }
 
 void DrawManager::DrawShadowMaps() {

@@ -51,9 +51,7 @@ DrawableObject::DrawableObject() {
 }
 
 DrawableObject::~DrawableObject() {
-    for (LightNode* light : lights_)
-        if (light) light->Release();
-    lights_.clear();
+    ReleaseLights();
     SceneGraph::CharacterSkeletonNode::Destroy(skeleton_);
     skeleton_ = nullptr;
     DestroyInstances();
@@ -153,13 +151,59 @@ void DrawableObject::DestroyMaterialInstances() {
     materialInstanceCount_ = 0;
 }
 
+void DrawableObject::ReleaseLights() {
+    const bool arena = storageFlags & kLightsInArena;
+    for (std::size_t k = 0; k < lights_.size(); ++k) {
+        LightNode* light = lights_[k];
+        if (!light) continue;
+        // The attachment record goes with the drawable.
+        if (k < lightAttachments_.size() && light->attached == &lightAttachments_[k]) light->attached = nullptr;
+        light->Release();
+        // Arena lights never delete themselves; the last holder ends them.
+        if (arena && light->GetRefCount() == 0) light->~LightNode();
+    }
+    lights_.clear();
+    lightJoints_.clear();
+    lightAttachments_.clear();
+    lightCount_ = 0;
+    storageFlags &= std::uint8_t(~kLightsInArena);
+}
+
 void DrawableObject::SetLights(LightNode* const* lights, std::int32_t count) {
-    for (LightNode* light : lights_)
-        if (light) light->Release();
+    ReleaseLights();
     lights_.assign(lights, lights + (count > 0 ? count : 0));
     for (LightNode* light : lights_)
         if (light) light->AddRef();
     lightCount_ = std::int32_t(lights_.size());
+    lightJoints_.assign(lights_.size(), -1);
+    lightAttachments_.resize(lights_.size());
+}
+
+void DrawableObject::ResizeLights(std::int32_t count) {
+    ReleaseLights();
+    lightGroups_.clear();  // they list the lights just released
+    const std::size_t n = std::size_t(count > 0 ? count : 0);
+    lights_.assign(n, nullptr);
+    lightJoints_.assign(n, -1);
+    lightAttachments_.resize(n);
+    lightCount_ = std::int32_t(n);
+}
+
+bool DrawableObject::PlaceLight(std::int32_t number, LightNode* light, std::int32_t joint, bool inArena) {
+    if (number < 0 || number >= lightCount_ || !light || lights_[std::size_t(number)]) return false;
+    if (inArena) storageFlags |= kLightsInArena;
+    light->AddRef();
+    lights_[std::size_t(number)] = light;
+    const SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr;
+    if (s && joint >= 0 && joint < s->GetJointCount()) {
+        lightJoints_[std::size_t(number)] = joint;
+        LightAttachment& a = lightAttachments_[std::size_t(number)];
+        a.name = s->GetJoint(joint)->GetName();
+        a.Current() = s->GetJointWorldMatrix(joint);
+        light->attached = &a;
+        light->attachedOwner = nullptr;  // joint matrices are world matrices already
+    }
+    return true;
 }
 
 void DrawableObject::Publish() {
@@ -184,6 +228,10 @@ void DrawableObject::DrawPrepass() {
     for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].DrawPrepass();
 }
 
+void DrawableObject::PrepareBatches() {
+    for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].PrepareBatches();
+}
+
 void DrawableObject::Enqueue(DrawTagQueue* queue) {
     for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].Enqueue(queue);
 }
@@ -193,6 +241,9 @@ void DrawableObject::UpdateSkeleton() {
     if (!s) return;
     s->GetMatrixRecord(-1)->model = matrix;
     s->UpdateAllMatrices();
+    for (std::size_t k = 0; k < lightJoints_.size(); ++k)
+        if (lightJoints_[k] >= 0 && lightJoints_[k] < s->GetJointCount())
+            lightAttachments_[k].Current() = s->GetJointWorldMatrix(lightJoints_[k]);
 }
 
 void DrawableObject::ResetSkeletonAll() {
@@ -340,6 +391,9 @@ std::vector<SceneGraph::IAttributeAccessor*> DrawableObject::GetAttributeTargets
     std::vector<SceneGraph::IAttributeAccessor*> targets;
     if (const SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr)
         for (int j = 0; j < s->GetJointCount(); ++j) targets.push_back(s->GetJoint(j));
+    for (std::int32_t i = 0; i < materialInstanceCount_; ++i)
+        if (MaterialInstanceNode* m = materialInstances_[i])
+            if (MaterialAnimationContainer* a = m->GetAnimation()) targets.push_back(a);
     for (LightNode* light : lights_)
         if (light) targets.push_back(light);
     for (std::int32_t i = 0; i < instanceCount_; ++i) targets.push_back(instances_ + i);

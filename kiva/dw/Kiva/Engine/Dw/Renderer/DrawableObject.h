@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Common/Math/Aabb.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
+#include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceNode.h>
 
 #include <cstdint>
@@ -17,8 +18,8 @@ class CharacterSkeletonNode;
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
-class LightNode;
 class MaterialInstanceNode;
+class MaterialPackNode;
 class MaterialResourceNode;
 struct TextureCandidate;
 
@@ -43,6 +44,8 @@ public:
     void DrawShadow() override;
     void DrawPrepass() override;
     void Enqueue(DrawTagQueue* queue) override;
+    // Every instance's batches collect their visible cells for this frame.
+    void PrepareBatches();
     // Root matrix = world matrix, then every joint's matrices.
     void UpdateSkeleton() override;
     void DrawSkeletonDebug() override;
@@ -76,6 +79,13 @@ public:
     SceneGraph::CharacterSkeletonNode* GetSkeleton() const { return skeleton_; }
     // Takes one reference of each light (releasing those held); empty entries stay null.
     void SetLights(LightNode* const* lights, std::int32_t count);
+    // count empty light slots (the model's light count), releasing those held and
+    // forgetting the light groups.
+    void ResizeLights(std::int32_t count);
+    // Puts light in slot number with one reference. With joint >= 0 the light follows that
+    // joint of the skeleton (its attachment is refreshed by UpdateSkeleton); inArena: the
+    // light was placed in the fixed-memory arena and is ended by its destructor.
+    bool PlaceLight(std::int32_t number, LightNode* light, std::int32_t joint, bool inArena);
     std::int32_t GetLightCount() const { return lightCount_; }
     LightNode* GetLight(std::int32_t i) const { return i >= 0 && i < lightCount_ ? lights_[std::size_t(i)] : nullptr; }
     // Light groups are owned by the drawable.
@@ -84,6 +94,10 @@ public:
     const LightGroup* GetLightGroup(std::int32_t i) const {
         return i >= 0 && i < GetLightGroupCount() ? &lightGroups_[std::size_t(i)] : nullptr;
     }
+
+    // The material packs found with the model's resources (not owned).
+    void SetMaterialPacks(const std::vector<MaterialPackNode*>& packs) { materialPacks_ = packs; }
+    const std::vector<MaterialPackNode*>& GetMaterialPacks() const { return materialPacks_; }
 
     void SetDrawableFlag(std::uint8_t flag);
     void SetMeshGroupVisibility(std::uint32_t mask);
@@ -105,7 +119,8 @@ public:
     void RunOperators();
     void ResetSkeletonAll();
     void ResetSkeletonUndriven();
-    // The skeleton's joints, the light nodes' accessors and the instances, in that order.
+    // The skeleton's joints, the material animation containers, the light nodes' accessors
+    // and the instances, in that order.
     std::vector<SceneGraph::IAttributeAccessor*> GetAttributeTargets() const;
 
     ::Varn::Kiva::Engine::Math::Matrix44 baseMatrix;
@@ -126,8 +141,14 @@ private:
 
     char code_[4] = {};
     SceneGraph::CharacterSkeletonNode* skeleton_ = nullptr;
+    void ReleaseLights();
+
     std::vector<LightNode*> lights_;  // one reference each
     std::int32_t lightCount_ = 0;
+    // Per light slot: the joint it follows (-1 none) and its attachment record.
+    std::vector<std::int32_t> lightJoints_;
+    std::vector<LightAttachment> lightAttachments_;
+    std::vector<MaterialPackNode*> materialPacks_;
     std::vector<LightGroup> lightGroups_;
     MaterialInstanceNode** materialInstances_ = nullptr;
     std::int32_t materialInstanceCount_ = 0;

@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
@@ -366,11 +367,28 @@ void MeshDrawTag::ApplyDirectionAndWind() const {
     if (flags & kWindFlag) ApplyWind();
 }
 
+bool MeshDrawTag::SetStreamHandle(std::uint32_t stream, RenderInterface::VertexBuffer* buffer) {
+    if (stream >= kMaxStreams) return false;
+    streamHandles_[stream] = buffer;
+    overridden_ = false;
+    for (RenderInterface::VertexBuffer* b : streamHandles_) overridden_ = overridden_ || b;
+    return true;
+}
+
 void MeshDrawTag::DrawGeometry() const {
-    if (batch)
+    if (batch) {
         batch->Draw();
-    else if (mesh)
+    } else if (mesh && overridden_) {
+        std::vector<RenderInterface::VertexBuffer*> buffers = mesh->vertexBuffers;
+        for (std::uint32_t s = 0; s < kMaxStreams; ++s)
+            if (streamHandles_[s]) {
+                if (buffers.size() <= s) buffers.resize(s + 1, nullptr);
+                buffers[s] = streamHandles_[s];
+            }
+        mesh->Draw(buffers.data(), std::uint32_t(buffers.size()));
+    } else if (mesh) {
         mesh->Draw();
+    }
 }
 
 void MeshDrawTag::FinishDraw() {

@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Dw::RenderInterface {
+class VertexBuffer;
+}
+
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
 class Mesh;
@@ -24,6 +28,13 @@ public:
     ~MeshDrawTag() override = default;
 
     void SetMesh(const Mesh* m) { mesh = m; }
+    static constexpr std::uint32_t kMaxStreams = 8;
+    // Draws stream number stream from buffer instead of the mesh's own buffer (null: the
+    // mesh's again). False for a stream number of kMaxStreams or more.
+    bool SetStreamHandle(std::uint32_t stream, RenderInterface::VertexBuffer* buffer);
+    RenderInterface::VertexBuffer* GetStreamHandle(std::uint32_t stream) const {
+        return stream < kMaxStreams ? streamHandles_[stream] : nullptr;
+    }
     // Stores both and computes the position-decoding constants from the owner's container.
     void Attach(ModelInstanceNode* owner, std::int32_t meshIndex);
     // Stores m and takes from its material: the sort key (serial number, +256 when the owner's
@@ -138,6 +149,10 @@ public:
     std::int32_t permutation[2] = {-1, -1};
     std::uint8_t visible = 1;
     std::uint8_t rigid = 0;
+
+private:
+    RenderInterface::VertexBuffer* streamHandles_[kMaxStreams] = {};
+    bool overridden_ = false;
 };
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

@@ -2,8 +2,14 @@
 #include <Kiva/Engine/Dw/Renderer/TextureInstance.h>
 #include <Kiva/Engine/Dw/Renderer/RendererReport.h>
 
+#include <Kiva/Engine/Dw/Renderer/CellGridBatch.h>
 #include <Kiva/Engine/Dw/Renderer/ChunkTree.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/LightManager.h>
+#include <Kiva/Engine/Dw/Renderer/LightNode.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialAnimation.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
+#include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <Kiva/Engine/Dw/Renderer/Material.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialPackNode.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
@@ -236,6 +242,101 @@ void BuildInstances(DrawableObject& drawable, const ModelResourceNode& model) {
     }
 }
 
+// The model's lights that joints of kind 4 name (light number = the joint word >> 15),
+// each made once, following its first joint.
+void BuildLights(DrawableObject& drawable, const ModelResourceNode& model) {
+    const SG::Skeleton* skeleton = drawable.GetSkeleton() ? drawable.GetSkeleton()->GetSkeleton() : nullptr;
+    const auto& modelLights = model.GetLights();
+    drawable.ResizeLights(std::int32_t(modelLights.size()));
+    if (!skeleton) return;
+    for (int j = 0; j < skeleton->GetJointCount(); ++j) {
+        const SG::Detail::Joint* joint = skeleton->GetJoint(j);
+        if (joint->GetKind() != 4) continue;
+        const std::uint32_t number = joint->GetDataValue();
+        if (number >= modelLights.size() || drawable.GetLight(std::int32_t(number))) continue;
+        const LightNode* from = modelLights[number].Get();
+        if (!from) continue;
+        const bool arena = IsFixedMemoryActive();
+        LightNode* light = nullptr;
+        if (arena) {
+            if (void* raw = AllocateFromFixedMemory(sizeof(LightNode), 16)) {
+                light = ::new (raw) LightNode();
+                light->SetAutoDelete(false);
+            }
+        } else {
+            light = new (Mem::MakeTag("Kiva.Dw.Renderer.InsCre")) LightNode();
+        }
+        if (!light) {
+            Report(2, "!!! Error !!! no memory for light %u of model '%s'\n", number, model.GetName());
+            continue;
+        }
+        light->SetName(from->GetName());
+        light->kind = from->kind;
+        light->mode = from->mode;
+        std::memcpy(light->colour, from->colour, sizeof light->colour);
+        light->intensity = from->intensity;
+        light->drValue = from->drValue;
+        light->coneAngle = from->coneAngle;
+        light->penumbraAngle = from->penumbraAngle;
+        light->range = from->range;
+        light->tag = from->tag;
+        light->index = from->index;
+        light->marker = from->marker;
+        light->conditional = from->conditional;
+        drawable.PlaceLight(std::int32_t(number), light, j, arena);
+    }
+}
+
+class DrawableLights final : public ILightLookup {
+public:
+    explicit DrawableLights(const DrawableObject& d) : drawable_(d) {}
+    LightNode* FindLight(std::int32_t index) override { return drawable_.GetLight(index); }
+
+private:
+    const DrawableObject& drawable_;
+};
+
+void BuildLightGroups(DrawableObject& drawable, const ModelResourceNode& model) {
+    DrawableLights lookup(drawable);
+    const LightManager* manager = GetLightManager();
+    for (const std::vector<std::uint32_t>& set : model.GetLightSets()) {
+        const std::vector<std::int32_t> members(set.begin(), set.end());
+        if (manager) {
+            drawable.AddLightGroup(manager->BuildLightGroup(members, lookup));
+        } else {
+            LightGroup group;
+            for (std::int32_t m : members)
+                if (LightNode* light = lookup.FindLight(m)) group.push_back(light);
+            drawable.AddLightGroup(group);
+        }
+    }
+}
+
+// Streams whose tag a sub-stream of the trees carries draw from the sub-stream's buffer;
+// then every tag chooses its transform shaders.
+void ApplySubStreams(DrawableObject& drawable, const MeshSubStreamNode* sub) {
+    for (std::int32_t i = 0; i < drawable.GetInstanceCount(); ++i) {
+        ModelInstanceNode* instance = drawable.GetInstance(i);
+        for (std::uint32_t t = 0; t < instance->GetDrawTagCount(); ++t) {
+            MeshDrawTag* tag = instance->GetDrawTag(t);
+            const Mesh* mesh = tag->mesh;
+            if (sub && mesh && !tag->batch) {
+                for (const DataStreamSetContainer::Entry& e : mesh->streams.entries) {
+                    if (!e.list || e.list->elements.empty() || (e.list->tag & 0xFFFFu) == 0) continue;
+                    for (std::int32_t k = 0; k < sub->GetStreamCount(); ++k)
+                        if (sub->GetTag(k) == e.list->tag && sub->GetBuffer(k)) {
+                            if (!tag->SetStreamHandle(std::uint32_t(e.list->elements[0].stream), sub->GetBuffer(k)))
+                                Report(2, "!!! Error !!! mesh '%s': stream %d cannot take a sub-stream\n",
+                                       mesh->name.c_str(), e.list->elements[0].stream);
+                            break;
+                        }
+                }
+            }
+            if (tag->material) tag->SelectShaders();
+        }
+    }
+}
+
 }  // namespace
 
 DrawableObject* CreateModelInstance(Res::ResourceNode* const* trees, std::int32_t count, const char* name,
@@ -259,6 +360,7 @@ DrawableObject* CreateModelInstance(Res::ResourceNode* const* trees, std::int32_
         textures.push_back(TextureCandidate{r.parentId, r.id, r.parentType, r.type, r.node});
     drawable->CreateMaterialInstances(std::int32_t(materials.size()), materials.data(), textures.data(),
                                       std::int32_t(textures.size()));
+    drawable->SetMaterialPacks(finder.GetMaterialPacks());
 
     for (ModelResourceNode* model : finder.GetModels()) {
         const char* modelName = model->GetName();
@@ -291,13 +393,125 @@ DrawableObject* CreateModelInstance(Res::ResourceNode* const* trees, std::int32_
         }
         // The node owns the compositor from here, also when it cannot be made.
         drawable->SetSkeleton(SG::CharacterSkeletonNode::Create(chosen, compositor, true));
+        BuildLights(*drawable, *model);
+        BuildLightGroups(*drawable, *model);
         BuildInstances(*drawable, *model);
         const SG::Skeleton* skeleton = drawable->GetSkeleton() ? drawable->GetSkeleton()->GetSkeleton() : nullptr;
         drawable->shJoint = skeleton ? skeleton->FindJointIndex("sk") : -1;
     }
+    ApplySubStreams(*drawable, finder.GetSubStreamNode());
     drawable->UpdateBounds();
     drawable->SetName(name);
     return drawable;
+}
+
+namespace {
+
+std::uint64_t Round16(std::uint64_t n) { return (n + 15) & ~std::uint64_t{15}; }
+
+// What one material's instance takes: the node, its animation container, its texture
+// instances and the constant and sampler index contexts of each program.
+std::uint64_t MaterialBytes(const MaterialResourceNode* resource) {
+    std::uint64_t total = Round16(sizeof(MaterialInstanceNode)) + Round16(sizeof(MaterialAnimationContainer));
+    const Material* material = resource ? resource->GetMaterial() : nullptr;
+    if (!material) return total;
+    const ParameterBlock block = material->GetParameterBlock();
+    const std::uint64_t constants = block.IsValid() ? std::uint64_t(std::max(0, block.Count(0))) : 0;
+    const std::uint64_t samplers = block.IsValid() ? std::uint64_t(std::max(0, block.Count(1))) : 0;
+    total += Round16(sizeof(TextureInstanceContainer)) +
+             Round16(sizeof(TextureInstanceContainer::Instance) * samplers);
+    if (const MaterialShaderList* list = material->GetShaderList()) {
+        const std::uint64_t v = list->vertexPairs.size(), p = list->pixelPairs.size();
+        total += Round16(sizeof(MaterialInstanceNode::ConstantParameterContext) * v) +
+                 Round16(sizeof(MaterialInstanceNode::ConstantParameterContext) * p) +
+                 Round16(sizeof(MaterialInstanceNode::SamplerIndexContext) * p);
+        total += v * Round16(2 * constants) + p * (Round16(2 * constants) + Round16(samplers));
+    }
+    return total;
+}
+
+// One placed part: its tag arrays (or one tag and the grid batch), mesh records and each
+// skinned mesh's two collector arrays.
+std::uint64_t PartBytes(const MeshContainer& part, bool batched) {
+    const std::uint64_t meshes = part.meshes.size();
+    if (meshes == 0) return 0;
+    std::uint64_t total = Round16(sizeof(ModelInstanceNode::MeshInfo) * meshes);
+    if (batched)
+        total += Round16(sizeof(MeshDrawTag*)) + Round16(sizeof(MeshDrawTag)) + Round16(sizeof(CellGridBatch));
+    else
+        total += Round16(sizeof(MeshDrawTag*) * meshes) + Round16(sizeof(MeshDrawTag) * meshes);
+    for (const Mesh* mesh : part.meshes) {
+        const std::uint64_t n = mesh ? mesh->envelopes.size() : 0;
+        if (n) total += Round16(sizeof(void*) * n) + Round16(sizeof(std::int16_t) * n);
+    }
+    return total;
+}
+
+std::uint64_t InstanceBytes(const ModelResourceNode& model) {
+    const std::vector<std::uint8_t>& table = model.GetInstanceTable();
+    if (table.empty()) return 0;
+    const ChunkView mict = ChunkView::Root(table.data(), std::uint32_t(table.size()), 0);
+    std::uint32_t n = 0;
+    if (!mict.IsValid() || !mict.ReadU32(0, &n)) return 0;
+    const std::uint32_t records = std::min(n, mict.CountChildren("MINS"));
+    if (records == 0) return 0;
+    std::uint64_t total = Round16(16 + std::uint64_t{sizeof(ModelInstanceNode)} * records);
+    const std::vector<MeshContainer*>& parts = model.GetContainers();
+    const bool batched = model.GetGrid().valid;
+    for (std::uint32_t i = 0; i < records; ++i) {
+        InstanceRecord r;
+        if (!ReadInstance(mict.FindChild("MINS", i), &r)) continue;
+        if (r.part < parts.size() && parts[r.part]) total += PartBytes(*parts[r.part], batched);
+    }
+    return total;
+}
+
+}  // namespace
+
+std::uint32_t EstimateModelInstanceArenaSize(Res::ResourceNode* const* trees, std::int32_t count,
+                                             IResourceLookup* outer) {
+    ResourceFinder finder(trees, count, outer);
+    std::uint64_t total = Round16(sizeof(DrawableObject)) + kArenaMargin;
+    const auto& materials = finder.GetMaterials();
+    total += Round16(sizeof(MaterialInstanceNode*) * materials.size());
+    for (const MaterialResourceNode* m : materials) total += MaterialBytes(m);
+    // Material packs are listed, not copied: a pointer each.
+    total += Round16(sizeof(MaterialPackNode*) * finder.GetMaterialPacks().size());
+    std::uint64_t elements = 0;
+    std::size_t containers = 0;
+    for (const Res::ElementIdResourceNode* ids : finder.GetElementIds())
+        if (ids->GetParser() && containers < std::size_t(SG::ElementId::ElementIdCompositor::kSlots)) {
+            elements += ids->GetParser()->GetElementCount();
+            ++containers;
+        }
+    elements = std::min<std::uint64_t>(elements, 0xFFFF);
+    for (const ModelResourceNode* model : finder.GetModels()) {
+        const Res::SkeletonResourceNode* chosen = nullptr;
+        const auto& skeletons = finder.GetSkeletons();
+        if (skeletons.size() == 1) {
+            chosen = skeletons[0];
+        } else {
+            for (const Res::SkeletonResourceNode* s : skeletons)
+                if (SameStem(s->GetName(), model->GetName())) {
+                    chosen = s;
+                    break;
+                }
+        }
+        const SG::Skeleton* prototype = chosen ? chosen->GetPrototype() : nullptr;
+        if (!prototype) continue;
+        total += Round16(sizeof(SG::CharacterSkeletonNode)) + prototype->CloneArenaBytes();
+        if (elements) total += Round16(2 * elements) + Round16(8 * elements);
+        const std::size_t lights = model->GetLights().size();
+        std::vector<bool> made(lights, false);
+        for (int j = 0; j < prototype->GetJointCount(); ++j) {
+            const SG::Detail::Joint* joint = prototype->GetJoint(j);
+            if (joint->GetKind() != 4 || joint->GetDataValue() >= lights || made[joint->GetDataValue()]) continue;
+            made[joint->GetDataValue()] = true;
+            total += Round16(sizeof(LightNode));
+        }
+        total += InstanceBytes(*model);
+    }
+    return std::uint32_t(std::min<std::uint64_t>(total, 0xFFFFFFFFu));
 }
 
 void DestroyModelInstance(DrawableObject* drawable) {

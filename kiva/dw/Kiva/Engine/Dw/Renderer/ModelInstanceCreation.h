@@ -88,4 +88,11 @@ DrawableObject* CreateModelInstance(SceneGraph::Resource::ResourceNode* const* t
                                     const char* name, IResourceLookup* outer);
 void DestroyModelInstance(DrawableObject* drawable);
 
+// Bytes of fixed-memory arena CreateModelInstance over the same trees takes: the drawable,
+// per model its skeleton copy, element tables, joint lights and placed parts, per material
+// its instance, and a margin. Open an arena of this size before creating.
+constexpr std::uint32_t kArenaMargin = 2048;
+std::uint32_t EstimateModelInstanceArenaSize(SceneGraph::Resource::ResourceNode* const* trees, std::int32_t count,
+                                             IResourceLookup* outer);
+
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

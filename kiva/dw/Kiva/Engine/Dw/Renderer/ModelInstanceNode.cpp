@@ -97,8 +97,10 @@ void ModelInstanceNode::Build(const MeshContainer* container, DrawableObject* dr
     container_ = container;
     drawable_ = drawable;
     if (!container) return;
-    std::strncpy(partName_, container->name, kPartNameCapacity - 1);
-    partName_[kPartNameCapacity - 1] = 0;
+    // At most 31 characters, always terminated.
+    const std::size_t length = strnlen(container->name, kPartNameCapacity - 1);
+    std::memcpy(partName_, container->name, length);
+    partName_[length] = 0;
     BuildMeshInfos();
     containerValueA_ = std::uint16_t(container->versionA);
     containerValueB_ = std::uint16_t(container->versionB);

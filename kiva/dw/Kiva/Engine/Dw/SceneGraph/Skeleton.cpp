@@ -140,6 +140,10 @@ std::size_t Skeleton::PrototypeArenaBytes(std::uint32_t n, std::uint64_t nameByt
     return total;
 }
 
+std::size_t Skeleton::CloneArenaBytes() const {
+    return PrototypeArenaBytes(jointCount_, 0, inputCount_, bindings_ ? operatorCount_ : 0);
+}
+
 bool Skeleton::AllocateArrays(std::uint32_t n, std::uint64_t nameBytes) {
     const std::uint32_t records = PaddedRecords(n);
     if (n) {

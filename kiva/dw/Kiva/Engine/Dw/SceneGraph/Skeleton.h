@@ -170,6 +170,8 @@ public:
     bool CloneFrom(const Skeleton& prototype);
     // What BuildFromHierarchy and the skeleton object take from an arena: each piece rounded
     // up to 16 as the arena rounds it.
+    // Arena bytes CloneFrom (this) takes, the Skeleton object itself included.
+    std::size_t CloneArenaBytes() const;
     static std::size_t PrototypeArenaBytes(std::uint32_t joints, std::uint64_t nameBytes, std::uint32_t inputs,
                                            std::uint32_t operators);
 

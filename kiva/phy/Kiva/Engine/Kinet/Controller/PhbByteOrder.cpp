@@ -11,6 +11,7 @@
 
 #include <Kiva/Engine/Kinet/Base/Memory/Array.h>
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/MeshBinary.h>
 
 namespace Varn::Kiva::Engine::Kinet::Controller {
 namespace {
@@ -60,6 +61,8 @@ public:
     }
     const char* what() const { return what_; }
     std::size_t where() const { return where_; }
+    // The triangle-mesh blocks reached, each once (a block reached twice fails the walk).
+    const Base::Memory::Array<std::uint32_t>& meshes() const { return meshes_; }
 
 private:
     bool Fail(const char* what, std::size_t at = 0) {
@@ -403,6 +406,7 @@ private:
         if (!Inside(g, 128)) return Fail("mesh block past the end", g);
         const std::uint32_t total = U32(g + 8);
         if (total < 128 || !Inside(g, total)) return Fail("mesh block past the end", g);
+        if (!meshes_.PushBack(std::uint32_t(g))) return Fail("no memory for the check");
         const std::uint16_t version = U16(g + 12);
         const std::uint32_t items = version < kGridCountVersion ? 0 : U16(g + 108);
         if (!Rev(g + 8, 4) || !Rev(g + 12, 2) || !Flip(g + 14) || !Rev(g + 16, 4, 12) || !Rev(g + 64, 4, 8) ||
@@ -465,6 +469,7 @@ private:
     std::size_t where_ = 0;
     Base::Memory::Array<std::uint8_t> marks_;
     Base::Memory::Array<Change> changes_;
+    Base::Memory::Array<std::uint32_t> meshes_;
 };
 
 void ReportDamaged(const PhbWalk& walk) {
@@ -511,6 +516,14 @@ void* CheckPhbHeader(void* image, std::size_t size) {
     if (!walk.Run()) {
         ReportDamaged(walk);
         return nullptr;
+    }
+    // Mesh blocks get the mesh reader's own check, now that they read in this machine's order:
+    // a block that fails is reported here and again when a shape takes it, which then keeps no
+    // mesh data; the rest of the image stays usable.
+    for (const std::uint32_t g : walk.meshes()) {
+        std::uint32_t total;
+        std::memcpy(&total, m + g + 8, 4);
+        RigidDynamics::Detail::CheckGridBinary(m + g, total);
     }
     return image;
 }

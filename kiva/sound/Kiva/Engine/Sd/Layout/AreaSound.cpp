@@ -75,8 +75,7 @@ bool AreaSound::UpdateFrame(std::int32_t elapsedMs) {
     if (state_ & kStateFailed) return false;
     if (!SoundObject::UpdateFrame(elapsedMs)) return true;
     const float speed = RotationSpeed();
-    const LayoutManager* manager = SoundSystem::GetLayoutManager();
-    if (!(Header().flags & kUseFixedDirection) && speed != 0.0f && !(manager && manager->IsPause())) {
+    if (!(Header().flags & kUseFixedDirection) && speed != 0.0f && !Tuning().paused) {
         float a = fixedDirection_ + speed * float(elapsedMs) / 1000.0f;
         if (a > kTwoPi) a -= kTwoPi;
         else if (a <= 0.0f) a += kTwoPi;

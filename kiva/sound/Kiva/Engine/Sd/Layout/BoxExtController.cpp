@@ -100,13 +100,12 @@ bool BoxExtController::UpdateFrame(std::int32_t) {
         produced = Interpolate(p, value);
     if (produced) {
         state_ |= kStateActive;
-        if (frame) frame->SendExtValue(objectId_, r.funcNo, &value);
+        if (frame) frame->SendExtValue(SoundExtValue{objectId_, r.funcNo, value});
         return true;
     }
     if (!(state_ & kStateActive)) return false;
     if (r.calcType == 0 && frame) {
-        float corner = NearestCornerValue(p);
-        frame->SendExtValue(objectId_, r.funcNo, &corner);
+        frame->SendExtValue(SoundExtValue{objectId_, r.funcNo, NearestCornerValue(p)});
     }
     state_ &= ~kStateActive;
     return false;

@@ -81,11 +81,11 @@ float PlanDistance(const Vector* plan, const Vector& point) {
     return best;
 }
 
-std::int32_t BoxObstruction::IsInside(const Vector& point) const {
+std::int32_t BoxObstruction::IsInside(const Vector& point) {
     return BoxInsideTest(Record().header, Record().position, Record().height, point);
 }
 
-float BoxObstruction::DistanceToWalls(const Vector& point) const {
+float BoxObstruction::DistanceToWalls(const Vector& point) {
     const BoxObstructionRecord& r = Record();
     float best = PlanDistance(r.position, point);
     if (!(r.header.flags & kTopInfinity)) best = std::fmin(best, std::fabs(r.position[0].y + r.height[0] - point.y));

@@ -40,8 +40,8 @@ public:
     void DrawDebug(plat::window::Window window, plat::window::DrawContext dc) override;
 
     // 1 inside, 0 beside the plan within the heights, -1 above, -2 below.
-    std::int32_t IsInside(const Vector& point) const;
-    float DistanceToWalls(const Vector& point) const;
+    std::int32_t IsInside(const Vector& point) override;
+    float DistanceToWalls(const Vector& point) override;
 
     const BoxObstructionRecord& Record() const { return *record(); }
     std::int32_t GetEntrySide() const { return entrySide_; }

@@ -62,8 +62,7 @@ DirectionSound::DirectionSound(const LayoutTuning* tuning, std::int32_t pageId, 
 void DirectionSound::Advance(std::int32_t elapsedMs) {
     const DirectionSoundRecord& r = Record();
     if ((r.header.flags & kUseFixedDirection) || r.rotationSpeed == 0.0f) return;
-    const LayoutManager* manager = SoundSystem::GetLayoutManager();
-    if (manager && manager->IsPause()) return;
+    if (Tuning().paused) return;
     float a = fixedDirection_ + r.rotationSpeed * float(elapsedMs) / 1000.0f;
     if (a > kTwoPi) a -= kTwoPi;
     else if (a <= 0.0f) a += kTwoPi;

@@ -1,11 +1,21 @@
 #include <Kiva/Engine/Sd/Driver/ISoundDriver.h>
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
+#include <Kiva/Engine/Sd/Layout/LayoutText.h>
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
+#include <Kiva/Engine/Sd/Layout/PageController.h>
+#include <Kiva/Engine/Sd/Layout/BoardObstruction.h>
+#include <Kiva/Engine/Sd/Layout/LineSound.h>
+#include <Kiva/Engine/Sd/Layout/PointDirSound.h>
+#include <Kiva/Engine/Sd/Layout/PointSound.h>
+#include <Kiva/Engine/Sd/Layout/PolyLineSound.h>
+#include <Kiva/Engine/Sd/Layout/PolygonObstruction.h>
+#include <Kiva/Engine/Sd/Layout/SurfaceSound.h>
 #include <Kiva/Engine/Sd/Layout/SoundLayoutManager.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -125,6 +135,24 @@ float LayoutManager::GetAbGroupFactor(std::uint16_t group) const {
     return 1.0f;
 }
 
+void LayoutManager::SetListenerAngles(float a, float b) {
+    if (tuning_.listeners) tuning_.listeners->SetListenerAngles(a, b);
+}
+
+bool LayoutManager::GetListenerAngles(float& a, float& b) {
+    if (!tuning_.listeners) return false;
+    tuning_.listeners->GetListenerAngles(a, b);
+    return true;
+}
+
+void LayoutManager::SetExtCallback(ISoundExtCtrlCallback* callback) { extCallback_ = callback; }
+
+void LayoutManager::SendExtValue(const SoundExtValue& value) {
+    if (!extCallback_) return;
+    float v = value.value;
+    extCallback_->Callback(value.objectId, value.functionNo, &v);
+}
+
 // ---- Wiring
 
 void LayoutManager::SetSoundDriver(Driver::ISoundDriver* driver) {
@@ -180,6 +208,11 @@ SoundPage* LayoutManager::FindPage(std::int32_t id) {
     return nullptr;
 }
 
+PageController* LayoutManager::GetPageController(PageController* storage, std::int32_t id) {
+    if (storage) *storage = PageController(id, this);
+    return storage;
+}
+
 void LayoutManager::DeletePageIfSet(std::int32_t id) {
     if (id != 0) DeletePage(id);
 }
@@ -230,6 +263,16 @@ bool LayoutManager::IsBankUnused(std::uint32_t bank) {
     for (std::int32_t i = 0; i < pageCount_; ++i)
         if (!pages_[i]->IsBankUnused(bank)) return false;
     return true;
+}
+
+void LayoutManager::AddPosAll(const Vector& offset, bool jump) {
+    Guard guard(lock_);
+    for (std::int32_t i = 0; i < pageCount_; ++i) pages_[i]->AddPosAll(offset, jump);
+}
+
+void LayoutManager::TransformPosFirstPage(const Matrix44& m) {
+    Guard guard(lock_);
+    if (pageCount_ > 0) pages_[0]->TransformPosAll(m);
 }
 
 // ---- The frame
@@ -285,6 +328,114 @@ bool LayoutManager::RegisterCandidate(SoundObject* object, std::uint8_t bus, std
 
 void LayoutManager::PushObstructionCandidate(SoundObject* obstruction) {
     if (obstructionCount_ < kMaxObstructionCandidates) obstructionCandidates_[obstructionCount_++] = obstruction;
+}
+
+namespace {
+
+float Distance(const Vector& a, const Vector& b) { return a.distance3(b); }
+
+Vector Minus(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
+
+}  // namespace
+
+bool LayoutManager::ObstructionWalk(Vector& source, float& detourVolume, float& filter, Vector& firstHit,
+                                   float& wallVolume, float& wallFilter, float& pathLength) {
+    Vector l;
+    if (tuning_.listeners) tuning_.listeners->GetListenerPosition(l);
+    const Vector boxMin(std::min(l.x, source.x), std::min(l.y, source.y), std::min(l.z, source.z), 1.0f);
+    const Vector boxMax(std::max(l.x, source.x), std::max(l.y, source.y), std::max(l.z, source.z), 1.0f);
+    Guard obstructions(obstructionLock_);
+    {
+        Guard guard(lock_);
+        for (std::int32_t i = 0; i < pageCount_; ++i) pages_[i]->CollectObstructions(boxMin, boxMax);
+    }
+    detourVolume = filter = wallVolume = wallFilter = 1.0f;
+    pathLength = 0.0f;
+    bool hit = false;
+    Vector first, last;
+    while (obstructionCount_ > 0) {
+        const Vector direction = Minus(source, l);
+        std::int32_t winner = -1;
+        float best = 0.0f;
+        Vector winnerHit;
+        for (std::int32_t i = 0; i < obstructionCount_;) {
+            Vector at;
+            float topOrBottom = 0.0f;
+            const float t = obstructionCandidates_[i]->IntersectSegment(l, direction, at, topOrBottom);
+            if (t < 0.0f) {
+                // Missed: out of this walk for good.
+                for (std::int32_t j = i; j + 1 < obstructionCount_; ++j)
+                    obstructionCandidates_[j] = obstructionCandidates_[j + 1];
+                --obstructionCount_;
+                if (winner > i) --winner;
+                continue;
+            }
+            if (winner < 0 || t < best) winner = i, best = t, winnerHit = at;
+            ++i;
+        }
+        if (winner < 0) break;
+        SoundObject* w = obstructionCandidates_[winner];
+        float vf = 1.0f, hf = 1.0f;
+        w->GetObstructionFactors(vf, hf, best, 0);
+        wallVolume *= vf;
+        wallFilter *= hf;
+        Vector detour;
+        Vector next;
+        if (w->FindDetourPoint(winnerHit, detour, source, l)) {
+            pathLength += Distance(l, detour);
+            Vector toL, toS;
+            Minus(l, detour).normalize3(toL);
+            Minus(source, detour).normalize3(toS);
+            const float c = toL.x * toS.x + toL.y * toS.y + toL.z * toS.z;
+            filter *= 1.0f - (c + 1.0f) * 0.5f;
+            next = detour;
+        } else {
+            detourVolume *= vf;
+            filter *= hf;
+            pathLength += Distance(l, winnerHit);
+            next = winnerHit;
+        }
+        if (!hit) {
+            first = next;
+            firstHit = winnerHit;
+            hit = true;
+        }
+        last = next;
+        l = next;
+        for (std::int32_t j = winner; j + 1 < obstructionCount_; ++j)
+            obstructionCandidates_[j] = obstructionCandidates_[j + 1];
+        --obstructionCount_;
+        if (detourVolume <= 0.0f && wallVolume <= 0.0f) break;
+    }
+    obstructionCount_ = 0;
+    if (!hit) return false;
+    pathLength += Distance(source, last);
+    source = Vector(first.x, first.y, first.z, source.w);
+    return true;
+}
+
+bool LayoutManager::InsideObstructionFactors(float& volume, float& filter) {
+    Vector l;
+    if (tuning_.listeners) tuning_.listeners->GetListenerPosition(l);
+    Guard obstructions(obstructionLock_);
+    obstructionCount_ = 0;
+    {
+        Guard guard(lock_);
+        for (std::int32_t i = 0; i < pageCount_; ++i) pages_[i]->CollectInsideObstructions(l);
+    }
+    filter = 1.0f;
+    bool inside = false;
+    for (std::int32_t i = 0; i < obstructionCount_ && volume > 0.0f; ++i) {
+        SoundObject* o = obstructionCandidates_[i];
+        if (o->IsInside(l) != 1) continue;
+        float vf = 1.0f, hf = 1.0f;
+        o->GetObstructionFactors(vf, hf, o->DistanceToWalls(l), 0);
+        volume *= vf;
+        filter *= hf;
+        inside = true;
+    }
+    obstructionCount_ = 0;
+    return inside;
 }
 
 SoundObject* LayoutManager::FindObject(std::int32_t pageId, std::int32_t objectId) {
@@ -504,6 +655,20 @@ bool LayoutManager::ReceiveMessages(const std::uint8_t* data, std::int32_t lengt
     return true;
 }
 
+// ---- Layout text
+
+bool LayoutManager::WriteText(std::FILE* file) {
+    if (!file) return false;
+    Guard guard(lock_);
+    return LayoutText::WriteLayout(*this, file);
+}
+
+bool LayoutManager::ReadText(std::FILE* file) {
+    if (!file) return false;
+    Guard guard(lock_);
+    return LayoutText::ReadLayout(*this, file);
+}
+
 // ---- Debug view
 
 void LayoutManager::SetDebugView(plat::window::Window window, plat::window::DrawContext dc, float scale) {
@@ -526,6 +691,35 @@ void LayoutManager::DrawDebugLine(const Vector& a, const Vector& b) {
     const std::int32_t w = client.right / 2, h = client.bottom / 2;
     plat::window::moveTo(debugDc_, w + ToDebugPixels(debugScale_ * la.x), h + ToDebugPixels(debugScale_ * la.z));
     plat::window::lineTo(debugDc_, w + ToDebugPixels(debugScale_ * lb.x), h + ToDebugPixels(debugScale_ * lb.z));
+}
+
+namespace {
+
+// The record copied out first: layout data need not be aligned for the kind's record.
+template <class Record>
+float DistanceOf(const void* record, const Matrix44& placement, const Vector& listener) {
+    alignas(16) Record r;
+    std::memcpy(static_cast<void*>(&r), record, sizeof r);
+    return DistanceToPoint(r, placement, listener);
+}
+
+}  // namespace
+
+float DistanceByKind(const void* record, const Matrix44& placement, const Vector& listener) {
+    if (!record) return 0.0f;
+    SoundObjectHeader head;
+    std::memcpy(&head, record, sizeof head);
+    switch (head.type) {
+    case PointSound::kType: return DistanceOf<PointSoundRecord>(record, placement, listener);
+    case PointDirSound::kType: return DistanceOf<PointDirSoundRecord>(record, placement, listener);
+    case LineSound::kType: return DistanceOf<LineSoundRecord>(record, placement, listener);
+    case PolyLineSound::kType: return DistanceOf<PolyLineSoundRecord>(record, placement, listener);
+    case SurfaceSound::kType: return DistanceOf<SurfaceSoundRecord>(record, placement, listener);
+    case BoardObstruction::kType: return DistanceOf<BoardObstructionRecord>(record, placement, listener);
+    case PolygonObstruction::kType: return DistanceOf<PolygonObstructionRecord>(record, placement, listener);
+    default:
+        return 0.0f;  // ambient, direction and polygon sounds are never out of range
+    }
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout

@@ -101,15 +101,14 @@ bool LineExtController::UpdateFrame(std::int32_t) {
     float v = 0.0f;
     if (!CalcVolume(v)) {
         if ((state_ & kStateActive) && r.calcType == 0 && frame) {
-            float zero = 0.0f;
-            frame->SendExtValue(objectId_, r.funcNo, &zero);
+            frame->SendExtValue(SoundExtValue{objectId_, r.funcNo, 0.0f});
         }
         state_ &= ~kStateActive;
         return false;
     }
     state_ |= kStateActive;
     if (r.calcType == 0) {
-        if (frame) frame->SendExtValue(objectId_, r.funcNo, &layoutVolume_);
+        if (frame) frame->SendExtValue(SoundExtValue{objectId_, r.funcNo, layoutVolume_});
     } else if (r.calcType == 1) {
         // The layout's listener manager is the only implementation of the interface.
         if (Tuning().listeners)

@@ -46,8 +46,7 @@ void Obstruction::AddPos(const Vector& offset, bool jump) {
 }
 
 bool Obstruction::UpdateFrame(std::int32_t elapsedMs) {
-    const LayoutManager* manager = SoundSystem::GetLayoutManager();
-    if (!(manager && manager->IsPause())) strength_.Update(elapsedMs);
+    if (!Tuning().paused) strength_.Update(elapsedMs);
     return true;
 }
 

@@ -29,7 +29,7 @@ constexpr std::uint32_t kRecordSizes[12] = {0, 80, 64, 128, 128, 112, 336, 160, 
 
 std::uint32_t GetSoundObjectRecordSize(std::uint32_t kind) { return kind < 12 ? kRecordSizes[kind] : 0; }
 
-PageController LayoutBridge::MakePageController(std::int32_t number) { return PageController(this, number); }
+LayoutPageController LayoutBridge::MakePageController(std::int32_t number) { return LayoutPageController(this, number); }
 
 LayoutBridge* GetSoundLayoutManager() {
     LayoutBridge* manager = gManager.load();
@@ -39,38 +39,38 @@ LayoutBridge* GetSoundLayoutManager() {
 
 void SetSoundLayoutManager(LayoutBridge* manager) { gManager.store(manager); }
 
-LayoutPage* PageController::Page() { return manager_ ? manager_->FindPage(number_) : nullptr; }
+LayoutPage* LayoutPageController::Page() { return manager_ ? manager_->FindPage(number_) : nullptr; }
 
-bool PageController::Exists() {
+bool LayoutPageController::Exists() {
     Guard guard;
     return Page() != nullptr;
 }
-void PageController::Switch(std::int32_t on, std::int32_t fade) {
+void LayoutPageController::Switch(std::int32_t on, std::int32_t fade) {
     Guard guard;
     if (LayoutPage* page = Page()) page->Switch(on, fade);
 }
-std::int32_t PageController::AddObject(const void* record, std::int32_t serial, std::int32_t flag) {
+std::int32_t LayoutPageController::AddObject(const void* record, std::int32_t serial, std::int32_t flag) {
     Guard guard;
     LayoutPage* page = Page();
     return page ? page->AddObject(record, serial, flag) : -1;
 }
-void PageController::RemoveObject(std::int32_t object, std::int32_t flag) {
+void LayoutPageController::RemoveObject(std::int32_t object, std::int32_t flag) {
     Guard guard;
     if (LayoutPage* page = Page()) page->RemoveObject(object, flag);
 }
-void PageController::SetObjectValues(std::int32_t object, float a, float b) {
+void LayoutPageController::SetObjectValues(std::int32_t object, float a, float b) {
     Guard guard;
     if (LayoutPage* page = Page()) page->SetObjectValues(object, a, b);
 }
-void PageController::SetObjectSwitch(std::int32_t object, std::int32_t on) {
+void LayoutPageController::SetObjectSwitch(std::int32_t object, std::int32_t on) {
     Guard guard;
     if (LayoutPage* page = Page()) page->SetObjectSwitch(object, on);
 }
-void PageController::SetObjectPosition(std::int32_t object, const float position[4]) {
+void LayoutPageController::SetObjectPosition(std::int32_t object, const float position[4]) {
     Guard guard;
     if (LayoutPage* page = Page()) page->SetObjectPosition(object, position);
 }
-bool PageController::IsObjectPlaying(std::int32_t object) {
+bool LayoutPageController::IsObjectPlaying(std::int32_t object) {
     Guard guard;
     LayoutPage* page = Page();
     return page && page->IsObjectPlaying(object);

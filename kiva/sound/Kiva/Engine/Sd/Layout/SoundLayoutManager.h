@@ -25,7 +25,7 @@ public:
     virtual bool IsObjectPlaying(std::int32_t object) = 0;
 };
 
-class PageController;
+class LayoutPageController;
 
 // The manager as the layout bridge reaches it.
 class LayoutBridge {
@@ -34,7 +34,7 @@ public:
     // The page's number, or negative when the manager refuses it.
     virtual std::int32_t CreatePage(std::int32_t number) = 0;
     virtual LayoutPage* FindPage(std::int32_t number) = 0;
-    PageController MakePageController(std::int32_t number);
+    LayoutPageController MakePageController(std::int32_t number);
     virtual void DeletePage(std::int32_t number) = 0;  // 0 is ignored
     virtual void StopOneShotOnPages(std::uint32_t handle) = 0;
     virtual void SetOneShotValueOnPages(std::uint32_t handle, float value) = 0;
@@ -43,9 +43,9 @@ public:
 };
 
 // A view of one page for the length of a call; a missing page answers -1 or false.
-class PageController {
+class LayoutPageController {
 public:
-    PageController(LayoutBridge* manager, std::int32_t number) : manager_(manager), number_(number) {}
+    LayoutPageController(LayoutBridge* manager, std::int32_t number) : manager_(manager), number_(number) {}
 
     bool Exists();
     void Switch(std::int32_t on, std::int32_t fade);

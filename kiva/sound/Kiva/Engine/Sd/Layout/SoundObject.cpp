@@ -396,22 +396,58 @@ bool SoundObject::CalcInsideFactors(float& volume, float& filter) {
 
 void SoundObject::ApplyObstructionWalk(const Vector& source, float& volume, float& filter, float outer, float inner,
                                        float rangeVolume, float interiorFactor) {
-    (void)volume, (void)filter, (void)rangeVolume;
     Matrix44 view;
     if (!ListenerView(view)) return;
-    // No obstruction objects exist yet, so the walk never hits: the direct path counts.
-    const float p = Length3(source, true);
+    IListenerManager* listeners = Tuning().listeners;
+    Vector world;
+    listeners->ListenerToWorld(world, source);
+    bool hit = false;
+    float p = 0.0f;
+    Vector apparentWorld = world;
+    ILayoutFrame* frame = Tuning().frame;
+    if (!(Header().flags2 & kNoObstruction) && frame) {
+        Vector walked = world, firstHit;
+        float vd = 1.0f, vt = 1.0f, ft = 1.0f, path = 0.0f;
+        hit = frame->ObstructionWalk(walked, vd, filter, firstHit, vt, ft, path);
+        if (hit) {
+            interior_ = 0.0f;
+            p = path;
+            if ((outer != 0.0f || inner != 0.0f) && (vd != 0.0f || vt != 0.0f)) {
+                float att;
+                if (p > outer) att = 0.0f;
+                else if (p < inner) att = (1.0f - p / inner) * (1.0f - rangeVolume) + rangeVolume;
+                else att = (1.0f - (p - inner) / (outer - inner)) * rangeVolume;
+                vd *= att;
+                vt *= volume;
+            }
+            apparentWorld = walked;
+            if (vt > vd) {
+                // Heard through the wall: from where the line enters it.
+                volume = vt;
+                filter = ft;
+                apparentWorld = firstHit;
+                Vector l;
+                view.transformVector(l, Vector(firstHit.x, firstHit.y, firstHit.z, 1.0f));
+                p = Length3(l, true);
+            } else {
+                volume = vd;
+            }
+        }
+    }
+    if (!hit) p = Length3(source, true);
     if (outer != 0.0f || inner != 0.0f) {
         CalcInteriorAmount(p, outer, inner, interiorFactor);
         if (sendMaximum_ != 0.0f) CalcDistanceSend(p, inner, outer);
         CalcDistanceFilter(p);
     }
     if (Tuning().movementTracking) {
-        Vector world;
-        Tuning().listeners->ListenerToWorld(world, source);
-        if (world.distance3(apparentWorld_) > 0.1f) runFlags_ |= kRunApparentJumped;
-        apparentWorld_ = world;
-        filterFactor_ = 1.0f;
+        if (apparentWorld.distance3(apparentWorld_) > 0.1f) runFlags_ |= kRunApparentJumped;
+        apparentWorld_ = apparentWorld;
+        if (hit) {
+            view.transformVector(apparentListener_, Vector(apparentWorld.x, apparentWorld.y, apparentWorld.z, 1.0f));
+        } else {
+            filterFactor_ = 1.0f;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Sd/Driver/Controller.h>
+#include <Kiva/Engine/Sd/Layout/ISoundExtCtrlCallback.h>
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 #include <plat/os/Sync.h>
 #include <plat/window/Draw.h>
@@ -34,10 +35,6 @@ public:
     virtual float GetAbGroupFactor(std::uint16_t group) const = 0;
     // An obstruction for the running obstruction walk.
     virtual void PushObstructionCandidate(SoundObject* obstruction) = 0;
-    // An extension controller's value for the game's callback; without one it is dropped.
-    virtual void SendExtValue(std::int32_t objectId, std::int32_t funcNo, float* value) {
-        (void)objectId, (void)funcNo, (void)value;
-    }
     // The box obstructions that hold the listener lower volume and filter; false when none
     // does (none exist without a manager that collects them).
     virtual bool InsideObstructionFactors(float& volume, float& filter) {
@@ -45,6 +42,17 @@ public:
         filter = 1.0f;
         return false;
     }
+    // The line from the listener to source through the obstructions; false when it hits none
+    // (the outputs then stay 1.0 and 0). On a hit source becomes the first corner or wall.
+    virtual bool ObstructionWalk(Vector& source, float& detourVolume, float& filter, Vector& firstHit,
+                                 float& wallVolume, float& wallFilter, float& pathLength) {
+        (void)source, (void)firstHit;
+        detourVolume = filter = wallVolume = wallFilter = 1.0f;
+        pathLength = 0.0f;
+        return false;
+    }
+    // An extension controller's value for the game's callback; dropped without a manager.
+    virtual void SendExtValue(const SoundExtValue& value) { (void)value; }
 };
 
 // The record header, in the machine's byte order.
@@ -121,6 +129,7 @@ struct LayoutTuning {
     float filterScale = 0.8625f;
     float filterMinimum = 0.075f;
     bool movementTracking = false;
+    bool paused = false;  // obstruction strengths hold still
     bool useBankPriorities = false;
     bool hasSendOverride = false;
     float sendOverride = 0.0f;
@@ -172,6 +181,9 @@ public:
     virtual float IntersectSegment(const Vector&, const Vector&, Vector&, float&) { return -1.0f; }
     virtual bool FindDetourPoint(const Vector&, Vector&, const Vector&, const Vector&) { return false; }
     virtual void GetObstructionFactors(float& volume, float& filter, float distance, std::int32_t noFade);
+    // Box obstructions: 1 inside, 0 beside the plan, -1 above, -2 below; the nearest wall.
+    virtual std::int32_t IsInside(const Vector& point) { (void)point; return 0; }
+    virtual float DistanceToWalls(const Vector& point) { (void)point; return 0.0f; }
     virtual void SendToTool() {}
     virtual std::uint8_t* SerializeForTool(std::uint8_t* buffer) { return buffer; }
     virtual void CopyDataIn(const void* source) { (void)source; }

@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Sd/Layout/LayoutText.h>
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
 #include <Kiva/Engine/Sd/Layout/AmbientSound.h>
 #include <Kiva/Engine/Sd/Layout/DirectionSound.h>
@@ -402,6 +403,16 @@ void SoundPage::SetPauseOfBank(std::uint32_t bank, bool pause, std::int32_t fade
     });
 }
 
+void SoundPage::AddPosAll(const Vector& offset, bool jump) {
+    Lock lock(lock_);
+    ForEachSound([&](SoundPageNode* n, void*) { n->object->AddPos(offset, jump); });
+}
+
+void SoundPage::TransformPosAll(const Matrix44& m) {
+    Lock lock(lock_);
+    ForEachSound([&](SoundPageNode* n, void*) { n->object->TransformPos(m); });
+}
+
 void SoundPage::SetPauseAll(bool pause, std::int32_t fadeMs) {
     Lock lock(lock_);
     ForEachSound([&](SoundPageNode* n, void*) { n->object->SetPauseState(pause, fadeMs); });
@@ -685,6 +696,12 @@ bool SoundPage::WriteText(std::FILE* file) {
             if (!NodeOf(e)->object->WriteText(file)) return false;
     std::fprintf(file, "[EndOfSoundPage]\n\n");
     return true;
+}
+
+bool SoundPage::ReadText(std::FILE* file) {
+    if (!file) return false;
+    Lock lock(lock_);
+    return LayoutText::ReadPage(*this, file);
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout

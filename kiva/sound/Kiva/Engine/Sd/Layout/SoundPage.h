@@ -64,6 +64,9 @@ public:
     void SetPauseOfBank(std::uint32_t bank, bool pause, std::int32_t fadeMs);
     void SetPauseAll(bool pause, std::int32_t fadeMs);
     bool IsBankUnused(std::uint32_t bank);
+    // Every sound object of the page moves by the offset / is transformed by the matrix.
+    void AddPosAll(const Vector& offset, bool jump);
+    void TransformPosAll(const Matrix44& m);
     // group -1: the page itself; 0-63 exactly that group's bit; others nothing.
     void SetEnable(bool enable, std::int32_t group);
     bool IsEnabled() const { return enabled_; }
@@ -121,6 +124,9 @@ public:
     void DrawDebug(plat::window::Window window, plat::window::DrawContext dc);
     // The page block of the layout text and its objects' blocks.
     bool WriteText(std::FILE* file);
+    // The rest of a page block, up to its end line; false at a line without a token, a known
+    // key without a value or an object that cannot be made. Objects read before stay.
+    bool ReadText(std::FILE* file);
 
     std::int32_t GetSoundCount() const { return sounds_.Count(); }
     std::int32_t GetObjectCapacity() const { return maxObjects_; }

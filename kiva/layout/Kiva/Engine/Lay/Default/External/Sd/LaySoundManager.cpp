@@ -24,7 +24,7 @@ public:
     Guard& operator=(const Guard&) = delete;
 };
 
-SL::PageController Page(std::int32_t page) { return SL::PageController(SL::GetSoundLayoutManager(), page); }
+SL::LayoutPageController Page(std::int32_t page) { return SL::LayoutPageController(SL::GetSoundLayoutManager(), page); }
 
 constexpr std::uint32_t kLargestRecord = 336;
 constexpr std::uint32_t kPointsAt = 32;
@@ -181,7 +181,7 @@ std::int32_t LaySoundManager::AddLayoutSound(std::uint32_t kind, const CE::Sound
 }
 
 std::int32_t LaySoundManager::AddSoundObject(std::int32_t page, const void* record) {
-    SL::PageController controller = Page(page);
+    SL::LayoutPageController controller = Page(page);
     if (!controller.Exists()) return -1;
     return controller.AddObject(record, nextObjectSerial_++, 1);
 }

@@ -29,7 +29,8 @@ bool CheckTree(const unsigned char* tree, std::uint64_t room, std::uint32_t tria
     const std::uint32_t nodes = Read<std::uint32_t>(tree, 12), nodeAt = Read<std::uint32_t>(tree, 16);
     const std::uint32_t idCount = Read<std::uint32_t>(tree, 20), idAt = Read<std::uint32_t>(tree, 24);
     // The node array holds the end node after the counted ones; escape indices are 16-bit.
-    if (nodes > 0xFFFF || nodeAt % 2 != 0 || !Inside(nodeAt, std::uint64_t(nodes) + 1, 16, room)) return false;
+    // The walks read the nodes in place as 16-byte records.
+    if (nodes > 0xFFFF || nodeAt % 16 != 0 || !Inside(nodeAt, std::uint64_t(nodes) + 1, 16, room)) return false;
     if (idAt % 2 != 0 || !Inside(idAt, idCount, 2, room)) return false;
     // The quantisation box: finite corners, each axis at least as long as it is wide apart.
     for (int a = 0; a < 3; ++a) {
@@ -53,7 +54,6 @@ bool CheckTree(const unsigned char* tree, std::uint64_t room, std::uint32_t tria
 
 bool CheckCollection(const unsigned char* c, std::uint64_t room, std::uint32_t triangleCount) {
     if (room < kCollectionHeaderSize) return false;
-    if (Read<std::uint16_t>(c, 8) != kTreeCollectionVersion) Base::Misc::PrintError("%s", kCollectionInvalid);
     const std::uint32_t trees = Read<std::uint32_t>(c, 48), offsets = Read<std::uint32_t>(c, 52);
     if (!Inside(offsets, trees, 4, room)) return false;
     for (std::uint32_t t = 0; t < trees; ++t) {
@@ -65,7 +65,8 @@ bool CheckCollection(const unsigned char* c, std::uint64_t room, std::uint32_t t
 }
 
 bool CheckGridStructure(const unsigned char* m, std::uint64_t size, bool& collectionFault) {
-    if (size < kGridHeaderSize) return false;
+    // Collections and trees lie on 16-byte boundaries of the binary, which itself starts on one.
+    if (size < kGridHeaderSize || reinterpret_cast<std::uintptr_t>(m) % 16 != 0) return false;
     const std::uint32_t cellStarts = Read<std::uint32_t>(m, 20), cellLists = Read<std::uint32_t>(m, 28);
     const std::uint32_t cellListSize = Read<std::uint32_t>(m, 32), table = Read<std::uint32_t>(m, 36);
     const std::uint32_t base = Read<std::uint32_t>(m, 44), collections = Read<std::uint32_t>(m, 52);
@@ -128,12 +129,18 @@ std::uint16_t QuantizeWord(float v, float min, float extent, float bias) {
 bool CheckGridBinary(const void* data, std::size_t size) {
     const auto* m = static_cast<const unsigned char*>(data);
     if (!m) return false;
-    if (size >= kGridHeaderSize && Read<std::uint16_t>(m, 12) != kGridBinaryVersion)
-        Base::Misc::PrintError("%s", kGridInvalid);
     bool collectionFault = false;
     if (CheckGridStructure(m, size, collectionFault)) return true;
     Base::Misc::PrintError("%s", collectionFault ? kCollectionInvalid : kGridInvalid);
     return false;
+}
+
+void ReportGridVersion(const unsigned char* binary) {
+    if (Read<std::uint16_t>(binary, 12) != kGridBinaryVersion) Base::Misc::PrintError("%s", kGridInvalid);
+}
+
+void ReportCollectionVersion(const unsigned char* collection) {
+    if (Read<std::uint16_t>(collection, 8) != kTreeCollectionVersion) Base::Misc::PrintError("%s", kCollectionInvalid);
 }
 
 void BeginGridWalk(GridWalk& w, const unsigned char* binary, const Vector& boxMin, const Vector& boxMax,

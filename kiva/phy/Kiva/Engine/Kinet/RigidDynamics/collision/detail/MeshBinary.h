@@ -22,9 +22,14 @@ constexpr std::uint32_t kTreeHeaderSize = 80;
 // it, cell runs ending inside the cell list, collection numbers below 512 and the collection
 // count, collections and trees inside the binary, escape indices moving forward, leaves,
 // triangle numbers and vertex indices inside their arrays, items inside the binary. A failure
-// logs the "not valid" message of the failing structure and gives false. A wrong version is
-// logged but does not fail a binary whose structure holds.
+// logs the "not valid" message of the failing structure and gives false. Versions are not
+// part of the check: the detectors and casts report them on every walk.
 bool CheckGridBinary(const void* data, std::size_t size);
+
+// The version messages of the detectors and casts: a grid binary other than 530 or a tree
+// collection other than 256 is reported, and the walk goes on.
+void ReportGridVersion(const unsigned char* binary);
+void ReportCollectionVersion(const unsigned char* collection);
 
 // Cells and collections of a checked binary overlapping a box in mesh space; each collection
 // is returned once per walk.

@@ -124,9 +124,11 @@ void WalkMesh(const unsigned char* binary, const Vector& lo, const Vector& hi, c
               Visit visit) {
     GridWalk grid;
     BeginGridWalk(grid, binary, lo, hi);
+    ReportGridVersion(binary);
     while (const unsigned char* collection = NextGridCollection(grid)) {
         const std::uint32_t trees = TreeCount(collection);
         for (std::uint32_t t = 0; t < trees; ++t) {
+            ReportCollectionVersion(collection);
             if (treeFilter) {
                 const unsigned char* tree = GetTree(collection, t);
                 if (!MeshSummaryPasses(*treeFilter, Read<std::uint16_t>(tree, 64), Read<std::uint16_t>(tree, 66)))
@@ -164,14 +166,15 @@ bool RayMeetsBox(const float o[3], const float inv[3], const float bmin[3], cons
     return true;
 }
 
-// The grid cells of the box's range that the ray passes, x fastest, then y, then z: every
-// collection listed there once. A point the cast can touch lies in such a cell, and each cell
+// The grid cells of the box's range that the ray passes, x fastest, then y, then z, each axis
+// in the ray's direction: every collection listed there once. A point the cast can touch lies in such a cell, and each cell
 // lists every collection whose box reaches into it, so no collection the cast needs is missed.
 template <class Reach, class Visit>
 void WalkRayCells(const unsigned char* m, const Vector& lo, const Vector& hi, const float o[3], const float inv[3],
                   const float grow[3], Reach reach, Visit visit) {
     GridWalk range;
     BeginGridWalk(range, m, lo, hi);
+    ReportGridVersion(m);
     if (range.done) return;
     Vector gmin, gmax;
     GetGridBox(m, gmin, gmax);
@@ -183,9 +186,18 @@ void WalkRayCells(const unsigned char* m, const Vector& lo, const Vector& hi, co
     const std::uint32_t starts = Read<std::uint32_t>(m, 20), lists = Read<std::uint32_t>(m, 28);
     const std::uint32_t table = Read<std::uint32_t>(m, 36), base = Read<std::uint32_t>(m, 44);
     std::uint64_t seen[kGridCellCount / 64] = {};
-    for (std::int32_t z = range.lo[2]; z <= range.hi[2]; ++z)
-        for (std::int32_t y = range.lo[1]; y <= range.hi[1]; ++y)
-            for (std::int32_t x = range.lo[0]; x <= range.hi[0]; ++x) {
+    // Each axis is run in the ray's own direction, so cells near the origin come first and a
+    // closest hit found there shortens the reach that turns the farther cells away.
+    std::int32_t first[3], step[3], count[3];
+    for (int a = 0; a < 3; ++a) {
+        const bool back = inv[a] < 0.0f;
+        first[a] = back ? range.hi[a] : range.lo[a];
+        step[a] = back ? -1 : 1;
+        count[a] = range.hi[a] - range.lo[a] + 1;
+    }
+    for (std::int32_t k = 0, z = first[2]; k < count[2]; ++k, z += step[2])
+        for (std::int32_t j = 0, y = first[1]; j < count[1]; ++j, y += step[1])
+            for (std::int32_t i = 0, x = first[0]; i < count[0]; ++i, x += step[0]) {
                 const std::int32_t c[3] = {x, y, z};
                 float bmin[3], bmax[3];
                 for (int a = 0; a < 3; ++a) {
@@ -217,6 +229,7 @@ void WalkMeshAlongRay(const unsigned char* binary, const Vector& lo, const Vecto
     WalkRayCells(binary, lo, hi, org, inv, grow, reach, [&](const unsigned char* collection) {
         const std::uint32_t trees = TreeCount(collection);
         for (std::uint32_t t = 0; t < trees; ++t) {
+            ReportCollectionVersion(collection);
             const unsigned char* tree = GetTree(collection, t);
             if (treeFilter &&
                 !MeshSummaryPasses(*treeFilter, Read<std::uint16_t>(tree, 64), Read<std::uint16_t>(tree, 66)))

@@ -108,11 +108,16 @@ void ChildSolveInstance::UpdateBodyMatrices(const Message& m) {
 }
 
 void ChildSolveInstance::UpdateShapes(const Message& m) {
-    // The slice's owners, as the pose pass reads them, on the work stack.
-    const std::size_t mark = stack_.Mark();
-    stack_.Allocate(std::size_t((m.count + 3) & ~3));
-    UpdateShapePoses(params_.shapes + m.first, params_.poses + m.first, m.count, params_.bodies);
-    stack_.Restore(mark);
+    // The owners, as the pose pass reads them, on the work stack: a word per shape, taken a
+    // run at a time, since shape indices are 32-bit here and a slice may hold more shapes
+    // than the work memory has words.
+    for (std::int32_t done = 0; done < m.count; done += kShapeRun) {
+        const std::int32_t n = m.count - done < kShapeRun ? m.count - done : kShapeRun;
+        const std::size_t mark = stack_.Mark();
+        stack_.Allocate(std::size_t((n + 3) & ~3));
+        UpdateShapePoses(params_.shapes + m.first + done, params_.poses + m.first + done, n, params_.bodies);
+        stack_.Restore(mark);
+    }
 }
 
 void ChildSolveInstance::TestOverlapPairs(const Message& m) {

@@ -148,6 +148,7 @@ public:
     static constexpr std::int32_t kBlockRecords = 1024;  // used as two halves, one per chunk
     static constexpr std::int32_t kHalfRecords = kBlockRecords / 2;
     static constexpr std::int32_t kSameGroupLimit = 224;
+    static constexpr std::int32_t kShapeRun = 16384;  // shapes placed per block of owner words
 
     // The work stack spans the given memory.
     ChildSolveInstance(void* memory, std::size_t size, std::int32_t index);

@@ -86,10 +86,4 @@ void TransformTriangle(const Matrix44& m, const Vector in[3], Vector out[3]) {
     for (int i = 0; i < 3; ++i) m.transformPoint(out[i], in[i]);
 }
 
-float WrapAngle(float x) {
-    constexpr float kPi = 3.1415927f, kTwoPi = 6.2831855f;
-    const float k = x >= 0.0f ? (x + kPi) / kTwoPi : (x - kPi) / kTwoPi;
-    return x - float(int(k)) * kTwoPi;
-}
-
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <Kiva/Engine/Common/Math/Aabb.h>
+#include <Kiva/Engine/Kinet/Base/Misc/KinetMath.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/BvTree.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Records.h>
 
@@ -48,7 +49,7 @@ Math::Aabb BoundOrientedBox(const Vector& centre, const Vector& half, const Matr
 Math::Aabb BoundBoxRef(const Vector& half, const Matrix44* m);
 // The three vertices transformed as points.
 void TransformTriangle(const Matrix44& m, const Vector in[3], Vector out[3]);
-// Into the range around 0; odd multiples of pi flip sign.
-float WrapAngle(float x);
+// Into the range around 0; odd multiples of pi flip sign. The library has one.
+using ::Varn::Kiva::Engine::Kinet::WrapAngle;
 
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail

@@ -1,0 +1,37 @@
+// Field managers whose state goes into the suspend save register here (32 places) while they
+// live. This build holds the registry and the new-cycle call the database's progress reset
+// makes; the suspend data itself is written by the managers' own code. Main thread.
+#pragma once
+#include <cstdint>
+
+namespace Gf {
+class SaveDataSerializer;
+}
+
+namespace vireo::field {
+
+class ISuspendSaveListener {
+public:
+    virtual ~ISuspendSaveListener() = default;
+    virtual std::int32_t getSuspendDataSize() = 0;
+    virtual void readSuspendData(Gf::SaveDataSerializer& serializer) = 0;
+    virtual void writeSuspendData(Gf::SaveDataSerializer& serializer) = 0;
+    virtual void onNewGame() = 0;
+    // A next playthrough begins.
+    virtual void onNewCycle() = 0;
+};
+
+class FieldSuspendSaveContainer {
+public:
+    static constexpr std::int32_t kCapacity = 32;
+
+    // false (reported) when all places are taken or the listener is null; registering twice
+    // keeps one place.
+    static bool registerListener(ISuspendSaveListener* listener);
+    static void unregisterListener(ISuspendSaveListener* listener);
+    static std::int32_t getCount();
+    // onNewCycle of every registered listener, in table order.
+    static void notifyNewCycle();
+};
+
+}  // namespace vireo::field

@@ -1,0 +1,60 @@
+// The suspend-save listener registry: 32 places, one place per listener, unregistering frees
+// the place, and a new cycle reaches every registered listener once, in table order.
+#include <app/common/field/FieldSuspendSave.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vireo::field::test {
+namespace {
+
+std::vector<int> gCalls;
+
+struct Listener : ISuspendSaveListener {
+    explicit Listener(int id = 0) : id(id) {}
+    std::int32_t getSuspendDataSize() override { return 0; }
+    void readSuspendData(Gf::SaveDataSerializer&) override {}
+    void writeSuspendData(Gf::SaveDataSerializer&) override {}
+    void onNewGame() override {}
+    void onNewCycle() override { gCalls.push_back(id); }
+    int id;
+};
+
+class FieldSuspendSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(FieldSuspendSaveContainer::getCount(), 0);
+        gCalls.clear();
+    }
+};
+
+TEST_F(FieldSuspendSaveTest, TheTableHoldsThirtyTwoListenersOnceEach) {
+    std::vector<Listener> listeners(FieldSuspendSaveContainer::kCapacity + 1);
+    for (int i = 0; i < FieldSuspendSaveContainer::kCapacity; ++i) {
+        listeners[std::size_t(i)].id = i;
+        EXPECT_TRUE(FieldSuspendSaveContainer::registerListener(&listeners[std::size_t(i)]));
+    }
+    EXPECT_TRUE(FieldSuspendSaveContainer::registerListener(&listeners[3]));  // already there
+    EXPECT_FALSE(FieldSuspendSaveContainer::registerListener(&listeners.back()));
+    EXPECT_FALSE(FieldSuspendSaveContainer::registerListener(nullptr));
+    EXPECT_EQ(FieldSuspendSaveContainer::getCount(), 32);
+
+    // A freed place takes the next listener; the order is the table's.
+    FieldSuspendSaveContainer::unregisterListener(&listeners[1]);
+    listeners.back().id = 99;
+    EXPECT_TRUE(FieldSuspendSaveContainer::registerListener(&listeners.back()));
+    FieldSuspendSaveContainer::notifyNewCycle();
+    ASSERT_EQ(gCalls.size(), 32u);
+    EXPECT_EQ(gCalls[0], 0);
+    EXPECT_EQ(gCalls[1], 99);
+    EXPECT_EQ(gCalls[31], 31);
+
+    for (Listener& l : listeners) FieldSuspendSaveContainer::unregisterListener(&l);
+    EXPECT_EQ(FieldSuspendSaveContainer::getCount(), 0);
+    gCalls.clear();
+    FieldSuspendSaveContainer::notifyNewCycle();
+    EXPECT_TRUE(gCalls.empty());
+}
+
+}  // namespace
+}  // namespace vireo::field::test
