@@ -84,10 +84,7 @@ TEST_F(SoundPageTest, RefusalsLogAndLoseNoNode) {
     r.header.type = 15;
     EXPECT_EQ(0, page.RegisterObject(&r, 7, true, 0, 0, 1));
     EXPECT_TRUE(Logged("不正なTypeでSoundObjectの登録要求が行われました。異常な指示です。 (ObjectType[15])"));
-    r.header.type = 5;  // a kind still to come
-    EXPECT_EQ(0, page.RegisterObject(&r, 7, true, 0, 0, 1));
-    EXPECT_TRUE(Logged("type 5"));
-    EXPECT_EQ(nullptr, page.CreateEmptyObject(8, 7));
+    EXPECT_EQ(nullptr, page.CreateEmptyObject(15, 7));
     EXPECT_EQ(nullptr, page.CreateEmptyObject(0, 7));
     // A record shorter than its kind would be read past its end.
     r.header.type = 3;

@@ -4,7 +4,13 @@
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 #include <Kiva/Engine/Sd/Layout/PageController.h>
+#include <Kiva/Engine/Sd/Layout/BoardObstruction.h>
+#include <Kiva/Engine/Sd/Layout/LineSound.h>
+#include <Kiva/Engine/Sd/Layout/PointDirSound.h>
 #include <Kiva/Engine/Sd/Layout/PointSound.h>
+#include <Kiva/Engine/Sd/Layout/PolyLineSound.h>
+#include <Kiva/Engine/Sd/Layout/PolygonObstruction.h>
+#include <Kiva/Engine/Sd/Layout/SurfaceSound.h>
 #include <Kiva/Engine/Sd/Layout/SoundLayoutManager.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
@@ -687,18 +693,32 @@ void LayoutManager::DrawDebugLine(const Vector& a, const Vector& b) {
     plat::window::lineTo(debugDc_, w + ToDebugPixels(debugScale_ * lb.x), h + ToDebugPixels(debugScale_ * lb.z));
 }
 
+namespace {
+
+// The record copied out first: layout data need not be aligned for the kind's record.
+template <class Record>
+float DistanceOf(const void* record, const Matrix44& placement, const Vector& listener) {
+    alignas(16) Record r;
+    std::memcpy(static_cast<void*>(&r), record, sizeof r);
+    return DistanceToPoint(r, placement, listener);
+}
+
+}  // namespace
+
 float DistanceByKind(const void* record, const Matrix44& placement, const Vector& listener) {
     if (!record) return 0.0f;
     SoundObjectHeader head;
     std::memcpy(&head, record, sizeof head);
     switch (head.type) {
-    case PointSound::kType: {
-        PointSoundRecord r;
-        std::memcpy(&r, record, sizeof r);
-        return DistanceToPoint(r, placement, listener);
-    }
+    case PointSound::kType: return DistanceOf<PointSoundRecord>(record, placement, listener);
+    case PointDirSound::kType: return DistanceOf<PointDirSoundRecord>(record, placement, listener);
+    case LineSound::kType: return DistanceOf<LineSoundRecord>(record, placement, listener);
+    case PolyLineSound::kType: return DistanceOf<PolyLineSoundRecord>(record, placement, listener);
+    case SurfaceSound::kType: return DistanceOf<SurfaceSoundRecord>(record, placement, listener);
+    case BoardObstruction::kType: return DistanceOf<BoardObstructionRecord>(record, placement, listener);
+    case PolygonObstruction::kType: return DistanceOf<PolygonObstructionRecord>(record, placement, listener);
     default:
-        return 0.0f;
+        return 0.0f;  // ambient, direction and polygon sounds are never out of range
     }
 }
 

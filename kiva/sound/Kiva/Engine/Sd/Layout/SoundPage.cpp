@@ -1,5 +1,18 @@
 #include <Kiva/Engine/Sd/Layout/LayoutText.h>
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
+#include <Kiva/Engine/Sd/Layout/AmbientSound.h>
+#include <Kiva/Engine/Sd/Layout/DirectionSound.h>
+#include <Kiva/Engine/Sd/Layout/BoardObstruction.h>
+#include <Kiva/Engine/Sd/Layout/BoxExtController.h>
+#include <Kiva/Engine/Sd/Layout/BoxObstruction.h>
+#include <Kiva/Engine/Sd/Layout/LineExtController.h>
+#include <Kiva/Engine/Sd/Layout/LineSound.h>
+#include <Kiva/Engine/Sd/Layout/PolyLineObstruction.h>
+#include <Kiva/Engine/Sd/Layout/PolygonObstruction.h>
+#include <Kiva/Engine/Sd/Layout/PointDirSound.h>
+#include <Kiva/Engine/Sd/Layout/PolyLineSound.h>
+#include <Kiva/Engine/Sd/Layout/PolygonSound.h>
+#include <Kiva/Engine/Sd/Layout/SurfaceSound.h>
 #include <Kiva/Engine/Sd/Layout/PointSound.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
@@ -31,7 +44,25 @@ namespace {
 constexpr std::size_t kLinkOffset = offsetof(SoundPageNode, link);
 
 // The record size a kind reads; 0 for a kind this build cannot make.
-std::uint32_t KindRecordSize(std::uint8_t type) { return type == PointSound::kType ? PointSound::kRecordSize : 0; }
+std::uint32_t KindRecordSize(std::uint8_t type) {
+    switch (type) {
+    case AmbientSound::kType: return AmbientSound::kRecordSize;
+    case DirectionSound::kType: return DirectionSound::kRecordSize;
+    case PointSound::kType: return PointSound::kRecordSize;
+    case PointDirSound::kType: return PointDirSound::kRecordSize;
+    case LineSound::kType: return LineSound::kRecordSize;
+    case PolyLineSound::kType: return PolyLineSound::kRecordSize;
+    case SurfaceSound::kType: return SurfaceSound::kRecordSize;
+    case PolygonSound::kType: return PolygonSound::kRecordSize;
+    case BoardObstruction::kType: return BoardObstruction::kRecordSize;
+    case BoxObstruction::kType: return BoxObstruction::kRecordSize;
+    case PolyLineObstruction::kType: return PolyLineObstruction::kRecordSize;
+    case PolygonObstruction::kType: return PolygonObstruction::kRecordSize;
+    case BoxExtController::kType: return BoxExtController::kRecordSize;
+    case LineExtController::kType: return LineExtController::kRecordSize;
+    default: return 0;
+    }
+}
 
 SoundPageNode* NodeOf(void* element) { return static_cast<SoundPageNode*>(element); }
 
@@ -116,8 +147,65 @@ void SoundPage::RemoveById(std::int32_t id) {
     while (SoundPageNode* node = FindNode(id, &list)) RemoveNode(*list, node);
 }
 
+Driver::IntrusiveList& SoundPage::ListOf(std::uint8_t type) {
+    switch (type) {
+    case BoardObstruction::kType:
+    case BoxObstruction::kType:
+    case PolyLineObstruction::kType:
+    case PolygonObstruction::kType: return obstructions_;
+    case BoxExtController::kType:
+    case LineExtController::kType: return controllers_;
+    default: return sounds_;
+    }
+}
+
 SoundObject* SoundPage::MakeObject(std::uint8_t type, const void* record, bool copy, std::int32_t id) {
-    if (type != PointSound::kType) return nullptr;
+    if (type != PointSound::kType) {
+        // Page 0's blocks are sized for the point sounds the game places; the other kinds
+        // come from the library's space on every page.
+        switch (type) {
+        case AmbientSound::kType:
+            return record ? new (kLabelSoundLayout) AmbientSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) AmbientSound(tuning_, pageId_, id);
+        case DirectionSound::kType:
+            return record ? new (kLabelSoundLayout) DirectionSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) DirectionSound(tuning_, pageId_, id);
+        case PointDirSound::kType:
+            return record ? new (kLabelSoundLayout) PointDirSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) PointDirSound(tuning_, pageId_, id);
+        case LineSound::kType:
+            return record ? new (kLabelSoundLayout) LineSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) LineSound(tuning_, pageId_, id);
+        case PolyLineSound::kType:
+            return record ? new (kLabelSoundLayout) PolyLineSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) PolyLineSound(tuning_, pageId_, id);
+        case SurfaceSound::kType:
+            return record ? new (kLabelSoundLayout) SurfaceSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) SurfaceSound(tuning_, pageId_, id);
+        case PolygonSound::kType:
+            return record ? new (kLabelSoundLayout) PolygonSound(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) PolygonSound(tuning_, pageId_, id);
+        case BoardObstruction::kType:
+            return record ? new (kLabelSoundLayout) BoardObstruction(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) BoardObstruction(tuning_, pageId_, id);
+        case BoxObstruction::kType:
+            return record ? new (kLabelSoundLayout) BoxObstruction(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) BoxObstruction(tuning_, pageId_, id);
+        case PolyLineObstruction::kType:
+            return record ? new (kLabelSoundLayout) PolyLineObstruction(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) PolyLineObstruction(tuning_, pageId_, id);
+        case PolygonObstruction::kType:
+            return record ? new (kLabelSoundLayout) PolygonObstruction(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) PolygonObstruction(tuning_, pageId_, id);
+        case BoxExtController::kType:
+            return record ? new (kLabelSoundLayout) BoxExtController(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) BoxExtController(tuning_, pageId_, id);
+        case LineExtController::kType:
+            return record ? new (kLabelSoundLayout) LineExtController(const_cast<void*>(record), copy, tuning_, pageId_, id)
+                          : new (kLabelSoundLayout) LineExtController(tuning_, pageId_, id);
+        default: return nullptr;
+        }
+    }
     if (pageId_ == 0) {
         void* block = objects_.Take();
         if (!block) return nullptr;
@@ -171,7 +259,7 @@ std::int32_t SoundPage::RegisterObject(const void* record, std::int32_t id, bool
     o->SetCreateFlag(startC);
     SoundPageNode* node = new (nodeMemory) SoundPageNode;
     node->object = o;
-    sounds_.PushBack(node);
+    ListOf(o->Header().type).PushBack(node);
     return id;
 }
 
@@ -197,7 +285,7 @@ SoundObject* SoundPage::CreateEmptyObject(std::int32_t type, std::int32_t id) {
     }
     SoundPageNode* node = new (nodeMemory) SoundPageNode;
     node->object = o;
-    sounds_.PushBack(node);
+    ListOf(o->Header().type).PushBack(node);
     return o;
 }
 
@@ -463,9 +551,25 @@ void SoundPage::TouchObject(std::int32_t id, std::int32_t value) {
 }
 bool SoundPage::GetObjectRange(std::int32_t id, float* maxRange, float* minRange, float* interior, float* doppler) {
     WITH_OBJECT(false)
-    if (o->Header().type != 3) return false;
     float values[4];
-    static_cast<PointSound*>(o)->GetRange(values[0], values[1], values[2], values[3]);
+    switch (o->Header().type) {
+    case PointSound::kType: static_cast<PointSound*>(o)->GetRange(values[0], values[1], values[2], values[3]); break;
+    case PointDirSound::kType:
+        static_cast<PointDirSound*>(o)->GetRange(values[0], values[1], values[2], values[3]);
+        break;
+    case LineExtController::kType:
+        static_cast<LineExtController*>(o)->GetRange(values[0], values[1], values[2], values[3]);
+        break;
+    case LineSound::kType: static_cast<LineSound*>(o)->GetRange(values[0], values[1], values[2], values[3]); break;
+    case PolyLineSound::kType:
+        static_cast<PolyLineSound*>(o)->GetRange(values[0], values[1], values[2], values[3]);
+        break;
+    case SurfaceSound::kType:
+    case PolygonSound::kType:
+        static_cast<AreaSound*>(o)->GetRange(values[0], values[1], values[2], values[3]);
+        break;
+    default: return false;  // the kind has no ranges
+    }
     if (maxRange) *maxRange = values[0];
     if (minRange) *minRange = values[1];
     if (interior) *interior = values[2];
@@ -474,7 +578,14 @@ bool SoundPage::GetObjectRange(std::int32_t id, float* maxRange, float* minRange
 }
 void SoundPage::SetObjectRange(std::int32_t id, float maxRange, float minRange) {
     WITH_OBJECT()
-    if (o->Header().type == 3) static_cast<PointSound*>(o)->SetRange(maxRange, minRange);
+    if (o->Header().type == PointSound::kType) static_cast<PointSound*>(o)->SetRange(maxRange, minRange);
+    else if (o->Header().type == PointDirSound::kType) static_cast<PointDirSound*>(o)->SetRange(maxRange, minRange);
+    else if (o->Header().type == LineSound::kType) static_cast<LineSound*>(o)->SetRange(maxRange, minRange);
+    else if (o->Header().type == LineExtController::kType)
+        static_cast<LineExtController*>(o)->SetRange(maxRange, minRange);
+    else if (o->Header().type == PolyLineSound::kType) static_cast<PolyLineSound*>(o)->SetRange(maxRange, minRange);
+    else if (o->Header().type == SurfaceSound::kType || o->Header().type == PolygonSound::kType)
+        static_cast<AreaSound*>(o)->SetRange(maxRange, minRange);
 }
 float SoundPage::GetObjectSoundLength(std::int32_t id) {
     WITH_OBJECT(0.0f)

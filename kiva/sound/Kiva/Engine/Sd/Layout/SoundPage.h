@@ -138,6 +138,8 @@ private:
     const LayoutTuning& Tuning() const;
     bool TakesPart(const SoundObject* o) const;
     SoundPageNode* FindNode(std::int32_t id, Driver::IntrusiveList** list);
+    // The list a kind lives in: obstructions, extension controllers or sounds.
+    Driver::IntrusiveList& ListOf(std::uint8_t type);
     SoundObject* Find(std::int32_t id);
     // Unlinks the node, destroys the object and returns its memory and node.
     void* RemoveNode(Driver::IntrusiveList& list, SoundPageNode* node);
