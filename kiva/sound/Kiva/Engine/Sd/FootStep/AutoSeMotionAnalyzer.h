@@ -55,6 +55,8 @@ public:
     bool NoFootFlag() const { return noFootFlag_ != 0; }
     float SetupValue() const { return setupValue_; }
     bool DetectionEnabled() const { return (flags_ & 2u) != 0; }
+    // The non-zero identity posted to the debug link, taken at Setup.
+    std::uint32_t Serial() const { return serial_; }
 
 private:
     void AnalyzeJoints(JointBlock* cur, const JointBlock* prev, const JointBlock* in,
@@ -80,6 +82,7 @@ private:
     float noFootTime_ = 0.0f;
     std::uint8_t noFootFlag_ = 0;
     std::uint8_t flags_ = 3;
+    std::uint32_t serial_ = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::Sd::FootStep
