@@ -43,6 +43,16 @@ std::uint32_t NextSerial() {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> gHistorySwitch{false};
+}  // namespace
+
+bool IsHistorySwitchOn() { return gHistorySwitch.load(std::memory_order_relaxed); }
+
+namespace testing {
+void SetHistorySwitch(bool on) { gHistorySwitch.store(on, std::memory_order_relaxed); }
+}  // namespace testing
+
 void AutoSeMotionAnalyzer::Reset() {
     Release();
     writeBit_ = readBit_ = frameCount_ = 0;
@@ -55,11 +65,12 @@ void AutoSeMotionAnalyzer::Reset() {
     setupValue_ = noFootTime_ = 0.0f;
     noFootFlag_ = 0;
     flags_ = 3;
+    if (IsHistorySwitchOn()) AllocateHistory();
 }
 
 bool AutoSeMotionAnalyzer::Setup(std::uint32_t feet, std::uint32_t arms, std::uint32_t wings,
                                  float value) {
-    Release();
+    FreeFrames();
     table_ = &BodySetTable::Default();
     std::size_t size = 3 * (sizeof(MotionFrameHeader) + std::size_t(feet) * sizeof(FootBlock) +
                             std::size_t(arms) * sizeof(LimbBlock) +
@@ -88,6 +99,49 @@ bool AutoSeMotionAnalyzer::Setup(std::uint32_t feet, std::uint32_t arms, std::ui
 
 void AutoSeMotionAnalyzer::Release() {
     if (block_ != nullptr) AutoSeDebugLink::Global().PostEvent(kRecordReleased, serial_, Now());
+    FreeFrames();
+    FreeHistory();
+}
+
+bool AutoSeMotionAnalyzer::AllocateHistory() {
+    if (history_ != nullptr) return true;
+    history_ = static_cast<AutoSeHistory*>(
+        SdMemoryAllocator::Allocate(sizeof(AutoSeHistory), kLabelFootStep, 16));
+    if (history_ == nullptr) return false;
+    std::memset(static_cast<void*>(history_), 0, sizeof(AutoSeHistory));
+    return true;
+}
+
+void AutoSeMotionAnalyzer::FreeHistory() {
+    SdMemoryAllocator::Free(history_);
+    history_ = nullptr;
+}
+
+void AutoSeMotionAnalyzer::WriteSnapshot() {
+    AutoSeHistory& h = *history_;
+    AutoSeSnapshot& s = h.slots[h.next & 7u];
+    std::memset(static_cast<void*>(&s), 0, sizeof s);
+    const MotionFrame& cur = CurrentFrame();
+    std::memcpy(s.header, cur.header, sizeof s.header);
+    std::uint32_t feet = footCount_ < 6 ? footCount_ : 6;
+    std::uint32_t arms = armCount_ < 2 ? armCount_ : 2;
+    std::uint32_t wings = wingCount_ < 2 ? wingCount_ : 2;
+    if (feet) std::memcpy(s.feet, cur.feet, feet * sizeof(FootBlock));
+    if (arms) std::memcpy(s.arms, cur.arms, arms * sizeof(LimbBlock));
+    if (wings) std::memcpy(s.wings, cur.wings, wings * sizeof(LimbBlock));
+    s.control[0] = tag_;
+    s.control[1] = mode_;
+    s.control[2] = displacementGiven_;
+    s.control[3] = gameFlag_;
+    for (int i = 0; i < 3; ++i) s.results[i] = results_[i];
+    h.config[0] = bodySetIndex_;
+    h.config[1] = footCount_;
+    h.config[2] = armCount_;
+    h.config[3] = wingCount_;
+    h.next = (h.next + 1) & 7u;
+}
+
+void AutoSeMotionAnalyzer::FreeFrames() {
     SdMemoryAllocator::Free(block_);
     block_ = nullptr;
     for (MotionFrame& f : frames_) f = MotionFrame{};
@@ -222,6 +276,7 @@ void AutoSeMotionAnalyzer::Analyze() {
         ++frameCount_;
     }
     for (int type = 0; type < 3; ++type) DetectionPass(type);
+    if (history_ != nullptr) WriteSnapshot();
     in.timeStep = 0.0f;
 }
 
