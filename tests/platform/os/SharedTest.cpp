@@ -6,6 +6,8 @@
 #include <plat/os/Shared.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -58,25 +60,39 @@ TEST_F(SharedObjects, BadNamesAndMissingFolderFail) {
     EXPECT_FALSE(mutex.Open("x"));
 }
 
-TEST_F(SharedObjects, MutexExcludesThreads) {
+TEST_F(SharedObjects, MutexExcludesThreadsAndOtherHandles) {
     plat::os::NamedMutex m1, m2;
     ASSERT_TRUE(m1.Open("Kiva::Mutex"));
     ASSERT_TRUE(m2.Open("Kiva::Mutex"));
     int counter = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            plat::os::NamedMutex& m = t % 2 ? m1 : m2;
+        threads.emplace_back([&] {
             for (int i = 0; i < 2000; ++i) {
-                ASSERT_TRUE(m.Lock());
+                ASSERT_TRUE(m1.Lock());
                 int v = counter;
                 std::this_thread::yield();
                 counter = v + 1;
-                m.Unlock();
+                m1.Unlock();
             }
         });
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(counter, 8000);
+
+    // A second handle of the name (as another process holds it) waits for the first.
+    ASSERT_TRUE(m1.Lock());
+    std::atomic<bool> got{false};
+    std::thread other([&] {
+        if (m2.Lock()) {
+            got = true;
+            m2.Unlock();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(got.load());
+    m1.Unlock();
+    other.join();
+    EXPECT_TRUE(got.load());
 }
 
 }  // namespace
