@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -231,6 +232,47 @@ TEST(AutoSeMotionAnalyzer, ContactKinds) {
         bool expected = (kind >= 0 && kind <= 5) || kind == 8 || kind == 9;
         EXPECT_EQ(AutoSeMotionAnalyzer::IsFootContactKind(kind), expected) << kind;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AutoSeMotionAnalyzer, HistoryRingKeepsTheLatestEightFrames) {
+    {
+        AutoSeMotionAnalyzer off;
+        EXPECT_FALSE(off.HasHistory());
+    }
+    Fs::testing::SetHistorySwitch(true);
+    AutoSeMotionAnalyzer a;
+    Fs::testing::SetHistorySwitch(false);
+    ASSERT_TRUE(a.HasHistory());
+    ASSERT_TRUE(a.Setup(2, 1, 0, 0.0f));
+    ASSERT_TRUE(a.HasHistory());  // Setup keeps the ring
+    a.SetBodySetIndex(1);
+    a.SetMode(1);
+    for (int i = 1; i <= 9; ++i) {
+        a.Input().header->rootPosition = Vector(0.0f, 0.0f, 0.01f * float(i), 0.0f);
+        a.Input().header->timeStep = 0.01f * float(i);
+        a.Analyze();
+    }
+    const Fs::AutoSeHistory* h = a.History();
+    EXPECT_EQ(h->next, 1u);
+    EXPECT_EQ(h->config[0], 1u);
+    EXPECT_EQ(h->config[1], 2u);
+    EXPECT_EQ(h->config[2], 1u);
+    EXPECT_EQ(h->config[3], 0u);
+    // Slot 0 was overwritten by the ninth frame; slot 7 holds the eighth.
+    float dt0, dt7;
+    std::memcpy(&dt0, h->slots[0].header + 76, 4);
+    std::memcpy(&dt7, h->slots[7].header + 76, 4);
+    EXPECT_FLOAT_EQ(dt0, 0.09f);
+    EXPECT_FLOAT_EQ(dt7, 0.08f);
+    EXPECT_EQ(h->slots[0].control[0], 1);
+    EXPECT_EQ(h->slots[0].control[1], 1);
+    EXPECT_EQ(h->slots[0].results[0].kind, -1);
+    a.Release();
+    EXPECT_FALSE(a.HasHistory());
 }
 
 }  // namespace

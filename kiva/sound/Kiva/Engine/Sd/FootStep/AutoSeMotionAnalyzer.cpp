@@ -1,8 +1,14 @@
 #include <Kiva/Engine/Sd/FootStep/AutoSeMotionAnalyzer.h>
 
+#include <Kiva/Engine/Common/TimeMilliseconds.h>
+#include <Kiva/Engine/Sd/FootStep/AutoSeDebugLink.h>
+#include <Kiva/Engine/Sd/FootStep/Detectors.h>
+
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 
@@ -24,7 +30,28 @@ Math::Vector Sub3(const Math::Vector& a, const Math::Vector& b) {
     return Math::Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
 }
 
+std::uint32_t Now() { return std::uint32_t(Common::GetTimeMilliseconds()); }
+
+// Analysers post a serial, not their address: it fits the record's 32-bit word and keeps
+// addresses out of a block other processes read.
+std::uint32_t NextSerial() {
+    static std::atomic<std::uint32_t> next{0};
+    std::uint32_t s;
+    do s = next.fetch_add(1, std::memory_order_relaxed) + 1; while (s == 0);
+    return s;
+}
+
 }  // namespace
+
+namespace {
+std::atomic<bool> gHistorySwitch{false};
+}  // namespace
+
+bool IsHistorySwitchOn() { return gHistorySwitch.load(std::memory_order_relaxed); }
+
+namespace testing {
+void SetHistorySwitch(bool on) { gHistorySwitch.store(on, std::memory_order_relaxed); }
+}  // namespace testing
 
 void AutoSeMotionAnalyzer::Reset() {
     Release();
@@ -38,11 +65,13 @@ void AutoSeMotionAnalyzer::Reset() {
     setupValue_ = noFootTime_ = 0.0f;
     noFootFlag_ = 0;
     flags_ = 3;
+    if (IsHistorySwitchOn()) AllocateHistory();
 }
 
 bool AutoSeMotionAnalyzer::Setup(std::uint32_t feet, std::uint32_t arms, std::uint32_t wings,
                                  float value) {
-    Release();
+    FreeFrames();
+    table_ = &BodySetTable::Default();
     std::size_t size = 3 * (sizeof(MotionFrameHeader) + std::size_t(feet) * sizeof(FootBlock) +
                             std::size_t(arms) * sizeof(LimbBlock) +
                             std::size_t(wings) * sizeof(LimbBlock));
@@ -63,10 +92,56 @@ bool AutoSeMotionAnalyzer::Setup(std::uint32_t feet, std::uint32_t arms, std::ui
     armCount_ = arms;
     wingCount_ = wings;
     setupValue_ = value;
+    serial_ = NextSerial();
+    AutoSeDebugLink::Global().PostEvent(kRecordCreated, serial_, Now());
     return true;
 }
 
 void AutoSeMotionAnalyzer::Release() {
+    if (block_ != nullptr) AutoSeDebugLink::Global().PostEvent(kRecordReleased, serial_, Now());
+    FreeFrames();
+    FreeHistory();
+}
+
+bool AutoSeMotionAnalyzer::AllocateHistory() {
+    if (history_ != nullptr) return true;
+    history_ = static_cast<AutoSeHistory*>(
+        SdMemoryAllocator::Allocate(sizeof(AutoSeHistory), kLabelFootStep, 16));
+    if (history_ == nullptr) return false;
+    std::memset(static_cast<void*>(history_), 0, sizeof(AutoSeHistory));
+    return true;
+}
+
+void AutoSeMotionAnalyzer::FreeHistory() {
+    SdMemoryAllocator::Free(history_);
+    history_ = nullptr;
+}
+
+void AutoSeMotionAnalyzer::WriteSnapshot() {
+    AutoSeHistory& h = *history_;
+    AutoSeSnapshot& s = h.slots[h.next & 7u];
+    std::memset(static_cast<void*>(&s), 0, sizeof s);
+    const MotionFrame& cur = CurrentFrame();
+    std::memcpy(s.header, cur.header, sizeof s.header);
+    std::uint32_t feet = footCount_ < 6 ? footCount_ : 6;
+    std::uint32_t arms = armCount_ < 2 ? armCount_ : 2;
+    std::uint32_t wings = wingCount_ < 2 ? wingCount_ : 2;
+    if (feet) std::memcpy(s.feet, cur.feet, feet * sizeof(FootBlock));
+    if (arms) std::memcpy(s.arms, cur.arms, arms * sizeof(LimbBlock));
+    if (wings) std::memcpy(s.wings, cur.wings, wings * sizeof(LimbBlock));
+    s.control[0] = tag_;
+    s.control[1] = mode_;
+    s.control[2] = displacementGiven_;
+    s.control[3] = gameFlag_;
+    for (int i = 0; i < 3; ++i) s.results[i] = results_[i];
+    h.config[0] = bodySetIndex_;
+    h.config[1] = footCount_;
+    h.config[2] = armCount_;
+    h.config[3] = wingCount_;
+    h.next = (h.next + 1) & 7u;
+}
+
+void AutoSeMotionAnalyzer::FreeFrames() {
     SdMemoryAllocator::Free(block_);
     block_ = nullptr;
     for (MotionFrame& f : frames_) f = MotionFrame{};
@@ -108,6 +183,10 @@ void AutoSeMotionAnalyzer::Analyze() {
     MotionFrameHeader& in = *frames_[2].header;
     float dt = in.timeStep;
     if (!(dt > 0.0f)) return;
+    AutoSeDebugLink& link = AutoSeDebugLink::Global();
+    const std::uint32_t t = Now();
+    const std::uint32_t config[4] = {bodySetIndex_, footCount_, armCount_, wingCount_};
+    link.PostData(kRecordConfig, serial_, t, config, sizeof config);
 
     MotionFrame& cur = frames_[writeBit_];
     const MotionFrame& prev = frames_[writeBit_ ^ 1u];
@@ -150,6 +229,9 @@ void AutoSeMotionAnalyzer::Analyze() {
         }
     }
 
+    // The 32-bit layout's pointer words are left out.
+    link.PostData(kRecordHeader, serial_, t, &h, offsetof(MotionFrameHeader, arrayWords));
+
     noFootFlag_ = 1;
     for (std::uint32_t k = 0; k < footCount_; ++k) {
         FootBlock& f = cur.feet[k];
@@ -163,6 +245,8 @@ void AutoSeMotionAnalyzer::Analyze() {
         for (int c = 0; c < 4; ++c)
             f.joint[1].angles[c] = WrapAngle(f.joint[0].angles[c] - f.joint[2].angles[c]);
     }
+    if (footCount_ > 0)
+        link.PostData(kRecordFeet, serial_, t, cur.feet, std::uint32_t(footCount_ * sizeof(FootBlock)));
     noFootTime_ = noFootFlag_ ? noFootTime_ + dt : 0.0f;
 
     auto limbs = [&](LimbBlock* curL, const LimbBlock* prevL, const LimbBlock* inL,
@@ -177,7 +261,13 @@ void AutoSeMotionAnalyzer::Analyze() {
         }
     };
     limbs(cur.arms, prev.arms, frames_[2].arms, armCount_);
+    if (armCount_ > 0)
+        link.PostData(kRecordArms, serial_, t, cur.arms, std::uint32_t(armCount_ * sizeof(LimbBlock)));
     limbs(cur.wings, prev.wings, frames_[2].wings, wingCount_);
+    if (wingCount_ > 0)
+        link.PostData(kRecordWings, serial_, t, cur.wings, std::uint32_t(wingCount_ * sizeof(LimbBlock)));
+    const std::uint8_t control[4] = {tag_, mode_, displacementGiven_, gameFlag_};
+    link.PostData(kRecordControl, serial_, t, control, sizeof control);
 
     writeBit_ ^= 1u;
     if (frameCount_ > 1) {
@@ -186,13 +276,23 @@ void AutoSeMotionAnalyzer::Analyze() {
         ++frameCount_;
     }
     for (int type = 0; type < 3; ++type) DetectionPass(type);
+    if (history_ != nullptr) WriteSnapshot();
     in.timeStep = 0.0f;
 }
 
 void AutoSeMotionAnalyzer::DetectionPass(int type) {
     results_[type] = AutoSeResult{};
-    // The body sets are not linked in yet: without a table there is no event.
     if (frameCount_ == 0 || !DetectionEnabled() || table_ == nullptr) return;
+    DetectContext context;
+    context.bodySetIndex = bodySetIndex_;
+    context.counts = Counts();
+    context.current = &CurrentFrame();
+    context.previous = &PreviousFrame();
+    context.mode = mode_;
+    DetectQuery query;
+    query.context = &context;
+    query.type = type;
+    if (table_->Detect(query)) results_[type] = AutoSeResult{query.kind, query.index, query.strength};
 }
 
 std::int32_t AutoSeMotionAnalyzer::GetFootEvent(std::int32_t* index, float* strength) const {

@@ -15,6 +15,28 @@ struct AutoSeResult {
     float strength = 0.0f;
 };
 
+// One analysed frame as the history ring keeps it (the header without its pointer words).
+struct AutoSeSnapshot {
+    std::uint8_t header[88];
+    FootBlock feet[6];
+    LimbBlock arms[2];
+    LimbBlock wings[2];
+    std::uint8_t control[4];
+    AutoSeResult results[3];  // foot, arm, wing
+};
+
+struct AutoSeHistory {
+    std::uint32_t config[4];  // body-set index, foot, arm and wing counts
+    AutoSeSnapshot slots[8];
+    std::uint32_t next;       // the slot the next snapshot goes to
+};
+
+// The module's history switch; off unless a tool or test turns it on.
+bool IsHistorySwitchOn();
+namespace testing {
+void SetHistorySwitch(bool on);
+}  // namespace testing
+
 class AutoSeMotionAnalyzer {
 public:
     AutoSeMotionAnalyzer() { Reset(); }
@@ -55,11 +77,21 @@ public:
     bool NoFootFlag() const { return noFootFlag_ != 0; }
     float SetupValue() const { return setupValue_; }
     bool DetectionEnabled() const { return (flags_ & 2u) != 0; }
+    // The non-zero identity posted to the debug link, taken at Setup.
+    std::uint32_t Serial() const { return serial_; }
+
+    bool HasHistory() const { return history_ != nullptr; }
+    // False when the ring cannot be had.
+    bool AllocateHistory();
+    void FreeHistory();
+    const AutoSeHistory* History() const { return history_; }
 
 private:
     void AnalyzeJoints(JointBlock* cur, const JointBlock* prev, const JointBlock* in,
                        int joints, const Math::Vector& root, float yaw, float dt);
     void DetectionPass(int type);
+    void FreeFrames();
+    void WriteSnapshot();
 
     void* block_ = nullptr;
     MotionFrame frames_[3];
@@ -80,6 +112,8 @@ private:
     float noFootTime_ = 0.0f;
     std::uint8_t noFootFlag_ = 0;
     std::uint8_t flags_ = 3;
+    std::uint32_t serial_ = 0;
+    AutoSeHistory* history_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Sd::FootStep
