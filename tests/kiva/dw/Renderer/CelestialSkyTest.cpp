@@ -1,6 +1,7 @@
 // The sky's free functions: the sun's path, the day/night factor and half-float texels.
 #include <gtest/gtest.h>
 #include <Kiva/Engine/Dw/Renderer/CelestialSky.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/ScreenFilters.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <plat/gpu/Gpu.h>
@@ -219,6 +220,70 @@ TEST_F(SkyTableRead, ClampsCutsAndHonoursPitches) {
     }
     const M::Vector none = R::SampleSkyTable(M::Vector(0, 0, 0, 0), nullptr);
     EXPECT_EQ(none.x + none.y + none.z + none.w, 0.0f);
+}
+
+// A volume of the stand-in device filled by texel(x, y, z).
+template <class F>
+RI::Texture* MakeVolume(std::uint32_t w, std::uint32_t h, std::uint32_t d, F texel) {
+    RI::Texture* t = RI::CreateVolumeTexture(w, h, d, 1, 0, 4, 1);
+    if (!t) return nullptr;
+    plat::gpu::LockedBox box{};
+    if (t->volume->LockBox(0, &box, 0) != plat::gpu::Result::Ok) return t;
+    for (std::uint32_t z = 0; z < d; ++z)
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const std::uint32_t v = texel(x, y, z);
+                std::memcpy(static_cast<unsigned char*>(box.bits) + z * box.slicePitch + y * box.rowPitch + x * 4, &v, 4);
+            }
+    t->volume->UnlockBox(0);
+    return t;
+}
+
+TEST_F(SkyTableRead, SkyLightReadsBothTablesFortyFiveDegreesUp) {
+    // Chroma: red = row, green = 60 column + 10 slice + 1, blue and alpha 255; polarisation white.
+    RI::Texture* chroma = MakeVolume(4, 256, 4, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+        return 0xFFu << 24 | y << 16 | (60 * x + 10 * z + 1) << 8 | 0xFFu;
+    });
+    RI::Texture* polar = MakeVolume(2, 2, 2, [](std::uint32_t, std::uint32_t, std::uint32_t) { return 0xFFFFFFFFu; });
+    ASSERT_TRUE(chroma && polar);
+    R::DrawContext context;
+    context.timeOfDay = 0.3f;
+    R::CelestialSphereFilter f;
+    f.hazeDensity = 0.0f;
+    // Disabled, or either table missing: black.
+    context.skyChromaTexture = chroma;
+    context.skyPolarisationTexture = polar;
+    EXPECT_EQ(f.ComputeSkyLight(context).z, 0.0f);
+    f.enabled = 1;
+    context.skyPolarisationTexture = nullptr;
+    EXPECT_EQ(f.ComputeSkyLight(context).z, 0.0f);
+    context.skyPolarisationTexture = polar;
+    context.skyChromaTexture = nullptr;
+    EXPECT_EQ(f.ComputeSkyLight(context).z, 0.0f);
+    context.skyChromaTexture = chroma;
+
+    const struct {
+        float turbidity;
+        std::uint32_t slice;
+    } cases[] = {{0.0f, 0}, {1.0f, 3}};
+    for (const auto& c : cases) {
+        f.skyTurbidity = c.turbidity;
+        const M::Vector light = f.ComputeSkyLight(context);
+        ASSERT_GT(light.z, 0.0f);
+        // v 0.2945 picks row 75 of 256; u = t 0.3 column 1 of 4.
+        EXPECT_NEAR(light.x / light.z * 255.0f, 75.0f, 1e-3f) << c.turbidity;
+        EXPECT_NEAR(light.y / light.z * 255.0f, 60.0f + 10.0f * c.slice + 1.0f, 1e-3f) << c.turbidity;
+        EXPECT_EQ(light.w, light.z);
+    }
+    // Haze: 2,000 / sin 45 capped at 2,000; density 0.0005 halves it towards the haze colour.
+    const M::Vector clear = f.ComputeSkyLight(context);
+    f.hazeDensity = 0.0005f;
+    f.hazeColor = M::Vector(0, 0, 1, 0);
+    const M::Vector hazy = f.ComputeSkyLight(context);
+    EXPECT_NEAR(hazy.x, clear.x * 0.5f, 1e-5f);
+    EXPECT_NEAR(hazy.z, clear.z * 0.5f + 0.5f, 1e-5f);
+    RI::DestroyTexture(chroma);
+    RI::DestroyTexture(polar);
 }
 
 }  // namespace

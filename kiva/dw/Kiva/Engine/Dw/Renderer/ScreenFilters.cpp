@@ -121,6 +121,41 @@ float CelestialSphereFilter::ComputePerezRatio(float t, float blend, float turbi
            ((1.0f + p.a * std::exp(p.b)) * (1.0f + p.c * std::exp(p.d * thetaS) + p.e * x * x));
 }
 
+namespace {
+// Multiplied by the reciprocal square root refined by one Newton step.
+FilterVector NormaliseFast(float x, float y, float z) {
+    const float l = x * x + y * y + z * z;
+    float r = 1.0f / std::sqrt(l);
+    r = r + 0.5f * r * (1.0f - l * r * r);
+    return FilterVector(x * r, y * r, z * r, 0.0f);
+}
+}  // namespace
+
+FilterVector CelestialSphereFilter::ComputeSkyLight(const DrawContext& context) const {
+    if (!enabled || !context.skyChromaTexture || !context.skyPolarisationTexture)
+        return FilterVector(0, 0, 0, 0);
+    const float t = context.timeOfDay;
+    const FilterVector s = ComputeSunDirection(t, skySunPathBlend);
+    const FilterVector h = NormaliseFast(s.x, 0.0f, s.z);
+    const FilterVector n = NormaliseFast(s.y * h.z - s.z * h.y, s.z * h.x - s.x * h.z, s.x * h.y - s.y * h.x);
+    const FilterVector up = NormaliseFast(n.x, n.y + 1.0f, n.z);
+    float a = 1.0f - up.y;
+    a = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
+    const float q = skyTurbidity * 0.75f + 0.125f;
+    const FilterVector chroma =
+        SampleSkyTable(FilterVector(t, a * 0.9921875f + 0.00390625f, q, 0), context.skyChromaTexture);
+    const FilterVector polar = SampleSkyTable(FilterVector(t, 0.5f, q, 0), context.skyPolarisationTexture);
+    const float scale = ComputeZenithLuminance(t, skySunPathBlend, skyLuminanceTurbidity) *
+                        ComputePerezRatio(t, skySunPathBlend, skyLuminanceTurbidity, up) *
+                        DayNightFactor(t, nightLightLevel) * skyAirIntensity;
+    float d = hazeHeight / up.y;
+    if (d > hazeMaxDistance) d = hazeMaxDistance;
+    const float tau = std::exp2(-d * hazeDensity * hazeScale);
+    const auto mix = [&](float c, float p, float haze) { return c * p * scale * tau + haze * (1.0f - tau); };
+    return FilterVector(mix(chroma.x, polar.x, hazeColor.x), mix(chroma.y, polar.y, hazeColor.y),
+                        mix(chroma.z, polar.z, hazeColor.z), mix(chroma.w, polar.w, hazeColor.w));
+}
+
 void CelestialSphereFilter::ComputeFogForPoint(const FilterVector& point, FilterVector& additive,
                                                FilterVector& multiplicative) const {
     if (!enabled) {

@@ -148,6 +148,9 @@ public:
     void RebuildSkyDistributionTable(float t);
     // F(theta, gamma) / F(0, theta_s) of direction v for the sun of (t, blend); 0 while disabled.
     float ComputePerezRatio(float t, float blend, float turbidity, const FilterVector& v) const;
+    // Sky light 45 degrees above the horizon across the sun's azimuth, from the context's time of
+    // day and sky tables; (0, 0, 0, 0) while disabled or without both tables.
+    FilterVector ComputeSkyLight(const DrawContext& context) const;
     // A colour c seen at world point p through the air becomes c * multiplicative + additive.
     void ComputeFogForPoint(const FilterVector& p, FilterVector& additive,
                             FilterVector& multiplicative) const;
