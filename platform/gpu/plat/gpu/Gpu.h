@@ -171,6 +171,7 @@ constexpr std::uint32_t kMaxElements = 64;
 // Lock flags the stand-in records.
 constexpr std::uint32_t kLockNoOverwrite = 0x1000;
 constexpr std::uint32_t kLockDiscard = 0x2000;
+constexpr std::uint32_t kLockReadOnly = 0x10;
 
 // Reference counting shared by every resource; the first reference belongs to whoever created
 // it. Release every resource before the device: they do not keep it alive.

@@ -1,5 +1,8 @@
 #include <Kiva/Engine/Dw/Renderer/CelestialSky.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <plat/gpu/Gpu.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -105,5 +108,71 @@ float DayNightFactor(float t, float n) {
 }
 
 std::uint32_t PackSkyTexel(float r, float g) { return std::uint32_t(ToHalf(g)) << 16 | ToHalf(r); }
+
+Math::Vector ComputeSunLightColor(float t, float intensity, float blend, float nightLevel,
+                                  float radiusRatio, const Math::Vector& extinction) {
+    const float g = ComputeSunDirection(t, blend).y;
+    if (g <= 0.0f) return Math::Vector(0, 0, 0, 1);
+    const float r = radiusRatio;
+    const float m = (std::sqrt(g * g + 2.0f / r + 1.0f / (r * r)) - g) * r;
+    const float scale = intensity * DayNightFactor(t, nightLevel);
+    return Math::Vector(std::exp(-m * extinction.x) * scale, std::exp(-m * extinction.y) * scale,
+                        std::exp(-m * extinction.z) * scale, 1.0f);
+}
+
+float ComputeZenithLuminance(float t, float blend, float turbidity) {
+    float y = ComputeSunDirection(t, blend).y;
+    y = y < 0.0f ? 0.0f : (y > 1.0f ? 1.0f : y);
+    const float thetaS = std::acos(y);
+    const float chi = (4.0f / 9.0f - turbidity / 120.0f) * (float(kTwoPi / 2) - 2.0f * thetaS);
+    return (4.0453f * turbidity - 4.9710f) * std::tan(chi) - 0.2155f * turbidity + 2.4192f;
+}
+
+PerezCoefficients MakePerezCoefficients(float t) {
+    return {0.1787f * t - 1.4630f, -0.3554f * t + 0.4275f, -0.0227f * t + 5.3251f,
+            0.1206f * t - 2.5771f, -0.0670f * t + 0.3703f};
+}
+
+void FillSkyDistributionTable(std::uint32_t (&table)[kSkyTableSize], float sunHeight,
+                              float turbidity) {
+    const float x = sunHeight < 0.0001f ? 0.0001f : (sunHeight > 0.9999f ? 0.9999f : sunHeight);
+    const float thetaS = std::acos(x);
+    const PerezCoefficients p = MakePerezCoefficients(turbidity);
+    const float k = 1.0f / ((1.0f + p.a * std::exp(p.b)) *
+                            (1.0f + p.c * std::exp(p.d * thetaS) + p.e * x * x));
+    for (int i = 0; i < kSkyTableSize; ++i) {
+        float c = float(i) / 255.0f;
+        c = c < 0.0001f ? 0.0001f : (c > 0.9999f ? 0.9999f : c);
+        float g = float(i) / 127.5f - 1.0f;
+        g = g < -0.9999f ? -0.9999f : (g > 0.9999f ? 0.9999f : g);
+        const float r = (1.0f + p.a * std::exp(p.b / c)) * k;
+        const float gg = 1.0f + p.c * std::exp(p.d * std::acos(g)) + p.e * g * g;
+        table[i] = PackSkyTexel(r, gg);
+    }
+}
+
+Math::Vector SampleSkyTable(const Math::Vector& uvw, RenderInterface::Texture* table) {
+    if (!table || !table->volume) return Math::Vector(0, 0, 0, 0);
+    const auto index = [](float f, std::uint32_t size) {
+        f = f < 0.0f ? 0.0f : (f > 0.9999f ? 0.9999f : f);
+        return std::size_t(f * float(size));
+    };
+    const std::uint32_t depth = table->depth;
+    const std::size_t x = index(uvw.x, table->width), y = index(uvw.y, table->height),
+                      z = index(uvw.z, depth);
+    ::plat::gpu::LockedBox box{};
+    if (table->volume->LockBox(0, &box, ::plat::gpu::kLockReadOnly) != ::plat::gpu::Result::Ok)
+        return Math::Vector(0, 0, 0, 0);
+    std::uint32_t texel = 0;
+    if (box.bits)
+        std::memcpy(&texel,
+                    static_cast<const unsigned char*>(box.bits) + z * std::size_t(box.slicePitch) +
+                        y * std::size_t(box.rowPitch) + x * 4,
+                    4);
+    table->volume->UnlockBox(0);
+    if (!box.bits) return Math::Vector(0, 0, 0, 0);
+    return Math::Vector(float((texel >> 16) & 0xFF) / 255.0f, float((texel >> 8) & 0xFF) / 255.0f,
+                        float(texel & 0xFF) / 255.0f, float(texel >> 24) / 255.0f);
+}
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

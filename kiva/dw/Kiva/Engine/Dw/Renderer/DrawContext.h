@@ -154,6 +154,15 @@ public:
     std::uint8_t colorCorrectionAdvanced = 0;
     std::uint8_t depthOfFieldAdvanced = 0;
     std::uint8_t glareAdvanced = 0;
+    // The sky: time of day (fraction of a day, 0.5 noon); the background's chroma, polarisation
+    // and solar tables (null while none is loaded); this frame's sky distribution texture; the
+    // sky light colour stored each frame.
+    float timeOfDay = 0.0f;
+    Texture* skyChromaTexture = nullptr;
+    Texture* skyPolarisationTexture = nullptr;
+    Texture* skySolarTexture = nullptr;
+    Texture* skyDistributionTexture = nullptr;
+    Float4 skyLightColor{{0, 0, 0, 0}};
     std::uint8_t debugDrawEnabled = 1;
     std::int32_t overrideSuppress = 0;
     void* overrideSuppressTarget = nullptr;

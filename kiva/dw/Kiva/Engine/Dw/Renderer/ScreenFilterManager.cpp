@@ -160,6 +160,9 @@ void ScreenFilterManager::UpdateLatitudeParameters(DrawContext& context) const {
     context.filterVectorB = filmic->GetLatitudeParameterInverse();
 }
 
-void ScreenFilterManager::UpdateSkyLight(DrawContext&) const {}
+void ScreenFilterManager::UpdateSkyLight(DrawContext& context) const {
+    const FilterVector c = celestial->ComputeSkyLight(context);
+    context.skyLightColor = Float4{{c.x, c.y, c.z, c.w}};
+}
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

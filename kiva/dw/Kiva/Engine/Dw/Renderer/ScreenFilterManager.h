@@ -63,8 +63,7 @@ public:
     Texture* Apply(Texture* input);
     // The filmic filter's vectors A and B into the draw context's filter vectors.
     void UpdateLatitudeParameters(DrawContext& context) const;
-    // The celestial filter's sky light into the draw context; nothing while that filter does
-    // not compute yet.
+    // The celestial filter's sky light into the draw context's sky light colour.
     void UpdateSkyLight(DrawContext& context) const;
     bool IsColorCorrectionActive() const {
         return colorCorrection->matrixEnabled || colorCorrection->lookUpTableEnabled;

@@ -5,7 +5,9 @@
 #pragma once
 #include <cstdint>
 
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Dw/Renderer/CelestialSky.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 
@@ -133,6 +135,32 @@ public:
     float hazeDensity = 0.0f;
     float hazeMaxDistance = 2000.0f;
     float hazeHeight = 2000.0f;
+
+    // Written by the fog pass; zero vectors and identity before the first one.
+    FilterVector cameraPosition{0, 0, 0, 0};
+    FilterVector storedFogLightDirection{0, 0, 0, 0};
+    FilterVector storedFogRayColor{0, 0, 0, 0};
+    ::Varn::Kiva::Engine::Math::Matrix44 hazeViewProjection = Identity();
+    // Zero until the first rebuild.
+    std::uint32_t skyDistributionTable[kSkyTableSize] = {};
+
+    // Refills the sky distribution table for time t; nothing while disabled.
+    void RebuildSkyDistributionTable(float t);
+    // F(theta, gamma) / F(0, theta_s) of direction v for the sun of (t, blend); 0 while disabled.
+    float ComputePerezRatio(float t, float blend, float turbidity, const FilterVector& v) const;
+    // Sky light 45 degrees above the horizon across the sun's azimuth, from the context's time of
+    // day and sky tables; (0, 0, 0, 0) while disabled or without both tables.
+    FilterVector ComputeSkyLight(const DrawContext& context) const;
+    // A colour c seen at world point p through the air becomes c * multiplicative + additive.
+    void ComputeFogForPoint(const FilterVector& p, FilterVector& additive,
+                            FilterVector& multiplicative) const;
+
+private:
+    static ::Varn::Kiva::Engine::Math::Matrix44 Identity() {
+        ::Varn::Kiva::Engine::Math::Matrix44 m;
+        m.setIdentity();
+        return m;
+    }
 };
 
 // Values without a default start at zero.
