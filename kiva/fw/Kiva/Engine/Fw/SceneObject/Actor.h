@@ -21,6 +21,10 @@
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
 #include <Kiva/Engine/Fw/SceneObject/VfxActor.h>
 
+namespace Varn::Kiva::Engine::Dw::Renderer {
+class DrawableObject;
+}
+
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 
 class ActorContainer;
@@ -79,6 +83,9 @@ public:
     bool RemoveListener(IReferenceResourceListener*) override { return false; }
 
     void SetUpParts() override;
+    // Hook: the model calls it while it creates its drawable, before registering it (an
+    // override may choose the drawable's draw layer).
+    virtual void OnModelCreated(::Varn::Kiva::Engine::Dw::Renderer::DrawableObject*) {}
     const char* GetName() const override { return name_.c_str(); }
     std::int32_t GetKind() const override { return kind_; }
     std::uint32_t GetMemorySize() override;
