@@ -6,7 +6,7 @@
 // its frame-task rows in order (its update level; an attached actor runs 50 rows after its
 // parent) and, in its transform task, recomputes its model matrix when attached. Its effect
 // actor and effect container, and its model's motion and sound controllers, are made by
-// SetUpParts; the character and schedule controllers and physics are not in this build.
+// SetUpParts; the character controller and physics are not in this build.
 // The thread that updates the scene; the transform task runs in its row on a task worker.
 #pragma once
 #include <cstdint>

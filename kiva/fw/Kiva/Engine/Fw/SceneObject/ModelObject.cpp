@@ -437,9 +437,8 @@ void ModelObject::SetPhysicsHooksEnabled(bool on) {
 }
 
 // --- Tasks ---
-// The skeleton passes and the physics step work on the drawable and the physics
-// controller, which this build lacks; their rows stay so that the order of everything
-// else holds.
+// The physics step works on the physics controller, which this build lacks; its rows stay
+// so that the order of everything else holds.
 
 void ModelObject::RootMove(std::int32_t* frame) {
     // Root motion needs the drawable's skeleton, which the drawable hands to the controller.
