@@ -261,6 +261,7 @@ TEST_F(ModelObjectTest, TheDrawableFillsAMeasuredFixedBlockAndStaysHiddenUntilTh
     TestActor* actor = Make("hero01", 2);
     SO::ModelObject* model = actor->GetModelObject();
     ASSERT_TRUE(actor->CreateModel(root_.Get()));
+    EXPECT_EQ(drawManager_, world_->GetDrawManager()) << "the world's draw manager is the renderer's";
     DwR::DrawableObject* drawable = model->GetDrawable();
     ASSERT_NE(nullptr, drawable);
     EXPECT_TRUE(drawable->placedInArena) << "built inside the model's fixed block";
