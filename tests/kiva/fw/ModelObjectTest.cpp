@@ -25,6 +25,7 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Memory/Alternative/Handle.h>
@@ -267,6 +268,8 @@ TEST_F(ModelObjectTest, TheDrawableFillsAMeasuredFixedBlockAndStaysHiddenUntilTh
     EXPECT_TRUE(drawable->placedInArena) << "built inside the model's fixed block";
     EXPECT_STREQ("hero01", drawable->GetName());
     EXPECT_EQ(drawable, actor->created);
+    EXPECT_EQ(drawable->GetSkeleton()->GetSkeleton(), model->GetMotionController()->GetSkeleton())
+        << "root motion works on the drawable's skeleton";
     EXPECT_FALSE(actor->registeredBefore);
     EXPECT_EQ(1u, Listed(drawable));
     EXPECT_EQ(2u, drawable->words[5]) << "light mask of kind 2";
@@ -296,6 +299,7 @@ TEST_F(ModelObjectTest, TheDrawableFillsAMeasuredFixedBlockAndStaysHiddenUntilTh
 
     actor->DeleteModel();
     EXPECT_EQ(nullptr, model->GetDrawable());
+    EXPECT_EQ(nullptr, model->GetMotionController()->GetSkeleton());
     EXPECT_TRUE(drawManager_->Layer(0)->objects.empty());
     EXPECT_EQ(firstSize, model->GetFixedBlockSize()) << "the block stays until the next model";
     world_->Actors().DestroyActor(actor);

@@ -182,6 +182,7 @@ bool ModelObject::CreateModel(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::Re
         secondReference_ = true;
         stateFlags_ |= kRegistered;
         if (MeshCount(*drawable_) == 0) drawable_->flags |= kVisibilityLock;
+        if (motionController_) motionController_->SetSkeleton(DrawableSkeleton());
         SceneObjectLog(2, "create model(Create DrawableObject) took %d[us]\n%s\n",
                        int(plat::os::microseconds() - t1), actor_ ? actor_->GetName() : "");
 
@@ -246,8 +247,15 @@ void ModelObject::DeleteModel() {
             drawable->Release();
         }
     }
+    // The fresh motion controller was made while the old skeleton still existed.
+    if (motionController_) motionController_->SetSkeleton(nullptr);
     delete ik_;
     ik_ = nullptr;
+}
+
+SG::Skeleton* ModelObject::DrawableSkeleton() const {
+    SG::CharacterSkeletonNode* node = drawable_ ? drawable_->GetSkeleton() : nullptr;
+    return node ? node->GetSkeleton() : nullptr;
 }
 
 Controllers::IKController* ModelObject::CreateIKController(
@@ -273,6 +281,7 @@ void ModelObject::SetFatScale(float weight) {
 MotionController* ModelObject::CreateMotionController() {
     if (!motionController_) {
         motionController_ = new MotionController(this);
+        if (motionController_) motionController_->SetSkeleton(DrawableSkeleton());
         // A controller made after the actor changed level (DeleteModel makes a fresh one)
         // must run in the model's rows, not at the base row.
         if (motionController_ && rowOffset_ != 0) motionController_->SetUpdateLevel(rowOffset_);

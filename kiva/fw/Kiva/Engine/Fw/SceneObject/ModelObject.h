@@ -25,6 +25,9 @@ class IResourceSceneGraph;
 namespace Varn::Kiva::Engine::Dw::Renderer {
 class DrawableObject;
 }
+namespace Varn::Kiva::Engine::Dw::SceneGraph {
+class Skeleton;
+}
 
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 
@@ -212,6 +215,8 @@ private:
     void MarkChanged();
     void UpdatePhysicsControlBits();
     void FreeFixedBlock();
+    // The drawable's character skeleton; null without one.
+    ::Varn::Kiva::Engine::Dw::SceneGraph::Skeleton* DrawableSkeleton() const;
     void ApplyMeshAlpha();
 
     void RootMove(std::int32_t* frame);
