@@ -536,4 +536,21 @@ TEST_F(ModelObjectTest, DeletingAModelWhoseDrawableIsStillHeldIsAnAssertionNamin
     world_->Actors().DestroyActor(actor);
 }
 
+// The world clears itself as the current world before it deletes its actors: their drawables
+// still leave the draw manager they were registered with.
+TEST_F(ModelObjectTest, EndingTheWorldUnregistersTheDrawablesOfItsActors) {
+    Hero();
+    TestActor* actor = Make("hero01");
+    ASSERT_TRUE(actor->CreateModel(root_.Get()));
+    ASSERT_EQ(1u, drawManager_->Layer(0)->objects.size());
+    const auto previous = ::Varn::Kiva::Engine::Fw::Framework::GetAssertHandler();
+    ::Varn::Kiva::Engine::Fw::Framework::SetAssertHandler(RecordAssert);
+    gAsserts.clear();
+    delete world_;
+    world_ = nullptr;
+    ::Varn::Kiva::Engine::Fw::Framework::SetAssertHandler(previous);
+    EXPECT_TRUE(gAsserts.empty());
+    EXPECT_TRUE(drawManager_->Layer(0)->objects.empty());
+}
+
 }  // namespace

@@ -199,8 +199,8 @@ bool ModelObject::CreateModel(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::Re
         stateFlags_ = std::uint8_t((stateFlags_ & ~kLive) | kVisible);
 
         if (actor_) actor_->OnModelCreated(drawable_);
-        if (DwR::DrawManager* manager = WorldDrawManager())
-            manager->AddCullingObject(SG::ReferencePtr<DwR::CullingObject>(drawable_));
+        registeredWith_ = WorldDrawManager();
+        if (registeredWith_) registeredWith_->AddCullingObject(SG::ReferencePtr<DwR::CullingObject>(drawable_));
         drawable_->words[5] = LightMaskOf(actor_ ? actor_->GetKind() : 0);
         result = true;
     }
@@ -218,7 +218,9 @@ void ModelObject::DeleteModel() {
         if (auto* effects = actor_->GetVfxContainer()) effects->RemoveAllEffects();
     }
     if (drawable_) {
-        if (DwR::DrawManager* manager = WorldDrawManager()) manager->RemoveCullingObject(drawable_);
+        // The manager it was registered with: the world may already be going.
+        if (registeredWith_) registeredWith_->RemoveCullingObject(drawable_);
+        registeredWith_ = nullptr;
         DwR::DrawableObject* drawable = drawable_;
         drawable_ = nullptr;
         if (secondReference_) {

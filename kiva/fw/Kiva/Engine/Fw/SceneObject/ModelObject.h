@@ -24,6 +24,7 @@ class IResourceSceneGraph;
 }
 namespace Varn::Kiva::Engine::Dw::Renderer {
 class DrawableObject;
+class DrawManager;
 }
 namespace Varn::Kiva::Engine::Dw::SceneGraph {
 class Skeleton;
@@ -252,6 +253,7 @@ private:
     // Two references while registered (the model's own and the registration's second one).
     ::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable_ = nullptr;
     bool secondReference_ = false;
+    ::Varn::Kiva::Engine::Dw::Renderer::DrawManager* registeredWith_ = nullptr;  // outlives the world
     void* fixedBlock_ = nullptr;  // as allocated; the arena starts at its first 16-byte boundary
     std::uint8_t fixedBlockUse_ = 0;
     Matrix44 previousMatrix_{};  // the drawable's world matrix of the last model-matrix task
