@@ -261,7 +261,9 @@ TEST_F(ModelObjectTest, TheDrawableFillsAMeasuredFixedBlockAndStaysHiddenUntilTh
     Hero();
     TestActor* actor = Make("hero01", 2);
     SO::ModelObject* model = actor->GetModelObject();
+    const std::uint32_t bare = actor->GetMemorySize();
     ASSERT_TRUE(actor->CreateModel(root_.Get()));
+    EXPECT_EQ(bare + model->GetFixedBlockSize(), actor->GetMemorySize()) << "the fixed block counts as its space says";
     EXPECT_EQ(drawManager_, world_->GetDrawManager()) << "the world's draw manager is the renderer's";
     DwR::DrawableObject* drawable = model->GetDrawable();
     ASSERT_NE(nullptr, drawable);
