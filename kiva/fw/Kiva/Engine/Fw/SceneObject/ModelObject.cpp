@@ -356,8 +356,11 @@ void ModelObject::SetVisible(bool visible) {
 }
 
 void ModelObject::UpdateModelMatrix() {
-    if (!drawable_ || !(stateFlags_ & kTransformChanged)) return;
+    if (!(stateFlags_ & kTransformChanged)) return;
+    // The cache is rebuilt here, in the actor's own row, also without a drawable: attached
+    // actors of later rows, on any worker, then only read it.
     Matrix44 m = GetMatrix();
+    if (!drawable_) return;
     if (stateFlags_ & kMatrixMode) {
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 4; ++j) m[i][j] *= uniformScale_;
