@@ -436,6 +436,8 @@ TEST_F(ModelObjectTest, TheBuilderAnswersNothingWithoutAModelOrWhileAnArenaIsOpe
     EXPECT_GT(size, 0u);
     EXPECT_EQ(0u, size % 16);
     EXPECT_EQ(size, DwR::DrawableBuilder::GetFixedMemorySize(root_.Get(), 1, nullptr)) << "the same tree, the same size";
+    const std::uint32_t work = DwR::DrawableBuilder::GetWorkMemorySize(root_.Get(), 1, nullptr);
+    EXPECT_GE(work, size) << "the scratch arena the measure needed";
     alignas(16) static unsigned char block[64];
     std::uint32_t used = 0;
     ASSERT_TRUE(DwR::OpenFixedMemory(block, &used, sizeof block));

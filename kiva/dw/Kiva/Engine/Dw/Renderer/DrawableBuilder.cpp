@@ -18,6 +18,13 @@ namespace {
 
 constexpr std::uint32_t kAlign = 16;
 
+// The last measure: the scratch arena it needed is the work size of a build of that tree.
+struct LastMeasure {
+    const Res::ResourceNode* root = nullptr;
+    std::uint32_t scratch = 0;
+};
+LastMeasure gLast;
+
 // One trial build into a scratch arena of capacity bytes. True when it ran; *used is what it
 // took and *fits whether no request was refused.
 bool Trial(Res::ResourceNode* root, IResourceLookup* adapter, std::uint32_t capacity, std::uint32_t* used,
@@ -43,6 +50,7 @@ bool Trial(Res::ResourceNode* root, IResourceLookup* adapter, std::uint32_t capa
 }  // namespace
 
 std::uint32_t DrawableBuilder::GetFixedMemorySize(Res::ResourceNode* root, std::int32_t, IResourceLookup* adapter) {
+    gLast = LastMeasure();
     if (!root || !GetFixedMemoryContext() || IsFixedMemoryActive()) return 0;
     for (std::uint32_t capacity = kFirstTrialBytes; capacity <= kLastTrialBytes; capacity *= 4) {
         std::uint32_t used = 0;
@@ -51,7 +59,11 @@ std::uint32_t DrawableBuilder::GetFixedMemorySize(Res::ResourceNode* root, std::
             EngineLog("[DrawableBuilder] no memory for a trial arena; the drawable's size is unknown\n", 2);
             return 0;
         }
-        if (fits) return (used + kAlign - 1) & ~(kAlign - 1);
+        if (fits) {
+            gLast.root = root;
+            gLast.scratch = capacity + kAlign;
+            return (used + kAlign - 1) & ~(kAlign - 1);
+        }
     }
     char text[128];
     std::snprintf(text, sizeof text, "[DrawableBuilder] a drawable of \"%s\" needs more than %u bytes\n",
@@ -62,9 +74,10 @@ std::uint32_t DrawableBuilder::GetFixedMemorySize(Res::ResourceNode* root, std::
 
 std::uint32_t DrawableBuilder::GetWorkMemorySize(Res::ResourceNode* root, std::int32_t treeCount,
                                                  IResourceLookup* adapter) {
-    // The measure's scratch arena is the largest transient block of a build.
-    const std::uint32_t fixed = GetFixedMemorySize(root, treeCount, adapter);
-    return fixed;
+    // The measure's scratch arena is the largest transient block of a build; the measure
+    // that just ran for this tree answers without building again.
+    if (!root || gLast.root != root) GetFixedMemorySize(root, treeCount, adapter);
+    return gLast.root == root ? gLast.scratch : 0;
 }
 
 DrawableObject* DrawableBuilder::CreateDrawable(Res::ResourceNode* root, std::int32_t, const char* name,

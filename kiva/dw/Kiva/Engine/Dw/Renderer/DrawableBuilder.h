@@ -27,7 +27,8 @@ public:
     // enough or could be had (each but the first reported).
     static std::uint32_t GetFixedMemorySize(SceneGraph::Resource::ResourceNode* root, std::int32_t treeCount,
                                             IResourceLookup* adapter);
-    // Work memory for the time of a build: the scratch arena the measure takes.
+    // Work memory for the time of a build: the scratch arena the measure of root took (the
+    // last GetFixedMemorySize of root answers without a second trial); 0 when it failed.
     static std::uint32_t GetWorkMemorySize(SceneGraph::Resource::ResourceNode* root, std::int32_t treeCount,
                                            IResourceLookup* adapter);
     // The drawable of the first model under root named name, in the open arena when there is
