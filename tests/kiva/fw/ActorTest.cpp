@@ -485,12 +485,12 @@ TEST_F(ActorWorldTest, CreateModelNeedsAResourceRootAndRemembersTheTree) {
     EXPECT_FALSE(actor->GetModelObject()->HasDrawable());
     EXPECT_EQ(plain, actor->GetReference(0));
 
-    // A root is accepted by the actor; the drawable builder this build lacks makes nothing.
+    // A root is accepted by the actor; an empty tree gives the builder no model to build.
     R::ResourceNode* root = world_->GetResourceSceneGraph()->AddNode("hero_root", nullptr, 0, nullptr);
     EXPECT_FALSE(actor->CreateModel(root, true, true));
     EXPECT_EQ(root, actor->GetReference(0));  // the newest tree is searched first
     EXPECT_EQ(plain, actor->GetReference(1));
-    EXPECT_GE(log_.Count(2, "create model took"), 1);
+    EXPECT_EQ(0, log_.Count(2, "create model took")) << "no drawable: false without the closing log";
     EXPECT_EQ(nullptr, actor->FindResource(0, FixedName::fromText("missing")));
     EXPECT_EQ(root, actor->FindResource(R::kTypeRoot, FixedName::fromText("hero_root")));
 }

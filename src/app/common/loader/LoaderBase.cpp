@@ -1,5 +1,6 @@
 #include <app/common/loader/LoaderBase.h>
 
+#include <Kiva/Engine/Common/ISceneObject/IResourceSceneGraph.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
@@ -354,6 +355,27 @@ std::int32_t delegateFuncModelAsyncInitializer(ModelInitTarget* target, const ch
     } while (state->result == 0 && !stillLoading && now >= start && now < start + gModelInitTimeSlice);
     debugPrintf("delegateFuncModelAsyncInitializer %s took %d[us]\n", name, static_cast<int>(now - start));
     return 0;
+}
+
+std::int32_t SceneGraphBuild::beginAsyncBuild(const char* shortName) {
+    return graph_ ? graph_->RegisterRequest(shortName) : 0;
+}
+
+IResourceGraphBuild::StepResult SceneGraphBuild::stepAsyncBuild(void* target, std::int32_t index,
+                                                                const char* shortName, const char* fullName,
+                                                                void* creationData, const std::uintptr_t[5]) {
+    if (!graph_ || !target) return kFailed;
+    ResourceNode* node = nullptr;
+    // The argument record does not fit the graph's 32-bit spare word; the graph does not read it.
+    const std::int32_t answer = graph_->CreateNodeAsync(
+        &node, index, SG::NameKey(shortName), fullName,
+        static_cast<Varn::Kiva::Engine::Memory::Alternative::IHandle*>(creationData), nullptr, 0);
+    if (answer == kCreated) static_cast<ModelInitTarget*>(target)->node = node;
+    return answer == kCreated ? kCreated : answer == kStillLoading ? kStillLoading : kFailed;
+}
+
+void SceneGraphBuild::endAsyncBuild(std::int32_t index) {
+    if (graph_) graph_->ReleaseRequest(index);
 }
 
 // --- "txb" upload ---

@@ -13,6 +13,9 @@
 namespace Varn::Kiva::Engine::Memory::Alternative {
 class IHandle;
 }
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IResourceSceneGraph;
+}
 namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
 }
@@ -195,6 +198,22 @@ public:
                                       void* creationData, const std::uintptr_t arguments[5]) = 0;
     virtual void endAsyncBuild(std::int32_t index) = 0;
     virtual ~IResourceGraphBuild() = default;
+};
+
+// The build as the world's resource scene graph runs it: a request registered under the short
+// name, each step its CreateNodeAsync (the creation data is the block's handle, the node goes
+// below the graph's root), the request released at the end. The graph is borrowed and must
+// outlive this object.
+class SceneGraphBuild final : public IResourceGraphBuild {
+public:
+    explicit SceneGraphBuild(Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph* graph) : graph_(graph) {}
+    std::int32_t beginAsyncBuild(const char* shortName) override;
+    StepResult stepAsyncBuild(void* target, std::int32_t index, const char* shortName, const char* fullName,
+                              void* creationData, const std::uintptr_t arguments[5]) override;
+    void endAsyncBuild(std::int32_t index) override;
+
+private:
+    Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph* graph_;
 };
 
 // The caller's target: the resulting node first, the creation data later.

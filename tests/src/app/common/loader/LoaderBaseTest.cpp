@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
+#include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
+#include <Kiva/Engine/Memory/Alternative/Handle.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/loader/LoaderFileMemoryAllocators.h>
@@ -267,6 +270,38 @@ TEST_F(LoaderBaseTest, ModelInitialiserFollowsTheGraphsAnswers) {
     target.node->Release();
     setResourceGraphBuild(nullptr);
     setModelInitTimeSlice(0);
+}
+
+// The delegate over the world's own resource scene graph: an empty block becomes a root below
+// the graph's root under the short name; a block without the magic fails the build.
+TEST_F(LoaderBaseTest, ModelInitialiserStepsTheResourceSceneGraph) {
+    namespace SO = Varn::Kiva::Engine::Fw::SceneObject;
+    auto* graph = new SO::ResourceSceneGraph();
+    SceneGraphBuild build(graph);
+    setResourceGraphBuild(&build);
+    setModelInitTimeSlice(20000);
+
+    ModelInitTarget target{};
+    ModelAsyncInitState state{};
+    delegateFuncModelAsyncInitializer(&target, "bg/loc001/m001_block_0042", &state);
+    EXPECT_EQ(1, state.result);
+    ASSERT_NE(nullptr, target.node);
+    EXPECT_EQ(N("m001_block_0042"), target.node->GetResourceId());
+    EXPECT_EQ(target.node, graph->FindChild("bg/loc001/m001_block_0042", nullptr));
+
+    alignas(16) static unsigned char foreign[16] = {'X', 'R', 'K', 'T', 'p', 'h', 'b', 0};
+    Varn::Kiva::Engine::Memory::Alternative::Handle handle(foreign, sizeof foreign);
+    ModelInitTarget bad{};
+    bad.creationData = &handle;
+    ModelAsyncInitState failed{};
+    delegateFuncModelAsyncInitializer(&bad, "broken", &failed);
+    EXPECT_EQ(-1, failed.result);
+    EXPECT_EQ(nullptr, bad.node);
+
+    setResourceGraphBuild(nullptr);
+    setModelInitTimeSlice(0);
+    delete graph;
+    SG::DestroyResourceFactorySet();
 }
 
 namespace {

@@ -15,6 +15,9 @@ struct Matrix44;
 namespace Varn::Kiva::Engine::Kinet::Controller {
 class PhysicsHost;
 }
+namespace Varn::Kiva::Engine::Dw::Renderer {
+class DrawManager;
+}
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 
@@ -26,7 +29,8 @@ namespace DrawLayer {
 class IDrawLayerManager;
 }
 using IDrawLayerManager = DrawLayer::IDrawLayerManager;
-class IDrawManager;
+// The world's draw manager is the renderer's.
+using IDrawManager = ::Varn::Kiva::Engine::Dw::Renderer::DrawManager;
 class IPhysicsSystem;
 class IResourceSceneGraph;
 

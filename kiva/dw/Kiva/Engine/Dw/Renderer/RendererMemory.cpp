@@ -67,6 +67,7 @@ void* AllocateFromFixedMemory(std::size_t size, std::uint32_t alignment) {
         char text[64];
         std::snprintf(text, sizeof text, "Error Fixed Memory %d\n", static_cast<int>(size));
         EngineLog(text, 2);
+        ++gContext->refused;
         return nullptr;
     }
     *gContext->used = static_cast<std::uint32_t>(used + rounded);

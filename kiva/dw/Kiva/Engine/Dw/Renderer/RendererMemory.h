@@ -26,6 +26,7 @@ struct FixedMemoryContext {
     std::uint32_t* used = nullptr;   // the owner's bytes-used counter
     std::uint32_t capacity = 0;      // bytes
     std::uint8_t disabled = 0;
+    std::uint32_t refused = 0;  // requests that did not fit since the arena was opened
 };
 
 // Creates the record, all zero, from the renderer space under "Kiva.Dw.Renderer" (the

@@ -193,6 +193,16 @@ public:
     Detail::Joint* GetJoint(int i) const { return joints_ + i; }
     JointPose* GetPose(int i) const { return poses_ + i; }          // -1 is the root record
     JointMatrix* GetMatrixRecord(int i) const { return matrices_ + i; }  // -1 is the root record
+    // The stored root transform that kRootOverride asks to be put on the root joint after
+    // motion (an attached model carries its parent joint's scale this way).
+    void SetRootOverride(const Math::Vector& translation, const Math::Quaternion& rotation, const Math::Vector& scale) {
+        rootTranslation_ = translation;
+        rootRotation_ = rotation;
+        rootScale_ = scale;
+    }
+    const Math::Vector& GetRootOverrideTranslation() const { return rootTranslation_; }
+    const Math::Quaternion& GetRootOverrideRotation() const { return rootRotation_; }
+    const Math::Vector& GetRootOverrideScale() const { return rootScale_; }
     std::uint8_t GetFlags() const { return flags_; }
     void SetFlags(std::uint8_t flags) { flags_ = flags; }
     Math::Matrix44& SkeletonMatrix() { return skeletonMatrix_; }

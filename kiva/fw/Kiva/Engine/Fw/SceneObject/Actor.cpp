@@ -1,6 +1,9 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 
+#include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
+#include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
@@ -10,6 +13,7 @@
 #include <Kiva/Engine/Fw/SceneObject/VfxContainer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject {
@@ -192,17 +196,80 @@ void Actor::DeleteModel() {
     if (modelObject_) modelObject_->DeleteModel();
 }
 
-// --- Joints (no drawable in this build) ---
+// --- Joints ---
 
-std::int32_t Actor::FindJoint(const char*) { return -1; }
-std::int32_t Actor::FindJointExact(const char*) { return -1; }
-void Actor::GetJointRelativeMatrix(Matrix44& out, std::int32_t) { out = Identity(); }
-void Actor::GetJointMatrix(Matrix44& out, std::int32_t) { out = Identity(); }
-void Actor::GetJointWorldMatrix(Matrix44& out, std::int32_t) { GetModelMatrix(out); }
+namespace {
+
+constexpr std::int32_t kSecondSkeletonBit = 1 << 24;
+
+SG::Skeleton* MainSkeleton(const ModelObject* model) {
+    ::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable = model ? model->GetDrawable() : nullptr;
+    SG::CharacterSkeletonNode* node = drawable ? drawable->GetSkeleton() : nullptr;
+    return node ? node->GetSkeleton() : nullptr;
+}
+
+bool MainJoint(const SG::Skeleton* skeleton, std::int32_t joint) {
+    return skeleton && (joint & kSecondSkeletonBit) == 0 && joint >= 0 && joint < skeleton->GetJointCount();
+}
+
+}  // namespace
+
+// No drawable has a second skeleton yet, so there is no "KivaDefault" to fall back on.
+std::int32_t Actor::FindJoint(const char* name) { return FindJointExact(name); }
+
+std::int32_t Actor::FindJointExact(const char* name) {
+    const SG::Skeleton* skeleton = MainSkeleton(modelObject_);
+    return skeleton && name ? skeleton->FindJointIndex(name) : -1;
+}
+
+void Actor::GetJointRelativeMatrix(Matrix44& out, std::int32_t joint) {
+    if (!modelObject_ || !modelObject_->GetDrawable()) {
+        out = Identity();
+        return;
+    }
+    const Matrix44 world = modelObject_->GetDrawable()->matrix;
+    const SG::Skeleton* skeleton = MainSkeleton(modelObject_);
+    if (!MainJoint(skeleton, joint)) {
+        out = world;
+        return;
+    }
+    // The joint in the model's own frame: its world matrix first, then the inverse model
+    // matrix (J x W^-1).
+    Matrix44 inverse;
+    world.inverseAffine(inverse);
+    inverse.multiply(out, skeleton->GetJointWorldMatrix(joint));
+}
+
+void Actor::GetJointMatrix(Matrix44& out, std::int32_t joint) {
+    const SG::Skeleton* skeleton = MainSkeleton(modelObject_);
+    out = MainJoint(skeleton, joint) ? skeleton->GetMatrixRecord(joint)->model : Identity();
+}
+
+void Actor::GetJointWorldMatrix(Matrix44& out, std::int32_t joint) {
+    const SG::Skeleton* skeleton = MainSkeleton(modelObject_);
+    if (MainJoint(skeleton, joint)) out = skeleton->GetJointWorldMatrix(joint);
+    else GetModelMatrix(out);
+}
+
 void Actor::GetModelMatrix(Matrix44& out) { out = modelObject_ ? modelObject_->GetMatrix() : Identity(); }
-void Actor::SetJointWorldMatrix(std::int32_t, const Matrix44&) {}
-void Actor::SetJointMatrix(std::int32_t, const Matrix44&) {}
-std::int32_t Actor::GetJointCount() { return 0; }
+
+void Actor::SetJointWorldMatrix(std::int32_t joint, const Matrix44& matrix) {
+    SG::Skeleton* skeleton = MainSkeleton(modelObject_);
+    if (!MainJoint(skeleton, joint)) return;
+    Matrix44 toSkeleton;
+    skeleton->SkeletonMatrix().inverseAffine(toSkeleton);
+    toSkeleton.multiply(skeleton->GetMatrixRecord(joint)->model, matrix);
+}
+
+void Actor::SetJointMatrix(std::int32_t joint, const Matrix44& matrix) {
+    SG::Skeleton* skeleton = MainSkeleton(modelObject_);
+    if (MainJoint(skeleton, joint)) skeleton->GetMatrixRecord(joint)->model = matrix;
+}
+
+std::int32_t Actor::GetJointCount() {
+    const SG::Skeleton* skeleton = MainSkeleton(modelObject_);
+    return skeleton ? skeleton->GetJointCount() : 0;
+}
 
 void Actor::SetUpdateEnabled(bool enable, std::uint32_t bits) {
     if (!modelObject_) return;
@@ -418,11 +485,41 @@ void Actor::UpdateAttachment(std::int32_t* frame) {
         Matrix44 world;
         base.multiply(world, local);  // local applied first
         const Vector translation(world[3].x, world[3].y, world[3].z, 1);
-        modelObject_->SetMatrix(world);
-        // No skeleton (and so no root override) in this build: the explicit matrix carries
-        // the joint's scale either way.
-        if (constraintInfo_->followJointMatrix) modelObject_->SetPosition(translation);
-        else SetPosition(translation);
+        SG::Skeleton* skeleton = MainSkeleton(modelObject_);
+        if (constraintInfo_->followJointMatrix) {
+            modelObject_->SetMatrix(world);
+            modelObject_->SetPosition(translation);
+        } else if (!skeleton || !(skeleton->GetFlags() & SG::Skeleton::kRootOverride)) {
+            modelObject_->SetMatrix(world);
+            SetPosition(translation);
+        } else {
+            // The skeleton carries the joint's scale on its root; the model keeps only the
+            // parent's position.
+            const float s = modelObject_->GetUniformScale();
+            if (s > 0.001f) {
+                Matrix44 parentModel;
+                parent->GetModelMatrix(parentModel);
+                const Vector d(world[3].x - parentModel[3].x, world[3].y - parentModel[3].y,
+                               world[3].z - parentModel[3].z, world[3].w - parentModel[3].w);
+                float lengths[3];
+                Matrix44 axes = world;
+                for (int i = 0; i < 3; ++i) {
+                    lengths[i] = std::sqrt(world[i].x * world[i].x + world[i].y * world[i].y + world[i].z * world[i].z);
+                    if (lengths[i] > 0.0f)
+                        axes[i] = Vector(world[i].x / lengths[i], world[i].y / lengths[i], world[i].z / lengths[i],
+                                         world[i].w);
+                }
+                axes[3] = Vector(0, 0, 0, 1);
+                const float inv = 1.0f / s;
+                skeleton->SetRootOverride(Vector(d.x * inv, d.y * inv, d.z * inv, d.w * inv),
+                                          ::Varn::Kiva::Engine::Math::Quaternion::fromMatrix(axes),
+                                          Vector(lengths[0], lengths[1], lengths[2], 1));
+                Matrix44 placed = Identity();
+                placed[3] = Vector(parentModel[3].x, parentModel[3].y, parentModel[3].z, 1);
+                modelObject_->SetMatrix(placed);
+                SetPosition(Vector(parentModel[3].x, parentModel[3].y, parentModel[3].z, 1));
+            }
+        }
     }
     OnTransformUpdated(frame);
     if (modelObject_) modelObject_->UpdateModelMatrix();

@@ -6,7 +6,7 @@
 // its frame-task rows in order (its update level; an attached actor runs 50 rows after its
 // parent) and, in its transform task, recomputes its model matrix when attached. Its effect
 // actor and effect container, and its model's motion and sound controllers, are made by
-// SetUpParts; the character and schedule controllers and physics are not in this build.
+// SetUpParts; the character controller and physics are not in this build.
 // The thread that updates the scene; the transform task runs in its row on a task worker.
 #pragma once
 #include <cstdint>
@@ -20,6 +20,10 @@
 #include <Kiva/Engine/Fw/SceneObject/Controllers/SoundController.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
 #include <Kiva/Engine/Fw/SceneObject/VfxActor.h>
+
+namespace Varn::Kiva::Engine::Dw::Renderer {
+class DrawableObject;
+}
 
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 
@@ -79,6 +83,9 @@ public:
     bool RemoveListener(IReferenceResourceListener*) override { return false; }
 
     void SetUpParts() override;
+    // Hook: the model calls it while it creates its drawable, before registering it (an
+    // override may choose the drawable's draw layer).
+    virtual void OnModelCreated(::Varn::Kiva::Engine::Dw::Renderer::DrawableObject*) {}
     const char* GetName() const override { return name_.c_str(); }
     std::int32_t GetKind() const override { return kind_; }
     std::uint32_t GetMemorySize() override;

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
 #include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
 #include <Kiva/Engine/Common/ISceneObject/IResourceSceneGraph.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 
@@ -31,6 +32,8 @@ BaseWorld::~BaseWorld() {
 }
 
 BaseWorld::ICameraContainer* BaseWorld::GetCameraContainer() { return cameraContainer; }
+
+BaseWorld::IDrawManager* BaseWorld::GetDrawManager() { return ::Varn::Kiva::Engine::Dw::Renderer::GetDrawManager(); }
 
 BaseWorld::IApplicationConfiguration* BaseWorld::GetConfiguration() { return gConfiguration; }
 

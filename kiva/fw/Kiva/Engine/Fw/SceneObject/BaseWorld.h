@@ -41,8 +41,8 @@ public:
     // The configuration given to SetWorldConfiguration.
     IApplicationConfiguration* GetConfiguration() override;
     IPhysicsSystem* GetPhysicsSystem() override { return physicsSystem; }
-    // The renderer's draw manager: not in this build.
-    IDrawManager* GetDrawManager() override { return nullptr; }
+    // The renderer's draw manager; null before the framework made it.
+    IDrawManager* GetDrawManager() override;
     IDrawLayerManager* GetDrawLayerManager() override { return drawLayerManager; }
     IBGLayoutController* GetBGLayoutController() override;
     std::int32_t Unused() override { return 0; }

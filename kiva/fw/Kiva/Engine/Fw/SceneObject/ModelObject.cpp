@@ -3,22 +3,63 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
 #include <Kiva/Engine/Common/ISceneObject/IResourceSceneGraph.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableBuilder.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+#include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
+#include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/IKController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/SoundController.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Fw/Assert.h>
 #include <plat/os/Clock.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <cmath>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 
+namespace Mem = ::Varn::Kiva::Engine::Memory;
+namespace DwR = ::Varn::Kiva::Engine::Dw::Renderer;
+namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+
 namespace {
-::Varn::Kiva::Engine::SaidOnce gNoBuilderSaid;
+constexpr std::uint32_t kVisibleBit = 0x1;     // the drawable's visible flag
+constexpr std::uint32_t kVisibilityLock = 0x100;  // the drawable's visibility is never written
+constexpr std::uintptr_t kArenaAlign = 16;
+
+DwR::DrawManager* WorldDrawManager() {
+    BaseWorld* world = GetCurrentWorld();
+    return world ? world->GetDrawManager() : nullptr;
+}
+
+void WriteVisible(DwR::DrawableObject* drawable, bool visible) {
+    if (!drawable || (drawable->flags & kVisibilityLock)) return;
+    drawable->flags = visible ? drawable->flags | kVisibleBit : drawable->flags & ~kVisibleBit;
+}
+
+std::int32_t MeshCount(const DwR::DrawableObject& drawable) {
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < drawable.GetInstanceCount(); ++i)
+        count += std::int32_t(drawable.GetInstance(i)->GetDrawTagCount());
+    return count;
+}
+
+std::uint32_t LightMaskOf(std::int32_t kind) {
+    switch (kind) {
+        case 1: return 1;
+        case 2: return 2;
+        case 3: return 4;
+        default: return 0;
+    }
+}
 
 const char* const kTaskNames[ModelObject::kTaskCount] = {
     "UPDATE_ROOT_MOVE",           "UPDATE_MODEL_MATRIX",          "UPDATE_MODEL_KINEDRIVER",
@@ -85,15 +126,86 @@ ModelObject::~ModelObject() {
     soundController_ = nullptr;
     delete motionController_;
     motionController_ = nullptr;
+    delete ik_;
+    ik_ = nullptr;
+    FreeFixedBlock();
     if (container_) container_->RemoveModelObject(this);
     container_ = nullptr;
+    for (TaskNode& node : tasks_) UnlinkSceneTask(node);
 }
 
-bool ModelObject::CreateModel(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode*, bool, bool) {
-    const std::uint64_t start = plat::os::microseconds();
-    gNoBuilderSaid.Log("ModelObject::CreateModel: the drawable builder is not in this build; no model is made\n", 2);
-    SceneObjectLog(2, "create model took %d[us]\n", int(plat::os::microseconds() - start));
-    return false;
+std::uint32_t ModelObject::GetFixedBlockSize() const {
+    return fixedBlock_ ? Mem::OwnerOf(fixedBlock_)->GetBlockSize(fixedBlock_) : 0;
+}
+
+void ModelObject::FreeFixedBlock() {
+    if (fixedBlock_) Mem::FreeBlock(fixedBlock_);
+    fixedBlock_ = nullptr;
+}
+
+bool ModelObject::CreateModel(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* root, bool withPhysics,
+                              bool withIK) {
+    const std::uint64_t t0 = plat::os::microseconds();
+    bool result = false;
+    BaseWorld* world = GetWorld();
+    RSGAdapter adapter(actor_, world ? world->GetResourceSceneGraph() : nullptr);
+    const std::uint32_t size = DwR::DrawableBuilder::GetFixedMemorySize(root, 1, &adapter);
+    const std::uint32_t work = DwR::DrawableBuilder::GetWorkMemorySize(root, 1, &adapter);
+    FreeFixedBlock();  // the caller deleted the model that used it
+    Mem::Space* global = Mem::GetGlobalSpace();
+    if (size != 0) fixedBlock_ = global->Allocate(size + kArenaAlign, Mem::MakeTag("Kiva.Fw.FixedMemory"));
+    void* workBlock = work != 0 ? global->Allocate(work, Mem::MakeTag("Kiva.Fw.SceneObject")) : nullptr;
+    if ((size != 0 && !fixedBlock_) || (work != 0 && !workBlock)) {
+        if (workBlock) Mem::FreeBlock(workBlock);
+        FreeFixedBlock();
+        SceneObjectLog(2, "ModelObject::CreateModel Out Of Memory!!\n");
+    } else {
+        // The work block only proves the memory is there.
+        if (workBlock) Mem::FreeBlock(workBlock);
+        std::uint32_t used = 0;
+        bool arena = false;
+        if (fixedBlock_) {
+            auto* start = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(fixedBlock_) + kArenaAlign - 1) &
+                                                  ~(kArenaAlign - 1));
+            arena = DwR::OpenFixedMemory(start, &used, size);
+        }
+        const std::uint64_t t1 = plat::os::microseconds();
+        DwR::DrawableObject* drawable =
+            DwR::DrawableBuilder::CreateDrawable(root, 1, actor_ ? actor_->GetName() : "", &adapter);
+        fixedBlockUse_ = size != 0 ? std::uint8_t(std::uint64_t(used) * 100 / size) : 0;
+        if (arena) DwR::CloseFixedMemory();
+        if (!drawable) return false;
+        drawable_ = drawable;
+        drawable_->AddRef();
+        // The second reference marks the registered drawable of the fixed block.
+        drawable_->AddRef();
+        secondReference_ = true;
+        stateFlags_ |= kRegistered;
+        if (MeshCount(*drawable_) == 0) drawable_->flags |= kVisibilityLock;
+        if (motionController_) motionController_->SetSkeleton(DrawableSkeleton());
+        SceneObjectLog(2, "create model(Create DrawableObject) took %d[us]\n%s\n",
+                       int(plat::os::microseconds() - t1), actor_ ? actor_->GetName() : "");
+
+        const std::uint64_t t2 = plat::os::microseconds();
+        // No physics controller in this build: withPhysics has nothing to make.
+        (void)withPhysics;
+        if (withIK) CreateIKController(root);
+        SceneObjectLog(2, "create model(Create Physics Controller) took %d[us]\n", int(plat::os::microseconds() - t2));
+
+        // Hidden until the model-matrix task makes it live.
+        stateFlags_ |= kTransformChanged | kLive;
+        stateFlags_ = std::uint8_t(stateFlags_ & ~kVisible);
+        WriteVisible(drawable_, false);
+        stateFlags_ = std::uint8_t((stateFlags_ & ~kLive) | kVisible);
+
+        if (actor_) actor_->OnModelCreated(drawable_);
+        registeredWith_ = WorldDrawManager();
+        if (registeredWith_) registeredWith_->AddCullingObject(SG::ReferencePtr<DwR::CullingObject>(drawable_));
+        drawable_->words[5] = LightMaskOf(actor_ ? actor_->GetKind() : 0);
+        result = true;
+    }
+    SceneObjectLog(2, "create model took %d[us]\n", int(plat::os::microseconds() - t0));
+    return result;
 }
 
 void ModelObject::DeleteModel() {
@@ -105,9 +217,57 @@ void ModelObject::DeleteModel() {
     if (actor_) {
         if (auto* effects = actor_->GetVfxContainer()) effects->RemoveAllEffects();
     }
-    // No drawable or physics in this build to take down.
+    if (drawable_) {
+        // The manager it was registered with: the world may already be going.
+        if (registeredWith_) registeredWith_->RemoveCullingObject(drawable_);
+        registeredWith_ = nullptr;
+        DwR::DrawableObject* drawable = drawable_;
+        drawable_ = nullptr;
+        if (secondReference_) {
+            // Nothing else may hold a registered drawable when its model goes: its destructor
+            // runs here, in the fixed block, under the holder's feet.
+            const std::uint32_t count = drawable->GetRefCount();
+            if (count != 2) {
+                char text[128];
+                std::snprintf(text, sizeof text,
+                              "ModelObject::DeleteModel: drawable of %s still held (%u references, expected 2)",
+                              actor_ ? actor_->GetName() : "", count);
+                ::Varn::Kiva::Engine::Fw::Framework::EngineAssert("count == 2", text, __FILE__, __LINE__,
+                                                                  "Kiva.Fw.SceneObject");
+            }
+            secondReference_ = false;
+            stateFlags_ = std::uint8_t(stateFlags_ & ~kRegistered);
+            if (drawable->placedInArena) {
+                drawable->Release();
+                drawable->Release();
+                DwR::DestroyModelInstance(drawable);
+            } else {
+                drawable->Release();
+                drawable->Release();  // the last one deletes it
+            }
+        } else {
+            drawable->Release();
+        }
+    }
+    // The fresh motion controller was made while the old skeleton still existed.
+    if (motionController_) motionController_->SetSkeleton(nullptr);
     delete ik_;
     ik_ = nullptr;
+}
+
+SG::Skeleton* ModelObject::DrawableSkeleton() const {
+    SG::CharacterSkeletonNode* node = drawable_ ? drawable_->GetSkeleton() : nullptr;
+    return node ? node->GetSkeleton() : nullptr;
+}
+
+Controllers::IKController* ModelObject::CreateIKController(
+    ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* root) {
+    if (!root || ik_) return nullptr;
+    const std::uint32_t kind = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("fbib");
+    ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* node = root->FindNode(&kind, true);
+    if (!node) return nullptr;
+    ik_ = new Controllers::IKController(this, node, drawable_ ? drawable_->GetSkeleton() : nullptr);
+    return ik_;
 }
 
 void ModelObject::SetIKController(Controllers::IKController* controller) {
@@ -123,6 +283,7 @@ void ModelObject::SetFatScale(float weight) {
 MotionController* ModelObject::CreateMotionController() {
     if (!motionController_) {
         motionController_ = new MotionController(this);
+        if (motionController_) motionController_->SetSkeleton(DrawableSkeleton());
         // A controller made after the actor changed level (DeleteModel makes a fresh one)
         // must run in the model's rows, not at the base row.
         if (motionController_ && rowOffset_ != 0) motionController_->SetUpdateLevel(rowOffset_);
@@ -191,17 +352,35 @@ void ModelObject::SetUniformScale(float scale) {
 void ModelObject::SetVisible(bool visible) {
     if (visible) stateFlags_ |= kVisible;
     else stateFlags_ = std::uint8_t(stateFlags_ & ~kVisible);
+    if (stateFlags_ & kLive) WriteVisible(drawable_, visible);
 }
 
 void ModelObject::UpdateModelMatrix() {
     if (!(stateFlags_ & kTransformChanged)) return;
-    // Rebuilt here, in the actor's own row, so that attached actors of later rows (possibly
-    // on several threads) only read it. Handing it to a drawable (which also clears the
-    // changed flag) waits for the drawable object, which this build lacks.
-    GetMatrix();
+    // The cache is rebuilt here, in the actor's own row, also without a drawable: attached
+    // actors of later rows, on any worker, then only read it.
+    Matrix44 m = GetMatrix();
+    if (!drawable_) return;
+    if (stateFlags_ & kMatrixMode) {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j) m[i][j] *= uniformScale_;
+    }
+    m[3] = Vector(m[3].x + translationOffset_.x, m[3].y + translationOffset_.y, m[3].z + translationOffset_.z,
+                  m[3].w + translationOffset_.w);
+    drawable_->SetMatrix(m);
+    const Aabb& box = drawable_->localBox;
+    const Vector centre(0.5f * (box.min.x + box.max.x), 0.5f * (box.min.y + box.max.y),
+                        0.5f * (box.min.z + box.max.z), 1.0f);
+    Vector world;
+    m.transformPoint(world, centre);
+    drawable_->extra = Vector(world.x, world.y, world.z, 1.0f);  // the drawable's bounding centre
+    stateFlags_ = std::uint8_t(stateFlags_ & ~kTransformChanged);
 }
 
-void ModelObject::GetLocalBounds(Aabb& out) const { out.set(Vector(-1, -1, -1, 1), Vector(1, 1, 1, 1)); }
+void ModelObject::GetLocalBounds(Aabb& out) const {
+    if (drawable_) out = drawable_->localBox;
+    else out.set(Vector(-1, -1, -1, 1), Vector(1, 1, 1, 1));
+}
 
 void ModelObject::GetWorldBounds(Aabb& out) {
     Matrix44 m = GetMatrix();
@@ -216,9 +395,24 @@ void ModelObject::GetWorldBounds(Aabb& out) {
 
 // --- Appearance and control ---
 
-void ModelObject::SetAlpha(float alpha) { alpha_ = alpha; }
+void ModelObject::ApplyMeshAlpha() {
+    if (!drawable_) return;
+    const bool multiplied = (controlFlags_ & kMeshAlphaMultiplied) != 0;
+    const float value = multiplied ? float(double(meshAlpha_) * double(alpha_)) : meshAlpha_;
+    drawable_->SetGroupAlpha(value, 0xFFFFFFFFu);
+}
 
-void ModelObject::SetMeshAlpha(float alpha) { meshAlpha_ = alpha; }
+void ModelObject::SetAlpha(float alpha) {
+    alpha_ = alpha;
+    if (!drawable_) return;
+    drawable_->colour[3] = alpha;
+    if (controlFlags_ & kMeshAlphaMultiplied) ApplyMeshAlpha();
+}
+
+void ModelObject::SetMeshAlpha(float alpha) {
+    meshAlpha_ = alpha;
+    ApplyMeshAlpha();
+}
 
 void ModelObject::SetMeshAlphaMultiplied(bool on) {
     if (on) controlFlags_ |= kMeshAlphaMultiplied;
@@ -257,9 +451,8 @@ void ModelObject::SetPhysicsHooksEnabled(bool on) {
 }
 
 // --- Tasks ---
-// The skeleton passes and the physics step work on the drawable and the physics
-// controller, which this build lacks; their rows stay so that the order of everything
-// else holds.
+// The physics step works on the physics controller, which this build lacks; its rows stay
+// so that the order of everything else holds.
 
 void ModelObject::RootMove(std::int32_t* frame) {
     // Root motion needs the drawable's skeleton, which the drawable hands to the controller.
@@ -267,9 +460,39 @@ void ModelObject::RootMove(std::int32_t* frame) {
         motionController_->GetSkeleton())
         motionController_->UpdateRootMotion(frame);
 }
-void ModelObject::UpdateMatrixTask() {}
-void ModelObject::KineDriver() {}
-void ModelObject::MatrixSecond() {}
+void ModelObject::UpdateMatrixTask() {
+    const bool motionActive = motionController_ && motionController_->IsEnabled();
+    bool moved = false;
+    if (drawable_) {
+        for (int i = 0; i < 4 && !moved; ++i)
+            for (int j = 0; j < 4; ++j)
+                if (drawable_->matrix[i][j] != previousMatrix_[i][j]) {
+                    moved = true;
+                    break;
+                }
+        if (moved) previousMatrix_ = drawable_->matrix;
+    }
+    if ((motionActive || moved) && drawable_) {
+        // The draw tags decide skinning per mesh themselves; the skeleton is all they need.
+        drawable_->UpdateSkeleton();
+    }
+    if (!(stateFlags_ & kLive)) {
+        stateFlags_ |= kLive;
+        WriteVisible(drawable_, (stateFlags_ & kVisible) != 0);
+    }
+    if (drawable_) drawable_->UpdateBounds();
+}
+
+void ModelObject::KineDriver() {
+    if (drawable_) drawable_->RunOperators();
+}
+
+void ModelObject::MatrixSecond() {
+    SG::CharacterSkeletonNode* node = drawable_ ? drawable_->GetSkeleton() : nullptr;
+    SG::Skeleton* skeleton = node ? node->GetSkeleton() : nullptr;
+    // Only a skeleton whose operators moved joints after the first pass needs them again.
+    if (skeleton && (skeleton->GetFlags() & SG::Skeleton::kOperatorPass)) skeleton->UpdateAllMatrices();
+}
 
 void ModelObject::PhysicsFirst(std::int32_t* frame) {
     if ((stateFlags_ & kPhysicsHooks) && actor_) actor_->OnUpdatePhysicsFirst(frame);
@@ -317,6 +540,11 @@ RSGAdapter::ResourceNode* RSGAdapter::Resolve(const FixedName& name, std::uint32
 }
 
 // --- ModelObjectContainer ---
+
+void ModelObjectContainer::UpdateDrawables() {
+    if (BaseWorld* world = GetCurrentWorld())
+        if (DwR::DrawManager* manager = world->GetDrawManager()) manager->NotifyLayerObjects();
+}
 
 ModelObjectContainer::ModelObjectContainer() {
     models_.reserve(kReserve);

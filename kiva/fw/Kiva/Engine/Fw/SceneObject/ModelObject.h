@@ -1,11 +1,9 @@
 // The visible body of an actor: its transform (scale, Euler rotation, position, or a matrix
-// set from outside), its visibility and alpha, and eleven frame tasks at fixed rows of the
-// task table, each shifted by the actor's update level, and its motion and sound
-// controllers. This build has no drawable object or drawable builder yet: CreateModel
-// answers false, and the task bodies that work on the drawable do nothing, while the
-// transform, the rows, the controllers and the actor's physics hooks are whole. Lives
-// exactly as long as its actor; the thread that updates the scene, and in task rows, where
-// each task touches only its own model object.
+// set from outside), its drawable (built by the drawable builder into one fixed block and
+// registered with the draw manager), its visibility and alpha, eleven frame tasks at fixed
+// rows of the task table, each shifted by the actor's update level, and its motion and sound
+// controllers. Lives exactly as long as its actor; the thread that updates the scene, and in
+// task rows, where each task touches only its own model object and its drawable.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,6 +12,7 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Common/TaskNode.h>
+#include <Kiva/Engine/Dw/Renderer/ModelInstanceCreation.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
 
 struct FixedName;
@@ -22,6 +21,13 @@ class ResourceNode;
 }
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IResourceSceneGraph;
+}
+namespace Varn::Kiva::Engine::Dw::Renderer {
+class DrawableObject;
+class DrawManager;
+}
+namespace Varn::Kiva::Engine::Dw::SceneGraph {
+class Skeleton;
 }
 
 namespace Varn::Kiva::Engine::Fw::SceneObject {
@@ -42,7 +48,7 @@ void EulerRotation(::Varn::Kiva::Engine::Math::Matrix44& out, const ::Varn::Kiva
 // Resolves the names a model's resource tree refers to while its drawable is built: the
 // actor's own trees first, then the scene graph (below the named package when one is
 // given); a name found in the graph becomes the actor's front reference.
-class RSGAdapter {
+class RSGAdapter : public ::Varn::Kiva::Engine::Dw::Renderer::IResourceLookup {
 public:
     using ResourceNode = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
     using IResourceSceneGraph = ::Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph;
@@ -51,6 +57,11 @@ public:
     // packageName all zero: the whole graph. Null when nothing matches.
     ResourceNode* Resolve(const FixedName& name, std::uint32_t kind, const FixedName& packageName,
                           std::uint32_t packageKind);
+    // The drawable builder's question: Resolve.
+    ResourceNode* Lookup(const FixedName& id, std::uint32_t type, const FixedName& parentId,
+                         std::uint32_t parentType) override {
+        return Resolve(id, type, parentId, parentType);
+    }
 
 private:
     Actor* actor_;
@@ -111,10 +122,14 @@ public:
     ModelObject(const ModelObject&) = delete;
     ModelObject& operator=(const ModelObject&) = delete;
 
-    // The drawable builder is not in this build: says so once and answers false.
+    // Builds the drawable of root (a ResourceRoot) into a fresh fixed block, hidden until the
+    // first model-matrix task, and registers it for drawing. False when memory runs out (the
+    // fixed block is freed again) or the builder makes no drawable.
     bool CreateModel(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* root, bool withPhysics,
                      bool withIK);
-    // A motion controller is replaced by a fresh one; the sound controller stays.
+    // Unregisters and ends the drawable (its destructor runs in place in the fixed block); a
+    // motion controller is replaced by a fresh one; the sound controller and the fixed block
+    // stay.
     void DeleteModel();
     // Each made once, with its task rows at the model's current level; null when the
     // controller cannot be allocated.
@@ -122,8 +137,11 @@ public:
     Controllers::SoundController* CreateSoundController();
     MotionController* GetMotionController() const { return motionController_; }
     Controllers::SoundController* GetSoundController() const { return soundController_; }
-    // No drawable in this build.
-    bool HasDrawable() const { return false; }
+    bool HasDrawable() const { return drawable_ != nullptr; }
+    // Borrowed; valid until DeleteModel.
+    ::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* GetDrawable() const { return drawable_; }
+    // Percentage of the fixed block the last build used.
+    std::uint8_t GetFixedBlockUse() const { return fixedBlockUse_; }
 
     // The model matrix: rebuilt from scale, rotation and position when not valid; in matrix
     // mode the matrix set from outside.
@@ -142,8 +160,9 @@ public:
     float GetUniformScale() const { return uniformScale_; }
     void SetVisible(bool visible);
     bool IsVisible() const { return (stateFlags_ & kVisible) != 0; }
-    // When the transform changed: rebuilds the cached matrix (and would hand it to the
-    // drawable; there is none in this build).
+    // When the transform changed and a drawable exists: hands the model matrix (rows 0-2 times
+    // the uniform scale in matrix mode, translation offset added) to the drawable and moves
+    // its bounding centre.
     void UpdateModelMatrix();
     // {(-1, -1, -1, 1); (1, 1, 1, 1)} without a drawable.
     void GetLocalBounds(Aabb& out) const;
@@ -167,8 +186,12 @@ public:
     // Set once a motion was loaded: the root-move task then runs root motion.
     void MarkAnimated() { stateFlags_ |= kRootMotion; }
 
+    // The IK controller over the first IK node (kind "fbib") below root and the drawable's
+    // skeleton; made once. Null when there is no such node or one exists already.
+    Controllers::IKController* CreateIKController(
+        ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* root);
     // Owned from then on (an earlier one is deleted); the IK task hands it every positive
-    // frame step. Made by whoever holds the model's skeleton until the drawable builder exists.
+    // frame step.
     void SetIKController(Controllers::IKController* controller);
     Controllers::IKController* GetIKController() const { return ik_; }
     void SetUpdateListener(IModelObjectUpdateListener* listener) { updateListener_ = listener; }
@@ -177,8 +200,9 @@ public:
     std::uint8_t GetStateFlags() const { return stateFlags_; }
     std::uint8_t GetControlFlags() const { return controlFlags_; }
     void SetPhysicsHooksEnabled(bool on);
-    // The fixed block's size as its space reports it (no block in this build).
-    std::uint32_t GetFixedBlockSize() const { return 0; }
+    // The fixed block's size as its space reports it; 0 without one.
+    std::uint32_t GetFixedBlockSize() const;
+    void SetTranslationOffset(const Vector& offset) { translationOffset_ = offset; }
     Actor* GetActor() const { return actor_; }
     const TaskNode& GetTaskNode(Task task) const { return tasks_[task]; }
 
@@ -191,6 +215,10 @@ private:
     }
     void MarkChanged();
     void UpdatePhysicsControlBits();
+    void FreeFixedBlock();
+    // The drawable's character skeleton; null without one.
+    ::Varn::Kiva::Engine::Dw::SceneGraph::Skeleton* DrawableSkeleton() const;
+    void ApplyMeshAlpha();
 
     void RootMove(std::int32_t* frame);
     void UpdateMatrixTask();
@@ -208,6 +236,7 @@ private:
     Vector rotation_{0, 0, 0, 1};
     Matrix44 matrix_{};
     Vector baseScale_{1, 1, 1, 1};
+    Vector translationOffset_{0, 0, 0, 0};
     Actor* actor_;
     ModelObjectContainer* container_;
     IModelObjectUpdateListener* updateListener_ = nullptr;
@@ -221,6 +250,13 @@ private:
     std::uint8_t stateFlags_ = kPhysicsHooks | kTransformChanged;
     std::uint8_t controlFlags_ = kPhysicsStep | kPhysicsWait;
     float fatScale_ = 0.0f;
+    // Two references while registered (the model's own and the registration's second one).
+    ::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable_ = nullptr;
+    bool secondReference_ = false;
+    ::Varn::Kiva::Engine::Dw::Renderer::DrawManager* registeredWith_ = nullptr;  // outlives the world
+    void* fixedBlock_ = nullptr;  // as allocated; the arena starts at its first 16-byte boundary
+    std::uint8_t fixedBlockUse_ = 0;
+    Matrix44 previousMatrix_{};  // the drawable's world matrix of the last model-matrix task
     Controllers::IKController* ik_ = nullptr;
     bool physicsLinked_ = false;
     std::int32_t rowOffset_ = 0;  // the last SetUpdateLevel, for controllers made later
@@ -241,8 +277,8 @@ public:
     ModelObjectContainer(const ModelObjectContainer&) = delete;
     ModelObjectContainer& operator=(const ModelObjectContainer&) = delete;
 
-    // The draw manager's update of every registered drawable; none exist in this build.
-    void UpdateDrawables() {}
+    // The draw manager's per-frame update of every registered drawable.
+    void UpdateDrawables();
     void Update() {}
     void AddModelObject(ModelObject* modelObject);
     void RemoveModelObject(ModelObject* modelObject);  // the first occurrence
