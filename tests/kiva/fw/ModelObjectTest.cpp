@@ -14,6 +14,7 @@
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/ModelData.h>
+#include <Kiva/Engine/Dw/Renderer/ModelInstanceCreation.h>
 #include <Kiva/Engine/Dw/Renderer/ModelResourceNode.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
@@ -428,21 +429,14 @@ TEST_F(ModelObjectTest, AModelWithoutMeshesLocksItsVisibility) {
     world_->Actors().DestroyActor(actor);
 }
 
-TEST_F(ModelObjectTest, TheBuilderAnswersNothingWithoutAModelOrWhileAnArenaIsOpen) {
+TEST_F(ModelObjectTest, TheBuilderSizesAreTheRendererEstimateOfTheTree) {
     EXPECT_EQ(0u, DwR::DrawableBuilder::GetFixedMemorySize(nullptr, 1, nullptr));
-    EXPECT_EQ(0u, DwR::DrawableBuilder::GetFixedMemorySize(root_.Get(), 1, nullptr));
+    EXPECT_EQ(0u, DwR::DrawableBuilder::GetWorkMemorySize(nullptr, 1, nullptr));
     Hero();
+    Res::ResourceNode* trees[] = {root_.Get()};
     const std::uint32_t size = DwR::DrawableBuilder::GetFixedMemorySize(root_.Get(), 1, nullptr);
-    EXPECT_GT(size, 0u);
-    EXPECT_EQ(0u, size % 16);
-    EXPECT_EQ(size, DwR::DrawableBuilder::GetFixedMemorySize(root_.Get(), 1, nullptr)) << "the same tree, the same size";
-    const std::uint32_t work = DwR::DrawableBuilder::GetWorkMemorySize(root_.Get(), 1, nullptr);
-    EXPECT_GE(work, size) << "the scratch arena the measure needed";
-    alignas(16) static unsigned char block[64];
-    std::uint32_t used = 0;
-    ASSERT_TRUE(DwR::OpenFixedMemory(block, &used, sizeof block));
-    EXPECT_EQ(0u, DwR::DrawableBuilder::GetFixedMemorySize(root_.Get(), 1, nullptr)) << "one arena at a time";
-    DwR::CloseFixedMemory();
+    EXPECT_EQ(DwR::EstimateModelInstanceArenaSize(trees, 1, nullptr), size);
+    EXPECT_GE(DwR::DrawableBuilder::GetWorkMemorySize(root_.Get(), 1, nullptr), size);
 }
 
 TEST_F(ModelObjectTest, AttachedModelsFollowTheJointOrHandItsScaleToTheSkeletonRoot) {
