@@ -3,7 +3,10 @@
 // data iteration, statistics and the tool link in both directions, damaged records included.
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
+#include <Kiva/Engine/Sd/Layout/LineExtController.h>
 #include <Kiva/Engine/Sd/Layout/PointSound.h>
+#include <Kiva/Engine/Sd/Layout/PolygonObstruction.h>
+#include <Kiva/Engine/Sd/Layout/PolygonSound.h>
 
 #include <cstring>
 #include <memory>
@@ -198,6 +201,30 @@ TEST(LayoutManagerLinkTest, PagesAndObjectsFromTheTool) {
     EXPECT_TRUE(m.ReceiveMessages(nine.data(), 16));
     EXPECT_EQ(nullptr, m.FindPage(1));
     EXPECT_FALSE(m.ReceiveMessages(Message(4, 1, 1).data(), 16));  // no page 1 now
+}
+
+TEST(LayoutManagerLinkTest, TheToolPlacesEveryKindAtItsOwnRecordSize) {
+    Layout::PolygonSoundRecord polygon;
+    Layout::PolygonSound::FillDefaults(polygon);
+    Layout::PolygonObstructionRecord wall;
+    Layout::PolygonObstruction::FillDefaults(wall);
+    Layout::LineExtControllerRecord line;
+    Layout::LineExtController::FillDefaults(line);
+    struct Case {
+        const void* record;
+        std::size_t size;
+    };
+    const Case cases[] = {{&polygon, Layout::PolygonSound::kRecordSize},
+                          {&wall, Layout::PolygonObstruction::kRecordSize},
+                          {&line, Layout::LineExtController::kRecordSize}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes");
+        LayoutManager m(4, 2, 2);
+        std::vector<std::uint8_t> stream;
+        Append(stream, Message(1, 1, 0));
+        Append(stream, Message(3, 1, 7, c.record, c.size));
+        EXPECT_TRUE(m.ReceiveMessages(stream.data(), std::int32_t(stream.size())));
+    }
 }
 
 TEST(LayoutManagerLinkTest, DamagedRecordsEndTheWalkInsideTheBuffer) {

@@ -622,7 +622,7 @@ bool LayoutManager::ReceiveMessages(const std::uint8_t* data, std::int32_t lengt
             std::uint16_t recordSize;
             std::memcpy(&recordSize, m + kMessageHeadSize, 2);
             const std::uint8_t type = m[kMessageHeadSize + 2];
-            const std::uint32_t kindSize = GetSoundObjectRecordSize(type);
+            const std::uint32_t kindSize = SoundPage::RecordSizeOfType(type);
             if (kindSize == 0 || recordSize != kindSize || kMessageHeadSize + recordSize > size) return false;
             SoundPage* page = FindPage(pageId);
             if (!page || !page->RegisterFromTool(m, size)) return false;

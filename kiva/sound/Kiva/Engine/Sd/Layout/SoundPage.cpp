@@ -43,8 +43,11 @@ namespace {
 
 constexpr std::size_t kLinkOffset = offsetof(SoundPageNode, link);
 
-// The record size a kind reads; 0 for a kind this build cannot make.
-std::uint32_t KindRecordSize(std::uint8_t type) {
+SoundPageNode* NodeOf(void* element) { return static_cast<SoundPageNode*>(element); }
+
+}  // namespace
+
+std::uint32_t SoundPage::RecordSizeOfType(std::uint8_t type) {
     switch (type) {
     case AmbientSound::kType: return AmbientSound::kRecordSize;
     case DirectionSound::kType: return DirectionSound::kRecordSize;
@@ -63,10 +66,6 @@ std::uint32_t KindRecordSize(std::uint8_t type) {
     default: return 0;
     }
 }
-
-SoundPageNode* NodeOf(void* element) { return static_cast<SoundPageNode*>(element); }
-
-}  // namespace
 
 SoundPage::SoundPage(const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objects, std::int32_t obstructions)
     : tuning_(tuning), pageId_(pageId), maxObjects_(objects), maxObstructions_(obstructions) {
@@ -234,7 +233,7 @@ std::int32_t SoundPage::RegisterObject(const void* record, std::int32_t id, bool
         SdLog(1, "(サウンドアプリ層かLAYプログラマ) 不正なTypeでSoundObjectの登録要求が行われました。異常な指示です。 (ObjectType[%d])", h.type);
         return 0;
     }
-    const std::uint32_t kindSize = KindRecordSize(h.type);
+    const std::uint32_t kindSize = RecordSizeOfType(h.type);
     if (kindSize == 0) {
         SdLog(1, "[sd][layout] placed objects of type %d are not in this build (ObjectID[%d])", h.type, id);
         return 0;
@@ -268,7 +267,7 @@ SoundObject* SoundPage::CreateEmptyObject(std::int32_t type, std::int32_t id) {
     if (id == -1) id = nextId_++;
     RemoveById(id);
     if (type < 1 || type > kMaxType) return nullptr;
-    if (KindRecordSize(std::uint8_t(type)) == 0) {
+    if (RecordSizeOfType(std::uint8_t(type)) == 0) {
         SdLog(1, "[sd][layout] placed objects of type %d are not in this build (ObjectID[%d])", type, id);
         return nullptr;
     }

@@ -50,6 +50,8 @@ public:
     SoundObject* CreateEmptyObject(std::int32_t type, std::int32_t id);
     // A kind-3 tool message (16-byte head, the object id in its third word, then the
     // record), in the machine's byte order; length bounds the record.
+    // The record bytes an object type reads; 0 for a type this build cannot make.
+    static std::uint32_t RecordSizeOfType(std::uint8_t type);
     bool RegisterFromTool(const std::uint8_t* message, std::uint32_t length);
     // A point sound of the bank's sound from its layout block, starting disabled.
     std::int32_t RegisterFromBank(std::uint32_t bank, std::int32_t soundNumber, std::int32_t id, std::int32_t startA,
