@@ -274,4 +274,25 @@ void makePerspectiveDepth01(Matrix44& out, float fovY, float aspect, float nearZ
     remap.multiply(out, perspective);  // the perspective applies first
 }
 
+void makeLookAtRH(Matrix44& out, const Vector& eye, const Vector& target, const Vector& up) {
+    Vector f, s, x, y;
+    Vector(target.x - eye.x, target.y - eye.y, target.z - eye.z, 0.0f).normalize3(f);
+    f.cross3(s, up);
+    s.normalize3(x);
+    x.cross3(y, f);
+    const auto dot = [](const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    out[0] = Vector(x.x, y.x, -f.x, 0.0f);
+    out[1] = Vector(x.y, y.y, -f.y, 0.0f);
+    out[2] = Vector(x.z, y.z, -f.z, 0.0f);
+    out[3] = Vector(-dot(x, eye), -dot(y, eye), dot(f, eye), 1.0f);
+}
+
+void makeOrthoDepth01(Matrix44& out, float l, float r, float b, float t, float n, float f) {
+    // glOrtho's z row is -2 / (f - n) and -(f + n) / (f - n); the remap halves and shifts it.
+    out[0] = Vector(2.0f / (r - l), 0, 0, 0);
+    out[1] = Vector(0, 2.0f / (t - b), 0, 0);
+    out[2] = Vector(0, 0, 0.5f * (-2.0f / (f - n)), 0);
+    out[3] = Vector(-(r + l) / (r - l), -(t + b) / (t - b), 0.5f * (-(f + n) / (f - n)) + 0.5f, 1.0f);
+}
+
 }  // namespace Varn::Kiva::Engine::Math

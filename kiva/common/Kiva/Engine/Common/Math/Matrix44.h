@@ -83,4 +83,12 @@ void shortestArcRotation(Matrix44& out, const Vector& from, const Vector& to);
 // near to 1 at far.
 void makePerspectiveDepth01(Matrix44& out, float fovY, float aspect, float nearZ, float farZ);
 
+// The right-handed look-at: f = normalize(target - eye), x = normalize(f x up), y = x x f; a
+// point p maps to (x.(p - eye), y.(p - eye), -f.(p - eye), 1).
+void makeLookAtRH(Matrix44& out, const Vector& eye, const Vector& target, const Vector& up);
+
+// The orthographic projection of the box l..r, b..t, -n..-f with depth -1..1, times the
+// depth remap: view depth n maps to 0 and f to 1.
+void makeOrthoDepth01(Matrix44& out, float l, float r, float b, float t, float n, float f);
+
 }  // namespace Varn::Kiva::Engine::Math

@@ -125,6 +125,11 @@ public:
     Float4 shadowDepthBias{{4500.0f, 6000.0f, 800.0f, 800.0f}};
     float shadowDepthSlope = 40000.0f;
     float shadowDepthRange[2] = {1000.0f, 1000.0f};
+    // The sun's shadow inputs: the direction towards the light, the fit mode (0 trapezoid,
+    // 1 view-aligned box, 2 stable box, 3 light-space perspective) and each cascade's focus.
+    Math::Vector shadowLightVector{0.0f, 1.0f, 0.0f, 0.0f};
+    std::int32_t shadowFitMode = 0;
+    float shadowFocus[2] = {0.2f, 0.2f};
     Texture* screenShadowTexture = nullptr;
     float shadowDepthValue = 0.0f;
     std::uint8_t filterEnabled = 0;
