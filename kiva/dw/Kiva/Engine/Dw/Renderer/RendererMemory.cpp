@@ -94,4 +94,8 @@ void DwRendererFixedMemoryObject::operator delete(void* data, const Mem::AllocTa
     if (!InOpenArena(data)) Mem::FreeBlock(data);
 }
 
+void DwRendererMemoryObject::operator delete(void* data) noexcept { Mem::Object::operator delete(data); }
+
+void DwRendererFixedMemoryObject::operator delete(void* data) noexcept { Mem::Object::operator delete(data); }
+
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

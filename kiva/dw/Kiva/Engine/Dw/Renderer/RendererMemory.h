@@ -64,6 +64,9 @@ public:
     // From MemorySpace () with the caller's tag; null when the space is exhausted.
     static void* operator new(std::size_t size, const ::Varn::Kiva::Engine::Memory::AllocTag& tag) noexcept;
     static void operator delete(void* data, const ::Varn::Kiva::Engine::Memory::AllocTag& tag) noexcept;
+    // The plain delete beside the tagged new, so the pair is one class's (optimised builds
+    // check that they match).
+    static void operator delete(void* data) noexcept;
 };
 
 // Base of renderer objects built with a model, material or skeleton: `new (tag) T(...)`
@@ -76,6 +79,9 @@ public:
     using ::Varn::Kiva::Engine::Memory::Object::operator delete;
     static void* operator new(std::size_t size, const ::Varn::Kiva::Engine::Memory::AllocTag& tag) noexcept;
     static void operator delete(void* data, const ::Varn::Kiva::Engine::Memory::AllocTag& tag) noexcept;
+    // The plain delete beside the tagged new, so the pair is one class's (optimised builds
+    // check that they match).
+    static void operator delete(void* data) noexcept;
 };
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer
