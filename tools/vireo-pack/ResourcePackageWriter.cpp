@@ -13,9 +13,6 @@ namespace vireo::pack {
 
 namespace {
 
-constexpr std::uint32_t kHeaderSize = 64;
-constexpr std::uint32_t kDescriptorSize = 16;
-
 class Writer {
 public:
     explicit Writer(bool big) : big_(big) {}
