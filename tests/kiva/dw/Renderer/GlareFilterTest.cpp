@@ -145,15 +145,17 @@ TEST_F(GlarePasses, TheChainRunsTheGlareByTheAdvancedFlagWithoutTheSpareTarget) 
         probe::clearJournal();
         m.Apply(input);
         runs[run] = DrawTargets();
-        // The glare's draws, then the uber filter's one into the spare target.
-        ASSERT_GE(runs[run].size(), 2u);
-        EXPECT_EQ(runs[run][runs[run].size() - 2], advanced ? B(0) : B(2));
+        // The glare's draws, the uber filter's one into the spare target, the anti-alias
+        // filter's back into the input.
+        ASSERT_GE(runs[run].size(), 3u);
+        EXPECT_EQ(runs[run][runs[run].size() - 3], advanced ? B(0) : B(2));
+        EXPECT_EQ(runs[run].back(), input->level0);
         EXPECT_EQ(std::count(runs[run].begin(), runs[run].end(), spare->level0), 1);
         ++run;
     }
     EXPECT_EQ(runs[0], runs[1]);
-    EXPECT_EQ(runs[0].size(), 17u + 1u);
-    EXPECT_EQ(runs[2].size(), 20u + 1u);
+    EXPECT_EQ(runs[0].size(), 17u + 2u);
+    EXPECT_EQ(runs[2].size(), 20u + 2u);
 }
 
 }  // namespace

@@ -42,6 +42,18 @@ protected:
             if (e.op == probe::Op::SetTexture && e.index == stage) bound = e.object;
         return bound;
     }
+    // What stage held at the first draw into a surface (the chain's uber pass into the spare
+    // target; the anti-alias pass rebinds stage 0 after it).
+    static const void* BoundAtDrawInto(std::uint32_t stage, const void* surface) {
+        const void* bound = nullptr;
+        const void* target = nullptr;
+        for (const probe::Entry& e : probe::journal()) {
+            if (e.op == probe::Op::SetRenderTarget && e.index == 0) target = e.object;
+            if (e.op == probe::Op::DrawUser && target == surface) break;
+            if (e.op == probe::Op::SetTexture && e.index == stage) bound = e.object;
+        }
+        return bound;
+    }
     static int Count(probe::Op op) {
         int n = 0;
         for (const probe::Entry& e : probe::journal()) n += e.op == op;
@@ -219,7 +231,7 @@ TEST_F(Uber, TheChainDrawsTheUberFilterIntoTheSpareTarget) {
     probe::clearJournal();
     m.Apply(input);
     EXPECT_EQ(m.Uber().lastPermutation, 0u);
-    EXPECT_EQ(BoundAt(0), input->texture);
+    EXPECT_EQ(BoundAtDrawInto(0, spare->level0), input->texture);
     bool drewIntoSpare = false;
     const void* target = nullptr;
     for (const probe::Entry& e : probe::journal()) {
@@ -236,7 +248,7 @@ TEST_F(Uber, TheChainDrawsTheUberFilterIntoTheSpareTarget) {
         m.Apply(input);
         const std::int32_t stage = m.Uber().permutations[m.Uber().lastPermutation].samplers[U::kGlareImage];
         ASSERT_GE(stage, 0);
-        EXPECT_EQ(BoundAt(std::uint32_t(stage)), advanced ? glare1[1]->texture : glare4[1]->texture);
+        EXPECT_EQ(BoundAtDrawInto(std::uint32_t(stage), spare->level0), advanced ? glare1[1]->texture : glare4[1]->texture);
     }
     for (RI::Texture* t : {input, spare, glare1[0], glare1[1], glare4[0], glare4[1]}) RI::DestroyTexture(t);
 }

@@ -84,21 +84,6 @@ void ColorCorrectionFilter::UpdateLookUpTableTexture() {
 
 RI::Texture* ColorCorrectionFilter::GetLookUpTableTexture() const { return textures[RI::GetFrameParity() & 1]; }
 
-// ---- Anti-alias ----
-
-AntiAliasFilter::AntiAliasFilter() = default;
-AntiAliasFilter::~AntiAliasFilter() = default;
-
-Float4 AntiAliasFilter::ReciprocalTextureNeighborhood(float w, float h) {
-    return Float4{{-0.5f / w, -0.5f / h, 0.5f / w, 0.5f / h}};
-}
-
-Float4 AntiAliasFilter::NeighborhoodValue(float w, float h) {
-    return Float4{{0.5f / w, 0.5f / h, 2.0f / w, 2.0f / h}};
-}
-
-bool AntiAliasFilter::Draw() { return false; }
-
 // ---- Celestial sphere: sky table, Perez ratio, fog for one point ----
 
 void CelestialSphereFilter::RebuildSkyDistributionTable(float t) {
