@@ -283,4 +283,23 @@ TEST_F(FilterChain, TheFrontEndFillsTheTargetTableAndRunsTheChainEveryFrame) {
     EXPECT_EQ(frontEnd.chainRuns, 2u);
 }
 
+// With every switch at its default the uber pass draws into the spare target and the anti-alias
+// pass back into the scene colour, so the front end copies nothing.
+TEST_F(FilterChain, WithTheDefaultsTheChainEndsInTheSceneColourWithoutACopy) {
+    namespace probe = ::plat::gpu::testing;
+    frontEnd.ApplyScreenFilters();  // the first frame creates what the chain keeps
+    probe::clearJournal();
+    frontEnd.ApplyScreenFilters();
+    std::vector<const void*> targets;
+    const void* target = nullptr;
+    int copies = 0;
+    for (const probe::Entry& e : probe::journal()) {
+        if (e.op == probe::Op::SetRenderTarget && e.index == 0) target = e.object;
+        if (e.op == probe::Op::DrawUser) targets.push_back(target);
+        copies += e.op == probe::Op::StretchRect;
+    }
+    EXPECT_EQ(targets, (std::vector<const void*>{set_->spareTarget->level0, set_->sceneColor->level0}));
+    EXPECT_EQ(copies, 0);
+}
+
 }  // namespace
