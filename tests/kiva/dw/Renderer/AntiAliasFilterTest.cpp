@@ -108,6 +108,24 @@ TEST_F(AntiAliasPass, WithEveryDefaultTheChainEndsInTheInput) {
     EXPECT_EQ(m.AntiAlias().destination, input);
 }
 
+// One more swapping pass before the uber filter leaves the anti-alias pass writing the spare
+// target, which Apply then returns for the caller to copy.
+TEST_F(AntiAliasPass, AfterAnOddNumberOfSwapsTheChainEndsInTheSpare) {
+    R::ScreenFilterManager m;
+    RI::Texture* half[2] = {Target(640, 360), Target(640, 360)};
+    m.SetSpareTarget(spare);
+    m.SetAberrationTargets(half[0], half[1]);
+    m.SetChromaticAberrationEnabled(true);
+    probe::clearJournal();
+    EXPECT_EQ(m.Apply(input), spare);
+    const std::vector<const void*> targets = DrawTargets();
+    ASSERT_GE(targets.size(), 2u);
+    EXPECT_EQ(targets[targets.size() - 2], input->level0);  // the uber pass
+    EXPECT_EQ(targets.back(), spare->level0);
+    EXPECT_EQ(m.AntiAlias().source, input);
+    for (RI::Texture* t : half) RI::DestroyTexture(t);
+}
+
 TEST_F(AntiAliasPass, AMissingSourceDrawsWithFiniteConstants) {
     R::ScreenFilterManager m;
     m.AntiAlias().source = nullptr;
