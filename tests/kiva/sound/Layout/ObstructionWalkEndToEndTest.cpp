@@ -1,6 +1,7 @@
 // The manager's obstruction walk over real box obstructions on a page: a point sound behind
 // a closed box is muffled by the box's factors, with a free side it is heard from the
 // detour corner over the path's length, and more boxes than the walk holds keep the first 64.
+#include <Kiva/Engine/Sd/Layout/BoardObstruction.h>
 #include <Kiva/Engine/Sd/Layout/BoxObstruction.h>
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
@@ -15,6 +16,7 @@
 namespace {
 
 namespace Layout = Varn::Kiva::Engine::Sd::Layout;
+using Layout::BoardObstruction;
 using Layout::BoxObstruction;
 using Layout::BoxObstructionRecord;
 using Layout::LayoutManager;
@@ -165,6 +167,28 @@ TEST_F(ObstructionWalkEndToEndTest, SeventyBoxesInTheWayTheWalkTakesTheFirst64) 
     // Heard from the nearest slab's entry face.
     EXPECT_FLOAT_EQ(0.0f, first.x);
     EXPECT_FLOAT_EQ(0.0f, source.x);
+}
+
+TEST_F(ObstructionWalkEndToEndTest, ABoardAndABoxAreTakenInTheirOrderAlongTheLine) {
+    // A board across the line at x 12 and a box from x 0 to 2: the board answers a share
+    // of the line (0.85), the box a length (5), yet the box is the nearer and both are met.
+    Layout::BoardObstructionRecord b;
+    BoardObstruction::FillDefaults(b);
+    b.position[0] = Vector(12, 0, 0, 1);
+    b.position[1] = Vector(12, 10, 0, 1);
+    b.position[2] = Vector(12, 10, 10, 1);
+    b.position[3] = Vector(12, 0, 10, 1);
+    b.flags = 0x0F;
+    b.obstacleFac = 0.5f;
+    ASSERT_EQ(1, page_->RegisterObject(&b, 1, true, 0, 0, 0));
+    Place(Box(0, 2, 0x0F, 0.5f, 0.5f), 2);
+    Vector source(15, 5, 5, 1), first;
+    float detour, filter, wall, wallFilter, path;
+    ASSERT_TRUE(manager_.ObstructionWalk(source, detour, filter, first, wall, wallFilter, path));
+    EXPECT_FLOAT_EQ(0.0f, first.x);
+    EXPECT_FLOAT_EQ(0.25f, wall);
+    EXPECT_FLOAT_EQ(wall, detour);
+    EXPECT_FLOAT_EQ(20.0f, path);
 }
 
 }  // namespace
