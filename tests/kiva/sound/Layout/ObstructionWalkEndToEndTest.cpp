@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 #include <Kiva/Engine/Sd/Layout/PointSound.h>
+#include <Kiva/Engine/Sd/Layout/PolygonObstruction.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <gtest/gtest.h>
 
@@ -169,26 +170,36 @@ TEST_F(ObstructionWalkEndToEndTest, SeventyBoxesInTheWayTheWalkTakesTheFirst64) 
     EXPECT_FLOAT_EQ(0.0f, source.x);
 }
 
-TEST_F(ObstructionWalkEndToEndTest, ABoardAndABoxAreTakenInTheirOrderAlongTheLine) {
-    // A board across the line at x 12 and a box from x 0 to 2: the board answers a share
-    // of the line (0.85), the box a length (5), yet the box is the nearer and both are met.
-    Layout::BoardObstructionRecord b;
-    BoardObstruction::FillDefaults(b);
-    b.position[0] = Vector(12, 0, 0, 1);
-    b.position[1] = Vector(12, 10, 0, 1);
-    b.position[2] = Vector(12, 10, 10, 1);
-    b.position[3] = Vector(12, 0, 10, 1);
-    b.flags = 0x0F;
-    b.obstacleFac = 0.5f;
-    ASSERT_EQ(1, page_->RegisterObject(&b, 1, true, 0, 0, 0));
-    Place(Box(0, 2, 0x0F, 0.5f, 0.5f), 2);
-    Vector source(15, 5, 5, 1), first;
-    float detour, filter, wall, wallFilter, path;
-    ASSERT_TRUE(manager_.ObstructionWalk(source, detour, filter, first, wall, wallFilter, path));
-    EXPECT_FLOAT_EQ(0.0f, first.x);
-    EXPECT_FLOAT_EQ(0.25f, wall);
-    EXPECT_FLOAT_EQ(wall, detour);
-    EXPECT_FLOAT_EQ(20.0f, path);
+TEST_F(ObstructionWalkEndToEndTest, AWallAndABoxAreTakenInTheirOrderAlongTheLine) {
+    // A board or a polygon across the line at x 12 and a box from x 0 to 2: the wall answers
+    // a share of the line (0.85), the box a length (5), yet the box is the nearer and both
+    // are met.
+    Layout::BoardObstructionRecord board;
+    BoardObstruction::FillDefaults(board);
+    Layout::PolygonObstructionRecord polygon;
+    Layout::PolygonObstruction::FillDefaults(polygon);
+    const Vector corners[4] = {Vector(12, 0, 0, 1), Vector(12, 10, 0, 1), Vector(12, 10, 10, 1), Vector(12, 0, 10, 1)};
+    for (int i = 0; i < 4; ++i) board.position[i] = corners[i];
+    board.flags = 0x0F;
+    board.obstacleFac = 0.5f;
+    const int strip[4] = {0, 1, 3, 2};
+    for (int i = 0; i < 4; ++i) polygon.position[i] = corners[strip[i]];
+    polygon.vertexCount = 4;
+    polygon.flags = 0x0F;
+    polygon.obstacleFac = 0.5f;
+    for (const void* wallRecord : {static_cast<const void*>(&board), static_cast<const void*>(&polygon)}) {
+        SCOPED_TRACE(wallRecord == &board ? "board" : "polygon");
+        ASSERT_EQ(1, page_->RegisterObject(wallRecord, 1, true, 0, 0, 0));
+        Place(Box(0, 2, 0x0F, 0.5f, 0.5f), 2);
+        Vector source(15, 5, 5, 1), first;
+        float detour, filter, wall, wallFilter, path;
+        ASSERT_TRUE(manager_.ObstructionWalk(source, detour, filter, first, wall, wallFilter, path));
+        EXPECT_FLOAT_EQ(0.0f, first.x);
+        EXPECT_FLOAT_EQ(0.25f, wall);
+        EXPECT_FLOAT_EQ(wall, detour);
+        EXPECT_FLOAT_EQ(20.0f, path);
+        page_->RemoveObjectNow(1, true);
+    }
 }
 
 }  // namespace
