@@ -1,5 +1,6 @@
 // Placed sounds through the driver: a play request on a 3-D bus places a point sound on the
 // driver's page 0, its controller reaches the page object, and the frame starts and drops it.
+#include <Kiva/Engine/Sd/Layout/BoxObstruction.h>
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 #include <Kiva/Engine/Sd/Layout/PointSound.h>
@@ -177,6 +178,64 @@ TEST_F(PlacedSoundTest, TheLevelFollowsTheRangeCurveAsTheListenerWalksAway) {
     EXPECT_EQ(0, SoundSystem::GetLayoutManager()->FindPage(0)->GetSoundCount());
     CapturedPeak();
     EXPECT_EQ(0.0f, CapturedPeak());
+}
+
+TEST_F(PlacedSoundTest, ABoxBetweenMufflesTheHeardLevel) {
+    qzbtest::BankSpec spec;
+    spec.sounds = {Sound(1, {0}, 1, 4)};
+    spec.tracks = {tracktest::Assemble("SelectAudio bank=1 index=0\nNoteOn\nWait ms=100000\nEnd")};
+    spec.audio = {qzbtest::PcmAudio(Tone(48000 * 4, 16000.0), 1, 48000)};
+    Layout::PointSoundRecord r;
+    Layout::PointSound::FillDefaults(r);
+    r.rangeVolume = 0.5f;
+    r.interiorFac = 0.0f;
+    spec.params.resize(1);
+    std::memcpy(spec.params[0].data(), &r, sizeof r);
+    const std::uint32_t bank = AddSpec(spec);
+
+    const float at[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    SoundController c;
+    driver_->PlaySound(c, bank, 0, at, 0, 0, 0, 0);
+    ASSERT_LT(c.GetId(), 0);
+    ASSERT_EQ(0, c.Start(0, 0));
+    Layout::SoundPage* page = SoundSystem::GetLayoutManager()->FindPage(0);
+    Layout::SoundObject* sound = page->FindObject(c.GetId());
+    ASSERT_NE(nullptr, sound);
+    const float open = [&] {
+        for (int i = 0; i < 12; ++i) Frame(6.0f);
+        return CapturedPeak();
+    }();
+    ASSERT_GT(open, 0.0f);
+
+    // A closed box from x 2 to 4 stands between the sound and the listener at x 6.
+    Layout::BoxObstructionRecord b;
+    Layout::BoxObstruction::FillDefaults(b);
+    b.position[0] = Layout::Vector(2, -5, -5, 1);
+    b.position[1] = Layout::Vector(4, -5, -5, 1);
+    b.position[2] = Layout::Vector(4, -5, 5, 1);
+    b.position[3] = Layout::Vector(2, -5, 5, 1);
+    b.obstacleFac = 0.5f;
+    b.hicutFac = 0.0f;
+    b.flags = 0x0F | Layout::kUseHicutFac;
+    ASSERT_GT(page->RegisterObject(&b, 100, true, 0, 0, 0), 0);
+    const float v = 0.5f * (1.0f - 6.0f / 10.0f) + 0.5f;
+    const float expected = SoundSystem::ApplyVolumeCurve(0.5f * v, false, SoundSystem::kCurveAuto) /
+                           SoundSystem::ApplyVolumeCurve(v, false, SoundSystem::kCurveAuto);
+    for (int i = 0; i < 12; ++i) Frame(6.0f);
+    ASSERT_TRUE(c.IsPlaying());
+    EXPECT_NEAR(expected, CapturedPeak() / open, 0.01f);
+    EXPECT_FLOAT_EQ(1.0f, sound->GetFilterIfPlaying());
+
+    // With its high-cut the box also closes the filter.
+    b.hicutFac = 0.6f;
+    ASSERT_GT(page->RegisterObject(&b, 100, true, 0, 0, 0), 0);
+    for (int i = 0; i < 12; ++i) Frame(6.0f);
+    EXPECT_FLOAT_EQ(0.4f, sound->GetFilterIfPlaying());
+
+    // Taken away, the level comes back.
+    page->RemoveObjectNow(100, true);
+    for (int i = 0; i < 12; ++i) Frame(6.0f);
+    EXPECT_NEAR(1.0f, CapturedPeak() / open, 0.01f);
 }
 
 }  // namespace

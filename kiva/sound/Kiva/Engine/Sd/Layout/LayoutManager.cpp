@@ -16,6 +16,7 @@
 #include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -336,6 +337,14 @@ float Distance(const Vector& a, const Vector& b) { return a.distance3(b); }
 
 Vector Minus(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
 
+// Boards and polygons answer the share of the segment, boxes and tubes a length from its
+// start: the walk orders them all by length, or a far board would come before a near box.
+float EntryLength(const SoundObject* o, float t, const Vector& direction) {
+    const std::uint8_t type = o->Header().type;
+    if (type != BoardObstruction::kType && type != PolygonObstruction::kType) return t;
+    return t * std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+}
+
 }  // namespace
 
 bool LayoutManager::ObstructionWalk(Vector& source, float& detourVolume, float& filter, Vector& firstHit,
@@ -361,7 +370,7 @@ bool LayoutManager::ObstructionWalk(Vector& source, float& detourVolume, float& 
         for (std::int32_t i = 0; i < obstructionCount_;) {
             Vector at;
             float topOrBottom = 0.0f;
-            const float t = obstructionCandidates_[i]->IntersectSegment(l, direction, at, topOrBottom);
+            float t = obstructionCandidates_[i]->IntersectSegment(l, direction, at, topOrBottom);
             if (t < 0.0f) {
                 // Missed: out of this walk for good.
                 for (std::int32_t j = i; j + 1 < obstructionCount_; ++j)
@@ -370,6 +379,7 @@ bool LayoutManager::ObstructionWalk(Vector& source, float& detourVolume, float& 
                 if (winner > i) --winner;
                 continue;
             }
+            t = EntryLength(obstructionCandidates_[i], t, direction);
             if (winner < 0 || t < best) winner = i, best = t, winnerHit = at;
             ++i;
         }
