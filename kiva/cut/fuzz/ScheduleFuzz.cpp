@@ -5,14 +5,17 @@
 // restarts and stop requests; then the image as "scb" and "mcb" resource nodes, each played by
 // a scheduler built from the node while its block moves. Nothing may read outside the copy or
 // write outside the block.
+#include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/ICutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
+#include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/Conditions.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
@@ -26,6 +29,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../../../tests/kiva/common/NullActor.h"
 #include "../../../tests/kiva/memory/MovableTestSupport.h"
 
 namespace {
@@ -107,6 +111,7 @@ public:
 class PostEffectHolder final : public ::Varn::Kiva::Engine::Cut::Plugins::IClipListenerHolder {
 public:
     TouchingListener listener;
+    ::Varn::Kiva::Engine::Cut::Listeners::CutCharacterListener characters;
     ::Varn::Kiva::Engine::Cut::Plugins::ICutBGListener* GetBGListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener* GetCameraListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
@@ -115,7 +120,7 @@ public:
     ::Varn::Kiva::Engine::Cut::Plugins::ICutPostEffectListener* GetPostEffectListener() override { return &listener; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener* GetSoundListener() override { return nullptr; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutCharacterListener* GetCharacterListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutCharacterListener* GetCharacterListener() override { return &characters; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutPackListener* GetPackListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutMotionListener* GetMotionListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener* GetResourceListener() override { return nullptr; }
@@ -126,7 +131,9 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     S::RegistClassFactory<S::IClip> clips;
     ::Varn::Kiva::Engine::Cut::Plugins::RegistScheduleControlClips(clips);  // the rest play as FuzzClip
     ::Varn::Kiva::Engine::Cut::Plugins::RegistPostEffectClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistPlacementClips(clips);
     clips.Remove("FuzzClip");  // the name of this target's own clip
+    kivatest::NullActor engineActor;  // outlives the scheduler: bound proxies unbind from it
     PostEffectHolder holder;
     S::ClipListenerHolderContainer holders(&holder);
     for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
@@ -135,6 +142,10 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     S::Scheduler* scheduler = factory.Create(seed % 2 ? -1 : seed % 24);
     if (!scheduler) return;
     scheduler->SetClipListenerHolders(&holders);
+    // Bound proxies give the placement clips a scene actor to place.
+    for (std::uint32_t i = 0; i < scheduler->GetActorCount(); ++i)
+        if (auto* actor = dynamic_cast<S::ActorBase*>(scheduler->GetActor(static_cast<std::int32_t>(i))))
+            if (S::ProxyActor* proxy = actor->AsProxy()) proxy->BindEngineActor(&engineActor);
     scheduler->SetStatus(S::kPlaying);
     for (int frame = 0; frame < 24; ++frame) {
         if (frame == 5 && (seed & 4)) scheduler->SetStatus(S::kPaused);

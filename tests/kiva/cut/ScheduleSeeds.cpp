@@ -141,6 +141,24 @@ int main(int argc, char** argv) {
     e.blocks = {eb};
     for (std::uint32_t i = 0; i < eb.clips.size(); ++i) e.clipGids.push_back(300 + i);
     seeds.emplace_back("posteffect", WriteSchedule(e));
+    // Placement clips on a proxy the fuzz target binds: every version rule, one short record.
+    ScheduleSpec pl;
+    pl.strings = {"CommonActor", "SetPosClip", "ProxyActor"};
+    pl.actorTypes = {{0, 1}, {2, 1}};
+    pl.clipTypes = {{1, 1}, {1, 2}, {1, 3}};
+    Bytes proxy = ActorRecord(1, 1, 0, Bytes(16, 0));
+    proxy[3] = 1;  // its origin test names the common actor
+    pl.actors = {proxy, ActorRecord(0, 2)};
+    Bytes setPos(52, 0x3f);
+    setPos[48] = 1;
+    BlockSpec pb;
+    pb.length = 200000;
+    pb.clips = {ClipRecord(0, 0, 0, 0, setPos), ClipRecord(1, 0, 10010, 1, setPos),
+                ClipRecord(2, 0, 20020, 2, setPos), ClipRecord(0, 1, 30030, 3, setPos),
+                ClipRecord(0, 0, 40040, 4, Bytes(40, 0))};
+    pl.blocks = {pb};
+    for (std::uint32_t i = 0; i < pb.clips.size(); ++i) pl.clipGids.push_back(400 + i);
+    seeds.emplace_back("placement", WriteSchedule(pl));
     for (const auto& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.first;
         std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
+#include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
@@ -63,6 +64,9 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
     EXPECT_EQ(player->GetClipFactory().Find("PostEffectCutModeClip"),
               &Cut::Scheduler::CreateClip<Cut::Plugins::PostEffectCutModeClip>);
     EXPECT_EQ(player->GetClipFactory().Find("IblValueClip"), &Sched::CreateAbsentClip);  // no draw environment yet
+    const Cut::ClipCreate setPos = &Cut::Scheduler::CreateClip<Cut::Plugins::SetPosClip>;
+    EXPECT_EQ(player->GetClipFactory().Find("SetPosClip"), setPos);
+    EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Find("SetPosClip"), setPos);
     manager.Finalize();
     EXPECT_EQ(manager.GetSchedulerParameter(), nullptr);
     manager.clipCapacity = 0;

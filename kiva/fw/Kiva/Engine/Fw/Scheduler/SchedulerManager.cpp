@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
+#include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
@@ -70,7 +71,7 @@ const ClipRow kCutSceneClips[] = {
     {"FrameSyncClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FrameSyncClip>},
     {"MotionCommandClip", &CreateAbsentClip},
     {"RandomClip", &Cut::Scheduler::CreateClip<Cut::Plugins::RandomClip>},
-    {"SetPosClip", &CreateAbsentClip},
+    {"SetPosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SetPosClip>},
     {"ShowHideClip", &CreateAbsentClip},
     {"UnloadClip", &CreateAbsentClip},
     {"LoadClip", &CreateAbsentClip},
@@ -176,7 +177,7 @@ const ClipRow kSceneObjectClips[] = {
     {"FrameSyncClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FrameSyncClip>},
     {"MotionCommandClip", &CreateAbsentClip},
     {"RandomClip", &Cut::Scheduler::CreateClip<Cut::Plugins::RandomClip>},
-    {"SetPosClip", &CreateAbsentClip},
+    {"SetPosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SetPosClip>},
     {"ShowHideClip", &CreateAbsentClip},
     {"MotionClip", &CreateAbsentClip},
     {"ActionClip", &CreateAbsentClip},
