@@ -37,13 +37,8 @@ void DirectionSound::FillDefaults(DirectionSoundRecord& out) {
 
 DirectionSound::DirectionSound(void* record, bool copy, const LayoutTuning* tuning, std::int32_t pageId,
                                std::int32_t objectId)
-    : PlacedSound(record, tuning, pageId, objectId) {
-    if (copy) {
-        std::memcpy(static_cast<void*>(&own_), record, kRecordSize);
-        if (own_.header.version == 0) own_.rotationSpeed = 0.0f;
-        record_ = &own_;
-        state_ |= kStateOwnsRecord;
-    }
+    : PlacedSoundOf(record, copy, tuning, pageId, objectId) {
+    if (copy && own_.header.version == 0) own_.rotationSpeed = 0.0f;
     ResolveSoundInfo();
     fixedDirection_ = Record().direction;
     SetEnable(!(Record().header.flags & kStartDisabled));
@@ -51,10 +46,8 @@ DirectionSound::DirectionSound(void* record, bool copy, const LayoutTuning* tuni
 }
 
 DirectionSound::DirectionSound(const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId)
-    : PlacedSound(nullptr, tuning, pageId, objectId) {
+    : PlacedSoundOf(tuning, pageId, objectId) {
     FillDefaults(own_);
-    record_ = &own_;
-    state_ |= kStateOwnsRecord;
     fixedDirection_ = 0.0f;
     SendToTool();
 }
@@ -69,19 +62,8 @@ void DirectionSound::Advance(std::int32_t elapsedMs) {
     fixedDirection_ = a;
 }
 
-std::int32_t DirectionSound::CopyDataOut(void* buffer, std::int32_t size) {
-    if (size < std::int32_t(kRecordSize)) return 0;
-    std::memcpy(buffer, record_, kRecordSize);
-    return kRecordSize;
-}
-
 std::uint8_t* DirectionSound::SerializeForTool(std::uint8_t* buffer) {
     return SerializeWords(buffer, kRecordSize, offsetof(DirectionSoundRecord, reserved));
-}
-
-void DirectionSound::CopyDataIn(const void* source) {
-    std::memcpy(static_cast<void*>(record()), source, kRecordSize);
-    ResolveSoundInfo();
 }
 
 bool DirectionSound::CalcVolume(float& out) {

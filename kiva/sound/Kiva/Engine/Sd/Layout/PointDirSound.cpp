@@ -14,7 +14,6 @@ constexpr float kPiF = 3.1415927f;
 
 float Length3(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-
 constexpr FloatField kFloats[] = {
     {"RangeX", offsetof(PointDirSoundRecord, rangeX)},
     {"RangeY", offsetof(PointDirSoundRecord, rangeY)},
@@ -54,13 +53,8 @@ void PointDirSound::FillDefaults(PointDirSoundRecord& out) {
 
 PointDirSound::PointDirSound(void* record, bool copy, const LayoutTuning* tuning, std::int32_t pageId,
                              std::int32_t objectId)
-    : PlacedSound(record, tuning, pageId, objectId) {
-    if (copy) {
-        std::memcpy(static_cast<void*>(&own_), record, kRecordSize);
-        if (own_.header.version == 0) own_.directionAngle = 0.0f;
-        record_ = &own_;
-        state_ |= kStateOwnsRecord;
-    }
+    : PlacedSoundOf(record, copy, tuning, pageId, objectId) {
+    if (copy && own_.header.version == 0) own_.directionAngle = 0.0f;
     ResolveSoundInfo();
     this->record()->interiorFac *= 0.3f;
     SetEnable(!(Record().header.flags & kStartDisabled));
@@ -68,11 +62,9 @@ PointDirSound::PointDirSound(void* record, bool copy, const LayoutTuning* tuning
 }
 
 PointDirSound::PointDirSound(const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId)
-    : PlacedSound(nullptr, tuning, pageId, objectId) {
+    : PlacedSoundOf(tuning, pageId, objectId) {
     FillDefaults(own_);
     own_.interiorFac *= 0.3f;
-    record_ = &own_;
-    state_ |= kStateOwnsRecord;
     SendToTool();
 }
 
@@ -87,36 +79,8 @@ void PointDirSound::AddPos(const Vector& offset, bool jump) {
     record()->position.w = 1.0f;
 }
 
-void PointDirSound::GetPitch(float& out) {
-    out = CalcDopplerFactor(Record().dopplerFac, (Record().header.flags & k3DFlag) != 0) * Record().pitch;
-}
-
-std::int32_t PointDirSound::CopyDataOut(void* buffer, std::int32_t size) {
-    if (size < std::int32_t(kRecordSize)) return 0;
-    std::memcpy(buffer, record_, kRecordSize);
-    return kRecordSize;
-}
-
-bool PointDirSound::GetRange(float& maxRange, float& minRange, float& interior, float& doppler) const {
-    maxRange = Record().maxRange;
-    minRange = Record().minRange;
-    interior = Record().interiorFac;
-    doppler = Record().dopplerFac;
-    return true;
-}
-
-void PointDirSound::SetRange(float maxRange, float minRange) {
-    record()->maxRange = maxRange;
-    record()->minRange = minRange;
-}
-
 std::uint8_t* PointDirSound::SerializeForTool(std::uint8_t* buffer) {
     return SerializeWords(buffer, kRecordSize, offsetof(PointDirSoundRecord, reserved));
-}
-
-void PointDirSound::CopyDataIn(const void* source) {
-    std::memcpy(static_cast<void*>(record()), source, kRecordSize);
-    ResolveSoundInfo();
 }
 
 bool PointDirSound::CalcVolume(float& out) {
