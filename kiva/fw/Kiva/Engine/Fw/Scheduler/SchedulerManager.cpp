@@ -62,7 +62,7 @@ const ActorRow kCutSceneActors[] = {
     {"MotionCommand", &Cut::Scheduler::CreateActor<Cut::Plugins::MotionActor>},
     {"LayerActor", &Cut::Scheduler::CreateActor<Cut::Plugins::LayerActor>},
     {"ActionActor", &Cut::Scheduler::CreateActor<Cut::Plugins::ActionActor>},
-    {"ScheduleActor", &CreateAbsentActor},
+    {"ScheduleActor", &Cut::Scheduler::CreateActor<Cut::Plugins::ScheduleActor>},
     {"LayoutActor", &CreateAbsentActor},
 };
 
@@ -95,9 +95,9 @@ const ClipRow kCutSceneClips[] = {
     {"LightAddClip", &CreateAbsentClip},
     {"BindActorClip", &CreateAbsentClip},
     {"FadeScreenClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FadeScreenClip>},
-    {"StartSubScheduleClip", &CreateAbsentClip},
-    {"EndSubScheduleClip", &CreateAbsentClip},
-    {"ScheduleActorClip", &CreateAbsentClip},
+    {"StartSubScheduleClip", &Cut::Scheduler::CreateClip<Cut::Plugins::StartSubScheduleClip>},
+    {"EndSubScheduleClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EndSubScheduleClip>},
+    {"ScheduleActorClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ScheduleActorClip>},
     {"MovePosClip", &CreateAbsentClip},
     {"MotionEndBlendClip", &CreateAbsentClip},
     {"PushPopClip", &CreateAbsentClip},
