@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/Resources.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
+#include <Kiva/Engine/Dw/Renderer/ScreenFilterPass.h>
 #include <Kiva/Engine/Dw/Renderer/ScreenFilters.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
@@ -196,10 +197,10 @@ TEST_F(DepthSphere, ConstantsFromTheViewTheProjectionAndTheDepthTexture) {
 
 TEST_F(DepthSphere, ReciprocalsAreRefinedAndAZeroAxisStaysFinite) {
     for (float x : {1.7f, 3.0f, -1.0f, 0.3f, 1e-3f, 123.456f}) {
-        const float r = Sphere::RefinedReciprocal(x);
+        const float r = R::FilterPass::RefinedReciprocal(x);
         EXPECT_NEAR(double(r), 1.0 / double(x), std::fabs(1.0 / double(x)) * 1.2e-7) << x;
     }
-    EXPECT_TRUE(std::isinf(Sphere::RefinedReciprocal(0.0f)));  // no NaN from the refinement
+    EXPECT_TRUE(std::isinf(R::FilterPass::RefinedReciprocal(0.0f)));  // no NaN from the refinement
     Sphere s;  // direction (0, 0, 0): no value yet
     Math::Matrix44 identity;
     identity.setIdentity();

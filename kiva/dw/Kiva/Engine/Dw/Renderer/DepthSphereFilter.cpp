@@ -102,12 +102,6 @@ void DepthSphereFilter::DivisionMatrix(Matrix44& out, const FilterVector& grade,
     out = product;
 }
 
-float DepthSphereFilter::RefinedReciprocal(float x) {
-    const float r = 1.0f / x;
-    // A zero or infinite x has no refinement: the step would turn its reciprocal into NaN.
-    return std::isfinite(r) && r != 0.0f ? r * (2.0f - x * r) : r;
-}
-
 DepthSphereFilter::Constants DepthSphereFilter::ComputeConstants(const Matrix44& view, const Matrix44& projection,
                                                                  std::uint32_t width, std::uint32_t height) const {
     Constants c{};

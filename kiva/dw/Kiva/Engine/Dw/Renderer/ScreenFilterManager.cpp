@@ -27,12 +27,12 @@ T* MakeFilter(const char* name) {
 }
 
 // Filters whose passes come with later builds: said once each, at the first construction.
-::Varn::Kiva::Engine::SaidOnce gNoDraw[2];
+::Varn::Kiva::Engine::SaidOnce gNoDraw[1];
 
 void SayNotDrawing() {
-    static const char* const kNames[] = {"shadow", "celestial-sphere"};
-    static char texts[2][128];
-    for (int i = 0; i < 2; ++i) {
+    static const char* const kNames[] = {"shadow"};
+    static char texts[1][128];
+    for (int i = 0; i < 1; ++i) {
         if (!gNoDraw[i].First()) continue;
         std::snprintf(texts[i], sizeof texts[i], "[ScreenFilterManager] the %s filter does not draw in this build\n",
                       kNames[i]);

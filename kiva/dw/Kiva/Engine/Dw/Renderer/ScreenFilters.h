@@ -1,6 +1,6 @@
 // The screen filters the filter manager owns, their parameters in the order the framework's
-// parameter blocks list them. The shadow and celestial-sphere filters hold their parameters
-// only and draw nothing yet (`Draws` is false). Main thread only.
+// parameter blocks list them. The shadow filter holds its parameters only and draws nothing
+// yet (`Draws` is false). Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -91,9 +91,40 @@ public:
     static constexpr bool Draws = false;
 };
 
+// The sky and the air: the height-fog pass over the scene, the sky distribution table and its
+// two textures (one per frame parity), fog and haze for one point, and the sky light.
 class CelestialSphereFilter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    enum Handle {
+        kProjectionReciprocal, kLatitudeParameter, kLatitudeParameterInverse, kViewSpaceViewLightDirection,
+        kViewWorldMatrixColumn0, kFogRay = kViewWorldMatrixColumn0 + 4, kFogInScatter, kFogOutScatter,
+        kFogLightFactor, kFogDepthFactor, kFogHeightFactor, kFogHeightDatum, kScreenReciprocal, kHandleCount
+    };
+    static const char* const kHandleNames[kHandleCount];
+    CelestialSphereFilter();
+    ~CelestialSphereFilter() override;
+    CelestialSphereFilter(const CelestialSphereFilter&) = delete;
+    CelestialSphereFilter& operator=(const CelestialSphereFilter&) = delete;
+
+    // The height-fog pass over the bound target, from the colour copy and the scene depth
+    // (null: the default texture); a and b are the tone-curve vectors. Stores the haze
+    // view-projection (haze scale > 0) and the camera's fog state (fog intensity > 0, the
+    // only case that draws); nothing at all while disabled.
+    void DrawFog(const Float4& a, const Float4& b, RenderInterface::Texture* color, RenderInterface::Texture* depth,
+                 const ::Varn::Kiva::Engine::Math::Matrix44& view,
+                 const ::Varn::Kiva::Engine::Math::Matrix44& projection);
+    // The table into the texture of the current frame parity; nothing while disabled or when the
+    // texture refuses the lock.
+    void UploadSkyDistributionTable();
+    // The texture of the current frame parity, enabled or not.
+    RenderInterface::Texture* GetSkyDistributionTexture() const;
+
+    RenderInterface::VertexShader* vertexShader = nullptr;
+    RenderInterface::PixelShader* pixelShader = nullptr;
+    std::uint32_t handles[kHandleCount] = {};  // the first of the vertex program, the rest pixel
+    std::int32_t colorSampler = -1;
+    std::int32_t depthSampler = -1;
+    RenderInterface::Texture* skyTextures[2] = {};  // 256 x 1, two 16-bit floats per texel
     std::uint8_t enabled = 0;
     std::uint8_t skyStoredFlag = 1;
     float skySunPathBlend = 0.95f;
@@ -201,8 +232,6 @@ public:
     // left to right to a row vector (r, g, b, 1).
     static void DivisionMatrix(::Varn::Kiva::Engine::Math::Matrix44& out, const FilterVector& grade, float gain,
                                float contrast, float chromaBlue, float chromaRed);
-    // 1/x refined by one Newton step.
-    static float RefinedReciprocal(float x);
     // The constants for a view, a projection and a depth texture of width x height.
     Constants ComputeConstants(const ::Varn::Kiva::Engine::Math::Matrix44& view,
                                const ::Varn::Kiva::Engine::Math::Matrix44& projection, std::uint32_t width,
