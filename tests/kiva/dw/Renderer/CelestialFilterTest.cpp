@@ -6,6 +6,8 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Resources.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
 #include <Kiva/Engine/Dw/Renderer/ScreenFilterPass.h>
 #include <Kiva/Engine/Dw/Renderer/ScreenFilters.h>
@@ -242,6 +244,66 @@ TEST_F(CelestialPass, TheCelestialForwardsReachTheFilter) {
     EXPECT_EQ(TextureWords(m.GetSkyDistributionTexture())[128], s.skyDistributionTable[128]);
     R::DrawContext context;
     EXPECT_EQ(m.ComputeSkyLight(context).x, 0.0f);  // no sky tables loaded
+}
+
+std::vector<std::size_t> gCallbacks;  // the journal length at each pass callback
+void RecordCallback() { gCallbacks.push_back(probe::journal().size()); }
+
+TEST_F(CelestialPass, TheDrawManagersCelestialPassRunsInOrder) {
+    R::ScreenFilterManager filters;
+    auto* drawManager = new (::Varn::Kiva::Engine::Memory::MakeTag("Test")) R::DrawManager();
+    R::DrawContext& context = drawManager->Context();
+    context.celestialPassCallback = RecordCallback;
+    context.fogColorTexture = colour;
+    context.fogDepthTexture = depth;
+    context.timeOfDay = 0.5f;
+    context.SetView(view);
+    context.SetProjection(projection);
+    filters.SetCelestialSphereEnabled(true);
+    filters.SetFogIntensity(1.0f);
+    const auto draws = [] {
+        int n = 0;
+        for (const probe::Entry& e : probe::journal()) n += e.op == probe::Op::DrawUser;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        bool flag, enabled;
+        float fog;
+        int callbacks, draws;
+        bool table;
+    };
+    const Case cases[] = {
+        {"outside the main scene", false, true, 1.0f, 0, 0, false},
+        {"sky disabled", true, false, 1.0f, 0, 0, false},
+        {"no fog: the sky table only", true, true, 0.0f, 0, 0, true},
+        {"fog: callback, then the pass, then the table", true, true, 1.0f, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        gCallbacks.clear();
+        context.celestialFlag = c.flag ? 1 : 0;
+        context.skyDistributionTexture = nullptr;
+        filters.SetCelestialSphereEnabled(c.enabled);
+        filters.SetFogIntensity(c.fog);
+        RI::SetColorTarget(0, colour->levelSurface);
+        RI::BeginScene();
+        probe::clearJournal();
+        drawManager->DrawCelestial();
+        RI::EndScene();
+        EXPECT_EQ(int(gCallbacks.size()), c.callbacks) << c.what;
+        if (!gCallbacks.empty()) {
+            EXPECT_EQ(gCallbacks[0], 0u) << c.what;  // before anything else
+        }
+        EXPECT_EQ(draws(), c.draws) << c.what;
+        EXPECT_EQ(context.skyDistributionTexture, c.table ? filters.GetSkyDistributionTexture() : nullptr) << c.what;
+        if (c.table) {
+            EXPECT_NE(filters.Celestial().skyDistributionTable[128], 0u) << c.what;
+            EXPECT_EQ(TextureWords(filters.GetSkyDistributionTexture())[128], filters.Celestial().skyDistributionTable[128])
+                << c.what;
+        }
+    }
+    EXPECT_NEAR(filters.Celestial().cameraPosition.y, 5.0f, 1e-6f);  // the pass used the context's view
+    delete drawManager;
 }
 
 }  // namespace
