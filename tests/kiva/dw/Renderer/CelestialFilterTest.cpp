@@ -229,6 +229,25 @@ TEST_F(CelestialPass, TheFogPassStoresItsStateAndSendsItsConstants) {
     }
 }
 
+TEST_F(CelestialPass, AZeroLightDirectionOrASingularViewStaysFinite) {
+    Sky s;
+    EnableFog(s);
+    s.fogLightDirection = {0, 0, 0, 0};
+    RI::SetColorTarget(0, colour->levelSurface);
+    RI::BeginScene();
+    s.DrawFog({}, {}, colour, depth, view, projection);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(s.storedFogLightDirection[k], 0.0f);
+    // A view without an inverse has no camera: nothing is stored or drawn.
+    probe::clearJournal();
+    s.cameraPosition = {9, 9, 9, 9};
+    Math::Matrix44 singular;
+    for (auto& row : singular.row) row = {0, 0, 0, 0};
+    s.DrawFog({}, {}, colour, depth, singular, projection);
+    RI::EndScene();
+    EXPECT_EQ(s.cameraPosition.x, 9.0f);
+    for (const probe::Entry& e : probe::journal()) EXPECT_NE(e.op, probe::Op::DrawUser);
+}
+
 TEST_F(CelestialPass, TheCelestialForwardsReachTheFilter) {
     R::ScreenFilterManager m;
     const R::CelestialSphereFilter& s = m.Celestial();
