@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <app/common/io/FileController.h>
+#include <app/common/lang/java/JavaInterface.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseZoneRecord.h>
@@ -84,6 +85,32 @@ bool GameZoneStateServices::cutsceneSchedulesHeld() {
     loader::CutSceneDataLoader* cut = game_->GetCutSceneDataLoader();
     return cut && cut->hasAnySchedule();
 }
+
+void GameZoneStateServices::callScript(const char* name, std::int32_t argument) {
+    const FixedName id = FixedName::fromText(name);
+    lang::java::JavaVm::callDefaultWithValue(&id, argument);
+}
+
+void GameZoneStateServices::callScriptPlain(const char* name) {
+    const FixedName id = FixedName::fromText(name);
+    lang::java::JavaVm::callDefault(&id, nullptr);
+}
+
+std::int32_t GameZoneStateServices::callScriptWithText(const char* name, const char* text) {
+    const FixedName id = FixedName::fromText(name);
+    return lang::java::JavaVm::callDefault(&id, text);
+}
+
+bool GameZoneStateServices::replaceMapSetName(const char* name, char* replacement16) {
+    // The script is handed the current map set as its first argument and names the one to take.
+    static const FixedName kReplaceMapSet = FixedName::fromText("sys_rep_mapset");
+    const FixedName current = FixedName::fromText(name);
+    const FixedName replacement = lang::java::JavaVm::callStaticForName(&current, &kReplaceMapSet, nullptr);
+    std::memcpy(replacement16, replacement.chars, FixedName::kSize);
+    return !replacement.isEmpty();
+}
+
+void GameZoneStateServices::clearScriptTaskIds() { main::clearScriptTaskIds(); }
 
 std::uint32_t GameZoneServices::applicationFlags() { return game_->GetFlags(); }
 

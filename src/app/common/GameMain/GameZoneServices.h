@@ -27,6 +27,12 @@ public:
     void requestCharasetLoad(const char* name) override;
     bool taskIdValid(std::uint32_t id) override;
     bool cutsceneSchedulesHeld() override;
+    // Script callbacks: static methods of the default script class by script id.
+    void callScript(const char* name, std::int32_t argument) override;
+    void callScriptPlain(const char* name) override;
+    std::int32_t callScriptWithText(const char* name, const char* text) override;
+    bool replaceMapSetName(const char* name, char* replacement16) override;
+    void clearScriptTaskIds() override;
 
 private:
     AppGame* game_;

@@ -80,9 +80,19 @@ class LanguageGame : public AppGame {
 public:
     explicit LanguageGame(const char* startFolder) : AppGame(startFolder) {}
     std::int32_t code = -1;
+    // What was still there when the framework's finalizing step began.
+    bool threadsAtFinalize = false, hidAtFinalize = false, loadersAtFinalize = false;
+    int finalizes = 0;
 
 protected:
     std::int32_t LanguageSettingCode() override { return code; }
+    void OnFinalize() override {
+        ++finalizes;
+        threadsAtFinalize = GetInitializerThread() || GetUpdateThread() || GetTrophyThread();
+        hidAtFinalize = vireo::io::getHid() != nullptr;
+        loadersAtFinalize = GetAsyncLoaderManager() || GetCutSceneDataLoader() || GetMainStateMachine();
+        AppGame::OnFinalize();
+    }
 };
 
 // Counts the hooks the application calls.
@@ -905,6 +915,27 @@ TEST_F(AppGameTest, StoppingTheGameLetsIntervalWaitersGo) {
     waiter.join();
     EXPECT_TRUE(done.load());
     EXPECT_TRUE(game->GetStateFlags() & AppGame::kStateGateClosed);
+}
+
+// The teardown ends the game threads and gives back the services and input before the
+// framework's own step finalizes; it does so in bounded time even while the resident
+// initialiser's thread is still at work.
+TEST_F(AppGameTest, TerminateEndsThreadsAndServicesBeforeTheFrameworkFinalizes) {
+    if (elsewhere) return;
+    Start(&readyAtOnce);
+    ASSERT_TRUE(FramesUntil([&] { return game->IsReady(); }));
+    Frames(3);
+    ASSERT_NE(vireo::io::getHid(), nullptr);
+    const auto begun = std::chrono::steady_clock::now();
+    game->UnregisterTasks();
+    initialized = false;
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
+    EXPECT_EQ(game->finalizes, 1);
+    EXPECT_FALSE(game->threadsAtFinalize);
+    EXPECT_FALSE(game->hidAtFinalize);
+    EXPECT_FALSE(game->loadersAtFinalize);
+    EXPECT_TRUE(game->GetStateFlags() & AppGame::kStateGateClosed);
+    EXPECT_EQ(game->GetMainQueue(), nullptr);
 }
 
 TEST_F(AppGameTest, ACloseRequestOnlyQuitsWhileExitRequestsAreIgnored) {

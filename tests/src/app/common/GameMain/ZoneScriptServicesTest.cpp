@@ -1,0 +1,108 @@
+// The game's zone services hand the zone's script callbacks to the script machine: calls by
+// script id on the default class, with the battle scene number, a text, or nothing, and the
+// map-set replacement that the script names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/lang/java/JavaInterface.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+
+#include "JavaTestSupport.h"
+
+namespace vireo {
+namespace {
+
+using lang::java::ScriptRecord;
+
+const ScriptRecord kEncIn{"ZoneCallbacks", "encIn", 0, {}, 0, {}};
+const ScriptRecord kPlain{"ZoneCallbacks", "plain", 0, {}, 0, {}};
+const ScriptRecord kTitle{"ZoneCallbacks", "title", 0, {}, 0, {}};
+const ScriptRecord kLast{"ZoneCallbacks", "last", 0, {}, 0, {}};
+const ScriptRecord kReplace{"ZoneCallbacks", "replace", 0, {}, 0, {}};
+const ScriptRecord kKeep{"ZoneCallbacks", "keep", 0, {}, 0, {}};
+
+// Which of the two replacement scripts answers "sys_rep_mapset".
+bool gReplaces = true;
+const ScriptRecord* lookupReplace() { return gReplaces ? &kReplace : &kKeep; }
+
+const ScriptRecord* lookup(const FixedName& id) {
+    const struct {
+        const char* id;
+        const ScriptRecord* record;
+    } rows[] = {{"_sys_cb_enc_in", &kEncIn}, {"_sys_cb_fldact", &kPlain}, {"_sys_gettitlem", &kTitle},
+                {"zone_last", &kLast},       {"sys_rep_mapset", nullptr}};
+    for (const auto& row : rows)
+        if (id == FixedName::fromText(row.id)) return row.record ? row.record : lookupReplace();
+    return nullptr;
+}
+
+class ZoneScriptServicesTest : public lang::java::test::MachineTest {
+protected:
+    void SetUp() override {
+        ASSERT_NE(lang::java::test::loadFixture("zonecb", "ZoneCallbacks"), nullptr);
+        lang::java::setScriptSheetLookup(lookup);
+        gReplaces = true;
+    }
+
+    std::int32_t lastValue() { return services.callScriptWithText("zone_last", nullptr); }
+
+    GameZoneStateServices services{nullptr};
+};
+
+TEST_F(ZoneScriptServicesTest, CallbacksReachTheScriptWithTheirArgument) {
+    EXPECT_EQ(lastValue(), -1);
+    services.callScript("_sys_cb_enc_in", 37);
+    EXPECT_EQ(lastValue(), 37);
+    services.callScript("_sys_cb_enc_in", -2);
+    EXPECT_EQ(lastValue(), -2);
+    // Two calls so far; the plain form adds 100 to the count the title reads.
+    EXPECT_EQ(services.callScriptWithText("_sys_gettitlem", "S"), 7 + 2);
+    services.callScriptPlain("_sys_cb_fldact");
+    EXPECT_EQ(services.callScriptWithText("_sys_gettitlem", "E"), 7 + 102);
+}
+
+TEST_F(ZoneScriptServicesTest, AMissingCallbackCallsNothingAndAnswersZero) {
+    services.callScript("_sys_cb_nowhere", 5);
+    EXPECT_EQ(lastValue(), -1);
+    EXPECT_EQ(services.callScriptWithText("_sys_nowhere", "S"), 0);
+    // No pooled context is kept by any of the calls (checked on tear-down as well).
+    for (int pool = 0; pool < lang::java::kPoolCount; ++pool) EXPECT_EQ(lang::java::testing::poolInUse(pool), 0u);
+}
+
+TEST_F(ZoneScriptServicesTest, TheMapSetReplacementIsTheNameTheScriptGives) {
+    char replacement[17];
+    std::memset(replacement, 'x', sizeof replacement);
+    EXPECT_TRUE(services.replaceMapSetName("ms_field_01", replacement));
+    EXPECT_STREQ(replacement, "ms_btl_replaced");
+    gReplaces = false;  // an empty answer: no replacement, and the name is cleared
+    std::memset(replacement, 'x', sizeof replacement);
+    EXPECT_FALSE(services.replaceMapSetName("ms_field_01", replacement));
+    EXPECT_EQ(replacement[0], '\0');
+    lang::java::setScriptSheetLookup(nullptr);  // no script at all: no replacement
+    EXPECT_FALSE(services.replaceMapSetName("ms_field_01", replacement));
+}
+
+struct Issuer : main::ScriptTaskIdServer {
+    std::uint32_t getKind() const override { return 3; }
+};
+
+TEST(ZoneTaskIdServices, LeavingForTheMenuForgetsEveryLiveTaskId) {
+    main::initScriptTaskIds(7);
+    std::uint32_t ids[2];
+    {
+        Issuer issuer;
+        ids[0] = issuer.issueId();
+        ids[1] = issuer.issueId();
+    }
+    ASSERT_TRUE(main::ScriptTaskIdServer::isValidId(ids[0]));
+    GameZoneStateServices services{nullptr};
+    EXPECT_TRUE(services.taskIdValid(ids[1]));
+    services.clearScriptTaskIds();
+    for (std::uint32_t id : ids) EXPECT_FALSE(services.taskIdValid(id));
+    main::testing::resetScriptTaskIds();
+}
+
+}  // namespace
+}  // namespace vireo
