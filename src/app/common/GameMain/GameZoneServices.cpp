@@ -8,6 +8,7 @@
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/db/DatabaseZoneRecord.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/loader/AsyncLoader.h>
@@ -111,6 +112,35 @@ bool GameZoneStateServices::replaceMapSetName(const char* name, char* replacemen
 }
 
 void GameZoneStateServices::clearScriptTaskIds() { main::clearScriptTaskIds(); }
+
+std::int32_t GameZoneStateServices::callScriptResult(const char* name) {
+    const FixedName id = FixedName::fromText(name);
+    return lang::java::JavaVm::callDefault(&id, nullptr);
+}
+
+bool GameZoneStateServices::scriptExists(const char* name) {
+    return lang::java::JavaInterface::findScriptRecord(FixedName::fromText(name)) != nullptr;
+}
+
+std::int32_t GameZoneStateServices::currentZone() { return db::getCurrentZoneId(); }
+bool GameZoneStateServices::hasFieldBattleInfo() { return db::FieldBattleApi::instance() != nullptr; }
+bool GameZoneStateServices::fieldBattleRequested() { return db::isFieldBattleRequested(); }
+bool GameZoneStateServices::scriptModeB() { return db::isScriptModeB(); }
+bool GameZoneStateServices::scriptMode6() { return db::isScriptMode6(); }
+std::int32_t GameZoneStateServices::difficulty() { return db::getDifficulty(); }
+
+bool GameZoneStateServices::eventFlag(const char* name) {
+    const FixedName flag = FixedName::fromText(name);
+    return db::getEventFlag(&flag);
+}
+
+void GameZoneStateServices::setEventFlag(const char* name, bool on) {
+    const FixedName flag = FixedName::fromText(name);
+    db::setEventFlag(&flag, on ? 1 : 0);
+}
+
+void GameZoneStateServices::pushFrameRateMode(std::int32_t mode) { game_->PushFrameRateMode(mode); }
+void GameZoneStateServices::popFrameRateMode() { game_->PopFrameRateMode(); }
 
 std::uint32_t GameZoneServices::applicationFlags() { return game_->GetFlags(); }
 

@@ -33,6 +33,21 @@ public:
     std::int32_t callScriptWithText(const char* name, const char* text) override;
     bool replaceMapSetName(const char* name, char* replacement16) override;
     void clearScriptTaskIds() override;
+    std::int32_t callScriptResult(const char* name) override;
+    bool scriptExists(const char* name) override;
+    // The database: the current zone, the field-battle record and request, the script modes,
+    // the difficulty and the event flags by name.
+    std::int32_t currentZone() override;
+    bool hasFieldBattleInfo() override;
+    bool fieldBattleRequested() override;
+    bool scriptModeB() override;
+    bool scriptMode6() override;
+    std::int32_t difficulty() override;
+    bool eventFlag(const char* name) override;
+    void setEventFlag(const char* name, bool on) override;
+    // The application's frame-rate stack (main thread).
+    void pushFrameRateMode(std::int32_t mode) override;
+    void popFrameRateMode() override;
 
 private:
     AppGame* game_;

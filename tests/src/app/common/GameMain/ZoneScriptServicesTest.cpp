@@ -7,6 +7,10 @@
 
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/lang/java/JavaInterface.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 
 #include "JavaTestSupport.h"
@@ -63,6 +67,15 @@ TEST_F(ZoneScriptServicesTest, CallbacksReachTheScriptWithTheirArgument) {
     EXPECT_EQ(services.callScriptWithText("_sys_gettitlem", "E"), 7 + 102);
 }
 
+TEST_F(ZoneScriptServicesTest, AScriptExistsOnlyWhenItsIdIsInTheSheet) {
+    EXPECT_TRUE(services.scriptExists("zone_last"));
+    EXPECT_FALSE(services.scriptExists("sys_save_0"));
+    services.callScript("_sys_cb_enc_in", 12);
+    EXPECT_EQ(services.callScriptResult("zone_last"), 12);
+    lang::java::setScriptSheetLookup(nullptr);
+    EXPECT_FALSE(services.scriptExists("zone_last"));
+}
+
 TEST_F(ZoneScriptServicesTest, AMissingCallbackCallsNothingAndAnswersZero) {
     services.callScript("_sys_cb_nowhere", 5);
     EXPECT_EQ(lastValue(), -1);
@@ -82,6 +95,34 @@ TEST_F(ZoneScriptServicesTest, TheMapSetReplacementIsTheNameTheScriptGives) {
     EXPECT_EQ(replacement[0], '\0');
     lang::java::setScriptSheetLookup(nullptr);  // no script at all: no replacement
     EXPECT_FALSE(services.replaceMapSetName("ms_field_01", replacement));
+}
+
+// The encounter's questions to the database: without it the absent answers, with it the
+// party record's words and the field-battle record.
+TEST(ZoneDatabaseServices, TheZoneReadsTheDatabaseItFinds) {
+    GameZoneStateServices services{nullptr};
+    EXPECT_EQ(services.currentZone(), -1);
+    EXPECT_FALSE(services.hasFieldBattleInfo());
+    EXPECT_FALSE(services.fieldBattleRequested());
+    EXPECT_FALSE(services.scriptModeB());
+    EXPECT_FALSE(services.eventFlag("flg_plyinfo_esc"));
+    services.setEventFlag("flg_plyinfo_esc", true);  // nobody to keep it: nothing happens
+
+    db::DatabasePartyManager::createInstance();
+    db::setCurrentZoneId(110);
+    EXPECT_EQ(services.currentZone(), 110);
+    db::DatabasePartyManager::instance()->setScriptWord(7, 1);
+    EXPECT_TRUE(services.scriptModeB());
+    EXPECT_FALSE(services.scriptMode6());
+    db::DatabasePartyManager::destroyInstance();
+
+    db::FieldBattleApi::createInstance();
+    EXPECT_TRUE(services.hasFieldBattleInfo());
+    EXPECT_FALSE(services.fieldBattleRequested());
+    db::requestFieldBattle(1);
+    EXPECT_TRUE(services.fieldBattleRequested());
+    db::FieldBattleApi::destroyInstance();
+    EXPECT_FALSE(services.hasFieldBattleInfo());
 }
 
 struct Issuer : main::ScriptTaskIdServer {
