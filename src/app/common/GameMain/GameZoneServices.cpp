@@ -8,7 +8,10 @@
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/db/DatabaseZoneRecord.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/loader/AsyncLoader.h>
@@ -137,6 +140,16 @@ bool GameZoneStateServices::eventFlag(const char* name) {
 void GameZoneStateServices::setEventFlag(const char* name, bool on) {
     const FixedName flag = FixedName::fromText(name);
     db::setEventFlag(&flag, on ? 1 : 0);
+}
+
+const char* GameZoneStateServices::residentRowText(std::int32_t table, const char* row16) {
+    const ds::Datasheet* sheet = db::getResidentDatasheet(table);
+    const std::uint8_t* record = sheet ? sheet->findRecord(FixedName::fromText(row16)) : nullptr;
+    return record ? sheet->text(ds::readRecordWord(record, 0)) : nullptr;
+}
+
+void GameZoneStateServices::setMemoryBudgetState(std::int32_t state) {
+    if (AppGameMemoryStateChecker* checker = game_->GetMemoryStateChecker()) checker->setState(state);
 }
 
 void GameZoneStateServices::pushFrameRateMode(std::int32_t mode) { game_->PushFrameRateMode(mode); }

@@ -45,6 +45,9 @@ public:
     std::int32_t difficulty() override;
     bool eventFlag(const char* name) override;
     void setEventFlag(const char* name, bool on) override;
+    // The text a resident table's row names first; null without the sheet or the row.
+    const char* residentRowText(std::int32_t table, const char* row16) override;
+    void setMemoryBudgetState(std::int32_t state) override;
     // The application's frame-rate stack (main thread).
     void pushFrameRateMode(std::int32_t mode) override;
     void popFrameRateMode() override;

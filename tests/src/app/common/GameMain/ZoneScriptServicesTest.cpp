@@ -12,6 +12,9 @@
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/ds/DatasheetRegistry.h>
+
+#include "DbSheetFixture.h"
 
 #include "JavaTestSupport.h"
 
@@ -123,6 +126,27 @@ TEST(ZoneDatabaseServices, TheZoneReadsTheDatabaseItFinds) {
     EXPECT_TRUE(services.fieldBattleRequested());
     db::FieldBattleApi::destroyInstance();
     EXPECT_FALSE(services.hasFieldBattleInfo());
+}
+
+// Resident table 15 holds the rank titles; its rows name their text in their first field.
+class ZoneRankTableServices : public db::test::DbSheetTest {};
+
+TEST_F(ZoneRankTableServices, ARowsFirstFieldTextIsFoundOnlyWhenSheetAndRowExist) {
+    GameZoneStateServices services{nullptr};
+    EXPECT_EQ(services.residentRowText(15, "rank_00009"), nullptr);  // no sheet yet
+    const ds::ResidentSchema* schema = ds::findResidentSchema("r_ptrank");
+    ASSERT_NE(schema, nullptr);
+    db::test::addSheetText("sheet r_ptrank\nversion " + std::to_string(schema->version) +
+                               "\nfield s_title\nrow rank_00009 \"Captain of the Guard\"\nrow rank_00002 \"\"\n",
+                           "r_ptrank", schema->schema());
+    ASSERT_NE(db::getResidentDatasheet(15), nullptr);
+    const char* text = services.residentRowText(15, "rank_00009");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "Captain of the Guard");
+    ASSERT_NE(services.residentRowText(15, "rank_00002"), nullptr);
+    EXPECT_STREQ(services.residentRowText(15, "rank_00002"), "");
+    EXPECT_EQ(services.residentRowText(15, "rank_00001"), nullptr);
+    EXPECT_EQ(services.residentRowText(16, "rank_00009"), nullptr);  // another table, not loaded
 }
 
 struct Issuer : main::ScriptTaskIdServer {
