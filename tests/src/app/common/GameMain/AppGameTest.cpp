@@ -57,6 +57,8 @@
 #include "app/common/loader/AppGameFrame.h"
 #include "app/common/main/GameFlags.h"
 #include "GameZoneServices.h"
+#include "app/common/zone/ZoneInterface.h"
+#include "app/common/zone/ZoneServices.h"
 #include "app/common/main/MainStateMachine.h"
 #include "plat/os/Process.h"
 #include "util/lib_sys/DebugLog.h"
@@ -953,6 +955,14 @@ TEST_F(AppGameTest, ACloseRequestOnlyQuitsWhileExitRequestsAreIgnored) {
     EXPECT_TRUE(game->IsRestartRequested());
 }
 
+// The zone's neighbours as the teardown of a zone calls them; the file controller is busy for
+// the first few asks, so the zone ends over several main-thread steps.
+struct EndingZoneServices : vireo::zone::ZoneServices {
+    std::atomic<int> busyAsks{3}, saveResets{0};
+    bool fileControllerBusy() override { return busyAsks.fetch_sub(1) > 0; }
+    void resetSaveManager() override { ++saveResets; }
+};
+
 TEST_F(AppGameTest, AnAllowedCloseRequestTakesTheOrderlyChainOnce) {
     if (elsewhere) return;
     Start();
@@ -962,6 +972,14 @@ TEST_F(AppGameTest, AnAllowedCloseRequestTakesTheOrderlyChainOnce) {
     machine.enterState(vireo::main::STATE_INIT);
     ASSERT_TRUE(machine.fireTrigger(vireo::main::TRIGGER_INIT_END));
     vireo::testing::setAppGameMainStateMachine(*game, &machine);
+    EndingZoneServices zoneServices;
+    vireo::zone::ZoneInterface zone(nullptr, nullptr, &zoneServices);
+    vireo::testing::setAppGameZoneInterface(*game, &zone);
+    // The game gives back the zone interface it holds: detach this one on every way out.
+    struct Detach {
+        AppGame* game;
+        ~Detach() { vireo::testing::setAppGameZoneInterface(*game, nullptr); }
+    } detach{game};
     vireo::testing::clearAppGameFlags(*game, AppGame::kFlagIgnoreExit);
     vireo::initDebugLog();
     vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
@@ -989,8 +1007,12 @@ TEST_F(AppGameTest, AnAllowedCloseRequestTakesTheOrderlyChainOnce) {
     EXPECT_EQ(machine.getStateValue(), vireo::main::STATE_DEBUG_MENU);  // the hub refuses the exit trigger
     EXPECT_TRUE(game->GetFlags() & AppGame::kFlagTerminating);
     for (CountingService* s : {&cinema, &battle, &field, &gui, &effect}) EXPECT_EQ(s->terminates, 1);
+    // The zone was ended once, after the file controller had answered busy three times.
+    EXPECT_EQ(zoneServices.saveResets.load(), 1);
+    EXPECT_LT(zoneServices.busyAsks.load(), 0);
     game->terminateAsync();  // after FLAG_TERMINATE_END: nothing
     EXPECT_EQ(cinema.terminates, 1);
+    EXPECT_EQ(zoneServices.saveResets.load(), 1);
     vireo::testing::setAppGameMainStateMachine(*game, nullptr);
     vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, false);
 }
