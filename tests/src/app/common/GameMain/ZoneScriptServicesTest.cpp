@@ -14,6 +14,10 @@
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/ds/DatasheetRegistry.h>
 
+#include <app/common/GameMain/ResidentEffects.h>
+#include <app/common/loader/CutSceneDataLoader.h>
+#include <app/common/loader/EffectLoader.h>
+
 #include "DbSheetFixture.h"
 
 #include "JavaTestSupport.h"
@@ -147,6 +151,29 @@ TEST_F(ZoneRankTableServices, ARowsFirstFieldTextIsFoundOnlyWhenSheetAndRowExist
     EXPECT_STREQ(services.residentRowText(15, "rank_00002"), "");
     EXPECT_EQ(services.residentRowText(15, "rank_00001"), nullptr);
     EXPECT_EQ(services.residentRowText(16, "rank_00009"), nullptr);  // another table, not loaded
+}
+
+// The cutscene loader waits for the effect loader's node-build queue and hands it the vleaf
+// data of its b-packs; without an effect loader both hooks are gone again.
+TEST(CutsceneEffectHooks, TheCutsceneLoaderSharesTheEffectBuildQueue) {
+    loader::EffectLoader effects;
+    installEffectLoader(&effects);
+    const loader::CutSceneServices& cut = loader::CutSceneDataLoader::services();
+    ASSERT_NE(cut.effectQueueIdle, nullptr);
+    ASSERT_NE(cut.pushVleafBuild, nullptr);
+    ASSERT_NE(cut.waitFrame, nullptr);
+    EXPECT_TRUE(cut.effectQueueIdle());
+    cut.pushVleafBuild(nullptr);
+    EXPECT_EQ(effects.nodeBuildQueue().waitingCount(), 1u);
+    EXPECT_FALSE(cut.effectQueueIdle());
+    // The queue takes the entry, finds no node to build and is idle again.
+    effects.nodeBuildQueue().runOneStep();
+    effects.nodeBuildQueue().runOneStep();
+    EXPECT_TRUE(cut.effectQueueIdle());
+    installEffectLoader(nullptr);
+    EXPECT_EQ(loader::CutSceneDataLoader::services().effectQueueIdle, nullptr);
+    EXPECT_EQ(loader::CutSceneDataLoader::services().pushVleafBuild, nullptr);
+    EXPECT_EQ(loader::CutSceneDataLoader::services().waitFrame, nullptr);
 }
 
 struct Issuer : main::ScriptTaskIdServer {
