@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/lang/java/JavaInterface.h>
@@ -14,7 +18,9 @@
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/ds/DatasheetRegistry.h>
 
+#include <app/common/GameMain/BattleScriptBundles.h>
 #include <app/common/GameMain/ResidentEffects.h>
+#include <app/common/loader/BattleDataLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
 
@@ -174,6 +180,69 @@ TEST(CutsceneEffectHooks, TheCutsceneLoaderSharesTheEffectBuildQueue) {
     EXPECT_EQ(loader::CutSceneDataLoader::services().effectQueueIdle, nullptr);
     EXPECT_EQ(loader::CutSceneDataLoader::services().pushVleafBuild, nullptr);
     EXPECT_EQ(loader::CutSceneDataLoader::services().waitFrame, nullptr);
+}
+
+// The battle script bundle: its classes load into the loader's handles in entry order and
+// unload with them; a bundle larger than the table loads what fits and says so.
+class BattleScriptBundleTest : public lang::java::test::MachineTest {
+protected:
+    void SetUp() override { installBattleScriptBundles(true); }
+    void TearDown() override {
+        installBattleScriptBundles(false);
+        MachineTest::TearDown();
+    }
+    static std::vector<std::uint8_t> bundle() {
+        std::ifstream in(std::string(VIREO_JAVA_CLASSES) + "/zonecb.xkq", std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static std::int32_t seven(int* code) {
+        lang::java::VmContext* context = lang::java::JavaVm::acquireContext(lang::java::kPoolNorm);
+        const std::int32_t value = lang::java::test::callInt(context, "ZoneExtra", "seven", code);
+        lang::java::JavaVm::releaseContext(context);
+        return value;
+    }
+};
+
+TEST_F(BattleScriptBundleTest, TheBundlesClassesLoadIntoTheHandlesAndGoWithThem) {
+    const loader::BattleScriptServices& scripts = loader::BattleDataLoader::scriptServices();
+    ASSERT_NE(scripts.loadBundle, nullptr);
+    std::vector<std::uint8_t> data = bundle();
+    ASSERT_FALSE(data.empty());
+    loader::ScriptClassHandle handles[loader::kBattleScriptHandles] = {};
+    ASSERT_TRUE(scripts.loadBundle(data.data(), std::uint32_t(data.size()), handles, loader::kBattleScriptHandles));
+    EXPECT_NE(handles[0], 0u);
+    EXPECT_NE(handles[1], 0u);
+    EXPECT_EQ(handles[2], 0u);
+    data.assign(data.size(), 0xEE);  // the classes keep copies of their own
+    int code = -9;
+    EXPECT_EQ(seven(&code), 7);
+    EXPECT_EQ(code, lang::java::kCallDone);
+    scripts.releaseHandles(handles, loader::kBattleScriptHandles);
+    seven(&code);
+    EXPECT_NE(code, lang::java::kCallDone);
+}
+
+TEST_F(BattleScriptBundleTest, ABundleLargerThanTheTableLoadsWhatFitsAndADamagedOneNothing) {
+    const loader::BattleScriptServices& scripts = loader::BattleDataLoader::scriptServices();
+    std::vector<std::uint8_t> data = bundle();
+    loader::ScriptClassHandle handles[2] = {};
+    // Reports reach the debug output through the log switch.
+    const bool logWasOn = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+    plat::os::testing::DebugOutputCapture capture;
+    const bool loaded = scripts.loadBundle(data.data(), std::uint32_t(data.size()), handles, 1);
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn);
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(handles[0], 0u);
+    EXPECT_EQ(handles[1], 0u);
+    EXPECT_NE(capture.Text().find("room for 1"), std::string::npos) << capture.Text();
+    scripts.releaseHandles(handles, 1);
+    std::vector<std::uint8_t> damaged = bundle();
+    damaged.resize(damaged.size() / 3);
+    loader::ScriptClassHandle none[4] = {};
+    EXPECT_FALSE(scripts.loadBundle(damaged.data(), std::uint32_t(damaged.size()), none, 4));
+    installBattleScriptBundles(false);
+    EXPECT_EQ(loader::BattleDataLoader::scriptServices().loadBundle, nullptr);
 }
 
 struct Issuer : main::ScriptTaskIdServer {
