@@ -11,6 +11,8 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldApi.h>
+#include <util/lib_gf/WorldTime.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/db/DatabaseZoneRecord.h>
 #include <app/common/debug/DebugDraw.h>
@@ -150,6 +152,14 @@ const char* GameZoneStateServices::residentRowText(std::int32_t table, const cha
 
 void GameZoneStateServices::setMemoryBudgetState(std::int32_t state) {
     if (AppGameMemoryStateChecker* checker = game_->GetMemoryStateChecker()) checker->setState(state);
+}
+
+std::int64_t GameZoneStateServices::worldClock() {
+    return std::int64_t(field::api::GetWorldTime() / Gf::WorldTime::kTicksPerSecond);
+}
+
+void GameZoneStateServices::setWorldClock(std::int64_t seconds) {
+    field::api::SetWorldTime(std::uint64_t(seconds < 0 ? 0 : seconds) * Gf::WorldTime::kTicksPerSecond);
 }
 
 void GameZoneStateServices::pushFrameRateMode(std::int32_t mode) { game_->PushFrameRateMode(mode); }

@@ -48,6 +48,9 @@ public:
     // The text a resident table's row names first; null without the sheet or the row.
     const char* residentRowText(std::int32_t table, const char* row16) override;
     void setMemoryBudgetState(std::int32_t state) override;
+    // The world clock in whole seconds (the field keeps it in world-time ticks).
+    std::int64_t worldClock() override;
+    void setWorldClock(std::int64_t seconds) override;
     // The application's frame-rate stack (main thread).
     void pushFrameRateMode(std::int32_t mode) override;
     void popFrameRateMode() override;

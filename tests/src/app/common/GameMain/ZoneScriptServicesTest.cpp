@@ -21,6 +21,8 @@
 #include <app/common/GameMain/BattleScriptBundles.h>
 #include <app/common/GameMain/ResidentEffects.h>
 #include <app/common/loader/BattleDataLoader.h>
+#include <app/common/field/FieldApi.h>
+#include <util/lib_gf/WorldTime.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
 
@@ -136,6 +138,17 @@ TEST(ZoneDatabaseServices, TheZoneReadsTheDatabaseItFinds) {
     EXPECT_TRUE(services.fieldBattleRequested());
     db::FieldBattleApi::destroyInstance();
     EXPECT_FALSE(services.hasFieldBattleInfo());
+}
+
+// The encounter's clock advance reads and writes the field's world time in whole seconds.
+TEST(ZoneWorldClockServices, TheClockIsTheFieldsWorldTimeInSeconds) {
+    const std::uint64_t before = field::api::GetWorldTime();
+    GameZoneStateServices services{nullptr};
+    field::api::SetWorldTime(Gf::WorldTime::fromDayHourMinuteSecond(2, 5, 30, 0) + 7);
+    EXPECT_EQ(services.worldClock(), (2 * 24 + 5) * 3600 + 30 * 60);
+    services.setWorldClock((2 * 24 + 6) * 3600);
+    EXPECT_EQ(field::api::GetWorldTime(), Gf::WorldTime::fromDayHourMinuteSecond(2, 6, 0, 0));
+    field::api::SetWorldTime(before);
 }
 
 // Resident table 15 holds the rank titles; its rows name their text in their first field.
