@@ -128,7 +128,11 @@ bool GameZoneStateServices::scriptExists(const char* name) {
 }
 
 std::int32_t GameZoneStateServices::currentZone() { return db::getCurrentZoneId(); }
-bool GameZoneStateServices::hasFieldBattleInfo() { return db::FieldBattleApi::instance() != nullptr; }
+bool GameZoneStateServices::hasFieldBattleInfo() {
+    // An encounter needs the field's record of it: reading one without it stops the program.
+    const db::FieldBattleApi* api = db::FieldBattleApi::instance();
+    return api && api->isEncounterValid();
+}
 bool GameZoneStateServices::fieldBattleRequested() { return db::isFieldBattleRequested(); }
 bool GameZoneStateServices::scriptModeB() { return db::isScriptModeB(); }
 bool GameZoneStateServices::scriptMode6() { return db::isScriptMode6(); }

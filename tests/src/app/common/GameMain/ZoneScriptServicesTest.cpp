@@ -132,12 +132,20 @@ TEST(ZoneDatabaseServices, TheZoneReadsTheDatabaseItFinds) {
     db::DatabasePartyManager::destroyInstance();
 
     db::FieldBattleApi::createInstance();
+    EXPECT_FALSE(services.hasFieldBattleInfo());  // no encounter recorded yet
+    db::FieldEncounterInfo encounter;
+    encounter.flags |= db::FieldEncounterInfo::kValid;
+    encounter.sceneId = 12;
+    db::FieldBattleApi::instance()->setEncounter(encounter);
     EXPECT_TRUE(services.hasFieldBattleInfo());
+    db::FieldBattleApi::instance()->releaseEncounter();
+    EXPECT_FALSE(services.hasFieldBattleInfo());
     EXPECT_FALSE(services.fieldBattleRequested());
     db::requestFieldBattle(1);
     EXPECT_TRUE(services.fieldBattleRequested());
     db::FieldBattleApi::destroyInstance();
     EXPECT_FALSE(services.hasFieldBattleInfo());
+    EXPECT_FALSE(services.fieldBattleRequested());
 }
 
 // The encounter's clock advance reads and writes the field's world time in whole seconds.
