@@ -2,11 +2,13 @@
 
 #include "AppGame.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <app/common/io/FileController.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseFieldBattle.h>
@@ -146,6 +148,13 @@ bool GameZoneStateServices::eventFlag(const char* name) {
 void GameZoneStateServices::setEventFlag(const char* name, bool on) {
     const FixedName flag = FixedName::fromText(name);
     db::setEventFlag(&flag, on ? 1 : 0);
+}
+
+bool GameZoneStateServices::battleSceneDataExists(std::int32_t scene) {
+    if (scene < 0) return false;
+    char row[16];
+    std::snprintf(row, sizeof row, "btsc%05d", scene);
+    return db::findResidentRow(db::kSheetBattleScene, FixedName::fromText(row)) != nullptr;
 }
 
 const char* GameZoneStateServices::residentRowText(std::int32_t table, const char* row16) {

@@ -45,6 +45,8 @@ public:
     std::int32_t difficulty() override;
     bool eventFlag(const char* name) override;
     void setEventFlag(const char* name, bool on) override;
+    // Whether the battle scene table holds the scene's row "btsc%05d".
+    bool battleSceneDataExists(std::int32_t scene) override;
     // The text a resident table's row names first; null without the sheet or the row.
     const char* residentRowText(std::int32_t table, const char* row16) override;
     void setMemoryBudgetState(std::int32_t state) override;

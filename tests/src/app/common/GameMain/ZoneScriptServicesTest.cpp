@@ -180,6 +180,17 @@ TEST_F(ZoneRankTableServices, ARowsFirstFieldTextIsFoundOnlyWhenSheetAndRowExist
     EXPECT_EQ(services.residentRowText(16, "rank_00009"), nullptr);  // another table, not loaded
 }
 
+TEST_F(ZoneRankTableServices, ABattleSceneExistsWhenTheSceneTableHasItsRow) {
+    GameZoneStateServices services{nullptr};
+    EXPECT_FALSE(services.battleSceneDataExists(42));  // no table
+    db::test::addSheet("r_bt_scene", {{"btsc00042", {}}, {"btsc00007", {}}});
+    EXPECT_TRUE(services.battleSceneDataExists(42));
+    EXPECT_TRUE(services.battleSceneDataExists(7));
+    EXPECT_FALSE(services.battleSceneDataExists(1));
+    EXPECT_FALSE(services.battleSceneDataExists(-1));
+    EXPECT_FALSE(services.battleSceneDataExists(100000));  // "btsc100000" is no scene row
+}
+
 // The cutscene loader waits for the effect loader's node-build queue and hands it the vleaf
 // data of its b-packs; without an effect loader both hooks are gone again.
 TEST(CutsceneEffectHooks, TheCutsceneLoaderSharesTheEffectBuildQueue) {
