@@ -305,6 +305,14 @@ void Actor::SetVisible(bool visible) {
 }
 bool Actor::IsVisible() { return modelObject_ && modelObject_->IsVisible(); }
 
+void Actor::SetVisibleByReason(bool visible, std::uint32_t reason) {
+    if (reason >= 32) return;
+    const std::uint32_t before = hideReasons_;
+    if (visible) hideReasons_ &= ~(1u << reason);
+    else hideReasons_ |= 1u << reason;
+    if ((before == 0) != (hideReasons_ == 0)) SetVisible(hideReasons_ == 0);
+}
+
 // --- Attachment ---
 
 bool Actor::NoConstraintInfo() const {
