@@ -194,6 +194,10 @@ private:
     bool NoReferenceResource() const;
     bool NoConstraintInfo() const;
     bool IsSelfOrDescendant(const Actor* actor) const;
+    // The drawable's owner, its parent link and its children's links, and the skeleton's
+    // update flag, after the model was made.
+    void LinkDrawable();
+    void SetParentDrawable(Actor* parent);
 
     ReferenceResource* referenceResource_ = nullptr;
     ModelObject* modelObject_ = nullptr;
