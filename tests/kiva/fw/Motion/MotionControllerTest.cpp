@@ -348,6 +348,14 @@ TEST_F(MotionControllerTest, CorrectionsApplyOnlyInMatrixMode) {
         }
         EXPECT_EQ(mc.GetPositionCorrectionFrames(), 0.0f);
         EXPECT_NEAR(model.GetMatrix()[3].x, matrixMode ? 4.0f : 0.0f, 1e-3f);
+
+        // A quarter turn about y over 4 frames: the model's forward axis ends along +x.
+        mc.SetRotationCorrection(Quaternion(), Quaternion::fromEuler(0.0f, 1.5707964f, 0.0f), 4.0f);
+        for (int i = 0; i < 6; ++i) frame();
+        EXPECT_EQ(mc.GetRotationCorrectionFrames(), 0.0f);
+        const Matrix44& m = model.GetMatrix();
+        EXPECT_NEAR(m[2].x, matrixMode ? 1.0f : 0.0f, 1e-3f);
+        EXPECT_NEAR(m[2].z, matrixMode ? 0.0f : 1.0f, 1e-3f);
     }
 }
 
