@@ -301,6 +301,13 @@ TEST(ScheduleControllerNodes, LightScheduleNodesBuildRealSchedulers) {
             }
             controller.RemoveSchedule(schedule);
         }
+        // A node of another kind, even over schedule bytes, is no schedule.
+        std::uint32_t physics = SG::Resource::MakeTypeCode("phb");
+        SG::ReferencePtr<SG::Resource::ResourceNode> other;
+        factory.CreateNodeFromMemory(other, &physics, "light", image.data(), std::uint32_t(image.size()), 0);
+        ASSERT_TRUE(other);
+        EXPECT_EQ(controller.CreateSchedule(other.Get()), nullptr);
+        EXPECT_EQ(controller.GetScheduleCount(), 0);
         // A damaged image builds nothing.
         cuttest::Bytes broken = image;
         broken.resize(40);
