@@ -492,6 +492,56 @@ TEST_F(ModelObjectTest, AttachedModelsFollowTheJointOrHandItsScaleToTheSkeletonR
     world_->Actors().DestroyActor(parent);
 }
 
+// The drawables know their actor and the drawable of the actor they are attached to, in
+// whichever order models and attachments come, and lose the link with the parent's model.
+TEST_F(ModelObjectTest, DrawablesLinkToTheirOwnerAndTheParentsDrawable) {
+    Hero();
+    TestActor* parent = Make("parent");
+    TestActor* child = Make("child");
+    child->CreateConstraintInfo();
+    ASSERT_TRUE(child->CreateModel(root_.Get()));
+    DwR::DrawableObject* childDrawable = child->GetModelObject()->GetDrawable();
+    EXPECT_EQ(childDrawable->ownerActor, child);
+    ASSERT_TRUE(child->AttachToActor(parent, -1, Vector(0, 0, 0, 1), Vector(0, 0, 0, 0)));
+    EXPECT_EQ(childDrawable->parentDrawable, nullptr);  // the parent has no model yet
+    ASSERT_TRUE(parent->CreateModel(root_.Get()));
+    DwR::DrawableObject* parentDrawable = parent->GetModelObject()->GetDrawable();
+    EXPECT_EQ(parentDrawable->ownerActor, parent);
+    EXPECT_EQ(childDrawable->parentDrawable, parentDrawable);
+    parent->DeleteModel();
+    EXPECT_EQ(childDrawable->parentDrawable, nullptr);
+    ASSERT_TRUE(parent->CreateModel(root_.Get()));
+    parentDrawable = parent->GetModelObject()->GetDrawable();
+    EXPECT_EQ(childDrawable->parentDrawable, parentDrawable);
+    child->DetachFromActor();
+    EXPECT_EQ(childDrawable->parentDrawable, nullptr);
+    ASSERT_TRUE(child->AttachToActor(parent, -1, Vector(0, 0, 0, 1), Vector(0, 0, 0, 0)));
+    EXPECT_EQ(childDrawable->parentDrawable, parentDrawable);
+    EXPECT_FALSE(child->AttachToActor(nullptr, -1, Vector(0, 0, 0, 1), Vector(0, 0, 0, 0)));
+    EXPECT_EQ(childDrawable->parentDrawable, nullptr);
+    world_->Actors().DestroyActor(child);
+    world_->Actors().DestroyActor(parent);
+}
+
+// The skeleton's update runs only while no reason suspends it, also for a model made while
+// suspended.
+TEST_F(ModelObjectTest, SuspendingTheUpdateClearsTheSkeletonsUpdateFlag) {
+    Hero();
+    TestActor* actor = Make("hero");
+    actor->SetUpdateEnabled(false, 0x4);
+    ASSERT_TRUE(actor->CreateModel(root_.Get()));
+    SG::Skeleton* skeleton = actor->GetModelObject()->GetDrawable()->GetSkeleton()->GetSkeleton();
+    EXPECT_FALSE(skeleton->IsUpdateActive());
+    actor->SetUpdateEnabled(false, 0x1);
+    actor->SetUpdateEnabled(true, 0x4);
+    EXPECT_FALSE(skeleton->IsUpdateActive());
+    EXPECT_FALSE(actor->IsUpdateEnabled());
+    actor->SetUpdateEnabled(true, 0x1);
+    EXPECT_TRUE(skeleton->IsUpdateActive());
+    EXPECT_TRUE(actor->IsUpdateEnabled());
+    world_->Actors().DestroyActor(actor);
+}
+
 // Each model's tasks of a row may run on any of the three workers at once; each writes only its
 // own drawable, so every drawable ends with its own model's matrix.
 TEST_F(ModelObjectTest, ManyModelsRunTheirRowsOnSeveralWorkers) {

@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
@@ -18,6 +19,7 @@
 #include "../cut/CutTestClips.h"
 #include "../memory/MovableTestSupport.h"
 #include "../cut/ScheduleWriter.h"
+#include "../common/NullActor.h"
 
 namespace {
 
@@ -299,6 +301,13 @@ TEST(ScheduleControllerNodes, LightScheduleNodesBuildRealSchedulers) {
             }
             controller.RemoveSchedule(schedule);
         }
+        // A node of another kind, even over schedule bytes, is no schedule.
+        std::uint32_t physics = SG::Resource::MakeTypeCode("phb");
+        SG::ReferencePtr<SG::Resource::ResourceNode> other;
+        factory.CreateNodeFromMemory(other, &physics, "light", image.data(), std::uint32_t(image.size()), 0);
+        ASSERT_TRUE(other);
+        EXPECT_EQ(controller.CreateSchedule(other.Get()), nullptr);
+        EXPECT_EQ(controller.GetScheduleCount(), 0);
         // A damaged image builds nothing.
         cuttest::Bytes broken = image;
         broken.resize(40);
@@ -308,6 +317,176 @@ TEST(ScheduleControllerNodes, LightScheduleNodesBuildRealSchedulers) {
         ASSERT_TRUE(node);
         EXPECT_EQ(controller.CreateSchedule(node.Get()), nullptr);
         EXPECT_EQ(controller.GetScheduleCount(), 0);
+    }
+    C::ReleaseScheduleSingletons();
+    Eng::engineLogCallback = saved;
+    Eng::Memory::Alternative::SetResourceSeparateHeap(nullptr);
+}
+
+// Records what the schedules ask of the model's motions.
+class MotionJournal final : public IS::IMotionController {
+public:
+    std::int32_t LoadMotion(ResourceNode*) override { return 4; }
+    void RemoveLayer(std::int32_t) override {}
+    void PlayLayer(std::int32_t layer, std::uint8_t priority) override {
+        calls.push_back("play " + std::to_string(layer) + " " + std::to_string(priority));
+    }
+    void StopLayer(std::int32_t layer) override { calls.push_back("stop " + std::to_string(layer)); }
+    void SetTrackFade(std::int32_t, std::uint32_t, std::int32_t, float, std::int32_t, bool) override {}
+    void StartTrackFade(std::int32_t, std::uint32_t, std::int32_t, std::int32_t, bool) override {}
+    void ClearTrackFades() override {}
+    bool StopAllLayers() override { return false; }
+    void RemoveAllLayers() override {}
+    IS::IMotionLayerController* GetLayerController(std::int32_t) override { return nullptr; }
+    std::int32_t GetPlayingCount() override { return 0; }
+    std::uint32_t GetPlayingLayers(std::int32_t*, std::uint32_t) override { return 0; }
+    std::int32_t GetPlayingLayer(std::int32_t) override { return -1; }
+    std::int32_t FindLayer(const char*) override { return -1; }
+    bool AreAllEnded() override { return true; }
+    void SetRootMode(std::int32_t) override {}
+    std::int32_t GetRootMode() override { return 1; }
+    void SetRootTranslationScale(const Vector&) override {}
+    void SetRootRotationScale(const Vector&) override {}
+    Vector* GetRootTranslationScale() override { return &scale_; }
+    Vector* GetRootRotationScale() override { return &scale_; }
+    void SetRootScale(float) override {}
+    float GetRootScale() override { return 1.0f; }
+    void SetSpeed(float) override {}
+    float GetSpeed() override { return 1.0f; }
+    void SetEnabled(bool) override {}
+    bool IsEnabled() override { return true; }
+    void SetActive(bool) override {}
+    bool IsActive() override { return true; }
+    void SetRootMotionAdvance(bool) override {}
+    bool IsRootMotionAdvance() override { return true; }
+    void SetRootMotionForce(bool) override {}
+    bool IsRootMotionForce() override { return false; }
+    void SetPoseOnStartOnly(bool) override {}
+    void SetKeepDrivenJoints(bool) override {}
+    bool IsKeepDrivenJoints() override { return false; }
+    void SetLayerFrame(std::int32_t, float) override {}
+
+    std::vector<std::string> calls;
+
+private:
+    Vector scale_{1, 1, 1, 1};
+};
+
+class MotionActor final : public kivatest::NullActor {
+public:
+    IS::IMotionController* GetMotionController() override { return &motions; }
+    MotionJournal motions;
+};
+
+// Every lookup of a schedule's motion finds the one node.
+class OneNodeReference final : public S::ResourceReference {
+public:
+    explicit OneNodeReference(ResourceNode* node) : ResourceReference(nullptr, nullptr, nullptr, nullptr), node_(node) {}
+    ResourceNode* FindResource(ICutResourceListener*, std::int32_t) override { return node_; }
+    ResourceNode* FindResourceByName(ICutResourceListener*, const ::FixedName&, std::uint32_t) override {
+        return node_;
+    }
+
+private:
+    ResourceNode* node_;
+};
+
+struct ObserverJournal final : IS::IScheduleObserver {
+    void OnScheduleStarted(IS::IScheduleObject*) override { seen.push_back("started"); }
+    void OnScheduleLooped(IS::IScheduleObject*) override { seen.push_back("looped"); }
+    void OnScheduleEnded(IS::IScheduleObject*) override { seen.push_back("ended"); }
+    std::vector<std::string> seen;
+};
+
+TEST_F(ScheduleControllerTest, TheObserverHearsStartsLoopsAndEnds) {
+    ObserverJournal observer;
+    controller_.SetScheduleObserver(&observer);
+    C::MccObject* looping = Motion(60);
+    looping->SetLoop(true);
+    looping->SetState(1);
+    looping->GetScheduler()->SetTimerTime(550000);
+    looping->Advance(10.0f);
+    C::MccObject* once = Motion(60);
+    once->SetState(1);
+    once->GetScheduler()->SetTimerTime(550000);
+    once->Advance(10.0f);
+    EXPECT_EQ(observer.seen, (std::vector<std::string>{"started", "looped", "started", "ended"}));
+    // An action schedule is not announced when it starts.
+    observer.seen.clear();
+    controller_.CreateActionSchedule(&data_)->SetState(1);
+    EXPECT_TRUE(observer.seen.empty());
+    controller_.SetScheduleObserver(nullptr);
+    looping->Advance(60.0f);
+    EXPECT_TRUE(observer.seen.empty());
+}
+
+// A motion schedule over a light node: its motion layer plays at level + base level and
+// stops with the schedule; MccParameter answers from the schedule's layers.
+TEST(ScheduleControllerNodes, MotionSchedulesPlayTheirLayerAndAnswerTheirParameters) {
+    namespace SG = Eng::Dw::SceneGraph;
+    memtest::SeparateHeap heap{1 << 20};
+    Eng::Memory::Alternative::SetResourceSeparateHeap(heap.Get());
+    const Eng::EngineLogFunction saved = Eng::engineLogCallback;
+    Eng::engineLogCallback = &Quiet;
+    ASSERT_TRUE(C::SetupScheduleSingletons(nullptr));
+    {
+        cuttest::LightSpec spec;
+        spec.actors = {cuttest::MotionRecord(0, 0, 2, 0x05), cuttest::LayerRecord(1, 0, 0x41, 0, {{1, 2, 3}}),
+                       cuttest::LayerRecord(1, 0, 0x00, 0, {})};
+        spec.blocks[0].length = 60 * C::kScheduleTicksPerFrame;
+        const cuttest::Bytes image = cuttest::WriteLightSchedule(spec);
+        S::CutSceneResourceNodeFactory factory;
+        std::uint32_t type = SG::Resource::MakeTypeCode("mcb");
+        SG::ReferencePtr<SG::Resource::ResourceNode> node;
+        factory.CreateNodeFromMemory(node, &type, "light", image.data(), std::uint32_t(image.size()), 0);
+        ASSERT_TRUE(node);
+        MotionActor actor;
+        C::ScheduleController controller(&actor);
+        auto* schedule = static_cast<C::MccObject*>(controller.CreateSchedule(node.Get()));
+        ASSERT_NE(schedule, nullptr);
+        auto* scheduler = static_cast<Eng::Cut::Plugins::MccScheduler*>(schedule->GetScheduler());
+
+        // Nothing loaded yet: no layer to play.
+        schedule->SetState(1);
+        schedule->SetState(0);
+        EXPECT_TRUE(actor.motions.calls.empty());
+        EXPECT_EQ(schedule->GetMotionLayer(), -1);
+
+        OneNodeReference reference(node.Get());
+        scheduler->SetResourceReference(&reference);
+        ASSERT_TRUE(scheduler->CreateMotion(&actor));
+        EXPECT_EQ(schedule->GetMotionLayer(), 4);
+        schedule->SetLevel(3);
+        schedule->SetBaseLevel(10);
+        schedule->SetState(1);
+        schedule->SetState(3);
+        schedule->SetState(1);  // from the end: stop, then play again
+        schedule->SetState(2);  // a pause keeps the layer
+        EXPECT_EQ(actor.motions.calls,
+                  (std::vector<std::string>{"play 4 13", "stop 4", "stop 4", "play 4 13"}));
+
+        IS::IMccParameter* p = schedule->GetParameter();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetTrackCount(), 2u);
+        EXPECT_EQ(p->GetFlags(), 0x05);
+        EXPECT_EQ(p->GetLoopStart(), 0);
+        EXPECT_EQ(p->GetChunkCount(), 0);
+        struct Case {
+            std::int32_t track;
+            bool enabled;
+            std::int32_t data;
+        };
+        for (const Case& c : {Case{0, true, 1}, Case{1, false, 0}, Case{2, false, 0}, Case{-1, false, 0}}) {
+            SCOPED_TRACE(c.track);
+            EXPECT_EQ(p->IsTrackEnabled(c.track), c.enabled);
+            EXPECT_EQ(p->HasTrackData(c.track), c.data);
+            EXPECT_EQ(p->GetTrackData(c.track) != nullptr, c.data > 0);
+            if (!c.enabled) {
+                EXPECT_EQ(p->GetTrackName(c.track), nullptr);
+            }
+        }
+        scheduler->SetResourceReference(nullptr);
+        controller.RemoveAllSchedules();
     }
     C::ReleaseScheduleSingletons();
     Eng::engineLogCallback = saved;

@@ -15,6 +15,8 @@ namespace {
 
 using namespace animtest;
 namespace SO = ::Varn::Kiva::Engine::Fw::SceneObject;
+using ::Varn::Kiva::Engine::Math::Matrix44;
+using ::Varn::Kiva::Engine::Math::Vector;
 
 constexpr std::int32_t kOneFrame = 10000;  // ticks
 
@@ -116,6 +118,80 @@ TEST_F(ModelMotionTest, DeleteModelGivesAFreshControllerInTheModelsRows) {
     // Made after the level changed, it still runs in the model's rows.
     EXPECT_EQ(fresh->GetTaskNode().row, 220);
     EXPECT_FALSE(actor_->HasMotion());
+}
+
+TEST_F(ModelMotionTest, AMotionThatHidesTheModelHidesItWhileItPlays) {
+    Motion()->SetSkeleton(sk_);
+    const std::int32_t hiding = Motion()->LoadMotion(Load(M({T("j1", 0x1, {Const(1)})}, 30.0f, 0x20)));
+    const std::int32_t plain = Motion()->LoadMotion(Load(M({T("j1", 0x1, {Const(1)})})));
+    model_->SetVisible(true);
+    Motion()->PlayLayer(hiding, 1);
+    EXPECT_EQ(actor_->GetHideReasons(), 1u << SO::MotionController::kMotionHideReason);
+    EXPECT_FALSE(model_->IsVisible());
+    // Another reason keeps it hidden after the motion lets go.
+    actor_->SetVisibleByReason(false, 5);
+    Motion()->PlayLayer(plain, 1);
+    EXPECT_FALSE(model_->IsVisible());
+    actor_->SetVisibleByReason(true, 5);
+    EXPECT_EQ(actor_->GetHideReasons(), 0u);
+    EXPECT_TRUE(model_->IsVisible());
+}
+
+// An actor whose transform something else owns.
+class LockedActor final : public SO::Actor {
+public:
+    using SO::Actor::Actor;
+    bool IsTransformLocked() override { return locked; }
+    bool locked = true;
+};
+
+TEST_F(ModelMotionTest, InMatrixModeRootMotionFollowsTheParentFrameUnlessLocked) {
+    SO::Actor parent("parent", 1, nullptr);
+    parent.SetUpParts();
+    parent.SetPosition(Vector(5, 0, 0, 1));
+    parent.SetRotation(Vector(0, 1.5707964f, 0, 0));  // +z turns toward +x
+    actor_->CreateConstraintInfo();
+    ASSERT_TRUE(actor_->AttachToActor(&parent, -1, Vector(0, 0, 0, 1), Vector(0, 0, 0, 0)));
+    Matrix44 start;
+    Matrix44::makeTranslation(start, Vector(0, 7, 0, 1));
+    model_->SetMatrix(start);
+    Motion()->SetSkeleton(sk_);
+    Motion()->SetRootMode(0);
+    Motion()->PlayLayer(LoadMover(0.1f), 1);
+    for (int i = 0; i < 3; ++i) Frame();
+    // Each step lands at the parent's position plus one step of motion turned by the parent.
+    const Matrix44& m = model_->GetMatrix();
+    EXPECT_NEAR(m[3].x, 5.1f, 1e-4f);
+    EXPECT_NEAR(m[3].y, 0.0f, 1e-4f);
+    EXPECT_NEAR(m[3].z, 0.0f, 1e-4f);
+    // The node's matrix is rebuilt from the new rotation: the model faces the parent's way.
+    EXPECT_NEAR(m[2].x, 1.0f, 1e-4f);
+    EXPECT_NEAR(m[0].z, -1.0f, 1e-4f);
+    Vector position;
+    actor_->GetPosition(position);
+    EXPECT_NEAR(position.x, 5.1f, 1e-4f);
+
+    LockedActor locked("locked", 1, nullptr);
+    locked.SetUpParts();
+    SO::ModelObject* lockedModel = locked.GetModelObject();
+    lockedModel->SetMatrix(start);
+    SO::MotionController* motion = lockedModel->GetMotionController();
+    motion->SetSkeleton(sk_);
+    motion->SetRootMode(0);
+    Channel c;
+    c.code = 4;
+    c.keys16 = {{0, 0, 0}, {3.0f, 30, 0}};
+    motion->PlayLayer(motion->LoadMotion(Load(M({T("j0", 0x4, {c})}))), 1);
+    std::int32_t ticks = kOneFrame;
+    for (int i = 0; i < 4; ++i) {
+        lockedModel->GetTaskNode(SO::ModelObject::kRootMoveTask).Invoke(&ticks);
+        motion->GetTaskNode().Invoke(&ticks);
+    }
+    EXPECT_EQ(lockedModel->GetMatrix()[3].y, 7.0f);
+    EXPECT_EQ(lockedModel->GetMatrix()[3].z, 0.0f);
+    locked.locked = false;
+    lockedModel->GetTaskNode(SO::ModelObject::kRootMoveTask).Invoke(&ticks);
+    EXPECT_GT(lockedModel->GetMatrix()[3].z, 0.0f);
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ namespace {
 
 using namespace animtest;
 namespace SO = ::Varn::Kiva::Engine::Fw::SceneObject;
+namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+using ::Varn::Kiva::Engine::Math::Matrix44;
+using ::Varn::Kiva::Engine::Math::Quaternion;
+using ::Varn::Kiva::Engine::Math::Vector;
 
 constexpr std::int32_t kOneFrame = 10000;  // ticks
 
@@ -257,6 +261,102 @@ TEST_F(MotionControllerTest, RootMotionMovesTheModel) {
     Frame();
     Frame();
     EXPECT_NEAR(model_->GetPosition().z, z, 1e-5f);
+}
+
+TEST_F(MotionControllerTest, RootModesPinTheRootJoint) {
+    const std::int32_t m = LoadMover(0.1f);
+    mc_->PlayLayer(m, 1);
+    struct Case {
+        std::int32_t mode;
+        bool pinned;
+    };
+    // Mode 2 pins, mode 1 lets the root animate in place, mode 0 pins once root motion ran.
+    for (const Case& c : {Case{2, true}, Case{1, false}, Case{2, true}, Case{0, true}}) {
+        SCOPED_TRACE(c.mode);
+        mc_->SetRootMode(c.mode);
+        if (c.mode == 0) mc_->PlayLayer(m, 1);  // mode 0 needs a root slot
+        Frame();
+        Frame();
+        EXPECT_EQ(mc_->IsRootPinned(), c.pinned);
+    }
+    // No step without time: mode 1 leaves the pin as it was.
+    mc_->SetRootMode(1);
+    RunTask(0);
+    std::int32_t none = 0;
+    mc_->UpdateRootMotion(&none);
+    EXPECT_TRUE(mc_->IsRootPinned());
+}
+
+TEST_F(MotionControllerTest, KeepDrivenJointsLeavesDrivenMatricesAlone) {
+    const std::int32_t a = LoadNamed("a");
+    mc_->PlayLayer(a, 1);
+    RunTask(kOneFrame);
+    Pose(1).flags |= SG::kPoseDriven;
+    const float marker = 123.0f;
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        mc_->SetKeepDrivenJoints(keep);
+        sk_->GetMatrixRecord(1)->model[3].x = marker;
+        sk_->GetMatrixRecord(2)->model[3].x = marker;
+        RunTask(kOneFrame);
+        EXPECT_EQ(sk_->GetMatrixRecord(1)->model[3].x == marker, keep);
+        EXPECT_NE(sk_->GetMatrixRecord(2)->model[3].x, marker);  // not driven: recomputed
+    }
+    Pose(1).flags &= ~SG::kPoseDriven;
+}
+
+TEST_F(MotionControllerTest, TheStoredRootTransformReachesTheRootJoint) {
+    const Quaternion turn = Quaternion::fromEuler(0.0f, 0.5f, 0.0f);
+    sk_->SetRootOverride(Vector(1, 2, 3, 1), turn, Vector(2, 2, 2, 1));
+    RunTask(kOneFrame);  // not asked for: the root keeps its pose
+    EXPECT_NE(Pose(0).translation.x, 1.0f);
+    sk_->SetFlags(std::uint8_t(sk_->GetFlags() | SG::Skeleton::kRootOverride));
+    RunTask(0);  // the finishing step runs without motion and without time
+    EXPECT_EQ(Pose(0).translation.z, 3.0f);
+    EXPECT_EQ(Pose(0).scale.x, 2.0f);
+    EXPECT_TRUE(Pose(0).flags & SG::kPoseQuaternion);
+    EXPECT_FLOAT_EQ(Pose(0).rotation.w, turn.w);
+    sk_->SetFlags(std::uint8_t(sk_->GetFlags() & ~SG::Skeleton::kRootOverride));
+}
+
+TEST_F(MotionControllerTest, CorrectionsApplyOnlyInMatrixMode) {
+    for (bool matrixMode : {true, false}) {
+        SCOPED_TRACE(matrixMode);
+        SO::ModelObject model(nullptr, nullptr);
+        SO::MotionController mc(&model);
+        mc.SetSkeleton(sk_);
+        if (matrixMode) {
+            Matrix44 start;
+            Matrix44::makeTranslation(start, Vector(3, 0, 0, 1));
+            model.SetMatrix(start);
+        }
+        mc.SetRootMode(0);
+        const std::int32_t still = mc.LoadMotion(Named(M({T("j0", 0x4, {Ramp(0.0f)})}), "still"));
+        mc.PlayLayer(still, 1);
+        std::int32_t ticks = kOneFrame;
+        auto frame = [&] {
+            mc.UpdateRootMotion(&ticks);
+            mc.GetTaskNode().Invoke(&ticks);
+        };
+        for (int i = 0; i < 3; ++i) frame();
+        mc.SetPositionCorrection(Vector(0, 0, 0, 1), Vector(1, 0, 0, 1), 10.0f);
+        for (int i = 0; i < 12; ++i) {
+            const float x = model.GetMatrix()[3].x;
+            frame();
+            const float want = matrixMode && i < 10 ? 0.1f : 0.0f;
+            EXPECT_NEAR(model.GetMatrix()[3].x - x, want, 1e-4f) << i;
+        }
+        EXPECT_EQ(mc.GetPositionCorrectionFrames(), 0.0f);
+        EXPECT_NEAR(model.GetMatrix()[3].x, matrixMode ? 4.0f : 0.0f, 1e-3f);
+
+        // A quarter turn about y over 4 frames: the model's forward axis ends along +x.
+        mc.SetRotationCorrection(Quaternion(), Quaternion::fromEuler(0.0f, 1.5707964f, 0.0f), 4.0f);
+        for (int i = 0; i < 6; ++i) frame();
+        EXPECT_EQ(mc.GetRotationCorrectionFrames(), 0.0f);
+        const Matrix44& m = model.GetMatrix();
+        EXPECT_NEAR(m[2].x, matrixMode ? 1.0f : 0.0f, 1e-3f);
+        EXPECT_NEAR(m[2].z, matrixMode ? 0.0f : 1.0f, 1e-3f);
+    }
 }
 
 TEST_F(MotionControllerTest, UpdateLevelMovesTheTaskRow) {

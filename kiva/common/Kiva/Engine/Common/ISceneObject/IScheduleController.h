@@ -49,10 +49,36 @@ public:
     virtual bool IsMotion() const = 0;
 };
 
+// Told when a schedule starts playing, loops and ends; held by the schedule controller, not
+// owned. The thread that updates the scene.
+class IScheduleObserver {
+public:
+    virtual void OnScheduleStarted(IScheduleObject* schedule) = 0;
+    virtual void OnScheduleLooped(IScheduleObject* schedule) = 0;
+    virtual void OnScheduleEnded(IScheduleObject* schedule) = 0;
+    virtual ~IScheduleObserver() = default;
+};
+
+// Questions about a motion schedule's data. Track t is the schedule's layer t; a track
+// outside the schedule answers false, 0 or null.
+class IMccParameter {
+public:
+    virtual ~IMccParameter() = default;
+    virtual std::int32_t GetChunkCount() const = 0;
+    virtual std::uint32_t GetTrackCount() const = 0;
+    virtual std::uint8_t GetFlags() const = 0;
+    virtual std::int32_t GetLoopStart() const = 0;
+    virtual bool IsTrackEnabled(std::int32_t track) const = 0;
+    virtual std::int32_t HasTrackData(std::int32_t track) const = 0;
+    virtual const std::uint8_t* GetTrackData(std::int32_t track) const = 0;
+    virtual const char* GetTrackName(std::int32_t track) const = 0;  // null when not enabled
+};
+
 class IMccObject : public IScheduleObject {
 public:
     virtual std::uint8_t GetLevel() const = 0;
     virtual void SetLevel(std::uint8_t level) = 0;
+    virtual IMccParameter* GetParameter() = 0;
 };
 
 class IAccObject : public IScheduleObject {};

@@ -15,6 +15,9 @@
 namespace Varn::Kiva::Engine::Dw::SceneGraph {
 class CharacterSkeletonNode;
 }
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IActor;
+}
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
@@ -131,6 +134,10 @@ public:
     std::uint8_t storageFlags = 0x18;
     std::uint32_t groupBits = 0;
     bool placedInArena = false;  // ended by its destructor only
+    // The actor whose model this is, and the drawable of the actor it is attached to (null
+    // when not attached); neither is owned. The actor keeps both current.
+    ::Varn::Kiva::Engine::Common::ISceneObject::IActor* ownerActor = nullptr;
+    DrawableObject* parentDrawable = nullptr;
 
 private:
     bool SkeletonDrivesBounds() const;

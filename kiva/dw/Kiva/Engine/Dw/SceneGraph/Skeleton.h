@@ -205,6 +205,10 @@ public:
     const Math::Vector& GetRootOverrideScale() const { return rootScale_; }
     std::uint8_t GetFlags() const { return flags_; }
     void SetFlags(std::uint8_t flags) { flags_ = flags; }
+    // Cleared while the owner has suspended the skeleton's update: the second matrix pass
+    // then leaves the joints alone.
+    void SetUpdateActive(bool active) { updateActive_ = active; }
+    bool IsUpdateActive() const { return updateActive_; }
     Math::Matrix44& SkeletonMatrix() { return skeletonMatrix_; }
     const Skeleton* GetPrototype() const { return prototype_; }
     std::uint16_t GetOperatorBytes() const { return operatorBytes_; }
@@ -244,6 +248,7 @@ private:
     std::uint16_t operatorBytes_ = 0;
     std::uint16_t driverBytes_ = 0;
     std::uint8_t flags_ = 0;
+    bool updateActive_ = true;
     Detail::Joint* joints_ = nullptr;
     std::int16_t* chains_ = nullptr;   // {next, index} per joint
     std::int16_t* buckets_ = nullptr;  // 2n heads

@@ -182,8 +182,11 @@ std::uint32_t Actor::GetMemorySize() {
 bool Actor::CreateModel(ResourceNode* root, bool withPhysics, bool withIK) {
     DeleteModel();
     AddReference(root, 0);
-    if (root && SG::IsKindOf(root, SG::Resource::ResourceRoot::typeInfo))
-        return modelObject_ && modelObject_->CreateModel(root, withPhysics, withIK);
+    if (root && SG::IsKindOf(root, SG::Resource::ResourceRoot::typeInfo)) {
+        const bool made = modelObject_ && modelObject_->CreateModel(root, withPhysics, withIK);
+        if (made) LinkDrawable();
+        return made;
+    }
     SceneObjectLogAt(4, "kiva/fw/Kiva/Engine/Fw/SceneObject/Actor", 228,
                      "Varn::Kiva::Engine::Fw::SceneObject::Actor::CreateModel",
                      "CreateModel-ResourceRootが指定されていない[%s]\n", name_.c_str());
@@ -193,7 +196,29 @@ bool Actor::CreateModel(ResourceNode* root, bool withPhysics, bool withIK) {
 void Actor::DeleteModel() {
     if (scheduleController_) scheduleController_->RemoveAllSchedules();
     if (vfxContainer_) vfxContainer_->RemoveAllEffects();
+    // Children must not keep a link to a drawable that is about to go.
+    if (constraintInfo_ && modelObject_ && modelObject_->GetDrawable())
+        for (Actor* child : constraintInfo_->children)
+            if (child->modelObject_ && child->modelObject_->GetDrawable())
+                child->modelObject_->GetDrawable()->parentDrawable = nullptr;
     if (modelObject_) modelObject_->DeleteModel();
+}
+
+void Actor::LinkDrawable() {
+    ::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable = modelObject_ ? modelObject_->GetDrawable() : nullptr;
+    if (!drawable) return;
+    drawable->ownerActor = this;
+    if (SG::CharacterSkeletonNode* node = drawable->GetSkeleton())
+        if (SG::Skeleton* skeleton = node->GetSkeleton()) skeleton->SetUpdateActive(modelObject_->GetSuspendMask() == 0);
+    if (!constraintInfo_) return;
+    SetParentDrawable(constraintInfo_->parent);
+    for (Actor* child : constraintInfo_->children) child->SetParentDrawable(this);
+}
+
+void Actor::SetParentDrawable(Actor* parent) {
+    ::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable = modelObject_ ? modelObject_->GetDrawable() : nullptr;
+    if (!drawable) return;
+    drawable->parentDrawable = parent && parent->modelObject_ ? parent->modelObject_->GetDrawable() : nullptr;
 }
 
 // --- Joints ---
@@ -275,6 +300,10 @@ void Actor::SetUpdateEnabled(bool enable, std::uint32_t bits) {
     if (!modelObject_) return;
     const std::uint32_t mask = modelObject_->GetSuspendMask();
     modelObject_->SetSuspendMask(enable ? mask & ~bits : mask | bits);
+    ::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable = modelObject_->GetDrawable();
+    SG::CharacterSkeletonNode* node = drawable ? drawable->GetSkeleton() : nullptr;
+    if (SG::Skeleton* skeleton = node ? node->GetSkeleton() : nullptr)
+        skeleton->SetUpdateActive(modelObject_->GetSuspendMask() == 0);
 }
 
 bool Actor::IsUpdateEnabled() { return modelObject_ && modelObject_->GetSuspendMask() == 0; }
@@ -304,6 +333,14 @@ void Actor::SetVisible(bool visible) {
     if (modelObject_) modelObject_->SetVisible(visible);
 }
 bool Actor::IsVisible() { return modelObject_ && modelObject_->IsVisible(); }
+
+void Actor::SetVisibleByReason(bool visible, std::uint32_t reason) {
+    if (reason >= 32) return;
+    const std::uint32_t before = hideReasons_;
+    if (visible) hideReasons_ &= ~(1u << reason);
+    else hideReasons_ |= 1u << reason;
+    if ((before == 0) != (hideReasons_ == 0)) SetVisible(hideReasons_ == 0);
+}
 
 // --- Attachment ---
 
@@ -342,12 +379,14 @@ bool Actor::AttachToActor(IActor* parentActor, std::int32_t joint, const Vector&
     store();
     if (!parent) {
         SetUpdateLevel(0);
+        SetParentDrawable(nullptr);
         return false;
     }
     const int level = parent->GetUpdateLevel() + kChildLevelStep;
     const std::uint8_t target = std::uint8_t(std::min(level, 255));
     if (target != updateLevel_) SetUpdateLevel(target);
     parent->AddAttachedChild(this);
+    SetParentDrawable(parent);
     return true;
 }
 
@@ -364,6 +403,7 @@ void Actor::DetachFromActor() {
     if (NoConstraintInfo()) return;
     if (constraintInfo_->parent) constraintInfo_->parent->RemoveAttachedChild(this);
     constraintInfo_->parent = nullptr;
+    SetParentDrawable(nullptr);
     if (updateLevel_ != 0) SetUpdateLevel(0);
 }
 

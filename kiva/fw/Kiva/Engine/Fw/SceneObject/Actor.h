@@ -118,6 +118,13 @@ public:
     float GetUniformScale() override;
     void SetVisible(bool visible) override;
     bool IsVisible() override;
+    // Hidden for reason r (0-31) while bit r of the mask is set; the model shows only while
+    // no reason is left. The scene's actor keeps its own reasons and overrides this.
+    virtual void SetVisibleByReason(bool visible, std::uint32_t reason);
+    std::uint32_t GetHideReasons() const { return hideReasons_; }
+    // True while something else owns the actor's transform: root motion in the model's
+    // matrix mode then leaves the actor alone.
+    virtual bool IsTransformLocked() { return false; }
 
     void OnUpdatePhysicsFirst(std::int32_t*) override {}
     void OnUpdatePhysicsSecondBegin(std::int32_t*) override {}
@@ -187,6 +194,10 @@ private:
     bool NoReferenceResource() const;
     bool NoConstraintInfo() const;
     bool IsSelfOrDescendant(const Actor* actor) const;
+    // The drawable's owner, its parent link and its children's links, and the skeleton's
+    // update flag, after the model was made.
+    void LinkDrawable();
+    void SetParentDrawable(Actor* parent);
 
     ReferenceResource* referenceResource_ = nullptr;
     ModelObject* modelObject_ = nullptr;
@@ -202,6 +213,7 @@ private:
     std::vector<IActorListener*> listeners_;
     std::uintptr_t userData_ = 0;
     ::Varn::Kiva::Engine::Common::TaskNode transformTask_;
+    std::uint32_t hideReasons_ = 0;
 };
 
 class ActorContainer : public ::Varn::Kiva::Engine::Common::ISceneObject::IActorContainer,

@@ -491,7 +491,8 @@ void ModelObject::MatrixSecond() {
     SG::CharacterSkeletonNode* node = drawable_ ? drawable_->GetSkeleton() : nullptr;
     SG::Skeleton* skeleton = node ? node->GetSkeleton() : nullptr;
     // Only a skeleton whose operators moved joints after the first pass needs them again.
-    if (skeleton && (skeleton->GetFlags() & SG::Skeleton::kOperatorPass)) skeleton->UpdateAllMatrices();
+    if (skeleton && skeleton->IsUpdateActive() && (skeleton->GetFlags() & SG::Skeleton::kOperatorPass))
+        skeleton->UpdateAllMatrices();
 }
 
 void ModelObject::PhysicsFirst(std::int32_t* frame) {

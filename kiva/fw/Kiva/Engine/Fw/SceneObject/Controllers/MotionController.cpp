@@ -144,6 +144,8 @@ void MotionController::PlayLayer(std::int32_t layer, std::uint8_t priority) {
     if (!facade) return;
     A::IMotionLayer* L = facade->GetLayer();
     L->SetKeepActive(1);
+    if (skeleton_ && owner_ && owner_->GetActor())
+        owner_->GetActor()->SetVisibleByReason(facade->GetModelVisibility(), kMotionHideReason);
     const bool playing = stack_.Contains(L, layer) ||
                          std::any_of(stack_.GetAdditive().begin(), stack_.GetAdditive().end(),
                                      [&](const A::LayerEntry& e) { return e.layer == L && e.slot == layer; });
@@ -313,15 +315,15 @@ void MotionController::SetLayerFrame(std::int32_t layer, float frame) {
 
 void MotionController::SetUpdateLevel(std::int32_t offset) { MoveSceneTask(task_, kTaskRow + offset); }
 
-void MotionController::SetPositionCorrection(const Vector& target, float frames) {
+void MotionController::SetPositionCorrection(const Vector& current, const Vector& target, float frames) {
+    positionCorrection_.current = current;
     positionCorrection_.target = target;
-    positionCorrection_.current = owner_ ? owner_->GetPosition() : Vector(0, 0, 0, 1);
     positionCorrection_.framesLeft = frames;
 }
 
-void MotionController::SetRotationCorrection(const Quaternion& target, float frames) {
+void MotionController::SetRotationCorrection(const Quaternion& current, const Quaternion& target, float frames) {
+    rotationCorrection_.current = current;
     rotationCorrection_.target = target;
-    rotationCorrection_.current = Quaternion();
     rotationCorrection_.framesLeft = frames;
 }
 
@@ -345,18 +347,59 @@ void MotionController::Update(std::int32_t* frame) {
             if (startOnly && started) flags_ &= ~kStarted;
             animation_->Evaluate(stack_);
             animation_->ApplyCapturedRemainder(stack_);
-            if (!(startOnly && !started)) skeleton_->UpdateAllMatrices();
+            if (!(startOnly && !started)) UpdateSkeleton();
         }
         for (const std::vector<A::LayerEntry>* list : {&stack_.GetNormal(), &stack_.GetAdditive()})
             for (const A::LayerEntry& e : *list) e.layer->SetKeepActive(0);
     }
+    CopyStoredRoot();
     if (animation_) animation_->FinalizeIfPending();
+}
+
+void MotionController::UpdateSkeleton() {
+    namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+    if (!(flags_ & kKeepDriven)) {
+        skeleton_->UpdateAllMatrices();
+        return;
+    }
+    // Joints driven from outside (IK, attachments) keep the matrices their driver wrote.
+    for (int i = 0; i < skeleton_->GetJointCount(); ++i)
+        if (!(skeleton_->GetPose(i)->flags & SG::kPoseDriven)) skeleton_->UpdateJointMatrix(i);
+}
+
+void MotionController::CopyStoredRoot() {
+    namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+    if (!skeleton_ || skeleton_->GetJointCount() <= 0 || !(skeleton_->GetFlags() & SG::Skeleton::kRootOverride))
+        return;
+    SG::JointPose& root = *skeleton_->GetPose(0);
+    const Quaternion& q = skeleton_->GetRootOverrideRotation();
+    root.translation = skeleton_->GetRootOverrideTranslation();
+    root.rotation = Vector(q.x, q.y, q.z, q.w);
+    root.flags |= SG::kPoseQuaternion;
+    root.scale = skeleton_->GetRootOverrideScale();
+}
+
+void MotionController::SetRootPinned(bool pinned) {
+    namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+    if (!skeleton_ || skeleton_->GetJointCount() <= 0) return;
+    // A root held at rest keeps its own translation out of the pose: root motion or the
+    // root mode has taken it.
+    std::uint32_t& flags = skeleton_->GetPose(0)->flags;
+    flags = pinned ? (flags | SG::kPoseHeldAtRest) : (flags & ~std::uint32_t(SG::kPoseHeldAtRest));
+}
+
+bool MotionController::IsRootPinned() const {
+    namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+    return skeleton_ && skeleton_->GetJointCount() > 0 && (skeleton_->GetPose(0)->flags & SG::kPoseHeldAtRest);
 }
 
 void MotionController::UpdateRootMotion(const std::int32_t* frame) {
     const float elapsed = ElapsedFrames(frame);
     if (!IsEnabled() || !IsActive() || !(elapsed > 0) || stack_.GetNormal().empty() || !skeleton_) return;
-    if (rootMode_ != 0) return;
+    if (rootMode_ != 0) {
+        SetRootPinned(rootMode_ == 2);
+        return;
+    }
     if (std::none_of(rootOrder_, rootOrder_ + kRootSlots, [](const A::RootMotionTrack* s) { return s->active; }))
         return;
     const float dt = (flags_ & kRootAdvance) ? elapsed : 0.0f;
@@ -376,6 +419,7 @@ void MotionController::UpdateRootMotion(const std::int32_t* frame) {
     pendingRotation_ = Quaternion();
     set.ResetAll();
     flags_ &= ~kRootForce;
+    SetRootPinned(true);
     ApplyRoot(t, r, s, dt);
 }
 
@@ -412,11 +456,24 @@ void MotionController::ApplyRoot(const Vector& translation, const Quaternion& ro
         c.current = next;
     }
     const bool matrixMode = owner_->GetStateFlags() & ModelObject::kMatrixMode;
+    Actor* actor = owner_->GetActor();
     Matrix44 frame;
     Vector origin = owner_->GetPosition();
     if (matrixMode) {
-        frame = owner_->GetMatrix();
+        if (actor && actor->IsTransformLocked()) return;
+        // The parent's frame when attached, else the actor's own.
+        ::Varn::Kiva::Engine::Common::ISceneObject::IActor* parent = actor ? actor->GetAttachParent() : nullptr;
+        if (parent) parent->GetModelMatrix(frame);
+        else frame = owner_->GetMatrix();
         origin = Vector(frame[3].x, frame[3].y, frame[3].z, 1.0f);
+        frame[3] = Vector(0, 0, 0, 1);
+        // Only the rotation of the frame counts.
+        for (int i = 0; i < 3; ++i) {
+            Vector row = frame[i];
+            row.w = 0.0f;
+            row.normalize3(row);
+            frame[i] = row;
+        }
     } else {
         EulerRotation(frame, owner_->GetRotation());
     }
@@ -434,16 +491,21 @@ void MotionController::ApplyRoot(const Vector& translation, const Quaternion& ro
     rm.makeRotationQuaternion(turned);
     Vector euler;
     rm.toEuler(euler);
-    if (matrixMode) {
-        Matrix44 world = rm;
-        for (int i = 0; i < 3; ++i) world[i] = Vector(rm[i].x * scale[i], rm[i].y * scale[i], rm[i].z * scale[i], 0);
-        world[3] = position;
-        owner_->SetMatrix(world);
-        return;
+    if (actor) {
+        actor->SetPosition(position);
+        actor->SetRotation(euler);
+        actor->SetScale(scale);
+    } else {
+        owner_->SetPosition(position);
+        owner_->SetRotation(euler);
+        owner_->SetScale(scale);
     }
-    owner_->SetPosition(position);
-    owner_->SetRotation(euler);
-    owner_->SetScale(scale);
+    if (!matrixMode) return;
+    // The node's matrix from the new values: rotation, then scale per axis, then translation.
+    Matrix44 world = rm;
+    for (int i = 0; i < 3; ++i) world[i] = Vector(rm[i].x * scale[i], rm[i].y * scale[i], rm[i].z * scale[i], 0);
+    world[3] = position;
+    owner_->SetMatrix(world);
 }
 
 }  // namespace Varn::Kiva::Engine::Fw::SceneObject

@@ -42,6 +42,8 @@ public:
 
     static constexpr std::int32_t kTaskRow = 170;
     static constexpr std::int32_t kRootSlots = 8;
+    // The actor's hide reason for motions that hide the model while they play.
+    static constexpr std::uint32_t kMotionHideReason = 2;
     enum Flags : std::uint32_t {
         kEnabled = 0x01,
         kRootAdvance = 0x02,
@@ -105,9 +107,12 @@ public:
     std::int32_t LoadMotion_(::Varn::Kiva::Engine::Dw::Animation::AnimationResourceNode* node);
     void UpdateRootMotion(const std::int32_t* frame);
     void SetUpdateLevel(std::int32_t offset);
-    // Gradual corrections applied by root motion in the model's matrix mode.
-    void SetPositionCorrection(const Vector& target, float frames);
-    void SetRotationCorrection(const Quaternion& target, float frames);
+    // Gradual corrections from current to target over that many frames, applied by root
+    // motion in the model's matrix mode (the usual mode advances them without applying).
+    void SetPositionCorrection(const Vector& current, const Vector& target, float frames);
+    void SetRotationCorrection(const Quaternion& current, const Quaternion& target, float frames);
+    float GetPositionCorrectionFrames() const { return positionCorrection_.framesLeft; }
+    float GetRotationCorrectionFrames() const { return rotationCorrection_.framesLeft; }
 
     std::uint32_t GetFlags() const { return flags_; }
     bool IsMotionLoaded() const { return motionLoaded_; }
@@ -116,6 +121,8 @@ public:
         return rootOrder_[position];
     }
     const Vector& GetPendingRootOffset() const { return pendingOffset_; }
+    // The skeleton root's pinned state (held at rest: its own translation is not applied).
+    bool IsRootPinned() const;
 
 private:
     struct LayerEntry {
@@ -137,6 +144,9 @@ private:
     // Null (with a level-2 report naming the caller) for an index outside the table or free.
     MotionLayerController* Checked(std::int32_t layer, const char* caller);
     void ResetPose();
+    void UpdateSkeleton();
+    void CopyStoredRoot();
+    void SetRootPinned(bool pinned);
     void ClearRootSlots();
     void Update(std::int32_t* frame);
     void ApplyRoot(const Vector& translation, const Quaternion& rotation, const Vector& scale, float dt);

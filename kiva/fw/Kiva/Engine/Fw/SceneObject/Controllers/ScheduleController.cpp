@@ -118,6 +118,7 @@ Object* ScheduleController::Keep(Cut::Scheduler::Scheduler* scheduler, std::int3
         delete scheduler;
         return nullptr;
     }
+    object->SetObserverSlot(&observer_);
     schedules_.push_back(object);
     hasSchedules_ = true;
     return object;

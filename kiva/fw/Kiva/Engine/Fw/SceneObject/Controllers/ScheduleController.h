@@ -75,6 +75,10 @@ public:
     void NotifyClipEvent(IClip* clip, std::int32_t value) override;
 
     void SetUpdateLevel(std::int32_t offset);
+    // Told when a motion schedule starts and when any schedule loops or ends (not owned).
+    void SetScheduleObserver(::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObserver* observer) {
+        observer_ = observer;
+    }
     const ::Varn::Kiva::Engine::Common::TaskNode& GetTaskNode() const { return task_; }
     bool HasSchedules() const { return hasSchedules_; }
 
@@ -96,6 +100,7 @@ private:
     std::vector<IScheduleObject*> schedules_;
     std::vector<IScheduleClipListener*> common_, action_, motion_;
     bool hasSchedules_ = false;
+    ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObserver* observer_ = nullptr;
     ::Varn::Kiva::Engine::Common::TaskNode task_;
 };
 

@@ -12,6 +12,12 @@ namespace Varn::Kiva::Engine::Cut::Scheduler {
 class Scheduler;
 class VirtualActor;
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler
+namespace Varn::Kiva::Engine::Cut::Plugins {
+class MccScheduler;
+}
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IMotionController;
+}
 
 namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers {
 
@@ -45,8 +51,21 @@ public:
 
     Scheduler* GetScheduler() const { return scheduler_; }
     ::Varn::Kiva::Engine::Cut::Scheduler::VirtualActor* GetActor() const { return actor_; }
+    // Where the observer is read when a schedule starts, loops or ends (the controller's slot;
+    // null: nobody is told).
+    void SetObserverSlot(::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObserver* const* slot) {
+        observer_ = slot;
+    }
 
 protected:
+    // A motion schedule plays and stops its motion layer on the actor's model.
+    virtual void PlayMotion() {}
+    virtual void StopMotion() {}
+    virtual bool TellsStart() const { return false; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObserver* Observer() const {
+        return observer_ ? *observer_ : nullptr;
+    }
+
     Scheduler* scheduler_;
     ::Varn::Kiva::Engine::Cut::Scheduler::VirtualActor* actor_;
     std::uint32_t state_ = 0;
@@ -56,17 +75,50 @@ protected:
     std::int32_t length_;
     std::int32_t endOverride_ = 0;
     std::int32_t startOffset_ = 0;
+    ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObserver* const* observer_ = nullptr;
+};
+
+// The data questions of one motion schedule: its tracks are the schedule's layers (track t
+// reads block t + 1 for its name). Light schedules carry no loop point.
+class MccParameter final : public ::Varn::Kiva::Engine::Common::ISceneObject::IMccParameter {
+public:
+    explicit MccParameter(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler);
+    std::int32_t GetChunkCount() const override;
+    std::uint32_t GetTrackCount() const override;
+    std::uint8_t GetFlags() const override;
+    std::int32_t GetLoopStart() const override { return 0; }
+    bool IsTrackEnabled(std::int32_t track) const override;
+    std::int32_t HasTrackData(std::int32_t track) const override;
+    const std::uint8_t* GetTrackData(std::int32_t track) const override;
+    const char* GetTrackName(std::int32_t track) const override;
+
+private:
+    ::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler_;
+    ::Varn::Kiva::Engine::Cut::Plugins::MccScheduler* motion_;  // null: not a motion scheduler
 };
 
 class MccObject final : public ScheduleObject<::Varn::Kiva::Engine::Common::ISceneObject::IMccObject> {
 public:
-    using ScheduleObject::ScheduleObject;
+    MccObject(Scheduler* scheduler, ::Varn::Kiva::Engine::Cut::Scheduler::VirtualActor* actor, std::int32_t frames);
     bool IsMotion() const override { return true; }
     std::uint8_t GetLevel() const override { return level_; }
     void SetLevel(std::uint8_t level) override { level_ = level; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IMccParameter* GetParameter() override { return &parameter_; }
+    // Added to the level when the motion layer plays: where the owner ranks its schedules.
+    void SetBaseLevel(std::uint8_t level) { baseLevel_ = level; }
+    std::uint8_t GetBaseLevel() const { return baseLevel_; }
+    // The motion layer the scheduler loaded on the actor's model, or -1.
+    std::int32_t GetMotionLayer() const;
 
 private:
+    void PlayMotion() override;
+    void StopMotion() override;
+    bool TellsStart() const override { return true; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IMotionController* Motions() const;
+
     std::uint8_t level_ = 0;
+    std::uint8_t baseLevel_ = 0;
+    MccParameter parameter_;
 };
 
 class AccObject final : public ScheduleObject<::Varn::Kiva::Engine::Common::ISceneObject::IAccObject> {
