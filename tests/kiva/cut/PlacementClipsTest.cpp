@@ -5,16 +5,22 @@
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../common/NullActor.h"
+#include "../memory/MovableTestSupport.h"
+#include "ClipCurvesWriter.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -58,14 +64,18 @@ public:
     bool IsDrawEnabled(IClip*, IScheduleActor*) override { return false; }
     void SetDrawEnabled(IClip*, IScheduleActor*, bool) override {}
     Vector GetPosition(IClip*, IScheduleActor*) override { return position; }
+    std::vector<Vector> positions;
+    std::vector<Quaternion> rotations;
     void SetPosition(IClip*, IScheduleActor*, const Vector& p, bool now) override {
         ops.push_back("position");
+        positions.push_back(p);
         position = p;
         immediate = now;
     }
     Quaternion GetRotation(IClip*, IScheduleActor*) override { return rotation; }
     void SetRotation(IClip*, IScheduleActor*, const Quaternion& r) override {
         ops.push_back("rotation");
+        rotations.push_back(r);
         rotation = r;
     }
     Vector GetScale(IClip*, IScheduleActor*) override { return scale; }
@@ -296,6 +306,262 @@ TEST_F(SetPosClipTest, ShortRecordIsLeftOut) {
     EXPECT_EQ(scheduler_->GetClip(0), nullptr);
     ASSERT_NE(Build(SetPos({52}), 1, 0), nullptr);
     EXPECT_NE(scheduler_->GetClip(0), nullptr);
+}
+
+// ---- Movers: AutoMoveClip and TransformClip over curve data in the schedule's "@FCURVE" table
+
+namespace Alt = Eng::Memory::Alternative;
+namespace SG = Eng::Dw::SceneGraph;
+using cuttest::CurveGroup;
+
+std::vector<std::pair<std::string, int>>* gLines = nullptr;
+int Record(const char* text, int level) {
+    if (gLines) gLines->emplace_back(text, level);
+    return 0;
+}
+
+Vector FacingOf(const Quaternion& q) {
+    Eng::Math::Matrix44 m;
+    m.makeRotationQuaternion(q);
+    return m.row[2];
+}
+
+class MoverClipTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Pl::RegistPlacementClips(clips_);
+        holder_.listener = &listener_;
+        listener_.position = Vector{0, 0, 0, 1};
+        listener_.rotation = Quaternion{0, 0, 0, 1};
+        listener_.scale = Vector{1, 1, 1, 1};
+        Alt::SetResourceSeparateHeap(heap_.Get());
+        saved_ = Eng::engineLogCallback;
+        Eng::engineLogCallback = &Record;
+        gLines = &lines_;
+    }
+    void TearDown() override {
+        scheduler_.reset();
+        object_.reset();
+        node_.Reset();
+        Alt::SetResourceSeparateHeap(nullptr);
+        Eng::engineLogCallback = saved_;
+        gLines = nullptr;
+    }
+    // One clip of `type` ("AutoMoveClip" or "TransformClip") on a bound proxy, the curve data
+    // as "@FCURVE" entry 0; the schedule's origin is the identity.
+    S::Scheduler* Build(const char* type, Bytes body, const Bytes& curves, std::int32_t start = 0) {
+        cuttest::ScheduleSpec s;
+        s.strings = {"CommonActor", type, "ProxyActor"};
+        s.actorTypes = {{0, 1}, {2, 1}};
+        s.actors = {cuttest::ActorRecord(1, 5, 0, Bytes(16, 0))};
+        s.actors[0][3] = 9;  // no actor 9: the origin applies
+        s.clipTypes = {{1, 1}};
+        cuttest::BlockSpec b;
+        b.length = 100 * F;
+        b.clips = {cuttest::ClipRecord(0, 0, start, 0, body)};
+        s.clipGids = {1000};
+        s.blocks = {b};
+        s.extraResources = {{"@FCURVE", cuttest::CurveTable({curves})}};
+        image_ = cuttest::WriteSchedule(s);
+        node_ = S::CutSceneResourceNode::CreateCopy(SG::Resource::MakeTypeCode("scb"), image_.data(),
+                                                    std::uint32_t(image_.size()), "cut");
+        if (!node_ || !node_->GetBinary()) return nullptr;
+        S::SchedulerFactory factory(node_.Get(), actors_, clips_);
+        scheduler_.reset(factory.Create(-1));
+        if (!scheduler_) return nullptr;
+        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
+        scheduler_->SetOwner(object_.get());
+        scheduler_->SetClipListenerHolders(&holders_);
+        scheduler_->SetStatus(S::kPlaying);
+        static_cast<S::ProxyActor*>(scheduler_->GetActor(0))->BindEngineActor(&engineActor_);
+        return scheduler_.get();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) scheduler_->Execute();
+    }
+    int Said(const std::string& prefix, int level) const {
+        int n = 0;
+        for (const auto& l : lines_)
+            if (l.first.rfind(prefix, 0) == 0 && l.second == level) ++n;
+        return n;
+    }
+
+    RecordingCharacters listener_;
+    Holder holder_;
+    S::ClipListenerHolderContainer holders_{&holder_};
+    kivatest::NullActor engineActor_;
+    S::RegistClassFactory<S::IClip> clips_;
+    S::ActorFactory actors_;
+    Bytes image_;
+    memtest::SeparateHeap heap_{1 << 20};
+    SG::ReferencePtr<S::CutSceneResourceNode> node_;
+    std::unique_ptr<S::Scheduler> scheduler_;
+    std::unique_ptr<P::CutSceneObject> object_;
+    std::vector<std::pair<std::string, int>> lines_;
+    Eng::EngineLogFunction saved_ = nullptr;
+};
+
+// TRANSFORM record body from offset 16: end, mode, flags, curve index 0, path length.
+Bytes Transform(std::int32_t end, std::uint8_t mode, std::uint8_t flags, float length) {
+    Bytes b(16, 0);
+    Put32(b, 0, std::uint32_t(end));
+    b[4] = mode;
+    b[8] = flags;
+    PutF(b, 12, length);
+    return b;
+}
+
+// A path along +X at 2 units a frame; "MoveRatio" rises by `ratioSlope` a frame.
+Bytes StraightPath(float ratioSlope, float dx = 2.0f) {
+    return cuttest::WriteClipCurves({CurveGroup{"TransForm", {{"tx", {0, dx}}, {"ty", {0, 0}}, {"tz", {0, 0}}}},
+                                     CurveGroup{"MoveRatio", {{"tx", {0, ratioSlope}}}}});
+}
+
+TEST_F(MoverClipTest, TransformFollowsTheRatioOverNormalisedTimeAndStopsAtThePathEnd) {
+    struct Case {
+        float ratioSlope;
+        std::vector<float> x;  // per update
+    } cases[] = {{0.1f, {0, 2, 4, 6, 8}},      // ratio = normalised time: 2 units an update
+                 {0.3f, {0, 6, 12, 18, 20, 20}}};  // the ratio passes 1: the path's end (x 20)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ratioSlope);
+        listener_.positions.clear();
+        ASSERT_NE(Build("TransformClip", Transform(10 * F, 0, 0, 10.0f), StraightPath(c.ratioSlope)), nullptr);
+        Frames(int(c.x.size()));
+        ASSERT_EQ(listener_.positions.size(), c.x.size());
+        for (std::size_t k = 0; k < c.x.size(); ++k) EXPECT_NEAR(listener_.positions[k].x, c.x[k], 1e-3) << k;
+        EXPECT_TRUE(listener_.immediate == false);  // absolute mode without bit 7 never places at once
+        scheduler_.reset();
+        node_.Reset();
+    }
+}
+
+TEST_F(MoverClipTest, TransformThatEndsWhereItStartsIsAtThePathEndWithoutNaN) {
+    ASSERT_NE(Build("TransformClip", Transform(0, 0, 0, 10.0f), StraightPath(0.1f)), nullptr);
+    S::ClipBase* clip = scheduler_->GetClip(0);
+    ASSERT_NE(clip, nullptr);
+    S::ClipParameter parameter(scheduler_.get());
+    clip->OnEnter(parameter);
+    clip->OnUpdate(parameter);
+    ASSERT_EQ(listener_.positions.size(), 1u);
+    EXPECT_TRUE(std::isfinite(listener_.positions[0].x));
+    EXPECT_NEAR(listener_.positions[0].x, 20.0f, 1e-3);
+    clip->OnRelease(parameter);
+}
+
+TEST_F(MoverClipTest, TransformFacingAlongTheStraightPathTurnsAQuarterAboutUp) {
+    ASSERT_NE(Build("TransformClip", Transform(10 * F, 1, 0x80, 10.0f), StraightPath(0.1f)), nullptr);
+    Frames(4);
+    ASSERT_GE(listener_.rotations.size(), 4u);
+    const float h = std::sqrt(0.5f);
+    for (const Quaternion& q : listener_.rotations) {
+        const float sign = q.w < 0 ? -1.0f : 1.0f;
+        EXPECT_NEAR(q.x * sign, 0.0f, 1e-4);
+        EXPECT_NEAR(q.y * sign, h, 1e-4);
+        EXPECT_NEAR(q.z * sign, 0.0f, 1e-4);
+        EXPECT_NEAR(q.w * sign, h, 1e-4);
+        const Vector f = FacingOf(q);
+        EXPECT_NEAR(f.x, 1.0f, 1e-4);
+        EXPECT_NEAR(f.z, 0.0f, 1e-4);
+    }
+    // Relative mode (and bit 7) places at once the first time only.
+    EXPECT_FALSE(listener_.immediate);
+}
+
+TEST_F(MoverClipTest, TransformWithoutRotationBitsKeepsTheRotationAtEnter) {
+    listener_.rotation = Quaternion::fromEuler(0.1f, 0.4f, -0.2f);
+    const Quaternion atEnter = listener_.rotation;
+    ASSERT_NE(Build("TransformClip", Transform(10 * F, 0, 0, 10.0f), StraightPath(0.1f)), nullptr);
+    Frames(3);
+    ASSERT_EQ(listener_.rotations.size(), 3u);
+    for (const Quaternion& q : listener_.rotations) {
+        const float sign = (q.w * atEnter.w < 0) ? -1.0f : 1.0f;
+        EXPECT_NEAR(q.x * sign, atEnter.x, 1e-4);
+        EXPECT_NEAR(q.y * sign, atEnter.y, 1e-4);
+        EXPECT_NEAR(q.z * sign, atEnter.z, 1e-4);
+    }
+}
+
+TEST_F(MoverClipTest, RelativeTransformTurnsTheOffsetByTheRotationAtEnter) {
+    listener_.position = Vector{5, 0, 7, 1};
+    listener_.rotation = Quaternion::fromEuler(0, 3.1415927f / 2, 0);  // +Z turned to +X
+    ASSERT_NE(Build("TransformClip", Transform(10 * F, 1, 0x10, 10.0f), StraightPath(0.1f)), nullptr);
+    Frames(2);
+    ASSERT_EQ(listener_.positions.size(), 2u);
+    EXPECT_TRUE(listener_.immediate == false);
+    // +X turned by a quarter about up is -Z: 2 units along -Z from the start.
+    EXPECT_NEAR(listener_.positions[1].x, 5.0f, 1e-3);
+    EXPECT_NEAR(listener_.positions[1].z, 5.0f, 1e-3);
+}
+
+TEST_F(MoverClipTest, TransformWithoutItsCurveGroupsMovesNothingAndSaysSoOnce) {
+    const Bytes noRatio = cuttest::WriteClipCurves({CurveGroup{"TransForm", {{"tx", {0, 1}}}}});
+    ASSERT_NE(Build("TransformClip", Transform(10 * F, 0, 0, 10.0f), noRatio), nullptr);
+    Frames(5);
+    EXPECT_TRUE(listener_.ops.empty());
+    EXPECT_EQ(Said("[WARNING][TransformClip]", 2), 1);
+}
+
+// AUTOMOVE record body from offset 16: 4 unused, last point, speed, turn, start byte, level
+// byte, curve index 0.
+Bytes AutoMove(std::int32_t last, float speed, float turn, std::uint8_t fromCurrent, std::uint8_t level) {
+    Bytes b(20, 0);
+    Put32(b, 4, std::uint32_t(last));
+    PutF(b, 8, speed);
+    PutF(b, 12, turn);
+    b[16] = fromCurrent;
+    b[17] = level;
+    return b;
+}
+
+Bytes TraceAlongZ(float step) {
+    return cuttest::WriteClipCurves({CurveGroup{"TracePoint", {{"tx", {0, 0}}, {"ty", {0, 0}}, {"tz", {0, step}}}}});
+}
+
+TEST_F(MoverClipTest, AutoMoveWhoseLastPointIsItsStartStopsWaitingAtOnce) {
+    ASSERT_NE(Build("AutoMoveClip", AutoMove(1, 1.0f, 1.0f, 0, 0), TraceAlongZ(10.0f)), nullptr);
+    Frames(1);
+    EXPECT_EQ(scheduler_->GetClip(0)->GetWaiting(), 0);
+    ASSERT_EQ(listener_.positions.size(), 1u);
+    EXPECT_NEAR(listener_.positions[0].z, 0.15f, 1e-5);  // jumped to point 0, then one step
+    EXPECT_TRUE(listener_.immediate);
+}
+
+TEST_F(MoverClipTest, AutoMoveCountsDownNearTheTargetAndTakesTheNextPoint) {
+    // Point 1 lies 2.97 ahead: within 3 (20 x 0.15) the counter is 19, decreased at once.
+    ASSERT_NE(Build("AutoMoveClip", AutoMove(2, 1.0f, 1.0f, 0, 0), TraceAlongZ(2.97f)), nullptr);
+    int updates = 0;
+    while (updates < 40 && (updates == 0 || scheduler_->GetClip(0)->GetWaiting() == 2)) {
+        Frames(1);
+        ++updates;
+    }
+    EXPECT_EQ(updates, 19);
+    ASSERT_EQ(listener_.positions.size(), 19u);
+    EXPECT_NEAR(listener_.positions.back().z, 19 * 0.15f, 1e-4);
+    EXPECT_EQ(scheduler_->GetClip(0)->GetWaiting(), 0);
+}
+
+TEST_F(MoverClipTest, AutoMoveTurnsTowardTheTargetNoFasterThanItsLimit) {
+    // Point 1 lies along +X, the actor faces +Z: each update turns by 0.07 radians at most.
+    const Bytes trace =
+        cuttest::WriteClipCurves({CurveGroup{"TracePoint", {{"tx", {0, 50}}, {"ty", {0, 0}}, {"tz", {0, 0}}}}});
+    ASSERT_NE(Build("AutoMoveClip", AutoMove(5, 1.0f, 1.0f, 0, 1), trace), nullptr);
+    Frames(3);
+    ASSERT_EQ(listener_.rotations.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Vector f = FacingOf(listener_.rotations[k]);
+        EXPECT_NEAR(std::atan2(f.x, f.z), 0.07f * float(k + 1), 1e-4) << k;
+        EXPECT_NEAR(f.y, 0.0f, 1e-5);
+    }
+}
+
+TEST_F(MoverClipTest, AutoMoveWithoutTracePointsDoesNotHoldTheSchedule) {
+    const Bytes other = cuttest::WriteClipCurves({CurveGroup{"Other", {{"tx", {0, 1}}}}});
+    ASSERT_NE(Build("AutoMoveClip", AutoMove(3, 1.0f, 1.0f, 0, 0), other), nullptr);
+    Frames(3);
+    EXPECT_EQ(scheduler_->GetClip(0)->GetWaiting(), 0);
+    EXPECT_TRUE(listener_.ops.empty());
+    EXPECT_EQ(Said("[WARNING][AutoMoveClip]", 2), 1);
 }
 
 }  // namespace
