@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
+#include <Kiva/Engine/Cut/Plugins/ActorClips.h>
 #include <Kiva/Engine/Cut/Plugins/ICutCharacterListener.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
@@ -54,13 +55,21 @@ public:
     bool ConstrainActor(IClip*, IScheduleActor*, IScheduleActor*, std::int32_t, const Vector&, const Vector&,
                         std::int32_t) override { return false; }
     void UnconstrainActor(IClip*, IScheduleActor*) override {}
-    bool BindProxyActor(IClip*, IScheduleActor*) override { return false; }
-    bool UnbindProxyActor(IClip*, IScheduleActor*) override { return false; }
+    bool BindProxyActor(IClip*, IScheduleActor*) override {
+        ops.push_back("bind");
+        return true;
+    }
+    bool UnbindProxyActor(IClip*, IScheduleActor*) override {
+        ops.push_back("unbind");
+        return true;
+    }
     void CreateModel(IClip*, IScheduleActor*) override {}
     void DeleteModel(IClip*, IScheduleActor*) override {}
     bool IsVisible(IClip*, IScheduleActor*) override { return false; }
-    void SetVisible(IClip*, IScheduleActor*, bool) override {}
-    void SetVisibleWithAttached(IClip*, IScheduleActor*, Scheduler*, bool) override {}
+    void SetVisible(IClip*, IScheduleActor*, bool on) override { ops.push_back(on ? "show" : "hide"); }
+    void SetVisibleWithAttached(IClip*, IScheduleActor*, Scheduler* s, bool on) override {
+        ops.push_back(std::string(on ? "show" : "hide") + (s ? " all" : " all?"));
+    }
     bool IsDrawEnabled(IClip*, IScheduleActor*) override { return false; }
     void SetDrawEnabled(IClip*, IScheduleActor*, bool) override {}
     Vector GetPosition(IClip*, IScheduleActor*) override { return position; }
@@ -83,7 +92,7 @@ public:
         ops.push_back("scale");
         scale = s;
     }
-    void SetModelActive(IClip*, IScheduleActor*, bool) override {}
+    void SetModelActive(IClip*, IScheduleActor*, bool on) override { ops.push_back(on ? "active" : "inactive"); }
     void ComputeRelativeTransform(IClip*, IScheduleActor*, const Quaternion&, const Vector& originPosition,
                                   const Vector&, Quaternion&, Vector& p) override {
         ops.push_back("relative");
@@ -330,6 +339,7 @@ class MoverClipTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Pl::RegistPlacementClips(clips_);
+        Pl::RegistActorClips(clips_);
         holder_.listener = &listener_;
         listener_.position = Vector{0, 0, 0, 1};
         listener_.rotation = Quaternion{0, 0, 0, 1};
@@ -349,16 +359,18 @@ protected:
     }
     // One clip of `type` ("AutoMoveClip" or "TransformClip") on a bound proxy, the curve data
     // as "@FCURVE" entry 0; the schedule's origin is the identity.
-    S::Scheduler* Build(const char* type, Bytes body, const Bytes& curves, std::int32_t start = 0) {
+    // Actor 1 is a plain actor.
+    S::Scheduler* Build(const char* type, Bytes body, const Bytes& curves, std::uint8_t version = 1,
+                        std::uint8_t actor = 0, bool bind = true) {
         cuttest::ScheduleSpec s;
         s.strings = {"CommonActor", type, "ProxyActor"};
         s.actorTypes = {{0, 1}, {2, 1}};
-        s.actors = {cuttest::ActorRecord(1, 5, 0, Bytes(16, 0))};
+        s.actors = {cuttest::ActorRecord(1, 5, 0, Bytes(16, 0)), cuttest::ActorRecord(0, 6)};
         s.actors[0][3] = 9;  // no actor 9: the origin applies
-        s.clipTypes = {{1, 1}};
+        s.clipTypes = {{1, version}};
         cuttest::BlockSpec b;
         b.length = 100 * F;
-        b.clips = {cuttest::ClipRecord(0, 0, start, 0, body)};
+        b.clips = {cuttest::ClipRecord(0, actor, 0, 0, body)};
         s.clipGids = {1000};
         s.blocks = {b};
         s.extraResources = {{"@FCURVE", cuttest::CurveTable({curves})}};
@@ -373,7 +385,7 @@ protected:
         scheduler_->SetOwner(object_.get());
         scheduler_->SetClipListenerHolders(&holders_);
         scheduler_->SetStatus(S::kPlaying);
-        static_cast<S::ProxyActor*>(scheduler_->GetActor(0))->BindEngineActor(&engineActor_);
+        if (bind) static_cast<S::ProxyActor*>(scheduler_->GetActor(0))->BindEngineActor(&engineActor_);
         return scheduler_.get();
     }
     void Frames(int n) {
@@ -562,6 +574,108 @@ TEST_F(MoverClipTest, AutoMoveWithoutTracePointsDoesNotHoldTheSchedule) {
     EXPECT_EQ(scheduler_->GetClip(0)->GetWaiting(), 0);
     EXPECT_TRUE(listener_.ops.empty());
     EXPECT_EQ(Said("[WARNING][AutoMoveClip]", 2), 1);
+}
+
+// ---- MovePosClip, BindActorClip, UnbindActorClip, ShowHideClip
+
+// MOVEPOS body from offset 16: end, curve 0, position/rotation/scale values, nine enables,
+// absolute, own-orientation, facing, keep-pitch.
+Bytes MovePos(const std::vector<float>& values, const std::vector<int>& enabled, std::uint8_t absolute,
+              std::uint8_t own = 0, std::uint8_t facing = 0, std::uint8_t keepPitch = 0) {
+    Bytes b(60, 0);
+    Put32(b, 0, 10 * F);
+    for (std::size_t i = 0; i < values.size(); ++i) PutF(b, 8 + 4 * i, values[i]);
+    for (int e : enabled) b[44 + e] = 1;
+    b[53] = absolute;
+    b[54] = own;
+    b[55] = facing;
+    b[56] = keepPitch;
+    return b;
+}
+
+Bytes Ratio(float slope) { return cuttest::WriteClipCurves({CurveGroup{"MoveRatio", {{"tx", {0, slope}}}}}); }
+
+TEST_F(MoverClipTest, MovePosFollowsTheRatioFromStartToTarget) {
+    listener_.position = Vector{1, 2, 3, 1};
+    ASSERT_NE(Build("MovePosClip", MovePos({11, 12, 13, 0, 0, 0, 2, 2, 2}, {0, 1, 2, 6}, 1), Ratio(0.1f)), nullptr);
+    Frames(11);
+    ASSERT_EQ(listener_.positions.size(), 11u);
+    for (std::size_t k = 0; k < listener_.positions.size(); ++k) {
+        EXPECT_NEAR(listener_.positions[k].x, 1 + float(k), 1e-3) << k;
+        EXPECT_NEAR(listener_.positions[k].z, 3 + float(k), 1e-3) << k;
+    }
+    EXPECT_FALSE(listener_.immediate);
+    EXPECT_TRUE(listener_.rotations.empty());  // no rotation component enabled
+    EXPECT_NEAR(listener_.scale.x, 2.0f, 1e-3);
+    EXPECT_NEAR(listener_.scale.y, 1.0f, 1e-6);  // not enabled: kept
+}
+
+TEST_F(MoverClipTest, MovePosWithNothingEnabledCallsNoSetter) {
+    ASSERT_NE(Build("MovePosClip", MovePos({11, 12, 13, 1, 1, 1, 2, 2, 2}, {}, 1, 0, 1), Ratio(0.1f)), nullptr);
+    Frames(5);
+    for (const std::string& op : listener_.ops) EXPECT_EQ(op, "relative");
+}
+
+TEST_F(MoverClipTest, MovePosRelativeOffsetTurnsByTheActorsRotation) {
+    listener_.rotation = Quaternion::fromEuler(0, 3.1415927f / 2, 0);
+    ASSERT_NE(Build("MovePosClip", MovePos({4, 0, 0}, {0, 1, 2}, 0, 1), Ratio(0.1f)), nullptr);
+    Frames(11);
+    // +X by a quarter about up is -Z.
+    EXPECT_NEAR(listener_.positions.back().x, 0.0f, 5e-3);
+    EXPECT_NEAR(listener_.positions.back().z, -4.0f, 5e-3);
+}
+
+TEST_F(MoverClipTest, MovePosFacingAZeroDeltaSendsZeroYawAndPitch) {
+    listener_.rotation = Quaternion::fromEuler(0.5f, 0.5f, 0);
+    ASSERT_NE(Build("MovePosClip", MovePos({0, 0, 0, 0.5f, 0.5f, 0}, {0, 3, 4}, 0, 0, 1), Ratio(0.1f)), nullptr);
+    Frames(2);
+    ASSERT_FALSE(listener_.rotations.empty());
+    const Quaternion& q = listener_.rotations.back();
+    EXPECT_NEAR(std::fabs(q.w), 1.0f, 1e-4);  // yaw 0, pitch 0, roll 0
+}
+
+TEST_F(MoverClipTest, MovePosWithoutItsRatioCurveMovesNothingAndSaysSoOnce) {
+    const Bytes none = cuttest::WriteClipCurves({CurveGroup{"Other", {{"tx", {0, 1}}}}});
+    ASSERT_NE(Build("MovePosClip", MovePos({11, 12, 13}, {0, 1, 2}, 1), none), nullptr);
+    Frames(5);
+    EXPECT_TRUE(listener_.ops.empty());
+    EXPECT_EQ(Said("[WARNING][MovePosClip]", 2), 1);
+}
+
+TEST_F(MoverClipTest, MovePosOnAnUnboundActorWarns) {
+    ASSERT_NE(Build("MovePosClip", MovePos({11, 12, 13}, {0, 1, 2}, 1), Ratio(0.1f), 1, 0, false), nullptr);
+    Frames(3);
+    EXPECT_TRUE(listener_.ops.empty());
+    EXPECT_EQ(Said("[WARNING]対応するアクターではありません。ProxyActor", 2), 1);
+}
+
+TEST_F(MoverClipTest, BindUnbindAndShowHideActOnTheRightActors) {
+    const Bytes none = Ratio(0);
+    struct Case {
+        const char* type;
+        Bytes body;
+        std::uint8_t version, actor;
+        bool bound;
+        std::vector<std::string> ops;
+    } cases[] = {
+        {"BindActorClip", {1, 0, 1, 0}, 2, 0, true, {"bind", "hide", "inactive"}},
+        {"BindActorClip", {1, 1, 0, 0}, 1, 0, true, {"bind"}},  // visibility from version 2 on
+        {"BindActorClip", {1, 1, 1, 0}, 2, 1, true, {}},        // not a proxy
+        {"UnbindActorClip", {}, 1, 0, true, {"unbind", "active"}},
+        {"UnbindActorClip", {}, 1, 1, true, {}},
+        {"ShowHideClip", {1, 0, 0, 0}, 1, 0, true, {"show"}},
+        {"ShowHideClip", {2, 0, 0, 0}, 1, 0, true, {"hide all"}},
+        {"ShowHideClip", {3, 0, 0, 0}, 1, 0, false, {}},  // nothing bound
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.ops.size()));
+        listener_.ops.clear();
+        ASSERT_NE(Build(c.type, c.body, none, c.version, c.actor, c.bound), nullptr);
+        Frames(2);
+        EXPECT_EQ(listener_.ops, c.ops);
+        scheduler_.reset();
+        node_.Reset();
+    }
 }
 
 }  // namespace

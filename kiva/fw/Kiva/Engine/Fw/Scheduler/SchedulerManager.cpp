@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
+#include <Kiva/Engine/Cut/Plugins/ActorClips.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
@@ -72,7 +73,7 @@ const ClipRow kCutSceneClips[] = {
     {"MotionCommandClip", &CreateAbsentClip},
     {"RandomClip", &Cut::Scheduler::CreateClip<Cut::Plugins::RandomClip>},
     {"SetPosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SetPosClip>},
-    {"ShowHideClip", &CreateAbsentClip},
+    {"ShowHideClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ShowHideClip>},
     {"UnloadClip", &CreateAbsentClip},
     {"LoadClip", &CreateAbsentClip},
     {"MotionClip", &CreateAbsentClip},
@@ -91,16 +92,16 @@ const ClipRow kCutSceneClips[] = {
     {"KillClip", &Cut::Scheduler::CreateClip<Cut::Plugins::KillClip>},
     {"SendMessageClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SendMessageClip>},
     {"LightAddClip", &CreateAbsentClip},
-    {"BindActorClip", &CreateAbsentClip},
+    {"BindActorClip", &Cut::Scheduler::CreateClip<Cut::Plugins::BindActorClip>},
     {"FadeScreenClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FadeScreenClip>},
     {"StartSubScheduleClip", &CreateAbsentClip},
     {"EndSubScheduleClip", &CreateAbsentClip},
     {"ScheduleActorClip", &CreateAbsentClip},
-    {"MovePosClip", &CreateAbsentClip},
+    {"MovePosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MovePosClip>},
     {"MotionEndBlendClip", &CreateAbsentClip},
     {"PushPopClip", &CreateAbsentClip},
     {"EffectClip", &CreateAbsentClip},
-    {"UnbindActorClip", &CreateAbsentClip},
+    {"UnbindActorClip", &Cut::Scheduler::CreateClip<Cut::Plugins::UnbindActorClip>},
     {"RootMoveClip", &CreateAbsentClip},
     {"BGActionClip", &CreateAbsentClip},
     {"PhysicsEnableClip", &CreateAbsentClip},
@@ -178,7 +179,7 @@ const ClipRow kSceneObjectClips[] = {
     {"MotionCommandClip", &CreateAbsentClip},
     {"RandomClip", &Cut::Scheduler::CreateClip<Cut::Plugins::RandomClip>},
     {"SetPosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SetPosClip>},
-    {"ShowHideClip", &CreateAbsentClip},
+    {"ShowHideClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ShowHideClip>},
     {"MotionClip", &CreateAbsentClip},
     {"ActionClip", &CreateAbsentClip},
     {"GetNumberClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GetNumberClip>},
@@ -191,7 +192,7 @@ const ClipRow kSceneObjectClips[] = {
     {"KillClip", &Cut::Scheduler::CreateClip<Cut::Plugins::KillClip>},
     {"SendMessageClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SendMessageClip>},
     {"LightAddClip", &CreateAbsentClip},
-    {"MovePosClip", &CreateAbsentClip},
+    {"MovePosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MovePosClip>},
     {"MotionEndBlendClip", &CreateAbsentClip},
     {"PushPopClip", &CreateAbsentClip},
     {"EffectClip", &CreateAbsentClip},
