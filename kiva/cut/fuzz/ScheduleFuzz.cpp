@@ -6,7 +6,10 @@
 // a scheduler built from the node while its block moves. Nothing may read outside the copy or
 // write outside the block.
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
+#include <Kiva/Engine/Cut/Plugins/ActorClips.h>
+#include <Kiva/Engine/Cut/Plugins/EffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
+#include <Kiva/Engine/Cut/Plugins/ICutEffectListener.h>
 #include <Kiva/Engine/Cut/Plugins/ICutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
@@ -108,14 +111,38 @@ public:
     void ResetAllActorShadowValues(IClip*) override {}
 };
 
+// Hands out one token effect and reads every matrix it is given.
+class TokenEffects final : public ::Varn::Kiva::Engine::Cut::Plugins::ICutEffectListener {
+public:
+    int token = 0;
+    IEffectListener* added = nullptr;
+    IEffect* CreateEffect(IClip*, IScheduleActor*, Scheduler*, const void* effect) override {
+        TouchingListener::Touch(effect, 4);
+        return reinterpret_cast<IEffect*>(&token);
+    }
+    void AttachEffectToActor(IClip*, IScheduleActor*, IEffect*) override {}
+    void AddEffectListener(IClip*, IScheduleActor*, IEffect*, IEffectListener* l) override { added = l; }
+    void RemoveEffectListener(IClip*, IScheduleActor*, IEffect*, IEffectListener*) override {}
+    void SetEffectMatrix(IClip*, IScheduleActor*, IEffect*, const Matrix44& m) override { TouchingListener::Touch(&m, sizeof m); }
+    void StartEffect(IClip*, IScheduleActor*, IEffect*) override {}
+    void StopEffect(IClip*, IScheduleActor*, IEffect*) override {}
+    void ReleaseEffect(IClip*, IScheduleActor*, IEffect*, std::int32_t) override {}
+    void ShowEffect(IClip*, IScheduleActor*, IEffect*) override {}
+    void SetEffectSpeed(IClip*, IScheduleActor*, IEffect*, float speed) override { TouchingListener::Touch(&speed, 4); }
+    void ComputeRelativeTransform(IClip*, IScheduleActor*, const Quaternion&, const Vector&, const Vector&,
+                                  Quaternion&, Vector&) override {}
+    IVfxActor* GetVfxActor(Scheduler*, IScheduleActor*, std::uint32_t) override { return nullptr; }
+};
+
 class PostEffectHolder final : public ::Varn::Kiva::Engine::Cut::Plugins::IClipListenerHolder {
 public:
     TouchingListener listener;
+    TokenEffects effects;
     ::Varn::Kiva::Engine::Cut::Listeners::CutCharacterListener characters;
     ::Varn::Kiva::Engine::Cut::Plugins::ICutBGListener* GetBGListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener* GetCameraListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutEffectListener* GetEffectListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutEffectListener* GetEffectListener() override { return &effects; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutLightListener* GetLightListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutPostEffectListener* GetPostEffectListener() override { return &listener; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
@@ -132,6 +159,8 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     ::Varn::Kiva::Engine::Cut::Plugins::RegistScheduleControlClips(clips);  // the rest play as FuzzClip
     ::Varn::Kiva::Engine::Cut::Plugins::RegistPostEffectClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistPlacementClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistActorClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistEffectClips(clips);
     clips.Remove("FuzzClip");  // the name of this target's own clip
     kivatest::NullActor engineActor;  // outlives the scheduler: bound proxies unbind from it
     PostEffectHolder holder;
@@ -268,6 +297,18 @@ void PlayNode(const std::uint8_t* data, std::size_t size, const char* type) {
             S::ActorFactory actors;
             S::RegistClassFactory<S::IClip> clips;
             ::Varn::Kiva::Engine::Cut::Plugins::RegistScheduleControlClips(clips);
+            // Clips with curve data carve it from the node's block, which moves below.
+            const bool full = schedule->GetKind() != S::ScheduleKind::Motion;
+            if (full) {
+                P::RegistPostEffectClips(clips);
+                P::RegistPlacementClips(clips);
+                P::RegistActorClips(clips);
+                P::RegistEffectClips(clips);
+                clips.Remove("FuzzClip");
+            }
+            kivatest::NullActor engineActor;
+            PostEffectHolder holder;
+            S::ClipListenerHolderContainer holders(&holder);
             const S::ScheduleBinary& binary = *schedule->GetBinary();
             for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
                 clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);
@@ -275,8 +316,14 @@ void PlayNode(const std::uint8_t* data, std::size_t size, const char* type) {
                                           ? P::MccSchedulerFactory(schedule, actors, clips).Create()
                                           : S::SchedulerFactory(schedule, actors, clips).Create();
             if (scheduler) {
+                if (full) {
+                    scheduler->SetClipListenerHolders(&holders);
+                    for (std::uint32_t i = 0; i < scheduler->GetActorCount(); ++i)
+                        if (auto* actor = dynamic_cast<S::ActorBase*>(scheduler->GetActor(std::int32_t(i))))
+                            if (S::ProxyActor* proxy = actor->AsProxy()) proxy->BindEngineActor(&engineActor);
+                }
                 scheduler->SetStatus(S::kPlaying);
-                for (int frame = 0; frame < 8; ++frame) {
+                for (int frame = 0; frame < 12; ++frame) {
                     if (frame == 4) {
                         heap->FreeHandle(filler);
                         filler = nullptr;

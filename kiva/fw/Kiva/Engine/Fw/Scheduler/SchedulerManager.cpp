@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
 #include <Kiva/Engine/Cut/Plugins/ActorClips.h>
+#include <Kiva/Engine/Cut/Plugins/EffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
@@ -100,7 +101,7 @@ const ClipRow kCutSceneClips[] = {
     {"MovePosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MovePosClip>},
     {"MotionEndBlendClip", &CreateAbsentClip},
     {"PushPopClip", &CreateAbsentClip},
-    {"EffectClip", &CreateAbsentClip},
+    {"EffectClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectClip>},
     {"UnbindActorClip", &Cut::Scheduler::CreateClip<Cut::Plugins::UnbindActorClip>},
     {"RootMoveClip", &CreateAbsentClip},
     {"BGActionClip", &CreateAbsentClip},
@@ -145,7 +146,7 @@ const ClipRow kCutSceneClips[] = {
     {"IKTargetClip", &CreateAbsentClip},
     {"SetGlobalPosClip", &CreateAbsentClip},
     {"EffectTurnOffClip", &CreateAbsentClip},
-    {"EffectElapsedClip", &CreateAbsentClip},
+    {"EffectElapsedClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectElapsedClip>},
     {"IKTargetLimitClip", &CreateAbsentClip},
     {"WindClip", &CreateAbsentClip},
     {"BGMStopClip", &CreateAbsentClip},
@@ -195,7 +196,7 @@ const ClipRow kSceneObjectClips[] = {
     {"MovePosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MovePosClip>},
     {"MotionEndBlendClip", &CreateAbsentClip},
     {"PushPopClip", &CreateAbsentClip},
-    {"EffectClip", &CreateAbsentClip},
+    {"EffectClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectClip>},
     {"RootMoveClip", &CreateAbsentClip},
     {"PhysicsEnableClip", &CreateAbsentClip},
     {"PhysicsEnableDrawClip", &CreateAbsentClip},
@@ -204,7 +205,7 @@ const ClipRow kSceneObjectClips[] = {
     {"PhysicsResetClip", &CreateAbsentClip},
     {"IKTargetClip", &CreateAbsentClip},
     {"EffectTurnOffClip", &CreateAbsentClip},
-    {"EffectElapsedClip", &CreateAbsentClip},
+    {"EffectElapsedClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectElapsedClip>},
     {"IKTargetLimitClip", &CreateAbsentClip},
     {"WindClip", &CreateAbsentClip},
     {"IKControllClip", &CreateAbsentClip},
