@@ -5,7 +5,11 @@
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
@@ -39,9 +43,9 @@ const std::vector<std::string> kNames = {"DepthOfFieldClip",     "FadeScreenClip
                                          "ShadowClip",           "ShadowDirectionClip", "VolumetricLightClip",
                                          "IndividualShadowClip", "CameraVibrationDisableClip",
                                          "PostEffectCutModeClip", "ColorLookUpTableClip", "BlurClip",
-                                         "VignettingClip",       "LUTColorCorrectionClip"};
+                                         "VignettingClip",       "LUTColorCorrectionClip", "IblValueClip"};
 enum : std::uint8_t { kDof, kFade, kGlare, kShadow, kShadowDir, kVolume, kIndividual, kVibration, kCutMode, kLut,
-                      kBlur, kVignetting, kLutCC };
+                      kBlur, kVignetting, kLutCC, kIbl };
 
 std::vector<std::pair<std::string, int>>* gLines = nullptr;
 int Record(const char* text, int level) {
@@ -190,6 +194,7 @@ protected:
         } else {
             if (!binary_.Open(image_.data(), image_.size())) return nullptr;
             S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
+            factory.SetSchedulerParameter(settings_);
             scheduler_.reset(factory.Create(-1));
         }
         if (scheduler_) {
@@ -223,6 +228,23 @@ protected:
     std::unique_ptr<P::CutSceneObject> object_;
     memtest::SeparateHeap heap_{1 << 20};
     SG::ReferencePtr<S::CutSceneResourceNode> node_;
+    S::SchedulerParameter* settings_ = nullptr;  // not owned
+};
+
+namespace ISO = Eng::Common::ISceneObject;
+class DrawWorld : public ISO::IWorld {
+public:
+    ISO::IActorContainer* GetActorContainer() override { return nullptr; }
+    ISO::IResourceSceneGraph* GetResourceSceneGraph() override { return nullptr; }
+    ISO::ICameraContainer* GetCameraContainer() override { return nullptr; }
+    ISO::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
+    ISO::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
+    ISO::IDrawManager* GetDrawManager() override { return draw; }
+    ISO::IDrawLayerManager* GetDrawLayerManager() override { return nullptr; }
+    ISO::IBGLayoutController* GetBGLayoutController() override { return nullptr; }
+    std::int32_t Unused() override { return 0; }
+    Eng::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
+    Eng::Dw::Renderer::DrawManager* draw = nullptr;
 };
 
 int Said(const std::vector<std::pair<std::string, int>>& lines, const std::string& prefix, int level) {
@@ -660,6 +682,41 @@ TEST_F(PostEffectClipTest, CurvesAreGivenBackAtReleaseAndLoadedAnewOnReentry) {
     Alt::IHandle* whole = block->CreateSubHandle(0, block->GetSize(), 4, "check");
     ASSERT_NE(whole, nullptr);
     block->ReleaseSubHandle(whole);
+}
+
+// ---- IblValueClip: the value goes into the draw environment of the schedule's world
+
+TEST_F(PostEffectClipTest, IblValueWritesTheDrawEnvironmentOnlyWhenByte24IsOne) {
+    auto* draw = new (Eng::Memory::MakeTag("Test")) Eng::Dw::Renderer::DrawManager();
+    DrawWorld world;
+    world.draw = draw;
+    S::SchedulerParameter settings(&world, nullptr);
+    settings_ = &settings;
+    auto ibl = [](std::uint8_t on, float value) {
+        Bytes b(16, 0);
+        b[8] = on;
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        Put32(b, 12, bits);
+        return b;
+    };
+    EXPECT_EQ(draw->environment.iblValue, 1.0f);
+    ASSERT_NE(Build({Clip(kIbl, 0, 32, ibl(2, 0.5f))}), nullptr);
+    Frames(2);
+    EXPECT_EQ(draw->environment.iblValue, 1.0f);
+    ASSERT_NE(Build({Clip(kIbl, 0, 32, ibl(1, 0.25f))}), nullptr);
+    Frames(2);
+    EXPECT_EQ(draw->environment.iblValue, 0.25f);
+    EXPECT_TRUE(listener_.calls.empty());
+    // Without a world there is no environment to write: said once.
+    scheduler_.reset();
+    settings_ = nullptr;
+    ASSERT_NE(Build({Clip(kIbl, 0, 32, ibl(1, 0.75f))}), nullptr);
+    Frames(2);
+    EXPECT_EQ(draw->environment.iblValue, 0.25f);
+    EXPECT_EQ(Said(lines_, "[WARNING][IblValueClip]", 2), 1);
+    scheduler_.reset();
+    delete draw;
 }
 
 }  // namespace

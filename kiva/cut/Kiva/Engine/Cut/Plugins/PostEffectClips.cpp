@@ -2,7 +2,11 @@
 
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/ICutPostEffectListener.h>
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -116,6 +120,7 @@ void RegistPostEffectClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
     clips.Regist("PostEffectCutModeClip", &Sched::CreateClip<PostEffectCutModeClip>);
     clips.Regist("ColorLookUpTableClip", &Sched::CreateClip<ColorLookUpTableClip>);
     clips.Regist("IblEnableClip", &Sched::CreateClip<IblEnableClip>);
+    clips.Regist("IblValueClip", &Sched::CreateClip<IblValueClip>);
     clips.Regist("FuzzClip", &Sched::CreateClip<FuzzClip>);
     clips.Regist("AlphaModeClip", &Sched::CreateClip<AlphaModeClip>);
     clips.Regist("VfxDepthOfFieldClip", &Sched::CreateClip<VfxDepthOfFieldClip>);
@@ -487,6 +492,22 @@ void ColorLookUpTableClip::OnEnter(Sched::ClipParameter& parameter) {
     p.strength = 1.0f;
     std::memcpy(p.table, record_ + 20, sizeof p.table);
     listener->SetColorLookUpTable(&p);
+}
+
+// ---- IblValueClip: byte 24 == 1 writes the f32 at 28
+
+void IblValueClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    if (record_[24] != 1) return;
+    const Sched::ResourceReference* reference = parameter.GetResourceReference();
+    const Sched::SchedulerParameter* settings = reference ? reference->GetSchedulerParameter() : nullptr;
+    auto* world = settings ? settings->world : nullptr;
+    ::Varn::Kiva::Engine::Dw::Renderer::DrawManager* draw = world ? world->GetDrawManager() : nullptr;
+    if (!draw) {
+        EngineLog("[WARNING][IblValueClip] no draw environment: the value is not set", 2);
+        return;
+    }
+    draw->environment.iblValue = F32(record_, 28);
 }
 
 // ---- FogClip: bit 7 of byte 20 ends it when a listener is installed

@@ -213,6 +213,14 @@ public:
     void OnEnter(Sched::ClipParameter& parameter) override;
 };
 
+// Byte 24 set to 1: the f32 at 28 becomes the image-based-lighting value of the draw
+// environment of the schedule's world. No listener.
+class IblValueClip : public PlainClip<32> {
+public:
+    using PlainClip::PlainClip;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+};
+
 // Hold at enter, always (holdByte false) or when byte 16 is non-zero.
 template <std::size_t N, bool HoldByte>
 class HoldClip : public PlainClip<N> {

@@ -131,7 +131,7 @@ const ClipRow kCutSceneClips[] = {
     {"MsaaModeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MsaaModeClip>},
     {"CameraVibrationDisableClip", &Cut::Scheduler::CreateClip<Cut::Plugins::CameraVibrationDisableClip>},
     {"IblEnableClip", &Cut::Scheduler::CreateClip<Cut::Plugins::IblEnableClip>},
-    {"IblValueClip", &CreateAbsentClip},
+    {"IblValueClip", &Cut::Scheduler::CreateClip<Cut::Plugins::IblValueClip>},
     {"ColorLookUpTableClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ColorLookUpTableClip>},
     {"VignettingClip", &Cut::Scheduler::CreateClip<Cut::Plugins::VignettingClip>},
     {"FilmGrainClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FilmGrainClip>},
