@@ -19,24 +19,32 @@ constexpr std::uint32_t kTypeClipCurves = ::Varn::Kiva::Engine::Dw::SceneGraph::
 constexpr std::size_t kEntrySize = 16, kEntryData = 32;
 }  // namespace
 
+::Varn::Kiva::Engine::Memory::Alternative::IHandle* CarveIndexEntry(const Sched::Scheduler* scheduler,
+                                                                    const Sched::Span& table,
+                                                                    const std::uint8_t* entry, const char* label) {
+    const Sched::ScheduleBinary* binary = scheduler ? scheduler->GetBinary() : nullptr;
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block = scheduler ? scheduler->GetDataBlock() : nullptr;
+    if (!binary || !entry || !block || !binary->Data()) return nullptr;
+    // The table check only places each entry's start inside the table: its size word and
+    // bytes are checked here, before anything reads them.
+    const std::uint8_t* tableStart = binary->Data() + table.offset;
+    const std::uint8_t* tableEnd = tableStart + table.length;
+    if (entry < tableStart || entry >= tableEnd || std::size_t(tableEnd - entry) < kEntryData) return nullptr;
+    const std::uint32_t size = Sched::ReadU32(entry + kEntrySize);
+    if (size == 0 || size > std::size_t(tableEnd - entry) - kEntryData) return nullptr;
+    const auto* base = static_cast<const std::uint8_t*>(block->GetAddress());
+    if (!base || entry + kEntryData < base) return nullptr;
+    return block->CreateSubHandle(std::uint32_t(entry + kEntryData - base), size, 4, label);
+}
+
 bool ClipCurves::Load(Sched::ClipParameter& parameter, std::int32_t index, const char* nodeName) {
     Release();
     Sched::Scheduler* scheduler = parameter.GetScheduler();
     const Sched::ScheduleBinary* binary = scheduler ? scheduler->GetBinary() : nullptr;
-    const std::uint8_t* entry = parameter.GetCurveEntry(index);
-    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block = scheduler ? scheduler->GetDataBlock() : nullptr;
-    if (!binary || !entry || !block) return false;
-    // The table check only places each entry's start inside the table: its size word and
-    // bytes are checked here, before anything reads them.
-    const std::uint8_t* tableEnd = binary->Data() + binary->Layout().curves.offset + binary->Layout().curves.length;
-    if (std::size_t(tableEnd - entry) < kEntryData) return false;
-    const std::uint32_t size = Sched::ReadU32(entry + kEntrySize);
-    if (size == 0 || size > std::size_t(tableEnd - entry) - kEntryData) return false;
-    const auto* base = static_cast<const std::uint8_t*>(block->GetAddress());
-    if (!base || entry + kEntryData < base) return false;
-    subBlock_ = block->CreateSubHandle(std::uint32_t(entry + kEntryData - base), size, 4, "ClipCurves");
+    if (!binary) return false;
+    subBlock_ = CarveIndexEntry(scheduler, binary->Layout().curves, parameter.GetCurveEntry(index), "ClipCurves");
     if (!subBlock_) return false;
-    block_ = block;
+    block_ = scheduler->GetDataBlock();
     Anim::AnimationResourceNodeFactory factory;
     node_ = factory.CreateOnHandle(&kTypeClipCurves, nodeName, subBlock_, nullptr);
     if (!node_ || node_->IsRefused() || !node_->GetContainer()) {

@@ -18,9 +18,18 @@ class ICurve;
 
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 class ClipParameter;
-}
+class Scheduler;
+struct Span;
+}  // namespace Varn::Kiva::Engine::Cut::Scheduler
 
 namespace Varn::Kiva::Engine::Cut::Plugins {
+
+// The bytes of an index-table entry (u32 size at entry + 16, bytes from entry + 32) as a
+// sub-block of the schedule's block, or null when the entry's bytes run past its table, the
+// size is 0 or the schedule has no block. Hand it back to scheduler->GetDataBlock().
+::Varn::Kiva::Engine::Memory::Alternative::IHandle* CarveIndexEntry(
+    const ::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler,
+    const ::Varn::Kiva::Engine::Cut::Scheduler::Span& table, const std::uint8_t* entry, const char* label);
 
 class ClipCurves {
 public:
