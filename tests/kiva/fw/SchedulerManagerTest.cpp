@@ -64,7 +64,8 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
     EXPECT_EQ(player->GetClipFactory().Find("PostEffectCutModeClip"),
               &Cut::Scheduler::CreateClip<Cut::Plugins::PostEffectCutModeClip>);
     EXPECT_EQ(player->GetClipFactory().Find("IblValueClip"), &Cut::Scheduler::CreateClip<Cut::Plugins::IblValueClip>);
-    for (const char* name : {"MovePosClip", "AutoMoveClip", "TransformClip", "EffectClip", "EffectElapsedClip"}) {
+    for (const char* name :
+         {"MovePosClip", "AutoMoveClip", "TransformClip", "EffectClip", "EffectElapsedClip", "LightAddClip"}) {
         EXPECT_NE(player->GetClipFactory().Find(name), &Sched::CreateAbsentClip) << name;
         EXPECT_EQ(player->GetClipFactory().Find(name), manager.GetSchedulerParameter()->GetClipFactory().Find(name))
             << name;

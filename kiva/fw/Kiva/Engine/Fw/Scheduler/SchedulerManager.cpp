@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
 #include <Kiva/Engine/Cut/Plugins/ActorClips.h>
 #include <Kiva/Engine/Cut/Plugins/EffectClips.h>
+#include <Kiva/Engine/Cut/Plugins/LightCameraClips.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
@@ -92,7 +93,7 @@ const ClipRow kCutSceneClips[] = {
     {"TextLabelClip", &CreateAbsentClip},
     {"KillClip", &Cut::Scheduler::CreateClip<Cut::Plugins::KillClip>},
     {"SendMessageClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SendMessageClip>},
-    {"LightAddClip", &CreateAbsentClip},
+    {"LightAddClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LightAddClip>},
     {"BindActorClip", &Cut::Scheduler::CreateClip<Cut::Plugins::BindActorClip>},
     {"FadeScreenClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FadeScreenClip>},
     {"StartSubScheduleClip", &CreateAbsentClip},
@@ -192,7 +193,7 @@ const ClipRow kSceneObjectClips[] = {
     {"MotionLabelClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionLabelClip>},
     {"KillClip", &Cut::Scheduler::CreateClip<Cut::Plugins::KillClip>},
     {"SendMessageClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SendMessageClip>},
-    {"LightAddClip", &CreateAbsentClip},
+    {"LightAddClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LightAddClip>},
     {"MovePosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MovePosClip>},
     {"MotionEndBlendClip", &CreateAbsentClip},
     {"PushPopClip", &CreateAbsentClip},
