@@ -15,6 +15,7 @@
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
+#include <Kiva/Engine/Cut/Plugins/SwitchClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
@@ -161,6 +162,7 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     ::Varn::Kiva::Engine::Cut::Plugins::RegistPlacementClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistActorClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistEffectClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistSwitchClips(clips);
     clips.Remove("FuzzClip");  // the name of this target's own clip
     kivatest::NullActor engineActor;  // outlives the scheduler: bound proxies unbind from it
     PostEffectHolder holder;
@@ -304,6 +306,7 @@ void PlayNode(const std::uint8_t* data, std::size_t size, const char* type) {
                 P::RegistPlacementClips(clips);
                 P::RegistActorClips(clips);
                 P::RegistEffectClips(clips);
+                P::RegistSwitchClips(clips);
                 clips.Remove("FuzzClip");
             }
             kivatest::NullActor engineActor;

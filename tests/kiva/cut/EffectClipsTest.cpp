@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Cut/Plugins/EffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/ICutEffectListener.h>
+#include <Kiva/Engine/Cut/Plugins/SwitchClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <utility>
@@ -75,7 +78,7 @@ public:
     void ReleaseEffect(IClip*, IScheduleActor*, IEffect*, std::int32_t keep) override {
         ops.push_back(keep ? "release keep" : "release");
     }
-    void ShowEffect(IClip*, IScheduleActor*, IEffect*) override {}
+    void ShowEffect(IClip*, IScheduleActor*, IEffect* e) override { ops.push_back(e ? "show" : "show null"); }
     void SetEffectSpeed(IClip*, IScheduleActor*, IEffect* e, float speed) override {
         ops.push_back(e ? "speed" : "speed null");
         speeds.push_back(speed);
@@ -132,6 +135,7 @@ class EffectClipTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Pl::RegistEffectClips(clips_);
+        Pl::RegistSwitchClips(clips_);
         holder_.listener = &listener_;
         Alt::SetResourceSeparateHeap(heap_.Get());
         saved_ = Eng::engineLogCallback;
@@ -146,13 +150,13 @@ protected:
         Eng::engineLogCallback = saved_;
         gLines = nullptr;
     }
-    // Clip types: 0 "EffectClip", 1 "EffectElapsedClip".
+    // Clip types: 0 "EffectClip", 1 "EffectElapsedClip", 2 "EffectTurnOffClip".
     S::Scheduler* Build(std::vector<Bytes> clips, bool effectResource = true) {
         cuttest::ScheduleSpec s;
-        s.strings = {"CommonActor", "EffectClip", "EffectElapsedClip"};
+        s.strings = {"CommonActor", "EffectClip", "EffectElapsedClip", "EffectTurnOffClip"};
         s.actorTypes = {{0, 1}};
         s.actors = {cuttest::ActorRecord(0, 5)};
-        s.clipTypes = {{1, 1}, {2, 1}};
+        s.clipTypes = {{1, 1}, {2, 1}, {3, 1}};
         cuttest::BlockSpec b;
         b.length = 100 * F;
         b.clips = std::move(clips);
@@ -323,6 +327,46 @@ TEST_F(EffectClipTest, ElapsedSpeedsPlayingEffectsAndNamesMissingTargets) {
     EXPECT_EQ(listener_.speeds, (std::vector<float>{0.5f}));
     EXPECT_EQ(Said("[ERROR][kiva/cut/Kiva/Engine/Cut/Plugins/EffectElapsedClip:77] EffectElapsedの対象となるクリップ(index:0)が存在しません。", 3), 1);
     EXPECT_EQ(Said("[ERROR][kiva/cut/Kiva/Engine/Cut/Plugins/EffectElapsedClip:77] EffectElapsedの対象となるクリップ(index:2)が存在しません。", 3), 1);
+}
+
+// TURNOFF body from offset 16: count, flag, indices (padded to whole words).
+Bytes TurnOff(const std::vector<std::int16_t>& indices, std::uint8_t flag = 0) {
+    Bytes b(4 + ((2 * indices.size() + 3) & ~std::size_t{3}), 0);
+    b[0] = std::uint8_t(indices.size());
+    b[2] = flag;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        b[4 + 2 * i] = std::uint8_t(indices[i]);
+        b[5 + 2 * i] = std::uint8_t(std::uint16_t(indices[i]) >> 8);
+    }
+    return b;
+}
+
+TEST_F(EffectClipTest, TurnOffShowsPlayingEffectsSkipsOtherTypesAndNamesExitedTargets) {
+    // Clip 1 has exited by the time clip 3 enters; clip 3 itself is of another type.
+    ASSERT_NE(Build({cuttest::ClipRecord(0, 0, 0, 0, Effect(20 * F, 10, 0)),
+                     cuttest::ClipRecord(0, 0, 0, 1, Effect(F, 10, 0)),
+                     cuttest::ClipRecord(1, 0, 0, 2, Elapsed(1.0f, {})),
+                     cuttest::ClipRecord(2, 0, 5 * F, 3, TurnOff({3, 1, 0}, 1))}),
+              nullptr);
+    Frames(8);
+    EXPECT_EQ(std::count(listener_.ops.begin(), listener_.ops.end(), "show"), 1);
+    EXPECT_EQ(Said("[ERROR][kiva/cut/Kiva/Engine/Cut/Plugins/EffectTurnOffClip:60] EffectTurnOffの対象となるクリップ(index:1)が存在しません。\n", 3), 1);
+    EXPECT_EQ(Said("[ERROR]", 3), 1);
+}
+
+TEST_F(EffectClipTest, TurnOffDataTailsFollowTheCount) {
+    for (const auto& [count, tail, aligned] : {std::tuple{3, 28, 28}, std::tuple{2, 28, 24}, std::tuple{1, 24, 24}}) {
+        SCOPED_TRACE(count);
+        ASSERT_NE(Build({cuttest::ClipRecord(2, 0, 0, 0, TurnOff(std::vector<std::int16_t>(std::size_t(count), 5), 1))}),
+                  nullptr);
+        auto* clip = dynamic_cast<Pl::EffectTurnOffClip*>(scheduler_->GetClip(0));
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->GetDataTail() - clip->GetRecord(), tail);
+        EXPECT_EQ(clip->GetEffectDataTail() - clip->GetRecord(), aligned);
+        EXPECT_TRUE(clip->GetEffectFlag());
+        scheduler_.reset();
+        node_.Reset();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Cut/Plugins/ActorClips.h>
 #include <Kiva/Engine/Cut/Plugins/ICutCharacterListener.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
+#include <Kiva/Engine/Cut/Plugins/SwitchClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
@@ -113,8 +114,12 @@ public:
     void SetShadowFlagB(IClip*, IScheduleActor*, bool) override {}
     void EnablePhysicsGroup(IClip*, IScheduleActor*, const char*, std::int32_t) override {}
     void DisablePhysicsGroup(IClip*, IScheduleActor*, const char*, std::int32_t) override {}
-    void SetPhysicsEnable(IClip*, IScheduleActor*, const char*, std::int32_t, std::int32_t, std::int32_t,
-                          std::int32_t) override {}
+    std::vector<std::string> physics;
+    void SetPhysicsEnable(IClip*, IScheduleActor*, const char* group, std::int32_t enable, std::int32_t ticks,
+                          std::int32_t count, std::int32_t second) override {
+        physics.push_back(std::string("enable ") + group + " " + std::to_string(enable) + " " +
+                          std::to_string(ticks) + " " + std::to_string(count) + " " + std::to_string(second));
+    }
     void SetPhysicsEnableByPrefix(IClip*, IScheduleActor*, const char*, std::int32_t, std::int32_t, std::int32_t,
                                   std::int32_t) override {}
     void SetPhysicsDrawEnable(IClip*, IScheduleActor*, const char*, std::int32_t, std::int32_t, std::int32_t,
@@ -122,6 +127,7 @@ public:
     void SetPhysicsPause(IClip*, IScheduleActor*, const char*, std::int32_t, std::int32_t) override {}
     void ResetPhysics(IClip*, IScheduleActor*, const char* group, std::int32_t ticks) override {
         ops.push_back("reset");
+        if (group) physics.push_back(std::string("reset ") + group + " " + std::to_string(ticks));
         resetGroup = group;
         resetTicks = ticks;
     }
@@ -340,6 +346,7 @@ protected:
     void SetUp() override {
         Pl::RegistPlacementClips(clips_);
         Pl::RegistActorClips(clips_);
+        Pl::RegistSwitchClips(clips_);
         holder_.listener = &listener_;
         listener_.position = Vector{0, 0, 0, 1};
         listener_.rotation = Quaternion{0, 0, 0, 1};
@@ -673,6 +680,87 @@ TEST_F(MoverClipTest, BindUnbindAndShowHideActOnTheRightActors) {
         ASSERT_NE(Build(c.type, c.body, none, c.version, c.actor, c.bound), nullptr);
         Frames(2);
         EXPECT_EQ(listener_.ops, c.ops);
+        scheduler_.reset();
+        node_.Reset();
+    }
+}
+
+// ---- PhysicsEnableClip and PhysicsResetClip
+
+// One physics entry: blend ticks, flags byte 5, byte 6, and the name padded to n bytes.
+Bytes PhysicsEntry(std::uint32_t ticks, std::uint8_t b5, std::uint8_t b6, const std::string& name, std::size_t n) {
+    Bytes e(7 + std::max(n, name.size()), 0);
+    Put32(e, 0, ticks);
+    e[4] = std::uint8_t(n);
+    e[5] = b5;
+    e[6] = b6;
+    std::copy(name.begin(), name.end(), e.begin() + 7);
+    e.resize(7 + n);
+    return e;
+}
+Bytes Physics(const std::vector<Bytes>& entries, std::size_t pad = 0) {
+    Bytes b(4, 0);
+    b[0] = std::uint8_t(entries.size());
+    for (const Bytes& e : entries) b.insert(b.end(), e.begin(), e.end());
+    b.resize(b.size() + pad, 0);
+    return b;
+}
+
+TEST_F(MoverClipTest, PhysicsEnableReadsOldAndNewEntriesAndItsTailIsAligned) {
+    const Bytes body = Physics({PhysicsEntry(300, 3, 4, "arm", 5), PhysicsEntry(600, 0, 0, "tail2", 6)}, 3);
+    ASSERT_NE(Build("PhysicsEnableClip", body, Ratio(0), 2), nullptr);
+    EXPECT_EQ(scheduler_->GetClip(0)->GetDataTail() - scheduler_->GetClip(0)->GetRecord(), 48);
+    Frames(1);
+    EXPECT_EQ(listener_.physics, (std::vector<std::string>{"enable arm 1 300 4 1", "enable tail2 0 600 0 0"}));
+    scheduler_.reset();
+    node_.Reset();
+    // Version 1: the name starts at 6, every group gets second flag true and count 0.
+    listener_.physics.clear();
+    Bytes old = Physics({PhysicsEntry(300, 1, 'l', "eg", 3)});
+    ASSERT_NE(Build("PhysicsEnableClip", old, Ratio(0), 1), nullptr);
+    Frames(1);
+    EXPECT_EQ(listener_.physics, (std::vector<std::string>{"enable leg 1 300 0 1"}));
+}
+
+TEST_F(MoverClipTest, PhysicsResetReadsNamesAtSevenForEveryVersion) {
+    for (std::uint8_t version : {0, 1, 3}) {
+        SCOPED_TRACE(int(version));
+        listener_.physics.clear();
+        ASSERT_NE(Build("PhysicsResetClip", Physics({PhysicsEntry(90, 9, 9, "hair", 5)}), Ratio(0), version), nullptr);
+        Frames(1);
+        EXPECT_EQ(listener_.physics, (std::vector<std::string>{"reset hair 90"}));
+        scheduler_.reset();
+        node_.Reset();
+    }
+    // Nothing bound: nothing reset, nothing said.
+    listener_.physics.clear();
+    ASSERT_NE(Build("PhysicsResetClip", Physics({PhysicsEntry(90, 0, 0, "hair", 5)}), Ratio(0), 1, 0, false),
+              nullptr);
+    Frames(1);
+    EXPECT_TRUE(listener_.physics.empty());
+}
+
+TEST_F(MoverClipTest, PhysicsRecordsWhoseEntriesRunPastTheRecordAreRefused) {
+    struct Case {
+        const char* name;
+        Bytes body;
+    } cases[] = {
+        {"entry past the end", [] {
+             Bytes b = Physics({PhysicsEntry(1, 1, 0, "abc", 4)});
+             b[0] = 2;  // a second entry that is not there
+             return b;
+         }()},
+        {"name past its entry", [] {
+             Bytes e = PhysicsEntry(1, 1, 0, "abc", 4);
+             e[10] = 'd';  // all four name bytes used: no terminator inside the entry
+             return Physics({e}, 8);
+         }()},
+        {"empty name part", Physics({PhysicsEntry(1, 1, 0, "", 0)}, 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(Build("PhysicsEnableClip", c.body, Ratio(0), 2), nullptr);
+        EXPECT_EQ(scheduler_->GetClip(0), nullptr);
         scheduler_.reset();
         node_.Reset();
     }

@@ -163,9 +163,10 @@ int main(int argc, char** argv) {
     // Curve-driven clips over an "@FCURVE" table: animated post effects and the movers.
     ScheduleSpec cv;
     cv.strings = {"CommonActor",   "ProxyActor",   "DepthOfFieldClip", "FadeScreenClip", "VolumetricLightClip",
-                  "TransformClip", "AutoMoveClip", "MovePosClip",      "EffectClip",     "EffectElapsedClip"};
+                  "TransformClip", "AutoMoveClip", "MovePosClip",      "EffectClip",     "EffectElapsedClip",
+                  "EffectTurnOffClip", "PhysicsEnableClip", "PhysicsResetClip"};
     cv.actorTypes = {{0, 1}, {1, 1}};
-    cv.clipTypes = {{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}};
+    cv.clipTypes = {{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}, {11, 2}, {12, 0}};
     Bytes mover = ActorRecord(1, 1, 0, Bytes(16, 0));
     mover[3] = 9;
     cv.actors = {mover};
@@ -196,7 +197,13 @@ int main(int argc, char** argv) {
                 ClipRecord(4, 0, 20020, 4, record(36, 0, {{20, 3}, {24, 0x3f800000u}, {28, 0x3f800000u}, {32, 0x00010000u}})),
                 ClipRecord(5, 0, 30030, 5, record(76, 130130, {{20, 1}, {24, 0x41200000u}, {60, 0x01010101u}, {68, 0x01000000u}})),
                 ClipRecord(6, 0, 0, 6, record(48, 100100, {{20, 7}, {24, 10}, {28, 0x00000001u}, {32, 1}})),
-                ClipRecord(7, 0, 20020, 7, record(28, 0, {{16, 0x3f000000u}, {20, 2}, {24, 0x00010006u}}))};
+                ClipRecord(7, 0, 20020, 7, record(28, 0, {{16, 0x3f000000u}, {20, 2}, {24, 0x00010006u}})),
+                ClipRecord(8, 0, 30030, 8, record(24, 0, {{16, 0x00010002u}, {20, 0x00070006u}})),
+                // Two entries whose name parts are 5 and 6 bytes long.
+                ClipRecord(9, 0, 40040, 9, record(48, 0, {{16, 2}, {20, 300}, {24, 0x6104'0305u}, {28, 0x00006d72u},
+                                                          {32, 600}, {36, 0x74000006u}, {40, 0x00326c69u}})),
+                ClipRecord(10, 0, 50050, 10, record(48, 0, {{16, 2}, {20, 300}, {24, 0x6104'0305u}, {28, 0x00006d72u},
+                                                            {32, 600}, {36, 0x74000006u}, {40, 0x00326c69u}}))};
     cv.blocks = {cb};
     for (std::uint32_t i = 0; i < cb.clips.size(); ++i) cv.clipGids.push_back(500 + i);
     seeds.emplace_back("curves", WriteSchedule(cv));

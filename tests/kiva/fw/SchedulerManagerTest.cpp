@@ -65,7 +65,8 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
               &Cut::Scheduler::CreateClip<Cut::Plugins::PostEffectCutModeClip>);
     EXPECT_EQ(player->GetClipFactory().Find("IblValueClip"), &Cut::Scheduler::CreateClip<Cut::Plugins::IblValueClip>);
     for (const char* name :
-         {"MovePosClip", "AutoMoveClip", "TransformClip", "EffectClip", "EffectElapsedClip", "LightAddClip"}) {
+         {"MovePosClip", "AutoMoveClip", "TransformClip", "EffectClip", "EffectElapsedClip", "LightAddClip",
+          "EffectTurnOffClip", "PhysicsEnableClip", "PhysicsResetClip"}) {
         EXPECT_NE(player->GetClipFactory().Find(name), &Sched::CreateAbsentClip) << name;
         EXPECT_EQ(player->GetClipFactory().Find(name), manager.GetSchedulerParameter()->GetClipFactory().Find(name))
             << name;

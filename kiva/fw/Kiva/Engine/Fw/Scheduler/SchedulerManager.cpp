@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Cut/Plugins/ActorClips.h>
 #include <Kiva/Engine/Cut/Plugins/EffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/LightCameraClips.h>
+#include <Kiva/Engine/Cut/Plugins/SwitchClips.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
@@ -106,7 +107,7 @@ const ClipRow kCutSceneClips[] = {
     {"UnbindActorClip", &Cut::Scheduler::CreateClip<Cut::Plugins::UnbindActorClip>},
     {"RootMoveClip", &CreateAbsentClip},
     {"BGActionClip", &CreateAbsentClip},
-    {"PhysicsEnableClip", &CreateAbsentClip},
+    {"PhysicsEnableClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsEnableClip>},
     {"ConstrainClip", &CreateAbsentClip},
     {"UnconstrainClip", &CreateAbsentClip},
     {"CullingOnOffClip", &Cut::Scheduler::CreateClip<Cut::Plugins::CullingOnOffClip>},
@@ -143,10 +144,10 @@ const ClipRow kCutSceneClips[] = {
     {"PhysicsEnableDrawClip", &CreateAbsentClip},
     {"PhysicsCollectEnableClip", &CreateAbsentClip},
     {"PhysicsPauseClip", &CreateAbsentClip},
-    {"PhysicsResetClip", &CreateAbsentClip},
+    {"PhysicsResetClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsResetClip>},
     {"IKTargetClip", &CreateAbsentClip},
     {"SetGlobalPosClip", &CreateAbsentClip},
-    {"EffectTurnOffClip", &CreateAbsentClip},
+    {"EffectTurnOffClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectTurnOffClip>},
     {"EffectElapsedClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectElapsedClip>},
     {"IKTargetLimitClip", &CreateAbsentClip},
     {"WindClip", &CreateAbsentClip},
@@ -199,13 +200,13 @@ const ClipRow kSceneObjectClips[] = {
     {"PushPopClip", &CreateAbsentClip},
     {"EffectClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectClip>},
     {"RootMoveClip", &CreateAbsentClip},
-    {"PhysicsEnableClip", &CreateAbsentClip},
+    {"PhysicsEnableClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsEnableClip>},
     {"PhysicsEnableDrawClip", &CreateAbsentClip},
     {"PhysicsCollectEnableClip", &CreateAbsentClip},
     {"PhysicsPauseClip", &CreateAbsentClip},
-    {"PhysicsResetClip", &CreateAbsentClip},
+    {"PhysicsResetClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsResetClip>},
     {"IKTargetClip", &CreateAbsentClip},
-    {"EffectTurnOffClip", &CreateAbsentClip},
+    {"EffectTurnOffClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectTurnOffClip>},
     {"EffectElapsedClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectElapsedClip>},
     {"IKTargetLimitClip", &CreateAbsentClip},
     {"WindClip", &CreateAbsentClip},
