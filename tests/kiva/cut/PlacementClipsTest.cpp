@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -131,14 +132,35 @@ public:
         resetGroup = group;
         resetTicks = ticks;
     }
-    void SetPhysicsIKTarget(IClip*, IScheduleActor*, IScheduleActor*, const Pl::PhysicsIKTargetRecord&,
-                            const Matrix44&) override {}
+    std::vector<std::string> ik;
+    std::vector<Matrix44> ikMatrices;
+    Pl::PhysicsIKTargetRecord lastIK{};
+    const IScheduleActor* ikTarget = nullptr;
+    std::int32_t knownJoint = -1;
+    void SetPhysicsIKTarget(IClip*, IScheduleActor*, IScheduleActor* target, const Pl::PhysicsIKTargetRecord& r,
+                            const Matrix44& m) override {
+        ik.push_back("set");
+        ikMatrices.push_back(m);
+        lastIK = r;
+        ikTarget = target;
+    }
     void UpdatePhysicsIKTarget(IClip*, IScheduleActor*, IScheduleActor*, const Pl::PhysicsIKTargetRecord&,
-                               const Matrix44&) override {}
-    void ReleasePhysicsIKTarget(IClip*, IScheduleActor*, const Pl::PhysicsIKTargetRecord&) override {}
+                               const Matrix44& m) override {
+        ik.push_back("update");
+        ikMatrices.push_back(m);
+    }
+    void ReleasePhysicsIKTarget(IClip*, IScheduleActor*, const Pl::PhysicsIKTargetRecord&) override {
+        ik.push_back("release");
+    }
     void SetIKTargets(IClip*, IScheduleActor*, const void*, std::int32_t, const void*) override {}
-    std::int32_t GetPhysicsGroupIndex(IClip*, IScheduleActor*, const char*) override { return -1; }
-    std::int32_t GetJointIndex(IClip*, IScheduleActor*, const char*) override { return -1; }
+    std::int32_t GetPhysicsGroupIndex(IClip*, IScheduleActor*, const char* group) override {
+        ik.push_back(std::string("group ") + group);
+        return 7;
+    }
+    std::int32_t GetJointIndex(IClip*, IScheduleActor*, const char* joint) override {
+        ik.push_back(std::string("joint ") + joint);
+        return knownJoint;
+    }
     bool GetJointMatrix(IClip*, IScheduleActor*, std::int32_t, Matrix44&) override { return false; }
 };
 
@@ -764,6 +786,77 @@ TEST_F(MoverClipTest, PhysicsRecordsWhoseEntriesRunPastTheRecordAreRefused) {
         scheduler_.reset();
         node_.Reset();
     }
+}
+
+// ---- IKTargetClip
+
+// IKTARGET body from offset 16: end, offset, weight, target actor, mode, hold, then `names`.
+Bytes IKTarget(std::uint8_t mode, std::uint8_t target, std::uint8_t hold, const Bytes& names) {
+    Bytes b(28, 0);
+    Put32(b, 0, 10 * F);
+    PutF(b, 4, 1.5f);
+    PutF(b, 8, 2.5f);
+    PutF(b, 12, 3.5f);
+    PutF(b, 16, 0.75f);
+    b[20] = target;
+    b[24] = mode;
+    b[25] = hold;
+    b.insert(b.end(), names.begin(), names.end());
+    b.resize((b.size() + 3) / 4 * 4, 0);
+    if (b.size() < 32) b.resize(32, 0);
+    return b;
+}
+Bytes Names(const std::vector<std::string>& names) {
+    Bytes b;
+    for (const std::string& n : names) {
+        b.push_back(std::uint8_t(n.size()));
+        b.insert(b.end(), n.begin(), n.end());
+    }
+    return b;
+}
+
+TEST_F(MoverClipTest, IKTargetOfAPointNeverAsksForATargetAndFollowsTheOriginEachUpdate) {
+    ASSERT_NE(Build("IKTargetClip", IKTarget(0, 1, 1, Names({"spine"})), Ratio(0), 1), nullptr);
+    Frames(1);
+    EXPECT_EQ(listener_.ik, (std::vector<std::string>{"group spine", "set", "update"}));
+    EXPECT_EQ(listener_.ikTarget, nullptr);
+    EXPECT_EQ(listener_.lastIK.objectIndex, 7);
+    EXPECT_EQ(listener_.lastIK.weight, 0.75f);
+    EXPECT_EQ(listener_.lastIK.z, 3.5f);
+    EXPECT_EQ(scheduler_->GetClip(0)->GetWaiting(), 2);
+    scheduler_->SetOriginPosition(Vector{4, 5, 6, 1});
+    Frames(1);
+    EXPECT_EQ(listener_.ikMatrices.back().row[3].x, 4.0f);
+    scheduler_->GetClip(0)->SetForceEnd(true);
+    Frames(2);
+    EXPECT_EQ(listener_.ik.back(), "release");
+}
+
+TEST_F(MoverClipTest, IKTargetOnAJointReadsBothNameLayoutsAndEndsOnAnUnknownJoint) {
+    // Version 1: length-prefixed joint and group names; the target is actor 1.
+    listener_.knownJoint = 4;
+    ASSERT_NE(Build("IKTargetClip", IKTarget(1, 1, 0, Names({"hand", "arm"})), Ratio(0), 1), nullptr);
+    Frames(1);
+    EXPECT_EQ(listener_.ik, (std::vector<std::string>{"joint hand", "group arm", "set", "update"}));
+    EXPECT_EQ(listener_.ikTarget, scheduler_->GetActor(1));
+    EXPECT_EQ(listener_.lastIK.jointIndex, 4);
+    scheduler_.reset();
+    node_.Reset();
+    // Version 2: string indices (2 "ProxyActor" as the joint, 0 "CommonActor" as the group).
+    listener_.ik.clear();
+    ASSERT_NE(Build("IKTargetClip", IKTarget(2, 1, 0, {2, 0, 0, 0}), Ratio(0), 2), nullptr);
+    Frames(1);
+    EXPECT_EQ(listener_.ik, (std::vector<std::string>{"joint ProxyActor", "group CommonActor", "set", "update"}));
+    scheduler_.reset();
+    node_.Reset();
+    // An unknown joint: warned, ended, never set.
+    listener_.ik.clear();
+    listener_.knownJoint = -1;
+    ASSERT_NE(Build("IKTargetClip", IKTarget(1, 1, 1, Names({"tail", "arm"})), Ratio(0), 1), nullptr);
+    Frames(2);
+    EXPECT_EQ(std::count(listener_.ik.begin(), listener_.ik.end(), "set"), 0);
+    EXPECT_EQ(Said("[WARNING] IKTargetClip:ターゲット対象にエラーがあります。", 2), 1);
+    EXPECT_GE(scheduler_->GetClip(0)->GetState(), 3);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
     EXPECT_EQ(player->GetClipFactory().Find("IblValueClip"), &Cut::Scheduler::CreateClip<Cut::Plugins::IblValueClip>);
     for (const char* name :
          {"MovePosClip", "AutoMoveClip", "TransformClip", "EffectClip", "EffectElapsedClip", "LightAddClip",
-          "EffectTurnOffClip", "PhysicsEnableClip", "PhysicsResetClip"}) {
+          "EffectTurnOffClip", "PhysicsEnableClip", "PhysicsResetClip", "IKTargetClip"}) {
         EXPECT_NE(player->GetClipFactory().Find(name), &Sched::CreateAbsentClip) << name;
         EXPECT_EQ(player->GetClipFactory().Find(name), manager.GetSchedulerParameter()->GetClipFactory().Find(name))
             << name;

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Dw/Animation/Curve.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +52,7 @@ float Wrap(float angle) {
 
 void RegistActorClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
     clips.Regist("MovePosClip", &Sched::CreateClip<MovePosClip>);
+    clips.Regist("IKTargetClip", &Sched::CreateClip<IKTargetClip>);
     clips.Regist("BindActorClip", &Sched::CreateClip<BindActorClip>);
     clips.Regist("UnbindActorClip", &Sched::CreateClip<UnbindActorClip>);
     clips.Regist("ShowHideClip", &Sched::CreateClip<ShowHideClip>);
@@ -158,6 +160,101 @@ void MovePosClip::OnRelease(Sched::ClipParameter& parameter) {
     curves_.Release();
     ratio_ = nullptr;
     ready_ = false;
+}
+
+// ---- IKTargetClip
+
+std::int32_t IKTargetClip::GetEndTime() const { return Sched::ReadS32(record_ + 16); }
+
+namespace {
+// A length-prefixed name of a version-1 record at *at, copied out within the record's size;
+// false when it runs past the record.
+bool TakeName(const std::uint8_t* record, std::size_t& at, char (&out)[256]) {
+    const std::size_t length = static_cast<std::size_t>(std::max<std::int16_t>(Sched::ReadS16(record), 0));
+    if (at >= length || record[at] > length - at - 1) return false;
+    const std::size_t n = record[at];
+    std::memcpy(out, record + at + 1, n);
+    out[n] = '\0';
+    at += 1 + n;
+    return true;
+}
+}  // namespace
+
+void IKTargetClip::BuildIKTarget(PhysicsIKTargetRecord& out, const std::uint8_t* record,
+                                 Sched::ClipParameter& parameter, ICutCharacterListener& listener) {
+    const std::uint8_t mode = record[40];
+    out = PhysicsIKTargetRecord{};
+    out.weight = F32(record, 32);
+    out.jointFlag = mode;
+    out.x = F32(record, 20);
+    out.y = F32(record, 24);
+    out.z = F32(record, 28);
+    out.objectIndex = -1;
+    out.jointIndex = -1;
+    targetActor_ = -1;
+    char joint[256] = "", group[256] = "";
+    bool hasJoint = false, hasGroup = false;
+    if (type_.Version() == 1) {
+        std::size_t at = 44;
+        if (mode != 0) hasJoint = TakeName(record, at, joint);
+        hasGroup = (mode == 0 || hasJoint) && TakeName(record, at, group) && group[0] != '\0';
+    } else {
+        const std::int16_t jointString = Sched::ReadS16(record + 44), groupString = Sched::ReadS16(record + 46);
+        if (jointString >= 0) {
+            std::snprintf(joint, sizeof joint, "%s", parameter.GetString(jointString));
+            hasJoint = true;
+        }
+        if (groupString >= 0) {
+            std::snprintf(group, sizeof group, "%s", parameter.GetString(groupString));
+            hasGroup = true;
+        }
+    }
+    Sched::IScheduleActor* actor = parameter.GetActor(GetActorIndex());
+    if (mode == 1 || mode == 2) {
+        // Bit 7 of the index byte says there is no target actor.
+        targetActor_ = (record[36] & 0x80) ? -1 : record[36];
+        Sched::IScheduleActor* target = targetActor_ >= 0 ? parameter.GetActor(targetActor_) : nullptr;
+        out.jointIndex = hasJoint ? listener.GetJointIndex(this, target, joint) : -1;
+    }
+    out.objectIndex = hasGroup ? listener.GetPhysicsGroupIndex(this, actor, group) : -1;
+}
+
+void IKTargetClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    Sched::IScheduleActor* actor = parameter.GetActor(GetActorIndex());
+    ICutCharacterListener* listener = CharacterListenerOf(*this);
+    if (!actor || !actor->HasSceneActor() || !listener) return;
+    BuildIKTarget(target_, record_, parameter, *listener);
+    if (record_[40] != 0 && (targetActor_ < 0 || target_.jointIndex < 0)) {
+        EngineLog("[WARNING] IKTargetClip:ターゲット対象にエラーがあります。", 2);
+        SetForceEnd(true);
+        return;
+    }
+    Matrix44 origin;
+    if (const Sched::Scheduler* scheduler = parameter.GetScheduler()) scheduler->GetOriginMatrix(origin);
+    else origin.setIdentity();
+    listener->SetPhysicsIKTarget(this, actor, record_[40] != 0 ? parameter.GetActor(targetActor_) : nullptr, target_,
+                                 origin);
+    if (record_[41] != 0) SetWaiting(2);
+}
+
+void IKTargetClip::OnUpdate(Sched::ClipParameter& parameter) {
+    ClipBase::OnUpdate(parameter);
+    Sched::IScheduleActor* actor = parameter.GetActor(GetActorIndex());
+    ICutCharacterListener* listener = CharacterListenerOf(*this);
+    if (!actor || !actor->HasSceneActor() || !listener) return;
+    Matrix44 origin;
+    if (const Sched::Scheduler* scheduler = parameter.GetScheduler()) scheduler->GetOriginMatrix(origin);
+    else origin.setIdentity();
+    listener->UpdatePhysicsIKTarget(this, actor, record_[40] != 0 ? parameter.GetActor(targetActor_) : nullptr,
+                                    target_, origin);
+}
+
+void IKTargetClip::OnRelease(Sched::ClipParameter& parameter) {
+    ClipBase::OnRelease(parameter);
+    Sched::IScheduleActor* actor = parameter.GetActor(GetActorIndex());
+    ICutCharacterListener* listener = CharacterListenerOf(*this);
+    if (actor && actor->HasSceneActor() && listener) listener->ReleasePhysicsIKTarget(this, actor, target_);
 }
 
 // ---- BindActorClip, UnbindActorClip, ShowHideClip

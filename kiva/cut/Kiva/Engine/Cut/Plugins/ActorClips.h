@@ -4,6 +4,7 @@
 #pragma once
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Cut/Plugins/ClipCurves.h>
+#include <Kiva/Engine/Cut/Plugins/ICutCharacterListener.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 
 #include <cstddef>
@@ -45,6 +46,26 @@ private:
     float start_[9] = {};
     float delta_[9] = {};
     float current_[9] = {};
+};
+
+// 16: s32 end time; 20: f32 x, y, z target offset; 32: f32 weight; 36: target actor index
+// (modes 1 and 2); 40: mode (0 a point, 1 or 2 a joint of the target actor); 41: hold;
+// 44: the joint and physics group names: data version 1 a length byte and the text each (no
+// joint in mode 0), else s16 string indices at 44 and 46 (negative: none).
+class IKTargetClip : public Sched::BaseClipImpl<ActorClipRecord<48>> {
+public:
+    using Sched::BaseClipImpl<ActorClipRecord<48>>::BaseClipImpl;
+    std::int32_t GetEndTime() const override;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+    void OnUpdate(Sched::ClipParameter& parameter) override;
+    void OnRelease(Sched::ClipParameter& parameter) override;
+    // Fills the target the listener gets from the clip's record; the game's clip adds its own.
+    virtual void BuildIKTarget(PhysicsIKTargetRecord& out, const std::uint8_t* record,
+                               Sched::ClipParameter& parameter, ICutCharacterListener& listener);
+
+protected:
+    PhysicsIKTargetRecord target_{};
+    std::int32_t targetActor_ = -1;  // -1: none
 };
 
 // 16: byte set the visibility (data version 2 on); 17: the visibility; 18: deactivate the model.
