@@ -509,6 +509,14 @@ TEST_F(MoverClipTest, TransformFacingAlongTheStraightPathTurnsAQuarterAboutUp) {
     EXPECT_FALSE(listener_.immediate);
 }
 
+TEST_F(MoverClipTest, TransformFacingSearchWithoutSpeedFindsNoDirectionAndTurnsNothing) {
+    ASSERT_NE(Build("TransformClip", Transform(10 * F, 1, 0x80, 10.0f), StraightPath(0.1f)), nullptr);
+    scheduler_->SetSpeed(0.0f);  // the search would step by 0
+    Frames(3);
+    ASSERT_FALSE(listener_.rotations.empty());
+    for (const Quaternion& q : listener_.rotations) EXPECT_NEAR(std::fabs(q.w), 1.0f, 1e-5);
+}
+
 TEST_F(MoverClipTest, TransformWithoutRotationBitsKeepsTheRotationAtEnter) {
     listener_.rotation = Quaternion::fromEuler(0.1f, 0.4f, -0.2f);
     const Quaternion atEnter = listener_.rotation;
