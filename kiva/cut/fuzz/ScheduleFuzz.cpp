@@ -10,6 +10,8 @@
 #include <Kiva/Engine/Cut/Plugins/EffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/ICutEffectListener.h>
+#include <Kiva/Engine/Cut/Plugins/ICutLightListener.h>
+#include <Kiva/Engine/Cut/Plugins/LightCameraClips.h>
 #include <Kiva/Engine/Cut/Plugins/ICutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
@@ -25,6 +27,7 @@
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
+#include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
@@ -135,16 +138,51 @@ public:
     IVfxActor* GetVfxActor(Scheduler*, IScheduleActor*, std::uint32_t) override { return nullptr; }
 };
 
+// A light object with two lights; reads the model and motion nodes it is handed.
+class TokenLights final : public ::Varn::Kiva::Engine::Cut::Plugins::ICutLightListener {
+public:
+    int token = 0;
+    ::Varn::Kiva::Engine::Dw::Renderer::LightNode nodes[2];
+    std::vector<::Varn::Kiva::Engine::Dw::Renderer::LightNode*> list{&nodes[0], &nodes[1]};
+    ResourceNode* CreateLightModel(IClip*, IScheduleActor*, ResourceReference*, const char* name, IHandle* bytes,
+                                   ResourceNode*) override {
+        if (name) TouchingListener::Touch(name, 16);
+        if (bytes) TouchingListener::Touch(bytes->GetAddress(), bytes->GetSize());
+        return nullptr;
+    }
+    void LightHook1(IClip*, IScheduleActor*, std::int32_t) override {}
+    IActor* AddLight(IClip*, IScheduleActor*, const char*, ResourceNode*) override {
+        return reinterpret_cast<IActor*>(&token);
+    }
+    void RemoveLight(IClip*, IScheduleActor*, IActor*) override {}
+    void SetLightVisible(IClip*, IScheduleActor*, IActor*, std::int32_t) override {}
+    void* GetLightList(IClip*, IScheduleActor*, IActor*) override { return &list; }
+    std::int32_t AddLightMotion(IClip*, IScheduleActor*, IActor*, ResourceNode*, bool) override { return 0; }
+    void RemoveLightMotion(IClip*, IScheduleActor*, IActor*, std::int32_t) override {}
+    void SetLightMotionFrame(IClip*, IActor*, std::int32_t, float frame) override {
+        TouchingListener::Touch(&frame, 4);
+    }
+    void SetLightMotionSpeed(IClip*, IActor*, std::int32_t, float) override {}
+    void PlayLightMotion(IClip*, IActor*, std::int32_t, std::int32_t) override {}
+    void StopLightMotion(IClip*, IActor*, std::int32_t) override {}
+    void SetLightTransform(IClip*, IActor*, const Vector&, const Quaternion&, const Vector&) override {}
+    IMotionController* GetLightMotionController(IClip*, IScheduleActor*, IActor*) override { return nullptr; }
+    IMotionLayerController* GetLightMotionLayer(IClip*, IScheduleActor*, IActor*, std::int32_t) override {
+        return nullptr;
+    }
+};
+
 class PostEffectHolder final : public ::Varn::Kiva::Engine::Cut::Plugins::IClipListenerHolder {
 public:
     TouchingListener listener;
     TokenEffects effects;
+    TokenLights lights;
     ::Varn::Kiva::Engine::Cut::Listeners::CutCharacterListener characters;
     ::Varn::Kiva::Engine::Cut::Plugins::ICutBGListener* GetBGListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener* GetCameraListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutEffectListener* GetEffectListener() override { return &effects; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutLightListener* GetLightListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutLightListener* GetLightListener() override { return &lights; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutPostEffectListener* GetPostEffectListener() override { return &listener; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener* GetSoundListener() override { return nullptr; }
@@ -307,6 +345,7 @@ void PlayNode(const std::uint8_t* data, std::size_t size, const char* type) {
                 P::RegistActorClips(clips);
                 P::RegistEffectClips(clips);
                 P::RegistSwitchClips(clips);
+                P::RegistLightCameraClips(clips);
                 clips.Remove("FuzzClip");
             }
             kivatest::NullActor engineActor;

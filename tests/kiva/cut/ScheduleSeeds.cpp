@@ -164,9 +164,9 @@ int main(int argc, char** argv) {
     ScheduleSpec cv;
     cv.strings = {"CommonActor",   "ProxyActor",   "DepthOfFieldClip", "FadeScreenClip", "VolumetricLightClip",
                   "TransformClip", "AutoMoveClip", "MovePosClip",      "EffectClip",     "EffectElapsedClip",
-                  "EffectTurnOffClip", "PhysicsEnableClip", "PhysicsResetClip"};
+                  "EffectTurnOffClip", "PhysicsEnableClip", "PhysicsResetClip", "LightAddClip"};
     cv.actorTypes = {{0, 1}, {1, 1}};
-    cv.clipTypes = {{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}, {11, 2}, {12, 0}};
+    cv.clipTypes = {{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}, {11, 2}, {12, 0}, {13, 1}};
     Bytes mover = ActorRecord(1, 1, 0, Bytes(16, 0));
     mover[3] = 9;
     cv.actors = {mover};
@@ -181,7 +181,9 @@ int main(int argc, char** argv) {
     Bytes effectName(20, 0);
     std::memcpy(effectName.data(), "effects", 7);
     Put32(effectName, 16, 0x6b6178);
-    cv.extraResources = {{"@FCURVE", cuttest::CurveTable({post, path})}, {"Effect", effectName}};
+    cv.extraResources = {{"@FCURVE", cuttest::CurveTable({post, path})},
+                         {"Effect", effectName},
+                         {"Light", cuttest::CurveTable({Bytes(48, 7), path})}};
     auto record = [](std::size_t length, std::int32_t end, std::vector<std::pair<std::size_t, std::uint32_t>> words) {
         Bytes b(length - 16, 0);
         Put32(b, 0, std::uint32_t(end));
@@ -203,7 +205,8 @@ int main(int argc, char** argv) {
                 ClipRecord(9, 0, 40040, 9, record(48, 0, {{16, 2}, {20, 300}, {24, 0x6104'0305u}, {28, 0x00006d72u},
                                                           {32, 600}, {36, 0x74000006u}, {40, 0x00326c69u}})),
                 ClipRecord(10, 0, 50050, 10, record(48, 0, {{16, 2}, {20, 300}, {24, 0x6104'0305u}, {28, 0x00006d72u},
-                                                            {32, 600}, {36, 0x74000006u}, {40, 0x00326c69u}}))};
+                                                            {32, 600}, {36, 0x74000006u}, {40, 0x00326c69u}})),
+                ClipRecord(11, 0, 10010, 11, record(28, 120120, {{20, 1}, {24, 0x00020000u}}))};
     cv.blocks = {cb};
     for (std::uint32_t i = 0; i < cb.clips.size(); ++i) cv.clipGids.push_back(500 + i);
     seeds.emplace_back("curves", WriteSchedule(cv));
