@@ -24,8 +24,8 @@ struct CurveGroup {
 };
 
 inline Bytes WriteClipCurves(const std::vector<CurveGroup>& groups, float endFrame = 1000.0f) {
-    static const std::pair<const char*, int> kBits[] = {{"tx", 0},  {"ty", 1},  {"tz", 2}, {"rx", 13}, {"ry", 14},
-                                                        {"rz", 15}, {"sx", 4},  {"sy", 5}, {"sz", 6}};
+    static const std::pair<const char*, int> kBits[] = {
+        {"tx", 0}, {"ty", 1}, {"tz", 2}, {"rx", 13}, {"ry", 14}, {"rz", 15}, {"sx", 4}, {"sy", 5}, {"sz", 6}};
     motiontest::Motion m;
     m.endFrame = endFrame;
     for (const CurveGroup& g : groups) {
@@ -50,7 +50,8 @@ inline Bytes WriteClipCurves(const std::vector<CurveGroup>& groups, float endFra
 
 // "@FCURVE" content with one entry per curve data, entry i at slot order; sizeOverride
 // replaces an entry's size word when it is not -1.
-inline Bytes CurveTable(const std::vector<Bytes>& entries, const std::vector<std::int64_t>& sizeOverride = {}) {
+inline Bytes CurveTable(const std::vector<Bytes>& entries,
+                        const std::vector<std::int64_t>& sizeOverride = {}) {
     const std::size_t n = entries.size();
     const std::size_t data = 2 * ((n & ~std::size_t{7}) + 8);
     Bytes out(data, 0);
@@ -61,8 +62,9 @@ inline Bytes CurveTable(const std::vector<Bytes>& entries, const std::vector<std
         Bytes entry(32, 0);
         const std::string name = "curve" + std::to_string(i);
         std::copy(name.begin(), name.end(), entry.begin());
-        std::int64_t size = i < sizeOverride.size() && sizeOverride[i] != -1 ? sizeOverride[i]
-                                                                            : std::int64_t(entries[i].size());
+        std::int64_t size = i < sizeOverride.size() && sizeOverride[i] != -1
+                                ? sizeOverride[i]
+                                : std::int64_t(entries[i].size());
         Put32(entry, 16, std::uint32_t(size));
         entry.insert(entry.end(), entries[i].begin(), entries[i].end());
         entry.resize((entry.size() + 15) / 16 * 16, 0);

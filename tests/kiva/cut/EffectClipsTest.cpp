@@ -10,14 +10,13 @@
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -68,7 +67,9 @@ public:
         ops.push_back("add");
         added = l;
     }
-    void RemoveEffectListener(IClip*, IScheduleActor*, IEffect*, IEffectListener*) override { ops.push_back("remove"); }
+    void RemoveEffectListener(IClip*, IScheduleActor*, IEffect*, IEffectListener*) override {
+        ops.push_back("remove");
+    }
     void SetEffectMatrix(IClip*, IScheduleActor*, IEffect*, const Matrix44& m) override {
         ops.push_back("matrix");
         matrices.push_back(m);
@@ -216,7 +217,8 @@ TEST_F(EffectClipTest, PlaysCreatesStartsPlacesStopsAndReleases) {
     ASSERT_NE(Build({cuttest::ClipRecord(0, 0, 0, 0, Effect(5 * F, 10, 0))}), nullptr);
     Frames(9);
     EXPECT_EQ(listener_.lastIdentifier, 0x1234u);
-    const std::vector<std::string> expected = {"create", "add", "start", "attach", "stop", "remove", "release"};
+    const std::vector<std::string> expected = {"create", "add",    "start",  "attach",
+                                               "stop",   "remove", "release"};
     EXPECT_EQ(Without("matrix"), expected);
     ASSERT_GE(listener_.matrices.size(), 3u);
     // progress = elapsed / end; ratio 0.1 a frame of L x progress; t = L x ratio.
@@ -325,8 +327,14 @@ TEST_F(EffectClipTest, ElapsedSpeedsPlayingEffectsAndNamesMissingTargets) {
               nullptr);
     Frames(8);
     EXPECT_EQ(listener_.speeds, (std::vector<float>{0.5f}));
-    EXPECT_EQ(Said("[ERROR][kiva/cut/Kiva/Engine/Cut/Plugins/EffectElapsedClip:77] EffectElapsedの対象となるクリップ(index:0)が存在しません。", 3), 1);
-    EXPECT_EQ(Said("[ERROR][kiva/cut/Kiva/Engine/Cut/Plugins/EffectElapsedClip:77] EffectElapsedの対象となるクリップ(index:2)が存在しません。", 3), 1);
+    EXPECT_EQ(Said("[ERROR][kiva/cut/Kiva/Engine/Cut/Plugins/EffectElapsedClip:77] "
+                   "EffectElapsedの対象となるクリップ(index:0)が存在しません。",
+                   3),
+              1);
+    EXPECT_EQ(Said("[ERROR][kiva/cut/Kiva/Engine/Cut/Plugins/EffectElapsedClip:77] "
+                   "EffectElapsedの対象となるクリップ(index:2)が存在しません。",
+                   3),
+              1);
 }
 
 // TURNOFF body from offset 16: count, flag, indices (padded to whole words).
@@ -350,14 +358,19 @@ TEST_F(EffectClipTest, TurnOffShowsPlayingEffectsSkipsOtherTypesAndNamesExitedTa
               nullptr);
     Frames(8);
     EXPECT_EQ(std::count(listener_.ops.begin(), listener_.ops.end(), "show"), 1);
-    EXPECT_EQ(Said("[ERROR][kiva/cut/Kiva/Engine/Cut/Plugins/EffectTurnOffClip:60] EffectTurnOffの対象となるクリップ(index:1)が存在しません。\n", 3), 1);
+    EXPECT_EQ(Said("[ERROR][kiva/cut/Kiva/Engine/Cut/Plugins/EffectTurnOffClip:60] "
+                   "EffectTurnOffの対象となるクリップ(index:1)が存在しません。\n",
+                   3),
+              1);
     EXPECT_EQ(Said("[ERROR]", 3), 1);
 }
 
 TEST_F(EffectClipTest, TurnOffDataTailsFollowTheCount) {
-    for (const auto& [count, tail, aligned] : {std::tuple{3, 28, 28}, std::tuple{2, 28, 24}, std::tuple{1, 24, 24}}) {
+    for (const auto& [count, tail, aligned] :
+         {std::tuple{3, 28, 28}, std::tuple{2, 28, 24}, std::tuple{1, 24, 24}}) {
         SCOPED_TRACE(count);
-        ASSERT_NE(Build({cuttest::ClipRecord(2, 0, 0, 0, TurnOff(std::vector<std::int16_t>(std::size_t(count), 5), 1))}),
+        ASSERT_NE(Build({cuttest::ClipRecord(2, 0, 0, 0,
+                                             TurnOff(std::vector<std::int16_t>(std::size_t(count), 5), 1))}),
                   nullptr);
         auto* clip = dynamic_cast<Pl::EffectTurnOffClip*>(scheduler_->GetClip(0));
         ASSERT_NE(clip, nullptr);

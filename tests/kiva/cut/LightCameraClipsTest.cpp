@@ -16,7 +16,6 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -56,8 +55,8 @@ public:
     int token = 0;
     IActor* Light() { return reinterpret_cast<IActor*>(&token); }
 
-    ResourceNode* CreateLightModel(IClip*, IScheduleActor*, ResourceReference*, const char* name, IHandle* resource,
-                                   ResourceNode*) override {
+    ResourceNode* CreateLightModel(IClip*, IScheduleActor*, ResourceReference*, const char* name,
+                                   IHandle* resource, ResourceNode*) override {
         ops.push_back(resource ? "model" : "model without bytes");
         entryName = name ? std::string(name, strnlen(name, 16)) : "";
         return model.Get();
@@ -246,10 +245,11 @@ TEST_F(LightAddClipTest, KindSelectsTheMaskAndTheManagerHoldsTheLightsForTheSpan
     }
     EXPECT_TRUE(listener_.loop);
     EXPECT_EQ(listener_.entryName, "curve0");
-    const std::vector<std::string> enter = {"model", "add LightActor model", "visible 0", "motion", "transform",
-                                            "speed 0", "frame", "play 0"};
+    const std::vector<std::string> enter = {
+        "model", "add LightActor model", "visible 0", "motion", "transform", "speed 0", "frame", "play 0"};
     ASSERT_GE(listener_.ops.size(), enter.size());
-    EXPECT_EQ(std::vector<std::string>(listener_.ops.begin(), listener_.ops.begin() + long(enter.size())), enter);
+    EXPECT_EQ(std::vector<std::string>(listener_.ops.begin(), listener_.ops.begin() + long(enter.size())),
+              enter);
     EXPECT_EQ(listener_.position.x, 1.0f);
     EXPECT_EQ(listener_.scale.y, 1.0f);
     EXPECT_NE(listener_.motion, nullptr);

@@ -1,7 +1,6 @@
-#include <Kiva/Engine/Cut/Plugins/ActorClips.h>
-
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
+#include <Kiva/Engine/Cut/Plugins/ActorClips.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/ICutCharacterListener.h>
 #include <Kiva/Engine/Cut/Registry.h>
@@ -60,7 +59,9 @@ void RegistActorClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
 
 // ---- MovePosClip
 
-std::int32_t MovePosClip::GetEndTime() const { return Sched::ReadS32(record_ + 16); }
+std::int32_t MovePosClip::GetEndTime() const {
+    return Sched::ReadS32(record_ + 16);
+}
 
 void MovePosClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
@@ -125,8 +126,8 @@ void MovePosClip::OnUpdate(Sched::ClipParameter& parameter) {
     Sched::IScheduleActor* actor = parameter.GetActor(GetActorIndex());
     ICutCharacterListener* listener = CharacterListenerOf(*this);
     if (!ready_ || !actor || !actor->HasSceneActor() || !listener) return;
-    const float ratio =
-        ClipCurves::Sample(ratio_, static_cast<float>(static_cast<double>(GetElapsed()) / parameter.GetTicksPerFrame()));
+    const float ratio = ClipCurves::Sample(
+        ratio_, static_cast<float>(static_cast<double>(GetElapsed()) / parameter.GetTicksPerFrame()));
     bool any[3] = {false, false, false};
     for (int i = 0; i < 9; ++i) {
         if (record_[60 + i] == 0) continue;
@@ -148,8 +149,8 @@ void MovePosClip::OnUpdate(Sched::ClipParameter& parameter) {
     Sched::Scheduler* scheduler = parameter.GetScheduler();
     const Sched::IScheduleActor* reference = parameter.GetActor(actor->GetRecordByte3());
     if (scheduler && (reference == nullptr || reference->IsUsable()))
-        listener->ComputeRelativeTransform(this, actor, scheduler->GetOriginRotation(), scheduler->GetOriginPosition(),
-                                           scale, rotation, position);
+        listener->ComputeRelativeTransform(this, actor, scheduler->GetOriginRotation(),
+                                           scheduler->GetOriginPosition(), scale, rotation, position);
     if (any[0]) listener->SetPosition(this, actor, position, false);
     if (any[1]) listener->SetRotation(this, actor, rotation);
     if (any[2]) listener->SetScale(this, actor, scale);
@@ -164,7 +165,9 @@ void MovePosClip::OnRelease(Sched::ClipParameter& parameter) {
 
 // ---- IKTargetClip
 
-std::int32_t IKTargetClip::GetEndTime() const { return Sched::ReadS32(record_ + 16); }
+std::int32_t IKTargetClip::GetEndTime() const {
+    return Sched::ReadS32(record_ + 16);
+}
 
 namespace {
 // A length-prefixed name of a version-1 record at *at, copied out within the record's size;
@@ -199,7 +202,8 @@ void IKTargetClip::BuildIKTarget(PhysicsIKTargetRecord& out, const std::uint8_t*
         if (mode != 0) hasJoint = TakeName(record, at, joint);
         hasGroup = (mode == 0 || hasJoint) && TakeName(record, at, group) && group[0] != '\0';
     } else {
-        const std::int16_t jointString = Sched::ReadS16(record + 44), groupString = Sched::ReadS16(record + 46);
+        const std::int16_t jointString = Sched::ReadS16(record + 44),
+                           groupString = Sched::ReadS16(record + 46);
         if (jointString >= 0) {
             std::snprintf(joint, sizeof joint, "%s", parameter.GetString(jointString));
             hasJoint = true;
@@ -231,10 +235,12 @@ void IKTargetClip::OnEnter(Sched::ClipParameter& parameter) {
         return;
     }
     Matrix44 origin;
-    if (const Sched::Scheduler* scheduler = parameter.GetScheduler()) scheduler->GetOriginMatrix(origin);
-    else origin.setIdentity();
-    listener->SetPhysicsIKTarget(this, actor, record_[40] != 0 ? parameter.GetActor(targetActor_) : nullptr, target_,
-                                 origin);
+    if (const Sched::Scheduler* scheduler = parameter.GetScheduler())
+        scheduler->GetOriginMatrix(origin);
+    else
+        origin.setIdentity();
+    listener->SetPhysicsIKTarget(this, actor, record_[40] != 0 ? parameter.GetActor(targetActor_) : nullptr,
+                                 target_, origin);
     if (record_[41] != 0) SetWaiting(2);
 }
 
@@ -244,10 +250,12 @@ void IKTargetClip::OnUpdate(Sched::ClipParameter& parameter) {
     ICutCharacterListener* listener = CharacterListenerOf(*this);
     if (!actor || !actor->HasSceneActor() || !listener) return;
     Matrix44 origin;
-    if (const Sched::Scheduler* scheduler = parameter.GetScheduler()) scheduler->GetOriginMatrix(origin);
-    else origin.setIdentity();
-    listener->UpdatePhysicsIKTarget(this, actor, record_[40] != 0 ? parameter.GetActor(targetActor_) : nullptr,
-                                    target_, origin);
+    if (const Sched::Scheduler* scheduler = parameter.GetScheduler())
+        scheduler->GetOriginMatrix(origin);
+    else
+        origin.setIdentity();
+    listener->UpdatePhysicsIKTarget(
+        this, actor, record_[40] != 0 ? parameter.GetActor(targetActor_) : nullptr, target_, origin);
 }
 
 void IKTargetClip::OnRelease(Sched::ClipParameter& parameter) {

@@ -1,5 +1,4 @@
 #include <Kiva/Engine/Cut/Plugins/ClipCurves.h>
-
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
@@ -21,9 +20,11 @@ constexpr std::size_t kEntrySize = 16, kEntryData = 32;
 
 ::Varn::Kiva::Engine::Memory::Alternative::IHandle* CarveIndexEntry(const Sched::Scheduler* scheduler,
                                                                     const Sched::Span& table,
-                                                                    const std::uint8_t* entry, const char* label) {
+                                                                    const std::uint8_t* entry,
+                                                                    const char* label) {
     const Sched::ScheduleBinary* binary = scheduler ? scheduler->GetBinary() : nullptr;
-    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block = scheduler ? scheduler->GetDataBlock() : nullptr;
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block =
+        scheduler ? scheduler->GetDataBlock() : nullptr;
     if (!binary || !entry || !block || !binary->Data()) return nullptr;
     // The table check only places each entry's start inside the table: its size word and
     // bytes are checked here, before anything reads them.
@@ -42,7 +43,8 @@ bool ClipCurves::Load(Sched::ClipParameter& parameter, std::int32_t index, const
     Sched::Scheduler* scheduler = parameter.GetScheduler();
     const Sched::ScheduleBinary* binary = scheduler ? scheduler->GetBinary() : nullptr;
     if (!binary) return false;
-    subBlock_ = CarveIndexEntry(scheduler, binary->Layout().curves, parameter.GetCurveEntry(index), "ClipCurves");
+    subBlock_ =
+        CarveIndexEntry(scheduler, binary->Layout().curves, parameter.GetCurveEntry(index), "ClipCurves");
     if (!subBlock_) return false;
     block_ = scheduler->GetDataBlock();
     Anim::AnimationResourceNodeFactory factory;
@@ -54,7 +56,9 @@ bool ClipCurves::Load(Sched::ClipParameter& parameter, std::int32_t index, const
     return true;
 }
 
-Anim::MotionCurveContainer* ClipCurves::Container() const { return node_ ? node_->GetContainer() : nullptr; }
+Anim::MotionCurveContainer* ClipCurves::Container() const {
+    return node_ ? node_->GetContainer() : nullptr;
+}
 
 Anim::ChannelList ClipCurves::Group(const char* name, Lookup* lookup) const {
     Anim::MotionCurveContainer* curves = Container();

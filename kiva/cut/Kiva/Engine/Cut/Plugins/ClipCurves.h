@@ -56,13 +56,15 @@ public:
     static ::Varn::Kiva::Engine::Dw::Animation::ICurve* Channel(
         const ::Varn::Kiva::Engine::Dw::Animation::ChannelList& group, const char* channel);
     // The curve's value at frame t, or fallback without a curve.
-    static float Sample(const ::Varn::Kiva::Engine::Dw::Animation::ICurve* curve, float t, float fallback = 0.0f);
+    static float Sample(const ::Varn::Kiva::Engine::Dw::Animation::ICurve* curve, float t,
+                        float fallback = 0.0f);
 
     // Destroys the node and hands the sub-block back; safe to call when nothing is held.
     void Release();
 
 private:
-    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<::Varn::Kiva::Engine::Dw::Animation::AnimationResourceNode>
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<
+        ::Varn::Kiva::Engine::Dw::Animation::AnimationResourceNode>
         node_;
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block_ = nullptr;
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* subBlock_ = nullptr;

@@ -1,8 +1,7 @@
-#include <Kiva/Engine/Cut/Plugins/EffectClips.h>
-
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Cut/Plugins/EffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/ICutEffectListener.h>
 #include <Kiva/Engine/Cut/Registry.h>
@@ -45,7 +44,9 @@ void RegistEffectClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
     clips.Regist("EffectElapsedClip", &Sched::CreateClip<EffectElapsedClip>);
 }
 
-bool EffectRecord::Fits(const std::uint8_t* record, std::size_t length) { return EffectRecordLength(record) <= length; }
+bool EffectRecord::Fits(const std::uint8_t* record, std::size_t length) {
+    return EffectRecordLength(record) <= length;
+}
 
 bool EffectElapsedRecord::Fits(const std::uint8_t* record, std::size_t length) {
     const std::int16_t count = Sched::ReadS16(record + 20);
@@ -54,9 +55,13 @@ bool EffectElapsedRecord::Fits(const std::uint8_t* record, std::size_t length) {
 
 // ---- EffectClip
 
-std::int32_t EffectClip::GetEndTime() const { return Sched::ReadS32(record_ + 16); }
+std::int32_t EffectClip::GetEndTime() const {
+    return Sched::ReadS32(record_ + 16);
+}
 
-const std::uint8_t* EffectClip::GetDataTail() const { return record_ + EffectRecordLength(record_); }
+const std::uint8_t* EffectClip::GetDataTail() const {
+    return record_ + EffectRecordLength(record_);
+}
 
 ICutEffectListener* EffectClip::Listener() const {
     IClipListenerHolder* holder = GetListenerHolder();
@@ -141,8 +146,8 @@ void EffectClip::OnUpdate(Sched::ClipParameter& parameter) {
         Sched::IScheduleActor* actor = parameter.GetActor(GetActorIndex());
         const Sched::IScheduleActor* named = actor ? parameter.GetActor(actor->GetRecordByte3()) : nullptr;
         if (owner_ && (!named || named->IsUsable())) {
-            listener->ComputeRelativeTransform(this, actor_, owner_->GetOriginRotation(), owner_->GetOriginPosition(),
-                                               scale, rotation, translation);
+            listener->ComputeRelativeTransform(this, actor_, owner_->GetOriginRotation(),
+                                               owner_->GetOriginPosition(), scale, rotation, translation);
             turned = true;
         }
     }
@@ -214,7 +219,8 @@ void EffectElapsedClip::OnEnter(Sched::ClipParameter& parameter) {
         if (std::strncmp(clip->GetType().Name(), "EffectClip", 15) != 0) continue;
         // The game may register its own class under the name: only this class has a handle here.
         auto* effectClip = dynamic_cast<EffectClip*>(clip);
-        if (effectClip && effectClip->GetEffect()) listener->SetEffectSpeed(this, actor, effectClip->GetEffect(), speed);
+        if (effectClip && effectClip->GetEffect())
+            listener->SetEffectSpeed(this, actor, effectClip->GetEffect(), speed);
     }
 }
 

@@ -1,9 +1,8 @@
-#include <Kiva/Engine/Cut/Plugins/LightCameraClips.h>
-
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Cut/Plugins/ClipCurves.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/ICutLightListener.h>
+#include <Kiva/Engine/Cut/Plugins/LightCameraClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
@@ -42,14 +41,20 @@ void RegistLightCameraClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
 
 std::uint8_t LightSetMaskOfKind(std::uint32_t kind) {
     switch (kind) {
-    case 0: return 255;
-    case 1: return 2;
-    case 2: return 1;
-    default: return 0;
+        case 0:
+            return 255;
+        case 1:
+            return 2;
+        case 2:
+            return 1;
+        default:
+            return 0;
     }
 }
 
-std::int32_t LightAddClip::GetEndTime() const { return Sched::ReadS32(record_ + 16); }
+std::int32_t LightAddClip::GetEndTime() const {
+    return Sched::ReadS32(record_ + 16);
+}
 
 Renderer::LightManager* LightAddClip::Lights(Sched::ClipParameter& parameter) const {
     const Sched::ResourceReference* reference = parameter.GetResourceReference();
@@ -83,18 +88,20 @@ void LightAddClip::OnEnter(Sched::ClipParameter& parameter) {
     }
     Sched::ResourceReference* reference = parameter.GetResourceReference();
     model_ = listener->CreateLightModel(this, actor_, reference,
-                                        modelEntry ? reinterpret_cast<const char*>(modelEntry) : nullptr, modelLeaf_,
-                                        reference ? reference->GetResourceNode() : nullptr);
+                                        modelEntry ? reinterpret_cast<const char*>(modelEntry) : nullptr,
+                                        modelLeaf_, reference ? reference->GetResourceNode() : nullptr);
     if (motionLeaf_) {
         ::Varn::Kiva::Engine::Dw::Animation::AnimationResourceNodeFactory factory;
         motionNode_ = factory.CreateOnHandle(&kTypeMotion, "mtb", motionLeaf_, nullptr);
     }
     light_ = listener->AddLight(this, actor_, "LightActor", model_.Get());
     listener->SetLightVisible(this, actor_, light_, 0);
-    motion_ = listener->AddLightMotion(this, actor_, light_, motionNode_.Get(), (Sched::ReadU16(record_ + 26) & 2) != 0);
+    motion_ = listener->AddLightMotion(this, actor_, light_, motionNode_.Get(),
+                                       (Sched::ReadU16(record_ + 26) & 2) != 0);
     const ::Varn::Kiva::Engine::Math::Vector one(1, 1, 1, 1);
     if (scheduler)
-        listener->SetLightTransform(this, light_, scheduler->GetOriginPosition(), scheduler->GetOriginRotation(), one);
+        listener->SetLightTransform(this, light_, scheduler->GetOriginPosition(),
+                                    scheduler->GetOriginRotation(), one);
     listener->SetLightMotionSpeed(this, light_, motion_, 0.0f);
     listener->SetLightMotionFrame(this, light_, motion_, 0.0f);
     auto* lights = static_cast<LightList*>(listener->GetLightList(this, actor_, light_));

@@ -1,9 +1,8 @@
-#include <Kiva/Engine/Cut/Plugins/SwitchClips.h>
-
 #include <Kiva/Engine/Cut/Plugins/EffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/ICutCharacterListener.h>
 #include <Kiva/Engine/Cut/Plugins/ICutEffectListener.h>
+#include <Kiva/Engine/Cut/Plugins/SwitchClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
@@ -72,7 +71,8 @@ bool PhysicsRecord::Fits(const std::uint8_t* record, std::size_t length) {
         if (size > length - at) return false;
         // The name must end inside its entry wherever it is read from (6 in old records, else
         // 7), so an entry names a group in at least one byte.
-        if (size == kEntryHeader || !std::memchr(record + at + kEntryHeader, 0, size - kEntryHeader)) return false;
+        if (size == kEntryHeader || !std::memchr(record + at + kEntryHeader, 0, size - kEntryHeader))
+            return false;
         at += size;
     }
     return true;
