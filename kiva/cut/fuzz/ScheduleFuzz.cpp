@@ -6,13 +6,19 @@
 // a scheduler built from the node while its block moves. Nothing may read outside the copy or
 // write outside the block.
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
+#include <Kiva/Engine/Cut/Plugins/ActorClips.h>
+#include <Kiva/Engine/Cut/Plugins/EffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/LabelAndSkipClips.h>
+#include <Kiva/Engine/Cut/Plugins/ICutEffectListener.h>
+#include <Kiva/Engine/Cut/Plugins/ICutLightListener.h>
+#include <Kiva/Engine/Cut/Plugins/LightCameraClips.h>
 #include <Kiva/Engine/Cut/Plugins/ICutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
+#include <Kiva/Engine/Cut/Plugins/SwitchClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
@@ -23,6 +29,7 @@
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
+#include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
@@ -110,15 +117,74 @@ public:
     void ResetAllActorShadowValues(IClip*) override {}
 };
 
+// Hands out one token effect and reads every matrix it is given.
+class TokenEffects final : public ::Varn::Kiva::Engine::Cut::Plugins::ICutEffectListener {
+public:
+    int token = 0;
+    IEffectListener* added = nullptr;
+    IEffect* CreateEffect(IClip*, IScheduleActor*, Scheduler*, const void* effect) override {
+        TouchingListener::Touch(effect, 4);
+        return reinterpret_cast<IEffect*>(&token);
+    }
+    void AttachEffectToActor(IClip*, IScheduleActor*, IEffect*) override {}
+    void AddEffectListener(IClip*, IScheduleActor*, IEffect*, IEffectListener* l) override { added = l; }
+    void RemoveEffectListener(IClip*, IScheduleActor*, IEffect*, IEffectListener*) override {}
+    void SetEffectMatrix(IClip*, IScheduleActor*, IEffect*, const Matrix44& m) override { TouchingListener::Touch(&m, sizeof m); }
+    void StartEffect(IClip*, IScheduleActor*, IEffect*) override {}
+    void StopEffect(IClip*, IScheduleActor*, IEffect*) override {}
+    void ReleaseEffect(IClip*, IScheduleActor*, IEffect*, std::int32_t) override {}
+    void ShowEffect(IClip*, IScheduleActor*, IEffect*) override {}
+    void SetEffectSpeed(IClip*, IScheduleActor*, IEffect*, float speed) override { TouchingListener::Touch(&speed, 4); }
+    void ComputeRelativeTransform(IClip*, IScheduleActor*, const Quaternion&, const Vector&, const Vector&,
+                                  Quaternion&, Vector&) override {}
+    IVfxActor* GetVfxActor(Scheduler*, IScheduleActor*, std::uint32_t) override { return nullptr; }
+};
+
+// A light object with two lights; reads the model and motion nodes it is handed.
+class TokenLights final : public ::Varn::Kiva::Engine::Cut::Plugins::ICutLightListener {
+public:
+    int token = 0;
+    ::Varn::Kiva::Engine::Dw::Renderer::LightNode nodes[2];
+    std::vector<::Varn::Kiva::Engine::Dw::Renderer::LightNode*> list{&nodes[0], &nodes[1]};
+    ResourceNode* CreateLightModel(IClip*, IScheduleActor*, ResourceReference*, const char* name, IHandle* bytes,
+                                   ResourceNode*) override {
+        if (name) TouchingListener::Touch(name, 16);
+        if (bytes) TouchingListener::Touch(bytes->GetAddress(), bytes->GetSize());
+        return nullptr;
+    }
+    void LightHook1(IClip*, IScheduleActor*, std::int32_t) override {}
+    IActor* AddLight(IClip*, IScheduleActor*, const char*, ResourceNode*) override {
+        return reinterpret_cast<IActor*>(&token);
+    }
+    void RemoveLight(IClip*, IScheduleActor*, IActor*) override {}
+    void SetLightVisible(IClip*, IScheduleActor*, IActor*, std::int32_t) override {}
+    void* GetLightList(IClip*, IScheduleActor*, IActor*) override { return &list; }
+    std::int32_t AddLightMotion(IClip*, IScheduleActor*, IActor*, ResourceNode*, bool) override { return 0; }
+    void RemoveLightMotion(IClip*, IScheduleActor*, IActor*, std::int32_t) override {}
+    void SetLightMotionFrame(IClip*, IActor*, std::int32_t, float frame) override {
+        TouchingListener::Touch(&frame, 4);
+    }
+    void SetLightMotionSpeed(IClip*, IActor*, std::int32_t, float) override {}
+    void PlayLightMotion(IClip*, IActor*, std::int32_t, std::int32_t) override {}
+    void StopLightMotion(IClip*, IActor*, std::int32_t) override {}
+    void SetLightTransform(IClip*, IActor*, const Vector&, const Quaternion&, const Vector&) override {}
+    IMotionController* GetLightMotionController(IClip*, IScheduleActor*, IActor*) override { return nullptr; }
+    IMotionLayerController* GetLightMotionLayer(IClip*, IScheduleActor*, IActor*, std::int32_t) override {
+        return nullptr;
+    }
+};
+
 class PostEffectHolder final : public ::Varn::Kiva::Engine::Cut::Plugins::IClipListenerHolder {
 public:
     TouchingListener listener;
+    TokenEffects effects;
+    TokenLights lights;
     ::Varn::Kiva::Engine::Cut::Listeners::CutCharacterListener characters;
     ::Varn::Kiva::Engine::Cut::Plugins::ICutBGListener* GetBGListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener* GetCameraListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutEffectListener* GetEffectListener() override { return nullptr; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutLightListener* GetLightListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutEffectListener* GetEffectListener() override { return &effects; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutLightListener* GetLightListener() override { return &lights; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutPostEffectListener* GetPostEffectListener() override { return &listener; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener* GetSoundListener() override { return nullptr; }
@@ -136,6 +202,9 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     ::Varn::Kiva::Engine::Cut::Plugins::RegistPlacementClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistLabelAndSkipClips(clips);
     S::RegistRegisterClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistActorClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistEffectClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistSwitchClips(clips);
     clips.Remove("FuzzClip");  // the name of this target's own clip
     kivatest::NullActor engineActor;  // outlives the scheduler: bound proxies unbind from it
     PostEffectHolder holder;
@@ -272,6 +341,20 @@ void PlayNode(const std::uint8_t* data, std::size_t size, const char* type) {
             S::ActorFactory actors;
             S::RegistClassFactory<S::IClip> clips;
             ::Varn::Kiva::Engine::Cut::Plugins::RegistScheduleControlClips(clips);
+            // Clips with curve data carve it from the node's block, which moves below.
+            const bool full = schedule->GetKind() != S::ScheduleKind::Motion;
+            if (full) {
+                P::RegistPostEffectClips(clips);
+                P::RegistPlacementClips(clips);
+                P::RegistActorClips(clips);
+                P::RegistEffectClips(clips);
+                P::RegistSwitchClips(clips);
+                P::RegistLightCameraClips(clips);
+                clips.Remove("FuzzClip");
+            }
+            kivatest::NullActor engineActor;
+            PostEffectHolder holder;
+            S::ClipListenerHolderContainer holders(&holder);
             const S::ScheduleBinary& binary = *schedule->GetBinary();
             for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
                 clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);
@@ -279,8 +362,14 @@ void PlayNode(const std::uint8_t* data, std::size_t size, const char* type) {
                                           ? P::MccSchedulerFactory(schedule, actors, clips).Create()
                                           : S::SchedulerFactory(schedule, actors, clips).Create();
             if (scheduler) {
+                if (full) {
+                    scheduler->SetClipListenerHolders(&holders);
+                    for (std::uint32_t i = 0; i < scheduler->GetActorCount(); ++i)
+                        if (auto* actor = dynamic_cast<S::ActorBase*>(scheduler->GetActor(std::int32_t(i))))
+                            if (S::ProxyActor* proxy = actor->AsProxy()) proxy->BindEngineActor(&engineActor);
+                }
                 scheduler->SetStatus(S::kPlaying);
-                for (int frame = 0; frame < 8; ++frame) {
+                for (int frame = 0; frame < 12; ++frame) {
                     if (frame == 4) {
                         heap->FreeHandle(filler);
                         filler = nullptr;

@@ -4,7 +4,13 @@
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "../memory/MovableTestSupport.h"
+#include "ClipCurvesWriter.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -23,6 +31,8 @@ namespace Eng = ::Varn::Kiva::Engine;
 namespace S = Eng::Cut::Scheduler;
 namespace Pl = Eng::Cut::Plugins;
 namespace P = Eng::Cut::CutScenePlayer;
+namespace Alt = Eng::Memory::Alternative;
+namespace SG = Eng::Dw::SceneGraph;
 using cuttest::Bytes;
 using cuttest::ClipRecord;
 using cuttest::Put32;
@@ -33,9 +43,9 @@ const std::vector<std::string> kNames = {"DepthOfFieldClip",     "FadeScreenClip
                                          "ShadowClip",           "ShadowDirectionClip", "VolumetricLightClip",
                                          "IndividualShadowClip", "CameraVibrationDisableClip",
                                          "PostEffectCutModeClip", "ColorLookUpTableClip", "BlurClip",
-                                         "VignettingClip",       "LUTColorCorrectionClip"};
+                                         "VignettingClip",       "LUTColorCorrectionClip", "IblValueClip"};
 enum : std::uint8_t { kDof, kFade, kGlare, kShadow, kShadowDir, kVolume, kIndividual, kVibration, kCutMode, kLut,
-                      kBlur, kVignetting, kLutCC };
+                      kBlur, kVignetting, kLutCC, kIbl };
 
 std::vector<std::pair<std::string, int>>* gLines = nullptr;
 int Record(const char* text, int level) {
@@ -148,14 +158,19 @@ protected:
         gLines = &lines_;
         Pl::RegistPostEffectClips(clips_);
         holder_.listener = &listener_;
+        Alt::SetResourceSeparateHeap(heap_.Get());
     }
     void TearDown() override {
         scheduler_.reset();
         object_.reset();
+        node_.Reset();
+        Alt::SetResourceSeparateHeap(nullptr);
         Eng::engineLogCallback = saved_;
         gLines = nullptr;
     }
-    S::Scheduler* Build(std::vector<Bytes> clips, std::uint8_t version = 1) {
+    // With curves the schedule carries an "@FCURVE" table and plays from a resource node's
+    // movable block, as loaded schedules do.
+    S::Scheduler* Build(std::vector<Bytes> clips, std::uint8_t version = 1, const Bytes* curves = nullptr) {
         cuttest::ScheduleSpec s;
         s.strings = {"CommonActor"};
         for (const auto& n : kNames) s.strings.push_back(n);
@@ -168,10 +183,20 @@ protected:
         b.clips = std::move(clips);
         for (std::uint32_t k = 0; k < b.clips.size(); ++k) s.clipGids.push_back(1000 + k);
         s.blocks = {b};
+        if (curves) s.extraResources = {{"@FCURVE", *curves}};
         image_ = cuttest::WriteSchedule(s);
-        if (!binary_.Open(image_.data(), image_.size())) return nullptr;
-        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
-        scheduler_.reset(factory.Create(-1));
+        if (curves) {
+            node_ = S::CutSceneResourceNode::CreateCopy(SG::Resource::MakeTypeCode("scb"), image_.data(),
+                                                        std::uint32_t(image_.size()), "cut");
+            if (!node_ || !node_->GetBinary()) return nullptr;
+            S::SchedulerFactory factory(node_.Get(), actors_, clips_);
+            scheduler_.reset(factory.Create(-1));
+        } else {
+            if (!binary_.Open(image_.data(), image_.size())) return nullptr;
+            S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
+            factory.SetSchedulerParameter(settings_);
+            scheduler_.reset(factory.Create(-1));
+        }
         if (scheduler_) {
             object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
             scheduler_->SetOwner(object_.get());
@@ -201,7 +226,33 @@ protected:
     S::ScheduleBinary binary_;
     std::unique_ptr<S::Scheduler> scheduler_;
     std::unique_ptr<P::CutSceneObject> object_;
+    memtest::SeparateHeap heap_{1 << 20};
+    SG::ReferencePtr<S::CutSceneResourceNode> node_;
+    S::SchedulerParameter* settings_ = nullptr;  // not owned
 };
+
+namespace ISO = Eng::Common::ISceneObject;
+class DrawWorld : public ISO::IWorld {
+public:
+    ISO::IActorContainer* GetActorContainer() override { return nullptr; }
+    ISO::IResourceSceneGraph* GetResourceSceneGraph() override { return nullptr; }
+    ISO::ICameraContainer* GetCameraContainer() override { return nullptr; }
+    ISO::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
+    ISO::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
+    ISO::IDrawManager* GetDrawManager() override { return draw; }
+    ISO::IDrawLayerManager* GetDrawLayerManager() override { return nullptr; }
+    ISO::IBGLayoutController* GetBGLayoutController() override { return nullptr; }
+    std::int32_t Unused() override { return 0; }
+    Eng::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
+    Eng::Dw::Renderer::DrawManager* draw = nullptr;
+};
+
+int Said(const std::vector<std::pair<std::string, int>>& lines, const std::string& prefix, int level) {
+    int n = 0;
+    for (const auto& l : lines)
+        if (l.first.rfind(prefix, 0) == 0 && l.second == level) ++n;
+    return n;
+}
 
 TEST_F(PostEffectClipTest, ConstantRecordsArePassedOnceAtEnterInFieldOrder) {
     Bytes dof(36, 0);
@@ -388,7 +439,7 @@ TEST_F(PostEffectClipTest, VibrationHoldsAndIsRestoredAtExit) {
     EXPECT_EQ(Ops(), (std::vector<std::string>{"vibration off", "vibration on"}));
 }
 
-TEST_F(PostEffectClipTest, AnimatedFormsPassNothingAndSayWhy) {
+TEST_F(PostEffectClipTest, AnimatedFormsWithoutCurveDataPassNothingAndSayWhy) {
     Bytes dof(36, 0);
     Put32(dof, 0, 10 * F);
     Put32(dof, 4, 3);
@@ -443,6 +494,229 @@ TEST_F(PostEffectClipTest, BlurClipPassesNothingAndEndsWithItsSpan) {
     Frames(6);
     EXPECT_GE(scheduler_->GetClip(0)->GetState(), 3);
     EXPECT_TRUE(listener_.calls.empty());
+}
+
+// ---- Animated forms: curve groups sampled at elapsed ticks / ticks per frame
+
+using cuttest::CurveGroup;
+using cuttest::Line;
+
+TEST_F(PostEffectClipTest, AnimatedDepthOfFieldSamplesEveryUpdateAndWarnsOfAMissingGroup) {
+    // DOFRange is named by the data without curves; DOFLimit only has tx.
+    const Bytes data = cuttest::WriteClipCurves({CurveGroup{"DOFFocus", {{"tx", {1, 0.5f}}, {"ty", {2, 0}}, {"tz", {3, 1}}}},
+                                                CurveGroup{"DOFRange", {}, "Other"},
+                                                CurveGroup{"DOFLimit", {{"tx", {7, -1}}}}});
+    const Bytes table = cuttest::CurveTable({data});
+    Bytes dof(36, 0);
+    Put32(dof, 0, 10 * F);
+    Put32(dof, 4, 3);  // enabled, animated
+    ASSERT_NE(Build({Clip(kDof, 0, 52, dof)}, 1, &table), nullptr);
+    Frames(4);
+    EXPECT_EQ(Said(lines_, "[WARNING][DOFClip] Curve DOFRange が見つからない。クリップを見直してください。", 3), 1);
+    EXPECT_EQ(Said(lines_, "[WARNING]", 3) + Said(lines_, "[WARNING]", 2), 1);
+    ASSERT_EQ(Ops(), (std::vector<std::string>{"dof", "dof", "dof", "dof"}));
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Call& c = listener_.calls[k];
+        const float t = float(k);  // frames since enter
+        EXPECT_EQ(c.bytes[0], 1);
+        EXPECT_NEAR(At(c, 4), 1 + 0.5f * t, 1e-4) << k;
+        EXPECT_NEAR(At(c, 8), 2, 1e-4);
+        EXPECT_NEAR(At(c, 12), 3 + t, 1e-4);
+        EXPECT_EQ(At(c, 16), 0.0f);  // DOFRange not sampled
+        EXPECT_EQ(At(c, 20), 0.0f);
+        EXPECT_NEAR(At(c, 24), 7 - t, 1e-4);
+        EXPECT_EQ(At(c, 28), 0.0f);
+    }
+}
+
+TEST_F(PostEffectClipTest, AnimatedFadeGlareAndDirectionPassTheirCurves) {
+    const Bytes fadeData = cuttest::WriteClipCurves(
+        {CurveGroup{"Color", {{"tx", {0.25f, 0}}, {"ty", {0.5f, 0}}, {"tz", {0.75f, 0}}}}, CurveGroup{"Alpha", {{"tx", {0, 0.25f}}}}});
+    const Bytes glareData = cuttest::WriteClipCurves({CurveGroup{
+        "Glare", {{"tx", {1, 0}}, {"ty", {2, 0}}, {"tz", {3, 0}}, {"rx", {4, 0}}, {"ry", {5, 0}}}}});
+    const Bytes dirData =
+        cuttest::WriteClipCurves({CurveGroup{"ShadowDirection", {{"tx", {0, 1}}, {"ty", {-1, 0}}, {"tz", {0.5f, 0}}}}});
+    const Bytes table = cuttest::CurveTable({fadeData, glareData, dirData});
+    Bytes fade(8, 0);
+    Put32(fade, 0, 3 * F);
+    fade[4] = 0;  // curve 0
+    Bytes glare(28, 0);
+    Put32(glare, 0, 3 * F);
+    Put32(glare, 4, 5);  // enabled, animated
+    glare[8] = 1;
+    Bytes dir(24, 0);
+    Put32(dir, 0, 3 * F);
+    Put32(dir, 4, 3);
+    dir[8] = 2;
+    ASSERT_NE(Build({Clip(kFade, 0, 24, fade), Clip(kGlare, 1, 44, glare), Clip(kShadowDir, 2, 40, dir)}, 1, &table),
+              nullptr);
+    Frames(3);
+    std::vector<const Call*> fades, glares, dirs;
+    for (const Call& c : listener_.calls) (c.op == "fade" ? fades : c.op == "glare" ? glares : dirs).push_back(&c);
+    ASSERT_EQ(fades.size(), 3u);
+    EXPECT_EQ(fades[0]->values, (std::vector<float>{0.25f, 0.5f, 0.75f, 0}));
+    EXPECT_NEAR(fades[2]->values[3], 0.5f, 1e-5);
+    ASSERT_EQ(glares.size(), 3u);
+    EXPECT_EQ(glares[0]->bytes[0], 1);
+    EXPECT_FLOAT_EQ(At(*glares[0], 4), 0.8f);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(At(*glares[2], 8 + 4 * i), float(i + 1), 1e-5);
+    ASSERT_EQ(dirs.size(), 3u);
+    EXPECT_NEAR(At(*dirs[2], 4), 2.0f, 1e-5);
+    EXPECT_NEAR(At(*dirs[2], 8), -1.0f, 1e-5);
+    EXPECT_EQ(At(*dirs[2], 16), 1.0f);
+    Frames(4);  // past the end: the fade clears, the direction resets
+    bool cleared = false, reset = false;
+    for (const Call& c : listener_.calls) {
+        if (c.op == "fade" && c.values == std::vector<float>{0, 0, 0, 0}) cleared = true;
+        if (c.op == "direction" && c.null) reset = true;
+    }
+    EXPECT_TRUE(cleared);
+    EXPECT_TRUE(reset);
+}
+
+TEST_F(PostEffectClipTest, AnimatedShadowPlaysOnlyWithItsDirectionGroup) {
+    const Bytes with = cuttest::WriteClipCurves(
+        {CurveGroup{"Camera", {{"tx", {5, 1}}, {"ty", {6, 0}}}}, CurveGroup{"Direction", {{"tx", {0, 0}}}}});
+    const Bytes without = cuttest::WriteClipCurves({CurveGroup{"Camera", {{"tx", {5, 1}}, {"ty", {6, 0}}}}});
+    const Bytes table = cuttest::CurveTable({with, without});
+    auto shadow = [](std::uint8_t curve) {
+        Bytes b(76, 0);
+        Put32(b, 0, 5 * F);
+        Put32(b, 4, 3);
+        b[8] = 42;                // byte 24
+        b = Floats(b, 12, {28});  // f32 at 28
+        b[68] = curve;            // u16 curve index at 84
+        return b;
+    };
+    ASSERT_NE(Build({Clip(kShadow, 0, 92, shadow(0)), Clip(kShadow, 1, 92, shadow(1))}, 5, &table), nullptr);
+    Frames(3);
+    ASSERT_EQ(Ops(), (std::vector<std::string>{"shadow", "shadow", "shadow"}));
+    const Call& c = listener_.calls[2];
+    EXPECT_EQ(IntAt(c, 4), 42);
+    EXPECT_NEAR(At(c, 8), 7.0f, 1e-5);  // "Camera" tx at frame 2
+    EXPECT_NEAR(At(c, 12), 6.0f, 1e-5);
+    EXPECT_EQ(At(c, 16), 28.0f);
+    EXPECT_FLOAT_EQ(At(c, 20), 0.99f);
+}
+
+TEST_F(PostEffectClipTest, AnimatedVolumetricLightTakesEachFieldFromItsGroup) {
+    const Bytes data = cuttest::WriteClipCurves(
+        {CurveGroup{"VolumetricLight", {{"tx", {1, 0}}, {"ty", {2, 0}}, {"tz", {3, 0}}, {"rx", {4, 0}}, {"ry", {5, 0}}}},
+         CurveGroup{"SunArea", {{"tx", {6, 0}}, {"ty", {7, 0}}}},
+         CurveGroup{"SunColor", {{"tx", {8, 0}}, {"ty", {9, 0}}, {"tz", {10, 0}}, {"rx", {11, 0}}, {"ry", {12, 0}}, {"rz", {13, 0}}}},
+         CurveGroup{"SunPosition", {{"tx", {14, 0}}, {"ty", {15, 0}}, {"tz", {16, 0}}}}});
+    const Bytes table = cuttest::CurveTable({data});
+    Bytes v(88, 0);
+    Put32(v, 0, 5 * F);
+    Put32(v, 4, 3);
+    v[8] = 0xFE;  // signed byte 24
+    v[10] = 9;    // byte 26: the animated record passes 0
+    v = Floats(v, 12, {28, 32, 36});
+    ASSERT_NE(Build({Clip(kVolume, 0, 104, v)}, 1, &table), nullptr);
+    Frames(2);
+    ASSERT_EQ(Ops(), (std::vector<std::string>{"volume", "volume"}));
+    const Call& c = listener_.calls[1];
+    EXPECT_EQ(IntAt(c, 4), 0);
+    EXPECT_EQ(IntAt(c, 8), -2);
+    const float expected[] = {1, 2, 3, 28, 4, 32, 6, 36, 7};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(At(c, 12 + 4 * i), expected[i]) << i;
+    const float vectors[] = {8, 9, 10, 1, 11, 12, 13, 1, 14, 15, 16, 1, 5};
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(At(c, 48 + 4 * i), vectors[i]) << i;
+}
+
+// The entry a record names is checked before its bytes are carved out: out of the table,
+// a size past the table or a schedule with no block pass nothing and say so once.
+TEST_F(PostEffectClipTest, CurveEntriesThatCannotBeLoadedPassNothing) {
+    const Bytes data = cuttest::WriteClipCurves({CurveGroup{"DOFFocus", {{"tx", {1, 0}}}}});
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> sizes;
+        std::uint8_t index;
+        bool table;
+    } cases[] = {{"index past the table", {}, 3, true},
+                 {"size past the table", {std::int64_t(data.size()) + 4096}, 0, true},
+                 {"size zero", {0}, 0, true},
+                 {"size all ones", {0xFFFFFFFF}, 0, true},
+                 {"corrupt curve data", {16}, 0, true},
+                 {"no block", {}, 0, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        listener_.calls.clear();
+        lines_.clear();
+        const Bytes table = cuttest::CurveTable({data}, k.sizes);
+        Bytes dof(36, 0);
+        Put32(dof, 0, 5 * F);
+        Put32(dof, 4, 3);
+        dof[8] = k.index;
+        ASSERT_NE(Build({Clip(kDof, 0, 52, dof)}, 1, k.table ? &table : nullptr), nullptr);
+        Frames(3);
+        EXPECT_TRUE(listener_.calls.empty());
+        EXPECT_EQ(Said(lines_, "[WARNING][DOFClip] curve resource", 2), 1);
+        scheduler_.reset();
+        object_.reset();
+        node_.Reset();
+    }
+}
+
+TEST_F(PostEffectClipTest, CurvesAreGivenBackAtReleaseAndLoadedAnewOnReentry) {
+    const Bytes data = cuttest::WriteClipCurves({CurveGroup{"DOFFocus", {{"tx", {1, 0}}}}});
+    const Bytes table = cuttest::CurveTable({data});
+    Bytes dof(36, 0);
+    Put32(dof, 0, 2 * F);
+    Put32(dof, 4, 3);
+    ASSERT_NE(Build({Clip(kDof, 0, 52, dof)}, 1, &table), nullptr);
+    Alt::IHandle* block = node_->GetBlock();
+    Frames(6);
+    S::ClipBase* clip = scheduler_->GetClip(0);
+    ASSERT_GE(clip->GetState(), 3);
+    const std::size_t calls = listener_.calls.size();
+    EXPECT_GE(calls, 1u);
+    // Entered again (as a replayed block does), the clip samples from a fresh load.
+    S::ClipParameter parameter(scheduler_.get());
+    clip->OnRelease(parameter);
+    clip->OnEnter(parameter);
+    clip->OnUpdate(parameter);
+    EXPECT_EQ(listener_.calls.size(), calls + 1);
+    clip->OnRelease(parameter);
+    // Nothing is left carved from the block: a whole-block sub-handle still fits.
+    Alt::IHandle* whole = block->CreateSubHandle(0, block->GetSize(), 4, "check");
+    ASSERT_NE(whole, nullptr);
+    block->ReleaseSubHandle(whole);
+}
+
+// ---- IblValueClip: the value goes into the draw environment of the schedule's world
+
+TEST_F(PostEffectClipTest, IblValueWritesTheDrawEnvironmentOnlyWhenByte24IsOne) {
+    auto* draw = new (Eng::Memory::MakeTag("Test")) Eng::Dw::Renderer::DrawManager();
+    DrawWorld world;
+    world.draw = draw;
+    S::SchedulerParameter settings(&world, nullptr);
+    settings_ = &settings;
+    auto ibl = [](std::uint8_t on, float value) {
+        Bytes b(16, 0);
+        b[8] = on;
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        Put32(b, 12, bits);
+        return b;
+    };
+    EXPECT_EQ(draw->environment.iblValue, 1.0f);
+    ASSERT_NE(Build({Clip(kIbl, 0, 32, ibl(2, 0.5f))}), nullptr);
+    Frames(2);
+    EXPECT_EQ(draw->environment.iblValue, 1.0f);
+    ASSERT_NE(Build({Clip(kIbl, 0, 32, ibl(1, 0.25f))}), nullptr);
+    Frames(2);
+    EXPECT_EQ(draw->environment.iblValue, 0.25f);
+    EXPECT_TRUE(listener_.calls.empty());
+    // Without a world there is no environment to write: said once.
+    scheduler_.reset();
+    settings_ = nullptr;
+    ASSERT_NE(Build({Clip(kIbl, 0, 32, ibl(1, 0.75f))}), nullptr);
+    Frames(2);
+    EXPECT_EQ(draw->environment.iblValue, 0.25f);
+    EXPECT_EQ(Said(lines_, "[WARNING][IblValueClip]", 2), 1);
+    scheduler_.reset();
+    delete draw;
 }
 
 }  // namespace

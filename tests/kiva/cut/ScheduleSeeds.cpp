@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ClipCurvesWriter.h"
 #include "ScheduleWriter.h"
 
 int main(int argc, char** argv) {
@@ -197,6 +198,56 @@ int main(int argc, char** argv) {
     rg.blocks = {rb};
     for (std::uint32_t i = 0; i < rb.clips.size(); ++i) rg.clipGids.push_back(500 + i);
     seeds.emplace_back("registers", WriteSchedule(rg));
+    // Curve-driven clips over an "@FCURVE" table: animated post effects and the movers.
+    ScheduleSpec cv;
+    cv.strings = {"CommonActor",   "ProxyActor",   "DepthOfFieldClip", "FadeScreenClip", "VolumetricLightClip",
+                  "TransformClip", "AutoMoveClip", "MovePosClip",      "EffectClip",     "EffectElapsedClip",
+                  "EffectTurnOffClip", "PhysicsEnableClip", "PhysicsResetClip", "LightAddClip"};
+    cv.actorTypes = {{0, 1}, {1, 1}};
+    cv.clipTypes = {{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}, {11, 2}, {12, 0}, {13, 1}};
+    Bytes mover = ActorRecord(1, 1, 0, Bytes(16, 0));
+    mover[3] = 9;
+    cv.actors = {mover};
+    using cuttest::CurveGroup;
+    const Bytes post = cuttest::WriteClipCurves(
+        {CurveGroup{"DOFFocus", {{"tx", {1, 0.5f}}, {"ty", {2, 0}}}}, CurveGroup{"Color", {{"tx", {0, 0.1f}}}},
+         CurveGroup{"Alpha", {{"tx", {1, 0}}}}, CurveGroup{"VolumetricLight", {{"tx", {1, 0}}, {"ry", {2, 0}}}},
+         CurveGroup{"SunColor", {{"rz", {1, 0}}}}});
+    const Bytes path = cuttest::WriteClipCurves(
+        {CurveGroup{"TransForm", {{"tx", {0, 1}}, {"tz", {0, 0.5f}}, {"ry", {0, 3}}, {"sx", {1, 0}}}},
+         CurveGroup{"MoveRatio", {{"tx", {0, 0.1f}}}}, CurveGroup{"TracePoint", {{"tx", {0, 2}}, {"tz", {0, 1}}}}});
+    Bytes effectName(20, 0);
+    std::memcpy(effectName.data(), "effects", 7);
+    Put32(effectName, 16, 0x6b6178);
+    cv.extraResources = {{"@FCURVE", cuttest::CurveTable({post, path})},
+                         {"Effect", effectName},
+                         {"Light", cuttest::CurveTable({Bytes(48, 7), path})}};
+    auto record = [](std::size_t length, std::int32_t end, std::vector<std::pair<std::size_t, std::uint32_t>> words) {
+        Bytes b(length - 16, 0);
+        Put32(b, 0, std::uint32_t(end));
+        for (const auto& [at, value] : words) Put32(b, at - 16, value);
+        return b;
+    };
+    BlockSpec cb;
+    cb.length = 300000;
+    cb.clips = {ClipRecord(0, 0, 0, 0, record(52, 100100, {{20, 3}, {24, 0}})),
+                ClipRecord(1, 0, 0, 1, record(24, 100100, {{20, 0}})),
+                ClipRecord(2, 0, 10010, 2, record(104, 100100, {{20, 3}, {40, 0}})),
+                ClipRecord(3, 0, 0, 3, record(32, 100100, {{20, 1}, {24, 0x00010098u}, {28, 0x41200000u}})),
+                ClipRecord(4, 0, 20020, 4, record(36, 0, {{20, 3}, {24, 0x3f800000u}, {28, 0x3f800000u}, {32, 0x00010000u}})),
+                ClipRecord(5, 0, 30030, 5, record(76, 130130, {{20, 1}, {24, 0x41200000u}, {60, 0x01010101u}, {68, 0x01000000u}})),
+                ClipRecord(6, 0, 0, 6, record(48, 100100, {{20, 7}, {24, 10}, {28, 0x00000001u}, {32, 1}})),
+                ClipRecord(7, 0, 20020, 7, record(28, 0, {{16, 0x3f000000u}, {20, 2}, {24, 0x00010006u}})),
+                ClipRecord(8, 0, 30030, 8, record(24, 0, {{16, 0x00010002u}, {20, 0x00070006u}})),
+                // Two entries whose name parts are 5 and 6 bytes long.
+                ClipRecord(9, 0, 40040, 9, record(48, 0, {{16, 2}, {20, 300}, {24, 0x6104'0305u}, {28, 0x00006d72u},
+                                                          {32, 600}, {36, 0x74000006u}, {40, 0x00326c69u}})),
+                ClipRecord(10, 0, 50050, 10, record(48, 0, {{16, 2}, {20, 300}, {24, 0x6104'0305u}, {28, 0x00006d72u},
+                                                            {32, 600}, {36, 0x74000006u}, {40, 0x00326c69u}})),
+                ClipRecord(11, 0, 10010, 11, record(28, 120120, {{20, 1}, {24, 0x00020000u}}))};
+    cv.blocks = {cb};
+    for (std::uint32_t i = 0; i < cb.clips.size(); ++i) cv.clipGids.push_back(500 + i);
+    seeds.emplace_back("curves", WriteSchedule(cv));
     for (const auto& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.first;
         std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -63,7 +63,14 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
     EXPECT_EQ(player->GetClipFactory().Find("DepthOfFieldClip"), dof);
     EXPECT_EQ(player->GetClipFactory().Find("PostEffectCutModeClip"),
               &Cut::Scheduler::CreateClip<Cut::Plugins::PostEffectCutModeClip>);
-    EXPECT_EQ(player->GetClipFactory().Find("IblValueClip"), &Sched::CreateAbsentClip);  // no draw environment yet
+    EXPECT_EQ(player->GetClipFactory().Find("IblValueClip"), &Cut::Scheduler::CreateClip<Cut::Plugins::IblValueClip>);
+    for (const char* name :
+         {"MovePosClip", "AutoMoveClip", "TransformClip", "EffectClip", "EffectElapsedClip", "LightAddClip",
+          "EffectTurnOffClip", "PhysicsEnableClip", "PhysicsResetClip", "IKTargetClip"}) {
+        EXPECT_NE(player->GetClipFactory().Find(name), &Sched::CreateAbsentClip) << name;
+        EXPECT_EQ(player->GetClipFactory().Find(name), manager.GetSchedulerParameter()->GetClipFactory().Find(name))
+            << name;
+    }
     const Cut::ClipCreate setPos = &Cut::Scheduler::CreateClip<Cut::Plugins::SetPosClip>;
     EXPECT_EQ(player->GetClipFactory().Find("SetPosClip"), setPos);
     EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Find("SetPosClip"), setPos);

@@ -2,7 +2,11 @@
 
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/ICutPostEffectListener.h>
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -30,12 +34,7 @@ ICutPostEffectListener* ListenerOf(const Sched::ClipBase& clip) {
     return holder ? holder->GetPostEffectListener() : nullptr;
 }
 
-// Curve data is not loaded by these clips yet: an animated form passes nothing.
-void NoteNoCurves(const char* clip) {
-    char line[128];
-    std::snprintf(line, sizeof line, "[WARNING][%s] animated form not played: curve data is not loaded", clip);
-    EngineLog(line, 2);
-}
+constexpr const char* kXYZ[] = {"tx", "ty", "tz", "rx", "ry", "rz", "sx", "sy", "sz"};
 
 }  // namespace
 
@@ -52,6 +51,45 @@ ICutPostEffectListener* PlainClip<N>::Listener() const {
     return ListenerOf(*this);
 }
 
+template <std::size_t N>
+bool CurveClip<N>::LoadCurves(Sched::ClipParameter& parameter, std::uint32_t index, const char* clipName) {
+    for (auto*& c : channels_) c = nullptr;
+    if (curves_.Load(parameter, static_cast<std::int32_t>(index), "fcr")) return true;
+    char line[160];
+    std::snprintf(line, sizeof line, "[WARNING][%s] curve resource %u not found", clipName, index);
+    EngineLog(line, 2);
+    return false;
+}
+
+template <std::size_t N>
+ClipCurves::Lookup CurveClip<N>::TakeGroup(const char* group, std::size_t first, const char* const* names,
+                                           std::size_t count, const char* warnTag) {
+    ClipCurves::Lookup lookup = ClipCurves::Lookup::Unknown;
+    const auto channels = curves_.Group(group, &lookup);
+    for (std::size_t i = 0; i < count && first + i < std::size(channels_); ++i)
+        channels_[first + i] = lookup == ClipCurves::Lookup::Found ? ClipCurves::Channel(channels, names[i]) : nullptr;
+    if (lookup == ClipCurves::Lookup::Missing && warnTag) {
+        char line[256];
+        std::snprintf(line, sizeof line, "[WARNING][%s] Curve %s が見つからない。クリップを見直してください。", warnTag,
+                      group);
+        EngineLog(line, 3);
+    }
+    return lookup;
+}
+
+template <std::size_t N>
+float CurveClip<N>::Frame() const {
+    return static_cast<float>(static_cast<double>(this->GetElapsed()) / Sched::GetTicksPerFrame());
+}
+
+template class CurveClip<24>;
+template class CurveClip<36>;
+template class CurveClip<40>;
+template class CurveClip<44>;
+template class CurveClip<52>;
+template class CurveClip<68>;
+template class CurveClip<92>;
+template class CurveClip<104>;
 template class SpanClip<24>;
 template class SpanClip<36>;
 template class SpanClip<40>;
@@ -82,6 +120,7 @@ void RegistPostEffectClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
     clips.Regist("PostEffectCutModeClip", &Sched::CreateClip<PostEffectCutModeClip>);
     clips.Regist("ColorLookUpTableClip", &Sched::CreateClip<ColorLookUpTableClip>);
     clips.Regist("IblEnableClip", &Sched::CreateClip<IblEnableClip>);
+    clips.Regist("IblValueClip", &Sched::CreateClip<IblValueClip>);
     clips.Regist("FuzzClip", &Sched::CreateClip<FuzzClip>);
     clips.Regist("AlphaModeClip", &Sched::CreateClip<AlphaModeClip>);
     clips.Regist("VfxDepthOfFieldClip", &Sched::CreateClip<VfxDepthOfFieldClip>);
@@ -103,20 +142,55 @@ void RegistPostEffectClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
 
 void DepthOfFieldClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
+    curves_.Release();
     ICutPostEffectListener* listener = Listener();
     if (!listener) return;
     const std::uint32_t flags = ReadU32(record_ + 20);
-    if (flags & 2) {
-        NoteNoCurves("DOFClip");
+    enabled_ = (flags & 1) != 0;
+    animated_ = (flags & 2) != 0;
+    if (animated_) {
+        if (LoadCurves(parameter, ReadU16(record_ + 24), "DOFClip")) {
+            TakeGroup("DOFFocus", 0, kXYZ, 3, "DOFClip");
+            TakeGroup("DOFRange", 3, kXYZ, 2, "DOFClip");
+            TakeGroup("DOFLimit", 5, kXYZ, 2, "DOFClip");
+        }
         return;
     }
     DepthOfFieldParameter p{};
-    p.enable = (flags & 1) ? 1 : 0;
+    p.enable = enabled_ ? 1 : 0;
     for (int i = 0; i < 7; ++i) p.values[i] = F32(record_, 24 + 4 * i);
     listener->SetDepthOfField(&p);
 }
 
-// ---- FadeScreenClip: always animated; leaves the screen clear at exit
+void DepthOfFieldClip::OnUpdate(Sched::ClipParameter& parameter) {
+    ClipBase::OnUpdate(parameter);
+    if (!enabled_ || !animated_) return;
+    ICutPostEffectListener* listener = Listener();
+    if (!listener || !curves_.IsLoaded()) return;
+    DepthOfFieldParameter p{};
+    p.enable = 1;
+    for (std::size_t i = 0; i < 7; ++i) p.values[i] = Value(i);
+    listener->SetDepthOfField(&p);
+}
+
+// ---- FadeScreenClip: always animated (u16 curve index at 20); leaves the screen clear at exit
+
+void FadeScreenClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    curves_.Release();
+    if (!Listener()) return;
+    if (!LoadCurves(parameter, ReadU16(record_ + 20), "FadeScreenClip")) return;
+    TakeGroup("Color", 0, kXYZ, 3);
+    TakeGroup("Alpha", 3, kXYZ, 1);
+}
+
+void FadeScreenClip::OnUpdate(Sched::ClipParameter& parameter) {
+    ClipBase::OnUpdate(parameter);
+    ICutPostEffectListener* listener = Listener();
+    if (!listener || !curves_.IsLoaded()) return;
+    const float colour[4] = {Value(0), Value(1), Value(2), Value(3)};
+    listener->SetFadeColor(this, parameter.GetActor(GetActorIndex()), colour);
+}
 
 void FadeScreenClip::OnExit(Sched::ClipParameter& parameter) {
     ClipBase::OnExit(parameter);
@@ -130,26 +204,42 @@ void FadeScreenClip::OnExit(Sched::ClipParameter& parameter) {
 
 void GlareClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
+    curves_.Release();
     ICutPostEffectListener* listener = Listener();
     if (!listener) {
         SetForceEnd(true);
         return;
     }
     const std::uint32_t flags = ReadU32(record_ + 20);
+    enabled_ = (flags & 1) != 0;
+    animated_ = (flags & 4) != 0;
     if (flags & 2) {
         listener->SetGlare(nullptr);
         SetForceEnd(true);
         return;
     }
-    if (flags & 4) {
-        NoteNoCurves("GlareClip");
+    if (animated_) {
+        if (LoadCurves(parameter, ReadU16(record_ + 24), "GlareClip")) TakeGroup("Glare", 0, kXYZ, 5);
         return;
     }
     GlareParameter p{};
-    p.enable = (flags & 1) ? 1 : 0;
+    p.enable = enabled_ ? 1 : 0;
     p.second = 0;
     p.strength = 0.8f;
     for (int i = 0; i < 5; ++i) p.values[i] = F32(record_, 24 + 4 * i);
+    listener->SetGlare(&p);
+}
+
+void GlareClip::OnUpdate(Sched::ClipParameter& parameter) {
+    ClipBase::OnUpdate(parameter);
+    if (!enabled_ || !animated_) return;
+    ICutPostEffectListener* listener = Listener();
+    if (!listener || !curves_.IsLoaded()) return;
+    GlareParameter p{};
+    p.enable = 1;
+    p.second = 0;
+    p.strength = 0.8f;
+    for (std::size_t i = 0; i < 5; ++i) p.values[i] = Value(i);
     listener->SetGlare(&p);
 }
 
@@ -157,24 +247,43 @@ void GlareClip::OnEnter(Sched::ClipParameter& parameter) {
 
 void ShadowClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
+    curves_.Release();
+    direction_ = false;
     ICutPostEffectListener* listener = Listener();
     if (!listener) return;
     const std::uint32_t flags = ReadU32(record_ + 20);
-    if (flags & 8) {
+    reset_ = (flags & 8) != 0;
+    if (reset_) {
         listener->SetShadow(nullptr);
         SetForceEnd(true);
         return;
     }
     if (flags & 2) {
-        NoteNoCurves("ShadowClip");
+        if (LoadCurves(parameter, ReadU16(record_ + 84), "ShadowClip")) {
+            TakeGroup("Camera", 0, kXYZ, 2);
+            ClipCurves::Lookup lookup = ClipCurves::Lookup::Unknown;
+            curves_.Group("Direction", &lookup);
+            direction_ = lookup == ClipCurves::Lookup::Found;
+        }
         return;
     }
+    Pass(listener, false);
+}
+
+void ShadowClip::OnUpdate(Sched::ClipParameter& parameter) {
+    ClipBase::OnUpdate(parameter);
+    // Only an animated clip whose data has its "Direction" group plays on.
+    if (!direction_ || reset_) return;
+    if (ICutPostEffectListener* listener = Listener()) Pass(listener, true);
+}
+
+void ShadowClip::Pass(ICutPostEffectListener* listener, bool animated) {
     const std::uint8_t* r = record_;
     ShadowParameter p{};
-    p.enable = (flags & 1) ? 1 : 0;
+    p.enable = (ReadU32(r + 20) & 1) ? 1 : 0;
     p.byte24 = r[24];
-    p.camera[0] = F32(r, 84);
-    p.camera[1] = F32(r, 88);
+    p.camera[0] = animated ? Value(0) : F32(r, 84);
+    p.camera[1] = animated ? Value(1) : F32(r, 88);
     p.f28 = F32(r, 28);
     p.f099 = 0.99f;
     p.f36 = F32(r, 36);
@@ -197,17 +306,33 @@ void ShadowClip::OnEnter(Sched::ClipParameter& parameter) {
 
 void ShadowDirectionClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
+    curves_.Release();
     ICutPostEffectListener* listener = Listener();
     if (!listener) return;
     const std::uint32_t flags = ReadU32(record_ + 20);
-    if (flags & 2) {
-        NoteNoCurves("ShadowDirectionClip");
+    enabled_ = (flags & 1) != 0;
+    animated_ = (flags & 2) != 0;
+    if (animated_) {
+        if (LoadCurves(parameter, ReadU16(record_ + 24), "ShadowDirectionClip"))
+            TakeGroup("ShadowDirection", 0, kXYZ, 3);
         return;
     }
     ShadowDirectionParameter p{};
-    p.enable = (flags & 1) ? 1 : 0;
+    p.enable = enabled_ ? 1 : 0;
     for (int i = 0; i < 3; ++i) p.direction[i] = F32(record_, 24 + 4 * i);
     p.weight = p.enable ? 1.0f : 0.0f;
+    listener->SetShadowDirection(&p);
+}
+
+void ShadowDirectionClip::OnUpdate(Sched::ClipParameter& parameter) {
+    ClipBase::OnUpdate(parameter);
+    if (!enabled_ || !animated_) return;
+    ICutPostEffectListener* listener = Listener();
+    if (!listener || !curves_.IsLoaded()) return;
+    ShadowDirectionParameter p{};
+    p.enable = 1;
+    for (std::size_t i = 0; i < 3; ++i) p.direction[i] = Value(i);
+    p.weight = 1.0f;
     listener->SetShadowDirection(&p);
 }
 
@@ -221,39 +346,69 @@ void ShadowDirectionClip::OnExit(Sched::ClipParameter& parameter) {
 
 void VolumetricLightClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
+    curves_.Release();
+    animated_ = false;
     ICutPostEffectListener* listener = Listener();
     if (!listener) return;
     const std::uint32_t flags = ReadU32(record_ + 20);
-    if (flags & (1u << 25)) {
+    reset_ = (flags & (1u << 25)) != 0;
+    if (reset_) {
         listener->SetVolumetricLight(nullptr);
         SetForceEnd(true);
         return;
     }
     if (flags & 2) {
-        NoteNoCurves("VolumetricLightClip");
+        animated_ = true;
+        if (LoadCurves(parameter, ReadU16(record_ + 40), "VolumetricLightClip")) {
+            TakeGroup("VolumetricLight", 0, kXYZ, 5);  // tx ty tz rx ry
+            TakeGroup("SunArea", 5, kXYZ, 2);
+            TakeGroup("SunColor", 7, kXYZ, 6);
+            TakeGroup("SunPosition", 13, kXYZ, 3);
+        }
         return;
     }
+    Pass(listener, false);
+}
+
+void VolumetricLightClip::OnUpdate(Sched::ClipParameter& parameter) {
+    ClipBase::OnUpdate(parameter);
+    if (!animated_ || reset_ || !curves_.IsLoaded()) return;
+    if (ICutPostEffectListener* listener = Listener()) Pass(listener, true);
+}
+
+void VolumetricLightClip::Pass(ICutPostEffectListener* listener, bool animated) {
     const std::uint8_t* r = record_;
     VolumetricLightParameter p{};
-    p.enable = (flags & 1) ? 1 : 0;
-    p.byte26 = static_cast<std::int8_t>(r[26]);
+    p.enable = (ReadU32(r + 20) & 1) ? 1 : 0;
+    p.byte26 = animated ? 0 : static_cast<std::int8_t>(r[26]);
     p.byte24 = static_cast<std::int8_t>(r[24]);
-    p.light[0] = F32(r, 40);
-    p.light[1] = F32(r, 44);
-    p.light[2] = F32(r, 48);
     p.f28 = F32(r, 28);
-    p.lightRx = F32(r, 52);
     p.f32 = F32(r, 32);
-    p.sunAreaX = F32(r, 84);
     p.f36 = F32(r, 36);
-    p.sunAreaY = F32(r, 88);
-    for (int i = 0; i < 3; ++i) {
-        p.sunColor[i] = F32(r, 60 + 4 * i);
-        p.sunColor2[i] = F32(r, 72 + 4 * i);
-        p.sunPosition[i] = F32(r, 92 + 4 * i);
+    if (animated) {
+        for (int i = 0; i < 3; ++i) p.light[i] = Value(i);
+        p.lightRx = Value(3);
+        p.lightRy = Value(4);
+        p.sunAreaX = Value(5);
+        p.sunAreaY = Value(6);
+        for (int i = 0; i < 3; ++i) {
+            p.sunColor[i] = Value(7 + i);
+            p.sunColor2[i] = Value(10 + i);
+            p.sunPosition[i] = Value(13 + i);
+        }
+    } else {
+        for (int i = 0; i < 3; ++i) p.light[i] = F32(r, 40 + 4 * i);
+        p.lightRx = F32(r, 52);
+        p.lightRy = F32(r, 56);
+        p.sunAreaX = F32(r, 84);
+        p.sunAreaY = F32(r, 88);
+        for (int i = 0; i < 3; ++i) {
+            p.sunColor[i] = F32(r, 60 + 4 * i);
+            p.sunColor2[i] = F32(r, 72 + 4 * i);
+            p.sunPosition[i] = F32(r, 92 + 4 * i);
+        }
     }
     p.sunColor[3] = p.sunColor2[3] = p.sunPosition[3] = 1.0f;
-    p.lightRy = F32(r, 56);
     listener->SetVolumetricLight(&p);
 }
 
@@ -339,6 +494,22 @@ void ColorLookUpTableClip::OnEnter(Sched::ClipParameter& parameter) {
     listener->SetColorLookUpTable(&p);
 }
 
+// ---- IblValueClip: byte 24 == 1 writes the f32 at 28
+
+void IblValueClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    if (record_[24] != 1) return;
+    const Sched::ResourceReference* reference = parameter.GetResourceReference();
+    const Sched::SchedulerParameter* settings = reference ? reference->GetSchedulerParameter() : nullptr;
+    auto* world = settings ? settings->world : nullptr;
+    ::Varn::Kiva::Engine::Dw::Renderer::DrawManager* draw = world ? world->GetDrawManager() : nullptr;
+    if (!draw) {
+        EngineLog("[WARNING][IblValueClip] no draw environment: the value is not set", 2);
+        return;
+    }
+    draw->environment.iblValue = F32(record_, 28);
+}
+
 // ---- FogClip: bit 7 of byte 20 ends it when a listener is installed
 
 void FogClip::OnEnter(Sched::ClipParameter& parameter) {
@@ -351,5 +522,71 @@ void FogClip::OnEnter(Sched::ClipParameter& parameter) {
 std::int32_t LUTColorCorrectionClip::GetEndTime() const {
     return type_.Version() != 0 ? ReadS32(record_ + 16) : GetStartTime();
 }
+
+void LUTColorCorrectionClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    curves_.Release();
+    if (!Listener() || type_.Version() == 0 || !(record_[792] & 1)) return;
+    if (!curves_.Load(parameter, ReadU16(record_ + 796), "fcr")) return;
+    curves_.Group("LutCC");
+}
+
+void LUTColorCorrectionClip::OnRelease(Sched::ClipParameter& parameter) {
+    ClipBase::OnRelease(parameter);
+    curves_.Release();
+}
+
+// ---- Clips that load their curves and pass nothing on
+
+void LatitudeClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    curves_.Release();
+    if (record_[20] != 0 && LoadCurves(parameter, ReadU16(record_ + 28), "LatitudeClip")) {
+        static const char* const kChannels[] = {"tz", "rx"};
+        TakeGroup("Latitude", 0, kChannels, 2);
+    }
+}
+
+void ColorCorrectionClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    curves_.Release();
+    if ((ReadU32(record_ + 20) & 3) != 3 || !LoadCurves(parameter, ReadU16(record_ + 28), "ColorCorrectionClip"))
+        return;
+    TakeGroup("ColorBalance", 0, kXYZ, 5);
+    TakeGroup("Noise", 5, kXYZ, 2);
+    TakeGroup("Vignetting", 7, kXYZ, 3);
+}
+
+namespace {
+struct LoadOnlyGroup {
+    const char* clip;
+    const char* group;
+    std::size_t channels;
+};
+template <std::size_t N>
+constexpr LoadOnlyGroup kLoadOnly{"", "", 0};
+template <>
+constexpr LoadOnlyGroup kLoadOnly<36>{"VignettingClip", "Vignetting2", 3};
+template <>
+constexpr LoadOnlyGroup kLoadOnly<40>{"FilmGrainClip", "FilmGrain", 4};
+template <>
+constexpr LoadOnlyGroup kLoadOnly<52>{"AtmosphericPerspectiveClip", "AtmosphericPerspective", 7};
+}  // namespace
+
+template <std::size_t N>
+void EndOnByte20Clip<N>::OnEnter(Sched::ClipParameter& parameter) {
+    Sched::ClipBase::OnEnter(parameter);
+    this->curves_.Release();
+    if (this->record_[20] != 0) {
+        this->SetForceEnd(true);
+        return;
+    }
+    if (this->record_[22] != 0 && this->LoadCurves(parameter, ReadU16(this->record_ + 24), kLoadOnly<N>.clip))
+        this->TakeGroup(kLoadOnly<N>.group, 0, kXYZ, kLoadOnly<N>.channels);
+}
+
+template class EndOnByte20Clip<36>;
+template class EndOnByte20Clip<40>;
+template class EndOnByte20Clip<52>;
 
 }  // namespace Varn::Kiva::Engine::Cut::Plugins

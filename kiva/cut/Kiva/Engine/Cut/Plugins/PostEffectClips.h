@@ -2,9 +2,11 @@
 // shadows, volumetric light, colour look-up table, per-actor shadow values, camera vibration,
 // the post-effect cut mode) for a clip's span. Every value goes through the clip's post-effect
 // listener, fetched anew on each call; parameter records are built on the stack per call.
-// Curve-driven variants load no curves here: only their constant forms pass values.
+// Animated variants sample their named curve groups at every update (elapsed ticks / ticks
+// per frame); their curves are held from enter to release.
 // Scheduler thread only.
 #pragma once
+#include <Kiva/Engine/Cut/Plugins/ClipCurves.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 
 #include <cstddef>
@@ -94,41 +96,90 @@ protected:
     ICutPostEffectListener* Listener() const;
 };
 
-class DepthOfFieldClip : public SpanClip<52> {
+// A spanning clip that may hold a curve resource from enter to release.
+template <std::size_t N>
+class CurveClip : public SpanClip<N> {
 public:
-    using SpanClip::SpanClip;
-    void OnEnter(Sched::ClipParameter& parameter) override;
+    using SpanClip<N>::SpanClip;
+    void OnRelease(Sched::ClipParameter& parameter) override {
+        Sched::ClipBase::OnRelease(parameter);
+        curves_.Release();
+        for (auto*& c : channels_) c = nullptr;
+    }
+
+protected:
+    // Loads "@FCURVE" entry index as node "fcr"; a failure is logged once at level 2.
+    bool LoadCurves(Sched::ClipParameter& parameter, std::uint32_t index, const char* clipName);
+    // Fills channels_[first ...] with the group's channels (null where missing); returns the
+    // group's lookup. Missing groups warn when warnTag is given.
+    ClipCurves::Lookup TakeGroup(const char* group, std::size_t first, const char* const* names, std::size_t count,
+                                 const char* warnTag = nullptr);
+    float Frame() const;
+    float Value(std::size_t i) const { return ClipCurves::Sample(channels_[i], Frame()); }
+
+    ClipCurves curves_;
+    ::Varn::Kiva::Engine::Dw::Animation::ICurve* channels_[16] = {};
 };
 
-class FadeScreenClip : public SpanClip<24> {
+class DepthOfFieldClip : public CurveClip<52> {
 public:
-    using SpanClip::SpanClip;
+    using CurveClip::CurveClip;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+    void OnUpdate(Sched::ClipParameter& parameter) override;
+
+private:
+    bool enabled_ = false, animated_ = false;
+};
+
+class FadeScreenClip : public CurveClip<24> {
+public:
+    using CurveClip::CurveClip;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+    void OnUpdate(Sched::ClipParameter& parameter) override;
     void OnExit(Sched::ClipParameter& parameter) override;
 };
 
-class GlareClip : public SpanClip<44> {
+class GlareClip : public CurveClip<44> {
 public:
-    using SpanClip::SpanClip;
+    using CurveClip::CurveClip;
     void OnEnter(Sched::ClipParameter& parameter) override;
+    void OnUpdate(Sched::ClipParameter& parameter) override;
+
+private:
+    bool enabled_ = false, animated_ = false;
 };
 
-class ShadowClip : public SpanClip<92> {
+class ShadowClip : public CurveClip<92> {
 public:
-    using SpanClip::SpanClip;
+    using CurveClip::CurveClip;
     void OnEnter(Sched::ClipParameter& parameter) override;
+    void OnUpdate(Sched::ClipParameter& parameter) override;
+
+private:
+    void Pass(ICutPostEffectListener* listener, bool animated);
+    bool direction_ = false, reset_ = false;
 };
 
-class ShadowDirectionClip : public SpanClip<40> {
+class ShadowDirectionClip : public CurveClip<40> {
 public:
-    using SpanClip::SpanClip;
+    using CurveClip::CurveClip;
     void OnEnter(Sched::ClipParameter& parameter) override;
+    void OnUpdate(Sched::ClipParameter& parameter) override;
     void OnExit(Sched::ClipParameter& parameter) override;
+
+private:
+    bool enabled_ = false, animated_ = false;
 };
 
-class VolumetricLightClip : public SpanClip<104> {
+class VolumetricLightClip : public CurveClip<104> {
 public:
-    using SpanClip::SpanClip;
+    using CurveClip::CurveClip;
     void OnEnter(Sched::ClipParameter& parameter) override;
+    void OnUpdate(Sched::ClipParameter& parameter) override;
+
+private:
+    void Pass(ICutPostEffectListener* listener, bool animated);
+    bool animated_ = false, reset_ = false;
 };
 
 class IndividualShadowClip : public PlainClip<40> {
@@ -162,6 +213,14 @@ public:
     void OnEnter(Sched::ClipParameter& parameter) override;
 };
 
+// Byte 24 set to 1: the f32 at 28 becomes the image-based-lighting value of the draw
+// environment of the schedule's world. No listener.
+class IblValueClip : public PlainClip<32> {
+public:
+    using PlainClip::PlainClip;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+};
+
 // Hold at enter, always (holdByte false) or when byte 16 is non-zero.
 template <std::size_t N, bool HoldByte>
 class HoldClip : public PlainClip<N> {
@@ -180,18 +239,25 @@ using CircleShadowClip = PlainClip<24>;
 using MsaaModeClip = PlainClip<20>;
 using CullingOnOffClip = PlainClip<20>;
 using WeatherParameterClip = SpanClip<40>;
-using LatitudeClip = SpanClip<36>;
-using ColorCorrectionClip = SpanClip<68>;
 
-// Byte 20 non-zero ends the clip at once.
-template <std::size_t N>
-class EndOnByte20Clip : public SpanClip<N> {
+// Loads its curves and passes nothing on.
+class LatitudeClip : public CurveClip<36> {
 public:
-    using SpanClip<N>::SpanClip;
-    void OnEnter(Sched::ClipParameter& parameter) override {
-        Sched::ClipBase::OnEnter(parameter);
-        if (this->record_[20] != 0) this->SetForceEnd(true);
-    }
+    using CurveClip::CurveClip;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+};
+class ColorCorrectionClip : public CurveClip<68> {
+public:
+    using CurveClip::CurveClip;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+};
+
+// Byte 20 non-zero ends the clip at once; else byte 22 loads one curve group (index at 24).
+template <std::size_t N>
+class EndOnByte20Clip : public CurveClip<N> {
+public:
+    using CurveClip<N>::CurveClip;
+    void OnEnter(Sched::ClipParameter& parameter) override;
 };
 using VignettingClip = EndOnByte20Clip<36>;
 using FilmGrainClip = EndOnByte20Clip<40>;
@@ -212,6 +278,11 @@ class LUTColorCorrectionClip : public PlainClip<808> {
 public:
     using PlainClip::PlainClip;
     std::int32_t GetEndTime() const override;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+    void OnRelease(Sched::ClipParameter& parameter) override;
+
+private:
+    ClipCurves curves_;
 };
 
 }  // namespace Varn::Kiva::Engine::Cut::Plugins

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Dw/Renderer/CullingObject.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
+#include <Kiva/Engine/Dw/Renderer/DrawEnvironment.h>
 #include <Kiva/Engine/Dw/Renderer/LightManager.h>
 #include <Kiva/Engine/Dw/Renderer/PropagateMeshPool.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
@@ -154,6 +155,7 @@ public:
     DrawContext context;
     DrawTagQueue queue;
     LightManager lightManager;
+    DrawEnvironment environment;
     SHManager shManager;
     PropagateMeshPool propagation{context};
     std::vector<DebugBox> debugBoxes;
