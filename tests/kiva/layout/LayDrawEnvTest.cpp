@@ -5,12 +5,18 @@
 #include <Kiva/Engine/Dw/Renderer/DrawEnvRuntime.h>
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Dw/Renderer/WindPowerSet.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutManagerImpl.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LightInstanceObjectProperty.h>
 #include <Kiva/Engine/Lay/Default/External/Dw/DrawEnv/LayDrawEnvWindManipulator.h>
 #include <Kiva/Engine/Lay/Default/External/Dw/DrawEnv/LayoutDrawEnvContainer.h>
 #include <Kiva/Engine/Lay/Default/External/Dw/LayDrawManager.h>
+#include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
 #include <gtest/gtest.h>
@@ -554,6 +560,44 @@ TEST_F(DrawEnvTest, TheDrawBridgeMakesContainersAndWindManipulators) {
     delete container;
     delete wind;
     EXPECT_EQ(draw.CreateOcclusionObject(true), -1);
+}
+
+// With the default bridges a layout makes its container from the draw bridge, one object per
+// record, and sets them up once it is built; finalising drops them with the records.
+TEST(DrawEnvLayout, ALayoutKeepsAnObjectPerRecordAndSetsThemUpWhenBuilt) {
+    namespace Lay = Varn::Kiva::Engine::Lay::Calyra;
+    namespace DX = Varn::Kiva::Engine::Lay::Default::External;
+    memtest::LogCapture log;
+    ASSERT_EQ(Lay::InitializeLayoutSystem(&DX::SetupDefaultExternalManagers, nullptr), 0);
+    EnvWriter e;
+    EnvWriter::Env sunny, rainy;
+    sunny.name = "sunny";
+    sunny.flags = 1;
+    rainy.name = "rainy";
+    e.Record(sunny);
+    e.Record(rainy);
+    const L::ChunkView chunk = e.Build();
+    auto* layout = static_cast<L::LayoutManager*>(Lay::GetLayoutWorld()->CreateLayout());
+    ASSERT_NE(layout, nullptr);
+    CD::ILayoutDrawEnvContainer* container = layout->GetDrawEnvContainer();
+    ASSERT_NE(container, nullptr);
+    L::DefaultSetupListenerWithReferenceResource listener;
+    ASSERT_TRUE(layout->BuildFromChunk(chunk, &listener));
+    CD::ILayoutDrawEnvObject* found = container->FindByName("sunny");
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(found->GetRuntime(), nullptr) << "set up when the layout was built";
+    EXPECT_EQ(found->GetRuntime()->flags, 1);
+    ASSERT_NE(container->FindByName("rainy"), nullptr);
+    int failed = 0;
+    for (const auto& l : log.Lines()) failed += l.second == "[Lay:LayoutManager] Failed to Create DrawEnvObject\n";
+    EXPECT_EQ(failed, 0);
+    const std::uint32_t step = 10000;
+    layout->Update(&step);
+    layout->Finalize();
+    EXPECT_EQ(container->FindByName("sunny"), nullptr) << "the records went with the layout";
+    Lay::GetLayoutWorld()->DestroyLayout(layout);
+    Lay::TerminateLayoutSystem(&DX::TerminateDefaultExternalManagers);
+    Lay::SetLayoutMemoryRemainCheck(false);
 }
 
 }  // namespace
