@@ -13,6 +13,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LightInstanceObjectProperty.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/WindBaseObject.h>
 #include <Kiva/Engine/Lay/Default/External/Dw/DrawEnv/LayDrawEnvWindManipulator.h>
 #include <Kiva/Engine/Lay/Default/External/Dw/DrawEnv/LayoutDrawEnvContainer.h>
 #include <Kiva/Engine/Lay/Default/External/Dw/LayDrawManager.h>
@@ -89,6 +90,12 @@ struct EnvWriter {
         std::uint32_t flags = 0;
         float floatValue = 0.0f;
         std::uint32_t wordValue = 0;
+        struct Wind {
+            float angles[3];
+            float strengths[3];
+            std::uint32_t record;  // the wind base object's record, 0 for none
+        };
+        std::vector<Wind> winds;
     };
     std::uint32_t Record(const Env& e) {
         const std::uint32_t record = w.Record({kClass}, e.name, 0x40);
@@ -120,6 +127,23 @@ struct EnvWriter {
             }
             w.Pointer(table, 0x20, 0x1C, array);
             w.Pointer(record, 0x40, 0x2C, table);
+        }
+        if (!e.winds.empty()) {
+            std::vector<std::uint32_t> entries;
+            for (const auto& wind : e.winds) {
+                const std::uint32_t entry = w.Alloc(0x4C);
+                w.U32(entry + 0x2C, wind.record);
+                for (std::uint32_t k = 0; k < 3; ++k) {
+                    w.F32(entry + 0x30 + 4 * k, wind.angles[k]);
+                    w.F32(entry + 0x40 + 4 * k, wind.strengths[k]);
+                }
+                entries.push_back(entry);
+            }
+            const auto n = std::uint32_t(entries.size());
+            const std::uint32_t array = w.Alloc(4 * n);
+            for (std::uint32_t i = 0; i < n; ++i) w.Pointer(array, 4 * n, 4 * i, entries[i]);
+            w.Pointer(record, 0x40, 0x1C, array);
+            w.U32(record + 0x20, n);
         }
         w.U32(record + 0x30, e.flags);
         w.F32(record + 0x38, e.floatValue);
@@ -177,9 +201,31 @@ public:
     L::ILayoutInstanceObject* member = nullptr;
 };
 
-// Instances by record key.
+// A wind base object recording what it is handed.
+class TestWind : public L::LayoutBaseObject<L::IWindBaseObject> {
+public:
+    std::int32_t GetType() override { return L::kWindBaseType; }
+    bool ApplyDrawEnvWind(const L::DrawEnvWindRecord& record) override {
+        handed.push_back(record);
+        return answer;
+    }
+    std::vector<L::DrawEnvWindRecord> handed;
+    bool answer = true;
+};
+
+class NamedLight : public L::LayoutBaseObject<L::ILayoutBaseObject> {
+public:
+    std::int32_t GetType() override { return L::kLightBaseType; }
+};
+
+// Instances and base objects by record key.
 class EnvLayout : public L::testdoubles::NullLayoutManager {
 public:
+    L::ILayoutBaseObject* FindBaseObjectByRecord(const L::LayoutRecordRef& record) override {
+        auto it = bases.find(record.Address());
+        return it == bases.end() ? nullptr : it->second;
+    }
+    std::map<Varn::Kiva::Engine::Lay::Calyra::TLayAddress_, L::ILayoutBaseObject*> bases;
     L::ILayoutInstanceObject* FindInstanceObjectByKey(Varn::Kiva::Engine::Lay::Calyra::TLayAddress_ key) override {
         auto it = instances.find(key);
         return it == instances.end() ? nullptr : it->second;
@@ -438,6 +484,45 @@ TEST_F(DrawEnvTest, LightListsCollectTheLightsOfTheirMembers) {
     EXPECT_EQ(Count("[Error][Lay] 未知のLightSetMemberTypeに遭遇しました！\n"), 1);
     EXPECT_EQ(Count(kMember), 4) << "unknown type, not a light, no base object, no unit node";
     EXPECT_EQ(o->GetLightListCount(), 1u);
+}
+
+TEST_F(DrawEnvTest, WindEntriesHandTheirWindObjectsThisObjectAndTheWindVector) {
+    EnvWriter e;
+    const std::uint32_t windA = e.w.Alloc(16), windB = e.w.Alloc(16), notWind = e.w.Alloc(16);
+    EnvWriter::Env env;
+    const float half = 1.5707964f;
+    env.winds = {
+        {{0, 0, 0}, {1, 2, 3}, windA},     // no turn: (0, 0, 3, 0)
+        {{0, 0, 0}, {1, 2, 3}, 0},         // no wind named
+        {{0, half, 0}, {4, 5, 6}, windB},  // a quarter turn about y puts the third row on x
+        {{0, 0, 0}, {1, 1, 1}, notWind},   // not a wind
+        {{0, 0, 0}, {1, 1, 1}, 0x6000},    // nothing there
+    };
+    const std::uint32_t record = e.Record(env);
+    const L::ChunkView chunk = e.Build();
+    auto key = [&](std::uint32_t at) { return L::LayoutRecordRef{chunk, at}.Address(); };
+    TestWind a, b;
+    b.answer = false;
+    NamedLight other;
+    EnvLayout layout;
+    layout.bases = {{key(windA), &a}, {key(windB), &b}, {key(notWind), &other}};
+    auto* o = new (Varn::Kiva::Engine::Lay::Calyra::LayTag("Kiva.Lay.Layout.DrawEnv"))
+        DE::LayoutDrawEnvObject(nullptr, L::LayoutRecordRef{chunk, record});
+    log.Clear();
+    ASSERT_TRUE(o->Initialize(L::LayoutRecordRef{chunk, record}, &layout));
+    ASSERT_EQ(a.handed.size(), 1u);
+    EXPECT_EQ(a.handed[0].object, o);
+    EXPECT_EQ(a.handed[0].wind.x, 0.0f);
+    EXPECT_EQ(a.handed[0].wind.y, 0.0f);
+    EXPECT_EQ(a.handed[0].wind.z, 3.0f);
+    EXPECT_EQ(a.handed[0].wind.w, 0.0f);
+    ASSERT_EQ(b.handed.size(), 1u);
+    Varn::Kiva::Engine::Math::Matrix44 turn;
+    turn.makeRotationEuler(0, half, 0);
+    EXPECT_FLOAT_EQ(b.handed[0].wind.x, turn[2].x * 4);
+    EXPECT_NEAR(b.handed[0].wind.z, turn[2].z * 6, 1e-6f);
+    EXPECT_EQ(Count("[Error][Lay:Wind] 風パラメータのセットアップに失敗\n"), 1) << "the refusal of b";
+    o->Release();
 }
 
 // ---- wind manipulator ----

@@ -1,11 +1,13 @@
 #include <Kiva/Engine/Lay/Default/External/Dw/DrawEnv/LayoutDrawEnvContainer.h>
 
 #include <Kiva/Engine/Dw/Renderer/DrawEnvRuntime.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutUnitInfo.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LightInstanceObjectProperty.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/WindBaseObject.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <cinttypes>
@@ -30,6 +32,9 @@ const Memory::AllocTag kRendererTag = Memory::MakeTag("Kiva.Lay.Extrn.Dw");
 
 // Record fields.
 constexpr std::uint32_t kName = 0x0C;
+constexpr std::uint32_t kWindEntries = 0x1C;
+constexpr std::uint32_t kWindEntryCount = 0x20;
+constexpr std::uint32_t kWindEntrySize = 0x4C;
 constexpr std::uint32_t kLightList = 0x28;
 constexpr std::uint32_t kPairTable = 0x2C;
 constexpr std::uint32_t kFlags = 0x30;
@@ -211,8 +216,41 @@ bool LayoutDrawEnvObject::Initialize(const CL::LayoutRecordRef& record, CL::ILay
         Front.LightLists.push_back(set);
         Front.Runtime->lights = &set->lights;
     }
+    HandOverWind(record, layout);
     InitializedData = record;
     return true;
+}
+
+void LayoutDrawEnvObject::HandOverWind(const CL::LayoutRecordRef& record, CL::ILayoutManager* layout) {
+    if (!layout) return;
+    const CL::ChunkView& chunk = record.chunk;
+    const std::uint32_t entries = chunk.Pointer(record.offset + kWindEntries);
+    const std::uint32_t count = Word(chunk, record.offset, kWindEntryCount);
+    // A table that does not lie inside the chunk hands nothing over.
+    if (!chunk.Array(entries, count, 4)) return;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t entry = chunk.Pointer(entries + 4 * i);
+        if (!entry || !chunk.At(entry, kWindEntrySize)) continue;
+        const std::uint32_t wind = Word(chunk, entry, 0x2C);
+        if (!wind) continue;
+        CL::ILayoutBaseObject* base = layout->FindBaseObjectByRecord(CL::LayoutRecordRef{chunk, wind});
+        auto* windObject =
+            base && base->GetType() == CL::kWindBaseType ? dynamic_cast<CL::IWindBaseObject*>(base) : nullptr;
+        if (!windObject) continue;
+        float angle[3] = {}, strength[3] = {};
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            chunk.F32(entry + 0x30 + 4 * k, &angle[k]);
+            chunk.F32(entry + 0x40 + 4 * k, &strength[k]);
+        }
+        Math::Matrix44 rotation;
+        rotation.makeRotationEuler(angle[0], angle[1], angle[2]);
+        const Math::Vector& d = rotation[2];
+        CL::DrawEnvWindRecord hand;
+        hand.object = this;
+        hand.wind = Math::Vector(d.x * strength[0], d.y * strength[1], d.z * strength[2], 0.0f);
+        if (!windObject->ApplyDrawEnvWind(hand))
+            EngineLog("[Error][Lay:Wind] 風パラメータのセットアップに失敗\n", 2);
+    }
 }
 
 LightSet* LayoutDrawEnvObject::BuildLightList(const CL::LayoutRecordRef& record, CL::ILayoutManager* layout) {

@@ -79,6 +79,8 @@ public:
 private:
     static void ClearLightLists(Slot& slot);
     LightSet* BuildLightList(const CL::LayoutRecordRef& record, CL::ILayoutManager* layout);
+    // Gives every wind the record's entries name this object and its entry's wind vector.
+    void HandOverWind(const CL::LayoutRecordRef& record, CL::ILayoutManager* layout);
 };
 
 class LayoutDrawEnvContainer : public Calyra::LayoutMemoryObject, public CD::ILayoutDrawEnvContainer {
