@@ -202,9 +202,8 @@ public:
 };
 
 // A wind base object recording what it is handed.
-class TestWind : public L::LayoutBaseObject<L::IWindBaseObject> {
+class TestWind : public L::WindBaseObject {
 public:
-    std::int32_t GetType() override { return L::kWindBaseType; }
     bool ApplyDrawEnvWind(const L::DrawEnvWindRecord& record) override {
         handed.push_back(record);
         return answer;
@@ -554,6 +553,7 @@ protected:
         manipulator = new (Varn::Kiva::Engine::Lay::Calyra::LayTag("Kiva.Lay.Test")) DE::LayDrawEnvWindManipulator();
         EnvWriter::Env env;
         record = writer.Record(env);
+        record_ = record;
         chunk = writer.Build();
         object = new (Varn::Kiva::Engine::Lay::Calyra::LayTag("Kiva.Lay.Layout.DrawEnv"))
             DE::LayoutDrawEnvObject(nullptr, L::LayoutRecordRef{chunk, record});
@@ -568,7 +568,7 @@ protected:
     }
     Alt::ISpace* heap = nullptr;
     EnvWriter writer;
-    std::uint32_t record = 0;
+    std::uint32_t record = 0, record_ = 0;
     L::ChunkView chunk;
     EnvLayout layout;
     DE::LayoutDrawEnvObject* object = nullptr;
@@ -632,6 +632,163 @@ TEST_F(WindManipulatorTest, ABaseMotionIsReportedOnceAndNotApplied) {
     EXPECT_EQ(Count("[Lay:Wind] the base motion of a wind manipulator is not applied\n"), 1);
     EXPECT_EQ(object->GetRuntime()->wind.GetPowerSetCount(), 0u);
     bare->Release();
+}
+
+// ---- wind base objects ----
+
+class WindObjectTest : public WindManipulatorTest {
+protected:
+    void SetUp() override {
+        WindManipulatorTest::SetUp();
+        memtest::LogCapture quiet;
+        ASSERT_EQ(Varn::Kiva::Engine::Lay::Calyra::InitializeLayoutSystem(
+                      &Varn::Kiva::Engine::Lay::Default::External::SetupDefaultExternalManagers, nullptr),
+                  0);
+    }
+    void TearDown() override {
+        for (L::WindBaseObject* w : winds) w->Release();
+        winds.clear();
+        memtest::LogCapture quiet;
+        Varn::Kiva::Engine::Lay::Calyra::TerminateLayoutSystem(
+            &Varn::Kiva::Engine::Lay::Default::External::TerminateDefaultExternalManagers);
+        WindManipulatorTest::TearDown();
+    }
+    struct Entry {
+        const char* name;
+        std::vector<std::uint8_t> data;  // empty: no data
+    };
+    // A wind record with its entries and single animation, in a chunk of its own.
+    L::WindBaseObject* Wind(const std::vector<Entry>& entries, const std::vector<std::uint8_t>& single = {}) {
+        windWriters.push_back(std::make_unique<EnvWriter>());
+        LybWriter& w = windWriters.back()->w;
+        const std::uint32_t record = w.Record({L::kClassWind}, "wind", 48);
+        auto bytes = [&](const std::vector<std::uint8_t>& b) {
+            const std::uint32_t at = w.Alloc(std::uint32_t(b.size()));
+            for (std::size_t i = 0; i < b.size(); ++i) w.U8(at + std::uint32_t(i), b[i]);
+            return at;
+        };
+        if (!entries.empty()) {
+            const auto n = std::uint32_t(entries.size());
+            const std::uint32_t array = w.Alloc(12 * n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::uint32_t name = w.Alloc(16);
+                for (std::size_t c = 0; entries[i].name[c]; ++c) w.U8(name + std::uint32_t(c), std::uint8_t(entries[i].name[c]));
+                w.Pointer(array, 12 * n, 12 * i, name);
+                if (!entries[i].data.empty()) {
+                    w.Pointer(array, 12 * n, 12 * i + 4, bytes(entries[i].data));
+                    w.U32(array + 12 * i + 8, std::uint32_t(entries[i].data.size()));
+                }
+            }
+            w.Pointer(record, 48, 28, array);
+            w.U32(record + 32, n);
+        }
+        w.U32(record + 36, 0x36);
+        if (!single.empty()) {
+            w.Pointer(record, 48, 40, bytes(single));
+            w.U32(record + 44, std::uint32_t(single.size()));
+        }
+        const L::ChunkView c = windWriters.back()->Build();
+        auto* wind = new (Varn::Kiva::Engine::Lay::Calyra::LayTag("Kiva.Lay.Layout.BaseObj")) L::WindBaseObject();
+        wind->SetData(c, record);
+        winds.push_back(wind);
+        return wind;
+    }
+    // The layout system's set-up installs its own log callback: lines are caught from here.
+    int Said(const memtest::LogCapture& here, const std::string& line) const {
+        int n = 0;
+        for (const auto& l : here.Lines()) n += l.second == line;
+        return n;
+    }
+    std::vector<std::unique_ptr<EnvWriter>> windWriters;
+    std::vector<L::WindBaseObject*> winds;
+};
+
+// Answers "btm" requests for names it knows with its node.
+class NodeLoader : public L::DefaultSetupListenerWithReferenceResource {
+public:
+    void RequestResources(L::LayoutResourceRequest* request) override {
+        for (std::uint32_t i = 0; i < request->keyCount; ++i) {
+            const L::LayoutResourceKey& k = request->keys[i];
+            asked.push_back(k.name ? std::string(k.name->chars, strnlen(k.name->chars, 16)) : "");
+            if (k.typeCode == 0x0062746Du && k.name && std::string(k.name->chars) == known)
+                (*request->results)[i] = node;
+        }
+    }
+    std::string known;
+    Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* node = nullptr;
+    std::vector<std::string> asked;
+};
+
+TEST_F(WindObjectTest, WithoutEntriesOrASingleAnimationThereIsNoManipulator) {
+    L::WindBaseObject* wind = Wind({});
+    EXPECT_EQ(wind->GetType(), 19);
+    EXPECT_EQ(wind->GetDataWord36(), 0x36u);
+    EXPECT_EQ(wind->GetEntryResourceName(0), nullptr);
+    memtest::LogCapture here;
+    L::LayoutSetupContext context;
+    wind->Setup(context);
+    EXPECT_EQ(wind->GetWindManipulator(), nullptr);
+    EXPECT_EQ(Said(here, "[Error][Lay:Wind] Animation Binaryがない\n"), 1);
+    EXPECT_EQ(Said(here, "[Error][Lay:Wind] WindBaseObjectのSetupに失敗\n"), 1);
+    L::DrawEnvWindRecord record;
+    record.object = object;
+    EXPECT_FALSE(wind->ApplyDrawEnvWind(record));
+}
+
+TEST_F(WindObjectTest, AnAcceptedNodeNeedsNoDataAndTheWindReachesTheEnvironment) {
+    const auto data = WindMotion("gust", 4.0f);
+    L::WindBaseObject* wind = Wind({{"w_node", {}}, {"w_data", data}});
+    EXPECT_EQ(wind->GetEntryCount(), 2u);
+    EXPECT_EQ(wind->GetEntryAnimation(0), nullptr);
+    EXPECT_EQ(wind->GetEntryAnimationLength(1), data.size());
+    Varn::Kiva::Engine::Dw::Animation::AnimationResourceNodeFactory factory;
+    const std::uint32_t btm = 0x0062746D;
+    const auto nodeData = WindMotion("breeze", 2.0f);
+    auto* node = factory.CreateFromMemory(&btm, "w_node", nodeData.data(), std::uint32_t(nodeData.size()), nullptr);
+    ASSERT_NE(node, nullptr);
+    node->AddRef();
+    NodeLoader loader;
+    loader.known = "w_node";
+    loader.node = node;
+    EnvLayout layout;
+    L::LayoutSetupContext context;
+    context.layout = &layout;
+    context.listener = &loader;
+    memtest::LogCapture here;
+    wind->Setup(context);
+    EXPECT_EQ(loader.asked, (std::vector<std::string>{"w_node", "w_data"}));
+    EXPECT_EQ(wind->GetAnimationNode(0), node);
+    EXPECT_EQ(node->GetRefCount(), 2u);
+    ASSERT_NE(wind->GetWindManipulator(), nullptr);
+    EXPECT_TRUE(here.Lines().empty());
+    L::DrawEnvWindRecord record;
+    EXPECT_FALSE(wind->ApplyDrawEnvWind(record)) << "no object";
+    record.object = object;
+    record.wind = Varn::Kiva::Engine::Math::Vector(0, 0, 1, 0);
+    EXPECT_TRUE(wind->ApplyDrawEnvWind(record));
+    R::WindParameter& w = object->GetRuntime()->wind;
+    ASSERT_EQ(w.GetPowerSetCount(), 1u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(w.GetPowerSet(0)->GetKind()), "breeze") << "slot 0 is the node";
+    // The environment's wind outlives neither the manipulator's curves nor the node.
+    object->Release();
+    object = new (Varn::Kiva::Engine::Lay::Calyra::LayTag("Kiva.Lay.Layout.DrawEnv"))
+        DE::LayoutDrawEnvObject(nullptr, L::LayoutRecordRef{chunk, record_});
+    wind->ReleaseAnimationNodes();
+    EXPECT_EQ(node->GetRefCount(), 1u);
+    node->Release();
+}
+
+TEST_F(WindObjectTest, AnEntryWithoutNodeOrDataFailsAndTheSingleAnimationIsABaseMotion) {
+    L::WindBaseObject* missing = Wind({{"a", {}}});
+    memtest::LogCapture here;
+    EXPECT_FALSE(missing->BuildWindManipulator());
+    EXPECT_EQ(Said(here, "[Error][Lay:Wind] Animation Binaryがない\n"), 1);
+    EXPECT_NE(missing->GetWindManipulator(), nullptr) << "the manipulator stays";
+    const auto data = WindMotion("single", 1.0f);
+    L::WindBaseObject* single = Wind({}, data);
+    EXPECT_TRUE(single->BuildWindManipulator());
+    ASSERT_NE(single->GetWindManipulator(), nullptr);
+    EXPECT_NE(static_cast<DE::LayDrawEnvWindManipulator*>(single->GetWindManipulator())->BaseMotion, nullptr);
 }
 
 TEST_F(DrawEnvTest, TheDrawBridgeMakesContainersAndWindManipulators) {
