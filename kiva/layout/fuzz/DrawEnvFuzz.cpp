@@ -1,9 +1,11 @@
 // libFuzzer entry over draw-environment records. The input is a layout chunk whose first
 // word is the offset of a draw-environment record; every accessor runs over a spread of
 // indices, then the record is set up twice (a new object and the container's broadcast)
-// without a layout, so every light-list member is looked up and skipped. Nothing may read
-// outside the input.
+// without a layout, so every light-list member is looked up and skipped. The same record is
+// also read as a wind record (entries, names, raw animations). Nothing may read outside the
+// input.
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/WindBaseObject.h>
 #include <Kiva/Engine/Lay/Default/External/Dw/DrawEnv/LayoutDrawEnvContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
@@ -78,6 +80,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             container.ForEachUpdateWind(&step);
             Query(o);
         }
+    }
+    auto* wind = new (Lay::LayTag("Kiva.Lay.Layout.BaseObj")) L::WindBaseObject();
+    if (wind) {
+        wind->SetData(chunk, record);
+        const std::uint32_t count = wind->GetEntryCount();
+        (void)wind->GetDataWord36();
+        (void)wind->GetSingleAnimation();
+        (void)wind->GetSingleAnimationLength();
+        const std::int32_t last = count > 0x7FFFFFFFu ? 0x7FFFFFFF : std::int32_t(count);
+        for (std::int32_t i : {-1, 0, 1, 2, last - 1, last, 0x7FFFFFFF}) {
+            if (const ::FixedName* name = wind->GetEntryResourceName(i)) (void)name->chars[15];
+            (void)wind->GetEntryAnimation(i);
+            (void)wind->GetEntryAnimationLength(i);
+        }
+        wind->Release();
     }
     return 0;
 }
