@@ -46,7 +46,7 @@ public:
     void SetDrawFlagB(bool) override {}
     void SetDrawSwitchValue(std::uint32_t) override {}
     void SetDrawFlagC(bool) override {}
-    void SetModelValue(std::uint32_t) override {}
+    void SetModelValue(std::uint32_t value) override { modelValues.push_back(value); }
     CD::MotionHandle* CreateMotionHandle(ResourceNode* motion) override {
         ++creations;
         if (failCreation || !motion) return nullptr;
@@ -111,6 +111,7 @@ public:
     std::vector<std::string> nodeRequests;
     std::vector<std::unique_ptr<FakeMotion>> handles;
     std::vector<float> speeds;
+    std::vector<std::uint32_t> modelValues;
     int creations = 0;
     int motionUpdates = 0;
     bool failCreation = false;

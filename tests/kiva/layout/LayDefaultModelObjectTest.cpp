@@ -1,6 +1,8 @@
 // The default drawable over an actor-container double: shared actors through instance
 // groups, the first member leaving, a scene without actor container, actor release, motion
 // handle checks and the factory.
+#include <Kiva/Engine/Common/ISceneObject/IMotionController.h>
+#include <Kiva/Engine/Common/ISceneObject/IMotionLayerController.h>
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,8 +36,113 @@ using DE::Dw::LayDefaultModelObject;
 // The actors below record what the drawable asks.
 using kivatest::NullActor;
 
+// One layer of the motions double.
+class TestLayer : public SO::IMotionLayerController {
+public:
+    void SetFrame(float f) override { frame = f; }
+    float GetFrame() override { return frame; }
+    float GetStartFrame() override { return 0.0f; }
+    float GetEndFrame() override { return 40.0f; }
+    bool IsEnded() override { return ended; }
+    std::int32_t SetEnded() override { return 1; }
+    void Advance() override {}
+    void SetSpeed(float) override {}
+    float GetSpeed() override { return 1.0f; }
+    void SetLoop(bool on) override { loop = on; }
+    bool IsLoop() override { return loop; }
+    bool IsTrackBlending(std::uint32_t) override { return false; }
+    std::uint32_t GetTrackCount() override { return 0; }
+    void SetTrackEnabled(std::uint32_t, bool) override {}
+    bool IsTrackEnabled(std::uint32_t) override { return false; }
+    void ResetTrackEnabled() override {}
+    void SetTrackWeight(std::uint32_t, float) override {}
+    float GetTrackWeight(std::uint32_t) override { return 1.0f; }
+    void SetTrackBlendWeight(std::uint32_t, float) override {}
+    ICurve* FindCurve(const char*, const char*) override { return nullptr; }
+    bool GetUserFlag() override { return false; }
+    void SetUserFlag(bool) override {}
+    bool IsPlaying() override { return playing; }
+    bool IsPartial() override { return false; }
+    void SetEnabled(bool) override {}
+    bool IsEnabled() override { return true; }
+    bool GetModelVisibility() override { return true; }
+    bool HasMotionFlags30000() override { return false; }
+    bool HasMotionFlag20000() override { return false; }
+    ResourceNode* GetMotionResource() override { return nullptr; }
+    float GetCurrentSpeed() override { return 1.0f; }
+    float frame = 0.0f;
+    bool ended = false, loop = false, playing = false;
+};
+
+// Motions as numbered layers; records the calls the drawable makes.
+class TestMotions : public SO::IMotionController {
+public:
+    std::int32_t LoadMotion(ResourceNode* node) override {
+        if (refuse) return -1;
+        layers.emplace_back(new TestLayer());
+        calls.push_back("load " + std::string(node->GetName()));
+        return std::int32_t(layers.size() - 1);
+    }
+    void RemoveLayer(std::int32_t layer) override { calls.push_back("remove " + std::to_string(layer)); }
+    void PlayLayer(std::int32_t layer, std::uint8_t) override {
+        calls.push_back("play " + std::to_string(layer));
+        if (TestLayer* l = At(layer)) l->playing = true;
+    }
+    void StopLayer(std::int32_t layer) override {
+        calls.push_back("stop " + std::to_string(layer));
+        if (TestLayer* l = At(layer)) l->playing = false;
+    }
+    void SetTrackFade(std::int32_t, std::uint32_t, std::int32_t, float, std::int32_t, bool) override {}
+    void StartTrackFade(std::int32_t, std::uint32_t, std::int32_t, std::int32_t, bool) override {}
+    void ClearTrackFades() override {}
+    bool StopAllLayers() override {
+        calls.push_back("stop all");
+        return true;
+    }
+    void RemoveAllLayers() override { calls.push_back("remove all"); }
+    SO::IMotionLayerController* GetLayerController(std::int32_t layer) override { return At(layer); }
+    std::int32_t GetPlayingCount() override { return 0; }
+    std::uint32_t GetPlayingLayers(std::int32_t*, std::uint32_t) override { return 0; }
+    std::int32_t GetPlayingLayer(std::int32_t) override { return -1; }
+    std::int32_t FindLayer(const char*) override { return -1; }
+    bool AreAllEnded() override { return false; }
+    void SetRootMode(std::int32_t) override {}
+    std::int32_t GetRootMode() override { return 0; }
+    void SetRootTranslationScale(const Vector&) override {}
+    void SetRootRotationScale(const Vector&) override {}
+    Vector* GetRootTranslationScale() override { return nullptr; }
+    Vector* GetRootRotationScale() override { return nullptr; }
+    void SetRootScale(float) override {}
+    float GetRootScale() override { return 1.0f; }
+    void SetSpeed(float s) override { speed = s; }
+    float GetSpeed() override { return speed; }
+    void SetEnabled(bool on) override { enabled = on; }
+    bool IsEnabled() override { return enabled; }
+    void SetActive(bool) override {}
+    bool IsActive() override { return true; }
+    void SetRootMotionAdvance(bool) override {}
+    bool IsRootMotionAdvance() override { return false; }
+    void SetRootMotionForce(bool) override {}
+    bool IsRootMotionForce() override { return false; }
+    void SetPoseOnStartOnly(bool) override {}
+    void SetKeepDrivenJoints(bool) override {}
+    bool IsKeepDrivenJoints() override { return false; }
+    void SetLayerFrame(std::int32_t layer, float f) override {
+        if (TestLayer* l = At(layer)) l->frame = f;
+    }
+    TestLayer* At(std::int32_t layer) {
+        return layer >= 0 && std::size_t(layer) < layers.size() ? layers[std::size_t(layer)].get() : nullptr;
+    }
+    std::vector<std::unique_ptr<TestLayer>> layers;
+    std::vector<std::string> calls;
+    float speed = 1.0f;
+    bool enabled = true, refuse = false;
+};
+
 class TestActor : public NullActor {
 public:
+    SO::IMotionController* GetMotionController() override { return &motions; }
+    TestMotions motions;
     TestActor(std::string name, std::int32_t kind) : name_(std::move(name)), kind_(kind) {}
     const char* GetName() const override { return name_.c_str(); }
     std::int32_t GetKind() const override { return kind_; }
@@ -242,6 +350,58 @@ TEST_F(ModelObjectTest, InvalidMotionHandlesAreLogged) {
     EXPECT_EQ(log.Lines()[0].first, 2);
     EXPECT_EQ(log.Lines()[0].second,
               "[Lay:Animation]Error: MotionHandle(4)が不正。データ出力されてないかも？\n");
+    delete d;
+}
+
+TEST_F(ModelObjectTest, MotionsAreLayersOfTheActorsMotionController) {
+    LayDefaultModelObject* d = Make();
+    ASSERT_TRUE(d->Create(&model_, "x", 0, true, nullptr, 0));
+    TestMotions& motions = scene_.actors.live[0]->motions;
+    R::ResourceNode walk, special;
+    walk.SetResourceType(R::MakeTypeCode("bca"));
+    walk.SetName("ab_walk_forward_fast");  // 20 characters
+    special.SetResourceType(R::MakeTypeCode("bcm"));
+    special.SetName("cut");
+    Lay::Display::MotionHandle* h = d->CreateMotionHandle(&walk);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->number, 0);
+    EXPECT_EQ(d->GetMotionHandle(0), h);
+    // Long names match on their last 15 characters.
+    EXPECT_EQ(d->FindMotionHandle(R::MakeTypeCode("bca"), "zz_walk_forward_fast"), h);
+    EXPECT_EQ(d->FindMotionHandle(R::MakeTypeCode("bca"), "ab_walk_forward_slow"), nullptr);
+    EXPECT_EQ(d->FindMotionHandle(R::MakeTypeCode("bcm"), "ab_walk_forward_fast"), nullptr);
+
+    d->PlayMotion(h, 5.0f);
+    TestLayer* layer = motions.At(0);
+    EXPECT_EQ(layer->frame, 5.0f);
+    EXPECT_TRUE(d->IsMotionPlaying(h));
+    layer->ended = true;
+    EXPECT_FALSE(d->IsMotionPlaying(h)) << "ended without looping";
+    d->SetMotionLayerFlag(h, 128);
+    EXPECT_TRUE(layer->loop);
+    EXPECT_TRUE(d->IsMotionPlaying(h)) << "a looping layer plays on";
+    d->SetMotionFrame(h, -1.0f);
+    EXPECT_EQ(d->GetMotionFrame(h), 40.0f) << "a negative frame is the last one";
+    d->SetMotionFrame(h, 12.0f);
+    EXPECT_EQ(d->GetMotionFrame(h), 12.0f);
+    d->SetMotionControllerValue(0.0f);
+    EXPECT_EQ(d->GetMotionControllerValue(), 0.0f);
+    d->SetMotionActive(false);
+    EXPECT_FALSE(motions.enabled);
+    d->StopMotion(h);
+    EXPECT_FALSE(d->IsMotionPlaying(h));
+    d->StopAllMotions();
+
+    memtest::LogCapture log;
+    EXPECT_EQ(d->CreateMotionHandle(&special), nullptr);
+    EXPECT_EQ(d->CreateMotionHandle(&special), nullptr);
+    EXPECT_EQ(log.Lines().size(), 1u) << "the missing special controller is said once";
+    motions.refuse = true;
+    EXPECT_EQ(d->CreateMotionHandle(&walk), nullptr);
+    EXPECT_TRUE(d->DestroyMotionHandle(h));
+    EXPECT_FALSE(d->DestroyMotionHandle(h));
+    EXPECT_EQ(motions.calls, (std::vector<std::string>{"load ab_walk_forward_fast", "play 0", "stop 0", "stop all",
+                                                       "remove 0"}));
     delete d;
 }
 

@@ -97,11 +97,10 @@ TEST_F(DrawManagerTest, MatricesReachOnlyKnownTransformObjects) {
     manager.SetTransformObject(5, nullptr);
 }
 
-TEST_F(DrawManagerTest, NeutralAnswers) {
+// Draw-environment containers and wind manipulators are made here too (LayDrawEnvTest).
+TEST_F(DrawManagerTest, OccludersAnswerNeutrally) {
     EXPECT_EQ(manager.CreateOcclusionObject(true), -1);
     EXPECT_TRUE(manager.ReleaseOcclusionObject(3));
-    EXPECT_EQ(manager.CreateDrawEnvContainer(), nullptr);
-    EXPECT_EQ(manager.CreateWindManipulator(), nullptr);
 }
 
 }  // namespace

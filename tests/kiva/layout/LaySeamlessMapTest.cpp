@@ -1,6 +1,7 @@
 // The seamless-map controller: stepped whole-layout building, single blocks, loaders, the
 // binding of base objects' resources, and the three streaming states under the runner.
 #include <Kiva/Engine/Lay/Default/Misc/SeamlessMap/LayToolSeamlessMapController.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <gtest/gtest.h>
 
 #include "LayToolDoubles.h"
@@ -141,6 +142,17 @@ TEST_F(SeamlessMapTest, BindingOneBaseObject) {
     EXPECT_TRUE(layout->releasedObjects.empty());
     EXPECT_TRUE(controller.UnbindBaseObjectResources(id, &twoResources));
     EXPECT_EQ(layout->releasedObjects.size(), 1u);
+}
+
+TEST_F(SeamlessMapTest, UnbindingDropsTheReferencesTheBaseObjectHeld) {
+    ToolLayout* layout = NewLayout();
+    auto* node = new (Lay::LayTag("Kiva.Lay.Test")) Node();
+    node->AddRef();  // ours
+    node->AddRef();  // the base object's, handed over by its unbinding
+    layout->unbound = {node, nullptr};
+    EXPECT_TRUE(controller.UnbindBaseObjectResources(layout->GetLayoutId(), &twoResources));
+    EXPECT_EQ(node->GetRefCount(), 1u);
+    node->Release();
 }
 
 TEST_F(SeamlessMapTest, BlockLoaders) {

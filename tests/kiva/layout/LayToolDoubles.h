@@ -194,8 +194,10 @@ public:
         userWords.push_back(info->GetUserData());
         return true;
     }
-    bool ReleaseBaseObjectResources(L::ILayoutBaseObject* object, L::LayoutResourceResults*) override {
+    bool ReleaseBaseObjectResources(L::ILayoutBaseObject* object, L::LayoutResourceResults* out) override {
         releasedObjects.push_back(object);
+        // Hands over the nodes (and their references) as a base object's unbinding does.
+        for (Node* node : unbound) out->PushBack(node);
         return true;
     }
 
@@ -210,6 +212,7 @@ public:
     float heightOffset = 0.0f;
     std::vector<std::vector<Node*>> given;
     std::vector<L::ILayoutBaseObject*> setUp, releasedObjects;
+    std::vector<Node*> unbound;
     std::vector<std::uintptr_t> userWords;
     std::vector<Coordinate> unloaded;
 };

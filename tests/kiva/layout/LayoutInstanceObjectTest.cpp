@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -531,6 +532,76 @@ TEST_F(LayoutInstanceObjectTest, InstanceMotionFormsWorkOnModelPartsAndReportOth
     EXPECT_TRUE(log.Lines().empty());
     property->shapes.clear();
     model->Release();
+}
+
+// Each adapter form passes its part of the options: the layer flags, frame and speed show
+// (flag, value, pause, from end) as the motion request got them.
+TEST_F(LayoutInstanceObjectTest, MotionAndShapeAdaptersPassTheirFormsOptionsToShapeZero) {
+    namespace MU = Lay::Display::MotionUtils;
+    namespace R = Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+    R::ResourceNode walk;
+    walk.SetResourceType(R::MakeTypeCode("bca"));
+    walk.SetName("walk");
+    MU::PlayMotionOptions given;
+    given.optionFlag = 1;
+    given.option = 7;
+    given.pause = 1;
+    given.atEnd = 1;
+    given.startTime = 5;
+
+    L::LayoutInstanceObject* model = Placed(1);
+    auto* property = static_cast<TestProperty*>(model->GetProperty());
+    laytest::RecordingDrawable part0, part1;
+    property->shapes = {&part0, &part1};
+    using Play = std::function<bool()>;
+    struct Case {
+        const char* form;
+        Play play;
+        std::vector<std::uint32_t> flags;
+        float frame, speed;
+    } cases[] = {
+        {"resource", [&] { return model->PlayMotionResource(&walk, &given); }, {128, 7}, 0.0f, 1.0f},
+        {"resource, null options", [&] { return model->PlayMotionResource(&walk, nullptr); }, {128}, 0.0f, 1.0f},
+        {"default", [&] { return model->PlayMotionResourceDefault(&walk); }, {128, 1}, 0.0f, 0.0f},
+        {"from end", [&] { return model->PlayMotionResourceFromEnd(&walk, &given); }, {128, 7}, -1.0f, 0.0f},
+        {"from end, null options", [&] { return model->PlayMotionResourceFromEnd(&walk, nullptr); }, {128}, 0.0f,
+         1.0f},
+    };
+    memtest::LogCapture log;
+    for (const Case& c : cases) {
+        part0.handles.clear();
+        part0.speeds.clear();
+        ASSERT_TRUE(c.play()) << c.form;
+        ASSERT_EQ(part0.handles.size(), 1u) << c.form;
+        EXPECT_EQ(part0.handles[0]->layerFlags, c.flags) << c.form;
+        EXPECT_EQ(part0.handles[0]->frame, c.frame) << c.form;
+        EXPECT_EQ(part0.speeds, std::vector<float>{c.speed}) << c.form;
+    }
+    EXPECT_TRUE(part1.handles.empty()) << "shape 0 only";
+    EXPECT_TRUE(model->IsPlayingMotionResource(&walk));
+    EXPECT_TRUE(model->StopMotionResource(&walk));
+    EXPECT_FALSE(model->IsPlayingMotionResource(&walk));
+    EXPECT_TRUE(model->SetShapeNodeVisible(3, 1));
+    EXPECT_EQ(part0.nodeRequests, std::vector<std::string>{"3 1 0.000000"});
+    EXPECT_EQ(model->SetShapeMaskBit(33), 1);
+    EXPECT_EQ(model->SetShapeMaskBit(4), 1);
+    EXPECT_EQ(part0.modelValues, (std::vector<std::uint32_t>{2, 16}));
+    EXPECT_TRUE(log.Lines().empty());
+    property->shapes.clear();
+    EXPECT_EQ(model->SetShapeMaskBit(1), 0) << "no shape";
+    EXPECT_FALSE(model->PlayMotionResourceDefault(&walk));
+    model->Release();
+
+    L::LayoutInstanceObject* box = Placed(8);
+    log.Clear();
+    EXPECT_EQ(box->SetShapeMaskBit(1), 0);
+    EXPECT_FALSE(box->PlayMotionDefault(0));
+    EXPECT_FALSE(box->IsPlayingMotion(0));
+    ASSERT_EQ(log.Lines().size(), 3u);
+    EXPECT_EQ(log.Lines()[0].second,
+              "[Lay][InstObj] Shapeを持っていないタイプ(Base:8)のInstanceにSetNodeVisible発行\n");
+    EXPECT_EQ(log.Lines()[1].second, "[Lay][InstObj] Motionを扱えないタイプ(Base:8)のInstanceにMotion発行\n");
+    box->Release();
 }
 
 TEST_F(LayoutInstanceObjectTest, UnitTreeInstancesRootTheirUnitAndReleaseItsMembersTypeSpec) {

@@ -545,6 +545,42 @@ TEST_F(IKInstanceTest, TargetsFromThePhysicsInstanceReachTheTwoJointObjects) {
     ExpectNear(Vector(0.3f, -0.8f, 0, 1), leg.World(leg.ankle), 2e-3f);
 }
 
+// The physics instance hands look-at limits and joint poses to the slot's IK instance; other
+// slots and indices outside the slots change nothing.
+TEST_F(IKInstanceTest, LookAtSettingsFromThePhysicsInstanceReachTheLookAtObject) {
+    insttest::Image image;
+    const std::size_t ik = image.Object(7, "head", true, 36);
+    phbtest::LookAtJointFields neck;
+    neck.joint = "knee";
+    image.w.RefList(ik + 24, {phbtest::WriteFootFixation(image.w, {}),
+                              phbtest::WriteLookAt(image.w, {}, {phbtest::WriteLookAtJoint(image.w, neck)})});
+    auto& bytes = image.Finish();
+    physics->SetJointProxy(&leg);
+    ASSERT_TRUE(physics->Load(bytes.data(), bytes.size(), nullptr));
+    auto* instance = static_cast<IKInstance*>(physics->GetObjectInstance(0));
+    ASSERT_NE(nullptr, instance);
+    auto* lookAt = static_cast<IKD::LookAtIKObject*>(instance->GetIKObject(1));
+    ASSERT_NE(nullptr, lookAt);
+    const float rad = 3.14159265f / 180;
+    const float limits[4] = {-30, 45, -20, 10};
+    physics->SetLookAtAngles(0, 1, limits);
+    EXPECT_NEAR(-30 * rad, lookAt->GetLimitUp(), 1e-6f);
+    EXPECT_NEAR(10 * rad, lookAt->GetLimitLeft(), 1e-6f);
+    const float others[4] = {1, 1, 1, 1};
+    physics->SetLookAtAngles(5, 1, others);
+    EXPECT_TRUE(Said("SetLookAtAngles: no object 5"));
+    physics->SetLookAtAngles(0, 0, others);  // the foot fixation: ignored
+    EXPECT_NEAR(10 * rad, lookAt->GetLimitLeft(), 1e-6f);
+
+    IKD::LookAtJointDegrees degrees;
+    for (auto& p : degrees.poses) p = Vector(90, 0, 0, 5);
+    physics->SetLookAtTarget(0, 1, instance->FindLookAtJoint("knee"), degrees, 0.0f);
+    EXPECT_NEAR(3.14159265f / 2, lookAt->GetChainJoint(0).poses[0].x, 1e-5f);
+    EXPECT_FLOAT_EQ(0.0f, lookAt->GetChainJoint(0).poses[0].w);
+    physics->SetLookAtTarget(-1, 1, 0, degrees, 0.0f);
+    EXPECT_TRUE(Said("SetLookAtTarget: no object -1"));
+}
+
 // Look-at limits and poses from the host go to look-at entries only, in radians; the -1 of
 // an unknown joint name changes nothing.
 TEST_F(IKInstanceTest, LookAtLimitsAndPosesReachOnlyLookAtObjects) {

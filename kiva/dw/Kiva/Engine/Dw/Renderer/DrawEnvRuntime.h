@@ -26,7 +26,7 @@ public:
     // the derived values.
     void UpdateRuntimeWind(const std::int32_t* ticks);
 
-    std::uint32_t id = 0;
+    std::uintptr_t id = 0;  // the environment record's name pointer
     std::vector<LightNode*>* lights = nullptr;  // owned by the layout's environment object
     WindParameter wind;
     std::uint8_t flags = 0;

@@ -75,6 +75,7 @@ public:
     std::uint8_t conditional = 0;  // takes part only while the condition value is not 0
     std::uint8_t enabled = 1;
     std::uint8_t lightSetMask = 255;  // which light sets it takes part in; cutscene lights set it
+    std::uint8_t inLightSet = 0;  // collected by a draw environment's light set
     float value = 0.0f;     // importance, written by the light selection
     std::uint8_t flag = 0;  // culled, written by the light selection
 

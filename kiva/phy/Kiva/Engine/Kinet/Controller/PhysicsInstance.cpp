@@ -230,8 +230,8 @@ void PhysicsInstance::ReleaseChains() {
     }
 }
 
-// Targets and target weights go to the objects of an IK instance; look-at settings go to the
-// look-at kind, which this build does not make yet (the index is still checked).
+// Targets and target weights go to the objects of an IK instance, look-at settings to its
+// look-at objects.
 void PhysicsInstance::SetIKObjectsVector(std::int32_t index, const Math::Vector& v) {
     if (!Valid(index, "SetIKObjectsVector")) return;
     BaseInstance* o = objects_[std::size_t(index)];
@@ -242,11 +242,19 @@ void PhysicsInstance::SetIKObjectsValue(std::int32_t index, float value) {
     BaseInstance* o = objects_[std::size_t(index)];
     if (o && o->GetKind() == kIKKind) static_cast<IK::IKInstance*>(o)->GetObjects().SetTargetWeight(value);
 }
-void PhysicsInstance::SetLookAtAngles(std::int32_t index, std::int32_t, const float*) {
-    Valid(index, "SetLookAtAngles");
+void PhysicsInstance::SetLookAtAngles(std::int32_t index, std::int32_t object, const float* degrees) {
+    if (!Valid(index, "SetLookAtAngles") || !degrees) return;
+    BaseInstance* o = objects_[std::size_t(index)];
+    if (o && o->GetKind() == kIKKind)
+        static_cast<IK::IKInstance*>(o)->SetLookAtLimits(object,
+                                                         Math::Vector(degrees[0], degrees[1], degrees[2], degrees[3]));
 }
-void PhysicsInstance::SetLookAtTarget(std::int32_t index, std::int32_t, std::int32_t, const Math::Matrix44&, float) {
-    Valid(index, "SetLookAtTarget");
+void PhysicsInstance::SetLookAtTarget(std::int32_t index, std::int32_t object, std::int32_t entry,
+                                      const IKDynamics::LookAtJointDegrees& degrees, float time) {
+    if (!Valid(index, "SetLookAtTarget")) return;
+    BaseInstance* o = objects_[std::size_t(index)];
+    if (o && o->GetKind() == kIKKind)
+        static_cast<IK::IKInstance*>(o)->SetLookAtJointParams(object, entry, degrees, time);
 }
 
 void PhysicsInstance::CommitJoints() {

@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Kinet/Base/Memory/Array.h>
 #include <Kiva/Engine/Kinet/Base/Memory/MemoryAllocator.h>
 #include <Kiva/Engine/Kinet/Controller/NodeMemoryPointer.h>
+#include <Kiva/Engine/Kinet/IKDynamics/LookAtIKObject.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
 class RigidBody;
@@ -82,9 +83,12 @@ public:
     // IK objects of a kind-7 slot; nothing while no IK instance exists.
     void SetIKObjectsVector(std::int32_t index, const Math::Vector& v);
     void SetIKObjectsValue(std::int32_t index, float value);
+    // The look-at object at position object of the slot's IK instance: its up, down, right and
+    // left limits in degrees (four floats), and one joint entry's eight poses in degrees,
+    // blended in over time seconds. Other objects and kinds are left alone.
     void SetLookAtAngles(std::int32_t index, std::int32_t object, const float* degrees);
-    void SetLookAtTarget(std::int32_t index, std::int32_t object, std::int32_t mode, const Math::Matrix44& target,
-                         float value);
+    void SetLookAtTarget(std::int32_t index, std::int32_t object, std::int32_t entry,
+                         const IKDynamics::LookAtJointDegrees& degrees, float time);
 
     // Caches each instance's liveness and empties the clipping bounds.
     void PrepareStep();

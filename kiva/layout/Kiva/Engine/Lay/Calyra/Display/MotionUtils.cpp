@@ -163,6 +163,11 @@ bool StopInstanceMotion(Layout::ILayoutInstanceObject* instance, std::int32_t mo
     return drawable && StopMotion(drawable, BaseObjectMotion(instance, motionIndex));
 }
 
+bool StopInstanceMotionResource(Layout::ILayoutInstanceObject* instance, ResourceNode* resource,
+                                std::int32_t part) {
+    return StopMotion(ModelDrawable(instance, part, Request::kMotion), resource);
+}
+
 bool RemoveInstanceMotion(Layout::ILayoutInstanceObject* instance, ResourceNode* resource,
                           std::int32_t part) {
     return RemoveMotion(ModelDrawable(instance, part, Request::kMotion), resource);
@@ -184,6 +189,13 @@ bool SetInstanceNodeVisible(Layout::ILayoutInstanceObject* instance, std::uintpt
     ILayoutDrawable* drawable = ModelDrawable(instance, part, Request::kNodeVisible);
     if (!drawable) return false;
     drawable->SetNodeVisible(node, visible, 0.0f);
+    return true;
+}
+
+bool SetInstanceModelValue(Layout::ILayoutInstanceObject* instance, std::uint32_t value, std::int32_t part) {
+    ILayoutDrawable* drawable = ModelDrawable(instance, part, Request::kNodeVisible);
+    if (!drawable) return false;
+    drawable->SetModelValue(value);
     return true;
 }
 

@@ -71,6 +71,7 @@ bool PlayInstanceMotion(Layout::ILayoutInstanceObject* instance, std::int32_t mo
 bool PlayInstanceMotionResource(Layout::ILayoutInstanceObject* instance, ResourceNode* resource,
                                 const PlayMotionOptions* options, std::int32_t part);
 bool StopInstanceMotion(Layout::ILayoutInstanceObject* instance, std::int32_t motionIndex, std::int32_t part);
+bool StopInstanceMotionResource(Layout::ILayoutInstanceObject* instance, ResourceNode* resource, std::int32_t part);
 bool RemoveInstanceMotion(Layout::ILayoutInstanceObject* instance, ResourceNode* resource, std::int32_t part);
 bool IsInstanceMotionPlaying(Layout::ILayoutInstanceObject* instance, std::int32_t motionIndex,
                              std::int32_t part);
@@ -78,6 +79,8 @@ bool IsInstanceMotionResourcePlaying(Layout::ILayoutInstanceObject* instance, Re
                                      std::int32_t part);
 bool SetInstanceNodeVisible(Layout::ILayoutInstanceObject* instance, std::uintptr_t node,
                             std::uintptr_t visible, std::int32_t part);
+// Hands the model value (a mask) to the part's drawable; the node-visibility rule and report.
+bool SetInstanceModelValue(Layout::ILayoutInstanceObject* instance, std::uint32_t value, std::int32_t part);
 
 }  // namespace MotionUtils
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Display

@@ -28,10 +28,15 @@ namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
 }
 
-namespace Varn::Kiva::Engine::Lay::Calyra::External {
-
+namespace Varn::Kiva::Engine::Lay::Calyra::External::Dw::DrawEnv {
 class ILayoutDrawEnvContainer;
 class ILayDrawEnvWindManipulator;
+}  // namespace Varn::Kiva::Engine::Lay::Calyra::External::Dw::DrawEnv
+
+namespace Varn::Kiva::Engine::Lay::Calyra::External {
+
+using Dw::DrawEnv::ILayDrawEnvWindManipulator;
+using Dw::DrawEnv::ILayoutDrawEnvContainer;
 
 // Drawables that show the same model share one group; the prototype carries the model.
 struct GeometryInstanceGroup {

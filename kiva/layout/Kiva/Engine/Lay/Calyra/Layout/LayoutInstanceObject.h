@@ -19,6 +19,10 @@ struct Matrix44;
 struct Vector;
 }  // namespace Varn::Kiva::Engine::Math
 
+namespace Varn::Kiva::Engine::Lay::Calyra::Display::MotionUtils {
+struct PlayMotionOptions;
+}
+
 namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
 
 class ILayoutBlock;
@@ -295,6 +299,26 @@ public:
     // Looks every reference the base object has not bound up in the layout's binder and binds
     // the answers; nothing when all are bound or the layout has no binder.
     void BindMissingResources();
+
+    // The game's motion and shape requests on shape 0 of a model instance (base types 1, 2
+    // and 14; the others are reported). A key is the base object's motion index. Options
+    // give (flag, value, pause, from end, start time); the forms below pass parts of them,
+    // and null options pass all zero.
+    using PlayMotionOptions = Display::MotionUtils::PlayMotionOptions;
+    using ResourceNode = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
+    bool PlayMotion(std::int32_t key, const PlayMotionOptions* options);
+    bool PlayMotionResource(ResourceNode* resource, const PlayMotionOptions* options);
+    bool PlayMotionDefault(std::int32_t key);
+    bool PlayMotionResourceDefault(ResourceNode* resource);
+    bool PlayMotionFromEnd(std::int32_t key, const PlayMotionOptions* options);
+    bool PlayMotionResourceFromEnd(ResourceNode* resource, const PlayMotionOptions* options);
+    bool StopMotion(std::int32_t key);
+    bool StopMotionResource(ResourceNode* resource);
+    bool IsPlayingMotion(std::int32_t key);
+    bool IsPlayingMotionResource(ResourceNode* resource);
+    bool SetShapeNodeVisible(std::uintptr_t data, std::uintptr_t a);
+    // Gives shape 0 the model mask 1 << (index mod 32); 0 without property or shape.
+    std::int32_t SetShapeMaskBit(std::uint32_t index);
 
 protected:
     // Empties the listener array, leaves the base object, destroys the property and the unit info.

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
+#include <Kiva/Engine/Lay/Calyra/Display/MotionUtils.h>
 #include <Kiva/Engine/Lay/Calyra/Common/DynamicArray.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayoutMemoryObject.h>
 #include <Kiva/Engine/Lay/Calyra/External/LayExternalManagers.h>
@@ -304,5 +305,71 @@ void LayoutInstanceObject::BindMissingResources() {
 }
 
 }  // namespace Layout
+
+// ---- motion and shape adapters ----
+
+namespace {
+
+namespace MU = Display::MotionUtils;
+
+// (flag, value, pause, from end, start time) as a form passes them; null options pass zeros.
+MU::PlayMotionOptions Passed(const MU::PlayMotionOptions* options, bool withStart, bool fromEnd) {
+    MU::PlayMotionOptions passed;
+    if (!options) return passed;
+    passed.optionFlag = options->optionFlag;
+    passed.option = options->option;
+    passed.atEnd = fromEnd ? 1 : 0;
+    passed.startTime = withStart ? options->startTime : 0;
+    return passed;
+}
+
+MU::PlayMotionOptions DefaultOptions() {
+    MU::PlayMotionOptions passed;
+    passed.optionFlag = 1;
+    passed.option = 1;
+    passed.pause = 1;
+    return passed;
+}
+
+}  // namespace
+
+bool Layout::LayoutInstanceObject::PlayMotion(std::int32_t key, const PlayMotionOptions* options) {
+    const MU::PlayMotionOptions passed = Passed(options, true, false);
+    return MU::PlayInstanceMotion(this, key, &passed, 0);
+}
+bool Layout::LayoutInstanceObject::PlayMotionResource(ResourceNode* resource, const PlayMotionOptions* options) {
+    const MU::PlayMotionOptions passed = Passed(options, true, false);
+    return MU::PlayInstanceMotionResource(this, resource, &passed, 0);
+}
+bool Layout::LayoutInstanceObject::PlayMotionDefault(std::int32_t key) {
+    const MU::PlayMotionOptions passed = DefaultOptions();
+    return MU::PlayInstanceMotion(this, key, &passed, 0);
+}
+bool Layout::LayoutInstanceObject::PlayMotionResourceDefault(ResourceNode* resource) {
+    const MU::PlayMotionOptions passed = DefaultOptions();
+    return MU::PlayInstanceMotionResource(this, resource, &passed, 0);
+}
+bool Layout::LayoutInstanceObject::PlayMotionFromEnd(std::int32_t key, const PlayMotionOptions* options) {
+    const MU::PlayMotionOptions passed = Passed(options, false, true);
+    return MU::PlayInstanceMotion(this, key, &passed, 0);
+}
+bool Layout::LayoutInstanceObject::PlayMotionResourceFromEnd(ResourceNode* resource, const PlayMotionOptions* options) {
+    const MU::PlayMotionOptions passed = Passed(options, false, true);
+    return MU::PlayInstanceMotionResource(this, resource, &passed, 0);
+}
+bool Layout::LayoutInstanceObject::StopMotion(std::int32_t key) { return MU::StopInstanceMotion(this, key, 0); }
+bool Layout::LayoutInstanceObject::StopMotionResource(ResourceNode* resource) {
+    return MU::StopInstanceMotionResource(this, resource, 0);
+}
+bool Layout::LayoutInstanceObject::IsPlayingMotion(std::int32_t key) { return MU::IsInstanceMotionPlaying(this, key, 0); }
+bool Layout::LayoutInstanceObject::IsPlayingMotionResource(ResourceNode* resource) {
+    return MU::IsInstanceMotionResourcePlaying(this, resource, 0);
+}
+bool Layout::LayoutInstanceObject::SetShapeNodeVisible(std::uintptr_t data, std::uintptr_t a) {
+    return MU::SetInstanceNodeVisible(this, data, a, 0);
+}
+std::int32_t Layout::LayoutInstanceObject::SetShapeMaskBit(std::uint32_t index) {
+    return MU::SetInstanceModelValue(this, 1u << (index % 32), 0) ? 1 : 0;
+}
 
 }  // namespace Varn::Kiva::Engine::Lay::Calyra

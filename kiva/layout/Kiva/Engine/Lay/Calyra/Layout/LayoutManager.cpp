@@ -2,6 +2,8 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/External/Dw/DrawEnv/LayoutDrawEnv.h>
+#include <Kiva/Engine/Lay/Calyra/External/LayExternalManagers.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
@@ -101,12 +103,14 @@ LayoutManager::LayoutManager(ILayoutWorld* world) : world_(world) {
         rootFolder_ = factory->CreateSharedFolder();
     }
     if (baseObjects_) baseObjects_->SetLayoutManager(this);
+    if (External::ILayDrawManager* draw = GetLayoutDrawManager()) drawEnv_ = draw->CreateDrawEnvContainer();
     envInfo_ = new (LayTag("Kiva.Lay.Layout.EnvInfo")) LayoutEnvironmentInfoController;
 }
 
 LayoutManager::~LayoutManager() {
     Finalize();
     delete envInfo_;
+    delete drawEnv_;
     if (rootFolder_) rootFolder_->Release();
     ILayoutObjectFactory* factory = GetLayoutObjectFactory();
     if (factory) {
@@ -309,8 +313,8 @@ void LayoutManager::BuildRecord(const ChunkView& chunk, std::uint32_t record) {
     } else if (RecordIsOfClass(chunk, record, kClassSharedFolder)) {
         MakeSharedFolder(chunk, record);
     } else if (RecordIsOfClass(chunk, record, kClassDrawEnv)) {
-        // No draw-environment container in this build refuses every such record.
-        EngineLog("[Lay:LayoutManager] Failed to Create DrawEnvObject\n", 2);
+        if (!drawEnv_ || !drawEnv_->CreateDrawEnvObject(ref))
+            EngineLog("[Lay:LayoutManager] Failed to Create DrawEnvObject\n", 2);
     } else if (!FindBaseObjectByRecord(ref)) {
         CreateBaseObject(ref, buildListener_);
     }
@@ -375,6 +379,7 @@ bool LayoutManager::FinishBuild() {
     LayoutBaseObjectList all;
     GetAllBaseObjects(&all);
     for (ILayoutBaseObject* object : all) object->OnLayoutBuilt(this);
+    if (drawEnv_) drawEnv_->ForEachLayoutInitialized(this);
     buildSuccess_ = true;
     return true;
 }
@@ -445,8 +450,10 @@ void LayoutManager::Finalize() {
     container_.Clear();
     header_.chunk = nullptr;
     header_.size = 0;
-    // The folder records live in the node's memory: no block can be built from them again.
+    // The folder and draw-environment records live in the node's memory: nothing may be
+    // built or read from them again.
     ClearRebuildInfos();
+    if (drawEnv_) drawEnv_->DestroyAll();
     rebuildState_ = 0;
     ReleaseNode();
     chunkCount_ = 0;
@@ -1022,6 +1029,10 @@ void LayoutManager::AppendBusy(ILayoutInstanceSharedFolder* folder) {
 void LayoutManager::Update(const std::uint32_t* step) {
     if (gPoolDumpRequested.exchange(false)) LayMemorySpace::DumpPools();
     const std::uint32_t dt = step ? *step : 0;
+    if (drawEnv_) {
+        const auto ticks = std::int32_t(dt);
+        drawEnv_->ForEachUpdateWind(&ticks);
+    }
     for (std::uint32_t i = 0; blocks_ && i < blocks_->GetBlockCount(); ++i) blocks_->GetBlock(i)->RefreshTypeSpec(dt, "");
     if (flags_ & kFlagUpdate) {
         updateList_.Resize(0);

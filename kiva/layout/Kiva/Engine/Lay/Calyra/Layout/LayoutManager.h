@@ -21,6 +21,10 @@ namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
 }
 
+namespace Varn::Kiva::Engine::Lay::Calyra::External::Dw::DrawEnv {
+class ILayoutDrawEnvContainer;
+}
+
 namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
 
 class ILayoutBaseObject;
@@ -30,7 +34,7 @@ class ILayoutInstanceSharedFolder;
 class ILayoutSetupListener;
 class ILayoutWorld;
 class ILayoutEnvironmentInfoController;
-class ILayoutDrawEnvContainer;
+using External::Dw::DrawEnv::ILayoutDrawEnvContainer;
 class ILayoutQueryShape;
 class ILayoutInstanceObjectPredicate;
 class ILayoutResourceBindInfo;

@@ -168,8 +168,9 @@ public:
     std::uint32_t GetSettingsKey(std::int32_t index) override;
     std::uint32_t GetSettingsEntryValue(std::int32_t index) override;
     std::uint32_t FindSettingsValue(std::uint32_t key) override;
-    ILayoutDrawEnvContainer* GetDrawEnvContainer() override { return nullptr; }
-    const ILayoutDrawEnvContainer* GetDrawEnvContainer() const override { return nullptr; }
+    // From the draw bridge at construction; null without one.
+    ILayoutDrawEnvContainer* GetDrawEnvContainer() override { return drawEnv_; }
+    const ILayoutDrawEnvContainer* GetDrawEnvContainer() const override { return drawEnv_; }
     ILayoutEnvironmentInfoController* GetEnvironmentInfoController() override { return envInfo_; }
     const ILayoutEnvironmentInfoController* GetEnvironmentInfoController() const override { return envInfo_; }
     void AddListener(ILayoutManagerListener* listener) override { listeners_.PushBack(listener); }
@@ -256,6 +257,7 @@ private:
     ILayoutInstanceSharedFolder* rootFolder_ = nullptr;
     LayoutBinder* binder_ = nullptr;
     ILayoutEnvironmentInfoController* envInfo_ = nullptr;
+    ILayoutDrawEnvContainer* drawEnv_ = nullptr;  // owned
     std::uint8_t flags_ = kFlagGrid2D | kFlagPostUpdate | kFlagUpdate;
     DefaultSetupListenerWithReferenceResource defaultListener_;
 

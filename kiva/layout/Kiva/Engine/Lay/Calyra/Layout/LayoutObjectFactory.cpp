@@ -17,6 +17,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/VfxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/TriggerBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/UnitTreeBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/WindBaseObject.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <cstdio>
@@ -53,6 +54,7 @@ void RegisterBuiltInCreators(ILayoutObjectFactory* factory) {
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) UnitTreeBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) AttributeBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) VfxBaseObjectCreator);
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) WindBaseObjectCreator);
 }
 
 }  // namespace

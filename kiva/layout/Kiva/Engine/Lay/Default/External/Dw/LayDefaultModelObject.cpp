@@ -19,6 +19,7 @@ namespace {
 constexpr std::uint32_t kTypeBcm = 0x0062636D;  // "bcm"
 
 ::Varn::Kiva::Engine::SaidOnce gNoActorContainer;
+::Varn::Kiva::Engine::SaidOnce gNoSpecialController;
 
 SO::IWorld* Scene() {
     Calyra::API::Interfaces::ILayoutSystem* system = Calyra::GetLayoutSystem();
@@ -141,11 +142,38 @@ void LayDefaultModelObject::OnActorReleased(SO::IActor* actor) {
     if (actor && actor == actor_) actor_ = nullptr;
 }
 
+SO::IMotionController* LayDefaultModelObject::Motions() const {
+    return actor_ ? actor_->GetMotionController() : nullptr;
+}
+
+SO::IMotionLayerController* LayDefaultModelObject::Layer(CD::MotionHandle* handle) const {
+    if (!IsValid(handle) || handle->special) return nullptr;
+    SO::IMotionController* motions = Motions();
+    return motions ? motions->GetLayerController(handle->number) : nullptr;
+}
+
 CD::MotionHandle* LayDefaultModelObject::CreateMotionHandle(ResourceNode* motion) {
-    // Neither the ordinary nor the special motion controller is reachable through the actor
-    // interface, so no motion is made.
-    (void)motion;
-    return nullptr;
+    if (!motion) return nullptr;
+    if (motion->GetResourceType() == kTypeBcm) {
+        gNoSpecialController.Log("[Lay:ModelObject] no special motion controller: \"bcm\" motions are not made\n", 2);
+        return nullptr;
+    }
+    SO::IMotionController* motions = Motions();
+    const std::int32_t number = motions ? motions->LoadMotion(motion) : -1;
+    if (number < 0) return nullptr;
+    auto* handle = new (Calyra::LayTag("Kiva.Lay")) CD::MotionHandle();
+    if (!handle) {
+        motions->RemoveLayer(number);
+        return nullptr;
+    }
+    handle->number = number;
+    handle->resource = motion;
+    if (!handles_.PushBack(handle)) {
+        motions->RemoveLayer(number);
+        delete handle;
+        return nullptr;
+    }
+    return handle;
 }
 
 bool LayDefaultModelObject::DestroyMotionHandle(CD::MotionHandle* handle) {
@@ -154,6 +182,8 @@ bool LayDefaultModelObject::DestroyMotionHandle(CD::MotionHandle* handle) {
         if (handles_[i] != handle) continue;
         for (std::size_t j = i + 1; j < n; ++j) handles_[j - 1] = handles_[j];
         handles_.Resize(n - 1);
+        if (SO::IMotionController* motions = Motions(); motions && !handle->special && handle->number >= 0)
+            motions->RemoveLayer(handle->number);
         delete handle;
         return true;
     }
@@ -163,6 +193,7 @@ bool LayDefaultModelObject::DestroyMotionHandle(CD::MotionHandle* handle) {
 void LayDefaultModelObject::ReleaseMotionHandles() {
     for (std::size_t i = 0; i < handles_.GetCount(); ++i) delete handles_[i];
     handles_.Resize(0);
+    if (SO::IMotionController* motions = Motions()) motions->RemoveAllLayers();
 }
 
 CD::MotionHandle* LayDefaultModelObject::GetMotionHandle(std::int32_t index) {
@@ -201,17 +232,55 @@ bool LayDefaultModelObject::CheckHandle(CD::MotionHandle* handle) const {
     return false;
 }
 
-void LayDefaultModelObject::PlayMotion(CD::MotionHandle* handle, float) {
-    CheckHandle(handle);
+void LayDefaultModelObject::PlayMotion(CD::MotionHandle* handle, float start) {
+    if (!CheckHandle(handle) || handle->special) return;
+    SO::IMotionController* motions = Motions();
+    if (!motions) return;
+    if (SO::IMotionLayerController* layer = motions->GetLayerController(handle->number)) layer->SetFrame(start);
+    motions->PlayLayer(handle->number, 0);
 }
 
 bool LayDefaultModelObject::IsMotionPlaying(CD::MotionHandle* handle) {
-    (void)handle;
-    return false;
+    SO::IMotionLayerController* layer = Layer(handle);
+    // A looping layer plays on; another one until it ends.
+    return layer && layer->IsPlaying() && (layer->IsLoop() || !layer->IsEnded());
 }
 
 void LayDefaultModelObject::StopMotion(CD::MotionHandle* handle) {
-    CheckHandle(handle);
+    if (!CheckHandle(handle) || handle->special) return;
+    if (SO::IMotionController* motions = Motions()) motions->StopLayer(handle->number);
+}
+
+void LayDefaultModelObject::StopAllMotions() {
+    if (SO::IMotionController* motions = Motions()) motions->StopAllLayers();
+}
+
+void LayDefaultModelObject::SetMotionFrame(CD::MotionHandle* handle, float frame) {
+    SO::IMotionLayerController* layer = Layer(handle);
+    if (!layer) return;
+    Motions()->SetLayerFrame(handle->number, frame < 0.0f ? layer->GetEndFrame() : frame);
+}
+
+void LayDefaultModelObject::SetMotionLayerFlag(CD::MotionHandle* handle, std::uint32_t value) {
+    if (SO::IMotionLayerController* layer = Layer(handle)) layer->SetLoop(value != 0);
+}
+
+void LayDefaultModelObject::SetMotionControllerValue(float value) {
+    if (SO::IMotionController* motions = Motions()) motions->SetSpeed(value);
+}
+
+float LayDefaultModelObject::GetMotionControllerValue() {
+    SO::IMotionController* motions = Motions();
+    return motions ? motions->GetSpeed() : 0.0f;
+}
+
+void LayDefaultModelObject::SetMotionActive(bool active) {
+    if (SO::IMotionController* motions = Motions()) motions->SetEnabled(active);
+}
+
+float LayDefaultModelObject::GetMotionFrame(CD::MotionHandle* handle) {
+    SO::IMotionLayerController* layer = Layer(handle);
+    return layer ? layer->GetFrame() : 0.0f;
 }
 
 CD::ILayoutDrawable* LayDefaultModelObjectFactory::CreateDrawable() {

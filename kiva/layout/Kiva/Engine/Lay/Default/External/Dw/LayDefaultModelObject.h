@@ -1,10 +1,13 @@
 // The default drawable: one engine actor, made by the scene's actor container, carries the
 // model; drawables created with one group name share the first one's actor through a
-// geometry-instance group of the draw bridge. The actor interface reaches neither the
-// model object, its drawable nor its motion controllers, so the operations on those answer
-// their neutral values (no motion can be made). Layout update thread only.
+// geometry-instance group of the draw bridge. Motions other than "bcm" are layers of the
+// actor's motion controller. The actor interface reaches neither the model object, its
+// drawable nor the special controller that plays "bcm" motions, so the operations on those
+// answer their neutral values and no "bcm" motion is made. Layout update thread only.
 #pragma once
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
+#include <Kiva/Engine/Common/ISceneObject/IMotionController.h>
+#include <Kiva/Engine/Common/ISceneObject/IMotionLayerController.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Lay/Calyra/Common/DynamicArray.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayoutMemoryObject.h>
@@ -68,13 +71,16 @@ public:
     void PlayMotion(CD::MotionHandle* handle, float start) override;
     bool IsMotionPlaying(CD::MotionHandle* handle) override;
     void StopMotion(CD::MotionHandle* handle) override;
-    void StopAllMotions() override {}
-    void SetMotionFrame(CD::MotionHandle*, float) override {}
-    void SetMotionLayerFlag(CD::MotionHandle*, std::uint32_t) override {}
-    void SetMotionControllerValue(float) override {}
-    float GetMotionControllerValue() override { return 0.0f; }
-    void SetMotionActive(bool) override {}
-    float GetMotionFrame(CD::MotionHandle*) override { return 0.0f; }
+    void StopAllMotions() override;
+    // A negative frame is the motion's last frame.
+    void SetMotionFrame(CD::MotionHandle* handle, float frame) override;
+    // Any value but 0 makes the layer loop.
+    void SetMotionLayerFlag(CD::MotionHandle* handle, std::uint32_t value) override;
+    // The motion speed of the actor's controller.
+    void SetMotionControllerValue(float value) override;
+    float GetMotionControllerValue() override;
+    void SetMotionActive(bool active) override;
+    float GetMotionFrame(CD::MotionHandle* handle) override;  // 0 for an invalid handle
     bool Unnamed31() override { return false; }
     bool IsReady() override { return false; }
     void SetDrawableSelector(std::int32_t) override {}
@@ -101,6 +107,9 @@ private:
     void LeaveGroup();
     void DestroyActor();
     bool IsValid(CD::MotionHandle* handle) const;
+    SO::IMotionController* Motions() const;
+    // The layer of a valid ordinary motion; null otherwise.
+    SO::IMotionLayerController* Layer(CD::MotionHandle* handle) const;
     bool CheckHandle(CD::MotionHandle* handle) const;  // logs an invalid one
 
     SO::IActor* actor_ = nullptr;  // the scene's actor container owns it

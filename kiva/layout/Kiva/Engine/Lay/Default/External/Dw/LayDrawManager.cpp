@@ -1,5 +1,8 @@
 #include <Kiva/Engine/Lay/Default/External/Dw/LayDrawManager.h>
 
+#include <Kiva/Engine/Lay/Default/External/Dw/DrawEnv/LayDrawEnvWindManipulator.h>
+#include <Kiva/Engine/Lay/Default/External/Dw/DrawEnv/LayoutDrawEnvContainer.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +27,14 @@ void LayDrawManager::SetObjectMatrix(std::int32_t key, const Math::Matrix44& mat
         for (int row = 0; row < 3; ++row) extent[axis] += std::fabs(matrix[row][axis]) * half[row];
     o.worldExtent = Math::Vector(extent[0], extent[1], extent[2], 0.0f);
     o.changed = true;
+}
+
+CE::ILayoutDrawEnvContainer* LayDrawManager::CreateDrawEnvContainer() {
+    return new (Calyra::LayTag("Kiva.Lay.Layout.DrawEnv")) DrawEnv::LayoutDrawEnvContainer();
+}
+
+CE::ILayDrawEnvWindManipulator* LayDrawManager::CreateWindManipulator() {
+    return new (Calyra::LayTag("Kiva.Lay.Layout.DrawEnv")) DrawEnv::LayDrawEnvWindManipulator();
 }
 
 CE::GeometryInstanceGroup* LayDrawManager::FindGeometryInstanceGroup(std::int32_t id) {

@@ -1,7 +1,7 @@
 // The layout's draw bridge: geometry-instance groups shared by drawables that show one
-// model, and transform objects whose matrices layout objects set by key. Occluders, the draw
-// environment and wind come from elsewhere, so those operations keep their neutral answers.
-// Frame thread.
+// model, transform objects whose matrices layout objects set by key, and the makers of
+// draw-environment containers and wind manipulators. Occluders come from elsewhere, so those
+// operations keep their neutral answers. Frame thread.
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
@@ -35,6 +35,9 @@ public:
     // box is the local box carried through the matrix.
     void SetObjectMatrix(std::int32_t key, const Math::Matrix44& matrix) override;
     void Reset() override {}
+    // New, owned by the caller; null when the allocation fails.
+    CE::ILayoutDrawEnvContainer* CreateDrawEnvContainer() override;
+    CE::ILayDrawEnvWindManipulator* CreateWindManipulator() override;
     GeometryInstanceGroup* FindGeometryInstanceGroup(std::int32_t id) override;
     // Exact comparison with the stored name (at most 31 characters).
     GeometryInstanceGroup* FindGeometryInstanceGroupByName(const char* name) override;

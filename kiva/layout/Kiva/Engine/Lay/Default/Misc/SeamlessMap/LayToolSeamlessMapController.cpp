@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IInquiryPackResource.h>
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
@@ -527,6 +528,9 @@ bool LayToolSeamlessMapController::UnbindBaseObjectResources(std::uint32_t layou
     if (!layout || !object || object->GetResourceCount() <= 0) return false;
     L::LayoutResourceResults nodes;
     layout->ReleaseBaseObjectResources(object, &nodes);
+    // Each node comes with the reference the base object held on it.
+    for (ResourceNode* node : nodes)
+        if (node) node->Release();
     nodes.Reset();
     return true;
 }
