@@ -9,7 +9,6 @@ constexpr const char* kNames[] = {
     "sound container (no sounds start)",
     "stream banks (nothing streams)",
     "sound layout manager (no placed sounds)",
-    "Zibbet manager",
 };
 static_assert(sizeof kNames / sizeof kNames[0] == int(AbsentPart::kCount));
 

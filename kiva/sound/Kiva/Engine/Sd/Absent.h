@@ -8,7 +8,6 @@ enum class AbsentPart {
     kSoundContainer,
     kStreamBanks,
     kLayoutManager,
-    kZibbetManager,
     kCount
 };
 

@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
+#include <Kiva/Engine/Sd/Zibbet/ZibbetManager.h>
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
 #include <plat/os/Process.h>
@@ -32,6 +33,7 @@ constinit plat::os::CriticalSection gLock;
 SoundDriver* gDriver = nullptr;
 Layout::ListenerManager* gListeners = nullptr;
 Layout::LayoutManager* gLayout = nullptr;
+Zibbet::ZibbetManager* gZibbet = nullptr;
 bool gSilent = false;
 ErrorCallback gErrorCallback = nullptr;
 Common::Timer::TimerCallback* gTimer = nullptr;
@@ -98,7 +100,10 @@ void Start(const Driver::ConfigReader& config) {
     }
     // No sound environment with loaded settings: the configuration names the curve.
     gDriver->SetVolumeCurveType(config.volumeCurveType);
-    NoteAbsent(AbsentPart::kZibbetManager);
+    if (!gZibbet) {
+        gZibbet = new (kLabelSoundSystem) Zibbet::ZibbetManager();
+        if (!gZibbet) plat::os::fatal("[SD][DRIVER] the Zibbet manager cannot be allocated");
+    }
     if (!gLayout) {
         gLayout = new (kLabelSoundSystem) Layout::LayoutManager(config.maxLayoutPages, config.maxLayoutSoundObjects,
                                                                config.maxLayoutObstructions);
@@ -112,6 +117,8 @@ void Start(const Driver::ConfigReader& config) {
     gLayout->SetListenerManager(gListeners);
     gListeners->SetToolLink(gLayout);
     gDriver->BindDefaultPage();
+    gZibbet->SetListenerManager(gListeners);
+    gZibbet->SetSoundDriver(gDriver);
     gLayout->SetPanMode(2);
     gListeners->SelectSpeakerLayout(2);
     gLayout->SetTrackMovement(true);
@@ -155,6 +162,8 @@ void Shutdown(bool streamOnly) {
     if (streamOnly) return;  // the stream read thread is not in this build
     delete gListeners;
     gListeners = nullptr;
+    delete gZibbet;
+    gZibbet = nullptr;
     delete gLayout;
     gLayout = nullptr;
     delete gDriver;
@@ -167,12 +176,12 @@ void UpdateVSYNC(std::int32_t elapsedMs) {
     const std::uint64_t now = Common::GetTimeMilliseconds();
     if (elapsedMs < 0) elapsedMs = std::int32_t(std::uint32_t(now) - std::uint32_t(gLastFrameUpdate));
     gLastFrameUpdate = now;
-    // The Zibbet update joins these once that manager exists.
     if (gListeners && gLayout) {
         gListeners->Update(elapsedMs);
         gLayout->PreUpdate(elapsedMs);
         gListeners->ApplyReverbOffer();
         gLayout->PostUpdate();
+        if (gZibbet) gZibbet->Update(std::uint32_t(now));
     }
     if (gDriver) gDriver->UpdateVSYNC(elapsedMs);
 }
@@ -190,6 +199,9 @@ Layout::ListenerManager* GetListenerManager() {
 }
 Layout::LayoutManager* GetLayoutManager() {
     return gLayout;
+}
+Zibbet::IZibbetManager* GetZibbetManager() {
+    return gZibbet;
 }
 bool IsSilentMode() {
     return gSilent;

@@ -28,6 +28,9 @@ namespace Varn::Kiva::Engine::Sd::Layout {
 class LayoutManager;
 class ListenerManager;
 }
+namespace Varn::Kiva::Engine::Sd::Zibbet {
+class IZibbetManager;
+}
 
 namespace Varn::Kiva::Engine::Sd::SoundSystem {
 
@@ -77,6 +80,7 @@ Layout::ListenerManager* GetListenerManager();
 // Made by Start with MAX_LAY_SOUNDPAGE pages of MAX_LAY_SOUNDOBJECT objects and
 // MAX_LAY_OBSTRUCTION obstructions; its PreUpdate and PostUpdate run in the frame.
 Layout::LayoutManager* GetLayoutManager();
+Zibbet::IZibbetManager* GetZibbetManager();
 // The global sound lock itself (recursive), for the controllers' operations.
 plat::os::CriticalSection& GetGlobalLock();
 bool IsSilentMode();

@@ -3,10 +3,10 @@
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 #include <Kiva/Engine/Sd/Layout/PointSound.h>
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
-#include <Kiva/Engine/Sd/Absent.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
+#include <Kiva/Engine/Sd/Zibbet/ZibbetManager.h>
 
 #include <cmath>
 #include <cstddef>
@@ -233,12 +233,20 @@ void PointSound::OfferReverb(float v) {
     if (ListenerManager* listeners = Tuning().listeners) listeners->OfferReverb(Record().volume, v);
 }
 
+PointSound::~PointSound() {
+    if (Record().flags109 & kPointZibbetFlag) {
+        if (Zibbet::IZibbetManager* zibbet = SoundSystem::GetZibbetManager()) zibbet->Release(objectId_);
+    }
+}
+
 bool PointSound::UpdateFrame(std::int32_t elapsedMs) {
     if (state_ & kStateFailed) return false;
     if (!SoundObject::UpdateFrame(elapsedMs)) return true;
     PointSoundRecord& r = *record();
-    // Nothing takes the position report until a Zibbet manager exists.
-    if (r.flags109 & kPointZibbetFlag) NoteAbsent(AbsentPart::kZibbetManager);
+    if (r.flags109 & kPointZibbetFlag) {
+        if (Zibbet::IZibbetManager* zibbet = SoundSystem::GetZibbetManager())
+            zibbet->ReportPositionWithRange(r.position, objectId_, r.maxRange, r.minRange);
+    }
     const LayoutTuning& t = Tuning();
     const bool reverb = (r.flags109 & kPointReverbObject) != 0;
     const bool keepAlive = r.minVolume != 0.0f || (r.header.flags & kPointKeepAlive);

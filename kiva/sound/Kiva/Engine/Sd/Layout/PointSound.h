@@ -52,7 +52,8 @@ public:
     // otherwise the record is used, and changed, in place.
     PointSound(void* record, bool copy, const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId);
     PointSound(const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId);
-    ~PointSound() override = default;
+    // Releases its Zibbet entry when it reports there.
+    ~PointSound() override;
 
     void SetPos(const Vector& position) override;
     void MovePos(const Vector& position) override;
