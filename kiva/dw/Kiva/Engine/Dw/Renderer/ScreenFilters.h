@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Dw/Renderer/CelestialSky.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+#include <Kiva/Engine/Dw/Renderer/ShadowFilter.h>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface {
 class Texture;
@@ -86,11 +87,6 @@ public:
 };
 
 // ---- Filters that hold their parameters only (they draw in later builds) ----
-
-class ShadowFilter : public DwRendererMemoryObject {
-public:
-    static constexpr bool Draws = false;
-};
 
 class CelestialSphereFilter : public DwRendererMemoryObject {
 public:
