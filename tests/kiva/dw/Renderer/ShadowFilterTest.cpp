@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Resources.h>
+#include <Kiva/Engine/Dw/Renderer/BlobShadow.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/ShadowFilter.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <vector>
+
+#include "../../memory/MovableTestSupport.h"
 
 namespace {
 
@@ -106,6 +112,9 @@ protected:
         probe::reset();
         RI::Initialize();
         RI::CreateDevice(0, 0);
+        R::GetBlobShadowList().clear();
+        ::Varn::Kiva::Engine::Memory::Alternative::SetResourceSeparateHeap(heap.Get());
+        filler = heap->AllocateHandle(4096, 128, "filler");
         a = Target(64, 32, RI::kFormatA8R8G8B8);
         b = Target(32, 16, RI::kFormatA8R8G8B8);
         c = Target(32, 16, RI::kFormatA8R8G8B8);
@@ -120,6 +129,9 @@ protected:
     }
     void TearDown() override {
         delete filter;
+        if (filler) heap->FreeHandle(filler);
+        ::Varn::Kiva::Engine::Memory::Alternative::SetResourceSeparateHeap(nullptr);
+        R::GetBlobShadowList().clear();
         for (RI::Texture* t : {a, b, c, d, e, atlas}) RI::DestroyTexture(t);
         RI::Finalize();
         probe::reset();
@@ -154,6 +166,9 @@ protected:
     std::uint32_t Register(const RI::PixelShader* shader, std::uint32_t handle) {
         return shader->constants.entries[handle - 1].registerIndex;
     }
+    memtest::SeparateHeap heap{64 * 1024};
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* filler = nullptr;
+    R::DrawContext context;
     RI::Texture *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr, *e = nullptr, *atlas = nullptr;
     R::ShadowFilter* filter = nullptr;
     Math::Matrix44 view, projection, nearMatrix, farMatrix;
@@ -301,6 +316,193 @@ TEST_F(ShadowFilterPasses, ClearMaskWhitensTheMaskOnly) {
         }
     }
     EXPECT_EQ(1, clears);
+}
+
+// ---- Blob shadows ----
+
+R::BlobShadowEntry Blob(Math::Vector centre, Math::Vector axis, float halfLength, float radius) {
+    R::BlobShadowEntry e;
+    e.centre = centre;
+    e.axis = axis;
+    e.halfLength = halfLength;
+    e.radius = radius;
+    return e;
+}
+
+TEST(BlobShadowBox, CornersFollowTheCapsuleFrame) {
+    R::BlobShadowVertex box[8];
+    R::MakeBlobShadowBox(Blob(Math::Vector(1, 2, 3, 1), Math::Vector(0, 2, 0, 0), 0.5f, 0.1f), box);
+    // A = (0, 1, 0), U = (1, 0, 0), V = A x U = (0, 0, -1); a = 0.8 A, u = 0.3 U, v = 0.3 V.
+    EXPECT_FLOAT_EQ(1.3f, box[0].position[0]);
+    EXPECT_FLOAT_EQ(2.8f, box[0].position[1]);
+    EXPECT_FLOAT_EQ(2.7f, box[0].position[2]);
+    EXPECT_FLOAT_EQ(0.7f, box[7].position[0]);
+    EXPECT_FLOAT_EQ(1.2f, box[7].position[1]);
+    EXPECT_FLOAT_EQ(3.3f, box[7].position[2]);
+    EXPECT_FLOAT_EQ(3.3f, box[1].position[2]) << "bit 0 flips v";
+    for (const R::BlobShadowVertex& v : box) {
+        EXPECT_EQ((std::vector<float>{1, 2, 3, 0.1f}), std::vector<float>(v.centreRadius, v.centreRadius + 4));
+        EXPECT_EQ((std::vector<float>{0, 1, 0, 0.5f}), std::vector<float>(v.axisHalfLength, v.axisHalfLength + 4));
+    }
+}
+
+TEST(BlobShadowBox, EveryAxisGivesAFiniteBoxHoldingTheCapsule) {
+    const float r = 0.2f, halfLength = 0.7f;
+    const Math::Vector axes[] = {Math::Vector(1, 0, 0, 0),     Math::Vector(-1, 0, 0, 0), Math::Vector(-3, 0, 0, 0),
+                                 Math::Vector(0.95f, 0.1f, 0, 0), Math::Vector(0, 0, -1, 0), Math::Vector(0, -1, 0, 0),
+                                 Math::Vector(0.3f, 0.4f, 0.5f, 0)};
+    const float diagonal = std::sqrt((halfLength + 3 * r) * (halfLength + 3 * r) + 2 * (3 * r) * (3 * r));
+    for (const Math::Vector& axis : axes) {
+        R::BlobShadowVertex box[8];
+        R::MakeBlobShadowBox(Blob(Math::Vector(5, 0, -2, 1), axis, halfLength, r), box);
+        for (int k = 0; k < 8; ++k) {
+            const float dx = box[k].position[0] - 5, dy = box[k].position[1], dz = box[k].position[2] + 2;
+            ASSERT_TRUE(std::isfinite(dx) && std::isfinite(dy) && std::isfinite(dz)) << axis.x << " corner " << k;
+            EXPECT_NEAR(diagonal, std::sqrt(dx * dx + dy * dy + dz * dz), 1e-4f) << axis.x << " corner " << k;
+        }
+        // Opposite corners differ by 2 (a + u + v): the box has its full width.
+        const float w = std::hypot(box[0].position[0] - box[7].position[0], box[0].position[1] - box[7].position[1],
+                                   box[0].position[2] - box[7].position[2]);
+        EXPECT_NEAR(2 * diagonal, w, 1e-4f) << axis.x;
+    }
+}
+
+TEST(BlobShadowBox, AZeroAxisGivesABoxAroundTheSphere) {
+    R::BlobShadowVertex box[8];
+    R::MakeBlobShadowBox(Blob(Math::Vector(1, 1, 1, 1), Math::Vector(0, 0, 0, 0), 0.4f, 0.5f), box);
+    for (const R::BlobShadowVertex& v : box) {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(std::isfinite(v.position[i]));
+            EXPECT_FLOAT_EQ(1.5f, std::fabs(v.position[i] - 1.0f)) << "half-size 3r";
+            EXPECT_EQ(0.0f, v.axisHalfLength[i]) << "the zero axis stays";
+        }
+    }
+}
+
+TEST(BlobShadowBox, IndexListOfTwelveTrianglesPerBox) {
+    std::vector<std::uint16_t> list(R::kMaxBlobShadowBoxes * 36);
+    R::MakeBlobShadowIndices(list.data());
+    EXPECT_EQ((std::vector<std::uint16_t>{0, 1, 2, 1, 3, 2, 0, 2, 4}), std::vector<std::uint16_t>(list.begin(), list.begin() + 9));
+    EXPECT_EQ(8u * 31 + 4, list.back());
+    EXPECT_EQ(2304u, list.size() * sizeof(std::uint16_t));
+}
+
+class BlobShadowPass : public ShadowFilterPasses {
+protected:
+    void SetUp() override {
+        ShadowFilterPasses::SetUp();
+        context.blobShadowEnabled = 1;
+    }
+    // The indexed draws of the last journal: (vertex buffer bound at stream 0, triangles).
+    std::vector<std::pair<const void*, std::uint32_t>> BlobDraws() {
+        std::vector<std::pair<const void*, std::uint32_t>> draws;
+        const void* stream0 = nullptr;
+        for (const probe::Entry& en : probe::journal()) {
+            if (en.op == probe::Op::SetStreamSource && en.index == 0) stream0 = en.object;
+            if (en.op == probe::Op::DrawIndexed) draws.push_back({stream0, en.value});
+        }
+        return draws;
+    }
+    const std::uint8_t* BufferBytes(int i) { return filter->blobVertices[i]->Current()->Data(); }
+};
+
+TEST_F(BlobShadowPass, UpToThirtyTwoBoxesOfLargeEnoughRadius) {
+    for (int i = 0; i < 33; ++i) R::GetBlobShadowList().push_back(Blob(Math::Vector(0, 0, 0, 1), Math::Vector(0, 1, 0, 0), 0.5f, 0.3f));
+    probe::clearJournal();
+    Apply(1);
+    auto draws = BlobDraws();
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_EQ(32u * 12, draws[0].second);
+    EXPECT_EQ(0u, filter->blobBoxCount) << "reset after the pass";
+
+    R::GetBlobShadowList().assign(3, Blob(Math::Vector(0, 0, 0, 1), Math::Vector(0, 1, 0, 0), 0.5f, 0.01f));
+    probe::clearJournal();
+    Apply(1);
+    EXPECT_TRUE(BlobDraws().empty()) << "a radius of 0.01 gives no box";
+    // Without the switch nothing is stamped.
+    R::GetBlobShadowList().assign(1, Blob(Math::Vector(0, 0, 0, 1), Math::Vector(0, 1, 0, 0), 0.5f, 0.3f));
+    context.blobShadowEnabled = 0;
+    probe::clearJournal();
+    Apply(1);
+    EXPECT_TRUE(BlobDraws().empty());
+}
+
+TEST_F(BlobShadowPass, BoxesWhollyBehindTheCameraAreCulled) {
+    // The camera sits at z 8 looking towards -z with its near plane 0.5 in front.
+    R::GetBlobShadowList() = {Blob(Math::Vector(0, 2, 20, 1), Math::Vector(0, 1, 0, 0), 0.5f, 0.3f),
+                              Blob(Math::Vector(0, 2, 8.2f, 1), Math::Vector(0, 1, 0, 0), 0.5f, 0.3f)};
+    probe::clearJournal();
+    Apply(1);
+    auto draws = BlobDraws();
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_EQ(12u, draws[0].second) << "only the box partly in front is drawn";
+    R::BlobShadowVertex expected[8];
+    R::MakeBlobShadowBox(R::GetBlobShadowList()[1], expected);
+    const auto* got = reinterpret_cast<const R::BlobShadowVertex*>(BufferBytes(0));
+    for (int k = 0; k < 8; ++k)
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(expected[k].position[i], got[k].position[i]) << k << i;
+}
+
+TEST_F(BlobShadowPass, BuffersAlternateAndTheStatesAreRestored) {
+    R::GetBlobShadowList() = {Blob(Math::Vector(0, 0, 0, 1), Math::Vector(0, 1, 0, 0), 0.5f, 0.3f)};
+    std::vector<const void*> bound;
+    for (int pass = 0; pass < 3; ++pass) {
+        probe::clearJournal();
+        Apply(0);
+        auto draws = BlobDraws();
+        ASSERT_EQ(1u, draws.size());
+        bound.push_back(draws[0].first);
+    }
+    EXPECT_NE(bound[0], bound[1]);
+    EXPECT_EQ(bound[0], bound[2]);
+    EXPECT_EQ(filter->blobVertices[0]->Current(), bound[0]);
+
+    // The blob draw's states, and what follows it.
+    std::map<std::uint32_t, std::uint32_t> states;
+    bool drawn = false;
+    std::map<std::uint32_t, std::uint32_t> after;
+    for (const probe::Entry& en : probe::journal()) {
+        if (en.op == probe::Op::DrawIndexed) drawn = true;
+        if (en.op == probe::Op::SetRenderState) (drawn ? after : states)[en.index] = en.value;
+    }
+    // COLORWRITEENABLE 168, CULLMODE 22 (3 counter-clockwise), ALPHABLENDENABLE 27, BLENDOP 171
+    // (4 min), BLENDOPALPHA 209 (1 add), SRCBLEND 19 and DESTBLEND 20 (2 one), BLENDFACTOR 193.
+    EXPECT_EQ(7u, states[168]);
+    EXPECT_EQ(3u, states[22]);
+    EXPECT_EQ(1u, states[27]);
+    EXPECT_EQ(4u, states[171]);
+    EXPECT_EQ(1u, states[209]);
+    EXPECT_EQ(2u, states[19]);
+    EXPECT_EQ(2u, states[20]);
+    EXPECT_EQ(0xFFFFFFFFu, states[193]);
+    EXPECT_EQ(0xFu, after[168]);
+    EXPECT_EQ(1u, after[22]);
+    EXPECT_EQ(0u, after[27]);
+}
+
+TEST_F(BlobShadowPass, APassAfterCompactionWritesTheMovedStagingBlock) {
+    R::GetBlobShadowList() = {Blob(Math::Vector(0, 0, 0, 1), Math::Vector(0, 1, 0, 0), 0.5f, 0.3f)};
+    Apply(0);
+    void* before = filter->blobStaging->GetAddress();
+    heap->FreeHandle(filler);
+    filler = nullptr;
+    heap->CompactLow();
+    void* after = filter->blobStaging->GetAddress();
+    ASSERT_NE(before, after) << "compaction moved the block";
+    // Whatever lives where the block was must stay untouched.
+    auto* guard = heap->AllocateHandle(8192, 128, "guard");
+    ASSERT_NE(nullptr, guard);
+    std::memset(guard->GetAddress(), 0xAB, 8192);
+    R::GetBlobShadowList() = {Blob(Math::Vector(0.5f, 0, 0, 1), Math::Vector(1, 0, 0, 0), 0.2f, 0.25f)};
+    probe::clearJournal();
+    Apply(0);
+    R::BlobShadowVertex expected[8];
+    R::MakeBlobShadowBox(R::GetBlobShadowList()[0], expected);
+    EXPECT_EQ(0, std::memcmp(expected, filter->blobStaging->GetAddress(), sizeof expected));
+    EXPECT_EQ(0, std::memcmp(expected, BufferBytes(1), sizeof expected)) << "the second buffer this time";
+    const auto* g = static_cast<const std::uint8_t*>(guard->GetAddress());
+    for (int i = 0; i < 8192; ++i) ASSERT_EQ(0xAB, g[i]) << i;
+    heap->FreeHandle(guard);
 }
 
 }  // namespace

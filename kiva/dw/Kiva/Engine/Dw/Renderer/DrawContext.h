@@ -130,6 +130,7 @@ public:
     Math::Vector shadowLightVector{0.0f, 1.0f, 0.0f, 0.0f};
     std::int32_t shadowFitMode = 0;
     float shadowFocus[2] = {0.2f, 0.2f};
+    std::uint8_t blobShadowEnabled = 0;  // the shadow filter stamps the blob-shadow list
     Texture* screenShadowTexture = nullptr;
     float shadowDepthValue = 0.0f;
     std::uint8_t filterEnabled = 0;

@@ -4,10 +4,16 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Resources.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/PropagateMeshPool.h>
 #include <Kiva/Engine/Dw/Renderer/RendererResources.h>
 #include <Kiva/Engine/Dw/Renderer/ScreenFilterPass.h>
+#include <plat/gpu/Gpu.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -80,6 +86,15 @@ void BindPoint(std::int32_t stage, RI::Texture* texture) {
     BindSampler(stage, texture, kClamp, kClamp, kWrap, kPoint, kPoint, kPoint);
 }
 
+// Row i of a matrix constant (four registers from the handle's).
+void UploadRow(const RI::VertexShader* shader, std::uint32_t handle, int i, const Math::Vector& row) {
+    if (!shader || handle == 0 || handle > shader->constants.count) return;
+    if (::plat::gpu::Device* device = RI::GetDevice()) {
+        const float v[4] = {row.x, row.y, row.z, row.w};
+        device->SetVertexShaderConstantF(shader->constants.entries[handle - 1].registerIndex + std::uint32_t(i), v, 1);
+    }
+}
+
 // One step of Newton's method on the float reciprocal, as the device's approximation would get.
 float Reciprocal(float x) {
     const float r = 1.0f / x;
@@ -132,14 +147,44 @@ ShadowFilter::ShadowFilter() {
     }
     // Until the first Apply the reduced kernel is the default spacing's, never 0 / 0.
     kernel = MakeKernel(kDefaultRingSpacing, 0, 0);
+
+    // Blob shadows: three four-float elements in stream 0 (position, texture coordinates 0
+    // and 1), the index list filled once, two vertex buffers used in turn.
+    const RI::VertexElement elements[4] = {{0, 0, 1, 4, 0, {}}, {0, 16, 1, 4, 8, {}}, {0, 32, 1, 4, 9, {}},
+                                           {RI::kElementEnd, 0, 0, 0, 0, {}}};
+    RI::OwnedPtr<RI::VertexDeclaration> declaration;
+    blobDeclaration = RI::CreateVertexDeclaration(declaration, elements);
+    declaration.release();
+    RI::OwnedPtr<RI::IndexBuffer> indices;
+    blobIndices = RI::CreateIndexBuffer(indices, kBlobShadowIndexBytes, RI::kBufferSingle, 0, 0);
+    indices.release();
+    if (blobIndices) {
+        std::uint16_t list[kMaxBlobShadowBoxes * 36];
+        MakeBlobShadowIndices(list);
+        blobIndices->Write(0, kBlobShadowIndexBytes, list);
+    }
+    for (RI::VertexBuffer*& buffer : blobVertices) {
+        RI::OwnedPtr<RI::VertexBuffer> vertices;
+        buffer = RI::CreateVertexBuffer(vertices, kBlobShadowStagingBytes, RI::kBufferSingle, 0);
+        vertices.release();
+    }
+    if (Alt::ISpace* heap = Alt::GetResourceSeparateHeap())
+        blobStaging = heap->AllocateHandle(kBlobShadowStagingBytes, 128, "Kiva.Dw.Renderer.ShadowFilter");
+    cullingVolume = new (::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Dw.Renderer")) CullingVolume();
 }
 
 ShadowFilter::~ShadowFilter() {
+    if (blobStaging) blobStaging->GetSpace()->FreeHandle(blobStaging);
+    delete blobVertices[0];
+    delete blobVertices[1];
+    delete blobIndices;
+    delete blobDeclaration;
     Destroy(copy);
     Destroy(resolve);
     Destroy(blob);
     Destroy(blur);
     Destroy(upsample);
+    delete cullingVolume;
 }
 
 ShadowKernel ShadowFilter::MakeKernel(float ringSpacing, std::uint32_t atlasWidth, std::uint32_t atlasHeight) {
@@ -208,7 +253,6 @@ void ShadowFilter::Apply(RI::Texture* maskA, RI::Texture* halfB, RI::Texture* ha
                          const Math::Matrix44& nearMatrix, const Math::Matrix44& farMatrix,
                          const Math::Matrix44& view, const Math::Matrix44& projection, float ringSpacing,
                          std::uint32_t blurCount, float blurEdge, float blobShadeFactor) {
-    (void)blobShadeFactor;  // the blob pass reads it
     const ShadowKernel k = MakeKernel(ringSpacing, atlas ? atlas->width : 0, atlas ? atlas->height : 0);
 
     RI::SetAlphaBlendEnable(false);
@@ -260,6 +304,10 @@ void ShadowFilter::Apply(RI::Texture* maskA, RI::Texture* halfB, RI::Texture* ha
     Use(resolve, halfB);
     DrawTriangle();
 
+    // Pass 3: the blob shadows into B's colour channels.
+    if (const DrawContext* context = GetDrawContext(); context && context->blobShadowEnabled)
+        DrawBlobShadows(halfB, view, projection, blobShadeFactor);
+
     // Pass 4: the depth-aware blur, horizontal into C and vertical back into B.
     for (std::uint32_t n = 0; n < blurCount; ++n) {
         for (int vertical = 0; vertical < 2; ++vertical) {
@@ -299,6 +347,84 @@ void ShadowFilter::Apply(RI::Texture* maskA, RI::Texture* halfB, RI::Texture* ha
     DrawTriangle();
 
     kernel = k;
+}
+
+void ShadowFilter::AddBlobShadowBox(void* staging, const BlobShadowEntry& entry) {
+    if (blobBoxCount >= kMaxBlobShadowBoxes || !(entry.radius > 0.01f) || !staging) return;
+    BlobShadowVertex box[8];
+    MakeBlobShadowBox(entry, box);
+    Math::Vector mn(box[0].position[0], box[0].position[1], box[0].position[2], 1.0f), mx = mn;
+    for (const BlobShadowVertex& v : box) {
+        mn = Math::Vector(std::min(mn.x, v.position[0]), std::min(mn.y, v.position[1]), std::min(mn.z, v.position[2]),
+                          1.0f);
+        mx = Math::Vector(std::max(mx.x, v.position[0]), std::max(mx.y, v.position[1]), std::max(mx.z, v.position[2]),
+                          1.0f);
+    }
+    Math::Aabb bounds;
+    bounds.set(mn, mx);
+    if (cullingVolume && !cullingVolume->Intersects(bounds)) return;
+    auto* out = static_cast<BlobShadowVertex*>(staging) + blobBoxCount * 8;
+    std::copy(box, box + 8, out);
+    ++blobBoxCount;
+}
+
+void ShadowFilter::DrawBlobShadows(RI::Texture* halfB, const Math::Matrix44& view, const Math::Matrix44& projection,
+                                   float shadeFactor) {
+    if (cullingVolume) cullingVolume->Setup(view, projection);
+    const BlobShadowList& list = GetBlobShadowList();
+    const std::size_t n = std::min<std::size_t>(list.size(), kMaxBlobShadowBoxes);
+    RI::VertexBuffer* buffer = blobVertices[blobToggle];
+    if (n > 0 && blobStaging) {
+        // Compaction may have moved the block since the last pass: ask its address now and
+        // keep it pinned while it is written and copied.
+        void* staging = blobStaging->Lock();
+        for (std::size_t i = 0; i < n; ++i) AddBlobShadowBox(staging, list[i]);
+        const std::uint32_t bytes = blobBoxCount ? blobBoxCount * kBlobShadowBoxBytes : kBlobShadowStagingBytes;
+        if (buffer) buffer->Write(0, bytes, staging);
+        blobStaging->Unlock();
+    }
+    if (blobBoxCount > 0) {
+        Begin(halfB);
+        RI::SetColorWriteMask(0x7);
+        RI::SetCullMode(2);
+        RI::SetBlendFactorColor(0xFFFFFFFFu);
+        RI::SetAlphaBlendEnable(true);
+        RI::SetBlendOps(1, 0);
+        RI::SetBlendFactors(1, 1, 1, 1);
+
+        Upload(blob.vertexShader, blob.surfaceSize, Float4{{WidthOf(halfB), HeightOf(halfB), 0.0f, 1.0f}});
+        Upload(blob.vertexShader, blobProjectionReciprocal, ProjectionReciprocal(projection));
+        Math::Matrix44 worldProjection;
+        projection.multiply(worldProjection, view);
+        for (int i = 0; i < 4; ++i) {
+            UploadRow(blob.vertexShader, blobWorldProjection, i, worldProjection[i]);
+            UploadRow(blob.vertexShader, blobWorldView, i, view[i]);
+        }
+        Upload(blob.pixelShader, blobScreenReciprocal,
+               Float4{{1.0f / WidthOf(halfB), 1.0f / HeightOf(halfB), 0.0f, 0.0f}});
+        Upload(blob.pixelShader, blobShadeFactor, Float4{{shadeFactor, 0.0f, 0.0f, 0.0f}});
+        if (blob.vertexShader)
+            RI::renderSetVertexShader(blob.vertexShader);
+        else
+            RI::ApplyDefaultVertexShader();
+        if (blob.pixelShader)
+            RI::renderSetPixelShader(blob.pixelShader);
+        else
+            RI::ApplyDefaultPixelShader();
+        RI::renderSetStreamSource(0, buffer, 0, sizeof(BlobShadowVertex));
+        for (std::uint32_t stream = 1; stream < ::plat::gpu::kStreamCount; ++stream)
+            RI::renderSetStreamSource(stream, nullptr, 0, 0);
+        RI::renderSetVertexDeclaration(blobDeclaration);
+        RI::renderSetIndices(blobIndices);
+        RI::DrawIndexedPrimitive(RI::kPrimitiveTriangles, 0, 8 * blobBoxCount - 1, 0, 36 * blobBoxCount);
+        RI::EndScene();
+
+        RI::SetColorWriteMask(0xF);
+        RI::SetCullMode(0);
+        RI::SetAlphaBlendEnable(false);
+    }
+    blobToggle ^= 1u;
+    blobBoxCount = 0;
 }
 
 void ShadowFilter::ClearMask(RI::Texture* maskA) {

@@ -5,6 +5,7 @@
 // shadows are off) and then GetReducedKernel. Main drawing thread only.
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Dw/Renderer/BlobShadow.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 
@@ -14,11 +15,20 @@ namespace Varn::Kiva::Engine::Dw::RenderInterface {
 class Texture;
 class VertexShader;
 class PixelShader;
+class VertexBuffer;
+class IndexBuffer;
+class VertexDeclaration;
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface
+
+namespace Varn::Kiva::Engine::Memory::Alternative {
+class IHandle;
+}
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
 namespace Math = ::Varn::Kiva::Engine::Math;
+
+class CullingVolume;
 
 // Ratios of the eight taps (taps 0-3 in ratio[0], 4-7 in ratio[1]) and each tap's offset in
 // atlas texture coordinates.
@@ -68,6 +78,13 @@ public:
     // The mask all lit (shadows off).
     void ClearMask(RenderInterface::Texture* maskA);
     ReducedShadowKernel GetReducedKernel() const { return ReduceKernel(kernel); }
+    // Appends the entry's box to the staging block unless 32 are queued, the radius is 0.01
+    // or less, or the box lies wholly outside the culling volume.
+    void AddBlobShadowBox(void* staging, const BlobShadowEntry& entry);
+    // The blob pass into halfB (after the resolve): the list's first 32 entries, drawn from
+    // the vertex buffer of the toggle, which then flips.
+    void DrawBlobShadows(RenderInterface::Texture* halfB, const Math::Matrix44& view,
+                         const Math::Matrix44& projection, float shadeFactor);
 
     Pass copy, resolve, blob, blur, upsample;
     std::uint32_t copyScreenReciprocal = 0;
@@ -78,6 +95,15 @@ public:
     std::uint32_t blobScreenReciprocal = 0, blobShadeFactor = 0;
     std::uint32_t blurOffsets[4] = {}, blurWeight = 0, blurWeights[4] = {}, blurEdges[4] = {};
     std::uint32_t bilateralOffsets[4] = {};
+    // Blob-shadow resources. The staging block is movable: its address is asked, and the
+    // block pinned, only while a pass writes it.
+    RenderInterface::VertexDeclaration* blobDeclaration = nullptr;
+    RenderInterface::IndexBuffer* blobIndices = nullptr;
+    RenderInterface::VertexBuffer* blobVertices[2] = {};
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* blobStaging = nullptr;
+    std::uint32_t blobToggle = 0;
+    std::uint32_t blobBoxCount = 0;
+    CullingVolume* cullingVolume = nullptr;
     // The last Apply's kernel; before it, the default spacing's ratios with zero offsets.
     ShadowKernel kernel{};
 };
