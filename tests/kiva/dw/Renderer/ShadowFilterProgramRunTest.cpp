@@ -11,7 +11,8 @@ namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
 namespace ShadowFilterCode {
 Alt::IHandle& ShadowCopyVS(); Alt::IHandle& ShadowCopyPS(); Alt::IHandle& ShadowResolveVS();
 Alt::IHandle& ShadowResolvePS(); Alt::IHandle& ShadowBlurVS(); Alt::IHandle& ShadowBlurPS();
-Alt::IHandle& ShadowUpsampleVS(); Alt::IHandle& ShadowUpsamplePS();
+Alt::IHandle& ShadowUpsampleVS(); Alt::IHandle& ShadowUpsamplePS(); Alt::IHandle& ShadowBlobVS();
+Alt::IHandle& ShadowBlobPS();
 }  // namespace ShadowFilterCode
 }  // namespace Varn::Kiva::Engine::Dw::Renderer
 
@@ -172,6 +173,55 @@ TEST(ShadowFilterPrograms, UpsampleFavoursTheSampleNearestInDepth) {
     EXPECT_NEAR(0.25f, UpsampleAt(0.5f), 1e-4f);
     EXPECT_GT(UpsampleAt(0.8f), 0.999f);
     EXPECT_LT(UpsampleAt(0.2f), 0.001f);
+}
+
+// The blob programs over a 4 x 4 buffer whose depth is 5 everywhere, with identity world-view
+// and world-projection: pixel (x, y) then sees the view point 5 x (clip x, clip y, -1), 2.5
+// apart from pixel to pixel. One triangle covers the screen in place of a box.
+ProgramResult Blobs(Float4 centreRadius, Float4 axisHalfLength) {
+    ProgramRun run;
+    run.vertexBlob = Blob(Code::ShadowBlobVS());
+    run.pixelBlob = Blob(Code::ShadowBlobPS());
+    run.target = RunnerFormat::kRGBA32F;
+    run.attributes["position"] = {Float4{-1, 1, 0, 1}, Float4{-1, -3, 0, 1}, Float4{3, 1, 0, 1}};
+    run.attributes["centre"] = {centreRadius, centreRadius, centreRadius};
+    run.attributes["axis"] = {axisHalfLength, axisHalfLength, axisHalfLength};
+    run.uniforms["s_surfaceSize"] = {4, 4, 0, 1};
+    run.uniforms["s_projectionReciprocal"] = {1, 1, -1, 0};
+    run.uniforms["s_worldProjectionMatrix"] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    run.uniforms["s_worldViewMatrix"] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    run.uniforms["s_screenReciprocal"] = {0.25f, 0.25f, 0, 0};
+    run.uniforms["s_shadeFactor"] = {0.5f, 0, 0, 0};
+    run.textures["s_depthSampler"] = Values(4, 4, std::vector<float>(16, 5.0f));
+    return RunProgram(run);
+}
+
+TEST(ShadowFilterPrograms, BlobShadeRisesFromTheShadeFactorToOneAtThreeRadii) {
+    // A sphere of radius 1.25 at the point of pixel (1, 1).
+    const ProgramResult r = Blobs({-1.25f, 1.25f, -5, 1.25f}, {1, 0, 0, 0});
+    ASSERT_TRUE(r.ok) << r.error;
+    const float twoRadii = 3.73f / 4.73f;
+    struct Case {
+        std::uint32_t x, y;
+        float shade;
+    } cases[] = {{1, 1, 0.5f}, {2, 1, twoRadii}, {0, 1, twoRadii}, {1, 2, twoRadii}, {3, 1, 1.0f}, {3, 3, 1.0f}};
+    for (const Case& c : cases) {
+        const Float4 got = r.Colour(c.x, c.y);
+        EXPECT_NEAR(c.shade, got[0], 1e-4f) << c.x << "," << c.y;
+        EXPECT_NEAR(c.shade, got[2], 1e-4f) << c.x << "," << c.y;
+    }
+    EXPECT_NEAR(0.7886f, twoRadii, 1e-4f);
+}
+
+TEST(ShadowFilterPrograms, BlobShadeMeasuresToTheSegment) {
+    // A segment from the point of pixel (1, 1) to that of pixel (2, 1), radius 1.25.
+    const ProgramResult r = Blobs({0, 1.25f, -5, 1.25f}, {1, 0, 0, 1.25f});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NEAR(0.5f, r.Colour(1, 1)[0], 1e-4f) << "on the segment";
+    EXPECT_NEAR(0.5f, r.Colour(2, 1)[0], 1e-4f) << "on the segment";
+    EXPECT_NEAR(3.73f / 4.73f, r.Colour(3, 1)[0], 1e-4f) << "two radii past its end";
+    EXPECT_NEAR(3.73f / 4.73f, r.Colour(1, 2)[0], 1e-4f) << "two radii beside it";
+    EXPECT_NEAR(1.0f, r.Colour(2, 3)[0], 1e-4f) << "four radii beside it";
 }
 
 }  // namespace
