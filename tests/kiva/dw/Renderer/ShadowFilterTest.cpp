@@ -318,6 +318,34 @@ TEST_F(ShadowFilterPasses, ClearMaskWhitensTheMaskOnly) {
     EXPECT_EQ(1, clears);
 }
 
+TEST_F(ShadowFilterPasses, TheFrameStepLeavesTheMaskAndReducedKernelInTheContext) {
+    context.screenShadowParams = R::Float4{{12, 30, 2.0f, 0.99f}};  // s above 1 acts as 1
+    context.shadowAtlas = atlas;
+    context.shadowRingSpacing = 1.5f;
+    context.SetView(view);
+    context.SetProjection(projection);
+    probe::clearJournal();
+    R::RunScreenShadow(*filter, context, true, a, b, c, d, e);
+    const std::vector<Draw> draws = Draws();
+    ASSERT_EQ(5u, draws.size()) << "one blur by default";
+    EXPECT_EQ((std::vector<float>{12, 12, 30, 30}),
+              draws[1].pixel.at(Register(filter->resolve.pixelShader, filter->resolveViewBound)));
+    const R::ReducedShadowKernel k = R::ShadowFilter::ReduceKernel(R::ShadowFilter::MakeKernel(1.5f, 128, 256));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(k.weights.v[i], context.shadowRandomizeRatio.v[i]);
+        EXPECT_EQ(k.offset[i].v[0], context.shadowRandomizeOffset[i].v[0]);
+    }
+    EXPECT_EQ(a, context.screenShadowTexture);
+
+    // Shadows off: the mask is cleared, the kernel of the last Apply stays.
+    context.screenShadowTexture = nullptr;
+    probe::clearJournal();
+    R::RunScreenShadow(*filter, context, false, a, b, c, d, e);
+    EXPECT_TRUE(Draws().empty());
+    EXPECT_EQ(a, context.screenShadowTexture);
+    EXPECT_EQ(k.weights.v[1], context.shadowRandomizeRatio.v[1]);
+}
+
 // ---- Blob shadows ----
 
 R::BlobShadowEntry Blob(Math::Vector centre, Math::Vector axis, float halfLength, float radius) {

@@ -131,6 +131,14 @@ public:
     std::int32_t shadowFitMode = 0;
     float shadowFocus[2] = {0.2f, 0.2f};
     std::uint8_t blobShadowEnabled = 0;  // the shadow filter stamps the blob-shadow list
+    // The screen-shadow filter's settings, and the reduced kernel it leaves for the shadow-map
+    // driver ("shadowRandomizeRatio", "shadowRandomizeOffset0" to 3).
+    float shadowRingSpacing = 0.7f;
+    std::uint32_t shadowBlurCount = 1;
+    float shadowBlurEdge = 20.0f;
+    float blobShadeFactor = 0.5f;
+    Float4 shadowRandomizeRatio{};
+    Float4 shadowRandomizeOffset[4]{};
     Texture* screenShadowTexture = nullptr;
     float shadowDepthValue = 0.0f;
     std::uint8_t filterEnabled = 0;

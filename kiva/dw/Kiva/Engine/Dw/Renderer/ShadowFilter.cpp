@@ -437,4 +437,22 @@ void ShadowFilter::ClearMask(RI::Texture* maskA) {
     RI::EndScene();
 }
 
+void RunScreenShadow(ShadowFilter& filter, DrawContext& context, bool shadowsOn, RI::Texture* maskA, RI::Texture* halfB,
+                     RI::Texture* halfC, RI::Texture* depthD, RI::Texture* depthE) {
+    if (shadowsOn) {
+        const float d0 = context.screenShadowParams[0], d1 = context.screenShadowParams[1];
+        const float s = std::clamp(context.screenShadowParams[2], 0.0f, 1.0f);
+        const float bounds[5] = {float(double(s) * d0), d0, d0, d1, d1};
+        filter.Apply(maskA, halfB, halfC, depthD, depthE, context.shadowAtlas, bounds, context.shadowMatrices[0],
+                     context.shadowMatrices[1], context.view, context.projection, context.shadowRingSpacing,
+                     context.shadowBlurCount, context.shadowBlurEdge, context.blobShadeFactor);
+    } else {
+        filter.ClearMask(maskA);
+    }
+    const ReducedShadowKernel kernel = filter.GetReducedKernel();
+    context.shadowRandomizeRatio = kernel.weights;
+    for (int i = 0; i < 4; ++i) context.shadowRandomizeOffset[i] = kernel.offset[i];
+    context.screenShadowTexture = maskA;
+}
+
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

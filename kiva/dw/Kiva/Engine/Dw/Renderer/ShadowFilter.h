@@ -29,6 +29,7 @@ namespace Varn::Kiva::Engine::Dw::Renderer {
 namespace Math = ::Varn::Kiva::Engine::Math;
 
 class CullingVolume;
+class DrawContext;
 
 // Ratios of the eight taps (taps 0-3 in ratio[0], 4-7 in ratio[1]) and each tap's offset in
 // atlas texture coordinates.
@@ -107,5 +108,12 @@ public:
     // The last Apply's kernel; before it, the default spacing's ratios with zero offsets.
     ShadowKernel kernel{};
 };
+
+// The frame's screen-shadow step: with shadows on, Apply over the context's cascades, camera
+// and settings (bounds s d0, d0, d0, d1, d1); off, ClearMask. Then the reduced kernel and the
+// mask (maskA) go into the context.
+void RunScreenShadow(ShadowFilter& filter, DrawContext& context, bool shadowsOn, RenderInterface::Texture* maskA,
+                     RenderInterface::Texture* halfB, RenderInterface::Texture* halfC,
+                     RenderInterface::Texture* depthD, RenderInterface::Texture* depthE);
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer
