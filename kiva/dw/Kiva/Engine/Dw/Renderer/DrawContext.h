@@ -205,6 +205,16 @@ public:
     std::int32_t frameCounters[2] = {0, 0};
     std::int64_t frameTimestamp = 0;
     TagStateCache tagState;
+    // What each sampler stage last got from a shader driver; every pass start marks them stale
+    // so the first draw of a pass binds again.
+    struct StageTextureRecord {
+        const Texture* texture = nullptr;
+        std::uint8_t stale = 1;
+    };
+    StageTextureRecord stageTextures[16];
+    // Copies of the screen's colour and depth, read by the water driver.
+    Texture* screenColorCopy = nullptr;
+    Texture* screenDepthCopy = nullptr;
 };
 
 // The published context, or null.
