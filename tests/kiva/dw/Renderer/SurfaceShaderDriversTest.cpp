@@ -5,7 +5,9 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Resources.h>
 #include <Kiva/Engine/Dw/RenderInterface/ShaderCompiler.h>
+#include <Kiva/Engine/Dw/Renderer/CelestialSky.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
 #include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
@@ -229,6 +231,50 @@ TEST_F(SurfaceDrivers, PerObjectValuesFollowTheDrawnObject) {
         EXPECT_EQ((std::vector<float>{k, k, k, k}), sent[Register(ps, "bakedLightInterpolationRatio")]);
     }
     context.currentTag = nullptr;
+}
+
+const char* const kSkyGlobals =
+    "sampler2D skyDistributionSampler : register(s0); sampler2D skyChromaSampler : register(s1); "
+    "sampler2D skyPolarisationSampler : register(s2); sampler2D skySolarSampler : register(s3); "
+    "float4 skyDayRatio, skyTurbidity, skySolarDirection, skySolarIntensity, skyLuminanceIntensity;";
+const char* const kSkySum =
+    "tex2D(skyDistributionSampler, float2(0, 0)) + tex2D(skyChromaSampler, float2(0, 0)) + "
+    "tex2D(skyPolarisationSampler, float2(0, 0)) + tex2D(skySolarSampler, float2(0, 0)) + skyDayRatio + "
+    "skyTurbidity + skySolarDirection + skySolarIntensity + skyLuminanceIntensity";
+
+TEST_F(SurfaceDrivers, SkyBindsItsFourTexturesEveryDrawAndSendsTheManagersSky) {
+    RI::PixelShader* ps = Program(kSkyGlobals, kSkySum);
+    ASSERT_NE(nullptr, ps);
+    R::ScreenFilterManager manager;
+    SD::CelestialSphereShaderDriver driver;
+    driver.Attach(ps);
+    ASSERT_TRUE(driver.present);
+    context.timeOfDay = 0.3f;
+    context.skySolarDirection = Math::Vector(0.6f, 0.8f, 0, 1);
+    context.skyChromaTexture = texture;
+    for (int draw = 0; draw < 2; ++draw) {
+        probe::clearJournal();
+        driver.Apply();
+        EXPECT_EQ(4, Binds()) << "every draw";
+    }
+    auto sent = Sent();
+    const float day = R::DayNightFactor(0.3f, manager.GetNightLightLevel());
+    const float zenith =
+        R::ComputeZenithLuminance(0.3f, manager.GetSkySunPathBlend(), manager.GetSkyLuminanceTurbidity());
+    const float turbidity = manager.GetSkyTurbidity();
+    EXPECT_EQ((std::vector<float>{0.3f, 0.3f, 0.3f, 0.3f}), sent[Register(ps, "skyDayRatio")]);
+    EXPECT_EQ((std::vector<float>{turbidity, turbidity, turbidity, turbidity}), sent[Register(ps, "skyTurbidity")]);
+    EXPECT_EQ((std::vector<float>{0.6f, 0.8f, 0, 1}), sent[Register(ps, "skySolarDirection")]);
+    EXPECT_EQ((std::vector<float>{day, day, day, day}), sent[Register(ps, "skySolarIntensity")]);
+    EXPECT_EQ((std::vector<float>{zenith, zenith, zenith, zenith}), sent[Register(ps, "skyLuminanceIntensity")]);
+}
+
+TEST_F(SurfaceDrivers, SkyWithoutAFilterManagerStopsNamingTheCause) {
+    ASSERT_EQ(nullptr, R::GetScreenFilterManager());
+    RI::PixelShader* ps = Program(kSkyGlobals, kSkySum);
+    SD::CelestialSphereShaderDriver driver;
+    driver.Attach(ps);
+    EXPECT_DEATH(driver.Apply(), "without a screen filter manager");
 }
 
 TEST_F(SurfaceDrivers, InstalledMakersFillTheFactoryTable) {

@@ -176,6 +176,7 @@ public:
     Texture* skyPolarisationTexture = nullptr;
     Texture* skySolarTexture = nullptr;
     Texture* skyDistributionTexture = nullptr;
+    Math::Vector skySolarDirection{0.0f, 1.0f, 0.0f, 1.0f};  // towards the sun, world space
     Float4 skyLightColor{{0, 0, 0, 0}};
     std::uint8_t debugDrawEnabled = 1;
     std::int32_t overrideSuppress = 0;

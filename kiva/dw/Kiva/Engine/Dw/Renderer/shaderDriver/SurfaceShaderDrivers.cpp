@@ -7,10 +7,14 @@
 #include <Kiva/Engine/Dw/Renderer/DrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialPassState.h>
+#include <Kiva/Engine/Dw/Renderer/CelestialSky.h>
 #include <Kiva/Engine/Dw/Renderer/RendererResources.h>
+#include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
 #include <Kiva/Engine/Dw/Renderer/ScreenFilterPass.h>
 #include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
+
+#include <plat/os/Process.h>
 
 #include <cstdio>
 
@@ -194,12 +198,59 @@ void ColorCorrectShaderDriver::Apply() {
     Upload(shader, handles[kLuminance], All(object->colorCorrectLuminance));
 }
 
+// ---- Sky ----
+
+void CelestialSphereShaderDriver::Attach(RI::PixelShader* program) {
+    shader = program;
+    handles[kSolarDirection] = Handle(program, "skySolarDirection");
+    present = handles[kSolarDirection] != 0;
+    if (!present) return;
+    static const char* const kNames[kCount] = {
+        "skyDistributionSampler", "skyChromaSampler",  "skyPolarisationSampler", "skySolarSampler",
+        "skyDayRatio",            "skyTurbidity",      "skyAirIntensity",        "skyBasisIntensity",
+        "skyCloudReflectance",    "skyCloudTurbidity", "skyStarIntensity",       "skySolarDirection",
+        "skySolarIntensity",      "skyLuminanceIntensity", "skyDatumPosition"};
+    for (int i = 0; i < kCount; ++i) handles[i] = Handle(program, kNames[i]);
+    for (int i = 0; i < 4; ++i) stages[i] = SamplerRegister(program, kNames[i]);
+}
+
+void CelestialSphereShaderDriver::Apply() {
+    DrawContext* c = GetDrawContext();
+    if (!present || !c) return;
+    const ScreenFilterManager* filters = GetScreenFilterManager();
+    if (!filters)
+        plat::os::fatal("[CelestialSphereShaderDriver] a sky shader drew without a screen filter manager; the "
+                        "front end makes one with the world");
+    // The stage records are rewritten every draw; the distribution table wraps round the sky.
+    BindStageTexture(*c, stages[0], c->skyDistributionTexture, kWrap, kLinear, true);
+    BindStageTexture(*c, stages[1], c->skyChromaTexture, kClamp, kLinear, true);
+    BindStageTexture(*c, stages[2], c->skyPolarisationTexture, kClamp, kLinear, true);
+    BindStageTexture(*c, stages[3], c->skySolarTexture, kClamp, kLinear, true);
+    const float t = c->timeOfDay;
+    Upload(shader, handles[kDayRatio], All(t));
+    Upload(shader, handles[kTurbidity], All(filters->GetSkyTurbidity()));
+    Upload(shader, handles[kAirIntensity], All(filters->GetSkyAirIntensity()));
+    Upload(shader, handles[kBasisIntensity], All(filters->GetSkyBasisIntensity()));
+    Upload(shader, handles[kCloudReflectance], All(filters->GetSkyCloudReflectance()));
+    Upload(shader, handles[kCloudTurbidity], All(filters->GetSkyCloudTurbidity()));
+    Upload(shader, handles[kStarIntensity], All(filters->GetSkyStarIntensity()));
+    const Math::Vector& sun = c->skySolarDirection;
+    Upload(shader, handles[kSolarDirection], Float4{{sun.x, sun.y, sun.z, sun.w}});
+    Upload(shader, handles[kSolarIntensity], All(DayNightFactor(t, filters->GetNightLightLevel())));
+    Upload(shader, handles[kLuminanceIntensity],
+           All(ComputeZenithLuminance(t, filters->GetSkySunPathBlend(), filters->GetSkyLuminanceTurbidity())));
+    if (const DrawableNode* object = DrawnObject(*c)) {
+        const Math::Vector p = object->GetReferencePoint();
+        Upload(shader, handles[kDatumPosition], Float4{{p.x, p.y, p.z, p.w}});
+    }
+}
+
 // ---- The factory's table ----
 
 namespace {
 // Indices of the factory's pixel-driver table.
 constexpr int kShadowMapIndex = 1, kScreenShadowIndex = 2, kBakedLightIndex = 3, kColorCorrectIndex = 4,
-              kWaterIndex = 6;
+              kSkyIndex = 5, kWaterIndex = 6;
 }  // namespace
 
 void InstallSurfaceShaderDrivers() {
@@ -207,11 +258,12 @@ void InstallSurfaceShaderDrivers() {
     ShaderFactory::SetPixelDriverMaker(kScreenShadowIndex, &Make<ScreenShadowShaderDriver>);
     ShaderFactory::SetPixelDriverMaker(kBakedLightIndex, &Make<BakedLightPixelShaderDriver>);
     ShaderFactory::SetPixelDriverMaker(kColorCorrectIndex, &Make<ColorCorrectShaderDriver>);
+    ShaderFactory::SetPixelDriverMaker(kSkyIndex, &Make<CelestialSphereShaderDriver>);
     ShaderFactory::SetPixelDriverMaker(kWaterIndex, &Make<WaterPixelShaderDriver>);
 }
 
 void UninstallSurfaceShaderDrivers() {
-    for (int index : {kShadowMapIndex, kScreenShadowIndex, kBakedLightIndex, kColorCorrectIndex, kWaterIndex})
+    for (int index : {kShadowMapIndex, kScreenShadowIndex, kBakedLightIndex, kColorCorrectIndex, kSkyIndex, kWaterIndex})
         ShaderFactory::SetPixelDriverMaker(index, nullptr);
 }
 

@@ -1,4 +1,4 @@
-// The pixel-shader drivers of the special material families: water that refracts the screen,
+// The pixel-shader drivers of the special material families: water that refracts the screen, the sky,
 // materials that receive the screen-space shadow, materials that sample the cascaded shadow
 // map themselves, and per-object baked-light and colour-correction values. Each is attached
 // when the shader declares its key constant; Apply does nothing without it. Textures are
@@ -84,6 +84,21 @@ public:
     const RenderInterface::PixelShader* shader = nullptr;
     bool present = false;
     std::uint32_t handles[kCount] = {};
+};
+
+// The sky dome. Its four textures are bound on every draw; it reads the screen filter
+// manager's sky values, which exist whenever sky shaders draw.
+class CelestialSphereShaderDriver : public DwRendererFixedMemoryObject, public PixelDriver {
+public:
+    enum { kDistribution, kChroma, kPolarisation, kSolar, kDayRatio, kTurbidity, kAirIntensity, kBasisIntensity,
+           kCloudReflectance, kCloudTurbidity, kStarIntensity, kSolarDirection, kSolarIntensity,
+           kLuminanceIntensity, kDatumPosition, kCount };
+    void Attach(RenderInterface::PixelShader* shader) override;
+    void Apply() override;
+    const RenderInterface::PixelShader* shader = nullptr;
+    bool present = false;
+    std::uint32_t handles[kCount] = {};
+    std::int32_t stages[4] = {-1, -1, -1, -1};  // distribution, chroma, polarisation, solar
 };
 
 // Puts the makers into the shader factory's driver table; Uninstall takes them out again.
