@@ -3,8 +3,8 @@
 // clears. It is the shader factory and holds the draw layers, the draw context, the draw-tag
 // queue, the light manager, the propagate-mesh pool and the frame passes that the framework's
 // draw and update tasks drive. Its construction makes the transform-shader family and its
-// destruction ends it. The screen-filter manager is not in this build: the shadow pass draws
-// the cascades the context already names and the filter vectors take the default tone curve.
+// destruction ends it. The shadow pass fits the sun's cascades (its cascade set) before drawing
+// them; without a screen-filter manager the filter vectors take the default tone curve.
 // Destroying it with global lights still registered stops the program. Main thread only.
 #pragma once
 #include <Kiva/Engine/Dw/Renderer/AabbTree.h>
