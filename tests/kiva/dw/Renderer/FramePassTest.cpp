@@ -92,9 +92,17 @@ protected:
             ctx().cascadeColour[i] =
                 i == 1 && !secondTarget ? nullptr : Target(8, 4, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
             ctx().cascadeDepth[i] = Target(8, 4, RI::kUsageDepthStencil, RI::kFormatD24S8);
-            manager_->cascadeMatrices[i].setIdentity();
-            manager_->cascadeMatrices[i][3].x = float(i) * 0.01f;  // tell them apart
         }
+        // A camera at (0, 2, 8) looking at the drawable, which both cascades' slices hold.
+        Math::Matrix44 view, projection;
+        Math::makeLookAtRH(view, Math::Vector(0, 2, 8, 1), Math::Vector(0, 0, 0, 1), Math::Vector(0, 1, 0, 0));
+        Math::makePerspectiveDepth01(projection, 1.0f, 2.0f, 0.5f, 100.0f);
+        ctx().SetView(view);
+        ctx().SetProjection(projection);
+        Math::Matrix44 viewProjection;
+        projection.multiply(viewProjection, view);
+        ctx().SetViewProjection(viewProjection);
+        ctx().shadowLightVector = Math::Vector(0.3f, 0.8f, 0.2f, 0);
     }
     // Rows of the atlas as their red and green bytes.
     std::vector<std::uint32_t> AtlasRows() {
@@ -119,18 +127,17 @@ Math::Matrix44 Translated(float z) {
 
 TEST_F(FramePasses, ShadowPassDrawsEachCascadeIntoItsHalfOfTheAtlas) {
     SetCascades(2);
-    const Math::Matrix44 view = Translated(-3);
-    ctx().SetView(view);
-    ctx().SetProjection(Translated(2));
-    ctx().SetViewProjection(Translated(5));
+    const Math::Matrix44 view = ctx().view, projection = ctx().projection, viewProjection = ctx().viewProjection;
     manager_->DrawShadowMaps();
     EXPECT_EQ((std::vector<std::string>{"shadow0", "shadow1"}), gJournal);
     EXPECT_EQ(256, ctx().shadowTargetHeight);
-    EXPECT_EQ(0.01f, ctx().shadowMatrices[1][3].x);
     EXPECT_EQ(1, ctx().cascadeIndex);
-    EXPECT_EQ(-3.0f, ctx().view[3].z) << "view restored";
-    EXPECT_EQ(2.0f, ctx().projection[3].z);
-    EXPECT_EQ(5.0f, ctx().viewProjection[3].z);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(view[r][c], ctx().view[r][c]) << "view restored";
+            EXPECT_EQ(projection[r][c], ctx().projection[r][c]);
+            EXPECT_EQ(viewProjection[r][c], ctx().viewProjection[r][c]);
+        }
     // Red on top (cascade 0), green directly below (cascade 1); pixels read as 0xAARRGGBB.
     const std::vector<std::uint32_t> rows = AtlasRows();
     for (int y = 0; y < 4; ++y) EXPECT_EQ(0xFF0000u, rows[std::size_t(y)]) << y;
@@ -142,13 +149,47 @@ TEST_F(FramePasses, ShadowPassDrawsEachCascadeIntoItsHalfOfTheAtlas) {
     EXPECT_GE(clears, 2);
 }
 
-TEST_F(FramePasses, OneCascadeDrawsOnlyCascadeZeroAndCopiesOnlySlotsWithTargets) {
-    SetCascades(1, false);
+TEST_F(FramePasses, ShadowPassFitsTheCascadesFromTheContextEveryFrame) {
+    SetCascades(1);
     manager_->DrawShadowMaps();
-    EXPECT_EQ((std::vector<std::string>{"shadow0"}), gJournal);
-    EXPECT_EQ(0, ctx().cascadeIndex);
+    EXPECT_EQ(2, ctx().cascadeCount) << "the fitted set always has two cascades";
+    EXPECT_EQ((std::vector<std::string>{"shadow0", "shadow1"}), gJournal);
+    // The matrices drawn with and handed on are the set's, fitted from this frame's camera and light.
+    R::ShadowCascadeSet expected;
+    expected.Compute();
+    for (int i = 0; i < 2; ++i) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(expected.matrices[i][r][c], manager_->cascadeMatrices[i][r][c]) << i;
+                EXPECT_EQ(expected.matrices[i][r][c], ctx().shadowMatrices[i][r][c]) << i;
+            }
+        EXPECT_EQ(8u, manager_->shadowCascades.requests[i].mapSize);
+    }
+    EXPECT_FLOAT_EQ(-0.1f, manager_->shadowCascades.requests[0].nearDistance);
+    EXPECT_FLOAT_EQ(25.5f, manager_->shadowCascades.requests[1].farDistance);
+    // The drawable's centre lies inside the near cascade's map.
+    const Math::Vector centre(0, 0, 0.375f, 1);
+    Math::Vector q;
+    ctx().shadowMatrices[0].transformVector(q, centre);
+    EXPECT_LT(std::fabs(q.x / q.w), 1.0f);
+    EXPECT_LT(std::fabs(q.y / q.w), 1.0f);
+    // A new light gives new matrices on the next frame.
+    const Math::Matrix44 before = ctx().shadowMatrices[0];
+    ctx().shadowLightVector = Math::Vector(-0.5f, 0.7f, 0.1f, 0);
+    manager_->DrawShadowMaps();
+    EXPECT_NE(before[0][0], ctx().shadowMatrices[0][0][0]);
+}
+
+TEST_F(FramePasses, ACascadeWithoutItsMapIsDrawnButNotCopied) {
+    SetCascades(2, false);
+    manager_->DrawShadowMaps();
+    EXPECT_EQ((std::vector<std::string>{"shadow0", "shadow1"}), gJournal);
+    EXPECT_EQ(0u, manager_->shadowCascades.requests[1].mapSize);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(ctx().shadowMatrices[1][r][c])) << r << c;
     const std::vector<std::uint32_t> rows = AtlasRows();
-    EXPECT_EQ(0xFF0000u, rows[0]);
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(0xFF0000u, rows[std::size_t(y)]) << y;
+    for (int y = 4; y < 8; ++y) EXPECT_NE(0x00FF00u, rows[std::size_t(y)]) << y;
 }
 
 TEST_F(FramePasses, ClearShadowMapWhitensTheAtlas) {

@@ -86,6 +86,7 @@ void DrawContext::ResetPass() {
     RI::ApplyDefaultPixelShader();
     RI::ApplyDefaultVertexShader();
     ClearTagStateCache();
+    for (StageTextureRecord& record : stageTextures) record.stale = 1;
 }
 
 void DrawContext::SetPixelOffsetFor(std::uint32_t width, std::uint32_t height) {

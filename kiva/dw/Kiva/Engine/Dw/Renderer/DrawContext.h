@@ -130,6 +130,15 @@ public:
     Math::Vector shadowLightVector{0.0f, 1.0f, 0.0f, 0.0f};
     std::int32_t shadowFitMode = 0;
     float shadowFocus[2] = {0.2f, 0.2f};
+    std::uint8_t blobShadowEnabled = 0;  // the shadow filter stamps the blob-shadow list
+    // The screen-shadow filter's settings, and the reduced kernel it leaves for the shadow-map
+    // driver ("shadowRandomizeRatio", "shadowRandomizeOffset0" to 3).
+    float shadowRingSpacing = 0.7f;
+    std::uint32_t shadowBlurCount = 1;
+    float shadowBlurEdge = 20.0f;
+    float blobShadeFactor = 0.5f;
+    Float4 shadowRandomizeRatio{};
+    Float4 shadowRandomizeOffset[4]{};
     Texture* screenShadowTexture = nullptr;
     float shadowDepthValue = 0.0f;
     std::uint8_t filterEnabled = 0;
@@ -167,6 +176,7 @@ public:
     Texture* skyPolarisationTexture = nullptr;
     Texture* skySolarTexture = nullptr;
     Texture* skyDistributionTexture = nullptr;
+    Math::Vector skySolarDirection{0.0f, 1.0f, 0.0f, 1.0f};  // towards the sun, world space
     Float4 skyLightColor{{0, 0, 0, 0}};
     // The celestial pass: the flag and the callback are set by the framework while it draws
     // the main scene; the callback copies the scene colour into fogColorTexture and binds the
@@ -203,6 +213,16 @@ public:
     std::int32_t frameCounters[2] = {0, 0};
     std::int64_t frameTimestamp = 0;
     TagStateCache tagState;
+    // What each sampler stage last got from a shader driver; every pass start marks them stale
+    // so the first draw of a pass binds again.
+    struct StageTextureRecord {
+        const Texture* texture = nullptr;
+        std::uint8_t stale = 1;
+    };
+    StageTextureRecord stageTextures[16];
+    // Copies of the screen's colour and depth, read by the water driver.
+    Texture* screenColorCopy = nullptr;
+    Texture* screenDepthCopy = nullptr;
 };
 
 // The published context, or null.

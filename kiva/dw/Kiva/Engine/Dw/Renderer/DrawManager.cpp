@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/ShadowDepthShaders.h>
+#include <Kiva/Engine/Dw/Renderer/shaderDriver/SurfaceShaderDrivers.h>
 #include <Kiva/Engine/Dw/Renderer/TransformShader.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
@@ -21,14 +22,16 @@ namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
 namespace {
 DrawManager* gManager = nullptr;
 
-// The shader drivers' start-up and shutdown hooks: no drivers in this build.
+// The shader drivers' start-up and shutdown hooks.
 // The built-in shader families live from the manager's construction to its destruction.
 void StartShaderDrivers() {
     createTransformShader();
     DepthShader::Create();
     ShadowMapShader::Create();
+    shaderDriver::InstallSurfaceShaderDrivers();
 }
 void StopShaderDrivers() {
+    shaderDriver::UninstallSurfaceShaderDrivers();
     ShadowMapShader::Destroy();
     DepthShader::Destroy();
     destroyTransformShader();

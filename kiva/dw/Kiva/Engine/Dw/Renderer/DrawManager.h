@@ -3,8 +3,8 @@
 // clears. It is the shader factory and holds the draw layers, the draw context, the draw-tag
 // queue, the light manager, the propagate-mesh pool and the frame passes that the framework's
 // draw and update tasks drive. Its construction makes the transform-shader family and its
-// destruction ends it. The screen-filter manager is not in this build: the shadow pass draws
-// the cascades the context already names and the filter vectors take the default tone curve.
+// destruction ends it. The shadow pass fits the sun's cascades (its cascade set) before drawing
+// them; without a screen-filter manager the filter vectors take the default tone curve.
 // Destroying it with global lights still registered stops the program. Main thread only.
 #pragma once
 #include <Kiva/Engine/Dw/Renderer/AabbTree.h>
@@ -17,6 +17,7 @@
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/Renderer/SHManager.h>
 #include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
+#include <Kiva/Engine/Dw/Renderer/ShadowCascade.h>
 #include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
 
 #include <cstdint>
@@ -109,7 +110,8 @@ public:
     void HandOverCamera(const Math::Matrix44& view, const Math::Matrix44& projection);
 
     // The frame passes, in the order the framework's draw tasks call them.
-    // Each cascade up to cascadeCount (at most 2) is cleared and drawn through the drawables'
+    // The cascade set is fitted first (cascadeMatrices take its matrices, cascadeCount
+    // becomes 2); then each cascade up to cascadeCount is cleared and drawn through the drawables'
     // shadow entry with its light matrix; view, projection and frustum are restored; then the
     // cascades that have targets are copied into the atlas one below the other.
     void DrawShadowMaps();
@@ -160,6 +162,7 @@ public:
     PropagateMeshPool propagation{context};
     std::vector<DebugBox> debugBoxes;
     Math::Vector vectorBlocks[2][8];
+    ShadowCascadeSet shadowCascades;
     Math::Matrix44 cascadeMatrices[2]{};
     // Debug switches in the framework's order.
     std::uint8_t drawLightGizmos = 0, showShadowAtlas = 0, showScreenShadow8 = 0, showScreenShadow1 = 0,

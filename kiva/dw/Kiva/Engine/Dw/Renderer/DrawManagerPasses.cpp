@@ -50,8 +50,8 @@ void DrawManager::Schedule() {
 }
 
 void DrawManager::DrawShadowMaps() {
-    // The shadow-map driver's preparation belongs to the shader drivers; without them the
-    // context's cascade fields stay as they were set.
+    shadowCascades.Compute();
+    for (int i = 0; i < 2; ++i) cascadeMatrices[i] = shadowCascades.matrices[i];
     const Math::Matrix44 savedView = context.view, savedProjection = context.projection,
                          savedViewProjection = context.viewProjection;
     context.pixelOffset[3] = Math::Vector(0, 0, 0, 1);

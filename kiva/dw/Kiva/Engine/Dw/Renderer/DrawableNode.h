@@ -43,6 +43,12 @@ public:
     std::uint32_t words[8] = {};  // word 5: the light mask
     float viewDepth = 0.0f;
     SHState sh;  // probe lighting, kept between frames
+    // Per-object values the colour-correct and baked-light drivers send: the diffuse correction
+    // (alpha, colour, luminance) and the blend between the object's two baked lightings.
+    float colorCorrectAlpha = 0.0f;
+    float colorCorrectColor[4] = {1, 1, 1, 1};
+    float colorCorrectLuminance = 0.0f;
+    float bakedLightRatio = 0.0f;
 };
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

@@ -125,6 +125,8 @@ struct ShadowTextureMatrices {
         const Math::Matrix44 upper = Translation(0, -0.25f), lower = Translation(0, 0.25f), centre = Translation(0.5f, 0.5f);
         a = Product({&bias, &squash, &upper, &centre});
         b = Product({&bias, &squash, &lower, &centre});
+        // Receivers sit a hair nearer the light than their own stored depth.
+        a[3].z = b[3].z = -1.0f / 32768.0f;
     }
 };
 const ShadowTextureMatrices& Matrices() {

@@ -26,7 +26,7 @@ PropagateMeshPool* GetPropagateMeshPool() { return gPool; }
 // ---- CullingVolume ----
 
 void CullingVolume::Setup(const Math::Matrix44& view, const Math::Matrix44& projection) {
-    view.multiply(viewProjection_, projection);
+    projection.multiply(viewProjection_, view);  // view first, then the projection
     Math::BuildFrustum(frustum_, viewProjection_);
 }
 

@@ -3,7 +3,6 @@
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/os/Process.h>
 
 #include <cstdio>
@@ -26,20 +25,6 @@ T* MakeFilter(const char* name) {
     return filter;
 }
 
-// Filters whose passes come with later builds: said once each, at the first construction.
-::Varn::Kiva::Engine::SaidOnce gNoDraw[1];
-
-void SayNotDrawing() {
-    static const char* const kNames[] = {"shadow"};
-    static char texts[1][128];
-    for (int i = 0; i < 1; ++i) {
-        if (!gNoDraw[i].First()) continue;
-        std::snprintf(texts[i], sizeof texts[i], "[ScreenFilterManager] the %s filter does not draw in this build\n",
-                      kNames[i]);
-        ::Varn::Kiva::Engine::EngineLog(texts[i], 2);
-    }
-}
-
 }  // namespace
 
 ScreenFilterManager::ScreenFilterManager() {
@@ -57,7 +42,6 @@ ScreenFilterManager::ScreenFilterManager() {
     uber = MakeFilter<UberFilter>("uber");
     antiAlias = MakeFilter<AntiAliasFilter>("anti-alias");
     targets = Targets();
-    SayNotDrawing();
     gManager = this;
 }
 

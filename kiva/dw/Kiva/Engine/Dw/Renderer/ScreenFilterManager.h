@@ -228,6 +228,7 @@ public:
     const GlareAdvancedFilter& GlareAdvanced() const { return *glareAdvanced; }
     const FilmicCorrectionFilter& Filmic() const { return *filmic; }
     const UberFilter& Uber() const { return *uber; }
+    ShadowFilter& Shadow() { return *shadow; }
     ColorCorrectionFilter& ColorCorrection() { return *colorCorrection; }
     AntiAliasFilter& AntiAlias() { return *antiAlias; }
 

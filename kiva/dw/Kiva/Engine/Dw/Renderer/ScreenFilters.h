@@ -1,6 +1,5 @@
 // The screen filters the filter manager owns, their parameters in the order the framework's
-// parameter blocks list them. The shadow filter holds its parameters only and draws nothing
-// yet (`Draws` is false). Main thread only.
+// parameter blocks list them. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -9,6 +8,7 @@
 #include <Kiva/Engine/Dw/Renderer/CelestialSky.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+#include <Kiva/Engine/Dw/Renderer/ShadowFilter.h>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface {
 class Texture;
@@ -85,11 +85,6 @@ public:
 };
 
 // ---- Filters that hold their parameters only (they draw in later builds) ----
-
-class ShadowFilter : public DwRendererMemoryObject {
-public:
-    static constexpr bool Draws = false;
-};
 
 // The sky and the air: the height-fog pass over the scene, the sky distribution table and its
 // two textures (one per frame parity), fog and haze for one point, and the sky light.

@@ -6,6 +6,8 @@
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawUtil.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+#include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
+#include <Kiva/Engine/Dw/Renderer/ShadowFilter.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Dw/Animation/AnimationController.h>
 #include <Kiva/Engine/Dw/SceneGraph/SceneGraphManager.h>
@@ -222,7 +224,24 @@ void FrameworkDrawManager::DrawMultiSampleDepth() {
 
 void FrameworkDrawManager::DrawMultiSampleShadow() {
     if (!SceneGate()) return;
-    // The screen-shadow filter belongs to the screen-filter manager, absent in this build.
+    Renderer::ScreenFilterManager* filters = Renderer::GetScreenFilterManager();
+    Renderer::DrawManager* renderer = Renderer::GetDrawManager();
+    const Graphics::RenderTaskSet* set = Graphics::GetRenderTaskSet();
+    if (filters && renderer && set) {
+        RI::EndScene();
+        ApplyViewport(0, 1);
+        const Graphics::ShadowTaskSet* shadows = Graphics::GetShadowTaskSet();
+        // The mask is the render set's spare full-size colour target; the half pair, the half
+        // depth and the depth copy are the filter's work targets.
+        Renderer::RunScreenShadow(filters->Shadow(), renderer->Context(), shadows && shadows->IsShadowEnabled(),
+                                  set->spareTarget, set->halfPair[0], set->halfPair[1], set->halfDepth,
+                                  set->depthCopy);
+        ApplyViewport(0, 1);
+        RI::SetColorTarget(0, set->sceneColor ? set->sceneColor->levelSurface : nullptr);
+        for (std::uint32_t i = 1; i < 4; ++i) RI::SetColorTarget(i, nullptr);
+        RI::SetDepthTarget(set->sceneDepth ? set->sceneDepth->levelSurface : nullptr);
+        RI::BeginScene();
+    }
     RI::KickCommandBuffer();
 }
 
