@@ -164,6 +164,10 @@ public:
     explicit LightProperty(std::int32_t type = L::kLightBaseType) : type_(type) {}
     std::int32_t GetType() override { return type_; }
     R::LightNode* GetLightNode() override { return &node; }
+    const R::LightNode* GetLightNode() const override { return &node; }
+    bool EnableLight() override { return true; }
+    void ReleaseLightNode() override {}
+    bool UpdateLightTransform(const Varn::Kiva::Engine::Math::Matrix44&) override { return true; }
     void Dump(Varn::Kiva::Engine::Lay::Calyra::Common::ILayoutStringList*) override {}
     void UpdateWorldMatrix(const Varn::Kiva::Engine::Math::Matrix44&, L::ILayoutInstanceObject*) override {}
     void OnChanged(L::ILayoutInstanceObject*) override {}
