@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CollisionBoxBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/CubeMapBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectCreator.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectManager.h>
@@ -57,6 +58,8 @@ void RegisterBuiltInCreators(ILayoutObjectFactory* factory) {
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) VfxBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) WindBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) LightBaseObjectCreator);
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) DrawEnvObjectCubeMapBaseObjectCreator);
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) CubeMapBoxBaseObjectCreator);
 }
 
 }  // namespace
