@@ -14,6 +14,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutUnitInfo.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LightInstanceObjectProperty.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/OcclusionBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/PositionMarkerBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/SEBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/VfxBaseObject.h>
@@ -60,6 +61,7 @@ void RegisterBuiltInCreators(ILayoutObjectFactory* factory) {
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) LightBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) DrawEnvObjectCubeMapBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) CubeMapBoxBaseObjectCreator);
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) OcclusionBaseObjectCreator);
 }
 
 }  // namespace
