@@ -2,9 +2,13 @@
 // word is the offset of a draw-environment record; every accessor runs over a spread of
 // indices, then the record is set up twice (a new object and the container's broadcast)
 // without a layout, so every light-list member is looked up and skipped. The same record is
-// also read as a wind record (entries, names, raw animations). Nothing may read outside the
-// input.
+// also read as a wind record (entries, names, raw animations), a light record, a cube-map
+// record (entries and names; set up without a loader) and an occluder record. Nothing may
+// read outside the input.
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/CubeMapBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LightInstanceObjectProperty.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/OcclusionBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/WindBaseObject.h>
 #include <Kiva/Engine/Lay/Default/External/Dw/DrawEnv/LayoutDrawEnvContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -95,6 +99,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)wind->GetEntryAnimationLength(i);
         }
         wind->Release();
+    }
+    if (auto* light = new (Lay::LayTag("Kiva.Lay.Layout.BaseObj")) L::LightBaseObject()) {
+        light->SetData(chunk, record);
+        (void)light->GetLightType();
+        (void)light->GetColor();
+        (void)light->GetIntensity();
+        (void)light->GetDecayRate();
+        (void)light->GetConeAngle();
+        (void)light->GetPenumbraAngle();
+        (void)light->GetRadius();
+        (void)light->GetDataFloat72();
+        (void)light->GetLightWord();
+        (void)light->GetTypeData();
+        light->Release();
+    }
+    if (auto* cube = new (Lay::LayTag("Kiva.Lay.Layout.BaseObj")) L::CubeMapBaseObject()) {
+        cube->SetData(chunk, record);
+        const L::LayoutSetupContext none;
+        cube->Setup(none);
+        const std::uint32_t count = cube->GetCubeMapCount();
+        const std::int32_t last = count > 0x7FFFFFFFu ? 0x7FFFFFFF : std::int32_t(count);
+        for (std::int32_t i : {-1, 0, 1, last - 1, last, 0x7FFFFFFF}) {
+            if (const ::FixedName* name = cube->GetCubeMapResourceName(i)) (void)name->chars[15];
+            (void)cube->GetCubeMapWord(i);
+            (void)cube->GetTextureNode(i);
+        }
+        (void)cube->UnbindResources(nullptr);
+        cube->Release();
+    }
+    if (auto* occluder = new (Lay::LayTag("Kiva.Lay.Layout.BaseObj")) L::OcclusionBaseObject()) {
+        occluder->SetData(chunk, record);
+        (void)occluder->IsTwoSided();
+        (void)occluder->GetTypeData();
+        occluder->Release();
     }
     return 0;
 }

@@ -7,6 +7,9 @@
 #include <Kiva/Engine/Dw/Renderer/WindPowerSet.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/CubeMapBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectManager.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutResourceBindInfo.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManagerImpl.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
@@ -164,6 +167,10 @@ public:
     explicit LightProperty(std::int32_t type = L::kLightBaseType) : type_(type) {}
     std::int32_t GetType() override { return type_; }
     R::LightNode* GetLightNode() override { return &node; }
+    const R::LightNode* GetLightNode() const override { return &node; }
+    bool EnableLight() override { return true; }
+    void ReleaseLightNode() override {}
+    bool UpdateLightTransform(const Varn::Kiva::Engine::Math::Matrix44&) override { return true; }
     void Dump(Varn::Kiva::Engine::Lay::Calyra::Common::ILayoutStringList*) override {}
     void UpdateWorldMatrix(const Varn::Kiva::Engine::Math::Matrix44&, L::ILayoutInstanceObject*) override {}
     void OnChanged(L::ILayoutInstanceObject*) override {}
@@ -840,6 +847,273 @@ TEST(DrawEnvLayout, ALayoutKeepsAnObjectPerRecordAndSetsThemUpWhenBuilt) {
     Lay::GetLayoutWorld()->DestroyLayout(layout);
     Lay::TerminateLayoutSystem(&DX::TerminateDefaultExternalManagers);
     Lay::SetLayoutMemoryRemainCheck(false);
+}
+
+
+// ---- cube maps ----
+
+// A draw environment counting what cube maps tell it.
+class ToldEnv : public DE::LayoutDrawEnvObject {
+public:
+    using DE::LayoutDrawEnvObject::LayoutDrawEnvObject;
+    void OnCubeMapUpdated(L::ILayoutBaseObject* cubeMap) override { told.push_back(cubeMap); }
+    std::vector<L::ILayoutBaseObject*> told;
+};
+
+// A container over the test's objects.
+class ListContainer : public CD::ILayoutDrawEnvContainer {
+public:
+    class Iter : public CD::ILayoutDrawEnvObjectIterator {
+    public:
+        explicit Iter(std::vector<CD::ILayoutDrawEnvObject*>* l) : list(l) {}
+        void Rewind() override { at = 0; }
+        bool Current(Varn::Kiva::Engine::Lay::Calyra::TLayAddress_* key, CD::ILayoutDrawEnvObject** value) override {
+            if (at >= list->size()) return false;
+            *value = (*list)[at];
+            *key = (*list)[at]->GetData();
+            return true;
+        }
+        void Next() override { ++at; }
+        bool IsEnd() override { return at >= list->size(); }
+        void Release() override { delete this; }
+        std::vector<CD::ILayoutDrawEnvObject*>* list;
+        std::size_t at = 0;
+    };
+    CD::ILayoutDrawEnvObject* CreateDrawEnvObject(const L::LayoutRecordRef&) override { return nullptr; }
+    bool DestroyDrawEnvObject(CD::ILayoutDrawEnvObject*) override { return false; }
+    void DestroyAll() override {}
+    CD::ILayoutDrawEnvObject* FindByAddress(Varn::Kiva::Engine::Lay::Calyra::TLayAddress_) override { return nullptr; }
+    CD::ILayoutDrawEnvObject* FindByName(const char*) override { return nullptr; }
+    CD::ILayoutDrawEnvObjectIterator* CreateIterator() override { return new Iter(&objects); }
+    void ForEachUpdateWind(const std::int32_t*) override {}
+    void ForEachLayoutInitialized(L::ILayoutManager*) override {}
+    std::vector<CD::ILayoutDrawEnvObject*> objects;
+};
+
+class ContainerLayout : public EnvLayout {
+public:
+    CD::ILayoutDrawEnvContainer* GetDrawEnvContainer() override { return &container; }
+    ListContainer container;
+};
+
+class CubeBindInfo : public L::ILayoutResourceBindInfo {
+public:
+    std::int32_t AddResource(ResourceNode*) override { return 0; }
+    std::int32_t FindResource(const char*, std::uint32_t, std::uintptr_t) override { return 0; }
+    std::uint32_t GetBoundNodeCount() override { return std::uint32_t(nodes.size()); }
+    ResourceNode* GetBoundNode(std::uint32_t i) override { return nodes[i]; }
+    ResourceNode* GetBoundNodeAt(std::uint32_t i) override { return nodes[i]; }
+    void ClearResources() override {}
+    bool IsUsable() override { return usable; }
+    std::vector<ResourceNode*> nodes;
+    bool usable = true;
+};
+
+// Answers "bxt" requests by name from its table.
+class TextureLoader : public L::DefaultSetupListenerWithReferenceResource {
+public:
+    void RequestResources(L::LayoutResourceRequest* request) override {
+        ++requests;
+        for (std::uint32_t i = 0; i < request->keyCount; ++i) {
+            const L::LayoutResourceKey& k = request->keys[i];
+            if (k.typeCode != 0x00747862u || !k.name) continue;
+            auto it = nodes.find(std::string(k.name->chars, strnlen(k.name->chars, 16)));
+            if (it != nodes.end()) (*request->results)[i] = it->second;
+        }
+    }
+    int requests = 0;
+    std::map<std::string, L::ILayoutResourceBindInfo::ResourceNode*> nodes;
+};
+
+class CubeMapTest : public WindObjectTest {
+protected:
+    using ResourceNode = L::ILayoutResourceBindInfo::ResourceNode;
+    void TearDown() override {
+        for (auto* c : cubes) c->Release();
+        cubes.clear();
+        for (auto* n : textures) n->Release();
+        textures.clear();
+        WindObjectTest::TearDown();
+    }
+    // A cube-map record with count entries named "cube<i>" whose word is 100 + i.
+    std::uint32_t CubeRecord(std::uint32_t count) {
+        LybWriter& w = cubeWriter.w;
+        const std::uint32_t record = w.Record({L::kClassCubeMap}, "cubes", 36);
+        if (count) {
+            const std::uint32_t array = w.Alloc(8 * count);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::uint32_t name = w.Alloc(16);
+                const std::string text = "cube" + std::to_string(i);
+                for (std::size_t c = 0; c < text.size(); ++c) w.U8(name + std::uint32_t(c), std::uint8_t(text[c]));
+                w.U32(array + 8 * i, 100 + i);
+                w.Pointer(array, 8 * count, 8 * i + 4, name);
+            }
+            w.Pointer(record, 36, 28, array);
+        }
+        w.U32(record + 32, count);
+        return record;
+    }
+    L::CubeMapBaseObject* Cube(std::uint32_t record) {
+        auto* cube = static_cast<L::CubeMapBaseObject*>(
+            Varn::Kiva::Engine::Lay::Calyra::GetLayoutObjectFactory()->CreateBaseObject(L::kCubeMapBaseType));
+        cube->SetData(chunk_, record);
+        cubes.push_back(cube);
+        return cube;
+    }
+    ResourceNode* Texture(const char* name) {
+        auto* node = new (Varn::Kiva::Engine::Lay::Calyra::LayTag("Kiva.Lay.Test")) ResourceNode();
+        node->AddRef();
+        node->SetResourceType(0x00747862u);
+        ::FixedName id{};
+        std::strncpy(id.chars, name, 15);
+        node->SetResourceId(id);
+        textures.push_back(node);
+        return node;
+    }
+    EnvWriter cubeWriter;
+    L::ChunkView chunk_;
+    std::vector<L::CubeMapBaseObject*> cubes;
+    std::vector<ResourceNode*> textures;
+};
+
+TEST_F(CubeMapTest, TheRecordNamesItsTexturesAndTheCreatorsAreRegistered) {
+    const std::uint32_t record = CubeRecord(3);
+    chunk_ = cubeWriter.Build();
+    L::CubeMapBaseObject* cube = Cube(record);
+    EXPECT_EQ(20, cube->GetType());
+    EXPECT_EQ(3u, cube->GetCubeMapCount());
+    EXPECT_EQ(3, cube->GetResourceCount());
+    EXPECT_STREQ("cube2", cube->GetCubeMapResourceName(2)->chars);
+    EXPECT_EQ(cube->GetCubeMapResourceName(1), cube->GetResourceName(1));
+    EXPECT_EQ(101u, cube->GetCubeMapWord(1));
+    EXPECT_EQ(0u, cube->GetCubeMapWord(3));
+    EXPECT_EQ(nullptr, cube->GetCubeMapResourceName(-1));
+    EXPECT_EQ(0x00747862u, cube->GetResourceTypeCode(0));
+    EXPECT_EQ(0u, cube->GetTypeData());
+    EXPECT_EQ(0u, cube->GetParameterData());
+    EXPECT_EQ(nullptr, cube->GetTextureNode(0)) << "nothing loaded yet";
+
+    auto* factory = Varn::Kiva::Engine::Lay::Calyra::GetLayoutObjectFactory();
+    ASSERT_NE(nullptr, factory->FindCreator(20));
+    EXPECT_TRUE(factory->FindCreator(20)->IsTypeName("BaseObjects/EnvironmentMapDrawEnv/EnvironmentMapDrawEnvObject"));
+    ASSERT_NE(nullptr, factory->FindCreator(17));
+    EXPECT_TRUE(factory->FindCreator(17)->IsTypeName("BaseObjects/CubeMap/CubeMapBaseObject"));
+    L::ILayoutBaseObject* box = factory->CreateBaseObject(17);
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(17, box->GetType());
+    EXPECT_EQ(0u, box->GetListenerCount());
+    box->Release();
+    EXPECT_EQ(1u, cube->GetListenerCount()) << "its own draw-environment listener";
+}
+
+TEST_F(CubeMapTest, SetupLoadsUpTo128TexturesAndADamagedListIsEmpty) {
+    const std::uint32_t two = CubeRecord(2), many = CubeRecord(129), limit = CubeRecord(128);
+    const std::uint32_t damaged = CubeRecord(0);
+    cubeWriter.w.U32(damaged + 32, 0x10000000u);  // no array, a huge count
+    chunk_ = cubeWriter.Build();
+    TextureLoader loader;
+    ResourceNode* t1 = Texture("cube1");
+    loader.nodes = {{"cube1", t1}};
+    EnvLayout layout;
+    L::LayoutSetupContext context;
+    context.layout = &layout;
+    context.listener = &loader;
+
+    L::CubeMapBaseObject* cube = Cube(two);
+    cube->Setup(context);
+    EXPECT_EQ(1, loader.requests);
+    EXPECT_EQ(nullptr, cube->GetTextureNode(0));
+    EXPECT_EQ(t1, cube->GetTextureNode(1));
+    EXPECT_EQ(2u, t1->GetRefCount());
+    const std::uint32_t bxt = 0x00747862u, btm = 0x0062746Du;
+    ::FixedName name{};
+    std::strncpy(name.chars, "cube1", 15);
+    EXPECT_EQ(t1, cube->FindBoundResource(&bxt, &name));
+    EXPECT_EQ(nullptr, cube->FindBoundResource(&btm, &name));
+
+    Cube(many)->Setup(context);
+    EXPECT_EQ(1, loader.requests) << "129 cube maps request nothing";
+    EXPECT_EQ(nullptr, cubes.back()->GetTextureNode(1));
+    Cube(limit)->Setup(context);
+    EXPECT_EQ(2, loader.requests);
+    EXPECT_EQ(t1, cubes.back()->GetTextureNode(1));
+
+    L::CubeMapBaseObject* bad = Cube(damaged);
+    EXPECT_EQ(0u, bad->GetCubeMapCount());
+    bad->Setup(context);
+    EXPECT_EQ(2, loader.requests);
+    EXPECT_EQ(nullptr, bad->GetCubeMapResourceName(0));
+}
+
+TEST_F(CubeMapTest, BindingAndUnbindingTellTheEnvironmentsWhosePairTableIsThisRecord) {
+    const std::uint32_t cubeRecord = CubeRecord(2);
+    EnvWriter::Env plain;
+    plain.name = "plain";
+    const std::uint32_t plainRecord = cubeWriter.Record(plain);  // no pair table
+    EnvWriter::Env paired;
+    paired.name = "paired";
+    const std::uint32_t pairedRecord = cubeWriter.Record(paired);
+    cubeWriter.w.Pointer(pairedRecord, 0x40, 0x2C, cubeRecord);
+    EnvWriter::Env other;
+    other.name = "other";
+    other.pairs = {{1, 2}};
+    const std::uint32_t otherRecord = cubeWriter.Record(other);  // a pair table of its own
+    chunk_ = cubeWriter.Build();
+
+    ToldEnv a(nullptr, L::LayoutRecordRef{chunk_, plainRecord});
+    ToldEnv b(nullptr, L::LayoutRecordRef{chunk_, pairedRecord});
+    ToldEnv c(nullptr, L::LayoutRecordRef{chunk_, otherRecord});
+    ContainerLayout layout;
+    layout.container.objects = {&a, &b, &c};
+    L::LayoutBaseObjectManager objects;
+    objects.SetLayoutManager(&layout);
+
+    L::CubeMapBaseObject* cube = Cube(cubeRecord);
+    cube->SetUserData(reinterpret_cast<std::uintptr_t>(&objects));
+    L::LayoutSetupContext none;
+    cube->Setup(none);  // sizes the texture list without a loader
+    EXPECT_EQ(cubeRecord, b.GetPairTable());
+
+    CubeBindInfo info;
+    EXPECT_FALSE(cube->BindResources(&info)) << "no nodes";
+    ResourceNode* t0 = Texture("cube0");
+    ResourceNode* t1 = Texture("cube1");
+    info.nodes = {t0, t1};
+    ASSERT_TRUE(cube->BindResources(&info));
+    EXPECT_EQ(t0, cube->GetTextureNode(0));
+    EXPECT_EQ(t1, cube->GetTextureNode(1));
+    EXPECT_EQ(2u, t0->GetRefCount());
+    ASSERT_EQ(1u, b.told.size());
+    EXPECT_EQ(cube, b.told[0]);
+    EXPECT_TRUE(a.told.empty());
+    EXPECT_TRUE(c.told.empty());
+
+    // Held nodes stay while the info is not usable: nothing changes, nobody is told.
+    info.usable = false;
+    info.nodes = {t1, t0};
+    ASSERT_TRUE(cube->BindResources(&info));
+    EXPECT_EQ(t0, cube->GetTextureNode(0));
+    EXPECT_EQ(1u, b.told.size());
+
+    L::LayoutResourceResults released;
+    ASSERT_TRUE(cube->UnbindResources(&released));
+    ASSERT_EQ(2u, released.GetCount());
+    EXPECT_EQ(t0, released[0]);
+    EXPECT_EQ(t1, released[1]);
+    EXPECT_EQ(nullptr, cube->GetTextureNode(0));
+    EXPECT_EQ(2u, b.told.size());
+    EXPECT_TRUE(a.told.empty());
+    for (std::size_t i = 0; i < released.GetCount(); ++i) released[i]->Release();
+    released.Reset();
+    EXPECT_EQ(1u, t0->GetRefCount());
+
+    // Without a layout nobody is told and nothing fails.
+    cube->SetUserData(0);
+    info.usable = true;
+    EXPECT_TRUE(cube->BindResources(&info));
+    EXPECT_EQ(2u, b.told.size());
+    EXPECT_TRUE(cube->UnbindResources(nullptr));
+    EXPECT_EQ(1u, t0->GetRefCount());
 }
 
 }  // namespace

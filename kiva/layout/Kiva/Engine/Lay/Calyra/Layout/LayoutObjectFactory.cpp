@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CollisionBoxBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/CubeMapBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectCreator.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectManager.h>
@@ -12,6 +13,8 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManagerImpl.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutUnitInfo.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LightInstanceObjectProperty.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/OcclusionBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/PositionMarkerBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/SEBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/VfxBaseObject.h>
@@ -55,6 +58,10 @@ void RegisterBuiltInCreators(ILayoutObjectFactory* factory) {
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) AttributeBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) VfxBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) WindBaseObjectCreator);
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) LightBaseObjectCreator);
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) DrawEnvObjectCubeMapBaseObjectCreator);
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) CubeMapBoxBaseObjectCreator);
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) OcclusionBaseObjectCreator);
 }
 
 }  // namespace

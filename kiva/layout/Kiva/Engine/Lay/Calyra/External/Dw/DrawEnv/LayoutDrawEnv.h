@@ -11,13 +11,13 @@
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
 class DrawEnvRuntime;
-class CubeMap;
 }  // namespace Varn::Kiva::Engine::Dw::Renderer
 namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
 }
 namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
 class ILayoutManager;
+class ILayoutBaseObject;
 }
 
 namespace Varn::Kiva::Engine::Lay::Calyra::External::Dw::DrawEnv {
@@ -49,7 +49,8 @@ public:
     virtual std::uint32_t GetPairTable() = 0;
     virtual std::uint32_t GetPairSecond(std::int32_t i) = 0;
     virtual std::uint32_t GetPairFirst(std::int32_t i) = 0;
-    virtual void OnCubeMapUpdated(::Varn::Kiva::Engine::Dw::Renderer::CubeMap* cubeMap) = 0;
+    // A cube-map base object whose record is this object's pair table bound or unbound its textures.
+    virtual void OnCubeMapUpdated(Layout::ILayoutBaseObject* cubeMap) = 0;
     virtual float GetFloatValue() = 0;
     virtual std::uint32_t GetWordValue() = 0;
     // Advances the current runtime record's wind by *time ticks; nothing without a record.

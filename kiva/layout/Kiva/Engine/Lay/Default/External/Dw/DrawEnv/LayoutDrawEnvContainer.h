@@ -49,7 +49,7 @@ public:
     std::uint32_t GetPairTable() override;
     std::uint32_t GetPairSecond(std::int32_t i) override;
     std::uint32_t GetPairFirst(std::int32_t i) override;
-    void OnCubeMapUpdated(::Varn::Kiva::Engine::Dw::Renderer::CubeMap*) override {}
+    void OnCubeMapUpdated(::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutBaseObject*) override {}
     float GetFloatValue() override;
     std::uint32_t GetWordValue() override;
     void UpdateWind(const std::int32_t* time) override;
