@@ -1021,4 +1021,42 @@ TEST_F(CharacterTest, TheFrameTaskSitsAtRow164AndFollowsTheUpdateLevel) {
     EXPECT_TRUE(LinkedRows(Table(), {none}).empty());
 }
 
+TEST_F(CharacterTest, TheActorRoutesItsPositionThroughItsController) {
+    actor_ = Make("hero");
+    proxy_ = new AnalyticProxy();
+    SO::Controllers::CharacterController* c = actor_->CreateCharacterController(proxy_);
+    ASSERT_NE(nullptr, c);
+    EXPECT_EQ(c, actor_->GetCharacterController());
+    EXPECT_EQ(nullptr, actor_->CreateCharacterController(new AnalyticProxy()));  // the extra proxy is deleted
+    proxy_->SetFlag(SO::Controllers::CharacterProxy::kFallbackPlane, false);
+    ASSERT_TRUE(c->SetupCapsule(0.5f, 1.8f, Vector(0, 0, 0, 1)));
+    proxy_->planes = {kFloor, Plane{Vector(-1, 0, 0, 0), -2}};
+
+    // SetPosition places the body at once.
+    actor_->SetPosition(Vector(0, 0, 0, 1));
+    EXPECT_TRUE(Near(Vector(0, 0, 0, 1), proxy_->GetPosition()));
+    // A move request: the model takes the target now, the body moves in the transform task
+    // and the model then takes the body's position (held by the wall at x = 2).
+    actor_->SetPositionThroughController(Vector(4, 0, 0, 1));
+    Vector at;
+    actor_->GetPosition(at);
+    EXPECT_FLOAT_EQ(4.0f, at.x);
+    EXPECT_FLOAT_EQ(0.0f, proxy_->GetPosition().x);
+    RunFrame();
+    actor_->GetPosition(at);
+    EXPECT_NEAR(1.5f, at.x, 1e-3f);
+    EXPECT_NEAR(1.5f, proxy_->GetPosition().x, 1e-3f);
+    // SyncPositionFromController settles on the ground and hands the position to the model.
+    proxy_->SetPosition(Vector(1, 0.3f, 0, 1));
+    actor_->SyncPositionFromController();
+    actor_->GetPosition(at);
+    EXPECT_NEAR(0.0f, at.y, 1e-4f);
+    // The actor's update level moves the controller's task with its own rows.
+    actor_->SetUpdateLevel(50);
+    EXPECT_EQ(214, Row(c->GetTaskNode()));
+    delete actor_;  // deletes the controller and its proxy (AddressSanitizer)
+    actor_ = nullptr;
+    proxy_ = nullptr;
+}
+
 }  // namespace

@@ -274,7 +274,9 @@ Vector CharacterProxy::Step(float dt) {
         if (!HasFlag(kMayLiftOff) || Length3(velocity_) != 0) {
             Vector at;
             actor->GetPosition(at);
-            actor->SetPosition(Add(at, Scale(velocity_, dt)));
+            // A move request through the controller, carried out with collision in the actor's
+            // transform task.
+            actor->SetPositionThroughController(Add(at, Scale(velocity_, dt)));
         }
     }
     Vector removed(0, 0, 0, 0);
