@@ -136,7 +136,8 @@ bool CharacterProxy::SweepSphere(const Vector& from, float radius, const Vector&
     input.radius = radius;
     RD::RaycastHit hit;
     if (!world_->Spherecast(&hit, &input) || !hit.body) return false;
-    travel = hit.distance;
+    // The world measures to the touching point; the centre stops one radius short of it.
+    travel = std::max(0.0f, hit.distance - radius);
     return true;
 }
 
