@@ -12,6 +12,10 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/CharacterController.h>
+
+#include <limits>
+#include <memory>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
@@ -74,6 +78,10 @@ public:
     void Clear() {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.clear();
+    }
+    std::vector<std::pair<int, std::string>> Lines() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
     }
 
 private:
@@ -750,6 +758,305 @@ TEST_F(ActorWorldTest, TransformTasksRunOnSeveralThreadsAndNodesMoveBetweenFrame
             EXPECT_EQ(100, child->hooks.transform);
         }
     }
+}
+
+
+// --- character proxy and controller over an analytic world of bounded planes ---
+
+// n . x = h, only for contact points whose x lies in [minX, maxX].
+struct Plane {
+    Vector n;
+    float h;
+    float minX = -1e9f, maxX = 1e9f;
+};
+
+class AnalyticProxy final : public SO::Controllers::CharacterProxy {
+public:
+    AnalyticProxy() : CharacterProxy(nullptr) {}
+    std::vector<Plane> planes;
+    int sweeps = 0;
+
+protected:
+    std::int32_t QueryContacts(const Vector& step, Contact* out, std::int32_t capacity) override {
+        const Vector p = GetPosition();
+        const Vector c(p.x + GetCentre().x + step.x, p.y + GetCentre().y + step.y, p.z + GetCentre().z + step.z, 1);
+        std::int32_t n = 0;
+        for (const Plane& plane : planes) {
+            if (n >= capacity || c.x < plane.minX || c.x > plane.maxX) continue;
+            const float d = plane.n.x * c.x + plane.n.y * c.y + plane.n.z * c.z - plane.h;
+            float reach;
+            if (GetShapeKind() == kBox)
+                reach = std::fabs(plane.n.x) * GetRadius() + std::fabs(plane.n.y) * GetLength() * 0.5f +
+                        std::fabs(plane.n.z) * GetRadius();
+            else
+                reach = GetRadius() + std::fabs(plane.n.y) * GetLength() * 0.5f;
+            if (d < reach) out[n++] = Contact{c, plane.n, reach - d};
+        }
+        return n;
+    }
+    bool SweepSphere(const Vector& from, float radius, const Vector& dir, float distance, float& travel) override {
+        ++sweeps;
+        bool hit = false;
+        for (const Plane& plane : planes) {
+            const float approach = -(plane.n.x * dir.x + plane.n.y * dir.y + plane.n.z * dir.z);
+            if (approach <= 0) continue;
+            const float d = plane.n.x * from.x + plane.n.y * from.y + plane.n.z * from.z - plane.h;
+            if (d < -radius) continue;  // behind it
+            const float t = std::max(0.0f, (d - radius) / approach);
+            const float x = from.x + dir.x * t;
+            if (t > distance || x < plane.minX || x > plane.maxX) continue;
+            if (!hit || t < travel) travel = t;
+            hit = true;
+        }
+        return hit;
+    }
+};
+
+const Plane kFloor{Vector(0, 1, 0, 0), 0};
+
+class CharacterTest : public ActorWorldTest {
+protected:
+    // A controller over an analytic proxy, on an actor of the kind given.
+    SO::Controllers::CharacterController* Controller(std::int32_t kind = 1) {
+        actor_ = Make("walker", kind);
+        proxy_ = new AnalyticProxy();
+        controller_.reset(new SO::Controllers::CharacterController(actor_, proxy_));
+        return controller_.get();
+    }
+    void TearDown() override {
+        controller_.reset();
+        ActorWorldTest::TearDown();
+    }
+    TestActor* actor_ = nullptr;
+    AnalyticProxy* proxy_ = nullptr;
+    std::unique_ptr<SO::Controllers::CharacterController> controller_;
+};
+
+TEST_F(CharacterTest, CapsuleAndBoxSizingFromTheModelAndTheStoredSize) {
+    auto* c = Controller();
+    // The model without a drawable has the box -1..1: 2 wide and 2 high.
+    struct Case {
+        float radiusScale, heightScale, radius, height;
+    };
+    const Case cases[] = {{0.8f, 1.0f, 0.8f, 2.0f}, {0.2f, 1.0f, 0.3f, 2.0f}, {1.0f, 0.3f, 1.0f, 1.0f}};
+    for (const Case& k : cases) {
+        ASSERT_TRUE(c->CreateCapsuleProxy(k.radiusScale, k.heightScale));
+        EXPECT_FLOAT_EQ(k.radius, c->GetRadius());
+        EXPECT_FLOAT_EQ(k.height, c->GetHeight());
+        EXPECT_EQ(SO::Controllers::CharacterProxy::kCapsule, proxy_->GetShapeKind());
+        EXPECT_EQ(6, c->GetCollisionGroup());
+    }
+    // A capsule too short for its radius keeps a cylinder of 0.01, centred above the base.
+    ASSERT_TRUE(c->SetupCapsule(0.5f, 0.8f, Vector(0, 0, 0, 1)));
+    EXPECT_FLOAT_EQ(0.01f, proxy_->GetLength());
+    EXPECT_FLOAT_EQ(0.505f, proxy_->GetCentre().y);
+    ASSERT_TRUE(c->SetupCapsule(0.5f, 1.8f, Vector(0, 0, 0, 1)));
+    ASSERT_TRUE(c->BlendCapsuleRadius(0));
+    EXPECT_FLOAT_EQ(0.2f, proxy_->GetRadius());
+    EXPECT_FLOAT_EQ(1.4f, proxy_->GetLength());
+    ASSERT_TRUE(c->BlendCapsuleRadius(1));
+    EXPECT_FLOAT_EQ(0.5f, proxy_->GetRadius());
+    ASSERT_TRUE(c->SetCapsuleSize(0.25f, 1.0f, Vector(0, 0, 0, 1)));
+    EXPECT_FLOAT_EQ(0.5f, c->GetRadius()) << "not stored";
+    ASSERT_TRUE(c->RestoreCapsuleSize(Vector(0, 0, 0, 1)));
+    EXPECT_FLOAT_EQ(0.5f, proxy_->GetRadius());
+    ASSERT_TRUE(c->CreateCubeProxy(0.5f, 2.0f));
+    EXPECT_EQ(SO::Controllers::CharacterProxy::kBox, proxy_->GetShapeKind());
+    EXPECT_FLOAT_EQ(0.5f, proxy_->GetRadius());
+    EXPECT_FLOAT_EQ(4.0f, proxy_->GetLength());
+    EXPECT_FLOAT_EQ(2.0f, proxy_->GetCentre().y);
+    EXPECT_EQ(6, c->GetCollisionGroup());
+    c->DestroyProxyBody();
+    EXPECT_FALSE(c->BlendCapsuleRadius(1));
+    EXPECT_FALSE(c->RestoreCapsuleSize(Vector(0, 0, 0, 1)));
+    EXPECT_EQ(0, c->GetCollisionGroup());
+}
+
+TEST_F(CharacterTest, WithoutAModelTheBuildersReportAtLevel4) {
+    proxy_ = new AnalyticProxy();
+    controller_.reset(new SO::Controllers::CharacterController(nullptr, proxy_));
+    EXPECT_FALSE(controller_->CreateCapsuleProxy(0.8f, 1.0f));
+    EXPECT_FALSE(controller_->CreateCubeProxy(1.0f, 1.0f));
+    int found = 0;
+    for (const auto& [level, text] : log_.Lines()) {
+        if (text.find("[Kiva]CharacterControllerを作成しようとしましたが、Modelがありません。\n") == std::string::npos) continue;
+        EXPECT_EQ(4, level);
+        ++found;
+        EXPECT_TRUE(text.find(found == 1 ? "(91): [" : "(210): [") != std::string::npos) << text;
+    }
+    EXPECT_EQ(2, found);
+    EXPECT_FALSE(proxy_->HasBody());
+}
+
+TEST_F(CharacterTest, PendingMovesWaitForProcessingAndTeleportPlacesAtOnce) {
+    auto* c = Controller();
+    proxy_->SetFlag(SO::Controllers::CharacterProxy::kFallbackPlane, false);
+    ASSERT_TRUE(c->SetupCapsule(0.5f, 1.8f, Vector(0, 0, 0, 1)));
+    Vector out;
+    const Vector target(1, 0, 0, 1);
+    EXPECT_EQ(&out, c->RequestMoveTo(&out, target));
+    EXPECT_TRUE(Near(target, out));
+    EXPECT_FLOAT_EQ(0.0f, proxy_->GetPosition().x) << "not before processing";
+    EXPECT_EQ(1, c->GetPendingKind());
+    c->ProcessPendingMove();
+    EXPECT_NEAR(1.0f, proxy_->GetPosition().x, 1e-4f);
+    EXPECT_EQ(0, c->GetPendingKind());
+    // A move of 1.0 with radius 0.5 runs in 20 steps of 0.05.
+    EXPECT_EQ(20u, proxy_->GetStepCount());
+    c->RequestMoveBy(Vector(0, 0, 0.5f, 0));
+    c->ProcessPendingMove();
+    EXPECT_NEAR(0.5f, proxy_->GetPosition().z, 1e-4f);
+    c->Teleport(Vector(7, 0, 7, 1));
+    EXPECT_TRUE(Near(Vector(7, 0, 7, 1), proxy_->GetPosition()));
+    EXPECT_EQ(0, c->GetPendingKind());
+}
+
+TEST_F(CharacterTest, MovesThatCouldNeverEndReturn) {
+    auto* c = Controller();
+    // A box of half width 0 has a step length of 0: the move is one step.
+    ASSERT_TRUE(c->SetupBox(0.0f, 1.0f, Vector(0, 0, 0, 1)));
+    bool blocked = false;
+    proxy_->Move(Vector(1, 0, 0, 0), &blocked);
+    EXPECT_EQ(1u, proxy_->GetStepCount());
+    EXPECT_NEAR(1.0f, proxy_->GetPosition().x, 1e-5f);
+    // A delta that is not finite moves nothing, with one report.
+    ASSERT_TRUE(c->SetupCapsule(0.5f, 1.8f, Vector(0, 0, 0, 1)));
+    const std::size_t before = log_.Lines().size();
+    proxy_->Move(Vector(std::numeric_limits<float>::infinity(), 0, 0, 0), &blocked);
+    proxy_->Move(Vector(std::nanf(""), 0, 0, 0), &blocked);
+    EXPECT_EQ(before + 2, log_.Lines().size());
+    EXPECT_EQ(1u, proxy_->GetStepCount());
+    // A distance far past the float's step precision still ends after its counted steps.
+    ASSERT_TRUE(c->SetupCapsule(1e-6f, 1.0f, Vector(0, 0, 0, 1)));
+    proxy_->SetPosition(Vector(0, 0, 0, 1));
+    proxy_->Move(Vector(1e-3f, 0, 0, 0), &blocked);
+    // 10000 steps of the float nearest 1e-7, give or take the rounding of the count.
+    EXPECT_GE(proxy_->GetStepCount(), 1u + 10000u);
+    EXPECT_LE(proxy_->GetStepCount(), 1u + 10001u);
+}
+
+TEST_F(CharacterTest, WallsSlideSlopesByTheirCosineAndLedgesDrop) {
+    auto* c = Controller();
+    proxy_->SetFlag(SO::Controllers::CharacterProxy::kFallbackPlane, false);
+    ASSERT_TRUE(c->SetupCapsule(0.5f, 1.8f, Vector(0, 0, 0, 1)));
+    proxy_->planes = {kFloor, Plane{Vector(-1, 0, 0, 0), -2}};  // a wall at x = 2 facing -x
+    proxy_->SettleOnGround();
+    EXPECT_TRUE(c->IsGrounded());
+    c->MoveProxyTo(Vector(3, 0, 3, 1));
+    EXPECT_LE(proxy_->GetPosition().x, 1.5f + 1e-3f) << "stopped at the wall";
+    EXPECT_GT(proxy_->GetPosition().z, 2.0f) << "slid along it";
+    EXPECT_NEAR(0.0f, proxy_->GetPosition().y, 1e-3f);
+
+    // 30 degrees is walkable, 45 is a wall with the default cosine 0.7986.
+    struct Case {
+        float degrees;
+        bool ground;
+    };
+    for (const Case& k : {Case{30, true}, Case{45, false}}) {
+        const float a = k.degrees * 3.14159265f / 180.0f;
+        AnalyticProxy probe;
+        probe.CreateCapsule(0.5f, 0.8f, Vector(0, 0.9f, 0, 1));
+        probe.planes = {Plane{Vector(-std::sin(a), std::cos(a), 0, 0), 0}};
+        probe.SetPosition(Vector(0, -0.05f, 0, 1));  // a little into the slope
+        bool blocked = false;
+        const float before = probe.GetPosition().x;
+        probe.MoveStep(Vector(0.05f, 0, 0, 0), 2, &blocked, 0);
+        if (k.ground) EXPECT_NEAR(before + 0.05f, probe.GetPosition().x, 1e-4f) << "walkable: no slide";
+        else EXPECT_LT(probe.GetPosition().x, before + 0.05f) << "a wall takes part of the step";
+    }
+
+    // Off a ledge: the floor ends at x = 5; grounded clears and gravity builds velocity.
+    proxy_->planes = {Plane{Vector(0, 1, 0, 0), 0, -100, 5}};
+    c->Teleport(Vector(4, 0, 0, 1));
+    proxy_->SettleOnGround();
+    c->MoveProxyTo(Vector(8, 0, 0, 1));
+    EXPECT_FALSE(c->IsGrounded());
+    c->SetGravityEnabled(true);
+    std::int32_t frame = 30000;  // 0.1 s
+    c->Update(&frame);
+    EXPECT_NEAR(-0.980665f, proxy_->GetVelocity().y, 1e-4f);
+}
+
+TEST_F(CharacterTest, GravityStepAndTheFallbackPlane) {
+    auto* c = Controller();
+    ASSERT_TRUE(c->SetupCapsule(0.5f, 1.8f, Vector(0, 0, 0, 1)));
+    using P = SO::Controllers::CharacterProxy;
+    proxy_->SetFlag(P::kFollowVelocity, false);
+    // Grounded: a downward velocity is removed and returned; an upward one keeps gravity.
+    proxy_->SetFlag(P::kGrounded, true);
+    proxy_->SetVelocity(Vector(1, -2, 0, 0));
+    const Vector removed = proxy_->Step(0.1f);
+    EXPECT_NEAR(-2.0f, removed.y, 1e-5f);
+    EXPECT_NEAR(0.0f, proxy_->GetVelocity().y, 1e-5f);
+    EXPECT_NEAR(1.0f, proxy_->GetVelocity().x, 1e-5f);
+    proxy_->SetVelocity(Vector(0, 3, 0, 0));
+    EXPECT_NEAR(0.0f, proxy_->Step(0.1f).y, 1e-6f);
+    EXPECT_NEAR(3.0f - 0.980665f, proxy_->GetVelocity().y, 1e-5f);
+
+    // Flag 0x20 and nothing below: 0.1 above the plane is not grounded, 0.05 above is.
+    proxy_->planes.clear();
+    proxy_->SetFlag(P::kSnap, false);
+    proxy_->SetVelocity(Vector(0, 0, 0, 0));
+    proxy_->SetPosition(Vector(0, 0.1f, 0, 1));
+    proxy_->UpdateGround(false, false);
+    EXPECT_FALSE(c->IsGrounded());
+    proxy_->SetPosition(Vector(0, 0.05f, 0, 1));
+    proxy_->SetFlag(P::kMayLiftOff, true);
+    proxy_->UpdateGround(false, false);
+    EXPECT_TRUE(c->IsGrounded());
+    EXPECT_FALSE(c->IsMayLiftOff());
+}
+
+TEST_F(CharacterTest, TheFrameTaskSitsAtRow164AndFollowsTheUpdateLevel) {
+    auto* c = Controller();
+    EXPECT_TRUE(c->IsTaskLinked());
+    EXPECT_EQ(164, Row(c->GetTaskNode()));
+    c->SetUpdateLevel(50);
+    EXPECT_EQ(214, Row(c->GetTaskNode()));
+    controller_.reset();
+    auto* none = Controller(2);
+    EXPECT_FALSE(none->IsTaskLinked());
+    EXPECT_TRUE(LinkedRows(Table(), {none}).empty());
+    none->SetUpdateLevel(50);
+    EXPECT_TRUE(LinkedRows(Table(), {none}).empty());
+}
+
+TEST_F(CharacterTest, TheActorRoutesItsPositionThroughItsController) {
+    actor_ = Make("hero");
+    proxy_ = new AnalyticProxy();
+    SO::Controllers::CharacterController* c = actor_->CreateCharacterController(proxy_);
+    ASSERT_NE(nullptr, c);
+    EXPECT_EQ(c, actor_->GetCharacterController());
+    EXPECT_EQ(nullptr, actor_->CreateCharacterController(new AnalyticProxy()));  // the extra proxy is deleted
+    proxy_->SetFlag(SO::Controllers::CharacterProxy::kFallbackPlane, false);
+    ASSERT_TRUE(c->SetupCapsule(0.5f, 1.8f, Vector(0, 0, 0, 1)));
+    proxy_->planes = {kFloor, Plane{Vector(-1, 0, 0, 0), -2}};
+
+    // SetPosition places the body at once.
+    actor_->SetPosition(Vector(0, 0, 0, 1));
+    EXPECT_TRUE(Near(Vector(0, 0, 0, 1), proxy_->GetPosition()));
+    // A move request: the model takes the target now, the body moves in the transform task
+    // and the model then takes the body's position (held by the wall at x = 2).
+    actor_->SetPositionThroughController(Vector(4, 0, 0, 1));
+    Vector at;
+    actor_->GetPosition(at);
+    EXPECT_FLOAT_EQ(4.0f, at.x);
+    EXPECT_FLOAT_EQ(0.0f, proxy_->GetPosition().x);
+    RunFrame();
+    actor_->GetPosition(at);
+    EXPECT_NEAR(1.5f, at.x, 1e-3f);
+    EXPECT_NEAR(1.5f, proxy_->GetPosition().x, 1e-3f);
+    // SyncPositionFromController settles on the ground and hands the position to the model.
+    proxy_->SetPosition(Vector(1, 0.3f, 0, 1));
+    actor_->SyncPositionFromController();
+    actor_->GetPosition(at);
+    EXPECT_NEAR(0.0f, at.y, 1e-4f);
+    // The actor's update level moves the controller's task with its own rows.
+    actor_->SetUpdateLevel(50);
+    EXPECT_EQ(214, Row(c->GetTaskNode()));
+    delete actor_;  // deletes the controller and its proxy (AddressSanitizer)
+    actor_ = nullptr;
+    proxy_ = nullptr;
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Memory/Alternative/Handle.h>
@@ -47,6 +49,7 @@
 #include "../common/TaskTestSupport.h"
 #include "../dw/Fixtures/SkeletonWriter.h"
 #include "../dw/Fixtures/StreamWriter.h"
+#include "../phy/InstanceTestSupport.h"
 
 namespace {
 
@@ -306,6 +309,33 @@ TEST_F(ModelObjectTest, TheDrawableFillsAMeasuredFixedBlockAndStaysHiddenUntilTh
     EXPECT_TRUE(drawManager_->Layer(0)->objects.empty());
     EXPECT_EQ(firstSize, model->GetFixedBlockSize()) << "the block stays until the next model";
     world_->Actors().DestroyActor(actor);
+}
+
+TEST_F(ModelObjectTest, PhysicsControllerOnlyForTreesWithPhysicsData) {
+    Hero();
+    TestActor* actor = Make("hero01", 2);
+    SO::ModelObject* model = actor->GetModelObject();
+    ASSERT_TRUE(actor->CreateModel(root_.Get()));
+    EXPECT_EQ(nullptr, model->GetPhysicsController()) << "no phb node, no controller";
+
+    insttest::Image image;
+    image.Object(9, "hair_wind", true, 32);
+    std::vector<unsigned char>& bytes = image.Finish();
+    SG::ReferencePtr<Res::ResourceNode> physics(SO::Controllers::PhysicsResourceNode::CreateFromBytes(
+        Res::MakeTypeCode("phb"), "hero01_phb", bytes.data(), std::uint32_t(bytes.size())));
+    ASSERT_TRUE(physics);
+    root_->AddChild(SG::ReferencePtr<SG::DagNode>(physics.Get()));
+    ASSERT_TRUE(actor->CreateModel(root_.Get()));
+    SO::Controllers::PhysicsController* controller = model->GetPhysicsController();
+    ASSERT_NE(nullptr, controller);
+    EXPECT_EQ(1, controller->GetObjectCount());
+    EXPECT_EQ(0, controller->FindObject("hair_wind"));
+    ASSERT_NE(nullptr, controller->GetJointProxy());
+    EXPECT_EQ(model->GetDrawable()->GetSkeleton(), controller->GetJointProxy()->GetSkeleton());
+    EXPECT_EQ(model->GetDrawable(), controller->GetMeshProxy()->GetDrawable());
+    EXPECT_EQ(actor, controller->GetActor());
+    RunFrame();  // the physics rows step the instance without touching anything freed
+    root_->RemoveChild(physics.Get());
 }
 
 TEST_F(ModelObjectTest, ActorKindsGiveTheLightMasks) {

@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/CharacterController.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
@@ -46,6 +47,8 @@ Actor::Actor(const char* name, std::int32_t kind, ActorContainer* container)
 Actor::~Actor() {
     NotifyListeners();
     UnlinkSceneTask(transformTask_);
+    delete characterController_;
+    characterController_ = nullptr;
     Actor::DeleteModel();
     if (container_) container_->RemoveActor(this);
     container_ = nullptr;
@@ -311,10 +314,42 @@ bool Actor::IsUpdateEnabled() { return modelObject_ && modelObject_->GetSuspendM
 // --- Transform ---
 
 void Actor::SetPosition(const Vector& position) {
+    if (characterController_) characterController_->Teleport(position);
     if (modelObject_) modelObject_->SetPosition(position);
 }
 void Actor::SetPositionThroughController(const Vector& position) {
-    if (modelObject_) modelObject_->SetPosition(position);
+    if (!modelObject_) return;
+    if (characterController_) {
+        Vector placed;
+        modelObject_->SetPosition(*characterController_->RequestMoveTo(&placed, position));
+    } else {
+        modelObject_->SetPosition(position);
+    }
+}
+void Actor::SyncPositionFromController() {
+    if (!characterController_) return;
+    Vector placed;
+    characterController_->UpdateGround(&placed);
+    if (modelObject_) modelObject_->SetPosition(placed);
+}
+
+Controllers::CharacterController* Actor::CreateCharacterController(Controllers::CharacterProxy* proxy) {
+    if (characterController_) {
+        delete proxy;
+        return nullptr;
+    }
+    characterController_ = new Controllers::CharacterController(this, proxy);
+    const std::int32_t rows = updateLevel_ + updateLevelOffset_;
+    if (characterController_ && rows != 0) characterController_->SetUpdateLevel(rows);
+    return characterController_;
+}
+
+Actor::IActor* Actor::FindDrivingChild() {
+    if (!constraintInfo_) return nullptr;
+    for (Actor* child : constraintInfo_->children)
+        if (child && child->characterController_ && child->constraintInfo_ && child->constraintInfo_->followJointMatrix)
+            return child;
+    return nullptr;
 }
 void Actor::GetPosition(Vector& out) { out = modelObject_ ? modelObject_->GetPosition() : Vector(0, 0, 0, 1); }
 void Actor::SetRotation(const Vector& rotation) {
@@ -465,6 +500,7 @@ void Actor::SetUpdateLevel(std::uint8_t level) {
     }
     const std::int32_t rows = level + updateLevelOffset_;
     MoveSceneTask(transformTask_, kTransformRow + rows);
+    if (characterController_) characterController_->SetUpdateLevel(rows);
     if (scheduleController_) scheduleController_->SetUpdateLevel(rows);
     if (modelObject_) modelObject_->SetUpdateLevel(rows);
     updateLevel_ = level;
@@ -559,6 +595,23 @@ void Actor::UpdateAttachment(std::int32_t* frame) {
                 modelObject_->SetMatrix(placed);
                 SetPosition(Vector(parentModel[3].x, parentModel[3].y, parentModel[3].z, 1));
             }
+        }
+    }
+    if (!parent && characterController_) {
+        if (constraintInfo_ && constraintInfo_->drivenByChild) {
+            if (auto* child = static_cast<Actor*>(FindDrivingChild())) {
+                Controllers::CharacterController* driving = child->characterController_;
+                driving->ProcessPendingMove();
+                const Vector at = driving->GetProxy() ? driving->GetProxy()->GetPosition() : Vector(0, 0, 0, 1);
+                if (modelObject_) {
+                    modelObject_->SetPosition(at);
+                    if (characterController_->GetProxy()) characterController_->GetProxy()->SetPosition(at);
+                }
+            }
+        } else {
+            characterController_->ProcessPendingMove();
+            if (modelObject_ && characterController_->GetProxy())
+                modelObject_->SetPosition(characterController_->GetProxy()->GetPosition());
         }
     }
     OnTransformUpdated(frame);

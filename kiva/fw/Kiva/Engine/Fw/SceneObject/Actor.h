@@ -34,6 +34,8 @@ class ReferenceResource;
 class VfxContainer;
 namespace Controllers {
 class ScheduleController;
+class CharacterController;
+class CharacterProxy;
 }
 
 class Actor : public ::Varn::Kiva::Engine::Common::ISceneObject::IActor, public SceneObjectMemoryObject {
@@ -108,7 +110,7 @@ public:
 
     void SetPosition(const Vector& position) override;
     void SetPositionThroughController(const Vector& position) override;
-    void SyncPositionFromController() override {}  // no character controller in this build
+    void SyncPositionFromController() override;
     void GetPosition(Vector& out) override;
     void SetRotation(const Vector& rotation) override;
     void GetRotation(Vector& out) override;
@@ -141,7 +143,8 @@ public:
     bool IsDrivenByChild() override;
     bool IsFollowJointMatrix() override;
     // Children driving a parent need a character controller; this build has none.
-    IActor* FindDrivingChild() override { return nullptr; }
+    // The first attached child with a character controller that follows the joint matrix.
+    IActor* FindDrivingChild() override;
     void DetachFromActor() override;
     IActor* GetAttachParent() override;
     IActor* GetAttachedChild(std::int32_t index) override;
@@ -167,6 +170,10 @@ public:
     // Made once, in the actor's current rows; null when it already exists.
     Controllers::ScheduleController* CreateScheduleController();
     Controllers::ScheduleController* GetScheduleController() { return scheduleController_; }
+    // Made once over proxy (or a proxy of its own), in the actor's current rows; when one
+    // exists the given proxy is deleted and null returned.
+    Controllers::CharacterController* CreateCharacterController(Controllers::CharacterProxy* proxy = nullptr);
+    Controllers::CharacterController* GetCharacterController() const { return characterController_; }
     VfxActor* GetVfxActor() override { return vfxActor_; }
     IMotionController* GetMotionController() override;
     Controllers::SoundController* GetSoundController() override;
@@ -204,6 +211,7 @@ private:
     VfxActor* vfxActor_ = nullptr;
     VfxContainer* vfxContainer_ = nullptr;
     Controllers::ScheduleController* scheduleController_ = nullptr;
+    Controllers::CharacterController* characterController_ = nullptr;
     std::string name_;
     std::int32_t kind_;
     ActorContainer* container_;

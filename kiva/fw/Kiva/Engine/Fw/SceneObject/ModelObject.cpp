@@ -13,6 +13,7 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/IKController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/SoundController.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
@@ -187,8 +188,7 @@ bool ModelObject::CreateModel(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::Re
                        int(plat::os::microseconds() - t1), actor_ ? actor_->GetName() : "");
 
         const std::uint64_t t2 = plat::os::microseconds();
-        // No physics controller in this build: withPhysics has nothing to make.
-        (void)withPhysics;
+        if (withPhysics && Controllers::PhysicsController::HasPhysicsResource(root)) CreatePhysicsController(root);
         if (withIK) CreateIKController(root);
         SceneObjectLog(2, "create model(Create Physics Controller) took %d[us]\n", int(plat::os::microseconds() - t2));
 
@@ -209,6 +209,9 @@ bool ModelObject::CreateModel(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::Re
 }
 
 void ModelObject::DeleteModel() {
+    // The proxies read the drawable and its skeleton: the controller goes first.
+    delete physicsController_;
+    physicsController_ = nullptr;
     if (motionController_) {
         delete motionController_;
         motionController_ = nullptr;
@@ -258,6 +261,13 @@ void ModelObject::DeleteModel() {
 SG::Skeleton* ModelObject::DrawableSkeleton() const {
     SG::CharacterSkeletonNode* node = drawable_ ? drawable_->GetSkeleton() : nullptr;
     return node ? node->GetSkeleton() : nullptr;
+}
+
+Controllers::PhysicsController* ModelObject::CreatePhysicsController(SG::Resource::ResourceNode* root) {
+    if (!physicsController_) physicsController_ = new Controllers::PhysicsController(this);
+    if (physicsController_ && root) physicsController_->Setup(root);
+    UpdatePhysicsControlBits();
+    return physicsController_;
 }
 
 Controllers::IKController* ModelObject::CreateIKController(
@@ -422,13 +432,18 @@ void ModelObject::SetMeshAlphaMultiplied(bool on) {
 }
 
 void ModelObject::UpdatePhysicsControlBits() {
-    // No physics controller in this build: the actor's wish decides.
-    const bool on = actor_ && actor_->WantsPhysicsUpdate();
+    const bool on = physicsController_ || (actor_ && actor_->WantsPhysicsUpdate());
     controlFlags_ = std::uint8_t((controlFlags_ & ~(kPhysicsStep | kPhysicsWait)) | (on ? kPhysicsStep | kPhysicsWait : 0));
 }
 
 void ModelObject::SetExternalControl(bool on) {
-    UpdatePhysicsControlBits();
+    if (on) {
+        const bool wants = actor_ && actor_->WantsPhysicsUpdate();
+        controlFlags_ = std::uint8_t((controlFlags_ & ~(kPhysicsStep | kPhysicsWait)) |
+                                     (wants ? kPhysicsStep | kPhysicsWait : 0));
+    } else {
+        UpdatePhysicsControlBits();
+    }
     if (on) controlFlags_ |= kExternalControl;
     else controlFlags_ = std::uint8_t(controlFlags_ & ~kExternalControl);
     if (motionController_) motionController_->SetPoseOnStartOnly(on);
@@ -451,8 +466,6 @@ void ModelObject::SetPhysicsHooksEnabled(bool on) {
 }
 
 // --- Tasks ---
-// The physics step works on the physics controller, which this build lacks; its rows stay
-// so that the order of everything else holds.
 
 void ModelObject::RootMove(std::int32_t* frame) {
     // Root motion needs the drawable's skeleton, which the drawable hands to the controller.
@@ -500,13 +513,21 @@ void ModelObject::PhysicsFirst(std::int32_t* frame) {
 }
 
 void ModelObject::PhysicsSecond(std::int32_t* frame) {
-    if (!(stateFlags_ & kPhysicsHooks) || !actor_) return;
-    actor_->OnUpdatePhysicsSecondBegin(frame);
-    actor_->OnUpdatePhysicsSecondEnd(frame);
+    if (!(stateFlags_ & kPhysicsHooks)) return;
+    if (actor_) actor_->OnUpdatePhysicsSecondBegin(frame);
+    if ((controlFlags_ & kPhysicsStep) && !(controlFlags_ & kExternalControl) && physicsController_ &&
+        motionController_ &&
+        ((controlFlags_ & (kForcePhysicsA | kForcePhysicsB)) || motionController_->GetPlayingCount() != 0)) {
+        const float factor = physicsController_->GetControllerFactor();
+        // Physics runs in frames of 1/60 s.
+        if (frame && *frame != 0) physicsController_->GetPhysicsInstance()->Step(1, factor * (1.0f / 60.0f));
+    }
+    if (actor_) actor_->OnUpdatePhysicsSecondEnd(frame);
 }
 
 void ModelObject::PhysicsWait(std::int32_t* frame) {
-    if (!(stateFlags_ & kPhysicsHooks) && (controlFlags_ & kPhysicsWait)) return;  // only the step's close
+    // The physics instance has no closing call of its own to make here; the row tells the actor.
+    if (!(stateFlags_ & kPhysicsHooks) && (controlFlags_ & kPhysicsWait)) return;
     if (actor_) actor_->OnUpdatePhysicsSecondWait(frame);
 }
 

@@ -38,6 +38,7 @@ class ModelObjectContainer;
 class MotionController;
 namespace Controllers {
 class IKController;
+class PhysicsController;
 class SoundController;
 }
 
@@ -95,6 +96,8 @@ public:
     static constexpr std::uint8_t kPhysicsStep = 0x01;
     static constexpr std::uint8_t kPhysicsWait = 0x02;
     static constexpr std::uint8_t kExternalControl = 0x04;
+    static constexpr std::uint8_t kForcePhysicsA = 0x08;  // step even without playing motions
+    static constexpr std::uint8_t kForcePhysicsB = 0x10;
     static constexpr std::uint8_t kMeshAlphaMultiplied = 0x20;
 
     // The task nodes in their order; kSpare is never linked.
@@ -188,6 +191,10 @@ public:
 
     // The IK controller over the first IK node (kind "fbib") below root and the drawable's
     // skeleton; made once. Null when there is no such node or one exists already.
+    // Made once; then, for a root, set up over it. Null when it cannot be allocated.
+    Controllers::PhysicsController* CreatePhysicsController(
+        ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* root);
+    Controllers::PhysicsController* GetPhysicsController() const { return physicsController_; }
     Controllers::IKController* CreateIKController(
         ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* root);
     // Owned from then on (an earlier one is deleted); the IK task hands it every positive
@@ -258,6 +265,7 @@ private:
     std::uint8_t fixedBlockUse_ = 0;
     Matrix44 previousMatrix_{};  // the drawable's world matrix of the last model-matrix task
     Controllers::IKController* ik_ = nullptr;
+    Controllers::PhysicsController* physicsController_ = nullptr;
     bool physicsLinked_ = false;
     std::int32_t rowOffset_ = 0;  // the last SetUpdateLevel, for controllers made later
     TaskNode tasks_[kTaskCount];

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/IKResourceNode.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
@@ -57,8 +58,8 @@ struct FactoryEntry {
 };
 
 constexpr FactoryEntry kFactories[] = {
-    {"phb", "scene-object physics nodes"}, {"pab", "scene-object path nodes"},
-    {"bsb", "scene-object light-probe nodes"}, {"fab", "scene-object attribute nodes"},
+    {"phb", nullptr}, {"pab", nullptr},
+    {"bsb", nullptr}, {"fab", nullptr},
     {"fbib", nullptr}, {"hxqf", nullptr},
     {"veff", "effect nodes"}, {"leaf", "effect nodes"},
     {"vins", "effect nodes"}, {"vmdl", "effect nodes"},
@@ -71,6 +72,14 @@ constexpr std::size_t kFactoryCount = sizeof kFactories / sizeof kFactories[0];
 ::Varn::Kiva::Engine::SaidOnce gAbsentSaid[kFactoryCount];
 
 R::IResourceNodeFactory* MakeFactory(std::size_t index) {
+    if (std::strcmp(kFactories[index].kind, "phb") == 0)
+        return new (Mem::GetGlobalSpace(), kTag) Controllers::PhysicsResourceNodeFactory();
+    if (std::strcmp(kFactories[index].kind, "pab") == 0)
+        return new (Mem::GetGlobalSpace(), kTag) Controllers::PathResourceNodeFactory();
+    if (std::strcmp(kFactories[index].kind, "bsb") == 0)
+        return new (Mem::GetGlobalSpace(), kTag) Controllers::LightProbResourceNodeFactory();
+    if (std::strcmp(kFactories[index].kind, "fab") == 0)
+        return new (Mem::GetGlobalSpace(), kTag) Controllers::AttributeResourceNodeFactory();
     if (std::strcmp(kFactories[index].kind, "lyb") == 0)
         return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::Lay::Calyra::Resource::LayoutResourceNodeFactory();
     if (std::strcmp(kFactories[index].kind, "hxqf") == 0)

@@ -1,0 +1,204 @@
+// The four data kinds that reach scene objects as nodes of their own: physics ("phb"), path
+// search ("pab"), light probes ("bsb") and attributes ("fab"). Each node keeps its block as
+// loaded, either a copy of its own through the physics allocator or a movable block it
+// follows through compaction, and gives the physics library a NodeMemoryPointer that turns
+// offsets stored in the data into addresses at every call. Addresses taken before a move are
+// stale: keep offsets. Loading thread; compaction calls OnHandleMoved with the space's lock.
+#pragma once
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <Kiva/Engine/Kinet/Controller/NodeMemoryPointer.h>
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers {
+
+namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+
+// The layout the four node classes share. Not a registered node kind itself.
+class SceneObjectDataNode : public SG::Resource::ResourceNode,
+                            public ::Varn::Kiva::Engine::Memory::Alternative::IHandleListener {
+public:
+    using IHandle = ::Varn::Kiva::Engine::Memory::Alternative::IHandle;
+    using ListenerId = ::Varn::Kiva::Engine::Memory::Alternative::HandleListenerElement*;
+
+    // Offsets into the node's block, resolved against its present address at every call.
+    class DataPointer : public ::Varn::Kiva::Engine::Kinet::Controller::NodeMemoryPointer {
+    public:
+        explicit DataPointer(const SceneObjectDataNode* node) : node_(node) {}
+        // data + offset; null while the node has no data.
+        const void* ToPointer(Handle offset) const override;
+        // address - data, computed in 64 bits; an address before the block or 4 GiB or more
+        // past it has no 32-bit offset: kNoOffset, with one report.
+        Handle ToOffset(const void* address) const override;
+        static constexpr Handle kNoOffset = 0xffffffffu;
+
+    private:
+        const SceneObjectDataNode* node_;
+    };
+
+    // Frees a copy through the physics allocator, or stops listening to the handle.
+    ~SceneObjectDataNode() override;
+
+    // The block's present address; null before set-up, after release and after the handle went.
+    const void* GetData() const { return data_; }
+    std::uint32_t GetDataSize() const { return data_ ? size_ : 0; }
+    bool OwnsData() const { return ownsData_ != 0; }
+    IHandle* GetHandle() const { return handle_; }
+    ListenerId GetListenerId() const { return listenerId_; }
+    virtual ::Varn::Kiva::Engine::Kinet::Controller::NodeMemoryPointer* GetMemoryPointer() = 0;
+
+    void OnHandleMoved(IHandle* handle, std::uint32_t userValue, std::int32_t delta) override;
+    // The block is gone: the node keeps neither its address nor the handle, so that its
+    // destruction never reaches the released handle.
+    void OnHandleReleased(IHandle* handle, std::uint32_t userValue) override;
+
+protected:
+    SceneObjectDataNode() = default;
+    // Names and types the node, takes the handle's address and registers as its listener.
+    void BindHandle(const char* name, std::uint32_t kind, IHandle* handle);
+    // Names and types the node and copies length bytes, 64-byte aligned, from the physics
+    // allocator's second space when secondary is set, else from its first. False when the
+    // copy cannot be had.
+    bool CopyBytes(const char* name, std::uint32_t kind, const void* bytes, std::uint32_t length, bool secondary);
+
+    void* data_ = nullptr;
+    std::uint8_t ownsData_ = 0;
+    IHandle* handle_ = nullptr;
+    ListenerId listenerId_ = nullptr;
+    std::uint32_t size_ = 0;
+};
+
+class PhysicsResourceNode final : public SG::NodeTrait<PhysicsResourceNode, SceneObjectDataNode> {
+public:
+    static SG::NodeTypeInfo typeInfo;
+    static constexpr const char* kListenerLabel = "PhysicsResourceNode";
+    class PhysicsResourceNodePointer final : public DataPointer {
+    public:
+        using DataPointer::DataPointer;
+    };
+
+    // Null when the node cannot be allocated.
+    static PhysicsResourceNode* CreateFromHandle(std::uint32_t kind, const char* name, IHandle* handle);
+    // A copy from the physics allocator: its second space when the name begins with "b_lo".
+    // Null when the node or the copy cannot be had.
+    static PhysicsResourceNode* CreateFromBytes(std::uint32_t kind, const char* name, const void* bytes,
+                                                std::uint32_t length);
+    ::Varn::Kiva::Engine::Kinet::Controller::NodeMemoryPointer* GetMemoryPointer() override { return &pointer_; }
+
+private:
+    PhysicsResourceNode() = default;
+    PhysicsResourceNodePointer pointer_{this};
+};
+
+class PathResourceNode final : public SG::NodeTrait<PathResourceNode, SceneObjectDataNode> {
+public:
+    static SG::NodeTypeInfo typeInfo;
+    static constexpr const char* kListenerLabel = "PathResourceNode";
+    class PathResourceNodePointer final : public DataPointer {
+    public:
+        using DataPointer::DataPointer;
+    };
+
+    static PathResourceNode* CreateFromHandle(std::uint32_t kind, const char* name, IHandle* handle);
+    ::Varn::Kiva::Engine::Kinet::Controller::NodeMemoryPointer* GetMemoryPointer() override { return &pointer_; }
+
+private:
+    PathResourceNode() = default;
+    PathResourceNodePointer pointer_{this};
+    void* spare_ = nullptr;
+};
+
+class LightProbResourceNode final : public SG::NodeTrait<LightProbResourceNode, SceneObjectDataNode> {
+public:
+    static SG::NodeTypeInfo typeInfo;
+    static constexpr const char* kListenerLabel = "LightProbResourceNode";
+    class LightProbResourceNodePointer final : public DataPointer {
+    public:
+        using DataPointer::DataPointer;
+    };
+
+    static LightProbResourceNode* CreateFromHandle(std::uint32_t kind, const char* name, IHandle* handle);
+    ::Varn::Kiva::Engine::Kinet::Controller::NodeMemoryPointer* GetMemoryPointer() override { return &pointer_; }
+
+    // A further listener on the node's block; null without a handle.
+    ListenerId AddHandleListener(::Varn::Kiva::Engine::Memory::Alternative::IHandleListener* listener);
+    // Nothing for null or without a handle.
+    void RemoveHandleListener(ListenerId id);
+
+private:
+    LightProbResourceNode() = default;
+    LightProbResourceNodePointer pointer_{this};
+};
+
+class AttributeResourceNode final : public SG::NodeTrait<AttributeResourceNode, SceneObjectDataNode> {
+public:
+    static SG::NodeTypeInfo typeInfo;
+    static constexpr const char* kListenerLabel = "AttributeResourceNode";
+    class AttributeResourceNodePointer final : public DataPointer {
+    public:
+        using DataPointer::DataPointer;
+    };
+
+    static AttributeResourceNode* CreateFromHandle(std::uint32_t kind, const char* name, IHandle* handle);
+    // Always a copy from the physics allocator's second space.
+    static AttributeResourceNode* CreateFromBytes(std::uint32_t kind, const char* name, const void* bytes,
+                                                  std::uint32_t length);
+    ::Varn::Kiva::Engine::Kinet::Controller::NodeMemoryPointer* GetMemoryPointer() override { return &pointer_; }
+
+private:
+    AttributeResourceNode() = default;
+    AttributeResourceNodePointer pointer_{this};
+};
+
+// The node factories the resource scene graph registers for the four kinds. Nodes come from
+// the global space, 16-byte aligned, under "Kiva.Phy.ResourceNode", "Kiva.Phy.PathNode",
+// "Kiva.Dw.LightProb" and "Kiva.Dw.Attribute".
+// A node over a handle, or a copy of bytes.
+class PhysicsResourceNodeFactory final : public SG::Resource::IResourceNodeFactory {
+public:
+    void CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out, const std::uint32_t* type,
+                              const char* name, const void* data, std::uint32_t size, std::int32_t extra) override;
+    bool TakesHandle() const override { return true; }
+    SG::Resource::ResourceNode* CreateNode(const std::uint32_t* type, const char* name,
+                                           ::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
+                                           std::int32_t extra) override;
+};
+
+// Path nodes come only from movable blocks: asked for one from bytes it makes none
+// (level-2 report).
+class PathResourceNodeFactory final : public SG::Resource::IResourceNodeFactory {
+public:
+    void CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out, const std::uint32_t* type,
+                              const char* name, const void* data, std::uint32_t size, std::int32_t extra) override;
+    bool TakesHandle() const override { return true; }
+    SG::Resource::ResourceNode* CreateNode(const std::uint32_t* type, const char* name,
+                                           ::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
+                                           std::int32_t extra) override;
+};
+
+// Light-probe nodes come only from movable blocks: asked for one from bytes it
+// makes none (level-2 report).
+class LightProbResourceNodeFactory final : public SG::Resource::IResourceNodeFactory {
+public:
+    void CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out, const std::uint32_t* type,
+                              const char* name, const void* data, std::uint32_t size, std::int32_t extra) override;
+    bool TakesHandle() const override { return true; }
+    SG::Resource::ResourceNode* CreateNode(const std::uint32_t* type, const char* name,
+                                           ::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
+                                           std::int32_t extra) override;
+};
+
+// A node over a handle, or a copy of bytes in the second space.
+class AttributeResourceNodeFactory final : public SG::Resource::IResourceNodeFactory {
+public:
+    void CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out, const std::uint32_t* type,
+                              const char* name, const void* data, std::uint32_t size, std::int32_t extra) override;
+    bool TakesHandle() const override { return true; }
+    SG::Resource::ResourceNode* CreateNode(const std::uint32_t* type, const char* name,
+                                           ::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
+                                           std::int32_t extra) override;
+};
+
+}  // namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers
