@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -238,6 +239,7 @@ protected:
         scheduler_.reset();
         object_.reset();
         node_.Reset();
+        cutNode_.Reset();
         Eng::engineLogCallback = saved_;
         gLines = nullptr;
         Alt::SetResourceSeparateHeap(nullptr);
@@ -278,6 +280,32 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) scheduler_->Execute();
     }
+    // A schedule in a movable block whose resource 4 is the camera binary; clip type 0 is
+    // "LocalCameraClip".
+    S::Scheduler* BuildLocal(Bytes clip, std::uint8_t version) {
+        Drop();
+        cuttest::ScheduleSpec s;
+        s.strings = {"CommonActor", "unused", "head", "LocalCameraClip"};
+        s.actors = {cuttest::ActorRecord(0, 5), cuttest::ActorRecord(0, 6)};
+        s.clipTypes = {{3, version}};
+        s.blocks[0].length = 10 * F;
+        s.blocks[0].clips = {std::move(clip)};
+        s.clipGids = {1000};
+        s.extraResources = {{"cam_local", CameraBinary()}};
+        const Bytes image = cuttest::WriteSchedule(s);
+        const std::uint32_t type = SG::Resource::MakeTypeCode("scb");
+        cutNodeFactory_.CreateNodeFromMemory(cutNode_, &type, "cut", image.data(), std::uint32_t(image.size()), 0);
+        auto* node = SG::DownCast<S::CutSceneResourceNode>(cutNode_.Get());
+        if (!node) return nullptr;
+        S::SchedulerFactory factory(node, actors_, clips_);
+        scheduler_.reset(factory.Create(-1));
+        if (!scheduler_) return nullptr;
+        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
+        scheduler_->SetOwner(object_.get());
+        scheduler_->SetClipListenerHolders(&holders_);
+        scheduler_->SetStatus(S::kPlaying);
+        return scheduler_.get();
+    }
     Pl::CameraClip* Clip() const { return dynamic_cast<Pl::CameraClip*>(scheduler_->GetClip(0)); }
     bool Logged(const std::string& text, int level) const {
         for (const auto& l : lines_)
@@ -293,6 +321,8 @@ protected:
     memtest::SeparateHeap heap_{1 << 20};
     Pl::CameraResourceNodeFactory factory_;
     SG::ReferencePtr<SG::Resource::ResourceNode> node_;
+    S::CutSceneResourceNodeFactory cutNodeFactory_;
+    SG::ReferencePtr<SG::Resource::ResourceNode> cutNode_;
     RecordingCameras cameras_;
     Resources resources_;
     Joints joints_;
@@ -503,6 +533,80 @@ TEST_F(CameraClipTest, ARecordTooShortForItsBindIsNotBuilt) {
     Put16(record, 0, 36);
     ASSERT_NE(Build(record, 4), nullptr);
     EXPECT_EQ(scheduler_->GetClip(0), nullptr);
+}
+
+// A local camera clip record (64 bytes) naming local resource `index`.
+Bytes LocalRecordBytes(std::uint16_t index, std::uint8_t flags = 0, Bind bind = {}, std::int32_t frames = 5) {
+    Bytes b(48, 0);
+    Put32(b, 0, static_cast<std::uint32_t>(frames * F));
+    Put16(b, 4, index);
+    Put16(b, 6, 11);  // creation
+    Put16(b, 8, 22);  // activation
+    b[10] = flags;
+    Put16(b, 12, 9);
+    Put16(b, 16, static_cast<std::uint16_t>(bind.actor));
+    Put16(b, 18, static_cast<std::uint16_t>(bind.joint));
+    for (int i = 0; i < 3; ++i) PutF(b, 20 + 4 * i, bind.position[i]);
+    b[16 + 29] = bind.follow;
+    return cuttest::ClipRecord(0, 0, 0, 0, b);
+}
+
+TEST_F(CameraClipTest, ALocalCameraClipPlaysTheBinaryEmbeddedInTheSchedule) {
+    ASSERT_NE(BuildLocal(LocalRecordBytes(4), 4), nullptr);
+    Frames(2);
+    ASSERT_GE(cameras_.ops.size(), 5u);
+    EXPECT_EQ((std::vector<std::string>(cameras_.ops.begin(), cameras_.ops.begin() + 5)),
+              (std::vector<std::string>{"name", "create cam_one", "active", "find", "onactive"}));
+    EXPECT_EQ(cameras_.creation, 11);
+    EXPECT_EQ(cameras_.activation, 22);
+    EXPECT_TRUE(resources_.asked.empty());
+    ASSERT_EQ(cameras_.eyes.size(), 2u);
+    EXPECT_NEAR(cameras_.eyes[1].x - cameras_.eyes[0].x, 1.001f, 1e-3f);
+    char own[16] = "cam_local";
+    S::ClipParameter parameter(scheduler_.get());
+    EXPECT_FALSE(Clip()->EndsFor(own, parameter));  // only camera binaries from the graph end this way
+    Frames(5);
+    EXPECT_EQ(Count("ondeactive"), 1u);
+    EXPECT_EQ(Count("delete cam_one"), 1u);
+    EXPECT_EQ(Clip()->GetCameraObject(), nullptr);
+}
+
+TEST_F(CameraClipTest, ALocalCameraClipFollowsTheScheduleBlockWhenItMoves) {
+    Alt::IHandle* filler = heap_->AllocateHandle(4096, 128, "filler");
+    ASSERT_NE(BuildLocal(LocalRecordBytes(4), 4), nullptr);
+    const void* before = scheduler_->GetMemoryBlock()->GetAddress();
+    Frames(1);
+    heap_->FreeHandle(filler);
+    heap_->CompactLow();
+    ASSERT_NE(scheduler_->GetMemoryBlock()->GetAddress(), before);
+    Frames(1);
+    ASSERT_EQ(cameras_.eyes.size(), 2u);
+    EXPECT_NEAR(cameras_.eyes[1].x - cameras_.eyes[0].x, 1.001f, 1e-3f);
+}
+
+TEST_F(CameraClipTest, ALocalCameraClipBindsThroughItsOwnRecordLayout) {
+    joints_.jointX = 5.0f;
+    Bind bind;
+    bind.position[0] = 2.0f;
+    ASSERT_NE(BuildLocal(LocalRecordBytes(4, 1, bind), 4), nullptr);
+    Frames(1);
+    ASSERT_EQ(cameras_.origins.size(), 1u);
+    EXPECT_FLOAT_EQ(cameras_.origins[0][3].x, 7.0f);
+    EXPECT_EQ(cameras_.lastBind.joint, 7);
+}
+
+TEST_F(CameraClipTest, ALocalCameraClipWithoutItsResourceIsReportedAndEnds) {
+    for (std::uint16_t index : {0, 3, 40}) {  // the body, a resource that is no camera, none
+        SCOPED_TRACE(index);
+        Drop();
+        lines_.clear();
+        cameras_ = RecordingCameras{};
+        ASSERT_NE(BuildLocal(LocalRecordBytes(index), 4), nullptr);
+        Frames(2);
+        EXPECT_GE(scheduler_->GetClip(0)->GetState(), 3);
+        EXPECT_TRUE(cameras_.ops.empty());
+        EXPECT_TRUE(Logged("[WARNIGN][LocalCameraClip] カメラResourceがありません index=" + std::to_string(index), 2));
+    }
 }
 
 }  // namespace

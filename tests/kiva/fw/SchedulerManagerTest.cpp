@@ -70,6 +70,9 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
     EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Find("SetPosClip"), setPos);
     const Cut::ClipCreate camera = &Cut::Scheduler::CreateClip<Cut::Plugins::CameraClip>;
     EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Find("CameraClip"), camera);
+    const Cut::ClipCreate local = &Cut::Scheduler::CreateClip<Cut::Plugins::LocalCameraClip>;
+    EXPECT_EQ(player->GetClipFactory().Find("LocalCameraClip"), local);
+    EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Find("LocalCameraClip"), local);
     manager.Finalize();
     EXPECT_EQ(manager.GetSchedulerParameter(), nullptr);
     manager.clipCapacity = 0;

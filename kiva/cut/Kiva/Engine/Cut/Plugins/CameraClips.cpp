@@ -46,11 +46,17 @@ void Log(int level, const char* format, ...) {
 
 void RegistCameraClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
     clips.Regist("CameraClip", &Sched::CreateClip<CameraClip>);
+    clips.Regist("LocalCameraClip", &Sched::CreateClip<LocalCameraClip>);
 }
 
 bool CameraClipRecord::Fits(const std::uint8_t* record, std::size_t length) {
     if ((record[28] & 1) == 0) return true;
     return length >= kBindAt + kBindLength;
+}
+
+bool LocalCameraClipRecord::Fits(const std::uint8_t* record, std::size_t length) {
+    if ((record[26] & 1) == 0) return true;
+    return length >= kBindAt + CameraClipRecord::kBindLength;
 }
 
 CameraClip::~CameraClip() { DeleteCameraObject(); }
@@ -107,14 +113,14 @@ void CameraClip::OnEnter(Sched::ClipParameter& parameter) {
         return;
     }
     ReplaceCameraObject(node);
-    StartCamera(parameter, Layout{24, 26, 30, CameraClipRecord::kBindAt});
+    StartCamera(parameter, Layout{24, 26, 28, 30, CameraClipRecord::kBindAt});
 }
 
 void CameraClip::StartCamera(Sched::ClipParameter& parameter, const Layout& layout) {
     ICutCameraListener* cameras = CameraListener();
     if (!cameras) return;
     const std::uint8_t version = type_.Version();
-    const std::uint8_t flags = version >= 4 ? record_[28] : 0;
+    const std::uint8_t flags = version >= 4 ? record_[layout.flags] : 0;
 
     std::memset(name_, 0, sizeof name_);
     cameras->MakeCameraName(this, actor_, reference_, name_, sizeof name_);
@@ -272,6 +278,79 @@ void CameraClip::OnCameraSwitched(const std::int64_t* time, const CutCameraParam
     if (!cameras) return;
     if (ICutCameraListener::ICamera* camera = cameras->FindCamera(this, actor_, reference_, name_))
         cameras->OnCameraSwitching(this, actor_, reference_, camera, name_, time, current, previous);
+}
+
+// ---- LocalCameraClip
+
+LocalCameraClip::~LocalCameraClip() {
+    DeleteCameraObject();
+    FreeLeaf();
+}
+
+void LocalCameraClip::FreeLeaf() {
+    // The camera object holds a sub-handle of the leaf and the node: both go first.
+    DeleteCameraObject();
+    node_.Reset();
+    if (block_ && leaf_) block_->ReleaseSubHandle(leaf_);
+    leaf_ = nullptr;
+    block_ = nullptr;
+}
+
+void LocalCameraClip::OnEnter(Sched::ClipParameter& parameter) {
+    if (type_.Version() < 2) {
+        SetForceEnd(true);
+        return;
+    }
+    ClipBase::OnEnter(parameter);
+    parameter_ = &parameter;
+    bound_ = false;
+    missingReported_ = false;
+    bind_ = CameraBindState{};
+    FreeLeaf();
+    if (!CameraListener()) return;
+    actor_ = parameter.GetActor(GetActorIndex());
+    reference_ = parameter.GetResourceReference();
+
+    const std::uint16_t index = Sched::ReadU16(record_ + 20);
+    Sched::Scheduler* scheduler = parameter.GetScheduler();
+    const Sched::ScheduleBinary* binary = scheduler ? scheduler->GetBinary() : nullptr;
+    // Resource 0 is the schedule body itself.
+    const std::uint8_t* chunk = binary && index > 0 ? binary->Resource(index) : nullptr;
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block = scheduler ? scheduler->GetMemoryBlock() : nullptr;
+    const std::uint32_t units = chunk ? Sched::ReadU16(chunk + 6) : 0;
+    if (!chunk || !block || units < 2) {
+        Log(2, "[WARNIGN][LocalCameraClip] カメラResourceがありません index=%d", static_cast<int>(index));
+        SetForceEnd(true);
+        return;
+    }
+    // A named resource: 16-byte header, 16-byte name, then the camera binary.
+    const std::uint8_t* base = static_cast<const std::uint8_t*>(block->GetAddress());
+    const std::uint8_t* content = chunk + 32;
+    const std::uint32_t size = units * 16 - 32;
+    if (!base || content < base || std::uint64_t(content - base) + size > block->GetSize()) {
+        Log(2, "[WARNIGN][LocalCameraClip] カメラResourceがありません index=%d", static_cast<int>(index));
+        SetForceEnd(true);
+        return;
+    }
+    leaf_ = block->CreateSubHandle(std::uint32_t(content - base), size, 4, "LocalCameraClip");
+    if (leaf_) block_ = block;
+    char name[17] = {};
+    std::memcpy(name, chunk + 16, 16);
+    CameraResourceNode* node = leaf_ ? CameraResourceNode::CreateOnBlock(kTypeCamera, name, leaf_) : nullptr;
+    if (!node) {
+        Log(2, "[WARNIGN][LocalCameraClip] カメラResourceがありません index=%d", static_cast<int>(index));
+        FreeLeaf();
+        SetForceEnd(true);
+        return;
+    }
+    node_ = node;
+    ReplaceCameraObject(node);
+    StartCamera(parameter, Layout{22, 24, 26, 28, LocalCameraClipRecord::kBindAt});
+}
+
+void LocalCameraClip::OnRelease(Sched::ClipParameter& parameter) {
+    CameraClip::OnRelease(parameter);
+    FreeLeaf();
 }
 
 }  // namespace Varn::Kiva::Engine::Cut::Plugins

@@ -37,6 +37,14 @@ struct CameraClipRecord {
     static bool Fits(const std::uint8_t* record, std::size_t length);
 };
 
+// 16 end time; 20 u16 local resource index of the embedded camera binary; 22 u16 creation
+// value; 24 u16 activation value; 26 flags; 28 s16 track property kind; 32 the bind record.
+struct LocalCameraClipRecord {
+    static constexpr std::size_t kRecordLength = 36;
+    static constexpr std::size_t kBindAt = 32;
+    static bool Fits(const std::uint8_t* record, std::size_t length);
+};
+
 class CameraClip : public Sched::BaseClipImpl<CameraClipRecord>, public ICameraSwitchListener {
 public:
     using Sched::BaseClipImpl<CameraClipRecord>::BaseClipImpl;
@@ -58,7 +66,7 @@ public:
 
 protected:
     struct Layout {
-        std::size_t creation, activation, trackKind, bind;
+        std::size_t creation, activation, flags, trackKind, bind;
     };
     // Steps after the camera object exists: name, create, activate, bind, announce.
     void StartCamera(Sched::ClipParameter& parameter, const Layout& layout);
@@ -79,6 +87,26 @@ protected:
 
 private:
     void SetUpBind(Sched::ClipParameter& parameter, const std::uint8_t* bind, ICutCharacterListener* characters);
+};
+
+// A camera clip whose binary is one of the schedule's own local resources, played over a
+// leaf of the schedule's movable block.
+class LocalCameraClip : public CameraClip {
+public:
+    using Record = LocalCameraClipRecord;
+    using CameraClip::CameraClip;
+    ~LocalCameraClip() override;
+
+    void OnEnter(Sched::ClipParameter& parameter) override;
+    void OnRelease(Sched::ClipParameter& parameter) override;
+    bool EndsFor(const void*, Sched::ClipParameter&) override { return false; }
+
+private:
+    void FreeLeaf();
+
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<CameraResourceNode> node_;
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block_ = nullptr;
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* leaf_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Cut::Plugins

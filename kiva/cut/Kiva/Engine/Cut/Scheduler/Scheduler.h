@@ -249,6 +249,8 @@ public:
     void RebindRecords();
     // Follows moves of the binary's block (until the scheduler is destroyed).
     void ListenTo(::Varn::Kiva::Engine::Memory::Alternative::IHandle* block);
+    // The movable block holding the binary; null for a binary in plain memory.
+    ::Varn::Kiva::Engine::Memory::Alternative::IHandle* GetMemoryBlock() const { return block_; }
     // Records move with the block whichever of its listeners is told first.
     void OnHandleMoved(::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle, std::uint32_t userValue,
                        std::int32_t delta) override;

@@ -68,7 +68,7 @@ const ActorRow kCutSceneActors[] = {
 };
 
 const ClipRow kCutSceneClips[] = {
-    {"LocalCameraClip", &CreateAbsentClip},
+    {"LocalCameraClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LocalCameraClip>},
     {"CameraClip", &Cut::Scheduler::CreateClip<Cut::Plugins::CameraClip>},
     {"ClipSyncClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ClipSyncClip>},
     {"FrameSyncClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FrameSyncClip>},
@@ -174,7 +174,7 @@ const ActorRow kSceneObjectActors[] = {
 };
 
 const ClipRow kSceneObjectClips[] = {
-    {"LocalCameraClip", &CreateAbsentClip},
+    {"LocalCameraClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LocalCameraClip>},
     {"CameraClip", &Cut::Scheduler::CreateClip<Cut::Plugins::CameraClip>},
     {"ClipSyncClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ClipSyncClip>},
     {"FrameSyncClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FrameSyncClip>},
