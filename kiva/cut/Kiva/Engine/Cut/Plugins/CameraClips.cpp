@@ -113,6 +113,11 @@ void CameraClip::OnEnter(Sched::ClipParameter& parameter) {
         return;
     }
     ReplaceCameraObject(node);
+    if (!camera_) {
+        Log(2, "[WARNING][CameraClip] camera object not made index=%d", static_cast<int>(id));
+        SetForceEnd(true);
+        return;
+    }
     StartCamera(parameter, Layout{24, 26, 28, 30, CameraClipRecord::kBindAt});
 }
 
@@ -345,6 +350,12 @@ void LocalCameraClip::OnEnter(Sched::ClipParameter& parameter) {
     }
     node_ = node;
     ReplaceCameraObject(node);
+    if (!camera_) {
+        Log(2, "[WARNING][LocalCameraClip] camera object not made index=%d", static_cast<int>(index));
+        FreeLeaf();
+        SetForceEnd(true);
+        return;
+    }
     StartCamera(parameter, Layout{22, 24, 26, 28, LocalCameraClipRecord::kBindAt});
 }
 
