@@ -527,12 +527,15 @@ TEST_F(CameraClipTest, ACameraRemovedMidClipIsSkippedWithOneReport) {
     EXPECT_LT(Clip()->GetState(), 3);
 }
 
-TEST_F(CameraClipTest, ARecordTooShortForItsBindIsNotBuilt) {
+TEST_F(CameraClipTest, ABindRecordPastTheRecordsEndIsNeverRead) {
     Bytes record = CameraRecordBytes(0, 1);
-    record.resize(36);
-    Put16(record, 0, 36);
+    record.resize(48);
+    Put16(record, 0, 48);
     ASSERT_NE(Build(record, 4), nullptr);
-    EXPECT_EQ(scheduler_->GetClip(0), nullptr);
+    Frames(2);
+    EXPECT_TRUE(Logged("[ERROR] Bind Camera：bind record cut short (48 bytes)", 3));
+    EXPECT_EQ(Count("relative"), 0u);
+    EXPECT_EQ(Count("lookat"), 2u);
 }
 
 // A local camera clip record (64 bytes) naming local resource `index`.

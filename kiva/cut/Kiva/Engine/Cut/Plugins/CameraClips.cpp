@@ -49,16 +49,6 @@ void RegistCameraClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
     clips.Regist("LocalCameraClip", &Sched::CreateClip<LocalCameraClip>);
 }
 
-bool CameraClipRecord::Fits(const std::uint8_t* record, std::size_t length) {
-    if ((record[28] & 1) == 0) return true;
-    return length >= kBindAt + kBindLength;
-}
-
-bool LocalCameraClipRecord::Fits(const std::uint8_t* record, std::size_t length) {
-    if ((record[26] & 1) == 0) return true;
-    return length >= kBindAt + CameraClipRecord::kBindLength;
-}
-
 CameraClip::~CameraClip() { DeleteCameraObject(); }
 
 std::int32_t CameraClip::GetEndTime() const { return static_cast<std::int32_t>(Sched::ReadU32(record_ + 16)); }
@@ -146,8 +136,12 @@ void CameraClip::StartCamera(Sched::ClipParameter& parameter, const Layout& layo
     if (flags & 1) {
         bound_ = true;
         ICutCharacterListener* characters = holder_ ? holder_->GetCharacterListener() : nullptr;
+        // The record's own size bounds the bind record: a short one is never read.
+        const std::int16_t size = Sched::ReadS16(record_);
         if (!characters)
             Log(2, "[ERROR] Bind Camera：CharactorListener の取得に失敗しました");
+        else if (size < 0 || std::size_t(size) < layout.bind + CameraClipRecord::kBindLength)
+            Log(3, "[ERROR] Bind Camera：bind record cut short (%d bytes)", static_cast<int>(size));
         else
             SetUpBind(parameter, record_ + layout.bind, characters);
     }

@@ -33,8 +33,6 @@ struct CameraClipRecord {
     static constexpr std::size_t kRecordLength = 36;
     static constexpr std::size_t kBindAt = 34;
     static constexpr std::size_t kBindLength = 30;
-    // A record whose bind flag is set carries the whole bind record.
-    static bool Fits(const std::uint8_t* record, std::size_t length);
 };
 
 // 16 end time; 20 u16 local resource index of the embedded camera binary; 22 u16 creation
@@ -42,7 +40,6 @@ struct CameraClipRecord {
 struct LocalCameraClipRecord {
     static constexpr std::size_t kRecordLength = 36;
     static constexpr std::size_t kBindAt = 32;
-    static bool Fits(const std::uint8_t* record, std::size_t length);
 };
 
 class CameraClip : public Sched::BaseClipImpl<CameraClipRecord>, public ICameraSwitchListener {
