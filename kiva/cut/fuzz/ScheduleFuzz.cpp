@@ -6,6 +6,8 @@
 // a scheduler built from the node while its block moves. Nothing may read outside the copy or
 // write outside the block.
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
+#include <Kiva/Engine/Cut/Plugins/CameraClips.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/LabelAndSkipClips.h>
 #include <Kiva/Engine/Cut/Plugins/ICutPostEffectListener.h>
@@ -27,6 +29,7 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -110,12 +113,85 @@ public:
     void ResetAllActorShadowValues(IClip*) override {}
 };
 
+// Answers one camera for every name and reads every value the camera clips pass.
+class TouchingCameras final : public ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener {
+public:
+    using Bind = ::Varn::Kiva::Engine::Cut::Plugins::CameraBindState;
+    using Bound = ::Varn::Kiva::Engine::Cut::Plugins::BoundCameraRecord;
+    using Parameter = ::Varn::Kiva::Engine::Cut::Plugins::CutCameraParameter;
+    static ICamera* Camera() { return reinterpret_cast<ICamera*>(std::uintptr_t{0x1000}); }
+    static void V(const Vector& v) { TouchingListener::Touch(&v, sizeof v); }
+    std::int32_t MakeCameraName(IClip*, IScheduleActor*, ResourceReference*, char* buffer, std::size_t size) override {
+        return std::snprintf(buffer, size, "fuzz_camera");
+    }
+    ICamera* CreateCamera(IClip*, IScheduleActor*, ResourceReference*, const char* name, std::int32_t,
+                          std::int32_t) override {
+        TakeName(name);
+        return Camera();
+    }
+    ICamera* CreateCameraSimple(IClip*, IScheduleActor*, ResourceReference*, const char*, std::int32_t) override {
+        return Camera();
+    }
+    ICamera* FindCamera(IClip*, IScheduleActor*, ResourceReference*, const char* name) override {
+        TakeName(name);
+        return Camera();
+    }
+    void DeleteCamera(IClip*, IScheduleActor*, ResourceReference*, const char* name) override { TakeName(name); }
+    void SetCameraActive(IClip*, IScheduleActor*, ICamera*, const char*, std::int32_t) override {}
+    void SetCameraLookAt(IClip*, IScheduleActor*, ICamera*, const char*, const Vector& a, const Vector& b,
+                         const Vector& c) override {
+        V(a), V(b), V(c);
+    }
+    void SetCameraMatrix(IClip*, IScheduleActor*, ICamera*, const char*, const Matrix44&) override {}
+    bool SetCameraLens(IClip*, IScheduleActor*, ICamera*, const char*, float n, float f, float, float) override {
+        return n > f;
+    }
+    void SetCameraProjection(IClip*, IScheduleActor*, ICamera*, const char*, const Matrix44& m) override {
+        TouchingListener::Touch(&m, sizeof m);
+    }
+    void TransformCameraVectors(IClip*, IScheduleActor*, ICamera*, const char*, const Quaternion&, const Vector&,
+                                Vector&, Vector&, Vector&) override {}
+    void SetCameraSwitchValue(IClip*, IScheduleActor*, ICamera*, float) override {}
+    void OnCameraSwitching(IClip*, IScheduleActor*, ResourceReference*, ICamera*, const char*, const std::int64_t*,
+                           const Parameter* current, const Parameter* previous) override {
+        if (current) TouchingListener::Touch(current->record, 80);
+        if (previous) TouchingListener::Touch(previous->record, 80);
+    }
+    void OnCameraActive(IClip*, IScheduleActor*, ICamera*, const char*, std::int32_t) override {}
+    void OnCameraDeactive(IClip*, IScheduleActor*, ICamera*, const char*) override {}
+    bool ApplyBoundCamera(IClip*, Scheduler*, const Bound& r) override {
+        TouchingListener::Touch(&r, sizeof r);
+        return false;
+    }
+    void SetCameraLookAtRelative(IClip*, IScheduleActor*, ICamera*, const char*, const Vector&, const Vector&,
+                                 const Vector&, float, const Matrix44& m, const Bind&) override {
+        TouchingListener::Touch(&m, sizeof m);
+    }
+
+private:
+    static void TakeName(const char* name) { sink = sink + std::strlen(name); }
+};
+
+// One joint, "head", at a fixed place.
+class Joints final : public ::Varn::Kiva::Engine::Cut::Listeners::CutCharacterListener {
+public:
+    std::int32_t GetJointIndex(IClip*, IScheduleActor*, const char* joint) override {
+        return std::strcmp(joint, "head") == 0 ? 2 : -1;
+    }
+    bool GetJointMatrix(IClip*, IScheduleActor*, std::int32_t, Matrix44& out) override {
+        out.setIdentity();
+        return true;
+    }
+};
+
 class PostEffectHolder final : public ::Varn::Kiva::Engine::Cut::Plugins::IClipListenerHolder {
 public:
     TouchingListener listener;
-    ::Varn::Kiva::Engine::Cut::Listeners::CutCharacterListener characters;
+    Joints characters;
+    TouchingCameras cameras;
+    ::Varn::Kiva::Engine::Cut::Listeners::CutResourceListener resources;
     ::Varn::Kiva::Engine::Cut::Plugins::ICutBGListener* GetBGListener() override { return nullptr; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener* GetCameraListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener* GetCameraListener() override { return &cameras; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutEffectListener* GetEffectListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutLightListener* GetLightListener() override { return nullptr; }
@@ -125,7 +201,7 @@ public:
     ::Varn::Kiva::Engine::Cut::Plugins::ICutCharacterListener* GetCharacterListener() override { return &characters; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutPackListener* GetPackListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutMotionListener* GetMotionListener() override { return nullptr; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener* GetResourceListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener* GetResourceListener() override { return &resources; }
 };
 
 void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
@@ -135,6 +211,7 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     ::Varn::Kiva::Engine::Cut::Plugins::RegistPostEffectClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistPlacementClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistLabelAndSkipClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistCameraClips(clips);
     S::RegistRegisterClips(clips);
     clips.Remove("FuzzClip");  // the name of this target's own clip
     kivatest::NullActor engineActor;  // outlives the scheduler: bound proxies unbind from it
@@ -272,6 +349,9 @@ void PlayNode(const std::uint8_t* data, std::size_t size, const char* type) {
             S::ActorFactory actors;
             S::RegistClassFactory<S::IClip> clips;
             ::Varn::Kiva::Engine::Cut::Plugins::RegistScheduleControlClips(clips);
+            ::Varn::Kiva::Engine::Cut::Plugins::RegistCameraClips(clips);
+            PostEffectHolder holder;
+            S::ClipListenerHolderContainer holders(&holder);
             const S::ScheduleBinary& binary = *schedule->GetBinary();
             for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
                 clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);
@@ -279,6 +359,7 @@ void PlayNode(const std::uint8_t* data, std::size_t size, const char* type) {
                                           ? P::MccSchedulerFactory(schedule, actors, clips).Create()
                                           : S::SchedulerFactory(schedule, actors, clips).Create();
             if (scheduler) {
+                scheduler->SetClipListenerHolders(&holders);
                 scheduler->SetStatus(S::kPlaying);
                 for (int frame = 0; frame < 8; ++frame) {
                     if (frame == 4) {
