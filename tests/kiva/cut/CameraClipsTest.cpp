@@ -438,6 +438,13 @@ TEST_F(CameraClipTest, EndsForAnswersOnlyForItsOwnCameraBinary) {
     S::ClipParameter parameter(scheduler_.get());
     EXPECT_FALSE(Clip()->EndsFor(other, parameter));
     EXPECT_TRUE(Clip()->EndsFor(own, parameter));
+    // Through the schedule: another binary's name leaves the clip playing, its own ends it.
+    scheduler_->EndClipsFor(other);
+    EXPECT_EQ(Clip()->GetState(), 2);
+    scheduler_->EndClipsFor(own);
+    EXPECT_EQ(Clip()->GetState(), 4);
+    EXPECT_EQ(Count("ondeactive"), 1u);
+    EXPECT_EQ(Count("delete cam_one"), 1u);
 }
 
 TEST_F(CameraClipTest, BindErrorsAreReportedAndLeaveTheCameraFree) {
