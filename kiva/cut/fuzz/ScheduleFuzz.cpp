@@ -8,6 +8,8 @@
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Plugins/ActorClips.h>
 #include <Kiva/Engine/Cut/Plugins/EffectClips.h>
+#include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
+#include <Kiva/Engine/Cut/Plugins/CameraClips.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/LabelAndSkipClips.h>
 #include <Kiva/Engine/Cut/Plugins/ICutEffectListener.h>
@@ -34,6 +36,7 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -174,14 +177,87 @@ public:
     }
 };
 
+// Answers one camera for every name and reads every value the camera clips pass.
+class TouchingCameras final : public ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener {
+public:
+    using Bind = ::Varn::Kiva::Engine::Cut::Plugins::CameraBindState;
+    using Bound = ::Varn::Kiva::Engine::Cut::Plugins::BoundCameraRecord;
+    using Parameter = ::Varn::Kiva::Engine::Cut::Plugins::CutCameraParameter;
+    static ICamera* Camera() { return reinterpret_cast<ICamera*>(std::uintptr_t{0x1000}); }
+    static void V(const Vector& v) { TouchingListener::Touch(&v, sizeof v); }
+    std::int32_t MakeCameraName(IClip*, IScheduleActor*, ResourceReference*, char* buffer, std::size_t size) override {
+        return std::snprintf(buffer, size, "fuzz_camera");
+    }
+    ICamera* CreateCamera(IClip*, IScheduleActor*, ResourceReference*, const char* name, std::int32_t,
+                          std::int32_t) override {
+        TakeName(name);
+        return Camera();
+    }
+    ICamera* CreateCameraSimple(IClip*, IScheduleActor*, ResourceReference*, const char*, std::int32_t) override {
+        return Camera();
+    }
+    ICamera* FindCamera(IClip*, IScheduleActor*, ResourceReference*, const char* name) override {
+        TakeName(name);
+        return Camera();
+    }
+    void DeleteCamera(IClip*, IScheduleActor*, ResourceReference*, const char* name) override { TakeName(name); }
+    void SetCameraActive(IClip*, IScheduleActor*, ICamera*, const char*, std::int32_t) override {}
+    void SetCameraLookAt(IClip*, IScheduleActor*, ICamera*, const char*, const Vector& a, const Vector& b,
+                         const Vector& c) override {
+        V(a), V(b), V(c);
+    }
+    void SetCameraMatrix(IClip*, IScheduleActor*, ICamera*, const char*, const Matrix44&) override {}
+    bool SetCameraLens(IClip*, IScheduleActor*, ICamera*, const char*, float n, float f, float, float) override {
+        return n > f;
+    }
+    void SetCameraProjection(IClip*, IScheduleActor*, ICamera*, const char*, const Matrix44& m) override {
+        TouchingListener::Touch(&m, sizeof m);
+    }
+    void TransformCameraVectors(IClip*, IScheduleActor*, ICamera*, const char*, const Quaternion&, const Vector&,
+                                Vector&, Vector&, Vector&) override {}
+    void SetCameraSwitchValue(IClip*, IScheduleActor*, ICamera*, float) override {}
+    void OnCameraSwitching(IClip*, IScheduleActor*, ResourceReference*, ICamera*, const char*, const std::int64_t*,
+                           const Parameter* current, const Parameter* previous) override {
+        if (current) TouchingListener::Touch(current->record, 80);
+        if (previous) TouchingListener::Touch(previous->record, 80);
+    }
+    void OnCameraActive(IClip*, IScheduleActor*, ICamera*, const char*, std::int32_t) override {}
+    void OnCameraDeactive(IClip*, IScheduleActor*, ICamera*, const char*) override {}
+    bool ApplyBoundCamera(IClip*, Scheduler*, const Bound& r) override {
+        TouchingListener::Touch(&r, sizeof r);
+        return false;
+    }
+    void SetCameraLookAtRelative(IClip*, IScheduleActor*, ICamera*, const char*, const Vector&, const Vector&,
+                                 const Vector&, float, const Matrix44& m, const Bind&) override {
+        TouchingListener::Touch(&m, sizeof m);
+    }
+
+private:
+    static void TakeName(const char* name) { sink = sink + std::strlen(name); }
+};
+
+// One joint, "head", at a fixed place.
+class Joints final : public ::Varn::Kiva::Engine::Cut::Listeners::CutCharacterListener {
+public:
+    std::int32_t GetJointIndex(IClip*, IScheduleActor*, const char* joint) override {
+        return std::strcmp(joint, "head") == 0 ? 2 : -1;
+    }
+    bool GetJointMatrix(IClip*, IScheduleActor*, std::int32_t, Matrix44& out) override {
+        out.setIdentity();
+        return true;
+    }
+};
+
 class PostEffectHolder final : public ::Varn::Kiva::Engine::Cut::Plugins::IClipListenerHolder {
 public:
     TouchingListener listener;
     TokenEffects effects;
     TokenLights lights;
-    ::Varn::Kiva::Engine::Cut::Listeners::CutCharacterListener characters;
+    Joints characters;
+    TouchingCameras cameras;
+    ::Varn::Kiva::Engine::Cut::Listeners::CutResourceListener resources;
     ::Varn::Kiva::Engine::Cut::Plugins::ICutBGListener* GetBGListener() override { return nullptr; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener* GetCameraListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener* GetCameraListener() override { return &cameras; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutEffectListener* GetEffectListener() override { return &effects; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutLightListener* GetLightListener() override { return &lights; }
@@ -191,7 +267,7 @@ public:
     ::Varn::Kiva::Engine::Cut::Plugins::ICutCharacterListener* GetCharacterListener() override { return &characters; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutPackListener* GetPackListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutMotionListener* GetMotionListener() override { return nullptr; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener* GetResourceListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener* GetResourceListener() override { return &resources; }
 };
 
 void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
@@ -201,6 +277,7 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     ::Varn::Kiva::Engine::Cut::Plugins::RegistPostEffectClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistPlacementClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistLabelAndSkipClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistCameraClips(clips);
     S::RegistRegisterClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistActorClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistEffectClips(clips);
@@ -350,6 +427,7 @@ void PlayNode(const std::uint8_t* data, std::size_t size, const char* type) {
                 P::RegistEffectClips(clips);
                 P::RegistSwitchClips(clips);
                 P::RegistLightCameraClips(clips);
+                P::RegistCameraClips(clips);
                 clips.Remove("FuzzClip");
             }
             kivatest::NullActor engineActor;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ClipCurvesWriter.h"
+#include "CameraWriter.h"
 #include "ScheduleWriter.h"
 
 int main(int argc, char** argv) {
@@ -248,6 +249,41 @@ int main(int argc, char** argv) {
     cv.blocks = {cb};
     for (std::uint32_t i = 0; i < cb.clips.size(); ++i) cv.clipGids.push_back(500 + i);
     seeds.emplace_back("curves", WriteSchedule(cv));
+
+    // Camera clips: a graph camera (resource id 0), a local camera over resource 4 bound to
+    // actor 1's joint "head" and a local one naming the schedule body.
+    ScheduleSpec cam;
+    cam.strings = {"CommonActor", "head", "CameraClip", "LocalCameraClip"};
+    cam.actors = {ActorRecord(0, 5), ActorRecord(0, 6)};
+    cam.clipTypes = {{2, 4}, {3, 4}};
+    cam.resourceIds = {{"cam_a", 0x636362}};
+    {
+        cameratest::Camera c;
+        c.curves = cameratest::WriteCurves({cameratest::Track{{"tx", {0, 0}}}, cameratest::Track{{"tx", {0, 1}}}});
+        cameratest::CameraRecord r;
+        r.eye = {1};
+        c.cameras = {r};
+        cam.extraResources = {{"cam_local", cameratest::WriteCamera(c).bytes}};
+    }
+    Bytes graph(48, 0);
+    Put32(graph, 0, 60060);
+    Put16(graph, 8, 11);
+    Put16(graph, 10, 22);
+    Bytes local(48, 0);
+    Put32(local, 0, 60060);
+    Put16(local, 4, 4);
+    local[10] = 5;        // bound, forced active
+    Put16(local, 16, 1);  // bind actor
+    Put16(local, 18, 1);  // joint name "head"
+    local[16 + 29] = 1;   // fixed at the first frame
+    Bytes onBody = local;
+    Put16(onBody, 4, 0);
+    BlockSpec cb;
+    cb.length = 100100;
+    cb.clips = {ClipRecord(0, 0, 0, 0, graph), ClipRecord(1, 0, 0, 1, local), ClipRecord(1, 0, 10010, 2, onBody)};
+    cam.blocks = {cb};
+    cam.clipGids = {700, 701, 702};
+    seeds.emplace_back("camera", WriteSchedule(cam));
     for (const auto& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.first;
         std::FILE* f = std::fopen(path.c_str(), "wb");

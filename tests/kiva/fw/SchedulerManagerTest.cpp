@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <Kiva/Engine/Cut/Plugins/CameraClips.h>
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
@@ -74,6 +75,11 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
     const Cut::ClipCreate setPos = &Cut::Scheduler::CreateClip<Cut::Plugins::SetPosClip>;
     EXPECT_EQ(player->GetClipFactory().Find("SetPosClip"), setPos);
     EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Find("SetPosClip"), setPos);
+    const Cut::ClipCreate camera = &Cut::Scheduler::CreateClip<Cut::Plugins::CameraClip>;
+    EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Find("CameraClip"), camera);
+    const Cut::ClipCreate local = &Cut::Scheduler::CreateClip<Cut::Plugins::LocalCameraClip>;
+    EXPECT_EQ(player->GetClipFactory().Find("LocalCameraClip"), local);
+    EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Find("LocalCameraClip"), local);
     manager.Finalize();
     EXPECT_EQ(manager.GetSchedulerParameter(), nullptr);
     manager.clipCapacity = 0;

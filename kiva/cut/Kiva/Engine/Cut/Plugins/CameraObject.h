@@ -77,6 +77,7 @@ public:
     ::Varn::Kiva::Engine::Math::Vector GetUpVector() const;
     const CutCameraParameter& GetParameter() const { return current_; }
     const CutCameraParameter& GetPreviousParameter() const { return previous_; }
+    CameraResourceNode* GetNode() const { return node_.Get(); }
     std::int32_t GetCameraIndex() const { return liveIndex_; }
     std::int32_t GetCameraCount() const;
 

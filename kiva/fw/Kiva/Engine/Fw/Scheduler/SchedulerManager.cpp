@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 
+#include <Kiva/Engine/Cut/Plugins/CameraClips.h>
 #include <Kiva/Engine/Cut/Plugins/LabelAndSkipClips.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
@@ -71,8 +72,8 @@ const ActorRow kCutSceneActors[] = {
 };
 
 const ClipRow kCutSceneClips[] = {
-    {"LocalCameraClip", &CreateAbsentClip},
-    {"CameraClip", &CreateAbsentClip},
+    {"LocalCameraClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LocalCameraClip>},
+    {"CameraClip", &Cut::Scheduler::CreateClip<Cut::Plugins::CameraClip>},
     {"ClipSyncClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ClipSyncClip>},
     {"FrameSyncClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FrameSyncClip>},
     {"MotionCommandClip", &CreateAbsentClip},
@@ -177,8 +178,8 @@ const ActorRow kSceneObjectActors[] = {
 };
 
 const ClipRow kSceneObjectClips[] = {
-    {"LocalCameraClip", &CreateAbsentClip},
-    {"CameraClip", &CreateAbsentClip},
+    {"LocalCameraClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LocalCameraClip>},
+    {"CameraClip", &Cut::Scheduler::CreateClip<Cut::Plugins::CameraClip>},
     {"ClipSyncClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ClipSyncClip>},
     {"FrameSyncClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FrameSyncClip>},
     {"MotionCommandClip", &CreateAbsentClip},
