@@ -86,11 +86,11 @@ TEST(SchedulerManager, AbsentClassesLeaveEmptySlotsThatTakeNoRoom) {
     Cut::CutScenePlayer::CutScenePlayer* player = Cut::CutScenePlayer::CutScenePlayer::GetInstance();
     Sched::SchedulerManager manager;
     ASSERT_TRUE(manager.Initialize(nullptr, nullptr));
-    EXPECT_EQ(player->GetClipFactory().Find("SEClip"), &Sched::CreateAbsentClip);
+    EXPECT_EQ(player->GetClipFactory().Find("IblValueClip"), &Sched::CreateAbsentClip);
     EXPECT_EQ(player->GetActorFactory().Find("CharacterActor"), &Sched::CreateAbsentActor);
 
     cuttest::ScheduleSpec s;
-    s.strings = {"CharacterActor", "SEClip", "IfClip", "CommonActor"};
+    s.strings = {"CharacterActor", "IblValueClip", "IfClip", "CommonActor"};
     s.actorTypes = {{0, 1}, {3, 1}};
     s.clipTypes = {{1, 1}, {2, 1}};
     s.actors = {cuttest::ActorRecord(0, 1), cuttest::ActorRecord(1, 2)};

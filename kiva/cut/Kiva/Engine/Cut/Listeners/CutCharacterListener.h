@@ -63,9 +63,10 @@ public:
     bool IsActorReady(IClip*, IScheduleActor*) override { return true; }
     void SetFootSoundEnabled(IClip*, IScheduleActor*, bool) override {}
     // A joint the bound actor lacks is logged at level 2.
-    void CheckConstrainJoint(IClip* clip, IScheduleActor* actor, const char* jointName, std::int32_t value1,
-                             std::int32_t value2) override;
-    void CharacterHook23(IClip*, IScheduleActor*, std::int32_t, std::int32_t) override {}
+    void CheckConstrainJoint(IClip* clip, IScheduleActor* actor, const char* jointName,
+                             const ::Varn::Kiva::Engine::Sd::Driver::SoundController* sound,
+                             ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* node) override;
+    void CharacterHook23(IClip*, IScheduleActor*, const char*, float) override {}
     std::int32_t CharacterHook24(IClip*, IScheduleActor*) override { return 0; }
     void CharacterHook25(IClip*, IScheduleActor*, std::int32_t) override {}
     void CharacterHook26(IClip*, IScheduleActor*, std::int32_t) override {}

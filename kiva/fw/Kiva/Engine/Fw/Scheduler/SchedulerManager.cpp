@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
+#include <Kiva/Engine/Cut/Plugins/SoundClips.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/RegisterClips.h>
@@ -84,8 +85,8 @@ const ClipRow kCutSceneClips[] = {
     {"GetStringClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GetStringClip>},
     {"CreateModelClip", &CreateAbsentClip},
     {"DeleteModelClip", &CreateAbsentClip},
-    {"SEClip", &CreateAbsentClip},
-    {"StopBindSeClip", &CreateAbsentClip},
+    {"SEClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SEClip>},
+    {"StopBindSeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::StopBindSeClip>},
     {"AutoMoveClip", &CreateAbsentClip},
     {"TransformClip", &CreateAbsentClip},
     {"MotionLabelClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionLabelClip>},
@@ -138,7 +139,7 @@ const ClipRow kCutSceneClips[] = {
     {"AtmosphericPerspectiveClip", &Cut::Scheduler::CreateClip<Cut::Plugins::AtmosphericPerspectiveClip>},
     {"WeatherParameterClip", &Cut::Scheduler::CreateClip<Cut::Plugins::WeatherParameterClip>},
     {"PostEffectCutModeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PostEffectCutModeClip>},
-    {"SEVolumeClip", &CreateAbsentClip},
+    {"SEVolumeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SEVolumeClip>},
     {"PhysicsEnableDrawClip", &CreateAbsentClip},
     {"PhysicsCollectEnableClip", &CreateAbsentClip},
     {"PhysicsPauseClip", &CreateAbsentClip},
@@ -149,8 +150,8 @@ const ClipRow kCutSceneClips[] = {
     {"EffectElapsedClip", &CreateAbsentClip},
     {"IKTargetLimitClip", &CreateAbsentClip},
     {"WindClip", &CreateAbsentClip},
-    {"BGMStopClip", &CreateAbsentClip},
-    {"BGMVolumeClip", &CreateAbsentClip},
+    {"BGMStopClip", &Cut::Scheduler::CreateClip<Cut::Plugins::BGMStopClip>},
+    {"BGMVolumeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::BGMVolumeClip>},
     {"ClippingClip", &CreateAbsentClip},
     {"LUTColorCorrectionClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LUTColorCorrectionClip>},
     {"FogClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FogClip>},
@@ -185,8 +186,8 @@ const ClipRow kSceneObjectClips[] = {
     {"ActionClip", &CreateAbsentClip},
     {"GetNumberClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GetNumberClip>},
     {"GetStringClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GetStringClip>},
-    {"SEClip", &CreateAbsentClip},
-    {"StopBindSeClip", &CreateAbsentClip},
+    {"SEClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SEClip>},
+    {"StopBindSeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::StopBindSeClip>},
     {"AutoMoveClip", &CreateAbsentClip},
     {"TransformClip", &CreateAbsentClip},
     {"MotionLabelClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionLabelClip>},
