@@ -6,6 +6,8 @@
 // a scheduler built from the node while its block moves. Nothing may read outside the copy or
 // write outside the block.
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutSoundListener.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/LabelAndSkipClips.h>
 #include <Kiva/Engine/Cut/Plugins/ICutPostEffectListener.h>
@@ -13,6 +15,9 @@
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
+#include <Kiva/Engine/Cut/Plugins/ICutResourceListener.h>
+#include <Kiva/Engine/Cut/Plugins/LoadClips.h>
+#include <Kiva/Engine/Cut/Plugins/SoundClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
@@ -110,9 +115,33 @@ public:
     void ResetAllActorShadowValues(IClip*) override {}
 };
 
+// Sound resources: a node on every other look-up, so clips both play and retry.
+class FuzzResources final : public ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener {
+public:
+    ResourceNode* node = nullptr;
+    unsigned lookups = 0;
+    void RequestResource(IClip*, IScheduleActor*, ResourceReference*, const std::uint32_t (&)[4]) override {}
+    std::int32_t ReleaseResource(IClip*, IScheduleActor*, ResourceReference*, std::int32_t) override { return 0; }
+    ResourceNode* FindResource(IClip*, IScheduleActor*, ResourceReference*, const ::FixedName& name,
+                               std::uint32_t) override {
+        TouchingListener::Touch(name.chars, sizeof name.chars);
+        return (lookups++ & 1) ? node : nullptr;
+    }
+    ResourceNode* FindResourceAlias(IClip*, IScheduleActor*, ResourceReference*, const ::FixedName&,
+                                    std::uint32_t) override {
+        return nullptr;
+    }
+    bool IsResourceReady(IClip*, IScheduleActor*, const ::FixedName&, std::uint32_t*, std::uint32_t value) override {
+        return (value & 1) != 0;
+    }
+};
+
 class PostEffectHolder final : public ::Varn::Kiva::Engine::Cut::Plugins::IClipListenerHolder {
 public:
     TouchingListener listener;
+    ::Varn::Kiva::Engine::Cut::Listeners::CutSoundListener sounds;
+    ::Varn::Kiva::Engine::Cut::Listeners::CutPackListener packs;
+    FuzzResources resources;
     ::Varn::Kiva::Engine::Cut::Listeners::CutCharacterListener characters;
     ::Varn::Kiva::Engine::Cut::Plugins::ICutBGListener* GetBGListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener* GetCameraListener() override { return nullptr; }
@@ -121,11 +150,11 @@ public:
     ::Varn::Kiva::Engine::Cut::Plugins::ICutLightListener* GetLightListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutPostEffectListener* GetPostEffectListener() override { return &listener; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener* GetSoundListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener* GetSoundListener() override { return &sounds; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutCharacterListener* GetCharacterListener() override { return &characters; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutPackListener* GetPackListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutPackListener* GetPackListener() override { return &packs; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutMotionListener* GetMotionListener() override { return nullptr; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener* GetResourceListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener* GetResourceListener() override { return &resources; }
 };
 
 void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
@@ -135,10 +164,16 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     ::Varn::Kiva::Engine::Cut::Plugins::RegistPostEffectClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistPlacementClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistLabelAndSkipClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistSoundClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistLoadClips(clips);
     S::RegistRegisterClips(clips);
     clips.Remove("FuzzClip");  // the name of this target's own clip
     kivatest::NullActor engineActor;  // outlives the scheduler: bound proxies unbind from it
+    // Outlives the scheduler: sound clips hold it while they play.
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode> node =
+        new (::Varn::Kiva::Engine::Memory::MakeTag("fuzz")) ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
     PostEffectHolder holder;
+    holder.resources.node = node.Get();
     S::ClipListenerHolderContainer holders(&holder);
     for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
         clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);

@@ -230,22 +230,22 @@ TEST_F(DefaultResourceListeners, TheScheduleAsksItsResourceListenerFirst) {
 
 TEST_F(DefaultResourceListeners, PackQueriesForwardToTheParametersInquiry) {
     L::CutPackListener listener;
-    EXPECT_EQ(listener.QueryPack0(nullptr, nullptr, &reference_, 0, "a.pack", 9), 1);
+    EXPECT_EQ(listener.QueryPack0(nullptr, nullptr, &reference_, 0, "a.pack", nullptr), 1);
     inquiry_.accept = false;
-    EXPECT_EQ(listener.QueryPack0Short(nullptr, nullptr, &reference_, "b.pack", 9), 0);
-    EXPECT_EQ(listener.QueryPack2(nullptr, nullptr, &reference_, 0, "a.pack", 9), 0);
+    EXPECT_EQ(listener.QueryPack0Short(nullptr, nullptr, &reference_, "b.pack", nullptr), 0);
+    EXPECT_EQ(listener.QueryPack2(nullptr, nullptr, &reference_, 0, "a.pack", nullptr), 0);
     inquiry_.loaded = true;
-    EXPECT_EQ(listener.QueryPack2Short(nullptr, nullptr, &reference_, "a.pack", 9), 1);
-    EXPECT_EQ(listener.QueryPack1(nullptr, nullptr, &reference_, 0, "a.pack", 9), 0);
-    EXPECT_EQ(listener.QueryPack1Short(nullptr, nullptr, &reference_, "b.pack", 9), 0);
+    EXPECT_EQ(listener.QueryPack2Short(nullptr, nullptr, &reference_, "a.pack", nullptr), 1);
+    EXPECT_EQ(listener.QueryPack1(nullptr, nullptr, &reference_, 0, "a.pack", nullptr), 0);
+    EXPECT_EQ(listener.QueryPack1Short(nullptr, nullptr, &reference_, "b.pack", nullptr), 0);
     EXPECT_EQ(inquiry_.asked,
               (std::vector<std::string>{"request a.pack", "request b.pack", "loaded a.pack", "loaded a.pack",
                                         "release a.pack", "release b.pack"}));
     // Without a parameter, or a path, nothing is asked.
     S::ResourceReference bare(nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(listener.QueryPack2(nullptr, nullptr, &bare, 0, "a.pack", 9), 0);
-    EXPECT_EQ(listener.QueryPack0(nullptr, nullptr, &reference_, 0, nullptr, 9), 0);
-    EXPECT_EQ(listener.QueryPack0(nullptr, nullptr, nullptr, 0, "a.pack", 9), 0);
+    EXPECT_EQ(listener.QueryPack2(nullptr, nullptr, &bare, 0, "a.pack", nullptr), 0);
+    EXPECT_EQ(listener.QueryPack0(nullptr, nullptr, &reference_, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(listener.QueryPack0(nullptr, nullptr, nullptr, 0, "a.pack", nullptr), 0);
     EXPECT_EQ(inquiry_.asked.size(), 6u);
 }
 

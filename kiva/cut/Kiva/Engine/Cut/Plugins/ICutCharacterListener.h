@@ -15,7 +15,7 @@ namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
 }
 namespace Varn::Kiva::Engine::Sd::Driver {
-class SoundController;
+struct SoundController;
 }
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 class IClip;

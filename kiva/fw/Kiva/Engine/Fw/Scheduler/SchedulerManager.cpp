@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Cut/Plugins/LabelAndSkipClips.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
+#include <Kiva/Engine/Cut/Plugins/LoadClips.h>
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
@@ -76,15 +77,15 @@ const ClipRow kCutSceneClips[] = {
     {"RandomClip", &Cut::Scheduler::CreateClip<Cut::Plugins::RandomClip>},
     {"SetPosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SetPosClip>},
     {"ShowHideClip", &CreateAbsentClip},
-    {"UnloadClip", &CreateAbsentClip},
-    {"LoadClip", &CreateAbsentClip},
+    {"UnloadClip", &Cut::Scheduler::CreateClip<Cut::Plugins::UnloadClip>},
+    {"LoadClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LoadClip>},
     {"MotionClip", &CreateAbsentClip},
     {"ActionClip", &CreateAbsentClip},
     {"ScheduleClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ScheduleClip>},
     {"GetNumberClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GetNumberClip>},
     {"GetStringClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GetStringClip>},
-    {"CreateModelClip", &CreateAbsentClip},
-    {"DeleteModelClip", &CreateAbsentClip},
+    {"CreateModelClip", &Cut::Scheduler::CreateClip<Cut::Plugins::CreateModelClip>},
+    {"DeleteModelClip", &Cut::Scheduler::CreateClip<Cut::Plugins::DeleteModelClip>},
     {"SEClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SEClip>},
     {"StopBindSeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::StopBindSeClip>},
     {"AutoMoveClip", &CreateAbsentClip},
