@@ -235,6 +235,26 @@ int main(int argc, char** argv) {
     ld.blocks = {lb};
     for (std::uint32_t i = 0; i < lb.clips.size(); ++i) ld.clipGids.push_back(600 + i);
     seeds.emplace_back("load", WriteSchedule(ld));
+    // Model actors of both kinds, the thin kinds, model and motion clips over them.
+    ScheduleSpec md;
+    md.strings = {"CharacterActor", "MapActor", "SoundActor", "LayoutActor", "MotionClip_", "CreateModelClip",
+                  "DeleteModelClip"};
+    md.actorTypes = {{0, 1}, {1, 1}, {2, 1}, {3, 1}};
+    md.clipTypes = {{4, 1}, {5, 1}, {6, 1}};
+    Bytes hero = ActorRecord(0, 1, 0, Bytes(8, 0));
+    std::memcpy(hero.data() + 4, "hero_with_a_long", 16);
+    Bytes rock = ActorRecord(1, 2, 0, Bytes(8, 0xff));
+    md.actors = {hero, rock, ActorRecord(2, 3), ActorRecord(3, 4)};
+    Bytes motion(8, 0);
+    Put32(motion, 0, 90090);
+    BlockSpec mb;
+    mb.length = 200000;
+    mb.clips = {ClipRecord(1, 0, 0, 0),        ClipRecord(1, 1, 0, 1),   ClipRecord(0, 0, 10010, 2, motion),
+                ClipRecord(2, 0, 30030, 3),    ClipRecord(2, 0, 40040, 4), ClipRecord(1, 2, 40040, 5),
+                ClipRecord(0, 3, 50050, 6, motion)};
+    md.blocks = {mb};
+    for (std::uint32_t i = 0; i < mb.clips.size(); ++i) md.clipGids.push_back(700 + i);
+    seeds.emplace_back("model", WriteSchedule(md));
     // Register and value clips, labels and the skip clips: every operation code, a zero
     // divisor, transfers to clips that exist and do not, a full label field.
     ScheduleSpec rg;

@@ -203,6 +203,14 @@ void CutCharacterListener::ComputeRelativeTransform(IClip*, IScheduleActor*, con
     ComposeRelativeTransform(originRotation, originPosition, rotation, position);
 }
 
+void CutCharacterListener::CreateModel(IClip*, IScheduleActor* actor) {
+    if (actor) actor->CreateModel();
+}
+
+void CutCharacterListener::DeleteModel(IClip*, IScheduleActor* actor) {
+    if (actor) actor->DeleteModel();
+}
+
 void CutCharacterListener::CheckConstrainJoint(IClip* clip, IScheduleActor* actor, const char* jointName,
                                                const ::Varn::Kiva::Engine::Sd::Driver::SoundController*,
                                                ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode*) {

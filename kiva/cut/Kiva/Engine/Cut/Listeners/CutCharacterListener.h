@@ -43,8 +43,9 @@ public:
     bool BindProxyActor(IClip* clip, IScheduleActor* actor) override;
     bool UnbindProxyActor(IClip* clip, IScheduleActor* actor) override;
     // Engine actors are made by the world, not by cutscene actors: both leave the actor as it is.
-    void CreateModel(IClip*, IScheduleActor*) override {}
-    void DeleteModel(IClip*, IScheduleActor*) override {}
+    // The actor's own model operations (model actors build and remove their scene object).
+    void CreateModel(IClip*, IScheduleActor* actor) override;
+    void DeleteModel(IClip*, IScheduleActor* actor) override;
     bool IsVisible(IClip* clip, IScheduleActor* actor) override;
     void SetVisible(IClip* clip, IScheduleActor* actor, bool visible) override;
     void SetVisibleWithAttached(IClip* clip, IScheduleActor* actor, Scheduler* actors, bool visible) override;

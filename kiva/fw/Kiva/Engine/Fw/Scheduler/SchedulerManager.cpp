@@ -1,8 +1,10 @@
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 
+#include <Kiva/Engine/Cut/Plugins/ActorControlClips.h>
 #include <Kiva/Engine/Cut/Plugins/LabelAndSkipClips.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Plugins/LoadClips.h>
+#include <Kiva/Engine/Cut/Plugins/ModelActors.h>
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
@@ -58,14 +60,14 @@ struct ClipRow {
 
 // The class tables, one row per type name a schedule may use (see the header).
 const ActorRow kCutSceneActors[] = {
-    {"CharacterActor", &CreateAbsentActor},
-    {"MapActor", &CreateAbsentActor},
-    {"SoundActor", &CreateAbsentActor},
+    {"CharacterActor", &Cut::Scheduler::CreateActor<Cut::Plugins::CharacterActor>},
+    {"MapActor", &Cut::Scheduler::CreateActor<Cut::Plugins::MapActor>},
+    {"SoundActor", &Cut::Scheduler::CreateActor<Cut::Plugins::SoundActor>},
     {"MotionCommand", &Cut::Scheduler::CreateActor<Cut::Plugins::MotionActor>},
     {"LayerActor", &Cut::Scheduler::CreateActor<Cut::Plugins::LayerActor>},
     {"ActionActor", &Cut::Scheduler::CreateActor<Cut::Plugins::ActionActor>},
     {"ScheduleActor", &Cut::Scheduler::CreateActor<Cut::Plugins::ScheduleActor>},
-    {"LayoutActor", &CreateAbsentActor},
+    {"LayoutActor", &Cut::Scheduler::CreateActor<Cut::Plugins::LayoutActor>},
 };
 
 const ClipRow kCutSceneClips[] = {
@@ -102,24 +104,24 @@ const ClipRow kCutSceneClips[] = {
     {"ScheduleActorClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ScheduleActorClip>},
     {"MovePosClip", &CreateAbsentClip},
     {"MotionEndBlendClip", &CreateAbsentClip},
-    {"PushPopClip", &CreateAbsentClip},
+    {"PushPopClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PushPopClip>},
     {"EffectClip", &CreateAbsentClip},
     {"UnbindActorClip", &CreateAbsentClip},
-    {"RootMoveClip", &CreateAbsentClip},
-    {"BGActionClip", &CreateAbsentClip},
+    {"RootMoveClip", &Cut::Scheduler::CreateClip<Cut::Plugins::RootMoveClip>},
+    {"BGActionClip", &Cut::Scheduler::CreateClip<Cut::Plugins::BGActionClip>},
     {"PhysicsEnableClip", &CreateAbsentClip},
-    {"ConstrainClip", &CreateAbsentClip},
-    {"UnconstrainClip", &CreateAbsentClip},
+    {"ConstrainClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ConstrainClip>},
+    {"UnconstrainClip", &Cut::Scheduler::CreateClip<Cut::Plugins::UnconstrainClip>},
     {"CullingOnOffClip", &Cut::Scheduler::CreateClip<Cut::Plugins::CullingOnOffClip>},
     {"CrossFadeClip", &CreateAbsentClip},
     {"DepthOfFieldClip", &Cut::Scheduler::CreateClip<Cut::Plugins::DepthOfFieldClip>},
     {"GlareClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GlareClip>},
     {"LatitudeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LatitudeClip>},
-    {"FootSeOnOffClip", &CreateAbsentClip},
+    {"FootSeOnOffClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FootSeOnOffClip>},
     {"SwitchCameraClip", &CreateAbsentClip},
     {"ShadowClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ShadowClip>},
     {"ShadowDirectionClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ShadowDirectionClip>},
-    {"ShadowOnOffClip", &CreateAbsentClip},
+    {"ShadowOnOffClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ShadowOnOffClip>},
     {"SelectSkipClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SelectSkipClip>},
     {"StopSkipClip", &Cut::Scheduler::CreateClip<Cut::Plugins::StopSkipClip>},
     {"BlurClip", &Cut::Scheduler::CreateClip<Cut::Plugins::BlurClip>},
@@ -141,19 +143,19 @@ const ClipRow kCutSceneClips[] = {
     {"WeatherParameterClip", &Cut::Scheduler::CreateClip<Cut::Plugins::WeatherParameterClip>},
     {"PostEffectCutModeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PostEffectCutModeClip>},
     {"SEVolumeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SEVolumeClip>},
-    {"PhysicsEnableDrawClip", &CreateAbsentClip},
-    {"PhysicsCollectEnableClip", &CreateAbsentClip},
-    {"PhysicsPauseClip", &CreateAbsentClip},
+    {"PhysicsEnableDrawClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsEnableDrawClip>},
+    {"PhysicsCollectEnableClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsCollectEnableClip>},
+    {"PhysicsPauseClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsPauseClip>},
     {"PhysicsResetClip", &CreateAbsentClip},
     {"IKTargetClip", &CreateAbsentClip},
     {"SetGlobalPosClip", &CreateAbsentClip},
     {"EffectTurnOffClip", &CreateAbsentClip},
     {"EffectElapsedClip", &CreateAbsentClip},
     {"IKTargetLimitClip", &CreateAbsentClip},
-    {"WindClip", &CreateAbsentClip},
+    {"WindClip", &Cut::Scheduler::CreateClip<Cut::Plugins::WindClip>},
     {"BGMStopClip", &Cut::Scheduler::CreateClip<Cut::Plugins::BGMStopClip>},
     {"BGMVolumeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::BGMVolumeClip>},
-    {"ClippingClip", &CreateAbsentClip},
+    {"ClippingClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ClippingClip>},
     {"LUTColorCorrectionClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LUTColorCorrectionClip>},
     {"FogClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FogClip>},
     {"IKControllClip", &CreateAbsentClip},
@@ -164,7 +166,7 @@ const ClipRow kCutSceneClips[] = {
     {"SetStringRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::SetStringRegisterClip>},
     {"NumberClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::NumberClip>},
     {"StringClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::StringClip>},
-    {"MotionClip_", &CreateAbsentClip},
+    {"MotionClip_", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionClip_>},
 };
 static_assert(std::size(kCutSceneClips) == 96);
 
@@ -197,26 +199,26 @@ const ClipRow kSceneObjectClips[] = {
     {"LightAddClip", &CreateAbsentClip},
     {"MovePosClip", &CreateAbsentClip},
     {"MotionEndBlendClip", &CreateAbsentClip},
-    {"PushPopClip", &CreateAbsentClip},
+    {"PushPopClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PushPopClip>},
     {"EffectClip", &CreateAbsentClip},
-    {"RootMoveClip", &CreateAbsentClip},
+    {"RootMoveClip", &Cut::Scheduler::CreateClip<Cut::Plugins::RootMoveClip>},
     {"PhysicsEnableClip", &CreateAbsentClip},
-    {"PhysicsEnableDrawClip", &CreateAbsentClip},
-    {"PhysicsCollectEnableClip", &CreateAbsentClip},
-    {"PhysicsPauseClip", &CreateAbsentClip},
+    {"PhysicsEnableDrawClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsEnableDrawClip>},
+    {"PhysicsCollectEnableClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsCollectEnableClip>},
+    {"PhysicsPauseClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsPauseClip>},
     {"PhysicsResetClip", &CreateAbsentClip},
     {"IKTargetClip", &CreateAbsentClip},
     {"EffectTurnOffClip", &CreateAbsentClip},
     {"EffectElapsedClip", &CreateAbsentClip},
     {"IKTargetLimitClip", &CreateAbsentClip},
-    {"WindClip", &CreateAbsentClip},
+    {"WindClip", &Cut::Scheduler::CreateClip<Cut::Plugins::WindClip>},
     {"IKControllClip", &CreateAbsentClip},
     {"CalculateRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::CalculateRegisterClip>},
     {"GetNumberRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::GetNumberRegisterClip>},
     {"GetStringRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::GetStringRegisterClip>},
     {"SetNumberRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::SetNumberRegisterClip>},
     {"SetStringRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::SetStringRegisterClip>},
-    {"MotionClip_", &CreateAbsentClip},
+    {"MotionClip_", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionClip_>},
 };
 static_assert(std::size(kSceneObjectClips) == 42);
 

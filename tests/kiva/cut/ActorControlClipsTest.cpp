@@ -1,0 +1,385 @@
+#include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
+#include <Kiva/Engine/Cut/Listeners/CutBGListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutMotionListener.h>
+#include <Kiva/Engine/Cut/Plugins/ActorControlClips.h>
+#include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
+#include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../common/NullActor.h"
+#include "ScheduleWriter.h"
+
+namespace {
+
+namespace Eng = ::Varn::Kiva::Engine;
+namespace S = Eng::Cut::Scheduler;
+namespace Pl = Eng::Cut::Plugins;
+namespace P = Eng::Cut::CutScenePlayer;
+namespace L = Eng::Cut::Listeners;
+using cuttest::Bytes;
+using cuttest::Put32;
+using Eng::Math::Quaternion;
+using Eng::Math::Vector;
+
+constexpr std::int32_t F = 10010;
+
+std::vector<std::pair<std::string, int>>* gLines = nullptr;
+int Record(const char* text, int level) {
+    if (gLines) gLines->emplace_back(text, level);
+    return 0;
+}
+
+std::string V(const Vector& v) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%g,%g,%g", v.x, v.y, v.z);
+    return b;
+}
+
+class Characters : public L::CutCharacterListener {
+public:
+    std::vector<std::string> calls;
+    std::int32_t joint = 4;
+    bool ConstrainActor(IClip*, IScheduleActor*, IScheduleActor* target, std::int32_t index, const Vector& a,
+                        const Vector& b, std::int32_t option) override {
+        calls.push_back("constrain " + std::string(target ? "target" : "none") + " " + std::to_string(index) + " " +
+                        V(a) + " " + V(b) + " w" + std::to_string(static_cast<int>(a.w)) + " option " +
+                        std::to_string(option));
+        return true;
+    }
+    void UnconstrainActor(IClip*, IScheduleActor* actor) override {
+        calls.push_back(actor ? "unconstrain" : "unconstrain none");
+    }
+    std::int32_t GetJointIndex(IClip*, IScheduleActor*, const char* name) override {
+        calls.push_back(std::string("joint ") + name);
+        return joint;
+    }
+    bool IsVisible(IClip*, IScheduleActor*) override { return true; }
+    void SetVisible(IClip*, IScheduleActor*, bool v) override { calls.push_back("visible " + std::to_string(v)); }
+    Vector GetPosition(IClip*, IScheduleActor*) override { return Vector{1, 2, 3, 1}; }
+    void SetPosition(IClip*, IScheduleActor*, const Vector& p, bool now) override {
+        calls.push_back("position " + V(p) + " " + std::to_string(now));
+    }
+    Quaternion GetRotation(IClip*, IScheduleActor*) override { return Quaternion{0, 0, 0.5f, 0.5f}; }
+    void SetRotation(IClip*, IScheduleActor*, const Quaternion& q) override {
+        calls.push_back("rotation " + std::to_string(q.z).substr(0, 3));
+    }
+    Vector GetScale(IClip*, IScheduleActor*) override { return Vector{2, 2, 2, 1}; }
+    void SetScale(IClip*, IScheduleActor*, const Vector& s) override { calls.push_back("scale " + V(s)); }
+    void SetShadowFlagA(IClip*, IScheduleActor*, bool on) override { calls.push_back("shadowA " + std::to_string(on)); }
+    void SetShadowFlagB(IClip*, IScheduleActor*, bool on) override { calls.push_back("shadowB " + std::to_string(on)); }
+    void SetFootSoundEnabled(IClip*, IScheduleActor*, bool on) override { calls.push_back("foot " + std::to_string(on)); }
+    void SetDrawEnabled(IClip*, IScheduleActor*, bool on) override { calls.push_back("draw " + std::to_string(on)); }
+    void SetPhysicsEnableByPrefix(IClip*, IScheduleActor*, const char* name, std::int32_t on, std::int32_t ticks,
+                                  std::int32_t count, std::int32_t option) override {
+        calls.push_back(std::string("collect ") + name + " " + std::to_string(on) + " " + std::to_string(ticks) + " " +
+                        std::to_string(count) + " " + std::to_string(option));
+    }
+    void SetPhysicsDrawEnable(IClip*, IScheduleActor*, const char* name, std::int32_t on, std::int32_t ticks,
+                              std::int32_t count, std::int32_t option) override {
+        calls.push_back(std::string("draw ") + name + " " + std::to_string(on) + " " + std::to_string(ticks) + " " +
+                        std::to_string(count) + " " + std::to_string(option));
+    }
+    void SetPhysicsPause(IClip*, IScheduleActor*, const char* name, std::int32_t pause, std::int32_t option) override {
+        calls.push_back(std::string("pause ") + name + " " + std::to_string(pause) + " " + std::to_string(option));
+    }
+};
+
+class Motions : public L::CutMotionListener {
+public:
+    std::vector<std::int32_t> values;
+    void SetMotionControllerValue(IClip*, IScheduleActor*, std::int32_t value) override { values.push_back(value); }
+};
+
+class Holder : public Pl::IClipListenerHolder {
+public:
+    Pl::ICutCharacterListener* characters = nullptr;
+    Pl::ICutMotionListener* motions = nullptr;
+    Pl::ICutBGListener* bg = nullptr;
+    Pl::ICutBGListener* GetBGListener() override { return bg; }
+    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
+    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
+    Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
+    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
+    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
+    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
+    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
+    Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
+    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
+    Pl::ICutMotionListener* GetMotionListener() override { return motions; }
+    Pl::ICutResourceListener* GetResourceListener() override { return nullptr; }
+};
+
+enum : std::uint8_t {
+    kConstrain, kUnconstrain, kPushPop, kShadow, kFoot, kClipping, kPhysDraw, kPhysCollect, kPhysPause, kWind,
+    kRootMove, kBGAction
+};
+
+void PutF(Bytes& b, std::size_t at, float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    Put32(b, at, bits);
+}
+
+// A constrain record for actor 0 with the two joint names.
+Bytes Constrain(std::int32_t target, std::uint8_t useFirst, std::uint8_t option, const std::string& first,
+                const std::string& second) {
+    Bytes b(48, 0);
+    Put32(b, 0, static_cast<std::uint32_t>(target));
+    for (int i = 0; i < 6; ++i) PutF(b, 4 + 4 * i, static_cast<float>(i + 1));
+    b[40] = useFirst;
+    b[41] = option;
+    Put32(b, 44, static_cast<std::uint32_t>(first.size()));
+    b.insert(b.end(), first.begin(), first.end());
+    cuttest::Add32(b, static_cast<std::uint32_t>(second.size()));
+    b.insert(b.end(), second.begin(), second.end());
+    return cuttest::ClipRecord(kConstrain, 0, 0, 0, b);
+}
+
+struct PhysicsEntry {
+    std::int32_t ticks;
+    std::uint8_t flags, count;
+    std::string name;
+};
+Bytes Physics(std::uint8_t type, const std::vector<PhysicsEntry>& entries) {
+    Bytes b(4, 0);
+    b[0] = static_cast<std::uint8_t>(entries.size());
+    for (const PhysicsEntry& e : entries) {
+        cuttest::Add32(b, static_cast<std::uint32_t>(e.ticks));
+        b.push_back(static_cast<std::uint8_t>(e.name.size()));
+        b.push_back(e.flags);
+        b.push_back(e.count);
+        b.insert(b.end(), e.name.begin(), e.name.end());
+    }
+    return cuttest::ClipRecord(type, 0, 0, 0, b);
+}
+
+class ActorControlClipsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Pl::RegistActorControlClips(clips_);
+        holder_.characters = &characters_;
+        holder_.motions = &motions_;
+        saved_ = Eng::engineLogCallback;
+        Eng::engineLogCallback = &Record;
+        gLines = &lines_;
+    }
+    void TearDown() override {
+        scheduler_.reset();
+        object_.reset();
+        Eng::engineLogCallback = saved_;
+        gLines = nullptr;
+    }
+    S::Scheduler* Build(const std::vector<Bytes>& clips, std::uint8_t version = 1, bool bound = true) {
+        cuttest::ScheduleSpec s;
+        s.strings = {"ProxyActor", "ConstrainClip", "UnconstrainClip", "PushPopClip", "ShadowOnOffClip",
+                     "FootSeOnOffClip", "ClippingClip", "PhysicsEnableDrawClip", "PhysicsCollectEnableClip",
+                     "PhysicsPauseClip", "WindClip", "RootMoveClip", "BGActionClip"};
+        s.actorTypes = {{0, 1}};
+        Bytes proxy = cuttest::ActorRecord(0, 5, 0, Bytes(16, 0));
+        std::memcpy(proxy.data() + 4, "hero", 4);
+        s.actors = {proxy, cuttest::ActorRecord(0, 6, 0, Bytes(16, 0))};
+        s.clipTypes.clear();
+        for (std::uint16_t i = 1; i <= 12; ++i) s.clipTypes.push_back({i, version});
+        cuttest::BlockSpec b;
+        b.length = 10 * F;
+        b.clips = clips;
+        for (std::size_t i = 0; i < clips.size(); ++i) s.clipGids.push_back(static_cast<std::uint32_t>(30 + i));
+        s.blocks = {b};
+        image_ = cuttest::WriteSchedule(s);
+        if (!binary_.Open(image_.data(), image_.size())) return nullptr;
+        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
+        scheduler_.reset(factory.Create(-1));
+        if (!scheduler_) return nullptr;
+        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
+        scheduler_->SetOwner(object_.get());
+        scheduler_->SetClipListenerHolders(&holders_);
+        scheduler_->SetStatus(S::kPlaying);
+        if (bound) static_cast<S::ProxyActor*>(scheduler_->GetActor(0))->BindEngineActor(&engine_);
+        return scheduler_.get();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) scheduler_->Execute();
+    }
+    int Count(const std::string& line) const {
+        int n = 0;
+        for (const auto& l : lines_) n += l.first == line + "\n";
+        return n;
+    }
+
+    Characters characters_;
+    Motions motions_;
+    Holder holder_;
+    S::ClipListenerHolderContainer holders_{&holder_};
+    kivatest::NullActor engine_;
+    S::RegistClassFactory<S::IClip> clips_;
+    S::ActorFactory actors_;
+    Bytes image_;
+    S::ScheduleBinary binary_;
+    std::unique_ptr<S::Scheduler> scheduler_;
+    std::unique_ptr<P::CutSceneObject> object_;
+    std::vector<std::pair<std::string, int>> lines_;
+    Eng::EngineLogFunction saved_ = nullptr;
+};
+
+TEST_F(ActorControlClipsTest, ConstrainPassesTheOptionOnlyAtRevisionTwo) {
+    struct Case {
+        std::uint8_t version, byte57;
+        int option;
+    };
+    for (const Case& c : {Case{2, 1, 1}, Case{2, 0, 0}, Case{3, 1, 0}, Case{1, 1, 0}}) {
+        characters_.calls.clear();
+        ASSERT_NE(Build({Constrain(1, 1, c.byte57, "hand", "arm")}, c.version), nullptr);
+        Frames(1);
+        EXPECT_EQ(characters_.calls,
+                  (std::vector<std::string>{"joint hand", "constrain target 4 1,2,3 4,5,6 w1 option " +
+                                                              std::to_string(c.option)}))
+            << int(c.version);
+    }
+}
+
+TEST_F(ActorControlClipsTest, ConstrainRefusesABadTargetOrJoint) {
+    ASSERT_NE(Build({Constrain(-1, 0, 0, "hand", "arm")}), nullptr);
+    Frames(1);
+    EXPECT_EQ(Count("[ERROR]ConstrainClip：コンストレイン対象アクターが存在しません"), 1);
+    EXPECT_TRUE(characters_.calls.empty());
+
+    characters_.joint = -1;
+    ASSERT_NE(Build({Constrain(1, 0, 0, "hand", "arm")}), nullptr);
+    Frames(1);
+    EXPECT_EQ(characters_.calls, std::vector<std::string>{"joint arm"});
+    EXPECT_EQ(Count("[ERROR]ConstrainClip：不正な階層ＩＤ -1 : \"arm\" / \"hand\""), 1);
+}
+
+TEST_F(ActorControlClipsTest, ConstrainNamesMustFitTheRecord) {
+    Bytes r = Constrain(1, 1, 0, "hand", "arm");
+    Put32(r, 60, 400);  // a first name longer than the record
+    ASSERT_NE(Build({r}), nullptr);
+    EXPECT_EQ(scheduler_->GetClip(0), nullptr);
+}
+
+TEST_F(ActorControlClipsTest, UnconstrainChecksBothIndices) {
+    struct Case {
+        std::int32_t clip, actor;
+        std::string line, call;
+    };
+    for (const Case& c : {Case{-1, 1, "[ERROR]UnconstrainClip：アンコンストレイン対象クリップが存在しません", ""},
+                          Case{0, -1, "[ERROR]UnconstrainClip：アンコンストレイン対象アクターが存在しません", ""},
+                          Case{0, 1, "", "unconstrain"}}) {
+        lines_.clear();
+        characters_.calls.clear();
+        Bytes b(8, 0);
+        Put32(b, 0, static_cast<std::uint32_t>(c.clip));
+        Put32(b, 4, static_cast<std::uint32_t>(c.actor));
+        ASSERT_NE(Build({cuttest::ClipRecord(kUnconstrain, 0, 0, 0, b)}), nullptr);
+        Frames(1);
+        if (!c.line.empty()) {
+            EXPECT_EQ(Count(c.line), 1);
+        }
+        EXPECT_EQ(characters_.calls, c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call});
+    }
+}
+
+Bytes PushPop(std::int32_t end, std::uint8_t hold) {
+    Bytes b(8, 0);
+    Put32(b, 0, static_cast<std::uint32_t>(end));
+    b[4] = hold;
+    return cuttest::ClipRecord(kPushPop, 0, 0, 0, b);
+}
+
+TEST_F(ActorControlClipsTest, PushPopRestoresWhatItSavedAtExit) {
+    ASSERT_NE(Build({PushPop(2 * F, 0)}), nullptr);
+    Frames(6);
+    EXPECT_EQ(characters_.calls,
+              (std::vector<std::string>{"position 1,2,3 1", "rotation 0.5", "scale 2,2,2", "visible 1"}));
+}
+
+TEST_F(ActorControlClipsTest, PushPopOnAnUnboundActorWarnsWithItsNameAndRestoresNothing) {
+    ASSERT_NE(Build({PushPop(2 * F, 0)}, 1, false), nullptr);
+    Frames(6);
+    EXPECT_EQ(Count("[WARNING]対応するアクターではありません。hero"), 1);
+    EXPECT_TRUE(characters_.calls.empty());
+    holder_.characters = nullptr;
+    ASSERT_NE(Build({PushPop(2 * F, 0)}), nullptr);
+    Frames(1);
+    EXPECT_EQ(Count("[WARNING]PushPopClip:必要な ICutCharacterListenerの取得に失敗しました。"), 1);
+}
+
+TEST_F(ActorControlClipsTest, SwitchesPassTheirBytes) {
+    Bytes shadow(8, 0);
+    shadow[2] = 1;
+    ASSERT_NE(Build({cuttest::ClipRecord(kShadow, 0, 0, 0, shadow), cuttest::ClipRecord(kFoot, 0, 0, 1, Bytes{1, 0, 0, 0}),
+                     cuttest::ClipRecord(kClipping, 0, 0, 2, Bytes{0, 0, 0, 0})}),
+              nullptr);
+    Frames(1);
+    EXPECT_EQ(characters_.calls, (std::vector<std::string>{"shadowA 1", "shadowB 0", "foot 1", "draw 0"}));
+}
+
+TEST_F(ActorControlClipsTest, PhysicsEntriesAreWalkedByTheirNameLengths) {
+    const std::vector<PhysicsEntry> entries = {{300, 0x0f, 2, "cloth"}, {0, 0x00, 0, "hair_long"}};
+    struct Case {
+        std::uint8_t type;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : {Case{kPhysDraw, {"draw cloth 1 300 2 1", "draw hair_long 0 0 0 0"}},
+                          Case{kPhysCollect, {"collect cloth 1 300 2 1", "collect hair_long 0 0 0 0"}},
+                          Case{kPhysPause, {"pause cloth 1 1", "pause hair_long 0 0"}}}) {
+        characters_.calls.clear();
+        ASSERT_NE(Build({Physics(c.type, entries)}), nullptr);
+        Frames(1);
+        EXPECT_EQ(characters_.calls, c.calls);
+    }
+    characters_.calls.clear();
+    ASSERT_NE(Build({Physics(kPhysDraw, {})}), nullptr);
+    Frames(1);
+    EXPECT_TRUE(characters_.calls.empty());
+    // A count beyond the entries the record holds does not fit its class.
+    Bytes r = Physics(kPhysPause, entries);
+    r[16] = 3;
+    ASSERT_NE(Build({r}), nullptr);
+    EXPECT_EQ(scheduler_->GetClip(0), nullptr);
+}
+
+TEST_F(ActorControlClipsTest, RootMoveMapsItsModesAndIgnoresOthers) {
+    for (std::uint8_t mode : {0, 1, 2, 5}) {
+        ASSERT_NE(Build({cuttest::ClipRecord(kRootMove, 0, 0, 0, Bytes{mode, 0, 0, 0})}), nullptr);
+        Frames(1);
+    }
+    EXPECT_EQ(motions_.values, (std::vector<std::int32_t>{1, 0, 2}));
+    EXPECT_EQ(Count("[WARNING]RootMoveClip: mode index 5 is not 0, 1 or 2; ignored"), 1);
+}
+
+TEST_F(ActorControlClipsTest, BGActionReportsItsNameAndIdentifier) {
+    L::CutBGListener bg;
+    holder_.bg = &bg;
+    Bytes b(12, 0);
+    Put32(b, 0, 77);
+    std::memcpy(b.data() + 8, "door", 4);
+    ASSERT_NE(Build({cuttest::ClipRecord(kBGAction, 0, 0, 0, b)}), nullptr);
+    Frames(1);
+    EXPECT_EQ(Count("[ERROR]BGActionClip:指定されたＩＤが存在しません。door : 77"), 1);
+}
+
+TEST_F(ActorControlClipsTest, WindHoldsOnlyABoundActor) {
+    Bytes b(8, 0);
+    Put32(b, 0, F);
+    b[4] = 1;
+    ASSERT_NE(Build({cuttest::ClipRecord(kWind, 0, 0, 0, b)}), nullptr);
+    Frames(4);
+    EXPECT_EQ(scheduler_->GetClip(0)->GetWaiting(), 2);
+    ASSERT_NE(Build({cuttest::ClipRecord(kWind, 0, 0, 0, b)}, 1, false), nullptr);
+    Frames(1);
+    EXPECT_EQ(scheduler_->GetClip(0)->GetWaiting(), 0);
+}
+
+}  // namespace
