@@ -2,6 +2,8 @@
 #include <Kiva/Engine/Cut/Listeners/CutBGListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutMotionListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Cut/Plugins/ActorControlClips.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Registry.h>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -101,8 +104,34 @@ public:
     void SetMotionControllerValue(IClip*, IScheduleActor*, std::int32_t value) override { values.push_back(value); }
 };
 
+class Markers : public L::CutBGListener {
+public:
+    std::vector<std::string> asked;
+    bool found = true;
+    void GetLayoutInstanceTransform(IClip* clip, IScheduleActor* actor, const void* group, const char* name,
+                                    Vector& position, Vector& rotation, Vector& scale) override {
+        asked.push_back(std::string(static_cast<const char*>(group)) + "/" + (name ? name : "NULL"));
+        if (!found) {
+            L::CutBGListener::GetLayoutInstanceTransform(clip, actor, group, name, position, rotation, scale);
+            return;
+        }
+        position = Vector{7, 8, 9, 1};
+        rotation = Vector{0, 0, 0, 1};
+        scale = Vector{2, 2, 2, 1};
+    }
+};
+
+class Origins : public L::CutScheduleListener {
+public:
+    std::vector<Eng::Math::Matrix44> origins;
+    void SetScheduleOrigin(IClip*, IScheduleActor*, Scheduler* schedule, const Eng::Math::Matrix44& m) override {
+        if (schedule) origins.push_back(m);
+    }
+};
+
 class Holder : public Pl::IClipListenerHolder {
 public:
+    Pl::ICutScheduleListener* schedules = nullptr;
     Pl::ICutCharacterListener* characters = nullptr;
     Pl::ICutMotionListener* motions = nullptr;
     Pl::ICutBGListener* bg = nullptr;
@@ -112,7 +141,7 @@ public:
     Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
     Pl::ICutLightListener* GetLightListener() override { return nullptr; }
     Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
-    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
+    Pl::ICutScheduleListener* GetScheduleListener() override { return schedules; }
     Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
     Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
     Pl::ICutPackListener* GetPackListener() override { return nullptr; }
@@ -122,7 +151,7 @@ public:
 
 enum : std::uint8_t {
     kConstrain, kUnconstrain, kPushPop, kShadow, kFoot, kClipping, kPhysDraw, kPhysCollect, kPhysPause, kWind,
-    kRootMove, kBGAction
+    kRootMove, kBGAction, kGlobalPos
 };
 
 void PutF(Bytes& b, std::size_t at, float v) {
@@ -184,13 +213,16 @@ protected:
         cuttest::ScheduleSpec s;
         s.strings = {"ProxyActor", "ConstrainClip", "UnconstrainClip", "PushPopClip", "ShadowOnOffClip",
                      "FootSeOnOffClip", "ClippingClip", "PhysicsEnableDrawClip", "PhysicsCollectEnableClip",
-                     "PhysicsPauseClip", "WindClip", "RootMoveClip", "BGActionClip"};
-        s.actorTypes = {{0, 1}};
+                     "PhysicsPauseClip", "WindClip", "RootMoveClip", "BGActionClip", "SetGlobalPosClip",
+                     "marker_a"};
+        // The binary reads only strings its type tables name: the marker is named by an
+        // actor type no actor uses.
+        s.actorTypes = {{0, 1}, {14, 1}};
         Bytes proxy = cuttest::ActorRecord(0, 5, 0, Bytes(16, 0));
         std::memcpy(proxy.data() + 4, "hero", 4);
         s.actors = {proxy, cuttest::ActorRecord(0, 6, 0, Bytes(16, 0))};
         s.clipTypes.clear();
-        for (std::uint16_t i = 1; i <= 12; ++i) s.clipTypes.push_back({i, version});
+        for (std::uint16_t i = 1; i <= 13; ++i) s.clipTypes.push_back({i, version});
         cuttest::BlockSpec b;
         b.length = 10 * F;
         b.clips = clips;
@@ -380,6 +412,92 @@ TEST_F(ActorControlClipsTest, WindHoldsOnlyABoundActor) {
     ASSERT_NE(Build({cuttest::ClipRecord(kWind, 0, 0, 0, b)}, 1, false), nullptr);
     Frames(1);
     EXPECT_EQ(scheduler_->GetClip(0)->GetWaiting(), 0);
+}
+
+// A placement record: bytes 17-19, the offset at 20 and the fields from `base`.
+Bytes GlobalPos(std::uint8_t rotate, std::uint8_t scale, std::uint8_t marker, std::size_t base,
+                const std::vector<float>& fields, std::uint16_t markerIndex = 0xFFFF) {
+    Bytes b(56, 0);
+    b[1] = rotate;
+    b[2] = scale;
+    b[3] = marker;
+    if (base == 36) {  // the offset of revision 2
+        PutF(b, 4, 10);
+        PutF(b, 8, 20);
+        PutF(b, 12, 30);
+    }
+    if (marker) {
+        cuttest::Put16(b, base - 16, markerIndex);
+        std::memcpy(b.data() + base - 16 + 4, "group_a", 7);
+    } else {
+        for (std::size_t i = 0; i < fields.size(); ++i) PutF(b, base - 16 + 4 * i, fields[i]);
+    }
+    return cuttest::ClipRecord(kGlobalPos, 0, 0, 0, b);
+}
+
+class GlobalPosTest : public ActorControlClipsTest {
+protected:
+    void SetUp() override {
+        ActorControlClipsTest::SetUp();
+        holder_.bg = &markers_;
+        holder_.schedules = &origins_;
+    }
+    Markers markers_;
+    Origins origins_;
+};
+
+TEST_F(GlobalPosTest, RevisionTwoWithAnEmptyMarkerPlacesAtTheOffset) {
+    ASSERT_NE(Build({GlobalPos(0, 0, 1, 36, {})}, 2), nullptr);
+    Frames(1);
+    ASSERT_EQ(origins_.origins.size(), 1u);
+    const Eng::Math::Matrix44& m = origins_.origins[0];
+    EXPECT_EQ(V(m[3]), "10,20,30");
+    EXPECT_EQ(V(m[0]), "1,0,0");
+    EXPECT_TRUE(markers_.asked.empty());
+}
+
+TEST_F(GlobalPosTest, AMarkerGivesTheTransformAndAMissingOneGivesZeros) {
+    ASSERT_NE(Build({GlobalPos(0, 0, 1, 20, {}, 14)}, 1), nullptr);
+    Frames(1);
+    EXPECT_EQ(markers_.asked, std::vector<std::string>{"group_a/marker_a"});
+    ASSERT_EQ(origins_.origins.size(), 1u);
+    EXPECT_EQ(V(origins_.origins[0][3]), "14,16,18");  // translated, then scaled by 2
+    EXPECT_EQ(V(origins_.origins[0][0]), "2,0,0");
+
+    markers_.found = false;
+    ASSERT_NE(Build({GlobalPos(0, 0, 1, 36, {}, 14)}, 2), nullptr);
+    Frames(1);
+    EXPECT_EQ(Count("[ERROR] Laytout:InstanceObjectの取得に失敗しました。marker_a"), 1);
+    EXPECT_EQ(V(origins_.origins.back()[3]), "10,20,30");
+}
+
+TEST_F(GlobalPosTest, TheOriginIsTranslationThenRotationThenScale) {
+    const float quarter = 1.5707963f;
+    // Revision 0: position at 20, rotation at 32 (byte 17), scale at 44 (byte 18).
+    ASSERT_NE(Build({GlobalPos(1, 1, 0, 20, {1, 0, 0, 0, 0, quarter, 3, 3, 3})}, 0), nullptr);
+    Frames(1);
+    ASSERT_EQ(origins_.origins.size(), 1u);
+    Eng::Math::Matrix44 t, r, sc, tr, expected;
+    Eng::Math::Matrix44::makeTranslation(t, Vector{1, 0, 0, 1});
+    r.makeRotationEuler(0, 0, quarter);
+    sc.makeScaling(Vector{3, 3, 3, 1});
+    r.multiply(tr, t);
+    sc.multiply(expected, tr);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(V(origins_.origins[0][i]), V(expected[i])) << i;
+    // The point (1, 0, 0) of the schedule lands at (2, 0, 0) turned a quarter about Z, times 3.
+    Vector p;
+    origins_.origins[0].transformPoint(p, Vector{1, 0, 0, 1});
+    EXPECT_NEAR(p.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(std::abs(p.y), 6.0f, 1e-5f);
+    // Without the rotation and scale bytes only the position counts; without a listener nothing.
+    ASSERT_NE(Build({GlobalPos(0, 0, 0, 20, {1, 2, 3, 9, 9, 9, 9, 9, 9})}, 0), nullptr);
+    Frames(1);
+    EXPECT_EQ(V(origins_.origins.back()[0]), "1,0,0");
+    EXPECT_EQ(V(origins_.origins.back()[3]), "1,2,3");
+    holder_.bg = nullptr;
+    ASSERT_NE(Build({GlobalPos(0, 0, 0, 20, {1, 2, 3})}, 0), nullptr);
+    Frames(1);
+    EXPECT_EQ(origins_.origins.size(), 2u);
 }
 
 }  // namespace

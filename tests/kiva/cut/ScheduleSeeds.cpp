@@ -255,6 +255,53 @@ int main(int argc, char** argv) {
     md.blocks = {mb};
     for (std::uint32_t i = 0; i < mb.clips.size(); ++i) md.clipGids.push_back(700 + i);
     seeds.emplace_back("model", WriteSchedule(md));
+    // Actor control clips on a bound proxy: joint names of odd lengths, physics entries.
+    ScheduleSpec ac;
+    ac.strings = {"ProxyActor", "ConstrainClip", "UnconstrainClip", "PushPopClip", "ShadowOnOffClip",
+                  "PhysicsEnableDrawClip", "PhysicsPauseClip", "WindClip", "RootMoveClip", "BGActionClip",
+                  "SetGlobalPosClip"};
+    ac.actorTypes = {{0, 1}};
+    ac.actors = {ActorRecord(0, 1, 0, Bytes(16, 0)), ActorRecord(0, 2, 0, Bytes(16, 0))};
+    ac.clipTypes = {{1, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 2}, {10, 1}};
+    Bytes constrain(48, 0);
+    Put32(constrain, 0, 1);
+    constrain[40] = 1;
+    constrain[41] = 1;
+    Put32(constrain, 44, 5);
+    constrain.insert(constrain.end(), {'h', 'a', 'n', 'd', 's'});
+    Add32(constrain, 3);
+    constrain.insert(constrain.end(), {'a', 'r', 'm'});
+    Bytes unconstrain(8, 0);
+    Put32(unconstrain, 4, 1);
+    Bytes hold(8, 0);
+    Put32(hold, 0, 50050);
+    hold[4] = 1;
+    Bytes physics(4, 0);
+    physics[0] = 2;
+    for (const char* name : {"cloth", "hair"}) {
+        Add32(physics, 300);
+        physics.push_back(static_cast<std::uint8_t>(std::strlen(name)));
+        physics.push_back(0x0f);
+        physics.push_back(1);
+        physics.insert(physics.end(), name, name + std::strlen(name));
+    }
+    Bytes action(12, 0);
+    Put32(action, 0, 5);
+    std::memcpy(action.data() + 8, "door", 4);
+    BlockSpec ab;
+    ab.length = 200000;
+    ab.clips = {ClipRecord(0, 0, 0, 0, constrain),   ClipRecord(1, 0, 0, 1, unconstrain),
+                ClipRecord(2, 0, 0, 2, hold),        ClipRecord(3, 0, 10010, 3, Bytes(8, 1)),
+                ClipRecord(4, 0, 10010, 4, physics), ClipRecord(5, 0, 10010, 5, physics),
+                ClipRecord(6, 0, 20020, 6, hold),    ClipRecord(7, 0, 20020, 7, Bytes{4, 0, 0, 0}),
+                ClipRecord(8, 0, 20020, 8, action),  ClipRecord(9, 0, 30030, 9, Bytes(56, 0x3f)),
+                ClipRecord(10, 0, 30030, 10, Bytes{0, 1, 1, 1, 3, 0, 'g', 'r', 'o', 'u', 'p', 0, 0, 0, 0, 0,
+                                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                   0, 0, 0, 0, 0, 0, 0, 0})};
+    ac.blocks = {ab};
+    for (std::uint32_t i = 0; i < ab.clips.size(); ++i) ac.clipGids.push_back(800 + i);
+    seeds.emplace_back("actorcontrol", WriteSchedule(ac));
     // Register and value clips, labels and the skip clips: every operation code, a zero
     // divisor, transfers to clips that exist and do not, a full label field.
     ScheduleSpec rg;

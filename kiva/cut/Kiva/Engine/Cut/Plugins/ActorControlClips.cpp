@@ -4,6 +4,8 @@
 #include <Kiva/Engine/Cut/Plugins/ICutBGListener.h>
 #include <Kiva/Engine/Cut/Plugins/ICutCharacterListener.h>
 #include <Kiva/Engine/Cut/Plugins/ICutMotionListener.h>
+#include <Kiva/Engine/Cut/Plugins/ICutScheduleListener.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
@@ -76,6 +78,7 @@ void RegistActorControlClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
     clips.Regist("WindClip", &Sched::CreateClip<WindClip>);
     clips.Regist("RootMoveClip", &Sched::CreateClip<RootMoveClip>);
     clips.Regist("BGActionClip", &Sched::CreateClip<BGActionClip>);
+    clips.Regist("SetGlobalPosClip", &Sched::CreateClip<SetGlobalPosClip>);
 }
 
 bool ConstrainClipRecord::Fits(const std::uint8_t* record, std::size_t length) {
@@ -257,6 +260,43 @@ void BGActionClip::OnEnter(Sched::ClipParameter& parameter) {
     const std::string name = Text(record_ + 24, RecordLength(record_) - 24);
     Log(2, "[ERROR]BGActionClip:指定されたＩＤが存在しません。%s : %d", name.c_str(),
         static_cast<int>(Sched::ReadU32(record_ + 16)));
+}
+
+void SetGlobalPosClip::OnEnter(Sched::ClipParameter& parameter) {
+    using ::Varn::Kiva::Engine::Math::Matrix44;
+    BaseClipImpl::OnEnter(parameter);
+    ICutBGListener* bg = holder_ ? holder_->GetBGListener() : nullptr;
+    ICutScheduleListener* schedules = holder_ ? holder_->GetScheduleListener() : nullptr;
+    if (!bg || !schedules) return;
+    Sched::IScheduleActor* actor = parameter.GetActor(GetActorIndex());
+    Vector position{0, 0, 0, 1}, rotation{0, 0, 0, 1}, scale{1, 1, 1, 1};
+    const std::uint8_t revision = GetType().Version();
+    const std::size_t base = revision >= 2 ? 36 : 20;  // where the marker or the transform starts
+    if (revision >= 1 && record_[19]) {
+        const std::uint16_t marker = Sched::ReadU16(record_ + base);
+        if (marker != 0xFFFF) {
+            const std::string group = Text(record_ + base + 4, RecordLength(record_) - (base + 4));
+            const char* name = parameter.GetString(marker);
+            bg->GetLayoutInstanceTransform(this, actor, group.c_str(), name, position, rotation, scale);
+        }
+    } else {
+        position = ReadPoint(record_ + base);
+        if (record_[17]) rotation = ReadPoint(record_ + base + 12);
+        if (record_[18]) scale = ReadPoint(record_ + base + 24);
+    }
+    if (revision >= 2) {
+        const Vector offset = ReadPoint(record_ + 20);
+        position.x += offset.x;
+        position.y += offset.y;
+        position.z += offset.z;
+    }
+    Matrix44 translation, turn, scaling, translated, origin;
+    Matrix44::makeTranslation(translation, position);
+    turn.makeRotationEuler(rotation.x, rotation.y, rotation.z);
+    scaling.makeScaling(scale);
+    turn.multiply(translated, translation);  // translation first, then the turn
+    scaling.multiply(origin, translated);     // then the scale
+    schedules->SetScheduleOrigin(this, actor, parameter.GetScheduler(), origin);
 }
 
 }  // namespace Varn::Kiva::Engine::Cut::Plugins

@@ -54,6 +54,10 @@ struct RootMoveClipRecord {  // mode index 16
 struct BGActionClipRecord {  // u32 action 16, name text from 24
     static constexpr std::size_t kRecordLength = 24;
 };
+// Rotation and scale bytes 17, 18, marker byte 19; fields by data revision from 20.
+struct SetGlobalPosClipRecord {
+    static constexpr std::size_t kRecordLength = 72;
+};
 
 class ConstrainClip : public Sched::BaseClipImpl<ConstrainClipRecord> {
 public:
@@ -160,6 +164,14 @@ public:
 };
 
 class BGActionClip : public Sched::BaseClipImpl<BGActionClipRecord> {
+public:
+    using BaseClipImpl::BaseClipImpl;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+};
+
+// Places the whole schedule: its origin becomes translation x rotation x scale, read from
+// the record or from a placed layout marker.
+class SetGlobalPosClip : public Sched::BaseClipImpl<SetGlobalPosClipRecord> {
 public:
     using BaseClipImpl::BaseClipImpl;
     void OnEnter(Sched::ClipParameter& parameter) override;

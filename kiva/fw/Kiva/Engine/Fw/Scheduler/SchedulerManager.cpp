@@ -148,7 +148,7 @@ const ClipRow kCutSceneClips[] = {
     {"PhysicsPauseClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsPauseClip>},
     {"PhysicsResetClip", &CreateAbsentClip},
     {"IKTargetClip", &CreateAbsentClip},
-    {"SetGlobalPosClip", &CreateAbsentClip},
+    {"SetGlobalPosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SetGlobalPosClip>},
     {"EffectTurnOffClip", &CreateAbsentClip},
     {"EffectElapsedClip", &CreateAbsentClip},
     {"IKTargetLimitClip", &CreateAbsentClip},
