@@ -17,6 +17,7 @@
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
 #include <Kiva/Engine/Cut/Plugins/ICutResourceListener.h>
 #include <Kiva/Engine/Cut/Plugins/ActorControlClips.h>
+#include <Kiva/Engine/Cut/Plugins/IKClips.h>
 #include <Kiva/Engine/Cut/Plugins/LoadClips.h>
 #include <Kiva/Engine/Cut/Plugins/ModelActors.h>
 #include <Kiva/Engine/Cut/Plugins/SoundClips.h>
@@ -170,6 +171,7 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     ::Varn::Kiva::Engine::Cut::Plugins::RegistLoadClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistModelActors(actors, clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistActorControlClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistIKClips(clips);
     S::RegistRegisterClips(clips);
     clips.Remove("FuzzClip");  // the name of this target's own clip
     kivatest::NullActor engineActor;  // outlives the scheduler: bound proxies unbind from it

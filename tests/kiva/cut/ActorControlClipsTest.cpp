@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Cut/Plugins/ActorControlClips.h>
+#include <Kiva/Engine/Cut/Plugins/IKClips.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
@@ -93,6 +94,17 @@ public:
         calls.push_back(std::string("draw ") + name + " " + std::to_string(on) + " " + std::to_string(ticks) + " " +
                         std::to_string(count) + " " + std::to_string(option));
     }
+    void SetIKTargets(IClip*, IScheduleActor*, const void* record, std::int32_t count, const void* limits) override {
+        const auto* set = static_cast<const Pl::IKTargetSet*>(record);
+        std::string line = std::string("ik ") + set->first + " " + set->second + " " + std::to_string(set->words[0]) +
+                           " " + std::to_string(set->words[5]) + " " + std::to_string(count);
+        const auto* joints = static_cast<const Pl::IKJointLimit*>(limits);
+        for (std::int32_t i = 0; i < count; ++i)
+            line += std::string(" ") + joints[i].joint + ":" + V(joints[i].vectors[7]) + "," +
+                    std::to_string(static_cast<int>(joints[i].vectors[7].w));
+        if (!limits) line += " none";
+        calls.push_back(line);
+    }
     void SetPhysicsPause(IClip*, IScheduleActor*, const char* name, std::int32_t pause, std::int32_t option) override {
         calls.push_back(std::string("pause ") + name + " " + std::to_string(pause) + " " + std::to_string(option));
     }
@@ -151,7 +163,7 @@ public:
 
 enum : std::uint8_t {
     kConstrain, kUnconstrain, kPushPop, kShadow, kFoot, kClipping, kPhysDraw, kPhysCollect, kPhysPause, kWind,
-    kRootMove, kBGAction, kGlobalPos
+    kRootMove, kBGAction, kGlobalPos, kIKTargetLimit
 };
 
 void PutF(Bytes& b, std::size_t at, float v) {
@@ -197,6 +209,7 @@ class ActorControlClipsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Pl::RegistActorControlClips(clips_);
+        Pl::RegistIKClips(clips_);
         holder_.characters = &characters_;
         holder_.motions = &motions_;
         saved_ = Eng::engineLogCallback;
@@ -214,7 +227,7 @@ protected:
         s.strings = {"ProxyActor", "ConstrainClip", "UnconstrainClip", "PushPopClip", "ShadowOnOffClip",
                      "FootSeOnOffClip", "ClippingClip", "PhysicsEnableDrawClip", "PhysicsCollectEnableClip",
                      "PhysicsPauseClip", "WindClip", "RootMoveClip", "BGActionClip", "SetGlobalPosClip",
-                     "marker_a"};
+                     "marker_a", "IKTargetLimitClip"};
         // The binary reads only strings its type tables name: the marker is named by an
         // actor type no actor uses.
         s.actorTypes = {{0, 1}, {14, 1}};
@@ -223,6 +236,7 @@ protected:
         s.actors = {proxy, cuttest::ActorRecord(0, 6, 0, Bytes(16, 0))};
         s.clipTypes.clear();
         for (std::uint16_t i = 1; i <= 13; ++i) s.clipTypes.push_back({i, version});
+        s.clipTypes.push_back({15, version});
         cuttest::BlockSpec b;
         b.length = 10 * F;
         b.clips = clips;
@@ -498,6 +512,48 @@ TEST_F(GlobalPosTest, TheOriginIsTranslationThenRotationThenScale) {
     ASSERT_NE(Build({GlobalPos(0, 0, 0, 20, {1, 2, 3})}, 0), nullptr);
     Frames(1);
     EXPECT_EQ(origins_.origins.size(), 2u);
+}
+
+// Target names by string index; limit entries name their joints the same way.
+Bytes IKTargetLimit(std::int16_t first, std::int16_t second, std::uint8_t limits, std::uint8_t count) {
+    Bytes b(36 + 100 * count, 0);
+    b[0] = limits;
+    b[1] = count;
+    cuttest::Put16(b, 4, static_cast<std::uint16_t>(first));
+    cuttest::Put16(b, 6, static_cast<std::uint16_t>(second));
+    for (int i = 0; i < 6; ++i) Put32(b, 8 + 4 * i, static_cast<std::uint32_t>(100 + i));
+    for (std::uint8_t j = 0; j < count; ++j) {
+        const std::size_t at = 36 + 100 * j;
+        cuttest::Put16(b, at, 14);
+        PutF(b, at + 4 + 12 * 7, 5.0f + j);
+    }
+    return cuttest::ClipRecord(kIKTargetLimit, 0, 0, 0, b);
+}
+
+TEST_F(ActorControlClipsTest, IKTargetLimitHandsOverTargetsAndLimits) {
+    struct Case {
+        std::int16_t first, second;
+        std::uint8_t limits, count;
+        std::string call;
+    };
+    for (const Case& c : {Case{0, 14, 1, 2, "ik ProxyActor marker_a 100 105 2 marker_a:5,0,0,1 marker_a:6,0,0,1"},
+                          Case{0, 14, 0, 2, "ik ProxyActor marker_a 100 105 0 none"},
+                          Case{0, 14, 1, 0, "ik ProxyActor marker_a 100 105 0 none"},
+                          Case{0, -1, 1, 2, ""}, Case{99, 14, 0, 0, ""}}) {
+        characters_.calls.clear();
+        ASSERT_NE(Build({IKTargetLimit(c.first, c.second, c.limits, c.count)}), nullptr);
+        Frames(1);
+        EXPECT_EQ(characters_.calls, c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call})
+            << c.first << " " << c.second;
+    }
+    characters_.calls.clear();
+    ASSERT_NE(Build({IKTargetLimit(0, 14, 0, 0)}, 1, false), nullptr);  // no bound object
+    Frames(1);
+    EXPECT_TRUE(characters_.calls.empty());
+    Bytes r = IKTargetLimit(0, 14, 1, 1);
+    r[17] = 4;  // more limits than the record holds
+    ASSERT_NE(Build({r}), nullptr);
+    EXPECT_EQ(scheduler_->GetClip(0), nullptr);
 }
 
 }  // namespace

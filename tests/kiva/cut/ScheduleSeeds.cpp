@@ -259,10 +259,10 @@ int main(int argc, char** argv) {
     ScheduleSpec ac;
     ac.strings = {"ProxyActor", "ConstrainClip", "UnconstrainClip", "PushPopClip", "ShadowOnOffClip",
                   "PhysicsEnableDrawClip", "PhysicsPauseClip", "WindClip", "RootMoveClip", "BGActionClip",
-                  "SetGlobalPosClip"};
+                  "SetGlobalPosClip", "IKTargetLimitClip"};
     ac.actorTypes = {{0, 1}};
     ac.actors = {ActorRecord(0, 1, 0, Bytes(16, 0)), ActorRecord(0, 2, 0, Bytes(16, 0))};
-    ac.clipTypes = {{1, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 2}, {10, 1}};
+    ac.clipTypes = {{1, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 2}, {10, 1}, {11, 1}};
     Bytes constrain(48, 0);
     Put32(constrain, 0, 1);
     constrain[40] = 1;
@@ -288,6 +288,13 @@ int main(int argc, char** argv) {
     Bytes action(12, 0);
     Put32(action, 0, 5);
     std::memcpy(action.data() + 8, "door", 4);
+    Bytes ikLimits(236, 0x40);  // two limit entries
+    ikLimits[0] = 1;
+    ikLimits[1] = 2;
+    Put16(ikLimits, 4, 1);
+    Put16(ikLimits, 6, 2);
+    Put16(ikLimits, 36, 3);
+    Put16(ikLimits, 136, 0x7fff);
     BlockSpec ab;
     ab.length = 200000;
     ab.clips = {ClipRecord(0, 0, 0, 0, constrain),   ClipRecord(1, 0, 0, 1, unconstrain),
@@ -298,7 +305,8 @@ int main(int argc, char** argv) {
                 ClipRecord(10, 0, 30030, 10, Bytes{0, 1, 1, 1, 3, 0, 'g', 'r', 'o', 'u', 'p', 0, 0, 0, 0, 0,
                                                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                   0, 0, 0, 0, 0, 0, 0, 0})};
+                                                   0, 0, 0, 0, 0, 0, 0, 0}),
+                ClipRecord(12, 0, 30030, 11, ikLimits)};
     ac.blocks = {ab};
     for (std::uint32_t i = 0; i < ab.clips.size(); ++i) ac.clipGids.push_back(800 + i);
     seeds.emplace_back("actorcontrol", WriteSchedule(ac));

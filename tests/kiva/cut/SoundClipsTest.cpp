@@ -498,6 +498,19 @@ TEST_F(SoundClipsTest, ElementBindingNamesTheElementAndMakesTheSoundNonPositiona
             EXPECT_NE(Find("start").find("pos=0"), std::string::npos);
         }
     }
+    // A table that claims more entries than it holds binds nothing.
+    Bytes shortTable(16, 0);
+    Put16(shortTable, 0, 40);
+    lines_.clear();
+    characters_.calls.clear();
+    SE far;
+    far.bind = 1;
+    far.element = 30;
+    ASSERT_NE(Build({SERecord(0, far)}, 6, true, 10 * F, shortTable), nullptr);
+    Frames(2);
+    EXPECT_TRUE(characters_.calls.empty());
+    EXPECT_EQ(Count("[WARNING]SEClip : エレメントＩＤが設定されていません。\n"), 1);
+
     // Without a character listener the sound stays positional.
     lines_.clear();
     sounds_.calls.clear();
@@ -672,6 +685,15 @@ TEST_F(SoundClipsTest, BGMVolumeClampsAndCanSetAStartVolumeFirst) {
         Frames(4);
         EXPECT_EQ(sounds_.calls, c.calls);
     }
+    // An end far before the start: the fade stays the most negative 32-bit time, no overflow.
+    sounds_.calls.clear();
+    Bytes back(12, 0);
+    Put32(back, 0, 0x80000005u);
+    back[5] = 50;
+    ASSERT_NE(Build({cuttest::ClipRecord(kBGMVolume, 0, 2 * F, 0, back)}), nullptr);
+    Frames(4);
+    EXPECT_EQ(sounds_.calls, std::vector<std::string>{"bgm 0.50 -2147483648 0 0"});
+
     holder_.sounds = nullptr;
     lines_.clear();
     Bytes body(12, 0);

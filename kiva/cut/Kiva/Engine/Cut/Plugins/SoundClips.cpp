@@ -213,11 +213,19 @@ bool SEClip::ElementName(char (&out)[FixedName::kSize + 1]) const {
     const std::int16_t index = Sched::ReadS16(record_ + 50);
     const Sched::ScheduleBinary* binary = owner_ ? owner_->GetBinary() : nullptr;
     if (index < 0 || !binary) return false;
+    // The element table is not checked when the binary is opened: bound every read here.
+    // Its form: u16 n, n u16 entries, blocks from 2 * ((n & ~7) + 8) at entry * 16.
     const Sched::Span& table = binary->Layout().elements;
-    const std::uint8_t* block = binary->IndexEntry(table, index);
-    const std::uint8_t* end = binary->Data() + table.offset + table.length;
-    if (!block || block + 4 >= end) return false;
-    const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(end - (block + 4)), FixedName::kMaxLength);
+    const std::uint8_t* base = binary->Data() ? binary->Data() + table.offset : nullptr;
+    const std::size_t length = table.length;
+    if (!base || length < 2) return false;
+    const std::size_t n = Sched::ReadU16(base);
+    const std::size_t k = static_cast<std::size_t>(index);
+    if (k >= n || 2 + 2 * k + 2 > length) return false;
+    const std::size_t at = 2 * ((n & ~std::size_t{7}) + 8) + std::size_t{Sched::ReadU16(base + 2 + 2 * k)} * 16;
+    if (at + 4 >= length) return false;
+    const std::uint8_t* block = base + at;
+    const std::size_t room = std::min<std::size_t>(length - (at + 4), FixedName::kMaxLength);
     std::memcpy(out, block + 4, room);
     return true;
 }
@@ -414,7 +422,11 @@ void BGMVolumeClip::OnEnter(Sched::ClipParameter& parameter) {
     if (record_[24] & 1)
         sounds->SetBGMVolume(this, actor, object, Clamp01(static_cast<float>(record_[25]) * 0.01f), 0, flag,
                              record_[22]);
-    sounds->SetBGMVolume(this, actor, object, target_, GetEndTime() - GetStartTime(), flag, record_[22]);
+    // Record times are outside data: their difference may not fit 32 bits.
+    const std::int64_t span = static_cast<std::int64_t>(GetEndTime()) - GetStartTime();
+    const auto fade = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        span, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    sounds->SetBGMVolume(this, actor, object, target_, fade, flag, record_[22]);
 }
 
 }  // namespace Varn::Kiva::Engine::Cut::Plugins

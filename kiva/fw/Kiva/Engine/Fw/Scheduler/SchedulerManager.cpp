@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 
 #include <Kiva/Engine/Cut/Plugins/ActorControlClips.h>
+#include <Kiva/Engine/Cut/Plugins/IKClips.h>
 #include <Kiva/Engine/Cut/Plugins/LabelAndSkipClips.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Plugins/LoadClips.h>
@@ -151,7 +152,7 @@ const ClipRow kCutSceneClips[] = {
     {"SetGlobalPosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SetGlobalPosClip>},
     {"EffectTurnOffClip", &CreateAbsentClip},
     {"EffectElapsedClip", &CreateAbsentClip},
-    {"IKTargetLimitClip", &CreateAbsentClip},
+    {"IKTargetLimitClip", &Cut::Scheduler::CreateClip<Cut::Plugins::IKTargetLimitClip>},
     {"WindClip", &Cut::Scheduler::CreateClip<Cut::Plugins::WindClip>},
     {"BGMStopClip", &Cut::Scheduler::CreateClip<Cut::Plugins::BGMStopClip>},
     {"BGMVolumeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::BGMVolumeClip>},
@@ -210,7 +211,7 @@ const ClipRow kSceneObjectClips[] = {
     {"IKTargetClip", &CreateAbsentClip},
     {"EffectTurnOffClip", &CreateAbsentClip},
     {"EffectElapsedClip", &CreateAbsentClip},
-    {"IKTargetLimitClip", &CreateAbsentClip},
+    {"IKTargetLimitClip", &Cut::Scheduler::CreateClip<Cut::Plugins::IKTargetLimitClip>},
     {"WindClip", &Cut::Scheduler::CreateClip<Cut::Plugins::WindClip>},
     {"IKControllClip", &CreateAbsentClip},
     {"CalculateRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::CalculateRegisterClip>},
