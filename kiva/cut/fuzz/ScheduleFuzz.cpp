@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Cut/Plugins/EffectClips.h>
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
 #include <Kiva/Engine/Cut/Plugins/CameraClips.h>
+#include <Kiva/Engine/Cut/Listeners/CutSoundListener.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/LabelAndSkipClips.h>
 #include <Kiva/Engine/Cut/Plugins/ICutEffectListener.h>
@@ -21,6 +22,12 @@
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
 #include <Kiva/Engine/Cut/Plugins/SwitchClips.h>
+#include <Kiva/Engine/Cut/Plugins/ICutResourceListener.h>
+#include <Kiva/Engine/Cut/Plugins/ActorControlClips.h>
+#include <Kiva/Engine/Cut/Plugins/IKClips.h>
+#include <Kiva/Engine/Cut/Plugins/LoadClips.h>
+#include <Kiva/Engine/Cut/Plugins/ModelActors.h>
+#include <Kiva/Engine/Cut/Plugins/SoundClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
@@ -248,6 +255,27 @@ public:
     }
 };
 
+// Sound resources: a node on every other look-up, so clips both play and retry.
+// Other look-ups go to the engine's listener, which finds the schedule's own resources.
+class FuzzResources final : public ::Varn::Kiva::Engine::Cut::Listeners::CutResourceListener {
+public:
+    ResourceNode* node = nullptr;
+    unsigned lookups = 0;
+    ResourceNode* FindResource(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
+                               const ::FixedName& name, std::uint32_t type) override {
+        TouchingListener::Touch(name.chars, sizeof name.chars);
+        if (lookups++ & 1) return node;
+        return CutResourceListener::FindResource(clip, actor, reference, name, type);
+    }
+    ResourceNode* FindResourceAlias(IClip*, IScheduleActor*, ResourceReference*, const ::FixedName&,
+                                    std::uint32_t) override {
+        return nullptr;
+    }
+    bool IsResourceReady(IClip*, IScheduleActor*, const ::FixedName&, std::uint32_t*, std::uint32_t value) override {
+        return (value & 1) != 0;
+    }
+};
+
 class PostEffectHolder final : public ::Varn::Kiva::Engine::Cut::Plugins::IClipListenerHolder {
 public:
     TouchingListener listener;
@@ -255,7 +283,9 @@ public:
     TokenLights lights;
     Joints characters;
     TouchingCameras cameras;
-    ::Varn::Kiva::Engine::Cut::Listeners::CutResourceListener resources;
+    FuzzResources resources;
+    ::Varn::Kiva::Engine::Cut::Listeners::CutSoundListener sounds;
+    ::Varn::Kiva::Engine::Cut::Listeners::CutPackListener packs;
     ::Varn::Kiva::Engine::Cut::Plugins::ICutBGListener* GetBGListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener* GetCameraListener() override { return &cameras; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
@@ -263,9 +293,9 @@ public:
     ::Varn::Kiva::Engine::Cut::Plugins::ICutLightListener* GetLightListener() override { return &lights; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutPostEffectListener* GetPostEffectListener() override { return &listener; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener* GetSoundListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener* GetSoundListener() override { return &sounds; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutCharacterListener* GetCharacterListener() override { return &characters; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutPackListener* GetPackListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutPackListener* GetPackListener() override { return &packs; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutMotionListener* GetMotionListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener* GetResourceListener() override { return &resources; }
 };
@@ -278,13 +308,22 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     ::Varn::Kiva::Engine::Cut::Plugins::RegistPlacementClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistLabelAndSkipClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistCameraClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistSoundClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistLoadClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistModelActors(actors, clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistActorControlClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistIKClips(clips);
     S::RegistRegisterClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistActorClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistEffectClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistSwitchClips(clips);
     clips.Remove("FuzzClip");  // the name of this target's own clip
     kivatest::NullActor engineActor;  // outlives the scheduler: bound proxies unbind from it
+    // Outlives the scheduler: sound clips hold it while they play.
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode> node =
+        new (::Varn::Kiva::Engine::Memory::MakeTag("fuzz")) ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
     PostEffectHolder holder;
+    holder.resources.node = node.Get();
     S::ClipListenerHolderContainer holders(&holder);
     for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
         clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);

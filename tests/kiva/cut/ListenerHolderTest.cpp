@@ -230,22 +230,22 @@ TEST_F(DefaultResourceListeners, TheScheduleAsksItsResourceListenerFirst) {
 
 TEST_F(DefaultResourceListeners, PackQueriesForwardToTheParametersInquiry) {
     L::CutPackListener listener;
-    EXPECT_EQ(listener.QueryPack0(nullptr, nullptr, &reference_, 0, "a.pack", 9), 1);
+    EXPECT_EQ(listener.QueryPack0(nullptr, nullptr, &reference_, 0, "a.pack", nullptr), 1);
     inquiry_.accept = false;
-    EXPECT_EQ(listener.QueryPack0Short(nullptr, nullptr, &reference_, "b.pack", 9), 0);
-    EXPECT_EQ(listener.QueryPack2(nullptr, nullptr, &reference_, 0, "a.pack", 9), 0);
+    EXPECT_EQ(listener.QueryPack0Short(nullptr, nullptr, &reference_, "b.pack", nullptr), 0);
+    EXPECT_EQ(listener.QueryPack2(nullptr, nullptr, &reference_, 0, "a.pack", nullptr), 0);
     inquiry_.loaded = true;
-    EXPECT_EQ(listener.QueryPack2Short(nullptr, nullptr, &reference_, "a.pack", 9), 1);
-    EXPECT_EQ(listener.QueryPack1(nullptr, nullptr, &reference_, 0, "a.pack", 9), 0);
-    EXPECT_EQ(listener.QueryPack1Short(nullptr, nullptr, &reference_, "b.pack", 9), 0);
+    EXPECT_EQ(listener.QueryPack2Short(nullptr, nullptr, &reference_, "a.pack", nullptr), 1);
+    EXPECT_EQ(listener.QueryPack1(nullptr, nullptr, &reference_, 0, "a.pack", nullptr), 0);
+    EXPECT_EQ(listener.QueryPack1Short(nullptr, nullptr, &reference_, "b.pack", nullptr), 0);
     EXPECT_EQ(inquiry_.asked,
               (std::vector<std::string>{"request a.pack", "request b.pack", "loaded a.pack", "loaded a.pack",
                                         "release a.pack", "release b.pack"}));
     // Without a parameter, or a path, nothing is asked.
     S::ResourceReference bare(nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(listener.QueryPack2(nullptr, nullptr, &bare, 0, "a.pack", 9), 0);
-    EXPECT_EQ(listener.QueryPack0(nullptr, nullptr, &reference_, 0, nullptr, 9), 0);
-    EXPECT_EQ(listener.QueryPack0(nullptr, nullptr, nullptr, 0, "a.pack", 9), 0);
+    EXPECT_EQ(listener.QueryPack2(nullptr, nullptr, &bare, 0, "a.pack", nullptr), 0);
+    EXPECT_EQ(listener.QueryPack0(nullptr, nullptr, &reference_, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(listener.QueryPack0(nullptr, nullptr, nullptr, 0, "a.pack", nullptr), 0);
     EXPECT_EQ(inquiry_.asked.size(), 6u);
 }
 
@@ -399,10 +399,10 @@ TEST(DefaultSoundListener, FadesAndVolumesReachTheControllerInTheirUnits) {
     } listener;
     Eng::Sd::Driver::SoundController sound;
     sound.id = 9;
-    EXPECT_TRUE(listener.StartSound(nullptr, nullptr, nullptr, sound, 0, 0, 0.5f, 0, 0, 0, 0, 0));
-    EXPECT_TRUE(listener.StartSound(nullptr, nullptr, nullptr, sound, 0, 0, 1.0f, 3000, 0, 0, 0, 0));
-    listener.StopSound(nullptr, nullptr, nullptr, sound, 0, -5);
-    listener.StopSound(nullptr, nullptr, nullptr, sound, 0, 600);
+    EXPECT_TRUE(listener.StartSound(nullptr, nullptr, nullptr, sound, nullptr, 0.0f, 0.5f, 0, 0, 0, false, false));
+    EXPECT_TRUE(listener.StartSound(nullptr, nullptr, nullptr, sound, nullptr, 0.0f, 1.0f, 3000, 0, 0, false, false));
+    listener.StopSound(nullptr, nullptr, nullptr, sound, nullptr, -5, false);
+    listener.StopSound(nullptr, nullptr, nullptr, sound, nullptr, 600, false);
     listener.SetSoundVolume(nullptr, nullptr, nullptr, sound, 0.25f, 300000);
     listener.SetSoundVolume(nullptr, nullptr, nullptr, sound, 0.25f, 299);
     EXPECT_EQ(listener.calls,
@@ -410,12 +410,12 @@ TEST(DefaultSoundListener, FadesAndVolumesReachTheControllerInTheirUnits) {
                                         "volume 9 0.25 1000", "volume 9 0.25 0"}));
     // Without a running driver no sound is made; an empty controller ignores everything.
     L::CutSoundListener plain;
-    const Eng::Sd::Driver::SoundController made = plain.CreateSound(nullptr, nullptr, nullptr, 0, 12, 0);
+    const Eng::Sd::Driver::SoundController made = plain.CreateSound(nullptr, nullptr, nullptr, nullptr, nullptr, 12);
     EXPECT_TRUE(made.IsEmpty());
-    EXPECT_TRUE(plain.StartSound(nullptr, nullptr, nullptr, made, 0, 0, 1.0f, 0, 0, 0, 0, 0));
-    plain.StopSound(nullptr, nullptr, nullptr, made, 0, 0);
-    EXPECT_TRUE(plain.IsSoundReady(0, 0));
-    EXPECT_FALSE(plain.PrepareSound(0, 0, 0, 0, 0));
+    EXPECT_TRUE(plain.StartSound(nullptr, nullptr, nullptr, made, nullptr, 0.0f, 1.0f, 0, 0, 0, false, false));
+    plain.StopSound(nullptr, nullptr, nullptr, made, nullptr, 0, false);
+    EXPECT_TRUE(plain.IsSoundReady(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(plain.PrepareSound(nullptr, nullptr, nullptr, nullptr, ::FixedName{}, 0, 0));
 }
 
 std::vector<std::string>* gLogged = nullptr;

@@ -105,8 +105,9 @@ public:
     }
     bool IsActorReady(IClip*, IScheduleActor*) override { return true; }
     void SetFootSoundEnabled(IClip*, IScheduleActor*, bool) override {}
-    void CheckConstrainJoint(IClip*, IScheduleActor*, const char*, std::int32_t, std::int32_t) override {}
-    void CharacterHook23(IClip*, IScheduleActor*, std::int32_t, std::int32_t) override {}
+    void CheckConstrainJoint(IClip*, IScheduleActor*, const char*, const Eng::Sd::Driver::SoundController*,
+                             ResourceNode*) override {}
+    void CharacterHook23(IClip*, IScheduleActor*, const char*, float) override {}
     std::int32_t CharacterHook24(IClip*, IScheduleActor*) override { return 0; }
     void CharacterHook25(IClip*, IScheduleActor*, std::int32_t) override {}
     void CharacterHook26(IClip*, IScheduleActor*, std::int32_t) override {}

@@ -161,6 +161,157 @@ int main(int argc, char** argv) {
     pl.blocks = {pb};
     for (std::uint32_t i = 0; i < pb.clips.size(); ++i) pl.clipGids.push_back(400 + i);
     seeds.emplace_back("placement", WriteSchedule(pl));
+    // Sound clips: sound effects of every record version (inline and indexed elements, an
+    // element index past the table), a music stop listing sound clips and others, a bound
+    // sound stop with a full name field, volume fades over them.
+    ScheduleSpec so;
+    so.strings = {"ProxyActor", "SEClip", "BGMStopClip", "StopBindSeClip", "SEVolumeClip", "BGMVolumeClip"};
+    so.actorTypes = {{0, 1}};
+    so.actors = {ActorRecord(0, 1, 0, Bytes(16, 0))};
+    so.clipTypes = {{1, 6}, {1, 5}, {1, 4}, {2, 1}, {3, 1}, {4, 1}, {5, 1}};
+    so.resourceIds = {{"se_a", 0x687871}};
+    Bytes elements(16, 0);
+    Put16(elements, 0, 1);
+    elements.resize(36, 0);
+    std::memcpy(elements.data() + 20, "joint_a", 7);
+    so.extraResources = {{"Element", elements}};
+    auto se = [](std::int16_t element, std::uint8_t flags) {
+        Bytes b(44, 0);
+        Put32(b, 0, 90090);  // end
+        Put32(b, 12, 80);    // volume
+        b[21] = 1;           // bind
+        b[22] = 1;           // exit fade
+        b[23] = flags;
+        Put32(b, 24, 30);
+        Put32(b, 28, 40);
+        Put16(b, 32, 0);
+        Put16(b, 34, static_cast<std::uint16_t>(element));
+        Put32(b, 36, 1);
+        return b;
+    };
+    Bytes list(20, 0);
+    Put32(list, 0, 5);
+    Put16(list, 8, 4);
+    for (int i = 0; i < 4; ++i) Put16(list, 12 + 2 * i, static_cast<std::uint16_t>(i));
+    Bytes vol(16, 0);
+    Put32(vol, 0, 60060);
+    Put32(vol, 4, 50);
+    Put16(vol, 8, 3);
+    Put16(vol, 12, 1);
+    Put16(vol, 14, 2);
+    Bytes bind(20, 0x41);
+    Bytes bgm(12, 0);
+    Put32(bgm, 0, 40040);
+    bgm[5] = 150;
+    bgm[8] = 1;
+    bgm[9] = 30;
+    BlockSpec sb;
+    sb.length = 200000;
+    sb.clips = {ClipRecord(0, 0, 0, 0, se(0, 1 | 2 | 4)), ClipRecord(1, 0, 0, 1, se(3, 8)),
+                ClipRecord(2, 0, 10010, 2, se(-1, 1)),   ClipRecord(3, 0, 10010, 3, list),
+                ClipRecord(5, 0, 10010, 4, vol),          ClipRecord(4, 0, 20020, 5, bind),
+                ClipRecord(6, 0, 20020, 6, bgm),          ClipRecord(0, 0, 30030, 7, Bytes(40, 0))};
+    so.blocks = {sb};
+    for (std::uint32_t i = 0; i < sb.clips.size(); ++i) so.clipGids.push_back(500 + i);
+    seeds.emplace_back("sound", WriteSchedule(so));
+    // Loading and model clips: both forms, a known and an unknown pack id, full name fields.
+    ScheduleSpec ld;
+    ld.strings = {"CommonActor", "LoadClip", "UnloadClip", "CreateModelClip", "DeleteModelClip"};
+    ld.clipTypes = {{1, 1}, {2, 1}, {3, 1}, {4, 1}};
+    ld.actors = {ActorRecord(0, 1)};
+    ld.withPacks = true;
+    ld.packs = {{"pack_a", 2}};
+    auto load = [](std::uint16_t pack, std::uint8_t direct) {
+        Bytes b(36, 0x61);
+        Put16(b, 0, pack);
+        b[2] = direct;
+        b[3] = 0;
+        return b;
+    };
+    BlockSpec lb;
+    lb.length = 200000;
+    lb.clips = {ClipRecord(0, 0, 0, 0, load(2, 0)),    ClipRecord(0, 0, 0, 1, load(0, 1)),
+                ClipRecord(0, 0, 10010, 2, load(7, 0)), ClipRecord(1, 0, 10010, 3, load(2, 0)),
+                ClipRecord(1, 0, 20020, 4, load(7, 0)), ClipRecord(1, 0, 20020, 5, load(0, 1)),
+                ClipRecord(2, 0, 30030, 6),             ClipRecord(3, 0, 30030, 7)};
+    ld.blocks = {lb};
+    for (std::uint32_t i = 0; i < lb.clips.size(); ++i) ld.clipGids.push_back(600 + i);
+    seeds.emplace_back("load", WriteSchedule(ld));
+    // Model actors of both kinds, the thin kinds, model and motion clips over them.
+    ScheduleSpec md;
+    md.strings = {"CharacterActor", "MapActor", "SoundActor", "LayoutActor", "MotionClip_", "CreateModelClip",
+                  "DeleteModelClip"};
+    md.actorTypes = {{0, 1}, {1, 1}, {2, 1}, {3, 1}};
+    md.clipTypes = {{4, 1}, {5, 1}, {6, 1}};
+    Bytes hero = ActorRecord(0, 1, 0, Bytes(8, 0));
+    std::memcpy(hero.data() + 4, "hero_with_a_long", 16);
+    Bytes rock = ActorRecord(1, 2, 0, Bytes(8, 0xff));
+    md.actors = {hero, rock, ActorRecord(2, 3), ActorRecord(3, 4)};
+    Bytes motion(8, 0);
+    Put32(motion, 0, 90090);
+    BlockSpec mb;
+    mb.length = 200000;
+    mb.clips = {ClipRecord(1, 0, 0, 0),        ClipRecord(1, 1, 0, 1),   ClipRecord(0, 0, 10010, 2, motion),
+                ClipRecord(2, 0, 30030, 3),    ClipRecord(2, 0, 40040, 4), ClipRecord(1, 2, 40040, 5),
+                ClipRecord(0, 3, 50050, 6, motion)};
+    md.blocks = {mb};
+    for (std::uint32_t i = 0; i < mb.clips.size(); ++i) md.clipGids.push_back(700 + i);
+    seeds.emplace_back("model", WriteSchedule(md));
+    // Actor control clips on a bound proxy: joint names of odd lengths, physics entries.
+    ScheduleSpec ac;
+    ac.strings = {"ProxyActor", "ConstrainClip", "UnconstrainClip", "PushPopClip", "ShadowOnOffClip",
+                  "PhysicsEnableDrawClip", "PhysicsPauseClip", "WindClip", "RootMoveClip", "BGActionClip",
+                  "SetGlobalPosClip", "IKTargetLimitClip"};
+    ac.actorTypes = {{0, 1}};
+    ac.actors = {ActorRecord(0, 1, 0, Bytes(16, 0)), ActorRecord(0, 2, 0, Bytes(16, 0))};
+    ac.clipTypes = {{1, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 2}, {10, 1}, {11, 1}};
+    Bytes constrain(48, 0);
+    Put32(constrain, 0, 1);
+    constrain[40] = 1;
+    constrain[41] = 1;
+    Put32(constrain, 44, 5);
+    constrain.insert(constrain.end(), {'h', 'a', 'n', 'd', 's'});
+    Add32(constrain, 3);
+    constrain.insert(constrain.end(), {'a', 'r', 'm'});
+    Bytes unconstrain(8, 0);
+    Put32(unconstrain, 4, 1);
+    Bytes hold(8, 0);
+    Put32(hold, 0, 50050);
+    hold[4] = 1;
+    Bytes physics(4, 0);
+    physics[0] = 2;
+    for (const char* name : {"cloth", "hair"}) {
+        Add32(physics, 300);
+        physics.push_back(static_cast<std::uint8_t>(std::strlen(name)));
+        physics.push_back(0x0f);
+        physics.push_back(1);
+        physics.insert(physics.end(), name, name + std::strlen(name));
+    }
+    Bytes action(12, 0);
+    Put32(action, 0, 5);
+    std::memcpy(action.data() + 8, "door", 4);
+    Bytes ikLimits(236, 0x40);  // two limit entries
+    ikLimits[0] = 1;
+    ikLimits[1] = 2;
+    Put16(ikLimits, 4, 1);
+    Put16(ikLimits, 6, 2);
+    Put16(ikLimits, 36, 3);
+    Put16(ikLimits, 136, 0x7fff);
+    BlockSpec ab;
+    ab.length = 200000;
+    ab.clips = {ClipRecord(0, 0, 0, 0, constrain),   ClipRecord(1, 0, 0, 1, unconstrain),
+                ClipRecord(2, 0, 0, 2, hold),        ClipRecord(3, 0, 10010, 3, Bytes(8, 1)),
+                ClipRecord(4, 0, 10010, 4, physics), ClipRecord(5, 0, 10010, 5, physics),
+                ClipRecord(6, 0, 20020, 6, hold),    ClipRecord(7, 0, 20020, 7, Bytes{4, 0, 0, 0}),
+                ClipRecord(8, 0, 20020, 8, action),  ClipRecord(9, 0, 30030, 9, Bytes(56, 0x3f)),
+                ClipRecord(10, 0, 30030, 10, Bytes{0, 1, 1, 1, 3, 0, 'g', 'r', 'o', 'u', 'p', 0, 0, 0, 0, 0,
+                                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                   0, 0, 0, 0, 0, 0, 0, 0}),
+                ClipRecord(12, 0, 30030, 11, ikLimits)};
+    ac.blocks = {ab};
+    for (std::uint32_t i = 0; i < ab.clips.size(); ++i) ac.clipGids.push_back(800 + i);
+    seeds.emplace_back("actorcontrol", WriteSchedule(ac));
     // Register and value clips, labels and the skip clips: every operation code, a zero
     // divisor, transfers to clips that exist and do not, a full label field.
     ScheduleSpec rg;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Cut/Plugins/CameraClips.h>
+#include <Kiva/Engine/Cut/Plugins/ModelActors.h>
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
@@ -43,13 +44,13 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
     ASSERT_NE(manager.GetSchedulerParameter(), nullptr);
     EXPECT_EQ(manager.GetSchedulerParameter()->GetActorFactory().Count(), 5u);
     EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Count(), 43u);
-    // Until the plug-in classes exist their callbacks answer absent; the light schedules'
-    // actors are real (a missing record does not fit them).
+    // Every actor type has its class; the model actors are kinds of their own.
     Cut::ActorCreate character = player->GetActorFactory().Find("CharacterActor");
     ASSERT_NE(character, nullptr);
-    std::uint32_t size = 99;
-    EXPECT_EQ(character(nullptr, nullptr, Cut::Scheduler::TypeEntry{}, nullptr, &size), nullptr);
-    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(character, &Cut::Scheduler::CreateActor<Cut::Plugins::CharacterActor>);
+    EXPECT_EQ(player->GetActorFactory().Find("MapActor"), &Cut::Scheduler::CreateActor<Cut::Plugins::MapActor>);
+    EXPECT_EQ(player->GetActorFactory().Find("ModelActor"), nullptr);
+    EXPECT_EQ(player->GetActorFactory().Find("MotionActor"), nullptr);
     Cut::ActorCreate motion = player->GetActorFactory().Find("MotionCommand");
     ASSERT_NE(motion, nullptr);
     EXPECT_NE(motion, character);
@@ -99,14 +100,13 @@ TEST(SchedulerManager, AbsentClassesLeaveEmptySlotsThatTakeNoRoom) {
     Cut::CutScenePlayer::CutScenePlayer* player = Cut::CutScenePlayer::CutScenePlayer::GetInstance();
     Sched::SchedulerManager manager;
     ASSERT_TRUE(manager.Initialize(nullptr, nullptr));
-    EXPECT_EQ(player->GetClipFactory().Find("SEClip"), &Sched::CreateAbsentClip);
-    EXPECT_EQ(player->GetActorFactory().Find("CharacterActor"), &Sched::CreateAbsentActor);
+    EXPECT_EQ(player->GetClipFactory().Find("IblValueClip"), &Sched::CreateAbsentClip);
 
     cuttest::ScheduleSpec s;
-    s.strings = {"CharacterActor", "SEClip", "IfClip", "CommonActor"};
+    s.strings = {"CharacterActor", "IblValueClip", "IfClip", "CommonActor"};
     s.actorTypes = {{0, 1}, {3, 1}};
     s.clipTypes = {{1, 1}, {2, 1}};
-    s.actors = {cuttest::ActorRecord(0, 1), cuttest::ActorRecord(1, 2)};
+    s.actors = {cuttest::ActorRecord(0, 1, 0, cuttest::Bytes(8, 0)), cuttest::ActorRecord(1, 2)};
     s.blocks[0].length = 3 * 10010;
     s.blocks[0].clips = {cuttest::ClipRecord(0, 0, 0, 0, cuttest::Bytes(8, 0)),
                          cuttest::ClipRecord(1, 1, 0, 1, cuttest::Bytes(8, 0))};
@@ -126,7 +126,7 @@ TEST(SchedulerManager, AbsentClassesLeaveEmptySlotsThatTakeNoRoom) {
     gLines = nullptr;
 
     ASSERT_TRUE(scheduler);
-    EXPECT_EQ(scheduler->GetActor(0), nullptr);
+    EXPECT_NE(scheduler->GetActor(0), nullptr);
     EXPECT_NE(scheduler->GetActor(1), nullptr);
     EXPECT_EQ(scheduler->GetClip(0), nullptr);
     EXPECT_NE(scheduler->GetClip(1), nullptr);

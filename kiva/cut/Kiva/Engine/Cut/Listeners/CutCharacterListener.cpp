@@ -203,8 +203,17 @@ void CutCharacterListener::ComputeRelativeTransform(IClip*, IScheduleActor*, con
     ComposeRelativeTransform(originRotation, originPosition, rotation, position);
 }
 
+void CutCharacterListener::CreateModel(IClip*, IScheduleActor* actor) {
+    if (actor) actor->CreateModel();
+}
+
+void CutCharacterListener::DeleteModel(IClip*, IScheduleActor* actor) {
+    if (actor) actor->DeleteModel();
+}
+
 void CutCharacterListener::CheckConstrainJoint(IClip* clip, IScheduleActor* actor, const char* jointName,
-                                               std::int32_t, std::int32_t) {
+                                               const ::Varn::Kiva::Engine::Sd::Driver::SoundController*,
+                                               ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode*) {
     const std::int32_t index = GetJointIndex(clip, actor, jointName);
     if (index < 0)
         Log(2, "[ERROR]ConstrainClip：不正な階層ＩＤ %d : \"%s\"", index, jointName ? jointName : "NULL");

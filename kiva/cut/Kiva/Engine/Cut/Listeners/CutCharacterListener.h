@@ -43,8 +43,9 @@ public:
     bool BindProxyActor(IClip* clip, IScheduleActor* actor) override;
     bool UnbindProxyActor(IClip* clip, IScheduleActor* actor) override;
     // Engine actors are made by the world, not by cutscene actors: both leave the actor as it is.
-    void CreateModel(IClip*, IScheduleActor*) override {}
-    void DeleteModel(IClip*, IScheduleActor*) override {}
+    // The actor's own model operations (model actors build and remove their scene object).
+    void CreateModel(IClip*, IScheduleActor* actor) override;
+    void DeleteModel(IClip*, IScheduleActor* actor) override;
     bool IsVisible(IClip* clip, IScheduleActor* actor) override;
     void SetVisible(IClip* clip, IScheduleActor* actor, bool visible) override;
     void SetVisibleWithAttached(IClip* clip, IScheduleActor* actor, Scheduler* actors, bool visible) override;
@@ -63,9 +64,10 @@ public:
     bool IsActorReady(IClip*, IScheduleActor*) override { return true; }
     void SetFootSoundEnabled(IClip*, IScheduleActor*, bool) override {}
     // A joint the bound actor lacks is logged at level 2.
-    void CheckConstrainJoint(IClip* clip, IScheduleActor* actor, const char* jointName, std::int32_t value1,
-                             std::int32_t value2) override;
-    void CharacterHook23(IClip*, IScheduleActor*, std::int32_t, std::int32_t) override {}
+    void CheckConstrainJoint(IClip* clip, IScheduleActor* actor, const char* jointName,
+                             const ::Varn::Kiva::Engine::Sd::Driver::SoundController* sound,
+                             ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* node) override;
+    void CharacterHook23(IClip*, IScheduleActor*, const char*, float) override {}
     std::int32_t CharacterHook24(IClip*, IScheduleActor*) override { return 0; }
     void CharacterHook25(IClip*, IScheduleActor*, std::int32_t) override {}
     void CharacterHook26(IClip*, IScheduleActor*, std::int32_t) override {}

@@ -45,28 +45,28 @@ protected:
 class CutPackListener : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject,
                         public ::Varn::Kiva::Engine::Cut::Plugins::ICutPackListener {
 public:
-    std::int32_t QueryPack0(IClip*, IScheduleActor*, ResourceReference* reference, std::int32_t,
-                            const char* path, std::int32_t) override {
+    std::int32_t QueryPack0(IClip*, IScheduleActor*, ResourceReference* reference, const char*,
+                            const char* path, ResourceNode*) override {
         return Request(reference, path);
     }
     std::int32_t QueryPack0Short(IClip*, IScheduleActor*, ResourceReference* reference, const char* path,
-                                 std::int32_t) override {
+                                 ResourceNode*) override {
         return Request(reference, path);
     }
-    std::int32_t QueryPack2(IClip*, IScheduleActor*, ResourceReference* reference, std::int32_t,
-                            const char* path, std::int32_t) override {
+    std::int32_t QueryPack2(IClip*, IScheduleActor*, ResourceReference* reference, const char*,
+                            const char* path, ResourceNode*) override {
         return Loaded(reference, path);
     }
     std::int32_t QueryPack2Short(IClip*, IScheduleActor*, ResourceReference* reference, const char* path,
-                                 std::int32_t) override {
+                                 ResourceNode*) override {
         return Loaded(reference, path);
     }
-    std::int32_t QueryPack1(IClip*, IScheduleActor*, ResourceReference* reference, std::int32_t,
-                            const char* path, std::int32_t) override {
+    std::int32_t QueryPack1(IClip*, IScheduleActor*, ResourceReference* reference, const char*,
+                            const char* path, ResourceNode*) override {
         return Release(reference, path);
     }
     std::int32_t QueryPack1Short(IClip*, IScheduleActor*, ResourceReference* reference, const char* path,
-                                 std::int32_t) override {
+                                 ResourceNode*) override {
         return Release(reference, path);
     }
 

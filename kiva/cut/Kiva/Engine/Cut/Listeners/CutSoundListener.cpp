@@ -1,28 +1,33 @@
 #include <Kiva/Engine/Cut/Listeners/CutSoundListener.h>
+#include <Kiva/Engine/Dw/SceneGraph/Node.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
+#include <Kiva/Engine/Sd/Driver/SoundResourceNode.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 
 namespace Varn::Kiva::Engine::Cut::Listeners {
 
 CutSoundListener::SoundController CutSoundListener::CreateSound(IClip*, IScheduleActor*, CutSceneObject*,
-                                                                std::int32_t, std::int32_t soundLabel,
-                                                                std::int32_t value) {
+                                                                ResourceReference*, ResourceNode* node,
+                                                                std::int32_t sound) {
+    namespace Sd = ::Varn::Kiva::Engine::Sd;
     SoundController made;
-    if (auto* driver = ::Varn::Kiva::Engine::Sd::SoundSystem::GetSoundDriver())
-        driver->PlaySoundByLabelUnplaced(made, soundLabel, nullptr, static_cast<std::uint32_t>(value), 0, 0);
+    const auto* bank = ::Varn::Kiva::Engine::Dw::SceneGraph::DownCast<Sd::Driver::SoundResourceNode>(node);
+    if (!bank || bank->GetBankId() == 0) return made;
+    if (auto* driver = Sd::SoundSystem::GetSoundDriver())
+        driver->PlaySoundUnplaced(made, bank->GetBankId(), sound, nullptr, 0, 0, 0);
     return made;
 }
 
 bool CutSoundListener::StartSound(IClip*, IScheduleActor*, CutSceneObject*, const SoundController& controller,
-                                  std::int32_t, std::int32_t, float volume, std::int32_t fadeInTicks,
-                                  std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+                                  ResourceNode*, float, float volume, std::int32_t fadeInTicks, std::int32_t,
+                                  std::int32_t, bool, bool) {
     // A fade of no time would start at full volume with a click; one tick is the shortest fade.
     Play(controller, volume, fadeInTicks > 0 ? static_cast<std::uint32_t>(fadeInTicks) : 1u);
     return true;
 }
 
 void CutSoundListener::StopSound(IClip*, IScheduleActor*, CutSceneObject*, const SoundController& controller,
-                                 std::int32_t, std::int32_t fadeOutTicks) {
+                                 ResourceNode*, std::int32_t fadeOutTicks, bool) {
     Stop(controller, fadeOutTicks > 0 ? static_cast<std::uint32_t>(fadeOutTicks) : 0u);
 }
 

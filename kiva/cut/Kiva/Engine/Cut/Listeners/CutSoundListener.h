@@ -10,19 +10,21 @@ namespace Varn::Kiva::Engine::Cut::Listeners {
 class CutSoundListener : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject,
                          public ::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener {
 public:
-    // Made by label with value as its user word; empty without a running driver.
-    SoundController CreateSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object, std::int32_t word,
-                                std::int32_t soundLabel, std::int32_t value) override;
-    void RequestSound(IClip*, IScheduleActor*, CutSceneObject*, ResourceReference*, std::int32_t,
-                      std::int32_t, const SoundController&, bool, bool) override {}
+    // Made unplaced from the node's sound bank, the sound number its index; empty without a
+    // running driver or when the node is not a loaded sound bank.
+    SoundController CreateSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
+                                ResourceReference* reference, ResourceNode* node, std::int32_t sound) override;
+    void RequestSound(IClip*, IScheduleActor*, CutSceneObject*, ResourceReference*, ResourceNode*, std::int32_t,
+                      const SoundController&, bool, bool) override {}
     // Plays at the volume, fading in over the time (0 becomes one tick); true.
     bool StartSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
-                    const SoundController& controller, std::int32_t word1, std::int32_t word2, float volume,
-                    std::int32_t fadeInTicks, std::int32_t word3, std::int32_t trackValue, std::int32_t word4,
-                    std::int32_t word5) override;
+                    const SoundController& controller, ResourceNode* node, float fadeInValue, float volume,
+                    std::int32_t fadeInTicks, std::int32_t schedulerKind, std::int32_t positional, bool stopPending,
+                    bool loop) override;
     void StopSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
-                   const SoundController& controller, std::int32_t word, std::int32_t fadeOutTicks) override;
-    void SoundHook4(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+                   const SoundController& controller, ResourceNode* node, std::int32_t fadeOutTicks,
+                   bool stopPending) override;
+    void SoundHook4(IClip*, IScheduleActor*, CutSceneObject*, const ::FixedName&, std::uint32_t, bool) override {}
     void SetSoundPosition(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
                           const SoundController& controller, const Vector& position) override;
     // The fade in milliseconds.
@@ -31,12 +33,15 @@ public:
     // The driver's controllers have no second timed setting: nothing.
     void SetSoundTimedValue(IClip*, IScheduleActor*, CutSceneObject*, const SoundController&, float,
                             std::int32_t) override {}
-    bool IsSoundReady(std::int32_t, std::int32_t) override { return true; }
-    void SoundHook9(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void SoundHook10(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    bool IsSoundReady(IClip*, IScheduleActor*, CutSceneObject*, ResourceNode*) override { return true; }
+    void SoundHook9(IClip*, IScheduleActor*, CutSceneObject*, std::int32_t, bool, std::uint16_t) override {}
+    void SoundHook10(IClip*, IScheduleActor*, CutSceneObject*, std::int32_t, std::int32_t,
+                     const ::FixedName*) override {}
     void SetBGMVolume(IClip*, IScheduleActor*, CutSceneObject*, float, std::int32_t, bool,
                       std::uint8_t) override {}
-    bool PrepareSound(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+    bool PrepareSound(IClip*, IScheduleActor*, ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener*,
+                      ResourceReference*, const ::FixedName&,
+                      std::uint32_t, std::uint8_t) override {
         return false;
     }
 

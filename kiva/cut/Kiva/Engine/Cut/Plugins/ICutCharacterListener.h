@@ -14,6 +14,9 @@ struct FixedName;
 namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
 }
+namespace Varn::Kiva::Engine::Sd::Driver {
+struct SoundController;
+}
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 class IClip;
 class IScheduleActor;
@@ -72,10 +75,12 @@ public:
                                           const Vector& scale, Quaternion& rotation, Vector& position) = 0;
     virtual bool IsActorReady(IClip* clip, IScheduleActor* actor) = 0;
     virtual void SetFootSoundEnabled(IClip* clip, IScheduleActor* actor, bool enabled) = 0;
+    // Binds a sound to the named element of the actor (name null when none is given).
     virtual void CheckConstrainJoint(IClip* clip, IScheduleActor* actor, const char* jointName,
-                                     std::int32_t value1, std::int32_t value2) = 0;
-    virtual void CharacterHook23(IClip* clip, IScheduleActor* actor, std::int32_t value1,
-                                 std::int32_t value2) = 0;
+                                     const ::Varn::Kiva::Engine::Sd::Driver::SoundController* sound,
+                                     ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* node) = 0;
+    // Stops the sound bound to the actor under the name; the value is the game's own.
+    virtual void CharacterHook23(IClip* clip, IScheduleActor* actor, const char* name, float value) = 0;
     virtual std::int32_t CharacterHook24(IClip* clip, IScheduleActor* actor) = 0;
     virtual void CharacterHook25(IClip* clip, IScheduleActor* actor, std::int32_t value) = 0;
     virtual void CharacterHook26(IClip* clip, IScheduleActor* actor, std::int32_t value) = 0;

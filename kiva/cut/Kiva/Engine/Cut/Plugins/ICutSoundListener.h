@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+struct FixedName;
+
+namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
+class ResourceNode;
+}
 namespace Varn::Kiva::Engine::Cut::CutScenePlayer {
 class CutSceneObject;
 }
@@ -18,6 +23,8 @@ class ResourceReference;
 
 namespace Varn::Kiva::Engine::Cut::Plugins {
 
+class ICutResourceListener;
+
 class ICutSoundListener {
 public:
     using IClip = ::Varn::Kiva::Engine::Cut::Scheduler::IClip;
@@ -26,21 +33,28 @@ public:
     using CutSceneObject = ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutSceneObject;
     using SoundController = ::Varn::Kiva::Engine::Sd::Driver::SoundController;
     using Vector = ::Varn::Kiva::Engine::Math::Vector;
+    using ResourceNode = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
 
-    // The sound of the label made in the driver; an empty controller when none was made.
+    // Makes the sound numbered `sound` of the sound resource node; an empty controller when
+    // none was made.
     virtual SoundController CreateSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
-                                        std::int32_t word, std::int32_t soundLabel, std::int32_t value) = 0;
+                                        ResourceReference* reference, ResourceNode* node, std::int32_t sound) = 0;
+    // The clip is done with the sound (fade: it was faded out at exit).
     virtual void RequestSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
-                              ResourceReference* reference, std::int32_t sound, std::int32_t value,
-                              const SoundController& controller, bool flag1, bool flag2) = 0;
+                              ResourceReference* reference, ResourceNode* node, std::int32_t sound,
+                              const SoundController& controller, bool fade, bool stopPending) = 0;
+    // fadeInValue: the record's own fade-in value (0 when it gives none); positional: the
+    // sound is not bound to an element of the actor.
     virtual bool StartSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
-                            const SoundController& controller, std::int32_t word1, std::int32_t word2,
-                            float volume, std::int32_t fadeInTicks, std::int32_t word3,
-                            std::int32_t trackValue, std::int32_t word4, std::int32_t word5) = 0;
+                            const SoundController& controller, ResourceNode* node, float fadeInValue,
+                            float volume, std::int32_t fadeInTicks, std::int32_t schedulerKind,
+                            std::int32_t positional, bool stopPending, bool loop) = 0;
     virtual void StopSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
-                           const SoundController& controller, std::int32_t word,
-                           std::int32_t fadeOutTicks) = 0;
-    virtual void SoundHook4(std::int32_t, std::int32_t, std::int32_t, std::int32_t) = 0;
+                           const SoundController& controller, ResourceNode* node, std::int32_t fadeOutTicks,
+                           bool stopPending) = 0;
+    // A sound whose resource cannot be found while the schedule is stopping.
+    virtual void SoundHook4(IClip* clip, IScheduleActor* actor, CutSceneObject* object, const ::FixedName& name,
+                            std::uint32_t typeCode, bool stopping) = 0;
     virtual void SetSoundPosition(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
                                   const SoundController& controller, const Vector& position) = 0;
     virtual void SetSoundVolume(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
@@ -48,12 +62,20 @@ public:
     virtual void SetSoundTimedValue(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
                                     const SoundController& controller, float value,
                                     std::int32_t fadeTicks) = 0;
-    virtual bool IsSoundReady(std::int32_t word1, std::int32_t word2) = 0;
-    virtual void SoundHook9(std::int32_t, std::int32_t, std::int32_t, std::int32_t) = 0;
-    virtual void SoundHook10(std::int32_t, std::int32_t, std::int32_t, std::int32_t) = 0;
+    // Asked before a sound starts while a stop request is pending.
+    virtual bool IsSoundReady(IClip* clip, IScheduleActor* actor, CutSceneObject* object, ResourceNode* node) = 0;
+    // Stops the music (flag and value are the clip record's own).
+    virtual void SoundHook9(IClip* clip, IScheduleActor* actor, CutSceneObject* object, std::int32_t fadeTicks,
+                            bool flag, std::uint16_t value) = 0;
+    // Stops the playing sound effects of the `count` names.
+    virtual void SoundHook10(IClip* clip, IScheduleActor* actor, CutSceneObject* object, std::int32_t fadeTicks,
+                             std::int32_t count, const ::FixedName* names) = 0;
     virtual void SetBGMVolume(IClip* clip, IScheduleActor* actor, CutSceneObject* object, float volume,
                               std::int32_t fadeTicks, bool flag, std::uint8_t value) = 0;
-    virtual bool PrepareSound(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) = 0;
+    // Called before a sound effect looks its resource up; the answer is advisory.
+    virtual bool PrepareSound(IClip* clip, IScheduleActor* actor, ICutResourceListener* resources,
+                              ResourceReference* reference, const ::FixedName& name, std::uint32_t typeCode,
+                              std::uint8_t flags) = 0;
     virtual ~ICutSoundListener() = default;
 };
 

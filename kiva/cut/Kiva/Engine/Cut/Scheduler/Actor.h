@@ -45,6 +45,10 @@ public:
     virtual void GetRotation(Vector& out) const = 0;
     virtual void GetScale(Vector& out) const = 0;
     virtual IActor* GetIActor() const = 0;
+    // Model actors build and remove a scene object of their own; every other actor has
+    // nothing to do and answers true.
+    virtual bool CreateModel() { return true; }
+    virtual bool DeleteModel() { return true; }
     // The cutscene object of the schedule a "ScheduleActor" runs; null for every other actor.
     virtual CutScenePlayer::CutSceneObject* GetNestedObject() const { return nullptr; }
 };

@@ -16,6 +16,7 @@ namespace Varn::Kiva::Engine::Cut::Scheduler {
 
 class ActorFactory;
 class ClipBase;
+class ISEVolume;
 class IScheduleActor;
 class ResourceReference;
 class Scheduler;
@@ -178,6 +179,9 @@ public:
     void PassValue(std::int32_t) override {}
     void Pause() override {}
     void Resume() override {}
+
+    // The volume view of a clip playing a sound effect; none for every other clip.
+    virtual ISEVolume* GetSEVolume() { return nullptr; }
 
     // Passes when the type entry's data version is `expected`; otherwise logs the mismatch,
     // forces the end and fails.

@@ -1,8 +1,12 @@
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 
 #include <Kiva/Engine/Cut/Plugins/CameraClips.h>
+#include <Kiva/Engine/Cut/Plugins/ActorControlClips.h>
+#include <Kiva/Engine/Cut/Plugins/IKClips.h>
 #include <Kiva/Engine/Cut/Plugins/LabelAndSkipClips.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
+#include <Kiva/Engine/Cut/Plugins/LoadClips.h>
+#include <Kiva/Engine/Cut/Plugins/ModelActors.h>
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
 #include <Kiva/Engine/Cut/Plugins/ActorClips.h>
 #include <Kiva/Engine/Cut/Plugins/EffectClips.h>
@@ -11,6 +15,7 @@
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
 #include <Kiva/Engine/Cut/Plugins/PostEffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
+#include <Kiva/Engine/Cut/Plugins/SoundClips.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/RegisterClips.h>
@@ -61,14 +66,14 @@ struct ClipRow {
 
 // The class tables, one row per type name a schedule may use (see the header).
 const ActorRow kCutSceneActors[] = {
-    {"CharacterActor", &CreateAbsentActor},
-    {"MapActor", &CreateAbsentActor},
-    {"SoundActor", &CreateAbsentActor},
+    {"CharacterActor", &Cut::Scheduler::CreateActor<Cut::Plugins::CharacterActor>},
+    {"MapActor", &Cut::Scheduler::CreateActor<Cut::Plugins::MapActor>},
+    {"SoundActor", &Cut::Scheduler::CreateActor<Cut::Plugins::SoundActor>},
     {"MotionCommand", &Cut::Scheduler::CreateActor<Cut::Plugins::MotionActor>},
     {"LayerActor", &Cut::Scheduler::CreateActor<Cut::Plugins::LayerActor>},
     {"ActionActor", &Cut::Scheduler::CreateActor<Cut::Plugins::ActionActor>},
     {"ScheduleActor", &Cut::Scheduler::CreateActor<Cut::Plugins::ScheduleActor>},
-    {"LayoutActor", &CreateAbsentActor},
+    {"LayoutActor", &Cut::Scheduler::CreateActor<Cut::Plugins::LayoutActor>},
 };
 
 const ClipRow kCutSceneClips[] = {
@@ -80,17 +85,17 @@ const ClipRow kCutSceneClips[] = {
     {"RandomClip", &Cut::Scheduler::CreateClip<Cut::Plugins::RandomClip>},
     {"SetPosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SetPosClip>},
     {"ShowHideClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ShowHideClip>},
-    {"UnloadClip", &CreateAbsentClip},
-    {"LoadClip", &CreateAbsentClip},
+    {"UnloadClip", &Cut::Scheduler::CreateClip<Cut::Plugins::UnloadClip>},
+    {"LoadClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LoadClip>},
     {"MotionClip", &CreateAbsentClip},
     {"ActionClip", &CreateAbsentClip},
     {"ScheduleClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ScheduleClip>},
     {"GetNumberClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GetNumberClip>},
     {"GetStringClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GetStringClip>},
-    {"CreateModelClip", &CreateAbsentClip},
-    {"DeleteModelClip", &CreateAbsentClip},
-    {"SEClip", &CreateAbsentClip},
-    {"StopBindSeClip", &CreateAbsentClip},
+    {"CreateModelClip", &Cut::Scheduler::CreateClip<Cut::Plugins::CreateModelClip>},
+    {"DeleteModelClip", &Cut::Scheduler::CreateClip<Cut::Plugins::DeleteModelClip>},
+    {"SEClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SEClip>},
+    {"StopBindSeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::StopBindSeClip>},
     {"AutoMoveClip", &Cut::Scheduler::CreateClip<Cut::Plugins::AutoMoveClip>},
     {"TransformClip", &Cut::Scheduler::CreateClip<Cut::Plugins::TransformClip>},
     {"MotionLabelClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionLabelClip>},
@@ -105,24 +110,24 @@ const ClipRow kCutSceneClips[] = {
     {"ScheduleActorClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ScheduleActorClip>},
     {"MovePosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MovePosClip>},
     {"MotionEndBlendClip", &CreateAbsentClip},
-    {"PushPopClip", &CreateAbsentClip},
+    {"PushPopClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PushPopClip>},
     {"EffectClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectClip>},
     {"UnbindActorClip", &Cut::Scheduler::CreateClip<Cut::Plugins::UnbindActorClip>},
-    {"RootMoveClip", &CreateAbsentClip},
-    {"BGActionClip", &CreateAbsentClip},
+    {"RootMoveClip", &Cut::Scheduler::CreateClip<Cut::Plugins::RootMoveClip>},
+    {"BGActionClip", &Cut::Scheduler::CreateClip<Cut::Plugins::BGActionClip>},
     {"PhysicsEnableClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsEnableClip>},
-    {"ConstrainClip", &CreateAbsentClip},
-    {"UnconstrainClip", &CreateAbsentClip},
+    {"ConstrainClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ConstrainClip>},
+    {"UnconstrainClip", &Cut::Scheduler::CreateClip<Cut::Plugins::UnconstrainClip>},
     {"CullingOnOffClip", &Cut::Scheduler::CreateClip<Cut::Plugins::CullingOnOffClip>},
     {"CrossFadeClip", &CreateAbsentClip},
     {"DepthOfFieldClip", &Cut::Scheduler::CreateClip<Cut::Plugins::DepthOfFieldClip>},
     {"GlareClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GlareClip>},
     {"LatitudeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LatitudeClip>},
-    {"FootSeOnOffClip", &CreateAbsentClip},
+    {"FootSeOnOffClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FootSeOnOffClip>},
     {"SwitchCameraClip", &CreateAbsentClip},
     {"ShadowClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ShadowClip>},
     {"ShadowDirectionClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ShadowDirectionClip>},
-    {"ShadowOnOffClip", &CreateAbsentClip},
+    {"ShadowOnOffClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ShadowOnOffClip>},
     {"SelectSkipClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SelectSkipClip>},
     {"StopSkipClip", &Cut::Scheduler::CreateClip<Cut::Plugins::StopSkipClip>},
     {"BlurClip", &Cut::Scheduler::CreateClip<Cut::Plugins::BlurClip>},
@@ -143,20 +148,20 @@ const ClipRow kCutSceneClips[] = {
     {"AtmosphericPerspectiveClip", &Cut::Scheduler::CreateClip<Cut::Plugins::AtmosphericPerspectiveClip>},
     {"WeatherParameterClip", &Cut::Scheduler::CreateClip<Cut::Plugins::WeatherParameterClip>},
     {"PostEffectCutModeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PostEffectCutModeClip>},
-    {"SEVolumeClip", &CreateAbsentClip},
-    {"PhysicsEnableDrawClip", &CreateAbsentClip},
-    {"PhysicsCollectEnableClip", &CreateAbsentClip},
-    {"PhysicsPauseClip", &CreateAbsentClip},
+    {"SEVolumeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SEVolumeClip>},
+    {"PhysicsEnableDrawClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsEnableDrawClip>},
+    {"PhysicsCollectEnableClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsCollectEnableClip>},
+    {"PhysicsPauseClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsPauseClip>},
     {"PhysicsResetClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsResetClip>},
     {"IKTargetClip", &Cut::Scheduler::CreateClip<Cut::Plugins::IKTargetClip>},
-    {"SetGlobalPosClip", &CreateAbsentClip},
+    {"SetGlobalPosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SetGlobalPosClip>},
     {"EffectTurnOffClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectTurnOffClip>},
     {"EffectElapsedClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectElapsedClip>},
-    {"IKTargetLimitClip", &CreateAbsentClip},
-    {"WindClip", &CreateAbsentClip},
-    {"BGMStopClip", &CreateAbsentClip},
-    {"BGMVolumeClip", &CreateAbsentClip},
-    {"ClippingClip", &CreateAbsentClip},
+    {"IKTargetLimitClip", &Cut::Scheduler::CreateClip<Cut::Plugins::IKTargetLimitClip>},
+    {"WindClip", &Cut::Scheduler::CreateClip<Cut::Plugins::WindClip>},
+    {"BGMStopClip", &Cut::Scheduler::CreateClip<Cut::Plugins::BGMStopClip>},
+    {"BGMVolumeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::BGMVolumeClip>},
+    {"ClippingClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ClippingClip>},
     {"LUTColorCorrectionClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LUTColorCorrectionClip>},
     {"FogClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FogClip>},
     {"IKControllClip", &CreateAbsentClip},
@@ -167,7 +172,7 @@ const ClipRow kCutSceneClips[] = {
     {"SetStringRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::SetStringRegisterClip>},
     {"NumberClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::NumberClip>},
     {"StringClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::StringClip>},
-    {"MotionClip_", &CreateAbsentClip},
+    {"MotionClip_", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionClip_>},
 };
 static_assert(std::size(kCutSceneClips) == 96);
 
@@ -190,8 +195,8 @@ const ClipRow kSceneObjectClips[] = {
     {"ActionClip", &CreateAbsentClip},
     {"GetNumberClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GetNumberClip>},
     {"GetStringClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GetStringClip>},
-    {"SEClip", &CreateAbsentClip},
-    {"StopBindSeClip", &CreateAbsentClip},
+    {"SEClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SEClip>},
+    {"StopBindSeClip", &Cut::Scheduler::CreateClip<Cut::Plugins::StopBindSeClip>},
     {"AutoMoveClip", &Cut::Scheduler::CreateClip<Cut::Plugins::AutoMoveClip>},
     {"TransformClip", &Cut::Scheduler::CreateClip<Cut::Plugins::TransformClip>},
     {"MotionLabelClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionLabelClip>},
@@ -200,26 +205,26 @@ const ClipRow kSceneObjectClips[] = {
     {"LightAddClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LightAddClip>},
     {"MovePosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MovePosClip>},
     {"MotionEndBlendClip", &CreateAbsentClip},
-    {"PushPopClip", &CreateAbsentClip},
+    {"PushPopClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PushPopClip>},
     {"EffectClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectClip>},
-    {"RootMoveClip", &CreateAbsentClip},
+    {"RootMoveClip", &Cut::Scheduler::CreateClip<Cut::Plugins::RootMoveClip>},
     {"PhysicsEnableClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsEnableClip>},
-    {"PhysicsEnableDrawClip", &CreateAbsentClip},
-    {"PhysicsCollectEnableClip", &CreateAbsentClip},
-    {"PhysicsPauseClip", &CreateAbsentClip},
+    {"PhysicsEnableDrawClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsEnableDrawClip>},
+    {"PhysicsCollectEnableClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsCollectEnableClip>},
+    {"PhysicsPauseClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsPauseClip>},
     {"PhysicsResetClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PhysicsResetClip>},
     {"IKTargetClip", &Cut::Scheduler::CreateClip<Cut::Plugins::IKTargetClip>},
     {"EffectTurnOffClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectTurnOffClip>},
     {"EffectElapsedClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectElapsedClip>},
-    {"IKTargetLimitClip", &CreateAbsentClip},
-    {"WindClip", &CreateAbsentClip},
+    {"IKTargetLimitClip", &Cut::Scheduler::CreateClip<Cut::Plugins::IKTargetLimitClip>},
+    {"WindClip", &Cut::Scheduler::CreateClip<Cut::Plugins::WindClip>},
     {"IKControllClip", &CreateAbsentClip},
     {"CalculateRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::CalculateRegisterClip>},
     {"GetNumberRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::GetNumberRegisterClip>},
     {"GetStringRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::GetStringRegisterClip>},
     {"SetNumberRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::SetNumberRegisterClip>},
     {"SetStringRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::SetStringRegisterClip>},
-    {"MotionClip_", &CreateAbsentClip},
+    {"MotionClip_", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionClip_>},
 };
 static_assert(std::size(kSceneObjectClips) == 42);
 
