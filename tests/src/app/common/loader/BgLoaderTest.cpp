@@ -1,6 +1,7 @@
 // The background loader's map-set requests on fixture rows, counted through the file reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <atomic>
 #include <chrono>
@@ -353,4 +354,252 @@ TEST_F(BgLoading, LoadedBlocksAreRegisteredWithTheBlockManager) {
     loader_.unloadAll();
     EXPECT_EQ(manager->recordCount(), 0);
     bg.onTerminate();
+}
+
+// --- Node builds, the reference walk, the counters and the report ---
+
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
+#include <app/common/debug/DebugDraw.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+
+namespace {
+
+namespace SG = Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+const Varn::Kiva::Engine::Memory::AllocTag kNodeTag = Varn::Kiva::Engine::Memory::MakeTag("Test.BgNode");
+
+std::map<std::string, std::vector<std::string>> gReferences;  // node name -> referenced block names
+std::vector<std::string> gDestroyedNodes;
+
+// A block node that reports the references it was given.
+class BlockNode : public SG::DefaultResourceNode {
+public:
+    explicit BlockNode(std::string name) : name_(std::move(name)) {}
+    ~BlockNode() override { gDestroyedNodes.push_back(name_); }
+    void RequestReferences(SG::IReferenceRequestListener* listener) override {
+        for (const std::string& ref : gReferences[name_]) {
+            const FixedName id = FixedName::fromText(ref.c_str());
+            const std::uint32_t type = SG::MakeTypeCode("txb");
+            if (!listener->OnReferenceRequest(&id, &type, &id, &type)) return;
+        }
+    }
+
+private:
+    std::string name_;
+};
+
+// Finishes a node after stepsPerNode steps, or fails every build.
+class GraphDouble : public IResourceGraphBuild {
+public:
+    std::int32_t beginAsyncBuild(const char* shortName) override {
+        names.push_back(shortName);
+        stepsLeft = stepsPerNode;
+        return std::int32_t(names.size());
+    }
+    StepResult stepAsyncBuild(void* target, std::int32_t, const char* shortName, const char*, void* data,
+                              const std::uintptr_t[5]) override {
+        ++steps;
+        if (fail) return kFailed;
+        if (!data) return kFailed;
+        if (--stepsLeft > 0) return kStillLoading;
+        auto* node = new (kNodeTag) BlockNode(shortName);
+        node->AddRef();
+        static_cast<ModelInitTarget*>(target)->node = node;
+        return kCreated;
+    }
+    void endAsyncBuild(std::int32_t) override { ++ended; }
+
+    std::vector<std::string> names;
+    std::int32_t stepsPerNode = 1;
+    std::int32_t stepsLeft = 0;
+    std::int32_t steps = 0;
+    std::int32_t ended = 0;
+    bool fail = false;
+};
+
+class BgBuilds : public BgLoading {
+protected:
+    void SetUp() override {
+        BgLoading::SetUp();
+        gReferences.clear();
+        gDestroyedNodes.clear();
+        logWasOn_ = (vireo::debugOptionWord(vireo::kDebugLogWord) & vireo::kDebugLogSwitch) != 0;
+        vireo::initDebugLog();
+        vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+        graph_ = GraphDouble();
+        setResourceGraphBuild(&graph_);
+    }
+    void TearDown() override {
+        loader_.unloadAll();
+        setResourceGraphBuild(nullptr);
+        vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, logWasOn_);
+        vireo::setDebugOptionBits(0, kBgReportFlag, false);
+    }
+    GraphDouble graph_;
+    bool logWasOn_ = false;
+};
+
+std::size_t countOf(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(BgBuilds, NodesAreBuiltInSlicesOrTheBlockLoadsWithoutOne) {
+    struct Case {
+        std::int32_t stepsPerNode;
+        bool fail;
+        bool graph;
+        bool nodes;
+    } cases[] = {{1, false, true, true}, {4, false, true, true}, {1, true, true, false}, {1, false, false, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        graph_.stepsPerNode = c.stepsPerNode;
+        graph_.fail = c.fail;
+        if (!c.graph) setResourceGraphBuild(nullptr);
+        {
+            BgLoader loader;
+            loader.setHooks(hooks());
+            gRows["mset_a"] = rowOf(3, {5, 6});
+            ASSERT_EQ(0, loader.requestMapSet(FixedName::fromText("mset_a")));
+            for (std::int32_t block : {0, 5, 6}) {
+                EXPECT_TRUE(loader.isBlockLoaded(block));
+                EXPECT_EQ(c.nodes, loader.findBlockNode(3, block, false) != nullptr) << block;
+                EXPECT_EQ(nullptr, loader.findBlockNode(3, block, true));
+            }
+            if (c.graph) {
+                EXPECT_EQ(graph_.names, (std::vector<std::string>{"b_loc003_m000", "b_loc003_m005", "b_loc003_m006"}));
+                // One posting per step: the build is posted again until it ends.
+                EXPECT_EQ(graph_.steps, c.fail ? 3 : 3 * c.stepsPerNode);
+                EXPECT_EQ(graph_.ended, 3);
+            }
+            loader.unloadAll();
+            EXPECT_EQ(loader.loadedCount(), 0);
+        }
+        EXPECT_EQ(gDestroyedNodes.size(), c.nodes ? 3u : 0u);
+    }
+}
+
+TEST_F(BgBuilds, ABlockReferencedByAnotherLeavingBlockUnloadsAfterIt) {
+    gRows["mset_a"] = rowOf(3, {5, 6});
+    gRows["mset_b"] = rowOf(3, {7});
+    gReferences["b_loc003_m005"] = {"b_loc003_m006", "tex_other", "b_loc004_m006"};
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_b")));
+    EXPECT_EQ(gDestroyedNodes, (std::vector<std::string>{"b_loc003_m005", "b_loc003_m006"}));
+    EXPECT_FALSE(loader_.isBlockLoaded(5));
+    EXPECT_FALSE(loader_.isBlockLoaded(6));
+    EXPECT_TRUE(loader_.isBlockLoaded(7));
+
+    // Without the reference the passes go from the last block to the first.
+    gReferences.clear();
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    gDestroyedNodes.clear();
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_b")));
+    EXPECT_EQ(gDestroyedNodes, (std::vector<std::string>{"b_loc003_m006", "b_loc003_m005"}));
+}
+
+TEST_F(BgBuilds, BlocksReferencingEachOtherStayAfterTheLastPass) {
+    gRows["mset_a"] = rowOf(3, {5, 6});
+    gRows["mset_b"] = rowOf(3, {7});
+    gReferences["b_loc003_m005"] = {"b_loc003_m006"};
+    gReferences["b_loc003_m006"] = {"b_loc003_m005"};
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    plat::os::testing::DebugOutputCapture capture;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_b")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    const std::string text = capture.Text();
+    EXPECT_EQ(countOf(text, "BG loc 003 MAPSET is wrong!!"), 10u);
+    EXPECT_EQ(countOf(text, "マップセットの共有が破綻しています。<loc003 m005>"), 10u);
+    EXPECT_EQ(countOf(text, "マップセットの共有が破綻しています。<loc003 m006>"), 10u);
+    EXPECT_EQ(countOf(text, "マップセットの共有が破綻しています。"), 21u);
+    EXPECT_TRUE(loader_.isBlockLoaded(5));
+    EXPECT_TRUE(loader_.isBlockLoaded(6));
+    EXPECT_TRUE(loader_.isBlockLoaded(7));
+    EXPECT_TRUE(gDestroyedNodes.empty());
+    EXPECT_FALSE(loader_.isBusy());
+    // Once the references are gone, both can leave.
+    gReferences.clear();
+}
+
+namespace {
+std::vector<std::int32_t> gMapChanges;
+std::vector<std::string> gEffectLoads, gEffectUnloads;
+std::int32_t gEffectWaits = 0;
+}  // namespace
+
+TEST_F(BgBuilds, EffectPacksAndTheMapChangeCounterFollowTheRequest) {
+    gMapChanges.clear();
+    gEffectLoads.clear();
+    gEffectUnloads.clear();
+    gEffectWaits = 0;
+    BgLoaderHooks h = hooks();
+    h.changeMapChangeCounter = [](std::int32_t delta) { gMapChanges.push_back(delta); };
+    h.loadEffectPack = [](const FixedName& name, std::uint64_t pack, std::uint64_t bank, std::int32_t block) {
+        EXPECT_EQ(pack, bgFileId(name, kBgEffectPack));
+        EXPECT_EQ(bank, bgFileId(name, kBgEffectBank));
+        gEffectLoads.push_back(std::string(name.c_str()) + "/" + std::to_string(block));
+    };
+    h.unloadEffectPack = [](const FixedName& name, std::int32_t) { gEffectUnloads.push_back(name.c_str()); };
+    h.waitEffectBuilds = [] { ++gEffectWaits; };
+    loader_.setHooks(h);
+    gRows["mset_a"] = rowOf(3, {5, 6, 9});
+    gRows["lset_x"] = rowOf(3, {9});
+    gLinks["mset_a"] = {"lset_x", ""};
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    EXPECT_EQ(gMapChanges, (std::vector<std::int32_t>{1, -1}));
+    // The effect pack of block b is the pair (location - 1, b); one wait per group.
+    EXPECT_EQ(gEffectLoads, (std::vector<std::string>{"0000002_0000000/0", "0000002_0000009/9", "0000002_0000005/5",
+                                                       "0000002_0000006/6"}));
+    EXPECT_EQ(gEffectWaits, 2);
+    gRows["mset_b"] = rowOf(3, {6});
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_b")));
+    std::sort(gEffectUnloads.begin(), gEffectUnloads.end());
+    EXPECT_EQ(gEffectUnloads, (std::vector<std::string>{"0000002_0000005", "0000002_0000009"}));
+
+    // A set the zone does not know leaves the counter alone.
+    gZoneLocation = -1;
+    gMapChanges.clear();
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    EXPECT_TRUE(gMapChanges.empty());
+}
+
+namespace {
+bool gOnSecondLine = false;
+}  // namespace
+
+TEST_F(BgBuilds, TheReportPrintsTheLoadedEntriesAndTheCounters) {
+    BgLoaderHooks h = hooks();
+    h.layoutInstanceShown = [](const char* name) { return gOnSecondLine && std::string(name) == "lbg_005_00001"; };
+    h.playerMapIndex = [] { return 2; };
+    h.playerGroundBlock = [] { return 6; };
+    loader_.setHooks(h);
+    gRows["mset_a"] = rowOf(3, {5, -6, 1007, 40});
+    gFiles.erase(bodyId(3, 40));  // no body: still loaded
+    vireo::debug::testing::takeDrawnTexts();
+    vireo::setDebugOptionBits(0, kBgReportFlag, true);
+    loader_.onDebugDraw();
+    EXPECT_TRUE(vireo::debug::testing::takeDrawnTexts().empty());  // no map set yet
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    gOnSecondLine = true;
+    loader_.onDebugDraw();
+    const std::vector<std::string> lines = vireo::debug::testing::takeDrawnTexts();
+    ASSERT_EQ(lines.size(), 2u);
+    const BgLoadTimes t = loader_.loadTimes();
+    char tail[128];
+    std::snprintf(tail, sizeof tail, "msec (%d - %d/%d/%d - %d/%d/%d/%d)]", t.file + t.animation + t.mainWait, t.file,
+                  t.animation, t.mainWait, t.layoutObjects, t.effect, t.unload, t.blockManager);
+    EXPECT_EQ(lines[0].rfind("MAPSET <2::false><mset_a>()[     -006 *007 040 (6)][", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("MAPSET <2::false><mset_a>()[ 005" + std::string(15, ' ') + "(6)][", 0), 0u) << lines[1];
+    EXPECT_NE(std::string::npos, lines[0].find(tail)) << lines[0];
+    gOnSecondLine = false;
+    vireo::setDebugOptionBits(0, kBgReportFlag, false);
+    loader_.onDebugDraw();
+    EXPECT_TRUE(vireo::debug::testing::takeDrawnTexts().empty());
 }
