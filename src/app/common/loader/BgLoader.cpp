@@ -536,8 +536,8 @@ void BgLoader::prefetchTexture_(const FixedName& pair) {
     prefetch_.setTexture(listener.handle(), listener.handleSize());
 }
 
-std::int32_t BgLoader::streamExtTexture_(const FixedName& pair, std::int32_t layout, MovableHandle* texture,
-                                         std::int32_t textureSize, bool fill) {
+std::int32_t BgLoader::streamExtTexture_(const FixedName& pair, std::int32_t slot, std::int32_t layout,
+                                         MovableHandle* texture, std::int32_t textureSize, bool fill) {
     const std::uint64_t id = bgFileId(pair, kBgExtTexture + std::uint32_t(layout));
     const std::int64_t size64 = streamedSize(id);
     const std::int32_t size = size64 > 0x7fffffff ? 0x7fffffff : std::int32_t(size64);
@@ -546,7 +546,7 @@ std::int32_t BgLoader::streamExtTexture_(const FixedName& pair, std::int32_t lay
     // Two images of one size lie side by side at the start of the block's texture.
     BgTextureListener listener(id);
     listener.attachHandleLocked(texture);
-    listener.setOffset(layout == 0 ? 0 : size);
+    listener.setOffset(slot == 0 ? 0 : size);
     listener.read();
     listener.unlockHandle();
     return size;
@@ -656,7 +656,7 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
             postTicket(&nodeTicket, &runNodeBuild, reinterpret_cast<std::uintptr_t>(&build));
         if (texture) {
             for (std::int32_t n = 0; n < 2; ++n) {
-                if (ext[n] >= 0) streamExtTexture_(scenePair, ext[n], texture, textureSize, fillTexture);
+                if (ext[n] >= 0) streamExtTexture_(scenePair, n, ext[n], texture, textureSize, fillTexture);
             }
         }
         MutexEx::unlock(registration_);
@@ -884,7 +884,7 @@ void BgLoader::switchExtLayouts(std::int32_t block, std::int32_t ext0, std::int3
             setPack_(entry, 1 + n, layout);
             entry->partSizes[3 + n] = size;
         }
-        if (texture) streamExtTexture_(pair, wanted[n], texture, entry->partSizes[kVideoPart], fill);
+        if (texture) streamExtTexture_(pair, n, wanted[n], texture, entry->partSizes[kVideoPart], fill);
     }
     MainTicket applyTicket;
     if (texture && entry->node)

@@ -165,8 +165,9 @@ private:
     void unloadBlocks_(std::int32_t location, const std::int32_t* blocks, std::int32_t count);
     bool isBlockReferenced_(std::int32_t location, std::int32_t block);
     void prefetchTexture_(const FixedName& pair);
-    std::int32_t streamExtTexture_(const FixedName& pair, std::int32_t layout, MovableHandle* texture,
-                                   std::int32_t textureSize, bool fill);
+    // The image of extension layout slot (0 or 1) with number layout; its size when streamed.
+    std::int32_t streamExtTexture_(const FixedName& pair, std::int32_t slot, std::int32_t layout,
+                                   MovableHandle* texture, std::int32_t textureSize, bool fill);
     void loadScenePack_(std::int32_t location, std::int32_t block);
     void unloadScenePack_(std::int32_t location, std::int32_t block);
     void* read_(std::uint64_t id, std::int32_t* size);
