@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/io/FileController.h>
@@ -25,6 +26,7 @@ namespace {
 
 using ThreadUtil::MutexEx;
 namespace SG = Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+namespace Lay = Varn::Kiva::Engine::Lay::Calyra;
 
 constexpr std::uint32_t kRoleLocation = 18;
 constexpr std::int32_t kNoBlock = 0x0fffffff;
@@ -240,6 +242,10 @@ BgLoader::~BgLoader() {
     if (registration_ == &ownRegistration_) MutexEx::destroy(&ownRegistration_);
 }
 
+bool BgLoader::hasScenePack(std::int32_t block) const {
+    return block >= 0 && Lay::TestLayoutMapFlagLocked(std::uint32_t(block));
+}
+
 std::int32_t BgLoader::getCurrentLocation() const { return signed30(state_); }
 
 bool BgLoader::getCurrentMapSetRow(MapSetRow* row, FixedName* name) {
@@ -422,6 +428,7 @@ std::int32_t BgLoader::loadBlocks_(const FixedName& mapSetName, std::int32_t loc
             bool wanted = false;
             for (std::int32_t k = 0; k < listCount; ++k) wanted = wanted || list[k].block == std::int32_t(block);
             if (wanted) continue;
+            Lay::ClearLayoutMapFlag(block);
             if (isPriorityBlock(mapSetRecord_, std::int32_t(block)))
                 lateLeaving[lateCount++] = std::int32_t(block);
             else
@@ -429,11 +436,12 @@ std::int32_t BgLoader::loadBlocks_(const FixedName& mapSetName, std::int32_t loc
         }
         std::int32_t kept = 0;
         for (std::int32_t k = 0; k < listCount; ++k) {
+            Lay::SetLayoutMapFlag(std::uint32_t(list[k].block));
             if (!entryOf_(location, list[k].block)) {
                 list[kept++] = list[k];
                 continue;
             }
-            const bool present = scenePackBits_.test(list[k].block);
+            const bool present = Lay::TestLayoutMapFlagLocked(std::uint32_t(list[k].block));
             if (present && !list[k].withScenePack) packOut[packOutCount++] = list[k].block;
             if (!present && list[k].withScenePack) packIn[packInCount++] = list[k].block;
         }
@@ -681,7 +689,7 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
             entry->node = build.state.result == 1 ? build.target.node : nullptr;
         }
         for (const MainTicket& ticket : packTickets) times_.mainWait += waitTicket(ticket);
-        if (withScenePack) scenePackBits_.set(block);
+        if (withScenePack) Lay::SetLayoutMapFlagLocked(std::uint32_t(block));
         if (texture && entry->node) {
             MainTicket applyTicket;
             if (last)
@@ -758,7 +766,7 @@ void BgLoader::unloadBlock_(std::int32_t location, std::int32_t block) {
     LoaderEntry* entry;
     {
         ThreadUtil::MutexExLock hold(lock());
-        scenePackBits_.clear(block);
+        Lay::ClearLayoutMapFlagLocked(std::uint32_t(block));
         entry = findEntry(pair, 0);
     }
     if (entry) {
@@ -817,7 +825,7 @@ void BgLoader::loadScenePack_(std::int32_t location, std::int32_t block) {
     ThreadUtil::MutexExLock hold(lock());
     setPack_(entry, kScenePackSlot, pack);
     entry->partSizes[2] = pack ? size : 0;
-    scenePackBits_.set(block);
+    Lay::SetLayoutMapFlagLocked(std::uint32_t(block));
 }
 
 void BgLoader::unloadScenePack_(std::int32_t location, std::int32_t block) {
@@ -831,7 +839,7 @@ void BgLoader::unloadScenePack_(std::int32_t location, std::int32_t block) {
         ThreadUtil::MutexExLock hold(lock());
         entry = entryOf_(location, block);
         if (!entry) return;
-        scenePackBits_.clear(block);
+        Lay::ClearLayoutMapFlagLocked(std::uint32_t(block));
         pack = takePack_(entry, kScenePackSlot);
     }
     if (pack) {
@@ -930,6 +938,7 @@ void BgLoader::unloadAll() {
             bool seen = false;
             for (std::int32_t k = 0; k < count; ++k) seen = seen || blocks[k] == std::int32_t(block);
             if (!seen) blocks[count++] = std::int32_t(block);
+            Lay::ClearLayoutMapFlag(block);
         }
     }
     if (location >= 0) {

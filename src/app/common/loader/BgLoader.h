@@ -152,7 +152,8 @@ public:
     bool getCurrentMapSetRow(MapSetRow* row, FixedName* name);
     FixedName deferredMapSet() const { return deferredMapSet_; }
     bool isBlockLoaded(std::int32_t block) const { return loadedBlocks_.test(block); }
-    bool hasScenePack(std::int32_t block) const { return scenePackBits_.test(block); }
+    // The layout engine's scene-pack bit of the block.
+    bool hasScenePack(std::int32_t block) const;
     std::int32_t loadedCount() { return std::int32_t(inUseCount()); }
     std::uint32_t mapSetDeadline() const { return mapSetDeadline_; }
 
@@ -181,7 +182,6 @@ private:
     ThreadUtil::MutexEx ownRegistration_;
     ThreadUtil::MutexEx* registration_;
     BlockBits loadedBlocks_;
-    BlockBits scenePackBits_;  // the layout engine's scene-pack bits, kept here until it owns them
     MapSetRow mapSetRecord_{};
     BgPrefetch prefetch_;
     // Scene packs (0) and extension layouts (1, 2) by entry (the same block number may be

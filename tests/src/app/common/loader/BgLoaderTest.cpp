@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MapSetRowWriter.h"
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 
@@ -83,6 +84,7 @@ protected:
         gMainState = 0;
         gZoneLocation = 3;
         gFinished = 0;
+        Varn::Kiva::Engine::Lay::Calyra::testing::ResetLayoutMapFlags();
         for (std::int32_t b : {0, 5, 6, 7, 9, 40, 197, 460, 696})
             gFiles[bodyId(3, b)] = std::vector<std::uint8_t>(64, std::uint8_t(b));
         for (std::int32_t b : {5, 6, 7}) gFiles[packId(b)] = std::vector<std::uint8_t>(32, 1);
@@ -210,6 +212,26 @@ TEST_F(BgLoading, RequestedSetIsKeptOnlyForKnownLocations) {
     gZoneLocation = 3;
     loader_.setRequestedMapSet(FixedName::fromText("mset_a"));
     EXPECT_EQ(loader_.getRequestedMapSet(), FixedName::fromText("mset_a"));
+}
+
+// The layout engine creates objects only for requested blocks: the loader keeps its requested
+// bits in step with the current set, and its scene-pack bits with the packs it holds.
+TEST_F(BgLoading, TheLayoutEnginesBlockBitsFollowTheSet) {
+    namespace Lay = Varn::Kiva::Engine::Lay::Calyra;
+    gRows["mset_a"] = rowOf(3, {5, 6});
+    gRows["mset_b"] = rowOf(3, {1006, 7});
+    ASSERT_EQ(loader_.requestMapSet(FixedName::fromText("mset_a")), 0);
+    ASSERT_EQ(loader_.requestMapSet(FixedName::fromText("mset_b")), 0);
+    for (std::int32_t block : {0, 6, 7}) EXPECT_TRUE(Lay::TestLayoutMapFlag(std::uint32_t(block))) << block;
+    EXPECT_FALSE(Lay::TestLayoutMapFlag(5));
+    EXPECT_TRUE(Lay::TestLayoutMapFlagLocked(7));
+    EXPECT_FALSE(Lay::TestLayoutMapFlagLocked(6));  // 1006: its pack was dropped
+    EXPECT_FALSE(Lay::TestLayoutMapFlagLocked(5));
+    loader_.unloadAll();
+    for (std::int32_t block : {0, 5, 6, 7}) {
+        EXPECT_FALSE(Lay::TestLayoutMapFlag(std::uint32_t(block))) << block;
+        EXPECT_FALSE(Lay::TestLayoutMapFlagLocked(std::uint32_t(block))) << block;
+    }
 }
 
 TEST_F(BgLoading, UnloadAllClearsTheLocation) {
