@@ -452,6 +452,23 @@ std::int32_t BgLoader::loadBlocks_(const FixedName& mapSetName, std::int32_t loc
     unloadBlocks_(location, lateLeaving, lateCount);
     times_.unload += std::int32_t(elapsedMs(unloadStart));
     for (std::int32_t i = 0; i < packOutCount; ++i) unloadScenePack_(location, packOut[i]);
+    if (bg::BgManager* manager = bg::getBgManager()) {
+        // The late layout objects of the blocks kept, a main-thread slice per call.
+        const std::uint32_t layoutStart = plat::os::milliseconds();
+        bg::BgLayoutWork work;
+        struct Step {
+            bg::BgManager* manager;
+            bg::BgLayoutWork* work;
+        } step{manager, &work};
+        while (callOnMainThread(
+                   [](std::uintptr_t a, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
+                       auto* s = reinterpret_cast<Step*>(a);
+                       return s->manager->registerLayoutObjectsStep(s->work) ? 1 : 0;
+                   },
+                   reinterpret_cast<std::uintptr_t>(&step), 0) == 0) {
+        }
+        times_.layoutObjects += std::int32_t(elapsedMs(layoutStart));
+    }
     if (packInCount > 0) {
         ThreadUtil::MutexExLock hold(registration_);
         for (std::int32_t i = 0; i < packInCount; ++i) loadScenePack_(location, packIn[i]);
