@@ -199,6 +199,35 @@ TEST_F(BgStreams, TheNextBlocksTextureIsStreamedWithItsPrefetchedBody) {
     EXPECT_EQ(0u, space_.liveCount());
 }
 
+// A block whose node is never built (no resource graph) or that has no body still holds its
+// texture and packs: they go back when it unloads, with the budget.
+TEST_F(BgStreams, ABlockWithoutANodeGivesEveryPartBack) {
+    setResourceGraphBuild(nullptr);
+    auto files = blocks({5});
+    files.push_back({idOf(3, 6, kBgTexture), filled(4096, 0x11)});  // block 6: a texture, no body
+    files.push_back({idOf(-1, 5, kBgScenePack), filled(80, 7)});
+    files.push_back({idOf(-1, 5, kBgExtLayout + 1), filled(48, 1)});
+    pack(files);
+    gExtLayouts[5] = {1, -1};
+    gRows["mset_a"] = vireo::loader::testing::mapSetRow(3, {5, 6});
+    {
+        BgLoader loader;
+        loader.setHooks(hooks_);
+        ASSERT_EQ(0, loader.requestMapSet(FixedName::fromText("mset_a")));
+        EXPECT_TRUE(loader.isBlockLoaded(5));
+        EXPECT_TRUE(loader.isBlockLoaded(6));
+        EXPECT_EQ(nullptr, loader.findBlockNode(3, 5, false));
+        EXPECT_EQ(3 * 4096, checker_.getVideoCurrent(5));
+        EXPECT_EQ(2 * 64 + 80 + 48, checker_.getMainCurrent(5));
+        EXPECT_EQ(3u, space_.liveCount());
+        loader.unloadAll();
+        EXPECT_EQ(0, loader.loadedCount());
+    }
+    EXPECT_EQ(0, checker_.getVideoCurrent(5));
+    EXPECT_EQ(0, checker_.getMainCurrent(5));
+    EXPECT_EQ(0u, space_.liveCount());
+}
+
 TEST_F(BgStreams, AnExtensionImageSizeNotAMultipleOf16Stops) {
     auto files = blocks({5});
     files.push_back({idOf(-1, 5, kBgExtLayout + 1), filled(16, 1)});
