@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <app/common/ds/Datasheet.h>
+#include <app/common/effect/EffectManager.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
@@ -237,6 +238,7 @@ bool BgManager::registerLayoutObjectsStep(BgLayoutWork* work) {
             if (work->count < total && sliceUsed(start)) return false;
         }
         r.recordFlags &= ~kFollowsInstances;
+        effect::onCreateBgBlock(r.location, r.block, "");
         work->count = 0;
         if (sliceUsed(start)) {
             ++work->position;
@@ -255,6 +257,7 @@ std::int32_t BgManager::createdInstanceCount(std::int32_t location, std::int32_t
 }
 
 void BgManager::unregisterBlock(std::int32_t location, std::int32_t block) {
+    effect::onReleaseBgBlock(location, block, "");
     {
         ThreadUtil::MutexExLock hold(&lock_);
         for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
@@ -279,13 +282,31 @@ void BgManager::unregisterBlock(std::int32_t location, std::int32_t block) {
 }
 
 void BgManager::setBlockShown(std::int32_t location, std::int32_t block, bool shown) {
-    ThreadUtil::MutexExLock hold(&lock_);
-    for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
-        if (!used_(i) || records_[i].location != location || records_[i].block != block) continue;
-        if (shown)
-            records_[i].recordFlags |= kShown | kFollowsInstances;
-        else
-            records_[i].recordFlags &= ~(kShown | kFollowsInstances);
+    {
+        ThreadUtil::MutexExLock hold(&lock_);
+        for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
+            if (!used_(i) || records_[i].location != location || records_[i].block != block) continue;
+            if (shown)
+                records_[i].recordFlags |= kShown | kFollowsInstances;
+            else
+                records_[i].recordFlags &= ~(kShown | kFollowsInstances);
+            if (gInstanceOps.setVisible) {
+                for (std::int32_t k = 0; k < created_[i]; ++k) gInstanceOps.setVisible(location, block, k, shown);
+            }
+        }
+    }
+    if (shown)
+        effect::onShowBgBlock(location, block, "");
+    else
+        effect::onHideBgBlock(location, block, "");
+}
+
+void BgManager::setBlockEffects(bool on) {
+    std::int32_t pairs[loader::kBgMaxBlocks][2];
+    const std::int32_t count = listBlocks(pairs, loader::kBgMaxBlocks);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t block = pairs[i][1] < 0 ? -pairs[i][1] : pairs[i][1];
+        effect::queueBgBlockCommand(on ? effect::kBgBlockEffectsOn : effect::kBgBlockEffectsOff, pairs[i][0], block);
     }
 }
 

@@ -40,6 +40,7 @@ struct BgInstanceOps {
     void (*activate)(std::int32_t location, std::int32_t block, std::int32_t index) = nullptr;
     void (*registerObjects)(std::int32_t location, std::int32_t block, std::int32_t index) = nullptr;
     void (*deactivate)(std::int32_t location, std::int32_t block, std::int32_t index) = nullptr;
+    void (*setVisible)(std::int32_t location, std::int32_t block, std::int32_t index, bool visible) = nullptr;
     bool (*hasNode)(std::int32_t location, std::int32_t block) = nullptr;
 };
 void setBgInstanceOps(const BgInstanceOps& ops);
@@ -112,6 +113,8 @@ public:
     bool hasBlock(std::int32_t block);
     // {location, +block shown / -block hidden} per used record, in record order.
     std::int32_t listBlocks(std::int32_t (*pairs)[2], std::int32_t max);
+    // Queues the effect manager's command 26 (on) or 27 (off) for each listed block.
+    void setBlockEffects(bool on);
 
     void setBattleFlag() { battleFlag_ = 1; }
     void clearBattleFlag() { battleFlag_ = 0; }

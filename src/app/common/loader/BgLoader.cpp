@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <app/common/debug/DebugDraw.h>
+#include <app/common/effect/EffectManager.h>
 #include <app/common/io/FileController.h>
 #include <app/common/loader/TextureStreamReadListener.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
@@ -329,6 +330,7 @@ void BgLoader::finish_(std::int32_t location, const std::int32_t* blocks, std::i
     callOnMainThread(
         [](std::uintptr_t a, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
             auto* p = reinterpret_cast<Args*>(a);
+            for (std::int32_t i = 0; i < p->count; ++i) effect::onCreateBgBlock(p->location, p->blocks[i], "");
             if (p->self->hooks_.mapSetLoaded) p->self->hooks_.mapSetLoaded(p->location, p->blocks, p->count);
             p->self->state_ &= ~kBgStateBusy;
             return 0;

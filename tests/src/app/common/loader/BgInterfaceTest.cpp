@@ -15,6 +15,7 @@
 #include "KvqWriter.h"
 #include "MapSetRowWriter.h"
 #include <app/common/ds/Datasheet.h>
+#include <app/common/effect/EffectManager.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgPrefetch.h>
 #include <app/common/loader/DatasheetLoader.h>
@@ -437,4 +438,30 @@ TEST_F(BgManagerTest, InstancesAreCreatedInSlicesThatResume) {
     manager_->unregisterBlock(3, 5);
     EXPECT_EQ(gOps, (std::vector<std::string>{"d0", "d1", "d2", "d3", "d4", "d5", "d6"}));
     gClock = nullptr;
+}
+
+// Showing a block switches its instances and tells the effects; setBlockEffects queues the
+// effect manager's command per listed block.
+TEST_F(BgManagerTest, VisibilityReachesTheInstancesAndBlockEffectsAreQueued) {
+    gOps.clear();
+    setBgInstanceSource(&boxesOf);
+    BgInstanceOps ops;
+    ops.hasNode = [](std::int32_t, std::int32_t) { return true; };
+    ops.setVisible = [](std::int32_t, std::int32_t b, std::int32_t i, bool on) {
+        gOps.push_back((on ? "show " : "hide ") + std::to_string(b) + ":" + std::to_string(i));
+    };
+    setBgInstanceOps(ops);
+    gBoxes.assign(2, BgInstanceBox{1, {0, 0, 0, 1, 1, 1}});
+    registerFully(3, 5);
+    registerFully(3, 6);
+    manager_->setBlockShown(3, 5, true);
+    manager_->setBlockShown(3, 6, false);
+    EXPECT_EQ(gOps, (std::vector<std::string>{"show 5:0", "show 5:1", "hide 6:0", "hide 6:1"}));
+    vireo::effect::takeBgBlockCommands();
+    manager_->setBlockEffects(true);
+    manager_->setBlockEffects(false);
+    std::vector<std::string> commands;
+    for (const auto& c : vireo::effect::takeBgBlockCommands())
+        commands.push_back(std::to_string(c.command) + " " + std::to_string(c.location) + "/" + std::to_string(c.block));
+    EXPECT_EQ(commands, (std::vector<std::string>{"26 3/5", "26 3/6", "27 3/5", "27 3/6"}));
 }
