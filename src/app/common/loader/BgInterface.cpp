@@ -111,6 +111,7 @@ void battleRowBlocks(const BattleBlockRow& row, std::int32_t out[5]) {
 // --- BgManager ---
 
 BgManager::BgManager() {
+    for (std::int32_t& b : layoutBlocks_) b = -1;
     MutexEx::prepare(&lock_);
     MutexEx::create(&lock_);
 }
@@ -529,11 +530,45 @@ void BgManager::computeMapRadius_() {
 }
 
 void BgManager::reset() {
+    {
+        ThreadUtil::MutexExLock hold(&lock_);
+        areaMapInfo_.clear();
+        battleFlag_ = 0;
+        FixedName::clear(battleBlockSet_);
+        mapSetChanging_ = 0;
+        layoutBlockCount_ = 0;
+        for (std::int32_t& b : layoutBlocks_) b = -1;
+    }
+    clearInstanceContents();
+}
+
+void BgManager::setLayoutBlockList(std::int32_t count, const std::int32_t* values) {
     ThreadUtil::MutexExLock hold(&lock_);
-    areaMapInfo_.clear();
-    battleFlag_ = 0;
-    FixedName::clear(battleBlockSet_);
-    mapSetChanging_ = 0;
+    layoutBlockCount_ = count < 0 ? 0 : count > loader::kBgMaxBlocks ? loader::kBgMaxBlocks : count;
+    for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) layoutBlocks_[i] = i < layoutBlockCount_ ? values[i] : -1;
+}
+
+std::int32_t BgManager::getLayoutBlockList(std::int32_t* out, std::int32_t max) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < layoutBlockCount_ && n < max; ++i) out[n++] = layoutBlocks_[i];
+    return n;
+}
+
+void BgManager::clearInstanceContents() {
+    // The records stay; their instances belong to the layout that is going away.
+    loader::callOnMainThread(
+        [](std::uintptr_t self, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
+            auto* m = reinterpret_cast<BgManager*>(self);
+            ThreadUtil::MutexExLock hold(&m->lock_);
+            for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
+                if (!m->used_(i) || i == m->registerRecord_) continue;
+                m->instances_[i].clear();
+                m->created_[i] = 0;
+            }
+            return 0;
+        },
+        reinterpret_cast<std::uintptr_t>(this), 0);
 }
 
 std::int32_t BgManager::recordCount() {

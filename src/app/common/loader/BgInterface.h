@@ -163,6 +163,12 @@ public:
     bool raycast(const Vector& from, const Vector& to, GfCollisionResultRaycast* out, std::int32_t filter);
     bool sweep(const Vector& from, const Vector& to, GfCollisionResultRaycast* out, std::int32_t filter);
 
+    // The blocks that own layout objects of the game layout manager (it hands them over).
+    void setLayoutBlockList(std::int32_t count, const std::int32_t* values);
+    std::int32_t getLayoutBlockList(std::int32_t* out, std::int32_t max);
+    // Main thread: zeroes what each record knows of its instances (the layout is going away).
+    void clearInstanceContents();
+
     void setUseMapRadius(bool on);
     float getMapRadius();
     float mapRadius();
@@ -191,6 +197,8 @@ private:
     std::int32_t battleFlag_ = 0;
     FixedName battleBlockSet_{};
     std::int32_t mapSetChanging_ = 0;
+    std::int32_t layoutBlockCount_ = 0;
+    std::int32_t layoutBlocks_[loader::kBgMaxBlocks];
     AreaMapInfo areaMapInfo_;
 };
 

@@ -449,9 +449,23 @@ std::int32_t BgLoader::loadBlocks_(const FixedName& mapSetName, std::int32_t loc
         }
         listCount = kept;
     }
+    // The blocks that own layout objects, as the block manager knows them at the request.
+    std::int32_t layoutBlocks[64];
+    std::int32_t layoutCount = 0;
+    if (!mapSetName.isEmpty()) {
+        if (bg::BgManager* manager = bg::getBgManager()) {
+            std::int32_t listed[kBgMaxBlocks];
+            const std::int32_t n = manager->getLayoutBlockList(listed, kBgMaxBlocks);
+            for (std::int32_t i = 0; i < n && layoutCount < 64; ++i) {
+                bool seen = false;
+                for (std::int32_t k = 0; k < layoutCount; ++k) seen = seen || layoutBlocks[k] == listed[i];
+                if (!seen) layoutBlocks[layoutCount++] = listed[i];
+            }
+        }
+    }
     const std::uint32_t unloadStart = plat::os::milliseconds();
-    unloadBlocks_(location, leaving, leavingCount);
-    unloadBlocks_(location, lateLeaving, lateCount);
+    unloadBlocks_(location, leaving, leavingCount, layoutBlocks, layoutCount);
+    unloadBlocks_(location, lateLeaving, lateCount, layoutBlocks, layoutCount);
     times_.unload += std::int32_t(elapsedMs(unloadStart));
     for (std::int32_t i = 0; i < packOutCount; ++i) unloadScenePack_(location, packOut[i]);
     if (bg::BgManager* manager = bg::getBgManager()) {
@@ -749,7 +763,8 @@ bool BgLoader::isBlockReferenced_(std::int32_t location, std::int32_t block) {
     return false;
 }
 
-void BgLoader::unloadBlocks_(std::int32_t location, const std::int32_t* blocks, std::int32_t count) {
+void BgLoader::unloadBlocks_(std::int32_t location, const std::int32_t* blocks, std::int32_t count,
+                             const std::int32_t* layoutBlocks, std::int32_t layoutCount) {
     if (count <= 0) return;
     HandleReleaseBatch::beginBatch();
     MutexEx::lock(lock());
@@ -758,6 +773,23 @@ void BgLoader::unloadBlocks_(std::int32_t location, const std::int32_t* blocks, 
         [&](std::int32_t block) {
             if (block == 0) debugPrintf("BgLoader::unload block000\n");
             if (block == 460) debugPrintf("BgLoader::unload block460\n");
+            bool owns = false;
+            for (std::int32_t i = 0; i < layoutCount; ++i) owns = owns || layoutBlocks[i] == block;
+            if (owns && hooks_.releaseBlockLayoutObjects) {
+                MutexEx::unlock(lock());
+                struct Release {
+                    void (*fn)(std::int32_t);
+                    std::int32_t block;
+                } release{hooks_.releaseBlockLayoutObjects, block};
+                callOnMainThread(
+                    [](std::uintptr_t a, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
+                        auto* r = reinterpret_cast<Release*>(a);
+                        r->fn(r->block);
+                        return 0;
+                    },
+                    reinterpret_cast<std::uintptr_t>(&release), 0);
+                MutexEx::lock(lock());
+            }
             return isBlockReferenced_(location, block);
         },
         [&](std::int32_t block) {
@@ -964,7 +996,7 @@ void BgLoader::unloadAll() {
         // Up to 42 distinct blocks: the passes take at most 41 at a time.
         for (std::int32_t from = 0; from < count; from += kBgMaxBlocks - 1) {
             const std::int32_t n = count - from < kBgMaxBlocks - 1 ? count - from : kBgMaxBlocks - 1;
-            unloadBlocks_(location, blocks + from, n);
+            unloadBlocks_(location, blocks + from, n, nullptr, 0);
         }
         if (hooks_.loadMapSetSheet) hooks_.loadMapSetSheet(location, false);
     }

@@ -43,6 +43,8 @@ struct BgLoaderHooks {
     void (*waitEffectBuilds)() = nullptr;
     // The field stream manager's extension layouts of a block of a map set (false: none).
     bool (*blockExtLayouts)(std::int32_t location, std::int32_t block, std::int32_t* ext0, std::int32_t* ext1) = nullptr;
+    // The game layout manager drops a block's layout objects (main thread; absent: nothing).
+    void (*releaseBlockLayoutObjects)(std::int32_t block) = nullptr;
     // What the debug report shows of the field and the scene (absent: -1, "", false, clear).
     std::int32_t (*playerMapIndex)() = nullptr;
     FixedName (*sceneMapSetName)(std::int32_t mapIndex) = nullptr;
@@ -163,7 +165,8 @@ private:
     void loadBlock_(std::int32_t location, std::int32_t block, std::int32_t next, std::int32_t ext0, std::int32_t ext1,
                     bool withScenePack, bool last);
     void unloadBlock_(std::int32_t location, std::int32_t block);
-    void unloadBlocks_(std::int32_t location, const std::int32_t* blocks, std::int32_t count);
+    void unloadBlocks_(std::int32_t location, const std::int32_t* blocks, std::int32_t count,
+                       const std::int32_t* layoutBlocks, std::int32_t layoutCount);
     bool isBlockReferenced_(std::int32_t location, std::int32_t block);
     void prefetchTexture_(const FixedName& pair);
     // The image of extension layout slot (0 or 1) with number layout; its size when streamed.

@@ -625,3 +625,35 @@ TEST_F(BgBuilds, TheReportPrintsTheLoadedEntriesAndTheCounters) {
     loader_.onDebugDraw();
     EXPECT_TRUE(vireo::debug::testing::takeDrawnTexts().empty());
 }
+
+namespace {
+std::vector<std::int32_t> gLayoutReleases;
+}  // namespace
+
+// A leaving block that owns layout objects of the game layout manager has them dropped first.
+TEST_F(BgBuilds, LeavingBlocksWithLayoutObjectsHaveThemDropped) {
+    vireo::bg::BgInterface bg;
+    bg.onInitialize();
+    vireo::bg::BgManager* manager = vireo::bg::getBgManager();
+    gLayoutReleases.clear();
+    BgLoaderHooks h = hooks();
+    h.releaseBlockLayoutObjects = [](std::int32_t block) { gLayoutReleases.push_back(block); };
+    loader_.setHooks(h);
+    gRows["mset_a"] = rowOf(3, {5, 6, 7});
+    gRows["mset_b"] = rowOf(3, {9});
+    gRows["mset_c"] = rowOf(3, {7});
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    const std::int32_t owners[] = {6, 7, 6};
+    manager->setLayoutBlockList(3, owners);
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_b")));
+    EXPECT_EQ(gLayoutReleases, (std::vector<std::int32_t>{7, 6}));  // passes run from the last block
+    // reset forgets the list.
+    manager->reset();
+    std::int32_t listed[4];
+    EXPECT_EQ(0, manager->getLayoutBlockList(listed, 4));
+    gLayoutReleases.clear();
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_c")));
+    EXPECT_TRUE(gLayoutReleases.empty());
+    loader_.unloadAll();
+    bg.onTerminate();
+}
