@@ -7,6 +7,7 @@
 // write outside the block.
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
+#include <Kiva/Engine/Cut/Plugins/LabelAndSkipClips.h>
 #include <Kiva/Engine/Cut/Plugins/ICutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
@@ -16,6 +17,7 @@
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
+#include <Kiva/Engine/Cut/Scheduler/RegisterClips.h>
 #include <Kiva/Engine/Cut/Scheduler/Conditions.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
@@ -132,6 +134,8 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     ::Varn::Kiva::Engine::Cut::Plugins::RegistScheduleControlClips(clips);  // the rest play as FuzzClip
     ::Varn::Kiva::Engine::Cut::Plugins::RegistPostEffectClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistPlacementClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistLabelAndSkipClips(clips);
+    S::RegistRegisterClips(clips);
     clips.Remove("FuzzClip");  // the name of this target's own clip
     kivatest::NullActor engineActor;  // outlives the scheduler: bound proxies unbind from it
     PostEffectHolder holder;

@@ -159,6 +159,44 @@ int main(int argc, char** argv) {
     pl.blocks = {pb};
     for (std::uint32_t i = 0; i < pb.clips.size(); ++i) pl.clipGids.push_back(400 + i);
     seeds.emplace_back("placement", WriteSchedule(pl));
+    // Register and value clips, labels and the skip clips: every operation code, a zero
+    // divisor, transfers to clips that exist and do not, a full label field.
+    ScheduleSpec rg;
+    rg.strings = {"CommonActor", "CalculateRegisterClip", "GetNumberRegisterClip", "SetNumberRegisterClip",
+                  "GetStringRegisterClip", "SetStringRegisterClip", "NumberClip", "StringClip",
+                  "TextLabelClip", "StopSkipClip", "SelectSkipClip"};
+    rg.clipTypes = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 2}, {9, 1}, {10, 1}};
+    rg.actors = {ActorRecord(0, 1)};
+    auto calc = [](std::uint8_t mode, std::uint8_t op, std::uint32_t literal) {
+        Bytes b(12, 0);
+        b[0] = 2;
+        b[1] = mode;
+        b[2] = op;
+        b[3] = 1;
+        b[4] = 7;
+        Put32(b, 8, literal);
+        return b;
+    };
+    auto transfer = [](std::uint16_t target, std::uint16_t reg) {
+        Bytes b(4, 0);
+        Put16(b, 0, target);
+        Put16(b, 2, reg);
+        return b;
+    };
+    Bytes label(40, 'L');
+    Put32(label, 0, 30030);
+    Put32(label, 36, 3);
+    BlockSpec rb;
+    rb.length = 200000;
+    rb.clips = {ClipRecord(0, 0, 0, 0, calc(0, 3, 0)),           ClipRecord(0, 0, 0, 1, calc(1, 4, 0)),
+                ClipRecord(0, 0, 0, 2, calc(2, 9, 0x80000000u)),  ClipRecord(5, 0, 0, 3, Bytes{0x70, 0x11, 1, 0}),
+                ClipRecord(6, 0, 0, 4, Bytes(32, 'S')),           ClipRecord(2, 0, 10010, 5, transfer(3, 2)),
+                ClipRecord(4, 0, 10010, 6, transfer(4, 4)),       ClipRecord(1, 0, 20020, 7, transfer(4, 2)),
+                ClipRecord(3, 0, 20020, 8, transfer(99, 9)),      ClipRecord(7, 0, 0, 9, label),
+                ClipRecord(8, 0, 30030, 10),                      ClipRecord(9, 0, 0, 11, Bytes{2, 0, 0, 0})};
+    rg.blocks = {rb};
+    for (std::uint32_t i = 0; i < rb.clips.size(); ++i) rg.clipGids.push_back(500 + i);
+    seeds.emplace_back("registers", WriteSchedule(rg));
     for (const auto& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.first;
         std::FILE* f = std::fopen(path.c_str(), "wb");

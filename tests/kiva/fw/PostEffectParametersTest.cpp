@@ -10,6 +10,7 @@
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -300,6 +301,59 @@ TEST_F(FilterChain, WithTheDefaultsTheChainEndsInTheSceneColourWithoutACopy) {
     }
     EXPECT_EQ(targets, (std::vector<const void*>{set_->spareTarget->level0, set_->sceneColor->level0}));
     EXPECT_EQ(copies, 0);
+}
+
+// The main scene's pass callback: the scene ends, its colour is copied into the texture the fog
+// pass reads, and drawing goes on into the scene targets.
+TEST_F(FilterChain, TheCelestialCallbackCopiesTheSceneColourAndBindsTheSceneAgain) {
+    namespace probe = ::plat::gpu::testing;
+    set_->sceneDepth = G::CreateRenderTarget(8, 4, 15);
+    RI::SetColorTarget(0, set_->spareTarget->levelSurface);
+    RI::BeginScene();
+    probe::clearJournal();
+    G::MainSceneCelestialCallback();
+    std::vector<std::string> steps;
+    for (const probe::Entry& e : probe::journal()) {
+        if (e.op == probe::Op::EndScene) steps.push_back("end");
+        if (e.op == probe::Op::StretchRect && e.object == set_->sceneColor->level0 &&
+            e.object2 == set_->filterPair[0]->level0)
+            steps.push_back("copy");
+        if (e.op == probe::Op::SetRenderTarget && e.index == 0 && e.object == set_->sceneColor->level0)
+            steps.push_back("colour");
+        if (e.op == probe::Op::SetDepthStencil && e.object == set_->sceneDepth->level0) steps.push_back("depth");
+        if (e.op == probe::Op::BeginScene) steps.push_back("begin");
+    }
+    RI::EndScene();
+    ASSERT_GE(steps.size(), 4u);
+    EXPECT_EQ(steps.front(), "end");
+    EXPECT_EQ(steps[1], "copy");
+    EXPECT_EQ(steps.back(), "begin");
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "colour"), steps.end());
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "depth"), steps.end());
+    RI::DestroyTexture(set_->sceneDepth);
+    set_->sceneDepth = nullptr;
+}
+
+TEST_F(FilterChain, TheFogForwarderAsksTheManagerOrAnswersNeutral) {
+    const G::FogForwarder fog;
+    const R::FilterVector point(0, 0, 5000, 1);
+    R::FilterVector add, mul;
+    // Haze at its cap: density 0.001 over 2,000 gives tau 0.25.
+    manager->SetCelestialSphereEnabled(true);
+    manager->SetHazeDensity(0.001f);
+    fog.ComputeFogForPoint(point, add, mul);
+    EXPECT_FLOAT_EQ(mul.x, 0.25f);
+    EXPECT_FLOAT_EQ(add.x, 0.75f);
+    R::FilterVector add2, mul2;
+    manager->ComputeFogForPoint(point, add2, mul2);
+    EXPECT_EQ(add.y, add2.y);
+    EXPECT_EQ(mul.w, mul2.w);
+    frontEnd.DestroyFilterManager();
+    fog.ComputeFogForPoint(point, add, mul);
+    EXPECT_EQ(add.x, 0.0f);
+    EXPECT_EQ(add.w, 0.0f);
+    EXPECT_EQ(mul.x, 1.0f);
+    EXPECT_EQ(mul.w, 1.0f);
 }
 
 }  // namespace

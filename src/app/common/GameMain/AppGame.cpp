@@ -25,6 +25,7 @@
 #include <app/common/io/Hid.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/loader/AppGameFrame.h>
+#include <app/common/zone/ZoneInterface.h>
 #include <app/common/loader/TextureStreamReadListener.h>
 #include <app/common/io/DownloadContent.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
@@ -579,6 +580,13 @@ void AppGame::terminateAsync() {
     if (services_.cinema) services_.cinema->onTerminate();
     if (services_.battle) services_.battle->onTerminate();
     if (services_.field) services_.field->onTerminate();
+    // The zone ends in steps on the main thread, one a frame, as a zone change ends it.
+    if (zone::ZoneInterface* zone = zoneInterface_) {
+        auto step = [](std::uintptr_t z, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
+            return std::uintptr_t(reinterpret_cast<zone::ZoneInterface*>(z)->destroyZone(false));
+        };
+        while (CallOnMainThread(step, reinterpret_cast<std::uintptr_t>(zone)) == 0) WaitForInterval(1);
+    }
     Lock();
     if (services_.gui) services_.gui->onTerminate();
     Unlock();
@@ -593,6 +601,7 @@ void AppGame::terminateAsync() {
 namespace testing {
 void clearAppGameFlags(AppGame& game, std::uint32_t flags) { game.flags_.fetch_and(~flags); }
 void setAppGameMainStateMachine(AppGame& game, main::MainStateMachine* machine) { game.mainStateMachine_ = machine; }
+void setAppGameZoneInterface(AppGame& game, zone::ZoneInterface* zone) { game.zoneInterface_ = zone; }
 void setAppGameResidentScript(AppGame& game, lang::java::VmContext* context, bool enabled) {
     game.residentContext_ = context;
     game.residentScriptEnabled_.store(enabled ? 1 : 0);

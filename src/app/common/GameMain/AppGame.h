@@ -126,6 +126,8 @@ namespace testing {
 // Test-only: the exit-request flag and a main state machine the test owns (null to detach).
 void clearAppGameFlags(AppGame& game, std::uint32_t flags);
 void setAppGameMainStateMachine(AppGame& game, main::MainStateMachine* machine);
+// Test-only: a zone interface the test owns (null to detach before the game goes).
+void setAppGameZoneInterface(AppGame& game, zone::ZoneInterface* zone);
 // Test-only: the resident script context (null to detach) and whether its entry runs.
 void setAppGameResidentScript(AppGame& game, lang::java::VmContext* context, bool enabled);
 }  // namespace testing
@@ -133,6 +135,7 @@ void setAppGameResidentScript(AppGame& game, lang::java::VmContext* context, boo
 class AppGame : public Varn::Kiva::Engine::Fw::Framework::Framework {
     friend void testing::clearAppGameFlags(AppGame&, std::uint32_t);
     friend void testing::setAppGameMainStateMachine(AppGame&, main::MainStateMachine*);
+    friend void testing::setAppGameZoneInterface(AppGame&, zone::ZoneInterface*);
     friend void testing::setAppGameResidentScript(AppGame&, lang::java::VmContext*, bool);
 
 public:

@@ -112,6 +112,12 @@ void AppGame::Initialize() {
 }
 
 void AppGame::UnregisterTasks() {
+    // The game threads end first (no more interval turns), then the services they and the
+    // frame tasks use go, input last; the tasks are unlinked after that and the framework's
+    // own step, which finalizes, comes at the end.
+    stopThreads();
+    releaseResidentServices();
+    stopInput();
     Varn::Kiva::Engine::Common::TaskTable* table = GetTaskScheduler().GetTable();
     if (table) table->Lock();
     for (Varn::Kiva::Engine::Common::TaskNode& node : gameTasks_) node.Unlink();
@@ -291,7 +297,9 @@ void AppGame::stopThreads() {
         mainHoldsLock_ = false;
         ThreadUtil::MutexEx::unlock(&appLock_);
     }
-    AppThread** threads[] = {&updateThread_, &trophyThread_, &initializerThread_};
+    // "GameUpdate" ends last: until then the main queue is served, so its last interval wait
+    // and any main-thread call it makes complete.
+    AppThread** threads[] = {&trophyThread_, &initializerThread_, &updateThread_};
     for (AppThread** slot : threads) {
         AppThread* thread = *slot;
         if (!thread) continue;

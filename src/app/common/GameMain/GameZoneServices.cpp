@@ -2,11 +2,20 @@
 
 #include "AppGame.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <app/common/io/FileController.h>
+#include <app/common/lang/java/JavaInterface.h>
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldApi.h>
+#include <util/lib_gf/WorldTime.h>
+#include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/db/DatabaseZoneRecord.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/loader/AsyncLoader.h>
@@ -84,6 +93,90 @@ bool GameZoneStateServices::cutsceneSchedulesHeld() {
     loader::CutSceneDataLoader* cut = game_->GetCutSceneDataLoader();
     return cut && cut->hasAnySchedule();
 }
+
+void GameZoneStateServices::callScript(const char* name, std::int32_t argument) {
+    const FixedName id = FixedName::fromText(name);
+    lang::java::JavaVm::callDefaultWithValue(&id, argument);
+}
+
+void GameZoneStateServices::callScriptPlain(const char* name) {
+    const FixedName id = FixedName::fromText(name);
+    lang::java::JavaVm::callDefault(&id, nullptr);
+}
+
+std::int32_t GameZoneStateServices::callScriptWithText(const char* name, const char* text) {
+    const FixedName id = FixedName::fromText(name);
+    return lang::java::JavaVm::callDefault(&id, text);
+}
+
+bool GameZoneStateServices::replaceMapSetName(const char* name, char* replacement16) {
+    // The script is handed the current map set as its first argument and names the one to take.
+    static const FixedName kReplaceMapSet = FixedName::fromText("sys_rep_mapset");
+    const FixedName current = FixedName::fromText(name);
+    const FixedName replacement = lang::java::JavaVm::callStaticForName(&current, &kReplaceMapSet, nullptr);
+    std::memcpy(replacement16, replacement.chars, FixedName::kSize);
+    return !replacement.isEmpty();
+}
+
+void GameZoneStateServices::clearScriptTaskIds() { main::clearScriptTaskIds(); }
+
+std::int32_t GameZoneStateServices::callScriptResult(const char* name) {
+    const FixedName id = FixedName::fromText(name);
+    return lang::java::JavaVm::callDefault(&id, nullptr);
+}
+
+bool GameZoneStateServices::scriptExists(const char* name) {
+    return lang::java::JavaInterface::findScriptRecord(FixedName::fromText(name)) != nullptr;
+}
+
+std::int32_t GameZoneStateServices::currentZone() { return db::getCurrentZoneId(); }
+bool GameZoneStateServices::hasFieldBattleInfo() {
+    // An encounter needs the field's record of it: reading one without it stops the program.
+    const db::FieldBattleApi* api = db::FieldBattleApi::instance();
+    return api && api->isEncounterValid();
+}
+bool GameZoneStateServices::fieldBattleRequested() { return db::isFieldBattleRequested(); }
+bool GameZoneStateServices::scriptModeB() { return db::isScriptModeB(); }
+bool GameZoneStateServices::scriptMode6() { return db::isScriptMode6(); }
+std::int32_t GameZoneStateServices::difficulty() { return db::getDifficulty(); }
+
+bool GameZoneStateServices::eventFlag(const char* name) {
+    const FixedName flag = FixedName::fromText(name);
+    return db::getEventFlag(&flag);
+}
+
+void GameZoneStateServices::setEventFlag(const char* name, bool on) {
+    const FixedName flag = FixedName::fromText(name);
+    db::setEventFlag(&flag, on ? 1 : 0);
+}
+
+bool GameZoneStateServices::battleSceneDataExists(std::int32_t scene) {
+    if (scene < 0) return false;
+    char row[16];
+    std::snprintf(row, sizeof row, "btsc%05d", scene);
+    return db::findResidentRow(db::kSheetBattleScene, FixedName::fromText(row)) != nullptr;
+}
+
+const char* GameZoneStateServices::residentRowText(std::int32_t table, const char* row16) {
+    const ds::Datasheet* sheet = db::getResidentDatasheet(table);
+    const std::uint8_t* record = sheet ? sheet->findRecord(FixedName::fromText(row16)) : nullptr;
+    return record ? sheet->text(ds::readRecordWord(record, 0)) : nullptr;
+}
+
+void GameZoneStateServices::setMemoryBudgetState(std::int32_t state) {
+    if (AppGameMemoryStateChecker* checker = game_->GetMemoryStateChecker()) checker->setState(state);
+}
+
+std::int64_t GameZoneStateServices::worldClock() {
+    return std::int64_t(field::api::GetWorldTime() / Gf::WorldTime::kTicksPerSecond);
+}
+
+void GameZoneStateServices::setWorldClock(std::int64_t seconds) {
+    field::api::SetWorldTime(std::uint64_t(seconds < 0 ? 0 : seconds) * Gf::WorldTime::kTicksPerSecond);
+}
+
+void GameZoneStateServices::pushFrameRateMode(std::int32_t mode) { game_->PushFrameRateMode(mode); }
+void GameZoneStateServices::popFrameRateMode() { game_->PopFrameRateMode(); }
 
 std::uint32_t GameZoneServices::applicationFlags() { return game_->GetFlags(); }
 

@@ -27,6 +27,35 @@ public:
     void requestCharasetLoad(const char* name) override;
     bool taskIdValid(std::uint32_t id) override;
     bool cutsceneSchedulesHeld() override;
+    // Script callbacks: static methods of the default script class by script id.
+    void callScript(const char* name, std::int32_t argument) override;
+    void callScriptPlain(const char* name) override;
+    std::int32_t callScriptWithText(const char* name, const char* text) override;
+    bool replaceMapSetName(const char* name, char* replacement16) override;
+    void clearScriptTaskIds() override;
+    std::int32_t callScriptResult(const char* name) override;
+    bool scriptExists(const char* name) override;
+    // The database: the current zone, the field-battle record and request, the script modes,
+    // the difficulty and the event flags by name.
+    std::int32_t currentZone() override;
+    bool hasFieldBattleInfo() override;
+    bool fieldBattleRequested() override;
+    bool scriptModeB() override;
+    bool scriptMode6() override;
+    std::int32_t difficulty() override;
+    bool eventFlag(const char* name) override;
+    void setEventFlag(const char* name, bool on) override;
+    // Whether the battle scene table holds the scene's row "btsc%05d".
+    bool battleSceneDataExists(std::int32_t scene) override;
+    // The text a resident table's row names first; null without the sheet or the row.
+    const char* residentRowText(std::int32_t table, const char* row16) override;
+    void setMemoryBudgetState(std::int32_t state) override;
+    // The world clock in whole seconds (the field keeps it in world-time ticks).
+    std::int64_t worldClock() override;
+    void setWorldClock(std::int64_t seconds) override;
+    // The application's frame-rate stack (main thread).
+    void pushFrameRateMode(std::int32_t mode) override;
+    void popFrameRateMode() override;
 
 private:
     AppGame* game_;

@@ -3,6 +3,7 @@
 #include "AppGame.h"
 
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
 #include <app/common/loader/PackedResource.h>
 
@@ -26,6 +27,24 @@ void pushEffectBuild(std::int32_t kind, loader::ResourceNode* node, std::int32_t
     if (gEffects) gEffects->nodeBuildQueue().push(kind, node, flag);
 }
 
+// The cutscene loader's vleaf instances build in the effect queue as kind 9.
+constexpr std::int32_t kVleafBuildKind = 9;
+
+bool effectQueueIdle() { return !gEffects || gEffects->nodeBuildQueue().isIdle(); }
+
+void pushVleafBuild(loader::ResourceNode* node) { pushEffectBuild(kVleafBuildKind, node, 0); }
+
+// A loader thread waits for the application's next interval; the main thread cannot wait for
+// its own frame and only yields.
+void waitGameFrame() {
+    AppGame* game = getAppGame();
+    if (game && !ThreadUtil::isMainThread()) {
+        game->WaitForInterval(1);
+    } else {
+        ThreadUtil::sleep(16);
+    }
+}
+
 constexpr std::uint64_t effectId(std::uint32_t low) { return loader::kEffectFileHigh | low; }
 
 }  // namespace
@@ -41,6 +60,13 @@ void installEffectLoader(loader::EffectLoader* effects) {
     if (effects) services.effectsEnabled = &effectsEnabled;
     loader::setEffectLoaderServices(services);
     loader::setPackBuildServices(build);
+    // The cutscene loader waits for the same queue and hands it its vleaf data; its other
+    // neighbours (cinema, sound, population, scene actors) keep their absent answers.
+    loader::CutSceneServices cut = loader::CutSceneDataLoader::services();
+    cut.effectQueueIdle = effects ? &effectQueueIdle : nullptr;
+    cut.pushVleafBuild = effects ? &pushVleafBuild : nullptr;
+    cut.waitFrame = effects ? &waitGameFrame : nullptr;
+    loader::CutSceneDataLoader::setServices(cut);
 }
 
 void residentEffectPacks(std::int32_t languageIndex, ResidentEffectPack out[kResidentEffectPacks]) {

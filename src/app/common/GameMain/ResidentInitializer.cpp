@@ -7,6 +7,7 @@
 #include "GameInitialConfiguration.h"
 #include "ResidentBackground.h"
 #include "ResidentCharacters.h"
+#include "BattleScriptBundles.h"
 #include "ResidentEffects.h"
 #include "ResidentStartup.h"
 #include "ScriptNativeClasses.h"
@@ -482,6 +483,7 @@ void AppGame::ResidentInitialize() {
         battleLoader_ = new loader::BattleDataLoader();
         battleLoader_->packLoader().setRegistrationLock(asyncLoaders_->registrationLock());
         battleLoader_->onInitialize();
+        installBattleScriptBundles(true);
     }
     if (!fieldLoader_) {
         fieldLoader_ = new loader::FieldDataLoader(Varn::Kiva::Engine::Memory::GetVolatileSpace(), getTalkSpace());
@@ -687,6 +689,7 @@ void AppGame::releaseResidentServices() {
     cutsceneLoader_ = nullptr;
     delete battleLoader_;
     battleLoader_ = nullptr;
+    installBattleScriptBundles(false);
     delete fieldLoader_;
     fieldLoader_ = nullptr;
     // The blocks go before the block manager that records them.

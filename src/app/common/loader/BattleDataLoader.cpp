@@ -127,14 +127,14 @@ std::uintptr_t callOnMain3(std::uintptr_t (*fn)(std::uintptr_t, std::uintptr_t, 
 }
 
 std::uintptr_t loadBundleOnMain(std::uintptr_t data, std::uintptr_t size, std::uintptr_t handles) {
-    gScripts.loadBundle(reinterpret_cast<const std::uint8_t*>(data), std::uint32_t(size),
-                        reinterpret_cast<std::uint32_t*>(handles), kBattleScriptHandles);
+    gScripts.loadBundle(reinterpret_cast<std::uint8_t*>(data), std::uint32_t(size),
+                        reinterpret_cast<ScriptClassHandle*>(handles), kBattleScriptHandles);
     return 0;
 }
 
 std::uintptr_t releaseHandlesOnMain(std::uintptr_t handles, std::uintptr_t count, std::uintptr_t) {
     if (gScripts.releaseHandles)
-        gScripts.releaseHandles(reinterpret_cast<std::uint32_t*>(handles), static_cast<std::int32_t>(count));
+        gScripts.releaseHandles(reinterpret_cast<ScriptClassHandle*>(handles), static_cast<std::int32_t>(count));
     return 0;
 }
 
@@ -302,6 +302,8 @@ const std::uint8_t* BattlePackLoader::packData(const FixedName& name, const char
 // --- BattleDataLoader ---
 
 void BattleDataLoader::setScriptServices(const BattleScriptServices& services) { gScripts = services; }
+
+const BattleScriptServices& BattleDataLoader::scriptServices() { return gScripts; }
 
 BattleDataLoader::~BattleDataLoader() {
     if (battlePack_) {

@@ -19,12 +19,16 @@ constexpr std::uint64_t kBattleScriptBundleFileId = 0x4000180000ull;
 constexpr std::int32_t kBattleScriptHandles = 256;
 constexpr std::int32_t kBattleExtraScriptHandles = 64;
 
-// The script machine's side: loads a class bundle into handles, releases handles. Null: no
-// script machine (the bundle is reported once and its data freed).
+// A loaded script class as the script machine hands it out (an address; 0: none).
+using ScriptClassHandle = std::uintptr_t;
+
+// The script machine's side: loads a class bundle (which it may relocate in place) into
+// handles, releases handles. Null: no script machine (the bundle is reported once and its
+// data freed).
 struct BattleScriptServices {
-    bool (*loadBundle)(const std::uint8_t* data, std::uint32_t size, std::uint32_t* handles, std::int32_t count) =
+    bool (*loadBundle)(std::uint8_t* data, std::uint32_t size, ScriptClassHandle* handles, std::int32_t count) =
         nullptr;
-    void (*releaseHandles)(std::uint32_t* handles, std::int32_t count) = nullptr;
+    void (*releaseHandles)(ScriptClassHandle* handles, std::int32_t count) = nullptr;
 };
 
 // Static packs, counted by (name, kind) in the "BattlePack" table.
@@ -78,6 +82,7 @@ public:
     BattleDataLoader& operator=(const BattleDataLoader&) = delete;
 
     static void setScriptServices(const BattleScriptServices& services);
+    static const BattleScriptServices& scriptServices();
 
     void onInitialize() override;
     void loadBattleData();
@@ -87,13 +92,13 @@ public:
     void requestStaticPack(const FixedName& name, bool load, bool chr, std::int32_t flag, bool reload);
 
     bool isLoaded() const { return battlePack_ != nullptr; }
-    const std::uint32_t* scriptHandles() const { return scriptHandles_; }
-    std::uint32_t* extraScriptHandles() { return extraScriptHandles_; }
+    const ScriptClassHandle* scriptHandles() const { return scriptHandles_; }
+    ScriptClassHandle* extraScriptHandles() { return extraScriptHandles_; }
     BattlePackLoader& packLoader() { return packLoader_; }
 
 private:
-    std::uint32_t scriptHandles_[kBattleScriptHandles] = {};
-    std::uint32_t extraScriptHandles_[kBattleExtraScriptHandles] = {};
+    ScriptClassHandle scriptHandles_[kBattleScriptHandles] = {};
+    ScriptClassHandle extraScriptHandles_[kBattleExtraScriptHandles] = {};
     std::uint8_t* battlePack_ = nullptr;
     std::uint32_t battlePackSize_ = 0;
     std::vector<FixedName> battleSheets_;

@@ -1,6 +1,7 @@
 #include <app/common/loader/BgLoader.h>
 
 #include <app/common/loader/BgInterface.h>
+#include <app/common/loader/BgSkyTables.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -332,11 +333,26 @@ void BgLoader::finish_(std::int32_t location, const std::int32_t* blocks, std::i
             auto* p = reinterpret_cast<Args*>(a);
             for (std::int32_t i = 0; i < p->count; ++i) effect::onCreateBgBlock(p->location, p->blocks[i], "");
             if (p->self->hooks_.mapSetLoaded) p->self->hooks_.mapSetLoaded(p->location, p->blocks, p->count);
+            p->self->applySkyBlock_(p->location, p->blocks, p->count);
             p->self->state_ &= ~kBgStateBusy;
             return 0;
         },
         reinterpret_cast<std::uintptr_t>(&args), 0);
     mapSetDeadline_ = 0;
+}
+
+void BgLoader::applySkyBlock_(std::int32_t location, const std::int32_t* blocks, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (blocks[i] != kBgSkyBlock) continue;
+        ResourceNode* node = nullptr;
+        {
+            ThreadUtil::MutexExLock hold(lock());
+            if (LoaderEntry* entry = entryOf_(location, kBgSkyBlock)) node = entry->node;
+        }
+        // A sky block without a node (no resource graph, or a failed build) leaves the slots empty.
+        if (node) applySkyTables(node);
+        return;
+    }
 }
 
 std::int32_t BgLoader::requestMapSet(const FixedName& name) {
@@ -814,6 +830,11 @@ void BgLoader::unloadBlock_(std::int32_t location, std::int32_t block) {
     }
     // Outside the loader lock: the manager's frame update reads the loader under its own lock.
     if (bg::BgManager* manager = bg::getBgManager()) manager->unregisterBlock(location, block);
+    if (block == kBgSkyBlock)
+        callOnMainThread([](std::uintptr_t, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
+            clearSkyTables();
+            return 0;
+        }, 0, 0);
     LoaderEntry* entry;
     {
         ThreadUtil::MutexExLock hold(lock());

@@ -177,6 +177,8 @@ private:
     void* read_(std::uint64_t id, std::int32_t* size);
     void prefetchNext_(std::int32_t location, std::int32_t next);
     void finish_(std::int32_t location, const std::int32_t* blocks, std::int32_t count);
+    // Main thread: the sky tables of the sky block when this request loaded it.
+    void applySkyBlock_(std::int32_t location, const std::int32_t* blocks, std::int32_t count);
     LoaderEntry* entryOf_(std::int32_t location, std::int32_t block);
     std::int32_t scenePackPair_() const;
 

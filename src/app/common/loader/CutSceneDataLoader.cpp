@@ -80,6 +80,8 @@ struct CutSceneDataLoader::UnloadJob {
 
 void CutSceneDataLoader::setServices(const CutSceneServices& services) { gServices = services; }
 
+const CutSceneServices& CutSceneDataLoader::services() { return gServices; }
+
 CutSceneDataLoader::CutSceneDataLoader(Varn::Kiva::Engine::Memory::Alternative::ISpace* space,
                                        AsyncLoaderManager* manager, TextResourceLoader* texts)
     : space_(space), manager_(manager), texts_(texts) {

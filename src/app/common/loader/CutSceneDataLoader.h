@@ -56,6 +56,7 @@ public:
     CutSceneDataLoader& operator=(const CutSceneDataLoader&) = delete;
 
     static void setServices(const CutSceneServices& services);
+    static const CutSceneServices& services();
     // The texts of each schedule load and unload with it (null: none).
     void setTextLoader(TextResourceLoader* texts) { texts_ = texts; }
 

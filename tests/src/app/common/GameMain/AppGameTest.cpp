@@ -57,6 +57,8 @@
 #include "app/common/loader/AppGameFrame.h"
 #include "app/common/main/GameFlags.h"
 #include "GameZoneServices.h"
+#include "app/common/zone/ZoneInterface.h"
+#include "app/common/zone/ZoneServices.h"
 #include "app/common/main/MainStateMachine.h"
 #include "plat/os/Process.h"
 #include "util/lib_sys/DebugLog.h"
@@ -80,9 +82,19 @@ class LanguageGame : public AppGame {
 public:
     explicit LanguageGame(const char* startFolder) : AppGame(startFolder) {}
     std::int32_t code = -1;
+    // What was still there when the framework's finalizing step began.
+    bool threadsAtFinalize = false, hidAtFinalize = false, loadersAtFinalize = false;
+    int finalizes = 0;
 
 protected:
     std::int32_t LanguageSettingCode() override { return code; }
+    void OnFinalize() override {
+        ++finalizes;
+        threadsAtFinalize = GetInitializerThread() || GetUpdateThread() || GetTrophyThread();
+        hidAtFinalize = vireo::io::getHid() != nullptr;
+        loadersAtFinalize = GetAsyncLoaderManager() || GetCutSceneDataLoader() || GetMainStateMachine();
+        AppGame::OnFinalize();
+    }
 };
 
 // Counts the hooks the application calls.
@@ -907,6 +919,27 @@ TEST_F(AppGameTest, StoppingTheGameLetsIntervalWaitersGo) {
     EXPECT_TRUE(game->GetStateFlags() & AppGame::kStateGateClosed);
 }
 
+// The teardown ends the game threads and gives back the services and input before the
+// framework's own step finalizes; it does so in bounded time even while the resident
+// initialiser's thread is still at work.
+TEST_F(AppGameTest, TerminateEndsThreadsAndServicesBeforeTheFrameworkFinalizes) {
+    if (elsewhere) return;
+    Start(&readyAtOnce);
+    ASSERT_TRUE(FramesUntil([&] { return game->IsReady(); }));
+    Frames(3);
+    ASSERT_NE(vireo::io::getHid(), nullptr);
+    const auto begun = std::chrono::steady_clock::now();
+    game->UnregisterTasks();
+    initialized = false;
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
+    EXPECT_EQ(game->finalizes, 1);
+    EXPECT_FALSE(game->threadsAtFinalize);
+    EXPECT_FALSE(game->hidAtFinalize);
+    EXPECT_FALSE(game->loadersAtFinalize);
+    EXPECT_TRUE(game->GetStateFlags() & AppGame::kStateGateClosed);
+    EXPECT_EQ(game->GetMainQueue(), nullptr);
+}
+
 TEST_F(AppGameTest, ACloseRequestOnlyQuitsWhileExitRequestsAreIgnored) {
     if (elsewhere) return;
     Start();
@@ -922,6 +955,14 @@ TEST_F(AppGameTest, ACloseRequestOnlyQuitsWhileExitRequestsAreIgnored) {
     EXPECT_TRUE(game->IsRestartRequested());
 }
 
+// The zone's neighbours as the teardown of a zone calls them; the file controller is busy for
+// the first few asks, so the zone ends over several main-thread steps.
+struct EndingZoneServices : vireo::zone::ZoneServices {
+    std::atomic<int> busyAsks{3}, saveResets{0};
+    bool fileControllerBusy() override { return busyAsks.fetch_sub(1) > 0; }
+    void resetSaveManager() override { ++saveResets; }
+};
+
 TEST_F(AppGameTest, AnAllowedCloseRequestTakesTheOrderlyChainOnce) {
     if (elsewhere) return;
     Start();
@@ -931,6 +972,14 @@ TEST_F(AppGameTest, AnAllowedCloseRequestTakesTheOrderlyChainOnce) {
     machine.enterState(vireo::main::STATE_INIT);
     ASSERT_TRUE(machine.fireTrigger(vireo::main::TRIGGER_INIT_END));
     vireo::testing::setAppGameMainStateMachine(*game, &machine);
+    EndingZoneServices zoneServices;
+    vireo::zone::ZoneInterface zone(nullptr, nullptr, &zoneServices);
+    vireo::testing::setAppGameZoneInterface(*game, &zone);
+    // The game gives back the zone interface it holds: detach this one on every way out.
+    struct Detach {
+        AppGame* game;
+        ~Detach() { vireo::testing::setAppGameZoneInterface(*game, nullptr); }
+    } detach{game};
     vireo::testing::clearAppGameFlags(*game, AppGame::kFlagIgnoreExit);
     vireo::initDebugLog();
     vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
@@ -958,8 +1007,12 @@ TEST_F(AppGameTest, AnAllowedCloseRequestTakesTheOrderlyChainOnce) {
     EXPECT_EQ(machine.getStateValue(), vireo::main::STATE_DEBUG_MENU);  // the hub refuses the exit trigger
     EXPECT_TRUE(game->GetFlags() & AppGame::kFlagTerminating);
     for (CountingService* s : {&cinema, &battle, &field, &gui, &effect}) EXPECT_EQ(s->terminates, 1);
+    // The zone was ended once, after the file controller had answered busy three times.
+    EXPECT_EQ(zoneServices.saveResets.load(), 1);
+    EXPECT_LT(zoneServices.busyAsks.load(), 0);
     game->terminateAsync();  // after FLAG_TERMINATE_END: nothing
     EXPECT_EQ(cinema.terminates, 1);
+    EXPECT_EQ(zoneServices.saveResets.load(), 1);
     vireo::testing::setAppGameMainStateMachine(*game, nullptr);
     vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, false);
 }

@@ -61,7 +61,7 @@ protected:
         DatasheetManager::createInstance();
         gScriptLog.clear();
         BattleScriptServices scripts;
-        scripts.loadBundle = [](const std::uint8_t* data, std::uint32_t size, std::uint32_t* handles,
+        scripts.loadBundle = [](std::uint8_t* data, std::uint32_t size, ScriptClassHandle* handles,
                                 std::int32_t count) {
             gScriptLog.push_back("load " + std::string(reinterpret_cast<const char*>(data), size) + " " +
                                  std::to_string(count));
@@ -69,7 +69,7 @@ protected:
             handles[count - 1] = 9;
             return true;
         };
-        scripts.releaseHandles = [](std::uint32_t* handles, std::int32_t count) {
+        scripts.releaseHandles = [](ScriptClassHandle* handles, std::int32_t count) {
             gScriptLog.push_back("release " + std::to_string(count) + " " + std::to_string(handles[0]));
         };
         BattleDataLoader::setScriptServices(scripts);

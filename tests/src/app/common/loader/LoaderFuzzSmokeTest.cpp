@@ -14,6 +14,7 @@ extern "C" int CutScheduleFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int EffectPackFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int MapSetFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int LipSyncFuzzEntry(const std::uint8_t* data, std::size_t size);
+extern "C" int SheetPackageFuzzEntry(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -106,4 +107,39 @@ TEST(LoaderFuzzSmoke, LipSyncReadsStayInsideTheirBlocks) {
     input.insert(input.end(), {'S', 'R', 'D', 0});
     prefixesAndCorruptions(&LipSyncFuzzEntry, input, 7);
     SUCCEED();
+}
+
+// A sheet package as the battle and field loaders and the quest packs register it: two
+// sheets with rows and texts, an empty entry and a twin; under each of the four schemas.
+TEST(LoaderFuzzSmoke, SheetPackagesRegisterAndLeaveNothingBehind) {
+    auto sheet = [](const std::string& name, const char* version, int words) {
+        vireo::pack::KvqSheet s;
+        std::string error;
+        std::string text = "sheet " + name + "\nversion " + version + "\nfield sTitle\n";
+        for (int i = 1; i < words; ++i) text += "field uVal" + std::to_string(i) + "\n";
+        for (const char* row : {"row_a", "row_b"}) {
+            text += std::string("row ") + row + " \"title of " + row + "\"";
+            for (int i = 1; i < words; ++i) text += " " + std::to_string(i);
+            text += "\n";
+        }
+        EXPECT_TRUE(vireo::pack::parseKvqText(text, &s, &error)) << error;
+        std::vector<std::uint8_t> out;
+        EXPECT_TRUE(vireo::pack::buildKvq(s, false, &out, &error)) << error;
+        return out;
+    };
+    const struct {
+        const char* version;
+        int words;
+    } kinds[] = {{"0xddc6b1c1", 5}, {"0x46754421", 16}, {"0x2d64fc73", 16}, {"0xc297ad05", 15}};
+    for (std::uint8_t selector = 0; selector < 4; ++selector) {
+        std::vector<std::uint8_t> input{selector};
+        const std::vector<std::uint8_t> body =
+            package({{"sheet_one", "", sheet("sheet_one", kinds[selector].version, kinds[selector].words), ""},
+                     {"sheet_two", "", sheet("sheet_two", kinds[selector].version, kinds[selector].words), ""},
+                     {"empty", "", {}, ""},
+                     {"twin", "", {}, "sheet_one"}});
+        input.insert(input.end(), body.begin(), body.end());
+        EXPECT_EQ(SheetPackageFuzzEntry(input.data(), input.size()), 0);
+        prefixesAndCorruptions(&SheetPackageFuzzEntry, input, 29);
+    }
 }

@@ -127,6 +127,11 @@ public:
     void RequestSkip() { Request(kSkip, nullptr); }
     void RequestStopAtBlock(const char* name) { Request(kStopAtBlock, name); }
     std::uint8_t GetStopRequest() const { return stopRequest_; }
+    // Cancels a pending stop, skip or stop-at-block request.
+    void ClearStopRequest() {
+        stopRequest_ = kNoStop;
+        stopBlock_[0] = '\0';
+    }
     // Set by the skip selection clip: 2 makes a skip-or-stop request a skip.
     void SetSkipSelection(std::uint8_t selection) { skipSelection_ = selection; }
     std::uint8_t GetSkipSelection() const { return skipSelection_; }

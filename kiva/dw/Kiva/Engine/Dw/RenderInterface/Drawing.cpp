@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -300,6 +301,7 @@ void MakeColorScaleMatrix(Math::Matrix44& out, float amount) {
 }
 
 void MakeContrastMatrix(Math::Matrix44& out, float amount) {
+    amount = std::min(amount, kMaxContrast);
     const float scale = amount < 0.0f ? 1.0f + amount : 1.0f / (1.0f - amount);
     const float offset = amount < 0.0f ? -amount / 2.0f : -scale * amount / 2.0f;
     out.setIdentity();
@@ -346,6 +348,25 @@ void MakeHueRotationMatrix(Math::Matrix44& out, float degrees) {
         product = next;
     }
     out = product;
+}
+
+void MakeColorTranslationMatrix(Math::Matrix44& out, float a, float b, float c) {
+    out.setIdentity();
+    out.row[3] = {a, b, c, 1.0f};
+}
+
+void MakeRgbToYCbCrMatrix(Math::Matrix44& out) {
+    out.row[0] = {0.2126f, -0.1146f, 0.5f, 0.0f};
+    out.row[1] = {0.7152f, -0.3854f, -0.4542f, 0.0f};
+    out.row[2] = {0.0722f, 0.5f, -0.0458f, 0.0f};
+    out.row[3] = {0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+void MakeYCbCrToRgbMatrix(Math::Matrix44& out) {
+    out.row[0] = {1.0f, 1.0f, 1.0f, 0.0f};
+    out.row[1] = {0.0f, -0.1873f, 1.8556f, 0.0f};
+    out.row[2] = {1.5748f, -0.4681f, 0.0f, 0.0f};
+    out.row[3] = {0.0f, 0.0f, 0.0f, 1.0f};
 }
 
 namespace {

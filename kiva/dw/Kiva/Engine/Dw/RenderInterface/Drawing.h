@@ -104,8 +104,16 @@ void DrawIndexedPrimitive(std::uint32_t type, std::uint32_t minIndex, std::uint3
 // Colour matrices for row vectors (r, g, b, 1).
 void MakeColorOffsetMatrix(Math::Matrix44& out, float offset);
 void MakeColorScaleMatrix(Math::Matrix44& out, float amount);  // scales by 1 + amount
-void MakeContrastMatrix(Math::Matrix44& out, float amount);    // keeps 0.5
+// Keeps 0.5. The scale 1 / (1 - amount) has no finite value at 1 and inverts above it, so an
+// amount of kMaxContrast or more takes kMaxContrast: a scale of 256, a step at one 8-bit level.
+constexpr float kMaxContrast = 1.0f - 1.0f / 256.0f;
+void MakeContrastMatrix(Math::Matrix44& out, float amount);
 void MakeSaturationMatrix(Math::Matrix44& out, float amount);  // -1 grey, 0 unchanged
 void MakeHueRotationMatrix(Math::Matrix44& out, float degrees);
+// Identity with row 3 = (a, b, c, 1): a translation of each channel on its own.
+void MakeColorTranslationMatrix(Math::Matrix44& out, float a, float b, float c);
+// Rec. 709 RGB to (Y, Cb, Cr) and back.
+void MakeRgbToYCbCrMatrix(Math::Matrix44& out);
+void MakeYCbCrToRgbMatrix(Math::Matrix44& out);
 
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface

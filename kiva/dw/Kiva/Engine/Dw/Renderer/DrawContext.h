@@ -168,6 +168,13 @@ public:
     Texture* skySolarTexture = nullptr;
     Texture* skyDistributionTexture = nullptr;
     Float4 skyLightColor{{0, 0, 0, 0}};
+    // The celestial pass: the flag and the callback are set by the framework while it draws
+    // the main scene; the callback copies the scene colour into fogColorTexture and binds the
+    // scene targets again. The fog pass reads fogColorTexture and the view-space depth.
+    std::uint8_t celestialFlag = 0;
+    void (*celestialPassCallback)() = nullptr;
+    Texture* fogColorTexture = nullptr;
+    Texture* fogDepthTexture = nullptr;
     std::uint8_t debugDrawEnabled = 1;
     std::int32_t overrideSuppress = 0;
     void* overrideSuppressTarget = nullptr;

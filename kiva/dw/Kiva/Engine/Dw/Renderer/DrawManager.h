@@ -125,6 +125,10 @@ public:
     // and the propagate meshes (propagation.BeginFrame runs before, in the framework's
     // propagation task).
     void DrawMain();
+    // The celestial pass, run at the end of DrawMain: while the context's celestial flag is set
+    // and the sky filter is enabled, the pass callback (only when there is fog to draw), the
+    // fog pass, this frame's sky table and its texture into the context.
+    void DrawCelestial();
     // The filter and menu views: the enabled layers' pass-1 objects without frustum, rendered.
     void DrawLayerPass();
     // Clears the per-frame material overrides, override shaders and vertex stream records.

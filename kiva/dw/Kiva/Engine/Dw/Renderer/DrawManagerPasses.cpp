@@ -1,5 +1,6 @@
 // The frame passes of the draw manager and its debug views.
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
@@ -146,6 +147,18 @@ void DrawManager::DrawMain() {
     ClearTagCaches(context);
     queue.Render();
     propagation.Draw();
+    DrawCelestial();
+}
+
+void DrawManager::DrawCelestial() {
+    ScreenFilterManager* filters = GetScreenFilterManager();
+    if (!context.celestialFlag || !filters || !filters->GetCelestialSphereEnabled()) return;
+    if (filters->Celestial().fogIntensity > 0.0f && context.celestialPassCallback) context.celestialPassCallback();
+    filters->DrawFog(context.GetFilterVectorA(), context.GetFilterVectorB(), context.fogColorTexture,
+                     context.fogDepthTexture, context.view, context.projection);
+    filters->RebuildSkyDistributionTable(context.timeOfDay);
+    filters->UploadSkyDistributionTable();
+    context.skyDistributionTexture = filters->GetSkyDistributionTexture();
 }
 
 void DrawManager::DrawLayerPass() {

@@ -27,12 +27,12 @@ T* MakeFilter(const char* name) {
 }
 
 // Filters whose passes come with later builds: said once each, at the first construction.
-::Varn::Kiva::Engine::SaidOnce gNoDraw[3];
+::Varn::Kiva::Engine::SaidOnce gNoDraw[1];
 
 void SayNotDrawing() {
-    static const char* const kNames[] = {"shadow", "celestial-sphere", "depth-sphere"};
-    static char texts[3][128];
-    for (int i = 0; i < 3; ++i) {
+    static const char* const kNames[] = {"shadow"};
+    static char texts[1][128];
+    for (int i = 0; i < 1; ++i) {
         if (!gNoDraw[i].First()) continue;
         std::snprintf(texts[i], sizeof texts[i], "[ScreenFilterManager] the %s filter does not draw in this build\n",
                       kNames[i]);
@@ -97,9 +97,12 @@ RI::Texture* ScreenFilterManager::Apply(RI::Texture* input) {
     }
     // 2. The table texture of this frame, when it is out of date.
     if (IsColorCorrectionActive()) colorCorrection->UpdateLookUpTableTexture();
-    // 3. Depth sphere: its pass comes with a later build, so this step draws nothing and
-    // never swaps.
-    if (depthSphere->enabled && DepthSphereFilter::Draws) pass(false);
+    // 3. Depth sphere over the scene depth; nothing to show draws nothing and keeps the image.
+    if (depthSphere->enabled) {
+        depthSphere->SetSource(current, targets.sceneDepth);
+        depthSphere->SetDestination(spare);
+        pass(depthSphere->Draw());
+    }
     // 4-5. Both depths of field, each by its own ramps, standard or advanced by the frame's flag.
     const bool depthOfFieldAdvancedFlag = context && context->depthOfFieldAdvanced;
     const auto drawDepthOfField = [&](const Float4& nearRamp, const Float4& farRamp) {

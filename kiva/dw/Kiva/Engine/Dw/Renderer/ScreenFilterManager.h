@@ -65,6 +65,19 @@ public:
     void UpdateLatitudeParameters(DrawContext& context) const;
     // The celestial filter's sky light into the draw context's sky light colour.
     void UpdateSkyLight(DrawContext& context) const;
+    // The celestial forwards.
+    void ComputeFogForPoint(const FilterVector& point, FilterVector& additive, FilterVector& multiplicative) const {
+        celestial->ComputeFogForPoint(point, additive, multiplicative);
+    }
+    Texture* GetSkyDistributionTexture() const { return celestial->GetSkyDistributionTexture(); }
+    void RebuildSkyDistributionTable(float t) { celestial->RebuildSkyDistributionTable(t); }
+    void UploadSkyDistributionTable() { celestial->UploadSkyDistributionTable(); }
+    FilterVector ComputeSkyLight(const DrawContext& context) const { return celestial->ComputeSkyLight(context); }
+    // The draw manager's celestial pass: the fog pass and this frame's sky table.
+    void DrawFog(const Float4& a, const Float4& b, Texture* color, Texture* depth, const Math::Matrix44& view,
+                 const Math::Matrix44& projection) {
+        celestial->DrawFog(a, b, color, depth, view, projection);
+    }
     bool IsColorCorrectionActive() const {
         return colorCorrection->matrixEnabled || colorCorrection->lookUpTableEnabled;
     }

@@ -6,6 +6,8 @@
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 #include <plat/gpu/Gpu.h>
 
+#include <cmath>
+
 namespace Varn::Kiva::Engine::Dw::Renderer::FilterPass {
 
 namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
@@ -39,6 +41,18 @@ void DrawFullScreenTriangle(const RI::Texture* destination) {
     FullScreenTriangle(w, h, vertices);
     RI::DrawPrimitiveUP(RI::kPrimitiveTriangles, 3, RI::kVertexPosition | RI::VertexTexCoords(1), 20, vertices);
     RI::EndScene();
+}
+
+void DrawFullScreenTriangleFar(float w, float h) {
+    float vertices[15];
+    FullScreenTriangle(w > 0.0f ? w : 1.0f, h > 0.0f ? h : 1.0f, vertices);
+    for (int i = 0; i < 3; ++i) vertices[i * 5 + 2] = 1.0f;
+    RI::DrawPrimitiveUP(RI::kPrimitiveTriangles, 3, RI::kVertexPosition | RI::VertexTexCoords(1), 20, vertices);
+}
+
+float RefinedReciprocal(float x) {
+    const float r = 1.0f / x;
+    return std::isfinite(r) && r != 0.0f ? r + r * (1.0f - x * r) : r;
 }
 
 void BindSampler(std::int32_t stage, RI::Texture* texture, std::uint32_t addressU, std::uint32_t addressV,

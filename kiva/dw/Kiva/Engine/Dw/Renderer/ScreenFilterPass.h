@@ -24,6 +24,11 @@ void Begin(RenderInterface::Texture* destination);
 void DrawFullScreenTriangle(const RenderInterface::Texture* destination);
 // The three vertices (x, y, z, u, v) for a target of w x h.
 void FullScreenTriangle(float w, float h, float out[15]);
+// The same triangle at z = 1 for a target of w x h, over the bound target, inside the scene
+// the caller began (neither begun nor ended here).
+void DrawFullScreenTriangleFar(float w, float h);
+// 1/x refined by one Newton step; a zero or infinite x keeps its plain reciprocal (no NaN).
+float RefinedReciprocal(float x);
 
 // Binds texture (null: the default texture) at stage with mip level 0, anisotropy 1, the
 // address modes and the filters; a stage below 0 binds nothing.

@@ -1,7 +1,6 @@
-// The screen filters the filter manager owns. The tone (filmic), colour-correction and
-// anti-alias filters are complete; the others hold their parameters only, in the order the
-// framework's parameter blocks list them, and draw nothing yet (`Draws` is false). Main
-// thread only.
+// The screen filters the filter manager owns, their parameters in the order the framework's
+// parameter blocks list them. The shadow filter holds its parameters only and draws nothing
+// yet (`Draws` is false). Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -92,9 +91,40 @@ public:
     static constexpr bool Draws = false;
 };
 
+// The sky and the air: the height-fog pass over the scene, the sky distribution table and its
+// two textures (one per frame parity), fog and haze for one point, and the sky light.
 class CelestialSphereFilter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    enum Handle {
+        kProjectionReciprocal, kLatitudeParameter, kLatitudeParameterInverse, kViewSpaceViewLightDirection,
+        kViewWorldMatrixColumn0, kFogRay = kViewWorldMatrixColumn0 + 4, kFogInScatter, kFogOutScatter,
+        kFogLightFactor, kFogDepthFactor, kFogHeightFactor, kFogHeightDatum, kScreenReciprocal, kHandleCount
+    };
+    static const char* const kHandleNames[kHandleCount];
+    CelestialSphereFilter();
+    ~CelestialSphereFilter() override;
+    CelestialSphereFilter(const CelestialSphereFilter&) = delete;
+    CelestialSphereFilter& operator=(const CelestialSphereFilter&) = delete;
+
+    // The height-fog pass over the bound target, from the colour copy and the scene depth
+    // (null: the default texture); a and b are the tone-curve vectors. Stores the haze
+    // view-projection (haze scale > 0) and the camera's fog state (fog intensity > 0, the
+    // only case that draws); nothing at all while disabled.
+    void DrawFog(const Float4& a, const Float4& b, RenderInterface::Texture* color, RenderInterface::Texture* depth,
+                 const ::Varn::Kiva::Engine::Math::Matrix44& view,
+                 const ::Varn::Kiva::Engine::Math::Matrix44& projection);
+    // The table into the texture of the current frame parity; nothing while disabled or when the
+    // texture refuses the lock.
+    void UploadSkyDistributionTable();
+    // The texture of the current frame parity, enabled or not.
+    RenderInterface::Texture* GetSkyDistributionTexture() const;
+
+    RenderInterface::VertexShader* vertexShader = nullptr;
+    RenderInterface::PixelShader* pixelShader = nullptr;
+    std::uint32_t handles[kHandleCount] = {};  // the first of the vertex program, the rest pixel
+    std::int32_t colorSampler = -1;
+    std::int32_t depthSampler = -1;
+    RenderInterface::Texture* skyTextures[2] = {};  // 256 x 1, two 16-bit floats per texel
     std::uint8_t enabled = 0;
     std::uint8_t skyStoredFlag = 1;
     float skySunPathBlend = 0.95f;
@@ -163,10 +193,62 @@ private:
     }
 };
 
-// Values without a default start at zero.
+// A sphere in view space drawn over the scene from the depth buffer: a glowing line on its
+// shell inside a band around an axis, and a colour grading that differs inside and outside.
+// Three programs (division, line, both) so each sphere pays only for what it shows. Values
+// without a default start at zero.
 class DepthSphereFilter : public DwRendererMemoryObject {
 public:
-    static constexpr bool Draws = false;
+    static constexpr std::int32_t kPermutationCount = 4;
+    enum Handle {
+        kProjectionReciprocalVertex, kViewSpacePosition, kViewSpaceDirection, kProjectionReciprocal,
+        kScreenReciprocal, kLineRadius, kLineWidthReciprocal, kLineInnerColor, kLineOuterColor, kDivisionRadius,
+        kDivisionWidthReciprocal, kDivisionInnerColorMatrix0, kDivisionOuterColorMatrix0 = kDivisionInnerColorMatrix0 + 4,
+        kHandleCount = kDivisionOuterColorMatrix0 + 4
+    };
+    static const char* const kHandleNames[kHandleCount];
+    struct Permutation {
+        RenderInterface::VertexShader* vertexShader = nullptr;
+        RenderInterface::PixelShader* pixelShader = nullptr;
+        std::uint32_t handles[kHandleCount] = {};  // the first of the vertex program, the rest pixel
+        std::int32_t colorSampler = -1;
+        std::int32_t depthSampler = -1;
+    };
+    // Every constant of a draw, in handle order.
+    struct Constants {
+        Float4 values[kHandleCount];
+    };
+
+    DepthSphereFilter();
+    ~DepthSphereFilter() override;
+    DepthSphereFilter(const DepthSphereFilter&) = delete;
+    DepthSphereFilter& operator=(const DepthSphereFilter&) = delete;
+
+    bool LineActive() const;
+    bool DivisionActive() const;
+    // 2 x line active + division active; 0 draws nothing.
+    std::int32_t PermutationIndex() const;
+    // Y · T(0, cb, cr) · Y⁻ · H(hue) · S(saturation) · T(offset) · K(1 + gain) · C(contrast), applied
+    // left to right to a row vector (r, g, b, 1).
+    static void DivisionMatrix(::Varn::Kiva::Engine::Math::Matrix44& out, const FilterVector& grade, float gain,
+                               float contrast, float chromaBlue, float chromaRed);
+    // The constants for a view, a projection and a depth texture of width x height.
+    Constants ComputeConstants(const ::Varn::Kiva::Engine::Math::Matrix44& view,
+                               const ::Varn::Kiva::Engine::Math::Matrix44& projection, std::uint32_t width,
+                               std::uint32_t height) const;
+
+    void SetSource(RenderInterface::Texture* color, RenderInterface::Texture* depth) {
+        colorSource = color;
+        depthTexture = depth;
+    }
+    void SetDestination(RenderInterface::Texture* target) { destination = target; }
+    // One full-screen draw into the destination; false (nothing drawn) for permutation 0.
+    bool Draw();
+
+    Permutation permutations[kPermutationCount];
+    RenderInterface::Texture* destination = nullptr;
+    RenderInterface::Texture* colorSource = nullptr;
+    RenderInterface::Texture* depthTexture = nullptr;
     std::uint8_t enabled = 0;
     FilterVector position{0, 0, 0, 0};
     FilterVector direction{0, 0, 0, 0};

@@ -240,9 +240,17 @@ void FrameworkDrawManager::DrawMultiSample() {
         Renderer::DrawContext& context = renderer->Context();
         context.multisampleActive = 1;
         context.filterEnabled = 1;
+        // The main scene runs the celestial pass, which fogs from a copy of the scene colour.
+        const Graphics::RenderTaskSet* set = Graphics::GetRenderTaskSet();
+        context.celestialFlag = 1;
+        context.celestialPassCallback = Graphics::MainSceneCelestialCallback;
+        context.fogColorTexture = set ? set->SceneTexture() : nullptr;
+        context.fogDepthTexture = set ? set->DepthTexture() : nullptr;
         SetPass(0x90, 0x80);
         renderer->DrawMain();
         multiSampleItemCount = std::uint32_t(context.drawCount);
+        context.celestialFlag = 0;
+        context.celestialPassCallback = nullptr;
         context.multisampleActive = 0;
         context.filterEnabled = 0;
         context.filterHook = nullptr;

@@ -228,4 +228,25 @@ void ScreenFilterFrontEnd::ApplyScreenFilters() {
 
 void ScreenFilterFrontEnd::UpdateTime(std::int32_t) {}
 
+void FogForwarder::ComputeFogForPoint(const Vector& point, Vector& additive, Vector& multiplicative) const {
+    const ScreenFilterFrontEnd* frontEnd = GetScreenFilterFrontEnd();
+    if (frontEnd && frontEnd->filterManager) {
+        frontEnd->filterManager->ComputeFogForPoint(point, additive, multiplicative);
+        return;
+    }
+    additive = Vector(0, 0, 0, 0);
+    multiplicative = Vector(1, 1, 1, 1);
+}
+
+void MainSceneCelestialCallback() {
+    RenderTaskSet* set = GetRenderTaskSet();
+    if (!set || !set->sceneColor || !set->sceneColor->levelSurface) return;
+    RI::EndScene();
+    Target* copy = set->SceneTexture();
+    if (copy && copy->levelSurface) RI::CopySurface(set->sceneColor->levelSurface, copy->levelSurface);
+    RI::SetColorTarget(0, set->sceneColor->levelSurface);
+    RI::SetDepthTarget(set->sceneDepth ? set->sceneDepth->levelSurface : nullptr);
+    RI::BeginScene();
+}
+
 }  // namespace Varn::Kiva::Engine::Fw::Framework::Graphics

@@ -89,4 +89,19 @@ public:
 
 ScreenFilterFrontEnd* GetScreenFilterFrontEnd();
 
+// Fog for one world point from the front end's filter manager: a colour c seen there becomes
+// c x multiplicative + additive. Without a manager, the answer of a disabled sky: (0, 0, 0, 0)
+// and (1, 1, 1, 1).
+class FogForwarder {
+public:
+    void ComputeFogForPoint(const ::Varn::Kiva::Engine::Dw::Renderer::FilterVector& point,
+                            ::Varn::Kiva::Engine::Dw::Renderer::FilterVector& additive,
+                            ::Varn::Kiva::Engine::Dw::Renderer::FilterVector& multiplicative) const;
+};
+
+// The main scene's celestial-pass callback: ends the scene, copies the scene colour into the
+// texture the fog pass reads, binds the scene colour and depth targets again and begins a new
+// scene. Nothing without the render-task set's scene colour.
+void MainSceneCelestialCallback();
+
 }  // namespace Varn::Kiva::Engine::Fw::Framework::Graphics

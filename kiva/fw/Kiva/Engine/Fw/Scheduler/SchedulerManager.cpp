@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 
+#include <Kiva/Engine/Cut/Plugins/LabelAndSkipClips.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
@@ -7,6 +8,7 @@
 #include <Kiva/Engine/Cut/Plugins/ScheduleControlClips.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/RegisterClips.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 
@@ -60,7 +62,7 @@ const ActorRow kCutSceneActors[] = {
     {"MotionCommand", &Cut::Scheduler::CreateActor<Cut::Plugins::MotionActor>},
     {"LayerActor", &Cut::Scheduler::CreateActor<Cut::Plugins::LayerActor>},
     {"ActionActor", &Cut::Scheduler::CreateActor<Cut::Plugins::ActionActor>},
-    {"ScheduleActor", &CreateAbsentActor},
+    {"ScheduleActor", &Cut::Scheduler::CreateActor<Cut::Plugins::ScheduleActor>},
     {"LayoutActor", &CreateAbsentActor},
 };
 
@@ -87,15 +89,15 @@ const ClipRow kCutSceneClips[] = {
     {"AutoMoveClip", &CreateAbsentClip},
     {"TransformClip", &CreateAbsentClip},
     {"MotionLabelClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionLabelClip>},
-    {"TextLabelClip", &CreateAbsentClip},
+    {"TextLabelClip", &Cut::Scheduler::CreateClip<Cut::Plugins::TextLabelClip>},
     {"KillClip", &Cut::Scheduler::CreateClip<Cut::Plugins::KillClip>},
     {"SendMessageClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SendMessageClip>},
     {"LightAddClip", &CreateAbsentClip},
     {"BindActorClip", &CreateAbsentClip},
     {"FadeScreenClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FadeScreenClip>},
-    {"StartSubScheduleClip", &CreateAbsentClip},
-    {"EndSubScheduleClip", &CreateAbsentClip},
-    {"ScheduleActorClip", &CreateAbsentClip},
+    {"StartSubScheduleClip", &Cut::Scheduler::CreateClip<Cut::Plugins::StartSubScheduleClip>},
+    {"EndSubScheduleClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EndSubScheduleClip>},
+    {"ScheduleActorClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ScheduleActorClip>},
     {"MovePosClip", &CreateAbsentClip},
     {"MotionEndBlendClip", &CreateAbsentClip},
     {"PushPopClip", &CreateAbsentClip},
@@ -116,8 +118,8 @@ const ClipRow kCutSceneClips[] = {
     {"ShadowClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ShadowClip>},
     {"ShadowDirectionClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ShadowDirectionClip>},
     {"ShadowOnOffClip", &CreateAbsentClip},
-    {"SelectSkipClip", &CreateAbsentClip},
-    {"StopSkipClip", &CreateAbsentClip},
+    {"SelectSkipClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SelectSkipClip>},
+    {"StopSkipClip", &Cut::Scheduler::CreateClip<Cut::Plugins::StopSkipClip>},
     {"BlurClip", &Cut::Scheduler::CreateClip<Cut::Plugins::BlurClip>},
     {"ColorCorrectionClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ColorCorrectionClip>},
     {"VolumetricLightClip", &Cut::Scheduler::CreateClip<Cut::Plugins::VolumetricLightClip>},
@@ -153,13 +155,13 @@ const ClipRow kCutSceneClips[] = {
     {"LUTColorCorrectionClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LUTColorCorrectionClip>},
     {"FogClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FogClip>},
     {"IKControllClip", &CreateAbsentClip},
-    {"CalculateRegisterClip", &CreateAbsentClip},
-    {"GetNumberRegisterClip", &CreateAbsentClip},
-    {"GetStringRegisterClip", &CreateAbsentClip},
-    {"SetNumberRegisterClip", &CreateAbsentClip},
-    {"SetStringRegisterClip", &CreateAbsentClip},
-    {"NumberClip", &CreateAbsentClip},
-    {"StringClip", &CreateAbsentClip},
+    {"CalculateRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::CalculateRegisterClip>},
+    {"GetNumberRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::GetNumberRegisterClip>},
+    {"GetStringRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::GetStringRegisterClip>},
+    {"SetNumberRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::SetNumberRegisterClip>},
+    {"SetStringRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::SetStringRegisterClip>},
+    {"NumberClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::NumberClip>},
+    {"StringClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::StringClip>},
     {"MotionClip_", &CreateAbsentClip},
 };
 static_assert(std::size(kCutSceneClips) == 96);
@@ -207,11 +209,11 @@ const ClipRow kSceneObjectClips[] = {
     {"IKTargetLimitClip", &CreateAbsentClip},
     {"WindClip", &CreateAbsentClip},
     {"IKControllClip", &CreateAbsentClip},
-    {"CalculateRegisterClip", &CreateAbsentClip},
-    {"GetNumberRegisterClip", &CreateAbsentClip},
-    {"GetStringRegisterClip", &CreateAbsentClip},
-    {"SetNumberRegisterClip", &CreateAbsentClip},
-    {"SetStringRegisterClip", &CreateAbsentClip},
+    {"CalculateRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::CalculateRegisterClip>},
+    {"GetNumberRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::GetNumberRegisterClip>},
+    {"GetStringRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::GetStringRegisterClip>},
+    {"SetNumberRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::SetNumberRegisterClip>},
+    {"SetStringRegisterClip", &Cut::Scheduler::CreateClip<Cut::Scheduler::SetStringRegisterClip>},
     {"MotionClip_", &CreateAbsentClip},
 };
 static_assert(std::size(kSceneObjectClips) == 42);

@@ -31,38 +31,20 @@ void AmbientSound::FillDefaults(AmbientSoundRecord& out) {
 
 AmbientSound::AmbientSound(void* record, bool copy, const LayoutTuning* tuning, std::int32_t pageId,
                            std::int32_t objectId)
-    : PlacedSound(record, tuning, pageId, objectId) {
-    if (copy) {
-        std::memcpy(static_cast<void*>(&own_), record, kRecordSize);
-        record_ = &own_;
-        state_ |= kStateOwnsRecord;
-    }
+    : PlacedSoundOf(record, copy, tuning, pageId, objectId) {
     ResolveSoundInfo();
     SetEnable(!(Record().header.flags & kStartDisabled));
     SendToTool();
 }
 
 AmbientSound::AmbientSound(const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId)
-    : PlacedSound(nullptr, tuning, pageId, objectId) {
+    : PlacedSoundOf(tuning, pageId, objectId) {
     FillDefaults(own_);
-    record_ = &own_;
-    state_ |= kStateOwnsRecord;
     SendToTool();
-}
-
-std::int32_t AmbientSound::CopyDataOut(void* buffer, std::int32_t size) {
-    if (size < std::int32_t(kRecordSize)) return 0;
-    std::memcpy(buffer, record_, kRecordSize);
-    return kRecordSize;
 }
 
 std::uint8_t* AmbientSound::SerializeForTool(std::uint8_t* buffer) {
     return SerializeWords(buffer, kRecordSize, offsetof(AmbientSoundRecord, reserved));
-}
-
-void AmbientSound::CopyDataIn(const void* source) {
-    std::memcpy(static_cast<void*>(record()), source, kRecordSize);
-    ResolveSoundInfo();
 }
 
 bool AmbientSound::CalcVolume(float& out) {

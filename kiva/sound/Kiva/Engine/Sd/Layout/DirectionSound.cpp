@@ -37,13 +37,8 @@ void DirectionSound::FillDefaults(DirectionSoundRecord& out) {
 
 DirectionSound::DirectionSound(void* record, bool copy, const LayoutTuning* tuning, std::int32_t pageId,
                                std::int32_t objectId)
-    : PlacedSound(record, tuning, pageId, objectId) {
-    if (copy) {
-        std::memcpy(static_cast<void*>(&own_), record, kRecordSize);
-        if (own_.header.version == 0) own_.rotationSpeed = 0.0f;
-        record_ = &own_;
-        state_ |= kStateOwnsRecord;
-    }
+    : PlacedSoundOf(record, copy, tuning, pageId, objectId) {
+    if (copy && own_.header.version == 0) own_.rotationSpeed = 0.0f;
     ResolveSoundInfo();
     fixedDirection_ = Record().direction;
     SetEnable(!(Record().header.flags & kStartDisabled));
@@ -51,10 +46,8 @@ DirectionSound::DirectionSound(void* record, bool copy, const LayoutTuning* tuni
 }
 
 DirectionSound::DirectionSound(const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId)
-    : PlacedSound(nullptr, tuning, pageId, objectId) {
+    : PlacedSoundOf(tuning, pageId, objectId) {
     FillDefaults(own_);
-    record_ = &own_;
-    state_ |= kStateOwnsRecord;
     fixedDirection_ = 0.0f;
     SendToTool();
 }
@@ -69,19 +62,8 @@ void DirectionSound::Advance(std::int32_t elapsedMs) {
     fixedDirection_ = a;
 }
 
-std::int32_t DirectionSound::CopyDataOut(void* buffer, std::int32_t size) {
-    if (size < std::int32_t(kRecordSize)) return 0;
-    std::memcpy(buffer, record_, kRecordSize);
-    return kRecordSize;
-}
-
 std::uint8_t* DirectionSound::SerializeForTool(std::uint8_t* buffer) {
     return SerializeWords(buffer, kRecordSize, offsetof(DirectionSoundRecord, reserved));
-}
-
-void DirectionSound::CopyDataIn(const void* source) {
-    std::memcpy(static_cast<void*>(record()), source, kRecordSize);
-    ResolveSoundInfo();
 }
 
 bool DirectionSound::CalcVolume(float& out) {
@@ -139,20 +121,7 @@ void DirectionSound::DrawDebug(plat::window::Window window, plat::window::DrawCo
         pw::moveTo(dc, cx - ToDebugPixels(-5.0f * apparentListener_.x), cy - ToDebugPixels(-5.0f * apparentListener_.z));
         pw::lineTo(dc, cx, cy);
     }
-    const pw::DrawObject font = pw::createFont(13, pw::kCharsetShiftJis, pw::kFixedPitch, "ＭＳ 明朝");
-    const pw::DrawObject oldFont = pw::selectObject(dc, font);
-    char label[32];
-    if (active) std::snprintf(label, sizeof label, "%.1f", filterFactor_ * 100.0f);
-    else std::snprintf(label, sizeof label, "%s", "停止");
-    const std::int32_t length = std::int32_t(std::strlen(label));
-    pw::Point extent{0, 0};
-    pw::getTextExtent(dc, label, length, &extent);
-    pw::textOut(dc, x - extent.x / 2, y - extent.y / 2, label, length);
-    pw::selectObject(dc, oldFont);
-    pw::selectObject(dc, oldPen);
-    pw::selectObject(dc, oldBrush);
-    pw::deleteObject(font);
-    pw::deleteObject(pen);
+    FinishDebugLabel(dc, x, y, active, filterFactor_, oldPen, oldBrush, pen);
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout

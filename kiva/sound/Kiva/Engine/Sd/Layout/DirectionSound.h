@@ -16,10 +16,9 @@ struct DirectionSoundRecord {
 };
 static_assert(sizeof(DirectionSoundRecord) == 64, "the direction sound record is 64 bytes");
 
-class DirectionSound : public PlacedSound {
+class DirectionSound : public PlacedSoundOf<DirectionSoundRecord> {
 public:
     static constexpr std::uint8_t kType = 2;
-    static constexpr std::uint32_t kRecordSize = 64;
     static constexpr std::uint32_t kToolMessageSize = kToolHeadSize + kRecordSize;
     // The source stands this far from the listener in the sound's direction.
     static constexpr float kSourceDistance = 20.0f;
@@ -30,9 +29,7 @@ public:
     DirectionSound(const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId);
 
     void GetPitch(float& out) override { out = Record().pitch; }
-    std::int32_t CopyDataOut(void* buffer, std::int32_t size) override;
     std::uint8_t* SerializeForTool(std::uint8_t* buffer) override;
-    void CopyDataIn(const void* source) override;
     bool CalcVolume(float& out) override;
     bool WriteText(std::FILE* file) override;
     bool ReadTextKey(const char* key) override;
@@ -41,7 +38,6 @@ public:
         AzimuthOnlyPanAngles(azimuth, elevation, record, Record().direction, false);
     }
 
-    const DirectionSoundRecord& Record() const { return *record(); }
     // The current world direction, in (0, 2 pi] once it has turned.
     float GetAngle() const { return fixedDirection_; }
 
@@ -50,14 +46,7 @@ protected:
     bool KeepsHistory() const override { return false; }
     void Advance(std::int32_t elapsedMs) override;
     float FixedDirection() const override { return Record().direction; }
-    float RecordPitch() const override { return Record().pitch; }
-    float RecordVolume() const override { return Record().volume; }
     bool PitchThroughJumps() const override { return true; }
-
-private:
-    DirectionSoundRecord* record() const { return static_cast<DirectionSoundRecord*>(const_cast<void*>(record_)); }
-
-    DirectionSoundRecord own_{};
 };
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout

@@ -44,12 +44,7 @@ void LineSound::FillDefaults(LineSoundRecord& out) {
 }
 
 LineSound::LineSound(void* record, bool copy, const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId)
-    : PlacedSound(record, tuning, pageId, objectId) {
-    if (copy) {
-        std::memcpy(static_cast<void*>(&own_), record, kRecordSize);
-        record_ = &own_;
-        state_ |= kStateOwnsRecord;
-    }
+    : PlacedSoundOf(record, copy, tuning, pageId, objectId) {
     ResolveSoundInfo();
     this->record()->interiorFac *= 0.3f;
     SetEnable(!(Record().header.flags & kStartDisabled));
@@ -57,11 +52,9 @@ LineSound::LineSound(void* record, bool copy, const LayoutTuning* tuning, std::i
 }
 
 LineSound::LineSound(const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId)
-    : PlacedSound(nullptr, tuning, pageId, objectId) {
+    : PlacedSoundOf(tuning, pageId, objectId) {
     FillDefaults(own_);
     own_.interiorFac *= 0.3f;
-    record_ = &own_;
-    state_ |= kStateOwnsRecord;
     SendToTool();
 }
 
@@ -73,36 +66,8 @@ void LineSound::AddPos(const Vector& offset, bool jump) {
     }
 }
 
-void LineSound::GetPitch(float& out) {
-    out = CalcDopplerFactor(Record().dopplerFac, (Record().header.flags & k3DFlag) != 0) * Record().pitch;
-}
-
-std::int32_t LineSound::CopyDataOut(void* buffer, std::int32_t size) {
-    if (size < std::int32_t(kRecordSize)) return 0;
-    std::memcpy(buffer, record_, kRecordSize);
-    return kRecordSize;
-}
-
-bool LineSound::GetRange(float& maxRange, float& minRange, float& interior, float& doppler) const {
-    maxRange = Record().maxRange;
-    minRange = Record().minRange;
-    interior = Record().interiorFac;
-    doppler = Record().dopplerFac;
-    return true;
-}
-
-void LineSound::SetRange(float maxRange, float minRange) {
-    record()->maxRange = maxRange;
-    record()->minRange = minRange;
-}
-
 std::uint8_t* LineSound::SerializeForTool(std::uint8_t* buffer) {
     return SerializeWords(buffer, kRecordSize, offsetof(LineSoundRecord, reserved));
-}
-
-void LineSound::CopyDataIn(const void* source) {
-    std::memcpy(static_cast<void*>(record()), source, kRecordSize);
-    ResolveSoundInfo();
 }
 
 bool LineSound::CalcVolume(float& out) {
@@ -182,20 +147,7 @@ void LineSound::DrawDebug(plat::window::Window window, plat::window::DrawContext
         pw::moveTo(dc, ScreenX(cx, apparentListener_), ScreenY(cy, apparentListener_));
         pw::lineTo(dc, cx, cy);
     }
-    const pw::DrawObject font = pw::createFont(13, pw::kCharsetShiftJis, pw::kFixedPitch, "ＭＳ 明朝");
-    const pw::DrawObject oldFont = pw::selectObject(dc, font);
-    char label[32];
-    if (active) std::snprintf(label, sizeof label, "%.1f", layoutVolume_ * 100.0f);
-    else std::snprintf(label, sizeof label, "%s", "停止");
-    const std::int32_t length = std::int32_t(std::strlen(label));
-    pw::Point extent{0, 0};
-    pw::getTextExtent(dc, label, length, &extent);
-    pw::textOut(dc, x - extent.x / 2, y - extent.y / 2, label, length);
-    pw::selectObject(dc, oldFont);
-    pw::selectObject(dc, oldPen);
-    pw::selectObject(dc, oldBrush);
-    pw::deleteObject(font);
-    pw::deleteObject(pen);
+    FinishDebugLabel(dc, x, y, active, layoutVolume_, oldPen, oldBrush, pen);
 }
 
 float DistanceToPoint(const LineSoundRecord& record, const Matrix44& m, const Vector& point) {

@@ -22,10 +22,9 @@ struct LineSoundRecord {
 };
 static_assert(sizeof(LineSoundRecord) == 112, "the line sound record is 112 bytes");
 
-class LineSound : public PlacedSound {
+class LineSound : public PlacedSoundOf<LineSoundRecord> {
 public:
     static constexpr std::uint8_t kType = 5;
-    static constexpr std::uint32_t kRecordSize = 112;
     static constexpr std::uint32_t kToolMessageSize = kToolHeadSize + kRecordSize;
 
     static void FillDefaults(LineSoundRecord& out);
@@ -34,12 +33,8 @@ public:
     LineSound(const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId);
 
     void AddPos(const Vector& offset, bool jump) override;
-    void GetPitch(float& out) override;
-    std::int32_t CopyDataOut(void* buffer, std::int32_t size) override;
-    bool GetRange(float& maxRange, float& minRange, float& interior, float& doppler) const;
-    void SetRange(float maxRange, float minRange);
+    void GetPitch(float& out) override { out = DopplerPitch(); }
     std::uint8_t* SerializeForTool(std::uint8_t* buffer) override;
-    void CopyDataIn(const void* source) override;
     bool CalcVolume(float& out) override;
     bool WriteText(std::FILE* file) override;
     bool ReadTextKey(const char* key) override;
@@ -48,7 +43,6 @@ public:
         LinePanAngles(azimuth, elevation, record, Record().directionAngle);
     }
 
-    const LineSoundRecord& Record() const { return *record(); }
     // The nearest point, in listener space.
     const Vector& GetSource() const { return current_; }
     const Vector& GetApparent() const { return apparentListener_; }
@@ -56,13 +50,8 @@ public:
 protected:
     std::uint32_t ToolMessageSize() const override { return kToolMessageSize; }
     float FixedDirection() const override { return Record().directionAngle; }
-    float RecordPitch() const override { return Record().pitch; }
-    float RecordVolume() const override { return Record().volume; }
 
 private:
-    LineSoundRecord* record() const { return static_cast<LineSoundRecord*>(const_cast<void*>(record_)); }
-
-    LineSoundRecord own_{};
     Vector ends_[2]{};  // in listener space
 };
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace Varn::Kiva::Engine::Sd::Layout {
 
@@ -68,6 +69,65 @@ protected:
     // wordsEnd; the rest is written as zero (the kind copies its byte fields after).
     std::uint8_t* SerializeWords(std::uint8_t* buffer, std::uint32_t size, std::uint32_t wordsEnd);
     bool LittleLink() const;
+};
+
+// The record-typed half of a placed kind: the record it reads (the caller's, or its own copy)
+// and the answers every kind gives the same way from it.
+template <class Rec>
+class PlacedSoundOf : public PlacedSound {
+public:
+    static constexpr std::uint32_t kRecordSize = sizeof(Rec);
+
+    std::int32_t CopyDataOut(void* buffer, std::int32_t size) override {
+        if (size < std::int32_t(kRecordSize)) return 0;
+        std::memcpy(buffer, record_, kRecordSize);
+        return kRecordSize;
+    }
+    void CopyDataIn(const void* source) override {
+        std::memcpy(static_cast<void*>(record()), source, kRecordSize);
+        ResolveSoundInfo();
+    }
+    const Rec& Record() const { return *record(); }
+
+    // The kinds with an audible range: the line, the polyline and the directional point.
+    bool GetRange(float& maxRange, float& minRange, float& interior, float& doppler) const {
+        maxRange = Record().maxRange;
+        minRange = Record().minRange;
+        interior = Record().interiorFac;
+        doppler = Record().dopplerFac;
+        return true;
+    }
+    void SetRange(float maxRange, float minRange) {
+        record()->maxRange = maxRange;
+        record()->minRange = minRange;
+    }
+
+protected:
+    // copy: the object reads its own copy of the record from then on.
+    PlacedSoundOf(void* record, bool copy, const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId)
+        : PlacedSound(record, tuning, pageId, objectId) {
+        if (copy) {
+            std::memcpy(static_cast<void*>(&own_), record, kRecordSize);
+            record_ = &own_;
+            state_ |= kStateOwnsRecord;
+        }
+    }
+    // An object of its own record, which the kind fills.
+    PlacedSoundOf(const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId)
+        : PlacedSound(nullptr, tuning, pageId, objectId) {
+        record_ = &own_;
+        state_ |= kStateOwnsRecord;
+    }
+
+    float RecordPitch() const override { return Record().pitch; }
+    float RecordVolume() const override { return Record().volume; }
+    // The pitch of the kinds with a doppler factor.
+    float DopplerPitch() const {
+        return CalcDopplerFactor(Record().dopplerFac, (Record().header.flags & k3DFlag) != 0) * Record().pitch;
+    }
+    Rec* record() const { return static_cast<Rec*>(const_cast<void*>(record_)); }
+
+    Rec own_{};
 };
 
 // The tool head and a record whose fields after the header are 32-bit words up to wordsEnd,

@@ -14,7 +14,6 @@ constexpr float kPiF = 3.1415927f;
 
 float Length3(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-
 constexpr FloatField kFloats[] = {
     {"RangeX", offsetof(PointDirSoundRecord, rangeX)},
     {"RangeY", offsetof(PointDirSoundRecord, rangeY)},
@@ -54,13 +53,8 @@ void PointDirSound::FillDefaults(PointDirSoundRecord& out) {
 
 PointDirSound::PointDirSound(void* record, bool copy, const LayoutTuning* tuning, std::int32_t pageId,
                              std::int32_t objectId)
-    : PlacedSound(record, tuning, pageId, objectId) {
-    if (copy) {
-        std::memcpy(static_cast<void*>(&own_), record, kRecordSize);
-        if (own_.header.version == 0) own_.directionAngle = 0.0f;
-        record_ = &own_;
-        state_ |= kStateOwnsRecord;
-    }
+    : PlacedSoundOf(record, copy, tuning, pageId, objectId) {
+    if (copy && own_.header.version == 0) own_.directionAngle = 0.0f;
     ResolveSoundInfo();
     this->record()->interiorFac *= 0.3f;
     SetEnable(!(Record().header.flags & kStartDisabled));
@@ -68,11 +62,9 @@ PointDirSound::PointDirSound(void* record, bool copy, const LayoutTuning* tuning
 }
 
 PointDirSound::PointDirSound(const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId)
-    : PlacedSound(nullptr, tuning, pageId, objectId) {
+    : PlacedSoundOf(tuning, pageId, objectId) {
     FillDefaults(own_);
     own_.interiorFac *= 0.3f;
-    record_ = &own_;
-    state_ |= kStateOwnsRecord;
     SendToTool();
 }
 
@@ -87,36 +79,8 @@ void PointDirSound::AddPos(const Vector& offset, bool jump) {
     record()->position.w = 1.0f;
 }
 
-void PointDirSound::GetPitch(float& out) {
-    out = CalcDopplerFactor(Record().dopplerFac, (Record().header.flags & k3DFlag) != 0) * Record().pitch;
-}
-
-std::int32_t PointDirSound::CopyDataOut(void* buffer, std::int32_t size) {
-    if (size < std::int32_t(kRecordSize)) return 0;
-    std::memcpy(buffer, record_, kRecordSize);
-    return kRecordSize;
-}
-
-bool PointDirSound::GetRange(float& maxRange, float& minRange, float& interior, float& doppler) const {
-    maxRange = Record().maxRange;
-    minRange = Record().minRange;
-    interior = Record().interiorFac;
-    doppler = Record().dopplerFac;
-    return true;
-}
-
-void PointDirSound::SetRange(float maxRange, float minRange) {
-    record()->maxRange = maxRange;
-    record()->minRange = minRange;
-}
-
 std::uint8_t* PointDirSound::SerializeForTool(std::uint8_t* buffer) {
     return SerializeWords(buffer, kRecordSize, offsetof(PointDirSoundRecord, reserved));
-}
-
-void PointDirSound::CopyDataIn(const void* source) {
-    std::memcpy(static_cast<void*>(record()), source, kRecordSize);
-    ResolveSoundInfo();
 }
 
 bool PointDirSound::CalcVolume(float& out) {
@@ -230,20 +194,7 @@ void PointDirSound::DrawDebug(plat::window::Window window, plat::window::DrawCon
         pw::moveTo(dc, ScreenX(cx, apparentListener_), ScreenY(cy, apparentListener_));
         pw::lineTo(dc, cx, cy);
     }
-    const pw::DrawObject font = pw::createFont(13, pw::kCharsetShiftJis, pw::kFixedPitch, "ＭＳ 明朝");
-    const pw::DrawObject oldFont = pw::selectObject(dc, font);
-    char label[32];
-    if (active) std::snprintf(label, sizeof label, "%.1f", layoutVolume_ * 100.0f);
-    else std::snprintf(label, sizeof label, "%s", "停止");
-    const std::int32_t length = std::int32_t(std::strlen(label));
-    pw::Point extent{0, 0};
-    pw::getTextExtent(dc, label, length, &extent);
-    pw::textOut(dc, x - extent.x / 2, y - extent.y / 2, label, length);
-    pw::selectObject(dc, oldFont);
-    pw::selectObject(dc, oldPen);
-    pw::selectObject(dc, oldBrush);
-    pw::deleteObject(font);
-    pw::deleteObject(pen);
+    FinishDebugLabel(dc, x, y, active, layoutVolume_, oldPen, oldBrush, pen);
 }
 
 float DistanceToPoint(const PointDirSoundRecord& record, const Matrix44& m, const Vector& point) {

@@ -25,10 +25,9 @@ struct PointDirSoundRecord {
 };
 static_assert(sizeof(PointDirSoundRecord) == 128, "the directional point sound record is 128 bytes");
 
-class PointDirSound : public PlacedSound {
+class PointDirSound : public PlacedSoundOf<PointDirSoundRecord> {
 public:
     static constexpr std::uint8_t kType = 4;
-    static constexpr std::uint32_t kRecordSize = 128;
     static constexpr std::uint32_t kToolMessageSize = kToolHeadSize + kRecordSize;
 
     static void FillDefaults(PointDirSoundRecord& out);
@@ -40,12 +39,8 @@ public:
     void SetPos(const Vector& position) override;
     void MovePos(const Vector& position) override { record()->position = position; }
     void AddPos(const Vector& offset, bool jump) override;
-    void GetPitch(float& out) override;
-    std::int32_t CopyDataOut(void* buffer, std::int32_t size) override;
-    bool GetRange(float& maxRange, float& minRange, float& interior, float& doppler) const;
-    void SetRange(float maxRange, float minRange);
+    void GetPitch(float& out) override { out = DopplerPitch(); }
     std::uint8_t* SerializeForTool(std::uint8_t* buffer) override;
-    void CopyDataIn(const void* source) override;
     bool CalcVolume(float& out) override;
     bool WriteText(std::FILE* file) override;
     bool ReadTextKey(const char* key) override;
@@ -54,18 +49,9 @@ public:
         AzimuthOnlyPanAngles(azimuth, elevation, record, Record().directionAngle, true);
     }
 
-    const PointDirSoundRecord& Record() const { return *record(); }
-
 protected:
     std::uint32_t ToolMessageSize() const override { return kToolMessageSize; }
     float FixedDirection() const override { return Record().directionAngle; }
-    float RecordPitch() const override { return Record().pitch; }
-    float RecordVolume() const override { return Record().volume; }
-
-private:
-    PointDirSoundRecord* record() const { return static_cast<PointDirSoundRecord*>(const_cast<void*>(record_)); }
-
-    PointDirSoundRecord own_{};
 };
 
 // How far point lies beyond the record's audible range (0 inside it), as for a point sound.

@@ -504,20 +504,7 @@ void PointSound::DrawDebug(plat::window::Window window, plat::window::DrawContex
         pw::moveTo(dc, cx - ToDebugPixels(-5.0f * a.x), cy - ToDebugPixels(-5.0f * a.z));
         pw::lineTo(dc, cx, cy);
     }
-    const pw::DrawObject font = pw::createFont(13, pw::kCharsetShiftJis, pw::kFixedPitch, "ＭＳ 明朝");
-    const pw::DrawObject oldFont = pw::selectObject(dc, font);
-    char label[32];
-    if (active) std::snprintf(label, sizeof label, "%.1f", layoutVolume_ * 100.0f);
-    else std::snprintf(label, sizeof label, "%s", "停止");
-    const std::int32_t length = std::int32_t(std::strlen(label));
-    pw::Point extent{0, 0};
-    pw::getTextExtent(dc, label, length, &extent);
-    pw::textOut(dc, x - extent.x / 2, y - extent.y / 2, label, length);
-    pw::selectObject(dc, oldFont);
-    pw::selectObject(dc, oldPen);
-    pw::selectObject(dc, oldBrush);
-    pw::deleteObject(font);
-    pw::deleteObject(pen);
+    FinishDebugLabel(dc, x, y, active, layoutVolume_, oldPen, oldBrush, pen);
 }
 
 float DistanceToPoint(const PointSoundRecord& record, const Matrix44& m, const Vector& point) {

@@ -37,12 +37,7 @@ void PolyLineSound::FillDefaults(PolyLineSoundRecord& out) { InitPolyLineSoundRe
 
 PolyLineSound::PolyLineSound(void* record, bool copy, const LayoutTuning* tuning, std::int32_t pageId,
                              std::int32_t objectId)
-    : PlacedSound(record, tuning, pageId, objectId) {
-    if (copy) {
-        std::memcpy(static_cast<void*>(&own_), record, kRecordSize);
-        record_ = &own_;
-        state_ |= kStateOwnsRecord;
-    }
+    : PlacedSoundOf(record, copy, tuning, pageId, objectId) {
     ResolveSoundInfo();
     Finish();
     SetEnable(!(Record().header.flags & kStartDisabled));
@@ -50,10 +45,8 @@ PolyLineSound::PolyLineSound(void* record, bool copy, const LayoutTuning* tuning
 }
 
 PolyLineSound::PolyLineSound(const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId)
-    : PlacedSound(nullptr, tuning, pageId, objectId) {
+    : PlacedSoundOf(tuning, pageId, objectId) {
     FillDefaults(own_);
-    record_ = &own_;
-    state_ |= kStateOwnsRecord;
     Finish();
     SendToTool();
 }
@@ -76,29 +69,6 @@ void PolyLineSound::AddPos(const Vector& offset, bool jump) {
     }
 }
 
-void PolyLineSound::GetPitch(float& out) {
-    out = CalcDopplerFactor(Record().dopplerFac, (Record().header.flags & k3DFlag) != 0) * Record().pitch;
-}
-
-std::int32_t PolyLineSound::CopyDataOut(void* buffer, std::int32_t size) {
-    if (size < std::int32_t(kRecordSize)) return 0;
-    std::memcpy(buffer, record_, kRecordSize);
-    return kRecordSize;
-}
-
-bool PolyLineSound::GetRange(float& maxRange, float& minRange, float& interior, float& doppler) const {
-    maxRange = Record().maxRange;
-    minRange = Record().minRange;
-    interior = Record().interiorFac;
-    doppler = Record().dopplerFac;
-    return true;
-}
-
-void PolyLineSound::SetRange(float maxRange, float minRange) {
-    record()->maxRange = maxRange;
-    record()->minRange = minRange;
-}
-
 std::uint8_t* PolyLineSound::SerializeForTool(std::uint8_t* buffer) {
     std::uint8_t* out = buffer + kToolHeadSize;
     std::uint8_t* end = SerializeWords(buffer, kRecordSize, offsetof(PolyLineSoundRecord, vertexCount));
@@ -108,11 +78,6 @@ std::uint8_t* PolyLineSound::SerializeForTool(std::uint8_t* buffer) {
     LinkBytes::PutF32(out + offsetof(PolyLineSoundRecord, interiorFac), r.interiorFac, false);
     LinkBytes::PutF32(out + offsetof(PolyLineSoundRecord, directionAngle), r.directionAngle, false);
     return end;
-}
-
-void PolyLineSound::CopyDataIn(const void* source) {
-    std::memcpy(static_cast<void*>(record()), source, kRecordSize);
-    ResolveSoundInfo();
 }
 
 bool PolyLineSound::CalcVolume(float& out) {

@@ -23,10 +23,9 @@ struct PolyLineSoundRecord {
 };
 static_assert(sizeof(PolyLineSoundRecord) == 336, "the polyline sound record is 336 bytes");
 
-class PolyLineSound : public PlacedSound {
+class PolyLineSound : public PlacedSoundOf<PolyLineSoundRecord> {
 public:
     static constexpr std::uint8_t kType = 6;
-    static constexpr std::uint32_t kRecordSize = 336;
     static constexpr std::uint32_t kToolMessageSize = kToolHeadSize + kRecordSize;
     static constexpr std::int32_t kMaxVertices = 16;
 
@@ -42,12 +41,8 @@ public:
     PolyLineSound(const LayoutTuning* tuning, std::int32_t pageId, std::int32_t objectId);
 
     void AddPos(const Vector& offset, bool jump) override;
-    void GetPitch(float& out) override;
-    std::int32_t CopyDataOut(void* buffer, std::int32_t size) override;
-    bool GetRange(float& maxRange, float& minRange, float& interior, float& doppler) const;
-    void SetRange(float maxRange, float minRange);
+    void GetPitch(float& out) override { out = DopplerPitch(); }
     std::uint8_t* SerializeForTool(std::uint8_t* buffer) override;
-    void CopyDataIn(const void* source) override;
     bool CalcVolume(float& out) override;
     bool WriteText(std::FILE* file) override;
     bool ReadTextKey(const char* key) override;
@@ -56,7 +51,6 @@ public:
         LinePanAngles(azimuth, elevation, record, Record().directionAngle);
     }
 
-    const PolyLineSoundRecord& Record() const { return *record(); }
     const Vector& GetSource() const { return current_; }
     const Vector& GetApparent() const { return apparentListener_; }
     std::int32_t GetSegment() const { return segment_; }
@@ -67,17 +61,13 @@ public:
 protected:
     std::uint32_t ToolMessageSize() const override { return kToolMessageSize; }
     float FixedDirection() const override { return Record().directionAngle; }
-    float RecordPitch() const override { return Record().pitch; }
-    float RecordVolume() const override { return Record().volume; }
     bool HoldsPitch() const override { return segment_ != previousSegment_; }
 
 private:
-    PolyLineSoundRecord* record() const { return static_cast<PolyLineSoundRecord*>(const_cast<void*>(record_)); }
     // The vertices in use: the record's count, never more than are stored.
     std::int32_t VertexCount() const;
     void Finish();
 
-    PolyLineSoundRecord own_{};
     Vector vertices_[kMaxVertices]{};  // in listener space
     Candidate candidates_[kMaxVertices - 1]{};
     std::int32_t candidateCount_ = 0;

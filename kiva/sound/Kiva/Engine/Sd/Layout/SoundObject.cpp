@@ -575,6 +575,25 @@ std::int32_t ToDebugPixels(float v) {
     return std::int32_t(std::fmax(-1.0e6f, std::fmin(1.0e6f, v)));
 }
 
+void FinishDebugLabel(plat::window::DrawContext dc, std::int32_t x, std::int32_t y, bool active, float volume,
+                      plat::window::DrawObject oldPen, plat::window::DrawObject oldBrush, plat::window::DrawObject pen) {
+    namespace pw = plat::window;
+    const pw::DrawObject font = pw::createFont(13, pw::kCharsetShiftJis, pw::kFixedPitch, "ＭＳ 明朝");
+    const pw::DrawObject oldFont = pw::selectObject(dc, font);
+    char label[32];
+    if (active) std::snprintf(label, sizeof label, "%.1f", volume * 100.0f);
+    else std::snprintf(label, sizeof label, "%s", "停止");
+    const std::int32_t length = std::int32_t(std::strlen(label));
+    pw::Point extent{0, 0};
+    pw::getTextExtent(dc, label, length, &extent);
+    pw::textOut(dc, x - extent.x / 2, y - extent.y / 2, label, length);
+    pw::selectObject(dc, oldFont);
+    pw::selectObject(dc, oldPen);
+    pw::selectObject(dc, oldBrush);
+    pw::deleteObject(font);
+    pw::deleteObject(pen);
+}
+
 float CalcRotation(Vector& rotation, const Vector& v, float volume, float interior) {
     if (interior >= 1.0f) {
         rotation = Vector(0.0f, 0.0f, 0.0f, 1.0f);

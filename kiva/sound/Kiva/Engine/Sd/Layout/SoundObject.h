@@ -323,6 +323,10 @@ bool FadeToVerticalRange(float h, float& y, const SoundObjectHeader& record, con
 // A debug view's screen offset: records and game positions may hold any value, so NaN
 // gives 0 and the rest is clamped to a million pixels instead of overflowing.
 std::int32_t ToDebugPixels(float v);
+// The debug view's last step: the volume in percent (or "停止" when inactive) centred on
+// (x, y) in the label font, then the old pen and brush back and the kind's pen deleted.
+void FinishDebugLabel(plat::window::DrawContext dc, std::int32_t x, std::int32_t y, bool active, float volume,
+                      plat::window::DrawObject oldPen, plat::window::DrawObject oldBrush, plat::window::DrawObject pen);
 // Rotation panning: the rotation and the volume (at most 1.0).
 float CalcRotation(Vector& rotation, const Vector& v, float volume, float interior);
 

@@ -1,0 +1,301 @@
+// The game's zone services hand the zone's script callbacks to the script machine: calls by
+// script id on the default class, with the battle scene number, a text, or nothing, and the
+// map-set replacement that the script names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/lang/java/JavaInterface.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/ds/DatasheetRegistry.h>
+
+#include <app/common/GameMain/BattleScriptBundles.h>
+#include <app/common/GameMain/ResidentEffects.h>
+#include <app/common/loader/BattleDataLoader.h>
+#include <app/common/field/FieldApi.h>
+#include <util/lib_gf/WorldTime.h>
+#include <app/common/loader/CutSceneDataLoader.h>
+#include <app/common/loader/EffectLoader.h>
+
+#include "DbSheetFixture.h"
+
+#include "JavaTestSupport.h"
+
+namespace vireo {
+namespace {
+
+using lang::java::ScriptRecord;
+
+const ScriptRecord kEncIn{"ZoneCallbacks", "encIn", 0, {}, 0, {}};
+const ScriptRecord kPlain{"ZoneCallbacks", "plain", 0, {}, 0, {}};
+const ScriptRecord kTitle{"ZoneCallbacks", "title", 0, {}, 0, {}};
+const ScriptRecord kLast{"ZoneCallbacks", "last", 0, {}, 0, {}};
+const ScriptRecord kReplace{"ZoneCallbacks", "replace", 0, {}, 0, {}};
+const ScriptRecord kKeep{"ZoneCallbacks", "keep", 0, {}, 0, {}};
+
+// Which of the two replacement scripts answers "sys_rep_mapset".
+bool gReplaces = true;
+const ScriptRecord* lookupReplace() { return gReplaces ? &kReplace : &kKeep; }
+
+const ScriptRecord* lookup(const FixedName& id) {
+    const struct {
+        const char* id;
+        const ScriptRecord* record;
+    } rows[] = {{"_sys_cb_enc_in", &kEncIn}, {"_sys_cb_fldact", &kPlain}, {"_sys_gettitlem", &kTitle},
+                {"zone_last", &kLast},       {"sys_rep_mapset", nullptr}};
+    for (const auto& row : rows)
+        if (id == FixedName::fromText(row.id)) return row.record ? row.record : lookupReplace();
+    return nullptr;
+}
+
+class ZoneScriptServicesTest : public lang::java::test::MachineTest {
+protected:
+    void SetUp() override {
+        ASSERT_NE(lang::java::test::loadFixture("zonecb", "ZoneCallbacks"), nullptr);
+        lang::java::setScriptSheetLookup(lookup);
+        gReplaces = true;
+    }
+
+    std::int32_t lastValue() { return services.callScriptWithText("zone_last", nullptr); }
+
+    GameZoneStateServices services{nullptr};
+};
+
+TEST_F(ZoneScriptServicesTest, CallbacksReachTheScriptWithTheirArgument) {
+    EXPECT_EQ(lastValue(), -1);
+    services.callScript("_sys_cb_enc_in", 37);
+    EXPECT_EQ(lastValue(), 37);
+    services.callScript("_sys_cb_enc_in", -2);
+    EXPECT_EQ(lastValue(), -2);
+    // Two calls so far; the plain form adds 100 to the count the title reads.
+    EXPECT_EQ(services.callScriptWithText("_sys_gettitlem", "S"), 7 + 2);
+    services.callScriptPlain("_sys_cb_fldact");
+    EXPECT_EQ(services.callScriptWithText("_sys_gettitlem", "E"), 7 + 102);
+}
+
+TEST_F(ZoneScriptServicesTest, AScriptExistsOnlyWhenItsIdIsInTheSheet) {
+    EXPECT_TRUE(services.scriptExists("zone_last"));
+    EXPECT_FALSE(services.scriptExists("sys_save_0"));
+    services.callScript("_sys_cb_enc_in", 12);
+    EXPECT_EQ(services.callScriptResult("zone_last"), 12);
+    lang::java::setScriptSheetLookup(nullptr);
+    EXPECT_FALSE(services.scriptExists("zone_last"));
+}
+
+TEST_F(ZoneScriptServicesTest, AMissingCallbackCallsNothingAndAnswersZero) {
+    services.callScript("_sys_cb_nowhere", 5);
+    EXPECT_EQ(lastValue(), -1);
+    EXPECT_EQ(services.callScriptWithText("_sys_nowhere", "S"), 0);
+    // No pooled context is kept by any of the calls (checked on tear-down as well).
+    for (int pool = 0; pool < lang::java::kPoolCount; ++pool) EXPECT_EQ(lang::java::testing::poolInUse(pool), 0u);
+}
+
+TEST_F(ZoneScriptServicesTest, TheMapSetReplacementIsTheNameTheScriptGives) {
+    char replacement[17];
+    std::memset(replacement, 'x', sizeof replacement);
+    EXPECT_TRUE(services.replaceMapSetName("ms_field_01", replacement));
+    EXPECT_STREQ(replacement, "ms_btl_replaced");
+    gReplaces = false;  // an empty answer: no replacement, and the name is cleared
+    std::memset(replacement, 'x', sizeof replacement);
+    EXPECT_FALSE(services.replaceMapSetName("ms_field_01", replacement));
+    EXPECT_EQ(replacement[0], '\0');
+    lang::java::setScriptSheetLookup(nullptr);  // no script at all: no replacement
+    EXPECT_FALSE(services.replaceMapSetName("ms_field_01", replacement));
+}
+
+// The encounter's questions to the database: without it the absent answers, with it the
+// party record's words and the field-battle record.
+TEST(ZoneDatabaseServices, TheZoneReadsTheDatabaseItFinds) {
+    GameZoneStateServices services{nullptr};
+    EXPECT_EQ(services.currentZone(), -1);
+    EXPECT_FALSE(services.hasFieldBattleInfo());
+    EXPECT_FALSE(services.fieldBattleRequested());
+    EXPECT_FALSE(services.scriptModeB());
+    EXPECT_FALSE(services.eventFlag("flg_plyinfo_esc"));
+    services.setEventFlag("flg_plyinfo_esc", true);  // nobody to keep it: nothing happens
+
+    db::DatabasePartyManager::createInstance();
+    db::setCurrentZoneId(110);
+    EXPECT_EQ(services.currentZone(), 110);
+    db::DatabasePartyManager::instance()->setScriptWord(7, 1);
+    EXPECT_TRUE(services.scriptModeB());
+    EXPECT_FALSE(services.scriptMode6());
+    db::DatabasePartyManager::destroyInstance();
+
+    db::FieldBattleApi::createInstance();
+    EXPECT_FALSE(services.hasFieldBattleInfo());  // no encounter recorded yet
+    db::FieldEncounterInfo encounter;
+    encounter.flags |= db::FieldEncounterInfo::kValid;
+    encounter.sceneId = 12;
+    db::FieldBattleApi::instance()->setEncounter(encounter);
+    EXPECT_TRUE(services.hasFieldBattleInfo());
+    db::FieldBattleApi::instance()->releaseEncounter();
+    EXPECT_FALSE(services.hasFieldBattleInfo());
+    EXPECT_FALSE(services.fieldBattleRequested());
+    db::requestFieldBattle(1);
+    EXPECT_TRUE(services.fieldBattleRequested());
+    db::FieldBattleApi::destroyInstance();
+    EXPECT_FALSE(services.hasFieldBattleInfo());
+    EXPECT_FALSE(services.fieldBattleRequested());
+}
+
+// The encounter's clock advance reads and writes the field's world time in whole seconds.
+TEST(ZoneWorldClockServices, TheClockIsTheFieldsWorldTimeInSeconds) {
+    const std::uint64_t before = field::api::GetWorldTime();
+    GameZoneStateServices services{nullptr};
+    field::api::SetWorldTime(Gf::WorldTime::fromDayHourMinuteSecond(2, 5, 30, 0) + 7);
+    EXPECT_EQ(services.worldClock(), (2 * 24 + 5) * 3600 + 30 * 60);
+    services.setWorldClock((2 * 24 + 6) * 3600);
+    EXPECT_EQ(field::api::GetWorldTime(), Gf::WorldTime::fromDayHourMinuteSecond(2, 6, 0, 0));
+    field::api::SetWorldTime(before);
+}
+
+// Resident table 15 holds the rank titles; its rows name their text in their first field.
+class ZoneRankTableServices : public db::test::DbSheetTest {};
+
+TEST_F(ZoneRankTableServices, ARowsFirstFieldTextIsFoundOnlyWhenSheetAndRowExist) {
+    GameZoneStateServices services{nullptr};
+    EXPECT_EQ(services.residentRowText(15, "rank_00009"), nullptr);  // no sheet yet
+    const ds::ResidentSchema* schema = ds::findResidentSchema("r_ptrank");
+    ASSERT_NE(schema, nullptr);
+    db::test::addSheetText("sheet r_ptrank\nversion " + std::to_string(schema->version) +
+                               "\nfield s_title\nrow rank_00009 \"Captain of the Guard\"\nrow rank_00002 \"\"\n",
+                           "r_ptrank", schema->schema());
+    ASSERT_NE(db::getResidentDatasheet(15), nullptr);
+    const char* text = services.residentRowText(15, "rank_00009");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "Captain of the Guard");
+    ASSERT_NE(services.residentRowText(15, "rank_00002"), nullptr);
+    EXPECT_STREQ(services.residentRowText(15, "rank_00002"), "");
+    EXPECT_EQ(services.residentRowText(15, "rank_00001"), nullptr);
+    EXPECT_EQ(services.residentRowText(16, "rank_00009"), nullptr);  // another table, not loaded
+}
+
+TEST_F(ZoneRankTableServices, ABattleSceneExistsWhenTheSceneTableHasItsRow) {
+    GameZoneStateServices services{nullptr};
+    EXPECT_FALSE(services.battleSceneDataExists(42));  // no table
+    db::test::addSheet("r_bt_scene", {{"btsc00042", {}}, {"btsc00007", {}}});
+    EXPECT_TRUE(services.battleSceneDataExists(42));
+    EXPECT_TRUE(services.battleSceneDataExists(7));
+    EXPECT_FALSE(services.battleSceneDataExists(1));
+    EXPECT_FALSE(services.battleSceneDataExists(-1));
+    EXPECT_FALSE(services.battleSceneDataExists(100000));  // "btsc100000" is no scene row
+}
+
+// The cutscene loader waits for the effect loader's node-build queue and hands it the vleaf
+// data of its b-packs; without an effect loader both hooks are gone again.
+TEST(CutsceneEffectHooks, TheCutsceneLoaderSharesTheEffectBuildQueue) {
+    loader::EffectLoader effects;
+    installEffectLoader(&effects);
+    const loader::CutSceneServices& cut = loader::CutSceneDataLoader::services();
+    ASSERT_NE(cut.effectQueueIdle, nullptr);
+    ASSERT_NE(cut.pushVleafBuild, nullptr);
+    ASSERT_NE(cut.waitFrame, nullptr);
+    EXPECT_TRUE(cut.effectQueueIdle());
+    cut.pushVleafBuild(nullptr);
+    EXPECT_EQ(effects.nodeBuildQueue().waitingCount(), 1u);
+    EXPECT_FALSE(cut.effectQueueIdle());
+    // The queue takes the entry, finds no node to build and is idle again.
+    effects.nodeBuildQueue().runOneStep();
+    effects.nodeBuildQueue().runOneStep();
+    EXPECT_TRUE(cut.effectQueueIdle());
+    installEffectLoader(nullptr);
+    EXPECT_EQ(loader::CutSceneDataLoader::services().effectQueueIdle, nullptr);
+    EXPECT_EQ(loader::CutSceneDataLoader::services().pushVleafBuild, nullptr);
+    EXPECT_EQ(loader::CutSceneDataLoader::services().waitFrame, nullptr);
+}
+
+// The battle script bundle: its classes load into the loader's handles in entry order and
+// unload with them; a bundle larger than the table loads what fits and says so.
+class BattleScriptBundleTest : public lang::java::test::MachineTest {
+protected:
+    void SetUp() override { installBattleScriptBundles(true); }
+    void TearDown() override {
+        installBattleScriptBundles(false);
+        MachineTest::TearDown();
+    }
+    static std::vector<std::uint8_t> bundle() {
+        std::ifstream in(std::string(VIREO_JAVA_CLASSES) + "/zonecb.xkq", std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static std::int32_t seven(int* code) {
+        lang::java::VmContext* context = lang::java::JavaVm::acquireContext(lang::java::kPoolNorm);
+        const std::int32_t value = lang::java::test::callInt(context, "ZoneExtra", "seven", code);
+        lang::java::JavaVm::releaseContext(context);
+        return value;
+    }
+};
+
+TEST_F(BattleScriptBundleTest, TheBundlesClassesLoadIntoTheHandlesAndGoWithThem) {
+    const loader::BattleScriptServices& scripts = loader::BattleDataLoader::scriptServices();
+    ASSERT_NE(scripts.loadBundle, nullptr);
+    std::vector<std::uint8_t> data = bundle();
+    ASSERT_FALSE(data.empty());
+    loader::ScriptClassHandle handles[loader::kBattleScriptHandles] = {};
+    ASSERT_TRUE(scripts.loadBundle(data.data(), std::uint32_t(data.size()), handles, loader::kBattleScriptHandles));
+    EXPECT_NE(handles[0], 0u);
+    EXPECT_NE(handles[1], 0u);
+    EXPECT_EQ(handles[2], 0u);
+    data.assign(data.size(), 0xEE);  // the classes keep copies of their own
+    int code = -9;
+    EXPECT_EQ(seven(&code), 7);
+    EXPECT_EQ(code, lang::java::kCallDone);
+    scripts.releaseHandles(handles, loader::kBattleScriptHandles);
+    seven(&code);
+    EXPECT_NE(code, lang::java::kCallDone);
+}
+
+TEST_F(BattleScriptBundleTest, ABundleLargerThanTheTableLoadsWhatFitsAndADamagedOneNothing) {
+    const loader::BattleScriptServices& scripts = loader::BattleDataLoader::scriptServices();
+    std::vector<std::uint8_t> data = bundle();
+    loader::ScriptClassHandle handles[2] = {};
+    // Reports reach the debug output through the log switch.
+    const bool logWasOn = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+    plat::os::testing::DebugOutputCapture capture;
+    const bool loaded = scripts.loadBundle(data.data(), std::uint32_t(data.size()), handles, 1);
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn);
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(handles[0], 0u);
+    EXPECT_EQ(handles[1], 0u);
+    EXPECT_NE(capture.Text().find("room for 1"), std::string::npos) << capture.Text();
+    scripts.releaseHandles(handles, 1);
+    std::vector<std::uint8_t> damaged = bundle();
+    damaged.resize(damaged.size() / 3);
+    loader::ScriptClassHandle none[4] = {};
+    EXPECT_FALSE(scripts.loadBundle(damaged.data(), std::uint32_t(damaged.size()), none, 4));
+    installBattleScriptBundles(false);
+    EXPECT_EQ(loader::BattleDataLoader::scriptServices().loadBundle, nullptr);
+}
+
+struct Issuer : main::ScriptTaskIdServer {
+    std::uint32_t getKind() const override { return 3; }
+};
+
+TEST(ZoneTaskIdServices, LeavingForTheMenuForgetsEveryLiveTaskId) {
+    main::initScriptTaskIds(7);
+    std::uint32_t ids[2];
+    {
+        Issuer issuer;
+        ids[0] = issuer.issueId();
+        ids[1] = issuer.issueId();
+    }
+    ASSERT_TRUE(main::ScriptTaskIdServer::isValidId(ids[0]));
+    GameZoneStateServices services{nullptr};
+    EXPECT_TRUE(services.taskIdValid(ids[1]));
+    services.clearScriptTaskIds();
+    for (std::uint32_t id : ids) EXPECT_FALSE(services.taskIdValid(id));
+    main::testing::resetScriptTaskIds();
+}
+
+}  // namespace
+}  // namespace vireo
