@@ -2,13 +2,16 @@
 
 #include "AppGame.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
+#include <app/common/field/FieldInterface.h>
 #include <app/common/loader/DatasheetLoader.h>
+#include <app/common/loader/EffectLoader.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/zone/ZoneInterface.h>
 
@@ -18,6 +21,7 @@ namespace {
 
 loader::DatasheetLoader* gDatasheets = nullptr;
 bg::BgInterface* gBackground = nullptr;
+std::atomic<loader::EffectLoader*> gBgEffects{nullptr};
 
 constexpr std::uint32_t kLinkWord0 = 5;  // "sLink0", then "sLink1"
 
@@ -73,7 +77,22 @@ std::int32_t mainState() {
     return machine ? machine->getStateValue() : 0;
 }
 
+// A block's field-effect pack: reserved 1, value 1, category 1, the block as vleaf index.
+void loadBlockEffectPack(const FixedName& name, std::uint64_t packId, std::uint64_t imageBankId, std::int32_t block) {
+    if (loader::EffectLoader* effects = gBgEffects.load()) effects->loadPack(name, packId, 1, imageBankId, 1, 1, block);
+}
+
+void unloadBlockEffectPack(const FixedName& name, std::int32_t block) {
+    if (loader::EffectLoader* effects = gBgEffects.load()) effects->unloadPack(name, false, block);
+}
+
+void waitBlockEffectBuilds() {
+    if (loader::EffectLoader* effects = gBgEffects.load()) effects->waitNodeBuild();
+}
+
 }  // namespace
+
+void setBgLoaderEffects(loader::EffectLoader* effects) { gBgEffects.store(effects); }
 
 loader::BgLoaderHooks residentBgLoaderHooks(loader::DatasheetLoader* datasheets, bg::BgInterface* background) {
     gDatasheets = datasheets;
@@ -85,6 +104,10 @@ loader::BgLoaderHooks residentBgLoaderHooks(loader::DatasheetLoader* datasheets,
     hooks.loadMapSetSheet = datasheets ? &loadMapSetSheet : nullptr;
     hooks.locationOfMapSet = background ? &locationOfMapSet : nullptr;
     hooks.mainState = &mainState;
+    hooks.changeMapChangeCounter = &field::FieldInterface::changeMapChangeCounter;
+    hooks.loadEffectPack = &loadBlockEffectPack;
+    hooks.unloadEffectPack = &unloadBlockEffectPack;
+    hooks.waitEffectBuilds = &waitBlockEffectBuilds;
     return hooks;
 }
 

@@ -6,6 +6,7 @@
 namespace vireo::loader {
 struct BgLoaderHooks;
 class DatasheetLoader;
+class EffectLoader;
 }  // namespace vireo::loader
 namespace vireo::bg {
 class BgInterface;
@@ -20,6 +21,10 @@ namespace vireo {
 // datasheets (loads and unloads), and map-set locations through background (either may be
 // null: those hooks then answer absent).
 loader::BgLoaderHooks residentBgLoaderHooks(loader::DatasheetLoader* datasheets, bg::BgInterface* background);
+
+// The effect loader that the background loader's hooks ask for block effect packs (null:
+// no requests).
+void setBgLoaderEffects(loader::EffectLoader* effects);
 
 // The locations (1-999) of the zones the zone interface describes.
 std::bitset<1000> zoneLocations(const zone::ZoneInterface& zones);

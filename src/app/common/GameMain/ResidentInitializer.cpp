@@ -499,6 +499,7 @@ void AppGame::ResidentInitialize() {
         installEffectLoader(effectLoader_);
     }
     guiLoader_->setEffectLoader(effectLoader_);
+    setBgLoaderEffects(effectLoader_);
     services.effectLoader = effectLoader_;
     asyncLoaders_->setServices(services);
     // The "loader" section of the world state, made once.
@@ -703,6 +704,7 @@ void AppGame::releaseResidentServices() {
     if (effectLoader_) {
         effectLoader_->unloadAll();
         installEffectLoader(nullptr);
+        setBgLoaderEffects(nullptr);
         delete effectLoader_;
         effectLoader_ = nullptr;
     }

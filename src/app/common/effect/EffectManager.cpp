@@ -1,8 +1,46 @@
 #include <app/common/effect/EffectManager.h>
 
 #include <Kiva/Engine/KivaVfx/Kax/EffectCreator.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <mutex>
 
 namespace vireo::effect {
+
+namespace {
+
+std::mutex gCommandLock;
+std::vector<BgBlockCommand> gCommands;
+
+}  // namespace
+
+void queueBgBlockCommand(std::int32_t command, std::int32_t location, std::int32_t block) {
+    std::lock_guard<std::mutex> hold(gCommandLock);
+    gCommands.push_back(BgBlockCommand{command, location, block});
+}
+
+std::vector<BgBlockCommand> takeBgBlockCommands() {
+    std::lock_guard<std::mutex> hold(gCommandLock);
+    std::vector<BgBlockCommand> out;
+    out.swap(gCommands);
+    return out;
+}
+
+void onCreateBgBlock(std::int32_t location, std::int32_t block, const char*) {
+    debugPrintf("[VIREO EFFECT] onCreateBgBlock loc %d block %d \n", location, block);
+}
+
+void onReleaseBgBlock(std::int32_t location, std::int32_t block, const char*) {
+    debugPrintf("[VIREO EFFECT] onReleaseBgBlock loc %d block %d \n", location, block);
+}
+
+void onShowBgBlock(std::int32_t location, std::int32_t block, const char*) {
+    debugPrintf("[VIREO EFFECT] onShowBgBlock loc %d block %d \n", location, block);
+}
+
+void onHideBgBlock(std::int32_t location, std::int32_t block, const char*) {
+    debugPrintf("[VIREO EFFECT] onHideBgBlock loc %d block %d \n", location, block);
+}
 
 EffectManager::EffectManager() { ::Varn::Kiva::Engine::KivaVfx::Kax::SetEffectAutoRelease(true); }
 

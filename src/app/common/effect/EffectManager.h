@@ -1,8 +1,32 @@
 // The game's effect manager. Its arrival tells the effects bridges that effects ending on
 // their own are released by their holders at once.
 #pragma once
+#include <cstdint>
+#include <vector>
 
 namespace vireo::effect {
+
+// The manager's commands on a background block's effects.
+constexpr std::int32_t kBgBlockEffectsOn = 26;
+constexpr std::int32_t kBgBlockEffectsOff = 27;
+
+struct BgBlockCommand {
+    std::int32_t command;
+    std::int32_t location;
+    std::int32_t block;
+};
+
+// Queues a block command under the manager's lock; any thread.
+void queueBgBlockCommand(std::int32_t command, std::int32_t location, std::int32_t block);
+// The commands queued so far, oldest first; empties the queue (the manager's frame runs them).
+std::vector<BgBlockCommand> takeBgBlockCommands();
+
+// The background's block events: each prints its line ("[VIREO EFFECT] onCreateBgBlock loc %d
+// block %d \n" and the like). The blocks' own effects come with the effect packs.
+void onCreateBgBlock(std::int32_t location, std::int32_t block, const char* name);
+void onReleaseBgBlock(std::int32_t location, std::int32_t block, const char* name);
+void onShowBgBlock(std::int32_t location, std::int32_t block, const char* name);
+void onHideBgBlock(std::int32_t location, std::int32_t block, const char* name);
 
 class EffectManager {
 public:

@@ -20,6 +20,27 @@ DelegateQueue::Word applyOwnerChange(DelegateQueue::Word index, DelegateQueue::W
 
 }  // namespace
 
+namespace {
+std::atomic_flag gMapChangeSpin = ATOMIC_FLAG_INIT;
+std::int32_t gMapChangeCounter = 0;
+}  // namespace
+
+void FieldInterface::changeMapChangeCounter(std::int32_t delta) {
+    while (gMapChangeSpin.test_and_set(std::memory_order_acquire)) {
+    }
+    const std::int32_t value = gMapChangeCounter + delta;
+    gMapChangeCounter = value < 0 ? 0 : value > 1024 ? 1024 : value;
+    gMapChangeSpin.clear(std::memory_order_release);
+}
+
+std::int32_t FieldInterface::getMapChangeCounter() {
+    while (gMapChangeSpin.test_and_set(std::memory_order_acquire)) {
+    }
+    const std::int32_t value = gMapChangeCounter;
+    gMapChangeSpin.clear(std::memory_order_release);
+    return value;
+}
+
 std::uint32_t FieldInterface::getFrameCounter() {
     return gFrameCounter.load();
 }

@@ -26,6 +26,9 @@ public:
     // The owner last applied to a field character through the queue; 0 for none or an index
     // outside 0..563.
     static std::int32_t getAppliedOwner(std::int32_t fieldIndex);
+    // The count of map-set changes under way (+1 or -1), kept within 0..1024; any thread.
+    static void changeMapChangeCounter(std::int32_t delta);
+    static std::int32_t getMapChangeCounter();
 };
 
 // The field object manager's appearance record: it releases the object it held and keeps

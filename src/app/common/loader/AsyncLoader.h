@@ -199,7 +199,7 @@ struct AsyncLoadServices {
     FieldDataLoader* fieldLoader = nullptr;        // 12, 43
     GuiResourceLoader* guiLoader = nullptr;      // 25-27, 29-34, 37, 38, 51
     EffectLoader* effectLoader = nullptr;        // 50
-    BgLoader* bgLoader = nullptr;                // 5, 6, 60, 62
+    BgLoader* bgLoader = nullptr;                // 5, 6, 44, 60, 62
     ChrLoader* chrLoader = nullptr;              // 7, 8, 11, 21, 22, 41, 52, 53
     LipSyncResourceLoader* lipSyncLoader = nullptr;  // 57
 };

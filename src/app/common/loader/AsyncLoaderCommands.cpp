@@ -226,6 +226,11 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
         services.battleLoader->requestStaticPack(command.name(kCommandOffsetName), command.word(32) != 0, false, 0,
                                                  false);
         return;
+    case 44:
+        if (!services.bgLoader) break;
+        services.bgLoader->switchExtLayouts(std::int32_t(command.word(16)), std::int32_t(command.word(20)),
+                                            std::int32_t(command.word(24)));
+        return;
     case 5:
     case 6:
     case 60:

@@ -1,14 +1,20 @@
 #include <app/common/loader/BgInterface.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
 #include <app/common/ds/Datasheet.h>
+#include <app/common/effect/EffectManager.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
+#include <app/common/loader/LoaderBase.h>
+#include <plat/os/Clock.h>
 #include <plat/os/Process.h>
+#include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::bg {
@@ -22,7 +28,31 @@ BgInstanceSource gInstanceSource = nullptr;
 BattleRowSource gBattleRowSource = nullptr;
 BgPhysicsCast gPhysicsCast = nullptr;
 bool gPhysicsAbsentLogged = false;
-std::vector<BgInstanceBox> gRegisterInstances;  // the instances of the record being registered
+BgInstanceOps gInstanceOps;
+
+bool blockHasNode(std::int32_t location, std::int32_t block) {
+    if (gInstanceOps.hasNode) return gInstanceOps.hasNode(location, block);
+    loader::BgLoader* bgLoader = loader::getBgLoader();
+    return bgLoader && bgLoader->findBlockNode(location, block, false) != nullptr;
+}
+
+bool sliceUsed(std::uint64_t start) { return plat::os::microseconds() - start > kBgRegisterSliceUs; }
+
+// A released record's created instances, deactivated on the main thread.
+struct Deactivation {
+    std::int16_t location;
+    std::int16_t block;
+    std::int32_t count;
+};
+
+std::uintptr_t runDeactivation(std::uintptr_t work, std::uintptr_t, std::uintptr_t) {
+    auto* d = reinterpret_cast<Deactivation*>(work);
+    for (std::int32_t i = 0; i < d->count; ++i) {
+        if (gInstanceOps.deactivate) gInstanceOps.deactivate(d->location, d->block, i);
+    }
+    delete d;
+    return 0;
+}
 
 std::int32_t signed11(std::uint32_t value) {
     value &= 0x7FF;
@@ -39,6 +69,7 @@ bool finiteBox(const BgInstanceBox& b) {
 }  // namespace
 
 void setBgInstanceSource(BgInstanceSource source) { gInstanceSource = source; }
+void setBgInstanceOps(const BgInstanceOps& ops) { gInstanceOps = ops; }
 void setBattleRowSource(BattleRowSource source) { gBattleRowSource = source; }
 void setBgPhysicsCast(BgPhysicsCast cast) { gPhysicsCast = cast; }
 
@@ -80,6 +111,7 @@ void battleRowBlocks(const BattleBlockRow& row, std::int32_t out[5]) {
 // --- BgManager ---
 
 BgManager::BgManager() {
+    for (std::int32_t& b : layoutBlocks_) b = -1;
     MutexEx::prepare(&lock_);
     MutexEx::create(&lock_);
 }
@@ -108,22 +140,43 @@ bool BgManager::registerBlock(std::int32_t location, std::int32_t block) {
     if (registerState_ == 1) {
         Record& r = records_[registerRecord_];
         switch (r.step) {
-        case 0:
+        case 0: {
+            std::vector<BgInstanceBox> range =
+                gInstanceSource ? gInstanceSource(location, block) : std::vector<BgInstanceBox>{};
+            ThreadUtil::MutexExLock hold(&lock_);
             r = Record{};
             r.location = std::int16_t(location);
             r.block = std::int16_t(block);
             r.recordFlags = kRegistered;
-            gRegisterInstances = gInstanceSource ? gInstanceSource(location, block) : std::vector<BgInstanceBox>{};
+            instances_[registerRecord_] = std::move(range);
+            created_[registerRecord_] = 0;
             r.step = 1;
             break;
-        case 1:
-            r.recordFlags |= kFollowsInstances;
-            r.step = 2;
+        }
+        case 1: {
+            // Instances are created on the main thread, a slice per call, resuming where it stopped.
+            bool done = true;
+            if (!instances_[registerRecord_].empty()) {
+                done = loader::callOnMainThread(
+                           [](std::uintptr_t self, std::uintptr_t index, std::uintptr_t) -> std::uintptr_t {
+                               return reinterpret_cast<BgManager*>(self)->createInstancesStep_(std::int32_t(index));
+                           },
+                           reinterpret_cast<std::uintptr_t>(this), std::uintptr_t(registerRecord_)) != 0;
+            }
+            if (done) {
+                ThreadUtil::MutexExLock hold(&lock_);
+                r.recordFlags |= kFollowsInstances;
+                r.step = 2;
+            }
             break;
+        }
         case 2: {
             bool any = false;
             float box[6] = {};
-            for (const BgInstanceBox& instance : gRegisterInstances) {
+            const std::vector<BgInstanceBox>& range = instances_[registerRecord_];
+            const std::int32_t created = created_[registerRecord_];
+            for (std::int32_t i = 0; i < created; ++i) {
+                const BgInstanceBox& instance = range[std::size_t(i)];
                 if (instance.kind != 1 || !finiteBox(instance)) continue;
                 for (int k = 0; k < 3; ++k) {
                     box[k] = any ? std::fmin(box[k], instance.box[k]) : instance.box[k];
@@ -131,11 +184,12 @@ bool BgManager::registerBlock(std::int32_t location, std::int32_t block) {
                 }
                 any = true;
             }
+            ThreadUtil::MutexExLock hold(&lock_);
             for (int k = 0; k < 6; ++k) {
                 const float clamped = std::fmax(-32768.0f, std::fmin(32767.0f, box[k]));
                 r.bounds[k] = std::int16_t(clamped);
             }
-            gRegisterInstances.clear();
+            if (created > 0 && (range[0].dataFlags & 0x10u) == 0) r.recordFlags |= kLateObjects;
             r.recordFlags |= kBoundsComputed;
             r.step = 3;
             break;
@@ -150,12 +204,76 @@ bool BgManager::registerBlock(std::int32_t location, std::int32_t block) {
     return true;
 }
 
+bool BgManager::createInstancesStep_(std::int32_t index) {
+    const Record& r = records_[index];
+    if (!blockHasNode(r.location, r.block)) return true;
+    const std::uint64_t start = plat::os::microseconds();
+    const std::int32_t total = std::int32_t(instances_[index].size());
+    std::int32_t made = 0;
+    while (created_[index] < total) {
+        if (gInstanceOps.activate) gInstanceOps.activate(r.location, r.block, created_[index]);
+        ++created_[index];
+        ++made;
+        if (sliceUsed(start)) break;
+    }
+    return made == 0 || created_[index] == total;
+}
+
+bool BgManager::registerLayoutObjectsStep(BgLayoutWork* work) {
+    const std::uint64_t start = plat::os::microseconds();
+    if (work->position < 0) {
+        *work = BgLayoutWork{};
+        work->position = 0;
+    }
+    ThreadUtil::MutexExLock hold(&lock_);
+    for (; work->position < loader::kBgMaxBlocks; ++work->position) {
+        const std::int32_t i = work->position;
+        if (!used_(i) || i == registerRecord_ || (records_[i].recordFlags & kLateObjects) == 0) continue;
+        Record& r = records_[i];
+        if (!blockHasNode(r.location, r.block)) continue;
+        const std::int32_t total = std::min(std::int32_t(instances_[i].size()), std::int32_t(std::size(work->done)));
+        while (work->count < total) {
+            if (gInstanceOps.registerObjects) gInstanceOps.registerObjects(r.location, r.block, work->count);
+            work->done[work->count] = work->count;
+            ++work->count;
+            if (work->count < total && sliceUsed(start)) return false;
+        }
+        r.recordFlags &= ~kFollowsInstances;
+        effect::onCreateBgBlock(r.location, r.block, "");
+        work->count = 0;
+        if (sliceUsed(start)) {
+            ++work->position;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int32_t BgManager::createdInstanceCount(std::int32_t location, std::int32_t block) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
+        if (used_(i) && records_[i].location == location && records_[i].block == block) return created_[i];
+    }
+    return 0;
+}
+
 void BgManager::unregisterBlock(std::int32_t location, std::int32_t block) {
+    effect::onReleaseBgBlock(location, block, "");
     {
         ThreadUtil::MutexExLock hold(&lock_);
         for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
             if (!used_(i) || i == registerRecord_) continue;
             if (records_[i].location != location || records_[i].block != block) continue;
+            if (created_[i] > 0 && gInstanceOps.deactivate) {
+                // Handed to the main thread without waiting.
+                auto* work = new Deactivation{records_[i].location, records_[i].block, created_[i]};
+                if (DelegateQueue* queue = loader::loaderMainQueue())
+                    queue->postQueued(&runDeactivation, nullptr, reinterpret_cast<std::uintptr_t>(work));
+                else
+                    runDeactivation(reinterpret_cast<std::uintptr_t>(work), 0, 0);
+            }
+            instances_[i].clear();
+            created_[i] = 0;
             records_[i] = Record{};
             usedBits_[i / 32] &= ~(1u << (i % 32));
             --usedCount_;
@@ -165,13 +283,31 @@ void BgManager::unregisterBlock(std::int32_t location, std::int32_t block) {
 }
 
 void BgManager::setBlockShown(std::int32_t location, std::int32_t block, bool shown) {
-    ThreadUtil::MutexExLock hold(&lock_);
-    for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
-        if (!used_(i) || records_[i].location != location || records_[i].block != block) continue;
-        if (shown)
-            records_[i].recordFlags |= kShown | kFollowsInstances;
-        else
-            records_[i].recordFlags &= ~(kShown | kFollowsInstances);
+    {
+        ThreadUtil::MutexExLock hold(&lock_);
+        for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
+            if (!used_(i) || records_[i].location != location || records_[i].block != block) continue;
+            if (shown)
+                records_[i].recordFlags |= kShown | kFollowsInstances;
+            else
+                records_[i].recordFlags &= ~(kShown | kFollowsInstances);
+            if (gInstanceOps.setVisible) {
+                for (std::int32_t k = 0; k < created_[i]; ++k) gInstanceOps.setVisible(location, block, k, shown);
+            }
+        }
+    }
+    if (shown)
+        effect::onShowBgBlock(location, block, "");
+    else
+        effect::onHideBgBlock(location, block, "");
+}
+
+void BgManager::setBlockEffects(bool on) {
+    std::int32_t pairs[loader::kBgMaxBlocks][2];
+    const std::int32_t count = listBlocks(pairs, loader::kBgMaxBlocks);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t block = pairs[i][1] < 0 ? -pairs[i][1] : pairs[i][1];
+        effect::queueBgBlockCommand(on ? effect::kBgBlockEffectsOn : effect::kBgBlockEffectsOff, pairs[i][0], block);
     }
 }
 
@@ -394,11 +530,45 @@ void BgManager::computeMapRadius_() {
 }
 
 void BgManager::reset() {
+    {
+        ThreadUtil::MutexExLock hold(&lock_);
+        areaMapInfo_.clear();
+        battleFlag_ = 0;
+        FixedName::clear(battleBlockSet_);
+        mapSetChanging_ = 0;
+        layoutBlockCount_ = 0;
+        for (std::int32_t& b : layoutBlocks_) b = -1;
+    }
+    clearInstanceContents();
+}
+
+void BgManager::setLayoutBlockList(std::int32_t count, const std::int32_t* values) {
     ThreadUtil::MutexExLock hold(&lock_);
-    areaMapInfo_.clear();
-    battleFlag_ = 0;
-    FixedName::clear(battleBlockSet_);
-    mapSetChanging_ = 0;
+    layoutBlockCount_ = count < 0 ? 0 : count > loader::kBgMaxBlocks ? loader::kBgMaxBlocks : count;
+    for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) layoutBlocks_[i] = i < layoutBlockCount_ ? values[i] : -1;
+}
+
+std::int32_t BgManager::getLayoutBlockList(std::int32_t* out, std::int32_t max) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < layoutBlockCount_ && n < max; ++i) out[n++] = layoutBlocks_[i];
+    return n;
+}
+
+void BgManager::clearInstanceContents() {
+    // The records stay; their instances belong to the layout that is going away.
+    loader::callOnMainThread(
+        [](std::uintptr_t self, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
+            auto* m = reinterpret_cast<BgManager*>(self);
+            ThreadUtil::MutexExLock hold(&m->lock_);
+            for (std::int32_t i = 0; i < loader::kBgMaxBlocks; ++i) {
+                if (!m->used_(i) || i == m->registerRecord_) continue;
+                m->instances_[i].clear();
+                m->created_[i] = 0;
+            }
+            return 0;
+        },
+        reinterpret_cast<std::uintptr_t>(this), 0);
 }
 
 std::int32_t BgManager::recordCount() {

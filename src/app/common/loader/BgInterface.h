@@ -26,11 +26,34 @@ constexpr float kMaxMapRadius = 2000.0f;
 struct BgInstanceBox {
     std::int32_t kind;
     float box[6];  // minimum x, y, z, maximum x, y, z
+    std::uint32_t dataFlags = 0x10;  // without 0x10 on the first, the block registers its objects late
 };
 
 // The scene data sheet's layout instances of a block (absent: none).
 using BgInstanceSource = std::vector<BgInstanceBox> (*)(std::int32_t location, std::int32_t block);
 void setBgInstanceSource(BgInstanceSource source);
+
+// The layout engine's operations on a block's instances, by index in the source's list
+// (absent: nothing is created). hasNode: the background loader holds the block's node
+// (absent: the loader is asked).
+struct BgInstanceOps {
+    void (*activate)(std::int32_t location, std::int32_t block, std::int32_t index) = nullptr;
+    void (*registerObjects)(std::int32_t location, std::int32_t block, std::int32_t index) = nullptr;
+    void (*deactivate)(std::int32_t location, std::int32_t block, std::int32_t index) = nullptr;
+    void (*setVisible)(std::int32_t location, std::int32_t block, std::int32_t index, bool visible) = nullptr;
+    bool (*hasNode)(std::int32_t location, std::int32_t block) = nullptr;
+};
+void setBgInstanceOps(const BgInstanceOps& ops);
+
+// Instance creation and the late registration stop after this many microseconds per call.
+constexpr std::uint64_t kBgRegisterSliceUs = 4000;
+
+// The late registration's place between calls: position -1 starts over.
+struct BgLayoutWork {
+    std::int32_t position = -1;
+    std::int32_t count = 0;
+    std::int32_t done[256] = {};  // instance indices of the current block already registered
+};
 
 // A row of "r_bt_enc_atr" as the manager reads it: 16 bytes.
 struct BattleBlockRow {
@@ -69,6 +92,7 @@ public:
     static constexpr std::uint32_t kShown = 1u << 1;
     static constexpr std::uint32_t kBoundsComputed = 1u << 2;
     static constexpr std::uint32_t kFollowsInstances = 1u << 3;
+    static constexpr std::uint32_t kLateObjects = 1u << 4;
 
     BgManager();
     ~BgManager();
@@ -78,12 +102,19 @@ public:
     // One step of a loaded block's registration; true once its record is complete.
     bool registerBlock(std::int32_t location, std::int32_t block);
     void unregisterBlock(std::int32_t location, std::int32_t block);
+    // Main thread: one time-sliced step of the late registration of the blocks' layout
+    // objects; true once every record is done.
+    bool registerLayoutObjectsStep(BgLayoutWork* work);
+    // The instances a record created (in creation order); empty for none.
+    std::int32_t createdInstanceCount(std::int32_t location, std::int32_t block);
     void setBlockShown(std::int32_t location, std::int32_t block, bool shown);
     void showAllBlocks();
     void hideAllBlocks();
     bool hasBlock(std::int32_t block);
     // {location, +block shown / -block hidden} per used record, in record order.
     std::int32_t listBlocks(std::int32_t (*pairs)[2], std::int32_t max);
+    // Queues the effect manager's command 26 (on) or 27 (off) for each listed block.
+    void setBlockEffects(bool on);
 
     void setBattleFlag() { battleFlag_ = 1; }
     void clearBattleFlag() { battleFlag_ = 0; }
@@ -132,6 +163,12 @@ public:
     bool raycast(const Vector& from, const Vector& to, GfCollisionResultRaycast* out, std::int32_t filter);
     bool sweep(const Vector& from, const Vector& to, GfCollisionResultRaycast* out, std::int32_t filter);
 
+    // The blocks that own layout objects of the game layout manager (it hands them over).
+    void setLayoutBlockList(std::int32_t count, const std::int32_t* values);
+    std::int32_t getLayoutBlockList(std::int32_t* out, std::int32_t max);
+    // Main thread: zeroes what each record knows of its instances (the layout is going away).
+    void clearInstanceContents();
+
     void setUseMapRadius(bool on);
     float getMapRadius();
     float mapRadius();
@@ -149,13 +186,19 @@ private:
     float mapRadius_ = 0.0f;
     std::int32_t registerState_ = 0;
     std::int32_t registerRecord_ = -1;
+    // One creation step of the record being registered (main thread); true when done.
+    bool createInstancesStep_(std::int32_t index);
     Record records_[loader::kBgMaxBlocks] = {};
+    std::vector<BgInstanceBox> instances_[loader::kBgMaxBlocks];  // the source's range per record
+    std::int32_t created_[loader::kBgMaxBlocks] = {};              // how many of them exist
     std::uint32_t usedBits_[2] = {};
     std::int32_t usedCount_ = 0;
     std::uint32_t flags_ = 1;
     std::int32_t battleFlag_ = 0;
     FixedName battleBlockSet_{};
     std::int32_t mapSetChanging_ = 0;
+    std::int32_t layoutBlockCount_ = 0;
+    std::int32_t layoutBlocks_[loader::kBgMaxBlocks];
     AreaMapInfo areaMapInfo_;
 };
 

@@ -5,21 +5,36 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
+#include <app/common/debug/DebugDraw.h>
+#include <app/common/effect/EffectManager.h>
 #include <app/common/io/FileController.h>
+#include <app/common/loader/TextureStreamReadListener.h>
+#include <app/common/main/AppGameMemoryStateChecker.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/FileIdProbe.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+#include <util/lib_sys/DelegateQueue.h>
 
 namespace vireo::loader {
 
 namespace {
 
 using ThreadUtil::MutexEx;
+namespace SG = Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+namespace Lay = Varn::Kiva::Engine::Lay::Calyra;
 
 constexpr std::uint32_t kRoleLocation = 18;
 constexpr std::int32_t kNoBlock = 0x0fffffff;
+constexpr std::int32_t kBgCategory = 5;
+constexpr const char* kBgLabel = "Vireo.Resource.Bg";
+constexpr std::int32_t kScenePackSlot = 0;  // then extension layouts 0 and 1
 
 std::int32_t signed30(std::uint32_t value) {
     value &= kBgStateLocationMask;
@@ -28,7 +43,168 @@ std::int32_t signed30(std::uint32_t value) {
 
 void locationText(std::int32_t location, char out[16]) { std::snprintf(out, 16, "loc%03d", location); }
 
+// Textures stream through the file controller; without one there is nothing to stream.
+std::int64_t streamedSize(std::uint64_t id) {
+    return io::FileController::instance() ? io::FileController::sizeById(id) : 0;
+}
+
+std::uint32_t elapsedMs(std::uint32_t since) { return plat::os::milliseconds() - since; }
+
+void chargeMain(std::int32_t bytes) {
+    if (AppGameMemoryStateChecker* checker = loaderMemoryChecker(); checker && bytes != 0)
+        checker->addMainMemory(kBgCategory, bytes);
+}
+
+// A call handed to the main thread whose end the loader thread polls (or at once when no
+// main queue is set). The record must outlive the call.
+struct MainTicket {
+    using Fn = std::uintptr_t (*)(std::uintptr_t, std::uintptr_t, std::uintptr_t);
+    Fn fn = nullptr;
+    std::uintptr_t a1 = 0, a2 = 0, a3 = 0;
+    std::atomic<bool> ran{false};
+    bool posted = false;
+};
+
+std::uintptr_t runTicket(std::uintptr_t t, std::uintptr_t, std::uintptr_t) {
+    auto* ticket = reinterpret_cast<MainTicket*>(t);
+    ticket->fn(ticket->a1, ticket->a2, ticket->a3);
+    ticket->ran.store(true, std::memory_order_release);
+    return 0;
+}
+
+void postTicket(MainTicket* ticket, MainTicket::Fn fn, std::uintptr_t a1, std::uintptr_t a2 = 0,
+                std::uintptr_t a3 = 0) {
+    ticket->fn = fn;
+    ticket->a1 = a1;
+    ticket->a2 = a2;
+    ticket->a3 = a3;
+    ticket->posted = true;
+    ticket->ran.store(false, std::memory_order_relaxed);
+    if (DelegateQueue* queue = loaderMainQueue())
+        queue->postQueued(&runTicket, nullptr, reinterpret_cast<std::uintptr_t>(ticket));
+    else
+        runTicket(reinterpret_cast<std::uintptr_t>(ticket), 0, 0);
+}
+
+bool ticketRan(const MainTicket& ticket) { return ticket.ran.load(std::memory_order_acquire); }
+
+// Waits one main-thread interval at a time; the milliseconds waited.
+std::int32_t waitTicket(const MainTicket& ticket) {
+    if (!ticket.posted) return 0;
+    const std::uint32_t start = plat::os::milliseconds();
+    while (!ticketRan(ticket)) waitLoaderInterval();
+    return std::int32_t(elapsedMs(start));
+}
+
+// Queued without a wait: the arguments travel by value.
+void postNoWait(MainTicket::Fn fn, std::uintptr_t a1, std::uintptr_t a2, std::uintptr_t a3) {
+    if (DelegateQueue* queue = loaderMainQueue())
+        queue->postQueued(fn, nullptr, a1, a2, a3);
+    else
+        fn(a1, a2, a3);
+}
+
+// --- The scene-pack and extension-layout calls ---
+
+BgPackCalls gPackCalls;
+
+struct PackCall {
+    FixedName pair;
+    void* pack;
+    std::int32_t size;
+    std::int32_t block;
+};
+
+enum PackCallKind : std::uintptr_t { kBuildScenePack, kReleaseScenePack, kBuildExtLayout, kReleaseExtLayout };
+
+std::uintptr_t runPackCall(std::uintptr_t record, std::uintptr_t kind, std::uintptr_t) {
+    static const char* const kNames[] = {"buildScenePack", "releaseScenePack", "buildExtLayout", "releaseExtLayout"};
+    const auto* call = reinterpret_cast<const PackCall*>(record);
+    auto* fn = kind == kBuildScenePack     ? gPackCalls.buildScenePack
+               : kind == kReleaseScenePack ? gPackCalls.releaseScenePack
+               : kind == kBuildExtLayout   ? gPackCalls.buildExtLayout
+                                           : gPackCalls.releaseExtLayout;
+    if (fn)
+        fn(call->pair, call->pack, call->size, call->block);
+    else
+        debugPrintf("BgLoader: %s %s is not built yet\n", kNames[kind], call->pair.c_str());
+    return 0;
+}
+
+// --- Node builds ---
+
+struct NodeBuild {
+    ModelInitTarget target;
+    ModelAsyncInitState state;
+    FixedName textName;
+};
+
+std::uintptr_t runNodeBuild(std::uintptr_t build, std::uintptr_t, std::uintptr_t) {
+    auto* b = reinterpret_cast<NodeBuild*>(build);
+    delegateFuncModelAsyncInitializer(&b->target, b->textName.c_str(), &b->state);
+    return 0;
+}
+
+std::uintptr_t runApplyTexture(std::uintptr_t node, std::uintptr_t handle, std::uintptr_t) {
+    auto* texture = reinterpret_cast<MovableHandle*>(handle);
+    const void* data = texture->Lock();
+    applyDataToTxbNodes(reinterpret_cast<ResourceNode*>(node), data, texture->GetSize());
+    texture->Unlock();
+    return 0;
+}
+
+std::uintptr_t runReleaseEntry(std::uintptr_t entry, std::uintptr_t, std::uintptr_t) {
+    return std::uintptr_t(delegateFuncReleaseEntry(reinterpret_cast<LoaderEntry*>(entry), kBgCategory));
+}
+
+void freeTexture(void* handle, std::int32_t size) {
+    auto* texture = static_cast<MovableHandle*>(handle);
+    texture->Unlock();
+    HandleReleaseBatch::release(texture);
+    if (AppGameMemoryStateChecker* checker = loaderMemoryChecker()) checker->addVideoMemory(kBgCategory, -size);
+}
+
+// A block's texture stream; an image can go to an offset of a block already there.
+class BgTextureListener : public TextureStreamReadListener {
+public:
+    explicit BgTextureListener(std::uint64_t id) : TextureStreamReadListener(kBgCategory, id, nullptr) {
+        setLabel(kBgLabel);
+    }
+    void setOffset(std::int32_t offset) { offsetBase_ = offset; }
+};
+
+// The references of a node that name one block.
+class BgResourceNodeWalker : public SG::IReferenceRequestListener {
+public:
+    BgResourceNodeWalker(std::int32_t location, std::int32_t block) : location_(location), block_(block) {}
+    bool OnReferenceRequest(const FixedName* id, const std::uint32_t*, const FixedName*,
+                            const std::uint32_t*) override {
+        if (!id || id->chars[0] != 'b') return true;
+        char text[17];
+        std::memcpy(text, id->chars, 16);
+        text[16] = 0;
+        std::int32_t location = 0, block = 0;
+        parseBlockName(text, &location, &block);
+        if (location == location_ && block == block_) found = true;
+        return true;
+    }
+    bool found = false;
+
+private:
+    std::int32_t location_;
+    std::int32_t block_;
+};
+
 }  // namespace
+
+void setBgPackCalls(const BgPackCalls& calls) { gPackCalls = calls; }
+
+bool bgNodeReferencesBlock(ResourceNode* node, std::int32_t location, std::int32_t block) {
+    if (!node) return false;
+    BgResourceNodeWalker walker(location, block);
+    node->RequestReferences(&walker);
+    return walker.found;
+}
 
 std::uint64_t bgFileId(const FixedName& pair, std::uint32_t subKind) {
     return FileIdProbe::makeFileId(2, pair, subKind, nullptr);
@@ -40,7 +216,8 @@ std::atomic<BgLoader*> gBgLoader{nullptr};
 
 BgLoader* getBgLoader() { return gBgLoader.load(); }
 
-BgLoader::BgLoader(ThreadUtil::MutexEx* registration) : registration_(registration) {
+BgLoader::BgLoader(ThreadUtil::MutexEx* registration)
+    : registration_(registration), prefetch_(nullptr, &freeTexture) {
     BgLoader* none = nullptr;
     gBgLoader.compare_exchange_strong(none, this);
     MutexEx::prepare(&requestLock_);
@@ -67,6 +244,10 @@ BgLoader::~BgLoader() {
     if (registration_ == &ownRegistration_) MutexEx::destroy(&ownRegistration_);
 }
 
+bool BgLoader::hasScenePack(std::int32_t block) const {
+    return block >= 0 && Lay::TestLayoutMapFlagLocked(std::uint32_t(block));
+}
+
 std::int32_t BgLoader::getCurrentLocation() const { return signed30(state_); }
 
 bool BgLoader::getCurrentMapSetRow(MapSetRow* row, FixedName* name) {
@@ -84,23 +265,33 @@ void* BgLoader::read_(std::uint64_t id, std::int32_t* size) {
     return io::FileController::loadById(id, size, &allocator, 0, -1);
 }
 
-void BgLoader::setScenePack_(LoaderEntry* entry, void* pack) {
-    freeScenePack_(entry);
+void BgLoader::setPack_(LoaderEntry* entry, std::int32_t which, void* pack) {
+    ::operator delete(takePack_(entry, which));
     if (!pack) return;
-    for (PackSlot& slot : scenePacks_) {
+    for (PackSlot& slot : packs_) {
         if (!slot.entry) {
-            slot = PackSlot{entry, pack};
+            slot = PackSlot{entry, pack, which};
             return;
         }
     }
-    plat::os::fatal("BgLoader: no scene-pack slot");  // one per entry: cannot run out
+    plat::os::fatal("BgLoader: no pack slot");  // three per entry: cannot run out
 }
 
-void BgLoader::freeScenePack_(LoaderEntry* entry) {
-    for (PackSlot& slot : scenePacks_) {
+void* BgLoader::takePack_(LoaderEntry* entry, std::int32_t which) {
+    for (PackSlot& slot : packs_) {
+        if (slot.entry != entry || slot.which != which) continue;
+        void* pack = slot.pack;
+        slot = PackSlot{nullptr, nullptr, 0};
+        return pack;
+    }
+    return nullptr;
+}
+
+void BgLoader::freePacks_(LoaderEntry* entry) {
+    for (PackSlot& slot : packs_) {
         if (slot.entry != entry) continue;
         ::operator delete(slot.pack);
-        slot = PackSlot{nullptr, nullptr};
+        slot = PackSlot{nullptr, nullptr, 0};
     }
 }
 
@@ -140,6 +331,7 @@ void BgLoader::finish_(std::int32_t location, const std::int32_t* blocks, std::i
     callOnMainThread(
         [](std::uintptr_t a, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
             auto* p = reinterpret_cast<Args*>(a);
+            for (std::int32_t i = 0; i < p->count; ++i) effect::onCreateBgBlock(p->location, p->blocks[i], "");
             if (p->self->hooks_.mapSetLoaded) p->self->hooks_.mapSetLoaded(p->location, p->blocks, p->count);
             p->self->applySkyBlock_(p->location, p->blocks, p->count);
             p->self->state_ &= ~kBgStateBusy;
@@ -157,7 +349,7 @@ void BgLoader::applySkyBlock_(std::int32_t location, const std::int32_t* blocks,
             ThreadUtil::MutexExLock hold(lock());
             if (LoaderEntry* entry = entryOf_(location, kBgSkyBlock)) node = entry->node;
         }
-        // Until blocks are built into nodes there is no sky block node: the slots stay empty.
+        // A sky block without a node (no resource graph, or a failed build) leaves the slots empty.
         if (node) applySkyTables(node);
         return;
     }
@@ -165,6 +357,9 @@ void BgLoader::applySkyBlock_(std::int32_t location, const std::int32_t* blocks,
 
 std::int32_t BgLoader::requestMapSet(const FixedName& name) {
     const std::uint32_t start = plat::os::milliseconds();
+    times_ = BgLoadTimes{};
+    const bool counted = hooks_.changeMapChangeCounter && hooks_.locationOfMapSet && hooks_.locationOfMapSet(name) >= 0;
+    if (counted) hooks_.changeMapChangeCounter(+1);
     state_ |= kBgStateBusy;
     std::int32_t result = 0;
     std::int32_t loaded[kBgMaxBlocks];
@@ -202,15 +397,21 @@ std::int32_t BgLoader::requestMapSet(const FixedName& name) {
                 for (std::int32_t i = 0; i < kMapSetBlockCount; ++i) values[i + 1] = getMapSetBlock(row, i, name);
                 const std::uint32_t loadStart = plat::os::milliseconds();
                 loadedCount = loadBlocks_(name, rowLocation, values, kMapSetBlockCount + 1, loaded);
-                const std::int32_t spent = std::int32_t(plat::os::milliseconds() - loadStart);
+                const std::int32_t spent = std::int32_t(elapsedMs(loadStart));
                 if (spent > 0) lastLoadTime_ = spent;
                 location = rowLocation;
             }
         }
     }
+    if (counted) hooks_.changeMapChangeCounter(-1);
+    {
+        ThreadUtil::MutexExLock hold(lock());
+        reportTimes_ = times_;
+        reportLoadTime_ = lastLoadTime_;
+    }
     if (rowBytes) {
         debugPrintf("[MAPSET LOG<%d> id=<%s> time =<%d>\n", mapSetLogCount_, name.c_str(),
-                    std::int32_t(plat::os::milliseconds() - start));
+                    std::int32_t(elapsedMs(start)));
         ++mapSetLogCount_;
     }
     finish_(location, loaded, loadedCount);
@@ -225,7 +426,7 @@ void BgLoader::loadBlocksDirect(std::int32_t location, std::int32_t b1, std::int
 
 void BgLoader::loadSingleBlock(std::int32_t location, std::int32_t block) {
     prefetch_.drop();
-    loadBlock_(location, block, 0, true);
+    loadBlock_(location, block, 0, -1, -1, true, true);
 }
 
 std::int32_t BgLoader::loadBlocks_(const FixedName& mapSetName, std::int32_t location, const std::int32_t* values,
@@ -245,6 +446,7 @@ std::int32_t BgLoader::loadBlocks_(const FixedName& mapSetName, std::int32_t loc
             bool wanted = false;
             for (std::int32_t k = 0; k < listCount; ++k) wanted = wanted || list[k].block == std::int32_t(block);
             if (wanted) continue;
+            Lay::ClearLayoutMapFlag(block);
             if (isPriorityBlock(mapSetRecord_, std::int32_t(block)))
                 lateLeaving[lateCount++] = std::int32_t(block);
             else
@@ -252,22 +454,53 @@ std::int32_t BgLoader::loadBlocks_(const FixedName& mapSetName, std::int32_t loc
         }
         std::int32_t kept = 0;
         for (std::int32_t k = 0; k < listCount; ++k) {
+            Lay::SetLayoutMapFlag(std::uint32_t(list[k].block));
             if (!entryOf_(location, list[k].block)) {
                 list[kept++] = list[k];
                 continue;
             }
-            const bool present = scenePackBits_.test(list[k].block);
+            const bool present = Lay::TestLayoutMapFlagLocked(std::uint32_t(list[k].block));
             if (present && !list[k].withScenePack) packOut[packOutCount++] = list[k].block;
             if (!present && list[k].withScenePack) packIn[packInCount++] = list[k].block;
         }
         listCount = kept;
     }
-    // Blocks do not reference one another until nodes exist; the walker comes with them.
-    auto notReferenced = [](std::int32_t) { return false; };
-    auto unloadOne = [&](std::int32_t block) { unloadBlock_(location, block); };
-    unloadBlockPasses(location, leaving, leavingCount, notReferenced, unloadOne);
-    unloadBlockPasses(location, lateLeaving, lateCount, notReferenced, unloadOne);
+    // The blocks that own layout objects, as the block manager knows them at the request.
+    std::int32_t layoutBlocks[64];
+    std::int32_t layoutCount = 0;
+    if (!mapSetName.isEmpty()) {
+        if (bg::BgManager* manager = bg::getBgManager()) {
+            std::int32_t listed[kBgMaxBlocks];
+            const std::int32_t n = manager->getLayoutBlockList(listed, kBgMaxBlocks);
+            for (std::int32_t i = 0; i < n && layoutCount < 64; ++i) {
+                bool seen = false;
+                for (std::int32_t k = 0; k < layoutCount; ++k) seen = seen || layoutBlocks[k] == listed[i];
+                if (!seen) layoutBlocks[layoutCount++] = listed[i];
+            }
+        }
+    }
+    const std::uint32_t unloadStart = plat::os::milliseconds();
+    unloadBlocks_(location, leaving, leavingCount, layoutBlocks, layoutCount);
+    unloadBlocks_(location, lateLeaving, lateCount, layoutBlocks, layoutCount);
+    times_.unload += std::int32_t(elapsedMs(unloadStart));
     for (std::int32_t i = 0; i < packOutCount; ++i) unloadScenePack_(location, packOut[i]);
+    if (bg::BgManager* manager = bg::getBgManager()) {
+        // The late layout objects of the blocks kept, a main-thread slice per call.
+        const std::uint32_t layoutStart = plat::os::milliseconds();
+        bg::BgLayoutWork work;
+        struct Step {
+            bg::BgManager* manager;
+            bg::BgLayoutWork* work;
+        } step{manager, &work};
+        while (callOnMainThread(
+                   [](std::uintptr_t a, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
+                       auto* s = reinterpret_cast<Step*>(a);
+                       return s->manager->registerLayoutObjectsStep(s->work) ? 1 : 0;
+                   },
+                   reinterpret_cast<std::uintptr_t>(&step), 0) == 0) {
+        }
+        times_.layoutObjects += std::int32_t(elapsedMs(layoutStart));
+    }
     if (packInCount > 0) {
         ThreadUtil::MutexExLock hold(registration_);
         for (std::int32_t i = 0; i < packInCount; ++i) loadScenePack_(location, packIn[i]);
@@ -290,14 +523,35 @@ std::int32_t BgLoader::loadBlocks_(const FixedName& mapSetName, std::int32_t loc
     groupByLinks(list, listCount, links[0], links[1], groups, counts);
     std::int32_t loadedCount = 0;
     for (std::int32_t g = 0; g < 3; ++g) {
+        if (counts[g] == 0) continue;
+        if (hooks_.loadEffectPack) {
+            const std::uint32_t effectStart = plat::os::milliseconds();
+            ThreadUtil::MutexExLock hold(registration_);
+            for (std::int32_t j = 0; j < counts[g]; ++j) {
+                const std::int32_t block = groups[g][j].block;
+                const FixedName effectPair = FixedName::formatHexIdPair(std::uint32_t(location - 1), std::uint32_t(block));
+                hooks_.loadEffectPack(effectPair, bgFileId(effectPair, kBgEffectPack), bgFileId(effectPair, kBgEffectBank),
+                                      block);
+            }
+            times_.effect += std::int32_t(elapsedMs(effectStart));
+        }
         for (std::int32_t j = 0; j < counts[g]; ++j) {
             const std::int32_t block = groups[g][j].block;
             const std::int32_t next = j + 1 < counts[g] ? groups[g][j + 1].block : 0;
             if (block == 0) debugPrintf("BgLoader::load block000\n");
             if (block == 460) debugPrintf("BgLoader::load block460\n");
-            loadBlock_(location, block, next, groups[g][j].withScenePack != 0);
+            std::int32_t ext0 = -1, ext1 = -1;
+            if (!mapSetName.isEmpty() && hooks_.blockExtLayouts && !hooks_.blockExtLayouts(location, block, &ext0, &ext1))
+                ext0 = ext1 = -1;
+            loadBlock_(location, block, next, ext0, ext1, groups[g][j].withScenePack != 0, j + 1 == counts[g]);
+        }
+        if (hooks_.waitEffectBuilds) {
+            const std::uint32_t effectStart = plat::os::milliseconds();
+            hooks_.waitEffectBuilds();
+            times_.effect += std::int32_t(elapsedMs(effectStart));
         }
         // The group's blocks go to the block manager once all of them are in.
+        const std::uint32_t managerStart = plat::os::milliseconds();
         bg::BgManager* manager = bg::getBgManager();
         for (std::int32_t j = 0; j < counts[g]; ++j) {
             const std::int32_t block = groups[g][j].block;
@@ -308,6 +562,7 @@ std::int32_t BgLoader::loadBlocks_(const FixedName& mapSetName, std::int32_t loc
             }
             loaded[loadedCount++] = block;
         }
+        times_.blockManager += std::int32_t(elapsedMs(managerStart));
     }
     // No prefetch outlives a batch.
     prefetch_.drop();
@@ -319,15 +574,43 @@ void BgLoader::prefetchNext_(std::int32_t location, std::int32_t next) {
     debugPrintf("** prefetch map %d\n", next);
     const FixedName pair = FixedName::formatHexIdPair(std::uint32_t(location), std::uint32_t(next));
     std::int32_t size = 0;
+    const std::uint32_t start = plat::os::milliseconds();
     void* body = read_(bgFileId(pair, kBgBody), &size);
+    times_.file += std::int32_t(elapsedMs(start));
     if (!body) {
         MutexEx::unlock(registration_);
         return;
     }
     prefetch_.hold(registration_, pair, body, size);
+    prefetchTexture_(pair);
 }
 
-void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_t next, bool withScenePack) {
+void BgLoader::prefetchTexture_(const FixedName& pair) {
+    BgTextureListener listener(bgFileId(pair, kBgTexture));
+    listener.setNoWait(true);  // the prefetch never waits for memory
+    if (streamedSize(bgFileId(pair, kBgTexture)) <= 0 || listener.preAllocHandle() != 1 || !listener.handle()) return;
+    listener.read();
+    prefetch_.setTexture(listener.handle(), listener.handleSize());
+}
+
+std::int32_t BgLoader::streamExtTexture_(const FixedName& pair, std::int32_t slot, std::int32_t layout,
+                                         MovableHandle* texture, std::int32_t textureSize, bool fill) {
+    const std::uint64_t id = bgFileId(pair, kBgExtTexture + std::uint32_t(layout));
+    const std::int64_t size64 = streamedSize(id);
+    const std::int32_t size = size64 > 0x7fffffff ? 0x7fffffff : std::int32_t(size64);
+    if (fill || size <= 0 || textureSize < 2 * std::int64_t(size)) return 0;
+    if (size % 16 != 0) plat::os::fatal("BgLoader: extension texture of %d bytes is not a multiple of 16", size);
+    // Two images of one size lie side by side at the start of the block's texture.
+    BgTextureListener listener(id);
+    listener.attachHandleLocked(texture);
+    listener.setOffset(slot == 0 ? 0 : size);
+    listener.read();
+    listener.unlockHandle();
+    return size;
+}
+
+void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_t next, std::int32_t ext0,
+                          std::int32_t ext1, bool withScenePack, bool last) {
     char text[16];
     locationText(location, text);
     debugPrintf("BG load %s - map%03d\n", text, block);
@@ -339,6 +622,7 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
         }
     }
     const FixedName pair = FixedName::formatHexIdPair(std::uint32_t(location), std::uint32_t(block));
+    const FixedName textName = makeBlockTextName(location, block);
     LoaderEntry* entry;
     {
         ThreadUtil::MutexExLock hold(lock());
@@ -352,33 +636,186 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
     }
     void* body = nullptr;
     std::int32_t bodySize = 0;
+    MovableHandle* texture = nullptr;
+    std::int32_t textureSize = 0;
+    bool fillTexture = (debugOptionWord(3) & kBgFillTextureFlag) != 0;
+    bool textureRead = false;
     if (prefetch_.take(pair, &body, &bodySize)) {
         debugPrintf("** use prefetched map data\n");
+        texture = static_cast<MovableHandle*>(prefetch_.takeTexture(&textureSize));
+        textureRead = texture != nullptr;
     } else {
         MutexEx::lock(registration_);
+        const std::uint32_t start = plat::os::milliseconds();
         body = read_(bgFileId(pair, kBgBody), &bodySize);
+        times_.file += std::int32_t(elapsedMs(start));
     }
-    void* scenePack = nullptr;
-    std::int32_t scenePackSize = 0;
-    if (body) {
+    BgTextureListener listener(bgFileId(pair, kBgTexture));
+    if (!texture && streamedSize(bgFileId(pair, kBgTexture)) > 0 && listener.preAllocHandle() == 1) {
+        texture = listener.handle();
+        textureSize = listener.handleSize();
+    }
+    entry->extra[0] = entry->extra[1] = -1;
+    if (!body) {
+        MutexEx::unlock(registration_);
+    } else {
+        chargeMain(bodySize);
         entry->data = body;
         entry->partSizes[0] = bodySize;
-        if (withScenePack) {
-            const FixedName scenePair = FixedName::formatHexIdPair(std::uint32_t(scenePackPair_()), std::uint32_t(block));
-            scenePack = read_(bgFileId(scenePair, kBgScenePack), &scenePackSize);
+        NodeBuild build{};
+        build.target.creationData = body;
+        build.state.option = texture;
+        build.textName = textName;
+        MainTicket nodeTicket;
+        postTicket(&nodeTicket, &runNodeBuild, reinterpret_cast<std::uintptr_t>(&build));
+        if (!textureRead && texture) {
+            if (fillTexture) {
+                std::memset(texture->Lock(), 0xff, texture->GetSize());
+                texture->Unlock();
+            } else {
+                listener.read();
+            }
         }
+        const FixedName scenePair = FixedName::formatHexIdPair(std::uint32_t(scenePackPair_()), std::uint32_t(block));
+        PackCall packCalls[3] = {};
+        MainTicket packTickets[3];
+        if (withScenePack) {
+            std::int32_t size = 0;
+            const std::uint32_t start = plat::os::milliseconds();
+            void* pack = read_(bgFileId(scenePair, kBgScenePack), &size);
+            times_.file += std::int32_t(elapsedMs(start));
+            if (pack) {
+                chargeMain(size);
+                packCalls[0] = PackCall{pair, pack, size, block};
+                postTicket(&packTickets[0], &runPackCall, reinterpret_cast<std::uintptr_t>(&packCalls[0]),
+                           kBuildScenePack);
+                setPack_(entry, kScenePackSlot, pack);
+                entry->partSizes[2] = size;
+            }
+        }
+        const std::int32_t ext[2] = {ext0, ext1};
+        for (std::int32_t n = 0; n < 2; ++n) {
+            entry->extra[n] = ext[n];
+            if (ext[n] < 0) continue;
+            std::int32_t size = 0;
+            const std::uint32_t start = plat::os::milliseconds();
+            void* layout = read_(bgFileId(scenePair, kBgExtLayout + std::uint32_t(ext[n])), &size);
+            times_.file += std::int32_t(elapsedMs(start));
+            if (!layout) continue;
+            chargeMain(size);
+            packCalls[1 + n] = PackCall{pair, layout, size, block};
+            postTicket(&packTickets[1 + n], &runPackCall, reinterpret_cast<std::uintptr_t>(&packCalls[1 + n]),
+                       kBuildExtLayout);
+            setPack_(entry, 1 + n, layout);
+            entry->partSizes[3 + n] = size;
+        }
+        if (ticketRan(nodeTicket) && build.state.result == 0)
+            postTicket(&nodeTicket, &runNodeBuild, reinterpret_cast<std::uintptr_t>(&build));
+        if (texture) {
+            for (std::int32_t n = 0; n < 2; ++n) {
+                if (ext[n] >= 0) streamExtTexture_(scenePair, n, ext[n], texture, textureSize, fillTexture);
+            }
+        }
+        MutexEx::unlock(registration_);
+        bool prefetched = false;
+        for (;;) {
+            if (ticketRan(nodeTicket)) {
+                if (build.state.result != 0) break;
+                postTicket(&nodeTicket, &runNodeBuild, reinterpret_cast<std::uintptr_t>(&build));
+                continue;
+            }
+            if (!prefetched && next != 0) {
+                prefetchNext_(location, next);
+                prefetched = true;
+            }
+            const std::uint32_t start = plat::os::milliseconds();
+            waitLoaderInterval();
+            times_.mainWait += std::int32_t(elapsedMs(start));
+        }
+        {
+            // A failed build leaves an entry without a node; it still counts as loaded.
+            ThreadUtil::MutexExLock hold(lock());
+            entry->node = build.state.result == 1 ? build.target.node : nullptr;
+        }
+        for (const MainTicket& ticket : packTickets) times_.mainWait += waitTicket(ticket);
+        if (withScenePack) Lay::SetLayoutMapFlagLocked(std::uint32_t(block));
+        if (texture && entry->node) {
+            MainTicket applyTicket;
+            if (last)
+                postTicket(&applyTicket, &runApplyTexture, reinterpret_cast<std::uintptr_t>(entry->node),
+                           reinterpret_cast<std::uintptr_t>(texture));
+            else
+                postNoWait(&runApplyTexture, reinterpret_cast<std::uintptr_t>(entry->node),
+                           reinterpret_cast<std::uintptr_t>(texture), 0);
+            if (!prefetched && next != 0) {
+                debugPrintf("** prefetch map2 %d\n", next);
+                prefetchNext_(location, next);
+                prefetched = true;
+            }
+            if (last) times_.mainWait += waitTicket(applyTicket);
+        }
+        if (!prefetched && next != 0) prefetchNext_(location, next);
     }
-    MutexEx::unlock(registration_);
-    if (body && next != 0) prefetchNext_(location, next);
+    if (texture && !textureRead) listener.unlockHandle();
+    if (texture && textureRead) texture->Unlock();
     ThreadUtil::MutexExLock hold(lock());
-    entry->extra[0] = entry->extra[1] = -1;
-    if (scenePack) {
-        setScenePack_(entry, scenePack);
-        entry->partSizes[2] = scenePackSize;
-    }
-    if (withScenePack) scenePackBits_.set(block);
+    entry->parts[kVideoPart] = texture;
+    entry->partSizes[kVideoPart] = texture ? textureSize : 0;
     loadedBlocks_.set(block);
     entry->name = pair;
+}
+
+bool BgLoader::isBlockReferenced_(std::int32_t location, std::int32_t block) {
+    const FixedName pair = FixedName::formatHexIdPair(std::uint32_t(location), std::uint32_t(block));
+    LoaderEntry* entries[kBgMaxBlocks + 1];
+    const std::int32_t used = listEntries(entries, kBgMaxBlocks + 1);
+    bool found = false;
+    for (std::int32_t i = 0; i < used; ++i) found = found || entries[i]->name == pair;
+    if (!found) plat::os::fatal("BgLoader: no entry for loc%03d m%03d", location, block);
+    for (std::int32_t i = 0; i < used; ++i) {
+        if (entries[i]->name == pair || !entries[i]->node) continue;
+        if (bgNodeReferencesBlock(entries[i]->node, location, block)) return true;
+    }
+    return false;
+}
+
+void BgLoader::unloadBlocks_(std::int32_t location, const std::int32_t* blocks, std::int32_t count,
+                             const std::int32_t* layoutBlocks, std::int32_t layoutCount) {
+    if (count <= 0) return;
+    HandleReleaseBatch::beginBatch();
+    MutexEx::lock(lock());
+    unloadBlockPasses(
+        location, blocks, count,
+        [&](std::int32_t block) {
+            if (block == 0) debugPrintf("BgLoader::unload block000\n");
+            if (block == 460) debugPrintf("BgLoader::unload block460\n");
+            bool owns = false;
+            for (std::int32_t i = 0; i < layoutCount; ++i) owns = owns || layoutBlocks[i] == block;
+            if (owns && hooks_.releaseBlockLayoutObjects) {
+                MutexEx::unlock(lock());
+                struct Release {
+                    void (*fn)(std::int32_t);
+                    std::int32_t block;
+                } release{hooks_.releaseBlockLayoutObjects, block};
+                callOnMainThread(
+                    [](std::uintptr_t a, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
+                        auto* r = reinterpret_cast<Release*>(a);
+                        r->fn(r->block);
+                        return 0;
+                    },
+                    reinterpret_cast<std::uintptr_t>(&release), 0);
+                MutexEx::lock(lock());
+            }
+            return isBlockReferenced_(location, block);
+        },
+        [&](std::int32_t block) {
+            // Never held across a wait for the main thread.
+            MutexEx::unlock(lock());
+            unloadBlock_(location, block);
+            MutexEx::lock(lock());
+        });
+    MutexEx::unlock(lock());
+    HandleReleaseBatch::endBatch();
 }
 
 void BgLoader::unloadBlock_(std::int32_t location, std::int32_t block) {
@@ -398,17 +835,43 @@ void BgLoader::unloadBlock_(std::int32_t location, std::int32_t block) {
             clearSkyTables();
             return 0;
         }, 0, 0);
+    LoaderEntry* entry;
+    {
+        ThreadUtil::MutexExLock hold(lock());
+        Lay::ClearLayoutMapFlagLocked(std::uint32_t(block));
+        entry = findEntry(pair, 0);
+    }
+    if (entry) {
+        // The releases read their records before the waited release below returns: the main
+        // thread runs its queue in order. Every part goes back, also without a node.
+        PackCall calls[3];
+        const PackCallKind kinds[3] = {kReleaseScenePack, kReleaseExtLayout, kReleaseExtLayout};
+        MainTicket tickets[3];
+        void* packs[3];
+        for (std::int32_t which = 0; which < 3; ++which) {
+            packs[which] = takePack_(entry, which);
+            if (!packs[which]) continue;
+            calls[which] = PackCall{pair, packs[which], entry->partSizes[2 + which], block};
+            postTicket(&tickets[which], &runPackCall, reinterpret_cast<std::uintptr_t>(&calls[which]), kinds[which]);
+        }
+        callOnMainThread(&runReleaseEntry, reinterpret_cast<std::uintptr_t>(entry), 0);
+        for (std::int32_t which = 0; which < 3; ++which) {
+            waitTicket(tickets[which]);
+            ::operator delete(packs[which]);
+            chargeMain(-entry->partSizes[2 + which]);
+            entry->partSizes[2 + which] = 0;
+        }
+        chargeMain(-entry->partSizes[0]);
+        entry->partSizes[0] = 0;
+        ::operator delete(entry->data);
+        entry->data = nullptr;
+    }
+    if (hooks_.unloadEffectPack)
+        hooks_.unloadEffectPack(FixedName::formatHexIdPair(std::uint32_t(location - 1), std::uint32_t(block)), block);
     ThreadUtil::MutexExLock hold(lock());
-    scenePackBits_.clear(block);
-    LoaderEntry* entry = findEntry(pair, 0);
     if (!entry) return;
-    // Every part goes back, also for an entry whose node was never built.
-    if (entry->node || entry->parts[0] || entry->parts[1] || entry->parts[2] || entry->parts[3] || entry->parts[4])
-        delegateFuncReleaseEntry(entry, 5);
-    ::operator delete(entry->data);
-    entry->data = nullptr;
-    freeScenePack_(entry);
     loadedBlocks_.clear(block);
+    FixedName::clear(entry->name);
     releaseEntry(entry);
 }
 
@@ -426,10 +889,15 @@ void BgLoader::loadScenePack_(std::int32_t location, std::int32_t block) {
     std::int32_t size = 0;
     const FixedName scenePair = FixedName::formatHexIdPair(std::uint32_t(scenePackPair_()), std::uint32_t(block));
     void* pack = read_(bgFileId(scenePair, kBgScenePack), &size);
+    if (pack) {
+        chargeMain(size);
+        PackCall call{FixedName::formatHexIdPair(std::uint32_t(location), std::uint32_t(block)), pack, size, block};
+        callOnMainThread(&runPackCall, reinterpret_cast<std::uintptr_t>(&call), kBuildScenePack);
+    }
     ThreadUtil::MutexExLock hold(lock());
-    setScenePack_(entry, pack);
+    setPack_(entry, kScenePackSlot, pack);
     entry->partSizes[2] = pack ? size : 0;
-    scenePackBits_.set(block);
+    Lay::SetLayoutMapFlagLocked(std::uint32_t(block));
 }
 
 void BgLoader::unloadScenePack_(std::int32_t location, std::int32_t block) {
@@ -437,12 +905,93 @@ void BgLoader::unloadScenePack_(std::int32_t location, std::int32_t block) {
     locationText(location, text);
     debugPrintf("BG unload env %s - map%03d\n", text, block);
     if (block >= kNoBlock) return;
+    LoaderEntry* entry;
+    void* pack;
+    {
+        ThreadUtil::MutexExLock hold(lock());
+        entry = entryOf_(location, block);
+        if (!entry) return;
+        Lay::ClearLayoutMapFlagLocked(std::uint32_t(block));
+        pack = takePack_(entry, kScenePackSlot);
+    }
+    if (pack) {
+        PackCall call{FixedName::formatHexIdPair(std::uint32_t(location), std::uint32_t(block)), pack,
+                      entry->partSizes[2], block};
+        callOnMainThread(&runPackCall, reinterpret_cast<std::uintptr_t>(&call), kReleaseScenePack);
+        ::operator delete(pack);
+    }
+    chargeMain(-entry->partSizes[2]);
+    entry->partSizes[2] = 0;
+}
+
+void BgLoader::switchExtLayouts(std::int32_t block, std::int32_t ext0, std::int32_t ext1) {
+    const std::int32_t location = getCurrentLocation();
+    const FixedName pair = FixedName::formatHexIdPair(std::uint32_t(location), std::uint32_t(block));
+    LoaderEntry* entry;
+    {
+        ThreadUtil::MutexExLock hold(lock());
+        entry = location < 0 ? nullptr : entryOf_(location, block);
+    }
+    if (!entry) return;
+    const std::int32_t wanted[2] = {ext0, ext1};
+    PackCall calls[4] = {};
+    MainTicket tickets[4];
+    void* oldPacks[2] = {nullptr, nullptr};
+    std::int32_t oldSizes[2] = {0, 0};
+    MutexEx::lock(registration_);
+    for (std::int32_t n = 0; n < 2; ++n) {
+        if (entry->extra[n] < 0 || entry->extra[n] == wanted[n]) continue;
+        void* old = takePack_(entry, 1 + n);
+        if (!old) continue;
+        oldPacks[n] = old;
+        oldSizes[n] = entry->partSizes[3 + n];
+        calls[n] = PackCall{pair, old, oldSizes[n], block};
+        postTicket(&tickets[n], &runPackCall, reinterpret_cast<std::uintptr_t>(&calls[n]), kReleaseExtLayout);
+        entry->partSizes[3 + n] = 0;
+    }
+    MovableHandle* texture = entry->parts[kVideoPart];
+    const bool fill = (debugOptionWord(3) & kBgFillTextureFlag) != 0;
+    for (std::int32_t n = 0; n < 2; ++n) {
+        if (wanted[n] == entry->extra[n]) continue;
+        entry->extra[n] = wanted[n];
+        if (wanted[n] < 0) continue;
+        std::int32_t size = 0;
+        void* layout = read_(bgFileId(pair, kBgExtLayout + std::uint32_t(wanted[n])), &size);
+        if (layout) {
+            chargeMain(size);
+            calls[2 + n] = PackCall{pair, layout, size, block};
+            postTicket(&tickets[2 + n], &runPackCall, reinterpret_cast<std::uintptr_t>(&calls[2 + n]), kBuildExtLayout);
+            setPack_(entry, 1 + n, layout);
+            entry->partSizes[3 + n] = size;
+        }
+        if (texture) streamExtTexture_(pair, n, wanted[n], texture, entry->partSizes[kVideoPart], fill);
+    }
+    MainTicket applyTicket;
+    if (texture && entry->node)
+        postTicket(&applyTicket, &runApplyTexture, reinterpret_cast<std::uintptr_t>(entry->node),
+                   reinterpret_cast<std::uintptr_t>(texture));
+    MutexEx::unlock(registration_);
+    for (const MainTicket& ticket : tickets) waitTicket(ticket);
+    waitTicket(applyTicket);
+    for (std::int32_t n = 0; n < 2; ++n) {
+        ::operator delete(oldPacks[n]);
+        chargeMain(-oldSizes[n]);
+    }
+}
+
+void BgLoader::getExtLayouts(std::int32_t block, std::int32_t* ext0, std::int32_t* ext1) {
+    ThreadUtil::MutexExLock hold(lock());
+    const std::int32_t location = getCurrentLocation();
+    LoaderEntry* entry = location < 0 ? nullptr : entryOf_(location, block);
+    *ext0 = entry ? entry->extra[0] : -1;
+    *ext1 = entry ? entry->extra[1] : -1;
+}
+
+ResourceNode* BgLoader::findBlockNode(std::int32_t location, std::int32_t block, bool skip) {
+    if (skip) return nullptr;
     ThreadUtil::MutexExLock hold(lock());
     LoaderEntry* entry = entryOf_(location, block);
-    if (!entry) return;
-    scenePackBits_.clear(block);
-    freeScenePack_(entry);
-    entry->partSizes[2] = 0;
+    return entry ? entry->node : nullptr;
 }
 
 void BgLoader::unloadAll() {
@@ -461,19 +1010,74 @@ void BgLoader::unloadAll() {
             bool seen = false;
             for (std::int32_t k = 0; k < count; ++k) seen = seen || blocks[k] == std::int32_t(block);
             if (!seen) blocks[count++] = std::int32_t(block);
+            Lay::ClearLayoutMapFlag(block);
         }
     }
     if (location >= 0) {
         // Up to 42 distinct blocks: the passes take at most 41 at a time.
         for (std::int32_t from = 0; from < count; from += kBgMaxBlocks - 1) {
             const std::int32_t n = count - from < kBgMaxBlocks - 1 ? count - from : kBgMaxBlocks - 1;
-            unloadBlockPasses(location, blocks + from, n, [](std::int32_t) { return false; },
-                              [&](std::int32_t block) { unloadBlock_(location, block); });
+            unloadBlocks_(location, blocks + from, n, nullptr, 0);
         }
         if (hooks_.loadMapSetSheet) hooks_.loadMapSetSheet(location, false);
     }
     ThreadUtil::MutexExLock hold(lock());
     state_ |= kBgStateLocationMask;
+}
+
+void BgLoader::onDebugDraw() {
+    if ((debugOptionWord(0) & kBgReportFlag) == 0) return;
+    MapSetRow row{};
+    FixedName name{};
+    BgLoadTimes t;
+    std::int32_t loadTime;
+    BlockBits loadedBits;
+    {
+        ThreadUtil::MutexExLock hold(lock());
+        if (currentMapSet_.isEmpty()) return;
+        row = mapSetRecord_;
+        name = currentMapSet_;
+        t = reportTimes_;
+        loadTime = reportLoadTime_;
+        loadedBits = loadedBlocks_;
+    }
+    const std::int32_t mapIndex = hooks_.playerMapIndex ? hooks_.playerMapIndex() : -1;
+    const FixedName sceneName = hooks_.sceneMapSetName ? hooks_.sceneMapSetName(mapIndex) : FixedName{};
+    const bool checkLayout = !(hooks_.sceneFlag && (hooks_.sceneFlag(5) || hooks_.sceneFlag(6)));
+    char lines[2][kMapSetBlockCount * 5 + 1] = {};
+    std::int32_t length = 0;
+    for (std::int32_t i = 0; i < kMapSetBlockCount; ++i) {
+        const std::int32_t value = getMapSetBlock(row, i, name);
+        const std::int32_t block = blockOfEntry(value);
+        if (value == 0 || !loadedBits.test(block)) continue;
+        char entryText[8];
+        formatMapSetEntry(value, entryText);
+        bool second = false;
+        const bool plain = !(block >= 321 && block <= 326) && !(block >= 401 && block <= 459) &&
+                           !(block >= 500 && block <= 510) && !(block >= 680 && block <= 689);
+        if (checkLayout && block > 0 && plain && hooks_.layoutInstanceShown) {
+            char instance[24];
+            std::snprintf(instance, sizeof instance, "lbg_%03d_00001", block);
+            second = hooks_.layoutInstanceShown(instance);
+        }
+        const std::int32_t n = std::int32_t(std::strlen(entryText));
+        std::memcpy(lines[second ? 1 : 0] + length, entryText, std::size_t(n));
+        std::memset(lines[second ? 0 : 1] + length, ' ', std::size_t(n));
+        length += n;
+    }
+    FixedName selected{};
+    if (bg::BgManager* manager = bg::getBgManager()) selected = manager->getDebugBlockSetName();
+    for (std::int32_t line = 0; line < 2; ++line) {
+        char out[512];
+        std::snprintf(out, sizeof out, "MAPSET <%d:%s:%s><%s>(%s)[ %s(%d)][%d msec (%d - %d/%d/%d - %d/%d/%d/%d)]",
+                      mapIndex, sceneName.c_str(),
+                      hooks_.playerOperationEnabled && hooks_.playerOperationEnabled() ? "true" : "false",
+                      name.c_str(), selected.c_str(), lines[line],
+                      hooks_.playerGroundBlock ? hooks_.playerGroundBlock() : -1, loadTime,
+                      t.file + t.animation + t.mainWait, t.file, t.animation, t.mainWait, t.layoutObjects, t.effect,
+                      t.unload, t.blockManager);
+        debug::DebugDraw::printLine(out, line == 0 ? std::int32_t(0xffff8080u) : std::int32_t(0xff50ff80u));
+    }
 }
 
 }  // namespace vireo::loader

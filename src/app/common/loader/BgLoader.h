@@ -34,7 +34,55 @@ struct BgLoaderHooks {
     void* (*readFile)(std::uint64_t id, std::int32_t* size) = nullptr;
     // The main thread's end of a request (any request, also refused or deferred ones).
     void (*mapSetLoaded)(std::int32_t location, const std::int32_t* blocks, std::int32_t count) = nullptr;
+    // The field interface's map-change counter (+1 or -1; absent: no counter).
+    void (*changeMapChangeCounter)(std::int32_t delta) = nullptr;
+    // The effect loader's field-effect packs of blocks (absent: no requests, nothing to wait for).
+    void (*loadEffectPack)(const FixedName& name, std::uint64_t packId, std::uint64_t imageBankId,
+                           std::int32_t block) = nullptr;
+    void (*unloadEffectPack)(const FixedName& name, std::int32_t block) = nullptr;
+    void (*waitEffectBuilds)() = nullptr;
+    // The field stream manager's extension layouts of a block of a map set (false: none).
+    bool (*blockExtLayouts)(std::int32_t location, std::int32_t block, std::int32_t* ext0, std::int32_t* ext1) = nullptr;
+    // The game layout manager drops a block's layout objects (main thread; absent: nothing).
+    void (*releaseBlockLayoutObjects)(std::int32_t block) = nullptr;
+    // What the debug report shows of the field and the scene (absent: -1, "", false, clear).
+    std::int32_t (*playerMapIndex)() = nullptr;
+    FixedName (*sceneMapSetName)(std::int32_t mapIndex) = nullptr;
+    bool (*playerOperationEnabled)() = nullptr;
+    std::int32_t (*playerGroundBlock)() = nullptr;
+    bool (*sceneFlag)(std::int32_t flag) = nullptr;
+    // The world layout's instance of that name exists and is shown.
+    bool (*layoutInstanceShown)(const char* name) = nullptr;
 };
+
+// The main-thread builds and releases of a block's scene pack and extension layouts; until
+// they are installed each call only logs that it is not built yet.
+struct BgPackCalls {
+    void (*buildScenePack)(const FixedName& pair, void* pack, std::int32_t size, std::int32_t block) = nullptr;
+    void (*releaseScenePack)(const FixedName& pair, void* pack, std::int32_t size, std::int32_t block) = nullptr;
+    void (*buildExtLayout)(const FixedName& pair, void* pack, std::int32_t size, std::int32_t block) = nullptr;
+    void (*releaseExtLayout)(const FixedName& pair, void* pack, std::int32_t size, std::int32_t block) = nullptr;
+};
+void setBgPackCalls(const BgPackCalls& calls);
+
+// Milliseconds spent by the last map-set request, as the debug report prints them.
+struct BgLoadTimes {
+    std::int32_t file = 0;
+    std::int32_t animation = 0;
+    std::int32_t mainWait = 0;
+    std::int32_t layoutObjects = 0;
+    std::int32_t effect = 0;
+    std::int32_t unload = 0;
+    std::int32_t blockManager = 0;
+};
+
+// True when a resource reference of node names block (location, block) ("b_loc%03d_m%03d").
+bool bgNodeReferencesBlock(ResourceNode* node, std::int32_t location, std::int32_t block);
+
+// The debug report's switch: first debug option word.
+constexpr std::uint32_t kBgReportFlag = 0x200000u;
+// Fourth debug option word: block textures are filled with 0xff instead of being read.
+constexpr std::uint32_t kBgFillTextureFlag = 0x40000000u;
 
 class BgLoader;
 // The one background loader (the first made); null before it and after it is gone.
@@ -45,7 +93,15 @@ constexpr std::uint32_t kBgStateBusy = 1u << 30;
 constexpr std::int32_t kBgDeferState = 16;
 
 // Sub-kinds of a block's type-2 file ids.
-enum BgFileKind : std::uint32_t { kBgTexture = 0, kBgBody = 1, kBgScenePack = 7 };
+enum BgFileKind : std::uint32_t {
+    kBgTexture = 0,
+    kBgBody = 1,
+    kBgEffectBank = 2,
+    kBgEffectPack = 3,
+    kBgScenePack = 7,
+    kBgExtLayout = 32,  // + layout number (0-23)
+    kBgExtTexture = 64,  // + layout number
+};
 std::uint64_t bgFileId(const FixedName& pair, std::uint32_t subKind);
 
 class BgLoader : public LoaderBase<ResourceNodeUnit, 42, LoaderFileMemoryAllocatorNoneResource>,
@@ -72,6 +128,20 @@ public:
     void loadBlocksDirect(std::int32_t location, std::int32_t b1, std::int32_t b2, std::int32_t b3);
     // Command 62.
     void loadSingleBlock(std::int32_t location, std::int32_t block);
+    // Command 44: the extension layouts of a block of the current location (-1: none).
+    void switchExtLayouts(std::int32_t block, std::int32_t ext0, std::int32_t ext1);
+    // Both -1 when the block has no entry.
+    void getExtLayouts(std::int32_t block, std::int32_t* ext0, std::int32_t* ext1);
+    // The node of a loaded block; null when skip is set or the block has none.
+    ResourceNode* findBlockNode(std::int32_t location, std::int32_t block, bool skip);
+
+    // The frame hook: the debug report under kBgReportFlag.
+    void onDebugDraw() override;
+    // The counters of the last map-set request, as the report shows them.
+    BgLoadTimes loadTimes() {
+        ThreadUtil::MutexExLock hold(lock());
+        return reportTimes_;
+    }
 
     // Kept only when the zone knows a location for the name.
     void setRequestedMapSet(const FixedName& name);
@@ -84,15 +154,24 @@ public:
     bool getCurrentMapSetRow(MapSetRow* row, FixedName* name);
     FixedName deferredMapSet() const { return deferredMapSet_; }
     bool isBlockLoaded(std::int32_t block) const { return loadedBlocks_.test(block); }
-    bool hasScenePack(std::int32_t block) const { return scenePackBits_.test(block); }
+    // The layout engine's scene-pack bit of the block.
+    bool hasScenePack(std::int32_t block) const;
     std::int32_t loadedCount() { return std::int32_t(inUseCount()); }
     std::uint32_t mapSetDeadline() const { return mapSetDeadline_; }
 
 private:
     std::int32_t loadBlocks_(const FixedName& mapSetName, std::int32_t location, const std::int32_t* values,
                              std::int32_t count, std::int32_t* loaded);
-    void loadBlock_(std::int32_t location, std::int32_t block, std::int32_t next, bool withScenePack);
+    void loadBlock_(std::int32_t location, std::int32_t block, std::int32_t next, std::int32_t ext0, std::int32_t ext1,
+                    bool withScenePack, bool last);
     void unloadBlock_(std::int32_t location, std::int32_t block);
+    void unloadBlocks_(std::int32_t location, const std::int32_t* blocks, std::int32_t count,
+                       const std::int32_t* layoutBlocks, std::int32_t layoutCount);
+    bool isBlockReferenced_(std::int32_t location, std::int32_t block);
+    void prefetchTexture_(const FixedName& pair);
+    // The image of extension layout slot (0 or 1) with number layout; its size when streamed.
+    std::int32_t streamExtTexture_(const FixedName& pair, std::int32_t slot, std::int32_t layout,
+                                   MovableHandle* texture, std::int32_t textureSize, bool fill);
     void loadScenePack_(std::int32_t location, std::int32_t block);
     void unloadScenePack_(std::int32_t location, std::int32_t block);
     void* read_(std::uint64_t id, std::int32_t* size);
@@ -108,17 +187,22 @@ private:
     ThreadUtil::MutexEx ownRegistration_;
     ThreadUtil::MutexEx* registration_;
     BlockBits loadedBlocks_;
-    BlockBits scenePackBits_;  // the layout engine's scene-pack bits, kept here until it owns them
     MapSetRow mapSetRecord_{};
     BgPrefetch prefetch_;
-    // Scene packs by entry (the same block number may be loaded under two locations).
+    // Scene packs (0) and extension layouts (1, 2) by entry (the same block number may be
+    // loaded under two locations); entry parts 2-4 keep their sizes.
     struct PackSlot {
         LoaderEntry* entry;
         void* pack;
+        std::int32_t which;
     };
-    PackSlot scenePacks_[kBgMaxBlocks] = {};
-    void setScenePack_(LoaderEntry* entry, void* pack);
-    void freeScenePack_(LoaderEntry* entry);
+    PackSlot packs_[kBgMaxBlocks * 3] = {};
+    void setPack_(LoaderEntry* entry, std::int32_t which, void* pack);
+    void* takePack_(LoaderEntry* entry, std::int32_t which);
+    void freePacks_(LoaderEntry* entry);
+    BgLoadTimes times_{};        // the request running (loader thread)
+    BgLoadTimes reportTimes_{};  // the last one ended, under the loader lock
+    std::int32_t reportLoadTime_ = 0;
     std::uint32_t mapSetDeadline_ = 0;
     FixedName currentMapSet_{};
     FixedName requestedMapSet_{};

@@ -18,6 +18,10 @@ bool BgPrefetch::take(const FixedName& pair, void** data, std::int32_t* size) {
     }
     *data = data_;
     *size = size_;
+    takenTexture_ = texture_;
+    takenTextureSize_ = textureSize_;
+    texture_ = nullptr;
+    textureSize_ = 0;
     lock_ = nullptr;
     data_ = nullptr;
     size_ = -1;
@@ -25,7 +29,24 @@ bool BgPrefetch::take(const FixedName& pair, void** data, std::int32_t* size) {
     return true;
 }
 
+void BgPrefetch::setTexture(void* handle, std::int32_t size) {
+    if (!lock_) return;
+    texture_ = handle;
+    textureSize_ = size;
+}
+
+void* BgPrefetch::takeTexture(std::int32_t* size) {
+    void* texture = takenTexture_;
+    *size = takenTextureSize_;
+    takenTexture_ = nullptr;
+    takenTextureSize_ = 0;
+    return texture;
+}
+
 void BgPrefetch::drop() {
+    if (texture_ && freeTexture_) freeTexture_(texture_, textureSize_);
+    texture_ = nullptr;
+    textureSize_ = 0;
     if (!lock_) return;
     if (freeBody_)
         freeBody_(data_);

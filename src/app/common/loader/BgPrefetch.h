@@ -13,9 +13,12 @@ namespace vireo::loader {
 class BgPrefetch {
 public:
     using FreeBody = void (*)(void* data);
+    using FreeTexture = void (*)(void* handle, std::int32_t size);
 
-    // freeBody: how a dropped body goes back (null: global delete of bytes).
-    explicit BgPrefetch(FreeBody freeBody = nullptr) : freeBody_(freeBody) {}
+    // freeBody: how a dropped body goes back (null: global delete of bytes); freeTexture: how
+    // a dropped texture block goes back (null: nothing is freed).
+    explicit BgPrefetch(FreeBody freeBody = nullptr, FreeTexture freeTexture = nullptr)
+        : freeBody_(freeBody), freeTexture_(freeTexture) {}
     ~BgPrefetch() { drop(); }
     BgPrefetch(const BgPrefetch&) = delete;
     BgPrefetch& operator=(const BgPrefetch&) = delete;
@@ -26,6 +29,10 @@ public:
     // The held body when it is pair's: handed over (the lock stays held for the caller's
     // file phase). A body of another block is dropped and its lock released; false then.
     bool take(const FixedName& pair, void** data, std::int32_t* size);
+    // The texture block streamed for the held body; it goes with the body (taken or dropped).
+    void setTexture(void* handle, std::int32_t size);
+    // The texture of the body last taken (null when none); the caller owns it afterwards.
+    void* takeTexture(std::int32_t* size);
     // Frees a held body and releases its lock; nothing when none is held.
     void drop();
 
@@ -35,6 +42,11 @@ public:
 
 private:
     FreeBody freeBody_;
+    FreeTexture freeTexture_;
+    void* texture_ = nullptr;
+    std::int32_t textureSize_ = 0;
+    void* takenTexture_ = nullptr;
+    std::int32_t takenTextureSize_ = 0;
     ThreadUtil::MutexEx* lock_ = nullptr;
     FixedName pair_{};
     void* data_ = nullptr;

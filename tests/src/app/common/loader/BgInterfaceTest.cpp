@@ -2,7 +2,9 @@
 // battle block sets and map radius; the prefetched block body and its lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -13,9 +15,11 @@
 #include "KvqWriter.h"
 #include "MapSetRowWriter.h"
 #include <app/common/ds/Datasheet.h>
+#include <app/common/effect/EffectManager.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgPrefetch.h>
 #include <app/common/loader/DatasheetLoader.h>
+#include <plat/os/Clock.h>
 #include <util/lib_gf/FileIdProbe.h>
 
 using namespace vireo::bg;
@@ -39,6 +43,7 @@ protected:
     void TearDown() override {
         bg_.onTerminate();
         setBgInstanceSource(nullptr);
+        setBgInstanceOps(BgInstanceOps{});
         gBoxes.clear();
     }
     void registerFully(std::int32_t location, std::int32_t block) {
@@ -185,6 +190,9 @@ TEST_F(BgManagerTest, RegistrationEndsWithAnAnsweringRecord) {
 
 TEST_F(BgManagerTest, OnlyFiniteBackgroundModelsWidenTheBoundsAndTheRadius) {
     setBgInstanceSource(&boxesOf);
+    BgInstanceOps ops;
+    ops.hasNode = [](std::int32_t, std::int32_t) { return true; };
+    setBgInstanceOps(ops);
     const float inf = INFINITY;
     gBoxes = {{1, {10, 0, 10, 30.7f, 40, 20}},
               {2, {-900, -900, -900, 900, 900, 900}},
@@ -350,4 +358,110 @@ TEST_F(BgManagerTest, CastsGoThroughThePhysicsWorldAndHitNothingWithoutOne) {
     EXPECT_EQ(gCastFilter, 3);
     EXPECT_FALSE(manager_->raycast({0, 1, 0, 1}, {0, 2, 0, 1}, &hit, 3));
     setBgPhysicsCast(nullptr);
+}
+
+namespace {
+
+plat::os::testing::ManualClock* gClock = nullptr;
+std::vector<std::string> gOps;
+
+void record(const char* what, std::int32_t location, std::int32_t block, std::int32_t index) {
+    gOps.push_back(std::string(what) + std::to_string(location) + "/" + std::to_string(block) + ":" +
+                   std::to_string(index));
+    if (gClock) gClock->AdvanceMicroseconds(1000);  // each instance costs a millisecond
+}
+
+}  // namespace
+
+// Instance creation and the late registration stop once 4 ms have passed and resume at the
+// next call where they stopped; blocks without a node create nothing.
+TEST_F(BgManagerTest, InstancesAreCreatedInSlicesThatResume) {
+    plat::os::testing::ManualClock clock;
+    gClock = &clock;
+    gOps.clear();
+    setBgInstanceSource(&boxesOf);
+    BgInstanceOps ops;
+    ops.activate = [](std::int32_t l, std::int32_t b, std::int32_t i) { record("a", l, b, i); };
+    ops.registerObjects = [](std::int32_t l, std::int32_t b, std::int32_t i) { record("r", l, b, i); };
+    ops.deactivate = [](std::int32_t l, std::int32_t b, std::int32_t i) { gOps.push_back("d" + std::to_string(i)); };
+    ops.hasNode = [](std::int32_t, std::int32_t block) { return block != 9; };
+    setBgInstanceOps(ops);
+    gBoxes.assign(7, BgInstanceBox{1, {0, 0, 0, 1, 1, 1}});
+    std::int32_t calls = 0;
+    auto createdAfterCall = std::vector<std::int32_t>{};
+    while (!manager_->registerBlock(3, 5)) {
+        createdAfterCall.push_back(std::int32_t(gOps.size()));
+        ASSERT_LT(++calls, 20);
+    }
+    // Five instances in the first slice (the fifth passes 4 ms), the other two in the next.
+    std::vector<std::string> expected;
+    for (int i = 0; i < 7; ++i) expected.push_back("a3/5:" + std::to_string(i));
+    EXPECT_EQ(gOps, expected);
+    EXPECT_NE(std::find(createdAfterCall.begin(), createdAfterCall.end(), 5), createdAfterCall.end());
+    EXPECT_EQ(manager_->createdInstanceCount(3, 5), 7);
+    BgManager::Record r{};
+    ASSERT_TRUE(manager_->findRecord(3, 5, &r));
+    EXPECT_EQ(r.recordFlags & BgManager::kLateObjects, 0u);  // the first instance has 0x10
+    EXPECT_NE(r.recordFlags & BgManager::kFollowsInstances, 0u);
+
+    // Without a node nothing is created and the record has no box.
+    gOps.clear();
+    registerFully(3, 9);
+    EXPECT_TRUE(gOps.empty());
+    EXPECT_EQ(manager_->createdInstanceCount(3, 9), 0);
+    ASSERT_TRUE(manager_->findRecord(3, 9, &r));
+    EXPECT_EQ(r.recordFlags & BgManager::kBoundsComputed, BgManager::kBoundsComputed);
+    for (std::int16_t v : r.bounds) EXPECT_EQ(v, 0);
+
+    // Two blocks whose first instance lacks 0x10 register their objects late: 4 ms per call.
+    gBoxes.assign(3, BgInstanceBox{1, {0, 0, 0, 1, 1, 1}, 0});
+    registerFully(3, 6);
+    registerFully(3, 7);
+    gOps.clear();
+    BgLayoutWork work;
+    std::vector<std::size_t> afterEach;
+    while (!manager_->registerLayoutObjectsStep(&work)) {
+        afterEach.push_back(gOps.size());
+        ASSERT_LT(afterEach.size(), 10u);
+    }
+    afterEach.push_back(gOps.size());
+    EXPECT_EQ(gOps, (std::vector<std::string>{"r3/6:0", "r3/6:1", "r3/6:2", "r3/7:0", "r3/7:1", "r3/7:2"}));
+    EXPECT_EQ(afterEach, (std::vector<std::size_t>{5, 6}));
+    for (std::int32_t block : {6, 7}) {
+        ASSERT_TRUE(manager_->findRecord(3, block, &r));
+        EXPECT_NE(r.recordFlags & BgManager::kLateObjects, 0u);
+        EXPECT_EQ(r.recordFlags & BgManager::kFollowsInstances, 0u);
+    }
+
+    // A released record's instances are deactivated.
+    gOps.clear();
+    manager_->unregisterBlock(3, 5);
+    EXPECT_EQ(gOps, (std::vector<std::string>{"d0", "d1", "d2", "d3", "d4", "d5", "d6"}));
+    gClock = nullptr;
+}
+
+// Showing a block switches its instances and tells the effects; setBlockEffects queues the
+// effect manager's command per listed block.
+TEST_F(BgManagerTest, VisibilityReachesTheInstancesAndBlockEffectsAreQueued) {
+    gOps.clear();
+    setBgInstanceSource(&boxesOf);
+    BgInstanceOps ops;
+    ops.hasNode = [](std::int32_t, std::int32_t) { return true; };
+    ops.setVisible = [](std::int32_t, std::int32_t b, std::int32_t i, bool on) {
+        gOps.push_back((on ? "show " : "hide ") + std::to_string(b) + ":" + std::to_string(i));
+    };
+    setBgInstanceOps(ops);
+    gBoxes.assign(2, BgInstanceBox{1, {0, 0, 0, 1, 1, 1}});
+    registerFully(3, 5);
+    registerFully(3, 6);
+    manager_->setBlockShown(3, 5, true);
+    manager_->setBlockShown(3, 6, false);
+    EXPECT_EQ(gOps, (std::vector<std::string>{"show 5:0", "show 5:1", "hide 6:0", "hide 6:1"}));
+    vireo::effect::takeBgBlockCommands();
+    manager_->setBlockEffects(true);
+    manager_->setBlockEffects(false);
+    std::vector<std::string> commands;
+    for (const auto& c : vireo::effect::takeBgBlockCommands())
+        commands.push_back(std::to_string(c.command) + " " + std::to_string(c.location) + "/" + std::to_string(c.block));
+    EXPECT_EQ(commands, (std::vector<std::string>{"26 3/5", "26 3/6", "27 3/5", "27 3/6"}));
 }

@@ -1,6 +1,7 @@
 // The background loader's map-set requests on fixture rows, counted through the file reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "MapSetRowWriter.h"
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 
@@ -82,6 +84,7 @@ protected:
         gMainState = 0;
         gZoneLocation = 3;
         gFinished = 0;
+        Varn::Kiva::Engine::Lay::Calyra::testing::ResetLayoutMapFlags();
         for (std::int32_t b : {0, 5, 6, 7, 9, 40, 197, 460, 696})
             gFiles[bodyId(3, b)] = std::vector<std::uint8_t>(64, std::uint8_t(b));
         for (std::int32_t b : {5, 6, 7}) gFiles[packId(b)] = std::vector<std::uint8_t>(32, 1);
@@ -209,6 +212,26 @@ TEST_F(BgLoading, RequestedSetIsKeptOnlyForKnownLocations) {
     gZoneLocation = 3;
     loader_.setRequestedMapSet(FixedName::fromText("mset_a"));
     EXPECT_EQ(loader_.getRequestedMapSet(), FixedName::fromText("mset_a"));
+}
+
+// The layout engine creates objects only for requested blocks: the loader keeps its requested
+// bits in step with the current set, and its scene-pack bits with the packs it holds.
+TEST_F(BgLoading, TheLayoutEnginesBlockBitsFollowTheSet) {
+    namespace Lay = Varn::Kiva::Engine::Lay::Calyra;
+    gRows["mset_a"] = rowOf(3, {5, 6});
+    gRows["mset_b"] = rowOf(3, {1006, 7});
+    ASSERT_EQ(loader_.requestMapSet(FixedName::fromText("mset_a")), 0);
+    ASSERT_EQ(loader_.requestMapSet(FixedName::fromText("mset_b")), 0);
+    for (std::int32_t block : {0, 6, 7}) EXPECT_TRUE(Lay::TestLayoutMapFlag(std::uint32_t(block))) << block;
+    EXPECT_FALSE(Lay::TestLayoutMapFlag(5));
+    EXPECT_TRUE(Lay::TestLayoutMapFlagLocked(7));
+    EXPECT_FALSE(Lay::TestLayoutMapFlagLocked(6));  // 1006: its pack was dropped
+    EXPECT_FALSE(Lay::TestLayoutMapFlagLocked(5));
+    loader_.unloadAll();
+    for (std::int32_t block : {0, 5, 6, 7}) {
+        EXPECT_FALSE(Lay::TestLayoutMapFlag(std::uint32_t(block))) << block;
+        EXPECT_FALSE(Lay::TestLayoutMapFlagLocked(std::uint32_t(block))) << block;
+    }
 }
 
 TEST_F(BgLoading, UnloadAllClearsTheLocation) {
@@ -352,5 +375,285 @@ TEST_F(BgLoading, LoadedBlocksAreRegisteredWithTheBlockManager) {
     EXPECT_EQ(manager->recordCount(), 3);
     loader_.unloadAll();
     EXPECT_EQ(manager->recordCount(), 0);
+    bg.onTerminate();
+}
+
+// --- Node builds, the reference walk, the counters and the report ---
+
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
+#include <app/common/debug/DebugDraw.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+
+namespace {
+
+namespace SG = Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+const Varn::Kiva::Engine::Memory::AllocTag kNodeTag = Varn::Kiva::Engine::Memory::MakeTag("Test.BgNode");
+
+std::map<std::string, std::vector<std::string>> gReferences;  // node name -> referenced block names
+std::vector<std::string> gDestroyedNodes;
+
+// A block node that reports the references it was given.
+class BlockNode : public SG::DefaultResourceNode {
+public:
+    explicit BlockNode(std::string name) : name_(std::move(name)) {}
+    ~BlockNode() override { gDestroyedNodes.push_back(name_); }
+    void RequestReferences(SG::IReferenceRequestListener* listener) override {
+        for (const std::string& ref : gReferences[name_]) {
+            const FixedName id = FixedName::fromText(ref.c_str());
+            const std::uint32_t type = SG::MakeTypeCode("txb");
+            if (!listener->OnReferenceRequest(&id, &type, &id, &type)) return;
+        }
+    }
+
+private:
+    std::string name_;
+};
+
+// Finishes a node after stepsPerNode steps, or fails every build.
+class GraphDouble : public IResourceGraphBuild {
+public:
+    std::int32_t beginAsyncBuild(const char* shortName) override {
+        names.push_back(shortName);
+        stepsLeft = stepsPerNode;
+        return std::int32_t(names.size());
+    }
+    StepResult stepAsyncBuild(void* target, std::int32_t, const char* shortName, const char*, void* data,
+                              const std::uintptr_t[5]) override {
+        ++steps;
+        if (fail) return kFailed;
+        if (!data) return kFailed;
+        if (--stepsLeft > 0) return kStillLoading;
+        auto* node = new (kNodeTag) BlockNode(shortName);
+        node->AddRef();
+        static_cast<ModelInitTarget*>(target)->node = node;
+        return kCreated;
+    }
+    void endAsyncBuild(std::int32_t) override { ++ended; }
+
+    std::vector<std::string> names;
+    std::int32_t stepsPerNode = 1;
+    std::int32_t stepsLeft = 0;
+    std::int32_t steps = 0;
+    std::int32_t ended = 0;
+    bool fail = false;
+};
+
+class BgBuilds : public BgLoading {
+protected:
+    void SetUp() override {
+        BgLoading::SetUp();
+        gReferences.clear();
+        gDestroyedNodes.clear();
+        logWasOn_ = (vireo::debugOptionWord(vireo::kDebugLogWord) & vireo::kDebugLogSwitch) != 0;
+        vireo::initDebugLog();
+        vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+        graph_ = GraphDouble();
+        setResourceGraphBuild(&graph_);
+    }
+    void TearDown() override {
+        loader_.unloadAll();
+        setResourceGraphBuild(nullptr);
+        vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, logWasOn_);
+        vireo::setDebugOptionBits(0, kBgReportFlag, false);
+    }
+    GraphDouble graph_;
+    bool logWasOn_ = false;
+};
+
+std::size_t countOf(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(BgBuilds, NodesAreBuiltInSlicesOrTheBlockLoadsWithoutOne) {
+    struct Case {
+        std::int32_t stepsPerNode;
+        bool fail;
+        bool graph;
+        bool nodes;
+    } cases[] = {{1, false, true, true}, {4, false, true, true}, {1, true, true, false}, {1, false, false, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        graph_.stepsPerNode = c.stepsPerNode;
+        graph_.fail = c.fail;
+        if (!c.graph) setResourceGraphBuild(nullptr);
+        {
+            BgLoader loader;
+            loader.setHooks(hooks());
+            gRows["mset_a"] = rowOf(3, {5, 6});
+            ASSERT_EQ(0, loader.requestMapSet(FixedName::fromText("mset_a")));
+            for (std::int32_t block : {0, 5, 6}) {
+                EXPECT_TRUE(loader.isBlockLoaded(block));
+                EXPECT_EQ(c.nodes, loader.findBlockNode(3, block, false) != nullptr) << block;
+                EXPECT_EQ(nullptr, loader.findBlockNode(3, block, true));
+            }
+            if (c.graph) {
+                EXPECT_EQ(graph_.names, (std::vector<std::string>{"b_loc003_m000", "b_loc003_m005", "b_loc003_m006"}));
+                // One posting per step: the build is posted again until it ends.
+                EXPECT_EQ(graph_.steps, c.fail ? 3 : 3 * c.stepsPerNode);
+                EXPECT_EQ(graph_.ended, 3);
+            }
+            loader.unloadAll();
+            EXPECT_EQ(loader.loadedCount(), 0);
+        }
+        EXPECT_EQ(gDestroyedNodes.size(), c.nodes ? 3u : 0u);
+    }
+}
+
+TEST_F(BgBuilds, ABlockReferencedByAnotherLeavingBlockUnloadsAfterIt) {
+    gRows["mset_a"] = rowOf(3, {5, 6});
+    gRows["mset_b"] = rowOf(3, {7});
+    gReferences["b_loc003_m005"] = {"b_loc003_m006", "tex_other", "b_loc004_m006"};
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_b")));
+    EXPECT_EQ(gDestroyedNodes, (std::vector<std::string>{"b_loc003_m005", "b_loc003_m006"}));
+    EXPECT_FALSE(loader_.isBlockLoaded(5));
+    EXPECT_FALSE(loader_.isBlockLoaded(6));
+    EXPECT_TRUE(loader_.isBlockLoaded(7));
+
+    // Without the reference the passes go from the last block to the first.
+    gReferences.clear();
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    gDestroyedNodes.clear();
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_b")));
+    EXPECT_EQ(gDestroyedNodes, (std::vector<std::string>{"b_loc003_m006", "b_loc003_m005"}));
+}
+
+TEST_F(BgBuilds, BlocksReferencingEachOtherStayAfterTheLastPass) {
+    gRows["mset_a"] = rowOf(3, {5, 6});
+    gRows["mset_b"] = rowOf(3, {7});
+    gReferences["b_loc003_m005"] = {"b_loc003_m006"};
+    gReferences["b_loc003_m006"] = {"b_loc003_m005"};
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    plat::os::testing::DebugOutputCapture capture;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_b")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    const std::string text = capture.Text();
+    EXPECT_EQ(countOf(text, "BG loc 003 MAPSET is wrong!!"), 10u);
+    EXPECT_EQ(countOf(text, "マップセットの共有が破綻しています。<loc003 m005>"), 10u);
+    EXPECT_EQ(countOf(text, "マップセットの共有が破綻しています。<loc003 m006>"), 10u);
+    EXPECT_EQ(countOf(text, "マップセットの共有が破綻しています。"), 21u);
+    EXPECT_TRUE(loader_.isBlockLoaded(5));
+    EXPECT_TRUE(loader_.isBlockLoaded(6));
+    EXPECT_TRUE(loader_.isBlockLoaded(7));
+    EXPECT_TRUE(gDestroyedNodes.empty());
+    EXPECT_FALSE(loader_.isBusy());
+    // Once the references are gone, both can leave.
+    gReferences.clear();
+}
+
+namespace {
+std::vector<std::int32_t> gMapChanges;
+std::vector<std::string> gEffectLoads, gEffectUnloads;
+std::int32_t gEffectWaits = 0;
+}  // namespace
+
+TEST_F(BgBuilds, EffectPacksAndTheMapChangeCounterFollowTheRequest) {
+    gMapChanges.clear();
+    gEffectLoads.clear();
+    gEffectUnloads.clear();
+    gEffectWaits = 0;
+    BgLoaderHooks h = hooks();
+    h.changeMapChangeCounter = [](std::int32_t delta) { gMapChanges.push_back(delta); };
+    h.loadEffectPack = [](const FixedName& name, std::uint64_t pack, std::uint64_t bank, std::int32_t block) {
+        EXPECT_EQ(pack, bgFileId(name, kBgEffectPack));
+        EXPECT_EQ(bank, bgFileId(name, kBgEffectBank));
+        gEffectLoads.push_back(std::string(name.c_str()) + "/" + std::to_string(block));
+    };
+    h.unloadEffectPack = [](const FixedName& name, std::int32_t) { gEffectUnloads.push_back(name.c_str()); };
+    h.waitEffectBuilds = [] { ++gEffectWaits; };
+    loader_.setHooks(h);
+    gRows["mset_a"] = rowOf(3, {5, 6, 9});
+    gRows["lset_x"] = rowOf(3, {9});
+    gLinks["mset_a"] = {"lset_x", ""};
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    EXPECT_EQ(gMapChanges, (std::vector<std::int32_t>{1, -1}));
+    // The effect pack of block b is the pair (location - 1, b); one wait per group.
+    EXPECT_EQ(gEffectLoads, (std::vector<std::string>{"0000002_0000000/0", "0000002_0000009/9", "0000002_0000005/5",
+                                                       "0000002_0000006/6"}));
+    EXPECT_EQ(gEffectWaits, 2);
+    gRows["mset_b"] = rowOf(3, {6});
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_b")));
+    std::sort(gEffectUnloads.begin(), gEffectUnloads.end());
+    EXPECT_EQ(gEffectUnloads, (std::vector<std::string>{"0000002_0000005", "0000002_0000009"}));
+
+    // A set the zone does not know leaves the counter alone.
+    gZoneLocation = -1;
+    gMapChanges.clear();
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    EXPECT_TRUE(gMapChanges.empty());
+}
+
+namespace {
+bool gOnSecondLine = false;
+}  // namespace
+
+TEST_F(BgBuilds, TheReportPrintsTheLoadedEntriesAndTheCounters) {
+    BgLoaderHooks h = hooks();
+    h.layoutInstanceShown = [](const char* name) { return gOnSecondLine && std::string(name) == "lbg_005_00001"; };
+    h.playerMapIndex = [] { return 2; };
+    h.playerGroundBlock = [] { return 6; };
+    loader_.setHooks(h);
+    gRows["mset_a"] = rowOf(3, {5, -6, 1007, 40});
+    gFiles.erase(bodyId(3, 40));  // no body: still loaded
+    vireo::debug::testing::takeDrawnTexts();
+    vireo::setDebugOptionBits(0, kBgReportFlag, true);
+    loader_.onDebugDraw();
+    EXPECT_TRUE(vireo::debug::testing::takeDrawnTexts().empty());  // no map set yet
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    gOnSecondLine = true;
+    loader_.onDebugDraw();
+    const std::vector<std::string> lines = vireo::debug::testing::takeDrawnTexts();
+    ASSERT_EQ(lines.size(), 2u);
+    const BgLoadTimes t = loader_.loadTimes();
+    char tail[128];
+    std::snprintf(tail, sizeof tail, "msec (%d - %d/%d/%d - %d/%d/%d/%d)]", t.file + t.animation + t.mainWait, t.file,
+                  t.animation, t.mainWait, t.layoutObjects, t.effect, t.unload, t.blockManager);
+    EXPECT_EQ(lines[0].rfind("MAPSET <2::false><mset_a>()[     -006 *007 040 (6)][", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("MAPSET <2::false><mset_a>()[ 005" + std::string(15, ' ') + "(6)][", 0), 0u) << lines[1];
+    EXPECT_NE(std::string::npos, lines[0].find(tail)) << lines[0];
+    gOnSecondLine = false;
+    vireo::setDebugOptionBits(0, kBgReportFlag, false);
+    loader_.onDebugDraw();
+    EXPECT_TRUE(vireo::debug::testing::takeDrawnTexts().empty());
+}
+
+namespace {
+std::vector<std::int32_t> gLayoutReleases;
+}  // namespace
+
+// A leaving block that owns layout objects of the game layout manager has them dropped first.
+TEST_F(BgBuilds, LeavingBlocksWithLayoutObjectsHaveThemDropped) {
+    vireo::bg::BgInterface bg;
+    bg.onInitialize();
+    vireo::bg::BgManager* manager = vireo::bg::getBgManager();
+    gLayoutReleases.clear();
+    BgLoaderHooks h = hooks();
+    h.releaseBlockLayoutObjects = [](std::int32_t block) { gLayoutReleases.push_back(block); };
+    loader_.setHooks(h);
+    gRows["mset_a"] = rowOf(3, {5, 6, 7});
+    gRows["mset_b"] = rowOf(3, {9});
+    gRows["mset_c"] = rowOf(3, {7});
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    const std::int32_t owners[] = {6, 7, 6};
+    manager->setLayoutBlockList(3, owners);
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_b")));
+    EXPECT_EQ(gLayoutReleases, (std::vector<std::int32_t>{7, 6}));  // passes run from the last block
+    // reset forgets the list.
+    manager->reset();
+    std::int32_t listed[4];
+    EXPECT_EQ(0, manager->getLayoutBlockList(listed, 4));
+    gLayoutReleases.clear();
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_c")));
+    EXPECT_TRUE(gLayoutReleases.empty());
+    loader_.unloadAll();
     bg.onTerminate();
 }
