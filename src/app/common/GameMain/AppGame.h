@@ -68,6 +68,8 @@ class FieldDataLoader;
 class EffectLoader;
 class BgLoader;
 class ChrLoader;
+class ActionLoader;
+class BgAnimLoader;
 class LipSyncResourceLoader;
 class LoaderResourceNameListSaveManager;
 class ResourceManager;
@@ -386,6 +388,8 @@ public:
     loader::EffectLoader* GetEffectLoader() const { return effectLoader_; }
     loader::BgLoader* GetBgLoader() const { return bgLoader_; }
     loader::ChrLoader* GetChrLoader() const { return chrLoader_; }
+    loader::ActionLoader* GetActionLoader() const { return actionLoader_; }
+    loader::BgAnimLoader* GetBgAnimLoader() const { return bgAnimLoader_; }
     bg::BgInterface* GetBgInterface() const { return bgInterface_; }
     loader::ResourceManager* GetResourceManager() const { return resourceManager_; }
     // Made on the main thread by the resident initialiser; null before.
@@ -513,6 +517,8 @@ private:
     loader::BgLoader* bgLoader_ = nullptr;
     loader::ChrLoader* chrLoader_ = nullptr;
     loader::LipSyncResourceLoader* lipSyncLoader_ = nullptr;
+    loader::ActionLoader* actionLoader_ = nullptr;
+    loader::BgAnimLoader* bgAnimLoader_ = nullptr;
     bg::BgInterface* bgInterface_ = nullptr;
     loader::LoaderResourceNameListSaveManager* loaderNames_ = nullptr;
     gui::GuiManager* guiManager_ = nullptr;

@@ -41,6 +41,7 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/LoaderRecordPools.h>
@@ -458,6 +459,13 @@ void AppGame::ResidentInitialize() {
         lipSyncLoader_->setZoneProbe(&db::getCurrentZoneId);
         chrLoader_->setLipSyncLoader(lipSyncLoader_);
     }
+    if (!actionLoader_) {
+        loader::setActionLoaderServices(residentActionLoaderServices());
+        actionLoader_ = new loader::ActionLoader();
+        actionLoader_->setLipSyncLoader(lipSyncLoader_);
+        chrLoader_->setActionLoader(actionLoader_);
+    }
+    if (!bgAnimLoader_) bgAnimLoader_ = new loader::BgAnimLoader();
     if (!datasheetLoader_) datasheetLoader_ = new loader::DatasheetLoader();
     loader::AsyncLoadServices services = asyncLoaders_->services();
     services.datasheetLoader = datasheetLoader_;
@@ -473,6 +481,7 @@ void AppGame::ResidentInitialize() {
             Varn::Kiva::Engine::Memory::Alternative::GetResourceSeparateHeap(), asyncLoaders_, nullptr);
         cutsceneLoader_->onInitialize();
     }
+    actionLoader_->setCutSceneLoader(cutsceneLoader_);
     if (!bgLoader_) {
         bgLoader_ = new loader::BgLoader(asyncLoaders_->registrationLock());
         bgLoader_->setHooks(residentBgLoaderHooks(datasheetLoader_, nullptr));
@@ -676,6 +685,11 @@ void AppGame::releaseResidentServices() {
         delete chrLoader_;
         chrLoader_ = nullptr;
     }
+    if (chrLoader_) chrLoader_->setActionLoader(nullptr);
+    delete actionLoader_;
+    actionLoader_ = nullptr;
+    delete bgAnimLoader_;
+    bgAnimLoader_ = nullptr;
     delete lipSyncLoader_;
     lipSyncLoader_ = nullptr;
     delete datasheetLoader_;

@@ -14,6 +14,7 @@ extern "C" int CutScheduleFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int EffectPackFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int MapSetFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int LipSyncFuzzEntry(const std::uint8_t* data, std::size_t size);
+extern "C" int AnimTableFuzzEntry(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -105,5 +106,12 @@ TEST(LoaderFuzzSmoke, LipSyncReadsStayInsideTheirBlocks) {
     std::memcpy(input.data() + 16, &at, 4);
     input.insert(input.end(), {'S', 'R', 'D', 0});
     prefixesAndCorruptions(&LipSyncFuzzEntry, input, 7);
+    SUCCEED();
+}
+
+TEST(LoaderFuzzSmoke, AnimationTablesReadWholeRecordsOnly) {
+    std::vector<std::uint8_t> table(3 * 36, 0);
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = std::uint8_t('a' + i % 26);
+    prefixesAndCorruptions(&AnimTableFuzzEntry, table, 1);
     SUCCEED();
 }
