@@ -51,6 +51,7 @@ class IntervalGate;
 class LockedHeap;
 class UserSettingFiles;
 class EnvironmentConfig;
+class ResidentSceneSweep;
 class KeyboardConfig;
 class ResidentCheckpoints;
 namespace io {
@@ -70,6 +71,7 @@ class BgLoader;
 class ChrLoader;
 class ActionLoader;
 class BgAnimLoader;
+class SceneDataLoader;
 class LipSyncResourceLoader;
 class LoaderResourceNameListSaveManager;
 class ResourceManager;
@@ -390,6 +392,7 @@ public:
     loader::ChrLoader* GetChrLoader() const { return chrLoader_; }
     loader::ActionLoader* GetActionLoader() const { return actionLoader_; }
     loader::BgAnimLoader* GetBgAnimLoader() const { return bgAnimLoader_; }
+    loader::SceneDataLoader* GetSceneDataLoader() const { return sceneDataLoader_; }
     bg::BgInterface* GetBgInterface() const { return bgInterface_; }
     loader::ResourceManager* GetResourceManager() const { return resourceManager_; }
     // Made on the main thread by the resident initialiser; null before.
@@ -519,6 +522,8 @@ private:
     loader::LipSyncResourceLoader* lipSyncLoader_ = nullptr;
     loader::ActionLoader* actionLoader_ = nullptr;
     loader::BgAnimLoader* bgAnimLoader_ = nullptr;
+    loader::SceneDataLoader* sceneDataLoader_ = nullptr;
+    ResidentSceneSweep* sceneSweep_ = nullptr;
     bg::BgInterface* bgInterface_ = nullptr;
     loader::LoaderResourceNameListSaveManager* loaderNames_ = nullptr;
     gui::GuiManager* guiManager_ = nullptr;

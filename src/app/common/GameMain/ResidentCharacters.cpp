@@ -7,7 +7,13 @@
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/loader/ActionLoader.h>
+#include <app/common/loader/BattleDataLoader.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/CutSceneDataLoader.h>
+#include <app/common/loader/EffectLoader.h>
+#include <app/common/loader/LipSyncResourceLoader.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo {
 
@@ -38,6 +44,37 @@ loader::ActionLoaderServices residentActionLoaderServices() {
     services.currentZoneId = &db::getCurrentZoneId;
     services.currentStyleEquipment = &currentStyleEquipment;
     return services;
+}
+
+void ResidentSceneSweep::unloadLocationTitle() {
+    if (effects_) effects_->unloadLocationTitle(-1);
+}
+void ResidentSceneSweep::unloadCutscenes() {
+    if (cutscenes_) cutscenes_->unloadAll();
+}
+void ResidentSceneSweep::unloadCharacters() {
+    if (chr_) chr_->unloadAllSpecs();
+}
+void ResidentSceneSweep::unloadActionPacks() {
+    if (actions_) actions_->unloadAllPacks();
+}
+void ResidentSceneSweep::unloadBattleChrPack() {
+    if (battle_) battle_->packLoader().unloadStaticPacks("chr", false);
+}
+void ResidentSceneSweep::unloadLipSync() {
+    if (lipSync_) lipSync_->unloadAll();
+}
+void ResidentSceneSweep::unloadBattleData() {
+    if (battle_) battle_->unloadBattleData();
+}
+void ResidentSceneSweep::clearSceneEnvironment() {
+    debugPrintf("[Loader] no scene environment in this build: nothing to clear\n");
+}
+void ResidentSceneSweep::unloadBackground() {
+    if (bg_) bg_->unloadAll();
+}
+void ResidentSceneSweep::soundSweep(bool) {
+    debugPrintf("[Loader] no sound module sweep in this build\n");
 }
 
 }  // namespace vireo

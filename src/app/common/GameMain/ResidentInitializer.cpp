@@ -43,6 +43,7 @@
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/SceneDataLoader.h>
 #include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
@@ -507,6 +508,13 @@ void AppGame::ResidentInitialize() {
     }
     guiLoader_->setEffectLoader(effectLoader_);
     services.effectLoader = effectLoader_;
+    if (!sceneDataLoader_) {
+        sceneSweep_ = new ResidentSceneSweep{effectLoader_, cutsceneLoader_, chrLoader_, actionLoader_,
+                                             battleLoader_, lipSyncLoader_, bgLoader_};
+        sceneDataLoader_ = new loader::SceneDataLoader(bgAnimLoader_, datasheetLoader_);
+        sceneDataLoader_->setSweep(sceneSweep_);
+    }
+    services.sceneDataLoader = sceneDataLoader_;
     asyncLoaders_->setServices(services);
     // The "loader" section of the world state, made once.
     if (!loader::LoaderResourceNameListSaveManager::instance()) {
@@ -685,6 +693,10 @@ void AppGame::releaseResidentServices() {
         delete chrLoader_;
         chrLoader_ = nullptr;
     }
+    delete sceneDataLoader_;
+    sceneDataLoader_ = nullptr;
+    delete sceneSweep_;
+    sceneSweep_ = nullptr;
     if (chrLoader_) chrLoader_->setActionLoader(nullptr);
     delete actionLoader_;
     actionLoader_ = nullptr;
