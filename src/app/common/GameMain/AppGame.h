@@ -52,6 +52,9 @@ class LockedHeap;
 class UserSettingFiles;
 class EnvironmentConfig;
 class ResidentSceneSweep;
+namespace actor {
+class ActorInterface;
+}
 class KeyboardConfig;
 class ResidentCheckpoints;
 namespace io {
@@ -524,6 +527,7 @@ private:
     loader::BgAnimLoader* bgAnimLoader_ = nullptr;
     loader::SceneDataLoader* sceneDataLoader_ = nullptr;
     ResidentSceneSweep* sceneSweep_ = nullptr;
+    actor::ActorInterface* actorInterface_ = nullptr;
     bg::BgInterface* bgInterface_ = nullptr;
     loader::LoaderResourceNameListSaveManager* loaderNames_ = nullptr;
     gui::GuiManager* guiManager_ = nullptr;

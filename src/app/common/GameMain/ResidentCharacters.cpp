@@ -4,6 +4,7 @@
 
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseResourceNames.h>
+#include <app/common/actor/ActorInterface.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/loader/ActionLoader.h>
@@ -22,6 +23,9 @@ namespace {
 void waitOneInterval() {
     if (AppGame* game = getAppGame()) game->WaitForInterval(1);
 }
+
+loader::ChrLoader* gSpareOwner = nullptr;
+actor::ResourceNode* spareModelNode() { return gSpareOwner ? gSpareOwner->getSpareModelNode() : nullptr; }
 
 FixedName currentStyleEquipment() {
     FixedName name{};
@@ -44,6 +48,13 @@ loader::ActionLoaderServices residentActionLoaderServices() {
     services.currentZoneId = &db::getCurrentZoneId;
     services.currentStyleEquipment = &currentStyleEquipment;
     return services;
+}
+
+actor::ActorInterfaceHooks residentActorHooks(loader::ChrLoader* chr) {
+    gSpareOwner = chr;
+    actor::ActorInterfaceHooks hooks;
+    hooks.spareModelNode = &spareModelNode;
+    return hooks;
 }
 
 void ResidentSceneSweep::unloadLocationTitle() {

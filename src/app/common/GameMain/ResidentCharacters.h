@@ -16,6 +16,10 @@ class EffectLoader;
 class LipSyncResourceLoader;
 }
 
+namespace vireo::actor {
+struct ActorInterfaceHooks;
+}
+
 namespace vireo {
 
 // The zone id from the database, the frame wait from the application object; the scene,
@@ -24,6 +28,9 @@ loader::ChrLoaderHooks residentChrLoaderHooks();
 // The zone id and the current style's equipment from the database; the renderer's "bsb"
 // registry, the train manager and the scene's actors do not exist yet and stay null.
 loader::ActionLoaderServices residentActionLoaderServices();
+// The spare model's node for the light set; the renderer's light set, the field player and
+// the render switches do not exist yet and stay null.
+actor::ActorInterfaceHooks residentActorHooks(loader::ChrLoader* chr);
 
 // The loaders the non-resident sweep empties, in its order; a null loader is skipped, and
 // the scene environment and the sound module's sweep do not exist yet (one log line each).

@@ -41,6 +41,7 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/actor/ActorInterface.h>
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/SceneDataLoader.h>
@@ -534,6 +535,14 @@ void AppGame::ResidentInitialize() {
         bgLoader_->setHooks(residentBgLoaderHooks(datasheetLoader_, bgInterface_));
         services_.bg = bgInterface_;
     }
+    // The actor interface, after the scene data sheet.
+    if (!actorInterface_) {
+        actorInterface_ = new actor::ActorInterface();
+        actorInterface_->setHooks(residentActorHooks(chrLoader_));
+        actorInterface_->onInitialize();
+        services_.actor = actorInterface_;
+        services_.actorRows = actorInterface_;
+    }
 
     // 15: the resident data sheets, then the sound dictionary.
     Unlock();
@@ -675,6 +684,13 @@ void AppGame::releaseResidentServices() {
     zoneServices_ = nullptr;
     delete zoneStateServices_;
     zoneStateServices_ = nullptr;
+    // The actor interface reads the character loader's spare model: it goes first.
+    if (actorInterface_) {
+        services_.actor = nullptr;
+        services_.actorRows = nullptr;
+        delete actorInterface_;
+        actorInterface_ = nullptr;
+    }
     zone::closeResidentZonePackages();
     delete mainStateMachine_;
     mainStateMachine_ = nullptr;
