@@ -150,6 +150,21 @@ const std::vector<AttributeInfoToNodeId*>* pathEntriesOf(const PackedResourceDat
     return it == gPathEntries.end() ? nullptr : &it->second;
 }
 
+ResourceNode* findBlockAttributeNode(SceneDataLoader* loader, const char* name) {
+    if (!loader || !name) return nullptr;
+    const FixedName key = FixedName::fromText(name, strnlen(name, 15));
+    ThreadUtil::MutexEx::lock(loader->tablesLock());
+    PackedResourceData* record = loader->findRecord(1, kKindFab, key);
+    if (!record) record = loader->findRecord(2, kKindFab, key);
+    ResourceNode* node = record ? record->node() : nullptr;
+    ThreadUtil::MutexEx::unlock(loader->tablesLock());
+    return node;
+}
+
+void notifyLayoutInstance(const char* instanceName) {
+    if (gServices.notifyItemDrop && instanceName) gServices.notifyItemDrop(instanceName);
+}
+
 void applyBlockAttributes(ds::Datasheet* sheet, const std::uint8_t* row, bool disable) {
     for (std::uint32_t i = 0; i < kAttributeFields; ++i) {
         std::uint32_t offset;

@@ -77,6 +77,9 @@ struct BlockScenePackServices {
     std::int32_t (*setCollisionBoxEnabled)(const char* name, bool disable) = nullptr;
     // Posts scene command 262 for each object of the scene's object group 1 (null: no scene).
     void (*postGroupCommand262)() = nullptr;
+    // The field item-drop manager's notice of a new layout instance (null: no field object
+    // manager).
+    void (*notifyItemDrop)(const char* instanceName) = nullptr;
 };
 void setBlockScenePackServices(const BlockScenePackServices& services);
 
@@ -102,6 +105,10 @@ void buildScenePack(const BlockPackRecord& record);
 void releaseScenePack(const BlockPackRecord& record);
 void buildExtLayout(BlockPackRecord& record);
 void releaseExtLayout(const BlockPackRecord& record);
+// The layout engine's hooks. The node of the "fab" record of name (its first letter already
+// 'a'), table 1 before table 2, under the scene data loader's lock; null when none.
+ResourceNode* findBlockAttributeNode(SceneDataLoader* loader, const char* name);
+void notifyLayoutInstance(const char* instanceName);
 // For each of the six attribute names of a row that is set.
 void applyBlockAttributes(ds::Datasheet* sheet, const std::uint8_t* row, bool disable);
 

@@ -259,6 +259,30 @@ TEST_F(BlockScenePacks, AScenePackFillsTheTablesOffersItsPathsAndLeavesCleanly) 
     scenes_->unloadScene(-1);
 }
 
+TEST_F(BlockScenePacks, TheLayoutEngineFindsAttributeNodesOfTheSceneThenTheBlocks) {
+    BlockPackRecord r = record(xkq({{"a_loc030", "fab", std::vector<std::uint8_t>(24, 1), ""},
+                                    {"b_loc030_f", "phb", floorPhysics(1), ""}}),
+                               30);
+    buildScenePack(r);
+    vireo::ThreadUtil::MutexEx::lock(scenes_->tablesLock());
+    PackedResourceData* fab = scenes_->findRecord(2, 17, N("a_loc030"));
+    vireo::ThreadUtil::MutexEx::unlock(scenes_->tablesLock());
+    ASSERT_NE(nullptr, fab);
+    EXPECT_EQ(fab->node(), findBlockAttributeNode(scenes_, "a_loc030"));
+    EXPECT_EQ(nullptr, findBlockAttributeNode(scenes_, "b_loc030_f"));  // physics, not attributes
+    EXPECT_EQ(nullptr, findBlockAttributeNode(scenes_, "a_loc031"));
+    EXPECT_EQ(nullptr, findBlockAttributeNode(nullptr, "a_loc030"));
+    static std::vector<std::string> notices;
+    BlockScenePackServices services;
+    notifyLayoutInstance("inst01");  // no field object manager: nothing
+    services.notifyItemDrop = [](const char* name) { notices.push_back(name); };
+    setBlockScenePackServices(services);
+    notifyLayoutInstance("inst02");
+    EXPECT_EQ(std::vector<std::string>{"inst02"}, notices);
+    setBlockScenePackServices({});
+    releaseScenePack(r);
+}
+
 TEST_F(BlockScenePacks, WithoutTheScenesSheetTheResidentOneServesWithAReport) {
     std::vector<std::uint8_t> sheet = attributeSheet({{"m020", "fl_r", "", "", "", "", "", ""}});
     auto* copy = new std::uint8_t[sheet.size()];
