@@ -551,6 +551,13 @@ void ChrLoader::runActionPacks(const FixedName& pack, char (*types)[3], std::int
         if (gNoActionLoader.First()) debugPrintf("[Loader] no action loader: action packs are not loaded\n");
         return;
     }
+    // Numbers above 233 make no pack type (the counters would stop the program on them).
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (!types[i][0] || (types[i][0] <= 'z' && types[i][1] >= '1' && types[i][1] <= '9')) continue;
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleChara, "[Loader] <%s> action pack type out of range",
+                         pack.chars);
+        types[i][0] = types[i][1] = 0;
+    }
     if (!load) {
         bool started = false;
         for (std::int32_t i = 0; i < count; ++i)

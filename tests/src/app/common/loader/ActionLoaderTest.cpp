@@ -16,6 +16,7 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/loader/ActionLoader.h>
+#include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/loader/PackedResource.h>
@@ -149,6 +150,9 @@ protected:
         addSheet("r_charaspec",
                  {{"hero", {{"s10sActionPack", kHeroPack}, {"u8ActionPack0", "1"}, {"u8ActionPack1", "0"}}},
                   {"hero_eq", {{"s10sActionPack", kHeroPack}, {"u8ActionPack0", "1"}}},
+                  {"walker",
+                   {{"s10sActionPack", kHeroPack}, {"u8ActionPack0", "216"}, {"u8ActionPack1", "1"},
+                    {"u8ActionPack2", "9"}, {"u8ActionPack3", "250"}}},
                   {"guest", {{"s6sActionPack2nd", "x"}, {"u8ActionPack2nd0", "81"}}}});
         addSheet("r_vireo", {{kHeroPack, {{"sResourceName", "a1"}}}});
         resourcesStart_ = packResourcePool().inUse();
@@ -443,6 +447,31 @@ TEST_F(ActionLoading, ActorsFindResourcesThroughTheirSpecsPacks) {
     EXPECT_EQ(0, loader_->collectActionResourceNames(N("hero"), 2, &n, names.data()));
     EXPECT_EQ(0, loader_->collectActionResourceNames(N("nobody"), 1, &n, names.data()));
     for (const char* type : {"a2", "j1"}) EXPECT_EQ(1, loader_->unloadPack(N(kHeroPack), type, false));
+}
+
+// A spec's packs are requested in type order (a number past "z9" is reported and passed
+// over) and waited for frame by frame; releasing the spec takes them away again.
+TEST_F(ActionLoading, ASpecsActionPacksLoadInTypeOrderAndLeaveWithIt) {
+    ChrLoader chr(nullptr);
+    ChrLoaderHooks hooks;
+    hooks.waitFrameInterval = [] { ActionLoaderBase::runActionRequests(); };
+    chr.setHooks(hooks);
+    chr.setActionLoader(loader_);
+    chr.requestSpec(N("walker"), 1);
+    EXPECT_EQ(0u, ActionLoaderBase::pendingRequestCount());
+    ActionPackResourceNodeList* list = loader_->findNodeList(N(kHeroPack));
+    ASSERT_NE(nullptr, list);
+    std::vector<std::string> types;
+    for (Gf::GfListNode* n = list->containers.head; n; n = n->next) {
+        auto* c = static_cast<PackedResourceDataContainer*>(reinterpret_cast<LoaderListLink*>(n)->payload);
+        const std::uint32_t word = c->type();
+        types.emplace_back(reinterpret_cast<const char*>(&word), 2);
+    }
+    EXPECT_EQ((std::vector<std::string>{"a2", "b1", "y1"}), types);
+    EXPECT_NE(std::string::npos, output().find("action pack type out of range"));
+    chr.releaseSpec(N("walker"), false, 1);
+    EXPECT_EQ(0u, loader_->containerCount());
+    EXPECT_EQ(0u, loader_->nodeListCount());
 }
 
 TEST_F(ActionLoading, APackNamedInRVireoCarriesItsLipSyncData) {
