@@ -671,6 +671,39 @@ std::int32_t ChrLoader::collectSpecNames(FixedName* out, std::int32_t capacity) 
     return collector.count();
 }
 
+void ChrLoader::reloadSounds(bool again) {
+    FixedName names[kSpecCapacity];
+    const std::int32_t count = collectSpecNames(names, kSpecCapacity);
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (again) {
+            CharaSpecRow row;
+            if (readCharaSpecRow(resolveCharaSpec(names[i]), &row) && row.weaponEx) continue;
+        }
+        reloadSoundsOf(names[i], again, 0);
+    }
+}
+
+void ChrLoader::reloadSoundsOf(const FixedName& spec, bool again, std::int32_t depth) {
+    // Dependents name dependents; a chain that comes back stops at the table's depth.
+    constexpr std::int32_t kMaxDepth = 8;
+    CharaSpecRow row;
+    if (readCharaSpecRow(resolveCharaSpec(spec), &row) && depth < kMaxDepth) {
+        for (const FixedName& dependent : row.dependents) {
+            CharaSpecRow dependentRow;
+            if (!dependent.isEmpty() && readCharaSpecRow(resolveCharaSpec(dependent), &dependentRow))
+                reloadSoundsOf(dependent, again, depth + 1);
+        }
+    }
+    if (again) {
+        queueSpecPart(kSoundLoader, spec, 5, true);
+        syncSpecLipSync(spec, true, 2);
+    } else {
+        queueSpecPart(kSoundLoader, spec, 5, false);
+        queueSpecPart(kSecondLoader, spec, 6, false);
+    }
+    waitSpecParts();
+}
+
 void ChrLoader::unloadAllSpecs() {
     FixedName names[kSpecCapacity];
     const std::int32_t count = collectSpecNames(names, kSpecCapacity);

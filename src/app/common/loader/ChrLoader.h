@@ -167,6 +167,9 @@ public:
     const SetNameList<148>& setRequests() const { return setRequests_; }
     const SetNameList<kSetSoundCapacity>& soundNames() const { return soundNames_; }
     void unloadAllSpecs();
+    // Command 13's sound memory rebuild: before it (again false) every spec's listed banks and
+    // lip-sync data go; after it they are requested again for specs without the weapon/EX flag.
+    void reloadSounds(bool again);
     // Waits until loaders 2 and 1 have run the queued parts of specs.
     void waitSpecParts();
     void loadSpareModel(const FixedName& model);
@@ -202,6 +205,7 @@ private:
     std::int32_t loadSpecSecondActionPacks(const FixedName& spec, bool load, std::uint32_t userType);
     void runActionPacks(const FixedName& pack, char (*types)[3], std::int32_t count, bool sorted, bool load,
                         std::uint32_t userType);
+    void reloadSoundsOf(const FixedName& spec, bool again, std::int32_t depth);
     void addSetCandidate(const FixedName& spec);
     void collectSetSounds(const FixedName& spec);
     void loadSetSounds();
