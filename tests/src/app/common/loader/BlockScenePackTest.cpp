@@ -80,18 +80,9 @@ void putLe32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = std::uint8_t(v >> (8 * i));
 }
 
-// A path block: the count at bytes 18-19 and 28-byte entries {index, words 1-6}.
-std::vector<std::uint8_t> pathBlock(const std::vector<std::vector<std::uint32_t>>& entries, std::int16_t count) {
-    std::vector<std::uint8_t> out(kPathBlockEntriesAt + entries.size() * kPathEntrySize, 0);
-    out[18] = std::uint8_t(std::uint16_t(count));
-    out[19] = std::uint8_t(std::uint16_t(count) >> 8);
-    for (std::size_t k = 0; k < entries.size(); ++k)
-        for (std::size_t w = 0; w < 7; ++w)
-            putLe32(out, kPathBlockEntriesAt + k * kPathEntrySize + 4 * w, w < entries[k].size() ? entries[k][w] : 0);
-    return out;
-}
-std::vector<std::uint8_t> pathBlock(const std::vector<std::vector<std::uint32_t>>& entries) {
-    return pathBlock(entries, std::int16_t(entries.size()));
+// Path blocks as vireo-pack writes them; a count of its own where the test gives one.
+std::vector<std::uint8_t> pathBlock(const std::vector<std::vector<std::uint32_t>>& entries, int count = -1) {
+    return vireo::pack::buildPathBlock(entries, count);
 }
 
 std::vector<std::uint8_t> floorPhysics(std::uint32_t version, std::size_t size = 48) {
@@ -314,7 +305,7 @@ TEST_F(BlockScenePacks, PathBlocksWhoseCountsDoNotFitAreRefused) {
     } cases[] = {
         {"two entries", pathBlock({{1}, {2}}), 2},
         {"none", pathBlock({}), 0},
-        {"negative count", pathBlock({{1}}, -1), -1},
+        {"negative count", pathBlock({{1}}, 0xffff), -1},
         {"count past the data", pathBlock({{1}}, 2), -1},
         {"short header", std::vector<std::uint8_t>(19, 0), -1},
         {"count of a huge block", pathBlock({}, 0x7fff), -1},
