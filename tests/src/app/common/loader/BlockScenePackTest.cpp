@@ -162,8 +162,8 @@ protected:
         scenes_ = new SceneDataLoader(nullptr, nullptr);
     }
     void TearDown() override {
-        delete scenes_;
         for (std::int32_t t = 1; t <= 4; ++t) EXPECT_EQ(0u, tableCount(t)) << "table " << t;
+        delete scenes_;
         EXPECT_EQ(resourcesStart_, packResourcePool().inUse());
         EXPECT_EQ(0u, search_.count);
         setBlockScenePackServices({});
