@@ -424,4 +424,17 @@ bool buildKvq(const KvqSheet& sheet, bool olderSchema, std::vector<std::uint8_t>
     return true;
 }
 
+std::vector<std::uint8_t> buildPathBlock(const std::vector<std::vector<std::uint32_t>>& entries, int count) {
+    constexpr std::size_t kHeader = 20, kEntry = 28;
+    std::vector<std::uint8_t> out(kHeader + entries.size() * kEntry, 0);
+    const std::uint16_t stored = static_cast<std::uint16_t>(count < 0 ? static_cast<int>(entries.size()) : count);
+    out[18] = static_cast<std::uint8_t>(stored);
+    out[19] = static_cast<std::uint8_t>(stored >> 8);
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        for (std::size_t w = 0; w < 7 && w < entries[k].size(); ++w)
+            for (int b = 0; b < 4; ++b)
+                out[kHeader + k * kEntry + 4 * w + b] = static_cast<std::uint8_t>(entries[k][w] >> (8 * b));
+    return out;
+}
+
 }  // namespace vireo::pack

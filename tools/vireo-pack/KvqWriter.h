@@ -67,4 +67,9 @@ bool parseKvqText(const std::string& text, KvqSheet* out, std::string* error);
 // the registry's own version, a field the registry does not list for the sheet is refused.
 bool buildKvq(const KvqSheet& sheet, bool olderSchema, std::vector<std::uint8_t>* out, std::string* error);
 
+// The data of a scene pack's "path" entry, little-endian as the game reads it: an 18-byte
+// header of zeros, the s16 entry count at bytes 18-19, then 28-byte entries of seven u32
+// words (word 0 the path-block index). count < 0 writes the entries' own count.
+std::vector<std::uint8_t> buildPathBlock(const std::vector<std::vector<std::uint32_t>>& entries, int count = -1);
+
 }  // namespace vireo::pack

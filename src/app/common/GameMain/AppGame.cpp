@@ -24,6 +24,7 @@
 #include <app/common/debug/MemoryLeakChecker.h>
 #include <app/common/io/Hid.h>
 #include <app/common/lang/java/vm/JavaVm.h>
+#include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/AppGameFrame.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/loader/TextureStreamReadListener.h>
@@ -540,6 +541,7 @@ void AppGame::OnUpdateResourceAsync(std::int32_t* step) {
     if (IsReady() && services_.actor) services_.actor->onInterval(step);
     if (IsReady() && services_.gui) services_.gui->onInterval(step);
     if (mainQueue_) mainQueue_->run();
+    if (IsReady()) loader::ActionLoaderBase::runActionRequests();
     if (IsReady() && services_.zone) services_.zone->onInterval(step);
     yieldApplicationLock();
     Framework::OnUpdateResourceAsync(step);

@@ -51,6 +51,10 @@ class IntervalGate;
 class LockedHeap;
 class UserSettingFiles;
 class EnvironmentConfig;
+class ResidentSceneSweep;
+namespace actor {
+class ActorInterface;
+}
 class KeyboardConfig;
 class ResidentCheckpoints;
 namespace io {
@@ -68,6 +72,9 @@ class FieldDataLoader;
 class EffectLoader;
 class BgLoader;
 class ChrLoader;
+class ActionLoader;
+class BgAnimLoader;
+class SceneDataLoader;
 class LipSyncResourceLoader;
 class LoaderResourceNameListSaveManager;
 class ResourceManager;
@@ -389,6 +396,9 @@ public:
     loader::EffectLoader* GetEffectLoader() const { return effectLoader_; }
     loader::BgLoader* GetBgLoader() const { return bgLoader_; }
     loader::ChrLoader* GetChrLoader() const { return chrLoader_; }
+    loader::ActionLoader* GetActionLoader() const { return actionLoader_; }
+    loader::BgAnimLoader* GetBgAnimLoader() const { return bgAnimLoader_; }
+    loader::SceneDataLoader* GetSceneDataLoader() const { return sceneDataLoader_; }
     bg::BgInterface* GetBgInterface() const { return bgInterface_; }
     loader::ResourceManager* GetResourceManager() const { return resourceManager_; }
     // Made on the main thread by the resident initialiser; null before.
@@ -516,6 +526,11 @@ private:
     loader::BgLoader* bgLoader_ = nullptr;
     loader::ChrLoader* chrLoader_ = nullptr;
     loader::LipSyncResourceLoader* lipSyncLoader_ = nullptr;
+    loader::ActionLoader* actionLoader_ = nullptr;
+    loader::BgAnimLoader* bgAnimLoader_ = nullptr;
+    loader::SceneDataLoader* sceneDataLoader_ = nullptr;
+    ResidentSceneSweep* sceneSweep_ = nullptr;
+    actor::ActorInterface* actorInterface_ = nullptr;
     bg::BgInterface* bgInterface_ = nullptr;
     loader::LoaderResourceNameListSaveManager* loaderNames_ = nullptr;
     gui::GuiManager* guiManager_ = nullptr;

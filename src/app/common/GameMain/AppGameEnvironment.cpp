@@ -1,6 +1,8 @@
 // The last step of the game's start-up on "GameInitializer": the resident script classes.
 #include "AppGame.h"
 
+#include <app/common/actor/ActorInterface.h>
+
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/main/MainStateMachine.h>
@@ -74,6 +76,7 @@ void AppGame::InitializeApplicationEnvironment() {
     if (loaded) {
         while (!IsReady() && !leaving()) WaitForInterval(1);
         // The data loaders' resident set-up joins here once they exist.
+        if (actorInterface_) actorInterface_->onResidentReady();
     }
     if (loaded) db::requestDlcScan();
     // Both exits hand the main state machine its first trigger; only a full load runs the

@@ -4,7 +4,17 @@
 
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseResourceNames.h>
+#include <app/common/actor/ActorInterface.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabasePartyLookup.h>
+#include <app/common/loader/ActionLoader.h>
+#include <app/common/loader/BattleDataLoader.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/CutSceneDataLoader.h>
+#include <app/common/loader/EffectLoader.h>
+#include <app/common/loader/LipSyncResourceLoader.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo {
 
@@ -12,6 +22,15 @@ namespace {
 
 void waitOneInterval() {
     if (AppGame* game = getAppGame()) game->WaitForInterval(1);
+}
+
+loader::ChrLoader* gSpareOwner = nullptr;
+actor::ResourceNode* spareModelNode() { return gSpareOwner ? gSpareOwner->getSpareModelNode() : nullptr; }
+
+FixedName currentStyleEquipment() {
+    FixedName name{};
+    db::getStyleEquipmentName(db::getCurrentStyleIndex(), 0, &name);
+    return name;
 }
 
 }  // namespace
@@ -22,6 +41,51 @@ loader::ChrLoaderHooks residentChrLoaderHooks() {
     hooks.currentCharaSetName = &db::getCurrentCharaSetName;
     hooks.waitFrameInterval = &waitOneInterval;
     return hooks;
+}
+
+loader::ActionLoaderServices residentActionLoaderServices() {
+    loader::ActionLoaderServices services;
+    services.currentZoneId = &db::getCurrentZoneId;
+    services.currentStyleEquipment = &currentStyleEquipment;
+    return services;
+}
+
+actor::ActorInterfaceHooks residentActorHooks(loader::ChrLoader* chr) {
+    gSpareOwner = chr;
+    actor::ActorInterfaceHooks hooks;
+    hooks.spareModelNode = &spareModelNode;
+    return hooks;
+}
+
+void ResidentSceneSweep::unloadLocationTitle() {
+    if (effects_) effects_->unloadLocationTitle(-1);
+}
+void ResidentSceneSweep::unloadCutscenes() {
+    if (cutscenes_) cutscenes_->unloadAll();
+}
+void ResidentSceneSweep::unloadCharacters() {
+    if (chr_) chr_->unloadAllSpecs();
+}
+void ResidentSceneSweep::unloadActionPacks() {
+    if (actions_) actions_->unloadAllPacks();
+}
+void ResidentSceneSweep::unloadBattleChrPack() {
+    if (battle_) battle_->packLoader().unloadStaticPacks("chr", false);
+}
+void ResidentSceneSweep::unloadLipSync() {
+    if (lipSync_) lipSync_->unloadAll();
+}
+void ResidentSceneSweep::unloadBattleData() {
+    if (battle_) battle_->unloadBattleData();
+}
+void ResidentSceneSweep::clearSceneEnvironment() {
+    debugPrintf("[Loader] no scene environment in this build: nothing to clear\n");
+}
+void ResidentSceneSweep::unloadBackground() {
+    if (bg_) bg_->unloadAll();
+}
+void ResidentSceneSweep::soundSweep(bool) {
+    debugPrintf("[Loader] no sound module sweep in this build\n");
 }
 
 }  // namespace vireo

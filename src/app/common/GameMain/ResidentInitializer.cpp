@@ -42,7 +42,10 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/actor/ActorInterface.h>
+#include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/SceneDataLoader.h>
 #include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
@@ -459,6 +462,13 @@ void AppGame::ResidentInitialize() {
         lipSyncLoader_->setZoneProbe(&db::getCurrentZoneId);
         chrLoader_->setLipSyncLoader(lipSyncLoader_);
     }
+    if (!actionLoader_) {
+        loader::setActionLoaderServices(residentActionLoaderServices());
+        actionLoader_ = new loader::ActionLoader();
+        actionLoader_->setLipSyncLoader(lipSyncLoader_);
+        chrLoader_->setActionLoader(actionLoader_);
+    }
+    if (!bgAnimLoader_) bgAnimLoader_ = new loader::BgAnimLoader();
     if (!datasheetLoader_) datasheetLoader_ = new loader::DatasheetLoader();
     loader::AsyncLoadServices services = asyncLoaders_->services();
     services.datasheetLoader = datasheetLoader_;
@@ -474,6 +484,7 @@ void AppGame::ResidentInitialize() {
             Varn::Kiva::Engine::Memory::Alternative::GetResourceSeparateHeap(), asyncLoaders_, nullptr);
         cutsceneLoader_->onInitialize();
     }
+    actionLoader_->setCutSceneLoader(cutsceneLoader_);
     if (!bgLoader_) {
         bgLoader_ = new loader::BgLoader(asyncLoaders_->registrationLock());
         bgLoader_->setHooks(residentBgLoaderHooks(datasheetLoader_, nullptr));
@@ -501,6 +512,13 @@ void AppGame::ResidentInitialize() {
     guiLoader_->setEffectLoader(effectLoader_);
     setBgLoaderEffects(effectLoader_);
     services.effectLoader = effectLoader_;
+    if (!sceneDataLoader_) {
+        sceneSweep_ = new ResidentSceneSweep{effectLoader_, cutsceneLoader_, chrLoader_, actionLoader_,
+                                             battleLoader_, lipSyncLoader_, bgLoader_};
+        sceneDataLoader_ = new loader::SceneDataLoader(bgAnimLoader_, datasheetLoader_);
+        sceneDataLoader_->setSweep(sceneSweep_);
+    }
+    services.sceneDataLoader = sceneDataLoader_;
     asyncLoaders_->setServices(services);
     // The "loader" section of the world state, made once.
     if (!loader::LoaderResourceNameListSaveManager::instance()) {
@@ -519,6 +537,14 @@ void AppGame::ResidentInitialize() {
         bgInterface_->onInitialize();
         bgLoader_->setHooks(residentBgLoaderHooks(datasheetLoader_, bgInterface_));
         services_.bg = bgInterface_;
+    }
+    // The actor interface, after the scene data sheet.
+    if (!actorInterface_) {
+        actorInterface_ = new actor::ActorInterface();
+        actorInterface_->setHooks(residentActorHooks(chrLoader_));
+        actorInterface_->onInitialize();
+        services_.actor = actorInterface_;
+        services_.actorRows = actorInterface_;
     }
 
     // 15: the resident data sheets, then the sound dictionary.
@@ -661,6 +687,13 @@ void AppGame::releaseResidentServices() {
     zoneServices_ = nullptr;
     delete zoneStateServices_;
     zoneStateServices_ = nullptr;
+    // The actor interface reads the character loader's spare model: it goes first.
+    if (actorInterface_) {
+        services_.actor = nullptr;
+        services_.actorRows = nullptr;
+        delete actorInterface_;
+        actorInterface_ = nullptr;
+    }
     zone::closeResidentZonePackages();
     delete mainStateMachine_;
     mainStateMachine_ = nullptr;
@@ -679,6 +712,15 @@ void AppGame::releaseResidentServices() {
         delete chrLoader_;
         chrLoader_ = nullptr;
     }
+    delete sceneDataLoader_;
+    sceneDataLoader_ = nullptr;
+    delete sceneSweep_;
+    sceneSweep_ = nullptr;
+    if (chrLoader_) chrLoader_->setActionLoader(nullptr);
+    delete actionLoader_;
+    actionLoader_ = nullptr;
+    delete bgAnimLoader_;
+    bgAnimLoader_ = nullptr;
     delete lipSyncLoader_;
     lipSyncLoader_ = nullptr;
     delete datasheetLoader_;

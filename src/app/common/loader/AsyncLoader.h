@@ -27,6 +27,7 @@ class SoundLoader;
 class TextResourceLoader;
 class GuiResourceLoader;
 class CutSceneDataLoader;
+class SceneDataLoader;
 class BattleDataLoader;
 class FieldDataLoader;
 class EffectLoader;
@@ -202,6 +203,7 @@ struct AsyncLoadServices {
     BgLoader* bgLoader = nullptr;                // 5, 6, 44, 60, 62
     ChrLoader* chrLoader = nullptr;              // 7, 8, 11, 21, 22, 41, 52, 53
     LipSyncResourceLoader* lipSyncLoader = nullptr;  // 57
+    SceneDataLoader* sceneDataLoader = nullptr;      // 3, 4, 20
 };
 
 class AsyncLoaderManager : public AppGameFrameInterface<AsyncLoaderManager> {

@@ -7,6 +7,7 @@
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
+#include <app/common/loader/SceneDataLoader.h>
 #include <app/common/loader/FieldDataLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/EffectLoader.h>
@@ -181,6 +182,17 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
     case 25: case 26: case 27: case 29: case 30: case 31: case 32: case 33: case 34: case 37: case 38: case 51:
         if (!services.guiLoader) break;
         runGuiCommand(*services.guiLoader, services.textLoader, command);
+        return;
+    case 3:
+    case 4:
+    case 20:
+        if (!services.sceneDataLoader) break;
+        if (number == 3)
+            services.sceneDataLoader->loadScene(std::int16_t(command.word(16)));
+        else if (number == 4)
+            services.sceneDataLoader->unloadScene(std::int16_t(command.word(16)) < 0 ? -1 : std::int16_t(command.word(16)));
+        else
+            services.sceneDataLoader->_unloadAllOfNonResidentResources(command.word(16));
         return;
     case 9:
     case 10:

@@ -11,6 +11,7 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/BattleDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
+#include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/ChrListedBanks.h>
 #include <app/common/loader/SoundLoader.h>
@@ -316,7 +317,8 @@ void ChrLoader::requestSpec(const FixedName& requested, std::uint32_t userType) 
     }
     queueSpecPart(kSoundLoader, spec, 2, true);
     loadSpecModels(spec, true, userType);
-    runSpecPart(spec, 1, true);
+    loadSpecActionPacks(spec, true, userType);
+    loadSpecSecondActionPacks(spec, true, userType);
     loadSpecBattleData(spec, true);
     if (hasRow) loadSpecQuestPack(row, true);
     waitSpecParts();
@@ -389,6 +391,7 @@ void ChrLoader::releaseSpec(const FixedName& requested, bool keepDependents, std
             if (!dependent.isEmpty()) releaseSpec(dependent, false, userType);
     queueSpecPart(kSoundLoader, spec, 2, false);
     loadSpecModels(spec, false, 1);
+    loadSpecSecondActionPacks(spec, false, userType);
     queueSpecPart(kSecondLoader, spec, 1, false);
     queueSpecPart(kSecondLoader, spec, 4, false);
     if (hasRow) loadSpecQuestPack(row, false);
@@ -518,12 +521,66 @@ void ChrLoader::loadSpecQuestPack(const CharaSpecRow& row, bool load) {
         quest->requestQuestPackUnload(id);
 }
 
-std::int32_t ChrLoader::loadSpecActionPacks(const FixedName& spec, bool, std::uint32_t) {
+std::int32_t ChrLoader::loadSpecActionPacks(const FixedName& spec, bool load, std::uint32_t userType) {
     CharaSpecRow row;
     if (!readCharaSpecRow(resolveCharaSpec(spec), &row)) return -1;
-    if (!row.actionPack.isEmpty() && gNoActionLoader.First())
-        debugPrintf("[Loader] no action loader in this build: action packs are not loaded\n");
+    char types[5][3];
+    for (std::int32_t i = 0; i < 5; ++i) ds::makeNumberCode(row.actionPackNumbers[i], types[i]);
+    runActionPacks(row.actionPack, types, 5, true, load, userType);
     return 0;
+}
+
+std::int32_t ChrLoader::loadSpecSecondActionPacks(const FixedName& spec, bool load, std::uint32_t userType) {
+    CharaSpecRow row;
+    if (!readCharaSpecRow(resolveCharaSpec(spec), &row)) return -1;
+    char types[2][3];
+    for (std::int32_t i = 0; i < 2; ++i) ds::makeNumberCode(row.secondActionNumbers[i], types[i]);
+    runActionPacks(row.secondActionPack, types, 2, false, load, userType);
+    return 0;
+}
+
+namespace {
+std::uintptr_t nothingOnMain(std::uintptr_t, std::uintptr_t, std::uintptr_t) { return 0; }
+}  // namespace
+
+void ChrLoader::runActionPacks(const FixedName& pack, char (*types)[3], std::int32_t count, bool sorted, bool load,
+                               std::uint32_t userType) {
+    if (pack.isEmpty()) return;
+    ActionLoader* actions = actions_;
+    if (!actions) {
+        if (gNoActionLoader.First()) debugPrintf("[Loader] no action loader: action packs are not loaded\n");
+        return;
+    }
+    // Numbers above 233 make no pack type (the counters would stop the program on them).
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (!types[i][0] || (types[i][0] <= 'z' && types[i][1] >= '1' && types[i][1] <= '9')) continue;
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleChara, "[Loader] <%s> action pack type out of range",
+                         pack.chars);
+        types[i][0] = types[i][1] = 0;
+    }
+    if (!load) {
+        bool started = false;
+        for (std::int32_t i = 0; i < count; ++i)
+            if (types[i][0] && actions->unloadPack(pack, types[i], false) != 0) started = true;
+        // The queued unloads have run once an empty call has.
+        if (started) callOnMainThread(&nothingOnMain, 0, 0);
+        return;
+    }
+    if (sorted) {
+        auto key = [](const char* t) { return t[0] * 10 + t[1]; };
+        for (std::int32_t i = 1; i < count; ++i)
+            for (std::int32_t j = i; j > 0 && key(types[j]) < key(types[j - 1]); --j)
+                for (std::int32_t k = 0; k < 3; ++k) std::swap(types[j][k], types[j - 1][k]);
+    }
+    ThreadUtil::MutexEx* registration = loaders_ ? loaders_->registrationLock() : nullptr;
+    if (registration) ThreadUtil::MutexEx::lock(registration);
+    ActionRequest* last = nullptr;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (types[i][0])
+            if (ActionRequest* request = actions->loadPack(pack, types[i], std::int32_t(userType))) last = request;
+    if (registration) ThreadUtil::MutexEx::unlock(registration);
+    // Without frames to wait for, nobody would advance the request.
+    while (last && ActionLoaderBase::isActionRequestPending(last) && hooks_.waitFrameInterval) waitFrame();
 }
 
 void ChrLoader::syncSpecLipSync(const FixedName& spec, bool load, std::uint32_t userType) {
@@ -612,6 +669,39 @@ std::int32_t ChrLoader::collectSpecNames(FixedName* out, std::int32_t capacity) 
     specs_.forEach(&collector, nullptr, nullptr, nullptr);
     specs_.unlock();
     return collector.count();
+}
+
+void ChrLoader::reloadSounds(bool again) {
+    FixedName names[kSpecCapacity];
+    const std::int32_t count = collectSpecNames(names, kSpecCapacity);
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (again) {
+            CharaSpecRow row;
+            if (readCharaSpecRow(resolveCharaSpec(names[i]), &row) && row.weaponEx) continue;
+        }
+        reloadSoundsOf(names[i], again, 0);
+    }
+}
+
+void ChrLoader::reloadSoundsOf(const FixedName& spec, bool again, std::int32_t depth) {
+    // Dependents name dependents; a chain that comes back stops at the table's depth.
+    constexpr std::int32_t kMaxDepth = 8;
+    CharaSpecRow row;
+    if (readCharaSpecRow(resolveCharaSpec(spec), &row) && depth < kMaxDepth) {
+        for (const FixedName& dependent : row.dependents) {
+            CharaSpecRow dependentRow;
+            if (!dependent.isEmpty() && readCharaSpecRow(resolveCharaSpec(dependent), &dependentRow))
+                reloadSoundsOf(dependent, again, depth + 1);
+        }
+    }
+    if (again) {
+        queueSpecPart(kSoundLoader, spec, 5, true);
+        syncSpecLipSync(spec, true, 2);
+    } else {
+        queueSpecPart(kSoundLoader, spec, 5, false);
+        queueSpecPart(kSecondLoader, spec, 6, false);
+    }
+    waitSpecParts();
 }
 
 void ChrLoader::unloadAllSpecs() {

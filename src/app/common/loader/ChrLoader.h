@@ -17,6 +17,7 @@
 
 namespace vireo::loader {
 
+class ActionLoader;
 class AsyncLoaderManager;
 class LipSyncResourceLoader;
 
@@ -141,6 +142,8 @@ public:
     void setHooks(const ChrLoaderHooks& hooks) { hooks_ = hooks; }
     // Where the lip-sync data of action packs goes (null: nowhere).
     void setLipSyncLoader(LipSyncResourceLoader* loader) { lipSync_ = loader; }
+    // Where the specs' action packs go (null: no action packs are loaded).
+    void setActionLoader(ActionLoader* loader) { actions_ = loader; }
     const ChrLoaderHooks& hooks() const { return hooks_; }
 
     // The loader loads only through its own requests.
@@ -164,6 +167,9 @@ public:
     const SetNameList<148>& setRequests() const { return setRequests_; }
     const SetNameList<kSetSoundCapacity>& soundNames() const { return soundNames_; }
     void unloadAllSpecs();
+    // Command 13's sound memory rebuild: before it (again false) every spec's listed banks and
+    // lip-sync data go; after it they are requested again for specs without the weapon/EX flag.
+    void reloadSounds(bool again);
     // Waits until loaders 2 and 1 have run the queued parts of specs.
     void waitSpecParts();
     void loadSpareModel(const FixedName& model);
@@ -196,6 +202,10 @@ private:
     void loadSpecQuestPack(const CharaSpecRow& row, bool load);
     void syncSpecLipSync(const FixedName& spec, bool load, std::uint32_t userType);
     std::int32_t loadSpecActionPacks(const FixedName& spec, bool load, std::uint32_t userType);
+    std::int32_t loadSpecSecondActionPacks(const FixedName& spec, bool load, std::uint32_t userType);
+    void runActionPacks(const FixedName& pack, char (*types)[3], std::int32_t count, bool sorted, bool load,
+                        std::uint32_t userType);
+    void reloadSoundsOf(const FixedName& spec, bool again, std::int32_t depth);
     void addSetCandidate(const FixedName& spec);
     void collectSetSounds(const FixedName& spec);
     void loadSetSounds();
@@ -208,6 +218,7 @@ private:
     AsyncLoaderManager* loaders_;
     ChrLoaderHooks hooks_;
     LipSyncResourceLoader* lipSync_ = nullptr;
+    ActionLoader* actions_ = nullptr;
     ChrSpecReferenceManager specs_;
     ChrModelReferenceManager modelRefs_;
     Gf::GfList listeners_;

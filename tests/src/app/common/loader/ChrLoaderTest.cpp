@@ -350,6 +350,34 @@ TEST_F(ChrLoaderTest, LipSyncFollowsTheActionPackTypeNamedInTheResourceSheet) {
     loader_->setLipSyncLoader(nullptr);
 }
 
+TEST_F(ChrLoaderTest, ASoundRebuildDropsLipSyncAndAsksAgainOnlyForSpecsWithoutTheWeaponFlag) {
+    addSheet("r_vireo", {{"ap", {{"sResourceName", "a2"}}}});
+    LipSyncResourceLoader lip(&space_);
+    loader_->setLipSyncLoader(&lip);
+    const std::vector<std::uint8_t> bytes = pack::buildXkq({{"talk", {1, 2, 3, 4}}});
+    auto addPack = [&] {
+        LipBlock* block = space_.AllocateHandle(bytes.size(), 128, "Vireo.Lip");
+        std::memcpy(block->Lock(), bytes.data(), bytes.size());
+        ASSERT_TRUE(lip.addPack(N("ap"), block, std::uint32_t(bytes.size()), -1, 6));
+    };
+    addPack();
+    loader_->specTable().lock();
+    loader_->specTable().addReference(N("full"), nullptr, 64);
+    loader_->specTable().unlock();
+    loader_->reloadSounds(false);
+    EXPECT_EQ(0u, lip.entryCount());  // the one user let go
+    addPack();
+    loader_->reloadSounds(true);  // "full" carries the weapon/EX flag: not asked again
+    vireo::ThreadUtil::MutexEx::lock(lip.lock());
+    EXPECT_EQ(0, lip.findNoLock(N("ap"))->count);
+    vireo::ThreadUtil::MutexEx::unlock(lip.lock());
+    lip.release(N("ap"));
+    loader_->specTable().lock();
+    loader_->specTable().setAllCounts(0);
+    loader_->specTable().unlock();
+    loader_->setLipSyncLoader(nullptr);
+}
+
 // Set rows: the names of "sCharaSpecIdN" in order.
 void addSets(const std::vector<std::pair<std::string, std::vector<std::string>>>& sets) {
     std::vector<std::pair<std::string, Fields>> rows;

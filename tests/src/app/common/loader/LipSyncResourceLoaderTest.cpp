@@ -55,7 +55,7 @@ protected:
     // A voice resource's data: the chunk's offset at byte 16, the chunk "SRD" at chunkAt.
     static std::vector<std::uint8_t> voiceBytes(std::uint32_t size, std::uint32_t storedOffset, std::uint32_t chunkAt) {
         std::vector<std::uint8_t> bytes(size, 0);
-        std::memcpy(bytes.data() + kVoiceLipOffsetAt, &storedOffset, 4);
+        if (size >= kVoiceLipOffsetAt + 4) std::memcpy(bytes.data() + kVoiceLipOffsetAt, &storedOffset, 4);
         if (chunkAt + 3 <= size) std::memcpy(bytes.data() + chunkAt, "SRD", 3);
         return bytes;
     }

@@ -15,6 +15,7 @@ extern "C" int EffectPackFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int MapSetFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int LipSyncFuzzEntry(const std::uint8_t* data, std::size_t size);
 extern "C" int SheetPackageFuzzEntry(const std::uint8_t* data, std::size_t size);
+extern "C" int ScenePackEntryFuzzEntry(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -142,4 +143,16 @@ TEST(LoaderFuzzSmoke, SheetPackagesRegisterAndLeaveNothingBehind) {
         EXPECT_EQ(SheetPackageFuzzEntry(input.data(), input.size()), 0);
         prefixesAndCorruptions(&SheetPackageFuzzEntry, input, 29);
     }
+}
+
+TEST(LoaderFuzzSmoke, ScenePackEntriesAreReadWithinTheirData) {
+    std::vector<std::uint8_t> table(3 * 36, 0);
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = std::uint8_t('a' + i % 26);
+    prefixesAndCorruptions(&ScenePackEntryFuzzEntry, table, 1);
+    // A path block of two entries (and, at 36 bytes and up, a floor's version word).
+    std::vector<std::uint8_t> path(20 + 2 * 28, 0x11);
+    path[18] = 2;
+    path[19] = 0;
+    prefixesAndCorruptions(&ScenePackEntryFuzzEntry, path, 1);
+    SUCCEED();
 }
