@@ -429,10 +429,10 @@ int main(int argc, char** argv) {
     local[16 + 29] = 1;   // fixed at the first frame
     Bytes onBody = local;
     Put16(onBody, 4, 0);
-    BlockSpec cb;
-    cb.length = 100100;
-    cb.clips = {ClipRecord(0, 0, 0, 0, graph), ClipRecord(1, 0, 0, 1, local), ClipRecord(1, 0, 10010, 2, onBody)};
-    cam.blocks = {cb};
+    BlockSpec camBlock;
+    camBlock.length = 100100;
+    camBlock.clips = {ClipRecord(0, 0, 0, 0, graph), ClipRecord(1, 0, 0, 1, local), ClipRecord(1, 0, 10010, 2, onBody)};
+    cam.blocks = {camBlock};
     cam.clipGids = {700, 701, 702};
     seeds.emplace_back("camera", WriteSchedule(cam));
     for (const auto& seed : seeds) {
