@@ -100,10 +100,10 @@ TEST(SchedulerManager, AbsentClassesLeaveEmptySlotsThatTakeNoRoom) {
     Cut::CutScenePlayer::CutScenePlayer* player = Cut::CutScenePlayer::CutScenePlayer::GetInstance();
     Sched::SchedulerManager manager;
     ASSERT_TRUE(manager.Initialize(nullptr, nullptr));
-    EXPECT_EQ(player->GetClipFactory().Find("IblValueClip"), &Sched::CreateAbsentClip);
+    EXPECT_EQ(player->GetClipFactory().Find("IKControllClip"), &Sched::CreateAbsentClip);
 
     cuttest::ScheduleSpec s;
-    s.strings = {"CharacterActor", "IblValueClip", "IfClip", "CommonActor"};
+    s.strings = {"CharacterActor", "IKControllClip", "IfClip", "CommonActor"};
     s.actorTypes = {{0, 1}, {3, 1}};
     s.clipTypes = {{1, 1}, {2, 1}};
     s.actors = {cuttest::ActorRecord(0, 1, 0, cuttest::Bytes(8, 0)), cuttest::ActorRecord(1, 2)};
