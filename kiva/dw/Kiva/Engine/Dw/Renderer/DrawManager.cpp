@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/ShadowDepthShaders.h>
 #include <Kiva/Engine/Dw/Renderer/TransformShader.h>
+#include <Kiva/Engine/Dw/Renderer/shaderDriver/LightShaderDrivers.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
@@ -21,9 +22,10 @@ namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
 namespace {
 DrawManager* gManager = nullptr;
 
-// The shader drivers' start-up and shutdown hooks: no drivers in this build.
+// The shader drivers' start-up and shutdown hooks: the light drivers' makers are installed.
 // The built-in shader families live from the manager's construction to its destruction.
 void StartShaderDrivers() {
+    shaderDriver::InstallLightShaderDrivers();
     createTransformShader();
     DepthShader::Create();
     ShadowMapShader::Create();
@@ -32,6 +34,7 @@ void StopShaderDrivers() {
     ShadowMapShader::Destroy();
     DepthShader::Destroy();
     destroyTransformShader();
+    shaderDriver::RemoveLightShaderDrivers();
 }
 }  // namespace
 
