@@ -12,10 +12,12 @@
 #include <Kiva/Engine/Dw/Renderer/LightManager.h>
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+#include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
 #include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <Kiva/Engine/Dw/Renderer/shaderDriver/LightShaderDrivers.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/SkeletonResourceNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <gtest/gtest.h>
@@ -506,6 +508,48 @@ TEST_F(LightDrivers, VertexDriverSlotsBitsAndCapture) {
     EXPECT_EQ(V4(8, 0.0f), s.vertexBools[8]);
     EXPECT_TRUE(s.vertex.empty());
     EXPECT_EQ(-5, context_->lightCaptureCount);
+}
+
+TEST_F(LightDrivers, HazeAndTranslucentFogFromTheFilterManager) {
+    Programs p;
+    RI::PixelShader* shader = MakePixel(p, Source({"latitudeParameter", "exponentialHazeColor", "exponentialHazeFactor",
+                                                   "atmosphericFogColor", "atmosphericFogAlpha"},
+                                                  {}, true));
+    skltest::Skeleton bones = Face(1, 0, 0, false, false);
+    bones.nodes[1].name = "translucent";
+    bones.nodes[1].translation[0] = 40, bones.nodes[1].translation[1] = 2, bones.nodes[1].translation[2] = -300;
+    R::DrawableObject* glass = Character(bones);
+    Draw(glass);
+    R::ScreenFilterManager m;
+    m.SetCelestialSphereEnabled(true);
+    m.SetFogIntensity(1.0f);
+    m.SetHazeColor({0.5f, 0.6f, 0.7f, 1});
+    m.SetHazeScale(2.0f);
+    m.SetHazeDensity(0.001f);
+    m.SetHazeMaxDistance(500.0f);
+    m.SetHazeHeight(3.0f);
+    D::PixelLightShaderDriver driver;
+    driver.Attach(shader);
+    probe::clearJournal();
+    driver.Apply();
+    Sent s = Read();
+    ExpectNear({0.5f, 0.6f, 0.7f, 1}, s.pixel[Reg(shader, "exponentialHazeColor")], "haze colour");
+    ExpectNear({0.002f, 500, 3, 0}, s.pixel[Reg(shader, "exponentialHazeFactor")], "haze factor");
+    R::FilterVector add, mul;
+    const Math::Vector at = glass->GetSkeleton()->GetSkeleton()->GetJointWorldMatrix(driver.joints[D::PixelLightShaderDriver::kTranslucent])[3];
+    EXPECT_NEAR(40.0f, at.x, 1e-4f);
+    m.ComputeFogForPoint({at.x, at.y, at.z, 1}, add, mul);
+    EXPECT_LT(mul.x, 1.0f) << "the joint lies in fog";
+    ExpectNear({add.x, add.y, add.z, add.w}, s.pixel[Reg(shader, "atmosphericFogColor")], "fog at the joint");
+    ExpectNear({mul.x, mul.y, mul.z, mul.w}, s.pixel[Reg(shader, "atmosphericFogAlpha")], "fog alpha at the joint");
+
+    // A haze scale of 0 is haze off.
+    m.SetHazeScale(0.0f);
+    probe::clearJournal();
+    driver.Apply();
+    s = Read();
+    ExpectNear({1, 1, 1, 1}, s.pixel[Reg(shader, "exponentialHazeColor")], "haze off");
+    ExpectNear({0, 0, 0, 0}, s.pixel[Reg(shader, "exponentialHazeFactor")], "haze off");
 }
 
 class CatchLight : public LightDrivers {
