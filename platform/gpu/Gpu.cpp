@@ -1237,6 +1237,16 @@ Result Device::SetVertexShaderConstantB(std::uint32_t start, const std::int32_t*
     return Result::Ok;
 }
 
+Result Device::SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
+    Guard guard(lock());
+    if (!data || start + count > 16) return Result::InvalidCall;
+    Entry e{Op::SetPixelShaderConstantBool};
+    e.index = start;
+    for (std::uint32_t i = 0; i < count; ++i) e.floats.push_back(data[i] ? 1.0f : 0.0f);
+    record(e);
+    return Result::Ok;
+}
+
 Result Device::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count4) {
     Guard guard(lock());
     if (!data || start + count4 > 224) return Result::InvalidCall;

@@ -488,6 +488,7 @@ public:
     Result SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count4);
     // Boolean registers 0 .. 15; each nonzero value is true.
     Result SetVertexShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count);
+    Result SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count);
     Result SetTransform(std::uint32_t which, const float matrix[16]);
     Result SetVertexFormat(std::uint32_t format);  // a flexible vertex format or declaration id
     Result SetVertexDeclaration(VertexDeclaration* declaration);

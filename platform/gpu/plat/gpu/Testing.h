@@ -82,6 +82,7 @@ enum class Op : std::uint8_t {
     QueryDone,    // object the query: a poll answered complete
     Destroy,      // object the resource whose last reference went
     SetVertexShaderConstantBool,  // index the first register; floats 1.0 (true) or 0.0 each
+    SetPixelShaderConstantBool,   // as SetVertexShaderConstantBool
 };
 
 struct Entry {

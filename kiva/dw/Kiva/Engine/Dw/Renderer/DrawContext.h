@@ -185,6 +185,36 @@ public:
     void (*celestialPassCallback)() = nullptr;
     Texture* fogColorTexture = nullptr;
     Texture* fogDepthTexture = nullptr;
+    // The lit-material drivers' inputs: the two modulate colours (multiplied), the night
+    // light (value, day ratio, schedule texture), alpha-to-dither, the depth fade (distance,
+    // ratio), the spherical-harmonics, light and baked-light scales, the environment
+    // foundation colour and the light-debug switches and value.
+    Float4 modulateColours[2] = {{{1, 1, 1, 1}}, {{1, 1, 1, 1}}};
+    float nightLightValue = 0.0f;
+    float nightLightDayRatio = 0.0f;
+    Texture* nightLightScheduleTexture = nullptr;
+    std::uint8_t alphaToDither = 0;
+    float depthFadeDistance = 0.0f;
+    float depthFadeRatio = 0.0f;
+    float shScale = 1.0f;
+    float lightScale = 1.0f;
+    float bakedLightScale = 1.0f;
+    Float4 environmentFoundationColor{{0, 0, 0, 0}};
+    std::uint8_t lightDebug[2] = {0, 0};
+    float lightDebugValue = 0.0f;
+    // Light capture, a debugging aid: while the flag is set the light drivers copy what they
+    // sent for each slot and the light count.
+    struct LightCaptureRecord {
+        float colour[4] = {0, 0, 0, 0};
+        float direction[4] = {0, 0, 0, 0};
+        float position[4] = {0, 0, 0, 0};
+        float params[4] = {0, 0, 0, 0};
+        std::int32_t kind = -1;
+        std::uint8_t present = 0;
+    };
+    std::uint8_t lightCapture = 0;
+    LightCaptureRecord lightCaptureRecords[4];
+    std::int32_t lightCaptureCount = 0;
     std::uint8_t debugDrawEnabled = 1;
     std::int32_t overrideSuppress = 0;
     void* overrideSuppressTarget = nullptr;

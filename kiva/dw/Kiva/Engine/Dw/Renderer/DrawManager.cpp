@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Dw/Renderer/ShadowDepthShaders.h>
 #include <Kiva/Engine/Dw/Renderer/shaderDriver/SurfaceShaderDrivers.h>
 #include <Kiva/Engine/Dw/Renderer/TransformShader.h>
+#include <Kiva/Engine/Dw/Renderer/shaderDriver/LightShaderDrivers.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
@@ -22,9 +23,11 @@ namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
 namespace {
 DrawManager* gManager = nullptr;
 
-// The shader drivers' start-up and shutdown hooks.
+// The shader drivers' start-up and shutdown hooks: the light and surface drivers' makers are
+// installed with the built-in families.
 // The built-in shader families live from the manager's construction to its destruction.
 void StartShaderDrivers() {
+    shaderDriver::InstallLightShaderDrivers();
     createTransformShader();
     DepthShader::Create();
     ShadowMapShader::Create();
@@ -35,6 +38,7 @@ void StopShaderDrivers() {
     ShadowMapShader::Destroy();
     DepthShader::Destroy();
     destroyTransformShader();
+    shaderDriver::RemoveLightShaderDrivers();
 }
 }  // namespace
 
