@@ -107,7 +107,6 @@ public:
 private:
     PathResourceNode() = default;
     PathResourceNodePointer pointer_{this};
-    void* spare_ = nullptr;
 };
 
 class LightProbResourceNode final : public SG::NodeTrait<LightProbResourceNode, SceneObjectDataNode> {
