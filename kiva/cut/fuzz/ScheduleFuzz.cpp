@@ -240,14 +240,14 @@ public:
     }
 
 private:
-    static void TakeName(const char* name) { sink = sink + std::strlen(name); }
+    static void TakeName(const char* name) { sink = sink + (name ? std::strlen(name) : 0); }
 };
 
 // One joint, "head", at a fixed place.
 class Joints final : public ::Varn::Kiva::Engine::Cut::Listeners::CutCharacterListener {
 public:
     std::int32_t GetJointIndex(IClip*, IScheduleActor*, const char* joint) override {
-        return std::strcmp(joint, "head") == 0 ? 2 : -1;
+        return joint && std::strcmp(joint, "head") == 0 ? 2 : -1;  // a clip may pass no name
     }
     bool GetJointMatrix(IClip*, IScheduleActor*, std::int32_t, Matrix44& out) override {
         out.setIdentity();
