@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Cut/Common/CutLog.h>
 #include <Kiva/Engine/Cut/Listeners/CutCameraListener.h>
 #include <Kiva/Engine/Cut/Plugins/CameraObject.h>
 #include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
@@ -23,16 +24,6 @@ using ::Varn::Kiva::Engine::Math::Vector;
 std::atomic<CameraSwitchValueHook> gSwitchValueHook{nullptr};
 ::Varn::Kiva::Engine::SaidOnce gNoWorld;
 
-void Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Log(int level, const char* format, ...) {
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line - 1, format, args);
-    va_end(args);
-    std::strcat(line, "\n");
-    ::Varn::Kiva::Engine::EngineLog(line, level);
-}
 
 const char* Text(const char* s) {
     return s ? s : "NULL";
@@ -165,15 +156,15 @@ void CutCameraListener::OnCameraSwitching(IClip*, IScheduleActor*, ResourceRefer
     if (previous) {
         char before[32];
         RecordName(before, previous);
-        Log(2, "[CAMERA SWITHING] %d %s : %s -> %s", static_cast<int>(frame), Text(name), before, now);
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[CAMERA SWITHING] %d %s : %s -> %s", static_cast<int>(frame), Text(name), before, now);
     } else {
-        Log(2, "[CAMERA SWITHING] %d %s : %s", static_cast<int>(frame), Text(name), now);
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[CAMERA SWITHING] %d %s : %s", static_cast<int>(frame), Text(name), now);
     }
 }
 
 void CutCameraListener::OnCameraActive(IClip*, IScheduleActor*, ICamera* camera, const char* name,
                                        std::int32_t) {
-    Log(2, "[CAMERA ACTIVE] %s", Text(camera ? camera->GetName() : name));
+    ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[CAMERA ACTIVE] %s", Text(camera ? camera->GetName() : name));
     // The container activates by priority: the cutscene camera goes first.
     ICameraContainer* cameras = camera ? camera->GetContainer() : nullptr;
     if (!cameras || !name) return;
@@ -184,7 +175,7 @@ void CutCameraListener::OnCameraActive(IClip*, IScheduleActor*, ICamera* camera,
 }
 
 void CutCameraListener::OnCameraDeactive(IClip*, IScheduleActor*, ICamera*, const char* name) {
-    Log(2, "[CAMERA DEACTIVE] %s", Text(name));
+    ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[CAMERA DEACTIVE] %s", Text(name));
 }
 
 bool CutCameraListener::ApplyBoundCamera(IClip*, Scheduler*, const BoundCameraRecord&) {

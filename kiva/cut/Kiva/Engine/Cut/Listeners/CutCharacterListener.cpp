@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Cut/Common/CutLog.h>
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
@@ -36,21 +37,9 @@ float Seconds(std::int32_t ticks) {
     return static_cast<float>(ticks) / 300000.0f;
 }
 
-void Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Log(int level, const char* format, ...) {
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    const int length = std::vsnprintf(line, sizeof line - 1, format, args);
-    va_end(args);
-    std::size_t end = length < 0 ? 0 : std::strlen(line);
-    line[end] = '\n';
-    line[end + 1] = '\0';
-    EngineLog(line, level);
-}
 
 void MissingGroup(const char* group) {
-    Log(2, "[WARNING] 物理グループが見つかりません。name=%s", group ? group : "");
+    ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[WARNING] 物理グループが見つかりません。name=%s", group ? group : "");
 }
 
 void SetBit(std::uint32_t* flags, std::uint32_t bit, bool on) {
@@ -216,18 +205,18 @@ void CutCharacterListener::CheckConstrainJoint(IClip* clip, IScheduleActor* acto
                                                ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode*) {
     const std::int32_t index = GetJointIndex(clip, actor, jointName);
     if (index < 0)
-        Log(2, "[ERROR]ConstrainClip：不正な階層ＩＤ %d : \"%s\"", index, jointName ? jointName : "NULL");
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[ERROR]ConstrainClip：不正な階層ＩＤ %d : \"%s\"", index, jointName ? jointName : "NULL");
 }
 
 void CutCharacterListener::EnablePhysicsGroup(IClip* clip, IScheduleActor* actor, const char* group,
                                               std::int32_t ticks) {
-    Log(2, "[WARNING][削除よてい]SetPhysicsEnable()を使用してください。");
+    ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[WARNING][削除よてい]SetPhysicsEnable()を使用してください。");
     SwitchGroup(actor, group, 1, ticks, 1, false);
 }
 
 void CutCharacterListener::DisablePhysicsGroup(IClip* clip, IScheduleActor* actor, const char* group,
                                                std::int32_t ticks) {
-    Log(2, "[WARNING][削除よてい]SetPhysicsEnable()を使用してください。");
+    ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[WARNING][削除よてい]SetPhysicsEnable()を使用してください。");
     SwitchGroup(actor, group, 0, ticks, 1, false);
 }
 
@@ -323,7 +312,7 @@ void CutCharacterListener::SetPhysicsIKTarget(IClip*, IScheduleActor* actor, ISc
         return;
     }
     if (physics->GetObjectType(record.objectIndex) != ICharacterPhysics::kIKObject) {
-        Log(2, "[WARNING] 指定ＩＫグループが不正です。phyindex=%d", record.objectIndex);
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[WARNING] 指定ＩＫグループが不正です。phyindex=%d", record.objectIndex);
         return;
     }
     physics->SetIKTarget(record.objectIndex, record.weight, point);

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Cut/Plugins/ActorControlClips.h>
 
+#include <Kiva/Engine/Cut/Common/CutLog.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/ICutBGListener.h>
 #include <Kiva/Engine/Cut/Plugins/ICutCharacterListener.h>
@@ -23,25 +24,8 @@ namespace {
 
 using ::Varn::Kiva::Engine::Math::Vector;
 
-void Log(int level, const char* format, ...) {
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(line, sizeof line - 1, format, args);
-    va_end(args);
-    if (n < 0) return;
-    std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 2);
-    line[at] = '\n';
-    line[at + 1] = '\0';
-    EngineLog(line, level);
-}
 
-float ReadF32(const std::uint8_t* p) {
-    const std::uint32_t bits = Sched::ReadU32(p);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
+using Sched::ReadF32;
 
 Vector ReadPoint(const std::uint8_t* p) { return Vector{ReadF32(p), ReadF32(p + 4), ReadF32(p + 8), 1.0f}; }
 
@@ -106,7 +90,7 @@ void ConstrainClip::OnEnter(Sched::ClipParameter& parameter) {
     if (!characters) return;
     const std::int32_t target = Sched::ReadS32(record_ + 16);
     if (target < 0) {
-        Log(2, "[ERROR]ConstrainClip：コンストレイン対象アクターが存在しません");
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[ERROR]ConstrainClip：コンストレイン対象アクターが存在しません");
         return;
     }
     const std::size_t firstLength = Sched::ReadU32(record_ + 60);
@@ -116,7 +100,7 @@ void ConstrainClip::OnEnter(Sched::ClipParameter& parameter) {
     const std::string& joint = record_[56] == 1 ? first : second;
     const std::int32_t index = characters->GetJointIndex(this, actor, joint.c_str());
     if (index < 0) {
-        Log(2, "[ERROR]ConstrainClip：不正な階層ＩＤ %d : \"%s\" / \"%s\"", index, second.c_str(), first.c_str());
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[ERROR]ConstrainClip：不正な階層ＩＤ %d : \"%s\" / \"%s\"", index, second.c_str(), first.c_str());
         return;
     }
     const std::int32_t option = GetType().Version() == 2 ? (record_[57] & 1) : 0;
@@ -129,12 +113,12 @@ void UnconstrainClip::OnEnter(Sched::ClipParameter& parameter) {
     ICutCharacterListener* characters = Characters(holder_);
     if (!characters) return;
     if (Sched::ReadS32(record_ + 16) < 0) {
-        Log(2, "[ERROR]UnconstrainClip：アンコンストレイン対象クリップが存在しません");
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[ERROR]UnconstrainClip：アンコンストレイン対象クリップが存在しません");
         return;
     }
     const std::int32_t index = Sched::ReadS32(record_ + 20);
     if (index < 0) {
-        Log(2, "[ERROR]UnconstrainClip：アンコンストレイン対象アクターが存在しません");
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[ERROR]UnconstrainClip：アンコンストレイン対象アクターが存在しません");
         return;
     }
     characters->UnconstrainActor(this, parameter.GetActor(index));
@@ -149,13 +133,13 @@ void PushPopClip::OnEnter(Sched::ClipParameter& parameter) {
     saved_.saved = false;
     ICutCharacterListener* characters = Characters(holder_);
     if (!characters) {
-        Log(3, "[WARNING]PushPopClip:必要な ICutCharacterListenerの取得に失敗しました。");
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[WARNING]PushPopClip:必要な ICutCharacterListenerの取得に失敗しました。");
         SetForceEnd(true);
         return;
     }
     Sched::IScheduleActor* actor = parameter.GetActor(GetActorIndex());
     if (!actor || !actor->HasSceneActor()) {
-        Log(2, "[WARNING]対応するアクターではありません。%s", ActorName(actor).c_str());
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[WARNING]対応するアクターではありません。%s", ActorName(actor).c_str());
         SetForceEnd(true);
         return;
     }
@@ -248,7 +232,7 @@ void RootMoveClip::OnEnter(Sched::ClipParameter& parameter) {
     static constexpr std::int32_t kModes[] = {1, 0, 2};
     const std::uint8_t mode = record_[16];
     if (mode >= std::size(kModes)) {
-        Log(2, "[WARNING]RootMoveClip: mode index %d is not 0, 1 or 2; ignored", mode);
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[WARNING]RootMoveClip: mode index %d is not 0, 1 or 2; ignored", mode);
         return;
     }
     motions->SetMotionControllerValue(this, parameter.GetActor(GetActorIndex()), kModes[mode]);
@@ -258,7 +242,7 @@ void BGActionClip::OnEnter(Sched::ClipParameter& parameter) {
     BaseClipImpl::OnEnter(parameter);
     if (!holder_ || !holder_->GetBGListener()) return;
     const std::string name = Text(record_ + 24, RecordLength(record_) - 24);
-    Log(2, "[ERROR]BGActionClip:指定されたＩＤが存在しません。%s : %d", name.c_str(),
+    ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[ERROR]BGActionClip:指定されたＩＤが存在しません。%s : %d", name.c_str(),
         static_cast<int>(Sched::ReadU32(record_ + 16)));
 }
 

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Cut/Plugins/CameraClips.h>
 
+#include <Kiva/Engine/Cut/Common/CutLog.h>
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/ICutCharacterListener.h>
@@ -32,15 +33,6 @@ float F32(const std::uint8_t* p) {
     return value;
 }
 
-void Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Log(int level, const char* format, ...) {
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    EngineLog(line, level);
-}
 
 }  // namespace
 
@@ -82,7 +74,7 @@ void CameraClip::OnEnter(Sched::ClipParameter& parameter) {
 
     const std::int32_t id = static_cast<std::int32_t>(Sched::ReadU32(record_ + 20));
     if (id < 0) {
-        Log(2, "[WARNING][CameraClip] 不正Resourceです index=%d", static_cast<int>(id));
+        ::Varn::Kiva::Engine::Cut::Common::CutLog(2, "[WARNING][CameraClip] 不正Resourceです index=%d", static_cast<int>(id));
         SetForceEnd(true);
         return;
     }
@@ -98,13 +90,13 @@ void CameraClip::OnEnter(Sched::ClipParameter& parameter) {
     }
     if (!node) {
         // The misspelt tag is the one this message has always carried.
-        Log(2, "[WARNIGN][CameraClip] カメラResourceがありません index=%d", static_cast<int>(id));
+        ::Varn::Kiva::Engine::Cut::Common::CutLog(2, "[WARNIGN][CameraClip] カメラResourceがありません index=%d", static_cast<int>(id));
         SetForceEnd(true);
         return;
     }
     ReplaceCameraObject(node);
     if (!camera_) {
-        Log(2, "[WARNING][CameraClip] camera object not made index=%d", static_cast<int>(id));
+        ::Varn::Kiva::Engine::Cut::Common::CutLog(2, "[WARNING][CameraClip] camera object not made index=%d", static_cast<int>(id));
         SetForceEnd(true);
         return;
     }
@@ -139,9 +131,9 @@ void CameraClip::StartCamera(Sched::ClipParameter& parameter, const Layout& layo
         // The record's own size bounds the bind record: a short one is never read.
         const std::int16_t size = Sched::ReadS16(record_);
         if (!characters)
-            Log(2, "[ERROR] Bind Camera：CharactorListener の取得に失敗しました");
+            ::Varn::Kiva::Engine::Cut::Common::CutLog(2, "[ERROR] Bind Camera：CharactorListener の取得に失敗しました");
         else if (size < 0 || std::size_t(size) < layout.bind + CameraClipRecord::kBindLength)
-            Log(3, "[ERROR] Bind Camera：bind record cut short (%d bytes)", static_cast<int>(size));
+            ::Varn::Kiva::Engine::Cut::Common::CutLog(3, "[ERROR] Bind Camera：bind record cut short (%d bytes)", static_cast<int>(size));
         else
             SetUpBind(parameter, record_ + layout.bind, characters);
     }
@@ -155,23 +147,23 @@ void CameraClip::SetUpBind(Sched::ClipParameter& parameter, const std::uint8_t* 
     bind_.actor = nullptr;
     const std::int16_t actorIndex = Sched::ReadS16(bind);
     if (actorIndex < 0) {
-        Log(3, "[ERROR] Bind Camera：バインド先のアクターが不正です = %d", static_cast<int>(actorIndex));
+        ::Varn::Kiva::Engine::Cut::Common::CutLog(3, "[ERROR] Bind Camera：バインド先のアクターが不正です = %d", static_cast<int>(actorIndex));
         return;
     }
     const std::int16_t jointText = Sched::ReadS16(bind + 2);
     if (jointText < 0) {
-        Log(3, "[ERROR] Bind Camera：バインド先のパーツ名が不正です = %d", static_cast<int>(jointText));
+        ::Varn::Kiva::Engine::Cut::Common::CutLog(3, "[ERROR] Bind Camera：バインド先のパーツ名が不正です = %d", static_cast<int>(jointText));
         return;
     }
     const char* joint = parameter.GetString(jointText);
     if (!joint || !*joint) {
-        Log(3, "[ERROR] Bind Camera：バインド先のパーツ名が不正です = NULL");
+        ::Varn::Kiva::Engine::Cut::Common::CutLog(3, "[ERROR] Bind Camera：バインド先のパーツ名が不正です = NULL");
         return;
     }
     Sched::IScheduleActor* target = parameter.GetActor(actorIndex);
     const std::int32_t index = target ? characters->GetJointIndex(this, target, joint) : -1;
     if (index < 0) {
-        Log(3, "[ERROR] Bind Camera：不正な階層ＩＤ %d : \"%s\" ", static_cast<int>(index), joint);
+        ::Varn::Kiva::Engine::Cut::Common::CutLog(3, "[ERROR] Bind Camera：不正な階層ＩＤ %d : \"%s\" ", static_cast<int>(index), joint);
         return;
     }
     bind_.actor = target;
@@ -196,7 +188,7 @@ void CameraClip::OnUpdate(Sched::ClipParameter& parameter) {
     if (!camera) {
         // The game's listener removed it: nothing to place this frame.
         if (!missingReported_)
-            Log(2, "[WARNING][CameraClip] camera %s no longer exists: not placed", name_);
+            ::Varn::Kiva::Engine::Cut::Common::CutLog(2, "[WARNING][CameraClip] camera %s no longer exists: not placed", name_);
         missingReported_ = true;
         return;
     }
@@ -318,7 +310,7 @@ void LocalCameraClip::OnEnter(Sched::ClipParameter& parameter) {
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block = scheduler ? scheduler->GetDataBlock() : nullptr;
     const std::uint32_t units = chunk ? Sched::ReadU16(chunk + 6) : 0;
     if (!chunk || !block || units < 2) {
-        Log(2, "[WARNIGN][LocalCameraClip] カメラResourceがありません index=%d", static_cast<int>(index));
+        ::Varn::Kiva::Engine::Cut::Common::CutLog(2, "[WARNIGN][LocalCameraClip] カメラResourceがありません index=%d", static_cast<int>(index));
         SetForceEnd(true);
         return;
     }
@@ -327,7 +319,7 @@ void LocalCameraClip::OnEnter(Sched::ClipParameter& parameter) {
     const std::uint8_t* content = chunk + 32;
     const std::uint32_t size = units * 16 - 32;
     if (!base || content < base || std::uint64_t(content - base) + size > block->GetSize()) {
-        Log(2, "[WARNIGN][LocalCameraClip] カメラResourceがありません index=%d", static_cast<int>(index));
+        ::Varn::Kiva::Engine::Cut::Common::CutLog(2, "[WARNIGN][LocalCameraClip] カメラResourceがありません index=%d", static_cast<int>(index));
         SetForceEnd(true);
         return;
     }
@@ -337,7 +329,7 @@ void LocalCameraClip::OnEnter(Sched::ClipParameter& parameter) {
     std::memcpy(name, chunk + 16, 16);
     CameraResourceNode* node = leaf_ ? CameraResourceNode::CreateOnBlock(kTypeCamera, name, leaf_) : nullptr;
     if (!node) {
-        Log(2, "[WARNIGN][LocalCameraClip] カメラResourceがありません index=%d", static_cast<int>(index));
+        ::Varn::Kiva::Engine::Cut::Common::CutLog(2, "[WARNIGN][LocalCameraClip] カメラResourceがありません index=%d", static_cast<int>(index));
         FreeLeaf();
         SetForceEnd(true);
         return;
@@ -345,7 +337,7 @@ void LocalCameraClip::OnEnter(Sched::ClipParameter& parameter) {
     node_ = node;
     ReplaceCameraObject(node);
     if (!camera_) {
-        Log(2, "[WARNING][LocalCameraClip] camera object not made index=%d", static_cast<int>(index));
+        ::Varn::Kiva::Engine::Cut::Common::CutLog(2, "[WARNING][LocalCameraClip] camera object not made index=%d", static_cast<int>(index));
         FreeLeaf();
         SetForceEnd(true);
         return;

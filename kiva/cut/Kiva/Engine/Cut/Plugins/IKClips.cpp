@@ -13,12 +13,7 @@ namespace Varn::Kiva::Engine::Cut::Plugins {
 
 namespace {
 
-float ReadF32(const std::uint8_t* p) {
-    const std::uint32_t bits = Sched::ReadU32(p);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
+using Sched::ReadF32;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Cut/Plugins/LoadClips.h>
 
+#include <Kiva/Engine/Cut/Common/CutLog.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/ICutCharacterListener.h>
 #include <Kiva/Engine/Cut/Plugins/ICutPackListener.h>
@@ -17,18 +18,6 @@ namespace Varn::Kiva::Engine::Cut::Plugins {
 
 namespace {
 
-void Log(const char* format, ...) {
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(line, sizeof line - 1, format, args);
-    va_end(args);
-    if (n < 0) return;
-    std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 2);
-    line[at] = '\n';
-    line[at + 1] = '\0';
-    EngineLog(line, 2);
-}
 
 // A 16-byte name field as text; a full field has no terminator of its own.
 struct Name {
@@ -46,7 +35,7 @@ Sched::ResourceReference::ResourceNode* NodeOf(Sched::ResourceReference* referen
 bool PackName(Sched::ResourceReference* reference, std::uint16_t id, std::string& out) {
     char name[256];
     if (!reference || !reference->GetDataPackName(id, name, sizeof name)) {
-        Log("[ERROR][LoadClip] 不正なPackIDです(=%d)", id);
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[ERROR][LoadClip] 不正なPackIDです(=%d)", id);
         return false;
     }
     out = name;
@@ -67,7 +56,7 @@ void LoadClip::OnEnter(Sched::ClipParameter& parameter) {
     done_ = false;
     requested_.clear();
     const Name first(record_ + 20), second(record_ + 36);
-    Log("[TRY][LoadClip] LoadResources Request Success in Direct(%s - %s)", first.text, second.text);
+    ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[TRY][LoadClip] LoadResources Request Success in Direct(%s - %s)", first.text, second.text);
     ICutPackListener* packs = holder_ ? holder_->GetPackListener() : nullptr;
     if (!packs) return;
     Sched::IScheduleActor* actor = parameter.GetActor(GetActorIndex());
@@ -75,10 +64,10 @@ void LoadClip::OnEnter(Sched::ClipParameter& parameter) {
     if (Direct(record_)) {
         requested_ = second.text;
         if (packs->QueryPack0(this, actor, reference, first.text, requested_.c_str(), NodeOf(reference))) {
-            Log("[OK][LoadClip] LoadResources Request Success in Direct(%s - %s)", first.text, requested_.c_str());
+            ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[OK][LoadClip] LoadResources Request Success in Direct(%s - %s)", first.text, requested_.c_str());
             SetWaiting(2);
         } else {
-            Log("[ERROR][LoadClip] 不正なLoadPackのリクエストに失敗(%s - %s)", first.text, requested_.c_str());
+            ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[ERROR][LoadClip] 不正なLoadPackのリクエストに失敗(%s - %s)", first.text, requested_.c_str());
         }
         return;
     }
@@ -87,10 +76,10 @@ void LoadClip::OnEnter(Sched::ClipParameter& parameter) {
         return;
     }
     if (packs->QueryPack0Short(this, actor, reference, requested_.c_str(), NodeOf(reference))) {
-        Log("[OK][LoadClip] LoadResources Request Success(%s - %s)", first.text, requested_.c_str());
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[OK][LoadClip] LoadResources Request Success(%s - %s)", first.text, requested_.c_str());
         SetWaiting(2);
     } else {
-        Log("[ERROR][LoadClip] 不正なLoadPackのリクエストに失敗(%s)", requested_.c_str());
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[ERROR][LoadClip] 不正なLoadPackのリクエストに失敗(%s)", requested_.c_str());
     }
 }
 
@@ -117,13 +106,13 @@ void LoadClip::OnUpdate(Sched::ClipParameter& parameter) {
 void UnloadClip::OnEnter(Sched::ClipParameter& parameter) {
     BaseClipImpl::OnEnter(parameter);
     done_ = false;
-    Log("[UnloadClip] enter");
+    ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[UnloadClip] enter");
 }
 
 void UnloadClip::OnUpdate(Sched::ClipParameter& parameter) {
     BaseClipImpl::OnUpdate(parameter);
     if (done_) return;
-    Log("[UnloadClip] idle");
+    ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[UnloadClip] idle");
     ICutPackListener* packs = holder_ ? holder_->GetPackListener() : nullptr;
     if (!packs) return;
     Sched::IScheduleActor* actor = parameter.GetActor(GetActorIndex());

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Cut/Plugins/ModelActors.h>
 
+#include <Kiva/Engine/Cut/Common/CutLog.h>
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
@@ -23,18 +24,6 @@ namespace {
 
 namespace SO = ::Varn::Kiva::Engine::Common::ISceneObject;
 
-void Log(int level, const char* format, ...) {
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(line, sizeof line - 1, format, args);
-    va_end(args);
-    if (n < 0) return;
-    std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 2);
-    line[at] = '\n';
-    line[at + 1] = '\0';
-    EngineLog(line, level);
-}
 
 }  // namespace
 
@@ -70,12 +59,12 @@ bool ModelActor::CreateModel() {
     const std::int32_t index = record_ ? Sched::ReadS32(record_ + 32) : -1;
     ResourceNode* node = index >= 0 && reference_ ? reference_->FindResource(nullptr, index) : nullptr;
     if (!node) {
-        Log(3, "[WARNING]モデルのResourceが見つかりません。actor=%s", name);
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[WARNING]モデルのResourceが見つかりません。actor=%s", name);
         return false;
     }
     SO::IActorContainer* container = Container();
     if (!container) {
-        Log(3, "[WARNING]ModelActor: no world to create the model in. actor=%s", name);
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[WARNING]ModelActor: no world to create the model in. actor=%s", name);
         return false;
     }
     node_ = node;
@@ -97,7 +86,7 @@ bool ModelActor::DeleteModel() {
     if (!node_) {
         char name[17];
         Name(name);
-        Log(2, "[WARNING]生成されていないモデルの削除が呼ばれました。actor=%s", name);
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[WARNING]生成されていないモデルの削除が呼ばれました。actor=%s", name);
         return false;
     }
     // A listener may stop listening while it is told.
@@ -131,7 +120,7 @@ void MotionClip_::OnEnter(Sched::ClipParameter& parameter) {
     if (!resources) return;
     const std::int32_t index = Sched::ReadS32(record_ + 20);
     if (index < 0) {
-        Log(2, "[WARNING][MotionClip_] 不正Resourceです index=%d", index);
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(2, "[WARNING][MotionClip_] 不正Resourceです index=%d", index);
         SetForceEnd(true);
         return;
     }

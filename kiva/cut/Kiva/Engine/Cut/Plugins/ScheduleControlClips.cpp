@@ -32,12 +32,7 @@ std::int32_t RandomCount(const std::uint8_t* record) {
     return n < 0 ? 0 : n;
 }
 
-float ReadF32(const std::uint8_t* p) {
-    const std::uint32_t bits = ReadU32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using Sched::ReadF32;
 
 bool Exited(const Sched::ClipBase* clip) { return clip->GetState() == 3 || clip->GetState() == 4; }
 

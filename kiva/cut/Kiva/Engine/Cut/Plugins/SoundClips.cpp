@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Cut/Plugins/SoundClips.h>
 
+#include <Kiva/Engine/Cut/Common/CutLog.h>
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/ICutCharacterListener.h>
@@ -33,25 +34,8 @@ constexpr std::int32_t kSkipThreshold = -1;
 constexpr std::uint8_t kWaitWhilePlaying = 1, kFadeInGiven = 2, kLoop = 4, kFadeWhenStopping = 8;
 constexpr std::uint8_t kFlagsBKeepSounds = 8;
 
-void Log(int level, const char* format, ...) {
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(line, sizeof line - 1, format, args);
-    va_end(args);
-    if (n < 0) return;
-    std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 2);
-    line[at] = '\n';
-    line[at + 1] = '\0';
-    EngineLog(line, level);
-}
 
-float ReadF32(const std::uint8_t* p) {
-    const std::uint32_t bits = Sched::ReadU32(p);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
+using Sched::ReadF32;
 
 // Frames of the running frame rate as cut ticks.
 std::int32_t FramesToTicks(std::int32_t frames, const Sched::ClipParameter& parameter) {
@@ -105,7 +89,7 @@ void SEClip::OnEnter(Sched::ClipParameter& parameter) {
     node_.Reset();
     const std::int32_t index = Sched::ReadS32(record_ + 20);
     if (index == -1) {
-        Log(3, "[WARNING][SEClip] 不正Resourceです index=%d", index);
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[WARNING][SEClip] 不正Resourceです index=%d", index);
         SetForceEnd(true);
         return;
     }
@@ -120,7 +104,7 @@ void SEClip::OnEnter(Sched::ClipParameter& parameter) {
     sounds_ = holder_ ? holder_->GetSoundListener() : nullptr;
     resources_ = holder_ ? holder_->GetResourceListener() : nullptr;
     if (!sounds_ || !resources_) {
-        Log(3, "[WARNING]SEClip:必要な ICutSoundListener / ICutResourceListener の取得に失敗しました。");
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[WARNING]SEClip:必要な ICutSoundListener / ICutResourceListener の取得に失敗しました。");
         SetForceEnd(true);
         return;
     }
@@ -150,7 +134,7 @@ void SEClip::Load(Sched::ClipParameter& parameter) {
     loading_ = true;
     ResourceNode* node = resources_->FindResource(this, actor_, reference, name_, type_);
     if (!node) {
-        Log(3, "[WARNING]SEClip:Resourceが見つかりません。");
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[WARNING]SEClip:Resourceが見つかりません。");
         loading_ = false;
         if (!StopPending()) {
             loadPending_ = true;
@@ -179,9 +163,9 @@ void SEClip::Load(Sched::ClipParameter& parameter) {
         char element[FixedName::kSize + 1];
         ICutCharacterListener* characters = holder_ ? holder_->GetCharacterListener() : nullptr;
         if (!ElementName(element)) {
-            Log(3, "[WARNING]SEClip : エレメントＩＤが設定されていません。");
+            ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[WARNING]SEClip : エレメントＩＤが設定されていません。");
         } else if (!characters) {
-            Log(3, "[WARNING]SEClip : 必要な ICutCharacterListener の取得に失敗しました。");
+            ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[WARNING]SEClip : 必要な ICutCharacterListener の取得に失敗しました。");
         } else {
             characters->CheckConstrainJoint(this, actor_, element[0] ? element : nullptr, &controller_, node);
             positional = false;
@@ -248,10 +232,10 @@ void SEClip::OnExit(Sched::ClipParameter& parameter) {
             const auto* engine = actor_ ? actor_->GetIActor() : nullptr;
             if (engine) {
                 const char* actorName = engine->GetName();
-                Log(3, "[SEClip] '%s'に'%s'というSEを時間内に読み込むことができませんでした。Resourceが無いのかもしれません。",
+                ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[SEClip] '%s'に'%s'というSEを時間内に読み込むことができませんでした。Resourceが無いのかもしれません。",
                     actorName ? actorName : "", name);
             } else {
-                Log(3, "[SEClip] Unknown Objectに'%s'というSEを時間内に読み込むことができませんでした。Resourceが無いのかもしれません。",
+                ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[SEClip] Unknown Objectに'%s'というSEを時間内に読み込むことができませんでした。Resourceが無いのかもしれません。",
                     name);
             }
             loadPending_ = false;
@@ -268,7 +252,7 @@ void SEClip::OnExit(Sched::ClipParameter& parameter) {
     if (fade) {
         std::int32_t frames = Sched::ReadS32(record_ + 44);
         if (stopping && frames > kStopFadeFrames) {
-            Log(3, "[WARNING]SEClip : Skipによってフェード時間が抑制されました %d → %d", frames, kStopFadeFrames);
+            ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[WARNING]SEClip : Skipによってフェード時間が抑制されました %d → %d", frames, kStopFadeFrames);
             frames = kStopFadeFrames;
         }
         sounds_->StopSound(this, actor_, object_, controller_, node_.Get(), FramesToTicks(frames, parameter),
@@ -291,7 +275,7 @@ void BGMStopClip::OnEnter(Sched::ClipParameter& parameter) {
     BaseClipImpl::OnEnter(parameter);
     ICutSoundListener* sounds = holder_ ? holder_->GetSoundListener() : nullptr;
     if (!sounds) {
-        Log(3, "[WARNING] BGMStopClip:必要な ICutSoundListener の取得に失敗しました。");
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[WARNING] BGMStopClip:必要な ICutSoundListener の取得に失敗しました。");
         SetForceEnd(true);
         return;
     }
@@ -314,12 +298,12 @@ void BGMStopClip::OnEnter(Sched::ClipParameter& parameter) {
         const std::uint8_t* target = clip->GetRecord();
         if (Sched::ReadS16(target) < 24) continue;  // not a sound record
         if (collected >= kMaxNames) {
-            Log(3, "[WARNING] BGMStopClip Id Buffer over");
+            ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[WARNING] BGMStopClip Id Buffer over");
             continue;
         }
         const std::int32_t index = Sched::ReadS32(target + 20);
         if (index == -1) {
-            Log(3, "[WARNING][SEClip] 不正Resourceです index=%d", index);
+            ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[WARNING][SEClip] 不正Resourceです index=%d", index);
             names[collected++] = FixedName::fromText("error");
         } else if (reference) {
             reference->CopyResourceName(names[collected++], index);
@@ -335,13 +319,13 @@ void BGMStopClip::OnEnter(Sched::ClipParameter& parameter) {
 void StopBindSeClip::OnEnter(Sched::ClipParameter& parameter) {
     BaseClipImpl::OnEnter(parameter);
     if (!holder_ || !holder_->GetSoundListener()) {
-        Log(3, "[WARNING] BGMStopClip:必要な ICutSoundListener の取得に失敗しました。");
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[WARNING] BGMStopClip:必要な ICutSoundListener の取得に失敗しました。");
         SetForceEnd(true);
         return;
     }
     ICutCharacterListener* characters = holder_->GetCharacterListener();
     if (!characters) {
-        Log(3, "[WARNING]SEClip : 必要な ICutCharacterListener の取得に失敗しました。");
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[WARNING]SEClip : 必要な ICutCharacterListener の取得に失敗しました。");
         return;
     }
     // The name field need not be terminated when it is full.
@@ -411,7 +395,7 @@ void BGMVolumeClip::OnEnter(Sched::ClipParameter& parameter) {
     BaseClipImpl::OnEnter(parameter);
     ICutSoundListener* sounds = holder_ ? holder_->GetSoundListener() : nullptr;
     if (!sounds) {
-        Log(3, "[WARNING]BGMVolumeClip:必要な ICutSoundListener の取得に失敗しました。");
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[WARNING]BGMVolumeClip:必要な ICutSoundListener の取得に失敗しました。");
         SetForceEnd(true);
         return;
     }

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
+#include <Kiva/Engine/Cut/Common/CutLog.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <cstdarg>
@@ -15,6 +16,12 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
+float ReadF32(const std::uint8_t* p) {
+    const std::uint32_t bits = ReadU32(p);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
 
 namespace {
 
@@ -29,15 +36,6 @@ const char kOldFormat[] =
 const char kNewFormat[] =
     "[WARNING] プログラムより新しい形式のスケジュール(MCC,ACC)バイナリが指定されました。最新のプログラムを取得してください。";
 
-void Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Log(int level, const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    EngineLog(text, level);
-}
 
 }  // namespace
 
@@ -120,7 +118,7 @@ const char* ScheduleCheckName(ScheduleCheck check) {
 
 bool ScheduleBinary::Fail(ScheduleCheck check, bool said) {
     failure_ = check;
-    if (!said) Log(3, "[ERROR]schedule binary broken: %s\n", ScheduleCheckName(check));
+    if (!said) ::Varn::Kiva::Engine::Cut::Common::CutLog(3, "[ERROR]schedule binary broken: %s\n", ScheduleCheckName(check));
     return false;
 }
 
@@ -150,7 +148,7 @@ bool ScheduleBinary::CheckHeader() {
     layout_.revision = ReadU32(in_ + 8);
     if (layout_.revision < kMinimumRevision) {
         const char* name = kind_ == ScheduleKind::Motion ? "MCB" : kind_ == ScheduleKind::Action ? "ACB" : "SCB";
-        Log(3, "[ERROR]%sバイナリのリビジョンが違います。bin:%d != rev:%d\n", name, static_cast<int>(layout_.revision),
+        ::Varn::Kiva::Engine::Cut::Common::CutLog(3, "[ERROR]%sバイナリのリビジョンが違います。bin:%d != rev:%d\n", name, static_cast<int>(layout_.revision),
             static_cast<int>(kMinimumRevision));
         return Fail(ScheduleCheck::Revision, true);
     }

@@ -13,6 +13,7 @@ std::int16_t ReadS16(const std::uint8_t* p);
 std::uint16_t ReadU16(const std::uint8_t* p);
 std::int32_t ReadS32(const std::uint8_t* p);
 std::uint32_t ReadU32(const std::uint8_t* p);
+float ReadF32(const std::uint8_t* p);  // the bits of ReadU32
 
 constexpr std::size_t kFileHeaderSize = 16;
 constexpr std::size_t kChunkHeaderSize = 16;

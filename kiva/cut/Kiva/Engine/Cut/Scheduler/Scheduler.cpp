@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 
+#include <Kiva/Engine/Cut/Common/CutLog.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
@@ -23,15 +24,6 @@ namespace Mem = ::Varn::Kiva::Engine::Memory;
 
 namespace {
 
-void Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Log(int level, const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    EngineLog(line, level);
-}
 
 // Calls fn(record) for each clip record of a block, in record order.
 template <class Fn>
@@ -224,7 +216,7 @@ bool Scheduler::BuildClips(std::int32_t hour) {
             if (r[2] != zoneType) return;
             const std::int16_t length = ReadS16(r);
             if (length < 22 || 22 + 2 * std::max<std::int16_t>(ReadS16(r + 20), 0) > length) {
-                Log(3, "[ERROR] TimeZoneClip record too short [gid=%u]\n", binary_->ClipGid(ReadS16(r + 12)));
+                ::Varn::Kiva::Engine::Cut::Common::CutLog(3, "[ERROR] TimeZoneClip record too short [gid=%u]\n", binary_->ClipGid(ReadS16(r + 12)));
                 return;
             }
             const int s = r[16], e = r[17];
@@ -259,10 +251,10 @@ bool Scheduler::BuildClips(std::int32_t hour) {
             bool misfit = false;
             if (!clipFactory_ || !clipFactory_->Size(r, type, &size, &misfit)) {
                 if (misfit)
-                    Log(3, "[ERROR] clip record does not fit its class [gid=%u] %s\n",
+                    ::Varn::Kiva::Engine::Cut::Common::CutLog(3, "[ERROR] clip record does not fit its class [gid=%u] %s\n",
                         binary_->ClipGid(ReadS16(r + 12)), type.Name());
                 else
-                    Log(3, "[ERROR] >>登録されていないクリップが存在します！生成できません！<< [gid=%u] %s",
+                    ::Varn::Kiva::Engine::Cut::Common::CutLog(3, "[ERROR] >>登録されていないクリップが存在します！生成できません！<< [gid=%u] %s",
                         binary_->ClipGid(ReadS16(r + 12)), type.Name());
                 return;
             }
@@ -421,12 +413,12 @@ void Scheduler::Request(std::uint8_t request, const char* name) {
 
 void Scheduler::SetStatus(std::uint8_t status) {
     requested_ = status;
-    if (kind_ == kFullSchedule) Log(2, "[Scheduler] SetStatus %d", status);
+    if (kind_ == kFullSchedule) ::Varn::Kiva::Engine::Cut::Common::CutLog(2, "[Scheduler] SetStatus %d", status);
 }
 
 void Scheduler::ApplyStatus() {
     if (requested_ == kStatusNone) return;
-    if (kind_ == kFullSchedule) Log(2, "[Scheduler] SetStatus %d %d", requested_, status_);
+    if (kind_ == kFullSchedule) ::Varn::Kiva::Engine::Cut::Common::CutLog(2, "[Scheduler] SetStatus %d %d", requested_, status_);
     const std::uint8_t request = requested_;
     ApplyRequest(request);
     requested_ = kStatusNone;
@@ -685,7 +677,7 @@ void Scheduler::SetBlockInstance(std::int32_t instance) {
         const std::int16_t index = ReadS16(r + 12);
         ClipBase* clip = GetClip(index);
         if (!clip) {
-            Log(3, "[ERROR] 指定のGIDのクリップが生成されていません。[gid=%u]\n", binary_->ClipGid(index));
+            ::Varn::Kiva::Engine::Cut::Common::CutLog(3, "[ERROR] 指定のGIDのクリップが生成されていません。[gid=%u]\n", binary_->ClipGid(index));
             return;
         }
         if (orderCount_ < clipCount_) order_[orderCount_++] = clip;
