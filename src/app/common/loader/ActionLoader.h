@@ -130,11 +130,11 @@ public:
     void setLipSyncLoader(LipSyncResourceLoader* loader) { lipSync_ = loader; }
     void setCutSceneLoader(CutSceneDataLoader* loader) { cutscenes_ = loader; }
 
-    // The lookup of actors: a second spec's packs, the spec's own five, the rest of the
+    // The lookup of actors: a second chara spec's packs, the chara spec's own five, the rest of the
     // protagonist's, then cutscene data. With rename, a cutscene entry name replaces name.
     ResourceNode* findActionResource(std::int32_t kind, FixedName* name, const FixedName& spec,
                                      const FixedName& secondSpec, bool rename);
-    // Names of the records of kind in the spec's five packs (at most 1,024 stored); the count
+    // Names of the records of kind in the chara spec's five packs (at most 1,024 stored); the count
     // of matching records, 0 for a spec without a row.
     std::int32_t collectActionResourceNames(const FixedName& spec, std::int32_t kind, std::uint32_t* count,
                                             FixedName* names);

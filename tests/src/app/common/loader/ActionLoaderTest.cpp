@@ -450,7 +450,7 @@ TEST_F(ActionLoading, ActorsFindResourcesThroughTheirSpecsPacks) {
 }
 
 // A spec's packs are requested in type order (a number past "z9" is reported and passed
-// over) and waited for frame by frame; releasing the spec takes them away again.
+// over) and waited for frame by frame; releasing the chara spec takes them away again.
 TEST_F(ActionLoading, ASpecsActionPacksLoadInTypeOrderAndLeaveWithIt) {
     ChrLoader chr(nullptr);
     ChrLoaderHooks hooks;
