@@ -1,9 +1,11 @@
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
 #include <Kiva/Engine/Cut/Plugins/CameraClips.h>
 #include <Kiva/Engine/Cut/Plugins/CameraResourceNode.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
+#include <Kiva/Engine/Cut/Plugins/LightCameraClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
@@ -158,9 +160,22 @@ public:
     }
 };
 
+// Records the cross-fades asked for.
+class RecordingFades : public L::CutPostEffectListener {
+public:
+    std::vector<std::string> fades;
+    void CrossFadeToCamera(IClip*, IScheduleActor*, std::int32_t, const char* camera, std::int32_t ticks) override {
+        fades.push_back(std::string("to ") + camera + " " + std::to_string(ticks));
+    }
+    void CrossFade(IClip*, IScheduleActor*, std::int32_t, std::int32_t ticks) override {
+        fades.push_back("plain " + std::to_string(ticks));
+    }
+};
+
 class Holder : public Pl::IClipListenerHolder {
 public:
     Pl::ICutCameraListener* cameras = nullptr;
+    Pl::ICutPostEffectListener* fades = nullptr;
     Pl::ICutResourceListener* resources = nullptr;
     Pl::ICutCharacterListener* characters = nullptr;
     Pl::ICutBGListener* GetBGListener() override { return nullptr; }
@@ -168,7 +183,7 @@ public:
     Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
     Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
     Pl::ICutLightListener* GetLightListener() override { return nullptr; }
-    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
+    Pl::ICutPostEffectListener* GetPostEffectListener() override { return fades; }
     Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
     Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
     Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
@@ -227,7 +242,9 @@ protected:
         Eng::engineLogCallback = &Record;
         gLines = &lines_;
         Pl::RegistCameraClips(clips_);
+        Pl::RegistLightCameraClips(clips_);
         holder_.cameras = &cameras_;
+        holder_.fades = &fades_;
         holder_.resources = &resources_;
         holder_.characters = &joints_;
         const Bytes image = CameraBinary();
@@ -249,14 +266,15 @@ protected:
         scheduler_.reset();
         object_.reset();
     }
-    S::Scheduler* Build(Bytes clip, std::uint8_t version, Bytes property = {}) {
+    // Clip types: 0 "CameraClip" of the version, 1 "CrossFadeClip", 2 "SwitchCameraClip".
+    S::Scheduler* Build(Bytes clip, std::uint8_t version, Bytes property = {}, std::vector<Bytes> more = {}) {
         Drop();
         cuttest::ScheduleSpec s;
         // The binary reaches strings only up to its last type name: joint names come first.
-        s.strings = {"CommonActor", "unused", "head", "CameraClip"};
+        s.strings = {"CommonActor", "unused", "head", "CameraClip", "CrossFadeClip", "SwitchCameraClip"};
         s.actorTypes = {{0, 1}};
         s.actors = {cuttest::ActorRecord(0, 5), cuttest::ActorRecord(0, 6)};
-        s.clipTypes = {{3, version}};
+        s.clipTypes = {{3, version}, {4, 1}, {5, 1}};
         if (!property.empty()) {
             s.trackProperties = {property};
             s.tracks[0].properties = {0};
@@ -264,6 +282,10 @@ protected:
         s.blocks[0].length = 10 * F;
         s.blocks[0].clips = {std::move(clip)};
         s.clipGids = {1000};
+        for (Bytes& m : more) {
+            s.blocks[0].clips.push_back(std::move(m));
+            s.clipGids.push_back(1000 + std::uint32_t(s.clipGids.size()));
+        }
         s.resourceIds = {{"cam_a", Pl::kTypeCamera}};
         image_ = cuttest::WriteSchedule(s);
         if (!binary_.Open(image_.data(), image_.size())) return nullptr;
@@ -324,6 +346,7 @@ protected:
     S::CutSceneResourceNodeFactory cutNodeFactory_;
     SG::ReferencePtr<SG::Resource::ResourceNode> cutNode_;
     RecordingCameras cameras_;
+    RecordingFades fades_;
     Resources resources_;
     Joints joints_;
     Holder holder_;
@@ -617,6 +640,75 @@ TEST_F(CameraClipTest, ALocalCameraClipWithoutItsResourceIsReportedAndEnds) {
         EXPECT_TRUE(cameras_.ops.empty());
         EXPECT_TRUE(Logged("[WARNIGN][LocalCameraClip] カメラResourceがありません index=" + std::to_string(index), 2));
     }
+}
+
+// A cross-fade clip record: end, mode, target.
+Bytes CrossFadeBytes(std::int16_t index, std::int32_t start, std::int32_t end, std::uint8_t mode, std::int16_t target) {
+    Bytes b(8, 0);
+    Put32(b, 0, static_cast<std::uint32_t>(end));
+    b[4] = mode;
+    Put16(b, 6, static_cast<std::uint16_t>(target));
+    return cuttest::ClipRecord(1, 0, start, index, b);
+}
+
+TEST_F(CameraClipTest, CrossFadesPassTheirDurationAndFadeToACameraClipsCamera) {
+    struct Case {
+        const char* what;
+        std::uint8_t mode;
+        std::int16_t target;
+        const char* fade;
+        const char* warning;
+    } const cases[] = {
+        {"to the camera clip", 1, 0, "to cam_one 20020", nullptr},
+        {"plain", 0, 0, "plain 20020", nullptr},
+        {"target not a camera clip", 1, 2, "plain 20020", "[WARNING] I get fake camera clip for crossfade"},
+        {"no target", 1, 9, "plain 20020", "[WARNING] I can't find target camera for crossfade"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drop();
+        fades_.fades.clear();
+        lines_.clear();
+        // The camera clip enters at frame 0, the fade at frame 1 and lasts two frames.
+        Bytes sw(4, 0);
+        ASSERT_NE(Build(CameraRecordBytes(0), 4, {}, {CrossFadeBytes(1, F, 3 * F, c.mode, c.target),
+                                                      cuttest::ClipRecord(2, 0, 8 * F, 2, sw)}),
+                  nullptr);
+        Frames(3);
+        ASSERT_EQ(fades_.fades.size(), 1u);
+        EXPECT_EQ(fades_.fades[0], c.fade);
+        if (c.warning) {
+            EXPECT_TRUE(Logged(c.warning, 3));
+        }
+    }
+}
+
+TEST_F(CameraClipTest, ACrossFadeDuringAStopDoesNothingAndEnds) {
+    ASSERT_NE(Build(CameraRecordBytes(0), 4, {}, {CrossFadeBytes(1, F, 3 * F, 0, 0)}), nullptr);
+    Frames(1);
+    S::ClipParameter parameter(scheduler_.get());
+    scheduler_->RequestStop();
+    S::ClipBase* fade = scheduler_->GetClip(1);
+    ASSERT_NE(fade, nullptr);
+    fade->OnEnter(parameter);
+    EXPECT_TRUE(fades_.fades.empty());
+    EXPECT_TRUE(fade->IsForceEnd());
+}
+
+TEST_F(CameraClipTest, SwitchClipsMakeACameraClipsCameraCurrentAgain) {
+    Bytes toCamera(4, 0), toSelf(4, 0);
+    Put16(toSelf, 0, 2);  // names a clip that is not a camera clip: nothing happens
+    ASSERT_NE(Build(CameraRecordBytes(0, 4), 4, {},
+                    {cuttest::ClipRecord(2, 0, 2 * F, 1, toCamera), cuttest::ClipRecord(2, 0, 3 * F, 2, toSelf)}),
+              nullptr);
+    Frames(2);
+    const std::size_t before = Count("onactive");
+    cameras_.announced = -1;
+    Frames(1);  // the switch naming the camera clip
+    EXPECT_EQ(Count("onactive"), before + 1);
+    EXPECT_EQ(cameras_.announced, 1);  // the camera clip's flags bit 2
+    Frames(1);  // the switch naming itself
+    EXPECT_EQ(Count("onactive"), before + 1);
 }
 
 }  // namespace

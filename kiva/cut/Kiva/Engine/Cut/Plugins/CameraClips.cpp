@@ -108,6 +108,7 @@ void CameraClip::StartCamera(Sched::ClipParameter& parameter, const Layout& layo
     if (!cameras) return;
     const std::uint8_t version = type_.Version();
     const std::uint8_t flags = version >= 4 ? record_[layout.flags] : 0;
+    flags_ = flags;
 
     std::memset(name_, 0, sizeof name_);
     cameras->MakeCameraName(this, actor_, reference_, name_, sizeof name_);
@@ -140,6 +141,13 @@ void CameraClip::StartCamera(Sched::ClipParameter& parameter, const Layout& layo
 
     camera = cameras->FindCamera(this, actor_, reference_, name_);
     cameras->OnCameraActive(this, actor_, camera, name_, (flags & 4) ? 1 : 0);
+}
+
+void CameraClip::ReapplyCamera() {
+    ICutCameraListener* cameras = CameraListener();
+    if (!cameras || name_[0] == 0) return;
+    ICutCameraListener::ICamera* camera = cameras->FindCamera(this, actor_, reference_, name_);
+    cameras->OnCameraActive(this, actor_, camera, name_, (flags_ & 4) ? 1 : 0);
 }
 
 void CameraClip::SetUpBind(Sched::ClipParameter& parameter, const std::uint8_t* bind,

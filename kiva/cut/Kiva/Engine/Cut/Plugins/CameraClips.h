@@ -60,6 +60,9 @@ public:
 
     const char* GetCameraName() const { return name_; }
     CameraObject* GetCameraObject() const { return camera_; }
+    // Finds the clip's camera through the camera listener and makes it current again (the
+    // switch clip's operation); nothing before the clip has made its camera.
+    void ReapplyCamera();
 
 protected:
     struct Layout {
@@ -78,6 +81,7 @@ protected:
     Sched::ResourceReference* reference_ = nullptr;
     bool active_ = false;
     bool bound_ = false;  // bind flag of a version 4 record
+    std::uint8_t flags_ = 0;  // the record's flags (version 4 on)
     bool missingReported_ = false;
     CameraBindState bind_;
     ::Varn::Kiva::Engine::Math::Matrix44 jointMatrix_;

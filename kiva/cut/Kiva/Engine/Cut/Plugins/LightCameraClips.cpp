@@ -1,4 +1,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Cut/Common/CutLog.h>
+#include <Kiva/Engine/Cut/Plugins/CameraClips.h>
+#include <Kiva/Engine/Cut/Plugins/ICutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Plugins/ClipCurves.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/ICutLightListener.h>
@@ -13,6 +16,7 @@
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 
+#include <cstring>
 #include <vector>
 
 namespace Varn::Kiva::Engine::Cut::Plugins {
@@ -37,6 +41,8 @@ bool HasCharacterListener(const Sched::ClipBase& clip) {
 
 void RegistLightCameraClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
     clips.Regist("LightAddClip", &Sched::CreateClip<LightAddClip>);
+    clips.Regist("CrossFadeClip", &Sched::CreateClip<CrossFadeClip>);
+    clips.Regist("SwitchCameraClip", &Sched::CreateClip<SwitchCameraClip>);
 }
 
 std::uint8_t LightSetMaskOfKind(std::uint32_t kind) {
@@ -163,6 +169,56 @@ void LightAddClip::GiveBack() {
     }
     modelLeaf_ = motionLeaf_ = nullptr;
     block_ = nullptr;
+}
+
+// ---- camera changes
+
+namespace {
+
+// The target clip when it is one of the two camera clip types (compared by the schedule's
+// registered type name), else null.
+CameraClip* CameraClipAt(Sched::ClipParameter& parameter, std::int16_t index, bool* found) {
+    Sched::ClipBase* target = parameter.GetClip(index);
+    if (found) *found = target != nullptr;
+    if (!target) return nullptr;
+    const char* type = parameter.GetClipTypeName(target->GetTypeIndex());
+    if (!type) return nullptr;
+    if (std::strncmp(type, "LocalCameraClip", 15) != 0 && std::strncmp(type, "CameraClip", 10) != 0) return nullptr;
+    return dynamic_cast<CameraClip*>(target);
+}
+
+}  // namespace
+
+std::int32_t CrossFadeClip::GetEndTime() const { return Sched::ReadS32(record_ + 16); }
+
+void CrossFadeClip::OnEnter(Sched::ClipParameter& parameter) {
+    BaseClipImpl::OnEnter(parameter);
+    ICutPostEffectListener* listener = holder_ ? holder_->GetPostEffectListener() : nullptr;
+    if (!listener) return;
+    const Sched::Scheduler* scheduler = parameter.GetScheduler();
+    if (scheduler && scheduler->GetStopRequest() != Sched::kNoStop) {
+        SetForceEnd(true);
+        return;
+    }
+    const std::int32_t duration = GetEndTime() - GetStartTime();
+    Sched::IScheduleActor* actor = parameter.GetActor(GetActorIndex());
+    // The resource reference keeps no cutscene word in this build: the value is 0.
+    constexpr std::int32_t kValue = 0;
+    if (record_[20] == 1) {
+        bool found = false;
+        if (CameraClip* camera = CameraClipAt(parameter, Sched::ReadS16(record_ + 22), &found)) {
+            listener->CrossFadeToCamera(this, actor, kValue, camera->GetCameraName(), duration);
+            return;
+        }
+        ::Varn::Kiva::Engine::Cut::Common::CutLog(3, found ? "[WARNING] I get fake camera clip for crossfade"
+                                                           : "[WARNING] I can't find target camera for crossfade");
+    }
+    listener->CrossFade(this, actor, kValue, duration);
+}
+
+void SwitchCameraClip::OnEnter(Sched::ClipParameter& parameter) {
+    BaseClipImpl::OnEnter(parameter);
+    if (CameraClip* camera = CameraClipAt(parameter, Sched::ReadS16(record_ + 16), nullptr)) camera->ReapplyCamera();
 }
 
 }  // namespace Varn::Kiva::Engine::Cut::Plugins

@@ -1,6 +1,8 @@
 // LightAddClip adds an animated light object (a model plus the motion that animates it, both
 // embedded in the schedule's "Light" table) for a clip's span and hands its lights to the
-// renderer's light manager between enter and exit. Scheduler thread only.
+// renderer's light manager between enter and exit. CrossFadeClip starts a screen cross-fade,
+// optionally towards another camera clip's camera; SwitchCameraClip makes another camera
+// clip's camera current again. Scheduler thread only.
 #pragma once
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
@@ -27,7 +29,7 @@ namespace Varn::Kiva::Engine::Cut::Plugins {
 
 namespace Sched = ::Varn::Kiva::Engine::Cut::Scheduler;
 
-// Adds the light clip to a registry of its own (tests, fuzzing); the game's registries get it
+// Adds the light and camera-change clips to a registry of its own (tests, fuzzing); the game's registries get it
 // from the framework's class tables.
 void RegistLightCameraClips(Sched::RegistClassFactory<Sched::IClip>& clips);
 
@@ -63,6 +65,28 @@ private:
     ::Varn::Kiva::Engine::Memory::Alternative::IHandle* motionLeaf_ = nullptr;
     Sched::IScheduleActor* actor_ = nullptr;
     bool added_ = false;  // the lights are in the light manager
+};
+
+// 16: end time; 20: mode (1: fade to a camera clip); 22: s16 index of the target clip.
+struct CrossFadeRecord {
+    static constexpr std::size_t kRecordLength = 24;
+};
+// 16: s16 index of the target camera clip.
+struct SwitchCameraRecord {
+    static constexpr std::size_t kRecordLength = 18;
+};
+
+class CrossFadeClip : public Sched::BaseClipImpl<CrossFadeRecord> {
+public:
+    using Sched::BaseClipImpl<CrossFadeRecord>::BaseClipImpl;
+    std::int32_t GetEndTime() const override;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+};
+
+class SwitchCameraClip : public Sched::BaseClipImpl<SwitchCameraRecord> {
+public:
+    using Sched::BaseClipImpl<SwitchCameraRecord>::BaseClipImpl;
+    void OnEnter(Sched::ClipParameter& parameter) override;
 };
 
 }  // namespace Varn::Kiva::Engine::Cut::Plugins
