@@ -130,6 +130,19 @@ TEST_F(ScheduleBinaryTest, IndexedLookupsOutsideTheirTablesFindNothing) {
     EXPECT_EQ(binary.FindResource("Light"), nullptr);
 }
 
+// Clips name markers and targets by string index too, so strings after the last type name
+// must read back; the table ends where its first text begins.
+TEST_F(ScheduleBinaryTest, StringsPastTheTypeNamesReadBack) {
+    ScheduleSpec spec = Rich();
+    spec.strings = {"CommonActor", "IfClip", "ProxyActor", "MarkerA", "TargetB"};
+    Bytes image = cuttest::WriteSchedule(spec);
+    S::ScheduleBinary binary;
+    ASSERT_TRUE(binary.Open(image.data(), image.size()));
+    EXPECT_STREQ(binary.String(3), "MarkerA");
+    EXPECT_STREQ(binary.String(4), "TargetB");
+    EXPECT_EQ(binary.String(5), nullptr);
+}
+
 TEST_F(ScheduleBinaryTest, SurvivesAMoveOfItsBytes) {
     Bytes image = cuttest::WriteSchedule(Rich());
     S::ScheduleBinary binary;

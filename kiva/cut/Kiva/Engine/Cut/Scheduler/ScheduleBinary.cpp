@@ -198,6 +198,28 @@ const std::uint8_t* ScheduleBinary::Resource(std::uint32_t index) const {
     return base + layout_.resourceBase + ReadU32(base + layout_.resourceTable + 4 * index);
 }
 
+// String k is usable when its offset entry and its terminator lie inside the resource.
+static bool StringInside(const std::uint8_t* content, std::size_t length, std::size_t index) {
+    if (2 * index + 2 > length) return false;
+    std::int16_t at = ReadS16(content + 2 * index);
+    if (at < 0 || static_cast<std::size_t>(at) >= length) return false;
+    return std::memchr(content + at, 0, length - at) != nullptr;
+}
+
+// The table has no count: the offsets come first and the texts after them, so the offsets
+// end where the nearest text begins.
+static std::uint32_t CountStrings(const std::uint8_t* content, std::size_t length) {
+    std::size_t end = length;
+    std::uint32_t n = 0;
+    while (2 * std::size_t{n} + 2 <= end) {
+        std::int16_t at = ReadS16(content + 2 * n);
+        if (at < 0 || static_cast<std::size_t>(at) < 2 * std::size_t{n} + 2) break;
+        if (static_cast<std::size_t>(at) < end) end = static_cast<std::size_t>(at);
+        ++n;
+    }
+    return n;
+}
+
 bool ScheduleBinary::CheckNamed() {
     struct Wanted {
         const char* name;
@@ -224,6 +246,7 @@ bool ScheduleBinary::CheckNamed() {
     }
     // The string table and the id table are required.
     if (!layout_.strings.Present()) return Fail(ScheduleCheck::StringTable);
+    layout_.stringCount = CountStrings(in_ + layout_.strings.offset, layout_.strings.length);
     if (!layout_.resourceIds.Present()) return Fail(ScheduleCheck::ResourceIdTable);
 
     // Resource id table: two sub-tables, each with an entry offset (u16 at 6) and count (u32 at 12).
@@ -276,16 +299,9 @@ const std::uint8_t* ScheduleBinary::FindResource(const char* name) const {
 
 const char* ScheduleBinary::String(std::int32_t index) const {
     if (!data_ || index < 0 || static_cast<std::uint32_t>(index) >= layout_.stringCount) return nullptr;
-    return reinterpret_cast<const char*>(data_ + layout_.strings.offset +
-                                         ReadS16(data_ + layout_.strings.offset + 2 * index));
-}
-
-// String k is usable when its offset entry and its terminator lie inside the resource.
-static bool StringInside(const std::uint8_t* content, std::size_t length, std::size_t index) {
-    if (2 * index + 2 > length) return false;
-    std::int16_t at = ReadS16(content + 2 * index);
-    if (at < 0 || static_cast<std::size_t>(at) >= length) return false;
-    return std::memchr(content + at, 0, length - at) != nullptr;
+    const std::uint8_t* content = data_ + layout_.strings.offset;
+    if (!StringInside(content, layout_.strings.length, static_cast<std::size_t>(index))) return nullptr;
+    return reinterpret_cast<const char*>(content + ReadS16(content + 2 * index));
 }
 
 bool ScheduleBinary::CheckTypes(const Span& chunk) {

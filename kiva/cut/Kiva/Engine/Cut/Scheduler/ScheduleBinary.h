@@ -76,7 +76,7 @@ struct ScheduleLayout {
     Span actorTypes, clipTypes, blocks, graph, tracks, dataPacks, actors;  // section chunks
     Span strings, curves, lights, trackProperties, clipGids, elements, effect;
     Span resourceIds;                  // the id table, from payload + 16 of "@CRES"/"RIDTBL"
-    std::uint32_t stringCount = 0;     // strings proved terminated (indices below this)
+    std::uint32_t stringCount = 0;     // entries of the string offset table
     std::uint32_t idCount = 0;         // local resource ids in both sub-tables
     std::uint32_t idNames = 0, idTypes = 0;  // offsets of the two entry arrays
     std::uint32_t blockCount = 0, instanceCount = 0, trackCount = 0, actorCount = 0;
