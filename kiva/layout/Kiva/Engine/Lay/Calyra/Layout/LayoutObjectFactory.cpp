@@ -17,6 +17,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/OcclusionBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/PositionMarkerBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/SEBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/ScreenEnvBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/VfxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/TriggerBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/UnitTreeBaseObject.h>
@@ -58,6 +59,7 @@ void RegisterBuiltInCreators(ILayoutObjectFactory* factory) {
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) AttributeBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) VfxBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) WindBaseObjectCreator);
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) ScreenEnvBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) LightBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) DrawEnvObjectCubeMapBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) CubeMapBoxBaseObjectCreator);
