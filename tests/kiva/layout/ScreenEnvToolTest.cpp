@@ -172,4 +172,81 @@ TEST_F(ScreenEnvReadTest, AbsentOrOldRecordsLeaveTheRecordReset) {
     EXPECT_EQ(1, r->g.present);
 }
 
+class AreaBoxTest : public BoxFixture {
+protected:
+    // A trigger box of the record's shape kind placed with a body; its inverse world matrix.
+    PlacedBox* Area(std::uint8_t kind, Vector scale, Vector at, Matrix44* worldToLocal = nullptr) {
+        auto* base = Base(8, BoxRecord(L::kClassTriggerBox, {{17, kind}}));
+        PlacedBox* instance = Place(base, scale, at);
+        EXPECT_TRUE(instance->InitializeTypeSpec());
+        EXPECT_NE(nullptr, BodyOf(instance));
+        if (worldToLocal)
+            static_cast<L::ITriggerBoxInstanceObjectProperty*>(instance->GetProperty())->GetInverseWorldMatrix(worldToLocal);
+        return instance;
+    }
+    static constexpr M::AreaRectangle kWide{-10, -10, 10, 10};
+};
+
+TEST_F(AreaBoxTest, ThePointMustLieStrictlyInsideTheRectangleAndTheUnitBox) {
+    Matrix44 toLocal;
+    PlacedBox* box = Area(0, Vector(1, 1, 1, 0), Vector(0, 0, 0, 1), &toLocal);
+    // The body's centre sits half a box above the instance origin.
+    EXPECT_TRUE(M::IsPointInAreaBox(box, Vector(0.4f, 0.5f, 0.4f, 1), kWide, toLocal));
+    EXPECT_FALSE(M::IsPointInAreaBox(box, Vector(0.4f, 0.5f, 0.4f, 1), M::AreaRectangle{-1, -1, 0.4f, 1}, toLocal))
+        << "on the rectangle's edge";
+    EXPECT_FALSE(M::IsPointInAreaBox(box, Vector(0.4f, 0.5f, 0.4f, 1), M::AreaRectangle{0.4f, -1, 1, 1}, toLocal));
+    EXPECT_FALSE(M::IsPointInAreaBox(box, Vector(0.5f, 0.5f, 0.0f, 1), kWide, toLocal)) << "on the box's face";
+    EXPECT_FALSE(M::IsPointInAreaBox(box, Vector(0.0f, 1.2f, 0.0f, 1), kWide, toLocal));
+    EXPECT_FALSE(M::IsPointInAreaBox(nullptr, Vector(0, 0.5f, 0, 1), kWide, toLocal));
+}
+
+TEST_F(AreaBoxTest, RoundBodiesCutTheirCorners) {
+    struct Case {
+        std::uint8_t kind;
+        Vector local;
+        bool inside;
+    };
+    const Case cases[] = {
+        {0, Vector(0.4f, 0, 0.4f, 1), true},        // box
+        {2, Vector(0.4f, 0, 0.4f, 1), false},       // cylinder: 0.32 > 0.25
+        {2, Vector(0.3f, 0.45f, 0.3f, 1), true},    // its height is not rounded
+        {1, Vector(0.3f, 0.3f, 0.3f, 1), false},    // sphere: 0.27 > 0.25
+        {1, Vector(0.25f, 0.25f, 0.25f, 1), true},
+        {3, Vector(0.4f, 0.4f, 0.0f, 1), true},     // plate: a box
+    };
+    // Every record is written before the chunk is built.
+    std::vector<std::uint32_t> records;
+    for (const Case& c : cases) records.push_back(BoxRecord(L::kClassTriggerBox, {{17, c.kind}}));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(int(c.kind));
+        Matrix44 toLocal, toWorld;
+        PlacedBox* box = Place(Base(8, records[i]));
+        ASSERT_TRUE(box->InitializeTypeSpec());
+        static_cast<L::ITriggerBoxInstanceObjectProperty*>(box->GetProperty())->GetInverseWorldMatrix(&toLocal);
+        toLocal.inverseAffine(toWorld);
+        Vector world;
+        toWorld.transformPoint(world, c.local);
+        EXPECT_EQ(c.inside, M::IsPointInAreaBox(box, world, kWide, toLocal));
+    }
+}
+
+TEST_F(AreaBoxTest, OnlyTriggerBoxesHaveAreas) {
+    const std::uint32_t record = writer.ScreenEnv("Env", 13);
+    PlacedBox* volume = Place(Base(L::kScreenEnvBaseType, record));
+    Matrix44 identity;
+    identity.setIdentity();
+    EXPECT_FALSE(M::IsPointInAreaBox(volume, Vector(0.1f, 0.1f, 0.1f, 1), kWide, identity));
+    EXPECT_FALSE(M::IsPointInAreaBoxFast(volume, Vector(0.1f, 0.1f, 0.1f, 1)));
+}
+
+TEST_F(AreaBoxTest, TheFastFormsSquareComesFromTheLargestScaleComponent) {
+    PlacedBox* box = Area(0, Vector(1, 1, 3, 0), Vector(10, 0, 10, 1));
+    // Local (0.4, 0, 0.4): z lies 1.2 from the centre, outside a square of the x scale.
+    EXPECT_TRUE(M::IsPointInAreaBoxFast(box, Vector(10.4f, 0.5f, 11.2f, 1)));
+    EXPECT_FALSE(M::IsPointInAreaBoxFast(box, Vector(10.4f, 0.5f, 13.0f, 1))) << "on the square's edge";
+    EXPECT_FALSE(M::IsPointInAreaBoxFast(box, Vector(10.6f, 0.5f, 10.0f, 1))) << "inside the square, outside the box";
+    EXPECT_FALSE(M::IsPointInAreaBoxFast(nullptr, Vector(10, 0.5f, 10, 1)));
+}
+
 }  // namespace
