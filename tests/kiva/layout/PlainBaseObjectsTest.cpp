@@ -3,6 +3,7 @@
 // (null without a record), has no resources and no instance property, and sets instances up
 // by doing nothing.
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/NullBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/UnitTreeBaseObject.h>
 #include <gtest/gtest.h>
 
@@ -58,6 +59,18 @@ TEST_F(PlainBaseObjectsTest, UnitTreesAnswerTheirRecordBodyAndTypeData) {
     built = writer.Build(0);
     none.SetData(L::ChunkView(built.Chunk(), shortRecord + 64), shortRecord);
     EXPECT_EQ(0u, none.GetTypeData());
+}
+
+TEST_F(PlainBaseObjectsTest, NullObjectsAnswerTheWordAt32) {
+    ExpectCreator(16, "BaseObjects/Null/NullBaseObject");
+    std::uint32_t record = 0;
+    const std::uint32_t data = WithTypeData({"BaseObjects/Null/NullBaseObject", "BaseObjects/BaseObject"}, 40, 32, &record);
+    L::ILayoutBaseObject* null = Base(16, record);
+    EXPECT_NE(nullptr, dynamic_cast<L::INullBaseObject*>(null));
+    EXPECT_EQ(data, null->GetTypeData());
+    EXPECT_STREQ("Plain01", null->GetId());
+    PlacedBox* instance = Place(null);
+    EXPECT_EQ(nullptr, instance->GetProperty());
 }
 
 }  // namespace
