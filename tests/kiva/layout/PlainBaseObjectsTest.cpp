@@ -2,6 +2,7 @@
 // is made by its built-in creator from its type path, answers the type data its record names
 // (null without a record), has no resources and no instance property, and sets instances up
 // by doing nothing.
+#include <Kiva/Engine/Lay/Calyra/Layout/EnemyPathBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/NullBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/UnitTreeBaseObject.h>
@@ -71,6 +72,22 @@ TEST_F(PlainBaseObjectsTest, NullObjectsAnswerTheWordAt32) {
     EXPECT_STREQ("Plain01", null->GetId());
     PlacedBox* instance = Place(null);
     EXPECT_EQ(nullptr, instance->GetProperty());
+}
+
+TEST_F(PlainBaseObjectsTest, EnemyPathsAnswerTheWordAt28) {
+    ExpectCreator(3, "BaseObjects/EnemyPath/EnemyPathBaseObject");
+    std::uint32_t record = 0;
+    const std::uint32_t data =
+        WithTypeData({"BaseObjects/EnemyPath/EnemyPathBaseObject", "BaseObjects/BaseObject"}, 40, 28, &record);
+    L::ILayoutBaseObject* path = Base(3, record);
+    EXPECT_NE(nullptr, dynamic_cast<L::IEnemyPathBaseObject*>(path));
+    EXPECT_EQ(data, path->GetTypeData());
+    std::int32_t type = 0;
+    EXPECT_TRUE(Lay::GetLayoutObjectFactory()->GetTypeForClassPath("BaseObjects/EnemyPath/EnemyPathBaseObject", &type));
+    EXPECT_EQ(3, type);
+    // A type-data pointer past the chunk reads null.
+    built.U32(record + 28, built.ChunkLength() + 4);
+    EXPECT_EQ(0u, path->GetTypeData());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CollisionBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CubeMapBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/EnemyPathBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectCreator.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectManager.h>
@@ -52,6 +53,7 @@ int FindCategory(const char* name) {
 // draw-environment cube map, null object, cube-map box. Each type adds its creator here,
 // in that order, as it joins the library.
 void RegisterBuiltInCreators(ILayoutObjectFactory* factory) {
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) EnemyPathBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) PositionMarkerBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) SEBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) TriggerBoxBaseObjectCreator);
