@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "BoxPlacementSupport.h"
+#include "LayoutDoubles.h"
 
 namespace {
 
@@ -401,6 +402,54 @@ TEST_F(ScreenEnvTest, TheVolumeBodyIsAnOverlapBoxInGroup14AndItsInverseMapsIntoT
             for (int k = 0; k < 4; ++k) s += inverse.row[r][k] * w[k][c];
             EXPECT_NEAR(r == c ? 1.0 : 0.0, s, 1e-5) << r << "," << c;
         }
+}
+
+// Answers every "txb" request with its node and counts the requests.
+class TxbLoader : public L::DefaultSetupListenerWithReferenceResource {
+public:
+    void RequestResources(L::LayoutResourceRequest* request) override {
+        ++requests;
+        for (std::uint32_t i = 0; i < request->keyCount; ++i) {
+            const L::LayoutResourceKey& k = request->keys[i];
+            if (k.typeCode == Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("txb") && k.name)
+                (*request->results)[i] = node;
+        }
+    }
+    ResourceNode* node = nullptr;
+    int requests = 0;
+};
+
+TEST_F(ScreenEnvTest, SetupAsksForTheTextureOnlyWithBlockL) {
+    const std::uint32_t withL = writer.ScreenEnv("Env", 13);
+    const std::uint32_t l = writer.ScreenEnvBlock(withL, 72, 132);
+    writer.Pointer(l, 132, 44, writer.Alloc(16));
+    const std::uint32_t oldL = writer.ScreenEnv("Old", 10);
+    writer.ScreenEnvBlock(oldL, 72, 132);
+    auto* node = new (Lay::LayTag("Kiva.Lay.Test")) ResourceNode();
+    node->AddRef();
+    TxbLoader loader;
+    loader.node = node;
+    L::testdoubles::NullLayoutManager layout;
+    L::LayoutSetupContext context;
+    context.layout = &layout;
+    context.listener = &loader;
+
+    L::ScreenEnvBaseObject* old = Make(oldL);
+    old->Setup(context);
+    EXPECT_EQ(0, loader.requests) << "block L needs record version 11";
+    L::ScreenEnvBaseObject* env = Make(withL);
+    env->Setup(context);
+    EXPECT_EQ(1, loader.requests);
+    EXPECT_EQ(node, env->GetTextureNode());
+    EXPECT_EQ(2u, node->GetRefCount()) << "held while stored";
+    env->Setup(L::LayoutSetupContext());
+    EXPECT_EQ(nullptr, env->GetTextureNode()) << "no listener: nothing stored, the old one let go";
+    EXPECT_EQ(1u, node->GetRefCount());
+    env->Setup(context);
+    env->Release();
+    bases.pop_back();
+    EXPECT_EQ(1u, node->GetRefCount()) << "let go at destruction";
+    node->Release();
 }
 
 }  // namespace
