@@ -36,9 +36,11 @@ void Query(L::ScreenEnvBaseObject* o) {
     Vector v;
     (void)o->HasBlockA(), (void)o->GetBlockAWord12();
     (void)o->HasBlockB(), (void)o->GetBlockBBit41(), (void)o->GetBlockBByte40(), (void)o->GetBlockBFloat68();
+    // Counts are record words: any value, so the probes around them are clamped.
+    auto around = [](std::int32_t count) { return count > 0 ? count - 1 : count; };
     const std::int32_t count = o->GetBlockBItemCount();
     const std::int32_t hCount = o->GetBlockHItemCount();
-    for (std::int32_t i : {-1, 0, 1, count - 1, count, hCount - 1, hCount, 0x7FFFFFFF}) {
+    for (std::int32_t i : {-1, 0, 1, around(count), count, around(hCount), hCount, 0x7FFFFFFF}) {
         o->GetBlockBItemVector(i, &v);
         (void)o->GetBlockBItemFloat24(i), (void)o->GetBlockBItemFloat36(i);
         o->GetBlockHItemVector0(i, &v);
