@@ -60,7 +60,8 @@ TEST(FrameworkLayout, StartsRunsFramesAndEndsWithNothingLeft) {
     EXPECT_EQ(Lay::GetLayoutSystem(), nullptr);
     EXPECT_EQ(Lay::GetLayoutWorld(), nullptr);
     EXPECT_EQ(Lay::GetLayoutMemoryBackingSpace(), nullptr) << "the layout memory's backing space is gone";
-    EXPECT_TRUE(Logged(frameLog, "[Lay] No Memory Block Exists.\n"));
+    EXPECT_TRUE(Logged(frameLog, "===Lay Memory Remain Check...\n"));
+    EXPECT_FALSE(Logged(frameLog, "[Lay] No Memory Block Exists.\n")) << "the space exists; no block is in use";
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(ExternalConnectorTest, SetUpTwiceDeletesTheFirstSetAndLeavesNothingBehind
     ExpectAllNull(connector);
     EXPECT_EQ(Lay::GetLayExternalObjectManager(), nullptr);
     EXPECT_EQ(Lay::GetLayoutMemoryBackingSpace(), nullptr);
-    EXPECT_NE(log.Text().find("[Lay] No Memory Block Exists.\n"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("===Lay Memory Remain Check...\n"), std::string::npos) << log.Text();
     EXPECT_EQ(log.Text().find("InUse"), std::string::npos) << log.Text();
 }
 

@@ -75,9 +75,8 @@ TEST_F(LayoutSystemTest, DefaultStartUpLogsItsVersionAndOwnsItsBackingSpace) {
     EXPECT_EQ(Lay::GetLayoutWorld(), nullptr);
     EXPECT_EQ(Lay::GetLayoutObjectFactory(), nullptr);
     EXPECT_EQ(Lay::GetLayoutMemoryBackingSpace(), nullptr) << "destroyed with the system";
-    ASSERT_EQ(log.Lines().size(), 2u) << log.Text();
+    ASSERT_EQ(log.Lines().size(), 1u) << "a space of free blocks prints the header alone: " << log.Text();
     EXPECT_EQ(log.Lines()[0].second, "===Lay Memory Remain Check...\n");
-    EXPECT_EQ(log.Lines()[1].second, "[Lay] No Memory Block Exists.\n");
 }
 
 TEST_F(LayoutSystemTest, StartingTwiceLeavesOneOfEachObject) {

@@ -199,6 +199,51 @@ public:
         U32(folder + 24, n);
     }
 
+    // Screen-environment records (116 bytes): the record version at 20, the flag word at 16.
+    static constexpr std::uint32_t kScreenEnvSize = 116;
+    std::uint32_t ScreenEnv(const char* name, std::uint8_t version, std::uint32_t flags = 0) {
+        const std::uint32_t record =
+            Record({"BaseObjects/ScreenEnv/ScreenEnvBaseObject", "BaseObjects/BaseObject"}, name, kScreenEnvSize);
+        U8(record + 20, version);
+        U32(record + 16, flags);
+        return record;
+    }
+    // A plain block of size bytes named by the record's pointer at field (28 to 72).
+    std::uint32_t ScreenEnvBlock(std::uint32_t record, std::uint32_t field, std::uint32_t size) {
+        const std::uint32_t block = Alloc(size);
+        objects_[block].size = size;
+        Pointer(record, kScreenEnvSize, field, block);
+        return block;
+    }
+    // A tagged view block (field 80, 84 or 88): tag at 20, version at 22; the view data start at 20.
+    std::uint32_t ScreenEnvView(std::uint32_t record, std::uint32_t field, std::uint16_t tag, std::uint8_t version,
+                                std::uint32_t size = 136) {
+        const std::uint32_t block = ScreenEnvBlock(record, field, size);
+        U16(block + 20, tag);
+        U8(block + 22, version);
+        return block;
+    }
+    // A big-endian parameter block (field 92 to 112): tag at 24, version 1 at 26, its data
+    // (sub-version, flag bits, then the values as big-endian floats) `shift` bytes into their
+    // allocation, so an odd shift leaves the floats unaligned. Answers the data offset.
+    std::uint32_t ScreenEnvParams(std::uint32_t record, std::uint32_t field, std::uint16_t tag, std::uint8_t subVersion,
+                                  std::uint8_t flags, const std::vector<float>& values, std::uint32_t shift = 0) {
+        const std::uint32_t block = ScreenEnvBlock(record, field, 28);
+        U16(block + 24, tag);
+        U8(block + 26, 1);
+        const std::uint32_t data = Alloc(shift + 2 + 4 * std::uint32_t(values.size())) + shift;
+        U8(data, subVersion);
+        U8(data + 1, flags);
+        for (std::uint32_t i = 0; i < values.size(); ++i) BigF32(data + 2 + 4 * i, values[i]);
+        Pointer(block, 28, 20, data);
+        return data;
+    }
+    void BigF32(std::uint32_t at, float f) {
+        std::uint32_t v;
+        std::memcpy(&v, &f, 4);
+        for (int i = 0; i < 4; ++i) chunk_[at + std::uint32_t(i)] = std::uint8_t(v >> (24 - 8 * i));
+    }
+
     using Texts = LybTexts;
     struct Built {
         std::vector<std::uint8_t> image;

@@ -1,11 +1,11 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemoryReport.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Lay/Calyra/Display/LayoutDisplayManager.h>
 #include <Kiva/Engine/Lay/Calyra/External/LayExternalObjectManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
-#include <Kiva/Engine/Memory/BlockIterator.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <plat/os/Sync.h>
@@ -34,26 +34,6 @@ bool MapInRange(std::uint32_t map, const char* operation) {
                   kLayoutMapFlagCount);
     EngineLog(line, 2);
     return false;
-}
-
-// Lists the blocks left in the backing space behind their 16-byte headers.
-void ReportRemainingBlocks(Memory::Space* backing) {
-    if (!backing) return;
-    EngineLog("===Lay Memory Remain Check...\n", 2);
-    bool any = false;
-    Memory::BlockIterator it(backing);
-    for (bool ok = it.Get(); ok; ok = it.Next() && it.Get()) {
-        const Memory::BlockInfo& info = it.Info();
-        if (!info.used) continue;
-        any = true;
-        char line[1024];
-        std::snprintf(line, sizeof line, "InUse %08llxH-%08llxH %d bytes : Tag %s\n",
-                      static_cast<unsigned long long>(info.dataAddress + kLayMemoryHeaderSize),
-                      static_cast<unsigned long long>(info.dataAddress + info.dataSize),
-                      int(info.dataSize - kLayMemoryHeaderSize), info.label ? info.label : "(Null)");
-        EngineLog(line, 2);
-    }
-    if (!any) EngineLog("[Lay] No Memory Block Exists.\n", 2);
 }
 
 }  // namespace
@@ -112,8 +92,9 @@ bool DestroyDefaultLayoutSystem(void*) {
     SetLayoutDisplayManager(nullptr);
     SetLayoutObjectFactory(nullptr);
     LayMemorySpace::ReleaseAll();
-    if (GetLayoutMemoryRemainCheck()) ReportRemainingBlocks(GetLayoutMemoryBackingSpace());
-    SetLayoutMemoryBackingSpace(nullptr, false);
+    Memory::Space* backing = GetLayoutMemoryBackingSpace();
+    if (GetLayoutMemoryRemainCheck() && backing) ReportLayoutMemory(backing);
+    ReleaseLayoutSpaceObject();
     return true;
 }
 
