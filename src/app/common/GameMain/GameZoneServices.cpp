@@ -23,6 +23,8 @@
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo {
 
@@ -163,6 +165,19 @@ bool GameZoneStateServices::readFieldBattleRecord(zone::ZoneFieldBattleRecord* r
     record->scene = info.sceneId;
     record->encountKind = info.kind;
     return true;
+}
+
+std::int32_t GameZoneStateServices::battleSceneForEncounter() {
+    zone::ZoneFieldBattleRecord record;
+    if (!readFieldBattleRecord(&record)) return -1;
+    if ((record.flags & ((1u << 0) | (1u << 7))) != 0) return record.scene;
+    if (record.enemyName[0] == '\0') plat::os::fatal("[Zone] the encounter record names no enemy");
+    static bool said = false;
+    if (!said) {
+        said = true;
+        debugPrintf("[Zone] battle scenes by enemy name are not kept yet: no scene\n");
+    }
+    return -1;
 }
 
 const void* GameZoneStateServices::findSuccession(const char* name16) {

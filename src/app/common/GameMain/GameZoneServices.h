@@ -49,6 +49,11 @@ public:
     // (as enemy and object), the battle scene and the encounter kind. The restart point,
     // the event names and the map set are not kept by the database; they stay empty.
     bool readFieldBattleRecord(zone::ZoneFieldBattleRecord* record) override;
+    // The record's scene when its bit 0 or 7 says the scene is known; -1 without a record.
+    // Otherwise the scene would come from the enemy's name through the scene data sheet and
+    // the field's object tables, which this build does not have: -1 with one log line (an
+    // empty name is a fault of the caller and stops the program).
+    std::int32_t battleSceneForEncounter() override;
     // Successions: rows of "r_succession" (resident sheet 22) by their 16-byte name; the event
     // actions read word 0 (the flag word) and word 2 (exit blend and field flags).
     const void* findSuccession(const char* name16) override;

@@ -251,6 +251,24 @@ TEST(ZoneDatabaseServices, TheFieldBattleRecordIsTheDatabasesEncounter) {
     EXPECT_EQ(std::string(record.objectName, 16), "en_wolf_0123456x");
     EXPECT_EQ(record.winEvent[0], '\0');
     EXPECT_EQ(record.restartName[0], '\0');
+    // The scene for battle preparation: the record's when bit 0 or 7 is set; by the enemy's
+    // name otherwise, which nothing keeps yet; an empty name there is a fault.
+    struct Case {
+        std::uint32_t bits;
+        std::int32_t scene;
+    };
+    for (const Case& c : {Case{1u << 0, 1234}, Case{1u << 7, 1234}, Case{0, -1}, Case{1u << 6, -1}}) {
+        db::FieldEncounterInfo e = encounter;
+        e.flags |= c.bits;
+        db::FieldBattleApi::instance()->setEncounter(e);
+        EXPECT_EQ(services.battleSceneForEncounter(), c.scene) << c.bits;
+    }
+    db::FieldEncounterInfo nameless = encounter;
+    nameless.objectName = FixedName{};
+    db::FieldBattleApi::instance()->setEncounter(nameless);
+    EXPECT_DEATH(services.battleSceneForEncounter(), "names no enemy");
+    db::FieldBattleApi::instance()->releaseEncounter();
+    EXPECT_EQ(services.battleSceneForEncounter(), -1);
     db::FieldBattleApi::destroyInstance();
 }
 
