@@ -368,8 +368,9 @@ std::int32_t ZoneInterface::createZone(std::int32_t zone, std::int32_t /*reserve
             if (!services_->fieldInitDone()) break;
             result = 1;
             createStep_ = 0;
-            // The field runs: rewards that came in before the load reach the player now.
-            machine_->runner().deliverPendingRewards();
+            // The field runs: rewards that came in before the load reach the player now. A zone
+            // that opens on a battle leaves them for the return to the field.
+            if (!(flags & kCreateBattleStart)) machine_->runner().deliverPendingRewards();
             if (flags & kCreateBattleStart) {
                 machine_->sendTriggerGuarded(TRG_BATTLE_INIT_DONE, 0, "");
                 services_->startEncounterCheck();

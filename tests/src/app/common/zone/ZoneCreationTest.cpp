@@ -497,31 +497,39 @@ TEST_F(ZoneCreation, CreationCompletesAndDestructionReleasesEverything) {
 // rewards are delivered.
 TEST_F(ZoneCreation, ALoadedZoneRefreshesTheDatabaseAndDeliversRewardsOnceTheFieldRuns) {
     namespace db = vireo::db;
-    db::test::addSheet("r_map_layer", {{"lay_a", {{"u16Scene", "12"}, {"u8Layer", "3"}}}});
-    ASSERT_EQ(0, db::getMapLayerCount());
     db::DatabaseMenu::createInstance();
     db::setMenuFlagTable1(db::kRewardNoticeBit);
     const std::uint32_t both = db::kSaveDataRewardBits[0] | db::kSaveDataRewardBits[1];
     std::uint32_t& marks = db::DatabaseMenu::instance()->data().wordsB[db::kRewardMarkWord];
 
-    Neighbours n;
-    n.initDone = false;
-    z::ZoneInterface zones(nullptr, &state_, &n);
-    std::int32_t done = 0;
-    for (int calls = 0; !done && calls < 20; ++calls) {
-        done = zones.createZone(110, 0, 0);
-        if (zones.createStep() == 14) zones.stateMachine().setState(z::STATE_FIELD_IDLE);
-        if (zones.createStep() > 4 || done) {
-            EXPECT_EQ(1, db::getMapLayerCount());
+    // A zone that opens on a battle leaves the rewards for the return to the field.
+    for (const std::uint32_t flags : {std::uint32_t(z::kCreateBattleStart), std::uint32_t(0)}) {
+        db::test::addSheet("r_map_layer", {});
+        db::buildMapLayerTable();
+        ASSERT_EQ(0, db::getMapLayerCount());
+        db::test::addSheet("r_map_layer", {{"lay_a", {{"u16Scene", "12"}, {"u8Layer", "3"}}}});
+        Neighbours n;
+        n.initDone = false;
+        z::ZoneInterface zones(nullptr, &state_, &n);
+        std::int32_t done = 0;
+        for (int calls = 0; !done && calls < 20; ++calls) {
+            done = zones.createZone(110, 0, flags);
+            if (zones.createStep() == 14) zones.stateMachine().setState(z::STATE_FIELD_IDLE);
+            if (zones.createStep() > 4 || done) {
+                EXPECT_EQ(1, db::getMapLayerCount()) << flags;
+            }
+            if (zones.createStep() == 31) {
+                EXPECT_EQ(0u, marks & both) << flags;  // not before the field reports its start
+                n.initDone = true;
+            }
         }
-        if (zones.createStep() == 31) {
-            EXPECT_EQ(0u, marks & both);  // not before the field reports its start
-            n.initDone = true;
+        ASSERT_EQ(1, done) << flags;
+        EXPECT_EQ(flags == 0 ? both : 0u, marks & both) << flags;
+        EXPECT_EQ(flags != 0, db::hasPendingRewards(db::kRewardWebAndSaveData)) << flags;
+        for (int calls = 0; !zones.destroyZone(false) && calls < 60; ++calls) {
         }
+        ASSERT_EQ(nullptr, zones.zoneManager());
     }
-    ASSERT_EQ(1, done);
-    EXPECT_EQ(both, marks & both);
-    EXPECT_FALSE(db::hasPendingRewards(db::kRewardWebAndSaveData));
 
     db::DatabaseMenu::destroyInstance();
     DatasheetManager::destroyInstance();
