@@ -23,12 +23,15 @@
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo {
 
 namespace {
 constexpr std::uint64_t kAnyCommand = ~0ull;
 constexpr std::int32_t kSecondLoader = 1;
+constexpr std::int32_t kResidentSuccessions = 22;
 
 loader::AsyncLoader* loaderOf(AppGame* game, std::int32_t index) {
     loader::AsyncLoaderManager* loaders = game->GetAsyncLoaderManager();
@@ -148,6 +151,50 @@ bool GameZoneStateServices::eventFlag(const char* name) {
 void GameZoneStateServices::setEventFlag(const char* name, bool on) {
     const FixedName flag = FixedName::fromText(name);
     db::setEventFlag(&flag, on ? 1 : 0);
+}
+
+bool GameZoneStateServices::readFieldBattleRecord(zone::ZoneFieldBattleRecord* record) {
+    // Reading the database's record without a valid one stops the program.
+    if (record == nullptr || !hasFieldBattleInfo()) return false;
+    db::FieldEncounterInfo info;
+    db::getFieldBattleInfo(&info);
+    *record = zone::ZoneFieldBattleRecord{};
+    record->flags = info.flags;
+    std::memcpy(record->enemyName, info.objectName.chars, sizeof record->enemyName);
+    std::memcpy(record->objectName, info.objectName.chars, sizeof record->objectName);
+    record->scene = info.sceneId;
+    record->encountKind = info.kind;
+    return true;
+}
+
+std::int32_t GameZoneStateServices::battleSceneForEncounter() {
+    zone::ZoneFieldBattleRecord record;
+    if (!readFieldBattleRecord(&record)) return -1;
+    if ((record.flags & ((1u << 0) | (1u << 7))) != 0) return record.scene;
+    if (record.enemyName[0] == '\0') plat::os::fatal("[Zone] the encounter record names no enemy");
+    static bool said = false;
+    if (!said) {
+        said = true;
+        debugPrintf("[Zone] battle scenes by enemy name are not kept yet: no scene\n");
+    }
+    return -1;
+}
+
+const void* GameZoneStateServices::findSuccession(const char* name16) {
+    const ds::Datasheet* sheet = db::getResidentDatasheet(kResidentSuccessions);
+    if (sheet == nullptr || name16 == nullptr) return nullptr;
+    FixedName name{};
+    std::memcpy(name.chars, name16, sizeof name.chars);
+    return sheet->findRecord(name);
+}
+
+bool GameZoneStateServices::readSuccession(const void* record, zone::ZoneSuccessionWords* words) {
+    if (record == nullptr || words == nullptr) return false;
+    const auto* row = static_cast<const std::uint8_t*>(record);
+    *words = zone::ZoneSuccessionWords{};
+    words->flags = ds::readRecordWord(row, 0);
+    words->second = ds::readRecordWord(row, 2);
+    return true;
 }
 
 bool GameZoneStateServices::battleSceneDataExists(std::int32_t scene) {

@@ -45,6 +45,19 @@ public:
     std::int32_t difficulty() override;
     bool eventFlag(const char* name) override;
     void setEventFlag(const char* name, bool on) override;
+    // The encounter's record as the zone reads it: the flag word, the touched object's name
+    // (as enemy and object), the battle scene and the encounter kind. The restart point,
+    // the event names and the map set are not kept by the database; they stay empty.
+    bool readFieldBattleRecord(zone::ZoneFieldBattleRecord* record) override;
+    // The record's scene when its bit 0 or 7 says the scene is known; -1 without a record.
+    // Otherwise the scene would come from the enemy's name through the scene data sheet and
+    // the field's object tables, which this build does not have: -1 with one log line (an
+    // empty name is a fault of the caller and stops the program).
+    std::int32_t battleSceneForEncounter() override;
+    // Successions: rows of "r_succession" (resident sheet 22) by their 16-byte name; the event
+    // actions read word 0 (the flag word) and word 2 (exit blend and field flags).
+    const void* findSuccession(const char* name16) override;
+    bool readSuccession(const void* record, zone::ZoneSuccessionWords* words) override;
     // Whether the battle scene table holds the scene's row "btsc%05d".
     bool battleSceneDataExists(std::int32_t scene) override;
     // The text a resident table's row names first; null without the sheet or the row.

@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+namespace vireo::ds {
+class Datasheet;
+}  // namespace vireo::ds
+
 namespace vireo::db {
 
 // Configuration. Keys 1024..1026 hold values; other keys read 0 and change nothing.
@@ -413,8 +417,9 @@ FixedName* getPartyName(FixedName* out);
 // name as the party's name (1); kind 8 prints the battle list ("[btdebug]" lines); other kinds 0.
 std::int32_t partyCommand(std::int32_t kind, std::int32_t, std::int32_t, std::int32_t, const char* text,
                           const FixedName* name);
-// Script commands on a member: kind 1 its level; kinds 5, 8 and 9 (member words and counters
-// not kept in this build) answer 0 with one log line; other kinds and unknown members 0.
+// Script commands on a member: kind 1 its level; kind 5 sets its points (the counter that
+// addMemberCounterAll raises) to the value; kind 8 sets its capped value (0..10,000) and
+// kind 9 reads it; kinds 5 and 8 answer what was stored; other kinds and unknown members 0.
 std::int32_t memberCommand(std::int32_t kind, std::int32_t member, std::int32_t value, std::int32_t, std::int32_t,
                            std::int32_t, std::int32_t);
 void clearPartyFlags();
@@ -489,5 +494,23 @@ void ignoreHandle(const DatabaseCharaHandle* handle);
 // The handle of the first character named like the member's character; the empty handle for
 // an unknown member or when no such character exists.
 DatabaseCharaHandle* makeMemberHandle(std::int32_t member, DatabaseCharaHandle* out);
+
+// Battle scenes "btsc%05d" of "r_bt_scene" (resident sheet 9).
+class BattleSceneInfo;
+// Loads the scene (no repeats) into the caller's record, writes its name and its entry count
+// (party placements, enemies and repeats: getTotalCount); 0, or -1 without a row (name
+// empty, count 0). The flag takes no part in the load.
+std::int32_t findBattleSceneInfo(std::int32_t scene, BattleSceneInfo* out, FixedName* name, std::int32_t flag,
+                                 std::int32_t* count);
+// "r_bt_scene" when it holds the scene's row and both of its placement sheets (enemy and
+// party) are loaded; null otherwise.
+ds::Datasheet* findBattleSceneSheet(std::int32_t scene);
+// The scene row keeps one forced pop position and a flag word of three bits beside four
+// plain flags: which of them these three lookups mean is not settled, so they answer absent
+// (false, zero vectors) with one log line each rather than hand out a guessed field.
+bool getBattleSceneValue(std::int32_t* out, std::int32_t scene, const FixedName* name, std::int32_t index);
+bool getBattleScenePositions(Varn::Kiva::Engine::Math::Vector* first, Varn::Kiva::Engine::Math::Vector* second,
+                             std::int32_t scene);
+bool isBattleSceneFlagged(std::int32_t scene);
 
 }  // namespace vireo::db

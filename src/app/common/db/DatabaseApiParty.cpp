@@ -1,4 +1,7 @@
 #include <app/common/db/DatabaseApi.h>
+
+#include <algorithm>
+
 #include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <util/lib_sys/DebugLog.h>
@@ -142,12 +145,6 @@ void setCurrentParty(std::int32_t index) {
     if (DatabasePartyManager* m = DatabasePartyManager::instance()) m->setCurrentPartyIndex(index);
 }
 
-namespace {
-
-// The command kinds whose data this build does not keep: one log line each, answered 0.
-bool gMemberKindReported[10] = {};
-
-}  // namespace
 
 std::int32_t partyCommand(std::int32_t kind, std::int32_t, std::int32_t, std::int32_t, const char*,
                           const FixedName* name) {
@@ -164,20 +161,21 @@ std::int32_t partyCommand(std::int32_t kind, std::int32_t, std::int32_t, std::in
     }
 }
 
-std::int32_t memberCommand(std::int32_t kind, std::int32_t member, std::int32_t, std::int32_t, std::int32_t,
+std::int32_t memberCommand(std::int32_t kind, std::int32_t member, std::int32_t value, std::int32_t, std::int32_t,
                            std::int32_t, std::int32_t) {
     DatabasePartyManager* m = DatabasePartyManager::instance();
-    if (m == nullptr || m->getMember(member) == nullptr) return 0;
+    DatabasePartyMember* record = m != nullptr ? m->getMember(member) : nullptr;
+    if (record == nullptr) return 0;
     switch (kind) {
     case 1: return getMemberLevel(member);
     case 5:
+        // Scripts set the points outright; only adding stops at the cap.
+        record->counter = value;
+        return value;
     case 8:
-    case 9:
-        if (!gMemberKindReported[kind]) {
-            gMemberKindReported[kind] = true;
-            debugPrintf("[DB] memberCommand %d: the member's word is not kept yet\n", kind);
-        }
-        return 0;
+        record->cappedValue = std::uint16_t(std::clamp(value, 0, std::int32_t(kMemberCappedValueMax)));
+        return record->cappedValue;
+    case 9: return record->cappedValue;
     default: return 0;
     }
 }

@@ -1,4 +1,5 @@
 #include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/ds/DatasheetSchemas.h>
@@ -388,6 +389,57 @@ std::int32_t BattleSceneInfo::collectBattleSpecs(FixedName* out, bool withParty)
 
 std::int32_t BattleSceneInfo::collectCharaSpecs(FixedName* out, bool withParty) const {
     return collect(out, withParty, true);
+}
+
+// Flat lookups.
+
+std::int32_t findBattleSceneInfo(std::int32_t scene, BattleSceneInfo* out, FixedName* name, std::int32_t /*flag*/,
+                                 std::int32_t* count) {
+    std::int32_t result = -1;
+    if (out != nullptr) result = out->load(scene, 0);
+    if (name != nullptr) *name = result == 0 ? out->getStoredName() : FixedName{};
+    if (count != nullptr) *count = result == 0 ? out->getTotalCount() : 0;
+    return result;
+}
+
+ds::Datasheet* findBattleSceneSheet(std::int32_t scene) {
+    if (scene < 0) return nullptr;
+    const std::uint8_t* row = findResidentRow(kSheetBattleScene, sceneName(scene));
+    if (row == nullptr) return nullptr;
+    if (!PlacementSheet(placementSheetName(row, FI("s8BtChEntryId"), scene)).exists() ||
+        !PlacementSheet(placementSheetName(row, FI("s8PartyEntryId"), scene)).exists())
+        return nullptr;
+    return getResidentDatasheet(kSheetBattleScene);
+}
+
+namespace {
+bool gSceneValueSaid = false;
+bool gScenePositionsSaid = false;
+bool gSceneFlagSaid = false;
+
+void sayOnce(bool* said, const char* what) {
+    if (*said) return;
+    *said = true;
+    debugPrintf("[DB] %s: the scene row has no such field; answered absent\n", what);
+}
+}  // namespace
+
+bool getBattleSceneValue(std::int32_t* out, std::int32_t, const FixedName*, std::int32_t) {
+    if (out != nullptr) *out = 0;
+    sayOnce(&gSceneValueSaid, "getBattleSceneValue");
+    return false;
+}
+
+bool getBattleScenePositions(Vector* first, Vector* second, std::int32_t) {
+    if (first != nullptr) *first = Vector{0.0f, 0.0f, 0.0f, 0.0f};
+    if (second != nullptr) *second = Vector{0.0f, 0.0f, 0.0f, 0.0f};
+    sayOnce(&gScenePositionsSaid, "getBattleScenePositions");
+    return false;
+}
+
+bool isBattleSceneFlagged(std::int32_t) {
+    sayOnce(&gSceneFlagSaid, "isBattleSceneFlagged");
+    return false;
 }
 
 }  // namespace vireo::db

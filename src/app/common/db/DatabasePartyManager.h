@@ -22,6 +22,7 @@ constexpr std::int32_t kMoneyMax = 999999999;
 constexpr std::int64_t kPlayTicksPerSecond = 300000;
 constexpr std::int32_t kPlayTimeSecondsMax = 3599999;  // 999 h 59 min 59 s
 constexpr std::uint32_t kStepCounterMax = 10000;
+constexpr std::uint16_t kMemberCappedValueMax = 10000;
 constexpr std::int32_t kScriptWordCount = 11;
 constexpr std::int32_t kGpSpentKinds = 6;
 constexpr std::int32_t kNameTableEntries = 16;
@@ -84,6 +85,7 @@ struct DatabasePartyMember {
     std::uint8_t colour = 0;
     std::int32_t refreshCount = 0;  // times the derived values were asked to be recomputed
     std::int32_t counter = 0;       // raised for every slot in use, at most 999,999
+    std::uint16_t cappedValue = 0;  // 0..kMemberCappedValueMax, set and read by scripts
     const char* text = nullptr;     // borrowed; kept by whoever fills the member
     FixedName extraName{};
 

@@ -154,7 +154,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW_D("r_item", 0x2321A8BDu, 52, schema::kItemFields),  // 8
     VIREO_ROW_D("r_status_eff", 0x7F31A5B4u, 32, schema::kStatusEffectFields),  // 9
     VIREO_ROW("r_ai", 0xAB01F32Cu, 36, 18),  // 10
-    VIREO_ROW("r_succession", 0x9E3ECA79u, 12, 23),  // 11
+    VIREO_ROW_D("r_succession", 0x9E3ECA79u, 12, schema::kSuccessionFields),  // 11
     VIREO_ROW_D("r_mapset", 0x75DE5B6Eu, 120, schema::kMapSetFields),  // 12
     VIREO_ROW_D("r_charaset", 0xE4DD931Eu, 244, kCharaset),  // 13
     VIREO_ROW_D("r_party", 0x26F0E74Au, 92, schema::kPartyFields),  // 14

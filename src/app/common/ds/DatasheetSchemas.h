@@ -956,6 +956,25 @@ inline constexpr const char* kMapLayerFields[] = {
     "u8SortId",       "u8AreaAttr",   "u8DungeonNum", "i8DungeonFloor",
 };
 
+// "r_succession": what follows an event, three words of bit fields. Word 0 the mount,
+// navigation, party AI and control modes, the zone trigger on entry and the state to wait
+// for, and the event flags; word 1 the trigger and state on exit and the entry camera blend;
+// word 2 the exit camera blend and the field flags the zone's event actions read.
+inline constexpr const char* kSuccessionFields[] = {
+    "u1RideOffGalloon",          "u1SmartGalloon",
+    "u1WaitPlayerActionStable",  "i2NaviMapMode",
+    "i2PartyCharaAIMode",        "i2UserControlMode",
+    "i9ZoneStateChangeTriggerOnEnter", "i9ZoneStateWait",
+    "u1EventSkipAble",           "u1FieldCommonObjectHide",
+    "u1EnablePause",             "u1SuspendFieldObject",
+    "u1DisableTalk",             "i9ZoneStateChangeTriggerOnExit",
+    "i9ZoneStateExit",           "u13CameraInterporationTimeOnEnter",
+    "u1EnableOrrinTalk",         "u13CameraInterporationTimeOnExit",
+    "u1FieldActiveFlag",         "u1HighModelEventFlag",
+    "u1ApplyFieldCameraByPlayerMatrix", "u1_2DIconDisable",
+    "u1AutoPopDisable",
+};
+
 // "r_bt_scene": one battle scene per row ("btsc%05d"). Words 0-9 texts and the forced pop
 // position; words 10-12 the enemy chara specs 2-10 and the two placement sheet names as string-list
 // indices (columns 0-10); word 13 the drop count, finish kinds, placement count, tutorial

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include <app/common/db/DatabaseStart.h>
 #include <app/common/zone/ZoneInterfaceLocal.h>
 #include <app/common/zone/ZoneManager.h>
 #include <app/common/zone/ZonePackage.h>
@@ -208,6 +209,8 @@ std::int32_t ZoneInterface::createZone(std::int32_t zone, std::int32_t /*reserve
             break;
         case 4:
             if (!manager_->create(false)) break;
+            // The zone's sheets are in: records that point into sheets are looked up again.
+            db::refreshAfterZoneLoad();
             machine_->setState(STATE_INIT);
             if (createZoneNumber_ == 100) services_->callScriptDefault("scm_init_para");
             createStep_ = 6;
@@ -365,6 +368,9 @@ std::int32_t ZoneInterface::createZone(std::int32_t zone, std::int32_t /*reserve
             if (!services_->fieldInitDone()) break;
             result = 1;
             createStep_ = 0;
+            // The field runs: rewards that came in before the load reach the player now. A zone
+            // that opens on a battle leaves them for the return to the field.
+            if (!(flags & kCreateBattleStart)) machine_->runner().deliverPendingRewards();
             if (flags & kCreateBattleStart) {
                 machine_->sendTriggerGuarded(TRG_BATTLE_INIT_DONE, 0, "");
                 services_->startEncounterCheck();

@@ -65,6 +65,10 @@ public:
         services_ = services;
     }
 
+    // Delivers the database's pending rewards (counted, web, trophy and save-data ones) once
+    // the field runs: after a zone load and on every return to the field.
+    void deliverPendingRewards();
+
     // Zone start-up: releases the held field effect and the dead character's icon and clears
     // the reference counters, never the ring.
     void reset();

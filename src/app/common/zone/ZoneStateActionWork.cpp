@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include <app/common/db/DatabaseRewards.h>
 #include <app/common/zone/DeadCharaManager.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <plat/os/Clock.h>
@@ -65,8 +66,15 @@ void ZoneStateAction::returnToField(bool restore, std::int32_t interpolationMs, 
     services_->returnToField(restore, interpolationMs, mode);
     callbackPlain("_sys_cb_fldact");
     if (services_->takeOnLoadFlag() && services_->currentZone() == kZoneMain) callbackPlain("scm_onload");
+    deliverPendingRewards();
     if (services_->cutsceneSchedulesHeld())
         reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, "ev_****データ捨て忘れていませんか？");
+}
+
+void ZoneStateAction::deliverPendingRewards() {
+    if (db::hasPendingRewards(db::kRewardCounted) || db::hasPendingRewards(db::kRewardWebAndSaveData) ||
+        db::hasPendingRewards(db::kRewardTrophy))
+        db::deliverRewards();
 }
 
 // The battle's map set: the script may name a replacement that the zone takes as a map set;

@@ -1,5 +1,7 @@
 #include <app/common/zone/ZoneStateMachine.h>
 
+#include <app/common/ds/Datasheet.h>
+
 #include <cstring>
 #include <utility>
 
@@ -513,8 +515,7 @@ void ZoneStateMachine::clearSuccessionRecord(std::int32_t state) { slots_[slotOf
 
 bool ZoneStateMachine::isFieldEventSuccession(const void* record) {
     if (!record) return false;
-    std::uint32_t word;
-    std::memcpy(&word, record, sizeof word);
+    const std::uint32_t word = ds::readRecordWord(static_cast<const std::uint8_t*>(record), 0);
     return isFieldEventZoneState(std::int32_t((word >> 18) & 0x1FF));
 }
 

@@ -454,6 +454,10 @@ void touchScene(std::int32_t rowIndex, const FixedName& row) {
     std::int32_t number = rowIndex;
     std::sscanf(row.c_str(), "btsc%d", &number);
     BattleSceneInfo info;
+    FixedName flatName{};
+    std::int32_t flatCount = 0;
+    sum += std::uint32_t(findBattleSceneInfo(number, &info, &flatName, 0, &flatCount) + flatCount);
+    sum += findBattleSceneSheet(number) != nullptr;
     if (info.load(number, std::int32_t(sum % 13) - 1) != 0) return;
     sum += std::uint32_t(info.getTotalCount() + info.getPlacedTotal() + info.getEnemyTotal());
     sum += info.hasOpening() + info.hasEnding() + info.isSeamless() + info.hidesResult();

@@ -191,6 +191,87 @@ TEST_F(ZoneRankTableServices, ABattleSceneExistsWhenTheSceneTableHasItsRow) {
     EXPECT_FALSE(services.battleSceneDataExists(100000));  // "btsc100000" is no scene row
 }
 
+// Successions are rows of resident sheet 22; the event actions read the flag word and the
+// third word, packed low bit first (a negative two-bit mode fills both bits).
+TEST_F(ZoneRankTableServices, SuccessionsAreFoundByNameAndReadAsTheirWords) {
+    GameZoneStateServices services{nullptr};
+    char name[16] = "suc_event";
+    EXPECT_EQ(services.findSuccession(name), nullptr);  // no sheet yet
+    db::test::addSheet("r_succession",
+                       {{"suc_other", {}},
+                        {"suc_event",
+                         {{"i2NaviMapMode", "-1"}, {"i2UserControlMode", "1"}, {"i9ZoneStateWait", "70"},
+                          {"u1EnablePause", "1"}, {"i9ZoneStateExit", "3"},
+                          {"u13CameraInterporationTimeOnExit", "300"}, {"u1FieldActiveFlag", "1"},
+                          {"u1ApplyFieldCameraByPlayerMatrix", "1"}}}});
+    const void* record = services.findSuccession(name);
+    ASSERT_NE(record, nullptr);
+    zone::ZoneSuccessionWords words;
+    words.extra = 99;
+    words.naviTarget = true;
+    ASSERT_TRUE(services.readSuccession(record, &words));
+    EXPECT_EQ(words.flags, (3u << 3) | (1u << 7) | (70u << 18) | (1u << 29));
+    EXPECT_EQ(words.second, 300u | (1u << 13) | (1u << 15));
+    EXPECT_EQ(words.extra, 0u);
+    EXPECT_FALSE(words.naviTarget);
+    // State 70 is a field-event state: the machine files the record in its second slot.
+    EXPECT_TRUE(zone::ZoneStateMachine::isFieldEventSuccession(record));
+    EXPECT_FALSE(zone::ZoneStateMachine::isFieldEventSuccession(services.findSuccession("suc_other\0\0\0\0\0\0")));
+    // A full 16-byte name without a terminator, an unknown name, no record.
+    char full[16];
+    std::memcpy(full, "suc_event_abcdef", 16);
+    EXPECT_EQ(services.findSuccession(full), nullptr);
+    char unknown[16] = "suc_none";
+    EXPECT_EQ(services.findSuccession(unknown), nullptr);
+    EXPECT_FALSE(services.readSuccession(nullptr, &words));
+}
+
+// The zone's view of the encounter record: the flag word, the touched object as enemy and
+// object, the scene and the kind; without a valid record nothing is read.
+TEST(ZoneDatabaseServices, TheFieldBattleRecordIsTheDatabasesEncounter) {
+    GameZoneStateServices services{nullptr};
+    zone::ZoneFieldBattleRecord record;
+    record.scene = 5;
+    EXPECT_FALSE(services.readFieldBattleRecord(&record));
+    EXPECT_EQ(record.scene, 5);
+    db::FieldBattleApi::createInstance();
+    EXPECT_FALSE(services.readFieldBattleRecord(&record));
+    db::FieldEncounterInfo encounter;
+    encounter.flags |= db::FieldEncounterInfo::kValid | db::FieldEncounterInfo::kRecorded;
+    encounter.sceneId = 1234;
+    encounter.kind = 5;
+    std::memcpy(encounter.objectName.chars, "en_wolf_0123456x", 16);
+    db::FieldBattleApi::instance()->setEncounter(encounter);
+    std::strcpy(record.winEvent, "stale");
+    ASSERT_TRUE(services.readFieldBattleRecord(&record));
+    EXPECT_EQ(record.flags, encounter.flags);
+    EXPECT_EQ(record.scene, 1234);
+    EXPECT_EQ(record.encountKind, 5);
+    EXPECT_EQ(std::string(record.enemyName, 16), "en_wolf_0123456x");
+    EXPECT_EQ(std::string(record.objectName, 16), "en_wolf_0123456x");
+    EXPECT_EQ(record.winEvent[0], '\0');
+    EXPECT_EQ(record.restartName[0], '\0');
+    // The scene for battle preparation: the record's when bit 0 or 7 is set; by the enemy's
+    // name otherwise, which nothing keeps yet; an empty name there is a fault.
+    struct Case {
+        std::uint32_t bits;
+        std::int32_t scene;
+    };
+    for (const Case& c : {Case{1u << 0, 1234}, Case{1u << 7, 1234}, Case{0, -1}, Case{1u << 6, -1}}) {
+        db::FieldEncounterInfo e = encounter;
+        e.flags |= c.bits;
+        db::FieldBattleApi::instance()->setEncounter(e);
+        EXPECT_EQ(services.battleSceneForEncounter(), c.scene) << c.bits;
+    }
+    db::FieldEncounterInfo nameless = encounter;
+    nameless.objectName = FixedName{};
+    db::FieldBattleApi::instance()->setEncounter(nameless);
+    EXPECT_DEATH(services.battleSceneForEncounter(), "names no enemy");
+    db::FieldBattleApi::instance()->releaseEncounter();
+    EXPECT_EQ(services.battleSceneForEncounter(), -1);
+    db::FieldBattleApi::destroyInstance();
+}
+
 // The cutscene loader waits for the effect loader's node-build queue and hands it the vleaf
 // data of its b-packs; without an effect loader both hooks are gone again.
 TEST(CutsceneEffectHooks, TheCutsceneLoaderSharesTheEffectBuildQueue) {

@@ -473,12 +473,20 @@ TEST_F(ApiItemAddTest, PartyAndMemberCommandsByKind) {
     for (const PartyCase& c : partyCases)
         EXPECT_EQ(c.result, partyCommand(c.kind, 9, 9, 9, "text", c.name)) << c.kind;
     EXPECT_EQ(party, *getPartyName(&out));
+    // Kind 5 sets the points, 8 the capped value (0..10,000) that 9 reads; in order.
     struct MemberCase {
-        std::int32_t kind, member, result;
-    } memberCases[] = {{1, hero_, 7}, {1, -1, 0}, {1, 2, 0}, {5, hero_, 0}, {8, hero_, 0},
-                       {9, hero_, 0}, {9, hero_, 0}, {2, hero_, 0}};
+        std::int32_t kind, member, value, result;
+    } memberCases[] = {{1, hero_, 4, 7},          {1, -1, 4, 0},          {1, 2, 4, 0},
+                       {9, hero_, 4, 0},          {8, hero_, 4, 4},       {9, hero_, 0, 4},
+                       {8, hero_, 10001, 10000},  {9, hero_, 0, 10000},   {8, hero_, -5, 0},
+                       {9, hero_, 0, 0},          {8, -1, 4, 0},          {9, 2, 0, 0},
+                       {5, hero_, 1200, 1200},    {5, -1, 3, 0},          {2, hero_, 4, 0}};
     for (const MemberCase& c : memberCases)
-        EXPECT_EQ(c.result, memberCommand(c.kind, c.member, 4, 0, 0, 0, 0)) << c.kind << " " << c.member;
+        EXPECT_EQ(c.result, memberCommand(c.kind, c.member, c.value, 0, 0, 0, 0)) << c.kind << " " << c.member;
+    // The points set by kind 5 are what adding raises, still stopping at 999,999.
+    EXPECT_EQ(1200, m_->getMember(hero_)->counter);
+    addMemberCounterAll(999999);
+    EXPECT_EQ(999999, m_->getMember(hero_)->counter);
     const std::string text = reports();
     // Kind 8 prints the battle list, once per call.
     EXPECT_EQ(count(text, "[btdebug]======= dump battle member =====\n"), 2u);
@@ -486,8 +494,6 @@ TEST_F(ApiItemAddTest, PartyAndMemberCommandsByKind) {
     EXPECT_EQ(count(text, "[btdebug] c_hero\n"), 2u);
     EXPECT_EQ(count(text, "[btdebug] --- member[1] ---\n"), 0u);
     EXPECT_EQ(count(text, "[btdebug] ================================\n"), 2u);
-    // One line per member kind whose data is not kept.
-    EXPECT_LE(count(text, "[DB] memberCommand 9:"), 1u);
 }
 
 TEST_F(ApiItemAddTest, AbsentWithoutThePartyManager) {

@@ -1,5 +1,6 @@
 // Battle scenes with their placement sheets, battle states and status effects, over sheets
 // written with vireo-pack's sheet writer.
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/db/DatabaseBattleState.h>
 #include <app/common/ds/DatasheetSchemas.h>
@@ -338,6 +339,58 @@ TEST_F(BattleSceneTest, ReloadRebindsTheSceneByName) {
     callReloadCallbacks();
     EXPECT_FALSE(info.isBound());
     EXPECT_TRUE(info.getBattleSpaceName().isEmpty());
+}
+
+// The flat lookups: the scene into the caller's record with its name and entry count, and
+// the scene sheet only while both placement sheets are there.
+TEST_F(BattleSceneTest, FlatLookupsLoadTheSceneAndCheckItsPlacementSheets) {
+    addSheet("r_bt_scene", {scene("btsc00021", 2, {{"s8PartyEntryId", "party_21"}}),
+                            scene("btsc00022", 1, {{"s8BtChEntryId", "gone_22"}})});
+    addPlacements("btsc00021", enemies(3));
+    BattleSceneInfo info;
+    FixedName sceneName = name("junk");
+    std::int32_t count = -5;
+    EXPECT_EQ(0, findBattleSceneInfo(21, &info, &sceneName, 1, &count));
+    EXPECT_EQ(name("btsc00021"), sceneName);
+    EXPECT_EQ(2, count);  // two enemies, no party sheet yet, no repeats
+    EXPECT_EQ(21, info.getSceneNumber());
+    // The party sheet is missing: no sheet until it is loaded.
+    EXPECT_EQ(nullptr, findBattleSceneSheet(21));
+    addPlacements("party_21", {{"p0", 0x000u, 0, 0}});
+    EXPECT_EQ(getResidentDatasheet(kSheetBattleScene), findBattleSceneSheet(21));
+    ASSERT_NE(nullptr, findBattleSceneSheet(21));
+    EXPECT_EQ(0, findBattleSceneInfo(21, &info, &sceneName, 0, &count));
+    EXPECT_EQ(3, count);
+    // A scene whose enemy sheet is not loaded, a scene without a row, a negative number.
+    EXPECT_EQ(nullptr, findBattleSceneSheet(22));
+    captureReports();
+    EXPECT_EQ(-1, findBattleSceneInfo(23, &info, &sceneName, 0, &count));
+    EXPECT_TRUE(sceneName.isEmpty());
+    EXPECT_EQ(0, count);
+    EXPECT_NE(std::string::npos, reports().find("btsc00023"));
+    EXPECT_EQ(nullptr, findBattleSceneSheet(23));
+    EXPECT_EQ(nullptr, findBattleSceneSheet(-1));
+    EXPECT_EQ(-1, findBattleSceneInfo(-1, nullptr, nullptr, 0, nullptr));
+}
+
+TEST_F(BattleSceneTest, UnsettledLookupsAnswerAbsentWithOneLineEach) {
+    addSheet("r_bt_scene", {scene("btsc00021", 2, {{"fForcePopPositionX", "4"}})});
+    addPlacements("btsc00021", enemies(2));
+    Vector a{1, 2, 3, 4}, b{5, 6, 7, 8};
+    std::int32_t value = 9;
+    const FixedName entry = name("e00");
+    captureReports();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(getBattleScenePositions(&a, &b, 21));
+        EXPECT_FALSE(isBattleSceneFlagged(21));
+        EXPECT_FALSE(getBattleSceneValue(&value, 21, &entry, 0));
+    }
+    EXPECT_EQ(0.0f, a.x + a.y + a.z + a.w);
+    EXPECT_EQ(0.0f, b.x + b.y + b.z + b.w);
+    EXPECT_EQ(0, value);
+    const std::string text = reports();
+    for (const char* what : {"getBattleScenePositions", "isBattleSceneFlagged", "getBattleSceneValue"})
+        EXPECT_LE(count(text, std::string("[DB] ") + what + ":"), 1u) << what;
 }
 
 class BattleStateTest : public DbSheetTest {};

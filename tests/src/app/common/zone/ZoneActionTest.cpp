@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/DatabaseRewards.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
@@ -765,6 +767,49 @@ TEST_F(ZoneActionTest, SaveBeforeJump) {
     EXPECT_EQ(machine.lastSaveFailure(), -3);
     EXPECT_FALSE(services.busy);
     EXPECT_NE(capture.Text().find("automatic-save creator failed (-3)"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The event end returns to the field; pending rewards are delivered there, once, and only
+// while the menu record's notice flag is set. The save-data rewards need no sheet to show it.
+TEST_F(ZoneActionTest, ReturningToTheFieldDeliversPendingRewardsOnce) {
+    namespace db = vireo::db;
+    ASSERT_EQ(nullptr, db::DatabaseMenu::instance());
+    z::ZoneStateMachine machine(&services);
+    z::ZoneSuccessionWords succession;
+    // Without a menu record nothing is pending and nothing breaks.
+    machine.runner().pushAction(13, reinterpret_cast<std::intptr_t>(&succession));
+    ASSERT_TRUE(runUntil(machine, [&] { return machine.runner().count() == 0; }));
+
+    db::DatabaseMenu::createInstance();
+    std::uint32_t& marks = db::DatabaseMenu::instance()->data().wordsB[db::kRewardMarkWord];
+    const std::uint32_t both = db::kSaveDataRewardBits[0] | db::kSaveDataRewardBits[1];
+    machine.runner().pushAction(13, reinterpret_cast<std::intptr_t>(&succession));
+    ASSERT_TRUE(runUntil(machine, [&] { return machine.runner().count() == 0; }));
+    EXPECT_EQ(0u, marks & both);  // the notice flag is clear
+
+    db::setMenuFlagTable1(db::kRewardNoticeBit);
+    ASSERT_TRUE(db::hasPendingRewards(db::kRewardWebAndSaveData));
+    services.calls.clear();
+    machine.runner().pushAction(13, reinterpret_cast<std::intptr_t>(&succession));
+    ASSERT_TRUE(runUntil(machine, [&] { return machine.runner().count() == 0; }));
+    EXPECT_EQ(both, marks & both);
+    EXPECT_FALSE(db::hasPendingRewards(db::kRewardWebAndSaveData));
+    // Delivered after the field's own return callback.
+    ASSERT_FALSE(services.calls.empty());
+    EXPECT_EQ("_sys_cb_fldact", services.calls.front().name);
+
+    // A reward taken back is not delivered again while the switch holds it.
+    marks &= ~db::kSaveDataRewardBits[1];
+    db::setSaveDataRewardsDisabled(true);
+    machine.runner().pushAction(13, reinterpret_cast<std::intptr_t>(&succession));
+    ASSERT_TRUE(runUntil(machine, [&] { return machine.runner().count() == 0; }));
+    EXPECT_EQ(0u, marks & db::kSaveDataRewardBits[1]);
+    db::setSaveDataRewardsDisabled(false);
+    db::DatabaseMenu::destroyInstance();
 }
 
 }  // namespace

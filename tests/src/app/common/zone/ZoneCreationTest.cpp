@@ -10,6 +10,9 @@
 #include <vector>
 
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseMapLayer.h>
+#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/DatabaseRewards.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
@@ -22,6 +25,7 @@
 #include <util/lib_sys/ThreadUtil.h>
 
 #include "KvqWriter.h"
+#include "../db/DbSheetFixture.h"
 
 namespace {
 
@@ -486,6 +490,52 @@ TEST_F(ZoneCreation, CreationCompletesAndDestructionReleasesEverything) {
                              "release script context", "text z0110 unload", "pack zonedep 3 110 unload",
                              "battle data -1 0", "scene data unload -1", "unload non-resident 3"})
         EXPECT_TRUE(n.called(call)) << call;
+}
+
+// Once the zone's sheets are in, the database looks its sheet records up again (the map
+// layer table is rebuilt from the sheet added before the load); once the field runs, pending
+// rewards are delivered.
+TEST_F(ZoneCreation, ALoadedZoneRefreshesTheDatabaseAndDeliversRewardsOnceTheFieldRuns) {
+    namespace db = vireo::db;
+    db::DatabaseMenu::createInstance();
+    db::setMenuFlagTable1(db::kRewardNoticeBit);
+    const std::uint32_t both = db::kSaveDataRewardBits[0] | db::kSaveDataRewardBits[1];
+    std::uint32_t& marks = db::DatabaseMenu::instance()->data().wordsB[db::kRewardMarkWord];
+
+    // A zone that opens on a battle leaves the rewards for the return to the field.
+    for (const std::uint32_t flags : {std::uint32_t(z::kCreateBattleStart), std::uint32_t(0)}) {
+        db::test::addSheet("r_map_layer", {});
+        db::buildMapLayerTable();
+        ASSERT_EQ(0, db::getMapLayerCount());
+        db::test::addSheet("r_map_layer", {{"lay_a", {{"u16Scene", "12"}, {"u8Layer", "3"}}}});
+        Neighbours n;
+        n.initDone = false;
+        z::ZoneInterface zones(nullptr, &state_, &n);
+        std::int32_t done = 0;
+        for (int calls = 0; !done && calls < 20; ++calls) {
+            done = zones.createZone(110, 0, flags);
+            if (zones.createStep() == 14) zones.stateMachine().setState(z::STATE_FIELD_IDLE);
+            if (zones.createStep() > 4 || done) {
+                EXPECT_EQ(1, db::getMapLayerCount()) << flags;
+            }
+            if (zones.createStep() == 31) {
+                EXPECT_EQ(0u, marks & both) << flags;  // not before the field reports its start
+                n.initDone = true;
+            }
+        }
+        ASSERT_EQ(1, done) << flags;
+        EXPECT_EQ(flags == 0 ? both : 0u, marks & both) << flags;
+        EXPECT_EQ(flags != 0, db::hasPendingRewards(db::kRewardWebAndSaveData)) << flags;
+        for (int calls = 0; !zones.destroyZone(false) && calls < 60; ++calls) {
+        }
+        ASSERT_EQ(nullptr, zones.zoneManager());
+    }
+
+    db::DatabaseMenu::destroyInstance();
+    DatasheetManager::destroyInstance();
+    DatasheetManager::createInstance();
+    db::lookUpResidentDatasheets();
+    db::buildMapLayerTable();
 }
 
 TEST_F(ZoneCreation, TheLiveZoneManagerHearsItemGains) {
