@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "../../../tests/kiva/common/NullActor.h"
+#include "FuzzIK.h"
 #include "../../../tests/kiva/memory/MovableTestSupport.h"
 
 namespace {
@@ -318,7 +319,8 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     ::Varn::Kiva::Engine::Cut::Plugins::RegistEffectClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistSwitchClips(clips);
     clips.Remove("FuzzClip");  // the name of this target's own clip
-    kivatest::NullActor engineActor;  // outlives the scheduler: bound proxies unbind from it
+    fuzzik::Actor engineActor;  // outlives the scheduler: bound proxies unbind from it
+    engineActor.controller.id = seed % 3;
     // Outlives the scheduler: sound clips hold it while they play.
     ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode> node =
         new (::Varn::Kiva::Engine::Memory::MakeTag("fuzz")) ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
@@ -345,9 +347,11 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
         if (frame == 13 && (seed & 64)) scheduler->SetSpeed(0.0f);
         if (frame == 15) scheduler->SetSpeed(2.5f);
         scheduler->Execute();
+        engineActor.controller.Report();
     }
     scheduler->RebindRecords();
     delete scheduler;
+    engineActor.controller.Report();  // no constraint may still report to a clip that is gone
 }
 
 // A motion schedule (its actors real) played a few frames with its layer requests.

@@ -312,6 +312,48 @@ int main(int argc, char** argv) {
     ac.blocks = {ab};
     for (std::uint32_t i = 0; i < ab.clips.size(); ++i) ac.clipGids.push_back(800 + i);
     seeds.emplace_back("actorcontrol", WriteSchedule(ac));
+    // IK controller clips of revisions 2 to 5 on a bound proxy: joint and link entries on the
+    // fuzz actor's joints, presets, switches by kind and a release distance.
+    ScheduleSpec ik;
+    ik.strings = {"ProxyActor", "IKControllClip", "a", "bb", "ccc", "dddd"};
+    ik.actorTypes = {{0, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}};  // the names are read through type entries
+    ik.actors = {ActorRecord(0, 1, 0, Bytes(16, 0))};
+    ik.clipTypes = {{1, 5}, {1, 4}, {1, 3}, {1, 2}};
+    auto ikClip = [](std::uint8_t revision, std::uint8_t modes, std::uint16_t release) {
+        const std::size_t at = revision >= 5 ? 48 : 32;
+        Bytes b(at + 16 * 4, 0);
+        Put32(b, 0, 60060);
+        Put32(b, 4, 0x3f000000);  // weight 0.5
+        b[8] = modes;
+        b[10] = static_cast<std::uint8_t>(modes % 5);
+        b[11] = 1;
+        Put16(b, 12, release);
+        b[14] = 2;
+        b[15] = 2;
+        b[16] = 1;
+        b[17] = 2;
+        Put16(b, 18, 3);
+        Put16(b, 26, 4);
+        b[28] = 30;
+        b[29] = 15;
+        if (revision >= 5) Put16(b, 32, 5);
+        const std::int16_t names[4][2] = {{2, -1}, {3, -1}, {2, 4}, {3, 5}};
+        for (int e = 0; e < 4; ++e) {
+            Put16(b, at + 16 * e, static_cast<std::uint16_t>(names[e][0]));
+            Put16(b, at + 16 * e + 2, static_cast<std::uint16_t>(names[e][1]));
+            b[at + 16 * e + 3] = 9;
+            b[at + 16 * e + 4] = static_cast<std::uint8_t>(e + 1);
+            b[at + 16 * e + 6] = 1;
+        }
+        return b;
+    };
+    BlockSpec ikb;
+    ikb.length = 200000;
+    ikb.clips = {ClipRecord(0, 0, 0, 0, ikClip(5, 3, 500)), ClipRecord(1, 0, 10010, 1, ikClip(4, 4, 0)),
+                 ClipRecord(2, 0, 20020, 2, ikClip(3, 1, 2000)), ClipRecord(3, 0, 30030, 3, ikClip(2, 0, 1))};
+    ik.blocks = {ikb};
+    for (std::uint32_t i = 0; i < ikb.clips.size(); ++i) ik.clipGids.push_back(850 + i);
+    seeds.emplace_back("ik", WriteSchedule(ik));
     // Register and value clips, labels and the skip clips: every operation code, a zero
     // divisor, transfers to clips that exist and do not, a full label field.
     ScheduleSpec rg;

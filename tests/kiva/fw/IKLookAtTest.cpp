@@ -239,3 +239,46 @@ TEST_F(IKLookAtTest, TimesThatGiveInfiniteSpeedsTurnAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// What cut-scene clips reach through the constraint interface: named angle sets replace the
+// active limits pair by pair, RestoreLimits brings back the loaded ones, and the flag bits and
+// weight are kept as set.
+TEST_F(IKLookAtTest, AngleSetsByNameAndTheirRestore) {
+    IK::LookAt& look = BuildLookAt(std::string(kLimits) + "angles narrow 20 -20 40 -40\nangles pitch 0 0 10 -10\n");
+    ISO::IIKConstraint& c = look;
+    EXPECT_TRUE(c.ApplyAngleSet(FixedName::fromText("narrow")));
+    const IK::LookAtLimits& A = look.GetActiveLimits();
+    EXPECT_NEAR(-20 * kDegree, A.lower.x, 1e-6f);
+    EXPECT_NEAR(20 * kDegree, A.upper.x, 1e-6f);
+    EXPECT_NEAR(40 * kDegree, A.upper.y, 1e-6f);
+    EXPECT_NEAR(-40 * kDegree, A.lower.y, 1e-6f);
+    EXPECT_NEAR(40 * kDegree, look.GetMaxAngle(), 1e-6f);
+    // A pair of zeros leaves its axis alone.
+    EXPECT_TRUE(c.ApplyAngleSet(FixedName::fromText("pitch")));
+    EXPECT_NEAR(20 * kDegree, A.upper.x, 1e-6f);
+    EXPECT_NEAR(10 * kDegree, A.upper.y, 1e-6f);
+    EXPECT_NEAR(20 * kDegree, look.GetMaxAngle(), 1e-6f);
+    EXPECT_FALSE(c.ApplyAngleSet(FixedName::fromText("none")));
+    EXPECT_NEAR(10 * kDegree, A.upper.y, 1e-6f);
+    c.RestoreLimits();
+    EXPECT_NEAR(30 * kDegree, A.upper.x, 1e-6f);
+    EXPECT_NEAR(-60 * kDegree, A.lower.y, 1e-6f);
+    EXPECT_NEAR(60 * kDegree, look.GetMaxAngle(), 1e-6f);
+
+    c.SetFlags(0x4000 | 0x8000, true);
+    EXPECT_EQ(0xC000u, c.GetFlags() & 0xC000u);
+    c.SetFlags(0x4000, false);
+    EXPECT_EQ(0x8000u, c.GetFlags() & 0xC000u);
+    EXPECT_EQ(1.0f, c.GetWeight());
+    c.SetWeight(0.25f);
+    EXPECT_EQ(0.25f, c.GetWeight());
+
+    ISO::IIKController& controller = *controller_;
+    EXPECT_EQ(0.0f, controller.GetReleaseDistance());
+    controller.SetReleaseDistance(0.5f);
+    EXPECT_EQ(0.5f, controller.GetReleaseDistance());
+}
+
+}  // namespace

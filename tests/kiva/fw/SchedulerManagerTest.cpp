@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Cut/Plugins/CameraClips.h>
+#include <Kiva/Engine/Cut/Plugins/IKClips.h>
 #include <Kiva/Engine/Cut/Plugins/ModelActors.h>
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
 #include <Kiva/Engine/Cut/Plugins/PlacementClips.h>
@@ -73,6 +74,9 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
         EXPECT_EQ(player->GetClipFactory().Find(name), manager.GetSchedulerParameter()->GetClipFactory().Find(name))
             << name;
     }
+    const Cut::ClipCreate ik = &Cut::Scheduler::CreateClip<Cut::Plugins::IKControllClip>;
+    EXPECT_EQ(player->GetClipFactory().Find("IKControllClip"), ik);
+    EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Find("IKControllClip"), ik);
     const Cut::ClipCreate setPos = &Cut::Scheduler::CreateClip<Cut::Plugins::SetPosClip>;
     EXPECT_EQ(player->GetClipFactory().Find("SetPosClip"), setPos);
     EXPECT_EQ(manager.GetSchedulerParameter()->GetClipFactory().Find("SetPosClip"), setPos);
@@ -100,10 +104,10 @@ TEST(SchedulerManager, AbsentClassesLeaveEmptySlotsThatTakeNoRoom) {
     Cut::CutScenePlayer::CutScenePlayer* player = Cut::CutScenePlayer::CutScenePlayer::GetInstance();
     Sched::SchedulerManager manager;
     ASSERT_TRUE(manager.Initialize(nullptr, nullptr));
-    EXPECT_EQ(player->GetClipFactory().Find("IKControllClip"), &Sched::CreateAbsentClip);
+    EXPECT_EQ(player->GetClipFactory().Find("MotionEndBlendClip"), &Sched::CreateAbsentClip);
 
     cuttest::ScheduleSpec s;
-    s.strings = {"CharacterActor", "IKControllClip", "IfClip", "CommonActor"};
+    s.strings = {"CharacterActor", "MotionEndBlendClip", "IfClip", "CommonActor"};
     s.actorTypes = {{0, 1}, {3, 1}};
     s.clipTypes = {{1, 1}, {2, 1}};
     s.actors = {cuttest::ActorRecord(0, 1, 0, cuttest::Bytes(8, 0)), cuttest::ActorRecord(1, 2)};

@@ -15,6 +15,7 @@ namespace Varn::Kiva::Engine::Common::ISceneObject {
 
 class IActor;
 class IActorContainer;
+class IIKController;
 class IMotionController;
 class ISoundController;
 class IVfxActor;
@@ -115,6 +116,7 @@ public:
     virtual IVfxActor* GetVfxActor() = 0;
     virtual IMotionController* GetMotionController() = 0;  // the model's
     virtual ISoundController* GetSoundController() = 0;    // the model's
+    virtual IIKController* GetIKController() { return nullptr; }  // the model's
     virtual IVfxContainer* GetVfxContainer() = 0;
     virtual IActorContainer* GetContainer() = 0;
 

@@ -101,6 +101,22 @@ public:
     virtual void SetReferencePoint(const Vector&) {}
     virtual Vector GetReferencePoint() const { return Vector(0, 0, 0, 1); }
     virtual void DrawDebug(std::int32_t) {}
+
+    // What cutscene clips switch from outside. The flag bits from 12 up mean what each kind
+    // gives them; the weight is kept for users and not read by the constraint.
+    virtual std::uint32_t GetFlags() const { return 0; }
+    virtual void SetFlags(std::uint32_t, bool) {}
+    virtual float GetWeight() const { return 1.0f; }
+    virtual void SetWeight(float) {}
+    // Look-at kinds: the named angle set of the preset data replaces the active limits
+    // (false, nothing changed, when there is none) and RestoreLimits puts the loaded ones back.
+    virtual bool ApplyAngleSet(const FixedName&) { return false; }
+    virtual void RestoreLimits() {}
+    // FadeOut with the position target first set to target.
+    virtual void FadeOutToward(float blendTime, const Vector& target) {
+        SetTargetPosition(target);
+        FadeOut(blendTime);
+    }
 };
 
 class IIKConstraintIterator {
@@ -165,6 +181,10 @@ public:
     virtual void SetControlId(std::int32_t id) = 0;
     virtual void SetTimeScale(float scale) = 0;
     virtual void DrawDebug(std::int32_t level) = 0;
+    // How far a linked joint may drift from its target before a cutscene clip lets go of the
+    // link; 0 keeps links on. Stored and returned only.
+    virtual float GetReleaseDistance() const { return 0.0f; }
+    virtual void SetReleaseDistance(float) {}
 };
 
 }  // namespace Varn::Kiva::Engine::Common::ISceneObject

@@ -1,7 +1,9 @@
 #include <Kiva/Engine/Dw/Animation/Curve.h>
+#include <Kiva/Engine/Dw/Animation/AnimationHeapPools.h>
 #include <Kiva/Engine/Dw/Animation/MotionBinary.h>
 #include <Kiva/Engine/Memory/Space.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -702,13 +704,49 @@ void ForEachHeapList(F f) {
     for (std::uint32_t i = 0; i < kKeyBlockHeapCount; ++i) f(KeyBlockHeap(i));
 }
 
+// One step of the set-up: a curve or key-block heap list, or one of the pool kinds.
+struct SetUpStep {
+    UnitHeapList* list;
+    std::uint32_t kind;  // 1-7 when list is null
+};
+constexpr std::uint32_t kSetUpSteps = 20 + kAnimationHeapKindCount;
+
+// The set-up sequence: the heap lists in their order, with pool kinds 1-3 after the first,
+// kind 4 after the second and kinds 5-7 after the last.
+std::array<SetUpStep, kSetUpSteps> SetUpSequence() {
+    std::array<SetUpStep, kSetUpSteps> steps{};
+    std::uint32_t n = 0, lists = 0;
+    const auto kind = [&](std::uint32_t k) { steps[n++] = {nullptr, k}; };
+    ForEachHeapList([&](UnitHeapList& list) {
+        steps[n++] = {&list, 0};
+        if (++lists == 1) {
+            kind(1);
+            kind(2);
+            kind(3);
+        } else if (lists == 2) {
+            kind(4);
+        }
+    });
+    kind(5);
+    kind(6);
+    kind(7);
+    return steps;
+}
+
 }  // namespace
 
 void CreateCurveHeaps() {
-    ForEachHeapList([](UnitHeapList& list) { list.Create(); });
+    for (const SetUpStep& step : SetUpSequence()) {
+        if (step.list) step.list->Create();
+        else AnimationHeapKind(step.kind)->GetInstance();
+    }
 }
 void ReleaseCurveHeaps() {
-    ForEachHeapList([](UnitHeapList& list) { list.Release(); });
+    const std::array<SetUpStep, kSetUpSteps> steps = SetUpSequence();
+    for (std::uint32_t i = kSetUpSteps; i-- > 0;) {
+        if (steps[i].list) steps[i].list->Release();
+        else AnimationHeapKind(steps[i].kind)->DestroyInstance();
+    }
 }
 std::uint32_t GetCurveHeapCount() {
     std::uint32_t n = 0;

@@ -261,7 +261,10 @@ inline constexpr std::uint32_t kKeyBlockHeapCount = 9;
 UnitHeapList& KeyBlockHeap(std::uint32_t index);
 
 // Makes the module's 20 heaps, in a fixed order: every curve class's, then the key-block
-// heaps from the smallest (safe to call again) / releases every heap with its pages.
+// heaps from the smallest, with the seven pool kinds of AnimationHeapPools.h among them
+// (kinds 1-3 after the first heap, kind 4 after the second, kinds 5-7 after the last); safe
+// to call again / releases every heap with its pages and destroys the seven pools, in
+// exactly the reverse order.
 void CreateCurveHeaps();
 void ReleaseCurveHeaps();
 std::uint32_t GetCurveHeapCount();  // heaps that exist

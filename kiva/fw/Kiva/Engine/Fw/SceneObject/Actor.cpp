@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/CharacterController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/IKController.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
@@ -145,6 +146,10 @@ Controllers::SoundController* Actor::CreateSoundController() {
 
 Controllers::SoundController* Actor::GetSoundController() {
     return modelObject_ ? modelObject_->GetSoundController() : nullptr;
+}
+
+::Varn::Kiva::Engine::Common::ISceneObject::IIKController* Actor::GetIKController() {
+    return modelObject_ ? modelObject_->GetIKController() : nullptr;
 }
 
 Actor::IMotionController* Actor::GetMotionController() {

@@ -177,6 +177,7 @@ public:
     VfxActor* GetVfxActor() override { return vfxActor_; }
     IMotionController* GetMotionController() override;
     Controllers::SoundController* GetSoundController() override;
+    ::Varn::Kiva::Engine::Common::ISceneObject::IIKController* GetIKController() override;
     IVfxContainer* GetVfxContainer() override;
     IActorContainer* GetContainer() override;
 

@@ -66,6 +66,8 @@ public:
     void SetControlId(std::int32_t id) override { controlId_ = id; }
     void SetTimeScale(float scale) override { timeScale_ = scale; }
     void DrawDebug(std::int32_t level) override;
+    float GetReleaseDistance() const override { return releaseDistance_; }
+    void SetReleaseDistance(float distance) override { releaseDistance_ = distance; }
 
     // One frame; frameTicks points at the step in ticks (300,000 a second).
     void Update(const std::int32_t* frameTicks);
@@ -122,6 +124,7 @@ private:
     std::vector<NamedPoint> points_;
     std::int32_t controlId_ = 0;
     float timeScale_ = 1.0f;
+    float releaseDistance_ = 0.0f;
     CharacterSkeletonNode* skeleton_;
 };
 

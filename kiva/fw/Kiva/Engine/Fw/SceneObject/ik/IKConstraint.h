@@ -92,7 +92,10 @@ public:
     Quaternion GetModelTargetRotation() const override;
     void DrawDebug(std::int32_t level) override;
 
-    std::uint32_t GetFlags() const { return flags_; }
+    std::uint32_t GetFlags() const override { return flags_; }
+    void SetFlags(std::uint32_t bits, bool on) override { SetFlag(bits, on); }
+    float GetWeight() const override { return weight_; }
+    void SetWeight(float weight) override { weight_ = weight; }
     std::int32_t GetTargetJointIndex() const { return targetJoint_; }
     IKLayer* GetLayer() const { return layer_; }
 
@@ -108,6 +111,7 @@ protected:
     std::uint32_t flags_ = 0;
     std::int32_t targetJoint_ = -1;
     ISO::IIKConstraintObserver* observer_ = nullptr;
+    float weight_ = 1.0f;
 };
 
 class PositionConstraint : public IKConstraint {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject::IK {
@@ -210,6 +211,35 @@ void LookAt::UpdateMaxAngle() {
     for (std::int32_t i = 0; i < 3; ++i)
         m = std::max({m, std::fabs(At(active_.upper, i)), std::fabs(At(active_.lower, i))});
     maxAngle_ = m;
+}
+
+bool LookAt::ApplyAngleSet(const FixedName& name) {
+    const IKPresetData* presets = layer_ ? layer_->GetPresetData() : nullptr;
+    if (!presets) return false;
+    for (const IKPresetData::AngleSet& set : presets->GetAngleSets()) {
+        if (std::memcmp(set.name.chars, name.chars, FixedName::kSize) != 0) continue;
+        const float* a = set.radians;
+        const auto put = [](M::Vector& v, std::int32_t axis, float value) {
+            if (axis < 3) At(v, axis) = value;
+        };
+        if (a[0] != 0.0f || a[1] != 0.0f) {
+            put(active_.lower, sideAxis_, -a[0]);
+            put(active_.upper, sideAxis_, -a[1]);
+        }
+        if (a[2] != 0.0f || a[3] != 0.0f) {
+            put(active_.upper, upAxis_, a[2]);
+            put(active_.lower, upAxis_, a[3]);
+        }
+        UpdateMaxAngle();
+        return true;
+    }
+    return false;
+}
+
+void LookAt::RestoreLimits() {
+    active_.upper = loaded_.upper;
+    active_.lower = loaded_.lower;
+    UpdateMaxAngle();
 }
 
 LookAt::Vector LookAt::ComputeLookAngles(const Vector& worldPoint) {

@@ -68,6 +68,10 @@ public:
     Vector ComputeLookAngles(const Vector& worldPoint);
     // Maximum angle = the largest absolute component of the active limits.
     void UpdateMaxAngle();
+    // The named angle set writes the side-axis limits from its first pair (negated) and the
+    // up-axis limits from its second, a pair of two zeros left alone.
+    bool ApplyAngleSet(const FixedName& name) override;
+    void RestoreLimits() override;
 
     LookAtLimits& GetActiveLimits() { return active_; }
     const LookAtLimits& GetLoadedLimits() const { return loaded_; }
