@@ -61,7 +61,7 @@ public:
     void ClearTrackFades() override {}
     bool StopAllLayers() override { return false; }
     void RemoveAllLayers() override {}
-    IS::IMotionLayerController* GetLayerController(std::int32_t) override { return nullptr; }
+    IS::IMotionLayerController* GetLayerController(std::int32_t) override { return layer; }
     std::int32_t GetPlayingCount() override { return 0; }
     std::uint32_t GetPlayingLayers(std::int32_t*, std::uint32_t) override { return 0; }
     std::int32_t GetPlayingLayer(std::int32_t) override { return -1; }
@@ -90,9 +90,50 @@ public:
     bool IsKeepDrivenJoints() override { return false; }
     void SetLayerFrame(std::int32_t, float) override {}
     bool fail = false;
+    IS::IMotionLayerController* layer = nullptr;
 
 private:
     Vector scale_{1, 1, 1, 1};
+};
+
+// Records the time it is given and its restarts.
+class Layer final : public IS::IMotionLayerController {
+public:
+    void SetFrame(float) override {}
+    float GetFrame() override { return 0.0f; }
+    float GetStartFrame() override { return 0.0f; }
+    float GetEndFrame() override { return 30.0f; }
+    bool IsEnded() override { return false; }
+    std::int32_t SetEnded() override { return 1; }
+    void Advance() override {}
+    void SetSpeed(float) override {}
+    float GetSpeed() override { return 1.0f; }
+    void SetLoop(bool) override {}
+    bool IsLoop() override { return true; }
+    bool IsTrackBlending(std::uint32_t) override { return false; }
+    std::uint32_t GetTrackCount() override { return 1; }
+    void SetTrackEnabled(std::uint32_t, bool) override {}
+    bool IsTrackEnabled(std::uint32_t) override { return true; }
+    void ResetTrackEnabled() override {}
+    void SetTrackWeight(std::uint32_t, float) override {}
+    float GetTrackWeight(std::uint32_t) override { return 1.0f; }
+    void SetTrackBlendWeight(std::uint32_t, float) override {}
+    ICurve* FindCurve(const char*, const char*) override { return nullptr; }
+    bool GetUserFlag() override { return false; }
+    void SetUserFlag(bool) override {}
+    bool IsPlaying() override { return true; }
+    bool IsPartial() override { return false; }
+    void SetEnabled(bool) override {}
+    bool IsEnabled() override { return true; }
+    bool GetModelVisibility() override { return true; }
+    bool HasMotionFlags30000() override { return false; }
+    bool HasMotionFlag20000() override { return false; }
+    ResourceNode* GetMotionResource() override { return nullptr; }
+    float GetCurrentSpeed() override { return 1.0f; }
+    void SetTime(float frames) override { times.push_back(frames); }
+    void Restart() override { ++restarts; }
+    std::vector<float> times;
+    int restarts = 0;
 };
 
 class EngineActor final : public kivatest::NullActor {
@@ -625,6 +666,48 @@ TEST_F(MotionClipsTest, AnActionClipWithoutHoldDoesNotRestartAtItsFirstPassEnd) 
     EXPECT_EQ(Action(0)->GetScheduleObject()->GetPlays(), 1);
     EXPECT_EQ(nested->GetTimerTime(), before + F);  // it ran on instead of restarting
     EXPECT_EQ(ClipAt(0)->GetWaiting(), 0);
+}
+
+// The motion schedule's own clip: its motion's time follows the clip, and the motion actor's
+// restart request reaches the layer once.
+class Owner final : public Pl::ILightScheduleOwner {
+public:
+    explicit Owner(Pl::ICutResourceListener* resources) : resources_(resources) {}
+    Pl::ICutResourceListener* GetResourceTarget() override { return resources_; }
+
+private:
+    Pl::ICutResourceListener* resources_;
+};
+
+TEST_F(MotionClipsTest, AMotionCommandClipDrivesTheLayerTimeAndPassesOnRestarts) {
+    cuttest::LightSpec spec;
+    spec.strings = {"MotionCommand", "LayerActor", "ActionActor", "MotionCommandClip"};
+    spec.actors = {cuttest::MotionRecord(0, 0, 1), cuttest::LayerRecord(1, 0, 0x41, 0, {})};
+    spec.blocks[0].length = 100 * F;
+    spec.blocks[0].clips = {ClipRecord(0, 0, 0, 0)};
+    ResourceNode* node = nullptr;
+    MakeNode("commands", "mcb", cuttest::WriteLightSchedule(spec), &node);
+    auto* schedule = static_cast<S::CutSceneResourceNode*>(node);
+    std::unique_ptr<Pl::MccScheduler> motion(Pl::MccSchedulerFactory(schedule, actors_, clips_).CreateMccScheduler());
+    ASSERT_NE(motion, nullptr);
+    Owner owner(&resources_);
+    motion->GetMotionActor()->SetOwner(&owner);
+    Layer layer;
+    engine_.motions.layer = &layer;
+    ASSERT_TRUE(motion->CreateMotion(&engine_));
+    motion->SetStatus(S::kPlaying);
+    for (int i = 0; i < 3; ++i) motion->Execute();
+    ASSERT_GE(layer.times.size(), 2u);
+    EXPECT_FLOAT_EQ(layer.times.back() - layer.times[layer.times.size() - 2], F / 10000.0f);
+    EXPECT_EQ(layer.restarts, 0);
+    motion->GetMotionActor()->restartRequest = true;
+    motion->Execute();
+    motion->Execute();
+    EXPECT_EQ(layer.restarts, 1);
+    EXPECT_FALSE(motion->GetMotionActor()->restartRequest);
+    ASSERT_NE(motion->GetClip(0), nullptr);
+    EXPECT_FALSE(motion->GetClip(0)->NeedsPlayback());
+    motion->Reset();
 }
 
 }  // namespace

@@ -110,6 +110,7 @@ void SetMccParameterMaker(MccParameterMaker maker) { gParameterMaker = maker; }
 void RegistMotionClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
     clips.Regist("MotionClip", &Sched::CreateClip<MotionClip>);
     clips.Regist("ActionClip", &Sched::CreateClip<ActionClip>);
+    clips.Regist("MotionCommandClip", &Sched::CreateClip<MotionCommandClip>);
 }
 
 // ---- MotionClip
@@ -508,6 +509,34 @@ void ActionClip::View::SetState(std::uint32_t state) {
 ICutResourceListener* ActionClip::View::GetResourceTarget() {
     IClipListenerHolder* holder = clip_.GetListenerHolder();
     return holder ? holder->GetResourceListener() : nullptr;
+}
+
+// ---- MotionCommandClip
+
+void MotionCommandClip::OnEnter(Sched::ClipParameter& parameter) {
+    BaseClipImpl::OnEnter(parameter);
+    Sched::Scheduler* scheduler = parameter.GetScheduler();
+    schedule_ = scheduler && scheduler->GetKind() == Sched::kMotionSchedule ? static_cast<MccScheduler*>(scheduler)
+                                                                           : nullptr;
+    layer_ = schedule_ ? schedule_->GetLayerController() : nullptr;
+    SetWaiting(2);
+}
+
+void MotionCommandClip::OnUpdate(Sched::ClipParameter& parameter) {
+    BaseClipImpl::OnUpdate(parameter);
+    if (!layer_) return;  // no motion loaded: a restart request stays for a later clip
+    layer_->SetTime(static_cast<float>(GetElapsed()) / 10000.0f);
+    MotionActor* command = schedule_->GetMotionActor();
+    if (command && command->restartRequest) {
+        command->restartRequest = false;
+        layer_->Restart();
+    }
+}
+
+void MotionCommandClip::OnRelease(Sched::ClipParameter& parameter) {
+    BaseClipImpl::OnRelease(parameter);
+    layer_ = nullptr;
+    schedule_ = nullptr;
 }
 
 }  // namespace Varn::Kiva::Engine::Cut::Plugins

@@ -200,4 +200,25 @@ private:
     std::int32_t length_ = 0;
 };
 
+// In a motion schedule: drives the loaded motion layer's time from the clip's elapsed ticks
+// (frames at 10,000 ticks) every update and passes on the motion actor's restart request.
+// Holds its schedule (wait 2) from enter.
+struct MotionCommandClipRecord {
+    static constexpr std::size_t kRecordLength = 16;
+};
+
+class MotionCommandClip : public Sched::BaseClipImpl<MotionCommandClipRecord> {
+public:
+    using IMotionLayerController = ::Varn::Kiva::Engine::Common::ISceneObject::IMotionLayerController;
+    using BaseClipImpl::BaseClipImpl;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+    void OnUpdate(Sched::ClipParameter& parameter) override;
+    void OnRelease(Sched::ClipParameter& parameter) override;
+    bool NeedsPlayback() const override { return false; }
+
+private:
+    IMotionLayerController* layer_ = nullptr;  // the schedule's, while entered
+    MccScheduler* schedule_ = nullptr;
+};
+
 }  // namespace Varn::Kiva::Engine::Cut::Plugins
