@@ -495,6 +495,7 @@ void PlayMotion(const S::ScheduleBinary& binary, std::uint8_t seed) {
     S::ActorFactory actors;
     S::RegistClassFactory<S::IClip> clips;
     P::RegistScheduleControlClips(clips);
+    P::RegistMotionClips(clips);
     for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
         clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);
     P::MccSchedulerFactory factory(&binary, S::kMotionSchedule, actors, clips);

@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
     LightSpec a = m;
     a.actors = {Bytes{8, 0, 3, 0, 0x40, 0, 0, 0}};
     seeds.emplace_back("action", WriteLightSchedule(a));
+    LightSpec mc = m;  // the motion command clip drives the layer
+    mc.strings = {"MotionCommand", "LayerActor", "ActionActor", "MotionCommandClip"};
+    mc.blocks[0].clips = {ClipRecord(0, 0, 0, 0), ClipRecord(0, 0, 10010, 1)};
+    seeds.emplace_back("motioncommand", WriteLightSchedule(mc));
     // The schedule control clips: syncs over clips that exist and one that does not, a frame
     // sync, a random choice, a kill list, number and text forms, a message and a label.
     ScheduleSpec k;
