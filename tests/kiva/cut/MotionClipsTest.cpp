@@ -330,16 +330,21 @@ protected:
         nodes_.push_back(node);
         *out = node.Get();
     }
-    S::Scheduler* Build(const std::vector<Clip>& clips, bool bound = true) {
+    // `more`: further clip records (type 3 is MotionEndBlendClip), after the motion clips.
+    S::Scheduler* Build(const std::vector<Clip>& clips, bool bound = true, const std::vector<Bytes>& more = {}) {
         cuttest::ScheduleSpec s;
-        s.strings = {"CommonActor", "ProxyActor", "RecClip", "MotionClip", "ActionClip"};
+        s.strings = {"CommonActor", "ProxyActor", "RecClip", "MotionClip", "ActionClip", "MotionEndBlendClip"};
         s.actorTypes = {{1, 1}};
-        s.clipTypes = {{2, 1}, {3, 2}, {4, 1}};
+        s.clipTypes = {{2, 1}, {3, 2}, {4, 1}, {5, 1}};
         s.actors = {cuttest::ActorRecord(0, 100, 0, Bytes(16, 0))};
         s.blocks[0].length = 60 * F;
         for (std::size_t k = 0; k < clips.size(); ++k) {
             s.blocks[0].clips.push_back(MakeRecord(clips[k], static_cast<std::int16_t>(k)));
             s.clipGids.push_back(1000 + static_cast<std::uint32_t>(k));
+        }
+        for (const Bytes& clip : more) {
+            s.blocks[0].clips.push_back(clip);
+            s.clipGids.push_back(2000 + static_cast<std::uint32_t>(s.clipGids.size()));
         }
         s.resourceIds = {{"motion", SG::Resource::MakeTypeCode("mcb")}, {"action", SG::Resource::MakeTypeCode("acb")}};
         scheduler_.reset();
@@ -708,6 +713,43 @@ TEST_F(MotionClipsTest, AMotionCommandClipDrivesTheLayerTimeAndPassesOnRestarts)
     ASSERT_NE(motion->GetClip(0), nullptr);
     EXPECT_FALSE(motion->GetClip(0)->NeedsPlayback());
     motion->Reset();
+}
+
+Bytes EndBlendRecord(std::int16_t index, std::int32_t start, std::int16_t target) {
+    Bytes b(4, 0);
+    cuttest::Put16(b, 0, static_cast<std::uint16_t>(target));
+    return ClipRecord(3, 0, start, index, b);
+}
+
+TEST_F(MotionClipsTest, AnEndBlendClipAsksAStartedMotionClipToBlendToTheDefaultCommand) {
+    struct Case {
+        const char* what;
+        std::int16_t target;
+        bool listener;    // without a schedule listener the motion clip never announces its start
+        std::uint8_t blend;  // layer 0's requested blend frames afterwards
+    };
+    const Case cases[] = {
+        {"started", 0, true, 6},
+        {"not started", 0, false, 0},
+        {"no clip", 7, true, 0},
+        {"not a motion clip", 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        holder_.schedules = c.listener ? &schedules_ : nullptr;
+        Clip action;
+        action.type = 2;
+        action.resource = 1;
+        ASSERT_NE(Build({Clip{}, action}, true, {EndBlendRecord(2, 2 * F, c.target)}), nullptr);
+        Frames(4);
+        auto* nested = static_cast<Pl::MccScheduler*>(ClipAt(0)->GetNestedScheduler());
+        ASSERT_NE(nested, nullptr);
+        EXPECT_EQ(nested->GetLayerBlendFrames(0), c.blend);
+        if (c.blend != 0) {
+            EXPECT_EQ(nested->GetLayerActor(0)->mode, 3);
+            EXPECT_EQ(nested->GetLayerActor(0)->requestFlag, 1);
+        }
+    }
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ void RegistMotionClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
     clips.Regist("MotionClip", &Sched::CreateClip<MotionClip>);
     clips.Regist("ActionClip", &Sched::CreateClip<ActionClip>);
     clips.Regist("MotionCommandClip", &Sched::CreateClip<MotionCommandClip>);
+    clips.Regist("MotionEndBlendClip", &Sched::CreateClip<MotionEndBlendClip>);
 }
 
 // ---- MotionClip
@@ -537,6 +538,16 @@ void MotionCommandClip::OnRelease(Sched::ClipParameter& parameter) {
     BaseClipImpl::OnRelease(parameter);
     layer_ = nullptr;
     schedule_ = nullptr;
+}
+
+// ---- MotionEndBlendClip
+
+void MotionEndBlendClip::OnUpdate(Sched::ClipParameter& parameter) {
+    BaseClipImpl::OnUpdate(parameter);
+    auto* target = dynamic_cast<MotionClip*>(parameter.GetClip(Sched::ReadS16(record_ + 16)));
+    if (!target) return;
+    MotionClip::IMccObject* schedule = target->GetScheduleObject();
+    if (schedule->GetState() == 1) schedule->RequestAllLayersByCommand(0, 1, true, -1);
 }
 
 }  // namespace Varn::Kiva::Engine::Cut::Plugins

@@ -221,4 +221,17 @@ private:
     MccScheduler* schedule_ = nullptr;
 };
 
+// At each update: when the motion clip of the s16 clip index at 16 has announced its start
+// (schedule state 1), asks its motion schedule to blend every layer to the default command.
+// Another clip at that index, or none, is left alone.
+struct MotionEndBlendClipRecord {
+    static constexpr std::size_t kRecordLength = 20;
+};
+
+class MotionEndBlendClip : public Sched::BaseClipImpl<MotionEndBlendClipRecord> {
+public:
+    using BaseClipImpl::BaseClipImpl;
+    void OnUpdate(Sched::ClipParameter& parameter) override;
+};
+
 }  // namespace Varn::Kiva::Engine::Cut::Plugins
