@@ -443,9 +443,9 @@ int main(int argc, char** argv) {
     // schedules: loops, bounded and unbounded passes, random extra passes, no hold, alias
     // look-ups, a zero pass length and a missing resource.
     ScheduleSpec mo;
-    mo.strings = {"ProxyActor", "MotionClip", "ActionClip"};
+    mo.strings = {"ProxyActor", "MotionClip", "ActionClip", "MotionEndBlendClip"};
     mo.actorTypes = {{0, 1}};
-    mo.clipTypes = {{1, 2}, {2, 1}};
+    mo.clipTypes = {{1, 2}, {2, 1}, {3, 1}};
     mo.actors = {ActorRecord(0, 1, 2, Bytes(8, 0))};
     mo.resourceIds = {{"motion", 0x6d6362}, {"action", 0x616362}};
     auto moving = [](std::uint8_t type, std::int16_t index, std::int32_t start, std::int32_t resource,
@@ -466,7 +466,9 @@ int main(int argc, char** argv) {
     moBlock.length = 300300;
     moBlock.clips = {moving(0, 0, 0, 0, 0x80, 2, 1, 30030, 100), moving(1, 1, 0, 1, 0x80, 1, 0, 40040, 150),
                      moving(0, 2, 10010, 0, 0x48, -1, 0, 0, 50),   moving(1, 3, 10010, 1, 0xC8, 3, 2, 0, 0),
-                     moving(0, 4, 20020, 5, 0x24, 1, 0, 20020, 100), moving(1, 5, 20020, -1, 0, 1, 0, 10010, 100)};
+                     moving(0, 4, 20020, 5, 0x24, 1, 0, 20020, 100), moving(1, 5, 20020, -1, 0, 1, 0, 10010, 100),
+                     ClipRecord(2, 0, 30030, 6, Bytes{0, 0, 0, 0}), ClipRecord(2, 0, 30030, 7, Bytes{1, 0, 0, 0}),
+                     ClipRecord(2, 0, 40040, 8, Bytes{0x63, 0, 0, 0})};
     mo.blocks = {moBlock};
     for (std::uint32_t i = 0; i < moBlock.clips.size(); ++i) mo.clipGids.push_back(800 + i);
     seeds.emplace_back("motionclips", WriteSchedule(mo));

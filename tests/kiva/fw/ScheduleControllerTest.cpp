@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -472,6 +474,10 @@ TEST(ScheduleControllerNodes, MotionSchedulesPlayTheirLayerAndAnswerTheirParamet
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->GetTrackCount(), 2u);
         EXPECT_EQ(p->GetFlags(), 0x05);
+        // The parameter the cutscene's motion clips get from the maker reads the same record.
+        std::unique_ptr<IS::IMccParameter> made(C::MakeMccParameter(scheduler));
+        EXPECT_EQ(made->GetFlags(), 0x05);
+        EXPECT_EQ(made->GetTrackCount(), 2u);
         EXPECT_EQ(p->GetLoopStart(), 0);
         EXPECT_EQ(p->GetChunkCount(), 0);
         struct Case {
