@@ -400,8 +400,8 @@ memtest::SeparateHeap& Heap();
 struct LightNodes {
     ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode> motion, action;
     S::CutSceneResourceNodeFactory factory;
-    void Make(const cuttest::LightSpec& spec, const char* type, decltype(motion)& out) {
-        const cuttest::Bytes image = cuttest::WriteLightSchedule(spec);
+    void Make(const cuttest::LightSpec& light, const char* type, decltype(motion)& out) {
+        const cuttest::Bytes image = cuttest::WriteLightSchedule(light);
         const std::uint32_t code = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode(type);
         factory.CreateNodeFromMemory(out, &code, type, image.data(), static_cast<std::uint32_t>(image.size()), 0);
     }

@@ -303,24 +303,24 @@ protected:
         Eng::Memory::Alternative::SetResourceSeparateHeap(nullptr);
     }
     static Bytes MotionSchedule() {
-        cuttest::LightSpec spec;
+        cuttest::LightSpec light;
         Bytes command = cuttest::MotionRecord(0, 0, 1);
         command[9] = 7;
-        spec.actors = {command, cuttest::LayerRecord(1, 0, 0x41, 0, {{1, 2, 3}})};
-        spec.blocks[0].length = 1000 * F;
-        return cuttest::WriteLightSchedule(spec);
+        light.actors = {command, cuttest::LayerRecord(1, 0, 0x41, 0, {{1, 2, 3}})};
+        light.blocks[0].length = 1000 * F;
+        return cuttest::WriteLightSchedule(light);
     }
     // An action schedule whose one clip waits (value 1) for `waits` updates.
     static Bytes ActionSchedule(int waits) {
-        cuttest::LightSpec spec;
-        spec.strings = {"MotionCommand", "LayerActor", "ActionActor", "RecClip"};
+        cuttest::LightSpec light;
+        light.strings = {"MotionCommand", "LayerActor", "ActionActor", "RecClip"};
         Bytes action(12, 0);
         action[2] = 2;
         cuttest::Put16(action, 0, 12);
-        spec.actors = {action};
-        spec.blocks[0].length = 1000 * F;
-        if (waits > 0) spec.blocks[0].clips = {ClipRecord(0, 0, 0, 0, cuttest::RecExtra(500 * F, 1, waits))};
-        return cuttest::WriteLightSchedule(spec);
+        light.actors = {action};
+        light.blocks[0].length = 1000 * F;
+        if (waits > 0) light.blocks[0].clips = {ClipRecord(0, 0, 0, 0, cuttest::RecExtra(500 * F, 1, waits))};
+        return cuttest::WriteLightSchedule(light);
     }
     void MakeNode(const char* name, const char* type, const Bytes& image, ResourceNode** out) {
         const std::uint32_t code = SG::Resource::MakeTypeCode(type);
@@ -685,13 +685,13 @@ private:
 };
 
 TEST_F(MotionClipsTest, AMotionCommandClipDrivesTheLayerTimeAndPassesOnRestarts) {
-    cuttest::LightSpec spec;
-    spec.strings = {"MotionCommand", "LayerActor", "ActionActor", "MotionCommandClip"};
-    spec.actors = {cuttest::MotionRecord(0, 0, 1), cuttest::LayerRecord(1, 0, 0x41, 0, {})};
-    spec.blocks[0].length = 100 * F;
-    spec.blocks[0].clips = {ClipRecord(0, 0, 0, 0)};
+    cuttest::LightSpec light;
+    light.strings = {"MotionCommand", "LayerActor", "ActionActor", "MotionCommandClip"};
+    light.actors = {cuttest::MotionRecord(0, 0, 1), cuttest::LayerRecord(1, 0, 0x41, 0, {})};
+    light.blocks[0].length = 100 * F;
+    light.blocks[0].clips = {ClipRecord(0, 0, 0, 0)};
     ResourceNode* node = nullptr;
-    MakeNode("commands", "mcb", cuttest::WriteLightSchedule(spec), &node);
+    MakeNode("commands", "mcb", cuttest::WriteLightSchedule(light), &node);
     auto* schedule = static_cast<S::CutSceneResourceNode*>(node);
     std::unique_ptr<Pl::MccScheduler> motion(Pl::MccSchedulerFactory(schedule, actors_, clips_).CreateMccScheduler());
     ASSERT_NE(motion, nullptr);
