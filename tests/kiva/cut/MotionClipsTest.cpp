@@ -347,6 +347,10 @@ protected:
             s.clipGids.push_back(2000 + static_cast<std::uint32_t>(s.clipGids.size()));
         }
         s.resourceIds = {{"motion", SG::Resource::MakeTypeCode("mcb")}, {"action", SG::Resource::MakeTypeCode("acb")}};
+        if (!trackProperty_.empty()) {
+            s.tracks = {cuttest::TrackSpec{-1, {0}}};
+            s.trackProperties = {trackProperty_};
+        }
         scheduler_.reset();
         image_ = cuttest::WriteSchedule(s);
         if (!binary_.Open(image_.data(), image_.size())) return nullptr;
@@ -394,6 +398,7 @@ protected:
     std::unique_ptr<S::Scheduler> scheduler_;
     std::vector<std::pair<std::string, int>> lines_;
     Eng::EngineLogFunction saved_ = nullptr;
+    Bytes trackProperty_;  // track 0's one property, when set
 };
 
 TEST_F(MotionClipsTest, AMotionClipLoadsPlaysAndAnnouncesItsSchedule) {
@@ -750,6 +755,39 @@ TEST_F(MotionClipsTest, AnEndBlendClipAsksAStartedMotionClipToBlendToTheDefaultC
             EXPECT_EQ(nested->GetLayerActor(0)->requestFlag, 1);
         }
     }
+}
+
+TEST_F(MotionClipsTest, TheClipTracksPropertySwitchesLayersWhenItsCountMatches) {
+    struct Case {
+        std::int16_t count;
+        std::uint16_t enable;
+        bool enabled;
+    };
+    for (const Case& c : {Case{1, 0, false}, Case{1, 5, true}, Case{2, 0, true}}) {
+        SCOPED_TRACE(c.count);
+        // Kind 1 (the motion clip's type index), the layer count, one u16 per layer from 6.
+        trackProperty_ = Bytes(8, 0);
+        cuttest::Put16(trackProperty_, 0, 1);
+        cuttest::Put16(trackProperty_, 2, static_cast<std::uint16_t>(c.count));
+        cuttest::Put16(trackProperty_, 6, c.enable);
+        ASSERT_NE(Build({Clip{}}), nullptr);
+        Frames(1);
+        auto* nested = static_cast<Pl::MccScheduler*>(ClipAt(0)->GetNestedScheduler());
+        ASSERT_NE(nested, nullptr);
+        EXPECT_EQ(nested->GetLayerActor(0)->layerEnable, c.enabled);
+    }
+}
+
+TEST_F(MotionClipsTest, AnActionClipOverANodeOfAnotherKindWarnsAndEnds) {
+    resources_.action = resources_.motion;
+    Clip c;
+    c.type = 2;
+    c.resource = 1;
+    ASSERT_NE(Build({c}), nullptr);
+    Frames(2);
+    EXPECT_TRUE(Logged("[WARNING][ActionClip] action schedule not built index=1\n", 2));
+    EXPECT_EQ(ClipAt(0)->GetNestedScheduler(), nullptr);
+    EXPECT_GE(ClipAt(0)->GetState(), 3);
 }
 
 }  // namespace
