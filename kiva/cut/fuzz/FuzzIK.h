@@ -145,7 +145,7 @@ private:
 };
 
 // Joints by the length of their name: 1 to 4 characters are joints 0 to 3, others none.
-class Actor final : public kivatest::NullActor {
+class Actor : public kivatest::NullActor {
 public:
     Controller controller;
     ISO::IIKController* GetIKController() override { return &controller; }

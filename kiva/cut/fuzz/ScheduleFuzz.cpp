@@ -27,6 +27,10 @@
 #include <Kiva/Engine/Cut/Plugins/IKClips.h>
 #include <Kiva/Engine/Cut/Plugins/LoadClips.h>
 #include <Kiva/Engine/Cut/Plugins/ModelActors.h>
+#include <Kiva/Engine/Cut/Plugins/MotionClips.h>
+#include <Kiva/Engine/Cut/Plugins/ICutMotionListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
+#include <Kiva/Engine/Common/ISceneObject/IMotionController.h>
 #include <Kiva/Engine/Cut/Plugins/SoundClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
@@ -51,6 +55,7 @@
 #include "../../../tests/kiva/common/NullActor.h"
 #include "FuzzIK.h"
 #include "../../../tests/kiva/memory/MovableTestSupport.h"
+#include "../../../tests/kiva/cut/ScheduleWriter.h"
 
 namespace {
 
@@ -256,21 +261,107 @@ public:
     }
 };
 
+// A motion controller that loads every motion as layer 1 (so motion clips run their passes)
+// and answers nothing else.
+class OneLayerMotions final : public ::Varn::Kiva::Engine::Common::ISceneObject::IMotionController {
+public:
+    using Vector = ::Varn::Kiva::Engine::Math::Vector;
+    using ILayer = ::Varn::Kiva::Engine::Common::ISceneObject::IMotionLayerController;
+    std::int32_t LoadMotion(ResourceNode* node) override { return node ? 1 : -1; }
+    void RemoveLayer(std::int32_t) override {}
+    void PlayLayer(std::int32_t, std::uint8_t) override {}
+    void StopLayer(std::int32_t) override {}
+    void SetTrackFade(std::int32_t, std::uint32_t, std::int32_t, float, std::int32_t, bool) override {}
+    void StartTrackFade(std::int32_t, std::uint32_t, std::int32_t, std::int32_t, bool) override {}
+    void ClearTrackFades() override {}
+    bool StopAllLayers() override { return false; }
+    void RemoveAllLayers() override {}
+    ILayer* GetLayerController(std::int32_t) override { return nullptr; }
+    std::int32_t GetPlayingCount() override { return 0; }
+    std::uint32_t GetPlayingLayers(std::int32_t*, std::uint32_t) override { return 0; }
+    std::int32_t GetPlayingLayer(std::int32_t) override { return -1; }
+    std::int32_t FindLayer(const char*) override { return -1; }
+    bool AreAllEnded() override { return true; }
+    void SetRootMode(std::int32_t) override {}
+    std::int32_t GetRootMode() override { return 0; }
+    void SetRootTranslationScale(const Vector&) override {}
+    void SetRootRotationScale(const Vector&) override {}
+    Vector* GetRootTranslationScale() override { return &scale_; }
+    Vector* GetRootRotationScale() override { return &scale_; }
+    void SetRootScale(float) override {}
+    float GetRootScale() override { return 1.0f; }
+    void SetSpeed(float) override {}
+    float GetSpeed() override { return 1.0f; }
+    void SetEnabled(bool) override {}
+    bool IsEnabled() override { return true; }
+    void SetActive(bool) override {}
+    bool IsActive() override { return true; }
+    void SetRootMotionAdvance(bool) override {}
+    bool IsRootMotionAdvance() override { return false; }
+    void SetRootMotionForce(bool) override {}
+    bool IsRootMotionForce() override { return false; }
+    void SetPoseOnStartOnly(bool) override {}
+    void SetKeepDrivenJoints(bool) override {}
+    bool IsKeepDrivenJoints() override { return false; }
+    void SetLayerFrame(std::int32_t, float) override {}
+
+private:
+    Vector scale_{1, 1, 1, 1};
+};
+
+class MovingActor final : public fuzzik::Actor {
+public:
+    ::Varn::Kiva::Engine::Common::ISceneObject::IMotionController* GetMotionController() override {
+        return &motions;
+    }
+    OneLayerMotions motions;
+};
+
+// Loads the motion schedules' motions as the engine's listener does; the rest does nothing.
+class LoadingMotions final : public ::Varn::Kiva::Engine::Cut::Plugins::ICutMotionListener {
+public:
+    using MccScheduler = ::Varn::Kiva::Engine::Cut::Plugins::MccScheduler;
+    void AddMotion(IClip*, IScheduleActor* actor, MccScheduler* schedule) override {
+        if (actor && schedule) schedule->CreateMotion(actor->GetIActor());
+    }
+    void PlayMotion(IClip*, IScheduleActor*, std::int32_t, std::int32_t) override {}
+    void PlayMotionBlend(IClip*, IScheduleActor*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                         std::int32_t) override {}
+    void SetMotionLayerTrack(IClip*, IScheduleActor*, MccScheduler*, std::int32_t) override {}
+    std::int32_t GetMotionSpeedInt(IClip*, IScheduleActor*, MccScheduler*) override { return 0; }
+    float GetMotionLength(IClip*, IScheduleActor*, MccScheduler*) override { return 3.0f; }
+    void CancelLayerBlends(IClip*, IScheduleActor*, MccScheduler* s) override { s->SetAllLayerRequests(0, 0, 0); }
+    void MarkFirstLayer(IClip*, IScheduleActor*, MccScheduler*) override {}
+    void BlendLayers(IClip*, IScheduleActor*, MccScheduler* s) override { sink = sink + s->GetLayerBlendFrames(0); }
+    void ReleaseMotion(IClip*, IScheduleActor* actor, MccScheduler* s) override {
+        s->ReleaseMotion(actor ? actor->GetIActor() : nullptr);
+    }
+    void SetMotionControllerValue(IClip*, IScheduleActor*, std::int32_t) override {}
+    std::int32_t FindMotionLayer(IClip*, IScheduleActor*, ResourceNode*) override { return -1; }
+    void PlayMotionChecked(IClip*, IScheduleActor*, std::int32_t, std::int32_t) override {}
+    void StopMotion(IClip*, IScheduleActor*, std::int32_t) override {}
+};
+
 // Sound resources: a node on every other look-up, so clips both play and retry.
 // Other look-ups go to the engine's listener, which finds the schedule's own resources.
 class FuzzResources final : public ::Varn::Kiva::Engine::Cut::Listeners::CutResourceListener {
 public:
     ResourceNode* node = nullptr;
+    ResourceNode* motion = nullptr;  // the motion and action schedules the clips play
+    ResourceNode* action = nullptr;
     unsigned lookups = 0;
     ResourceNode* FindResource(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
                                const ::FixedName& name, std::uint32_t type) override {
         TouchingListener::Touch(name.chars, sizeof name.chars);
+        if (type == 0x6d6362) return lookups++ % 5 == 4 ? action : motion;  // now and then the wrong kind
+        if (type == 0x616362) return action;
+        if (type == 0x6d7462) return node;  // the motion a motion schedule loads
         if (lookups++ & 1) return node;
         return CutResourceListener::FindResource(clip, actor, reference, name, type);
     }
     ResourceNode* FindResourceAlias(IClip*, IScheduleActor*, ResourceReference*, const ::FixedName&,
-                                    std::uint32_t) override {
-        return nullptr;
+                                    std::uint32_t type) override {
+        return type == 0x6d6362 ? motion : nullptr;
     }
     bool IsResourceReady(IClip*, IScheduleActor*, const ::FixedName&, std::uint32_t*, std::uint32_t value) override {
         return (value & 1) != 0;
@@ -287,18 +378,55 @@ public:
     FuzzResources resources;
     ::Varn::Kiva::Engine::Cut::Listeners::CutSoundListener sounds;
     ::Varn::Kiva::Engine::Cut::Listeners::CutPackListener packs;
+    ::Varn::Kiva::Engine::Cut::Listeners::CutScheduleListener schedules;
+    LoadingMotions motions;
     ::Varn::Kiva::Engine::Cut::Plugins::ICutBGListener* GetBGListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutCameraListener* GetCameraListener() override { return &cameras; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutEffectListener* GetEffectListener() override { return &effects; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutLightListener* GetLightListener() override { return &lights; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutPostEffectListener* GetPostEffectListener() override { return &listener; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutScheduleListener* GetScheduleListener() override { return &schedules; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener* GetSoundListener() override { return &sounds; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutCharacterListener* GetCharacterListener() override { return &characters; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutPackListener* GetPackListener() override { return &packs; }
-    ::Varn::Kiva::Engine::Cut::Plugins::ICutMotionListener* GetMotionListener() override { return nullptr; }
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutMotionListener* GetMotionListener() override { return &motions; }
     ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener* GetResourceListener() override { return &resources; }
+};
+
+memtest::SeparateHeap& Heap();
+
+// The motion and action schedules motion and action clips play: one layer with two
+// commands, a nested clip that waits a little, blocks of 40 and 30 frames.
+struct LightNodes {
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode> motion, action;
+    S::CutSceneResourceNodeFactory factory;
+    void Make(const cuttest::LightSpec& light, const char* type, decltype(motion)& out) {
+        const cuttest::Bytes image = cuttest::WriteLightSchedule(light);
+        const std::uint32_t code = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode(type);
+        factory.CreateNodeFromMemory(out, &code, type, image.data(), static_cast<std::uint32_t>(image.size()), 0);
+    }
+    LightNodes() {
+        cuttest::LightSpec m;
+        m.strings = {"MotionCommand", "LayerActor", "ActionActor", "FuzzClip"};
+        cuttest::Bytes command = cuttest::MotionRecord(0, 0, 1);
+        command[9] = 3;
+        m.actors = {command, cuttest::LayerRecord(1, 0, 0x41, 0, {{1, 0x85, 3}, {2, 4, 5}})};
+        m.blocks[0].length = 40 * 10010;
+        cuttest::Bytes wait = cuttest::ClipRecord(0, 0, 10010, 0, cuttest::Bytes(8, 0));
+        wait[10] = 1;
+        wait[14] = 4;
+        wait[15] = 2;
+        m.blocks[0].clips = {wait};
+        Make(m, "mcb", motion);
+        cuttest::LightSpec a = m;
+        cuttest::Bytes record(12, 0);
+        record[2] = 2;
+        cuttest::Put16(record, 0, 12);
+        a.actors = {record};
+        a.blocks[0].length = 30 * 10010;
+        Make(a, "acb", action);
+    }
 };
 
 void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
@@ -318,17 +446,26 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     ::Varn::Kiva::Engine::Cut::Plugins::RegistActorClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistEffectClips(clips);
     ::Varn::Kiva::Engine::Cut::Plugins::RegistSwitchClips(clips);
+    ::Varn::Kiva::Engine::Cut::Plugins::RegistMotionClips(clips);
     clips.Remove("FuzzClip");  // the name of this target's own clip
-    fuzzik::Actor engineActor;  // outlives the scheduler: bound proxies unbind from it
+    struct HeapInUse {  // set for the nodes' lives, cleared after they are gone
+        HeapInUse() { ::Varn::Kiva::Engine::Memory::Alternative::SetResourceSeparateHeap(Heap().Get()); }
+        ~HeapInUse() { ::Varn::Kiva::Engine::Memory::Alternative::SetResourceSeparateHeap(nullptr); }
+    } heapInUse;
+    LightNodes lights;  // outlives the scheduler: its motion and action clips play them
+    MovingActor engineActor;  // outlives the scheduler: bound proxies unbind from it
     engineActor.controller.id = seed % 3;
     // Outlives the scheduler: sound clips hold it while they play.
     ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode> node =
         new (::Varn::Kiva::Engine::Memory::MakeTag("fuzz")) ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
     PostEffectHolder holder;
     holder.resources.node = node.Get();
+    holder.resources.motion = lights.motion.Get();
+    holder.resources.action = lights.action.Get();
     S::ClipListenerHolderContainer holders(&holder);
     for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
         clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);
+    clips.Regist("FuzzClip", &S::CreateClip<FuzzClip>);  // the nested schedules' clips
     S::SchedulerFactory factory(&binary, S::kFullSchedule, actors, clips);
     S::Scheduler* scheduler = factory.Create(seed % 2 ? -1 : seed % 24);
     if (!scheduler) return;
@@ -346,6 +483,8 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
         if (frame == 11 && (seed & 32)) scheduler->RequestStop();
         if (frame == 13 && (seed & 64)) scheduler->SetSpeed(0.0f);
         if (frame == 15) scheduler->SetSpeed(2.5f);
+        if (frame == 17) scheduler->PassValue(static_cast<std::int32_t>(seed) * 4000);
+        if (frame == 19 && (seed & 128)) scheduler->EndClipsFor("motion");
         scheduler->Execute();
         engineActor.controller.Report();
     }
@@ -360,6 +499,7 @@ void PlayMotion(const S::ScheduleBinary& binary, std::uint8_t seed) {
     S::ActorFactory actors;
     S::RegistClassFactory<S::IClip> clips;
     P::RegistScheduleControlClips(clips);
+    P::RegistMotionClips(clips);
     for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
         clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);
     P::MccSchedulerFactory factory(&binary, S::kMotionSchedule, actors, clips);

@@ -283,7 +283,7 @@ struct Handler : Eng::Cut::Plugins::IActionScheduleHandler {
     }
     void OnActionWaitBegin(IScheduleObject*) override { calls.push_back("wait"); }
     void OnActionWaitEnd(IScheduleObject*) override { calls.push_back("resume"); }
-    void OnActionData(IScheduleObject*, std::int32_t value) override {
+    void OnActionData(IScheduleObject*, std::intptr_t value) override {
         calls.push_back("data " + std::to_string(value));
     }
     std::vector<std::string> calls;
@@ -294,7 +294,7 @@ struct Notifications : L::IScheduleNotifications {
     std::int32_t NotifyEnd(IScheduleObject*, std::int32_t flag) override { return 10 + flag; }
     std::int32_t NotifyWaitBegin(IScheduleObject*) override { return 3; }
     std::int32_t NotifyWaitEnd(IScheduleObject*) override { return 4; }
-    std::int32_t NotifyData(IScheduleObject*, std::int32_t value) override { return 100 + value; }
+    std::int32_t NotifyData(IScheduleObject*, std::intptr_t value) override { return static_cast<std::int32_t>(100 + value); }
 };
 
 TEST(DefaultScheduleListener, ActionNotificationsReachTheActionSchedulesHandlerOnly) {

@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
     LightSpec a = m;
     a.actors = {Bytes{8, 0, 3, 0, 0x40, 0, 0, 0}};
     seeds.emplace_back("action", WriteLightSchedule(a));
+    LightSpec mc = m;  // the motion command clip drives the layer
+    mc.strings = {"MotionCommand", "LayerActor", "ActionActor", "MotionCommandClip"};
+    mc.blocks[0].clips = {ClipRecord(0, 0, 0, 0), ClipRecord(0, 0, 10010, 1)};
+    seeds.emplace_back("motioncommand", WriteLightSchedule(mc));
     // The schedule control clips: syncs over clips that exist and one that does not, a frame
     // sync, a random choice, a kill list, number and text forms, a message and a label.
     ScheduleSpec k;
@@ -477,6 +481,39 @@ int main(int argc, char** argv) {
     cam.blocks = {camBlock};
     cam.clipGids = {700, 701, 702};
     seeds.emplace_back("camera", WriteSchedule(cam));
+    // Motion and action clips on a bound proxy over the harness's own motion and action
+    // schedules: loops, bounded and unbounded passes, random extra passes, no hold, alias
+    // look-ups, a zero pass length and a missing resource.
+    ScheduleSpec mo;
+    mo.strings = {"ProxyActor", "MotionClip", "ActionClip", "MotionEndBlendClip"};
+    mo.actorTypes = {{0, 1}};
+    mo.clipTypes = {{1, 2}, {2, 1}, {3, 1}};
+    mo.actors = {ActorRecord(0, 1, 2, Bytes(8, 0))};
+    mo.resourceIds = {{"motion", 0x6d6362}, {"action", 0x616362}};
+    auto moving = [](std::uint8_t type, std::int16_t index, std::int32_t start, std::int32_t resource,
+                     std::uint8_t flags, std::int8_t passes, std::int8_t extra, std::int32_t length,
+                     std::uint16_t speed) {
+        Bytes b(type == 1 ? 28 : 24, 0);
+        Put32(b, 0, static_cast<std::uint32_t>(resource));
+        b[4] = flags;
+        b[5] = static_cast<std::uint8_t>(passes);
+        b[6] = static_cast<std::uint8_t>(extra);
+        Put32(b, 8, static_cast<std::uint32_t>(start + 200200));
+        Put32(b, 16, static_cast<std::uint32_t>(length));
+        Put16(b, 20, speed);
+        if (type == 1) Put32(b, 24, 1);  // readiness asked
+        return ClipRecord(type, 0, start, index, b);
+    };
+    BlockSpec moBlock;
+    moBlock.length = 300300;
+    moBlock.clips = {moving(0, 0, 0, 0, 0x80, 2, 1, 30030, 100), moving(1, 1, 0, 1, 0x80, 1, 0, 40040, 150),
+                     moving(0, 2, 10010, 0, 0x48, -1, 0, 0, 50),   moving(1, 3, 10010, 1, 0xC8, 3, 2, 0, 0),
+                     moving(0, 4, 20020, 5, 0x24, 1, 0, 20020, 100), moving(1, 5, 20020, -1, 0, 1, 0, 10010, 100),
+                     ClipRecord(2, 0, 30030, 6, Bytes{0, 0, 0, 0}), ClipRecord(2, 0, 30030, 7, Bytes{1, 0, 0, 0}),
+                     ClipRecord(2, 0, 40040, 8, Bytes{0x63, 0, 0, 0})};
+    mo.blocks = {moBlock};
+    for (std::uint32_t i = 0; i < moBlock.clips.size(); ++i) mo.clipGids.push_back(800 + i);
+    seeds.emplace_back("motionclips", WriteSchedule(mo));
     for (const auto& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.first;
         std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -431,7 +433,10 @@ TEST(ScheduleControllerNodes, MotionSchedulesPlayTheirLayerAndAnswerTheirParamet
     ASSERT_TRUE(C::SetupScheduleSingletons(nullptr));
     {
         cuttest::LightSpec spec;
-        spec.actors = {cuttest::MotionRecord(0, 0, 2, 0x05), cuttest::LayerRecord(1, 0, 0x41, 0, {{1, 2, 3}}),
+        // The parameter's flags are the record's byte 9; byte 12 holds the record's own flags.
+        cuttest::Bytes command = cuttest::MotionRecord(0, 0, 2, 0x40);
+        command[9] = 0x05;
+        spec.actors = {command, cuttest::LayerRecord(1, 0, 0x41, 0, {{1, 2, 3}}),
                        cuttest::LayerRecord(1, 0, 0x00, 0, {})};
         spec.blocks[0].length = 60 * C::kScheduleTicksPerFrame;
         const cuttest::Bytes image = cuttest::WriteLightSchedule(spec);
@@ -469,6 +474,10 @@ TEST(ScheduleControllerNodes, MotionSchedulesPlayTheirLayerAndAnswerTheirParamet
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->GetTrackCount(), 2u);
         EXPECT_EQ(p->GetFlags(), 0x05);
+        // The parameter the cutscene's motion clips get from the maker reads the same record.
+        std::unique_ptr<IS::IMccParameter> made(C::MakeMccParameter(scheduler));
+        EXPECT_EQ(made->GetFlags(), 0x05);
+        EXPECT_EQ(made->GetTrackCount(), 2u);
         EXPECT_EQ(p->GetLoopStart(), 0);
         EXPECT_EQ(p->GetChunkCount(), 0);
         struct Case {

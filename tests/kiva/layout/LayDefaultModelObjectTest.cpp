@@ -70,6 +70,8 @@ public:
     bool HasMotionFlag20000() override { return false; }
     ResourceNode* GetMotionResource() override { return nullptr; }
     float GetCurrentSpeed() override { return 1.0f; }
+    void SetTime(float f) override { frame = f; }
+    void Restart() override {}
     float frame = 0.0f;
     bool ended = false, loop = false, playing = false;
 };

@@ -84,6 +84,21 @@ TEST_F(MotionLayerControllerTest, SetEndedCountsOneLoop) {
     EXPECT_EQ(layer_->loopCount, 1u);
 }
 
+TEST_F(MotionLayerControllerTest, SetTimePlacesTheFrameAndRestartRaisesACountedFlag) {
+    SO::MotionLayerController& f = Facade();
+    f.SetTime(12.5f);
+    EXPECT_FLOAT_EQ(f.GetFrame(), 12.5f);
+    EXPECT_FALSE(f.IsRestartRaised());
+    f.Restart();
+    f.Restart();
+    EXPECT_TRUE(f.IsRestartRaised());
+    EXPECT_EQ(f.GetRestartCount(), 2u);
+    f.ClearRestart();
+    EXPECT_FALSE(f.IsRestartRaised());
+    EXPECT_EQ(f.GetRestartCount(), 2u);
+    EXPECT_TRUE(f.IsEnabled());  // the flag word's other bits are untouched
+}
+
 TEST_F(MotionLayerControllerTest, TracksAtTheCountAreIgnored) {
     SO::MotionLayerController& f = Facade(0, true);
     const std::uint32_t n = f.GetTrackCount();

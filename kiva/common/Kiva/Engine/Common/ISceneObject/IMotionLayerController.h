@@ -55,6 +55,10 @@ public:
     virtual bool HasMotionFlag20000() = 0;
     virtual ResourceNode* GetMotionResource() = 0;
     virtual float GetCurrentSpeed() = 0;
+    // Motion schedules drive the layer's time themselves: SetTime places it (frames, as
+    // SetFrame does); Restart raises the layer's restart flag for its owner and counts it.
+    virtual void SetTime(float frames) = 0;
+    virtual void Restart() = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::Common::ISceneObject

@@ -8,12 +8,23 @@
 
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 class IClip;
+class IScheduleActor;
+class ClipIterator;
+}  // namespace Varn::Kiva::Engine::Cut::Scheduler
+namespace Varn::Kiva::Engine::Cut::Plugins {
+struct MotionCommand;
+}
+namespace Varn::Kiva::Engine::Dw::Animation {
+class ICurve;
 }
 namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
 }
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {
+
+class IActor;
+class IScheduleRegister;
 
 class IScheduleClipListener {
 public:
@@ -47,6 +58,26 @@ public:
     virtual float GetSpeed() const = 0;
     virtual void SetSpeed(float speed) = 0;
     virtual bool IsMotion() const = 0;
+
+    // What every view of a running light schedule answers (the controller's objects and the
+    // cutscene's motion and action clips alike). Without a scheduler: 0, false, null or an
+    // empty name, and setters do nothing.
+    virtual std::int32_t GetScheduleKind() const = 0;  // 2 action; anything else is a motion
+    virtual std::uint16_t GetNestedSetting() const = 0;
+    virtual void SetNestedSetting(std::uint16_t value) = 0;  // reaches its nested schedules too
+    virtual IScheduleRegister* GetRegister() = 0;
+    virtual void* GetUserData() const = 0;
+    virtual void SetUserData(void* data) = 0;
+    // Points the iterator at the schedule's clips of that type name (none for an unknown one).
+    virtual void InitClipIterator(::Varn::Kiva::Engine::Cut::Scheduler::ClipIterator* iterator,
+                                  const char* clipTypeName) = 0;
+    // The 16-byte name and the type code of the schedule's resource id.
+    virtual char* GetResourceName(char (&out)[16], std::int32_t id) = 0;
+    virtual std::uint32_t* GetResourceType(std::uint32_t* out, std::int32_t id) = 0;
+    virtual std::int32_t GetResourceIndex() const = 0;  // -1 when the view comes from no record
+    virtual char* GetScheduleName(char (&out)[16]) = 0;  // the schedule resource node's name
+    virtual void SetClipPlayback(bool on) = 0;
+    virtual void SetClipFilter(std::uint16_t filter) = 0;
 };
 
 // Told when a schedule starts playing, loops and ends; held by the schedule controller, not
@@ -76,12 +107,51 @@ public:
 
 class IMccObject : public IScheduleObject {
 public:
+    using MotionCommand = ::Varn::Kiva::Engine::Cut::Plugins::MotionCommand;
+    using ICurve = ::Varn::Kiva::Engine::Dw::Animation::ICurve;
     virtual std::uint8_t GetLevel() const = 0;
     virtual void SetLevel(std::uint8_t level) = 0;
-    virtual IMccParameter* GetParameter() = 0;
+    virtual IMccParameter* GetParameter() = 0;  // null when none is available
+
+    // The motion schedule's layer requests and weights. Layers are the schedule's layer
+    // actors, tracks those of its loaded motion; without a loaded motion the track calls do
+    // nothing and answer 1.0.
+    virtual std::uint8_t GetMotionCommandValue() = 0;
+    virtual void SetAllTrackWeights(float weight) = 0;
+    virtual void SetAllLayerRequests(std::uint8_t blendFrames, std::int32_t mode, std::uint8_t flag) = 0;
+    virtual void SetTrackWeight(std::uint32_t track, float weight) = 0;
+    virtual void SetLayerRequest(std::uint32_t layer, std::uint8_t blendFrames, std::int32_t mode,
+                                 std::uint8_t flag) = 0;
+    virtual void RequestAllLayersByCommand(std::int16_t id, std::uint8_t flag, bool force,
+                                           std::int32_t maximumBlend) = 0;
+    virtual void RequestLayerByCommand(std::uint32_t layer, std::int16_t id, std::uint8_t flag) = 0;
+    virtual float GetTrackResultWeight(std::uint32_t track) = 0;
+    virtual std::uint8_t GetLayerBlendFrames(std::uint32_t layer) = 0;
+    virtual void SetTrackBlendWeight(std::uint32_t track, float weight) = 0;
+    virtual void SetAllTrackBlendWeights(float weight) = 0;
+    virtual void SetTrackEnable(std::uint32_t track, bool on) = 0;
+    virtual std::uint32_t ApplyLayerEnables() = 0;
+    // Layer 0's entry of the id; the default entry when none (false: no layers).
+    virtual bool FindMotionCommand(std::int16_t id, MotionCommand* out) = 0;
+    virtual bool FindMotionCommandNoDefault(std::int16_t id, MotionCommand* out) = 0;
+    // Layer enables from a track property (s16 count at 2, one u16 per layer every 4 bytes
+    // from 6); null or a count other than the schedule's layer count changes nothing.
+    virtual void ApplyTrackLayerEnables(const std::uint8_t* property) = 0;
+    // Facts of the loaded motion's layer: false / null without a loaded motion.
+    virtual bool IsMotionLayerFlagA() = 0;
+    virtual ICurve* FindMotionLayerItem(const char* nodeName, const char* curveName) = 0;
+    virtual bool IsMotionLayerFlagB() = 0;
+    virtual char* GetMotionResourceName(char (&out)[16]) = 0;
 };
 
-class IAccObject : public IScheduleObject {};
+class IAccObject : public IScheduleObject {
+public:
+    using IScheduleActor = ::Varn::Kiva::Engine::Cut::Scheduler::IScheduleActor;
+    // (timer time - held time) in cutscene ticks scaled by 300,000 / 1,000,000.
+    virtual std::int32_t* GetScaledTime(std::int32_t* out) = 0;
+    virtual IActor* GetTargetActor() = 0;  // the owner's engine actor, or null
+    virtual IScheduleActor* GetOwnerActor() = 0;
+};
 
 class IScheduleController {
 public:

@@ -46,7 +46,7 @@ std::int32_t CutScheduleListener::NotifyScheduleWaitEnd(IClip*, IScheduleActor* 
     CUT_NOTIFY(NotifyWaitEnd(object));
 }
 std::int32_t CutScheduleListener::NotifyScheduleData(IClip*, IScheduleActor* actor, IScheduleObject* object,
-                                                     std::int32_t value) {
+                                                     std::intptr_t value) {
     CUT_NOTIFY(NotifyData(object, value));
 }
 
@@ -69,7 +69,7 @@ void CutScheduleListener::NotifyActionScheduleWaitEnd(IClip*, IScheduleActor*, S
     if (auto* handler = HandlerOf(schedule)) handler->OnActionWaitEnd(object);
 }
 void CutScheduleListener::NotifyActionScheduleData(IClip*, IScheduleActor*, Scheduler* schedule,
-                                                   IScheduleObject* object, std::int32_t value) {
+                                                   IScheduleObject* object, std::intptr_t value) {
     if (auto* handler = HandlerOf(schedule)) handler->OnActionData(object, value);
 }
 

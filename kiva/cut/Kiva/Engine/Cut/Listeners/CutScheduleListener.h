@@ -16,7 +16,7 @@ public:
     virtual std::int32_t NotifyEnd(IScheduleObject* object, std::int32_t flag) = 0;
     virtual std::int32_t NotifyWaitBegin(IScheduleObject* object) = 0;
     virtual std::int32_t NotifyWaitEnd(IScheduleObject* object) = 0;
-    virtual std::int32_t NotifyData(IScheduleObject* object, std::int32_t value) = 0;
+    virtual std::int32_t NotifyData(IScheduleObject* object, std::intptr_t value) = 0;
     virtual ~IScheduleNotifications() = default;
 };
 
@@ -31,7 +31,7 @@ public:
                                          IScheduleObject* object) override;
     std::int32_t NotifyScheduleWaitEnd(IClip* clip, IScheduleActor* actor, IScheduleObject* object) override;
     std::int32_t NotifyScheduleData(IClip* clip, IScheduleActor* actor, IScheduleObject* object,
-                                    std::int32_t value) override;
+                                    std::intptr_t value) override;
     // Nothing when schedule is not an action schedule or carries no handler.
     void NotifyActionScheduleStart(IClip* clip, IScheduleActor* actor, Scheduler* schedule,
                                    IScheduleObject* object) override;
@@ -42,7 +42,7 @@ public:
     void NotifyActionScheduleWaitEnd(IClip* clip, IScheduleActor* actor, Scheduler* schedule,
                                      IScheduleObject* object) override;
     void NotifyActionScheduleData(IClip* clip, IScheduleActor* actor, Scheduler* schedule,
-                                  IScheduleObject* object, std::int32_t value) override;
+                                  IScheduleObject* object, std::intptr_t value) override;
     void SetScheduleOrigin(IClip* clip, IScheduleActor* actor, Scheduler* schedule,
                            const Matrix44& matrix) override;
 

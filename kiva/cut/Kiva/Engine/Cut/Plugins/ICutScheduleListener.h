@@ -25,7 +25,8 @@ public:
     virtual void OnActionEnd(IScheduleObject* object, std::int32_t flag) = 0;
     virtual void OnActionWaitBegin(IScheduleObject* object) = 0;
     virtual void OnActionWaitEnd(IScheduleObject* object) = 0;
-    virtual void OnActionData(IScheduleObject* object, std::int32_t value) = 0;
+    // value: a word or a pointer (a ScheduleDataTransfer at a clip's start), so pointer-wide.
+    virtual void OnActionData(IScheduleObject* object, std::intptr_t value) = 0;
     virtual ~IActionScheduleHandler() = default;
 };
 
@@ -45,8 +46,9 @@ public:
                                                  IScheduleObject* object) = 0;
     virtual std::int32_t NotifyScheduleWaitEnd(IClip* clip, IScheduleActor* actor,
                                                IScheduleObject* object) = 0;
+    // value: a word or a pointer (a ScheduleDataTransfer at a clip's start).
     virtual std::int32_t NotifyScheduleData(IClip* clip, IScheduleActor* actor, IScheduleObject* object,
-                                            std::int32_t value) = 0;
+                                            std::intptr_t value) = 0;
     // To the handler of the action schedule (schedule).
     virtual void NotifyActionScheduleStart(IClip* clip, IScheduleActor* actor, Scheduler* schedule,
                                            IScheduleObject* object) = 0;
@@ -57,7 +59,7 @@ public:
     virtual void NotifyActionScheduleWaitEnd(IClip* clip, IScheduleActor* actor, Scheduler* schedule,
                                              IScheduleObject* object) = 0;
     virtual void NotifyActionScheduleData(IClip* clip, IScheduleActor* actor, Scheduler* schedule,
-                                          IScheduleObject* object, std::int32_t value) = 0;
+                                          IScheduleObject* object, std::intptr_t value) = 0;
     virtual void SetScheduleOrigin(IClip* clip, IScheduleActor* actor, Scheduler* schedule,
                                    const Matrix44& matrix) = 0;
     virtual ~ICutScheduleListener() = default;

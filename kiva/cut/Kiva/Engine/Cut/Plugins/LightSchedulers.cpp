@@ -132,6 +132,16 @@ void MccScheduler::ApplyLayerMask(const std::uint8_t* mask) {
     }
 }
 
+void MccScheduler::ApplyTrackLayerEnables(const std::uint8_t* property, std::size_t room) {
+    const MotionActor* motion = GetMotionActor();
+    if (!property || !motion || room < 4) return;
+    const std::uint32_t n = motion->GetLayerCount();
+    if (S::ReadS16(property + 2) != static_cast<std::int16_t>(n) || (n > 0 && room < 8 + 4 * std::size_t{n - 1}))
+        return;
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (LayerActor* layer = GetLayerActor(i)) layer->layerEnable = S::ReadU16(property + 6 + 4 * std::size_t{i}) != 0;
+}
+
 bool MccScheduler::FindMotionCommand(std::int16_t id, bool useDefault, MotionCommand* out) const {
     const LayerActor* layer = GetLayerActor(0);
     if (!layer) return false;

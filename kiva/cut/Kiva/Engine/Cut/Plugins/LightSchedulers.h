@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {
@@ -27,6 +28,8 @@ class IActionScheduleHandler;
 class ILightScheduleOwner {
 public:
     virtual ICutResourceListener* GetResourceTarget() = 0;
+    // The cutscene actor the schedule plays on, when a clip runs it (null otherwise).
+    virtual Sched::IScheduleActor* GetOwnerActor() { return nullptr; }
     virtual ~ILightScheduleOwner() = default;
 };
 
@@ -55,6 +58,7 @@ public:
     std::int32_t GetMotionId() const { return Sched::ReadS32(record_ + 4); }
     std::uint8_t GetLayerCount() const { return record_[8]; }
     bool HasExtension() const { return (record_[12] & 0x80) != 0; }
+    std::uint8_t GetCommandValue() const { return record_[9]; }
     ILightScheduleOwner* GetOwner() const { return owner_; }
     void SetOwner(ILightScheduleOwner* owner) { owner_ = owner; }
     ICutResourceListener* GetTarget() const { return owner_ ? owner_->GetResourceTarget() : nullptr; }
@@ -120,6 +124,10 @@ public:
     std::int32_t GetMotionIndex() const { return motionIndex_; }
     IMotionLayerController* GetLayerController() const { return layer_; }
     void ApplyLayerMask(const std::uint8_t* mask);
+    // Layer enables from a track property: s16 layer count at 2 (it must equal the motion
+    // record's), then one u16 per layer every 4 bytes from 6 (non-zero: enabled). Only the
+    // layer actors change. A property whose entries run past `room` bytes changes nothing.
+    void ApplyTrackLayerEnables(const std::uint8_t* property, std::size_t room = SIZE_MAX);
     std::uint32_t GetLayerCount() const;
     // The first of layer 0's entries with this id; the default when none and useDefault.
     bool FindMotionCommand(std::int16_t id, bool useDefault, MotionCommand* out) const;

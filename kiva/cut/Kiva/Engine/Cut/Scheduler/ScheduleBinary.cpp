@@ -545,6 +545,14 @@ const std::uint8_t* ScheduleBinary::TrackProperty(std::int32_t index) const {
     return data_ + props.offset + at;
 }
 
+std::size_t ScheduleBinary::TrackPropertyRoom(const std::uint8_t* property) const {
+    const Span& props = layout_.trackProperties;
+    if (!data_ || !property || !props.Present()) return 0;
+    const std::uint8_t* begin = data_ + props.offset;
+    const std::uint8_t* end = begin + props.length;
+    return property >= begin && property < end ? static_cast<std::size_t>(end - property) : 0;
+}
+
 std::uint32_t ScheduleBinary::ClipGid(std::int32_t clipIndex) const {
     const Span& ids = layout_.clipGids;
     if (!data_ || !ids.Present() || clipIndex < 0 || 4 * static_cast<std::size_t>(clipIndex) + 4 > ids.length) return 0;

@@ -163,6 +163,8 @@ public:
     const std::uint8_t* IndexEntry(const Span& table, std::int32_t index) const;
     // Property k of the track property table, or null.
     const std::uint8_t* TrackProperty(std::int32_t index) const;
+    // Bytes from a property pointer to the end of the property table (0 when outside it).
+    std::size_t TrackPropertyRoom(const std::uint8_t* property) const;
     // Global id of clip k from "ClipGid", or 0 when there is none.
     std::uint32_t ClipGid(std::int32_t clipIndex) const;
     // Name (16 bytes) and type code of local resource id, or null / 0.

@@ -779,6 +779,11 @@ void Scheduler::Restart(std::int64_t time) {
     timer_.time = time;
 }
 
+void Scheduler::PassValue(std::int32_t ticks) {
+    for (ClipBase* clip = active_.Head(); clip; clip = clip->listNext)
+        if (clip->IsScheduleClip()) clip->PassValue(ticks);
+}
+
 void Scheduler::EndAll() {
     EndClips(active_);
     EndClips(waiting_);

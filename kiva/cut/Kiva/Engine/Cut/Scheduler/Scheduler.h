@@ -241,7 +241,10 @@ public:
     void SetNestedSetting(std::uint16_t value);
     std::uint16_t GetNestedSetting() const { return nestedSetting_; }
     void SetClipFilter(std::uint16_t filter);
+    std::uint16_t GetClipFilter() const { return clipFilter_; }
     void SetClipPlayback(bool on);
+    // A look-ahead of `ticks` for the active schedule clips (each may announce its end early).
+    void PassValue(std::int32_t ticks);
     void PauseClips();
     void ResumeClips();
 

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Plugins/LoadClips.h>
 #include <Kiva/Engine/Cut/Plugins/ModelActors.h>
+#include <Kiva/Engine/Cut/Plugins/MotionClips.h>
 #include <Kiva/Engine/Cut/Plugins/NestedSchedules.h>
 #include <Kiva/Engine/Cut/Plugins/ActorClips.h>
 #include <Kiva/Engine/Cut/Plugins/EffectClips.h>
@@ -20,6 +21,7 @@
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/RegisterClips.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleObjects.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <iterator>
@@ -81,14 +83,14 @@ const ClipRow kCutSceneClips[] = {
     {"CameraClip", &Cut::Scheduler::CreateClip<Cut::Plugins::CameraClip>},
     {"ClipSyncClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ClipSyncClip>},
     {"FrameSyncClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FrameSyncClip>},
-    {"MotionCommandClip", &CreateAbsentClip},
+    {"MotionCommandClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionCommandClip>},
     {"RandomClip", &Cut::Scheduler::CreateClip<Cut::Plugins::RandomClip>},
     {"SetPosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SetPosClip>},
     {"ShowHideClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ShowHideClip>},
     {"UnloadClip", &Cut::Scheduler::CreateClip<Cut::Plugins::UnloadClip>},
     {"LoadClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LoadClip>},
-    {"MotionClip", &CreateAbsentClip},
-    {"ActionClip", &CreateAbsentClip},
+    {"MotionClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionClip>},
+    {"ActionClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ActionClip>},
     {"ScheduleClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ScheduleClip>},
     {"GetNumberClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GetNumberClip>},
     {"GetStringClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GetStringClip>},
@@ -109,7 +111,7 @@ const ClipRow kCutSceneClips[] = {
     {"EndSubScheduleClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EndSubScheduleClip>},
     {"ScheduleActorClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ScheduleActorClip>},
     {"MovePosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MovePosClip>},
-    {"MotionEndBlendClip", &CreateAbsentClip},
+    {"MotionEndBlendClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionEndBlendClip>},
     {"PushPopClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PushPopClip>},
     {"EffectClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectClip>},
     {"UnbindActorClip", &Cut::Scheduler::CreateClip<Cut::Plugins::UnbindActorClip>},
@@ -187,12 +189,12 @@ const ClipRow kSceneObjectClips[] = {
     {"CameraClip", &Cut::Scheduler::CreateClip<Cut::Plugins::CameraClip>},
     {"ClipSyncClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ClipSyncClip>},
     {"FrameSyncClip", &Cut::Scheduler::CreateClip<Cut::Plugins::FrameSyncClip>},
-    {"MotionCommandClip", &CreateAbsentClip},
+    {"MotionCommandClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionCommandClip>},
     {"RandomClip", &Cut::Scheduler::CreateClip<Cut::Plugins::RandomClip>},
     {"SetPosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SetPosClip>},
     {"ShowHideClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ShowHideClip>},
-    {"MotionClip", &CreateAbsentClip},
-    {"ActionClip", &CreateAbsentClip},
+    {"MotionClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionClip>},
+    {"ActionClip", &Cut::Scheduler::CreateClip<Cut::Plugins::ActionClip>},
     {"GetNumberClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GetNumberClip>},
     {"GetStringClip", &Cut::Scheduler::CreateClip<Cut::Plugins::GetStringClip>},
     {"SEClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SEClip>},
@@ -204,7 +206,7 @@ const ClipRow kSceneObjectClips[] = {
     {"SendMessageClip", &Cut::Scheduler::CreateClip<Cut::Plugins::SendMessageClip>},
     {"LightAddClip", &Cut::Scheduler::CreateClip<Cut::Plugins::LightAddClip>},
     {"MovePosClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MovePosClip>},
-    {"MotionEndBlendClip", &CreateAbsentClip},
+    {"MotionEndBlendClip", &Cut::Scheduler::CreateClip<Cut::Plugins::MotionEndBlendClip>},
     {"PushPopClip", &Cut::Scheduler::CreateClip<Cut::Plugins::PushPopClip>},
     {"EffectClip", &Cut::Scheduler::CreateClip<Cut::Plugins::EffectClip>},
     {"RootMoveClip", &Cut::Scheduler::CreateClip<Cut::Plugins::RootMoveClip>},
@@ -241,12 +243,15 @@ bool SchedulerManager::Initialize(IWorld* world, IInquiryPackResource* resourceI
     if (Cut::CutScenePlayer::CutScenePlayer* player = Cut::CutScenePlayer::CutScenePlayer::GetInstance())
         player->FlushReleasedObjects();
     if (!RegisterCutSceneClasses()) return false;
+    // Motion clips hand out the engine controllers' motion parameter, which lives up here.
+    Cut::Plugins::SetMccParameterMaker(&::Varn::Kiva::Engine::Fw::SceneObject::Controllers::MakeMccParameter);
     return RegisterSceneObjectClasses(world, resourceInquiry);
 }
 
 void SchedulerManager::Finalize() {
     delete parameter_;
     parameter_ = nullptr;
+    Cut::Plugins::SetMccParameterMaker(nullptr);
     // At shutdown a player that was never made is not made now.
     if (Cut::CutScenePlayer::CutScenePlayer* player = Cut::CutScenePlayer::CutScenePlayer::PeekInstance())
         player->Finalize();

@@ -59,6 +59,11 @@ void MotionLayerController::SetUserFlag(bool on) { layer_->SetUserFlag(on ? 1 : 
 bool MotionLayerController::IsPlaying() { return layer_->IsActive(); }
 bool MotionLayerController::IsPartial() { return layer_->IsAdditive(); }
 
+void MotionLayerController::Restart() {
+    flags_ |= kRestart;
+    ++restarts_;
+}
+
 void MotionLayerController::SetEnabled(bool enabled) {
     flags_ = enabled ? (flags_ & ~kDisabled) : (flags_ | kDisabled);
 }

@@ -17,7 +17,7 @@ class MotionLayerController final : public ::Varn::Kiva::Engine::Common::ISceneO
                                     public SceneObjectMemoryObject {
 public:
     using IMotionLayer = ::Varn::Kiva::Engine::Dw::Animation::IMotionLayer;
-    static constexpr std::uint32_t kDisabled = 0x2;
+    static constexpr std::uint32_t kDisabled = 0x2, kRestart = 0x4;
 
     explicit MotionLayerController(IMotionLayer* layer) : layer_(layer) {}
     ~MotionLayerController() override = default;
@@ -53,12 +53,19 @@ public:
     bool HasMotionFlag20000() override;
     ResourceNode* GetMotionResource() override;
     float GetCurrentSpeed() override { return GetSpeed(); }
+    void SetTime(float frames) override { SetFrame(frames); }
+    void Restart() override;
+    // The restart flag stays raised until its owner clears it; the count only grows.
+    bool IsRestartRaised() const { return (flags_ & kRestart) != 0; }
+    void ClearRestart() { flags_ &= ~kRestart; }
+    std::uint32_t GetRestartCount() const { return restarts_; }
 
     IMotionLayer* GetLayer() const { return layer_; }
 
 private:
     IMotionLayer* layer_;
     std::uint32_t flags_ = 0;
+    std::uint32_t restarts_ = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::Fw::SceneObject

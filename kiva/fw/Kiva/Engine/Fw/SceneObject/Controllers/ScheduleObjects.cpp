@@ -137,7 +137,7 @@ std::uint32_t MccParameter::GetTrackCount() const { return motion_ ? (motion_->G
 
 std::uint8_t MccParameter::GetFlags() const {
     const P::MotionActor* record = motion_ ? motion_->GetMotionActor() : nullptr;
-    return record && record->GetRecord() ? record->GetRecord()[12] : 0;
+    return record && record->GetRecord() ? record->GetCommandValue() : 0;
 }
 
 bool MccParameter::IsTrackEnabled(std::int32_t track) const {
@@ -161,7 +161,13 @@ const char* MccParameter::GetTrackName(std::int32_t track) const {
     return name && *name ? name : nullptr;
 }
 
-template class ScheduleObject<::Varn::Kiva::Engine::Common::ISceneObject::IMccObject>;
-template class ScheduleObject<::Varn::Kiva::Engine::Common::ISceneObject::IAccObject>;
+IS::IMccParameter* MakeMccParameter(S::Scheduler* schedule) { return new MccParameter(schedule); }
+
+IS::IActor* AccObject::GetTargetActor() { return actor_ ? actor_->GetIActor() : nullptr; }
+
+AccObject::IScheduleActor* AccObject::GetOwnerActor() { return actor_; }
+
+template class ScheduleObject<MccObjectBase>;
+template class ScheduleObject<AccObjectBase>;
 
 }  // namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers

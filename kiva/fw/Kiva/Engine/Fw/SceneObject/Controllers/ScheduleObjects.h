@@ -4,6 +4,7 @@
 // non-looping one does. The thread that updates the scene.
 #pragma once
 #include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
+#include <Kiva/Engine/Cut/Plugins/ScheduleObjectViews.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
 
 #include <cstdint>
@@ -33,6 +34,7 @@ public:
     ~ScheduleObject() override;
 
     bool IsActive() const override { return false; }
+    std::int32_t GetResourceIndex() const override { return -1; }
     bool IsValid() const override { return true; }
     void SetStartOffset(const std::int32_t* ticks) override;
     void GetCurrentTime(std::int32_t* out) const override;
@@ -58,6 +60,7 @@ public:
     }
 
 protected:
+    Scheduler* ViewedScheduler() const override { return scheduler_; }
     // A motion schedule plays and stops its motion layer on the actor's model.
     virtual void PlayMotion() {}
     virtual void StopMotion() {}
@@ -79,8 +82,10 @@ protected:
 };
 
 // The data questions of one motion schedule: its tracks are the schedule's layers (track t
-// reads block t + 1 for its name). Light schedules carry no loop point.
-class MccParameter final : public ::Varn::Kiva::Engine::Common::ISceneObject::IMccParameter {
+// reads block t + 1 for its name). Light schedules carry no loop point. The flags are the
+// motion command record's byte 9.
+class MccParameter final : public ::Varn::Kiva::Engine::Common::ISceneObject::IMccParameter,
+                           public SceneObjectMemoryObject {
 public:
     explicit MccParameter(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler);
     std::int32_t GetChunkCount() const override;
@@ -97,10 +102,16 @@ private:
     ::Varn::Kiva::Engine::Cut::Plugins::MccScheduler* motion_;  // null: not a motion scheduler
 };
 
-class MccObject final : public ScheduleObject<::Varn::Kiva::Engine::Common::ISceneObject::IMccObject> {
+using MccObjectBase = ::Varn::Kiva::Engine::Cut::Plugins::MccObjectForwarding<
+    ::Varn::Kiva::Engine::Common::ISceneObject::IMccObject>;
+using AccObjectBase = ::Varn::Kiva::Engine::Cut::Plugins::AccObjectForwarding<
+    ::Varn::Kiva::Engine::Common::ISceneObject::IAccObject>;
+
+class MccObject final : public ScheduleObject<MccObjectBase> {
 public:
     MccObject(Scheduler* scheduler, ::Varn::Kiva::Engine::Cut::Scheduler::VirtualActor* actor, std::int32_t frames);
     bool IsMotion() const override { return true; }
+    std::int32_t GetScheduleKind() const override { return 1; }
     std::uint8_t GetLevel() const override { return level_; }
     void SetLevel(std::uint8_t level) override { level_ = level; }
     ::Varn::Kiva::Engine::Common::ISceneObject::IMccParameter* GetParameter() override { return &parameter_; }
@@ -121,13 +132,21 @@ private:
     MccParameter parameter_;
 };
 
-class AccObject final : public ScheduleObject<::Varn::Kiva::Engine::Common::ISceneObject::IAccObject> {
+class AccObject final : public ScheduleObject<AccObjectBase> {
 public:
     using ScheduleObject::ScheduleObject;
     bool IsMotion() const override { return false; }
+    std::int32_t GetScheduleKind() const override { return 2; }
+    // The engine actor the schedule runs for, and the actor as the schedulers see it.
+    ::Varn::Kiva::Engine::Common::ISceneObject::IActor* GetTargetActor() override;
+    IScheduleActor* GetOwnerActor() override;
 };
 
-extern template class ScheduleObject<::Varn::Kiva::Engine::Common::ISceneObject::IMccObject>;
-extern template class ScheduleObject<::Varn::Kiva::Engine::Common::ISceneObject::IAccObject>;
+extern template class ScheduleObject<MccObjectBase>;
+extern template class ScheduleObject<AccObjectBase>;
+
+// The maker the cutscene's motion clips use for their parameter (installed at start-up).
+::Varn::Kiva::Engine::Common::ISceneObject::IMccParameter* MakeMccParameter(
+    ::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* schedule);
 
 }  // namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers
