@@ -50,9 +50,9 @@ public:
     // A member of a group with its first drawable places itself through that drawable;
     // otherwise the matrix is its own.
     void SetWorldMatrix(const Math::Matrix44& source) override;
-    std::uint32_t GetDrawValue() const override { return 0; }
-    std::uint32_t GetDrawValue() override { return 0; }
-    void SetDrawValue(std::uint32_t, std::uint32_t, std::uint32_t, float) override {}
+    std::uintptr_t GetDrawValue() const override { return 0; }
+    std::uintptr_t GetDrawValue() override { return 0; }
+    void SetDrawValue(std::uintptr_t, std::uintptr_t, std::uint32_t, float) override {}
     void SetDrawSwitch0(std::uint32_t) override {}
     void SetDrawSwitch1(std::uint32_t) override {}
     void SetDrawFlagA(bool) override {}
