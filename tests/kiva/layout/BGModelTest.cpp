@@ -1,7 +1,8 @@
 // Background models over writer-built records: the record accessors and resource indices,
 // "btm" parts swapped for the layout's "bcm" node, binding and unbinding, the instance's
 // drawable (names, default-model groups, switches, draw environments, motion part, hooks),
-// holds, and timed parts with their offsets and global-time frames.
+// holds, timed parts with their offsets and global-time frames, and the motion utilities
+// that name a model's motions by index.
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ThreadRandom.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
@@ -576,6 +577,42 @@ TEST_F(BGModelTest, TimedPartsFollowTheGlobalTimeWithRandomOffsetsPerInstance) {
     TraceFactory::refuse = true;
     EXPECT_FALSE(property->CreateDrawable(model, "wheel", 2, true));
     EXPECT_EQ(nullptr, property->GetDrawable());
+}
+
+TEST_F(BGModelTest, MotionUtilitiesNameAModelsMotionsByPartIndex) {
+    ModelSpec s;
+    s.parts = {{"open", 0, 0, 2, 0}, {"close", 0, 0, 2, 0}};
+    s.motionPart = 1;
+    const std::uint32_t record = ModelRecord(L::kClassBGParts, s);
+    const std::uint32_t placed = Instance("gate", record, {});
+    L::IBGModelBaseObject* parts = Base(2, record);
+    R::ResourceNode* open = Node("bca", "open");
+    R::ResourceNode* close = Node("bca", "close");
+    parts->Setup(L::LayoutSetupContext{});
+    parts->SetModelNode(Node("brt", "gate_model"));
+    parts->SetPartNode(0, open);
+    PlacedModel* instance = Place(parts, placed);
+    ASSERT_TRUE(instance->InitializeTypeSpec());
+    TraceDrawable* d = Drawable(instance);
+    EXPECT_TRUE(d->handles.empty()) << "the motion part has no node yet";
+
+    MU::PlayDefaultMotion(parts, d);
+    EXPECT_TRUE(d->handles.empty());
+    parts->SetPartNode(1, close);
+    MU::PlayDefaultMotion(parts, d);
+    ASSERT_EQ(1u, d->handles.size());
+    EXPECT_EQ(close, d->handles[0]->resource);
+
+    MU::PlayMotionOptions options;
+    options.startTime = 5;
+    EXPECT_TRUE(MU::PlayInstanceMotion(instance, 0, &options, 0));
+    EXPECT_TRUE(MU::IsInstanceMotionPlaying(instance, 0, 0));
+    EXPECT_EQ(5.0f, Fake(d->FindMotionHandle(R::MakeTypeCode("bca"), "open"))->frame);
+    EXPECT_TRUE(MU::StopInstanceMotion(instance, 0, 0));
+    EXPECT_FALSE(MU::IsInstanceMotionPlaying(instance, 0, 0));
+    EXPECT_FALSE(MU::PlayInstanceMotion(instance, 7, nullptr, 0)) << "no part 7";
+    EXPECT_FALSE(MU::StopInstanceMotion(instance, -1, 0));
+    MU::PlayDefaultMotion(nullptr, d);
 }
 
 }  // namespace
