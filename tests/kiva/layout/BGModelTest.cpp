@@ -16,6 +16,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Default/External/Dw/DrawEnv/LayoutDrawEnvContainer.h>
 #include <Kiva/Engine/Lay/Default/External/Dw/LayDefaultDisplayManager.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -404,6 +405,41 @@ TEST_F(BGModelTest, PartNodesPreferTheLayoutsChipNodeAndBindingTakesMissingNodes
         if (n) n->Release();
     released.Reset();
     chip->RemoveListener(&listener);
+}
+
+// A node that says when it is deleted.
+class WatchedNode : public R::ResourceNode {
+public:
+    explicit WatchedNode(int* deletions) : deletions_(deletions) {}
+    ~WatchedNode() override { ++*deletions_; }
+
+private:
+    int* deletions_;
+};
+
+// The new reference is taken before the old one goes: storing the node a slot already holds
+// alone must not delete it on the way.
+TEST_F(BGModelTest, StoringTheNodeASlotAlreadyHoldsKeepsItAlive) {
+    ModelSpec s;
+    s.parts = {{"door"}};
+    L::IBGModelBaseObject* chip = Base(1, ModelRecord(L::kClassBGChip, s));
+    chip->Setup(L::LayoutSetupContext{});
+    const auto tag = Varn::Kiva::Engine::Memory::MakeTag("Test.BGModel");
+    int deletions = 0;
+    auto* part = new (tag) WatchedNode(&deletions);  // deleted with its last reference
+    auto* model = new (tag) WatchedNode(&deletions);
+    chip->SetPartNode(0, part);
+    chip->SetModelNode(model);
+    chip->SetPartNode(0, chip->GetPartNode(0));
+    chip->SetModelNode(chip->GetModelNode());
+    EXPECT_EQ(0, deletions);
+    ASSERT_EQ(part, chip->GetPartNode(0));
+    EXPECT_EQ(1u, part->GetRefCount());
+    EXPECT_EQ(1u, model->GetRefCount());
+    chip->ReleasePartNodes();
+    chip->SetModelNode(nullptr);
+    EXPECT_EQ(2, deletions) << "both go with their last reference";
+    EXPECT_EQ(nullptr, chip->GetPartNode(0));
 }
 
 TEST_F(BGModelTest, SetUpInstanceMakesANamedDrawableWithItsSwitchesEnvironmentAndMotion) {
