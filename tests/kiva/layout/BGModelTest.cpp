@@ -221,7 +221,7 @@ protected:
         w.Pointer(r, 60, 56, w.Alloc(4));
         return r;
     }
-    std::uint32_t Instance(const char* name, std::uint32_t baseRecord, const UserData& u) {
+    std::uint32_t Instance(const char* name, std::uint32_t baseRecord, const UserData& u, std::uint8_t flags = 1) {
         const std::uint32_t data = w.Alloc(16);
         if (u.env) w.Pointer(data, 16, 0, u.env);
         w.U8(data + 4, u.byte4);
@@ -229,7 +229,7 @@ protected:
         w.U8(data + 7, u.byte7);
         if (u.defaultModel) w.Pointer(data, 16, 8, w.Text(u.defaultModel));
         w.U8(data + 12, u.byte12);
-        return w.Instance(name, baseRecord, {}, 1, data);
+        return w.Instance(name, baseRecord, {}, flags, data);
     }
     L::ChunkView Chunk() {
         if (built.image.empty()) built = w.Build(0);
@@ -528,6 +528,24 @@ TEST_F(BGModelTest, SetUpInstanceMakesANamedDrawableWithItsSwitchesEnvironmentAn
     released.Reset();
     EXPECT_TRUE(chip->SetupInstance(roomInstance, &world)) << "no model node: nothing to show, still true";
     EXPECT_EQ(nullptr, Prop(roomInstance)->GetDrawable());
+}
+
+TEST_F(BGModelTest, BindingSetsUpOnlyTheInstancesThatAskForIt) {
+    ModelSpec s;
+    const std::uint32_t record = ModelRecord(L::kClassBGChip, s);
+    const std::uint32_t asks = Instance("asks", record, {}, 0x5);  // visible, set up on binding
+    const std::uint32_t waits = Instance("waits", record, {}, 0x1);
+    L::IBGModelBaseObject* chip = Base(1, record);
+    chip->Setup(L::LayoutSetupContext{});
+    PlacedModel* a = Place(chip, asks);
+    PlacedModel* b = Place(chip, waits);
+    Nodes info;
+    info.list = {Node("brt", "rock_model")};
+    ASSERT_TRUE(chip->BindResources(&info));
+    ASSERT_NE(nullptr, Prop(a)->GetDrawable());
+    EXPECT_EQ(nullptr, Prop(b)->GetDrawable());
+    EXPECT_TRUE(b->InitializeTypeSpec()) << "the other one is set up when its instance asks";
+    EXPECT_NE(nullptr, Prop(b)->GetDrawable());
 }
 
 TEST_F(BGModelTest, ChipsCountHoldsAndPartsPassThem) {
