@@ -3,10 +3,13 @@
 // indices, then the record is set up twice (a new object and the container's broadcast)
 // without a layout, so every light-list member is looked up and skipped. The same record is
 // also read as a wind record (entries, names, raw animations), a light record, a cube-map
-// record (entries and names; set up without a loader) and an occluder record. Nothing may
-// read outside the input.
+// record (entries and names; set up without a loader), an occluder record and a background
+// model record (parts, resource names and codes; its user data read by an instance placed
+// over the same record). Nothing may read outside the input.
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/BGModelBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CubeMapBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LightInstanceObjectProperty.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/OcclusionBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/WindBaseObject.h>
@@ -60,6 +63,51 @@ void Query(Lay::External::Dw::DrawEnv::ILayoutDrawEnvObject* o) {
             }
         }
     }
+}
+
+void ReadModel(const L::ChunkView& chunk, std::uint32_t record) {
+    auto* model = new (Lay::LayTag("Kiva.Lay.Layout.BaseObj")) L::BGChipModelBaseObject();
+    if (!model) return;
+    model->SetData(chunk, record);
+    model->Setup(L::LayoutSetupContext{});
+    const std::int32_t count = model->GetResourceCount();
+    for (std::int32_t i : {-1, 0, 1, 2, count - 1, count, 0x7FFFFFFF}) {
+        if (const ::FixedName* name = model->GetResourceName(i)) (void)name->chars[15];
+        (void)model->GetResourceTypeCode(i);
+        (void)model->GetPartKind(i);
+        (void)model->GetPartWord8(i);
+        (void)model->GetPartTimeOffset(i);
+        (void)model->IsPartGlobalTimed(i);
+        (void)model->IsPartTimeRandom(i);
+        (void)model->GetPartNode(i);
+    }
+    (void)model->GetMotionPart();
+    (void)model->GetDataWord44();
+    (void)model->GetDataWord52();
+    (void)model->GetTypeData();
+    if (const ::FixedName* name = model->GetModelResourceName()) (void)name->chars[15];
+    (void)model->BindResources(nullptr);
+    (void)model->UnbindResources(nullptr);
+    // The same record as an instance of the model: its user data through the property.
+    auto* instance = new (Lay::LayTag("Kiva.Lay.Layout.InstObj")) L::LayoutInstanceObject();
+    if (instance) {
+        L::LayoutInstanceObjectCreateInfo info;
+        info.binary = L::LayoutRecordRef{chunk, record};
+        info.baseObject = model;
+        (void)instance->Initialize(info);
+        L::BGChipInstanceObjectProperty property;
+        property.SetInstanceObject(instance);
+        (void)property.GetDrawEnvKey();
+        (void)property.GetDrawSwitch0();
+        (void)property.GetDrawFlagC();
+        (void)property.GetUserByte4();
+        (void)property.GetDrawSwitchValue();
+        (void)property.IsTypeSpecBusy();
+        (void)property.CreateDrawable(nullptr, "fuzz", 2, true);  // reads the default-model name
+        property.SetInstanceObject(nullptr);
+        delete instance;
+    }
+    delete model;  // no factory here to hand its last reference to
 }
 
 }  // namespace
@@ -134,5 +182,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)occluder->GetTypeData();
         occluder->Release();
     }
+    ReadModel(chunk, record);
     return 0;
 }

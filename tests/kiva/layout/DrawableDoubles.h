@@ -37,9 +37,9 @@ public:
     void Release() override {}
     void OnSetupComplete() override {}
     void SetWorldMatrix(const ::Varn::Kiva::Engine::Math::Matrix44&) override {}
-    std::uint32_t GetDrawValue() const override { return 0; }
-    std::uint32_t GetDrawValue() override { return 0; }
-    void SetDrawValue(std::uint32_t, std::uint32_t, std::uint32_t, float) override {}
+    std::uintptr_t GetDrawValue() const override { return 0; }
+    std::uintptr_t GetDrawValue() override { return 0; }
+    void SetDrawValue(std::uintptr_t, std::uintptr_t, std::uint32_t, float) override {}
     void SetDrawSwitch0(std::uint32_t) override {}
     void SetDrawSwitch1(std::uint32_t) override {}
     void SetDrawFlagA(bool) override {}

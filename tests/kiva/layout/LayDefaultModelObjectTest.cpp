@@ -1,9 +1,11 @@
 // The default drawable over an actor-container double: shared actors through instance
 // groups, the first member leaving, a scene without actor container, actor release, motion
-// handle checks and the factory.
+// handle checks, the slots that reach the model's drawable, and the factory.
+#include <Kiva/Engine/Common/ISceneObject/IModelObject.h>
 #include <Kiva/Engine/Common/ISceneObject/IMotionController.h>
 #include <Kiva/Engine/Common/ISceneObject/IMotionLayerController.h>
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
@@ -141,10 +143,25 @@ public:
     bool enabled = true, refuse = false;
 };
 
+// The model object of an actor: a real renderer drawable once the model is "built".
+class TestBody : public SO::IModelObject {
+public:
+    Varn::Kiva::Engine::Dw::Renderer::DrawableObject* GetDrawable() const override { return built; }
+    void GetWorldBounds(Math::Aabb& out) override { out = {Math::Vector(-1, 0, 2, 1), Math::Vector(3, 4, 5, 1)}; }
+    const Math::Vector& GetPosition() const override { return position; }
+    const Math::Vector& GetRotation() const override { return rotation; }
+    Varn::Kiva::Engine::Dw::Renderer::DrawableObject drawable;
+    Varn::Kiva::Engine::Dw::Renderer::DrawableObject* built = nullptr;
+    Math::Vector position{7, 8, 9, 1}, rotation{0.5f, 0, 0, 0};
+};
+
 class TestActor : public NullActor {
 public:
     SO::IMotionController* GetMotionController() override { return &motions; }
+    SO::IModelObject* GetModelObjectInterface() override { return withBody ? &body : nullptr; }
     TestMotions motions;
+    TestBody body;
+    bool withBody = true;
     TestActor(std::string name, std::int32_t kind) : name_(std::move(name)), kind_(kind) {}
     const char* GetName() const override { return name_.c_str(); }
     std::int32_t GetKind() const override { return kind_; }
@@ -417,6 +434,69 @@ TEST_F(ModelObjectTest, TheFactoryMakesDefaultDrawablesForKindZero) {
     EXPECT_EQ(display->CreateDrawable(1), nullptr);
     delete d;
     delete display;
+}
+
+TEST_F(ModelObjectTest, DrawSlotsReachTheModelsDrawableOnceItIsBuilt) {
+    LayDefaultModelObject* a = Make();
+    ASSERT_TRUE(a->Create(&model_, "rockA", 3, true, nullptr, 0));
+    TestActor* actor = scene_.actors.live[0];
+    Varn::Kiva::Engine::Dw::Renderer::DrawableObject& d = actor->body.drawable;
+
+    // Before the model has its drawable: neutral answers, nothing written.
+    EXPECT_FALSE(a->IsReady());
+    a->SetDrawValue(0x1000, 0, 0, 0.0f);
+    a->SetDrawableSelector(4);
+    EXPECT_EQ(a->GetDrawValue(), 0u);
+    EXPECT_EQ(a->GetDrawableSelector(), -1);
+    EXPECT_EQ(d.drawValue, 0u);
+    Math::Vector transform[2];
+    a->GetTransform(transform);
+    EXPECT_EQ(transform[0].z, 9.0f) << "the model's transform, drawable or not";
+    EXPECT_EQ(transform[1].x, 0.5f);
+
+    actor->body.built = &d;
+    EXPECT_TRUE(a->IsReady());
+    struct Case {
+        std::uintptr_t first, second;
+        float weight;
+        std::uintptr_t stored;
+    } cases[] = {{0x1000, 0x2000, 0.5f, 0x2000}, {0x1000, 0x2000, 0.0f, 0x1000}, {0x1000, 0, 1.0f, 0x1000}};
+    for (const Case& c : cases) {
+        a->SetDrawValue(c.first, c.second, 0, c.weight);
+        EXPECT_EQ(a->GetDrawValue(), c.stored);
+        EXPECT_EQ(d.drawValue, c.stored);
+    }
+
+    // The three flags are their bits of the flag word; the others stay as they were.
+    d.flags = 0x30 | 0x2;
+    a->SetDrawFlagA(false);
+    a->SetDrawFlagB(false);
+    a->SetDrawFlagC(true);
+    EXPECT_EQ(d.flags, 0x200u | 0x2u);
+    a->SetDrawFlagA(true);
+    a->SetDrawFlagC(false);
+    EXPECT_EQ(d.flags, 0x10u | 0x2u);
+
+    a->SetDrawableSelector(4);
+    EXPECT_EQ(a->GetDrawableSelector(), 4);
+    EXPECT_FALSE(a->ApplyDrawableData(nullptr, 0, 0));
+
+    Math::Vector bounds[2];
+    a->GetWorldBounds(bounds);
+    EXPECT_EQ(bounds[0].x, -1.0f);
+    EXPECT_EQ(bounds[1].z, 5.0f);
+    a->SetWorldMatrix(At(3));
+    EXPECT_EQ(d.matrix[3].x, 3.0f) << "the model's drawable is placed";
+
+    // An actor without a model object: the old answers.
+    actor->withBody = false;
+    EXPECT_FALSE(a->IsReady());
+    EXPECT_EQ(a->GetDrawValue(), 0u);
+    a->GetWorldBounds(bounds);
+    EXPECT_EQ(bounds[0].x, 3.0f);
+    EXPECT_EQ(bounds[1].x, 3.0f);
+    actor->body.built = nullptr;
+    delete a;
 }
 
 }  // namespace

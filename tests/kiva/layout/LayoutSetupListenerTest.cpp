@@ -215,6 +215,22 @@ public:
         for (Node*& n : partNodes) n = nullptr;
     }
     std::int32_t PartToResourceIndex(std::int32_t part) override { return part == movedPart ? 99 : part + 1; }
+    // The rest of the model table is not used by resolution.
+    const FixedName* GetModelResourceName() override { return nullptr; }
+    const ResourceNode* GetModelNode() const override { return model; }
+    ResourceNode* GetModelNode() override { return model; }
+    std::uint32_t GetDataWord44() override { return 0; }
+    std::uint32_t GetDataWord52() override { return 0; }
+    const FixedName* GetPartResourceName(std::int32_t) override { return nullptr; }
+    std::uint8_t GetPartKind(std::int32_t) override { return 0; }
+    std::uint32_t GetPartWord8(std::int32_t) override { return 0; }
+    ResourceNode* GetPartNode(std::int32_t) override { return nullptr; }
+    std::int32_t ResourceIndexToPart(std::int32_t index) override { return index - 1; }
+    bool HasMotionPart() override { return false; }
+    std::int32_t GetMotionPart() override { return -1; }
+    bool IsPartGlobalTimed(std::int32_t) override { return false; }
+    std::int32_t GetPartTimeOffset(std::int32_t) override { return 0; }
+    bool IsPartTimeRandom(std::int32_t) override { return false; }
     Node* model = FakeNode(999);
     std::vector<Node*> partNodes;
     int modelSets = 0, releases = 0;

@@ -16,6 +16,7 @@ namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IActor;
 class IActorContainer;
 class IIKController;
+class IModelObject;
 class IMotionController;
 class ISoundController;
 class IVfxActor;
@@ -119,6 +120,8 @@ public:
     virtual IIKController* GetIKController() { return nullptr; }  // the model's
     virtual IVfxContainer* GetVfxContainer() = 0;
     virtual IActorContainer* GetContainer() = 0;
+    // The actor's model object; null when it has none (actors outside the framework).
+    virtual IModelObject* GetModelObjectInterface() { return nullptr; }
 
     virtual bool AddListener(IActorListener* listener) = 0;
     virtual bool RemoveListener(IActorListener* listener) = 0;

@@ -134,6 +134,10 @@ public:
     std::uint8_t storageFlags = 0x18;
     std::uint32_t groupBits = 0;
     bool placedInArena = false;  // ended by its destructor only
+    // Set by the layout's drawables: the draw environment's runtime record (pointer-sized,
+    // 0 none) and the selector value, which this drawable only keeps.
+    std::uintptr_t drawValue = 0;
+    std::int32_t selector = 0;
     // The actor whose model this is, and the drawable of the actor it is attached to (null
     // when not attached); neither is owned. The actor keeps both current.
     ::Varn::Kiva::Engine::Common::ISceneObject::IActor* ownerActor = nullptr;

@@ -156,6 +156,10 @@ Actor::IMotionController* Actor::GetMotionController() {
     return modelObject_ ? modelObject_->GetMotionController() : nullptr;
 }
 
+::Varn::Kiva::Engine::Common::ISceneObject::IModelObject* Actor::GetModelObjectInterface() {
+    return modelObject_;
+}
+
 bool Actor::HasMotion() {
     MotionController* motion = modelObject_ ? modelObject_->GetMotionController() : nullptr;
     return motion && motion->GetPlayingCount() != 0;

@@ -194,6 +194,7 @@ public:
     void RemoveAttachedChild(IActor* child) override;
 
     ModelObject* GetModelObject() const { return modelObject_; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IModelObject* GetModelObjectInterface() override;
     ReferenceResource* GetReferenceResource() const { return referenceResource_; }
     ActorContainer* GetActorContainer() const { return container_; }
     const ::Varn::Kiva::Engine::Common::TaskNode& GetTransformTask() const { return transformTask_; }

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Common/Math/Aabb.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Common/ISceneObject/IModelObject.h>
 #include <Kiva/Engine/Common/TaskNode.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceCreation.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
@@ -76,7 +77,7 @@ public:
     virtual void OnUpdateIKWait(std::int32_t* frame) = 0;
 };
 
-class ModelObject : public SceneObjectMemoryObject {
+class ModelObject : public SceneObjectMemoryObject, public ::Varn::Kiva::Engine::Common::ISceneObject::IModelObject {
 public:
     using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
     using Vector = ::Varn::Kiva::Engine::Math::Vector;
@@ -142,7 +143,7 @@ public:
     Controllers::SoundController* GetSoundController() const { return soundController_; }
     bool HasDrawable() const { return drawable_ != nullptr; }
     // Borrowed; valid until DeleteModel.
-    ::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* GetDrawable() const { return drawable_; }
+    ::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* GetDrawable() const override { return drawable_; }
     // Percentage of the fixed block the last build used.
     std::uint8_t GetFixedBlockUse() const { return fixedBlockUse_; }
 
@@ -152,9 +153,9 @@ public:
     // Matrix mode on, matrix valid and changed.
     void SetMatrix(const Matrix44& matrix);
     void SetPosition(const Vector& position);  // in matrix mode also the explicit translation
-    const Vector& GetPosition() const { return position_; }
+    const Vector& GetPosition() const override { return position_; }
     void SetRotation(const Vector& rotation);
-    const Vector& GetRotation() const { return rotation_; }
+    const Vector& GetRotation() const override { return rotation_; }
     void SetScale(const Vector& scale);
     const Vector& GetScale() const { return scale_; }
     void SetBaseScale(const Vector& scale);
@@ -171,7 +172,7 @@ public:
     void GetLocalBounds(Aabb& out) const;
     // The local bounds through the model matrix (rows 0-2 times the uniform scale in
     // matrix mode).
-    void GetWorldBounds(Aabb& out);
+    void GetWorldBounds(Aabb& out) override;
 
     void SetAlpha(float alpha);
     float GetAlpha() const { return alpha_; }

@@ -29,9 +29,10 @@ public:
     virtual void Release() = 0;
     virtual void OnSetupComplete() = 0;
     virtual void SetWorldMatrix(const Math::Matrix44& source) = 0;
-    virtual std::uint32_t GetDrawValue() const = 0;
-    virtual std::uint32_t GetDrawValue() = 0;
-    virtual void SetDrawValue(std::uint32_t first, std::uint32_t second, std::uint32_t ignored,
+    // The draw value word: a draw environment's runtime record, pointer-sized.
+    virtual std::uintptr_t GetDrawValue() const = 0;
+    virtual std::uintptr_t GetDrawValue() = 0;
+    virtual void SetDrawValue(std::uintptr_t first, std::uintptr_t second, std::uint32_t ignored,
                               float weight) = 0;
     virtual void SetDrawSwitch0(std::uint32_t value) = 0;
     virtual void SetDrawSwitch1(std::uint32_t value) = 0;

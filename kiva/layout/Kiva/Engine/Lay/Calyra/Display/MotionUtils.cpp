@@ -2,12 +2,12 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/Display/LayoutDrawable.h>
 #include <Kiva/Engine/Lay/Calyra/Display/MotionUtils.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/BGModelBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,8 +17,6 @@ namespace Varn::Kiva::Engine::Lay::Calyra::Display::MotionUtils {
 namespace {
 
 constexpr double kGlobalTimePerSecond = 300000.0;
-
-::Varn::Kiva::Engine::SaidOnce gNoBaseMotions;
 
 MotionHandle* FindMotion(ILayoutDrawable* drawable, ResourceNode* resource) {
     if (!drawable || !resource) return nullptr;
@@ -47,10 +45,10 @@ ILayoutDrawable* ModelDrawable(Layout::ILayoutInstanceObject* instance, std::int
     return property ? property->GetShape(part) : nullptr;
 }
 
-// The model base objects that name motions by index come with the background models.
-ResourceNode* BaseObjectMotion(Layout::ILayoutInstanceObject*, std::int32_t) {
-    gNoBaseMotions.Log("[Lay][MotionUtils] no base object of this build names motions by index\n", 2);
-    return nullptr;
+// A model base object names its motions by part index; other base objects name none.
+ResourceNode* BaseObjectMotion(Layout::ILayoutInstanceObject* instance, std::int32_t index) {
+    auto* model = dynamic_cast<Layout::IBGModelBaseObject*>(instance ? instance->GetBaseObject() : nullptr);
+    return model ? model->GetPartNode(index) : nullptr;
 }
 
 bool PlayOnPart(ILayoutDrawable* drawable, ResourceNode* resource, const PlayMotionOptions* options,
@@ -142,6 +140,14 @@ void SyncMotionToGlobalTime(ILayoutDrawable* drawable, PlayMotionInfo_* info, co
 
 void UpdateModelMotion(ILayoutDrawable* drawable) {
     if (drawable) drawable->UpdateMotion();
+}
+
+void PlayDefaultMotion(Layout::ILayoutBaseObject* base, ILayoutDrawable* drawable) {
+    auto* model = dynamic_cast<Layout::IBGModelBaseObject*>(base);
+    const std::int32_t index = model ? model->GetMotionPart() : -1;
+    if (index < 0) return;
+    if (ResourceNode* resource = model->GetPartNode(index))
+        PlayMotionSimple(drawable, resource, true, nullptr, 64);
 }
 
 bool PlayInstanceMotion(Layout::ILayoutInstanceObject* instance, std::int32_t motionIndex,

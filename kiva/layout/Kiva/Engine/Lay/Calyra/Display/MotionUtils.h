@@ -10,6 +10,7 @@ namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
 }
 namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
+class ILayoutBaseObject;
 class ILayoutInstanceObject;
 }
 
@@ -53,6 +54,9 @@ bool RemoveMotion(ILayoutDrawable* drawable, ResourceNode* resource);
 // Puts the info's motion at the frame of the world's global time, shifted by offset seconds.
 void SyncMotionToGlobalTime(ILayoutDrawable* drawable, PlayMotionInfo_* info, const std::int32_t* offset);
 void UpdateModelMotion(ILayoutDrawable* drawable);
+// Plays the base object's default motion (a model's motion part) simply; nothing when it
+// names none or its node is not bound.
+void PlayDefaultMotion(Layout::ILayoutBaseObject* base, ILayoutDrawable* drawable);
 
 // Options of the instance play forms; an 8-byte record.
 struct PlayMotionOptions {
@@ -65,7 +69,7 @@ struct PlayMotionOptions {
 
 // The instance forms act on the drawable of one part of a model instance (base types 1, 2
 // and 14); other types are reported and answer false, as does an instance without property
-// or drawable for the part. The index forms name the base object's motions.
+// or drawable for the part. The index forms name a model base object's part nodes by index.
 bool PlayInstanceMotion(Layout::ILayoutInstanceObject* instance, std::int32_t motionIndex,
                         const PlayMotionOptions* options, std::int32_t part);
 bool PlayInstanceMotionResource(Layout::ILayoutInstanceObject* instance, ResourceNode* resource,

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/BGModelBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CollisionBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CubeMapBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/EnemyPathBaseObject.h>
@@ -53,6 +54,8 @@ int FindCategory(const char* name) {
 // draw-environment cube map, null object, cube-map box. Each type adds its creator here,
 // in that order, as it joins the library.
 void RegisterBuiltInCreators(ILayoutObjectFactory* factory) {
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) BGChipBaseObjectCreator);
+    factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) BGPartsBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) EnemyPathBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) PositionMarkerBaseObjectCreator);
     factory->RegisterCreator(new (LayTag("Kiva.Lay.Factory.BaseObjCtr")) SEBaseObjectCreator);

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
@@ -123,13 +124,68 @@ void LayDefaultModelObject::SetWorldMatrix(const Math::Matrix44& source) {
         if (instanceIndex_ != 0) return;
     }
     world_ = source;
+    if (::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable = Drawable()) {
+        drawable->SetMatrix(source);
+        drawable->UpdateWorldBounds();
+    }
+}
+
+SO::IModelObject* LayDefaultModelObject::Model() const {
+    return actor_ ? actor_->GetModelObjectInterface() : nullptr;
+}
+
+::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* LayDefaultModelObject::Drawable() const {
+    SO::IModelObject* model = Model();
+    return model ? model->GetDrawable() : nullptr;
+}
+
+std::uintptr_t LayDefaultModelObject::GetDrawValue() const {
+    const ::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable = Drawable();
+    return drawable ? drawable->drawValue : 0;
+}
+
+std::uintptr_t LayDefaultModelObject::GetDrawValue() {
+    return static_cast<const LayDefaultModelObject*>(this)->GetDrawValue();
+}
+
+void LayDefaultModelObject::SetDrawValue(std::uintptr_t first, std::uintptr_t second, std::uint32_t, float weight) {
+    if (::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable = Drawable())
+        drawable->drawValue = second != 0 && weight > 0.0f ? second : first;
+}
+
+void LayDefaultModelObject::SetDrawableFlag(std::uint32_t bit, bool on) {
+    ::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable = Drawable();
+    if (!drawable) return;
+    if (on) drawable->flags |= bit;
+    else drawable->flags &= ~bit;
+}
+
+void LayDefaultModelObject::SetDrawableSelector(std::int32_t value) {
+    if (::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable = Drawable()) drawable->selector = value;
+}
+
+std::int32_t LayDefaultModelObject::GetDrawableSelector() {
+    const ::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable = Drawable();
+    return drawable ? drawable->selector : -1;
 }
 
 void LayDefaultModelObject::GetWorldBounds(Math::Vector out[2]) {
+    if (SO::IModelObject* model = Model(); model && model->GetDrawable()) {
+        Math::Aabb box;
+        model->GetWorldBounds(box);
+        out[0] = box.min;
+        out[1] = box.max;
+        return;
+    }
     out[0] = out[1] = Math::Vector(world_[3].x, world_[3].y, world_[3].z, 1.0f);
 }
 
 void LayDefaultModelObject::GetTransform(Math::Vector out[2]) {
+    if (SO::IModelObject* model = Model()) {
+        out[0] = model->GetPosition();
+        out[1] = model->GetRotation();
+        return;
+    }
     out[0] = Math::Vector(world_[3].x, world_[3].y, world_[3].z, 1.0f);
     out[1] = Math::Vector(0.0f, 0.0f, 0.0f, 0.0f);
 }

@@ -1,11 +1,13 @@
 // The default drawable: one engine actor, made by the scene's actor container, carries the
 // model; drawables created with one group name share the first one's actor through a
 // geometry-instance group of the draw bridge. Motions other than "bcm" are layers of the
-// actor's motion controller. The actor interface reaches neither the model object, its
-// drawable nor the special controller that plays "bcm" motions, so the operations on those
-// answer their neutral values and no "bcm" motion is made. Layout update thread only.
+// actor's motion controller. The draw value, the draw flags, the selector, the bounds and
+// the transform go to the actor's model object and its drawable when the actor has them.
+// The actor interface does not reach the special controller that plays "bcm" motions, so no
+// "bcm" motion is made. Layout update thread only.
 #pragma once
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
+#include <Kiva/Engine/Common/ISceneObject/IModelObject.h>
 #include <Kiva/Engine/Common/ISceneObject/IMotionController.h>
 #include <Kiva/Engine/Common/ISceneObject/IMotionLayerController.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -50,15 +52,18 @@ public:
     // A member of a group with its first drawable places itself through that drawable;
     // otherwise the matrix is its own.
     void SetWorldMatrix(const Math::Matrix44& source) override;
-    std::uint32_t GetDrawValue() const override { return 0; }
-    std::uint32_t GetDrawValue() override { return 0; }
-    void SetDrawValue(std::uint32_t, std::uint32_t, std::uint32_t, float) override {}
+    // The drawable's draw value word; 0 without a drawable.
+    std::uintptr_t GetDrawValue() const override;
+    std::uintptr_t GetDrawValue() override;
+    // second when it is not 0 and weight > 0, else first.
+    void SetDrawValue(std::uintptr_t first, std::uintptr_t second, std::uint32_t ignored, float weight) override;
     void SetDrawSwitch0(std::uint32_t) override {}
     void SetDrawSwitch1(std::uint32_t) override {}
-    void SetDrawFlagA(bool) override {}
-    void SetDrawFlagB(bool) override {}
+    // Bits 0x10, 0x20 and 0x200 of the drawable's flag word.
+    void SetDrawFlagA(bool on) override { SetDrawableFlag(0x10, on); }
+    void SetDrawFlagB(bool on) override { SetDrawableFlag(0x20, on); }
     void SetDrawSwitchValue(std::uint32_t) override {}
-    void SetDrawFlagC(bool) override {}
+    void SetDrawFlagC(bool on) override { SetDrawableFlag(0x200, on); }
     void SetModelValue(std::uint32_t) override {}
     CD::MotionHandle* CreateMotionHandle(ResourceNode* motion) override;
     bool DestroyMotionHandle(CD::MotionHandle* handle) override;
@@ -82,12 +87,15 @@ public:
     void SetMotionActive(bool active) override;
     float GetMotionFrame(CD::MotionHandle* handle) override;  // 0 for an invalid handle
     bool Unnamed31() override { return false; }
-    bool IsReady() override { return false; }
-    void SetDrawableSelector(std::int32_t) override {}
-    std::int32_t GetDrawableSelector() override { return -1; }
+    bool IsReady() override { return Drawable() != nullptr; }  // the actor's model has its drawable
+    void SetDrawableSelector(std::int32_t value) override;
+    std::int32_t GetDrawableSelector() override;  // -1 without a drawable
+    // The renderer's drawable has no data operation yet: false.
     bool ApplyDrawableData(const void*, std::uint32_t, std::uint32_t) override { return false; }
     void SetNodeVisible(std::uintptr_t, std::uintptr_t, float) override {}
+    // The model's world bounds (minimum, maximum); without a model both are the position.
     void GetWorldBounds(Math::Vector out[2]) override;
+    // The model's position and Euler rotation; without a model the position and zero.
     void GetTransform(Math::Vector out[2]) override;
     bool IsVisible() override { return actor_ && actor_->IsVisible(); }
     void SetVisible(bool visible) override;
@@ -104,6 +112,9 @@ public:
     const Math::Matrix44& GetWorldMatrix() const { return world_; }
 
 private:
+    SO::IModelObject* Model() const;
+    ::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* Drawable() const;  // the model's, or null
+    void SetDrawableFlag(std::uint32_t bit, bool on);
     void LeaveGroup();
     void DestroyActor();
     bool IsValid(CD::MotionHandle* handle) const;
