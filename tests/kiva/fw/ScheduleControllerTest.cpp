@@ -1,4 +1,6 @@
 #include <Kiva/Engine/Cut/Plugins/LightSchedulerFactory.h>
+#include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
+#include <Kiva/Engine/Cut/Listeners/MccListener.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
@@ -264,6 +266,35 @@ TEST_F(ScheduleControllerTest, AnnouncementsReachScheduleListenersThenThoseOfThe
     EXPECT_EQ(controller_.NotifyStart(motion), 0);
     EXPECT_EQ(controller_.NotifyStart(action), 1);
     EXPECT_EQ(seen, (std::vector<std::string>{"acc start"}));
+}
+
+// The character listener's motion-schedule listener joins the actor's controller when a model
+// is made and leaves it when deleted; an actor deleted first takes its controller along.
+TEST_F(ScheduleControllerTest, TheMotionListenerLeavesTheControllersItJoined) {
+    namespace L = Eng::Cut::Listeners;
+    IS::IScheduleObject* motion = Motion(60);
+    ASSERT_NE(motion, nullptr);
+    Eng::Fw::SceneObject::Actor actor("hero", 1, nullptr);
+    C::ScheduleController* controller = actor.CreateScheduleController();
+    ASSERT_NE(controller, nullptr);
+    S::VirtualActor bound;
+    bound.SetIActor(&actor);
+    auto* character = new L::CutCharacterListener();
+    character->CreateModel(nullptr, &bound);
+    character->CreateModel(nullptr, &bound);  // once is enough
+    EXPECT_EQ(controller->NotifyStart(motion), 1);
+    delete character;
+    EXPECT_EQ(controller->NotifyStart(motion), 0);
+
+    auto* gone = new Eng::Fw::SceneObject::Actor("extra", 1, nullptr);
+    gone->CreateScheduleController();
+    bound.SetIActor(gone);
+    character = new L::CutCharacterListener();
+    character->CreateModel(nullptr, &bound);
+    EXPECT_EQ(gone->GetScheduleController()->NotifyStart(motion), 1);
+    bound.SetIActor(nullptr);
+    delete gone;
+    delete character;  // leaves nothing behind to reach
 }
 
 TEST_F(ScheduleControllerTest, SingletonsAreSharedAndHandedToNewSchedules) {

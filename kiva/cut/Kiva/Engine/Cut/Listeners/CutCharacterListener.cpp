@@ -196,9 +196,7 @@ void CutCharacterListener::ComputeRelativeTransform(IClip*, IScheduleActor*, con
 void CutCharacterListener::CreateModel(IClip*, IScheduleActor* actor) {
     if (!actor) return;
     actor->CreateModel();
-    SO::IActor* bound = Bound(actor);
-    SO::IScheduleNotifications* schedules = bound ? bound->GetScheduleNotifications() : nullptr;
-    if (schedules && mcc_) schedules->AddMccListener(mcc_);
+    if (mcc_) mcc_->Join(Bound(actor));
 }
 
 void CutCharacterListener::DeleteModel(IClip*, IScheduleActor* actor) {

@@ -5,7 +5,32 @@
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 
+#include <algorithm>
+
 namespace Varn::Kiva::Engine::Cut::Listeners {
+
+MccListener::~MccListener() {
+    for (IActor* actor : joined_) {
+        if (auto* schedules = actor->GetScheduleNotifications()) schedules->RemoveMccListener(this);
+        actor->RemoveListener(static_cast<::Varn::Kiva::Engine::Common::ISceneObject::IActorListener*>(this));
+    }
+}
+
+bool MccListener::Join(IActor* actor) {
+    auto* schedules = actor ? actor->GetScheduleNotifications() : nullptr;
+    if (!schedules) return false;
+    schedules->AddMccListener(this);
+    if (std::find(joined_.begin(), joined_.end(), actor) == joined_.end()) {
+        joined_.push_back(actor);
+        actor->AddListener(static_cast<::Varn::Kiva::Engine::Common::ISceneObject::IActorListener*>(this));
+    }
+    return true;
+}
+
+// The actor's controller goes with it: nothing is left to leave.
+void MccListener::OnActorReleased(IActor* actor) {
+    joined_.erase(std::remove(joined_.begin(), joined_.end(), actor), joined_.end());
+}
 
 ::Varn::Kiva::Engine::Cut::Plugins::MccScheduler* MccListener::GetMotionSchedule(IScheduleObject* object) {
     auto* clip = dynamic_cast<::Varn::Kiva::Engine::Cut::Scheduler::IClip*>(object);
