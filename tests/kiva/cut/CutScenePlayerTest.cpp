@@ -588,11 +588,11 @@ TEST_F(CutScenePlayerTest, ResourceOperationsForwardToTheOwnedBundle) {
 
 // Actor types "CommonActor" (0) and "ProxyActor" (1); actor 0 common, actor 1 a proxy.
 TEST_F(CutScenePlayerTest, BindActorBindsTheProxyAtTheNamesTypeIndex) {
-    cuttest::ScheduleSpec spec = Spec(5);
-    spec.strings = {"CommonActor", "RecClip", "ProxyActor"};
-    spec.actorTypes = {{0, 1}, {2, 1}};
-    spec.actors.push_back(cuttest::ActorRecord(1, 11, 0, Bytes(16, 0)));
-    S::CutSceneResourceNode* node = Node(spec);
+    auto plan = Spec(5);
+    plan.strings = {"CommonActor", "RecClip", "ProxyActor"};
+    plan.actorTypes = {{0, 1}, {2, 1}};
+    plan.actors.push_back(cuttest::ActorRecord(1, 11, 0, Bytes(16, 0)));
+    S::CutSceneResourceNode* node = Node(plan);
     ASSERT_NE(node, nullptr);
     P::CutSceneObject* object = player_->CreateObject(node, 1, -1, nullptr);
     ASSERT_NE(object, nullptr);
@@ -628,14 +628,14 @@ struct Binder : S::IProxyBinder {
 
 // Actor 1 is a proxy; clip 0 on it lasts 5 frames, clip 1 on the common actor 0 as long.
 TEST_F(CutScenePlayerTest, TheSchedulerBindsProxiesAndEndsTheClipsOfReleasedOnesThroughTheBinder) {
-    cuttest::ScheduleSpec spec = Spec(5);
-    spec.strings = {"CommonActor", "RecClip", "ProxyActor"};
-    spec.actorTypes = {{0, 1}, {2, 1}};
-    spec.actors.push_back(cuttest::ActorRecord(1, 11, 0, Bytes(16, 0)));
-    spec.blocks[0].clips = {ClipRecord(0, 1, 0, 0, cuttest::RecExtra(5 * 10010)),
+    auto plan = Spec(5);
+    plan.strings = {"CommonActor", "RecClip", "ProxyActor"};
+    plan.actorTypes = {{0, 1}, {2, 1}};
+    plan.actors.push_back(cuttest::ActorRecord(1, 11, 0, Bytes(16, 0)));
+    plan.blocks[0].clips = {ClipRecord(0, 1, 0, 0, cuttest::RecExtra(5 * 10010)),
                             ClipRecord(0, 0, 0, 1, cuttest::RecExtra(5 * 10010))};
-    spec.clipGids = {1000, 1001};
-    S::CutSceneResourceNode* node = Node(spec);
+    plan.clipGids = {1000, 1001};
+    S::CutSceneResourceNode* node = Node(plan);
     ASSERT_NE(node, nullptr);
     P::CutSceneObject* object = player_->CreateObject(node, 1, -1, nullptr);
     ASSERT_NE(object, nullptr);
