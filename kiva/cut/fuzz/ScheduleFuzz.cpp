@@ -36,6 +36,8 @@
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
+#include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
 #include <Kiva/Engine/Cut/Scheduler/RegisterClips.h>
 #include <Kiva/Engine/Cut/Scheduler/Conditions.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
@@ -427,6 +429,11 @@ struct LightNodes {
         a.blocks[0].length = 30 * 10010;
         Make(a, "acb", action);
     }
+// Answers the one engine actor for every proxy it is asked about.
+struct FuzzBinder final : S::IProxyBinder {
+    explicit FuzzBinder(::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor) : actor_(actor) {}
+    ::Varn::Kiva::Engine::Common::ISceneObject::IActor* BindProxy(S::IProxyActor*) override { return actor_; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor_;
 };
 
 void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
@@ -466,10 +473,16 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
     for (std::uint32_t t = 0; t < binary.ClipTypeCount(); ++t)
         clips.Regist(binary.ClipTypeName(t), &S::CreateClip<FuzzClip>);
     clips.Regist("FuzzClip", &S::CreateClip<FuzzClip>);  // the nested schedules' clips
+    // With a proxy binder, released proxies end the clips acting on them at the next update.
+    S::SchedulerParameter parameter(nullptr, nullptr);
+    FuzzBinder binder(&engineActor);
+    parameter.proxyBinder = &binder;
     S::SchedulerFactory factory(&binary, S::kFullSchedule, actors, clips);
     S::Scheduler* scheduler = factory.Create(seed % 2 ? -1 : seed % 24);
     if (!scheduler) return;
     scheduler->SetClipListenerHolders(&holders);
+    if ((seed & 128) && scheduler->GetResourceReference())
+        scheduler->GetResourceReference()->SetSchedulerParameter(&parameter);
     // Bound proxies give the placement clips a scene actor to place.
     for (std::uint32_t i = 0; i < scheduler->GetActorCount(); ++i)
         if (auto* actor = dynamic_cast<S::ActorBase*>(scheduler->GetActor(static_cast<std::int32_t>(i))))
@@ -479,6 +492,10 @@ void Play(const S::ScheduleBinary& binary, std::uint8_t seed) {
         if (frame == 5 && (seed & 4)) scheduler->SetStatus(S::kPaused);
         if (frame == 7) scheduler->SetStatus(S::kPlaying);
         if (frame == 9 && (seed & 8)) scheduler->Restart(3000);
+        if (frame == 10 && (seed & 128))
+            for (std::uint32_t i = 0; i < scheduler->GetActorCount(); ++i)
+                if (auto* actor = dynamic_cast<S::ActorBase*>(scheduler->GetActor(static_cast<std::int32_t>(i))))
+                    if (actor->AsProxy()) scheduler->DeferRelease(actor);
         if (frame == 11 && (seed & 16)) scheduler->RequestSkip();
         if (frame == 11 && (seed & 32)) scheduler->RequestStop();
         if (frame == 13 && (seed & 64)) scheduler->SetSpeed(0.0f);

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
+#include <Kiva/Engine/Cut/Listeners/MccListener.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace Eng = ::Varn::Kiva::Engine;
 namespace S = Eng::Cut::Scheduler;
 namespace L = Eng::Cut::Listeners;
 namespace Pl = Eng::Cut::Plugins;
+namespace SO = Eng::Common::ISceneObject;
 using Eng::Math::Matrix44;
 using Eng::Math::Quaternion;
 using Eng::Math::Vector;
@@ -267,6 +269,51 @@ TEST_F(CharacterListenerTest, DrawAndShadowBitsOfTheDrawable) {
     listener_.SetShadowFlagA(nullptr, &actor_, false);
     EXPECT_EQ(flags, 0x20u);
     EXPECT_TRUE(listener_.IsDrawEnabled(nullptr, &actor_));
+}
+
+}  // namespace
+
+namespace {
+
+// Records the motion-schedule listeners handed to it.
+struct Registrations : SO::IScheduleNotifications {
+    std::int32_t NotifyStart(SO::IScheduleObject*) override { return 0; }
+    std::int32_t NotifyEnd(SO::IScheduleObject*, std::int32_t) override { return 0; }
+    std::int32_t NotifyWaitBegin(SO::IScheduleObject*) override { return 0; }
+    std::int32_t NotifyWaitEnd(SO::IScheduleObject*) override { return 0; }
+    std::int32_t NotifyData(SO::IScheduleObject*, std::intptr_t) override { return 0; }
+    bool AddScheduleListener(SO::IScheduleListener*) override { return false; }
+    bool RemoveScheduleListener(SO::IScheduleListener*) override { return false; }
+    bool AddMccListener(SO::IMccListener* listener) override {
+        added.push_back(listener);
+        return true;
+    }
+    bool RemoveMccListener(SO::IMccListener*) override { return false; }
+    bool AddAccListener(SO::IAccListener*) override { return false; }
+    bool RemoveAccListener(SO::IAccListener*) override { return false; }
+    std::vector<SO::IMccListener*> added;
+};
+
+TEST(CharacterListenerModels, CreateModelHandsTheMotionListenerToTheBoundActorsSchedules) {
+    struct Scheduled : kivatest::NullActor {
+        SO::IScheduleNotifications* GetScheduleNotifications() override { return with ? &to : nullptr; }
+        Registrations to;
+        bool with = true;
+    } engine;
+    L::CutCharacterListener listener;
+    ASSERT_NE(listener.GetMccListener(), nullptr);
+    EXPECT_EQ(listener.GetMccListener()->GetLastId(), -1);
+    S::VirtualActor bound, unbound;
+    bound.SetIActor(&engine);
+    listener.CreateModel(nullptr, &unbound);
+    listener.CreateModel(nullptr, nullptr);
+    EXPECT_TRUE(engine.to.added.empty());
+    listener.CreateModel(nullptr, &bound);
+    ASSERT_EQ(engine.to.added.size(), 1u);
+    EXPECT_EQ(engine.to.added[0], listener.GetMccListener());
+    engine.with = false;  // no schedule controller: nothing to hand it to
+    listener.CreateModel(nullptr, &bound);
+    EXPECT_EQ(engine.to.added.size(), 1u);
 }
 
 }  // namespace

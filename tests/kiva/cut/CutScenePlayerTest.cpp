@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceData.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "../common/NullActor.h"
 #include "../memory/MovableTestSupport.h"
 #include "CutTestClips.h"
 #include "ScheduleWriter.h"
@@ -582,6 +584,93 @@ TEST_F(CutScenePlayerTest, ResourceOperationsForwardToTheOwnedBundle) {
     auto* other = reinterpret_cast<S::CutSceneResourceNode*>(std::uintptr_t{0x8000});
     object->AddReference(other, 0);
     EXPECT_EQ(bundle->front, reinterpret_cast<void*>(other));
+}
+
+// Actor types "CommonActor" (0) and "ProxyActor" (1); actor 0 common, actor 1 a proxy.
+TEST_F(CutScenePlayerTest, BindActorBindsTheProxyAtTheNamesTypeIndex) {
+    auto plan = Spec(5);
+    plan.strings = {"CommonActor", "RecClip", "ProxyActor"};
+    plan.actorTypes = {{0, 1}, {2, 1}};
+    plan.actors.push_back(cuttest::ActorRecord(1, 11, 0, Bytes(16, 0)));
+    S::CutSceneResourceNode* node = Node(plan);
+    ASSERT_NE(node, nullptr);
+    P::CutSceneObject* object = player_->CreateObject(node, 1, -1, nullptr);
+    ASSERT_NE(object, nullptr);
+    auto* proxy = static_cast<S::ProxyActor*>(object->GetScheduler()->GetActor(1));
+    ASSERT_NE(proxy, nullptr);
+    kivatest::NullActor engine;
+    // Unknown names, a null name and a type whose actor is no proxy change nothing.
+    object->BindActor(&engine, "Nobody");
+    object->BindActor(&engine, nullptr);
+    object->BindActor(&engine, "CommonActor");
+    EXPECT_EQ(proxy->GetIActor(), nullptr);
+    object->BindActor(&engine, "ProxyActor");
+    EXPECT_EQ(proxy->GetIActor(), &engine);
+    proxy->UnbindEngineActor(&engine);
+
+    EXPECT_STREQ(object->GetResourceName().chars, "cut");
+    P::CutSceneObject unbound;
+    EXPECT_STREQ(unbound.GetResourceName().chars, "");
+    unbound.BindActor(&engine, "ProxyActor");
+    player_->ReleaseObject(object);
+    EXPECT_STREQ(object->GetResourceName().chars, "");
+}
+
+// Answers one engine actor for every proxy (or none) and counts the questions.
+struct Binder : S::IProxyBinder {
+    SO::IActor* BindProxy(S::IProxyActor*) override {
+        ++asked;
+        return answer;
+    }
+    SO::IActor* answer = nullptr;
+    int asked = 0;
+};
+
+// Actor 1 is a proxy; clip 0 on it lasts 5 frames, clip 1 on the common actor 0 as long.
+TEST_F(CutScenePlayerTest, TheSchedulerBindsProxiesAndEndsTheClipsOfReleasedOnesThroughTheBinder) {
+    auto plan = Spec(5);
+    plan.strings = {"CommonActor", "RecClip", "ProxyActor"};
+    plan.actorTypes = {{0, 1}, {2, 1}};
+    plan.actors.push_back(cuttest::ActorRecord(1, 11, 0, Bytes(16, 0)));
+    plan.blocks[0].clips = {ClipRecord(0, 1, 0, 0, cuttest::RecExtra(5 * 10010)),
+                            ClipRecord(0, 0, 0, 1, cuttest::RecExtra(5 * 10010))};
+    plan.clipGids = {1000, 1001};
+    S::CutSceneResourceNode* node = Node(plan);
+    ASSERT_NE(node, nullptr);
+    P::CutSceneObject* object = player_->CreateObject(node, 1, -1, nullptr);
+    ASSERT_NE(object, nullptr);
+    S::Scheduler* scheduler = object->GetScheduler();
+    auto* proxy = static_cast<S::ProxyActor*>(scheduler->GetActor(1));
+    ASSERT_NE(proxy, nullptr);
+
+    // No binder, then a binder answering nothing: no binding.
+    EXPECT_FALSE(scheduler->BindProxy(proxy));
+    Binder binder;
+    player_->GetSchedulerParameter()->proxyBinder = &binder;
+    EXPECT_FALSE(scheduler->BindProxy(proxy));
+    EXPECT_EQ(binder.asked, 1);
+    kivatest::NullActor engine;
+    binder.answer = &engine;
+    EXPECT_TRUE(scheduler->BindProxy(proxy));
+    EXPECT_EQ(proxy->GetIActor(), &engine);
+
+    object->Play();
+    Step(10010);
+    Step(10010);
+    ASSERT_EQ(Take(), (V{"enter 0", "enter 1", "update 0", "update 1", "update 0", "update 1"}));
+    // Released proxies the binder answers nothing for keep their clips until the reset.
+    binder.answer = nullptr;
+    scheduler->DeferRelease(proxy);
+    Step(10010);
+    EXPECT_EQ(Take(), (V{"update 0", "update 1"}));
+    binder.answer = &engine;
+    lines_.clear();
+    Step(10010);
+    EXPECT_EQ(Take(), (V{"update 0", "update 1", "exit 0"}));
+    EXPECT_TRUE(Logged("UnbindActorClip:クリップを強制終了 block=block clip(frame:0-5)\n", 2));
+    Step(10010);
+    EXPECT_EQ(Take(), (V{"update 1"}));
+    player_->GetSchedulerParameter()->proxyBinder = nullptr;
 }
 
 // An actor of type "ScheduleActor" that runs the schedule of one given object.

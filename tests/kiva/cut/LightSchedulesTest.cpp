@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Cut/Listeners/MccListener.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
@@ -173,6 +174,47 @@ TEST_F(LightScheduleTest, CommandCountsCombineTheirTwoBytes) {
     P::MccScheduler* motion = Motion(Spec({MotionRecord(0, 0, 1), LayerRecord(1, 0, 0x3F, 0x7F, {{1, 1, 5}})}));
     ASSERT_NE(motion, nullptr);
     EXPECT_EQ(motion->GetLayerActor(0)->GetCommandCount(), 1u);
+}
+
+// The motion command record's own id (u16 at 10) is 11; layer 0 holds ids 10 and 11.
+TEST_F(LightScheduleTest, TheMotionListenerRequestsByThePreviousStartsIdAndKeepsTheNewOne) {
+    Bytes command = MotionRecord(0, 0, 2);
+    cuttest::Put16(command, 10, 11);
+    P::MccScheduler* motion = Motion(
+        Spec({command, LayerRecord(1, 0, 2, 0, {{2, 0x85, 10}, {5, 0, 11}}), LayerRecord(1, 0, 0, 0, {})}));
+    ASSERT_NE(motion, nullptr);
+    struct Listener : Eng::Cut::Listeners::MccListener {
+        P::MccScheduler* GetMotionSchedule(IScheduleObject* object) override { return object ? schedule : nullptr; }
+        P::MccScheduler* schedule = nullptr;
+    } listener;
+    listener.schedule = motion;
+    auto* object = reinterpret_cast<Eng::Common::ISceneObject::IScheduleObject*>(std::uintptr_t{0x40});
+    EXPECT_EQ(listener.GetLastId(), -1);
+    listener.OnMccEvent(nullptr);  // no schedule behind it: nothing
+    EXPECT_EQ(listener.GetLastId(), -1);
+    struct Step {
+        std::uint8_t blend;
+        std::int32_t mode;
+    };
+    // First start: id -1 matches nothing, so the default entry {3, 6}; then the id 11 entry, forced.
+    for (const Step& step : {Step{6, 3}, Step{0, 5}}) {
+        listener.OnMccEvent(object);
+        EXPECT_EQ(listener.GetLastId(), 11);
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            const P::LayerActor* layer = motion->GetLayerActor(i);
+            EXPECT_EQ(layer->layerIndex, i);
+            EXPECT_EQ(layer->blendFrames, step.blend);
+            EXPECT_EQ(layer->mode, step.mode);
+            EXPECT_EQ(layer->requestFlag, 0);
+        }
+    }
+    listener.OnMccEnd(object, 1);
+    listener.OnMccData(object, 5);
+    EXPECT_EQ(listener.GetLastId(), 11);
+    // Objects that are no clip view carry no schedule.
+    Eng::Cut::Listeners::MccListener plain;
+    plain.OnMccEvent(nullptr);
+    EXPECT_EQ(plain.GetLastId(), -1);
 }
 
 TEST_F(LightScheduleTest, RequestsByCommandFollowTheBlendRules) {

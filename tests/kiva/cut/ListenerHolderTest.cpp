@@ -290,11 +290,18 @@ struct Handler : Eng::Cut::Plugins::IActionScheduleHandler {
 };
 
 struct Notifications : L::IScheduleNotifications {
+    using IScheduleObject = SO::IScheduleObject;
     std::int32_t NotifyStart(IScheduleObject*) override { return 1; }
     std::int32_t NotifyEnd(IScheduleObject*, std::int32_t flag) override { return 10 + flag; }
     std::int32_t NotifyWaitBegin(IScheduleObject*) override { return 3; }
     std::int32_t NotifyWaitEnd(IScheduleObject*) override { return 4; }
     std::int32_t NotifyData(IScheduleObject*, std::intptr_t value) override { return static_cast<std::int32_t>(100 + value); }
+    bool AddScheduleListener(SO::IScheduleListener*) override { return false; }
+    bool RemoveScheduleListener(SO::IScheduleListener*) override { return false; }
+    bool AddMccListener(SO::IMccListener*) override { return false; }
+    bool RemoveMccListener(SO::IMccListener*) override { return false; }
+    bool AddAccListener(SO::IAccListener*) override { return false; }
+    bool RemoveAccListener(SO::IAccListener*) override { return false; }
 };
 
 TEST(DefaultScheduleListener, ActionNotificationsReachTheActionSchedulesHandlerOnly) {
@@ -330,8 +337,15 @@ TEST(DefaultScheduleListener, ScheduleNotificationsNeedABoundActorAndPlaceTheOri
     EXPECT_EQ(listener.NotifyScheduleData(nullptr, &bound, nullptr, 5), 105);
     EXPECT_EQ(listener.NotifyScheduleStart(nullptr, &unbound, nullptr), 0);
     EXPECT_EQ(listener.NotifyScheduleData(nullptr, nullptr, nullptr, 5), 0);
+    // The default asks the bound engine actor, which has no schedule controller here.
     L::CutScheduleListener plain;
-    EXPECT_EQ(plain.NotifyScheduleStart(nullptr, &bound, nullptr), 0);  // engine actors offer none yet
+    EXPECT_EQ(plain.NotifyScheduleStart(nullptr, &bound, nullptr), 0);
+    struct Scheduled : kivatest::NullActor {
+        SO::IScheduleNotifications* GetScheduleNotifications() override { return &to; }
+        Notifications to;
+    } scheduled;
+    bound.SetIActor(&scheduled);
+    EXPECT_EQ(plain.NotifyScheduleEnd(nullptr, &bound, nullptr, 3), 13);
 
     S::Scheduler schedule(nullptr, S::kFullSchedule, nullptr, nullptr);
     Eng::Math::Matrix44 placed;

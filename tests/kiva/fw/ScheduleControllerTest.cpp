@@ -1,4 +1,6 @@
 #include <Kiva/Engine/Cut/Plugins/LightSchedulerFactory.h>
+#include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
+#include <Kiva/Engine/Cut/Listeners/MccListener.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
@@ -216,6 +218,87 @@ TEST_F(ScheduleControllerTest, ClipNoticesReachListenersByTheClipsScheduleKind) 
     EXPECT_FALSE(controller_.RemoveMotionListener(&motion));
 }
 
+// Writes every announcement it hears as "<who> <what>".
+struct Announced : IS::IScheduleListener, IS::IMccListener, IS::IAccListener {
+    Announced(std::vector<std::string>* out, const char* who) : out_(out), who_(who) {}
+    void OnScheduleStart(IS::IScheduleObject*) override { Note("start"); }
+    void OnScheduleEnd(IS::IScheduleObject*, std::int32_t flag) override { Note("end " + std::to_string(flag)); }
+    void OnScheduleWaitBegin(IS::IScheduleObject*) override { Note("wait"); }
+    void OnScheduleWaitEnd(IS::IScheduleObject*) override { Note("resume"); }
+    void OnScheduleData(IS::IScheduleObject*, std::intptr_t v) override { Note("data " + std::to_string(v)); }
+    void OnMccEvent(IS::IScheduleObject*) override { Note("start"); }
+    void OnMccEnd(IS::IScheduleObject*, std::int32_t flag) override { Note("end " + std::to_string(flag)); }
+    void OnMccData(IS::IScheduleObject*, std::intptr_t v) override { Note("data " + std::to_string(v)); }
+    void OnAccEvent(IS::IScheduleObject*) override { Note("start"); }
+    void OnAccEnd(IS::IScheduleObject*, std::int32_t flag) override { Note("end " + std::to_string(flag)); }
+    void OnAccData(IS::IScheduleObject*, std::intptr_t v) override { Note("data " + std::to_string(v)); }
+    void Note(const std::string& what) { out_->push_back(who_ + " " + what); }
+    std::vector<std::string>* out_;
+    std::string who_;
+};
+
+TEST_F(ScheduleControllerTest, AnnouncementsReachScheduleListenersThenThoseOfTheObjectsKind) {
+    std::vector<std::string> seen;
+    Announced all(&seen, "all"), mcc(&seen, "mcc"), acc(&seen, "acc");
+    EXPECT_TRUE(controller_.AddScheduleListener(&all));
+    EXPECT_FALSE(controller_.AddScheduleListener(&all));
+    EXPECT_TRUE(controller_.AddMccListener(&mcc));
+    EXPECT_FALSE(controller_.AddMccListener(nullptr));
+    EXPECT_TRUE(controller_.AddAccListener(&acc));
+    IS::IScheduleObject* motion = Motion(60);
+    data_ = LightData{&binary_, 60};
+    IS::IScheduleObject* action = controller_.CreateActionSchedule(&data_);
+    ASSERT_NE(motion, nullptr);
+    ASSERT_NE(action, nullptr);
+
+    EXPECT_EQ(controller_.NotifyStart(motion), 2);
+    EXPECT_EQ(controller_.NotifyData(action, 7), 2);
+    EXPECT_EQ(controller_.NotifyWaitBegin(motion), 1);
+    EXPECT_EQ(controller_.NotifyWaitEnd(action), 1);
+    EXPECT_EQ(controller_.NotifyEnd(action, 1), 2);
+    EXPECT_EQ(controller_.NotifyEnd(motion, 0), 2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"all start", "mcc start", "all data 7", "acc data 7", "all wait",
+                                              "all resume", "all end 1", "acc end 1", "all end 0", "mcc end 0"}));
+
+    EXPECT_TRUE(controller_.RemoveMccListener(&mcc));
+    EXPECT_FALSE(controller_.RemoveMccListener(&mcc));
+    EXPECT_TRUE(controller_.RemoveScheduleListener(&all));
+    EXPECT_FALSE(controller_.RemoveAccListener(nullptr));
+    seen.clear();
+    EXPECT_EQ(controller_.NotifyStart(motion), 0);
+    EXPECT_EQ(controller_.NotifyStart(action), 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"acc start"}));
+}
+
+// The character listener's motion-schedule listener joins the actor's controller when a model
+// is made and leaves it when deleted; an actor deleted first takes its controller along.
+TEST_F(ScheduleControllerTest, TheMotionListenerLeavesTheControllersItJoined) {
+    namespace L = Eng::Cut::Listeners;
+    IS::IScheduleObject* motion = Motion(60);
+    ASSERT_NE(motion, nullptr);
+    Eng::Fw::SceneObject::Actor actor("hero", 1, nullptr);
+    C::ScheduleController* controller = actor.CreateScheduleController();
+    ASSERT_NE(controller, nullptr);
+    S::VirtualActor bound;
+    bound.SetIActor(&actor);
+    auto* character = new L::CutCharacterListener();
+    character->CreateModel(nullptr, &bound);
+    character->CreateModel(nullptr, &bound);  // once is enough
+    EXPECT_EQ(controller->NotifyStart(motion), 1);
+    delete character;
+    EXPECT_EQ(controller->NotifyStart(motion), 0);
+
+    auto* gone = new Eng::Fw::SceneObject::Actor("extra", 1, nullptr);
+    gone->CreateScheduleController();
+    bound.SetIActor(gone);
+    character = new L::CutCharacterListener();
+    character->CreateModel(nullptr, &bound);
+    EXPECT_EQ(gone->GetScheduleController()->NotifyStart(motion), 1);
+    bound.SetIActor(nullptr);
+    delete gone;
+    delete character;  // leaves nothing behind to reach
+}
+
 TEST_F(ScheduleControllerTest, SingletonsAreSharedAndHandedToNewSchedules) {
     int application = 0;
     ASSERT_TRUE(C::SetupScheduleSingletons(&application));
@@ -253,9 +336,12 @@ TEST_F(ScheduleControllerTest, TheActorsControllerRunsInTheActorsRows) {
     Eng::Fw::SceneObject::Actor actor("hero", 1, nullptr);
     actor.SetUpdateLevelOffset(10);
     actor.SetUpdateLevel(40);
+    EXPECT_EQ(actor.GetScheduleNotifications(), nullptr);
     C::ScheduleController* controller = actor.CreateScheduleController();
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(actor.GetScheduleController(), controller);
+    // Cutscene listeners reach the controller's announcements through the actor.
+    EXPECT_EQ(actor.GetScheduleNotifications(), static_cast<IS::IScheduleNotifications*>(controller));
     EXPECT_EQ(actor.CreateScheduleController(), nullptr);  // made once
     EXPECT_EQ(controller->GetTaskNode().row, 158 + 50);
     actor.SetUpdateLevel(70);

@@ -6,6 +6,7 @@
 // The thread that updates the scene.
 #pragma once
 #include <Kiva/Engine/Common/ISceneObject/IReferenceResource.h>
+#include <Kiva/Engine/Common/ISceneObject/IScheduleListener.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
@@ -135,6 +136,10 @@ public:
     virtual void OnTransformUpdated(std::int32_t* frame) = 0;
     virtual void AddAttachedChild(IActor* child) = 0;
     virtual void RemoveAttachedChild(IActor* child) = 0;
+
+    // The schedule controller's announcements and listener registrations; null while the
+    // actor has no schedule controller.
+    virtual IScheduleNotifications* GetScheduleNotifications() { return nullptr; }
 };
 
 // Makes, owns and lists the actors of one world.

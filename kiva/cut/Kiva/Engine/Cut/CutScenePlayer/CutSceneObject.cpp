@@ -4,12 +4,16 @@
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceData.h>
 #include <Kiva/Engine/Cut/Scheduler/Iterators.h>
+#include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
+#include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <plat/os/Process.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 
 namespace Varn::Kiva::Engine::Cut::CutScenePlayer {
@@ -338,6 +342,35 @@ void CutSceneObject::SetOriginPosition(const Vector& position) {
     if (!IsBound()) return;
     PlayerLock lock;
     scheduler_->SetOriginPosition(position);
+}
+
+void CutSceneObject::BindActor(::Varn::Kiva::Engine::Common::ISceneObject::IActor* object, const char* actorName) {
+    if (!IsBound() || !actorName) return;
+    PlayerLock lock;
+    const ::Varn::Kiva::Engine::Cut::Scheduler::ScheduleBinary* binary = scheduler_->GetBinary();
+    if (!binary) return;
+    std::int32_t index = -1;
+    for (std::uint32_t i = 0; i < binary->ActorTypeCount(); ++i) {
+        const char* name = binary->ActorTypeName(i);
+        if (name && std::strcmp(name, actorName) == 0) {
+            index = static_cast<std::int32_t>(i);
+            break;
+        }
+    }
+    if (index < 0) return;
+    auto* actor = dynamic_cast<::Varn::Kiva::Engine::Cut::Scheduler::ActorBase*>(scheduler_->GetActor(index));
+    if (::Varn::Kiva::Engine::Cut::Scheduler::ProxyActor* proxy = actor ? actor->AsProxy() : nullptr)
+        proxy->BindEngineActor(object);
+}
+
+::FixedName CutSceneObject::GetResourceName() const {
+    ::FixedName name{};
+    if (!IsBound()) return name;
+    ::Varn::Kiva::Engine::Cut::Scheduler::ResourceReference* reference = scheduler_->GetResourceReference();
+    const auto* node = reference ? reference->GetResourceNode() : nullptr;
+    const char* text = node ? node->GetName() : nullptr;
+    if (text) std::strncpy(name.chars, text, sizeof name.chars - 1);
+    return name;
 }
 
 }  // namespace Varn::Kiva::Engine::Cut::CutScenePlayer

@@ -3,6 +3,7 @@
 // scheduler calls the Notify operations. Scheduler thread only.
 #pragma once
 #include <Kiva/Engine/Cut/Common/CutSceneMemory.h>
+#include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IReferenceResource.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
@@ -11,6 +12,10 @@
 
 #include <cstdint>
 #include <vector>
+
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IActor;
+}
 
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 class CutSceneResourceData;
@@ -114,6 +119,11 @@ public:
     void SetOriginMatrix(const Matrix44& matrix);
     void SetOriginRotation(const Quaternion& rotation);
     void SetOriginPosition(const Vector& position);
+    // Under the lock: the actor whose index is that of `actorName` in the schedule's actor
+    // type table is bound to `object` when it is a proxy; nothing otherwise.
+    void BindActor(::Varn::Kiva::Engine::Common::ISceneObject::IActor* object, const char* actorName);
+    // The name of the schedule's resource node; empty when unbound or without a node.
+    ::FixedName GetResourceName() const;
 
     ::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* GetScheduler() const { return scheduler_; }
     // Binds or (null) unbinds; the scheduler then reports to this object.

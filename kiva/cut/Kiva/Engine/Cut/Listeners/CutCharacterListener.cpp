@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
+#include <Kiva/Engine/Cut/Listeners/MccListener.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
@@ -52,6 +53,10 @@ void SetBit(std::uint32_t* flags, std::uint32_t bit, bool on) {
 
 }  // namespace
 
+CutCharacterListener::CutCharacterListener() : mcc_(new ("Kiva.Cut.Listeners") MccListener()) {}
+
+CutCharacterListener::~CutCharacterListener() { delete mcc_; }
+
 ICharacterPhysics* CutCharacterListener::GetPhysics(IScheduleActor*) {
     gNoPhysics.Log("[Cut] CutCharacterListener: engine actors offer no physics instance to cutscenes yet\n",
                    2);
@@ -94,11 +99,7 @@ void CutCharacterListener::UnconstrainActor(IClip*, IScheduleActor* actor) {
 bool CutCharacterListener::BindProxyActor(IClip* clip, IScheduleActor* actor) {
     auto* proxy = dynamic_cast<CS::ProxyActor*>(actor);
     CS::Scheduler* schedule = clip ? clip->GetScheduler() : nullptr;
-    CS::ResourceReference* reference = schedule ? schedule->GetResourceReference() : nullptr;
-    CS::SchedulerParameter* parameter = reference ? reference->GetSchedulerParameter() : nullptr;
-    if (!proxy || !parameter || !parameter->proxyBinder) return false;
-    SO::IActor* engine = parameter->proxyBinder->BindProxy(proxy);
-    return engine && proxy->BindEngineActor(engine);
+    return proxy && schedule && schedule->BindProxy(proxy);
 }
 
 bool CutCharacterListener::UnbindProxyActor(IClip* clip, IScheduleActor* actor) {
@@ -193,7 +194,9 @@ void CutCharacterListener::ComputeRelativeTransform(IClip*, IScheduleActor*, con
 }
 
 void CutCharacterListener::CreateModel(IClip*, IScheduleActor* actor) {
-    if (actor) actor->CreateModel();
+    if (!actor) return;
+    actor->CreateModel();
+    if (mcc_) mcc_->Join(Bound(actor));
 }
 
 void CutCharacterListener::DeleteModel(IClip*, IScheduleActor* actor) {

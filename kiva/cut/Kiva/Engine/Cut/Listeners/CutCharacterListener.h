@@ -2,8 +2,8 @@
 // (resources, constraint, visibility, position, rotation, scale, joints), binds proxies
 // through the scheduler parameter's proxy binder, and switches physics groups and IK targets
 // through the actor's physics instance. Without a bound engine actor an operation does
-// nothing and answers 0, false, null, -1, or the identity values. Stateless; the game
-// derives from it.
+// nothing and answers 0, false, null, -1, or the identity values. Its only state is the
+// motion-schedule listener it owns; the game derives from it.
 #pragma once
 #include <Kiva/Engine/Cut/Common/CutSceneMemory.h>
 #include <Kiva/Engine/Cut/Plugins/ICutCharacterListener.h>
@@ -29,10 +29,19 @@ public:
     static constexpr std::int32_t kIKObject = 7;
 };
 
+class MccListener;
+
 class CutCharacterListener : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject,
                              public ::Varn::Kiva::Engine::Cut::Plugins::ICutCharacterListener {
 public:
     using PhysicsIKTargetRecord = ::Varn::Kiva::Engine::Cut::Plugins::PhysicsIKTargetRecord;
+
+    // Makes its motion-schedule listener (under "Kiva.Cut.Listeners"; none when that fails).
+    CutCharacterListener();
+    ~CutCharacterListener() override;
+    CutCharacterListener(const CutCharacterListener&) = delete;
+    CutCharacterListener& operator=(const CutCharacterListener&) = delete;
+    MccListener* GetMccListener() const { return mcc_; }
 
     ResourceNode* FindActorResource(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
                                     const ::FixedName& name, std::uint32_t typeCode) override;
@@ -42,8 +51,9 @@ public:
     void UnconstrainActor(IClip* clip, IScheduleActor* actor) override;
     bool BindProxyActor(IClip* clip, IScheduleActor* actor) override;
     bool UnbindProxyActor(IClip* clip, IScheduleActor* actor) override;
-    // Engine actors are made by the world, not by cutscene actors: both leave the actor as it is.
-    // The actor's own model operations (model actors build and remove their scene object).
+    // The actor's own model operations (model actors build and remove their scene object);
+    // CreateModel then hands the motion-schedule listener to the bound engine actor's
+    // schedule controller.
     void CreateModel(IClip*, IScheduleActor* actor) override;
     void DeleteModel(IClip*, IScheduleActor* actor) override;
     bool IsVisible(IClip* clip, IScheduleActor* actor) override;
@@ -113,6 +123,7 @@ protected:
     virtual std::uint32_t* GetDrawableFlags(IScheduleActor* actor);
 
 private:
+    MccListener* mcc_ = nullptr;
     ICharacterPhysics* UsablePhysics(IScheduleActor* actor);
     void SwitchGroup(IScheduleActor* actor, const char* group, std::int32_t enable, std::int32_t ticks,
                      std::int32_t count, bool draw);

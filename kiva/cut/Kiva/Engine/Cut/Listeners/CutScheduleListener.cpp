@@ -1,13 +1,11 @@
 #include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Common/ISceneObject/IActor.h>
 
 namespace Varn::Kiva::Engine::Cut::Listeners {
 
 namespace {
-
-::Varn::Kiva::Engine::SaidOnce gNoNotifications;
 
 Plugins::IActionScheduleHandler* HandlerOf(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* schedule) {
     if (!schedule || schedule->GetKind() != ::Varn::Kiva::Engine::Cut::Scheduler::kActionSchedule)
@@ -17,10 +15,9 @@ Plugins::IActionScheduleHandler* HandlerOf(::Varn::Kiva::Engine::Cut::Scheduler:
 
 }  // namespace
 
-IScheduleNotifications* CutScheduleListener::GetNotifications(IScheduleActor*) {
-    gNoNotifications.Log(
-        "[Cut] CutScheduleListener: engine actors offer no schedule notifications to cutscenes yet\n", 2);
-    return nullptr;
+IScheduleNotifications* CutScheduleListener::GetNotifications(IScheduleActor* actor) {
+    ::Varn::Kiva::Engine::Common::ISceneObject::IActor* engine = actor ? actor->GetIActor() : nullptr;
+    return engine ? engine->GetScheduleNotifications() : nullptr;
 }
 
 #define CUT_NOTIFY(call)                                                                              \

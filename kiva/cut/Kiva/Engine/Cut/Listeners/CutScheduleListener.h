@@ -2,23 +2,15 @@
 // bound engine actor's schedule notifications, the action notifications to the action
 // schedule's handler, and places schedules. Stateless; the game derives from it.
 #pragma once
+#include <Kiva/Engine/Common/ISceneObject/IScheduleListener.h>
 #include <Kiva/Engine/Cut/Common/CutSceneMemory.h>
 #include <Kiva/Engine/Cut/Plugins/ICutScheduleListener.h>
 
 namespace Varn::Kiva::Engine::Cut::Listeners {
 
-// The five notifications of an engine actor's schedule controller, which hands them on to
-// its registered schedule listeners.
-class IScheduleNotifications {
-public:
-    using IScheduleObject = ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObject;
-    virtual std::int32_t NotifyStart(IScheduleObject* object) = 0;
-    virtual std::int32_t NotifyEnd(IScheduleObject* object, std::int32_t flag) = 0;
-    virtual std::int32_t NotifyWaitBegin(IScheduleObject* object) = 0;
-    virtual std::int32_t NotifyWaitEnd(IScheduleObject* object) = 0;
-    virtual std::int32_t NotifyData(IScheduleObject* object, std::intptr_t value) = 0;
-    virtual ~IScheduleNotifications() = default;
-};
+// The notifications of an engine actor's schedule controller, which hands them on to its
+// registered schedule listeners.
+using IScheduleNotifications = ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleNotifications;
 
 class CutScheduleListener : public ::Varn::Kiva::Engine::Cut::Common::CutSceneMemoryObject,
                             public ::Varn::Kiva::Engine::Cut::Plugins::ICutScheduleListener {
@@ -47,8 +39,8 @@ public:
                            const Matrix44& matrix) override;
 
 protected:
-    // The schedule notifications of the actor's bound engine actor. Engine actors do not offer
-    // them to cutscenes yet, so the default answers null (said once).
+    // The schedule notifications of the actor's bound engine actor (its schedule controller's);
+    // null without one.
     virtual IScheduleNotifications* GetNotifications(IScheduleActor* actor);
 };
 

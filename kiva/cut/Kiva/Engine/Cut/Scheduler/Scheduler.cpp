@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
 #include <Kiva/Engine/Cut/Scheduler/TrackContainer.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
@@ -488,6 +489,46 @@ void Scheduler::DeferRelease(ActorBase* actor) {
     if (actor) deferred_.push_back(actor);
 }
 
+namespace {
+IProxyBinder* BinderOf(const ResourceReference* reference) {
+    const SchedulerParameter* parameter = reference ? reference->GetSchedulerParameter() : nullptr;
+    return parameter ? parameter->proxyBinder : nullptr;
+}
+}  // namespace
+
+bool Scheduler::BindProxy(ProxyActor* proxy) {
+    IProxyBinder* binder = BinderOf(reference_);
+    if (!proxy || !binder) return false;
+    ::Varn::Kiva::Engine::Common::ISceneObject::IActor* engine = binder->BindProxy(proxy);
+    if (!engine) return false;
+    proxy->BindEngineActor(engine);
+    return true;
+}
+
+// A deferred proxy the binder still answers for is on its way out: the clips acting on it end
+// now rather than at the next reset.
+void Scheduler::ForceUnbind(ClipParameter& parameter) {
+    IProxyBinder* binder = BinderOf(reference_);
+    if (!binder || deferred_.empty()) return;
+    const std::int64_t frame = GetTicksPerFrame() > 0 ? GetTicksPerFrame() : 1;
+    for (std::size_t k = 0; k < deferred_.size(); ++k) {
+        ProxyActor* proxy = deferred_[k]->AsProxy();
+        if (!proxy || !binder->BindProxy(proxy)) continue;
+        for (ClipBase* clip = active_.Head(); clip;) {
+            ClipBase* next = clip->listNext;
+            if (GetActor(clip->GetActorIndex()) == deferred_[k]) {
+                ::Varn::Kiva::Engine::Cut::Common::CutLog(
+                    2, "UnbindActorClip:クリップを強制終了 block=%s clip(frame:%d-%d)\n",
+                    GetBlockName(GetCurrentBlockIndex()), static_cast<int>(clip->GetStartTime() / frame),
+                    static_cast<int>(static_cast<std::int64_t>(clip->GetEndTime()) / frame));
+                ExitAndRelease(clip, parameter);
+                active_.Remove(clip);
+            }
+            clip = next;
+        }
+    }
+}
+
 void Scheduler::Execute() {
     if (!binary_) {
         EngineLog("[WARNING][Scheduler] resourceData == NULL -> Cann't run Execute()", 2);
@@ -570,6 +611,7 @@ void Scheduler::UpdateActiveClips(ClipParameter& parameter) {
         }
         clip = next;
     }
+    ForceUnbind(parameter);
     for (ClipBase* clip = waiting_.Head(); clip;) {
         ClipBase* next = clip->listNext;
         clip->OnUpdate(parameter);

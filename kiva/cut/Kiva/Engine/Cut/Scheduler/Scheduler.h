@@ -31,6 +31,7 @@ class CutSceneResourceData;
 class ResourceReference;
 class IScheduleActor;
 class ScheduleBinary;
+class ProxyActor;
 class TrackContainer;
 template <class T>
 class RegistClassFactory;
@@ -193,6 +194,9 @@ public:
     IScheduleActor* ResolveEffectActor(std::uint32_t e) const;
     // Puts an actor on the deferred-binding list, flushed at the next reset or EndAll.
     void DeferRelease(ActorBase* actor);
+    // Binds the proxy to the engine actor the game's proxy binder (the scheduler parameter's)
+    // answers for it; true when it answered one, false without a binder or an answer.
+    bool BindProxy(ProxyActor* proxy);
 
     TrackContainer* GetTracks() const { return tracks_; }
     // The reference placed first in the schedule block (destroyed with the scheduler).
@@ -286,6 +290,7 @@ private:
     bool Finished(const ClipBase* clip) const;
     void ClearMarks();
     void FlushDeferred();
+    void ForceUnbind(ClipParameter& parameter);
     const std::uint8_t* CurrentBlock(std::size_t* length = nullptr) const;
     std::int64_t FrameStep() const { return timer_.Step(); }
     void NotifyOwnerUpdate();

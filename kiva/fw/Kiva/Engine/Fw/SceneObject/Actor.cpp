@@ -126,6 +126,10 @@ Controllers::ScheduleController* Actor::CreateScheduleController() {
     return scheduleController_;
 }
 
+::Varn::Kiva::Engine::Common::ISceneObject::IScheduleNotifications* Actor::GetScheduleNotifications() {
+    return scheduleController_;
+}
+
 VfxActor* Actor::CreateVfxActor() {
     if (!vfxActor_) vfxActor_ = new VfxActor(this);
     return vfxActor_;

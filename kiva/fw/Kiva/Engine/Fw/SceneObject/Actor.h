@@ -170,6 +170,7 @@ public:
     // Made once, in the actor's current rows; null when it already exists.
     Controllers::ScheduleController* CreateScheduleController();
     Controllers::ScheduleController* GetScheduleController() { return scheduleController_; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleNotifications* GetScheduleNotifications() override;
     // Made once over proxy (or a proxy of its own), in the actor's current rows; when one
     // exists the given proxy is deleted and null returned.
     Controllers::CharacterController* CreateCharacterController(Controllers::CharacterProxy* proxy = nullptr);

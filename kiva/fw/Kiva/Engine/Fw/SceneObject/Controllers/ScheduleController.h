@@ -5,6 +5,7 @@
 // only to unlink the task.
 #pragma once
 #include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
+#include <Kiva/Engine/Common/ISceneObject/IScheduleListener.h>
 #include <Kiva/Engine/Common/TaskNode.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
@@ -39,6 +40,7 @@ GetScheduleClipFactory();
 ::Varn::Kiva::Engine::Cut::Scheduler::ClipListenerHolderContainer* GetScheduleClipListenerHolders();
 
 class ScheduleController final : public ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleController,
+                                 public ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleNotifications,
                                  public SceneObjectMemoryObject {
 public:
     using IScheduleObject = ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObject;
@@ -82,6 +84,20 @@ public:
     const ::Varn::Kiva::Engine::Common::TaskNode& GetTaskNode() const { return task_; }
     bool HasSchedules() const { return hasSchedules_; }
 
+    // The clips' announcements: the schedule listeners first, then by the object's kind the
+    // motion or the action listeners (waits reach the schedule listeners only).
+    std::int32_t NotifyStart(IScheduleObject* object) override;
+    std::int32_t NotifyEnd(IScheduleObject* object, std::int32_t flag) override;
+    std::int32_t NotifyWaitBegin(IScheduleObject* object) override;
+    std::int32_t NotifyWaitEnd(IScheduleObject* object) override;
+    std::int32_t NotifyData(IScheduleObject* object, std::intptr_t value) override;
+    bool AddScheduleListener(::Varn::Kiva::Engine::Common::ISceneObject::IScheduleListener* listener) override;
+    bool RemoveScheduleListener(::Varn::Kiva::Engine::Common::ISceneObject::IScheduleListener* listener) override;
+    bool AddMccListener(::Varn::Kiva::Engine::Common::ISceneObject::IMccListener* listener) override;
+    bool RemoveMccListener(::Varn::Kiva::Engine::Common::ISceneObject::IMccListener* listener) override;
+    bool AddAccListener(::Varn::Kiva::Engine::Common::ISceneObject::IAccListener* listener) override;
+    bool RemoveAccListener(::Varn::Kiva::Engine::Common::ISceneObject::IAccListener* listener) override;
+
 private:
     // Takes a built scheduler into a new schedule object (null: nothing).
     template <class Object>
@@ -102,6 +118,9 @@ private:
     bool hasSchedules_ = false;
     ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObserver* observer_ = nullptr;
     ::Varn::Kiva::Engine::Common::TaskNode task_;
+    std::vector<::Varn::Kiva::Engine::Common::ISceneObject::IScheduleListener*> scheduleListeners_;
+    std::vector<::Varn::Kiva::Engine::Common::ISceneObject::IMccListener*> mccListeners_;
+    std::vector<::Varn::Kiva::Engine::Common::ISceneObject::IAccListener*> accListeners_;
 };
 
 }  // namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers
