@@ -69,8 +69,9 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
     EXPECT_EQ(player->GetClipFactory().Find("IblValueClip"), &Cut::Scheduler::CreateClip<Cut::Plugins::IblValueClip>);
     for (const char* name :
          {"MovePosClip", "AutoMoveClip", "TransformClip", "EffectClip", "EffectElapsedClip", "LightAddClip",
-          "EffectTurnOffClip", "PhysicsEnableClip", "PhysicsResetClip", "IKTargetClip"}) {
-        EXPECT_NE(player->GetClipFactory().Find(name), &Sched::CreateAbsentClip) << name;
+          "EffectTurnOffClip", "PhysicsEnableClip", "PhysicsResetClip", "IKTargetClip", "MotionClip", "ActionClip",
+          "MotionCommandClip", "MotionEndBlendClip"}) {
+        EXPECT_NE(player->GetClipFactory().Find(name), nullptr) << name;
         EXPECT_EQ(player->GetClipFactory().Find(name), manager.GetSchedulerParameter()->GetClipFactory().Find(name))
             << name;
     }
@@ -89,56 +90,6 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
     EXPECT_EQ(manager.GetSchedulerParameter(), nullptr);
     manager.clipCapacity = 0;
     EXPECT_FALSE(manager.IsConfigured());
-    Cut::CutScenePlayer::CutScenePlayer::DestroyInstance();
-}
-
-std::vector<std::pair<std::string, int>>* gLines = nullptr;
-int Record(const char* text, int level) {
-    if (gLines) gLines->emplace_back(text, level);
-    return 0;
-}
-
-// A schedule naming classes that are not in this build plays with their slots empty.
-TEST(SchedulerManager, AbsentClassesLeaveEmptySlotsThatTakeNoRoom) {
-    Cut::CutScenePlayer::CutScenePlayer::DestroyInstance();
-    Cut::CutScenePlayer::CutScenePlayer* player = Cut::CutScenePlayer::CutScenePlayer::GetInstance();
-    Sched::SchedulerManager manager;
-    ASSERT_TRUE(manager.Initialize(nullptr, nullptr));
-    EXPECT_EQ(player->GetClipFactory().Find("MotionEndBlendClip"), &Sched::CreateAbsentClip);
-
-    cuttest::ScheduleSpec s;
-    s.strings = {"CharacterActor", "MotionEndBlendClip", "IfClip", "CommonActor"};
-    s.actorTypes = {{0, 1}, {3, 1}};
-    s.clipTypes = {{1, 1}, {2, 1}};
-    s.actors = {cuttest::ActorRecord(0, 1, 0, cuttest::Bytes(8, 0)), cuttest::ActorRecord(1, 2)};
-    s.blocks[0].length = 3 * 10010;
-    s.blocks[0].clips = {cuttest::ClipRecord(0, 0, 0, 0, cuttest::Bytes(8, 0)),
-                         cuttest::ClipRecord(1, 1, 0, 1, cuttest::Bytes(8, 0))};
-    s.clipGids = {7, 8};
-    const cuttest::Bytes image = cuttest::WriteSchedule(s);
-    Cut::Scheduler::ScheduleBinary binary;
-    ASSERT_TRUE(binary.Open(image.data(), image.size()));
-
-    std::vector<std::pair<std::string, int>> lines;
-    gLines = &lines;
-    const auto saved = Varn::Kiva::Engine::engineLogCallback;
-    Varn::Kiva::Engine::engineLogCallback = &Record;
-    Cut::Scheduler::SchedulerFactory factory(&binary, Cut::Scheduler::kFullSchedule, player->GetActorFactory(),
-                                             player->GetClipFactory());
-    std::unique_ptr<Cut::Scheduler::Scheduler> scheduler(factory.Create());
-    Varn::Kiva::Engine::engineLogCallback = saved;
-    gLines = nullptr;
-
-    ASSERT_TRUE(scheduler);
-    EXPECT_NE(scheduler->GetActor(0), nullptr);
-    EXPECT_NE(scheduler->GetActor(1), nullptr);
-    EXPECT_EQ(scheduler->GetClip(0), nullptr);
-    EXPECT_NE(scheduler->GetClip(1), nullptr);
-    EXPECT_EQ(scheduler->Arena().Used(), scheduler->Arena().size);
-    // Empty slots are not the unregistered-type error.
-    for (const auto& line : lines) EXPECT_EQ(line.first.find("登録されていないクリップ"), std::string::npos);
-    scheduler.reset();
-    manager.Finalize();
     Cut::CutScenePlayer::CutScenePlayer::DestroyInstance();
 }
 

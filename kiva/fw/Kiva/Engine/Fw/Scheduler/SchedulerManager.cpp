@@ -22,38 +22,12 @@
 #include <Kiva/Engine/Cut/Scheduler/RegisterClips.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleObjects.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <iterator>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Scheduler {
 
 namespace Cut = ::Varn::Kiva::Engine::Cut;
-
-namespace {
-
-::Varn::Kiva::Engine::SaidOnce gNoted;
-
-void NoteAbsent() {
-    gNoted.Log("[SchedulerManager] a cutscene class a schedule names is not in this build: its slot stays empty\n", 5);
-}
-
-}  // namespace
-
-Cut::Scheduler::IScheduleActor* CreateAbsentActor(const std::uint8_t*, Cut::Scheduler::ResourceReference*,
-                                                  const Cut::Scheduler::TypeEntry&, Cut::Scheduler::ScheduleArena*,
-                                                  std::uint32_t* size) {
-    if (size) *size = 0;
-    NoteAbsent();
-    return nullptr;
-}
-
-Cut::Scheduler::ClipBase* CreateAbsentClip(const std::uint8_t*, const Cut::Scheduler::TypeEntry&,
-                                           Cut::Scheduler::ScheduleArena*, std::uint32_t* size) {
-    if (size) *size = 0;
-    NoteAbsent();
-    return nullptr;
-}
 
 namespace {
 

@@ -5,12 +5,9 @@
 //
 // The classes come from four tables in SchedulerManager.cpp (cutscene actors 8, cutscene clips
 // 96, scene-object actors 3, scene-object clips 42), one row {type name, creation callback}
-// per name. A row whose class is not in this build holds CreateAbsentActor or
-// CreateAbsentClip: size 0 and no object, so a schedule naming it builds with an empty slot
-// that takes no room. A plug-in class joins by putting its callback
-// (Cut::Scheduler::CreateClip<Class> or CreateActor<Class>) into its rows; nothing else
-// changes. A name the registry already holds (the built-in "IfClip", "CommonActor",
-// "ProxyActor" and the light schedules' actors) keeps its entry.
+// per name: Cut::Scheduler::CreateClip<Class> or CreateActor<Class>. A name the registry
+// already holds (the built-in "IfClip", "CommonActor", "ProxyActor" and the light
+// schedules' actors) keeps its entry.
 #pragma once
 #include <cstdint>
 
@@ -18,11 +15,6 @@
 
 namespace Varn::Kiva::Engine::Cut::Scheduler {
 class SchedulerParameter;
-class ClipBase;
-class IScheduleActor;
-class ResourceReference;
-struct TypeEntry;
-struct ScheduleArena;
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {
@@ -31,17 +23,6 @@ class IWorld;
 }  // namespace Varn::Kiva::Engine::Common::ISceneObject
 
 namespace Varn::Kiva::Engine::Fw::Framework::Scheduler {
-
-// The absent callbacks: size 0 when asked for a size, otherwise no object; the first call in
-// the process logs one line (level 5).
-::Varn::Kiva::Engine::Cut::Scheduler::IScheduleActor* CreateAbsentActor(
-    const std::uint8_t* record, ::Varn::Kiva::Engine::Cut::Scheduler::ResourceReference* reference,
-    const ::Varn::Kiva::Engine::Cut::Scheduler::TypeEntry& type, ::Varn::Kiva::Engine::Cut::Scheduler::ScheduleArena* arena,
-    std::uint32_t* size);
-::Varn::Kiva::Engine::Cut::Scheduler::ClipBase* CreateAbsentClip(const std::uint8_t* record,
-                                                                 const ::Varn::Kiva::Engine::Cut::Scheduler::TypeEntry& type,
-                                                                 ::Varn::Kiva::Engine::Cut::Scheduler::ScheduleArena* arena,
-                                                                 std::uint32_t* size);
 
 class SchedulerManager : public ::Varn::Kiva::Engine::Memory::Object {
 public:
