@@ -361,6 +361,11 @@ TEST_F(DefaultResourceListeners, LightsAreKindFiveObjectsOfTheSchedulesWorld) {
     L::CutLightListener listener;
     S::Scheduler schedule(nullptr, S::kFullSchedule, nullptr, nullptr);
     schedule.SetResourceReference(&reference_);
+    // The schedule destroys the reference it holds; this one is the fixture's.
+    struct Detach {
+        S::Scheduler& schedule;
+        ~Detach() { schedule.SetResourceReference(nullptr); }
+    } detach{schedule};
     std::uint8_t record[24] = {24};
     cuttest::RecClip clip(record, S::TypeEntry{});
     S::ClipParameter parameter(&schedule);
