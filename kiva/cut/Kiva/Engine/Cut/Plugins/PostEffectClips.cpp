@@ -82,6 +82,18 @@ float CurveClip<N>::Frame() const {
     return static_cast<float>(static_cast<double>(this->GetElapsed()) / Sched::GetTicksPerFrame());
 }
 
+template <std::size_t N>
+void SwitchedCurveClip<N>::OnUpdate(Sched::ClipParameter& parameter) {
+    Sched::ClipBase::OnUpdate(parameter);
+    if (!enabled_ || !animated_) return;
+    ICutPostEffectListener* listener = this->Listener();
+    if (!listener || !this->curves_.IsLoaded()) return;
+    Pass(listener, true);
+}
+
+template class SwitchedCurveClip<40>;
+template class SwitchedCurveClip<44>;
+template class SwitchedCurveClip<52>;
 template class CurveClip<24>;
 template class CurveClip<36>;
 template class CurveClip<40>;
@@ -156,20 +168,14 @@ void DepthOfFieldClip::OnEnter(Sched::ClipParameter& parameter) {
         }
         return;
     }
-    DepthOfFieldParameter p{};
-    p.enable = enabled_ ? 1 : 0;
-    for (int i = 0; i < 7; ++i) p.values[i] = F32(record_, 24 + 4 * i);
-    listener->SetDepthOfField(&p);
+    Pass(listener, false);
 }
 
-void DepthOfFieldClip::OnUpdate(Sched::ClipParameter& parameter) {
-    ClipBase::OnUpdate(parameter);
-    if (!enabled_ || !animated_) return;
-    ICutPostEffectListener* listener = Listener();
-    if (!listener || !curves_.IsLoaded()) return;
+// Animated passes run only while enabled.
+void DepthOfFieldClip::Pass(ICutPostEffectListener* listener, bool animated) {
     DepthOfFieldParameter p{};
-    p.enable = 1;
-    for (std::size_t i = 0; i < 7; ++i) p.values[i] = Value(i);
+    p.enable = enabled_ ? 1 : 0;
+    for (std::size_t i = 0; i < 7; ++i) p.values[i] = animated ? Value(i) : F32(record_, 24 + 4 * i);
     listener->SetDepthOfField(&p);
 }
 
@@ -222,24 +228,15 @@ void GlareClip::OnEnter(Sched::ClipParameter& parameter) {
         if (LoadCurves(parameter, ReadU16(record_ + 24), "GlareClip")) TakeGroup("Glare", 0, kXYZ, 5);
         return;
     }
+    Pass(listener, false);
+}
+
+void GlareClip::Pass(ICutPostEffectListener* listener, bool animated) {
     GlareParameter p{};
     p.enable = enabled_ ? 1 : 0;
     p.second = 0;
     p.strength = 0.8f;
-    for (int i = 0; i < 5; ++i) p.values[i] = F32(record_, 24 + 4 * i);
-    listener->SetGlare(&p);
-}
-
-void GlareClip::OnUpdate(Sched::ClipParameter& parameter) {
-    ClipBase::OnUpdate(parameter);
-    if (!enabled_ || !animated_) return;
-    ICutPostEffectListener* listener = Listener();
-    if (!listener || !curves_.IsLoaded()) return;
-    GlareParameter p{};
-    p.enable = 1;
-    p.second = 0;
-    p.strength = 0.8f;
-    for (std::size_t i = 0; i < 5; ++i) p.values[i] = Value(i);
+    for (std::size_t i = 0; i < 5; ++i) p.values[i] = animated ? Value(i) : F32(record_, 24 + 4 * i);
     listener->SetGlare(&p);
 }
 
@@ -317,22 +314,14 @@ void ShadowDirectionClip::OnEnter(Sched::ClipParameter& parameter) {
             TakeGroup("ShadowDirection", 0, kXYZ, 3);
         return;
     }
-    ShadowDirectionParameter p{};
-    p.enable = enabled_ ? 1 : 0;
-    for (int i = 0; i < 3; ++i) p.direction[i] = F32(record_, 24 + 4 * i);
-    p.weight = p.enable ? 1.0f : 0.0f;
-    listener->SetShadowDirection(&p);
+    Pass(listener, false);
 }
 
-void ShadowDirectionClip::OnUpdate(Sched::ClipParameter& parameter) {
-    ClipBase::OnUpdate(parameter);
-    if (!enabled_ || !animated_) return;
-    ICutPostEffectListener* listener = Listener();
-    if (!listener || !curves_.IsLoaded()) return;
+void ShadowDirectionClip::Pass(ICutPostEffectListener* listener, bool animated) {
     ShadowDirectionParameter p{};
-    p.enable = 1;
-    for (std::size_t i = 0; i < 3; ++i) p.direction[i] = Value(i);
-    p.weight = 1.0f;
+    p.enable = enabled_ ? 1 : 0;
+    for (std::size_t i = 0; i < 3; ++i) p.direction[i] = animated ? Value(i) : F32(record_, 24 + 4 * i);
+    p.weight = p.enable ? 1.0f : 0.0f;
     listener->SetShadowDirection(&p);
 }
 
