@@ -108,9 +108,7 @@ bool SceneObjectDataNode::CopyBytes(const char* name, std::uint32_t kind, const 
 // --- the four classes ---
 
 PhysicsResourceNode* PhysicsResourceNode::CreateFromHandle(std::uint32_t kind, const char* name, IHandle* handle) {
-    auto* node = new (Mem::GetGlobalSpace(), kPhysicsTag) PhysicsResourceNode();
-    if (node) node->BindHandle(name, kind, handle);
-    return node;
+    return BoundToHandle(new (Mem::GetGlobalSpace(), kPhysicsTag) PhysicsResourceNode(), kind, name, handle);
 }
 
 PhysicsResourceNode* PhysicsResourceNode::CreateFromBytes(std::uint32_t kind, const char* name, const void* bytes,
@@ -126,16 +124,12 @@ PhysicsResourceNode* PhysicsResourceNode::CreateFromBytes(std::uint32_t kind, co
 }
 
 PathResourceNode* PathResourceNode::CreateFromHandle(std::uint32_t kind, const char* name, IHandle* handle) {
-    auto* node = new (Mem::GetGlobalSpace(), kPathTag) PathResourceNode();
-    if (node) node->BindHandle(name, kind, handle);
-    return node;
+    return BoundToHandle(new (Mem::GetGlobalSpace(), kPathTag) PathResourceNode(), kind, name, handle);
 }
 
 LightProbResourceNode* LightProbResourceNode::CreateFromHandle(std::uint32_t kind, const char* name,
                                                                IHandle* handle) {
-    auto* node = new (Mem::GetGlobalSpace(), kLightProbTag) LightProbResourceNode();
-    if (node) node->BindHandle(name, kind, handle);
-    return node;
+    return BoundToHandle(new (Mem::GetGlobalSpace(), kLightProbTag) LightProbResourceNode(), kind, name, handle);
 }
 
 LightProbResourceNode::ListenerId LightProbResourceNode::AddHandleListener(Alt::IHandleListener* listener) {
@@ -149,9 +143,7 @@ void LightProbResourceNode::RemoveHandleListener(ListenerId id) {
 
 AttributeResourceNode* AttributeResourceNode::CreateFromHandle(std::uint32_t kind, const char* name,
                                                                IHandle* handle) {
-    auto* node = new (Mem::GetGlobalSpace(), kAttributeTag) AttributeResourceNode();
-    if (node) node->BindHandle(name, kind, handle);
-    return node;
+    return BoundToHandle(new (Mem::GetGlobalSpace(), kAttributeTag) AttributeResourceNode(), kind, name, handle);
 }
 
 AttributeResourceNode* AttributeResourceNode::CreateFromBytes(std::uint32_t kind, const char* name,
@@ -188,22 +180,17 @@ R::ResourceNode* PhysicsResourceNodeFactory::CreateNode(const std::uint32_t* typ
     return PhysicsResourceNode::CreateFromHandle(KindOf(type), name, handle);
 }
 
-void PathResourceNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<R::ResourceNode>& out, const std::uint32_t*,
-                                                   const char* name, const void*, std::uint32_t, std::int32_t) {
-    RefuseBytes("PathResourceNodeFactory", name);
+void HandleOnlyNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<R::ResourceNode>& out, const std::uint32_t*,
+                                                 const char* name, const void*, std::uint32_t, std::int32_t) {
+    RefuseBytes(label_, name);
     out.Reset();
 }
+
 R::ResourceNode* PathResourceNodeFactory::CreateNode(const std::uint32_t* type, const char* name,
                                                      Alt::IHandle* handle, std::int32_t) {
     return PathResourceNode::CreateFromHandle(KindOf(type), name, handle);
 }
 
-void LightProbResourceNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<R::ResourceNode>& out,
-                                                        const std::uint32_t*, const char* name, const void*,
-                                                        std::uint32_t, std::int32_t) {
-    RefuseBytes("LightProbResourceNodeFactory", name);
-    out.Reset();
-}
 R::ResourceNode* LightProbResourceNodeFactory::CreateNode(const std::uint32_t* type, const char* name,
                                                           Alt::IHandle* handle, std::int32_t) {
     return LightProbResourceNode::CreateFromHandle(KindOf(type), name, handle);
