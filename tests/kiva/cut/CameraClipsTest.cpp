@@ -23,6 +23,7 @@
 
 #include "../memory/MovableTestSupport.h"
 #include "CameraWriter.h"
+#include "ScheduleStart.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -288,14 +289,9 @@ protected:
         }
         s.resourceIds = {{"cam_a", Pl::kTypeCamera}};
         image_ = cuttest::WriteSchedule(s);
-        if (!binary_.Open(image_.data(), image_.size())) return nullptr;
-        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
-        scheduler_.reset(factory.Create(-1));
-        if (!scheduler_) return nullptr;
-        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
-        scheduler_->SetOwner(object_.get());
-        scheduler_->SetClipListenerHolders(&holders_);
-        scheduler_->SetStatus(S::kPlaying);
+        if (!cuttest::StartSchedule(
+                image_, cuttest::ScheduleSlots{binary_, actors_, clips_, scheduler_, object_}, &holders_))
+            return nullptr;
         scheduler_->SetOriginPosition(Vector{100, 0, 0, 1});
         return scheduler_.get();
     }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../common/NullActor.h"
+#include "ScheduleStart.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -201,16 +202,13 @@ protected:
         for (std::size_t i = 0; i < clips.size(); ++i) s.clipGids.push_back(static_cast<std::uint32_t>(20 + i));
         s.blocks = {b};
         image_ = cuttest::WriteSchedule(s);
-        if (!binary_.Open(image_.data(), image_.size())) return nullptr;
-        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
-        factory.SetReferenceResource(&references_);
-        factory.SetSchedulerParameter(&parameter_);
-        scheduler_.reset(factory.Create(-1));
-        if (!scheduler_) return nullptr;
-        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
-        scheduler_->SetOwner(object_.get());
-        scheduler_->SetClipListenerHolders(&holders_);
-        scheduler_->SetStatus(S::kPlaying);
+        if (!cuttest::StartSchedule(image_,
+                                    cuttest::ScheduleSlots{binary_, actors_, clips_, scheduler_, object_},
+                                    &holders_, [&](S::SchedulerFactory& factory) {
+                                        factory.SetReferenceResource(&references_);
+                                        factory.SetSchedulerParameter(&parameter_);
+                                    }))
+            return nullptr;
         return scheduler_.get();
     }
     void Frames(int n) {

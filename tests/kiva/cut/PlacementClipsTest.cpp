@@ -24,6 +24,7 @@
 #include "../common/NullActor.h"
 #include "../memory/MovableTestSupport.h"
 #include "ClipCurvesWriter.h"
+#include "ScheduleStart.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -222,14 +223,9 @@ protected:
         s.clipGids = {1000};
         s.blocks = {b};
         image_ = cuttest::WriteSchedule(s);
-        if (!binary_.Open(image_.data(), image_.size())) return nullptr;
-        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
-        scheduler_.reset(factory.Create(-1));
-        if (!scheduler_) return nullptr;
-        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
-        scheduler_->SetOwner(object_.get());
-        scheduler_->SetClipListenerHolders(&holders_);
-        scheduler_->SetStatus(S::kPlaying);
+        if (!cuttest::StartSchedule(
+                image_, cuttest::ScheduleSlots{binary_, actors_, clips_, scheduler_, object_}, &holders_))
+            return nullptr;
         scheduler_->SetOriginPosition(Vector{10, 20, 30, 1});
         if (sceneActor) static_cast<S::ProxyActor*>(scheduler_->GetActor(0))->BindEngineActor(&engineActor_);
         return scheduler_.get();
