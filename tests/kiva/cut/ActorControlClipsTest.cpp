@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "../common/NullActor.h"
+#include "CutTestClips.h"
 #include "ScheduleStart.h"
 #include "ScheduleWriter.h"
 
@@ -142,24 +143,16 @@ public:
     }
 };
 
-class Holder : public Pl::IClipListenerHolder {
+class Holder : public cuttest::EmptyHolder {
 public:
     Pl::ICutScheduleListener* schedules = nullptr;
     Pl::ICutCharacterListener* characters = nullptr;
     Pl::ICutMotionListener* motions = nullptr;
     Pl::ICutBGListener* bg = nullptr;
     Pl::ICutBGListener* GetBGListener() override { return bg; }
-    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
-    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
-    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
-    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
     Pl::ICutScheduleListener* GetScheduleListener() override { return schedules; }
-    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
     Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
-    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
     Pl::ICutMotionListener* GetMotionListener() override { return motions; }
-    Pl::ICutResourceListener* GetResourceListener() override { return nullptr; }
 };
 
 enum : std::uint8_t {

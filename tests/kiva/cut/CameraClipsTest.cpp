@@ -23,6 +23,7 @@
 
 #include "../memory/MovableTestSupport.h"
 #include "CameraWriter.h"
+#include "CutTestClips.h"
 #include "ScheduleStart.h"
 #include "ScheduleWriter.h"
 
@@ -173,23 +174,15 @@ public:
     }
 };
 
-class Holder : public Pl::IClipListenerHolder {
+class Holder : public cuttest::EmptyHolder {
 public:
     Pl::ICutCameraListener* cameras = nullptr;
     Pl::ICutPostEffectListener* fades = nullptr;
     Pl::ICutResourceListener* resources = nullptr;
     Pl::ICutCharacterListener* characters = nullptr;
-    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
     Pl::ICutCameraListener* GetCameraListener() override { return cameras; }
-    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
-    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
     Pl::ICutPostEffectListener* GetPostEffectListener() override { return fades; }
-    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
-    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
     Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
-    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
-    Pl::ICutMotionListener* GetMotionListener() override { return nullptr; }
     Pl::ICutResourceListener* GetResourceListener() override { return resources; }
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CutTestClips.h"
 #include "ScheduleStart.h"
 #include "ScheduleWriter.h"
 
@@ -80,22 +81,12 @@ public:
     void DeleteModel(IClip*, IScheduleActor* actor) override { calls.push_back(actor ? "delete" : "delete none"); }
 };
 
-class Holder : public Pl::IClipListenerHolder {
+class Holder : public cuttest::EmptyHolder {
 public:
     Pl::ICutPackListener* packs = nullptr;
     Pl::ICutCharacterListener* characters = nullptr;
-    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
-    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
-    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
-    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
-    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
-    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
-    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
     Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
     Pl::ICutPackListener* GetPackListener() override { return packs; }
-    Pl::ICutMotionListener* GetMotionListener() override { return nullptr; }
-    Pl::ICutResourceListener* GetResourceListener() override { return nullptr; }
 };
 
 enum : std::uint8_t { kLoad = 0, kUnload = 1, kCreate = 2, kDelete = 3 };

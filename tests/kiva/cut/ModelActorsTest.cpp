@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../common/NullActor.h"
+#include "CutTestClips.h"
 #include "ScheduleStart.h"
 #include "ScheduleWriter.h"
 
@@ -134,21 +135,12 @@ struct Motions : L::CutMotionListener {
     }
 };
 
-class Holder : public Pl::IClipListenerHolder {
+class Holder : public cuttest::EmptyHolder {
 public:
     Pl::ICutCharacterListener* characters = nullptr;
     Pl::ICutMotionListener* motions = nullptr;
     Pl::ICutResourceListener* resources = nullptr;
-    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
-    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
-    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
-    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
-    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
-    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
-    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
     Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
-    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
     Pl::ICutMotionListener* GetMotionListener() override { return motions; }
     Pl::ICutResourceListener* GetResourceListener() override { return resources; }
 };

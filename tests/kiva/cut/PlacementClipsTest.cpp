@@ -24,6 +24,7 @@
 #include "../common/NullActor.h"
 #include "../memory/MovableTestSupport.h"
 #include "ClipCurvesWriter.h"
+#include "CutTestClips.h"
 #include "ScheduleStart.h"
 #include "ScheduleWriter.h"
 
@@ -166,21 +167,10 @@ public:
     bool GetJointMatrix(IClip*, IScheduleActor*, std::int32_t, Matrix44&) override { return false; }
 };
 
-class Holder : public Pl::IClipListenerHolder {
+class Holder : public cuttest::EmptyHolder {
 public:
     Pl::ICutCharacterListener* listener = nullptr;
-    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
-    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
-    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
-    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
-    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
-    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
-    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
     Pl::ICutCharacterListener* GetCharacterListener() override { return listener; }
-    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
-    Pl::ICutMotionListener* GetMotionListener() override { return nullptr; }
-    Pl::ICutResourceListener* GetResourceListener() override { return nullptr; }
 };
 
 void PutF(Bytes& b, std::size_t at, float v) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../common/NullActor.h"
+#include "CutTestClips.h"
 #include "ScheduleStart.h"
 #include "ScheduleWriter.h"
 
@@ -152,22 +153,13 @@ public:
     }
 };
 
-class Holder : public Pl::IClipListenerHolder {
+class Holder : public cuttest::EmptyHolder {
 public:
     Pl::ICutSoundListener* sounds = nullptr;
     Pl::ICutResourceListener* resources = nullptr;
     Pl::ICutCharacterListener* characters = nullptr;
-    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
-    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
-    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
-    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
-    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
-    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
     Pl::ICutSoundListener* GetSoundListener() override { return sounds; }
     Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
-    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
-    Pl::ICutMotionListener* GetMotionListener() override { return nullptr; }
     Pl::ICutResourceListener* GetResourceListener() override { return resources; }
 };
 
