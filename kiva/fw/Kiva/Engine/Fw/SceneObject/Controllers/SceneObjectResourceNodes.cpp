@@ -113,14 +113,9 @@ PhysicsResourceNode* PhysicsResourceNode::CreateFromHandle(std::uint32_t kind, c
 
 PhysicsResourceNode* PhysicsResourceNode::CreateFromBytes(std::uint32_t kind, const char* name, const void* bytes,
                                                           std::uint32_t length) {
-    auto* node = new (Mem::GetGlobalSpace(), kPhysicsTag) PhysicsResourceNode();
-    if (!node) return nullptr;
     const bool secondary = name && std::strncmp(name, "b_lo", 4) == 0;
-    if (!node->CopyBytes(name, kind, bytes, length, secondary)) {
-        delete node;
-        return nullptr;
-    }
-    return node;
+    return CopiedBytes(new (Mem::GetGlobalSpace(), kPhysicsTag) PhysicsResourceNode(), kind, name, bytes, length,
+                       secondary);
 }
 
 PathResourceNode* PathResourceNode::CreateFromHandle(std::uint32_t kind, const char* name, IHandle* handle) {
@@ -148,13 +143,8 @@ AttributeResourceNode* AttributeResourceNode::CreateFromHandle(std::uint32_t kin
 
 AttributeResourceNode* AttributeResourceNode::CreateFromBytes(std::uint32_t kind, const char* name,
                                                               const void* bytes, std::uint32_t length) {
-    auto* node = new (Mem::GetGlobalSpace(), kAttributeTag) AttributeResourceNode();
-    if (!node) return nullptr;
-    if (!node->CopyBytes(name, kind, bytes, length, true)) {
-        delete node;
-        return nullptr;
-    }
-    return node;
+    return CopiedBytes(new (Mem::GetGlobalSpace(), kAttributeTag) AttributeResourceNode(), kind, name, bytes, length,
+                       true);
 }
 
 // --- factories ---
@@ -170,16 +160,6 @@ void RefuseBytes(const char* factory, const char* name) {
 }
 }  // namespace
 
-void PhysicsResourceNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<R::ResourceNode>& out,
-                                                      const std::uint32_t* type, const char* name, const void* data,
-                                                      std::uint32_t size, std::int32_t) {
-    out = PhysicsResourceNode::CreateFromBytes(KindOf(type), name, data, size);
-}
-R::ResourceNode* PhysicsResourceNodeFactory::CreateNode(const std::uint32_t* type, const char* name,
-                                                        Alt::IHandle* handle, std::int32_t) {
-    return PhysicsResourceNode::CreateFromHandle(KindOf(type), name, handle);
-}
-
 void HandleOnlyNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<R::ResourceNode>& out, const std::uint32_t*,
                                                  const char* name, const void*, std::uint32_t, std::int32_t) {
     RefuseBytes(label_, name);
@@ -194,16 +174,6 @@ R::ResourceNode* PathResourceNodeFactory::CreateNode(const std::uint32_t* type, 
 R::ResourceNode* LightProbResourceNodeFactory::CreateNode(const std::uint32_t* type, const char* name,
                                                           Alt::IHandle* handle, std::int32_t) {
     return LightProbResourceNode::CreateFromHandle(KindOf(type), name, handle);
-}
-
-void AttributeResourceNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<R::ResourceNode>& out,
-                                                        const std::uint32_t* type, const char* name,
-                                                        const void* data, std::uint32_t size, std::int32_t) {
-    out = AttributeResourceNode::CreateFromBytes(KindOf(type), name, data, size);
-}
-R::ResourceNode* AttributeResourceNodeFactory::CreateNode(const std::uint32_t* type, const char* name,
-                                                          Alt::IHandle* handle, std::int32_t) {
-    return AttributeResourceNode::CreateFromHandle(KindOf(type), name, handle);
 }
 
 }  // namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers

@@ -68,6 +68,17 @@ protected:
         if (node) node->BindHandle(name, kind, handle);
         return node;
     }
+    // The new node with its copy of the bytes; null (the node deleted) when the copy cannot be had.
+    template <class Node>
+    static Node* CopiedBytes(Node* node, std::uint32_t kind, const char* name, const void* bytes,
+                             std::uint32_t length, bool secondary) {
+        if (!node) return nullptr;
+        if (!node->CopyBytes(name, kind, bytes, length, secondary)) {
+            delete node;
+            return nullptr;
+        }
+        return node;
+    }
 
     void* data_ = nullptr;
     std::uint8_t ownsData_ = 0;
@@ -172,19 +183,26 @@ private:
     const char* label_;
 };
 
-// The node factories the resource scene graph registers for the four kinds. Nodes come from
-// the global space, 16-byte aligned, under "Kiva.Phy.ResourceNode", "Kiva.Phy.PathNode",
-// "Kiva.Dw.LightProb" and "Kiva.Dw.Attribute".
-// A node over a handle, or a copy of bytes.
-class PhysicsResourceNodeFactory final : public SG::Resource::IResourceNodeFactory {
+// A factory for a kind made over a handle or as a copy of bytes.
+template <class Node>
+class CopyingNodeFactory : public SG::Resource::IResourceNodeFactory {
 public:
     void CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out, const std::uint32_t* type,
-                              const char* name, const void* data, std::uint32_t size, std::int32_t extra) override;
+                              const char* name, const void* data, std::uint32_t size, std::int32_t) override {
+        out = Node::CreateFromBytes(type ? *type : 0, name, data, size);
+    }
     bool TakesHandle() const override { return true; }
     SG::Resource::ResourceNode* CreateNode(const std::uint32_t* type, const char* name,
                                            ::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
-                                           std::int32_t extra) override;
+                                           std::int32_t) override {
+        return Node::CreateFromHandle(type ? *type : 0, name, handle);
+    }
 };
+
+// The node factories the resource scene graph registers for the four kinds. Nodes come from
+// the global space, 16-byte aligned, under "Kiva.Phy.ResourceNode", "Kiva.Phy.PathNode",
+// "Kiva.Dw.LightProb" and "Kiva.Dw.Attribute".
+class PhysicsResourceNodeFactory final : public CopyingNodeFactory<PhysicsResourceNode> {};
 
 // Path and light-probe nodes come only from movable blocks.
 class PathResourceNodeFactory final : public HandleOnlyNodeFactory {
@@ -203,15 +221,7 @@ public:
                                            std::int32_t extra) override;
 };
 
-// A node over a handle, or a copy of bytes in the second space.
-class AttributeResourceNodeFactory final : public SG::Resource::IResourceNodeFactory {
-public:
-    void CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out, const std::uint32_t* type,
-                              const char* name, const void* data, std::uint32_t size, std::int32_t extra) override;
-    bool TakesHandle() const override { return true; }
-    SG::Resource::ResourceNode* CreateNode(const std::uint32_t* type, const char* name,
-                                           ::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
-                                           std::int32_t extra) override;
-};
+// Its copies of bytes are in the second space.
+class AttributeResourceNodeFactory final : public CopyingNodeFactory<AttributeResourceNode> {};
 
 }  // namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers
