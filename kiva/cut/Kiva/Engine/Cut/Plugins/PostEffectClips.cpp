@@ -91,6 +91,20 @@ void SwitchedCurveClip<N>::OnUpdate(Sched::ClipParameter& parameter) {
     Pass(listener, true);
 }
 
+template <std::size_t N>
+bool SwitchedCurveClip<N>::EnterSwitched(Sched::ClipParameter& parameter, const char* clipName) {
+    Sched::ClipBase::OnEnter(parameter);
+    this->curves_.Release();
+    ICutPostEffectListener* listener = this->Listener();
+    if (!listener) return false;
+    const std::uint32_t flags = ReadU32(this->record_ + 20);
+    enabled_ = (flags & 1) != 0;
+    animated_ = (flags & 2) != 0;
+    if (animated_) return this->LoadCurves(parameter, ReadU16(this->record_ + 24), clipName);
+    Pass(listener, false);
+    return false;
+}
+
 template class SwitchedCurveClip<40>;
 template class SwitchedCurveClip<44>;
 template class SwitchedCurveClip<52>;
@@ -153,22 +167,10 @@ void RegistPostEffectClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
 // ---- DepthOfFieldClip: flags at 20 (bit 0 enable, bit 1 animated), seven f32 from 24
 
 void DepthOfFieldClip::OnEnter(Sched::ClipParameter& parameter) {
-    ClipBase::OnEnter(parameter);
-    curves_.Release();
-    ICutPostEffectListener* listener = Listener();
-    if (!listener) return;
-    const std::uint32_t flags = ReadU32(record_ + 20);
-    enabled_ = (flags & 1) != 0;
-    animated_ = (flags & 2) != 0;
-    if (animated_) {
-        if (LoadCurves(parameter, ReadU16(record_ + 24), "DOFClip")) {
-            TakeGroup("DOFFocus", 0, kXYZ, 3, "DOFClip");
-            TakeGroup("DOFRange", 3, kXYZ, 2, "DOFClip");
-            TakeGroup("DOFLimit", 5, kXYZ, 2, "DOFClip");
-        }
-        return;
-    }
-    Pass(listener, false);
+    if (!EnterSwitched(parameter, "DOFClip")) return;
+    TakeGroup("DOFFocus", 0, kXYZ, 3, "DOFClip");
+    TakeGroup("DOFRange", 3, kXYZ, 2, "DOFClip");
+    TakeGroup("DOFLimit", 5, kXYZ, 2, "DOFClip");
 }
 
 // Animated passes run only while enabled.
@@ -302,19 +304,7 @@ void ShadowClip::Pass(ICutPostEffectListener* listener, bool animated) {
 // ---- ShadowDirectionClip: flags at 20 (bit 0 enable, bit 1 animated), f32 x, y, z from 24
 
 void ShadowDirectionClip::OnEnter(Sched::ClipParameter& parameter) {
-    ClipBase::OnEnter(parameter);
-    curves_.Release();
-    ICutPostEffectListener* listener = Listener();
-    if (!listener) return;
-    const std::uint32_t flags = ReadU32(record_ + 20);
-    enabled_ = (flags & 1) != 0;
-    animated_ = (flags & 2) != 0;
-    if (animated_) {
-        if (LoadCurves(parameter, ReadU16(record_ + 24), "ShadowDirectionClip"))
-            TakeGroup("ShadowDirection", 0, kXYZ, 3);
-        return;
-    }
-    Pass(listener, false);
+    if (EnterSwitched(parameter, "ShadowDirectionClip")) TakeGroup("ShadowDirection", 0, kXYZ, 3);
 }
 
 void ShadowDirectionClip::Pass(ICutPostEffectListener* listener, bool animated) {

@@ -130,6 +130,10 @@ public:
     void OnUpdate(Sched::ClipParameter& parameter) override;
 
 protected:
+    // The enter of a clip switched by the flags at 20 (bit 0 enable, bit 1 animated): a
+    // constant clip passes its record values; true when an animated one has loaded its curves
+    // (index u16 at 24), for the caller to take its groups. Nothing without a listener.
+    bool EnterSwitched(Sched::ClipParameter& parameter, const char* clipName);
     // Hands the values (record or curves) to the listener.
     virtual void Pass(ICutPostEffectListener* listener, bool animated) = 0;
 
