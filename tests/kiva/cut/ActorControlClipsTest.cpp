@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "../common/NullActor.h"
+#include "CutTestClips.h"
+#include "ScheduleStart.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -141,24 +143,16 @@ public:
     }
 };
 
-class Holder : public Pl::IClipListenerHolder {
+class Holder : public cuttest::EmptyHolder {
 public:
     Pl::ICutScheduleListener* schedules = nullptr;
     Pl::ICutCharacterListener* characters = nullptr;
     Pl::ICutMotionListener* motions = nullptr;
     Pl::ICutBGListener* bg = nullptr;
     Pl::ICutBGListener* GetBGListener() override { return bg; }
-    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
-    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
-    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
-    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
     Pl::ICutScheduleListener* GetScheduleListener() override { return schedules; }
-    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
     Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
-    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
     Pl::ICutMotionListener* GetMotionListener() override { return motions; }
-    Pl::ICutResourceListener* GetResourceListener() override { return nullptr; }
 };
 
 enum : std::uint8_t {
@@ -243,14 +237,9 @@ protected:
         for (std::size_t i = 0; i < clips.size(); ++i) s.clipGids.push_back(static_cast<std::uint32_t>(30 + i));
         s.blocks = {b};
         image_ = cuttest::WriteSchedule(s);
-        if (!binary_.Open(image_.data(), image_.size())) return nullptr;
-        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
-        scheduler_.reset(factory.Create(-1));
-        if (!scheduler_) return nullptr;
-        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
-        scheduler_->SetOwner(object_.get());
-        scheduler_->SetClipListenerHolders(&holders_);
-        scheduler_->SetStatus(S::kPlaying);
+        if (!cuttest::StartSchedule(
+                image_, cuttest::ScheduleSlots{binary_, actors_, clips_, scheduler_, object_}, &holders_))
+            return nullptr;
         if (bound) static_cast<S::ProxyActor*>(scheduler_->GetActor(0))->BindEngineActor(&engine_);
         return scheduler_.get();
     }

@@ -23,6 +23,8 @@
 
 #include "../memory/MovableTestSupport.h"
 #include "CameraWriter.h"
+#include "CutTestClips.h"
+#include "ScheduleStart.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -172,23 +174,15 @@ public:
     }
 };
 
-class Holder : public Pl::IClipListenerHolder {
+class Holder : public cuttest::EmptyHolder {
 public:
     Pl::ICutCameraListener* cameras = nullptr;
     Pl::ICutPostEffectListener* fades = nullptr;
     Pl::ICutResourceListener* resources = nullptr;
     Pl::ICutCharacterListener* characters = nullptr;
-    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
     Pl::ICutCameraListener* GetCameraListener() override { return cameras; }
-    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
-    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
     Pl::ICutPostEffectListener* GetPostEffectListener() override { return fades; }
-    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
-    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
     Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
-    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
-    Pl::ICutMotionListener* GetMotionListener() override { return nullptr; }
     Pl::ICutResourceListener* GetResourceListener() override { return resources; }
 };
 
@@ -288,14 +282,9 @@ protected:
         }
         s.resourceIds = {{"cam_a", Pl::kTypeCamera}};
         image_ = cuttest::WriteSchedule(s);
-        if (!binary_.Open(image_.data(), image_.size())) return nullptr;
-        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
-        scheduler_.reset(factory.Create(-1));
-        if (!scheduler_) return nullptr;
-        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
-        scheduler_->SetOwner(object_.get());
-        scheduler_->SetClipListenerHolders(&holders_);
-        scheduler_->SetStatus(S::kPlaying);
+        if (!cuttest::StartSchedule(
+                image_, cuttest::ScheduleSlots{binary_, actors_, clips_, scheduler_, object_}, &holders_))
+            return nullptr;
         scheduler_->SetOriginPosition(Vector{100, 0, 0, 1});
         return scheduler_.get();
     }

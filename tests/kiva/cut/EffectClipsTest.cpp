@@ -22,6 +22,7 @@
 
 #include "../memory/MovableTestSupport.h"
 #include "ClipCurvesWriter.h"
+#include "CutTestClips.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -95,21 +96,10 @@ public:
     std::uint32_t lastIdentifier = 0;
 };
 
-class Holder : public Pl::IClipListenerHolder {
+class Holder : public cuttest::EmptyHolder {
 public:
     Pl::ICutEffectListener* listener = nullptr;
-    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
-    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
-    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
     Pl::ICutEffectListener* GetEffectListener() override { return listener; }
-    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
-    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
-    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
-    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
-    Pl::ICutCharacterListener* GetCharacterListener() override { return nullptr; }
-    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
-    Pl::ICutMotionListener* GetMotionListener() override { return nullptr; }
-    Pl::ICutResourceListener* GetResourceListener() override { return nullptr; }
 };
 
 // EFFECT body from offset 16: end, identifier, length L, curve 0, flags, origin byte, N entries.

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "../common/NullActor.h"
+#include "CutTestClips.h"
+#include "ScheduleStart.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -133,21 +135,12 @@ struct Motions : L::CutMotionListener {
     }
 };
 
-class Holder : public Pl::IClipListenerHolder {
+class Holder : public cuttest::EmptyHolder {
 public:
     Pl::ICutCharacterListener* characters = nullptr;
     Pl::ICutMotionListener* motions = nullptr;
     Pl::ICutResourceListener* resources = nullptr;
-    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
-    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
-    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
-    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
-    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
-    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
-    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
     Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
-    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
     Pl::ICutMotionListener* GetMotionListener() override { return motions; }
     Pl::ICutResourceListener* GetResourceListener() override { return resources; }
 };
@@ -201,16 +194,13 @@ protected:
         for (std::size_t i = 0; i < clips.size(); ++i) s.clipGids.push_back(static_cast<std::uint32_t>(20 + i));
         s.blocks = {b};
         image_ = cuttest::WriteSchedule(s);
-        if (!binary_.Open(image_.data(), image_.size())) return nullptr;
-        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
-        factory.SetReferenceResource(&references_);
-        factory.SetSchedulerParameter(&parameter_);
-        scheduler_.reset(factory.Create(-1));
-        if (!scheduler_) return nullptr;
-        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
-        scheduler_->SetOwner(object_.get());
-        scheduler_->SetClipListenerHolders(&holders_);
-        scheduler_->SetStatus(S::kPlaying);
+        if (!cuttest::StartSchedule(image_,
+                                    cuttest::ScheduleSlots{binary_, actors_, clips_, scheduler_, object_},
+                                    &holders_, [&](S::SchedulerFactory& factory) {
+                                        factory.SetReferenceResource(&references_);
+                                        factory.SetSchedulerParameter(&parameter_);
+                                    }))
+            return nullptr;
         return scheduler_.get();
     }
     void Frames(int n) {

@@ -15,6 +15,7 @@
 
 #include "../memory/MovableTestSupport.h"
 #include "CutTestClips.h"
+#include "ScheduleStart.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -132,16 +133,11 @@ protected:
         for (std::uint32_t k = 0; k < s.blocks[0].clips.size(); ++k) s.clipGids.push_back(1000 + k);
         s.resourceIds = {{"nested", SG::Resource::MakeTypeCode("scb")}};
         image_ = cuttest::WriteSchedule(s);
-        if (!binary_.Open(image_.data(), image_.size())) return nullptr;
-        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
-        factory.SetReferenceResource(&references_);
-        scheduler_.reset(factory.Create(-1));
-        if (scheduler_) {
-            object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
-            scheduler_->SetOwner(object_.get());
-            scheduler_->SetStatus(S::kPlaying);
-        }
-        return scheduler_.get();
+        return cuttest::StartSchedule(
+                   image_, cuttest::ScheduleSlots{binary_, actors_, clips_, scheduler_, object_}, nullptr,
+                   [&](S::SchedulerFactory& factory) { factory.SetReferenceResource(&references_); })
+                   ? scheduler_.get()
+                   : nullptr;
     }
     Pl::ScheduleActor* ActorAt(std::int32_t index) const {
         return dynamic_cast<Pl::ScheduleActor*>(scheduler_->GetActor(index));

@@ -24,6 +24,8 @@
 #include "../common/NullActor.h"
 #include "../memory/MovableTestSupport.h"
 #include "ClipCurvesWriter.h"
+#include "CutTestClips.h"
+#include "ScheduleStart.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -165,21 +167,10 @@ public:
     bool GetJointMatrix(IClip*, IScheduleActor*, std::int32_t, Matrix44&) override { return false; }
 };
 
-class Holder : public Pl::IClipListenerHolder {
+class Holder : public cuttest::EmptyHolder {
 public:
     Pl::ICutCharacterListener* listener = nullptr;
-    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
-    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
-    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
-    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
-    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
-    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
-    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
     Pl::ICutCharacterListener* GetCharacterListener() override { return listener; }
-    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
-    Pl::ICutMotionListener* GetMotionListener() override { return nullptr; }
-    Pl::ICutResourceListener* GetResourceListener() override { return nullptr; }
 };
 
 void PutF(Bytes& b, std::size_t at, float v) {
@@ -222,14 +213,9 @@ protected:
         s.clipGids = {1000};
         s.blocks = {b};
         image_ = cuttest::WriteSchedule(s);
-        if (!binary_.Open(image_.data(), image_.size())) return nullptr;
-        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
-        scheduler_.reset(factory.Create(-1));
-        if (!scheduler_) return nullptr;
-        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
-        scheduler_->SetOwner(object_.get());
-        scheduler_->SetClipListenerHolders(&holders_);
-        scheduler_->SetStatus(S::kPlaying);
+        if (!cuttest::StartSchedule(
+                image_, cuttest::ScheduleSlots{binary_, actors_, clips_, scheduler_, object_}, &holders_))
+            return nullptr;
         scheduler_->SetOriginPosition(Vector{10, 20, 30, 1});
         if (sceneActor) static_cast<S::ProxyActor*>(scheduler_->GetActor(0))->BindEngineActor(&engineActor_);
         return scheduler_.get();

@@ -23,6 +23,7 @@
 
 #include "../memory/MovableTestSupport.h"
 #include "ClipCurvesWriter.h"
+#include "CutTestClips.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -109,21 +110,10 @@ public:
     void ResetAllActorShadowValues(IClip*) override {}
 };
 
-class Holder : public Pl::IClipListenerHolder {
+class Holder : public cuttest::EmptyHolder {
 public:
     Pl::ICutPostEffectListener* listener = nullptr;
-    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
-    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
-    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
-    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
     Pl::ICutPostEffectListener* GetPostEffectListener() override { return listener; }
-    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
-    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
-    Pl::ICutCharacterListener* GetCharacterListener() override { return nullptr; }
-    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
-    Pl::ICutMotionListener* GetMotionListener() override { return nullptr; }
-    Pl::ICutResourceListener* GetResourceListener() override { return nullptr; }
 };
 
 Bytes Floats(Bytes b, std::size_t at, const std::vector<float>& values) {

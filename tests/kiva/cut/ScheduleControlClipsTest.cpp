@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CutTestClips.h"
+#include "ScheduleStart.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -180,15 +181,10 @@ protected:
     }
     S::Scheduler* Build(const cuttest::ScheduleSpec& spec) {
         image_ = cuttest::WriteSchedule(spec);
-        if (!binary_.Open(image_.data(), image_.size())) return nullptr;
-        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
-        scheduler_.reset(factory.Create(-1));
-        if (scheduler_) {
-            object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
-            scheduler_->SetOwner(object_.get());
-            scheduler_->SetStatus(S::kPlaying);
-        }
-        return scheduler_.get();
+        return cuttest::StartSchedule(
+                   image_, cuttest::ScheduleSlots{binary_, actors_, clips_, scheduler_, object_}, nullptr)
+                   ? scheduler_.get()
+                   : nullptr;
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) scheduler_->Execute();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../memory/MovableTestSupport.h"
@@ -218,14 +219,16 @@ TEST_F(NodeTest, PathAndLightProbeFactoriesMakeNothingFromBytes) {
     const unsigned char bytes[8] = {};
     C::PathResourceNodeFactory path;
     C::LightProbResourceNodeFactory light;
-    R::IResourceNodeFactory* factories[] = {&path, &light};
-    for (R::IResourceNodeFactory* factory : factories) {
+    const std::pair<R::IResourceNodeFactory*, const char*> factories[] = {
+        {&path, "[PathResourceNodeFactory] "}, {&light, "[LightProbResourceNodeFactory] "}};
+    for (auto [factory, label] : factories) {
         memtest::LogCapture log;
         SG::ReferencePtr<R::ResourceNode> out;
         factory->CreateNodeFromMemory(out, &kPhb, "bytes", bytes, sizeof bytes, 0);
         EXPECT_FALSE(out);
         ASSERT_EQ(1u, log.Lines().size());
         EXPECT_NE(std::string::npos, log.Text().find("\"bytes\""));
+        EXPECT_NE(std::string::npos, log.Text().find(label));
     }
     EXPECT_TRUE(allocator_.first.empty());
     EXPECT_TRUE(allocator_.second.empty());

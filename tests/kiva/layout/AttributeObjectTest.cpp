@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "BindInfoDoubles.h"
 #include "BoxPlacementSupport.h"
 
 namespace {
@@ -316,18 +317,7 @@ TEST_F(AttributeTest, TheLiftedModelIsLoweredToItsPlace) {
     body->Release();
 }
 
-class BindInfo : public L::ILayoutResourceBindInfo {
-public:
-    std::int32_t AddResource(ResourceNode*) override { return 0; }
-    std::int32_t FindResource(const char*, std::uint32_t, std::uintptr_t) override { return 0; }
-    std::uint32_t GetBoundNodeCount() override { return std::uint32_t(nodes.size()); }
-    ResourceNode* GetBoundNode(std::uint32_t i) override { return nodes[i]; }
-    ResourceNode* GetBoundNodeAt(std::uint32_t i) override { return nodes[i]; }
-    void ClearResources() override {}
-    bool IsUsable() override { return usable; }
-    std::vector<ResourceNode*> nodes;
-    bool usable = true;
-};
+using BindInfo = laytest::NodeListBindInfo;
 
 TEST_F(AttributeTest, BindingTakesTheNodeAndUnbindingDropsTheBodies) {
     auto* a = Attribute(AttributeRecord({}, 0, {}, {}));

@@ -32,6 +32,7 @@
 
 #include "../dw/Animation/MotionWriter.h"
 #include "../memory/LogCapture.h"
+#include "BindInfoDoubles.h"
 #include "LayoutDoubles.h"
 #include "LayoutTestSupport.h"
 #include "LybWriter.h"
@@ -896,18 +897,7 @@ public:
     ListContainer container;
 };
 
-class CubeBindInfo : public L::ILayoutResourceBindInfo {
-public:
-    std::int32_t AddResource(ResourceNode*) override { return 0; }
-    std::int32_t FindResource(const char*, std::uint32_t, std::uintptr_t) override { return 0; }
-    std::uint32_t GetBoundNodeCount() override { return std::uint32_t(nodes.size()); }
-    ResourceNode* GetBoundNode(std::uint32_t i) override { return nodes[i]; }
-    ResourceNode* GetBoundNodeAt(std::uint32_t i) override { return nodes[i]; }
-    void ClearResources() override {}
-    bool IsUsable() override { return usable; }
-    std::vector<ResourceNode*> nodes;
-    bool usable = true;
-};
+using CubeBindInfo = laytest::NodeListBindInfo;
 
 // Answers "bxt" requests by name from its table.
 class TextureLoader : public L::DefaultSetupListenerWithReferenceResource {

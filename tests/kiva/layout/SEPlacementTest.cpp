@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutResourceBindInfo.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/SEBaseObject.h>
 
+#include "BindInfoDoubles.h"
 #include "BoxPlacementSupport.h"
 #include "SoundLayoutDoubles.h"
 
@@ -144,17 +145,7 @@ TEST_F(SEPlacementTest, KindNineMakesItsSoundInThePassAndReplacesItOnPlay) {
     EXPECT_TRUE(instance->InitializeTypeSpec());
 }
 
-class BindInfo : public L::ILayoutResourceBindInfo {
-public:
-    std::int32_t AddResource(ResourceNode*) override { return 0; }
-    std::int32_t FindResource(const char*, std::uint32_t, std::uintptr_t) override { return 0; }
-    std::uint32_t GetBoundNodeCount() override { return std::uint32_t(nodes.size()); }
-    ResourceNode* GetBoundNode(std::uint32_t i) override { return nodes[i]; }
-    ResourceNode* GetBoundNodeAt(std::uint32_t i) override { return nodes[i]; }
-    void ClearResources() override {}
-    bool IsUsable() override { return true; }
-    std::vector<ResourceNode*> nodes;
-};
+using BindInfo = laytest::NodeListBindInfo;
 
 TEST_F(SEPlacementTest, ABoundResourcePlaysVisibleInstancesAndAFailureIsLogged) {
     // Kind 9 takes bank 1 whatever the node, so the bound play makes a sound.

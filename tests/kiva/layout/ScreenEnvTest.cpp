@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "BindInfoDoubles.h"
 #include "BoxPlacementSupport.h"
 #include "LayoutDoubles.h"
 
@@ -17,25 +18,8 @@ namespace {
 using namespace boxtest;
 using ResourceNode = L::ILayoutResourceBindInfo::ResourceNode;
 
-void ExpectVector(const Vector& v, float x, float y, float z, float w) {
-    EXPECT_EQ(x, v.x);
-    EXPECT_EQ(y, v.y);
-    EXPECT_EQ(z, v.z);
-    EXPECT_EQ(w, v.w);
-}
-
-class BindInfo : public L::ILayoutResourceBindInfo {
-public:
-    std::int32_t AddResource(ResourceNode*) override { return 0; }
-    std::int32_t FindResource(const char*, std::uint32_t, std::uintptr_t) override { return 0; }
-    std::uint32_t GetBoundNodeCount() override { return std::uint32_t(nodes.size()); }
-    ResourceNode* GetBoundNode(std::uint32_t i) override { return nodes[i]; }
-    ResourceNode* GetBoundNodeAt(std::uint32_t i) override { return nodes[i]; }
-    void ClearResources() override {}
-    bool IsUsable() override { return usable; }
-    std::vector<ResourceNode*> nodes;
-    bool usable = true;
-};
+using laytest::ExpectVector;
+using BindInfo = laytest::NodeListBindInfo;
 
 class ScreenEnvTest : public BoxFixture {
 protected:

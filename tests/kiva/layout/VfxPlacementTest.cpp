@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/VfxBaseObject.h>
 #include <Kiva/Engine/Lay/Default/External/Vfx/LayEffectManager.h>
 
+#include "BindInfoDoubles.h"
 #include "BoxPlacementSupport.h"
 #include "EffectDoubles.h"
 
@@ -22,18 +23,7 @@ namespace DV = Varn::Kiva::Engine::Lay::Default::External::Vfx;
 using Res = Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
 using Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode;
 
-class BindInfo : public L::ILayoutResourceBindInfo {
-public:
-    std::int32_t AddResource(ResourceNode*) override { return 0; }
-    std::int32_t FindResource(const char*, std::uint32_t, std::uintptr_t) override { return 0; }
-    std::uint32_t GetBoundNodeCount() override { return std::uint32_t(nodes.size()); }
-    ResourceNode* GetBoundNode(std::uint32_t i) override { return nodes[i]; }
-    ResourceNode* GetBoundNodeAt(std::uint32_t i) override { return nodes[i]; }
-    void ClearResources() override {}
-    bool IsUsable() override { return usable; }
-    std::vector<ResourceNode*> nodes;
-    bool usable = true;
-};
+using BindInfo = laytest::NodeListBindInfo;
 
 class VfxPlacementTest : public BoxFixture {
 protected:

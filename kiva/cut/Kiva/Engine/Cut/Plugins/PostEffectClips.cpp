@@ -82,6 +82,32 @@ float CurveClip<N>::Frame() const {
     return static_cast<float>(static_cast<double>(this->GetElapsed()) / Sched::GetTicksPerFrame());
 }
 
+template <std::size_t N>
+void SwitchedCurveClip<N>::OnUpdate(Sched::ClipParameter& parameter) {
+    Sched::ClipBase::OnUpdate(parameter);
+    if (!enabled_ || !animated_) return;
+    ICutPostEffectListener* listener = this->Listener();
+    if (!listener || !this->curves_.IsLoaded()) return;
+    Pass(listener, true);
+}
+
+template <std::size_t N>
+bool SwitchedCurveClip<N>::EnterSwitched(Sched::ClipParameter& parameter, const char* clipName) {
+    Sched::ClipBase::OnEnter(parameter);
+    this->curves_.Release();
+    ICutPostEffectListener* listener = this->Listener();
+    if (!listener) return false;
+    const std::uint32_t flags = ReadU32(this->record_ + 20);
+    enabled_ = (flags & 1) != 0;
+    animated_ = (flags & 2) != 0;
+    if (animated_) return this->LoadCurves(parameter, ReadU16(this->record_ + 24), clipName);
+    Pass(listener, false);
+    return false;
+}
+
+template class SwitchedCurveClip<40>;
+template class SwitchedCurveClip<44>;
+template class SwitchedCurveClip<52>;
 template class CurveClip<24>;
 template class CurveClip<36>;
 template class CurveClip<40>;
@@ -141,35 +167,17 @@ void RegistPostEffectClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
 // ---- DepthOfFieldClip: flags at 20 (bit 0 enable, bit 1 animated), seven f32 from 24
 
 void DepthOfFieldClip::OnEnter(Sched::ClipParameter& parameter) {
-    ClipBase::OnEnter(parameter);
-    curves_.Release();
-    ICutPostEffectListener* listener = Listener();
-    if (!listener) return;
-    const std::uint32_t flags = ReadU32(record_ + 20);
-    enabled_ = (flags & 1) != 0;
-    animated_ = (flags & 2) != 0;
-    if (animated_) {
-        if (LoadCurves(parameter, ReadU16(record_ + 24), "DOFClip")) {
-            TakeGroup("DOFFocus", 0, kXYZ, 3, "DOFClip");
-            TakeGroup("DOFRange", 3, kXYZ, 2, "DOFClip");
-            TakeGroup("DOFLimit", 5, kXYZ, 2, "DOFClip");
-        }
-        return;
-    }
-    DepthOfFieldParameter p{};
-    p.enable = enabled_ ? 1 : 0;
-    for (int i = 0; i < 7; ++i) p.values[i] = F32(record_, 24 + 4 * i);
-    listener->SetDepthOfField(&p);
+    if (!EnterSwitched(parameter, "DOFClip")) return;
+    TakeGroup("DOFFocus", 0, kXYZ, 3, "DOFClip");
+    TakeGroup("DOFRange", 3, kXYZ, 2, "DOFClip");
+    TakeGroup("DOFLimit", 5, kXYZ, 2, "DOFClip");
 }
 
-void DepthOfFieldClip::OnUpdate(Sched::ClipParameter& parameter) {
-    ClipBase::OnUpdate(parameter);
-    if (!enabled_ || !animated_) return;
-    ICutPostEffectListener* listener = Listener();
-    if (!listener || !curves_.IsLoaded()) return;
+// Animated passes run only while enabled.
+void DepthOfFieldClip::Pass(ICutPostEffectListener* listener, bool animated) {
     DepthOfFieldParameter p{};
-    p.enable = 1;
-    for (std::size_t i = 0; i < 7; ++i) p.values[i] = Value(i);
+    p.enable = enabled_ ? 1 : 0;
+    for (std::size_t i = 0; i < 7; ++i) p.values[i] = animated ? Value(i) : F32(record_, 24 + 4 * i);
     listener->SetDepthOfField(&p);
 }
 
@@ -222,24 +230,15 @@ void GlareClip::OnEnter(Sched::ClipParameter& parameter) {
         if (LoadCurves(parameter, ReadU16(record_ + 24), "GlareClip")) TakeGroup("Glare", 0, kXYZ, 5);
         return;
     }
+    Pass(listener, false);
+}
+
+void GlareClip::Pass(ICutPostEffectListener* listener, bool animated) {
     GlareParameter p{};
     p.enable = enabled_ ? 1 : 0;
     p.second = 0;
     p.strength = 0.8f;
-    for (int i = 0; i < 5; ++i) p.values[i] = F32(record_, 24 + 4 * i);
-    listener->SetGlare(&p);
-}
-
-void GlareClip::OnUpdate(Sched::ClipParameter& parameter) {
-    ClipBase::OnUpdate(parameter);
-    if (!enabled_ || !animated_) return;
-    ICutPostEffectListener* listener = Listener();
-    if (!listener || !curves_.IsLoaded()) return;
-    GlareParameter p{};
-    p.enable = 1;
-    p.second = 0;
-    p.strength = 0.8f;
-    for (std::size_t i = 0; i < 5; ++i) p.values[i] = Value(i);
+    for (std::size_t i = 0; i < 5; ++i) p.values[i] = animated ? Value(i) : F32(record_, 24 + 4 * i);
     listener->SetGlare(&p);
 }
 
@@ -305,34 +304,14 @@ void ShadowClip::Pass(ICutPostEffectListener* listener, bool animated) {
 // ---- ShadowDirectionClip: flags at 20 (bit 0 enable, bit 1 animated), f32 x, y, z from 24
 
 void ShadowDirectionClip::OnEnter(Sched::ClipParameter& parameter) {
-    ClipBase::OnEnter(parameter);
-    curves_.Release();
-    ICutPostEffectListener* listener = Listener();
-    if (!listener) return;
-    const std::uint32_t flags = ReadU32(record_ + 20);
-    enabled_ = (flags & 1) != 0;
-    animated_ = (flags & 2) != 0;
-    if (animated_) {
-        if (LoadCurves(parameter, ReadU16(record_ + 24), "ShadowDirectionClip"))
-            TakeGroup("ShadowDirection", 0, kXYZ, 3);
-        return;
-    }
-    ShadowDirectionParameter p{};
-    p.enable = enabled_ ? 1 : 0;
-    for (int i = 0; i < 3; ++i) p.direction[i] = F32(record_, 24 + 4 * i);
-    p.weight = p.enable ? 1.0f : 0.0f;
-    listener->SetShadowDirection(&p);
+    if (EnterSwitched(parameter, "ShadowDirectionClip")) TakeGroup("ShadowDirection", 0, kXYZ, 3);
 }
 
-void ShadowDirectionClip::OnUpdate(Sched::ClipParameter& parameter) {
-    ClipBase::OnUpdate(parameter);
-    if (!enabled_ || !animated_) return;
-    ICutPostEffectListener* listener = Listener();
-    if (!listener || !curves_.IsLoaded()) return;
+void ShadowDirectionClip::Pass(ICutPostEffectListener* listener, bool animated) {
     ShadowDirectionParameter p{};
-    p.enable = 1;
-    for (std::size_t i = 0; i < 3; ++i) p.direction[i] = Value(i);
-    p.weight = 1.0f;
+    p.enable = enabled_ ? 1 : 0;
+    for (std::size_t i = 0; i < 3; ++i) p.direction[i] = animated ? Value(i) : F32(record_, 24 + 4 * i);
+    p.weight = p.enable ? 1.0f : 0.0f;
     listener->SetShadowDirection(&p);
 }
 

@@ -121,14 +121,32 @@ protected:
     ::Varn::Kiva::Engine::Dw::Animation::ICurve* channels_[16] = {};
 };
 
-class DepthOfFieldClip : public CurveClip<52> {
+// A curve clip with an enable flag whose values come from its record, or, animated, from
+// its curves at every update while it is enabled.
+template <std::size_t N>
+class SwitchedCurveClip : public CurveClip<N> {
 public:
-    using CurveClip::CurveClip;
-    void OnEnter(Sched::ClipParameter& parameter) override;
+    using CurveClip<N>::CurveClip;
     void OnUpdate(Sched::ClipParameter& parameter) override;
 
-private:
+protected:
+    // The enter of a clip switched by the flags at 20 (bit 0 enable, bit 1 animated): a
+    // constant clip passes its record values; true when an animated one has loaded its curves
+    // (index u16 at 24), for the caller to take its groups. Nothing without a listener.
+    bool EnterSwitched(Sched::ClipParameter& parameter, const char* clipName);
+    // Hands the values (record or curves) to the listener.
+    virtual void Pass(ICutPostEffectListener* listener, bool animated) = 0;
+
     bool enabled_ = false, animated_ = false;
+};
+
+class DepthOfFieldClip : public SwitchedCurveClip<52> {
+public:
+    using SwitchedCurveClip::SwitchedCurveClip;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+
+private:
+    void Pass(ICutPostEffectListener* listener, bool animated) override;
 };
 
 class FadeScreenClip : public CurveClip<24> {
@@ -139,14 +157,13 @@ public:
     void OnExit(Sched::ClipParameter& parameter) override;
 };
 
-class GlareClip : public CurveClip<44> {
+class GlareClip : public SwitchedCurveClip<44> {
 public:
-    using CurveClip::CurveClip;
+    using SwitchedCurveClip::SwitchedCurveClip;
     void OnEnter(Sched::ClipParameter& parameter) override;
-    void OnUpdate(Sched::ClipParameter& parameter) override;
 
 private:
-    bool enabled_ = false, animated_ = false;
+    void Pass(ICutPostEffectListener* listener, bool animated) override;
 };
 
 class ShadowClip : public CurveClip<92> {
@@ -160,15 +177,14 @@ private:
     bool direction_ = false, reset_ = false;
 };
 
-class ShadowDirectionClip : public CurveClip<40> {
+class ShadowDirectionClip : public SwitchedCurveClip<40> {
 public:
-    using CurveClip::CurveClip;
+    using SwitchedCurveClip::SwitchedCurveClip;
     void OnEnter(Sched::ClipParameter& parameter) override;
-    void OnUpdate(Sched::ClipParameter& parameter) override;
     void OnExit(Sched::ClipParameter& parameter) override;
 
 private:
-    bool enabled_ = false, animated_ = false;
+    void Pass(ICutPostEffectListener* listener, bool animated) override;
 };
 
 class VolumetricLightClip : public CurveClip<104> {

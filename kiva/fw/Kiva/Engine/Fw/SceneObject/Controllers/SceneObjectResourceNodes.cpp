@@ -108,34 +108,23 @@ bool SceneObjectDataNode::CopyBytes(const char* name, std::uint32_t kind, const 
 // --- the four classes ---
 
 PhysicsResourceNode* PhysicsResourceNode::CreateFromHandle(std::uint32_t kind, const char* name, IHandle* handle) {
-    auto* node = new (Mem::GetGlobalSpace(), kPhysicsTag) PhysicsResourceNode();
-    if (node) node->BindHandle(name, kind, handle);
-    return node;
+    return BoundToHandle(new (Mem::GetGlobalSpace(), kPhysicsTag) PhysicsResourceNode(), kind, name, handle);
 }
 
 PhysicsResourceNode* PhysicsResourceNode::CreateFromBytes(std::uint32_t kind, const char* name, const void* bytes,
                                                           std::uint32_t length) {
-    auto* node = new (Mem::GetGlobalSpace(), kPhysicsTag) PhysicsResourceNode();
-    if (!node) return nullptr;
     const bool secondary = name && std::strncmp(name, "b_lo", 4) == 0;
-    if (!node->CopyBytes(name, kind, bytes, length, secondary)) {
-        delete node;
-        return nullptr;
-    }
-    return node;
+    return CopiedBytes(new (Mem::GetGlobalSpace(), kPhysicsTag) PhysicsResourceNode(), kind, name, bytes, length,
+                       secondary);
 }
 
 PathResourceNode* PathResourceNode::CreateFromHandle(std::uint32_t kind, const char* name, IHandle* handle) {
-    auto* node = new (Mem::GetGlobalSpace(), kPathTag) PathResourceNode();
-    if (node) node->BindHandle(name, kind, handle);
-    return node;
+    return BoundToHandle(new (Mem::GetGlobalSpace(), kPathTag) PathResourceNode(), kind, name, handle);
 }
 
 LightProbResourceNode* LightProbResourceNode::CreateFromHandle(std::uint32_t kind, const char* name,
                                                                IHandle* handle) {
-    auto* node = new (Mem::GetGlobalSpace(), kLightProbTag) LightProbResourceNode();
-    if (node) node->BindHandle(name, kind, handle);
-    return node;
+    return BoundToHandle(new (Mem::GetGlobalSpace(), kLightProbTag) LightProbResourceNode(), kind, name, handle);
 }
 
 LightProbResourceNode::ListenerId LightProbResourceNode::AddHandleListener(Alt::IHandleListener* listener) {
@@ -149,20 +138,13 @@ void LightProbResourceNode::RemoveHandleListener(ListenerId id) {
 
 AttributeResourceNode* AttributeResourceNode::CreateFromHandle(std::uint32_t kind, const char* name,
                                                                IHandle* handle) {
-    auto* node = new (Mem::GetGlobalSpace(), kAttributeTag) AttributeResourceNode();
-    if (node) node->BindHandle(name, kind, handle);
-    return node;
+    return BoundToHandle(new (Mem::GetGlobalSpace(), kAttributeTag) AttributeResourceNode(), kind, name, handle);
 }
 
 AttributeResourceNode* AttributeResourceNode::CreateFromBytes(std::uint32_t kind, const char* name,
                                                               const void* bytes, std::uint32_t length) {
-    auto* node = new (Mem::GetGlobalSpace(), kAttributeTag) AttributeResourceNode();
-    if (!node) return nullptr;
-    if (!node->CopyBytes(name, kind, bytes, length, true)) {
-        delete node;
-        return nullptr;
-    }
-    return node;
+    return CopiedBytes(new (Mem::GetGlobalSpace(), kAttributeTag) AttributeResourceNode(), kind, name, bytes, length,
+                       true);
 }
 
 // --- factories ---
@@ -178,45 +160,20 @@ void RefuseBytes(const char* factory, const char* name) {
 }
 }  // namespace
 
-void PhysicsResourceNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<R::ResourceNode>& out,
-                                                      const std::uint32_t* type, const char* name, const void* data,
-                                                      std::uint32_t size, std::int32_t) {
-    out = PhysicsResourceNode::CreateFromBytes(KindOf(type), name, data, size);
-}
-R::ResourceNode* PhysicsResourceNodeFactory::CreateNode(const std::uint32_t* type, const char* name,
-                                                        Alt::IHandle* handle, std::int32_t) {
-    return PhysicsResourceNode::CreateFromHandle(KindOf(type), name, handle);
-}
-
-void PathResourceNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<R::ResourceNode>& out, const std::uint32_t*,
-                                                   const char* name, const void*, std::uint32_t, std::int32_t) {
-    RefuseBytes("PathResourceNodeFactory", name);
+void HandleOnlyNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<R::ResourceNode>& out, const std::uint32_t*,
+                                                 const char* name, const void*, std::uint32_t, std::int32_t) {
+    RefuseBytes(label_, name);
     out.Reset();
 }
+
 R::ResourceNode* PathResourceNodeFactory::CreateNode(const std::uint32_t* type, const char* name,
                                                      Alt::IHandle* handle, std::int32_t) {
     return PathResourceNode::CreateFromHandle(KindOf(type), name, handle);
 }
 
-void LightProbResourceNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<R::ResourceNode>& out,
-                                                        const std::uint32_t*, const char* name, const void*,
-                                                        std::uint32_t, std::int32_t) {
-    RefuseBytes("LightProbResourceNodeFactory", name);
-    out.Reset();
-}
 R::ResourceNode* LightProbResourceNodeFactory::CreateNode(const std::uint32_t* type, const char* name,
                                                           Alt::IHandle* handle, std::int32_t) {
     return LightProbResourceNode::CreateFromHandle(KindOf(type), name, handle);
-}
-
-void AttributeResourceNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<R::ResourceNode>& out,
-                                                        const std::uint32_t* type, const char* name,
-                                                        const void* data, std::uint32_t size, std::int32_t) {
-    out = AttributeResourceNode::CreateFromBytes(KindOf(type), name, data, size);
-}
-R::ResourceNode* AttributeResourceNodeFactory::CreateNode(const std::uint32_t* type, const char* name,
-                                                          Alt::IHandle* handle, std::int32_t) {
-    return AttributeResourceNode::CreateFromHandle(KindOf(type), name, handle);
 }
 
 }  // namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers

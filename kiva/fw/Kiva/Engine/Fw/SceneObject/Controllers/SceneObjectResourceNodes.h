@@ -62,6 +62,23 @@ protected:
     // allocator's second space when secondary is set, else from its first. False when the
     // copy cannot be had.
     bool CopyBytes(const char* name, std::uint32_t kind, const void* bytes, std::uint32_t length, bool secondary);
+    // The new node bound to the handle; null stays null.
+    template <class Node>
+    static Node* BoundToHandle(Node* node, std::uint32_t kind, const char* name, IHandle* handle) {
+        if (node) node->BindHandle(name, kind, handle);
+        return node;
+    }
+    // The new node with its copy of the bytes; null (the node deleted) when the copy cannot be had.
+    template <class Node>
+    static Node* CopiedBytes(Node* node, std::uint32_t kind, const char* name, const void* bytes,
+                             std::uint32_t length, bool secondary) {
+        if (!node) return nullptr;
+        if (!node->CopyBytes(name, kind, bytes, length, secondary)) {
+            delete node;
+            return nullptr;
+        }
+        return node;
+    }
 
     void* data_ = nullptr;
     std::uint8_t ownsData_ = 0;
@@ -151,53 +168,60 @@ private:
     AttributeResourceNodePointer pointer_{this};
 };
 
+// A factory for a kind made only from movable blocks: asked for a node from bytes it makes
+// none (level-2 report naming the factory).
+class HandleOnlyNodeFactory : public SG::Resource::IResourceNodeFactory {
+public:
+    void CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out, const std::uint32_t* type,
+                              const char* name, const void* data, std::uint32_t size, std::int32_t extra) override;
+    bool TakesHandle() const override { return true; }
+
+protected:
+    explicit HandleOnlyNodeFactory(const char* label) : label_(label) {}
+
+private:
+    const char* label_;
+};
+
+// A factory for a kind made over a handle or as a copy of bytes.
+template <class Node>
+class CopyingNodeFactory : public SG::Resource::IResourceNodeFactory {
+public:
+    void CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out, const std::uint32_t* type,
+                              const char* name, const void* data, std::uint32_t size, std::int32_t) override {
+        out = Node::CreateFromBytes(type ? *type : 0, name, data, size);
+    }
+    bool TakesHandle() const override { return true; }
+    SG::Resource::ResourceNode* CreateNode(const std::uint32_t* type, const char* name,
+                                           ::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
+                                           std::int32_t) override {
+        return Node::CreateFromHandle(type ? *type : 0, name, handle);
+    }
+};
+
 // The node factories the resource scene graph registers for the four kinds. Nodes come from
 // the global space, 16-byte aligned, under "Kiva.Phy.ResourceNode", "Kiva.Phy.PathNode",
 // "Kiva.Dw.LightProb" and "Kiva.Dw.Attribute".
-// A node over a handle, or a copy of bytes.
-class PhysicsResourceNodeFactory final : public SG::Resource::IResourceNodeFactory {
+class PhysicsResourceNodeFactory final : public CopyingNodeFactory<PhysicsResourceNode> {};
+
+// Path and light-probe nodes come only from movable blocks.
+class PathResourceNodeFactory final : public HandleOnlyNodeFactory {
 public:
-    void CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out, const std::uint32_t* type,
-                              const char* name, const void* data, std::uint32_t size, std::int32_t extra) override;
-    bool TakesHandle() const override { return true; }
+    PathResourceNodeFactory() : HandleOnlyNodeFactory("PathResourceNodeFactory") {}
     SG::Resource::ResourceNode* CreateNode(const std::uint32_t* type, const char* name,
                                            ::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
                                            std::int32_t extra) override;
 };
 
-// Path nodes come only from movable blocks: asked for one from bytes it makes none
-// (level-2 report).
-class PathResourceNodeFactory final : public SG::Resource::IResourceNodeFactory {
+class LightProbResourceNodeFactory final : public HandleOnlyNodeFactory {
 public:
-    void CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out, const std::uint32_t* type,
-                              const char* name, const void* data, std::uint32_t size, std::int32_t extra) override;
-    bool TakesHandle() const override { return true; }
+    LightProbResourceNodeFactory() : HandleOnlyNodeFactory("LightProbResourceNodeFactory") {}
     SG::Resource::ResourceNode* CreateNode(const std::uint32_t* type, const char* name,
                                            ::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
                                            std::int32_t extra) override;
 };
 
-// Light-probe nodes come only from movable blocks: asked for one from bytes it
-// makes none (level-2 report).
-class LightProbResourceNodeFactory final : public SG::Resource::IResourceNodeFactory {
-public:
-    void CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out, const std::uint32_t* type,
-                              const char* name, const void* data, std::uint32_t size, std::int32_t extra) override;
-    bool TakesHandle() const override { return true; }
-    SG::Resource::ResourceNode* CreateNode(const std::uint32_t* type, const char* name,
-                                           ::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
-                                           std::int32_t extra) override;
-};
-
-// A node over a handle, or a copy of bytes in the second space.
-class AttributeResourceNodeFactory final : public SG::Resource::IResourceNodeFactory {
-public:
-    void CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out, const std::uint32_t* type,
-                              const char* name, const void* data, std::uint32_t size, std::int32_t extra) override;
-    bool TakesHandle() const override { return true; }
-    SG::Resource::ResourceNode* CreateNode(const std::uint32_t* type, const char* name,
-                                           ::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
-                                           std::int32_t extra) override;
-};
+// Its copies of bytes are in the second space.
+class AttributeResourceNodeFactory final : public CopyingNodeFactory<AttributeResourceNode> {};
 
 }  // namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers

@@ -29,54 +29,13 @@ External::Kinet::ILayRigidBodyManipulator* CollisionBoxBaseObject::CreateInstanc
     body->SetCollisionGroup(GetCollisionGroup());
     body->SetBodySwitchA(true);  // solid
     body->SetLayoutOwner(instance);
-    ILayoutInstanceObjectProperty* property = instance->GetProperty();
-    if (!property || property->GetType() != kType) {
-        body->Release();
-        return nullptr;
-    }
-    auto* box = static_cast<ICollisionBoxInstanceObjectProperty*>(property);
-    box->SetRigidBodyManipulator(body);
-    body->Release();
-    box->SetBottomFitOffset(Math::Vector(0, h, 0, 1));
-    return body;
-}
-
-void CollisionBoxInstanceObjectProperty::SetRigidBodyManipulator(RigidBodyManipulator* manipulator) {
-    if (manipulator == manipulator_) return;
-    if (manipulator_) manipulator_->Release();
-    manipulator_ = manipulator;
-    if (manipulator_) manipulator_->AddRef();
-}
-
-bool CollisionBoxInstanceObjectProperty::CreateRigidBody() {
-    ILayoutInstanceObject* instance = GetInstanceObject();
-    ILayoutBaseObject* base = instance ? instance->GetBaseObject() : nullptr;
-    if (!base || base->GetType() != CollisionBoxBaseObject::kType) return false;
-    Math::Matrix44 parent;
-    ParentRowsToMatrix(parent_, &parent);
-    return static_cast<ICollisionBoxBaseObject*>(base)->CreateInstanceRigidBody(instance, &parent) != nullptr;
-}
-
-void CollisionBoxInstanceObjectProperty::UpdateWorldMatrix(const Math::Matrix44& parent,
-                                                           ILayoutInstanceObject* instance) {
-    PlaceUnderParent(parent, parent_, Math::Vector(offset_[0], offset_[1], offset_[2], 1), instance, manipulator_);
+    return GiveBodyToProperty<ICollisionBoxInstanceObjectProperty>(body, instance, kType, h);
 }
 
 void CollisionBoxInstanceObjectProperty::OnChanged(ILayoutInstanceObject* instance) {
     Math::Matrix44 parent;
     ParentRowsToMatrix(parent_, &parent);
     UpdateWorldMatrix(parent, instance);
-}
-
-bool CollisionBoxInstanceObjectProperty::InitializeTypeSpec() {
-    SetupUnderParentRows(GetInstanceObject(), parent_);
-    return true;
-}
-
-void CollisionBoxInstanceObjectProperty::Dump(Common::ILayoutStringList* lines) {
-    Common::AppendLine(lines, "RigidBody Manip: 0x%8p", static_cast<void*>(manipulator_));
-    Common::AppendLine(lines, "BottomFit Offset(%.2f, %.2f, %.2f)", double(offset_[0]), double(offset_[1]),
-                       double(offset_[2]));
 }
 
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectCreator.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/PlacedBoxProperty.h>
 
 #include <cstdint>
 
@@ -51,34 +52,11 @@ protected:
     std::uint32_t TypeDataField() override { return 28; }
 };
 
-class CollisionBoxInstanceObjectProperty : public LayoutInstanceObjectProperty<ICollisionBoxInstanceObjectProperty> {
+class CollisionBoxInstanceObjectProperty
+    : public PlacedBoxInstanceObjectProperty<ICollisionBoxInstanceObjectProperty, ICollisionBoxBaseObject,
+                                             CollisionBoxBaseObject::kType> {
 public:
-    ~CollisionBoxInstanceObjectProperty() override { SetRigidBodyManipulator(nullptr); }
-
-    std::int32_t GetType() override { return CollisionBoxBaseObject::kType; }
-    const RigidBodyManipulator* GetRigidBodyManipulator() const override { return manipulator_; }
-    RigidBodyManipulator* GetRigidBodyManipulator() override { return manipulator_; }
-    void UpdateWorldMatrix(const Math::Matrix44& parent, ILayoutInstanceObject* instance) override;
     void OnChanged(ILayoutInstanceObject* instance) override;
-    void TerminateTypeSpec() override { SetRigidBodyManipulator(nullptr); }
-    bool InitializeTypeSpec() override;
-    void Dump(Common::ILayoutStringList* lines) override;
-
-    const RigidBodyManipulator* GetManipulator() const override { return manipulator_; }
-    RigidBodyManipulator* GetManipulator() override { return manipulator_; }
-    void SetRigidBodyManipulator(RigidBodyManipulator* manipulator) override;
-    bool CreateRigidBody() override;
-    void GetBottomFitOffset(Math::Vector* out) override {
-        *out = Math::Vector(offset_[0], offset_[1], offset_[2], 1);
-    }
-    const float* GetBottomFitOffset() override { return offset_; }
-    void SetBottomFitOffset(const Math::Vector& o) override { SetBottomFitOffset(o.x, o.y, o.z); }
-    void SetBottomFitOffset(float x, float y, float z) override { offset_[0] = x, offset_[1] = y, offset_[2] = z; }
-
-private:
-    RigidBodyManipulator* manipulator_ = nullptr;
-    float offset_[3] = {0, 0, 0};
-    float parent_[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
 };
 
 class CollisionBoxBaseObjectCreator : public LayoutBaseObjectCreator {

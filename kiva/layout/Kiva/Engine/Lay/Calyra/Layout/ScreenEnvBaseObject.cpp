@@ -377,41 +377,7 @@ External::Kinet::ILayRigidBodyManipulator* ScreenEnvBaseObject::CreateInstanceRi
     body->SetCollisionGroup(kScreenEnvBodyGroup);
     body->SetBodySwitchA(false);  // overlap only
     body->SetLayoutOwner(instance);
-    ILayoutInstanceObjectProperty* property = instance->GetProperty();
-    if (!property || property->GetType() != kScreenEnvBaseType) {
-        body->Release();
-        return nullptr;
-    }
-    auto* volume = static_cast<IScreenEnvInstanceObjectProperty*>(property);
-    volume->SetRigidBodyManipulator(body);
-    body->Release();
-    volume->SetBottomFitOffset(Math::Vector(0, h, 0, 1));
-    return body;
-}
-
-void ScreenEnvInstanceObjectProperty::SetRigidBodyManipulator(RigidBodyManipulator* manipulator) {
-    if (manipulator == manipulator_) return;
-    if (manipulator_) manipulator_->Release();
-    manipulator_ = manipulator;
-    if (manipulator_) manipulator_->AddRef();
-}
-
-bool ScreenEnvInstanceObjectProperty::CreateRigidBody() {
-    ILayoutInstanceObject* instance = GetInstanceObject();
-    ILayoutBaseObject* base = instance ? instance->GetBaseObject() : nullptr;
-    if (!base || base->GetType() != kScreenEnvBaseType) return false;
-    Math::Matrix44 parent;
-    ParentRowsToMatrix(parent_, &parent);
-    return static_cast<IScreenEnvBaseObject*>(base)->CreateInstanceRigidBody(instance, &parent) != nullptr;
-}
-
-void ScreenEnvInstanceObjectProperty::UpdateWorldMatrix(const Math::Matrix44& parent, ILayoutInstanceObject* instance) {
-    PlaceUnderParent(parent, parent_, Math::Vector(offset_[0], offset_[1], offset_[2], 1), instance, manipulator_);
-}
-
-bool ScreenEnvInstanceObjectProperty::InitializeTypeSpec() {
-    SetupUnderParentRows(GetInstanceObject(), parent_);
-    return true;
+    return GiveBodyToProperty<IScreenEnvInstanceObjectProperty>(body, instance, kScreenEnvBaseType, h);
 }
 
 void ScreenEnvInstanceObjectProperty::GetInverseVolumeMatrix(Math::Matrix44* out) {
@@ -430,12 +396,6 @@ void ScreenEnvInstanceObjectProperty::GetInverseVolumeMatrix(Math::Matrix44* out
     local.multiply(shifted, shift);     // shift x local
     parent.multiply(volume, shifted);   // x parent
     volume.inverseAffine(*out);
-}
-
-void ScreenEnvInstanceObjectProperty::Dump(Common::ILayoutStringList* lines) {
-    Common::AppendLine(lines, "RigidBody Manip: 0x%8p", static_cast<void*>(manipulator_));
-    Common::AppendLine(lines, "BottomFit Offset(%.2f, %.2f, %.2f)", double(offset_[0]), double(offset_[1]),
-                       double(offset_[2]));
 }
 
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout

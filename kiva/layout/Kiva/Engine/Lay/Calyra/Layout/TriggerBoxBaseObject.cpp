@@ -25,18 +25,7 @@ External::Kinet::ILayRigidBodyManipulator* TriggerBoxBaseObject::CreateInstanceR
     body->SetBodySwitchA(false);  // overlaps only
     body->SetLayoutOwner(instance);
     body->SetBodySwitchC(true);  // also told when the other body is the reporting one
-    ILayoutInstanceObjectProperty* property = instance->GetProperty();
-    if (property && property->GetType() == kType) {
-        auto* trigger = static_cast<ITriggerBoxInstanceObjectProperty*>(property);
-        trigger->SetRigidBodyManipulator(body);
-        body->Release();
-        trigger->SetBottomFitOffset(0.0f, h, 0.0f);
-    } else {
-        // Nobody holds it: let it go rather than leave a body nobody can release.
-        body->Release();
-        return nullptr;
-    }
-    return body;
+    return GiveBodyToProperty<ITriggerBoxInstanceObjectProperty>(body, instance, kType, h);
 }
 
 TriggerBoxInstanceObjectProperty::TriggerBoxInstanceObjectProperty() = default;
@@ -61,12 +50,7 @@ void TriggerBoxInstanceObjectProperty::SetRigidBodyManipulator(RigidBodyManipula
 }
 
 bool TriggerBoxInstanceObjectProperty::CreateRigidBody() {
-    ILayoutInstanceObject* instance = GetInstanceObject();
-    ILayoutBaseObject* base = instance ? instance->GetBaseObject() : nullptr;
-    if (!base || base->GetType() != TriggerBoxBaseObject::kType) return false;
-    Math::Matrix44 parent;
-    ParentRowsToMatrix(parent_, &parent);
-    return static_cast<ITriggerBoxBaseObject*>(base)->CreateInstanceRigidBody(instance, &parent) != nullptr;
+    return CreateBodyUnderParentRows<ITriggerBoxBaseObject>(GetInstanceObject(), TriggerBoxBaseObject::kType, parent_);
 }
 
 void TriggerBoxInstanceObjectProperty::UpdateWorldMatrix(const Math::Matrix44& parent, ILayoutInstanceObject* instance) {

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectCreator.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/PlacedBoxProperty.h>
 
 #include <cstdint>
 
