@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
+#include <Kiva/Engine/Kinet/Controller/ChainInstance.h>
 
 #include <cmath>
 #include <vector>
@@ -293,6 +294,34 @@ TEST_F(ControllerTest, SetupBuildsEveryPhysicsNodeOfTheTreeAndAnswersFalse) {
     EXPECT_FALSE(controller.Setup(nullptr));
     EXPECT_EQ(2, controller.made);
     EXPECT_NE(nullptr, controller.GetJointProxy());
+}
+
+// The chain flag is the value every chain (kind 4) instance keeps; other kinds are left alone
+// and a value past a byte keeps its low byte.
+TEST_F(ControllerTest, TheChainFlagReachesEveryChainInstance) {
+    insttest::Image image;
+    image.Object(4, "hair_a", true, 60);
+    image.Object(9, "wind", true, 32);
+    image.Object(4, "hair_b", true, 60);
+    SG::ReferencePtr<R::ResourceNode> root = Root();
+    auto node = PhysicsNode("phys", image.Finish());
+    ASSERT_TRUE(node);
+    root->AddChild(SG::ReferencePtr<SG::DagNode>(node.Get()));
+    C::PhysicsController controller(nullptr);
+    controller.Setup(root.Get());
+    KC::PhysicsInstance* instance = controller.GetPhysicsInstance();
+    ASSERT_EQ(3, instance->GetSlotCount());
+    std::vector<KC::ChainInstance*> chains;
+    for (std::int32_t i : {0, 2}) {
+        ASSERT_NE(nullptr, instance->GetObjectInstance(i));
+        ASSERT_EQ(4, instance->GetObjectKind(i));
+        chains.push_back(static_cast<KC::ChainInstance*>(instance->GetObjectInstance(i)));
+    }
+    for (const auto& [value, kept] : {std::pair<std::int32_t, int>{3, 3}, {0, 0}, {0x105, 5}}) {
+        controller.SetChainFlag(value);
+        for (KC::ChainInstance* chain : chains) EXPECT_EQ(kept, chain->GetCountValue()) << value;
+    }
+    EXPECT_EQ(9, instance->GetObjectKind(1));
 }
 
 TEST_F(ControllerTest, ATreeWithoutPhysicsHasNoPhysicsResource) {

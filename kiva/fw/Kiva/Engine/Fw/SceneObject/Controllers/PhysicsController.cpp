@@ -229,6 +229,7 @@ void PhysicsController::DisableObjectBlend(std::int32_t index, const std::int32_
     instance_.DisableObject(index, ticks ? float(*ticks) / kTicksPerSecond : 0.0f, 1);
 }
 void PhysicsController::DisableObject(std::int32_t index) { instance_.DisableObject(index, 0.0f, 1); }
+// The one value the instance keeps in every chain instance: a byte, so the low byte counts.
 void PhysicsController::SetChainFlag(std::int32_t value) { instance_.SetChainIterationCount(std::uint8_t(value)); }
 Actor* PhysicsController::GetActor() { return owner_ ? owner_->GetActor() : nullptr; }
 
