@@ -7,6 +7,8 @@
 #include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
 #include <Kiva/Engine/Common/TaskScheduler.h>
 #include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Engine/Dw/Animation/AnimationResourceNode.h>
+#include <Kiva/Engine/Dw/Animation/Curve.h>
 #include <Kiva/Engine/Common/Thread.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
@@ -49,6 +51,7 @@
 #include "../common/TaskTestSupport.h"
 #include "../dw/Fixtures/SkeletonWriter.h"
 #include "../dw/Fixtures/StreamWriter.h"
+#include "../dw/Animation/MotionWriter.h"
 #include "../phy/InstanceTestSupport.h"
 
 namespace {
@@ -442,6 +445,60 @@ TEST_F(ModelObjectTest, MeshAlphaIsMultipliedByTheModelAlphaOnlyWhenAsked) {
     EXPECT_FLOAT_EQ(0.25f, instance->GetColorGroupAlpha(0));
     model->SetMeshAlphaMultiplied(false);
     EXPECT_FLOAT_EQ(0.5f, instance->GetColorGroupAlpha(0));
+    world_->Actors().DestroyActor(actor);
+}
+
+// Every mesh of the drawable is marked animated exactly while a motion plays, each time the
+// matrix task updates the skeleton.
+TEST_F(ModelObjectTest, TheMatrixTaskMarksEveryMeshAnimatedWhileAMotionPlays) {
+    namespace A = ::Varn::Kiva::Engine::Dw::Animation;
+    A::CreateCurveHeaps();
+    Hero();
+    TestActor* actor = Make("hero01");
+    ASSERT_TRUE(actor->CreateModel(root_.Get()));
+    SO::ModelObject* model = actor->GetModelObject();
+    DwR::DrawableObject* drawable = model->GetDrawable();
+    std::vector<DwR::MeshDrawTag*> tags;
+    for (std::int32_t i = 0; i < drawable->GetInstanceCount(); ++i)
+        for (std::uint32_t t = 0; t < drawable->GetInstance(i)->GetDrawTagCount(); ++t)
+            tags.push_back(drawable->GetInstance(i)->GetDrawTag(t));
+    ASSERT_EQ(2u, tags.size());
+    auto animated = [&] {
+        std::vector<int> out;
+        for (const DwR::MeshDrawTag* tag : tags) out.push_back(tag->animated);
+        return out;
+    };
+
+    motiontest::Motion m;
+    m.endFrame = 30.0f;
+    motiontest::Target target;
+    target.name = "sk";
+    target.byName = true;
+    target.mask = 0x1;
+    motiontest::Channel constant;
+    constant.constant = 1.0f;
+    target.channels = {constant};
+    m.targets = {target};
+    const std::vector<std::uint8_t> bytes = motiontest::WriteMotion(m).bytes;
+    A::AnimationResourceNodeFactory factory;
+    SG::ReferencePtr<A::AnimationResourceNode> motion(
+        factory.CreateFromMemory(&A::kTypeMotion, "walk", bytes.data(), std::uint32_t(bytes.size()), nullptr));
+    ASSERT_TRUE(motion);
+    SO::MotionController* controller = model->GetMotionController();
+    const std::int32_t layer = controller->LoadMotion(motion.Get());
+    ASSERT_GE(layer, 0);
+
+    const struct {
+        bool play;
+        std::vector<int> expected;
+    } frames[] = {{false, {0, 0}}, {true, {1, 1}}, {true, {1, 1}}, {false, {0, 0}}};
+    for (const auto& f : frames) {
+        if (f.play) controller->PlayLayer(layer, 1);
+        else controller->StopLayer(layer);
+        for (DwR::MeshDrawTag* tag : tags) tag->animated = f.play ? 0 : 1;
+        RunFrame();
+        EXPECT_EQ(f.expected, animated()) << f.play;
+    }
     world_->Actors().DestroyActor(actor);
 }
 

@@ -295,6 +295,12 @@ void DrawableObject::SetDrawableFlag(std::uint8_t flag) {
     for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].drawableFlag = flag;
 }
 
+void DrawableObject::SetMeshAnimated(bool on) {
+    for (std::int32_t i = 0; i < instanceCount_; ++i)
+        for (std::uint32_t t = 0; t < instances_[i].GetDrawTagCount(); ++t)
+            if (MeshDrawTag* tag = instances_[i].GetDrawTag(t)) tag->animated = on ? 1 : 0;
+}
+
 void DrawableObject::SetMeshGroupVisibility(std::uint32_t mask) {
     for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].SetGroupVisible(mask);
 }

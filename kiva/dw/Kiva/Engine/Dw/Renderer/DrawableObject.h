@@ -103,6 +103,8 @@ public:
     const std::vector<MaterialPackNode*>& GetMaterialPacks() const { return materialPacks_; }
 
     void SetDrawableFlag(std::uint8_t flag);
+    // The animated flag of every mesh of every instance.
+    void SetMeshAnimated(bool on);
     void SetMeshGroupVisibility(std::uint32_t mask);
     std::uint32_t GetMeshGroupVisibility() const;
     void SetGroupColour(const float colour[4], std::uint32_t mask);

@@ -486,8 +486,8 @@ void ModelObject::UpdateMatrixTask() {
         if (moved) previousMatrix_ = drawable_->matrix;
     }
     if ((motionActive || moved) && drawable_) {
-        // The draw tags decide skinning per mesh themselves; the skeleton is all they need.
         drawable_->UpdateSkeleton();
+        drawable_->SetMeshAnimated(motionController_ && motionController_->GetPlayingCount() != 0);
     }
     if (!(stateFlags_ & kLive)) {
         stateFlags_ |= kLive;
