@@ -13,6 +13,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableBuilder.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableNodeController.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/ModelData.h>
@@ -426,6 +427,67 @@ TEST_F(ModelObjectTest, JointQueriesReadTheDrawablesSkeleton) {
     Matrix44 stored;
     actor->GetJointMatrix(stored, 1 | (1 << 24));
     EXPECT_TRUE(Near(1.0f, stored[0].x) && Near(0.0f, stored[3].x)) << "a second-skeleton index: identity";
+    world_->Actors().DestroyActor(actor);
+}
+
+// A drawable with a second joint table: its names win (with bit 24), the skeleton comes next,
+// and only FindJoint falls back on the table's "KivaDefault"; its matrices answer the world
+// and relative queries of such indices.
+TEST_F(ModelObjectTest, TheSecondJointTableIsSearchedFirstAndGivesTheKivaDefaultFallback) {
+    Hero();
+    TestActor* actor = Make("hero01");
+    ASSERT_TRUE(actor->CreateModel(root_.Get()));
+    DwR::DrawableObject* drawable = actor->GetModelObject()->GetDrawable();
+    constexpr std::int32_t kBit = DwR::DrawableNodeController::kAttachmentBit;
+    ASSERT_EQ(kBit, 1 << 24);
+    EXPECT_EQ(-1, actor->FindJoint("nothing")) << "no table: no fallback";
+
+    DwR::DrawableNodeController table;
+    Matrix44 hand;
+    hand[3] = Vector(12, 1, 0, 1);
+    Matrix44 origin;
+    origin[3] = Vector(10, 3, 0, 1);
+    EXPECT_EQ(0, table.AddAttachment("muki", hand));  // shadows the skeleton's "muki"
+    EXPECT_EQ(1, table.AddAttachment("KivaDefault", origin));
+    drawable->nodeController = &table;
+    const struct {
+        const char* name;
+        std::int32_t joint, exact;
+    } cases[] = {
+        {"muki", 0 | kBit, 0 | kBit},
+        {"sk", 1, 1},
+        {"KivaDefault", 1 | kBit, 1 | kBit},
+        {"nothing", 1 | kBit, -1},
+        {nullptr, -1, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.joint, actor->FindJoint(c.name)) << (c.name ? c.name : "null");
+        EXPECT_EQ(c.exact, actor->FindJointExact(c.name)) << (c.name ? c.name : "null");
+    }
+
+    actor->SetPosition(Vector(10, 0, 0, 1));
+    actor->GetModelObject()->UpdateModelMatrix();
+    Matrix44 out;
+    actor->GetJointWorldMatrix(out, 0 | kBit);
+    EXPECT_TRUE(Near(12.0f, out[3].x) && Near(1.0f, out[3].y));
+    actor->GetJointRelativeMatrix(out, 1 | kBit);
+    EXPECT_TRUE(Near(0.0f, out[3].x) && Near(3.0f, out[3].y)) << out[3].x << " " << out[3].y;
+    actor->GetJointWorldMatrix(out, 5 | kBit);
+    EXPECT_TRUE(Near(10.0f, out[3].x)) << "an entry the table lacks: the drawable's matrix";
+    actor->GetJointWorldMatrix(out, -1);
+    EXPECT_TRUE(Near(10.0f, out[3].x)) << "negative: the model matrix";
+    // The same name again replaces the matrix in place.
+    EXPECT_EQ(0, table.AddAttachment("muki", origin));
+    EXPECT_EQ(2, table.GetAttachmentCount());
+    EXPECT_FALSE(table.SetAttachmentMatrix(2, hand));
+    EXPECT_EQ(nullptr, table.GetAttachmentMatrix(-1));
+
+    // Without a skeleton nothing is found, the table included.
+    DwR::DrawableObject bare;
+    bare.nodeController = &table;
+    EXPECT_EQ(-1, bare.FindJoint("muki"));
+    EXPECT_EQ(-1, bare.FindJoint("nothing"));
+    drawable->nodeController = nullptr;
     world_->Actors().DestroyActor(actor);
 }
 

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableNodeController.h>
 #include <Kiva/Engine/Dw/Renderer/RendererReport.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
@@ -262,6 +263,33 @@ void DrawableObject::ResetSkeletonUndriven() {
 
 void DrawableObject::RunOperators() {
     if (SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr) s->RunOperators();
+}
+
+std::int32_t DrawableObject::FindJointExact(const char* name) const {
+    const SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr;
+    if (!name || !s) return -1;
+    if (nodeController) {
+        const std::int32_t attachment = nodeController->FindAttachment(name);
+        if (attachment >= 0) return attachment | DrawableNodeController::kAttachmentBit;
+    }
+    return s->FindJointIndex(name);
+}
+
+std::int32_t DrawableObject::FindJoint(const char* name) const {
+    const std::int32_t found = FindJointExact(name);
+    if (found >= 0 || !name || !nodeController || !skeleton_ || !skeleton_->GetSkeleton()) return found;
+    const std::int32_t fallback = nodeController->FindAttachment("KivaDefault");
+    return fallback >= 0 ? fallback | DrawableNodeController::kAttachmentBit : -1;
+}
+
+Matrix44 DrawableObject::GetMatrix(std::int32_t index) const {
+    if (index & DrawableNodeController::kAttachmentBit) {
+        const Matrix44* m =
+            nodeController ? nodeController->GetAttachmentMatrix(index & ~DrawableNodeController::kAttachmentBit) : nullptr;
+        return m ? *m : matrix;
+    }
+    const SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr;
+    return s && index >= 0 && index < s->GetJointCount() ? s->GetJointWorldMatrix(index) : Matrix44(matrix);
 }
 
 Vector DrawableObject::GetReferencePoint() const {

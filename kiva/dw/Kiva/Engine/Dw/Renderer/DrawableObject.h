@@ -21,6 +21,7 @@ class IActor;
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
+class DrawableNodeController;
 class MaterialInstanceNode;
 class MaterialPackNode;
 class MaterialResourceNode;
@@ -116,6 +117,16 @@ public:
     bool SetAttributeOfInstance(const char* name, const char* attribute, float value);
     ModelInstanceNode* FindInstanceByModelName(const char* name) const;
 
+    // Joint lookup by name: with a second joint table, its entry (with kAttachmentBit) first,
+    // then the skeleton's joint, then the table's "KivaDefault" (with the bit); without one
+    // only the skeleton. -1 for a null name, no match or no skeleton.
+    std::int32_t FindJoint(const char* name) const;
+    // The same without the "KivaDefault" fallback.
+    std::int32_t FindJointExact(const char* name) const;
+    // With the attachment bit the table entry's matrix, else the skeleton joint's world
+    // matrix; the drawable's own matrix for an index neither has.
+    ::Varn::Kiva::Engine::Math::Matrix44 GetMatrix(std::int32_t index) const;
+
     void SetMatrix(const ::Varn::Kiva::Engine::Math::Matrix44& m);
     // Union of the instances' boxes; all NaN without instances.
     ::Varn::Kiva::Engine::Math::Aabb GetBounds();
@@ -140,6 +151,9 @@ public:
     // when not attached); neither is owned. The actor keeps both current.
     ::Varn::Kiva::Engine::Common::ISceneObject::IActor* ownerActor = nullptr;
     DrawableObject* parentDrawable = nullptr;
+    // The second joint table, null when the drawable has none; not owned: whoever installs it
+    // keeps it alive while it is installed.
+    DrawableNodeController* nodeController = nullptr;
 
 private:
     bool SkeletonDrivesBounds() const;
