@@ -91,7 +91,30 @@ Bytes Word(std::uint32_t v) {
 }
 
 // One part of `meshes` triangle meshes.
-Chunk Part(const std::string& name, int meshes) {
+void PutF32(Bytes& b, float f) {
+    std::uint32_t v;
+    std::memcpy(&v, &f, 4);
+    fixtures::PutU32(b, v);
+}
+
+// Mesh streams beside the positions: stream 0 positions (v + 1, 2(v + 1), 3(v + 1)) as
+// floats; stream 1 a byte normal (1, 0, -1) and a byte tangent (0, 1, 0) per vertex.
+std::vector<fixtures::Stream> ShadedStreams() {
+    fixtures::Stream positions;
+    positions.elements = {{0, 1, 3, 0, 0}};
+    positions.count = 3;
+    positions.stride = 12;
+    for (int v = 0; v < 3; ++v)
+        for (int k = 1; k <= 3; ++k) PutF32(positions.data, float(k * (v + 1)));
+    fixtures::Stream frames;
+    frames.elements = {{0, 3, 3, 2, 0}, {4, 6, 3, 16, 0}};
+    frames.count = 3;
+    frames.stride = 8;
+    for (int v = 0; v < 3; ++v) frames.data.insert(frames.data.end(), {252, 128, 4, 0, 128, 252, 128, 0});
+    return {positions, frames};
+}
+
+Chunk Part(const std::string& name, int meshes, bool shaded = false) {
     Bytes head(24, 0);
     const Bytes count = Word(std::uint32_t(meshes));
     std::copy(count.begin(), count.end(), head.begin() + 20);
@@ -107,18 +130,22 @@ Chunk Part(const std::string& name, int meshes) {
         positions.stride = 12;
         positions.data.assign(36, 0);
         m.streams = {fixtures::IndexStream({0, 1, 2}), positions};
+        if (shaded) {
+            m.streams.resize(1);
+            for (const fixtures::Stream& stream : ShadedStreams()) m.streams.push_back(stream);
+        }
         part.children.push_back(fixtures::MeshChunk(m));
     }
     return part;
 }
 
 // A model of one part with one instance record on joint -1.
-Bytes Model(int meshes) {
+Bytes Model(int meshes, bool shaded = false) {
     Bytes head(28, 0);
     const Bytes count = Word(1);
     std::copy(count.begin(), count.end(), head.begin() + 20);
     head[24] = 1;
-    Chunk mdlc = MakeChunk("MDLC", {}, {MakeChunk("HEAD", head), Part("body", meshes)});
+    Chunk mdlc = MakeChunk("MDLC", {}, {MakeChunk("HEAD", head), Part("body", meshes, shaded)});
     Bytes mins = Word(0xFFFFFFFFu);
     const Bytes part = Word(0);
     mins.insert(mins.end(), part.begin(), part.end());
@@ -488,6 +515,46 @@ TEST_F(ModelObjectTest, TheSecondJointTableIsSearchedFirstAndGivesTheKivaDefault
     EXPECT_EQ(-1, bare.FindJoint("muki"));
     EXPECT_EQ(-1, bare.FindJoint("nothing"));
     drawable->nodeController = nullptr;
+    world_->Actors().DestroyActor(actor);
+}
+
+// The mesh proxy reads vertices from the bytes the drawable's streams were built on: each
+// entry from its own stream, absent elements as the readers' defaults, and an entry whose
+// stream or vertex the mesh lacks left untouched.
+TEST_F(ModelObjectTest, TheMeshProxyReadsVerticesFromTheStreamsOfTheModelData) {
+    AddModel(Model(2, true), "hero.wrb");
+    AddSkeleton("hero.skl");
+    TestActor* actor = Make("hero01");
+    ASSERT_TRUE(actor->CreateModel(root_.Get()));
+    SO::Controllers::PhysicsController::MeshProxy proxy(actor->GetModelObject()->GetDrawable());
+    ASSERT_EQ(0, proxy.FindMesh("mesh"));  // both meshes share the name: the first
+    const Vector untouched(9, 9, 9, 9);
+    const struct {
+        std::uint16_t stream, vertex;
+        Vector position, normal, tangent;
+    } cases[] = {
+        {0, 0, Vector(1, 2, 3, 1), Vector(1, 0, 0, 0), Vector(0, 0, 1, 0)},
+        {0, 2, Vector(3, 6, 9, 1), Vector(1, 0, 0, 0), Vector(0, 0, 1, 0)},
+        {1, 1, Vector(0, 0, 0, 1), Vector(1, 0, -1, 0), Vector(0, 1, 0, 0)},
+        {0, 3, untouched, untouched, untouched},   // past the stream's vertices
+        {2, 0, untouched, untouched, untouched},   // a stream the mesh lacks
+        {64, 0, untouched, untouched, untouched},  // past the stream limit
+    };
+    const std::int32_t n = std::int32_t(std::size(cases));
+    std::vector<std::uint16_t> streams, vertices;
+    for (const auto& c : cases) streams.push_back(c.stream), vertices.push_back(c.vertex);
+    std::vector<Vector> p(std::size_t(n), untouched), nn(std::size_t(n), untouched), t(std::size_t(n), untouched);
+    gLog.clear();
+    ASSERT_TRUE(proxy.GetVertices(p.data(), nn.data(), t.data(), 1, streams.data(), vertices.data(), n));
+    auto same = [](const Vector& a, const Vector& b) {
+        return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z) && Near(a.w, b.w);
+    };
+    for (std::int32_t i = 0; i < n; ++i) {
+        EXPECT_TRUE(same(cases[i].position, p[std::size_t(i)])) << i;
+        EXPECT_TRUE(same(cases[i].normal, nn[std::size_t(i)])) << i;
+        EXPECT_TRUE(same(cases[i].tangent, t[std::size_t(i)])) << i;
+    }
+    EXPECT_EQ(1, Logged(2, "is not in the mesh"));
     world_->Actors().DestroyActor(actor);
 }
 

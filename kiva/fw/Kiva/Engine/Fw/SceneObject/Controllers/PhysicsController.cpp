@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/VertexElements.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
@@ -166,12 +167,48 @@ bool PhysicsController::MeshProxy::GetVertices(Vector* positions, Vector* normal
     return true;
 }
 
-PhysicsController::MeshProxy::Read PhysicsController::MeshProxy::ReadVertex(std::int32_t mesh, std::uint16_t,
-                                                                            std::uint16_t, Vector&, Vector&, Vector&) {
-    if (MeshAt(drawable_, mesh, nullptr, nullptr) && gStreamsAbsentSaid.First())
-        ::Varn::Kiva::Engine::EngineLog(
-            "[PhysicsController] mesh vertex streams live in device buffers only: vertices read as absent\n", 2);
-    return Read::kNoStream;
+PhysicsController::MeshProxy::Read PhysicsController::MeshProxy::ReadVertex(std::int32_t mesh, std::uint16_t stream,
+                                                                            std::uint16_t vertex, Vector& position,
+                                                                            Vector& normal, Vector& tangent) {
+    namespace DwR = ::Varn::Kiva::Engine::Dw::Renderer;
+    const DwR::Mesh* m = MeshAt(drawable_, mesh, nullptr, nullptr);
+    if (!m || stream >= m->vertexBuffers.size()) return Read::kNoStream;
+    // The stream's layout: the elements the CPU readers decode (float positions, byte normals
+    // and tangents); other encodings read as the readers' defaults.
+    SG::VertexLayout layout;
+    std::int32_t stride = 0;
+    bool described = false;
+    for (const auto& entry : m->streams.entries) {
+        if (!entry.list) continue;
+        for (const DwR::StreamElementRecord& e : entry.list->elements) {
+            if (e.stream != std::int32_t(stream)) continue;
+            described = true;
+            stride = e.stride;
+            const bool floats = e.typeClass == 1 && e.count >= 3;
+            const bool bytes = (e.typeClass == 3 || e.typeClass == 6) && e.count >= 3;
+            if (e.semantic == kPositionSemantic && floats) layout.positionOffset = std::uint16_t(e.offset);
+            if (e.semantic == kNormalSemantic && bytes) layout.normalOffset = std::uint16_t(e.offset);
+            if (e.semantic == kTangentSemantic && bytes) layout.tangentOffset = std::uint16_t(e.offset);
+        }
+    }
+    if (!described) return Read::kNoStream;
+    // Streams built on the model data keep their bytes there; a stream written straight into
+    // a device buffer has none the CPU can read.
+    const auto* buffer = m->vertexBuffers[stream];
+    const auto* source = buffer ? buffer->source : nullptr;
+    const void* data = source ? source->GetData() : nullptr;
+    if (!data || stride <= 0) {
+        if (gStreamsAbsentSaid.First())
+            ::Varn::Kiva::Engine::EngineLog(
+                "[PhysicsController] a mesh vertex stream lives in a device buffer only: it reads as absent\n", 2);
+        return Read::kNoStream;
+    }
+    layout.stride = std::uint16_t(stride);
+    if (std::uint32_t(vertex) >= source->GetSize() / std::uint32_t(stride)) return Read::kNoVertex;
+    position = SG::ReadVertexPosition(layout, data, vertex);
+    normal = SG::ReadVertexNormal(layout, data, vertex);
+    tangent = SG::ReadVertexTangent(layout, data, vertex);
+    return Read::kDone;
 }
 
 // --- controller ---

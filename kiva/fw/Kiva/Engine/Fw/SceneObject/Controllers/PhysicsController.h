@@ -102,11 +102,13 @@ public:
         // What ReadVertex found for one entry.
         enum class Read { kDone, kNoStream, kNoVertex };
         static constexpr std::uint16_t kStreamLimit = 64;
+        static constexpr std::uint32_t kPositionSemantic = 0, kNormalSemantic = 2, kTangentSemantic = 16;
 
     protected:
         // Vertex `vertex` of stream `stream` of the drawable's mesh `mesh` (its index in
-        // FindMesh's order). The drawable keeps its vertex streams only in device buffers,
-        // which this build cannot read back: every stream reads as absent (said once).
+        // FindMesh's order), read from the bytes the stream's buffer was built on. A stream
+        // with no such bytes (written straight into a device buffer) reads as absent (said
+        // once); a vertex past the bytes is one the stream lacks.
         virtual Read ReadVertex(std::int32_t mesh, std::uint16_t stream, std::uint16_t vertex, Vector& position,
                                 Vector& normal, Vector& tangent);
 
