@@ -5,18 +5,19 @@
 #include "IKTestSupport.h"
 
 #include <Kiva/Engine/Fw/SceneObject/ik/IKFootPlacement.h>
-#include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKRaycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
 using namespace iktest;
 namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
-namespace Ctl = ::Varn::Kiva::Engine::Kinet::Controller;
 using FP = IK::FootPlacement;
 
 constexpr std::int32_t kFrame = 10000;
@@ -65,7 +66,7 @@ protected:
     FP& BuildFoot(bool raycast = true, const char* description = kFoot) {
         Build(description);
         auto& c = static_cast<FP&>(Constraint(0, 0, 0));
-        if (raycast) Layer(0).SetRaycast(new Ctl::DefaultIKRaycast(world_));
+        if (raycast) Layer(0).SetRaycast(new IK::IKRaycast(Layer(0).GetRaycastCount(), world_));
         return c;
     }
     void Step(FP& c) {
@@ -233,6 +234,46 @@ TEST_F(IKFootPlacementTest, TheToeIsTiltedToItsGroundAfterTheSolve) {
     const Vector up = IK::Rotate(toe, Vector(0, 1, 0, 0));
     EXPECT_NEAR(std::sin(20 * kDegree), up.z, 1e-3f);
     EXPECT_NEAR(std::cos(20 * kDegree), up.y, 1e-3f);
+}
+
+// The layer's ray cast answers each probe from the probe's own slot, with the reuse the
+// frame asks for: casts in Update reuse only after a frame that set reuse-ground, casts in
+// PreSolve always offer the stored surface.
+TEST_F(IKFootPlacementTest, ProbesCastThroughTheirSlotsWithTheFramesReuse) {
+    struct Recording : IK::IKRaycast {
+        using IKRaycast::IKRaycast;
+        const Record* Cast(std::int32_t ray, const Vector& start, const Vector& direction, float length,
+                           bool reuse) override {
+            casts.push_back(ray * 2 + (reuse ? 1 : 0));
+            return IKRaycast::Cast(ray, start, direction, length, reuse);
+        }
+        std::vector<std::int32_t> casts;
+    };
+    RD::RigidBody* ground = Ground(0, 0, 1, 1);
+    FP& c = BuildFoot(false);
+    auto* cast = new Recording(Layer(0).GetRaycastCount(), world_);
+    Layer(0).SetRaycast(cast);
+    const struct {
+        bool reuseGround;
+        std::vector<std::int32_t> expected;  // slot x 2 + reuse
+    } frames[] = {
+        {false, {0, 2, 1, 3}},
+        {true, {0, 2, 1, 3}},  // reuse-ground set now is seen by the next frame's Update
+        {true, {1, 3, 1, 3}},
+        {false, {1, 3, 1, 3}},
+        {false, {0, 2, 1, 3}},
+    };
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        c.SetReuseGround(frames[i].reuseGround);
+        cast->casts.clear();
+        Step(c);
+        EXPECT_EQ(frames[i].expected, cast->casts) << "frame " << i;
+    }
+    const IK::FootProbe& ankle = c.GetProbe(0);
+    ASSERT_TRUE(ankle.hitFound);
+    EXPECT_EQ(ground, ankle.hit.body);
+    EXPECT_NEAR(0.0f, ankle.hit.point.y, 1e-5f);
+    EXPECT_EQ(1, ankle.hit.shapeObject->GetCollisionGroup());
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "IKTestSupport.h"
 
 #include <Kiva/Engine/Fw/SceneObject/ik/IKJointPlacement.h>
-#include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKRaycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
@@ -15,7 +15,6 @@ namespace {
 
 using namespace iktest;
 namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
-namespace Ctl = ::Varn::Kiva::Engine::Kinet::Controller;
 
 constexpr std::int32_t kFrame = 30000;  // 0.1 s
 constexpr float kDegree = 3.1415927f / 180.0f;
@@ -55,7 +54,7 @@ protected:
     IK::JointPlacement& BuildPlacement(const std::string& probes, bool raycast = true) {
         Build("version 3\njoints hand head\nlayer\nsolver 4 hand\nconstraint 7 0 hand\n" + probes);
         auto& c = static_cast<IK::JointPlacement&>(Constraint(0, 0, 0));
-        if (raycast) Layer(0).SetRaycast(new Ctl::DefaultIKRaycast(world_));
+        if (raycast) Layer(0).SetRaycast(new IK::IKRaycast(Layer(0).GetRaycastCount(), world_));
         return c;
     }
     // The frame up to the cast: refresh, constraint updates, then the placement's PreSolve.
@@ -111,7 +110,7 @@ TEST_F(IKJointPlacementTest, SecondProbeOverAStepRaisesTheLineTowardTheStepPlusT
     Step(c);
     EXPECT_EQ(2, c.GetRaycastCount());
     EXPECT_EQ(IK::JointPlacement::kBoth, c.GetLastContact());
-    EXPECT_NEAR(1.035f, c.GetProbe(1).hit.position.y, 1e-5f);
+    EXPECT_NEAR(1.035f, c.GetProbe(1).hit.point.y, 1e-5f);
     // From probe 1 (3, 1) toward the step's surface plus the sole (3.2, 1.055).
     const Vector line = Turn(c.GetTargetRotation(), Vector(1, 0, 0, 0));
     EXPECT_NEAR(std::atan2(0.055f, 0.2f), std::atan2(line.y, line.x), 1e-4f);
@@ -213,7 +212,8 @@ TEST_F(IKJointPlacementTest, WithoutARayCastOrWhileTrackingNothingIsPlaced) {
     Pose().Refresh(ticks);
     Layer(0).UpdateSolvers(&ticks);
     EXPECT_FALSE(c.GetProbe(0).hitFound);
-    EXPECT_EQ(0u, c.GetProbe(0).hit.hit);
+    EXPECT_EQ(nullptr, c.GetProbe(0).hit.body);
+    EXPECT_EQ(-1, c.GetProbe(0).hit.owner);
     EXPECT_EQ(IK::JointPlacement::kNoGround, c.GetLastContact());
 }
 
@@ -231,17 +231,24 @@ TEST_F(IKJointPlacementTest, RayIdsFollowTheLayersOrderAndAbsentProbeJointsAreNo
 
 // A wall under probe 2 (a normal with no height) cannot be stood on: the probe floats.
 TEST_F(IKJointPlacementTest, AVerticalSurfaceUnderTheSecondProbeCountsAsFloating) {
-    struct Wall : Ctl::IIKRaycast {
-        ::Varn::Kiva::Engine::Kinet::IKDynamics::IKRaycastHit* Cast(::Varn::Kiva::Engine::Kinet::IKDynamics::IKRaycastHit* hit, const ::Varn::Kiva::Engine::Kinet::IKDynamics::IKRayId* id,
-                                              const Vector* origin, const Vector*, float) override {
-            hit->position = Vector(origin->x, 0.99f, origin->z, 1);
-            hit->normal = id->probe == 0 ? Vector(0, 1, 0, 0) : Vector(1, 0, 0, 0);
-            hit->hit = 1;
-            return hit;
+    // Slot 0 sees level ground, slot 1 a wall, both at 0.99 under the probe.
+    struct Wall : ::Varn::Kiva::Engine::Common::ISceneObject::IIKRaycast {
+        explicit Wall(RD::RigidBody* b) : body(b) {}
+        const Record* Cast(std::int32_t ray, const Vector& start, const Vector&, float, bool) override {
+            Record& r = records[ray & 1];
+            r = Record{};
+            r.point = Vector(start.x, 0.99f, start.z, 1);
+            r.normal = ray == 0 ? Vector(0, 1, 0, 0) : Vector(1, 0, 0, 0);
+            r.body = body;
+            return &r;
         }
+        bool IsCacheTrusted(std::int32_t) override { return false; }
+        bool CanQuery(std::int32_t) override { return true; }
+        RD::RigidBody* body;
+        Record records[2];
     };
     IK::JointPlacement& c = BuildPlacement(kTwoProbes, false);
-    Layer(0).SetRaycast(new Wall);
+    Layer(0).SetRaycast(new Wall(world_->CreateRigidBody()));
     c.SetEnabled(true);
     Step(c);
     EXPECT_FALSE(c.GetProbe(0).floating);

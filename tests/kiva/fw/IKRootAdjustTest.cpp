@@ -5,7 +5,7 @@
 
 #include <Kiva/Engine/Fw/SceneObject/ik/IKFootPlacement.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKRootAdjust.h>
-#include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKRaycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
@@ -16,7 +16,6 @@ namespace {
 
 using namespace iktest;
 namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
-namespace Ctl = ::Varn::Kiva::Engine::Kinet::Controller;
 
 constexpr std::int32_t kFrame = 10000;  // 1/30 s
 constexpr float kDegree = 3.1415927f / 180.0f;
@@ -63,7 +62,7 @@ protected:
     }
     IK::RootAdjust& BuildRoot(const std::string& description) {
         Build(description);
-        Layer(0).SetRaycast(new Ctl::DefaultIKRaycast(world_));
+        Layer(0).SetRaycast(new IK::IKRaycast(Layer(0).GetRaycastCount(), world_));
         auto& c = static_cast<IK::RootAdjust&>(Constraint(0, 0, 0));
         c.SetEnabled(true);
         Constraint(0, 1, 0).SetEnabled(true);

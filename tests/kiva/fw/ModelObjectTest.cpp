@@ -7,10 +7,13 @@
 #include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
 #include <Kiva/Engine/Common/TaskScheduler.h>
 #include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Engine/Dw/Animation/AnimationResourceNode.h>
+#include <Kiva/Engine/Dw/Animation/Curve.h>
 #include <Kiva/Engine/Common/Thread.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableBuilder.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableNodeController.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/ModelData.h>
@@ -49,6 +52,7 @@
 #include "../common/TaskTestSupport.h"
 #include "../dw/Fixtures/SkeletonWriter.h"
 #include "../dw/Fixtures/StreamWriter.h"
+#include "../dw/Animation/MotionWriter.h"
 #include "../phy/InstanceTestSupport.h"
 
 namespace {
@@ -87,7 +91,30 @@ Bytes Word(std::uint32_t v) {
 }
 
 // One part of `meshes` triangle meshes.
-Chunk Part(const std::string& name, int meshes) {
+void PutF32(Bytes& b, float f) {
+    std::uint32_t v;
+    std::memcpy(&v, &f, 4);
+    fixtures::PutU32(b, v);
+}
+
+// Mesh streams beside the positions: stream 0 positions (v + 1, 2(v + 1), 3(v + 1)) as
+// floats; stream 1 a byte normal (1, 0, -1) and a byte tangent (0, 1, 0) per vertex.
+std::vector<fixtures::Stream> ShadedStreams() {
+    fixtures::Stream positions;
+    positions.elements = {{0, 1, 3, 0, 0}};
+    positions.count = 3;
+    positions.stride = 12;
+    for (int v = 0; v < 3; ++v)
+        for (int k = 1; k <= 3; ++k) PutF32(positions.data, float(k * (v + 1)));
+    fixtures::Stream frames;
+    frames.elements = {{0, 3, 3, 2, 0}, {4, 6, 3, 16, 0}};
+    frames.count = 3;
+    frames.stride = 8;
+    for (int v = 0; v < 3; ++v) frames.data.insert(frames.data.end(), {252, 128, 4, 0, 128, 252, 128, 0});
+    return {positions, frames};
+}
+
+Chunk Part(const std::string& name, int meshes, bool shaded = false) {
     Bytes head(24, 0);
     const Bytes count = Word(std::uint32_t(meshes));
     std::copy(count.begin(), count.end(), head.begin() + 20);
@@ -103,18 +130,22 @@ Chunk Part(const std::string& name, int meshes) {
         positions.stride = 12;
         positions.data.assign(36, 0);
         m.streams = {fixtures::IndexStream({0, 1, 2}), positions};
+        if (shaded) {
+            m.streams.resize(1);
+            for (const fixtures::Stream& stream : ShadedStreams()) m.streams.push_back(stream);
+        }
         part.children.push_back(fixtures::MeshChunk(m));
     }
     return part;
 }
 
 // A model of one part with one instance record on joint -1.
-Bytes Model(int meshes) {
+Bytes Model(int meshes, bool shaded = false) {
     Bytes head(28, 0);
     const Bytes count = Word(1);
     std::copy(count.begin(), count.end(), head.begin() + 20);
     head[24] = 1;
-    Chunk mdlc = MakeChunk("MDLC", {}, {MakeChunk("HEAD", head), Part("body", meshes)});
+    Chunk mdlc = MakeChunk("MDLC", {}, {MakeChunk("HEAD", head), Part("body", meshes, shaded)});
     Bytes mins = Word(0xFFFFFFFFu);
     const Bytes part = Word(0);
     mins.insert(mins.end(), part.begin(), part.end());
@@ -426,6 +457,107 @@ TEST_F(ModelObjectTest, JointQueriesReadTheDrawablesSkeleton) {
     world_->Actors().DestroyActor(actor);
 }
 
+// A drawable with a second joint table: its names win (with bit 24), the skeleton comes next,
+// and only FindJoint falls back on the table's "KivaDefault"; its matrices answer the world
+// and relative queries of such indices.
+TEST_F(ModelObjectTest, TheSecondJointTableIsSearchedFirstAndGivesTheKivaDefaultFallback) {
+    Hero();
+    TestActor* actor = Make("hero01");
+    ASSERT_TRUE(actor->CreateModel(root_.Get()));
+    DwR::DrawableObject* drawable = actor->GetModelObject()->GetDrawable();
+    constexpr std::int32_t kBit = DwR::DrawableNodeController::kAttachmentBit;
+    ASSERT_EQ(kBit, 1 << 24);
+    EXPECT_EQ(-1, actor->FindJoint("nothing")) << "no table: no fallback";
+
+    DwR::DrawableNodeController table;
+    Matrix44 hand;
+    hand[3] = Vector(12, 1, 0, 1);
+    Matrix44 origin;
+    origin[3] = Vector(10, 3, 0, 1);
+    EXPECT_EQ(0, table.AddAttachment("muki", hand));  // shadows the skeleton's "muki"
+    EXPECT_EQ(1, table.AddAttachment("KivaDefault", origin));
+    drawable->nodeController = &table;
+    const struct {
+        const char* name;
+        std::int32_t joint, exact;
+    } cases[] = {
+        {"muki", 0 | kBit, 0 | kBit},
+        {"sk", 1, 1},
+        {"KivaDefault", 1 | kBit, 1 | kBit},
+        {"nothing", 1 | kBit, -1},
+        {nullptr, -1, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.joint, actor->FindJoint(c.name)) << (c.name ? c.name : "null");
+        EXPECT_EQ(c.exact, actor->FindJointExact(c.name)) << (c.name ? c.name : "null");
+    }
+
+    actor->SetPosition(Vector(10, 0, 0, 1));
+    actor->GetModelObject()->UpdateModelMatrix();
+    Matrix44 out;
+    actor->GetJointWorldMatrix(out, 0 | kBit);
+    EXPECT_TRUE(Near(12.0f, out[3].x) && Near(1.0f, out[3].y));
+    actor->GetJointRelativeMatrix(out, 1 | kBit);
+    EXPECT_TRUE(Near(0.0f, out[3].x) && Near(3.0f, out[3].y)) << out[3].x << " " << out[3].y;
+    actor->GetJointWorldMatrix(out, 5 | kBit);
+    EXPECT_TRUE(Near(10.0f, out[3].x)) << "an entry the table lacks: the drawable's matrix";
+    actor->GetJointWorldMatrix(out, -1);
+    EXPECT_TRUE(Near(10.0f, out[3].x)) << "negative: the model matrix";
+    // The same name again replaces the matrix in place.
+    EXPECT_EQ(0, table.AddAttachment("muki", origin));
+    EXPECT_EQ(2, table.GetAttachmentCount());
+    EXPECT_FALSE(table.SetAttachmentMatrix(2, hand));
+    EXPECT_EQ(nullptr, table.GetAttachmentMatrix(-1));
+
+    // Without a skeleton nothing is found, the table included.
+    DwR::DrawableObject bare;
+    bare.nodeController = &table;
+    EXPECT_EQ(-1, bare.FindJoint("muki"));
+    EXPECT_EQ(-1, bare.FindJoint("nothing"));
+    drawable->nodeController = nullptr;
+    world_->Actors().DestroyActor(actor);
+}
+
+// The mesh proxy reads vertices from the bytes the drawable's streams were built on: each
+// entry from its own stream, absent elements as the readers' defaults, and an entry whose
+// stream or vertex the mesh lacks left untouched.
+TEST_F(ModelObjectTest, TheMeshProxyReadsVerticesFromTheStreamsOfTheModelData) {
+    AddModel(Model(2, true), "hero.wrb");
+    AddSkeleton("hero.skl");
+    TestActor* actor = Make("hero01");
+    ASSERT_TRUE(actor->CreateModel(root_.Get()));
+    SO::Controllers::PhysicsController::MeshProxy proxy(actor->GetModelObject()->GetDrawable());
+    ASSERT_EQ(0, proxy.FindMesh("mesh"));  // both meshes share the name: the first
+    const Vector untouched(9, 9, 9, 9);
+    const struct {
+        std::uint16_t stream, vertex;
+        Vector position, normal, tangent;
+    } cases[] = {
+        {0, 0, Vector(1, 2, 3, 1), Vector(1, 0, 0, 0), Vector(0, 0, 1, 0)},
+        {0, 2, Vector(3, 6, 9, 1), Vector(1, 0, 0, 0), Vector(0, 0, 1, 0)},
+        {1, 1, Vector(0, 0, 0, 1), Vector(1, 0, -1, 0), Vector(0, 1, 0, 0)},
+        {0, 3, untouched, untouched, untouched},   // past the stream's vertices
+        {2, 0, untouched, untouched, untouched},   // a stream the mesh lacks
+        {64, 0, untouched, untouched, untouched},  // past the stream limit
+    };
+    const std::int32_t n = std::int32_t(std::size(cases));
+    std::vector<std::uint16_t> streams, vertices;
+    for (const auto& c : cases) streams.push_back(c.stream), vertices.push_back(c.vertex);
+    std::vector<Vector> p(std::size_t(n), untouched), nn(std::size_t(n), untouched), t(std::size_t(n), untouched);
+    gLog.clear();
+    ASSERT_TRUE(proxy.GetVertices(p.data(), nn.data(), t.data(), 1, streams.data(), vertices.data(), n));
+    auto same = [](const Vector& a, const Vector& b) {
+        return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z) && Near(a.w, b.w);
+    };
+    for (std::int32_t i = 0; i < n; ++i) {
+        EXPECT_TRUE(same(cases[i].position, p[std::size_t(i)])) << i;
+        EXPECT_TRUE(same(cases[i].normal, nn[std::size_t(i)])) << i;
+        EXPECT_TRUE(same(cases[i].tangent, t[std::size_t(i)])) << i;
+    }
+    EXPECT_EQ(1, Logged(2, "is not in the mesh"));
+    world_->Actors().DestroyActor(actor);
+}
+
 TEST_F(ModelObjectTest, MeshAlphaIsMultipliedByTheModelAlphaOnlyWhenAsked) {
     Hero();
     TestActor* actor = Make("hero01");
@@ -442,6 +574,60 @@ TEST_F(ModelObjectTest, MeshAlphaIsMultipliedByTheModelAlphaOnlyWhenAsked) {
     EXPECT_FLOAT_EQ(0.25f, instance->GetColorGroupAlpha(0));
     model->SetMeshAlphaMultiplied(false);
     EXPECT_FLOAT_EQ(0.5f, instance->GetColorGroupAlpha(0));
+    world_->Actors().DestroyActor(actor);
+}
+
+// Every mesh of the drawable is marked animated exactly while a motion plays, each time the
+// matrix task updates the skeleton.
+TEST_F(ModelObjectTest, TheMatrixTaskMarksEveryMeshAnimatedWhileAMotionPlays) {
+    namespace A = ::Varn::Kiva::Engine::Dw::Animation;
+    A::CreateCurveHeaps();
+    Hero();
+    TestActor* actor = Make("hero01");
+    ASSERT_TRUE(actor->CreateModel(root_.Get()));
+    SO::ModelObject* model = actor->GetModelObject();
+    DwR::DrawableObject* drawable = model->GetDrawable();
+    std::vector<DwR::MeshDrawTag*> tags;
+    for (std::int32_t i = 0; i < drawable->GetInstanceCount(); ++i)
+        for (std::uint32_t t = 0; t < drawable->GetInstance(i)->GetDrawTagCount(); ++t)
+            tags.push_back(drawable->GetInstance(i)->GetDrawTag(t));
+    ASSERT_EQ(2u, tags.size());
+    auto animated = [&] {
+        std::vector<int> out;
+        for (const DwR::MeshDrawTag* tag : tags) out.push_back(tag->animated);
+        return out;
+    };
+
+    motiontest::Motion m;
+    m.endFrame = 30.0f;
+    motiontest::Target target;
+    target.name = "sk";
+    target.byName = true;
+    target.mask = 0x1;
+    motiontest::Channel constant;
+    constant.constant = 1.0f;
+    target.channels = {constant};
+    m.targets = {target};
+    const std::vector<std::uint8_t> bytes = motiontest::WriteMotion(m).bytes;
+    A::AnimationResourceNodeFactory factory;
+    SG::ReferencePtr<A::AnimationResourceNode> motion(
+        factory.CreateFromMemory(&A::kTypeMotion, "walk", bytes.data(), std::uint32_t(bytes.size()), nullptr));
+    ASSERT_TRUE(motion);
+    SO::MotionController* controller = model->GetMotionController();
+    const std::int32_t layer = controller->LoadMotion(motion.Get());
+    ASSERT_GE(layer, 0);
+
+    const struct {
+        bool play;
+        std::vector<int> expected;
+    } frames[] = {{false, {0, 0}}, {true, {1, 1}}, {true, {1, 1}}, {false, {0, 0}}};
+    for (const auto& f : frames) {
+        if (f.play) controller->PlayLayer(layer, 1);
+        else controller->StopLayer(layer);
+        for (DwR::MeshDrawTag* tag : tags) tag->animated = f.play ? 0 : 1;
+        RunFrame();
+        EXPECT_EQ(f.expected, animated()) << f.play;
+    }
     world_->Actors().DestroyActor(actor);
 }
 

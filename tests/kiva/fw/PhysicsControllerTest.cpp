@@ -9,12 +9,15 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
+#include <Kiva/Engine/Kinet/Controller/ChainInstance.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "../dw/SceneGraph/SkeletonTestSupport.h"
 #include "../phy/InstanceTestSupport.h"
+#include "../memory/MovableTestSupport.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ namespace C = ::Varn::Kiva::Engine::Fw::SceneObject::Controllers;
 namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
 namespace R = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
 namespace KC = ::Varn::Kiva::Engine::Kinet::Controller;
+namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
 using ::Varn::Kiva::Engine::Math::Aabb;
 using ::Varn::Kiva::Engine::Math::Matrix44;
 using ::Varn::Kiva::Engine::Math::Quaternion;
@@ -293,6 +297,84 @@ TEST_F(ControllerTest, SetupBuildsEveryPhysicsNodeOfTheTreeAndAnswersFalse) {
     EXPECT_FALSE(controller.Setup(nullptr));
     EXPECT_EQ(2, controller.made);
     EXPECT_NE(nullptr, controller.GetJointProxy());
+}
+
+// The chain flag is the value every chain (kind 4) instance keeps; other kinds are left alone
+// and a value past a byte keeps its low byte.
+TEST_F(ControllerTest, TheChainFlagReachesEveryChainInstance) {
+    insttest::Image image;
+    image.Object(4, "hair_a", true, 60);
+    image.Object(9, "wind", true, 32);
+    image.Object(4, "hair_b", true, 60);
+    SG::ReferencePtr<R::ResourceNode> root = Root();
+    auto node = PhysicsNode("phys", image.Finish());
+    ASSERT_TRUE(node);
+    root->AddChild(SG::ReferencePtr<SG::DagNode>(node.Get()));
+    C::PhysicsController controller(nullptr);
+    controller.Setup(root.Get());
+    KC::PhysicsInstance* instance = controller.GetPhysicsInstance();
+    ASSERT_EQ(3, instance->GetSlotCount());
+    std::vector<KC::ChainInstance*> chains;
+    for (std::int32_t i : {0, 2}) {
+        ASSERT_NE(nullptr, instance->GetObjectInstance(i));
+        ASSERT_EQ(4, instance->GetObjectKind(i));
+        chains.push_back(static_cast<KC::ChainInstance*>(instance->GetObjectInstance(i)));
+    }
+    for (const auto& [value, kept] : {std::pair<std::int32_t, int>{3, 3}, {0, 0}, {0x105, 5}}) {
+        controller.SetChainFlag(value);
+        for (KC::ChainInstance* chain : chains) EXPECT_EQ(kept, chain->GetCountValue()) << value;
+    }
+    EXPECT_EQ(9, instance->GetObjectKind(1));
+}
+
+// Two physics nodes over movable blocks: the one instance reads each node's records through
+// that node's own memory, also after only the second block moved.
+TEST_F(ControllerTest, EachPhysicsNodesRecordsFollowTheirOwnBlock) {
+    memtest::SeparateHeap heap{16384, 0, 16, 16};
+    insttest::Image first, second;
+    first.Object(9, "wind_a", true, 32);
+    second.Object(9, "wind_b", true, 32);
+    second.Object(9, "wind_c", true, 32);
+    const std::vector<unsigned char>& a = first.Finish();
+    const std::vector<unsigned char>& b = second.Finish();
+    Alt::IHandle* ha = heap->AllocateHandle(std::uint32_t(a.size()), 16, "first");
+    Alt::IHandle* filler = heap->AllocateHandle(1024, 16, "filler");
+    Alt::IHandle* hb = heap->AllocateHandle(std::uint32_t(b.size()), 16, "second");
+    ASSERT_TRUE(ha && filler && hb);
+    std::memcpy(ha->GetAddress(), a.data(), a.size());
+    std::memcpy(hb->GetAddress(), b.data(), b.size());
+    C::PhysicsResourceNodeFactory factory;
+    const std::uint32_t kind = R::MakeTypeCode("phb");
+    SG::ReferencePtr<R::ResourceNode> root = Root();
+    SG::ReferencePtr<R::ResourceNode> na(factory.CreateNode(&kind, "phys_a", ha, 0));
+    SG::ReferencePtr<R::ResourceNode> nb(factory.CreateNode(&kind, "phys_b", hb, 0));
+    ASSERT_TRUE(na && nb);
+    root->AddChild(SG::ReferencePtr<SG::DagNode>(na.Get()));
+    root->AddChild(SG::ReferencePtr<SG::DagNode>(nb.Get()));
+    {
+        C::PhysicsController controller(nullptr);
+        controller.Setup(root.Get());
+        ASSERT_EQ(3, controller.GetObjectCount());
+        const void* before = hb->GetAddress();
+        heap->FreeHandle(filler);
+        heap->CompactLow();
+        ASSERT_NE(before, hb->GetAddress());
+        // Whatever now lies where the second block was says nothing.
+        Alt::IHandle* scrap = heap->AllocateHandle(1024, 16, "scrap");
+        ASSERT_NE(nullptr, scrap);
+        std::memset(scrap->GetAddress(), 0, 1024);
+        EXPECT_STREQ("wind_a", controller.GetObjectName(0));
+        EXPECT_STREQ("wind_b", controller.GetObjectName(1));
+        EXPECT_STREQ("wind_c", controller.GetObjectName(2));
+        EXPECT_EQ(2, controller.FindObject("wind_c"));
+        controller.Release();
+        heap->FreeHandle(scrap);
+    }
+    root = {};
+    na = {};
+    nb = {};
+    heap->FreeHandle(ha);
+    heap->FreeHandle(hb);
 }
 
 TEST_F(ControllerTest, ATreeWithoutPhysicsHasNoPhysicsResource) {

@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionLayerController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <gtest/gtest.h>
 
@@ -66,6 +67,33 @@ TEST_F(ModelMotionTest, TheActorsPartsGiveTheModelOneMotionController) {
     EXPECT_TRUE(motion->GetFlags() & SO::MotionController::kPoseOnStartOnly);
     model_->SetExternalControl(false);
     EXPECT_FALSE(motion->GetFlags() & SO::MotionController::kPoseOnStartOnly);
+}
+
+// The physics row steps the instance only while a motion plays (or the model is forced), and
+// first gives it the frame's length in frames of 1/60 s as its time factor.
+TEST_F(ModelMotionTest, ThePhysicsRowGivesTheInstanceTheFramesLengthInSixtieths) {
+    Motion()->SetSkeleton(sk_);
+    const std::int32_t layer = Motion()->LoadMotion(Load(M({T("j1", 0x1, {Const(1)})})));
+    auto* instance = model_->CreatePhysicsController(nullptr)->GetPhysicsInstance();
+    const struct {
+        bool playing, external;
+        std::int32_t ticks;
+        float rate;  // 7: not stepped
+    } cases[] = {
+        {false, false, 10000, 7.0f}, {true, false, 10000, 2.0f}, {true, false, 5000, 1.0f},
+        {true, false, 0, 7.0f},      {true, true, 10000, 7.0f},  {true, false, 2500, 0.5f},
+    };
+    for (const auto& c : cases) {
+        if (c.playing) Motion()->PlayLayer(layer, 1);
+        else Motion()->StopLayer(layer);
+        model_->SetExternalControl(c.external);
+        instance->SetRateA(7.0f);
+        std::int32_t ticks = c.ticks;
+        model_->GetTaskNode(SO::ModelObject::kPhysicsSecondTask).Invoke(&ticks);
+        model_->GetTaskNode(SO::ModelObject::kPhysicsWaitTask).Invoke(&ticks);
+        EXPECT_FLOAT_EQ(c.rate, instance->GetRateA()) << c.playing << c.external << " " << c.ticks;
+    }
+    model_->SetExternalControl(false);
 }
 
 TEST_F(ModelMotionTest, HasMotionWhileALayerPlays) {

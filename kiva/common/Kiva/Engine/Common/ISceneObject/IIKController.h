@@ -13,12 +13,6 @@
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 class ModelObject;
 }
-namespace Varn::Kiva::Engine::Kinet::IKDynamics {
-class IIKRaycast;
-}
-namespace Varn::Kiva::Engine::Kinet::Controller {
-using IIKRaycast = IKDynamics::IIKRaycast;
-}
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 
@@ -44,6 +38,7 @@ enum IKWalkMode : std::int32_t {
 };
 
 class IIKConstraint;
+class IIKRaycast;
 
 class IIKConstraintObserver {
 public:
@@ -152,7 +147,7 @@ public:
     // Null outside the solver list.
     virtual IIKSolver* GetSolver(std::int32_t index) const = 0;
     // The layer owns raycast from then on.
-    virtual void SetRaycast(::Varn::Kiva::Engine::Kinet::Controller::IIKRaycast* raycast) = 0;
+    virtual void SetRaycast(IIKRaycast* raycast) = 0;
     virtual std::int32_t GetRaycastCount() = 0;
 };
 

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableNodeController.h>
 #include <Kiva/Engine/Dw/Renderer/RendererReport.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
@@ -264,6 +265,33 @@ void DrawableObject::RunOperators() {
     if (SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr) s->RunOperators();
 }
 
+std::int32_t DrawableObject::FindJointExact(const char* name) const {
+    const SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr;
+    if (!name || !s) return -1;
+    if (nodeController) {
+        const std::int32_t attachment = nodeController->FindAttachment(name);
+        if (attachment >= 0) return attachment | DrawableNodeController::kAttachmentBit;
+    }
+    return s->FindJointIndex(name);
+}
+
+std::int32_t DrawableObject::FindJoint(const char* name) const {
+    const std::int32_t found = FindJointExact(name);
+    if (found >= 0 || !name || !nodeController || !skeleton_ || !skeleton_->GetSkeleton()) return found;
+    const std::int32_t fallback = nodeController->FindAttachment("KivaDefault");
+    return fallback >= 0 ? fallback | DrawableNodeController::kAttachmentBit : -1;
+}
+
+Matrix44 DrawableObject::GetMatrix(std::int32_t index) const {
+    if (index & DrawableNodeController::kAttachmentBit) {
+        const Matrix44* m =
+            nodeController ? nodeController->GetAttachmentMatrix(index & ~DrawableNodeController::kAttachmentBit) : nullptr;
+        return m ? *m : matrix;
+    }
+    const SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr;
+    return s && index >= 0 && index < s->GetJointCount() ? s->GetJointWorldMatrix(index) : Matrix44(matrix);
+}
+
 Vector DrawableObject::GetReferencePoint() const {
     const SceneGraph::Skeleton* s = skeleton_ ? skeleton_->GetSkeleton() : nullptr;
     if (s) {
@@ -293,6 +321,12 @@ void DrawableObject::DrawSkeletonDebug() {
 
 void DrawableObject::SetDrawableFlag(std::uint8_t flag) {
     for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].drawableFlag = flag;
+}
+
+void DrawableObject::SetMeshAnimated(bool on) {
+    for (std::int32_t i = 0; i < instanceCount_; ++i)
+        for (std::uint32_t t = 0; t < instances_[i].GetDrawTagCount(); ++t)
+            if (MeshDrawTag* tag = instances_[i].GetDrawTag(t)) tag->animated = on ? 1 : 0;
 }
 
 void DrawableObject::SetMeshGroupVisibility(std::uint32_t mask) {

@@ -21,6 +21,7 @@ class IActor;
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
+class DrawableNodeController;
 class MaterialInstanceNode;
 class MaterialPackNode;
 class MaterialResourceNode;
@@ -103,6 +104,8 @@ public:
     const std::vector<MaterialPackNode*>& GetMaterialPacks() const { return materialPacks_; }
 
     void SetDrawableFlag(std::uint8_t flag);
+    // The animated flag of every mesh of every instance.
+    void SetMeshAnimated(bool on);
     void SetMeshGroupVisibility(std::uint32_t mask);
     std::uint32_t GetMeshGroupVisibility() const;
     void SetGroupColour(const float colour[4], std::uint32_t mask);
@@ -113,6 +116,16 @@ public:
     // False when no instance has that name.
     bool SetAttributeOfInstance(const char* name, const char* attribute, float value);
     ModelInstanceNode* FindInstanceByModelName(const char* name) const;
+
+    // Joint lookup by name: with a second joint table, its entry (with kAttachmentBit) first,
+    // then the skeleton's joint, then the table's "KivaDefault" (with the bit); without one
+    // only the skeleton. -1 for a null name, no match or no skeleton.
+    std::int32_t FindJoint(const char* name) const;
+    // The same without the "KivaDefault" fallback.
+    std::int32_t FindJointExact(const char* name) const;
+    // With the attachment bit the table entry's matrix, else the skeleton joint's world
+    // matrix; the drawable's own matrix for an index neither has.
+    ::Varn::Kiva::Engine::Math::Matrix44 GetMatrix(std::int32_t index) const;
 
     void SetMatrix(const ::Varn::Kiva::Engine::Math::Matrix44& m);
     // Union of the instances' boxes; all NaN without instances.
@@ -142,6 +155,9 @@ public:
     // when not attached); neither is owned. The actor keeps both current.
     ::Varn::Kiva::Engine::Common::ISceneObject::IActor* ownerActor = nullptr;
     DrawableObject* parentDrawable = nullptr;
+    // The second joint table, null when the drawable has none; not owned: whoever installs it
+    // keeps it alive while it is installed.
+    DrawableNodeController* nodeController = nullptr;
 
 private:
     bool SkeletonDrivesBounds() const;

@@ -149,6 +149,9 @@ public:
     std::int32_t permutation[2] = {-1, -1};
     std::uint8_t visible = 1;
     std::uint8_t rigid = 0;
+    // 1 while the model's motion plays; its drawable writes it each time the skeleton is
+    // updated. The passes here do not read it.
+    std::uint8_t animated = 0;
 
 private:
     RenderInterface::VertexBuffer* streamHandles_[kMaxStreams] = {};

@@ -255,12 +255,14 @@ bool MainJoint(const SG::Skeleton* skeleton, std::int32_t joint) {
 
 }  // namespace
 
-// No drawable has a second skeleton yet, so there is no "KivaDefault" to fall back on.
-std::int32_t Actor::FindJoint(const char* name) { return FindJointExact(name); }
+std::int32_t Actor::FindJoint(const char* name) {
+    const auto* drawable = modelObject_ ? modelObject_->GetDrawable() : nullptr;
+    return drawable ? drawable->FindJoint(name) : -1;
+}
 
 std::int32_t Actor::FindJointExact(const char* name) {
-    const SG::Skeleton* skeleton = MainSkeleton(modelObject_);
-    return skeleton && name ? skeleton->FindJointIndex(name) : -1;
+    const auto* drawable = modelObject_ ? modelObject_->GetDrawable() : nullptr;
+    return drawable ? drawable->FindJointExact(name) : -1;
 }
 
 void Actor::GetJointRelativeMatrix(Matrix44& out, std::int32_t joint) {
@@ -268,17 +270,19 @@ void Actor::GetJointRelativeMatrix(Matrix44& out, std::int32_t joint) {
         out = Identity();
         return;
     }
-    const Matrix44 world = modelObject_->GetDrawable()->matrix;
+    const auto* drawable = modelObject_->GetDrawable();
+    const Matrix44 world = drawable->matrix;
     const SG::Skeleton* skeleton = MainSkeleton(modelObject_);
-    if (!MainJoint(skeleton, joint)) {
+    const bool second = joint >= 0 && (joint & kSecondSkeletonBit) != 0;
+    if (!second && !MainJoint(skeleton, joint)) {
         out = world;
         return;
     }
     // The joint in the model's own frame: its world matrix first, then the inverse model
-    // matrix (J x W^-1).
+    // matrix (J x W^-1); a second-table joint the table lacks reads as the model itself.
     Matrix44 inverse;
     world.inverseAffine(inverse);
-    inverse.multiply(out, skeleton->GetJointWorldMatrix(joint));
+    inverse.multiply(out, second ? drawable->GetMatrix(joint) : skeleton->GetJointWorldMatrix(joint));
 }
 
 void Actor::GetJointMatrix(Matrix44& out, std::int32_t joint) {
@@ -288,7 +292,9 @@ void Actor::GetJointMatrix(Matrix44& out, std::int32_t joint) {
 
 void Actor::GetJointWorldMatrix(Matrix44& out, std::int32_t joint) {
     const SG::Skeleton* skeleton = MainSkeleton(modelObject_);
+    const auto* drawable = modelObject_ ? modelObject_->GetDrawable() : nullptr;
     if (MainJoint(skeleton, joint)) out = skeleton->GetJointWorldMatrix(joint);
+    else if (drawable && joint >= 0 && (joint & kSecondSkeletonBit)) out = drawable->GetMatrix(joint);
     else GetModelMatrix(out);
 }
 

@@ -486,8 +486,8 @@ void ModelObject::UpdateMatrixTask() {
         if (moved) previousMatrix_ = drawable_->matrix;
     }
     if ((motionActive || moved) && drawable_) {
-        // The draw tags decide skinning per mesh themselves; the skeleton is all they need.
         drawable_->UpdateSkeleton();
+        drawable_->SetMeshAnimated(motionController_ && motionController_->GetPlayingCount() != 0);
     }
     if (!(stateFlags_ & kLive)) {
         stateFlags_ |= kLive;
@@ -519,14 +519,19 @@ void ModelObject::PhysicsSecond(std::int32_t* frame) {
         motionController_ &&
         ((controlFlags_ & (kForcePhysicsA | kForcePhysicsB)) || motionController_->GetPlayingCount() != 0)) {
         const float factor = physicsController_->GetControllerFactor();
-        // Physics runs in frames of 1/60 s.
-        if (frame && *frame != 0) physicsController_->GetPhysicsInstance()->Step(1, factor * (1.0f / 60.0f));
+        // Physics runs in frames of 1/60 s; the instance's time factor is the frame's length in them.
+        if (frame && *frame != 0) {
+            auto* instance = physicsController_->GetPhysicsInstance();
+            instance->SetRateA((float(*frame) / 300000.0f) / (1.0f / 60.0f));
+            instance->Step(1, factor * (1.0f / 60.0f));
+        }
     }
     if (actor_) actor_->OnUpdatePhysicsSecondEnd(frame);
 }
 
 void ModelObject::PhysicsWait(std::int32_t* frame) {
-    // The physics instance has no closing call of its own to make here; the row tells the actor.
+    // The instance has no closing call: the physics host finishes the world's step once a
+    // frame for every instance, so the row only tells the actor.
     if (!(stateFlags_ & kPhysicsHooks) && (controlFlags_ & kPhysicsWait)) return;
     if (actor_) actor_->OnUpdatePhysicsSecondWait(frame);
 }

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/VertexElements.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
@@ -166,12 +167,72 @@ bool PhysicsController::MeshProxy::GetVertices(Vector* positions, Vector* normal
     return true;
 }
 
-PhysicsController::MeshProxy::Read PhysicsController::MeshProxy::ReadVertex(std::int32_t mesh, std::uint16_t,
-                                                                            std::uint16_t, Vector&, Vector&, Vector&) {
-    if (MeshAt(drawable_, mesh, nullptr, nullptr) && gStreamsAbsentSaid.First())
-        ::Varn::Kiva::Engine::EngineLog(
-            "[PhysicsController] mesh vertex streams live in device buffers only: vertices read as absent\n", 2);
-    return Read::kNoStream;
+PhysicsController::MeshProxy::Read PhysicsController::MeshProxy::ReadVertex(std::int32_t mesh, std::uint16_t stream,
+                                                                            std::uint16_t vertex, Vector& position,
+                                                                            Vector& normal, Vector& tangent) {
+    namespace DwR = ::Varn::Kiva::Engine::Dw::Renderer;
+    const DwR::Mesh* m = MeshAt(drawable_, mesh, nullptr, nullptr);
+    if (!m || stream >= m->vertexBuffers.size()) return Read::kNoStream;
+    // The stream's layout: the elements the CPU readers decode (float positions, byte normals
+    // and tangents); other encodings read as the readers' defaults.
+    SG::VertexLayout layout;
+    std::int32_t stride = 0;
+    bool described = false;
+    for (const auto& entry : m->streams.entries) {
+        if (!entry.list) continue;
+        for (const DwR::StreamElementRecord& e : entry.list->elements) {
+            if (e.stream != std::int32_t(stream)) continue;
+            described = true;
+            stride = e.stride;
+            const bool floats = e.typeClass == 1 && e.count >= 3;
+            const bool bytes = (e.typeClass == 3 || e.typeClass == 6) && e.count >= 3;
+            if (e.semantic == kPositionSemantic && floats) layout.positionOffset = std::uint16_t(e.offset);
+            if (e.semantic == kNormalSemantic && bytes) layout.normalOffset = std::uint16_t(e.offset);
+            if (e.semantic == kTangentSemantic && bytes) layout.tangentOffset = std::uint16_t(e.offset);
+        }
+    }
+    if (!described) return Read::kNoStream;
+    // Streams built on the model data keep their bytes there; a stream written straight into
+    // a device buffer has none the CPU can read.
+    const auto* buffer = m->vertexBuffers[stream];
+    const auto* source = buffer ? buffer->source : nullptr;
+    const void* data = source ? source->GetData() : nullptr;
+    if (!data || stride <= 0) {
+        if (gStreamsAbsentSaid.First())
+            ::Varn::Kiva::Engine::EngineLog(
+                "[PhysicsController] a mesh vertex stream lives in a device buffer only: it reads as absent\n", 2);
+        return Read::kNoStream;
+    }
+    layout.stride = std::uint16_t(stride);
+    if (std::uint32_t(vertex) >= source->GetSize() / std::uint32_t(stride)) return Read::kNoVertex;
+    position = SG::ReadVertexPosition(layout, data, vertex);
+    normal = SG::ReadVertexNormal(layout, data, vertex);
+    tangent = SG::ReadVertexTangent(layout, data, vertex);
+    return Read::kDone;
+}
+
+// --- resolver ---
+
+const void* PhysicsController::Resolver::ToPointer(Handle handle) const {
+    if (handle == 0 || handle > entries_.size()) return nullptr;
+    const Entry& e = entries_[std::size_t(handle - 1)];
+    if (e.offset == SceneObjectDataNode::DataPointer::kNoOffset) return nullptr;
+    return e.node->GetMemoryPointer()->ToPointer(e.offset);
+}
+
+PhysicsController::Resolver::Handle PhysicsController::Resolver::ToOffset(const void* address) const {
+    const auto a = reinterpret_cast<std::uintptr_t>(address);
+    for (SceneObjectDataNode* node : nodes_) {
+        const auto base = reinterpret_cast<std::uintptr_t>(node->GetData());
+        if (!base || a < base || a - base >= node->GetDataSize()) continue;
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].node == node && node->GetMemoryPointer()->ToPointer(entries_[i].offset) == address)
+                return Handle(i + 1);
+        entries_.push_back({node, node->GetMemoryPointer()->ToOffset(address)});
+        return Handle(entries_.size());
+    }
+    ::Varn::Kiva::Engine::EngineLog("[PhysicsController] an address outside every physics node has no handle\n", 2);
+    return 0;
 }
 
 // --- controller ---
@@ -199,8 +260,9 @@ void PhysicsController::BuildFrom(ResourceNode* node) {
     if (auto* physics = SG::DownCast<PhysicsResourceNode>(node)) {
         instance_.SetScale(owner_ ? owner_->GetUniformScale() : 1.0f);
         if (physics->GetData()) {
-            instance_.Load(const_cast<void*>(physics->GetData()), physics->GetDataSize(), physics->GetMemoryPointer());
             references_.emplace_back(node);
+            resolver_.Add(physics);
+            instance_.Load(const_cast<void*>(physics->GetData()), physics->GetDataSize(), &resolver_);
         }
     }
     for (SG::DagNode* child = node->GetFirstChild(); child; child = child->GetNextSibling())
@@ -209,6 +271,7 @@ void PhysicsController::BuildFrom(ResourceNode* node) {
 
 void PhysicsController::Release() {
     instance_.Clear();
+    resolver_.Clear();
     references_.clear();
     instance_.SetJointProxy(nullptr);
     delete meshProxy_;
@@ -229,6 +292,7 @@ void PhysicsController::DisableObjectBlend(std::int32_t index, const std::int32_
     instance_.DisableObject(index, ticks ? float(*ticks) / kTicksPerSecond : 0.0f, 1);
 }
 void PhysicsController::DisableObject(std::int32_t index) { instance_.DisableObject(index, 0.0f, 1); }
+// The one value the instance keeps in every chain instance: a byte, so the low byte counts.
 void PhysicsController::SetChainFlag(std::int32_t value) { instance_.SetChainIterationCount(std::uint8_t(value)); }
 Actor* PhysicsController::GetActor() { return owner_ ? owner_->GetActor() : nullptr; }
 

@@ -64,6 +64,8 @@ class ModelObject;
 
 namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers {
 
+class SceneObjectDataNode;
+
 namespace ISO = ::Varn::Kiva::Engine::Common::ISceneObject;
 namespace KC = ::Varn::Kiva::Engine::Kinet::Controller;
 
@@ -102,16 +104,40 @@ public:
         // What ReadVertex found for one entry.
         enum class Read { kDone, kNoStream, kNoVertex };
         static constexpr std::uint16_t kStreamLimit = 64;
+        static constexpr std::uint32_t kPositionSemantic = 0, kNormalSemantic = 2, kTangentSemantic = 16;
 
     protected:
         // Vertex `vertex` of stream `stream` of the drawable's mesh `mesh` (its index in
-        // FindMesh's order). The drawable keeps its vertex streams only in device buffers,
-        // which this build cannot read back: every stream reads as absent (said once).
+        // FindMesh's order), read from the bytes the stream's buffer was built on. A stream
+        // with no such bytes (written straight into a device buffer) reads as absent (said
+        // once); a vertex past the bytes is one the stream lacks.
         virtual Read ReadVertex(std::int32_t mesh, std::uint16_t stream, std::uint16_t vertex, Vector& position,
                                 Vector& normal, Vector& tangent);
 
     private:
         DrawableObject* drawable_;
+    };
+
+    // The instance keeps one resolver for every load, while each physics node has its own
+    // memory: a handle numbers (from 1) an entry {node, that node's own offset}, so each
+    // record resolves through its own node wherever the memory moved.
+    class Resolver final : public KC::NodeMemoryPointer {
+    public:
+        const void* ToPointer(Handle handle) const override;
+        Handle ToOffset(const void* address) const override;
+        void Add(SceneObjectDataNode* node) { nodes_.push_back(node); }
+        void Clear() {
+            nodes_.clear();
+            entries_.clear();
+        }
+
+    private:
+        struct Entry {
+            SceneObjectDataNode* node;
+            Handle offset;
+        };
+        std::vector<SceneObjectDataNode*> nodes_;  // held by the controller's references
+        mutable std::vector<Entry> entries_;
     };
 
     // Without proxies or objects until Setup. A null owner leaves the instance without host.
@@ -152,6 +178,7 @@ private:
 
     ModelObject* owner_;
     float controllerFactor_ = 1.0f;
+    Resolver resolver_;  // before the instance, which holds it until its end
     KC::PhysicsInstance instance_;
     JointProxy* jointProxy_ = nullptr;
     MeshProxy* meshProxy_ = nullptr;

@@ -6,7 +6,6 @@
 #include <Kiva/Engine/Fw/SceneObject/ik/IKLayer.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKVectorOps.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKPoseBuffer.h>
-#include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,7 +14,6 @@ namespace Varn::Kiva::Engine::Fw::SceneObject::IK {
 
 namespace M = ::Varn::Kiva::Engine::Math;
 using namespace VectorOps;
-namespace IKD = ::Varn::Kiva::Engine::Kinet::IKDynamics;
 namespace Util = ::Varn::Kiva::Engine::Dw::RenderInterface::Util;
 using namespace BlendOps;
 
@@ -28,7 +26,7 @@ M::Vector AddScaled(const M::Vector& p, const M::Vector& v, float s) {
 }
 
 void ForgetHit(FootProbe& p) {
-    p.hit = IKD::IKRaycastHit{};
+    p.hit = ::Varn::Kiva::Engine::Common::ISceneObject::IIKRaycast::Record{};
     p.hitFound = false;
 }
 
@@ -111,7 +109,6 @@ FootPlacement::Quaternion FootPlacement::Tilt(const Quaternion& q, const Vector&
 }
 
 bool FootPlacement::CastProbe(FootProbe& p, bool reuseSurface) {
-    (void)reuseSurface;  // the ray-cast service keeps no surfaces between casts
     if (!p.enabled) return false;
     const Vector sole = Sub(p.jointPosition, p.scaledOffset);
     const Vector start(sole.x, sole.y + p.startHeight, sole.z, 1.0f);
@@ -121,15 +118,13 @@ bool FootPlacement::CastProbe(FootProbe& p, bool reuseSurface) {
         p.floating = true;
         return false;
     }
-    ForgetHit(p);
-    const IKD::IKRayId id{this, p.rayId};
-    raycast->Cast(&p.hit, &id, &start, &down, p.rayLength);
-    p.hitFound = p.hit.hit != 0;
+    p.hit = *raycast->Cast(p.rayId, start, down, p.rayLength, reuseSurface);
+    p.hitFound = p.hit.body != nullptr;
     if (!p.hitFound) {
         p.floating = true;
         return false;
     }
-    const float g = p.scaledOffset.y + p.hit.position.y - p.jointPosition.y;
+    const float g = p.scaledOffset.y + p.hit.point.y - p.jointPosition.y;
     p.aboveGround = g < 0.0f;
     p.floating = g + 0.05f < 0.0f;
     return true;
@@ -168,20 +163,20 @@ void FootPlacement::Update(const std::int32_t* frameTicks) {
     bool useToe = false;
     const Vector F = Forward();
     if (CastProbe(toe, reuse)) {
-        class_ = Classify(F, ankle.hit.position, ankle.hit.normal, toe.hit.position, toe.hit.normal);
-        useToe = ankleHit && (class_ == 2 || (class_ == 4 && toe.hit.position.y > ankle.hit.position.y));
+        class_ = Classify(F, ankle.hit.point, ankle.hit.normal, toe.hit.point, toe.hit.normal);
+        useToe = ankleHit && (class_ == 2 || (class_ == 4 && toe.hit.point.y > ankle.hit.point.y));
     } else {
         class_ = 1;
     }
     Vector X;
     const float lift = ankle.scaledOffset.y;
-    if (useToe && LinePoint(ankle.hit.position, kUp, toe.hit.position, ToeDirection(F), X)) {
+    if (useToe && LinePoint(ankle.hit.point, kUp, toe.hit.point, ToeDirection(F), X)) {
         groundNormal_ = toe.hit.normal;
         groundPoint_ = Point(Sub(AddScaled(X, groundNormal_, lift), ankle.scaledOffset));
         flags_ &= ~kNoGround;
     } else if (ankle.hitFound) {
         groundNormal_ = ankle.hit.normal;
-        groundPoint_ = Point(Sub(AddScaled(ankle.hit.position, groundNormal_, lift), ankle.scaledOffset));
+        groundPoint_ = Point(Sub(AddScaled(ankle.hit.point, groundNormal_, lift), ankle.scaledOffset));
         flags_ &= ~kNoGround;
     } else {
         groundPoint_ = Point(Sub(ankle.jointPosition, ankle.scaledOffset));
@@ -208,20 +203,20 @@ void FootPlacement::PreSolve() {
         PlaceAnkle();
         return;
     }
-    class_ = Classify(F, ankle.hit.position, ankle.hit.normal, toe.hit.position, toe.hit.normal);
+    class_ = Classify(F, ankle.hit.point, ankle.hit.normal, toe.hit.point, toe.hit.normal);
     switch (class_) {
     case 2:
         PlaceToe(F);
         break;
     case 4:
-        if (toe.hit.position.y > ankle.hit.position.y) PlaceToe(F);
+        if (toe.hit.point.y > ankle.hit.point.y) PlaceToe(F);
         else PlaceAnkle();
         break;
     case 5: {
         const float lift = ankle.scaledOffset.y;
-        Vector A = Point(AddScaled(ankle.hit.position, ankle.hit.normal, lift));
+        Vector A = Point(AddScaled(ankle.hit.point, ankle.hit.normal, lift));
         const Vector& n = toe.hit.normal;
-        const float h = Dot(n, A) - Dot(n, toe.hit.position);
+        const float h = Dot(n, A) - Dot(n, toe.hit.point);
         if (h < lift) A = AddScaled(A, n, lift - h);
         PlaceAnkleAndToe(A);
         break;
@@ -243,7 +238,7 @@ void FootPlacement::PlaceAnkle() {
     Vector position = ankle.jointPosition;
     std::int32_t mode = kAnkleFloating;
     if (!ankle.aboveGround) {
-        position = Point(AddScaled(ankle.hit.position, ankle.hit.normal, ankle.scaledOffset.y));
+        position = Point(AddScaled(ankle.hit.point, ankle.hit.normal, ankle.scaledOffset.y));
         mode = kAnkle;
     }
     Apply(position, Tilt(ankle.jointRotation, ankle.hit.normal), mode);
@@ -254,7 +249,7 @@ void FootPlacement::PlaceToe(const Vector& F) {
     const FootProbe& toe = probes_[1];
     Vector X;
     // A toe ground running straight up has no line point: the ankle keeps its own ground.
-    if (!LinePoint(ankle.jointPosition, kUp, toe.hit.position, ToeDirection(F), X)) {
+    if (!LinePoint(ankle.jointPosition, kUp, toe.hit.point, ToeDirection(F), X)) {
         if (ankle.hitFound) return PlaceAnkle();
         return Apply(ankle.jointPosition, ankle.jointRotation, kMotion);
     }
@@ -267,7 +262,7 @@ void FootPlacement::PlaceAnkleAndToe(const Vector& A) {
     const Vector f = Sub(toe.jointPosition, ankle.jointPosition);
     const float L2 = Dot(f, f);
     Vector fu, k;
-    const Vector T = AddScaled(toe.hit.position, toe.hit.normal, toe.scaledOffset.y);
+    const Vector T = AddScaled(toe.hit.point, toe.hit.normal, toe.scaledOffset.y);
     // A foot of no length, or one standing along the toe ground's normal, has no pivot.
     const bool pivots = UnitOf(f, fu) && UnitOf(Cross(toe.hit.normal, Cross(fu, kUp)), k);
     const Vector TA = Sub(T, A);
@@ -361,7 +356,7 @@ void FootPlacement::DrawDebug(std::int32_t level) {
         Matrix44 axes;
         Matrix44::makeFromQuaternionTranslation(axes, Pose().GetJointWorldRotation(probe.joint), p);
         draw->DrawAxes(axes, 0.1f);
-        if (probe.hitFound) draw->DrawArrow(p, probe.hit.position, colour, 1.0f);
+        if (probe.hitFound) draw->DrawArrow(p, probe.hit.point, colour, 1.0f);
         if (level >= 1) draw->DrawText3D(p, DebugLabel(i).c_str(), colour, 1);
     }
 }

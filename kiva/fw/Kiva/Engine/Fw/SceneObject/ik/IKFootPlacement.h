@@ -5,7 +5,8 @@
 // normal under the ankle are published for the layer's root adjust.
 #pragma once
 #include <Kiva/Engine/Fw/SceneObject/ik/IKConstraint.h>
-#include <Kiva/Engine/Kinet/IKDynamics/IKRaycast.h>
+#include <Kiva/Engine/Common/ISceneObject/IIKRaycast.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 
 #include <string>
 
@@ -18,8 +19,8 @@ struct FootProbe {
     ::Varn::Kiva::Engine::Math::Vector jointPosition{0, 0, 0, 1};      // world, captured by OnRootMoved
     ::Varn::Kiva::Engine::Math::Vector offset{0, 0, 0, 0};             // sole point up to the joint, model axes
     ::Varn::Kiva::Engine::Math::Vector scaledOffset{0, 0, 0, 0};       // offset x model scale
-    ::Varn::Kiva::Engine::Kinet::IKDynamics::IKRaycastHit hit{};
-    bool hitFound = false;
+    ::Varn::Kiva::Engine::Common::ISceneObject::IIKRaycast::Record hit{};  // cleared: no body
+    bool hitFound = false;  // the last cast hit a body
     FootPlacement* constraint = nullptr;
     std::int32_t joint = -1;
     float startHeight = 0.0f;

@@ -6,7 +6,6 @@
 #include <Kiva/Engine/Fw/SceneObject/ik/IKLayer.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKVectorOps.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKPoseBuffer.h>
-#include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,7 +14,6 @@ namespace Varn::Kiva::Engine::Fw::SceneObject::IK {
 
 namespace M = ::Varn::Kiva::Engine::Math;
 using namespace VectorOps;
-namespace IKD = ::Varn::Kiva::Engine::Kinet::IKDynamics;
 namespace Util = ::Varn::Kiva::Engine::Dw::RenderInterface::Util;
 using namespace BlendOps;
 
@@ -23,7 +21,7 @@ namespace {
 
 
 void ForgetHit(JointProbe& p) {
-    p.hit = IKD::IKRaycastHit{};
+    p.hit = ::Varn::Kiva::Engine::Common::ISceneObject::IIKRaycast::Record{};
     p.hitFound = false;
 }
 
@@ -62,7 +60,6 @@ JointPlacement::Vector JointPlacement::ProbePoint(const JointProbe& p, bool anim
 }
 
 bool JointPlacement::CastProbe(JointProbe& p, bool reuseSurface) {
-    (void)reuseSurface;  // the ray-cast service keeps no surfaces between casts
     if (!p.enabled) return false;
     const Vector point = ProbePoint(p, false);
     const Vector start(point.x, point.y + p.startHeight, point.z, 1.0f);
@@ -72,16 +69,14 @@ bool JointPlacement::CastProbe(JointProbe& p, bool reuseSurface) {
         p.floating = true;
         return false;
     }
-    ForgetHit(p);
-    const IKD::IKRayId id{this, p.rayId};
-    raycast->Cast(&p.hit, &id, &start, &down, p.rayLength);
-    p.hitFound = p.hit.hit != 0;
+    p.hit = *raycast->Cast(p.rayId, start, down, p.rayLength, reuseSurface);
+    p.hitFound = p.hit.body != nullptr;
     if (!p.hitFound) {
         p.floating = true;
         return false;
     }
     const Vector animated = ProbePoint(p, true);
-    p.floating = p.hit.position.y + p.soleHeight - animated.y < 0.0f;
+    p.floating = p.hit.point.y + p.soleHeight - animated.y < 0.0f;
     return true;
 }
 
@@ -111,7 +106,7 @@ void JointPlacement::PreSolve() {
             if (second.floating) {
                 contact = kFirstOnly;
             } else {
-                const Vector& h = second.hit.position;
+                const Vector& h = second.hit.point;
                 G = pose.GetInverseModelTransform().TransformPoint(
                     Vector(h.x, h.y + second.soleHeight / second.hit.normal.y, h.z, 1.0f));
             }
@@ -221,7 +216,7 @@ void JointPlacement::DrawDebug(std::int32_t level) {
         Matrix44 axes;
         Matrix44::makeFromQuaternionTranslation(axes, Pose().GetJointWorldRotation(probe.joint), p);
         draw->DrawAxes(axes, 0.1f);
-        if (probe.hitFound) draw->DrawArrow(p, probe.hit.position, colour, 1.0f);
+        if (probe.hitFound) draw->DrawArrow(p, probe.hit.point, colour, 1.0f);
         if (level < 1 || !skeleton) continue;
         const std::int32_t node = Pose().GetJoint(probe.joint)->node;
         if (node < 0 || node >= skeleton->GetJointCount()) continue;

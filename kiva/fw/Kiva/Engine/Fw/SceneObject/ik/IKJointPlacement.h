@@ -4,7 +4,8 @@
 // configuration (the contact) changes.
 #pragma once
 #include <Kiva/Engine/Fw/SceneObject/ik/IKConstraint.h>
-#include <Kiva/Engine/Kinet/IKDynamics/IKRaycast.h>
+#include <Kiva/Engine/Common/ISceneObject/IIKRaycast.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject::IK {
 
@@ -12,8 +13,8 @@ class JointPlacement;
 
 struct JointProbe {
     ::Varn::Kiva::Engine::Math::Vector offset{0, 0, 0, 0};  // in the probe joint's frame
-    ::Varn::Kiva::Engine::Kinet::IKDynamics::IKRaycastHit hit{};
-    bool hitFound = false;
+    ::Varn::Kiva::Engine::Common::ISceneObject::IIKRaycast::Record hit{};  // cleared: no body
+    bool hitFound = false;  // the last cast hit a body
     JointPlacement* constraint = nullptr;
     std::int32_t joint = -1;
     float startHeight = 0.0f;  // the ray starts this far above the probe point

@@ -4,6 +4,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IIKController.h>
+#include <Kiva/Engine/Common/ISceneObject/IIKRaycast.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKData.h>
 
@@ -105,7 +106,7 @@ private:
 class IKLayer : public ISO::IIKLayer, public SceneObjectMemoryObject {
 public:
     using Skeleton = ::Varn::Kiva::Engine::Dw::SceneGraph::Skeleton;
-    using Raycast = ::Varn::Kiva::Engine::Kinet::Controller::IIKRaycast;
+    using Raycast = ISO::IIKRaycast;
 
     // Builds the pose buffer and the solvers in data order. Not IsValid (with a report) when
     // the pose buffer refused the data, a solver type is unknown, or a solver
