@@ -11,6 +11,7 @@
 
 #include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
 #include <Kiva/Engine/Kinet/Controller/ChainInstance.h>
+#include <Kiva/Engine/Kinet/Controller/PhbResource.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
@@ -60,6 +61,46 @@ TEST_F(HostTest, ALaterImageFillsFreedSlotsFirstThenAppends) {
     EXPECT_EQ(1, instance.AddObject(second.w.bytes.data() + second.objects[0]));
     EXPECT_STREQ("b0", instance.GetObjectName(1));
     EXPECT_EQ(-1, instance.AddObject(nullptr));
+}
+
+// Handles are offsets from a base the test moves, as a resource node's resolver does.
+struct BaseResolver : Ctl::NodeMemoryPointer {
+    const void* ToPointer(Handle h) const override { return base + h; }
+    Handle ToOffset(const void* a) const override { return Handle(static_cast<const unsigned char*>(a) - base); }
+    const unsigned char* base = nullptr;
+};
+
+TEST_F(HostTest, EachImageIsReadThroughItsOwnResolverAfterItMoves) {
+    Image first, second, other;
+    for (const char* n : {"a0", "a1"}) Wind(first, n);
+    for (const char* n : {"b0", "b1"}) Wind(second, n);
+    for (const char* n : {"c0", "c1"}) Wind(other, n);  // the same layout, other names
+    std::vector<unsigned char>& a = first.Finish();
+    std::vector<unsigned char>& b = second.Finish();
+    std::vector<unsigned char>& c = other.Finish();
+    ASSERT_EQ(b.size(), c.size());
+    ASSERT_NE(nullptr, Ctl::CheckPhbHeader(c.data(), c.size()));
+    BaseResolver ra, rb;
+    ra.base = a.data();
+    rb.base = b.data();
+    Ctl::PhysicsInstance instance(host.get());
+    ASSERT_TRUE(instance.Load(a.data(), a.size(), &ra));
+    ASSERT_TRUE(instance.Load(b.data(), b.size(), &rb));
+    EXPECT_EQ(&ra, instance.GetResolver());
+    // The second image's block moves; its old place now holds other bytes.
+    std::vector<unsigned char> moved = b;
+    rb.base = moved.data();
+    std::copy(c.begin(), c.end(), b.begin());
+    const char* expected[] = {"a0", "a1", "b0", "b1"};
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(expected[i], instance.GetObjectName(i)) << i;
+    EXPECT_EQ(2, instance.FindObject("b0"));
+    EXPECT_EQ(-1, instance.FindObject("c0"));
+    // An added record reads as a plain address; the loaded ones keep their resolvers.
+    instance.RemoveObject(0);
+    EXPECT_EQ(0, instance.AddObject(c.data() + other.objects[1]));
+    EXPECT_STREQ("c1", instance.GetObjectName(0));
+    EXPECT_STREQ("a1", instance.GetObjectName(1));
+    EXPECT_STREQ("b0", instance.GetObjectName(2));
 }
 
 TEST_F(HostTest, NamesKindsAndIndicesOutsideTheSlots) {

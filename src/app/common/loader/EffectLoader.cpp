@@ -80,6 +80,13 @@ void EffectNodeBuildQueue::push(std::int32_t kind, ResourceNode* node, std::int3
             return;
         }
         ThreadUtil::MutexEx::unlock(&lock_);
+        // The main thread's frame is what drains the queue, so waiting there would never end:
+        // it works the queue off in place instead.
+        if (ThreadUtil::isMainThread()) {
+            const std::uint32_t before = waitingCount();
+            runOneStep();
+            if (waitingCount() < before) continue;
+        }
         waitLoaderInterval();
     }
 }

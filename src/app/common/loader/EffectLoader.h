@@ -56,7 +56,8 @@ public:
     EffectNodeBuildQueue(const EffectNodeBuildQueue&) = delete;
     EffectNodeBuildQueue& operator=(const EffectNodeBuildQueue&) = delete;
 
-    // Waits a loader interval and retries while the queue is full.
+    // Waits a loader interval and retries while the queue is full; on the main thread, which
+    // drains it, it runs the queue's steps instead.
     void push(std::int32_t kind, ResourceNode* node, std::int32_t flag);
     // Nothing waits and no job runs.
     bool isIdle();

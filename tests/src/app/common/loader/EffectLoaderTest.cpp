@@ -565,8 +565,12 @@ TEST(EffectNodeBuild, The512thPushWaitsForRoom) {
     });
     std::atomic<bool> pushed{false};
     std::thread pusher([&] {
+        // A loader thread: only the main thread steps the queue itself.
+        const std::uint64_t id = vireo::ThreadUtil::getCurrentThreadId();
+        vireo::ThreadUtil::registerThread(id);
         queue.push(5, node.Get(), 0);
         pushed = true;
+        vireo::ThreadUtil::unregisterThread(id);
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (gIntervalWaits < 3 && std::chrono::steady_clock::now() < deadline)
@@ -580,6 +584,38 @@ TEST(EffectNodeBuild, The512thPushWaitsForRoom) {
     setIntervalWait(nullptr);
     EXPECT_TRUE(pushed.load());
     EXPECT_EQ(511u, queue.waitingCount());
+}
+
+EffectNodeBuildQueue* gStuckQueue = nullptr;
+std::atomic<bool> gStuck{false};
+
+TEST(EffectNodeBuild, AFullQueueOnTheMainThreadIsWorkedOffInPlace) {
+    vireo::ThreadUtil::initialize();  // this thread is the main thread
+    ASSERT_TRUE(vireo::ThreadUtil::isMainThread());
+    EffectNodeBuildQueue queue;
+    SG::ReferencePtr<SlowNode> first(new (kTag) SlowNode);
+    SG::ReferencePtr<SGR::ResourceNode> node(new (kTag) SGR::DefaultResourceNode);
+    queue.push(5, first.Get(), 0);
+    for (int i = 0; i < 510; ++i) queue.push(5, node.Get(), 0);
+    ASSERT_EQ(511u, queue.waitingCount());
+    // Nobody else steps the queue: a main thread left waiting would wait for ever, so the wait
+    // gives up after a while, records it and frees a slot itself.
+    gStuckQueue = &queue;
+    gIntervalWaits = 0;
+    gStuck = false;
+    setIntervalWait([](std::int32_t) {
+        if (++gIntervalWaits < 50) return;
+        gStuck = true;
+        gStuckQueue->runOneStep();
+    });
+    queue.push(6, node.Get(), 0);
+    setIntervalWait(nullptr);
+    gStuckQueue = nullptr;
+    EXPECT_FALSE(gStuck.load());
+    EXPECT_EQ(1, first->builds);  // the oldest job was started to make room
+    EXPECT_EQ(511u, queue.waitingCount());
+    for (int i = 0; i < 4000 && !queue.isIdle(); ++i) queue.runOneStep();
+    EXPECT_TRUE(queue.isIdle());
 }
 
 TEST(EffectNodeBuild, TheWorldRebuildRunsOnceThroughItsSteps) {

@@ -118,7 +118,12 @@ public:
         if (joint < 0 || !Valid(joint)) return;
         Traits::SetOverride(skeleton_, joint, RotationToQuaternion(rotation),
                             Vector(translation.x, translation.y, translation.z, 1.0f));
-        if (!records_[std::size_t(joint)].dirty) MarkSubtree(joint);
+        // A joint still dirty from an earlier write keeps its dirty marks, but a restore must
+        // still see the new write.
+        if (!records_[std::size_t(joint)].dirty)
+            MarkSubtree(joint);
+        else
+            MarkWritten(joint);
     }
     void SaveJointTransforms() override {
         if (!snapshotValid_) {
@@ -219,6 +224,14 @@ private:
         for (std::size_t k = start; children_[k] != kNoList; ++k) {
             const std::int32_t child = children_[k];
             if (!records_[std::size_t(child)].dirty) MarkSubtree(child);
+        }
+    }
+    void MarkWritten(std::int32_t joint) {
+        const std::uint16_t start = ChildList(joint);
+        records_[std::size_t(joint)].written = 1;
+        for (std::size_t k = start; children_[k] != kNoList; ++k) {
+            const std::int32_t child = children_[k];
+            if (!records_[std::size_t(child)].written) MarkWritten(child);
         }
     }
     void UpdateChildren(std::int32_t joint) {

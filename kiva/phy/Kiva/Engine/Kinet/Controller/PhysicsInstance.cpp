@@ -50,36 +50,48 @@ BaseInstance* PhysicsInstance::GetObjectInstance(std::int32_t index) const {
 
 const unsigned char* PhysicsInstance::GetRecord(std::int32_t index) const {
     if (index < 0 || std::size_t(index) >= records_.Size() || !records_[std::size_t(index)]) return nullptr;
-    NodeMemoryPointer* r = resolver_ ? resolver_ : &GetDumyPointer();
-    return static_cast<const unsigned char*>(r->ToPointer(records_[std::size_t(index)]));
+    return static_cast<const unsigned char*>(SlotResolver(std::size_t(index))->ToPointer(records_[std::size_t(index)]));
 }
 
-void PhysicsInstance::PlaceObject(std::size_t slot, const void* record) {
-    NodeMemoryPointer* r = resolver_ ? resolver_ : &GetDumyPointer();
+NodeMemoryPointer* PhysicsInstance::SlotResolver(std::size_t slot) const {
+    NodeMemoryPointer* r = slot < resolvers_.Size() ? resolvers_[slot] : nullptr;
+    return r ? r : &GetDumyPointer();
+}
+
+void PhysicsInstance::PlaceObject(std::size_t slot, const void* record, NodeMemoryPointer* resolver) {
+    // Each record keeps the resolver of the image it came from: two images live in two blocks
+    // that move on their own.
+    NodeMemoryPointer* r = resolver ? resolver : &GetDumyPointer();
     if (slot == objects_.Size()) {
         objects_.PushBack(nullptr);
         records_.PushBack(r->ToOffset(record));
+        resolvers_.PushBack(r);
     } else {
         objects_[slot] = nullptr;
         records_[slot] = r->ToOffset(record);
+        resolvers_[slot] = r;
     }
 }
 
 bool PhysicsInstance::Load(void* image, std::size_t size, NodeMemoryPointer* resolver) {
     if (!CheckPhbHeader(image, size)) return false;
     if (!resolver_) resolver_ = resolver ? resolver : &GetDumyPointer();
+    NodeMemoryPointer* own = resolver ? resolver : &GetDumyPointer();
     const unsigned char* table = Phb::ObjectTable(image);
     const std::uint32_t n = ListCount(table);
     objects_.Reserve(objects_.Size() + n);
     records_.Reserve(records_.Size() + n);
+    resolvers_.Reserve(resolvers_.Size() + n);
     std::size_t next = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         const unsigned char* record = ListRef(table, i);
         if (!record) continue;
         std::size_t slot = next;
         while (slot < records_.Size() && records_[slot]) ++slot;
-        if (slot == records_.Size() && (!objects_.Grow(slot + 1) || !records_.Grow(slot + 1))) return true;
-        PlaceObject(slot, record);
+        if (slot == records_.Size() &&
+            (!objects_.Grow(slot + 1) || !records_.Grow(slot + 1) || !resolvers_.Grow(slot + 1)))
+            return true;
+        PlaceObject(slot, record, own);
         next = slot + 1;
         Create(slot);
         const std::int32_t index = std::int32_t(slot);
@@ -98,8 +110,9 @@ std::int32_t PhysicsInstance::AddObject(const void* record) {
     resolver_ = &GetDumyPointer();
     std::size_t slot = 0;
     while (slot < records_.Size() && records_[slot]) ++slot;
-    if (slot == records_.Size() && (!objects_.Grow(slot + 1) || !records_.Grow(slot + 1))) return -1;
-    PlaceObject(slot, record);
+    if (slot == records_.Size() && (!objects_.Grow(slot + 1) || !records_.Grow(slot + 1) || !resolvers_.Grow(slot + 1)))
+        return -1;
+    PlaceObject(slot, record, resolver_);
     Create(slot);
     return std::int32_t(slot);
 }
@@ -135,26 +148,26 @@ void PhysicsInstance::Create(std::size_t slot) {
     BaseInstance* made = nullptr;
     switch (Read<std::uint32_t>(r, 0)) {
     case kStaticBodyKind:
-        made = new StaticBodyInstance(this, world, r, proxy_, resolver_);
+        made = new StaticBodyInstance(this, world, r, proxy_, SlotResolver(slot));
         break;
     case kOverlapKind:
-        made = new OverlapInstance(this, world, proxy_, r, resolver_);
+        made = new OverlapInstance(this, world, proxy_, r, SlotResolver(slot));
         break;
     case kChainKind:
-        if (auto* chain = new ChainInstance(this, host_ ? host_->GetClothManagerA() : nullptr, resolver_)) {
+        if (auto* chain = new ChainInstance(this, host_ ? host_->GetClothManagerA() : nullptr, SlotResolver(slot))) {
             chain->Initialize(r, proxy_);
             made = chain;
         }
         break;
     case kIKKind:
         made = new IK::IKInstance(this, proxy_, host_ ? &host_->GetIKList() : nullptr,
-                                  host_ ? host_->GetIKRaycast() : nullptr, r, resolver_);
+                                  host_ ? host_->GetIKRaycast() : nullptr, r, SlotResolver(slot));
         break;
     case kClippingKind:
-        made = new ClippingInstance(this, proxy_, r, resolver_);
+        made = new ClippingInstance(this, proxy_, r, SlotResolver(slot));
         break;
     case kWindGroupKind:
-        if (auto* wind = new WindGroupInstance(this, resolver_)) {
+        if (auto* wind = new WindGroupInstance(this, SlotResolver(slot))) {
             wind->Initialize(r, proxy_);
             made = wind;
         }
@@ -204,6 +217,7 @@ void PhysicsInstance::RemoveObject(std::int32_t index) {
     delete objects_[std::size_t(index)];
     objects_[std::size_t(index)] = nullptr;
     records_[std::size_t(index)] = 0;
+    resolvers_[std::size_t(index)] = nullptr;
 }
 
 void PhysicsInstance::Clear() {
@@ -213,6 +227,7 @@ void PhysicsInstance::Clear() {
     }
     objects_.Release();
     records_.Release();
+    resolvers_.Release();
 }
 
 void PhysicsInstance::SetChainIterationCount(std::uint8_t value) {

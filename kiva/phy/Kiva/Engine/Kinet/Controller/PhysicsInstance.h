@@ -59,7 +59,8 @@ public:
 
     // Places the objects of a physics resource image of size bytes in free slots (then new
     // ones) and sets each to its initial state. False, nothing changed, when CheckPhbHeader
-    // refuses the image. The first resolver given is kept for every later load.
+    // refuses the image. Each object reads its record through the resolver of its own image;
+    // GetResolver answers the first one given.
     bool Load(void* image, std::size_t size, NodeMemoryPointer* resolver);
     // One object record in machine order (plain addresses from now on); its slot, -1 for null.
     std::int32_t AddObject(const void* record);
@@ -130,7 +131,8 @@ public:
 private:
     // False (one report) for an index outside the slots.
     bool Valid(std::int32_t index, const char* operation) const;
-    void PlaceObject(std::size_t slot, const void* record);
+    void PlaceObject(std::size_t slot, const void* record, NodeMemoryPointer* resolver);
+    NodeMemoryPointer* SlotResolver(std::size_t slot) const;  // the DumyPointer for none
     // Makes the slot's instance when it has a record and none yet.
     void Create(std::size_t slot);
     void CommitJoints();
@@ -138,6 +140,7 @@ private:
     PhysicsHost* host_;
     Base::Memory::Array<BaseInstance*> objects_;
     Base::Memory::Array<Handle> records_;
+    Base::Memory::Array<NodeMemoryPointer*> resolvers_;  // one per slot, beside records_
     IJointObjectProxy* proxy_ = nullptr;
     IPhysicsOwner* owner_ = nullptr;
     void* overlapUser_ = nullptr;
