@@ -211,30 +211,6 @@ PhysicsController::MeshProxy::Read PhysicsController::MeshProxy::ReadVertex(std:
     return Read::kDone;
 }
 
-// --- resolver ---
-
-const void* PhysicsController::Resolver::ToPointer(Handle handle) const {
-    if (handle == 0 || handle > entries_.size()) return nullptr;
-    const Entry& e = entries_[std::size_t(handle - 1)];
-    if (e.offset == SceneObjectDataNode::DataPointer::kNoOffset) return nullptr;
-    return e.node->GetMemoryPointer()->ToPointer(e.offset);
-}
-
-PhysicsController::Resolver::Handle PhysicsController::Resolver::ToOffset(const void* address) const {
-    const auto a = reinterpret_cast<std::uintptr_t>(address);
-    for (SceneObjectDataNode* node : nodes_) {
-        const auto base = reinterpret_cast<std::uintptr_t>(node->GetData());
-        if (!base || a < base || a - base >= node->GetDataSize()) continue;
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].node == node && node->GetMemoryPointer()->ToPointer(entries_[i].offset) == address)
-                return Handle(i + 1);
-        entries_.push_back({node, node->GetMemoryPointer()->ToOffset(address)});
-        return Handle(entries_.size());
-    }
-    ::Varn::Kiva::Engine::EngineLog("[PhysicsController] an address outside every physics node has no handle\n", 2);
-    return 0;
-}
-
 // --- controller ---
 
 PhysicsController::PhysicsController(ModelObject* owner) : owner_(owner), instance_(WorldHost(owner)) {}
@@ -260,9 +236,8 @@ void PhysicsController::BuildFrom(ResourceNode* node) {
     if (auto* physics = SG::DownCast<PhysicsResourceNode>(node)) {
         instance_.SetScale(owner_ ? owner_->GetUniformScale() : 1.0f);
         if (physics->GetData()) {
+            instance_.Load(const_cast<void*>(physics->GetData()), physics->GetDataSize(), physics->GetMemoryPointer());
             references_.emplace_back(node);
-            resolver_.Add(physics);
-            instance_.Load(const_cast<void*>(physics->GetData()), physics->GetDataSize(), &resolver_);
         }
     }
     for (SG::DagNode* child = node->GetFirstChild(); child; child = child->GetNextSibling())
@@ -271,7 +246,6 @@ void PhysicsController::BuildFrom(ResourceNode* node) {
 
 void PhysicsController::Release() {
     instance_.Clear();
-    resolver_.Clear();
     references_.clear();
     instance_.SetJointProxy(nullptr);
     delete meshProxy_;

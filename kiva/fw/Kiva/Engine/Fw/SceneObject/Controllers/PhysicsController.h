@@ -64,8 +64,6 @@ class ModelObject;
 
 namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers {
 
-class SceneObjectDataNode;
-
 namespace ISO = ::Varn::Kiva::Engine::Common::ISceneObject;
 namespace KC = ::Varn::Kiva::Engine::Kinet::Controller;
 
@@ -118,28 +116,6 @@ public:
         DrawableObject* drawable_;
     };
 
-    // The instance keeps one resolver for every load, while each physics node has its own
-    // memory: a handle numbers (from 1) an entry {node, that node's own offset}, so each
-    // record resolves through its own node wherever the memory moved.
-    class Resolver final : public KC::NodeMemoryPointer {
-    public:
-        const void* ToPointer(Handle handle) const override;
-        Handle ToOffset(const void* address) const override;
-        void Add(SceneObjectDataNode* node) { nodes_.push_back(node); }
-        void Clear() {
-            nodes_.clear();
-            entries_.clear();
-        }
-
-    private:
-        struct Entry {
-            SceneObjectDataNode* node;
-            Handle offset;
-        };
-        std::vector<SceneObjectDataNode*> nodes_;  // held by the controller's references
-        mutable std::vector<Entry> entries_;
-    };
-
     // Without proxies or objects until Setup. A null owner leaves the instance without host.
     explicit PhysicsController(ModelObject* owner);
     ~PhysicsController() override;
@@ -178,7 +154,6 @@ private:
 
     ModelObject* owner_;
     float controllerFactor_ = 1.0f;
-    Resolver resolver_;  // before the instance, which holds it until its end
     KC::PhysicsInstance instance_;
     JointProxy* jointProxy_ = nullptr;
     MeshProxy* meshProxy_ = nullptr;
