@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/io/FileController.h>
@@ -157,6 +158,14 @@ std::uintptr_t runReleaseEntry(std::uintptr_t entry, std::uintptr_t, std::uintpt
     return std::uintptr_t(delegateFuncReleaseEntry(reinterpret_cast<LoaderEntry*>(entry), kBgCategory));
 }
 
+// A prefetched body that nobody took.
+void freeBody(void* handle) {
+    auto* body = static_cast<MovableHandle*>(handle);
+    if (!body) return;
+    body->Unlock();
+    freeMovableHandle(body);
+}
+
 void freeTexture(void* handle, std::int32_t size) {
     auto* texture = static_cast<MovableHandle*>(handle);
     texture->Unlock();
@@ -217,7 +226,7 @@ std::atomic<BgLoader*> gBgLoader{nullptr};
 BgLoader* getBgLoader() { return gBgLoader.load(); }
 
 BgLoader::BgLoader(ThreadUtil::MutexEx* registration)
-    : registration_(registration), prefetch_(nullptr, &freeTexture) {
+    : registration_(registration), prefetch_(&freeBody, &freeTexture) {
     BgLoader* none = nullptr;
     gBgLoader.compare_exchange_strong(none, this);
     MutexEx::prepare(&requestLock_);
@@ -263,6 +272,28 @@ void* BgLoader::read_(std::uint64_t id, std::int32_t* size) {
     if (hooks_.readFile) return hooks_.readFile(id, size);
     LoaderFileMemoryAllocatorDefault allocator;
     return io::FileController::loadById(id, size, &allocator, 0, -1);
+}
+
+MovableHandle* BgLoader::readBody_(std::uint64_t id, std::int32_t* size, bool noWait) {
+    *size = 0;
+    LoaderFileMemoryAllocatorResource allocator(Varn::Kiva::Engine::Memory::Alternative::GetResourceSeparateHeap(),
+                                                kBgLabel);
+    allocator.setNoWait(noWait);
+    if (!hooks_.readFile) {
+        void* data = io::FileController::loadById(id, size, &allocator, 0, -1);
+        if (!data) *size = 0;
+        return data ? allocator.takeHandle() : nullptr;
+    }
+    // The hook's bytes move into a block of their own, as a read would have put them.
+    std::int32_t bytes = 0;
+    void* read = hooks_.readFile(id, &bytes);
+    if (!read) return nullptr;
+    void* block = bytes > 0 ? allocator.allocate(std::size_t(bytes)) : nullptr;
+    if (block) std::memcpy(block, read, std::size_t(bytes));
+    ::operator delete(read);
+    if (!block) return nullptr;
+    *size = bytes;
+    return allocator.takeHandle();
 }
 
 void BgLoader::setPack_(LoaderEntry* entry, std::int32_t which, void* pack) {
@@ -575,7 +606,7 @@ void BgLoader::prefetchNext_(std::int32_t location, std::int32_t next) {
     const FixedName pair = FixedName::formatHexIdPair(std::uint32_t(location), std::uint32_t(next));
     std::int32_t size = 0;
     const std::uint32_t start = plat::os::milliseconds();
-    void* body = read_(bgFileId(pair, kBgBody), &size);
+    MovableHandle* body = readBody_(bgFileId(pair, kBgBody), &size, true);
     times_.file += std::int32_t(elapsedMs(start));
     if (!body) {
         MutexEx::unlock(registration_);
@@ -634,20 +665,22 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
         prefetch_.drop();
         return;
     }
-    void* body = nullptr;
+    MovableHandle* body = nullptr;
     std::int32_t bodySize = 0;
     MovableHandle* texture = nullptr;
     std::int32_t textureSize = 0;
     bool fillTexture = (debugOptionWord(3) & kBgFillTextureFlag) != 0;
     bool textureRead = false;
-    if (prefetch_.take(pair, &body, &bodySize)) {
+    void* prefetched = nullptr;
+    if (prefetch_.take(pair, &prefetched, &bodySize)) {
+        body = static_cast<MovableHandle*>(prefetched);
         debugPrintf("** use prefetched map data\n");
         texture = static_cast<MovableHandle*>(prefetch_.takeTexture(&textureSize));
         textureRead = texture != nullptr;
     } else {
         MutexEx::lock(registration_);
         const std::uint32_t start = plat::os::milliseconds();
-        body = read_(bgFileId(pair, kBgBody), &bodySize);
+        body = readBody_(bgFileId(pair, kBgBody), &bodySize, false);
         times_.file += std::int32_t(elapsedMs(start));
     }
     BgTextureListener listener(bgFileId(pair, kBgTexture));
@@ -660,8 +693,11 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
         MutexEx::unlock(registration_);
     } else {
         chargeMain(bodySize);
-        entry->data = body;
+        // The entry owns the body's block from here on, node or not; the graph's build reads
+        // the body through that block.
+        entry->parts[0] = body;
         entry->partSizes[0] = bodySize;
+        entry->data = body->GetAddress();
         NodeBuild build{};
         build.target.creationData = body;
         build.state.option = texture;
@@ -736,6 +772,9 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
             // A failed build leaves an entry without a node; it still counts as loaded.
             ThreadUtil::MutexExLock hold(lock());
             entry->node = build.state.result == 1 ? build.target.node : nullptr;
+            // The node reads the body in place and is not told of its block: the block stays
+            // locked until the entry's release frees it.
+            entry->data = nullptr;
         }
         for (const MainTicket& ticket : packTickets) times_.mainWait += waitTicket(ticket);
         if (withScenePack) Lay::SetLayoutMapFlagLocked(std::uint32_t(block));
@@ -861,10 +900,6 @@ void BgLoader::unloadBlock_(std::int32_t location, std::int32_t block) {
             chargeMain(-entry->partSizes[2 + which]);
             entry->partSizes[2 + which] = 0;
         }
-        chargeMain(-entry->partSizes[0]);
-        entry->partSizes[0] = 0;
-        ::operator delete(entry->data);
-        entry->data = nullptr;
     }
     if (hooks_.unloadEffectPack)
         hooks_.unloadEffectPack(FixedName::formatHexIdPair(std::uint32_t(location - 1), std::uint32_t(block)), block);

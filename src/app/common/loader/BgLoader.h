@@ -175,6 +175,9 @@ private:
     void loadScenePack_(std::int32_t location, std::int32_t block);
     void unloadScenePack_(std::int32_t location, std::int32_t block);
     void* read_(std::uint64_t id, std::int32_t* size);
+    // A block body in a locked block of the resource heap (null when missing); noWait for the
+    // prefetch, which never waits for memory.
+    MovableHandle* readBody_(std::uint64_t id, std::int32_t* size, bool noWait);
     void prefetchNext_(std::int32_t location, std::int32_t next);
     void finish_(std::int32_t location, const std::int32_t* blocks, std::int32_t count);
     // Main thread: the sky tables of the sky block when this request loaded it.

@@ -217,6 +217,7 @@ private:
 };
 
 // The caller's target: the resulting node first, the creation data later.
+// creationData is the block of the data to build from (an IHandle; null: an empty root).
 struct ModelInitTarget {
     ResourceNode* node;
     void* creationData;
