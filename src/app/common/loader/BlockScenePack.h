@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/loader/LoaderBase.h>
 
 namespace vireo::ds {
@@ -92,6 +93,15 @@ struct BlockPackRecord {
     std::int32_t block;
     std::int32_t layout;  // extension layouts only
 };
+
+// The scene data loader whose tables the background loader's pack calls fill and the layout
+// engine's attribute lookups read; installed at start-up (null: none, the calls do nothing).
+void setBlockPackSceneLoader(SceneDataLoader* loader);
+SceneDataLoader* blockPackSceneLoader();
+// The four calls over that loader, for setBgPackCalls.
+BgPackCalls blockPackCalls();
+// findBlockAttributeNode over that loader: the layout engine's attribute-table hook.
+ResourceNode* findSceneBlockAttributeNode(const char* name);
 
 // The path block's entry count, or -1 (with a report) when it is negative or its entries run
 // past size. Shorter data than the header: -1.
