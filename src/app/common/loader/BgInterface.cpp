@@ -238,7 +238,8 @@ bool BgManager::registerLayoutObjectsStep(BgLayoutWork* work) {
             ++work->count;
             if (work->count < total && sliceUsed(start)) return false;
         }
-        r.recordFlags &= ~kFollowsInstances;
+        // Registered once: a later request must not register the same objects again.
+        r.recordFlags &= ~(kFollowsInstances | kLateObjects);
         effect::onCreateBgBlock(r.location, r.block, "");
         work->count = 0;
         if (sliceUsed(start)) {
