@@ -131,6 +131,14 @@ BgPackCalls blockPackCalls() {
     return calls;
 }
 
+void switchBlockCollisionBoxes(std::int32_t block, bool disable) {
+    SceneDataLoader* loader = gSceneLoader.load();
+    if (!loader) return;
+    walkBlockAttributes(loader, block, [disable](ds::Datasheet* sheet, const std::uint8_t* row) {
+        applyBlockAttributes(sheet, row, disable);
+    });
+}
+
 ResourceNode* findSceneBlockAttributeNode(const char* name) {
     return findBlockAttributeNode(gSceneLoader.load(), name);
 }

@@ -119,6 +119,10 @@ void releaseExtLayout(const BlockPackRecord& record);
 // 'a'), table 1 before table 2, under the scene data loader's lock; null when none.
 ResourceNode* findBlockAttributeNode(SceneDataLoader* loader, const char* name);
 void notifyLayoutInstance(const char* instanceName);
+// The block's attribute rows (from "m%03d" along "sNext") of the installed scene loader's
+// "sc_blockattri", or the resident one with its report: collision boxes on (disable false) or
+// off. Nothing without an installed scene loader.
+void switchBlockCollisionBoxes(std::int32_t block, bool disable);
 // For each of the six attribute names of a row that is set.
 void applyBlockAttributes(ds::Datasheet* sheet, const std::uint8_t* row, bool disable);
 

@@ -16,6 +16,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/loader/ActionLoader.h>
+#include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/BlockScenePack.h>
 #include <app/common/loader/DatasheetLoader.h>
@@ -440,6 +441,40 @@ TEST_F(BlockScenePacks, TheBackgroundLoaderFillsAndEmptiesTheScenesTables) {
     setBgPackCalls({});
     setBlockPackSceneLoader(nullptr);
     EXPECT_EQ(nullptr, Varn::Kiva::Engine::Lay::Calyra::Layout::AttributeTableResolver);
+    scenes_->unloadScene(-1);
+}
+
+// The block manager's late registration switches a block's collision boxes on as its late
+// objects start, from the installed scene's rows; without an installed scene nothing.
+TEST_F(BlockScenePacks, LateLayoutObjectsSwitchTheirBlocksCollisionBoxesOn) {
+    ASSERT_EQ(0, scenes_->loadScene(5));
+    namespace bg = vireo::bg;
+    bg::BgInterface background;
+    background.onInitialize();
+    bg::BgManager* manager = bg::getBgManager();
+    static std::vector<bg::BgInstanceBox> late;
+    late.assign(2, bg::BgInstanceBox{1, {0, 0, 0, 1, 1, 1}, 0});  // no 0x10: objects come late
+    bg::setBgInstanceSource([](std::int32_t, std::int32_t) { return late; });
+    bg::BgInstanceOps ops;
+    ops.hasNode = [](std::int32_t, std::int32_t) { return true; };
+    bg::setBgInstanceOps(ops);
+    for (std::int32_t block : {12, 13})
+        for (int calls = 0; !manager->registerBlock(3, block); ++calls) ASSERT_LT(calls, 20);
+    bg::BgLayoutWork work;
+    for (int calls = 0; !manager->registerLayoutObjectsStep(&work); ++calls) ASSERT_LT(calls, 20);
+    EXPECT_TRUE(gBoxes.empty());
+
+    for (std::int32_t block : {12, 13}) manager->unregisterBlock(3, block);
+    for (std::int32_t block : {12, 13})
+        for (int calls = 0; !manager->registerBlock(3, block); ++calls) ASSERT_LT(calls, 20);
+    setBlockPackSceneLoader(scenes_);
+    bg::BgLayoutWork again;
+    for (int calls = 0; !manager->registerLayoutObjectsStep(&again); ++calls) ASSERT_LT(calls, 20);
+    EXPECT_EQ((std::vector<std::string>{"on fl_a", "on cam_b", "on ik_b", "on wall_c"}), gBoxes);
+    setBlockPackSceneLoader(nullptr);
+    bg::setBgInstanceSource(nullptr);
+    bg::setBgInstanceOps({});
+    background.onTerminate();
     scenes_->unloadScene(-1);
 }
 
