@@ -1,5 +1,7 @@
 #include "ResidentCharacters.h"
 
+#include <memory>
+
 #include "AppGame.h"
 
 #include <app/common/db/DatabaseConfig.h>
@@ -63,6 +65,13 @@ void ResidentSceneSweep::unloadLocationTitle() {
 void ResidentSceneSweep::unloadCutscenes() {
     if (cutscenes_) cutscenes_->unloadAll();
 }
+void attachSoundRebuildHost(loader::SoundLoader* sound, loader::ChrLoader* chr) {
+    static std::unique_ptr<loader::ChrSoundRebuildHost> host;
+    if (!sound) return;
+    host = std::make_unique<loader::ChrSoundRebuildHost>(chr);
+    sound->setRebuildHost(host.get());
+}
+
 void ResidentSceneSweep::unloadCharacters() {
     if (chr_) chr_->unloadAllSpecs();
 }

@@ -526,6 +526,7 @@ void AppGame::ResidentInitialize() {
     bgLoader_->setAnimLoader(bgAnimLoader_);
     services.sceneDataLoader = sceneDataLoader_;
     asyncLoaders_->setServices(services);
+    attachSoundRebuildHost(services.soundLoader, chrLoader_);
     // The "loader" section of the world state, made once.
     if (!loader::LoaderResourceNameListSaveManager::instance()) {
         loaderNames_ = loader::LoaderResourceNameListSaveManager::createInstance(asyncLoaders_);

@@ -12,6 +12,7 @@
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/loader/LoaderFileMemoryAllocators.h>
 #include <app/common/loader/ResourceReferenceManager.h>
+#include <app/common/loader/SoundLoader.h>
 #include <util/lib_gf/GfList.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -230,6 +231,23 @@ private:
     ThreadUtil::MutexEx setLock_;
     LoaderEntry spareEntry_ = {};
     ThreadUtil::MutexEx spareLock_;
+};
+
+// The sound loader's rebuild host as far as its owners exist: the character loader's two
+// halves of command 13 around the rebuild (weapon/EX specs, flag 0x10000000, are not asked
+// again). The field's sound users and the sound memory bank are not built: those steps log
+// one line each and do nothing.
+class ChrSoundRebuildHost final : public ISoundRebuildHost {
+public:
+    explicit ChrSoundRebuildHost(ChrLoader* chr) : chr_(chr) {}
+    void suspendSoundUsers() override;
+    void releaseAllCharacterResources() override;
+    void reserveSoundMemory(std::uint32_t bytes) override;
+    void resumeSoundUsers() override;
+    void requestCharacterResourcesAgain(std::uint32_t flag) override;
+
+private:
+    ChrLoader* chr_;
 };
 
 }  // namespace vireo::loader

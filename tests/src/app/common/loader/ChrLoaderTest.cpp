@@ -121,6 +121,7 @@ protected:
                   {"twin_a", {{"s12sModel", "ch_twin"}, {"s10sDepend1", "w_sword"}}},
                   {"twin_b", {{"s12sModel", "ch_twin"}, {"s10sDepend5", "w_sword"}}},
                   {"bird_ata", {{"s12sModel", "ch_bird"}}},
+                  {"plain", {{"s12sModel", "ch_plain"}, {"s10sActionPack", "ap"}, {"u8ActionPack0", "1"}}},
                   {"full",
                    {{"u1WeaponEx", "1"}, {"s12sModel", "ch_full"}, {"u3EffPack0", "7"}, {"u3EffPack1", "1"},
                     {"u3EffPack2", "2"}, {"u3EffPack3", "5"}, {"u7QuestPack", "99"}, {"s10sDepend0", "d0"},
@@ -372,6 +373,47 @@ TEST_F(ChrLoaderTest, ASoundRebuildDropsLipSyncAndAsksAgainOnlyForSpecsWithoutTh
     EXPECT_EQ(0, lip.findNoLock(N("ap"))->count);
     vireo::ThreadUtil::MutexEx::unlock(lip.lock());
     lip.release(N("ap"));
+    loader_->specTable().lock();
+    loader_->specTable().setAllCounts(0);
+    loader_->specTable().unlock();
+    loader_->setLipSyncLoader(nullptr);
+}
+
+// The same two halves as the sound loader's rebuild runs them through its host: every
+// spec's lip-sync user goes, and only the spec without the weapon/EX flag comes back.
+TEST_F(ChrLoaderTest, TheSoundRebuildRunsTheCharacterHalvesThroughItsHost) {
+    addSheet("r_vireo", {{"ap", {{"sResourceName", "a2"}}}});
+    LipSyncResourceLoader lip(&space_);
+    loader_->setLipSyncLoader(&lip);
+    const std::vector<std::uint8_t> bytes = pack::buildXkq({{"talk", {1, 2, 3, 4}}});
+    LipBlock* block = space_.AllocateHandle(bytes.size(), 128, "Vireo.Lip");
+    std::memcpy(block->Lock(), bytes.data(), bytes.size());
+    ASSERT_TRUE(lip.addPack(N("ap"), block, std::uint32_t(bytes.size()), -1, 6));
+    loader_->specTable().lock();
+    loader_->specTable().addReference(N("full"), nullptr, 64);
+    loader_->specTable().addReference(N("plain"), nullptr, 1);
+    loader_->specTable().unlock();
+    loader_->runSpecPart(N("full"), 6, true);
+    loader_->runSpecPart(N("plain"), 6, true);
+    auto users = [&] {
+        vireo::ThreadUtil::MutexEx::lock(lip.lock());
+        auto* entry = lip.findNoLock(N("ap"));
+        const std::int32_t n = entry ? entry->count : -1;
+        vireo::ThreadUtil::MutexEx::unlock(lip.lock());
+        return n;
+    };
+    ASSERT_EQ(2, users());
+
+    ChrSoundRebuildHost host(loader_);
+    SoundLoader sound;
+    sound.setRebuildHost(&host);
+    plat::os::testing::DebugOutputCapture capture;
+    sound.rebuildSoundMemory();
+    EXPECT_EQ(1, users());
+    EXPECT_NE(std::string::npos, capture.Text().find("33554432 bytes not reserved"));
+    lip.release(N("ap"));
+    lip.release(N("ap"));
+    EXPECT_EQ(0u, lip.entryCount());
     loader_->specTable().lock();
     loader_->specTable().setAllCounts(0);
     loader_->specTable().unlock();
