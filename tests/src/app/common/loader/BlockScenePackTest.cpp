@@ -478,4 +478,31 @@ TEST_F(BlockScenePacks, LateLayoutObjectsSwitchTheirBlocksCollisionBoxesOn) {
     scenes_->unloadScene(-1);
 }
 
+// A scene's "sc_blockattri" of another version, its fields in another order, is converted by
+// the sheet's field table and read in the application's order.
+TEST_F(BlockScenePacks, AnAttributeSheetOfAnotherVersionIsConvertedByItsFieldTable) {
+    std::string text = "sheet sc_blockattri\nversion 4660\n";
+    for (const char* f : {"sNext", "sWaterAttributeName", "sFloorAttributeName", "sWallAttributeName",
+                          "sCameraAttributeName", "sCameraFloorAttributeName", "sIkAttributeName"})
+        text += std::string("field ") + f + "\n";
+    text += "row m040 \"m040b\" \"\" \"fl_old\" \"\" \"\" \"\" \"\"\n";
+    text += "row m040b \"\" \"wa_old\" \"\" \"\" \"\" \"\" \"ik_old\"\n";
+    vireo::pack::KvqSheet parsed;
+    std::string error;
+    ASSERT_TRUE(vireo::pack::parseKvqText(text, &parsed, &error)) << error;
+    std::vector<std::uint8_t> sheet;
+    ASSERT_TRUE(vireo::pack::buildKvq(parsed, false, &sheet, &error)) << error;
+    std::vector<vireo::pack::PackEntry> files;
+    files.push_back(vireo::io::test::entry(FileIdProbe::makeFileId(6, makeSceneName(6), 6, "x-phb"),
+                                           xkq({{"sc_blockattri", "kvq", sheet, ""}}), false, "scn/6"));
+    ASSERT_EQ(vireo::io::kAddListOk, registerPack(vireo::io::test::buildOrFail(files), 1, "sys/scn6.bin"));
+    ASSERT_EQ(0, scenes_->loadScene(6));
+    ASSERT_NE(nullptr, scenes_->sceneSheet(kSheetBlockAttri));
+    BlockPackRecord r = record(xkq({{"a_loc040", "fab", std::vector<std::uint8_t>(24, 1), ""}}), 40);
+    buildScenePack(r);
+    EXPECT_EQ((std::vector<std::string>{"on fl_old", "on ik_old", "on wa_old"}), gBoxes);
+    releaseScenePack(r);
+    scenes_->unloadScene(-1);
+}
+
 }  // namespace
