@@ -399,6 +399,7 @@ void BgLoader::applySkyBlock_(std::int32_t location, const std::int32_t* blocks,
 }
 
 std::int32_t BgLoader::requestMapSet(const FixedName& name) {
+    beginSoundLayoutLoad();
     const std::uint32_t start = plat::os::milliseconds();
     times_ = BgLoadTimes{};
     const bool counted = hooks_.changeMapChangeCounter && hooks_.locationOfMapSet && hooks_.locationOfMapSet(name) >= 0;
@@ -458,6 +459,7 @@ std::int32_t BgLoader::requestMapSet(const FixedName& name) {
         ++mapSetLogCount_;
     }
     finish_(location, loaded, loadedCount);
+    endSoundLayoutLoad();
     return result;
 }
 

@@ -54,6 +54,13 @@ struct ChrLoaderHooks {
     // The field's "attrEffect" row's footstep resource text of attr; null when the row (or
     // the sheet) is missing.
     const char* (*footstepResourceOf)(const char* attr) = nullptr;
+    // Whether the zone interface lists set among the current zone's character sets (null: no
+    // zone, never).
+    bool (*isZoneCharaSet)(const FixedName& set) = nullptr;
+    // The field population's set-loading counter, +1 or -1 (null: no field population).
+    void (*changeSetLoadingCounter)(std::int32_t delta) = nullptr;
+    // The field object manager's count of queued safe-action cinema scripts (null: none, 0).
+    std::int32_t (*safeActionCinemaScriptCount)() = nullptr;
     // Reads model's files into entry (parts, sizes, node) and builds it; null: no model
     // reads in this build (the entry stays named without a node).
     void (*readModel)(LoaderEntry* entry, const FixedName& model, std::int32_t category) = nullptr;
@@ -134,6 +141,9 @@ struct SetNameList {
     }
 };
 
+// The set report's switch: first debug option word.
+constexpr std::uint32_t kChrSetReportFlag = 0x200000u;
+
 class ChrLoader : public LoaderBase<ResourceNodeUnit, 148, LoaderFileMemoryAllocatorNoneResource>,
                   public AppGameFrameInterface<ChrLoader> {
 public:
@@ -187,6 +197,9 @@ public:
     static bool hasLoadedResource(const FixedName& spec);
     static void install(ChrLoader* loader);
     FixedName resolveCharaSpec(const FixedName& spec) const;
+
+    // The set report under kChrSetReportFlag (main thread).
+    void onDebugDraw() override;
 
     // Set by the application when it starts to shut down.
     void setShuttingDown() { spare_ = 1; }

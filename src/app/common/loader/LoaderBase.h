@@ -247,4 +247,12 @@ using TxbUpload = void (*)(ResourceNode* node, const void* data, std::uint32_t s
 void setTxbUpload(TxbUpload upload);
 std::int32_t applyDataToTxbNodes(ResourceNode* root, const void* data, std::uint32_t size);
 
+// The sound layout controller's "loading" flag, raised around the background loader's map
+// sets and the character loader's sets. Installed by that controller (null: no controller in
+// this build; begin and end do nothing).
+using SoundLayoutLoadFlag = void (*)(bool loading);
+void setSoundLayoutLoadFlag(SoundLayoutLoadFlag flag);
+void beginSoundLayoutLoad();
+void endSoundLayoutLoad();
+
 }  // namespace vireo::loader

@@ -211,6 +211,30 @@ TEST_F(BgLoading, RefusedAndDeferredRequestsStillEnd) {
     EXPECT_TRUE(gReads.empty());
 }
 
+// Every map-set request, run, refused or deferred, raises the sound layout's loading flag
+// and lowers it again once the request has ended.
+TEST_F(BgLoading, EveryRequestIsBracketedByTheSoundLayoutFlag) {
+    static std::vector<std::string> events;
+    static BgLoader* self;
+    self = &loader_;
+    events.clear();
+    setSoundLayoutLoadFlag([](bool loading) { events.push_back(loading ? "+" : "-"); });
+    BgLoaderHooks h = hooks();
+    h.mapSetLoaded = [](std::int32_t, const std::int32_t*, std::int32_t) {
+        events.push_back(self->isBusy() ? "end" : "end?");
+    };
+    loader_.setHooks(h);
+    gRows["mset_a"] = rowOf(3, {5});
+    gRows["mset_other"] = rowOf(4, {6});
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    EXPECT_EQ(-1, loader_.requestMapSet(FixedName::fromText("mset_other")));  // refused
+    gMainState = kBgDeferState;
+    EXPECT_EQ(-1, loader_.requestMapSet(FixedName::fromText("mset_a")));  // deferred
+    gMainState = 0;
+    EXPECT_EQ((std::vector<std::string>{"+", "end", "-", "+", "end", "-", "+", "end", "-"}), events);
+    setSoundLayoutLoadFlag(nullptr);
+}
+
 TEST_F(BgLoading, RequestedSetIsKeptOnlyForKnownLocations) {
     gZoneLocation = -1;
     loader_.setRequestedMapSet(FixedName::fromText("mset_a"));

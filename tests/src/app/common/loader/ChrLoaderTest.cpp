@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/DatasheetSchemas.h>
@@ -497,6 +498,67 @@ TEST_F(ChrLoaderTest, SetRequestsThatChangeNothing) {
     EXPECT_EQ(-1, loader_->requestCharaSet(N("set_a"), true, 0));
     EXPECT_TRUE(loader_->hasResource(N("bird_ata")));
     EXPECT_FALSE(loader_->hasResource(N("twin_a")));
+}
+
+namespace {
+std::vector<std::string> gSetEvents;
+}  // namespace
+
+// Every set request, whatever its end, is bracketed by the sound layout's loading flag, and a
+// zone's own set by the field population's counter.
+TEST_F(ChrLoaderTest, SetRequestsRaiseAndLowerTheLoadingMarks) {
+    gSetEvents.clear();
+    setSoundLayoutLoadFlag([](bool loading) { gSetEvents.push_back(loading ? "sound+" : "sound-"); });
+    ChrLoaderHooks hooks = loader_->hooks();
+    hooks.isZoneCharaSet = [](const FixedName& set) { return std::strncmp(set.chars, "zone_", 5) == 0; };
+    hooks.changeSetLoadingCounter = [](std::int32_t delta) { gSetEvents.push_back(delta > 0 ? "pop+" : "pop-"); };
+    loader_->setHooks(hooks);
+    using Events = std::vector<std::string>;
+    const struct {
+        const char* set;
+        bool sheet;
+        bool load;
+        std::int32_t result;
+        Events events;
+    } cases[] = {
+        {"zone_a", true, true, 0, {"sound+", "pop+", "pop-", "sound-"}},
+        {"set_a", true, true, 0, {"sound+", "sound-"}},
+        {"zone_a", true, false, -1, {"sound+", "pop+", "pop-", "sound-"}},  // command 53
+        {"zone_a", false, true, -1, {"sound+", "pop+", "pop-", "sound-"}},  // no "r_charaset"
+    };
+    for (const auto& c : cases) {
+        ds::DatasheetManager::instance()->removeSheet(N("r_charaset"));
+        if (c.sheet) addSets({{"zone_a", {"bird_ata"}}, {"set_a", {"bird_ata"}}});
+        gSetEvents.clear();
+        EXPECT_EQ(c.result, loader_->requestCharaSet(N(c.set), c.load, 0)) << c.set;
+        EXPECT_EQ(c.events, gSetEvents) << c.set << " " << c.sheet << c.load;
+    }
+    setSoundLayoutLoadFlag(nullptr);
+    loader_->unloadAllSpecs();
+}
+
+// The set report: the current set, the last request's milliseconds and the field's queued
+// cinema scripts; nothing without the switch or a current set.
+TEST_F(ChrLoaderTest, TheSetReportNamesTheCurrentSet) {
+    static FixedName current;
+    current = FixedName{};
+    ChrLoaderHooks hooks = loader_->hooks();
+    hooks.currentCharaSetName = [] { return current; };
+    hooks.safeActionCinemaScriptCount = [] { return 3; };
+    loader_->setHooks(hooks);
+    debug::testing::takeDrawnTexts();
+    setDebugOptionBits(0, kChrSetReportFlag, true);
+    loader_->onDebugDraw();
+    EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
+    current = N("set_r");
+    loader_->onDebugDraw();
+    const std::vector<std::string> lines = debug::testing::takeDrawnTexts();
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "CHRSET <set_r>[%u msec] (3)", unsigned(loader_->lastSetTime()));
+    EXPECT_EQ(std::vector<std::string>{expected}, lines);
+    setDebugOptionBits(0, kChrSetReportFlag, false);
+    loader_->onDebugDraw();
+    EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
 }
 
 TEST(ChrLoaderNames, ModelCategories) {
