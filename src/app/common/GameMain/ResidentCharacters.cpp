@@ -42,6 +42,7 @@ loader::ChrLoaderHooks residentChrLoaderHooks() {
     hooks.currentZoneId = &db::getCurrentZoneId;
     hooks.currentCharaSetName = &db::getCurrentCharaSetName;
     hooks.waitFrameInterval = &waitOneInterval;
+    hooks.styleSpecs = &db::collectStyleCharaSpecs;
     return hooks;
 }
 
