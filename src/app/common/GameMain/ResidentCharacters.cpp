@@ -42,7 +42,7 @@ loader::ChrLoaderHooks residentChrLoaderHooks() {
     hooks.currentZoneId = &db::getCurrentZoneId;
     hooks.currentCharaSetName = &db::getCurrentCharaSetName;
     hooks.waitFrameInterval = &waitOneInterval;
-    hooks.styleSpecs = &db::collectStyleCharaSpecs;
+    hooks.styleSpecs = &db::collectStyleCharacterRecords;
     return hooks;
 }
 

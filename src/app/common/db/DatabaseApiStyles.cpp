@@ -137,7 +137,7 @@ FixedName* getStyleName(std::int32_t style, FixedName* out) {
     return out;
 }
 
-std::int32_t collectStyleCharaSpecs(FixedName* out, std::int32_t capacity) {
+std::int32_t collectStyleCharacterRecords(FixedName* out, std::int32_t capacity) {
     constexpr std::int32_t kSetStyles = 3;
     constexpr std::int32_t kStyleSlots = 8;
     std::int32_t n = 0;

@@ -247,7 +247,7 @@ private:
 };
 
 // The sound loader's rebuild host as far as its owners exist: the character loader's two
-// halves of command 13 around the rebuild (weapon/EX specs, flag 0x10000000, are not asked
+// halves of command 13 around the rebuild (weapon/EX character records, flag 0x10000000, are not asked
 // again). The field's sound users and the sound memory bank are not built: those steps log
 // one line each and do nothing.
 class ChrSoundRebuildHost final : public ISoundRebuildHost {

@@ -381,7 +381,7 @@ TEST_F(ChrLoaderTest, ASoundRebuildDropsLipSyncAndAsksAgainOnlyForSpecsWithoutTh
 }
 
 // The same two halves as the sound loader's rebuild runs them through its host: every
-// spec's lip-sync user goes, and only the spec without the weapon/EX flag comes back.
+// character record's lip-sync user goes, and only the one without the weapon/EX flag comes back.
 TEST_F(ChrLoaderTest, TheSoundRebuildRunsTheCharacterHalvesThroughItsHost) {
     addSheet("r_vireo", {{"ap", {{"sResourceName", "a2"}}}});
     LipSyncResourceLoader lip(&space_);
