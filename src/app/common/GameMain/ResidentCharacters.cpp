@@ -74,7 +74,9 @@ void attachSoundRebuildHost(loader::SoundLoader* sound, loader::ChrLoader* chr) 
 }
 
 void ResidentSceneSweep::unloadCharacters() {
-    if (chr_) chr_->unloadAllSpecs();
+    if (!chr_) return;
+    chr_->emptySoundGroup();
+    chr_->unloadAllSpecs();
 }
 void ResidentSceneSweep::unloadActionPacks() {
     if (actions_) actions_->unloadAllPacks();

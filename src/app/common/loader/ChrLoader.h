@@ -178,6 +178,9 @@ public:
     const SetNameList<148>& setRequests() const { return setRequests_; }
     const SetNameList<kSetSoundCapacity>& soundNames() const { return soundNames_; }
     void unloadAllSpecs();
+    // The non-resident sweep's first character step: the sound loader's "general" group, where
+    // every character sound bank goes, is emptied (no sound loader: nothing).
+    void emptySoundGroup();
     // Command 13's sound memory rebuild: before it (again false) every spec's listed banks and
     // lip-sync data go; after it they are requested again for specs without the weapon/EX flag.
     void reloadSounds(bool again);

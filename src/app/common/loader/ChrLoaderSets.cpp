@@ -87,6 +87,11 @@ void ChrLoader::collectSetSounds(const FixedName& spec) {
     if (!footstep.isEmpty()) soundNames_.add(footstep);
 }
 
+void ChrLoader::emptySoundGroup() {
+    if (SoundLoader* sound = loaders_ ? loaders_->services().soundLoader : nullptr)
+        sound->releaseGroup(FixedName::fromText("general"));
+}
+
 void ChrLoader::loadSetSounds() {
     auto number = [this](const FixedName& name) { return hooks_.soundFileNumber ? hooks_.soundFileNumber(name) : 0u; };
     sortSpecs(soundNames_.names, soundNames_.count, number);
