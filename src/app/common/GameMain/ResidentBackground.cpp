@@ -9,6 +9,8 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
+#include <app/common/loader/BlockScenePack.h>
+#include <app/common/loader/SceneDataLoader.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/EffectLoader.h>
@@ -86,6 +88,12 @@ void unloadBlockEffectPack(const FixedName& name, std::int32_t block) {
     if (loader::EffectLoader* effects = gBgEffects.load()) effects->unloadPack(name, false, block);
 }
 
+// The loaded scene's number names the blocks' scene packs (-1: no scene).
+std::int32_t loadedSceneNumber() {
+    loader::SceneDataLoader* scenes = loader::blockPackSceneLoader();
+    return scenes ? scenes->getSceneId() : -1;
+}
+
 void waitBlockEffectBuilds() {
     if (loader::EffectLoader* effects = gBgEffects.load()) effects->waitNodeBuild();
 }
@@ -104,6 +112,7 @@ loader::BgLoaderHooks residentBgLoaderHooks(loader::DatasheetLoader* datasheets,
     hooks.loadMapSetSheet = datasheets ? &loadMapSetSheet : nullptr;
     hooks.locationOfMapSet = background ? &locationOfMapSet : nullptr;
     hooks.mainState = &mainState;
+    hooks.sceneNumber = &loadedSceneNumber;
     hooks.changeMapChangeCounter = &field::FieldInterface::changeMapChangeCounter;
     hooks.loadEffectPack = &loadBlockEffectPack;
     hooks.unloadEffectPack = &unloadBlockEffectPack;

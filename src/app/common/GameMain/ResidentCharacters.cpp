@@ -1,5 +1,7 @@
 #include "ResidentCharacters.h"
 
+#include <memory>
+
 #include "AppGame.h"
 
 #include <app/common/db/DatabaseConfig.h>
@@ -40,6 +42,7 @@ loader::ChrLoaderHooks residentChrLoaderHooks() {
     hooks.currentZoneId = &db::getCurrentZoneId;
     hooks.currentCharaSetName = &db::getCurrentCharaSetName;
     hooks.waitFrameInterval = &waitOneInterval;
+    hooks.styleSpecs = &db::collectStyleCharacterRecords;
     return hooks;
 }
 
@@ -63,8 +66,17 @@ void ResidentSceneSweep::unloadLocationTitle() {
 void ResidentSceneSweep::unloadCutscenes() {
     if (cutscenes_) cutscenes_->unloadAll();
 }
+void attachSoundRebuildHost(loader::SoundLoader* sound, loader::ChrLoader* chr) {
+    static std::unique_ptr<loader::ChrSoundRebuildHost> host;
+    if (!sound) return;
+    host = std::make_unique<loader::ChrSoundRebuildHost>(chr);
+    sound->setRebuildHost(host.get());
+}
+
 void ResidentSceneSweep::unloadCharacters() {
-    if (chr_) chr_->unloadAllSpecs();
+    if (!chr_) return;
+    chr_->emptySoundGroup();
+    chr_->unloadAllSpecs();
 }
 void ResidentSceneSweep::unloadActionPacks() {
     if (actions_) actions_->unloadAllPacks();

@@ -14,6 +14,7 @@ class ChrLoader;
 class CutSceneDataLoader;
 class EffectLoader;
 class LipSyncResourceLoader;
+class SoundLoader;
 }
 
 namespace vireo::actor {
@@ -31,6 +32,9 @@ loader::ActionLoaderServices residentActionLoaderServices();
 // The spare model's node for the light set; the renderer's light set, the field player and
 // the render switches do not exist yet and stay null.
 actor::ActorInterfaceHooks residentActorHooks(loader::ChrLoader* chr);
+// Gives the sound loader the character loader's halves of its memory rebuild (a null sound
+// loader, as in this build where the sound module does not exist yet: nothing).
+void attachSoundRebuildHost(loader::SoundLoader* sound, loader::ChrLoader* chr);
 
 // The loaders the non-resident sweep empties, in its order; a null loader is skipped, and
 // the scene environment and the sound module's sweep do not exist yet (one log line each).

@@ -32,6 +32,7 @@
 #include <app/common/loader/BattleDataLoader.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
+#include <app/common/loader/BlockScenePack.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/FieldDataLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
@@ -518,8 +519,14 @@ void AppGame::ResidentInitialize() {
         sceneDataLoader_ = new loader::SceneDataLoader(bgAnimLoader_, datasheetLoader_);
         sceneDataLoader_->setSweep(sceneSweep_);
     }
+    // The background loader's block scene packs and extension layouts go to the scene's
+    // tables; its blocks' animation packs to the BG animation loader.
+    loader::setBlockPackSceneLoader(sceneDataLoader_);
+    loader::setBgPackCalls(loader::blockPackCalls());
+    bgLoader_->setAnimLoader(bgAnimLoader_);
     services.sceneDataLoader = sceneDataLoader_;
     asyncLoaders_->setServices(services);
+    attachSoundRebuildHost(services.soundLoader, chrLoader_);
     // The "loader" section of the world state, made once.
     if (!loader::LoaderResourceNameListSaveManager::instance()) {
         loaderNames_ = loader::LoaderResourceNameListSaveManager::createInstance(asyncLoaders_);
@@ -712,6 +719,12 @@ void AppGame::releaseResidentServices() {
         delete chrLoader_;
         chrLoader_ = nullptr;
     }
+    // The blocks give their packs back to the scene's tables and the BG animation loader
+    // while both still exist; then the block manager that records them goes.
+    delete bgLoader_;
+    bgLoader_ = nullptr;
+    loader::setBgPackCalls(loader::BgPackCalls{});
+    loader::setBlockPackSceneLoader(nullptr);
     delete sceneDataLoader_;
     sceneDataLoader_ = nullptr;
     delete sceneSweep_;
@@ -734,9 +747,6 @@ void AppGame::releaseResidentServices() {
     installBattleScriptBundles(false);
     delete fieldLoader_;
     fieldLoader_ = nullptr;
-    // The blocks go before the block manager that records them.
-    delete bgLoader_;
-    bgLoader_ = nullptr;
     if (bgInterface_) {
         services_.bg = nullptr;
         bgInterface_->onTerminate();

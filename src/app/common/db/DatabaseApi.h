@@ -460,6 +460,10 @@ FixedName* getStyleDecorationName(std::int32_t style, FixedName* out);
 // The name text id of the decoration item (getStyleItemName); the by-value form is the party
 // lookups'.
 FixedName* getStyleName(std::int32_t style, FixedName* out);
+// The player's character records a character-set request takes: for each of styles 0-2 whose first
+// equipment name is set, its eight equipment names that are set and then the style's name;
+// the party leader's character record when none gave any. At most capacity names; their number.
+std::int32_t collectStyleCharacterRecords(FixedName* out, std::int32_t capacity);
 // The style's byte (its colour choice, which a style table sets from the decoration's kind);
 // getStyleByte and getCurrentStyleIndex are the party lookups' (DatabasePartyLookup.h).
 void setStyleByte(std::int32_t style, std::int32_t value);

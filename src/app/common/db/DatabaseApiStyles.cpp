@@ -137,6 +137,27 @@ FixedName* getStyleName(std::int32_t style, FixedName* out) {
     return out;
 }
 
+std::int32_t collectStyleCharacterRecords(FixedName* out, std::int32_t capacity) {
+    constexpr std::int32_t kSetStyles = 3;
+    constexpr std::int32_t kStyleSlots = 8;
+    std::int32_t n = 0;
+    auto add = [&](const FixedName& name) {
+        if (!name.isEmpty() && n < capacity) out[n++] = name;
+    };
+    for (std::int32_t style = 0; style < kSetStyles; ++style) {
+        FixedName first{};
+        if (getStyleEquipmentName(style, 0, &first)->isEmpty()) continue;
+        for (std::int32_t slot = 0; slot < kStyleSlots; ++slot) {
+            FixedName name{};
+            add(*getStyleEquipmentName(style, slot, &name));
+        }
+        FixedName styleName{};
+        add(*getStyleName(style, &styleName));
+    }
+    if (n == 0) add(getMemberSpecName(getPartyLeader()));
+    return n;
+}
+
 void setStyleByte(std::int32_t style, std::int32_t value) {
     if (DatabaseParty* p = party()) p->setStyleColour(style, std::uint8_t(value));
 }

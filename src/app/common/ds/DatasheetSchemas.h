@@ -1153,6 +1153,18 @@ inline constexpr const char* kPartyFields[] = {
     "u16Reserved24", "u16Reserved25", "u16Reserved26", "u16Reserved27",
 };
 
+// "sc_blockattri", a scene pack's block attribute rows (the seven names of a block's
+// collision boxes, then the name of the block's next row).
+inline constexpr const char* kSceneBlockAttriFields[] = {
+    "sFloorAttributeName",
+    "sWallAttributeName",
+    "sCameraAttributeName",
+    "sCameraFloorAttributeName",
+    "sIkAttributeName",
+    "sWaterAttributeName",
+    "sNext",
+};
+
 // "r_mapset" and its "MapSet%03d" sheets, read by the background loader.
 inline constexpr const char* kMapSetFields[] = {
     "iMemorySizeLimit",

@@ -10,6 +10,7 @@
 #include <app/common/effect/EffectManager.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/loader/BgLoader.h>
+#include <app/common/loader/BlockScenePack.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/LoaderBase.h>
 #include <plat/os/Clock.h>
@@ -232,13 +233,16 @@ bool BgManager::registerLayoutObjectsStep(BgLayoutWork* work) {
         Record& r = records_[i];
         if (!blockHasNode(r.location, r.block)) continue;
         const std::int32_t total = std::min(std::int32_t(instances_[i].size()), std::int32_t(std::size(work->done)));
+        // A block's collision boxes go on as its late objects start.
+        if (work->count == 0) loader::switchBlockCollisionBoxes(r.block, false);
         while (work->count < total) {
             if (gInstanceOps.registerObjects) gInstanceOps.registerObjects(r.location, r.block, work->count);
             work->done[work->count] = work->count;
             ++work->count;
             if (work->count < total && sliceUsed(start)) return false;
         }
-        r.recordFlags &= ~kFollowsInstances;
+        // Registered once: a later request must not register the same objects again.
+        r.recordFlags &= ~(kFollowsInstances | kLateObjects);
         effect::onCreateBgBlock(r.location, r.block, "");
         work->count = 0;
         if (sliceUsed(start)) {

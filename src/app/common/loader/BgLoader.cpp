@@ -1,7 +1,9 @@
 #include <app/common/loader/BgLoader.h>
 
+#include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgSkyTables.h>
+#include <app/common/loader/BlockScenePack.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +11,11 @@
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <app/common/debug/DebugDraw.h>
+#include <app/common/ds/Xkq.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/io/FileController.h>
 #include <app/common/loader/TextureStreamReadListener.h>
@@ -35,6 +40,7 @@ constexpr std::int32_t kNoBlock = 0x0fffffff;
 constexpr std::int32_t kBgCategory = 5;
 constexpr const char* kBgLabel = "Vireo.Resource.Bg";
 constexpr std::int32_t kScenePackSlot = 0;  // then extension layouts 0 and 1
+constexpr const char* kBgAnimType = "s1";
 
 std::int32_t signed30(std::uint32_t value) {
     value &= kBgStateLocationMask;
@@ -108,24 +114,17 @@ void postNoWait(MainTicket::Fn fn, std::uintptr_t a1, std::uintptr_t a2, std::ui
 
 BgPackCalls gPackCalls;
 
-struct PackCall {
-    FixedName pair;
-    void* pack;
-    std::int32_t size;
-    std::int32_t block;
-};
-
 enum PackCallKind : std::uintptr_t { kBuildScenePack, kReleaseScenePack, kBuildExtLayout, kReleaseExtLayout };
 
 std::uintptr_t runPackCall(std::uintptr_t record, std::uintptr_t kind, std::uintptr_t) {
     static const char* const kNames[] = {"buildScenePack", "releaseScenePack", "buildExtLayout", "releaseExtLayout"};
-    const auto* call = reinterpret_cast<const PackCall*>(record);
+    const auto* call = reinterpret_cast<const BgPackCall*>(record);
     auto* fn = kind == kBuildScenePack     ? gPackCalls.buildScenePack
                : kind == kReleaseScenePack ? gPackCalls.releaseScenePack
                : kind == kBuildExtLayout   ? gPackCalls.buildExtLayout
                                            : gPackCalls.releaseExtLayout;
     if (fn)
-        fn(call->pair, call->pack, call->size, call->block);
+        fn(*call);
     else
         debugPrintf("BgLoader: %s %s is not built yet\n", kNames[kind], call->pair.c_str());
     return 0;
@@ -155,6 +154,14 @@ std::uintptr_t runApplyTexture(std::uintptr_t node, std::uintptr_t handle, std::
 
 std::uintptr_t runReleaseEntry(std::uintptr_t entry, std::uintptr_t, std::uintptr_t) {
     return std::uintptr_t(delegateFuncReleaseEntry(reinterpret_cast<LoaderEntry*>(entry), kBgCategory));
+}
+
+// A prefetched body that nobody took.
+void freeBody(void* handle) {
+    auto* body = static_cast<MovableHandle*>(handle);
+    if (!body) return;
+    body->Unlock();
+    freeMovableHandle(body);
 }
 
 void freeTexture(void* handle, std::int32_t size) {
@@ -217,11 +224,15 @@ std::atomic<BgLoader*> gBgLoader{nullptr};
 BgLoader* getBgLoader() { return gBgLoader.load(); }
 
 BgLoader::BgLoader(ThreadUtil::MutexEx* registration)
-    : registration_(registration), prefetch_(nullptr, &freeTexture) {
+    : registration_(registration), prefetch_(&freeBody, &freeTexture) {
     BgLoader* none = nullptr;
     gBgLoader.compare_exchange_strong(none, this);
     MutexEx::prepare(&requestLock_);
     MutexEx::create(&requestLock_);
+    // The layout engine's attribute objects find their tables, and report their instances,
+    // through the scene's block packs.
+    Lay::Layout::AttributeTableResolver = &findSceneBlockAttributeNode;
+    Lay::Layout::AttributeBodyHook = &notifyLayoutInstance;
     if (!registration_) {
         MutexEx::prepare(&ownRegistration_);
         MutexEx::create(&ownRegistration_);
@@ -231,7 +242,10 @@ BgLoader::BgLoader(ThreadUtil::MutexEx* registration)
 
 BgLoader::~BgLoader() {
     BgLoader* self = this;
-    gBgLoader.compare_exchange_strong(self, nullptr);
+    if (gBgLoader.compare_exchange_strong(self, nullptr)) {
+        Lay::Layout::AttributeTableResolver = nullptr;
+        Lay::Layout::AttributeBodyHook = nullptr;
+    }
     prefetch_.drop();
     LoaderEntry* entries[kBgMaxBlocks + 1];
     const std::int32_t used = listEntries(entries, kBgMaxBlocks + 1);
@@ -263,6 +277,35 @@ void* BgLoader::read_(std::uint64_t id, std::int32_t* size) {
     if (hooks_.readFile) return hooks_.readFile(id, size);
     LoaderFileMemoryAllocatorDefault allocator;
     return io::FileController::loadById(id, size, &allocator, 0, -1);
+}
+
+MovableHandle* BgLoader::readBody_(std::uint64_t id, std::int32_t* size, bool noWait) {
+    *size = 0;
+    LoaderFileMemoryAllocatorResource allocator(Varn::Kiva::Engine::Memory::Alternative::GetResourceSeparateHeap(),
+                                                kBgLabel);
+    allocator.setNoWait(noWait);
+    if (!hooks_.readFile) {
+        void* data = io::FileController::loadById(id, size, &allocator, 0, -1);
+        if (!data) *size = 0;
+        return data ? allocator.takeHandle() : nullptr;
+    }
+    // The hook's bytes move into a block of their own, as a read would have put them.
+    std::int32_t bytes = 0;
+    void* read = hooks_.readFile(id, &bytes);
+    if (!read) return nullptr;
+    void* block = bytes > 0 ? allocator.allocate(std::size_t(bytes)) : nullptr;
+    if (block) std::memcpy(block, read, std::size_t(bytes));
+    ::operator delete(read);
+    if (!block) return nullptr;
+    *size = bytes;
+    return allocator.takeHandle();
+}
+
+void* BgLoader::readPack_(std::uint64_t id, std::int32_t* size) {
+    void* pack = read_(id, size);
+    // A file that is no package is reported by the relocation; its calls then find no entries.
+    if (pack && *size > 0) ds::XkqPackage::relocate(static_cast<std::uint8_t*>(pack), std::uint32_t(*size));
+    return pack;
 }
 
 void BgLoader::setPack_(LoaderEntry* entry, std::int32_t which, void* pack) {
@@ -356,6 +399,7 @@ void BgLoader::applySkyBlock_(std::int32_t location, const std::int32_t* blocks,
 }
 
 std::int32_t BgLoader::requestMapSet(const FixedName& name) {
+    beginSoundLayoutLoad();
     const std::uint32_t start = plat::os::milliseconds();
     times_ = BgLoadTimes{};
     const bool counted = hooks_.changeMapChangeCounter && hooks_.locationOfMapSet && hooks_.locationOfMapSet(name) >= 0;
@@ -415,6 +459,7 @@ std::int32_t BgLoader::requestMapSet(const FixedName& name) {
         ++mapSetLogCount_;
     }
     finish_(location, loaded, loadedCount);
+    endSoundLayoutLoad();
     return result;
 }
 
@@ -575,7 +620,7 @@ void BgLoader::prefetchNext_(std::int32_t location, std::int32_t next) {
     const FixedName pair = FixedName::formatHexIdPair(std::uint32_t(location), std::uint32_t(next));
     std::int32_t size = 0;
     const std::uint32_t start = plat::os::milliseconds();
-    void* body = read_(bgFileId(pair, kBgBody), &size);
+    MovableHandle* body = readBody_(bgFileId(pair, kBgBody), &size, true);
     times_.file += std::int32_t(elapsedMs(start));
     if (!body) {
         MutexEx::unlock(registration_);
@@ -634,20 +679,22 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
         prefetch_.drop();
         return;
     }
-    void* body = nullptr;
+    MovableHandle* body = nullptr;
     std::int32_t bodySize = 0;
     MovableHandle* texture = nullptr;
     std::int32_t textureSize = 0;
     bool fillTexture = (debugOptionWord(3) & kBgFillTextureFlag) != 0;
     bool textureRead = false;
-    if (prefetch_.take(pair, &body, &bodySize)) {
+    void* prefetched = nullptr;
+    if (prefetch_.take(pair, &prefetched, &bodySize)) {
+        body = static_cast<MovableHandle*>(prefetched);
         debugPrintf("** use prefetched map data\n");
         texture = static_cast<MovableHandle*>(prefetch_.takeTexture(&textureSize));
         textureRead = texture != nullptr;
     } else {
         MutexEx::lock(registration_);
         const std::uint32_t start = plat::os::milliseconds();
-        body = read_(bgFileId(pair, kBgBody), &bodySize);
+        body = readBody_(bgFileId(pair, kBgBody), &bodySize, false);
         times_.file += std::int32_t(elapsedMs(start));
     }
     BgTextureListener listener(bgFileId(pair, kBgTexture));
@@ -660,8 +707,11 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
         MutexEx::unlock(registration_);
     } else {
         chargeMain(bodySize);
-        entry->data = body;
+        // The entry owns the body's block from here on, node or not; the graph's build reads
+        // the body through that block.
+        entry->parts[0] = body;
         entry->partSizes[0] = bodySize;
+        entry->data = body->GetAddress();
         NodeBuild build{};
         build.target.creationData = body;
         build.state.option = texture;
@@ -676,17 +726,19 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
                 listener.read();
             }
         }
+        // The block's animation pack builds over the next frames beside the node.
+        ActionRequest* animRequest = anim_ ? anim_->loadPack(pair, kBgAnimType, 1) : nullptr;
         const FixedName scenePair = FixedName::formatHexIdPair(std::uint32_t(scenePackPair_()), std::uint32_t(block));
-        PackCall packCalls[3] = {};
+        BgPackCall packCalls[3] = {};
         MainTicket packTickets[3];
         if (withScenePack) {
             std::int32_t size = 0;
             const std::uint32_t start = plat::os::milliseconds();
-            void* pack = read_(bgFileId(scenePair, kBgScenePack), &size);
+            void* pack = readPack_(bgFileId(scenePair, kBgScenePack), &size);
             times_.file += std::int32_t(elapsedMs(start));
             if (pack) {
                 chargeMain(size);
-                packCalls[0] = PackCall{pair, pack, size, block};
+                packCalls[0] = BgPackCall{pair, pack, size, block, -1};
                 postTicket(&packTickets[0], &runPackCall, reinterpret_cast<std::uintptr_t>(&packCalls[0]),
                            kBuildScenePack);
                 setPack_(entry, kScenePackSlot, pack);
@@ -699,11 +751,11 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
             if (ext[n] < 0) continue;
             std::int32_t size = 0;
             const std::uint32_t start = plat::os::milliseconds();
-            void* layout = read_(bgFileId(scenePair, kBgExtLayout + std::uint32_t(ext[n])), &size);
+            void* layout = readPack_(bgFileId(scenePair, kBgExtLayout + std::uint32_t(ext[n])), &size);
             times_.file += std::int32_t(elapsedMs(start));
             if (!layout) continue;
             chargeMain(size);
-            packCalls[1 + n] = PackCall{pair, layout, size, block};
+            packCalls[1 + n] = BgPackCall{pair, layout, size, block, ext[n]};
             postTicket(&packTickets[1 + n], &runPackCall, reinterpret_cast<std::uintptr_t>(&packCalls[1 + n]),
                        kBuildExtLayout);
             setPack_(entry, 1 + n, layout);
@@ -736,9 +788,23 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
             // A failed build leaves an entry without a node; it still counts as loaded.
             ThreadUtil::MutexExLock hold(lock());
             entry->node = build.state.result == 1 ? build.target.node : nullptr;
+            // The node reads the body in place and is not told of its block: the block stays
+            // locked until the entry's release frees it.
+            entry->data = nullptr;
         }
         for (const MainTicket& ticket : packTickets) times_.mainWait += waitTicket(ticket);
         if (withScenePack) Lay::SetLayoutMapFlagLocked(std::uint32_t(block));
+        if (animRequest) {
+            const std::uint32_t start = plat::os::milliseconds();
+            while (ActionLoaderBase::isActionRequestPending(animRequest)) {
+                // Without a main thread its frame step runs here, as every main-thread call does.
+                if (loaderMainQueue())
+                    waitLoaderInterval();
+                else
+                    ActionLoaderBase::runActionRequests();
+            }
+            times_.animation += std::int32_t(elapsedMs(start));
+        }
         if (texture && entry->node) {
             MainTicket applyTicket;
             if (last)
@@ -844,14 +910,15 @@ void BgLoader::unloadBlock_(std::int32_t location, std::int32_t block) {
     if (entry) {
         // The releases read their records before the waited release below returns: the main
         // thread runs its queue in order. Every part goes back, also without a node.
-        PackCall calls[3];
+        BgPackCall calls[3];
         const PackCallKind kinds[3] = {kReleaseScenePack, kReleaseExtLayout, kReleaseExtLayout};
         MainTicket tickets[3];
         void* packs[3];
         for (std::int32_t which = 0; which < 3; ++which) {
             packs[which] = takePack_(entry, which);
             if (!packs[which]) continue;
-            calls[which] = PackCall{pair, packs[which], entry->partSizes[2 + which], block};
+            calls[which] = BgPackCall{pair, packs[which], entry->partSizes[2 + which], block,
+                                      which == 0 ? -1 : entry->extra[which - 1]};
             postTicket(&tickets[which], &runPackCall, reinterpret_cast<std::uintptr_t>(&calls[which]), kinds[which]);
         }
         callOnMainThread(&runReleaseEntry, reinterpret_cast<std::uintptr_t>(entry), 0);
@@ -861,11 +928,8 @@ void BgLoader::unloadBlock_(std::int32_t location, std::int32_t block) {
             chargeMain(-entry->partSizes[2 + which]);
             entry->partSizes[2 + which] = 0;
         }
-        chargeMain(-entry->partSizes[0]);
-        entry->partSizes[0] = 0;
-        ::operator delete(entry->data);
-        entry->data = nullptr;
     }
+    if (anim_) anim_->unloadPack(pair, kBgAnimType, false);
     if (hooks_.unloadEffectPack)
         hooks_.unloadEffectPack(FixedName::formatHexIdPair(std::uint32_t(location - 1), std::uint32_t(block)), block);
     ThreadUtil::MutexExLock hold(lock());
@@ -888,10 +952,11 @@ void BgLoader::loadScenePack_(std::int32_t location, std::int32_t block) {
     if (!entry) return;
     std::int32_t size = 0;
     const FixedName scenePair = FixedName::formatHexIdPair(std::uint32_t(scenePackPair_()), std::uint32_t(block));
-    void* pack = read_(bgFileId(scenePair, kBgScenePack), &size);
+    void* pack = readPack_(bgFileId(scenePair, kBgScenePack), &size);
     if (pack) {
         chargeMain(size);
-        PackCall call{FixedName::formatHexIdPair(std::uint32_t(location), std::uint32_t(block)), pack, size, block};
+        BgPackCall call{FixedName::formatHexIdPair(std::uint32_t(location), std::uint32_t(block)), pack, size, block,
+                        -1};
         callOnMainThread(&runPackCall, reinterpret_cast<std::uintptr_t>(&call), kBuildScenePack);
     }
     ThreadUtil::MutexExLock hold(lock());
@@ -915,8 +980,8 @@ void BgLoader::unloadScenePack_(std::int32_t location, std::int32_t block) {
         pack = takePack_(entry, kScenePackSlot);
     }
     if (pack) {
-        PackCall call{FixedName::formatHexIdPair(std::uint32_t(location), std::uint32_t(block)), pack,
-                      entry->partSizes[2], block};
+        BgPackCall call{FixedName::formatHexIdPair(std::uint32_t(location), std::uint32_t(block)), pack,
+                        entry->partSizes[2], block, -1};
         callOnMainThread(&runPackCall, reinterpret_cast<std::uintptr_t>(&call), kReleaseScenePack);
         ::operator delete(pack);
     }
@@ -934,7 +999,7 @@ void BgLoader::switchExtLayouts(std::int32_t block, std::int32_t ext0, std::int3
     }
     if (!entry) return;
     const std::int32_t wanted[2] = {ext0, ext1};
-    PackCall calls[4] = {};
+    BgPackCall calls[4] = {};
     MainTicket tickets[4];
     void* oldPacks[2] = {nullptr, nullptr};
     std::int32_t oldSizes[2] = {0, 0};
@@ -945,7 +1010,7 @@ void BgLoader::switchExtLayouts(std::int32_t block, std::int32_t ext0, std::int3
         if (!old) continue;
         oldPacks[n] = old;
         oldSizes[n] = entry->partSizes[3 + n];
-        calls[n] = PackCall{pair, old, oldSizes[n], block};
+        calls[n] = BgPackCall{pair, old, oldSizes[n], block, entry->extra[n]};
         postTicket(&tickets[n], &runPackCall, reinterpret_cast<std::uintptr_t>(&calls[n]), kReleaseExtLayout);
         entry->partSizes[3 + n] = 0;
     }
@@ -956,10 +1021,10 @@ void BgLoader::switchExtLayouts(std::int32_t block, std::int32_t ext0, std::int3
         entry->extra[n] = wanted[n];
         if (wanted[n] < 0) continue;
         std::int32_t size = 0;
-        void* layout = read_(bgFileId(pair, kBgExtLayout + std::uint32_t(wanted[n])), &size);
+        void* layout = readPack_(bgFileId(pair, kBgExtLayout + std::uint32_t(wanted[n])), &size);
         if (layout) {
             chargeMain(size);
-            calls[2 + n] = PackCall{pair, layout, size, block};
+            calls[2 + n] = BgPackCall{pair, layout, size, block, wanted[n]};
             postTicket(&tickets[2 + n], &runPackCall, reinterpret_cast<std::uintptr_t>(&calls[2 + n]), kBuildExtLayout);
             setPack_(entry, 1 + n, layout);
             entry->partSizes[3 + n] = size;

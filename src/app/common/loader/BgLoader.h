@@ -55,13 +55,22 @@ struct BgLoaderHooks {
     bool (*layoutInstanceShown)(const char* name) = nullptr;
 };
 
-// The main-thread builds and releases of a block's scene pack and extension layouts; until
-// they are installed each call only logs that it is not built yet.
+// One main-thread build or release of a block's scene pack or extension layout: the
+// block's pair name, the relocated package (the loader's memory until the call has run), its
+// size, the block and, for extension layouts, the layout number (-1 otherwise).
+struct BgPackCall {
+    FixedName pair;
+    void* pack;
+    std::int32_t size;
+    std::int32_t block;
+    std::int32_t layout;
+};
+// The calls themselves; until they are installed each call only logs that it is not built yet.
 struct BgPackCalls {
-    void (*buildScenePack)(const FixedName& pair, void* pack, std::int32_t size, std::int32_t block) = nullptr;
-    void (*releaseScenePack)(const FixedName& pair, void* pack, std::int32_t size, std::int32_t block) = nullptr;
-    void (*buildExtLayout)(const FixedName& pair, void* pack, std::int32_t size, std::int32_t block) = nullptr;
-    void (*releaseExtLayout)(const FixedName& pair, void* pack, std::int32_t size, std::int32_t block) = nullptr;
+    void (*buildScenePack)(const BgPackCall& call) = nullptr;
+    void (*releaseScenePack)(const BgPackCall& call) = nullptr;
+    void (*buildExtLayout)(const BgPackCall& call) = nullptr;
+    void (*releaseExtLayout)(const BgPackCall& call) = nullptr;
 };
 void setBgPackCalls(const BgPackCalls& calls);
 
@@ -84,6 +93,7 @@ constexpr std::uint32_t kBgReportFlag = 0x200000u;
 // Fourth debug option word: block textures are filled with 0xff instead of being read.
 constexpr std::uint32_t kBgFillTextureFlag = 0x40000000u;
 
+class BgAnimLoader;
 class BgLoader;
 // The one background loader (the first made); null before it and after it is gone.
 BgLoader* getBgLoader();
@@ -114,6 +124,8 @@ public:
     BgLoader& operator=(const BgLoader&) = delete;
 
     void setHooks(const BgLoaderHooks& hooks) { hooks_ = hooks; }
+    // Where the blocks' animation packs load (null: none are asked for).
+    void setAnimLoader(BgAnimLoader* anim) { anim_ = anim; }
 
     std::int32_t load(const FixedName&) override { return -1; }
     void unload(const FixedName&, std::int32_t) override {}
@@ -175,6 +187,11 @@ private:
     void loadScenePack_(std::int32_t location, std::int32_t block);
     void unloadScenePack_(std::int32_t location, std::int32_t block);
     void* read_(std::uint64_t id, std::int32_t* size);
+    // A scene pack or extension layout, relocated as a package (kept as read when it is none).
+    void* readPack_(std::uint64_t id, std::int32_t* size);
+    // A block body in a locked block of the resource heap (null when missing); noWait for the
+    // prefetch, which never waits for memory.
+    MovableHandle* readBody_(std::uint64_t id, std::int32_t* size, bool noWait);
     void prefetchNext_(std::int32_t location, std::int32_t next);
     void finish_(std::int32_t location, const std::int32_t* blocks, std::int32_t count);
     // Main thread: the sky tables of the sky block when this request loaded it.
@@ -183,6 +200,7 @@ private:
     std::int32_t scenePackPair_() const;
 
     BgLoaderHooks hooks_;
+    BgAnimLoader* anim_ = nullptr;
     ThreadUtil::MutexEx requestLock_;
     ThreadUtil::MutexEx ownRegistration_;
     ThreadUtil::MutexEx* registration_;

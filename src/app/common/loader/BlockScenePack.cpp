@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <map>
 #include <new>
 
@@ -28,6 +29,7 @@ constexpr std::uint32_t kAttributeRowSize = 28;
 constexpr std::int32_t kMaxChain = 64;
 
 BlockScenePackServices gServices;
+std::atomic<SceneDataLoader*> gSceneLoader{nullptr};
 // The path entries of each "pab" record; main thread only.
 std::map<const PackedResourceData*, std::vector<AttributeInfoToNodeId*>> gPathEntries;
 
@@ -105,6 +107,41 @@ void walkBlockAttributes(SceneDataLoader* loader, std::int32_t block, F visit) {
 }  // namespace
 
 void setBlockScenePackServices(const BlockScenePackServices& services) { gServices = services; }
+
+void setBlockPackSceneLoader(SceneDataLoader* loader) { gSceneLoader.store(loader); }
+
+SceneDataLoader* blockPackSceneLoader() { return gSceneLoader.load(); }
+
+namespace {
+BlockPackRecord recordOf(const BgPackCall& call) {
+    return BlockPackRecord{call.pair, gSceneLoader.load(), static_cast<std::uint8_t*>(call.pack),
+                           call.size > 0 ? std::uint32_t(call.size) : 0u, call.block, call.layout};
+}
+}  // namespace
+
+BgPackCalls blockPackCalls() {
+    BgPackCalls calls;
+    calls.buildScenePack = [](const BgPackCall& call) { buildScenePack(recordOf(call)); };
+    calls.releaseScenePack = [](const BgPackCall& call) { releaseScenePack(recordOf(call)); };
+    calls.buildExtLayout = [](const BgPackCall& call) {
+        BlockPackRecord record = recordOf(call);
+        buildExtLayout(record);
+    };
+    calls.releaseExtLayout = [](const BgPackCall& call) { releaseExtLayout(recordOf(call)); };
+    return calls;
+}
+
+void switchBlockCollisionBoxes(std::int32_t block, bool disable) {
+    SceneDataLoader* loader = gSceneLoader.load();
+    if (!loader) return;
+    walkBlockAttributes(loader, block, [disable](ds::Datasheet* sheet, const std::uint8_t* row) {
+        applyBlockAttributes(sheet, row, disable);
+    });
+}
+
+ResourceNode* findSceneBlockAttributeNode(const char* name) {
+    return findBlockAttributeNode(gSceneLoader.load(), name);
+}
 
 AttributeInfoToNodeId::AttributeInfoToNodeId(const std::uint8_t* data, const std::uint32_t words[7],
                                              std::uint32_t collisionVersion, std::int32_t blockNumber)

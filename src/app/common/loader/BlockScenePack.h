@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/loader/LoaderBase.h>
 
 namespace vireo::ds {
@@ -93,6 +94,15 @@ struct BlockPackRecord {
     std::int32_t layout;  // extension layouts only
 };
 
+// The scene data loader whose tables the background loader's pack calls fill and the layout
+// engine's attribute lookups read; installed at start-up (null: none, the calls do nothing).
+void setBlockPackSceneLoader(SceneDataLoader* loader);
+SceneDataLoader* blockPackSceneLoader();
+// The four calls over that loader, for setBgPackCalls.
+BgPackCalls blockPackCalls();
+// findBlockAttributeNode over that loader: the layout engine's attribute-table hook.
+ResourceNode* findSceneBlockAttributeNode(const char* name);
+
 // The path block's entry count, or -1 (with a report) when it is negative or its entries run
 // past size. Shorter data than the header: -1.
 std::int32_t pathBlockCount(const std::uint8_t* data, std::uint32_t size);
@@ -109,6 +119,10 @@ void releaseExtLayout(const BlockPackRecord& record);
 // 'a'), table 1 before table 2, under the scene data loader's lock; null when none.
 ResourceNode* findBlockAttributeNode(SceneDataLoader* loader, const char* name);
 void notifyLayoutInstance(const char* instanceName);
+// The block's attribute rows (from "m%03d" along "sNext") of the installed scene loader's
+// "sc_blockattri", or the resident one with its report: collision boxes on (disable false) or
+// off. Nothing without an installed scene loader.
+void switchBlockCollisionBoxes(std::int32_t block, bool disable);
 // For each of the six attribute names of a row that is set.
 void applyBlockAttributes(ds::Datasheet* sheet, const std::uint8_t* row, bool disable);
 

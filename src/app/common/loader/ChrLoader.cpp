@@ -683,6 +683,27 @@ void ChrLoader::reloadSounds(bool again) {
     }
 }
 
+void ChrSoundRebuildHost::suspendSoundUsers() {
+    debugPrintf("[ChrLoader] no field sound users in this build: nothing suspended\n");
+}
+
+void ChrSoundRebuildHost::releaseAllCharacterResources() {
+    if (chr_) chr_->reloadSounds(false);
+}
+
+void ChrSoundRebuildHost::reserveSoundMemory(std::uint32_t bytes) {
+    debugPrintf("[ChrLoader] no sound memory bank in this build: %u bytes not reserved\n", unsigned(bytes));
+}
+
+void ChrSoundRebuildHost::resumeSoundUsers() {
+    debugPrintf("[ChrLoader] no field sound users in this build: nothing resumed\n");
+}
+
+void ChrSoundRebuildHost::requestCharacterResourcesAgain(std::uint32_t) {
+    // The flag the rebuild passes is the weapon/EX flag, the one reloadSounds skips.
+    if (chr_) chr_->reloadSounds(true);
+}
+
 void ChrLoader::reloadSoundsOf(const FixedName& spec, bool again, std::int32_t depth) {
     // Dependents name dependents; a chain that comes back stops at the table's depth.
     constexpr std::int32_t kMaxDepth = 8;

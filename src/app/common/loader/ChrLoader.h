@@ -12,6 +12,7 @@
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/loader/LoaderFileMemoryAllocators.h>
 #include <app/common/loader/ResourceReferenceManager.h>
+#include <app/common/loader/SoundLoader.h>
 #include <util/lib_gf/GfList.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -53,6 +54,13 @@ struct ChrLoaderHooks {
     // The field's "attrEffect" row's footstep resource text of attr; null when the row (or
     // the sheet) is missing.
     const char* (*footstepResourceOf)(const char* attr) = nullptr;
+    // Whether the zone interface lists set among the current zone's character sets (null: no
+    // zone, never).
+    bool (*isZoneCharaSet)(const FixedName& set) = nullptr;
+    // The field population's set-loading counter, +1 or -1 (null: no field population).
+    void (*changeSetLoadingCounter)(std::int32_t delta) = nullptr;
+    // The field object manager's count of queued safe-action cinema scripts (null: none, 0).
+    std::int32_t (*safeActionCinemaScriptCount)() = nullptr;
     // Reads model's files into entry (parts, sizes, node) and builds it; null: no model
     // reads in this build (the entry stays named without a node).
     void (*readModel)(LoaderEntry* entry, const FixedName& model, std::int32_t category) = nullptr;
@@ -133,6 +141,9 @@ struct SetNameList {
     }
 };
 
+// The set report's switch: first debug option word.
+constexpr std::uint32_t kChrSetReportFlag = 0x200000u;
+
 class ChrLoader : public LoaderBase<ResourceNodeUnit, 148, LoaderFileMemoryAllocatorNoneResource>,
                   public AppGameFrameInterface<ChrLoader> {
 public:
@@ -167,6 +178,9 @@ public:
     const SetNameList<148>& setRequests() const { return setRequests_; }
     const SetNameList<kSetSoundCapacity>& soundNames() const { return soundNames_; }
     void unloadAllSpecs();
+    // The non-resident sweep's first character step: the sound loader's "general" group, where
+    // every character sound bank goes, is emptied (no sound loader: nothing).
+    void emptySoundGroup();
     // Command 13's sound memory rebuild: before it (again false) every spec's listed banks and
     // lip-sync data go; after it they are requested again for specs without the weapon/EX flag.
     void reloadSounds(bool again);
@@ -186,6 +200,9 @@ public:
     static bool hasLoadedResource(const FixedName& spec);
     static void install(ChrLoader* loader);
     FixedName resolveCharaSpec(const FixedName& spec) const;
+
+    // The set report under kChrSetReportFlag (main thread).
+    void onDebugDraw() override;
 
     // Set by the application when it starts to shut down.
     void setShuttingDown() { spare_ = 1; }
@@ -230,6 +247,23 @@ private:
     ThreadUtil::MutexEx setLock_;
     LoaderEntry spareEntry_ = {};
     ThreadUtil::MutexEx spareLock_;
+};
+
+// The sound loader's rebuild host as far as its owners exist: the character loader's two
+// halves of command 13 around the rebuild (weapon/EX character records, flag 0x10000000, are not asked
+// again). The field's sound users and the sound memory bank are not built: those steps log
+// one line each and do nothing.
+class ChrSoundRebuildHost final : public ISoundRebuildHost {
+public:
+    explicit ChrSoundRebuildHost(ChrLoader* chr) : chr_(chr) {}
+    void suspendSoundUsers() override;
+    void releaseAllCharacterResources() override;
+    void reserveSoundMemory(std::uint32_t bytes) override;
+    void resumeSoundUsers() override;
+    void requestCharacterResourcesAgain(std::uint32_t flag) override;
+
+private:
+    ChrLoader* chr_;
 };
 
 }  // namespace vireo::loader

@@ -6,14 +6,17 @@
 #include <app/common/loader/ChrLoader.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/EffectLoader.h>
 #include <app/common/loader/SoundLoader.h>
 #include <plat/os/Clock.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 namespace vireo::loader {
 
@@ -84,6 +87,11 @@ void ChrLoader::collectSetSounds(const FixedName& spec) {
     if (!footstep.isEmpty()) soundNames_.add(footstep);
 }
 
+void ChrLoader::emptySoundGroup() {
+    if (SoundLoader* sound = loaders_ ? loaders_->services().soundLoader : nullptr)
+        sound->releaseGroup(FixedName::fromText("general"));
+}
+
 void ChrLoader::loadSetSounds() {
     auto number = [this](const FixedName& name) { return hooks_.soundFileNumber ? hooks_.soundFileNumber(name) : 0u; };
     sortSpecs(soundNames_.names, soundNames_.count, number);
@@ -96,8 +104,12 @@ void ChrLoader::loadSetSounds() {
 std::int32_t ChrLoader::requestCharaSet(const FixedName& setName, bool load, std::int32_t option) {
     ThreadUtil::MutexExLock holdSet(&setLock_);
     keptSpecs_.count = setSpecs_.count = setRequests_.count = soundNames_.count = 0;
+    beginSoundLayoutLoad();
     const std::uint64_t started = plat::os::milliseconds();
     lastSetTime_ &= 0x80000000u;
+    // The field population counts the zone's own sets while they load.
+    const bool counted = hooks_.changeSetLoadingCounter && hooks_.isZoneCharaSet && hooks_.isZoneCharaSet(setName);
+    if (counted) hooks_.changeSetLoadingCounter(+1);
     if (hooks_.fieldObjectsBusy)
         while (hooks_.fieldObjectsBusy()) waitFrame();
     std::int32_t result = -1;
@@ -248,7 +260,19 @@ std::int32_t ChrLoader::requestCharaSet(const FixedName& setName, bool load, std
     }
     if (loaders_)
         if (EffectLoader* effects = loaders_->services().effectLoader) effects->waitNodeBuild();
+    if (counted) hooks_.changeSetLoadingCounter(-1);
+    endSoundLayoutLoad();
     return result;
+}
+
+void ChrLoader::onDebugDraw() {
+    if ((debugOptionWord(0) & kChrSetReportFlag) == 0 || !hooks_.currentCharaSetName) return;
+    const FixedName set = hooks_.currentCharaSetName();
+    if (set.isEmpty()) return;
+    char line[96];
+    std::snprintf(line, sizeof line, "CHRSET <%s>[%d msec] (%d)", set.c_str(), std::int32_t(lastSetTime()),
+                  hooks_.safeActionCinemaScriptCount ? hooks_.safeActionCinemaScriptCount() : 0);
+    debug::DebugDraw::printLine(line, std::int32_t(0xff50ff80u));
 }
 
 }  // namespace vireo::loader

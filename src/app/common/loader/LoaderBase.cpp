@@ -384,6 +384,20 @@ void setTxbUpload(TxbUpload upload) {
     gTxbUpload = upload;
 }
 
+namespace {
+std::atomic<SoundLayoutLoadFlag> gSoundLayoutLoadFlag{nullptr};
+}  // namespace
+
+void setSoundLayoutLoadFlag(SoundLayoutLoadFlag flag) { gSoundLayoutLoadFlag.store(flag); }
+
+void beginSoundLayoutLoad() {
+    if (SoundLayoutLoadFlag flag = gSoundLayoutLoadFlag.load()) flag(true);
+}
+
+void endSoundLayoutLoad() {
+    if (SoundLayoutLoadFlag flag = gSoundLayoutLoadFlag.load()) flag(false);
+}
+
 std::int32_t applyDataToTxbNodes(ResourceNode* root, const void* data, std::uint32_t size) {
     if (!root || !data) return 0;
     const std::uint32_t txb = SG::MakeTypeCode("txb");

@@ -217,6 +217,7 @@ private:
 };
 
 // The caller's target: the resulting node first, the creation data later.
+// creationData is the block of the data to build from (an IHandle; null: an empty root).
 struct ModelInitTarget {
     ResourceNode* node;
     void* creationData;
@@ -245,5 +246,13 @@ std::uint32_t getModelInitTimeSlice();
 using TxbUpload = void (*)(ResourceNode* node, const void* data, std::uint32_t size);
 void setTxbUpload(TxbUpload upload);
 std::int32_t applyDataToTxbNodes(ResourceNode* root, const void* data, std::uint32_t size);
+
+// The sound layout controller's "loading" flag, raised around the background loader's map
+// sets and the character loader's sets. Installed by that controller (null: no controller in
+// this build; begin and end do nothing).
+using SoundLayoutLoadFlag = void (*)(bool loading);
+void setSoundLayoutLoadFlag(SoundLayoutLoadFlag flag);
+void beginSoundLayoutLoad();
+void endSoundLayoutLoad();
 
 }  // namespace vireo::loader

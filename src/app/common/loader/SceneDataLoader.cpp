@@ -1,5 +1,7 @@
 #include <app/common/loader/SceneDataLoader.h>
 
+#include <iterator>
+
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +11,7 @@
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/io/FileController.h>
@@ -29,9 +32,15 @@ namespace Lay = Varn::Kiva::Engine::Lay::Calyra::Resource;
 namespace Alt = Varn::Kiva::Engine::Memory::Alternative;
 
 const SceneSheetKind kSceneSheetKinds[kSceneSheetSlots] = {
-    {"sc_faobjlist", 0xaafd9685u, 256}, {"sc_npcinterest", 0x7eee4446u, 172}, {"sc_mapblock", 0xbcc9edceu, 8},
-    {"sc_vfxobjlist", 0xaff25db0u, 216}, {"sc_blockattri", 0xaf3ca198u, 28}, {"sc_soundobjlist", 0x3b4e498bu, 236},
-    {"sc_pmlist", 0x35de3ccau, 16},     {"sc_intmarkinfo", 0xc9988923u, 60},
+    {"sc_faobjlist", 0xaafd9685u, 256, nullptr, 0},
+    {"sc_npcinterest", 0x7eee4446u, 172, nullptr, 0},
+    {"sc_mapblock", 0xbcc9edceu, 8, nullptr, 0},
+    {"sc_vfxobjlist", 0xaff25db0u, 216, nullptr, 0},
+    {"sc_blockattri", 0xaf3ca198u, 28, ds::schema::kSceneBlockAttriFields,
+     std::uint32_t(std::size(ds::schema::kSceneBlockAttriFields))},
+    {"sc_soundobjlist", 0x3b4e498bu, 236, nullptr, 0},
+    {"sc_pmlist", 0x35de3ccau, 16, nullptr, 0},
+    {"sc_intmarkinfo", 0xc9988923u, 60, nullptr, 0},
 };
 
 namespace {
@@ -379,8 +388,8 @@ std::uintptr_t SceneDataLoader::sceneSheetLoadOnMain(std::uintptr_t word, std::u
         auto* copy = static_cast<std::uint8_t*>(allocator.allocate(e.size));
         if (!copy) continue;
         std::memcpy(copy, e.data, e.size);
-        const ds::DatasheetSchema schema{kSceneSheetKinds[slot].schema, kSceneSheetKinds[slot].recordSize, nullptr,
-                                         nullptr, 0};
+        const SceneSheetKind& kind = kSceneSheetKinds[slot];
+        const ds::DatasheetSchema schema{kind.schema, kind.recordSize, kind.fields, nullptr, kind.fieldCount};
         if (manager->addSheet(e.name, FixedName{}, copy, e.size, schema, true) != 0) {
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "[Scene] sheet <%s> refused",
                              e.name.c_str());

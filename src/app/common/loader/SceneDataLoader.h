@@ -45,6 +45,10 @@ struct SceneSheetKind {
     const char* name;
     std::uint32_t schema;
     std::uint32_t recordSize;
+    // The field table a sheet of another version is converted by (null: none is known, such a
+    // sheet is refused).
+    const char* const* fields;
+    std::uint32_t fieldCount;
 };
 extern const SceneSheetKind kSceneSheetKinds[kSceneSheetSlots];
 

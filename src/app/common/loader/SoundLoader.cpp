@@ -29,6 +29,10 @@ void SoundLoader::onTerminate() {
     if (storage_) storage_->releaseGroup(kResident);
 }
 
+void SoundLoader::releaseGroup(const FixedName& group) {
+    if (storage_) storage_->releaseGroup(group);
+}
+
 bool SoundLoader::loadBank(const FixedName& group, const FixedName& file, bool flag) {
     stopOnMainThread("loadBank");
     if (group.isEmpty() && file.isEmpty()) return true;

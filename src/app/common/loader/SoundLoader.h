@@ -52,6 +52,8 @@ public:
     // Both names empty: nothing, true. Otherwise the storage's answer.
     bool loadBank(const FixedName& group, const FixedName& file, bool flag);
     void releaseBank(const FixedName& group, const FixedName& file);
+    // Every bank of group goes (no storage: nothing).
+    void releaseGroup(const FixedName& group);
     // In order; the first "Mbv_A00_" of the call brings "Mbv_A10_", "Mbv_A20_", "Mbv_A30_".
     void loadBankList(const FixedName& group, const FixedName* files, std::int32_t count);
 

@@ -231,6 +231,25 @@ TEST_F(ApiStylesTest, DecorationNamesItsTextAndTheByteReachesTheWornStyle) {
     EXPECT_EQ(FixedName{}, getPartyMemberRecord(-1));
 }
 
+// A character-set request takes each worn style's equipment (a style without its first piece
+// is left out), then the style's name, within the caller's room.
+TEST_F(ApiStylesTest, ASetRequestTakesTheWornStylesEquipmentThenTheirNames) {
+    FixedName out[27];
+    EXPECT_EQ(0, collectStyleCharacterRecords(out, 27));  // nothing worn and no leader
+    setStyleEquipment(0, 0, piece("cos_a"));
+    setStyleEquipment(0, 1, piece("wea_w"));
+    setStyleEquipment(1, 1, piece("wea_w"));  // no first piece: style 1 gives nothing
+    const FixedName deco = name("deco_a");
+    setStyleId(2, &deco);
+    setStyleEquipment(2, 0, piece("cos_b"));
+    setStyleEquipment(2, 2, piece("shi_s"));
+    ASSERT_EQ(5, collectStyleCharacterRecords(out, 27));
+    std::vector<std::string> names;
+    for (int i = 0; i < 5; ++i) names.push_back(out[i].c_str());
+    EXPECT_EQ((std::vector<std::string>{"cos_a", "wea_w", "cos_b", "shi_s", "$deco_a"}), names);
+    EXPECT_EQ(2, collectStyleCharacterRecords(out, 2));
+}
+
 class StyleTableTest : public ApiStylesTest {
 protected:
     void addTable(const std::vector<Row>& rows) {

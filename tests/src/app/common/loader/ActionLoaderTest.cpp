@@ -16,6 +16,7 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/loader/ActionLoader.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/LoaderRecordPools.h>
@@ -28,6 +29,7 @@
 
 #include "../io/IoFixture.h"
 #include "FakeMovableSpace.h"
+#include "MapSetRowWriter.h"
 #include "KvqWriter.h"
 
 using namespace vireo::loader;
@@ -179,6 +181,9 @@ protected:
         add(actionId(kHeroPack, "Lip"), xkq({{"lipdata", "lip", bytes(16, 11), ""}}));
         add(FileIdProbe::makeFileId(2, N(kBgPack), 4, nullptr), xkq({{"a1door", "mcb", bytes(16, 12), ""}}));
         add(FileIdProbe::makeFileId(2, N(kBgPack), 6, nullptr), vireo::io::test::patternBytes(300, 3, false));
+        // Bodies of blocks 0 and 18 of location 3; block 18's pair name is kBgPack.
+        add(bgFileId(N("0000003_0000000"), kBgBody), bytes(64, 0));
+        add(bgFileId(N(kBgPack), kBgBody), bytes(64, 12));
         ASSERT_EQ(vireo::io::kAddListOk, registerPack(vireo::io::test::buildOrFail(files), 0, "sys/act.bin"));
         controller_->setDefaultMethodIndex(vireo::io::kMethodImage);
         loader_ = new ActionLoader();
@@ -504,6 +509,32 @@ TEST_F(ActionLoading, BgAnimationPacksStreamTheirTexture) {
     EXPECT_EQ(2u, space_.liveCount());
     EXPECT_EQ(nullptr, loader_->findContainer(N(kBgPack), "a1"));  // each loader has its own tables
     EXPECT_EQ(1, bg_->unloadPack(N(kBgPack), "a1", false));
+}
+
+// A loaded block asks for its animation pack (its pair name, type "s1"), is loaded only once
+// that pack is built, and lets it go when it unloads.
+TEST_F(ActionLoading, BackgroundBlocksBringTheirAnimationPacks) {
+    bg_ = new BgAnimLoader();
+    static MapSetRow row;
+    row = vireo::loader::testing::mapSetRow(3, {18});
+    {
+        BgLoader blocks;
+        blocks.setAnimLoader(bg_);
+        BgLoaderHooks hooks;
+        hooks.findMapSetRow = [](const FixedName&) { return reinterpret_cast<const std::uint8_t*>(row.words); };
+        hooks.locationOfMapSet = [](const FixedName&) { return 3; };
+        blocks.setHooks(hooks);
+        ASSERT_EQ(0, blocks.requestMapSet(N("mset_a")));
+        EXPECT_TRUE(blocks.isBlockLoaded(18));
+        EXPECT_EQ(0u, ActionLoaderBase::pendingRequestCount());
+        EXPECT_EQ(1, refs(bg_, kBgPack, "s1"));
+        EXPECT_NE(nullptr, bg_->findContainer(N(kBgPack), "s1"));
+        EXPECT_EQ(0, refs(bg_, "0000003_0000000", "s1"));  // block 0 has no pack file
+        EXPECT_EQ(1u, bg_->containerCount());
+        blocks.unloadAll();
+        EXPECT_EQ(0, refs(bg_, kBgPack, "s1"));
+        EXPECT_EQ(nullptr, bg_->findContainer(N(kBgPack), "s1"));
+    }
 }
 
 std::vector<std::uint8_t> animRecord(const char* name, std::uint32_t value, const char* name2) {

@@ -429,9 +429,20 @@ TEST_F(BgManagerTest, InstancesAreCreatedInSlicesThatResume) {
     EXPECT_EQ(afterEach, (std::vector<std::size_t>{5, 6}));
     for (std::int32_t block : {6, 7}) {
         ASSERT_TRUE(manager_->findRecord(3, block, &r));
-        EXPECT_NE(r.recordFlags & BgManager::kLateObjects, 0u);
+        EXPECT_EQ(r.recordFlags & BgManager::kLateObjects, 0u);
         EXPECT_EQ(r.recordFlags & BgManager::kFollowsInstances, 0u);
     }
+    // Each later request runs the registration again: registered objects stay registered
+    // once, and only a block registered since then has its objects registered.
+    gOps.clear();
+    BgLayoutWork again;
+    while (!manager_->registerLayoutObjectsStep(&again)) ASSERT_LT(gOps.size(), 10u);
+    EXPECT_TRUE(gOps.empty());
+    registerFully(3, 8);
+    gOps.clear();
+    BgLayoutWork third;
+    while (!manager_->registerLayoutObjectsStep(&third)) ASSERT_LT(gOps.size(), 10u);
+    EXPECT_EQ(gOps, (std::vector<std::string>{"r3/8:0", "r3/8:1", "r3/8:2"}));
 
     // A released record's instances are deactivated.
     gOps.clear();

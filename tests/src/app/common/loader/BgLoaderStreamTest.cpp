@@ -219,7 +219,7 @@ TEST_F(BgStreams, ABlockWithoutANodeGivesEveryPartBack) {
         EXPECT_EQ(nullptr, loader.findBlockNode(3, 5, false));
         EXPECT_EQ(3 * 4096, checker_.getVideoCurrent(5));
         EXPECT_EQ(2 * 64 + 80 + 48, checker_.getMainCurrent(5));
-        EXPECT_EQ(3u, space_.liveCount());
+        EXPECT_EQ(5u, space_.liveCount());  // three textures and the two bodies
         loader.unloadAll();
         EXPECT_EQ(0, loader.loadedCount());
     }

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "FakeMovableSpace.h"
 #include "MapSetRowWriter.h"
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 
@@ -74,6 +76,9 @@ BgLoaderHooks hooks() {
 
 class BgLoading : public ::testing::Test {
 protected:
+    // Block bodies live in blocks of the resource heap.
+    BgLoading() { Varn::Kiva::Engine::Memory::Alternative::SetResourceSeparateHeap(&space_); }
+    ~BgLoading() override { Varn::Kiva::Engine::Memory::Alternative::SetResourceSeparateHeap(nullptr); }
     void SetUp() override {
         gRows.clear();
         gLinks.clear();
@@ -106,6 +111,7 @@ protected:
         }
         return n;
     }
+    vireo::loader::test::FakeMovableSpace space_{8 << 20};
     BgLoader loader_;
 };
 
@@ -203,6 +209,30 @@ TEST_F(BgLoading, RefusedAndDeferredRequestsStillEnd) {
     gReads.clear();
     EXPECT_EQ(loader_.requestMapSet(FixedName::fromText("mset_none")), 0);
     EXPECT_TRUE(gReads.empty());
+}
+
+// Every map-set request, run, refused or deferred, raises the sound layout's loading flag
+// and lowers it again once the request has ended.
+TEST_F(BgLoading, EveryRequestIsBracketedByTheSoundLayoutFlag) {
+    static std::vector<std::string> events;
+    static BgLoader* self;
+    self = &loader_;
+    events.clear();
+    setSoundLayoutLoadFlag([](bool loading) { events.push_back(loading ? "+" : "-"); });
+    BgLoaderHooks h = hooks();
+    h.mapSetLoaded = [](std::int32_t, const std::int32_t*, std::int32_t) {
+        events.push_back(self->isBusy() ? "end" : "end?");
+    };
+    loader_.setHooks(h);
+    gRows["mset_a"] = rowOf(3, {5});
+    gRows["mset_other"] = rowOf(4, {6});
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    EXPECT_EQ(-1, loader_.requestMapSet(FixedName::fromText("mset_other")));  // refused
+    gMainState = kBgDeferState;
+    EXPECT_EQ(-1, loader_.requestMapSet(FixedName::fromText("mset_a")));  // deferred
+    gMainState = 0;
+    EXPECT_EQ((std::vector<std::string>{"+", "end", "-", "+", "end", "-", "+", "end", "-"}), events);
+    setSoundLayoutLoadFlag(nullptr);
 }
 
 TEST_F(BgLoading, RequestedSetIsKeptOnlyForKnownLocations) {
@@ -382,6 +412,7 @@ TEST_F(BgLoading, LoadedBlocksAreRegisteredWithTheBlockManager) {
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
+#include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <app/common/debug/DebugDraw.h>
 #include <plat/os/Process.h>
@@ -426,6 +457,10 @@ public:
         ++steps;
         if (fail) return kFailed;
         if (!data) return kFailed;
+        // The world graph's contract: the creation data is the body's block.
+        auto* body = static_cast<Varn::Kiva::Engine::Memory::Alternative::IHandle*>(data);
+        const auto* bytes = static_cast<const std::uint8_t*>(body->GetAddress());
+        bodies[shortName] = std::vector<std::uint8_t>(bytes, bytes + body->GetSize());
         if (--stepsLeft > 0) return kStillLoading;
         auto* node = new (kNodeTag) BlockNode(shortName);
         node->AddRef();
@@ -435,6 +470,7 @@ public:
     void endAsyncBuild(std::int32_t) override { ++ended; }
 
     std::vector<std::string> names;
+    std::map<std::string, std::vector<std::uint8_t>> bodies;
     std::int32_t stepsPerNode = 1;
     std::int32_t stepsLeft = 0;
     std::int32_t steps = 0;
@@ -505,6 +541,52 @@ TEST_F(BgBuilds, NodesAreBuiltInSlicesOrTheBlockLoadsWithoutOne) {
         }
         EXPECT_EQ(gDestroyedNodes.size(), c.nodes ? 3u : 0u);
     }
+}
+
+// Bodies, read or prefetched, reach the build as blocks of the resource heap holding exactly
+// the file's bytes; the entries own them until they unload.
+TEST_F(BgBuilds, EveryBodyReachesTheBuildAsItsOwnBlock) {
+    gRows["mset_a"] = rowOf(3, {5, 6, 7});
+    plat::os::testing::DebugOutputCapture capture;
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    EXPECT_NE(std::string::npos, capture.Text().find("** use prefetched map data"));
+    ASSERT_EQ(graph_.bodies.size(), 4u);
+    for (std::int32_t block : {0, 5, 6, 7}) {
+        char name[16];
+        std::snprintf(name, sizeof name, "b_loc003_m%03d", block);
+        EXPECT_EQ(graph_.bodies[name], gFiles[bodyId(3, block)]) << name;
+    }
+    EXPECT_EQ(space_.liveCount(), 4u);
+    loader_.unloadAll();
+    EXPECT_EQ(space_.liveCount(), 0u);
+}
+
+// Over the world's own resource graph, a body becomes the block's node (no stand-in).
+TEST_F(BgBuilds, TheWorldGraphBuildsTheBlockFromItsBody) {
+    namespace SO = Varn::Kiva::Engine::Fw::SceneObject;
+    auto* graph = new SO::ResourceSceneGraph();
+    SceneGraphBuild build(graph);
+    setResourceGraphBuild(&build);
+    setModelInitTimeSlice(20000);
+    std::vector<std::uint8_t> body = {'V', 'R', 'K', 'T', 't', 's', 't', ' '};
+    body.resize(64, 0x5a);
+    gFiles[bodyId(3, 0)] = body;
+    gFiles[bodyId(3, 5)] = body;
+    gRows["mset_a"] = rowOf(3, {5});
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    for (std::int32_t block : {0, 5}) {
+        SG::ResourceNode* node = loader_.findBlockNode(3, block, false);
+        ASSERT_NE(nullptr, node) << block;
+        EXPECT_EQ(SG::MakeTypeCode("tst"), node->GetResourceType()) << block;
+    }
+    EXPECT_EQ(loader_.findBlockNode(3, 5, false), graph->FindChild("b_loc003_m005", nullptr));
+    loader_.unloadAll();
+    EXPECT_EQ(nullptr, graph->FindChild("b_loc003_m005", nullptr));
+    EXPECT_EQ(space_.liveCount(), 0u);
+    setResourceGraphBuild(nullptr);
+    setModelInitTimeSlice(0);
+    delete graph;
+    SG::DestroyResourceFactorySet();
 }
 
 TEST_F(BgBuilds, ABlockReferencedByAnotherLeavingBlockUnloadsAfterIt) {

@@ -10,11 +10,14 @@
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/loader/ActionLoader.h>
+#include <app/common/loader/BgInterface.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/loader/BlockScenePack.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/LoaderRecordPools.h>
@@ -27,6 +30,7 @@
 #include "../io/IoFixture.h"
 #include "FakeMovableSpace.h"
 #include "KvqWriter.h"
+#include "MapSetRowWriter.h"
 
 using namespace vireo::loader;
 namespace SG = Varn::Kiva::Engine::Dw::SceneGraph;
@@ -362,6 +366,143 @@ TEST_F(BlockScenePacks, ExtensionLayoutEntriesTakeTheBlockAndLayoutName) {
     EXPECT_EQ(1u, tableCount(4));
     releaseExtLayout(r);
     EXPECT_EQ(0u, tableCount(4));
+}
+
+// The background loader's pack calls as start-up installs them: a block loaded with scene 5
+// current brings its scene pack and layout 2 from the (5, 12) files into the tables, command
+// 44 swaps in layout 3 from the (3, 12) files, and unloading takes everything back out.
+TEST_F(BlockScenePacks, TheBackgroundLoaderFillsAndEmptiesTheScenesTables) {
+    ASSERT_EQ(0, scenes_->loadScene(5));
+    auto id = [](std::int32_t a, std::int32_t b, std::uint32_t kind) {
+        return bgFileId(FixedName::formatHexIdPair(std::uint32_t(a), std::uint32_t(b)), kind);
+    };
+    std::vector<vireo::pack::PackEntry> files;
+    auto add = [&](std::uint64_t fileId, std::vector<std::uint8_t> data) {
+        files.push_back(vireo::io::test::entry(fileId, std::move(data), false, "bg/" + std::to_string(files.size())));
+    };
+    add(id(3, 0, kBgBody), std::vector<std::uint8_t>(64, 0));
+    add(id(3, 12, kBgBody), std::vector<std::uint8_t>(64, 12));
+    add(id(5, 12, kBgScenePack), xkq({{"a_loc012", "fab", std::vector<std::uint8_t>(24, 1), ""},
+                                      {"b_loc012_f", "phb", floorPhysics(0x77), ""},
+                                      {"path012", "pab", pathBlock({{5, 1, 2, 3}}), ""}}));
+    add(id(5, 12, kBgExtLayout + 2), xkq({{"lay_a", "bsb", std::vector<std::uint8_t>(16, 2), ""}}));
+    add(id(3, 12, kBgExtLayout + 3), xkq({{"lay_b", "bsb", std::vector<std::uint8_t>(16, 3), ""}}));
+    ASSERT_EQ(vireo::io::kAddListOk, registerPack(vireo::io::test::buildOrFail(files), 1, "sys/bg.bin"));
+
+    static SceneDataLoader* scenes;
+    static MapSetRow row;
+    scenes = scenes_;
+    row = vireo::loader::testing::mapSetRow(3, {12});
+    setBlockPackSceneLoader(scenes_);
+    setBgPackCalls(blockPackCalls());
+    {
+        BgLoader loader;
+        namespace L = Varn::Kiva::Engine::Lay::Calyra::Layout;
+        EXPECT_EQ(&findSceneBlockAttributeNode, L::AttributeTableResolver);
+        EXPECT_EQ(&notifyLayoutInstance, L::AttributeBodyHook);
+        BgLoaderHooks hooks;
+        hooks.findMapSetRow = [](const FixedName&) { return reinterpret_cast<const std::uint8_t*>(row.words); };
+        hooks.locationOfMapSet = [](const FixedName&) { return 3; };
+        hooks.sceneNumber = [] { return scenes->getSceneId(); };
+        hooks.blockExtLayouts = [](std::int32_t, std::int32_t block, std::int32_t* ext0, std::int32_t* ext1) {
+            *ext0 = 2;
+            *ext1 = -1;
+            return block == 12;
+        };
+        loader.setHooks(hooks);
+        ASSERT_EQ(0, loader.requestMapSet(N("mset_a")));
+        EXPECT_EQ(2u, tableCount(2));
+        EXPECT_EQ(1u, tableCount(3));
+        EXPECT_EQ(1u, tableCount(4));
+        EXPECT_EQ((std::vector<std::int32_t>{5}), search_.offered);
+        EXPECT_EQ((std::vector<std::string>{"on fl_a", "on cam_b", "on ik_b"}), gBoxes);
+        vireo::ThreadUtil::MutexEx::lock(scenes_->tablesLock());
+        PackedResourceData* fab = scenes_->findRecord(2, 17, N("a_loc012"));
+        EXPECT_NE(nullptr, scenes_->findRecord(4, 14, N("012_02")));
+        vireo::ThreadUtil::MutexEx::unlock(scenes_->tablesLock());
+        ASSERT_NE(nullptr, fab);
+        EXPECT_EQ(fab->node(), L::AttributeTableResolver("a_loc012"));
+
+        loader.switchExtLayouts(12, 3, -1);
+        EXPECT_EQ(1u, tableCount(4));
+        vireo::ThreadUtil::MutexEx::lock(scenes_->tablesLock());
+        EXPECT_EQ(nullptr, scenes_->findRecord(4, 14, N("012_02")));
+        EXPECT_NE(nullptr, scenes_->findRecord(4, 14, N("012_03")));
+        vireo::ThreadUtil::MutexEx::unlock(scenes_->tablesLock());
+
+        gBoxes.clear();
+        loader.unloadAll();
+        EXPECT_EQ((std::vector<std::string>{"off fl_a", "off cam_b", "off ik_b"}), gBoxes);
+        EXPECT_EQ(0u, tableCount(2));
+        EXPECT_EQ(0u, tableCount(3));
+        EXPECT_EQ(0u, tableCount(4));
+        EXPECT_EQ((std::vector<std::int32_t>{5}), search_.cleared);
+    }
+    setBgPackCalls({});
+    setBlockPackSceneLoader(nullptr);
+    EXPECT_EQ(nullptr, Varn::Kiva::Engine::Lay::Calyra::Layout::AttributeTableResolver);
+    scenes_->unloadScene(-1);
+}
+
+// The block manager's late registration switches a block's collision boxes on as its late
+// objects start, from the installed scene's rows; without an installed scene nothing.
+TEST_F(BlockScenePacks, LateLayoutObjectsSwitchTheirBlocksCollisionBoxesOn) {
+    ASSERT_EQ(0, scenes_->loadScene(5));
+    namespace bg = vireo::bg;
+    bg::BgInterface background;
+    background.onInitialize();
+    bg::BgManager* manager = bg::getBgManager();
+    static std::vector<bg::BgInstanceBox> late;
+    late.assign(2, bg::BgInstanceBox{1, {0, 0, 0, 1, 1, 1}, 0});  // no 0x10: objects come late
+    bg::setBgInstanceSource([](std::int32_t, std::int32_t) { return late; });
+    bg::BgInstanceOps ops;
+    ops.hasNode = [](std::int32_t, std::int32_t) { return true; };
+    bg::setBgInstanceOps(ops);
+    for (std::int32_t block : {12, 13})
+        for (int calls = 0; !manager->registerBlock(3, block); ++calls) ASSERT_LT(calls, 20);
+    bg::BgLayoutWork work;
+    for (int calls = 0; !manager->registerLayoutObjectsStep(&work); ++calls) ASSERT_LT(calls, 20);
+    EXPECT_TRUE(gBoxes.empty());
+
+    for (std::int32_t block : {12, 13}) manager->unregisterBlock(3, block);
+    for (std::int32_t block : {12, 13})
+        for (int calls = 0; !manager->registerBlock(3, block); ++calls) ASSERT_LT(calls, 20);
+    setBlockPackSceneLoader(scenes_);
+    bg::BgLayoutWork again;
+    for (int calls = 0; !manager->registerLayoutObjectsStep(&again); ++calls) ASSERT_LT(calls, 20);
+    EXPECT_EQ((std::vector<std::string>{"on fl_a", "on cam_b", "on ik_b", "on wall_c"}), gBoxes);
+    setBlockPackSceneLoader(nullptr);
+    bg::setBgInstanceSource(nullptr);
+    bg::setBgInstanceOps({});
+    background.onTerminate();
+    scenes_->unloadScene(-1);
+}
+
+// A scene's "sc_blockattri" of another version, its fields in another order, is converted by
+// the sheet's field table and read in the application's order.
+TEST_F(BlockScenePacks, AnAttributeSheetOfAnotherVersionIsConvertedByItsFieldTable) {
+    std::string text = "sheet sc_blockattri\nversion 4660\n";
+    for (const char* f : {"sNext", "sWaterAttributeName", "sFloorAttributeName", "sWallAttributeName",
+                          "sCameraAttributeName", "sCameraFloorAttributeName", "sIkAttributeName"})
+        text += std::string("field ") + f + "\n";
+    text += "row m040 \"m040b\" \"\" \"fl_old\" \"\" \"\" \"\" \"\"\n";
+    text += "row m040b \"\" \"wa_old\" \"\" \"\" \"\" \"\" \"ik_old\"\n";
+    vireo::pack::KvqSheet parsed;
+    std::string error;
+    ASSERT_TRUE(vireo::pack::parseKvqText(text, &parsed, &error)) << error;
+    std::vector<std::uint8_t> sheet;
+    ASSERT_TRUE(vireo::pack::buildKvq(parsed, false, &sheet, &error)) << error;
+    std::vector<vireo::pack::PackEntry> files;
+    files.push_back(vireo::io::test::entry(FileIdProbe::makeFileId(6, makeSceneName(6), 6, "x-phb"),
+                                           xkq({{"sc_blockattri", "kvq", sheet, ""}}), false, "scn/6"));
+    ASSERT_EQ(vireo::io::kAddListOk, registerPack(vireo::io::test::buildOrFail(files), 1, "sys/scn6.bin"));
+    ASSERT_EQ(0, scenes_->loadScene(6));
+    ASSERT_NE(nullptr, scenes_->sceneSheet(kSheetBlockAttri));
+    BlockPackRecord r = record(xkq({{"a_loc040", "fab", std::vector<std::uint8_t>(24, 1), ""}}), 40);
+    buildScenePack(r);
+    EXPECT_EQ((std::vector<std::string>{"on fl_old", "on ik_old", "on wa_old"}), gBoxes);
+    releaseScenePack(r);
+    scenes_->unloadScene(-1);
 }
 
 }  // namespace

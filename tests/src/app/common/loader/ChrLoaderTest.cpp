@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/DatasheetSchemas.h>
@@ -121,6 +122,7 @@ protected:
                   {"twin_a", {{"s12sModel", "ch_twin"}, {"s10sDepend1", "w_sword"}}},
                   {"twin_b", {{"s12sModel", "ch_twin"}, {"s10sDepend5", "w_sword"}}},
                   {"bird_ata", {{"s12sModel", "ch_bird"}}},
+                  {"plain", {{"s12sModel", "ch_plain"}, {"s10sActionPack", "ap"}, {"u8ActionPack0", "1"}}},
                   {"full",
                    {{"u1WeaponEx", "1"}, {"s12sModel", "ch_full"}, {"u3EffPack0", "7"}, {"u3EffPack1", "1"},
                     {"u3EffPack2", "2"}, {"u3EffPack3", "5"}, {"u7QuestPack", "99"}, {"s10sDepend0", "d0"},
@@ -378,6 +380,47 @@ TEST_F(ChrLoaderTest, ASoundRebuildDropsLipSyncAndAsksAgainOnlyForSpecsWithoutTh
     loader_->setLipSyncLoader(nullptr);
 }
 
+// The same two halves as the sound loader's rebuild runs them through its host: every
+// character record's lip-sync user goes, and only the one without the weapon/EX flag comes back.
+TEST_F(ChrLoaderTest, TheSoundRebuildRunsTheCharacterHalvesThroughItsHost) {
+    addSheet("r_vireo", {{"ap", {{"sResourceName", "a2"}}}});
+    LipSyncResourceLoader lip(&space_);
+    loader_->setLipSyncLoader(&lip);
+    const std::vector<std::uint8_t> bytes = pack::buildXkq({{"talk", {1, 2, 3, 4}}});
+    LipBlock* block = space_.AllocateHandle(bytes.size(), 128, "Vireo.Lip");
+    std::memcpy(block->Lock(), bytes.data(), bytes.size());
+    ASSERT_TRUE(lip.addPack(N("ap"), block, std::uint32_t(bytes.size()), -1, 6));
+    loader_->specTable().lock();
+    loader_->specTable().addReference(N("full"), nullptr, 64);
+    loader_->specTable().addReference(N("plain"), nullptr, 1);
+    loader_->specTable().unlock();
+    loader_->runSpecPart(N("full"), 6, true);
+    loader_->runSpecPart(N("plain"), 6, true);
+    auto users = [&] {
+        vireo::ThreadUtil::MutexEx::lock(lip.lock());
+        auto* entry = lip.findNoLock(N("ap"));
+        const std::int32_t n = entry ? entry->count : -1;
+        vireo::ThreadUtil::MutexEx::unlock(lip.lock());
+        return n;
+    };
+    ASSERT_EQ(2, users());
+
+    ChrSoundRebuildHost host(loader_);
+    SoundLoader sound;
+    sound.setRebuildHost(&host);
+    plat::os::testing::DebugOutputCapture capture;
+    sound.rebuildSoundMemory();
+    EXPECT_EQ(1, users());
+    EXPECT_NE(std::string::npos, capture.Text().find("33554432 bytes not reserved"));
+    lip.release(N("ap"));
+    lip.release(N("ap"));
+    EXPECT_EQ(0u, lip.entryCount());
+    loader_->specTable().lock();
+    loader_->specTable().setAllCounts(0);
+    loader_->specTable().unlock();
+    loader_->setLipSyncLoader(nullptr);
+}
+
 // Set rows: the names of "sCharaSpecIdN" in order.
 void addSets(const std::vector<std::pair<std::string, std::vector<std::string>>>& sets) {
     std::vector<std::pair<std::string, Fields>> rows;
@@ -455,6 +498,67 @@ TEST_F(ChrLoaderTest, SetRequestsThatChangeNothing) {
     EXPECT_EQ(-1, loader_->requestCharaSet(N("set_a"), true, 0));
     EXPECT_TRUE(loader_->hasResource(N("bird_ata")));
     EXPECT_FALSE(loader_->hasResource(N("twin_a")));
+}
+
+namespace {
+std::vector<std::string> gSetEvents;
+}  // namespace
+
+// Every set request, whatever its end, is bracketed by the sound layout's loading flag, and a
+// zone's own set by the field population's counter.
+TEST_F(ChrLoaderTest, SetRequestsRaiseAndLowerTheLoadingMarks) {
+    gSetEvents.clear();
+    setSoundLayoutLoadFlag([](bool loading) { gSetEvents.push_back(loading ? "sound+" : "sound-"); });
+    ChrLoaderHooks hooks = loader_->hooks();
+    hooks.isZoneCharaSet = [](const FixedName& set) { return std::strncmp(set.chars, "zone_", 5) == 0; };
+    hooks.changeSetLoadingCounter = [](std::int32_t delta) { gSetEvents.push_back(delta > 0 ? "pop+" : "pop-"); };
+    loader_->setHooks(hooks);
+    using Events = std::vector<std::string>;
+    const struct {
+        const char* set;
+        bool sheet;
+        bool load;
+        std::int32_t result;
+        Events events;
+    } cases[] = {
+        {"zone_a", true, true, 0, {"sound+", "pop+", "pop-", "sound-"}},
+        {"set_a", true, true, 0, {"sound+", "sound-"}},
+        {"zone_a", true, false, -1, {"sound+", "pop+", "pop-", "sound-"}},  // command 53
+        {"zone_a", false, true, -1, {"sound+", "pop+", "pop-", "sound-"}},  // no "r_charaset"
+    };
+    for (const auto& c : cases) {
+        ds::DatasheetManager::instance()->removeSheet(N("r_charaset"));
+        if (c.sheet) addSets({{"zone_a", {"bird_ata"}}, {"set_a", {"bird_ata"}}});
+        gSetEvents.clear();
+        EXPECT_EQ(c.result, loader_->requestCharaSet(N(c.set), c.load, 0)) << c.set;
+        EXPECT_EQ(c.events, gSetEvents) << c.set << " " << c.sheet << c.load;
+    }
+    setSoundLayoutLoadFlag(nullptr);
+    loader_->unloadAllSpecs();
+}
+
+// The set report: the current set, the last request's milliseconds and the field's queued
+// cinema scripts; nothing without the switch or a current set.
+TEST_F(ChrLoaderTest, TheSetReportNamesTheCurrentSet) {
+    static FixedName current;
+    current = FixedName{};
+    ChrLoaderHooks hooks = loader_->hooks();
+    hooks.currentCharaSetName = [] { return current; };
+    hooks.safeActionCinemaScriptCount = [] { return 3; };
+    loader_->setHooks(hooks);
+    debug::testing::takeDrawnTexts();
+    setDebugOptionBits(0, kChrSetReportFlag, true);
+    loader_->onDebugDraw();
+    EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
+    current = N("set_r");
+    loader_->onDebugDraw();
+    const std::vector<std::string> lines = debug::testing::takeDrawnTexts();
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "CHRSET <set_r>[%u msec] (3)", unsigned(loader_->lastSetTime()));
+    EXPECT_EQ(std::vector<std::string>{expected}, lines);
+    setDebugOptionBits(0, kChrSetReportFlag, false);
+    loader_->onDebugDraw();
+    EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
 }
 
 TEST(ChrLoaderNames, ModelCategories) {

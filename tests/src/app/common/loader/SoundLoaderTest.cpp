@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/SoundLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/AppThread.h>
@@ -97,6 +98,16 @@ TEST_F(SoundLoading, InitializeLoadsTheResidentBanksAndTerminateReleasesThem) {
     const std::vector<std::string> expected = {"load resident/system_", "load resident/menu_",
                                                "release group resident"};
     EXPECT_EQ(expected, sound_.take());
+}
+
+// The non-resident sweep's character step empties the characters' bank group.
+TEST_F(SoundLoading, TheCharacterLoaderEmptiesItsBankGroup) {
+    ChrLoader characters(manager_);
+    characters.emptySoundGroup();
+    EXPECT_EQ(std::vector<std::string>{"release group general"}, sound_.take());
+    ChrLoader alone(nullptr);
+    alone.emptySoundGroup();
+    EXPECT_TRUE(sound_.take().empty());
 }
 
 TEST_F(SoundLoading, BankListsBringTheCompanionsOfMbvA00Once) {
