@@ -86,7 +86,10 @@ void postTicket(MainTicket* ticket, MainTicket::Fn fn, std::uintptr_t a1, std::u
     ticket->a3 = a3;
     ticket->posted = true;
     ticket->ran.store(false, std::memory_order_relaxed);
-    if (DelegateQueue* queue = loaderMainQueue())
+    // On the main thread (the loader's destructor at shutdown) nobody else would run the
+    // queue while we wait for the ticket: run it here, in posting order.
+    DelegateQueue* queue = loaderMainQueue();
+    if (queue && !ThreadUtil::isMainThread())
         queue->postQueued(&runTicket, nullptr, reinterpret_cast<std::uintptr_t>(ticket));
     else
         runTicket(reinterpret_cast<std::uintptr_t>(ticket), 0, 0);

@@ -16,6 +16,8 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
+#include <app/common/loader/LoaderBase.h>
+#include <util/lib_sys/DelegateQueue.h>
 
 using namespace vireo::loader;
 namespace ThreadUtil = vireo::ThreadUtil;
@@ -275,6 +277,33 @@ TEST_F(BgLoading, UnloadAllClearsTheLocation) {
     gFiles[bodyId(4, 0)] = {1};
     EXPECT_EQ(loader_.requestMapSet(FixedName::fromText("mset_other")), 0);
     EXPECT_EQ(loader_.getCurrentLocation(), 4);
+}
+
+// At shutdown the loader goes on the main thread while the main queue is set: unloading its
+// blocks' scene packs must not wait for a queue that only this thread would run.
+TEST_F(BgLoading, DestroyedOnTheMainThreadItDoesNotWaitForItsOwnQueue) {
+    auto* loader = new BgLoader;
+    loader->setHooks(hooks());
+    gRows["mset_a"] = rowOf(3, {5, 6, 7});
+    ASSERT_EQ(loader->requestMapSet(FixedName::fromText("mset_a")), 0);
+    ASSERT_EQ(packsRead(), 3);
+    vireo::DelegateQueue queue(nullptr, 0x1000);
+    setLoaderMainQueue(&queue);
+    std::atomic<bool> done{false};
+    // A thread not started as a game thread counts as the main thread.
+    std::thread mainThread([&] {
+        delete loader;
+        done = true;
+    });
+    for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool inTime = done.load();
+    while (!done) {  // free a stuck unload so the test can end
+        queue.run();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    mainThread.join();
+    setLoaderMainQueue(nullptr);
+    EXPECT_TRUE(inTime);
 }
 
 TEST_F(BgLoading, PrefetchedBodyGoesOnlyToItsBlock) {
