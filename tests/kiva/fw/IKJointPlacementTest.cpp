@@ -82,7 +82,7 @@ TEST_F(IKJointPlacementTest, OneProbeFollowsTheGroundNormalByItsWeight) {
         EXPECT_EQ(1, c.GetRaycastCount());
         c.FadeIn(1.0f);
         Step(c, std::int32_t(k.weight * kTicksPerSecond));
-        EXPECT_NEAR(k.weight, c.GetWeight(), 1e-5f);
+        EXPECT_NEAR(k.weight, c.GetBlendWeight(), 1e-5f);
         EXPECT_TRUE(c.GetProbe(0).hitFound);
         EXPECT_FALSE(c.GetProbe(0).floating);
         EXPECT_EQ(IK::JointPlacement::kFirstOnly, c.GetLastContact());
@@ -173,10 +173,10 @@ TEST_F(IKJointPlacementTest, FadeOutCountsDownAndDisablesAndEnableAtFadesIn) {
     c.EnableAt(0.5f, Vector(9, 9, 9, 1), Quaternion(1, 0, 0, 0));
     EXPECT_TRUE(c.IsEnabled());
     Step(c);
-    EXPECT_NEAR(0.2f, c.GetWeight(), 1e-5f);
+    EXPECT_NEAR(0.2f, c.GetBlendWeight(), 1e-5f);
     EXPECT_NEAR(4 * kDegree, AngleOf(c.GetGroundRotation().current), 1e-3f);
     for (int i = 0; i < 4; ++i) Step(c);
-    EXPECT_FLOAT_EQ(1.0f, c.GetWeight());
+    EXPECT_FLOAT_EQ(1.0f, c.GetBlendWeight());
     EXPECT_EQ(0.0f, c.GetRemainingBlendTime());
     c.FadeOut(0.5f);
     EXPECT_FLOAT_EQ(0.5f, c.GetRemainingBlendTime());
@@ -190,7 +190,7 @@ TEST_F(IKJointPlacementTest, FadeOutCountsDownAndDisablesAndEnableAtFadesIn) {
     Step(c);
     EXPECT_FALSE(c.IsEnabled());
     EXPECT_FALSE(c.IsFadingOut());
-    EXPECT_EQ(0.0f, c.GetWeight());
+    EXPECT_EQ(0.0f, c.GetBlendWeight());
 }
 
 TEST_F(IKJointPlacementTest, WithoutARayCastOrWhileTrackingNothingIsPlaced) {

@@ -50,7 +50,7 @@ public:
     bool CastProbe(JointProbe& probe, bool reuseSurface);
 
     const JointProbe& GetProbe(std::int32_t i) const { return probes_[i & 1]; }
-    float GetWeight() const { return weight_; }
+    float GetBlendWeight() const { return weight_; }  // the fade-in and fade-out weight
     const IKRotationBlend& GetGroundRotation() const { return ground_; }
     std::int32_t GetLastContact() const { return lastContact_; }
 
