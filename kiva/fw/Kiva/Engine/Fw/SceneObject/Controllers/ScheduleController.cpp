@@ -200,9 +200,9 @@ bool ScheduleController::ResolveNested(Cut::Scheduler::Scheduler* schedule, int 
         reported = true;
         return false;
     }
-    bool ok = ResolveClips<Cut::Plugins::AccSchedulerFactory, Cut::Plugins::ActionClipRecord>(schedule, "ActionClip",
+    bool ok = ResolveClips<Cut::Plugins::AccSchedulerFactory, Cut::Plugins::ActionClip>(schedule, "ActionClip",
                                                                                             depth, reported);
-    if (!ResolveClips<Cut::Plugins::MccSchedulerFactory, Cut::Plugins::MotionClipRecord>(schedule, "MotionClip", depth,
+    if (!ResolveClips<Cut::Plugins::MccSchedulerFactory, Cut::Plugins::MotionClip>(schedule, "MotionClip", depth,
                                                                                         reported))
         ok = false;
     return ok;
@@ -211,7 +211,7 @@ bool ScheduleController::ResolveNested(Cut::Scheduler::Scheduler* schedule, int 
 // Each clip's resource id (record offset 16) is looked up by name and type through the
 // schedule's resource references among the actor's resources; the nested scheduler built
 // from it is only a check and is destroyed again.
-template <class Factory, class Record>
+template <class Factory, class ClipClass>
 bool ScheduleController::ResolveClips(Cut::Scheduler::Scheduler* schedule, const char* clipType, int depth,
                                       bool& reported) {
     const Cut::Scheduler::ScheduleKind kind = std::is_same_v<Factory, Cut::Plugins::MccSchedulerFactory>
@@ -220,9 +220,10 @@ bool ScheduleController::ResolveClips(Cut::Scheduler::Scheduler* schedule, const
     Cut::Scheduler::ResourceReference* reference = schedule->GetResourceReference();
     bool ok = true;
     for (Cut::Scheduler::ClipIterator it(schedule, schedule->GetClipTypeIndex(clipType)); it.Valid(); it.Next()) {
-        Cut::Scheduler::IClip* clip = it.Current();
+        // Only the plug-in's own clip class is known to carry the id in its record.
+        auto* clip = dynamic_cast<ClipClass*>(it.Current());
         if (!clip || !actor_ || !reference) continue;
-        const std::uint8_t* record = clip->GetDataTail() - Record::kRecordLength;
+        const std::uint8_t* record = clip->GetDataTail() - ClipClass::Record::kRecordLength;
         const std::int32_t id = Cut::Scheduler::ReadS32(record + 16);
         ::FixedName resourceName;
         FixedName::clear(resourceName);

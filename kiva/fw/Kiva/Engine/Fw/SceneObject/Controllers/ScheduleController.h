@@ -108,7 +108,7 @@ private:
     Object* Keep(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler, std::int32_t frames);
 
     bool ResolveNested(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* schedule, int depth, bool& reported);
-    template <class Factory, class Record>
+    template <class Factory, class ClipClass>
     bool ResolveClips(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* schedule, const char* clipType, int depth,
                       bool& reported);
 
