@@ -6,6 +6,8 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Plugins/MotionClips.h>
+#include <Kiva/Engine/Cut/Scheduler/Iterators.h>
 #include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <string>
@@ -589,3 +592,131 @@ TEST(ScheduleControllerNodes, MotionSchedulesPlayTheirLayerAndAnswerTheirParamet
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>* gNestedLog = nullptr;
+int KeepNestedLog(const char* text, int level) {
+    if (gNestedLog && level == 2) gNestedLog->push_back(text);
+    return 0;
+}
+
+// A light schedule of `kind` whose clips name nested schedules: each entry is the clip type
+// ("ActionClip" or "MotionClip") and the name of the resource it plays ("acb" or "mcb" by the
+// clip type).
+cuttest::Bytes NestingSchedule(const char* kind, const std::vector<std::pair<std::string, std::string>>& clips) {
+    namespace SG = Eng::Dw::SceneGraph;
+    cuttest::LightSpec spec;
+    spec.strings = {"MotionCommand", "LayerActor", "ActionActor", "ActionClip", "MotionClip"};
+    spec.clipTypes = {{3, 1}, {4, 2}};
+    if (std::string(kind) == "mcb") {
+        spec.actors = {cuttest::MotionRecord(0, 0, 1), cuttest::LayerRecord(1, 0, 0x41, 0, {{1, 2, 3}})};
+    } else {
+        cuttest::Bytes action(12, 0);
+        action[2] = 2;
+        cuttest::Put16(action, 0, 12);
+        spec.actors = {action};
+    }
+    spec.blocks[0].length = 60 * C::kScheduleTicksPerFrame;
+    spec.resourceIds.clear();
+    for (std::size_t k = 0; k < clips.size(); ++k) {
+        const bool motion = clips[k].first == "MotionClip";
+        cuttest::Bytes tail(motion ? 28 : 24, 0);
+        cuttest::Put32(tail, 0, static_cast<std::uint32_t>(k));  // the resource id
+        spec.blocks[0].clips.push_back(cuttest::ClipRecord(motion ? 1 : 0, 0, 0, static_cast<std::int16_t>(k), tail));
+        spec.resourceIds.push_back({clips[k].second, SG::Resource::MakeTypeCode(motion ? "mcb" : "acb")});
+    }
+    return cuttest::WriteLightSchedule(spec);
+}
+
+}  // namespace
+
+// Every nested schedule a schedule names is built once as a check (and its own nested ones):
+// a damaged one makes the answer false, an absent one is passed over, and a schedule that
+// names itself stops at the depth limit with one report.
+TEST(ScheduleControllerNodes, ResolvingNestedSchedulesBuildsEachOneTheyName) {
+    namespace SG = Eng::Dw::SceneGraph;
+    namespace Pl = Eng::Cut::Plugins;
+    memtest::SeparateHeap heap{1 << 22};
+    Eng::Memory::Alternative::SetResourceSeparateHeap(heap.Get());
+    const Eng::EngineLogFunction saved = Eng::engineLogCallback;
+    std::vector<std::string> log;
+    gNestedLog = &log;
+    Eng::engineLogCallback = &KeepNestedLog;
+    ASSERT_TRUE(C::SetupScheduleSingletons(nullptr));
+    Pl::RegistMotionClips(*C::GetScheduleClipFactory());
+    {
+        Eng::Fw::SceneObject::Actor actor("hero", 1, nullptr);
+        ASSERT_NE(actor.CreateReferenceResource(), nullptr);
+        S::CutSceneResourceNodeFactory factory;
+        std::vector<SG::ReferencePtr<SG::Resource::ResourceNode>> nodes;
+        auto add = [&](const char* name, const char* kind, cuttest::Bytes image) {
+            std::uint32_t type = SG::Resource::MakeTypeCode(kind);
+            SG::ReferencePtr<SG::Resource::ResourceNode> node;
+            factory.CreateNodeFromMemory(node, &type, name, image.data(), std::uint32_t(image.size()), 0);
+            ASSERT_TRUE(node);
+            actor.AddReference(node.Get(), -1);
+            nodes.push_back(node);
+        };
+        cuttest::Bytes broken = NestingSchedule("acb", {});
+        broken.resize(40);
+        add("plainA", "acb", NestingSchedule("acb", {}));
+        add("plainM", "mcb", NestingSchedule("mcb", {}));
+        add("broken", "acb", broken);
+        add("middle", "mcb", NestingSchedule("mcb", {{"ActionClip", "plainA"}, {"MotionClip", "plainM"}}));
+        add("deep", "acb", NestingSchedule("acb", {{"ActionClip", "broken"}}));
+        add("self", "acb", NestingSchedule("acb", {{"ActionClip", "self"}}));
+        add("ping", "acb", NestingSchedule("acb", {{"MotionClip", "pong"}}));
+        add("pong", "mcb", NestingSchedule("mcb", {{"ActionClip", "ping"}}));
+        ASSERT_EQ(nodes.size(), 8u);
+
+        struct Case {
+            std::vector<std::pair<std::string, std::string>> clips;
+            bool resolved;
+            bool reported;
+        };
+        const std::vector<Case> cases = {
+            {{}, true, false},
+            {{{"ActionClip", "plainA"}, {"MotionClip", "plainM"}}, true, false},
+            {{{"MotionClip", "middle"}}, true, false},                                // two levels down
+            {{{"ActionClip", "missing"}, {"MotionClip", "plainM"}}, true, false},     // absent: passed over
+            {{{"MotionClip", "plainA"}}, true, false},                                // no "mcb" of that name
+            {{{"ActionClip", "broken"}, {"MotionClip", "plainM"}}, false, false},
+            {{{"ActionClip", "deep"}}, false, false},                                 // a failure further down
+            {{{"ActionClip", "self"}}, false, true},
+            {{{"ActionClip", "ping"}}, false, true},                                  // a cycle through two
+        };
+        C::ScheduleController controller(&actor);
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            SCOPED_TRACE(k);
+            log.clear();
+            const cuttest::Bytes image = NestingSchedule("acb", cases[k].clips);
+            std::uint32_t type = SG::Resource::MakeTypeCode("acb");
+            SG::ReferencePtr<SG::Resource::ResourceNode> node;
+            factory.CreateNodeFromMemory(node, &type, "top", image.data(), std::uint32_t(image.size()), 0);
+            ASSERT_TRUE(node);
+            IS::IScheduleObject* schedule = controller.CreateSchedule(node.Get());
+            ASSERT_NE(schedule, nullptr);
+            S::Scheduler* scheduler = static_cast<C::AccObject*>(schedule)->GetScheduler();
+            S::ClipIterator walker;
+            EXPECT_EQ(controller.ResolveNestedSchedules(&walker, scheduler, "ActionClip"), cases[k].resolved);
+            std::size_t actionClips = 0;
+            for (; walker.Valid(); walker.Next()) ++actionClips;
+            std::size_t expected = 0;
+            for (const auto& clip : cases[k].clips) expected += clip.first == "ActionClip" ? 1 : 0;
+            EXPECT_EQ(actionClips, expected);
+            const std::size_t reports =
+                std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.find("too deep") != std::string::npos; });
+            EXPECT_EQ(reports, cases[k].reported ? 1u : 0u);
+            controller.RemoveSchedule(schedule);
+        }
+        // Without a schedule there is nothing to build, and the walker walks nothing.
+        S::ClipIterator walker;
+        EXPECT_TRUE(controller.ResolveNestedSchedules(&walker, nullptr, "ActionClip"));
+        EXPECT_FALSE(walker.Valid());
+    }
+    C::ReleaseScheduleSingletons();
+    gNestedLog = nullptr;
+    Eng::engineLogCallback = saved;
+    Eng::Memory::Alternative::SetResourceSeparateHeap(nullptr);
+}

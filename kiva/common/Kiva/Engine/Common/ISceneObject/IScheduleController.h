@@ -10,6 +10,7 @@ namespace Varn::Kiva::Engine::Cut::Scheduler {
 class IClip;
 class IScheduleActor;
 class ClipIterator;
+class Scheduler;
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler
 namespace Varn::Kiva::Engine::Cut::Plugins {
 struct MotionCommand;
@@ -172,6 +173,14 @@ public:
     virtual IScheduleObject* GetSchedule(std::int32_t index) const = 0;  // null outside the list
     virtual void SetStateAll(std::int32_t state) = 0;
     virtual void SetEnabled(std::int32_t enabled) = 0;
+    // Points the walker at the schedule's clips of that type name, then checks that every
+    // nested schedule its "ActionClip" and "MotionClip" clips name (through the schedule's
+    // resource references and the actor's resources) can be built: each is built, checked the
+    // same way and destroyed. False when one could not be built; a resource that is absent is
+    // passed over.
+    virtual bool ResolveNestedSchedules(::Varn::Kiva::Engine::Cut::Scheduler::ClipIterator* walker,
+                                        ::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* schedule,
+                                        const char* name) = 0;
     // Each false when the listener is already held (add) or absent or null (remove).
     virtual bool AddActionListener(IScheduleClipListener* listener) = 0;
     virtual bool AddMotionListener(IScheduleClipListener* listener) = 0;

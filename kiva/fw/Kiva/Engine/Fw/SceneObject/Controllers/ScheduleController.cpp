@@ -2,15 +2,22 @@
 
 #include <Kiva/Engine/Cut/Plugins/LightSchedulerFactory.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
+#include <Kiva/Engine/Cut/Plugins/MotionClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Cut/Scheduler/Iterators.h>
+#include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/ISceneObject/IActor.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleObjects.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers {
 
@@ -175,6 +182,70 @@ ScheduleController::IScheduleObject* ScheduleController::GetSchedule(std::int32_
 
 void ScheduleController::SetStateAll(std::int32_t state) {
     for (IScheduleObject* schedule : schedules_) schedule->SetState(static_cast<std::uint32_t>(state));
+}
+
+bool ScheduleController::ResolveNestedSchedules(Cut::Scheduler::ClipIterator* walker, Cut::Scheduler::Scheduler* schedule,
+                                                const char* name) {
+    if (walker) *walker = Cut::Scheduler::ClipIterator(schedule, schedule && name ? schedule->GetClipTypeIndex(name) : -1);
+    bool reported = false;
+    return ResolveNested(schedule, 0, reported);
+}
+
+bool ScheduleController::ResolveNested(Cut::Scheduler::Scheduler* schedule, int depth, bool& reported) {
+    if (!schedule) return true;
+    if (depth >= kMaxNesting) {
+        // Only a schedule that names itself, directly or through others, nests this deep.
+        if (!reported)
+            ::Varn::Kiva::Engine::EngineLog("[WARNING][ScheduleController] nested schedules too deep (a schedule names itself?)", 2);
+        reported = true;
+        return false;
+    }
+    bool ok = ResolveClips<Cut::Plugins::AccSchedulerFactory, Cut::Plugins::ActionClip>(schedule, "ActionClip",
+                                                                                            depth, reported);
+    if (!ResolveClips<Cut::Plugins::MccSchedulerFactory, Cut::Plugins::MotionClip>(schedule, "MotionClip", depth,
+                                                                                        reported))
+        ok = false;
+    return ok;
+}
+
+// Each clip's resource id (record offset 16) is looked up by name and type through the
+// schedule's resource references among the actor's resources; the nested scheduler built
+// from it is only a check and is destroyed again.
+template <class Factory, class ClipClass>
+bool ScheduleController::ResolveClips(Cut::Scheduler::Scheduler* schedule, const char* clipType, int depth,
+                                      bool& reported) {
+    const Cut::Scheduler::ScheduleKind kind = std::is_same_v<Factory, Cut::Plugins::MccSchedulerFactory>
+                                                  ? Cut::Scheduler::ScheduleKind::Motion
+                                                  : Cut::Scheduler::ScheduleKind::Action;
+    Cut::Scheduler::ResourceReference* reference = schedule->GetResourceReference();
+    bool ok = true;
+    for (Cut::Scheduler::ClipIterator it(schedule, schedule->GetClipTypeIndex(clipType)); it.Valid(); it.Next()) {
+        // Only the plug-in's own clip class is known to carry the id in its record.
+        auto* clip = dynamic_cast<ClipClass*>(it.Current());
+        if (!clip || !actor_ || !reference) continue;
+        const std::uint8_t* record = clip->GetDataTail() - ClipClass::Record::kRecordLength;
+        const std::int32_t id = Cut::Scheduler::ReadS32(record + 16);
+        ::FixedName resourceName;
+        FixedName::clear(resourceName);
+        reference->CopyResourceName(resourceName, id);
+        const std::uint32_t type = reference->GetResourceType(id);
+        SGR::ResourceNode* found = actor_->FindResource(type, resourceName);
+        if (!found) continue;
+        auto* node = ::Varn::Kiva::Engine::Dw::SceneGraph::DownCast<Cut::Scheduler::CutSceneResourceNode>(found);
+        Cut::Scheduler::Scheduler* nested = nullptr;
+        if (node && node->GetBinary() && node->GetKind() == kind && gActors && gClips) {
+            Factory factory(node, *gActors, *gClips);
+            factory.SetClipListenerHolders(gHolders);
+            nested = factory.Create();
+        }
+        if (!nested) {
+            ok = false;
+            continue;
+        }
+        if (!ResolveNested(nested, depth + 1, reported)) ok = false;
+        delete nested;
+    }
+    return ok;
 }
 
 void ScheduleController::SetUpdateLevel(std::int32_t offset) { MoveSceneTask(task_, kTaskRow + offset); }

@@ -64,6 +64,10 @@ public:
     IScheduleObject* GetSchedule(std::int32_t index) const override;
     void SetStateAll(std::int32_t state) override;
     void SetEnabled(std::int32_t enabled) override { enabled_ = enabled; }
+    bool ResolveNestedSchedules(::Varn::Kiva::Engine::Cut::Scheduler::ClipIterator* walker,
+                                ::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* schedule, const char* name) override;
+    // How deep nested schedules are followed before a schedule is taken to name itself.
+    static constexpr int kMaxNesting = 16;
     bool AddActionListener(IScheduleClipListener* listener) override { return Add(action_, listener); }
     bool AddMotionListener(IScheduleClipListener* listener) override { return Add(motion_, listener); }
     bool AddCommonListener(IScheduleClipListener* listener) override { return Add(common_, listener); }
@@ -102,6 +106,11 @@ private:
     // Takes a built scheduler into a new schedule object (null: nothing).
     template <class Object>
     Object* Keep(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler, std::int32_t frames);
+
+    bool ResolveNested(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* schedule, int depth, bool& reported);
+    template <class Factory, class ClipClass>
+    bool ResolveClips(::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* schedule, const char* clipType, int depth,
+                      bool& reported);
 
     static bool Add(std::vector<IScheduleClipListener*>& list, IScheduleClipListener* listener);
     static bool Remove(std::vector<IScheduleClipListener*>& list, IScheduleClipListener* listener);
