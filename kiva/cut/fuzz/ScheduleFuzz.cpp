@@ -429,6 +429,8 @@ struct LightNodes {
         a.blocks[0].length = 30 * 10010;
         Make(a, "acb", action);
     }
+};
+
 // Answers the one engine actor for every proxy it is asked about.
 struct FuzzBinder final : S::IProxyBinder {
     explicit FuzzBinder(::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor) : actor_(actor) {}
