@@ -384,7 +384,7 @@ void LayDefaultModelObject::SetMotionLayerFlag(CD::MotionHandle* handle, std::ui
 
 void LayDefaultModelObject::SetMotionControllerValue(float value) {
     for (std::size_t i = 0; i < handles_.GetCount(); ++i)
-        if (SO::ISpecialMotion* motion = Special(handles_[i])) motion->SetControllerValue(value);
+        if (IsBcm(handles_[i]) && handles_[i]->special) handles_[i]->special->SetControllerValue(value);
     if (SO::IMotionController* motions = Motions()) motions->SetSpeed(value);
 }
 
