@@ -625,6 +625,39 @@ TEST_F(ModelObjectTest, BcmHandlesAreCheckedBeforeTheirMotionIsUsed) {
     delete d;
 }
 
+TEST_F(ModelObjectTest, BcmMotionsGoWithTheirActor) {
+    R::ResourceNode cut;
+    cut.SetResourceType(R::MakeTypeCode("bcm"));
+    cut.SetName("cut");
+    struct Case {
+        const char* how;
+        bool byContainer;
+    } cases[] = {{"destroyed by its container", true}, {"replaced by a new Create", false}};
+    for (const Case& c : cases) {
+        LayDefaultModelObject* d = Make();
+        ASSERT_TRUE(d->Create(&model_, "x", 0, true, nullptr, 0));
+        Lay::Display::MotionHandle* h = d->CreateMotionHandle(&cut);
+        ASSERT_NE(h, nullptr);
+        if (c.byContainer) scene_.actors.DestroyActor(scene_.actors.live.back());
+        else ASSERT_TRUE(d->Create(&model_, "y", 0, true, nullptr, 0));
+        // The old actor's controller and its motion objects are freed: nothing may reach
+        // them (AddressSanitizer).
+        memtest::LogCapture log;
+        d->PlayMotion(h, 0.0f);
+        d->SetMotionFrame(h, 3.0f);
+        d->SetMotionControllerValue(1.0f);
+        EXPECT_FALSE(d->IsMotionPlaying(h)) << c.how;
+        EXPECT_EQ(d->GetMotionFrame(h), 0.0f) << c.how;
+        EXPECT_EQ(log.Lines().size(), 1u) << c.how;
+        EXPECT_EQ(d->GetMotionHandle(0), h) << c.how << ": the handle stays until it is destroyed";
+        EXPECT_TRUE(d->DestroyMotionHandle(h));
+        if (!c.byContainer) {
+            EXPECT_TRUE(scene_.actors.live.back()->special.calls.empty()) << c.how;
+        }
+        delete d;
+    }
+}
+
 TEST_F(ModelObjectTest, TheFactoryMakesDefaultDrawablesForKindZero) {
     auto* display = new (Lay::LayTag("Kiva.Lay")) DE::Dw::LayDefaultDisplayManager();
     display->RegisterDrawableFactory(new (Lay::LayTag("Kiva.Fw.Framework"))

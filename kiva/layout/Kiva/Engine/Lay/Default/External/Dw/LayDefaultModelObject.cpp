@@ -93,6 +93,7 @@ void LayDefaultModelObject::DestroyActor() {
     if (!actor_) return;
     SO::IActor* actor = actor_;
     actor_ = nullptr;
+    ForgetSpecialMotions();
     actor->RemoveListener(static_cast<SO::IActorListener*>(this));
     if (SO::IActorContainer* actors = ActorContainer()) actors->DestroyActor(actor);
 }
@@ -201,7 +202,16 @@ void LayDefaultModelObject::SetVisible(bool visible) {
 }
 
 void LayDefaultModelObject::OnActorReleased(SO::IActor* actor) {
-    if (actor && actor == actor_) actor_ = nullptr;
+    if (!actor || actor != actor_) return;
+    actor_ = nullptr;
+    ForgetSpecialMotions();
+}
+
+void LayDefaultModelObject::ForgetSpecialMotions() {
+    // "bcm" motion objects live in the actor's controller and go with the actor: their
+    // handles stay but answer as invalid from then on.
+    for (std::size_t i = 0; i < handles_.GetCount(); ++i)
+        if (IsBcm(handles_[i])) handles_[i]->special = nullptr;
 }
 
 SO::IMotionController* LayDefaultModelObject::Motions() const {

@@ -120,6 +120,7 @@ private:
     bool IsValid(CD::MotionHandle* handle) const;
     SO::IMotionController* Motions() const;
     SO::ISpecialMotionController* SpecialMotions() const;
+    void ForgetSpecialMotions();  // the actor holding them is gone
     // The motion object of a valid "bcm" handle; null otherwise.
     SO::ISpecialMotion* Special(CD::MotionHandle* handle) const;
     // The layer of a valid ordinary motion; null otherwise.
