@@ -501,6 +501,8 @@ TEST_F(ActorWorldTest, CreateModelNeedsAResourceRootAndRemembersTheTree) {
     EXPECT_EQ(0, log_.Count(2, "create model took")) << "no drawable: false without the closing log";
     EXPECT_EQ(nullptr, actor->FindResource(0, FixedName::fromText("missing")));
     EXPECT_EQ(root, actor->FindResource(R::kTypeRoot, FixedName::fromText("hero_root")));
+    // The engine has no player of "bcm" motions: a built model does not make one appear.
+    EXPECT_EQ(nullptr, static_cast<ISO::IActor*>(actor)->GetSpecialMotionController());
 }
 
 TEST_F(ActorWorldTest, ModelMatrixFromScalesRotationAndPosition) {

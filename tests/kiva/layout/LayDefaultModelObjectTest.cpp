@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IModelObject.h>
 #include <Kiva/Engine/Common/ISceneObject/IMotionController.h>
 #include <Kiva/Engine/Common/ISceneObject/IMotionLayerController.h>
+#include <Kiva/Engine/Common/ISceneObject/ISpecialMotionController.h>
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
@@ -143,6 +144,59 @@ public:
     bool enabled = true, refuse = false;
 };
 
+// One "bcm" motion; its calls go to the controller's record.
+class TestSpecialMotion : public SO::ISpecialMotion {
+public:
+    explicit TestSpecialMotion(std::vector<std::string>& calls) : calls_(calls) {}
+    void Start(float start) override { calls_.push_back("start " + std::to_string(int(start))); }
+    void ApplyStartStep(std::int32_t step) override { calls_.push_back("step " + std::to_string(step)); }
+    std::int32_t GetState() override { return state; }
+    bool IsPlaybackReady() override { return ready; }
+    bool IsLooping() override { return looping; }
+    float GetCurrentTime() override { return time; }
+    void SetCurrentTime(float t) override { time = t; }
+    float GetEndTime() override { return end; }
+    void MoveToEnd() override {
+        calls_.push_back("to end");
+        time = end;
+    }
+    void Stop() override { calls_.push_back("stop"); }
+    void SetLayerFlag(std::uint32_t value) override { layerFlag = value; }
+    void SetControllerValue(float value) override { controllerValue = value; }
+    std::int32_t state = 1;
+    bool ready = true, looping = false;
+    float time = -1.0f, end = 120000.0f, controllerValue = -1.0f;
+    std::uint32_t layerFlag = 0;
+
+private:
+    std::vector<std::string>& calls_;
+};
+
+// The special controller: owns its motions and records what the drawable asks.
+class TestSpecialMotions : public SO::ISpecialMotionController {
+public:
+    SO::ISpecialMotion* CreateMotion(ResourceNode* resource) override {
+        calls.push_back("create " + std::string(resource->GetName()));
+        if (refuse) return nullptr;
+        motions.emplace_back(new TestSpecialMotion(calls));
+        return motions.back().get();
+    }
+    void ReleaseMotion(SO::ISpecialMotion* motion) override { calls.push_back("release " + Name(motion)); }
+    bool HasMotion(SO::ISpecialMotion* motion) override { return known && Name(motion) != "?"; }
+    void Reset() override { calls.push_back("reset"); }
+    void StopAllMotions() override { calls.push_back("stop all"); }
+    void SetActive(bool on) override { active = on; }
+    TestSpecialMotion* At(std::size_t i) { return motions.at(i).get(); }
+    std::string Name(SO::ISpecialMotion* motion) const {
+        for (std::size_t i = 0; i < motions.size(); ++i)
+            if (motions[i].get() == motion) return "#" + std::to_string(i);
+        return "?";
+    }
+    std::vector<std::unique_ptr<TestSpecialMotion>> motions;
+    std::vector<std::string> calls;
+    bool refuse = false, known = true, active = true;
+};
+
 // The model object of an actor: a real renderer drawable once the model is "built".
 class TestBody : public SO::IModelObject {
 public:
@@ -159,7 +213,12 @@ class TestActor : public NullActor {
 public:
     SO::IMotionController* GetMotionController() override { return &motions; }
     SO::IModelObject* GetModelObjectInterface() override { return withBody ? &body : nullptr; }
+    SO::ISpecialMotionController* GetSpecialMotionController() override {
+        return withSpecial ? &special : nullptr;
+    }
     TestMotions motions;
+    TestSpecialMotions special;
+    bool withSpecial = true;
     TestBody body;
     bool withBody = true;
     TestActor(std::string name, std::int32_t kind) : name_(std::move(name)), kind_(kind) {}
@@ -411,6 +470,7 @@ TEST_F(ModelObjectTest, MotionsAreLayersOfTheActorsMotionController) {
     EXPECT_FALSE(d->IsMotionPlaying(h));
     d->StopAllMotions();
 
+    scene_.actors.live[0]->withSpecial = false;
     memtest::LogCapture log;
     EXPECT_EQ(d->CreateMotionHandle(&special), nullptr);
     EXPECT_EQ(d->CreateMotionHandle(&special), nullptr);
@@ -422,6 +482,180 @@ TEST_F(ModelObjectTest, MotionsAreLayersOfTheActorsMotionController) {
     EXPECT_EQ(motions.calls, (std::vector<std::string>{"load ab_walk_forward_fast", "play 0", "stop 0", "stop all",
                                                        "remove 0"}));
     delete d;
+}
+
+TEST_F(ModelObjectTest, BcmMotionsAreObjectsOfTheSpecialController) {
+    LayDefaultModelObject* d = Make();
+    ASSERT_TRUE(d->Create(&model_, "x", 0, true, nullptr, 0));
+    TestActor* actor = scene_.actors.live[0];
+    TestSpecialMotions& special = actor->special;
+    R::ResourceNode cut, walk;
+    cut.SetResourceType(R::MakeTypeCode("bcm"));
+    cut.SetName("cut_open_gate");
+    walk.SetResourceType(R::MakeTypeCode("bca"));
+    walk.SetName("walk");
+    Lay::Display::MotionHandle* h = d->CreateMotionHandle(&cut);
+    ASSERT_NE(h, nullptr);
+    Lay::Display::MotionHandle* w = d->CreateMotionHandle(&walk);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(h->special, special.At(0));
+    EXPECT_EQ(h->number, -1);
+    EXPECT_TRUE(actor->motions.calls == std::vector<std::string>{"load walk"}) << "only the other type is a layer";
+    EXPECT_EQ(d->FindMotionHandle(R::MakeTypeCode("bcm"), "cut_open_gate"), h);
+    TestSpecialMotion* m = special.At(0);
+
+    d->PlayMotion(h, 2.0f);
+    EXPECT_EQ(special.calls, (std::vector<std::string>{"create cut_open_gate", "start 2", "step 0", "step 1"}));
+
+    // Frames are 10000 time units; a negative frame is the motion's end.
+    d->SetMotionFrame(h, 3.0f);
+    EXPECT_EQ(m->time, 30000.0f);
+    EXPECT_EQ(d->GetMotionFrame(h), 3.0f);
+    d->SetMotionFrame(h, 0.5f);
+    EXPECT_EQ(m->time, 5000.0f);
+    d->SetMotionFrame(h, -1.0f);
+    EXPECT_EQ(special.calls.back(), "to end");
+    EXPECT_EQ(d->GetMotionFrame(h), 12.0f);
+    EXPECT_EQ(actor->motions.At(0)->frame, 0.0f) << "the layer is not touched";
+
+    // Playing: known to the controller, started, ready, and looping or before its end.
+    struct Case {
+        bool known;
+        std::int32_t state;
+        bool ready, looping;
+        float time;
+        bool playing;
+    } cases[] = {
+        {true, 1, true, false, 119999.0f, true},  {true, 1, true, false, 120000.0f, false},
+        {true, 1, true, true, 120000.0f, true},   {false, 1, true, true, 0.0f, false},
+        {true, 0, true, true, 0.0f, false},       {true, 2, true, true, 0.0f, false},
+        {true, 1, false, true, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        special.known = c.known;
+        m->state = c.state;
+        m->ready = c.ready;
+        m->looping = c.looping;
+        m->time = c.time;
+        EXPECT_EQ(d->IsMotionPlaying(h), c.playing)
+            << c.known << " state " << c.state << " ready " << c.ready << " loop " << c.looping << " at " << c.time;
+    }
+
+    d->SetMotionLayerFlag(h, 128);
+    EXPECT_EQ(m->layerFlag, 128u);
+    EXPECT_FALSE(actor->motions.At(0)->loop);
+    d->SetMotionControllerValue(0.25f);
+    EXPECT_EQ(m->controllerValue, 0.25f);
+    EXPECT_EQ(actor->motions.speed, 0.25f);
+    d->SetMotionActive(false);
+    EXPECT_FALSE(special.active);
+    EXPECT_FALSE(actor->motions.enabled);
+    d->SetMotionActive(true);
+    EXPECT_TRUE(special.active);
+
+    special.calls.clear();
+    actor->motions.calls.clear();
+    d->StopMotion(h);
+    d->StopAllMotions();
+    EXPECT_EQ(special.calls, (std::vector<std::string>{"stop", "stop all"}));
+    EXPECT_EQ(actor->motions.calls, std::vector<std::string>{"stop all"}) << "after the special controller's";
+
+    // A refused motion makes no handle.
+    special.refuse = true;
+    EXPECT_EQ(d->CreateMotionHandle(&cut), nullptr);
+    EXPECT_EQ(d->GetMotionHandle(1), w);
+    special.refuse = false;
+
+    special.calls.clear();
+    EXPECT_TRUE(d->DestroyMotionHandle(h));
+    EXPECT_FALSE(d->DestroyMotionHandle(h));
+    EXPECT_EQ(d->GetMotionHandle(0), w) << "order kept";
+    EXPECT_EQ(special.calls, std::vector<std::string>{"release #0"});
+    EXPECT_TRUE(actor->motions.calls == std::vector<std::string>{"stop all"}) << "no layer removed for it";
+
+    ASSERT_NE(d->CreateMotionHandle(&cut), nullptr);
+    special.calls.clear();
+    actor->motions.calls.clear();
+    d->ReleaseMotionHandles();
+    EXPECT_EQ(special.calls, std::vector<std::string>{"reset"});
+    EXPECT_EQ(actor->motions.calls, std::vector<std::string>{"remove all"});
+    delete d;
+}
+
+TEST_F(ModelObjectTest, BcmHandlesAreCheckedBeforeTheirMotionIsUsed) {
+    LayDefaultModelObject* d = Make();
+    ASSERT_TRUE(d->Create(&model_, "x", 0, true, nullptr, 0));
+    TestSpecialMotions& special = scene_.actors.live[0]->special;
+    R::ResourceNode cut;
+    cut.SetResourceType(R::MakeTypeCode("bcm"));
+    cut.SetName("cut");
+    Lay::Display::MotionHandle* h = d->CreateMotionHandle(&cut);
+    ASSERT_NE(h, nullptr);
+    TestSpecialMotion* m = special.At(0);
+    m->time = 70000.0f;
+
+    // A record the drawable did not make, though its motion is real.
+    Lay::Display::MotionHandle stranger;
+    stranger.resource = &cut;
+    stranger.special = m;
+    // One of its own whose motion is gone.
+    Lay::Display::MotionHandle* empty = h;
+    memtest::LogCapture log;
+    d->PlayMotion(&stranger, 1.0f);
+    d->StopMotion(&stranger);
+    d->SetMotionFrame(&stranger, 3.0f);
+    d->SetMotionLayerFlag(&stranger, 5);
+    EXPECT_FALSE(d->IsMotionPlaying(&stranger));
+    EXPECT_EQ(d->GetMotionFrame(&stranger), 0.0f);
+    empty->special = nullptr;
+    d->PlayMotion(empty, 1.0f);
+    EXPECT_EQ(d->GetMotionFrame(empty), 0.0f);
+    d->SetMotionControllerValue(2.0f);
+    ASSERT_EQ(log.Lines().size(), 3u);
+    for (const auto& line : log.Lines()) {
+        EXPECT_EQ(line.first, 2);
+        EXPECT_EQ(line.second, "[Lay:Animation]Error: MotionHandle(-1)が不正。データ出力されてないかも？\n");
+    }
+    EXPECT_EQ(special.calls, std::vector<std::string>{"create cut"}) << "no motion was driven";
+    EXPECT_EQ(m->time, 70000.0f);
+    EXPECT_EQ(m->layerFlag, 0u);
+    EXPECT_EQ(m->controllerValue, -1.0f);
+    EXPECT_TRUE(d->DestroyMotionHandle(empty));
+    EXPECT_EQ(special.calls, std::vector<std::string>{"create cut"}) << "an empty record releases nothing";
+    delete d;
+}
+
+TEST_F(ModelObjectTest, BcmMotionsGoWithTheirActor) {
+    R::ResourceNode cut;
+    cut.SetResourceType(R::MakeTypeCode("bcm"));
+    cut.SetName("cut");
+    struct Case {
+        const char* how;
+        bool byContainer;
+    } cases[] = {{"destroyed by its container", true}, {"replaced by a new Create", false}};
+    for (const Case& c : cases) {
+        LayDefaultModelObject* d = Make();
+        ASSERT_TRUE(d->Create(&model_, "x", 0, true, nullptr, 0));
+        Lay::Display::MotionHandle* h = d->CreateMotionHandle(&cut);
+        ASSERT_NE(h, nullptr);
+        if (c.byContainer) scene_.actors.DestroyActor(scene_.actors.live.back());
+        else ASSERT_TRUE(d->Create(&model_, "y", 0, true, nullptr, 0));
+        // The old actor's controller and its motion objects are freed: nothing may reach
+        // them (AddressSanitizer).
+        memtest::LogCapture log;
+        d->PlayMotion(h, 0.0f);
+        d->SetMotionFrame(h, 3.0f);
+        d->SetMotionControllerValue(1.0f);
+        EXPECT_FALSE(d->IsMotionPlaying(h)) << c.how;
+        EXPECT_EQ(d->GetMotionFrame(h), 0.0f) << c.how;
+        EXPECT_EQ(log.Lines().size(), 1u) << c.how;
+        EXPECT_EQ(d->GetMotionHandle(0), h) << c.how << ": the handle stays until it is destroyed";
+        EXPECT_TRUE(d->DestroyMotionHandle(h));
+        if (!c.byContainer) {
+            EXPECT_TRUE(scene_.actors.live.back()->special.calls.empty()) << c.how;
+        }
+        delete d;
+    }
 }
 
 TEST_F(ModelObjectTest, TheFactoryMakesDefaultDrawablesForKindZero) {

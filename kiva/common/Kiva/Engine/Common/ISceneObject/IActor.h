@@ -20,6 +20,7 @@ class IIKController;
 class IModelObject;
 class IMotionController;
 class ISoundController;
+class ISpecialMotionController;
 class IVfxActor;
 class IVfxContainer;
 class IWorld;
@@ -123,6 +124,8 @@ public:
     virtual IActorContainer* GetContainer() = 0;
     // The actor's model object; null when it has none (actors outside the framework).
     virtual IModelObject* GetModelObjectInterface() { return nullptr; }
+    // The player of "bcm" motions; null when the actor has none.
+    virtual ISpecialMotionController* GetSpecialMotionController() { return nullptr; }
 
     virtual bool AddListener(IActorListener* listener) = 0;
     virtual bool RemoveListener(IActorListener* listener) = 0;

@@ -164,6 +164,10 @@ Actor::IMotionController* Actor::GetMotionController() {
     return modelObject_;
 }
 
+::Varn::Kiva::Engine::Common::ISceneObject::ISpecialMotionController* Actor::GetSpecialMotionController() {
+    return nullptr;
+}
+
 bool Actor::HasMotion() {
     MotionController* motion = modelObject_ ? modelObject_->GetMotionController() : nullptr;
     return motion && motion->GetPlayingCount() != 0;

@@ -196,6 +196,8 @@ public:
 
     ModelObject* GetModelObject() const { return modelObject_; }
     ::Varn::Kiva::Engine::Common::ISceneObject::IModelObject* GetModelObjectInterface() override;
+    // The engine has no player of "bcm" motions yet: null (whoever asks for one says so).
+    ::Varn::Kiva::Engine::Common::ISceneObject::ISpecialMotionController* GetSpecialMotionController() override;
     ReferenceResource* GetReferenceResource() const { return referenceResource_; }
     ActorContainer* GetActorContainer() const { return container_; }
     const ::Varn::Kiva::Engine::Common::TaskNode& GetTransformTask() const { return transformTask_; }

@@ -18,6 +18,12 @@ namespace Varn::Kiva::Engine::Lay::Default::External::Dw {
 namespace {
 
 constexpr std::uint32_t kTypeBcm = 0x0062636D;  // "bcm"
+// "bcm" motions count time in 1/300000 s; layouts count frames at 30 a second.
+constexpr float kTimePerFrame = 300000.0f / 30.0f;
+
+bool IsBcm(const CD::MotionHandle* handle) {
+    return handle->resource && handle->resource->GetResourceType() == kTypeBcm;
+}
 
 ::Varn::Kiva::Engine::SaidOnce gNoActorContainer;
 ::Varn::Kiva::Engine::SaidOnce gNoSpecialController;
@@ -87,6 +93,7 @@ void LayDefaultModelObject::DestroyActor() {
     if (!actor_) return;
     SO::IActor* actor = actor_;
     actor_ = nullptr;
+    ForgetSpecialMotions();
     actor->RemoveListener(static_cast<SO::IActorListener*>(this));
     if (SO::IActorContainer* actors = ActorContainer()) actors->DestroyActor(actor);
 }
@@ -195,15 +202,32 @@ void LayDefaultModelObject::SetVisible(bool visible) {
 }
 
 void LayDefaultModelObject::OnActorReleased(SO::IActor* actor) {
-    if (actor && actor == actor_) actor_ = nullptr;
+    if (!actor || actor != actor_) return;
+    actor_ = nullptr;
+    ForgetSpecialMotions();
+}
+
+void LayDefaultModelObject::ForgetSpecialMotions() {
+    // "bcm" motion objects live in the actor's controller and go with the actor: their
+    // handles stay but answer as invalid from then on.
+    for (std::size_t i = 0; i < handles_.GetCount(); ++i)
+        if (IsBcm(handles_[i])) handles_[i]->special = nullptr;
 }
 
 SO::IMotionController* LayDefaultModelObject::Motions() const {
     return actor_ ? actor_->GetMotionController() : nullptr;
 }
 
+SO::ISpecialMotionController* LayDefaultModelObject::SpecialMotions() const {
+    return actor_ ? actor_->GetSpecialMotionController() : nullptr;
+}
+
+SO::ISpecialMotion* LayDefaultModelObject::Special(CD::MotionHandle* handle) const {
+    return IsValid(handle) && IsBcm(handle) ? handle->special : nullptr;
+}
+
 SO::IMotionLayerController* LayDefaultModelObject::Layer(CD::MotionHandle* handle) const {
-    if (!IsValid(handle) || handle->special) return nullptr;
+    if (!IsValid(handle) || IsBcm(handle)) return nullptr;
     SO::IMotionController* motions = Motions();
     return motions ? motions->GetLayerController(handle->number) : nullptr;
 }
@@ -211,8 +235,28 @@ SO::IMotionLayerController* LayDefaultModelObject::Layer(CD::MotionHandle* handl
 CD::MotionHandle* LayDefaultModelObject::CreateMotionHandle(ResourceNode* motion) {
     if (!motion) return nullptr;
     if (motion->GetResourceType() == kTypeBcm) {
-        gNoSpecialController.Log("[Lay:ModelObject] no special motion controller: \"bcm\" motions are not made\n", 2);
-        return nullptr;
+        SO::ISpecialMotionController* special = SpecialMotions();
+        if (!special) {
+            if (actor_)
+                gNoSpecialController.Log(
+                    "[Lay:ModelObject] no special motion controller: \"bcm\" motions are not made\n", 2);
+            return nullptr;
+        }
+        SO::ISpecialMotion* object = special->CreateMotion(motion);
+        if (!object) return nullptr;
+        auto* handle = new (Calyra::LayTag("Kiva.Lay")) CD::MotionHandle();
+        if (!handle) {
+            special->ReleaseMotion(object);
+            return nullptr;
+        }
+        handle->special = object;
+        handle->resource = motion;
+        if (!handles_.PushBack(handle)) {
+            special->ReleaseMotion(object);
+            delete handle;
+            return nullptr;
+        }
+        return handle;
     }
     SO::IMotionController* motions = Motions();
     const std::int32_t number = motions ? motions->LoadMotion(motion) : -1;
@@ -238,8 +282,12 @@ bool LayDefaultModelObject::DestroyMotionHandle(CD::MotionHandle* handle) {
         if (handles_[i] != handle) continue;
         for (std::size_t j = i + 1; j < n; ++j) handles_[j - 1] = handles_[j];
         handles_.Resize(n - 1);
-        if (SO::IMotionController* motions = Motions(); motions && !handle->special && handle->number >= 0)
+        if (IsBcm(handle)) {
+            if (SO::ISpecialMotionController* special = SpecialMotions(); special && handle->special)
+                special->ReleaseMotion(handle->special);
+        } else if (SO::IMotionController* motions = Motions(); motions && handle->number >= 0) {
             motions->RemoveLayer(handle->number);
+        }
         delete handle;
         return true;
     }
@@ -249,6 +297,7 @@ bool LayDefaultModelObject::DestroyMotionHandle(CD::MotionHandle* handle) {
 void LayDefaultModelObject::ReleaseMotionHandles() {
     for (std::size_t i = 0; i < handles_.GetCount(); ++i) delete handles_[i];
     handles_.Resize(0);
+    if (SO::ISpecialMotionController* special = SpecialMotions()) special->Reset();
     if (SO::IMotionController* motions = Motions()) motions->RemoveAllLayers();
 }
 
@@ -274,8 +323,7 @@ bool LayDefaultModelObject::IsValid(CD::MotionHandle* handle) const {
     bool held = false;
     for (std::size_t i = 0; i < handles_.GetCount() && !held; ++i) held = handles_[i] == handle;
     if (!held) return false;
-    const bool special = handle->resource && handle->resource->GetResourceType() == kTypeBcm;
-    return special ? handle->special != nullptr : handle->number >= 0;
+    return IsBcm(handle) ? handle->special != nullptr : handle->number >= 0;
 }
 
 bool LayDefaultModelObject::CheckHandle(CD::MotionHandle* handle) const {
@@ -289,7 +337,13 @@ bool LayDefaultModelObject::CheckHandle(CD::MotionHandle* handle) const {
 }
 
 void LayDefaultModelObject::PlayMotion(CD::MotionHandle* handle, float start) {
-    if (!CheckHandle(handle) || handle->special) return;
+    if (!CheckHandle(handle)) return;
+    if (IsBcm(handle)) {
+        handle->special->Start(start);
+        handle->special->ApplyStartStep(0);
+        handle->special->ApplyStartStep(1);
+        return;
+    }
     SO::IMotionController* motions = Motions();
     if (!motions) return;
     if (SO::IMotionLayerController* layer = motions->GetLayerController(handle->number)) layer->SetFrame(start);
@@ -297,31 +351,50 @@ void LayDefaultModelObject::PlayMotion(CD::MotionHandle* handle, float start) {
 }
 
 bool LayDefaultModelObject::IsMotionPlaying(CD::MotionHandle* handle) {
+    if (SO::ISpecialMotion* motion = Special(handle)) {
+        SO::ISpecialMotionController* special = SpecialMotions();
+        if (!special || !special->HasMotion(motion)) return false;
+        if (motion->GetState() != 1 || !motion->IsPlaybackReady()) return false;
+        return motion->IsLooping() || motion->GetCurrentTime() < motion->GetEndTime();
+    }
     SO::IMotionLayerController* layer = Layer(handle);
     // A looping layer plays on; another one until it ends.
     return layer && layer->IsPlaying() && (layer->IsLoop() || !layer->IsEnded());
 }
 
 void LayDefaultModelObject::StopMotion(CD::MotionHandle* handle) {
-    if (!CheckHandle(handle) || handle->special) return;
-    if (SO::IMotionController* motions = Motions()) motions->StopLayer(handle->number);
+    if (!CheckHandle(handle)) return;
+    if (IsBcm(handle)) handle->special->Stop();
+    else if (SO::IMotionController* motions = Motions()) motions->StopLayer(handle->number);
 }
 
 void LayDefaultModelObject::StopAllMotions() {
+    if (SO::ISpecialMotionController* special = SpecialMotions()) special->StopAllMotions();
     if (SO::IMotionController* motions = Motions()) motions->StopAllLayers();
 }
 
 void LayDefaultModelObject::SetMotionFrame(CD::MotionHandle* handle, float frame) {
+    if (SO::ISpecialMotion* motion = Special(handle)) {
+        if (frame >= 0.0f) motion->SetCurrentTime(frame * kTimePerFrame);
+        else motion->MoveToEnd();
+        return;
+    }
     SO::IMotionLayerController* layer = Layer(handle);
     if (!layer) return;
     Motions()->SetLayerFrame(handle->number, frame < 0.0f ? layer->GetEndFrame() : frame);
 }
 
 void LayDefaultModelObject::SetMotionLayerFlag(CD::MotionHandle* handle, std::uint32_t value) {
+    if (SO::ISpecialMotion* motion = Special(handle)) {
+        motion->SetLayerFlag(value);
+        return;
+    }
     if (SO::IMotionLayerController* layer = Layer(handle)) layer->SetLoop(value != 0);
 }
 
 void LayDefaultModelObject::SetMotionControllerValue(float value) {
+    for (std::size_t i = 0; i < handles_.GetCount(); ++i)
+        if (IsBcm(handles_[i]) && handles_[i]->special) handles_[i]->special->SetControllerValue(value);
     if (SO::IMotionController* motions = Motions()) motions->SetSpeed(value);
 }
 
@@ -332,9 +405,11 @@ float LayDefaultModelObject::GetMotionControllerValue() {
 
 void LayDefaultModelObject::SetMotionActive(bool active) {
     if (SO::IMotionController* motions = Motions()) motions->SetEnabled(active);
+    if (SO::ISpecialMotionController* special = SpecialMotions()) special->SetActive(active);
 }
 
 float LayDefaultModelObject::GetMotionFrame(CD::MotionHandle* handle) {
+    if (SO::ISpecialMotion* motion = Special(handle)) return motion->GetCurrentTime() / kTimePerFrame;
     SO::IMotionLayerController* layer = Layer(handle);
     return layer ? layer->GetFrame() : 0.0f;
 }

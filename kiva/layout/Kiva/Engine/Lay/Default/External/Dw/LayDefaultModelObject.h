@@ -1,15 +1,15 @@
 // The default drawable: one engine actor, made by the scene's actor container, carries the
 // model; drawables created with one group name share the first one's actor through a
-// geometry-instance group of the draw bridge. Motions other than "bcm" are layers of the
-// actor's motion controller. The draw value, the draw flags, the selector, the bounds and
-// the transform go to the actor's model object and its drawable when the actor has them.
-// The actor interface does not reach the special controller that plays "bcm" motions, so no
-// "bcm" motion is made. Layout update thread only.
+// geometry-instance group of the draw bridge. "bcm" motions are objects of the actor's
+// special motion controller, the others layers of its ordinary motion controller. The draw
+// value, the draw flags, the selector, the bounds and the transform go to the actor's model
+// object and its drawable when the actor has them. Layout update thread only.
 #pragma once
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
 #include <Kiva/Engine/Common/ISceneObject/IModelObject.h>
 #include <Kiva/Engine/Common/ISceneObject/IMotionController.h>
 #include <Kiva/Engine/Common/ISceneObject/IMotionLayerController.h>
+#include <Kiva/Engine/Common/ISceneObject/ISpecialMotionController.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Lay/Calyra/Common/DynamicArray.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayoutMemoryObject.h>
@@ -23,7 +23,7 @@ namespace Varn::Kiva::Engine::Lay::Calyra::Display {
 // ordinary controller.
 struct MotionHandle : LayoutMemoryObject {
     std::int32_t number = -1;
-    void* special = nullptr;
+    ::Varn::Kiva::Engine::Common::ISceneObject::ISpecialMotion* special = nullptr;
     ILayoutDrawable::ResourceNode* resource = nullptr;
 };
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Display
@@ -77,11 +77,11 @@ public:
     bool IsMotionPlaying(CD::MotionHandle* handle) override;
     void StopMotion(CD::MotionHandle* handle) override;
     void StopAllMotions() override;
-    // A negative frame is the motion's last frame.
+    // A negative frame is the motion's last frame; "bcm" motions take 10000 time units a frame.
     void SetMotionFrame(CD::MotionHandle* handle, float frame) override;
-    // Any value but 0 makes the layer loop.
+    // Any value but 0 makes the layer loop; a "bcm" motion takes the value as it is.
     void SetMotionLayerFlag(CD::MotionHandle* handle, std::uint32_t value) override;
-    // The motion speed of the actor's controller.
+    // The motion speed of the actor's controller, and the value of every "bcm" motion.
     void SetMotionControllerValue(float value) override;
     float GetMotionControllerValue() override;
     void SetMotionActive(bool active) override;
@@ -119,6 +119,10 @@ private:
     void DestroyActor();
     bool IsValid(CD::MotionHandle* handle) const;
     SO::IMotionController* Motions() const;
+    SO::ISpecialMotionController* SpecialMotions() const;
+    void ForgetSpecialMotions();  // the actor holding them is gone
+    // The motion object of a valid "bcm" handle; null otherwise.
+    SO::ISpecialMotion* Special(CD::MotionHandle* handle) const;
     // The layer of a valid ordinary motion; null otherwise.
     SO::IMotionLayerController* Layer(CD::MotionHandle* handle) const;
     bool CheckHandle(CD::MotionHandle* handle) const;  // logs an invalid one
