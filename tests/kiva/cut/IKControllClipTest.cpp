@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../common/NullActor.h"
+#include "../common/NullIKController.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -127,13 +128,10 @@ public:
     ISO::IIKConstraint* Get() const override { return at < items.size() ? items[at] : nullptr; }
 };
 
-class Controller : public ISO::IIKController {
+class Controller : public kivatest::KeepingIKController {
 public:
     std::vector<std::unique_ptr<Constraint>> constraints;
     std::vector<std::string> log;
-    std::int32_t id = 0;
-    float release = 0.0f;
-    ISO::IIKConstraintObserver* observer = nullptr;
 
     Constraint* Add(std::int32_t kind, std::int32_t node) {
         constraints.push_back(std::make_unique<Constraint>(kind, node));
@@ -153,8 +151,6 @@ public:
         return false;
     }
 
-    std::int32_t GetCount() const override { return 0; }
-    ISO::IIKLayer* Get(std::int32_t) const override { return nullptr; }
     ISO::IIKConstraintIterator* GetConstraintsByNode(std::int32_t node) override {
         return Filter([&](const Constraint& c) { return c.GetNodeIndex() == node; });
     }
@@ -164,30 +160,10 @@ public:
     ISO::IIKConstraintIterator* GetConstraints(std::int32_t mode) override {
         return Filter([&](const Constraint&) { return mode == ISO::kIKWalkAll; });
     }
-    std::int32_t GetLayerCount() const override { return 0; }
-    ISO::IIKLayer* GetLayer(std::int32_t) const override { return nullptr; }
-    void RequestReset() override {}
-    void Resync() override {}
-    void SetEnabled(bool) override {}
-    bool IsEnabled() const override { return true; }
-    void SetPaused(bool) override {}
-    bool IsPaused() const override { return false; }
     void ApplyPresetByName(const FixedName& name, float t) override {
         log.push_back(std::string("preset ") + name.chars + " " + Num(t));
     }
     void ApplyDefaultPreset(float t) override { log.push_back("default preset " + Num(t)); }
-    void SetObserver(ISO::IIKConstraintObserver* o) override { observer = o; }
-    ISO::IIKConstraintObserver* GetObserver() const override { return observer; }
-    float GetWeight() const override { return 0; }
-    void SetWeight(float) override {}
-    Vector GetElementOffset(std::int32_t) override { return {}; }
-    Vector GetPointOffset(const FixedName&) override { return {}; }
-    std::int32_t GetControlId() const override { return id; }
-    void SetControlId(std::int32_t v) override { id = v; }
-    void SetTimeScale(float) override {}
-    void DrawDebug(std::int32_t) override {}
-    float GetReleaseDistance() const override { return release; }
-    void SetReleaseDistance(float d) override { release = d; }
 
 private:
     Walk walk_;
