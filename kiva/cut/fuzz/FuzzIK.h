@@ -16,7 +16,7 @@ namespace ISO = ::Varn::Kiva::Engine::Common::ISceneObject;
 using Vector = ::Varn::Kiva::Engine::Math::Vector;
 using Quaternion = ::Varn::Kiva::Engine::Math::Quaternion;
 
-class Constraint final : public ISO::IIKConstraint {
+class Constraint final : public kivatest::NullIKConstraint {
 public:
     std::int32_t kind = 3, node = 0;
     std::uint32_t flags = 0;
@@ -24,20 +24,11 @@ public:
     ISO::IIKConstraintObserver* observer = nullptr;
     Vector target{0, 0, 0, 1};
 
-    void Update(const std::int32_t*) override {}
-    void PreSolve() override {}
-    void OnRootMoved() override {}
-    void PostSolve() override {}
-    void Reset() override {}
-    void RequestResync() override {}
     void SetObserver(ISO::IIKConstraintObserver* o) override { observer = o; }
     ISO::IIKConstraintObserver* GetObserver() const override { return observer; }
-    ::Varn::Kiva::Engine::Fw::SceneObject::ModelObject* GetModelObject() const override { return nullptr; }
     std::int32_t GetJointIndex() const override { return node; }
     std::int32_t GetNodeIndex() const override { return node; }
     std::int32_t GetKind() const override { return kind; }
-    std::int32_t GetRaycastCount() const override { return 0; }
-    std::int32_t AssignRaycastIds(std::int32_t id) override { return id; }
     bool IsEnabled() const override { return (flags & 1) != 0; }
     void SetEnabled(bool on) override { Set(1, on); }
     void EnableAt(float t, const Vector&, const Quaternion&) override { blend = t; }

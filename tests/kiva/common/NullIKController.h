@@ -1,6 +1,6 @@
-// An engine IK controller that does nothing and answers neutral values, and one that also
-// keeps its observer, control id and release distance as the engine's does; derive and
-// override what a test records or answers differently.
+// An engine IK constraint and IK controller that do nothing and answer neutral values, and a
+// controller that also keeps its observer, control id and release distance as the engine's
+// does; derive and override what a test records or answers differently.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IIKController.h>
@@ -9,6 +9,44 @@
 #include <cstdint>
 
 namespace kivatest {
+
+class NullIKConstraint : public ::Varn::Kiva::Engine::Common::ISceneObject::IIKConstraint {
+public:
+    using IIKConstraintObserver = ::Varn::Kiva::Engine::Common::ISceneObject::IIKConstraintObserver;
+    using ModelObject = ::Varn::Kiva::Engine::Fw::SceneObject::ModelObject;
+
+    void Update(const std::int32_t*) override {}
+    void PreSolve() override {}
+    void OnRootMoved() override {}
+    void PostSolve() override {}
+    void Reset() override {}
+    void RequestResync() override {}
+    void SetObserver(IIKConstraintObserver*) override {}
+    IIKConstraintObserver* GetObserver() const override { return nullptr; }
+    ModelObject* GetModelObject() const override { return nullptr; }
+    std::int32_t GetJointIndex() const override { return -1; }
+    std::int32_t GetNodeIndex() const override { return -1; }
+    std::int32_t GetKind() const override { return 0; }
+    std::int32_t GetRaycastCount() const override { return 0; }
+    // No rays, so the next free id is the first one.
+    std::int32_t AssignRaycastIds(std::int32_t firstId) override { return firstId; }
+    bool IsEnabled() const override { return false; }
+    void SetEnabled(bool) override {}
+    void EnableAt(float, const Vector&, const Quaternion&) override {}
+    void FadeIn(float) override {}
+    void FadeOut(float) override {}
+    bool IsFadingOut() const override { return false; }
+    float GetRemainingBlendTime() const override { return 0.0f; }
+    bool IsReuseGround() const override { return false; }
+    void SetReuseGround(bool) override {}
+    bool IsTrackingOwnJoint() const override { return false; }
+    void SetTrackOwnJoint(bool) override {}
+    bool IsTrackingTargetJoint() const override { return false; }
+    std::int32_t SetPositionTargetJoint(bool, bool, std::int32_t node) override { return node; }
+    std::int32_t SetRotationTargetJoint(bool, std::int32_t node) override { return node; }
+    bool AffectsPosition() const override { return false; }
+    bool AffectsRotation() const override { return false; }
+};
 
 class NullIKController : public ::Varn::Kiva::Engine::Common::ISceneObject::IIKController {
 public:

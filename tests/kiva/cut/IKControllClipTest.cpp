@@ -49,7 +49,7 @@ std::string Num(float v) {
 }
 
 // A constraint that writes every call the clip makes into its log.
-class Constraint : public ISO::IIKConstraint {
+class Constraint : public kivatest::NullIKConstraint {
 public:
     Constraint(std::int32_t kind, std::int32_t node) : kind_(kind), node_(node) {}
     std::vector<std::string> log;
@@ -59,31 +59,17 @@ public:
     bool linked = false;
     Vector target{0, 0, 0, 1};
 
-    void Update(const std::int32_t*) override {}
-    void PreSolve() override {}
-    void OnRootMoved() override {}
-    void PostSolve() override {}
-    void Reset() override {}
-    void RequestResync() override {}
     void SetObserver(ISO::IIKConstraintObserver* o) override { observer = o; }
     ISO::IIKConstraintObserver* GetObserver() const override { return observer; }
-    Eng::Fw::SceneObject::ModelObject* GetModelObject() const override { return nullptr; }
     std::int32_t GetJointIndex() const override { return node_ + 100; }
     std::int32_t GetNodeIndex() const override { return node_; }
     std::int32_t GetKind() const override { return kind_; }
-    std::int32_t GetRaycastCount() const override { return 0; }
-    std::int32_t AssignRaycastIds(std::int32_t id) override { return id; }
     bool IsEnabled() const override { return true; }
     void SetEnabled(bool on) override { log.push_back("enable " + std::to_string(on)); }
-    void EnableAt(float, const Vector&, const Quaternion&) override {}
     void FadeIn(float t) override { log.push_back("in " + Num(t)); }
     void FadeOut(float t) override { log.push_back("out " + Num(t)); }
     void FadeOutToward(float t, const Vector& p) override { log.push_back("out " + Num(t) + " to " + Num(p.x)); }
-    bool IsFadingOut() const override { return false; }
-    float GetRemainingBlendTime() const override { return 0; }
-    bool IsReuseGround() const override { return false; }
     void SetReuseGround(bool on) override { log.push_back("switch1 " + std::to_string(on)); }
-    bool IsTrackingOwnJoint() const override { return false; }
     void SetTrackOwnJoint(bool on) override { log.push_back("switch2 " + std::to_string(on)); }
     bool IsTrackingTargetJoint() const override { return linked; }
     std::int32_t SetPositionTargetJoint(bool on, bool option, std::int32_t node) override {
@@ -97,7 +83,6 @@ public:
         return node;
     }
     bool AffectsPosition() const override { return true; }
-    bool AffectsRotation() const override { return false; }
     Vector GetTargetPosition() const override { return target; }
     std::uint32_t GetFlags() const override { return flags; }
     void SetFlags(std::uint32_t bits, bool on) override {
