@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "../../../tests/kiva/common/NullActor.h"
+#include "../../../tests/kiva/common/NullIKController.h"
 
 namespace fuzzik {
 
@@ -15,7 +16,7 @@ namespace ISO = ::Varn::Kiva::Engine::Common::ISceneObject;
 using Vector = ::Varn::Kiva::Engine::Math::Vector;
 using Quaternion = ::Varn::Kiva::Engine::Math::Quaternion;
 
-class Constraint final : public ISO::IIKConstraint {
+class Constraint final : public kivatest::NullIKConstraint {
 public:
     std::int32_t kind = 3, node = 0;
     std::uint32_t flags = 0;
@@ -23,20 +24,11 @@ public:
     ISO::IIKConstraintObserver* observer = nullptr;
     Vector target{0, 0, 0, 1};
 
-    void Update(const std::int32_t*) override {}
-    void PreSolve() override {}
-    void OnRootMoved() override {}
-    void PostSolve() override {}
-    void Reset() override {}
-    void RequestResync() override {}
     void SetObserver(ISO::IIKConstraintObserver* o) override { observer = o; }
     ISO::IIKConstraintObserver* GetObserver() const override { return observer; }
-    ::Varn::Kiva::Engine::Fw::SceneObject::ModelObject* GetModelObject() const override { return nullptr; }
     std::int32_t GetJointIndex() const override { return node; }
     std::int32_t GetNodeIndex() const override { return node; }
     std::int32_t GetKind() const override { return kind; }
-    std::int32_t GetRaycastCount() const override { return 0; }
-    std::int32_t AssignRaycastIds(std::int32_t id) override { return id; }
     bool IsEnabled() const override { return (flags & 1) != 0; }
     void SetEnabled(bool on) override { Set(1, on); }
     void EnableAt(float t, const Vector&, const Quaternion&) override { blend = t; }
@@ -82,12 +74,9 @@ public:
     }
 };
 
-class Controller final : public ISO::IIKController {
+class Controller final : public kivatest::KeepingIKController {
 public:
     Constraint constraints[8];
-    std::int32_t id = 0;
-    float release = 0.0f;
-    ISO::IIKConstraintObserver* observer = nullptr;
 
     Controller() {
         for (int i = 0; i < 8; ++i) {
@@ -112,33 +101,9 @@ public:
         return &walk_;
     }
 
-    std::int32_t GetCount() const override { return 0; }
-    ISO::IIKLayer* Get(std::int32_t) const override { return nullptr; }
     ISO::IIKConstraintIterator* GetConstraintsByNode(std::int32_t n) override { return Start(2, n); }
     ISO::IIKConstraintIterator* GetConstraintsByKind(std::int32_t k) override { return Start(1, k); }
     ISO::IIKConstraintIterator* GetConstraints(std::int32_t) override { return Start(0, 0); }
-    std::int32_t GetLayerCount() const override { return 0; }
-    ISO::IIKLayer* GetLayer(std::int32_t) const override { return nullptr; }
-    void RequestReset() override {}
-    void Resync() override {}
-    void SetEnabled(bool) override {}
-    bool IsEnabled() const override { return true; }
-    void SetPaused(bool) override {}
-    bool IsPaused() const override { return false; }
-    void ApplyPresetByName(const FixedName&, float) override {}
-    void ApplyDefaultPreset(float) override {}
-    void SetObserver(ISO::IIKConstraintObserver* o) override { observer = o; }
-    ISO::IIKConstraintObserver* GetObserver() const override { return observer; }
-    float GetWeight() const override { return 0.0f; }
-    void SetWeight(float) override {}
-    Vector GetElementOffset(std::int32_t) override { return Vector{0, 0, 0, 0}; }
-    Vector GetPointOffset(const FixedName&) override { return Vector{0, 0, 0, 0}; }
-    std::int32_t GetControlId() const override { return id; }
-    void SetControlId(std::int32_t v) override { id = v; }
-    void SetTimeScale(float) override {}
-    void DrawDebug(std::int32_t) override {}
-    float GetReleaseDistance() const override { return release; }
-    void SetReleaseDistance(float d) override { release = d; }
 
 private:
     Walk walk_;

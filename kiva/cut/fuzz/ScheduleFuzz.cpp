@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "../../../tests/kiva/common/NullActor.h"
+#include "../../../tests/kiva/common/NullMotionController.h"
 #include "FuzzIK.h"
 #include "../../../tests/kiva/memory/MovableTestSupport.h"
 #include "../../../tests/kiva/cut/ScheduleWriter.h"
@@ -265,50 +266,9 @@ public:
 
 // A motion controller that loads every motion as layer 1 (so motion clips run their passes)
 // and answers nothing else.
-class OneLayerMotions final : public ::Varn::Kiva::Engine::Common::ISceneObject::IMotionController {
+class OneLayerMotions final : public kivatest::NullMotionController {
 public:
-    using Vector = ::Varn::Kiva::Engine::Math::Vector;
-    using ILayer = ::Varn::Kiva::Engine::Common::ISceneObject::IMotionLayerController;
     std::int32_t LoadMotion(ResourceNode* node) override { return node ? 1 : -1; }
-    void RemoveLayer(std::int32_t) override {}
-    void PlayLayer(std::int32_t, std::uint8_t) override {}
-    void StopLayer(std::int32_t) override {}
-    void SetTrackFade(std::int32_t, std::uint32_t, std::int32_t, float, std::int32_t, bool) override {}
-    void StartTrackFade(std::int32_t, std::uint32_t, std::int32_t, std::int32_t, bool) override {}
-    void ClearTrackFades() override {}
-    bool StopAllLayers() override { return false; }
-    void RemoveAllLayers() override {}
-    ILayer* GetLayerController(std::int32_t) override { return nullptr; }
-    std::int32_t GetPlayingCount() override { return 0; }
-    std::uint32_t GetPlayingLayers(std::int32_t*, std::uint32_t) override { return 0; }
-    std::int32_t GetPlayingLayer(std::int32_t) override { return -1; }
-    std::int32_t FindLayer(const char*) override { return -1; }
-    bool AreAllEnded() override { return true; }
-    void SetRootMode(std::int32_t) override {}
-    std::int32_t GetRootMode() override { return 0; }
-    void SetRootTranslationScale(const Vector&) override {}
-    void SetRootRotationScale(const Vector&) override {}
-    Vector* GetRootTranslationScale() override { return &scale_; }
-    Vector* GetRootRotationScale() override { return &scale_; }
-    void SetRootScale(float) override {}
-    float GetRootScale() override { return 1.0f; }
-    void SetSpeed(float) override {}
-    float GetSpeed() override { return 1.0f; }
-    void SetEnabled(bool) override {}
-    bool IsEnabled() override { return true; }
-    void SetActive(bool) override {}
-    bool IsActive() override { return true; }
-    void SetRootMotionAdvance(bool) override {}
-    bool IsRootMotionAdvance() override { return false; }
-    void SetRootMotionForce(bool) override {}
-    bool IsRootMotionForce() override { return false; }
-    void SetPoseOnStartOnly(bool) override {}
-    void SetKeepDrivenJoints(bool) override {}
-    bool IsKeepDrivenJoints() override { return false; }
-    void SetLayerFrame(std::int32_t, float) override {}
-
-private:
-    Vector scale_{1, 1, 1, 1};
 };
 
 class MovingActor final : public fuzzik::Actor {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../common/NullActor.h"
+#include "../common/NullIKController.h"
 #include "ScheduleWriter.h"
 
 namespace {
@@ -48,7 +49,7 @@ std::string Num(float v) {
 }
 
 // A constraint that writes every call the clip makes into its log.
-class Constraint : public ISO::IIKConstraint {
+class Constraint : public kivatest::NullIKConstraint {
 public:
     Constraint(std::int32_t kind, std::int32_t node) : kind_(kind), node_(node) {}
     std::vector<std::string> log;
@@ -58,31 +59,17 @@ public:
     bool linked = false;
     Vector target{0, 0, 0, 1};
 
-    void Update(const std::int32_t*) override {}
-    void PreSolve() override {}
-    void OnRootMoved() override {}
-    void PostSolve() override {}
-    void Reset() override {}
-    void RequestResync() override {}
     void SetObserver(ISO::IIKConstraintObserver* o) override { observer = o; }
     ISO::IIKConstraintObserver* GetObserver() const override { return observer; }
-    Eng::Fw::SceneObject::ModelObject* GetModelObject() const override { return nullptr; }
     std::int32_t GetJointIndex() const override { return node_ + 100; }
     std::int32_t GetNodeIndex() const override { return node_; }
     std::int32_t GetKind() const override { return kind_; }
-    std::int32_t GetRaycastCount() const override { return 0; }
-    std::int32_t AssignRaycastIds(std::int32_t id) override { return id; }
     bool IsEnabled() const override { return true; }
     void SetEnabled(bool on) override { log.push_back("enable " + std::to_string(on)); }
-    void EnableAt(float, const Vector&, const Quaternion&) override {}
     void FadeIn(float t) override { log.push_back("in " + Num(t)); }
     void FadeOut(float t) override { log.push_back("out " + Num(t)); }
     void FadeOutToward(float t, const Vector& p) override { log.push_back("out " + Num(t) + " to " + Num(p.x)); }
-    bool IsFadingOut() const override { return false; }
-    float GetRemainingBlendTime() const override { return 0; }
-    bool IsReuseGround() const override { return false; }
     void SetReuseGround(bool on) override { log.push_back("switch1 " + std::to_string(on)); }
-    bool IsTrackingOwnJoint() const override { return false; }
     void SetTrackOwnJoint(bool on) override { log.push_back("switch2 " + std::to_string(on)); }
     bool IsTrackingTargetJoint() const override { return linked; }
     std::int32_t SetPositionTargetJoint(bool on, bool option, std::int32_t node) override {
@@ -96,7 +83,6 @@ public:
         return node;
     }
     bool AffectsPosition() const override { return true; }
-    bool AffectsRotation() const override { return false; }
     Vector GetTargetPosition() const override { return target; }
     std::uint32_t GetFlags() const override { return flags; }
     void SetFlags(std::uint32_t bits, bool on) override {
@@ -127,13 +113,10 @@ public:
     ISO::IIKConstraint* Get() const override { return at < items.size() ? items[at] : nullptr; }
 };
 
-class Controller : public ISO::IIKController {
+class Controller : public kivatest::KeepingIKController {
 public:
     std::vector<std::unique_ptr<Constraint>> constraints;
     std::vector<std::string> log;
-    std::int32_t id = 0;
-    float release = 0.0f;
-    ISO::IIKConstraintObserver* observer = nullptr;
 
     Constraint* Add(std::int32_t kind, std::int32_t node) {
         constraints.push_back(std::make_unique<Constraint>(kind, node));
@@ -153,8 +136,6 @@ public:
         return false;
     }
 
-    std::int32_t GetCount() const override { return 0; }
-    ISO::IIKLayer* Get(std::int32_t) const override { return nullptr; }
     ISO::IIKConstraintIterator* GetConstraintsByNode(std::int32_t node) override {
         return Filter([&](const Constraint& c) { return c.GetNodeIndex() == node; });
     }
@@ -164,30 +145,10 @@ public:
     ISO::IIKConstraintIterator* GetConstraints(std::int32_t mode) override {
         return Filter([&](const Constraint&) { return mode == ISO::kIKWalkAll; });
     }
-    std::int32_t GetLayerCount() const override { return 0; }
-    ISO::IIKLayer* GetLayer(std::int32_t) const override { return nullptr; }
-    void RequestReset() override {}
-    void Resync() override {}
-    void SetEnabled(bool) override {}
-    bool IsEnabled() const override { return true; }
-    void SetPaused(bool) override {}
-    bool IsPaused() const override { return false; }
     void ApplyPresetByName(const FixedName& name, float t) override {
         log.push_back(std::string("preset ") + name.chars + " " + Num(t));
     }
     void ApplyDefaultPreset(float t) override { log.push_back("default preset " + Num(t)); }
-    void SetObserver(ISO::IIKConstraintObserver* o) override { observer = o; }
-    ISO::IIKConstraintObserver* GetObserver() const override { return observer; }
-    float GetWeight() const override { return 0; }
-    void SetWeight(float) override {}
-    Vector GetElementOffset(std::int32_t) override { return {}; }
-    Vector GetPointOffset(const FixedName&) override { return {}; }
-    std::int32_t GetControlId() const override { return id; }
-    void SetControlId(std::int32_t v) override { id = v; }
-    void SetTimeScale(float) override {}
-    void DrawDebug(std::int32_t) override {}
-    float GetReleaseDistance() const override { return release; }
-    void SetReleaseDistance(float d) override { release = d; }
 
 private:
     Walk walk_;

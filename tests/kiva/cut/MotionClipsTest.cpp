@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../common/NullActor.h"
+#include "../common/NullMotionController.h"
 #include "../memory/MovableTestSupport.h"
 #include "CutTestClips.h"
 #include "ScheduleWriter.h"
@@ -49,51 +50,14 @@ int Record(const char* text, int level) {
 std::vector<std::string> gCalls;
 void Call(const std::string& line) { gCalls.push_back(line); }
 
-class Motions final : public IS::IMotionController {
+class Motions final : public kivatest::NullMotionController {
 public:
-    using Vector = Eng::Math::Vector;
     std::int32_t LoadMotion(ResourceNode*) override { return fail ? -1 : 4; }
-    void RemoveLayer(std::int32_t) override {}
-    void PlayLayer(std::int32_t, std::uint8_t) override {}
-    void StopLayer(std::int32_t) override {}
-    void SetTrackFade(std::int32_t, std::uint32_t, std::int32_t, float, std::int32_t, bool) override {}
-    void StartTrackFade(std::int32_t, std::uint32_t, std::int32_t, std::int32_t, bool) override {}
-    void ClearTrackFades() override {}
-    bool StopAllLayers() override { return false; }
-    void RemoveAllLayers() override {}
     IS::IMotionLayerController* GetLayerController(std::int32_t) override { return layer; }
-    std::int32_t GetPlayingCount() override { return 0; }
-    std::uint32_t GetPlayingLayers(std::int32_t*, std::uint32_t) override { return 0; }
-    std::int32_t GetPlayingLayer(std::int32_t) override { return -1; }
-    std::int32_t FindLayer(const char*) override { return -1; }
-    bool AreAllEnded() override { return true; }
-    void SetRootMode(std::int32_t) override {}
     std::int32_t GetRootMode() override { return 1; }
-    void SetRootTranslationScale(const Vector&) override {}
-    void SetRootRotationScale(const Vector&) override {}
-    Vector* GetRootTranslationScale() override { return &scale_; }
-    Vector* GetRootRotationScale() override { return &scale_; }
-    void SetRootScale(float) override {}
-    float GetRootScale() override { return 1.0f; }
-    void SetSpeed(float) override {}
-    float GetSpeed() override { return 1.0f; }
-    void SetEnabled(bool) override {}
-    bool IsEnabled() override { return true; }
-    void SetActive(bool) override {}
-    bool IsActive() override { return true; }
-    void SetRootMotionAdvance(bool) override {}
     bool IsRootMotionAdvance() override { return true; }
-    void SetRootMotionForce(bool) override {}
-    bool IsRootMotionForce() override { return false; }
-    void SetPoseOnStartOnly(bool) override {}
-    void SetKeepDrivenJoints(bool) override {}
-    bool IsKeepDrivenJoints() override { return false; }
-    void SetLayerFrame(std::int32_t, float) override {}
     bool fail = false;
     IS::IMotionLayerController* layer = nullptr;
-
-private:
-    Vector scale_{1, 1, 1, 1};
 };
 
 // Records the time it is given and its restarts.

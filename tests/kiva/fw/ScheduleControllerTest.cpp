@@ -27,6 +27,7 @@
 #include "../memory/MovableTestSupport.h"
 #include "../cut/ScheduleWriter.h"
 #include "../common/NullActor.h"
+#include "../common/NullMotionController.h"
 
 namespace {
 
@@ -415,52 +416,17 @@ TEST(ScheduleControllerNodes, LightScheduleNodesBuildRealSchedulers) {
 }
 
 // Records what the schedules ask of the model's motions.
-class MotionJournal final : public IS::IMotionController {
+class MotionJournal final : public kivatest::NullMotionController {
 public:
     std::int32_t LoadMotion(ResourceNode*) override { return 4; }
-    void RemoveLayer(std::int32_t) override {}
     void PlayLayer(std::int32_t layer, std::uint8_t priority) override {
         calls.push_back("play " + std::to_string(layer) + " " + std::to_string(priority));
     }
     void StopLayer(std::int32_t layer) override { calls.push_back("stop " + std::to_string(layer)); }
-    void SetTrackFade(std::int32_t, std::uint32_t, std::int32_t, float, std::int32_t, bool) override {}
-    void StartTrackFade(std::int32_t, std::uint32_t, std::int32_t, std::int32_t, bool) override {}
-    void ClearTrackFades() override {}
-    bool StopAllLayers() override { return false; }
-    void RemoveAllLayers() override {}
-    IS::IMotionLayerController* GetLayerController(std::int32_t) override { return nullptr; }
-    std::int32_t GetPlayingCount() override { return 0; }
-    std::uint32_t GetPlayingLayers(std::int32_t*, std::uint32_t) override { return 0; }
-    std::int32_t GetPlayingLayer(std::int32_t) override { return -1; }
-    std::int32_t FindLayer(const char*) override { return -1; }
-    bool AreAllEnded() override { return true; }
-    void SetRootMode(std::int32_t) override {}
     std::int32_t GetRootMode() override { return 1; }
-    void SetRootTranslationScale(const Vector&) override {}
-    void SetRootRotationScale(const Vector&) override {}
-    Vector* GetRootTranslationScale() override { return &scale_; }
-    Vector* GetRootRotationScale() override { return &scale_; }
-    void SetRootScale(float) override {}
-    float GetRootScale() override { return 1.0f; }
-    void SetSpeed(float) override {}
-    float GetSpeed() override { return 1.0f; }
-    void SetEnabled(bool) override {}
-    bool IsEnabled() override { return true; }
-    void SetActive(bool) override {}
-    bool IsActive() override { return true; }
-    void SetRootMotionAdvance(bool) override {}
     bool IsRootMotionAdvance() override { return true; }
-    void SetRootMotionForce(bool) override {}
-    bool IsRootMotionForce() override { return false; }
-    void SetPoseOnStartOnly(bool) override {}
-    void SetKeepDrivenJoints(bool) override {}
-    bool IsKeepDrivenJoints() override { return false; }
-    void SetLayerFrame(std::int32_t, float) override {}
 
     std::vector<std::string> calls;
-
-private:
-    Vector scale_{1, 1, 1, 1};
 };
 
 class MotionActor final : public kivatest::NullActor {
