@@ -598,4 +598,38 @@ TEST(ChrLoaderNames, FootstepBanksAndListedBanks) {
     EXPECT_FALSE(isListedChrBank(FixedName{}));
 }
 
+// The field's "attrEffect" answer for a spec's footstep attribute: no sheet, no row, an empty
+// cell, a name without two '_' and a good name. Each request logs its own line.
+TEST_F(ChrLoaderTest, FootstepBankFollowsTheAttrEffectAnswer) {
+    struct Case {
+        const char* (*lookup)(const char*);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, "no attrEffect sheet: no footstep bank for <dry_soil>"},
+        {[](const char*) -> const char* { return nullptr; }, "[dry_soil]の項目が無い"},
+        {[](const char*) -> const char* { return ""; }, "空欄にしないでください"},
+        {[](const char*) -> const char* { return "fsdry"; }, "リそース[fsdry]の命名規則が違う"},
+    };
+    for (const Case& c : cases) {
+        ChrLoaderHooks hooks = loader_->hooks();
+        hooks.footstepResourceOf = c.lookup;
+        loader_->setHooks(hooks);
+        output();
+        loader_->runSpecPart(N("full"), 2, true);
+        loader_->runSpecPart(N("full"), 2, true);
+        EXPECT_EQ(2u, count(output(), c.expected)) << c.expected;
+    }
+    // A good name and a spec without a footstep attribute report nothing.
+    ChrLoaderHooks hooks = loader_->hooks();
+    hooks.footstepResourceOf = [](const char* attr) -> const char* {
+        return std::strcmp(attr, "dry_soil") == 0 ? "fs_dry_soil" : nullptr;
+    };
+    loader_->setHooks(hooks);
+    output();
+    loader_->runSpecPart(N("full"), 2, true);
+    loader_->runSpecPart(N("plain"), 2, true);
+    EXPECT_EQ(std::string::npos, output().find("attrEffect"));
+}
+
 }  // namespace
