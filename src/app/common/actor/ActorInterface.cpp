@@ -68,6 +68,10 @@ ActorInterface::~ActorInterface() {
 
 scene::Scene* ActorInterface::getScene() { return gScene; }
 
+void ActorInterface::applyApplicationFlags(std::uint32_t flags) {
+    if (flags & 0x2) setDebugBits6(kDebugBits6Cinema | kDebugBits6Second, true);
+}
+
 scene::Scene* ActorInterface::running(const std::int32_t* ticks) const {
     return ticks && *ticks > 0 ? gScene : nullptr;
 }

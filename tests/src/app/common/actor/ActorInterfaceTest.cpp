@@ -166,6 +166,36 @@ TEST_F(ActorInterfaceTest, TheLightSetGetsTheSpareModelOnlyWhenItChanges) {
     EXPECT_EQ(nullptr, actors_->lightSetNode());
 }
 
+TEST(ActorInterfaceDebug, SettingsStartAtTheirValuesAndTheDebugFlagSetsTwoBits) {
+    scene::setSceneFactory(nullptr);
+    actor::ActorInterface actors;
+    EXPECT_EQ(0, actors.debugBits5());
+    EXPECT_EQ(0, actors.debugBits6());
+    EXPECT_EQ(0x00500014, actors.debugBudget());
+    EXPECT_EQ(0, actors.debugPageValue());
+    EXPECT_EQ(0, actors.debugPageByte());
+    EXPECT_EQ(255, actors.debugLimit());
+    EXPECT_EQ(0, actors.debugLimitFlag());
+    const std::int32_t values[5] = {0, 0, 0, 50, 0};
+    for (std::int32_t i = 0; i < 5; ++i) EXPECT_EQ(values[i], actors.debugValue(i)) << i;
+    actors.toggleDebugBits5();
+    EXPECT_EQ(0x10, actors.debugBits5());
+    actors.toggleDebugBits5();
+    EXPECT_EQ(0, actors.debugBits5());
+    // Application flags: only 0x2 sets bits 1 and 2.
+    struct Case {
+        std::uint32_t flags;
+        std::uint8_t bits;
+    };
+    for (const Case& c : {Case{0, 0}, Case{0x1, 0}, Case{0xfffffffd, 0}, Case{0x2, 0x6}, Case{0x3, 0x6}}) {
+        actors.setDebugBits6(0xff, false);
+        actors.applyApplicationFlags(c.flags);
+        EXPECT_EQ(c.bits, actors.debugBits6()) << std::hex << c.flags;
+    }
+    actors.toggleDebugBits6(actor::ActorInterface::kDebugBits6Cinema);
+    EXPECT_EQ(0x4, actors.debugBits6());
+}
+
 TEST(ActorInterfaceWithoutScene, EveryPhaseDoesNothing) {
     gSteps.clear();
     scene::setSceneFactory(nullptr);
