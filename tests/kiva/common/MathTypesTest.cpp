@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/NameHash.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
+#include <Kiva/Engine/Common/Math/Transform.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <gtest/gtest.h>
 
@@ -482,6 +483,49 @@ TEST(MathHelpers, WithWAndSteepDirections) {
         {Vector(100, 0.9f, 0, 7), false},   {Vector(0, 0.2f, 1, 0), true},
     };
     for (const Case& c : cases) EXPECT_EQ(c.steep, isSteepDirection(c.v)) << c.v.x << " " << c.v.y << " " << c.v.z;
+}
+
+}  // namespace
+
+namespace {
+
+using Varn::Kiva::Engine::Math::Transform;
+
+TEST(MathHelpers, TransformRebuildsItsMatrixOnlyWhenNotValid) {
+    struct Case {
+        Vector angles, scale, second;
+        float factor;
+    };
+    const Case cases[] = {
+        {Vector(0, 0, 0, 0), Vector(1, 1, 1, 1), Vector(1, 1, 1, 1), 1.0f},
+        {Vector(0.3f, -1.2f, 2.0f, 0), Vector(2, 3, 4, 1), Vector(0.5f, 1, 2, 1), 1.5f},
+        {Vector(kPi, 0, kPi / 2, 0), Vector(-1, 1, 1, 1), Vector(1, 1, 1, 1), 0.25f},
+    };
+    for (const Case& c : cases) {
+        Transform t;
+        t.setAngles(c.angles);
+        t.setScale(c.scale);
+        t.secondScale = c.second;
+        t.factor = c.factor;
+        t.setPosition(Vector(7, -8, 9, 0));
+        Matrix44 rotation;
+        rotation.makeRotationEuler(c.angles.x, c.angles.y, c.angles.z);
+        const Matrix44& m = t.getMatrix();
+        const float s[3] = {c.scale.x * c.second.x * c.factor, c.scale.y * c.second.y * c.factor,
+                            c.scale.z * c.second.z * c.factor};
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(rotation[r][k] * s[r], m[r][k], 1e-5f) << r << "," << k;
+        EXPECT_FLOAT_EQ(7, m[3].x);
+        EXPECT_FLOAT_EQ(-8, m[3].y);
+        EXPECT_FLOAT_EQ(9, m[3].z);
+        EXPECT_FLOAT_EQ(1, m[3].w);
+        EXPECT_EQ(Transform::kMatrixValid, t.flags & Transform::kMatrixValid);
+        // A valid cache is answered as it is, even when the fields moved underneath.
+        t.position = Vector(100, 100, 100, 0);
+        EXPECT_FLOAT_EQ(7, t.getMatrix()[3].x);
+        t.invalidate();
+        EXPECT_FLOAT_EQ(100, t.getMatrix()[3].x);
+    }
 }
 
 }  // namespace
