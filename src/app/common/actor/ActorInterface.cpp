@@ -122,6 +122,7 @@ void ActorInterface::updateActorCle(std::int32_t* ticks) {
 void ActorInterface::updateActor2(std::int32_t* ticks) {
     if (scene::Scene* s = running(ticks)) {
         s->preStep();
+        if (s->firstStepAfterPause()) debugPrintf("[Scene] First Calc After Pause\n");
         s->runUpdatePhase(1, 0);
         s->runUpdatePhase(2, 0);
     }

@@ -8,6 +8,9 @@
 
 #include <app/common/actor/ActorInterface.h>
 #include <app/common/scene/Scene.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 using namespace vireo;
 
@@ -25,6 +28,8 @@ public:
     }
     void debugDraw() override { gSteps.push_back("draw"); }
     void preStep() override { gSteps.push_back("pre"); }
+    bool firstStepAfterPause() const override { return afterPause; }
+    bool afterPause = false;
     void notifyFrameTime(std::int32_t ticks) override { gSteps.push_back("time " + std::to_string(ticks)); }
     void postStep() override { gSteps.push_back("post"); }
     void transformSteps() override { gSteps.push_back("transform"); }
@@ -194,6 +199,23 @@ TEST(ActorInterfaceDebug, SettingsStartAtTheirValuesAndTheDebugFlagSetsTwoBits) 
     }
     actors.toggleDebugBits6(actor::ActorInterface::kDebugBits6Cinema);
     EXPECT_EQ(0x4, actors.debugBits6());
+}
+
+TEST_F(ActorInterfaceTest, TheFirstStepAfterAPauseIsLogged) {
+    const bool logWasOn = (vireo::debugOptionWord(vireo::kDebugLogWord) & vireo::kDebugLogSwitch) != 0;
+    vireo::initDebugLog();
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    auto* scene = static_cast<RecordingScene*>(actor::ActorInterface::getScene());
+    std::int32_t ticks = 1;
+    for (bool afterPause : {false, true}) {
+        plat::os::testing::DebugOutputCapture capture;
+        scene->afterPause = afterPause;
+        gSteps.clear();
+        actors_->updateActor2(&ticks);
+        EXPECT_EQ(afterPause ? 1u : 0u, capture.Text().find("[Scene] First Calc After Pause\n") != std::string::npos);
+        EXPECT_EQ((std::vector<std::string>{"pre", "phase 1.0", "phase 2.0"}), gSteps);
+    }
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, logWasOn);
 }
 
 TEST(ActorInterfaceWithoutScene, EveryPhaseDoesNothing) {
