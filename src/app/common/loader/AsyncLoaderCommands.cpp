@@ -291,9 +291,9 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
         ChrLoader* chr = services.chrLoader;
         if (!chr) break;
         if (number == 23) {
-            const auto* names = static_cast<const FixedName*>(command.pointer(kCommandOffsetSpecPartNames));
-            const auto* types = static_cast<const std::int32_t*>(command.pointer(kCommandOffsetSpecPartTypes));
-            const std::int32_t count = std::int32_t(command.word(kCommandOffsetSpecPartCount));
+            const auto* names = static_cast<const FixedName*>(command.pointer(kCommandOffsetCharaPartNames));
+            const auto* types = static_cast<const std::int32_t*>(command.pointer(kCommandOffsetCharaPartTypes));
+            const std::int32_t count = std::int32_t(command.word(kCommandOffsetCharaPartCount));
             if (!names || !types) return;
             for (std::int32_t i = 0; i < count; ++i) chr->runSpecPart(names[i], types[i], true);
             return;

@@ -601,7 +601,7 @@ TEST(ChrLoaderNames, FootstepBanksAndListedBanks) {
     EXPECT_FALSE(isListedChrBank(FixedName{}));
 }
 
-// The field's "attrEffect" answer for a spec's footstep attribute: no sheet, no row, an empty
+// The field's "attrEffect" answer for a character's footstep attribute: no sheet, no row, an empty
 // cell, a name without two '_' and a good name. Each request logs its own line.
 TEST_F(ChrLoaderTest, FootstepBankFollowsTheAttrEffectAnswer) {
     struct Case {
@@ -623,7 +623,7 @@ TEST_F(ChrLoaderTest, FootstepBankFollowsTheAttrEffectAnswer) {
         loader_->runSpecPart(N("full"), 2, true);
         EXPECT_EQ(2u, count(output(), c.expected)) << c.expected;
     }
-    // A good name and a spec without a footstep attribute report nothing.
+    // A good name and a character without a footstep attribute report nothing.
     ChrLoaderHooks hooks = loader_->hooks();
     hooks.footstepResourceOf = [](const char* attr) -> const char* {
         return std::strcmp(attr, "dry_soil") == 0 ? "fs_dry_soil" : nullptr;
@@ -647,9 +647,9 @@ TEST_F(ChrLoaderTest, CommandTwentyThreeLoadsEachListedPart) {
     auto run = [&](const FixedName* names, const std::int32_t* types, std::int32_t count) {
         AsyncLoadCommand c;
         c.setNumber(23);
-        c.setPointer(kCommandOffsetSpecPartNames, names);
-        c.setPointer(kCommandOffsetSpecPartTypes, types);
-        c.setWord(kCommandOffsetSpecPartCount, std::uint32_t(count));
+        c.setPointer(kCommandOffsetCharaPartNames, names);
+        c.setPointer(kCommandOffsetCharaPartTypes, types);
+        c.setWord(kCommandOffsetCharaPartCount, std::uint32_t(count));
         loader->push(c, false);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!(loader->isIdle(0) && !loader->isExecuting(0)) && std::chrono::steady_clock::now() < end)
