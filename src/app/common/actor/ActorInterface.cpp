@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include <app/common/scene/NativeFsmRecordPool.h>
 #include <app/common/scene/Scene.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -55,6 +56,7 @@ ActorInterface::ActorInterface() {
         if (scene::SceneFactory factory = scene::sceneFactory()) gScene = factory();
     leaveSceneLock();
     if (!gMoveToPosBlock) gMoveToPosBlock = ::operator new(kMoveToPosBlockSize);
+    scene::NativeFsmRecordPool::createOnce();
 }
 
 ActorInterface::~ActorInterface() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <app/common/actor/ActorInterface.h>
+#include <app/common/scene/NativeFsmRecordPool.h>
 #include <app/common/scene/Scene.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -216,6 +217,26 @@ TEST_F(ActorInterfaceTest, TheFirstStepAfterAPauseIsLogged) {
         EXPECT_EQ((std::vector<std::string>{"pre", "phase 1.0", "phase 2.0"}), gSteps);
     }
     vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, logWasOn);
+}
+
+TEST(ActorInterfaceStateMachinePool, IsMadeOnceAndReset) {
+    scene::setSceneFactory(nullptr);
+    auto* first = new actor::ActorInterface;
+    scene::NativeFsmRecordPool* pool = scene::NativeFsmRecordPool::instance();
+    ASSERT_NE(nullptr, pool);
+    EXPECT_EQ(511u, pool->capacityWord);
+    pool->usedBits[2] = 0x10;
+    pool->count = 1;
+    {
+        actor::ActorInterface second;  // keeps the pool as it is
+        EXPECT_EQ(pool, scene::NativeFsmRecordPool::instance());
+        EXPECT_EQ(0x10u, pool->usedBits[2]);
+    }
+    delete first;
+    EXPECT_EQ(pool, scene::NativeFsmRecordPool::instance());  // never destroyed here
+    pool->reset();
+    for (std::uint32_t bits : pool->usedBits) EXPECT_EQ(0u, bits);
+    EXPECT_EQ(0u, pool->count);
 }
 
 TEST(ActorInterfaceWithoutScene, EveryPhaseDoesNothing) {
