@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/NameHash.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
+#include <Kiva/Engine/Common/Math/Transform.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <gtest/gtest.h>
 
@@ -410,6 +411,121 @@ TEST(MathTypes, QuaternionConversionRoundTripsRotations) {
     y.toQuaternion(q);
     EXPECT_NEAR(q.y, std::sin(0.5f), 1e-5f);
     EXPECT_NEAR(q.w, std::cos(0.5f), 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+using Varn::Kiva::Engine::Math::isSteepDirection;
+
+TEST(MathHelpers, ScaleAxesScalesRowsZeroToTwoAndKeepsTheTranslation) {
+    Matrix44 m;
+    for (int r = 0; r < 4; ++r) m[r] = Vector(float(r * 4 + 1), float(r * 4 + 2), float(r * 4 + 3), float(r * 4 + 4));
+    Matrix44 out;
+    Matrix44::scaleAxes(out, m, Vector(2, -1, 0.5f, 100));
+    const float factor[3] = {2, -1, 0.5f};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(m[r][c] * factor[r], out[r][c]) << r << "," << c;
+    for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(m[3][c], out[3][c]);
+    Matrix44::scaleAxes(m, m, Vector(2, -1, 0.5f, 100));  // in place
+    EXPECT_EQ(0, std::memcmp(&m, &out, sizeof m));
+}
+
+TEST(MathHelpers, BoxSizeAndContains) {
+    Aabb box;
+    box.set(Vector(-1, 0, 2, 0), Vector(3, 5, 2, 1));
+    Vector size;
+    box.size(size);
+    EXPECT_FLOAT_EQ(4, size.x);
+    EXPECT_FLOAT_EQ(5, size.y);
+    EXPECT_FLOAT_EQ(0, size.z);
+    EXPECT_FLOAT_EQ(1, size.w);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        Vector p;
+        bool inside;
+    };
+    const Case cases[] = {
+        {Vector(0, 1, 2, 0), true},       {Vector(-1, 0, 2, 0), true},   // minimum corner
+        {Vector(3, 5, 2, 0), true},       {Vector(3, 5, 2, 99), true},   // w ignored
+        {Vector(3.01f, 1, 2, 0), false},  {Vector(0, -0.01f, 2, 0), false},
+        {Vector(0, 1, 2.001f, 0), false}, {Vector(nan, 1, 2, 0), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.inside, box.contains(c.p)) << c.p.x << " " << c.p.y << " " << c.p.z;
+    Aabb copy;
+    copy.copy(box);
+    EXPECT_EQ(0, std::memcmp(&copy, &box, sizeof box));
+    Aabb other;
+    other.set(Vector(-5, 1, 1, 0), Vector(0, 9, 1, 0));
+    Aabb both;
+    box.merge(both, other);
+    EXPECT_TRUE(both.contains(Vector(-5, 9, 1.5f, 0)));
+    EXPECT_FALSE(both.contains(Vector(-5, 9, 2.5f, 0)));
+}
+
+TEST(MathHelpers, WithWAndSteepDirections) {
+    Vector out;
+    Vector::withW(out, Vector(1, 2, 3, 4), Vector(5, 6, 7, 8));
+    EXPECT_FLOAT_EQ(1, out.x);
+    EXPECT_FLOAT_EQ(2, out.y);
+    EXPECT_FLOAT_EQ(3, out.z);
+    EXPECT_FLOAT_EQ(8, out.w);
+    struct Case {
+        Vector v;
+        bool steep;
+    };
+    const Case cases[] = {
+        {Vector(1, 0, 0, 0), false},        {Vector(0, 1, 0, 0), true},
+        {Vector(0, -3, 0, 0), true},        {Vector(10, 0.5f, 0, 0), false},  // y/|v| ~ 0.05
+        {Vector(10, 2, 0, 0), true},        {Vector(0, 0, 0, 0), false},      // zero: NaN lanes
+        {Vector(100, 0.9f, 0, 7), false},   {Vector(0, 0.2f, 1, 0), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.steep, isSteepDirection(c.v)) << c.v.x << " " << c.v.y << " " << c.v.z;
+}
+
+}  // namespace
+
+namespace {
+
+using Varn::Kiva::Engine::Math::Transform;
+
+TEST(MathHelpers, TransformRebuildsItsMatrixOnlyWhenNotValid) {
+    struct Case {
+        Vector angles, scale, second;
+        float factor;
+    };
+    const Case cases[] = {
+        {Vector(0, 0, 0, 0), Vector(1, 1, 1, 1), Vector(1, 1, 1, 1), 1.0f},
+        {Vector(0.3f, -1.2f, 2.0f, 0), Vector(2, 3, 4, 1), Vector(0.5f, 1, 2, 1), 1.5f},
+        {Vector(kPi, 0, kPi / 2, 0), Vector(-1, 1, 1, 1), Vector(1, 1, 1, 1), 0.25f},
+    };
+    for (const Case& c : cases) {
+        Transform t;
+        t.setAngles(c.angles);
+        t.setScale(c.scale);
+        t.secondScale = c.second;
+        t.factor = c.factor;
+        t.setPosition(Vector(7, -8, 9, 0));
+        Matrix44 rotation;
+        rotation.makeRotationEuler(c.angles.x, c.angles.y, c.angles.z);
+        const Matrix44& m = t.getMatrix();
+        const float s[3] = {c.scale.x * c.second.x * c.factor, c.scale.y * c.second.y * c.factor,
+                            c.scale.z * c.second.z * c.factor};
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(rotation[r][k] * s[r], m[r][k], 1e-5f) << r << "," << k;
+        EXPECT_FLOAT_EQ(7, m[3].x);
+        EXPECT_FLOAT_EQ(-8, m[3].y);
+        EXPECT_FLOAT_EQ(9, m[3].z);
+        EXPECT_FLOAT_EQ(1, m[3].w);
+        EXPECT_EQ(Transform::kMatrixValid, t.flags & Transform::kMatrixValid);
+        // A valid cache is answered as it is, even when the fields moved underneath.
+        t.position = Vector(100, 100, 100, 0);
+        EXPECT_FLOAT_EQ(7, t.getMatrix()[3].x);
+        t.invalidate();
+        EXPECT_FLOAT_EQ(100, t.getMatrix()[3].x);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
 #include <Kiva/Engine/Lay/Calyra/External/LayExternalObjectManager.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutHelper.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectUtils.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutResourceBindInfo.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
@@ -293,6 +294,21 @@ TEST_F(InstanceUtilsTest, InstancesAreFoundInTheFirstLayoutOfTheName) {
     EXPECT_EQ(nullptr, Lay::FindInstanceObject("map03", "Door"));
     EXPECT_EQ(nullptr, Lay::FindInstanceObject("map01", nullptr));
     EXPECT_EQ(nullptr, Lay::FindInstanceObject("map0", "Door"));
+}
+
+TEST_F(InstanceUtilsTest, TheCurrentLayoutNameIsTheFirstLayoutsName) {
+    char name[Lay::LayoutHelper::kNameSize];
+    std::memset(name, 'x', sizeof name);
+    Lay::LayoutHelper::getCurrentLayoutName(name);
+    EXPECT_STREQ("", name);  // no layout yet
+    LybWriter a, b;
+    for (LybWriter* w : {&a, &b}) Settings(*w);
+    Place(a, "Door", Base(a, kChip, "Chip"), Vector(1, 0, 0, 1));
+    Place(b, "Gate", Base(b, kChip, "Chip"), Vector(2, 0, 0, 1));
+    Layout(a, "map_fifteen_chr");  // 15 characters
+    Layout(b, "map02");
+    Lay::LayoutHelper::getCurrentLayoutName(name);
+    EXPECT_STREQ("map_fifteen_chr", name);
 }
 
 TEST_F(InstanceUtilsTest, RayCastsReadTheHitAttributeColumns) {

@@ -550,6 +550,7 @@ void AppGame::ResidentInitialize() {
         actorInterface_ = new actor::ActorInterface();
         actorInterface_->setHooks(residentActorHooks(chrLoader_));
         actorInterface_->onInitialize();
+        actorInterface_->applyApplicationFlags(GetFlags());
         services_.actor = actorInterface_;
         services_.actorRows = actorInterface_;
     }

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include <app/common/scene/NativeFsmRecordPool.h>
 #include <app/common/scene/Scene.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -55,6 +56,7 @@ ActorInterface::ActorInterface() {
         if (scene::SceneFactory factory = scene::sceneFactory()) gScene = factory();
     leaveSceneLock();
     if (!gMoveToPosBlock) gMoveToPosBlock = ::operator new(kMoveToPosBlockSize);
+    scene::NativeFsmRecordPool::createOnce();
 }
 
 ActorInterface::~ActorInterface() {
@@ -67,6 +69,10 @@ ActorInterface::~ActorInterface() {
 }
 
 scene::Scene* ActorInterface::getScene() { return gScene; }
+
+void ActorInterface::applyApplicationFlags(std::uint32_t flags) {
+    if (flags & 0x2) setDebugBits6(kDebugBits6Cinema | kDebugBits6Second, true);
+}
 
 scene::Scene* ActorInterface::running(const std::int32_t* ticks) const {
     return ticks && *ticks > 0 ? gScene : nullptr;
@@ -118,6 +124,7 @@ void ActorInterface::updateActorCle(std::int32_t* ticks) {
 void ActorInterface::updateActor2(std::int32_t* ticks) {
     if (scene::Scene* s = running(ticks)) {
         s->preStep();
+        if (s->firstStepAfterPause()) debugPrintf("[Scene] First Calc After Pause\n");
         s->runUpdatePhase(1, 0);
         s->runUpdatePhase(2, 0);
     }

@@ -85,10 +85,39 @@ public:
 
     static scene::Scene* getScene();
 
+    // Debug settings written by the debug menu pages.
+    static constexpr std::uint8_t kDebugBits5Toggle = 0x10;
+    static constexpr std::uint8_t kDebugBits6Cinema = 0x2;  // read by a cinema clip
+    static constexpr std::uint8_t kDebugBits6Second = 0x4;
+    // The second byte of the debug word.
+    std::uint8_t debugBits5() const { return std::uint8_t(debugWord_ >> 8); }
+    void toggleDebugBits5() { debugWord_ ^= std::uint16_t(kDebugBits5Toggle << 8); }
+    std::uint8_t debugBits6() const { return debugBits6_; }
+    void setDebugBits6(std::uint8_t bits, bool on) { debugBits6_ = on ? debugBits6_ | bits : debugBits6_ & ~bits; }
+    void toggleDebugBits6(std::uint8_t bits) { debugBits6_ ^= bits; }
+    // Set right after creation when the application runs with its debug flag (0x2).
+    void applyApplicationFlags(std::uint32_t flags);
+    std::int32_t debugBudget() const { return debugBudget_; }
+    std::int16_t debugPageValue() const { return debugPageValue_; }
+    std::uint8_t debugPageByte() const { return debugPageByte_; }
+    void setDebugPage(std::int16_t value, std::uint8_t byte) { debugPageValue_ = value, debugPageByte_ = byte; }
+    std::int16_t debugLimit() const { return debugLimit_; }
+    std::uint8_t debugLimitFlag() const { return debugLimitFlag_; }
+    // Five words: 0, 0, 0, 50, 0 at construction.
+    std::int32_t debugValue(std::int32_t i) const { return i >= 0 && i < 5 ? debugValues_[i] : 0; }
+
 private:
     scene::Scene* running(const std::int32_t* ticks) const;
 
     ActorInterfaceHooks hooks_;
+    std::uint16_t debugWord_ = 0;
+    std::uint8_t debugBits6_ = 0;
+    std::int32_t debugBudget_ = 0x00500014;
+    std::int16_t debugPageValue_ = 0;
+    std::uint8_t debugPageByte_ = 0;
+    std::int16_t debugLimit_ = 255;
+    std::uint8_t debugLimitFlag_ = 0;
+    std::int32_t debugValues_[5] = {0, 0, 0, 50, 0};
     ResourceNode* lightSetNode_ = nullptr;
 };
 

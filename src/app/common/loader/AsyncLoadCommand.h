@@ -25,6 +25,12 @@ constexpr std::uint32_t kCommandOffsetJob = 16;    // command 35: the job object
 // Command 51, group 5: the name pointer (8 bytes); the other groups keep their value at 20.
 constexpr std::uint32_t kCommandOffsetGuiGroupName = 32;
 constexpr std::uint32_t kCommandSize = 64;
+// Command 23, a record of this process only: pointers to the character record names (16 bytes
+// each) and their part types (s32), then the count; the fields are pointer-sized.
+constexpr std::uint32_t kCommandOffsetCharaPartNames = 16;
+constexpr std::uint32_t kCommandOffsetCharaPartTypes = kCommandOffsetCharaPartNames + sizeof(void*);
+constexpr std::uint32_t kCommandOffsetCharaPartCount = kCommandOffsetCharaPartTypes + sizeof(void*);
+static_assert(kCommandOffsetCharaPartCount + 4 <= kCommandSize, "command 23 fits its record");
 
 struct AsyncLoadCommand {
     alignas(8) std::uint8_t bytes[kCommandSize] = {};

@@ -123,7 +123,7 @@ static const char* missingServiceOf(std::uint8_t number) {
     case 5: case 6: case 44: case 60: case 62: return kBgLoader;
     case 7: case 8: case 53: return kCharaSets;
     case 9: case 10: return kCutsceneLoader;
-    case 11: case 21: case 22: case 41: case 52: return kChrLoader;
+    case 11: case 21: case 22: case 23: case 41: case 52: return kChrLoader;
     case 12: case 43: return kFieldDataLoader;
     case 15: return "caption storage";
     case 16: case 17: case 18: case 19: return "field character population";
@@ -285,10 +285,19 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
     case 11:
     case 21:
     case 22:
+    case 23:
     case 41:
     case 52: {
         ChrLoader* chr = services.chrLoader;
         if (!chr) break;
+        if (number == 23) {
+            const auto* names = static_cast<const FixedName*>(command.pointer(kCommandOffsetCharaPartNames));
+            const auto* types = static_cast<const std::int32_t*>(command.pointer(kCommandOffsetCharaPartTypes));
+            const std::int32_t count = std::int32_t(command.word(kCommandOffsetCharaPartCount));
+            if (!names || !types) return;
+            for (std::int32_t i = 0; i < count; ++i) chr->runSpecPart(names[i], types[i], true);
+            return;
+        }
         const FixedName name = command.name(kCommandOffsetName);
         if (number == 11) {
             chr->requestSpec(name, command.word(32));

@@ -20,6 +20,8 @@ public:
     virtual void runUpdatePhase(std::int32_t phase, std::int32_t pass) {}
     virtual void debugDraw() {}
     virtual void preStep() {}
+    // True for the first pre-step after the game was paused.
+    virtual bool firstStepAfterPause() const { return false; }
     virtual void notifyFrameTime(std::int32_t ticks) {}  // the five listener lists
     virtual void postStep() {}
     virtual void transformSteps() {}

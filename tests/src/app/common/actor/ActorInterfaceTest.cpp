@@ -7,7 +7,11 @@
 #include <vector>
 
 #include <app/common/actor/ActorInterface.h>
+#include <app/common/scene/NativeFsmRecordPool.h>
 #include <app/common/scene/Scene.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 using namespace vireo;
 
@@ -25,6 +29,8 @@ public:
     }
     void debugDraw() override { gSteps.push_back("draw"); }
     void preStep() override { gSteps.push_back("pre"); }
+    bool firstStepAfterPause() const override { return afterPause; }
+    bool afterPause = false;
     void notifyFrameTime(std::int32_t ticks) override { gSteps.push_back("time " + std::to_string(ticks)); }
     void postStep() override { gSteps.push_back("post"); }
     void transformSteps() override { gSteps.push_back("transform"); }
@@ -164,6 +170,73 @@ TEST_F(ActorInterfaceTest, TheLightSetGetsTheSpareModelOnlyWhenItChanges) {
     }
     EXPECT_EQ((std::vector<actor::ResourceNode*>{a, b, nullptr}), gLightSets);
     EXPECT_EQ(nullptr, actors_->lightSetNode());
+}
+
+TEST(ActorInterfaceDebug, SettingsStartAtTheirValuesAndTheDebugFlagSetsTwoBits) {
+    scene::setSceneFactory(nullptr);
+    actor::ActorInterface actors;
+    EXPECT_EQ(0, actors.debugBits5());
+    EXPECT_EQ(0, actors.debugBits6());
+    EXPECT_EQ(0x00500014, actors.debugBudget());
+    EXPECT_EQ(0, actors.debugPageValue());
+    EXPECT_EQ(0, actors.debugPageByte());
+    EXPECT_EQ(255, actors.debugLimit());
+    EXPECT_EQ(0, actors.debugLimitFlag());
+    const std::int32_t values[5] = {0, 0, 0, 50, 0};
+    for (std::int32_t i = 0; i < 5; ++i) EXPECT_EQ(values[i], actors.debugValue(i)) << i;
+    actors.toggleDebugBits5();
+    EXPECT_EQ(0x10, actors.debugBits5());
+    actors.toggleDebugBits5();
+    EXPECT_EQ(0, actors.debugBits5());
+    // Application flags: only 0x2 sets bits 1 and 2.
+    struct Case {
+        std::uint32_t flags;
+        std::uint8_t bits;
+    };
+    for (const Case& c : {Case{0, 0}, Case{0x1, 0}, Case{0xfffffffd, 0}, Case{0x2, 0x6}, Case{0x3, 0x6}}) {
+        actors.setDebugBits6(0xff, false);
+        actors.applyApplicationFlags(c.flags);
+        EXPECT_EQ(c.bits, actors.debugBits6()) << std::hex << c.flags;
+    }
+    actors.toggleDebugBits6(actor::ActorInterface::kDebugBits6Cinema);
+    EXPECT_EQ(0x4, actors.debugBits6());
+}
+
+TEST_F(ActorInterfaceTest, TheFirstStepAfterAPauseIsLogged) {
+    const bool logWasOn = (vireo::debugOptionWord(vireo::kDebugLogWord) & vireo::kDebugLogSwitch) != 0;
+    vireo::initDebugLog();
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    auto* scene = static_cast<RecordingScene*>(actor::ActorInterface::getScene());
+    std::int32_t ticks = 1;
+    for (bool afterPause : {false, true}) {
+        plat::os::testing::DebugOutputCapture capture;
+        scene->afterPause = afterPause;
+        gSteps.clear();
+        actors_->updateActor2(&ticks);
+        EXPECT_EQ(afterPause ? 1u : 0u, capture.Text().find("[Scene] First Calc After Pause\n") != std::string::npos);
+        EXPECT_EQ((std::vector<std::string>{"pre", "phase 1.0", "phase 2.0"}), gSteps);
+    }
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, logWasOn);
+}
+
+TEST(ActorInterfaceStateMachinePool, IsMadeOnceAndReset) {
+    scene::setSceneFactory(nullptr);
+    auto* first = new actor::ActorInterface;
+    scene::NativeFsmRecordPool* pool = scene::NativeFsmRecordPool::instance();
+    ASSERT_NE(nullptr, pool);
+    EXPECT_EQ(511u, pool->capacityWord);
+    pool->usedBits[2] = 0x10;
+    pool->count = 1;
+    {
+        actor::ActorInterface second;  // keeps the pool as it is
+        EXPECT_EQ(pool, scene::NativeFsmRecordPool::instance());
+        EXPECT_EQ(0x10u, pool->usedBits[2]);
+    }
+    delete first;
+    EXPECT_EQ(pool, scene::NativeFsmRecordPool::instance());  // never destroyed here
+    pool->reset();
+    for (std::uint32_t bits : pool->usedBits) EXPECT_EQ(0u, bits);
+    EXPECT_EQ(0u, pool->count);
 }
 
 TEST(ActorInterfaceWithoutScene, EveryPhaseDoesNothing) {

@@ -3,6 +3,7 @@
 // the actor checks before a spec leaves, the model parts given back, and the name tables.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include <app/common/debug/DebugDraw.h>
+#include <app/common/loader/AsyncLoader.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/DatasheetSchemas.h>
@@ -596,6 +599,77 @@ TEST(ChrLoaderNames, FootstepBanksAndListedBanks) {
     EXPECT_TRUE(isListedChrBank(N(kListedChrBanks[78])));
     EXPECT_FALSE(isListedChrBank(N("snd0")));
     EXPECT_FALSE(isListedChrBank(FixedName{}));
+}
+
+// The field's "attrEffect" answer for a character's footstep attribute: no sheet, no row, an empty
+// cell, a name without two '_' and a good name. Each request logs its own line.
+TEST_F(ChrLoaderTest, FootstepBankFollowsTheAttrEffectAnswer) {
+    struct Case {
+        const char* (*lookup)(const char*);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, "no attrEffect sheet: no footstep bank for <dry_soil>"},
+        {[](const char*) -> const char* { return nullptr; }, "[dry_soil]の項目が無い"},
+        {[](const char*) -> const char* { return ""; }, "空欄にしないでください"},
+        {[](const char*) -> const char* { return "fsdry"; }, "リそース[fsdry]の命名規則が違う"},
+    };
+    for (const Case& c : cases) {
+        ChrLoaderHooks hooks = loader_->hooks();
+        hooks.footstepResourceOf = c.lookup;
+        loader_->setHooks(hooks);
+        output();
+        loader_->runSpecPart(N("full"), 2, true);
+        loader_->runSpecPart(N("full"), 2, true);
+        EXPECT_EQ(2u, count(output(), c.expected)) << c.expected;
+    }
+    // A good name and a character without a footstep attribute report nothing.
+    ChrLoaderHooks hooks = loader_->hooks();
+    hooks.footstepResourceOf = [](const char* attr) -> const char* {
+        return std::strcmp(attr, "dry_soil") == 0 ? "fs_dry_soil" : nullptr;
+    };
+    loader_->setHooks(hooks);
+    output();
+    loader_->runSpecPart(N("full"), 2, true);
+    loader_->runSpecPart(N("plain"), 2, true);
+    EXPECT_EQ(std::string::npos, output().find("attrEffect"));
+}
+
+// Command 23 runs the load of part i for name i of its two arrays; the record holds the
+// pointers at their own width.
+TEST_F(ChrLoaderTest, CommandTwentyThreeLoadsEachListedPart) {
+    vireo::main::initScriptTaskIds(0);
+    auto* manager = new AsyncLoaderManager;
+    AsyncLoadServices services;
+    services.chrLoader = loader_;
+    manager->setServices(services);
+    AsyncLoader* loader = manager->loader(0);
+    auto run = [&](const FixedName* names, const std::int32_t* types, std::int32_t count) {
+        AsyncLoadCommand c;
+        c.setNumber(23);
+        c.setPointer(kCommandOffsetCharaPartNames, names);
+        c.setPointer(kCommandOffsetCharaPartTypes, types);
+        c.setWord(kCommandOffsetCharaPartCount, std::uint32_t(count));
+        loader->push(c, false);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(loader->isIdle(0) && !loader->isExecuting(0)) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const FixedName names[3] = {N("hero"), N("plain"), N("twin_a")};
+    const std::int32_t types[3] = {0, 3, 0};
+    run(names, types, 0);
+    run(nullptr, types, 3);
+    run(names, nullptr, 3);
+    EXPECT_TRUE(doubles_.reads.empty());
+    run(names, types, 2);
+    EXPECT_EQ(1, doubles_.reads["ch_hero"]);
+    EXPECT_EQ(0, doubles_.reads["ch_plain"]);  // part 3 does nothing
+    EXPECT_EQ(0, doubles_.reads["ch_twin"]);   // past the count
+    run(names, types, 3);
+    EXPECT_EQ(1, doubles_.reads["ch_twin"]);
+    EXPECT_EQ(2, modelCount("ch_hero"));
+    delete manager;
+    vireo::main::testing::resetScriptTaskIds();
 }
 
 }  // namespace

@@ -56,4 +56,12 @@ void Aabb::transform(Aabb& out, const Matrix44& m) const {
     out = r;
 }
 
+void Aabb::size(Vector& out) const {
+    out = Vector(max.x - min.x, max.y - min.y, max.z - min.z, max.w - min.w);
+}
+
+bool Aabb::contains(const Vector& p) const {
+    return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y && min.z <= p.z && p.z <= max.z;
+}
+
 }  // namespace Varn::Kiva::Engine::Math

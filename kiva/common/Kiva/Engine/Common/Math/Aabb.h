@@ -25,6 +25,11 @@ struct alignas(16) Aabb {
     // out = the smallest box holding the eight corners of this box transformed by m (the
     // corners built from min and the scaled rows 0-2 of m).
     void transform(Aabb& out, const Matrix44& m) const;
+    void copy(const Aabb& source) { *this = source; }
+    // out = max - min on all four lanes.
+    void size(Vector& out) const;
+    // min <= p <= max in x, y and z (w ignored); a NaN lane is outside.
+    bool contains(const Vector& p) const;
 };
 
 }  // namespace Varn::Kiva::Engine::Math

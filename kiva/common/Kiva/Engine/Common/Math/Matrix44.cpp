@@ -92,6 +92,13 @@ void Matrix44::makeTranslation(Matrix44& out, const Vector& v) {
 
 void Matrix44::setTranslation(const Vector& v) { row[3] = Vector(v.x, v.y, v.z, 1.0f); }
 
+void Matrix44::scaleAxes(Matrix44& out, const Matrix44& m, const Vector& scale) {
+    const float s[3] = {scale.x, scale.y, scale.z};
+    for (int i = 0; i < 3; ++i)
+        out.row[i] = Vector(m.row[i].x * s[i], m.row[i].y * s[i], m.row[i].z * s[i], m.row[i].w * s[i]);
+    out.row[3] = m.row[3];
+}
+
 void Matrix44::transformPoint(Vector& out, const Vector& p) const {
     const Vector q = p;
     Vector r;

@@ -37,6 +37,8 @@ struct alignas(16) Matrix44 {
     // Row 3 = (v.x, v.y, v.z, 1); rows 0-2 untouched.
     void setTranslation(const Vector& v);
     void copy(const Matrix44& source) { *this = source; }
+    // out = m with rows 0, 1 and 2 times scale x, y and z (all four lanes); row 3 copied.
+    static void scaleAxes(Matrix44& out, const Matrix44& m, const Vector& scale);
 
     // out = v x this on all four lanes (x row0 + y row1 + z row2 + w row3).
     void transformVector(Vector& out, const Vector& v) const;

@@ -61,4 +61,10 @@ std::uint32_t packColour4(const float rgba[4]) {
     return packed;
 }
 
+bool isSteepDirection(const Vector& v) {
+    Vector n;
+    v.normalize3Fast(n);
+    return std::fabs(n.y) >= 0.1f;
+}
+
 }  // namespace Varn::Kiva::Engine::Math

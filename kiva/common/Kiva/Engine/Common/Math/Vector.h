@@ -31,6 +31,9 @@ struct alignas(16) Vector {
     // length; w kept. No zero-length check: a zero vector gives non-finite lanes.
     void normalize3Fast(Vector& out) const;
 
+    // out = (xyz.x, xyz.y, xyz.z, w.w).
+    static void withW(Vector& out, const Vector& xyz, const Vector& w) { out = Vector(xyz.x, xyz.y, xyz.z, w.w); }
+
     // out = this with x, y, z divided by their length; w kept. A zero vector stays zero.
     void normalize3(Vector& out) const;
 
@@ -51,5 +54,9 @@ struct alignas(16) Vector {
 // Four floats each clamped to 0..1 and times 255 (truncated), as the bytes red, green, blue,
 // alpha in memory order (red in the low byte of the word).
 std::uint32_t packColour4(const float rgba[4]);
+
+// True when v, normalised by normalize3Fast, has |y| >= 0.1 (a slope too steep to walk
+// along). A zero vector gives NaN lanes and so false.
+bool isSteepDirection(const Vector& v);
 
 }  // namespace Varn::Kiva::Engine::Math

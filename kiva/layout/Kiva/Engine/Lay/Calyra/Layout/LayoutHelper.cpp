@@ -1,0 +1,28 @@
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutHelper.h>
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
+
+#include <cstring>
+
+namespace Varn::Kiva::Engine::Lay::Calyra {
+
+void LayoutHelper::getCurrentLayoutName(char (&out)[kNameSize]) {
+    out[0] = 0;
+    API::Interfaces::ILayoutSystem* system = GetLayoutSystem();
+    Layout::ILayoutWorld* world = system ? system->GetLayoutWorld() : nullptr;
+    Layout::ILayoutManager* layout = world && world->GetLayoutCount() > 0 ? world->GetLayout(0) : nullptr;
+    Layout::LayoutResourceNode* node = layout ? layout->GetResourceNode() : nullptr;
+    if (!node) return;
+    // Resource ids are not always terminated within their 16 bytes.
+    const char* name = node->GetResourceId().chars;
+    std::size_t n = 0;
+    while (n < kNameSize - 1 && name[n]) ++n;
+    std::memcpy(out, name, n);
+    out[n] = 0;
+}
+
+}  // namespace Varn::Kiva::Engine::Lay::Calyra
