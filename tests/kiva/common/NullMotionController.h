@@ -2,11 +2,50 @@
 // override what a test records or answers differently.
 #pragma once
 #include <Kiva/Engine/Common/ISceneObject/IMotionController.h>
+#include <Kiva/Engine/Common/ISceneObject/IMotionLayerController.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>
 
 namespace kivatest {
+
+// One motion layer that does nothing: frames 0 to 0, not playing, every track off.
+class NullMotionLayer : public ::Varn::Kiva::Engine::Common::ISceneObject::IMotionLayerController {
+public:
+    void SetFrame(float) override {}
+    float GetFrame() override { return 0.0f; }
+    float GetStartFrame() override { return 0.0f; }
+    float GetEndFrame() override { return 0.0f; }
+    bool IsEnded() override { return false; }
+    std::int32_t SetEnded() override { return 1; }
+    void Advance() override {}
+    void SetSpeed(float) override {}
+    float GetSpeed() override { return 1.0f; }
+    void SetLoop(bool) override {}
+    bool IsLoop() override { return false; }
+    bool IsTrackBlending(std::uint32_t) override { return false; }
+    std::uint32_t GetTrackCount() override { return 0; }
+    void SetTrackEnabled(std::uint32_t, bool) override {}
+    bool IsTrackEnabled(std::uint32_t) override { return false; }
+    void ResetTrackEnabled() override {}
+    void SetTrackWeight(std::uint32_t, float) override {}
+    float GetTrackWeight(std::uint32_t) override { return 1.0f; }
+    void SetTrackBlendWeight(std::uint32_t, float) override {}
+    ICurve* FindCurve(const char*, const char*) override { return nullptr; }
+    bool GetUserFlag() override { return false; }
+    void SetUserFlag(bool) override {}
+    bool IsPlaying() override { return false; }
+    bool IsPartial() override { return false; }
+    void SetEnabled(bool) override {}
+    bool IsEnabled() override { return true; }
+    bool GetModelVisibility() override { return true; }
+    bool HasMotionFlags30000() override { return false; }
+    bool HasMotionFlag20000() override { return false; }
+    ResourceNode* GetMotionResource() override { return nullptr; }
+    float GetCurrentSpeed() override { return 1.0f; }
+    void SetTime(float) override {}
+    void Restart() override {}
+};
 
 class NullMotionController : public ::Varn::Kiva::Engine::Common::ISceneObject::IMotionController {
 public:

@@ -25,6 +25,7 @@
 #include "../memory/LogCapture.h"
 #include "NullWorld.h"
 #include "../common/NullActor.h"
+#include "../common/NullMotionController.h"
 
 namespace {
 
@@ -40,47 +41,22 @@ using DE::Dw::LayDefaultModelObject;
 using kivatest::NullActor;
 
 // One layer of the motions double.
-class TestLayer : public SO::IMotionLayerController {
+class TestLayer : public kivatest::NullMotionLayer {
 public:
     void SetFrame(float f) override { frame = f; }
     float GetFrame() override { return frame; }
-    float GetStartFrame() override { return 0.0f; }
     float GetEndFrame() override { return 40.0f; }
     bool IsEnded() override { return ended; }
-    std::int32_t SetEnded() override { return 1; }
-    void Advance() override {}
-    void SetSpeed(float) override {}
-    float GetSpeed() override { return 1.0f; }
     void SetLoop(bool on) override { loop = on; }
     bool IsLoop() override { return loop; }
-    bool IsTrackBlending(std::uint32_t) override { return false; }
-    std::uint32_t GetTrackCount() override { return 0; }
-    void SetTrackEnabled(std::uint32_t, bool) override {}
-    bool IsTrackEnabled(std::uint32_t) override { return false; }
-    void ResetTrackEnabled() override {}
-    void SetTrackWeight(std::uint32_t, float) override {}
-    float GetTrackWeight(std::uint32_t) override { return 1.0f; }
-    void SetTrackBlendWeight(std::uint32_t, float) override {}
-    ICurve* FindCurve(const char*, const char*) override { return nullptr; }
-    bool GetUserFlag() override { return false; }
-    void SetUserFlag(bool) override {}
     bool IsPlaying() override { return playing; }
-    bool IsPartial() override { return false; }
-    void SetEnabled(bool) override {}
-    bool IsEnabled() override { return true; }
-    bool GetModelVisibility() override { return true; }
-    bool HasMotionFlags30000() override { return false; }
-    bool HasMotionFlag20000() override { return false; }
-    ResourceNode* GetMotionResource() override { return nullptr; }
-    float GetCurrentSpeed() override { return 1.0f; }
     void SetTime(float f) override { frame = f; }
-    void Restart() override {}
     float frame = 0.0f;
     bool ended = false, loop = false, playing = false;
 };
 
 // Motions as numbered layers; records the calls the drawable makes.
-class TestMotions : public SO::IMotionController {
+class TestMotions : public kivatest::NullMotionController {
 public:
     std::int32_t LoadMotion(ResourceNode* node) override {
         if (refuse) return -1;
@@ -97,41 +73,17 @@ public:
         calls.push_back("stop " + std::to_string(layer));
         if (TestLayer* l = At(layer)) l->playing = false;
     }
-    void SetTrackFade(std::int32_t, std::uint32_t, std::int32_t, float, std::int32_t, bool) override {}
-    void StartTrackFade(std::int32_t, std::uint32_t, std::int32_t, std::int32_t, bool) override {}
-    void ClearTrackFades() override {}
     bool StopAllLayers() override {
         calls.push_back("stop all");
         return true;
     }
     void RemoveAllLayers() override { calls.push_back("remove all"); }
     SO::IMotionLayerController* GetLayerController(std::int32_t layer) override { return At(layer); }
-    std::int32_t GetPlayingCount() override { return 0; }
-    std::uint32_t GetPlayingLayers(std::int32_t*, std::uint32_t) override { return 0; }
-    std::int32_t GetPlayingLayer(std::int32_t) override { return -1; }
-    std::int32_t FindLayer(const char*) override { return -1; }
     bool AreAllEnded() override { return false; }
-    void SetRootMode(std::int32_t) override {}
-    std::int32_t GetRootMode() override { return 0; }
-    void SetRootTranslationScale(const Vector&) override {}
-    void SetRootRotationScale(const Vector&) override {}
-    Vector* GetRootTranslationScale() override { return nullptr; }
-    Vector* GetRootRotationScale() override { return nullptr; }
-    void SetRootScale(float) override {}
-    float GetRootScale() override { return 1.0f; }
     void SetSpeed(float s) override { speed = s; }
     float GetSpeed() override { return speed; }
     void SetEnabled(bool on) override { enabled = on; }
     bool IsEnabled() override { return enabled; }
-    void SetActive(bool) override {}
-    bool IsActive() override { return true; }
-    void SetRootMotionAdvance(bool) override {}
-    bool IsRootMotionAdvance() override { return false; }
-    void SetRootMotionForce(bool) override {}
-    bool IsRootMotionForce() override { return false; }
-    void SetPoseOnStartOnly(bool) override {}
-    void SetKeepDrivenJoints(bool) override {}
-    bool IsKeepDrivenJoints() override { return false; }
     void SetLayerFrame(std::int32_t layer, float f) override {
         if (TestLayer* l = At(layer)) l->frame = f;
     }
