@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (u == nullptr) continue;
             const std::int32_t p = id % EquipmentUpgrade::kPositions;
             EquipmentRefund refund;
-            sum += std::uint32_t(u->getLimit(p) + u->getSteps(p) + u->getStepsDone(p) + u->getCurrentRank(p));
+            sum += std::uint32_t(u->getLimit(p)) + std::uint32_t(u->getSteps(p)) + std::uint32_t(u->getStepsDone(p)) +
+                   std::uint32_t(u->getCurrentRank(p));
             sum += u->upgrade(p) + u->downgrade(p, &refund);
         }
         equipment->moveToRegular(std::int32_t(kEquipmentRegularEnd + sum % 16));
@@ -92,8 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  data[0] == kItemBagCategories + 1 ? 0 : 1);
         for (std::int32_t s = 0; s < kAbilitySlotCount; s += 7) {
             AbilityItem* item = abilities->getItem(AbilityId::fromSlot(s));
-            sum += std::uint32_t(item->getPower() + item->getLevel() + item->getQvtCost() +
-                                 item->getSellPrice());
+            // Fuzzed values may sit at the top of their range: add them without overflow.
+            sum += std::uint32_t(item->getPower()) + std::uint32_t(item->getLevel()) +
+                   std::uint32_t(item->getQvtCost()) + std::uint32_t(item->getSellPrice());
             sum += item->levelUp();
             sum += item->compose(*abilities->getItem(AbilityId::fromSlot((s * 3) % kAbilitySlotCount)));
         }
