@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Sd/Driver/VoicePool.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/VoiceXA2.h>
+#include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <gtest/gtest.h>
 #include <plat/audio/Audio.h>
@@ -41,6 +42,8 @@ const char kConfig[] = "MAX_SOUND 4\nOUTPUT_CHANNELS 2\nBUS A 4 2D\nEND\n";
 struct Owner : Driver::ITrackOwner {
     Driver::Bank* bank = nullptr;
     bool looping = false;
+    bool panFlag = false;
+    std::uint32_t requestMark = 0;
     std::uint8_t type = 1;
     float control = 0.0f;
     int stops = 0;
@@ -50,12 +53,12 @@ struct Owner : Driver::ITrackOwner {
     Driver::Bank* GetBank() const override { return bank; }
     bool IsLooping() const override { return looping; }
     bool CentresUnderProLogic() const override { return false; }
-    bool HasPanFlag() const override { return false; }
+    bool HasPanFlag() const override { return panFlag; }
     bool UsesVolumeCurve() const override { return false; }
     bool FollowsGlobalPitch() const override { return false; }
     bool IsReverbSendEnabled() const override { return false; }
     bool GetRequestOption() const override { return false; }
-    std::uint32_t GetRequestMark() const override { return 0; }
+    std::uint32_t GetRequestMark() const override { return requestMark; }
     float GetControlValue() const override { return control; }
     void SetControlValue(float value) override { control = value; }
     void Stop(std::uint32_t) override { ++stops; }
@@ -75,12 +78,15 @@ protected:
         rig::reset();
         plat::audio::setOutput(plat::audio::Output::Null);
         rig::setGate(true);
-        SoundSystem::Initialize(0, kConfig);
+        BeforeInitialize();
+        SoundSystem::Initialize(0, Config());
         ASSERT_FALSE(SoundSystem::IsSilentMode());
         Driver::XA2::AudioXA2::SetDownmixVoice(nullptr);  // unresampled capture
         track_.reset(new (Varn::Kiva::Engine::Sd::kLabelSoundDriver) Track);
         track_->Initialize(0, false);
     }
+    virtual const char* Config() const { return kConfig; }
+    virtual void BeforeInitialize() {}
     void TearDown() override {
         if (track_->GetOwner()) track_->Detach();
         track_.reset();
@@ -546,6 +552,112 @@ TEST_F(TrackOutputTest, ALayerChangePlaysTheTransitionPairUntilTheNextMarkerBuff
     EXPECT_NEAR(6000.0f, level_(40), 2.0f);
     static_cast<Driver::IVoiceOwner&>(t).ApplyLayerMode();  // a marker buffer started
     EXPECT_NEAR(2000.0f, level_(40), 2.0f);
+}
+
+// The rear-pan bit goes with the listener pan mode and the bus surround encoder; bit 2 and the
+// second word follow the owner as before.
+TEST_F(TrackTest, TheRearPanBitFollowsTheListenerPanModeAndTheBusSurroundEncoder) {
+    enum class Drv { None, SurroundOff, SurroundOn };
+    struct Case {
+        std::int32_t mode;
+        Drv driver;
+        bool rear;
+    } cases[] = {
+        {0, Drv::None, false},  {0, Drv::SurroundOff, false}, {0, Drv::SurroundOn, false},
+        {2, Drv::None, true},   {2, Drv::SurroundOff, true},  {2, Drv::SurroundOn, false},
+        {1, Drv::None, false},  {3, Drv::SurroundOff, false}, {-1, Drv::SurroundOff, false},
+    };
+    Driver::SoundDriver* driver = SoundSystem::GetSoundDriver();
+    ASSERT_NE(nullptr, driver);
+    for (const Case& c : cases) {
+        for (int owner = 0; owner < 2; ++owner) {
+            SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " driver " << int(c.driver) << " owner " << owner);
+            owner_.panFlag = owner == 1;
+            owner_.requestMark = owner == 1 ? 7u : 0u;
+            Track& t = Fresh("Wait ms=1000\nEnd");
+            ASSERT_NE(nullptr, t.GetVoice());
+            // A bit 4 left from an earlier pan must be cleared.
+            if (!c.rear) {
+                SoundSystem::GetLayoutManager()->SetListenerPanMode(2);
+                driver->SetBusProLogicEnabled(false);
+                t.SetPan(0.0f, 0);
+                ASSERT_EQ(16u, t.GetParameterRecord()[3] & 16u);
+            }
+            SoundSystem::GetLayoutManager()->SetListenerPanMode(c.mode);
+            driver->SetBusProLogicEnabled(c.driver == Drv::SurroundOn);
+            if (c.driver == Drv::None) {
+                ASSERT_EQ(driver, SoundSystem::testing::SwapSoundDriver(nullptr));
+            }
+            t.SetPan(0.25f, 0);
+            if (c.driver == Drv::None) SoundSystem::testing::SwapSoundDriver(driver);
+            const std::uint32_t* record = t.GetParameterRecord();
+            EXPECT_EQ(c.rear ? 16u : 0u, record[3] & 16u);
+            EXPECT_EQ(owner == 1 ? 4u : 0u, record[3] & 4u);
+            float second;
+            std::memcpy(&second, &record[1], 4);
+            EXPECT_EQ(owner == 1 ? 1.0f : 0.0f, second);
+        }
+    }
+    driver->SetBusProLogicEnabled(false);
+}
+
+// An eight-output device: a four-channel note lands on the front and back pairs, and the rear
+// pan bit also feeds the side pair from the front and rear channels of its side.
+class SideOutputTest : public TrackTest {
+protected:
+    const char* Config() const override { return "MAX_SOUND 4\nOUTPUT_CHANNELS 8\nBUS A 4 2D\nEND\n"; }
+    void BeforeInitialize() override {
+        plat::audio::DeviceDetails d;
+        d.role = plat::audio::kRoleGame;
+        d.channels = 8;
+        d.sampleRate = 48000;
+        rig::setDevices({d});
+    }
+    // Plays for ms milliseconds and gives each output's peak over the last quanta, in samples.
+    std::vector<float> Peaks(Track& t, int ms) {
+        std::vector<float> peak(8, 0.0f);
+        for (int now = 0; now < ms; ++now) {
+            t.Update(1);
+            if (now % 10 == 9) {
+                rig::clearCapture();
+                EXPECT_TRUE(rig::runQuantum());
+            }
+        }
+        for (const rig::Quantum& q : rig::capturedQuanta()) {
+            EXPECT_EQ(8u, q.channels);
+            for (std::size_t i = 0; i < q.samples.size(); ++i)
+                peak[i % 8] = std::max(peak[i % 8], std::fabs(q.samples[i]) * 32768.0f);
+        }
+        return peak;
+    }
+};
+
+TEST_F(SideOutputTest, TheRearPanBitSendsTheSidePairPartsOfItsFrontAndRearChannels) {
+    ASSERT_EQ(8, SoundSystem::GetDeviceChannelCount());
+    std::vector<std::int16_t> four(48000 * 4);
+    const std::int16_t level[4] = {1000, 2000, 3000, 4000};  // front left, front right, rear left, rear right
+    for (std::size_t i = 0; i < four.size(); ++i) four[i] = level[i % 4];
+    qzbtest::AudioSpec a = qzbtest::PcmAudio(four, 4, 48000);
+    a.loopStart = 0, a.loopEnd = 47999;
+    Track& t = FromBank("SelectAudio bank=1 index=0\nNoteOn\nWait ms=100000\nEnd", {a});
+    SoundSystem::GetSoundDriver()->SetBusProLogicEnabled(false);
+    struct Case {
+        std::int32_t mode;
+        float left, right;  // outputs 6 and 7
+    } cases[] = {
+        {0, 0.0f, 0.0f},
+        {2, 0.32f * 1000 + 0.48f * 3000, 0.32f * 2000 + 0.48f * 4000},
+        {0, 0.0f, 0.0f},
+    };
+    Peaks(t, 20);  // the note has started
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        SoundSystem::GetLayoutManager()->SetListenerPanMode(c.mode);
+        t.SetPan(0.0f, 0);
+        const std::vector<float> p = Peaks(t, 40);
+        const float expected[8] = {1000, 2000, 0, 0, 3000, 4000, c.left, c.right};
+        for (int o = 0; o < 8; ++o) EXPECT_NEAR(expected[o], p[o], 2.0f) << "output " << o;
+    }
 }
 
 }  // namespace

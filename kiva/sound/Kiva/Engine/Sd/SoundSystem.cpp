@@ -461,6 +461,11 @@ void Reset() {
 plat::os::CriticalSection& GlobalLock() {
     return gLock;
 }
+SoundDriver* SwapSoundDriver(SoundDriver* driver) {
+    SoundDriver* old = gDriver;
+    gDriver = driver;
+    return old;
+}
 }  // namespace testing
 
 }  // namespace Varn::Kiva::Engine::Sd::SoundSystem

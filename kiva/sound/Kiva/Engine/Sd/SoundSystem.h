@@ -148,6 +148,9 @@ namespace testing {
 void Reset();
 // The global lock itself, for tests that hold it from another thread.
 plat::os::CriticalSection& GlobalLock();
+// Puts another driver in place of the started one (null: none) and gives back the one it
+// replaced; the caller puts that back before Shutdown.
+Driver::SoundDriver* SwapSoundDriver(Driver::SoundDriver* driver);
 }  // namespace testing
 
 }  // namespace Varn::Kiva::Engine::Sd::SoundSystem

@@ -1,9 +1,11 @@
 #include <Kiva/Engine/Sd/Driver/Bank.h>
+#include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
 #include <Kiva/Engine/Sd/Driver/Track.h>
 #include <Kiva/Engine/Sd/Driver/VoicePool.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/VoiceXA2.h>
+#include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 
@@ -557,9 +559,14 @@ void Track::UpdatePanning() {
         const float one = 1.0f;
         std::memcpy(&panRecord_[1], &one, 4);
     }
-    // Bit 4 asks for the listener's rear pan; the layout manager that sets that mode is not
-    // part of this build, so it stays clear.
+    // Bit 4 lets a four- or eight-channel voice feed the side pair; the bus surround encoder
+    // makes that pair itself, so it is asked for only while the encoder is off.
     panRecord_[3] &= ~16u;
+    const Layout::LayoutManager* layout = SoundSystem::GetLayoutManager();
+    if (layout && layout->GetListenerPanMode() == 2) {
+        const SoundDriver* driver = SoundSystem::GetSoundDriver();
+        if (!driver || !driver->IsBusProLogicEnabled()) panRecord_[3] |= 16u;
+    }
     const std::uint8_t type = owner_->GetSoundType();
     if (type == 6 || type == 11 || !voice_) return;
     if (type == 8 || type == 10 || (owner_->CentresUnderProLogic() && SoundSystem::IsProLogicEncodingEnabled())) {

@@ -162,6 +162,8 @@ public:
     float GetTimeScale() const { return timeScale_; }
     float GetDryLevel() const { return dry_; }
     float GetWetLevel() const { return wet_; }
+    // The parameter record the voice pans with; its fourth word holds the pan flags.
+    const std::uint32_t* GetParameterRecord() const { return panRecord_; }
     float GetSendLevel(std::int32_t index) const { return index >= 0 && index < 4 ? sendLevels_[index] : 0.0f; }
     bool IsPaused() const { return paused_; }
     const SoundController& GetLinkedSound() const { return linked_; }
