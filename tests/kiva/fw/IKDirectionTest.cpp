@@ -3,11 +3,21 @@
 // points and the refused aim axis.
 #include "IKTestSupport.h"
 
+#include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
+#include <plat/gpu/Testing.h>
+
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 
 using namespace iktest;
+namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+namespace probe = plat::gpu::testing;
 
 constexpr std::int32_t kFrame = 10000;
 constexpr float kPi = 3.1415927f;
@@ -148,6 +158,112 @@ TEST_F(IKDirectionTest, SetTargetRotationDoesNotMoveTheAim) {
     ExpectDirection(kAxis[2], IK::Rotate(c.GetTargetRotation(), kAxis[0]));
     EXPECT_FALSE(c.AffectsPosition());
     EXPECT_TRUE(c.AffectsRotation());
+}
+
+// A debug utility over the recording device: the lines it drew are read back from the journal.
+class IKDirectionDrawTest : public IKDirectionTest {
+protected:
+    struct Line {
+        Vector from, to;
+        std::uint32_t colour;
+    };
+    void SetUp() override {
+        IKDirectionTest::SetUp();
+        probe::reset();
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        RI::BeginFrame();
+        target_ = RI::CreateTexture2D(400, 200, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+        RI::SetColorTarget(0, target_->levelSurface);
+        RI::BeginScene();
+        utility_ = new (::Varn::Kiva::Engine::Memory::MakeTag("Test.Utility")) RI::Util::Utility();
+    }
+    void TearDown() override {
+        delete utility_;
+        if (RI::InScene()) RI::EndScene();
+        RI::SetColorTarget(0, nullptr);
+        RI::DestroyTexture(target_);
+        RI::Finalize();
+        probe::reset();
+        IKDirectionTest::TearDown();
+    }
+    static std::vector<Line> Lines() {
+        struct Flat {
+            float x, y, z;
+            std::uint32_t colour;
+        };
+        std::vector<Line> out;
+        for (const probe::Entry& e : probe::journal()) {
+            if (e.op != probe::Op::DrawUser || e.vertices.size() != 2 * sizeof(Flat)) continue;
+            Flat v[2];
+            std::memcpy(v, e.vertices.data(), sizeof v);
+            out.push_back({Vector(v[0].x, v[0].y, v[0].z, 1), Vector(v[1].x, v[1].y, v[1].z, 1), v[0].colour});
+        }
+        return out;
+    }
+    static bool Same(const Vector& a, const Vector& b) {
+        return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
+    }
+    // Arrows from start to end: a shaft in the colour with two head lines leaving its end.
+    static int Arrows(const Vector& start, const Vector& end, const float colour[4]) {
+        const std::uint32_t c = skeltest::Math::packColour4(colour);
+        const std::vector<Line> lines = Lines();
+        int shafts = 0, heads = 0;
+        for (const Line& l : lines) {
+            if (l.colour != c) continue;
+            if (Same(l.from, start) && Same(l.to, end)) ++shafts;
+            else if (Same(l.from, end)) ++heads;
+        }
+        return heads == 2 * shafts ? shafts : -1;
+    }
+    static constexpr float kDarkGreen[4] = {0.0f, 0.5019608f, 0.0f, 1.0f};
+    RI::Texture* target_ = nullptr;
+    RI::Util::Utility* utility_ = nullptr;
+};
+
+TEST_F(IKDirectionDrawTest, TheDirectionIsDrawnAsAnArrowFromTheJointToTheAimPoint) {
+    struct Case {
+        const char* name;
+        const char* flags;
+        const char* reference;
+        bool referenceHeight;  // the arrow ends at the spine's height
+    } cases[] = {
+        {"plain", "C0000009", "spine", false},
+        {"reference height", "C0000029", "spine", true},
+        {"reference height without a reference joint", "C0000029", "-", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        IK::DirectionConstraint& c = BuildDirection(k.flags, k.reference);
+        Step();
+        const Vector aim = Plus(Head(), 1, 2, 0.5f);
+        c.SetReferencePoint(aim);
+        Vector end = aim;
+        if (k.referenceHeight) end.y = Pose().GetJointWorldPosition(kSpine).y;
+        ASSERT_GT(std::fabs(aim.y - Pose().GetJointWorldPosition(kSpine).y), 0.5f);
+        probe::clearJournal();
+        c.DrawDebug(0);
+        EXPECT_EQ(1, Arrows(Head(), end, kDarkGreen));
+    }
+}
+
+TEST_F(IKDirectionDrawTest, ADisabledConstraintOrAnAimThatIsNoNumberDrawsNoArrow) {
+    IK::DirectionConstraint& c = BuildDirection("C0000009");
+    Step();
+    const Vector aim = Plus(Head(), 1, 0, 0);
+    c.SetReferencePoint(aim);
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        c.SetEnabled(enabled);
+        probe::clearJournal();
+        Layer(0).DrawDebug(0, kDarkGreen);
+        EXPECT_EQ(enabled ? 1 : 0, Arrows(Head(), aim, kDarkGreen));
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    c.SetReferencePoint(Vector(nan, 0, 0, 1));
+    probe::clearJournal();
+    c.DrawDebug(0);
+    for (const Line& l : Lines()) EXPECT_FALSE(std::isnan(l.to.x) || std::isnan(l.from.x));
 }
 
 }  // namespace

@@ -189,14 +189,18 @@ IKConstraint::Quaternion IKConstraint::GetModelTargetRotation() const {
 }
 
 void IKConstraint::DrawDebug(std::int32_t level) {
-    Util::Utility* draw = Util::Utility::Get();
-    if (!draw) return;
     float colour[4] = {0.0f, 0.5019608f, 0.0f, 1.0f};
     if (IsTrackingTargetJoint()) {
         colour[0] = 1.0f, colour[1] = 0.0f;
     } else if (IsFadingOut()) {
         colour[0] = colour[1] = colour[2] = 0.5019608f;
     }
+    DrawBase(level, colour);
+}
+
+void IKConstraint::DrawBase(std::int32_t level, const float colour[4]) {
+    Util::Utility* draw = Util::Utility::Get();
+    if (!draw) return;
     Vector p = Pose().GetJointWorldPosition(joint_);
     if (AffectsPosition()) {
         p = GetTargetPosition();
@@ -524,13 +528,21 @@ DirectionConstraint::Quaternion DirectionConstraint::Aim() {
 }
 
 void DirectionConstraint::DrawDebug(std::int32_t level) {
-    IKConstraint::DrawDebug(level);
+    static const float kDarkGreen[4] = {0.0f, 0.5019608f, 0.0f, 1.0f};
+    DrawDirection(level, kDarkGreen);
+}
+
+void DirectionConstraint::DrawDirection(std::int32_t level, const float colour[4]) {
+    DrawBase(level, colour);
     Util::Utility* draw = Util::Utility::Get();
     if (!draw) return;
-    static const float kDarkGreen[4] = {0.0f, 0.5019608f, 0.0f, 1.0f};
+    const Vector start = Pose().GetJointWorldPosition(joint_);
     Vector end = aim_;
     if ((flags_ & kAimAtReferenceHeight) && Pose().GetJoint(reference_)) end.y = Pose().GetJointWorldPosition(reference_).y;
-    draw->DrawLine(Pose().GetJointWorldPosition(joint_), end, kDarkGreen);
+    // A point that is not a number would give the arrow no direction.
+    const auto finite = [](const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (!finite(start) || !finite(end)) return;
+    draw->DrawArrow(start, end, colour, 1.0f);
 }
 
 }  // namespace Varn::Kiva::Engine::Fw::SceneObject::IK

@@ -101,6 +101,8 @@ public:
 
 protected:
     IKPoseBuffer& Pose() const;
+    // The common drawing (target sphere, axes, joint name) in the given colour.
+    void DrawBase(std::int32_t level, const float colour[4]);
     void SetFlag(std::uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
     std::int32_t TargetJointOf(std::int32_t nodeIndex) const;
 
@@ -180,6 +182,8 @@ public:
     void SetMaxAngle(float radians) { maxAngle_ = radians; }
 
 protected:
+    // The common drawing in the family's colour, then an arrow from the joint to the aim point.
+    void DrawDirection(std::int32_t level, const float colour[4]);
     // The aim: the blend's goal recomputed and its current value returned.
     Quaternion Aim();
     Vector ReferencePosition();

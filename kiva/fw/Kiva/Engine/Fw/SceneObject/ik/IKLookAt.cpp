@@ -410,8 +410,7 @@ void LookAt::DrawDebug(std::int32_t level) {
     Util::Utility* draw = Util::Utility::Get();
     if (!draw) return;
     const float* colour = state_ == kDecelerating ? kRed : kDarkGreen;
-    IKConstraint::DrawDebug(level);
-    draw->DrawArrow(Pose().GetJointWorldPosition(joint_), aim_, colour, 1.0f);
+    DrawDirection(level, colour);
     if (level != 1) return;
     // Fans about the up axis: the limits in the colour, the dead zone around the angles solid.
     if (upAxis_ != kNoAxis) {
