@@ -7,6 +7,7 @@
 
 #include <app/common/io/FileController.h>
 #include <app/common/lang/java/JavaInterface.h>
+#include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/db/DatabaseConfig.h>
@@ -340,5 +341,26 @@ std::uint32_t GameZoneServices::requestBgSet(const FixedName& name, loader::Asyn
 }
 
 void GameZoneServices::debugText(const char* text) { debug::DebugDraw::printLine(text, -1); }
+
+void* ZoneScriptClasses::prepareClassImage(const std::uint8_t* data, std::uint32_t size) {
+    return lang::java::prepareClassImage(data, size);
+}
+
+bool ZoneScriptClasses::registerClassImage(std::int32_t number, void* image) {
+    zone::ZoneManager* manager = zone::ZoneManager::instance();
+    if (!manager) return false;
+    manager->setResource(number, image, this);
+    return true;
+}
+
+void ZoneScriptClasses::releaseClassImage(void* image) {
+    auto* handle = static_cast<lang::java::LoadedClass*>(image);
+    lang::java::unloadClassPack(&handle, 1);
+}
+
+ZoneScriptClasses* ZoneScriptClasses::instance() {
+    static ZoneScriptClasses classes;
+    return &classes;
+}
 
 }  // namespace vireo

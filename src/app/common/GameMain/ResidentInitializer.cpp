@@ -470,7 +470,10 @@ void AppGame::ResidentInitialize() {
         chrLoader_->setActionLoader(actionLoader_);
     }
     if (!bgAnimLoader_) bgAnimLoader_ = new loader::BgAnimLoader();
-    if (!datasheetLoader_) datasheetLoader_ = new loader::DatasheetLoader();
+    if (!datasheetLoader_) {
+        datasheetLoader_ = new loader::DatasheetLoader();
+        datasheetLoader_->setScriptClassSink(ZoneScriptClasses::instance());
+    }
     loader::AsyncLoadServices services = asyncLoaders_->services();
     services.datasheetLoader = datasheetLoader_;
     services.chrLoader = chrLoader_;

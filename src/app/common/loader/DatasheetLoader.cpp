@@ -1,5 +1,7 @@
 #include <app/common/loader/DatasheetLoader.h>
 
+#include <cstdint>
+
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/io/FileController.h>
@@ -62,26 +64,43 @@ std::int32_t DatasheetLoader::loadUnderParent(const FixedName& name, const Fixed
 }
 
 std::int32_t DatasheetLoader::loadScriptClassGroup(std::uint32_t group) {
+    if (!classSink_) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
+                         "[Loader] script class group %07x: nothing prepares class files", group);
+        return 0;
+    }
     std::int32_t registered = 0;
-    bool saidAbsent = false;
     for (std::uint32_t index = 0; index < kScriptClassGroupSize; ++index) {
         const FixedName fileName = FixedName::formatHexIdPair(group, index);
         const std::uint64_t id = FileIdProbe::makeFileId(kFileKindScriptClass, fileName, 0, nullptr);
         std::int32_t size = 0;
         void* data = io::FileController::loadById(id, &size, JavaResourceAllocator::instance(), 0, -1);
-        if (!data) continue;
-        debugPrintf("javacode [0x%016llx]  size %d\n",
-                    static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(data)), size);
-        void* image = classSink_ ? classSink_->prepareClassImage(static_cast<const std::uint8_t*>(data),
-                                                                 static_cast<std::uint32_t>(size))
-                                 : nullptr;
-        if (image && classSink_->registerClassImage(registered, image)) {
-            ++registered;
-        } else if (!saidAbsent) {
-            saidAbsent = true;
-            debugPrintf("[Loader] script class group %07x: no class list to register %s\n", group, fileName.c_str());
+        if (!data) {
+            // An empty or unreadable file reads as nothing, like a missing one; say which.
+            if (io::FileController::existsById(id, -1) > 0)
+                reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
+                                 "[Loader] script class %07x_%07x is empty or could not be read", group, index);
+            continue;
         }
+        // The log names the block by the low 32 bits of its address.
+        debugPrintf("javacode [0x%08x]  size %d\n",
+                    static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(data) & 0xffffffffu), size);
+        void* image = size > 0 ? classSink_->prepareClassImage(static_cast<const std::uint8_t*>(data),
+                                                                static_cast<std::uint32_t>(size))
+                               : nullptr;
         ::operator delete(data);
+        if (!image) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
+                             "[Loader] script class %07x_%07x (%d bytes) was refused", group, index, size);
+            continue;
+        }
+        if (!classSink_->registerClassImage(registered, image)) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
+                             "[Loader] script class %07x_%07x: no zone class list takes it", group, index);
+            classSink_->releaseClassImage(image);
+            continue;
+        }
+        ++registered;
     }
     return registered;
 }

@@ -20,13 +20,16 @@ constexpr std::int32_t kSheetFileMissing = -3;
 constexpr std::int32_t kScriptClassGroupSize = 256;
 
 // What loadScriptClassGroup hands each class file to: the script machine prepares the
-// image, the zone manager's class list keeps it. Until they exist, nothing is registered.
+// image, the zone manager's class list keeps it.
 class IScriptClassSink {
 public:
-    // The class image of a file's bytes (the sink owns the result), or null.
+    // The class image of a file's bytes (the bytes stay the caller's), or null when refused.
     virtual void* prepareClassImage(const std::uint8_t* data, std::uint32_t size) = 0;
-    // Registers image under number; false when refused.
+    // Registers image under number, the list owning it from then on; false when there is no
+    // list to take it.
     virtual bool registerClassImage(std::int32_t number, void* image) = 0;
+    // Gives back an image that no list took.
+    virtual void releaseClassImage(void* image) = 0;
     virtual ~IScriptClassSink() = default;
 };
 
@@ -48,7 +51,8 @@ public:
     std::int32_t loadUnderParent(const FixedName& name, const FixedName& parentName);
 
     // Files 0-255 of the group, each that exists prepared and registered under the next
-    // number from 0; the count registered.
+    // number from 0; a file that is empty, refused or not taken is reported and gets no
+    // number. The count registered.
     std::int32_t loadScriptClassGroup(std::uint32_t group);
     void setScriptClassSink(IScriptClassSink* sink) { classSink_ = sink; }
 

@@ -45,6 +45,7 @@ ZoneManager::ZoneManager(std::int32_t zone, std::uint32_t flags, const ZoneDescr
 }
 
 ZoneManager::~ZoneManager() {
+    releaseResources();
     if (gInstance == this) {
         db::setZoneManagerHook(nullptr);
         gInstance = nullptr;
@@ -67,18 +68,50 @@ FixedName ZoneManager::zoneSheetName(std::int32_t kind, std::int32_t number) {
 
 FixedName ZoneManager::zoneSheetParent(std::int32_t kind) { return FixedName::fromText(kSheetParents[kind & 3]); }
 
-void ZoneManager::clearResources() {
-    for (Resource& r : resources_) r = Resource{};
+void ZoneManager::releaseResources() {
+    Resource taken[kZoneResourceHandles];
+    std::int32_t count = 0;
+    {
+        std::lock_guard<std::mutex> hold(resourceLock_);
+        for (std::int32_t i = resourceCount_ - 1; i >= 0; --i) {
+            taken[count++] = resources_[resourceOrder_[i]];
+            resources_[resourceOrder_[i]] = Resource{};
+        }
+        resourceCount_ = 0;
+    }
+    // Owners may take locks of their own (the class table): none is held here.
+    for (std::int32_t i = 0; i < count; ++i)
+        if (taken[i].owner && taken[i].handle) taken[i].owner->releaseZoneResource(taken[i].handle);
 }
 
-void ZoneManager::setResource(std::int32_t index, void* handle, void* owner) {
+void ZoneManager::setResource(std::int32_t index, void* handle, IZoneResourceOwner* owner) {
     if (index < 0 || index >= kZoneResourceHandles)
         plat::os::fatal("ZoneManager: resource index %d outside 0-%d", index, kZoneResourceHandles - 1);
-    resources_[index] = Resource{handle, owner};
+    Resource old;
+    {
+        std::lock_guard<std::mutex> hold(resourceLock_);
+        old = resources_[index];
+        std::int32_t at = 0;
+        while (at < resourceCount_ && resourceOrder_[at] != index) ++at;
+        if (at < resourceCount_) {
+            for (; at + 1 < resourceCount_; ++at) resourceOrder_[at] = resourceOrder_[at + 1];
+            --resourceCount_;
+        }
+        resources_[index] = Resource{handle, owner};
+        if (handle) resourceOrder_[resourceCount_++] = index;
+    }
+    if (old.owner && old.handle && old.handle != handle) old.owner->releaseZoneResource(old.handle);
 }
 
 void* ZoneManager::resource(std::int32_t index) const {
-    return index >= 0 && index < kZoneResourceHandles ? resources_[index].handle : nullptr;
+    if (index < 0 || index >= kZoneResourceHandles) return nullptr;
+    std::lock_guard<std::mutex> hold(resourceLock_);
+    return resources_[index].handle;
+}
+
+std::int32_t ZoneManager::resourceCount() const {
+    std::lock_guard<std::mutex> hold(resourceLock_);
+    return resourceCount_;
 }
 
 void ZoneManager::requestStop() {
@@ -111,7 +144,7 @@ std::int32_t ZoneManager::create(bool wait) {
             services_->guiReset();
             if (description_) services_->applyLocation(std::int32_t(description_->location));
             debugPrintf("************** ZONE CREATE z%03d **************\n", zone_);
-            clearResources();
+            releaseResources();
             {
                 char name[kZoneNameSize];
                 makeZoneName(zone_, name);
@@ -277,7 +310,7 @@ std::int32_t ZoneManager::teardown(bool restart) {
         teardownStep_ = 12;
         break;
     case 12:
-        clearResources();
+        releaseResources();
         services_->requestUnloadNonResident(restart ? 3u : (flags_ & kZoneFlagKeepEffectPacks));
         teardownStep_ = 13;
         break;

@@ -4,6 +4,7 @@
 // frame by the zone interface. One at a time: a second live manager stops the program.
 #pragma once
 #include <cstdint>
+#include <mutex>
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/db/DatabaseApi.h>
@@ -22,6 +23,15 @@ constexpr std::uint32_t kZoneFlagStartAtFieldRelease = 0x2;
 constexpr std::uint32_t kZoneFlagKeepEffectPacks = 0x4;
 constexpr std::uint32_t kZoneFlagSkipField = 0x8;
 constexpr std::uint32_t kZoneFlagRestart = 0x200;
+
+// What gives one of the zone's resource handles back when the zone is torn down.
+class IZoneResourceOwner {
+public:
+    virtual void releaseZoneResource(void* handle) = 0;
+
+protected:
+    ~IZoneResourceOwner() = default;
+};
 
 // The database tells the live manager of every item the party gains.
 class ZoneManager final : public db::ZoneItemHook {
@@ -65,9 +75,14 @@ public:
     std::int32_t runZoneScript();
     void requestStop();
 
-    // Resource handles by index (0-255); an index outside stops the program.
-    void setResource(std::int32_t index, void* handle, void* owner);
+    // The zone's resource handles by index (0-255), its script classes among them: an index
+    // outside stops the program; a handle already at the index is given back first. Loader
+    // threads register while the zone is created, so the list has its own lock. Teardown,
+    // and the destructor for what teardown did not reach, give the handles back to their
+    // owners in reverse order of registration.
+    void setResource(std::int32_t index, void* handle, IZoneResourceOwner* owner);
     void* resource(std::int32_t index) const;
+    std::int32_t resourceCount() const;
 
     std::int32_t zone() const { return zone_; }
     std::uint32_t flags() const { return flags_; }
@@ -88,13 +103,16 @@ public:
 private:
     struct Resource {
         void* handle = nullptr;
-        void* owner = nullptr;
+        IZoneResourceOwner* owner = nullptr;
     };
-    void clearResources();
+    void releaseResources();
 
     ZoneServices* services_;
     const ZoneDescription* description_;
+    mutable std::mutex resourceLock_;
     Resource resources_[kZoneResourceHandles];
+    std::int32_t resourceOrder_[kZoneResourceHandles] = {};  // indexes in registration order
+    std::int32_t resourceCount_ = 0;
     std::int32_t zone_ = 0;
     std::uint32_t flags_ = 0;
     bool startedWithCurrentZone_ = false;

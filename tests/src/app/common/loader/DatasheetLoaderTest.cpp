@@ -10,7 +10,10 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <plat/os/Process.h>
 #include <util/lib_gf/FileIdProbe.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include "../io/IoFixture.h"
 #include "KvqWriter.h"
@@ -41,24 +44,37 @@ std::vector<std::uint8_t> kvq(const std::string& text, bool older = false) {
 const char kVireoFields[] =
     "field fVal\nfield iVal1\nfield sResourceName\nfield fPosX\nfield fPosY\nfield fPosZ\n";
 
-// Records what the script class group hands over.
+// Records what the script class group hands over; refuses files that begin with "bad" and,
+// while closed, takes no image into its list.
 class ClassListDouble : public IScriptClassSink {
 public:
     void* prepareClassImage(const std::uint8_t* data, std::uint32_t size) override {
-        images.emplace_back(reinterpret_cast<const char*>(data), size);
+        std::string bytes(reinterpret_cast<const char*>(data), size);
+        if (bytes.rfind("bad", 0) == 0) return nullptr;
+        images.push_back(bytes);
         return &images.back();
     }
     bool registerClassImage(std::int32_t number, void* image) override {
+        if (closed) return false;
         numbers.push_back(number);
         registered.push_back(*static_cast<std::string*>(image));
         return true;
     }
+    void releaseClassImage(void* image) override { released.push_back(*static_cast<std::string*>(image)); }
     std::vector<std::string> images;
     std::vector<std::int32_t> numbers;
     std::vector<std::string> registered;
+    std::vector<std::string> released;
+    bool closed = false;
 
-    ClassListDouble() { images.reserve(16); }
+    ClassListDouble() { images.reserve(300); }
 };
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
 
 class DatasheetLoading : public vireo::io::test::ControllerFixture {
 protected:
@@ -79,6 +95,9 @@ protected:
         add(FileIdProbe::makeFileId(5, FixedName::formatHexIdPair(0x12, 0), 0, nullptr), {'c', '0'});
         add(FileIdProbe::makeFileId(5, FixedName::formatHexIdPair(0x12, 1), 0, nullptr), {'c', '1'});
         add(FileIdProbe::makeFileId(5, FixedName::formatHexIdPair(0x12, 3), 0, nullptr), {'c', '3', '!'});
+        add(FileIdProbe::makeFileId(5, FixedName::formatHexIdPair(0x12, 4), 0, nullptr), {'b', 'a', 'd'});
+        add(FileIdProbe::makeFileId(5, FixedName::formatHexIdPair(0x12, 5), 0, nullptr), {});
+        add(FileIdProbe::makeFileId(5, FixedName::formatHexIdPair(0x12, 255), 0, nullptr), {'c', 'z'});
         ASSERT_EQ(vireo::io::kAddListOk, registerPack(vireo::io::test::buildOrFail(entries), 0, "sys/loader_img.bin"));
         controller_->setDefaultMethodIndex(vireo::io::kMethodImage);
         manager_ = DatasheetManager::instance();
@@ -150,14 +169,51 @@ TEST_F(DatasheetLoading, RegistryTableComesFromItsOwnFile) {
 }
 
 TEST_F(DatasheetLoading, ScriptClassGroupWithAGapRegistersConsecutively) {
+    const bool logWasOn = (vireo::debugOptionWord(vireo::kDebugLogWord) & vireo::kDebugLogSwitch) != 0;
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    plat::os::testing::DebugOutputCapture capture;
     ClassListDouble classes;
     loader_.setScriptClassSink(&classes);
-    EXPECT_EQ(3, loader_.loadScriptClassGroup(0x12));
-    EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2}), classes.numbers);
-    EXPECT_EQ((std::vector<std::string>{"c0", "c1", "c3!"}), classes.registered);
-    // Without a class list nothing is registered.
+    // Files 0, 1, 3 and 255 register under 0-3; the refused file 4 and the empty file 5 get
+    // one report each and no number; the walk stops at 255.
+    EXPECT_EQ(4, loader_.loadScriptClassGroup(0x12));
+    EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3}), classes.numbers);
+    EXPECT_EQ((std::vector<std::string>{"c0", "c1", "c3!", "cz"}), classes.registered);
+    EXPECT_TRUE(classes.released.empty());
+    std::string log = capture.Text();
+    EXPECT_EQ(5u, occurrences(log, "javacode [0x")) << log;
+    EXPECT_EQ(2u, occurrences(log, "]  size 3\n"));  // "c3!" and "bad"
+    EXPECT_EQ(1u, occurrences(log, "script class 0000012_0000004 (3 bytes) was refused"));
+    EXPECT_EQ(1u, occurrences(log, "was refused"));
+    EXPECT_EQ(1u, occurrences(log, "script class 0000012_0000005 is empty or could not be read"));
+    EXPECT_EQ(1u, occurrences(log, "could not be read"));
+    EXPECT_EQ(0u, occurrences(log, "class list"));
+
+    // A list that takes nothing: every image is given back with its report.
+    capture.Clear();
+    classes.closed = true;
+    classes.numbers.clear();
+    EXPECT_EQ(0, loader_.loadScriptClassGroup(0x12));
+    EXPECT_TRUE(classes.numbers.empty());
+    EXPECT_EQ((std::vector<std::string>{"c0", "c1", "c3!", "cz"}), classes.released);
+    EXPECT_EQ(4u, occurrences(capture.Text(), "no zone class list takes it"));
+
+    // A group without files registers nothing and says nothing of a class list.
+    capture.Clear();
+    classes.closed = false;
+    classes.numbers.clear();
+    EXPECT_EQ(0, loader_.loadScriptClassGroup(0x13));
+    EXPECT_TRUE(classes.numbers.empty());
+    EXPECT_EQ(std::string::npos, capture.Text().find("class"));
+
+    // Nothing to prepare the files: one report, nothing read.
+    capture.Clear();
     loader_.setScriptClassSink(nullptr);
     EXPECT_EQ(0, loader_.loadScriptClassGroup(0x12));
+    log = capture.Text();
+    EXPECT_EQ(1u, occurrences(log, "nothing prepares class files"));
+    EXPECT_EQ(0u, occurrences(log, "javacode"));
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, logWasOn);
 }
 
 TEST_F(DatasheetLoading, Commands2And56OnALoaderThread) {

@@ -842,3 +842,38 @@ TEST_F(ZoneCreation, ScriptTaskIsDoneWhenNoneIsPendingOrTheLoaderFinishedIt) {
 }
 
 }  // namespace
+
+namespace {
+// Records the handles the zone's class list gives back, in order.
+struct ClassOwnerDouble : z::IZoneResourceOwner {
+    std::vector<int> released;
+    void releaseZoneResource(void* handle) override { released.push_back(*static_cast<int*>(handle)); }
+};
+}  // namespace
+
+TEST_F(ZoneCreation, TheClassListGivesItsHandlesBackAtTeardownInReverseOrderOfRegistration) {
+    Neighbours n;
+    int handles[5] = {10, 11, 12, 13, 14};
+    ClassOwnerDouble owner;
+    {
+        z::ZoneManager manager(110, 0, nullptr, &n);
+        manager.setResource(0, &handles[0], &owner);
+        manager.setResource(2, &handles[1], &owner);
+        manager.setResource(1, &handles[2], &owner);
+        EXPECT_EQ(3, manager.resourceCount());
+        EXPECT_EQ(&handles[2], manager.resource(1));
+        // A second registration at a taken number gives the first handle back at once.
+        manager.setResource(2, &handles[3], &owner);
+        EXPECT_EQ(std::vector<int>{11}, owner.released);
+        EXPECT_EQ(3, manager.resourceCount());
+        int calls = 0;
+        while (!manager.teardown(false) && calls < 100) ++calls;
+        ASSERT_LT(calls, 100);
+        EXPECT_EQ((std::vector<int>{11, 13, 12, 10}), owner.released);
+        EXPECT_EQ(0, manager.resourceCount());
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(nullptr, manager.resource(i));
+        // What teardown did not reach goes back with the manager.
+        manager.setResource(7, &handles[4], &owner);
+    }
+    EXPECT_EQ((std::vector<int>{11, 13, 12, 10, 14}), owner.released);
+}

@@ -56,6 +56,16 @@ DelegateQueue::Word runPackLoad(DelegateQueue::Word job, DelegateQueue::Word, De
     return static_cast<DelegateQueue::Word>(stored);
 }
 
+struct ImageLoad {
+    const void* data;
+    std::size_t size;
+};
+
+DelegateQueue::Word runImageLoad(DelegateQueue::Word job, DelegateQueue::Word, DelegateQueue::Word) {
+    const auto* load = reinterpret_cast<const ImageLoad*>(job);
+    return reinterpret_cast<DelegateQueue::Word>(loadClassFileLocked(load->data, load->size));
+}
+
 DelegateQueue::Word runPackUnload(DelegateQueue::Word job, DelegateQueue::Word, DelegateQueue::Word) {
     const auto* unload = reinterpret_cast<const PackUnload*>(job);
     for (std::int32_t i = unload->count - 1; i >= 0; --i) unloadClassFile(unload->handles[i]);
@@ -140,6 +150,12 @@ LoadedClass* loadClassFileById(std::uint64_t fileId) {
     LoadedClass* handle = size > 0 ? loadClassFileLocked(data, static_cast<std::size_t>(size)) : nullptr;
     release(data);
     return handle;
+}
+
+LoadedClass* prepareClassImage(const void* data, std::size_t size) {
+    if (!data || size == 0) return nullptr;
+    const ImageLoad job{data, size};
+    return reinterpret_cast<LoadedClass*>(onPackQueue(runImageLoad, &job));
 }
 
 bool loadClassGroup(std::uint64_t fileId) {

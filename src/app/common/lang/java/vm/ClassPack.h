@@ -3,6 +3,7 @@
 // "Vireo.Java" memory. The classes copy their bytes into the VM region, so the file memory
 // goes back as soon as the load is over.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +35,11 @@ std::int32_t loadClassPack(std::uint64_t fileId, LoadedClass** handles, std::int
 void unloadClassPack(LoadedClass** handles, std::int32_t count);
 // A single class file by id, loaded under the class-table lock; null on any failure.
 LoadedClass* loadClassFileById(std::uint64_t fileId);
+// One class from bytes the caller has already read (a class file or a prepared image),
+// loaded like a pack's classes on the pack queue's thread under the class-table lock with
+// its static initialisation; the caller keeps the bytes. Null, with the class table's
+// report, when it is refused. unloadClassPack(&handle, 1) gives it back.
+LoadedClass* prepareClassImage(const void* data, std::size_t size);
 // One of the game's resident class-file groups: the class pack of that id, whose classes
 // stay loaded for the program's life. False when the file is missing or damaged or none
 // of its classes loaded.
