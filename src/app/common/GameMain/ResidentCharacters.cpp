@@ -4,6 +4,7 @@
 
 #include "AppGame.h"
 
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseResourceNames.h>
 #include <app/common/actor/ActorInterface.h>
@@ -43,6 +44,8 @@ loader::ChrLoaderHooks residentChrLoaderHooks() {
     hooks.currentCharaSetName = &db::getCurrentCharaSetName;
     hooks.waitFrameInterval = &waitOneInterval;
     hooks.styleSpecs = &db::collectStyleCharacterRecords;
+    hooks.readModel = &loader::readChrModel;
+    hooks.renderDeviceBusy = &Varn::Kiva::Engine::Dw::RenderInterface::IsDeviceLost;
     return hooks;
 }
 

@@ -23,8 +23,9 @@ struct ActorInterfaceHooks;
 
 namespace vireo {
 
-// The zone id from the database, the frame wait from the application object; the scene,
-// its actors and the field's footstep sheet do not exist yet and stay null.
+// The zone id from the database, the frame wait from the application object, the model
+// reads with the render device's lost state as its busy test; the scene, its actors and the
+// field's footstep sheet do not exist yet and stay null.
 loader::ChrLoaderHooks residentChrLoaderHooks();
 // The zone id and the current style's equipment from the database; the renderer's "bsb"
 // registry, the train manager and the scene's actors do not exist yet and stay null.

@@ -4,6 +4,7 @@
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgSkyTables.h>
 #include <app/common/loader/BlockScenePack.h>
+#include <app/common/loader/MainThreadTicket.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,58 +62,6 @@ void chargeMain(std::int32_t bytes) {
         checker->addMainMemory(kBgCategory, bytes);
 }
 
-// A call handed to the main thread whose end the loader thread polls (or at once when no
-// main queue is set). The record must outlive the call.
-struct MainTicket {
-    using Fn = std::uintptr_t (*)(std::uintptr_t, std::uintptr_t, std::uintptr_t);
-    Fn fn = nullptr;
-    std::uintptr_t a1 = 0, a2 = 0, a3 = 0;
-    std::atomic<bool> ran{false};
-    bool posted = false;
-};
-
-std::uintptr_t runTicket(std::uintptr_t t, std::uintptr_t, std::uintptr_t) {
-    auto* ticket = reinterpret_cast<MainTicket*>(t);
-    ticket->fn(ticket->a1, ticket->a2, ticket->a3);
-    ticket->ran.store(true, std::memory_order_release);
-    return 0;
-}
-
-void postTicket(MainTicket* ticket, MainTicket::Fn fn, std::uintptr_t a1, std::uintptr_t a2 = 0,
-                std::uintptr_t a3 = 0) {
-    ticket->fn = fn;
-    ticket->a1 = a1;
-    ticket->a2 = a2;
-    ticket->a3 = a3;
-    ticket->posted = true;
-    ticket->ran.store(false, std::memory_order_relaxed);
-    // On the main thread (the loader's destructor at shutdown) nobody else would run the
-    // queue while we wait for the ticket: run it here, in posting order.
-    DelegateQueue* queue = loaderMainQueue();
-    if (queue && !ThreadUtil::isMainThread())
-        queue->postQueued(&runTicket, nullptr, reinterpret_cast<std::uintptr_t>(ticket));
-    else
-        runTicket(reinterpret_cast<std::uintptr_t>(ticket), 0, 0);
-}
-
-bool ticketRan(const MainTicket& ticket) { return ticket.ran.load(std::memory_order_acquire); }
-
-// Waits one main-thread interval at a time; the milliseconds waited.
-std::int32_t waitTicket(const MainTicket& ticket) {
-    if (!ticket.posted) return 0;
-    const std::uint32_t start = plat::os::milliseconds();
-    while (!ticketRan(ticket)) waitLoaderInterval();
-    return std::int32_t(elapsedMs(start));
-}
-
-// Queued without a wait: the arguments travel by value.
-void postNoWait(MainTicket::Fn fn, std::uintptr_t a1, std::uintptr_t a2, std::uintptr_t a3) {
-    if (DelegateQueue* queue = loaderMainQueue())
-        queue->postQueued(fn, nullptr, a1, a2, a3);
-    else
-        fn(a1, a2, a3);
-}
-
 // --- The scene-pack and extension-layout calls ---
 
 BgPackCalls gPackCalls;
@@ -134,26 +83,6 @@ std::uintptr_t runPackCall(std::uintptr_t record, std::uintptr_t kind, std::uint
 }
 
 // --- Node builds ---
-
-struct NodeBuild {
-    ModelInitTarget target;
-    ModelAsyncInitState state;
-    FixedName textName;
-};
-
-std::uintptr_t runNodeBuild(std::uintptr_t build, std::uintptr_t, std::uintptr_t) {
-    auto* b = reinterpret_cast<NodeBuild*>(build);
-    delegateFuncModelAsyncInitializer(&b->target, b->textName.c_str(), &b->state);
-    return 0;
-}
-
-std::uintptr_t runApplyTexture(std::uintptr_t node, std::uintptr_t handle, std::uintptr_t) {
-    auto* texture = reinterpret_cast<MovableHandle*>(handle);
-    const void* data = texture->Lock();
-    applyDataToTxbNodes(reinterpret_cast<ResourceNode*>(node), data, texture->GetSize());
-    texture->Unlock();
-    return 0;
-}
 
 std::uintptr_t runReleaseEntry(std::uintptr_t entry, std::uintptr_t, std::uintptr_t) {
     return std::uintptr_t(delegateFuncReleaseEntry(reinterpret_cast<LoaderEntry*>(entry), kBgCategory));

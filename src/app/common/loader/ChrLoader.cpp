@@ -33,7 +33,6 @@ constexpr std::int32_t kQuestLoader = 6;
 
 std::atomic<ChrLoader*> gInstance{nullptr};
 Varn::Kiva::Engine::SaidOnce gNoActionLoader;
-Varn::Kiva::Engine::SaidOnce gNoModelReads;
 
 FixedName generalGroup() { return FixedName::fromText("general"); }
 
@@ -442,9 +441,8 @@ std::int32_t ChrLoader::loadSpecModels(const FixedName& requested, bool load, st
 
 void ChrLoader::loadModel(const FixedName& model, std::uint32_t effectMask, LoaderEntry* entry,
                           std::int32_t category) {
-    char logged[32];
-    std::snprintf(logged, sizeof logged, "c_%s", model.chars);
-    debugPrintf("ChrLoader: load model <%s>\n", logged);
+    // A name may fill all 16 bytes without a terminator.
+    debugPrintf("ChrLoader: load model <c_%.16s>\n", model.chars);
     LoaderEntry* target = entry;
     if (!target) {
         modelRefs_.lock();
@@ -460,20 +458,16 @@ void ChrLoader::loadModel(const FixedName& model, std::uint32_t effectMask, Load
         target->name = model;
     }
     if (category == 12) category = kChrCategoryPop;
-    if (hooks_.readModel) {
-        ThreadUtil::MutexEx* registration = loaders_ ? loaders_->registrationLock() : nullptr;
-        if (registration) ThreadUtil::MutexEx::lock(registration);
-        hooks_.readModel(target, model, category);
-        if (registration) ThreadUtil::MutexEx::unlock(registration);
-    } else if (gNoModelReads.First()) {
-        debugPrintf("[Loader] no character model reads in this build: models stay without nodes\n");
-    }
-    (void)effectMask;  // the model's effect packs come with its file reads
+    if (hooks_.readModel) hooks_.readModel(ChrModelRead{this, target, model, effectMask, entry != nullptr, category});
 }
+
+ThreadUtil::MutexEx* ChrLoader::registrationLock() { return loaders_ ? loaders_->registrationLock() : nullptr; }
+
+EffectLoader* ChrLoader::effectLoader() { return loaders_ ? loaders_->services().effectLoader : nullptr; }
 
 void ChrLoader::unloadModel(const FixedName& model, std::uint32_t effectMask, LoaderEntry* entry,
                             std::int32_t category) {
-    debugPrintf("ChrLoader: unload model <%s>\n", model.chars);
+    debugPrintf("ChrLoader: unload model <%.16s>\n", model.chars);
     if (category == 12) category = kChrCategoryPop;
     if (!entry) {
         modelRefs_.lock();

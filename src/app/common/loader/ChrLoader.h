@@ -20,6 +20,7 @@ namespace vireo::loader {
 
 class ActionLoader;
 class AsyncLoaderManager;
+class EffectLoader;
 class LipSyncResourceLoader;
 
 // Budget categories of character models.
@@ -61,10 +62,39 @@ struct ChrLoaderHooks {
     void (*changeSetLoadingCounter)(std::int32_t delta) = nullptr;
     // The field object manager's count of queued safe-action cinema scripts (null: none, 0).
     std::int32_t (*safeActionCinemaScriptCount)() = nullptr;
-    // Reads model's files into entry (parts, sizes, node) and builds it; null: no model
-    // reads in this build (the entry stays named without a node).
-    void (*readModel)(LoaderEntry* entry, const FixedName& model, std::int32_t category) = nullptr;
+    // Reads a model's files into its entry and builds its node; the game installs
+    // readChrModel. Null: nothing is read and the entry stays named without a node.
+    void (*readModel)(const struct ChrModelRead& read) = nullptr;
+    // Whether the render device is in a state in which texture blocks must not be bound (null:
+    // never).
+    bool (*renderDeviceBusy)() = nullptr;
 };
+
+class ChrLoader;
+
+// One model read as loadModel hands it over: the entry to fill (acquired, or given by the
+// caller), the model's name, the effect packs to request with it, whether the caller gave
+// the entry (then no effect packs are requested) and the budget category (12 already
+// counted as 6).
+struct ChrModelRead {
+    ChrLoader* loader;
+    LoaderEntry* entry;
+    FixedName model;
+    std::uint32_t effectMask;
+    bool entryGiven;
+    std::int32_t category;
+};
+
+// The game's model read. Under the loader manager's registration lock: the "dds" texture
+// stream is reserved and the "trb" file read into a movable block of the resource heap
+// ("Vireo.Resource.Chr"); then the entry takes the file block (part 0) and its size, the
+// main budget is charged, the stream is read and the node build is posted to the main thread
+// (name "c_" + model), with the effect packs of the mask unless the entry was given. Outside
+// the lock the build is posted again each interval until it ends, the texture binding is
+// queued once the render device is not busy, and the entry takes the stream (part 1) and
+// the model's name. A failed read gives back the stream, its budget and an acquired entry;
+// a failed build keeps the entry loaded without a node.
+void readChrModel(const ChrModelRead& read);
 
 // Fields of a spec row as the loader reads them.
 struct CharaSpecRow {
@@ -207,6 +237,10 @@ public:
     // Set by the application when it starts to shut down.
     void setShuttingDown() { spare_ = 1; }
     bool shuttingDown() const { return spare_ != 0; }
+
+    // The loader manager's registration lock and effect loader (null without a manager).
+    ThreadUtil::MutexEx* registrationLock();
+    EffectLoader* effectLoader();
 
     ChrSpecReferenceManager& specTable() { return specs_; }
     ChrModelReferenceManager& modelRefs() { return modelRefs_; }

@@ -89,12 +89,11 @@ struct Doubles {
 };
 Doubles* gDoubles = nullptr;
 
-void readModel(LoaderEntry* entry, const FixedName& model, std::int32_t) {
-    ++gDoubles->reads[model.chars];
-    // The texture stream is opened before the "trb" read; a failed read (no node built here)
-    // keeps its handle.
-    entry->parts[kVideoPart] = gDoubles->space->AllocateHandle(64, 16, "stream");
-    entry->partSizes[kVideoPart] = 64;
+void readModel(const ChrModelRead& read) {
+    ++gDoubles->reads[read.model.chars];
+    // A read without a node that still holds a texture stream.
+    read.entry->parts[kVideoPart] = gDoubles->space->AllocateHandle(64, 16, "stream");
+    read.entry->partSizes[kVideoPart] = 64;
 }
 bool sceneHas(const FixedName& spec) { return gDoubles->liveActors[spec.chars] > 0; }
 std::int32_t removeActors(const FixedName& spec, bool* attached) {
