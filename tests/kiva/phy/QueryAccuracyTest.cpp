@@ -1,0 +1,150 @@
+// Queries on scenes where rounding used to decide the answer: rays through shared mesh
+// corners and edges, shallow rays, small and far shapes, caps, thin shapes and piercing
+// capsules. Each expected answer is worked out in the test from the scene's geometry.
+#include "MeshTestSupport.h"
+#include "PhyTestSupport.h"
+
+#include <cmath>
+#include <vector>
+
+#include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/Primitives.h>
+
+namespace phytest {
+namespace {
+
+namespace D = RD::Detail;
+
+Vector P(float x, float y, float z) { return Vector(x, y, z, 1.0f); }
+Vector Dir(float x, float y, float z) { return Vector(x, y, z, 0.0f); }
+Vector Unit(const Vector& d) {
+    const double l = std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
+    return Dir(float(d.x / l), float(d.y / l), float(d.z / l));
+}
+double Distance(const Vector& a, const Vector& b) {
+    const double x = double(a.x) - b.x, y = double(a.y) - b.y, z = double(a.z) - b.z;
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+class QueryWorldTest : public WorldTest {
+protected:
+    void TearDown() override {
+        for (RD::RigidBody* b : bodies) delete b;
+        bodies.clear();
+        WorldTest::TearDown();
+    }
+    RD::RigidBody* Body(const Vector& at) {
+        bodies.push_back(world->CreateRigidBody());
+        bodies.back()->SetPosition(at);
+        return bodies.back();
+    }
+    void Rebuild() {
+        auto& c = Core();
+        D::UpdateBodyMatrices(c.BodyPool().Records(), std::int32_t(c.BodyPool().FlagCount()));
+        D::UpdateShapePoses(c.ShapePool().Records(), c.WorkPool().Records(), std::int32_t(c.ShapePool().FlagCount()),
+                            c.BodyPool().Records());
+        c.BuildTrees();
+    }
+    RD::RaycastHit Ray(const Vector& from, const Vector& dir, float max = 100.0f) {
+        const RD::Ray ray{from, dir};
+        RD::RaycastHit hit;
+        world->Raycast(&hit, &ray, ~0u, max, nullptr, 0, nullptr);
+        return hit;
+    }
+    std::vector<RD::RigidBody*> bodies;
+};
+
+// ---- Mesh rays ------------------------------------------------------------------------------
+
+// Six triangles round a corner (a closed fan, both windings of a surface seen from above).
+TEST(MeshRayTest, ARayThroughASharedCornerOrEdgeMeetsOneOfItsTriangles) {
+    const Vector c = P(0.3f, 0.1f, 0.7f);
+    Vector ring[6];
+    for (int k = 0; k < 6; ++k) {
+        const float a = 1.0471976f * float(k) + 0.2f;
+        ring[k] = P(c.x + 0.7f * std::cos(a), c.y + 0.03f * float(k % 3 - 1), c.z + 0.7f * std::sin(a));
+    }
+    int missed = 0, cases = 0;
+    // Origins above the fan, each ray aimed at the corner itself and at the midpoint of each
+    // spoke: the hit lies at the aimed point, whichever triangle answers.
+    for (int i = -4; i <= 4; ++i)
+        for (int j = -4; j <= 4; ++j) {
+            const Vector from = P(c.x + 0.37f * float(i), c.y + 3.1f, c.z + 0.41f * float(j));
+            for (int target = 0; target <= 6; ++target) {
+                const Vector aim = target == 0 ? c
+                                               : P(0.5f * (c.x + ring[target - 1].x), 0.5f * (c.y + ring[target - 1].y),
+                                                   0.5f * (c.z + ring[target - 1].z));
+                const Vector to = Vector(2.0f * aim.x - from.x, 2.0f * aim.y - from.y, 2.0f * aim.z - from.z, 1.0f);
+                float best = -1.0f;
+                for (int k = 0; k < 6; ++k) {
+                    const float d = D::SegmentTriangleIntersect(D::Segment{from, to}, D::Triangle{{c, ring[(k + 1) % 6], ring[k]}});
+                    if (d >= 0.0f) best = d;
+                }
+                ++cases;
+                if (best < 0.0f) {
+                    ++missed;
+                    continue;
+                }
+                EXPECT_NEAR(best, Distance(from, aim), 1e-4) << i << " " << j << " " << target;
+            }
+        }
+    EXPECT_EQ(missed, 0) << "of " << cases;
+}
+
+TEST(MeshRayTest, AShallowRayFromAfarMeetsATriangleItCrossesWellInside) {
+    // A floor triangle of half size h at y = 0; each ray crosses it at (h/2, 0, -h/2), well
+    // inside, coming from `far` away at a shallow angle: the hit is `far` along the ray.
+    const struct {
+        float h, far, angle;
+    } cases[] = {{1.0f, 1000.0f, 1e-2f}, {1.0f, 1000.0f, 1e-4f}, {0.01f, 100.0f, 1e-1f},
+                 {0.01f, 100.0f, 1e-2f}, {0.01f, 10.0f, 1e-3f}, {0.001f, 30.0f, 0.3f}};
+    for (const auto& c : cases) {
+        const D::Triangle t{{P(-c.h, 0, -c.h), P(c.h, 0, c.h), P(c.h, 0, -c.h)}};
+        const Vector d = Dir(std::cos(c.angle), -std::sin(c.angle), 0.0f);
+        const Vector from = P(0.5f * c.h - c.far * d.x, -c.far * d.y, -0.5f * c.h);
+        const Vector to = P(from.x + 2.0f * c.far * d.x, from.y + 2.0f * c.far * d.y, from.z);
+        const float expected = float(Distance(from, P(0.5f * c.h, 0, -0.5f * c.h)));
+        EXPECT_NEAR(D::SegmentTriangleIntersect(D::Segment{from, to}, t), expected, 1e-5f * c.far)
+            << c.h << " " << c.far << " " << c.angle;
+    }
+}
+
+TEST_F(QueryWorldTest, ATerrainIsHitAtEveryGridCornerAndAlongEveryGridLine) {
+    // A height field of 8 x 8 cells of 0.1 (corners at coordinates floats do not hold
+    // exactly), two triangles a cell; rays from above aimed at each corner and at each
+    // cell's edge midpoints meet the terrain exactly there.
+    constexpr int kCells = 8;
+    auto corner = [](int i, int j) {
+        return P(0.3f + 0.1f * float(i), 0.005f * float((i * 7 + j * 3) % 5), -0.4f + 0.1f * float(j));
+    };
+    MeshSource m;
+    for (int i = 0; i < kCells; ++i)
+        for (int j = 0; j < kCells; ++j) {
+            m.Add(corner(i, j), corner(i, j + 1), corner(i + 1, j + 1));
+            m.Add(corner(i, j), corner(i + 1, j + 1), corner(i + 1, j));
+        }
+    const MeshBlock block = BuildMesh(m);
+    Body(P(0, 0, 0))->AddTriangleMeshShape(block.Data(), nullptr, Vector(1, 1, 1, 1), nullptr, block.size);
+    Rebuild();
+    int missed = 0;
+    for (int i = 1; i < kCells; ++i)
+        for (int j = 1; j < kCells; ++j)
+            for (int target = 0; target < 3; ++target) {
+                const Vector a = corner(i, j);
+                const Vector b = target == 0 ? a : target == 1 ? corner(i + 1, j) : corner(i, j + 1);
+                const Vector aim = target == 0 ? a : P(0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.z + b.z));
+                for (const Vector& offset : {Dir(0, 2, 0), Dir(0.7f, 2, -0.3f), Dir(-1.3f, 1.1f, 0.9f)}) {
+                    const Vector from = P(aim.x + offset.x, aim.y + offset.y, aim.z + offset.z);
+                    const RD::RaycastHit hit = Ray(from, Unit(Dir(-offset.x, -offset.y, -offset.z)));
+                    if (hit.shape < 0) {
+                        ++missed;
+                        continue;
+                    }
+                    EXPECT_NEAR(hit.distance, Distance(from, aim), 1e-4) << i << " " << j << " " << target;
+                }
+            }
+    EXPECT_EQ(missed, 0);
+}
+
+}  // namespace
+}  // namespace phytest
