@@ -5,8 +5,10 @@
 #include "PhyTestSupport.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include <Kiva/Engine/Kinet/Collision/Convex/Gjk.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/Primitives.h>
 
@@ -14,6 +16,7 @@ namespace phytest {
 namespace {
 
 namespace D = RD::Detail;
+namespace C = K::Collision::Convex;
 
 Vector P(float x, float y, float z) { return Vector(x, y, z, 1.0f); }
 Vector Dir(float x, float y, float z) { return Vector(x, y, z, 0.0f); }
@@ -144,6 +147,71 @@ TEST_F(QueryWorldTest, ATerrainIsHitAtEveryGridCornerAndAlongEveryGridLine) {
                 }
             }
     EXPECT_EQ(missed, 0);
+}
+
+// ---- GJK at every size and place ---------------------------------------------------------
+
+// A support object of a kind at a frame (rotation about z, then moved), its parameters scaled.
+struct GjkPiece {
+    enum Kind { kSphere, kBox, kCapsule, kCylinder, kEllipse, kHemi } kind;
+    Vector params;  // at scale 1
+    Vector at;
+    float angleZ;
+};
+
+std::unique_ptr<C::GjkObject> MakeGjk(const GjkPiece& p, float scale, const Vector& shift) {
+    Matrix44 m;
+    m.makeRotationZ(p.angleZ);
+    m[3] = Vector(p.at.x * scale + shift.x, p.at.y * scale + shift.y, p.at.z * scale + shift.z, 1.0f);
+    const Vector q(p.params.x * scale, p.params.y * scale, p.params.z * scale, 0.0f);
+    switch (p.kind) {
+    case GjkPiece::kSphere: return std::make_unique<C::SphereGjkObject>(m, q);
+    case GjkPiece::kBox: return std::make_unique<C::BoxGjkObject>(m, q);
+    case GjkPiece::kCapsule: return std::make_unique<C::CapsuleGjkObject>(m, q);
+    case GjkPiece::kCylinder: return std::make_unique<C::CylinderGjkObject>(m, q);
+    case GjkPiece::kEllipse: return std::make_unique<C::EllipseGjkObject>(m, q);
+    case GjkPiece::kHemi: return std::make_unique<C::HemiSphereGjkObject>(m, q);
+    }
+    return nullptr;
+}
+
+TEST(GjkScaleTest, OverlapOrGapOfATenthOfTheSizeIsAnsweredAlikeAtEverySizeAndPlace) {
+    // Each pair overlaps by, or stands apart by, 0.1 to 0.2 at scale 1 (worked out in the
+    // comments): ten times GJK's touching tolerance of 1 % of the larger shape. Each place keeps
+    // that gap far above the rounding of its coordinates.
+    const struct {
+        const char* what;
+        GjkPiece a, b;
+        bool overlap;
+    } cases[] = {
+        // Unit spheres 1.8 apart overlap by 0.2; 2.2 apart stand 0.2 apart.
+        {"spheres in", {GjkPiece::kSphere, Vector(1, 0, 0, 0), Vector(0, 0, 0, 1), 0}, {GjkPiece::kSphere, Vector(1, 0, 0, 0), Vector(1.8f, 0, 0, 1), 0}, true},
+        {"spheres out", {GjkPiece::kSphere, Vector(1, 0, 0, 0), Vector(0, 0, 0, 1), 0}, {GjkPiece::kSphere, Vector(1, 0, 0, 0), Vector(0, 2.2f, 0, 1), 0}, false},
+        // Boxes of half 1 and 0.5: x ranges -1..1 and 0.8..1.8, or 1.2..2.2.
+        {"boxes in", {GjkPiece::kBox, Vector(1, 1, 1, 0), Vector(0, 0, 0, 1), 0}, {GjkPiece::kBox, Vector(0.5f, 0.5f, 0.5f, 0), Vector(1.3f, 0.3f, 0.2f, 1), 0}, true},
+        {"boxes out", {GjkPiece::kBox, Vector(1, 1, 1, 0), Vector(0, 0, 0, 1), 0}, {GjkPiece::kBox, Vector(0.5f, 0.5f, 0.5f, 0), Vector(1.7f, 0.3f, 0.2f, 1), 0}, false},
+        // An upright capsule of radius 0.5 and an ellipsoid of x radius 2 at x = 2.3 or 2.7.
+        {"capsule-ellipsoid in", {GjkPiece::kCapsule, Vector(0.5f, 2, 0, 0), Vector(0, 0, 0, 1), 0}, {GjkPiece::kEllipse, Vector(2, 1, 1, 0), Vector(2.3f, 0.4f, 0, 1), 0}, true},
+        {"capsule-ellipsoid out", {GjkPiece::kCapsule, Vector(0.5f, 2, 0, 0), Vector(0, 0, 0, 1), 0}, {GjkPiece::kEllipse, Vector(2, 1, 1, 0), Vector(2.7f, 0.4f, 0, 1), 0}, false},
+        // A cylinder of radius 1 and a box of half 0.5 at x = 1.3 (0.8..1.8) or 1.7.
+        {"cylinder-box in", {GjkPiece::kCylinder, Vector(1, 2, 0, 0), Vector(0, 0, 0, 1), 0}, {GjkPiece::kBox, Vector(0.5f, 0.5f, 0.5f, 0), Vector(1.3f, 0.2f, 0, 1), 0}, true},
+        {"cylinder-box out", {GjkPiece::kCylinder, Vector(1, 2, 0, 0), Vector(0, 0, 0, 1), 0}, {GjkPiece::kBox, Vector(0.5f, 0.5f, 0.5f, 0), Vector(1.7f, 0.2f, 0, 1), 0}, false},
+        // A unit hemisphere's top at 0.625; a sphere of radius 0.5 above reaches down to 0.5 or 0.8.
+        {"hemisphere-sphere in", {GjkPiece::kHemi, Vector(1, 1, 1, 0), Vector(0, 0, 0, 1), 0}, {GjkPiece::kSphere, Vector(0.5f, 0, 0, 0), Vector(0, 1.0f, 0, 1), 0}, true},
+        {"hemisphere-sphere out", {GjkPiece::kHemi, Vector(1, 1, 1, 0), Vector(0, 0, 0, 1), 0}, {GjkPiece::kSphere, Vector(0.5f, 0, 0, 0), Vector(0, 1.3f, 0, 1), 0}, false},
+    };
+    const struct {
+        float scale;
+        Vector shift;
+    } places[] = {{1.0f, Vector(0, 0, 0, 0)},       {0.01f, Vector(0, 0, 0, 0)},       {100.0f, Vector(0, 0, 0, 0)},
+                  {1.0f, Vector(20000, 0, -3000, 0)}, {0.01f, Vector(0, 5, 200, 0)}, {100.0f, Vector(-20000, 0, 0, 0)}};
+    for (const auto& c : cases)
+        for (const auto& place : places) {
+            const auto a = MakeGjk(c.a, place.scale, place.shift), b = MakeGjk(c.b, place.scale, place.shift);
+            EXPECT_EQ(C::GjkIntersect(*a, *b), c.overlap) << c.what << " at scale " << place.scale << ", x " << place.shift.x;
+            C::GjkResult r;
+            EXPECT_EQ(C::GjkContact(*a, *b, r), c.overlap) << c.what << " at scale " << place.scale << ", x " << place.shift.x;
+        }
 }
 
 }  // namespace

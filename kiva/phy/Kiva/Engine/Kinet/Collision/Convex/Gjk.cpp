@@ -7,8 +7,13 @@ namespace Varn::Kiva::Engine::Kinet::Collision::Convex {
 namespace {
 
 constexpr float kBig = 3.4028235e38f;
+// Thresholds at shape size 1; smaller shapes scale them (determinants of a set of k points
+// as size^(2(k-1)), squared distances as size^2), so small pairs answer as large ones do.
 constexpr float kAccept = 0.001f;
 constexpr float kDuplicate = 1.0000001e-6f;
+constexpr float kTolerance = 0.01f;
+// Coordinates of this magnitude carry rounding of about this much: loops stop chasing it.
+constexpr float kNoise = 8.0f * FLT_EPSILON;
 constexpr std::int32_t kStallLimit = 99;
 
 inline float Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -48,6 +53,17 @@ struct Simplex {
     std::uint32_t allBits = 0;
     float det[16][4] = {};
     float dot[4][4] = {};
+    float accept[5] = {kAccept, kAccept, kAccept, kAccept, kAccept};  // by set size
+    float duplicate = kDuplicate;
+
+    // size: the larger shape's; noise: the rounding of the coordinates the points carry.
+    // Shapes below size 1 get the thresholds of size 1 scaled down with them; larger ones
+    // keep those of size 1, which only makes them more lenient.
+    void SetScale(float size, float noise) {
+        const float s2 = size < 1.0f ? size * size : 1.0f;
+        for (int k = 2; k <= 4; ++k) accept[k] = accept[k - 1] * s2;
+        duplicate = std::fmax(kDuplicate * s2, noise * noise);
+    }
 
     void TakeFreeSlot() {
         last = 0;
@@ -58,7 +74,7 @@ struct Simplex {
         for (int i = 0; i < 4; ++i) {
             if (!(bits & (1u << i))) continue;
             const float dx = p.x - w[i].x, dy = p.y - w[i].y, dz = p.z - w[i].z, dw = p.w - w[i].w;
-            if (dx * dx + dy * dy + dz * dz + dw * dw <= kDuplicate) return true;
+            if (dx * dx + dy * dy + dz * dz + dw * dw <= duplicate) return true;
         }
         return false;
     }
@@ -95,12 +111,13 @@ struct Simplex {
         }
     }
     bool Accepts(std::uint32_t x) const {
+        const int n = __builtin_popcount(x);
         for (int i = 0; i < 4; ++i) {
             const std::uint32_t bit = 1u << i;
             if (!(allBits & bit)) continue;
             if (x & bit) {
-                if (!(det[x][i] > kAccept)) return false;
-            } else if (det[x | bit][i] > kAccept) {
+                if (!(det[x][i] > accept[n])) return false;
+            } else if (det[x | bit][i] > accept[n + 1]) {
                 return false;
             }
         }
@@ -315,12 +332,15 @@ bool GjkIntersect(const GjkObject& a, const GjkObject& b) {
     Matrix44 rel;
     aInverse.multiply(rel, b.frame);
     Vector v(-rel[3].x, -rel[3].y, -rel[3].z, 0.0f);
-    float tol = 0.01f * std::fmax(a.GetSize(), std::fmax(b.GetSize() * MaxAbsRotation(rel), MaxAbs(rel[3])));
-    if (tol < 1e-5f) tol = 1e-5f;
+    // The touching tolerance follows the shapes' sizes, not where the pair stands.
+    const float size = std::fmax(a.GetSize(), b.GetSize() * MaxAbsRotation(rel));
+    const float noise = kNoise * (size + std::sqrt(Dot(v, v)));
+    const float tol = std::fmax(kTolerance * size, noise);
     const float tol2 = tol * tol;
     float best = kBig;
     std::int32_t stall = 0;
     Simplex s;
+    s.SetScale(size, noise);
     // Converging input ends by the exits; degenerate or non-finite input by the stall rule
     // GjkContact has (99 steps without a new smallest |w|^2), answering as at convergence.
     for (;;) {
@@ -349,13 +369,15 @@ bool GjkIntersect(const GjkObject& a, const GjkObject& b) {
 
 bool GjkContact(const GjkObject& a, const GjkObject& b, GjkResult& result) {
     result.hit = 0;
-    float tol = 0.01f * std::fmax(std::fmax(a.GetSize() * MaxAbsRotation(a.frame), MaxAbs(a.frame[3])),
-                                  std::fmax(b.GetSize() * MaxAbsRotation(b.frame), MaxAbs(b.frame[3])));
-    if (tol < 1e-5f) tol = 1e-5f;
+    const float size = std::fmax(a.GetSize() * MaxAbsRotation(a.frame), b.GetSize() * MaxAbsRotation(b.frame));
+    const float noise = kNoise * (size + std::fmax(MaxAbs(Vector(a.frame[3].x, a.frame[3].y, a.frame[3].z, 0.0f)),
+                                                   MaxAbs(Vector(b.frame[3].x, b.frame[3].y, b.frame[3].z, 0.0f))));
+    const float tol = std::fmax(kTolerance * size, noise);
     const float tol2 = tol * tol;
     float best = kBig;
     std::int32_t stall = 0;
     Simplex s;
+    s.SetScale(size, noise);
     Vector v = Sub(a.frame[3], b.frame[3]);
     for (;;) {
         s.TakeFreeSlot();

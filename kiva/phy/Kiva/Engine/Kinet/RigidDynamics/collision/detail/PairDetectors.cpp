@@ -472,8 +472,8 @@ struct ConvexBufferedProxy : Convex::ConvexProxy {
     }
 };
 
-// Both frames moved so that the second sits at the origin: GJK's tolerance grows with the
-// coordinates, so it runs near them and the points are moved back.
+// Both frames moved so that the second sits at the origin: GJK's points carry their
+// coordinates' rounding, so it runs near them and the points are moved back.
 Matrix44 Shifted(const Matrix44& m, const Vector& by) {
     Matrix44 out = m;
     out[3] = Vector(m[3].x - by.x, m[3].y - by.y, m[3].z - by.z, 1.0f);
