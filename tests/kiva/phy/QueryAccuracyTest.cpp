@@ -214,5 +214,60 @@ TEST(GjkScaleTest, OverlapOrGapOfATenthOfTheSizeIsAnsweredAlikeAtEverySizeAndPla
         }
 }
 
+TEST(GjkSupportTest, EllipsoidsHemispheresAndTheSlabReachTheirTrueFarthestPoints) {
+    Matrix44 id;
+    id.setIdentity();
+    const float r5 = std::sqrt(5.0f);
+    const struct {
+        const char* what;
+        std::unique_ptr<C::GjkObject> object;
+        Vector d, expected;
+    } cases[] = {
+        // Radii (2, 1, 1) along (1, 1, 0): r r d / |r d| = (4, 1, 0) / sqrt 5, which lies
+        // 5 / sqrt 10 = 1.581 along the unit direction (radii times it reach only 1.5).
+        {"ellipsoid", std::make_unique<C::EllipseGjkObject>(id, Vector(2, 1, 1, 0)), Dir(1, 1, 0),
+         P(4 / r5, 1 / r5, 0)},
+        {"ellipsoid on an axis", std::make_unique<C::EllipseGjkObject>(id, Vector(2, 1, 3, 0)), Dir(0, 0, -2), P(0, 0, -3)},
+        // The same dome above a flat face 0.375 below the centre.
+        {"hemisphere dome", std::make_unique<C::HemiSphereGjkObject>(id, Vector(2, 1, 1, 0)), Dir(1, 1, 0),
+         P(4 / r5, 1 / r5 - 0.375f, 0)},
+        // Slightly downwards the rim is farthest, (2, -0.375, 0); the dome's formula would
+        // give a point under the face, outside the shape.
+        {"hemisphere rim", std::make_unique<C::HemiSphereGjkObject>(id, Vector(2, 1, 1, 0)), Dir(1, -0.2f, 0),
+         P(2, -0.375f, 0)},
+        {"hemisphere face centre", std::make_unique<C::HemiSphereGjkObject>(id, Vector(2, 1, 1, 0)), Dir(0, -1, 0),
+         P(0, -0.375f, 0)},
+        // A slab stored with a normal of length 2 is still 20 wide and 0.001 proud.
+        {"slab corner", std::make_unique<C::PlaneGjkObject>(id, Vector(0, 2, 0, 0)), Dir(1, 1, 1), P(10, 0.001f, 10)},
+        {"slab back", std::make_unique<C::PlaneGjkObject>(id, Vector(0, 2, 0, 0)), Dir(-1, -1, 1), P(-10, -10, 10)},
+    };
+    for (const auto& c : cases) {
+        const Vector s = c.object->Support(c.d);
+        EXPECT_NEAR(s.x, c.expected.x, 1e-5f) << c.what;
+        EXPECT_NEAR(s.y, c.expected.y, 1e-5f) << c.what;
+        EXPECT_NEAR(s.z, c.expected.z, 1e-5f) << c.what;
+    }
+}
+
+TEST(GjkSupportTest, ASphereOverlappingAnEllipsoidOffItsAxesIsFound) {
+    // Radii (2, 1, 1): the surface point s = (4, 1, 0) / sqrt 5 has the normal u = (1, 1, 0)
+    // / sqrt 2 (the gradient (s.x / 4, s.y, 0)), so a sphere of radius 0.5 centred at
+    // s + (0.5 + gap) u lies gap from the ellipsoid: -0.06 overlaps by three times the
+    // touching tolerance, +0.06 stands clear.
+    Matrix44 id;
+    id.setIdentity();
+    const C::EllipseGjkObject ellipse(id, Vector(2, 1, 1, 0));
+    const float r5 = std::sqrt(5.0f), r2 = std::sqrt(2.0f);
+    for (const float gap : {-0.06f, 0.06f}) {
+        Matrix44 m;
+        m.setIdentity();
+        m[3] = P(4 / r5 + (0.5f + gap) / r2, 1 / r5 + (0.5f + gap) / r2, 0);
+        const C::SphereGjkObject sphere(m, Vector(0.5f, 0, 0, 0));
+        EXPECT_EQ(C::GjkIntersect(ellipse, sphere), gap < 0) << gap;
+        C::GjkResult r;
+        EXPECT_EQ(C::GjkContact(ellipse, sphere, r), gap < 0) << gap;
+    }
+}
+
 }  // namespace
 }  // namespace phytest

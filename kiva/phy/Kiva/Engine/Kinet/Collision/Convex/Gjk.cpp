@@ -192,9 +192,18 @@ Vector BoxGjkObject::ProjectToSurface(const Vector& q) const {
 }
 float BoxGjkObject::GetSize() const { return std::fmax(p.x, std::fmax(p.y, p.z)); }
 
+// The farthest point of the ellipsoid of radii r along d: r (x) r (x) d / |r (x) d| (the
+// sphere's support mapped through the radii); radii times the unit direction falls short.
+static Vector EllipsoidSupport(const Vector& r, float dx, float dy, float dz) {
+    const float sx = r.x * dx, sy = r.y * dy, sz = r.z * dz;
+    const float l2 = sx * sx + sy * sy + sz * sz;
+    if (!(l2 > 0.0f)) return Point(0.0f, 0.0f, 0.0f);
+    const float k = 1.0f / std::sqrt(l2);
+    return Point(r.x * sx * k, r.y * sy * k, r.z * sz * k);
+}
+
 Vector EllipseGjkObject::Support(const Vector& d) const {
-    const Vector n = Normalise(Vector(d.x, d.y, d.z, 0.0f));
-    return Point(p.x * n.x, p.y * n.y, p.z * n.z);
+    return EllipsoidSupport(p, d.x, d.y, d.z);
 }
 Vector EllipseGjkObject::ProjectToSurface(const Vector& q) const {
     const Vector n = Normalise(Vector(q.x / p.x, q.y / p.y, q.z / p.z, 0.0f));
@@ -203,12 +212,9 @@ Vector EllipseGjkObject::ProjectToSurface(const Vector& q) const {
 float EllipseGjkObject::GetSize() const { return std::fmax(p.x, std::fmax(p.y, p.z)); }
 
 Vector HemiSphereGjkObject::Support(const Vector& d) const {
-    Vector n = Normalise(Vector(d.x, d.y, d.z, 0.0f));
-    Vector c(p.x * n.x, p.y * n.y, p.z * n.z, 1.0f);
-    if (c.y < -0.375f * p.y) {
-        n = Normalise(Vector(d.x, 0.0f, d.z, 0.0f));
-        c = Vector(p.x * n.x, p.y * n.y, p.z * n.z, 1.0f);
-    }
+    // Upwards the dome's own farthest point; downwards the rim's (the flat face's edge),
+    // or the face's centre straight down.
+    const Vector c = d.y >= 0.0f ? EllipsoidSupport(p, d.x, d.y, d.z) : EllipsoidSupport(p, d.x, 0.0f, d.z);
     return Point(c.x, c.y - 0.375f * p.y, c.z);
 }
 Vector HemiSphereGjkObject::ProjectToSurface(const Vector& q) const {
@@ -263,10 +269,12 @@ Vector CapsuleGjkObject::ProjectToSurface(const Vector& q) const {
 float CapsuleGjkObject::GetSize() const { return std::fmax(p.x, p.y); }
 
 Vector PlaneGjkObject::Support(const Vector& d) const {
-    const Vector n(p.x, p.y, p.z, 0.0f);
+    // The slab is a box on the unit normal and two unit tangents; a stored normal of another
+    // length would stretch it.
+    const Vector n = Normalise(Vector(p.x, p.y, p.z, 0.0f));
     const Vector e = std::fabs(n.x) > std::fabs(n.y) ? Vector(0.0f, 1.0f, 0.0f, 0.0f) : Vector(1.0f, 0.0f, 0.0f, 0.0f);
     const Vector t1 = Normalise(Cross(n, e));
-    const Vector t2 = Cross(t1, n);
+    const Vector t2 = Normalise(Cross(t1, n));
     const float s1 = Dot(d, t1) >= 0.0f ? 10.0f : -10.0f, s2 = Dot(d, t2) >= 0.0f ? 10.0f : -10.0f;
     const float along = Dot(d, n) > 0.0f ? 0.001f : -10.0f;
     return Point(s1 * t1.x + s2 * t2.x + along * n.x, s1 * t1.y + s2 * t2.y + along * n.y,
