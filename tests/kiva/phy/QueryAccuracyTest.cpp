@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Kinet/Collision/Convex/Gjk.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/Primitives.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/RayTests.h>
 
 namespace phytest {
 namespace {
@@ -266,6 +267,36 @@ TEST(GjkSupportTest, ASphereOverlappingAnEllipsoidOffItsAxesIsFound) {
         EXPECT_EQ(C::GjkIntersect(ellipse, sphere), gap < 0) << gap;
         C::GjkResult r;
         EXPECT_EQ(C::GjkContact(ellipse, sphere, r), gap < 0) << gap;
+    }
+}
+
+// ---- Primitive rays --------------------------------------------------------------------------
+
+TEST(PrimitiveRayTest, ARayFromBeyondAnEndCapWithinTheRadiusMeetsTheCap) {
+    // The cylinder of radius 1 from (0, -1, 0) to (0, 1, 0), its caps at y = -1 and 1.
+    const Vector p0 = P(0, -1, 0), p1 = P(0, 1, 0);
+    const struct {
+        const char* what;
+        Vector from, dir;
+        float expected;  // -1 for a miss
+    } cases[] = {
+        // From (0.3, 3) down and out by (0.2, -1): the cap plane after 2 sqrt 1.04, at x = 0.7.
+        {"steep onto the top cap", P(0.3f, 3, 0), Dir(0.2f, -1, 0), 2.0f * std::sqrt(1.04f)},
+        // From (0.5, 1.2) along (1, -0.5): the cap plane after 0.4 sqrt 1.25, at x = 0.9.
+        {"shallow onto the top cap", P(0.5f, 1.2f, 0), Dir(1, -0.5f, 0), 0.4f * std::sqrt(1.25f)},
+        // From below, up through the bottom cap at (-0.4, -1, 0.2) after 1.5.
+        {"up into the bottom cap", P(-0.4f, -2.5f, 0.2f), Dir(0, 1, 0), 1.5f},
+        // Out past the rim at the cap plane (x = 1.1), and then above the side: a miss.
+        {"past the rim", P(0.9f, 3, 0), Dir(0.1f, -1, 0), -1.0f},
+        // The side from outside still answers the side: x = 1 after 4.
+        {"the side", P(-5, 0.5f, 0), Dir(1, 0, 0), 4.0f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(D::RayCylinderDistance(c.from, Unit(c.dir), p0, p1, 1.0f), c.expected, 1e-5f) << c.what;
+        // A capsule over the same core and radius is met no later.
+        if (c.expected >= 0.0f) {
+            EXPECT_LE(D::RayCapsuleDistance(c.from, Unit(c.dir), p0, p1, 1.0f), c.expected + 1e-5f) << c.what;
+        }
     }
 }
 

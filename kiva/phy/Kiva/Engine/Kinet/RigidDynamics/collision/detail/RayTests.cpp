@@ -97,33 +97,39 @@ float RaySphereDistance(const Vector& origin, const Vector& dir, const Vector& c
 }
 
 float RayCylinderDistance(const Vector& origin, const Vector& dir, const Vector& p0, const Vector& p1, float r) {
-    const Vector a = Sub(p1, p0), m = Sub(origin, p0), n = Vector(dir.x, dir.y, dir.z, 0.0f);
-    const float md = Dot(m, a), nd = Dot(n, a), dd = Dot(a, a), mn = Dot(m, n);
-    const float k = Dot(m, m) - r * r, c = dd * k - md * md;
-    if ((md < 0.0f && nd < 0.0f) || (md > dd && nd > 0.0f)) return -1.0f;
-    const float A = dd - nd * nd;
-    if (std::fabs(A) < 0.0001f) {
-        if (c >= 0.0f) return -1.0f;
-        if (md >= dd) return nd - mn;
-        if (md <= 0.0f) return -mn;
-        return 0.0f;
+    // The ray's range inside the infinite cylinder met with its range between the end
+    // planes, in double: a ray starting beyond an end cap reaches the cap even when it
+    // starts within the radius, and nearly parallel rays keep their precision.
+    const double ax = double(p1.x) - p0.x, ay = double(p1.y) - p0.y, az = double(p1.z) - p0.z;
+    const double mx = double(origin.x) - p0.x, my = double(origin.y) - p0.y, mz = double(origin.z) - p0.z;
+    const double nx = dir.x, ny = dir.y, nz = dir.z;
+    const double md = mx * ax + my * ay + mz * az, nd = nx * ax + ny * ay + nz * az, dd = ax * ax + ay * ay + az * az;
+    const double mn = mx * nx + my * ny + mz * nz, nn = nx * nx + ny * ny + nz * nz;
+    const double k = mx * mx + my * my + mz * mz - double(r) * r, c = dd * k - md * md;
+    if (!(dd > 0.0) || !(nn > 0.0) || !(r > 0.0f)) return -1.0f;
+    if ((md < 0.0 && nd <= 0.0) || (md > dd && nd >= 0.0)) return -1.0f;  // beyond an end, not coming back
+    // Between the end planes: md + t nd within [0, dd].
+    double enter = -HUGE_VAL, exit = HUGE_VAL;
+    if (nd != 0.0) {
+        const double u = -md / nd, v = (dd - md) / nd;
+        enter = std::min(u, v);
+        exit = std::max(u, v);
     }
-    const float B = dd * mn - nd * md;
-    const float disc = B * B - A * c;
-    if (disc < 0.0f) return -1.0f;
-    float t = (-B - std::sqrt(disc)) / A;
-    if (t < 0.0f) return -1.0f;
-    if (md + t * nd < 0.0f) {
-        if (nd <= 0.0f) return -1.0f;
-        t = -md / nd;
-        return k + 2.0f * t * mn + t * t <= 0.0f ? t : -1.0f;
+    const double A = dd * nn - nd * nd;
+    if (A <= 1e-12 * dd * nn) {
+        // Along the axis: inside the radius or never.
+        if (c >= 0.0) return -1.0f;
+        if (enter >= 0.0) return float(enter);
+        return exit >= 0.0 ? 0.0f : -1.0f;
     }
-    if (md + t * nd > dd) {
-        if (nd >= 0.0f) return -1.0f;
-        t = (dd - md) / nd;
-        return k + dd - 2.0f * md + t * (2.0f * (mn - nd) + t) <= 0.0f ? t : -1.0f;
-    }
-    return t;
+    const double B = dd * mn - nd * md;
+    const double disc = B * B - A * c;
+    if (disc < 0.0) return -1.0f;
+    const double s = std::sqrt(disc);
+    enter = std::max(enter, (-B - s) / A);
+    exit = std::min(exit, (-B + s) / A);
+    if (enter > exit || enter < 0.0) return -1.0f;  // a miss, or a start inside the solid
+    return float(enter);
 }
 
 float RayCapsuleDistance(const Vector& origin, const Vector& dir, const Vector& p0, const Vector& p1, float r) {
