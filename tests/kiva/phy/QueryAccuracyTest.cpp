@@ -300,5 +300,49 @@ TEST(PrimitiveRayTest, ARayFromBeyondAnEndCapWithinTheRadiusMeetsTheCap) {
     }
 }
 
+TEST_F(QueryWorldTest, ThinEllipsoidsAndHemispheresAreHitWhereTheyAreWithTheirOwnNormals) {
+    // Radii (1, 0.001, 1): a disc a thousandth as thick as it is wide. The ellipsoid about
+    // (0, 0, 0); the hemisphere's dome about (0, -0.000375, 10) over its face there.
+    Body(P(0, 0, 0))->AddEllipseShape(Dir(1, 0.001f, 1));
+    Body(P(0, 0, 10))->AddHemiSphereShape(Dir(1, 0.001f, 1));
+    Rebuild();
+    const float top = 0.001f * std::sqrt(1.0f - 0.36f);  // the surface's height at x = 0.6
+    // The gradient (x, y / 0.001^2, z) there: (0.6, 800, 0).
+    const float nx = 0.6f / std::sqrt(0.36f + 640000.0f), ny = 800.0f / std::sqrt(0.36f + 640000.0f);
+    const struct {
+        const char* what;
+        Vector from, dir;
+        float distance;  // -1: no hit
+        Vector normal;
+    } cases[] = {
+        {"ellipsoid from above", P(0.6f, 1, 0), Dir(0, -1, 0), 1.0f - top, Dir(nx, ny, 0)},
+        {"ellipsoid from below", P(0.6f, -1, 0), Dir(0, 1, 0), 1.0f - top, Dir(nx, -ny, 0)},
+        // Long horizontal rays just over and just inside the rim height 0.001.
+        {"over the ellipsoid", P(-5000, 0.00101f, 0), Dir(1, 0, 0), -1.0f, Dir(0, 0, 0)},
+        // Inside the bounding boxes, over the surface: at z = 0.3 its top is 0.000954, the
+        // dome's at z = 0.2 is -0.000375 + 0.00098 = 0.000605.
+        {"over the ellipsoid from afar", P(-9000, 0.00098f, 0.3f), Dir(1, 0, 0), -1.0f, Dir(0, 0, 0)},
+        {"over the dome from afar", P(-9000, 0.000615f, 10.2f), Dir(1, 0, 0), -1.0f, Dir(0, 0, 0)},
+        // Met at x = -sqrt(1 - 0.99^2) = -0.141, where the gradient is (-0.141, 990, 0).
+        {"into the ellipsoid's rim", P(-5000, 0.00099f, 0), Dir(1, 0, 0), 5000.0f - std::sqrt(1.0f - 0.9801f),
+         Dir(-std::sqrt(1.0f - 0.9801f) / 990.0f, 1, 0)},
+        {"dome from above", P(0.6f, 1, 10), Dir(0, -1, 0), 1.0f - (top - 0.000375f), Dir(nx, ny, 0)},
+        {"face from below", P(0.6f, -1, 10), Dir(0, 1, 0), 1.0f - 0.000375f, Dir(0, -1, 0)},
+        {"under the face", P(-5000, -0.0004f, 10), Dir(1, 0, 0), -1.0f, Dir(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        const RD::RaycastHit hit = Ray(c.from, c.dir, 10000.0f);
+        if (c.distance < 0.0f) {
+            EXPECT_EQ(hit.shape, -1) << c.what;
+            continue;
+        }
+        ASSERT_NE(hit.shape, -1) << c.what;
+        EXPECT_NEAR(hit.distance, c.distance, 1e-6f * std::fabs(c.from.x) + 2e-6f) << c.what;
+        EXPECT_NEAR(hit.normal.x, c.normal.x, 2e-3f) << c.what;
+        EXPECT_NEAR(hit.normal.y, c.normal.y, 2e-3f) << c.what;
+        EXPECT_NEAR(hit.normal.z, c.normal.z, 2e-3f) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace phytest

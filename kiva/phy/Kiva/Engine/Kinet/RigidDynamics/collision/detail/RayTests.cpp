@@ -37,22 +37,39 @@ bool Slabs(const Vector& o, const Vector& d, const Vector& lower, const Vector& 
     return true;
 }
 
-// Roots of the unit-sphere test in the scaled frame: l direction, m origin.
-bool UnitSphereRoots(const Vector& l, const Vector& m, float& t1, float& t2) {
-    const float r = Dot(l, m), u = Dot(l, l);
-    const float disc = r * r - (Dot(m, m) - 1.0f) * u;
-    if (disc < 0.0f || u <= 0.0f) return false;
-    const float s = std::sqrt(disc);
-    t1 = (-r - s) / u;
-    t2 = (s - r) / u;
+// The ray in the ellipsoid's frame divided by its radii (l direction, m origin), in double:
+// a thin ellipsoid's scaled frame is stretched by the inverse of its small radius.
+struct ScaledRay {
+    double l[3], m[3];
+};
+
+bool ScaledLocal(const Vector& origin, const Vector& dir, const Vector& radii, const Matrix44& pose, ScaledRay& out) {
+    if (!(radii.x > 0.0f && radii.y > 0.0f && radii.z > 0.0f)) return false;
+    const double o[3] = {double(origin.x) - pose[3].x, double(origin.y) - pose[3].y, double(origin.z) - pose[3].z};
+    for (int i = 0; i < 3; ++i) {
+        const Vector& row = pose[i];
+        out.l[i] = (double(dir.x) * row.x + double(dir.y) * row.y + double(dir.z) * row.z) / radii[i];
+        out.m[i] = (o[0] * row.x + o[1] * row.y + o[2] * row.z) / radii[i];
+    }
     return true;
 }
 
-void ScaledLocal(const Vector& origin, const Vector& dir, const Vector& radii, const Matrix44& pose, Vector& l,
-                 Vector& m) {
-    const Vector lo = DirToLocal(pose, dir), mo = ToLocal(pose, origin);
-    l = Vector(lo.x / radii.x, lo.y / radii.y, lo.z / radii.z, 0.0f);
-    m = Vector(mo.x / radii.x, mo.y / radii.y, mo.z / radii.z, 0.0f);
+// Roots of |m + t l| = 1, from the closest approach of the line to the centre (no
+// cancellation between |m|^2 and 1 when the line passes near the surface).
+bool UnitSphereRoots(const ScaledRay& r, double& t1, double& t2) {
+    const double u = r.l[0] * r.l[0] + r.l[1] * r.l[1] + r.l[2] * r.l[2];
+    if (!(u > 0.0)) return false;
+    const double tc = -(r.l[0] * r.m[0] + r.l[1] * r.m[1] + r.l[2] * r.m[2]) / u;
+    double q2 = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        const double q = r.m[i] + tc * r.l[i];
+        q2 += q * q;
+    }
+    if (q2 > 1.0) return false;
+    const double h = std::sqrt((1.0 - q2) / u);
+    t1 = tc - h;
+    t2 = tc + h;
+    return true;
 }
 
 }  // namespace
@@ -142,31 +159,46 @@ float RayCapsuleDistance(const Vector& origin, const Vector& dir, const Vector& 
 }
 
 float RayEllipsoidDistance(const Vector& origin, const Vector& dir, const Vector& radii, const Matrix44& pose) {
-    Vector l, m;
-    ScaledLocal(origin, dir, radii, pose, l, m);
-    float t1, t2;
-    if (!UnitSphereRoots(l, m, t1, t2)) return -1.0f;
-    if (t1 >= 0.0f) return t1;
-    if (t2 >= 0.0f) return t2;
+    ScaledRay r;
+    double t1, t2;
+    if (!ScaledLocal(origin, dir, radii, pose, r) || !UnitSphereRoots(r, t1, t2)) return -1.0f;
+    if (t1 >= 0.0) return float(t1);
+    if (t2 >= 0.0) return float(t2);
     return -1.0f;
 }
 
 float RayHemisphereDistance(const Vector& origin, const Vector& dir, const Vector& radii, const Matrix44& pose) {
-    Vector l, m;
-    ScaledLocal(origin, dir, radii, pose, l, m);
-    m.y += 0.375f;
-    float tf = FLT_MAX;
-    if (l.y != 0.0f) {
-        tf = -m.y / l.y;
-        const Vector onFace = Add(Mul(l, tf), m);
-        if (tf < 0.0f || Dot(onFace, onFace) > 1.0f) tf = FLT_MAX;
+    ScaledRay r;
+    if (!ScaledLocal(origin, dir, radii, pose, r)) return -1.0f;
+    r.m[1] += 0.375;
+    double tf = HUGE_VAL;
+    if (r.l[1] != 0.0) {
+        tf = -r.m[1] / r.l[1];
+        const double fx = r.m[0] + tf * r.l[0], fz = r.m[2] + tf * r.l[2];
+        if (tf < 0.0 || fx * fx + fz * fz > 1.0) tf = HUGE_VAL;
     }
-    float t1, t2;
-    if (UnitSphereRoots(l, m, t1, t2)) {
-        if (t1 >= 0.0f && m.y + t1 * l.y >= 0.0f) return std::min(t1, tf);
-        if (t2 >= 0.0f && m.y + t2 * l.y >= 0.0f) return std::min(t2, tf);
+    double t1, t2;
+    if (UnitSphereRoots(r, t1, t2)) {
+        if (t1 >= 0.0 && r.m[1] + t1 * r.l[1] >= 0.0) return float(std::min(t1, tf));
+        if (t2 >= 0.0 && r.m[1] + t2 * r.l[1] >= 0.0) return float(std::min(t2, tf));
     }
-    return tf == FLT_MAX ? -1.0f : tf;
+    return tf == HUGE_VAL ? -1.0f : float(tf);
+}
+
+Vector EllipsoidRayNormal(const Vector& origin, const Vector& dir, float t, const Vector& radii, const Matrix44& pose,
+                          bool hemisphere) {
+    ScaledRay r;
+    if (!ScaledLocal(origin, dir, radii, pose, r)) return Vector(-dir.x, -dir.y, -dir.z, 0.0f);
+    double s[3];
+    for (int i = 0; i < 3; ++i) s[i] = r.m[i] + double(t) * r.l[i];
+    // On the flat face the scaled height above it is zero up to the rounding of t.
+    if (hemisphere && s[1] + 0.375 <= 1e-4) return Vector(-pose[1].x, -pose[1].y, -pose[1].z, 0.0f);
+    double n[3] = {0.0, 0.0, 0.0};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) n[k] += s[i] / radii[i] * pose[i][k];
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(l > 0.0)) return Vector(-dir.x, -dir.y, -dir.z, 0.0f);
+    return Vector(float(n[0] / l), float(n[1] / l), float(n[2] / l), 0.0f);
 }
 
 float RayConvexDistance(const Vector& origin, const Vector& dir, const Vector* planes, std::int32_t count) {

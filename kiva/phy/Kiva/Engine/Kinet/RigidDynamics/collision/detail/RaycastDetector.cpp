@@ -51,10 +51,14 @@ void StartHit(RaycastHit& hit, const RaycastInput& input) {
     hit.normal = Vector(-input.rayDirection.x, -input.rayDirection.y, -input.rayDirection.z, -input.rayDirection.w);
 }
 
-// The surface normal at a ray hit: kinds 0 to 6 from the pose, a convex hull faces the ray.
-Vector HitNormal(const ShapePose& pose, const ShapeData& shape, const Vector& point, const Vector& direction) {
+// The surface normal at a ray hit at distance t: kinds 0 to 6 from the pose (ellipsoids and
+// hemispheres from the ray itself), a convex hull faces the ray.
+Vector HitNormal(const ShapePose& pose, const ShapeData& shape, const Vector& origin, const Vector& direction,
+                 float t) {
+    if (shape.kind == kEllipse || shape.kind == kHemiSphere)
+        return EllipsoidRayNormal(origin, direction, t, shape.params, pose.matrix, shape.kind == kHemiSphere);
     Vector n = Vector(-direction.x, -direction.y, -direction.z, 0.0f);
-    if (shape.kind <= kHemiSphere) GetShapeNormal(pose, shape, point, n);
+    if (shape.kind <= kHemiSphere) GetShapeNormal(pose, shape, Along(origin, direction, t), n);
     return n;
 }
 
@@ -292,7 +296,7 @@ void RaycastDetector::Raycast(RaycastHit& hit, const RaycastInput& input, std::u
         hit.triangle = std::uint16_t(bestMesh.triangle);
         hit.normal = bestMesh.normal;
     } else {
-        hit.normal = HitNormal(poses_[bestShape], s, hit.point, input.rayDirection);
+        hit.normal = HitNormal(poses_[bestShape], s, input.origin, input.rayDirection, best);
     }
 }
 
@@ -371,7 +375,7 @@ std::uint32_t RaycastDetector::RaycastShapes(RaycastHit* hits, std::uint32_t cap
             const float d = RaycastPrimitive(poses_[i], input.origin, input.rayDirection, s);
             if (!(d >= 0.0f && d < input.maxDistance)) return;
             base.point = Along(input.origin, input.rayDirection, d);
-            base.normal = HitNormal(poses_[i], s, base.point, input.rayDirection);
+            base.normal = HitNormal(poses_[i], s, input.origin, input.rayDirection, d);
             base.distance = d;
             add(base);
         });
@@ -430,7 +434,7 @@ void RaycastDetector::Spherecast(RaycastHit& hit, const RaycastInput& input, std
     hit.triangle = bestTriangle;
     if (limit < input.radius + input.maxDistance && !best.hit) {
         hit.point = Along(input.origin, input.rayDirection, limit);
-        hit.normal = HitNormal(poses_[bestShape], s, hit.point, input.rayDirection);
+        hit.normal = HitNormal(poses_[bestShape], s, input.origin, input.rayDirection, limit);
     }
 }
 
