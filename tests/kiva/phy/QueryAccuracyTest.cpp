@@ -344,5 +344,81 @@ TEST_F(QueryWorldTest, ThinEllipsoidsAndHemispheresAreHitWhereTheyAreWithTheirOw
     }
 }
 
+// ---- Answers that scale with the scene --------------------------------------------------------
+
+constexpr float kScales[] = {0.01f, 1.0f, 100.0f};
+
+TEST(ScaledSceneTest, SlabsTakeAShallowRayAsCrossingThemAtEveryScale) {
+    // A box of half 1 at the origin; rays along (1, -0.002, 0), whose y component squared
+    // (4e-6) a fixed bound took for parallel. From (-5, 1.005) the ray is at y = 0.997 at the
+    // face x = -1: hit after 4 |d|; from (-500, 1.9) at y = 0.902 there: after 499 |d|.
+    const float stretch = std::sqrt(1.0f + 4e-6f);
+    const struct {
+        Vector from;
+        float expected;
+    } cases[] = {{P(-5, 1.005f, 0), 4.0f * stretch}, {P(-500, 1.9f, 0), 499.0f * stretch}, {P(-5, 1.02f, 0), -1.0f}};
+    for (const float k : kScales)
+        for (const auto& c : cases) {
+            const float d = D::RayBoxDistance(P(c.from.x * k, c.from.y * k, 0), Unit(Dir(1, -0.002f, 0)),
+                                              P(-k, -k, -k), P(k, k, k));
+            if (c.expected < 0.0f) EXPECT_EQ(d, -1.0f) << k;
+            else EXPECT_NEAR(d, c.expected * k, 2e-6f * c.expected * k) << k << " from x " << c.from.x;
+        }
+}
+
+TEST(ScaledSceneTest, CrossingSegmentsMeetAtTheirClosestPointsAtEveryScale) {
+    // (-1, 0, 0)-(1, 0, 0) and (0.5, -1, 0.3)-(0.5, 1, 0.3): closest at (0.5, 0, 0) and
+    // (0.5, 0, 0.3); and the same with the second turned 0.01 radians off parallel.
+    for (const float k : kScales) {
+        const D::PointPair p = D::SegmentSegmentClosestPoints(D::Segment{P(-k, 0, 0), P(k, 0, 0)},
+                                                              D::Segment{P(0.5f * k, -k, 0.3f * k), P(0.5f * k, k, 0.3f * k)});
+        EXPECT_NEAR(p.first.x, 0.5f * k, 1e-5f * k) << k;
+        EXPECT_NEAR(p.second.y, 0.0f, 1e-5f * k) << k;
+        EXPECT_NEAR(p.second.z, 0.3f * k, 1e-5f * k) << k;
+        // Nearly parallel: (-1, 0.01, 0.3)-(1, -0.01, 0.3) crosses over the first at x = 0.
+        const D::PointPair q = D::SegmentSegmentClosestPoints(D::Segment{P(-k, 0, 0), P(k, 0, 0)},
+                                                              D::Segment{P(-k, 0.01f * k, 0.3f * k), P(k, -0.01f * k, 0.3f * k)});
+        EXPECT_NEAR(q.first.x, 0.0f, 1e-3f * k) << k;
+        EXPECT_NEAR(q.second.x, 0.0f, 1e-3f * k) << k;
+    }
+}
+
+TEST_F(QueryWorldTest, SphereCastNormalsAndCylinderSideNormalsAtEveryScale) {
+    // At scale 1: a sphere of radius 0.1 at the origin met by a cast sphere of radius 0.1
+    // from (-1, 0.05, 0) along +x: the centres are 0.2 apart at x = -sqrt(0.04 - 0.0025) =
+    // -0.19365, after 1 - 0.19365 of travel, with the normal (-0.19365, 0.05) / 0.2. A
+    // cylinder of radius 1 and height 2 at (0, 0, 10), its side met from (-5, 0.8, 10) at
+    // x = -1 with the normal -x, its cap from (0.5, 5, 10) at y = 1 with +y.
+    for (const float k : kScales) {
+        for (RD::RigidBody* b : bodies) delete b;
+        bodies.clear();
+        Body(P(0, 0, 0))->AddSphereShape(0.1f * k);
+        Body(P(0, 0, 10 * k))->AddCylinderShape(k, 2 * k);
+        Rebuild();
+        RD::RaycastInput in{};
+        in.origin = P(-k, 0.05f * k, 0);
+        in.rayDirection = Dir(1, 0, 0);
+        in.maxDistance = 2 * k;
+        in.groupMask = ~0u;
+        in.radius = 0.1f * k;
+        RD::RaycastHit hit;
+        world->Spherecast(&hit, &in);
+        ASSERT_NE(hit.shape, -1) << k;
+        const float x = std::sqrt(0.04f - 0.0025f);
+        EXPECT_NEAR(hit.distance, (0.1f + 1.0f - x) * k, 1e-5f * k) << k;
+        EXPECT_NEAR(hit.normal.x, -x / 0.2f, 1e-4f) << k;
+        EXPECT_NEAR(hit.normal.y, 0.25f, 1e-4f) << k;
+
+        const RD::RaycastHit side = Ray(P(-5 * k, 0.8f * k, 10 * k), Dir(1, 0, 0), 100 * k);
+        ASSERT_NE(side.shape, -1) << k;
+        EXPECT_NEAR(side.distance, 4 * k, 1e-5f * k) << k;
+        EXPECT_NEAR(side.normal.x, -1.0f, 1e-5f) << k;
+        const RD::RaycastHit cap = Ray(P(0.5f * k, 5 * k, 10 * k), Dir(0, -1, 0), 100 * k);
+        ASSERT_NE(cap.shape, -1) << k;
+        EXPECT_NEAR(cap.distance, 4 * k, 1e-5f * k) << k;
+        EXPECT_NEAR(cap.normal.y, 1.0f, 1e-5f) << k;
+    }
+}
+
 }  // namespace
 }  // namespace phytest

@@ -186,11 +186,15 @@ bool GetShapeNormal(const ShapePose& pose, const ShapeData& s, const Vector& p, 
         return true;
     }
     case kCylinder: {
+        // The cap when the point lies nearer its plane than the side (a fixed band would take
+        // all of a small cylinder for its caps).
         const float h = s.params.y * 0.5f;
         const float along = Dot3(m[1], d);
-        if (along <= pose.tolerance - h) out = Scaled(m[1], -1.0f);
-        else if (along >= h - pose.tolerance) out = Scaled(m[1], 1.0f);
-        else out = Unit(Sub(d, Scaled(m[1], along)));
+        const Vector radial = Sub(d, Scaled(m[1], along));
+        const float toSide = std::fabs(s.params.x - std::sqrt(Dot3(radial, radial)));
+        const float toCap = h - std::fabs(along);
+        if (toCap <= toSide || !(Dot3(radial, radial) > 0.0f)) out = Scaled(m[1], along < 0.0f ? -1.0f : 1.0f);
+        else out = Unit(radial);
         return true;
     }
     case kEllipse: out = EllipsoidNormal(m, s.params, ToLocal(m, d)); return true;
@@ -198,7 +202,12 @@ bool GetShapeNormal(const ShapePose& pose, const ShapeData& s, const Vector& p, 
         const Vector e = Vector(d.x + 0.375f * s.params.y * m[1].x, d.y + 0.375f * s.params.y * m[1].y,
                                 d.z + 0.375f * s.params.y * m[1].z, 0.0f);
         const Vector q = ToLocal(m, e);
-        if (q.y <= pose.tolerance) out = Scaled(m[1], -1.0f);
+        // The flat face when the point lies nearer its plane than the dome (measured in the
+        // dome's scaled frame by its smallest radius), whatever the shape's size.
+        const Vector u(q.x / s.params.x, q.y / s.params.y, q.z / s.params.z, 0.0f);
+        const float smallest = std::fmin(s.params.x, std::fmin(s.params.y, s.params.z));
+        const float toDome = std::fabs(1.0f - std::sqrt(Dot3(u, u))) * smallest;
+        if (q.y <= toDome) out = Scaled(m[1], -1.0f);
         else out = EllipsoidNormal(m, s.params, q);
         return true;
     }

@@ -114,7 +114,8 @@ PointPair SegmentSegmentClosestPoints(const Segment& s1, const Segment& s2) {
         } else {
             const float b = Dot(d1, d2);
             const float denom = a * e - b * b;
-            s = std::fabs(denom) > 1e-6f ? Clamp01((b * f - c * e) / denom) : 0.0f;
+            // Parallel when the sine squared of the angle between them is at rounding level.
+            s = denom > 1e-6f * a * e ? Clamp01((b * f - c * e) / denom) : 0.0f;
             t = (b * s + f) / e;
             if (t < 0.0f) {
                 t = 0.0f;

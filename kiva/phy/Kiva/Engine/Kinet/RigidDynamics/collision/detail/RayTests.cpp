@@ -23,8 +23,11 @@ float Reciprocal(float x) {
 bool Slabs(const Vector& o, const Vector& d, const Vector& lower, const Vector& upper, float& tNear, float& tFar) {
     tNear = 0.0f;
     tFar = FLT_MAX;
+    // Parallel to a slab only when the component is negligible beside the whole direction: an
+    // absolute bound would turn long rays of short directions parallel.
+    const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
     for (int i = 0; i < 3; ++i) {
-        if (d[i] * d[i] < 1e-5f) {
+        if (d[i] * d[i] <= 1e-24f * d2) {
             if (upper[i] - o[i] < 0.0f || lower[i] - o[i] > 0.0f) return false;
             continue;
         }
@@ -75,7 +78,7 @@ bool UnitSphereRoots(const ScaledRay& r, double& t1, double& t2) {
 }  // namespace
 
 float RayBoxDistance(const Vector& origin, const Vector& dir, const Vector& lower, const Vector& upper) {
-    if (dir.x * dir.x + dir.y * dir.y + dir.z * dir.z + dir.w * dir.w < 1e-6f) return -1.0f;
+    if (!(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z > 0.0f)) return -1.0f;
     float tNear, tFar;
     return Slabs(origin, dir, lower, upper, tNear, tFar) ? tNear : -1.0f;
 }

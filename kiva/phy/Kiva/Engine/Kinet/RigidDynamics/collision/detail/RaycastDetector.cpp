@@ -62,10 +62,12 @@ Vector HitNormal(const ShapePose& pose, const ShapeData& shape, const Vector& or
     return n;
 }
 
-// The unit vector from b to a, or minus the direction when they (nearly) coincide.
-Vector Away(const Vector& a, const Vector& b, const Vector& direction) {
+// The unit vector from b to a, or minus the direction when they coincide to a millionth of
+// the length the shapes are measured by.
+Vector Away(const Vector& a, const Vector& b, const Vector& direction, float scale) {
     const Vector d = Sub(a, b);
-    if (Length2(d) < 1e-5f) return Vector(-direction.x, -direction.y, -direction.z, 0.0f);
+    const float tiny = 1e-6f * scale;
+    if (!(Length2(d) > tiny * tiny)) return Vector(-direction.x, -direction.y, -direction.z, 0.0f);
     return Unit(d);
 }
 
@@ -168,10 +170,10 @@ float SpherecastPrimitive(const ShapePose& pose, const ShapeData& s, const Rayca
         const Vector sc = Sub(start, c);
         const float dist = Length(sc);
         const Vector q = dist > 0.0f ? Along(c, sc, R / dist) : Along(c, Mul(dir, -1.0f), R);
-        if (std::sqrt(Distance2(q, start)) < r) return overlap(q, Away(start, c, dir));
+        if (std::sqrt(Distance2(q, start)) < r) return overlap(q, Away(start, c, dir, R + r));
         if (!SweepPointAgainstSphere(start, c, R + r, travel, f)) return -1.0f;
         const float d = swept(f);
-        out.normal = Away(out.position, c, dir);
+        out.normal = Away(out.position, c, dir, R + r);
         out.point = Along(c, out.normal, R);
         return d;
     }
@@ -191,11 +193,11 @@ float SpherecastPrimitive(const ShapePose& pose, const ShapeData& s, const Rayca
         CapsuleCoreSegment(s, pose, cap.a, cap.b);
         cap.radius = s.params.x;
         const Vector q = ClosestPointOnCapsule(start, cap);
-        if (std::sqrt(Distance2(q, start)) < r) return overlap(q, Away(start, q, dir));
+        if (std::sqrt(Distance2(q, start)) < r) return overlap(q, Away(start, q, dir, cap.radius + r));
         if (!SweepSphereAgainstCapsule(start, r, cap.a, cap.b, cap.radius, travel, f)) return -1.0f;
         const float d = swept(f);
         out.point = ClosestPointOnCapsule(out.position, cap);
-        out.normal = Away(out.position, out.point, dir);
+        out.normal = Away(out.position, out.point, dir, cap.radius + r);
         return d;
     }
     case kBox: {
