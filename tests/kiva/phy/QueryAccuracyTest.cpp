@@ -4,12 +4,18 @@
 #include "MeshTestSupport.h"
 #include "PhyTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <Kiva/Engine/Kinet/Collision/Convex/Gjk.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RotationMath.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/OverlapTests.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/PairDetectors.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/Primitives.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/RayTests.h>
 
@@ -417,6 +423,256 @@ TEST_F(QueryWorldTest, SphereCastNormalsAndCylinderSideNormalsAtEveryScale) {
         ASSERT_NE(cap.shape, -1) << k;
         EXPECT_NEAR(cap.distance, 4 * k, 1e-5f * k) << k;
         EXPECT_NEAR(cap.normal.y, 1.0f, 1e-5f) << k;
+    }
+}
+
+// ---- One seeded scene at every scale and place ------------------------------------------------
+
+// A shape of the scene at scale 1: kind, parameters, centre and rotation (Euler angles).
+struct Piece {
+    std::uint8_t kind;
+    Vector params;
+    Vector at;
+    Vector angles;
+};
+
+// Where the scene stands: every length times scale, then moved by shift.
+struct Place {
+    float scale;
+    Vector shift;
+    Vector Map(const Vector& p) const {
+        return P(p.x * scale + shift.x, p.y * scale + shift.y, p.z * scale + shift.z);
+    }
+    Vector Params(const Piece& piece) const {
+        if (piece.kind == RD::kPlane) return piece.params;  // a normal
+        return Vector(piece.params.x * scale, piece.params.y * scale, piece.params.z * scale, 0.0f);
+    }
+    Matrix44 Pose(const Piece& piece) const {
+        Matrix44 m = D::EulerRows(piece.angles);
+        m[3] = Map(piece.at);
+        return m;
+    }
+    // The rounding of the scene's largest coordinates, in units of scale 1.
+    float Band() const {
+        const float far = std::max({std::fabs(shift.x), std::fabs(shift.y), std::fabs(shift.z)}) + 20.0f * scale;
+        return std::max(1e-4f, 16.0f * far * 1.1920929e-7f / scale);
+    }
+};
+
+const Place kPlaces[] = {{1.0f, Dir(0, 0, 0)},          {0.01f, Dir(0, 0, 0)},          {100.0f, Dir(0, 0, 0)},
+                         {1.0f, Dir(20000, 0, 0)},      {0.01f, Dir(0, -20000, 300)},   {100.0f, Dir(14000, 0, -14000)}};
+
+Piece RandomPiece(std::mt19937& rng, std::uint8_t kind, const Vector& at) {
+    std::uniform_real_distribution<float> size(0.3f, 1.5f), angle(-3.1f, 3.1f);
+    Piece p{kind, Vector(size(rng), size(rng), size(rng), 0.0f), at, Vector(angle(rng), angle(rng), angle(rng), 0.0f)};
+    if (kind == RD::kPlane) p.params = Dir(0, 1, 0);
+    return p;
+}
+
+float Extent(const Piece& p) {
+    if (p.kind == RD::kCapsule) return p.params.x + 0.5f * p.params.y;
+    if (p.kind == RD::kCylinder) return std::sqrt(p.params.x * p.params.x + 0.25f * p.params.y * p.params.y);
+    if (p.kind == RD::kSphere) return p.params.x;
+    return std::sqrt(p.params.x * p.params.x + p.params.y * p.params.y + p.params.z * p.params.z);
+}
+
+std::unique_ptr<C::GjkObject> MakeGjkAt(std::uint8_t kind, const Matrix44& m, const Vector& q) {
+    switch (kind) {
+    case RD::kBox: return std::make_unique<C::BoxGjkObject>(m, q);
+    case RD::kSphere: return std::make_unique<C::SphereGjkObject>(m, q);
+    case RD::kCapsule: return std::make_unique<C::CapsuleGjkObject>(m, q);
+    case RD::kCylinder: return std::make_unique<C::CylinderGjkObject>(m, q);
+    case RD::kEllipse: return std::make_unique<C::EllipseGjkObject>(m, q);
+    case RD::kHemiSphere: return std::make_unique<C::HemiSphereGjkObject>(m, q);
+    default: return nullptr;
+    }
+}
+
+// What the pair queries answer for two pieces at a place: GJK's two queries, the step's
+// overlap test and the contact query (whether it gives contacts, and the deepest, at scale 1).
+struct PairAnswers {
+    bool intersect, contact, overlap, touching;
+    float depth;
+    bool operator==(const PairAnswers& o) const {
+        return intersect == o.intersect && contact == o.contact && overlap == o.overlap && touching == o.touching;
+    }
+};
+
+PairAnswers AskPair(const Piece& a, const Piece& b, const Place& place) {
+    PairAnswers out{};
+    const Matrix44 ma = place.Pose(a), mb = place.Pose(b);
+    const auto ga = MakeGjkAt(a.kind, ma, place.Params(a)), gb = MakeGjkAt(b.kind, mb, place.Params(b));
+    out.intersect = C::GjkIntersect(*ga, *gb);
+    C::GjkResult r;
+    out.contact = C::GjkContact(*ga, *gb, r);
+    RD::ShapeData shapes[2] = {};
+    RD::ShapePose poses[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const Piece& piece = i == 0 ? a : b;
+        shapes[i].kind = piece.kind;
+        shapes[i].params = place.Params(piece);
+        shapes[i].owner = std::uint32_t(i);
+        poses[i].matrix = i == 0 ? ma : mb;
+        poses[i].tolerance = 0.025f * place.scale;
+    }
+    const bool swap = a.kind > b.kind;
+    const D::OverlapTest test = D::GetOverlapTest(a.kind, b.kind);
+    out.overlap = test && (swap ? test(shapes[1], shapes[0], poses[1], poses[0]) : test(shapes[0], shapes[1], poses[0], poses[1]));
+    RD::ContactPoint contacts[16];
+    const std::int32_t n = D::DetectConvexPair(shapes[0], poses[0], shapes[1], poses[1], shapes, contacts, 16);
+    out.touching = n > 0;
+    for (std::int32_t i = 0; i < n; ++i) out.depth = std::max(out.depth, contacts[i].depth / place.scale);
+    return out;
+}
+
+TEST(ScaledSceneTest, PairQueriesOfEveryKindAnswerAlikeAtEveryScaleAndPlace) {
+    // Random pairs of the convex kinds (box, sphere, capsule, cylinder, ellipsoid,
+    // hemisphere) standing about as far apart as their sizes. A pair whose answers change
+    // when the second shape moves nearer or farther by 3 % of the larger size (GJK's touching
+    // tolerance) or by the place's rounding band touches at that edge, and is left out there.
+    std::mt19937 rng(187);
+    const std::uint8_t kinds[] = {RD::kBox, RD::kSphere, RD::kCapsule, RD::kCylinder, RD::kEllipse, RD::kHemiSphere};
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), spread(0.4f, 1.1f);
+    int compared = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        const Piece a = RandomPiece(rng, kinds[rng() % 6], P(0, 0, 0));
+        Piece b = RandomPiece(rng, kinds[rng() % 6], P(0, 0, 0));
+        const Vector u = Unit(Dir(unit(rng), unit(rng), unit(rng)));
+        const float apart = (Extent(a) + Extent(b)) * spread(rng);
+        b.at = P(u.x * apart, u.y * apart, u.z * apart);
+        const PairAnswers base = AskPair(a, b, kPlaces[0]);
+        for (const Place& place : kPlaces) {
+            // A place whose rounding reaches a few percent of the smaller shape resolves nothing
+            // of this pair (0.01 scale 20,000 units out: 0.002 against 0.003 to 0.015).
+            if (4.0f * place.Band() > 0.03f * std::min(Extent(a), Extent(b))) continue;
+            const float nudge = std::max(0.03f * std::max(Extent(a), Extent(b)), 4.0f * place.Band());
+            bool edge = false;
+            for (const float s : {-nudge, nudge}) {
+                Piece moved = b;
+                moved.at = P(b.at.x + s * u.x, b.at.y + s * u.y, b.at.z + s * u.z);
+                edge = edge || !(AskPair(a, moved, kPlaces[0]) == base);
+            }
+            if (edge) continue;
+            ++compared;
+            const PairAnswers got = AskPair(a, b, place);
+            const std::string where = "trial " + std::to_string(trial) + " kinds " + std::to_string(a.kind) + ", " +
+                                      std::to_string(b.kind) + " scale " + std::to_string(place.scale) + " at " +
+                                      std::to_string(place.shift.x) + ", " + std::to_string(place.shift.y);
+            EXPECT_EQ(got.intersect, base.intersect) << where;
+            EXPECT_EQ(got.contact, base.contact) << where;
+            EXPECT_EQ(got.overlap, base.overlap) << where;
+            EXPECT_EQ(got.touching, base.touching) << where;
+            if (got.touching && base.touching) {
+                EXPECT_NEAR(got.depth, base.depth, 1e-3f * std::max(Extent(a), Extent(b)) + 4.0f * place.Band()) << where;
+            }
+        }
+    }
+    EXPECT_GT(compared, 2000);
+}
+
+TEST_F(QueryWorldTest, RaysAndSphereCastsAnswerAlikeAtEveryScaleAndPlace) {
+    // One seeded scene of every primitive kind and a triangle mesh; each ray aims near a
+    // shape. At each place the closest hit is the same shape at the same distance scaled. A
+    // ray whose answer changes when its origin moves sideways by the place's rounding band
+    // grazes a silhouette and is left out at that place.
+    std::mt19937 rng(1870);
+    std::vector<Piece> pieces;
+    const std::uint8_t kinds[] = {RD::kBox, RD::kSphere, RD::kCapsule, RD::kCylinder, RD::kEllipse, RD::kHemiSphere};
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (int i = 0; i < 18; ++i) pieces.push_back(RandomPiece(rng, kinds[i % 6], P(6 * unit(rng), 6 * unit(rng), 6 * unit(rng))));
+    MeshSource m;
+    m.Add(P(-3, -8, -3), P(3, -7, 3), P(-3, -8, 3));
+    m.Add(P(-3, -8, -3), P(3, -8, -3), P(3, -7, 3));
+    const MeshBlock mesh = BuildMesh(m);
+    struct Cast {
+        Vector from, dir;
+    };
+    std::vector<Cast> casts;
+    for (int i = 0; i < 300; ++i) {
+        const Vector from = P(12 * unit(rng), 12 * unit(rng), 12 * unit(rng));
+        const Vector to = i % 10 == 0 ? P(2 * unit(rng), -7.5f, 2 * unit(rng)) : pieces[rng() % pieces.size()].at;
+        casts.push_back({from, Unit(Dir(to.x - from.x + unit(rng), to.y - from.y + unit(rng), to.z - from.z + unit(rng)))});
+    }
+    struct Answer {
+        std::int32_t shape;
+        float distance;
+    };
+    auto build = [&](const Place& place) {
+        for (RD::RigidBody* b : bodies) delete b;
+        bodies.clear();
+        for (const Piece& p : pieces) {
+            RD::RigidBody* body = Body(place.Map(p.at));
+            body->SetRotationEuler(p.angles);
+            const Vector q = place.Params(p);
+            switch (p.kind) {
+            case RD::kBox: body->AddBoxShape(q); break;
+            case RD::kSphere: body->AddSphereShape(q.x); break;
+            case RD::kCapsule: body->AddCapsuleShape(q.x, q.y); break;
+            case RD::kCylinder: body->AddCylinderShape(q.x, q.y); break;
+            case RD::kEllipse: body->AddEllipseShape(q); break;
+            default: body->AddHemiSphereShape(q); break;
+            }
+        }
+        const float k = place.scale;
+        Body(place.Map(P(0, 0, 0)))->AddTriangleMeshShape(mesh.Data(), nullptr, Vector(k, k, k, 1), nullptr, mesh.size);
+        Rebuild();
+    };
+    auto ask = [&](const Place& place, const Cast& c, bool sphere, const Vector& nudge) {
+        const Vector from = place.Map(P(c.from.x + nudge.x, c.from.y + nudge.y, c.from.z + nudge.z));
+        RD::RaycastHit hit;
+        if (sphere) {
+            RD::RaycastInput in{};
+            in.origin = from;
+            in.rayDirection = c.dir;
+            in.maxDistance = 40 * place.scale;
+            in.groupMask = ~0u;
+            in.radius = 0.2f * place.scale;
+            world->Spherecast(&hit, &in);
+        } else {
+            hit = Ray(from, c.dir, 40 * place.scale);
+        }
+        return Answer{hit.shape, hit.shape < 0 ? -1.0f : hit.distance / place.scale};
+    };
+    for (const bool sphere : {false, true}) {
+        build(kPlaces[0]);
+        std::vector<Answer> base;
+        std::vector<std::vector<bool>> grazingAt(casts.size());
+        for (const Cast& c : casts) base.push_back(ask(kPlaces[0], c, sphere, Dir(0, 0, 0)));
+        // Sideways nudges of each place's band, at scale 1.
+        for (std::size_t i = 0; i < casts.size(); ++i) {
+            const Vector& d = casts[i].dir;
+            const Vector side1 = Unit(std::fabs(d.x) < 0.9f ? Dir(0, -d.z, d.y) : Dir(-d.z, 0, d.x));
+            const Vector side2 = Dir(d.y * side1.z - d.z * side1.y, d.z * side1.x - d.x * side1.z, d.x * side1.y - d.y * side1.x);
+            for (const Place& place : kPlaces) {
+                const float e = 2.0f * place.Band();
+                bool edge = false;
+                for (const Vector& s : {side1, side2})
+                    for (const float sign : {-1.0f, 1.0f}) {
+                        const Answer a = ask(kPlaces[0], casts[i], sphere, Dir(sign * e * s.x, sign * e * s.y, sign * e * s.z));
+                        edge = edge || a.shape != base[i].shape ||
+                               std::fabs(a.distance - base[i].distance) > 0.2f * std::max(1.0f, base[i].distance);
+                    }
+                grazingAt[i].push_back(edge);
+            }
+        }
+        int compared = 0;
+        for (std::size_t p = 1; p < std::size(kPlaces); ++p) {
+            build(kPlaces[p]);
+            for (std::size_t i = 0; i < casts.size(); ++i) {
+                if (grazingAt[i][p]) continue;
+                ++compared;
+                const Answer got = ask(kPlaces[p], casts[i], sphere, Dir(0, 0, 0));
+                const std::string where = std::string(sphere ? "sphere cast " : "ray ") + std::to_string(i) + " scale " +
+                                          std::to_string(kPlaces[p].scale) + " x " + std::to_string(kPlaces[p].shift.x);
+                ASSERT_EQ(got.shape, base[i].shape) << where << " base distance " << base[i].distance;
+                if (got.shape >= 0) {
+                    EXPECT_NEAR(got.distance, base[i].distance,
+                                std::max(1e-4f * std::max(1.0f, base[i].distance), 4.0f * kPlaces[p].Band()))
+                        << where;
+                }
+            }
+        }
+        EXPECT_GT(compared, 1000) << (sphere ? "sphere casts" : "rays");
     }
 }
 

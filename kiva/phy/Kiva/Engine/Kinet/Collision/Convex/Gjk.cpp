@@ -7,10 +7,11 @@ namespace Varn::Kiva::Engine::Kinet::Collision::Convex {
 namespace {
 
 constexpr float kBig = 3.4028235e38f;
-// Thresholds at shape size 1; smaller shapes scale them (determinants of a set of k points
-// as size^(2(k-1)), squared distances as size^2), so small pairs answer as large ones do.
+// Thresholds at shape size 5, scaled with the shapes (determinants of a set of k points as
+// size^(2(k-1)), squared distances as size^2), so a pair answers alike at every size.
 constexpr float kAccept = 0.001f;
 constexpr float kDuplicate = 1.0000001e-6f;
+constexpr float kAcceptSize = 1.0f / 25.0f;  // 1 / size^2 at which the thresholds are as given
 constexpr float kTolerance = 0.01f;
 // Coordinates of this magnitude carry rounding of about this much: loops stop chasing it.
 constexpr float kNoise = 8.0f * FLT_EPSILON;
@@ -57,10 +58,10 @@ struct Simplex {
     float duplicate = kDuplicate;
 
     // size: the larger shape's; noise: the rounding of the coordinates the points carry.
-    // Shapes below size 1 get the thresholds of size 1 scaled down with them; larger ones
-    // keep those of size 1, which only makes them more lenient.
+    // The thresholds are those a shape of size 5 met with the fixed ones, scaled with the
+    // shapes (a fixed 0.001 grows stricter as shapes shrink, and turned small pairs apart).
     void SetScale(float size, float noise) {
-        const float s2 = size < 1.0f ? size * size : 1.0f;
+        const float s2 = size * size * kAcceptSize;
         for (int k = 2; k <= 4; ++k) accept[k] = accept[k - 1] * s2;
         duplicate = std::fmax(kDuplicate * s2, noise * noise);
     }

@@ -82,11 +82,18 @@ constexpr int kEdges[12][2] = {{0, 1}, {1, 3}, {2, 3}, {0, 2}, {4, 5}, {5, 7},
 
 }  // namespace
 
-void PairDetectorBase::AddWitnessContact(const ShapeData& a, const ShapeData& b, const Vector& pa, const Vector& pb) {
-    const Vector d = Sub(pa, pb);
+void PairDetectorBase::AddWitnessContact(const ShapeData& a, const ShapeData& b, const Vector& pa, const Vector& pb,
+                                         const Vector& origin, const Vector& centreA, const Vector& centreB) {
+    // The difference is taken before the origin is added back: far from the world origin
+    // close witness points would round onto one another.
+    Vector d = Sub(pa, pb);
     const float length = Length(d);
-    const Vector mid(0.5f * (pa.x + pb.x), 0.5f * (pa.y + pb.y), 0.5f * (pa.z + pb.z), 1.0f);
-    Add(a, b, mid, Mul(d, 1.0f / length), length);
+    if (!(length > 0.0f)) d = Sub(centreB, centreA);
+    const float l2 = Length2(d);
+    const Vector n = l2 > 0.0f ? Mul(d, 1.0f / std::sqrt(l2)) : Vector(0.0f, 1.0f, 0.0f, 0.0f);
+    const Vector mid(origin.x + 0.5f * (pa.x + pb.x), origin.y + 0.5f * (pa.y + pb.y), origin.z + 0.5f * (pa.z + pb.z),
+                     1.0f);
+    Add(a, b, mid, n, length);
 }
 
 // ---- primitive pairs ----
@@ -530,7 +537,7 @@ void GjkPairDetector::DetectObjects(const ShapeData& a, const ShapeData& b, cons
     if (!oa || !ob) return;
     Convex::GjkResult r;
     if (!Convex::GjkContact(*oa, *ob, r)) return;
-    AddWitnessContact(a, b, Along(origin, r.pointA, 1.0f), Along(origin, r.pointB, 1.0f));
+    AddWitnessContact(a, b, r.pointA, r.pointB, origin, oa->frame[3], ob->frame[3]);
 }
 
 void GjkPairDetector::DetectPlaneObject(const ShapeData& a, const ShapeData& b, const ShapePose& pa,
@@ -549,7 +556,7 @@ void GjkPairDetector::DetectPlaneObject(const ShapeData& a, const ShapeData& b, 
     if (!ob) return;
     Convex::GjkResult r;
     if (!Convex::GjkContact(plane, *ob, r)) return;
-    AddWitnessContact(a, b, Along(origin, r.pointA, 1.0f), Along(origin, r.pointB, 1.0f));
+    AddWitnessContact(a, b, r.pointA, r.pointB, origin, plane.frame[3], ob->frame[3]);
 }
 
 void GjkPairDetector::DetectConvex(const ShapeData& a, const ShapeData& b, const ShapePose& pa, const ShapePose& pb,
@@ -574,13 +581,13 @@ void GjkPairDetector::DetectConvex(const ShapeData& a, const ShapeData& b, const
     case kConvex: {
         ConvexBufferedProxy first(a, pa);
         r = Convex::ConvexConvexContact(first, hull);
-        if (r.hit) AddWitnessContact(a, b, r.pointA, r.pointB);
+        if (r.hit) AddWitnessContact(a, b, r.pointA, r.pointB, Vector(0, 0, 0, 0), pa.matrix[3], pb.matrix[3]);
         return;
     }
     default: break;
     }
     // The hull's point comes first in the result; shape A here is the other shape.
-    if (r.hit) AddWitnessContact(a, b, r.pointB, r.pointA);
+    if (r.hit) AddWitnessContact(a, b, r.pointB, r.pointA, Vector(0, 0, 0, 0), pa.matrix[3], pb.matrix[3]);
 }
 
 void GjkPairDetector::DetectPlaneConvex(const ShapeData& a, const ShapeData& b, const ShapePose& pa,
