@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <Kiva/Engine/Kinet/Collision/Convex/Gjk.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/ContactList.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RotationMath.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/OverlapTests.h>
@@ -674,6 +675,69 @@ TEST_F(QueryWorldTest, RaysAndSphereCastsAnswerAlikeAtEveryScaleAndPlace) {
         }
         EXPECT_GT(compared, 1000) << (sphere ? "sphere casts" : "rays");
     }
+}
+
+// ---- Bad input ------------------------------------------------------------------------------
+
+TEST_F(QueryWorldTest, ShapesOfNoSizeOrNoPoseAndRaysWithoutDirectionMeetNothing) {
+    // Each kind at x = 3i: zero sizes on z = 0, negative sizes on z = 5, a NaN rotation on
+    // z = 10 and a NaN position; one sound sphere of radius 1 at (100, 0, 0).
+    const float nan = std::nanf("");
+    for (int i = 0; i < 6; ++i) {
+        const float x = 3.0f * float(i);
+        for (const float z : {0.0f, 5.0f, 10.0f, -1.0f}) {
+            const float size = z == 0.0f ? 0.0f : z == 5.0f ? -1.0f : 1.0f;
+            RD::RigidBody* body = Body(z < 0.0f ? P(nan, 0, 0) : P(x, 0, z));
+            if (z == 10.0f) body->SetRotationEuler(Vector(nan, 0, 0, 0));
+            const Vector q(size, size, size, 0);
+            switch (i) {
+            case 0: body->AddBoxShape(q); break;
+            case 1: body->AddSphereShape(size); break;
+            case 2: body->AddCapsuleShape(size, size); break;
+            case 3: body->AddCylinderShape(size, size); break;
+            case 4: body->AddEllipseShape(q); break;
+            default: body->AddHemiSphereShape(q); break;
+            }
+        }
+    }
+    RD::RigidBody* sound = Body(P(100, 0, 0));
+    sound->AddSphereShape(1.0f);
+    Rebuild();
+    for (int i = 0; i < 6; ++i)
+        for (const float z : {0.0f, 5.0f, 10.0f})
+            EXPECT_EQ(Ray(P(3.0f * float(i), 5, z), Dir(0, -1, 0)).shape, -1) << i << " " << z;
+    EXPECT_NEAR(Ray(P(100, 5, 0), Dir(0, -1, 0)).distance, 4.0f, 1e-5f);
+    for (const Vector& d : {Dir(0, 0, 0), Dir(nan, -1, 0), Dir(0, -HUGE_VALF, 0)})
+        EXPECT_EQ(Ray(P(100, 5, 0), d).shape, -1) << d.x << " " << d.y;
+    EXPECT_EQ(Ray(P(nan, 5, 0), Dir(0, -1, 0)).shape, -1);
+    // Along the row of zero sizes to the sound sphere: one record, the sound sphere's.
+    const RD::Ray row{P(-10, 0, 0), Dir(1, 0, 0)};
+    RD::RaycastHit hits[8];
+    ASSERT_EQ(world->RaycastAll(hits, 8, &row, ~0u, 1000.0f, nullptr, 0, nullptr), 1);
+    EXPECT_EQ(hits[0].body, sound);
+    EXPECT_NEAR(hits[0].distance, 109.0f, 1e-4f);
+    RD::RaycastInput in{};
+    in.origin = P(-10, 0, 0);
+    in.rayDirection = Dir(1, 0, 0);
+    in.maxDistance = 1000.0f;
+    in.groupMask = ~0u;
+    in.radius = 0.5f;
+    ASSERT_EQ(world->SpherecastAll(hits, 8, &in), 1);
+    EXPECT_EQ(hits[0].body, sound);
+    for (const float radius : {nan, -1.0f, HUGE_VALF}) {
+        in.radius = radius;
+        RD::RaycastHit hit;
+        world->Spherecast(&hit, &in);
+        EXPECT_EQ(hit.shape, -1) << radius;
+        EXPECT_EQ(world->SpherecastAll(hits, 8, &in), 0) << radius;
+    }
+    // A box over all of them has no contacts: the sound sphere is out of its reach.
+    RD::RigidBody* big = Body(P(8, 0, 5));
+    big->AddBoxShape(Dir(12, 2, 12));
+    Rebuild();
+    RD::ContactListRef list;
+    big->QueryContacts(&list, Vector(0, 0, 0, 0), ~0u, nullptr);
+    EXPECT_EQ(list.Count(), 0);
 }
 
 }  // namespace

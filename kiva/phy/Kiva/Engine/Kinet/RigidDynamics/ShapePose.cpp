@@ -215,6 +215,25 @@ bool GetShapeNormal(const ShapePose& pose, const ShapeData& s, const Vector& p, 
     }
 }
 
+bool ShapeUsable(const ShapeData& s, const ShapePose& pose) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (!std::isfinite(pose.matrix[r][c])) return false;
+    const Vector& p = s.params;
+    auto size = [](float v) { return v > 0.0f && v < HUGE_VALF; };
+    switch (s.kind) {
+    case kBox:
+    case kEllipse:
+    case kHemiSphere: return size(p.x) && size(p.y) && size(p.z);
+    case kSphere: return size(p.x);
+    case kCapsule: return size(p.x) && p.y >= 0.0f && p.y < HUGE_VALF;  // height 0: a sphere
+    case kCylinder: return size(p.x) && size(p.y);
+    case kPlane:
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && p.x * p.x + p.y * p.y + p.z * p.z > 0.0f;
+    default: return true;
+    }
+}
+
 void CapsuleCoreSegment(const ShapeData& s, const ShapePose& pose, Vector& a, Vector& b) {
     const float h = s.params.y * 0.5f;
     const Matrix44& m = pose.matrix;

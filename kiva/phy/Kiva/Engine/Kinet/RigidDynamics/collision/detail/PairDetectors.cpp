@@ -114,6 +114,7 @@ void PrimitivePairDetector::DetectPair(const ShapeData& a0, const ShapeData& b0,
     const ShapePose& pa = swap ? pb0 : pa0;
     const ShapePose& pb = swap ? pa0 : pb0;
     buffer_.pairStart = buffer_.end;
+    if (!ShapeUsable(a, pa) || !ShapeUsable(b, pb)) return;
     using Routine = void (PrimitivePairDetector::*)(const ShapeData&, const ShapeData&, const ShapePose&,
                                                     const ShapePose&);
     static constexpr Routine kTable[4][4] = {
@@ -499,7 +500,8 @@ void GjkPairDetector::DetectPairs(const CollisionPairHeader* pairs, std::int32_t
 
 void GjkPairDetector::DetectPair(const ShapeData& a, const ShapeData& b, const ShapePose& pa, const ShapePose& pb) {
     buffer_.pairStart = buffer_.end;
-    if (b.kind >= kCylinder && b.kind <= kConvex && a.kind <= kConvex) Route(a, b, pa, pb);
+    if (b.kind >= kCylinder && b.kind <= kConvex && a.kind <= kConvex && ShapeUsable(a, pa) && ShapeUsable(b, pb))
+        Route(a, b, pa, pb);
     buffer_.FinishPair();
 }
 

@@ -46,6 +46,17 @@ void BoxTriangle(const ShapePose& pose, const Vector& half, int i, Vector out[3]
     }
 }
 
+// A ray with a finite origin and a finite, non-zero direction (and, for sphere casts, a
+// finite radius not below 0); any other meets nothing.
+bool RayUsable(const RaycastInput& input, bool sphere) {
+    const Vector& o = input.origin;
+    const Vector& d = input.rayDirection;
+    if (!std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z)) return false;
+    if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z)) return false;
+    if (!(d.x * d.x + d.y * d.y + d.z * d.z > 0.0f)) return false;
+    return !sphere || (input.radius >= 0.0f && input.radius < HUGE_VALF);
+}
+
 void StartHit(RaycastHit& hit, const RaycastInput& input) {
     hit = RaycastHit{};
     hit.normal = Vector(-input.rayDirection.x, -input.rayDirection.y, -input.rayDirection.z, -input.rayDirection.w);
@@ -247,6 +258,7 @@ bool RaycastDetector::Passes(const ShapeData& s, std::int32_t index, const Rayca
                              std::uint32_t excludeFlags, bool checkIgnored) const {
     if (s.flags & excludeFlags) return false;
     if (!(s.flags & kShapeActive)) return false;
+    if (!ShapeUsable(s, poses_[index])) return false;
     if (!(input.groupMask & (1u << (s.group % 32)))) return false;
     if (checkIgnored && ignored_ && s.userData == ignored_) return false;
     if ((input.flags & kRaycastUseFilter) && s.kind != kTriangleMesh && !input.filter.Accepts(s.attribute)) return false;
@@ -258,6 +270,7 @@ void RaycastDetector::Raycast(RaycastHit& hit, const RaycastInput& input, std::u
                               bool frontFacesOnly) {
     CheckDirection(input, 711);
     StartHit(hit, input);
+    if (!RayUsable(input, false)) return;
     const Ray ray{input.origin, input.rayDirection};
     float best = input.maxDistance;
     std::int32_t bestShape = -1;
@@ -359,6 +372,7 @@ static void AddMeshHits(const MeshRayHit* meshHits, std::uint32_t count, std::in
 std::uint32_t RaycastDetector::RaycastShapes(RaycastHit* hits, std::uint32_t capacity, const RaycastInput& input,
                                              std::uint32_t excludeFlags) {
     CheckDirection(input, 885);
+    if (!RayUsable(input, false)) return 0;
     const Ray ray{input.origin, input.rayDirection};
     const MeshCastMode& mode = (input.flags & kRaycastAllTriangles) ? kCollectMode : kClosestMode;
     return CollectHits(
@@ -404,6 +418,7 @@ void RaycastDetector::Spherecast(RaycastHit& hit, const RaycastInput& input, std
                                  bool frontFacesOnly) {
     CheckDirection(input, 1910);
     StartHit(hit, input);
+    if (!RayUsable(input, true)) return;
     const Ray ray{input.origin, input.rayDirection};
     float limit = input.radius + input.maxDistance + 1e-5f;
     std::int32_t bestShape = -1;
@@ -443,6 +458,7 @@ void RaycastDetector::Spherecast(RaycastHit& hit, const RaycastInput& input, std
 std::uint32_t RaycastDetector::SpherecastShapes(RaycastHit* hits, std::uint32_t capacity, const RaycastInput& input,
                                                 std::uint32_t excludeFlags) {
     CheckDirection(input, 2004);
+    if (!RayUsable(input, true)) return 0;
     const Ray ray{input.origin, input.rayDirection};
     const MeshCastMode& mode = (input.flags & kRaycastAllTriangles) ? kCollectMode : kClosestMode;
     return CollectHits(
