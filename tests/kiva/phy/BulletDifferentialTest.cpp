@@ -381,7 +381,7 @@ TEST(GjkAgainstBullet, RandomConvexPairsAgreeOnOverlap) {
         const float distance = float(output.m_distance);
         const float dx = mb[3].x - ma[3].x, dy = mb[3].y - ma[3].y, dz = mb[3].z - ma[3].z;
         const float apart = std::sqrt(dx * dx + dy * dy + dz * dz);
-        // GjkContact's tolerance follows the world coordinates, GjkIntersect's the pair's own.
+        // GjkContact rounds at the world coordinates, GjkIntersect at the pair's own.
         const float far = std::max({std::fabs(ma[3].x), std::fabs(ma[3].y), std::fabs(ma[3].z), std::fabs(mb[3].x),
                                     std::fabs(mb[3].y), std::fabs(mb[3].z)});
         const float band = 0.02f * std::max({a.extent, b.extent, apart, far}) + 1e-3f;

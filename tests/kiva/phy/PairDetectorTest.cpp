@@ -396,6 +396,48 @@ TEST(PairDetectors, SpheresCapsulesAndPlanes) {
     EXPECT_NEAR(d[d.buffer.Count() - 1].normal.y, -1.0f, 1e-6f) << "from the sphere into the plane";
 }
 
+TEST(PairDetectors, BoxesMeetSphereCentresAndCapsuleCoresThatReachInside) {
+    // Box half extents (1, 2, 3) about (5, -2, 1). Each case: the depth is the least push out
+    // along a face (or a box edge crossed with the core), counted by hand below; the normal
+    // runs from the box to the other shape and the point lies on that box face.
+    const Vector at(5, -2, 1, 1);
+    const struct {
+        const char* what;
+        std::uint8_t kind;
+        Vector params, centre;
+        float angleZ;
+        Vector normal;
+        float depth;
+        Vector point;  // relative to the box
+    } cases[] = {
+        // Centre (0.7, 0.5, -1) inside: +x face 1 + 0.5 - 0.7 = 0.8 is the least.
+        {"sphere centre inside", RD::kSphere, Vector(0.5f, 0, 0, 0), Vector(0.7f, 0.5f, -1, 1), 0.0f,
+         Vector(1, 0, 0, 0), 0.8f, Vector(1, 0.5f, -1, 1)},
+        // Core along x from -4 to 4 at y = 1.5, z = 0, radius 0.1, both ends outside: +y face
+        // 2 + 0.1 - 1.5 = 0.6; the inside part's middle (0, 1.5, 0) goes onto y = 2.
+        {"core piercing, ends outside", RD::kCapsule, Vector(0.1f, 8, 0, 0), Vector(0, 1.5f, 0, 1), 1.5707964f,
+         Vector(0, 1, 0, 0), 0.6f, Vector(0, 2, 0, 1)},
+        // Core along y from 1.7 to 4.3 at x = 0.2, radius 0.2, its lower end inside: +y face
+        // 2 + 0.2 - 1.7 = 0.5 (x: 1 + 0.2 - 0.2 = 1); inside part 1.7..2, middle onto y = 2.
+        {"capsule end inside", RD::kCapsule, Vector(0.2f, 2.6f, 0, 0), Vector(0.2f, 3, 0, 1), 0.0f,
+         Vector(0, 1, 0, 0), 0.5f, Vector(0.2f, 2, 0, 1)},
+    };
+    for (const auto& c : cases) {
+        Detect d;
+        const int box = d.scene.Add(RD::kBox, Vector(1, 2, 3, 0), Frame(at));
+        const int other = d.scene.Add(
+            c.kind, c.params, Frame(Vector(at.x + c.centre.x, at.y + c.centre.y, at.z + c.centre.z, 1), c.angleZ));
+        ASSERT_EQ(d.Run(box, other), 1) << c.what;
+        EXPECT_NEAR(d[0].depth, c.depth, 1e-5f) << c.what;
+        EXPECT_NEAR(d[0].normal.x, c.normal.x, 1e-5f) << c.what;
+        EXPECT_NEAR(d[0].normal.y, c.normal.y, 1e-5f) << c.what;
+        EXPECT_NEAR(d[0].normal.z, c.normal.z, 1e-5f) << c.what;
+        EXPECT_NEAR(d[0].point.x, at.x + c.point.x, 1e-5f) << c.what;
+        EXPECT_NEAR(d[0].point.y, at.y + c.point.y, 1e-5f) << c.what;
+        EXPECT_NEAR(d[0].point.z, at.z + c.point.z, 1e-5f) << c.what;
+    }
+}
+
 TEST(PairDetectors, BoxesOnPlanesAndOnBoxes) {
     Detect d;
     const int plane = d.scene.Add(RD::kPlane, Vector(0, 1, 0, 0), Frame(Vector(0, 0, 0, 1)));
@@ -436,11 +478,13 @@ TEST(PairDetectors, BoxesOnPlanesAndOnBoxes) {
     EXPECT_NEAR(g[0].depth, 0.1f, 1e-5f);
     EXPECT_NEAR(g[0].normal.y, 1.0f, 1e-5f);
     const int centreIn = g.scene.Add(RD::kSphere, Vector(0.5f, 0, 0, 0), Frame(Vector(0.3f, 0.1f, 0, 1)));
-    EXPECT_EQ(g.Run(b, centreIn), 0) << "a centre inside the box has no normal";
+    ASSERT_EQ(g.Run(b, centreIn), 1) << "a centre inside the box leaves through the nearest face";
+    EXPECT_NEAR(g[1].depth, 0.5f + 0.5f - 0.1f, 1e-5f);
+    EXPECT_NEAR(g[1].normal.y, 1.0f, 1e-5f);
     const int capsule = g.scene.Add(RD::kCapsule, Vector(0.25f, 2, 0, 0), Frame(Vector(0, 0.7f, 0, 1), 1.5707964f));
     ASSERT_EQ(g.Run(capsule, b), 2) << "a capsule lying on the box";
-    EXPECT_NEAR(g[1].depth, 0.05f, 1e-5f);
     EXPECT_NEAR(g[2].depth, 0.05f, 1e-5f);
+    EXPECT_NEAR(g[3].depth, 0.05f, 1e-5f);
 }
 
 TEST(PairDetectors, CylindersHemispheresAndHulls) {

@@ -183,7 +183,7 @@ TEST(ShapeNormals, ByKindWithTheirTieRules) {
     RD::Detail::GetShapeNormal(origin, capsule, Vector(2, 0.5f, 0, 1), n);
     ExpectVector(n, 1, 0, 0, "capsule side");
 
-    // Cylinder: within the tolerance of a cap the axis wins.
+    // Cylinder: nearer a cap than the side the axis wins.
     const RD::ShapeData cylinder = Record(RD::kCylinder, Vector(1, 2, 0, 0));
     RD::Detail::GetShapeNormal(origin, cylinder, Vector(0.9f, 0.98f, 0, 1), n);
     ExpectVector(n, 0, 1, 0, "cylinder top");

@@ -188,6 +188,45 @@ TEST_F(StepTest, WorkersAdvanceRestCountersAndCountOffKindsWithoutAJob) {
     for (RD::RigidBody* b : bodies) delete b;
 }
 
+TEST_F(StepTest, ShapesOfNoSizeOrNoPoseNeverOverlapAndASoundBodyIsReportedOnce) {
+    // A reporting sphere at the origin; over it a visitor with a sound sphere and one of no
+    // size, and bodies of every primitive kind with zero, negative or NaN sizes or a NaN
+    // position. The step ends and reports the visitor alone, once.
+    EventLog().clear();
+    const float nan = std::nanf("");
+    RD::RigidBody* trigger = Sphere(Vector(0, 0, 0, 1), 1.0f, 0, true);
+    trigger->Callback() = RD::OverlapCallback{4, nullptr, nullptr, &Remember, 0};
+    RD::RigidBody* visitor = Sphere(Vector(1.5f, 0, 0, 1), 1.0f);
+    visitor->AddSphereShape(0.0f);
+    std::vector<RD::RigidBody*> bad;
+    for (const float size : {0.0f, -1.0f, nan}) {
+        for (int kind = 0; kind < 6; ++kind) {
+            RD::RigidBody* b = world->CreateRigidBody();
+            b->SetPosition(Vector(0.2f * float(kind), 0.3f, 0, 1));
+            const Vector q(size, size, size, 0);
+            switch (kind) {
+            case 0: b->AddBoxShape(q); break;
+            case 1: b->AddSphereShape(size); break;
+            case 2: b->AddCapsuleShape(size, size); break;
+            case 3: b->AddCylinderShape(size, size); break;
+            case 4: b->AddEllipseShape(q); break;
+            default: b->AddHemiSphereShape(q); break;
+            }
+            bad.push_back(b);
+        }
+    }
+    RD::RigidBody* lost = Sphere(Vector(nan, 0, 0, 1), 1.0f);
+    Step();
+    EXPECT_EQ(Events(), (decltype(Events()){{trigger, visitor, 0}}));
+    world->FetchResults();
+    ASSERT_EQ(EventLog().size(), 1u);
+    EXPECT_EQ(EventLog()[0].other, visitor);
+    for (RD::RigidBody* b : bad) delete b;
+    delete lost;
+    delete visitor;
+    delete trigger;
+}
+
 TEST_F(StepTest, AnOverlapBeginsContinuesAndEnds) {
     EventLog().clear();
     RD::RigidBody* trigger = Sphere(Vector(0, 0, 0, 1), 1.0f, 0, true);

@@ -186,11 +186,15 @@ bool GetShapeNormal(const ShapePose& pose, const ShapeData& s, const Vector& p, 
         return true;
     }
     case kCylinder: {
+        // The cap when the point lies nearer its plane than the side (a fixed band would take
+        // all of a small cylinder for its caps).
         const float h = s.params.y * 0.5f;
         const float along = Dot3(m[1], d);
-        if (along <= pose.tolerance - h) out = Scaled(m[1], -1.0f);
-        else if (along >= h - pose.tolerance) out = Scaled(m[1], 1.0f);
-        else out = Unit(Sub(d, Scaled(m[1], along)));
+        const Vector radial = Sub(d, Scaled(m[1], along));
+        const float toSide = std::fabs(s.params.x - std::sqrt(Dot3(radial, radial)));
+        const float toCap = h - std::fabs(along);
+        if (toCap <= toSide || !(Dot3(radial, radial) > 0.0f)) out = Scaled(m[1], along < 0.0f ? -1.0f : 1.0f);
+        else out = Unit(radial);
         return true;
     }
     case kEllipse: out = EllipsoidNormal(m, s.params, ToLocal(m, d)); return true;
@@ -198,11 +202,35 @@ bool GetShapeNormal(const ShapePose& pose, const ShapeData& s, const Vector& p, 
         const Vector e = Vector(d.x + 0.375f * s.params.y * m[1].x, d.y + 0.375f * s.params.y * m[1].y,
                                 d.z + 0.375f * s.params.y * m[1].z, 0.0f);
         const Vector q = ToLocal(m, e);
-        if (q.y <= pose.tolerance) out = Scaled(m[1], -1.0f);
+        // The flat face when the point lies nearer its plane than the dome (measured in the
+        // dome's scaled frame by its smallest radius), whatever the shape's size.
+        const Vector u(q.x / s.params.x, q.y / s.params.y, q.z / s.params.z, 0.0f);
+        const float smallest = std::fmin(s.params.x, std::fmin(s.params.y, s.params.z));
+        const float toDome = std::fabs(1.0f - std::sqrt(Dot3(u, u))) * smallest;
+        if (q.y <= toDome) out = Scaled(m[1], -1.0f);
         else out = EllipsoidNormal(m, s.params, q);
         return true;
     }
     default: return false;
+    }
+}
+
+bool ShapeUsable(const ShapeData& s, const ShapePose& pose) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (!std::isfinite(pose.matrix[r][c])) return false;
+    const Vector& p = s.params;
+    auto size = [](float v) { return v > 0.0f && v < HUGE_VALF; };
+    switch (s.kind) {
+    case kBox:
+    case kEllipse:
+    case kHemiSphere: return size(p.x) && size(p.y) && size(p.z);
+    case kSphere: return size(p.x);
+    case kCapsule: return size(p.x) && p.y >= 0.0f && p.y < HUGE_VALF;  // height 0: a sphere
+    case kCylinder: return size(p.x) && size(p.y);
+    case kPlane:
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && p.x * p.x + p.y * p.y + p.z * p.z > 0.0f;
+    default: return true;
     }
 }
 

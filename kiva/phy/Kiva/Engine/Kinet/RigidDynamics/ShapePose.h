@@ -26,6 +26,10 @@ void HemiSphereBounds(const ShapeData& shape, const Matrix44& m, Vector& min, Ve
 // Unit normal of the shape's surface at a point on or near it; false (out untouched) for
 // convex hulls, meshes and unknown kinds.
 bool GetShapeNormal(const ShapePose& pose, const ShapeData& shape, const Vector& point, Vector& out);
+// False for a shape no query can answer soundly: a pose with a non-finite entry, or sizes
+// that are zero, negative or not finite (a plane's normal zero or not finite). Hulls and
+// meshes are judged by their pose only.
+bool ShapeUsable(const ShapeData& shape, const ShapePose& pose);
 // The world end points of a capsule's core: centre -/+ (height / 2) row 1.
 void CapsuleCoreSegment(const ShapeData& shape, const ShapePose& pose, Vector& a, Vector& b);
 

@@ -7,8 +7,14 @@ namespace Varn::Kiva::Engine::Kinet::Collision::Convex {
 namespace {
 
 constexpr float kBig = 3.4028235e38f;
+// Thresholds at shape size 5, scaled with the shapes (determinants of a set of k points as
+// size^(2(k-1)), squared distances as size^2), so a pair answers alike at every size.
 constexpr float kAccept = 0.001f;
 constexpr float kDuplicate = 1.0000001e-6f;
+constexpr float kAcceptSize = 1.0f / 25.0f;  // 1 / size^2 at which the thresholds are as given
+constexpr float kTolerance = 0.01f;
+// Coordinates of this magnitude carry rounding of about this much: loops stop chasing it.
+constexpr float kNoise = 8.0f * FLT_EPSILON;
 constexpr std::int32_t kStallLimit = 99;
 
 inline float Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -48,6 +54,17 @@ struct Simplex {
     std::uint32_t allBits = 0;
     float det[16][4] = {};
     float dot[4][4] = {};
+    float accept[5] = {kAccept, kAccept, kAccept, kAccept, kAccept};  // by set size
+    float duplicate = kDuplicate;
+
+    // size: the larger shape's; noise: the rounding of the coordinates the points carry.
+    // The thresholds are those a shape of size 5 met with the fixed ones, scaled with the
+    // shapes (a fixed 0.001 grows stricter as shapes shrink, and turned small pairs apart).
+    void SetScale(float size, float noise) {
+        const float s2 = size * size * kAcceptSize;
+        for (int k = 2; k <= 4; ++k) accept[k] = accept[k - 1] * s2;
+        duplicate = std::fmax(kDuplicate * s2, noise * noise);
+    }
 
     void TakeFreeSlot() {
         last = 0;
@@ -58,7 +75,7 @@ struct Simplex {
         for (int i = 0; i < 4; ++i) {
             if (!(bits & (1u << i))) continue;
             const float dx = p.x - w[i].x, dy = p.y - w[i].y, dz = p.z - w[i].z, dw = p.w - w[i].w;
-            if (dx * dx + dy * dy + dz * dz + dw * dw <= kDuplicate) return true;
+            if (dx * dx + dy * dy + dz * dz + dw * dw <= duplicate) return true;
         }
         return false;
     }
@@ -95,12 +112,13 @@ struct Simplex {
         }
     }
     bool Accepts(std::uint32_t x) const {
+        const int n = __builtin_popcount(x);
         for (int i = 0; i < 4; ++i) {
             const std::uint32_t bit = 1u << i;
             if (!(allBits & bit)) continue;
             if (x & bit) {
-                if (!(det[x][i] > kAccept)) return false;
-            } else if (det[x | bit][i] > kAccept) {
+                if (!(det[x][i] > accept[n])) return false;
+            } else if (det[x | bit][i] > accept[n + 1]) {
                 return false;
             }
         }
@@ -175,9 +193,18 @@ Vector BoxGjkObject::ProjectToSurface(const Vector& q) const {
 }
 float BoxGjkObject::GetSize() const { return std::fmax(p.x, std::fmax(p.y, p.z)); }
 
+// The farthest point of the ellipsoid of radii r along d: r (x) r (x) d / |r (x) d| (the
+// sphere's support mapped through the radii); radii times the unit direction falls short.
+static Vector EllipsoidSupport(const Vector& r, float dx, float dy, float dz) {
+    const float sx = r.x * dx, sy = r.y * dy, sz = r.z * dz;
+    const float l2 = sx * sx + sy * sy + sz * sz;
+    if (!(l2 > 0.0f)) return Point(0.0f, 0.0f, 0.0f);
+    const float k = 1.0f / std::sqrt(l2);
+    return Point(r.x * sx * k, r.y * sy * k, r.z * sz * k);
+}
+
 Vector EllipseGjkObject::Support(const Vector& d) const {
-    const Vector n = Normalise(Vector(d.x, d.y, d.z, 0.0f));
-    return Point(p.x * n.x, p.y * n.y, p.z * n.z);
+    return EllipsoidSupport(p, d.x, d.y, d.z);
 }
 Vector EllipseGjkObject::ProjectToSurface(const Vector& q) const {
     const Vector n = Normalise(Vector(q.x / p.x, q.y / p.y, q.z / p.z, 0.0f));
@@ -186,12 +213,9 @@ Vector EllipseGjkObject::ProjectToSurface(const Vector& q) const {
 float EllipseGjkObject::GetSize() const { return std::fmax(p.x, std::fmax(p.y, p.z)); }
 
 Vector HemiSphereGjkObject::Support(const Vector& d) const {
-    Vector n = Normalise(Vector(d.x, d.y, d.z, 0.0f));
-    Vector c(p.x * n.x, p.y * n.y, p.z * n.z, 1.0f);
-    if (c.y < -0.375f * p.y) {
-        n = Normalise(Vector(d.x, 0.0f, d.z, 0.0f));
-        c = Vector(p.x * n.x, p.y * n.y, p.z * n.z, 1.0f);
-    }
+    // Upwards the dome's own farthest point; downwards the rim's (the flat face's edge),
+    // or the face's centre straight down.
+    const Vector c = d.y >= 0.0f ? EllipsoidSupport(p, d.x, d.y, d.z) : EllipsoidSupport(p, d.x, 0.0f, d.z);
     return Point(c.x, c.y - 0.375f * p.y, c.z);
 }
 Vector HemiSphereGjkObject::ProjectToSurface(const Vector& q) const {
@@ -246,10 +270,12 @@ Vector CapsuleGjkObject::ProjectToSurface(const Vector& q) const {
 float CapsuleGjkObject::GetSize() const { return std::fmax(p.x, p.y); }
 
 Vector PlaneGjkObject::Support(const Vector& d) const {
-    const Vector n(p.x, p.y, p.z, 0.0f);
+    // The slab is a box on the unit normal and two unit tangents; a stored normal of another
+    // length would stretch it.
+    const Vector n = Normalise(Vector(p.x, p.y, p.z, 0.0f));
     const Vector e = std::fabs(n.x) > std::fabs(n.y) ? Vector(0.0f, 1.0f, 0.0f, 0.0f) : Vector(1.0f, 0.0f, 0.0f, 0.0f);
     const Vector t1 = Normalise(Cross(n, e));
-    const Vector t2 = Cross(t1, n);
+    const Vector t2 = Normalise(Cross(t1, n));
     const float s1 = Dot(d, t1) >= 0.0f ? 10.0f : -10.0f, s2 = Dot(d, t2) >= 0.0f ? 10.0f : -10.0f;
     const float along = Dot(d, n) > 0.0f ? 0.001f : -10.0f;
     return Point(s1 * t1.x + s2 * t2.x + along * n.x, s1 * t1.y + s2 * t2.y + along * n.y,
@@ -315,12 +341,15 @@ bool GjkIntersect(const GjkObject& a, const GjkObject& b) {
     Matrix44 rel;
     aInverse.multiply(rel, b.frame);
     Vector v(-rel[3].x, -rel[3].y, -rel[3].z, 0.0f);
-    float tol = 0.01f * std::fmax(a.GetSize(), std::fmax(b.GetSize() * MaxAbsRotation(rel), MaxAbs(rel[3])));
-    if (tol < 1e-5f) tol = 1e-5f;
+    // The touching tolerance follows the shapes' sizes, not where the pair stands.
+    const float size = std::fmax(a.GetSize(), b.GetSize() * MaxAbsRotation(rel));
+    const float noise = kNoise * (size + std::sqrt(Dot(v, v)));
+    const float tol = std::fmax(kTolerance * size, noise);
     const float tol2 = tol * tol;
     float best = kBig;
     std::int32_t stall = 0;
     Simplex s;
+    s.SetScale(size, noise);
     // Converging input ends by the exits; degenerate or non-finite input by the stall rule
     // GjkContact has (99 steps without a new smallest |w|^2), answering as at convergence.
     for (;;) {
@@ -349,13 +378,15 @@ bool GjkIntersect(const GjkObject& a, const GjkObject& b) {
 
 bool GjkContact(const GjkObject& a, const GjkObject& b, GjkResult& result) {
     result.hit = 0;
-    float tol = 0.01f * std::fmax(std::fmax(a.GetSize() * MaxAbsRotation(a.frame), MaxAbs(a.frame[3])),
-                                  std::fmax(b.GetSize() * MaxAbsRotation(b.frame), MaxAbs(b.frame[3])));
-    if (tol < 1e-5f) tol = 1e-5f;
+    const float size = std::fmax(a.GetSize() * MaxAbsRotation(a.frame), b.GetSize() * MaxAbsRotation(b.frame));
+    const float noise = kNoise * (size + std::fmax(MaxAbs(Vector(a.frame[3].x, a.frame[3].y, a.frame[3].z, 0.0f)),
+                                                   MaxAbs(Vector(b.frame[3].x, b.frame[3].y, b.frame[3].z, 0.0f))));
+    const float tol = std::fmax(kTolerance * size, noise);
     const float tol2 = tol * tol;
     float best = kBig;
     std::int32_t stall = 0;
     Simplex s;
+    s.SetScale(size, noise);
     Vector v = Sub(a.frame[3], b.frame[3]);
     for (;;) {
         s.TakeFreeSlot();

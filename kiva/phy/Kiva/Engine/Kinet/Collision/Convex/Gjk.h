@@ -126,7 +126,7 @@ struct GjkResult {
 bool GjkContact(const GjkObject& a, const GjkObject& b, GjkResult& result);
 
 // A hull against a primitive: the query runs in the primitive's frame (small coordinates,
-// a tight tolerance); the result's first point is the hull's, the second the primitive's.
+// little rounding); the result's first point is the hull's, the second the primitive's.
 GjkResult ConvexPrimitiveContact(ConvexProxy& proxy, PrimitiveGjkObject& primitive);
 GjkResult ConvexBoxContact(ConvexProxy& proxy, const Matrix44& box, const Vector& half);
 GjkResult ConvexSphereContact(ConvexProxy& proxy, const Vector& centre, float radius);

@@ -721,7 +721,7 @@ void MeshCachedDetector::DetectPair(const ShapeData& a, std::int32_t ai, const S
                                     const ShapeData& mesh, std::int32_t bi, const ShapePose& poseB,
                                     const AttributeFilter* filter) {
     const unsigned char* binary = MeshBinaryOf(mesh);
-    if (!binary) return;
+    if (!binary || !ShapeUsable(a, poseA) || !ShapeUsable(mesh, poseB)) return;
     current_ = binary;
     pairStart_ = end_;
     const Party pa{&a, ai, &poseA}, pb{&mesh, bi, &poseB};

@@ -200,6 +200,7 @@ namespace {
 // The pair in kind order through the table; false when it has no entry.
 bool TestPair(const ShapeData* shapes, const ShapePose* poses, const OverlapIndexPair& r) {
     std::int32_t x = r.shapeA, y = r.shapeB;
+    if (!ShapeUsable(shapes[x], poses[x]) || !ShapeUsable(shapes[y], poses[y])) return false;
     if (shapes[x].kind > shapes[y].kind) std::swap(x, y);
     const OverlapTest test = GetOverlapTest(shapes[x].kind, shapes[y].kind);
     return test && test(shapes[x], shapes[y], poses[x], poses[y]);

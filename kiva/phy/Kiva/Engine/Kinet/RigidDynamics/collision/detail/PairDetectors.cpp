@@ -29,16 +29,71 @@ Vector Neg(const Vector& v) { return Vector(-v.x, -v.y, -v.z, 0.0f); }
 Vector CornerSigns(int i) {
     return Vector((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f, 0.0f);
 }
+// A core (segment a-b in the box's frame, a point when a = b) grown by r that reaches into
+// the box of half extents h: the separating axis of least depth among the box's faces and
+// the box edges crossed with the core, as a unit normal from the box towards the core, the
+// depth, and a point on the box's surface. False when the core itself does not meet the box.
+bool CoreInBox(const Vector& a, const Vector& b, const Vector& h, float r, Vector& normal, float& depth,
+               Vector& point) {
+    // The part of the core inside the box (slabs over the core's parameter).
+    const Vector d = Sub(b, a);
+    float s0 = 0.0f, s1 = 1.0f;
+    for (int k = 0; k < 3; ++k) {
+        if (d[k] == 0.0f) {
+            if (a[k] < -h[k] || a[k] > h[k]) return false;
+            continue;
+        }
+        float u = (-h[k] - a[k]) / d[k], v = (h[k] - a[k]) / d[k];
+        if (u > v) std::swap(u, v);
+        s0 = std::max(s0, u);
+        s1 = std::min(s1, v);
+        if (s0 > s1) return false;
+    }
+    const float length = Length(d);
+    const Vector u = length > 0.0f ? Mul(d, 1.0f / length) : Vector(0, 0, 0, 0);
+    depth = 3.4028235e38f;
+    for (int k = 0; k < 6; ++k) {
+        Vector axis(0, 0, 0, 0);
+        if (k < 3) {
+            axis[k] = 1.0f;
+        } else {
+            Vector e(0, 0, 0, 0);
+            e[k - 3] = 1.0f;
+            axis = Cross(e, u);
+            const float l2 = Length2(axis);
+            if (!(l2 > 1e-8f)) continue;  // the core runs along this box edge
+            axis = Mul(axis, 1.0f / std::sqrt(l2));
+        }
+        const float boxReach = h.x * std::fabs(axis.x) + h.y * std::fabs(axis.y) + h.z * std::fabs(axis.z);
+        const float pa = Dot(axis, a), pb = Dot(axis, b);
+        // Pushing the core out along +axis or along -axis.
+        const float up = boxReach + r - std::min(pa, pb), down = boxReach + r + std::max(pa, pb);
+        if (up < depth) depth = up, normal = axis;
+        if (down < depth) depth = down, normal = Mul(axis, -1.0f);
+    }
+    // The middle of the core's inside part, moved onto the box's face along the normal.
+    const Vector mid = Along(a, d, 0.5f * (s0 + s1));
+    const float face = h.x * std::fabs(normal.x) + h.y * std::fabs(normal.y) + h.z * std::fabs(normal.z);
+    point = Along(mid, normal, face - Dot(normal, mid));
+    return true;
+}
 constexpr int kEdges[12][2] = {{0, 1}, {1, 3}, {2, 3}, {0, 2}, {4, 5}, {5, 7},
                                {6, 7}, {4, 6}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
 
 }  // namespace
 
-void PairDetectorBase::AddWitnessContact(const ShapeData& a, const ShapeData& b, const Vector& pa, const Vector& pb) {
-    const Vector d = Sub(pa, pb);
+void PairDetectorBase::AddWitnessContact(const ShapeData& a, const ShapeData& b, const Vector& pa, const Vector& pb,
+                                         const Vector& origin, const Vector& centreA, const Vector& centreB) {
+    // The difference is taken before the origin is added back: far from the world origin
+    // close witness points would round onto one another.
+    Vector d = Sub(pa, pb);
     const float length = Length(d);
-    const Vector mid(0.5f * (pa.x + pb.x), 0.5f * (pa.y + pb.y), 0.5f * (pa.z + pb.z), 1.0f);
-    Add(a, b, mid, Mul(d, 1.0f / length), length);
+    if (!(length > 0.0f)) d = Sub(centreB, centreA);
+    const float l2 = Length2(d);
+    const Vector n = l2 > 0.0f ? Mul(d, 1.0f / std::sqrt(l2)) : Vector(0.0f, 1.0f, 0.0f, 0.0f);
+    const Vector mid(origin.x + 0.5f * (pa.x + pb.x), origin.y + 0.5f * (pa.y + pb.y), origin.z + 0.5f * (pa.z + pb.z),
+                     1.0f);
+    Add(a, b, mid, n, length);
 }
 
 // ---- primitive pairs ----
@@ -59,6 +114,7 @@ void PrimitivePairDetector::DetectPair(const ShapeData& a0, const ShapeData& b0,
     const ShapePose& pa = swap ? pb0 : pa0;
     const ShapePose& pb = swap ? pa0 : pb0;
     buffer_.pairStart = buffer_.end;
+    if (!ShapeUsable(a, pa) || !ShapeUsable(b, pb)) return;
     using Routine = void (PrimitivePairDetector::*)(const ShapeData&, const ShapeData&, const ShapePose&,
                                                     const ShapePose&);
     static constexpr Routine kTable[4][4] = {
@@ -120,8 +176,14 @@ void PrimitivePairDetector::DetectBoxSphere(const ShapeData& a, const ShapeData&
     const float l = Length(v);
     const float s = l - b.params.x;
     if (!(s < 0.0f)) return;
-    const Vector n = l > 0.0f ? Mul(v, 1.0f / l) : v;  // zero inside the box: the gate drops it
-    Add(a, b, FromLocal(m, p), DirFromLocal(m, n), -s);
+    if (!(l > 0.0f)) {
+        // The centre inside the box: out through the nearest face.
+        Vector n, q;
+        float depth;
+        if (CoreInBox(c, c, h, b.params.x, n, depth, q)) Add(a, b, FromLocal(m, q), DirFromLocal(m, n), depth);
+        return;
+    }
+    Add(a, b, FromLocal(m, p), DirFromLocal(m, Mul(v, 1.0f / l)), -s);
 }
 
 void PrimitivePairDetector::DetectBoxPlane(const ShapeData& a, const ShapeData& b, const ShapePose& pa,
@@ -241,6 +303,16 @@ void PrimitivePairDetector::DetectBoxCapsule(const ShapeData& a, const ShapeData
     for (const Vector& e : {core.a, core.b})
         consider(Vector(std::clamp(e.x, -h.x, h.x), std::clamp(e.y, -h.y, h.y), std::clamp(e.z, -h.z, h.z), 1.0f), e);
     const float r = b.params.x;
+    {
+        // A core that reaches into the box (an end inside, or piercing it with both ends
+        // out) has no closest points that give a normal: the least-depth axis does.
+        Vector n, q;
+        float depth;
+        if (CoreInBox(core.a, core.b, h, r, n, depth, q)) {
+            Add(a, b, FromLocal(m, q), DirFromLocal(m, n), depth);
+            return;
+        }
+    }
     if (!(best.d2 <= r * r)) return;
     const float dist = std::sqrt(best.d2);
     const Vector local = Sub(best.core, best.box);
@@ -408,8 +480,8 @@ struct ConvexBufferedProxy : Convex::ConvexProxy {
     }
 };
 
-// Both frames moved so that the second sits at the origin: GJK's tolerance grows with the
-// coordinates, so it runs near them and the points are moved back.
+// Both frames moved so that the second sits at the origin: GJK's points carry their
+// coordinates' rounding, so it runs near them and the points are moved back.
 Matrix44 Shifted(const Matrix44& m, const Vector& by) {
     Matrix44 out = m;
     out[3] = Vector(m[3].x - by.x, m[3].y - by.y, m[3].z - by.z, 1.0f);
@@ -428,7 +500,8 @@ void GjkPairDetector::DetectPairs(const CollisionPairHeader* pairs, std::int32_t
 
 void GjkPairDetector::DetectPair(const ShapeData& a, const ShapeData& b, const ShapePose& pa, const ShapePose& pb) {
     buffer_.pairStart = buffer_.end;
-    if (b.kind >= kCylinder && b.kind <= kConvex && a.kind <= kConvex) Route(a, b, pa, pb);
+    if (b.kind >= kCylinder && b.kind <= kConvex && a.kind <= kConvex && ShapeUsable(a, pa) && ShapeUsable(b, pb))
+        Route(a, b, pa, pb);
     buffer_.FinishPair();
 }
 
@@ -466,7 +539,7 @@ void GjkPairDetector::DetectObjects(const ShapeData& a, const ShapeData& b, cons
     if (!oa || !ob) return;
     Convex::GjkResult r;
     if (!Convex::GjkContact(*oa, *ob, r)) return;
-    AddWitnessContact(a, b, Along(origin, r.pointA, 1.0f), Along(origin, r.pointB, 1.0f));
+    AddWitnessContact(a, b, r.pointA, r.pointB, origin, oa->frame[3], ob->frame[3]);
 }
 
 void GjkPairDetector::DetectPlaneObject(const ShapeData& a, const ShapeData& b, const ShapePose& pa,
@@ -485,7 +558,7 @@ void GjkPairDetector::DetectPlaneObject(const ShapeData& a, const ShapeData& b, 
     if (!ob) return;
     Convex::GjkResult r;
     if (!Convex::GjkContact(plane, *ob, r)) return;
-    AddWitnessContact(a, b, Along(origin, r.pointA, 1.0f), Along(origin, r.pointB, 1.0f));
+    AddWitnessContact(a, b, r.pointA, r.pointB, origin, plane.frame[3], ob->frame[3]);
 }
 
 void GjkPairDetector::DetectConvex(const ShapeData& a, const ShapeData& b, const ShapePose& pa, const ShapePose& pb,
@@ -510,13 +583,13 @@ void GjkPairDetector::DetectConvex(const ShapeData& a, const ShapeData& b, const
     case kConvex: {
         ConvexBufferedProxy first(a, pa);
         r = Convex::ConvexConvexContact(first, hull);
-        if (r.hit) AddWitnessContact(a, b, r.pointA, r.pointB);
+        if (r.hit) AddWitnessContact(a, b, r.pointA, r.pointB, Vector(0, 0, 0, 0), pa.matrix[3], pb.matrix[3]);
         return;
     }
     default: break;
     }
     // The hull's point comes first in the result; shape A here is the other shape.
-    if (r.hit) AddWitnessContact(a, b, r.pointB, r.pointA);
+    if (r.hit) AddWitnessContact(a, b, r.pointB, r.pointA, Vector(0, 0, 0, 0), pa.matrix[3], pb.matrix[3]);
 }
 
 void GjkPairDetector::DetectPlaneConvex(const ShapeData& a, const ShapeData& b, const ShapePose& pa,

@@ -25,9 +25,11 @@ protected:
     void Add(const ShapeData& a, const ShapeData& b, const Vector& point, const Vector& normal, float depth) {
         buffer_.Add(a, b, point, normal, depth, 0, 0);
     }
-    // One contact between two witness points: the midpoint, the unit normal from pA's
-    // side, the distance as depth.
-    void AddWitnessContact(const ShapeData& a, const ShapeData& b, const Vector& pa, const Vector& pb);
+    // One contact between two witness points given relative to origin: the midpoint, the
+    // unit normal from pA's side, the distance as depth. Points that coincide take the
+    // normal from A's centre towards B's (centres relative to origin too).
+    void AddWitnessContact(const ShapeData& a, const ShapeData& b, const Vector& pa, const Vector& pb,
+                           const Vector& origin, const Vector& centreA, const Vector& centreB);
 
     ScratchStack* stack_;
     const ShapeData* shapes_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <Kiva/Engine/Common/Math/Geometry.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/VectorOps.h>
@@ -113,7 +114,8 @@ PointPair SegmentSegmentClosestPoints(const Segment& s1, const Segment& s2) {
         } else {
             const float b = Dot(d1, d2);
             const float denom = a * e - b * b;
-            s = std::fabs(denom) > 1e-6f ? Clamp01((b * f - c * e) / denom) : 0.0f;
+            // Parallel when the sine squared of the angle between them is at rounding level.
+            s = denom > 1e-6f * a * e ? Clamp01((b * f - c * e) / denom) : 0.0f;
             t = (b * s + f) / e;
             if (t < 0.0f) {
                 t = 0.0f;
@@ -141,21 +143,34 @@ PointPair LineLineClosestPoints(const Vector& pointA, const Vector& dirA, const 
 }
 
 float SegmentTriangleIntersect(const Segment& s, const Triangle& t) {
-    const Vector d = Sub(s.b, s.a);
-    const Vector n = Cross(Sub(t.p[2], t.p[0]), Sub(t.p[1], t.p[0]));
-    const float nd = Dot(n, d);
-    if (nd == 0.0f) return -1.0f;
-    const float sign = nd > 0.0f ? 1.0f : -1.0f;
-    const float limit = std::fabs(nd);
-    // Barycentric terms by triple products, each scaled by n . d.
-    const Vector ap0 = Sub(t.p[0], s.a), ap1 = Sub(t.p[1], s.a), ap2 = Sub(t.p[2], s.a);
-    const float u = sign * Dot(d, Cross(ap2, ap1));
-    const float v = sign * Dot(d, Cross(ap0, ap2));
-    const float w = sign * Dot(d, Cross(ap1, ap0));
-    const float along = sign * Dot(n, ap0);
-    if (u < 0.0f || v < 0.0f || w < 0.0f || along < 0.0f || u > limit || v > limit || w > limit || along > limit)
-        return -1.0f;
-    return along / limit * Length(d);
+    // Watertight test: the corners, relative to the segment's start, are sheared so that the
+    // segment runs along the axis of its largest component, and each edge function depends
+    // on its own two corners only. Neighbours sharing an edge or a corner then agree on which
+    // side the segment passes (a computed sign is exact or zero), so a segment through a
+    // shared edge or corner always meets one of them, at any angle to the triangles.
+    const double d[3] = {double(s.b.x) - s.a.x, double(s.b.y) - s.a.y, double(s.b.z) - s.a.z};
+    int kz = std::fabs(d[0]) > std::fabs(d[1]) ? 0 : 1;
+    if (std::fabs(d[2]) > std::fabs(d[kz])) kz = 2;
+    if (!(d[kz] != 0.0)) return -1.0f;
+    int kx = (kz + 1) % 3, ky = (kx + 1) % 3;
+    if (d[kz] < 0.0) std::swap(kx, ky);
+    const double sx = d[kx] / d[kz], sy = d[ky] / d[kz], sz = 1.0 / d[kz];
+    double x[3], y[3], z[3];
+    for (int i = 0; i < 3; ++i) {
+        const double q[3] = {double(t.p[i].x) - s.a.x, double(t.p[i].y) - s.a.y, double(t.p[i].z) - s.a.z};
+        x[i] = q[kx] - sx * q[kz];
+        y[i] = q[ky] - sy * q[kz];
+        z[i] = sz * q[kz];
+    }
+    const double u = x[2] * y[1] - y[2] * x[1];
+    const double v = x[0] * y[2] - y[0] * x[2];
+    const double w = x[1] * y[0] - y[1] * x[0];
+    if ((u < 0.0 || v < 0.0 || w < 0.0) && (u > 0.0 || v > 0.0 || w > 0.0)) return -1.0f;
+    const double det = u + v + w;
+    if (!(det != 0.0)) return -1.0f;
+    const double along = (u * z[0] + v * z[1] + w * z[2]) / det;  // fraction of the segment
+    if (!(along >= 0.0 && along <= 1.0)) return -1.0f;
+    return float(along * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
 }
 
 SegmentTriangleResult SegmentTriangleClosestPoints(const Segment& s, const Triangle& t) {

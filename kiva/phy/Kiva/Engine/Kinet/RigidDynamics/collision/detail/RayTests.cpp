@@ -23,8 +23,11 @@ float Reciprocal(float x) {
 bool Slabs(const Vector& o, const Vector& d, const Vector& lower, const Vector& upper, float& tNear, float& tFar) {
     tNear = 0.0f;
     tFar = FLT_MAX;
+    // Parallel to a slab only when the component is negligible beside the whole direction: an
+    // absolute bound would turn long rays of short directions parallel.
+    const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
     for (int i = 0; i < 3; ++i) {
-        if (d[i] * d[i] < 1e-5f) {
+        if (d[i] * d[i] <= 1e-24f * d2) {
             if (upper[i] - o[i] < 0.0f || lower[i] - o[i] > 0.0f) return false;
             continue;
         }
@@ -37,28 +40,45 @@ bool Slabs(const Vector& o, const Vector& d, const Vector& lower, const Vector& 
     return true;
 }
 
-// Roots of the unit-sphere test in the scaled frame: l direction, m origin.
-bool UnitSphereRoots(const Vector& l, const Vector& m, float& t1, float& t2) {
-    const float r = Dot(l, m), u = Dot(l, l);
-    const float disc = r * r - (Dot(m, m) - 1.0f) * u;
-    if (disc < 0.0f || u <= 0.0f) return false;
-    const float s = std::sqrt(disc);
-    t1 = (-r - s) / u;
-    t2 = (s - r) / u;
+// The ray in the ellipsoid's frame divided by its radii (l direction, m origin), in double:
+// a thin ellipsoid's scaled frame is stretched by the inverse of its small radius.
+struct ScaledRay {
+    double l[3], m[3];
+};
+
+bool ScaledLocal(const Vector& origin, const Vector& dir, const Vector& radii, const Matrix44& pose, ScaledRay& out) {
+    if (!(radii.x > 0.0f && radii.y > 0.0f && radii.z > 0.0f)) return false;
+    const double o[3] = {double(origin.x) - pose[3].x, double(origin.y) - pose[3].y, double(origin.z) - pose[3].z};
+    for (int i = 0; i < 3; ++i) {
+        const Vector& row = pose[i];
+        out.l[i] = (double(dir.x) * row.x + double(dir.y) * row.y + double(dir.z) * row.z) / radii[i];
+        out.m[i] = (o[0] * row.x + o[1] * row.y + o[2] * row.z) / radii[i];
+    }
     return true;
 }
 
-void ScaledLocal(const Vector& origin, const Vector& dir, const Vector& radii, const Matrix44& pose, Vector& l,
-                 Vector& m) {
-    const Vector lo = DirToLocal(pose, dir), mo = ToLocal(pose, origin);
-    l = Vector(lo.x / radii.x, lo.y / radii.y, lo.z / radii.z, 0.0f);
-    m = Vector(mo.x / radii.x, mo.y / radii.y, mo.z / radii.z, 0.0f);
+// Roots of |m + t l| = 1, from the closest approach of the line to the centre (no
+// cancellation between |m|^2 and 1 when the line passes near the surface).
+bool UnitSphereRoots(const ScaledRay& r, double& t1, double& t2) {
+    const double u = r.l[0] * r.l[0] + r.l[1] * r.l[1] + r.l[2] * r.l[2];
+    if (!(u > 0.0)) return false;
+    const double tc = -(r.l[0] * r.m[0] + r.l[1] * r.m[1] + r.l[2] * r.m[2]) / u;
+    double q2 = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        const double q = r.m[i] + tc * r.l[i];
+        q2 += q * q;
+    }
+    if (q2 > 1.0) return false;
+    const double h = std::sqrt((1.0 - q2) / u);
+    t1 = tc - h;
+    t2 = tc + h;
+    return true;
 }
 
 }  // namespace
 
 float RayBoxDistance(const Vector& origin, const Vector& dir, const Vector& lower, const Vector& upper) {
-    if (dir.x * dir.x + dir.y * dir.y + dir.z * dir.z + dir.w * dir.w < 1e-6f) return -1.0f;
+    if (!(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z > 0.0f)) return -1.0f;
     float tNear, tFar;
     return Slabs(origin, dir, lower, upper, tNear, tFar) ? tNear : -1.0f;
 }
@@ -97,33 +117,39 @@ float RaySphereDistance(const Vector& origin, const Vector& dir, const Vector& c
 }
 
 float RayCylinderDistance(const Vector& origin, const Vector& dir, const Vector& p0, const Vector& p1, float r) {
-    const Vector a = Sub(p1, p0), m = Sub(origin, p0), n = Vector(dir.x, dir.y, dir.z, 0.0f);
-    const float md = Dot(m, a), nd = Dot(n, a), dd = Dot(a, a), mn = Dot(m, n);
-    const float k = Dot(m, m) - r * r, c = dd * k - md * md;
-    if ((md < 0.0f && nd < 0.0f) || (md > dd && nd > 0.0f)) return -1.0f;
-    const float A = dd - nd * nd;
-    if (std::fabs(A) < 0.0001f) {
-        if (c >= 0.0f) return -1.0f;
-        if (md >= dd) return nd - mn;
-        if (md <= 0.0f) return -mn;
-        return 0.0f;
+    // The ray's range inside the infinite cylinder met with its range between the end
+    // planes, in double: a ray starting beyond an end cap reaches the cap even when it
+    // starts within the radius, and nearly parallel rays keep their precision.
+    const double ax = double(p1.x) - p0.x, ay = double(p1.y) - p0.y, az = double(p1.z) - p0.z;
+    const double mx = double(origin.x) - p0.x, my = double(origin.y) - p0.y, mz = double(origin.z) - p0.z;
+    const double nx = dir.x, ny = dir.y, nz = dir.z;
+    const double md = mx * ax + my * ay + mz * az, nd = nx * ax + ny * ay + nz * az, dd = ax * ax + ay * ay + az * az;
+    const double mn = mx * nx + my * ny + mz * nz, nn = nx * nx + ny * ny + nz * nz;
+    const double k = mx * mx + my * my + mz * mz - double(r) * r, c = dd * k - md * md;
+    if (!(dd > 0.0) || !(nn > 0.0) || !(r > 0.0f)) return -1.0f;
+    if ((md < 0.0 && nd <= 0.0) || (md > dd && nd >= 0.0)) return -1.0f;  // beyond an end, not coming back
+    // Between the end planes: md + t nd within [0, dd].
+    double enter = -HUGE_VAL, exit = HUGE_VAL;
+    if (nd != 0.0) {
+        const double u = -md / nd, v = (dd - md) / nd;
+        enter = std::min(u, v);
+        exit = std::max(u, v);
     }
-    const float B = dd * mn - nd * md;
-    const float disc = B * B - A * c;
-    if (disc < 0.0f) return -1.0f;
-    float t = (-B - std::sqrt(disc)) / A;
-    if (t < 0.0f) return -1.0f;
-    if (md + t * nd < 0.0f) {
-        if (nd <= 0.0f) return -1.0f;
-        t = -md / nd;
-        return k + 2.0f * t * mn + t * t <= 0.0f ? t : -1.0f;
+    const double A = dd * nn - nd * nd;
+    if (A <= 1e-12 * dd * nn) {
+        // Along the axis: inside the radius or never.
+        if (c >= 0.0) return -1.0f;
+        if (enter >= 0.0) return float(enter);
+        return exit >= 0.0 ? 0.0f : -1.0f;
     }
-    if (md + t * nd > dd) {
-        if (nd >= 0.0f) return -1.0f;
-        t = (dd - md) / nd;
-        return k + dd - 2.0f * md + t * (2.0f * (mn - nd) + t) <= 0.0f ? t : -1.0f;
-    }
-    return t;
+    const double B = dd * mn - nd * md;
+    const double disc = B * B - A * c;
+    if (disc < 0.0) return -1.0f;
+    const double s = std::sqrt(disc);
+    enter = std::max(enter, (-B - s) / A);
+    exit = std::min(exit, (-B + s) / A);
+    if (enter > exit || enter < 0.0) return -1.0f;  // a miss, or a start inside the solid
+    return float(enter);
 }
 
 float RayCapsuleDistance(const Vector& origin, const Vector& dir, const Vector& p0, const Vector& p1, float r) {
@@ -136,31 +162,46 @@ float RayCapsuleDistance(const Vector& origin, const Vector& dir, const Vector& 
 }
 
 float RayEllipsoidDistance(const Vector& origin, const Vector& dir, const Vector& radii, const Matrix44& pose) {
-    Vector l, m;
-    ScaledLocal(origin, dir, radii, pose, l, m);
-    float t1, t2;
-    if (!UnitSphereRoots(l, m, t1, t2)) return -1.0f;
-    if (t1 >= 0.0f) return t1;
-    if (t2 >= 0.0f) return t2;
+    ScaledRay r;
+    double t1, t2;
+    if (!ScaledLocal(origin, dir, radii, pose, r) || !UnitSphereRoots(r, t1, t2)) return -1.0f;
+    if (t1 >= 0.0) return float(t1);
+    if (t2 >= 0.0) return float(t2);
     return -1.0f;
 }
 
 float RayHemisphereDistance(const Vector& origin, const Vector& dir, const Vector& radii, const Matrix44& pose) {
-    Vector l, m;
-    ScaledLocal(origin, dir, radii, pose, l, m);
-    m.y += 0.375f;
-    float tf = FLT_MAX;
-    if (l.y != 0.0f) {
-        tf = -m.y / l.y;
-        const Vector onFace = Add(Mul(l, tf), m);
-        if (tf < 0.0f || Dot(onFace, onFace) > 1.0f) tf = FLT_MAX;
+    ScaledRay r;
+    if (!ScaledLocal(origin, dir, radii, pose, r)) return -1.0f;
+    r.m[1] += 0.375;
+    double tf = HUGE_VAL;
+    if (r.l[1] != 0.0) {
+        tf = -r.m[1] / r.l[1];
+        const double fx = r.m[0] + tf * r.l[0], fz = r.m[2] + tf * r.l[2];
+        if (tf < 0.0 || fx * fx + fz * fz > 1.0) tf = HUGE_VAL;
     }
-    float t1, t2;
-    if (UnitSphereRoots(l, m, t1, t2)) {
-        if (t1 >= 0.0f && m.y + t1 * l.y >= 0.0f) return std::min(t1, tf);
-        if (t2 >= 0.0f && m.y + t2 * l.y >= 0.0f) return std::min(t2, tf);
+    double t1, t2;
+    if (UnitSphereRoots(r, t1, t2)) {
+        if (t1 >= 0.0 && r.m[1] + t1 * r.l[1] >= 0.0) return float(std::min(t1, tf));
+        if (t2 >= 0.0 && r.m[1] + t2 * r.l[1] >= 0.0) return float(std::min(t2, tf));
     }
-    return tf == FLT_MAX ? -1.0f : tf;
+    return tf == HUGE_VAL ? -1.0f : float(tf);
+}
+
+Vector EllipsoidRayNormal(const Vector& origin, const Vector& dir, float t, const Vector& radii, const Matrix44& pose,
+                          bool hemisphere) {
+    ScaledRay r;
+    if (!ScaledLocal(origin, dir, radii, pose, r)) return Vector(-dir.x, -dir.y, -dir.z, 0.0f);
+    double s[3];
+    for (int i = 0; i < 3; ++i) s[i] = r.m[i] + double(t) * r.l[i];
+    // On the flat face the scaled height above it is zero up to the rounding of t.
+    if (hemisphere && s[1] + 0.375 <= 1e-4) return Vector(-pose[1].x, -pose[1].y, -pose[1].z, 0.0f);
+    double n[3] = {0.0, 0.0, 0.0};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) n[k] += s[i] / radii[i] * pose[i][k];
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(l > 0.0)) return Vector(-dir.x, -dir.y, -dir.z, 0.0f);
+    return Vector(float(n[0] / l), float(n[1] / l), float(n[2] / l), 0.0f);
 }
 
 float RayConvexDistance(const Vector& origin, const Vector& dir, const Vector* planes, std::int32_t count) {

@@ -26,6 +26,10 @@ float RayCapsuleDistance(const Vector& origin, const Vector& dir, const Vector& 
 float RayEllipsoidDistance(const Vector& origin, const Vector& dir, const Vector& radii, const Matrix44& pose);
 // The dome (local y >= 0 about a centre 0.375 ry below the pose's) closed by its flat face.
 float RayHemisphereDistance(const Vector& origin, const Vector& dir, const Vector& radii, const Matrix44& pose);
+// The unit surface normal where the ray meets the ellipsoid (or hemisphere) at distance t,
+// from the ray's scaled frame: exact for thin shapes, whose world hit point is not.
+Vector EllipsoidRayNormal(const Vector& origin, const Vector& dir, float t, const Vector& radii, const Matrix44& pose,
+                          bool hemisphere);
 // Hull planes (n, d) with outward normals (inside n . x + d <= 0); 0 for no planes.
 float RayConvexDistance(const Vector& origin, const Vector& dir, const Vector* planes, std::int32_t count);
 

@@ -46,22 +46,39 @@ void BoxTriangle(const ShapePose& pose, const Vector& half, int i, Vector out[3]
     }
 }
 
+// A ray with a finite origin and a finite, non-zero direction (and, for sphere casts, a
+// finite radius not below 0); any other meets nothing.
+bool RayUsable(const RaycastInput& input, bool sphere) {
+    const Vector& o = input.origin;
+    const Vector& d = input.rayDirection;
+    if (!std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z)) return false;
+    if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z)) return false;
+    if (!(d.x * d.x + d.y * d.y + d.z * d.z > 0.0f)) return false;
+    return !sphere || (input.radius >= 0.0f && input.radius < HUGE_VALF);
+}
+
 void StartHit(RaycastHit& hit, const RaycastInput& input) {
     hit = RaycastHit{};
     hit.normal = Vector(-input.rayDirection.x, -input.rayDirection.y, -input.rayDirection.z, -input.rayDirection.w);
 }
 
-// The surface normal at a ray hit: kinds 0 to 6 from the pose, a convex hull faces the ray.
-Vector HitNormal(const ShapePose& pose, const ShapeData& shape, const Vector& point, const Vector& direction) {
+// The surface normal at a ray hit at distance t: kinds 0 to 6 from the pose (ellipsoids and
+// hemispheres from the ray itself), a convex hull faces the ray.
+Vector HitNormal(const ShapePose& pose, const ShapeData& shape, const Vector& origin, const Vector& direction,
+                 float t) {
+    if (shape.kind == kEllipse || shape.kind == kHemiSphere)
+        return EllipsoidRayNormal(origin, direction, t, shape.params, pose.matrix, shape.kind == kHemiSphere);
     Vector n = Vector(-direction.x, -direction.y, -direction.z, 0.0f);
-    if (shape.kind <= kHemiSphere) GetShapeNormal(pose, shape, point, n);
+    if (shape.kind <= kHemiSphere) GetShapeNormal(pose, shape, Along(origin, direction, t), n);
     return n;
 }
 
-// The unit vector from b to a, or minus the direction when they (nearly) coincide.
-Vector Away(const Vector& a, const Vector& b, const Vector& direction) {
+// The unit vector from b to a, or minus the direction when they coincide to a millionth of
+// the length the shapes are measured by.
+Vector Away(const Vector& a, const Vector& b, const Vector& direction, float scale) {
     const Vector d = Sub(a, b);
-    if (Length2(d) < 1e-5f) return Vector(-direction.x, -direction.y, -direction.z, 0.0f);
+    const float tiny = 1e-6f * scale;
+    if (!(Length2(d) > tiny * tiny)) return Vector(-direction.x, -direction.y, -direction.z, 0.0f);
     return Unit(d);
 }
 
@@ -164,10 +181,10 @@ float SpherecastPrimitive(const ShapePose& pose, const ShapeData& s, const Rayca
         const Vector sc = Sub(start, c);
         const float dist = Length(sc);
         const Vector q = dist > 0.0f ? Along(c, sc, R / dist) : Along(c, Mul(dir, -1.0f), R);
-        if (std::sqrt(Distance2(q, start)) < r) return overlap(q, Away(start, c, dir));
+        if (std::sqrt(Distance2(q, start)) < r) return overlap(q, Away(start, c, dir, R + r));
         if (!SweepPointAgainstSphere(start, c, R + r, travel, f)) return -1.0f;
         const float d = swept(f);
-        out.normal = Away(out.position, c, dir);
+        out.normal = Away(out.position, c, dir, R + r);
         out.point = Along(c, out.normal, R);
         return d;
     }
@@ -187,11 +204,11 @@ float SpherecastPrimitive(const ShapePose& pose, const ShapeData& s, const Rayca
         CapsuleCoreSegment(s, pose, cap.a, cap.b);
         cap.radius = s.params.x;
         const Vector q = ClosestPointOnCapsule(start, cap);
-        if (std::sqrt(Distance2(q, start)) < r) return overlap(q, Away(start, q, dir));
+        if (std::sqrt(Distance2(q, start)) < r) return overlap(q, Away(start, q, dir, cap.radius + r));
         if (!SweepSphereAgainstCapsule(start, r, cap.a, cap.b, cap.radius, travel, f)) return -1.0f;
         const float d = swept(f);
         out.point = ClosestPointOnCapsule(out.position, cap);
-        out.normal = Away(out.position, out.point, dir);
+        out.normal = Away(out.position, out.point, dir, cap.radius + r);
         return d;
     }
     case kBox: {
@@ -241,6 +258,7 @@ bool RaycastDetector::Passes(const ShapeData& s, std::int32_t index, const Rayca
                              std::uint32_t excludeFlags, bool checkIgnored) const {
     if (s.flags & excludeFlags) return false;
     if (!(s.flags & kShapeActive)) return false;
+    if (!ShapeUsable(s, poses_[index])) return false;
     if (!(input.groupMask & (1u << (s.group % 32)))) return false;
     if (checkIgnored && ignored_ && s.userData == ignored_) return false;
     if ((input.flags & kRaycastUseFilter) && s.kind != kTriangleMesh && !input.filter.Accepts(s.attribute)) return false;
@@ -252,6 +270,7 @@ void RaycastDetector::Raycast(RaycastHit& hit, const RaycastInput& input, std::u
                               bool frontFacesOnly) {
     CheckDirection(input, 711);
     StartHit(hit, input);
+    if (!RayUsable(input, false)) return;
     const Ray ray{input.origin, input.rayDirection};
     float best = input.maxDistance;
     std::int32_t bestShape = -1;
@@ -292,7 +311,7 @@ void RaycastDetector::Raycast(RaycastHit& hit, const RaycastInput& input, std::u
         hit.triangle = std::uint16_t(bestMesh.triangle);
         hit.normal = bestMesh.normal;
     } else {
-        hit.normal = HitNormal(poses_[bestShape], s, hit.point, input.rayDirection);
+        hit.normal = HitNormal(poses_[bestShape], s, input.origin, input.rayDirection, best);
     }
 }
 
@@ -353,6 +372,7 @@ static void AddMeshHits(const MeshRayHit* meshHits, std::uint32_t count, std::in
 std::uint32_t RaycastDetector::RaycastShapes(RaycastHit* hits, std::uint32_t capacity, const RaycastInput& input,
                                              std::uint32_t excludeFlags) {
     CheckDirection(input, 885);
+    if (!RayUsable(input, false)) return 0;
     const Ray ray{input.origin, input.rayDirection};
     const MeshCastMode& mode = (input.flags & kRaycastAllTriangles) ? kCollectMode : kClosestMode;
     return CollectHits(
@@ -371,7 +391,7 @@ std::uint32_t RaycastDetector::RaycastShapes(RaycastHit* hits, std::uint32_t cap
             const float d = RaycastPrimitive(poses_[i], input.origin, input.rayDirection, s);
             if (!(d >= 0.0f && d < input.maxDistance)) return;
             base.point = Along(input.origin, input.rayDirection, d);
-            base.normal = HitNormal(poses_[i], s, base.point, input.rayDirection);
+            base.normal = HitNormal(poses_[i], s, input.origin, input.rayDirection, d);
             base.distance = d;
             add(base);
         });
@@ -398,6 +418,7 @@ void RaycastDetector::Spherecast(RaycastHit& hit, const RaycastInput& input, std
                                  bool frontFacesOnly) {
     CheckDirection(input, 1910);
     StartHit(hit, input);
+    if (!RayUsable(input, true)) return;
     const Ray ray{input.origin, input.rayDirection};
     float limit = input.radius + input.maxDistance + 1e-5f;
     std::int32_t bestShape = -1;
@@ -430,13 +451,14 @@ void RaycastDetector::Spherecast(RaycastHit& hit, const RaycastInput& input, std
     hit.triangle = bestTriangle;
     if (limit < input.radius + input.maxDistance && !best.hit) {
         hit.point = Along(input.origin, input.rayDirection, limit);
-        hit.normal = HitNormal(poses_[bestShape], s, hit.point, input.rayDirection);
+        hit.normal = HitNormal(poses_[bestShape], s, input.origin, input.rayDirection, limit);
     }
 }
 
 std::uint32_t RaycastDetector::SpherecastShapes(RaycastHit* hits, std::uint32_t capacity, const RaycastInput& input,
                                                 std::uint32_t excludeFlags) {
     CheckDirection(input, 2004);
+    if (!RayUsable(input, true)) return 0;
     const Ray ray{input.origin, input.rayDirection};
     const MeshCastMode& mode = (input.flags & kRaycastAllTriangles) ? kCollectMode : kClosestMode;
     return CollectHits(
