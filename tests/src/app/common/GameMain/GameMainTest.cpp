@@ -210,6 +210,10 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
     EXPECT_EQ(run.output.find(hub, hubAt + 1), std::string::npos);
     // The demo's resident script class is loaded with the class groups.
     EXPECT_EQ(run.output.find("can't find class"), std::string::npos) << run.output;
+    // The demo package holds every resident sheet and the rows start-up reads: no sheet is
+    // recovered from its own file and nothing is reported.
+    EXPECT_EQ(run.output.find("kvq<"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("<("), std::string::npos) << run.output;
 }
 
 // The program and a copy of the demo data without one file: start-up stops with its reason
