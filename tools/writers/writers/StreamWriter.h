@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ChunkWriter.h"
+#include <writers/ChunkWriter.h>
 
 namespace fixtures {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../dw/Animation/MotionWriter.h"
-#include "ScheduleWriter.h"
+#include <writers/MotionWriter.h>
+#include <writers/ScheduleWriter.h>
 
 namespace cuttest {
 

@@ -1,6 +1,6 @@
-#include "QzbWriter.h"
+#include <writers/QzbWriter.h>
 
-#include "TrackAssembler.h"
+#include <writers/TrackAssembler.h>
 
 #include <algorithm>
 #include <cstring>

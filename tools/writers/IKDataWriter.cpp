@@ -1,4 +1,4 @@
-#include "IKDataWriter.h"
+#include <writers/IKDataWriter.h>
 
 #include <cstring>
 #include <sstream>

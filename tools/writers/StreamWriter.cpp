@@ -1,4 +1,4 @@
-#include "StreamWriter.h"
+#include <writers/StreamWriter.h>
 
 namespace fixtures {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "MotionWriter.h"
+#include <writers/MotionWriter.h>
 
 namespace packtest {
 

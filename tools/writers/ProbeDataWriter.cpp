@@ -1,4 +1,4 @@
-#include "ProbeDataWriter.h"
+#include <writers/ProbeDataWriter.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "TrackAssembler.h"
+#include <writers/TrackAssembler.h>
 
 #include <cstring>
 #include <map>

@@ -1,4 +1,4 @@
-#include "MotionWriter.h"
+#include <writers/MotionWriter.h>
 
 #include <cstring>
 #include <map>

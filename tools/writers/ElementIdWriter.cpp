@@ -1,4 +1,4 @@
-#include "ElementIdWriter.h"
+#include <writers/ElementIdWriter.h>
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "PackedStreamWriter.h"
+#include <writers/PackedStreamWriter.h>
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "ChunkWriter.h"
+#include <writers/ChunkWriter.h>
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "CameraWriter.h"
+#include <writers/CameraWriter.h>
 
 #include <cstring>
 
-#include "../dw/Animation/MotionWriter.h"
+#include <writers/MotionWriter.h>
 
 namespace cameratest {
 

@@ -1,4 +1,4 @@
-#include "TextureDataWriter.h"
+#include <writers/TextureDataWriter.h>
 
 #include <algorithm>
 #include <cstring>

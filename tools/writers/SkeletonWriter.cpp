@@ -1,4 +1,4 @@
-#include "SkeletonWriter.h"
+#include <writers/SkeletonWriter.h>
 
 #include <cstring>
 #include <map>

@@ -1,4 +1,4 @@
-#include "MaterialWriter.h"
+#include <writers/MaterialWriter.h>
 
 #include <cstring>
 
