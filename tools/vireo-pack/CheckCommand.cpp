@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <Kiva/Engine/Dw/ResourceLoader/ResourceData.h>
+#include <Kiva/Engine/Dw/ResourceLoader/SkeletonBinary.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/Xkq.h>
@@ -142,6 +143,14 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         Result r{"resource-package", ""};
         ::Varn::Kiva::Engine::Dw::ResourceLoader::ResourceData data(bytes.data(), std::uint32_t(bytes.size()));
         if (!data.IsValid()) r.error = "the resource-package reader refuses it";
+        return r;
+    }
+    if (ext == "skl") {
+        Result r{"skeleton", ""};
+        ::Varn::Kiva::Engine::Dw::ResourceLoader::SkeletonLayout layout{};
+        const char* failure = "";
+        if (!::Varn::Kiva::Engine::Dw::ResourceLoader::CheckSkeletonBinary(bytes.data(), bytes.size(), &layout, &failure))
+            r.error = std::string("the skeleton check refuses it: ") + failure;
         return r;
     }
     if (ext == "txb") {

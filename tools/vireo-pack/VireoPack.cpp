@@ -25,6 +25,7 @@
 #include "KvqWriter.h"
 #include "PackWriter.h"
 #include "ResourceCommands.h"
+#include "SkeletonCommand.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ int usage() {
                  "       vireo-pack reslist PACKAGE\n"
                  "       vireo-pack txb IMAGE OUT\n"
                  "       vireo-pack check DATADIR\n"
+                 "       vireo-pack skeleton TEXT OUT\n"
                  "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
     return 2;
 }
@@ -511,6 +513,7 @@ int main(int argc, char** argv) {
     if (command == "depb" && argc == 4) return vireo::pack::depbCommand(argv[2], argv[3]);
     if (command == "txb" && argc == 4) return vireo::pack::txbCommand(argv[2], argv[3]);
     if (command == "check" && argc == 3) return vireo::pack::checkCommand(argv[2]);
+    if (command == "skeleton" && argc == 4) return vireo::pack::skeletonCommand(argv[2], argv[3]);
     if (command == "reslist" && argc == 3) return vireo::pack::reslistCommand(argv[2]);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
     return usage();

@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$PACK" check "$DEMO_DATA" > "$WORK/out.txt" 2> "$WORK/err.txt" || fail "demo data: $(cat "$WORK/err.txt")"
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
-for kind in file-list archive sheet sheet-package class-pack resource-package text-table text plain; do
+for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton text plain; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
@@ -51,6 +51,7 @@ cases=(
   'res/demo.res|resource-package|magic'
   'text/system.txb|text-table|count'
   'zone/z0100.lst|file-list|header'
+  'chr/c001/c001.skl|skeleton|magic'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r path kind change <<< "$entry"
