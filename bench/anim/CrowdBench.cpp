@@ -25,9 +25,9 @@
 #include <Kiva/Engine/Memory/Alternative/Handle.h>
 #include <Kiva/Engine/Memory/Space.h>
 
-#include "Animation/MotionWriter.h"
-#include "Animation/PackedStreamWriter.h"
-#include "Fixtures/SkeletonWriter.h"
+#include <writers/MotionWriter.h>
+#include <writers/PackedStreamWriter.h>
+#include <writers/SkeletonWriter.h>
 
 namespace {
 

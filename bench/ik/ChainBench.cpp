@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "dw/Fixtures/SkeletonWriter.h"
-#include "fw/IKDataWriter.h"
+#include <writers/SkeletonWriter.h>
+#include <writers/IKDataWriter.h>
 #include "memory/MovableTestSupport.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "../../tests/kiva/sound/support/QzbWriter.h"
-#include "../../tests/kiva/sound/support/TrackAssembler.h"
+#include <writers/QzbWriter.h>
+#include <writers/TrackAssembler.h>
 
 namespace {
 

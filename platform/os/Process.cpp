@@ -8,9 +8,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <plat/text/Cp932.h>
 
 #include "MallocAllocator.h"
 
@@ -36,6 +39,21 @@ void onSignal(int) {
     }
 }
 
+// The terminal and files it is redirected to read UTF-8: the text is converted on its way
+// out, in pieces through a stack buffer (no heap: any thread may print, at any time).
+void writeTerminalText(const char* text) {
+    std::size_t length = std::strlen(text);
+    char buffer[512];
+    while (length > 0) {
+        std::size_t used = 0;
+        const std::size_t written = plat::text::logTextToUtf8(text, length, buffer, sizeof buffer, &used);
+        if (used == 0) break;
+        std::fwrite(buffer, 1, written, stderr);
+        text += used;
+        length -= used;
+    }
+}
+
 }  // namespace
 
 void debugOutput(const char* text) {
@@ -47,7 +65,7 @@ void debugOutput(const char* text) {
             return;
         }
     }
-    std::fputs(text, stderr);
+    writeTerminalText(text);
 }
 
 void fatal(const char* format, ...) {
@@ -56,7 +74,9 @@ void fatal(const char* format, ...) {
     va_start(ap, format);
     std::vsnprintf(buffer, sizeof buffer, format, ap);
     va_end(ap);
-    std::fprintf(stderr, "fatal: %s\n", buffer);
+    std::fputs("fatal: ", stderr);
+    writeTerminalText(buffer);
+    std::fputs("\n", stderr);
     std::fflush(stderr);
     std::abort();
 }

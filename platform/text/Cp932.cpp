@@ -14,7 +14,76 @@ int trailColumn(std::uint8_t trail) {
     return trail < 0x7F ? trail - 0x40 : trail - 0x41;
 }
 
+// Length of the well-formed UTF-8 sequence at in (2 to 4), or 0 when there is none.
+std::size_t utf8SequenceLength(const std::uint8_t* in, std::size_t length) {
+    const std::uint8_t b = in[0];
+    std::size_t n = 0;
+    std::uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        if (b == 0xE0) low = 0xA0;   // overlong
+        if (b == 0xED) high = 0x9F;  // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;  // past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (length < n || in[1] < low || in[1] > high) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (in[k] < 0x80 || in[k] > 0xBF) return 0;
+    return n;
+}
+
+std::size_t putUtf8(char16_t unit, char* out) {
+    if (unit < 0x80) {
+        out[0] = char(unit);
+        return 1;
+    }
+    if (unit < 0x800) {
+        out[0] = char(0xC0 | unit >> 6);
+        out[1] = char(0x80 | (unit & 0x3F));
+        return 2;
+    }
+    out[0] = char(0xE0 | unit >> 12);
+    out[1] = char(0x80 | ((unit >> 6) & 0x3F));
+    out[2] = char(0x80 | (unit & 0x3F));
+    return 3;
+}
+
 }  // namespace
+
+std::size_t logTextToUtf8(const char* in, std::size_t length, char* out, std::size_t outCapacity,
+                          std::size_t* consumed) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(in);
+    std::size_t i = 0, written = 0;
+    while (i < length) {
+        char piece[4];
+        std::size_t pieceSize = 0, used = 0;
+        if (bytes[i] < 0x80) {
+            piece[0] = char(bytes[i]);
+            pieceSize = used = 1;
+        } else if ((used = utf8SequenceLength(bytes + i, length - i)) != 0) {
+            for (std::size_t k = 0; k < used; ++k) piece[k] = char(bytes[i + k]);
+            pieceSize = used;
+        } else {
+            // A lead byte without its trail is one bad code, as decodeCp932 counts it.
+            used = isCp932LeadByte(bytes[i]) && i + 1 < length && trailColumn(bytes[i + 1]) >= 0 ? 2 : 1;
+            char16_t unit = u'\uFFFD';
+            decodeCp932(in + i, used, &unit, 1, u'\uFFFD');
+            pieceSize = putUtf8(unit, piece);
+        }
+        if (written + pieceSize > outCapacity) break;
+        for (std::size_t k = 0; k < pieceSize; ++k) out[written + k] = piece[k];
+        written += pieceSize;
+        i += used;
+    }
+    if (consumed) *consumed = i;
+    return written;
+}
 
 char16_t cp932ToUtf16(std::uint16_t code) {
     if (code < 0x100) return char16_t(kCp932Single[code]);

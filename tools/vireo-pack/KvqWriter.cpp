@@ -51,6 +51,29 @@ bool splitWords(const std::string& line, std::vector<std::string>* out) {
     return true;
 }
 
+// Splits a keyed row into words: the row name, then field=value words whose value may be
+// "..." (spaces kept, quotes dropped). False for a quote that is never closed.
+bool splitKeyedWords(const std::string& line, std::vector<std::string>* out) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        std::string word;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+            if (line[i] == '"') {
+                std::size_t end = line.find('"', i + 1);
+                if (end == std::string::npos) return false;
+                word += line.substr(i + 1, end - i - 1);
+                i = end + 1;
+            } else {
+                word += line[i++];
+            }
+        }
+        out->push_back(word);
+    }
+    return true;
+}
+
 // What the readers can lay out: a kind letter (i, u, f, s), an optional width of 1 to 32 (a
 // fixed-point float may add "/divisor"), then a name.
 bool validDescriptor(const std::string& d) {
@@ -257,6 +280,29 @@ bool parseKvqText(const std::string& text, KvqSheet* out, std::string* error) {
                 return *error = where + "field \"" + rest + "\": not a kind (i, u, f, s), width 1-32 and name", false;
             out->fields.push_back(rest);
             out->fieldLines.push_back(number);
+        } else if (key == "keyed") {
+            // Fields named as field=value; the rest take zero or the empty text.
+            std::vector<std::string> words;
+            if (!splitKeyedWords(rest, &words)) return *error = where + "a quote is not closed", false;
+            if (words.empty()) return *error = where + "keyed row without a name", false;
+            std::vector<std::string> values;
+            for (const std::string& f : out->fields) values.push_back(f[0] == 's' ? "" : "0");
+            std::vector<bool> given(out->fields.size(), false);
+            for (std::size_t w = 1; w < words.size(); ++w) {
+                const std::size_t equals = words[w].find('=');
+                if (equals == std::string::npos || equals == 0)
+                    return *error = where + "\"" + words[w] + "\" is not field=value", false;
+                const std::string field = words[w].substr(0, equals);
+                std::size_t n = 0;
+                while (n < out->fields.size() && out->fields[n] != field) ++n;
+                if (n == out->fields.size())
+                    return *error = where + "field " + field + " is not declared above", false;
+                if (given[n]) return *error = where + "field " + field + " is given twice", false;
+                given[n] = true;
+                values[n] = words[w].substr(equals + 1);
+            }
+            out->rows.emplace_back(words.front(), values);
+            out->rowLines.push_back(number);
         } else if (key == "row") {
             std::vector<std::string> words;
             if (!splitWords(rest, &words)) return *error = where + "a quote is not closed", false;

@@ -7,10 +7,13 @@
 //   field <descriptor>           one per field, in record order ("u4Size", "f16/128Hit"...)
 //   row <name> <value>...        one value per field, in field order: numbers for i/u/f
 //                                fields, texts for s and sN fields ("..." or a bare word)
+//   keyed <name> <field>=<value>...  a row naming only the fields it sets (declared above);
+//                                the others are 0 or "". Values may be quoted: sName="a b"
 // Numbers are decimal or 0x hex; fixed-point fields take decimals ("1.5"). A value that is no
 // number, does not fit its field's width, a row with too few or too many values, an unknown
-// field kind, an unterminated quote and a sheet that is neither in the registry nor given a
-// version are refused with the line (and field) in the message.
+// field kind, an unterminated quote, a keyed field not declared or given twice and a sheet
+// that is neither in the registry nor given a version are refused with the line (and field)
+// in the message.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -20,10 +20,12 @@
 
 #include <plat/video/Container.h>
 
+#include "CheckCommand.h"
 #include "ClassPackWriter.h"
 #include "KvqWriter.h"
 #include "PackWriter.h"
 #include "ResourceCommands.h"
+#include "SkeletonCommand.h"
 
 namespace {
 
@@ -45,6 +47,8 @@ int usage() {
                  "       vireo-pack depb MANIFEST OUT\n"
                  "       vireo-pack reslist PACKAGE\n"
                  "       vireo-pack txb IMAGE OUT\n"
+                 "       vireo-pack check DATADIR\n"
+                 "       vireo-pack skeleton TEXT OUT\n"
                  "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
     return 2;
 }
@@ -508,6 +512,8 @@ int main(int argc, char** argv) {
     if (command == "resources" && argc == 4) return vireo::pack::resourcesCommand(argv[2], argv[3]);
     if (command == "depb" && argc == 4) return vireo::pack::depbCommand(argv[2], argv[3]);
     if (command == "txb" && argc == 4) return vireo::pack::txbCommand(argv[2], argv[3]);
+    if (command == "check" && argc == 3) return vireo::pack::checkCommand(argv[2]);
+    if (command == "skeleton" && argc == 4) return vireo::pack::skeletonCommand(argv[2], argv[3]);
     if (command == "reslist" && argc == 3) return vireo::pack::reslistCommand(argv[2]);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
     return usage();

@@ -58,7 +58,7 @@
 #include "../../../tests/kiva/common/NullMotionController.h"
 #include "FuzzIK.h"
 #include "../../../tests/kiva/memory/MovableTestSupport.h"
-#include "../../../tests/kiva/cut/ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
 
-#include "Animation/MotionWriter.h"
-#include "Fixtures/SkeletonWriter.h"
+#include <writers/MotionWriter.h>
+#include <writers/SkeletonWriter.h>
 
 namespace {
 

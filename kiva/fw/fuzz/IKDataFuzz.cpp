@@ -18,7 +18,7 @@
 #include <Kiva/Engine/Fw/SceneObject/ik/IKData.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 
-#include "../../../tests/kiva/dw/Fixtures/SkeletonWriter.h"
+#include <writers/SkeletonWriter.h>
 #include "../../../tests/kiva/memory/MovableTestSupport.h"
 
 namespace {

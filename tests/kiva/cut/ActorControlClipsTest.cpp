@@ -24,7 +24,7 @@
 #include "../common/NullActor.h"
 #include "CutTestClips.h"
 #include "ScheduleStart.h"
-#include "ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace {
 

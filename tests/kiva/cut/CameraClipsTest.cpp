@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "../memory/MovableTestSupport.h"
-#include "CameraWriter.h"
+#include <writers/CameraWriter.h>
 #include "CutTestClips.h"
 #include "ScheduleStart.h"
-#include "ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace {
 

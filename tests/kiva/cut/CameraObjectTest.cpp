@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../memory/MovableTestSupport.h"
-#include "CameraWriter.h"
+#include <writers/CameraWriter.h>
 
 namespace {
 

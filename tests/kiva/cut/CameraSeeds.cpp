@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "CameraWriter.h"
+#include <writers/CameraWriter.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;

@@ -23,7 +23,7 @@
 #include "../common/NullActor.h"
 #include "../memory/MovableTestSupport.h"
 #include "CutTestClips.h"
-#include "ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "../memory/MovableTestSupport.h"
 #include "CutTestClips.h"
-#include "ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace cuttest {
 

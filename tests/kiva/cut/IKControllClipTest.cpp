@@ -18,7 +18,7 @@
 
 #include "../common/NullActor.h"
 #include "../common/NullIKController.h"
-#include "ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "../memory/MovableTestSupport.h"
-#include "ClipCurvesWriter.h"
+#include <writers/ClipCurvesWriter.h>
 #include "CutTestClips.h"
-#include "ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace {
 

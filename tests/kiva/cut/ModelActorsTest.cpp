@@ -22,7 +22,7 @@
 #include "../common/NullActor.h"
 #include "CutTestClips.h"
 #include "ScheduleStart.h"
-#include "ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "../common/NullMotionController.h"
 #include "../memory/MovableTestSupport.h"
 #include "CutTestClips.h"
-#include "ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace {
 

@@ -23,10 +23,10 @@
 
 #include "../common/NullActor.h"
 #include "../memory/MovableTestSupport.h"
-#include "ClipCurvesWriter.h"
+#include <writers/ClipCurvesWriter.h>
 #include "CutTestClips.h"
 #include "ScheduleStart.h"
-#include "ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace {
 

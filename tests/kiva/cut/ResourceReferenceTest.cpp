@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace {
 

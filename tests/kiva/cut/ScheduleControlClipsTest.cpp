@@ -14,7 +14,7 @@
 
 #include "CutTestClips.h"
 #include "ScheduleStart.h"
-#include "ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace {
 

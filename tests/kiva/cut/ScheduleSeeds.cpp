@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "ClipCurvesWriter.h"
-#include "CameraWriter.h"
-#include "ScheduleWriter.h"
+#include <writers/ClipCurvesWriter.h>
+#include <writers/CameraWriter.h>
+#include <writers/ScheduleWriter.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace cuttest {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "CutTestClips.h"
-#include "ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "IKDataWriter.h"
+#include <writers/IKDataWriter.h>
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../memory/MovableTestSupport.h"
-#include "IKDataWriter.h"
+#include <writers/IKDataWriter.h>
 #include "ResourcePackageWriter.h"
 
 namespace {

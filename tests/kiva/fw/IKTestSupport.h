@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "../dw/Fixtures/ElementIdWriter.h"
+#include <writers/ElementIdWriter.h>
 #include "../dw/SceneGraph/SkeletonTestSupport.h"
-#include "IKDataWriter.h"
+#include <writers/IKDataWriter.h>
 
 namespace iktest {
 

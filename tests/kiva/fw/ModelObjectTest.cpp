@@ -50,9 +50,9 @@
 
 #include "../memory/MovableTestSupport.h"
 #include "../common/TaskTestSupport.h"
-#include "../dw/Fixtures/SkeletonWriter.h"
-#include "../dw/Fixtures/StreamWriter.h"
-#include "../dw/Animation/MotionWriter.h"
+#include <writers/SkeletonWriter.h>
+#include <writers/StreamWriter.h>
+#include <writers/MotionWriter.h>
 #include "../phy/InstanceTestSupport.h"
 
 namespace {

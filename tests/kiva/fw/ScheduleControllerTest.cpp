@@ -25,7 +25,7 @@
 
 #include "../cut/CutTestClips.h"
 #include "../memory/MovableTestSupport.h"
-#include "../cut/ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 #include "../common/NullActor.h"
 #include "../common/NullMotionController.h"
 

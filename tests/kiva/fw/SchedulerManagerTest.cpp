@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "../cut/ScheduleWriter.h"
+#include <writers/ScheduleWriter.h>
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "../memory/LogCapture.h"
 #include "DrawableDoubles.h"
 #include "LayoutDoubles.h"
-#include "LybWriter.h"
+#include <writers/LybWriter.h>
 
 namespace {
 

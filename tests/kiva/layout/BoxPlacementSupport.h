@@ -24,7 +24,7 @@
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 
 #include "../memory/LogCapture.h"
-#include "LybWriter.h"
+#include <writers/LybWriter.h>
 #include "NullWorld.h"
 
 namespace boxtest {

@@ -30,12 +30,12 @@
 #include <string>
 #include <vector>
 
-#include "../dw/Animation/MotionWriter.h"
+#include <writers/MotionWriter.h>
 #include "../memory/LogCapture.h"
 #include "BindInfoDoubles.h"
 #include "LayoutDoubles.h"
 #include "LayoutTestSupport.h"
-#include "LybWriter.h"
+#include <writers/LybWriter.h>
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "LayoutBuildSupport.h"
 #include "LayoutDoubles.h"
-#include "LybWriter.h"
+#include <writers/LybWriter.h>
 #include "NullWorld.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include <Kiva/Engine/Kinet/Controller/PhysicsResourceImage.h>
 
 #include "../memory/LogCapture.h"
-#include "../phy/PhbWriter.h"
+#include <writers/PhbWriter.h>
 #include "MeshItemWriter.h"
 #include "NullWorld.h"
 

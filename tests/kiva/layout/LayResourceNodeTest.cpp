@@ -8,7 +8,7 @@
 #include <string>
 
 #include "LayoutTestSupport.h"
-#include "LybWriter.h"
+#include <writers/LybWriter.h>
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "LayoutTestSupport.h"
-#include "LybWriter.h"
+#include <writers/LybWriter.h>
 
 namespace {
 

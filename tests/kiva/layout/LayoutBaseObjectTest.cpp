@@ -9,7 +9,7 @@
 
 #include "LayoutDoubles.h"
 #include "LayoutTestSupport.h"
-#include "LybWriter.h"
+#include <writers/LybWriter.h>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../memory/LogCapture.h"
-#include "LybWriter.h"
+#include <writers/LybWriter.h>
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "DrawableDoubles.h"
 #include "LayoutDoubles.h"
 #include "LayoutTestSupport.h"
-#include "LybWriter.h"
+#include <writers/LybWriter.h>
 
 namespace {
 

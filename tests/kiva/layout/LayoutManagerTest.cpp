@@ -19,7 +19,7 @@
 #include "../memory/LogCapture.h"
 #include "LayoutBuildSupport.h"
 #include "LayoutDoubles.h"
-#include "LybWriter.h"
+#include <writers/LybWriter.h>
 
 namespace {
 

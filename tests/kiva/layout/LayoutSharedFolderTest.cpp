@@ -8,7 +8,7 @@
 
 #include "LayoutBuildSupport.h"
 #include "LayoutDoubles.h"
-#include "LybWriter.h"
+#include <writers/LybWriter.h>
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "LybWriter.h"
+#include <writers/LybWriter.h>
 
 namespace laytest {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "LybWriter.h"
+#include <writers/LybWriter.h>
 
 namespace laytest {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <vector>
 
-#include "PhbWriter.h"
+#include <writers/PhbWriter.h>
 
 namespace phbtest {
 

@@ -13,7 +13,7 @@
 #include <Kiva/Engine/Kinet/Controller/PhbResource.h>
 #include <Kiva/Engine/Kinet/IKDynamics/IKRaycast.h>
 
-#include "PhbWriter.h"
+#include <writers/PhbWriter.h>
 #include "SkeletonDouble.h"
 
 namespace iktest {

@@ -12,7 +12,7 @@
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
 
-#include "PhbWriter.h"
+#include <writers/PhbWriter.h>
 #include "PhyTestSupport.h"
 #include "SkeletonDouble.h"
 

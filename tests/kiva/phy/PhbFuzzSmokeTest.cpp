@@ -1,7 +1,7 @@
 // Runs the PHB fuzz entry in every build over written images with random bytes changed: each
 // is refused or accepted without reading or writing outside it, and accepted ones are built.
 #include "MeshTestSupport.h"
-#include "PhbWriter.h"
+#include <writers/PhbWriter.h>
 #include "PhyTestSupport.h"
 
 #include <random>

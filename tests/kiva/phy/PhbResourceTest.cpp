@@ -3,7 +3,7 @@
 // cloth builders. Images come from the test tree's PHB writer; mesh blocks from the layout's
 // grid builder.
 #include "MeshTestSupport.h"
-#include "PhbWriter.h"
+#include <writers/PhbWriter.h>
 #include "PhyTestSupport.h"
 #include "SkeletonDouble.h"
 

@@ -10,7 +10,7 @@
 #include <Kiva/Engine/Memory/Space.h>
 
 #include "IKSeeds.h"
-#include "PhbWriter.h"
+#include <writers/PhbWriter.h>
 
 namespace CU = Varn::Kiva::Engine::Lay::Default::External::Kinet::CollisionUtils;
 namespace Mem = Varn::Kiva::Engine::Memory;

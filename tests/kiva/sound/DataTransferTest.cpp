@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../memory/LogCapture.h"
-#include "support/QzbWriter.h"
+#include <writers/QzbWriter.h>
 
 namespace Driver = Varn::Kiva::Engine::Sd::Driver;
 using qzbtest::Bytes;

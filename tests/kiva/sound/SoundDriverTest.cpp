@@ -11,7 +11,7 @@
 #include <string>
 
 #include "../memory/LogCapture.h"
-#include "support/QzbWriter.h"
+#include <writers/QzbWriter.h>
 
 namespace Driver = Varn::Kiva::Engine::Sd::Driver;
 

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "../memory/LogCapture.h"
-#include "support/QzbWriter.h"
+#include <writers/QzbWriter.h>
 
 namespace SoundSystem = Varn::Kiva::Engine::Sd::SoundSystem;
 namespace Driver = Varn::Kiva::Engine::Sd::Driver;

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "support/QzbWriter.h"
+#include <writers/QzbWriter.h>
 #include "support/SoundFixture.h"
-#include "support/TrackAssembler.h"
+#include <writers/TrackAssembler.h>
 
 namespace Driver = Varn::Kiva::Engine::Sd::Driver;
 namespace SoundSystem = Varn::Kiva::Engine::Sd::SoundSystem;

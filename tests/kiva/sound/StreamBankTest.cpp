@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "../memory/LogCapture.h"
-#include "support/QzbWriter.h"
+#include <writers/QzbWriter.h>
 #include "support/StreamFiles.h"
 
 namespace {

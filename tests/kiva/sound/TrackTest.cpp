@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "../memory/LogCapture.h"
-#include "support/QzbWriter.h"
-#include "support/TrackAssembler.h"
+#include <writers/QzbWriter.h>
+#include <writers/TrackAssembler.h>
 
 namespace Driver = Varn::Kiva::Engine::Sd::Driver;
 namespace SoundSystem = Varn::Kiva::Engine::Sd::SoundSystem;

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "../memory/LogCapture.h"
-#include "support/QzbWriter.h"
+#include <writers/QzbWriter.h>
 
 namespace Driver = Varn::Kiva::Engine::Sd::Driver;
 namespace SoundSystem = Varn::Kiva::Engine::Sd::SoundSystem;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -180,6 +184,37 @@ TEST(OsProcess, DebugOutputCanBeCaptured) {
     debugOutput("one ");
     debugOutput("two");
     EXPECT_EQ("one two", capture.Text());
+}
+
+// Standard error (a terminal, or a file it is redirected to) gets UTF-8: code page 932
+// text is converted there, while a capture sees the bytes as the program holds them. The
+// file passes iconv's UTF-8 check.
+TEST(OsProcess, DebugOutputReachesStandardErrorAsUtf8) {
+    char path[] = "/tmp/plat_os_stderr_XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    // "(プログラマ)" in code page 932, then a UTF-8 message.
+    const std::string line = "<(\x83\x76\x83\x8D\x83\x4F\x83\x89\x83\x7D)[A.cpp/1]見つかりません>\n";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    ASSERT_GE(saved, 0);
+    dup2(file, 2);
+    debugOutput(line.c_str());
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string written(4096, '\0');
+    const ssize_t size = pread(file, written.data(), written.size(), 0);
+    close(file);
+    ASSERT_GT(size, 0);
+    written.resize(std::size_t(size));
+    EXPECT_EQ(written, "<(プログラマ)[A.cpp/1]見つかりません>\n");
+    EXPECT_EQ(std::system((std::string("iconv -f UTF-8 -t UTF-8 ") + path + " > /dev/null 2>&1").c_str()), 0);
+    unlink(path);
+
+    plat::os::testing::DebugOutputCapture capture;
+    debugOutput(line.c_str());
+    EXPECT_EQ(capture.Text(), line);
 }
 
 TEST(OsProcessDeathTest, FatalStopsWithItsMessage) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -217,4 +218,71 @@ TEST(Cp932, RandomBytesNeverOverrunTheOutput) {
         std::vector<char> encoded(encodedCapacity);
         ASSERT_EQ(encodedNeed, encodeCp932(units.data(), capacity, encoded.data(), encodedCapacity, '?'));
     }
+}
+
+namespace {
+
+std::string LogText(const std::string& in, std::size_t capacity = 4096) {
+    std::string out;
+    std::size_t at = 0;
+    std::vector<char> buffer(capacity);  // exact size: the sanitizer sees any overrun
+    while (at < in.size()) {
+        std::size_t used = 0;
+        const std::size_t written = logTextToUtf8(in.data() + at, in.size() - at, buffer.data(), capacity, &used);
+        EXPECT_LE(written, capacity);
+        if (used == 0) break;
+        out.append(buffer.data(), written);
+        at += used;
+    }
+    EXPECT_EQ(at, in.size());
+    return out;
+}
+
+}  // namespace
+
+// Report lines hold a role name in code page 932 and a message in UTF-8: both reach the
+// terminal readable, as iconv converts the code page 932 part.
+TEST_F(Cp932Test, LogTextConvertsCodePage932AndKeepsUtf8) {
+    const std::string role = Iconv("フレームワークプログラマ(エンジン)", "-f UTF-8 -t CP932");
+    const std::string halfWidth = Iconv("ｱｲｳ", "-f UTF-8 -t CP932");
+    ASSERT_FALSE(role.empty());
+    ASSERT_EQ(halfWidth.size(), 3u);
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain ascii\n", "plain ascii\n"},
+        {"kvqリカバリーも失敗 €𝄞", "kvqリカバリーも失敗 €𝄞"},
+        {"<(" + role + ")[File.cpp/82]kvqが見つかりません>\n",
+         "<(フレームワークプログラマ(エンジン))[File.cpp/82]kvqが見つかりません>\n"},
+        {halfWidth + "!", "ｱｲｳ!"},
+        {"end " + role.substr(0, 1), "end \xEF\xBF\xBD"},              // a lead byte without its trail
+        {std::string("\x81\x20x"), "\xEF\xBF\xBD x"},                  // a lead byte before a non-trail
+        // Not UTF-8 (an overlong form, a surrogate): code page 932, where 0x80 has no mapping.
+        {std::string("\xC0\x80"), Iconv(std::string("\xC0"), "-f CP932 -t UTF-8") + "\xEF\xBF\xBD"},
+        {std::string("\xED\xA0\x80"), Iconv(std::string("\xED\xA0"), "-f CP932 -t UTF-8") + "\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        EXPECT_EQ(LogText(c.in), c.out);
+        // Any output buffer of at least one character gives the same text, never cutting one.
+        EXPECT_EQ(LogText(c.in, 4), c.out);
+        EXPECT_EQ(LogText(c.in, 5), c.out);
+    }
+}
+
+// Whatever the bytes, the result is UTF-8 that iconv accepts.
+TEST_F(Cp932Test, LogTextOfRandomBytesIsValidUtf8) {
+    std::uint32_t seed = 777;
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const char b = char(seed >> 24);
+        bytes.push_back(b == 0 ? 'x' : b);
+    }
+    const std::string text = LogText(bytes, 7);
+    const std::string path = std::string(temp_.Path()) + "/log.txt";
+    std::ofstream(path, std::ios::binary) << text;
+    EXPECT_EQ(std::system(("iconv -f UTF-8 -t UTF-8 " + path + " > /dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(Iconv(text, "-f UTF-8 -t UTF-8"), text);
 }

@@ -30,4 +30,14 @@ std::size_t decodeCp932(const char* bytes, std::size_t length, char16_t* out, st
 std::size_t encodeCp932(const char16_t* units, std::size_t count, char* out, std::size_t outCapacity,
                         char replacement);
 
+// Log text to UTF-8, for a terminal or a text file. The program's texts mix its own UTF-8
+// messages with code page 932 bytes held in data and tables, so a well-formed UTF-8
+// sequence (no overlong form, surrogate or code past U+10FFFF) passes through as it is and
+// any other byte starts a code page 932 code, written as UTF-8 (U+FFFD for a code without
+// mapping). Converts from the start of in until the next character would not fit
+// outCapacity, never cutting one; *consumed gets the input bytes used (fewer than length
+// only when out is full). Returns the bytes written; no terminator.
+std::size_t logTextToUtf8(const char* in, std::size_t length, char* out, std::size_t outCapacity,
+                          std::size_t* consumed);
+
 }  // namespace plat::text

@@ -17,8 +17,8 @@
 
 #include "../../memory/MovableTestSupport.h"
 #include "../SceneGraph/SceneGraphTestSupport.h"
-#include "MotionWriter.h"
-#include "PackedStreamWriter.h"
+#include <writers/MotionWriter.h>
+#include <writers/PackedStreamWriter.h>
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "../SceneGraph/SkeletonTestSupport.h"
-#include "MotionWriter.h"
+#include <writers/MotionWriter.h>
 
 namespace animtest {
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 
-#include "MotionWriter.h"
+#include <writers/MotionWriter.h>
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "MotionWriter.h"
-#include "PackedStreamWriter.h"
+#include <writers/MotionWriter.h>
+#include <writers/PackedStreamWriter.h>
 
 using namespace motiontest;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "AnimationTestSupport.h"
-#include "PackedStreamWriter.h"
+#include <writers/PackedStreamWriter.h>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "PackedStreamWriter.h"
+#include <writers/PackedStreamWriter.h>
 
 using namespace packtest;
 

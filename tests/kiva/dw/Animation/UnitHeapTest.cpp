@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "MotionWriter.h"
+#include <writers/MotionWriter.h>
 
 namespace {
 

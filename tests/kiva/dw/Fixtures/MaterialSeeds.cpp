@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "MaterialWriter.h"
+#include <writers/MaterialWriter.h>
 
 using namespace fixtures;
 

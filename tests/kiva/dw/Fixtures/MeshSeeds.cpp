@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "StreamWriter.h"
+#include <writers/StreamWriter.h>
 
 using namespace fixtures;
 

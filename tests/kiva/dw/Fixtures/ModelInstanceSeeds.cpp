@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "StreamWriter.h"
+#include <writers/StreamWriter.h>
 
 using namespace fixtures;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ProbeDataWriter.h"
+#include <writers/ProbeDataWriter.h>
 
 using namespace fixtures;
 

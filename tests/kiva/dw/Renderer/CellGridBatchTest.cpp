@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "../../memory/MovableTestSupport.h"
-#include "../Fixtures/ChunkWriter.h"
-#include "../Fixtures/StreamWriter.h"
+#include <writers/ChunkWriter.h>
+#include <writers/StreamWriter.h>
 
 namespace {
 

@@ -46,11 +46,11 @@
 #include <vector>
 
 #include "../../memory/MovableTestSupport.h"
-#include "../Fixtures/ElementIdWriter.h"
-#include "../Fixtures/MaterialWriter.h"
-#include "../Fixtures/SkeletonWriter.h"
-#include "../Fixtures/StreamWriter.h"
-#include "../Fixtures/TextureDataWriter.h"
+#include <writers/ElementIdWriter.h>
+#include <writers/MaterialWriter.h>
+#include <writers/SkeletonWriter.h>
+#include <writers/StreamWriter.h>
+#include <writers/TextureDataWriter.h>
 #include "ResourcePackageWriter.h"
 
 namespace {

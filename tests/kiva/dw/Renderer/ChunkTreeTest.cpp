@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../Fixtures/ChunkWriter.h"
+#include <writers/ChunkWriter.h>
 
 namespace {
 

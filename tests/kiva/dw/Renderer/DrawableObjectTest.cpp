@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "../Fixtures/MaterialWriter.h"
-#include "../Fixtures/StreamWriter.h"
+#include <writers/MaterialWriter.h>
+#include <writers/StreamWriter.h>
 
 namespace {
 

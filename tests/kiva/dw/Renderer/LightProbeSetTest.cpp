@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "../Fixtures/ProbeDataWriter.h"
+#include <writers/ProbeDataWriter.h>
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "../../memory/MovableTestSupport.h"
-#include "../Fixtures/SkeletonWriter.h"
+#include <writers/SkeletonWriter.h>
 
 namespace {
 

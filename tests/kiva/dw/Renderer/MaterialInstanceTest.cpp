@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "../../memory/MovableTestSupport.h"
-#include "../Fixtures/MaterialWriter.h"
+#include <writers/MaterialWriter.h>
 
 namespace {
 

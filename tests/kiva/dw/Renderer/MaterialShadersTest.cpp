@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../Fixtures/MaterialWriter.h"
+#include <writers/MaterialWriter.h>
 
 namespace {
 

@@ -41,9 +41,9 @@
 #include <vector>
 
 #include "../../memory/MovableTestSupport.h"
-#include "../Fixtures/MaterialWriter.h"
-#include "../Fixtures/SkeletonWriter.h"
-#include "../Fixtures/StreamWriter.h"
+#include <writers/MaterialWriter.h>
+#include <writers/SkeletonWriter.h>
+#include <writers/StreamWriter.h>
 
 namespace {
 

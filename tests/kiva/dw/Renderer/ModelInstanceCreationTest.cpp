@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "../../memory/MovableTestSupport.h"
-#include "../Fixtures/ElementIdWriter.h"
-#include "../Fixtures/MaterialWriter.h"
-#include "../Fixtures/SkeletonWriter.h"
-#include "../Fixtures/StreamWriter.h"
+#include <writers/ElementIdWriter.h>
+#include <writers/MaterialWriter.h>
+#include <writers/SkeletonWriter.h>
+#include <writers/StreamWriter.h>
 
 namespace {
 

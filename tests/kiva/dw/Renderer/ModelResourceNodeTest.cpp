@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../Fixtures/StreamWriter.h"
+#include <writers/StreamWriter.h>
 
 namespace {
 

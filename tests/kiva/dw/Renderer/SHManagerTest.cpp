@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "../Fixtures/ProbeDataWriter.h"
+#include <writers/ProbeDataWriter.h>
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "../../memory/MovableTestSupport.h"
-#include "../Fixtures/TextureDataWriter.h"
+#include <writers/TextureDataWriter.h>
 
 namespace {
 

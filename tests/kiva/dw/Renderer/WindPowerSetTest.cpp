@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "../Animation/MotionWriter.h"
+#include <writers/MotionWriter.h>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../Fixtures/SkeletonWriter.h"
+#include <writers/SkeletonWriter.h>
 
 namespace RL = Varn::Kiva::Engine::Dw::ResourceLoader;
 using skltest::F;

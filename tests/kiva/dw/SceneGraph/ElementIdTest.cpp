@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../../memory/MovableTestSupport.h"
-#include "../Fixtures/ElementIdWriter.h"
+#include <writers/ElementIdWriter.h>
 #include "SceneGraphTestSupport.h"
 
 namespace EI = Varn::Kiva::Engine::Dw::SceneGraph::ElementId;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "../Fixtures/ElementIdWriter.h"
+#include <writers/ElementIdWriter.h>
 #include "SkeletonTestSupport.h"
 
 namespace {

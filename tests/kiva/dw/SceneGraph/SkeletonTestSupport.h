@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../../memory/MovableTestSupport.h"
-#include "../Fixtures/SkeletonWriter.h"
+#include <writers/SkeletonWriter.h>
 #include "SceneGraphTestSupport.h"
 
 namespace skeltest {

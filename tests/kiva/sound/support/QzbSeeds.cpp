@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "QzbWriter.h"
-#include "TrackAssembler.h"
+#include <writers/QzbWriter.h>
+#include <writers/TrackAssembler.h>
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "../../memory/LogCapture.h"
-#include "QzbWriter.h"
-#include "TrackAssembler.h"
+#include <writers/QzbWriter.h>
+#include <writers/TrackAssembler.h>
 
 namespace soundtest {
 

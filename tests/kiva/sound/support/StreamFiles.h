@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "QzbWriter.h"
+#include <writers/QzbWriter.h>
 
 namespace streamtest {
 

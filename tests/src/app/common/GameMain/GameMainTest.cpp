@@ -172,7 +172,10 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
     const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
     // Some frames at the hub run the resident script entry.
     const RunResult run = RunLogged(HOLLINFALL_PATH, folder, hub, std::chrono::milliseconds(300));
+    // The log as a terminal or a log file gets it is UTF-8 throughout.
+    const int utf8 = std::system(("iconv -f UTF-8 -t UTF-8 " + folder + "/output.txt > /dev/null 2>&1").c_str());
     std::filesystem::remove_all(folder);
+    EXPECT_EQ(utf8, 0) << run.output;
     ASSERT_TRUE(run.ended);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
@@ -210,6 +213,10 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
     EXPECT_EQ(run.output.find(hub, hubAt + 1), std::string::npos);
     // The demo's resident script class is loaded with the class groups.
     EXPECT_EQ(run.output.find("can't find class"), std::string::npos) << run.output;
+    // The demo package holds every resident sheet and the rows start-up reads: no sheet is
+    // recovered from its own file and nothing is reported.
+    EXPECT_EQ(run.output.find("kvq<"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("<("), std::string::npos) << run.output;
 }
 
 // The program and a copy of the demo data without one file: start-up stops with its reason

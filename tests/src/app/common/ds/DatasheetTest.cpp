@@ -112,6 +112,44 @@ TEST(FieldLayouts, EveryRegisteredDescriptorListFillsItsRecord) {
     EXPECT_EQ(0, sort.bit);
 }
 
+// A keyed row writes the same record as the positional row that spells out every field.
+TEST(KvqText, KeyedRowsEqualPositionalRowsWithZerosAndEmptyTexts) {
+    const std::string head = "sheet r_vireo\nfield fVal\nfield iVal1\nfield sResourceName\nfield fPosX\n";
+    const Bytes keyed = sheetBytes(head + "keyed a iVal1=-7 sResourceName=\"chr/c 002\"\nkeyed b fPosX=1.5\n");
+    const Bytes positional = sheetBytes(head + "row a 0 -7 \"chr/c 002\" 0\nrow b 0 0 \"\" 1.5\n");
+    EXPECT_EQ(keyed, positional);
+}
+
+TEST(KvqText, BadKeyedRowsAreRefusedWithTheirLine) {
+    struct Case {
+        const char* row;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"keyed a iDepth=1", "line 4: field iDepth is not declared above"},
+        {"keyed a iVal1=1 iVal1=2", "line 4: field iVal1 is given twice"},
+        {"keyed a iVal1", "line 4: \"iVal1\" is not field=value"},
+        {"keyed a sResourceName=\"open", "line 4: a quote is not closed"},
+        {"keyed", "line 4: keyed row without a name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        vireo::pack::KvqSheet sheet;
+        std::string error;
+        EXPECT_FALSE(vireo::pack::parseKvqText(
+            std::string("sheet r_vireo\nfield iVal1\nfield sResourceName\n") + c.row + "\n", &sheet, &error));
+        EXPECT_EQ(error, c.message);
+    }
+    // A keyed value is checked against its field as a positional one is.
+    vireo::pack::KvqSheet sheet;
+    std::string error;
+    ASSERT_TRUE(vireo::pack::parseKvqText("sheet t_range\nversion 1\nfield u8Count\nkeyed a u8Count=300\n", &sheet,
+                                          &error));
+    Bytes out;
+    EXPECT_FALSE(vireo::pack::buildKvq(sheet, false, &out, &error));
+    EXPECT_NE(error.find("line 4: row a, field u8Count"), std::string::npos) << error;
+}
+
 TEST(FieldLayouts, NumberCodes) {
     const std::pair<int, const char*> cases[] = {{0, ""}, {1, "a2"}, {8, "a9"}, {9, "b1"}, {20, "c3"}};
     for (auto [n, want] : cases) {

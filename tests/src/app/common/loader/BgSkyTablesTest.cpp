@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../../../../kiva/dw/Fixtures/TextureDataWriter.h"
+#include <writers/TextureDataWriter.h>
 #include "../../../../kiva/memory/MovableTestSupport.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include <util/lib_gf/FileIdProbe.h>
 #include <util/lib_sys/DebugOptions.h>
 
-#include "../../../../kiva/layout/LybWriter.h"
+#include <writers/LybWriter.h>
 #include "../io/IoFixture.h"
 #include "FakeMovableSpace.h"
 #include "KvqWriter.h"

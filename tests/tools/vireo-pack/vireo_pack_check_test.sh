@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# usage: vireo_pack_check_test.sh VIREO_PACK DEMO_DATA
+# "vireo-pack check" over the demo data folder, then over copies with one byte changed in one
+# file of each kind: exit 1, that file (and only it) named as failing.
+set -euo pipefail
+PACK="$1"
+DEMO_DATA="$2"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$PACK" check "$DEMO_DATA" > "$WORK/out.txt" 2> "$WORK/err.txt" || fail "demo data: $(cat "$WORK/err.txt")"
+[ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
+for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton text plain; do
+  grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
+done
+grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
+grep -q '^zone/z0100/notes.txt text ok$' "$WORK/out.txt" || fail "the zone archive's entries are not read"
+
+# The demo entries as plain files, repacked stored, so a changed byte reaches the reader.
+mkdir -p "$WORK/src"
+"$PACK" list "$DEMO_DATA" > "$WORK/list.txt"
+: > "$WORK/src/manifest.txt"
+n=0
+while read -r id size storage path; do
+  n=$((n + 1))
+  "$PACK" cat "$DEMO_DATA" "$id" > "$WORK/src/entry$n"
+  echo "$id entry$n plain $path" >> "$WORK/src/manifest.txt"
+done < "$WORK/list.txt"
+source_of() { awk -v p="$1" '$4 == p { print $2 }' "$WORK/src/manifest.txt"; }
+make_folder() {  # folder
+  "$PACK" build "$WORK/src/manifest.txt" "$1" > /dev/null || fail "repack"
+  cp -r "$DEMO_DATA/zone" "$1/zone"
+  cp "$DEMO_DATA"/sys/filelist2.win32.bin "$DEMO_DATA"/sys/vireo_img2.win32.bin "$1/sys/"
+  cp "$DEMO_DATA"/sys/filelist_scr.win32.bin "$DEMO_DATA"/sys/vireo_scr.win32.bin "$1/sys/"
+}
+make_folder "$WORK/good"
+"$PACK" check "$WORK/good" > /dev/null 2> "$WORK/err.txt" || fail "repacked demo data: $(cat "$WORK/err.txt")"
+
+put_byte() {  # file offset octal-byte
+  printf "\\$3" | dd of="$1" bs=1 seek="$2" conv=notrunc 2> /dev/null
+}
+# A stored byte at the first data block of a package (offset at bytes 32-35, big-endian).
+first_block() { od -An -tu1 -j32 -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }
+
+# stored path | kind | what to change
+cases=(
+  'db/zone/z0100.kvq|sheet|magic'
+  'sys/resident.xkq|sheet-package|first sheet'
+  'script/ScriptGroup03.pack|class-pack|first class'
+  'res/demo.res|resource-package|magic'
+  'text/system.txb|text-table|count'
+  'zone/z0100.lst|file-list|header'
+  'chr/c001/c001.skl|skeleton|magic'
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r path kind change <<< "$entry"
+  source="$WORK/src/$(source_of "$path")"
+  [ -f "$source" ] || fail "no demo entry $path"
+  cp "$source" "$WORK/saved"
+  case "$change" in
+    magic) put_byte "$source" 0 132 ;;                                  # 'Z'
+    'first sheet') put_byte "$source" "$(first_block "$source")" 132 ;;
+    'first class') put_byte "$source" $(($(first_block "$source") + 8)) 377 ;;  # constant count past the file
+    count) put_byte "$source" 3 177 ;;                                 # a count of about 2^31
+    header) put_byte "$source" 0 377 ;;
+  esac
+  rm -rf "$WORK/bad"
+  make_folder "$WORK/bad"
+  cp "$WORK/saved" "$source"
+  set +e
+  "$PACK" check "$WORK/bad" > "$WORK/out.txt" 2> "$WORK/err.txt"; status=$?
+  set -e
+  [ $status -eq 1 ] || fail "$path: status $status"
+  grep -q "^$path $kind FAILED: " "$WORK/out.txt" || fail "$path: no failing $kind line: $(cat "$WORK/out.txt")"
+  [ "$(grep -c FAILED "$WORK/out.txt")" -eq 1 ] || fail "$path: other files fail: $(grep FAILED "$WORK/out.txt")"
+  grep -q ": $path\$" "$WORK/err.txt" || fail "$path: not named on standard error: $(cat "$WORK/err.txt")"
+done
+
+# A cut archive: the entries past the cut fail, the folder fails.
+rm -rf "$WORK/cut" && cp -r "$WORK/good" "$WORK/cut"
+truncate -s 4096 "$WORK/cut/sys/vireo_img.win32.bin"
+set +e
+"$PACK" check "$WORK/cut" > "$WORK/out.txt" 2> "$WORK/err.txt"; status=$?
+set -e
+[ $status -eq 1 ] || fail "cut archive: status $status"
+grep -q "cannot be read back" "$WORK/out.txt" || fail "cut archive: $(cat "$WORK/out.txt")"
+# No folder, no main list.
+set +e
+"$PACK" check "$WORK/nothing" > /dev/null 2>&1; [ $? -eq 1 ] || fail "missing folder"
+mkdir -p "$WORK/empty"
+"$PACK" check "$WORK/empty" > "$WORK/out.txt" 2>&1; [ $? -eq 1 ] || fail "folder without lists"
+set -e
+grep -q "sys/filelist.win32.bin file-list FAILED: missing" "$WORK/out.txt" || fail "no missing-list line"
+echo "ok"

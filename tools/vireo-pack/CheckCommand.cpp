@@ -1,0 +1,315 @@
+#include "CheckCommand.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <Kiva/Engine/Dw/ResourceLoader/ResourceData.h>
+#include <Kiva/Engine/Dw/ResourceLoader/SkeletonBinary.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/ds/Xkq.h>
+#include <app/common/gui/GuiTextTables.h>
+#include <app/common/io/DecompressionStream.h>
+#include <app/common/io/FileController.h>
+#include <app/common/io/FileList.h>
+#include <app/common/lang/java/vm/ClassPack.h>
+#include <app/common/lang/java/vm/ClassTable.h>
+#include <plat/fs/File.h>
+#include <plat/fs/Folder.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include "PackWriter.h"
+
+namespace vireo::pack {
+namespace {
+
+constexpr std::uint32_t kStreamMemorySize = 3 * 1024 * 1024;  // the game's stream region
+constexpr std::int32_t kCheckGroup = 8;
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Result {
+    std::string kind;
+    std::string error;  // empty: read
+};
+
+struct Checker {
+    std::string dataDir;
+    std::set<std::string> covered;  // folder-relative paths read through a list
+    std::vector<std::string> failed;
+    // Zone lists found in archives: their stored path and bytes, checked with their images.
+    std::vector<std::pair<std::string, Bytes>> nestedLists;
+
+    void print(const std::string& path, const Result& r) {
+        if (r.error.empty()) {
+            std::printf("%s %s ok\n", path.c_str(), r.kind.c_str());
+        } else {
+            std::printf("%s %s FAILED: %s\n", path.c_str(), r.kind.c_str(), r.error.c_str());
+            failed.push_back(path);
+        }
+    }
+};
+
+std::string extensionOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot + 1);
+}
+
+std::string stemOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string sheetResult(std::int32_t code) {
+    switch (code) {
+    case ds::kSheetNoDescriptors: return "its schema version differs and it carries no field descriptors";
+    case ds::kSheetDamaged: return "the sheet reader refuses it as damaged";
+    case ds::kSheetBadState: return "its field descriptors are unusable";
+    default: return "the sheet reader refuses it (" + std::to_string(code) + ")";
+    }
+}
+
+// One kvq sheet as the game maps it: the registry's schema where the sheet is resident,
+// otherwise the data's own version.
+std::string mapSheet(const std::string& name, const std::uint8_t* data, std::uint32_t size) {
+    Bytes copy(data, data + size);
+    const ds::ResidentSchema* resident = ds::findResidentSchema(name.c_str());
+    const ds::DatasheetSchema schema = resident ? resident->schema() : ds::DatasheetSchema{0, 0, nullptr, nullptr, 0};
+    ds::DatasheetBody body;
+    const std::int32_t code = body.map(name.c_str(), copy.data(), std::uint32_t(copy.size()), true, schema);
+    return code < 0 ? sheetResult(code) : std::string();
+}
+
+Result checkSheetPackage(Bytes bytes) {
+    Result r{"sheet-package", ""};
+    const std::uint32_t size = std::uint32_t(bytes.size());
+    if (!ds::XkqPackage::relocate(bytes.data(), size)) return r.error = "not a readable XKQ package", r;
+    const std::uint32_t count = ds::XkqPackage::entryCount(bytes.data(), size);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        FixedName name;
+        std::uint32_t offset = 0, length = 0;
+        if (!ds::XkqPackage::entryAt(bytes.data(), size, i, &name, &offset, &length))
+            return r.error = "entry " + std::to_string(i) + " lies outside the package", r;
+        const std::string why = mapSheet(name.c_str(), bytes.data() + offset, length);
+        if (!why.empty()) return r.error = std::string("sheet ") + name.c_str() + ": " + why, r;
+    }
+    return r;
+}
+
+Result checkClassPack(Bytes bytes) {
+    Result r{"class-pack", ""};
+    std::vector<lang::java::detail::PackEntry> entries;
+    if (!lang::java::detail::classPackEntries(bytes.data(), std::uint32_t(bytes.size()), entries))
+        return r.error = "not a readable class pack", r;
+    if (entries.empty()) return r.error = "holds no class", r;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        char thisName[256], superName[256];
+        if (!lang::java::peekClassNames(entries[i].data, entries[i].size, thisName, sizeof thisName, superName,
+                                        sizeof superName))
+            return r.error = "entry " + std::to_string(i) + " is not a readable class file", r;
+    }
+    return r;
+}
+
+Result checkFileListBytes(const Bytes& bytes) {
+    Result r{"file-list", ""};
+    io::FileListView view;
+    if (!io::checkFileList(bytes.data(), bytes.size(), true, &view)) r.error = "the file-list reader refuses it";
+    return r;
+}
+
+Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
+    const std::string ext = extensionOf(path);
+    if (ext == "kvq") {
+        Result r{"sheet", mapSheet(stemOf(path), bytes.data(), std::uint32_t(bytes.size()))};
+        return r;
+    }
+    if (ext == "xkq") return checkSheetPackage(std::move(bytes));
+    if (ext == "pack") return checkClassPack(std::move(bytes));
+    if (ext == "lst") {
+        Result r = checkFileListBytes(bytes);
+        if (r.error.empty()) checker.nestedLists.emplace_back(path, std::move(bytes));
+        return r;
+    }
+    if (ext == "res") {
+        Result r{"resource-package", ""};
+        ::Varn::Kiva::Engine::Dw::ResourceLoader::ResourceData data(bytes.data(), std::uint32_t(bytes.size()));
+        if (!data.IsValid()) r.error = "the resource-package reader refuses it";
+        return r;
+    }
+    if (ext == "skl") {
+        Result r{"skeleton", ""};
+        ::Varn::Kiva::Engine::Dw::ResourceLoader::SkeletonLayout layout{};
+        const char* failure = "";
+        if (!::Varn::Kiva::Engine::Dw::ResourceLoader::CheckSkeletonBinary(bytes.data(), bytes.size(), &layout, &failure))
+            r.error = std::string("the skeleton check refuses it: ") + failure;
+        return r;
+    }
+    if (ext == "txb") {
+        Result r{"text-table", ""};
+        gui::GuiTxtResManager tables;
+        const std::int32_t code = tables.addTextData(FixedName::fromText(stemOf(path).c_str()), bytes.data(), bytes.size());
+        if (code != 0) r.error = code > 0 ? "neither text-table form" : "the text-table reader refuses it";
+        tables.clear();
+        return r;
+    }
+    return Result{ext == "txt" || ext == "csv" ? "text" : "data", ""};
+}
+
+// Registers one list with its image in a controller of its own and reads every entry back.
+// nested: the list itself was already reported as an entry of another archive.
+void checkList(Checker& checker, const std::string& listPath, const Bytes& list, const std::string& imagePath,
+               bool nested) {
+    io::FileListView view;
+    if (!io::checkFileList(list.data(), list.size(), true, &view)) {
+        checker.print(listPath, Result{"file-list", "the file-list reader refuses it"});
+        return;
+    }
+    auto* streamMemory = static_cast<unsigned char*>(std::aligned_alloc(128, kStreamMemorySize));
+    {
+        const std::uint32_t third = kStreamMemorySize / 3;
+        io::FileController controller(streamMemory, third, streamMemory + third, 2 * third);
+        controller.setDataFolders(checker.dataDir.c_str(), 0);
+        controller.setDefaultMethodIndex(io::kMethodImage);
+        const std::int32_t added =
+            controller.addFileList(kCheckGroup, list.data(), std::uint32_t(list.size()), imagePath.c_str(), 0, 0, 0);
+        checker.covered.insert(imagePath);
+        if (added == io::kAddListRefused) {
+            checker.print(listPath, Result{"file-list", "the file controller refuses it"});
+        } else if (added == io::kAddListImageNotOpened) {
+            checker.print(listPath, Result{"file-list", "its archive " + imagePath + " cannot be opened"});
+        } else {
+            if (!nested) checker.print(listPath, Result{"file-list", ""});
+            checker.print(imagePath, Result{"archive", ""});
+            io::DecompressionStream stream;
+            stream.acquire();
+            std::vector<char> text(io::kFileListMaxChunkSize);
+            std::uint32_t inflated = ~0u;
+            for (std::uint32_t i = 0; i < view.entryCount; ++i) {
+                const io::FileListEntry e = io::fileListEntry(view, i);
+                const io::FileListChunk chunk = io::fileListChunk(view, e.chunk);
+                if (e.chunk != inflated) {
+                    stream.inflateWhole(io::fileListChunkBytes(view, chunk), chunk.storedSize, text.data(), chunk.size);
+                    inflated = e.chunk;
+                }
+                io::FileImageInfo info;
+                const char* entryPath = nullptr;
+                std::uint32_t pathLength = 0;
+                const io::EntryTextForm form =
+                    io::parseImageEntryText(text.data() + e.textOffset, &info, &entryPath, &pathLength);
+                const std::uint64_t id = std::uint64_t(e.idHigh) << 32 | e.idLow;
+                char idText[24];
+                std::snprintf(idText, sizeof idText, "0x%02x%08x", unsigned(e.idHigh), unsigned(e.idLow));
+                std::string path = form == io::EntryTextForm::Image && pathLength > 0
+                                       ? std::string(entryPath, pathLength)
+                                       : imagePath + ":" + idText;
+                if (form != io::EntryTextForm::Image) {
+                    checker.print(path, Result{"entry", "its list text is no archive place"});
+                    continue;
+                }
+                std::int32_t size = 0;
+                void* data = info.size == 0 ? nullptr : io::FileController::loadById(id, &size, nullptr, 0, -1);
+                if (info.size != 0 && (data == nullptr || size != std::int32_t(info.size))) {
+                    checker.print(path, Result{"entry", std::string("cannot be read back from the archive (id ") +
+                                                            idText + ")"});
+                } else {
+                    const auto* begin = static_cast<const std::uint8_t*>(data);
+                    checker.print(path, checkEntry(checker, path, Bytes(begin, begin + (data ? size : 0))));
+                }
+                if (data) io::FileMemoryAllocatorDefault::instance()->release(data);
+            }
+        }
+        controller.removeFileList(list.data());
+    }
+    std::free(streamMemory);
+}
+
+bool readWhole(const std::string& path, Bytes* out) {
+    plat::fs::Handle h = plat::fs::open(path.c_str(), plat::fs::kOpenRead);
+    if (h == plat::fs::kInvalidHandle) return false;
+    const std::int64_t size = plat::fs::size(h);
+    bool ok = size >= 0;
+    if (ok) {
+        out->resize(std::size_t(size));
+        ok = size == 0 || plat::fs::read(h, out->data(), size) == size;
+    }
+    plat::fs::close(h);
+    return ok;
+}
+
+struct Walk {
+    std::string root;
+    std::string relative;
+    std::vector<std::string>* files;
+};
+
+bool collectFile(const plat::fs::FolderEntry& entry, void* context) {
+    auto* walk = static_cast<Walk*>(context);
+    const std::string relative = walk->relative.empty() ? entry.name : walk->relative + "/" + entry.name;
+    if (entry.isFolder) {
+        Walk inner{walk->root, relative, walk->files};
+        plat::fs::listFolder((walk->root + "/" + relative).c_str(), &collectFile, &inner);
+    } else {
+        walk->files->push_back(relative);
+    }
+    return true;
+}
+
+}  // namespace
+
+int checkCommand(const char* dataDir) {
+    ThreadUtil::initialize();
+    initDebugLog();
+    io::initDecompressionHeap();
+    Checker checker;
+    checker.dataDir = dataDir;
+    std::vector<std::string> files;
+    Walk walk{dataDir, "", &files};
+    if (plat::fs::listFolder(dataDir, &collectFile, &walk) < 0) {
+        std::fprintf(stderr, "vireo-pack: cannot list the data folder %s\n", dataDir);
+        return 1;
+    }
+    // The base pair is required; the second and script pairs are read when present.
+    for (const char* pair : {"", "2", "scr"}) {
+        const std::string listPath = listFileName("", "win32", pair);
+        const std::string imagePath = imageFileName("", "win32", pair);
+        Bytes list;
+        const bool present = readWhole(checker.dataDir + "/" + listPath, &list);
+        if (!present && pair[0] != 0) continue;
+        checker.covered.insert(listPath);
+        if (!present) {
+            checker.print(listPath, Result{"file-list", "missing"});
+            continue;
+        }
+        checkList(checker, listPath, list, imagePath, false);
+    }
+    // Lists found inside archives (the zones' resident packages) with their images.
+    for (std::size_t i = 0; i < checker.nestedLists.size(); ++i) {
+        const auto nested = checker.nestedLists[i];
+        const std::string imagePath = "zone/vireo_" + stemOf(nested.first) + "_img.win32.bin";
+        Bytes ignored;
+        if (!readWhole(checker.dataDir + "/" + imagePath, &ignored)) continue;  // a list without archive
+        checkList(checker, nested.first, nested.second, imagePath, true);
+    }
+    for (const std::string& file : files) {
+        if (checker.covered.count(file)) continue;
+        Bytes bytes;
+        checker.print(file, readWhole(checker.dataDir + "/" + file, &bytes) ? Result{"plain", ""}
+                                                                             : Result{"plain", "cannot be read"});
+    }
+    if (checker.failed.empty()) return 0;
+    std::fprintf(stderr, "vireo-pack: %zu file(s) of %s fail:", checker.failed.size(), dataDir);
+    for (const std::string& f : checker.failed) std::fprintf(stderr, " %s", f.c_str());
+    std::fprintf(stderr, "\n");
+    return 1;
+}
+
+}  // namespace vireo::pack

@@ -1,0 +1,108 @@
+#include "SkeletonCommand.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <Kiva/Engine/Dw/ResourceLoader/SkeletonBinary.h>
+#include <writers/SkeletonWriter.h>
+
+namespace vireo::pack {
+namespace {
+
+namespace RL = ::Varn::Kiva::Engine::Dw::ResourceLoader;
+
+constexpr float kDegree = 3.14159265358979f / 180.0f;
+
+// A whole number that a 32-bit float holds.
+bool parseFloat(const std::string& text, float* out) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || errno != 0 || end == nullptr || *end != 0 || !std::isfinite(value) || std::fabs(value) > FLT_MAX)
+        return false;
+    *out = float(value);
+    return true;
+}
+
+bool parseSkeletonText(const std::string& text, skltest::Skeleton* out, std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    std::map<std::string, std::int32_t> index;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty() || w[0][0] == '#') continue;
+        const std::string where = "line " + std::to_string(number) + ": ";
+        if (w[0] != "joint") return *error = where + "unknown item \"" + w[0] + "\"", false;
+        if (w.size() != 6 && w.size() != 9)
+            return *error = where + "a joint takes a name, a parent, x y z and optionally rx ry rz (" +
+                            std::to_string(w.size() - 1) + " values given)",
+                   false;
+        skltest::Node node;
+        node.name = w[1];
+        if (node.name.size() >= RL::kSkeletonMaxNameLength)
+            return *error = where + "joint name longer than " + std::to_string(RL::kSkeletonMaxNameLength - 1), false;
+        if (index.count(node.name)) return *error = where + "joint " + node.name + " is given twice", false;
+        if (w[2] == "-") {
+            node.type = "JointRootNode";
+        } else {
+            auto parent = index.find(w[2]);
+            if (parent == index.end())
+                return *error = where + "parent " + w[2] + " of " + node.name + " is no joint above", false;
+            node.parent = parent->second;
+        }
+        for (std::size_t k = 3; k < w.size(); ++k) {
+            float value = 0;
+            if (!parseFloat(w[k], &value))
+                return *error = where + "joint " + node.name + ": \"" + w[k] + "\" is no 32-bit float", false;
+            if (k < 6) node.translation[k - 3] = value;
+            else node.rotation[k - 6] = value * kDegree;
+        }
+        if (out->nodes.size() >= RL::kSkeletonMaxNodes)
+            return *error = where + "more than " + std::to_string(RL::kSkeletonMaxNodes) + " joints", false;
+        node.jointId = std::uint32_t(out->nodes.size());
+        index[node.name] = std::int32_t(out->nodes.size());
+        out->nodes.push_back(node);
+    }
+    if (out->nodes.empty()) return *error = "no joint", false;
+    return true;
+}
+
+}  // namespace
+
+int skeletonCommand(const char* textPath, const char* outPath) {
+    std::ifstream in(textPath, std::ios::binary);
+    if (!in) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    skltest::Skeleton skeleton;
+    std::string error;
+    if (!parseSkeletonText(text, &skeleton, &error))
+        return std::fprintf(stderr, "vireo-pack: %s: %s\n", textPath, error.c_str()), 1;
+    std::vector<unsigned char> bytes = skltest::Write(skeleton);
+    // What the game would refuse is never written.
+    RL::SkeletonLayout layout{};
+    const char* failure = "";
+    if (!RL::CheckSkeletonBinary(bytes.data(), bytes.size(), &layout, &failure))
+        return std::fprintf(stderr, "vireo-pack: %s: the skeleton check refuses the result: %s\n", textPath, failure), 1;
+    std::ofstream out(outPath, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out.flush()) {
+        out.close();
+        std::remove(outPath);
+        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    }
+    return 0;
+}
+
+}  // namespace vireo::pack
