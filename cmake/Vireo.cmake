@@ -97,12 +97,28 @@ if(VIREO_FUZZ)
   add_custom_target(fuzz_all)
 endif()
 
-# vireo_fuzz(<name> SOURCES ... [LIBS ...] [INCLUDES ...]): one libFuzzer executable in bin/.
+# vireo_fuzz(<name> SOURCES ... [LIBS ...] [INCLUDES ...] [MAX_LEN bytes] [DICT file]): one
+# libFuzzer executable in bin/, and beside it bin/<name>.options, the libFuzzer options
+# scripts/fuzz runs it with, one a line: the longest input (65,536 bytes unless MAX_LEN says
+# otherwise; a reader whose meaningful input is longer needs its own) and a dictionary of the
+# format's tokens (DICT, a path relative to the calling folder).
 function(vireo_fuzz name)
   if(NOT VIREO_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(A "" "MAX_LEN;DICT" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  if(NOT A_MAX_LEN)
+    set(A_MAX_LEN 65536)
+  endif()
+  set(options "-max_len=${A_MAX_LEN}\n")
+  if(A_DICT)
+    get_filename_component(dict "${A_DICT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT EXISTS "${dict}")
+      message(FATAL_ERROR "vireo_fuzz(${name}): no dictionary ${dict}")
+    endif()
+    string(APPEND options "-dict=${dict}\n")
+  endif()
+  file(WRITE "${CMAKE_BINARY_DIR}/bin/${name}.options" "${options}")
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${A_INCLUDES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)

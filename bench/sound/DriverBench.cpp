@@ -43,15 +43,8 @@ qzbtest::Bytes LoopingBank() {
     return qzbtest::Build(spec);
 }
 
-}  // namespace
-
-int main() {
-    // The engine log's lines would be timed with the driver: keep them out.
-    Varn::Kiva::Engine::engineLogCallback = [](const char*, int) { return 0; };
-    plat::os::testing::ManualClock clock;
-    plat::audio::setOutput(plat::audio::Output::Null);
-    rig::setGate(true);
-    SoundSystem::Initialize(0, "MAX_SOUND 80\nOUTPUT_CHANNELS 2\nBUS A 80 2D\nEND\n");
+// The measured runs; the sound system is started and the gate closed.
+int Run(plat::os::testing::ManualClock& clock) {
     qzbtest::Bytes image = LoopingBank();
     const std::uint32_t bank = SoundSystem::AddBank(image.data(), false);
     for (int i = 0; i < kSounds; ++i) SoundSystem::PlaySoundForId(bank, 0, 0.5f, nullptr);
@@ -99,7 +92,21 @@ int main() {
     const bool playing = SoundSystem::GetSoundDriver()->GetSoundCount() == kSounds;
     std::printf("Sound driver work / mix of %d looping sounds: %.3f of its time (aim: at most 1.0)%s\n", kSounds,
                 ratios[ratios.size() / 2], playing ? "" : " -- sounds ended early");
+    return playing ? 0 : 1;
+}
+
+}  // namespace
+
+int main() {
+    // The engine log's lines would be timed with the driver: keep them out.
+    Varn::Kiva::Engine::engineLogCallback = [](const char*, int) { return 0; };
+    plat::os::testing::ManualClock clock;
+    plat::audio::setOutput(plat::audio::Output::Null);
+    rig::setGate(true);
+    SoundSystem::Initialize(0, "MAX_SOUND 80\nOUTPUT_CHANNELS 2\nBUS A 80 2D\nEND\n");
+    const int result = Run(clock);
+    // On every outcome: the mixer let go and the engine shut down before the program ends.
     rig::setGate(false);
     SoundSystem::Shutdown(false);
-    return playing ? 0 : 1;
+    return result;
 }

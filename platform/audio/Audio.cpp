@@ -67,8 +67,10 @@ struct RigState {
     std::uint64_t wavFrames = 0;
 };
 
+// Never destroyed: the mixing thread may still wait on its condition variable when the
+// program exits, and destroying it under that waiter hangs the exit.
 RigState& rig() {
-    static RigState state;
+    static RigState& state = *new RigState;
     return state;
 }
 

@@ -477,8 +477,9 @@ TEST_F(VoiceTest, AStereoVoicePansEachChannelByTheRecordsWidth) {
         float width;
         float left, right;  // the output levels of the left source channel
     } cases[] = {
-        // Full width: both channels at the centre, spread 1 puts 0.5 on every speaker.
-        {1.0f, 0.5f * 0.5f, 0.5f * 0.5f},
+        // Full width: both channels at the centre, spread 1 puts 0.5 on every speaker of the
+        // layout's four; the stereo output takes the back pair into its side at -3 dB.
+        {1.0f, 0.5f * (0.5f + 0.5f * 0.70710678f), 0.5f * (0.5f + 0.5f * 0.70710678f)},
         // No width: the left channel at pan -0.3, 243 degrees, 18 degrees past front left.
         {0.0f, 0.5f * std::cos(18 * deg), 0.5f * std::sin(18 * deg)},
     };

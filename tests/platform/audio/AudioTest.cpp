@@ -5,8 +5,14 @@
 #include <plat/audio/Processor.h>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +27,25 @@
 namespace audio = plat::audio;
 namespace rig = plat::audio::testing;
 
+extern char** environ;
+
 namespace {
+
+// Run as the child of the exit test (before any test): a program that returns with the gate
+// closed and the engine running, its mixer waiting at the gate.
+constexpr char kExitChildVariable[] = "PLAT_AUDIO_TEST_EXIT_CHILD";
+const bool kExitChild = [] {
+    if (std::getenv(kExitChildVariable) == nullptr) return false;
+    audio::setOutput(audio::Output::Null);
+    audio::Result r = audio::kFail;
+    audio::Engine* engine = audio::Engine::create(audio::kAnyProcessor, nullptr, &r);
+    audio::Voice* master = nullptr;
+    if (engine == nullptr || engine->createMasteringVoice(&master, 2, 48000) != audio::kOk) std::_Exit(3);
+    rig::setGate(true);
+    if (engine->startEngine() != audio::kOk || !rig::runQuantum()) std::_Exit(4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the mixer is back at the gate
+    std::exit(0);
+}();
 
 class AudioTest : public ::testing::Test {
 protected:
@@ -607,6 +631,37 @@ TEST_F(AudioTest, WithoutAnOpenableDeviceTheNullOutputIsUsed) {
     } else {
         unsetenv("SDL_AUDIODRIVER");
     }
+}
+
+// A program that ends while the mixer waits at the closed gate still exits: the rig's state
+// outlives every thread that may wait on it.
+TEST(AudioExitTest, AProgramEndingWithTheMixerAtTheClosedGateExits) {
+    ASSERT_FALSE(kExitChild);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.push_back(std::string(kExitChildVariable) + "=1");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char filter[] = "--gtest_filter=-*";
+    char* argv[] = {self, filter, nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(0, posix_spawn(&child, self, nullptr, nullptr, argv, envp.data()));
+    int status = 0;
+    pid_t done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the program did not exit within 30 s";
+    }
+    ASSERT_EQ(child, done);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <plat/os/Sync.h>
 #include <plat/os/Thread.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace Varn::Kiva::Engine::Sd::SoundSystem {
@@ -35,6 +36,7 @@ Layout::ListenerManager* gListeners = nullptr;
 Layout::LayoutManager* gLayout = nullptr;
 Zibbet::ZibbetManager* gZibbet = nullptr;
 bool gSilent = false;
+std::atomic<bool> gLowFrequencyMix{false};  // read by voices on the timer and main threads
 ErrorCallback gErrorCallback = nullptr;
 Common::Timer::TimerCallback* gTimer = nullptr;
 bool gTimerStarted = false;
@@ -452,9 +454,18 @@ bool ComputeListenerPan(float panX, float panY, float spread, const void* settin
     return true;
 }
 
+void SetLowFrequencyMixEnabled(bool on) {
+    gLowFrequencyMix.store(on, std::memory_order_relaxed);
+}
+
+bool IsLowFrequencyMixEnabled() {
+    return gLowFrequencyMix.load(std::memory_order_relaxed);
+}
+
 namespace testing {
 void Reset() {
     gSilent = false;
+    gLowFrequencyMix.store(false);
     gErrorCallback = nullptr;
     XA2::testing::Reset();
 }

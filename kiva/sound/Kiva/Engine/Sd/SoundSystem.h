@@ -139,6 +139,11 @@ float ApplyVolumeCurve(float volume, bool music, std::int32_t curveType);
 // minimum spread at 0, f32 centre selector at 4, flag byte at 12) into eight output gains.
 // False, with the gains untouched, while there is no listener manager (its own lock only).
 bool ComputeListenerPan(float panX, float panY, float spread, const void* settings, float gains[8]);
+// What an output without a low-frequency channel does with that channel's share of a
+// sound: dropped (false, the start value, as the stereo downmix does) or mixed into the front
+// pair at -3 dB (true). Taken at each voice's next matrix change. Works before Start too.
+void SetLowFrequencyMixEnabled(bool on);
+bool IsLowFrequencyMixEnabled();
 
 // Ticks of 300,000 per second to milliseconds, as float and truncated.
 std::int32_t TicksToMilliseconds(std::uint32_t ticks);

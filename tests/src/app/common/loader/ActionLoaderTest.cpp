@@ -29,6 +29,7 @@
 
 #include "../io/IoFixture.h"
 #include "FakeMovableSpace.h"
+#include "AnimRecordWriter.h"
 #include "MapSetRowWriter.h"
 #include "KvqWriter.h"
 
@@ -535,17 +536,6 @@ TEST_F(ActionLoading, BackgroundBlocksBringTheirAnimationPacks) {
         EXPECT_EQ(0, refs(bg_, kBgPack, "s1"));
         EXPECT_EQ(nullptr, bg_->findContainer(N(kBgPack), "s1"));
     }
-}
-
-std::vector<std::uint8_t> animRecord(const char* name, std::uint32_t value, const char* name2) {
-    std::vector<std::uint8_t> r(kAnimRecordSize, 0);
-    std::memcpy(r.data(), name, std::strlen(name));
-    r[16] = std::uint8_t(value >> 24);
-    r[17] = std::uint8_t(value >> 16);
-    r[18] = std::uint8_t(value >> 8);
-    r[19] = std::uint8_t(value);
-    std::memcpy(r.data() + 20, name2, std::strlen(name2));
-    return r;
 }
 
 TEST_F(ActionLoading, TheAnimationTableAnswersByNameValueAndIndex) {

@@ -87,7 +87,9 @@ void AnimationResourceNode::Attach(std::size_t length) {
     const std::string why = CheckMotionBinary(data_, data_ ? length : 0);
     refused_ = !why.empty();
     if (refused_) {
+#ifndef VIREO_FUZZ_BUILD  // quiet there: the fuzz build refuses most of its inputs
         Log(2, "[Animation] motion \"%s\" refused (%s); it plays as an empty motion", GetName(), why.c_str());
+#endif
     } else if (GetMotionBinaryVersion(data_) >= kFirstSupportedVersion) {
         const MotionBinaryView view = MotionBinaryView::Open(data_);
         const std::uint32_t tracks = view.TrackCount();
@@ -106,8 +108,10 @@ void AnimationResourceNode::Attach(std::size_t length) {
                                    (sizeof(TargetRecord) + sizeof(ChannelSet)) * targets + sizeof(ICurve*) * channels;
         if (size > 0x07FFFFFFu) {
             refused_ = true;
+#ifndef VIREO_FUZZ_BUILD
             Log(2, "[Animation] motion \"%s\" refused (curve block of %llu bytes); it plays as an empty motion",
                 GetName(), static_cast<unsigned long long>(size));
+#endif
         } else {
             sizeWord_ |= std::uint32_t(size);
         }
@@ -229,7 +233,9 @@ void AnimationResourceNode::CheckPackedStream(const MotionBinaryView& view) {
     const std::string why = CheckPackedJointStream(spu + 16, ReadBE32(spu), (view.Flags() & kHeaderPackedLayoutA) != 0);
     if (why.empty()) return;
     streamRefused_ = true;
+#ifndef VIREO_FUZZ_BUILD
     Log(2, "[Animation] motion \"%s\": packed joint stream dropped (%s); its curves still play", GetName(), why.c_str());
+#endif
 }
 
 void AnimationResourceNode::LocatePackedStream(MotionCurveContainer* container, const MotionBinaryView& view,

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/ReverbXA2.h>
+#include <Kiva/Engine/Sd/Driver/XA2/SpeakerFold.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 
 #include <algorithm>
@@ -184,8 +185,12 @@ void ReverbXA2::ApplySend() {
     const float wet = send.wet * d;
     const float dry = send.dry * (1.0f - d);
     // Front left, front right, centre, low frequency, back left, back right, sides.
-    const float matrix[8] = {wet, wet, 0.0f, 0.0f, wet, wet, 0.0f, 0.0f};
-    reverbVoice_->setOutputMatrix(output_, 1, OutputChannels(), matrix, 0);
+    const float speakers[8] = {wet, wet, 0.0f, 0.0f, wet, wet, 0.0f, 0.0f};
+    // A narrower destination takes the back pair into its front pair.
+    const std::uint32_t outputs = OutputChannels();
+    float matrix[8];
+    FoldSpeakers(speakers, outputs, false, matrix);
+    reverbVoice_->setOutputMatrix(output_, 1, outputs, matrix, 0);
     dryVoice_->setVolume(dry, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Sd/Driver/StreamRing.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/FilterXA2.h>
+#include <Kiva/Engine/Sd/Driver/XA2/SpeakerFold.h>
 #include <Kiva/Engine/Sd/Driver/XA2/VoiceXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/XAPOIIRFilter.h>
 #include <Kiva/Engine/Sd/SdLog.h>
@@ -761,11 +762,12 @@ void VoiceXA2::SetOutputMatrix(std::int32_t sourceChannels, const float* levels)
 
 void VoiceXA2::SetSurroundVolume(const float* levels) {
     if (!levels) return;
-    const std::uint32_t outputs = std::uint32_t(std::clamp(AudioXA2::GetDeviceChannels(), 1, 8));
-    float m[8];
-    for (std::uint32_t i = 0; i < outputs; ++i) m[i] = Sanitised(levels[i], Label()) * dry_;
+    float m[8][8] = {};
+    for (std::uint32_t i = 0; i < 8; ++i) m[0][i] = Sanitised(levels[i], Label());
     if (!source_ || head_.channels != 1 || state_.load() == VoiceState::Stopped) return;
-    source_->setOutputMatrix(mainOutput_, 1, outputs, m);
+    // Every send, as the panning sends: a reverb send left at its default would carry the
+    // sound at full level.
+    SendSpeakers(m, 1);
 }
 
 void VoiceXA2::SetPanning(float panX, float panY, float spread, const void* record) {
@@ -831,12 +833,23 @@ void VoiceXA2::ApplyPanning() {
             return;  // 3, 5, 6 and 7 channels keep their matrix
     }
     if (owner_ && owner_->IsFree()) return;
+    SendSpeakers(m, channels);
+}
+
+// The speaker gains of each source channel to the main output (scaled by the dry level), to
+// reverb voice B (by wet B) and as a mono sum to reverb voice A (by wet A).
+void VoiceXA2::SendSpeakers(const float m[8][8], std::uint32_t channels) {
     float packed[8 * 8];
+    const bool lowFrequency = SoundSystem::IsLowFrequencyMixEnabled();
     auto send = [&](audio::Voice* to, float scale) {
         if (!to) return;
-        const std::uint32_t outputs = std::min<std::uint32_t>(to->getDetails().inputChannels, 8);
-        for (std::uint32_t o = 0; o < outputs; ++o)
-            for (std::uint32_t c = 0; c < channels; ++c) packed[o * channels + c] = m[c][o] * scale;
+        // Speakers the destination lacks go into the ones it has.
+        const std::uint32_t outputs = std::clamp<std::uint32_t>(to->getDetails().inputChannels, 1, 8);
+        float folded[8];
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            FoldSpeakers(m[c], outputs, lowFrequency, folded);
+            for (std::uint32_t o = 0; o < outputs; ++o) packed[o * channels + c] = folded[o] * scale;
+        }
         source_->setOutputMatrix(to, channels, outputs, packed);
     };
     send(mainOutput_, dry_);

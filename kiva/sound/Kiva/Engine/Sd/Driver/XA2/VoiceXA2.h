@@ -126,6 +126,7 @@ private:
     bool HasLoop() const { return head_.loopEnd > head_.loopStart; }
     void DestroyEffects();
     void ApplyPanning();
+    void SendSpeakers(const float m[8][8], std::uint32_t channels);
     bool Pan(float x, float y, const std::uint8_t* settings, float gains[8]);
     void ApplyVolume();
     std::int32_t Label() const { return owner_ ? owner_->GetLabel() : -1; }
