@@ -61,6 +61,16 @@ void fatal(const char* format, ...) {
     std::abort();
 }
 
+void dataError(const char* format, ...) {
+    char buffer[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buffer, sizeof buffer, format, ap);
+    va_end(ap);
+    std::fprintf(stderr, "error: %s\n", buffer);
+    exitImmediately(1);
+}
+
 void installTerminationHandler(TerminationHook hook) {
     gHook.store(hook);
     static std::once_flag once;
