@@ -473,7 +473,9 @@ void AppGame::ResidentInitialize() {
             if (auto* apps = client->getApps()) storeName = apps->getCurrentGameLanguage();
         main::setLanguage(resident::storeLanguageCode(main::peekArea(), storeName));
     }
-    if (!main::isAreaSet() || !main::isLanguageSet()) stop("the area or the language is not set");
+    // Both are set just above: their absence is a fault of the program, not of the data.
+    if (!main::isAreaSet() || !main::isLanguageSet())
+        plat::os::fatal("resident initialiser: the area or the language is not set");
     main::markRegionSettingsReady();
     optionFlags_ |= kOptionLanguageSet;
 
@@ -506,7 +508,8 @@ void AppGame::ResidentInitialize() {
         if (const char* missing = resident::registerScriptNativeClasses(package, size, nativeClasses_)) {
             char reason[96];
             std::snprintf(reason, sizeof reason, "the native script class %s did not load", missing);
-            stop(reason);
+            // The package is built into the program: a fault of the program itself.
+            plat::os::fatal("resident initialiser: %s", reason);
         }
     }
     checkpoints.mark(2704);
@@ -671,7 +674,7 @@ void AppGame::ResidentInitialize() {
         asyncLoaders_->setServices(withText);
     }
     for (const char* pack : {"system", "mission"})
-        if (textLoader_->load(FixedName::fromText(pack)) < 0) stop("a resident text pack did not load");
+        if (textLoader_->load(FixedName::fromText(pack)) < 0) stopOnFile("the resident text pack", pack, "did not load");
 
     // 20: the game interfaces that exist: the zone interface.
     Lock();

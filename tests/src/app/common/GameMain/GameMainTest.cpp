@@ -334,7 +334,8 @@ TEST(GameMain, ResidentStartUpStopsOnDamagedData) {
           "the resident data-sheet package sys/resident.xkq in"}},
         {"resident text pack, damaged compressed stream",
          [](const fs::path& data) { DamageCompressedEntry(data, 0xE001000000ull); },
-         {"archive entry", "text/system.txb (file 0xe001000000)", "is damaged"}},
+         {"archive entry", "text/system.txb (file 0xe001000000)", "is damaged",
+          "the resident text pack system did not load"}},
         {"main file list cut in half",
          [](const fs::path& data) {
              const fs::path list = data / "sys" / "filelist.win32.bin";
