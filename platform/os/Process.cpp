@@ -50,24 +50,30 @@ void debugOutput(const char* text) {
     std::fputs(text, stderr);
 }
 
-void fatal(const char* format, ...) {
+namespace {
+
+void writeStopMessage(const char* prefix, const char* format, va_list ap) {
     char buffer[1024];
+    std::vsnprintf(buffer, sizeof buffer, format, ap);
+    std::fprintf(stderr, "%s: %s\n", prefix, buffer);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void fatal(const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(buffer, sizeof buffer, format, ap);
+    writeStopMessage("fatal", format, ap);
     va_end(ap);
-    std::fprintf(stderr, "fatal: %s\n", buffer);
-    std::fflush(stderr);
     std::abort();
 }
 
 void dataError(const char* format, ...) {
-    char buffer[1024];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(buffer, sizeof buffer, format, ap);
+    writeStopMessage("error", format, ap);
     va_end(ap);
-    std::fprintf(stderr, "error: %s\n", buffer);
     exitImmediately(1);
 }
 

@@ -218,11 +218,22 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
     EXPECT_EQ(run.output.find("can't find class"), std::string::npos) << run.output;
 }
 
+// The program and a copy of the demo data under folder/game: bin/hollinfall finds
+// tarka_data beside its folder. The copied program's path.
+std::filesystem::path CopyDemoGame(const std::string& folder) {
+    namespace fs = std::filesystem;
+    const fs::path demo = fs::path(HOLLINFALL_PATH).parent_path().parent_path() / "tarka_data";
+    fs::create_directories(fs::path(folder) / "game" / "bin");
+    fs::copy(demo, fs::path(folder) / "game" / "tarka_data", fs::copy_options::recursive);
+    const fs::path program = fs::path(folder) / "game" / "bin" / "hollinfall";
+    fs::copy_file(HOLLINFALL_PATH, program);
+    return program;
+}
+
 // The program and a copy of the demo data without one file: start-up stops with its reason
 // on standard error and a non-zero exit.
 TEST(GameMain, ResidentStartUpStopsWithoutARequiredFileList) {
     namespace fs = std::filesystem;
-    const fs::path demo = fs::path(HOLLINFALL_PATH).parent_path().parent_path() / "tarka_data";
     struct Case {
         const char* removed;
         const char* reason;
@@ -237,11 +248,8 @@ TEST(GameMain, ResidentStartUpStopsWithoutARequiredFileList) {
         SCOPED_TRACE(c.removed);
         const std::string folder = ScratchFolder();
         ASSERT_FALSE(folder.empty());
-        fs::create_directories(fs::path(folder) / "game" / "bin");
-        fs::copy(demo, fs::path(folder) / "game" / "tarka_data", fs::copy_options::recursive);
+        const fs::path program = CopyDemoGame(folder);
         fs::remove(fs::path(folder) / "game" / "tarka_data" / c.removed);
-        const fs::path program = fs::path(folder) / "game" / "bin" / "hollinfall";
-        fs::copy_file(HOLLINFALL_PATH, program);
         const RunResult run = RunLogged(program.string(), folder, "");
         fs::remove_all(folder);
         ASSERT_TRUE(run.ended) << "start-up did not stop";
@@ -252,17 +260,22 @@ TEST(GameMain, ResidentStartUpStopsWithoutARequiredFileList) {
     }
 }
 
-// The demo's main archive rebuilt by the pack writer from the demo manifest, with one entry's
-// bytes changed first.
-void RebuildMainArchive(const std::filesystem::path& data, std::uint64_t id,
-                        void (*change)(std::vector<std::uint8_t>&)) {
+// The entries of the demo's main archive, read by the pack writer from the demo manifest.
+void ReadDemoManifest(std::vector<vireo::pack::PackEntry>* entries) {
     namespace fs = std::filesystem;
     const fs::path manifest = fs::path(HOLLINFALL_PATH).parent_path().parent_path() / "tools" / "vireo-pack" / "demo" /
                               "manifest.txt";
+    std::string error;
+    ASSERT_TRUE(vireo::pack::readManifest(manifest.string(), entries, &error)) << error;
+}
+
+// The demo's main archive rebuilt by the pack writer, with one entry's bytes changed first.
+void RebuildMainArchive(const std::filesystem::path& data, std::uint64_t id,
+                        void (*change)(std::vector<std::uint8_t>&)) {
     std::vector<vireo::pack::PackEntry> entries;
     vireo::pack::PackImage pack;
     std::string error;
-    ASSERT_TRUE(vireo::pack::readManifest(manifest.string(), &entries, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(ReadDemoManifest(&entries));
     bool found = false;
     for (vireo::pack::PackEntry& e : entries) {
         if (e.id != id) continue;
@@ -277,11 +290,8 @@ void RebuildMainArchive(const std::filesystem::path& data, std::uint64_t id,
 // Flips bytes in the middle of the entry's zlib stream inside the main archive.
 void DamageCompressedEntry(const std::filesystem::path& data, std::uint64_t id) {
     namespace fs = std::filesystem;
-    const fs::path manifest = fs::path(HOLLINFALL_PATH).parent_path().parent_path() / "tools" / "vireo-pack" / "demo" /
-                              "manifest.txt";
     std::vector<vireo::pack::PackEntry> entries;
-    std::string error;
-    ASSERT_TRUE(vireo::pack::readManifest(manifest.string(), &entries, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(ReadDemoManifest(&entries));
     std::vector<std::uint8_t> stream;
     for (const vireo::pack::PackEntry& e : entries)
         if (e.id == id) stream = vireo::pack::compressEntry(e.data.data(), e.data.size());
@@ -304,7 +314,6 @@ void Truncate(const std::filesystem::path& file, std::uintmax_t size) { std::fil
 TEST(GameMain, ResidentStartUpStopsOnDamagedData) {
     namespace fs = std::filesystem;
     constexpr std::uint64_t kResident = 0x4000F00002ull;
-    const fs::path demo = fs::path(HOLLINFALL_PATH).parent_path().parent_path() / "tarka_data";
     struct Case {
         const char* what;
         void (*damage)(const fs::path& data);
@@ -350,11 +359,8 @@ TEST(GameMain, ResidentStartUpStopsOnDamagedData) {
         SCOPED_TRACE(c.what);
         const std::string folder = ScratchFolder();
         ASSERT_FALSE(folder.empty());
-        fs::create_directories(fs::path(folder) / "game" / "bin");
-        fs::copy(demo, fs::path(folder) / "game" / "tarka_data", fs::copy_options::recursive);
+        const fs::path program = CopyDemoGame(folder);
         c.damage(fs::path(folder) / "game" / "tarka_data");
-        const fs::path program = fs::path(folder) / "game" / "bin" / "hollinfall";
-        fs::copy_file(HOLLINFALL_PATH, program);
         const RunResult run = RunLogged(program.string(), folder, "", std::chrono::milliseconds(0), false);
         fs::remove_all(folder);
         ASSERT_TRUE(run.ended) << "start-up did not stop";
