@@ -73,6 +73,9 @@ const char* FileController::imagePathOfSlot(std::int32_t slot) const {
 
 void FileController::noteUnreadableEntry(const FileObject& object, const char* how) const {
     if (!damageNotices_) return;
+    // An archive that never opened is missing, not damaged.
+    if (object.info.slot >= 0 && object.info.slot < kFileListSlotCount && slots_[object.info.slot].imageHandle < 0)
+        how = "cannot be read: the archive did not open";
     std::fprintf(stderr, "archive entry %s (file 0x%02x%08x) in %s %s\n", object.path, unsigned(object.idHigh & 0xFF),
                  unsigned(object.idLow), imagePathOfSlot(object.info.slot), how);
     std::fflush(stderr);
