@@ -73,6 +73,7 @@ const char* errorName(Error error) {
     case Error::NoSpace: return "no space";
     case Error::InvalidPath: return "invalid path";
     case Error::BadHandle: return "bad handle";
+    case Error::NotAFolder: return "not a folder";
     case Error::Other: return "i/o error";
     }
     return "unknown";

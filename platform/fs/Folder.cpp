@@ -105,6 +105,11 @@ CreateResult createFolder(const char* path) {
     int err = errno;
     struct stat st;
     if (err == EEXIST && ::stat(host, &st) == 0 && S_ISDIR(st.st_mode)) return CreateResult::AlreadyExisted;
+    // A file in the way is no folder that "already exists"; neither is a path through a file.
+    if ((err == EEXIST && ::stat(host, &st) == 0) || err == ENOTDIR) {
+        setError(Error::NotAFolder);
+        return CreateResult::Failed;
+    }
     setErrorFromErrno(err);
     return CreateResult::Failed;
 }

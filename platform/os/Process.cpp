@@ -68,17 +68,34 @@ void debugOutput(const char* text) {
     writeTerminalText(text);
 }
 
-void fatal(const char* format, ...) {
+namespace {
+
+void writeStopMessage(const char* prefix, const char* format, va_list ap) {
     char buffer[1024];
-    va_list ap;
-    va_start(ap, format);
     std::vsnprintf(buffer, sizeof buffer, format, ap);
-    va_end(ap);
-    std::fputs("fatal: ", stderr);
+    std::fputs(prefix, stderr);
+    std::fputs(": ", stderr);
     writeTerminalText(buffer);
     std::fputs("\n", stderr);
     std::fflush(stderr);
+}
+
+}  // namespace
+
+void fatal(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    writeStopMessage("fatal", format, ap);
+    va_end(ap);
     std::abort();
+}
+
+void dataError(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    writeStopMessage("error", format, ap);
+    va_end(ap);
+    exitImmediately(1);
 }
 
 void installTerminationHandler(TerminationHook hook) {

@@ -94,4 +94,11 @@ for li, lang in enumerate(LANGS):
     out.append('    u"\\r\\n"')
 out[-1] = out[-1] + ";"
 out += ["", "}  // namespace Varn::Kiva::Engine::Fw::Framework::Menu", ""]
-open(sys.argv[1], "w", encoding="utf-8").write("\n".join(out))
+# One output file; anything else is refused in one line, writing nothing.
+if len(sys.argv) != 2:
+    sys.exit("usage: make_captions.py OUTPUT.cpp")
+try:
+    with open(sys.argv[1], "w", encoding="utf-8") as f:
+        f.write("\n".join(out))
+except OSError as e:
+    sys.exit("make_captions.py: cannot write %s: %s" % (sys.argv[1], e.strerror))

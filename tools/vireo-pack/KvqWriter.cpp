@@ -221,7 +221,10 @@ bool parseXkqDescription(const std::string& text, const std::string& baseFolder,
             if (!f) return *error = where + "cannot read " + path, false;
             std::uint8_t buffer[4096];
             for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) e.data.insert(e.data.end(), buffer, buffer + n);
+            // A folder opens but does not read: never an empty entry.
+            const bool failed = std::ferror(f) != 0;
             std::fclose(f);
+            if (failed) return *error = where + "cannot read " + path, false;
         } else if (how == "hex") {
             std::string digits, word;
             while (words >> word) digits += word;

@@ -48,8 +48,10 @@ bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
     return ok ? true : fail(error, "cannot write " + path);
 }
 
-// The whole file; false when it cannot be opened (a folder never opens) or read.
-bool readSource(const std::string& path, std::vector<std::uint8_t>* out) {
+}  // namespace
+
+// A folder never opens.
+bool readFileBytes(const std::string& path, std::vector<std::uint8_t>* out) {
     plat::fs::Handle h = plat::fs::open(path.c_str(), plat::fs::kOpenRead);
     if (h == plat::fs::kInvalidHandle) return false;
     const std::int64_t size = plat::fs::size(h);
@@ -61,8 +63,6 @@ bool readSource(const std::string& path, std::vector<std::uint8_t>* out) {
     plat::fs::close(h);
     return ok;
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> compressEntry(const std::uint8_t* bytes, std::size_t size) {
     uLongf length = compressBound(uLong(size));
@@ -219,7 +219,7 @@ bool readManifest(const std::string& manifestPath, std::vector<PackEntry>* entri
         }
         std::string sourcePath = source[0] == '/' ? source : folder + "/" + source;
         if (plat::fs::isFolder(sourcePath.c_str())) return fail(error, where + sourcePath + " is a folder, not a file");
-        if (!readSource(sourcePath, &e.data)) return fail(error, where + "cannot read " + sourcePath);
+        if (!readFileBytes(sourcePath, &e.data)) return fail(error, where + "cannot read " + sourcePath);
         if (stored.empty()) {
             stored = plat::fs::isSafeDataName(source.c_str()) ? source : source.substr(source.find_last_of('/') + 1);
         }

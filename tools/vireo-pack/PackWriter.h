@@ -41,6 +41,9 @@ bool composeManifestId(const std::string& text, std::uint64_t* id, std::string* 
 // stored path the source path is used when it is a safe data name, else its file name.
 bool readManifest(const std::string& manifestPath, std::vector<PackEntry>* entries, std::string* error);
 
+// The whole file; false for a folder, a missing file or one that cannot be read.
+bool readFileBytes(const std::string& path, std::vector<std::uint8_t>* out);
+
 // The list and image of a pair: "sys/filelist<area>.<platform>.bin" and
 // "sys/vireo_img<area>.<platform>.bin" for pair "", "sys/filelist2..." and
 // "sys/vireo_img2..." for pair "2", "sys/filelist_scr..." and "sys/vireo_scr..." for "scr".

@@ -10,16 +10,18 @@
 
 #include <Kiva/Engine/Dw/ResourceLoader/ResourceData.h>
 
+#include "PackWriter.h"
 #include "ResourcePackageWriter.h"
 
 namespace vireo::pack {
 
 namespace {
 
+// A folder or an unreadable file is refused, never read as empty.
 bool readFile(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes;
+    if (!readFileBytes(path, &bytes)) return false;
+    out->assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -47,6 +49,10 @@ std::string typeText(std::uint32_t code) {
 
 }  // namespace
 
+void noteEmptyOutput(const std::string& input, const std::string& output) {
+    std::fprintf(stderr, "vireo-pack: %s holds no entries: %s is empty\n", input.c_str(), output.c_str());
+}
+
 int resourcesCommand(const char* manifest, const char* out) {
     std::string text, error;
     if (!readFile(manifest, &text)) {
@@ -59,6 +65,7 @@ int resourcesCommand(const char* manifest, const char* out) {
         std::fprintf(stderr, "vireo-pack: %s: %s\n", manifest, error.c_str());
         return 1;
     }
+    if (entries.empty()) noteEmptyOutput(manifest, out);
     return writeFile(out, buildResourcePackage(entries, options));
 }
 
@@ -74,6 +81,7 @@ int depbCommand(const char* manifest, const char* out) {
         std::fprintf(stderr, "vireo-pack: %s: %s\n", manifest, error.c_str());
         return 1;
     }
+    if (dependencies.empty() && remaps.empty()) noteEmptyOutput(manifest, out);
     return writeFile(out, buildDependencyList(dependencies, remaps));
 }
 

@@ -5,8 +5,12 @@
 //   txb IMAGE OUT             engine texture data wrapping a DDS or PNG file
 // Each returns the process exit code (0 done, 1 failed with a message on stderr).
 #pragma once
+#include <string>
 
 namespace vireo::pack {
+
+// The one line for an input that holds nothing: the output is written, and empty.
+void noteEmptyOutput(const std::string& input, const std::string& output);
 
 int resourcesCommand(const char* manifest, const char* out);
 int depbCommand(const char* manifest, const char* out);

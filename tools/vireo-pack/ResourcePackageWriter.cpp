@@ -9,6 +9,8 @@
 #include <iterator>
 #include <sstream>
 
+#include <plat/fs/File.h>
+
 namespace vireo::pack {
 
 namespace {
@@ -212,6 +214,7 @@ bool readResourceManifest(const std::string& text, const std::string& baseDir, s
             return fail(error, number, "id halves must be numbers");
         if (w.size() == 5) {
             const std::string path = w[4][0] == '/' || baseDir.empty() ? w[4] : baseDir + "/" + w[4];
+            if (plat::fs::isFolder(path.c_str())) return fail(error, number, path + " is a folder, not a file");
             std::ifstream file(path, std::ios::binary);
             if (!file) return fail(error, number, "cannot read " + path);
             e.data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

@@ -77,18 +77,7 @@ bool readOptions(int argc, char** argv, int first, Names* names) {
     return true;
 }
 
-bool readWhole(const std::string& path, std::vector<std::uint8_t>* out) {
-    plat::fs::Handle h = plat::fs::open(path.c_str(), plat::fs::kOpenRead);
-    if (h == plat::fs::kInvalidHandle) return false;
-    std::int64_t size = plat::fs::size(h);
-    bool ok = size >= 0;
-    if (ok) {
-        out->resize(std::size_t(size));
-        ok = size == 0 || plat::fs::read(h, out->data(), size) == size;
-    }
-    plat::fs::close(h);
-    return ok;
-}
+bool readWhole(const std::string& path, std::vector<std::uint8_t>* out) { return vireo::pack::readFileBytes(path, out); }
 
 int build(const std::string& manifest, const std::string& outDir, const Names& names) {
     std::vector<vireo::pack::PackEntry> entries;
@@ -99,6 +88,9 @@ int build(const std::string& manifest, const std::string& outDir, const Names& n
         std::fprintf(stderr, "vireo-pack: %s\n", error.c_str());
         return 1;
     }
+    if (entries.empty())
+        vireo::pack::noteEmptyOutput(manifest,
+                                     outDir + "/" + vireo::pack::imageFileName(names.area, names.platform, names.pair));
     return 0;
 }
 
@@ -112,6 +104,7 @@ int listOnly(const std::string& manifest, const std::string& out) {
         std::fprintf(stderr, "vireo-pack: %s\n", error.c_str());
         return 1;
     }
+    if (entries.empty()) vireo::pack::noteEmptyOutput(manifest, out);
     return 0;
 }
 
@@ -125,6 +118,7 @@ int package(const std::string& manifest, const std::string& listPath, const std:
         std::fprintf(stderr, "vireo-pack: %s\n", error.c_str());
         return 1;
     }
+    if (entries.empty()) vireo::pack::noteEmptyOutput(manifest, imagePath);
     return 0;
 }
 
@@ -334,6 +328,7 @@ int xkqFromDescription(const char* descriptionPath, const char* outPath) {
         !vireo::pack::buildTypedXkq(entries, &bytes, &error))
         return std::fprintf(stderr, "vireo-pack: %s: %s\n", descriptionPath, error.c_str()), 1;
     if (!writeWhole(outPath, bytes)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    if (entries.empty()) vireo::pack::noteEmptyOutput(descriptionPath, outPath);
     return 0;
 }
 
@@ -348,8 +343,10 @@ int xkq(int argc, char** argv) {
         if (!sheetFromFile(argv[i], false, &name, &bytes)) return 1;
         entries.emplace_back(name, std::move(bytes));
     }
+    const bool empty = entries.empty();
     if (!writeWhole(argv[2], vireo::pack::buildXkq(std::move(entries))))
         return std::fprintf(stderr, "vireo-pack: cannot write %s\n", argv[2]), 1;
+    if (empty) vireo::pack::noteEmptyOutput("the command line", argv[2]);
     return 0;
 }
 

@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include <plat/fs/File.h>
 #include <plat/gpu/Gpu.h>
 
 namespace {
 
+// A folder opens as a stream but is no source: refused, never read as empty text.
 bool ReadFile(const char* path, std::string* text) {
+    if (plat::fs::isFolder(path)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream s;

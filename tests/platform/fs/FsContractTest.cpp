@@ -173,13 +173,16 @@ TEST_F(FsTest, CreateFolderReportsWhatHappened) {
     EXPECT_EQ(CreateResult::Failed, createFolder(At("no/parent").c_str()));
     EXPECT_EQ(Error::NotFound, lastError());
     WriteText("file", "x");
+    // A file in the way is named as such, not as a folder that already exists.
     EXPECT_EQ(CreateResult::Failed, createFolder(At("file").c_str()));
-    EXPECT_EQ(Error::Exists, lastError());
+    EXPECT_EQ(Error::NotAFolder, lastError());
+    EXPECT_STREQ("not a folder", errorName(lastError()));
 
     EXPECT_TRUE(createFolders(At("p/q/r/").c_str()));
     EXPECT_TRUE(isFolder(At("p/q/r").c_str()));
     EXPECT_TRUE(createFolders(At("p/q").c_str()));
     EXPECT_FALSE(createFolders(At("file/sub").c_str()));
+    EXPECT_EQ(Error::NotAFolder, lastError());
 }
 
 TEST_F(FsTest, LastWriteTimeAndFreeSpaceComeFromTheVolume) {

@@ -221,6 +221,11 @@ TEST(OsProcessDeathTest, FatalStopsWithItsMessage) {
     EXPECT_DEATH(fatal("bad %d", 42), "fatal: bad 42");
 }
 
+// Bad data ends the program with status 1 and its message, not with an abort.
+TEST(OsProcessDeathTest, DataErrorExitsWithStatusOne) {
+    EXPECT_EXIT(dataError("%s is damaged", "sys/a.bin"), ::testing::ExitedWithCode(1), "error: sys/a.bin is damaged");
+}
+
 TEST(OsProcess, ReservedBlockIsWritable) {
     const std::size_t size = 8u << 20;
     auto* p = static_cast<unsigned char*>(reserveAndCommit(size));

@@ -1,5 +1,7 @@
 #include <plat/store/Store.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -174,6 +176,31 @@ TEST_F(StoreContract, InjectedStartFailureLeavesItStopped) {
     EXPECT_FALSE(store::start(o));
     EXPECT_FALSE(store::isStarted());
     EXPECT_TRUE(store::start(o));
+}
+
+// HOME set to a regular file: the start fails naming the cause, a file where a folder is
+// needed, not a folder that "already exists".
+TEST_F(StoreContract, HomeThatIsAFileIsNamedAsNotAFolder) {
+    store::shutdown();
+    const std::string file = std::string(temp.Path()) + "/home-file";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const char* oldHome = std::getenv("HOME");
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string savedHome = oldHome ? oldHome : "", savedData = oldData ? oldData : "";
+    setenv("HOME", file.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    store::StartOptions o;
+    o.appId = 480;
+    const bool started = store::start(o);
+    const std::string failure = store::startFailure();
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+    if (oldData) setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    EXPECT_FALSE(started);
+    EXPECT_NE(failure.find(file), std::string::npos) << failure;
+    EXPECT_NE(failure.find("(not a folder)"), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("already exists"), std::string::npos) << failure;
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ enum class Error : int {
     NoSpace,
     InvalidPath,  // a refused data name, an unmapped drive, or a path too long
     BadHandle,
+    NotAFolder,   // a file stands where a folder is needed
     Other,
 };
 

@@ -12,6 +12,10 @@ void debugOutput(const char* text);
 
 // Stops the program at once: writes "fatal: <message>" to stderr and aborts.
 [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Stops the program over bad input (a missing or damaged data file), which is no fault of
+// the program: writes "error: <message>" to stderr and exits with status 1 at once, without
+// destructors (other threads may still be running).
+[[noreturn]] void dataError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // SIGINT and SIGTERM set a flag (and call the hook, from a helper thread) instead of killing.
 using TerminationHook = void (*)();

@@ -184,6 +184,8 @@ void AppGame::OnInitialize() {
     const std::uint32_t third = regionSize / 3;
     fileController_ = new io::FileController(region, third, region + third, regionSize - third);
     fileController_->setDataFolders(dataFolder_, 1);
+    // A damaged archive entry is named to the player, not only in the debug log.
+    fileController_->setDamageNotices(true);
     io::installFileIdProbe(fileController_);
     if (!gSoundLookupLockMade.exchange(true)) FileIdProbe::initSoundLookupLock();
 

@@ -62,6 +62,7 @@
 #include <app/common/zone/ZonePackage.h>
 #include <app/osdep/win/config/PcConfig.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
+#include <plat/fs/File.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/ProgramRandom.h>
@@ -182,7 +183,11 @@ constexpr std::uint32_t kOptionContent = 0x100000;
 constexpr std::uint32_t kOptionNoInfoList = 0x1000000;
 constexpr std::uint32_t kStatePatched = 0x20;
 
-[[noreturn]] void stop(const char* reason) { plat::os::fatal("resident initialiser: %s", reason); }
+// Missing or damaged data stops start-up as bad input, with status 1.
+[[noreturn]] void stop(const char* reason) { plat::os::dataError("resident initialiser: %s", reason); }
+[[noreturn]] void stopOnFile(const char* what, const char* path, const char* how) {
+    plat::os::dataError("resident initialiser: %s %s %s", what, path, how);
+}
 
 bool fileSystemHas(const char* path) {
     return io::FileController::existsByName(path, io::kMethodFileSystem) > 0;
@@ -195,16 +200,77 @@ void* loadListByName(const char* path, std::int32_t* size) {
                                                        io::kMethodFileSystem);
 }
 
+enum class ListOutcome { Added, Missing, Damaged, ImageMissing };
+
 // Registers a list with its image; the list is freed again when the controller refuses it.
-bool addList(std::int32_t group, void*& list, std::int32_t size, const char* image) {
-    if (!list) return false;
-    if (io::FileController::instance()->addFileList(group, list, std::uint32_t(size), image, 0, 0, 0) ==
-        io::kAddListRefused) {
+ListOutcome addListWithOutcome(std::int32_t group, void*& list, std::int32_t size, const char* image) {
+    if (!list) return ListOutcome::Missing;
+    const std::int32_t added =
+        io::FileController::instance()->addFileList(group, list, std::uint32_t(size), image, 0, 0, 0);
+    if (added == io::kAddListRefused) {
         gListAllocator.release(list);
         list = nullptr;
-        return false;
+        return ListOutcome::Damaged;
     }
-    return true;
+    return added == io::kAddListImageNotOpened ? ListOutcome::ImageMissing : ListOutcome::Added;
+}
+
+bool addList(std::int32_t group, void*& list, std::int32_t size, const char* image) {
+    const ListOutcome outcome = addListWithOutcome(group, list, size, image);
+    return outcome == ListOutcome::Added || outcome == ListOutcome::ImageMissing;
+}
+
+// The stored path of an archive entry, or its id when the lists do not name it.
+void entryName(std::uint64_t id, char* out, std::size_t capacity) {
+    if (io::FileController::instance()->resolveId(std::uint32_t(id), std::uint32_t(id >> 32), out,
+                                                  std::int32_t(capacity), nullptr) != io::kResolveFound)
+        std::snprintf(out, capacity, "(file 0x%02x%08x)", unsigned(id >> 32) & 0xFF, unsigned(id));
+}
+
+// A required pair: a missing or damaged list, or a missing image, stops start-up naming the file.
+void addRequiredList(std::int32_t group, void*& list, std::int32_t size, const char* listName, const char* image,
+                     const char* what, bool required) {
+    const ListOutcome outcome = addListWithOutcome(group, list, size, image);
+    if (!required) return;
+    char name[160];
+    switch (outcome) {
+        case ListOutcome::Added: return;
+        case ListOutcome::Missing:
+            std::snprintf(name, sizeof name, "the %s file list", what);
+            stopOnFile(name, listName, "is missing");
+        case ListOutcome::Damaged:
+            std::snprintf(name, sizeof name, "the %s file list", what);
+            stopOnFile(name, listName, "is damaged");
+        case ListOutcome::ImageMissing:
+            std::snprintf(name, sizeof name, "the %s image", what);
+            stopOnFile(name, image, "is missing");
+    }
+}
+
+// Why a required entry of the archives did not load, naming its file: absent from the
+// lists, past the end of a short archive, or damaged.
+[[noreturn]] void stopOnEntry(const char* what, std::uint64_t id) {
+    io::FileController* controller = io::FileController::instance();
+    char path[256];
+    io::FileImageInfo info;
+    if (controller->resolveId(std::uint32_t(id), std::uint32_t(id >> 32), path, sizeof path, &info) !=
+            io::kResolveFound ||
+        info.slot < 0) {
+        char name[64];
+        std::snprintf(name, sizeof name, "(file 0x%02x%08x)", unsigned(id >> 32) & 0xFF, unsigned(id));
+        stopOnFile(what, name, "is missing from the archives");
+    }
+    const char* image = controller->imagePathOfSlot(info.slot);
+    const std::int64_t imageSize = plat::fs::fileSize(image);
+    const std::uint64_t end = std::uint64_t(info.sector) * io::kImageSectorSize + info.storedSize;
+    char how[400];
+    if (imageSize >= 0 && end > std::uint64_t(imageSize)) {
+        std::snprintf(how, sizeof how, "lies past the end of %s, which is short (%lld of %llu bytes)", image,
+                      static_cast<long long>(imageSize), static_cast<unsigned long long>(end));
+    } else {
+        std::snprintf(how, sizeof how, "in %s is damaged", image);
+    }
+    stopOnFile(what, path, how);
 }
 
 constexpr std::int32_t kFileListLoader = 4;
@@ -336,13 +402,13 @@ void AppGame::openArchives() {
     mainList_ = loadListByName(list, &size);
     checkpoints_->mark(2531);
     std::snprintf(image, sizeof image, "sys/vireo_img%s.win32.bin", formOne);
-    if (!addList(kGroupMain, mainList_, size, image) && required) stop("the main file list is missing");
+    addRequiredList(kGroupMain, mainList_, size, list, image, "main", required);
 
     std::snprintf(list, sizeof list, "sys/filelist2%s.win32.bin", formOne);
     secondList_ = loadListByName(list, &size);
     checkpoints_->mark(2553);
     std::snprintf(image, sizeof image, "sys/vireo_img2%s.win32.bin", formOne);
-    if (!addList(kGroupMain, secondList_, size, image) && required) stop("the second file list is missing");
+    addRequiredList(kGroupMain, secondList_, size, list, image, "second", required);
 
     infoList_ = loadListByName("sys/filelist.info.bin", &infoListSize_);
     if (!infoList_) optionFlags_ |= kOptionNoInfoList;
@@ -351,7 +417,7 @@ void AppGame::openArchives() {
     std::snprintf(list, sizeof list, "sys/filelist_scr%s.win32.bin", formOne);
     scriptList_ = loadListByName(list, &size);
     std::snprintf(image, sizeof image, "sys/vireo_scr%s.win32.bin", formOne);
-    if (!addList(kGroupScript, scriptList_, size, image) && required) stop("the script file list is missing");
+    addRequiredList(kGroupScript, scriptList_, size, list, image, "script", required);
     checkpoints_->mark(2603);
     // Files by id are read from the archives from here on: this build has no loose data.
     if (required) controller->setDefaultMethodIndex(io::kMethodImage);
@@ -360,7 +426,12 @@ void AppGame::openArchives() {
     const bool englishVoice = main::isEnglishVoiceArea();
     const std::uint64_t voiceId = std::uint64_t(64) << 32 | (englishVoice ? 0x802u : 0x801u);
     voiceLists_[0] = io::FileController::loadById(voiceId, &size, &gListAllocator, 0, -1);
-    if (!addList(kGroupVoice, voiceLists_[0], size, nullptr) && required) stop("the voice name list is missing");
+    if (required && !voiceLists_[0]) stopOnEntry("the voice name list", voiceId);
+    if (addListWithOutcome(kGroupVoice, voiceLists_[0], size, nullptr) == ListOutcome::Damaged && required) {
+        char path[256];
+        entryName(voiceId, path, sizeof path);
+        stopOnFile("the voice name list", path, "is damaged");
+    }
     const std::uint64_t voiceId2 = std::uint64_t(64) << 32 | (englishVoice ? 0x804u : 0x803u);
     voiceLists_[1] = io::FileController::loadById(voiceId2, &size, &gListAllocator, 0, -1);
     addList(kGroupVoice2, voiceLists_[1], size, nullptr);
@@ -402,7 +473,9 @@ void AppGame::ResidentInitialize() {
             if (auto* apps = client->getApps()) storeName = apps->getCurrentGameLanguage();
         main::setLanguage(resident::storeLanguageCode(main::peekArea(), storeName));
     }
-    if (!main::isAreaSet() || !main::isLanguageSet()) stop("the area or the language is not set");
+    // Both are set just above: their absence is a fault of the program, not of the data.
+    if (!main::isAreaSet() || !main::isLanguageSet())
+        plat::os::fatal("resident initialiser: the area or the language is not set");
     main::markRegionSettingsReady();
     optionFlags_ |= kOptionLanguageSet;
 
@@ -435,7 +508,8 @@ void AppGame::ResidentInitialize() {
         if (const char* missing = resident::registerScriptNativeClasses(package, size, nativeClasses_)) {
             char reason[96];
             std::snprintf(reason, sizeof reason, "the native script class %s did not load", missing);
-            stop(reason);
+            // The package is built into the program: a fault of the program itself.
+            plat::os::fatal("resident initialiser: %s", reason);
         }
     }
     checkpoints.mark(2704);
@@ -561,7 +635,14 @@ void AppGame::ResidentInitialize() {
     // 15: the resident data sheets, then the sound dictionary.
     Unlock();
     checkpoints.mark(2784);
-    if (ds::devutil::loadResidentDatasheets() < 0) stop("the resident data sheets did not load");
+    const std::int32_t sheets = ds::devutil::loadResidentDatasheets();
+    if (sheets == ds::devutil::kResidentPackageUnreadable)
+        stopOnEntry("the resident data-sheet package", ds::devutil::kResidentPackageId);
+    if (sheets < 0) {
+        char path[256];
+        entryName(ds::devutil::kResidentPackageId, path, sizeof path);
+        stopOnFile("the resident data-sheet package", path, "is damaged (its header or entry table does not fit it)");
+    }
     checkpoints.mark(2799);
 
     // 16: the resident GUI packs; "system" and "font" must be in the loader afterwards
@@ -596,7 +677,7 @@ void AppGame::ResidentInitialize() {
         asyncLoaders_->setServices(withText);
     }
     for (const char* pack : {"system", "mission"})
-        if (textLoader_->load(FixedName::fromText(pack)) < 0) stop("a resident text pack did not load");
+        if (textLoader_->load(FixedName::fromText(pack)) < 0) stopOnFile("the resident text pack", pack, "did not load");
 
     // 20: the game interfaces that exist: the zone interface.
     Lock();

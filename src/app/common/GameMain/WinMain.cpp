@@ -172,6 +172,12 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
         return 1;
     }
     configuration.buildTag = kBuildTag;
+    // Arguments this build does not read are named in one line and otherwise ignored.
+    std::string ignored;
+    for (int i = 1; i < argumentCount && arguments; ++i)
+        if (arguments[i] && !InitialConfiguration::ReadsArgument(arguments[i]))
+            ignored += std::string(" \"") + arguments[i] + "\"";
+    if (!ignored.empty()) Report(("ignored command-line arguments:" + ignored).c_str());
 
     if (!ReserveMemoryRegions(configuration)) {
         Report("cannot reserve the memory regions");

@@ -34,9 +34,11 @@ bool XkqPackage::relocate(std::uint8_t* package, std::uint32_t size) {
         return false;
     }
     const std::uint32_t state = stateWord(package);
-    if ((state & 0xFFFFu) != 0) return true;
-    const bool swap = (state >> 16) == 0;
+    const bool relocated = (state & 0xFFFFu) != 0;
+    const bool swap = !relocated && (state >> 16) == 0;
     auto read = [swap](const std::uint8_t* p) { return swap ? readBe32(p) : readLe32(p); };
+    // A package that says it is relocated is checked as well: damage to the state word must
+    // not let a count or an entry that does not fit through.
     const std::uint32_t count = read(package + 4);
     if (count > (size - kXkqHeaderSize) / kXkqEntrySize) {
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleFramework, "[Xkq] %u entries do not fit %u bytes", count,
@@ -54,6 +56,7 @@ bool XkqPackage::relocate(std::uint8_t* package, std::uint32_t size) {
             return false;
         }
     }
+    if (relocated) return true;
     writeLe32(package + 4, count);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint8_t* e = package + kXkqHeaderSize + i * kXkqEntrySize;

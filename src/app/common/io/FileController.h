@@ -138,6 +138,14 @@ public:
                            FileImageInfo* info);
     // The archive handle of a slot; *retry gets the slot's retry flag.
     std::int32_t getImageHandle(std::int32_t slot, std::int32_t* retry);
+    // The archive path of a slot (joined with its data folder); "" for a slot without one.
+    const char* imagePathOfSlot(std::int32_t slot) const;
+    // While on, an archive entry that cannot be read (damaged, or past the end of a short
+    // archive) is named in one line on standard error as well as in the report: the game
+    // turns it on; tools that name damage in their own words leave it off.
+    void setDamageNotices(bool on) { damageNotices_ = on; }
+    // The line for object (a file-id object of an archive), when notices are on.
+    void noteUnreadableEntry(const FileObject& object, const char* how) const;
     void setIdPathBuilder(FileIdPathBuilder builder) { pathBuilder_ = builder; }
     void setVoiceLanguageCheck(VoiceLanguageCheck check) { voiceCheck_ = check; }
 
@@ -261,6 +269,7 @@ private:
     std::uint32_t chunkUseCounter_ = 0;
     FileIdPathBuilder pathBuilder_ = nullptr;
     VoiceLanguageCheck voiceCheck_ = nullptr;
+    bool damageNotices_ = false;
 };
 
 }  // namespace vireo::io

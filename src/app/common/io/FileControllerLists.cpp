@@ -4,6 +4,7 @@
 #include <app/common/io/DecompressionStream.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileControllerMethod.h>
+#include <app/common/io/FileObject.h>
 #include <app/common/io/IoLocal.h>
 #include <plat/fs/Path.h>
 #include <plat/os/Process.h>
@@ -63,6 +64,21 @@ std::int32_t FileController::addFileList(std::int32_t group, const void* list, s
     rebuildSearchOrder();
     MutexEx::unlock(&listLock_);
     return result;
+}
+
+const char* FileController::imagePathOfSlot(std::int32_t slot) const {
+    if (slot < 0 || slot >= kFileListSlotCount) return "";
+    return slots_[slot].imagePath;
+}
+
+void FileController::noteUnreadableEntry(const FileObject& object, const char* how) const {
+    if (!damageNotices_) return;
+    // An archive that never opened is missing, not damaged.
+    if (object.info.slot >= 0 && object.info.slot < kFileListSlotCount && slots_[object.info.slot].imageHandle < 0)
+        how = "cannot be read: the archive did not open";
+    std::fprintf(stderr, "archive entry %s (file 0x%02x%08x) in %s %s\n", object.path, unsigned(object.idHigh & 0xFF),
+                 unsigned(object.idLow), imagePathOfSlot(object.info.slot), how);
+    std::fflush(stderr);
 }
 
 void FileController::removeFileList(const void* list) {

@@ -53,6 +53,10 @@ std::int32_t FileObject::open(std::int32_t mode) {
     handle = m->open(path, (mode & 1) ? (kModeRead | kModeAsync) : kModeRead, &info);
     if (handle < 0) {
         handle = -1;
+        // An entry the lists place in an archive that will not open it lies past the
+        // archive's end (or its numbers are damaged).
+        if (c->resolveMethodIndex(method) == kMethodImage && info.slot >= 0)
+            c->noteUnreadableEntry(*this, "does not fit the archive (cut short?)");
         return -1;
     }
     size = m->seek(handle, 0, kSeekEnd);
@@ -148,6 +152,8 @@ void* FileObject::read(std::int32_t* outCount, void* buffer, std::uint64_t offse
     }
     if (done <= 0) {
         VIREO_IO_REPORT("[File] read of <%s> failed\n", path);
+        if (controller()->resolveMethodIndex(method) == kMethodImage && info.slot >= 0)
+            controller()->noteUnreadableEntry(*this, "is damaged");
         if (allocated) memory->release(buffer);
         if (outCount) *outCount = -1;
         return nullptr;

@@ -38,6 +38,10 @@ void InitialConfiguration::ReadSwitches() {
     }
 }
 
+bool InitialConfiguration::ReadsArgument(const char* argument) {
+    return DebugFacilitiesEnabled() && MatchSwitch(argument, "KivaDebug") != nullptr;
+}
+
 InitialConfiguration* GetInitialConfiguration() { return gInitial; }
 void SetInitialConfiguration(InitialConfiguration* configuration) { gInitial = configuration; }
 

@@ -23,6 +23,8 @@ public:
     // "-KivaDebug=Enabled" / "=Disabled" (any case) set debugMode; the last one wins; other
     // values change nothing. Read only when DebugFacilitiesEnabled() is true.
     void ReadSwitches();
+    // Whether ReadSwitches reads the argument in this build (any other one is ignored).
+    static bool ReadsArgument(const char* argument);
 
     std::int32_t argumentCount;
     char** arguments;

@@ -58,7 +58,7 @@ std::int32_t loadResidentDatasheetsFrom(std::uint8_t* package, std::uint32_t siz
     if (!XkqPackage::relocate(package, size)) {
         delete[] package;
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleFramework, "[Datasheet] resident package refused");
-        return -1;
+        return kResidentPackageDamaged;
     }
     gPackage = package;
     gPackageSize = size;
@@ -93,7 +93,7 @@ std::int32_t loadResidentDatasheets() {
         if (package) allocator.release(package);
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleFramework, "[Datasheet] resident package %llx unreadable",
                          static_cast<unsigned long long>(kResidentPackageId));
-        return -1;
+        return kResidentPackageUnreadable;
     }
     return loadResidentDatasheetsFrom(static_cast<std::uint8_t*>(package), std::uint32_t(size));
 }

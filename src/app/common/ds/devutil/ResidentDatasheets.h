@@ -11,10 +11,14 @@ namespace vireo::ds::devutil {
 
 constexpr std::uint64_t kResidentPackageId = 0x4000F00002ull;
 
-// Reads the resident package through the file controller and maps it. 0; -1 with a
-// report when the package cannot be read or is damaged (the game runs without sheets).
+constexpr std::int32_t kResidentPackageDamaged = -1;
+constexpr std::int32_t kResidentPackageUnreadable = -2;
+
+// Reads the resident package through the file controller and maps it. 0;
+// kResidentPackageDamaged or kResidentPackageUnreadable with a report (no sheets are mapped).
 std::int32_t loadResidentDatasheets();
 // The load pass over a package in memory (from new[]); the pass keeps it until the unload.
+// kResidentPackageDamaged (the package freed) when its header or table does not fit it.
 std::int32_t loadResidentDatasheetsFrom(std::uint8_t* package, std::uint32_t size);
 // 0.
 std::int32_t unloadResidentDatasheets();

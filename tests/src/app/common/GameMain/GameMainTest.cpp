@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "PackWriter.h"
 
 extern char** environ;
 
@@ -127,7 +130,8 @@ struct RunResult {
 // Runs program with the debug print on in the scratch folder; when until is not empty, the
 // program is sent SIGTERM linger after its output holds until (or after the bound).
 RunResult RunLogged(const std::string& program, const std::string& folder, const std::string& until,
-                    std::chrono::milliseconds linger = std::chrono::milliseconds(0)) {
+                    std::chrono::milliseconds linger = std::chrono::milliseconds(0), bool debugLog = true,
+                    std::vector<std::string> arguments = {}) {
     RunResult result;
     const std::string errPath = folder + "/output.txt";
     const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -137,14 +141,16 @@ RunResult RunLogged(const std::string& program, const std::string& folder, const
     posix_spawn_file_actions_adddup2(&actions, errFd, 2);
     posix_spawn_file_actions_adddup2(&actions, errFd, 1);
     std::vector<std::string> env = ScratchEnvironment(folder);
-    env.push_back("VIREO_DEBUG_LOG=1");
+    if (debugLog) env.push_back("VIREO_DEBUG_LOG=1");
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string path = program;
-    char* argv[] = {path.data(), nullptr};
+    std::vector<char*> argv = {path.data()};
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(errFd);
     if (spawned != 0) return result;
@@ -219,36 +225,169 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
     EXPECT_EQ(run.output.find("<("), std::string::npos) << run.output;
 }
 
+// The program and a copy of the demo data under folder/game: bin/hollinfall finds
+// tarka_data beside its folder. The copied program's path.
+std::filesystem::path CopyDemoGame(const std::string& folder) {
+    namespace fs = std::filesystem;
+    const fs::path demo = fs::path(HOLLINFALL_PATH).parent_path().parent_path() / "tarka_data";
+    fs::create_directories(fs::path(folder) / "game" / "bin");
+    fs::copy(demo, fs::path(folder) / "game" / "tarka_data", fs::copy_options::recursive);
+    const fs::path program = fs::path(folder) / "game" / "bin" / "hollinfall";
+    fs::copy_file(HOLLINFALL_PATH, program);
+    return program;
+}
+
 // The program and a copy of the demo data without one file: start-up stops with its reason
 // on standard error and a non-zero exit.
 TEST(GameMain, ResidentStartUpStopsWithoutARequiredFileList) {
     namespace fs = std::filesystem;
-    const fs::path demo = fs::path(HOLLINFALL_PATH).parent_path().parent_path() / "tarka_data";
     struct Case {
         const char* removed;
         const char* reason;
     };
     const Case cases[] = {
         {"sys/filelist.win32.bin", "no area file list"},
-        {"sys/filelist2.win32.bin", "the second file list is missing"},
-        {"sys/filelist_scr.win32.bin", "the script file list is missing"},
+        {"sys/filelist2.win32.bin", "the second file list sys/filelist2.win32.bin is missing"},
+        {"sys/filelist_scr.win32.bin", "the script file list sys/filelist_scr.win32.bin is missing"},
+        {"sys/vireo_img.win32.bin", "the main image sys/vireo_img.win32.bin is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.removed);
         const std::string folder = ScratchFolder();
         ASSERT_FALSE(folder.empty());
-        fs::create_directories(fs::path(folder) / "game" / "bin");
-        fs::copy(demo, fs::path(folder) / "game" / "tarka_data", fs::copy_options::recursive);
+        const fs::path program = CopyDemoGame(folder);
         fs::remove(fs::path(folder) / "game" / "tarka_data" / c.removed);
-        const fs::path program = fs::path(folder) / "game" / "bin" / "hollinfall";
-        fs::copy_file(HOLLINFALL_PATH, program);
         const RunResult run = RunLogged(program.string(), folder, "");
         fs::remove_all(folder);
         ASSERT_TRUE(run.ended) << "start-up did not stop";
-        EXPECT_FALSE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output;
+        // Missing data is no fault of the program: status 1, no abort.
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status << "\n" << run.output;
         EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("<3330>"), std::string::npos) << run.output;
     }
+}
+
+// The entries of the demo's main archive, read by the pack writer from the demo manifest.
+void ReadDemoManifest(std::vector<vireo::pack::PackEntry>* entries) {
+    namespace fs = std::filesystem;
+    const fs::path manifest = fs::path(HOLLINFALL_PATH).parent_path().parent_path() / "tools" / "vireo-pack" / "demo" /
+                              "manifest.txt";
+    std::string error;
+    ASSERT_TRUE(vireo::pack::readManifest(manifest.string(), entries, &error)) << error;
+}
+
+// The demo's main archive rebuilt by the pack writer, with one entry's bytes changed first.
+void RebuildMainArchive(const std::filesystem::path& data, std::uint64_t id,
+                        void (*change)(std::vector<std::uint8_t>&)) {
+    std::vector<vireo::pack::PackEntry> entries;
+    vireo::pack::PackImage pack;
+    std::string error;
+    ASSERT_NO_FATAL_FAILURE(ReadDemoManifest(&entries));
+    bool found = false;
+    for (vireo::pack::PackEntry& e : entries) {
+        if (e.id != id) continue;
+        change(e.data);
+        found = true;
+    }
+    ASSERT_TRUE(found) << std::hex << id;
+    ASSERT_TRUE(vireo::pack::buildPack(entries, &pack, &error)) << error;
+    ASSERT_TRUE(vireo::pack::writePack(data.string(), "", "win32", pack, &error)) << error;
+}
+
+// Flips bytes in the middle of the entry's zlib stream inside the main archive.
+void DamageCompressedEntry(const std::filesystem::path& data, std::uint64_t id) {
+    namespace fs = std::filesystem;
+    std::vector<vireo::pack::PackEntry> entries;
+    ASSERT_NO_FATAL_FAILURE(ReadDemoManifest(&entries));
+    std::vector<std::uint8_t> stream;
+    for (const vireo::pack::PackEntry& e : entries)
+        if (e.id == id) stream = vireo::pack::compressEntry(e.data.data(), e.data.size());
+    ASSERT_GT(stream.size(), 16u) << std::hex << id;
+    const fs::path imagePath = data / "sys" / "vireo_img.win32.bin";
+    std::string image = ReadFile(imagePath.c_str());
+    const std::size_t at = image.find(std::string(stream.begin(), stream.end()));
+    ASSERT_NE(at, std::string::npos) << "the entry's stream is not in the archive";
+    for (std::size_t i = stream.size() / 2; i < stream.size() / 2 + 8; ++i) image[at + i] = char(~image[at + i]);
+    FILE* f = std::fopen(imagePath.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(image.data(), 1, image.size(), f);
+    std::fclose(f);
+}
+
+void Truncate(const std::filesystem::path& file, std::uintmax_t size) { std::filesystem::resize_file(file, size); }
+
+// Damaged data in a copy of the demo folder: start-up stops, with the debug log off, naming
+// the damaged file on standard error, and exits with status 1.
+TEST(GameMain, ResidentStartUpStopsOnDamagedData) {
+    namespace fs = std::filesystem;
+    constexpr std::uint64_t kResident = 0x4000F00002ull;
+    struct Case {
+        const char* what;
+        void (*damage)(const fs::path& data);
+        std::vector<const char*> messages;
+    };
+    const Case cases[] = {
+        {"resident package, bytes 4-15 flipped",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, kResident, [](std::vector<std::uint8_t>& b) {
+                 for (std::size_t i = 4; i < 16; ++i) b[i] ^= 0xFF;
+             });
+         },
+         {"the resident data-sheet package sys/resident.xkq is damaged"}},
+        {"resident package, zeroed header",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, kResident, [](std::vector<std::uint8_t>& b) { std::fill(b.begin(), b.begin() + 16, 0); });
+         },
+         {"the resident data-sheet package sys/resident.xkq is damaged"}},
+        {"resident package, first entry's size past the end",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, kResident, [](std::vector<std::uint8_t>& b) { b[16 + 20] = 0x7F; });
+         },
+         {"the resident data-sheet package sys/resident.xkq is damaged"}},
+        {"resident package, damaged compressed stream",
+         [](const fs::path& data) { DamageCompressedEntry(data, kResident); },
+         {"archive entry", "sys/resident.xkq (file 0x4000f00002)", "vireo_img.win32.bin is damaged",
+          "the resident data-sheet package sys/resident.xkq in"}},
+        {"resident text pack, damaged compressed stream",
+         [](const fs::path& data) { DamageCompressedEntry(data, 0xE001000000ull); },
+         {"archive entry", "text/system.txb (file 0xe001000000)", "is damaged",
+          "the resident text pack system did not load"}},
+        {"main file list cut in half",
+         [](const fs::path& data) {
+             const fs::path list = data / "sys" / "filelist.win32.bin";
+             Truncate(list, fs::file_size(list) / 2);
+         },
+         {"the main file list sys/filelist.win32.bin is damaged"}},
+        {"main image cut short",
+         [](const fs::path& data) { Truncate(data / "sys" / "vireo_img.win32.bin", 4096); },
+         {"the voice name list sys/voice.lst lies past the end of", "vireo_img.win32.bin, which is short"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = ScratchFolder();
+        ASSERT_FALSE(folder.empty());
+        const fs::path program = CopyDemoGame(folder);
+        c.damage(fs::path(folder) / "game" / "tarka_data");
+        const RunResult run = RunLogged(program.string(), folder, "", std::chrono::milliseconds(0), false);
+        fs::remove_all(folder);
+        ASSERT_TRUE(run.ended) << "start-up did not stop";
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status << "\n" << run.output;
+        for (const char* message : c.messages) EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+    }
+}
+
+// Arguments the program does not read: one line names them, and the game runs on.
+TEST(GameMain, UnknownArgumentsAreNamedOnceAndIgnored) {
+    const std::string folder = ScratchFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string line = "hollinfall: ignored command-line arguments: \"--windowed\" \"-x=1\"\n";
+    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, line, std::chrono::milliseconds(500), false,
+                                    {"--windowed", "-x=1"});
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(run.ended);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_EQ(run.output, line);
 }
 
 }  // namespace

@@ -49,10 +49,34 @@ TEST(XkqPackage, UnrelocatedOrForeignPackagesAnswerNothing) {
     Bytes q = p;
     q[0] = 'Y';
     EXPECT_FALSE(XkqPackage::relocate(q.data(), std::uint32_t(q.size())));
-    p[8] = 0x01;  // state word low bits already set: left alone
-    const Bytes before = p;
-    EXPECT_TRUE(XkqPackage::relocate(p.data(), std::uint32_t(p.size())));
-    EXPECT_EQ(before, p);
+    Bytes native = threeEntries(true);
+    native[8] = 0x01;  // state word low bits already set over native fields: left alone
+    const Bytes before = native;
+    EXPECT_TRUE(XkqPackage::relocate(native.data(), std::uint32_t(native.size())));
+    EXPECT_EQ(before, native);
+}
+
+// A state word that claims relocation does not let a damaged table through: flipping bytes
+// 4-15 turns the count of 3 into 4,294,967,292 and the state word into "relocated".
+TEST(XkqPackage, DamagedTablesThatClaimRelocationAreRefused) {
+    struct Case {
+        const char* what;
+        bool native;
+        void (*damage)(Bytes&);
+    };
+    const Case cases[] = {
+        {"bytes 4-15 flipped", false, [](Bytes& p) { for (std::size_t i = 4; i < 16; ++i) p[i] ^= 0xFF; }},
+        {"relocated flag over stored big-endian fields", false, [](Bytes& p) { p[8] = 0x01; }},
+        {"relocated, entry size past the end", true, [](Bytes& p) { p[8] = 0x01; p[16 + 20 + 3] = 0x7F; }},
+        {"relocated, offset past the end", true, [](Bytes& p) { p[8] = 0x01; p[16 + 32 + 16 + 2] = 0x10; }},
+    };
+    for (const Case& c : cases) {
+        Bytes p = threeEntries(c.native);
+        c.damage(p);
+        const Bytes before = p;
+        EXPECT_FALSE(XkqPackage::relocate(p.data(), std::uint32_t(p.size()))) << c.what;
+        EXPECT_EQ(before, p) << c.what;
+    }
 }
 
 TEST(XkqPackage, DamagedTablesAreRefusedAndLeftUntouched) {
