@@ -534,6 +534,8 @@ struct ShaderConstant {
 std::int32_t readShaderConstants(const void* code, std::uint32_t size, ShaderConstant* out, std::uint32_t capacity);
 // The blob's kind: true for a pixel shader. False for anything not a blob.
 bool isPixelShaderBlob(const void* code, std::uint32_t size);
+// The payload words of a whole blob (SPIR-V for compiled ones); false for anything not a blob.
+bool shaderBlobPayload(const void* code, std::uint32_t size, std::vector<std::uint32_t>* words);
 // Writes a blob with the given constants (names as given) around a payload of words.
 std::vector<std::uint8_t> writeShaderBlob(bool pixel, const std::vector<ShaderConstant>& constants,
                                           const std::vector<std::uint32_t>& payload);
