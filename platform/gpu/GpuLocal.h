@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <plat/gpu/Gpu.h>
@@ -35,6 +36,11 @@ struct Probe {
     std::uint32_t profilingOptions = 0;
     std::uint32_t frameLatency = 0;
     std::vector<testing::Entry> journal;
+    Backend backendSetting = Backend::Automatic;
+    bool vulkan = false;  // the live device performs on Vulkan
+    std::string frameFolder;  // presented frames are written here as pictures (empty: none)
+    std::uint32_t frameEvery = 1;
+    bool frameWriteFailed = false;
 };
 Probe& probe();  // call under lock()
 
@@ -49,5 +55,27 @@ Color decodePixel(Format format, const std::uint8_t* p);
 void encodePixel(Format format, const Color& c, std::uint8_t* p);
 float halfToFloat(std::uint16_t h);
 std::uint16_t floatToHalf(float f);
+
+// Writes the back buffer as the present's picture when frame capture asks for it.
+void captureFrame(const Surface* backBuffer, std::uint64_t present);
+
+// ---- The Vulkan backend (VulkanDevice.cpp); every call under lock() ----
+// Starts the backend for a new device; false (and why in *why) when there is no usable
+// Vulkan device.
+bool vulkanStart(std::string* why);
+// Waits for the device and lets every object of the backend go (mirrors stay with surfaces
+// and must be gone by then).
+void vulkanStop();
+// Brings the host pixels up to date before the host reads them; write: the host is about to
+// change them, so the device's copy is stale afterwards.
+void hostAccess(const Surface* surface, bool write);
+// Lets the surface's device image go (the surface is ending).
+void dropMirror(Surface* surface);
+// Clears the rectangles (already inside every target) of the bound targets and depth on the
+// device; false when one of them cannot live on the device (the host does the clear then).
+bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* depth, const Rect* rects,
+                 std::uint32_t rectCount, std::uint32_t flags, const Color& color, float z, std::uint32_t stencil);
+// The frame is presented: its commands go to the device without waiting.
+void vulkanPresent();
 
 }  // namespace plat::gpu::detail

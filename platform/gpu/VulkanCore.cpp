@@ -35,7 +35,10 @@ struct Owner {
         c.validation = v && v[0] == '1';
         VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
         app.pApplicationName = "hollinfall";
-        app.apiVersion = VK_API_VERSION_1_1;
+        // 1.3 for dynamic rendering where the loader has it; the runner needs only 1.1.
+        std::uint32_t loaderVersion = VK_API_VERSION_1_0;
+        vkEnumerateInstanceVersion(&loaderVersion);
+        app.apiVersion = loaderVersion >= VK_API_VERSION_1_3 ? VK_API_VERSION_1_3 : VK_API_VERSION_1_1;
         VkInstanceCreateInfo ici{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
         ici.pApplicationInfo = &app;
         const char* layer = "VK_LAYER_KHRONOS_validation";
@@ -111,10 +114,20 @@ struct Owner {
         qci.queueFamilyIndex = c.family;
         qci.queueCount = 1;
         qci.pQueuePriorities = &priority;
+        VkPhysicalDeviceVulkan13Features available13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+        VkPhysicalDeviceVulkan13Features wanted13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+        if (app.apiVersion >= VK_API_VERSION_1_3 && c.properties.apiVersion >= VK_API_VERSION_1_3) {
+            VkPhysicalDeviceFeatures2 query{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+            query.pNext = &available13;
+            vkGetPhysicalDeviceFeatures2(c.physical, &query);
+            wanted13.dynamicRendering = available13.dynamicRendering;
+            c.dynamicRendering = available13.dynamicRendering == VK_TRUE;
+        }
         VkDeviceCreateInfo dci{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
         dci.queueCreateInfoCount = 1;
         dci.pQueueCreateInfos = &qci;
         dci.pEnabledFeatures = &features;
+        if (c.dynamicRendering) dci.pNext = &wanted13;
         if (vkCreateDevice(c.physical, &dci, nullptr, &c.device) != VK_SUCCESS) {
             c.device = VK_NULL_HANDLE;
             c.error = "the Vulkan device could not be opened";
