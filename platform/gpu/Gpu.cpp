@@ -235,7 +235,10 @@ Shader::Shader(Device* device, bool pixel, const void* code, std::uint32_t size)
     if (size) std::memcpy(code_, code, size);
 }
 
-Shader::~Shader() { delete[] code_; }
+Shader::~Shader() {
+    detail::dropProgram(this);
+    delete[] code_;
+}
 
 Query::Query(Device* device, QueryType type) : Resource(device), type_(type) {}
 
@@ -269,6 +272,13 @@ void defaultRenderStates(std::uint32_t* states) {
     states[168] = 15;  // colour write enable
     states[171] = 1;   // blend operation add
     states[193] = 0xFFFFFFFF;  // blend factor
+    // Stencil: keep on every outcome, always pass, every bit read and written, both faces.
+    states[53] = states[54] = states[55] = 1;
+    states[56] = 8;
+    states[58] = states[59] = 0xFFFFFFFF;
+    states[186] = states[187] = states[188] = 1;
+    states[189] = 8;
+    states[190] = states[191] = states[192] = 15;  // colour write enable of targets 1 to 3
 }
 
 void defaultSamplerStates(std::uint32_t (*states)[kSamplerStateCount]) {
@@ -296,6 +306,15 @@ struct Device::State {
     std::uint32_t renderStates[kRenderStateCount];
     std::uint32_t samplerStates[kSamplerCount][kSamplerStateCount];
     bool inScene = false;
+    // What draws on a performing device read besides the bindings above.
+    std::uint32_t streamOffsets[kStreamCount] = {};
+    std::uint32_t streamStrides[kStreamCount] = {};
+    VertexElement elements[decl::kMaxElements] = {};
+    std::uint32_t elementCount = 0;
+    float vertexConstants[256 * 4] = {};
+    float pixelConstants[224 * 4] = {};
+    std::int32_t vertexBools[16] = {};
+    std::int32_t pixelBools[16] = {};
     std::uint64_t presents = 0;
     std::uint32_t frameLatency = 3;
 };
@@ -316,6 +335,7 @@ Resource* owner(Surface* s);
 }  // namespace
 
 struct DeviceAccess {
+    static detail::DrawState drawState(const Device* device);
     static Texture* container(Surface* s) { return s->container_; }
     static Surface* makeSurface(const SurfaceDesc& d) { return new Surface(nullptr, d, nullptr); }
 };
@@ -1254,6 +1274,8 @@ Result Device::SetStreamSource(std::uint32_t stream, Buffer* buffer, std::uint32
     Guard guard(lock());
     if (stream >= kStreamCount) return Result::InvalidCall;
     hold(state_->streams[stream], buffer);
+    state_->streamOffsets[stream] = offset;
+    state_->streamStrides[stream] = stride;
     Entry e{Op::SetStreamSource};
     e.index = stream;
     e.object = buffer;
@@ -1305,6 +1327,7 @@ Result Device::SetPixelShader(Shader* shader) {
 Result Device::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count4) {
     Guard guard(lock());
     if (!data || start + count4 > 256) return Result::InvalidCall;
+    std::copy(data, data + count4 * 4, state_->vertexConstants + start * 4);
     Entry e{Op::SetVertexShaderConstant};
     e.index = start;
     e.floats.assign(data, data + count4 * 4);
@@ -1315,6 +1338,7 @@ Result Device::SetVertexShaderConstantF(std::uint32_t start, const float* data, 
 Result Device::SetVertexShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
     Guard guard(lock());
     if (!data || start + count > 16) return Result::InvalidCall;
+    std::copy(data, data + count, state_->vertexBools + start);
     Entry e{Op::SetVertexShaderConstantBool};
     e.index = start;
     for (std::uint32_t i = 0; i < count; ++i) e.floats.push_back(data[i] ? 1.0f : 0.0f);
@@ -1325,6 +1349,7 @@ Result Device::SetVertexShaderConstantB(std::uint32_t start, const std::int32_t*
 Result Device::SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
     Guard guard(lock());
     if (!data || start + count > 16) return Result::InvalidCall;
+    std::copy(data, data + count, state_->pixelBools + start);
     Entry e{Op::SetPixelShaderConstantBool};
     e.index = start;
     for (std::uint32_t i = 0; i < count; ++i) e.floats.push_back(data[i] ? 1.0f : 0.0f);
@@ -1335,6 +1360,7 @@ Result Device::SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* 
 Result Device::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count4) {
     Guard guard(lock());
     if (!data || start + count4 > 224) return Result::InvalidCall;
+    std::copy(data, data + count4 * 4, state_->pixelConstants + start * 4);
     Entry e{Op::SetPixelShaderConstant};
     e.index = start;
     e.floats.assign(data, data + count4 * 4);
@@ -1354,6 +1380,9 @@ Result Device::SetTransform(std::uint32_t which, const float matrix[16]) {
 
 Result Device::SetVertexDeclaration(VertexDeclaration* declaration) {
     Guard guard(lock());
+    state_->elementCount = declaration ? declaration->GetElementCount() : 0;
+    if (declaration)
+        std::copy(declaration->GetElements(), declaration->GetElements() + state_->elementCount, state_->elements);
     Entry e{Op::SetVertexDeclaration};
     e.object = declaration;
     record(e);
@@ -1366,6 +1395,14 @@ Result Device::SetVertexFormat(std::uint32_t format) {
     e.value = format;
     record(e);
     return Result::Ok;
+}
+
+detail::DrawState DeviceAccess::drawState(const Device* device) {
+    const Device::State* s = device->state_;
+    return {s->targets,          s->depth,          s->viewport,        s->scissor,       s->renderStates,
+            s->textures,         s->samplerStates,  s->streams,         s->streamOffsets, s->streamStrides,
+            s->indices,          s->vertexShader,   s->pixelShader,     s->elements,      s->elementCount,
+            s->vertexConstants,  s->pixelConstants, s->vertexBools,     s->pixelBools};
 }
 
 std::uint32_t vertexCount(PrimitiveType type, std::uint32_t n) {
@@ -1388,6 +1425,11 @@ Result Device::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex, std:
     e.index = startVertex;
     e.value = primitiveCount;
     record(e);
+    if (probe().vulkan && !probe().lost) {
+        detail::DrawCall call{type, primitiveCount};
+        call.startVertex = startVertex;
+        detail::vulkanDraw(DeviceAccess::drawState(this), call);
+    }
     return Result::Ok;
 }
 
@@ -1401,6 +1443,13 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, std::int32_t baseVertex,
     e.value = primitiveCount;
     e.stride = std::uint32_t(baseVertex);
     record(e);
+    if (probe().vulkan && !probe().lost) {
+        detail::DrawCall call{type, primitiveCount};
+        call.indexed = true;
+        call.baseVertex = baseVertex;
+        call.startIndex = startIndex;
+        detail::vulkanDraw(DeviceAccess::drawState(this), call);
+    }
     return Result::Ok;
 }
 
@@ -1414,6 +1463,13 @@ Result Device::DrawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCount,
     e.stride = stride;
     const auto* bytes = static_cast<const std::uint8_t*>(vertices);
     e.vertices.assign(bytes, bytes + std::size_t(vertexCount(type, primitiveCount)) * stride);
+    if (probe().vulkan && !probe().lost) {
+        detail::DrawCall call{type, primitiveCount};
+        call.userVertices = bytes;
+        call.userStride = stride;
+        call.userVertexBytes = std::uint32_t(e.vertices.size());
+        detail::vulkanDraw(DeviceAccess::drawState(this), call);
+    }
     record(e);
     return Result::Ok;
 }
@@ -1433,6 +1489,18 @@ Result Device::DrawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minIndex
     const auto* index = static_cast<const std::uint8_t*>(indices);
     e.indices.assign(index, index + std::size_t(vertexCount ? ::plat::gpu::vertexCount(type, primitiveCount) : 0) *
                                         (indices32 ? 4 : 2));
+    if (probe().vulkan && !probe().lost && vertexCount) {
+        // The caller's vertices are minIndex .. minIndex + vertexCount - 1: indices past them
+        // are refused by the device's range check.
+        detail::DrawCall call{type, primitiveCount};
+        call.indexed = true;
+        call.userVertices = bytes;
+        call.userStride = stride;
+        call.userVertexBytes = std::uint32_t(e.vertices.size());
+        call.userIndices = index;
+        call.userIndex32 = indices32;
+        detail::vulkanDraw(DeviceAccess::drawState(this), call);
+    }
     record(e);
     return Result::Ok;
 }

@@ -78,4 +78,44 @@ bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* de
 // The frame is presented: its commands go to the device without waiting.
 void vulkanPresent();
 
+// What a draw reads of the device's state (borrowed for the call).
+struct DrawState {
+    Surface* const* targets;  // kRenderTargetCount of them
+    Surface* depth;
+    Viewport viewport;
+    Rect scissor;
+    const std::uint32_t* renderStates;
+    Texture* const* textures;
+    const std::uint32_t (*samplerStates)[kSamplerStateCount];
+    Buffer* const* streams;
+    const std::uint32_t* streamOffsets;
+    const std::uint32_t* streamStrides;
+    Buffer* indices;
+    Shader* vertexShader;
+    Shader* pixelShader;
+    const VertexElement* elements;
+    std::uint32_t elementCount;
+    const float* vertexConstants;  // 256 registers of 4 floats
+    const float* pixelConstants;   // 224 registers
+    const std::int32_t* vertexBools;  // 16 each
+    const std::int32_t* pixelBools;
+};
+struct DrawCall {
+    PrimitiveType type;
+    std::uint32_t primitiveCount;
+    bool indexed = false;
+    std::int32_t baseVertex = 0;
+    std::uint32_t startVertex = 0, startIndex = 0;
+    // Draws from the caller's memory: stream 0 and the indices come from here instead.
+    const std::uint8_t* userVertices = nullptr;
+    std::uint32_t userStride = 0, userVertexBytes = 0;
+    const std::uint8_t* userIndices = nullptr;
+    bool userIndex32 = false;
+};
+// Performs the draw on the device; a draw it cannot perform is skipped with one report
+// naming the resource.
+void vulkanDraw(const DrawState& state, const DrawCall& call);
+// The program made from the shader goes with it.
+void dropProgram(const Shader* shader);
+
 }  // namespace plat::gpu::detail

@@ -283,7 +283,7 @@ bool reflect(SpirvModule& m, std::string* error) {
                 if (d == kBlock) m.blocks[w[at + 1]] = true;
                 if (d == kBuiltIn) byId[w[at + 1]].builtIn = true;
                 if (count < 4) break;
-                if (d == kLocation) byId[w[at + 1]].location = std::int32_t(w[at + 3]);
+                if (d == kLocation) byId[w[at + 1]].location = std::int32_t(w[at + 3]), byId[w[at + 1]].locationWord = at + 3;
                 if (d == kBinding) byId[w[at + 1]].binding = std::int32_t(w[at + 3]), byId[w[at + 1]].bindingWord = at + 3;
                 if (d == kDescriptorSet) byId[w[at + 1]].set = std::int32_t(w[at + 3]), byId[w[at + 1]].setWord = at + 3;
                 if (d == kArrayStride) m.arrayStride[w[at + 1]] = w[at + 3];
@@ -421,6 +421,37 @@ const SpirvType* SpirvModule::typeOf(const SpirvVariable& v) const {
     return p != pointee.end() ? type(p->second) : nullptr;
 }
 
+namespace {
+
+constexpr std::uint32_t kOpExtension = 10, kOpDecorateString = 5632, kOpMemberDecorateString = 5633,
+                        kUserSemantic = 5635;
+
+// Takes the semantic decorations (and the extension that allows them) out of the words.
+bool stripSemantics(std::vector<std::uint32_t>& w, std::map<std::uint32_t, std::string>* semantics) {
+    if (w.size() < 5 || w[0] != 0x07230203) return true;  // reflect says what is wrong
+    std::vector<std::uint32_t> kept(w.begin(), w.begin() + 5);
+    for (std::size_t at = 5; at < w.size();) {
+        const std::uint32_t count = w[at] >> 16, op = w[at] & 0xFFFF;
+        if (count == 0 || count > w.size() - at) return false;
+        const std::size_t end = at + count;
+        bool drop = false;
+        if (op == kOpDecorateString && count >= 4) {
+            if (w[at + 2] == kUserSemantic) (*semantics)[w[at + 1]] = readString(w, at + 3, end);
+            drop = true;
+        } else if (op == kOpMemberDecorateString) {
+            drop = true;
+        } else if (op == kOpExtension && count >= 2) {
+            drop = readString(w, at + 1, end).rfind("SPV_GOOGLE_", 0) == 0;
+        }
+        if (!drop) kept.insert(kept.end(), w.begin() + std::ptrdiff_t(at), w.begin() + std::ptrdiff_t(end));
+        at = end;
+    }
+    w.swap(kept);
+    return true;
+}
+
+}  // namespace
+
 bool moduleFromBlob(const void* code, std::uint32_t size, SpirvModule& m, std::string* error) {
     std::string ignored;
     if (!error) error = &ignored;
@@ -429,7 +460,17 @@ bool moduleFromBlob(const void* code, std::uint32_t size, SpirvModule& m, std::s
         *error = "not a shader blob";
         return false;
     }
-    return reflect(m, error);
+    std::map<std::uint32_t, std::string> semantics;
+    if (!stripSemantics(m.words, &semantics)) {
+        *error = "damaged SPIR-V module";
+        return false;
+    }
+    if (!reflect(m, error)) return false;
+    for (SpirvVariable& v : m.variables) {
+        const auto s = semantics.find(v.id);
+        if (s != semantics.end()) v.semantic = s->second;
+    }
+    return true;
 }
 
 const SpirvVariable* uniformBlock(const SpirvModule& m) {

@@ -4,11 +4,18 @@
 // only time the host waits. Every image stays in the general layout, so transfers, clears and
 // later draws need only memory barriers between them.
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/VulkanCore.h>
+#include <plat/os/Process.h>
 
 #include "GpuLocal.h"
 
@@ -120,7 +127,13 @@ void memoryBarrier(VkCommandBuffer c) {
                          nullptr, 0, nullptr);
 }
 
+// The draw backend's memory of a frame is free again once the frame is done (defined below).
+void recycleChunks(std::uint32_t frame);
+void leaveChunk();
+void freeDrawBackend();
+
 void releaseStaging(Frame& f) {
+    recycleChunks(std::uint32_t(&f - gState->frames));
     for (const Staging& s : f.staging) {
         vkDestroyBuffer(gState->c->device, s.buffer, nullptr);
         vkFreeMemory(gState->c->device, s.memory, nullptr);
@@ -165,6 +178,7 @@ void submit(bool wait) {
     si.pCommandBuffers = &f.commands;
     vkQueueSubmit(gState->c->queue, 1, &si, f.fence);
     f.submitted = true;
+    leaveChunk();
     gState->recording = false;
     if (wait) {
         vkWaitForFences(gState->c->device, 1, &f.fence, VK_TRUE, UINT64_MAX);
@@ -449,6 +463,7 @@ void vulkanStop() {
     if (!gState) return;
     submit(true);
     vkDeviceWaitIdle(gState->c->device);
+    freeDrawBackend();
     for (Frame& f : gState->frames) {
         releaseStaging(f);
         if (f.fence) vkDestroyFence(gState->c->device, f.fence, nullptr);
@@ -529,5 +544,806 @@ void vulkanPresent() {
     if (gState) submit(false);
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Draws
+
+namespace {
+
+// Uniform blocks and vertex data of the frame go into chunks of host-visible memory; a chunk
+// is reused once the frame that filled it is done.
+constexpr VkDeviceSize kChunkBytes = 4u << 20;
+constexpr VkDeviceSize kBlockRange = 8192;  // the bound range of each uniform block
+
+struct Chunk {
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    std::uint8_t* mapped = nullptr;
+    VkDescriptorSet set = VK_NULL_HANDLE;  // both uniform blocks, dynamic offsets into the chunk
+};
+
+struct Input {
+    std::uint32_t location;
+    std::uint8_t usage, usageIndex;
+};
+
+struct ConstantSlot {
+    std::uint32_t member;  // index into the block's members
+    std::uint32_t registerSet, registerIndex, registerCount;
+};
+
+struct Program {
+    bool ok = false;
+    std::string error;
+    vk::SpirvModule module;
+    VkShaderModule shader = VK_NULL_HANDLE;
+    std::vector<vk::SpirvMember> members;  // of the uniform block
+    std::vector<ConstantSlot> slots;
+    std::uint32_t blockBytes = 0;
+    std::vector<Input> inputs;  // vertex programs
+};
+
+struct DrawBackend {
+    VkDescriptorSetLayout blockLayout = VK_NULL_HANDLE;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    std::vector<Chunk> chunks;
+    std::vector<std::uint32_t> frameChunks[kFramesInFlight];  // chunks each frame used
+    std::vector<std::uint32_t> freeChunks;
+    std::uint32_t chunk = UINT32_MAX;  // the chunk being filled
+    VkDeviceSize used = 0;
+    std::map<const Shader*, Program> programs;
+    std::map<std::string, VkPipeline> pipelines;
+    VkBuffer zeros = VK_NULL_HANDLE;
+    VkDeviceMemory zerosMemory = VK_NULL_HANDLE;
+    std::set<std::string> reported;
+};
+
+DrawBackend* gDraw = nullptr;
+std::atomic<std::uint32_t> gPipelinesMade{0};
+
+void recycleChunks(std::uint32_t frame) {
+    if (!gDraw) return;
+    for (std::uint32_t c : gDraw->frameChunks[frame]) {
+        if (c == gDraw->chunk) gDraw->chunk = UINT32_MAX;
+        gDraw->freeChunks.push_back(c);
+    }
+    gDraw->frameChunks[frame].clear();
+}
+
+void leaveChunk() {
+    if (gDraw) gDraw->chunk = UINT32_MAX;
+}
+
+void freeDrawBackend() {
+    if (!gDraw) return;
+    VkDevice d = gState->c->device;
+    for (auto& [key, p] : gDraw->pipelines)
+        if (p) vkDestroyPipeline(d, p, nullptr);
+    for (auto& [shader, p] : gDraw->programs)
+        if (p.shader) vkDestroyShaderModule(d, p.shader, nullptr);
+    for (Chunk& c : gDraw->chunks) {
+        vkDestroyBuffer(d, c.buffer, nullptr);
+        vkFreeMemory(d, c.memory, nullptr);
+    }
+    vkDestroyBuffer(d, gDraw->zeros, nullptr);
+    vkFreeMemory(d, gDraw->zerosMemory, nullptr);
+    vkDestroyDescriptorPool(d, gDraw->pool, nullptr);
+    vkDestroyPipelineLayout(d, gDraw->layout, nullptr);
+    vkDestroyDescriptorSetLayout(d, gDraw->blockLayout, nullptr);
+    delete gDraw;
+    gDraw = nullptr;
+}
+
+void report(const std::string& what) {
+    if (!gDraw->reported.insert(what).second) return;
+    plat::os::debugOutput(("[Gpu] draw skipped: " + what + "\n").c_str());
+}
+
+std::string nameOf(const char* kind, const void* p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %p", kind, p);
+    return text;
+}
+
+bool makeDrawBackend() {
+    if (gDraw) return true;
+    VkDevice d = gState->c->device;
+    auto* b = new DrawBackend;
+    const VkDescriptorSetLayoutBinding bindings[2] = {
+        {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, VK_SHADER_STAGE_VERTEX_BIT, nullptr},
+        {1, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr}};
+    VkDescriptorSetLayoutCreateInfo li{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+    li.bindingCount = 2;
+    li.pBindings = bindings;
+    vkCreateDescriptorSetLayout(d, &li, nullptr, &b->blockLayout);
+    VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+    pli.setLayoutCount = 1;
+    pli.pSetLayouts = &b->blockLayout;
+    vkCreatePipelineLayout(d, &pli, nullptr, &b->layout);
+    const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2 * 256};
+    VkDescriptorPoolCreateInfo dpi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+    dpi.maxSets = 256;
+    dpi.poolSizeCount = 1;
+    dpi.pPoolSizes = &size;
+    vkCreateDescriptorPool(d, &dpi, nullptr, &b->pool);
+    gDraw = b;
+    // Inputs a declaration does not feed read zeros from here (a stride of 0).
+    VkBufferCreateInfo bi{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+    bi.size = 64;
+    bi.usage = VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
+    vkCreateBuffer(d, &bi, nullptr, &b->zeros);
+    VkMemoryRequirements req;
+    vkGetBufferMemoryRequirements(d, b->zeros, &req);
+    VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    ai.allocationSize = req.size;
+    ai.memoryTypeIndex = std::uint32_t(std::max(0, gState->c->memoryType(req.memoryTypeBits,
+        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT)));
+    vkAllocateMemory(d, &ai, nullptr, &b->zerosMemory);
+    vkBindBufferMemory(d, b->zeros, b->zerosMemory, 0);
+    void* mapped = nullptr;
+    vkMapMemory(d, b->zerosMemory, 0, VK_WHOLE_SIZE, 0, &mapped);
+    std::memset(mapped, 0, 64);
+    vkUnmapMemory(d, b->zerosMemory);
+    return true;
+}
+
+// Space for bytes in the frame's chunk (aligned); null when the device refuses memory.
+std::uint8_t* allocate(VkDeviceSize bytes, VkDeviceSize alignment, VkBuffer* buffer, VkDeviceSize* offset,
+                       VkDescriptorSet* set = nullptr) {
+    if (bytes + kBlockRange > kChunkBytes) return nullptr;
+    VkDeviceSize at = (gDraw->used + alignment - 1) / alignment * alignment;
+    if (gDraw->chunk == UINT32_MAX || at + bytes + kBlockRange > kChunkBytes) {
+        if (gDraw->freeChunks.empty()) {
+            Chunk c;
+            VkDevice d = gState->c->device;
+            VkBufferCreateInfo bi{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+            bi.size = kChunkBytes;
+            bi.usage = VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
+                       VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+            if (vkCreateBuffer(d, &bi, nullptr, &c.buffer) != VK_SUCCESS) return nullptr;
+            VkMemoryRequirements req;
+            vkGetBufferMemoryRequirements(d, c.buffer, &req);
+            const std::int32_t type = gState->c->memoryType(
+                req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+            VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+            ai.allocationSize = req.size;
+            ai.memoryTypeIndex = std::uint32_t(type);
+            if (type < 0 || vkAllocateMemory(d, &ai, nullptr, &c.memory) != VK_SUCCESS) {
+                vkDestroyBuffer(d, c.buffer, nullptr);
+                return nullptr;
+            }
+            vkBindBufferMemory(d, c.buffer, c.memory, 0);
+            vkMapMemory(d, c.memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&c.mapped));
+            VkDescriptorSetAllocateInfo dai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+            dai.descriptorPool = gDraw->pool;
+            dai.descriptorSetCount = 1;
+            dai.pSetLayouts = &gDraw->blockLayout;
+            if (vkAllocateDescriptorSets(d, &dai, &c.set) != VK_SUCCESS) return nullptr;
+            const VkDescriptorBufferInfo info{c.buffer, 0, kBlockRange};
+            VkWriteDescriptorSet w[2] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}};
+            for (std::uint32_t i = 0; i < 2; ++i) {
+                w[i].dstSet = c.set;
+                w[i].dstBinding = i;
+                w[i].descriptorCount = 1;
+                w[i].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+                w[i].pBufferInfo = &info;
+            }
+            vkUpdateDescriptorSets(d, 2, w, 0, nullptr);
+            gDraw->freeChunks.push_back(std::uint32_t(gDraw->chunks.size()));
+            gDraw->chunks.push_back(c);
+        }
+        gDraw->chunk = gDraw->freeChunks.back();
+        gDraw->freeChunks.pop_back();
+        gDraw->frameChunks[gState->current].push_back(gDraw->chunk);
+        gDraw->used = 0;
+        at = 0;
+    }
+    const Chunk& c = gDraw->chunks[gDraw->chunk];
+    gDraw->used = at + bytes;
+    *buffer = c.buffer;
+    *offset = at;
+    if (set) *set = c.set;
+    return c.mapped + at;
+}
+
+// ---- Programs ----
+
+struct UsageName {
+    const char* name;
+    std::uint8_t usage;
+};
+constexpr UsageName kUsages[] = {{"POSITION", decl::kPosition},    {"BLENDWEIGHT", decl::kBlendWeight},
+                                 {"BLENDINDICES", decl::kBlendIndices}, {"NORMAL", decl::kNormal},
+                                 {"PSIZE", decl::kPointSize},       {"TEXCOORD", decl::kTexCoord},
+                                 {"TANGENT", decl::kTangent},       {"BINORMAL", decl::kBinormal},
+                                 {"COLOR", decl::kColorUsage},      {"FOG", decl::kFog}};
+
+// "TEXCOORD3" -> texcoord usage, index 3; false for a semantic of no vertex usage.
+bool parseSemantic(const std::string& semantic, std::uint8_t* usage, std::uint8_t* index) {
+    std::size_t digits = semantic.size();
+    while (digits > 0 && semantic[digits - 1] >= '0' && semantic[digits - 1] <= '9') --digits;
+    std::string name = semantic.substr(0, digits);
+    for (char& ch : name) ch = char(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    const unsigned long n = digits < semantic.size() ? std::strtoul(semantic.c_str() + digits, nullptr, 10) : 0;
+    if (n > 15) return false;
+    for (const UsageName& u : kUsages)
+        if (name == u.name) return *usage = u.usage, *index = std::uint8_t(n), true;
+    return false;
+}
+
+// The location a stage interface variable takes, by its semantic, so that separately compiled
+// vertex and pixel programs meet: TEXCOORDn at n, COLORn at 16 + n, anything else from 20.
+std::int32_t interfaceLocation(const std::string& semantic) {
+    std::uint8_t usage = 0, index = 0;
+    if (!parseSemantic(semantic, &usage, &index)) return -1;
+    if (usage == decl::kTexCoord) return index;
+    if (usage == decl::kColorUsage) return 16 + index;
+    return 20 + usage;
+}
+
+Program& programOf(const Shader* shader) {
+    auto found = gDraw->programs.find(shader);
+    if (found != gDraw->programs.end()) return found->second;
+    Program& p = gDraw->programs[shader];
+    const bool pixel = shader->IsPixelShader();
+    const char* kind = pixel ? "pixel program" : "vertex program";
+    std::string error;
+    if (!vk::moduleFromBlob(shader->GetCode(), shader->GetCodeSize(), p.module, &error)) {
+        p.error = nameOf(kind, shader) + ": " + error;
+        return p;
+    }
+    vk::SpirvModule& m = p.module;
+    // The constant table: registers by name, checked against the register files.
+    ShaderConstant constants[256];
+    const std::int32_t count = readShaderConstants(shader->GetCode(), shader->GetCodeSize(), constants, 256);
+    const std::uint32_t floatRegisters = pixel ? 224 : 256;
+    const vk::SpirvVariable* block = vk::uniformBlock(m);
+    if (block) {
+        p.blockBytes = vk::blockSize(m, *block);
+        const auto list = m.members.find(m.pointee.at(block->type));
+        if (list != m.members.end())
+            for (const auto& [i, mm] : list->second) p.members.push_back(mm);
+        if (block->setWord) m.words[block->setWord] = 0;
+        if (block->bindingWord) m.words[block->bindingWord] = pixel ? 1 : 0;
+    }
+    if (p.blockBytes > kBlockRange) {
+        p.error = nameOf(kind, shader) + ": its constants need more than 8192 bytes";
+        return p;
+    }
+    for (std::int32_t i = 0; i < count && i < 256; ++i) {
+        const ShaderConstant& c = constants[i];
+        const std::uint32_t limit = c.registerSet == 2 ? floatRegisters : 16;
+        if (c.registerIndex + c.registerCount > limit) {
+            p.error = nameOf(kind, shader) + ": constant '" + c.name + "' names a register out of range";
+            return p;
+        }
+        if (c.registerSet == 3) continue;  // samplers
+        for (std::uint32_t k = 0; k < p.members.size(); ++k) {
+            std::string name = p.members[k].name;
+            if (!name.empty() && name[0] == '$') name.erase(0, 1);
+            if (name == c.name) p.slots.push_back({k, c.registerSet, c.registerIndex, c.registerCount});
+        }
+    }
+    for (const vk::SpirvVariable& v : m.variables) {
+        if (v.builtIn || v.location < 0) continue;
+        if (v.storage == vk::kStorageUniformConstant && m.typeOf(v) &&
+            m.typeOf(v)->op == vk::kOpTypeSampledImage) {
+            p.error = nameOf(kind, shader) + ": textures are not performed on this device yet";
+            return p;
+        }
+        const bool in = v.storage == vk::kStorageInput, out = v.storage == vk::kStorageOutput;
+        if (!in && !out) continue;
+        if (!pixel && in) {
+            Input input{std::uint32_t(v.location), 0, 0};
+            if (!parseSemantic(v.semantic, &input.usage, &input.usageIndex)) {
+                p.error = nameOf(kind, shader) + ": input '" + v.name + "' has no vertex semantic";
+                return p;
+            }
+            p.inputs.push_back(input);
+        } else if (!pixel && out && v.locationWord && (v.semantic == "POSITION" || v.semantic == "POSITION0")) {
+            // Shader model 3's POSITION output is the clip position: the Location decoration
+            // becomes BuiltIn Position (both take one operand, and Position is 0).
+            m.words[v.locationWord - 1] = 11;
+            m.words[v.locationWord] = 0;
+        } else if ((!pixel && out) || (pixel && in)) {
+            const std::int32_t at = interfaceLocation(v.semantic);
+            if (at >= 0 && v.locationWord) m.words[v.locationWord] = std::uint32_t(at);
+        } else if (pixel && out && v.locationWord) {
+            // COLORn goes to target n.
+            std::uint8_t usage = 0, index = 0;
+            if (parseSemantic(v.semantic, &usage, &index) && usage == decl::kColorUsage && index < kRenderTargetCount)
+                m.words[v.locationWord] = index;
+        }
+    }
+    p.shader = [&] {
+        VkShaderModuleCreateInfo si{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+        si.codeSize = m.words.size() * 4;
+        si.pCode = m.words.data();
+        VkShaderModule module = VK_NULL_HANDLE;
+        return vkCreateShaderModule(gState->c->device, &si, nullptr, &module) == VK_SUCCESS ? module
+                                                                                            : VK_NULL_HANDLE;
+    }();
+    if (!p.shader) {
+        p.error = nameOf(kind, shader) + ": the Vulkan device refused its module";
+        return p;
+    }
+    p.ok = true;
+    return p;
+}
+
+// The registers' values in HLSL order for a member of the type at the register (a matrix's
+// registers are its columns).
+void gather(const vk::SpirvModule& m, std::uint32_t typeId, const float* registers, std::uint32_t reg,
+            std::uint32_t regEnd, std::vector<float>& out, int depth) {
+    const vk::SpirvType* t = m.type(typeId);
+    if (!t || depth > 8) return;
+    switch (t->op) {
+        case vk::kOpTypeArray: {
+            const auto n = m.constants.find(t->count);
+            const vk::SpirvType* e = m.type(t->element);
+            const std::uint32_t per = e && e->op == vk::kOpTypeMatrix && m.type(e->element)
+                                          ? m.type(e->element)->count
+                                          : 1;
+            for (std::uint32_t i = 0; n != m.constants.end() && i < n->second && reg + i * per < regEnd; ++i)
+                gather(m, t->element, registers, reg + i * per, regEnd, out, depth + 1);
+            return;
+        }
+        case vk::kOpTypeMatrix: {
+            const vk::SpirvType* column = m.type(t->element);
+            const std::uint32_t rows = t->count, columns = column ? column->count : 4;
+            for (std::uint32_t r = 0; r < rows; ++r)
+                for (std::uint32_t c = 0; c < columns; ++c)
+                    out.push_back(reg + c < regEnd && r < 4 ? registers[(reg + c) * 4 + r] : 0.0f);
+            return;
+        }
+        case vk::kOpTypeVector:
+            for (std::uint32_t c = 0; c < t->count && c < 4; ++c) out.push_back(reg < regEnd ? registers[reg * 4 + c] : 0);
+            return;
+        default: out.push_back(reg < regEnd ? registers[reg * 4] : 0.0f);
+    }
+}
+
+// Writes the program's uniform block from the register files; the dynamic offset.
+bool fillBlock(const Program& p, const float* floats, const std::int32_t* bools, std::uint32_t* offset,
+               VkDescriptorSet* set) {
+    VkBuffer buffer;
+    VkDeviceSize at = 0;
+    const VkDeviceSize alignment = std::max<VkDeviceSize>(gState->c->properties.limits.minUniformBufferOffsetAlignment, 16);
+    std::uint8_t* bytes = allocate(std::max<std::uint32_t>(p.blockBytes, 16), alignment, &buffer, &at, set);
+    if (!bytes) return false;
+    std::memset(bytes, 0, std::max<std::uint32_t>(p.blockBytes, 16));
+    std::vector<float> values;
+    float boolRegisters[16 * 4] = {};
+    for (int i = 0; i < 16; ++i) boolRegisters[i * 4] = bools[i] ? 1.0f : 0.0f;
+    for (const ConstantSlot& slot : p.slots) {
+        values.clear();
+        const vk::SpirvMember& mm = p.members[slot.member];
+        const float* file = slot.registerSet == 2 ? floats : slot.registerSet == 0 ? boolRegisters : nullptr;
+        if (!file) continue;  // integer registers are not set through this device
+        gather(p.module, mm.type, file, slot.registerIndex, slot.registerIndex + slot.registerCount, values, 0);
+        vk::putMember(p.module, mm, bytes, p.blockBytes, values.data(), values.size());
+    }
+    *offset = std::uint32_t(at);
+    return true;
+}
+
+// ---- States ----
+
+VkBlendFactor blendFactor(std::uint32_t v) {
+    switch (v) {
+        case 1: return VK_BLEND_FACTOR_ZERO;
+        case 3: return VK_BLEND_FACTOR_SRC_COLOR;
+        case 4: return VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR;
+        case 5: return VK_BLEND_FACTOR_SRC_ALPHA;
+        case 6: return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+        case 7: return VK_BLEND_FACTOR_DST_ALPHA;
+        case 8: return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
+        case 9: return VK_BLEND_FACTOR_DST_COLOR;
+        case 10: return VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR;
+        case 11: return VK_BLEND_FACTOR_SRC_ALPHA_SATURATE;
+        case 14: return VK_BLEND_FACTOR_CONSTANT_COLOR;
+        case 15: return VK_BLEND_FACTOR_ONE_MINUS_CONSTANT_COLOR;
+        default: return VK_BLEND_FACTOR_ONE;
+    }
+}
+
+VkBlendOp blendOp(std::uint32_t v) {
+    switch (v) {
+        case 2: return VK_BLEND_OP_SUBTRACT;
+        case 3: return VK_BLEND_OP_REVERSE_SUBTRACT;
+        case 4: return VK_BLEND_OP_MIN;
+        case 5: return VK_BLEND_OP_MAX;
+        default: return VK_BLEND_OP_ADD;
+    }
+}
+
+VkCompareOp compareOp(std::uint32_t v) {
+    switch (v) {
+        case 1: return VK_COMPARE_OP_NEVER;
+        case 2: return VK_COMPARE_OP_LESS;
+        case 3: return VK_COMPARE_OP_EQUAL;
+        case 4: return VK_COMPARE_OP_LESS_OR_EQUAL;
+        case 5: return VK_COMPARE_OP_GREATER;
+        case 6: return VK_COMPARE_OP_NOT_EQUAL;
+        case 7: return VK_COMPARE_OP_GREATER_OR_EQUAL;
+        default: return VK_COMPARE_OP_ALWAYS;
+    }
+}
+
+VkStencilOp stencilOp(std::uint32_t v) {
+    switch (v) {
+        case 2: return VK_STENCIL_OP_ZERO;
+        case 3: return VK_STENCIL_OP_REPLACE;
+        case 4: return VK_STENCIL_OP_INCREMENT_AND_CLAMP;
+        case 5: return VK_STENCIL_OP_DECREMENT_AND_CLAMP;
+        case 6: return VK_STENCIL_OP_INVERT;
+        case 7: return VK_STENCIL_OP_INCREMENT_AND_WRAP;
+        case 8: return VK_STENCIL_OP_DECREMENT_AND_WRAP;
+        default: return VK_STENCIL_OP_KEEP;
+    }
+}
+
+struct ElementFormat {
+    VkFormat format;
+    std::uint32_t bytes;
+};
+
+ElementFormat elementFormat(std::uint8_t type) {
+    switch (type) {
+        case decl::kFloat1: return {VK_FORMAT_R32_SFLOAT, 4};
+        case decl::kFloat2: return {VK_FORMAT_R32G32_SFLOAT, 8};
+        case decl::kFloat3: return {VK_FORMAT_R32G32B32_SFLOAT, 12};
+        case decl::kFloat4: return {VK_FORMAT_R32G32B32A32_SFLOAT, 16};
+        case decl::kColor: return {VK_FORMAT_B8G8R8A8_UNORM, 4};
+        case decl::kUByte4: return {VK_FORMAT_R8G8B8A8_USCALED, 4};
+        case decl::kShort2: return {VK_FORMAT_R16G16_SSCALED, 4};
+        case decl::kShort4: return {VK_FORMAT_R16G16B16A16_SSCALED, 8};
+        case decl::kUByte4N: return {VK_FORMAT_R8G8B8A8_UNORM, 4};
+        case decl::kShort2N: return {VK_FORMAT_R16G16_SNORM, 4};
+        case decl::kShort4N: return {VK_FORMAT_R16G16B16A16_SNORM, 8};
+        case decl::kFloat16x2: return {VK_FORMAT_R16G16_SFLOAT, 4};
+        case decl::kFloat16x4: return {VK_FORMAT_R16G16B16A16_SFLOAT, 8};
+        default: return {VK_FORMAT_UNDEFINED, 0};
+    }
+}
+
+VkPrimitiveTopology topology(PrimitiveType t) {
+    switch (t) {
+        case PrimitiveType::PointList: return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+        case PrimitiveType::LineList: return VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+        case PrimitiveType::LineStrip: return VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
+        case PrimitiveType::TriangleStrip: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+        case PrimitiveType::TriangleFan: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_FAN;
+        default: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    }
+}
+
+template <class T>
+void put(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+struct PipelineInputs {
+    std::vector<VkVertexInputBindingDescription> bindings;
+    std::vector<VkVertexInputAttributeDescription> attributes;
+};
+
+VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps, const PipelineInputs& inputs,
+                       PrimitiveType type) {
+    const std::uint32_t* r = s.renderStates;
+    VkFormat colourFormats[kRenderTargetCount] = {};
+    std::uint32_t colourCount = 0;
+    for (std::uint32_t i = 0; i < kRenderTargetCount; ++i)
+        if (s.targets[i]) {
+            colourFormats[i] = MirrorAccess::mirror(s.targets[i])->format;
+            colourCount = i + 1;
+        }
+    const VkFormat depthFormat = s.depth ? MirrorAccess::mirror(s.depth)->format : VK_FORMAT_UNDEFINED;
+    const bool depthTest = s.depth && r[7] != 0;
+    // The key: everything the pipeline is made from.
+    std::string key;
+    put(key, vs.shader);
+    put(key, ps.shader);
+    put(key, topology(type));
+    for (const auto& b : inputs.bindings) put(key, b);
+    for (const auto& a : inputs.attributes) put(key, a);
+    put(key, colourFormats);
+    put(key, depthFormat);
+    const std::uint32_t used[] = {r[7], r[8], r[14], r[19], r[20], r[22], r[23], r[27], r[52], r[53], r[54], r[55],
+                                  r[56], r[58], r[59], r[168], r[171], r[185], r[186], r[187], r[188], r[189], r[190],
+                                  r[191], r[192], r[206], r[207], r[208], r[209]};
+    put(key, used);
+    const auto found = gDraw->pipelines.find(key);
+    if (found != gDraw->pipelines.end()) return found->second;
+
+    VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
+                                                 {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
+    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+    stages[0].module = vs.shader;
+    stages[0].pName = vs.module.entry.c_str();
+    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+    stages[1].module = ps.shader;
+    stages[1].pName = ps.module.entry.c_str();
+    VkPipelineVertexInputStateCreateInfo vii{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+    vii.vertexBindingDescriptionCount = std::uint32_t(inputs.bindings.size());
+    vii.pVertexBindingDescriptions = inputs.bindings.data();
+    vii.vertexAttributeDescriptionCount = std::uint32_t(inputs.attributes.size());
+    vii.pVertexAttributeDescriptions = inputs.attributes.data();
+    VkPipelineInputAssemblyStateCreateInfo iai{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+    iai.topology = topology(type);
+    VkPipelineViewportStateCreateInfo vpi{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
+    vpi.viewportCount = 1;
+    vpi.scissorCount = 1;
+    VkPipelineRasterizationStateCreateInfo rsi{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+    rsi.polygonMode = r[8] == 1 ? VK_POLYGON_MODE_POINT : r[8] == 2 ? VK_POLYGON_MODE_LINE : VK_POLYGON_MODE_FILL;
+    // Direct3D 9's front faces are clockwise on the screen; "cull counter-clockwise" culls the backs.
+    rsi.frontFace = VK_FRONT_FACE_CLOCKWISE;
+    rsi.cullMode = r[22] == 3 ? VK_CULL_MODE_BACK_BIT : r[22] == 2 ? VK_CULL_MODE_FRONT_BIT : VK_CULL_MODE_NONE;
+    rsi.depthBiasEnable = VK_TRUE;
+    rsi.lineWidth = 1.0f;
+    VkPipelineMultisampleStateCreateInfo msi{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
+    msi.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    VkPipelineDepthStencilStateCreateInfo dsi{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+    dsi.depthTestEnable = depthTest;
+    dsi.depthWriteEnable = depthTest && r[14] != 0;
+    dsi.depthCompareOp = compareOp(r[23]);
+    const bool stencil = s.depth && r[52] != 0 && (MirrorAccess::mirror(s.depth)->aspect & VK_IMAGE_ASPECT_STENCIL_BIT);
+    dsi.stencilTestEnable = stencil;
+    dsi.front = {stencilOp(r[53]), stencilOp(r[55]), stencilOp(r[54]), compareOp(r[56]), r[58] & 0xFF, r[59] & 0xFF, 0};
+    dsi.back = r[185] ? VkStencilOpState{stencilOp(r[186]), stencilOp(r[188]), stencilOp(r[187]), compareOp(r[189]),
+                                         r[58] & 0xFF, r[59] & 0xFF, 0}
+                      : dsi.front;
+    VkPipelineColorBlendAttachmentState blends[kRenderTargetCount] = {};
+    const std::uint32_t masks[kRenderTargetCount] = {r[168], r[190], r[191], r[192]};
+    for (std::uint32_t i = 0; i < colourCount; ++i) {
+        VkPipelineColorBlendAttachmentState& b = blends[i];
+        b.blendEnable = r[27] != 0;
+        b.srcColorBlendFactor = blendFactor(r[19]);
+        b.dstColorBlendFactor = blendFactor(r[20]);
+        b.colorBlendOp = blendOp(r[171]);
+        const bool separate = r[206] != 0;
+        b.srcAlphaBlendFactor = separate ? blendFactor(r[207]) : blendFactor(r[19]);
+        b.dstAlphaBlendFactor = separate ? blendFactor(r[208]) : blendFactor(r[20]);
+        b.alphaBlendOp = separate ? blendOp(r[209]) : blendOp(r[171]);
+        // Direct3D's mask bits are red 1, green 2, blue 4, alpha 8, as Vulkan's.
+        b.colorWriteMask = masks[i] & 0xF;
+        if (!s.targets[i]) b.colorWriteMask = 0;
+    }
+    VkPipelineColorBlendStateCreateInfo cbsi{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
+    cbsi.attachmentCount = colourCount;
+    cbsi.pAttachments = blends;
+    const VkDynamicState dynamics[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR, VK_DYNAMIC_STATE_DEPTH_BIAS,
+                                       VK_DYNAMIC_STATE_BLEND_CONSTANTS, VK_DYNAMIC_STATE_STENCIL_REFERENCE};
+    VkPipelineDynamicStateCreateInfo dyn{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+    dyn.dynamicStateCount = 5;
+    dyn.pDynamicStates = dynamics;
+    VkPipelineRenderingCreateInfo rci{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
+    rci.colorAttachmentCount = colourCount;
+    rci.pColorAttachmentFormats = colourFormats;
+    rci.depthAttachmentFormat = depthFormat;
+    rci.stencilAttachmentFormat =
+        s.depth && (MirrorAccess::mirror(s.depth)->aspect & VK_IMAGE_ASPECT_STENCIL_BIT) ? depthFormat
+                                                                                         : VK_FORMAT_UNDEFINED;
+    VkGraphicsPipelineCreateInfo gpi{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
+    gpi.pNext = &rci;
+    gpi.stageCount = 2;
+    gpi.pStages = stages;
+    gpi.pVertexInputState = &vii;
+    gpi.pInputAssemblyState = &iai;
+    gpi.pViewportState = &vpi;
+    gpi.pRasterizationState = &rsi;
+    gpi.pMultisampleState = &msi;
+    gpi.pDepthStencilState = &dsi;
+    gpi.pColorBlendState = &cbsi;
+    gpi.pDynamicState = &dyn;
+    gpi.layout = gDraw->layout;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    if (vkCreateGraphicsPipelines(gState->c->device, VK_NULL_HANDLE, 1, &gpi, nullptr, &pipeline) != VK_SUCCESS)
+        pipeline = VK_NULL_HANDLE;
+    else
+        ++gPipelinesMade;
+    gDraw->pipelines[key] = pipeline;
+    return pipeline;
+}
+
+}  // namespace
+
+void vulkanDraw(const DrawState& s, const DrawCall& call) {
+    if (!gState || !makeDrawBackend()) return;
+    if (!s.vertexShader || !s.pixelShader) {
+        report("a draw without vertex and pixel programs (not performed on this device yet)");
+        return;
+    }
+    const Program& vs = programOf(s.vertexShader);
+    const Program& ps = programOf(s.pixelShader);
+    for (const Program* p : {&vs, &ps})
+        if (!p->ok) return report(p->error);
+    const std::uint32_t vertices = vertexCount(call.type, call.primitiveCount);
+    // Indices: copied into the frame's memory, and the highest one found for the range check.
+    std::uint32_t lowest = 0, highest = 0;
+    const std::uint8_t* indexBytes = nullptr;
+    bool index32 = false;
+    if (call.indexed) {
+        if (call.userIndices) {
+            indexBytes = call.userIndices;
+            index32 = call.userIndex32;
+        } else {
+            if (!s.indices) return report("an indexed draw without indices");
+            index32 = s.indices->IsIndex32();
+            const std::uint64_t end = (std::uint64_t(call.startIndex) + vertices) * (index32 ? 4 : 2);
+            if (end > s.indices->GetSize()) return report(nameOf("index buffer", s.indices) + ": the draw reads past its end");
+            indexBytes = s.indices->Data() + std::size_t(call.startIndex) * (index32 ? 4 : 2);
+        }
+        lowest = UINT32_MAX;
+        for (std::uint32_t i = 0; i < vertices; ++i) {
+            std::uint32_t v;
+            if (index32) {
+                std::memcpy(&v, indexBytes + i * 4, 4);
+            } else {
+                std::uint16_t h;
+                std::memcpy(&h, indexBytes + i * 2, 2);
+                v = h;
+            }
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
+        }
+    }
+    const std::int64_t first = call.indexed ? std::int64_t(call.baseVertex) + lowest : call.startVertex;
+    const std::int64_t last = call.indexed ? std::int64_t(call.baseVertex) + highest
+                                           : std::int64_t(call.startVertex) + vertices - 1;
+    if (first < 0) return report("an indexed draw whose base vertex goes below the first vertex");
+    // Streams the declaration reads, and the inputs the vertex program wants.
+    PipelineInputs inputs;
+    std::vector<VkBuffer> buffers;
+    std::vector<VkDeviceSize> offsets;
+    std::uint32_t streamBinding[kStreamCount];
+    std::fill(streamBinding, streamBinding + kStreamCount, UINT32_MAX);
+    std::uint32_t zeroBinding = UINT32_MAX;
+    for (const Input& in : vs.inputs) {
+        const VertexElement* element = nullptr;
+        for (std::uint32_t i = 0; i < s.elementCount; ++i)
+            if (s.elements[i].usage == in.usage && s.elements[i].usageIndex == in.usageIndex) element = &s.elements[i];
+        if (!element || elementFormat(element->type).format == VK_FORMAT_UNDEFINED) {
+            if (zeroBinding == UINT32_MAX) {
+                zeroBinding = std::uint32_t(inputs.bindings.size());
+                inputs.bindings.push_back({zeroBinding, 0, VK_VERTEX_INPUT_RATE_VERTEX});
+                buffers.push_back(gDraw->zeros);
+                offsets.push_back(0);
+            }
+            inputs.attributes.push_back({in.location, zeroBinding, VK_FORMAT_R32G32B32A32_SFLOAT, 0});
+            continue;
+        }
+        const std::uint32_t stream = element->stream;
+        if (stream >= kStreamCount || (stream != 0 && call.userVertices))
+            return report("a declaration that names a stream the draw does not bind");
+        if (streamBinding[stream] == UINT32_MAX) {
+            const std::uint8_t* data;
+            std::uint64_t available;
+            std::uint32_t stride;
+            if (call.userVertices) {
+                data = call.userVertices;
+                available = call.userVertexBytes;
+                stride = call.userStride;
+            } else {
+                const Buffer* b = s.streams[stream];
+                if (!b) return report("a declaration that reads stream " + std::to_string(stream) + ", which has no buffer");
+                if (s.streamOffsets[stream] > b->GetSize())
+                    return report(nameOf("vertex buffer", b) + ": the stream starts past its end");
+                data = b->Data() + s.streamOffsets[stream];
+                available = b->GetSize() - s.streamOffsets[stream];
+                stride = s.streamStrides[stream];
+            }
+            // Every element of the stream, of every vertex the draw reads, lies inside the bytes.
+            std::uint32_t elementsEnd = 0;
+            for (std::uint32_t i = 0; i < s.elementCount; ++i)
+                if (s.elements[i].stream == stream)
+                    elementsEnd = std::max<std::uint32_t>(elementsEnd, s.elements[i].offset + elementFormat(s.elements[i].type).bytes);
+            const std::uint64_t needed = std::uint64_t(last) * stride + elementsEnd;
+            if (needed > available)
+                return report((call.userVertices ? std::string("the caller's vertices")
+                                                 : nameOf("vertex buffer", s.streams[stream])) +
+                              " (stream " + std::to_string(stream) + ") hold fewer vertices than the draw reads");
+            VkBuffer buffer;
+            VkDeviceSize at;
+            std::uint8_t* copy = allocate(needed, 16, &buffer, &at);
+            if (!copy) return report("a draw whose vertices do not fit the frame's memory");
+            std::memcpy(copy, data, needed);
+            streamBinding[stream] = std::uint32_t(inputs.bindings.size());
+            inputs.bindings.push_back({streamBinding[stream], stride, VK_VERTEX_INPUT_RATE_VERTEX});
+            buffers.push_back(buffer);
+            offsets.push_back(at);
+        }
+        inputs.attributes.push_back({in.location, streamBinding[stream], elementFormat(element->type).format, element->offset});
+    }
+    // Targets.
+    if (!beginRendering(s.targets, kRenderTargetCount, s.depth))
+        return report(nameOf("render target", s.targets[0]) + ": its format cannot be drawn into on this device");
+    VkPipeline pipeline = pipelineFor(s, vs, ps, inputs, call.type);
+    if (!pipeline) return report("the Vulkan device refused the pipeline of " + nameOf("vertex program", s.vertexShader));
+    std::uint32_t dynamicOffsets[2];
+    VkDescriptorSet set = VK_NULL_HANDLE, set2 = VK_NULL_HANDLE;
+    if (!fillBlock(vs, s.vertexConstants, s.vertexBools, &dynamicOffsets[0], &set) ||
+        !fillBlock(ps, s.pixelConstants, s.pixelBools, &dynamicOffsets[1], &set2))
+        return report("a draw whose constants do not fit the frame's memory");
+    if (set != set2) {
+        // The pixel block went into a new chunk: both blocks must sit in one.
+        if (!fillBlock(vs, s.vertexConstants, s.vertexBools, &dynamicOffsets[0], &set) || set != set2)
+            return report("a draw whose constants do not fit the frame's memory");
+    }
+    VkBuffer indexBuffer = VK_NULL_HANDLE;
+    VkDeviceSize indexOffset = 0;
+    if (call.indexed) {
+        std::uint8_t* copy = allocate(std::uint64_t(vertices) * (index32 ? 4 : 2), 4, &indexBuffer, &indexOffset);
+        if (!copy) return report("a draw whose indices do not fit the frame's memory");
+        std::memcpy(copy, indexBytes, std::size_t(vertices) * (index32 ? 4 : 2));
+    }
+    VkCommandBuffer c = commands();
+    vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 0, 1, &set, 2, dynamicOffsets);
+    // Direct3D 9's window: pixel centres on whole coordinates, y down the target.
+    const Viewport& v = s.viewport;
+    const VkViewport viewport{float(v.x) + 0.5f, float(v.y + v.height) + 0.5f, float(v.width), -float(v.height),
+                              v.minZ, v.maxZ};
+    vkCmdSetViewport(c, 0, 1, &viewport);
+    Rect area{std::int32_t(v.x), std::int32_t(v.y), std::int32_t(v.x + v.width), std::int32_t(v.y + v.height)};
+    if (s.renderStates[kRenderStateScissorTestEnable])
+        area = {std::max(area.left, s.scissor.left), std::max(area.top, s.scissor.top),
+                std::min(area.right, s.scissor.right), std::min(area.bottom, s.scissor.bottom)};
+    const Mirror* m0 = MirrorAccess::mirror(s.targets[0]);
+    area.right = std::min<std::int32_t>(area.right, std::int32_t(m0->width));
+    area.bottom = std::min<std::int32_t>(area.bottom, std::int32_t(m0->height));
+    if (area.right <= area.left || area.bottom <= area.top) return;  // nothing to draw into
+    const VkRect2D scissor{{area.left, area.top}, {std::uint32_t(area.right - area.left), std::uint32_t(area.bottom - area.top)}};
+    vkCmdSetScissor(c, 0, 1, &scissor);
+    float slope, bias;
+    std::memcpy(&slope, &s.renderStates[175], 4);
+    std::memcpy(&bias, &s.renderStates[195], 4);
+    // Direct3D's depth bias is in depth units; the float depth target's unit is 2^-23 at 1.
+    vkCmdSetDepthBias(c, bias * float(1 << 23), 0.0f, slope);
+    const std::uint32_t f = s.renderStates[193];
+    const float constants[4] = {float((f >> 16) & 255) / 255, float((f >> 8) & 255) / 255, float(f & 255) / 255,
+                                float(f >> 24) / 255};
+    vkCmdSetBlendConstants(c, constants);
+    vkCmdSetStencilReference(c, VK_STENCIL_FACE_FRONT_AND_BACK, s.renderStates[57] & 0xFF);
+    if (!buffers.empty()) vkCmdBindVertexBuffers(c, 0, std::uint32_t(buffers.size()), buffers.data(), offsets.data());
+    if (call.indexed) {
+        vkCmdBindIndexBuffer(c, indexBuffer, indexOffset, index32 ? VK_INDEX_TYPE_UINT32 : VK_INDEX_TYPE_UINT16);
+        vkCmdDrawIndexed(c, vertices, 1, 0, call.baseVertex, 0);
+    } else {
+        vkCmdDraw(c, vertices, 1, call.startVertex, 0);
+    }
+    for (std::uint32_t i = 0; i < kRenderTargetCount; ++i)
+        if (s.targets[i]) MirrorAccess::mirror(s.targets[i])->deviceNewer = true;
+    if (s.depth) MirrorAccess::mirror(s.depth)->deviceNewer = true;
+}
+
+void dropProgram(const Shader* shader) {
+    if (!gDraw) return;
+    const auto p = gDraw->programs.find(shader);
+    if (p == gDraw->programs.end()) return;
+    // Pipelines made with its module stay valid (the module is only read at creation).
+    submit(true);
+    if (p->second.shader) vkDestroyShaderModule(gState->c->device, p->second.shader, nullptr);
+    // A later shader at the same address must not meet pipelines keyed by the old module.
+    for (auto it = gDraw->pipelines.begin(); it != gDraw->pipelines.end();) {
+        VkShaderModule a, b;
+        std::memcpy(&a, it->first.data(), sizeof a);
+        std::memcpy(&b, it->first.data() + sizeof a, sizeof b);
+        if (a == p->second.shader || b == p->second.shader) {
+            if (it->second) vkDestroyPipeline(gState->c->device, it->second, nullptr);
+            it = gDraw->pipelines.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    gDraw->programs.erase(p);
+}
+
 }  // namespace detail
+
+namespace vulkan {
+std::uint32_t pipelinesCreated() { return detail::gPipelinesMade.load(); }
+}  // namespace vulkan
+
 }  // namespace plat::gpu

@@ -39,6 +39,8 @@ struct Context {
 // error is counted (validationErrors) and written to the debug output.
 Context& context();
 std::uint32_t validationErrors();
+// Graphics pipelines the device backend has made so far (each state is made once).
+std::uint32_t pipelinesCreated();
 
 // ---- The SPIR-V module of a blob ----
 
@@ -61,8 +63,9 @@ struct SpirvVariable {
     std::uint32_t id = 0, type = 0, storage = 0;
     std::string name;
     std::int32_t location = -1, binding = -1, set = -1;
-    std::size_t bindingWord = 0, setWord = 0;  // where the decorations' values sit in words
+    std::size_t bindingWord = 0, setWord = 0, locationWord = 0;  // where the decorations' values sit
     bool builtIn = false;
+    std::string semantic;  // the HLSL semantic ("TEXCOORD1") when the blob names it
 };
 
 // Storage classes and type opcodes callers look at.
@@ -87,7 +90,8 @@ struct SpirvModule {
     const SpirvType* type(std::uint32_t id) const;
 };
 
-// Reads the module a shader blob carries; false (and why in error) for a blob that is not
+// Reads the module a shader blob carries (its HLSL semantic decorations are taken into the
+// variables and removed from the words, so any device takes them); false (and why in error) for a blob that is not
 // whole or carries no well-formed SPIR-V. Every count and id is checked before use.
 bool moduleFromBlob(const void* code, std::uint32_t size, SpirvModule& module, std::string* error);
 
