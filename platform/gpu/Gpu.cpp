@@ -130,6 +130,7 @@ Texture::Texture(Device* device, const SurfaceDesc& top, std::uint32_t levels) :
 }
 
 Texture::~Texture() {
+    detail::dropTexture(this);
     if (levelCount_ && levels_[0]->desc_.pool == Pool::Default && probe().defaultPoolCount)
         --probe().defaultPoolCount;
     for (std::uint32_t i = 0; i < levelCount_; ++i) delete levels_[i];

@@ -115,7 +115,8 @@ struct DrawCall {
 // Performs the draw on the device; a draw it cannot perform is skipped with one report
 // naming the resource.
 void vulkanDraw(const DrawState& state, const DrawCall& call);
-// The program made from the shader goes with it.
+// The program made from the shader goes with it; so the image of a texture.
 void dropProgram(const Shader* shader);
+void dropTexture(const Texture* texture);
 
 }  // namespace plat::gpu::detail

@@ -42,6 +42,7 @@ struct MirrorAccess {
     static detail::Mirror*& mirror(const Surface* s) { return const_cast<Surface*>(s)->mirror_; }
     static std::uint8_t* pixels(const Surface* s) { return s->pixels_; }
     static std::uint32_t pitch(const Surface* s) { return s->pitch_; }
+    static const Texture* container(const Surface* s) { return s->container_; }
 };
 
 namespace detail {
@@ -129,6 +130,7 @@ void memoryBarrier(VkCommandBuffer c) {
 
 // The draw backend's memory of a frame is free again once the frame is done (defined below).
 void recycleChunks(std::uint32_t frame);
+void textureChanged(const Texture* texture);
 void leaveChunk();
 void freeDrawBackend();
 
@@ -474,6 +476,7 @@ void vulkanStop() {
 }
 
 void hostAccess(const Surface* s, bool write) {
+    if (write && gState) textureChanged(MirrorAccess::container(s));
     Mirror* m = MirrorAccess::mirror(s);
     if (!m || !gState) return;
     if (m->deviceNewer) download(s, *m);
@@ -581,9 +584,26 @@ struct Program {
     std::vector<ConstantSlot> slots;
     std::uint32_t blockBytes = 0;
     std::vector<Input> inputs;  // vertex programs
+    std::vector<std::uint32_t> samplers;  // device sampler indices the program reads
+};
+
+// A texture's image on the device, every level, filled from the host levels (or copied from
+// the level's own image where the device drew into it).
+struct TextureImage {
+    VkImage image = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    VkImageView view = VK_NULL_HANDLE;
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    bool convert = false;  // through float colours (formats the device lacks)
+    bool dirty = true;
 };
 
 struct DrawBackend {
+    VkDescriptorSetLayout samplerLayout = VK_NULL_HANDLE;
+    std::vector<VkDescriptorPool> samplerPools[kFramesInFlight];  // made as a frame needs them
+    std::uint32_t samplerPoolUsed[kFramesInFlight] = {};
+    std::map<const Texture*, TextureImage> textures;
+    std::map<std::string, VkSampler> samplers;
     VkDescriptorSetLayout blockLayout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
     VkDescriptorPool pool = VK_NULL_HANDLE;
@@ -604,6 +624,8 @@ std::atomic<std::uint32_t> gPipelinesMade{0};
 
 void recycleChunks(std::uint32_t frame) {
     if (!gDraw) return;
+    for (VkDescriptorPool pool : gDraw->samplerPools[frame]) vkResetDescriptorPool(gState->c->device, pool, 0);
+    gDraw->samplerPoolUsed[frame] = 0;
     for (std::uint32_t c : gDraw->frameChunks[frame]) {
         if (c == gDraw->chunk) gDraw->chunk = UINT32_MAX;
         gDraw->freeChunks.push_back(c);
@@ -629,6 +651,15 @@ void freeDrawBackend() {
     vkDestroyBuffer(d, gDraw->zeros, nullptr);
     vkFreeMemory(d, gDraw->zerosMemory, nullptr);
     vkDestroyDescriptorPool(d, gDraw->pool, nullptr);
+    for (auto& pools : gDraw->samplerPools)
+        for (VkDescriptorPool pool : pools) vkDestroyDescriptorPool(d, pool, nullptr);
+    for (auto& [key, sampler] : gDraw->samplers) vkDestroySampler(d, sampler, nullptr);
+    for (auto& [texture, t] : gDraw->textures) {
+        vkDestroyImageView(d, t.view, nullptr);
+        vkDestroyImage(d, t.image, nullptr);
+        vkFreeMemory(d, t.memory, nullptr);
+    }
+    vkDestroyDescriptorSetLayout(d, gDraw->samplerLayout, nullptr);
     vkDestroyPipelineLayout(d, gDraw->layout, nullptr);
     vkDestroyDescriptorSetLayout(d, gDraw->blockLayout, nullptr);
     delete gDraw;
@@ -657,9 +688,19 @@ bool makeDrawBackend() {
     li.bindingCount = 2;
     li.pBindings = bindings;
     vkCreateDescriptorSetLayout(d, &li, nullptr, &b->blockLayout);
+    VkDescriptorSetLayoutBinding samplers[kSamplerCount];
+    for (std::uint32_t i = 0; i < kSamplerCount; ++i)
+        samplers[i] = {i, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
+                       i < kVertexSamplerBase ? VkShaderStageFlags(VK_SHADER_STAGE_FRAGMENT_BIT)
+                                              : VkShaderStageFlags(VK_SHADER_STAGE_VERTEX_BIT),
+                       nullptr};
+    li.bindingCount = kSamplerCount;
+    li.pBindings = samplers;
+    vkCreateDescriptorSetLayout(d, &li, nullptr, &b->samplerLayout);
+    const VkDescriptorSetLayout layouts[2] = {b->blockLayout, b->samplerLayout};
     VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-    pli.setLayoutCount = 1;
-    pli.pSetLayouts = &b->blockLayout;
+    pli.setLayoutCount = 2;
+    pli.pSetLayouts = layouts;
     vkCreatePipelineLayout(d, &pli, nullptr, &b->layout);
     const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2 * 256};
     VkDescriptorPoolCreateInfo dpi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
@@ -826,14 +867,35 @@ Program& programOf(const Shader* shader) {
         }
     }
     for (const vk::SpirvVariable& v : m.variables) {
-        if (v.builtIn || v.location < 0) continue;
+        if (v.builtIn) continue;
         if (v.storage == vk::kStorageUniformConstant && m.typeOf(v) &&
             m.typeOf(v)->op == vk::kOpTypeSampledImage) {
-            p.error = nameOf(kind, shader) + ": textures are not performed on this device yet";
-            return p;
+            const vk::SpirvType* image = m.type(m.typeOf(v)->element);
+            if (!image || image->count != 1) {
+                p.error = nameOf(kind, shader) + ": sampler '" + v.name + "' is not a 2-D texture (not performed yet)";
+                return p;
+            }
+            // The constant table lists the samplers the program reads; the others stay unbound.
+            std::int32_t reg = -1;
+            for (std::int32_t i = 0; i < count && i < 256; ++i)
+                if (constants[i].registerSet == 3 && v.name == constants[i].name) reg = std::int32_t(constants[i].registerIndex);
+            if (reg < 0 && v.setWord && v.bindingWord) {
+                m.words[v.setWord] = 1;
+                m.words[v.bindingWord] = pixel ? 0 : kVertexSamplerBase;
+                continue;
+            }
+            if (reg < 0 || reg >= (pixel ? 16 : 4) || !v.setWord || !v.bindingWord) {
+                p.error = nameOf(kind, shader) + ": sampler '" + v.name + "' has no usable register";
+                return p;
+            }
+            const std::uint32_t binding = pixel ? std::uint32_t(reg) : kVertexSamplerBase + std::uint32_t(reg);
+            m.words[v.setWord] = 1;
+            m.words[v.bindingWord] = binding;
+            p.samplers.push_back(binding);
+            continue;
         }
         const bool in = v.storage == vk::kStorageInput, out = v.storage == vk::kStorageOutput;
-        if (!in && !out) continue;
+        if ((!in && !out) || v.location < 0) continue;
         if (!pixel && in) {
             Input input{std::uint32_t(v.location), 0, 0};
             if (!parseSemantic(v.semantic, &input.usage, &input.usageIndex)) {
@@ -870,6 +932,272 @@ Program& programOf(const Shader* shader) {
     }
     p.ok = true;
     return p;
+}
+
+// ---- Textures and samplers ----
+
+template <class T>
+void put(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void textureChanged(const Texture* texture) {
+    if (!gDraw || !texture) return;
+    const auto t = gDraw->textures.find(texture);
+    if (t != gDraw->textures.end()) t->second.dirty = true;
+}
+
+struct SampledFormat {
+    VkFormat format;
+    VkComponentMapping swizzle;
+};
+
+// How a texture format is sampled: its own bytes where the device has the format (with the
+// channels Direct3D reads as 1 made so), VK_FORMAT_UNDEFINED for conversion through floats.
+SampledFormat sampledFormat(Format f) {
+    const VkComponentSwizzle R = VK_COMPONENT_SWIZZLE_R, G = VK_COMPONENT_SWIZZLE_G, B = VK_COMPONENT_SWIZZLE_B,
+                             A = VK_COMPONENT_SWIZZLE_A, ONE = VK_COMPONENT_SWIZZLE_ONE;
+    switch (f) {
+        case Format::A8R8G8B8: return {VK_FORMAT_B8G8R8A8_UNORM, {R, G, B, A}};
+        case Format::X8R8G8B8: return {VK_FORMAT_B8G8R8A8_UNORM, {R, G, B, ONE}};
+        case Format::A8B8G8R8: return {VK_FORMAT_R8G8B8A8_UNORM, {R, G, B, A}};
+        case Format::X8B8G8R8: return {VK_FORMAT_R8G8B8A8_UNORM, {R, G, B, ONE}};
+        case Format::R5G6B5: return {VK_FORMAT_R5G6B5_UNORM_PACK16, {R, G, B, ONE}};
+        case Format::A1R5G5B5: return {VK_FORMAT_A1R5G5B5_UNORM_PACK16, {R, G, B, A}};
+        case Format::X1R5G5B5: return {VK_FORMAT_A1R5G5B5_UNORM_PACK16, {R, G, B, ONE}};
+        case Format::A2R10G10B10: return {VK_FORMAT_A2R10G10B10_UNORM_PACK32, {R, G, B, A}};
+        case Format::L8: return {VK_FORMAT_R8_UNORM, {R, R, R, ONE}};
+        case Format::A8L8: return {VK_FORMAT_R8G8_UNORM, {R, R, R, G}};
+        case Format::G16R16: return {VK_FORMAT_R16G16_UNORM, {R, G, ONE, ONE}};
+        case Format::A16B16G16R16: return {VK_FORMAT_R16G16B16A16_UNORM, {R, G, B, A}};
+        case Format::R32F: return {VK_FORMAT_R32_SFLOAT, {R, ONE, ONE, ONE}};
+        case Format::G16R16F: return {VK_FORMAT_R16G16_SFLOAT, {R, G, ONE, ONE}};
+        case Format::A16B16G16R16F: return {VK_FORMAT_R16G16B16A16_SFLOAT, {R, G, B, A}};
+        case Format::A32B32G32R32F: return {VK_FORMAT_R32G32B32A32_SFLOAT, {R, G, B, A}};
+        case Format::DXT1: return {VK_FORMAT_BC1_RGBA_UNORM_BLOCK, {R, G, B, A}};
+        case Format::DXT3: return {VK_FORMAT_BC2_UNORM_BLOCK, {R, G, B, A}};
+        case Format::DXT5: return {VK_FORMAT_BC3_UNORM_BLOCK, {R, G, B, A}};
+        default: return {VK_FORMAT_UNDEFINED, {R, G, B, A}};
+    }
+}
+
+bool sampleable(VkFormat format) {
+    VkFormatProperties p{};
+    vkGetPhysicalDeviceFormatProperties(gState->c->physical, format, &p);
+    const VkFormatFeatureFlags need = VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT | VK_FORMAT_FEATURE_TRANSFER_DST_BIT;
+    return (p.optimalTilingFeatures & need) == need;
+}
+
+// Records the upload of every level (from the host, or from the level's device image).
+void uploadTexture(Texture* texture, TextureImage& t) {
+    endRendering();
+    VkCommandBuffer c = commands();
+    for (std::uint32_t level = 0; level < texture->GetLevelCount(); ++level) {
+        Surface* surface = texture->GetSurfaceLevel(level);
+        const SurfaceDesc& d = surface->GetDesc();
+        Mirror* drawn = MirrorAccess::mirror(surface);
+        if (drawn && !t.convert && drawn->format == t.format) {
+            if (drawn->hostNewer) upload(surface, *drawn);
+            VkImageCopy copy{};
+            copy.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+            copy.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
+            copy.extent = {d.width, d.height, 1};
+            vkCmdCopyImage(c, drawn->image, VK_IMAGE_LAYOUT_GENERAL, t.image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
+            texture->Release();
+            continue;
+        }
+        if (drawn && drawn->deviceNewer) download(surface, *drawn);
+        c = commands();
+        const FormatInfo& info = formatInfo(d.format);
+        const std::uint32_t rows = info.compressed ? (d.height + 3) / 4 : d.height;
+        const std::uint32_t rowBytes = t.convert ? d.width * 16 : rowPitch(d.format, d.width);
+        Staging st = staging(std::size_t(rowBytes) * rows, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+        if (st.buffer) {
+            std::uint8_t* mapped = nullptr;
+            vkMapMemory(gState->c->device, st.memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&mapped));
+            for (std::uint32_t y = 0; y < rows; ++y) {
+                const std::uint8_t* row = MirrorAccess::pixels(surface) + std::size_t(y) * MirrorAccess::pitch(surface);
+                std::uint8_t* out = mapped + std::size_t(y) * rowBytes;
+                if (!t.convert) {
+                    std::memcpy(out, row, rowBytes);
+                } else {
+                    const std::uint32_t bpp = storedBytesPerPixel(d.format);
+                    for (std::uint32_t x = 0; x < d.width; ++x) {
+                        const Color colour = decodePixel(d.format, row + x * bpp);
+                        std::memcpy(out + x * 16, &colour, 16);
+                    }
+                }
+            }
+            vkUnmapMemory(gState->c->device, st.memory);
+            VkBufferImageCopy copy{};
+            copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
+            copy.imageExtent = {d.width, d.height, 1};
+            vkCmdCopyBufferToImage(c, st.buffer, t.image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
+        }
+        texture->Release();
+    }
+    memoryBarrier(c);
+    t.dirty = false;
+}
+
+// The texture's device image, made and filled on first use and again after host changes;
+// null when its format cannot be sampled.
+TextureImage* textureImageOf(Texture* texture) {
+    auto found = gDraw->textures.find(texture);
+    if (found == gDraw->textures.end()) {
+        const SurfaceDesc& d = texture->GetLevelDesc(0);
+        SampledFormat f = sampledFormat(d.format);
+        TextureImage t;
+        if (f.format == VK_FORMAT_UNDEFINED || !sampleable(f.format)) {
+            if (formatInfo(d.format).compressed || formatInfo(d.format).depth) return nullptr;
+            t.convert = true;
+            f = {VK_FORMAT_R32G32B32A32_SFLOAT, {}};
+        }
+        t.format = f.format;
+        vk::Context& c = *gState->c;
+        VkImageCreateInfo ii{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+        ii.imageType = VK_IMAGE_TYPE_2D;
+        ii.format = f.format;
+        ii.extent = {d.width, d.height, 1};
+        ii.mipLevels = texture->GetLevelCount();
+        ii.arrayLayers = 1;
+        ii.samples = VK_SAMPLE_COUNT_1_BIT;
+        ii.tiling = VK_IMAGE_TILING_OPTIMAL;
+        ii.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+        if (vkCreateImage(c.device, &ii, nullptr, &t.image) != VK_SUCCESS) return nullptr;
+        VkMemoryRequirements req;
+        vkGetImageMemoryRequirements(c.device, t.image, &req);
+        const std::int32_t type = c.memoryType(req.memoryTypeBits, 0);
+        VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+        ai.allocationSize = req.size;
+        ai.memoryTypeIndex = std::uint32_t(type);
+        if (type < 0 || vkAllocateMemory(c.device, &ai, nullptr, &t.memory) != VK_SUCCESS) {
+            vkDestroyImage(c.device, t.image, nullptr);
+            return nullptr;
+        }
+        vkBindImageMemory(c.device, t.image, t.memory, 0);
+        VkImageViewCreateInfo vi{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+        vi.image = t.image;
+        vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
+        vi.format = f.format;
+        vi.components = f.swizzle;
+        vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0, 1};
+        vkCreateImageView(c.device, &vi, nullptr, &t.view);
+        endRendering();
+        vk::imageBarrier(commands(), t.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                         VK_IMAGE_LAYOUT_GENERAL);
+        found = gDraw->textures.emplace(texture, t).first;
+    }
+    TextureImage& t = found->second;
+    // Levels the device drew into are copied again at every use: their images may have changed.
+    bool drawnLevel = false;
+    for (std::uint32_t level = 0; level < texture->GetLevelCount() && !drawnLevel; ++level) {
+        Surface* surface = texture->GetSurfaceLevel(level);
+        drawnLevel = MirrorAccess::mirror(surface) != nullptr;
+        texture->Release();
+    }
+    if (t.dirty || drawnLevel) uploadTexture(texture, t);
+    return &t;
+}
+
+VkSamplerAddressMode addressMode(std::uint32_t v) {
+    switch (v) {
+        case 2: return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
+        case 3: return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+        case 4: return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
+        case 5: return VK_SAMPLER_ADDRESS_MODE_MIRROR_CLAMP_TO_EDGE;
+        default: return VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    }
+}
+
+// The sampler for a device sampler's states (made once per distinct state).
+VkSampler samplerFor(const std::uint32_t* states, std::uint32_t levels) {
+    std::string key;
+    for (std::uint32_t i = 1; i <= 10; ++i) put(key, states[i]);
+    put(key, levels);
+    const auto found = gDraw->samplers.find(key);
+    if (found != gDraw->samplers.end()) return found->second;
+    VkSamplerCreateInfo si{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+    si.magFilter = states[5] >= 2 ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+    si.minFilter = states[6] >= 2 ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+    si.mipmapMode = states[7] >= 2 ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    si.addressModeU = addressMode(states[1]);
+    si.addressModeV = addressMode(states[2]);
+    si.addressModeW = addressMode(states[3]);
+    float bias;
+    std::memcpy(&bias, &states[8], 4);
+    si.mipLodBias = std::clamp(bias, -15.0f, 15.0f);
+    // Without mip filtering only the top level is read.
+    si.minLod = float(std::min(states[9], levels - 1));
+    si.maxLod = states[7] == 0 ? si.minLod : float(levels);
+    // Anisotropic filtering reads as linear: the device is not opened with that feature everywhere.
+    // Vulkan has three border colours; the nearest by alpha and brightness stands in.
+    const std::uint32_t border = states[4];
+    si.borderColor = (border >> 24) < 128 ? VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK
+                     : (border & 0xFFFFFF) >= 0x808080 ? VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE
+                                                       : VK_BORDER_COLOR_FLOAT_OPAQUE_BLACK;
+    VkSampler sampler = VK_NULL_HANDLE;
+    vkCreateSampler(gState->c->device, &si, nullptr, &sampler);
+    gDraw->samplers[key] = sampler;
+    return sampler;
+}
+
+// The set of the draw's samplers; VK_NULL_HANDLE when none is used, false on a refusal.
+bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDescriptorSet* out) {
+    *out = VK_NULL_HANDLE;
+    if (vs.samplers.empty() && ps.samplers.empty()) return true;
+    VkDescriptorImageInfo infos[kSamplerCount];
+    VkWriteDescriptorSet writes[kSamplerCount];
+    std::uint32_t count = 0;
+    for (const Program* p : {&vs, &ps})
+        for (std::uint32_t index : p->samplers) {
+            Texture* texture = s.textures[index];
+            if (!texture) {
+                report("a program reads sampler " + std::to_string(index) + " with no texture bound");
+                return false;
+            }
+            TextureImage* image = textureImageOf(texture);
+            if (!image) {
+                report(nameOf("texture", texture) + ": its format cannot be sampled on this device");
+                return false;
+            }
+            infos[count] = {samplerFor(s.samplerStates[index], texture->GetLevelCount()), image->view,
+                            VK_IMAGE_LAYOUT_GENERAL};
+            writes[count] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+            writes[count].dstBinding = index;
+            writes[count].descriptorCount = 1;
+            writes[count].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+            writes[count].pImageInfo = &infos[count];
+            ++count;
+        }
+    // A set from the frame's pools; a new pool when they are full.
+    const std::uint32_t frame = gState->current;
+    auto& pools = gDraw->samplerPools[frame];
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (gDraw->samplerPoolUsed[frame] < pools.size()) {
+            VkDescriptorSetAllocateInfo dai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+            dai.descriptorPool = pools[gDraw->samplerPoolUsed[frame]];
+            dai.descriptorSetCount = 1;
+            dai.pSetLayouts = &gDraw->samplerLayout;
+            if (vkAllocateDescriptorSets(gState->c->device, &dai, out) == VK_SUCCESS) break;
+            ++gDraw->samplerPoolUsed[frame];
+            continue;
+        }
+        const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 256 * kSamplerCount};
+        VkDescriptorPoolCreateInfo dpi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+        dpi.maxSets = 256;
+        dpi.poolSizeCount = 1;
+        dpi.pPoolSizes = &size;
+        VkDescriptorPool pool = VK_NULL_HANDLE;
+        if (vkCreateDescriptorPool(gState->c->device, &dpi, nullptr, &pool) != VK_SUCCESS) return false;
+        pools.push_back(pool);
+        gDraw->samplerPoolUsed[frame] = std::uint32_t(pools.size() - 1);
+        attempt = -1;
+    }
+    if (!*out) return false;
+    for (std::uint32_t i = 0; i < count; ++i) writes[i].dstSet = *out;
+    vkUpdateDescriptorSets(gState->c->device, count, writes, 0, nullptr);
+    return true;
 }
 
 // The registers' values in HLSL order for a member of the type at the register (a matrix's
@@ -1017,11 +1345,6 @@ VkPrimitiveTopology topology(PrimitiveType t) {
         case PrimitiveType::TriangleFan: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_FAN;
         default: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
     }
-}
-
-template <class T>
-void put(std::string& key, const T& value) {
-    key.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
 struct PipelineInputs {
@@ -1256,6 +1579,8 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
         }
         inputs.attributes.push_back({in.location, streamBinding[stream], elementFormat(element->type).format, element->offset});
     }
+    VkDescriptorSet textures = VK_NULL_HANDLE;
+    if (!samplerSet(s, vs, ps, &textures)) return;
     // Targets.
     if (!beginRendering(s.targets, kRenderTargetCount, s.depth))
         return report(nameOf("render target", s.targets[0]) + ": its format cannot be drawn into on this device");
@@ -1281,6 +1606,7 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     VkCommandBuffer c = commands();
     vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
     vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 0, 1, &set, 2, dynamicOffsets);
+    if (textures) vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 1, 1, &textures, 0, nullptr);
     // Direct3D 9's window: pixel centres on whole coordinates, y down the target.
     const Viewport& v = s.viewport;
     const VkViewport viewport{float(v.x) + 0.5f, float(v.y + v.height) + 0.5f, float(v.width), -float(v.height),
@@ -1316,6 +1642,18 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     for (std::uint32_t i = 0; i < kRenderTargetCount; ++i)
         if (s.targets[i]) MirrorAccess::mirror(s.targets[i])->deviceNewer = true;
     if (s.depth) MirrorAccess::mirror(s.depth)->deviceNewer = true;
+}
+
+void dropTexture(const Texture* texture) {
+    if (!gDraw) return;
+    const auto t = gDraw->textures.find(texture);
+    if (t == gDraw->textures.end()) return;
+    submit(true);
+    VkDevice d = gState->c->device;
+    vkDestroyImageView(d, t->second.view, nullptr);
+    vkDestroyImage(d, t->second.image, nullptr);
+    vkFreeMemory(d, t->second.memory, nullptr);
+    gDraw->textures.erase(t);
 }
 
 void dropProgram(const Shader* shader) {

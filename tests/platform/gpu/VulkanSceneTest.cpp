@@ -8,6 +8,7 @@
 #include <plat/gpu/VulkanCore.h>
 #include <plat/os/Process.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -36,6 +37,8 @@ const char kProgram[] =
     // The pixel program declares its inputs in another order than the vertex program writes them.
     "float4 flat(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return colour; }\n"
     "float4 shaded(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return tint; }\n"
+    "sampler2D tex : register(s0);\n"
+    "float4 textured(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return tex2D(tex, uv); }\n"
     "struct Four { float4 a : COLOR0; float4 b : COLOR1; float4 c : COLOR2; float4 d : COLOR3; };\n"
     "Four four(float4 tint : COLOR0) { Four f; f.a = tint; f.b = tint.gbra; f.c = colour; f.d = 1 - tint; return f; }\n";
 
@@ -294,6 +297,55 @@ TEST_F(VulkanScenes, FourTargetsTakeTheirOwnOutputs) {
     device->SetPixelShader(flat);
     for (gpu::Surface* t : targets) t->Release();
     four->Release();
+}
+
+TEST_F(VulkanScenes, TexturesSampleAtTexelCentresWithPointAndLinearFilters) {
+    const auto code = compile("textured", "ps_3_0");
+    gpu::Shader* textured = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(code.data(), std::uint32_t(code.size()), &textured), Result::Ok);
+    gpu::Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, Format::A8R8G8B8, gpu::Pool::Managed, &texture), Result::Ok);
+    gpu::LockedRect locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
+    const std::uint32_t texels[2] = {0xFFFF0000u, 0xFF0000FFu};  // red, blue
+    std::memcpy(locked.bits, texels, sizeof texels);
+    texture->UnlockRect(0);
+    device->SetPixelShader(textured);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, 1, 3);  // clamp u
+    device->SetSamplerState(0, 2, 3);  // clamp v
+    // The whole target, u from 0 at its left edge to 1 at its right: pixel x reads u = (x + 0.5) / 8.
+    const std::vector<Vertex> screen = quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0);
+    struct Case {
+        std::uint32_t filter;
+        float tolerance;
+    };
+    for (const Case c : {Case{1, 1.0f / 255}, Case{2, 2.0f / 255}}) {
+        SCOPED_TRACE(c.filter == 1 ? "point" : "linear");
+        device->SetSamplerState(0, 5, c.filter);
+        device->SetSamplerState(0, 6, c.filter);
+        ASSERT_EQ(draw(screen), Result::Ok);
+        for (std::uint32_t x = 0; x < W; ++x) {
+            const float u = (float(x) + 0.5f) / W;
+            // Texel centres sit at u = 0.25 (red) and 0.75 (blue).
+            const float blue = c.filter == 1 ? (u < 0.5f ? 0.0f : 1.0f) : std::clamp((u - 0.25f) / 0.5f, 0.0f, 1.0f);
+            const gpu::Color got = target->ReadPixel(x, 2);
+            EXPECT_NEAR(got.r, 1.0f - blue, c.tolerance) << x;
+            EXPECT_NEAR(got.b, blue, c.tolerance) << x;
+            EXPECT_NEAR(got.a, 1.0f, c.tolerance) << x;
+        }
+    }
+    // A change through a lock reaches the device at the next draw.
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
+    const std::uint32_t green[2] = {0xFF00FF00u, 0xFF00FF00u};
+    std::memcpy(locked.bits, green, sizeof green);
+    texture->UnlockRect(0);
+    ASSERT_EQ(draw(screen), Result::Ok);
+    EXPECT_NEAR(target->ReadPixel(5, 1).g, 1.0f, 1.0f / 255);
+    device->SetTexture(0, nullptr);
+    device->SetPixelShader(flat);
+    texture->Release();
+    textured->Release();
 }
 
 TEST_F(VulkanScenes, TheSameStateMakesItsPipelineOnce) {
