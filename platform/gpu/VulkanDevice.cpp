@@ -388,6 +388,8 @@ Mirror* mirrorOf(Surface* s) {
 
 // Opens rendering into the targets and depth unless it is open with them already.
 bool beginRendering(Surface* const* targets, std::uint32_t count, Surface* depth) {
+    // Attachments up to the last bound target (pipelines are made for the same count).
+    while (count > 0 && !targets[count - 1]) --count;
     bool same = gState->rendering && gState->passDepth == depth;
     for (std::uint32_t i = 0; i < kRenderTargetCount && same; ++i)
         same = gState->passTargets[i] == (i < count ? targets[i] : nullptr);
@@ -585,6 +587,7 @@ struct Program {
     std::uint32_t blockBytes = 0;
     std::vector<Input> inputs;  // vertex programs
     std::vector<std::uint32_t> samplers;  // device sampler indices the program reads
+    std::vector<std::uint32_t> spareSamplers;  // declared but not read: a blank texture
 };
 
 // A texture's image on the device, every level, filled from the host levels (or copied from
@@ -616,6 +619,8 @@ struct DrawBackend {
     std::map<std::string, VkPipeline> pipelines;
     VkBuffer zeros = VK_NULL_HANDLE;
     VkDeviceMemory zerosMemory = VK_NULL_HANDLE;
+    TextureImage blank;  // 1 x 1 transparent black, for samplers a program declares but never reads
+    VkSampler blankSampler = VK_NULL_HANDLE;
     std::set<std::string> reported;
 };
 
@@ -648,6 +653,10 @@ void freeDrawBackend() {
         vkDestroyBuffer(d, c.buffer, nullptr);
         vkFreeMemory(d, c.memory, nullptr);
     }
+    vkDestroyImageView(d, gDraw->blank.view, nullptr);
+    vkDestroyImage(d, gDraw->blank.image, nullptr);
+    vkFreeMemory(d, gDraw->blank.memory, nullptr);
+    vkDestroySampler(d, gDraw->blankSampler, nullptr);
     vkDestroyBuffer(d, gDraw->zeros, nullptr);
     vkFreeMemory(d, gDraw->zerosMemory, nullptr);
     vkDestroyDescriptorPool(d, gDraw->pool, nullptr);
@@ -697,7 +706,8 @@ bool makeDrawBackend() {
     li.bindingCount = kSamplerCount;
     li.pBindings = samplers;
     vkCreateDescriptorSetLayout(d, &li, nullptr, &b->samplerLayout);
-    const VkDescriptorSetLayout layouts[2] = {b->blockLayout, b->samplerLayout};
+    // Set 0 the textures, set 1 the uniform blocks.
+    const VkDescriptorSetLayout layouts[2] = {b->samplerLayout, b->blockLayout};
     VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
     pli.setLayoutCount = 2;
     pli.pSetLayouts = layouts;
@@ -845,7 +855,7 @@ Program& programOf(const Shader* shader) {
         const auto list = m.members.find(m.pointee.at(block->type));
         if (list != m.members.end())
             for (const auto& [i, mm] : list->second) p.members.push_back(mm);
-        if (block->setWord) m.words[block->setWord] = 0;
+        if (block->setWord) m.words[block->setWord] = 1;
         if (block->bindingWord) m.words[block->bindingWord] = pixel ? 1 : 0;
     }
     if (p.blockBytes > kBlockRange) {
@@ -880,8 +890,11 @@ Program& programOf(const Shader* shader) {
             for (std::int32_t i = 0; i < count && i < 256; ++i)
                 if (constants[i].registerSet == 3 && v.name == constants[i].name) reg = std::int32_t(constants[i].registerIndex);
             if (reg < 0 && v.setWord && v.bindingWord) {
-                m.words[v.setWord] = 1;
-                m.words[v.bindingWord] = pixel ? 0 : kVertexSamplerBase;
+                // Still given a valid (blank) texture: a device may touch what a module declares.
+                const std::uint32_t spare = pixel ? kVertexSamplerBase - 1 : kSamplerCount - 1;
+                m.words[v.setWord] = 0;
+                m.words[v.bindingWord] = spare;
+                p.spareSamplers.push_back(spare);
                 continue;
             }
             if (reg < 0 || reg >= (pixel ? 16 : 4) || !v.setWord || !v.bindingWord) {
@@ -889,7 +902,7 @@ Program& programOf(const Shader* shader) {
                 return p;
             }
             const std::uint32_t binding = pixel ? std::uint32_t(reg) : kVertexSamplerBase + std::uint32_t(reg);
-            m.words[v.setWord] = 1;
+            m.words[v.setWord] = 0;
             m.words[v.bindingWord] = binding;
             p.samplers.push_back(binding);
             continue;
@@ -1040,6 +1053,8 @@ void uploadTexture(Texture* texture, TextureImage& t) {
     t.dirty = false;
 }
 
+bool makeImage(const VkImageCreateInfo& ii, VkComponentMapping swizzle, TextureImage& t);
+
 // The texture's device image, made and filled on first use and again after host changes;
 // null when its format cannot be sampled.
 TextureImage* textureImageOf(Texture* texture) {
@@ -1054,7 +1069,6 @@ TextureImage* textureImageOf(Texture* texture) {
             f = {VK_FORMAT_R32G32B32A32_SFLOAT, {}};
         }
         t.format = f.format;
-        vk::Context& c = *gState->c;
         VkImageCreateInfo ii{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
         ii.imageType = VK_IMAGE_TYPE_2D;
         ii.format = f.format;
@@ -1064,28 +1078,7 @@ TextureImage* textureImageOf(Texture* texture) {
         ii.samples = VK_SAMPLE_COUNT_1_BIT;
         ii.tiling = VK_IMAGE_TILING_OPTIMAL;
         ii.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
-        if (vkCreateImage(c.device, &ii, nullptr, &t.image) != VK_SUCCESS) return nullptr;
-        VkMemoryRequirements req;
-        vkGetImageMemoryRequirements(c.device, t.image, &req);
-        const std::int32_t type = c.memoryType(req.memoryTypeBits, 0);
-        VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-        ai.allocationSize = req.size;
-        ai.memoryTypeIndex = std::uint32_t(type);
-        if (type < 0 || vkAllocateMemory(c.device, &ai, nullptr, &t.memory) != VK_SUCCESS) {
-            vkDestroyImage(c.device, t.image, nullptr);
-            return nullptr;
-        }
-        vkBindImageMemory(c.device, t.image, t.memory, 0);
-        VkImageViewCreateInfo vi{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-        vi.image = t.image;
-        vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
-        vi.format = f.format;
-        vi.components = f.swizzle;
-        vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0, 1};
-        vkCreateImageView(c.device, &vi, nullptr, &t.view);
-        endRendering();
-        vk::imageBarrier(commands(), t.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                         VK_IMAGE_LAYOUT_GENERAL);
+        if (!makeImage(ii, f.swizzle, t)) return nullptr;
         found = gDraw->textures.emplace(texture, t).first;
     }
     TextureImage& t = found->second;
@@ -1098,6 +1091,34 @@ TextureImage* textureImageOf(Texture* texture) {
     }
     if (t.dirty || drawnLevel) uploadTexture(texture, t);
     return &t;
+}
+
+// Makes the image of a texture (every level, general layout) and its view.
+bool makeImage(const VkImageCreateInfo& ii, VkComponentMapping swizzle, TextureImage& t) {
+    vk::Context& c = *gState->c;
+    if (vkCreateImage(c.device, &ii, nullptr, &t.image) != VK_SUCCESS) return false;
+    VkMemoryRequirements req;
+    vkGetImageMemoryRequirements(c.device, t.image, &req);
+    const std::int32_t type = c.memoryType(req.memoryTypeBits, 0);
+    VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    ai.allocationSize = req.size;
+    ai.memoryTypeIndex = std::uint32_t(type);
+    if (type < 0 || vkAllocateMemory(c.device, &ai, nullptr, &t.memory) != VK_SUCCESS) {
+        vkDestroyImage(c.device, t.image, nullptr);
+        t.image = VK_NULL_HANDLE;
+        return false;
+    }
+    vkBindImageMemory(c.device, t.image, t.memory, 0);
+    VkImageViewCreateInfo vi{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    vi.image = t.image;
+    vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    vi.format = ii.format;
+    vi.components = swizzle;
+    vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0, 1};
+    vkCreateImageView(c.device, &vi, nullptr, &t.view);
+    endRendering();
+    vk::imageBarrier(commands(), t.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL);
+    return true;
 }
 
 VkSamplerAddressMode addressMode(std::uint32_t v) {
@@ -1145,7 +1166,6 @@ VkSampler samplerFor(const std::uint32_t* states, std::uint32_t levels) {
 // The set of the draw's samplers; VK_NULL_HANDLE when none is used, false on a refusal.
 bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDescriptorSet* out) {
     *out = VK_NULL_HANDLE;
-    if (vs.samplers.empty() && ps.samplers.empty()) return true;
     VkDescriptorImageInfo infos[kSamplerCount];
     VkWriteDescriptorSet writes[kSamplerCount];
     std::uint32_t count = 0;
@@ -1170,6 +1190,38 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
             writes[count].pImageInfo = &infos[count];
             ++count;
         }
+    // Every binding of the set is written: the blank texture where no program reads one (a
+    // device may look at all of a bound set's bindings).
+    for (std::uint32_t index = 0; index < kSamplerCount; ++index) {
+        {
+            bool written = false;
+            for (std::uint32_t i = 0; i < count; ++i) written = written || writes[i].dstBinding == index;
+            if (written) continue;
+            if (!gDraw->blank.image) {
+                VkImageCreateInfo ii{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+                ii.imageType = VK_IMAGE_TYPE_2D;
+                ii.format = VK_FORMAT_R8G8B8A8_UNORM;
+                ii.extent = {1, 1, 1};
+                ii.mipLevels = ii.arrayLayers = 1;
+                ii.samples = VK_SAMPLE_COUNT_1_BIT;
+                ii.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+                if (!makeImage(ii, {}, gDraw->blank)) return false;
+                const VkClearColorValue black{};
+                const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+                vkCmdClearColorImage(commands(), gDraw->blank.image, VK_IMAGE_LAYOUT_GENERAL, &black, 1, &all);
+                memoryBarrier(commands());
+                VkSamplerCreateInfo si{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+                vkCreateSampler(gState->c->device, &si, nullptr, &gDraw->blankSampler);
+            }
+            infos[count] = {gDraw->blankSampler, gDraw->blank.view, VK_IMAGE_LAYOUT_GENERAL};
+            writes[count] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+            writes[count].dstBinding = index;
+            writes[count].descriptorCount = 1;
+            writes[count].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+            writes[count].pImageInfo = &infos[count];
+            ++count;
+        }
+    }
     // A set from the frame's pools; a new pool when they are full.
     const std::uint32_t frame = gState->current;
     auto& pools = gDraw->samplerPools[frame];
@@ -1605,8 +1657,8 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     }
     VkCommandBuffer c = commands();
     vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-    vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 0, 1, &set, 2, dynamicOffsets);
-    if (textures) vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 1, 1, &textures, 0, nullptr);
+    vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 1, 1, &set, 2, dynamicOffsets);
+    if (textures) vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 0, 1, &textures, 0, nullptr);
     // Direct3D 9's window: pixel centres on whole coordinates, y down the target.
     const Viewport& v = s.viewport;
     const VkViewport viewport{float(v.x) + 0.5f, float(v.y + v.height) + 0.5f, float(v.width), -float(v.height),

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,6 +79,8 @@ class VulkanScenes : public ::testing::Test {
 protected:
     void SetUp() override {
         probe::reset();
+        // Under the validation layer (VIREO_VULKAN_VALIDATION=1) no scene may draw an error.
+        validationErrors = gpu::vulkan::validationErrors();
         gpu::setBackend(gpu::Backend::Vulkan);
         gpu::PresentParameters p;
         p.backBufferWidth = W;
@@ -111,6 +114,7 @@ protected:
             if (r) r->Release();
         if (device) device->Release();
         gpu::setBackend(gpu::Backend::Automatic);
+        EXPECT_EQ(gpu::vulkan::validationErrors(), validationErrors);
     }
     void colour(float r, float g, float b, float a) {
         const float c[4] = {r, g, b, a};
@@ -139,7 +143,15 @@ protected:
     gpu::Surface* target = nullptr;
     gpu::Shader *vs = nullptr, *flat = nullptr, *shaded = nullptr;
     gpu::VertexDeclaration* declaration = nullptr;
+    std::uint32_t validationErrors = 0;
 };
+
+TEST(VulkanValidation, TheLayerIsOnWhenAskedFor) {
+    const char* asked = std::getenv("VIREO_VULKAN_VALIDATION");
+    const bool on = asked && asked[0] == '1';
+    ASSERT_TRUE(gpu::vulkan::context().ready()) << gpu::vulkan::context().error;
+    EXPECT_EQ(gpu::vulkan::context().validation, on);
+}
 
 // Pixel centres 2..5 across and 1..2 down are inside the rectangle from (1.5, 0.5) to (5.5, 2.5).
 bool inQuad(std::uint32_t x, std::uint32_t y) { return x >= 2 && x <= 5 && y >= 1 && y <= 2; }
