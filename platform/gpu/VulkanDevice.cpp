@@ -1166,6 +1166,8 @@ VkSampler samplerFor(const std::uint32_t* states, std::uint32_t levels) {
 // The set of the draw's samplers; VK_NULL_HANDLE when none is used, false on a refusal.
 bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDescriptorSet* out) {
     *out = VK_NULL_HANDLE;
+    if (vs.samplers.empty() && ps.samplers.empty() && vs.spareSamplers.empty() && ps.spareSamplers.empty())
+        return true;  // programs that declare no sampler need no set
     VkDescriptorImageInfo infos[kSamplerCount];
     VkWriteDescriptorSet writes[kSamplerCount];
     std::uint32_t count = 0;
