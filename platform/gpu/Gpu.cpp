@@ -13,8 +13,6 @@
 #include <plat/os/Process.h>
 #include <plat/os/Thread.h>
 
-#include <plat/gpu/VulkanCore.h>
-
 #include "GpuLocal.h"
 
 namespace plat::gpu {
@@ -475,9 +473,6 @@ Result createDevice(bool ex, const PresentParameters& parameters, Device** out, 
             return Result::NotAvailable;
         }
         if (!vulkan) plat::os::debugOutput(("[Gpu] drawing on the stand-in device: " + why + "\n").c_str());
-    }
-    if (vulkan) {
-        plat::os::debugOutput(("[Gpu] drawing on the Vulkan device " + vulkan::context().name + "\n").c_str());
     }
     Device* device = new Device(ex, parameters);
     device->behaviour_ = behaviour;
