@@ -6,8 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include <plat/os/Clock.h>
+#include <plat/os/Process.h>
 #include <plat/os/Thread.h>
 
 #include "GpuLocal.h"
@@ -68,13 +71,15 @@ Surface::Surface(Device* device, const SurfaceDesc& desc, Texture* container)
 }
 
 Surface::~Surface() {
+    detail::dropMirror(this);
     if (device_ && desc_.pool == Pool::Default && probe().defaultPoolCount) --probe().defaultPoolCount;
     std::free(pixels_);
 }
 
-Result Surface::LockRect(LockedRect* out, const Rect* rect, std::uint32_t) {
+Result Surface::LockRect(LockedRect* out, const Rect* rect, std::uint32_t flags) {
     Guard guard(lock());
     if (!out || !lockable_ || locked_) return Result::InvalidCall;
+    detail::hostAccess(this, !(flags & kLockReadOnly));
     Rect r = rect ? *rect : Rect{0, 0, std::int32_t(desc_.width), std::int32_t(desc_.height)};
     if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > std::int32_t(desc_.width) ||
         r.bottom > std::int32_t(desc_.height))
@@ -99,11 +104,14 @@ Result Surface::UnlockRect() {
 Color Surface::ReadPixel(std::uint32_t x, std::uint32_t y) const {
     Guard guard(lock());
     if (x >= desc_.width || y >= desc_.height || formatInfo(desc_.format).compressed) return {0, 0, 0, 0};
+    detail::hostAccess(this, false);
     return detail::decodePixel(desc_.format,
                                pixels_ + std::size_t(y) * pitch_ + x * detail::storedBytesPerPixel(desc_.format));
 }
 
 const std::uint8_t* Surface::Row(std::uint32_t y) const {
+    Guard guard(lock());
+    detail::hostAccess(this, false);
     const std::uint32_t rows = formatInfo(desc_.format).compressed ? (desc_.height + 3) / 4 : desc_.height;
     return y < rows ? pixels_ + std::size_t(y) * pitch_ : nullptr;
 }
@@ -120,6 +128,7 @@ Texture::Texture(Device* device, const SurfaceDesc& top, std::uint32_t levels) :
 }
 
 Texture::~Texture() {
+    detail::dropTexture(this);
     if (levelCount_ && levels_[0]->desc_.pool == Pool::Default && probe().defaultPoolCount)
         --probe().defaultPoolCount;
     for (std::uint32_t i = 0; i < levelCount_; ++i) delete levels_[i];
@@ -225,7 +234,10 @@ Shader::Shader(Device* device, bool pixel, const void* code, std::uint32_t size)
     if (size) std::memcpy(code_, code, size);
 }
 
-Shader::~Shader() { delete[] code_; }
+Shader::~Shader() {
+    detail::dropProgram(this);
+    delete[] code_;
+}
 
 Query::Query(Device* device, QueryType type) : Resource(device), type_(type) {}
 
@@ -259,6 +271,13 @@ void defaultRenderStates(std::uint32_t* states) {
     states[168] = 15;  // colour write enable
     states[171] = 1;   // blend operation add
     states[193] = 0xFFFFFFFF;  // blend factor
+    // Stencil: keep on every outcome, always pass, every bit read and written, both faces.
+    states[53] = states[54] = states[55] = 1;
+    states[56] = 8;
+    states[58] = states[59] = 0xFFFFFFFF;
+    states[186] = states[187] = states[188] = 1;
+    states[189] = 8;
+    states[190] = states[191] = states[192] = 15;  // colour write enable of targets 1 to 3
 }
 
 void defaultSamplerStates(std::uint32_t (*states)[kSamplerStateCount]) {
@@ -286,6 +305,15 @@ struct Device::State {
     std::uint32_t renderStates[kRenderStateCount];
     std::uint32_t samplerStates[kSamplerCount][kSamplerStateCount];
     bool inScene = false;
+    // What draws on a performing device read besides the bindings above.
+    std::uint32_t streamOffsets[kStreamCount] = {};
+    std::uint32_t streamStrides[kStreamCount] = {};
+    VertexElement elements[decl::kMaxElements] = {};
+    std::uint32_t elementCount = 0;
+    float vertexConstants[256 * 4] = {};
+    float pixelConstants[224 * 4] = {};
+    std::int32_t vertexBools[16] = {};
+    std::int32_t pixelBools[16] = {};
     std::uint64_t presents = 0;
     std::uint32_t frameLatency = 3;
 };
@@ -306,6 +334,7 @@ Resource* owner(Surface* s);
 }  // namespace
 
 struct DeviceAccess {
+    static detail::DrawState drawState(const Device* device);
     static Texture* container(Surface* s) { return s->container_; }
     static Surface* makeSurface(const SurfaceDesc& d) { return new Surface(nullptr, d, nullptr); }
 };
@@ -341,7 +370,35 @@ Device::~Device() {
     hold(s->pixelShader, static_cast<Shader*>(nullptr));
     delete s->backBuffer;
     delete s;
-    if (probe().device == this) probe().device = nullptr;
+    if (probe().device == this) {
+        probe().device = nullptr;
+        if (probe().vulkan) detail::vulkanStop();
+        probe().vulkan = false;
+    }
+}
+
+void setBackend(Backend backend) {
+    Guard guard(lock());
+    probe().backendSetting = backend;
+}
+
+Backend backendSetting() {
+    Guard guard(lock());
+    return probe().backendSetting;
+}
+
+Backend deviceBackend() {
+    Guard guard(lock());
+    return probe().device && probe().vulkan ? Backend::Vulkan : Backend::StandIn;
+}
+
+bool parseBackend(const char* text, Backend* out) {
+    if (!text || !out) return false;
+    const std::string t = text;
+    if (t == "stand-in") return *out = Backend::StandIn, true;
+    if (t == "vulkan") return *out = Backend::Vulkan, true;
+    if (t == "automatic") return *out = Backend::Automatic, true;
+    return false;
 }
 
 DisplayMode adapterDisplayMode() {
@@ -407,6 +464,16 @@ Result createDevice(bool ex, const PresentParameters& parameters, Device** out, 
     if (probe().device) return Result::InvalidCall;
     if (ex && !probe().exAvailable) return Result::NotAvailable;
     if (detail::takeCreateFailure()) return Result::OutOfMemory;
+    bool vulkan = false;
+    if (probe().backendSetting != Backend::StandIn) {
+        std::string why;
+        vulkan = detail::vulkanStart(&why);
+        if (!vulkan && probe().backendSetting == Backend::Vulkan) {
+            plat::os::debugOutput(("[Gpu] the Vulkan device was asked for but cannot run: " + why + "\n").c_str());
+            return Result::NotAvailable;
+        }
+        if (!vulkan) plat::os::debugOutput(("[Gpu] drawing on the stand-in device: " + why + "\n").c_str());
+    }
     Device* device = new Device(ex, parameters);
     device->behaviour_ = behaviour;
     device->state_->backBuffer = makeBackBuffer(device, parameters);
@@ -416,6 +483,7 @@ Result createDevice(bool ex, const PresentParameters& parameters, Device** out, 
     device->state_->scissor = {0, 0, std::int32_t(device->state_->viewport.width),
                                std::int32_t(device->state_->viewport.height)};
     probe().device = device;
+    probe().vulkan = vulkan;
     probe().lost = false;
     *out = device;
     return Result::Ok;
@@ -498,6 +566,8 @@ Result Device::Present(const Rect* source, const Rect* destination, bool viaSwap
         record(e);
         if (probe().lost) return Result::DeviceLost;
         ++state_->presents;
+        if (probe().vulkan) detail::vulkanPresent();
+        detail::captureFrame(state_->backBuffer, state_->presents);
         // Under a desktop compositor the frame is handed over without waiting.
         wait = parameters_.presentationInterval != 0 && !probe().composition && !doNotWait;
     }
@@ -844,6 +914,7 @@ struct PixelAccess {
         return s->pixels_ + std::size_t(y) * s->pitch_ + x * detail::storedBytesPerPixel(s->desc_.format);
     }
     static void fill(Surface* s, const Rect& r, const Color& c) {
+        detail::hostAccess(s, true);
         std::uint8_t encoded[16];
         detail::encodePixel(s->desc_.format, c, encoded);
         const std::uint32_t bpp = detail::storedBytesPerPixel(s->desc_.format);
@@ -853,6 +924,7 @@ struct PixelAccess {
         for (std::int32_t y = r.top + 1; y < r.bottom; ++y) std::memcpy(at(s, r.left, y), at(s, r.left, r.top), bytes);
     }
     static void fillDepth(Surface* s, const Rect& r, bool depth, float z, bool stencil, std::uint32_t value) {
+        detail::hostAccess(s, true);
         for (std::int32_t y = r.top; y < r.bottom; ++y)
             for (std::int32_t x = r.left; x < r.right; ++x) {
                 std::uint8_t* p = at(s, x, y);
@@ -908,6 +980,8 @@ Result Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* des
     e.value = static_cast<std::uint32_t>(filter);
     record(e);
     if (probe().lost) return Result::Ok;
+    detail::hostAccess(source, false);
+    detail::hostAccess(destination, true);
 
     const std::int32_t sw = sr.right - sr.left, sh = sr.bottom - sr.top;
     const std::int32_t dw = dr.right - dr.left, dh = dr.bottom - dr.top;
@@ -973,6 +1047,8 @@ Result Device::GetRenderTargetData(Surface* renderTarget, Surface* destination) 
         sd.width != dd.width || sd.height != dd.height)
         return Result::InvalidCall;
     if (probe().lost) return Result::DeviceLost;
+    detail::hostAccess(renderTarget, false);
+    detail::hostAccess(destination, true);
     for (std::uint32_t y = 0; y < sd.height; ++y)
         std::memcpy(PixelAccess::at(destination, 0, y), PixelAccess::at(renderTarget, 0, y),
                     rowPitch(sd.format, sd.width));
@@ -991,11 +1067,35 @@ Result Device::UpdateTexture(Texture* source, Texture* destination) {
     for (std::uint32_t level = 0; level < source->GetLevelCount(); ++level) {
         Surface* from = source->levels_[level];
         Surface* to = destination->levels_[level];
+        detail::hostAccess(from, false);
+        detail::hostAccess(to, true);
         const std::uint32_t rows = formatInfo(sd.format).compressed ? (from->desc_.height + 3) / 4 : from->desc_.height;
         std::memcpy(to->pixels_, from->pixels_, std::size_t(from->pitch_) * rows);
     }
     return Result::Ok;
 }
+
+namespace {
+
+// The clear on the Vulkan device, when every bound target has target 0's size and the depth
+// surface covers it; false leaves it to the host.
+bool clearOnDevice(Surface* const* targets, Surface* depth, const Rect& area, std::uint32_t rectCount, const Rect* rects,
+                   std::uint32_t flags, const Color& color, float z, std::uint32_t stencil) {
+    const Surface* first = targets[0];
+    for (std::uint32_t i = 0; i < kRenderTargetCount; ++i)
+        if (const Surface* t = targets[i]; t && (t->GetDesc().width != first->GetDesc().width || t->GetDesc().height != first->GetDesc().height))
+            return false;
+    if (depth && (depth->GetDesc().width < first->GetDesc().width || depth->GetDesc().height < first->GetDesc().height))
+        return false;
+    const std::uint32_t count = rectCount ? rectCount : 1;
+    std::vector<Rect> clipped;
+    for (std::uint32_t i = 0; i < count; ++i)
+        clipped.push_back(intersect(whole(first), rectCount ? intersect(area, rects[i]) : area));
+    return detail::vulkanClear(targets, kRenderTargetCount, depth, clipped.data(), count, flags, color, z,
+                               stencil);
+}
+
+}  // namespace
 
 Result Device::Clear(std::uint32_t rectCount, const Rect* rects, std::uint32_t flags, Color color, float z,
                      std::uint32_t stencil) {
@@ -1015,6 +1115,7 @@ Result Device::Clear(std::uint32_t rectCount, const Rect* rects, std::uint32_t f
               std::int32_t(s->viewport.y + s->viewport.height)};
     if (s->renderStates[kRenderStateScissorTestEnable]) area = intersect(area, s->scissor);
     const std::uint32_t count = rectCount ? rectCount : 1;
+    if (probe().vulkan && clearOnDevice(s->targets, s->depth, area, rectCount, rects, flags, color, z, stencil)) return Result::Ok;
     for (std::uint32_t i = 0; i < count; ++i) {
         const Rect r = rectCount ? intersect(area, rects[i]) : area;
         if (flags & kClearTarget) {
@@ -1169,6 +1270,8 @@ Result Device::SetStreamSource(std::uint32_t stream, Buffer* buffer, std::uint32
     Guard guard(lock());
     if (stream >= kStreamCount) return Result::InvalidCall;
     hold(state_->streams[stream], buffer);
+    state_->streamOffsets[stream] = offset;
+    state_->streamStrides[stream] = stride;
     Entry e{Op::SetStreamSource};
     e.index = stream;
     e.object = buffer;
@@ -1220,6 +1323,7 @@ Result Device::SetPixelShader(Shader* shader) {
 Result Device::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count4) {
     Guard guard(lock());
     if (!data || start + count4 > 256) return Result::InvalidCall;
+    std::copy(data, data + count4 * 4, state_->vertexConstants + start * 4);
     Entry e{Op::SetVertexShaderConstant};
     e.index = start;
     e.floats.assign(data, data + count4 * 4);
@@ -1230,6 +1334,7 @@ Result Device::SetVertexShaderConstantF(std::uint32_t start, const float* data, 
 Result Device::SetVertexShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
     Guard guard(lock());
     if (!data || start + count > 16) return Result::InvalidCall;
+    std::copy(data, data + count, state_->vertexBools + start);
     Entry e{Op::SetVertexShaderConstantBool};
     e.index = start;
     for (std::uint32_t i = 0; i < count; ++i) e.floats.push_back(data[i] ? 1.0f : 0.0f);
@@ -1240,6 +1345,7 @@ Result Device::SetVertexShaderConstantB(std::uint32_t start, const std::int32_t*
 Result Device::SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
     Guard guard(lock());
     if (!data || start + count > 16) return Result::InvalidCall;
+    std::copy(data, data + count, state_->pixelBools + start);
     Entry e{Op::SetPixelShaderConstantBool};
     e.index = start;
     for (std::uint32_t i = 0; i < count; ++i) e.floats.push_back(data[i] ? 1.0f : 0.0f);
@@ -1250,6 +1356,7 @@ Result Device::SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* 
 Result Device::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count4) {
     Guard guard(lock());
     if (!data || start + count4 > 224) return Result::InvalidCall;
+    std::copy(data, data + count4 * 4, state_->pixelConstants + start * 4);
     Entry e{Op::SetPixelShaderConstant};
     e.index = start;
     e.floats.assign(data, data + count4 * 4);
@@ -1269,6 +1376,9 @@ Result Device::SetTransform(std::uint32_t which, const float matrix[16]) {
 
 Result Device::SetVertexDeclaration(VertexDeclaration* declaration) {
     Guard guard(lock());
+    state_->elementCount = declaration ? declaration->GetElementCount() : 0;
+    if (declaration)
+        std::copy(declaration->GetElements(), declaration->GetElements() + state_->elementCount, state_->elements);
     Entry e{Op::SetVertexDeclaration};
     e.object = declaration;
     record(e);
@@ -1281,6 +1391,14 @@ Result Device::SetVertexFormat(std::uint32_t format) {
     e.value = format;
     record(e);
     return Result::Ok;
+}
+
+detail::DrawState DeviceAccess::drawState(const Device* device) {
+    const Device::State* s = device->state_;
+    return {s->targets,          s->depth,          s->viewport,        s->scissor,       s->renderStates,
+            s->textures,         s->samplerStates,  s->streams,         s->streamOffsets, s->streamStrides,
+            s->indices,          s->vertexShader,   s->pixelShader,     s->elements,      s->elementCount,
+            s->vertexConstants,  s->pixelConstants, s->vertexBools,     s->pixelBools};
 }
 
 std::uint32_t vertexCount(PrimitiveType type, std::uint32_t n) {
@@ -1303,6 +1421,11 @@ Result Device::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex, std:
     e.index = startVertex;
     e.value = primitiveCount;
     record(e);
+    if (probe().vulkan && !probe().lost) {
+        detail::DrawCall call{type, primitiveCount};
+        call.startVertex = startVertex;
+        detail::vulkanDraw(DeviceAccess::drawState(this), call);
+    }
     return Result::Ok;
 }
 
@@ -1316,6 +1439,13 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, std::int32_t baseVertex,
     e.value = primitiveCount;
     e.stride = std::uint32_t(baseVertex);
     record(e);
+    if (probe().vulkan && !probe().lost) {
+        detail::DrawCall call{type, primitiveCount};
+        call.indexed = true;
+        call.baseVertex = baseVertex;
+        call.startIndex = startIndex;
+        detail::vulkanDraw(DeviceAccess::drawState(this), call);
+    }
     return Result::Ok;
 }
 
@@ -1329,6 +1459,13 @@ Result Device::DrawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCount,
     e.stride = stride;
     const auto* bytes = static_cast<const std::uint8_t*>(vertices);
     e.vertices.assign(bytes, bytes + std::size_t(vertexCount(type, primitiveCount)) * stride);
+    if (probe().vulkan && !probe().lost) {
+        detail::DrawCall call{type, primitiveCount};
+        call.userVertices = bytes;
+        call.userStride = stride;
+        call.userVertexBytes = std::uint32_t(e.vertices.size());
+        detail::vulkanDraw(DeviceAccess::drawState(this), call);
+    }
     record(e);
     return Result::Ok;
 }
@@ -1348,6 +1485,18 @@ Result Device::DrawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minIndex
     const auto* index = static_cast<const std::uint8_t*>(indices);
     e.indices.assign(index, index + std::size_t(vertexCount ? ::plat::gpu::vertexCount(type, primitiveCount) : 0) *
                                         (indices32 ? 4 : 2));
+    if (probe().vulkan && !probe().lost && vertexCount) {
+        // The caller's vertices are minIndex .. minIndex + vertexCount - 1: indices past them
+        // are refused by the device's range check.
+        detail::DrawCall call{type, primitiveCount};
+        call.indexed = true;
+        call.userVertices = bytes;
+        call.userStride = stride;
+        call.userVertexBytes = std::uint32_t(e.vertices.size());
+        call.userIndices = index;
+        call.userIndex32 = indices32;
+        detail::vulkanDraw(DeviceAccess::drawState(this), call);
+    }
     record(e);
     return Result::Ok;
 }

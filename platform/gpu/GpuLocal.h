@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <plat/gpu/Gpu.h>
@@ -35,6 +36,11 @@ struct Probe {
     std::uint32_t profilingOptions = 0;
     std::uint32_t frameLatency = 0;
     std::vector<testing::Entry> journal;
+    Backend backendSetting = Backend::Automatic;
+    bool vulkan = false;  // the live device performs on Vulkan
+    std::string frameFolder;  // presented frames are written here as pictures (empty: none)
+    std::uint32_t frameEvery = 1;
+    bool frameWriteFailed = false;
 };
 Probe& probe();  // call under lock()
 
@@ -49,5 +55,68 @@ Color decodePixel(Format format, const std::uint8_t* p);
 void encodePixel(Format format, const Color& c, std::uint8_t* p);
 float halfToFloat(std::uint16_t h);
 std::uint16_t floatToHalf(float f);
+
+// Writes the back buffer as the present's picture when frame capture asks for it.
+void captureFrame(const Surface* backBuffer, std::uint64_t present);
+
+// ---- The Vulkan backend (VulkanDevice.cpp); every call under lock() ----
+// Starts the backend for a new device; false (and why in *why) when there is no usable
+// Vulkan device.
+bool vulkanStart(std::string* why);
+// Waits for the device and lets every object of the backend go (mirrors stay with surfaces
+// and must be gone by then).
+void vulkanStop();
+// Brings the host pixels up to date before the host reads them; write: the host is about to
+// change them, so the device's copy is stale afterwards.
+void hostAccess(const Surface* surface, bool write);
+// Lets the surface's device image go (the surface is ending).
+void dropMirror(Surface* surface);
+// Clears the rectangles (already inside every target) of the bound targets and depth on the
+// device; false when one of them cannot live on the device (the host does the clear then).
+bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* depth, const Rect* rects,
+                 std::uint32_t rectCount, std::uint32_t flags, const Color& color, float z, std::uint32_t stencil);
+// The frame is presented: its commands go to the device without waiting.
+void vulkanPresent();
+
+// What a draw reads of the device's state (borrowed for the call).
+struct DrawState {
+    Surface* const* targets;  // kRenderTargetCount of them
+    Surface* depth;
+    Viewport viewport;
+    Rect scissor;
+    const std::uint32_t* renderStates;
+    Texture* const* textures;
+    const std::uint32_t (*samplerStates)[kSamplerStateCount];
+    Buffer* const* streams;
+    const std::uint32_t* streamOffsets;
+    const std::uint32_t* streamStrides;
+    Buffer* indices;
+    Shader* vertexShader;
+    Shader* pixelShader;
+    const VertexElement* elements;
+    std::uint32_t elementCount;
+    const float* vertexConstants;  // 256 registers of 4 floats
+    const float* pixelConstants;   // 224 registers
+    const std::int32_t* vertexBools;  // 16 each
+    const std::int32_t* pixelBools;
+};
+struct DrawCall {
+    PrimitiveType type;
+    std::uint32_t primitiveCount;
+    bool indexed = false;
+    std::int32_t baseVertex = 0;
+    std::uint32_t startVertex = 0, startIndex = 0;
+    // Draws from the caller's memory: stream 0 and the indices come from here instead.
+    const std::uint8_t* userVertices = nullptr;
+    std::uint32_t userStride = 0, userVertexBytes = 0;
+    const std::uint8_t* userIndices = nullptr;
+    bool userIndex32 = false;
+};
+// Performs the draw on the device; a draw it cannot perform is skipped with one report
+// naming the resource.
+void vulkanDraw(const DrawState& state, const DrawCall& call);
+// The program made from the shader goes with it; so the image of a texture.
+void dropProgram(const Shader* shader);
+void dropTexture(const Texture* texture);
 
 }  // namespace plat::gpu::detail

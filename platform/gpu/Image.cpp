@@ -1,5 +1,9 @@
 // Textures from image files in memory: PNG through libpng.
 #include <png.h>
+#include <plat/os/Process.h>
+
+#include <cstdio>
+#include <string>
 
 #include <cstring>
 #include <mutex>
@@ -46,6 +50,33 @@ Result Device::CreateTextureFromFileInMemory(const void* data, std::uint32_t siz
     return Result::Ok;
 }
 
+}  // namespace plat::gpu
+
+namespace plat::gpu {
+
+void setFrameCapture(const char* folder, std::uint32_t every) {
+    std::lock_guard<std::recursive_mutex> guard(detail::lock());
+    detail::probe().frameFolder = folder ? folder : "";
+    detail::probe().frameEvery = every ? every : 1;
+    detail::probe().frameWriteFailed = false;
+}
+
+namespace detail {
+
+void captureFrame(const Surface* backBuffer, std::uint64_t present) {
+    Probe& p = probe();
+    if (p.frameFolder.empty() || (present - 1) % p.frameEvery != 0) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(present));
+    const std::string path = p.frameFolder + name;
+    if (!testing::writeSurfacePng(backBuffer, path.c_str()) && !p.frameWriteFailed) {
+        // Once: a folder that cannot be written stays so for the run.
+        p.frameWriteFailed = true;
+        plat::os::debugOutput(("[Gpu] cannot write the frame picture " + path + "\n").c_str());
+    }
+}
+
+}  // namespace detail
 }  // namespace plat::gpu
 
 namespace plat::gpu::testing {

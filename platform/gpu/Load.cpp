@@ -87,6 +87,7 @@ Result loadRows(Surface* destination, std::uint32_t firstRow, std::uint32_t surf
     e.rect = {0, 0, std::int32_t(width), std::int32_t(height)};
     detail::record(e);
     const auto* src = static_cast<const std::uint8_t*>(source);
+    detail::hostAccess(destination, true);
     const std::uint32_t dstPitch = LoadAccess::pitch(destination);
     const std::uint32_t skip = formatInfo(d.format).compressed ? firstRow / 4 : firstRow;
     std::uint8_t* dst = LoadAccess::pixels(destination) + std::size_t(skip) * dstPitch;

@@ -37,6 +37,17 @@ const std::uint8_t* body(const void* code, std::uint32_t size, std::uint32_t* bo
 
 }  // namespace
 
+bool shaderBlobPayload(const void* code, std::uint32_t size, std::vector<std::uint32_t>* words) {
+    std::uint32_t bytes = 0;
+    const std::uint8_t* b = body(code, size, &bytes);
+    if (!b || !words) return false;
+    const std::uint8_t* from = b + bytes;
+    const std::uint8_t* end = static_cast<const std::uint8_t*>(code) + size - 4;
+    words->clear();
+    for (; from < end; from += 4) words->push_back(word(from));
+    return true;
+}
+
 bool isPixelShaderBlob(const void* code, std::uint32_t size) {
     std::uint32_t bytes = 0;
     return body(code, size, &bytes) && word(static_cast<const std::uint8_t*>(code)) == kPixelVersion;

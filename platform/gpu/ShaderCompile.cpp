@@ -209,6 +209,9 @@ bool compileShader(const char* source, std::uint32_t length, const ShaderMacro* 
     shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
     shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
     shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    // The inputs' and outputs' semantics go into the module, so a device can match vertex
+    // elements and stage interfaces by them (VulkanCore takes them out before the device).
+    shader.setEnvTargetHlslFunctionality1();
     Includer includer(include, text.c_str());
     if (!shader.parse(GetDefaultResources(), 100, false, messages, includer)) {
         *errors = shader.getInfoLog();

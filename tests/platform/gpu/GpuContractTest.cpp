@@ -1,4 +1,6 @@
-// The contract of the graphics device: any backend of plat::gpu must pass these.
+// The contract of the graphics device: any backend of plat::gpu must pass these. The file is
+// built twice: as the stand-in's suite and, with GPU_CONTRACT_VULKAN, as the Vulkan backend's
+// (where a missing Vulkan device fails every case).
 #include <gtest/gtest.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
@@ -21,14 +23,22 @@ using gpu::Result;
 
 namespace {
 
+#ifdef GPU_CONTRACT_VULKAN
+constexpr gpu::Backend kBackend = gpu::Backend::Vulkan;
+#else
+constexpr gpu::Backend kBackend = gpu::Backend::StandIn;
+#endif
+
 class GpuContract : public ::testing::Test {
 protected:
     void SetUp() override {
         probe::reset();
+        gpu::setBackend(kBackend);
         gpu::PresentParameters p;
         p.backBufferWidth = 64;
         p.backBufferHeight = 32;
         ASSERT_EQ(gpu::createDevice(ex(), p, &device), Result::Ok);
+        ASSERT_EQ(gpu::deviceBackend(), kBackend);
         ASSERT_EQ(device->GetBackBuffer(&backBuffer), Result::Ok);
     }
     void TearDown() override {
@@ -794,6 +804,45 @@ TEST_F(GpuContract, CubeAndVolumeTexturesHoldEveryFaceSliceAndLevel) {
     EXPECT_EQ(device->CreateVolumeTexture(4, 4, 4, 1, gpu::kUsageRenderTarget, Format::A8R8G8B8, gpu::Pool::Default,
                                           &none),
               Result::InvalidCall);
+}
+
+}  // namespace
+
+namespace {
+
+std::string identify(const std::string& path, const char* format) {
+    const std::string command = std::string("identify -format '") + format + "' " + path + " 2>&1";
+    std::string answer;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) answer += buffer;
+        EXPECT_EQ(pclose(pipe), 0) << answer;
+    }
+    return answer;
+}
+
+TEST_F(GpuContract, PresentsWriteFramePicturesWhenAsked) {
+    char folder[] = "/tmp/vireo_frames_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    gpu::setFrameCapture(folder, 2);
+    const gpu::Color colours[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    for (const gpu::Color& c : colours) {
+        ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget, c, 1.0f, 0), Result::Ok);
+        ASSERT_EQ(device->Present(nullptr, nullptr, false, true), Result::Ok);
+    }
+    gpu::setFrameCapture(nullptr);
+    const std::string first = std::string(folder) + "/frame-000001.png";
+    const std::string second = std::string(folder) + "/frame-000002.png";
+    const std::string third = std::string(folder) + "/frame-000003.png";
+    EXPECT_EQ(identify(first, "%w %h %[pixel:p{63,31}]"), "64 32 srgba(255,0,0,1)");
+    EXPECT_EQ(identify(third, "%w %h %[pixel:p{0,0}]"), "64 32 srgba(0,0,255,1)");
+    FILE* skipped = std::fopen(second.c_str(), "rb");
+    EXPECT_EQ(skipped, nullptr);
+    if (skipped) std::fclose(skipped);
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+    std::remove(third.c_str());
+    std::remove(folder);
 }
 
 }  // namespace

@@ -147,6 +147,9 @@ struct SurfaceDesc {
 
 class Device;
 class Texture;
+namespace detail {
+struct Mirror;
+}
 
 // One vertex element of a declaration (Direct3D 9 numbering of types and usages); a stream
 // of 0xFF ends a list.
@@ -213,10 +216,14 @@ private:
     friend struct DeviceAccess;
     friend struct PixelAccess;
     friend struct LoadAccess;
+    friend struct MirrorAccess;
     Surface(Device* device, const SurfaceDesc& desc, Texture* container);
     ~Surface() override;
     SurfaceDesc desc_;
     Texture* container_;
+    // The surface's image on a performing device, when one has touched it; the host pixels
+    // below are brought up to date from it before any host access.
+    detail::Mirror* mirror_ = nullptr;
     std::uint8_t* pixels_ = nullptr;
     std::uint32_t pitch_ = 0;
     bool locked_ = false;
@@ -376,6 +383,24 @@ void setProfilingOptions(std::uint32_t options);
 // Whether a desktop compositor runs: NotAvailable when the system has no compositor query.
 Result queryComposition(bool* enabled);
 
+// Which device performs the work. Automatic takes Vulkan when a Vulkan device is found and
+// otherwise the stand-in, with one log line naming why; StandIn and Vulkan force either
+// (createDevice answers NotAvailable when Vulkan is forced and there is none). Both keep the
+// journal, the probe and the host pixels: on Vulkan, draws and clears are performed by the
+// device and the pixels are read back when the host looks at them.
+enum class Backend : std::uint32_t { Automatic, StandIn, Vulkan };
+void setBackend(Backend backend);  // for devices created from now on
+Backend backendSetting();
+// The live device's backend (StandIn when there is none).
+Backend deviceBackend();
+// Parses "stand-in", "vulkan" or "automatic"; false for anything else.
+bool parseBackend(const char* text, Backend* out);
+
+// Frames as pictures: Present writes the back buffer as folder/frame-NNNNNN.png (NNNNNN the
+// present's number, from 1) for the first present and every every-th after it. A null or
+// empty folder stops it; a folder that cannot be written is reported once.
+void setFrameCapture(const char* folder, std::uint32_t every = 1);
+
 // Behaviour flags of createDevice (recorded; the stand-in is always thread-safe).
 constexpr std::uint32_t kCreateMultithreaded = 0x04;
 constexpr std::uint32_t kCreatePureDevice = 0x10;
@@ -534,6 +559,8 @@ struct ShaderConstant {
 std::int32_t readShaderConstants(const void* code, std::uint32_t size, ShaderConstant* out, std::uint32_t capacity);
 // The blob's kind: true for a pixel shader. False for anything not a blob.
 bool isPixelShaderBlob(const void* code, std::uint32_t size);
+// The payload words of a whole blob (SPIR-V for compiled ones); false for anything not a blob.
+bool shaderBlobPayload(const void* code, std::uint32_t size, std::vector<std::uint32_t>* words);
 // Writes a blob with the given constants (names as given) around a payload of words.
 std::vector<std::uint8_t> writeShaderBlob(bool pixel, const std::vector<ShaderConstant>& constants,
                                           const std::vector<std::uint32_t>& payload);

@@ -1,6 +1,7 @@
 #include "WinMain.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <Kiva/Engine/Common/Thread.h>
@@ -9,6 +10,8 @@
 #include <Kiva/Engine/Fw/FrameworkWindow.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <Kiva/Engine/Solution/StoreClient.h>
+#include <plat/fs/Folder.h>
+#include <plat/gpu/Gpu.h>
 #include <plat/os/Process.h>
 #include <plat/os/Thread.h>
 #include <plat/window/Menu.h>
@@ -143,6 +146,47 @@ bool StartHeartBeat() {
     return heartBeat.StartTick(33, &PumpStoreCallbacks, nullptr, parameters);
 }
 
+bool ApplyGraphicsOptions(int argumentCount, char** arguments, const char* setting, std::string* error) {
+    plat::gpu::Backend backend = plat::gpu::Backend::Automatic;
+    if (setting && *setting && !plat::gpu::parseBackend(setting, &backend))
+        return *error = std::string("VIREO_GPU names no graphics backend: ") + setting, false;
+    const char* frames = nullptr;
+    long every = 1;
+    bool everyGiven = false;
+    for (int i = 1; i < argumentCount; ++i) {
+        const std::string a = arguments[i] ? arguments[i] : "";
+        for (const char* name : {"--gpu", "--frames", "--every"}) {
+            const std::string n = name;
+            const char* value = nullptr;
+            if (a == n) {
+                if (i + 1 >= argumentCount || !arguments[i + 1]) return *error = n + " needs a value", false;
+                value = arguments[++i];
+            } else if (a.compare(0, n.size() + 1, n + "=") == 0) {
+                value = arguments[i] + n.size() + 1;
+            } else {
+                continue;
+            }
+            if (n == "--gpu" && !plat::gpu::parseBackend(value, &backend))
+                return *error = std::string("--gpu takes stand-in, vulkan or automatic, not ") + value, false;
+            if (n == "--frames") frames = value;
+            if (n == "--every") {
+                char* end = nullptr;
+                every = std::strtol(value, &end, 10);
+                if (!*value || *end || every < 1 || every > 1000000)
+                    return *error = std::string("--every takes a whole number of frames, not ") + value, false;
+                everyGiven = true;
+            }
+            break;
+        }
+    }
+    if (everyGiven && !frames) return *error = "--every needs --frames", false;
+    if (frames && (!*frames || !plat::fs::createFolders(frames)))
+        return *error = std::string("cannot make the frames folder ") + frames, false;
+    plat::gpu::setBackend(backend);
+    plat::gpu::setFrameCapture(frames, std::uint32_t(every));
+    return true;
+}
+
 int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplication) {
     // SIGINT and SIGTERM only set a flag until the window exists; then they close it.
     plat::os::installTerminationHandler(nullptr);
@@ -159,6 +203,12 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
     }
     if (guard.outcome == InstanceGuard::Outcome::Failed) {
         Report(guard.reason);
+        return 1;
+    }
+
+    std::string optionError;
+    if (!ApplyGraphicsOptions(argumentCount, arguments, std::getenv("VIREO_GPU"), &optionError)) {
+        Report(optionError.c_str());
         return 1;
     }
 

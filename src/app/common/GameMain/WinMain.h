@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <plat/os/Instance.h>
 
@@ -68,6 +69,13 @@ void PumpStoreCallbacks(void* unused);
 // Starts the heartbeat thread "Varn.Kiva.Engine.Fw.Framework.HeartBeat"; false when it did
 // not start. It is never stopped: the process ends without a shutdown.
 bool StartHeartBeat();
+
+// The options of this build's graphics device, read before the device exists: the setting
+// (VIREO_GPU's value, may be null) and then "--gpu stand-in|vulkan|automatic" choose the
+// backend; "--frames DIR [--every N]" writes every N-th presented frame (the first included)
+// into DIR, made when missing, as frame-NNNNNN.png. Other arguments are left alone. False
+// with the reason in *error for an unknown backend, a missing value or a bad N.
+bool ApplyGraphicsOptions(int argumentCount, char** arguments, const char* setting, std::string* error);
 
 using ApplicationFactory = Varn::Kiva::Engine::Fw::Framework::Framework* (*)();
 

@@ -1,7 +1,7 @@
 #include "ProgramRunner.h"
 
 #include <plat/gpu/Gpu.h>
-#include <vulkan/vulkan.h>
+#include <plat/gpu/VulkanCore.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,539 +11,9 @@
 namespace kiva_test {
 namespace {
 
-// ---- The module's reflection ----
-
-enum Op : std::uint32_t {
-    kOpName = 5,
-    kOpMemberName = 6,
-    kOpEntryPoint = 15,
-    kOpTypeBool = 20,
-    kOpTypeInt = 21,
-    kOpTypeFloat = 22,
-    kOpTypeVector = 23,
-    kOpTypeMatrix = 24,
-    kOpTypeImage = 25,
-    kOpTypeSampledImage = 27,
-    kOpTypeArray = 28,
-    kOpTypeStruct = 30,
-    kOpTypePointer = 32,
-    kOpConstant = 43,
-    kOpVariable = 59,
-    kOpDecorate = 71,
-    kOpMemberDecorate = 72,
-};
-enum Decoration : std::uint32_t {
-    kBlock = 2,
-    kRowMajor = 4,
-    kArrayStride = 6,
-    kMatrixStride = 7,
-    kBuiltIn = 11,
-    kLocation = 30,
-    kBinding = 33,
-    kDescriptorSet = 34,
-    kOffset = 35,
-};
-enum Storage : std::uint32_t { kUniformConstant = 0, kInput = 1, kUniform = 2 };
-
-struct Type {
-    std::uint32_t op = 0;
-    std::uint32_t element = 0;  // component, column or element type
-    std::uint32_t count = 1;    // vector components, matrix columns, array length
-    bool isSigned = false;
-    std::vector<std::uint32_t> members;
-};
-
-struct Member {
-    std::string name;
-    std::uint32_t offset = 0, matrixStride = 0;
-    bool rowMajor = false;
-    std::uint32_t type = 0;
-};
-
-struct Variable {
-    std::uint32_t id = 0, type = 0, storage = 0;
-    std::string name;
-    std::int32_t location = -1, binding = -1;
-    std::size_t bindingWord = 0, setWord = 0;  // where the decorations' values sit
-    bool builtIn = false;
-};
-
-struct Module {
-    std::vector<std::uint32_t> words;
-    std::string entry;
-    std::map<std::uint32_t, Type> types;
-    std::map<std::uint32_t, std::uint32_t> pointee;  // pointer type -> pointed type
-    std::map<std::uint32_t, std::uint32_t> constants;
-    std::map<std::uint32_t, std::string> names;
-    std::map<std::uint32_t, std::map<std::uint32_t, Member>> members;  // struct -> member -> data
-    std::map<std::uint32_t, std::uint32_t> arrayStride;
-    std::vector<Variable> variables;
-    std::map<std::uint32_t, bool> blocks;
-};
-
-std::string ReadString(const std::vector<std::uint32_t>& w, std::size_t at, std::size_t end) {
-    std::string s;
-    for (std::size_t i = at; i < end; ++i)
-        for (int b = 0; b < 4; ++b) {
-            const char c = char((w[i] >> (8 * b)) & 0xFF);
-            if (!c) return s;
-            s += c;
-        }
-    return s;
-}
-
-bool Reflect(Module& m, std::string* error) {
-    const auto& w = m.words;
-    if (w.size() < 5 || w[0] != 0x07230203) {
-        *error = "the blob carries no SPIR-V module";
-        return false;
-    }
-    std::map<std::uint32_t, Variable> byId;
-    for (std::size_t at = 5; at < w.size();) {
-        const std::uint32_t count = w[at] >> 16, op = w[at] & 0xFFFF;
-        if (count == 0 || at + count > w.size()) {
-            *error = "damaged SPIR-V module";
-            return false;
-        }
-        const std::size_t end = at + count;
-        switch (op) {
-            case kOpName:
-                m.names[w[at + 1]] = ReadString(w, at + 2, end);
-                break;
-            case kOpMemberName:
-                m.members[w[at + 1]][w[at + 2]].name = ReadString(w, at + 3, end);
-                break;
-            case kOpEntryPoint:
-                if (m.entry.empty()) m.entry = ReadString(w, at + 3, end);
-                break;
-            case kOpTypeBool:
-            case kOpTypeFloat:
-                m.types[w[at + 1]].op = op;
-                break;
-            case kOpTypeImage:  // count: the dimension (1 2D, 2 3D)
-                m.types[w[at + 1]] = Type{op, 0, w[at + 3], false, {}};
-                break;
-            case kOpTypeSampledImage:  // element: the image type
-                m.types[w[at + 1]] = Type{op, w[at + 2], 1, false, {}};
-                break;
-            case kOpTypeInt:
-                m.types[w[at + 1]] = Type{op, 0, 1, w[at + 3] != 0, {}};
-                break;
-            case kOpTypeVector:
-            case kOpTypeMatrix:
-                m.types[w[at + 1]] = Type{op, w[at + 2], w[at + 3], false, {}};
-                break;
-            case kOpTypeArray:
-                m.types[w[at + 1]] = Type{op, w[at + 2], w[at + 3], false, {}};  // count: a constant id
-                break;
-            case kOpTypeStruct: {
-                Type t{op, 0, 0, false, {}};
-                for (std::size_t i = at + 2; i < end; ++i) t.members.push_back(w[i]);
-                m.types[w[at + 1]] = t;
-                break;
-            }
-            case kOpTypePointer:
-                m.pointee[w[at + 1]] = w[at + 3];
-                break;
-            case kOpConstant:
-                m.constants[w[at + 2]] = w[at + 3];
-                break;
-            case kOpVariable: {
-                Variable& v = byId[w[at + 2]];
-                v.id = w[at + 2];
-                v.type = w[at + 1];
-                v.storage = w[at + 3];
-                break;
-            }
-            case kOpDecorate: {
-                Variable& v = byId[w[at + 1]];
-                v.id = w[at + 1];
-                const std::uint32_t d = w[at + 2];
-                if (d == kLocation) v.location = std::int32_t(w[at + 3]);
-                if (d == kBinding) v.binding = std::int32_t(w[at + 3]), v.bindingWord = at + 3;
-                if (d == kDescriptorSet) v.setWord = at + 3;
-                if (d == kBuiltIn) v.builtIn = true;
-                if (d == kBlock) m.blocks[w[at + 1]] = true;
-                if (d == kArrayStride) m.arrayStride[w[at + 1]] = w[at + 3];
-                break;
-            }
-            case kOpMemberDecorate: {
-                Member& mm = m.members[w[at + 1]][w[at + 2]];
-                const std::uint32_t d = w[at + 3];
-                if (d == kOffset) mm.offset = w[at + 4];
-                if (d == kMatrixStride) mm.matrixStride = w[at + 4];
-                if (d == kRowMajor) mm.rowMajor = true;
-                break;
-            }
-            default:
-                break;
-        }
-        at = end;
-    }
-    for (auto& [id, v] : byId) {
-        if (v.type == 0) continue;  // a decorated type, not a variable
-        v.name = m.names.count(id) ? m.names[id] : std::string();
-        m.variables.push_back(v);
-    }
-    for (auto& [structId, list] : m.members) {
-        const auto t = m.types.find(structId);
-        if (t == m.types.end()) continue;
-        for (std::uint32_t i = 0; i < t->second.members.size(); ++i) list[i].type = t->second.members[i];
-    }
-    return true;
-}
-
-// The uniform block of the stage ("$Global"), or null.
-const Variable* UniformBlock(const Module& m) {
-    for (const Variable& v : m.variables) {
-        if (v.storage != kUniform) continue;
-        const auto p = m.pointee.find(v.type);
-        if (p != m.pointee.end() && m.blocks.count(p->second)) return &v;
-    }
-    return nullptr;
-}
-
-std::uint32_t StructOf(const Module& m, const Variable& v) {
-    return m.pointee.at(v.type);
-}
-
-std::uint32_t BlockSize(const Module& m, std::uint32_t structId);
-
-// Bytes of a type as laid out in a block (enough to hold it; strides come from decorations).
-std::uint32_t SizeOf(const Module& m, std::uint32_t typeId, const Member* member) {
-    const Type& t = m.types.at(typeId);
-    switch (t.op) {
-        case kOpTypeVector:
-            return 4 * t.count;
-        case kOpTypeMatrix: {
-            const std::uint32_t stride = member && member->matrixStride ? member->matrixStride : 16;
-            const std::uint32_t rows = m.types.at(t.element).count;
-            return stride * (member && member->rowMajor ? rows : t.count);
-        }
-        case kOpTypeArray: {
-            const auto s = m.arrayStride.find(typeId);
-            const std::uint32_t n = m.constants.at(t.count);
-            return (s != m.arrayStride.end() ? s->second : SizeOf(m, t.element, member)) * n;
-        }
-        case kOpTypeStruct:
-            return BlockSize(m, typeId);
-        default:
-            return 4;
-    }
-}
-
-std::uint32_t BlockSize(const Module& m, std::uint32_t structId) {
-    std::uint32_t size = 0;
-    const auto list = m.members.find(structId);
-    if (list == m.members.end()) return 16;
-    for (const auto& [i, mm] : list->second) size = std::max(size, mm.offset + SizeOf(m, mm.type, &mm));
-    return (size + 15) / 16 * 16;
-}
-
-void PutScalar(const Module& m, std::uint32_t typeId, std::uint8_t* at, float value) {
-    const Type& t = m.types.at(typeId);
-    if (t.op == kOpTypeFloat) {
-        std::memcpy(at, &value, 4);
-    } else {
-        const std::int32_t i = t.op == kOpTypeBool ? (value != 0.0f ? 1 : 0) : std::int32_t(value);
-        std::memcpy(at, &i, 4);
-    }
-}
-
-// Writes values (in HLSL order) into a member of type typeId at base; returns values used.
-std::size_t Put(const Module& m, std::uint32_t typeId, const Member& member, std::uint8_t* base,
-                const float* values, std::size_t count) {
-    const Type& t = m.types.at(typeId);
-    std::size_t used = 0;
-    switch (t.op) {
-        case kOpTypeVector:
-            for (std::uint32_t c = 0; c < t.count && used < count; ++c)
-                PutScalar(m, t.element, base + 4 * c, values[used++]);
-            return used;
-        case kOpTypeMatrix: {
-            // glslang gives an HLSL row r the SPIR-V column r; RowMajor lays SPIR-V rows out whole.
-            const Type& column = m.types.at(t.element);
-            const std::uint32_t stride = member.matrixStride ? member.matrixStride : 16;
-            for (std::uint32_t r = 0; r < t.count; ++r)
-                for (std::uint32_t c = 0; c < column.count && used < count; ++c) {
-                    const std::uint32_t offset = member.rowMajor ? c * stride + r * 4 : r * stride + c * 4;
-                    PutScalar(m, column.element, base + offset, values[used++]);
-                }
-            return used;
-        }
-        case kOpTypeArray: {
-            const auto s = m.arrayStride.find(typeId);
-            const std::uint32_t stride = s != m.arrayStride.end() ? s->second : 16;
-            const std::uint32_t n = m.constants.at(t.count);
-            for (std::uint32_t e = 0; e < n && used < count; ++e)
-                used += Put(m, t.element, member, base + e * stride, values + used, count - used);
-            return used;
-        }
-        case kOpTypeStruct:
-            return 0;
-        default:
-            if (count) PutScalar(m, typeId, base, values[0]);
-            return count ? 1 : 0;
-    }
-}
-
-std::vector<std::uint8_t> FillBlock(const Module& m, const Variable& block,
-                                    const std::map<std::string, std::vector<float>>& uniforms) {
-    const std::uint32_t s = StructOf(m, block);
-    std::vector<std::uint8_t> bytes(BlockSize(m, s), 0);
-    const auto list = m.members.find(s);
-    if (list == m.members.end()) return bytes;
-    for (const auto& [i, mm] : list->second) {
-        std::string name = mm.name;
-        if (!name.empty() && name[0] == '$') name.erase(0, 1);
-        const auto u = uniforms.find(name);
-        if (u == uniforms.end()) continue;
-        Put(m, mm.type, mm, bytes.data() + mm.offset, u->second.data(), u->second.size());
-    }
-    return bytes;
-}
-
-bool ModuleOf(const std::vector<std::uint8_t>& blob, Module& m, std::string* error) {
-    if (blob.size() < 12 || blob.size() % 4) {
-        *error = "not a shader blob";
-        return false;
-    }
-    std::vector<std::uint32_t> w(blob.size() / 4);
-    std::memcpy(w.data(), blob.data(), blob.size());
-    const std::uint32_t comment = w[1];
-    const std::size_t n = (comment >> 16) & 0x7FFF;
-    if ((comment & 0xFFFF) != 0xFFFE || 2 + n >= w.size() || w.back() != 0x0000FFFF) {
-        *error = "not a shader blob";
-        return false;
-    }
-    m.words.assign(w.begin() + std::ptrdiff_t(2 + n), w.end() - 1);
-    return Reflect(m, error);
-}
-
-// ---- The device ----
-
-struct Device {
-    VkInstance instance = VK_NULL_HANDLE;
-    VkPhysicalDevice physical = VK_NULL_HANDLE;
-    VkDevice device = VK_NULL_HANDLE;
-    VkQueue queue = VK_NULL_HANDLE;
-    std::uint32_t family = 0;
-    VkCommandPool pool = VK_NULL_HANDLE;
-    std::string name, error;
-    VkPhysicalDeviceMemoryProperties memory{};
-
-    Device() {
-        VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
-        app.pApplicationName = "kiva program runner";
-        app.apiVersion = VK_API_VERSION_1_1;
-        VkInstanceCreateInfo ici{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
-        ici.pApplicationInfo = &app;
-        if (vkCreateInstance(&ici, nullptr, &instance) != VK_SUCCESS) {
-            instance = VK_NULL_HANDLE;
-            error = "no Vulkan instance (is the Vulkan loader installed?)";
-            return;
-        }
-        std::uint32_t count = 0;
-        vkEnumeratePhysicalDevices(instance, &count, nullptr);
-        std::vector<VkPhysicalDevice> devices(count);
-        vkEnumeratePhysicalDevices(instance, &count, devices.data());
-        // The software rasteriser first: its results do not depend on the machine's GPU.
-        for (VkPhysicalDevice d : devices) {
-            VkPhysicalDeviceProperties p;
-            vkGetPhysicalDeviceProperties(d, &p);
-            if (p.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU || physical == VK_NULL_HANDLE) {
-                physical = d;
-                name = p.deviceName;
-            }
-        }
-        if (physical == VK_NULL_HANDLE) {
-            error = "no Vulkan device (is mesa-vulkan-drivers installed?)";
-            return;
-        }
-        std::uint32_t families = 0;
-        vkGetPhysicalDeviceQueueFamilyProperties(physical, &families, nullptr);
-        std::vector<VkQueueFamilyProperties> fp(families);
-        vkGetPhysicalDeviceQueueFamilyProperties(physical, &families, fp.data());
-        for (family = 0; family < families && !(fp[family].queueFlags & VK_QUEUE_GRAPHICS_BIT); ++family) {
-        }
-        if (family == families) {
-            error = "the Vulkan device has no graphics queue";
-            return;
-        }
-        VkPhysicalDeviceFeatures features{};
-        const float priority = 1.0f;
-        VkDeviceQueueCreateInfo qci{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
-        qci.queueFamilyIndex = family;
-        qci.queueCount = 1;
-        qci.pQueuePriorities = &priority;
-        VkDeviceCreateInfo dci{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
-        dci.queueCreateInfoCount = 1;
-        dci.pQueueCreateInfos = &qci;
-        dci.pEnabledFeatures = &features;
-        if (vkCreateDevice(physical, &dci, nullptr, &device) != VK_SUCCESS) {
-            device = VK_NULL_HANDLE;
-            error = "the Vulkan device could not be opened";
-            return;
-        }
-        vkGetDeviceQueue(device, family, 0, &queue);
-        VkCommandPoolCreateInfo pci{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
-        pci.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
-        pci.queueFamilyIndex = family;
-        vkCreateCommandPool(device, &pci, nullptr, &pool);
-        vkGetPhysicalDeviceMemoryProperties(physical, &memory);
-    }
-    ~Device() {
-        if (device) {
-            vkDeviceWaitIdle(device);
-            vkDestroyCommandPool(device, pool, nullptr);
-            vkDestroyDevice(device, nullptr);
-        }
-        if (instance) vkDestroyInstance(instance, nullptr);
-    }
-    bool Ready() const { return device != VK_NULL_HANDLE; }
-
-    std::uint32_t MemoryType(std::uint32_t bits, VkMemoryPropertyFlags wanted) const {
-        for (std::uint32_t i = 0; i < memory.memoryTypeCount; ++i)
-            if ((bits & (1u << i)) && (memory.memoryTypes[i].propertyFlags & wanted) == wanted) return i;
-        return 0;
-    }
-};
-
-Device& TheDevice() {
-    static Device device;
-    return device;
-}
-
-// Every object one run makes, destroyed together.
-struct Run {
-    Device& d;
-    std::vector<VkBuffer> buffers;
-    std::vector<VkImage> images;
-    std::vector<VkImageView> views;
-    std::vector<VkSampler> samplers;
-    std::vector<VkDeviceMemory> memories;
-    std::vector<VkShaderModule> modules;
-    VkDescriptorSetLayout layouts[2] = {};
-    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
-    VkRenderPass renderPass = VK_NULL_HANDLE;
-    VkFramebuffer framebuffer = VK_NULL_HANDLE;
-    VkPipeline pipeline = VK_NULL_HANDLE, coverPipeline = VK_NULL_HANDLE;
-    VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
-    VkQueryPool queries[2] = {};
-    VkCommandBuffer commands = VK_NULL_HANDLE;
-    VkFence fence = VK_NULL_HANDLE;
-
-    explicit Run(Device& device) : d(device) {}
-    ~Run() {
-        VkDevice v = d.device;
-        if (fence) vkDestroyFence(v, fence, nullptr);
-        if (commands) vkFreeCommandBuffers(v, d.pool, 1, &commands);
-        for (VkQueryPool q : queries)
-            if (q) vkDestroyQueryPool(v, q, nullptr);
-        if (descriptorPool) vkDestroyDescriptorPool(v, descriptorPool, nullptr);
-        if (pipeline) vkDestroyPipeline(v, pipeline, nullptr);
-        if (coverPipeline) vkDestroyPipeline(v, coverPipeline, nullptr);
-        if (framebuffer) vkDestroyFramebuffer(v, framebuffer, nullptr);
-        if (renderPass) vkDestroyRenderPass(v, renderPass, nullptr);
-        if (pipelineLayout) vkDestroyPipelineLayout(v, pipelineLayout, nullptr);
-        for (VkDescriptorSetLayout l : layouts)
-            if (l) vkDestroyDescriptorSetLayout(v, l, nullptr);
-        for (VkShaderModule s : modules) vkDestroyShaderModule(v, s, nullptr);
-        for (VkSampler s : samplers) vkDestroySampler(v, s, nullptr);
-        for (VkImageView i : views) vkDestroyImageView(v, i, nullptr);
-        for (VkImage i : images) vkDestroyImage(v, i, nullptr);
-        for (VkBuffer b : buffers) vkDestroyBuffer(v, b, nullptr);
-        for (VkDeviceMemory m : memories) vkFreeMemory(v, m, nullptr);
-    }
-
-    VkDeviceMemory Bind(VkMemoryRequirements req, VkMemoryPropertyFlags flags) {
-        VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-        ai.allocationSize = req.size;
-        ai.memoryTypeIndex = d.MemoryType(req.memoryTypeBits, flags);
-        VkDeviceMemory memory = VK_NULL_HANDLE;
-        vkAllocateMemory(d.device, &ai, nullptr, &memory);
-        memories.push_back(memory);
-        return memory;
-    }
-
-    // A host-visible buffer holding bytes (or size zeroed bytes).
-    VkBuffer Buffer(VkBufferUsageFlags usage, const void* data, std::size_t size,
-                    VkDeviceMemory* memoryOut = nullptr) {
-        if (size == 0) size = 16;
-        VkBufferCreateInfo bi{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
-        bi.size = size;
-        bi.usage = usage;
-        VkBuffer buffer = VK_NULL_HANDLE;
-        vkCreateBuffer(d.device, &bi, nullptr, &buffer);
-        buffers.push_back(buffer);
-        VkMemoryRequirements req;
-        vkGetBufferMemoryRequirements(d.device, buffer, &req);
-        VkDeviceMemory memory =
-            Bind(req, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-        vkBindBufferMemory(d.device, buffer, memory, 0);
-        void* mapped = nullptr;
-        vkMapMemory(d.device, memory, 0, VK_WHOLE_SIZE, 0, &mapped);
-        if (data)
-            std::memcpy(mapped, data, size);
-        else
-            std::memset(mapped, 0, size);
-        vkUnmapMemory(d.device, memory);
-        if (memoryOut) *memoryOut = memory;
-        return buffer;
-    }
-
-    VkImage Image(VkFormat format, std::uint32_t w, std::uint32_t h, VkImageUsageFlags usage,
-                  VkImageAspectFlags aspect, VkImageView* view, std::uint32_t depth = 0) {
-        VkImageCreateInfo ii{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-        ii.imageType = depth ? VK_IMAGE_TYPE_3D : VK_IMAGE_TYPE_2D;
-        ii.format = format;
-        ii.extent = {w, h, depth ? depth : 1};
-        ii.mipLevels = 1;
-        ii.arrayLayers = 1;
-        ii.samples = VK_SAMPLE_COUNT_1_BIT;
-        ii.tiling = VK_IMAGE_TILING_OPTIMAL;
-        ii.usage = usage;
-        ii.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-        VkImage image = VK_NULL_HANDLE;
-        vkCreateImage(d.device, &ii, nullptr, &image);
-        images.push_back(image);
-        VkMemoryRequirements req;
-        vkGetImageMemoryRequirements(d.device, image, &req);
-        vkBindImageMemory(d.device, image, Bind(req, 0), 0);
-        VkImageViewCreateInfo vi{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-        vi.image = image;
-        vi.viewType = depth ? VK_IMAGE_VIEW_TYPE_3D : VK_IMAGE_VIEW_TYPE_2D;
-        vi.format = format;
-        vi.subresourceRange = {aspect, 0, 1, 0, 1};
-        vkCreateImageView(d.device, &vi, nullptr, view);
-        views.push_back(*view);
-        return image;
-    }
-
-    VkShaderModule ShaderModule(const std::vector<std::uint32_t>& words) {
-        VkShaderModuleCreateInfo si{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-        si.codeSize = words.size() * 4;
-        si.pCode = words.data();
-        VkShaderModule module = VK_NULL_HANDLE;
-        vkCreateShaderModule(d.device, &si, nullptr, &module);
-        modules.push_back(module);
-        return module;
-    }
-};
-
-void Barrier(VkCommandBuffer c, VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
-             VkImageLayout to) {
-    VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-    b.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-    b.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
-    b.oldLayout = from;
-    b.newLayout = to;
-    b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    b.image = image;
-    b.subresourceRange = {aspect, 0, 1, 0, 1};
-    vkCmdPipelineBarrier(c, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
-                         nullptr, 0, nullptr, 1, &b);
-}
+namespace vk = plat::gpu::vulkan;
+using vk::SpirvModule;
+using vk::SpirvVariable;
 
 // ---- Texel formats ----
 
@@ -651,6 +121,10 @@ const char kPassThrough[] =
     "float4 ShowPS(float4 position : SV_Position, float4 uv0 : TEXCOORD0) : COLOR0 { return uv0; }\n"
     "float4 CoverPS() : COLOR0 { return float4(0, 0, 0, 0); }\n";
 
+bool ModuleOf(const std::vector<std::uint8_t>& blob, SpirvModule& m, std::string* error) {
+    return vk::moduleFromBlob(blob.data(), std::uint32_t(blob.size()), m, error);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> CompileProgram(const std::string& source, const char* entry, const char* profile,
@@ -665,14 +139,14 @@ std::vector<std::uint8_t> CompileProgram(const std::string& source, const char* 
 }
 
 std::string RunnerDeviceName() {
-    const Device& d = TheDevice();
-    return d.Ready() ? d.name : d.error;
+    const vk::Context& d = vk::context();
+    return d.ready() ? d.name : d.error;
 }
 
 ProgramResult RunProgram(const ProgramRun& request) {
     ProgramResult result;
-    Device& d = TheDevice();
-    if (!d.Ready()) {
+    vk::Context& d = vk::context();
+    if (!d.ready()) {
         result.error = d.error;
         return result;
     }
@@ -684,14 +158,16 @@ ProgramResult RunProgram(const ProgramRun& request) {
                                                  ? CompileProgram(kPassThrough, "ShowPS", "ps_3_0", &errors)
                                                  : request.pixelBlob;
     const std::vector<std::uint8_t> coverBlob = CompileProgram(kPassThrough, "CoverPS", "ps_3_0", &errors);
-    Module vs, ps, cover;
+    SpirvModule vs, ps, cover;
     if (!ModuleOf(vsBlob, vs, &result.error) || !ModuleOf(psBlob, ps, &result.error) ||
         !ModuleOf(coverBlob, cover, &result.error)) {
         result.error = "vertex or pixel program: " + result.error + " " + errors;
         return result;
     }
 
-    Run run(d);
+    vk::ObjectSet run(d);
+    run.setLayouts.resize(2);
+    run.pipelines.resize(2);
     const std::uint32_t width = request.width, height = request.height;
     result.width = width;
     result.height = height;
@@ -700,12 +176,12 @@ ProgramResult RunProgram(const ProgramRun& request) {
     // their stage, as the programs declare them.
     std::vector<std::uint8_t> blockBytes[2];
     bool hasBlock[2] = {false, false};
-    Module* stages[2] = {&vs, &ps};
+    SpirvModule* stages[2] = {&vs, &ps};
     for (int s = 0; s < 2; ++s) {
-        const Variable* block = UniformBlock(*stages[s]);
+        const SpirvVariable* block = vk::uniformBlock(*stages[s]);
         if (!block) continue;
         hasBlock[s] = true;
-        blockBytes[s] = FillBlock(*stages[s], *block, request.uniforms);
+        blockBytes[s] = vk::fillBlock(*stages[s], *block, request.uniforms);
         if (block->setWord) stages[s]->words[block->setWord] = 1;
         if (block->bindingWord) stages[s]->words[block->bindingWord] = std::uint32_t(s);
     }
@@ -715,10 +191,10 @@ ProgramResult RunProgram(const ProgramRun& request) {
         bool volume;
     };
     std::vector<Sampled> sampled;
-    for (const Variable& v : ps.variables) {
-        if (v.storage != kUniformConstant || v.binding < 0) continue;
+    for (const SpirvVariable& v : ps.variables) {
+        if (v.storage != vk::kStorageUniformConstant || v.binding < 0) continue;
         const auto p = ps.pointee.find(v.type);
-        if (p == ps.pointee.end() || ps.types[p->second].op != kOpTypeSampledImage) continue;
+        if (p == ps.pointee.end() || ps.types[p->second].op != vk::kOpTypeSampledImage) continue;
         const auto t = request.textures.find(v.name);
         static const RunnerTexture kBlack = [] {
             RunnerTexture t;
@@ -737,10 +213,10 @@ ProgramResult RunProgram(const ProgramRun& request) {
     // A vertex program compiled from a source shared with its pixel program declares the same
     // samplers; those share the pixel stage's bindings. Any other vertex sampler is refused.
     std::vector<std::uint32_t> vertexSamplers;
-    for (const Variable& v : vs.variables) {
+    for (const SpirvVariable& v : vs.variables) {
         const auto p = vs.pointee.find(v.type);
-        if (v.storage == kUniformConstant && p != vs.pointee.end() &&
-            vs.types[p->second].op == kOpTypeSampledImage) {
+        if (v.storage == vk::kStorageUniformConstant && p != vs.pointee.end() &&
+            vs.types[p->second].op == vk::kOpTypeSampledImage) {
             const bool shared = std::any_of(sampled.begin(), sampled.end(), [&](const Sampled& s) {
                 return v.binding >= 0 && s.binding == std::uint32_t(v.binding);
             });
@@ -768,13 +244,13 @@ ProgramResult RunProgram(const ProgramRun& request) {
     VkDescriptorSetLayoutCreateInfo li{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
     li.bindingCount = std::uint32_t(samplerBindings.size());
     li.pBindings = samplerBindings.data();
-    vkCreateDescriptorSetLayout(d.device, &li, nullptr, &run.layouts[0]);
+    vkCreateDescriptorSetLayout(d.device, &li, nullptr, &run.setLayouts[0]);
     li.bindingCount = 2;
     li.pBindings = blockBindings;
-    vkCreateDescriptorSetLayout(d.device, &li, nullptr, &run.layouts[1]);
+    vkCreateDescriptorSetLayout(d.device, &li, nullptr, &run.setLayouts[1]);
     VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
     pli.setLayoutCount = 2;
-    pli.pSetLayouts = run.layouts;
+    pli.pSetLayouts = run.setLayouts.data();
     vkCreatePipelineLayout(d.device, &pli, nullptr, &run.pipelineLayout);
 
     const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 16},
@@ -788,25 +264,17 @@ ProgramResult RunProgram(const ProgramRun& request) {
     VkDescriptorSetAllocateInfo dai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
     dai.descriptorPool = run.descriptorPool;
     dai.descriptorSetCount = 2;
-    dai.pSetLayouts = run.layouts;
+    dai.pSetLayouts = run.setLayouts.data();
     vkAllocateDescriptorSets(d.device, &dai, sets);
 
-    VkCommandBufferAllocateInfo cai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
-    cai.commandPool = d.pool;
-    cai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    cai.commandBufferCount = 1;
-    vkAllocateCommandBuffers(d.device, &cai, &run.commands);
-    VkCommandBuffer c = run.commands;
-    VkCommandBufferBeginInfo cbi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-    cbi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    vkBeginCommandBuffer(c, &cbi);
+    VkCommandBuffer c = run.commands();
 
     // Uniform buffers (both bindings always written; an absent block gets a small zero buffer).
     std::vector<VkDescriptorBufferInfo> blockInfos(2);
     std::vector<VkWriteDescriptorSet> writes;
     for (std::uint32_t s = 0; s < 2; ++s) {
         const auto& bytes = blockBytes[s];
-        blockInfos[s] = {run.Buffer(VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, hasBlock[s] ? bytes.data() : nullptr,
+        blockInfos[s] = {run.buffer(VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, hasBlock[s] ? bytes.data() : nullptr,
                                     hasBlock[s] ? bytes.size() : 16),
                          0, VK_WHOLE_SIZE};
         VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
@@ -829,18 +297,18 @@ ProgramResult RunProgram(const ProgramRun& request) {
         }
         const std::vector<std::uint8_t> bytes = Pack(t.format, t.texels.data(), texels);
         const VkFormat format = InfoOf(t.format).format;
-        VkBuffer staging = run.Buffer(VK_BUFFER_USAGE_TRANSFER_SRC_BIT, bytes.data(), bytes.size());
+        VkBuffer staging = run.buffer(VK_BUFFER_USAGE_TRANSFER_SRC_BIT, bytes.data(), bytes.size());
         VkImageView view;
         VkImage image =
-            run.Image(format, t.width, t.height, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+            run.image(format, t.width, t.height, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
                       VK_IMAGE_ASPECT_COLOR_BIT, &view, sampled[i].volume ? depth : 0);
-        Barrier(c, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+        vk::imageBarrier(c, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
                 VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
         VkBufferImageCopy copy{};
         copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         copy.imageExtent = {t.width, t.height, depth};
         vkCmdCopyBufferToImage(c, staging, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
-        Barrier(c, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+        vk::imageBarrier(c, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
         VkSamplerCreateInfo sci{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
         sci.magFilter = sci.minFilter = t.linear ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
@@ -851,9 +319,7 @@ ProgramResult RunProgram(const ProgramRun& request) {
                       : VK_SAMPLER_ADDRESS_MODE_REPEAT;
         sci.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
         sci.maxLod = 0.0f;
-        VkSampler sampler = VK_NULL_HANDLE;
-        vkCreateSampler(d.device, &sci, nullptr, &sampler);
-        run.samplers.push_back(sampler);
+        VkSampler sampler = run.sampler(sci);
         imageInfos[i] = {sampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
         VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
         w.dstSet = sets[0];
@@ -868,10 +334,10 @@ ProgramResult RunProgram(const ProgramRun& request) {
     // Target.
     const VkFormat colourFormat = InfoOf(request.target).format;
     VkImageView colourView, depthView;
-    VkImage colour = run.Image(colourFormat, width, height,
+    VkImage colour = run.image(colourFormat, width, height,
                                VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
                                VK_IMAGE_ASPECT_COLOR_BIT, &colourView);
-    VkImage depth = run.Image(VK_FORMAT_D32_SFLOAT, width, height,
+    VkImage depth = run.image(VK_FORMAT_D32_SFLOAT, width, height,
                               VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
                               VK_IMAGE_ASPECT_DEPTH_BIT, &depthView);
     VkAttachmentDescription attachments[2] = {};
@@ -914,8 +380,8 @@ ProgramResult RunProgram(const ProgramRun& request) {
     std::vector<VkVertexInputAttributeDescription> inputs;
     std::vector<VkBuffer> vertexBuffers;
     const bool passThrough = request.vertexBlob.empty();
-    for (const Variable& v : vs.variables) {
-        if (v.storage != kInput || v.builtIn || v.location < 0) continue;
+    for (const SpirvVariable& v : vs.variables) {
+        if (v.storage != vk::kStorageInput || v.builtIn || v.location < 0) continue;
         std::vector<Float4> values(request.vertexCount, Float4{0, 0, 0, 0});
         const auto a = request.attributes.find(v.name);
         if (a != request.attributes.end()) {
@@ -929,12 +395,12 @@ ProgramResult RunProgram(const ProgramRun& request) {
         streams.push_back({binding, 16, VK_VERTEX_INPUT_RATE_VERTEX});
         inputs.push_back({std::uint32_t(v.location), binding, VK_FORMAT_R32G32B32A32_SFLOAT, 0});
         vertexBuffers.push_back(
-            run.Buffer(VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, values.data(), values.size() * sizeof(Float4)));
+            run.buffer(VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, values.data(), values.size() * sizeof(Float4)));
     }
 
     // Pipeline: no culling, depth always passes and is written, Direct3D 9's viewport.
-    const VkShaderModule vsModule = run.ShaderModule(vs.words), psModule = run.ShaderModule(ps.words),
-                         coverModule = run.ShaderModule(cover.words);
+    const VkShaderModule vsModule = run.shaderModule(vs.words), psModule = run.shaderModule(ps.words),
+                         coverModule = run.shaderModule(cover.words);
     VkPipelineShaderStageCreateInfo stageInfo[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
                                                     {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
     stageInfo[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
@@ -986,17 +452,17 @@ ProgramResult RunProgram(const ProgramRun& request) {
     gpi.pColorBlendState = &cbsi;
     gpi.layout = run.pipelineLayout;
     gpi.renderPass = run.renderPass;
-    if (vkCreateGraphicsPipelines(d.device, VK_NULL_HANDLE, 1, &gpi, nullptr, &run.pipeline) != VK_SUCCESS) {
-        run.pipeline = VK_NULL_HANDLE;
+    if (vkCreateGraphicsPipelines(d.device, VK_NULL_HANDLE, 1, &gpi, nullptr, &run.pipelines[0]) != VK_SUCCESS) {
+        run.pipelines[0] = VK_NULL_HANDLE;
         result.error = "the Vulkan device refused the programs";
         return result;
     }
     // The same draw with a pixel program that never discards: the fragments covered.
     stageInfo[1].module = coverModule;
     stageInfo[1].pName = cover.entry.c_str();
-    if (vkCreateGraphicsPipelines(d.device, VK_NULL_HANDLE, 1, &gpi, nullptr, &run.coverPipeline) !=
+    if (vkCreateGraphicsPipelines(d.device, VK_NULL_HANDLE, 1, &gpi, nullptr, &run.pipelines[1]) !=
         VK_SUCCESS) {
-        run.coverPipeline = VK_NULL_HANDLE;
+        run.pipelines[1] = VK_NULL_HANDLE;
         result.error = "the Vulkan device refused the covering program";
         return result;
     }
@@ -1005,8 +471,8 @@ ProgramResult RunProgram(const ProgramRun& request) {
     VkQueryPoolCreateInfo qpi{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
     qpi.queryType = VK_QUERY_TYPE_OCCLUSION;
     qpi.queryCount = 2;
-    vkCreateQueryPool(d.device, &qpi, nullptr, &run.queries[0]);
-    vkCmdResetQueryPool(c, run.queries[0], 0, 2);
+    vkCreateQueryPool(d.device, &qpi, nullptr, &run.queryPool);
+    vkCmdResetQueryPool(c, run.queryPool, 0, 2);
 
     VkClearValue clears[2];
     for (int i = 0; i < 4; ++i) clears[0].color.float32[i] = request.clearColour[std::size_t(i)];
@@ -1019,7 +485,7 @@ ProgramResult RunProgram(const ProgramRun& request) {
     rbi.pClearValues = clears;
     std::vector<VkDeviceSize> offsets(vertexBuffers.size(), 0);
     auto draw = [&](VkPipeline pipeline, std::uint32_t query) {
-        vkCmdBeginQuery(c, run.queries[0], query, VK_QUERY_CONTROL_PRECISE_BIT);
+        vkCmdBeginQuery(c, run.queryPool, query, VK_QUERY_CONTROL_PRECISE_BIT);
         vkCmdBeginRenderPass(c, &rbi, VK_SUBPASS_CONTENTS_INLINE);
         vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, run.pipelineLayout, 0, 2, sets, 0,
@@ -1029,54 +495,38 @@ ProgramResult RunProgram(const ProgramRun& request) {
                                    offsets.data());
         vkCmdDraw(c, request.vertexCount, 1, 0, 0);
         vkCmdEndRenderPass(c);
-        vkCmdEndQuery(c, run.queries[0], query);
+        vkCmdEndQuery(c, run.queryPool, query);
     };
-    draw(run.pipeline, 0);
+    draw(run.pipelines[0], 0);
 
     // Read back.
     const std::size_t pixels = std::size_t(width) * height;
     const FormatInfo targetInfo = InfoOf(request.target);
-    const std::size_t colourBytes = pixels * targetInfo.channels * targetInfo.bytesPerChannel;
-    VkDeviceMemory colourMemory, depthMemory;
-    VkBuffer colourOut = run.Buffer(VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr, colourBytes, &colourMemory);
-    VkBuffer depthOut = run.Buffer(VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr, pixels * 4, &depthMemory);
-    VkBufferImageCopy copy{};
-    copy.imageExtent = {width, height, 1};
-    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    vkCmdCopyImageToBuffer(c, colour, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, colourOut, 1, &copy);
-    copy.imageSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
-    vkCmdCopyImageToBuffer(c, depth, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, depthOut, 1, &copy);
+    const std::size_t colourBytesNeeded = pixels * targetInfo.channels * targetInfo.bytesPerChannel;
+    VkDeviceMemory colourMemory = VK_NULL_HANDLE, depthMemory = VK_NULL_HANDLE;
+    vk::copyImageOut(run, colour, VK_IMAGE_ASPECT_COLOR_BIT, width, height,
+                     targetInfo.channels * targetInfo.bytesPerChannel, &colourMemory);
+    vk::copyImageOut(run, depth, VK_IMAGE_ASPECT_DEPTH_BIT, width, height, 4, &depthMemory);
     // The copies finish before the covering draw clears the target again.
     vkCmdPipelineBarrier(c, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr,
                          0, nullptr, 0, nullptr);
-    draw(run.coverPipeline, 1);
-    vkEndCommandBuffer(c);
-
-    VkFenceCreateInfo fci{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
-    vkCreateFence(d.device, &fci, nullptr, &run.fence);
-    VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &c;
-    if (vkQueueSubmit(d.queue, 1, &submit, run.fence) != VK_SUCCESS ||
-        vkWaitForFences(d.device, 1, &run.fence, VK_TRUE, 60ull * 1000 * 1000 * 1000) != VK_SUCCESS) {
+    draw(run.pipelines[1], 1);
+    if (!run.submitAndWait()) {
         result.error = "the draw did not finish";
         return result;
     }
     std::uint64_t counts[2] = {0, 0};
-    vkGetQueryPoolResults(d.device, run.queries[0], 0, 2, sizeof counts, counts, 8,
+    vkGetQueryPoolResults(d.device, run.queryPool, 0, 2, sizeof counts, counts, 8,
                           VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT);
     result.written = counts[0];
     result.covered = counts[1];
 
-    void* mapped = nullptr;
+    std::vector<std::uint8_t> colourBytes(colourBytesNeeded);
+    run.read(colourMemory, colourBytes.data(), colourBytes.size());
     result.colour.resize(pixels * 4);
-    vkMapMemory(d.device, colourMemory, 0, VK_WHOLE_SIZE, 0, &mapped);
-    Unpack(request.target, static_cast<const std::uint8_t*>(mapped), pixels, result.colour.data());
-    vkUnmapMemory(d.device, colourMemory);
+    Unpack(request.target, colourBytes.data(), pixels, result.colour.data());
     result.depth.resize(pixels);
-    vkMapMemory(d.device, depthMemory, 0, VK_WHOLE_SIZE, 0, &mapped);
-    std::memcpy(result.depth.data(), mapped, pixels * 4);
-    vkUnmapMemory(d.device, depthMemory);
+    run.read(depthMemory, result.depth.data(), pixels * 4);
     result.ok = true;
     return result;
 }

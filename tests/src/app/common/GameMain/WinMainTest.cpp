@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
+#include <plat/gpu/Gpu.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Instance.h>
 
@@ -107,6 +109,55 @@ TEST(GameInitialConfiguration, DefaultsAddUpTo587MiBAndItPublishesItself) {
         configuration.spareSizeA = 0;
     }
     EXPECT_EQ(Fw::GetInitialConfiguration(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GraphicsOptions, BackendAndFramesComeFromTheSettingAndTheArguments) {
+    char folder[] = "/tmp/entry-frames-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string frames = std::string(folder) + "/deeper/frames";
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* setting;
+        bool ok;
+        plat::gpu::Backend backend;  // the setting afterwards, when ok
+    };
+    const Case cases[] = {
+        {{}, nullptr, true, plat::gpu::Backend::Automatic},
+        {{}, "stand-in", true, plat::gpu::Backend::StandIn},
+        {{"--gpu", "vulkan"}, "stand-in", true, plat::gpu::Backend::Vulkan},  // the argument wins
+        {{"-KivaDebug=Enabled", "--gpu=stand-in"}, nullptr, true, plat::gpu::Backend::StandIn},
+        {{"--frames", frames, "--every", "30"}, nullptr, true, plat::gpu::Backend::Automatic},
+        {{"--gpu", "direct3d"}, nullptr, false, {}},
+        {{"--gpu"}, nullptr, false, {}},
+        {{}, "opengl", false, {}},
+        {{"--frames", frames, "--every", "0"}, nullptr, false, {}},
+        {{"--frames", frames, "--every", "3x"}, nullptr, false, {}},
+        {{"--every", "2"}, nullptr, false, {}},
+        {{"--frames", "/proc/no-frames-here"}, nullptr, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> all = {"hollinfall"};
+        all.insert(all.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        std::string error;
+        plat::gpu::setBackend(plat::gpu::Backend::Automatic);
+        const bool ok = vireo::ApplyGraphicsOptions(int(argv.size()), argv.data(), c.setting, &error);
+        SCOPED_TRACE(all.size() > 1 ? all[1] : std::string(c.setting ? c.setting : "none"));
+        EXPECT_EQ(ok, c.ok) << error;
+        EXPECT_EQ(error.empty(), c.ok) << error;
+        if (ok) {
+            EXPECT_EQ(plat::gpu::backendSetting(), c.backend);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(frames));
+    plat::gpu::setFrameCapture(nullptr);
+    plat::gpu::setBackend(plat::gpu::Backend::Automatic);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

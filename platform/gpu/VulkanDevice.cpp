@@ -1,0 +1,1741 @@
+// The Vulkan backend under the graphics device: surfaces that the device draws into get an
+// image on the Vulkan device (their mirror); clears are recorded into the frame's command
+// buffer and reach the device at Present or when the host looks at the pixels, which is the
+// only time the host waits. Every image stays in the general layout, so transfers, clears and
+// later draws need only memory barriers between them.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <plat/gpu/Gpu.h>
+#include <plat/gpu/VulkanCore.h>
+#include <plat/os/Process.h>
+
+#include "GpuLocal.h"
+
+namespace plat::gpu {
+
+namespace vk = vulkan;
+
+namespace detail {
+
+struct Mirror {
+    VkImage image = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    VkImageView view = VK_NULL_HANDLE;
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    VkImageAspectFlags aspect = 0;
+    std::uint32_t width = 0, height = 0;
+    bool deviceNewer = false;  // the device changed the image since the host pixels were read
+    bool hostNewer = false;    // the host changed its pixels since the image was written
+};
+
+}  // namespace detail
+
+struct MirrorAccess {
+    static detail::Mirror*& mirror(const Surface* s) { return const_cast<Surface*>(s)->mirror_; }
+    static std::uint8_t* pixels(const Surface* s) { return s->pixels_; }
+    static std::uint32_t pitch(const Surface* s) { return s->pitch_; }
+    static const Texture* container(const Surface* s) { return s->container_; }
+};
+
+namespace detail {
+
+namespace {
+
+// Frames in flight: a command buffer is reused only after its fence says it is done.
+constexpr std::uint32_t kFramesInFlight = 2;
+
+struct Staging {
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+};
+
+struct Frame {
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    VkFence fence = VK_NULL_HANDLE;
+    bool submitted = false;
+    std::vector<Staging> staging;  // let go once the fence signals
+};
+
+struct State {
+    vk::Context* c = nullptr;
+    Frame frames[kFramesInFlight];
+    std::uint32_t current = 0;
+    bool recording = false;
+    bool anyWork = false;
+    // The targets of the open rendering, if any.
+    bool rendering = false;
+    Surface* passTargets[kRenderTargetCount] = {};
+    Surface* passDepth = nullptr;
+};
+
+State* gState = nullptr;
+
+struct FormatMap {
+    VkFormat format;
+    VkImageAspectFlags aspect;
+};
+
+FormatMap deviceFormat(Format f) {
+    switch (f) {
+        case Format::A8R8G8B8:
+        case Format::X8R8G8B8: return {VK_FORMAT_B8G8R8A8_UNORM, VK_IMAGE_ASPECT_COLOR_BIT};
+        case Format::A8B8G8R8:
+        case Format::X8B8G8R8: return {VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_ASPECT_COLOR_BIT};
+        case Format::R5G6B5: return {VK_FORMAT_R5G6B5_UNORM_PACK16, VK_IMAGE_ASPECT_COLOR_BIT};
+        case Format::X1R5G5B5:
+        case Format::A1R5G5B5: return {VK_FORMAT_A1R5G5B5_UNORM_PACK16, VK_IMAGE_ASPECT_COLOR_BIT};
+        case Format::A2R10G10B10: return {VK_FORMAT_A2R10G10B10_UNORM_PACK32, VK_IMAGE_ASPECT_COLOR_BIT};
+        case Format::L8: return {VK_FORMAT_R8_UNORM, VK_IMAGE_ASPECT_COLOR_BIT};
+        case Format::A8L8: return {VK_FORMAT_R8G8_UNORM, VK_IMAGE_ASPECT_COLOR_BIT};
+        case Format::G16R16: return {VK_FORMAT_R16G16_UNORM, VK_IMAGE_ASPECT_COLOR_BIT};
+        case Format::A16B16G16R16: return {VK_FORMAT_R16G16B16A16_UNORM, VK_IMAGE_ASPECT_COLOR_BIT};
+        case Format::R32F: return {VK_FORMAT_R32_SFLOAT, VK_IMAGE_ASPECT_COLOR_BIT};
+        case Format::G16R16F: return {VK_FORMAT_R16G16_SFLOAT, VK_IMAGE_ASPECT_COLOR_BIT};
+        case Format::A16B16G16R16F: return {VK_FORMAT_R16G16B16A16_SFLOAT, VK_IMAGE_ASPECT_COLOR_BIT};
+        case Format::A32B32G32R32F: return {VK_FORMAT_R32G32B32A32_SFLOAT, VK_IMAGE_ASPECT_COLOR_BIT};
+        // Depth is kept as floats on the host whatever its nominal bits; so on the device.
+        case Format::D16:
+        case Format::D24X8: return {VK_FORMAT_D32_SFLOAT, VK_IMAGE_ASPECT_DEPTH_BIT};
+        case Format::D24S8:
+        case Format::D24FS8:
+            return {VK_FORMAT_D32_SFLOAT_S8_UINT, VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT};
+        default: return {VK_FORMAT_UNDEFINED, 0};
+    }
+}
+
+bool attachable(VkFormat format, bool depth) {
+    VkFormatProperties p{};
+    vkGetPhysicalDeviceFormatProperties(gState->c->physical, format, &p);
+    const VkFormatFeatureFlags need =
+        (depth ? VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT : VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT) |
+        VK_FORMAT_FEATURE_TRANSFER_SRC_BIT | VK_FORMAT_FEATURE_TRANSFER_DST_BIT;
+    return (p.optimalTilingFeatures & need) == need;
+}
+
+void memoryBarrier(VkCommandBuffer c) {
+    VkMemoryBarrier b{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
+    b.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+    b.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+    vkCmdPipelineBarrier(c, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1, &b, 0,
+                         nullptr, 0, nullptr);
+}
+
+// The draw backend's memory of a frame is free again once the frame is done (defined below).
+void recycleChunks(std::uint32_t frame);
+void textureChanged(const Texture* texture);
+void leaveChunk();
+void freeDrawBackend();
+
+void releaseStaging(Frame& f) {
+    recycleChunks(std::uint32_t(&f - gState->frames));
+    for (const Staging& s : f.staging) {
+        vkDestroyBuffer(gState->c->device, s.buffer, nullptr);
+        vkFreeMemory(gState->c->device, s.memory, nullptr);
+    }
+    f.staging.clear();
+}
+
+// The frame's command buffer, begun (waiting for its previous use first).
+VkCommandBuffer commands() {
+    Frame& f = gState->frames[gState->current];
+    if (!gState->recording) {
+        if (f.submitted) {
+            vkWaitForFences(gState->c->device, 1, &f.fence, VK_TRUE, UINT64_MAX);
+            vkResetFences(gState->c->device, 1, &f.fence);
+            f.submitted = false;
+            releaseStaging(f);
+        }
+        vkResetCommandBuffer(f.commands, 0);
+        VkCommandBufferBeginInfo cbi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+        cbi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+        vkBeginCommandBuffer(f.commands, &cbi);
+        gState->recording = true;
+    }
+    return f.commands;
+}
+
+void endRendering() {
+    if (!gState->rendering) return;
+    vkCmdEndRendering(commands());
+    memoryBarrier(commands());
+    gState->rendering = false;
+}
+
+// Sends the recorded commands to the device; wait: until they are done.
+void submit(bool wait) {
+    if (!gState->recording) return;
+    endRendering();
+    Frame& f = gState->frames[gState->current];
+    vkEndCommandBuffer(f.commands);
+    VkSubmitInfo si{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+    si.commandBufferCount = 1;
+    si.pCommandBuffers = &f.commands;
+    vkQueueSubmit(gState->c->queue, 1, &si, f.fence);
+    f.submitted = true;
+    leaveChunk();
+    gState->recording = false;
+    if (wait) {
+        vkWaitForFences(gState->c->device, 1, &f.fence, VK_TRUE, UINT64_MAX);
+        vkResetFences(gState->c->device, 1, &f.fence);
+        f.submitted = false;
+        releaseStaging(f);
+    } else {
+        gState->current = (gState->current + 1) % kFramesInFlight;
+    }
+}
+
+// A host-visible buffer of bytes; kept until the frame's commands are done.
+Staging staging(std::size_t bytes, VkBufferUsageFlags usage) {
+    Staging s;
+    VkBufferCreateInfo bi{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+    bi.size = std::max<std::size_t>(bytes, 16);
+    bi.usage = usage;
+    if (vkCreateBuffer(gState->c->device, &bi, nullptr, &s.buffer) != VK_SUCCESS) return {};
+    VkMemoryRequirements req;
+    vkGetBufferMemoryRequirements(gState->c->device, s.buffer, &req);
+    const std::int32_t type = gState->c->memoryType(
+        req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    ai.allocationSize = req.size;
+    ai.memoryTypeIndex = std::uint32_t(type < 0 ? 0 : type);
+    if (type < 0 || vkAllocateMemory(gState->c->device, &ai, nullptr, &s.memory) != VK_SUCCESS) {
+        vkDestroyBuffer(gState->c->device, s.buffer, nullptr);
+        return {};
+    }
+    vkBindBufferMemory(gState->c->device, s.buffer, s.memory, 0);
+    gState->frames[gState->current].staging.push_back(s);
+    return s;
+}
+
+// Bytes per pixel of the device image's aspect.
+std::uint32_t aspectBytes(const Mirror& m, VkImageAspectFlagBits aspect, Format f) {
+    if (aspect == VK_IMAGE_ASPECT_DEPTH_BIT) return 4;
+    if (aspect == VK_IMAGE_ASPECT_STENCIL_BIT) return 1;
+    (void)m;
+    return storedBytesPerPixel(f);
+}
+
+// Copies the host pixels into the image (recorded; the frame's commands carry it).
+void upload(const Surface* s, Mirror& m) {
+    const SurfaceDesc& d = s->GetDesc();
+    const std::uint8_t* pixels = MirrorAccess::pixels(s);
+    const std::uint32_t pitch = MirrorAccess::pitch(s);
+    const bool depth = formatInfo(d.format).depth;
+    const VkImageAspectFlagBits aspects[2] = {depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT,
+                                              VK_IMAGE_ASPECT_STENCIL_BIT};
+    endRendering();
+    VkCommandBuffer c = commands();
+    for (VkImageAspectFlagBits aspect : aspects) {
+        if (!(m.aspect & aspect)) continue;
+        const std::uint32_t bpp = aspectBytes(m, aspect, d.format);
+        const std::size_t bytes = std::size_t(d.width) * d.height * bpp;
+        Staging st = staging(bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+        if (!st.buffer) return;
+        std::uint8_t* mapped = nullptr;
+        vkMapMemory(gState->c->device, st.memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&mapped));
+        for (std::uint32_t y = 0; y < d.height; ++y) {
+            const std::uint8_t* row = pixels + std::size_t(y) * pitch;
+            std::uint8_t* out = mapped + std::size_t(y) * d.width * bpp;
+            if (!depth) {
+                std::memcpy(out, row, std::size_t(d.width) * bpp);
+            } else {
+                // Host depth pixels are {float depth, u32 stencil}.
+                for (std::uint32_t x = 0; x < d.width; ++x) {
+                    if (aspect == VK_IMAGE_ASPECT_DEPTH_BIT) {
+                        std::memcpy(out + x * 4, row + x * 8, 4);
+                    } else {
+                        std::uint32_t stencil;
+                        std::memcpy(&stencil, row + x * 8 + 4, 4);
+                        out[x] = std::uint8_t(stencil);
+                    }
+                }
+            }
+        }
+        vkUnmapMemory(gState->c->device, st.memory);
+        VkBufferImageCopy copy{};
+        copy.imageSubresource = {VkImageAspectFlags(aspect), 0, 0, 1};
+        copy.imageExtent = {d.width, d.height, 1};
+        vkCmdCopyBufferToImage(c, st.buffer, m.image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
+    }
+    memoryBarrier(c);
+    m.hostNewer = false;
+}
+
+// Reads the image back into the host pixels: the one place the host waits for the device.
+void download(const Surface* s, Mirror& m) {
+    const SurfaceDesc& d = s->GetDesc();
+    const bool depth = formatInfo(d.format).depth;
+    const VkImageAspectFlagBits aspects[2] = {depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT,
+                                              VK_IMAGE_ASPECT_STENCIL_BIT};
+    endRendering();
+    VkCommandBuffer c = commands();
+    Staging out[2];
+    for (int i = 0; i < 2; ++i) {
+        if (!(m.aspect & aspects[i])) continue;
+        const std::uint32_t bpp = aspectBytes(m, aspects[i], d.format);
+        out[i] = staging(std::size_t(d.width) * d.height * bpp, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+        if (!out[i].buffer) return;
+        VkBufferImageCopy copy{};
+        copy.imageSubresource = {VkImageAspectFlags(aspects[i]), 0, 0, 1};
+        copy.imageExtent = {d.width, d.height, 1};
+        vkCmdCopyImageToBuffer(c, m.image, VK_IMAGE_LAYOUT_GENERAL, out[i].buffer, 1, &copy);
+    }
+    memoryBarrier(c);
+    // The staging buffers stay listed with the frame: map them before the wait lets them go.
+    std::uint8_t* mapped[2] = {};
+    for (int i = 0; i < 2; ++i)
+        if (out[i].memory)
+            vkMapMemory(gState->c->device, out[i].memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&mapped[i]));
+    Frame& f = gState->frames[gState->current];
+    std::vector<Staging> keep;
+    keep.swap(f.staging);
+    submit(true);
+    std::uint8_t* pixels = MirrorAccess::pixels(s);
+    const std::uint32_t pitch = MirrorAccess::pitch(s);
+    const bool opaque = d.format == Format::X8R8G8B8 || d.format == Format::X8B8G8R8;
+    for (std::uint32_t y = 0; y < d.height; ++y) {
+        std::uint8_t* row = pixels + std::size_t(y) * pitch;
+        if (!depth) {
+            const std::uint32_t bpp = storedBytesPerPixel(d.format);
+            std::memcpy(row, mapped[0] + std::size_t(y) * d.width * bpp, std::size_t(d.width) * bpp);
+            // The unused byte of the X formats reads as the host writes it.
+            if (opaque)
+                for (std::uint32_t x = 0; x < d.width; ++x) row[x * 4 + 3] = 0xFF;
+            if (d.format == Format::X1R5G5B5)
+                for (std::uint32_t x = 0; x < d.width; ++x) row[x * 2 + 1] |= 0x80;
+        } else {
+            for (std::uint32_t x = 0; x < d.width; ++x) {
+                std::memcpy(row + x * 8, mapped[0] + (std::size_t(y) * d.width + x) * 4, 4);
+                const std::uint32_t stencil = mapped[1] ? mapped[1][std::size_t(y) * d.width + x] : 0;
+                std::memcpy(row + x * 8 + 4, &stencil, 4);
+            }
+        }
+    }
+    for (int i = 0; i < 2; ++i)
+        if (mapped[i]) vkUnmapMemory(gState->c->device, out[i].memory);
+    for (const Staging& st : keep) {
+        vkDestroyBuffer(gState->c->device, st.buffer, nullptr);
+        vkFreeMemory(gState->c->device, st.memory, nullptr);
+    }
+    m.deviceNewer = false;
+}
+
+// The surface's device image, made (and filled from the host) on first use; null when the
+// format cannot live on the device.
+Mirror* mirrorOf(Surface* s) {
+    Mirror*& slot = MirrorAccess::mirror(s);
+    if (slot) {
+        if (slot->hostNewer) upload(s, *slot);
+        return slot;
+    }
+    const SurfaceDesc& d = s->GetDesc();
+    const bool depth = formatInfo(d.format).depth;
+    const FormatMap f = deviceFormat(d.format);
+    if (f.format == VK_FORMAT_UNDEFINED || !attachable(f.format, depth)) return nullptr;
+    vk::Context& c = *gState->c;
+    auto* m = new Mirror;
+    m->format = f.format;
+    m->aspect = f.aspect;
+    m->width = d.width;
+    m->height = d.height;
+    VkImageCreateInfo ii{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+    ii.imageType = VK_IMAGE_TYPE_2D;
+    ii.format = f.format;
+    ii.extent = {d.width, d.height, 1};
+    ii.mipLevels = 1;
+    ii.arrayLayers = 1;
+    ii.samples = VK_SAMPLE_COUNT_1_BIT;
+    ii.tiling = VK_IMAGE_TILING_OPTIMAL;
+    ii.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
+               (depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
+    ii.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    VkMemoryRequirements req{};
+    std::int32_t type = -1;
+    if (vkCreateImage(c.device, &ii, nullptr, &m->image) == VK_SUCCESS) {
+        vkGetImageMemoryRequirements(c.device, m->image, &req);
+        type = c.memoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        if (type < 0) type = c.memoryType(req.memoryTypeBits, 0);
+    }
+    VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    ai.allocationSize = req.size;
+    ai.memoryTypeIndex = std::uint32_t(type);
+    if (type < 0 || vkAllocateMemory(c.device, &ai, nullptr, &m->memory) != VK_SUCCESS) {
+        if (m->image) vkDestroyImage(c.device, m->image, nullptr);
+        delete m;
+        return nullptr;
+    }
+    vkBindImageMemory(c.device, m->image, m->memory, 0);
+    VkImageViewCreateInfo vi{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    vi.image = m->image;
+    vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    vi.format = f.format;
+    vi.subresourceRange = {f.aspect, 0, 1, 0, 1};
+    vkCreateImageView(c.device, &vi, nullptr, &m->view);
+    endRendering();
+    vk::imageBarrier(commands(), m->image, f.aspect, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL);
+    slot = m;
+    upload(s, *m);
+    return m;
+}
+
+// Opens rendering into the targets and depth unless it is open with them already.
+bool beginRendering(Surface* const* targets, std::uint32_t count, Surface* depth) {
+    // Attachments up to the last bound target (pipelines are made for the same count).
+    while (count > 0 && !targets[count - 1]) --count;
+    bool same = gState->rendering && gState->passDepth == depth;
+    for (std::uint32_t i = 0; i < kRenderTargetCount && same; ++i)
+        same = gState->passTargets[i] == (i < count ? targets[i] : nullptr);
+    if (same) return true;
+    Mirror* colour[kRenderTargetCount] = {};
+    Mirror* depthMirror = nullptr;
+    std::uint32_t width = UINT32_MAX, height = UINT32_MAX;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!targets[i]) continue;
+        if (!(colour[i] = mirrorOf(targets[i]))) return false;
+        width = std::min(width, colour[i]->width);
+        height = std::min(height, colour[i]->height);
+    }
+    if (depth) {
+        if (!(depthMirror = mirrorOf(depth))) return false;
+        width = std::min(width, depthMirror->width);
+        height = std::min(height, depthMirror->height);
+    }
+    if (width == UINT32_MAX) return false;
+    endRendering();
+    VkRenderingAttachmentInfo attachments[kRenderTargetCount] = {};
+    for (std::uint32_t i = 0; i < kRenderTargetCount; ++i) {
+        attachments[i].sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
+        attachments[i].imageView = colour[i] ? colour[i]->view : VK_NULL_HANDLE;
+        attachments[i].imageLayout = VK_IMAGE_LAYOUT_GENERAL;
+        attachments[i].loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+        attachments[i].storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    }
+    VkRenderingAttachmentInfo depthAttachment{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    depthAttachment.imageView = depthMirror ? depthMirror->view : VK_NULL_HANDLE;
+    depthAttachment.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
+    depthAttachment.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+    depthAttachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    ri.renderArea = {{0, 0}, {width, height}};
+    ri.layerCount = 1;
+    ri.colorAttachmentCount = count;
+    ri.pColorAttachments = attachments;
+    if (depthMirror) {
+        ri.pDepthAttachment = &depthAttachment;
+        if (depthMirror->aspect & VK_IMAGE_ASPECT_STENCIL_BIT) ri.pStencilAttachment = &depthAttachment;
+    }
+    vkCmdBeginRendering(commands(), &ri);
+    gState->rendering = true;
+    for (std::uint32_t i = 0; i < kRenderTargetCount; ++i) gState->passTargets[i] = i < count ? targets[i] : nullptr;
+    gState->passDepth = depth;
+    return true;
+}
+
+}  // namespace
+
+bool vulkanStart(std::string* why) {
+    vk::Context& c = vk::context();
+    if (!c.ready()) return *why = c.error, false;
+    if (!c.dynamicRendering) return *why = "the Vulkan device lacks dynamic rendering (Vulkan 1.3)", false;
+    if (gState) return true;
+    gState = new State;
+    gState->c = &c;
+    for (Frame& f : gState->frames) {
+        VkCommandBufferAllocateInfo cai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+        cai.commandPool = c.pool;
+        cai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+        cai.commandBufferCount = 1;
+        VkFenceCreateInfo fci{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+        if (vkAllocateCommandBuffers(c.device, &cai, &f.commands) != VK_SUCCESS ||
+            vkCreateFence(c.device, &fci, nullptr, &f.fence) != VK_SUCCESS) {
+            vulkanStop();
+            return *why = "the Vulkan device refused command buffers", false;
+        }
+    }
+    return true;
+}
+
+void vulkanStop() {
+    if (!gState) return;
+    submit(true);
+    vkDeviceWaitIdle(gState->c->device);
+    freeDrawBackend();
+    for (Frame& f : gState->frames) {
+        releaseStaging(f);
+        if (f.fence) vkDestroyFence(gState->c->device, f.fence, nullptr);
+        if (f.commands) vkFreeCommandBuffers(gState->c->device, gState->c->pool, 1, &f.commands);
+    }
+    delete gState;
+    gState = nullptr;
+}
+
+void hostAccess(const Surface* s, bool write) {
+    if (write && gState) textureChanged(MirrorAccess::container(s));
+    Mirror* m = MirrorAccess::mirror(s);
+    if (!m || !gState) return;
+    if (m->deviceNewer) download(s, *m);
+    if (write) m->hostNewer = true;
+}
+
+void dropMirror(Surface* s) {
+    Mirror*& m = MirrorAccess::mirror(s);
+    if (!m) return;
+    if (gState) {
+        // Recorded commands may use the image: they finish first.
+        submit(true);
+        for (Frame& f : gState->frames)
+            if (f.submitted) {
+                vkWaitForFences(gState->c->device, 1, &f.fence, VK_TRUE, UINT64_MAX);
+                vkResetFences(gState->c->device, 1, &f.fence);
+                f.submitted = false;
+                releaseStaging(f);
+            }
+        for (Surface*& t : gState->passTargets)
+            if (t == s) t = nullptr;
+        if (gState->passDepth == s) gState->passDepth = nullptr;
+        VkDevice d = gState->c->device;
+        vkDestroyImageView(d, m->view, nullptr);
+        vkDestroyImage(d, m->image, nullptr);
+        vkFreeMemory(d, m->memory, nullptr);
+    }
+    delete m;
+    m = nullptr;
+}
+
+bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* depth, const Rect* rects,
+                 std::uint32_t rectCount, std::uint32_t flags, const Color& color, float z, std::uint32_t stencil) {
+    if (!gState) return false;
+    if (!beginRendering(targets, targetCount, depth)) return false;
+    std::vector<VkClearAttachment> attachments;
+    if (flags & kClearTarget)
+        for (std::uint32_t i = 0; i < targetCount; ++i) {
+            if (!targets[i]) continue;
+            VkClearAttachment a{VK_IMAGE_ASPECT_COLOR_BIT, i, {}};
+            a.clearValue.color = {{color.r, color.g, color.b, color.a}};
+            attachments.push_back(a);
+        }
+    VkImageAspectFlags depthAspects = 0;
+    if ((flags & kClearDepth) && depth) depthAspects |= VK_IMAGE_ASPECT_DEPTH_BIT;
+    if ((flags & kClearStencil) && depth) depthAspects |= VK_IMAGE_ASPECT_STENCIL_BIT;
+    if (depthAspects) {
+        VkClearAttachment a{depthAspects, 0, {}};
+        a.clearValue.depthStencil = {std::clamp(z, 0.0f, 1.0f), stencil & 0xFF};
+        attachments.push_back(a);
+    }
+    std::vector<VkClearRect> clearRects;
+    for (std::uint32_t i = 0; i < rectCount; ++i) {
+        const Rect& r = rects[i];
+        if (r.left >= r.right || r.top >= r.bottom) continue;
+        clearRects.push_back({{{r.left, r.top}, {std::uint32_t(r.right - r.left), std::uint32_t(r.bottom - r.top)}}, 0, 1});
+    }
+    if (!attachments.empty() && !clearRects.empty())
+        vkCmdClearAttachments(commands(), std::uint32_t(attachments.size()), attachments.data(),
+                              std::uint32_t(clearRects.size()), clearRects.data());
+    for (std::uint32_t i = 0; i < targetCount; ++i)
+        if (targets[i] && (flags & kClearTarget)) MirrorAccess::mirror(targets[i])->deviceNewer = true;
+    if (depthAspects) MirrorAccess::mirror(depth)->deviceNewer = true;
+    return true;
+}
+
+void vulkanPresent() {
+    if (gState) submit(false);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Draws
+
+namespace {
+
+// Uniform blocks and vertex data of the frame go into chunks of host-visible memory; a chunk
+// is reused once the frame that filled it is done.
+constexpr VkDeviceSize kChunkBytes = 4u << 20;
+constexpr VkDeviceSize kBlockRange = 8192;  // the bound range of each uniform block
+
+struct Chunk {
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    std::uint8_t* mapped = nullptr;
+    VkDescriptorSet set = VK_NULL_HANDLE;  // both uniform blocks, dynamic offsets into the chunk
+};
+
+struct Input {
+    std::uint32_t location;
+    std::uint8_t usage, usageIndex;
+};
+
+struct ConstantSlot {
+    std::uint32_t member;  // index into the block's members
+    std::uint32_t registerSet, registerIndex, registerCount;
+};
+
+struct Program {
+    bool ok = false;
+    std::string error;
+    vk::SpirvModule module;
+    VkShaderModule shader = VK_NULL_HANDLE;
+    std::vector<vk::SpirvMember> members;  // of the uniform block
+    std::vector<ConstantSlot> slots;
+    std::uint32_t blockBytes = 0;
+    std::vector<Input> inputs;  // vertex programs
+    std::vector<std::uint32_t> samplers;  // device sampler indices the program reads
+    std::vector<std::uint32_t> spareSamplers;  // declared but not read: a blank texture
+};
+
+// A texture's image on the device, every level, filled from the host levels (or copied from
+// the level's own image where the device drew into it).
+struct TextureImage {
+    VkImage image = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    VkImageView view = VK_NULL_HANDLE;
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    bool convert = false;  // through float colours (formats the device lacks)
+    bool dirty = true;
+};
+
+struct DrawBackend {
+    VkDescriptorSetLayout samplerLayout = VK_NULL_HANDLE;
+    std::vector<VkDescriptorPool> samplerPools[kFramesInFlight];  // made as a frame needs them
+    std::uint32_t samplerPoolUsed[kFramesInFlight] = {};
+    std::map<const Texture*, TextureImage> textures;
+    std::map<std::string, VkSampler> samplers;
+    VkDescriptorSetLayout blockLayout = VK_NULL_HANDLE;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    std::vector<Chunk> chunks;
+    std::vector<std::uint32_t> frameChunks[kFramesInFlight];  // chunks each frame used
+    std::vector<std::uint32_t> freeChunks;
+    std::uint32_t chunk = UINT32_MAX;  // the chunk being filled
+    VkDeviceSize used = 0;
+    std::map<const Shader*, Program> programs;
+    std::map<std::string, VkPipeline> pipelines;
+    VkBuffer zeros = VK_NULL_HANDLE;
+    VkDeviceMemory zerosMemory = VK_NULL_HANDLE;
+    TextureImage blank;  // 1 x 1 transparent black, for samplers a program declares but never reads
+    VkSampler blankSampler = VK_NULL_HANDLE;
+    std::set<std::string> reported;
+};
+
+DrawBackend* gDraw = nullptr;
+std::atomic<std::uint32_t> gPipelinesMade{0};
+
+void recycleChunks(std::uint32_t frame) {
+    if (!gDraw) return;
+    for (VkDescriptorPool pool : gDraw->samplerPools[frame]) vkResetDescriptorPool(gState->c->device, pool, 0);
+    gDraw->samplerPoolUsed[frame] = 0;
+    for (std::uint32_t c : gDraw->frameChunks[frame]) {
+        if (c == gDraw->chunk) gDraw->chunk = UINT32_MAX;
+        gDraw->freeChunks.push_back(c);
+    }
+    gDraw->frameChunks[frame].clear();
+}
+
+void leaveChunk() {
+    if (gDraw) gDraw->chunk = UINT32_MAX;
+}
+
+void freeDrawBackend() {
+    if (!gDraw) return;
+    VkDevice d = gState->c->device;
+    for (auto& [key, p] : gDraw->pipelines)
+        if (p) vkDestroyPipeline(d, p, nullptr);
+    for (auto& [shader, p] : gDraw->programs)
+        if (p.shader) vkDestroyShaderModule(d, p.shader, nullptr);
+    for (Chunk& c : gDraw->chunks) {
+        vkDestroyBuffer(d, c.buffer, nullptr);
+        vkFreeMemory(d, c.memory, nullptr);
+    }
+    vkDestroyImageView(d, gDraw->blank.view, nullptr);
+    vkDestroyImage(d, gDraw->blank.image, nullptr);
+    vkFreeMemory(d, gDraw->blank.memory, nullptr);
+    vkDestroySampler(d, gDraw->blankSampler, nullptr);
+    vkDestroyBuffer(d, gDraw->zeros, nullptr);
+    vkFreeMemory(d, gDraw->zerosMemory, nullptr);
+    vkDestroyDescriptorPool(d, gDraw->pool, nullptr);
+    for (auto& pools : gDraw->samplerPools)
+        for (VkDescriptorPool pool : pools) vkDestroyDescriptorPool(d, pool, nullptr);
+    for (auto& [key, sampler] : gDraw->samplers) vkDestroySampler(d, sampler, nullptr);
+    for (auto& [texture, t] : gDraw->textures) {
+        vkDestroyImageView(d, t.view, nullptr);
+        vkDestroyImage(d, t.image, nullptr);
+        vkFreeMemory(d, t.memory, nullptr);
+    }
+    vkDestroyDescriptorSetLayout(d, gDraw->samplerLayout, nullptr);
+    vkDestroyPipelineLayout(d, gDraw->layout, nullptr);
+    vkDestroyDescriptorSetLayout(d, gDraw->blockLayout, nullptr);
+    delete gDraw;
+    gDraw = nullptr;
+}
+
+void report(const std::string& what) {
+    if (!gDraw->reported.insert(what).second) return;
+    plat::os::debugOutput(("[Gpu] draw skipped: " + what + "\n").c_str());
+}
+
+std::string nameOf(const char* kind, const void* p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %p", kind, p);
+    return text;
+}
+
+bool makeDrawBackend() {
+    if (gDraw) return true;
+    VkDevice d = gState->c->device;
+    auto* b = new DrawBackend;
+    const VkDescriptorSetLayoutBinding bindings[2] = {
+        {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, VK_SHADER_STAGE_VERTEX_BIT, nullptr},
+        {1, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr}};
+    VkDescriptorSetLayoutCreateInfo li{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+    li.bindingCount = 2;
+    li.pBindings = bindings;
+    vkCreateDescriptorSetLayout(d, &li, nullptr, &b->blockLayout);
+    VkDescriptorSetLayoutBinding samplers[kSamplerCount];
+    for (std::uint32_t i = 0; i < kSamplerCount; ++i)
+        samplers[i] = {i, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
+                       i < kVertexSamplerBase ? VkShaderStageFlags(VK_SHADER_STAGE_FRAGMENT_BIT)
+                                              : VkShaderStageFlags(VK_SHADER_STAGE_VERTEX_BIT),
+                       nullptr};
+    li.bindingCount = kSamplerCount;
+    li.pBindings = samplers;
+    vkCreateDescriptorSetLayout(d, &li, nullptr, &b->samplerLayout);
+    // Set 0 the textures, set 1 the uniform blocks.
+    const VkDescriptorSetLayout layouts[2] = {b->samplerLayout, b->blockLayout};
+    VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+    pli.setLayoutCount = 2;
+    pli.pSetLayouts = layouts;
+    vkCreatePipelineLayout(d, &pli, nullptr, &b->layout);
+    const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2 * 256};
+    VkDescriptorPoolCreateInfo dpi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+    dpi.maxSets = 256;
+    dpi.poolSizeCount = 1;
+    dpi.pPoolSizes = &size;
+    vkCreateDescriptorPool(d, &dpi, nullptr, &b->pool);
+    gDraw = b;
+    // Inputs a declaration does not feed read zeros from here (a stride of 0).
+    VkBufferCreateInfo bi{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+    bi.size = 64;
+    bi.usage = VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
+    vkCreateBuffer(d, &bi, nullptr, &b->zeros);
+    VkMemoryRequirements req;
+    vkGetBufferMemoryRequirements(d, b->zeros, &req);
+    VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    ai.allocationSize = req.size;
+    ai.memoryTypeIndex = std::uint32_t(std::max(0, gState->c->memoryType(req.memoryTypeBits,
+        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT)));
+    vkAllocateMemory(d, &ai, nullptr, &b->zerosMemory);
+    vkBindBufferMemory(d, b->zeros, b->zerosMemory, 0);
+    void* mapped = nullptr;
+    vkMapMemory(d, b->zerosMemory, 0, VK_WHOLE_SIZE, 0, &mapped);
+    std::memset(mapped, 0, 64);
+    vkUnmapMemory(d, b->zerosMemory);
+    return true;
+}
+
+// Space for bytes in the frame's chunk (aligned); null when the device refuses memory.
+std::uint8_t* allocate(VkDeviceSize bytes, VkDeviceSize alignment, VkBuffer* buffer, VkDeviceSize* offset,
+                       VkDescriptorSet* set = nullptr) {
+    if (bytes + kBlockRange > kChunkBytes) return nullptr;
+    VkDeviceSize at = (gDraw->used + alignment - 1) / alignment * alignment;
+    if (gDraw->chunk == UINT32_MAX || at + bytes + kBlockRange > kChunkBytes) {
+        if (gDraw->freeChunks.empty()) {
+            Chunk c;
+            VkDevice d = gState->c->device;
+            VkBufferCreateInfo bi{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+            bi.size = kChunkBytes;
+            bi.usage = VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
+                       VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+            if (vkCreateBuffer(d, &bi, nullptr, &c.buffer) != VK_SUCCESS) return nullptr;
+            VkMemoryRequirements req;
+            vkGetBufferMemoryRequirements(d, c.buffer, &req);
+            const std::int32_t type = gState->c->memoryType(
+                req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+            VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+            ai.allocationSize = req.size;
+            ai.memoryTypeIndex = std::uint32_t(type);
+            if (type < 0 || vkAllocateMemory(d, &ai, nullptr, &c.memory) != VK_SUCCESS) {
+                vkDestroyBuffer(d, c.buffer, nullptr);
+                return nullptr;
+            }
+            vkBindBufferMemory(d, c.buffer, c.memory, 0);
+            vkMapMemory(d, c.memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&c.mapped));
+            VkDescriptorSetAllocateInfo dai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+            dai.descriptorPool = gDraw->pool;
+            dai.descriptorSetCount = 1;
+            dai.pSetLayouts = &gDraw->blockLayout;
+            if (vkAllocateDescriptorSets(d, &dai, &c.set) != VK_SUCCESS) return nullptr;
+            const VkDescriptorBufferInfo info{c.buffer, 0, kBlockRange};
+            VkWriteDescriptorSet w[2] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}};
+            for (std::uint32_t i = 0; i < 2; ++i) {
+                w[i].dstSet = c.set;
+                w[i].dstBinding = i;
+                w[i].descriptorCount = 1;
+                w[i].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+                w[i].pBufferInfo = &info;
+            }
+            vkUpdateDescriptorSets(d, 2, w, 0, nullptr);
+            gDraw->freeChunks.push_back(std::uint32_t(gDraw->chunks.size()));
+            gDraw->chunks.push_back(c);
+        }
+        gDraw->chunk = gDraw->freeChunks.back();
+        gDraw->freeChunks.pop_back();
+        gDraw->frameChunks[gState->current].push_back(gDraw->chunk);
+        gDraw->used = 0;
+        at = 0;
+    }
+    const Chunk& c = gDraw->chunks[gDraw->chunk];
+    gDraw->used = at + bytes;
+    *buffer = c.buffer;
+    *offset = at;
+    if (set) *set = c.set;
+    return c.mapped + at;
+}
+
+// ---- Programs ----
+
+struct UsageName {
+    const char* name;
+    std::uint8_t usage;
+};
+constexpr UsageName kUsages[] = {{"POSITION", decl::kPosition},    {"BLENDWEIGHT", decl::kBlendWeight},
+                                 {"BLENDINDICES", decl::kBlendIndices}, {"NORMAL", decl::kNormal},
+                                 {"PSIZE", decl::kPointSize},       {"TEXCOORD", decl::kTexCoord},
+                                 {"TANGENT", decl::kTangent},       {"BINORMAL", decl::kBinormal},
+                                 {"COLOR", decl::kColorUsage},      {"FOG", decl::kFog}};
+
+// "TEXCOORD3" -> texcoord usage, index 3; false for a semantic of no vertex usage.
+bool parseSemantic(const std::string& semantic, std::uint8_t* usage, std::uint8_t* index) {
+    std::size_t digits = semantic.size();
+    while (digits > 0 && semantic[digits - 1] >= '0' && semantic[digits - 1] <= '9') --digits;
+    std::string name = semantic.substr(0, digits);
+    for (char& ch : name) ch = char(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    const unsigned long n = digits < semantic.size() ? std::strtoul(semantic.c_str() + digits, nullptr, 10) : 0;
+    if (n > 15) return false;
+    for (const UsageName& u : kUsages)
+        if (name == u.name) return *usage = u.usage, *index = std::uint8_t(n), true;
+    return false;
+}
+
+// The location a stage interface variable takes, by its semantic, so that separately compiled
+// vertex and pixel programs meet: TEXCOORDn at n, COLORn at 16 + n, anything else from 20.
+std::int32_t interfaceLocation(const std::string& semantic) {
+    std::uint8_t usage = 0, index = 0;
+    if (!parseSemantic(semantic, &usage, &index)) return -1;
+    if (usage == decl::kTexCoord) return index;
+    if (usage == decl::kColorUsage) return 16 + index;
+    return 20 + usage;
+}
+
+Program& programOf(const Shader* shader) {
+    auto found = gDraw->programs.find(shader);
+    if (found != gDraw->programs.end()) return found->second;
+    Program& p = gDraw->programs[shader];
+    const bool pixel = shader->IsPixelShader();
+    const char* kind = pixel ? "pixel program" : "vertex program";
+    std::string error;
+    if (!vk::moduleFromBlob(shader->GetCode(), shader->GetCodeSize(), p.module, &error)) {
+        p.error = nameOf(kind, shader) + ": " + error;
+        return p;
+    }
+    vk::SpirvModule& m = p.module;
+    // The constant table: registers by name, checked against the register files.
+    ShaderConstant constants[256];
+    const std::int32_t count = readShaderConstants(shader->GetCode(), shader->GetCodeSize(), constants, 256);
+    const std::uint32_t floatRegisters = pixel ? 224 : 256;
+    const vk::SpirvVariable* block = vk::uniformBlock(m);
+    if (block) {
+        p.blockBytes = vk::blockSize(m, *block);
+        const auto list = m.members.find(m.pointee.at(block->type));
+        if (list != m.members.end())
+            for (const auto& [i, mm] : list->second) p.members.push_back(mm);
+        if (block->setWord) m.words[block->setWord] = 1;
+        if (block->bindingWord) m.words[block->bindingWord] = pixel ? 1 : 0;
+    }
+    if (p.blockBytes > kBlockRange) {
+        p.error = nameOf(kind, shader) + ": its constants need more than 8192 bytes";
+        return p;
+    }
+    for (std::int32_t i = 0; i < count && i < 256; ++i) {
+        const ShaderConstant& c = constants[i];
+        const std::uint32_t limit = c.registerSet == 2 ? floatRegisters : 16;
+        if (c.registerIndex + c.registerCount > limit) {
+            p.error = nameOf(kind, shader) + ": constant '" + c.name + "' names a register out of range";
+            return p;
+        }
+        if (c.registerSet == 3) continue;  // samplers
+        for (std::uint32_t k = 0; k < p.members.size(); ++k) {
+            std::string name = p.members[k].name;
+            if (!name.empty() && name[0] == '$') name.erase(0, 1);
+            if (name == c.name) p.slots.push_back({k, c.registerSet, c.registerIndex, c.registerCount});
+        }
+    }
+    for (const vk::SpirvVariable& v : m.variables) {
+        if (v.builtIn) continue;
+        if (v.storage == vk::kStorageUniformConstant && m.typeOf(v) &&
+            m.typeOf(v)->op == vk::kOpTypeSampledImage) {
+            const vk::SpirvType* image = m.type(m.typeOf(v)->element);
+            if (!image || image->count != 1) {
+                p.error = nameOf(kind, shader) + ": sampler '" + v.name + "' is not a 2-D texture (not performed yet)";
+                return p;
+            }
+            // The constant table lists the samplers the program reads; the others stay unbound.
+            std::int32_t reg = -1;
+            for (std::int32_t i = 0; i < count && i < 256; ++i)
+                if (constants[i].registerSet == 3 && v.name == constants[i].name) reg = std::int32_t(constants[i].registerIndex);
+            if (reg < 0 && v.setWord && v.bindingWord) {
+                // Still given a valid (blank) texture: a device may touch what a module declares.
+                const std::uint32_t spare = pixel ? kVertexSamplerBase - 1 : kSamplerCount - 1;
+                m.words[v.setWord] = 0;
+                m.words[v.bindingWord] = spare;
+                p.spareSamplers.push_back(spare);
+                continue;
+            }
+            if (reg < 0 || reg >= (pixel ? 16 : 4) || !v.setWord || !v.bindingWord) {
+                p.error = nameOf(kind, shader) + ": sampler '" + v.name + "' has no usable register";
+                return p;
+            }
+            const std::uint32_t binding = pixel ? std::uint32_t(reg) : kVertexSamplerBase + std::uint32_t(reg);
+            m.words[v.setWord] = 0;
+            m.words[v.bindingWord] = binding;
+            p.samplers.push_back(binding);
+            continue;
+        }
+        const bool in = v.storage == vk::kStorageInput, out = v.storage == vk::kStorageOutput;
+        if ((!in && !out) || v.location < 0) continue;
+        if (!pixel && in) {
+            Input input{std::uint32_t(v.location), 0, 0};
+            if (!parseSemantic(v.semantic, &input.usage, &input.usageIndex)) {
+                p.error = nameOf(kind, shader) + ": input '" + v.name + "' has no vertex semantic";
+                return p;
+            }
+            p.inputs.push_back(input);
+        } else if (!pixel && out && v.locationWord && (v.semantic == "POSITION" || v.semantic == "POSITION0")) {
+            // Shader model 3's POSITION output is the clip position: the Location decoration
+            // becomes BuiltIn Position (both take one operand, and Position is 0).
+            m.words[v.locationWord - 1] = 11;
+            m.words[v.locationWord] = 0;
+        } else if ((!pixel && out) || (pixel && in)) {
+            const std::int32_t at = interfaceLocation(v.semantic);
+            if (at >= 0 && v.locationWord) m.words[v.locationWord] = std::uint32_t(at);
+        } else if (pixel && out && v.locationWord) {
+            // COLORn goes to target n.
+            std::uint8_t usage = 0, index = 0;
+            if (parseSemantic(v.semantic, &usage, &index) && usage == decl::kColorUsage && index < kRenderTargetCount)
+                m.words[v.locationWord] = index;
+        }
+    }
+    p.shader = [&] {
+        VkShaderModuleCreateInfo si{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+        si.codeSize = m.words.size() * 4;
+        si.pCode = m.words.data();
+        VkShaderModule module = VK_NULL_HANDLE;
+        return vkCreateShaderModule(gState->c->device, &si, nullptr, &module) == VK_SUCCESS ? module
+                                                                                            : VK_NULL_HANDLE;
+    }();
+    if (!p.shader) {
+        p.error = nameOf(kind, shader) + ": the Vulkan device refused its module";
+        return p;
+    }
+    p.ok = true;
+    return p;
+}
+
+// ---- Textures and samplers ----
+
+template <class T>
+void put(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void textureChanged(const Texture* texture) {
+    if (!gDraw || !texture) return;
+    const auto t = gDraw->textures.find(texture);
+    if (t != gDraw->textures.end()) t->second.dirty = true;
+}
+
+struct SampledFormat {
+    VkFormat format;
+    VkComponentMapping swizzle;
+};
+
+// How a texture format is sampled: its own bytes where the device has the format (with the
+// channels Direct3D reads as 1 made so), VK_FORMAT_UNDEFINED for conversion through floats.
+SampledFormat sampledFormat(Format f) {
+    const VkComponentSwizzle R = VK_COMPONENT_SWIZZLE_R, G = VK_COMPONENT_SWIZZLE_G, B = VK_COMPONENT_SWIZZLE_B,
+                             A = VK_COMPONENT_SWIZZLE_A, ONE = VK_COMPONENT_SWIZZLE_ONE;
+    switch (f) {
+        case Format::A8R8G8B8: return {VK_FORMAT_B8G8R8A8_UNORM, {R, G, B, A}};
+        case Format::X8R8G8B8: return {VK_FORMAT_B8G8R8A8_UNORM, {R, G, B, ONE}};
+        case Format::A8B8G8R8: return {VK_FORMAT_R8G8B8A8_UNORM, {R, G, B, A}};
+        case Format::X8B8G8R8: return {VK_FORMAT_R8G8B8A8_UNORM, {R, G, B, ONE}};
+        case Format::R5G6B5: return {VK_FORMAT_R5G6B5_UNORM_PACK16, {R, G, B, ONE}};
+        case Format::A1R5G5B5: return {VK_FORMAT_A1R5G5B5_UNORM_PACK16, {R, G, B, A}};
+        case Format::X1R5G5B5: return {VK_FORMAT_A1R5G5B5_UNORM_PACK16, {R, G, B, ONE}};
+        case Format::A2R10G10B10: return {VK_FORMAT_A2R10G10B10_UNORM_PACK32, {R, G, B, A}};
+        case Format::L8: return {VK_FORMAT_R8_UNORM, {R, R, R, ONE}};
+        case Format::A8L8: return {VK_FORMAT_R8G8_UNORM, {R, R, R, G}};
+        case Format::G16R16: return {VK_FORMAT_R16G16_UNORM, {R, G, ONE, ONE}};
+        case Format::A16B16G16R16: return {VK_FORMAT_R16G16B16A16_UNORM, {R, G, B, A}};
+        case Format::R32F: return {VK_FORMAT_R32_SFLOAT, {R, ONE, ONE, ONE}};
+        case Format::G16R16F: return {VK_FORMAT_R16G16_SFLOAT, {R, G, ONE, ONE}};
+        case Format::A16B16G16R16F: return {VK_FORMAT_R16G16B16A16_SFLOAT, {R, G, B, A}};
+        case Format::A32B32G32R32F: return {VK_FORMAT_R32G32B32A32_SFLOAT, {R, G, B, A}};
+        case Format::DXT1: return {VK_FORMAT_BC1_RGBA_UNORM_BLOCK, {R, G, B, A}};
+        case Format::DXT3: return {VK_FORMAT_BC2_UNORM_BLOCK, {R, G, B, A}};
+        case Format::DXT5: return {VK_FORMAT_BC3_UNORM_BLOCK, {R, G, B, A}};
+        default: return {VK_FORMAT_UNDEFINED, {R, G, B, A}};
+    }
+}
+
+bool sampleable(VkFormat format) {
+    VkFormatProperties p{};
+    vkGetPhysicalDeviceFormatProperties(gState->c->physical, format, &p);
+    const VkFormatFeatureFlags need = VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT | VK_FORMAT_FEATURE_TRANSFER_DST_BIT;
+    return (p.optimalTilingFeatures & need) == need;
+}
+
+// Records the upload of every level (from the host, or from the level's device image).
+void uploadTexture(Texture* texture, TextureImage& t) {
+    endRendering();
+    VkCommandBuffer c = commands();
+    for (std::uint32_t level = 0; level < texture->GetLevelCount(); ++level) {
+        Surface* surface = texture->GetSurfaceLevel(level);
+        const SurfaceDesc& d = surface->GetDesc();
+        Mirror* drawn = MirrorAccess::mirror(surface);
+        if (drawn && !t.convert && drawn->format == t.format) {
+            if (drawn->hostNewer) upload(surface, *drawn);
+            VkImageCopy copy{};
+            copy.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+            copy.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
+            copy.extent = {d.width, d.height, 1};
+            vkCmdCopyImage(c, drawn->image, VK_IMAGE_LAYOUT_GENERAL, t.image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
+            texture->Release();
+            continue;
+        }
+        if (drawn && drawn->deviceNewer) download(surface, *drawn);
+        c = commands();
+        const FormatInfo& info = formatInfo(d.format);
+        const std::uint32_t rows = info.compressed ? (d.height + 3) / 4 : d.height;
+        const std::uint32_t rowBytes = t.convert ? d.width * 16 : rowPitch(d.format, d.width);
+        Staging st = staging(std::size_t(rowBytes) * rows, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+        if (st.buffer) {
+            std::uint8_t* mapped = nullptr;
+            vkMapMemory(gState->c->device, st.memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&mapped));
+            for (std::uint32_t y = 0; y < rows; ++y) {
+                const std::uint8_t* row = MirrorAccess::pixels(surface) + std::size_t(y) * MirrorAccess::pitch(surface);
+                std::uint8_t* out = mapped + std::size_t(y) * rowBytes;
+                if (!t.convert) {
+                    std::memcpy(out, row, rowBytes);
+                } else {
+                    const std::uint32_t bpp = storedBytesPerPixel(d.format);
+                    for (std::uint32_t x = 0; x < d.width; ++x) {
+                        const Color colour = decodePixel(d.format, row + x * bpp);
+                        std::memcpy(out + x * 16, &colour, 16);
+                    }
+                }
+            }
+            vkUnmapMemory(gState->c->device, st.memory);
+            VkBufferImageCopy copy{};
+            copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
+            copy.imageExtent = {d.width, d.height, 1};
+            vkCmdCopyBufferToImage(c, st.buffer, t.image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
+        }
+        texture->Release();
+    }
+    memoryBarrier(c);
+    t.dirty = false;
+}
+
+bool makeImage(const VkImageCreateInfo& ii, VkComponentMapping swizzle, TextureImage& t);
+
+// The texture's device image, made and filled on first use and again after host changes;
+// null when its format cannot be sampled.
+TextureImage* textureImageOf(Texture* texture) {
+    auto found = gDraw->textures.find(texture);
+    if (found == gDraw->textures.end()) {
+        const SurfaceDesc& d = texture->GetLevelDesc(0);
+        SampledFormat f = sampledFormat(d.format);
+        TextureImage t;
+        if (f.format == VK_FORMAT_UNDEFINED || !sampleable(f.format)) {
+            if (formatInfo(d.format).compressed || formatInfo(d.format).depth) return nullptr;
+            t.convert = true;
+            f = {VK_FORMAT_R32G32B32A32_SFLOAT, {}};
+        }
+        t.format = f.format;
+        VkImageCreateInfo ii{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+        ii.imageType = VK_IMAGE_TYPE_2D;
+        ii.format = f.format;
+        ii.extent = {d.width, d.height, 1};
+        ii.mipLevels = texture->GetLevelCount();
+        ii.arrayLayers = 1;
+        ii.samples = VK_SAMPLE_COUNT_1_BIT;
+        ii.tiling = VK_IMAGE_TILING_OPTIMAL;
+        ii.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+        if (!makeImage(ii, f.swizzle, t)) return nullptr;
+        found = gDraw->textures.emplace(texture, t).first;
+    }
+    TextureImage& t = found->second;
+    // Levels the device drew into are copied again at every use: their images may have changed.
+    bool drawnLevel = false;
+    for (std::uint32_t level = 0; level < texture->GetLevelCount() && !drawnLevel; ++level) {
+        Surface* surface = texture->GetSurfaceLevel(level);
+        drawnLevel = MirrorAccess::mirror(surface) != nullptr;
+        texture->Release();
+    }
+    if (t.dirty || drawnLevel) uploadTexture(texture, t);
+    return &t;
+}
+
+// Makes the image of a texture (every level, general layout) and its view.
+bool makeImage(const VkImageCreateInfo& ii, VkComponentMapping swizzle, TextureImage& t) {
+    vk::Context& c = *gState->c;
+    if (vkCreateImage(c.device, &ii, nullptr, &t.image) != VK_SUCCESS) return false;
+    VkMemoryRequirements req;
+    vkGetImageMemoryRequirements(c.device, t.image, &req);
+    const std::int32_t type = c.memoryType(req.memoryTypeBits, 0);
+    VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    ai.allocationSize = req.size;
+    ai.memoryTypeIndex = std::uint32_t(type);
+    if (type < 0 || vkAllocateMemory(c.device, &ai, nullptr, &t.memory) != VK_SUCCESS) {
+        vkDestroyImage(c.device, t.image, nullptr);
+        t.image = VK_NULL_HANDLE;
+        return false;
+    }
+    vkBindImageMemory(c.device, t.image, t.memory, 0);
+    VkImageViewCreateInfo vi{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    vi.image = t.image;
+    vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    vi.format = ii.format;
+    vi.components = swizzle;
+    vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0, 1};
+    vkCreateImageView(c.device, &vi, nullptr, &t.view);
+    endRendering();
+    vk::imageBarrier(commands(), t.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL);
+    return true;
+}
+
+VkSamplerAddressMode addressMode(std::uint32_t v) {
+    switch (v) {
+        case 2: return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
+        case 3: return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+        case 4: return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
+        case 5: return VK_SAMPLER_ADDRESS_MODE_MIRROR_CLAMP_TO_EDGE;
+        default: return VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    }
+}
+
+// The sampler for a device sampler's states (made once per distinct state).
+VkSampler samplerFor(const std::uint32_t* states, std::uint32_t levels) {
+    std::string key;
+    for (std::uint32_t i = 1; i <= 10; ++i) put(key, states[i]);
+    put(key, levels);
+    const auto found = gDraw->samplers.find(key);
+    if (found != gDraw->samplers.end()) return found->second;
+    VkSamplerCreateInfo si{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+    si.magFilter = states[5] >= 2 ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+    si.minFilter = states[6] >= 2 ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+    si.mipmapMode = states[7] >= 2 ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    si.addressModeU = addressMode(states[1]);
+    si.addressModeV = addressMode(states[2]);
+    si.addressModeW = addressMode(states[3]);
+    float bias;
+    std::memcpy(&bias, &states[8], 4);
+    si.mipLodBias = std::clamp(bias, -15.0f, 15.0f);
+    // Without mip filtering only the top level is read.
+    si.minLod = float(std::min(states[9], levels - 1));
+    si.maxLod = states[7] == 0 ? si.minLod : float(levels);
+    // Anisotropic filtering reads as linear: the device is not opened with that feature everywhere.
+    // Vulkan has three border colours; the nearest by alpha and brightness stands in.
+    const std::uint32_t border = states[4];
+    si.borderColor = (border >> 24) < 128 ? VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK
+                     : (border & 0xFFFFFF) >= 0x808080 ? VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE
+                                                       : VK_BORDER_COLOR_FLOAT_OPAQUE_BLACK;
+    VkSampler sampler = VK_NULL_HANDLE;
+    vkCreateSampler(gState->c->device, &si, nullptr, &sampler);
+    gDraw->samplers[key] = sampler;
+    return sampler;
+}
+
+// The set of the draw's samplers; VK_NULL_HANDLE when none is used, false on a refusal.
+bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDescriptorSet* out) {
+    *out = VK_NULL_HANDLE;
+    if (vs.samplers.empty() && ps.samplers.empty() && vs.spareSamplers.empty() && ps.spareSamplers.empty())
+        return true;  // programs that declare no sampler need no set
+    VkDescriptorImageInfo infos[kSamplerCount];
+    VkWriteDescriptorSet writes[kSamplerCount];
+    std::uint32_t count = 0;
+    for (const Program* p : {&vs, &ps})
+        for (std::uint32_t index : p->samplers) {
+            Texture* texture = s.textures[index];
+            if (!texture) {
+                report("a program reads sampler " + std::to_string(index) + " with no texture bound");
+                return false;
+            }
+            TextureImage* image = textureImageOf(texture);
+            if (!image) {
+                report(nameOf("texture", texture) + ": its format cannot be sampled on this device");
+                return false;
+            }
+            infos[count] = {samplerFor(s.samplerStates[index], texture->GetLevelCount()), image->view,
+                            VK_IMAGE_LAYOUT_GENERAL};
+            writes[count] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+            writes[count].dstBinding = index;
+            writes[count].descriptorCount = 1;
+            writes[count].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+            writes[count].pImageInfo = &infos[count];
+            ++count;
+        }
+    // Every binding of the set is written: the blank texture where no program reads one (a
+    // device may look at all of a bound set's bindings).
+    for (std::uint32_t index = 0; index < kSamplerCount; ++index) {
+        {
+            bool written = false;
+            for (std::uint32_t i = 0; i < count; ++i) written = written || writes[i].dstBinding == index;
+            if (written) continue;
+            if (!gDraw->blank.image) {
+                VkImageCreateInfo ii{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+                ii.imageType = VK_IMAGE_TYPE_2D;
+                ii.format = VK_FORMAT_R8G8B8A8_UNORM;
+                ii.extent = {1, 1, 1};
+                ii.mipLevels = ii.arrayLayers = 1;
+                ii.samples = VK_SAMPLE_COUNT_1_BIT;
+                ii.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+                if (!makeImage(ii, {}, gDraw->blank)) return false;
+                const VkClearColorValue black{};
+                const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+                vkCmdClearColorImage(commands(), gDraw->blank.image, VK_IMAGE_LAYOUT_GENERAL, &black, 1, &all);
+                memoryBarrier(commands());
+                VkSamplerCreateInfo si{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+                vkCreateSampler(gState->c->device, &si, nullptr, &gDraw->blankSampler);
+            }
+            infos[count] = {gDraw->blankSampler, gDraw->blank.view, VK_IMAGE_LAYOUT_GENERAL};
+            writes[count] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+            writes[count].dstBinding = index;
+            writes[count].descriptorCount = 1;
+            writes[count].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+            writes[count].pImageInfo = &infos[count];
+            ++count;
+        }
+    }
+    // A set from the frame's pools; a new pool when they are full.
+    const std::uint32_t frame = gState->current;
+    auto& pools = gDraw->samplerPools[frame];
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (gDraw->samplerPoolUsed[frame] < pools.size()) {
+            VkDescriptorSetAllocateInfo dai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+            dai.descriptorPool = pools[gDraw->samplerPoolUsed[frame]];
+            dai.descriptorSetCount = 1;
+            dai.pSetLayouts = &gDraw->samplerLayout;
+            if (vkAllocateDescriptorSets(gState->c->device, &dai, out) == VK_SUCCESS) break;
+            ++gDraw->samplerPoolUsed[frame];
+            continue;
+        }
+        const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 256 * kSamplerCount};
+        VkDescriptorPoolCreateInfo dpi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+        dpi.maxSets = 256;
+        dpi.poolSizeCount = 1;
+        dpi.pPoolSizes = &size;
+        VkDescriptorPool pool = VK_NULL_HANDLE;
+        if (vkCreateDescriptorPool(gState->c->device, &dpi, nullptr, &pool) != VK_SUCCESS) return false;
+        pools.push_back(pool);
+        gDraw->samplerPoolUsed[frame] = std::uint32_t(pools.size() - 1);
+        attempt = -1;
+    }
+    if (!*out) return false;
+    for (std::uint32_t i = 0; i < count; ++i) writes[i].dstSet = *out;
+    vkUpdateDescriptorSets(gState->c->device, count, writes, 0, nullptr);
+    return true;
+}
+
+// The registers' values in HLSL order for a member of the type at the register (a matrix's
+// registers are its columns).
+void gather(const vk::SpirvModule& m, std::uint32_t typeId, const float* registers, std::uint32_t reg,
+            std::uint32_t regEnd, std::vector<float>& out, int depth) {
+    const vk::SpirvType* t = m.type(typeId);
+    if (!t || depth > 8) return;
+    switch (t->op) {
+        case vk::kOpTypeArray: {
+            const auto n = m.constants.find(t->count);
+            const vk::SpirvType* e = m.type(t->element);
+            const std::uint32_t per = e && e->op == vk::kOpTypeMatrix && m.type(e->element)
+                                          ? m.type(e->element)->count
+                                          : 1;
+            for (std::uint32_t i = 0; n != m.constants.end() && i < n->second && reg + i * per < regEnd; ++i)
+                gather(m, t->element, registers, reg + i * per, regEnd, out, depth + 1);
+            return;
+        }
+        case vk::kOpTypeMatrix: {
+            const vk::SpirvType* column = m.type(t->element);
+            const std::uint32_t rows = t->count, columns = column ? column->count : 4;
+            for (std::uint32_t r = 0; r < rows; ++r)
+                for (std::uint32_t c = 0; c < columns; ++c)
+                    out.push_back(reg + c < regEnd && r < 4 ? registers[(reg + c) * 4 + r] : 0.0f);
+            return;
+        }
+        case vk::kOpTypeVector:
+            for (std::uint32_t c = 0; c < t->count && c < 4; ++c) out.push_back(reg < regEnd ? registers[reg * 4 + c] : 0);
+            return;
+        default: out.push_back(reg < regEnd ? registers[reg * 4] : 0.0f);
+    }
+}
+
+// Writes the program's uniform block from the register files; the dynamic offset.
+bool fillBlock(const Program& p, const float* floats, const std::int32_t* bools, std::uint32_t* offset,
+               VkDescriptorSet* set) {
+    VkBuffer buffer;
+    VkDeviceSize at = 0;
+    const VkDeviceSize alignment = std::max<VkDeviceSize>(gState->c->properties.limits.minUniformBufferOffsetAlignment, 16);
+    std::uint8_t* bytes = allocate(std::max<std::uint32_t>(p.blockBytes, 16), alignment, &buffer, &at, set);
+    if (!bytes) return false;
+    std::memset(bytes, 0, std::max<std::uint32_t>(p.blockBytes, 16));
+    std::vector<float> values;
+    float boolRegisters[16 * 4] = {};
+    for (int i = 0; i < 16; ++i) boolRegisters[i * 4] = bools[i] ? 1.0f : 0.0f;
+    for (const ConstantSlot& slot : p.slots) {
+        values.clear();
+        const vk::SpirvMember& mm = p.members[slot.member];
+        const float* file = slot.registerSet == 2 ? floats : slot.registerSet == 0 ? boolRegisters : nullptr;
+        if (!file) continue;  // integer registers are not set through this device
+        gather(p.module, mm.type, file, slot.registerIndex, slot.registerIndex + slot.registerCount, values, 0);
+        vk::putMember(p.module, mm, bytes, p.blockBytes, values.data(), values.size());
+    }
+    *offset = std::uint32_t(at);
+    return true;
+}
+
+// ---- States ----
+
+VkBlendFactor blendFactor(std::uint32_t v) {
+    switch (v) {
+        case 1: return VK_BLEND_FACTOR_ZERO;
+        case 3: return VK_BLEND_FACTOR_SRC_COLOR;
+        case 4: return VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR;
+        case 5: return VK_BLEND_FACTOR_SRC_ALPHA;
+        case 6: return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+        case 7: return VK_BLEND_FACTOR_DST_ALPHA;
+        case 8: return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
+        case 9: return VK_BLEND_FACTOR_DST_COLOR;
+        case 10: return VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR;
+        case 11: return VK_BLEND_FACTOR_SRC_ALPHA_SATURATE;
+        case 14: return VK_BLEND_FACTOR_CONSTANT_COLOR;
+        case 15: return VK_BLEND_FACTOR_ONE_MINUS_CONSTANT_COLOR;
+        default: return VK_BLEND_FACTOR_ONE;
+    }
+}
+
+VkBlendOp blendOp(std::uint32_t v) {
+    switch (v) {
+        case 2: return VK_BLEND_OP_SUBTRACT;
+        case 3: return VK_BLEND_OP_REVERSE_SUBTRACT;
+        case 4: return VK_BLEND_OP_MIN;
+        case 5: return VK_BLEND_OP_MAX;
+        default: return VK_BLEND_OP_ADD;
+    }
+}
+
+VkCompareOp compareOp(std::uint32_t v) {
+    switch (v) {
+        case 1: return VK_COMPARE_OP_NEVER;
+        case 2: return VK_COMPARE_OP_LESS;
+        case 3: return VK_COMPARE_OP_EQUAL;
+        case 4: return VK_COMPARE_OP_LESS_OR_EQUAL;
+        case 5: return VK_COMPARE_OP_GREATER;
+        case 6: return VK_COMPARE_OP_NOT_EQUAL;
+        case 7: return VK_COMPARE_OP_GREATER_OR_EQUAL;
+        default: return VK_COMPARE_OP_ALWAYS;
+    }
+}
+
+VkStencilOp stencilOp(std::uint32_t v) {
+    switch (v) {
+        case 2: return VK_STENCIL_OP_ZERO;
+        case 3: return VK_STENCIL_OP_REPLACE;
+        case 4: return VK_STENCIL_OP_INCREMENT_AND_CLAMP;
+        case 5: return VK_STENCIL_OP_DECREMENT_AND_CLAMP;
+        case 6: return VK_STENCIL_OP_INVERT;
+        case 7: return VK_STENCIL_OP_INCREMENT_AND_WRAP;
+        case 8: return VK_STENCIL_OP_DECREMENT_AND_WRAP;
+        default: return VK_STENCIL_OP_KEEP;
+    }
+}
+
+struct ElementFormat {
+    VkFormat format;
+    std::uint32_t bytes;
+};
+
+ElementFormat elementFormat(std::uint8_t type) {
+    switch (type) {
+        case decl::kFloat1: return {VK_FORMAT_R32_SFLOAT, 4};
+        case decl::kFloat2: return {VK_FORMAT_R32G32_SFLOAT, 8};
+        case decl::kFloat3: return {VK_FORMAT_R32G32B32_SFLOAT, 12};
+        case decl::kFloat4: return {VK_FORMAT_R32G32B32A32_SFLOAT, 16};
+        case decl::kColor: return {VK_FORMAT_B8G8R8A8_UNORM, 4};
+        case decl::kUByte4: return {VK_FORMAT_R8G8B8A8_USCALED, 4};
+        case decl::kShort2: return {VK_FORMAT_R16G16_SSCALED, 4};
+        case decl::kShort4: return {VK_FORMAT_R16G16B16A16_SSCALED, 8};
+        case decl::kUByte4N: return {VK_FORMAT_R8G8B8A8_UNORM, 4};
+        case decl::kShort2N: return {VK_FORMAT_R16G16_SNORM, 4};
+        case decl::kShort4N: return {VK_FORMAT_R16G16B16A16_SNORM, 8};
+        case decl::kFloat16x2: return {VK_FORMAT_R16G16_SFLOAT, 4};
+        case decl::kFloat16x4: return {VK_FORMAT_R16G16B16A16_SFLOAT, 8};
+        default: return {VK_FORMAT_UNDEFINED, 0};
+    }
+}
+
+VkPrimitiveTopology topology(PrimitiveType t) {
+    switch (t) {
+        case PrimitiveType::PointList: return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+        case PrimitiveType::LineList: return VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+        case PrimitiveType::LineStrip: return VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
+        case PrimitiveType::TriangleStrip: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+        case PrimitiveType::TriangleFan: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_FAN;
+        default: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    }
+}
+
+struct PipelineInputs {
+    std::vector<VkVertexInputBindingDescription> bindings;
+    std::vector<VkVertexInputAttributeDescription> attributes;
+};
+
+VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps, const PipelineInputs& inputs,
+                       PrimitiveType type) {
+    const std::uint32_t* r = s.renderStates;
+    VkFormat colourFormats[kRenderTargetCount] = {};
+    std::uint32_t colourCount = 0;
+    for (std::uint32_t i = 0; i < kRenderTargetCount; ++i)
+        if (s.targets[i]) {
+            colourFormats[i] = MirrorAccess::mirror(s.targets[i])->format;
+            colourCount = i + 1;
+        }
+    const VkFormat depthFormat = s.depth ? MirrorAccess::mirror(s.depth)->format : VK_FORMAT_UNDEFINED;
+    const bool depthTest = s.depth && r[7] != 0;
+    // The key: everything the pipeline is made from.
+    std::string key;
+    put(key, vs.shader);
+    put(key, ps.shader);
+    put(key, topology(type));
+    for (const auto& b : inputs.bindings) put(key, b);
+    for (const auto& a : inputs.attributes) put(key, a);
+    put(key, colourFormats);
+    put(key, depthFormat);
+    const std::uint32_t used[] = {r[7], r[8], r[14], r[19], r[20], r[22], r[23], r[27], r[52], r[53], r[54], r[55],
+                                  r[56], r[58], r[59], r[168], r[171], r[185], r[186], r[187], r[188], r[189], r[190],
+                                  r[191], r[192], r[206], r[207], r[208], r[209]};
+    put(key, used);
+    const auto found = gDraw->pipelines.find(key);
+    if (found != gDraw->pipelines.end()) return found->second;
+
+    VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
+                                                 {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
+    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+    stages[0].module = vs.shader;
+    stages[0].pName = vs.module.entry.c_str();
+    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+    stages[1].module = ps.shader;
+    stages[1].pName = ps.module.entry.c_str();
+    VkPipelineVertexInputStateCreateInfo vii{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+    vii.vertexBindingDescriptionCount = std::uint32_t(inputs.bindings.size());
+    vii.pVertexBindingDescriptions = inputs.bindings.data();
+    vii.vertexAttributeDescriptionCount = std::uint32_t(inputs.attributes.size());
+    vii.pVertexAttributeDescriptions = inputs.attributes.data();
+    VkPipelineInputAssemblyStateCreateInfo iai{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+    iai.topology = topology(type);
+    VkPipelineViewportStateCreateInfo vpi{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
+    vpi.viewportCount = 1;
+    vpi.scissorCount = 1;
+    VkPipelineRasterizationStateCreateInfo rsi{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+    rsi.polygonMode = r[8] == 1 ? VK_POLYGON_MODE_POINT : r[8] == 2 ? VK_POLYGON_MODE_LINE : VK_POLYGON_MODE_FILL;
+    // Direct3D 9's front faces are clockwise on the screen; "cull counter-clockwise" culls the backs.
+    rsi.frontFace = VK_FRONT_FACE_CLOCKWISE;
+    rsi.cullMode = r[22] == 3 ? VK_CULL_MODE_BACK_BIT : r[22] == 2 ? VK_CULL_MODE_FRONT_BIT : VK_CULL_MODE_NONE;
+    rsi.depthBiasEnable = VK_TRUE;
+    rsi.lineWidth = 1.0f;
+    VkPipelineMultisampleStateCreateInfo msi{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
+    msi.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    VkPipelineDepthStencilStateCreateInfo dsi{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+    dsi.depthTestEnable = depthTest;
+    dsi.depthWriteEnable = depthTest && r[14] != 0;
+    dsi.depthCompareOp = compareOp(r[23]);
+    const bool stencil = s.depth && r[52] != 0 && (MirrorAccess::mirror(s.depth)->aspect & VK_IMAGE_ASPECT_STENCIL_BIT);
+    dsi.stencilTestEnable = stencil;
+    dsi.front = {stencilOp(r[53]), stencilOp(r[55]), stencilOp(r[54]), compareOp(r[56]), r[58] & 0xFF, r[59] & 0xFF, 0};
+    dsi.back = r[185] ? VkStencilOpState{stencilOp(r[186]), stencilOp(r[188]), stencilOp(r[187]), compareOp(r[189]),
+                                         r[58] & 0xFF, r[59] & 0xFF, 0}
+                      : dsi.front;
+    VkPipelineColorBlendAttachmentState blends[kRenderTargetCount] = {};
+    const std::uint32_t masks[kRenderTargetCount] = {r[168], r[190], r[191], r[192]};
+    for (std::uint32_t i = 0; i < colourCount; ++i) {
+        VkPipelineColorBlendAttachmentState& b = blends[i];
+        b.blendEnable = r[27] != 0;
+        b.srcColorBlendFactor = blendFactor(r[19]);
+        b.dstColorBlendFactor = blendFactor(r[20]);
+        b.colorBlendOp = blendOp(r[171]);
+        const bool separate = r[206] != 0;
+        b.srcAlphaBlendFactor = separate ? blendFactor(r[207]) : blendFactor(r[19]);
+        b.dstAlphaBlendFactor = separate ? blendFactor(r[208]) : blendFactor(r[20]);
+        b.alphaBlendOp = separate ? blendOp(r[209]) : blendOp(r[171]);
+        // Direct3D's mask bits are red 1, green 2, blue 4, alpha 8, as Vulkan's.
+        b.colorWriteMask = masks[i] & 0xF;
+        if (!s.targets[i]) b.colorWriteMask = 0;
+    }
+    VkPipelineColorBlendStateCreateInfo cbsi{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
+    cbsi.attachmentCount = colourCount;
+    cbsi.pAttachments = blends;
+    const VkDynamicState dynamics[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR, VK_DYNAMIC_STATE_DEPTH_BIAS,
+                                       VK_DYNAMIC_STATE_BLEND_CONSTANTS, VK_DYNAMIC_STATE_STENCIL_REFERENCE};
+    VkPipelineDynamicStateCreateInfo dyn{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+    dyn.dynamicStateCount = 5;
+    dyn.pDynamicStates = dynamics;
+    VkPipelineRenderingCreateInfo rci{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
+    rci.colorAttachmentCount = colourCount;
+    rci.pColorAttachmentFormats = colourFormats;
+    rci.depthAttachmentFormat = depthFormat;
+    rci.stencilAttachmentFormat =
+        s.depth && (MirrorAccess::mirror(s.depth)->aspect & VK_IMAGE_ASPECT_STENCIL_BIT) ? depthFormat
+                                                                                         : VK_FORMAT_UNDEFINED;
+    VkGraphicsPipelineCreateInfo gpi{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
+    gpi.pNext = &rci;
+    gpi.stageCount = 2;
+    gpi.pStages = stages;
+    gpi.pVertexInputState = &vii;
+    gpi.pInputAssemblyState = &iai;
+    gpi.pViewportState = &vpi;
+    gpi.pRasterizationState = &rsi;
+    gpi.pMultisampleState = &msi;
+    gpi.pDepthStencilState = &dsi;
+    gpi.pColorBlendState = &cbsi;
+    gpi.pDynamicState = &dyn;
+    gpi.layout = gDraw->layout;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    if (vkCreateGraphicsPipelines(gState->c->device, VK_NULL_HANDLE, 1, &gpi, nullptr, &pipeline) != VK_SUCCESS)
+        pipeline = VK_NULL_HANDLE;
+    else
+        ++gPipelinesMade;
+    gDraw->pipelines[key] = pipeline;
+    return pipeline;
+}
+
+}  // namespace
+
+void vulkanDraw(const DrawState& s, const DrawCall& call) {
+    if (!gState || !makeDrawBackend()) return;
+    if (!s.vertexShader || !s.pixelShader) {
+        report("a draw without vertex and pixel programs (not performed on this device yet)");
+        return;
+    }
+    const Program& vs = programOf(s.vertexShader);
+    const Program& ps = programOf(s.pixelShader);
+    for (const Program* p : {&vs, &ps})
+        if (!p->ok) return report(p->error);
+    const std::uint32_t vertices = vertexCount(call.type, call.primitiveCount);
+    // Indices: copied into the frame's memory, and the highest one found for the range check.
+    std::uint32_t lowest = 0, highest = 0;
+    const std::uint8_t* indexBytes = nullptr;
+    bool index32 = false;
+    if (call.indexed) {
+        if (call.userIndices) {
+            indexBytes = call.userIndices;
+            index32 = call.userIndex32;
+        } else {
+            if (!s.indices) return report("an indexed draw without indices");
+            index32 = s.indices->IsIndex32();
+            const std::uint64_t end = (std::uint64_t(call.startIndex) + vertices) * (index32 ? 4 : 2);
+            if (end > s.indices->GetSize()) return report(nameOf("index buffer", s.indices) + ": the draw reads past its end");
+            indexBytes = s.indices->Data() + std::size_t(call.startIndex) * (index32 ? 4 : 2);
+        }
+        lowest = UINT32_MAX;
+        for (std::uint32_t i = 0; i < vertices; ++i) {
+            std::uint32_t v;
+            if (index32) {
+                std::memcpy(&v, indexBytes + i * 4, 4);
+            } else {
+                std::uint16_t h;
+                std::memcpy(&h, indexBytes + i * 2, 2);
+                v = h;
+            }
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
+        }
+    }
+    const std::int64_t first = call.indexed ? std::int64_t(call.baseVertex) + lowest : call.startVertex;
+    const std::int64_t last = call.indexed ? std::int64_t(call.baseVertex) + highest
+                                           : std::int64_t(call.startVertex) + vertices - 1;
+    if (first < 0) return report("an indexed draw whose base vertex goes below the first vertex");
+    // Streams the declaration reads, and the inputs the vertex program wants.
+    PipelineInputs inputs;
+    std::vector<VkBuffer> buffers;
+    std::vector<VkDeviceSize> offsets;
+    std::uint32_t streamBinding[kStreamCount];
+    std::fill(streamBinding, streamBinding + kStreamCount, UINT32_MAX);
+    std::uint32_t zeroBinding = UINT32_MAX;
+    for (const Input& in : vs.inputs) {
+        const VertexElement* element = nullptr;
+        for (std::uint32_t i = 0; i < s.elementCount; ++i)
+            if (s.elements[i].usage == in.usage && s.elements[i].usageIndex == in.usageIndex) element = &s.elements[i];
+        if (!element || elementFormat(element->type).format == VK_FORMAT_UNDEFINED) {
+            if (zeroBinding == UINT32_MAX) {
+                zeroBinding = std::uint32_t(inputs.bindings.size());
+                inputs.bindings.push_back({zeroBinding, 0, VK_VERTEX_INPUT_RATE_VERTEX});
+                buffers.push_back(gDraw->zeros);
+                offsets.push_back(0);
+            }
+            inputs.attributes.push_back({in.location, zeroBinding, VK_FORMAT_R32G32B32A32_SFLOAT, 0});
+            continue;
+        }
+        const std::uint32_t stream = element->stream;
+        if (stream >= kStreamCount || (stream != 0 && call.userVertices))
+            return report("a declaration that names a stream the draw does not bind");
+        if (streamBinding[stream] == UINT32_MAX) {
+            const std::uint8_t* data;
+            std::uint64_t available;
+            std::uint32_t stride;
+            if (call.userVertices) {
+                data = call.userVertices;
+                available = call.userVertexBytes;
+                stride = call.userStride;
+            } else {
+                const Buffer* b = s.streams[stream];
+                if (!b) return report("a declaration that reads stream " + std::to_string(stream) + ", which has no buffer");
+                if (s.streamOffsets[stream] > b->GetSize())
+                    return report(nameOf("vertex buffer", b) + ": the stream starts past its end");
+                data = b->Data() + s.streamOffsets[stream];
+                available = b->GetSize() - s.streamOffsets[stream];
+                stride = s.streamStrides[stream];
+            }
+            // Every element of the stream, of every vertex the draw reads, lies inside the bytes.
+            std::uint32_t elementsEnd = 0;
+            for (std::uint32_t i = 0; i < s.elementCount; ++i)
+                if (s.elements[i].stream == stream)
+                    elementsEnd = std::max<std::uint32_t>(elementsEnd, s.elements[i].offset + elementFormat(s.elements[i].type).bytes);
+            const std::uint64_t needed = std::uint64_t(last) * stride + elementsEnd;
+            if (needed > available)
+                return report((call.userVertices ? std::string("the caller's vertices")
+                                                 : nameOf("vertex buffer", s.streams[stream])) +
+                              " (stream " + std::to_string(stream) + ") hold fewer vertices than the draw reads");
+            VkBuffer buffer;
+            VkDeviceSize at;
+            std::uint8_t* copy = allocate(needed, 16, &buffer, &at);
+            if (!copy) return report("a draw whose vertices do not fit the frame's memory");
+            std::memcpy(copy, data, needed);
+            streamBinding[stream] = std::uint32_t(inputs.bindings.size());
+            inputs.bindings.push_back({streamBinding[stream], stride, VK_VERTEX_INPUT_RATE_VERTEX});
+            buffers.push_back(buffer);
+            offsets.push_back(at);
+        }
+        inputs.attributes.push_back({in.location, streamBinding[stream], elementFormat(element->type).format, element->offset});
+    }
+    VkDescriptorSet textures = VK_NULL_HANDLE;
+    if (!samplerSet(s, vs, ps, &textures)) return;
+    // Targets.
+    if (!beginRendering(s.targets, kRenderTargetCount, s.depth))
+        return report(nameOf("render target", s.targets[0]) + ": its format cannot be drawn into on this device");
+    VkPipeline pipeline = pipelineFor(s, vs, ps, inputs, call.type);
+    if (!pipeline) return report("the Vulkan device refused the pipeline of " + nameOf("vertex program", s.vertexShader));
+    std::uint32_t dynamicOffsets[2];
+    VkDescriptorSet set = VK_NULL_HANDLE, set2 = VK_NULL_HANDLE;
+    if (!fillBlock(vs, s.vertexConstants, s.vertexBools, &dynamicOffsets[0], &set) ||
+        !fillBlock(ps, s.pixelConstants, s.pixelBools, &dynamicOffsets[1], &set2))
+        return report("a draw whose constants do not fit the frame's memory");
+    if (set != set2) {
+        // The pixel block went into a new chunk: both blocks must sit in one.
+        if (!fillBlock(vs, s.vertexConstants, s.vertexBools, &dynamicOffsets[0], &set) || set != set2)
+            return report("a draw whose constants do not fit the frame's memory");
+    }
+    VkBuffer indexBuffer = VK_NULL_HANDLE;
+    VkDeviceSize indexOffset = 0;
+    if (call.indexed) {
+        std::uint8_t* copy = allocate(std::uint64_t(vertices) * (index32 ? 4 : 2), 4, &indexBuffer, &indexOffset);
+        if (!copy) return report("a draw whose indices do not fit the frame's memory");
+        std::memcpy(copy, indexBytes, std::size_t(vertices) * (index32 ? 4 : 2));
+    }
+    VkCommandBuffer c = commands();
+    vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 1, 1, &set, 2, dynamicOffsets);
+    if (textures) vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 0, 1, &textures, 0, nullptr);
+    // Direct3D 9's window: pixel centres on whole coordinates, y down the target.
+    const Viewport& v = s.viewport;
+    const VkViewport viewport{float(v.x) + 0.5f, float(v.y + v.height) + 0.5f, float(v.width), -float(v.height),
+                              v.minZ, v.maxZ};
+    vkCmdSetViewport(c, 0, 1, &viewport);
+    Rect area{std::int32_t(v.x), std::int32_t(v.y), std::int32_t(v.x + v.width), std::int32_t(v.y + v.height)};
+    if (s.renderStates[kRenderStateScissorTestEnable])
+        area = {std::max(area.left, s.scissor.left), std::max(area.top, s.scissor.top),
+                std::min(area.right, s.scissor.right), std::min(area.bottom, s.scissor.bottom)};
+    const Mirror* m0 = MirrorAccess::mirror(s.targets[0]);
+    area.right = std::min<std::int32_t>(area.right, std::int32_t(m0->width));
+    area.bottom = std::min<std::int32_t>(area.bottom, std::int32_t(m0->height));
+    if (area.right <= area.left || area.bottom <= area.top) return;  // nothing to draw into
+    const VkRect2D scissor{{area.left, area.top}, {std::uint32_t(area.right - area.left), std::uint32_t(area.bottom - area.top)}};
+    vkCmdSetScissor(c, 0, 1, &scissor);
+    float slope, bias;
+    std::memcpy(&slope, &s.renderStates[175], 4);
+    std::memcpy(&bias, &s.renderStates[195], 4);
+    // Direct3D's depth bias is in depth units; the float depth target's unit is 2^-23 at 1.
+    vkCmdSetDepthBias(c, bias * float(1 << 23), 0.0f, slope);
+    const std::uint32_t f = s.renderStates[193];
+    const float constants[4] = {float((f >> 16) & 255) / 255, float((f >> 8) & 255) / 255, float(f & 255) / 255,
+                                float(f >> 24) / 255};
+    vkCmdSetBlendConstants(c, constants);
+    vkCmdSetStencilReference(c, VK_STENCIL_FACE_FRONT_AND_BACK, s.renderStates[57] & 0xFF);
+    if (!buffers.empty()) vkCmdBindVertexBuffers(c, 0, std::uint32_t(buffers.size()), buffers.data(), offsets.data());
+    if (call.indexed) {
+        vkCmdBindIndexBuffer(c, indexBuffer, indexOffset, index32 ? VK_INDEX_TYPE_UINT32 : VK_INDEX_TYPE_UINT16);
+        vkCmdDrawIndexed(c, vertices, 1, 0, call.baseVertex, 0);
+    } else {
+        vkCmdDraw(c, vertices, 1, call.startVertex, 0);
+    }
+    for (std::uint32_t i = 0; i < kRenderTargetCount; ++i)
+        if (s.targets[i]) MirrorAccess::mirror(s.targets[i])->deviceNewer = true;
+    if (s.depth) MirrorAccess::mirror(s.depth)->deviceNewer = true;
+}
+
+void dropTexture(const Texture* texture) {
+    if (!gDraw) return;
+    const auto t = gDraw->textures.find(texture);
+    if (t == gDraw->textures.end()) return;
+    submit(true);
+    VkDevice d = gState->c->device;
+    vkDestroyImageView(d, t->second.view, nullptr);
+    vkDestroyImage(d, t->second.image, nullptr);
+    vkFreeMemory(d, t->second.memory, nullptr);
+    gDraw->textures.erase(t);
+}
+
+void dropProgram(const Shader* shader) {
+    if (!gDraw) return;
+    const auto p = gDraw->programs.find(shader);
+    if (p == gDraw->programs.end()) return;
+    // Pipelines made with its module stay valid (the module is only read at creation).
+    submit(true);
+    if (p->second.shader) vkDestroyShaderModule(gState->c->device, p->second.shader, nullptr);
+    // A later shader at the same address must not meet pipelines keyed by the old module.
+    for (auto it = gDraw->pipelines.begin(); it != gDraw->pipelines.end();) {
+        VkShaderModule a, b;
+        std::memcpy(&a, it->first.data(), sizeof a);
+        std::memcpy(&b, it->first.data() + sizeof a, sizeof b);
+        if (a == p->second.shader || b == p->second.shader) {
+            if (it->second) vkDestroyPipeline(gState->c->device, it->second, nullptr);
+            it = gDraw->pipelines.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    gDraw->programs.erase(p);
+}
+
+}  // namespace detail
+
+namespace vulkan {
+std::uint32_t pipelinesCreated() { return detail::gPipelinesMade.load(); }
+}  // namespace vulkan
+
+}  // namespace plat::gpu

@@ -1,0 +1,166 @@
+// What the Vulkan backend of the graphics device and the test runner of compiled programs
+// share: the process's one Vulkan device (Mesa's software rasteriser preferred, so results do
+// not depend on the machine's GPU), the reflection of the SPIR-V module a shader blob
+// carries, uniform blocks filled by member name, sets of objects made and destroyed together,
+// and image read-back. Callers hold no Vulkan object beyond the set or run that made it.
+//
+// The context is made at the first call and lives until the process ends; it is not
+// thread-safe: callers serialise their use of the queue (the device does through its lock).
+#pragma once
+#include <vulkan/vulkan.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace plat::gpu::vulkan {
+
+struct Context {
+    VkInstance instance = VK_NULL_HANDLE;
+    VkPhysicalDevice physical = VK_NULL_HANDLE;
+    VkDevice device = VK_NULL_HANDLE;
+    VkQueue queue = VK_NULL_HANDLE;
+    std::uint32_t family = 0;
+    VkCommandPool pool = VK_NULL_HANDLE;
+    VkPhysicalDeviceMemoryProperties memory{};
+    VkPhysicalDeviceProperties properties{};
+    std::string name;   // the device's name when ready
+    std::string error;  // why there is no device ("no Vulkan instance ...") otherwise
+    bool validation = false;
+    bool dynamicRendering = false;  // Vulkan 1.3's rendering without render pass objects  // the validation layer is on (VIREO_VULKAN_VALIDATION=1)
+    bool ready() const { return device != VK_NULL_HANDLE; }
+    // The first memory type of bits with every wanted property; -1 when none has them.
+    std::int32_t memoryType(std::uint32_t bits, VkMemoryPropertyFlags wanted) const;
+};
+
+// The process's context, made on first use; check ready(). With VIREO_VULKAN_VALIDATION=1 in
+// the environment the Khronos validation layer is enabled and every message it reports as an
+// error is counted (validationErrors) and written to the debug output.
+Context& context();
+std::uint32_t validationErrors();
+// Graphics pipelines the device backend has made so far (each state is made once).
+std::uint32_t pipelinesCreated();
+
+// ---- The SPIR-V module of a blob ----
+
+struct SpirvType {
+    std::uint32_t op = 0;
+    std::uint32_t element = 0;  // component, column or element type; image type of a sampled image
+    std::uint32_t count = 1;    // vector components, matrix columns, array length id, image dimension
+    bool isSigned = false;
+    std::vector<std::uint32_t> members;
+};
+
+struct SpirvMember {
+    std::string name;
+    std::uint32_t offset = 0, matrixStride = 0;
+    bool rowMajor = false;
+    std::uint32_t type = 0;
+};
+
+struct SpirvVariable {
+    std::uint32_t id = 0, type = 0, storage = 0;
+    std::string name;
+    std::int32_t location = -1, binding = -1, set = -1;
+    std::size_t bindingWord = 0, setWord = 0, locationWord = 0;  // where the decorations' values sit
+    bool builtIn = false;
+    std::string semantic;  // the HLSL semantic ("TEXCOORD1") when the blob names it
+};
+
+// Storage classes and type opcodes callers look at.
+constexpr std::uint32_t kStorageUniformConstant = 0, kStorageInput = 1, kStorageUniform = 2, kStorageOutput = 3;
+constexpr std::uint32_t kOpTypeBool = 20, kOpTypeInt = 21, kOpTypeFloat = 22, kOpTypeVector = 23,
+                        kOpTypeMatrix = 24, kOpTypeImage = 25, kOpTypeSampledImage = 27, kOpTypeArray = 28,
+                        kOpTypeStruct = 30;
+
+struct SpirvModule {
+    std::vector<std::uint32_t> words;
+    std::string entry;
+    std::map<std::uint32_t, SpirvType> types;
+    std::map<std::uint32_t, std::uint32_t> pointee;  // pointer type -> pointed type
+    std::map<std::uint32_t, std::uint32_t> constants;
+    std::map<std::uint32_t, std::string> names;
+    std::map<std::uint32_t, std::map<std::uint32_t, SpirvMember>> members;  // struct -> member -> data
+    std::map<std::uint32_t, std::uint32_t> arrayStride;
+    std::vector<SpirvVariable> variables;
+    std::map<std::uint32_t, bool> blocks;
+    // The type a variable points at, or null.
+    const SpirvType* typeOf(const SpirvVariable& v) const;
+    const SpirvType* type(std::uint32_t id) const;
+};
+
+// Reads the module a shader blob carries (its HLSL semantic decorations are taken into the
+// variables and removed from the words, so any device takes them); false (and why in error) for a blob that is not
+// whole or carries no well-formed SPIR-V. Every count and id is checked before use.
+bool moduleFromBlob(const void* code, std::uint32_t size, SpirvModule& module, std::string* error);
+
+// The stage's uniform block ("$Global"), or null.
+const SpirvVariable* uniformBlock(const SpirvModule& module);
+// Bytes of the block's struct as laid out (a multiple of 16, at most kMaxBlockBytes).
+constexpr std::uint32_t kMaxBlockBytes = 65536;
+std::uint32_t blockSize(const SpirvModule& module, const SpirvVariable& block);
+// Writes values in HLSL order (a matrix by rows, an array element after element, bools and
+// integers from 0 or the value) into the member at base; gives the values used. Nothing is
+// written outside the member's bytes within the block of blockBytes bytes.
+std::size_t putMember(const SpirvModule& module, const SpirvMember& member, std::uint8_t* block,
+                      std::uint32_t blockBytes, const float* values, std::size_t count);
+// A block's bytes with the named uniforms filled ('$' before a member's name is dropped);
+// names the block lacks are ignored.
+std::vector<std::uint8_t> fillBlock(const SpirvModule& module, const SpirvVariable& block,
+                                    const std::map<std::string, std::vector<float>>& uniforms);
+
+// ---- Objects made and destroyed together ----
+
+class ObjectSet {
+public:
+    explicit ObjectSet(Context& context) : c_(context) {}
+    ~ObjectSet();
+    ObjectSet(const ObjectSet&) = delete;
+    ObjectSet& operator=(const ObjectSet&) = delete;
+
+    // A host-visible, coherent buffer holding bytes (zeros when data is null); its memory in
+    // *memory when asked. VK_NULL_HANDLE when the device refuses.
+    VkBuffer buffer(VkBufferUsageFlags usage, const void* data, std::size_t size, VkDeviceMemory* memory = nullptr);
+    // A device-local image with one level and layer (depth > 0: a volume) and its view.
+    VkImage image(VkFormat format, std::uint32_t width, std::uint32_t height, VkImageUsageFlags usage,
+                  VkImageAspectFlags aspect, VkImageView* view, std::uint32_t depth = 0);
+    VkShaderModule shaderModule(const std::vector<std::uint32_t>& words);
+    VkSampler sampler(const VkSamplerCreateInfo& info);
+    VkCommandBuffer commands();  // begun for one submission
+    // Ends the command buffer, submits it and waits (at most a minute); false when it fails.
+    bool submitAndWait();
+    // Copies bytes of mapped host memory out.
+    void read(VkDeviceMemory memory, void* out, std::size_t bytes);
+
+    Context& context() { return c_; }
+    std::vector<VkDescriptorSetLayout> setLayouts;
+    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+    VkFramebuffer framebuffer = VK_NULL_HANDLE;
+    std::vector<VkPipeline> pipelines;
+    VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
+    VkQueryPool queryPool = VK_NULL_HANDLE;
+
+private:
+    VkDeviceMemory bind(VkMemoryRequirements requirements, VkMemoryPropertyFlags flags);
+    Context& c_;
+    std::vector<VkBuffer> buffers_;
+    std::vector<VkImage> images_;
+    std::vector<VkImageView> views_;
+    std::vector<VkSampler> samplers_;
+    std::vector<VkDeviceMemory> memories_;
+    std::vector<VkShaderModule> modules_;
+    VkCommandBuffer commands_ = VK_NULL_HANDLE;
+    VkFence fence_ = VK_NULL_HANDLE;
+};
+
+// A layout transition of every level and layer of the image, all commands before and after.
+void imageBarrier(VkCommandBuffer commands, VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
+                  VkImageLayout to);
+// Records a copy of the image's aspect (in TRANSFER_SRC layout) into a new host-visible
+// buffer of the set; its memory in *memory, read after submitAndWait.
+bool copyImageOut(ObjectSet& set, VkImage image, VkImageAspectFlags aspect, std::uint32_t width,
+                  std::uint32_t height, std::uint32_t bytesPerPixel, VkDeviceMemory* memory);
+
+}  // namespace plat::gpu::vulkan

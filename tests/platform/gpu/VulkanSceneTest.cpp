@@ -1,0 +1,436 @@
+// Small scenes drawn through the device on Vulkan, every pixel compared with values worked
+// out by hand: Direct3D 9's pixel centres and y direction, constants from their registers,
+// vertex elements matched by semantic, blending, depth, culling, scissor, four targets, the
+// pipeline cache, and draws that are refused without touching the target.
+#include <gtest/gtest.h>
+#include <plat/gpu/Gpu.h>
+#include <plat/gpu/Testing.h>
+#include <plat/gpu/VulkanCore.h>
+#include <plat/os/Process.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace gpu = plat::gpu;
+namespace probe = plat::gpu::testing;
+using gpu::Format;
+using gpu::Result;
+
+namespace {
+
+constexpr std::uint32_t W = 8, H = 4;
+
+// Render states by their device numbers.
+constexpr std::uint32_t kZEnable = 7, kZWrite = 14, kSrcBlend = 19, kDestBlend = 20, kCull = 22, kZFunc = 23,
+                        kBlendEnable = 27, kStencilEnable = 52, kStencilPass = 55, kStencilFunc = 56,
+                        kStencilRef = 57, kTwoSided = 185, kCcwStencilPass = 188, kCcwStencilFunc = 189;
+
+const char kProgram[] =
+    "float4 colour : register(c0);\n"
+    "struct VOut { float4 position : POSITION; float4 tint : COLOR0; float2 uv : TEXCOORD0; };\n"
+    "VOut vs(float4 position : POSITION0, float4 tint : COLOR0, float2 uv : TEXCOORD0) {\n"
+    "    VOut o; o.position = position; o.tint = tint; o.uv = uv; return o;\n"
+    "}\n"
+    // The pixel program declares its inputs in another order than the vertex program writes them.
+    "float4 flat(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return colour; }\n"
+    "float4 shaded(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return tint; }\n"
+    "sampler2D tex : register(s0);\n"
+    "float4 textured(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return tex2D(tex, uv); }\n"
+    "struct Four { float4 a : COLOR0; float4 b : COLOR1; float4 c : COLOR2; float4 d : COLOR3; };\n"
+    "Four four(float4 tint : COLOR0) { Four f; f.a = tint; f.b = tint.gbra; f.c = colour; f.d = 1 - tint; return f; }\n";
+
+std::vector<std::uint8_t> compile(const char* entry, const char* profile) {
+    std::vector<std::uint8_t> code;
+    std::string errors;
+    EXPECT_TRUE(gpu::compileShader(kProgram, sizeof kProgram - 1, nullptr, nullptr, entry, profile, &code, &errors))
+        << errors;
+    return code;
+}
+
+struct Vertex {
+    float x, y, z, w;
+    std::uint32_t colour;  // a D3DCOLOR: 0xAARRGGBB
+    float u, v;
+};
+
+const gpu::VertexElement kElements[] = {{0, 0, gpu::decl::kFloat4, 0, gpu::decl::kPosition, 0},
+                                        {0, 16, gpu::decl::kColor, 0, gpu::decl::kColorUsage, 0},
+                                        {0, 20, gpu::decl::kFloat2, 0, gpu::decl::kTexCoord, 0},
+                                        {0xFF, 0, gpu::decl::kUnused, 0, 0, 0}};
+
+// Clip-space x and y of the window position (Direct3D: centres on whole pixels, y down).
+float clipX(float x) { return x / (W / 2.0f) - 1.0f; }
+float clipY(float y) { return 1.0f - y / (H / 2.0f); }
+
+// A rectangle of the window from (left, top) to (right, bottom) as a two-triangle strip,
+// clockwise on the screen (the front face).
+std::vector<Vertex> quad(float left, float top, float right, float bottom, float z, std::uint32_t colour) {
+    return {{clipX(left), clipY(top), z, 1, colour, 0, 0},
+            {clipX(right), clipY(top), z, 1, colour, 1, 0},
+            {clipX(left), clipY(bottom), z, 1, colour, 0, 1},
+            {clipX(right), clipY(bottom), z, 1, colour, 1, 1}};
+}
+
+class VulkanScenes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        probe::reset();
+        // Under the validation layer (VIREO_VULKAN_VALIDATION=1) no scene may draw an error.
+        validationErrors = gpu::vulkan::validationErrors();
+        gpu::setBackend(gpu::Backend::Vulkan);
+        gpu::PresentParameters p;
+        p.backBufferWidth = W;
+        p.backBufferHeight = H;
+        p.backBufferFormat = Format::A8R8G8B8;
+        ASSERT_EQ(gpu::createDevice(false, p, &device), Result::Ok);
+        ASSERT_EQ(device->GetBackBuffer(&target), Result::Ok);
+        const auto vsCode = compile("vs", "vs_3_0");
+        const auto flatCode = compile("flat", "ps_3_0");
+        const auto shadedCode = compile("shaded", "ps_3_0");
+        ASSERT_EQ(device->CreateVertexShader(vsCode.data(), std::uint32_t(vsCode.size()), &vs), Result::Ok);
+        ASSERT_EQ(device->CreatePixelShader(flatCode.data(), std::uint32_t(flatCode.size()), &flat), Result::Ok);
+        ASSERT_EQ(device->CreatePixelShader(shadedCode.data(), std::uint32_t(shadedCode.size()), &shaded), Result::Ok);
+        ASSERT_EQ(device->CreateVertexDeclaration(kElements, &declaration), Result::Ok);
+        device->SetVertexDeclaration(declaration);
+        device->SetVertexShader(vs);
+        device->SetPixelShader(flat);
+        device->SetRenderState(kZEnable, 0);
+        device->SetRenderState(kCull, 1);
+        ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget, {0, 0, 0, 1}, 1.0f, 0), Result::Ok);
+        ASSERT_EQ(device->BeginScene(), Result::Ok);
+    }
+    void TearDown() override {
+        if (device) {
+            device->EndScene();
+            device->SetVertexShader(nullptr);
+            device->SetPixelShader(nullptr);
+            device->SetVertexDeclaration(nullptr);
+        }
+        for (gpu::Resource* r : std::initializer_list<gpu::Resource*>{vs, flat, shaded, declaration})
+            if (r) r->Release();
+        if (device) device->Release();
+        gpu::setBackend(gpu::Backend::Automatic);
+        EXPECT_EQ(gpu::vulkan::validationErrors(), validationErrors);
+    }
+    void colour(float r, float g, float b, float a) {
+        const float c[4] = {r, g, b, a};
+        device->SetPixelShaderConstantF(0, c, 1);
+    }
+    Result draw(const std::vector<Vertex>& v, gpu::PrimitiveType type = gpu::PrimitiveType::TriangleStrip) {
+        const std::uint32_t primitives = type == gpu::PrimitiveType::TriangleStrip ? std::uint32_t(v.size() - 2)
+                                                                                   : std::uint32_t(v.size() / 3);
+        return device->DrawPrimitiveUP(type, primitives, v.data(), sizeof(Vertex));
+    }
+    // Every pixel: inside(x, y) decides between two expected colours.
+    template <class Inside>
+    void expectPixels(gpu::Surface* s, Inside inside, gpu::Color in, gpu::Color out, float eps = 1.0f / 255) {
+        for (std::uint32_t y = 0; y < s->GetDesc().height; ++y)
+            for (std::uint32_t x = 0; x < s->GetDesc().width; ++x) {
+                const gpu::Color want = inside(x, y) ? in : out;
+                const gpu::Color got = s->ReadPixel(x, y);
+                EXPECT_TRUE(std::fabs(got.r - want.r) <= eps && std::fabs(got.g - want.g) <= eps &&
+                            std::fabs(got.b - want.b) <= eps && std::fabs(got.a - want.a) <= eps)
+                    << "pixel " << x << "," << y << " is " << got.r << " " << got.g << " " << got.b << " " << got.a
+                    << ", expected " << want.r << " " << want.g << " " << want.b << " " << want.a;
+            }
+    }
+
+    gpu::Device* device = nullptr;
+    gpu::Surface* target = nullptr;
+    gpu::Shader *vs = nullptr, *flat = nullptr, *shaded = nullptr;
+    gpu::VertexDeclaration* declaration = nullptr;
+    std::uint32_t validationErrors = 0;
+};
+
+TEST(VulkanValidation, TheLayerIsOnWhenAskedFor) {
+    const char* asked = std::getenv("VIREO_VULKAN_VALIDATION");
+    const bool on = asked && asked[0] == '1';
+    ASSERT_TRUE(gpu::vulkan::context().ready()) << gpu::vulkan::context().error;
+    EXPECT_EQ(gpu::vulkan::context().validation, on);
+}
+
+// Pixel centres 2..5 across and 1..2 down are inside the rectangle from (1.5, 0.5) to (5.5, 2.5).
+bool inQuad(std::uint32_t x, std::uint32_t y) { return x >= 2 && x <= 5 && y >= 1 && y <= 2; }
+
+TEST_F(VulkanScenes, AFlatQuadCoversThePixelsWhoseCentresItHoldsInItsConstantColour) {
+    colour(0.2f, 0.4f, 0.6f, 0.8f);
+    ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    expectPixels(target, inQuad, {0.2f, 0.4f, 0.6f, 0.8f}, {0, 0, 0, 1});
+}
+
+TEST_F(VulkanScenes, VertexColoursReachThePixelProgramBySemantic) {
+    device->SetPixelShader(shaded);
+    ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0x80FF4000u)), Result::Ok);
+    expectPixels(target, inQuad, {1.0f, 64 / 255.0f, 0.0f, 128 / 255.0f}, {0, 0, 0, 1});
+    // The same through a vertex buffer and 16-bit indices: a triangle list of the quad.
+    const std::vector<Vertex> v = quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0xFF00FF00u);
+    gpu::Buffer* vb = nullptr;
+    gpu::Buffer* ib = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(std::uint32_t(v.size() * sizeof(Vertex)), 0, gpu::Pool::Managed, &vb), Result::Ok);
+    ASSERT_EQ(device->CreateIndexBuffer(12, 0, false, gpu::Pool::Managed, &ib), Result::Ok);
+    void* bytes = nullptr;
+    vb->Lock(0, 0, &bytes, 0);
+    std::memcpy(bytes, v.data(), v.size() * sizeof(Vertex));
+    vb->Unlock();
+    const std::uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    ib->Lock(0, 0, &bytes, 0);
+    std::memcpy(bytes, indices, sizeof indices);
+    ib->Unlock();
+    device->SetStreamSource(0, vb, 0, sizeof(Vertex));
+    device->SetIndices(ib);
+    ASSERT_EQ(device->DrawIndexedPrimitive(gpu::PrimitiveType::TriangleList, 0, 0, 4, 0, 2), Result::Ok);
+    expectPixels(target, [](std::uint32_t, std::uint32_t) { return true; }, {0, 1, 0, 1}, {});
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetIndices(nullptr);
+    vb->Release();
+    ib->Release();
+}
+
+TEST_F(VulkanScenes, AlphaBlendsOverWhatIsThere) {
+    ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget, {1, 0, 0, 1}, 1.0f, 0), Result::Ok);
+    device->SetRenderState(kBlendEnable, 1);
+    device->SetRenderState(kSrcBlend, 5);   // source alpha
+    device->SetRenderState(kDestBlend, 6);  // one minus source alpha
+    colour(0.0f, 1.0f, 1.0f, 0.25f);
+    ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    // 0.25 * (0, 1, 1, 0.25) + 0.75 * (1, 0, 0, 1)
+    expectPixels(target, inQuad, {0.75f, 0.25f, 0.25f, 0.8125f}, {1, 0, 0, 1});
+}
+
+TEST_F(VulkanScenes, DepthTestsKeepTheNearerOrTheFartherAsTheFunctionSays) {
+    gpu::Surface* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(W, H, Format::D24S8, 0, &depth), Result::Ok);
+    device->SetDepthStencilSurface(depth);
+    struct Case {
+        std::uint32_t function;
+        gpu::Color expected;  // where both quads cover
+    };
+    const Case cases[] = {{2, {1, 0, 0, 1}},   // less: the first, nearer quad stays
+                          {5, {0, 0, 1, 1}}};  // greater: the second, farther quad replaces it
+    for (const Case& c : cases) {
+        ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget | gpu::kClearDepth, {0, 0, 0, 1},
+                                c.function == 2 ? 1.0f : 0.0f, 0),
+                  Result::Ok);
+        device->SetRenderState(kZEnable, 1);
+        device->SetRenderState(kZWrite, 1);
+        device->SetRenderState(kZFunc, c.function);
+        colour(1, 0, 0, 1);
+        ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.25f, 0)), Result::Ok);
+        colour(0, 0, 1, 1);
+        ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+        expectPixels(target, inQuad, c.expected, {0, 0, 0, 1});
+        EXPECT_NEAR(depth->ReadPixel(3, 1).r, c.function == 2 ? 0.25f : 0.5f, 1e-6f);
+        EXPECT_NEAR(depth->ReadPixel(0, 0).r, c.function == 2 ? 1.0f : 0.0f, 1e-6f);
+    }
+    device->SetDepthStencilSurface(nullptr);
+    depth->Release();
+}
+
+TEST_F(VulkanScenes, CullModesDropTheFacesTheySay) {
+    // Clockwise on the screen: top left, top right, bottom left. The reverse is counter-clockwise.
+    const std::vector<Vertex> clockwise = {{clipX(-0.5f), clipY(-0.5f), 0.5f, 1, 0, 0, 0},
+                                           {clipX(15.5f), clipY(-0.5f), 0.5f, 1, 0, 0, 0},
+                                           {clipX(-0.5f), clipY(7.5f), 0.5f, 1, 0, 0, 0}};
+    const std::vector<Vertex> counter = {clockwise[0], clockwise[2], clockwise[1]};
+    struct Case {
+        std::uint32_t cull;
+        bool clockwiseDrawn, counterDrawn;
+    };
+    const Case cases[] = {{1, true, true}, {2, false, true}, {3, true, false}};
+    colour(1, 1, 1, 1);
+    for (const Case& c : cases) {
+        device->SetRenderState(kCull, c.cull);
+        for (const auto& [triangle, drawn] : {std::pair{clockwise, c.clockwiseDrawn}, std::pair{counter, c.counterDrawn}}) {
+            ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget, {0, 0, 0, 1}, 1.0f, 0), Result::Ok);
+            ASSERT_EQ(draw(triangle, gpu::PrimitiveType::TriangleList), Result::Ok);
+            const float v = drawn ? 1.0f : 0.0f;
+            EXPECT_NEAR(target->ReadPixel(0, 0).r, v, 1e-6f) << "cull " << c.cull;
+        }
+    }
+}
+
+TEST_F(VulkanScenes, TheScissorRectangleLimitsTheDraw) {
+    device->SetRenderState(gpu::kRenderStateScissorTestEnable, 1);
+    device->SetScissorRect({3, 0, 5, 2});
+    colour(0, 1, 0, 1);
+    ASSERT_EQ(draw(quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0)), Result::Ok);
+    expectPixels(target, [](std::uint32_t x, std::uint32_t y) { return x >= 3 && x < 5 && y < 2; }, {0, 1, 0, 1},
+                 {0, 0, 0, 1});
+}
+
+TEST_F(VulkanScenes, TwoSidedStencilCountsFrontAndBackFacesApart) {
+    gpu::Surface* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(W, H, Format::D24S8, 0, &depth), Result::Ok);
+    device->SetDepthStencilSurface(depth);
+    ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearStencil, {}, 1.0f, 5), Result::Ok);
+    device->SetRenderState(kStencilEnable, 1);
+    device->SetRenderState(kTwoSided, 1);
+    device->SetRenderState(kStencilFunc, 8);     // always
+    device->SetRenderState(kStencilPass, 7);     // front faces: increment
+    device->SetRenderState(kCcwStencilFunc, 8);  // always
+    device->SetRenderState(kCcwStencilPass, 3);  // back faces: replace with the reference
+    device->SetRenderState(kStencilRef, 9);
+    const std::vector<Vertex> front = quad(-0.5f, -0.5f, 3.5f, 3.5f, 0.5f, 0);
+    std::vector<Vertex> back = quad(3.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0);
+    std::swap(back[1], back[2]);  // the other winding
+    ASSERT_EQ(draw(front), Result::Ok);
+    ASSERT_EQ(draw(back), Result::Ok);
+    EXPECT_FLOAT_EQ(depth->ReadPixel(1, 1).g, 6.0f);
+    EXPECT_FLOAT_EQ(depth->ReadPixel(6, 2).g, 9.0f);
+    device->SetDepthStencilSurface(nullptr);
+    depth->Release();
+}
+
+TEST_F(VulkanScenes, FourTargetsTakeTheirOwnOutputs) {
+    const auto fourCode = compile("four", "ps_3_0");
+    gpu::Shader* four = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(fourCode.data(), std::uint32_t(fourCode.size()), &four), Result::Ok);
+    gpu::Surface* targets[4] = {};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(device->CreateRenderTarget(W, H, Format::A8R8G8B8, 0, &targets[i]), Result::Ok);
+        ASSERT_EQ(device->SetRenderTarget(i, targets[i]), Result::Ok);
+    }
+    device->SetPixelShader(four);
+    colour(0.5f, 0.5f, 0.5f, 0.5f);
+    ASSERT_EQ(draw(quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0xFF336699u)), Result::Ok);
+    const float r = 0x33 / 255.0f, g = 0x66 / 255.0f, b = 0x99 / 255.0f;
+    const gpu::Color expected[4] = {{r, g, b, 1}, {g, b, r, 1}, {0.5f, 0.5f, 0.5f, 0.5f}, {1 - r, 1 - g, 1 - b, 0}};
+    auto everywhere = [](std::uint32_t, std::uint32_t) { return true; };
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        expectPixels(targets[i], everywhere, expected[i], {}, 1.5f / 255);
+    }
+    device->SetRenderTarget(0, target);
+    for (std::uint32_t i = 1; i < 4; ++i) device->SetRenderTarget(i, nullptr);
+    device->SetPixelShader(flat);
+    for (gpu::Surface* t : targets) t->Release();
+    four->Release();
+}
+
+TEST_F(VulkanScenes, TexturesSampleAtTexelCentresWithPointAndLinearFilters) {
+    const auto code = compile("textured", "ps_3_0");
+    gpu::Shader* textured = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(code.data(), std::uint32_t(code.size()), &textured), Result::Ok);
+    gpu::Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, Format::A8R8G8B8, gpu::Pool::Managed, &texture), Result::Ok);
+    gpu::LockedRect locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
+    const std::uint32_t texels[2] = {0xFFFF0000u, 0xFF0000FFu};  // red, blue
+    std::memcpy(locked.bits, texels, sizeof texels);
+    texture->UnlockRect(0);
+    device->SetPixelShader(textured);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, 1, 3);  // clamp u
+    device->SetSamplerState(0, 2, 3);  // clamp v
+    // The whole target, u from 0 at its left edge to 1 at its right: pixel x reads u = (x + 0.5) / 8.
+    const std::vector<Vertex> screen = quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0);
+    struct Case {
+        std::uint32_t filter;
+        float tolerance;
+    };
+    for (const Case c : {Case{1, 1.0f / 255}, Case{2, 2.0f / 255}}) {
+        SCOPED_TRACE(c.filter == 1 ? "point" : "linear");
+        device->SetSamplerState(0, 5, c.filter);
+        device->SetSamplerState(0, 6, c.filter);
+        ASSERT_EQ(draw(screen), Result::Ok);
+        for (std::uint32_t x = 0; x < W; ++x) {
+            const float u = (float(x) + 0.5f) / W;
+            // Texel centres sit at u = 0.25 (red) and 0.75 (blue).
+            const float blue = c.filter == 1 ? (u < 0.5f ? 0.0f : 1.0f) : std::clamp((u - 0.25f) / 0.5f, 0.0f, 1.0f);
+            const gpu::Color got = target->ReadPixel(x, 2);
+            EXPECT_NEAR(got.r, 1.0f - blue, c.tolerance) << x;
+            EXPECT_NEAR(got.b, blue, c.tolerance) << x;
+            EXPECT_NEAR(got.a, 1.0f, c.tolerance) << x;
+        }
+    }
+    // A change through a lock reaches the device at the next draw.
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
+    const std::uint32_t green[2] = {0xFF00FF00u, 0xFF00FF00u};
+    std::memcpy(locked.bits, green, sizeof green);
+    texture->UnlockRect(0);
+    ASSERT_EQ(draw(screen), Result::Ok);
+    EXPECT_NEAR(target->ReadPixel(5, 1).g, 1.0f, 1.0f / 255);
+    device->SetTexture(0, nullptr);
+    device->SetPixelShader(flat);
+    texture->Release();
+    textured->Release();
+}
+
+TEST_F(VulkanScenes, TheSameStateMakesItsPipelineOnce) {
+    colour(1, 1, 1, 1);
+    ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    const std::uint32_t made = gpu::vulkan::pipelinesCreated();
+    for (int i = 0; i < 10; ++i) {
+        colour(float(i) / 10, 0, 0, 1);  // constants are not pipeline state
+        ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    }
+    EXPECT_EQ(gpu::vulkan::pipelinesCreated(), made);
+    device->SetRenderState(kBlendEnable, 1);
+    ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    EXPECT_EQ(gpu::vulkan::pipelinesCreated(), made + 1);
+}
+
+TEST_F(VulkanScenes, DrawsThatCannotBePerformedAreSkippedWithOneReport) {
+    plat::os::testing::DebugOutputCapture capture;
+    colour(1, 1, 1, 1);
+    // A pixel program whose blob carries no SPIR-V.
+    const std::vector<std::uint8_t> empty = gpu::writeShaderBlob(true, {}, {1, 2, 3});
+    gpu::Shader* broken = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(empty.data(), std::uint32_t(empty.size()), &broken), Result::Ok);
+    device->SetPixelShader(broken);
+    EXPECT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    EXPECT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    device->SetPixelShader(flat);
+    // A constant table that names a register past the pixel program's 224.
+    gpu::ShaderConstant far{};
+    std::strcpy(far.name, "colour");
+    far.registerSet = 2;
+    far.registerIndex = 230;
+    far.registerCount = 1;
+    far.elements = 1;
+    const auto flatCode = compile("flat", "ps_3_0");
+    std::vector<std::uint32_t> payload;
+    ASSERT_TRUE(gpu::shaderBlobPayload(flatCode.data(), std::uint32_t(flatCode.size()), &payload));
+    const std::vector<std::uint8_t> farCode = gpu::writeShaderBlob(true, {far}, payload);
+    gpu::Shader* farShader = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(farCode.data(), std::uint32_t(farCode.size()), &farShader), Result::Ok);
+    device->SetPixelShader(farShader);
+    EXPECT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    device->SetPixelShader(flat);
+    // A vertex buffer shorter than the draw reads.
+    gpu::Buffer* vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(2 * sizeof(Vertex), 0, gpu::Pool::Managed, &vb), Result::Ok);
+    device->SetStreamSource(0, vb, 0, sizeof(Vertex));
+    EXPECT_EQ(device->DrawPrimitive(gpu::PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
+    // Indices past the vertices the caller gave.
+    const std::vector<Vertex> v = quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0);
+    const std::uint16_t indices[3] = {0, 1, 7};
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(gpu::PrimitiveType::TriangleList, 0, 4, 1, indices, false, v.data(),
+                                             sizeof(Vertex)),
+              Result::Ok);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+    expectPixels(target, [](std::uint32_t, std::uint32_t) { return false; }, {}, {0, 0, 0, 1});
+    const std::string text = capture.Text();
+    auto count = [&](const char* what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("no SPIR-V"), 1u) << text;
+    EXPECT_EQ(count("out of range"), 1u) << text;
+    EXPECT_EQ(count("fewer vertices than the draw reads"), 2u) << text;
+    // The journal still has every draw.
+    std::size_t draws = 0;
+    for (const probe::Entry& e : probe::journal())
+        if (e.op == probe::Op::Draw || e.op == probe::Op::DrawUser || e.op == probe::Op::DrawIndexedUser) ++draws;
+    EXPECT_EQ(draws, 5u);
+    broken->Release();
+    farShader->Release();
+}
+
+}  // namespace
