@@ -475,6 +475,7 @@ void AppGame::ResidentInitialize() {
     services.datasheetLoader = datasheetLoader_;
     services.chrLoader = chrLoader_;
     services.lipSyncLoader = lipSyncLoader_;
+    services.actionLoader = actionLoader_;
     if (!guiLoader_) {
         guiLoader_ = new loader::GuiResourceLoader(Varn::Kiva::Engine::Memory::Alternative::GetResourceSeparateHeap());
         guiLoader_->onInitialize();
