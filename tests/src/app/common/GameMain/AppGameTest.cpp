@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/db/DatabaseDlc.h>
 #include <app/common/loader/ResourceManager.h>
 
 #include <signal.h>
@@ -467,6 +468,7 @@ std::atomic<bool> gTrophyReadyFirst{false};
 vireo::main::MainStateMachine* gEnvironmentMachine = nullptr;
 void environmentOnly(AppGame* game) {
     if (gEnvironmentMachine) vireo::testing::setAppGameMainStateMachine(*game, gEnvironmentMachine);
+    vireo::testing::setAppGameOptionFlags(*game, 0x100000);  // content in use
     if (gTrophyReadyFirst) game->MarkTrophyCoreReady();
     game->InitializeApplicationEnvironment();
     gEnvironmentDone = true;
@@ -500,6 +502,8 @@ TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) 
         }));
         EXPECT_FALSE(game->IsResidentScriptEnabled());
         EXPECT_EQ(game->GetBattleResidentCount(), 0);
+        // The step after the ready word was skipped: the content list was not marked for a refresh.
+        EXPECT_FALSE(vireo::db::isDlcListRefreshRaised());
         if (!trophyFirst) {
             EXPECT_GE(plat::os::milliseconds() - began, AppGame::kTrophyWaitLimitMs);
         }
@@ -507,6 +511,35 @@ TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) 
         vireo::testing::setAppGameMainStateMachine(*game, nullptr);
         gEnvironmentMachine = nullptr;
     }
+}
+
+std::atomic<bool> gContentInUse{false};
+void residentRequestsOnly(AppGame* game) {
+    if (gContentInUse) vireo::testing::setAppGameOptionFlags(*game, 0x100000);
+    game->MarkReady();
+    game->RunResidentRequests();
+    gEnvironmentDone = true;
+}
+
+// The refresh flag of the content list follows the content option; without a field data
+// loader no quest pack is asked for.
+TEST_F(AppGameTest, TheContentOptionRaisesTheContentListRefreshOnceTheGameIsReady) {
+    if (elsewhere) return;
+    for (bool content : {false, true}) {
+        SCOPED_TRACE(content ? "content in use" : "no content");
+        if (game) {
+            game->UnregisterTasks();
+            delete game;
+            game = nullptr;
+        }
+        vireo::db::testing::resetDlcList();
+        gContentInUse = content;
+        gEnvironmentDone = false;
+        Start(&residentRequestsOnly);
+        ASSERT_TRUE(FramesUntil([&] { return gEnvironmentDone.load(); }));
+        EXPECT_EQ(content, vireo::db::isDlcListRefreshRaised());
+    }
+    vireo::db::testing::resetDlcList();
 }
 
 TEST_F(AppGameTest, WithoutAResidentInitializerTheGameRestsUnready) {
