@@ -8,9 +8,11 @@
 #include "FieldBattleHooks.h"
 
 #include "IntervalGate.h"
+#include "ResidentStartup.h"
 #include "SoundConfigurationText.h"
 
 #include <atomic>
+#include <cstring>
 #include <new>
 
 #include <Kiva/Engine/Common/TaskTable.h>
@@ -24,6 +26,7 @@
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabaseRewards.h>
+#include <app/common/io/ExeConfig.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileIdServices.h>
 #include <app/common/lang/java/vm/ClassPack.h>
@@ -43,6 +46,25 @@
 #include <util/lib_sys/DelegateQueue.h>
 
 namespace vireo {
+
+namespace resident {
+bool snsNicknameOption(char* out, std::size_t size) {
+    if (!out || size == 0) return false;
+    std::uintptr_t value = 0;
+    if (io::getExeConfig().getIntList("sns_nickname", &value, 1) != 1 || value == 0) {
+        // An empty value is a name too: the empty one.
+        if (!io::getExeConfig().hasKey("sns_nickname")) return false;
+        out[0] = 0;
+        return true;
+    }
+    // Byte for byte, never past the option's own terminator.
+    const char* text = reinterpret_cast<const char*>(value);
+    const std::size_t length = strnlen(text, size - 1);
+    std::memcpy(out, text, length);
+    out[length] = 0;
+    return true;
+}
+}  // namespace resident
 
 namespace {
 
@@ -163,6 +185,8 @@ void AppGame::OnInitialize() {
         AppGame* game = getAppGame();
         return game != nullptr ? game->GetOptionFlags() : 0u;
     };
+    // The platform user name of a new game is the start-up option "sns_nickname".
+    menuEnvironment.snsNickname = &resident::snsNicknameOption;
     db::setMenuEnvironment(menuEnvironment);
     // The configuration reads the application's flags when it is built; the database's
     // sections join the application's save data.
