@@ -175,9 +175,9 @@ TEST_F(Drawables, TagsBindByMeshNameAndUnboundTagsNeverDrawOrQueue) {
     probe::clearJournal();
     RI::BeginScene();
     d->DrawShadow();
-    d->DrawPrepass();
+    d->DrawPrepass();  // no material asks for the pre-pass
     RI::EndScene();
-    EXPECT_EQ(4, Draws());
+    EXPECT_EQ(2, Draws());
 
     R::DrawTagQueue queue;
     queue.AddBucketSet(2, 2, 1);
