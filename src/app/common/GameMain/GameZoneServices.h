@@ -2,6 +2,7 @@
 // file controller and the asynchronous loaders. Everything else keeps the absent answers of
 // the zone's own defaults until its subsystem exists.
 #pragma once
+#include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/zone/ZoneServices.h>
 #include <app/common/zone/ZoneStateMachine.h>
 
@@ -118,5 +119,9 @@ public:
 private:
     AppGame* game_;
 };
+
+// What the memory budget checker asks of the running game: zone 100, whether the zone
+// interface holds a zone, and the background loader's current map set (null: none).
+AppGameMemoryStateChecker::Probes gameMemoryProbes();
 
 }  // namespace vireo

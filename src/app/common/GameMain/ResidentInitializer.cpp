@@ -292,6 +292,7 @@ void AppGame::MarkMainThreadServices() {
             if (ExtraPackageJob* job = static_cast<AppGame*>(game)->extraPackageJob_) job->release();
         };
         hooks.context = this;
+        hooks.budget = memoryChecker_;
         mainStateMachine_->setHooks(hooks);
         mainStateMachine_->enterState(main::STATE_INIT);
     }
@@ -605,6 +606,8 @@ void AppGame::ResidentInitialize() {
         zoneInterface_ = new zone::ZoneInterface(zoneSheets_, zoneStateServices_, zoneServices_);
         zoneInterface_->onInitialize();
         services_.zone = zoneInterface_;
+        // The budget checker's peaks of zone-bound categories follow the zone from here on.
+        if (memoryChecker_) memoryChecker_->setProbes(gameMemoryProbes());
     }
     Unlock();
     // The zone's resident step: its resident packages, its descriptions and its saved section.
