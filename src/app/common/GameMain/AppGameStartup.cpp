@@ -32,6 +32,7 @@
 #include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/JavaResourceAllocator.h>
+#include <app/common/main/GameFlags.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/ScriptTaskIdServer.h>
@@ -192,6 +193,12 @@ void AppGame::OnInitialize() {
     // sections join the application's save data.
     db::ConfigEnvironment configEnvironment;
     configEnvironment.applicationFlags = menuEnvironment.applicationFlags;
+    configEnvironment.runMode = [] {
+        AppGame* game = getAppGame();
+        return game != nullptr ? game->GetRunMode() : 0;
+    };
+    // The input layout switch: the confirm-button layout the application set up.
+    configEnvironment.layoutSwitch = [] { return confirmLayoutOppositeFlag; };
     db::setConfigEnvironment(configEnvironment);
     db::setSectionRegisterer([](Gf::SaveDataSerializer* serializer) {
         if (AppGame* game = getAppGame()) game->RegisterSerializer(serializer);
@@ -239,6 +246,7 @@ void AppGame::OnInitialize() {
     initializerQueue_->postQueued(&AppGame::runResidentInitializer, initializerThread_, std::uintptr_t(this));
     ThreadUtil::releaseSemaphore(initializerThread_->wakeSemaphore, 1);
 
+    runMode_.store(1);
     // From here on the main thread holds the application lock except for the interval yield.
     Lock();
     mainHoldsLock_ = true;

@@ -11,7 +11,9 @@
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDlc.h>
+#include <app/common/main/GameFlags.h>
 #include <app/common/loader/ResourceManager.h>
 
 #include <signal.h>
@@ -540,6 +542,36 @@ TEST_F(AppGameTest, TheContentOptionRaisesTheContentListRefreshOnceTheGameIsRead
         EXPECT_EQ(content, vireo::db::isDlcListRefreshRaised());
     }
     vireo::db::testing::resetDlcList();
+}
+
+// The configuration's default switches 18 and 26 follow the application's run mode (with
+// its application flag 8) and the confirm-button layout it set up.
+TEST_F(AppGameTest, ConfigurationDefaultsFollowTheRunModeAndTheButtonLayout) {
+    if (elsewhere) return;
+    Start();
+    EXPECT_EQ(1, game->GetRunMode());
+    auto bit = [](int n) { return (vireo::db::DatabaseConfig::computeDefaultFlags() >> n & 1u) != 0; };
+    vireo::testing::clearAppGameFlags(*game, 0x8);
+    const struct {
+        std::int32_t runMode;
+        bool flag8;
+        bool bit18;
+    } modes[] = {{1, true, false}, {5, false, false}, {5, true, true}};
+    for (const auto& c : modes) {
+        SCOPED_TRACE(c.runMode);
+        vireo::testing::setAppGameRunMode(*game, c.runMode);
+        if (c.flag8)
+            vireo::testing::setAppGameFlags(*game, 0x8);
+        else
+            vireo::testing::clearAppGameFlags(*game, 0x8);
+        EXPECT_EQ(c.bit18, bit(18));
+    }
+    const bool layoutWas = vireo::confirmLayoutOppositeFlag;
+    for (bool opposite : {false, true}) {
+        vireo::confirmLayoutOppositeFlag = opposite;
+        EXPECT_EQ(opposite, bit(26));
+    }
+    vireo::confirmLayoutOppositeFlag = layoutWas;
 }
 
 TEST_F(AppGameTest, WithoutAResidentInitializerTheGameRestsUnready) {
