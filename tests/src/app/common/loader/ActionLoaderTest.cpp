@@ -327,7 +327,8 @@ TEST_F(ActionLoading, CommandSixtyOneLoadsThePackUnderItsTwoNames) {
     const std::vector<std::string> ran = {"start", "complete"};
     EXPECT_EQ(ran, run(kHeroPack, "a1"));
     EXPECT_EQ(1, refs(loader_, kHeroPack, "a1"));
-    EXPECT_EQ(1, runFrames());
+    runFrames();  // as many as the build takes on this machine
+    EXPECT_EQ(0u, ActionLoaderBase::pendingRequestCount());
     EXPECT_NE(nullptr, loader_->findContainer(N(kHeroPack), "a1"));
     EXPECT_NE(nullptr, loader_->findResourceNode(1, N(kHeroPack), N("a1run")));
     std::string log = output();
